@@ -1,0 +1,24 @@
+# Compiler settings shared by every target.
+#
+# Numbers must behave the same on every x86-64 machine (online races run in
+# lock-step), so nothing here may let the compiler pick instructions by host
+# or reassociate floating point.
+add_library(kart_flags INTERFACE)
+target_compile_options(kart_flags INTERFACE
+  -Wall -Wextra -Werror
+  -ffp-contract=off   # a fused multiply-add only where the code says std::fma
+  -fwrapv             # signed overflow wraps, as on the console
+  -funsigned-char     # the console's char was unsigned
+)
+target_include_directories(kart_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
+
+if(KART_SANITIZE)
+  target_compile_options(kart_flags INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(kart_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Game code is built as designed: no exceptions, no run-time type information.
+add_library(kart_game_flags INTERFACE)
+target_link_libraries(kart_game_flags INTERFACE kart_flags)
+target_compile_options(kart_game_flags INTERFACE -fno-exceptions -fno-rtti)

@@ -1,0 +1,67 @@
+#include "foundation/CallStack.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Captures twice from one frame, with and without a skip, so the two lists
+// share every frame above it.
+struct Capture {
+    void* plain[8] = {};
+    void* skipped[8] = {};
+    int plainCount = 0;
+    int skippedCount = 0;
+};
+
+__attribute__((noinline)) void CaptureInner(Capture& c, int maxCount, int skip)
+{
+    c.plainCount = GetCallStack(c.plain, maxCount, skip);
+    c.skippedCount = GetCallStack(c.skipped, maxCount, skip + 1);
+    asm volatile(""); // keep this frame from becoming a tail call
+}
+
+__attribute__((noinline)) void CaptureOuter(Capture& c, int maxCount, int skip)
+{
+    CaptureInner(c, maxCount, skip);
+    asm volatile("");
+}
+
+TEST(CallStack, StoresUpToMaxCountAndSkipShiftsByOne)
+{
+    Capture c;
+    CaptureOuter(c, 4, 0);
+    ASSERT_EQ(c.plainCount, 4);
+    ASSERT_EQ(c.skippedCount, 4);
+    // Entry 0 is the return address into the caller's caller; a skip of one
+    // starts a frame further out.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(c.plain[i], nullptr);
+        EXPECT_EQ(c.plain[i + 1], c.skipped[i]);
+    }
+    EXPECT_EQ(c.plain[4], nullptr); // nothing written past maxCount
+}
+
+TEST(CallStack, DegenerateRequestsStoreNothing)
+{
+    Capture none;
+    CaptureOuter(none, 0, 0);
+    EXPECT_EQ(none.plainCount, 0);
+    EXPECT_EQ(none.plain[0], nullptr);
+
+    Capture tooDeep;
+    CaptureOuter(tooDeep, 4, 100000); // a chain shorter than the skip
+    EXPECT_EQ(tooDeep.plainCount, 0);
+}
+
+TEST(CallStack, BSODReturnsForEveryInput)
+{
+    ::testing::internal::CaptureStderr();
+    BSOD(nullptr, 0, 0, 0, nullptr);
+    BSOD("malloc: Out of memory", 64, 0, 0, nullptr);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("malloc: Out of memory"), std::string::npos);
+}
+
+} // namespace
