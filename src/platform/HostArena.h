@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+// All game memory lives in one host mapping that holds both memory banks.
+// A 32-bit arena address names a byte of it by its offset from the mapping's
+// base; 0 is null, and the mapping's first 64 KiB are never handed out, so no
+// object has address 0.
+//
+//   0x00000000  guard (never handed out)
+//   0x00010000  MEM1, 24 MiB by default (KART_MEM1_MB)
+//   MEM1 end rounded up to 1 MiB: MEM2, 64 MiB by default (KART_MEM2_MB)
+//
+// The mapping is made on first use, which can come before main; so its sizes
+// come from the environment, not the command line.
+namespace host_arena {
+
+struct Bank {
+    uint32_t lo; // arena address of the first byte
+    uint32_t hi; // arena address one past the last byte
+};
+
+struct Layout {
+    Bank mem1;
+    Bank mem2;
+    uint32_t size; // of the whole mapping
+};
+
+const Layout& GetLayout();
+
+uint8_t* Base();
+
+bool Contains(const void* p);
+
+} // namespace host_arena
+
+// The arena address of `p`; null gives 0. `p` must lie in the mapping.
+uint32_t ToArenaAddress(const void* p);
+
+// The pointer that arena address `address` names; 0 gives null.
+void* FromArenaAddress(uint32_t address);

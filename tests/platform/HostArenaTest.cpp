@@ -1,0 +1,55 @@
+#include "platform/ArenaPtr.h"
+#include "platform/HostArena.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/Assert.h"
+
+namespace {
+
+TEST(HostArena, BanksLieInOrderAboveTheGuard)
+{
+    const host_arena::Layout& l = host_arena::GetLayout();
+    EXPECT_GE(l.mem1.lo, 0x1000u); // the first page is never handed out
+    EXPECT_LT(l.mem1.lo, l.mem1.hi);
+    EXPECT_LE(l.mem1.hi, l.mem2.lo);
+    EXPECT_LT(l.mem2.lo, l.mem2.hi);
+    EXPECT_EQ(l.size, l.mem2.hi);
+}
+
+TEST(HostArena, AddressesRoundTripAndNullStaysNull)
+{
+    const host_arena::Layout& l = host_arena::GetLayout();
+    EXPECT_EQ(ToArenaAddress(nullptr), 0u);
+    EXPECT_EQ(FromArenaAddress(0), nullptr);
+    for (uint32_t address : {l.mem1.lo, l.mem1.hi - 1, l.mem2.lo, l.mem2.hi - 4}) {
+        void* p = FromArenaAddress(address);
+        ASSERT_TRUE(host_arena::Contains(p));
+        EXPECT_EQ(ToArenaAddress(p), address);
+    }
+
+    auto* word = static_cast<uint32_t*>(FromArenaAddress(l.mem2.lo));
+    ArenaPtr<uint32_t> p = word;
+    *p = 77;
+    EXPECT_EQ(p.Address(), l.mem2.lo);
+    EXPECT_EQ(*ArenaPtr<uint32_t>::FromAddress(l.mem2.lo), 77u);
+    EXPECT_FALSE(ArenaPtr<uint32_t>());
+    EXPECT_EQ(ArenaPtr<uint32_t>(nullptr).get(), nullptr);
+}
+
+int s_failures = 0;
+void CountFailure(const char*, const char*, int) { ++s_failures; }
+
+TEST(HostArena, PointerFromOutsideTheMappingIsAProgrammingError)
+{
+    const AssertHandler previous = SetAssertHandler(CountFailure);
+    int local = 0;
+    s_failures = 0;
+    (void)ToArenaAddress(&local);
+    (void)FromArenaAddress(host_arena::GetLayout().size);
+    SetAssertHandler(previous);
+    EXPECT_EQ(s_failures, 2);
+    EXPECT_FALSE(host_arena::Contains(&local));
+}
+
+} // namespace
