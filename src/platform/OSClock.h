@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+// The operating system's time base. It counts at a quarter of the bus clock,
+// like the console's, in one of two modes chosen at start:
+//  - virtual (the default): time stands still except when the video layer
+//    waits for a retrace, which advances it by exactly one video frame; a run
+//    repeats tick for tick;
+//  - real time: the host's monotonic clock since the mode was chosen.
+
+using OSTime = int64_t;  // time-base ticks
+using OSTick = uint32_t; // the low 32 bits of the time base
+
+inline constexpr uint32_t OS_BUS_CLOCK = 243000000;        // Hz
+inline constexpr uint32_t OS_TIMER_CLOCK = OS_BUS_CLOCK / 4; // time-base ticks per second
+
+inline constexpr OSTime OSMillisecondsToTicks(OSTime ms) { return ms * (OS_TIMER_CLOCK / 1000); }
+inline constexpr OSTime OSMicrosecondsToTicks(OSTime us) { return us * (OS_TIMER_CLOCK / 125000) / 8; }
+inline constexpr OSTime OSTicksToMilliseconds(OSTime ticks) { return ticks / (OS_TIMER_CLOCK / 1000); }
+
+OSTime OSGetTime();
+OSTick OSGetTick();
+
+namespace host_clock {
+
+enum class Mode { Virtual, RealTime };
+
+// Chooses the mode and restarts the time base at 0. Called once at start-up
+// (and by tests), before other threads read the clock.
+void SetMode(Mode mode);
+Mode GetMode();
+
+// Virtual mode: moves time on by `ticks` (>= 0). Real time: does nothing,
+// since the host clock moves by itself.
+void Advance(OSTime ticks);
+
+} // namespace host_clock
