@@ -1,0 +1,53 @@
+#include "foundation/random/MTRandom.h"
+
+namespace {
+
+constexpr int32_t kShift = 397;
+constexpr uint32_t kMatrixA = 0x9908B0DFu;
+constexpr uint32_t kUpperMask = 0x80000000u;
+constexpr uint32_t kLowerMask = 0x7FFFFFFFu;
+constexpr uint32_t kDefaultSeed = 5489u;
+
+KoRand s_sharedState;
+
+} // namespace
+
+MTRandom RandGame;
+MTRandom RandDraw;
+
+void KoRand::Seed(uint32_t seed)
+{
+    mt[0] = seed;
+    for (int32_t i = 1; i < kN; ++i)
+        mt[i] = 1812433253u * (mt[i - 1] ^ mt[i - 1] >> 30) + static_cast<uint32_t>(i);
+    mti = kN;
+}
+
+void KoRand::Regenerate()
+{
+    if (mti == kUnseeded)
+        Seed(kDefaultSeed);
+    for (int32_t k = 0; k < kN; ++k) {
+        const uint32_t y = (mt[k] & kUpperMask) | (mt[(k + 1) % kN] & kLowerMask);
+        mt[k] = mt[(k + kShift) % kN] ^ (y >> 1) ^ ((y & 1u) ? kMatrixA : 0u);
+    }
+    mti = 0;
+}
+
+uint32_t KoRand::Next()
+{
+    if (mti >= kN)
+        Regenerate();
+    uint32_t y = mt[mti++];
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    y ^= y >> 18;
+    return y;
+}
+
+void MTRandom::initRandMT(uint32_t seed) { s_sharedState.Seed(seed); }
+
+uint32_t MTRandom::getRandMT_uint32_t() { return s_sharedState.Next(); }
+
+float MTRandom::getRandMT_float() { return MTOutputToFloat(s_sharedState.Next()); }
