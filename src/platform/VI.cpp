@@ -1,0 +1,158 @@
+#include "platform/VI.h"
+
+#include <time.h>
+
+#include "platform/HostPoll.h"
+#include "platform/OSClock.h"
+
+namespace {
+
+struct Settings {
+    void* frameBuffer;
+    bool black;
+    VIGamma gamma;
+};
+
+struct VideoState {
+    VITvFormat systemFormat = VI_TV_NTSC;
+    GXRenderModeObj mode{};
+    bool configured = false;
+    Settings pending{nullptr, true, VI_GM_1_0};
+    Settings flushed{nullptr, true, VI_GM_1_0};
+    Settings shown{nullptr, true, VI_GM_1_0};
+    VIRetraceCallback postCallback = nullptr;
+    uint32_t retraceCount = 0;
+    // Virtual mode: sub-tick remainder of the frame period, in 1/60000 ticks.
+    int64_t tickRemainder = 0;
+    // Real time: host time of retrace number 0 and retraces since then.
+    int64_t realStartNs = 0;
+    int64_t realRetraces = 0;
+};
+
+constinit VideoState s_vi;
+
+// A real-time wait that finds itself this many frames late delivers them and
+// then restarts the schedule, rather than replaying a long stall frame by frame.
+constexpr int64_t kMaxCatchUp = 4;
+
+bool Is50Hz(VITvFormat format) { return format == VI_TV_PAL || format == VI_TV_DEBUG_PAL; }
+
+// One frame is numerator / denominator seconds. Both rates share the
+// denominator, so the virtual clock's sub-tick remainder stays valid when the
+// mode changes.
+struct FramePeriod {
+    int64_t numerator;
+    int64_t denominator;
+};
+
+FramePeriod Period() { return FramePeriod{Is50Hz(VIGetTvFormat()) ? 1200 : 1001, 60000}; }
+
+int64_t MonotonicNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int64_t RetraceTimeNs(int64_t index)
+{
+    const FramePeriod p = Period();
+    return s_vi.realStartNs + index * 1000000000 * p.numerator / p.denominator;
+}
+
+void Retrace()
+{
+    s_vi.shown = s_vi.flushed;
+    ++s_vi.retraceCount;
+    if (s_vi.postCallback != nullptr)
+        s_vi.postCallback(s_vi.retraceCount);
+}
+
+void AdvanceVirtualFrame()
+{
+    const FramePeriod p = Period();
+    s_vi.tickRemainder += static_cast<int64_t>(OS_TIMER_CLOCK) * p.numerator;
+    host_clock::Advance(s_vi.tickRemainder / p.denominator);
+    s_vi.tickRemainder %= p.denominator;
+}
+
+void WaitRealFrame()
+{
+    const int64_t now = MonotonicNs();
+    int64_t late = 0;
+    while (RetraceTimeNs(s_vi.realRetraces + 1) <= now && late < kMaxCatchUp) {
+        ++s_vi.realRetraces;
+        ++late;
+        Retrace();
+    }
+    if (late == kMaxCatchUp) {
+        s_vi.realStartNs = now;
+        s_vi.realRetraces = 0;
+    }
+    const int64_t due = RetraceTimeNs(++s_vi.realRetraces);
+    const int64_t wait = due - MonotonicNs();
+    if (wait > 0) {
+        timespec ts{static_cast<time_t>(wait / 1000000000), static_cast<long>(wait % 1000000000)};
+        while (nanosleep(&ts, &ts) != 0) {
+        }
+    }
+}
+
+} // namespace
+
+void VIInit()
+{
+    const VITvFormat systemFormat = s_vi.systemFormat;
+    s_vi = VideoState{};
+    s_vi.systemFormat = systemFormat;
+    s_vi.realStartNs = MonotonicNs();
+}
+
+void VIConfigure(const GXRenderModeObj* mode)
+{
+    s_vi.mode = *mode;
+    s_vi.configured = true;
+}
+
+void VISetNextFrameBuffer(void* frameBuffer) { s_vi.pending.frameBuffer = frameBuffer; }
+
+void VISetBlack(bool black) { s_vi.pending.black = black; }
+
+void VISetGamma(VIGamma gamma) { s_vi.pending.gamma = gamma; }
+
+void VIFlush() { s_vi.flushed = s_vi.pending; }
+
+VIScanMode VIGetScanMode() { return s_vi.configured ? VITvModeScan(s_vi.mode.tvMode) : VI_SCAN_INTERLACE; }
+
+VITvFormat VIGetTvFormat() { return s_vi.configured ? VITvModeFormat(s_vi.mode.tvMode) : s_vi.systemFormat; }
+
+uint32_t VIGetDTVStatus() { return 0; }
+
+uint32_t VIGetNextField() { return (s_vi.retraceCount + 1) & 1; }
+
+VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback callback)
+{
+    const VIRetraceCallback previous = s_vi.postCallback;
+    s_vi.postCallback = callback;
+    return previous;
+}
+
+void VIWaitForRetrace()
+{
+    if (host_clock::GetMode() == host_clock::Mode::Virtual)
+        AdvanceVirtualFrame();
+    else
+        WaitRealFrame();
+    Retrace();
+    host_poll::RunAll();
+}
+
+namespace host_vi {
+
+void SetSystemTvFormat(VITvFormat format) { s_vi.systemFormat = format; }
+
+Shown GetShown() { return {s_vi.shown.frameBuffer, s_vi.shown.black, s_vi.shown.gamma}; }
+
+uint32_t GetRetraceCount() { return s_vi.retraceCount; }
+
+} // namespace host_vi
