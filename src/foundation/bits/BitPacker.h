@@ -73,9 +73,8 @@ private:
     static bool ValidWidth(uint32_t numBits)
     {
         static_assert(kPackable<T>, "fields are unsigned or signed 32-bit, unsigned 8-bit or bool");
-        const bool valid = numBits >= 1 && numBits <= 8 * sizeof(T);
-        KART_ASSERT(valid);
-        return valid;
+        KART_ASSERT(numBits >= 1 && numBits <= 8 * sizeof(T));
+        return numBits >= 1 && numBits <= 8 * sizeof(T);
     }
 
     template <typename T>
