@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+
+// Internal storage over a host directory (host_nand::SetRoot).
+//
+// Paths are at most 63 characters; a leading '/' starts at the storage root,
+// anything else at the game's home directory "/title/00010000/<game code in
+// hex>/data" (made by NANDInit). Names are 1 to 12 printable characters
+// without '/', '\' or '#'; "." and ".." are not names, so no path leaves the
+// storage root, and links inside the storage are refused.
+//
+// A file opened for writing is written to a temporary copy ("<name>#new")
+// that replaces the file by a rename when it is closed: a crash before then
+// leaves the old file whole, and NANDInit removes the leftover copy.
+//
+// Calls ending in Async queue a command and return kNANDResultOk, or an error
+// at once when the command cannot start; the command runs and its callback is
+// called in the poll of the next retrace wait, in the order issued.
+
+enum : int32_t {
+    kNANDResultOk = 0,
+    kNANDResultAccess = -1,
+    kNANDResultAllocFailed = -2,
+    kNANDResultBusy = -3,
+    kNANDResultCorrupt = -4,
+    kNANDResultEcc = -5,
+    kNANDResultExists = -6,
+    kNANDResultInvalid = -8,
+    kNANDResultMaxBlocks = -9,
+    kNANDResultMaxFiles = -11,
+    kNANDResultNoExists = -12,
+    kNANDResultNotEmpty = -13,
+    kNANDResultAuthentication = -15,
+    kNANDResultFatal = -64,
+};
+
+enum : uint8_t {
+    kNANDAccessRead = 1,
+    kNANDAccessWrite = 2,
+    kNANDAccessReadWrite = 3,
+};
+
+// NANDCheck answer bits: which limit the request would pass.
+enum : uint32_t {
+    kNANDCheckSystemBlocks = 1,
+    kNANDCheckSystemFiles = 2,
+    kNANDCheckUserBlocks = 4,
+    kNANDCheckUserFiles = 8,
+};
+
+inline constexpr uint32_t kNANDBlockSize = 16384; // bytes per storage block
+inline constexpr int kNANDMaxPath = 64;           // including the terminator
+
+struct NANDFileInfo {
+    int fd;      // host descriptor (the temporary copy when writing), -1 when closed
+    int dirFd;   // writers: the file's folder, for the rename
+    uint8_t access;
+    char name[13]; // writers: the file's name in that folder
+};
+
+struct NANDCommandBlock;
+using NANDCallback = void (*)(int32_t result, NANDCommandBlock* block);
+
+// One queued command; lives in the caller's storage until its callback ran.
+struct NANDCommandBlock {
+    NANDCommandBlock* next;
+    int32_t command; // 0: none queued
+    NANDFileInfo* info;
+    void* buffer;
+    uint32_t length;
+    uint8_t access;
+    char path[kNANDMaxPath];
+    NANDCallback callback;
+    void* userData;
+};
+
+// Makes the home directory, removes leftover temporary copies, drops queued
+// commands. kNANDResultFatal without a storage directory.
+int32_t NANDInit();
+
+// Writes the home directory's path (kNANDMaxPath bytes at most) to `path`.
+int32_t NANDGetHomeDir(char* path);
+
+int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access);
+int32_t NANDClose(NANDFileInfo* info);
+int32_t NANDGetLength(NANDFileInfo* info, uint32_t* length);
+
+// Would `blocks` more storage blocks and `files` more files fit? `*answer`
+// gets the kNANDCheck bits of the limits they would pass (0: they fit).
+int32_t NANDCheck(uint32_t blocks, uint32_t files, uint32_t* answer);
+
+int32_t NANDOpenAsync(const char* path, NANDFileInfo* info, uint8_t access, NANDCallback callback,
+                      NANDCommandBlock* block);
+// Read and write complete with the byte count, from and at the file position.
+int32_t NANDReadAsync(NANDFileInfo* info, void* buffer, uint32_t length, NANDCallback callback, NANDCommandBlock* block);
+int32_t NANDWriteAsync(NANDFileInfo* info, const void* buffer, uint32_t length, NANDCallback callback,
+                       NANDCommandBlock* block);
+int32_t NANDCloseAsync(NANDFileInfo* info, NANDCallback callback, NANDCommandBlock* block);
+// Creates an empty file; the permission and attribute bits are not kept.
+int32_t NANDCreateAsync(const char* path, uint8_t permissions, uint8_t attributes, NANDCallback callback,
+                        NANDCommandBlock* block);
+int32_t NANDDeleteAsync(const char* path, NANDCallback callback, NANDCommandBlock* block);
+
+namespace host_nand {
+
+// Chooses `directory` (which must exist and be writable) as the storage.
+bool SetRoot(const char* directory);
+
+// Tests: limit the storage to `blocks` blocks and `files` files in all.
+struct Quota {
+    uint32_t blocks;
+    uint32_t files;
+};
+inline constexpr Quota kNoQuota{UINT32_MAX, UINT32_MAX};
+void SetQuota(Quota quota);
+
+} // namespace host_nand
