@@ -1,0 +1,199 @@
+#include "platform/HostOptions.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "platform/DVD.h"
+#include "platform/HostStop.h"
+#include "platform/NAND.h"
+#include "platform/VI.h"
+
+namespace host_options {
+namespace {
+
+Options s_options;
+
+template <typename T>
+struct Choice {
+    const char* name;
+    T value;
+};
+
+constexpr Choice<host_clock::Mode> kClocks[] = {{"virtual", host_clock::Mode::Virtual},
+                                                {"realtime", host_clock::Mode::RealTime}};
+
+// EuRGB60 is a PAL console allowed to show 60 Hz modes.
+struct Television {
+    VITvFormat format;
+    uint8_t euRgb60;
+};
+constexpr Choice<Television> kTelevisions[] = {
+    {"ntsc", {VI_TV_NTSC, 0}}, {"pal", {VI_TV_PAL, 0}}, {"eurgb60", {VI_TV_PAL, 1}}};
+
+constexpr Choice<SCAspectRatio> kAspects[] = {{"4:3", kSCAspect4x3}, {"16:9", kSCAspect16x9}};
+
+constexpr Choice<SCLanguage> kLanguages[] = {
+    {"japanese", kSCLanguageJapanese}, {"english", kSCLanguageEnglish}, {"german", kSCLanguageGerman},
+    {"french", kSCLanguageFrench},     {"spanish", kSCLanguageSpanish}, {"italian", kSCLanguageItalian},
+    {"dutch", kSCLanguageDutch},
+};
+
+class Errors {
+public:
+    Errors(char* out, size_t size) : m_out(out), m_size(size) {}
+
+    bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        if (m_size > 0) {
+            va_list args;
+            va_start(args, format);
+            std::vsnprintf(m_out, m_size, format, args);
+            va_end(args);
+        }
+        return false;
+    }
+
+private:
+    char* m_out;
+    size_t m_size;
+};
+
+template <typename T, size_t N>
+bool Pick(const Choice<T> (&choices)[N], const char* option, const char* text, T* out, Errors& errors)
+{
+    for (const Choice<T>& c : choices) {
+        if (std::strcmp(c.name, text) == 0) {
+            *out = c.value;
+            return true;
+        }
+    }
+    char names[160] = "";
+    for (size_t i = 0; i < N; ++i) {
+        std::strncat(names, i == 0 ? "" : (i + 1 == N ? " or " : ", "), sizeof(names) - std::strlen(names) - 1);
+        std::strncat(names, choices[i].name, sizeof(names) - std::strlen(names) - 1);
+    }
+    return errors.Fail("%s: expected %s, got \"%s\"", option, names, text);
+}
+
+bool Frames(const char* text, uint32_t* out, Errors& errors)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value == 0 || value > UINT32_MAX)
+        return errors.Fail("--frames: expected a whole number from 1 to 4294967295, got \"%s\"", text);
+    *out = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool ReadableFile(const char* option, const char* path, Errors& errors)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errors.Fail("%s %s: cannot read this file", option, path);
+    close(fd);
+    return true;
+}
+
+bool SetTelevision(const char* option, const char* value, Options* options, Errors& errors)
+{
+    Television tv{};
+    if (!Pick(kTelevisions, option, value, &tv, errors))
+        return false;
+    options->tv = tv.format;
+    options->euRgb60 = tv.euRgb60;
+    return true;
+}
+
+// One row per option: how its value goes into the options.
+struct OptionRow {
+    const char* name;
+    bool (*parse)(const char* option, const char* value, Options* options, Errors& errors);
+};
+
+constexpr OptionRow kOptionRows[] = {
+    {"--disc", [](const char*, const char* v, Options* o, Errors&) { return (o->disc = v), true; }},
+    {"--nand", [](const char*, const char* v, Options* o, Errors&) { return (o->nand = v), true; }},
+    {"--clock", [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kClocks, n, v, &o->clock, e); }},
+    {"--frames", [](const char*, const char* v, Options* o, Errors& e) { return Frames(v, &o->frames, e); }},
+    {"--input",
+     [](const char* n, const char* v, Options* o, Errors& e) { return ReadableFile(n, v, e) && ((o->input = v), true); }},
+    {"--tv", SetTelevision},
+    {"--aspect", [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kAspects, n, v, &o->aspect, e); }},
+    {"--language",
+     [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kLanguages, n, v, &o->language, e); }},
+    {"--audio-out", [](const char*, const char* v, Options* o, Errors&) { return (o->audioOut = v), true; }},
+};
+
+const OptionRow* FindRow(const char* option)
+{
+    for (const OptionRow& row : kOptionRows) {
+        if (std::strcmp(row.name, option) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
+bool IsHostOption(const char* arg) { return arg[0] == '-' && arg[1] == '-'; }
+
+} // namespace
+
+bool Take(int* argc, char** argv, char* error, size_t errorSize)
+{
+    Errors errors(error, errorSize);
+    Options options;
+    for (int i = 1; i < *argc; ++i) {
+        if (!IsHostOption(argv[i]))
+            continue;
+        const OptionRow* row = FindRow(argv[i]);
+        if (row == nullptr)
+            return errors.Fail("unknown host option %s", argv[i]);
+        if (i + 1 >= *argc || IsHostOption(argv[i + 1]))
+            return errors.Fail("%s: missing its value", argv[i]);
+        if (!row->parse(argv[i], argv[i + 1], &options, errors))
+            return false;
+        ++i;
+    }
+
+    // The directories are checked before anything is applied.
+    if (options.disc != nullptr) {
+        const host_dvd::RootStatus status = host_dvd::SetRoot(options.disc);
+        if (status != host_dvd::RootStatus::Ok)
+            return errors.Fail("--disc %s: %s", options.disc, host_dvd::DescribeRootStatus(status));
+    }
+    if (options.nand != nullptr && !host_nand::SetRoot(options.nand))
+        return errors.Fail("--nand %s: not a writable directory", options.nand);
+
+    host_clock::SetMode(options.clock);
+    host_sc::Settings settings = host_sc::kDefaults;
+    settings.aspectRatio = options.aspect;
+    settings.language = options.language;
+    settings.euRgb60Mode = options.euRgb60;
+    host_sc::Set(settings);
+    host_vi::SetSystemTvFormat(options.tv);
+    host_stop::SetFrameLimit(options.frames);
+    s_options = options;
+
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        if (IsHostOption(argv[i]))
+            ++i;
+        else
+            argv[kept++] = argv[i];
+    }
+    if (kept < *argc)
+        argv[kept] = nullptr;
+    *argc = kept;
+    return true;
+}
+
+const Options& Get() { return s_options; }
+
+} // namespace host_options
