@@ -27,7 +27,8 @@ public:
     constexpr const KoVector4& GetAsVector4() const { return m_Quat; }
 
     // this = this (x) q, the Hamilton product with this on the left; not
-    // renormalised.
+    // renormalised. As a rotation it applies q first, then the old this:
+    // (a (x) b).GetAsMatrix() is b.GetAsMatrix() * a.GetAsMatrix().
     KoQuaternion& operator*=(const KoQuaternion& q);
 
     // The rotation matrix of a unit quaternion, translation (0, 0, 0, 1).
