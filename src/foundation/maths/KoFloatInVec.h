@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdint>
 
 // The one reciprocal-square-root primitive behind every length, normalisation
 // and square root of the maths library. It is exact (a correctly rounded

@@ -1,5 +1,6 @@
 #include "foundation/maths/KoMathsTests.h"
 
+#include <cmath>
 #include <limits>
 
 #include "foundation/maths/KoQuaternion.h"

@@ -1,5 +1,7 @@
 #include "foundation/maths/KoMatrix44.h"
 
+#include <cmath>
+
 #include "foundation/maths/KoPreciseTrig.h"
 #include "foundation/maths/KoTrigLookup.h"
 
