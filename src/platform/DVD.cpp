@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/Assert.h"
 #include "platform/DVDFileTable.h"
 #include "platform/HostPoll.h"
 #include "platform/OSClock.h"

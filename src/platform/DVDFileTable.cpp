@@ -1,7 +1,6 @@
 #include "platform/DVDFileTable.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <limits.h>
 #include <strings.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 namespace {
 
 // Zero-initialised statics: valid before main, with no constructor to order.
-std::atomic<OSTime> s_virtualTime{0};
+std::atomic<OSTime> s_virtualTime{host_clock::kStartTime};
 std::atomic<int64_t> s_realStartNs{0};
 std::atomic<host_clock::Mode> s_mode{host_clock::Mode::Virtual};
 
@@ -28,7 +28,7 @@ OSTime OSGetTime()
         return s_virtualTime.load(std::memory_order_relaxed);
     const int64_t ns = MonotonicNs() - s_realStartNs.load(std::memory_order_relaxed);
     // Split to keep ns * rate inside 64 bits for centuries of uptime.
-    return ns / 1000000000 * OS_TIMER_CLOCK + ns % 1000000000 * OS_TIMER_CLOCK / 1000000000;
+    return host_clock::kStartTime + ns / 1000000000 * OS_TIMER_CLOCK + ns % 1000000000 * OS_TIMER_CLOCK / 1000000000;
 }
 
 OSTick OSGetTick() { return static_cast<OSTick>(OSGetTime()); }
@@ -37,7 +37,7 @@ namespace host_clock {
 
 void SetMode(Mode mode)
 {
-    s_virtualTime.store(0, std::memory_order_relaxed);
+    s_virtualTime.store(kStartTime, std::memory_order_relaxed);
     s_realStartNs.store(MonotonicNs(), std::memory_order_relaxed);
     s_mode.store(mode, std::memory_order_relaxed);
 }

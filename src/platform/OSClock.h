@@ -26,8 +26,12 @@ namespace host_clock {
 
 enum class Mode { Virtual, RealTime };
 
-// Chooses the mode and restarts the time base at 0. Called once at start-up
-// (and by tests), before other threads read the clock.
+// The time base reads one second when the mode is chosen: a console's is
+// never 0 by the time a game runs, and game code takes 0 to mean "never".
+inline constexpr OSTime kStartTime = OS_TIMER_CLOCK;
+
+// Chooses the mode and restarts the time base at kStartTime. Called once at
+// start-up (and by tests), before other threads read the clock.
 void SetMode(Mode mode);
 Mode GetMode();
 

@@ -14,15 +14,16 @@ protected:
 TEST_F(OSClockTest, VirtualTimeMovesOnlyWhenAdvanced)
 {
     host_clock::SetMode(host_clock::Mode::Virtual);
-    EXPECT_EQ(OSGetTime(), 0);
+    const OSTime start = OSGetTime();
+    EXPECT_GT(start, 0); // 0 is nobody's timestamp
     OSSleepTicks(OSMillisecondsToTicks(2)); // host time passes, virtual time does not
-    EXPECT_EQ(OSGetTime(), 0);
+    EXPECT_EQ(OSGetTime(), start);
     host_clock::Advance(1013512);
     host_clock::Advance(1013513);
-    EXPECT_EQ(OSGetTime(), 2027025);
+    EXPECT_EQ(OSGetTime() - start, 2027025);
 
     // The tick is the low word of the time base and wraps with it.
-    host_clock::Advance((OSTime{1} << 32) - 2027025 + 5);
+    host_clock::Advance((OSTime{1} << 32) - OSGetTime() + 5);
     EXPECT_EQ(OSGetTick(), 5u);
     EXPECT_EQ(OSGetTime(), (OSTime{1} << 32) + 5);
 }
@@ -31,7 +32,8 @@ TEST_F(OSClockTest, RealTimeFollowsTheHostClock)
 {
     host_clock::SetMode(host_clock::Mode::RealTime);
     const OSTime start = OSGetTime();
-    EXPECT_LT(start, OSMillisecondsToTicks(1000));
+    EXPECT_GE(start, host_clock::kStartTime);
+    EXPECT_LT(start, host_clock::kStartTime + OSMillisecondsToTicks(1000));
     host_clock::Advance(OSMillisecondsToTicks(10000)); // cannot push real time
     OSSleepTicks(OSMillisecondsToTicks(3));
     const OSTime later = OSGetTime();

@@ -71,9 +71,10 @@ TEST_F(VITest, VirtualRunsRepeatTickForTick)
 TEST_F(VITest, EachWaitAdvancesExactlyOneFrameOfTheMode)
 {
     // 60000 frames at 60000/1001 Hz are exactly 1001 s; 50 PAL frames are 1 s.
+    const OSTime start = OSGetTime();
     for (int i = 0; i < 60000; ++i)
         VIWaitForRetrace();
-    EXPECT_EQ(OSGetTime(), OSTime{1001} * OS_TIMER_CLOCK);
+    EXPECT_EQ(OSGetTime() - start, OSTime{1001} * OS_TIMER_CLOCK);
     // The period never drifts by more than the half tick it cannot represent.
     const OSTime before = OSGetTime();
     VIWaitForRetrace();
@@ -158,10 +159,11 @@ TEST_F(VITest, RealTimeRetracesFollowTheHostClock)
 {
     host_clock::SetMode(host_clock::Mode::RealTime);
     VIInit();
+    const OSTime start = OSGetTime();
     for (int i = 0; i < 3; ++i)
         VIWaitForRetrace();
     // Retrace 3 is due three frame periods after VIInit; the wait cannot return earlier.
-    EXPECT_GE(OSGetTime(), 3 * OSMillisecondsToTicks(16));
+    EXPECT_GE(OSGetTime() - start, 3 * OSMillisecondsToTicks(16));
     EXPECT_GE(host_vi::GetRetraceCount(), 3u);
 }
 
