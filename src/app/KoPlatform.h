@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/VornHash.h"
+
+// Language identifiers: the name hashes of the language names.
+inline constexpr uint32_t LANGUAGE_ENGLISH = 0x3F977099u;
+inline constexpr uint32_t LANGUAGE_GERMAN = 0x48B78AC6u;
+inline constexpr uint32_t LANGUAGE_FRENCH = 0xA3920CFFu;
+inline constexpr uint32_t LANGUAGE_SPANISH = 0xE771DCBBu;
+inline constexpr uint32_t LANGUAGE_ITALIAN = 0x679C321Au;
+static_assert(LANGUAGE_ENGLISH == Hash("LANGUAGE_ENGLISH"));
+static_assert(LANGUAGE_GERMAN == Hash("LANGUAGE_GERMAN"));
+static_assert(LANGUAGE_FRENCH == Hash("LANGUAGE_FRENCH"));
+static_assert(LANGUAGE_SPANISH == Hash("LANGUAGE_SPANISH"));
+static_assert(LANGUAGE_ITALIAN == Hash("LANGUAGE_ITALIAN"));
+
+// The one place through which the game asks the machine for time, screen
+// size, frame and scene brackets, brightness, region and language. Exactly
+// one exists, made by main before the application.
+class KoPlatform {
+public:
+    KoPlatform();
+    virtual ~KoPlatform();
+
+    // Measures the time since the last call (0 on the first); false would
+    // make the application skip the rest of the frame.
+    virtual bool Update();
+    virtual bool NetworkUpdate();
+    virtual bool Finished();
+    virtual uint32_t GetTimeNow() = 0; // milliseconds, wrapping at 2^32
+    virtual void* GetHandle() = 0;
+    virtual void* GetDevice() = 0;
+    virtual int GetScreenWidth() = 0;
+    virtual int GetScreenHeight() = 0;
+    virtual int GetScreenDepth() = 0;
+    virtual void BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+    virtual void Begin3DScene() = 0;
+    virtual void End3DScene() = 0;
+    virtual void Begin2DScene() = 0;
+    virtual void End2DScene() = 0;
+    virtual void Flip() = 0;
+    virtual void SetBrightness(float brightness) = 0; // 0.5 is neutral
+    virtual uint32_t GetRegion() = 0;
+    virtual uint32_t GetLanguage() = 0;
+    virtual int GetCountryCode(int* out, int size) = 0;
+    virtual int GetUserName(char* out, int size, int user) = 0;
+    virtual bool GetDLCFileExists(char* name);
+    virtual void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) = 0;
+
+    static KoPlatform* GetPlatform() { return ms_pPlatform; }
+
+    // Milliseconds between the last two Update calls.
+    uint32_t GetTimeDiff() const { return m_timeDiff; }
+    bool IsWideScreen() const { return m_bIsWideScreen; }
+
+    KoPlatform(const KoPlatform&) = delete;
+    KoPlatform& operator=(const KoPlatform&) = delete;
+
+protected:
+    bool m_bFinished = false;
+    uint32_t m_timeDiff = 0;
+    uint32_t m_lastTime = 0; // 0: no Update yet
+    bool m_bIsWideScreen = true;
+
+private:
+    static KoPlatform* ms_pPlatform;
+};

@@ -1,0 +1,108 @@
+#include "app/KoPlatformWii.h"
+
+#include "app/WiiDisplay.h"
+#include "app/WiiGamma.h"
+#include "app/WiiRenderMode.h"
+#include "app/WiiStartUp.h"
+#include "foundation/ConsoleArithmetic.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/maths/KoTrigLookup.h"
+#include "platform/GX.h"
+#include "platform/HostStop.h"
+#include "platform/OSClock.h"
+#include "platform/SC.h"
+
+namespace {
+
+constexpr uint32_t kGraphicsFifoSize = 0xC0000;
+constexpr int kTempAllocMem1Size = 0x13FFC0;
+constexpr int kTempAllocMem2Size = 0x23FFC0;
+
+} // namespace
+
+KoPlatformWii::KoPlatformWii()
+{
+    struct Step {
+        const char* name;
+        void (*run)(KoPlatformWii& platform);
+    };
+    static constexpr Step kBringUp[] = {
+        {"trigonometric tables", [](KoPlatformWii&) { InitWiiTrigLookups(); }},
+        {"clear colour", [](KoPlatformWii&) { BackgroundColour = GXColor{0, 0, 0, 0}; }},
+        {"console", [](KoPlatformWii& p) { p.m_bIsWideScreen = WiiStartUp(); }},
+        {"video", [](KoPlatformWii&) { WiiVideoStartUp(kGraphicsFifoSize); }},
+        {"display",
+         [](KoPlatformWii&) {
+             DispInitialiseDisplay(640, 480 - WiiVerticalOverScan, kTempAllocMem1Size, kTempAllocMem2Size);
+         }},
+    };
+    for (const Step& step : kBringUp) {
+        DebugTTYPrint(tty::kSystem, "Platform start-up: %s\n", step.name);
+        step.run(*this);
+    }
+}
+
+bool KoPlatformWii::Update()
+{
+    if (host_stop::Requested())
+        m_bFinished = true;
+    return KoPlatform::Update();
+}
+
+uint32_t KoPlatformWii::GetTimeNow()
+{
+    return static_cast<uint32_t>(OSGetTime() / (OS_BUS_CLOCK / 4 / 1000));
+}
+
+int KoPlatformWii::GetScreenWidth() { return WiiRenderMode::ms_Info.fbWidth; }
+
+int KoPlatformWii::GetScreenHeight() { return WiiRenderMode::ms_Info.efbHeight - 32; }
+
+int KoPlatformWii::GetScreenDepth() { return WiiRenderMode::ms_Info.aa; }
+
+void KoPlatformWii::BeginFrame()
+{
+    DispBeginFrame();
+    DispResetFullScreenViewport();
+}
+
+void KoPlatformWii::Begin2DScene()
+{
+    GXSetCullMode(GX_CULL_NONE);
+    DispResetFullScreenViewport();
+}
+
+void KoPlatformWii::End2DScene() { GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE); }
+
+void KoPlatformWii::SetBrightness(float brightness)
+{
+    int32_t index = FloatToS32(10.0f * brightness);
+    index = index < 0 ? 0 : (index > 10 ? 10 : index);
+    WiiSetGammaSafely(static_cast<VIGamma>(VI_GM_0_5 + index));
+}
+
+uint32_t KoPlatformWii::GetRegion() { return Wii_GetRegionCode(); }
+
+uint32_t KoPlatformWii::GetLanguage()
+{
+    switch (SCGetLanguage()) {
+    case kSCLanguageGerman:
+        return LANGUAGE_GERMAN;
+    case kSCLanguageFrench:
+        return LANGUAGE_FRENCH;
+    case kSCLanguageSpanish:
+        return LANGUAGE_SPANISH;
+    case kSCLanguageItalian:
+        return LANGUAGE_ITALIAN;
+    default:
+        return LANGUAGE_ENGLISH;
+    }
+}
+
+int KoPlatformWii::GetCountryCode(int* out, int)
+{
+    *out = 0;
+    return 0;
+}
+
+int KoPlatformWii::GetUserName(char*, int, int) { return 0; }

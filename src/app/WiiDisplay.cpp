@@ -1,0 +1,217 @@
+#include "app/WiiDisplay.h"
+
+#include <cmath>
+
+#include "app/WiiGamma.h"
+#include "app/WiiRenderMode.h"
+#include "app/WiiStartUp.h"
+#include "foundation/Assert.h"
+#include "foundation/ConsoleArithmetic.h"
+#include "platform/VI.h"
+
+wiiRECT frameRect{};
+int32_t FrameCounter = 0;
+OSTick g_FrameStartTime = 0;
+OSTick g_DrawEndTime = 0;
+OSTick g_lastFrameStartTime = 0;
+OSTick g_lastDrawEndTime = 0;
+bool g_bForce30 = true;
+GXColor BackgroundColour{0, 0, 0, 0};
+
+namespace {
+
+constexpr GXColor g_GXSolidBlack{0, 0, 0, 255};
+constexpr int kBlendOpaque = 7;
+constexpr int kBlendAlpha = 0;
+
+OSTime s_lastVsync = 0;
+
+float DrawableWidth() { return static_cast<float>(WiiRenderMode::ms_Info.fbWidth); }
+float DrawableHeight() { return static_cast<float>(WiiRenderMode::ms_Info.efbHeight - 32); }
+
+// The viewport over the whole displayed frame; field-rendered modes shift it
+// by half a line on alternate fields.
+void SetDisplayViewport()
+{
+    if (WiiRenderMode::ms_Info.fieldRendering != 0)
+        GXSetViewportJitter(0.0f, 0.0f, DrawableWidth(), DrawableHeight(), 0.0f, 1.0f, VIGetNextField());
+    else
+        GXSetViewport(0.0f, 0.0f, DrawableWidth(), DrawableHeight(), 0.0f, 1.0f);
+}
+
+void InvalidateCaches()
+{
+    GXInvalidateVtxCache();
+    GXInvalidateTexAll();
+}
+
+void CompleteFrame()
+{
+    // The copy writes depth and colour as drawn; the embedded frame buffer
+    // holds RGB8 or RGB565, never alpha, so alpha is not updated.
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetColorUpdate(GX_TRUE);
+    GXSetAlphaUpdate(GX_FALSE);
+    GXDrawDone();
+    g_DrawEndTime = OSGetTick();
+    vi_do_copy = true;
+    WiiSwapBuffers();
+    WiiUpdateGamma(g_ftFramePeriod);
+}
+
+void SetOrthographic(float top, float bottom, float left, float right, float nearZ, float farZ)
+{
+    // Depth maps the near plane to -1 and the far plane to 0.
+    Mtx44 m{};
+    m[0][0] = 2.0f / (right - left);
+    m[0][3] = -(right + left) / (right - left);
+    m[1][1] = 2.0f / (top - bottom);
+    m[1][3] = -(top + bottom) / (top - bottom);
+    m[2][2] = -1.0f / (farZ - nearZ);
+    m[2][3] = -farZ / (farZ - nearZ);
+    m[3][3] = 1.0f;
+    GXSetProjection(m, GX_ORTHOGRAPHIC);
+}
+
+void DrawQuad(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXPosition2s16(static_cast<int16_t>(left), static_cast<int16_t>(top));
+    GXPosition2s16(static_cast<int16_t>(right), static_cast<int16_t>(top));
+    GXPosition2s16(static_cast<int16_t>(right), static_cast<int16_t>(bottom));
+    GXPosition2s16(static_cast<int16_t>(left), static_cast<int16_t>(bottom));
+    GXEnd();
+}
+
+} // namespace
+
+void DispSetClearColour(uint32_t argb)
+{
+    BackgroundColour.r = static_cast<uint8_t>(argb >> 16);
+    BackgroundColour.g = static_cast<uint8_t>(argb >> 8);
+    BackgroundColour.b = static_cast<uint8_t>(argb);
+    BackgroundColour.a = static_cast<uint8_t>(argb >> 24);
+}
+
+GXColor DispGetClearColour() { return BackgroundColour; }
+
+void DispInitialiseDisplay(int sx, int sy, int, int)
+{
+    frameRect = {0, 0, sx - 1, sy - 1};
+    FrameCounter = 0;
+    DispResetCopyClear();
+    SetDisplayViewport();
+    InvalidateCaches();
+}
+
+void DispBeginFrame()
+{
+    CompleteFrame();
+    g_lastFrameStartTime = g_FrameStartTime;
+    g_lastDrawEndTime = g_DrawEndTime;
+    g_FrameStartTime = OSGetTick();
+    ++FrameCounter;
+    SetDisplayViewport();
+    InvalidateCaches();
+}
+
+void WiiBeforeRender()
+{
+    SetDisplayViewport();
+    InvalidateCaches();
+}
+
+void WiiDoneRender() { CompleteFrame(); }
+
+void DispResetFullScreenViewport()
+{
+    GXSetViewport(0.0f, 0.0f, DrawableWidth(), DrawableHeight(), 0.0f, 1.0f);
+    GXSetScissor(static_cast<uint32_t>(frameRect.left), static_cast<uint32_t>(frameRect.top),
+                 static_cast<uint32_t>(frameRect.right + 1), static_cast<uint32_t>(frameRect.bottom + 1));
+}
+
+void DispResetCopyClear() { GXSetCopyClear(BackgroundColour, GX_MAX_Z24); }
+
+void WiiSwapBuffers()
+{
+    // One and a half field periods.
+    const OSTime threshold = WiiIsPal() ? 30 : 25;
+    VIWaitForRetrace();
+    const OSTime elapsed = OSTicksToMilliseconds(OSGetTime() - s_lastVsync);
+    if (g_bForce30 && elapsed < threshold)
+        VIWaitForRetrace();
+    s_lastVsync = OSGetTime();
+}
+
+void SetTEVForSingleColour(GXColor colour, int blendMode)
+{
+    // The engine's blend table brings the other modes.
+    KART_ASSERT(blendMode == kBlendOpaque || blendMode == kBlendAlpha);
+    GXSetAlphaCompare(GX_GEQUAL, 1, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetZCompLoc(GX_FALSE);
+    GXSetZMode(GX_FALSE, GX_LEQUAL, GX_FALSE);
+    GXSetCullMode(GX_CULL_NONE);
+    constexpr Mtx kIdentity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    GXLoadPosMtxImm(kIdentity, GX_PNMTX9);
+    GXSetCurrentMtx(GX_PNMTX9);
+    GXSetNumTevStages(1);
+    GXSetNumChans(1);
+    GXSetNumTexGens(0);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+    GXSetTevKColor(GX_KCOLOR0, colour);
+    GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
+    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
+    if (blendMode == kBlendOpaque)
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    else
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+}
+
+WiiLetterBoxBands WiiGetLetterBoxBands(bool fWholeEFB, const WiiLetterBoxViews& views, int32_t H)
+{
+    if (!views.forceAspectRatio || views.numViews != 1)
+        return {false, 0, 0};
+    float top = 0.0f;
+    float bottom = 1.0f;
+    if (!fWholeEFB) {
+        if (views.firstViewport == nullptr)
+            return {false, 0, 0};
+        top = views.firstViewport[1];
+        bottom = views.firstViewport[1] + views.firstViewport[3];
+    }
+    const float height = static_cast<float>(H);
+    return {true, FloatToS32(std::ceil(height * top)), FloatToS32(std::floor(height * bottom))};
+}
+
+void WiiCleanUpLetterBox(bool fWholeEFB, const WiiLetterBoxViews& views)
+{
+    const int32_t W = WiiRenderMode::ms_Info.fbWidth;
+    const int32_t H = WiiRenderMode::ms_Info.efbHeight - 32;
+    const WiiLetterBoxBands bands = WiiGetLetterBoxBands(fWholeEFB, views, H);
+    if (!bands.draw)
+        return;
+
+    SetTEVForSingleColour(g_GXSolidBlack, kBlendOpaque);
+
+    float projection[7];
+    float viewport[6];
+    uint32_t scissor[4];
+    GXGetProjectionv(projection);
+    GXGetViewportv(viewport);
+    GXGetScissor(&scissor[0], &scissor[1], &scissor[2], &scissor[3]);
+
+    GXSetViewport(0.0f, 0.0f, static_cast<float>(W), static_cast<float>(H), 0.0f, 1.0f);
+    GXSetScissor(0, 0, static_cast<uint32_t>(W), static_cast<uint32_t>(H));
+    SetOrthographic(0.0f, static_cast<float>(H), 0.0f, static_cast<float>(W), 0.0f, 500.0f);
+
+    if (fWholeEFB) {
+        DrawQuad(-1, -1, W + 1, H + 1);
+    } else {
+        DrawQuad(-1, -1, W + 1, bands.nTop);
+        DrawQuad(-1, bands.nBottom, W + 1, H + 1);
+    }
+
+    GXSetViewport(viewport[0], viewport[1], viewport[2], viewport[3], viewport[4], viewport[5]);
+    GXSetScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    GXSetProjectionv(projection);
+}

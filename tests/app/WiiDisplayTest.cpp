@@ -1,0 +1,162 @@
+#include "app/WiiDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include "TestConsole.h"
+#include "app/WiiRenderMode.h"
+#include "app/WiiStartUp.h"
+#include "platform/VI.h"
+
+namespace {
+
+class WiiDisplayTest : public ::testing::Test {
+protected:
+    void StartUp(VITvFormat tv)
+    {
+        m_console.reset(); // its settings go before the next console's are made
+        m_console = std::make_unique<TestConsole>(TestConsole::Setup{"TEST00", tv});
+        WiiStartUp();
+        WiiVideoStartUp(0);
+        DispInitialiseDisplay(640, 480 - WiiVerticalOverScan, 0, 0);
+    }
+    void TearDown() override
+    {
+        g_bForce30 = true;
+        DispSetClearColour(0);
+    }
+
+    // Retraces waited by one swap whose frame took `ms` of work before it.
+    uint32_t RetracesForFrame(double ms)
+    {
+        WiiSwapBuffers(); // line up on a retrace
+        host_clock::Advance(static_cast<OSTime>(ms * OS_TIMER_CLOCK / 1000.0));
+        const uint32_t before = host_vi::GetRetraceCount();
+        WiiSwapBuffers();
+        return host_vi::GetRetraceCount() - before;
+    }
+
+    std::unique_ptr<TestConsole> m_console;
+};
+
+// A race frame is held for two fields unless it already took one and a half
+// field periods (25 ms at 60 Hz, 30 ms at 50 Hz), measured from the last
+// presented retrace to the first retrace after the work.
+TEST_F(WiiDisplayTest, RaceFramesAreHeldToHalfTheFieldRate)
+{
+    struct Case {
+        VITvFormat tv;
+        double workMs; // the retrace adds one field: 16.68 ms or 20 ms
+        bool force30;
+        uint32_t retraces;
+    };
+    const Case cases[] = {
+        {VI_TV_NTSC, 3.3, true, 2},   // 20 ms
+        {VI_TV_NTSC, 8.0, true, 2},   // 24.7 ms
+        {VI_TV_NTSC, 9.4, true, 1},   // 26 ms
+        {VI_TV_NTSC, 3.3, false, 1},  // front-end frame
+        {VI_TV_PAL, 9.0, true, 2},    // 29 ms
+        {VI_TV_PAL, 11.0, true, 1},   // 31 ms
+        {VI_TV_PAL, 0.0, false, 1},
+    };
+    for (const Case& c : cases) {
+        StartUp(c.tv);
+        g_bForce30 = c.force30;
+        EXPECT_EQ(RetracesForFrame(c.workMs), c.retraces) << "tv " << c.tv << " work " << c.workMs << " ms";
+    }
+}
+
+TEST_F(WiiDisplayTest, BeginFrameCompletesTheLastFrameAndAsksForItsCopy)
+{
+    StartUp(VI_TV_NTSC);
+    g_bForce30 = false;
+    const uint32_t copies = host_gx::GetState().copies;
+    const uint32_t drawDones = host_gx::GetState().drawDones;
+
+    DispBeginFrame();
+    // The retrace that the swap waited for served the copy request.
+    EXPECT_EQ(host_gx::GetState().drawDones, drawDones + 1);
+    EXPECT_EQ(host_gx::GetState().copies, copies + 1);
+    EXPECT_FALSE(vi_do_copy);
+    EXPECT_EQ(FrameCounter, 1);
+    EXPECT_EQ(g_lastFrameStartTime, 0u);
+
+    DispBeginFrame();
+    EXPECT_EQ(FrameCounter, 2);
+    EXPECT_NE(g_lastFrameStartTime, 0u);
+    EXPECT_GT(g_FrameStartTime, g_lastFrameStartTime);
+    EXPECT_EQ(host_gx::GetState().viewport.height, 448.0f);
+}
+
+TEST_F(WiiDisplayTest, ClearColourUnpacksTheArgbWordIntoTheCopyClear)
+{
+    StartUp(VI_TV_NTSC);
+    DispSetClearColour(0xFF4080C0u);
+    EXPECT_EQ(DispGetClearColour(), (GXColor{0x40, 0x80, 0xC0, 0xFF}));
+    DispResetCopyClear();
+    EXPECT_EQ(host_gx::GetState().copyClearColour, (GXColor{0x40, 0x80, 0xC0, 0xFF}));
+    EXPECT_EQ(host_gx::GetState().copyClearZ, GX_MAX_Z24);
+}
+
+TEST_F(WiiDisplayTest, FullScreenViewportCoversTheFrameRect)
+{
+    StartUp(VI_TV_PAL);
+    DispResetFullScreenViewport();
+    const host_gx::State& gx = host_gx::GetState();
+    EXPECT_EQ(gx.viewport.width, 640.0f);
+    EXPECT_EQ(gx.viewport.height, 480.0f);
+    EXPECT_EQ(gx.scissor.width, 640u);
+    EXPECT_EQ(gx.scissor.height, 480u);
+}
+
+TEST(WiiLetterBox, BandsFollowTheSingleForcedView)
+{
+    const float letterbox[4] = {0.0f, 0.125f, 1.0f, 0.75f};
+    struct Case {
+        bool whole;
+        WiiLetterBoxViews views;
+        WiiLetterBoxBands bands;
+    };
+    const Case cases[] = {
+        {false, {true, 1, letterbox}, {true, 56, 392}},
+        {true, {true, 1, letterbox}, {true, 0, 448}},
+        {true, {true, 1, nullptr}, {true, 0, 448}},
+        {false, {true, 1, nullptr}, {false, 0, 0}},
+        {false, {true, 2, letterbox}, {false, 0, 0}},
+        {false, {false, 1, letterbox}, {false, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const WiiLetterBoxBands bands = WiiGetLetterBoxBands(c.whole, c.views, 448);
+        EXPECT_EQ(bands.draw, c.bands.draw);
+        EXPECT_EQ(bands.nTop, c.bands.nTop);
+        EXPECT_EQ(bands.nBottom, c.bands.nBottom);
+    }
+}
+
+TEST_F(WiiDisplayTest, LetterBoxDrawsTwoOpaqueBandsAndRestoresTheView)
+{
+    StartUp(VI_TV_NTSC);
+    GXSetViewport(10.0f, 20.0f, 300.0f, 200.0f, 0.0f, 1.0f);
+    GXSetScissor(10, 20, 300, 200);
+    const host_gx::State before = host_gx::GetState();
+
+    const float letterbox[4] = {0.0f, 0.125f, 1.0f, 0.75f};
+    WiiCleanUpLetterBox(false, {true, 1, letterbox});
+
+    const host_gx::State& gx = host_gx::GetState();
+    EXPECT_EQ(gx.primitives, before.primitives + 2);
+    EXPECT_EQ(gx.vertices, before.vertices + 8);
+    EXPECT_EQ(gx.blendMode, GX_BM_NONE);
+    EXPECT_EQ(gx.tevKColors[GX_KCOLOR0], (GXColor{0, 0, 0, 255}));
+    EXPECT_FALSE(gx.zCompare);
+    EXPECT_EQ(gx.cullMode, GX_CULL_NONE);
+    EXPECT_EQ(gx.viewport.left, 10.0f);
+    EXPECT_EQ(gx.viewport.width, 300.0f);
+    EXPECT_EQ(gx.scissor.top, 20u);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(gx.projection[i], before.projection[i]) << i;
+
+    WiiCleanUpLetterBox(false, {true, 2, letterbox});
+    EXPECT_EQ(gx.primitives, before.primitives + 2);
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "platform/GX.h"
+
+#include <gtest/gtest.h>
+
+#include "AssertCounter.h"
+
+namespace {
+
+class GXTest : public ::testing::Test {
+protected:
+    void SetUp() override { GXInit(m_fifo, sizeof m_fifo); }
+
+    alignas(32) uint8_t m_fifo[64 * 1024];
+    alignas(32) uint8_t m_frameBuffer[64];
+};
+
+TEST_F(GXTest, InitRestoresPowerOnStateAndTakesTheFifo)
+{
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetCopyClear(GXColor{1, 2, 3, 4}, 5);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (int i = 0; i < 4; ++i)
+        GXPosition2s16(0, 0);
+    GXEnd();
+
+    GXInit(m_fifo, sizeof m_fifo);
+    const host_gx::State& s = host_gx::GetState();
+    EXPECT_EQ(s.fifo, m_fifo);
+    EXPECT_EQ(s.fifoSize, sizeof m_fifo);
+    EXPECT_EQ(s.cullMode, GX_CULL_BACK);
+    EXPECT_EQ(s.copyClearColour, (GXColor{0, 0, 0, 0}));
+    EXPECT_EQ(s.copyClearZ, GX_MAX_Z24);
+    EXPECT_EQ(s.primitives, 0u);
+    EXPECT_EQ(s.vertices, 0u);
+}
+
+TEST_F(GXTest, InitRefusesAMisalignedOrSmallFifo)
+{
+    AssertCounter asserts;
+    GXInit(m_fifo + 4, sizeof m_fifo);
+    GXInit(m_fifo, 32 * 1024);
+    EXPECT_EQ(asserts.Failures(), 2);
+}
+
+// The scale must never copy more lines than the external buffer holds, and
+// should use nearly all of them.
+TEST_F(GXTest, YScaleFactorFitsTheExternalBuffer)
+{
+    struct Case {
+        uint16_t efb, xfb;
+    };
+    for (const Case c : {Case{448, 448}, Case{480, 528}, Case{480, 574}, Case{228, 456}}) {
+        GXSetDispCopySrc(0, 0, 640, c.efb);
+        const float scale = GXGetYScaleFactor(c.efb, c.xfb);
+        const uint32_t lines = GXSetDispCopyYScale(scale);
+        EXPECT_LE(lines, c.xfb) << c.efb << " -> " << c.xfb;
+        EXPECT_GE(lines + 3, c.xfb) << c.efb << " -> " << c.xfb;
+    }
+}
+
+TEST_F(GXTest, DisplayCopyRecordsItsSourceAndDestination)
+{
+    GXSetDispCopySrc(0, 16, 640, 448);
+    GXSetDispCopyDst(640, 448);
+    GXSetDispCopyYScale(1.0f);
+    GXCopyDisp(m_frameBuffer, GX_TRUE);
+
+    const host_gx::State& s = host_gx::GetState();
+    EXPECT_EQ(s.copies, 1u);
+    EXPECT_EQ(s.lastCopy.dest, m_frameBuffer);
+    EXPECT_EQ(s.lastCopy.source.top, 16u);
+    EXPECT_EQ(s.lastCopy.lines, 448u);
+    EXPECT_TRUE(s.lastCopy.clear);
+}
+
+TEST_F(GXTest, CopyArgumentsOutsideTheHardwareAreRefused)
+{
+    AssertCounter asserts;
+    GXSetDispCopySrc(0, 500, 640, 29); // past line 528
+    GXSetDispCopySrc(8, 0, 640, 16);   // past pixel 640
+    GXSetDispCopyDst(630, 16);         // not whole 16-pixel units
+    EXPECT_EQ(asserts.Failures(), 3);
+
+    GXSetDispCopySrc(0, 0, 640, 16);
+    GXSetDispCopyDst(640, 16);
+    GXCopyDisp(m_frameBuffer + 4, GX_FALSE); // not 32-aligned
+    EXPECT_EQ(asserts.Failures(), 4);
+}
+
+TEST_F(GXTest, ImmediatePrimitivesAreCountedAndChecked)
+{
+    GXBegin(GX_QUADS, GX_VTXFMT0, 8);
+    for (int i = 0; i < 8; ++i)
+        GXPosition2s16(static_cast<int16_t>(i), 0);
+    GXEnd();
+    EXPECT_EQ(host_gx::GetState().primitives, 1u);
+    EXPECT_EQ(host_gx::GetState().vertices, 8u);
+
+    AssertCounter asserts;
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXPosition2s16(0, 0);
+    GXEnd(); // three vertices short
+    EXPECT_EQ(asserts.Failures(), 1);
+}
+
+TEST_F(GXTest, SavedViewportScissorAndProjectionRestoreExactly)
+{
+    GXSetViewport(1.0f, 2.0f, 300.0f, 200.0f, 0.0f, 1.0f);
+    GXSetScissor(4, 5, 300, 200);
+    Mtx44 ortho{};
+    ortho[0][0] = 0.5f;
+    ortho[0][3] = -1.0f;
+    ortho[1][1] = -0.25f;
+    ortho[1][3] = 1.0f;
+    ortho[2][2] = -0.002f;
+    ortho[2][3] = -1.0f;
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+
+    float viewport[6];
+    float projection[7];
+    uint32_t scissor[4];
+    GXGetViewportv(viewport);
+    GXGetProjectionv(projection);
+    GXGetScissor(&scissor[0], &scissor[1], &scissor[2], &scissor[3]);
+    const host_gx::State saved = host_gx::GetState();
+
+    GXSetViewport(0.0f, 0.0f, 640.0f, 448.0f, 0.0f, 1.0f);
+    GXSetScissor(0, 0, 640, 448);
+    const Mtx44 identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    GXSetProjection(identity, GX_PERSPECTIVE);
+
+    GXSetViewport(viewport[0], viewport[1], viewport[2], viewport[3], viewport[4], viewport[5]);
+    GXSetScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    GXSetProjectionv(projection);
+
+    const host_gx::State& s = host_gx::GetState();
+    EXPECT_EQ(s.viewport.left, saved.viewport.left);
+    EXPECT_EQ(s.viewport.width, saved.viewport.width);
+    EXPECT_EQ(s.scissor.left, 4u);
+    EXPECT_EQ(s.scissor.height, 200u);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(s.projection[i], saved.projection[i]) << i;
+    EXPECT_EQ(s.projection[0], static_cast<float>(GX_ORTHOGRAPHIC));
+    EXPECT_EQ(s.projection[2], -1.0f); // the x offset, not the shear term
+}
+
+} // namespace
