@@ -5,10 +5,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
+#include "DiscIdentity.h"
 #include "foundation/DebugTTY.h"
 #include "platform/DVD.h"
 #include "platform/OSClock.h"
@@ -32,7 +32,8 @@ public:
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "kart-app-XXXXXX").string();
         m_path = mkdtemp(pattern.data());
-        std::ofstream(m_path + "/disc.id") << setup.discId << "\n";
+        const std::string id = setup.discId;
+        EXPECT_TRUE(WriteDiscIdentity(m_path.c_str(), id.substr(0, 4).c_str(), id.substr(4).c_str()));
         EXPECT_EQ(host_dvd::SetRoot(m_path.c_str()), host_dvd::RootStatus::Ok);
         host_sc::Settings settings = host_sc::kDefaults;
         settings.aspectRatio = setup.aspect;

@@ -1,0 +1,105 @@
+#include "app/KoApplication.h"
+
+#include "app/GameTime.h"
+#include "app/KoPlatform.h"
+#include "app/WiiDisplay.h"
+#include "foundation/Assert.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/random/MTRandom.h"
+
+namespace {
+
+constexpr uint32_t kLogicRate = 50;
+// Offsets the presentation seed's clock reading from the gameplay one.
+constexpr uint32_t kDrawSeedOffset = 0x01234567u;
+
+} // namespace
+
+KoApplication* KoApplication::ms_pApplication = nullptr;
+
+KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
+{
+    KART_ASSERT(ms_pApplication == nullptr);
+    ms_pApplication = this;
+}
+
+KoApplication::~KoApplication() { ms_pApplication = nullptr; }
+
+void KoApplication::Initialise()
+{
+    struct Step {
+        const char* name;
+        void (*run)(KoApplication& app);
+    };
+    static constexpr Step kStartUp[] = {
+        {"game clock",
+         [](KoApplication& app) {
+             GameTime::SetLogicFrameRate(kLogicRate);
+             app.m_fLoopInterpolation = 0.0f;
+             app.m_fLoopInterpolationAsFloat = 0.0f;
+         }},
+        {"random generators",
+         [](KoApplication& app) {
+             // Both objects share one state, so the second seeding decides.
+             RandGame.initRandMT(app.m_platform.GetTimeNow());
+             RandDraw.initRandMT(app.m_platform.GetTimeNow() + kDrawSeedOffset);
+         }},
+        {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
+    };
+    for (const Step& step : kStartUp) {
+        DebugTTYPrint(tty::kSystem, "Application start-up: %s\n", step.name);
+        step.run(*this);
+    }
+}
+
+void KoApplication::Run()
+{
+    Initialise();
+    while (!m_platform.Finished()) {
+        Update();
+        g_bForce30 = true;
+        Render();
+    }
+}
+
+void KoApplication::Update()
+{
+    if (!m_platform.Update())
+        return;
+    GameTime::UpdateRenderFrame();
+
+    if (!GameTime::IsPaused()) {
+        float f = GameTime::ms_fLogicSpeed * GameTime::ms_fTimeElapsedBase / (1000.0f * GameTime::ms_fLastFrameTime);
+        f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+        m_fLoopInterpolation = f;
+        m_fLoopInterpolationAsFloat = f;
+    }
+
+    for (uint32_t i = 0;; ++i) {
+        const uint32_t count = GameTime::GetLogicUpdateCount();
+        if (i >= count)
+            break;
+        m_bLastUpdateBeforeRender = i + 1 >= count;
+        m_platform.NetworkUpdate();
+        GameTime::UpdateLogic();
+    }
+    m_bLastUpdateBeforeRender = true;
+}
+
+void KoApplication::Render()
+{
+    m_platform.BeginFrame();
+    m_platform.Begin3DScene();
+    m_platform.End3DScene();
+    m_platform.Begin2DScene();
+    m_platform.End2DScene();
+    m_platform.EndFrame();
+    m_platform.Flip();
+}
+
+void KoApplication::BackgroundRender()
+{
+    m_bLastUpdateBeforeRender = true;
+    m_platform.Update();
+    Render();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/maths/KoFloatInVec.h"
+
+class KoPlatform;
+
+// Soft-reset hand-shake states.
+enum eSoftResetStatus : uint32_t {
+    kRESETSTATUS_CLEAR = 0,
+    kRESETSTATUS_PENDING = 1,      // requested, not yet acknowledged
+    kRESETSTATUS_ACKNOWLEDGED = 2, // the scripts are carrying it out
+};
+
+// Soft-reset reasons: name hashes.
+inline constexpr uint32_t kSoftResetReasonNone = 0x4881EBA7u;
+inline constexpr uint32_t kSoftResetReasonControllerTimeout = 0x226A0EBDu;
+inline constexpr uint32_t kSoftResetReasonNetwork = 0x72BFB469u;
+
+// The game's top object: brings the game services up in a fixed order, runs
+// the main loop until the platform has finished, and takes the services down
+// again in a fixed order. One pass of the loop is Update (the logic steps the
+// game clock owes) then Render.
+class KoApplication {
+public:
+    explicit KoApplication(KoPlatform& platform);
+    virtual ~KoApplication();
+    KoApplication(const KoApplication&) = delete;
+    KoApplication& operator=(const KoApplication&) = delete;
+
+    // Initialise, the main loop, then the shutdown order.
+    virtual void Run();
+
+    static KoApplication* GetApplication() { return ms_pApplication; }
+    KoPlatform& GetPlatform() { return m_platform; }
+
+    void Initialise();
+    // One frame of logic: the platform, the clock, then the owed steps.
+    void Update();
+    // One game frame.
+    void Render();
+    // A frame drawn while a long load holds the main thread.
+    void BackgroundRender();
+
+    // True during a frame's last logic step and from the end of the steps
+    // until the next frame's steps begin.
+    bool IsLastUpdateBeforeRender() const { return m_bLastUpdateBeforeRender; }
+    // Fraction of a logic step that rendering is ahead of the last step, 0 to 1.
+    float GetLoopInterpolation() const { return m_fLoopInterpolationAsFloat; }
+
+    // A request with kSoftResetReasonNone clears instead; any request
+    // replaces the one before. `delay` counts acknowledgement polls to refuse.
+    void RequestSoftReset(uint32_t reason, uint32_t delay);
+    void ClearSoftResetRequest();
+    bool IsSoftResetRequested() const { return m_SoftResetStatus != kRESETSTATUS_CLEAR; }
+    bool IsSoftResetInProgress() const { return m_SoftResetStatus == kRESETSTATUS_ACKNOWLEDGED; }
+    // The scripts' acknowledging poll: true once, when a pending request may
+    // go ahead.
+    bool IsSoftResetPending();
+    // Enabling also allows; disabling also disallows.
+    void SetSoftResetEnabled(bool enabled) { m_bSoftResetEnabled = m_bSoftResetAllowed = enabled; }
+    bool IsSoftResetEnabled() const { return m_bSoftResetEnabled; }
+    void SetSoftResetAllowed(bool allowed) { m_bSoftResetAllowed = allowed; }
+    bool IsSoftResetAllowed() const { return m_bSoftResetAllowed; }
+    uint32_t GetSoftResetReason() const { return m_SoftResetReason; }
+
+private:
+    KoPlatform& m_platform;
+    bool m_bLastUpdateBeforeRender = true;
+    KoFloatInVec m_fLoopInterpolation = 0.0f;
+    float m_fLoopInterpolationAsFloat = 0.0f;
+    uint32_t m_SoftResetReason = kSoftResetReasonNone;
+    uint32_t m_SoftResetDelayTimer = 0;
+    eSoftResetStatus m_SoftResetStatus = kRESETSTATUS_CLEAR;
+    bool m_bSoftResetEnabled = false;
+    bool m_bSoftResetAllowed = false;
+
+    static KoApplication* ms_pApplication;
+};

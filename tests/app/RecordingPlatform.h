@@ -1,0 +1,83 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/KoApplication.h"
+#include "app/KoPlatform.h"
+#include "app/GameTime.h"
+
+// A platform that records, in order, every call the application makes on it,
+// with a millisecond clock the test moves by hand. Logic steps show up as
+// their NetworkUpdate call, tagged with whether the application called it
+// the last step before rendering.
+class RecordingPlatform : public KoPlatform {
+public:
+    std::vector<std::string> calls;
+    uint32_t now = 1000; // milliseconds
+    bool updateResult = true;
+    int finishAfterUpdates = -1; // Finished() turns true after this many Updates
+
+    void Advance(uint32_t ms) { now += ms; }
+    void Clear() { calls.clear(); }
+
+    bool Update() override
+    {
+        calls.push_back("Update");
+        KoPlatform::Update();
+        if (finishAfterUpdates > 0 && --finishAfterUpdates == 0)
+            m_bFinished = true;
+        return updateResult;
+    }
+    bool NetworkUpdate() override
+    {
+        const KoApplication* app = KoApplication::GetApplication();
+        calls.push_back(app != nullptr && app->IsLastUpdateBeforeRender() ? "Step(last)" : "Step");
+        return true;
+    }
+    uint32_t GetTimeNow() override { return now; }
+    void* GetHandle() override { return nullptr; }
+    void* GetDevice() override { return nullptr; }
+    int GetScreenWidth() override { return 640; }
+    int GetScreenHeight() override { return 448; }
+    int GetScreenDepth() override { return 0; }
+    void BeginFrame() override { calls.push_back("BeginFrame"); }
+    void EndFrame() override { calls.push_back("EndFrame"); }
+    void Begin3DScene() override { calls.push_back("Begin3DScene"); }
+    void End3DScene() override { calls.push_back("End3DScene"); }
+    void Begin2DScene() override { calls.push_back("Begin2DScene"); }
+    void End2DScene() override { calls.push_back("End2DScene"); }
+    void Flip() override { calls.push_back("Flip"); }
+    void SetBrightness(float) override {}
+    uint32_t GetRegion() override { return 0; }
+    uint32_t GetLanguage() override { return 0; }
+    int GetCountryCode(int* out, int) override { return *out = 0; }
+    int GetUserName(char*, int, int) override { return 0; }
+    void SetViewport(uint32_t, uint32_t, uint32_t, uint32_t) override {}
+};
+
+// The game clock's defaults, restored around each test that moves it.
+class GameTimeScope {
+public:
+    GameTimeScope() { Restore(); }
+    ~GameTimeScope() { Restore(); }
+    GameTimeScope(const GameTimeScope&) = delete;
+    GameTimeScope& operator=(const GameTimeScope&) = delete;
+
+private:
+    static void Restore()
+    {
+        GameTime::SetLogicFrameRate(50);
+        GameTime::ms_fLogicSpeed = 1.0f;
+        GameTime::ms_bFrameLimitEnabled = true;
+        GameTime::ms_uiLastUpdateLength = 1;
+        GameTime::ms_uiMaxUpdates = 4;
+        GameTime::ms_fTimeElapsedBase = 0.0f;
+        GameTime::ms_uiFrameCount = 0;
+        GameTime::ms_uiLogicFrameCount = 0;
+        GameTime::ms_bPausedUpdate = false;
+        GameTime::ms_bPausedGame = false;
+        GameTime::ms_bSystemPause = false;
+        GameTime::ms_bFrameSteppingMode = false;
+    }
+};

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "RecordingPlatform.h"
+#include "app/KoApplication.h"
+#include "foundation/DebugTTY.h"
+
+namespace {
+
+class SoftResetTest : public ::testing::Test {
+protected:
+    SoftResetTest() : m_app(m_platform) { g_activeTTYOutputTypes = 0; }
+    ~SoftResetTest() override { g_activeTTYOutputTypes = m_savedTTY; }
+
+    // Polls until the request is acknowledged; returns the number of polls.
+    int PollsUntilAcknowledged()
+    {
+        for (int polls = 1; polls <= 100; ++polls) {
+            if (m_app.IsSoftResetPending())
+                return polls;
+        }
+        return -1;
+    }
+
+    uint32_t m_savedTTY = g_activeTTYOutputTypes;
+    RecordingPlatform m_platform;
+    KoApplication m_app;
+};
+
+TEST_F(SoftResetTest, StartsClearDisabledAndWithoutReason)
+{
+    EXPECT_FALSE(m_app.IsSoftResetRequested());
+    EXPECT_FALSE(m_app.IsSoftResetEnabled());
+    EXPECT_FALSE(m_app.IsSoftResetAllowed());
+    EXPECT_EQ(m_app.GetSoftResetReason(), kSoftResetReasonNone);
+}
+
+TEST_F(SoftResetTest, DelayCountsRefusedPollsMadeWhileAllowed)
+{
+    m_app.SetSoftResetEnabled(true);
+    m_app.RequestSoftReset(0x12345678u, 2);
+    EXPECT_TRUE(m_app.IsSoftResetRequested());
+    EXPECT_FALSE(m_app.IsSoftResetInProgress());
+
+    // Polls while not allowed neither acknowledge nor count down.
+    m_app.SetSoftResetAllowed(false);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(m_app.IsSoftResetPending());
+    m_app.SetSoftResetAllowed(true);
+
+    EXPECT_EQ(PollsUntilAcknowledged(), 3);
+    EXPECT_TRUE(m_app.IsSoftResetInProgress());
+    EXPECT_FALSE(m_app.IsSoftResetPending()); // acknowledged once only
+    EXPECT_EQ(m_app.GetSoftResetReason(), 0x12345678u);
+
+    m_app.ClearSoftResetRequest();
+    EXPECT_FALSE(m_app.IsSoftResetRequested());
+    EXPECT_EQ(m_app.GetSoftResetReason(), kSoftResetReasonNone);
+}
+
+TEST_F(SoftResetTest, DisablingAlsoDisallowsAndReenablingAllowsAgain)
+{
+    m_app.SetSoftResetEnabled(true);
+    m_app.RequestSoftReset(kSoftResetReasonControllerTimeout, 0);
+    m_app.SetSoftResetEnabled(false);
+    EXPECT_FALSE(m_app.IsSoftResetAllowed());
+    EXPECT_FALSE(m_app.IsSoftResetPending());
+    m_app.SetSoftResetEnabled(true);
+    EXPECT_TRUE(m_app.IsSoftResetAllowed());
+    EXPECT_EQ(PollsUntilAcknowledged(), 1);
+}
+
+TEST_F(SoftResetTest, RequestsReplaceEachOtherAndTheNoReasonHashClears)
+{
+    m_app.SetSoftResetEnabled(true);
+    m_app.RequestSoftReset(kSoftResetReasonControllerTimeout, 5);
+    m_app.RequestSoftReset(kSoftResetReasonNetwork, 1);
+    EXPECT_EQ(m_app.GetSoftResetReason(), kSoftResetReasonNetwork);
+    EXPECT_EQ(PollsUntilAcknowledged(), 2);
+
+    // A new request in progress starts the hand-shake again.
+    m_app.RequestSoftReset(kSoftResetReasonControllerTimeout, 0);
+    EXPECT_FALSE(m_app.IsSoftResetInProgress());
+    EXPECT_EQ(PollsUntilAcknowledged(), 1);
+
+    m_app.RequestSoftReset(kSoftResetReasonNone, 3);
+    EXPECT_FALSE(m_app.IsSoftResetRequested());
+    EXPECT_FALSE(m_app.IsSoftResetPending());
+}
+
+} // namespace
