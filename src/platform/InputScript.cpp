@@ -1,0 +1,501 @@
+#include "platform/InputScript.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/PAD.h"
+#include "platform/VI.h"
+#include "platform/WPAD.h"
+
+namespace {
+
+// A script longer than this is not a recording of play but a mistake.
+constexpr long kMaxScriptBytes = 64L * 1024 * 1024;
+
+struct Token {
+    const char* text;
+    size_t length;
+
+    bool Is(const char* word) const
+    {
+        return strlen(word) == length && strncasecmp(text, word, length) == 0;
+    }
+};
+
+struct ButtonName {
+    const char* name;
+    uint16_t bit;
+};
+
+constexpr ButtonName kRemoteButtons[] = {
+    {"left", kWPADButtonLeft}, {"right", kWPADButtonRight}, {"down", kWPADButtonDown},
+    {"up", kWPADButtonUp},     {"+", kWPADButtonPlus},      {"2", kWPADButton2},
+    {"1", kWPADButton1},       {"B", kWPADButtonB},         {"A", kWPADButtonA},
+    {"-", kWPADButtonMinus},   {"HOME", kWPADButtonHome},
+};
+constexpr ButtonName kNunchukButtons[] = {{"Z", kWPADButtonZ}, {"C", kWPADButtonC}};
+constexpr ButtonName kClassicButtons[] = {
+    {"up", kWPADClassicUp},     {"left", kWPADClassicLeft}, {"ZR", kWPADClassicZR},
+    {"X", kWPADClassicX},       {"A", kWPADClassicA},       {"Y", kWPADClassicY},
+    {"B", kWPADClassicB},       {"ZL", kWPADClassicZL},     {"R", kWPADClassicR},
+    {"+", kWPADClassicPlus},    {"HOME", kWPADClassicHome}, {"-", kWPADClassicMinus},
+    {"L", kWPADClassicL},       {"down", kWPADClassicDown}, {"right", kWPADClassicRight},
+};
+constexpr ButtonName kPadButtons[] = {
+    {"left", kPADButtonLeft}, {"right", kPADButtonRight}, {"down", kPADButtonDown},
+    {"up", kPADButtonUp},     {"Z", kPADTriggerZ},        {"R", kPADTriggerR},
+    {"L", kPADTriggerL},      {"A", kPADButtonA},         {"B", kPADButtonB},
+    {"X", kPADButtonX},       {"Y", kPADButtonY},         {"START", kPADButtonStart},
+};
+
+template <size_t N>
+bool FindButton(const ButtonName (&table)[N], const Token& name, uint16_t* bit)
+{
+    for (const ButtonName& row : table) {
+        if (name.Is(row.name)) {
+            *bit = row.bit;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Which fields a device takes, one bit per field kind.
+enum Field : uint32_t {
+    kFieldButtons = 1u << 0,
+    kFieldStick = 1u << 1,
+    kFieldStick2 = 1u << 2,
+    kFieldAcc = 1u << 3,
+    kFieldPointer = 1u << 4,
+    kFieldBattery = 1u << 5,
+    kFieldId = 1u << 6,
+    kFieldTriggers = 1u << 7,
+};
+
+struct FieldName {
+    const char* name;
+    Field field;
+};
+constexpr FieldName kFields[] = {
+    {"buttons", kFieldButtons}, {"stick", kFieldStick},     {"rstick", kFieldStick2},
+    {"acc", kFieldAcc},         {"pointer", kFieldPointer}, {"battery", kFieldBattery},
+    {"id", kFieldId},           {"triggers", kFieldTriggers},
+};
+
+constexpr uint32_t kRemoteFields = kFieldButtons | kFieldAcc | kFieldPointer | kFieldBattery | kFieldId;
+
+enum class Kind { Remote, Pad };
+
+struct DeviceName {
+    const char* name;
+    Kind kind;
+    bool present;
+    uint8_t device;
+    uint32_t fields;
+};
+constexpr DeviceName kDevices[] = {
+    {"off", Kind::Remote, false, kWPADDevNone, 0},
+    {"alone", Kind::Remote, true, kWPADDevRemote, kRemoteFields},
+    {"nunchuk", Kind::Remote, true, kWPADDevNunchuk, kRemoteFields | kFieldStick},
+    {"classic", Kind::Remote, true, kWPADDevClassic, kRemoteFields | kFieldStick | kFieldStick2},
+    {"off", Kind::Pad, false, 0, 0},
+    {"on", Kind::Pad, true, 0, kFieldButtons | kFieldStick | kFieldStick2 | kFieldTriggers},
+};
+
+// Reads one line's tokens and fields into a state; every failure leaves a
+// message in the error and returns false.
+class LineParser {
+public:
+    LineParser(uint32_t line, InputScriptError* error) : m_line(line), m_error(error) {}
+
+    bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        if (m_error != nullptr) {
+            m_error->line = m_line;
+            va_list args;
+            va_start(args, format);
+            vsnprintf(m_error->message, sizeof m_error->message, format, args);
+            va_end(args);
+        }
+        return false;
+    }
+
+    bool Frame(const Token& token, uint32_t* frame)
+    {
+        if (!Whole(token, UINT32_MAX, frame))
+            return Fail("frame \"%.*s\" is not a whole number up to %u", Clip(token), token.text, UINT32_MAX);
+        return true;
+    }
+
+    bool Controller(const Token& token, int* controller)
+    {
+        const struct {
+            const char* prefix;
+            int first;
+        } kinds[] = {{"remote", InputScriptRemote(0)}, {"pad", InputScriptPad(0)}};
+        for (const auto& kind : kinds) {
+            const size_t n = strlen(kind.prefix);
+            if (token.length == n + 1 && strncasecmp(token.text, kind.prefix, n) == 0 && token.text[n] >= '0' &&
+                token.text[n] <= '3') {
+                *controller = kind.first + (token.text[n] - '0');
+                return true;
+            }
+        }
+        return Fail("unknown controller \"%.*s\" (remote0..remote3, pad0..pad3)", Clip(token), token.text);
+    }
+
+    bool Device(const Token& token, Kind kind, const DeviceName** device)
+    {
+        for (const DeviceName& row : kDevices) {
+            if (row.kind == kind && token.Is(row.name)) {
+                *device = &row;
+                return true;
+            }
+        }
+        return Fail(kind == Kind::Remote ? "unknown remote device \"%.*s\" (off, alone, nunchuk, classic)"
+                                         : "unknown pad state \"%.*s\" (off, on)",
+                    Clip(token), token.text);
+    }
+
+    // "key=value" into the state; each key at most once per line.
+    bool Field(const Token& token, const DeviceName& device, InputScriptState* state)
+    {
+        const char* equals = static_cast<const char*>(memchr(token.text, '=', token.length));
+        if (equals == nullptr)
+            return Fail("\"%.*s\" is not a field (name=value)", Clip(token), token.text);
+        const Token key{token.text, static_cast<size_t>(equals - token.text)};
+        const Token value{equals + 1, token.length - key.length - 1};
+        const FieldName* field = nullptr;
+        for (const FieldName& row : kFields) {
+            if (key.Is(row.name))
+                field = &row;
+        }
+        if (field == nullptr)
+            return Fail("unknown field \"%.*s\"", Clip(key), key.text);
+        if ((device.fields & field->field) == 0)
+            return Fail("field \"%s\" does not apply to \"%s\"", field->name, device.name);
+        if ((m_seen & field->field) != 0)
+            return Fail("field \"%s\" given twice", field->name);
+        m_seen |= field->field;
+
+        switch (field->field) {
+        case kFieldButtons:
+            return Buttons(value, device, state);
+        case kFieldStick:
+        case kFieldStick2: {
+            const int16_t scale = device.kind == Kind::Pad ? kPADStickFullScale
+                                  : device.device == kWPADDevNunchuk ? kWPADNunchukStickFullScale
+                                                                     : kWPADClassicStickFullScale;
+            int16_t* out = field->field == kFieldStick ? state->stick : state->stick2;
+            float v[2];
+            if (!Numbers(value, field->name, -1.0f, 1.0f, v, 2))
+                return false;
+            for (int i = 0; i < 2; ++i)
+                out[i] = static_cast<int16_t>(std::lround(v[i] * scale));
+            return true;
+        }
+        case kFieldAcc: {
+            float v[3];
+            if (!Numbers(value, field->name, -4.0f, 4.0f, v, 3))
+                return false;
+            for (int i = 0; i < 3; ++i)
+                state->acc[i] = static_cast<int16_t>(std::lround(v[i] * kWPADAccCountsPerG));
+            return true;
+        }
+        case kFieldPointer:
+            return Numbers(value, field->name, -1.0f, 1.0f, state->pointer, 2);
+        case kFieldTriggers: {
+            float v[2];
+            if (!Numbers(value, field->name, 0.0f, 1.0f, v, 2))
+                return false;
+            for (int i = 0; i < 2; ++i)
+                state->triggers[i] = static_cast<uint8_t>(std::lround(v[i] * 255.0f));
+            return true;
+        }
+        case kFieldBattery:
+            if (value.Is("low") || value.Is("ok")) {
+                state->lowBattery = value.Is("low");
+                return true;
+            }
+            return Fail("battery is \"low\" or \"ok\", not \"%.*s\"", Clip(value), value.text);
+        case kFieldId: {
+            uint32_t id = 0;
+            if (!Whole(value, 255, &id) || id < 1)
+                return Fail("id is a whole number from 1 to 255, not \"%.*s\"", Clip(value), value.text);
+            state->id = static_cast<uint8_t>(id);
+            return true;
+        }
+        }
+        return false;
+    }
+
+private:
+    // Decimal digits only, at most `max`.
+    static bool Whole(const Token& token, uint32_t max, uint32_t* out)
+    {
+        uint64_t value = 0;
+        for (size_t i = 0; i < token.length; ++i) {
+            const char c = token.text[i];
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + static_cast<uint64_t>(c - '0');
+            if (value > max)
+                return false;
+        }
+        *out = static_cast<uint32_t>(value);
+        return token.length > 0;
+    }
+
+    // Token lengths for "%.*s": long tokens are cut so messages stay readable.
+    static int Clip(const Token& token) { return token.length > 40 ? 40 : static_cast<int>(token.length); }
+
+    bool Buttons(const Token& list, const DeviceName& device, InputScriptState* state)
+    {
+        size_t start = 0;
+        while (start <= list.length) {
+            const char* comma = static_cast<const char*>(memchr(list.text + start, ',', list.length - start));
+            const size_t end = comma != nullptr ? static_cast<size_t>(comma - list.text) : list.length;
+            const Token name{list.text + start, end - start};
+            uint16_t bit = 0;
+            if (device.kind == Kind::Pad) {
+                if (!FindButton(kPadButtons, name, &bit))
+                    return Fail("unknown pad button \"%.*s\"", Clip(name), name.text);
+                state->buttons |= bit;
+            } else if (device.device == kWPADDevClassic) {
+                if (!FindButton(kClassicButtons, name, &bit))
+                    return Fail("unknown classic controller button \"%.*s\"", Clip(name), name.text);
+                state->extButtons |= bit;
+            } else if (FindButton(kRemoteButtons, name, &bit) ||
+                       (device.device == kWPADDevNunchuk && FindButton(kNunchukButtons, name, &bit))) {
+                state->buttons |= bit;
+            } else {
+                return Fail("unknown button \"%.*s\" for \"%s\"", Clip(name), name.text, device.name);
+            }
+            start = end + 1;
+        }
+        return true;
+    }
+
+    // `count` comma-separated numbers, each within [lo, hi].
+    bool Numbers(const Token& list, const char* field, float lo, float hi, float* out, int count)
+    {
+        size_t start = 0;
+        for (int i = 0; i < count; ++i) {
+            const char* comma = static_cast<const char*>(memchr(list.text + start, ',', list.length - start));
+            const bool last = i == count - 1;
+            if ((comma == nullptr) != last)
+                return Fail("%s takes %d numbers, not \"%.*s\"", field, count, Clip(list), list.text);
+            const size_t end = comma != nullptr ? static_cast<size_t>(comma - list.text) : list.length;
+            char buffer[32];
+            const size_t length = end - start;
+            char* parsedEnd = nullptr;
+            float value = 0.0f;
+            if (length > 0 && length < sizeof buffer) {
+                memcpy(buffer, list.text + start, length);
+                buffer[length] = '\0';
+                value = strtof(buffer, &parsedEnd);
+            }
+            if (parsedEnd != buffer + length || length == 0)
+                return Fail("%s: \"%.*s\" is not a number", field, Clip(list), list.text);
+            if (!(value >= lo && value <= hi))
+                return Fail("%s: %.*s is outside %g .. %g", field, static_cast<int>(length), list.text + start,
+                            static_cast<double>(lo), static_cast<double>(hi));
+            out[i] = value;
+            start = end + 1;
+        }
+        return true;
+    }
+
+    uint32_t m_line;
+    InputScriptError* m_error;
+    uint32_t m_seen = 0;
+};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Splits [text, end) into tokens, stopping at a comment; at most `max`.
+int Tokenise(const char* text, const char* end, Token* tokens, int max)
+{
+    int count = 0;
+    while (text < end && *text != '#') {
+        if (IsSpace(*text)) {
+            ++text;
+            continue;
+        }
+        const char* start = text;
+        while (text < end && !IsSpace(*text) && *text != '#')
+            ++text;
+        if (count < max)
+            tokens[count] = Token{start, static_cast<size_t>(text - start)};
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+InputScript::~InputScript() { Free(m_tracks); }
+
+void InputScript::Free(Track (&tracks)[kInputScriptControllers])
+{
+    for (Track& track : tracks) {
+        free(track.states);
+        track = Track{};
+    }
+}
+
+bool InputScript::Parse(const char* text, size_t size, InputScriptError* error)
+{
+    // Room for every field once, and one more to notice a repeat.
+    constexpr int kMaxTokens = 3 + static_cast<int>(sizeof kFields / sizeof kFields[0]) + 1;
+    Track tracks[kInputScriptControllers];
+    uint32_t lastFrame = 0;
+    uint32_t lineNumber = 0;
+    const char* const end = text + size;
+    for (const char* line = text; line < end;) {
+        ++lineNumber;
+        const char* newline = static_cast<const char*>(memchr(line, '\n', static_cast<size_t>(end - line)));
+        const char* lineEnd = newline != nullptr ? newline : end;
+        Token tokens[kMaxTokens];
+        const int count = Tokenise(line, lineEnd, tokens, kMaxTokens);
+        line = lineEnd + 1;
+        if (count == 0)
+            continue;
+
+        LineParser parser(lineNumber, error);
+        InputScriptState state{};
+        state.line = lineNumber;
+        int controller = 0;
+        const DeviceName* device = nullptr;
+        bool ok = true;
+        if (count < 3)
+            ok = parser.Fail("a line is FRAME CONTROLLER DEVICE [FIELDS]");
+        else if (count > kMaxTokens)
+            ok = parser.Fail("too many fields");
+        ok = ok && parser.Frame(tokens[0], &state.frame) && parser.Controller(tokens[1], &controller) &&
+             parser.Device(tokens[2], controller < kInputScriptRemotes ? Kind::Remote : Kind::Pad, &device);
+        if (ok && state.frame < lastFrame)
+            ok = parser.Fail("frame %u comes after frame %u; lines must be in frame order", state.frame, lastFrame);
+        Track& track = tracks[controller];
+        if (ok && track.count > 0 && track.states[track.count - 1].frame == state.frame)
+            ok = parser.Fail("%.*s already has a line for frame %u (line %u)", static_cast<int>(tokens[1].length),
+                             tokens[1].text, state.frame, track.states[track.count - 1].line);
+        if (ok) {
+            state.present = device->present;
+            state.device = device->device;
+            state.id = static_cast<uint8_t>(controller + 1);
+            for (int i = 3; ok && i < count; ++i)
+                ok = parser.Field(tokens[i], *device, &state);
+        }
+        if (ok && track.count == track.capacity) {
+            const uint32_t capacity = track.capacity == 0 ? 16 : track.capacity * 2;
+            void* grown = realloc(track.states, capacity * sizeof(InputScriptState));
+            if (grown == nullptr) {
+                ok = parser.Fail("out of memory");
+            } else {
+                track.states = static_cast<InputScriptState*>(grown);
+                track.capacity = capacity;
+            }
+        }
+        if (!ok) {
+            Free(tracks);
+            return false;
+        }
+        track.states[track.count++] = state;
+        lastFrame = state.frame;
+    }
+    Free(m_tracks);
+    for (int i = 0; i < kInputScriptControllers; ++i)
+        m_tracks[i] = tracks[i];
+    return true;
+}
+
+bool InputScript::Load(const char* path, InputScriptError* error)
+{
+    auto fail = [&](const char* what) {
+        if (error != nullptr) {
+            error->line = 0;
+            snprintf(error->message, sizeof error->message, "%s: %s", path, what);
+        }
+        return false;
+    };
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr)
+        return fail(strerror(errno));
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0)
+        size = ftell(file);
+    if (size < 0 || fseek(file, 0, SEEK_SET) != 0) {
+        fclose(file);
+        return fail("cannot find its size");
+    }
+    if (size > kMaxScriptBytes) {
+        fclose(file);
+        return fail("larger than 64 MiB");
+    }
+    char* text = static_cast<char*>(malloc(size > 0 ? static_cast<size_t>(size) : 1));
+    const size_t read = text != nullptr ? fread(text, 1, static_cast<size_t>(size), file) : 0;
+    fclose(file);
+    if (text == nullptr)
+        return fail("out of memory");
+    if (read != static_cast<size_t>(size)) {
+        free(text);
+        return fail("read error");
+    }
+    const bool parsed = Parse(text, read, error);
+    free(text);
+    return parsed;
+}
+
+const InputScriptState* InputScript::StateAt(int controller, uint32_t frame) const
+{
+    if (controller < 0 || controller >= kInputScriptControllers)
+        return nullptr;
+    const Track& track = m_tracks[controller];
+    // The first line after `frame`; the one before it holds.
+    uint32_t lo = 0;
+    uint32_t hi = track.count;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (track.states[mid].frame <= frame)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo == 0 ? nullptr : &track.states[lo - 1];
+}
+
+namespace host_input {
+namespace {
+
+const InputScript* s_script = nullptr;
+
+InputScript& OwnScript()
+{
+    static InputScript script;
+    return script;
+}
+
+} // namespace
+
+void SetScript(const InputScript* script) { s_script = script; }
+
+bool LoadScriptFile(const char* path, InputScriptError* error)
+{
+    if (!OwnScript().Load(path, error))
+        return false;
+    s_script = &OwnScript();
+    return true;
+}
+
+const InputScriptState* CurrentState(int controller)
+{
+    return s_script != nullptr ? s_script->StateAt(controller, host_vi::GetRetraceCount()) : nullptr;
+}
+
+} // namespace host_input

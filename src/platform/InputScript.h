@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The input script: what each controller does, video frame by video frame.
+// The host has no controllers of its own; the controller libraries (WPAD,
+// KPAD, PAD) play this script instead, and with no script nothing is ever
+// connected.
+//
+// Text format, one line per change:
+//
+//     FRAME  CONTROLLER  DEVICE  [FIELD=VALUE ...]   [# comment]
+//
+//   FRAME       the video frame from which the line holds: the number of
+//               retraces since the video start-up (VIInit). Lines are in
+//               frame order; one controller may not have two lines for one
+//               frame.
+//   CONTROLLER  remote0 .. remote3 (a remote on that channel) or
+//               pad0 .. pad3 (a GameCube pad on that port).
+//   DEVICE      remotes: off, alone (the remote by itself), nunchuk, classic
+//               (with that extension plugged in); pads: off, on.
+//
+// A line gives the controller's whole state until its next line: a field the
+// line leaves out reads as released, centred or zero. A remote that the game
+// disconnects stays away until its next line (a player pressing a button).
+//
+// Fields (no spaces inside a field; names match without regard to case):
+//   buttons=N,N,...  buttons held. Remote alone or with a nunchuk: left right
+//                    up down A B 1 2 + - HOME, and with a nunchuk also Z C.
+//                    Classic: left right up down A B X Y L R ZL ZR + - HOME.
+//                    Pad: left right up down A B X Y Z L R START.
+//   stick=X,Y        nunchuk stick, classic left stick, pad main stick;
+//                    -1 .. 1 each, full deflection at +-1, up is +Y.
+//   rstick=X,Y       classic right stick, pad C-stick; -1 .. 1.
+//   acc=X,Y,Z        remotes: the remote's acceleration in g, -4 .. 4.
+//   pointer=X,Y      remotes: where the pointer is on the screen, -1 .. 1
+//                    (left/top edge -1, right/bottom edge +1).
+//   battery=low|ok   remotes: battery state (ok when left out).
+//   id=N             remotes: which physical remote it is, 1 .. 255
+//                    (channel + 1 when left out); the same id on another
+//                    channel is the same remote reconnecting there.
+//   triggers=L,R     pads: analogue triggers, 0 .. 1.
+//
+// Example (content/input/ holds more):
+//
+//     0    remote0 alone                     # connects at once
+//     30   remote0 alone buttons=A           # A held from frame 30 ...
+//     34   remote0 alone acc=0,0.6,0.8       # ... to 33, then tilted
+//     90   pad1 on stick=-1,0 buttons=START
+//     120  remote0 off
+//
+// Any error refuses the whole script, naming the line.
+
+// How a controller is from one frame on (one line of the script). Values are
+// in the units the libraries report: button words, stick and acceleration
+// counts (see WPAD.h and PAD.h).
+struct InputScriptState {
+    uint32_t frame;
+    uint32_t line;       // source line, 1-based; identifies the line
+    bool present;        // false: "off"
+    uint8_t device;      // remotes: kWPADDevRemote, kWPADDevNunchuk or kWPADDevClassic
+    uint8_t id;          // remotes: physical remote, 1 .. 255
+    bool lowBattery;     // remotes
+    uint16_t buttons;    // remote's button word (classic: 0), or the pad's
+    uint16_t extButtons; // classic controller's button word
+    int16_t stick[2];    // nunchuk / classic left / pad main stick, counts
+    int16_t stick2[2];   // classic right stick / pad C-stick, counts
+    int16_t acc[3];      // remote acceleration, counts
+    float pointer[2];    // -1 .. 1
+    uint8_t triggers[2]; // pad analogue triggers, 0 .. 255
+};
+
+inline constexpr int kInputScriptRemotes = 4;
+inline constexpr int kInputScriptPads = 4;
+// Controller numbers: remotes 0 .. 3, then pads 4 .. 7.
+inline constexpr int kInputScriptControllers = kInputScriptRemotes + kInputScriptPads;
+inline constexpr int InputScriptRemote(int channel) { return channel; }
+inline constexpr int InputScriptPad(int port) { return kInputScriptRemotes + port; }
+
+struct InputScriptError {
+    uint32_t line; // 1-based; 0 when the file itself could not be read
+    char message[160];
+};
+
+// A parsed script. Its lines live in C-library memory, outside the game's
+// heaps, like the other host tables.
+class InputScript {
+public:
+    InputScript() = default;
+    ~InputScript();
+    InputScript(const InputScript&) = delete;
+    InputScript& operator=(const InputScript&) = delete;
+
+    // Replaces the script with `text` (`size` bytes, need not end in a zero).
+    // On an error it returns false, fills `error` and keeps what it had.
+    bool Parse(const char* text, size_t size, InputScriptError* error);
+
+    // Parse of a whole file; file errors are reported with line 0.
+    bool Load(const char* path, InputScriptError* error);
+
+    // The state of `controller` at `frame`: its last line at or before that
+    // frame, or null when it has none yet.
+    const InputScriptState* StateAt(int controller, uint32_t frame) const;
+
+private:
+    struct Track {
+        InputScriptState* states = nullptr;
+        uint32_t count = 0;
+        uint32_t capacity = 0;
+    };
+    static void Free(Track (&tracks)[kInputScriptControllers]);
+
+    Track m_tracks[kInputScriptControllers];
+};
+
+namespace host_input {
+
+// The script the controller libraries play, at the current video frame
+// (host_vi::GetRetraceCount). Null: no script, no controllers. The script
+// must stay alive while installed.
+void SetScript(const InputScript* script);
+
+// Loads `path` into the program's own script and installs it (--input).
+// On failure nothing changes and `error` says why.
+bool LoadScriptFile(const char* path, InputScriptError* error);
+
+// The state of `controller` now; null without a script or before its first line.
+const InputScriptState* CurrentState(int controller);
+
+} // namespace host_input
