@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+
+// Under the sanitizer build the managers poison free blocks and block
+// headers, so that an overflow from an allocated block into them is caught
+// even though these heaps, not the sanitizer's, serve the memory. The manager
+// code that reads and writes headers is built without address checks
+// (KART_MEM_NO_ASAN); everything else sees poisoned bytes as unaddressable.
+// Elsewhere all of this compiles to nothing.
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KART_MEM_NO_ASAN __attribute__((no_sanitize_address))
+inline void MemPoison(const void* p, size_t bytes) { ASAN_POISON_MEMORY_REGION(p, bytes); }
+inline void MemUnpoison(const void* p, size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(p, bytes); }
+#else
+#define KART_MEM_NO_ASAN
+inline void MemPoison(const void*, size_t) {}
+inline void MemUnpoison(const void*, size_t) {}
+#endif

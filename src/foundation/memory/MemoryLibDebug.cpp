@@ -1,0 +1,92 @@
+#include "foundation/memory/MemoryLibDebug.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "foundation/CallStack.h"
+#include "foundation/memory/Heap.h"
+
+constinit MemoryLibDebug::AnnotationManagerBase* g_pAnnoataionData = nullptr;
+constinit Heap* g_pDebugHeap = nullptr;
+
+namespace MemoryLibDebug {
+namespace {
+
+// Zero-initialised, so a thread starts with no scope open and no labels.
+thread_local constinit debugData t_threadState{};
+
+// The capture starts at the caller of the heap operation that opened the
+// outermost scope.
+constexpr int kCaptureSkip = 1;
+
+} // namespace
+
+debugData* MemDebugDataManagerMT::GetData() { return &t_threadState; }
+
+void PushDebugAnnotation(const char* text)
+{
+    if (g_pAnnoataionData == nullptr || g_pDebugHeap == nullptr)
+        return;
+    const size_t length = std::strlen(text);
+    const size_t kept = std::min<size_t>(length, kAnnotationChars - 1);
+    auto* record = static_cast<annotationStringData*>(g_pDebugHeap->Alloc(sizeof(annotationStringData), false));
+    if (record == nullptr)
+        return;
+    std::memcpy(record->debugAnnotationString, text + (length - kept), kept);
+    record->debugAnnotationString[kept] = '\0';
+    debugData* state = g_pAnnoataionData->GetData();
+    record->pNextAnnotation = state->pLatestString;
+    state->pLatestString = record;
+}
+
+void PopDebugAnnotation()
+{
+    if (g_pAnnoataionData == nullptr)
+        return;
+    debugData* state = g_pAnnoataionData->GetData();
+    annotationStringData* top = state->pLatestString;
+    if (top == nullptr)
+        return;
+    state->pLatestString = top->pNextAnnotation;
+    g_pDebugHeap->Free(top);
+}
+
+StackTrace::StackTrace() : m_pData(g_pAnnoataionData != nullptr ? g_pAnnoataionData->GetData() : nullptr)
+{
+    if (m_pData == nullptr)
+        return;
+    if (m_pData->stackRefCount == 0) {
+        const int found = GetCallStack(m_pData->callStack, kCallStackEntries, kCaptureSkip);
+        if (found < kCallStackEntries)
+            m_pData->callStack[found] = nullptr;
+    }
+    ++m_pData->stackRefCount;
+}
+
+// Closes only what this scope opened: the manager may appear while a scope is
+// open (inside the very first allocation), and must not drive the count below 0.
+StackTrace::~StackTrace()
+{
+    if (m_pData == nullptr)
+        return;
+    if (--m_pData->stackRefCount == 0)
+        m_pData->callStack[0] = nullptr;
+}
+
+void FillFromThreadState(void* (&callStack)[kCallStackEntries], char (&annotation)[kAnnotationChars])
+{
+    if (g_pAnnoataionData == nullptr) {
+        std::fill(std::begin(callStack), std::end(callStack), nullptr);
+        annotation[0] = '\0';
+        return;
+    }
+    const debugData* state = g_pAnnoataionData->GetData();
+    std::copy(std::begin(state->callStack), std::end(state->callStack), callStack);
+    if (state->pLatestString != nullptr)
+        std::memcpy(annotation, state->pLatestString->debugAnnotationString, kAnnotationChars);
+    else
+        annotation[0] = '\0';
+}
+
+} // namespace MemoryLibDebug

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+
+class Heap;
+
+// Per-thread allocation annotations and call-stack capture. Code pushes and
+// pops short labels around groups of allocations; every block the list and
+// small-block managers hand out records the label on top of its thread's
+// stack and the call stack of the outermost allocation call.
+namespace MemoryLibDebug {
+
+inline constexpr int kCallStackEntries = 16;
+inline constexpr int kAnnotationChars = 36; // including the terminator
+
+// One pushed label; each is a block of its own on the debug heap.
+struct annotationStringData {
+    annotationStringData* pNextAnnotation; // the one below it
+    char debugAnnotationString[kAnnotationChars];
+};
+
+struct debugData {
+    void* callStack[kCallStackEntries]; // null-ended when shorter
+    int stackRefCount; // open capture scopes
+    annotationStringData* pLatestString; // top of this thread's stack, or null
+};
+
+class AnnotationManagerBase {
+public:
+    // The calling thread's state; never null.
+    virtual debugData* GetData() = 0;
+    virtual ~AnnotationManagerBase() = default;
+};
+
+// Keeps each thread's state in thread-local storage, so any number of
+// threads can annotate at once and none ever shares or loses a slot.
+class MemDebugDataManagerMT final : public AnnotationManagerBase {
+public:
+    debugData* GetData() override;
+};
+
+// Pushes the last 35 characters of `text` on the calling thread's stack.
+// Pushes and pops pair up per thread.
+void PushDebugAnnotation(const char* text);
+void PopDebugAnnotation();
+
+// A capture scope: the outermost one on a thread captures the call stack, so
+// every record made during one allocation call shares that call's stack.
+class StackTrace {
+public:
+    StackTrace();
+    ~StackTrace();
+    StackTrace(const StackTrace&) = delete;
+    StackTrace& operator=(const StackTrace&) = delete;
+
+private:
+    debugData* m_pData; // the state this scope opened, or null when none
+};
+
+// Copies the calling thread's call stack and top annotation into a record;
+// without an annotation manager, an empty text and an empty call stack.
+void FillFromThreadState(void* (&callStack)[kCallStackEntries], char (&annotation)[kAnnotationChars]);
+
+} // namespace MemoryLibDebug
+
+// The annotation manager; null until the heaps are set up, and while it is
+// null nothing records call stacks or annotations.
+extern MemoryLibDebug::AnnotationManagerBase* g_pAnnoataionData;
+
+// The heap that holds debug records and annotations; null until set up.
+extern Heap* g_pDebugHeap;

@@ -1,0 +1,109 @@
+#include "foundation/memory/MemoryManager_Block.h"
+
+#include <algorithm>
+
+#include "foundation/memory/MemDebugBreak.h"
+#include "foundation/memory/MemPoison.h"
+
+namespace {
+
+// Callers hand in buffers of exactly number x size bytes on a multiple of 4,
+// which would not fit after a larger shift.
+constexpr uint32_t kAlignment = std::min<uint32_t>(g_memory_base_alignment, 4);
+constexpr uint32_t kMinBlock = 8;
+constexpr uint32_t kLinkOffset = 4; // the link is the second word
+constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
+// Links are stored mixed with this pattern, so that the common values of a
+// live block's second word (0, small counts, -1) do not read as a free link;
+// only a block whose word does is looked for on the free list.
+constexpr uint32_t kLinkPattern = 0xA5A5A5A5u;
+
+// Blocks of an odd size leave the link unaligned, so it is moved bytewise.
+KART_MEM_NO_ASAN uint32_t LoadLink(const uint8_t* block)
+{
+    const uint8_t* b = block + kLinkOffset;
+    return (uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24) ^ kLinkPattern;
+}
+
+KART_MEM_NO_ASAN void StoreLink(uint8_t* block, uint32_t link)
+{
+    uint8_t* b = block + kLinkOffset;
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<uint8_t>((link ^ kLinkPattern) >> (8 * i));
+}
+
+} // namespace
+
+// The owner's buffer outlives the pool's use of it; hand it back unpoisoned.
+MemoryManager_Block::~MemoryManager_Block()
+{
+    if (m_p_begin != nullptr)
+        MemUnpoison(m_p_begin, m_p_end - m_p_begin);
+}
+
+KART_MEM_NO_ASAN bool MemoryManager_Block::Bind(void* begin, const void* limit, uint32_t blockSize,
+                                                uint32_t numBlocks)
+{
+    const uint32_t size = std::max(blockSize, kMinBlock);
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + kAlignment - 1) & ~uintptr_t{kAlignment - 1};
+    const uint64_t bytes = uint64_t{size} * numBlocks;
+    if (numBlocks == 0 || first > reinterpret_cast<uintptr_t>(limit) ||
+        bytes > reinterpret_cast<uintptr_t>(limit) - first)
+        return false;
+    m_block_size = size;
+    m_num_blocks = numBlocks;
+    m_p_begin = reinterpret_cast<uint8_t*>(first);
+    m_p_end = m_p_begin + bytes;
+    for (uint32_t i = 0; i < numBlocks; ++i)
+        StoreLink(m_p_begin + uint64_t{i} * size, i + 1 < numBlocks ? (i + 1) * size : kNoBlock);
+    m_p_first_free = m_p_begin;
+    MemPoison(m_p_begin, bytes);
+    return true;
+}
+
+KART_MEM_NO_ASAN void* MemoryManager_Block::Alloc(uint32_t size)
+{
+    if (size > m_block_size || m_p_first_free == nullptr)
+        return nullptr;
+    uint8_t* block = m_p_first_free;
+    const uint32_t next = LoadLink(block);
+    m_p_first_free = next == kNoBlock ? nullptr : m_p_begin + next;
+    MemUnpoison(block, m_block_size);
+    return block;
+}
+
+// A block freed twice would sit on the list twice and go to two owners. Every
+// free block's second word holds a link; only when this block's word reads as
+// one is the list walked to see whether it is really on it.
+KART_MEM_NO_ASAN bool MemoryManager_Block::IsOnFreeList(const uint8_t* block) const
+{
+    const uint32_t link = LoadLink(block);
+    const bool looksFree =
+        link == kNoBlock || (link < static_cast<uint32_t>(m_p_end - m_p_begin) && link % m_block_size == 0);
+    if (!looksFree)
+        return false;
+    uint32_t steps = 0;
+    for (const uint8_t* f = m_p_first_free; f != nullptr && steps++ < m_num_blocks;) {
+        if (f == block)
+            return true;
+        const uint32_t next = LoadLink(f);
+        f = next == kNoBlock ? nullptr : m_p_begin + next;
+    }
+    return false;
+}
+
+KART_MEM_NO_ASAN void MemoryManager_Block::Free(void* block)
+{
+    auto* b = static_cast<uint8_t*>(block);
+    if (b < m_p_begin || b >= m_p_end || (b - m_p_begin) % m_block_size != 0) {
+        MemDebugBreak("block pool: free of %p, which is not a block of the pool", block);
+        return;
+    }
+    if (IsOnFreeList(b)) {
+        MemDebugBreak("block pool: free of %p, which is already free", block);
+        return;
+    }
+    MemPoison(b, m_block_size);
+    StoreLink(b, m_p_first_free == nullptr ? kNoBlock : static_cast<uint32_t>(m_p_first_free - m_p_begin));
+    m_p_first_free = b;
+}
