@@ -8,7 +8,9 @@
 #include "app/WiiRenderMode.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/memory/MemoryLibDebug.h"
 #include "platform/DVD.h"
+#include "platform/PAD.h"
 #include "platform/SC.h"
 
 GXRenderModeObj WiiRModeobj{};
@@ -196,6 +198,7 @@ bool WiiStartUp()
     DVDInit();
     DVDSetAutoFatalMessaging(false);
     VIInit();
+    PADInit();
     InitWiiRenderMode();
 
     const DVDDiskID* id = DVDGetCurrentDiskID();
@@ -206,7 +209,9 @@ bool WiiStartUp()
 
     const GXRenderModeObj& mode = WiiRenderMode::ms_Info;
     const uint32_t size = RoundUp(RoundUp(mode.fbWidth, 16) * (mode.xfbHeight + 1u) * 2u, 32);
+    MemoryLibDebug::PushDebugAnnotation("External Frame Buffer");
     TakeBuffer(FrameBuffer1, size, kFrameBufferAlign);
+    MemoryLibDebug::PopDebugAnnotation();
     FrameBuffer2 = nullptr;
     CurrentBuffer = FrameBuffer1;
 
@@ -217,7 +222,9 @@ bool WiiStartUp()
 void WiiVideoStartUp(uint32_t fifoSize)
 {
     const uint32_t size = fifoSize == 0 ? kDefaultFifoSize : fifoSize & ~31u;
+    MemoryLibDebug::PushDebugAnnotation("GX FIFO");
     TakeBuffer(Fifo, size, kFifoAlign);
+    MemoryLibDebug::PopDebugAnnotation();
 
     const GXRenderModeObj& mode = WiiRenderMode::ms_Info;
     VIConfigure(&mode);

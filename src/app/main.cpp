@@ -13,6 +13,7 @@
 #include "foundation/DebugTTY.h"
 #include "platform/HostOptions.h"
 #include "platform/HostStop.h"
+#include "platform/InputScript.h"
 
 int main(int argc, char** argv)
 {
@@ -23,6 +24,13 @@ int main(int argc, char** argv)
     if (!host_options::Take(&argc, argv, error, sizeof error)) {
         std::fprintf(stderr, "kart: %s\n", error);
         return 2;
+    }
+    if (const char* input = host_options::Get().input; input != nullptr) {
+        InputScriptError inputError{};
+        if (!host_input::LoadScriptFile(input, &inputError)) {
+            std::fprintf(stderr, "kart: --input %s:%u: %s\n", input, inputError.line, inputError.message);
+            return 2;
+        }
     }
     host_stop::InstallSignalHandlers();
 
