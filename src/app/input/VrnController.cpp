@@ -1,0 +1,204 @@
+#include "app/input/VrnController.h"
+
+#include <cstring>
+
+using namespace input_state;
+
+int32_t VrnController::ms_eChannel = eIChan_Total;
+
+namespace {
+
+// What a held input becomes when it is let go of from outside the device:
+// one release, then inhibited.
+constexpr uint8_t kForcedRelease = kInhibited | kReleased | kChanged | kEvent;
+constexpr uint8_t kRelease = kReleased | kChanged | kEvent;
+constexpr uint8_t kPress = kFirstPress | kPressed | kChanged | kEvent | kHeld;
+constexpr uint8_t kRepeatPulse = kPressed | kEvent;
+
+} // namespace
+
+VrnController::VrnController(int32_t controller) : iController(controller) {}
+
+VrnController::~VrnController()
+{
+    for (float*& buffer : m_pPhysicalInputs) {
+        delete[] buffer;
+        buffer = nullptr;
+    }
+    delete[] m_pPhysFlags;
+}
+
+void VrnController::SetPhysicalInputCount(uint32_t count)
+{
+    for (float*& buffer : m_pPhysicalInputs) {
+        delete[] buffer;
+        buffer = new float[count]();
+    }
+    delete[] m_pPhysFlags;
+    m_pPhysFlags = new uint8_t[count]();
+    m_uPhysicalInputsCount = count;
+    memset(StateFlags, 0, sizeof StateFlags);
+    RepointPhysTab();
+}
+
+void VrnController::InitPhysFlags(const uint8_t* list, uint32_t from)
+{
+    memset(m_pPhysFlags, 0, m_uPhysicalInputsCount);
+    for (; *list != 0xFF; ++list) {
+        if (*list < m_uPhysicalInputsCount)
+            m_pPhysFlags[*list] |= kNeverInhibited;
+    }
+    for (uint32_t i = from; i < m_uPhysicalInputsCount; ++i)
+        m_pPhysFlags[i] |= kNeverInhibited;
+}
+
+void VrnController::SwitchBuffer()
+{
+    const int32_t previous = iToggle;
+    iToggle = (iToggle + 1) & 1;
+    if (m_uPhysicalInputsCount > 0)
+        memcpy(m_pPhysicalInputs[iToggle], m_pPhysicalInputs[previous], m_uPhysicalInputsCount * sizeof(float));
+    RepointPhysTab();
+}
+
+void VrnController::RepointPhysTab()
+{
+    m_pPhysTab = m_pPhysicalInputs[ms_eChannel == eIChan_ErrorBox ? iPerFrameToggle : iToggle];
+}
+
+float VrnController::Physical(const float* table, int32_t vi) const
+{
+    const int32_t p = MappedInputs[vi];
+    if (table == nullptr || p < 0 || static_cast<uint32_t>(p) >= m_uPhysicalInputsCount)
+        return 0.0f;
+    return table[p];
+}
+
+void VrnController::ApplyState(int32_t vi, uint8_t& state, const float* table)
+{
+    const uint8_t keep = state & kRepeat;
+    bool active = Physical(table, vi) != 0.0f;
+    uint8_t next = keep;
+    if (active && (state & kInhibited) != 0 && (m_pPhysFlags[MappedInputs[vi]] & kNeverInhibited) == 0) {
+        next = keep | kInhibited;
+        active = false;
+    }
+    if (active) {
+        if ((state & kHeld) != 0) {
+            next = keep | kHeld;
+            if (keep != 0 && RepeatCount[vi]-- == 0) {
+                RepeatCount[vi] = RepeatRate;
+                next |= kRepeatPulse;
+            }
+        } else {
+            RepeatCount[vi] = RepeatDelay;
+            next = keep | kPress;
+        }
+    } else {
+        if (table != nullptr)
+            RepeatCount[vi] = RepeatDelay;
+        if ((state & kHeld) != 0)
+            next |= kRelease;
+    }
+    state = next;
+}
+
+void VrnController::ReleaseChannel(int32_t channel)
+{
+    for (int32_t vi = 0; vi < EVI_MAX; ++vi) {
+        uint8_t& state = StateFlags[channel * kNumVirtualInputs + vi];
+        state = (state & kHeld) != 0 ? static_cast<uint8_t>((state & kRepeat) | kRelease) : (state & kRepeat);
+    }
+}
+
+void VrnController::Update(uint32_t, uint32_t)
+{
+    m_bDoneAnUpdate = true;
+    const float* table = m_pPhysicalInputs[iToggle];
+    // The per-frame buffer that is not current collects each input's value of
+    // largest magnitude over the frame's logic steps.
+    float* maxima = m_pPhysicalInputs[iPerFrameToggle ^ 1];
+    for (uint32_t i = 0; table != nullptr && i < m_uPhysicalInputsCount; ++i) {
+        const float value = table[i];
+        if ((value < 0.0f ? -value : value) > (maxima[i] < 0.0f ? -maxima[i] : maxima[i]))
+            maxima[i] = value;
+    }
+    for (int32_t channel = eIChan_Base; channel <= eIChan_Dialogue; ++channel) {
+        if (channel != ms_eChannel) {
+            ReleaseChannel(channel);
+            continue;
+        }
+        for (int32_t vi = 0; vi < EVI_MAX; ++vi)
+            ApplyState(vi, StateFlags[channel * kNumVirtualInputs + vi], table);
+    }
+}
+
+void VrnController::PerFrameUpdate()
+{
+    if (m_bDoneAnUpdate) {
+        m_bDoneAnUpdate = false;
+        if (m_uPhysicalInputsCount > 0)
+            memset(m_pPhysicalInputs[iPerFrameToggle], 0, m_uPhysicalInputsCount * sizeof(float));
+        iPerFrameToggle ^= 1;
+    }
+    if (ms_eChannel == eIChan_ErrorBox) {
+        for (int32_t vi = 0; vi < EVI_MAX; ++vi)
+            ApplyState(vi, StateFlags[kNumVirtualInputs * eIChan_ErrorBox + vi], m_pPhysicalInputs[iPerFrameToggle]);
+    } else {
+        ReleaseChannel(eIChan_ErrorBox);
+    }
+    RepointPhysTab();
+}
+
+void VrnController::SetInputRepeat(eVirtualInputs vi, bool on)
+{
+    if (!InRange(vi, eIChan_Base))
+        return;
+    for (int32_t channel = 0; channel < eIChan_Total; ++channel) {
+        uint8_t& state = StateFlags[channel * kNumVirtualInputs + vi];
+        state = on ? (state | kRepeat) : (state & ~kRepeat);
+    }
+}
+
+void VrnController::UnpressButton(eVirtualInputs vi, bool releaseEdge)
+{
+    if (!InRange(vi, eIChan_Base))
+        return;
+    for (int32_t channel = 0; channel < eIChan_Total; ++channel) {
+        uint8_t& state = StateFlags[channel * kNumVirtualInputs + vi];
+        if (releaseEdge && (state & kHeld) != 0)
+            state = (state & kRepeat) | kForcedRelease;
+        else
+            state |= kInhibited;
+    }
+}
+
+void VrnController::UnpressButtons(bool releaseEdge)
+{
+    for (int32_t vi = 0; vi < EVI_MAX; ++vi)
+        UnpressButton(static_cast<eVirtualInputs>(vi), releaseEdge);
+}
+
+void VrnController::SetInput(eVirtualInputs vi, float value)
+{
+    if (ms_eChannel < 0 || ms_eChannel >= eIChan_Total || !InRange(vi, eIChan_Base) || MappedInputs[vi] == 0)
+        return;
+    const int32_t p = MappedInputs[vi];
+    if (m_pPhysTab == nullptr || p < 0 || static_cast<uint32_t>(p) >= m_uPhysicalInputsCount)
+        return;
+    m_pPhysTab[p] = value;
+    uint8_t& state = StateFlags[ms_eChannel * kNumVirtualInputs + vi];
+    if (value != 0.0f)
+        state = (state & kRepeat) | kPress | kInhibited;
+    else if ((state & kHeld) != 0)
+        state = (state & kRepeat) | kForcedRelease;
+    else
+        state |= kInhibited;
+}
+
+float VrnController::GetValue(int32_t vi, int32_t channel) const
+{
+    if (!IsHeld(vi, channel))
+        return 0.0f;
+    return Physical(m_pPhysTab, vi);
+}
