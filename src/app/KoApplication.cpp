@@ -3,6 +3,7 @@
 #include "app/GameTime.h"
 #include "app/KoPlatform.h"
 #include "app/WiiDisplay.h"
+#include "app/input/VrnInputManager.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/random/MTRandom.h"
@@ -62,11 +63,19 @@ void KoApplication::Run()
     }
 }
 
+VrnInputManager& KoApplication::Input()
+{
+    VrnInputManager* input = m_platform.GetInputManager();
+    KART_ASSERT(input != nullptr);
+    return *input;
+}
+
 void KoApplication::Update()
 {
     if (!m_platform.Update())
         return;
     GameTime::UpdateRenderFrame();
+    CheckSoftResetCauses();
 
     if (!GameTime::IsPaused()) {
         float f = GameTime::ms_fLogicSpeed * GameTime::ms_fTimeElapsedBase / (1000.0f * GameTime::ms_fLastFrameTime);
@@ -80,10 +89,12 @@ void KoApplication::Update()
         if (i >= count)
             break;
         m_bLastUpdateBeforeRender = i + 1 >= count;
+        Input().Update(i, GameTime::ms_uiFrameCount);
         m_platform.NetworkUpdate();
         GameTime::UpdateLogic();
     }
     m_bLastUpdateBeforeRender = true;
+    Input().PerFrameUpdate();
 }
 
 void KoApplication::Render()
@@ -101,5 +112,7 @@ void KoApplication::BackgroundRender()
 {
     m_bLastUpdateBeforeRender = true;
     m_platform.Update();
+    Input().Update(0, 0);
+    Input().PerFrameUpdate();
     Render();
 }

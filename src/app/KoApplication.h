@@ -5,6 +5,7 @@
 #include "foundation/maths/KoFloatInVec.h"
 
 class KoPlatform;
+class VrnInputManager;
 
 // Soft-reset hand-shake states.
 enum eSoftResetStatus : uint32_t {
@@ -66,6 +67,10 @@ public:
     uint32_t GetSoftResetReason() const { return m_SoftResetReason; }
 
 private:
+    VrnInputManager& Input();
+    // Automatic soft-reset causes, once per frame: controller inactivity.
+    void CheckSoftResetCauses();
+
     KoPlatform& m_platform;
     bool m_bLastUpdateBeforeRender = true;
     KoFloatInVec m_fLoopInterpolation = 0.0f;

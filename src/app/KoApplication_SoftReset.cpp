@@ -1,5 +1,6 @@
 #include "app/KoApplication.h"
 
+#include "app/input/VrnInputManager.h"
 #include "foundation/DebugTTY.h"
 
 void KoApplication::RequestSoftReset(uint32_t reason, uint32_t delay)
@@ -28,4 +29,13 @@ bool KoApplication::IsSoftResetPending()
     m_SoftResetStatus = kRESETSTATUS_ACKNOWLEDGED;
     m_SoftResetDelayTimer = 0;
     return true;
+}
+
+void KoApplication::CheckSoftResetCauses()
+{
+    // Only while enabled and clear: a reset under way keeps its reason.
+    if (!m_bSoftResetEnabled || m_SoftResetStatus != kRESETSTATUS_CLEAR)
+        return;
+    if (Input().IsControllerTimedOut())
+        RequestSoftReset(kSoftResetReasonControllerTimeout, 0);
 }

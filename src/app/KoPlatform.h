@@ -4,6 +4,8 @@
 
 #include "foundation/VornHash.h"
 
+class VrnInputManager;
+
 // Language identifiers: the name hashes of the language names.
 inline constexpr uint32_t LANGUAGE_ENGLISH = 0x3F977099u;
 inline constexpr uint32_t LANGUAGE_GERMAN = 0x48B78AC6u;
@@ -55,6 +57,9 @@ public:
     // Milliseconds between the last two Update calls.
     uint32_t GetTimeDiff() const { return m_timeDiff; }
     bool IsWideScreen() const { return m_bIsWideScreen; }
+    // Made and owned by the console platform; the application reads input
+    // through it once per logic step and once per frame.
+    VrnInputManager* GetInputManager() const { return m_pInputManager; }
 
     KoPlatform(const KoPlatform&) = delete;
     KoPlatform& operator=(const KoPlatform&) = delete;
@@ -64,6 +69,7 @@ protected:
     uint32_t m_timeDiff = 0;
     uint32_t m_lastTime = 0; // 0: no Update yet
     bool m_bIsWideScreen = true;
+    VrnInputManager* m_pInputManager = nullptr;
 
 private:
     static KoPlatform* ms_pPlatform;

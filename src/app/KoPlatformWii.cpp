@@ -1,12 +1,15 @@
 #include "app/KoPlatformWii.h"
 
 #include "app/WiiDisplay.h"
+#include "app/input/VrnInputManagerWii.h"
+#include "app/input/WiiInputHost.h"
 #include "app/WiiGamma.h"
 #include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
 #include "foundation/ConsoleArithmetic.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/maths/KoTrigLookup.h"
+#include "foundation/memory/MemoryLibDebug.h"
 #include "platform/GX.h"
 #include "platform/HostStop.h"
 #include "platform/OSClock.h"
@@ -17,6 +20,21 @@ namespace {
 constexpr uint32_t kGraphicsFifoSize = 0xC0000;
 constexpr int kTempAllocMem1Size = 0x13FFC0;
 constexpr int kTempAllocMem2Size = 0x23FFC0;
+// The inactivity limit the command line may set; none yet.
+constexpr int32_t kAutoTimeoutSeconds = 0;
+
+// What the controller back end asks of the console layer. No power lock,
+// reset, error screen or avatar service exists yet, so it sees none.
+class PlatformInputHost final : public WiiInputHost {
+public:
+    uint8_t GetPowerLock() override { return 0; }
+    bool IsResetPending() override { return false; }
+    void AddError(uint32_t, int32_t) override {}
+    void LoadControllerMiis(int32_t) override {}
+    int32_t GetScreenWidth() override { return WiiRenderMode::ms_Info.fbWidth; }
+};
+
+PlatformInputHost s_inputHost;
 
 } // namespace
 
@@ -35,11 +53,25 @@ KoPlatformWii::KoPlatformWii()
          [](KoPlatformWii&) {
              DispInitialiseDisplay(640, 480 - WiiVerticalOverScan, kTempAllocMem1Size, kTempAllocMem2Size);
          }},
+        {"input manager",
+         [](KoPlatformWii& p) {
+             MemoryLibDebug::PushDebugAnnotation("KoPlatformWii::KoPlatformWii");
+             SetWiiInputHost(&s_inputHost);
+             p.m_pInputManager = new VrnInputManagerWii(kAutoTimeoutSeconds);
+             p.m_pInputManager->Initialise();
+             MemoryLibDebug::PopDebugAnnotation();
+         }},
     };
     for (const Step& step : kBringUp) {
         DebugTTYPrint(tty::kSystem, "Platform start-up: %s\n", step.name);
         step.run(*this);
     }
+}
+
+KoPlatformWii::~KoPlatformWii()
+{
+    delete m_pInputManager;
+    SetWiiInputHost(nullptr);
 }
 
 bool KoPlatformWii::Update()

@@ -8,6 +8,7 @@
 class KoPlatformWii : public KoPlatform {
 public:
     KoPlatformWii();
+    ~KoPlatformWii() override;
 
     // Also ends the run once the host asks for a stop (signal or frame limit).
     bool Update() override;

@@ -17,6 +17,25 @@ using Calls = std::vector<std::string>;
 const Calls kRenderCalls = {"BeginFrame", "Begin3DScene", "End3DScene", "Begin2DScene",
                             "End2DScene", "EndFrame",     "Flip"};
 
+// What Update calls for a frame of `steps` logic steps, the first of which is
+// step number `firstStep` of the run.
+Calls UpdateCalls(uint32_t steps, uint32_t firstStep)
+{
+    Calls calls = {"Update"};
+    for (uint32_t i = 0; i < steps; ++i) {
+        calls.push_back("Input.Update(" + std::to_string(i) + "," + std::to_string(firstStep + i) + ")");
+        calls.push_back(i + 1 == steps ? "Step(last)" : "Step");
+    }
+    calls.push_back("Input.PerFrameUpdate");
+    return calls;
+}
+
+Calls Join(Calls a, const Calls& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 class KoApplicationTest : public ::testing::Test {
 protected:
     KoApplicationTest() : m_app(m_platform)
@@ -46,14 +65,14 @@ protected:
 
 TEST_F(KoApplicationTest, StepsSeeTheLastStepBeforeRenderFlag)
 {
-    EXPECT_EQ(UpdateAfter(60), (Calls{"Update", "Step", "Step", "Step(last)"}));
+    EXPECT_EQ(UpdateAfter(60), UpdateCalls(3, 0));
     EXPECT_TRUE(m_app.IsLastUpdateBeforeRender());
-    EXPECT_EQ(UpdateAfter(20), (Calls{"Update", "Step(last)"}));
-    EXPECT_EQ(UpdateAfter(300), (Calls{"Update", "Step", "Step", "Step", "Step(last)"}));
+    EXPECT_EQ(UpdateAfter(20), UpdateCalls(1, 3));
+    EXPECT_EQ(UpdateAfter(300), UpdateCalls(4, 4));
 
-    // A frame that owes nothing still updates the platform, and the flag
-    // stays set for whatever renders.
-    EXPECT_EQ(UpdateAfter(10), (Calls{"Update"}));
+    // A frame that owes nothing still updates the platform and the input's
+    // frame, and the flag stays set for whatever renders.
+    EXPECT_EQ(UpdateAfter(10), UpdateCalls(0, 8));
     EXPECT_TRUE(m_app.IsLastUpdateBeforeRender());
     EXPECT_EQ(GameTime::ms_uiFrameCount, 8u);
 }
@@ -91,9 +110,7 @@ TEST_F(KoApplicationTest, BackgroundRenderUpdatesThePlatformThenRenders)
     UpdateAfter(20);
     m_platform.Clear();
     m_app.BackgroundRender();
-    Calls expected = {"Update"};
-    expected.insert(expected.end(), kRenderCalls.begin(), kRenderCalls.end());
-    EXPECT_EQ(m_platform.calls, expected);
+    EXPECT_EQ(m_platform.calls, Join({"Update", "Input.Update(0,0)", "Input.PerFrameUpdate"}, kRenderCalls));
     EXPECT_TRUE(m_app.IsLastUpdateBeforeRender());
 }
 
@@ -103,12 +120,9 @@ TEST_F(KoApplicationTest, RunLoopsUpdateThenRenderUntilThePlatformFinishes)
     g_bForce30 = false;
     m_app.Run();
 
-    Calls frame = {"Update"};
-    frame.insert(frame.end(), kRenderCalls.begin(), kRenderCalls.end());
-    Calls expected;
-    for (int i = 0; i < 3; ++i)
-        expected.insert(expected.end(), frame.begin(), frame.end());
-    EXPECT_EQ(m_platform.calls, expected);
+    // The platform's clock stands still: no frame owes a step.
+    const Calls frame = Join(UpdateCalls(0, 0), kRenderCalls);
+    EXPECT_EQ(m_platform.calls, Join(Join(frame, frame), frame));
     EXPECT_TRUE(g_bForce30); // every frame is a race frame without the front end
 }
 

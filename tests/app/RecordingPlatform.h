@@ -6,13 +6,33 @@
 #include "app/KoApplication.h"
 #include "app/KoPlatform.h"
 #include "app/GameTime.h"
+#include "app/input/VrnInputManager.h"
 
-// A platform that records, in order, every call the application makes on it,
-// with a millisecond clock the test moves by hand. Logic steps show up as
+// An input manager that records the application's per-step and per-frame
+// calls into the platform's record.
+class RecordingInputManager : public VrnInputManager {
+public:
+    explicit RecordingInputManager(std::vector<std::string>& calls) : VrnInputManager(0), m_calls(calls) {}
+
+    void Update(uint32_t step, uint32_t frame) override
+    {
+        m_calls.push_back("Input.Update(" + std::to_string(step) + "," + std::to_string(frame) + ")");
+    }
+    void PerFrameUpdate() override { m_calls.push_back("Input.PerFrameUpdate"); }
+
+private:
+    std::vector<std::string>& m_calls;
+};
+
+// A platform that records, in order, every call the application makes on it
+// and on its input manager, with a millisecond clock the test moves by hand. Logic steps show up as
 // their NetworkUpdate call, tagged with whether the application called it
 // the last step before rendering.
 class RecordingPlatform : public KoPlatform {
 public:
+    RecordingPlatform() { m_pInputManager = new RecordingInputManager(calls); }
+    ~RecordingPlatform() override { delete m_pInputManager; }
+
     std::vector<std::string> calls;
     uint32_t now = 1000; // milliseconds
     bool updateResult = true;

@@ -87,4 +87,28 @@ TEST_F(SoftResetTest, RequestsReplaceEachOtherAndTheNoReasonHashClears)
     EXPECT_FALSE(m_app.IsSoftResetPending());
 }
 
+// The input manager's inactivity time-out requests a reset once per frame
+// check, only while enabled and while no request is under way.
+TEST_F(SoftResetTest, ControllerTimeoutRequestsAResetWhileEnabledAndClear)
+{
+    GameTimeScope clock;
+    VrnInputManager& input = *m_platform.GetInputManager();
+    input.m_bControllerTimeoutEnabled = true;
+    input.m_iControllerTimeout = input.m_iTimeoutDuration + 1;
+
+    m_app.Update();
+    EXPECT_FALSE(m_app.IsSoftResetRequested()); // soft reset disabled
+
+    m_app.SetSoftResetEnabled(true);
+    m_app.RequestSoftReset(0x0BADF00Du, 0);
+    m_app.Update();
+    EXPECT_EQ(m_app.GetSoftResetReason(), 0x0BADF00Du);
+
+    m_app.ClearSoftResetRequest();
+    m_app.Update();
+    EXPECT_TRUE(m_app.IsSoftResetRequested());
+    EXPECT_EQ(m_app.GetSoftResetReason(), kSoftResetReasonControllerTimeout);
+    EXPECT_EQ(PollsUntilAcknowledged(), 1);
+}
+
 } // namespace
