@@ -9,13 +9,21 @@
 // (KART_MEM_NO_ASAN); everything else sees poisoned bytes as unaddressable.
 // Elsewhere all of this compiles to nothing.
 
+//
+// The leak checker does not look inside the banks on its own; a bank is
+// registered with it (MemScanForLeaks), so that C-library blocks that game
+// objects point to are not reported as leaked.
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #define KART_MEM_NO_ASAN __attribute__((no_sanitize_address))
 inline void MemPoison(const void* p, size_t bytes) { ASAN_POISON_MEMORY_REGION(p, bytes); }
 inline void MemUnpoison(const void* p, size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(p, bytes); }
+inline void MemScanForLeaks(const void* p, size_t bytes) { __lsan_register_root_region(p, bytes); }
 #else
 #define KART_MEM_NO_ASAN
 inline void MemPoison(const void*, size_t) {}
 inline void MemUnpoison(const void*, size_t) {}
+inline void MemScanForLeaks(const void*, size_t) {}
 #endif

@@ -34,7 +34,10 @@ constexpr uint32_t kMaxRequest = 0xFFFFFFFFu - (kGranule - 1);
 // a granule.
 constexpr uint32_t kMinSplit = kHeader + kGranule;
 
-constexpr uint32_t RoundUp(uint32_t size) { return (size + kGranule - 1) & ~(kGranule - 1); }
+// At least one granule: a block of no bytes would have its address on the
+// next header, or one past the range when taken from the top, where nothing
+// could free it again.
+constexpr uint32_t RoundUp(uint32_t size) { return size == 0 ? kGranule : (size + kGranule - 1) & ~(kGranule - 1); }
 
 inline Tag* At(uint32_t address) { return arena_link::Target<Tag>(address); }
 inline uint32_t AddressOf(const void* p) { return arena_link::AddressOf(p); }
@@ -286,7 +289,7 @@ KART_MEM_NO_ASAN Tag* MemoryManager_FasterList::FindBlock(const void* p) const
 {
     const auto* data = static_cast<const uint8_t*>(p);
     const uint8_t* end = m_pMem + m_size;
-    if (m_size == 0 || data < m_pMem + kHeader || data > end || (data - m_pMem) % kGranule != 0)
+    if (m_size == 0 || data < m_pMem + kHeader || data >= end || (data - m_pMem) % kGranule != 0)
         return nullptr;
     Tag* t = reinterpret_cast<Tag*>(const_cast<uint8_t*>(data) - kHeader);
     if (t->m_size > static_cast<uintptr_t>(end - data))

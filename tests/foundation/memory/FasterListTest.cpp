@@ -81,6 +81,7 @@ TEST_F(FasterList, SpareOfOneGranuleIsTakenWholeTwoAreSplitOff)
     };
     const Case cases[] = {
         {992, 992, 0}, {961, 992, 0}, {960, 992, 0}, {929, 992, 0}, {928, 928, 1}, {897, 928, 1}, {1, 32, 1},
+        {0, 32, 1}, // a block of no bytes would sit on the next header (or past the range)
     };
     for (const bool high : {false, true}) {
         for (const Case& c : cases) {
@@ -276,6 +277,21 @@ TEST_F(FasterList, RequestsThatWouldWrapWhenRoundedAreRefused)
         EXPECT_EQ(list->CustomAlignLow(size, 64), nullptr);
     }
     EXPECT_EQ(Stats().m_allocBlocks, 0u);
+}
+
+TEST_F(FasterList, ZeroByteBlocksFromEitherEndCanBeFreed)
+{
+    Bind(4096);
+    void* low = list->AllocLow(0);
+    void* high = list->AllocHigh(0);
+    EXPECT_TRUE(list->IsOurs(high));
+    EXPECT_EQ(list->Realloc(low, 0), low);
+    BreakCatcher breaks;
+    list->Free(low);
+    list->Free(high);
+    EXPECT_EQ(breaks.Count(), 0);
+    EXPECT_EQ(Stats().m_allocBlocks, 0u);
+    EXPECT_EQ(list->LargestFreeBlock(), 4096u - kHeader);
 }
 
 TEST_F(FasterList, ForeignAndRepeatedFreesAreReportedAndChangeNothing)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+// Aligned memory for the rendering engine. The general forms come from the
+// main heap (the high form is the same as the low one); the graphics forms
+// from the second bank, where graphics data must live. Null on failure.
+namespace AppFunctions {
+
+void* Aligned_Allocate(uint32_t alignment, uint32_t size);
+void* Aligned_AllocateHigh(uint32_t alignment, uint32_t size);
+void Aligned_Free(void* block);
+
+void* Aligned_Allocate_GPU(uint32_t alignment, uint32_t size);
+void* Aligned_AllocateHigh_GPU(uint32_t alignment, uint32_t size);
+void Aligned_Free_GPU(void* block);
+
+} // namespace AppFunctions

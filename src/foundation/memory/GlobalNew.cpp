@@ -1,0 +1,80 @@
+// Global new and delete route to the main heap, so that every object of a
+// program that links this file lives in the arena. New never returns null:
+// a request that cannot be served runs the main heap's out-of-memory path,
+// calls the fatal-error hook, and stops the program with the message. The
+// nothrow forms return null instead.
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "foundation/CallStack.h"
+#include "foundation/memory/ConsoleHeaps.h"
+
+namespace {
+
+// Sizes beyond 32 bits cannot be served by any heap; they are asked as the
+// largest size, which takes the same out-of-memory path.
+uint32_t Request(std::size_t size)
+{
+    return size > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                       : static_cast<uint32_t>(size);
+}
+
+void* Allocate(std::size_t size, std::size_t alignment, const char* message, bool mayFail)
+{
+    Heap* heap = MainHeap();
+    void* p = alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__
+                  ? heap->Alloc(Request(size), false)
+                  : heap->CustomAlign(Request(size), Request(alignment), false);
+    if (p != nullptr)
+        return p;
+    BSOD(message, Request(size), 0, 0, nullptr);
+    if (mayFail)
+        return nullptr;
+    std::fprintf(stderr, "%s\n", message);
+    std::abort();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size, 0, "new: Out of memory", false); }
+void* operator new[](std::size_t size) { return Allocate(size, 0, "new[]: Out of memory", false); }
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return Allocate(size, static_cast<std::size_t>(alignment), "new: Out of memory", false);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return Allocate(size, static_cast<std::size_t>(alignment), "new[]: Out of memory", false);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return Allocate(size, 0, "new: Out of memory", true);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return Allocate(size, 0, "new[]: Out of memory", true);
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return Allocate(size, static_cast<std::size_t>(alignment), "new: Out of memory", true);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return Allocate(size, static_cast<std::size_t>(alignment), "new[]: Out of memory", true);
+}
+
+void operator delete(void* p) noexcept { MainHeap()->Free(p); }
+void operator delete[](void* p) noexcept { MainHeap()->Free(p); }
+void operator delete(void* p, std::size_t) noexcept { MainHeap()->Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { MainHeap()->Free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { MainHeap()->Free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { MainHeap()->Free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { MainHeap()->Free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { MainHeap()->Free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { MainHeap()->Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { MainHeap()->Free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { MainHeap()->Free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { MainHeap()->Free(p); }

@@ -1,0 +1,141 @@
+#include "foundation/memory/HeapDumper.h"
+
+#include <cinttypes>
+#include <cstring>
+
+#include "foundation/DebugTTY.h"
+#include "foundation/memory/DebugableMemManagerBase.h"
+
+constinit HeapDumper g_interactiveHeapDumper{"interactive", 0};
+
+char FileDataWriter::sm_buf[4096];
+size_t FileDataWriter::sm_bufUsed = 0;
+
+FileDataWriter::FileDataWriter(std::FILE* fp) : m_fp(fp) {}
+
+void FileDataWriter::Append(const char* text, size_t length)
+{
+    if (m_fp == nullptr || text == nullptr)
+        return;
+    if (sm_bufUsed + length >= sizeof sm_buf)
+        Flush();
+    if (length >= sizeof sm_buf) {
+        std::fwrite(text, 1, length, m_fp);
+        return;
+    }
+    std::memcpy(sm_buf + sm_bufUsed, text, length);
+    sm_bufUsed += length;
+}
+
+void FileDataWriter::WriteStr(const char* text)
+{
+    if (text != nullptr)
+        Append(text, std::strlen(text));
+}
+
+void FileDataWriter::Write32(uint32_t value)
+{
+    char text[16];
+    Append(text, static_cast<size_t>(std::snprintf(text, sizeof text, "%u", value)));
+}
+
+// Host pointers are wider than 32 bits: written whole, in the same decimal form.
+void FileDataWriter::WritePtr(const void* p)
+{
+    char text[24];
+    Append(text,
+           static_cast<size_t>(std::snprintf(text, sizeof text, "%" PRIuPTR, reinterpret_cast<uintptr_t>(p))));
+}
+
+void FileDataWriter::Flush()
+{
+    if (m_fp != nullptr && sm_bufUsed != 0)
+        std::fwrite(sm_buf, 1, sm_bufUsed, m_fp);
+    sm_bufUsed = 0;
+}
+
+bool HeapDumpXMLWriter::BlockCallback(MemoryBlockWalkData& data)
+{
+    m_fdw.WriteStr("<smallBlockInfos type=\"HeapViewer.SmallBlockInfo\">\n");
+    m_fdw.WriteStr("<SmallBlockInfo>\n<size>");
+    m_fdw.Write32(data.m_blockSize);
+    m_fdw.WriteStr("</size>\n<totalBlocks>");
+    m_fdw.Write32(data.m_noBlocks);
+    m_fdw.WriteStr("</totalBlocks>\n<freeBlocks>");
+    m_fdw.Write32(data.m_freeBlocks);
+    m_fdw.WriteStr("</freeBlocks>\n</SmallBlockInfo>\n</smallBlockInfos>\n");
+    return true;
+}
+
+bool HeapDumpXMLWriter::Callback(MemoryTagWalkData& data)
+{
+    if (data.m_bAllocated) {
+        m_fdw.WriteStr("<allocations type=\"HeapViewer.Allocation\">\n<Allocation>\n<address>");
+    } else {
+        m_fdw.WriteStr("<allocations type=\"HeapViewer.Space\">\n<Space>\n<address>");
+    }
+    m_fdw.WritePtr(data.m_pMem);
+    m_fdw.WriteStr("</address>\n<size>");
+    m_fdw.Write32(data.m_size);
+    m_fdw.WriteStr("</size>\n<time>");
+    m_fdw.Write32(data.m_allocTime);
+    m_fdw.WriteStr("</time>\n");
+    if (!data.m_bAllocated) {
+        m_fdw.WriteStr("</Space>\n</allocations>\n");
+        return true;
+    }
+    m_fdw.WriteStr("<callStack>\n");
+    for (uint32_t i = 0; i < data.m_callstackMaxSize && data.m_pCallstack[i] != nullptr; ++i) {
+        m_fdw.WriteStr("<unsignedInt>");
+        m_fdw.WritePtr(data.m_pCallstack[i]);
+        m_fdw.WriteStr("</unsignedInt>\n");
+    }
+    m_fdw.WriteStr("</callStack>\n<annotated>");
+    m_fdw.WriteStr(data.m_pAnnotation != nullptr ? data.m_pAnnotation : "");
+    m_fdw.WriteStr("</annotated></Allocation>\n</allocations>\n");
+    return true;
+}
+
+void HeapDumper::SaveNewDump()
+{
+    char name[256];
+    std::snprintf(name, sizeof name, "%s%s.%u.heap.xml", "", m_pPrefix, m_count);
+    ++m_count;
+    std::FILE* fp = std::fopen(name, "wb");
+    if (fp == nullptr)
+        return;
+    FileDataWriter writer(fp);
+    writer.Flush();
+    writer.WriteStr("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MemoryDump>\n");
+    writer.WriteStr("<application>BKT</application>\n<platform>wii</platform>\n");
+    writer.WriteStr("<buildConfig>release</buildConfig>\n<heaps>\n");
+    HeapDumpXMLWriter xml(writer);
+    for (uint32_t i = 0; i < DebugableMemManagerBase::GetManagerCount(); ++i) {
+        DebugableMemManagerBase* manager = DebugableMemManagerBase::GetManager(i);
+        manager->FullSanityCheck();
+        HeapStats stats;
+        manager->GetStats(&stats);
+        writer.WriteStr("<Heap>\n<heapName>");
+        writer.WriteStr(manager->GetHeapName());
+        writer.WriteStr("</heapName>\n<managerName>");
+        writer.WriteStr(manager->GetManagerName());
+        writer.WriteStr("</managerName>\n<used>");
+        writer.Write32(stats.m_totalUsed);
+        writer.WriteStr("</used>\n<free>");
+        writer.Write32(stats.m_totalFree);
+        writer.WriteStr("</free>\n");
+        manager->WalkHeap(xml);
+        writer.WriteStr("</Heap>\n");
+    }
+    writer.WriteStr("</heaps>\n</MemoryDump>\n");
+    writer.Flush();
+    std::fclose(fp);
+}
+
+void InteractiveHeapDump()
+{
+    const uint32_t number = g_interactiveHeapDumper.m_count;
+    g_interactiveHeapDumper.SaveNewDump();
+    DebugTTYPrint(tty::kSystem, "out of memory: heap dump %s.%u.heap.xml written\n", g_interactiveHeapDumper.m_pPrefix,
+                  number);
+}

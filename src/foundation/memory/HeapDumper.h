@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "foundation/memory/Heap.h"
+
+// Text output through one shared buffer of 4096 bytes; numbers and pointers
+// are written in unsigned decimal. Nothing is written without a stream.
+class FileDataWriter {
+public:
+    explicit FileDataWriter(std::FILE* fp);
+
+    void WriteStr(const char* text);
+    void Write32(uint32_t value);
+    void WritePtr(const void* p);
+    void Flush();
+
+private:
+    void Append(const char* text, size_t length);
+
+    std::FILE* m_fp;
+    static char sm_buf[4096];
+    static size_t sm_bufUsed;
+};
+
+// Writes every walk record as an XML element.
+class HeapDumpXMLWriter final : public HeapWalkBase {
+public:
+    explicit HeapDumpXMLWriter(FileDataWriter& writer) : m_fdw(writer) {}
+
+    bool Callback(MemoryTagWalkData& data) override;
+    bool BlockCallback(MemoryBlockWalkData& data) override;
+
+private:
+    FileDataWriter& m_fdw;
+};
+
+// Writes an XML dump of every registered memory manager to
+// "<prefix>.<count>.heap.xml" in the working directory, numbering the dumps
+// from 0. A file that cannot be opened is skipped.
+struct HeapDumper {
+    const char* m_pPrefix;
+    uint32_t m_count;
+
+    void SaveNewDump();
+};
+
+extern HeapDumper g_interactiveHeapDumper;
+
+// The main heap's out-of-memory response. This program has no interactive
+// heap browser yet, so every run takes the headless path: the heap dump is
+// written instead.
+void InteractiveHeapDump();
