@@ -2,14 +2,15 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "app/WiiDisplay.h"
 #include "app/WiiRenderMode.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
 #include "platform/DVD.h"
+#include "platform/OSReport.h"
 #include "platform/PAD.h"
 #include "platform/SC.h"
 
@@ -43,13 +44,16 @@ constexpr uint8_t kInterlacedVFilter[7] = {7, 7, 12, 12, 12, 7, 7};
 
 constexpr uint32_t RoundUp(uint32_t value, uint32_t unit) { return (value + unit - 1) / unit * unit; }
 
-// Start-up buffers live for the whole run. A second start-up (tests run
-// several) gives the old ones back first.
-void* TakeBuffer(void*& buffer, uint32_t size, uint32_t align)
+using AlignedAlloc = void* (*)(uint32_t alignment, uint32_t size);
+
+// Start-up buffers live for the whole run; without them there is no picture.
+void* TakeBuffer(uint32_t size, uint32_t align, AlignedAlloc alloc, const char* what)
 {
-    if (buffer != nullptr)
-        ::operator delete(buffer, std::align_val_t(align));
-    buffer = ::operator new(size, std::align_val_t(align));
+    MemoryLibDebug::PushDebugAnnotation(what);
+    void* buffer = alloc(align, size);
+    MemoryLibDebug::PopDebugAnnotation();
+    if (buffer == nullptr)
+        OSPanic(__FILE__, __LINE__, "%s: no memory for %u bytes", what, size);
     return buffer;
 }
 
@@ -209,9 +213,10 @@ bool WiiStartUp()
 
     const GXRenderModeObj& mode = WiiRenderMode::ms_Info;
     const uint32_t size = RoundUp(RoundUp(mode.fbWidth, 16) * (mode.xfbHeight + 1u) * 2u, 32);
-    MemoryLibDebug::PushDebugAnnotation("External Frame Buffer");
-    TakeBuffer(FrameBuffer1, size, kFrameBufferAlign);
-    MemoryLibDebug::PopDebugAnnotation();
+    mem::Mem2Free(FrameBuffer1); // a second start-up (tests run several) gives the old one back
+    // A probe: the allocation is made and given back once before the kept one.
+    mem::Mem2Free(mem::Mem2MemAlign(kFrameBufferAlign, size));
+    FrameBuffer1 = TakeBuffer(size, kFrameBufferAlign, mem::Mem2MemAlign, "External Frame Buffer");
     FrameBuffer2 = nullptr;
     CurrentBuffer = FrameBuffer1;
 
@@ -222,9 +227,8 @@ bool WiiStartUp()
 void WiiVideoStartUp(uint32_t fifoSize)
 {
     const uint32_t size = fifoSize == 0 ? kDefaultFifoSize : fifoSize & ~31u;
-    MemoryLibDebug::PushDebugAnnotation("GX FIFO");
-    TakeBuffer(Fifo, size, kFifoAlign);
-    MemoryLibDebug::PopDebugAnnotation();
+    mem::Mem1Free(Fifo);
+    Fifo = TakeBuffer(size, kFifoAlign, mem::Mem1MemAlign, "GX FIFO");
 
     const GXRenderModeObj& mode = WiiRenderMode::ms_Info;
     VIConfigure(&mode);
