@@ -55,7 +55,8 @@ int32_t MessageManager::s_iMaxSentPerFrame = 0;
 
 void MessageManager::Init()
 {
-    KART_ASSERT(s_pMessageHeap == nullptr && s_pMessageDataHeap == nullptr);
+    if (s_pMessageHeap != nullptr)
+        Shutdown(); // a second start-up starts over rather than leak the pools
     const uint32_t small = MessageAllocator::BlockSize(kSmallRecord);
     const uint32_t large = MessageAllocator::BlockSize(kLargeRecord);
     s_pMessageHeap = new unsigned char[std::size_t{small} * kSmallMessages];

@@ -18,7 +18,8 @@ public:
     static constexpr uint32_t kSmallMessages = 256; // records of plain messages
     static constexpr uint32_t kLargeMessages = 128; // records of the kinds with an extra field
 
-    // Once at start-up, before any Send.
+    // Once at start-up, before any Send. Again, it starts over: the queue is
+    // dropped undelivered and the pools are made anew.
     static void Init();
     // Once at shutdown, after the game objects are gone: drops the queue
     // undelivered and frees the pools.

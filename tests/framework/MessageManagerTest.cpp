@@ -239,6 +239,18 @@ TEST_F(MessageBus, SendWithoutPoolsFailsCleanly)
     MessageManager::Init(); // for TearDown
 }
 
+TEST_F(MessageBus, SecondInitStartsOver)
+{
+    Named r("r");
+    MessageManager::Send(MSG_RESPOT, nullptr, &r, 0, 0);
+    MessageManager::Send(MSG_RACER_COLLISION, nullptr, &r, 0, 0);
+    MessageManager::Init();
+    EXPECT_EQ(MessageManager::s_pQueue, nullptr);
+    EXPECT_EQ(MessageManager::s_iLive, 0);
+    EXPECT_EQ(FreeRecords(), MessageManager::kSmallMessages + MessageManager::kLargeMessages);
+    EXPECT_EQ(Step(), Log{});
+}
+
 TEST(MessageAllocatorTest, HandsOutEachBlockOnceUntilFreed)
 {
     alignas(void*) unsigned char buffer[3 * 16];
