@@ -72,7 +72,7 @@ public:
     // creator it replaces. Each subsystem registers its state classes at
     // start-up, before its machines request them.
     static Creator SetCreator(StateID id, Creator create);
-    // The creator of class T: RegisterState<State_Idle>(STATE_Idle).
+    // The creator of class T; RegisterState<T> below registers it.
     template <class T>
     static StateBase* New()
     {
