@@ -9,12 +9,13 @@ target_compile_options(kart_flags INTERFACE
   -ffp-contract=off   # a fused multiply-add only where the code says std::fma
   -fwrapv             # signed overflow wraps, as on the console
   -funsigned-char     # the console's char was unsigned
+  -fno-omit-frame-pointer # call stacks of allocations are walked along frame pointers
 )
 target_include_directories(kart_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
 if(KART_SANITIZE)
   target_compile_options(kart_flags INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined)
   target_link_options(kart_flags INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -1,27 +1,68 @@
 #include "foundation/CallStack.h"
 
-#include <execinfo.h>
+#include <pthread.h>
 
-#include <algorithm>
+#include <cstdint>
 
 #include "foundation/DebugTTY.h"
 
 namespace {
-// The walker's own frame and its caller's are never reported.
-constexpr int kOwnFrames = 2;
-constexpr int kMaxWalk = 128;
+
+// The base (highest address) of the calling thread's stack, looked up once
+// per thread; 0 when unknown, which stops every walk.
+uintptr_t ThreadStackBase()
+{
+    uintptr_t base = 0;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return base;
+    void* lo = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &lo, &size) == 0)
+        base = reinterpret_cast<uintptr_t>(lo) + size;
+    pthread_attr_destroy(&attr);
+    return base;
+}
+
 } // namespace
 
-__attribute__((noinline)) int GetCallStack(void** out, int maxCount, int skip)
+// Walks the frame-pointer chain, as the console walked its back chain: each
+// frame starts with the caller's frame pointer, followed by the return
+// address into the caller. The walk is a few loads per frame, cheap enough
+// for every recorded allocation; the C library's unwinder is not.
+//
+// Every frame read lies between this function's frame and the stack's base,
+// and the chain must climb, so a frame of code built without frame pointers
+// (the C library, say) ends the walk instead of leading it off the stack. The
+// sanitizer must not check these reads: they may cross its stack red zones.
+__attribute__((noinline, no_sanitize_address)) int GetCallStack(void** out, int maxCount, int skip)
 {
-    if (maxCount <= 0 || skip < 0 || skip > kMaxWalk - kOwnFrames)
+    if (maxCount <= 0 || skip < 0)
         return 0;
-    void* frames[kMaxWalk];
-    const int wanted = std::min(kMaxWalk, maxCount + skip + kOwnFrames);
-    const int found = backtrace(frames, wanted);
-    const int first = skip + kOwnFrames;
-    const int stored = std::max(0, found - first);
-    std::copy(frames + first, frames + first + stored, out);
+    thread_local const uintptr_t stackBase = ThreadStackBase();
+    if (stackBase == 0)
+        return 0;
+
+    // Frame 0 is this function's; its return address leads into our caller,
+    // which is never reported either.
+    auto fp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    int frame = 0;
+    int stored = 0;
+    while (stored < maxCount) {
+        if (fp > stackBase - 2 * sizeof(uintptr_t) || fp % sizeof(uintptr_t) != 0)
+            break;
+        const auto* words = reinterpret_cast<const uintptr_t*>(fp);
+        const uintptr_t next = words[0];
+        const uintptr_t returnAddress = words[1];
+        if (returnAddress == 0)
+            break;
+        if (frame >= skip + 1)
+            out[stored++] = reinterpret_cast<void*>(returnAddress);
+        if (next <= fp) // the chain must run towards the stack's base
+            break;
+        fp = next;
+        ++frame;
+    }
     return stored;
 }
 

@@ -22,25 +22,33 @@ __attribute__((noinline)) void CaptureInner(Capture& c, int maxCount, int skip)
     asm volatile(""); // keep this frame from becoming a tail call
 }
 
-__attribute__((noinline)) void CaptureOuter(Capture& c, int maxCount, int skip)
+__attribute__((noinline)) void CaptureMiddle(Capture& c, int maxCount, int skip)
 {
     CaptureInner(c, maxCount, skip);
+    asm volatile("");
+}
+
+__attribute__((noinline)) void CaptureOuter(Capture& c, int maxCount, int skip)
+{
+    CaptureMiddle(c, maxCount, skip);
     asm volatile("");
 }
 
 TEST(CallStack, StoresUpToMaxCountAndSkipShiftsByOne)
 {
     Capture c;
-    CaptureOuter(c, 4, 0);
-    ASSERT_EQ(c.plainCount, 4);
-    ASSERT_EQ(c.skippedCount, 4);
+    // Three frames of our own lie above CaptureInner: Middle, Outer and the
+    // test body (the test framework's frames may not keep frame pointers).
+    CaptureOuter(c, 3, 0);
+    ASSERT_EQ(c.plainCount, 3);
+    ASSERT_GE(c.skippedCount, 2);
     // Entry 0 is the return address into the caller's caller; a skip of one
     // starts a frame further out.
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         EXPECT_NE(c.plain[i], nullptr);
         EXPECT_EQ(c.plain[i + 1], c.skipped[i]);
     }
-    EXPECT_EQ(c.plain[4], nullptr); // nothing written past maxCount
+    EXPECT_EQ(c.plain[3], nullptr); // nothing written past maxCount
 }
 
 TEST(CallStack, DegenerateRequestsStoreNothing)
