@@ -1,0 +1,641 @@
+// The interpreter: frames, calls, returns, yields and the entry points.
+//
+// A frame with n arguments starts at slot m_fp:
+//
+//   m_fp              n, the argument count
+//   m_fp+1 .. m_fp+n  the arguments, first lowest
+//   m_fp+n+1          return position (code offset after the call; 0 marks an
+//                     entry frame, started by the host)
+//   m_fp+n+2          caller's m_fp, or in an entry frame the yield state at entry
+//   m_fp+n+3, +4      entry frame over a suspended script only: its code
+//                     offset and m_fp
+//   above             locals, then temporaries
+//
+// The header words are stored with the tag SCVT_UNKNOWN, which no instruction
+// can produce: a script that overwrites or pops them is caught at the return
+// instead of sending the program counter astray. Everything else that control
+// flow reads was checked when the image was relocated.
+#include <bit>
+#include <cstring>
+
+#include "foundation/ByteOrder.h"
+#include "foundation/VornHash.h"
+#include "script/VrnScriptBinaryHeader.h"
+#include "script/VrnScriptByteCode.h"
+#include "script/VrnScriptVM.h"
+#include "script/VrnScriptVMText.h"
+#include "script/VrnScriptVM_TypeHandler.h"
+
+using VMValue = VrnScriptVM::VMValue;
+using VMStackElement = VrnScriptVM::VMStackElement;
+
+namespace {
+
+const uint8_t* CodeStart(const VrnScriptVM_ScriptBinaryHeader* h)
+{
+    return reinterpret_cast<const uint8_t*>(h) + h->scriptBinOffset;
+}
+
+// The value a run ended by BC_END gives: a zero of the wanted type.
+void ZeroOf(VMValue& result, VrnScriptVarType wanted)
+{
+    switch (wanted) {
+    case SCVT_FLOAT: result = 0.0f; break;
+    case SCVT_UINT: result = 0u; break;
+    case SCVT_STRING:
+    case SCVT_CONSTSTRING: result = NewScriptString("", 0); break;
+    default: result = 0; break;
+    }
+}
+
+} // namespace
+
+bool VrnScriptVM::PushFrameWord(int32_t v)
+{
+    VMStackElement e;
+    e.vali = v;
+    return PushAdopted(e, SCVT_UNKNOWN);
+}
+
+bool VrnScriptVM::FrameWord(int slot, int32_t* v) const
+{
+    if (slot < 0 || slot >= m_sp || m_pTypeStack[slot] != SCVT_UNKNOWN)
+        return false;
+    *v = m_pStack[slot].vali;
+    return true;
+}
+
+bool VrnScriptVM::PushCopy(int slot)
+{
+    // A frame word reads as the integer it holds, never as a frame word.
+    if (m_pTypeStack[slot] == SCVT_UNKNOWN)
+        return PushInt(m_pStack[slot].vali);
+    HandleIncRef(m_pStack[slot], GetStackType(slot));
+    return PushAdopted(m_pStack[slot], GetStackType(slot));
+}
+
+int VrnScriptVM::Fault(VMValue& result, const char* reason)
+{
+    DebugPrintf("script stopped: %s\n", reason);
+    m_yielded = YT_STOP;
+    m_stackFailed = false;
+    result = null;
+    return 0;
+}
+
+void VrnScriptVM::ConvertTop(VrnScriptVarType wanted)
+{
+    if (m_sp == 0)
+        return;
+    const VrnScriptVarType type = GetStackType(m_sp - 1);
+    if (wanted >= SCVT_UNKNOWN || type == wanted)
+        return;
+    if (wanted == SCVT_FUNCPTR) {
+        DebugPrintf("Cannot convert to function pointer from %s\n", GetTypeName(type));
+        return;
+    }
+    if (wanted == SCVT_NULL) {
+        DebugPrintf("Cannot convert to complex type from %s\n", GetTypeName(type));
+        return;
+    }
+    static constexpr VrnScriptMathOperatorID kCasts[] = {OPID_CT_F, OPID_CT_F, OPID_CT_I, OPID_CT_UI,
+                                                         OPID_CT_S, OPID_CT_S, OPID_CT_S};
+    EvaluateOperator(kCasts[wanted]);
+}
+
+// Leaves the entry frame at m_fp (with any script frames above it unwound):
+// restores the suspended script it recorded and removes the frame. False
+// when the frame is damaged.
+bool VrnScriptVM::EndEntryFrame(bool restoreSuspended)
+{
+    int32_t n = 0;
+    int32_t position = 0;
+    int32_t link = 0;
+    for (;;) {
+        if (!FrameWord(m_fp, &n) || n < 0 || !FrameWord(m_fp + n + 1, &position) || !FrameWord(m_fp + n + 2, &link))
+            return false;
+        if (position == 0)
+            break;
+        if (link < 0 || link >= m_fp)
+            return false;
+        ReleaseTopSlots(m_sp - m_fp); // a script frame, with its result slot
+        m_fp = static_cast<uint16_t>(link);
+    }
+    if (link < 0 || link > static_cast<int32_t>(YT_RUNNING))
+        return false;
+    const uint16_t frame = m_fp;
+    if (link != YT_FINISHED && restoreSuspended) {
+        int32_t offset = 0;
+        int32_t fp = 0;
+        if (!FrameWord(frame + n + 3, &offset) || !FrameWord(frame + n + 4, &fp) || fp < 0 || fp >= frame)
+            return false;
+        m_script.m_pCurrentPtr = CodeStart(m_pScript) + offset;
+        m_fp = static_cast<uint16_t>(fp);
+    }
+    m_yielded = static_cast<YieldType>(link);
+    ReleaseTopSlots(m_sp - frame);
+    return true;
+}
+
+void VrnScriptVM::IndexedStore(VMValue* container, int keys)
+{
+    // Stack: value, then `keys` keys with K1 on top.
+    const int base = m_sp - keys - 1;
+    auto slotValue = [this](int slot) {
+        VMValue v;
+        v.Adopt(m_pStack[slot], GetStackType(slot));
+        VMValue copy(v);
+        v.Forget();
+        return copy;
+    };
+    VMValue current = *container;
+    bool ok = keys >= 1;
+    for (int j = 1; ok && j < keys; ++j) {
+        const VrnScriptVM_TypeHandler* h = GetTypeHandler(current.m_type);
+        VMValue element;
+        ok = h != nullptr && h->GetCollectionElement(current.m_data, slotValue(m_sp - j), &element);
+        current = element;
+    }
+    if (ok) {
+        if (const VrnScriptVM_TypeHandler* h = GetTypeHandler(current.m_type))
+            h->SetCollectionElement(current.m_data, slotValue(m_sp - keys), slotValue(base));
+    }
+    ReleaseTopSlots(keys + 1);
+}
+
+int VrnScriptVM::NativeCall(VMValue& result, VrnScriptVarType wanted, const uint8_t* start, bool debug)
+{
+    const uint8_t* operands = start + 1;
+    const int n = operands[0];
+    VrnScriptVM_IndexFunctionArgs args;
+    args.index = LoadBE16(operands + 1);
+    if (debug) {
+        m_DbgLineNo = static_cast<int16_t>(LoadBE16(operands + 5));
+        const int16_t file = static_cast<int16_t>(LoadBE16(operands + 3));
+        if (file != -1) {
+            const auto* image = reinterpret_cast<const uint8_t*>(m_pScript);
+            m_pDbgFilename = reinterpret_cast<const char*>(
+                image + reinterpret_cast<const uint32_t*>(image + m_pScript->filenameListOffset)[file]);
+        }
+    }
+    args.firstTime = m_yielded != YT_FUNCTION;
+    int first = m_sp - n;
+    if (!args.firstTime)
+        first = Pop<int>(); // where the arguments of the repeated call start
+    if (first < 0 || first > m_sp || m_sp - first != n)
+        return Fault(result, "native call without its arguments");
+    m_yielded = YT_RUNNING;
+    args.pArgTypes = m_pTypeStack + first;
+    args.pArgValues = m_pStack + first;
+    args.noArgs = n;
+    IndexFunctionHandler(&args);
+    if (m_yielded == YT_FUNCTION) {
+        PushUInt(static_cast<uint32_t>(first));
+        m_script.m_pCurrentPtr = start; // the same call again next tick
+    }
+    if (m_yielded == YT_FUNCTION || m_yielded == YT_STOP) {
+        if (wanted >= SCVT_UNKNOWN || args.result.m_type == wanted) {
+            result = args.result;
+        } else {
+            Push(args.result);
+            ConvertTop(wanted);
+            result = Pop<VMValue>();
+        }
+        return 0;
+    }
+    ReleaseTopSlots(m_sp - first);
+    Push(args.result);
+    return -1; // go on
+}
+
+int VrnScriptVM::Interpret(VMValue& result, VrnScriptVarType wanted)
+{
+    const uint8_t* const code = CodeStart(m_pScript);
+    const uint8_t* const codeEnd = code + m_pScript->scriptBinSize;
+    const auto* image = reinterpret_cast<const uint8_t*>(m_pScript);
+    const uint8_t*& pc = m_script.m_pCurrentPtr;
+    auto u8 = [&pc] { return *pc++; };
+    auto s16 = [&pc] { const auto v = static_cast<int16_t>(LoadBE16(pc)); pc += 2; return v; };
+    auto u16 = [&pc] { const auto v = LoadBE16(pc); pc += 2; return v; };
+    auto u32 = [&pc] { const auto v = LoadBE32(pc); pc += 4; return v; };
+    auto text = [&pc] { const char* t = reinterpret_cast<const char*>(pc); pc += std::strlen(t) + 1; return t; };
+    auto location = [&] {
+        const int16_t file = s16();
+        m_DbgLineNo = s16();
+        if (file != -1)
+            m_pDbgFilename = reinterpret_cast<const char*>(
+                image + reinterpret_cast<const uint32_t*>(image + m_pScript->filenameListOffset)[file]);
+    };
+    auto pushConst = [this](const void* p) {
+        VMStackElement e;
+        e.SetPointer(p);
+        PushAdopted(e, SCVT_CONSTSTRING);
+    };
+    auto pushText = [this](const char* t) {
+        const VMValue s = NewScriptString(t, static_cast<uint32_t>(std::strlen(t)));
+        Push(s);
+    };
+    // Local n is slot m_sp - n; script variable s is slot s.
+    auto localSlot = [this](int n) { return n >= 1 && n <= m_sp ? m_sp - n : -1; };
+    auto scriptVariable = [this](int s) {
+        return s >= 0 && s < m_sp && s < m_pScript->stackResetOffset && m_pTypeStack[s] != SCVT_UNKNOWN ? s : -1;
+    };
+    // Moves the top value into a slot (never a frame word), releasing what
+    // was there.
+    auto store = [this](int slot) {
+        if (slot < 0 || slot >= m_sp - 1 || m_pTypeStack[slot] == SCVT_UNKNOWN) {
+            DebugPrintf("store outside the script's variables ignored\n");
+            ReleaseTopSlots(1);
+            return;
+        }
+        --m_sp;
+        HandleDecRef(m_pStack[slot], GetStackType(slot));
+        m_pStack[slot] = m_pStack[m_sp];
+        m_pTypeStack[slot] = m_pTypeStack[m_sp];
+    };
+    auto pushSlot = [this](int slot) {
+        if (slot < 0) {
+            DebugPrintf("read outside the stack gives null\n");
+            PushNull();
+        } else {
+            PushCopy(slot);
+        }
+    };
+    auto argumentCount = [this] {
+        int32_t n = 0;
+        return FrameWord(m_fp, &n) && n >= 0 && m_fp + n < m_sp ? n : 0;
+    };
+    auto pushParam = [&](int n) {
+        const int argc = argumentCount();
+        if (n == 0)
+            PushInt(argc);
+        else if (n < 0 || n > argc)
+            PushInt(0);
+        else
+            PushCopy(m_fp + n);
+    };
+    auto pushData = [&](uint32_t i) {
+        const auto* values = reinterpret_cast<const VrnScriptDataValue*>(image + m_pScript->globalDataOffset + 4);
+        VMValue v;
+        v.Adopt(VMStackElement(), static_cast<VrnScriptVarType>(values[i].type));
+        v.m_data.valu = values[i].payload;
+        Push(v); // constants are uncounted; native data values get their reference
+        v.Forget();
+    };
+    auto release = [this](int n) {
+        if (n > m_sp)
+            DebugPrintf("pop below the bottom of the stack\n");
+        ReleaseTopSlots(n);
+    };
+    auto call = [&](int n, int32_t target) {
+        const int32_t back = static_cast<int32_t>(pc - code);
+        if (m_sp < n + 1) {
+            DebugPrintf("script call without its result slot and arguments\n");
+            return false;
+        }
+        PushFrameWord(back);
+        PushFrameWord(m_fp);
+        m_fp = static_cast<uint16_t>(m_sp - 3 - n);
+        HandleDecRef(m_pStack[m_fp], GetStackType(m_fp));
+        m_pStack[m_fp].vali = n;
+        m_pTypeStack[m_fp] = SCVT_UNKNOWN;
+        if (target >= 0)
+            pc = code + target;
+        return true;
+    };
+
+    for (;;) {
+        if (m_stackFailed)
+            return Fault(result, "the stack cannot grow");
+        if (pc < code || pc >= codeEnd)
+            return Fault(result, "ran off the end of the byte code");
+        const uint8_t* const start = pc;
+        const uint8_t op = u8();
+        switch (op) {
+        case BC_END: {
+            ZeroOf(result, wanted);
+            if (!EndEntryFrame(true))
+                return Fault(result, "frame damaged");
+            return 1;
+        }
+        case BC_PUSH_INT: PushInt(static_cast<int32_t>(u32())); break;
+        case BC_PUSH_UINT: PushUInt(u32()); break;
+        case BC_PUSH_FLOAT: PushFloat(std::bit_cast<float>(u32())); break;
+        case BC_PUSH_STRING: pushConst(text()); break;
+        case BC_PUSH_STRING_AT: { const int16_t d = s16(); pushConst(pc + d); break; }
+        case BC_PUSH_LOCAL: pushSlot(localSlot(static_cast<int32_t>(u32()))); break;
+        case BC_PUSH_LOCAL_CO: pushSlot(localSlot(u8())); break;
+        case BC_PUSH_LOCAL_SO: pushSlot(localSlot(s16())); break;
+        case BC_PUSH_DATAVAL: pushData(u16()); break;
+        case BC_PUSH_DATAVAL_CO: pushData(u8()); break;
+        case BC_PUSH_PARAM: pushParam(static_cast<int32_t>(u32())); break;
+        case BC_PUSH_PARAM_CO: pushParam(u8()); break;
+        case BC_PUSH_PARAM_SO: pushParam(s16()); break;
+        case BC_DO_MATH_OP: EvaluateOperator(static_cast<VrnScriptMathOperatorID>(u8())); break;
+        case BC_SET_LOCAL: store(localSlot(static_cast<int32_t>(u32()))); break;
+        case BC_SET_LOCAL_CO: store(localSlot(u8())); break;
+        case BC_SET_LOCAL_SO: store(localSlot(s16())); break;
+        case BC_CALL_FUNCTION:
+        case BC_UNUSED_1:
+        case BC_CALL_OBJECT_FUNCTION: break;
+        case BC_CALL_INDEX_FUNCTION:
+        case BC_CALL_INDEX_FUNCTION_DBG: {
+            pc = start + (op == BC_CALL_INDEX_FUNCTION ? 4 : 8);
+            const int done = NativeCall(result, wanted, start, op == BC_CALL_INDEX_FUNCTION_DBG);
+            if (done >= 0)
+                return done;
+            break;
+        }
+        case BC_GOTO_IF_TRUE: { const int16_t d = s16(); if (PopTruth()) pc += d; break; }
+        case BC_GOTO_IF_FALSE: { const int16_t d = s16(); if (!PopTruth()) pc += d; break; }
+        case BC_GOTO: { const int16_t d = s16(); pc += d; break; }
+        case BC_PRINT: release(u8()); break;
+        case BC_RESERVE_LOCAL: PushInt(0); break;
+        case BC_POP_ONE: release(1); break;
+        case BC_POP_N: release(u8() + 1); break;
+        case BC_CALL_SCRIPT_FUNCTION:
+        case BC_CALL_SCRIPT_FUNCTION_DBG: {
+            const int n = u8();
+            const int32_t d = static_cast<int32_t>(u32());
+            if (op == BC_CALL_SCRIPT_FUNCTION_DBG)
+                location();
+            if (!call(n, static_cast<int32_t>(pc - code) + d))
+                return Fault(result, "bad script call");
+            break;
+        }
+        case BC_RETURN_SCRIPT_FUNCTION:
+        case BC_RETURN_SCRIPT_FUNCTION_DBG: {
+            int32_t n = 0;
+            int32_t position = 0;
+            int32_t link = 0;
+            if (!FrameWord(m_fp, &n) || n < 0 || !FrameWord(m_fp + n + 1, &position) ||
+                !FrameWord(m_fp + n + 2, &link) || m_sp < m_fp + n + 4)
+                return Fault(result, "return through a damaged frame");
+            if (position != 0) {
+                if (link < 0 || link >= m_fp)
+                    return Fault(result, "return through a damaged frame");
+                const VMValue value = Pop<VMValue>();
+                ReleaseTopSlots(m_sp - m_fp);
+                Push(value);
+                m_fp = static_cast<uint16_t>(link);
+                pc = code + position;
+                break;
+            }
+            ConvertTop(wanted);
+            result = Pop<VMValue>();
+            if (!EndEntryFrame(true))
+                return Fault(result, "frame damaged");
+            return 1;
+        }
+        case BC_CALL_RUNTIME_FUNCTION:
+        case BC_CALL_RUNTIME_FUNCTION_DBG: {
+            const int n = u8();
+            pc += op == BC_CALL_RUNTIME_FUNCTION ? 4 : 8; // the hash, and the location it skips
+            release(n);
+            PushInt(0);
+            break;
+        }
+        case BC_YIELD:
+        case BC_YIELD_DBG:
+            if (op == BC_YIELD_DBG)
+                location();
+            result = Pop<VMValue>();
+            m_yielded = YT_YIELD;
+            return 0;
+        case BC_GETARG: {
+            const int i = Pop<int>();
+            const int argc = argumentCount();
+            if (i < 0 || i >= argc)
+                PushNull();
+            else
+                PushCopy(m_fp + 1 + i);
+            break;
+        }
+        case BC_GETSIZE: {
+            const VMValue v = Pop<VMValue>();
+            int size = 1;
+            if (const VrnScriptVM_TypeHandler* h = GetTypeHandler(v.m_type))
+                h->GetCollectionSize(v.m_data, &size);
+            PushInt(size);
+            break;
+        }
+        case BC_GETTYPE: {
+            const VMValue v = Pop<VMValue>();
+            PushInt(static_cast<int>(v.m_type == SCVT_CONSTSTRING ? SCVT_STRING : v.m_type));
+            break;
+        }
+        case BC_PUSH_NEW_OBJECT: {
+            const uint8_t type = u8();
+            VrnScriptVM_IndexFunctionArgs args;
+            args.index = u8();
+            const uint32_t n = u32();
+            if (n > m_sp)
+                return Fault(result, "object created from missing arguments");
+            const int first = m_sp - static_cast<int>(n);
+            args.pArgTypes = m_pTypeStack + first;
+            args.pArgValues = m_pStack + first;
+            args.noArgs = static_cast<int32_t>(n);
+            if (const VrnScriptVM_TypeHandler* h = GetTypeHandler(type))
+                h->CreateObject(&args);
+            ReleaseTopSlots(static_cast<int>(n));
+            Push(args.result);
+            break;
+        }
+        case BC_INDEX_COMPLEX: {
+            if (m_sp < 2) {
+                release(2);
+                PushNull();
+                break;
+            }
+            const VrnScriptVM_TypeHandler* h = GetTypeHandler(GetStackType(m_sp - 2));
+            if (h == nullptr) {
+                ReleaseTopSlots(1); // the container stays as the result
+                break;
+            }
+            const VMValue key = Pop<VMValue>();
+            const VMValue container = Pop<VMValue>();
+            VMValue element;
+            h->GetCollectionElement(container.m_data, key, &element);
+            Push(element);
+            break;
+        }
+        case BC_SET_LOCAL_INDEXED:
+        case BC_SET_GLOBAL_INDEXED:
+        case BC_SET_REALGLOBAL_INDEXED: {
+            const int keys = u8();
+            VMValue container;
+            if (op == BC_SET_REALGLOBAL_INDEXED) {
+                container = *FindOrCreateGlobalVariable(u32());
+            } else {
+                const int16_t n = s16();
+                const int slot = op == BC_SET_LOCAL_INDEXED ? localSlot(n) : scriptVariable(n);
+                if (slot >= 0 && m_pTypeStack[slot] != SCVT_UNKNOWN) {
+                    HandleIncRef(m_pStack[slot], GetStackType(slot));
+                    container.Adopt(m_pStack[slot], GetStackType(slot));
+                }
+            }
+            if (keys + 1 > m_sp) {
+                release(keys + 1);
+                break;
+            }
+            IndexedStore(&container, keys);
+            break;
+        }
+        case BC_DBG_MARK: DebugPrintf("debug\n"); break;
+        case BC_DBG_LINE: DebugPrintf("line %d\n", static_cast<int32_t>(u32())); break;
+        case BC_SET_GLOBAL: store(scriptVariable(s16())); break;
+        case BC_PUSH_GLOBAL: pushSlot(scriptVariable(s16())); break;
+        case BC_PUSH_GLOBAL_CO: pushSlot(scriptVariable(u8())); break;
+        case BC_REMOVEELEMENT: {
+            const VMValue key = Pop<VMValue>();
+            const VMValue container = Pop<VMValue>();
+            if (const VrnScriptVM_TypeHandler* h = GetTypeHandler(container.m_type))
+                h->RemoveCollectionElement(container.m_data, key);
+            break;
+        }
+        case BC_CREATE_STRING: pushText(text()); break;
+        case BC_CREATE_STRING_AT: { const int16_t d = s16(); pushText(reinterpret_cast<const char*>(pc + d)); break; }
+        case BC_SET_REALGLOBAL: {
+            VMValue* global = FindOrCreateGlobalVariable(u32());
+            *global = Pop<VMValue>();
+            break;
+        }
+        case BC_PUSH_REALGLOBAL: Push(*FindOrCreateGlobalVariable(u32())); break;
+        case BC_PUSH_NULL: PushNull(); break;
+        case BC_PUSH_INT_C: PushInt(static_cast<int8_t>(u8())); break;
+        case BC_PUSH_INT_S: PushInt(s16()); break;
+        case BC_PUSH_INT_UC: PushInt(u8()); break;
+        case BC_PUSH_INT_US: PushInt(u16()); break;
+        case BC_PUSH_UINT_C: PushUInt(u8()); break;
+        case BC_PUSH_UINT_S: PushUInt(u16()); break;
+        case BC_GETKEYS: {
+            const VMValue v = Pop<VMValue>();
+            VMValue keys;
+            if (const VrnScriptVM_TypeHandler* h = GetTypeHandler(v.m_type))
+                h->GetCollectionKeys(v.m_data, keys);
+            Push(keys);
+            break;
+        }
+        case BC_CALL_FUNCTION_PTR:
+        case BC_CALL_FUNCTION_PTR_DBG: {
+            const int n = u8();
+            if (op == BC_CALL_FUNCTION_PTR_DBG)
+                location();
+            if (m_sp < n + 2)
+                return Fault(result, "call through a function value without its operands");
+            const uint16_t callerFp = m_fp;
+            call(n, -1);
+            const int fn = m_fp - 1;
+            const VrnScriptVarType type = GetStackType(fn);
+            int32_t offset = -1;
+            if (type == SCVT_INT || type == SCVT_UINT || type == SCVT_FUNCPTR) {
+                offset = GetFunctionOffset(m_pStack[fn].valu);
+            } else if (IsStringType(type)) {
+                const char* name = m_pStack[fn].vals.get();
+                offset = GetFunctionOffset(Hash(name));
+            }
+            if (offset >= 0) {
+                pc = code + offset;
+                break;
+            }
+            // No such function: unwind the new frame; the result is INT 0.
+            DebugPrintf("call through a function value that names no function\n");
+            const int frame = m_fp;
+            ReleaseTopSlots(m_sp - frame - 1);
+            m_pStack[frame].vali = 0;
+            m_pTypeStack[frame] = SCVT_INT;
+            m_fp = callerFp;
+            break;
+        }
+        case BC_PUSH_FUNCPTR: {
+            VMStackElement e;
+            e.valu = u32();
+            PushAdopted(e, SCVT_FUNCPTR);
+            break;
+        }
+        default:
+            if (op >= BC_OPID_START && op <= BC_OPID_LOG_OR)
+                EvaluateOperator(static_cast<VrnScriptMathOperatorID>(op - BC_OPID_START));
+            break; // bytes that are no opcode are stepped over
+        }
+    }
+}
+
+int VrnScriptVM::EnterFrame(VMValue& result, VrnScriptVarType wanted, int32_t offset, uint16_t frame)
+{
+    // The caller has pushed the argument count and the arguments.
+    const int32_t pc = static_cast<int32_t>(m_script.m_pCurrentPtr - CodeStart(m_pScript));
+    PushFrameWord(0);
+    PushFrameWord(m_yielded);
+    if (m_yielded != YT_FINISHED) {
+        PushFrameWord(pc);
+        PushFrameWord(m_fp);
+    }
+    if (m_stackFailed) {
+        ReleaseTopSlots(m_sp - frame);
+        return Fault(result, "the stack cannot grow");
+    }
+    m_yielded = YT_RUNNING;
+    m_fp = frame;
+    if (offset >= 0)
+        m_script.m_pCurrentPtr = CodeStart(m_pScript) + offset;
+    return Interpret(result, wanted);
+}
+
+int VrnScriptVM::RunScript(VMValue& result, VrnScriptVarType wanted)
+{
+    if (m_pScript == nullptr) {
+        DebugPrintf("no script registered to run\n");
+        result = null;
+        return 1;
+    }
+    while (m_sp < m_pScript->stackResetOffset && !m_stackFailed)
+        PushNull();
+    const uint16_t frame = m_sp;
+    PushFrameWord(0);
+    return EnterFrame(result, wanted, -1, frame);
+}
+
+int VrnScriptVM::TickScript(VMValue& result, VrnScriptVarType wanted)
+{
+    if (m_pScript == nullptr || m_yielded == YT_FINISHED || m_yielded == YT_STOP) {
+        result = null;
+        return 0;
+    }
+    return Interpret(result, wanted);
+}
+
+int VrnScriptVM::CallFunction(VMValue& result, VrnScriptVarType wanted, int32_t offset)
+{
+    if (offset < 0 || m_pScript == nullptr)
+        return 1;
+    if (offset >= m_pScript->scriptBinSize)
+        return Fault(result, "call of a function outside the byte code");
+    const uint16_t frame = m_sp;
+    PushFrameWord(0);
+    return EnterFrame(result, wanted, offset, frame);
+}
+
+int VrnScriptVM::CallFunctionWithArgs(VMValue& result, VrnScriptVarType wanted, int32_t offset, const VMValue& args)
+{
+    if (offset < 0 || m_pScript == nullptr)
+        return 1;
+    if (offset >= m_pScript->scriptBinSize)
+        return Fault(result, "call of a function outside the byte code");
+    const VrnScriptVM_TypeHandler* h = GetTypeHandler(args.m_type);
+    int n = 0;
+    if (h == nullptr || !h->IsCollectionType() || !h->GetCollectionSize(args.m_data, &n) || n < 0) {
+        DebugPrintf("function arguments are not a collection: called with none\n");
+        n = 0;
+    }
+    const uint16_t frame = m_sp;
+    PushFrameWord(n);
+    for (int i = 0; i < n; ++i) {
+        VMValue key;
+        key = i;
+        VMValue element;
+        h->GetCollectionElement(args.m_data, key, &element);
+        Push(element);
+    }
+    return EnterFrame(result, wanted, offset, frame);
+}
