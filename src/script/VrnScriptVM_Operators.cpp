@@ -506,6 +506,8 @@ void VrnScriptVM::EvaluateOperator(VrnScriptMathOperatorID id)
     }
     const char* opName = ms_opInfos[id].name;
     const int operands = id < OPID_SINGLEOP_END ? 1 : 2;
+    // Built-in types (below the collections) never have a handler.
+    auto handlerOf = [](VrnScriptVarType type) { return type >= SCVT_SARRAY ? GetTypeHandler(type) : nullptr; };
     if (m_sp < operands) {
         DebugPrintf("cannot evaluate %s: missing operand\n", opName);
         ReleaseTopSlots(m_sp);
@@ -515,7 +517,7 @@ void VrnScriptVM::EvaluateOperator(VrnScriptMathOperatorID id)
 
     if (operands == 1) {
         const VrnScriptVarType type = GetStackType(m_sp - 1);
-        if (const VrnScriptVM_TypeHandler* h = GetTypeHandler(type)) {
+        if (const VrnScriptVM_TypeHandler* h = handlerOf(type)) {
             switch (id) {
             case OPID_CT_F: OPCT<f>(this); return;
             case OPID_CT_I: OPCT<i>(this); return;
@@ -547,8 +549,8 @@ void VrnScriptVM::EvaluateOperator(VrnScriptMathOperatorID id)
 
     const VrnScriptVarType rightType = GetStackType(m_sp - 1);
     const VrnScriptVarType leftType = GetStackType(m_sp - 2);
-    const VrnScriptVM_TypeHandler* lh = GetTypeHandler(leftType);
-    const VrnScriptVM_TypeHandler* rh = lh == nullptr ? GetTypeHandler(rightType) : nullptr;
+    const VrnScriptVM_TypeHandler* lh = handlerOf(leftType);
+    const VrnScriptVM_TypeHandler* rh = lh == nullptr ? handlerOf(rightType) : nullptr;
     if (lh != nullptr || rh != nullptr) {
         const VMValue right = Pop<VMValue>();
         const VMValue left = Pop<VMValue>();

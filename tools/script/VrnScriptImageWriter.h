@@ -38,7 +38,7 @@ public:
     // as the VM looks them up.
     std::vector<uint8_t> Write() const;
 
-    // Byte offset, from the image's start, of the byte after the code, where
-    // codeStrings begin.
+    // Where the code starts: right after the header. codeStrings follow the
+    // code.
     static constexpr uint32_t kCodeOffset = 80;
 };
