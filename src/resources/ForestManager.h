@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "platform/ArenaPtr.h"
+#include "resources/KViffLoader.h"
+
+// FORE: u32 count N, then N of these (host order once linked). m_pForest
+// points at the forest's image in the payload; the engine's forest object
+// takes its place when the engine lands. m_iGpuData is the byte offset of
+// the forest's graphics data in the file's graphics companion.
+struct ForestHeader {
+    uint32_t m_iName;
+    ArenaPtr<const char> m_pName;
+    ArenaPtr<const uint8_t> m_pForest;
+    uint32_t m_iGpuData;
+};
+static_assert(sizeof(ForestHeader) == 16);
+
+struct ForestAllocationTracker {
+    ForestHeader* m_pForestHeader;
+};
+
+// Model libraries by name hash. Unlike the other registries, every forest is
+// kept: forests of one name are found by their position in link order.
+class ForestManager {
+public:
+    // False, registering nothing, when the payload does not hold its forests.
+    bool RegisterForestLibrary(char* data, uint32_t size, void* gpuData, uint32_t gpuSize);
+    void UnregisterForestLibrary(char* data, uint32_t size);
+
+    // The forest at `uIndex` (0 = first linked) among those of the name.
+    ForestHeader* FindForest(uint32_t nameHash, uint32_t uIndex) const;
+    ForestHeader* FindForest(const char* szName, uint32_t uIndex) const;
+    // With `previous` null, the first forest of the name; otherwise the one
+    // linked after `previous`; null after the last or for a stranger.
+    ForestHeader* FindForest(uint32_t nameHash, const ForestHeader* previous) const;
+
+private:
+    std::multimap<uint32_t, ForestAllocationTracker> m_forestData; // equal keys in link order
+};
+
+extern ForestManager g_forestManager;
+
+class ForestLoader final : public KViffChunkHandler {
+public:
+    void Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const override;
+    void Unlink(char* data, uint32_t dataSize) const override;
+};

@@ -1,0 +1,265 @@
+// The load and unload routine of each resource type. A load routine is a
+// small state machine on the record's m_iState: a step that starts a read
+// returns 0, and the next steps return 0 until the back end reports the read
+// complete. Results: > 0 loaded, < 0 failed, 0 not finished.
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "foundation/memory/MemoryLibDebug.h"
+#include "resources/KViffLoader.h"
+#include "resources/ResourceManager.h"
+#include "resources/VornToolCompressedPackage.h"
+
+namespace {
+
+// The file name labels every allocation a routine makes.
+class ScopedAnnotation {
+public:
+    explicit ScopedAnnotation(const char* text) { MemoryLibDebug::PushDebugAnnotation(text); }
+    ~ScopedAnnotation() { MemoryLibDebug::PopDebugAnnotation(); }
+    ScopedAnnotation(const ScopedAnnotation&) = delete;
+    ScopedAnnotation& operator=(const ScopedAnnotation&) = delete;
+};
+
+constexpr uint32_t kStepFailed = 99;
+
+} // namespace
+
+const ResourceManager::LoadFunc ResourceManager::s_loadFuncs[Res_NumTypes] = {
+    nullptr,                                         // Res_Unknown
+    &ResourceManager::LoadBinaryData,                // Res_BinaryFile
+    &ResourceManager::LoadViffData,                  // Res_ViffFile
+    &ResourceManager::LoadBinaryData,                // Res_ShaderCacheFile: read as plain bytes
+    &ResourceManager::LoadScriptData,                // Res_ScriptFile
+    nullptr,                                         // Res_VornToolFile: with the UI runtime
+    &ResourceManager::LoadCompressedVornToolData,    // Res_CompressedVornToolFile
+    &ResourceManager::LoadTextData,                  // Res_TextFile
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, // audio: with the audio library
+};
+
+const ResourceManager::UnloadFunc ResourceManager::s_unloadFuncs[Res_NumTypes] = {
+    nullptr,
+    &ResourceManager::UnloadBinaryResource,
+    &ResourceManager::UnloadViffResource,
+    &ResourceManager::UnloadShaderCacheResource,
+    &ResourceManager::UnloadScriptResource,
+    nullptr,
+    &ResourceManager::UnloadCompressedVornToolResource,
+    &ResourceManager::UnloadTextResource,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+int32_t ResourceManager::LoadBinaryData(ResDataBase* record)
+{
+    ScopedAnnotation annotation(record->m_pFileName);
+    switch (record->m_iState) {
+    case 0:
+        record->m_fd = LoadBinaryFile(record->m_pFileName, &record->m_resource.p_binary, &record->m_iSize, false,
+                                      record->m_bLoadHigh);
+        record->m_iState = 1;
+        return 0;
+    case 1:
+        if (!LoadComplete(record->m_fd))
+            return 0;
+        record->m_iState = 2;
+        return record->m_resource.p_binary != nullptr ? 1 : -1;
+    default:
+        return -1;
+    }
+}
+
+int32_t ResourceManager::LoadTextData(ResDataBase* record)
+{
+    ScopedAnnotation annotation(record->m_pFileName);
+    switch (record->m_iState) {
+    case 0:
+        record->m_fd = LoadNullTerminatedFile(record->m_pFileName, &record->m_resource.p_binary, &record->m_iSize,
+                                              record->m_bLoadHigh);
+        record->m_iState = 1;
+        return 0;
+    case 1:
+        if (!LoadComplete(record->m_fd))
+            return 0;
+        record->m_iState = 2;
+        return record->m_resource.p_text != nullptr ? 1 : -1;
+    default:
+        return -1;
+    }
+}
+
+// The loaded package is handed to the front-end script manager when it
+// lands; until then the record holds the bytes.
+int32_t ResourceManager::LoadScriptData(ResDataBase* record) { return LoadBinaryData(record); }
+
+int32_t ResourceManager::LoadViffData(ResDataBase* record)
+{
+    ViffData* viff = record->m_resource.p_viff;
+    switch (record->m_iState) {
+    case 0: {
+        viff = new ViffData;
+        record->m_resource.p_viff = viff;
+        const bool zipped = std::strstr(record->m_pFileName, ".zif") != nullptr;
+        record->m_fd = zipped ? LoadZippedFile(record->m_pFileName, &viff->m_pCpuData, &viff->m_iCpuSize, false,
+                                               record->m_bLoadHigh)
+                              : LoadBinaryFile(record->m_pFileName, &viff->m_pCpuData, &viff->m_iCpuSize, false,
+                                               record->m_bLoadHigh);
+        record->m_iState = 1;
+        return 0;
+    }
+    case 1: {
+        if (!LoadComplete(record->m_fd))
+            return 0;
+        if (viff->m_pCpuData == nullptr) {
+            delete viff;
+            record->m_resource.p_viff = nullptr;
+            record->m_iState = 2;
+            return -1;
+        }
+        // The graphics companion: the name with its last character 'g'
+        // (".zif" -> ".zig", ".vif" -> ".vig").
+        char companion[512];
+        const size_t length = std::strlen(record->m_pFileName);
+        if (length == 0 || length >= sizeof(companion)) {
+            record->m_iState = 2;
+            return 0;
+        }
+        std::memcpy(companion, record->m_pFileName, length + 1);
+        companion[length - 1] = 'g';
+        const bool zipped = std::strstr(companion, ".zig") != nullptr;
+        record->m_fd = zipped ? LoadZippedFile(companion, &viff->m_pGpuData, &viff->m_iGpuSize, true,
+                                               record->m_bLoadHigh)
+                              : LoadBinaryFile(companion, &viff->m_pGpuData, &viff->m_iGpuSize, true,
+                                               record->m_bLoadHigh);
+        record->m_iState = 2;
+        return 0;
+    }
+    case 2: {
+        if (!LoadComplete(record->m_fd))
+            return 0;
+        record->m_iState = 3;
+        // A missing companion is no error: the file links without graphics data.
+        auto* handle = new KViffFileHandle{static_cast<ChunkHeader*>(viff->m_pCpuData),
+                                           static_cast<int32_t>(viff->m_iCpuSize), viff->m_pGpuData,
+                                           viff->m_iGpuSize};
+        if (viff->m_iCpuSize > 0x7FFFFFFFu || !g_kviff_loader.LinkFile(*handle, record->m_pFileName)) {
+            delete handle;
+            FreeMemory(viff->m_pCpuData, false);
+            FreeMemory(viff->m_pGpuData, true);
+            delete viff;
+            record->m_resource.p_viff = nullptr;
+            return -1;
+        }
+        viff->m_pViff = handle;
+        record->m_iSize = viff->m_iCpuSize + viff->m_iGpuSize;
+        return 1;
+    }
+    default:
+        return -1;
+    }
+}
+
+int32_t ResourceManager::LoadCompressedVornToolData(ResDataBase* record)
+{
+    ScopedAnnotation annotation(record->m_pFileName);
+    char packageName[512];
+    if (!LanguageFileName(record->m_pFileName, "stz", packageName, sizeof(packageName))) {
+        record->m_iState = kStepFailed;
+        return -1;
+    }
+    const uint32_t id = Hash(packageName);
+    auto fail = [this, record]() {
+        record->m_iState = kStepFailed;
+        FreeMemory(record->m_resource.p_binary, false);
+        record->m_resource.p_binary = nullptr;
+        return -1;
+    };
+    switch (record->m_iState) {
+    case 0:
+        record->m_fd = LoadBinaryFile(packageName, &record->m_resource.p_binary, &record->m_iSize, false,
+                                      record->m_bLoadHigh);
+        record->m_iState = 1;
+        return 0;
+    case 1: {
+        if (!LoadComplete(record->m_fd))
+            return 0;
+        if (record->m_resource.p_binary == nullptr)
+            return fail();
+        auto* package =
+            new VornToolCompressedPackage(record->m_resource.p_binary, record->m_iSize, id, record->m_bLoadHigh);
+        VornToolCompressedPackage::RegisterPackage(package);
+        record->m_iState = 2;
+        return 0;
+    }
+    case 2: {
+        VornToolCompressedPackage* package = VornToolCompressedPackage::GetPackage(id);
+        if (package == nullptr)
+            return fail();
+        if (package->IsFailed()) {
+            DebugTTYPrint(tty::kSystem, "ResourceManager: package \"%s\" is corrupt\n", packageName);
+            VornToolCompressedPackage::RemovePackage(package);
+            delete package;
+            return fail();
+        }
+        if (!package->IsReady()) {
+            package->Update();
+            return 0;
+        }
+        package->Link();
+        FreeMemory(record->m_resource.p_binary, false);
+        record->m_resource.p_binary = nullptr;
+        record->m_iState = 3;
+        return 1;
+    }
+    default:
+        return fail();
+    }
+}
+
+void ResourceManager::UnloadBinaryResource(ResDataBase* record)
+{
+    FreeMemory(record->m_resource.p_binary, false);
+    record->m_resource.p_binary = nullptr;
+}
+
+void ResourceManager::UnloadShaderCacheResource(ResDataBase* record)
+{
+    DebugTTYPrint(tty::kSystem, "<==================== Unload Shader Cache Resource: %s\n", record->m_pFileName);
+    UnloadBinaryResource(record);
+}
+
+// The front-end script manager unregisters the package here when it lands.
+void ResourceManager::UnloadScriptResource(ResDataBase* record) { UnloadBinaryResource(record); }
+
+void ResourceManager::UnloadTextResource(ResDataBase* record) { UnloadBinaryResource(record); }
+
+void ResourceManager::UnloadViffResource(ResDataBase* record)
+{
+    ViffData* viff = record->m_resource.p_viff;
+    if (viff == nullptr)
+        return;
+    if (viff->m_pViff != nullptr)
+        g_kviff_loader.UnlinkFile(*viff->m_pViff);
+    FreeMemory(viff->m_pCpuData, false);
+    if (viff->m_pGpuData != nullptr)
+        FreeMemory(viff->m_pGpuData, true);
+    delete viff->m_pViff;
+    delete viff;
+    record->m_resource.p_viff = nullptr;
+}
+
+void ResourceManager::UnloadCompressedVornToolResource(ResDataBase* record)
+{
+    char packageName[512];
+    if (LanguageFileName(record->m_pFileName, "stz", packageName, sizeof(packageName))) {
+        if (VornToolCompressedPackage* package = VornToolCompressedPackage::GetPackage(Hash(packageName))) {
+            VornToolCompressedPackage::RemovePackage(package);
+            delete package;
+        }
+    }
+    if (record->m_resource.p_binary != nullptr) {
+        FreeMemory(record->m_resource.p_binary, false);
+        record->m_resource.p_binary = nullptr;
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writes tuning tables (see src/resources/ExcelData.h for the layout).
+
+struct ExcelCellSource {
+    enum class Type { Float, String, Int, Uint };
+    std::string row;
+    Type type = Type::Float;
+    float f = 0.0f;
+    int32_t i = 0;
+    uint32_t u = 0;
+    std::string text;
+};
+
+struct ExcelColumnSource {
+    std::string name;
+    std::vector<ExcelCellSource> cells;
+};
+
+struct ExcelWorksheetSource {
+    std::string name;
+    std::vector<ExcelColumnSource> columns;
+};
+
+// The type name of a cell as the table stores its hash: "float", "string",
+// "int", "uint".
+const char* ExcelTypeName(ExcelCellSource::Type type);
+
+// The table file; false with `error` set when a worksheet or column name does
+// not fit its 63 characters.
+bool WriteExcelTable(const std::vector<ExcelWorksheetSource>& worksheets, std::vector<uint8_t>* out,
+                     std::string* error);
