@@ -429,7 +429,7 @@ int32_t ScriptFloatToInt(float f);
 uint32_t ScriptFloatToUInt(float f);
 
 template <typename T>
-T VrnScriptVM::NumberOf(VMStackElement data, VrnScriptVarType type)
+[[gnu::always_inline]] inline T VrnScriptVM::NumberOf(VMStackElement data, VrnScriptVarType type)
 {
     switch (type) {
     case SCVT_NULL:
@@ -452,7 +452,7 @@ T VrnScriptVM::NumberOf(VMStackElement data, VrnScriptVarType type)
 }
 
 template <typename T>
-T VrnScriptVM::Pop()
+[[gnu::always_inline]] inline T VrnScriptVM::Pop()
 {
     VMStackElement data;
     VrnScriptVarType type;
