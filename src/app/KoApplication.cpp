@@ -7,6 +7,7 @@
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/random/MTRandom.h"
+#include "framework/MessageManager.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void KoApplication::Initialise()
              RandGame.initRandMT(app.m_platform.GetTimeNow());
              RandDraw.initRandMT(app.m_platform.GetTimeNow() + kDrawSeedOffset);
          }},
+        {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
     };
     for (const Step& step : kStartUp) {
@@ -61,6 +63,7 @@ void KoApplication::Run()
         g_bForce30 = true;
         Render();
     }
+    MessageManager::Shutdown();
 }
 
 VrnInputManager& KoApplication::Input()
@@ -91,6 +94,8 @@ void KoApplication::Update()
         m_bLastUpdateBeforeRender = i + 1 >= count;
         Input().Update(i, GameTime::ms_uiFrameCount);
         m_platform.NetworkUpdate();
+        if (!GameTime::IsPaused())
+            MessageManager::Update(); // first in the race step: this step's messages
         GameTime::UpdateLogic();
     }
     m_bLastUpdateBeforeRender = true;
