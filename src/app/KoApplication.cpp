@@ -6,14 +6,22 @@
 #include "app/input/VrnInputManager.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
-#include "framework/MessageManager.h"
+#include "framework/Settings.h"
 
 namespace {
 
 constexpr uint32_t kLogicRate = 50;
 // Offsets the presentation seed's clock reading from the gameplay one.
 constexpr uint32_t kDrawSeedOffset = 0x01234567u;
+
+// Only the integer 1 counts: a float 1.0 or any other value does not.
+bool IsIntegerOne(const VrnScriptVM::VMValue& value)
+{
+    return (value.m_type == SCVT_INT || value.m_type == SCVT_UINT) &&
+           value.m_data.valu == 1;
+}
 
 } // namespace
 
@@ -40,13 +48,23 @@ void KoApplication::Initialise()
              app.m_fLoopInterpolation = 0.0f;
              app.m_fLoopInterpolationAsFloat = 0.0f;
          }},
+        {"frame limit",
+         [](KoApplication&) {
+             if (g_GameSettings.Exists(Hash("updatelimit")))
+                 GameTime::SetFrameRateUpdateLimited(IsIntegerOne(g_GameSettings.Get(Hash("updatelimit"))));
+         }},
         {"random generators",
          [](KoApplication& app) {
              // Both objects share one state, so the second seeding decides.
-             RandGame.initRandMT(app.m_platform.GetTimeNow());
-             RandDraw.initRandMT(app.m_platform.GetTimeNow() + kDrawSeedOffset);
+             if (g_GameSettings.Exists(Hash("cmdline_seed"))) {
+                 const uint32_t seed = g_GameSettings.Get(Hash("cmdline_seed")).m_data.valu;
+                 RandGame.initRandMT(seed);
+                 RandDraw.initRandMT(seed);
+             } else {
+                 RandGame.initRandMT(app.m_platform.GetTimeNow());
+                 RandDraw.initRandMT(app.m_platform.GetTimeNow() + kDrawSeedOffset);
+             }
          }},
-        {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
     };
     for (const Step& step : kStartUp) {
@@ -63,7 +81,6 @@ void KoApplication::Run()
         g_bForce30 = true;
         Render();
     }
-    MessageManager::Shutdown();
 }
 
 VrnInputManager& KoApplication::Input()
@@ -94,8 +111,6 @@ void KoApplication::Update()
         m_bLastUpdateBeforeRender = i + 1 >= count;
         Input().Update(i, GameTime::ms_uiFrameCount);
         m_platform.NetworkUpdate();
-        if (!GameTime::IsPaused())
-            MessageManager::Update(); // first in the race step: this step's messages
         GameTime::UpdateLogic();
     }
     m_bLastUpdateBeforeRender = true;

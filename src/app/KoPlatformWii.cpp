@@ -7,9 +7,11 @@
 #include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
 #include "foundation/ConsoleArithmetic.h"
+#include "foundation/VornHash.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/maths/KoTrigLookup.h"
 #include "foundation/memory/MemoryLibDebug.h"
+#include "framework/Settings.h"
 #include "platform/GX.h"
 #include "platform/HostStop.h"
 #include "platform/OSClock.h"
@@ -20,9 +22,6 @@ namespace {
 constexpr uint32_t kGraphicsFifoSize = 0xC0000;
 constexpr int kTempAllocMem1Size = 0x13FFC0;
 constexpr int kTempAllocMem2Size = 0x23FFC0;
-// The inactivity limit the command line may set; none yet.
-constexpr int32_t kAutoTimeoutSeconds = 0;
-
 // What the controller back end asks of the console layer. No power lock,
 // reset, error screen or avatar service exists yet, so it sees none.
 class PlatformInputHost final : public WiiInputHost {
@@ -57,7 +56,8 @@ KoPlatformWii::KoPlatformWii()
          [](KoPlatformWii& p) {
              MemoryLibDebug::PushDebugAnnotation("KoPlatformWii::KoPlatformWii");
              SetWiiInputHost(&s_inputHost);
-             p.m_pInputManager = new VrnInputManagerWii(kAutoTimeoutSeconds);
+             const int32_t autoTimeoutSeconds = g_GameSettings.Get(Hash("cmdline_autotimeout")).get<int>();
+             p.m_pInputManager = new VrnInputManagerWii(autoTimeoutSeconds);
              p.m_pInputManager->Initialise();
              MemoryLibDebug::PopDebugAnnotation();
          }},

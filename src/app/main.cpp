@@ -6,6 +6,7 @@
 //   kart --disc build/disc --frames 600 -tty system
 #include <cstdio>
 
+#include "app/CommandLine.h"
 #include "app/GameTime.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
         }
     }
     host_stop::InstallSignalHandlers();
+    ReadCommandLine(argc, argv);
 
     {
         KoPlatformWii platform;

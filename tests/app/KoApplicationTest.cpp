@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
 #include "RecordingPlatform.h"
 #include "app/WiiDisplay.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
+#include "framework/Settings.h"
 
 namespace {
 
@@ -126,19 +130,70 @@ TEST_F(KoApplicationTest, RunLoopsUpdateThenRenderUntilThePlatformFinishes)
     EXPECT_TRUE(g_bForce30); // every frame is a race frame without the front end
 }
 
-TEST_F(KoApplicationTest, InitialiseSeedsFromTheClockAndClearsTheColour)
+TEST_F(KoApplicationTest, InitialiseClearsTheColourAndSetsTheClock)
 {
     DispSetClearColour(0xFF102030u);
-    m_platform.now = 77777;
+    GameTime::SetLogicFrameRate(25);
     m_app.Initialise();
     EXPECT_EQ(DispGetClearColour(), (GXColor{0, 0, 0, 0}));
     EXPECT_EQ(GameTime::GetBaseLogicRate(), 50u);
+    EXPECT_EQ(m_app.GetLoopInterpolation(), 0.0f);
+}
 
-    // Both generators share one state: the second seed, clock + 0x01234567, wins.
+// Only the integer 1 keeps the frame limit; the setting absent leaves it.
+TEST_F(KoApplicationTest, UpdateLimitSettingSwitchesTheFrameLimit)
+{
+    struct Case {
+        VrnScriptVM::VMValue value;
+        bool limited = false;
+    };
+    Case cases[4];
+    cases[0].value = 1;
+    cases[0].limited = true;
+    cases[1].value = 1.0f;
+    cases[2].value = 2;
+    cases[3].value = 0u;
+    for (const Case& c : cases) {
+        GameTime::SetFrameRateUpdateLimited(!c.limited);
+        g_GameSettings.Set(Hash("updatelimit"), c.value);
+        m_app.Initialise();
+        EXPECT_EQ(GameTime::ms_bFrameLimitEnabled, c.limited) << c.value.AsString();
+    }
+    // Later start-ups in this program keep the limit.
+    g_GameSettings.Set(Hash("updatelimit"), 1u);
+}
+
+TEST_F(KoApplicationTest, SeedSettingSeedsBothGenerators)
+{
+    g_GameSettings.Set(Hash("cmdline_seed"), 4321u);
+    m_app.Initialise();
     KoRand expected;
-    expected.Seed(77777u + 0x01234567u);
+    expected.Seed(4321u);
     EXPECT_EQ(RandGame.getRandMT_uint32_t(), expected.Next());
     EXPECT_EQ(RandDraw.getRandMT_uint32_t(), expected.Next());
+}
+
+// Without the seed setting the clock seeds: the second reading, plus
+// 0x01234567, decides the shared sequence. Run in a fresh process, since
+// settings are never removed.
+TEST(KoApplicationDeathTest, WithoutASeedSettingTheClockSeeds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            g_activeTTYOutputTypes = 0;
+            RecordingPlatform platform;
+            platform.now = 77777;
+            KoApplication app(platform);
+            app.Initialise();
+            KoRand expected;
+            expected.Seed(77777u + 0x01234567u);
+            const bool ok = !g_GameSettings.Exists(Hash("cmdline_seed")) &&
+                            RandGame.getRandMT_uint32_t() == expected.Next() &&
+                            RandDraw.getRandMT_uint32_t() == expected.Next();
+            std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -78,12 +78,12 @@ TEST_F(WiiDisplayTest, BeginFrameCompletesTheLastFrameAndAsksForItsCopy)
     EXPECT_EQ(host_gx::GetState().copies, copies + 1);
     EXPECT_FALSE(vi_do_copy);
     EXPECT_EQ(FrameCounter, 1);
-    EXPECT_EQ(g_lastFrameStartTime, 0u);
+    const OSTick firstStart = g_FrameStartTime;
 
     DispBeginFrame();
     EXPECT_EQ(FrameCounter, 2);
-    EXPECT_NE(g_lastFrameStartTime, 0u);
-    EXPECT_GT(g_FrameStartTime, g_lastFrameStartTime);
+    EXPECT_EQ(g_lastFrameStartTime, firstStart);
+    EXPECT_GT(g_FrameStartTime, firstStart);
     EXPECT_EQ(host_gx::GetState().viewport.height, 448.0f);
 }
 
