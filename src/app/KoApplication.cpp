@@ -9,6 +9,7 @@
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/Settings.h"
+#include "framework/MessageManager.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void KoApplication::Initialise()
                  RandDraw.initRandMT(app.m_platform.GetTimeNow() + kDrawSeedOffset);
              }
          }},
+        {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
     };
     for (const Step& step : kStartUp) {
@@ -81,6 +83,7 @@ void KoApplication::Run()
         g_bForce30 = true;
         Render();
     }
+    MessageManager::Shutdown();
 }
 
 VrnInputManager& KoApplication::Input()
@@ -111,6 +114,8 @@ void KoApplication::Update()
         m_bLastUpdateBeforeRender = i + 1 >= count;
         Input().Update(i, GameTime::ms_uiFrameCount);
         m_platform.NetworkUpdate();
+        if (!GameTime::IsPaused())
+            MessageManager::Update(); // first in the race step: this step's messages
         GameTime::UpdateLogic();
     }
     m_bLastUpdateBeforeRender = true;
