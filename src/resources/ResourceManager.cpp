@@ -279,9 +279,10 @@ void ResourceManager::BlockingWait(const ResDataBase* record)
 
 void ResourceManager::Unload(ResDataBase* record)
 {
-    if (record->m_eLoadState == LoadState_Loaded && record->m_eType < Res_NumTypes &&
-        s_unloadFuncs[record->m_eType] != nullptr)
-        (this->*s_unloadFuncs[record->m_eType])(record);
+    if (record->m_eLoadState != LoadState_Loaded || record->m_eType >= Res_NumTypes)
+        return;
+    if (const UnloadFunc unload = s_unloadFuncs[record->m_eType]; unload != nullptr)
+        (this->*unload)(record);
 }
 
 void ResourceManager::DeleteRecord(ResDataBase* record)

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "TestDisc.h"
 #include "ViffFileWriter.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "resources/DataRegistries.h"
 #include "resources/ForestManager.h"
 #include "resources/GameChunkHandlers.h"
+#include "resources/ResourceManager.h"
 
 namespace {
 
@@ -196,6 +198,75 @@ TEST_F(ChunkRegistriesTest, PayloadsThatDoNotFitAreRefused)
         EXPECT_EQ(g_TrailDataManager.Find(name), nullptr) << what;
         EXPECT_EQ(g_collisionDataManager.Find(name), nullptr) << what;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Chunked files through the resource manager, linked with the game's loader.
+class ViffResourceTest : public ::testing::Test {
+protected:
+    ViffResourceTest()
+    {
+        RegisterGameChunkHandlers(g_kviff_loader);
+        ResourceManager::Create();
+    }
+    ~ViffResourceTest() override { ResourceManager::Destroy(); }
+    ResourceManager& rm() { return *ResourceManager::s_pResourceManager; }
+
+    TestDisc m_disc;
+};
+
+TEST_F(ViffResourceTest, FilesLinkWithTheirGraphicsCompanionAndUnlinkOnRelease)
+{
+    ViffFileWriter track;
+    track.AddChunk(ChunkId("FORE"), ForestLibraryPayload({{"scenery", {1, 2, 3, 4}, 8}}));
+    track.AddChunk(ChunkId("COLI"), CollisionPayload("bay", 1, {}));
+    ViffFileWriter kart;
+    kart.AddChunk(ChunkId("LOGC"), LogicPayload("kart_logic", {}));
+    m_disc.Write("Tracks/Bay.vif", track.Bytes());
+    m_disc.Write("Tracks/Bay.vig", std::vector<uint8_t>(48, 0x77));
+    m_disc.Write("Karts/Kart.vif", kart.Bytes()); // no companion
+    m_disc.Mount();
+
+    rm().LoadViffResource("Tracks/Bay.zif"); // read as the plain .vif and .vig
+    rm().LoadViffResource("Karts/Kart.vif");
+    auto* bay = static_cast<ResourceManager::ViffData*>(rm().GetResource("Tracks/Bay.zif", 0));
+    auto* kartData = static_cast<ResourceManager::ViffData*>(rm().GetResource("Karts/Kart.vif", 0));
+    ASSERT_NE(bay, nullptr);
+    ASSERT_NE(kartData, nullptr);
+    EXPECT_EQ(bay->m_iCpuSize, track.Bytes().size());
+    EXPECT_EQ(bay->m_iGpuSize, 48u);
+    EXPECT_EQ(rm().FindRecord(Hash("Tracks/Bay.zif"), 0)->m_iSize, track.Bytes().size() + 48);
+    EXPECT_EQ(kartData->m_pGpuData, nullptr);
+    ASSERT_NE(g_forestManager.FindForest("scenery", 0u), nullptr);
+    EXPECT_NE(g_collisionDataManager.Find("bay"), nullptr);
+    EXPECT_NE(g_LogicDataManager.Find("kart_logic"), nullptr);
+
+    rm().UnloadResource("Tracks/Bay.zif");
+    rm().UnloadResource("Karts/Kart.vif");
+    EXPECT_EQ(g_forestManager.FindForest("scenery", 0u), nullptr);
+    EXPECT_EQ(g_collisionDataManager.Find("bay"), nullptr);
+    EXPECT_EQ(g_LogicDataManager.Find("kart_logic"), nullptr);
+}
+
+TEST_F(ViffResourceTest, AMalformedFileFailsItsRecordAndRegistersNothing)
+{
+    ViffFileWriter track;
+    track.AddChunk(ChunkId("COLI"), CollisionPayload("broken", 1, {}));
+    std::vector<uint8_t> bytes = track.Bytes();
+    bytes.resize(bytes.size() - 4);
+    m_disc.Write("Tracks/Broken.vif", bytes);
+    m_disc.Mount();
+    EnableTTYOutput(tty::kSystem);
+    testing::internal::CaptureStderr();
+    rm().LoadViffResource("Tracks/Broken.vif");
+    EXPECT_EQ(rm().GetResource("Tracks/Broken.vif", 0), nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    g_activeTTYOutputTypes = 0;
+    EXPECT_NE(log.find("Tracks/Broken.vif"), std::string::npos) << log;
+    EXPECT_EQ(g_collisionDataManager.Find("broken"), nullptr);
 }
 
 } // namespace
