@@ -10,6 +10,9 @@
 #include "foundation/random/MTRandom.h"
 #include "framework/Settings.h"
 #include "framework/MessageManager.h"
+#include "resources/GameChunkHandlers.h"
+#include "resources/KViffLoader.h"
+#include "resources/ResourceManager.h"
 
 namespace {
 
@@ -43,6 +46,12 @@ void KoApplication::Initialise()
         void (*run)(KoApplication& app);
     };
     static constexpr Step kStartUp[] = {
+        {"resource manager",
+         [](KoApplication&) {
+             ResourceManager::Create();
+             ResourceManager::s_pResourceManager->Initialise();
+         }},
+        {"chunk handlers", [](KoApplication&) { RegisterGameChunkHandlers(g_kviff_loader); }},
         {"game clock",
          [](KoApplication& app) {
              GameTime::SetLogicFrameRate(kLogicRate);
@@ -67,6 +76,7 @@ void KoApplication::Initialise()
              }
          }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
+        {"game language", [](KoApplication&) { ResourceManager::s_pResourceManager->SetLanguage(); }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
     };
     for (const Step& step : kStartUp) {
@@ -83,7 +93,10 @@ void KoApplication::Run()
         g_bForce30 = true;
         Render();
     }
+    if (ResourceManager::s_pResourceManager != nullptr)
+        ResourceManager::s_pResourceManager->AbortPendingLoads(true);
     MessageManager::Shutdown();
+    ResourceManager::Destroy();
 }
 
 VrnInputManager& KoApplication::Input()
@@ -99,6 +112,8 @@ void KoApplication::Update()
         return;
     GameTime::UpdateRenderFrame();
     CheckSoftResetCauses();
+    if (ResourceManager::s_pResourceManager != nullptr)
+        ResourceManager::s_pResourceManager->Update();
 
     if (!GameTime::IsPaused()) {
         float f = GameTime::ms_fLogicSpeed * GameTime::ms_fTimeElapsedBase / (1000.0f * GameTime::ms_fLastFrameTime);

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "TestDisc.h"
+#include "ViffFileWriter.h"
+#include "app/KoApplication.h"
+#include "app/KoPlatformWii.h"
+#include "foundation/VornHash.h"
+#include "resources/DataRegistries.h"
+#include "resources/ResourceManager.h"
+
+namespace {
+
+// The game's own start-up makes the resource manager and registers the
+// chunk handlers; its frame update then loads what was queued.
+TEST(ApplicationLoadTest, TheFrameUpdateLoadsQueuedFiles)
+{
+    TestDisc disc;
+    disc.Write("Data/notes.txt", std::string("hello"));
+    ViffFileWriter logic;
+    logic.AddChunk(ChunkId("LOGC"), LogicPayload("start_line", {}));
+    disc.Write("Tracks/Bay.vif", logic.Bytes());
+    disc.Mount();
+    {
+        KoPlatformWii platform;
+        KoApplication app(platform);
+        app.Initialise();
+        ResourceManager* rm = ResourceManager::s_pResourceManager;
+        ASSERT_NE(rm, nullptr);
+        EXPECT_TRUE(rm->IsLanguageSet());
+        rm->LoadTextResource("Data/notes.txt");
+        rm->LoadViffResource("Tracks/Bay.vif");
+        for (int frame = 0; frame < 8 && rm->GetQueueLength() > 0; ++frame)
+            app.Update();
+        EXPECT_EQ(rm->GetQueueLength(), 0u);
+        const auto* notes = rm->FindRecord(Hash("Data/notes.txt"), 0);
+        ASSERT_EQ(notes->m_eLoadState, ResourceManager::LoadState_Loaded);
+        EXPECT_STREQ(notes->m_resource.p_text, "hello");
+        EXPECT_NE(g_LogicDataManager.Find("start_line"), nullptr);
+        ResourceManager::Destroy();
+        EXPECT_EQ(g_LogicDataManager.Find("start_line"), nullptr);
+    }
+}
+
+} // namespace
