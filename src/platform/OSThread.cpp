@@ -16,7 +16,7 @@ constexpr int32_t kMainPriority = 16;
 // a thread record once its thread has ended. Static storage: the first call
 // can come from the first allocation, before any heap exists.
 constexpr int kAdoptedSlots = 64;
-constinit OSThread s_adopted[kAdoptedSlots];
+constinit OSThread s_adopted[kAdoptedSlots]{};
 
 constinit thread_local OSThread* t_current = nullptr;
 

@@ -42,7 +42,7 @@ void KViffChunkHandler::Relocate(char* data, const uint8_t* entries) const
 const KViffChunkHandler* KViffLoader::FindHandler(uint32_t id) const
 {
     const auto it = m_handlers.find(id);
-    return it != m_handlers.end() ? it->second : nullptr;
+    return it != m_handlers.end() ? it->second.get() : nullptr;
 }
 
 // Walks the stored (big-endian) file without writing: every block must fit,

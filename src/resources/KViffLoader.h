@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "resources/ChunkHeader.h"
@@ -76,7 +77,7 @@ public:
     {
         if (m_handlers.count(id) != 0)
             return false;
-        m_handlers.emplace(id, new T);
+        m_handlers.emplace(id, std::make_unique<T>());
         return true;
     }
 
@@ -85,7 +86,7 @@ public:
 private:
     bool CheckFile(const uint8_t* file, uint32_t size, const char** error, uint32_t* errorOffset);
 
-    std::map<uint32_t, KViffChunkHandler*> m_handlers;
+    std::map<uint32_t, std::unique_ptr<KViffChunkHandler>> m_handlers; // owned for the loader's life
     std::set<const ChunkHeader*> m_linked; // files linked and not yet unlinked
 };
 
