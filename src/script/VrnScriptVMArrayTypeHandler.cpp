@@ -63,19 +63,6 @@ bool KeyToIndex(const VMValue& key, int* index)
 
 uintptr_t IndexOf(void* it) { return reinterpret_cast<uintptr_t>(it); }
 
-// An array compared with null: never equal; every other operator with null
-// gives null; anything else is not the array's to answer.
-bool CompareWithNull(VrnScriptMathOperatorID id, const VMValue& other, VMValue* result)
-{
-    if (other.m_type != SCVT_NULL)
-        return false;
-    if (id == OPID_EQ)
-        *result = 0;
-    else if (id == OPID_NEQ)
-        *result = 1;
-    return true;
-}
-
 } // namespace
 
 void VrnScriptVMArrayTypeHandler::IncRef(VMStackElement e) const
@@ -105,26 +92,19 @@ void VrnScriptVMArrayTypeHandler::DebugPrint(VrnScriptVM* vm, VMStackElement e) 
 
 bool VrnScriptVMArrayTypeHandler::Convert(VMStackElement e, VrnScriptVarType type, VMValue* out) const
 {
-    const int size = DataOf(e)->size;
-    if (type == SCVT_INT)
-        *out = size;
-    else if (type == SCVT_FLOAT)
-        *out = static_cast<float>(size);
-    else
-        return false;
-    return true;
+    return ConvertCount(DataOf(e)->size, type, out);
 }
 
 bool VrnScriptVMArrayTypeHandler::DoMathsBinOpLHS(VrnScriptVM*, VrnScriptMathOperatorID id, const VMValue&,
                                                   const VMValue& rhs, VMValue* result) const
 {
-    return CompareWithNull(id, rhs, result);
+    return CompareCollectionWithNull(id, rhs, result);
 }
 
 bool VrnScriptVMArrayTypeHandler::DoMathsBinOpRHS(VrnScriptVM*, VrnScriptMathOperatorID id, const VMValue& lhs,
                                                   const VMValue&, VMValue* result) const
 {
-    return CompareWithNull(id, lhs, result);
+    return CompareCollectionWithNull(id, lhs, result);
 }
 
 bool VrnScriptVMArrayTypeHandler::GetCollectionSize(VMStackElement e, int* size) const

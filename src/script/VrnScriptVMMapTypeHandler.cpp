@@ -105,17 +105,6 @@ const VrnScriptVMDataMapElement* FindConstant(const VrnScriptVMMapData* m, const
     return nullptr;
 }
 
-bool CompareWithNull(VrnScriptMathOperatorID id, const VMValue& other, VMValue* result)
-{
-    if (other.m_type != SCVT_NULL)
-        return false;
-    if (id == OPID_EQ)
-        *result = 0;
-    else if (id == OPID_NEQ)
-        *result = 1;
-    return true;
-}
-
 uintptr_t IndexOf(void* it) { return reinterpret_cast<uintptr_t>(it); }
 
 } // namespace
@@ -178,26 +167,19 @@ void VrnScriptVMMapTypeHandler::DebugPrint(VrnScriptVM* vm, VMStackElement e) co
 
 bool VrnScriptVMMapTypeHandler::Convert(VMStackElement e, VrnScriptVarType type, VMValue* out) const
 {
-    const int32_t count = DataOf(e)->element_count;
-    if (type == SCVT_INT)
-        *out = count;
-    else if (type == SCVT_FLOAT)
-        *out = static_cast<float>(count);
-    else
-        return false;
-    return true;
+    return ConvertCount(DataOf(e)->element_count, type, out);
 }
 
 bool VrnScriptVMMapTypeHandler::DoMathsBinOpLHS(VrnScriptVM*, VrnScriptMathOperatorID id, const VMValue&,
                                                 const VMValue& rhs, VMValue* result) const
 {
-    return CompareWithNull(id, rhs, result);
+    return CompareCollectionWithNull(id, rhs, result);
 }
 
 bool VrnScriptVMMapTypeHandler::DoMathsBinOpRHS(VrnScriptVM*, VrnScriptMathOperatorID id, const VMValue& lhs,
                                                 const VMValue&, VMValue* result) const
 {
-    return CompareWithNull(id, lhs, result);
+    return CompareCollectionWithNull(id, lhs, result);
 }
 
 bool VrnScriptVMMapTypeHandler::GetCollectionSize(VMStackElement e, int* size) const

@@ -45,3 +45,26 @@ bool VrnScriptVM_TypeHandler::CheckDataElement(VrnScriptImageCheck&, const uint8
 {
     return true;
 }
+
+bool VrnScriptVM_TypeHandler::ConvertCount(int32_t count, VrnScriptVarType type, VMValue* out)
+{
+    if (type == SCVT_INT)
+        *out = count;
+    else if (type == SCVT_FLOAT)
+        *out = static_cast<float>(count);
+    else
+        return false;
+    return true;
+}
+
+bool VrnScriptVM_TypeHandler::CompareCollectionWithNull(VrnScriptMathOperatorID id, const VMValue& other,
+                                                        VMValue* result)
+{
+    if (other.m_type != SCVT_NULL)
+        return false;
+    if (id == OPID_EQ)
+        *result = 0;
+    else if (id == OPID_NEQ)
+        *result = 1;
+    return true;
+}

@@ -67,4 +67,11 @@ public:
     VrnScriptVarType type;
     bool m_specificTypeIndex;
     const char* m_typeName;
+
+protected:
+    // Arrays and maps convert to their element count, as an int or a float.
+    static bool ConvertCount(int32_t count, VrnScriptVarType type, VMValue* out);
+    // A collection compared with null: never equal; every other operator with
+    // null gives null; anything else is not the collection's to answer.
+    static bool CompareCollectionWithNull(VrnScriptMathOperatorID id, const VMValue& other, VMValue* result);
 };
