@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/VornAVLTree.h"
+
+struct VrnScriptPackageScript;
+
+// The registry of compiled scripts by name hash, filled from script packages
+// (VrnScriptPackage.h) that the resource manager has loaded. The package
+// memory stays the resource manager's: a package is registered after its
+// load and unregistered before its unload, and the records it lists are
+// used in place meanwhile.
+class KoScriptManager {
+public:
+    KoScriptManager() = default;
+    ~KoScriptManager();
+    KoScriptManager(const KoScriptManager&) = delete;
+    KoScriptManager& operator=(const KoScriptManager&) = delete;
+
+    // Checks the package of `size` bytes, fixes it up in place and enters
+    // each of its scripts under its name hash; a name registered already
+    // keeps its first script. Returns the number of script records
+    // processed: 0 for a null package, and for a malformed one or one
+    // registered before, which are refused with a message and left as they
+    // were. A script whose image is refused stays out of the registry.
+    int RegisterScriptFile(void* package, uint32_t size);
+    // Removes every registered script of the package.
+    void UnregisterScriptFile(const void* package);
+    // The registered script of that name hash, or null.
+    VrnScriptPackageScript* GetScript(uint32_t hash) const;
+
+    int32_t GetScriptCount() const { return m_iScriptCount; }
+
+private:
+    struct ScriptNode {
+        VornAVLTree_TreeHook<ScriptNode> m_hook;
+        VrnScriptPackageScript* m_pScript = nullptr;
+    };
+    struct ScriptNodeHook {
+        static VornAVLTree_TreeHook<ScriptNode>& Hook(ScriptNode* n) { return n->m_hook; }
+        static uint32_t Key(const ScriptNode* n);
+    };
+
+    VornAVLTree<uint32_t, ScriptNode, ScriptNodeHook> m_ScriptDataTree;
+    int32_t m_iScriptCount = 0;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "script/VrnScriptVM.h"
+
+// The game's script VM: native calls go through the native function table,
+// and every entry into the VM records a context pointer that the natives of
+// that call can read (a machine passes its ScriptMachineContext).
+class ScriptVM : public VrnScriptVM {
+public:
+    ScriptVM() = default;
+    ~ScriptVM() override = default;
+
+    // Splits the index into group (high byte) and position (low byte) and
+    // calls that native. An index outside the table, or a position whose
+    // native is not built yet, is reported on the script channel and the
+    // call's value stays null.
+    void IndexFunctionHandler(VrnScriptVM_IndexFunctionArgs* args) override;
+    void RegisterUpdatedScriptHandler(bool) override {}
+    // Writes the text as it stands on the script channel.
+    virtual void DebugPrint(const char* text);
+
+    // The VM's entry points, each run with `context` in pObject; true when
+    // the code ran to its end, false when it yielded, waits in a native or
+    // stopped. pObject returns to its previous value afterwards, so it never
+    // outlives the caller's context.
+    bool RunScript(VMValue& result, VrnScriptVarType wanted, void* context);
+    bool TickScript(VMValue& result, VrnScriptVarType wanted, void* context);
+    bool CallFunction(VMValue& result, VrnScriptVarType wanted, int32_t offset, void* context);
+    bool CallFunctionWithArgs(VMValue& result, VrnScriptVarType wanted, int32_t offset, void* context,
+                              const VMValue& args);
+
+    // The context of the call in progress; null outside any call.
+    void* pObject = nullptr;
+
+private:
+    class ContextScope;
+};
