@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "foundation/memory/MemoryLibDebug.h"
+
 // The interface every heap implements, and the records that heaps and memory
 // managers hand to walkers and statistics readers. Sizes are 32-bit, as on
 // the console.
@@ -78,9 +80,22 @@ public:
     // alignment in bytes, a power of two
     virtual void* CustomAlign(uint32_t size, uint32_t alignment, bool allowToLeak) = 0;
     virtual void Free(void* p) = 0;
-    virtual void* AllocLow(uint32_t size, bool allowToLeak) = 0;
-    virtual void* AlignLow(uint32_t size, eMemAlignment alignment, bool allowToLeak) = 0;
-    virtual void* CustomAlignLow(uint32_t size, uint32_t alignment, bool allowToLeak) = 0;
+    // The low calls are the plain ones, each under its own call-stack scope.
+    virtual void* AllocLow(uint32_t size, bool allowToLeak)
+    {
+        MemoryLibDebug::StackTrace scope;
+        return Alloc(size, allowToLeak);
+    }
+    virtual void* AlignLow(uint32_t size, eMemAlignment alignment, bool allowToLeak)
+    {
+        MemoryLibDebug::StackTrace scope;
+        return Align(size, alignment, allowToLeak);
+    }
+    virtual void* CustomAlignLow(uint32_t size, uint32_t alignment, bool allowToLeak)
+    {
+        MemoryLibDebug::StackTrace scope;
+        return CustomAlign(size, alignment, allowToLeak);
+    }
     virtual void* AllocHigh(uint32_t size, bool allowToLeak) = 0;
     virtual void* AlignHigh(uint32_t size, eMemAlignment alignment, bool allowToLeak) = 0;
     virtual void* CustomAlignHigh(uint32_t size, uint32_t alignment, bool allowToLeak) = 0;

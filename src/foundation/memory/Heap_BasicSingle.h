@@ -39,21 +39,6 @@ public:
     {
         return Allocate(allowToLeak, [&] { return m_mainManager.CustomAlignHigh(size, alignment); });
     }
-    void* AllocLow(uint32_t size, bool allowToLeak) override
-    {
-        MemoryLibDebug::StackTrace scope;
-        return Alloc(size, allowToLeak);
-    }
-    void* AlignLow(uint32_t size, eMemAlignment alignment, bool allowToLeak) override
-    {
-        MemoryLibDebug::StackTrace scope;
-        return Align(size, alignment, allowToLeak);
-    }
-    void* CustomAlignLow(uint32_t size, uint32_t alignment, bool allowToLeak) override
-    {
-        MemoryLibDebug::StackTrace scope;
-        return CustomAlign(size, alignment, allowToLeak);
-    }
     void* Realloc(void* p, uint32_t size) override
     {
         MemoryLibDebug::StackTrace scope;
