@@ -26,6 +26,22 @@ std::array<KoMatrix44, kRing> Transforms()
     return ring;
 }
 
+std::array<KoVector3, kRing> Directions()
+{
+    std::array<KoVector3, kRing> ring;
+    for (size_t i = 0; i < kRing; ++i)
+        ring[i] = KoVector3(1.0f + static_cast<float>(i), -2.0f, 0.5f * static_cast<float>(i));
+    return ring;
+}
+
+std::array<KoQuaternion, kRing> Orientations()
+{
+    std::array<KoQuaternion, kRing> ring;
+    for (size_t i = 0; i < kRing; ++i)
+        ring[i].CreateRotation(KoVector3(0.0f, 0.6f, 0.8f), 0.05f * static_cast<float>(i));
+    return ring;
+}
+
 void BM_MatrixSetMul(benchmark::State& state)
 {
     const auto ring = Transforms();
@@ -52,9 +68,7 @@ void BM_MatrixSetMul3x4(benchmark::State& state)
 
 void BM_Vector3Normalise(benchmark::State& state)
 {
-    std::array<KoVector3, kRing> ring;
-    for (size_t i = 0; i < kRing; ++i)
-        ring[i] = KoVector3(1.0f + static_cast<float>(i), -2.0f, 0.5f * static_cast<float>(i));
+    const auto ring = Directions();
     size_t i = 0;
     for (auto _ : state) {
         KoVector3 v = ring[i % kRing];
@@ -66,9 +80,7 @@ void BM_Vector3Normalise(benchmark::State& state)
 
 void BM_Vector3SafeNormalise(benchmark::State& state)
 {
-    std::array<KoVector3, kRing> ring;
-    for (size_t i = 0; i < kRing; ++i)
-        ring[i] = KoVector3(1.0f + static_cast<float>(i), -2.0f, 0.5f * static_cast<float>(i));
+    const auto ring = Directions();
     size_t i = 0;
     for (auto _ : state) {
         KoVector3 v = ring[i % kRing];
@@ -80,9 +92,7 @@ void BM_Vector3SafeNormalise(benchmark::State& state)
 
 void BM_QuaternionSlerp(benchmark::State& state)
 {
-    std::array<KoQuaternion, kRing> ring;
-    for (size_t i = 0; i < kRing; ++i)
-        ring[i].CreateRotation(KoVector3(0.0f, 0.6f, 0.8f), 0.05f * static_cast<float>(i));
+    const auto ring = Orientations();
     KoQuaternion out;
     size_t i = 0;
     for (auto _ : state) {
@@ -94,9 +104,7 @@ void BM_QuaternionSlerp(benchmark::State& state)
 
 void BM_QuaternionNormalisedLerp(benchmark::State& state)
 {
-    std::array<KoQuaternion, kRing> ring;
-    for (size_t i = 0; i < kRing; ++i)
-        ring[i].CreateRotation(KoVector3(0.0f, 0.6f, 0.8f), 0.05f * static_cast<float>(i));
+    const auto ring = Orientations();
     KoQuaternion out;
     size_t i = 0;
     for (auto _ : state) {
