@@ -1,0 +1,43 @@
+#include "resources/ItemSetup.h"
+
+#include "resources/ForestManager.h"
+
+ItemSetup::ItemSetup(uint32_t nameHash) : CollidableBodySetup(nameHash)
+{
+    m_uClassNameFlag |= kClass_ItemSetup;
+    ItemSetup::Initialise();
+}
+
+void ItemSetup::Initialise()
+{
+    m_uPhysBehaveType = 1;
+    m_pModelForest = nullptr;
+    m_uModelForestNameHash = 0;
+    m_uModelTreeNameHash = 0;
+    m_bUseAnimMixer = false;
+    m_bUseLocatorPos = false;
+    m_uMovementTypeHash = 0;
+    m_bFollowGround = false;
+    m_fFollowGroundOffset = 0.0f;
+    m_bAllowFallUnderGravity = true;
+    m_bHasRespawnTime = false;
+    m_fRespawnTime = 0.0f;
+    m_bHasLifespanTime = false;
+    m_fLifespanTime = 0.0f;
+    m_bUpdateNearestWaypoint = false;
+    m_bNoBehaviourScript = false;
+    m_bWeaponKilledByCollision = true;
+    m_bAllowDynamicPoolAutoDeletion = true;
+    m_fAcceleration = 1.0f;
+    m_fMaxSpeedKPH = 550.0f;
+    m_bHasItemCamera = false;
+    m_bAllowRebound = false;
+}
+
+// The tree is looked up by the engine's forest once it lands; the model
+// library alone is found here.
+void ItemSetup::DoPostLoadTasks()
+{
+    BaseSetup::DoPostLoadTasks();
+    m_pModelForest = g_forestManager.FindForest(m_uModelForestNameHash, 0u);
+}

@@ -1,0 +1,111 @@
+// The tuning tables of the start-up load.
+#include <cstdint>
+
+#include "app/WiiBackgroundRender.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "resources/ResourceManager.h"
+#include "resources/SetupManager.h"
+
+ExcelData SetupManager::m_RacerParams;
+ExcelData SetupManager::m_TrackParams;
+ExcelData SetupManager::m_TrackEvents;
+ExcelData SetupManager::m_RumbleParams;
+ExcelData SetupManager::m_EffectsParams;
+ExcelData SetupManager::m_AIProfilesParams;
+ExcelData SetupManager::m_ItemProfilesParams;
+ExcelData SetupManager::m_GadgetWeightings;
+ExcelData SetupManager::m_AchievementList;
+ExcelData SetupManager::m_ShoppingList;
+ExcelData SetupManager::m_VexaMiles;
+ExcelData SetupManager::m_MiscParams;
+
+const char* const SetupManager::szFileName = "Scripts/SetupObjects.sbn";
+
+namespace {
+
+// The mission handler's table: the race flow's mission handler takes it
+// over when it lands, and the mission pyramid is built from it there.
+ExcelData s_missionParams;
+
+// What happens to a table once it is fixed up. The AI and item profile
+// managers read theirs and the tables are released; the achievements, the
+// mission pyramid and the miles tracker read theirs as they land.
+enum class FollowUp { Keep, Release };
+
+struct TuningTable {
+    const char* file; // one backslash, as on the disc
+    ExcelData* data;
+    FollowUp followUp;
+};
+
+// In the order the start-up queues them.
+const TuningTable kTables[] = {
+    {"Resource\\RacerParams.dat", &SetupManager::GetRacerParams(), FollowUp::Keep},
+    {"Resource\\TrackParams.dat", &SetupManager::GetTrackParams(), FollowUp::Keep},
+    {"Resource\\TrackEvents.dat", &SetupManager::GetTrackEvents(), FollowUp::Keep},
+    {"Resource\\RumbleParams.dat", &SetupManager::GetRumbleParams(), FollowUp::Keep},
+    {"Resource\\MissionParams.dat", &s_missionParams, FollowUp::Keep},
+    {"Resource\\EffectsParams.dat", &SetupManager::GetEffectsParams(), FollowUp::Keep},
+    {"Resource\\AIProfiles.dat", &SetupManager::GetAIProfilesParams(), FollowUp::Release},
+    {"Resource\\ItemProfiles.dat", &SetupManager::GetItemProfilesParams(), FollowUp::Release},
+    {"Resource\\GadgetWeighting.dat", &SetupManager::GetGadgetWeightings(), FollowUp::Keep},
+    {"Resource\\AchievementsList.dat", &SetupManager::GetAchievementList(), FollowUp::Keep},
+    {"Resource\\Shopping.dat", &SetupManager::GetShoppingList(), FollowUp::Keep},
+    {"Resource\\VexaMiles.dat", &SetupManager::GetVexaMilesParams(), FollowUp::Keep},
+    {"Resource\\MiscParams.dat", &SetupManager::GetMiscParams(), FollowUp::Keep},
+};
+constexpr uint32_t kNumTables = sizeof kTables / sizeof kTables[0];
+static_assert(kNumTables == 13);
+
+// The fix-up order: the mission table after the gadget weightings.
+constexpr uint32_t kFixupOrder[] = {0, 1, 2, 3, 5, 6, 7, 8, 4, 9, 10, 11, 12};
+static_assert(sizeof kFixupOrder / sizeof kFixupOrder[0] == kNumTables);
+
+} // namespace
+
+void SetupManager::StartupLoad()
+{
+    ResourceManager* rm = ResourceManager::s_pResourceManager;
+    for (const TuningTable& table : kTables)
+        rm->LoadBinaryResource(table.file, false, false);
+    rm->LoadScriptResource(szFileName, false, false);
+}
+
+bool SetupManager::WaitStartupLoad()
+{
+    const ResourceManager* rm = ResourceManager::s_pResourceManager;
+    for (const TuningTable& table : kTables)
+        if (rm->IsLoading(table.file))
+            return false;
+    return !rm->IsLoading(szFileName);
+}
+
+bool SetupManager::InitParams1()
+{
+    ResourceManager* rm = ResourceManager::s_pResourceManager;
+    for (const uint32_t index : kFixupOrder) {
+        const TuningTable& table = kTables[index];
+        ExcelData& data = *table.data;
+        data = ExcelData();
+        data.m_pBuffer = static_cast<char*>(rm->GetResource(table.file, 0));
+        if (data.m_pBuffer == nullptr) {
+            DebugTTYPrint(tty::kSystem, "SetupManager: tuning table \"%s\" is missing from the disc\n", table.file);
+            return false;
+        }
+        data.m_uBufferSize = rm->FindRecord(Hash(table.file), 0)->m_iSize;
+        if (!data.FixupData()) {
+            DebugTTYPrint(tty::kSystem, "SetupManager: tuning table \"%s\" is malformed\n", table.file);
+            data = ExcelData();
+            return false;
+        }
+        if (table.followUp == FollowUp::Release) {
+            // The table's buffer goes with it: an empty table, never a
+            // dangling one, is what its accessor gives afterwards.
+            rm->UnloadResource(table.file);
+            data = ExcelData();
+        }
+        WiiBackgroundRenderOp(4);
+    }
+    return true;
+}
