@@ -33,6 +33,33 @@ void ExpectFloats(const KoVector4& v, float x, float y, float z, float w)
     EXPECT_EQ(v.w, w);
 }
 
+// Component-wise operations, the same on both vector types; a holds
+// (1, 2, 3, 4) and b (2, 4, 8, 16), the pad or w last.
+template <typename V>
+void ExpectComponentWiseArithmetic(const V& a, const V& b)
+{
+    ExpectFloats(a + b, 3.0f, 6.0f, 11.0f, 20.0f);
+    ExpectFloats(b - a, 1.0f, 2.0f, 5.0f, 12.0f);
+    ExpectFloats(a * b, 2.0f, 8.0f, 24.0f, 64.0f);
+    ExpectFloats(b / a, 2.0f, 2.0f, 8.0f / 3.0f, 4.0f);
+    ExpectFloats(a + KoFloatInVec(1.0f), 2.0f, 3.0f, 4.0f, 5.0f);
+    ExpectFloats(a - KoFloatInVec(1.0f), 0.0f, 1.0f, 2.0f, 3.0f);
+    ExpectFloats(a * KoFloatInVec(2.0f), 2.0f, 4.0f, 6.0f, 8.0f);
+    ExpectFloats(b / KoFloatInVec(2.0f), 1.0f, 2.0f, 4.0f, 8.0f);
+    ExpectFloats(-a, -1.0f, -2.0f, -3.0f, -4.0f);
+
+    V c = a;
+    c += b;
+    c -= a;
+    c *= KoFloatInVec(3.0f);
+    c /= b;
+    c += KoFloatInVec(1.0f);
+    c -= KoFloatInVec(2.0f);
+    c *= a;
+    c /= KoFloatInVec(2.0f);
+    ExpectFloats(c, 1.0f, 2.0f, 3.0f, 4.0f);
+}
+
 // z and the pad share a lane pair on the console; callers rely on what each
 // store leaves in the pad.
 TEST(KoVector3, WhatEachStoreLeavesInThePad)
@@ -68,26 +95,7 @@ TEST(KoVector3, WhatEachStoreLeavesInThePad)
 TEST(KoVector3, ComponentWiseArithmeticCarriesThePad)
 {
     const KoVector3 a = WithPad(1.0f, 2.0f, 3.0f, 4.0f), b = WithPad(2.0f, 4.0f, 8.0f, 16.0f);
-    ExpectFloats(a + b, 3.0f, 6.0f, 11.0f, 20.0f);
-    ExpectFloats(b - a, 1.0f, 2.0f, 5.0f, 12.0f);
-    ExpectFloats(a * b, 2.0f, 8.0f, 24.0f, 64.0f);
-    ExpectFloats(b / a, 2.0f, 2.0f, 8.0f / 3.0f, 4.0f);
-    ExpectFloats(a + KoFloatInVec(1.0f), 2.0f, 3.0f, 4.0f, 5.0f);
-    ExpectFloats(a - KoFloatInVec(1.0f), 0.0f, 1.0f, 2.0f, 3.0f);
-    ExpectFloats(a * KoFloatInVec(2.0f), 2.0f, 4.0f, 6.0f, 8.0f);
-    ExpectFloats(b / KoFloatInVec(2.0f), 1.0f, 2.0f, 4.0f, 8.0f);
-    ExpectFloats(-a, -1.0f, -2.0f, -3.0f, -4.0f);
-
-    KoVector3 c = a;
-    c += b;
-    c -= a;
-    c *= KoFloatInVec(3.0f);
-    c /= b;
-    c += KoFloatInVec(1.0f);
-    c -= KoFloatInVec(2.0f);
-    c *= a;
-    c /= KoFloatInVec(2.0f);
-    ExpectFloats(c, 1.0f, 2.0f, 3.0f, 4.0f);
+    ExpectComponentWiseArithmetic(a, b);
 
     const KoVector3 m = WithPad(-4.0f, 0.25f, 0.0f, 16.0f);
     ExpectFloats(m.GetAbs(), 4.0f, 0.25f, 0.0f, 16.0f);
@@ -323,25 +331,7 @@ TEST(KoVector4, StoresAndConversions)
 TEST(KoVector4, ArithmeticOverFourComponents)
 {
     const KoVector4 a(1.0f, 2.0f, 3.0f, 4.0f), b(2.0f, 4.0f, 8.0f, 16.0f);
-    ExpectFloats(a + b, 3.0f, 6.0f, 11.0f, 20.0f);
-    ExpectFloats(b - a, 1.0f, 2.0f, 5.0f, 12.0f);
-    ExpectFloats(a * b, 2.0f, 8.0f, 24.0f, 64.0f);
-    ExpectFloats(b / a, 2.0f, 2.0f, 8.0f / 3.0f, 4.0f);
-    ExpectFloats(a + KoFloatInVec(1.0f), 2.0f, 3.0f, 4.0f, 5.0f);
-    ExpectFloats(a - KoFloatInVec(1.0f), 0.0f, 1.0f, 2.0f, 3.0f);
-    ExpectFloats(a * KoFloatInVec(2.0f), 2.0f, 4.0f, 6.0f, 8.0f);
-    ExpectFloats(b / KoFloatInVec(2.0f), 1.0f, 2.0f, 4.0f, 8.0f);
-    ExpectFloats(-a, -1.0f, -2.0f, -3.0f, -4.0f);
-    KoVector4 c = a;
-    c += b;
-    c -= a;
-    c *= KoFloatInVec(3.0f);
-    c /= b;
-    c += KoFloatInVec(1.0f);
-    c -= KoFloatInVec(2.0f);
-    c *= a;
-    c /= KoFloatInVec(2.0f);
-    ExpectFloats(c, 1.0f, 2.0f, 3.0f, 4.0f);
+    ExpectComponentWiseArithmetic(a, b);
 
     const KoVector4 m(-4.0f, 0.25f, 0.0f, 16.0f);
     ExpectFloats(m.GetAbs(), 4.0f, 0.25f, 0.0f, 16.0f);
