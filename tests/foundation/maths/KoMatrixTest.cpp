@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "MathsExpect.h"
+
 namespace {
 
 constexpr float kPi = KoFloatInVecConstants::g_PI.v;
@@ -25,36 +27,6 @@ KoMatrix44 Affine()
     m.Scale(KoVector3(2.0f, 0.5f, 3.0f));
     m.SetTranslation(KoVector3(10.0f, -20.0f, 5.0f));
     return m;
-}
-
-void ExpectNear(const KoVector3& a, const KoVector3& b, float tolerance)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-void ExpectNear(const KoVector4& a, const KoVector4& b, float tolerance)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-    EXPECT_NEAR(a.w, b.w, tolerance);
-}
-
-void ExpectNear(const KoMatrix44& a, const KoMatrix44& b, float tolerance)
-{
-    ExpectNear(a.m_vRowX, b.m_vRowX, tolerance);
-    ExpectNear(a.m_vRowY, b.m_vRowY, tolerance);
-    ExpectNear(a.m_vRowZ, b.m_vRowZ, tolerance);
-    ExpectNear(a.m_vTran, b.m_vTran, tolerance);
-}
-
-void ExpectNear(const KoMatrix33& a, const KoMatrix33& b, float tolerance)
-{
-    ExpectNear(a.m_vRowX, b.m_vRowX, tolerance);
-    ExpectNear(a.m_vRowY, b.m_vRowY, tolerance);
-    ExpectNear(a.m_vRowZ, b.m_vRowZ, tolerance);
 }
 
 bool BitEqual(const KoMatrix44& a, const KoMatrix44& b) { return std::memcmp(&a, &b, sizeof a) == 0; }

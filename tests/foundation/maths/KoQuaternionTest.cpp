@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "MathsExpect.h"
+
 namespace {
 
 constexpr float kPi = KoFloatInVecConstants::g_PI.v;
@@ -29,22 +31,6 @@ KoQuaternion Raw(float x, float y, float z, float w)
     KoQuaternion q;
     q.Ctor(KoVector3(x, y, z), w);
     return q;
-}
-
-void ExpectNear(const KoVector4& a, const KoVector4& b, float tolerance)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-    EXPECT_NEAR(a.w, b.w, tolerance);
-}
-
-void ExpectNear(const KoMatrix44& a, const KoMatrix44& b, float tolerance)
-{
-    ExpectNear(a.m_vRowX, b.m_vRowX, tolerance);
-    ExpectNear(a.m_vRowY, b.m_vRowY, tolerance);
-    ExpectNear(a.m_vRowZ, b.m_vRowZ, tolerance);
-    ExpectNear(a.m_vTran, b.m_vTran, tolerance);
 }
 
 // The same rotation as the matrix builders, though not bit for bit: the half
