@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -129,32 +130,24 @@ WPADConnectCallback WPADSetConnectCallback(int32_t chan, WPADConnectCallback cal
 {
     if (!ValidChannel(chan))
         return nullptr;
-    const WPADConnectCallback previous = s_lib.channels[chan].connectCallback;
-    s_lib.channels[chan].connectCallback = callback;
-    return previous;
+    return std::exchange(s_lib.channels[chan].connectCallback, callback);
 }
 
 WPADExtensionCallback WPADSetExtensionCallback(int32_t chan, WPADExtensionCallback callback)
 {
     if (!ValidChannel(chan))
         return nullptr;
-    const WPADExtensionCallback previous = s_lib.channels[chan].extensionCallback;
-    s_lib.channels[chan].extensionCallback = callback;
-    return previous;
+    return std::exchange(s_lib.channels[chan].extensionCallback, callback);
 }
 
 WPADSyncCallback WPADSetSyncDeviceCallback(WPADSyncCallback callback)
 {
-    const WPADSyncCallback previous = s_lib.syncCallback;
-    s_lib.syncCallback = callback;
-    return previous;
+    return std::exchange(s_lib.syncCallback, callback);
 }
 
 WPADSyncCallback WPADSetClearDeviceCallback(WPADSyncCallback callback)
 {
-    const WPADSyncCallback previous = s_lib.clearCallback;
-    s_lib.clearCallback = callback;
-    return previous;
+    return std::exchange(s_lib.clearCallback, callback);
 }
 
 bool WPADStartSyncDevice() { return false; }
@@ -308,9 +301,7 @@ WPADSamplingCallback SetSamplingCallback(int32_t chan, WPADSamplingCallback call
 {
     if (!ValidChannel(chan))
         return nullptr;
-    const WPADSamplingCallback previous = s_lib.channels[chan].samplingCallback;
-    s_lib.channels[chan].samplingCallback = callback;
-    return previous;
+    return std::exchange(s_lib.channels[chan].samplingCallback, callback);
 }
 
 } // namespace host_wpad
