@@ -67,6 +67,18 @@ void SetPad(float* slots, float up, float down, float left, float right)
     slots[ControllerWii::kSlotPadRight] = right;
 }
 
+// The remote's own accelerometer, read alike with or without the nunchuk:
+// per g into the record, raw counts into the acceleration slots.
+void ReadRemoteAcc(WiiContInfo& c, const WPADStatusEx& report, float* slots)
+{
+    c.calibAccX = PerG(report.acc[0], c.wunit.x);
+    c.calibAccY = PerG(report.acc[1], c.wunit.y);
+    c.calibAccZ = PerG(report.acc[2], c.wunit.z);
+    slots[ControllerWii::kSlotAccX] = static_cast<float>(report.acc[0]);
+    slots[ControllerWii::kSlotAccY] = static_cast<float>(report.acc[1]);
+    slots[ControllerWii::kSlotAccZ] = static_cast<float>(report.acc[2]);
+}
+
 } // namespace
 
 int32_t ControllerWii::StickRule(int32_t raw, int32_t preScale)
@@ -235,14 +247,9 @@ void ControllerWii::ConvertCore(WiiContInfo& c, const WPADStatusEx& report, floa
     c.calibChuckAccX = c.calibChuckAccY = c.calibChuckAccZ = 0.0f;
     c.calibChuckStickX = c.calibChuckStickY = 0.0f;
 
-    c.calibAccX = PerG(report.acc[0], c.wunit.x);
-    c.calibAccY = PerG(report.acc[1], c.wunit.y);
-    c.calibAccZ = PerG(report.acc[2], c.wunit.z);
+    ReadRemoteAcc(c, report, slots);
     slots[kSlotTiltX] = UpdateMotionSteering(c.calibAccX, c.calibAccY, c.calibAccZ);
     slots[kSlotTiltY] = c.calibAccZ * kTiltPerGRemote;
-    slots[kSlotAccX] = static_cast<float>(report.acc[0]);
-    slots[kSlotAccY] = static_cast<float>(report.acc[1]);
-    slots[kSlotAccZ] = static_cast<float>(report.acc[2]);
 }
 
 void ControllerWii::ConvertNunchuk(WiiContInfo& c, WPADStatusEx& report, float* slots)
@@ -261,14 +268,9 @@ void ControllerWii::ConvertNunchuk(WiiContInfo& c, WPADStatusEx& report, float* 
     c.homeButton = (b & kWPADButtonHome) != 0;
     slots[kSlotL] = slots[kSlotZL] = slots[kSlotR] = slots[kSlotZR] = 0.0f;
 
-    c.calibAccX = PerG(report.acc[0], c.wunit.x);
-    c.calibAccY = PerG(report.acc[1], c.wunit.y);
-    c.calibAccZ = PerG(report.acc[2], c.wunit.z);
+    ReadRemoteAcc(c, report, slots);
     slots[kSlotTiltX] = CalcTiltSteer(c.calibAccX, c.calibAccY, c.calibAccZ);
     slots[kSlotTiltY] = c.calibAccZ / kTiltDivisorNunchuk;
-    slots[kSlotAccX] = static_cast<float>(report.acc[0]);
-    slots[kSlotAccY] = static_cast<float>(report.acc[1]);
-    slots[kSlotAccZ] = static_cast<float>(report.acc[2]);
 
     WPADClampStick(m_nHWID, &report, kClampShape);
     c.calibChuckStickX = StickValue(report.nunchukStick[0], kPreScaleNunchuk);
