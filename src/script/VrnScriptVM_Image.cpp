@@ -14,6 +14,13 @@
 
 namespace {
 
+// A relocated image carries its own arena address as its mark. A stored file
+// holds 0 there, and no fixed value would do: a file could hold it and skip
+// every check.
+uint32_t RelocationMark(const VrnScriptVM_ScriptBinaryHeader* image) { return ToArenaAddress(image); }
+
+bool IsRelocated(const VrnScriptVM_ScriptBinaryHeader* image) { return image->relocated == RelocationMark(image); }
+
 constexpr uint32_t kHeaderSize = sizeof(VrnScriptVM_ScriptBinaryHeader);
 
 // The header's 32-bit fields, in order, as byte offsets: every field but the
@@ -265,7 +272,7 @@ bool VrnScriptVM::RelocateScript(VrnScriptVM_ScriptBinaryHeader* image, uint32_t
         DebugTTYPrint(tty::kScript, "script image refused: not a loaded image of at least %u bytes\n", kHeaderSize);
         return false;
     }
-    if (image->relocated == 1)
+    if (IsRelocated(image))
         return true;
     VrnScriptImageCheck check;
     check.image = bytes;
@@ -295,14 +302,14 @@ bool VrnScriptVM::RelocateScript(VrnScriptVM_ScriptBinaryHeader* image, uint32_t
     }
     if (image->filenameListSize != 0)
         SwapWords(bytes + image->filenameListOffset, static_cast<uint32_t>(image->filenameListSize) / 4);
-    image->relocated = 1;
+    image->relocated = RelocationMark(image);
     return true;
 }
 
 bool VrnScriptVM::RegisterScript(VrnScriptVM_ScriptBinaryHeader* image)
 {
     UnregisterScript();
-    if (image == nullptr || image->relocated != 1) {
+    if (image == nullptr || !IsRelocated(image)) {
         DebugPrintf("script image not relocated: not registered\n");
         return false;
     }

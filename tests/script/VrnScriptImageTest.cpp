@@ -6,6 +6,7 @@
 #include "VrnScriptAssembler.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
+#include "platform/HostArena.h"
 #include "script/VrnScriptByteCode.h"
 
 using VMValue = VrnScriptVM::VMValue;
@@ -45,7 +46,7 @@ TEST(ScriptImage, AWrittenImageRelocatesRegistersAndFindsItsFunctions)
     ScriptImage image(Assemble(kSample));
     ASSERT_TRUE(image.Relocate());
     VrnScriptVM_ScriptBinaryHeader* h = image.Header();
-    EXPECT_EQ(h->relocated, 1u);
+    EXPECT_EQ(h->relocated, ToArenaAddress(h));
     EXPECT_EQ(h->stackGranularity, 8);
 
     // A second relocation changes nothing.
@@ -117,6 +118,7 @@ TEST(ScriptImage, DamagedImagesAreRefusedAndLeftAlone)
         {"code over the header", [](auto& b) { SetField(b, 12, 40); }},
         {"no stack growth", [](auto& b) { SetField(b, 32, 0); }},
         {"relocation mark", [](auto& b) { SetField(b, 56, 7); }},
+        {"relocation mark of 1 in host order", [](auto& b) { SetField(b, 56, 0x01000000); }},
         {"function table offset", [](auto& b) { SetField(b, 20, 0x7FFFFFF0); }},
         {"function count", [functions](auto& b) { SetField(b, functions, 0x20000000); }},
         {"function outside code", [functions](auto& b) { SetField(b, functions + 8, 0x10000); }},

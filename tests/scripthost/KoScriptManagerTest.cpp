@@ -11,6 +11,7 @@
 #include "ScriptHostTest.h"
 #include "TTYCapture.h"
 #include "TestDisc.h"
+#include "platform/HostArena.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "resources/ResourceManager.h"
@@ -49,7 +50,7 @@ TEST(KoScriptManagerTest, TheFirstPackageToRegisterANameKeepsIt)
     EXPECT_STREQ(shared->pPackageHeader->pPackageName.get(), "first");
     // The second package's own "shared" is prepared all the same.
     auto* secondRecords = reinterpret_cast<VrnScriptPackageHeader*>(second.data())->pScripts.get();
-    EXPECT_EQ(secondRecords[0].pScript->relocated, 1u);
+    EXPECT_EQ(secondRecords[0].pScript->relocated, ToArenaAddress(secondRecords[0].pScript.get()));
 
     manager.UnregisterScriptFile(second.data());
     EXPECT_EQ(manager.GetScriptCount(), 2);
