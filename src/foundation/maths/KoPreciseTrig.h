@@ -127,6 +127,22 @@ constexpr double SqrtCorrectlyRounded(double x)
     return best;
 }
 
+// sin(x + shift * pi/2), so one quadrant of shift gives the cosine; the
+// reduction is shared and the result is the same kernel value either way.
+constexpr double SinShifted(double x, unsigned shift)
+{
+    if (!(Abs(x) < kMaxArgument))
+        return kNaN;
+    unsigned quadrant = 0;
+    const double r = Reduce(x, quadrant);
+    switch ((quadrant + shift) & 3u) {
+    case 0: return SinKernel(r);
+    case 1: return CosKernel(r);
+    case 2: return -SinKernel(r);
+    default: return -CosKernel(r);
+    }
+}
+
 } // namespace ko_precise_detail
 
 constexpr double KoPreciseSqrt(double x)
@@ -137,35 +153,8 @@ constexpr double KoPreciseSqrt(double x)
 }
 
 // Arguments of magnitude 2^52 or more, infinities and NaN give NaN.
-constexpr double KoPreciseSin(double x)
-{
-    using namespace ko_precise_detail;
-    if (!(Abs(x) < kMaxArgument))
-        return kNaN;
-    unsigned quadrant = 0;
-    const double r = Reduce(x, quadrant);
-    switch (quadrant) {
-    case 0: return SinKernel(r);
-    case 1: return CosKernel(r);
-    case 2: return -SinKernel(r);
-    default: return -CosKernel(r);
-    }
-}
-
-constexpr double KoPreciseCos(double x)
-{
-    using namespace ko_precise_detail;
-    if (!(Abs(x) < kMaxArgument))
-        return kNaN;
-    unsigned quadrant = 0;
-    const double r = Reduce(x, quadrant);
-    switch (quadrant) {
-    case 0: return CosKernel(r);
-    case 1: return -SinKernel(r);
-    case 2: return -CosKernel(r);
-    default: return SinKernel(r);
-    }
-}
+constexpr double KoPreciseSin(double x) { return ko_precise_detail::SinShifted(x, 0); }
+constexpr double KoPreciseCos(double x) { return ko_precise_detail::SinShifted(x, 1); }
 
 constexpr double KoPreciseTan(double x) { return KoPreciseSin(x) / KoPreciseCos(x); }
 
