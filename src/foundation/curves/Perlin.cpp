@@ -33,6 +33,24 @@ float SCurve(float t) { return t * t * (3.0f - 2.0f * t); }
 
 float Lerp(float t, float a, float b) { return a + t * (b - a); }
 
+// Where a coordinate falls on the lattice: the table indices of its cell's
+// two corners, wrapped by `mask`, and its distances from them.
+struct LatticeAxis {
+    int b0;
+    int b1;
+    float r0;
+    float r1;
+};
+
+LatticeAxis Locate(float coordinate, int mask)
+{
+    const float t = coordinate + kOffset;
+    const int32_t i = FloatToS32(t);
+    const int b0 = i & mask;
+    const float r0 = t - static_cast<float>(i);
+    return {b0, (b0 + 1) & mask, r0, r0 - 1.0f};
+}
+
 } // namespace
 
 Perlin::Perlin(int octaves, float frequency, float amplitude, int seed)
@@ -76,35 +94,24 @@ float Perlin::noise2(const float* vec)
     if (mStart)
         init();
 
-    const float tx = vec[0] + kOffset;
-    const int32_t ix = FloatToS32(tx);
-    const int bx0 = ix & (kB - 1);
-    const int bx1 = (bx0 + 1) & (kB - 1);
-    const float rx0 = tx - static_cast<float>(ix);
-    const float rx1 = rx0 - 1.0f;
+    const LatticeAxis x = Locate(vec[0], kB - 1);
+    const LatticeAxis y = Locate(vec[1], kB - 1);
 
-    const float ty = vec[1] + kOffset;
-    const int32_t iy = FloatToS32(ty);
-    const int by0 = iy & (kB - 1);
-    const int by1 = (by0 + 1) & (kB - 1);
-    const float ry0 = ty - static_cast<float>(iy);
-    const float ry1 = ry0 - 1.0f;
+    const int i = p[x.b0];
+    const int j = p[x.b1];
+    const int b00 = p[i + y.b0];
+    const int b10 = p[j + y.b0];
+    const int b01 = p[i + y.b1];
+    const int b11 = p[j + y.b1];
 
-    const int i = p[bx0];
-    const int j = p[bx1];
-    const int b00 = p[i + by0];
-    const int b10 = p[j + by0];
-    const int b01 = p[i + by1];
-    const int b11 = p[j + by1];
+    const float sx = SCurve(x.r0);
+    const float sy = SCurve(y.r0);
 
-    const float sx = SCurve(rx0);
-    const float sy = SCurve(ry0);
-
-    float u = rx0 * g2[b00][0] + ry0 * g2[b00][1];
-    float v = rx1 * g2[b10][0] + ry0 * g2[b10][1];
+    float u = x.r0 * g2[b00][0] + y.r0 * g2[b00][1];
+    float v = x.r1 * g2[b10][0] + y.r0 * g2[b10][1];
     const float a = Lerp(sx, u, v);
-    u = rx0 * g2[b01][0] + ry1 * g2[b01][1];
-    v = rx1 * g2[b11][0] + ry1 * g2[b11][1];
+    u = x.r0 * g2[b01][0] + y.r1 * g2[b01][1];
+    v = x.r1 * g2[b11][0] + y.r1 * g2[b11][1];
     const float b = Lerp(sx, u, v);
     return Lerp(sy, a, b);
 }
