@@ -1,0 +1,56 @@
+// The set-up script package of the start-up load.
+#include "app/WiiBackgroundRender.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "resources/ResourceManager.h"
+#include "resources/SetupManager.h"
+#include "scripthost/KoScriptMachine.h"
+#include "scripthost/KoScriptManager.h"
+#include "scripthost/VrnScriptPackage.h"
+
+// Each script's body runs first; then its "Register" function, whose
+// natives create and fill the setup objects. The package is checked and
+// fixed up by registering it in a registry of its own for the run, and
+// unloaded afterwards: only the setup objects stay.
+bool SetupManager::InitParams2()
+{
+    ResourceManager* rm = ResourceManager::s_pResourceManager;
+    void* package = rm->GetResource(szFileName, 0);
+    if (package == nullptr) {
+        DebugTTYPrint(tty::kSystem, "SetupManager: set-up script package \"%s\" is missing from the disc\n",
+                      szFileName);
+        return false;
+    }
+    KoScriptManager scripts;
+    if (scripts.RegisterScriptFile(package, rm->FindRecord(Hash(szFileName), 0)->m_iSize) == 0) {
+        DebugTTYPrint(tty::kSystem, "SetupManager: set-up script package \"%s\" is malformed\n", szFileName);
+        rm->UnloadResource(szFileName);
+        return false;
+    }
+    const auto* header = static_cast<const VrnScriptPackageHeader*>(package);
+    KoScriptMachine machine;
+    for (int32_t i = 0; i < header->numScripts; ++i) {
+        VrnScriptPackageScript* script = &header->pScripts.get()[i];
+        if (scripts.GetScript(script->hash) != script)
+            continue; // refused at registration, or a repeated name
+        machine.SetScript(script, true);
+        if (!machine.Init(nullptr))
+            DebugTTYPrint(tty::kScript | tty::kGame, "Error: Setup Script has not finished ...\n");
+        const int32_t registerFunction = machine.m_ScriptVM.GetFunctionOffset(Hash("Register"));
+        if (registerFunction >= 0) {
+            WiiBackgroundRenderOp(4);
+            ScriptMachineContext context{&machine, nullptr};
+            VrnScriptVM::VMValue ignored;
+            machine.m_ScriptVM.CallFunction(ignored, SCVT_UNKNOWN, registerFunction, &context);
+        }
+        WiiBackgroundRenderOp(4);
+        machine.Clear(nullptr);
+    }
+    scripts.UnregisterScriptFile(package);
+    rm->UnloadResource(szFileName);
+    g_eLoadState = kLoadState_Idle;
+    bLoadingScriptBusy = false;
+    bInGameLoadingScriptBusy = false;
+    WiiBackgroundRenderOp(4);
+    return true;
+}

@@ -1,0 +1,271 @@
+// The SetupManager native group: registration, look-up and loading of
+// setups and the fields every setup has; the table of the whole group.
+#include "scripthost/VMSetupManager.h"
+
+#include "app/WiiBackgroundRender.h"
+#include "foundation/VornHash.h"
+#include "resources/GameSetup.h"
+#include "resources/ItemSetup.h"
+#include "resources/SetupManager.h"
+#include "resources/TrackSetup.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
+#include "script/VrnScriptVMText.h"
+#include "scripthost/NativeArgs.h"
+#include "scripthost/ScriptHandleTypes.h"
+#include "scripthost/ScriptVM.h"
+
+namespace VM {
+
+namespace {
+
+using VMValue = VrnScriptVM::VMValue;
+
+// The setup kinds a load request may name, by the name hash of the kind.
+struct SetupKind {
+    uint32_t nameHash;
+    uint32_t classBit;
+};
+constexpr SetupKind kSetupKinds[] = {
+    {Hash("ItemSetup"), kClass_ItemSetup},
+    {Hash("RacerSetup"), kClass_RacerSetup},
+    {Hash("TrackSetup"), kClass_TrackSetup},
+    {Hash("GameSetup"), kClass_GameSetup},
+};
+static_assert(Hash("ItemSetup") == 0xC7713C8Eu);
+
+uint32_t ClassOfKind(uint32_t kindHash)
+{
+    for (const SetupKind& kind : kSetupKinds)
+        if (kind.nameHash == kindHash)
+            return kind.classBit;
+    return 0;
+}
+
+bool IsInteger(const VMValue& v) { return v.m_type == SCVT_INT || v.m_type == SCVT_UINT; }
+
+// Registration takes the unique name and an optional second name; any other
+// argument count registers nothing and gives null.
+template <typename T>
+void Register(Args* args, T* (*registerSetup)(const char*, const char*))
+{
+    args->result = VrnScriptVM::null;
+    if (args->noArgs != 1 && args->noArgs != 2)
+        return;
+    const char* name = Arg<const char*>(args, 0);
+    if (name == nullptr)
+        return;
+    const char* second = args->noArgs == 2 ? Arg<const char*>(args, 1) : nullptr;
+    SetResultHandle(args, registerSetup(name, second), gBaseSetupPointerType);
+}
+
+// Look-ups leave the result as it was when nothing is found.
+void ReturnSetup(Args* args, BaseSetup* setup)
+{
+    if (setup != nullptr)
+        SetResultHandle(args, setup, gBaseSetupPointerType);
+}
+
+// One element of the resource list: {type, file name, load flag, load
+// high, load duplicate}, the first two required.
+void AddResource(BaseSetup* setup, const VMValue& entry)
+{
+    if (entry.m_type != SCVT_SARRAY)
+        return;
+    const int size = VrnScriptVMArrayTypeHandler::GetSize(entry);
+    if (size < 2)
+        return;
+    ResourceLoadInfo* record = setup->AddResourceLoadInfoToList();
+    if (record == nullptr)
+        return;
+    auto at = [&entry](int i) -> const VMValue& { return *VrnScriptVMArrayTypeHandler::Get(entry, i); };
+    if (IsStringType(at(0).m_type))
+        record->m_uTypeHash = Hash(ScriptText(at(0)));
+    if (IsStringType(at(1).m_type))
+        record->SetFilename(ScriptText(at(1)));
+    if (size >= 3 && IsInteger(at(2)))
+        record->m_uLoadFlag = at(2).m_data.valu;
+    if (size >= 4 && IsInteger(at(3)))
+        record->m_bLoadHigh = at(3).m_data.valu != 0;
+    if (size >= 5 && IsInteger(at(4)))
+        record->m_bLoadDuplicate = at(4).m_data.valu != 0;
+}
+
+// One element of the request list: {setup name hash, kind name hash, load
+// flag}, exactly three.
+void AddRequest(BaseSetup* setup, const VMValue& entry)
+{
+    if (entry.m_type != SCVT_SARRAY || VrnScriptVMArrayTypeHandler::GetSize(entry) != 3)
+        return;
+    SetupLoadRequestInfo* request = setup->AddSetupLoadRequestInfoToList();
+    if (request == nullptr)
+        return;
+    auto at = [&entry](int i) -> const VMValue& { return *VrnScriptVMArrayTypeHandler::Get(entry, i); };
+    if (IsInteger(at(0)))
+        request->m_uSetupNameHash = at(0).m_data.valu;
+    if (IsInteger(at(1)))
+        request->m_uClassTypeFlag = ClassOfKind(at(1).m_data.valu);
+    if (IsInteger(at(2)))
+        request->m_uLoadFlag = at(2).m_data.valu;
+}
+
+void ForEachElement(Args* args, void (*add)(BaseSetup*, const VMValue&))
+{
+    args->result = 1;
+    BaseSetup* setup = ArgSetup(args);
+    const VMValue list = ArgValue(args, 1);
+    if (setup == nullptr || list.m_type != SCVT_SARRAY)
+        return;
+    const int size = VrnScriptVMArrayTypeHandler::GetSize(list);
+    for (int i = 0; i < size; ++i)
+        add(setup, *VrnScriptVMArrayTypeHandler::Get(list, i));
+}
+
+void SM_RegisterItemSetup(ScriptVM*, Args* args) { Register(args, &SetupManager::RegisterItemSetup); }
+void SM_RegisterTrackSetup(ScriptVM*, Args* args) { Register(args, &SetupManager::RegisterTrackSetup); }
+void SM_RegisterGameSetup(ScriptVM*, Args* args) { Register(args, &SetupManager::RegisterGameSetup); }
+
+void SM_GetItemSetup(ScriptVM*, Args* args) { ReturnSetup(args, SetupManager::FindItemSetup(Arg<uint32_t>(args, 0))); }
+void SM_GetTrackSetup(ScriptVM*, Args* args) { ReturnSetup(args, SetupManager::FindTrackSetup(Arg<uint32_t>(args, 0))); }
+void SM_GetGameSetup(ScriptVM*, Args* args) { ReturnSetup(args, SetupManager::FindGameSetup(Arg<uint32_t>(args, 0))); }
+void SM_GetTrackSetupByUniqueId(ScriptVM*, Args* args)
+{
+    ReturnSetup(args, SetupManager::FindTrackSetupByUniqueId(Arg<uint32_t>(args, 0)));
+}
+
+// Item setups come with the game setups and racers that name them.
+void SM_RequestItemSetupLoad(ScriptVM*, Args*) {}
+void SM_RequestTrackSetupLoad(ScriptVM*, Args* args) { SetupManager::RequestTrackSetupLoad(Arg<uint32_t>(args, 0)); }
+void SM_RequestGameSetupLoad(ScriptVM*, Args* args) { SetupManager::RequestGameSetupLoad(Arg<uint32_t>(args, 0)); }
+
+// Latent: starts the load, then holds the script until every phase has run;
+// the first call always holds it for at least one update.
+void SM_LoadSetupResources(ScriptVM* vm, Args* args)
+{
+    if (args->firstTime) {
+        SetupManager::TriggerLoadResources();
+        CallAgainNextTick(vm);
+    } else if (!SetupManager::IsResourceLoadingFinished()) {
+        CallAgainNextTick(vm);
+    }
+}
+
+void SM_UnloadAllResources(ScriptVM*, Args*) { SetupManager::UnloadAllResources(); }
+void SM_UnloadTrackResources(ScriptVM*, Args*) { SetupManager::UnloadTrackResources(); }
+void SM_SetLoadingScriptComplete(ScriptVM*, Args*) { SetupManager::SetLoadingScriptComplete(); }
+void SM_SetInGameLoadingScriptComplete(ScriptVM*, Args*) { SetupManager::SetInGameLoadingScriptComplete(); }
+void SM_DoPostLoadSetupTasks(ScriptVM*, Args*) { SetupManager::DoPostLoadTasks(); }
+
+void SM_BaseSetup_GetExtraInfoFlagState(ScriptVM*, Args* args)
+{
+    const BaseSetup* setup = ArgSetup(args);
+    args->result = setup != nullptr && (setup->m_uExtraInfoFlag & Arg<uint32_t>(args, 1)) != 0 ? 1 : 0;
+}
+
+void SM_BaseSetup_SetBehaviourScriptNameHash(ScriptVM*, Args* args)
+{
+    if (BaseSetup* setup = ArgSetup(args))
+        setup->m_uBehaviourScriptNameHash = Arg<uint32_t>(args, 1);
+}
+
+void SM_BaseSetup_AddResourcesToLoad(ScriptVM*, Args* args) { ForEachElement(args, &AddResource); }
+void SM_BaseSetup_AddSetupLoadRequests(ScriptVM*, Args* args) { ForEachElement(args, &AddRequest); }
+
+void SM_BackgroundRenderOp(ScriptVM*, Args* args)
+{
+    args->result = WiiBackgroundRenderOp(Arg<int32_t>(args, 0));
+}
+
+} // namespace
+
+BaseSetup* ArgSetup(const Args* args) { return ArgHandle<BaseSetup>(args, 0, gBaseSetupPointerType); }
+
+} // namespace VM
+
+using namespace VM;
+
+// Positions are fixed by the compiled scripts. Positions not listed are the
+// racer-setup, tuning-table, track-parameter and game-parameter natives and
+// the script-package registration of the front-end script manager, still to
+// come.
+namespace {
+
+struct NativeRow {
+    uint32_t position;
+    NativeFunction native;
+};
+
+constexpr NativeRow kNatives[] = {
+    {0, SM_RegisterItemSetup},
+    {2, SM_RegisterTrackSetup},
+    {3, SM_RegisterGameSetup},
+    {4, SM_GetItemSetup},
+    {6, SM_GetTrackSetup},
+    {7, SM_GetGameSetup},
+    {10, SM_GetTrackSetupByUniqueId},
+    {11, SM_RequestItemSetupLoad},
+    {13, SM_RequestTrackSetupLoad},
+    {14, SM_RequestGameSetupLoad},
+    {16, SM_LoadSetupResources},
+    {17, SM_UnloadAllResources},
+    {18, SM_UnloadTrackResources},
+    {19, SM_SetLoadingScriptComplete},
+    {20, SM_SetInGameLoadingScriptComplete},
+    {21, SM_DoPostLoadSetupTasks},
+    {24, SM_BaseSetup_GetExtraInfoFlagState},
+    {25, SM_BaseSetup_SetBehaviourScriptNameHash},
+    {26, SM_BaseSetup_AddResourcesToLoad},
+    {27, SM_BaseSetup_AddSetupLoadRequests},
+    {28, SM_CollidableBodySetup_SetAttribute},
+    {29, SM_CollidableBodySetup_AddCollObject},
+    {30, SM_EmCollisionObjSetup_AddShape},
+    {31, SM_EmCollisionObjSetup_SetAttribute},
+    {32, SM_EmCollisionShapeSetup_SetAttribute},
+    {33, SM_EmCollisionShapeSetup_SetAttribute}, // SM_EmCollisionObject_SetActiveFlag: the same native
+    {34, SM_ItemSetup_SetModelForestNameHash},
+    {35, SM_ItemSetup_SetModelTreeNameHash},
+    {36, SM_ItemSetup_SetUseAnimMixer},
+    {37, SM_ItemSetup_SetUseLocatorPosition},
+    {38, SM_ItemSetup_SetMovementTypeHash},
+    {39, SM_ItemSetup_SetFollowGround},
+    {40, SM_ItemSetup_SetFollowGroundOffset},
+    {41, SM_ItemSetup_SetAllowFallUnderGravity},
+    {42, SM_ItemSetup_SetRespawnTime},
+    {43, SM_ItemSetup_SetLifespanTime},
+    {44, SM_ItemSetup_SetUpdateNearestWaypoint},
+    {45, SM_ItemSetup_SetNoBehaviourScript},
+    {46, SM_ItemSetup_SetWeaponKilledByCollision},
+    {47, SM_ItemSetup_SetAllowDynamicPoolAutoDeletion},
+    {48, SM_ItemSetup_SetAcceleration},
+    {49, SM_ItemSetup_SetMaxSpeedKPH},
+    {50, SM_ItemSetup_SetHasItemCamera},
+    {51, SM_ItemSetup_SetAllowRebound},
+    {129, SM_BackgroundRenderOp},
+};
+
+constexpr bool PositionsValidAndUnique()
+{
+    for (const NativeRow& a : kNatives) {
+        if (a.position >= g_num_native_functions_SetupManager)
+            return false;
+        for (const NativeRow& b : kNatives)
+            if (&a != &b && a.position == b.position)
+                return false;
+    }
+    return true;
+}
+static_assert(PositionsValidAndUnique());
+
+} // namespace
+
+VM::NativeFunction g_native_function_table_SetupManager[g_num_native_functions_SetupManager] = {};
+
+namespace {
+
+// Fills the group's table before main, once.
+const bool s_filled = [] {
+    for (const NativeRow& row : kNatives)
+        g_native_function_table_SetupManager[row.position] = row.native;
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../framework/TTYCapture.h"
+#include "ExcelTableWriter.h"
+#include "SetupTestArgs.h"
+#include "TestDisc.h"
+#include "VrnScriptAssembler.h"
+#include "VrnScriptPackageWriter.h"
+#include "foundation/VornHash.h"
+#include "resources/GameSetup.h"
+#include "resources/ItemSetup.h"
+#include "resources/ResourceManager.h"
+#include "resources/SetupManager.h"
+#include "resources/TrackSetup.h"
+#include "scripthost/NativeFunctionTable.h"
+#include "scripthost/ScriptHandleTypes.h"
+#include "scripthost/ScriptVM.h"
+
+namespace {
+
+using SM = SetupManager;
+
+const char* const kTableFiles[] = {
+    "RacerParams", "TrackParams",     "TrackEvents",      "RumbleParams", "MissionParams", "EffectsParams", "AIProfiles",
+    "ItemProfiles", "GadgetWeighting", "AchievementsList", "Shopping",     "VexaMiles",     "MiscParams",
+};
+
+// A one-sheet table whose single cell names its file.
+std::vector<uint8_t> Table(const char* file)
+{
+    ExcelCellSource cell;
+    cell.row = "Name";
+    cell.type = ExcelCellSource::Type::String;
+    cell.text = file;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(WriteExcelTable({{"Sheet", {{"Column", {cell}}}}}, &bytes, &error)) << error;
+    return bytes;
+}
+
+std::string Uint(const char* name) { return std::to_string(Hash(name)); }
+
+// A native call of the SetupManager group in assembly.
+std::string Call(int args, int position) { return "    CALL_INDEX_FUNCTION " + std::to_string(args) + " " + std::to_string(18 * 256 + position) + "\n"; }
+
+std::vector<uint8_t> Assembled(const std::string& text)
+{
+    const VrnScriptAssembly a = VrnScriptAssemble(text);
+    EXPECT_TRUE(a.ok) << a.error;
+    return a.image;
+}
+
+// Registers a game, a track and an item setup and fills them: the body
+// with a collision object and a shape, resources and requests from arrays.
+std::string RegisterScript()
+{
+    return ".data resources array [array [string \"viff\", string \"Items/rocket.vif\", int 0, int 1, int 1], "
+           "array [string \"viff\"], array [string \"viff\", string \"../outside.vif\"]]\n"
+           ".data requests array [array [uint " + Uint("rocket") + ", uint " + Uint("ItemSetup") + ", uint 0], "
+           "array [uint 1, uint 2, uint 3, uint 4], array [uint " + Uint("bay") + ", uint " + Uint("Boat") + ", uint 0]]\n"
+           "    END\n"
+           ".function Register\n"
+           "    RESERVE_LOCAL\n"
+           "    PUSH_STRING \"rocket\"\n" + Call(1, 0) +
+           "    SET_LOCAL_CO 2\n"
+           "    PUSH_LOCAL_CO 1\n"
+           "    PUSH_FUNCPTR Mass\n"
+           "    PUSH_FLOAT 250.0\n" + Call(3, 28) +
+           "    POP_ONE\n"
+           "    PUSH_LOCAL_CO 1\n"
+           "    PUSH_FLOAT 0.0\n" + Call(2, 42) +
+           "    POP_ONE\n"
+           "    PUSH_LOCAL_CO 1\n"
+           "    PUSH_DATAVAL resources\n" + Call(2, 26) +
+           "    POP_ONE\n"
+           "    PUSH_LOCAL_CO 1\n"
+           "    PUSH_FUNCPTR hull\n" + Call(2, 29) +   // collision object
+           "    PUSH_LOCAL_CO 1\n"
+           "    PUSH_FUNCPTR Drivable\n"
+           "    PUSH_INT_C 1\n" + Call(3, 31) +
+           "    POP_ONE\n"
+           "    PUSH_INT_C 0\n" + Call(2, 30) +        // a box shape of it
+           "    PUSH_LOCAL_CO 1\n"
+           "    PUSH_FUNCPTR Extents\n"
+           "    PUSH_FLOAT 1.0\n"
+           "    PUSH_FLOAT 2.0\n"
+           "    PUSH_FLOAT 3.0\n" + Call(5, 32) +
+           "    POP_N 2\n"
+           "    PUSH_STRING \"bay\"\n" + Call(1, 2) +
+           "    POP_ONE\n"
+           "    PUSH_STRING \"cup\"\n"
+           "    PUSH_STRING \"second name\"\n" + Call(2, 3) +
+           "    PUSH_DATAVAL requests\n" + Call(2, 27) +
+           "    POP_ONE\n"
+           "    PUSH_STRING \"a\"\n"
+           "    PUSH_STRING \"b\"\n"
+           "    PUSH_STRING \"c\"\n" + Call(3, 0) + // three arguments: nothing registered
+           "    POP_N 2\n"
+           "    PUSH_NULL\n"
+           "    RETURN_SCRIPT_FUNCTION\n";
+}
+
+class SetupScriptTest : public ::testing::Test {
+protected:
+    SetupScriptTest() { ResourceManager::Create(); }
+    ~SetupScriptTest() override
+    {
+        SM::Destroy();
+        ResourceManager::Destroy();
+    }
+
+    void WriteTables(const char* leaveOut = nullptr)
+    {
+        for (const char* file : kTableFiles)
+            if (leaveOut == nullptr || std::string(file) != leaveOut)
+                m_disc.Write(std::string("Resource/") + file + ".dat", Table(file));
+    }
+    void WritePackage(const std::vector<std::pair<std::string, std::string>>& scripts)
+    {
+        VrnScriptPackageWriter writer;
+        writer.packageName = "SetupObjects";
+        for (const auto& [name, text] : scripts)
+            writer.scripts.push_back({name, Assembled(text)});
+        m_disc.Write("Scripts/SetupObjects.sbn", writer.Write());
+    }
+    bool LoadAndRun()
+    {
+        m_disc.Mount();
+        SM::StartupLoad();
+        for (int i = 0; i < 200 && !SM::WaitStartupLoad(); ++i)
+            ResourceManager::s_pResourceManager->Update();
+        EXPECT_TRUE(SM::WaitStartupLoad());
+        return SM::InitParams1() && SM::InitParams2();
+    }
+
+    TestDisc m_disc;
+};
+
+TEST_F(SetupScriptTest, TheSetUpScriptRegistersAndFillsSetups)
+{
+    m_disc.WriteOutside("outside.vif", "not on the disc");
+    WriteTables();
+    WritePackage({{"setups", RegisterScript()},
+                  {"nothing", "    END\n"},
+                  {"waits", "    PUSH_INT_C 1\n    YIELD\n    END\n.function Register\n    PUSH_STRING \"late\"\n" +
+                                Call(1, 0) + "    RETURN_SCRIPT_FUNCTION\n"}});
+    TTYCapture tty(tty::kGame | tty::kScript);
+    ASSERT_TRUE(LoadAndRun());
+    const std::string text = tty.Take();
+    EXPECT_EQ(CountOf(text, "Error: Setup Script has not finished"), 1);
+
+    ItemSetup* rocket = SM::FindItemSetup(Hash("rocket"));
+    ASSERT_NE(rocket, nullptr);
+    EXPECT_NE(SM::FindItemSetup(Hash("late")), nullptr); // Register ran after the body yielded
+    EXPECT_EQ(SM::FindItemSetup(Hash("a")), nullptr);
+    EXPECT_EQ(rocket->m_fMass.GetAsFloat(), 250.0f);
+    EXPECT_TRUE(rocket->m_bHasRespawnTime);
+    const EmCollisionObjSetup* hull = rocket->GetNextEmCollisionObjSetup(nullptr);
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->m_uNameHash, Hash("hull"));
+    EXPECT_TRUE(hull->m_bIsDrivable);
+    const EmCollisionShapeSetup* box = hull->GetNextEmCollisionShapeSetup(nullptr);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->m_eShapeType, eBOX_TYPE);
+    EXPECT_EQ(box->m_vExtents.z, 3.0f);
+
+    // Two resource records: the element with a type alone is skipped.
+    const ResourceLoadInfo* record = rocket->m_ResourceLoadInfoList.GetFirst();
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->m_szFilename, "Items/rocket.vif");
+    EXPECT_TRUE(record->m_bLoadHigh);
+    EXPECT_TRUE(record->m_bLoadDuplicate);
+    EXPECT_STREQ(rocket->m_ResourceLoadInfoList.GetNext(record)->m_szFilename, "../outside.vif");
+    EXPECT_EQ(rocket->m_ResourceLoadInfoList.GetCount(), 2u);
+
+    // Two requests: the four-entry element is skipped, an unknown kind is 0.
+    GameSetup* cup = SM::FindGameSetup(Hash("cup"));
+    ASSERT_NE(cup, nullptr);
+    const SetupLoadRequestInfo* request = cup->m_SetupLoadRequestInfoList.GetFirst();
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->m_uClassTypeFlag, kClass_ItemSetup);
+    EXPECT_EQ(cup->m_SetupLoadRequestInfoList.GetNext(request)->m_uClassTypeFlag, 0u);
+    EXPECT_EQ(cup->m_SetupLoadRequestInfoList.GetCount(), 2u);
+    EXPECT_NE(SM::FindTrackSetup(Hash("bay")), nullptr);
+
+    // The package is gone; the kept tables are readable, the profile tables empty.
+    EXPECT_EQ(ResourceManager::s_pResourceManager->FindRecord(Hash(SM::szFileName), 0), nullptr);
+    EXPECT_STREQ(SM::GetMiscParams().GetWorksheet("Sheet")->GetColumnByName("Column")->GetString("Name", ""),
+                 "MiscParams");
+    EXPECT_EQ(SM::GetItemProfilesParams().GetNumWorksheets(), 0u);
+    EXPECT_EQ(SM::GetItemProfilesParams().m_pBuffer, nullptr);
+
+    // The game setup pulls the item in; its path outside the disc reads nothing.
+    SM::RequestGameSetupLoad(Hash("cup"));
+    EXPECT_EQ(rocket->m_eSetupLoadFlag, kSetupLoad_Requested);
+    SM::TriggerLoadResources();
+    for (int i = 0; i < 100 && !SM::UpdateLoadResources(); ++i)
+        ResourceManager::s_pResourceManager->Update();
+    const auto* outside = ResourceManager::s_pResourceManager->FindRecord(Hash("../outside.vif"), 0);
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(outside->m_resource.p_binary, nullptr);
+}
+
+TEST_F(SetupScriptTest, AMissingTableStopsStartUpNamingTheFile)
+{
+    WriteTables("Shopping");
+    WritePackage({{"nothing", "    END\n"}});
+    TTYCapture tty(tty::kSystem);
+    EXPECT_FALSE(LoadAndRun());
+    EXPECT_NE(tty.Take().find("\"Resource\\Shopping.dat\" is missing"), std::string::npos);
+}
+
+TEST_F(SetupScriptTest, AMissingPackageStopsStartUp)
+{
+    WriteTables();
+    TTYCapture tty(tty::kSystem);
+    EXPECT_FALSE(LoadAndRun());
+    EXPECT_NE(tty.Take().find("\"Scripts/SetupObjects.sbn\" is missing"), std::string::npos);
+}
+
+// The natives called directly, as the VM calls them.
+class SetupNativeTest : public ::testing::Test {
+protected:
+    ~SetupNativeTest() override { SM::Destroy(); }
+
+    static void Call(int position, VrnScriptVM_IndexFunctionArgs* args, ScriptVM* vm = nullptr)
+    {
+        args->index = 18 * 256 + position;
+        ScriptVM local;
+        g_native_function_table_SetupManager[position](vm != nullptr ? vm : &local, args);
+    }
+    static SetupTestArgs& Handle(SetupTestArgs& args, const void* object, const VrnScriptVM_TypeHandler& type)
+    {
+        return args.Typed(ToArenaAddress(object), type.type);
+    }
+};
+
+TEST_F(SetupNativeTest, HandlesAndKindsAreChecked)
+{
+    TTYCapture tty(tty::kScript);
+    ItemSetup* item = SM::RegisterItemSetup("rocket", nullptr);
+    TrackSetup* track = SM::RegisterTrackSetup("bay", nullptr);
+    item->m_uExtraInfoFlag = 0x40;
+
+    SetupTestArgs flag;
+    Handle(flag, item, VM::gBaseSetupPointerType).Uint(0x40);
+    Call(24, flag.Get());
+    EXPECT_EQ(flag.Get()->result.m_data.vali, 1);
+    SetupTestArgs wrongType;
+    Handle(wrongType, item, VM::gItemPointerType).Uint(0x40);
+    Call(24, wrongType.Get());
+    EXPECT_EQ(wrongType.Get()->result.m_type, SCVT_INT);
+    EXPECT_EQ(wrongType.Get()->result.m_data.vali, 0);
+
+    SetupTestArgs tree;
+    Handle(tree, track, VM::gBaseSetupPointerType).Uint(7);
+    Call(35, tree.Get()); // an item setter on a track: nothing
+    SetupTestArgs notShape;
+    Handle(notShape, item->AddEmCollisionObjSetup(1), VM::gEmCollisionObjSetupPointerType).Uint(Hash("MeshName")).Text("m");
+    Call(33, notShape.Get()); // a shape native given an object handle: nothing
+    EXPECT_EQ(item->m_uModelTreeNameHash, 0u);
+
+    SetupTestArgs unknown;
+    unknown.Uint(Hash("nobody"));
+    Call(6, unknown.Get());
+    EXPECT_EQ(unknown.Get()->result.m_type, SCVT_NULL);
+    SetupTestArgs known;
+    known.Uint(Hash("bay"));
+    Call(6, known.Get());
+    EXPECT_EQ(known.Get()->result.m_type, VM::gBaseSetupPointerType.type);
+    EXPECT_EQ(known.Get()->result.m_data.GetPointer(), static_cast<BaseSetup*>(track));
+
+    SetupTestArgs badShape;
+    Handle(badShape, item->GetNextEmCollisionObjSetup(nullptr), VM::gEmCollisionObjSetupPointerType).Uint(eNUM_TYPES);
+    Call(30, badShape.Get());
+    EXPECT_EQ(badShape.Get()->result.m_type, SCVT_NULL);
+}
+
+TEST_F(SetupNativeTest, LoadingSetupResourcesYieldsUntilThePhasesHaveRun)
+{
+    ScriptVM vm;
+    int yields = 0;
+    for (bool first = true;; first = false) {
+        SetupTestArgs none;
+        none.Get()->firstTime = first;
+        vm.m_yielded = VrnScriptVM::YT_RUNNING;
+        Call(16, none.Get(), &vm);
+        if (vm.m_yielded != VrnScriptVM::YT_FUNCTION)
+            break;
+        ++yields;
+        SM::UpdateLoadResources();
+        ASSERT_LT(yields, 20);
+    }
+    EXPECT_EQ(yields, 8); // one per phase; the first call always yields
+    EXPECT_TRUE(SM::IsResourceLoadingFinished());
+}
+
+} // namespace
