@@ -13,6 +13,7 @@
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
+#include "resources/SetupManager.h"
 
 namespace {
 
@@ -25,6 +26,20 @@ bool IsIntegerOne(const VrnScriptVM::VMValue& value)
 {
     return (value.m_type == SCVT_INT || value.m_type == SCVT_UINT) &&
            value.m_data.valu == 1;
+}
+
+// The setup manager's start-up load: the tuning tables and the set-up
+// script, run to the end here until the front-end scripts drive the start-up
+// load over frames. A table or script that cannot be loaded stops the load
+// where it is, the file already named: no setup is registered from a partial
+// set, and frames go on as they do while a start-up load waits.
+void LoadSetups()
+{
+    SetupManager::StartupLoad();
+    while (!SetupManager::WaitStartupLoad())
+        ResourceManager::s_pResourceManager->Update();
+    if (!SetupManager::InitParams1() || !SetupManager::InitParams2())
+        DebugTTYPrint(tty::kSystem, "Application start-up: the setup load stopped; no setups registered\n");
 }
 
 } // namespace
@@ -78,6 +93,7 @@ void KoApplication::Initialise()
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         {"game language", [](KoApplication&) { ResourceManager::s_pResourceManager->SetLanguage(); }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
+        {"setup objects", [](KoApplication&) { LoadSetups(); }},
     };
     for (const Step& step : kStartUp) {
         DebugTTYPrint(tty::kSystem, "Application start-up: %s\n", step.name);
@@ -96,6 +112,7 @@ void KoApplication::Run()
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
     MessageManager::Shutdown();
+    SetupManager::Destroy();
     ResourceManager::Destroy();
 }
 

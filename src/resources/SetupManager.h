@@ -51,6 +51,8 @@ public:
     // then unloads the package. False, with a message, when the package is
     // missing or malformed.
     static bool InitParams2();
+    // Lists every registered setup with its kind on the game channel.
+    static void ReportSetups();
 
     // --- registration and look-up -----------------------------------------
 

@@ -52,5 +52,33 @@ bool SetupManager::InitParams2()
     bLoadingScriptBusy = false;
     bInGameLoadingScriptBusy = false;
     WiiBackgroundRenderOp(4);
+    ReportSetups();
     return true;
+}
+
+void SetupManager::ReportSetups()
+{
+    struct Kind {
+        uint32_t classBit;
+        const char* name;
+    };
+    // The most derived kind first: every kind also carries its bases' bits.
+    static constexpr Kind kKinds[] = {
+        {kClass_ItemSetup, "item"},           {kClass_RacerSetup, "racer"}, {kClass_TrackSetup, "track"},
+        {kClass_GameSetup, "game"},           {kClass_CollidableBodySetup, "body"},
+    };
+    uint32_t count = 0;
+    for (const BaseSetup* s = m_BaseSetupList.GetFirst(); s != nullptr; s = m_BaseSetupList.GetNext(s), ++count) {
+        const char* kind = "base";
+        for (const Kind& k : kKinds) {
+            if (s->IsA(k.classBit)) {
+                kind = k.name;
+                break;
+            }
+        }
+        DebugTTYPrint(tty::kGame, "SetupManager: %s setup \"%s\" registered (%u resources, %u requests)\n", kind,
+                      s->m_szUniqueObjectNameString, s->m_ResourceLoadInfoList.GetCount(),
+                      s->m_SetupLoadRequestInfoList.GetCount());
+    }
+    DebugTTYPrint(tty::kGame, "SetupManager: %u setups registered\n", count);
 }
