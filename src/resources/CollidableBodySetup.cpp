@@ -27,16 +27,14 @@ void EmCollisionShapeSetup::SetAttribute(uint32_t index, const setup_args::Args*
     case Hash("Extents"):
         m_vExtents = KoVector3(Float(args, index + 1), Float(args, index + 2), Float(args, index + 3));
         break;
-    case Hash("MeshName"): {
-        delete[] m_szMeshName;
-        m_szMeshName = nullptr;
+    case Hash("MeshName"):
         if (const char* name = Text(args, index + 1)) {
+            delete[] m_szMeshName;
             const size_t length = std::strlen(name);
             m_szMeshName = new char[length + 1];
             std::memcpy(m_szMeshName, name, length + 1);
         }
         break;
-    }
     default:
         break;
     }

@@ -31,8 +31,8 @@ struct EmCollisionShapeSetup {
     EmCollisionShapeSetup& operator=(const EmCollisionShapeSetup&) = delete;
 
     // Argument `index` is the attribute's name hash, the values follow it:
-    // "Offset" and "Extents" take three floats, "MeshName" a string (any
-    // other value leaves the name null). Other names are ignored.
+    // "Offset" and "Extents" take three floats, "MeshName" a string (a
+    // value of another type is ignored). Other names are ignored.
     void SetAttribute(uint32_t index, const setup_args::Args* args);
 
     VornListHook<EmCollisionShapeSetup> m_VornListHook_CollShapeSetupListHook;

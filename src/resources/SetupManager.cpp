@@ -172,6 +172,7 @@ void SetupManager::Destroy()
         delete s;
     }
     m_pLastRegisteredSetupObject = nullptr;
+    ClearTables();
     g_eLoadState = kLoadState_Idle;
     bLoadingScriptBusy = false;
     bInGameLoadingScriptBusy = false;

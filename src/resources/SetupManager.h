@@ -109,7 +109,8 @@ public:
     // The same for the track setups only.
     static void UnloadTrackResources();
 
-    // Deletes every object, first to last, and returns to idle.
+    // Deletes every object, first to last, and returns to idle. The tuning
+    // tables are emptied too: their buffers go with the resource manager.
     static void Destroy();
 
     // --- tuning tables ------------------------------------------------------
@@ -139,6 +140,7 @@ private:
     // Starts every requested object of the class group.
     static void StartGroup(uint32_t classBit);
     static void UnloadFinished(uint32_t classMask);
+    static void ClearTables();
 
     static BaseSetupList m_BaseSetupList;
     static ELoadState g_eLoadState;

@@ -109,3 +109,9 @@ bool SetupManager::InitParams1()
     }
     return true;
 }
+
+void SetupManager::ClearTables()
+{
+    for (const TuningTable& table : kTables)
+        *table.data = ExcelData();
+}

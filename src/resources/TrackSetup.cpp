@@ -36,6 +36,8 @@ constexpr const char* kDifficultyNames[] = {"Easy", "Medium", "Hard", "Arenas"};
 // buffer unchanged, when it does not fit.
 bool CopyName(char* out, size_t size, const char* name, const char* what)
 {
+    if (name == nullptr)
+        return false;
     const size_t length = std::strlen(name);
     if (length >= size) {
         DebugTTYPrint(tty::kGame, "TrackSetup: %s \"%.40s...\" is longer than %zu characters; refused\n", what, name,
@@ -117,6 +119,8 @@ void TrackSetup::SetDisplayName(const char* name) { CopyName(m_sDisplayName, siz
 // without a terminator, as the audio code reads it.
 void TrackSetup::SetAudioName(const char* name)
 {
+    if (name == nullptr)
+        return;
     const size_t length = strnlen(name, sizeof m_sAudioName);
     std::memset(m_sAudioName, 0, sizeof m_sAudioName);
     std::memcpy(m_sAudioName, name, length);
@@ -124,6 +128,8 @@ void TrackSetup::SetAudioName(const char* name)
 
 void TrackSetup::OverrideResourceFilename(const char* filename)
 {
+    if (filename == nullptr)
+        return;
     for (ResourceLoadInfo* r = m_ResourceLoadInfoList.GetFirst(); r != nullptr; r = m_ResourceLoadInfoList.GetNext(r)) {
         if (r->m_uTypeHash == kViff) {
             r->SetFilename(filename);
@@ -206,9 +212,23 @@ void TrackSetup::SetExposureParam(uint32_t n, float ExposureParameters::*field, 
         m_exposureSetups[n].params.*field = value;
 }
 
-void TrackSetup::SetBloom_InitialBloom(const char* name) { m_uInitialBloom = Hash(name); }
-void TrackSetup::SetFog_InitialFog(const char* name) { m_uInitialFog = Hash(name); }
-void TrackSetup::SetFakeExposure_InitialExposure(const char* name) { m_uInitialExposure = Hash(name); }
+void TrackSetup::SetBloom_InitialBloom(const char* name)
+{
+    if (name != nullptr)
+        m_uInitialBloom = Hash(name);
+}
+
+void TrackSetup::SetFog_InitialFog(const char* name)
+{
+    if (name != nullptr)
+        m_uInitialFog = Hash(name);
+}
+
+void TrackSetup::SetFakeExposure_InitialExposure(const char* name)
+{
+    if (name != nullptr)
+        m_uInitialExposure = Hash(name);
+}
 
 void TrackSetup::SetCascadedShadowSet(uint32_t set, uint32_t value)
 {

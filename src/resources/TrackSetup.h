@@ -94,6 +94,7 @@ public:
     // The presets' and shadow sets' defaults.
     void Initialise() override;
 
+    // The name setters ignore a null name (a script value that was no text).
     // The internal name; the family name is the name without its difficulty
     // suffix ("_easy", "_medium", "_hard"), and the three arenas have family
     // names of their own. A name too long for the buffers is refused.

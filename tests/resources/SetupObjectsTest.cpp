@@ -44,8 +44,8 @@ TEST(CollidableBodySetupTest, CollisionObjectsAndShapesFromAttributes)
     mesh->SetAttribute(0, SetupTestArgs().Uint(Hash("MeshName")).Text("first").Get());
     mesh->SetAttribute(0, SetupTestArgs().Uint(Hash("MeshName")).Text("second").Get());
     EXPECT_STREQ(mesh->m_szMeshName, "second");
-    mesh->SetAttribute(0, SetupTestArgs().Uint(Hash("MeshName")).Uint(0x1234).Get()); // not text
-    EXPECT_EQ(mesh->m_szMeshName, nullptr);
+    mesh->SetAttribute(0, SetupTestArgs().Uint(Hash("MeshName")).Uint(0x1234).Get()); // not text: ignored
+    EXPECT_STREQ(mesh->m_szMeshName, "second");
     mesh->SetAttribute(0, SetupTestArgs().Uint(Hash("Offset")).Float(1).Float(2).Float(3).Get());
     EXPECT_EQ(mesh->m_vOffset.y, 2.0f);
     EXPECT_EQ(mesh->m_vOffset.pad, 0.0f);

@@ -203,6 +203,11 @@ TEST_F(SetupScriptTest, TheSetUpScriptRegistersAndFillsSetups)
     const auto* outside = ResourceManager::s_pResourceManager->FindRecord(Hash("../outside.vif"), 0);
     ASSERT_NE(outside, nullptr);
     EXPECT_EQ(outside->m_resource.p_binary, nullptr);
+
+    // Shutdown empties the tables before their buffers go.
+    SM::Destroy();
+    EXPECT_EQ(SM::GetMiscParams().m_pBuffer, nullptr);
+    EXPECT_EQ(SM::FindItemSetup(Hash("rocket")), nullptr);
 }
 
 TEST_F(SetupScriptTest, AMissingTableStopsStartUpNamingTheFile)
