@@ -17,6 +17,10 @@ namespace VM {
 // table (the positions the group's own table leaves empty).
 void InstallRacerSetupNatives(NativeFunction* setupManagerTable);
 
+// Puts the track-setup, game-setup and racer-table natives at their
+// positions of the group's table.
+void InstallTrackAndGameSetupNatives(NativeFunction* setupManagerTable);
+
 // Feeds every cell of the racer's column (name hash) of the twelve racer
 // worksheets through the setters. Cells of a type the tables do not carry
 // are skipped.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "ExcelTableWriter.h"
@@ -12,6 +14,7 @@
 #include "resources/ItemSetup.h"
 #include "resources/RacerSetup.h"
 #include "resources/SetupManager.h"
+#include "resources/TrackSetup.h"
 #include "scripthost/ScriptHandleTypes.h"
 #include "scripthost/VMRacerSetup.h"
 
@@ -23,8 +26,13 @@ protected:
     {
         GameTime::SetLogicFrameRate(50);
         VM::InstallRacerSetupNatives(m_table);
+        VM::InstallTrackAndGameSetupNatives(m_table);
     }
-    void TearDown() override { SetupManager::GetRacerParams() = m_savedTable; }
+    void TearDown() override
+    {
+        SetupManager::GetRacerParams() = m_savedTable;
+        SetupManager::GetTrackParams() = m_savedTrackTable;
+    }
 
     void Call(uint32_t position, SetupTestArgs& args)
     {
@@ -36,12 +44,11 @@ protected:
         return args.Typed(ToArenaAddress(setup), VM::gBaseSetupPointerType.type);
     }
 
-    // Makes the racer table from worksheets, fixed up in place.
-    void UseRacerTable(const std::vector<ExcelWorksheetSource>& sheets)
+    // Makes a tuning table from worksheets, fixed up in place.
+    void UseTable(ExcelData& table, const std::vector<ExcelWorksheetSource>& sheets)
     {
         std::string error;
         ASSERT_TRUE(WriteExcelTable(sheets, &m_tableBytes, &error)) << error;
-        ExcelData& table = SetupManager::GetRacerParams();
         table = ExcelData();
         table.m_pBuffer = reinterpret_cast<char*>(m_tableBytes.data());
         table.m_uBufferSize = static_cast<uint32_t>(m_tableBytes.size());
@@ -51,6 +58,7 @@ protected:
     VM::NativeFunction m_table[g_num_native_functions_SetupManager] = {};
     RacerSetup racer{Hash("kivocar")};
     ExcelData m_savedTable = SetupManager::GetRacerParams();
+    ExcelData m_savedTrackTable = SetupManager::GetTrackParams();
     std::vector<uint8_t> m_tableBytes;
 };
 
@@ -142,7 +150,7 @@ TEST_F(RacerSetupNativesTest, ForwardingNatives)
 
 TEST_F(RacerSetupNativesTest, WorksheetsFeedTheSetters)
 {
-    UseRacerTable({
+    UseTable(SetupManager::GetRacerParams(), {
         {"Settings",
          {{"kivocar",
            {Cell("Name", "kivocar"), Cell("DisplayName", "Kivo"), Cell("VehicleForest", "none"),
@@ -179,6 +187,76 @@ TEST_F(RacerSetupNativesTest, WorksheetsFeedTheSetters)
     EXPECT_EQ(racer.m_RevengeParams.fShunt.v, 0.0f); // another racer's column
     for (const KoFloatInVec& width : racer.m_VehicleParams.fWheelWidth)
         EXPECT_EQ(width.v, 1.0f); // the float's bits read as a wheel index: out of range, ignored
+}
+
+TEST_F(RacerSetupNativesTest, TrackParametersByNameAndFromTheTrackTable)
+{
+    const std::unique_ptr<TrackSetup> track(new TrackSetup(Hash("bay")));
+    auto set = [&](uint32_t param, auto value) {
+        SetupTestArgs args;
+        Handle(args, track.get()).Uint(param);
+        if constexpr (std::is_same_v<decltype(value), float>)
+            args.Float(value);
+        else if constexpr (std::is_same_v<decltype(value), const char*>)
+            args.Text(value);
+        else
+            args.Uint(value);
+        Call(107, args);
+    };
+    set(Hash("Bloom2_Dim_FakeThreshold_Green"), 0.5f);
+    set(0xD05FA981u, 1u); // the fake-bloom switch of preset 1
+    set(Hash("Fog3_FarClipPlane"), 900.0f);
+    set(Hash("FakeExposure0_Brightness"), 0.25f);
+    set(0x55F8525Cu, 6u); // shadow set 3
+    set(Hash("TimeTrialTime"), 4500u);
+    set(Hash("Bloom4_Name"), "no such preset");
+    EXPECT_EQ(track->m_bloomSetups[2].params.m_vDimFakeBloomBrightnessThreshold.y, 0.5f);
+    EXPECT_TRUE(track->m_bloomSetups[1].params.m_bFakeBloom);
+    EXPECT_EQ(track->m_fogSetups[3].params.m_farClipPlane, 900.0f);
+    EXPECT_EQ(track->m_exposureSetups[0].params.m_fBrightnessBias, 0.25f);
+    EXPECT_EQ(track->m_uShadowSets[3], 6u);
+
+    SetupTestArgs get;
+    Handle(get, track.get()).Uint(Hash("TimeTrialTime"));
+    Call(108, get);
+    EXPECT_EQ(get.Get()->result.m_data.vali, 4500);
+    SetupTestArgs getId;
+    Handle(getId, track.get()).Uint(Hash("NetworkId"));
+    Call(108, getId);
+    EXPECT_EQ(getId.Get()->result.m_type, SCVT_NULL); // unchanged
+
+    // The sheet and column are kept even when the table lacks them.
+    UseTable(SetupManager::GetTrackParams(),
+             {{"Tracks", {{"bay", {Cell("NumCheckpoints", 0.0f), CellU("NetworkId", 31), Cell("Fog0_Red", 0.75f),
+                                   Cell("NoSuchParameter", 1.0f)}}}}});
+    SetupTestArgs missing;
+    Handle(missing, track.get()).Uint(Hash("Elsewhere")).Uint(Hash("bay"));
+    Call(23, missing);
+    EXPECT_EQ(track->m_uTrackExcelSheetNameHash, Hash("Elsewhere"));
+    SetupTestArgs feed;
+    Handle(feed, track.get()).Uint(Hash("Tracks")).Uint(Hash("bay"));
+    Call(23, feed);
+    EXPECT_EQ(track->m_uNetworkId, 31u);
+    EXPECT_EQ(track->m_fogSetups[0].params.r, 0.75f);
+}
+
+TEST_F(RacerSetupNativesTest, RacerTableQueries)
+{
+    UseTable(SetupManager::GetRacerParams(),
+             {{"Settings",
+               {{"a", {Cell("HashName", "kivocar"), Cell("PlatformUnlocked", "PS3 WII")}},
+                {"b", {Cell("HashName", "drovik"), Cell("PlatformUnlocked", "ALL")}},
+                {"c", {Cell("HashName", "grumbolo")}}}}});
+    for (auto [racer, expected] : {std::pair{"kivocar", 1}, {"drovik", 1}, {"grumbolo", 0}}) {
+        SetupTestArgs args;
+        args.Uint(Hash(racer));
+        Call(115, args);
+        EXPECT_EQ(args.Get()->result.m_data.vali, expected) << racer;
+    }
+    SetupTestArgs unknown;
+    unknown.Uint(Hash("nobody"));
+    Call(115, unknown);
+    EXPECT_EQ(unknown.Get()->result.m_type, SCVT_NULL);
 }
 
 } // namespace
