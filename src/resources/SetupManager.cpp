@@ -4,6 +4,7 @@
 #include "foundation/VornHash.h"
 #include "resources/GameSetup.h"
 #include "resources/ItemSetup.h"
+#include "resources/RacerSetup.h"
 #include "resources/ResourceManager.h"
 #include "resources/TrackSetup.h"
 
@@ -41,20 +42,26 @@ T* SetupManager::Register(const char* name)
 }
 
 ItemSetup* SetupManager::RegisterItemSetup(const char* name, const char*) { return Register<ItemSetup>(name); }
+RacerSetup* SetupManager::RegisterRacerSetup(const char* name, const char*) { return Register<RacerSetup>(name); }
 TrackSetup* SetupManager::RegisterTrackSetup(const char* name, const char*) { return Register<TrackSetup>(name); }
 GameSetup* SetupManager::RegisterGameSetup(const char* name, const char*) { return Register<GameSetup>(name); }
 
 ItemSetup* SetupManager::FindItemSetup(uint32_t hash) { return static_cast<ItemSetup*>(Find(kClass_ItemSetup, hash)); }
+RacerSetup* SetupManager::FindRacerSetup(uint32_t hash) { return static_cast<RacerSetup*>(Find(kClass_RacerSetup, hash)); }
 TrackSetup* SetupManager::FindTrackSetup(uint32_t hash) { return static_cast<TrackSetup*>(Find(kClass_TrackSetup, hash)); }
 GameSetup* SetupManager::FindGameSetup(uint32_t hash) { return static_cast<GameSetup*>(Find(kClass_GameSetup, hash)); }
 
-TrackSetup* SetupManager::FindTrackSetupByUniqueId(uint32_t id)
+template <typename T>
+T* SetupManager::FindByNetworkId(uint32_t id)
 {
     for (BaseSetup* s = m_BaseSetupList.GetFirst(); s != nullptr; s = m_BaseSetupList.GetNext(s))
-        if (s->IsA(kClass_TrackSetup) && static_cast<TrackSetup*>(s)->m_uNetworkId == id)
-            return static_cast<TrackSetup*>(s);
+        if (s->IsA(T::kClassBit) && static_cast<T*>(s)->m_uNetworkId == id)
+            return static_cast<T*>(s);
     return nullptr;
 }
+
+RacerSetup* SetupManager::FindRacerSetupByUniqueId(uint32_t id) { return FindByNetworkId<RacerSetup>(id); }
+TrackSetup* SetupManager::FindTrackSetupByUniqueId(uint32_t id) { return FindByNetworkId<TrackSetup>(id); }
 
 CollidableBodySetup* SetupManager::SafelyCastToCollidableBodySetup(BaseSetup* obj)
 {
@@ -64,6 +71,11 @@ CollidableBodySetup* SetupManager::SafelyCastToCollidableBodySetup(BaseSetup* ob
 ItemSetup* SetupManager::SafelyCastToItemSetup(BaseSetup* obj)
 {
     return obj != nullptr && obj->IsA(kClass_ItemSetup) ? static_cast<ItemSetup*>(obj) : nullptr;
+}
+
+RacerSetup* SetupManager::SafelyCastToRacerSetup(BaseSetup* obj)
+{
+    return obj != nullptr && obj->IsA(kClass_RacerSetup) ? static_cast<RacerSetup*>(obj) : nullptr;
 }
 
 TrackSetup* SetupManager::SafelyCastToTrackSetup(BaseSetup* obj)
@@ -77,6 +89,7 @@ GameSetup* SetupManager::SafelyCastToGameSetup(BaseSetup* obj)
 }
 
 BaseSetup* SetupManager::RequestItemSetupLoad(uint32_t hash) { return AddSetupLoadRequest(kClass_ItemSetup, hash); }
+BaseSetup* SetupManager::RequestRacerSetupLoad(uint32_t hash) { return AddSetupLoadRequest(kClass_RacerSetup, hash); }
 BaseSetup* SetupManager::RequestTrackSetupLoad(uint32_t hash) { return AddSetupLoadRequest(kClass_TrackSetup, hash); }
 BaseSetup* SetupManager::RequestGameSetupLoad(uint32_t hash) { return AddSetupLoadRequest(kClass_GameSetup, hash); }
 

@@ -8,6 +8,7 @@
 class CollidableBodySetup;
 class GameSetup;
 class ItemSetup;
+class RacerSetup;
 class TrackSetup;
 
 // The static owner of the game's definitions. At start-up it loads the
@@ -60,26 +61,31 @@ public:
     // is none yet (a repeat is reported and gives the existing one). The
     // second name is accepted and not used.
     static ItemSetup* RegisterItemSetup(const char* name, const char* secondName);
+    static RacerSetup* RegisterRacerSetup(const char* name, const char* secondName);
     static TrackSetup* RegisterTrackSetup(const char* name, const char* secondName);
     static GameSetup* RegisterGameSetup(const char* name, const char* secondName);
 
     // The first object in registration order of that class and unique name
     // hash, or null.
     static ItemSetup* FindItemSetup(uint32_t hash);
+    static RacerSetup* FindRacerSetup(uint32_t hash);
     static TrackSetup* FindTrackSetup(uint32_t hash);
     static GameSetup* FindGameSetup(uint32_t hash);
-    // The first track setup with that network id, or null.
+    // The first racer or track setup with that network id, or null.
+    static RacerSetup* FindRacerSetupByUniqueId(uint32_t id);
     static TrackSetup* FindTrackSetupByUniqueId(uint32_t id);
 
     // The object itself when its class flags hold the class's bit, else
     // null (also for null).
     static CollidableBodySetup* SafelyCastToCollidableBodySetup(BaseSetup* obj);
     static ItemSetup* SafelyCastToItemSetup(BaseSetup* obj);
+    static RacerSetup* SafelyCastToRacerSetup(BaseSetup* obj);
     static TrackSetup* SafelyCastToTrackSetup(BaseSetup* obj);
     static GameSetup* SafelyCastToGameSetup(BaseSetup* obj);
 
     // Requests the object of that class and name hash; null when unknown.
     static BaseSetup* RequestItemSetupLoad(uint32_t hash);
+    static BaseSetup* RequestRacerSetupLoad(uint32_t hash);
     static BaseSetup* RequestTrackSetupLoad(uint32_t hash);
     static BaseSetup* RequestGameSetupLoad(uint32_t hash);
     // The first object of that name hash sharing a class bit with the mask:
@@ -137,6 +143,8 @@ private:
     static BaseSetup* Find(uint32_t classBit, uint32_t hash);
     template <typename T>
     static T* Register(const char* name);
+    template <typename T>
+    static T* FindByNetworkId(uint32_t id);
     // Starts every requested object of the class group.
     static void StartGroup(uint32_t classBit);
     static void UnloadFinished(uint32_t classMask);

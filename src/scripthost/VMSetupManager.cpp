@@ -3,9 +3,11 @@
 #include "scripthost/VMSetupManager.h"
 
 #include "app/WiiBackgroundRender.h"
+#include "foundation/Assert.h"
 #include "foundation/VornHash.h"
 #include "resources/GameSetup.h"
 #include "resources/ItemSetup.h"
+#include "resources/RacerSetup.h"
 #include "resources/SetupManager.h"
 #include "resources/TrackSetup.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
@@ -13,6 +15,7 @@
 #include "scripthost/NativeArgs.h"
 #include "scripthost/ScriptHandleTypes.h"
 #include "scripthost/ScriptVM.h"
+#include "scripthost/VMRacerSetup.h"
 
 namespace VM {
 
@@ -121,12 +124,18 @@ void ForEachElement(Args* args, void (*add)(BaseSetup*, const VMValue&))
 }
 
 void SM_RegisterItemSetup(ScriptVM*, Args* args) { Register(args, &SetupManager::RegisterItemSetup); }
+void SM_RegisterRacerSetup(ScriptVM*, Args* args) { Register(args, &SetupManager::RegisterRacerSetup); }
 void SM_RegisterTrackSetup(ScriptVM*, Args* args) { Register(args, &SetupManager::RegisterTrackSetup); }
 void SM_RegisterGameSetup(ScriptVM*, Args* args) { Register(args, &SetupManager::RegisterGameSetup); }
 
 void SM_GetItemSetup(ScriptVM*, Args* args) { ReturnSetup(args, SetupManager::FindItemSetup(Arg<uint32_t>(args, 0))); }
+void SM_GetRacerSetup(ScriptVM*, Args* args) { ReturnSetup(args, SetupManager::FindRacerSetup(Arg<uint32_t>(args, 0))); }
 void SM_GetTrackSetup(ScriptVM*, Args* args) { ReturnSetup(args, SetupManager::FindTrackSetup(Arg<uint32_t>(args, 0))); }
 void SM_GetGameSetup(ScriptVM*, Args* args) { ReturnSetup(args, SetupManager::FindGameSetup(Arg<uint32_t>(args, 0))); }
+void SM_GetRacerSetupByUniqueId(ScriptVM*, Args* args)
+{
+    ReturnSetup(args, SetupManager::FindRacerSetupByUniqueId(Arg<uint32_t>(args, 0)));
+}
 void SM_GetTrackSetupByUniqueId(ScriptVM*, Args* args)
 {
     ReturnSetup(args, SetupManager::FindTrackSetupByUniqueId(Arg<uint32_t>(args, 0)));
@@ -134,6 +143,7 @@ void SM_GetTrackSetupByUniqueId(ScriptVM*, Args* args)
 
 // Item setups come with the game setups and racers that name them.
 void SM_RequestItemSetupLoad(ScriptVM*, Args*) {}
+void SM_RequestRacerSetupLoad(ScriptVM*, Args* args) { SetupManager::RequestRacerSetupLoad(Arg<uint32_t>(args, 0)); }
 void SM_RequestTrackSetupLoad(ScriptVM*, Args* args) { SetupManager::RequestTrackSetupLoad(Arg<uint32_t>(args, 0)); }
 void SM_RequestGameSetupLoad(ScriptVM*, Args* args) { SetupManager::RequestGameSetupLoad(Arg<uint32_t>(args, 0)); }
 
@@ -183,10 +193,10 @@ BaseSetup* ArgSetup(const Args* args) { return ArgHandle<BaseSetup>(args, 0, gBa
 
 using namespace VM;
 
-// Positions are fixed by the compiled scripts. Positions not listed are the
-// racer-setup, tuning-table, track-parameter and game-parameter natives and
-// the script-package registration of the front-end script manager, still to
-// come.
+// Positions are fixed by the compiled scripts. The racer-setup natives take
+// the positions that VMRacerSetup.cpp lists; the tuning-table, track and
+// game parameter natives and the script-package registration of the
+// front-end script manager are still to come.
 namespace {
 
 struct NativeRow {
@@ -196,13 +206,17 @@ struct NativeRow {
 
 constexpr NativeRow kNatives[] = {
     {0, SM_RegisterItemSetup},
+    {1, SM_RegisterRacerSetup},
     {2, SM_RegisterTrackSetup},
     {3, SM_RegisterGameSetup},
     {4, SM_GetItemSetup},
+    {5, SM_GetRacerSetup},
     {6, SM_GetTrackSetup},
     {7, SM_GetGameSetup},
+    {9, SM_GetRacerSetupByUniqueId},
     {10, SM_GetTrackSetupByUniqueId},
     {11, SM_RequestItemSetupLoad},
+    {12, SM_RequestRacerSetupLoad},
     {13, SM_RequestTrackSetupLoad},
     {14, SM_RequestGameSetupLoad},
     {16, SM_LoadSetupResources},
@@ -261,10 +275,14 @@ VM::NativeFunction g_native_function_table_SetupManager[g_num_native_functions_S
 
 namespace {
 
-// Fills the group's table before main, once.
+// Fills the group's table before main, once: the racer natives at their
+// positions, then this file's, which no other family may take.
 const bool s_filled = [] {
-    for (const NativeRow& row : kNatives)
+    InstallRacerSetupNatives(g_native_function_table_SetupManager);
+    for (const NativeRow& row : kNatives) {
+        KART_ASSERT(g_native_function_table_SetupManager[row.position] == nullptr);
         g_native_function_table_SetupManager[row.position] = row.native;
+    }
     return true;
 }();
 

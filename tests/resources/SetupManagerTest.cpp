@@ -10,6 +10,7 @@
 #include "framework/Settings.h"
 #include "resources/GameSetup.h"
 #include "resources/ItemSetup.h"
+#include "resources/RacerSetup.h"
 #include "resources/ResourceManager.h"
 #include "resources/TrackSetup.h"
 
@@ -183,6 +184,15 @@ TEST_F(SetupManagerTest, RegistrationKeepsNamesApartByClass)
     EXPECT_EQ(item->m_uClassNameFlag, 0x07u);
     EXPECT_EQ(track->m_uClassNameFlag, 0x13u);
     EXPECT_EQ(SM::RegisterGameSetup("G", nullptr)->m_uClassNameFlag, 0x21u);
+    RacerSetup* racer = SM::RegisterRacerSetup("X", nullptr);
+    EXPECT_EQ(racer->m_uClassNameFlag, 0x0Bu);
+    EXPECT_EQ(SM::FindRacerSetup(Hash("X")), racer);
+    EXPECT_EQ(SM::SafelyCastToRacerSetup(item), nullptr);
+    EXPECT_EQ(SM::SafelyCastToRacerSetup(racer), racer);
+    racer->m_uNetworkId = 12;
+    EXPECT_EQ(SM::FindRacerSetupByUniqueId(12), racer);
+    EXPECT_EQ(SM::RequestRacerSetupLoad(Hash("X")), racer);
+    EXPECT_EQ(item->m_eSetupLoadFlag, kSetupLoad_Unloaded);
 
     EXPECT_EQ(SM::FindTrackSetup(Hash("X")), track);
     EXPECT_EQ(SM::FindGameSetup(Hash("X")), nullptr);

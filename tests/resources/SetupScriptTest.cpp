@@ -98,7 +98,7 @@ std::string RegisterScript()
            "    POP_ONE\n"
            "    PUSH_STRING \"a\"\n"
            "    PUSH_STRING \"b\"\n"
-           "    PUSH_STRING \"c\"\n" + Call(3, 0) + // three arguments: nothing registered
+           "    PUSH_STRING \"c\"\n" + Call(3, 1) + // a racer with three arguments: nothing registered
            "    POP_N 2\n"
            "    PUSH_NULL\n"
            "    RETURN_SCRIPT_FUNCTION\n";
@@ -156,7 +156,7 @@ TEST_F(SetupScriptTest, TheSetUpScriptRegistersAndFillsSetups)
     ItemSetup* rocket = SM::FindItemSetup(Hash("rocket"));
     ASSERT_NE(rocket, nullptr);
     EXPECT_NE(SM::FindItemSetup(Hash("late")), nullptr); // Register ran after the body yielded
-    EXPECT_EQ(SM::FindItemSetup(Hash("a")), nullptr);
+    EXPECT_EQ(SM::FindRacerSetup(Hash("a")), nullptr);
     EXPECT_EQ(rocket->m_fMass.GetAsFloat(), 250.0f);
     EXPECT_TRUE(rocket->m_bHasRespawnTime);
     const EmCollisionObjSetup* hull = rocket->GetNextEmCollisionObjSetup(nullptr);
