@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../framework/TTYCapture.h"
+#include "ExcelTableWriter.h"
+#include "TestDisc.h"
+#include "VrnScriptAssembler.h"
+#include "VrnScriptPackageWriter.h"
+#include "app/GameTime.h"
+#include "foundation/VornHash.h"
+#include "resources/RacerSetup.h"
+#include "resources/ResourceManager.h"
+#include "resources/SetupManager.h"
+
+namespace {
+
+using SM = SetupManager;
+
+const char* const kTableFiles[] = {
+    "TrackParams", "TrackEvents", "RumbleParams",     "MissionParams", "EffectsParams", "AIProfiles", "ItemProfiles",
+    "GadgetWeighting", "AchievementsList", "Shopping", "VexaMiles",     "MiscParams",
+};
+
+ExcelCellSource Float(const char* row, float f) { return {row, ExcelCellSource::Type::Float, f, 0, 0, ""}; }
+ExcelCellSource Text(const char* row, const char* text) { return {row, ExcelCellSource::Type::String, 0, 0, 0, text}; }
+
+std::vector<uint8_t> Table(const std::vector<ExcelWorksheetSource>& sheets)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(WriteExcelTable(sheets, &bytes, &error)) << error;
+    return bytes;
+}
+
+std::string Call(int args, int position)
+{
+    return "    CALL_INDEX_FUNCTION " + std::to_string(args) + " " + std::to_string(18 * 256 + position) + "\n";
+}
+
+// Registers a racer, names it, builds one graph node and feeds its column
+// of the racer table.
+const std::string kRacerScript = "    END\n"
+                                 ".function Register\n"
+                                 "    RESERVE_LOCAL\n"
+                                 "    PUSH_STRING \"blaze\"\n" + Call(1, 1) +
+                                 "    SET_LOCAL_CO 2\n"
+                                 "    PUSH_LOCAL_CO 1\n"
+                                 "    PUSH_STRING \"Blaze\"\n" + Call(2, 52) +
+                                 "    POP_ONE\n"
+                                 "    PUSH_LOCAL_CO 1\n"
+                                 "    PUSH_FUNCPTR idle\n"
+                                 "    PUSH_INT_C 0\n" + Call(3, 69) +
+                                 "    POP_ONE\n"
+                                 "    PUSH_LOCAL_CO 1\n"
+                                 "    PUSH_FUNCPTR Blaze\n" + Call(2, 22) +
+                                 "    POP_N 2\n"
+                                 "    PUSH_NULL\n"
+                                 "    RETURN_SCRIPT_FUNCTION\n";
+
+TEST(RacerSetupScriptTest, TheSetUpScriptRegistersARacerWithItsTableAttributes)
+{
+    GameTime::SetLogicFrameRate(50);
+    ResourceManager::Create();
+    {
+        TestDisc disc;
+        for (const char* file : kTableFiles)
+            disc.Write(std::string("Resource/") + file + ".dat", Table({{"Sheet", {{"Column", {Text("Name", file)}}}}}));
+        disc.Write("Resource/RacerParams.dat",
+                   Table({{"Settings", {{"Blaze", {Text("DisplayName", "Blaze the Bold"), Text("VehicleTree", "blaze_kart")}}}},
+                          {"Vehicle", {{"Blaze", {Float("ApproxMaxSpeed", 100.0f), Float("Mass", 320.0f)}}}},
+                          {"Boost", {{"Blaze", {Float("Boost_BaseTimeLength_Normal", 2.0f)}}}}}));
+        VrnScriptPackageWriter writer;
+        writer.packageName = "SetupObjects";
+        const VrnScriptAssembly assembly = VrnScriptAssemble(kRacerScript);
+        ASSERT_TRUE(assembly.ok) << assembly.error;
+        writer.scripts.push_back({"racers", assembly.image});
+        disc.Write("Scripts/SetupObjects.sbn", writer.Write());
+        disc.Mount();
+
+        TTYCapture tty(tty::kScript);
+        SM::StartupLoad();
+        for (int i = 0; i < 200 && !SM::WaitStartupLoad(); ++i)
+            ResourceManager::s_pResourceManager->Update();
+        ASSERT_TRUE(SM::InitParams1() && SM::InitParams2());
+        EXPECT_EQ(tty.Take(), ""); // every native was found and given what it takes
+
+        const RacerSetup* racer = SM::FindRacerSetup(Hash("blaze"));
+        ASSERT_NE(racer, nullptr);
+        EXPECT_STREQ(racer->m_sName, "Blaze");
+        EXPECT_STREQ(racer->m_sDisplayName, "Blaze the Bold");
+        EXPECT_EQ(racer->m_aRacerModelParams[0].m_uiTreeHash, Hash("blaze_kart"));
+        EXPECT_NEAR(racer->m_VehicleParams.fApproxMaxSpeed.v, 0.894f, 0.0005f);
+        EXPECT_EQ(racer->m_fMass.v, 320.0f);
+        EXPECT_EQ(racer->m_EngineParams.fBoost_BaseTimeLength_SuperDash.v, 5.0f);
+        ASSERT_NE(racer->m_pAnimNodeDictionary, nullptr);
+        EXPECT_NE(racer->m_pAnimNodeDictionary->FindByHash(Hash("idle")), nullptr);
+        SM::Destroy();
+    }
+    ResourceManager::Destroy();
+}
+
+} // namespace
