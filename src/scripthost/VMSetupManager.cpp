@@ -194,9 +194,9 @@ BaseSetup* ArgSetup(const Args* args) { return ArgHandle<BaseSetup>(args, 0, gBa
 using namespace VM;
 
 // Positions are fixed by the compiled scripts. The racer-setup natives take
-// the positions that VMRacerSetup.cpp lists; the tuning-table, track and
-// game parameter natives and the script-package registration of the
-// front-end script manager are still to come.
+// the positions that VMRacerSetup.cpp lists, the track, game and tuning-table
+// natives those of VMTrackGameSetup.cpp; the script-package registration of
+// the front-end script manager is still to come (position 15).
 namespace {
 
 struct NativeRow {
@@ -275,10 +275,12 @@ VM::NativeFunction g_native_function_table_SetupManager[g_num_native_functions_S
 
 namespace {
 
-// Fills the group's table before main, once: the racer natives at their
-// positions, then this file's, which no other family may take.
+// Fills the group's table before main, once: the racer, track and game
+// natives at their positions, then this file's, which no other family may
+// take.
 const bool s_filled = [] {
     InstallRacerSetupNatives(g_native_function_table_SetupManager);
+    InstallTrackAndGameSetupNatives(g_native_function_table_SetupManager);
     for (const NativeRow& row : kNatives) {
         KART_ASSERT(g_native_function_table_SetupManager[row.position] == nullptr);
         g_native_function_table_SetupManager[row.position] = row.native;

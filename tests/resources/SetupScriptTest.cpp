@@ -244,6 +244,15 @@ protected:
     }
 };
 
+TEST_F(SetupNativeTest, EveryFamilyTakesItsPositionsInTheGroupTable)
+{
+    // Registration, racer, game, tuning-table, track, racer-attribute and
+    // background-render natives; package registration is not built yet.
+    for (uint32_t position : {0u, 1u, 8u, 22u, 23u, 52u, 107u, 111u, 129u})
+        EXPECT_NE(g_native_function_table_SetupManager[position], nullptr) << position;
+    EXPECT_EQ(g_native_function_table_SetupManager[15], nullptr);
+}
+
 TEST_F(SetupNativeTest, HandlesAndKindsAreChecked)
 {
     TTYCapture tty(tty::kScript);
