@@ -12,5 +12,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/seeds" "$work/corpus"
 "$dir/bin/resources_fuzz_seeds" "$work/seeds"
+# Run inside the scratch folder: inputs that exhaust the game heaps leave heap
+# dumps in the working directory. Crash inputs are kept in the build folder.
+cd "$work"
 "$dir/bin/resources_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-  "$work/corpus" "$work/seeds"
+  -artifact_prefix="$dir/" "$work/corpus" "$work/seeds"
