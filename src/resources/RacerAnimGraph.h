@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "foundation/VornHash.h"
+
 // The description of a racer's animation graph as the set-up script builds
 // it: nodes by kind and name hash, their children and the few settings the
 // script controls, which node serves which racer state, and the bone masks
@@ -113,7 +115,7 @@ struct AnimNodeDesc {
     float m_fDeadZone = 0.0f;
     // kAnimNodeAnimation
     uint32_t m_uiAnimHash = 0xFFFFFFFF;
-    uint32_t m_uBoneMask = 0xD3F77803; // "None"
+    uint32_t m_uBoneMask = kHashNone;
     int32_t m_iConcurrentAnimIndex = -1;
     bool m_bAdditive = false;
     bool m_bReverseOrderHack = false;

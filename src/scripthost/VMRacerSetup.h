@@ -11,7 +11,30 @@ struct ExcelCellData;
 // column of the racer worksheets through the same setters. Each native
 // takes argument 0 as a setup handle and does nothing unless it is a racer
 // setup.
+#include "script/VrnScriptVM.h"
+
 namespace VM {
+
+// One tuning-table cell as the argument record of an attribute call:
+// {setup, row-name hash as UINT, the value typed by the cell}. A text cell
+// passes the table's own text, which outlives the call. Nothing goes on a
+// script stack, so a skipped cell leaves every stack as it was.
+class CellArgs {
+public:
+    CellArgs(const void* setup, const ExcelCellData& cell);
+    CellArgs(const CellArgs&) = delete; // the record points into the object
+    CellArgs& operator=(const CellArgs&) = delete;
+    // False for a cell type the tables do not carry: skip the cell.
+    bool IsValid() const { return m_bValid; }
+    VrnScriptVarType ValueType() const { return static_cast<VrnScriptVarType>(m_types[2]); }
+    const VrnScriptVM_IndexFunctionArgs* Get() const { return &m_args; }
+
+private:
+    bool m_bValid = true;
+    uint8_t m_types[3];
+    VrnScriptVM::VMStackElement m_values[3];
+    VrnScriptVM_IndexFunctionArgs m_args;
+};
 
 // Puts the racer-setup natives at their fixed positions of the group's
 // table (the positions the group's own table leaves empty).

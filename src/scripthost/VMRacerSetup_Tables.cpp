@@ -13,8 +13,6 @@ namespace VM {
 
 namespace {
 
-using VMStackElement = VrnScriptVM::VMStackElement;
-
 enum class Sheet : uint8_t { Settings, Vehicle, Engine, Camera, Revenge, VehicleTrail };
 
 struct RacerWorksheet {
@@ -32,23 +30,6 @@ constexpr RacerWorksheet kRacerWorksheets[] = {
     {Hash("Revenge"), Sheet::Revenge, 0},     {Hash("VehicleTrails"), Sheet::VehicleTrail, 0},
 };
 
-// The script type of a cell's value; false for a type the tables do not
-// carry, whose cell is then skipped.
-bool CellType(const ExcelCellData& cell, VrnScriptVarType& type)
-{
-    if (cell.type == Hash("float"))
-        type = SCVT_FLOAT;
-    else if (cell.type == Hash("int"))
-        type = SCVT_INT;
-    else if (cell.type == Hash("uint"))
-        type = SCVT_UINT;
-    else if (cell.type == Hash("string"))
-        type = SCVT_CONSTSTRING; // the table's own text, which outlives the call
-    else
-        return false;
-    return true;
-}
-
 // One cell as an attribute call: {setup, row name, value}.
 void ApplyCell(RacerSetup& racer, const RacerWorksheet& sheet, const ExcelCellData& cell)
 {
@@ -56,40 +37,30 @@ void ApplyCell(RacerSetup& racer, const RacerWorksheet& sheet, const ExcelCellDa
         SetSettingsAttribute(racer, cell.name, cell);
         return;
     }
-    VrnScriptVarType valueType;
-    if (!CellType(cell, valueType))
+    const CellArgs args(&racer, cell);
+    if (!args.IsValid())
         return;
     if (sheet.sheet == Sheet::Camera) {
-        const float value = valueType == SCVT_FLOAT  ? std::bit_cast<float>(cell.value)
-                            : valueType == SCVT_INT  ? static_cast<float>(static_cast<int32_t>(cell.value))
-                            : valueType == SCVT_UINT ? static_cast<float>(cell.value)
-                                                     : 0.0f;
+        const VrnScriptVarType type = args.ValueType();
+        const float value = type == SCVT_FLOAT  ? std::bit_cast<float>(cell.value)
+                            : type == SCVT_INT  ? static_cast<float>(static_cast<int32_t>(cell.value))
+                            : type == SCVT_UINT ? static_cast<float>(cell.value)
+                                                : 0.0f;
         racer.SetCameraAttribute(sheet.cameraSet, cell.name, value);
         return;
     }
-    VMStackElement values[3];
-    values[0].SetPointer(&racer);
-    values[1].valu = cell.name;
-    values[2].valu = cell.value;
-    uint8_t types[3] = {SCVT_UNKNOWN, SCVT_UINT, static_cast<uint8_t>(valueType)};
-    VrnScriptVM_IndexFunctionArgs args;
-    args.index = 0;
-    args.firstTime = true;
-    args.pArgTypes = types;
-    args.pArgValues = values;
-    args.noArgs = 3;
     switch (sheet.sheet) {
     case Sheet::Vehicle:
-        racer.SetVehicleAttribute(&args);
+        racer.SetVehicleAttribute(args.Get());
         break;
     case Sheet::Engine:
-        racer.SetEngineAttribute(&args);
+        racer.SetEngineAttribute(args.Get());
         break;
     case Sheet::Revenge:
-        racer.SetRevengeAttribute(&args);
+        racer.SetRevengeAttribute(args.Get());
         break;
     case Sheet::VehicleTrail:
-        racer.SetVehicleTrailAttribute(&args);
+        racer.SetVehicleTrailAttribute(args.Get());
         break;
     case Sheet::Settings:
     case Sheet::Camera:
@@ -104,6 +75,29 @@ const char* CellText(const ExcelCellData& cell)
 }
 
 } // namespace
+
+CellArgs::CellArgs(const void* setup, const ExcelCellData& cell)
+{
+    uint8_t& type = m_types[2];
+    if (cell.type == Hash("float"))
+        type = SCVT_FLOAT;
+    else if (cell.type == Hash("int"))
+        type = SCVT_INT;
+    else if (cell.type == Hash("uint"))
+        type = SCVT_UINT;
+    else if (cell.type == Hash("string"))
+        type = SCVT_CONSTSTRING;
+    else
+        m_bValid = false;
+    m_types[0] = SCVT_UNKNOWN; // the setters do not read the setup from the record
+    m_types[1] = SCVT_UINT;
+    m_values[0].SetPointer(setup);
+    m_values[1].valu = cell.name;
+    m_values[2].valu = cell.value;
+    m_args.pArgTypes = m_types;
+    m_args.pArgValues = m_values;
+    m_args.noArgs = m_bValid ? 3 : 0;
+}
 
 void FeedRacerWorksheets(RacerSetup& racer, uint32_t columnHash)
 {
@@ -162,6 +156,9 @@ void SetSettingsAttribute(RacerSetup& racer, uint32_t attributeHash, const Excel
     const bool none = nameHash == Hash("none");
     for (const SettingsRow& row : kRows) {
         if (row.hash != attributeHash)
+            continue;
+        // The first five actions take text: another cell leaves the name as it is.
+        if (row.action <= Action::IngameTextures && text == nullptr)
             continue;
         RacerModelParams& model = racer.m_aRacerModelParams[row.slot];
         switch (row.action) {

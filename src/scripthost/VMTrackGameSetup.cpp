@@ -255,23 +255,6 @@ void SM_TrackSetup_GetParam(ScriptVM*, Args* args)
         args->result = static_cast<int>(track->m_iTimeTrialTime);
 }
 
-// The script type of a table cell; false for a type the tables do not
-// carry, whose cell is then skipped.
-bool CellType(const ExcelCellData& cell, uint8_t& type)
-{
-    if (cell.type == Hash("float"))
-        type = SCVT_FLOAT;
-    else if (cell.type == Hash("int"))
-        type = SCVT_INT;
-    else if (cell.type == Hash("uint"))
-        type = SCVT_UINT;
-    else if (cell.type == Hash("string"))
-        type = SCVT_CONSTSTRING; // the table's own text, which outlives the call
-    else
-        return false;
-    return true;
-}
-
 // The sheet and column are recorded even when the table lacks them.
 void SetupExcelTrackData(ScriptVM*, Args* args)
 {
@@ -285,19 +268,9 @@ void SetupExcelTrackData(ScriptVM*, Args* args)
     if (column == nullptr)
         return;
     for (uint32_t i = 0; i < column->num_values; ++i) {
-        const ExcelCellData& cell = column->Cells()[i];
-        uint8_t types[3] = {SCVT_UNKNOWN, SCVT_UINT, 0};
-        if (!CellType(cell, types[2]))
-            continue;
-        VrnScriptVM::VMStackElement values[3];
-        values[0].SetPointer(track);
-        values[1].valu = cell.name;
-        values[2].valu = cell.value;
-        VrnScriptVM_IndexFunctionArgs cellArgs;
-        cellArgs.pArgTypes = types;
-        cellArgs.pArgValues = values;
-        cellArgs.noArgs = 3;
-        SetTrackParam(*track, &cellArgs);
+        const CellArgs cellArgs(track, column->Cells()[i]);
+        if (cellArgs.IsValid())
+            SetTrackParam(*track, cellArgs.Get());
     }
 }
 

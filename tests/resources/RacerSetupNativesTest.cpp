@@ -154,7 +154,7 @@ TEST_F(RacerSetupNativesTest, WorksheetsFeedTheSetters)
         {"Settings",
          {{"kivocar",
            {Cell("Name", "kivocar"), Cell("DisplayName", "Kivo"), Cell("VehicleForest", "none"),
-            Cell("PassengerForest", "none"), CellU("NetworkId", 12), Cell("RacerRadius", 1.5f)}}}},
+            Cell("PassengerForest", "none"), CellU("NetworkId", 12), Cell("RacerRadius", 1.5f), Cell("Rival", 3.0f)}}}},
         {"Vehicle", {{"kivocar", {Cell("ApproxMaxSpeed", 100.0f), Cell("Mass", 150.0f), Cell("WheelWidth", 9.0f)}}}},
         {"Boost", {{"kivocar", {Cell("Boost_BaseTimeLength_Normal", 2.0f)}}}},
         {"Camera1", {{"kivocar", {Cell("TargetOffsetX", 0.5f)}}}},
@@ -176,6 +176,7 @@ TEST_F(RacerSetupNativesTest, WorksheetsFeedTheSetters)
     EXPECT_EQ(racer.m_aRacerModelParams[0].m_uiForestHash, 77u);
     EXPECT_EQ(racer.m_aRacerModelParams[2].m_uiForestHash, Hash("none"));
     EXPECT_EQ(racer.m_uNetworkId, 12u);
+    EXPECT_EQ(racer.m_uRivalName, Hash("kivocar")); // a name row given no text keeps its name
     EXPECT_EQ(racer.m_fShadowRadius, 1.5f);
     EXPECT_EQ(racer.m_VehicleParams.fApproxMaxSpeed.v, 2.0f);
     EXPECT_EQ(racer.m_fMass.v, 150.0f);
