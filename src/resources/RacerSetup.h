@@ -51,7 +51,6 @@ public:
     void SetIngameTextureObject(const char* name);
     void SetRivalNameHash(const char* name);
 
-    RacerModelParams& Model(uint32_t slot) { return m_aRacerModelParams[slot]; }
     // Flags of passenger n (0 to 2); 0 for any other n.
     uint32_t GetPassengerModelFlags(uint32_t n) const;
     void SetModelOffset(uint32_t slot, float x, float y, float z);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/Assert.h"
 #include "foundation/VornHash.h"
 #include "resources/KoWriteOnceString.h"
 #include "resources/RacerSetup.h"
@@ -82,11 +83,30 @@ TEST(RacerSetupTest, OverridesStopAtSixteen)
 TEST(RacerSetupTest, SmallGettersAndPassengerFlags)
 {
     RacerSetup racer(Hash("kivocar"));
-    racer.Model(4).m_uFlags = 9;
+    racer.m_aRacerModelParams[4].m_uFlags = 9;
     EXPECT_EQ(racer.GetPassengerModelFlags(2), 9u);
     EXPECT_EQ(racer.GetPassengerModelFlags(3), 0u);
     EXPECT_TRUE(racer.CheckIfStopped(-0.04f));
     EXPECT_FALSE(racer.CheckIfStopped(0.05f));
+}
+
+int s_assertions = 0;
+void CountAssertion(const char*, const char*, int) { ++s_assertions; }
+
+// The vehicle has no look-at block: asking for it is a programmer error,
+// reported, and never reads before the blocks.
+TEST(RacerSetupTest, LookAtClassZeroIsRefused)
+{
+    RacerSetup racer(Hash("kivocar"));
+    racer.m_LookAtParams[0].fLookAtSpeedDelta = 0.5f;
+    const AssertHandler previous = SetAssertHandler(&CountAssertion);
+    s_assertions = 0;
+    EXPECT_EQ(racer.GetLookAt_SpeedDelta(kVehicleAnim).v, 0.5f);
+    EXPECT_EQ(racer.GetLookAt_SpeedDelta(kNumClasses).v, 0.5f);
+    EXPECT_EQ(s_assertions, 2);
+    EXPECT_EQ(racer.GetLookAt_SpeedDelta(kPassenger2Anim).v, 0.05f);
+    EXPECT_EQ(s_assertions, 2);
+    SetAssertHandler(previous);
 }
 
 TEST(KoWriteOnceStringTest, FirstAssignmentWins)
