@@ -252,6 +252,7 @@ private:
     int32_t LoadBinaryData(ResDataBase* record);
     int32_t LoadTextData(ResDataBase* record);
     int32_t LoadScriptData(ResDataBase* record);
+    int32_t LoadWholeFile(ResDataBase* record, bool nullTerminated);
     int32_t LoadViffData(ResDataBase* record);
     int32_t LoadCompressedVornToolData(ResDataBase* record);
     void UnloadBinaryResource(ResDataBase* record);

@@ -51,13 +51,22 @@ const ResourceManager::UnloadFunc ResourceManager::s_unloadFuncs[Res_NumTypes] =
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-int32_t ResourceManager::LoadBinaryData(ResDataBase* record)
+int32_t ResourceManager::LoadBinaryData(ResDataBase* record) { return LoadWholeFile(record, false); }
+
+int32_t ResourceManager::LoadTextData(ResDataBase* record) { return LoadWholeFile(record, true); }
+
+// Starts the read on the first call, then reports 0 until it completes: 1
+// with the bytes in the record, -1 when the file could not be read.
+int32_t ResourceManager::LoadWholeFile(ResDataBase* record, bool nullTerminated)
 {
     ScopedAnnotation annotation(record->m_pFileName);
     switch (record->m_iState) {
     case 0:
-        record->m_fd = LoadBinaryFile(record->m_pFileName, &record->m_resource.p_binary, &record->m_iSize, false,
-                                      record->m_bLoadHigh);
+        record->m_fd = nullTerminated
+                           ? LoadNullTerminatedFile(record->m_pFileName, &record->m_resource.p_binary,
+                                                    &record->m_iSize, record->m_bLoadHigh)
+                           : LoadBinaryFile(record->m_pFileName, &record->m_resource.p_binary, &record->m_iSize,
+                                            false, record->m_bLoadHigh);
         record->m_iState = 1;
         return 0;
     case 1:
@@ -65,25 +74,6 @@ int32_t ResourceManager::LoadBinaryData(ResDataBase* record)
             return 0;
         record->m_iState = 2;
         return record->m_resource.p_binary != nullptr ? 1 : -1;
-    default:
-        return -1;
-    }
-}
-
-int32_t ResourceManager::LoadTextData(ResDataBase* record)
-{
-    ScopedAnnotation annotation(record->m_pFileName);
-    switch (record->m_iState) {
-    case 0:
-        record->m_fd = LoadNullTerminatedFile(record->m_pFileName, &record->m_resource.p_binary, &record->m_iSize,
-                                              record->m_bLoadHigh);
-        record->m_iState = 1;
-        return 0;
-    case 1:
-        if (!LoadComplete(record->m_fd))
-            return 0;
-        record->m_iState = 2;
-        return record->m_resource.p_text != nullptr ? 1 : -1;
     default:
         return -1;
     }
