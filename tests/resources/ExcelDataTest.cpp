@@ -14,41 +14,6 @@
 
 namespace {
 
-using Type = ExcelCellSource::Type;
-
-ExcelCellSource Cell(const char* row, float f)
-{
-    ExcelCellSource c;
-    c.row = row;
-    c.type = Type::Float;
-    c.f = f;
-    return c;
-}
-ExcelCellSource Cell(const char* row, const char* text)
-{
-    ExcelCellSource c;
-    c.row = row;
-    c.type = Type::String;
-    c.text = text;
-    return c;
-}
-ExcelCellSource Cell(const char* row, int32_t i)
-{
-    ExcelCellSource c;
-    c.row = row;
-    c.type = Type::Int;
-    c.i = i;
-    return c;
-}
-ExcelCellSource CellU(const char* row, uint32_t u)
-{
-    ExcelCellSource c;
-    c.row = row;
-    c.type = Type::Uint;
-    c.u = u;
-    return c;
-}
-
 std::vector<uint8_t> Table(const std::vector<ExcelWorksheetSource>& sheets)
 {
     std::vector<uint8_t> bytes;

@@ -62,9 +62,6 @@ protected:
     std::vector<uint8_t> m_tableBytes;
 };
 
-ExcelCellSource Cell(const char* row, float f) { return {row, ExcelCellSource::Type::Float, f, 0, 0, ""}; }
-ExcelCellSource Cell(const char* row, const char* text) { return {row, ExcelCellSource::Type::String, 0, 0, 0, text}; }
-ExcelCellSource CellU(const char* row, uint32_t u) { return {row, ExcelCellSource::Type::Uint, 0, 0, u, ""}; }
 
 TEST_F(RacerSetupNativesTest, HandlesKindsAndGetters)
 {

@@ -24,8 +24,6 @@ const char* const kTableFiles[] = {
     "GadgetWeighting", "AchievementsList", "Shopping", "VexaMiles",     "MiscParams",
 };
 
-ExcelCellSource Float(const char* row, float f) { return {row, ExcelCellSource::Type::Float, f, 0, 0, ""}; }
-ExcelCellSource Text(const char* row, const char* text) { return {row, ExcelCellSource::Type::String, 0, 0, 0, text}; }
 
 std::vector<uint8_t> Table(const std::vector<ExcelWorksheetSource>& sheets)
 {
@@ -67,11 +65,11 @@ TEST(RacerSetupScriptTest, TheSetUpScriptRegistersARacerWithItsTableAttributes)
     {
         TestDisc disc;
         for (const char* file : kTableFiles)
-            disc.Write(std::string("Resource/") + file + ".dat", Table({{"Sheet", {{"Column", {Text("Name", file)}}}}}));
+            disc.Write(std::string("Resource/") + file + ".dat", Table({{"Sheet", {{"Column", {Cell("Name", file)}}}}}));
         disc.Write("Resource/RacerParams.dat",
-                   Table({{"Settings", {{"Blaze", {Text("DisplayName", "Blaze the Bold"), Text("VehicleTree", "blaze_kart")}}}},
-                          {"Vehicle", {{"Blaze", {Float("ApproxMaxSpeed", 100.0f), Float("Mass", 320.0f)}}}},
-                          {"Boost", {{"Blaze", {Float("Boost_BaseTimeLength_Normal", 2.0f)}}}}}));
+                   Table({{"Settings", {{"Blaze", {Cell("DisplayName", "Blaze the Bold"), Cell("VehicleTree", "blaze_kart")}}}},
+                          {"Vehicle", {{"Blaze", {Cell("ApproxMaxSpeed", 100.0f), Cell("Mass", 320.0f)}}}},
+                          {"Boost", {{"Blaze", {Cell("Boost_BaseTimeLength_Normal", 2.0f)}}}}}));
         VrnScriptPackageWriter writer;
         writer.packageName = "SetupObjects";
         const VrnScriptAssembly assembly = VrnScriptAssemble(kRacerScript);

@@ -16,6 +16,15 @@ struct ExcelCellSource {
     std::string text;
 };
 
+// One cell of each type, for writers and tests that build tables in code.
+inline ExcelCellSource Cell(const char* row, float f) { return {row, ExcelCellSource::Type::Float, f, 0, 0, ""}; }
+inline ExcelCellSource Cell(const char* row, const char* text)
+{
+    return {row, ExcelCellSource::Type::String, 0.0f, 0, 0, text};
+}
+inline ExcelCellSource Cell(const char* row, int32_t i) { return {row, ExcelCellSource::Type::Int, 0.0f, i, 0, ""}; }
+inline ExcelCellSource CellU(const char* row, uint32_t u) { return {row, ExcelCellSource::Type::Uint, 0.0f, 0, u, ""}; }
+
 struct ExcelColumnSource {
     std::string name;
     std::vector<ExcelCellSource> cells;
