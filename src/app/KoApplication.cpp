@@ -14,6 +14,7 @@
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
+#include "scripthost/VMSetupManager.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ bool IsIntegerOne(const VrnScriptVM::VMValue& value)
 // set, and frames go on as they do while a start-up load waits.
 void LoadSetups()
 {
+    InstallSetupManagerNatives();
     SetupManager::StartupLoad();
     while (!SetupManager::WaitStartupLoad())
         ResourceManager::s_pResourceManager->Update();

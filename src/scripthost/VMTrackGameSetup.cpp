@@ -11,7 +11,7 @@
 #include "resources/GameSetup.h"
 #include "resources/SetupManager.h"
 #include "resources/TrackSetup.h"
-#include "scripthost/NativeArgs.h"
+#include "scripthost/core/NativeArgs.h"
 #include "scripthost/VMRacerSetup.h"
 #include "scripthost/VMSetupManager.h"
 
@@ -361,35 +361,29 @@ void SM_GetRacerIsPlatformUnlocked(ScriptVM*, Args* args)
     args->result = std::strstr(platforms, "WII") != nullptr || std::strstr(platforms, "ALL") != nullptr ? 1 : 0;
 }
 
-struct NativeRow {
-    uint32_t position;
-    NativeFunction native;
-};
-
-constexpr NativeRow kNatives[] = {
-    {8, SM_GameSetup_ShuffleSpecialRacers},
-    {23, SetupExcelTrackData},
-    {107, SM_TrackSetup_SetParam},
-    {108, SM_TrackSetup_GetParam},
-    {109, SM_GameSetup_SetStaticValue},
-    {110, SM_GameSetup_LastReg_SetParam},
-    {111, SM_GameSetup_SetParam},
-    {112, SM_GameSetup_GetParam},
-    {113, SM_GameSetup_GetRuleType},
-    {114, SM_GetAIRacerIsUnlocked},
-    {115, SM_GetRacerIsPlatformUnlocked},
-    {116, SM_GameSetup_GetSpecialRacerAvailability},
-    {117, SM_SynchSpecialRacerDataToTournament},
-    {118, SM_GameSetup_ResetRacerAvailability},
-    {127, SM_RemoveSpecialAsDuplicate},
+constexpr NativeBinding kNatives[] = {
+    {"SM_GameSetup_ShuffleSpecialRacers", SM_GameSetup_ShuffleSpecialRacers},
+    {"SetupExcelTrackData", SetupExcelTrackData},
+    {"SM_TrackSetup_SetParam", SM_TrackSetup_SetParam},
+    {"SM_TrackSetup_GetParam", SM_TrackSetup_GetParam},
+    {"SM_GameSetup_SetStaticValue", SM_GameSetup_SetStaticValue},
+    {"SM_GameSetup_LastReg_SetParam", SM_GameSetup_LastReg_SetParam},
+    {"SM_GameSetup_SetParam", SM_GameSetup_SetParam},
+    {"SM_GameSetup_GetParam", SM_GameSetup_GetParam},
+    {"SM_GameSetup_GetRuleType", SM_GameSetup_GetRuleType},
+    {"SM_GetAIRacerIsUnlocked", SM_GetAIRacerIsUnlocked},
+    {"SM_GetRacerIsPlatformUnlocked", SM_GetRacerIsPlatformUnlocked},
+    {"SM_GameSetup_GetSpecialRacerAvailability", SM_GameSetup_GetSpecialRacerAvailability},
+    {"SM_SynchSpecialRacerDataToTournament", SM_SynchSpecialRacerDataToTournament},
+    {"SM_GameSetup_ResetRacerAvailability", SM_GameSetup_ResetRacerAvailability},
+    {"SM_RemoveSpecialAsDuplicate", SM_RemoveSpecialAsDuplicate},
 };
 
 } // namespace
 
-void InstallTrackAndGameSetupNatives(NativeFunction* setupManagerTable)
+void InstallTrackAndGameSetupNatives()
 {
-    for (const NativeRow& row : kNatives)
-        setupManagerTable[row.position] = row.native;
+    InstallNativeFunctions(kNatives);
 }
 
 } // namespace VM

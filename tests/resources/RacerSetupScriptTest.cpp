@@ -14,6 +14,7 @@
 #include "resources/RacerSetup.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
+#include "scripthost/VMSetupManager.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ const std::string kRacerScript = "    END\n"
 
 TEST(RacerSetupScriptTest, TheSetUpScriptRegistersARacerWithItsTableAttributes)
 {
+    InstallSetupManagerNatives();
     GameTime::SetLogicFrameRate(50);
     ResourceManager::Create();
     {

@@ -16,9 +16,10 @@
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
 #include "resources/TrackSetup.h"
-#include "scripthost/NativeFunctionTable.h"
-#include "scripthost/ScriptHandleTypes.h"
-#include "scripthost/ScriptVM.h"
+#include "scripthost/core/NativeFunctionTable.h"
+#include "scripthost/core/ScriptHandleTypes.h"
+#include "scripthost/core/ScriptVM.h"
+#include "scripthost/VMSetupManager.h"
 
 namespace {
 
@@ -106,7 +107,11 @@ std::string RegisterScript()
 
 class SetupScriptTest : public ::testing::Test {
 protected:
-    SetupScriptTest() { ResourceManager::Create(); }
+    SetupScriptTest()
+    {
+        InstallSetupManagerNatives();
+        ResourceManager::Create();
+    }
     ~SetupScriptTest() override
     {
         SM::Destroy();
@@ -230,6 +235,7 @@ TEST_F(SetupScriptTest, AMissingPackageStopsStartUp)
 // The natives called directly, as the VM calls them.
 class SetupNativeTest : public ::testing::Test {
 protected:
+    SetupNativeTest() { InstallSetupManagerNatives(); }
     ~SetupNativeTest() override { SM::Destroy(); }
 
     static void Call(int position, VrnScriptVM_IndexFunctionArgs* args, ScriptVM* vm = nullptr)

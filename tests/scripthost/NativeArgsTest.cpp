@@ -1,4 +1,4 @@
-#include "scripthost/NativeArgs.h"
+#include "scripthost/core/NativeArgs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "TTYCapture.h"
 #include "platform/HostArena.h"
-#include "scripthost/ScriptHandleTypes.h"
-#include "scripthost/ScriptVM.h"
+#include "scripthost/core/ScriptHandleTypes.h"
+#include "scripthost/core/ScriptVM.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "scripthost/NativeArgs.h"
+#include "scripthost/core/NativeArgs.h"
 
 #include <type_traits>
 
 #include "foundation/DebugTTY.h"
 #include "platform/HostArena.h"
 #include "script/VrnScriptVMText.h"
-#include "scripthost/NativeFunctionTable.h"
-#include "scripthost/ScriptVM.h"
+#include "scripthost/core/NativeFunctionTable.h"
+#include "scripthost/core/ScriptVM.h"
 
 namespace VM {
 
