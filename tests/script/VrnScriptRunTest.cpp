@@ -79,7 +79,6 @@ done:
     PUSH_LOCAL 1
     RETURN_SCRIPT_FUNCTION
 .function fib
-fib:
     PUSH_PARAM_CO 1
     PUSH_INT_C 2
     OPID_LT
@@ -456,6 +455,7 @@ TEST(ScriptRun, OperatorOpcodesApplyTheirOperator)
 }
 
 const char* const kChecks = Src(R"(
+.unchecked ; scripts the VM must stop or correct
 .function bad_local
     PUSH_LOCAL 100
     RETURN_SCRIPT_FUNCTION
@@ -527,6 +527,7 @@ TEST(ScriptRun, RunTimeChecksTurnBadScriptsIntoDiagnostics)
 }
 
 const char* const kGrows = Src(R"(
+.unchecked ; pushes for ever
 .stack 4096
 forever:
     PUSH_INT_C 1

@@ -215,6 +215,7 @@ TEST_F(MachineTest, AScriptClearedWhileANativeWaitsNeverRepeatsItButRunsExit)
 TEST_F(MachineTest, AScriptStoppedByAnErrorEnds)
 {
     Load(R"(
+.unchecked ; the native's arguments are missing
     PUSH_INT_C 0
     YIELD
     CALL_INDEX_FUNCTION 200 0x0300
