@@ -14,6 +14,7 @@
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
+#include "scripthost/VMDebugPrint.h"
 #include "scripthost/VMSetupManager.h"
 
 namespace {
@@ -29,6 +30,13 @@ bool IsIntegerOne(const VrnScriptVM::VMValue& value)
            value.m_data.valu == 1;
 }
 
+// Each native group that exists puts its functions into the native table.
+void InstallScriptNatives()
+{
+    InstallDebugPrintNatives();
+    InstallSetupManagerNatives();
+}
+
 // The setup manager's start-up load: the tuning tables and the set-up
 // script, run to the end here until the front-end scripts drive the start-up
 // load over frames. A table or script that cannot be loaded stops the load
@@ -36,7 +44,6 @@ bool IsIntegerOne(const VrnScriptVM::VMValue& value)
 // set, and frames go on as they do while a start-up load waits.
 void LoadSetups()
 {
-    InstallSetupManagerNatives();
     SetupManager::StartupLoad();
     while (!SetupManager::WaitStartupLoad())
         ResourceManager::s_pResourceManager->Update();
@@ -95,6 +102,7 @@ void KoApplication::Initialise()
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         {"game language", [](KoApplication&) { ResourceManager::s_pResourceManager->SetLanguage(); }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
+        {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
         {"setup objects", [](KoApplication&) { LoadSetups(); }},
     };
     for (const Step& step : kStartUp) {
