@@ -6,6 +6,7 @@
 #include <map>
 
 #include "VrnScriptImageWriter.h"
+#include "VrnScriptNativeCount.h"
 #include "VrnScriptStackTracker.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
@@ -123,6 +124,11 @@ uint32_t NameHash(const std::string& word)
     if (ParseInteger(word, 0, 0xFFFFFFFFll, &v))
         return static_cast<uint32_t>(v);
     return Hash(word.c_str());
+}
+
+bool IsPunct(const Token& t, const char* text)
+{
+    return t.kind == Token::kPunct && t.text == text;
 }
 
 bool IsNumber(const std::string& word)
@@ -268,21 +274,21 @@ private:
             const char* open = map ? "{" : "[";
             const char* close = map ? "}" : "]";
             out->kind = map ? VrnScriptData::kMap : VrnScriptData::kArray;
-            if (i >= t.size() || t[i].text != open)
+            if (i >= t.size() || !IsPunct(t[i], open))
                 return Error(std::string("'") + open + "' expected");
             ++i;
-            while (i < t.size() && t[i].text != close) {
+            while (i < t.size() && !IsPunct(t[i], close)) {
                 out->items.emplace_back();
                 if (!Value(t, i, &out->items.back()))
                     return false;
                 if (map) {
-                    if (i >= t.size() || t[i++].text != ":")
+                    if (i >= t.size() || !IsPunct(t[i++], ":"))
                         return Error("':' expected in a map");
                     out->items.emplace_back();
                     if (!Value(t, i, &out->items.back()))
                         return false;
                 }
-                if (i < t.size() && t[i].text == ",")
+                if (i < t.size() && IsPunct(t[i], ","))
                     ++i;
             }
             if (i >= t.size())
@@ -443,7 +449,7 @@ private:
         }
         if (format == kLocation) {
             int64_t line = 0;
-            if (i + 1 >= t.size() || t[i].text != ":" || !ParseInteger(tok.text, -1, 0x7FFF, &n) ||
+            if (i + 1 >= t.size() || !IsPunct(t[i], ":") || !ParseInteger(tok.text, -1, 0x7FFF, &n) ||
                 !ParseInteger(t[i + 1].text, -32768, 32767, &line))
                 return Error("location FILE:LINE expected");
             i += 2;
@@ -544,25 +550,17 @@ private:
         const NativeFunctionRow* row = FindNativeFunctionRow(name);
         if (row == nullptr)
             return Error("unknown native " + name);
-        const uint32_t lo = MinNativeArgs(*row);
-        const uint32_t hi = MaxNativeArgs(*row);
-        int64_t n = lo;
-        const bool counted = i < t.size() && (i + 1 >= t.size() || t[i + 1].text != ":");
+        int64_t n = MinNativeArgs(*row);
+        const bool counted = i < t.size() && (i + 1 >= t.size() || !IsPunct(t[i + 1], ":"));
         if (counted) {
             if (!ParseInteger(t[i].text, 0, 255, &n))
                 return Error("argument count expected after " + name);
             ++i;
-        } else if (lo != hi) {
-            return Error(name + " takes " + std::to_string(lo) + " to " +
-                         (hi == kMaxNativeArgs ? std::string("any number of") : std::to_string(hi)) +
-                         " arguments: give the count");
+        } else if (MinNativeArgs(*row) != MaxNativeArgs(*row)) {
+            return Error(name + " takes a varying number of arguments: give the count");
         }
-        if (static_cast<uint32_t>(n) < lo || static_cast<uint32_t>(n) > hi) {
-            const std::string takes = lo == hi ? std::to_string(lo)
-                                      : hi == kMaxNativeArgs ? "at least " + std::to_string(lo)
-                                                             : std::to_string(lo) + " to " + std::to_string(hi);
-            return Error(name + " takes " + takes + " arguments, not " + std::to_string(n));
-        }
+        if (const std::string error = NativeCountError(*row, static_cast<uint32_t>(n)); !error.empty())
+            return Error(error);
         const VrnScriptCommand& call =
             VrnScriptDisassemble::commands[dbg ? BC_CALL_INDEX_FUNCTION_DBG : BC_CALL_INDEX_FUNCTION];
         std::vector<Token> operands = {{Token::kWord, call.name},
@@ -606,7 +604,7 @@ private:
     bool Line(const std::vector<Token>& t)
     {
         size_t i = 0;
-        if (t.size() >= 2 && t[0].kind == Token::kWord && t[1].text == ":") {
+        if (t.size() >= 2 && t[0].kind == Token::kWord && IsPunct(t[1], ":")) {
             if (!DefineLabel(t[0].text))
                 return false;
             i = 2;

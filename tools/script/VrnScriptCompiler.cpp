@@ -11,6 +11,7 @@
 
 #include "script/VrnScriptByteCode.h"
 #include "script/VrnScriptVM.h"
+#include "VrnScriptNativeCount.h"
 #include "scripthost/core/NativeFunctionRows.h"
 
 namespace {
@@ -1274,14 +1275,8 @@ private:
         if (!Arguments(&types, &where))
             return Type::kInvalid;
         const uint32_t n = static_cast<uint32_t>(types.size());
-        const uint32_t lo = MinNativeArgs(row);
-        const uint32_t hi = MaxNativeArgs(row);
-        if (n < lo || n > hi) {
-            const std::string takes = lo == hi ? std::to_string(lo)
-                                      : hi == kMaxNativeArgs ? "at least " + std::to_string(lo)
-                                                             : std::to_string(lo) + " to " + std::to_string(hi);
-            return Invalid(t, t.text + " takes " + takes + " arguments, not " + std::to_string(n));
-        }
+        if (const std::string error = NativeCountError(row, n); !error.empty())
+            return Invalid(t, error);
         for (uint32_t i = 0; i < n; ++i) {
             const char kind = NativeArgKind(row, i);
             const Type a = types[i];

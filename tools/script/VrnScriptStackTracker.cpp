@@ -111,8 +111,8 @@ bool VrnScriptStackTracker::Solve(const std::map<std::string, int64_t>& labels, 
             return true;
         if (m_depth[i] >= 0) {
             *line = m_steps[i].line;
-            *error = "the stack holds " + std::to_string(depth) + " values on one path here and " +
-                     std::to_string(m_depth[i]) + " on another";
+            *error = "stack depth " + std::to_string(depth) + " here on one path, " + std::to_string(m_depth[i]) +
+                     " on another";
             return false;
         }
         m_depth[i] = depth;
@@ -138,9 +138,8 @@ bool VrnScriptStackTracker::Solve(const std::map<std::string, int64_t>& labels, 
         const int depth = m_depth[i];
         if (effect.takes > depth) {
             *line = s.line;
-            *error = std::string(VrnScriptDisassemble::commands[s.op].name) + " takes " +
-                     std::to_string(effect.takes) + " values but the function has " + std::to_string(depth) +
-                     " on its stack here";
+            *error = "stack underflow: " + std::string(VrnScriptDisassemble::commands[s.op].name) + " takes " +
+                     std::to_string(effect.takes) + ", the function has " + std::to_string(depth) + " here";
             return false;
         }
         const int after = depth - static_cast<int>(effect.takes) + static_cast<int>(effect.leaves);
