@@ -259,10 +259,16 @@ private:
         return at;
     }
 
-    bool Value(const std::vector<Token>& t, size_t& i, VrnScriptData* out)
+    // Nested arrays and maps recurse: a bound keeps a hostile line from
+    // exhausting the stack.
+    static constexpr int kMaxDataNesting = 32;
+
+    bool Value(const std::vector<Token>& t, size_t& i, VrnScriptData* out, int depth = 0)
     {
         if (i >= t.size())
             return Error("value expected");
+        if (depth > kMaxDataNesting)
+            return Error("data nested too deep");
         const std::string kind = t[i++].text;
         int64_t n = 0;
         if (kind == "null") {
@@ -279,13 +285,13 @@ private:
             ++i;
             while (i < t.size() && !IsPunct(t[i], close)) {
                 out->items.emplace_back();
-                if (!Value(t, i, &out->items.back()))
+                if (!Value(t, i, &out->items.back(), depth + 1))
                     return false;
                 if (map) {
                     if (i >= t.size() || !IsPunct(t[i++], ":"))
                         return Error("':' expected in a map");
                     out->items.emplace_back();
-                    if (!Value(t, i, &out->items.back()))
+                    if (!Value(t, i, &out->items.back(), depth + 1))
                         return false;
                 }
                 if (i < t.size() && IsPunct(t[i], ","))

@@ -556,6 +556,8 @@ private:
             if (!Name(&name))
                 return false;
             if (Accept("=")) {
+                if (m_vars.count(name) == 0)
+                    return Error("script variable " + name + " must stand at the top of the file");
                 if (!Expression())
                     return false;
                 Emit(SetGlobal(m_vars.at(name)));
@@ -579,7 +581,10 @@ private:
             return false;
         if (m_inFunction)
             return Error("functions cannot be defined inside functions");
-        m_function = &m_functions.at(name);
+        auto declared = m_functions.find(name);
+        if (declared == m_functions.end())
+            return Error("function " + name + " must stand at the top of the file");
+        m_function = &declared->second;
         std::string* saved = m_out;
         m_out = &m_functionCode;
         const bool dead = m_dead;
@@ -699,10 +704,28 @@ private:
         return true;
     }
 
+    // Statements and expressions nest by recursion: a bound keeps hostile
+    // input from exhausting the stack.
+    static constexpr int kMaxNesting = 100;
+    class Nesting {
+    public:
+        explicit Nesting(Compiler* c) : m_c(c) { ++c->m_nesting; }
+        ~Nesting() { --m_c->m_nesting; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        bool TooDeep() const { return m_c->m_nesting > kMaxNesting; }
+
+    private:
+        Compiler* m_c;
+    };
+
     bool Statement(bool* ends)
     {
         const Token& t = Peek();
         *ends = false;
+        const Nesting nesting(this);
+        if (nesting.TooDeep())
+            return Error("statements nested too deep");
         if (Is("{"))
             return Block(ends);
         if (Accept(";"))
@@ -1026,6 +1049,9 @@ private:
     Type Unary()
     {
         const Token& at = Peek();
+        const Nesting nesting(this);
+        if (nesting.TooDeep())
+            return Invalid(at, "expression nested too deep");
         VrnScriptMathOperatorID op = OPID_NUM_OPERATORS;
         if (Is("-")) {
             const Token& next = Peek(1);
@@ -1312,6 +1338,7 @@ private:
     std::vector<Loop> m_loops;
     int m_labels = 0;
     int m_localNames = 0;
+    int m_nesting = 0;
 };
 
 } // namespace
