@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -609,6 +611,35 @@ TEST(ScriptAssembler, NamesAssembleToTheNumbersTheyStandFor)
     EXPECT_NE(VrnScriptDisassembleImage(odd.image, &error).find("CALL_INDEX_FUNCTION 3 4613"), std::string::npos);
 }
 
+// The examples of the format's description assemble.
+TEST(ScriptAssembler, TheFormatsExamplesAssemble)
+{
+    std::ifstream in(KART_SOURCE_DIR "/tools/script/FORMAT.md");
+    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Blocks fenced by a bare ``` are assembly; ```sh and the like are not.
+    std::istringstream lines(doc);
+    std::string line;
+    std::string example;
+    bool inBlock = false;
+    bool isAssembly = false;
+    int examples = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("```", 0) != 0) {
+            example += inBlock ? line + "\n" : "";
+            continue;
+        }
+        if (inBlock && isAssembly) {
+            const VrnScriptAssembly a = VrnScriptAssemble(example);
+            EXPECT_TRUE(a.ok) << a.error << "\n" << example;
+            ++examples;
+        }
+        isAssembly = !inBlock && line == "```";
+        inBlock = !inBlock;
+        example.clear();
+    }
+    EXPECT_EQ(examples, 3);
+}
+
 TEST(ScriptAssembler, MistakesAreReportedWithTheirLine)
 {
     const struct {
@@ -646,6 +677,7 @@ TEST(ScriptAssembler, MistakesAreReportedWithTheirLine)
         {".function f a a", "line 1: parameter a named twice"},
         {".function f\n.function f", "line 2: label f defined twice"},
         {"    PUSH_UINT #name", "line 1: hash literal #\"name\" expected"},
+        {".name \"a\\x00b\"", "line 1: a string cannot hold a zero character"},
     };
     for (const auto& c : cases) {
         const VrnScriptAssembly a = VrnScriptAssemble(c.text);

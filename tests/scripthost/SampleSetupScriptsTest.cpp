@@ -49,7 +49,7 @@ std::vector<uint8_t> Table(const char* file)
 std::vector<uint8_t> SamplePackage()
 {
     std::vector<std::filesystem::path> sources;
-    for (const auto& entry : std::filesystem::directory_iterator(KART_CONTENT_DIR "/Scripts/SetupObjects"))
+    for (const auto& entry : std::filesystem::directory_iterator(KART_SOURCE_DIR "/content/Scripts/SetupObjects"))
         if (entry.path().extension() == ".vsc")
             sources.push_back(entry.path());
     std::sort(sources.begin(), sources.end());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,25 @@ DebugPrint_Print("%d %s %d %d %d\n", string(int(2.75)), string(float(3) / 2), st
         EXPECT_FALSE(outcome.stopped) << p.name;
         EXPECT_EQ(outcome.printed, p.printed) << p.name;
     }
+}
+
+// The example of the language's description prints what the description
+// says it prints.
+TEST_F(ScriptCompilerTest, TheLanguagesExampleRunsAsDescribed)
+{
+    std::ifstream in(KART_SOURCE_DIR "/tools/script/LANGUAGE.md");
+    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto block = [&doc](const std::string& fence) {
+        const size_t start = doc.find(fence + "\n");
+        const size_t end = doc.find("```\n", start + fence.size());
+        EXPECT_NE(start, std::string::npos) << fence;
+        return start == std::string::npos ? std::string() : doc.substr(start + fence.size() + 1, end - start - fence.size() - 1);
+    };
+    const std::string example = block("```vsc");
+    ASSERT_FALSE(example.empty());
+    const Outcome outcome = CompileAndRun(example);
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.printed, block("```text"));
 }
 
 // The first yield ends the machine's start, as in a script machine; after

@@ -52,6 +52,11 @@ bool ReadString(const std::string& line, size_t& i, std::string* out, std::strin
         return false;
     }
     ++i;
+    // Texts are stored NUL-terminated: a zero inside would cut them short.
+    if (out->find('\0') != std::string::npos) {
+        *error = "a string cannot hold a zero character";
+        return false;
+    }
     return true;
 }
 
@@ -135,6 +140,13 @@ bool IsNumber(const std::string& word)
 {
     int64_t v = 0;
     return ParseInteger(word, INT64_MIN, INT64_MAX, &v);
+}
+
+// The collection types PUSH_NEW_OBJECT may name: the array and map handlers'
+// fixed type numbers; 0 for any other word.
+uint32_t ObjectType(const std::string& word)
+{
+    return word == "array" ? uint32_t{SCVT_SARRAY} : word == "map" ? uint32_t{SCVT_MAP} : 0u;
 }
 
 // Instructions whose slot operand may be a named local, and those whose
@@ -508,6 +520,8 @@ private:
         const int bits = static_cast<int>(Size(d)) * 8;
         if ((row.cmd == BC_PUSH_DATAVAL || row.cmd == BC_PUSH_DATAVAL_CO) && m_data.count(tok.text) != 0) {
             n = m_data[tok.text];
+        } else if (row.cmd == BC_PUSH_NEW_OBJECT && which == 0 && ObjectType(tok.text) != 0) {
+            n = ObjectType(tok.text);
         } else if (slot && tok.kind == Token::kWord && !IsNumber(tok.text)) {
             if (!NamedSlot(row, tok.text, &n))
                 return false;

@@ -1181,15 +1181,14 @@ private:
             return type == Type::kInvalid || !Expect(")") ? Type::kInvalid : type;
         }
         if (Accept("["))
-            return Collection("]", 8, Type::kArray);
+            return Collection("]", "array", Type::kArray);
         if (Accept("{"))
-            return Collection("}", 9, Type::kMap);
+            return Collection("}", "map", Type::kMap);
         return Invalid(t, "an expression expected, not '" + t.text + "'");
     }
 
-    // [A, B, ...] or {K: V, ...}: a new collection of the values (the
-    // array and map handlers' types are 8 and 9).
-    Type Collection(const char* close, int handlerType, Type type)
+    // [A, B, ...] or {K: V, ...}: a new collection of the values.
+    Type Collection(const char* close, const char* handlerType, Type type)
     {
         int values = 0;
         while (!Is(close)) {
@@ -1205,7 +1204,7 @@ private:
                 return Type::kInvalid;
         }
         ++m_pos;
-        Emit("PUSH_NEW_OBJECT " + std::to_string(handlerType) + " 0 " + std::to_string(values));
+        Emit(std::string("PUSH_NEW_OBJECT ") + handlerType + " 0 " + std::to_string(values));
         return type;
     }
 

@@ -227,6 +227,9 @@ std::string VrnScriptDisassembleImage(const std::vector<uint8_t>& image, std::st
                                                      : std::to_string(raw);
                 } else if (d & kCountLessOne) {
                     line += std::to_string(raw + 1);
+                } else if (row->cmd == BC_PUSH_NEW_OBJECT && p == code + start + 1 &&
+                           (raw == SCVT_SARRAY || raw == SCVT_MAP)) {
+                    line += raw == SCVT_SARRAY ? "array" : "map";
                 } else if (row->cmd == BC_PUSH_DATAVAL || row->cmd == BC_PUSH_DATAVAL_CO) {
                     line += "d" + std::to_string(raw);
                 } else if (format == kHash) {
