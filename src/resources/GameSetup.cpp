@@ -89,12 +89,13 @@ VMValue FloatValue(float v)
     return out;
 }
 
-// A string the setup owns, as a value that does not own it; null for none.
+// A counted copy of a string the setup owns: a script may keep the value
+// after the setup has replaced or freed its own text. Null for none.
 VMValue TextValue(const char* text)
 {
     VMValue out;
     if (text != nullptr)
-        out = text;
+        out = VrnScriptVM::CreateRefString(text);
     return out;
 }
 

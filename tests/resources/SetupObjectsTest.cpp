@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "../framework/TTYCapture.h"
@@ -189,6 +190,25 @@ TEST_F(GameSetupTest, ParametersByKey)
     EXPECT_EQ(Get("NeedHealth").m_type, SCVT_NULL); // only game code reads it
     EXPECT_EQ(Get("IsRealMission").m_type, SCVT_INT);
     EXPECT_EQ(Get("NoSuchKey").m_type, SCVT_NULL);
+}
+
+// Strings go out as counted copies: a script may hold one after the setup
+// has replaced or freed its own text.
+TEST_F(GameSetupTest, StringsOutliveTheSetupsOwnText)
+{
+    Set(SetupTestArgs().Uint(Hash("BlindData1")).Text("zone=3"));
+    Set(SetupTestArgs().Uint(Hash("MissionName")).Text("Harbour"));
+    Set(SetupTestArgs().Uint(Hash("TrackSelectList")).Text("bay dune"));
+    const VrnScriptVM::VMValue held[] = {Get("BlindData1"), game.GetParam(Hash("MissionName")),
+                                         Get("TrackSelectList", 1)};
+    Set(SetupTestArgs().Uint(Hash("BlindData1")).Text("zone=4"));
+    Set(SetupTestArgs().Uint(Hash("MissionName")).Text("Dock"));
+    Set(SetupTestArgs().Uint(Hash("TrackSelectList")).Text("cove"));
+    const char* const expected[] = {"zone=3", "Harbour", "dune"};
+    for (size_t i = 0; i < std::size(held); ++i) {
+        EXPECT_EQ(held[i].m_type, SCVT_STRING) << expected[i];
+        EXPECT_STREQ(held[i].AsString(), expected[i]);
+    }
 }
 
 TEST_F(GameSetupTest, ListsSplitOnSpacesAndIndexWithinTheirCount)
