@@ -276,11 +276,8 @@ TEST(MessageAllocatorTest, HandsOutEachBlockOnceUntilFreed)
 
 int g_assertions = 0;
 
-TEST(MessageAllocatorTest, DoubleAndForeignFreesAreCaughtInDebugBuilds)
+TEST(MessageAllocatorTest, DoubleAndForeignFreesAreCaught)
 {
-#ifdef NDEBUG
-    GTEST_SKIP() << "checked in debug builds only";
-#endif
     alignas(void*) unsigned char buffer[4 * 16];
     MessageAllocator pool;
     pool.Init(16, 4, buffer);
