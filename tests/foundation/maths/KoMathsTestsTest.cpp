@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <limits>
 
 namespace {
@@ -33,6 +34,25 @@ constexpr KoVector3 KoMatrix33::*kMatrix33Rows[] = {&KoMatrix33::m_vRowX, &KoMat
 constexpr KoVector4 KoMatrix44::*kMatrix44Rows[] = {&KoMatrix44::m_vRowX, &KoMatrix44::m_vRowY, &KoMatrix44::m_vRowZ,
                                                     &KoMatrix44::m_vTran};
 
+// Moves each component of a vector, and of each row of a matrix of such
+// vectors, on its own; each check must come out as the move says.
+template <typename V, typename M, size_t P, size_t R>
+void ExpectEachComponentCounts(const V& v, const M& m, float V::*const (&parts)[P], V M::*const (&rows)[R],
+                               bool (*checkVector)(const V&, const V&), bool (*checkMatrix)(const M&, const M&),
+                               const Move& move)
+{
+    for (auto part : parts) {
+        V moved = v;
+        moved.*part += move.delta;
+        EXPECT_EQ(checkVector(v, moved), move.passes);
+        for (auto row : rows) {
+            M movedRow = m;
+            (movedRow.*row).*part += move.delta;
+            EXPECT_EQ(checkMatrix(m, movedRow), move.passes);
+        }
+    }
+}
+
 // Every component of every kind counts, each on its own; pads and the pad
 // row never do.
 TEST(KoMathsTests, ChecksCompareEveryComponentWithinTheTolerance)
@@ -49,26 +69,8 @@ TEST(KoMathsTests, ChecksCompareEveryComponentWithinTheTolerance)
     for (const Move& move : kMoves) {
         SCOPED_TRACE(move.delta);
         EXPECT_EQ(CheckFloatInVec(2.0f, 2.0f + move.delta), move.passes);
-        for (auto part : kVector3Parts) {
-            KoVector3 b = v3;
-            b.*part += move.delta;
-            EXPECT_EQ(CheckVector3(v3, b), move.passes);
-            for (auto row : kMatrix33Rows) {
-                KoMatrix33 m = m33;
-                (m.*row).*part += move.delta;
-                EXPECT_EQ(CheckMatrix33(m33, m), move.passes);
-            }
-        }
-        for (auto part : kVector4Parts) {
-            KoVector4 b = v4;
-            b.*part += move.delta;
-            EXPECT_EQ(CheckVector4(v4, b), move.passes);
-            for (auto row : kMatrix44Rows) {
-                KoMatrix44 m = m44;
-                (m.*row).*part += move.delta;
-                EXPECT_EQ(CheckMatrix44(m44, m), move.passes);
-            }
-        }
+        ExpectEachComponentCounts(v3, m33, kVector3Parts, kMatrix33Rows, CheckVector3, CheckMatrix33, move);
+        ExpectEachComponentCounts(v4, m44, kVector4Parts, kMatrix44Rows, CheckVector4, CheckMatrix44, move);
     }
     EXPECT_FALSE(CheckFloatInVec(kNaN, kNaN));
     EXPECT_TRUE(CheckEqual(1.5f, 1.5f));
