@@ -4,6 +4,8 @@
 #include "app/KoPlatform.h"
 #include "app/WiiDisplay.h"
 #include "app/input/VrnInputManager.h"
+#include "collision/EmCollisionCache.h"
+#include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -49,6 +51,17 @@ void LoadSetups()
         ResourceManager::s_pResourceManager->Update();
     if (!SetupManager::InitParams1() || !SetupManager::InitParams2())
         DebugTTYPrint(tty::kSystem, "Application start-up: the setup load stopped; no setups registered\n");
+}
+
+// The start-up load's surface-definition states, run to the end here until
+// the front-end scripts drive the start-up load over frames. Start-up goes on
+// whatever the parse gives: a surface the file lacks is simply not found.
+void LoadSurfaceDefinitions()
+{
+    StartLoadSurfaceDefinitions();
+    while (!WaitLoadSurfaceDefinitions())
+        ResourceManager::s_pResourceManager->Update();
+    ParseSurfaceDefintions();
 }
 
 } // namespace
@@ -100,8 +113,14 @@ void KoApplication::Initialise()
              }
          }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
+        {"collision cache",
+         [](KoApplication&) {
+             EmCollisionCache::CreateCache();
+             EmCollisionCache::Preallocate();
+         }},
         {"game language", [](KoApplication&) { ResourceManager::s_pResourceManager->SetLanguage(); }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
+        {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
         {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
         {"setup objects", [](KoApplication&) { LoadSetups(); }},
     };
