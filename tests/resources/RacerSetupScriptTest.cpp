@@ -6,6 +6,7 @@
 
 #include "../framework/TTYCapture.h"
 #include "ExcelTableWriter.h"
+#include "SetupTestTables.h"
 #include "TestDisc.h"
 #include "VrnScriptAssembler.h"
 #include "VrnScriptPackageWriter.h"
@@ -81,10 +82,7 @@ TEST(RacerSetupScriptTest, TheSetUpScriptRegistersARacerWithItsTableAttributes)
         disc.Mount();
 
         TTYCapture tty(tty::kScript);
-        SM::StartupLoad();
-        for (int i = 0; i < 200 && !SM::WaitStartupLoad(); ++i)
-            ResourceManager::s_pResourceManager->Update();
-        ASSERT_TRUE(SM::InitParams1() && SM::InitParams2());
+        ASSERT_TRUE(RunSetupStartupLoad());
         EXPECT_EQ(tty.Take(), ""); // every native was found and given what it takes
 
         const RacerSetup* racer = SM::FindRacerSetup(Hash("blaze"));

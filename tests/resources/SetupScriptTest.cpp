@@ -9,6 +9,7 @@
 #include "../framework/TTYCapture.h"
 #include "ExcelTableWriter.h"
 #include "SetupTestArgs.h"
+#include "SetupTestTables.h"
 #include "TestDisc.h"
 #include "VrnScriptAssembler.h"
 #include "VrnScriptPackageWriter.h"
@@ -27,24 +28,6 @@
 namespace {
 
 using SM = SetupManager;
-
-const char* const kTableFiles[] = {
-    "RacerParams", "TrackParams",     "TrackEvents",      "RumbleParams", "MissionParams", "EffectsParams", "AIProfiles",
-    "ItemProfiles", "GadgetWeighting", "AchievementsList", "Shopping",     "VexaMiles",     "MiscParams",
-};
-
-// A one-sheet table whose single cell names its file.
-std::vector<uint8_t> Table(const char* file)
-{
-    ExcelCellSource cell;
-    cell.row = "Name";
-    cell.type = ExcelCellSource::Type::String;
-    cell.text = file;
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(WriteExcelTable({{"Sheet", {{"Column", {cell}}}}}, &bytes, &error)) << error;
-    return bytes;
-}
 
 std::string Uint(const char* name) { return std::to_string(Hash(name)); }
 
@@ -123,9 +106,9 @@ protected:
 
     void WriteTables(const char* leaveOut = nullptr)
     {
-        for (const char* file : kTableFiles)
+        for (const char* file : kSetupTableFiles)
             if (leaveOut == nullptr || std::string(file) != leaveOut)
-                m_disc.Write(std::string("Resource/") + file + ".dat", Table(file));
+                m_disc.Write(std::string("Resource/") + file + ".dat", TableNamingItsFile(file));
     }
     void WritePackage(const std::vector<std::pair<std::string, std::string>>& scripts)
     {
@@ -242,7 +225,7 @@ TEST_F(SetupScriptTest, ItemProfilesReloadFromTheDisc)
         bool loads;
         const char* message;
     } cases[] = {
-        {"good", Table("ItemProfiles"), true, nullptr},
+        {"good", TableNamingItsFile("ItemProfiles"), true, nullptr},
         {"malformed", {1, 2, 3, 4, 5, 6, 7, 8}, false, "\"Resource\\ItemProfiles.dat\" is malformed"},
         {"missing", {}, false, "\"Resource\\ItemProfiles.dat\" is missing"},
     };

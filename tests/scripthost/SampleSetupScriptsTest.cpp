@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ExcelTableWriter.h"
+#include "SetupTestTables.h"
 #include "TTYCapture.h"
 #include "TestDisc.h"
 #include "VrnScriptAssembler.h"
@@ -26,23 +26,6 @@
 namespace {
 
 using SM = SetupManager;
-
-const char* const kTableFiles[] = {
-    "RacerParams", "TrackParams",     "TrackEvents",      "RumbleParams", "MissionParams", "EffectsParams", "AIProfiles",
-    "ItemProfiles", "GadgetWeighting", "AchievementsList", "Shopping",     "VexaMiles",     "MiscParams",
-};
-
-std::vector<uint8_t> Table(const char* file)
-{
-    ExcelCellSource cell;
-    cell.row = "Name";
-    cell.type = ExcelCellSource::Type::String;
-    cell.text = file;
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(WriteExcelTable({{"Sheet", {{"Column", {cell}}}}}, &bytes, &error)) << error;
-    return bytes;
-}
 
 // The set-up package as the build makes it: every script of the sample
 // disc's set-up folder compiled, assembled and named after its file.
@@ -86,15 +69,12 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
     ResourceManager::Create();
     {
         TestDisc disc;
-        for (const char* file : kTableFiles)
-            disc.Write(std::string("Resource/") + file + ".dat", Table(file));
+        for (const char* file : kSetupTableFiles)
+            disc.Write(std::string("Resource/") + file + ".dat", TableNamingItsFile(file));
         disc.Write("Scripts/SetupObjects.sbn", SamplePackage());
         disc.Mount();
         TTYCapture tty(tty::kScript);
-        SM::StartupLoad();
-        for (int i = 0; i < 200 && !SM::WaitStartupLoad(); ++i)
-            ResourceManager::s_pResourceManager->Update();
-        ASSERT_TRUE(SM::InitParams1() && SM::InitParams2());
+        ASSERT_TRUE(RunSetupStartupLoad());
         EXPECT_EQ(tty.Take(), ""); // every native found and given the kinds it reads
 
         for (const char* name : {"blaze", "marla"}) {

@@ -1130,14 +1130,22 @@ inline constexpr char NativeArgKind(const NativeFunctionRow& row, uint32_t i)
     return 0;
 }
 
-// The first row of that name (TrackEvent_SetAttribute stands in two groups),
-// or null.
-inline constexpr const NativeFunctionRow* FindNativeFunctionRow(std::string_view name)
+// The number of the first row of that name (TrackEvent_SetAttribute stands
+// in two groups), or -1. An index, not a pointer, so that compile-time
+// checks also hold in the sanitizer build.
+inline constexpr int NativeFunctionRowNumber(std::string_view name)
 {
-    for (const NativeFunctionRow& row : kNativeFunctionRows)
-        if (name == row.name)
-            return &row;
-    return nullptr;
+    for (int i = 0; i < static_cast<int>(sizeof(kNativeFunctionRows) / sizeof(kNativeFunctionRows[0])); ++i)
+        if (name == kNativeFunctionRows[i].name)
+            return i;
+    return -1;
+}
+
+// The first row of that name, or null.
+inline const NativeFunctionRow* FindNativeFunctionRow(std::string_view name)
+{
+    const int i = NativeFunctionRowNumber(name);
+    return i < 0 ? nullptr : &kNativeFunctionRows[i];
 }
 
 // The row at a native index, or null.

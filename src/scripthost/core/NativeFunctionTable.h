@@ -89,7 +89,7 @@ void NoNativeFunctionOfThisName(); // not constexpr: a misspelt name does not co
 struct NativeBinding {
     consteval NativeBinding(const char* rowName, VM::NativeFunction native) : name(rowName), function(native)
     {
-        if (FindNativeFunctionRow(rowName) == nullptr)
+        if (NativeFunctionRowNumber(rowName) < 0)
             NoNativeFunctionOfThisName();
     }
     const char* name;
