@@ -1,4 +1,5 @@
 #include "platform/GX.h"
+#include "platform/GXState.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,13 @@ protected:
 
 TEST_F(GXTest, InitRestoresPowerOnStateAndTakesTheFifo)
 {
+    const host_gx::State powerOn = host_gx::GetState();
     GXSetCullMode(GX_CULL_NONE);
     GXSetCopyClear(GXColor{1, 2, 3, 4}, 5);
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXSetMisc(GX_MT_XF_FLUSH, 8);
+    GXSetVtxAttrFmt(GX_VTXFMT5, GX_VA_POS, GX_POS_XY, GX_S16, 3);
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXBegin(GX_QUADS, GX_VTXFMT5, 4);
     for (int i = 0; i < 4; ++i)
         GXPosition2s16(0, 0);
     GXEnd();
@@ -30,8 +35,16 @@ TEST_F(GXTest, InitRestoresPowerOnStateAndTakesTheFifo)
     EXPECT_EQ(s.cullMode, GX_CULL_BACK);
     EXPECT_EQ(s.copyClearColour, (GXColor{0, 0, 0, 0}));
     EXPECT_EQ(s.copyClearZ, GX_MAX_Z24);
-    EXPECT_EQ(s.primitives, 0u);
-    EXPECT_EQ(s.vertices, 0u);
+    EXPECT_EQ(s.vtxDesc[GX_VA_POS], GX_NONE);
+    EXPECT_EQ(host_gx::GetStats().primitives, 0u);
+    EXPECT_EQ(host_gx::GetStats().vertices, 0u);
+    // Start-up sets these before the FIFO exists: they survive.
+    EXPECT_EQ(s.xfFlushVertices, 8u);
+    EXPECT_EQ(s.vtxFormats[GX_VTXFMT5][GX_VA_POS].fraction, 3u);
+    host_gx::State expected = powerOn;
+    expected.xfFlushVertices = 8;
+    expected.vtxFormats[GX_VTXFMT5][GX_VA_POS] = s.vtxFormats[GX_VTXFMT5][GX_VA_POS];
+    EXPECT_TRUE(s == expected);
 }
 
 TEST_F(GXTest, InitRefusesAMisalignedOrSmallFifo)
@@ -65,7 +78,7 @@ TEST_F(GXTest, DisplayCopyRecordsItsSourceAndDestination)
     GXSetDispCopyYScale(1.0f);
     GXCopyDisp(m_frameBuffer, GX_TRUE);
 
-    const host_gx::State& s = host_gx::GetState();
+    const host_gx::Stats& s = host_gx::GetStats();
     EXPECT_EQ(s.copies, 1u);
     EXPECT_EQ(s.lastCopy.dest, m_frameBuffer);
     EXPECT_EQ(s.lastCopy.source.top, 16u);
@@ -89,18 +102,29 @@ TEST_F(GXTest, CopyArgumentsOutsideTheHardwareAreRefused)
 
 TEST_F(GXTest, ImmediatePrimitivesAreCountedAndChecked)
 {
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_S16, 0);
     GXBegin(GX_QUADS, GX_VTXFMT0, 8);
     for (int i = 0; i < 8; ++i)
         GXPosition2s16(static_cast<int16_t>(i), 0);
     GXEnd();
-    EXPECT_EQ(host_gx::GetState().primitives, 1u);
-    EXPECT_EQ(host_gx::GetState().vertices, 8u);
+    EXPECT_EQ(host_gx::GetStats().primitives, 1u);
+    EXPECT_EQ(host_gx::GetStats().vertices, 8u);
 
     AssertCounter asserts;
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
     GXPosition2s16(0, 0);
     GXEnd(); // three vertices short
     EXPECT_EQ(asserts.Failures(), 1);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    for (int i = 0; i < 4; ++i)
+        GXPosition2s16(0, 0); // one too many
+    GXEnd();
+    EXPECT_EQ(asserts.Failures(), 2);
+    EXPECT_EQ(host_gx::GetStats().primitives, 2u); // the short one is not drawn
+    GXClearVtxDesc();
+    GXBegin(GX_POINTS, GX_VTXFMT0, 1); // a vertex of nothing
+    EXPECT_EQ(asserts.Failures(), 3);
 }
 
 TEST_F(GXTest, SavedViewportScissorAndProjectionRestoreExactly)
