@@ -2,7 +2,7 @@
 
 #include "app/KoPlatform.h"
 #include "foundation/Assert.h"
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 
 namespace {
 

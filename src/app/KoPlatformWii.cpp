@@ -6,7 +6,7 @@
 #include "app/WiiGamma.h"
 #include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 #include "foundation/VornHash.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/maths/KoTrigLookup.h"
