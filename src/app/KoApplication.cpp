@@ -1,6 +1,6 @@
 #include "app/KoApplication.h"
 
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 #include "app/KoPlatform.h"
 #include "app/WiiDisplay.h"
 #include "app/input/VrnInputManager.h"
@@ -127,7 +127,7 @@ void KoApplication::Update()
 {
     if (!m_platform.Update())
         return;
-    GameTime::UpdateRenderFrame();
+    GameTime::UpdateRenderFrame(m_platform.GetTimeDiff());
     CheckSoftResetCauses();
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->Update();

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
 #include "app/WiiDisplay.h"

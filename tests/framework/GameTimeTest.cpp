@@ -1,31 +1,22 @@
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 
 #include <gtest/gtest.h>
 
-#include "RecordingPlatform.h"
+#include "GameTimeScope.h"
 
 namespace {
 
 class GameTimeTest : public ::testing::Test {
 protected:
-    // One render frame that the platform measured as `ms` long.
-    uint32_t Frame(uint32_t ms)
+    // One render frame measured as `ms` long.
+    static uint32_t Frame(uint32_t ms)
     {
-        m_platform.Advance(ms);
-        m_platform.Update();
-        GameTime::UpdateRenderFrame();
+        GameTime::UpdateRenderFrame(ms);
         return GameTime::GetLogicUpdateCount();
     }
 
     GameTimeScope m_clock;
-    RecordingPlatform m_platform;
 };
-
-TEST_F(GameTimeTest, FirstFrameOwesNothing)
-{
-    EXPECT_EQ(Frame(500), 0u);
-    EXPECT_EQ(GameTime::ms_fTimeElapsedBase, 0.0f);
-}
 
 // Owed steps, the remainder carried, and what the cap drops.
 TEST_F(GameTimeTest, StallsOweStepsUpToTheCapAndCarryTheRemainder)

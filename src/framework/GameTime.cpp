@@ -1,7 +1,5 @@
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 
-#include "app/KoPlatform.h"
-#include "foundation/Assert.h"
 #include "platform/ConsoleArithmetic.h"
 
 namespace {
@@ -32,12 +30,10 @@ bool GameTime::ms_bPausedGame = false;
 bool GameTime::ms_bSystemPause = false;
 bool GameTime::ms_bFrameSteppingMode = false;
 
-void GameTime::UpdateRenderFrame()
+void GameTime::UpdateRenderFrame(uint32_t frameMilliseconds)
 {
-    KoPlatform* platform = KoPlatform::GetPlatform();
-    KART_ASSERT(platform != nullptr);
     const float tick = 1000.0f / static_cast<float>(ms_uiFrameRate); // milliseconds per step
-    const float d = static_cast<float>(platform->GetTimeDiff());
+    const float d = static_cast<float>(frameMilliseconds);
     ms_fActualLastFrameTime = d / 1000.0f;
     const float acc = ms_fTimeElapsedBase + d;
     const int32_t owed = FloatToS32(acc * ms_fLogicSpeed / tick);
