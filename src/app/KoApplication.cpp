@@ -1,19 +1,22 @@
 #include "app/KoApplication.h"
 
-#include "framework/GameTime.h"
 #include "app/KoPlatform.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiStartUp.h"
 #include "app/input/VrnInputManager.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
-#include "framework/Settings.h"
+#include "framework/GameTime.h"
 #include "framework/MessageManager.h"
+#include "framework/Settings.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
+#include "resources/WiiBackgroundRender.h"
+#include "resources/WiiDisc.h"
 
 namespace {
 
@@ -42,6 +45,20 @@ void LoadSetups()
         DebugTTYPrint(tty::kSystem, "Application start-up: the setup load stopped; no setups registered\n");
 }
 
+// What the loaders below the application reach it by: background frames,
+// the scan-mode blank and the disc wrappers' servicing step.
+void BackgroundFrame() { KoApplication::GetApplication()->BackgroundRender(); }
+
+bool ScanModeChangeBlanksTheScreen() { return g_nInterlaceChangeCounter >= 0; }
+
+void ServiceStep()
+{
+    KoPlatform& platform = KoApplication::GetApplication()->GetPlatform();
+    if (VrnInputManager* input = platform.GetInputManager(); input != nullptr)
+        input->Update(0, 0);
+    platform.Update();
+}
+
 } // namespace
 
 KoApplication* KoApplication::ms_pApplication = nullptr;
@@ -50,9 +67,17 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 {
     KART_ASSERT(ms_pApplication == nullptr);
     ms_pApplication = this;
+    SetBackgroundRenderHooks({BackgroundFrame, ScanModeChangeBlanksTheScreen});
+    // The error screens and their blocking loop set the other two when they land.
+    SetDiscWrapperHooks({ServiceStep, nullptr, nullptr});
 }
 
-KoApplication::~KoApplication() { ms_pApplication = nullptr; }
+KoApplication::~KoApplication()
+{
+    SetDiscWrapperHooks({});
+    SetBackgroundRenderHooks({});
+    ms_pApplication = nullptr;
+}
 
 void KoApplication::Initialise()
 {
@@ -91,7 +116,11 @@ void KoApplication::Initialise()
              }
          }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
-        {"game language", [](KoApplication&) { ResourceManager::s_pResourceManager->SetLanguage(); }},
+        {"game language",
+         [](KoApplication& app) {
+             ResourceManager::s_pResourceManager->SetLanguage(app.m_platform.GetRegion(),
+                                                              app.m_platform.GetLanguage());
+         }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
         {"setup objects", [](KoApplication&) { LoadSetups(); }},
     };

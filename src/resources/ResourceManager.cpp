@@ -4,14 +4,13 @@
 #include <cstring>
 #include <new>
 
-#include "app/KoPlatform.h"
-#include "app/WiiBackgroundRender.h"
-#include "app/WiiStartUp.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
+#include "resources/RegionLanguageIds.h"
 #include "resources/ResourceManagerWii.h"
+#include "resources/WiiBackgroundRender.h"
 
 namespace {
 
@@ -119,11 +118,9 @@ eLanguage ResourceManager::ChooseLanguage(uint32_t regionHash, uint32_t language
     }
 }
 
-void ResourceManager::SetLanguage()
+void ResourceManager::SetLanguage(uint32_t regionHash, uint32_t languageHash)
 {
-    m_language = English;
-    if (KoPlatform* platform = KoPlatform::GetPlatform(); platform != nullptr)
-        m_language = ChooseLanguage(platform->GetRegion(), platform->GetLanguage());
+    m_language = ChooseLanguage(regionHash, languageHash);
     m_bLanguageIsSet = true;
 }
 

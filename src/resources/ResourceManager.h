@@ -143,8 +143,8 @@ public:
     void SetRootPath(const char* path);
     const char* GetRootPath() const { return m_pRootPath; }
 
-    // The language from the console's region and language.
-    void SetLanguage();
+    // The language from the console's region and language (RegionLanguageIds.h).
+    void SetLanguage(uint32_t regionHash, uint32_t languageHash);
     eLanguage GetLanguage() const { return m_language; }
     bool IsLanguageSet() const { return m_bLanguageIsSet; }
     // French in any region; German and Italian only in Europe; Spanish; else

@@ -1,5 +1,5 @@
 // The set-up script package of the start-up load.
-#include "app/WiiBackgroundRender.h"
+#include "resources/WiiBackgroundRender.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "resources/ResourceManager.h"

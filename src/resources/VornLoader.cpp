@@ -1,6 +1,6 @@
 #include "resources/VornLoader.h"
 
-#include "app/WiiDisc.h"
+#include "resources/WiiDisc.h"
 #include "foundation/DebugTTY.h"
 #include "resources/VornPlatformIO.h"
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "app/WiiBackgroundRender.h"
-#include "app/WiiDisc.h"
+#include "resources/WiiBackgroundRender.h"
+#include "resources/WiiDisc.h"
 #include "platform/VI.h"
 
 VornPlatformIO g_platformIO;

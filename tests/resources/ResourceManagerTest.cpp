@@ -9,9 +9,8 @@
 
 #include "CompressedWriters.h"
 #include "TestDisc.h"
-#include "app/KoPlatform.h"
-#include "app/WiiStartUp.h"
 #include "foundation/VornHash.h"
+#include "resources/RegionLanguageIds.h"
 #include "resources/ResourceManagerWii.h"
 
 namespace {
@@ -271,11 +270,11 @@ TEST_F(ResourceManagerTest, LanguageFollowsTheConsoleAndNamesTheLanguageFiles)
     for (const Case& c : cases)
         EXPECT_EQ(RM::ChooseLanguage(c.region, c.language), c.expected) << c.language;
 
-    rm().SetLanguage(); // no platform object: English
+    rm().SetLanguage(REGION_EUROPE, LANGUAGE_ITALIAN);
     EXPECT_TRUE(rm().IsLanguageSet());
     char name[32];
     ASSERT_TRUE(rm().LanguageFileName("UI/Pause", "stz", name, sizeof(name)));
-    EXPECT_STREQ(name, "UI/Pause_EN.stz");
+    EXPECT_STREQ(name, "UI/Pause_IT.stz");
     EXPECT_FALSE(rm().LanguageFileName("UI/Pause", "stz", name, 15));
     EXPECT_STREQ(GetLanguageCode(Dutch), "DU");
     EXPECT_STREQ(GetLanguageCode(Japanese), "JP");

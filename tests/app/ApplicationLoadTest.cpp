@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "TestDisc.h"
+#include "../resources/TestDisc.h"
 #include "ViffFileWriter.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"

@@ -1,15 +1,15 @@
-#include "app/WiiDisc.h"
+#include "resources/WiiDisc.h"
 
-#include "app/KoPlatform.h"
-#include "app/WiiBackgroundRender.h"
-#include "app/input/VrnInputManager.h"
 #include "foundation/DebugTTY.h"
 #include "platform/VI.h"
 #include "resources/VornPlatformIO.h"
+#include "resources/WiiBackgroundRender.h"
 
 namespace {
 
 constexpr int32_t kReadPriority = 2;
+
+DiscWrapperHooks s_hooks = {};
 
 // The wrappers' one read result: only one wrapper read may be in flight.
 int32_t s_ReadResult = 0;
@@ -25,13 +25,17 @@ void __DVDCallback(int32_t result, DVDFileInfo* /*fileInfo*/)
     s_pReadFile = nullptr;
 }
 
-// A drive problem costs one frame per check. The error screen and its
-// blocking loop take this frame over when they land; until then the frame is
-// a background render or one retrace, so the clock and the disc move on.
-void DiscErrorPause(int32_t /*driveStatus*/)
+// A drive problem: raised on the error screen, whose blocking loop holds the
+// game until it clears; without that loop, one frame per check.
+void DiscErrorPause(int32_t driveStatus)
 {
     BlockingEventHandler(true);
-    VornPlatformIO::RetryPause();
+    if (s_hooks.raiseDiscError != nullptr)
+        s_hooks.raiseDiscError(driveStatus);
+    if (s_hooks.blockingLoopEntry != nullptr)
+        s_hooks.blockingLoopEntry();
+    else
+        VornPlatformIO::RetryPause();
 }
 
 enum class Outcome { Succeeded, Pending, Failed };
@@ -162,6 +166,8 @@ bool RefuseSecondRead()
 
 } // namespace
 
+void SetDiscWrapperHooks(const DiscWrapperHooks& hooks) { s_hooks = hooks; }
+
 bool DoDVDOpen(const char* path, DVDFileInfo* fileInfo)
 {
     return DoDVDFastOpen(DVDConvertPathToEntrynum(path), fileInfo);
@@ -240,10 +246,7 @@ bool DoHomeAndResetChecks(bool fAllowBackgroundRender)
     // The reset and HOME checks join here when they land.
     if (!fAllowBackgroundRender || !BlockingEventHandler(true))
         VIWaitForRetrace();
-    if (KoPlatform* platform = KoPlatform::GetPlatform(); platform != nullptr) {
-        if (VrnInputManager* input = platform->GetInputManager(); input != nullptr)
-            input->Update(0, 0);
-        platform->Update();
-    }
+    if (s_hooks.service != nullptr)
+        s_hooks.service();
     return false;
 }
