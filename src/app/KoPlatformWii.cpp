@@ -16,6 +16,7 @@
 #include "platform/HostStop.h"
 #include "platform/OSClock.h"
 #include "platform/SC.h"
+#include "resources/VornLoader.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ KoPlatformWii::KoPlatformWii()
          [](KoPlatformWii&) {
              DispInitialiseDisplay(640, 480 - WiiVerticalOverScan, kTempAllocMem1Size, kTempAllocMem2Size);
          }},
+        {"file loader", [](KoPlatformWii&) { g_vornLoader.Init(); }},
         {"input manager",
          [](KoPlatformWii& p) {
              MemoryLibDebug::PushDebugAnnotation("KoPlatformWii::KoPlatformWii");
