@@ -67,6 +67,22 @@ TEST_F(GameTimeTest, SixtyHertzFramesRunFiftyStepsASecond)
     EXPECT_EQ(GameTime::ms_fTimeElapsedBase, 0.0f);
 }
 
+// Speed 0 stops game time without spoiling the remainder: once the speed is
+// back, frames owe steps again from where the clock stood.
+TEST_F(GameTimeTest, AStoppedClockKeepsItsRemainderAndRunsAgain)
+{
+    Frame(0);
+    EXPECT_EQ(Frame(30), 1u);
+    GameTime::ms_fLogicSpeed = 0.0f;
+    for (uint32_t ms : {20u, 100u, 5000u})
+        EXPECT_EQ(Frame(ms), 0u) << ms << " ms";
+    EXPECT_EQ(GameTime::ms_fTimeElapsedBase, 10.0f);
+    GameTime::ms_fLogicSpeed = 1.0f;
+    EXPECT_EQ(Frame(10), 1u);
+    EXPECT_EQ(GameTime::ms_fTimeElapsedBase, 0.0f);
+    EXPECT_EQ(Frame(40), 2u);
+}
+
 TEST_F(GameTimeTest, FrameSteppingRunsOnePausedStepPerFrame)
 {
     Frame(0);
