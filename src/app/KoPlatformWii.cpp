@@ -1,5 +1,6 @@
 #include "app/KoPlatformWii.h"
 
+#include "app/RunReport.h"
 #include "app/WiiDisplay.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "app/input/WiiInputHost.h"
@@ -80,6 +81,7 @@ bool KoPlatformWii::Update()
 {
     if (host_stop::Requested())
         m_bFinished = true;
+    run_report::SampleMemory();
     return KoPlatform::Update();
 }
 
