@@ -160,6 +160,7 @@ TEST_F(ResourceManagerTest, AbortingWithoutWaitingFailsTheLoadInProgress)
 {
     m_disc.Write("a.bin", Bytes(100, 'a'));
     m_disc.Write("b.bin", Bytes(100, 'b'));
+    m_disc.Write("c.bin", Bytes(300, 'c'));
     m_disc.Mount();
     rm().LoadBinaryResource("a.bin");
     rm().LoadBinaryResource("b.bin");
@@ -177,9 +178,20 @@ TEST_F(ResourceManagerTest, AbortingWithoutWaitingFailsTheLoadInProgress)
     }
     EXPECT_FALSE(static_cast<ResourceManagerWii&>(rm()).IsBusy());
     EXPECT_EQ(rm().GetBlockingDepth(), 0);
-    // The dropped read never lands later.
+
+    // The dropped read never lands later: the aborted records stay as they
+    // were, and the next load gets its own bytes, not a.bin's.
     for (int i = 0; i < 3; ++i)
         VIWaitForRetrace();
+    rm().LoadBinaryResource("c.bin");
+    const void* c = rm().GetResource("c.bin", 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Record("c.bin")->m_iSize, 300u);
+    EXPECT_EQ(std::memcmp(c, Bytes(300, 'c').data(), 300), 0);
+    for (const char* name : {"a.bin", "b.bin"}) {
+        EXPECT_EQ(Record(name)->m_eLoadState, RM::LoadState_LoadFailed) << name;
+        EXPECT_EQ(Record(name)->m_resource.p_binary, nullptr) << name;
+    }
 }
 
 TEST_F(ResourceManagerTest, AbortingWithWaitingFinishesTheLoadInProgress)
