@@ -11,6 +11,7 @@
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
+#include "platform/HostStop.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
@@ -35,12 +36,17 @@ bool IsIntegerOne(const VrnScriptVM::VMValue& value)
 // script, run to the end here until the front-end scripts drive the start-up
 // load over frames. A table or script that cannot be loaded stops the load
 // where it is, the file already named: no setup is registered from a partial
-// set, and frames go on as they do while a start-up load waits.
+// set, and frames go on as they do while a start-up load waits. A stop
+// request ends the wait (the resource manager drops the loads).
 void LoadSetups()
 {
     SetupManager::StartupLoad();
     while (!SetupManager::WaitStartupLoad())
         ResourceManager::s_pResourceManager->Update();
+    if (host_stop::Requested()) {
+        DebugTTYPrint(tty::kSystem, "Application start-up: stopped during the setup load; no setups registered\n");
+        return;
+    }
     if (!SetupManager::InitParams1() || !SetupManager::InitParams2())
         DebugTTYPrint(tty::kSystem, "Application start-up: the setup load stopped; no setups registered\n");
 }

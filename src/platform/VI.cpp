@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <atomic>
+
 #include "platform/HostPoll.h"
 #include "platform/OSClock.h"
 
@@ -21,7 +23,6 @@ struct VideoState {
     Settings flushed{nullptr, true, VI_GM_1_0};
     Settings shown{nullptr, true, VI_GM_1_0};
     VIRetraceCallback postCallback = nullptr;
-    uint32_t retraceCount = 0;
     // Virtual mode: sub-tick remainder of the frame period, in 1/60000 ticks.
     int64_t tickRemainder = 0;
     // Real time: host time of retrace number 0 and retraces since then.
@@ -30,6 +31,8 @@ struct VideoState {
 };
 
 constinit VideoState s_vi;
+// Read from any thread (a stop request's frame limit), counted by the main one.
+std::atomic<uint32_t> s_retraceCount{0};
 
 // A real-time wait that finds itself this many frames late delivers them and
 // then restarts the schedule, rather than replaying a long stall frame by frame.
@@ -63,9 +66,9 @@ int64_t RetraceTimeNs(int64_t index)
 void Retrace()
 {
     s_vi.shown = s_vi.flushed;
-    ++s_vi.retraceCount;
+    const uint32_t count = ++s_retraceCount;
     if (s_vi.postCallback != nullptr)
-        s_vi.postCallback(s_vi.retraceCount);
+        s_vi.postCallback(count);
 }
 
 void AdvanceVirtualFrame()
@@ -104,6 +107,7 @@ void VIInit()
 {
     const VITvFormat systemFormat = s_vi.systemFormat;
     s_vi = VideoState{};
+    s_retraceCount = 0;
     s_vi.systemFormat = systemFormat;
     s_vi.realStartNs = MonotonicNs();
 }
@@ -128,7 +132,7 @@ VITvFormat VIGetTvFormat() { return s_vi.configured ? VITvModeFormat(s_vi.mode.t
 
 uint32_t VIGetDTVStatus() { return 0; }
 
-uint32_t VIGetNextField() { return (s_vi.retraceCount + 1) & 1; }
+uint32_t VIGetNextField() { return (s_retraceCount.load() + 1) & 1; }
 
 VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback callback)
 {
@@ -153,6 +157,6 @@ void SetSystemTvFormat(VITvFormat format) { s_vi.systemFormat = format; }
 
 Shown GetShown() { return {s_vi.shown.frameBuffer, s_vi.shown.black, s_vi.shown.gamma}; }
 
-uint32_t GetRetraceCount() { return s_vi.retraceCount; }
+uint32_t GetRetraceCount() { return s_retraceCount.load(); }
 
 } // namespace host_vi

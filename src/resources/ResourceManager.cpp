@@ -8,6 +8,7 @@
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
+#include "platform/HostStop.h"
 #include "resources/RegionLanguageIds.h"
 #include "resources/ResourceManagerWii.h"
 #include "resources/WiiBackgroundRender.h"
@@ -313,6 +314,10 @@ void ResourceManager::SaveBinaryResource(const char* name, const void* data, uin
 
 void ResourceManager::Update()
 {
+    if (host_stop::Requested()) {
+        DropLoads();
+        return;
+    }
     QueueNode* front = m_loadQueue.GetFirst();
     if (front == nullptr)
         return;
@@ -366,8 +371,8 @@ void ResourceManager::CancelLoad(ResDataBase* record)
 
 void ResourceManager::AbortPendingLoads(bool bFinishPending)
 {
-    FailQueued();
     if (bFinishPending) {
+        FailQueued();
         ++m_nBlocking;
         while (m_loadQueue.GetFirst() != nullptr)
             Update();
@@ -375,6 +380,12 @@ void ResourceManager::AbortPendingLoads(bool bFinishPending)
         return;
     }
     m_nBlocking = 0;
+    DropLoads();
+}
+
+void ResourceManager::DropLoads()
+{
+    FailQueued();
     // Only the front record can have started; it fails, so no later wait on
     // it can spin.
     while (QueueNode* node = m_loadQueue.GetFirst()) {

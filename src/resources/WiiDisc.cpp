@@ -1,6 +1,7 @@
 #include "resources/WiiDisc.h"
 
 #include "foundation/DebugTTY.h"
+#include "platform/HostStop.h"
 #include "platform/VI.h"
 #include "resources/VornPlatformIO.h"
 #include "resources/WiiBackgroundRender.h"
@@ -62,6 +63,10 @@ public:
                 VornPlatformIO::RetryPause();
                 continue;
             }
+            // A drive problem may last for ever (a fatal error does): it must
+            // not keep the program from stopping.
+            if (host_stop::Requested())
+                return false;
             DiscErrorPause(status);
             Reset();
         }
@@ -186,7 +191,8 @@ int32_t DoDVDRead(DVDFileInfo* fileInfo, void* address, int32_t length, int32_t 
     if (RefuseSecondRead())
         return kDVDResultFatal;
     CDiskValidLoop_Read loop(fileInfo, address, length, offset);
-    loop.Run();
+    if (!loop.Run() && !s_bReadDone)
+        return kDVDResultFatal; // given up on a stop request
     return s_ReadResult;
 }
 

@@ -11,7 +11,9 @@
 //
 // On the host a failure while the drive reports no problem is never
 // transient (the disc's file table does not change), so a wrapper returns it
-// instead of retrying for ever.
+// instead of retrying for ever. Nor does a wrapper wait out a drive problem
+// once the program is asked to stop (host_stop): it fails then, and a read
+// it gave up stays outstanding.
 
 // What the wrappers ask of the application, which sets them at start-up.
 // Unset hooks are skipped; without a blocking loop a drive problem costs one
