@@ -4,6 +4,8 @@
 #include "app/WiiDisplay.h"
 #include "app/WiiStartUp.h"
 #include "app/input/VrnInputManager.h"
+#include "collision/EmCollisionCache.h"
+#include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -18,6 +20,8 @@
 #include "resources/SetupManager.h"
 #include "resources/WiiBackgroundRender.h"
 #include "resources/WiiDisc.h"
+#include "scripthost/VMDebugPrint.h"
+#include "scripthost/VMSetupManager.h"
 
 namespace {
 
@@ -30,6 +34,13 @@ bool IsIntegerOne(const VrnScriptVM::VMValue& value)
 {
     return (value.m_type == SCVT_INT || value.m_type == SCVT_UINT) &&
            value.m_data.valu == 1;
+}
+
+// Each native group that exists puts its functions into the native table.
+void InstallScriptNatives()
+{
+    InstallDebugPrintNatives();
+    InstallSetupManagerNatives();
 }
 
 // The setup manager's start-up load: the tuning tables and the set-up
@@ -49,6 +60,17 @@ void LoadSetups()
     }
     if (!SetupManager::InitParams1() || !SetupManager::InitParams2())
         DebugTTYPrint(tty::kSystem, "Application start-up: the setup load stopped; no setups registered\n");
+}
+
+// The start-up load's surface-definition states, run to the end here until
+// the front-end scripts drive the start-up load over frames. Start-up goes on
+// whatever the parse gives: a surface the file lacks is simply not found.
+void LoadSurfaceDefinitions()
+{
+    StartLoadSurfaceDefinitions();
+    while (!WaitLoadSurfaceDefinitions())
+        ResourceManager::s_pResourceManager->Update();
+    ParseSurfaceDefintions();
 }
 
 // What the loaders below the application reach it by: background frames,
@@ -122,12 +144,19 @@ void KoApplication::Initialise()
              }
          }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
+        {"collision cache",
+         [](KoApplication&) {
+             EmCollisionCache::CreateCache();
+             EmCollisionCache::Preallocate();
+         }},
         {"game language",
          [](KoApplication& app) {
              ResourceManager::s_pResourceManager->SetLanguage(app.m_platform.GetRegion(),
                                                               app.m_platform.GetLanguage());
          }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
+        {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
+        {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
         {"setup objects", [](KoApplication&) { LoadSetups(); }},
     };
     for (const Step& step : kStartUp) {
