@@ -47,7 +47,7 @@ public:
     virtual ~CDiskValidLoop() = default;
 
     // True when the operation succeeded; false when it failed while the drive
-    // was readable.
+    // was readable, or when the program was asked to stop during a drive problem.
     bool Run()
     {
         Reset();
