@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 #include "platform/GXCommand.h"
 
 struct GXFifoObj {
@@ -102,9 +102,9 @@ const Stats& GetStats() { return s_stats; }
 
 GXFifoObj* GXInit(void* base, uint32_t size)
 {
-    KART_ASSERT(base != nullptr && (reinterpret_cast<uintptr_t>(base) & 31) == 0);
-    KART_ASSERT(size >= kMinFifoSize && (size & 31) == 0);
-    KART_ASSERT(!host_gx::IsRecording());
+    OS_ASSERT(base != nullptr && (reinterpret_cast<uintptr_t>(base) & 31) == 0);
+    OS_ASSERT(size >= kMinFifoSize && (size & 31) == 0);
+    OS_ASSERT(!host_gx::IsRecording());
     // Start-up sets these before the FIFO exists; they survive.
     const uint32_t xfFlush = s_gx.xfFlushVertices;
     host_gx::AttrFormat formats[GX_MAX_VTXFMT][GX_VA_MAX_ATTR];
@@ -128,7 +128,7 @@ void GXSetMisc(GXMiscToken token, uint32_t value)
 
 void GXDrawDone()
 {
-    KART_ASSERT(!host_gx::IsRecording());
+    OS_ASSERT(!host_gx::IsRecording());
     ++s_stats.drawDones;
 }
 

@@ -23,7 +23,7 @@
 #include <tuple>
 #include <type_traits>
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 #include "platform/GXState.h"
 
 namespace host_gx {
@@ -111,10 +111,10 @@ struct Field {
         if constexpr (std::is_signed_v<T>) {
             // Two's complement in `bits` bits: the value must survive the trip.
             const int64_t low = -(int64_t{1} << (bits - 1));
-            KART_ASSERT(static_cast<int64_t>(value) >= low && static_cast<int64_t>(value) < -low);
+            OS_ASSERT(static_cast<int64_t>(value) >= low && static_cast<int64_t>(value) < -low);
             w.Put(v & static_cast<uint32_t>((uint64_t{1} << bits) - 1), bits);
         } else {
-            KART_ASSERT(bits == 32 || (static_cast<uint64_t>(v) >> bits) == 0);
+            OS_ASSERT(bits == 32 || (static_cast<uint64_t>(v) >> bits) == 0);
             w.Put(v, bits);
         }
     }
@@ -408,13 +408,13 @@ void Send(A... args)
 {
     if (!IsRecording()) {
         const bool applied = C::ApplyTo(Live(), args...);
-        KART_ASSERT(applied);
+        OS_ASSERT(applied);
         return;
     }
     static_assert(RowOf<C>(Commands{}) < Commands::kCount, "every command has its row");
     // Checked first, so that only arguments in range are packed.
     const bool applied = C::ApplyTo(RecordingState(), args...);
-    KART_ASSERT(applied);
+    OS_ASSERT(applied);
     if (!applied)
         return;
     uint8_t record[C::kBytes] = {};

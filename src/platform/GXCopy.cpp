@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "foundation/Assert.h"
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/OSReport.h"
+#include "platform/ConsoleArithmetic.h"
 #include "platform/GXCommand.h"
 #include "platform/GXTexFormat.h"
 
@@ -125,25 +125,25 @@ void StoreTexel(uint8_t* tile, uint32_t bits, uint32_t index, uint32_t value)
 
 void GXSetCopyClear(GXColor colour, uint32_t z)
 {
-    KART_ASSERT(!host_gx::IsRecording() && z <= GX_MAX_Z24);
+    OS_ASSERT(!host_gx::IsRecording() && z <= GX_MAX_Z24);
     host_gx::Live().copyClearColour = colour;
     host_gx::Live().copyClearZ = z & GX_MAX_Z24;
 }
 
 void GXSetCopyFilter(GXBool aa, const uint8_t samplePattern[12][2], GXBool vf, const uint8_t vFilter[7])
 {
-    KART_ASSERT(!host_gx::IsRecording());
+    OS_ASSERT(!host_gx::IsRecording());
     host_gx::State& s = host_gx::Live();
     s.copyAntiAlias = aa != GX_FALSE;
     if (aa != GX_FALSE) {
-        KART_ASSERT(samplePattern != nullptr);
+        OS_ASSERT(samplePattern != nullptr);
         std::memcpy(s.copySamplePattern, samplePattern, sizeof s.copySamplePattern);
     } else {
         std::memset(s.copySamplePattern, 6, sizeof s.copySamplePattern);
     }
     s.copyVerticalFilter = vf != GX_FALSE;
     if (vf != GX_FALSE) {
-        KART_ASSERT(vFilter != nullptr);
+        OS_ASSERT(vFilter != nullptr);
         std::memcpy(s.copyVFilter, vFilter, sizeof s.copyVFilter);
     } else {
         // A single tap of full weight: lines pass unchanged.
@@ -154,7 +154,7 @@ void GXSetCopyFilter(GXBool aa, const uint8_t samplePattern[12][2], GXBool vf, c
 
 void GXSetDispCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
 {
-    KART_ASSERT(!host_gx::IsRecording() && InsideEfb(left, top, width, height));
+    OS_ASSERT(!host_gx::IsRecording() && InsideEfb(left, top, width, height));
     if (InsideEfb(left, top, width, height))
         host_gx::Live().copySource = {left, top, width, height};
 }
@@ -162,14 +162,14 @@ void GXSetDispCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t heig
 void GXSetDispCopyDst(uint16_t width, uint16_t height)
 {
     // The external buffer's lines are whole 16-pixel units.
-    KART_ASSERT(!host_gx::IsRecording() && (width & 15) == 0);
+    OS_ASSERT(!host_gx::IsRecording() && (width & 15) == 0);
     host_gx::Live().copyDestWidth = width;
     host_gx::Live().copyDestHeight = height;
 }
 
 float GXGetYScaleFactor(uint16_t efbHeight, uint16_t xfbHeight)
 {
-    KART_ASSERT(efbHeight > 0 && xfbHeight > 0);
+    OS_ASSERT(efbHeight > 0 && xfbHeight > 0);
     // The stored step rounds the scale, so look for the largest scale whose
     // copy still fits in xfbHeight lines, starting from the plain ratio.
     float scale = static_cast<float>(xfbHeight) / static_cast<float>(efbHeight);
@@ -182,23 +182,23 @@ float GXGetYScaleFactor(uint16_t efbHeight, uint16_t xfbHeight)
 
 uint32_t GXSetDispCopyYScale(float yScale)
 {
-    KART_ASSERT(yScale >= 1.0f && yScale <= kYScaleUnit);
+    OS_ASSERT(yScale >= 1.0f && yScale <= kYScaleUnit);
     host_gx::Live().copyYScale = yScale;
     return CopyLines(host_gx::Live().copySource.height, yScale);
 }
 
 void GXSetDispCopyGamma(GXGamma gamma)
 {
-    KART_ASSERT(gamma <= GX_GM_2_2);
+    OS_ASSERT(gamma <= GX_GM_2_2);
     host_gx::Live().copyGamma = gamma;
 }
 
 void GXCopyDisp(void* dest, GXBool clear)
 {
     const host_gx::State& s = host_gx::Live();
-    KART_ASSERT(!host_gx::IsRecording());
-    KART_ASSERT(dest != nullptr && (reinterpret_cast<uintptr_t>(dest) & 31) == 0);
-    KART_ASSERT(s.copySource.width <= s.copyDestWidth);
+    OS_ASSERT(!host_gx::IsRecording());
+    OS_ASSERT(dest != nullptr && (reinterpret_cast<uintptr_t>(dest) & 31) == 0);
+    OS_ASSERT(s.copySource.width <= s.copyDestWidth);
     const uint32_t lines = CopyLines(s.copySource.height, s.copyYScale);
     host_gx::Stats& stats = host_gx::MutableStats();
     ++stats.copies;
@@ -209,15 +209,15 @@ void GXCopyDisp(void* dest, GXBool clear)
 
 void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
 {
-    KART_ASSERT(!host_gx::IsRecording() && width > 0 && height > 0 && InsideEfb(left, top, width, height));
+    OS_ASSERT(!host_gx::IsRecording() && width > 0 && height > 0 && InsideEfb(left, top, width, height));
     host_gx::Live().texCopySource = {left, top, width, height};
 }
 
 void GXSetTexCopyDst(uint16_t width, uint16_t height, GXTexFmt format, GXBool mipmap)
 {
     const host_gx::TexFormat* f = host_gx::TexFormatOf(format);
-    KART_ASSERT(!host_gx::IsRecording() && f != nullptr && f->copy != nullptr);
-    KART_ASSERT(width > 0 && width <= 1024 && height > 0 && height <= 1024);
+    OS_ASSERT(!host_gx::IsRecording() && f != nullptr && f->copy != nullptr);
+    OS_ASSERT(width > 0 && width <= 1024 && height > 0 && height <= 1024);
     host_gx::State& s = host_gx::Live();
     s.texCopyWidth = width;
     s.texCopyHeight = height;
@@ -237,7 +237,7 @@ void GXCopyTex(void* dest, GXBool clear)
     const bool valid = !host_gx::IsRecording() && dest != nullptr && (reinterpret_cast<uintptr_t>(dest) & 31) == 0 &&
                        f != nullptr && f->copy != nullptr && width > 0 && height > 0 && InsideEfb(source) &&
                        width <= s.texCopyWidth;
-    KART_ASSERT(valid);
+    OS_ASSERT(valid);
     if (!valid)
         return;
 

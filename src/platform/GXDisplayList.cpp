@@ -1,9 +1,8 @@
 #include <array>
 #include <cstring>
 
-#include "foundation/Assert.h"
-#include "platform/GXCommand.h"
 #include "platform/OSReport.h"
+#include "platform/GXCommand.h"
 
 // A display list holds, in any order:
 //
@@ -113,17 +112,17 @@ bool AppendToList(const uint8_t* bytes, uint32_t count)
 
 void GXBeginDisplayList(void* list, uint32_t size)
 {
-    KART_ASSERT(!s_recording.open);
-    KART_ASSERT(list != nullptr && (reinterpret_cast<uintptr_t>(list) & 31) == 0 && (size & 31) == 0);
-    KART_ASSERT(!host_gx::ImmediateOpen());
+    OS_ASSERT(!s_recording.open);
+    OS_ASSERT(list != nullptr && (reinterpret_cast<uintptr_t>(list) & 31) == 0 && (size & 31) == 0);
+    OS_ASSERT(!host_gx::ImmediateOpen());
     s_recording = {true, false, static_cast<uint8_t*>(list), size, 0};
     s_recordingState = host_gx::Live();
 }
 
 uint32_t GXEndDisplayList()
 {
-    KART_ASSERT(s_recording.open);
-    KART_ASSERT(!host_gx::ImmediateOpen());
+    OS_ASSERT(s_recording.open);
+    OS_ASSERT(!host_gx::ImmediateOpen());
     Recording& r = s_recording;
     r.open = false;
     if (r.overflowed)
@@ -138,8 +137,8 @@ void GXResetWriteGatherPipe() {}
 
 void GXCallDisplayList(const void* list, uint32_t bytes)
 {
-    KART_ASSERT(!s_recording.open); // the chip cannot call a list from a list
-    KART_ASSERT(list != nullptr && (reinterpret_cast<uintptr_t>(list) & 31) == 0 && (bytes & 31) == 0);
+    OS_ASSERT(!s_recording.open); // the chip cannot call a list from a list
+    OS_ASSERT(list != nullptr && (reinterpret_cast<uintptr_t>(list) & 31) == 0 && (bytes & 31) == 0);
     if (s_recording.open || list == nullptr)
         return;
     ++host_gx::MutableStats().displayListCalls;

@@ -1,7 +1,7 @@
 #include <bit>
 #include <cstring>
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 #include "platform/ArenaPtr.h"
 #include "platform/GXCommand.h"
 
@@ -219,7 +219,7 @@ void Drawn(const State& s, GXPrimitive type, GXVtxFmt format, uint16_t count, co
 void Emit(const uint8_t* bytes, uint32_t count)
 {
     Immediate& im = s_immediate;
-    KART_ASSERT(im.open && count <= im.expected - im.sent);
+    OS_ASSERT(im.open && count <= im.expected - im.sent);
     if (!im.open || count > im.expected - im.sent)
         return;
     im.sent += count;
@@ -334,7 +334,7 @@ uint32_t DrawFromList(const uint8_t* p, uint32_t left, const char*& why)
 
 void SetDrawSink(std::vector<DrawRecord>* sink)
 {
-    KART_ASSERT(!s_immediate.open);
+    OS_ASSERT(!s_immediate.open);
     if (sink == nullptr) {
         delete s_sink;
         s_sink = nullptr;
@@ -373,9 +373,9 @@ void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertices)
     Immediate& im = s_immediate;
     const State& s = host_gx::IsRecording() ? host_gx::RecordingState() : host_gx::Live();
     const uint32_t vertexBytes = format < GX_MAX_VTXFMT ? VertexBytes(s, format) : 0;
-    KART_ASSERT(!im.open);
-    KART_ASSERT(IsPrimitive(type) && format < GX_MAX_VTXFMT && vertices > 0 && vertexBytes > 0);
-    KART_ASSERT(type != GX_QUADS || vertices % 4 == 0);
+    OS_ASSERT(!im.open);
+    OS_ASSERT(IsPrimitive(type) && format < GX_MAX_VTXFMT && vertices > 0 && vertexBytes > 0);
+    OS_ASSERT(type != GX_QUADS || vertices % 4 == 0);
     if (im.open || !IsPrimitive(type) || format >= GX_MAX_VTXFMT || vertexBytes == 0)
         return;
     im = {true, type, format, vertices, vertices * vertexBytes, 0};
@@ -392,7 +392,7 @@ void GXEnd()
 {
     Immediate& im = s_immediate;
     // A primitive that sent fewer vertices than it announced.
-    KART_ASSERT(im.open && im.sent == im.expected);
+    OS_ASSERT(im.open && im.sent == im.expected);
     if (!im.open)
         return;
     im.open = false;

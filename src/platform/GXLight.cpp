@@ -1,7 +1,7 @@
 #include <bit>
 #include <cmath>
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 #include "platform/GXCommand.h"
 
 namespace {
@@ -174,7 +174,7 @@ void GXLoadLightObjImm(const GXLightObj* light, GXLightID id)
 {
     // Exactly one light bit.
     const bool single = id != 0 && id < GX_MAX_LIGHT && std::has_single_bit(uint32_t{id});
-    KART_ASSERT(single);
+    OS_ASSERT(single);
     if (!single)
         return;
     host_gx::Light l{light->colour, {}, {}, {}, {}};

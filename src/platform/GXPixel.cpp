@@ -1,4 +1,4 @@
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 #include "platform/GXCommand.h"
 
 namespace {
@@ -145,8 +145,8 @@ bool FogRangeAdj(State& s, bool enable, uint32_t center, GXFogAdjTable table)
 
 void GXSetPixelFmt(GXPixelFmt pixelFormat, GXZFmt16 zFormat)
 {
-    KART_ASSERT(!host_gx::IsRecording());
-    KART_ASSERT(pixelFormat <= GX_PF_RGB565_Z16 && zFormat <= GX_ZC_FAR);
+    OS_ASSERT(!host_gx::IsRecording());
+    OS_ASSERT(pixelFormat <= GX_PF_RGB565_Z16 && zFormat <= GX_ZC_FAR);
     if (pixelFormat > GX_PF_RGB565_Z16 || zFormat > GX_ZC_FAR)
         return;
     host_gx::Live().pixelFormat = pixelFormat;
@@ -213,21 +213,21 @@ void GXPokeDither(GXBool dither) { host_gx::Live().poke.dither = dither != GX_FA
 
 void GXPokeBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination, GXLogicOp op)
 {
-    KART_ASSERT(IsBlend(mode, source, destination, op));
+    OS_ASSERT(IsBlend(mode, source, destination, op));
     if (IsBlend(mode, source, destination, op))
         host_gx::Live().poke.blend = BlendOf(mode, source, destination, op);
 }
 
 void GXPokeAlphaMode(GXCompare function, uint8_t threshold)
 {
-    KART_ASSERT(function <= GX_ALWAYS);
+    OS_ASSERT(function <= GX_ALWAYS);
     host_gx::Live().poke.alphaFunction = static_cast<uint8_t>(function & 7);
     host_gx::Live().poke.alphaThreshold = threshold;
 }
 
 void GXPokeAlphaRead(GXAlphaReadMode mode)
 {
-    KART_ASSERT(mode <= GX_READ_NONE);
+    OS_ASSERT(mode <= GX_READ_NONE);
     if (mode <= GX_READ_NONE)
         host_gx::Live().poke.alphaRead = static_cast<uint8_t>(mode);
 }
@@ -240,6 +240,6 @@ void GXPokeDstAlpha(GXBool enable, uint8_t alpha)
 
 void GXPokeZMode(GXBool compare, GXCompare function, GXBool update)
 {
-    KART_ASSERT(function <= GX_ALWAYS);
+    OS_ASSERT(function <= GX_ALWAYS);
     host_gx::Live().poke.z = {compare != GX_FALSE, static_cast<uint8_t>(function & 7), update != GX_FALSE};
 }

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 #include "platform/GXCommand.h"
 
 namespace {
@@ -232,7 +232,7 @@ void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, uint32_t map, GXChann
 
 void GXSetTevOp(GXTevStageID stage, GXTevMode mode)
 {
-    KART_ASSERT(mode <= GX_PASSCLR);
+    OS_ASSERT(mode <= GX_PASSCLR);
     const Preset p = PresetOf(stage, mode);
     GXSetTevColorIn(stage, p.colour[0], p.colour[1], p.colour[2], p.colour[3]);
     GXSetTevAlphaIn(stage, p.alpha[0], p.alpha[1], p.alpha[2], p.alpha[3]);

@@ -1,7 +1,7 @@
 #include <bit>
 #include <cstring>
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 #include "platform/ArenaPtr.h"
 #include "platform/GXCommand.h"
 #include "platform/GXTexFormat.h"
@@ -88,7 +88,7 @@ bool InvalidateTexAll(State& s)
 uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, GXBool mipmap, uint8_t maxLod)
 {
     const host_gx::TexFormat* f = host_gx::TexFormatOf(format);
-    KART_ASSERT(f != nullptr);
+    OS_ASSERT(f != nullptr);
     if (f == nullptr)
         return 0;
     const uint32_t levels = mipmap != GX_FALSE ? maxLod : 1;
@@ -108,9 +108,9 @@ uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, GX
 void GXInitTexObj(GXTexObj* object, void* image, uint16_t width, uint16_t height, GXTexFmt format,
                   GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap)
 {
-    KART_ASSERT(object != nullptr && (reinterpret_cast<uintptr_t>(image) & 31) == 0);
-    KART_ASSERT(width >= 1 && width <= kMaxTexSize && height >= 1 && height <= kMaxTexSize);
-    KART_ASSERT(host_gx::TexFormatOf(format) != nullptr && wrapS <= GX_MIRROR && wrapT <= GX_MIRROR);
+    OS_ASSERT(object != nullptr && (reinterpret_cast<uintptr_t>(image) & 31) == 0);
+    OS_ASSERT(width >= 1 && width <= kMaxTexSize && height >= 1 && height <= kMaxTexSize);
+    OS_ASSERT(host_gx::TexFormatOf(format) != nullptr && wrapS <= GX_MIRROR && wrapT <= GX_MIRROR);
     *object = {};
     object->image = ToArenaAddress(image);
     object->width = width;
@@ -131,7 +131,7 @@ void GXInitTexObj(GXTexObj* object, void* image, uint16_t width, uint16_t height
 void GXInitTexObjLOD(GXTexObj* object, GXTexFilter minFilter, GXTexFilter magFilter, float minLod, float maxLod,
                      float lodBias, GXBool biasClamp, GXBool edgeLod, GXAnisotropy maxAniso)
 {
-    KART_ASSERT(minFilter <= GX_LIN_MIP_LIN && magFilter <= GX_LINEAR && maxAniso <= GX_ANISO_4);
+    OS_ASSERT(minFilter <= GX_LIN_MIP_LIN && magFilter <= GX_LINEAR && maxAniso <= GX_ANISO_4);
     object->minFilter = static_cast<uint8_t>(minFilter);
     object->magFilter = static_cast<uint8_t>(magFilter);
     object->minLod = minLod;
@@ -144,7 +144,7 @@ void GXInitTexObjLOD(GXTexObj* object, GXTexFilter minFilter, GXTexFilter magFil
 
 void GXInitTexObjWrapMode(GXTexObj* object, GXTexWrapMode wrapS, GXTexWrapMode wrapT)
 {
-    KART_ASSERT(wrapS <= GX_MIRROR && wrapT <= GX_MIRROR);
+    OS_ASSERT(wrapS <= GX_MIRROR && wrapT <= GX_MIRROR);
     object->wrapS = static_cast<uint8_t>(wrapS);
     object->wrapT = static_cast<uint8_t>(wrapT);
 }

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 #include "platform/ArenaPtr.h"
 #include "platform/GXCommand.h"
 
@@ -59,7 +59,7 @@ void IndexedLoad(uint8_t command, uint32_t word)
         return;
     }
     const bool loaded = host_gx::LoadIndexedMatrix(host_gx::Live(), command, word);
-    KART_ASSERT(loaded);
+    OS_ASSERT(loaded);
 }
 
 } // namespace
@@ -231,7 +231,7 @@ void GXGetProjectionv(float projection[7])
 void GXSetProjectionv(const float p[7])
 {
     const auto type = p[0] == static_cast<float>(GX_ORTHOGRAPHIC) ? GX_ORTHOGRAPHIC : GX_PERSPECTIVE;
-    KART_ASSERT(p[0] == static_cast<float>(GX_PERSPECTIVE) || p[0] == static_cast<float>(GX_ORTHOGRAPHIC));
+    OS_ASSERT(p[0] == static_cast<float>(GX_PERSPECTIVE) || p[0] == static_cast<float>(GX_ORTHOGRAPHIC));
     host_gx::Send<host_gx::ProjectionCmd>(type, std::array<float, 6>{p[1], p[2], p[3], p[4], p[5], p[6]});
 }
 
@@ -242,7 +242,7 @@ void GXSetViewport(float left, float top, float width, float height, float nearZ
 
 void GXSetViewportJitter(float left, float top, float width, float height, float nearZ, float farZ, uint32_t field)
 {
-    KART_ASSERT(field <= 1);
+    OS_ASSERT(field <= 1);
     // Even fields sample half a line lower, so the two fields interleave.
     const float shift = field == 0 ? -0.5f : 0.0f;
     host_gx::Send<host_gx::ViewportCmd>(std::array<float, 6>{left, top + shift, width, height, nearZ, farZ},
@@ -278,7 +278,7 @@ void GXLoadNrmMtxImm(const Mtx m, uint32_t id) { host_gx::Send<host_gx::NrmMatri
 
 void GXLoadTexMtxImm(const Mtx m, uint32_t id, GXTexMtxType type)
 {
-    KART_ASSERT(type <= GX_MTX2x4);
+    OS_ASSERT(type <= GX_MTX2x4);
     if (type == GX_MTX2x4)
         host_gx::Send<host_gx::TexMatrix24Cmd>(id, Rows<8>(&m[0][0], 2, 4));
     else
@@ -287,19 +287,19 @@ void GXLoadTexMtxImm(const Mtx m, uint32_t id, GXTexMtxType type)
 
 void GXLoadPosMtxIndx(uint16_t index, uint32_t id)
 {
-    KART_ASSERT(IsPosMatrix(id));
+    OS_ASSERT(IsPosMatrix(id));
     IndexedLoad(0x20, IndexedLoadWord(index, id * 4, 12));
 }
 
 void GXLoadNrmMtxIndx3x3(uint16_t index, uint32_t id)
 {
-    KART_ASSERT(IsPosMatrix(id));
+    OS_ASSERT(IsPosMatrix(id));
     IndexedLoad(0x28, IndexedLoadWord(index, kNormalBase + id * 3, 9));
 }
 
 void GXLoadTexMtxIndx(uint16_t index, uint32_t id, GXTexMtxType type)
 {
-    KART_ASSERT((IsTexMatrix(id) || (IsPostMatrix(id) && type == GX_MTX3x4)) && type <= GX_MTX2x4);
+    OS_ASSERT((IsTexMatrix(id) || (IsPostMatrix(id) && type == GX_MTX3x4)) && type <= GX_MTX2x4);
     const uint32_t address = IsPostMatrix(id) ? kPostBase + (id - GX_PTTEXMTX0) * 4 : id * 4;
     IndexedLoad(0x30, IndexedLoadWord(index, address, type == GX_MTX2x4 ? 8 : 12));
 }
