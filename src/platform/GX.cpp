@@ -128,8 +128,8 @@ void GXSetMisc(GXMiscToken token, uint32_t value)
 
 void GXDrawDone()
 {
-    OS_ASSERT(!host_gx::IsRecording());
-    ++s_stats.drawDones;
+    if (host_gx::NotRecording())
+        ++s_stats.drawDones;
 }
 
 void GXPixModeSync() {}

@@ -33,6 +33,15 @@ namespace host_gx {
 State& Live();
 Stats& MutableStats();
 bool IsRecording();
+// For calls the chip takes outside the command stream (copies, frame-buffer
+// formats), which a display list cannot hold: false, after an assertion,
+// while a list is being recorded.
+inline bool NotRecording()
+{
+    const bool recording = IsRecording();
+    OS_ASSERT(!recording);
+    return !recording;
+}
 // Appends `bytes` to the list being recorded, or marks it overflowed; returns
 // false once the list no longer fits.
 bool AppendToList(const uint8_t* bytes, uint32_t count);

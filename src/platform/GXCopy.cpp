@@ -67,7 +67,11 @@ void Clear(const Rect& r)
         }
 }
 
-Pixel EfbPixel(uint32_t x, uint32_t y) { return {s_efbColour[y * GX_EFB_MAX_WIDTH + x], s_efbDepth[y * GX_EFB_MAX_WIDTH + x]}; }
+Pixel EfbPixel(uint32_t x, uint32_t y)
+{
+    const uint32_t at = y * GX_EFB_MAX_WIDTH + x;
+    return {s_efbColour[at], s_efbDepth[at]};
+}
 
 // Texel (x, y) of the copy of `source`: the pixel under it, or with the box
 // filter the average of the 2 x 2 pixels under it; coordinates past the
@@ -125,14 +129,17 @@ void StoreTexel(uint8_t* tile, uint32_t bits, uint32_t index, uint32_t value)
 
 void GXSetCopyClear(GXColor colour, uint32_t z)
 {
-    OS_ASSERT(!host_gx::IsRecording() && z <= GX_MAX_Z24);
+    OS_ASSERT(z <= GX_MAX_Z24);
+    if (!host_gx::NotRecording())
+        return;
     host_gx::Live().copyClearColour = colour;
     host_gx::Live().copyClearZ = z & GX_MAX_Z24;
 }
 
 void GXSetCopyFilter(GXBool aa, const uint8_t samplePattern[12][2], GXBool vf, const uint8_t vFilter[7])
 {
-    OS_ASSERT(!host_gx::IsRecording());
+    if (!host_gx::NotRecording())
+        return;
     host_gx::State& s = host_gx::Live();
     s.copyAntiAlias = aa != GX_FALSE;
     if (aa != GX_FALSE) {
@@ -154,15 +161,17 @@ void GXSetCopyFilter(GXBool aa, const uint8_t samplePattern[12][2], GXBool vf, c
 
 void GXSetDispCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
 {
-    OS_ASSERT(!host_gx::IsRecording() && InsideEfb(left, top, width, height));
-    if (InsideEfb(left, top, width, height))
+    OS_ASSERT(InsideEfb(left, top, width, height));
+    if (host_gx::NotRecording() && InsideEfb(left, top, width, height))
         host_gx::Live().copySource = {left, top, width, height};
 }
 
 void GXSetDispCopyDst(uint16_t width, uint16_t height)
 {
     // The external buffer's lines are whole 16-pixel units.
-    OS_ASSERT(!host_gx::IsRecording() && (width & 15) == 0);
+    OS_ASSERT((width & 15) == 0);
+    if (!host_gx::NotRecording())
+        return;
     host_gx::Live().copyDestWidth = width;
     host_gx::Live().copyDestHeight = height;
 }
@@ -183,22 +192,25 @@ float GXGetYScaleFactor(uint16_t efbHeight, uint16_t xfbHeight)
 uint32_t GXSetDispCopyYScale(float yScale)
 {
     OS_ASSERT(yScale >= 1.0f && yScale <= kYScaleUnit);
-    host_gx::Live().copyYScale = yScale;
+    if (host_gx::NotRecording())
+        host_gx::Live().copyYScale = yScale;
     return CopyLines(host_gx::Live().copySource.height, yScale);
 }
 
 void GXSetDispCopyGamma(GXGamma gamma)
 {
     OS_ASSERT(gamma <= GX_GM_2_2);
-    host_gx::Live().copyGamma = gamma;
+    if (host_gx::NotRecording() && gamma <= GX_GM_2_2)
+        host_gx::Live().copyGamma = gamma;
 }
 
 void GXCopyDisp(void* dest, GXBool clear)
 {
     const host_gx::State& s = host_gx::Live();
-    OS_ASSERT(!host_gx::IsRecording());
     OS_ASSERT(dest != nullptr && (reinterpret_cast<uintptr_t>(dest) & 31) == 0);
     OS_ASSERT(s.copySource.width <= s.copyDestWidth);
+    if (!host_gx::NotRecording())
+        return;
     const uint32_t lines = CopyLines(s.copySource.height, s.copyYScale);
     host_gx::Stats& stats = host_gx::MutableStats();
     ++stats.copies;
@@ -209,15 +221,19 @@ void GXCopyDisp(void* dest, GXBool clear)
 
 void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
 {
-    OS_ASSERT(!host_gx::IsRecording() && width > 0 && height > 0 && InsideEfb(left, top, width, height));
-    host_gx::Live().texCopySource = {left, top, width, height};
+    const bool valid = width > 0 && height > 0 && InsideEfb(left, top, width, height);
+    OS_ASSERT(valid);
+    if (host_gx::NotRecording() && valid)
+        host_gx::Live().texCopySource = {left, top, width, height};
 }
 
 void GXSetTexCopyDst(uint16_t width, uint16_t height, GXTexFmt format, GXBool mipmap)
 {
     const host_gx::TexFormat* f = host_gx::TexFormatOf(format);
-    OS_ASSERT(!host_gx::IsRecording() && f != nullptr && f->copy != nullptr);
-    OS_ASSERT(width > 0 && width <= 1024 && height > 0 && height <= 1024);
+    const bool valid = f != nullptr && f->copy != nullptr && width > 0 && width <= 1024 && height > 0 && height <= 1024;
+    OS_ASSERT(valid);
+    if (!host_gx::NotRecording() || !valid)
+        return;
     host_gx::State& s = host_gx::Live();
     s.texCopyWidth = width;
     s.texCopyHeight = height;
@@ -234,7 +250,7 @@ void GXCopyTex(void* dest, GXBool clear)
     // The copy's size: the source, halved by the box filter.
     const uint32_t width = box ? (source.width + 1) / 2 : source.width;
     const uint32_t height = box ? (source.height + 1) / 2 : source.height;
-    const bool valid = !host_gx::IsRecording() && dest != nullptr && (reinterpret_cast<uintptr_t>(dest) & 31) == 0 &&
+    const bool valid = host_gx::NotRecording() && dest != nullptr && (reinterpret_cast<uintptr_t>(dest) & 31) == 0 &&
                        f != nullptr && f->copy != nullptr && width > 0 && height > 0 && InsideEfb(source) &&
                        width <= s.texCopyWidth;
     OS_ASSERT(valid);

@@ -112,18 +112,21 @@ bool AppendToList(const uint8_t* bytes, uint32_t count)
 
 void GXBeginDisplayList(void* list, uint32_t size)
 {
-    OS_ASSERT(!s_recording.open);
-    OS_ASSERT(list != nullptr && (reinterpret_cast<uintptr_t>(list) & 31) == 0 && (size & 31) == 0);
-    OS_ASSERT(!host_gx::ImmediateOpen());
+    const bool valid = !s_recording.open && !host_gx::ImmediateOpen() && list != nullptr &&
+                       (reinterpret_cast<uintptr_t>(list) & 31) == 0 && (size & 31) == 0;
+    OS_ASSERT(valid);
+    if (!valid)
+        return;
     s_recording = {true, false, static_cast<uint8_t*>(list), size, 0};
     s_recordingState = host_gx::Live();
 }
 
 uint32_t GXEndDisplayList()
 {
-    OS_ASSERT(s_recording.open);
-    OS_ASSERT(!host_gx::ImmediateOpen());
+    OS_ASSERT(s_recording.open && !host_gx::ImmediateOpen());
     Recording& r = s_recording;
+    if (!r.open)
+        return 0;
     r.open = false;
     if (r.overflowed)
         return 0;

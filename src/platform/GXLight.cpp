@@ -128,9 +128,15 @@ void GXSetChanCtrl(GXChannelID channel, GXBool enable, GXColorSrc ambientSource,
                                         attenuation);
 }
 
-void GXSetChanAmbColor(GXChannelID channel, GXColor colour) { host_gx::Send<host_gx::ChanAmbColorCmd>(channel, colour); }
+void GXSetChanAmbColor(GXChannelID channel, GXColor colour)
+{
+    host_gx::Send<host_gx::ChanAmbColorCmd>(channel, colour);
+}
 
-void GXSetChanMatColor(GXChannelID channel, GXColor colour) { host_gx::Send<host_gx::ChanMatColorCmd>(channel, colour); }
+void GXSetChanMatColor(GXChannelID channel, GXColor colour)
+{
+    host_gx::Send<host_gx::ChanMatColorCmd>(channel, colour);
+}
 
 void GXInitLightColor(GXLightObj* light, GXColor colour) { light->colour = colour; }
 

@@ -145,9 +145,8 @@ bool FogRangeAdj(State& s, bool enable, uint32_t center, GXFogAdjTable table)
 
 void GXSetPixelFmt(GXPixelFmt pixelFormat, GXZFmt16 zFormat)
 {
-    OS_ASSERT(!host_gx::IsRecording());
     OS_ASSERT(pixelFormat <= GX_PF_RGB565_Z16 && zFormat <= GX_ZC_FAR);
-    if (pixelFormat > GX_PF_RGB565_Z16 || zFormat > GX_ZC_FAR)
+    if (!host_gx::NotRecording() || pixelFormat > GX_PF_RGB565_Z16 || zFormat > GX_ZC_FAR)
         return;
     host_gx::Live().pixelFormat = pixelFormat;
     host_gx::Live().zFormat = zFormat;
@@ -192,7 +191,10 @@ void GXSetFieldMask(GXBool oddMask, GXBool evenMask)
 
 void GXSetCoPlanar(GXBool enable) { host_gx::Send<host_gx::CoPlanarCmd>(enable != GX_FALSE); }
 
-void GXSetZTexture(GXZTexOp op, GXTexFmt format, uint32_t bias) { host_gx::Send<host_gx::ZTextureCmd>(op, format, bias); }
+void GXSetZTexture(GXZTexOp op, GXTexFmt format, uint32_t bias)
+{
+    host_gx::Send<host_gx::ZTextureCmd>(op, format, bias);
+}
 
 void GXSetFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ, GXColor colour)
 {

@@ -73,7 +73,8 @@ bool NumTevStages(State& s, uint32_t count)
 bool TevOrder(State& s, GXTevStageID stage, GXTexCoordID coord, uint32_t map, GXChannelID channel)
 {
     const uint32_t plainMap = map & ~uint32_t{GX_TEX_DISABLE};
-    const bool mapOk = map <= (GX_TEX_DISABLE | GX_TEXMAP_NULL) && (plainMap < GX_MAX_TEXMAP || plainMap == GX_TEXMAP_NULL);
+    const bool mapOk =
+        map <= (GX_TEX_DISABLE | GX_TEXMAP_NULL) && (plainMap < GX_MAX_TEXMAP || plainMap == GX_TEXMAP_NULL);
     if (!IsStage(stage) || !IsCoordOrNull(coord) || !mapOk || !IsChannelOrNull(channel))
         return false;
     TevStage& t = s.tevStages[stage];

@@ -219,8 +219,9 @@ void GXSetProjection(const Mtx44 m, GXProjectionType type)
 {
     // Perspective keeps the x and y shear terms, orthographic the offsets.
     const bool perspective = type == GX_PERSPECTIVE;
-    host_gx::Send<host_gx::ProjectionCmd>(type, std::array<float, 6>{m[0][0], perspective ? m[0][2] : m[0][3], m[1][1],
-                                                                     perspective ? m[1][2] : m[1][3], m[2][2], m[2][3]});
+    const std::array<float, 6> terms{m[0][0], perspective ? m[0][2] : m[0][3], m[1][1],
+                                     perspective ? m[1][2] : m[1][3], m[2][2], m[2][3]};
+    host_gx::Send<host_gx::ProjectionCmd>(type, terms);
 }
 
 void GXGetProjectionv(float projection[7])
