@@ -14,6 +14,7 @@
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
+#include "track/TrackChunkHandlers.h"
 
 namespace {
 
@@ -66,7 +67,11 @@ void KoApplication::Initialise()
              ResourceManager::Create();
              ResourceManager::s_pResourceManager->Initialise();
          }},
-        {"chunk handlers", [](KoApplication&) { RegisterGameChunkHandlers(g_kviff_loader); }},
+        {"chunk handlers",
+         [](KoApplication&) {
+             RegisterGameChunkHandlers(g_kviff_loader);
+             RegisterTrackChunkHandlers(g_kviff_loader);
+         }},
         {"game clock",
          [](KoApplication& app) {
              GameTime::SetLogicFrameRate(kLogicRate);

@@ -1,0 +1,29 @@
+# The tracks of the sample disc: each folder of content/tracks holds a
+# description, <name>.track, built into "Tracks/<name>.zif", and the AI
+# target-speed files AI_*.txt, copied to "resource/ai/".
+file(GLOB KART_TRACK_DESCRIPTIONS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/tracks/*/*.track)
+file(GLOB KART_TRACK_SPEEDS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/tracks/*/AI_*.txt)
+set(KART_TRACK_OUTPUTS)
+foreach(description ${KART_TRACK_DESCRIPTIONS})
+  get_filename_component(name ${description} NAME_WE)
+  set(out ${KART_DISC_DIR}/Tracks/${name}.zif)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_DISC_DIR}/Tracks
+    COMMAND kartnav ${description} ${out}
+    DEPENDS kartnav ${description}
+    COMMENT "Track ${name}")
+  list(APPEND KART_TRACK_OUTPUTS ${out})
+endforeach()
+foreach(speeds ${KART_TRACK_SPEEDS})
+  get_filename_component(name ${speeds} NAME)
+  set(out ${KART_DISC_DIR}/resource/ai/${name})
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy ${speeds} ${out}
+    DEPENDS ${speeds}
+    COMMENT "AI target speeds ${name}")
+  list(APPEND KART_TRACK_OUTPUTS ${out})
+endforeach()
+add_custom_target(sample_disc_tracks ALL DEPENDS ${KART_TRACK_OUTPUTS})
+add_dependencies(sample_disc sample_disc_tracks)
