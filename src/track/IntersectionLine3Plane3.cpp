@@ -42,7 +42,8 @@ bool IntersectionLine3Plane3::Intersect()
     const float v = sign * n.DotProduct(q).v;
     if (v < 0.0f || u + v > det)
         return false;
-    const float t = -sign * e2.DotProduct(q).v / det;
+    // Distance along n from the start to the plane; positive ahead.
+    const float t = sign * e2.DotProduct(q).v / det;
     if (!(t >= 0.0f && t <= length.v))
         return false;
     m_vResult = m_vLineStart + n * KoFloatInVec(t);

@@ -15,6 +15,7 @@ public:
     // Drops the blob's own entry, never another blob's of the same name.
     void UnregisterLibrary(const Viff::NavData::Navigation* nav);
     Viff::NavData::Navigation* Find(const char* name) const;
+    Viff::NavData::Navigation* Find(uint32_t nameHash) const { return m_navigationData.Find(nameHash); }
 
 private:
     ChunkRegistry<Viff::NavData::Navigation> m_navigationData;

@@ -1,19 +1,22 @@
 # The tracks of the sample disc: each folder of content/tracks holds a
-# description, <name>.track, built into "Tracks/<name>.zif", and the AI
-# target-speed files AI_*.txt, copied to "resource/ai/".
+# description, <name>.track, and the AI target-speed files AI_*.txt, copied
+# to "resource/ai/". A track is built twice: zipped as "Tracks/<name>.zif",
+# the name the set-up scripts load, and plain as "Tracks/<name>.vif", which
+# this console's loader reads in its place.
 file(GLOB KART_TRACK_DESCRIPTIONS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/tracks/*/*.track)
 file(GLOB KART_TRACK_SPEEDS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/tracks/*/AI_*.txt)
 set(KART_TRACK_OUTPUTS)
 foreach(description ${KART_TRACK_DESCRIPTIONS})
   get_filename_component(name ${description} NAME_WE)
-  set(out ${KART_DISC_DIR}/Tracks/${name}.zif)
+  set(out ${KART_DISC_DIR}/Tracks/${name})
   add_custom_command(
-    OUTPUT ${out}
+    OUTPUT ${out}.zif ${out}.vif
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_DISC_DIR}/Tracks
-    COMMAND kartnav ${description} ${out}
+    COMMAND kartnav ${description} ${out}.zif
+    COMMAND kartnav ${description} ${out}.vif
     DEPENDS kartnav ${description}
     COMMENT "Track ${name}")
-  list(APPEND KART_TRACK_OUTPUTS ${out})
+  list(APPEND KART_TRACK_OUTPUTS ${out}.zif ${out}.vif)
 endforeach()
 foreach(speeds ${KART_TRACK_SPEEDS})
   get_filename_component(name ${speeds} NAME)
