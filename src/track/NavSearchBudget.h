@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/GameTime.h"
+#include <cstdint>
 
 // The per-frame budgets of the expensive navigation searches: a count
 // against a limit, with its peak and its recent peak (reset every 120
@@ -20,10 +20,11 @@ inline bool Take(int& requests, int limit, int& peak, int& recentPeak)
     return true;
 }
 
-inline void Clear(int& requests, int& recentPeak)
+// Once a frame, with the frame count.
+inline void Clear(int& requests, int& recentPeak, uint32_t frameCount)
 {
     requests = 0;
-    if (GameTime::ms_uiFrameCount % 120 == 0)
+    if (frameCount % 120 == 0)
         recentPeak = 0;
 }
 

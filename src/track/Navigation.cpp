@@ -3,7 +3,6 @@
 #include "foundation/DebugTTY.h"
 #include "platform/HostArena.h"
 #include "track/NavData.h"
-#include "track/NavSearchBudget.h"
 
 namespace Viff::NavData {
 
@@ -166,11 +165,6 @@ void Navigation::FixupPointers()
         for (int s = 0; s < line.m_iSegments; ++s)
             line.m_aSegments.get()[s].m_eTurnType = TurnType(line, s);
     }
-}
-
-void Navigation::Update()
-{
-    NavSearchBudget::Clear(ms_iNearestWaypointSearchRequests, ms_iNearestWaypointSearchRequestRecentPeak);
 }
 
 // A change of more than a lap is first reduced with fmod, so the loops below

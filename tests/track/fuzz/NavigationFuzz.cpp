@@ -78,10 +78,11 @@ void LinkFixUpAndQuery(char* data, uint32_t size)
     loader.Unlink(data, size);
 }
 
-// A blob of a few waypoints, fixed up once, for the text reader.
+// A blob of a few waypoints in game memory, fixed up once, for the text
+// reader.
 Navigation* TextTarget()
 {
-    static std::vector<uint8_t>* blob = [] {
+    static Navigation* nav = [] {
         NavModel m;
         m.lap = 100.0f;
         for (const char* name : {"waypoint_0_0", "waypoint_0_1", "Waypoint_1_7"}) {
@@ -89,14 +90,17 @@ Navigation* TextTarget()
             wp.name = name;
             m.waypoints.push_back(wp);
         }
-        auto* bytes = new std::vector<uint8_t>(WriteNavBlob(m));
+        const std::vector<uint8_t> blob = WriteNavBlob(m);
+        const auto size = static_cast<uint32_t>(blob.size());
+        auto* data = static_cast<char*>(mem::memalign(64, size));
+        std::memcpy(data, blob.data(), size);
         static const NavigationDataLoader loader;
-        loader.Link(reinterpret_cast<char*>(bytes->data()), static_cast<uint32_t>(bytes->size()), nullptr, 0);
-        reinterpret_cast<Navigation*>(bytes->data())->FixupPointers();
-        loader.Unlink(reinterpret_cast<char*>(bytes->data()), static_cast<uint32_t>(bytes->size()));
-        return bytes;
+        loader.Link(data, size, nullptr, 0);
+        reinterpret_cast<Navigation*>(data)->FixupPointers();
+        loader.Unlink(data, size);
+        return reinterpret_cast<Navigation*>(data);
     }();
-    return reinterpret_cast<Navigation*>(blob->data());
+    return nav;
 }
 
 } // namespace
