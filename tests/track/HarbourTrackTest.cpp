@@ -45,6 +45,19 @@ protected:
         ResourceManager::Destroy();
     }
 
+    // The track file loaded and linked, its blob fixed up.
+    Navigation* Load()
+    {
+        ResourceManager& rm = *ResourceManager::s_pResourceManager;
+        rm.LoadViffResource("Tracks/harbour.zif");
+        EXPECT_NE(rm.GetResource("Tracks/harbour.zif", 0), nullptr);
+        Navigation* blob = g_navigationDataManager.Find("track.NavData");
+        if (blob != nullptr)
+            blob->FixupPointers();
+        EXPECT_EQ(Navigation::s_pNavigation, blob);
+        return blob;
+    }
+
     std::vector<uint8_t> m_file;
     TestDisc m_disc;
 };
@@ -61,14 +74,8 @@ TEST_F(HarbourTrackTest, TheToolListsTheTracksNavigationBlob)
 
 TEST_F(HarbourTrackTest, LoadsThroughTheResourceManagerAndItsRacingLineMakesALap)
 {
-    ResourceManager& rm = *ResourceManager::s_pResourceManager;
-    rm.LoadViffResource("Tracks/harbour.zif");
-    ASSERT_NE(rm.GetResource("Tracks/harbour.zif", 0), nullptr);
-    Navigation* blob = g_navigationDataManager.Find("track.NavData");
-    ASSERT_NE(blob, nullptr);
-    blob->FixupPointers();
-    Navigation* nav = Navigation::s_pNavigation;
-    ASSERT_EQ(nav, blob);
+    Navigation* nav = Load();
+    ASSERT_NE(nav, nullptr);
 
     TrackSetup setup(Hash("harbour_easy"));
     setup.SetTrackName("harbour_easy");
@@ -96,18 +103,15 @@ TEST_F(HarbourTrackTest, LoadsThroughTheResourceManagerAndItsRacingLineMakesALap
     EXPECT_NEAR(length, line.m_fTotalLength, 0.01f);
     EXPECT_GT(last, nav->m_fTotalTrackDist - 30.0f);
 
-    rm.UnloadResource("Tracks/harbour.zif");
+    ResourceManager::s_pResourceManager->UnloadResource("Tracks/harbour.zif");
     EXPECT_EQ(g_navigationDataManager.Find("track.NavData"), nullptr);
 }
 
 TEST_F(HarbourTrackTest, AMissingTargetSpeedFileLeavesTheSpeedsAlone)
 {
     ResourceManager& rm = *ResourceManager::s_pResourceManager;
-    rm.LoadViffResource("Tracks/harbour.zif");
-    ASSERT_NE(rm.GetResource("Tracks/harbour.zif", 0), nullptr);
-    Navigation* nav = g_navigationDataManager.Find("track.NavData");
+    Navigation* nav = Load();
     ASSERT_NE(nav, nullptr);
-    nav->FixupPointers();
     nav->m_aWaypoints.get()[3].m_fTargetSpeed = 0.5f;
     TrackSetup setup(Hash("harbour_hard"));
     setup.SetTrackName("harbour_hard");
