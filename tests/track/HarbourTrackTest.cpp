@@ -13,6 +13,7 @@
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
 #include "resources/TrackSetup.h"
+#include "track/NavRacingLineTracker.h"
 #include "track/TrackChunkHandlers.h"
 
 namespace {
@@ -105,6 +106,67 @@ TEST_F(HarbourTrackTest, LoadsThroughTheResourceManagerAndItsRacingLineMakesALap
 
     ResourceManager::s_pResourceManager->UnloadResource("Tracks/harbour.zif");
     EXPECT_EQ(g_navigationDataManager.Find("track.NavData"), nullptr);
+}
+
+// Three laps along the centre line in steps of about 2 m, with an excursion
+// off the side of the bridge on the second: track distance rises except
+// where a lap ends, and the kart is put back past the hump, where
+// respotting is allowed.
+TEST_F(HarbourTrackTest, ATrackerFollowsThreeLapsAndRespotsAfterLeavingTheBridge)
+{
+    Navigation* nav = Load();
+    ASSERT_NE(nav, nullptr);
+    const uint32_t n = nav->m_uiWaypoints;
+    auto centre = [nav, n](uint32_t i) { return nav->m_aWaypoints.get()[i % n].m_vPos.Get(); };
+    auto tracker = std::make_unique<NavRacingLineTracker>();
+    tracker->m_iSearchLimit = 20;
+
+    float last = -1.0f;
+    int wraps = 0, steps = 0;
+    bool respotted = false;
+    for (uint32_t i = 0; i <= 3 * n; ++i) { // into a fourth lap, past the third wrap
+        const KoVector3 a = centre(i), b = centre(i + 1);
+        const int parts = static_cast<int>((b - a).GetLength().v / 2.0f) + 1;
+        for (int k = 1; k <= parts; ++k) {
+            KoVector3 pos = a + (b - a) * KoFloatInVec(static_cast<float>(k) / static_cast<float>(parts));
+            const bool excursion = i == n + 23 && k == parts / 2;
+            if (excursion) {
+                KoVector3 side;
+                tracker->m_locationCurrent.GetTrackSide(&side);
+                pos += side * KoFloatInVec(12.0f); // off the 10 m bridge
+            }
+            tracker->UpdatePosition(pos);
+            ++steps;
+            ASSERT_NE(tracker->m_locationCurrent.m_pRacingLine, nullptr) << "step " << steps;
+            const float dist = tracker->GetTrackDist();
+            if (dist < last) {
+                EXPECT_GT(last - dist, nav->m_fTotalTrackDist * 0.5f) << "step " << steps;
+                ++wraps;
+            }
+            last = dist;
+            if (!excursion) {
+                EXPECT_TRUE(tracker->IsOnTrack()) << "step " << steps;
+                continue;
+            }
+            EXPECT_FALSE(tracker->IsOnTrack());
+            EXPECT_EQ(tracker->m_locationLastSafe.GetWaypoint(), nav->FindWaypoint(0, 23));
+            EXPECT_TRUE(tracker->m_bRespotForwards) << "no respotting on the hump";
+            KoVector3 spot, dir, up;
+            float speed = 0.0f;
+            ASSERT_TRUE(tracker->GetRespotPosition(&spot, &dir, &up, &speed));
+            ExpectNear(spot, centre(25) + KoVector3(0.0f, 1.0f, 0.0f), 0.01f);
+            tracker->UpdatePosition(spot - up);
+            EXPECT_TRUE(tracker->IsOnTrack());
+            EXPECT_NEAR(tracker->GetTrackDist(), nav->FindWaypoint(0, 25)->m_fTrackDist, 0.01f);
+            i = n + 24; // carry on from the respot
+            respotted = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(respotted);
+    EXPECT_EQ(wraps, 3);
+    tracker.reset();
+    ResourceManager::s_pResourceManager->UnloadResource("Tracks/harbour.zif");
 }
 
 TEST_F(HarbourTrackTest, AMissingTargetSpeedFileLeavesTheSpeedsAlone)
