@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/ConsoleArithmetic.h"
 #include "foundation/curves/SplineCatmullRom.h"
+#include "platform/ConsoleArithmetic.h"
 #include "track/NavData.h"
 
 namespace Viff::NavData {
