@@ -22,16 +22,6 @@ const char* const VrnScriptVM::m_sTypeStrings[SCVT_NUM_TYPES + 1] = {
     "null", "float", "int", "uint", "funcptr", "string", "string", "unknown",
 };
 
-int32_t ScriptFloatToInt(float f)
-{
-    return f != f ? std::numeric_limits<int32_t>::min() : FloatToS32(f);
-}
-
-uint32_t ScriptFloatToUInt(float f)
-{
-    return f != f ? std::numeric_limits<uint32_t>::max() : FloatToU32(f);
-}
-
 namespace {
 
 // Arrays and maps hold their fixed numbers from the start, whatever order
@@ -108,14 +98,14 @@ const char* VrnScriptVM::GetTypeName(VrnScriptVarType type)
 
 void VrnScriptVM::IncRefString(VMStackElement data)
 {
-    VMRefString* s = VMRefString::FromText(data.vals.get());
+    VMRefString* s = VMRefString::FromText(static_cast<const char*>(data.GetPointer()));
     if (s->m_refCount != kRefCountStuck)
         ++s->m_refCount;
 }
 
 void VrnScriptVM::DecRefString(VMStackElement data)
 {
-    VMRefString* s = VMRefString::FromText(data.vals.get());
+    VMRefString* s = VMRefString::FromText(static_cast<const char*>(data.GetPointer()));
     if (s->m_refCount == kRefCountStuck)
         return;
     if (--s->m_refCount == 0)

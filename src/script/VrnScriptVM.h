@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
+#include "foundation/ConsoleArithmetic.h"
 #include "platform/ArenaPtr.h"
+#include "platform/HostArena.h"
 
 // The script virtual machine: values, stack, operators, globals and the
 // interpreter. Every value is a 32-bit payload plus a type tag; a payload that
@@ -12,6 +15,16 @@
 
 class VrnScriptVM_TypeHandler;
 struct VrnScriptVM_ScriptBinaryHeader;
+
+// The memory a script value's payload names. Payloads are arena addresses
+// that the VM made from live pointers or checked in a loaded image; the
+// arena never moves once made, so its base is read once and the conversion
+// stays inline on the interpreter's paths.
+inline void* ScriptArenaPointer(uint32_t address)
+{
+    static uint8_t* const base = host_arena::Base();
+    return address == 0 ? nullptr : base + address;
+}
 
 enum VrnScriptVarType : uint32_t {
     SCVT_NULL = 0,
@@ -86,7 +99,7 @@ public:
 
         constexpr VMStackElement() : valu(0) {}
 
-        void* GetPointer() const { return FromArenaAddress(valu); }
+        void* GetPointer() const { return ScriptArenaPointer(valu); }
         void SetPointer(const void* p) { valu = ToArenaAddress(p); }
     };
     static_assert(sizeof(VMStackElement) == 4);
@@ -332,6 +345,13 @@ public:
     // its count untouched when present.
     static VMValue* FindOrCreateGlobalVariable(uint32_t hash);
 
+    // Sees each instruction's opcode byte before it runs, for tests and
+    // tools. While a hook is set the VM runs instruction by instruction on
+    // its general paths (every operator through the routine tables); without
+    // one, the loop takes its fast paths and pays nothing for the hook.
+    using InstructionHook = void (*)(VrnScriptVM* vm, uint8_t opcode);
+    InstructionHook m_pInstructionHook = nullptr;
+
     uint16_t GetStackPointer() const { return m_sp; }
     VrnScriptVarType GetStackType(int slot) const { return static_cast<VrnScriptVarType>(m_pTypeStack[slot]); }
     VMStackElement GetStackData(int slot) const { return m_pStack[slot]; }
@@ -379,6 +399,8 @@ private:
     bool GrowAndPush(VMStackElement data, VrnScriptVarType type);
     void ReportEmptyPop();
     int Interpret(VMValue& result, VrnScriptVarType wanted);
+    int RunFast(VMValue& result, VrnScriptVarType wanted);
+    int Step(VMValue& result, VrnScriptVarType wanted);
     int EnterFrame(VMValue& result, VrnScriptVarType wanted, int32_t offset, uint16_t frame);
     bool PushFrameWord(int32_t v);
     bool FrameWord(int slot, int32_t* v) const;
@@ -425,8 +447,14 @@ VrnScriptVM::VMValue VMPopString(VrnScriptVM* vm);
 
 // Float to integer as the script language converts: truncation toward zero,
 // saturating at the limits; NaN gives INT_MIN, and for unsigned the maximum.
-int32_t ScriptFloatToInt(float f);
-uint32_t ScriptFloatToUInt(float f);
+inline int32_t ScriptFloatToInt(float f)
+{
+    return f != f ? std::numeric_limits<int32_t>::min() : FloatToS32(f);
+}
+inline uint32_t ScriptFloatToUInt(float f)
+{
+    return f != f ? std::numeric_limits<uint32_t>::max() : FloatToU32(f);
+}
 
 template <typename T>
 [[gnu::always_inline]] inline T VrnScriptVM::NumberOf(VMStackElement data, VrnScriptVarType type)
