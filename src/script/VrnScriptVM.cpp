@@ -96,20 +96,9 @@ const char* VrnScriptVM::GetTypeName(VrnScriptVarType type)
     return type <= SCVT_UNKNOWN ? m_sTypeStrings[type] : m_sTypeStrings[SCVT_UNKNOWN];
 }
 
-void VrnScriptVM::IncRefString(VMStackElement data)
+void VrnScriptVM::FreeString(VMRefString* s)
 {
-    VMRefString* s = VMRefString::FromText(static_cast<const char*>(data.GetPointer()));
-    if (s->m_refCount != kRefCountStuck)
-        ++s->m_refCount;
-}
-
-void VrnScriptVM::DecRefString(VMStackElement data)
-{
-    VMRefString* s = VMRefString::FromText(static_cast<const char*>(data.GetPointer()));
-    if (s->m_refCount == kRefCountStuck)
-        return;
-    if (--s->m_refCount == 0)
-        VrnScriptFree(s);
+    VrnScriptFree(s);
 }
 
 void VrnScriptVM::HandlerIncRef(VMStackElement data, VrnScriptVarType type)

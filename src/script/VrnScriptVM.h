@@ -219,17 +219,27 @@ public:
     // Reference rules shared by every holder of a value.
     static void HandleIncRef(VMStackElement data, VrnScriptVarType type)
     {
-        if (type == SCVT_STRING)
-            IncRefString(data);
-        else if (type >= SCVT_SARRAY)
+        if (type == SCVT_STRING) {
+            VMRefString* s = StringOf(data);
+            if (s->m_refCount != kRefCountStuck)
+                ++s->m_refCount;
+        } else if (type >= SCVT_SARRAY) {
             HandlerIncRef(data, type);
+        }
     }
     static void HandleDecRef(VMStackElement data, VrnScriptVarType type)
     {
-        if (type == SCVT_STRING)
-            DecRefString(data);
-        else if (type >= SCVT_SARRAY)
+        if (type == SCVT_STRING) {
+            VMRefString* s = StringOf(data);
+            if (s->m_refCount != kRefCountStuck && --s->m_refCount == 0)
+                FreeString(s);
+        } else if (type >= SCVT_SARRAY) {
             HandlerDecRef(data, type);
+        }
+    }
+    static VMRefString* StringOf(VMStackElement data)
+    {
+        return VMRefString::FromText(static_cast<const char*>(data.GetPointer()));
     }
 
     // A new counted string holding a copy of the text, count 0; null when the
@@ -385,8 +395,7 @@ private:
     static VrnScriptVM_TypeHandler** const ms_typeHandlers; // kNumTypeHandlerSlots entries
     static int ms_nextTypeHandlerIndex;
 
-    static void IncRefString(VMStackElement data);
-    static void DecRefString(VMStackElement data);
+    static void FreeString(VMRefString* s);
     static void HandlerIncRef(VMStackElement data, VrnScriptVarType type);
     static void HandlerDecRef(VMStackElement data, VrnScriptVarType type);
 

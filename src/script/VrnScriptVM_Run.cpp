@@ -34,6 +34,7 @@
 #include "script/VrnScriptByteCode.h"
 #include "script/VrnScriptVM.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
+#include "script/VrnScriptVMMapTypeHandler.h"
 #include "script/VrnScriptVMText.h"
 #include "script/VrnScriptVM_Operators.h"
 #include "script/VrnScriptVM_TypeHandler.h"
@@ -45,6 +46,7 @@ namespace {
 
 // The tag of the frame's header words: no instruction can produce it.
 constexpr VrnScriptVarType kFrameWordType = SCVT_UNKNOWN;
+constexpr uint16_t kRefCountStuck = VrnScriptVM::kRefCountStuck;
 
 const uint8_t* CodeStart(const VrnScriptVM_ScriptBinaryHeader* h)
 {
@@ -623,6 +625,18 @@ VMStackElement WordElement(uint32_t v)
     return e;
 }
 
+// The reference count of a counted string, an array or a map; null for
+// every other type. Arrays and maps keep theirs at the same place.
+static_assert(offsetof(VrnScriptVMArrayData, refCount) == offsetof(VrnScriptVMMapData, refCount));
+uint16_t* InlineCount(VMStackElement data, uint8_t type, uint8_t* arena)
+{
+    if (type == SCVT_STRING)
+        return reinterpret_cast<uint16_t*>(arena + data.valu) - 1; // the count just before the text
+    if (type == SCVT_SARRAY || type == SCVT_MAP)
+        return &reinterpret_cast<VrnScriptVMArrayData*>(arena + data.valu)->refCount;
+    return nullptr;
+}
+
 // Whether local n (1 is the top, slot sp - n) is on the stack.
 bool IsLocal(ptrdiff_t n, ptrdiff_t sp)
 {
@@ -661,6 +675,8 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
     const auto* const fileNames = reinterpret_cast<const uint32_t*>(image + m_pScript->filenameListOffset);
     const int scriptVariables = m_pScript->stackResetOffset;
     const uint32_t codeAddress = ToArenaAddress(code);
+    // The arena's base, for payloads turned into pointers without a call.
+    uint8_t* const arena = const_cast<uint8_t*>(code) - codeAddress;
 
     // The machine's state in locals; Step and every call that may look at the
     // VM see it through VRN_SAVE and hand it back through VRN_LOAD. `end` is
@@ -692,21 +708,40 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         end = m_stackFailed ? code : code + m_pScript->scriptBinSize;    \
     } while (0)
 
-    // Reference counting calls out only for counted strings and native
-    // values; the state goes to the members around such a call, so that no
-    // local has to survive it and all of them fit in registers.
-#define VRN_COUNTED_CALL(call, data, type)                                     \
-    do {                                                                       \
-        const VMStackElement data_ = (data);                                   \
-        const uint8_t type_ = (type);                                          \
-        if (type_ >= SCVT_STRING && type_ != SCVT_CONSTSTRING) [[unlikely]] { \
-            VRN_SAVE();                                                        \
-            call(data_, static_cast<VrnScriptVarType>(type_));                 \
-            VRN_LOAD();                                                        \
-        }                                                                      \
+    // Counted strings, arrays and maps are counted inline; only a release
+    // that frees, and the counts of the game's native types, call out. The
+    // state goes to the members around such a call, so that no local has to
+    // survive it and all of them fit in registers.
+#define VRN_INC_REF(data, type)                                                 \
+    do {                                                                        \
+        const VMStackElement data_ = (data);                                    \
+        const uint8_t type_ = (type);                                           \
+        if (type_ >= SCVT_STRING && type_ != SCVT_CONSTSTRING) [[unlikely]] {  \
+            if (uint16_t* count_ = InlineCount(data_, type_, arena)) {                 \
+                if (*count_ != kRefCountStuck)                                  \
+                    ++*count_;                                                  \
+            } else {                                                            \
+                VRN_SAVE();                                                     \
+                HandleIncRef(data_, static_cast<VrnScriptVarType>(type_));      \
+                VRN_LOAD();                                                     \
+            }                                                                   \
+        }                                                                       \
     } while (0)
-#define VRN_INC_REF(data, type) VRN_COUNTED_CALL(HandleIncRef, data, type)
-#define VRN_DEC_REF(data, type) VRN_COUNTED_CALL(HandleDecRef, data, type)
+#define VRN_DEC_REF(data, type)                                                 \
+    do {                                                                        \
+        const VMStackElement data_ = (data);                                    \
+        const uint8_t type_ = (type);                                           \
+        if (type_ >= SCVT_STRING && type_ != SCVT_CONSTSTRING) [[unlikely]] {  \
+            uint16_t* count_ = InlineCount(data_, type_, arena);                       \
+            if (count_ != nullptr && *count_ > 1 && *count_ != kRefCountStuck) { \
+                --*count_;                                                      \
+            } else {                                                            \
+                VRN_SAVE();                                                     \
+                HandleDecRef(data_, static_cast<VrnScriptVarType>(type_));      \
+                VRN_LOAD();                                                     \
+            }                                                                   \
+        }                                                                       \
+    } while (0)
 
     // Whether n values can be pushed without growing the stack (one slot
     // always stays free above the top); growth is Step's.
@@ -728,30 +763,42 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
     do {                                             \
         const ptrdiff_t from_ = (slot);              \
         const VMStackElement copy_ = stack[from_];   \
-        uint8_t copyType_ = types[from_];            \
-        if (copyType_ >= SCVT_STRING) [[unlikely]] { \
-            if (copyType_ == kFrameWordType)         \
-                copyType_ = SCVT_INT;                \
-            else                                     \
-                VRN_INC_REF(copy_, copyType_);       \
-        }                                            \
-        VRN_PUSH(copy_, copyType_);                  \
-    } while (0)
-#define VRN_RELEASE_TOP(n)                           \
-    do {                                             \
-        for (ptrdiff_t left_ = (n); left_ > 0; --left_) { \
-            --sp;                                    \
-            VRN_DEC_REF(stack[sp], types[sp]);       \
+        const uint8_t copyType_ = types[from_];      \
+        if (copyType_ < SCVT_STRING) [[likely]] {    \
+            VRN_PUSH(copy_, copyType_);              \
+        } else if (copyType_ == kFrameWordType) {    \
+            VRN_PUSH(copy_, SCVT_INT);               \
+        } else {                                     \
+            VRN_PUSH(copy_, copyType_);              \
+            VRN_INC_REF(copy_, copyType_);           \
         }                                            \
     } while (0)
-    // Moves the top value into a slot, releasing what was there.
+    // Releases the top n slots: their values need nothing unless one is
+    // counted, and then the general release runs.
+#define VRN_RELEASE_TOP(n)                                                    \
+    do {                                                                      \
+        const ptrdiff_t bottom_ = sp - (n);                                   \
+        bool counted_ = false;                                                \
+        for (ptrdiff_t i_ = bottom_; i_ < sp; ++i_)                           \
+            counted_ |= types[i_] >= SCVT_STRING && types[i_] != SCVT_CONSTSTRING && types[i_] != kFrameWordType; \
+        if (counted_) [[unlikely]] {                                          \
+            VRN_SAVE();                                                       \
+            ReleaseTopSlots(static_cast<int>(sp - bottom_));                  \
+            VRN_LOAD();                                                       \
+        } else {                                                              \
+            sp = bottom_;                                                     \
+        }                                                                     \
+    } while (0)
+    // Moves the top value into a slot, then releases what was there.
 #define VRN_MOVE_TOP_TO(slot)                        \
     do {                                             \
         const ptrdiff_t to_ = (slot);                \
+        const VMStackElement old_ = stack[to_];      \
+        const uint8_t oldType_ = types[to_];         \
         --sp;                                        \
-        VRN_DEC_REF(stack[to_], types[to_]);         \
         stack[to_] = stack[sp];                      \
         types[to_] = types[sp];                      \
+        VRN_DEC_REF(old_, oldType_);                 \
     } while (0)
 #define VRN_PUSH_PARAM(n)                                                          \
     do {                                                                           \
@@ -783,10 +830,12 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         VRN_PUSH(IntElement(static_cast<int32_t>(pc - code)), kFrameWordType); \
         VRN_PUSH(IntElement(static_cast<int32_t>(fp)), kFrameWordType);    \
         fp = sp - 3 - arguments_;                                          \
-        VRN_DEC_REF(stack[fp], types[fp]);                                 \
+        const VMStackElement result_ = stack[fp];                          \
+        const uint8_t resultType_ = types[fp];                             \
         stack[fp].vali = arguments_;                                       \
         types[fp] = kFrameWordType;                                        \
         pc = code + target_;                                               \
+        VRN_DEC_REF(result_, resultType_);                                 \
     } while (0)
     // A conditional jump on a number or null, taken when its truth is
     // `when`; strings and native values are Step's.
@@ -1160,11 +1209,14 @@ dispatch:
         const int32_t link = stack[words + 1].vali;
         if (position <= 0 || position >= end - code || link < 0 || link >= fp)
             goto step;
-        --sp;
-        const VMStackElement value = stack[sp];
-        const uint8_t valueType = types[sp];
-        VRN_RELEASE_TOP(sp - fp);
-        VRN_PUSH(value, valueType); // into the caller's result slot
+        // The frame's slots below the returned value; Step releases them
+        // when one is counted.
+        for (ptrdiff_t i = fp; i < sp - 1; ++i)
+            if (types[i] >= SCVT_STRING && types[i] != SCVT_CONSTSTRING && types[i] != kFrameWordType)
+                goto step;
+        stack[fp] = stack[sp - 1]; // into the caller's result slot
+        types[fp] = types[sp - 1];
+        sp = fp + 1;
         fp = link;
         pc = code + position;
         VRN_NEXT();
@@ -1174,12 +1226,12 @@ dispatch:
             goto step;
         const uint8_t containerType = types[sp - 2];
         if (containerType == SCVT_SARRAY && types[sp - 1] == SCVT_INT) {
-            const auto* a = static_cast<const VrnScriptVMArrayData*>(stack[sp - 2].GetPointer());
+            const auto* a = reinterpret_cast<const VrnScriptVMArrayData*>(arena + stack[sp - 2].valu);
             const int32_t i = stack[sp - 1].vali;
             VMStackElement data;
             uint8_t type = SCVT_NULL;
             if (i >= 0 && i < a->size) {
-                const VMValue& e = static_cast<const VMValue*>(ScriptArenaPointer(a->pData.Address()))[i];
+                const VMValue& e = reinterpret_cast<const VMValue*>(arena + a->pData.Address())[i];
                 data = e.m_data;
                 type = static_cast<uint8_t>(e.m_type);
                 VRN_INC_REF(data, type);
