@@ -1269,6 +1269,25 @@ dispatch:
         if (pc[0] != 1 || !IsLocal(n, sp) || sp < 2 || types[sp - n] < SCVT_SARRAY)
             goto step;
         const ptrdiff_t slot = sp - n;
+        if (types[slot] == SCVT_SARRAY && types[sp - 1] == SCVT_INT) {
+            // A store inside the array's storage: the value's reference
+            // moves from the stack into the element.
+            auto* a = reinterpret_cast<VrnScriptVMArrayData*>(arena + stack[slot].valu);
+            const int32_t i = stack[sp - 1].vali;
+            if (a->refCount != kRefCountStuck && i >= 0 && i < a->capacity) {
+                VMValue& e = reinterpret_cast<VMValue*>(arena + a->pData.Address())[i];
+                if (i >= a->size)
+                    a->size = i + 1; // the elements between are null already
+                const VMStackElement old = e.m_data;
+                const uint8_t oldType = static_cast<uint8_t>(e.m_type);
+                e.m_data = stack[sp - 2];
+                e.m_type = static_cast<VrnScriptVarType>(types[sp - 2]);
+                sp -= 2;
+                pc += 3;
+                VRN_DEC_REF(old, oldType);
+                VRN_NEXT();
+            }
+        }
         const VrnScriptVM_TypeHandler* h = GetTypeHandler(types[slot]);
         if (h == nullptr)
             goto step;
