@@ -286,6 +286,8 @@ void CheckPrograms()
 // Keeps the best CPU time per run of every case as the console shows them.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
