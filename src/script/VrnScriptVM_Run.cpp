@@ -937,8 +937,7 @@ dispatch:
     VRN_CASE(BC_PUSH_INT) {
         if (!VRN_ROOM(1))
             goto step;
-        pc += 4;
-        VRN_PUSH(WordElement(LoadBE32(pc - 4)), SCVT_INT);
+        VRN_PUSH_WORD(SCVT_INT);
         VRN_NEXT();
     }
     VRN_CASE(BC_PUSH_UINT) {
@@ -950,8 +949,7 @@ dispatch:
     VRN_CASE(BC_PUSH_FLOAT) {
         if (!VRN_ROOM(1))
             goto step;
-        pc += 4;
-        VRN_PUSH(WordElement(LoadBE32(pc - 4)), SCVT_FLOAT);
+        VRN_PUSH_WORD(SCVT_FLOAT);
         VRN_NEXT();
     }
     VRN_CASE(BC_PUSH_FUNCPTR) {
@@ -969,8 +967,8 @@ dispatch:
     VRN_CASE(BC_PUSH_INT_S) {
         if (!VRN_ROOM(1))
             goto step;
+        VRN_PUSH(IntElement(static_cast<int16_t>(LoadBE16(pc))), SCVT_INT);
         pc += 2;
-        VRN_PUSH(IntElement(static_cast<int16_t>(LoadBE16(pc - 2))), SCVT_INT);
         VRN_NEXT();
     }
     VRN_CASE(BC_PUSH_INT_UC) {
@@ -988,8 +986,8 @@ dispatch:
     VRN_CASE(BC_PUSH_INT_US) {
         if (!VRN_ROOM(1))
             goto step;
+        VRN_PUSH(WordElement(LoadBE16(pc)), SCVT_INT);
         pc += 2;
-        VRN_PUSH(WordElement(LoadBE16(pc - 2)), SCVT_INT);
         VRN_NEXT();
     }
     VRN_CASE(BC_PUSH_UINT_S) {
