@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -542,6 +543,48 @@ TEST(ScriptRun, AStackThatCannotGrowStopsTheScript)
     EXPECT_TRUE(s.vm.Printed("cannot grow"));
     EXPECT_EQ(s.vm.m_yielded, VrnScriptVM::YT_STOP);
     EXPECT_EQ(s.vm.TickScript(result, SCVT_INT), 0);
+}
+
+// A VM whose stack cannot grow past four slots.
+class FourSlotVM : public TestVM {
+public:
+    void* Alloc(uint32_t size, const char* tag) override
+    {
+        return tag != nullptr && std::strcmp(tag, "Stack") == 0 && size > 4 * sizeof(VMStackElement)
+                   ? nullptr
+                   : TestVM::Alloc(size, tag);
+    }
+};
+
+const char* const kCallsAtTheBottom = Src(R"(
+.stack 4
+.function direct
+    CALL_SCRIPT_FUNCTION 2 callee  ; the entry frame's words stand in for the result and arguments
+    END
+.function through_value
+    CALL_FUNCTION_PTR 1
+    END
+callee:
+    PUSH_NULL
+    RETURN_SCRIPT_FUNCTION
+)");
+
+// A call whose frame words cannot be pushed builds no frame: the script
+// stops, and nothing is written below the stack's first slot.
+TEST(ScriptRun, ACallWithoutRoomForItsFrameStopsTheScript)
+{
+    for (const char* function : {"direct", "through_value"}) {
+        ScriptImage image(VrnScriptAssemble(kCallsAtTheBottom).image);
+        ASSERT_TRUE(image.Relocate());
+        FourSlotVM vm;
+        ASSERT_TRUE(vm.RegisterScript(image.Header()));
+        VMValue result;
+        EXPECT_EQ(vm.CallFunction(result, SCVT_INT, vm.GetFunctionOffset(function)), 0) << function;
+        EXPECT_EQ(vm.m_yielded, VrnScriptVM::YT_STOP) << function;
+        EXPECT_TRUE(vm.Printed("script stopped: the stack cannot grow")) << function;
+        EXPECT_EQ(vm.GetStackPointer(), 3) << function; // the entry frame, untouched
+        EXPECT_EQ(vm.DebugGetFramePointer(), 0) << function;
+    }
 }
 
 TEST(ScriptAssembler, EveryTestScriptSurvivesTheDisassembler)
