@@ -32,7 +32,8 @@ public:
 
     std::string Program()
     {
-        m_text = ".vars 2\n.stack " + std::to_string(kGranularities[Pick(3)]) + "\n";
+        // Unchecked: some reads and stores miss the locals on purpose.
+        m_text = ".unchecked\n.vars 2\n.stack " + std::to_string(kGranularities[Pick(3)]) + "\n";
         for (int i = 0; i < kLocals; ++i)
             Value();
         m_depth = 0; // those are the locals
@@ -55,13 +56,11 @@ private:
 
     static constexpr const char* kHelpers = R"(
 .function sum
-sum:
     PUSH_PARAM_CO 1
     PUSH_PARAM_SO 2
     OPID_PLUS
     RETURN_SCRIPT_FUNCTION_DBG
 .function fib
-fib:
     PUSH_PARAM_CO 1
     PUSH_INT_C 2
     OPID_LT
@@ -82,7 +81,6 @@ recurse:
     OPID_PLUS
     RETURN_SCRIPT_FUNCTION
 .function tagged
-tagged:
     RESERVE_LOCAL
     PUSH_PARAM_CO 1
     CREATE_STRING "#"
