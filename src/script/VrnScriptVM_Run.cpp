@@ -611,6 +611,26 @@ private:
     VMValue m_value;
 };
 
+// Element `key` of a collection through its handler: data and type receive
+// the element with its reference, or null.
+void ElementOf(const VrnScriptVM_TypeHandler* h, VMStackElement collection, VMStackElement key, uint8_t keyType,
+               VMStackElement* data, uint8_t* type)
+{
+    VMValue element;
+    h->GetCollectionElement(collection, *SlotView(key, keyType), &element);
+    *data = element.m_data;
+    *type = static_cast<uint8_t>(element.m_type);
+    element.Forget();
+}
+
+// Stores a value under a key of a collection through its handler; the
+// stack slots keep their references.
+void StoreElement(const VrnScriptVM_TypeHandler* h, VMStackElement collection, VMStackElement key, uint8_t keyType,
+                  VMStackElement value, uint8_t valueType)
+{
+    h->SetCollectionElement(collection, *SlotView(key, keyType), *SlotView(value, valueType));
+}
+
 VMStackElement IntElement(int32_t v)
 {
     VMStackElement e;
@@ -707,6 +727,13 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         types = m_pTypeStack;                                            \
         end = m_stackFailed ? code : code + m_pScript->scriptBinSize;    \
     } while (0)
+    // A call that may look at the VM, or change its stack.
+#define VRN_CALL_OUT(call) \
+    do {                   \
+        VRN_SAVE();        \
+        call;              \
+        VRN_LOAD();        \
+    } while (0)
 
     // Counted strings, arrays and maps are counted inline; only a release
     // that frees, and the counts of the game's native types, call out. The
@@ -717,13 +744,11 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         const VMStackElement data_ = (data);                                    \
         const uint8_t type_ = (type);                                           \
         if (type_ >= SCVT_STRING && type_ != SCVT_CONSTSTRING) [[unlikely]] {  \
-            if (uint16_t* count_ = InlineCount(data_, type_, arena)) {                 \
+            if (uint16_t* count_ = InlineCount(data_, type_, arena)) {          \
                 if (*count_ != kRefCountStuck)                                  \
                     ++*count_;                                                  \
             } else {                                                            \
-                VRN_SAVE();                                                     \
-                HandleIncRef(data_, static_cast<VrnScriptVarType>(type_));      \
-                VRN_LOAD();                                                     \
+                VRN_CALL_OUT(HandleIncRef(data_, static_cast<VrnScriptVarType>(type_))); \
             }                                                                   \
         }                                                                       \
     } while (0)
@@ -732,13 +757,11 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         const VMStackElement data_ = (data);                                    \
         const uint8_t type_ = (type);                                           \
         if (type_ >= SCVT_STRING && type_ != SCVT_CONSTSTRING) [[unlikely]] {  \
-            uint16_t* count_ = InlineCount(data_, type_, arena);                       \
+            uint16_t* count_ = InlineCount(data_, type_, arena);                \
             if (count_ != nullptr && *count_ > 1 && *count_ != kRefCountStuck) { \
                 --*count_;                                                      \
             } else {                                                            \
-                VRN_SAVE();                                                     \
-                HandleDecRef(data_, static_cast<VrnScriptVarType>(type_));      \
-                VRN_LOAD();                                                     \
+                VRN_CALL_OUT(HandleDecRef(data_, static_cast<VrnScriptVarType>(type_))); \
             }                                                                   \
         }                                                                       \
     } while (0)
@@ -751,12 +774,6 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         stack[sp] = (data);    \
         types[sp] = (type);    \
         ++sp;                  \
-    } while (0)
-    // A 32-bit immediate of the given type.
-#define VRN_PUSH_WORD(type)                      \
-    do {                                         \
-        VRN_PUSH(WordElement(LoadBE32(pc)), (type)); \
-        pc += 4;                                 \
     } while (0)
     // A copy of a slot; a frame word reads as the integer it holds.
 #define VRN_PUSH_COPY(slot)                          \
@@ -782,9 +799,7 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         for (ptrdiff_t i_ = bottom_; i_ < sp; ++i_)                           \
             counted_ |= types[i_] >= SCVT_STRING && types[i_] != SCVT_CONSTSTRING && types[i_] != kFrameWordType; \
         if (counted_) [[unlikely]] {                                          \
-            VRN_SAVE();                                                       \
-            ReleaseTopSlots(static_cast<int>(sp - bottom_));                  \
-            VRN_LOAD();                                                       \
+            VRN_CALL_OUT(ReleaseTopSlots(static_cast<int>(sp - bottom_)));    \
         } else {                                                              \
             sp = bottom_;                                                     \
         }                                                                     \
@@ -934,81 +949,93 @@ dispatch:
     switch (*pc++) {
 #endif
 
-    VRN_CASE(BC_PUSH_INT) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH_WORD(SCVT_INT);
-        VRN_NEXT();
+    // Families that differ only in their operand's form and width; `read`
+    // reads the operand at pc. Each hands the instruction to Step before it
+    // moves pc.
+#define VRN_PUSH_IMMEDIATE_CASE(name, read, width, type) \
+    VRN_CASE(name) {                                    \
+        if (!VRN_ROOM(1))                               \
+            goto step;                                  \
+        VRN_PUSH(read, type);                           \
+        pc += width;                                    \
+        VRN_NEXT();                                     \
     }
-    VRN_CASE(BC_PUSH_UINT) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH_WORD(SCVT_UINT);
-        VRN_NEXT();
+#define VRN_PUSH_LOCAL_CASE(name, read, width)          \
+    VRN_CASE(name) {                                    \
+        const ptrdiff_t n = read;                       \
+        if (!IsLocal(n, sp) || !VRN_ROOM(1))            \
+            goto step;                                  \
+        pc += width;                                    \
+        VRN_PUSH_COPY(sp - n);                          \
+        VRN_NEXT();                                     \
     }
-    VRN_CASE(BC_PUSH_FLOAT) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH_WORD(SCVT_FLOAT);
-        VRN_NEXT();
+#define VRN_SET_LOCAL_CASE(name, read, width)                          \
+    VRN_CASE(name) {                                                   \
+        const ptrdiff_t n = read;                                      \
+        if (n < 2 || n > sp || types[sp - n] == kFrameWordType)        \
+            goto step;                                                 \
+        VRN_MOVE_TOP_TO(sp - n);                                       \
+        pc += width;                                                   \
+        VRN_NEXT();                                                    \
     }
-    VRN_CASE(BC_PUSH_FUNCPTR) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH_WORD(SCVT_FUNCPTR);
-        VRN_NEXT();
+#define VRN_PUSH_GLOBAL_CASE(name, read, width)                                  \
+    VRN_CASE(name) {                                                             \
+        const ptrdiff_t slot = ScriptVariable(read, sp, scriptVariables, types); \
+        if (slot < 0 || !VRN_ROOM(1))                                            \
+            goto step;                                                           \
+        pc += width;                                                             \
+        VRN_PUSH_COPY(slot);                                                     \
+        VRN_NEXT();                                                              \
     }
-    VRN_CASE(BC_PUSH_INT_C) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH(IntElement(static_cast<int8_t>(*pc++)), SCVT_INT);
-        VRN_NEXT();
+#define VRN_PUSH_PARAM_CASE(name, read, width) \
+    VRN_CASE(name) {                           \
+        if (!VRN_ROOM(1))                      \
+            goto step;                         \
+        VRN_PUSH_PARAM(read);                  \
+        pc += width;                           \
+        VRN_NEXT();                            \
     }
-    VRN_CASE(BC_PUSH_INT_S) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH(IntElement(static_cast<int16_t>(LoadBE16(pc))), SCVT_INT);
-        pc += 2;
-        VRN_NEXT();
+#define VRN_PUSH_DATA_CASE(name, read, width) \
+    VRN_CASE(name) {                          \
+        if (!VRN_ROOM(1))                     \
+            goto step;                        \
+        VRN_PUSH_DATA(read);                  \
+        pc += width;                          \
+        VRN_NEXT();                           \
     }
-    VRN_CASE(BC_PUSH_INT_UC) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH(WordElement(*pc++), SCVT_INT);
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_PUSH_UINT_C) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH(WordElement(*pc++), SCVT_UINT);
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_PUSH_INT_US) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH(WordElement(LoadBE16(pc)), SCVT_INT);
-        pc += 2;
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_PUSH_UINT_S) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH(WordElement(LoadBE16(pc)), SCVT_UINT);
-        pc += 2;
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_PUSH_NULL) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH(VMStackElement(), SCVT_NULL);
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_RESERVE_LOCAL) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH(IntElement(0), SCVT_INT);
-        VRN_NEXT();
-    }
+#define VRN_S32 static_cast<int32_t>(LoadBE32(pc))
+#define VRN_S16 static_cast<int16_t>(LoadBE16(pc))
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT, WordElement(LoadBE32(pc)), 4, SCVT_INT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_UINT, WordElement(LoadBE32(pc)), 4, SCVT_UINT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_FLOAT, WordElement(LoadBE32(pc)), 4, SCVT_FLOAT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_FUNCPTR, WordElement(LoadBE32(pc)), 4, SCVT_FUNCPTR)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_C, IntElement(static_cast<int8_t>(*pc)), 1, SCVT_INT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_S, IntElement(VRN_S16), 2, SCVT_INT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_UC, WordElement(*pc), 1, SCVT_INT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_US, WordElement(LoadBE16(pc)), 2, SCVT_INT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_UINT_C, WordElement(*pc), 1, SCVT_UINT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_UINT_S, WordElement(LoadBE16(pc)), 2, SCVT_UINT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_NULL, VMStackElement(), 0, SCVT_NULL)
+    VRN_PUSH_IMMEDIATE_CASE(BC_RESERVE_LOCAL, IntElement(0), 0, SCVT_INT)
+    VRN_PUSH_LOCAL_CASE(BC_PUSH_LOCAL, VRN_S32, 4)
+    VRN_PUSH_LOCAL_CASE(BC_PUSH_LOCAL_CO, *pc, 1)
+    VRN_PUSH_LOCAL_CASE(BC_PUSH_LOCAL_SO, VRN_S16, 2)
+    VRN_SET_LOCAL_CASE(BC_SET_LOCAL, VRN_S32, 4)
+    VRN_SET_LOCAL_CASE(BC_SET_LOCAL_CO, *pc, 1)
+    VRN_SET_LOCAL_CASE(BC_SET_LOCAL_SO, VRN_S16, 2)
+    VRN_PUSH_GLOBAL_CASE(BC_PUSH_GLOBAL, VRN_S16, 2)
+    VRN_PUSH_GLOBAL_CASE(BC_PUSH_GLOBAL_CO, *pc, 1)
+    VRN_PUSH_PARAM_CASE(BC_PUSH_PARAM, VRN_S32, 4)
+    VRN_PUSH_PARAM_CASE(BC_PUSH_PARAM_CO, *pc, 1)
+    VRN_PUSH_PARAM_CASE(BC_PUSH_PARAM_SO, VRN_S16, 2)
+    VRN_PUSH_DATA_CASE(BC_PUSH_DATAVAL, LoadBE16(pc), 2)
+    VRN_PUSH_DATA_CASE(BC_PUSH_DATAVAL_CO, *pc, 1)
+#undef VRN_PUSH_IMMEDIATE_CASE
+#undef VRN_PUSH_LOCAL_CASE
+#undef VRN_SET_LOCAL_CASE
+#undef VRN_PUSH_GLOBAL_CASE
+#undef VRN_PUSH_PARAM_CASE
+#undef VRN_PUSH_DATA_CASE
     VRN_CASE(BC_PUSH_STRING_AT) {
         if (!VRN_ROOM(1))
             goto step;
@@ -1016,112 +1043,12 @@ dispatch:
         pc += 2;
         VRN_NEXT();
     }
-    VRN_CASE(BC_PUSH_LOCAL) {
-        const ptrdiff_t n = static_cast<int32_t>(LoadBE32(pc));
-        if (!IsLocal(n, sp) || !VRN_ROOM(1))
-            goto step;
-        pc += 4;
-        VRN_PUSH_COPY(sp - n);
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_PUSH_LOCAL_CO) {
-        const ptrdiff_t n = *pc;
-        if (!IsLocal(n, sp) || !VRN_ROOM(1))
-            goto step;
-        pc += 1;
-        VRN_PUSH_COPY(sp - n);
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_PUSH_LOCAL_SO) {
-        const ptrdiff_t n = static_cast<int16_t>(LoadBE16(pc));
-        if (!IsLocal(n, sp) || !VRN_ROOM(1))
-            goto step;
-        pc += 2;
-        VRN_PUSH_COPY(sp - n);
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_PUSH_GLOBAL) {
-        const ptrdiff_t slot = ScriptVariable(static_cast<int16_t>(LoadBE16(pc)), sp, scriptVariables, types);
-        if (slot < 0 || !VRN_ROOM(1))
-            goto step;
-        pc += 2;
-        VRN_PUSH_COPY(slot);
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_PUSH_GLOBAL_CO) {
-        const ptrdiff_t slot = ScriptVariable(*pc, sp, scriptVariables, types);
-        if (slot < 0 || !VRN_ROOM(1))
-            goto step;
-        pc += 1;
-        VRN_PUSH_COPY(slot);
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_PUSH_DATAVAL) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH_DATA(LoadBE16(pc));
-        pc += 2;
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_PUSH_DATAVAL_CO) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH_DATA(*pc++);
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_PUSH_PARAM) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH_PARAM(static_cast<int32_t>(LoadBE32(pc)));
-        pc += 4;
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_PUSH_PARAM_CO) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH_PARAM(*pc++);
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_PUSH_PARAM_SO) {
-        if (!VRN_ROOM(1))
-            goto step;
-        VRN_PUSH_PARAM(static_cast<int16_t>(LoadBE16(pc)));
-        pc += 2;
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_SET_LOCAL) {
-        const ptrdiff_t n = static_cast<int32_t>(LoadBE32(pc));
-        if (n < 2 || n > sp || types[sp - n] == kFrameWordType)
-            goto step;
-        const ptrdiff_t slot = sp - n;
-        VRN_MOVE_TOP_TO(slot);
-        pc += 4;
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_SET_LOCAL_CO) {
-        const ptrdiff_t n = *pc;
-        if (n < 2 || n > sp || types[sp - n] == kFrameWordType)
-            goto step;
-        const ptrdiff_t slot = sp - n;
-        VRN_MOVE_TOP_TO(slot);
-        pc += 1;
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_SET_LOCAL_SO) {
-        const ptrdiff_t n = static_cast<int16_t>(LoadBE16(pc));
-        if (n < 2 || n > sp || types[sp - n] == kFrameWordType)
-            goto step;
-        const ptrdiff_t slot = sp - n;
-        VRN_MOVE_TOP_TO(slot);
-        pc += 2;
-        VRN_NEXT();
-    }
     VRN_CASE(BC_SET_GLOBAL) {
-        const ptrdiff_t slot = ScriptVariable(static_cast<int16_t>(LoadBE16(pc)), sp, scriptVariables, types);
+        const ptrdiff_t slot = ScriptVariable(VRN_S16, sp, scriptVariables, types);
         if (slot < 0 || slot >= sp - 1)
             goto step;
-        VRN_MOVE_TOP_TO(slot);
         pc += 2;
+        VRN_MOVE_TOP_TO(slot);
         VRN_NEXT();
     }
     VRN_CASE(BC_DO_MATH_OP) {
@@ -1152,45 +1079,36 @@ dispatch:
         pc += 2 + static_cast<int16_t>(LoadBE16(pc));
         VRN_NEXT();
     }
-    VRN_CASE(BC_POP_ONE) {
-        if (sp < 1)
-            goto step;
-        VRN_RELEASE_TOP(1);
-        VRN_NEXT();
+    // Releases a number of values given by the instruction.
+#define VRN_RELEASE_CASE(name, read, width) \
+    VRN_CASE(name) {                        \
+        const ptrdiff_t n = read;           \
+        if (n > sp)                         \
+            goto step;                      \
+        VRN_RELEASE_TOP(n);                 \
+        pc += width;                        \
+        VRN_NEXT();                         \
     }
-    VRN_CASE(BC_POP_N) {
-        if (*pc + 1 > sp)
-            goto step;
-        VRN_RELEASE_TOP(*pc + 1);
-        pc += 1;
-        VRN_NEXT();
+    VRN_RELEASE_CASE(BC_POP_ONE, 1, 0)
+    VRN_RELEASE_CASE(BC_POP_N, *pc + 1, 1)
+    VRN_RELEASE_CASE(BC_PRINT, *pc, 1)
+#undef VRN_RELEASE_CASE
+    // A call: count, distance, and in the debug form a location after them.
+#define VRN_CALL_CASE(name, debug)                                  \
+    VRN_CASE(name) {                                                \
+        const int n = pc[0];                                        \
+        if (sp < n + 1 || !VRN_ROOM(2))                             \
+            goto step;                                              \
+        const auto distance = static_cast<int32_t>(LoadBE32(pc + 1)); \
+        if (debug)                                                  \
+            location(pc + 5);                                       \
+        pc += debug ? 9 : 5;                                        \
+        VRN_ENTER(n, static_cast<int32_t>(pc - code) + distance);   \
+        VRN_NEXT();                                                 \
     }
-    VRN_CASE(BC_PRINT) {
-        if (*pc > sp)
-            goto step;
-        VRN_RELEASE_TOP(*pc);
-        pc += 1;
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_CALL_SCRIPT_FUNCTION) {
-        const int n = pc[0];
-        if (sp < n + 1 || !VRN_ROOM(2))
-            goto step;
-        const auto distance = static_cast<int32_t>(LoadBE32(pc + 1));
-        pc += 5;
-        VRN_ENTER(n, static_cast<int32_t>(pc - code) + distance);
-        VRN_NEXT();
-    }
-    VRN_CASE(BC_CALL_SCRIPT_FUNCTION_DBG) {
-        const int n = pc[0];
-        if (sp < n + 1 || !VRN_ROOM(2))
-            goto step;
-        const auto distance = static_cast<int32_t>(LoadBE32(pc + 1));
-        location(pc + 5);
-        pc += 9;
-        VRN_ENTER(n, static_cast<int32_t>(pc - code) + distance);
-        VRN_NEXT();
-    }
+    VRN_CALL_CASE(BC_CALL_SCRIPT_FUNCTION, false)
+    VRN_CALL_CASE(BC_CALL_SCRIPT_FUNCTION_DBG, true)
+#undef VRN_CALL_CASE
     VRN_CASE(BC_RETURN_SCRIPT_FUNCTION)
     VRN_CASE(BC_RETURN_SCRIPT_FUNCTION_DBG) {
         // Back to a script caller through an intact frame; a return out of
@@ -1248,15 +1166,10 @@ dispatch:
         const VMStackElement container = stack[sp];
         const VMStackElement key = stack[sp + 1];
         const uint8_t keyType = types[sp + 1];
-        VMValue element;
-        VRN_SAVE();
-        {
-            const SlotView keyView(key, keyType);
-            h->GetCollectionElement(container, *keyView, &element);
-        }
-        VRN_LOAD();
-        VRN_PUSH(element.m_data, static_cast<uint8_t>(element.m_type));
-        element.Forget(); // its reference moved onto the stack
+        VMStackElement data;
+        uint8_t type = SCVT_NULL;
+        VRN_CALL_OUT(ElementOf(h, container, key, keyType, &data, &type));
+        VRN_PUSH(data, type); // the element's reference moves onto the stack
         VRN_DEC_REF(container, containerType);
         VRN_DEC_REF(key, keyType);
         VRN_NEXT();
@@ -1290,13 +1203,7 @@ dispatch:
         if (h == nullptr)
             goto step;
         pc += 3;
-        VRN_SAVE();
-        {
-            const SlotView key(stack[sp - 1], types[sp - 1]);
-            const SlotView value(stack[sp - 2], types[sp - 2]);
-            h->SetCollectionElement(stack[slot], *key, *value);
-        }
-        VRN_LOAD();
+        VRN_CALL_OUT(StoreElement(h, stack[slot], stack[sp - 1], types[sp - 1], stack[sp - 2], types[sp - 2]));
         VRN_RELEASE_TOP(2);
         VRN_NEXT();
     }
@@ -1358,12 +1265,12 @@ boundary:
 #undef VRN_NEXT
 #undef VRN_SAVE
 #undef VRN_LOAD
+#undef VRN_CALL_OUT
 #undef VRN_COUNTED_CALL
 #undef VRN_INC_REF
 #undef VRN_DEC_REF
 #undef VRN_ROOM
 #undef VRN_PUSH
-#undef VRN_PUSH_WORD
 #undef VRN_PUSH_COPY
 #undef VRN_RELEASE_TOP
 #undef VRN_MOVE_TOP_TO
@@ -1373,6 +1280,8 @@ boundary:
 #undef VRN_ENTER
 #undef VRN_JUMP_IF
 #undef VRN_OPERATE
+#undef VRN_S32
+#undef VRN_S16
 #undef VRN_FUSE_JUMP
 #undef VRN_FUSE_STORE
 }

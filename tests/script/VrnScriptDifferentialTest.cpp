@@ -60,25 +60,21 @@ private:
     PUSH_PARAM_SO 2
     OPID_PLUS
     RETURN_SCRIPT_FUNCTION_DBG
-.function fib
+.function down
     PUSH_PARAM_CO 1
-    PUSH_INT_C 2
+    PUSH_INT_C 1
     OPID_LT
-    GOTO_IF_FALSE recurse
+    GOTO_IF_TRUE bottom
     PUSH_PARAM_CO 1
-    RETURN_SCRIPT_FUNCTION
-recurse:
     PUSH_NULL
     PUSH_PARAM_CO 1
     PUSH_INT_C 1
-    OPID_MINUS
-    CALL_SCRIPT_FUNCTION 1 fib
-    PUSH_NULL
-    PUSH_PARAM_CO 1
-    PUSH_INT_C 2
     DO_MATH_OP OPID_MINUS
-    CALL_SCRIPT_FUNCTION_DBG 1 fib -1:7
+    CALL_SCRIPT_FUNCTION_DBG 1 down -1:7
     OPID_PLUS
+    RETURN_SCRIPT_FUNCTION
+bottom:
+    PUSH_INT_C 0
     RETURN_SCRIPT_FUNCTION
 .function tagged
     RESERVE_LOCAL
@@ -180,7 +176,7 @@ recurse:
             if (Chance(50)) {
                 Push("PUSH_NULL");
                 Push("PUSH_INT_C " + std::to_string(Pick(9)));
-                Pop("CALL_SCRIPT_FUNCTION 1 fib", 1);
+                Pop("CALL_SCRIPT_FUNCTION 1 down", 1);
             } else if (Chance(50)) {
                 Push("PUSH_NULL");
                 Expression(budget - 1);
