@@ -4,8 +4,8 @@
 #include <limits>
 #include <type_traits>
 
-#include "foundation/ConsoleArithmetic.h"
 #include "platform/ArenaPtr.h"
+#include "platform/ConsoleArithmetic.h"
 #include "platform/HostArena.h"
 
 // The script virtual machine: values, stack, operators, globals and the

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 #include "script/VrnScriptVM.h"
 
 // The arithmetic of the built-in operators on numbers, shared by the operator
