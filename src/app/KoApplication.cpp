@@ -5,6 +5,7 @@
 #include "app/WiiStartUp.h"
 #include "app/input/VrnInputManager.h"
 #include "collision/EmCollisionCache.h"
+#include "engine/KoForestLibrary.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
@@ -105,6 +106,7 @@ KoApplication::~KoApplication()
 {
     SetDiscWrapperHooks({});
     SetBackgroundRenderHooks({});
+    SetForestHooks({});
     ms_pApplication = nullptr;
 }
 
@@ -124,7 +126,9 @@ void KoApplication::Initialise()
          [](KoApplication&) {
              RegisterGameChunkHandlers(g_kviff_loader);
              RegisterTrackChunkHandlers(g_kviff_loader);
+             SetForestHooks(KoForestHooks());
          }},
+        {"blind-data types", [](KoApplication&) { KoRegisterBlindDataTypes(); }},
         {"game clock",
          [](KoApplication& app) {
              GameTime::SetLogicFrameRate(kLogicRate);
