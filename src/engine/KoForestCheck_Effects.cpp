@@ -147,7 +147,7 @@ bool KoForestChecker::Ramp(uint32_t field)
     if (loaded >= 32)
         return Fail("ramp shift past 31", ramp);
     const uint32_t bytes = 4 + 4 * KoRamp::Entries(loaded);
-    if (!RecordAt(ramp, bytes))
+    if (bytes > m_image.dataSize - ramp)
         return Fail("ramp table outside the image", ramp);
     Relocate(field);
     const Claim claim = ClaimRecord(ramp, bytes, Kind::Ramp);

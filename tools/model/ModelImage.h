@@ -104,7 +104,7 @@ struct Primitive {
     std::vector<std::vector<std::vector<uint16_t>>> strips;
     std::vector<uint16_t> matrixLoads; // palette entries loaded by index before the strips
     bool shadowList = false;           // the strips again as a shadow list
-    std::vector<Pass> passes = {Pass{}};
+    std::vector<Pass> passes = std::vector<Pass>(1);
     std::vector<Pass> bloomPasses;
     std::array<uint8_t, 8> textureMatrixIndices = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     std::array<uint8_t, 16> gainMap = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,

@@ -356,6 +356,7 @@ bool Parser::FinishPrimitive()
         // Untextured: the stage passes the rasterised colour on.
         p.passes[0].texMap = 0xFF;
         p.passes[0].uvSet = 0xFF;
+        p.passes[0].materialTexture = 0xFF;
         p.passes[0].colour = {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC, GX_TEV_ADD, GX_TB_ZERO,
                               GX_CS_SCALE_1, 1, GX_TEVPREV};
         p.passes[0].alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA, GX_TEV_ADD, GX_TB_ZERO,
