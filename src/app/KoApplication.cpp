@@ -16,6 +16,8 @@
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
+#include "scripthost/VMDebugPrint.h"
+#include "scripthost/VMSetupManager.h"
 
 namespace {
 
@@ -28,6 +30,13 @@ bool IsIntegerOne(const VrnScriptVM::VMValue& value)
 {
     return (value.m_type == SCVT_INT || value.m_type == SCVT_UINT) &&
            value.m_data.valu == 1;
+}
+
+// Each native group that exists puts its functions into the native table.
+void InstallScriptNatives()
+{
+    InstallDebugPrintNatives();
+    InstallSetupManagerNatives();
 }
 
 // The setup manager's start-up load: the tuning tables and the set-up
@@ -112,6 +121,7 @@ void KoApplication::Initialise()
         {"game language", [](KoApplication&) { ResourceManager::s_pResourceManager->SetLanguage(); }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
         {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
+        {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
         {"setup objects", [](KoApplication&) { LoadSetups(); }},
     };
     for (const Step& step : kStartUp) {
