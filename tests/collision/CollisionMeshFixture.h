@@ -49,14 +49,14 @@ private:
     bool m_linked = false;
 };
 
-// Meshes over a small surface table: road, grass, a reset strip and a
-// barrier whose surface drives like road.
+// Meshes over a small surface table: road, grass, a reset strip and two
+// barriers whose surfaces drive like road.
 class CollisionMeshTest : public CollisionTest {
 protected:
     CollisionMeshTest()
     {
         ResetSurfaceTypes();
-        std::string text = "road { } grass { g_grip 0.5 } reset { g_reset true } barrier_rock { }";
+        std::string text = "road { } grass { g_grip 0.5 } reset { g_reset true } barrier_rock { } barrier_stone { }";
         text.push_back('\0');
         m_surfaceText.assign(text.begin(), text.end());
         g_activeTTYOutputTypes = 0;
