@@ -125,7 +125,10 @@ private:
         return m_marks.Claim(offset, length + 1);
     }
 
-    uint32_t NodeOffset(uint32_t index) const { return m_nodes + index * static_cast<uint32_t>(sizeof(OctreeNode_V1_1)); }
+    uint32_t NodeOffset(uint32_t index) const
+    {
+        return m_nodes + index * static_cast<uint32_t>(sizeof(OctreeNode_V1_1));
+    }
     uint32_t NodeTriangles(uint32_t index) const { return Word(NodeOffset(index)); }
 
     // A leaf's run lies inside the index table.

@@ -31,6 +31,23 @@ CollisionMeshImageParts Square()
     return parts;
 }
 
+// `levels` levels of eight inner children, each level under the last child
+// of the one above, ending in a leaf of the square's two triangles. A query
+// walking it holds at most 7 pending siblings a level plus the last 8.
+void FullLevels(CollisionMeshImageParts& p, int levels)
+{
+    p.nodes = {{0, 0, {}}};
+    uint16_t parent = 0;
+    for (int level = 0; level < levels; ++level) {
+        for (uint16_t k = 0; k < 8; ++k) {
+            p.nodes[parent].children[k] = static_cast<uint16_t>(p.nodes.size());
+            p.nodes.push_back({0, 0, {}});
+        }
+        parent = static_cast<uint16_t>(p.nodes.size() - 1);
+    }
+    p.nodes[parent].numTriangles = 2;
+}
+
 TEST_F(CollisionMeshImageTest, ACheckedImageIsSwappedToHostOrderOnce)
 {
     LinkedMeshFile file({WriteCollisionMeshImage(Square())});
@@ -65,8 +82,9 @@ TEST_F(CollisionMeshImageTest, OtherLayoutsKeepTheirHeaderOnlyRegistration)
 // the pointer fields, which the chunk's relocation rewrote).
 struct Malformation {
     const char* what;
-    std::function<void(CollisionMeshImageParts&)> parts;         // changes to the tables
-    std::function<void(ViffPayload&)> payload;                   // or to the written payload
+    std::function<void(CollisionMeshImageParts&)> parts; // changes to the tables
+    std::function<void(ViffPayload&)> payload;           // or to the written payload
+    const char* reason;
 };
 
 void ExpectRefusedUnchanged(const Malformation& m)
@@ -83,7 +101,7 @@ void ExpectRefusedUnchanged(const Malformation& m)
     LinkedMeshFile file({payload});
     const std::string log = capture.Take();
     EXPECT_EQ(LinkedMeshFile::Find(parts.name.c_str()), nullptr);
-    EXPECT_NE(log.find("Collision mesh refused"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("Collision mesh refused: ") + m.reason), std::string::npos) << log;
     EXPECT_EQ(std::memcmp(file.Payload(), stored.data(), 48), 0);
     EXPECT_EQ(std::memcmp(file.Payload() + 72, stored.data() + 72, stored.size() - 72), 0);
 }
@@ -92,23 +110,28 @@ TEST_F(CollisionMeshImageTest, MalformedImagesAreRefusedUnchanged)
 {
     using P = CollisionMeshImageParts;
     const Malformation cases[] = {
-        {"vertex table past the end", nullptr, [](ViffPayload& p) { p.PatchU32(8, 1000); }},
-        {"vertex count that overflows", nullptr, [](ViffPayload& p) { p.PatchU32(8, 0x40000001u); }},
-        {"index table past the end", nullptr, [](ViffPayload& p) { p.PatchU32(20, 200); }},
-        {"triangle table overlapping the vertices", nullptr, [](ViffPayload& p) { p.PatchU32(52, 72); }},
-        {"table inside the header", nullptr, [](ViffPayload& p) { p.PatchU32(48, 8); }},
-        {"name inside the header", nullptr, [](ViffPayload& p) { p.PatchU32(68, 4); }},
-        {"name inside a table", nullptr, [](ViffPayload& p) { p.PatchU32(68, 72); }},
-        {"vertex index out of range", [](P& p) { p.triangles[1].v[2] = 4; }, nullptr},
-        {"triangle index out of range", [](P& p) { p.indices[1] = 2; }, nullptr},
-        {"leaf run past the index table", [](P& p) { p.nodes[0].base = 1; }, nullptr},
-        {"no root node", [](P& p) { p.nodes.clear(); }, nullptr},
+        {"vertex table past the end", nullptr, [](ViffPayload& p) { p.PatchU32(8, 1000); }, "a table does not fit"},
+        {"vertex count that overflows", nullptr, [](ViffPayload& p) { p.PatchU32(8, 0x40000001u); },
+         "a table does not fit"},
+        {"index table past the end", nullptr, [](ViffPayload& p) { p.PatchU32(20, 200); }, "a table does not fit"},
+        {"triangle table overlapping the vertices", nullptr, [](ViffPayload& p) { p.PatchU32(52, 72); },
+         "a table does not fit"},
+        {"table inside the header", nullptr, [](ViffPayload& p) { p.PatchU32(48, 8); }, "a table does not fit"},
+        {"name inside the header", nullptr, [](ViffPayload& p) { p.PatchU32(68, 4); }, "the name is not a text"},
+        {"name inside a table", nullptr, [](ViffPayload& p) { p.PatchU32(68, 72); }, "the name is not a text"},
+        {"vertex index out of range", [](P& p) { p.triangles[1].v[2] = 4; }, nullptr,
+         "a triangle names a vertex out of range"},
+        {"triangle index out of range", [](P& p) { p.indices[1] = 2; }, nullptr,
+         "the octree names a triangle out of range"},
+        {"leaf run past the index table", [](P& p) { p.nodes[0].base = 1; }, nullptr,
+         "a leaf's run leaves the index table"},
+        {"no root node", [](P& p) { p.nodes.clear(); }, nullptr, "the octree has no root"},
         {"child index out of range",
          [](P& p) {
              p.nodes[0] = {0, 0, {}};
              p.nodes[0].children[3] = 1;
          },
-         nullptr},
+         nullptr, "the octree names a node out of range"},
         {"a cycle back to an inner node",
          [](P& p) {
              p.nodes = {{0, 0, {}}, {0, 0, {}}, {2, 0, {}}};
@@ -116,30 +139,16 @@ TEST_F(CollisionMeshImageTest, MalformedImagesAreRefusedUnchanged)
              p.nodes[1].children[0] = 2;
              p.nodes[1].children[1] = 1;
          },
-         nullptr},
+         nullptr, "the octree reaches a node twice"},
         {"one leaf under two parents",
          [](P& p) {
              p.nodes = {{0, 0, {}}, {2, 0, {}}};
              p.nodes[0].children[0] = 1;
              p.nodes[0].children[5] = 1;
          },
-         nullptr},
-        {"too deep for the node stack",
-         [](P& p) {
-             // Ten levels of eight inner children: 7 pending siblings for
-             // each of nine levels plus 8 overflow the query's 64 entries.
-             p.nodes = {{0, 0, {}}};
-             uint16_t parent = 0;
-             for (int level = 0; level < 10; ++level) {
-                 for (uint16_t k = 0; k < 8; ++k) {
-                     p.nodes[parent].children[k] = static_cast<uint16_t>(p.nodes.size());
-                     p.nodes.push_back({0, 0, {}});
-                 }
-                 parent = static_cast<uint16_t>(p.nodes.size() - 1);
-             }
-             p.nodes[parent].numTriangles = 2;
-         },
-         nullptr},
+         nullptr, "the octree reaches a node twice"},
+        {"too deep for the node stack: 7 * 9 + 8 = 71 pending", [](P& p) { FullLevels(p, 10); }, nullptr,
+         "the octree is too deep"},
     };
     for (const Malformation& m : cases)
         ExpectRefusedUnchanged(m);
@@ -147,18 +156,8 @@ TEST_F(CollisionMeshImageTest, MalformedImagesAreRefusedUnchanged)
 
 TEST_F(CollisionMeshImageTest, TheDeepestOctreeTheStackHoldsIsAccepted)
 {
-    // Nine levels of eight inner children: 7 * 8 + 8 = 64 pending at most.
     CollisionMeshImageParts parts = Square();
-    parts.nodes = {{0, 0, {}}};
-    uint16_t parent = 0;
-    for (int level = 0; level < 9; ++level) {
-        for (uint16_t k = 0; k < 8; ++k) {
-            parts.nodes[parent].children[k] = static_cast<uint16_t>(parts.nodes.size());
-            parts.nodes.push_back({0, 0, {}});
-        }
-        parent = static_cast<uint16_t>(parts.nodes.size() - 1);
-    }
-    parts.nodes[parent].numTriangles = 2;
+    FullLevels(parts, 9); // 7 * 8 + 8 = 64 pending at most
     LinkedMeshFile file({WriteCollisionMeshImage(parts)});
     EXPECT_NE(LinkedMeshFile::Find("square.CollisionData"), nullptr);
 }

@@ -70,7 +70,9 @@ CollisionMeshImageParts SmallOctree()
         p.vertices.push_back({c[0], c[1], c[2], 0});
         p.vertices.push_back({c[0], c[1], c[2] + 0.5f, 0});
         p.vertices.push_back({c[0] + 0.5f, c[1], c[2], 0});
-        p.triangles.push_back({{base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2)}, 1, Hash("road")});
+        const auto b1 = static_cast<uint16_t>(base + 1);
+        const auto b2 = static_cast<uint16_t>(base + 2);
+        p.triangles.push_back({{base, b1, b2}, 1, Hash("road")});
         p.normals.push_back({0, 1, 0, 0});
     }
     p.nodes.resize(5);
@@ -332,7 +334,8 @@ class ManyLeavesTest : public CollisionMeshTest {
 protected:
     ManyLeavesTest()
     {
-        m_file = std::make_unique<LinkedMeshFile>(std::vector<ViffPayload>{Payload(Grid("grid.CollisionData", 16), {4, 4})});
+        const ViffPayload grid = Payload(Grid("grid.CollisionData", 16), {4, 4});
+        m_file = std::make_unique<LinkedMeshFile>(std::vector<ViffPayload>{grid});
         m_mesh = std::make_unique<EmCollShapeMesh>(LinkedMeshFile::Find("grid.CollisionData"));
         const auto* image = m_mesh->GetMeshHeader();
         for (uint32_t n = 0; n < image->m_numOctreeNodes; ++n)
