@@ -7,6 +7,7 @@
 
 #include "NavBuilder.h"
 #include "NavModel.h"
+#include "TrackCollision.h"
 #include "ViffFileWriter.h"
 #include "resources/ChunkHeader.h"
 
@@ -23,6 +24,7 @@ bool WriteNavigation(const TrackSource& source, const CentreLine& road, ViffFile
 
 constexpr TrackChunkWriter kWriters[] = {
     {"navigation", WriteNavigation},
+    {"collision mesh", WriteTrackCollision},
 };
 
 uint32_t BE32(const std::vector<uint8_t>& b, size_t at)

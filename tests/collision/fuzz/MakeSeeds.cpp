@@ -1,7 +1,8 @@
 // Writes well-formed inputs of each fuzzed reader, prefixed with the
 // reader's byte, as the fuzzer's starting corpus:
-//   collision_fuzz_seeds DIR [SURFACE_DEFINITIONS...]
-// Each surface-definition file given is copied in as a seed as well.
+//   collision_fuzz_seeds DIR [FILE...]
+// Each file given is a seed as well: a track description (".track") as the
+// track file built from it, anything else as surface definitions.
 #include <cstdio>
 #include <utility>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "CollisionMeshBuilder.h"
+#include "TrackFile.h"
 #include "ViffFileWriter.h"
 #include "resources/ChunkHeader.h"
 
@@ -75,7 +77,7 @@ std::string MeshFile()
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: collision_fuzz_seeds DIR [SURFACE_DEFINITIONS...]\n");
+        std::fprintf(stderr, "usage: collision_fuzz_seeds DIR [FILE...]\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -84,7 +86,15 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         std::ifstream in(argv[i], std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        ok = ok && !in.bad() && Save(dir + "/surfaces" + std::to_string(i - 1), 0, text);
+        const std::string path = argv[i];
+        const std::string seed = dir + "/file" + std::to_string(i - 1);
+        if (path.size() > 6 && path.compare(path.size() - 6, 6, ".track") == 0) {
+            std::vector<uint8_t> track;
+            std::string error;
+            ok = ok && BuildTrackFile(text, &track, &error) && Save(seed, 1, std::string(track.begin(), track.end()));
+        } else {
+            ok = ok && !in.bad() && Save(seed, 0, text);
+        }
     }
     return ok ? 0 : 1;
 }
