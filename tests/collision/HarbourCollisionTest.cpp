@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../resources/SampleContent.h"
 #include "../resources/TestDisc.h"
 #include "CollisionMeshDump.h"
 #include "CollisionTestCache.h"
@@ -23,14 +22,6 @@
 #include "resources/ResourceManager.h"
 
 namespace {
-
-std::string ReadContent(const std::string& relative)
-{
-    std::ifstream in(std::string(KART_CONTENT_DIR) + "/" + relative, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The sample disc's track built from its description and its surface types,
 // loaded through the resource manager as a race loads them.

@@ -4,32 +4,16 @@
 //   kartcoli -d FILE
 // COLLISION_FORMAT.md describes the texts.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "CollisionMeshDump.h"
 #include "CollisionMeshText.h"
-#include "CompressedWriters.h"
+#include "ToolFiles.h"
 #include "ViffFileWriter.h"
 #include "resources/ChunkHeader.h"
 
 namespace {
-
-bool ReadAll(const char* path, std::vector<uint8_t>* out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool EndsWith(const std::string& s, const std::string& end)
-{
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
 
 int Fail(const std::string& what, const std::string& why)
 {
@@ -50,7 +34,7 @@ int main(int argc, char** argv)
     if (dump) {
         std::vector<uint8_t> file;
         std::string text;
-        if (!ReadAll(argv[2], &file))
+        if (!ReadToolFile(argv[2], &file))
             return Fail(argv[2], "cannot read");
         if (!DescribeCollisionMeshes(file, &text, &error))
             return Fail(argv[2], error);
@@ -61,7 +45,7 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         std::vector<uint8_t> source;
         std::vector<CollisionMeshText> meshes;
-        if (!ReadAll(argv[i], &source))
+        if (!ReadToolFile(argv[i], &source))
             return Fail(argv[i], "cannot read");
         if (!ParseCollisionMeshText(std::string(source.begin(), source.end()), &meshes, &error))
             return Fail(argv[i], error);
@@ -72,12 +56,7 @@ int main(int argc, char** argv)
             writer.AddChunk(ChunkId("COLI"), payload);
         }
     }
-    std::vector<uint8_t> file = writer.Bytes();
-    if (EndsWith(argv[1], ".zif"))
-        file = WriteZippedFile(file);
-    std::ofstream out(argv[1], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    if (!out)
+    if (!WriteDataFile(argv[1], writer.Bytes()))
         return Fail(argv[1], "cannot write");
     return 0;
 }
