@@ -11,8 +11,10 @@
 //   0x00010000  MEM1, 24 MiB by default (KART_MEM1_MB)
 //   MEM1 end rounded up to 1 MiB: MEM2, 64 MiB by default (KART_MEM2_MB)
 //
-// The mapping is made on first use, which can come before main; so its sizes
-// come from the environment, not the command line.
+// The mapping starts on a 1 MiB boundary, so a host pointer is aligned (up to
+// 1 MiB) exactly when its arena address is. It is made on first use, which
+// can come before main; so its sizes come from the environment, not the
+// command line.
 namespace host_arena {
 
 struct Bank {

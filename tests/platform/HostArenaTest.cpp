@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "foundation/Assert.h"
 
 namespace {
@@ -28,13 +30,21 @@ TEST(HostArena, AddressesRoundTripAndNullStaysNull)
         EXPECT_EQ(ToArenaAddress(p), address);
     }
 
-    auto* word = static_cast<uint32_t*>(FromArenaAddress(l.mem2.lo));
-    ArenaPtr<uint32_t> p = word;
+    // A word of the test's own, from the game heaps (which live in the arena).
+    const auto word = std::make_unique<uint32_t>(0);
+    ArenaPtr<uint32_t> p = word.get();
     *p = 77;
-    EXPECT_EQ(p.Address(), l.mem2.lo);
-    EXPECT_EQ(*ArenaPtr<uint32_t>::FromAddress(l.mem2.lo), 77u);
+    EXPECT_EQ(p.Address(), ToArenaAddress(word.get()));
+    EXPECT_EQ(*ArenaPtr<uint32_t>::FromAddress(p.Address()), 77u);
     EXPECT_FALSE(ArenaPtr<uint32_t>());
     EXPECT_EQ(ArenaPtr<uint32_t>(nullptr).get(), nullptr);
+}
+
+// Host alignment and arena alignment agree up to 1 MiB, wherever the host
+// put the mapping.
+TEST(HostArena, TheMappingStartsOnAMebibyteBoundary)
+{
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(host_arena::Base()) % (1u << 20), 0u);
 }
 
 int s_failures = 0;

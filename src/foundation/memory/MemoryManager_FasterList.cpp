@@ -268,15 +268,16 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::CustomAlign(uint32_t size, uint
     for (; t != s; t = At(high ? t->m_pPrevFree : t->m_pNextFree)) {
         if (t->m_size < need)
             continue;
-        const uintptr_t data = reinterpret_cast<uintptr_t>(Data(t));
-        uintptr_t aligned;
+        // Arena addresses, not host pointers: the layout must not depend on
+        // where the host mapped the arena.
+        const uint64_t data = AddressOf(Data(t));
+        uint64_t aligned;
         if (high) {
-            const uintptr_t top = data + t->m_size - need;
-            aligned = top & ~uintptr_t{alignment - 1};
+            aligned = (data + t->m_size - need) & ~uint64_t{alignment - 1};
             if (aligned < data)
                 continue;
         } else {
-            aligned = (data + alignment - 1) & ~uintptr_t{alignment - 1};
+            aligned = (data + alignment - 1) & ~uint64_t{alignment - 1};
             if (need + (aligned - data) > t->m_size)
                 continue;
         }

@@ -36,7 +36,7 @@ uint64_t HexOf(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 bool BlocksAligned(const Element& e, uint32_t alignment)
 {
     const uint32_t a = alignment == 0 ? 1 : alignment;
-    return e.GetBlockSize() % a == 0 && reinterpret_cast<uintptr_t>(e.GetStart()) % a == 0;
+    return e.GetBlockSize() % a == 0 && arena_link::AddressOf(e.GetStart()) % a == 0;
 }
 
 } // namespace

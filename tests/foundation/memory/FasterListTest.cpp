@@ -8,6 +8,7 @@
 
 #include "ArenaScratch.h"
 #include "MemTestSupport.h"
+#include "platform/HostArena.h"
 
 namespace {
 
@@ -191,6 +192,23 @@ TEST_F(FasterList, HighAlignedAllocationIsAlignedNearTheTop)
     Bind(64 * 1024);
     void* viaMask = list->AlignHigh(10, MEM_ALIGN_1024);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(viaMask) % 1024, 0u);
+}
+
+// Large alignments are alignments of arena addresses, so the layout is the
+// same wherever the host mapped the arena.
+TEST_F(FasterList, AlignmentsAboveAPageHoldForArenaAddresses)
+{
+    for (const uint32_t alignment : {8192u, 64u * 1024, 1u << 20, 2u << 20}) {
+        SCOPED_TRACE(alignment);
+        Bind(8u << 20);
+        void* low = list->CustomAlignLow(100, alignment);
+        void* high = list->CustomAlignHigh(100, alignment);
+        ASSERT_NE(low, nullptr);
+        ASSERT_NE(high, nullptr);
+        EXPECT_EQ(ToArenaAddress(low) % alignment, 0u);
+        EXPECT_EQ(ToArenaAddress(high) % alignment, 0u);
+        EXPECT_TRUE(list->FullSanityCheck());
+    }
 }
 
 TEST_F(FasterList, ReallocShrinksAndGrowsInPlace)
