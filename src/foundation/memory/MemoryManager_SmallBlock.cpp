@@ -80,11 +80,10 @@ KART_MEM_NO_ASAN void* MemoryManager_SmallBlockElement::Take(uint32_t requestedS
 KART_MEM_NO_ASAN void MemoryManager_SmallBlockElement::Release(void* p, const char* heapName)
 {
     const uint32_t index = IndexOf(p);
-    const MemDebugDataElement* record = m_debugManager.GetData(index);
     const char* fault = nullptr;
     if (static_cast<uint8_t*>(p) != m_pStart + uint64_t{index} * m_myBlockSize)
         fault = "not a block start";
-    else if (p == m_pFirstFree || (record != nullptr && (record->m_flags & kMemDebugInUse) == 0))
+    else if (IsFree(index))
         fault = "already free";
     if (fault != nullptr) {
         MemDebugBreak("%s.SMB: free of %p refused: %s (class %u)", heapName, p, fault, m_myBlockSize);

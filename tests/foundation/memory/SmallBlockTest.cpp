@@ -210,6 +210,26 @@ TEST_F(SmallBlock, FreesOfNonBlocksAndRepeatedFreesAreRefused)
     smb.Free(b);
 }
 
+// A class with more blocks than the debug heap has records for can only tell
+// a free block by its chain.
+TEST_F(SmallBlock, RepeatedFreesAreRefusedEvenWithoutDebugRecords)
+{
+    Bind({{4, 200000, 4}}); // records for these would not fit the debug heap
+    void* a = smb.AllocLow(4);
+    void* b = smb.AllocLow(4);
+    smb.Free(a);
+    smb.Free(b);
+    BreakCatcher breaks;
+    smb.Free(a); // not at the head of the chain
+    EXPECT_EQ(breaks.Count(), 1);
+    EXPECT_TRUE(smb.FullSanityCheck());
+    EXPECT_EQ(smb.AllocLow(4), b);
+    EXPECT_EQ(smb.AllocLow(4), a);
+    void* third = smb.AllocLow(4);
+    EXPECT_NE(third, a);
+    EXPECT_NE(third, b);
+}
+
 TEST_F(SmallBlock, SanityCheckFindsABrokenChain)
 {
     Bind({{16, 4, 16}, {32, 4, 32}});
