@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/memory/Heap.h"
+#include "foundation/memory/MemPoison.h"
 #include "foundation/memory/MemoryLibDebug.h"
 #include "foundation/memory/VornMutex.h"
 
@@ -58,7 +59,7 @@ public:
 
     // A small block is kept while it is larger than the new size; otherwise
     // it moves (with its whole class size copied). Anything else is the list
-    // manager's resize.
+    // manager's resize. A null result leaves p allocated and unchanged.
     void* Realloc(void* p, uint32_t size) override
     {
         MemoryLibDebug::StackTrace scope;
@@ -71,9 +72,11 @@ public:
                 if (blockSize > size)
                     return p;
                 result = Alloc(size, false);
-                if (result != nullptr)
+                if (result != nullptr) {
+                    MemUnpoison(p, blockSize);
                     std::memcpy(result, p, blockSize);
-                m_smallBlocks.Free(p);
+                    m_smallBlocks.Free(p);
+                }
             } else {
                 result = m_mainManager.Realloc(p, size);
             }

@@ -407,10 +407,12 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::Realloc(void* p, uint32_t size)
     const uint32_t flags = t->m_flags;
     const uint32_t alignment = 1u << ((flags & kAlignMask) >> kAlignShift);
     void* moved = (flags & kHigh) != 0 ? CustomAlignHigh(size, alignment) : CustomAlignLow(size, alignment);
-    if (moved != nullptr)
-        std::memcpy(moved, p, cur);
+    if (moved == nullptr)
+        return nullptr; // the caller keeps its block
+    MemUnpoison(p, cur); // the whole block is copied, beyond what was asked for
+    std::memcpy(moved, p, cur);
     Free(p);
-    if (moved != nullptr && (flags & kIgnoreLeak) != 0)
+    if ((flags & kIgnoreLeak) != 0)
         IgnoreInLeakCheck(moved);
     return moved;
 }

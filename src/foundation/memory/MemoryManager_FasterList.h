@@ -62,8 +62,9 @@ public:
     // changes nothing.
     void Free(void* p);
     // Shrinks or grows in place where it can, else moves the block to the
-    // end it came from with its alignment. The old block is released even
-    // when the move fails, so the caller must not use p after a null result.
+    // end it came from with its alignment. When the move fails the result is
+    // null and p stays allocated and unchanged, so that the heap can try
+    // elsewhere.
     void* Realloc(void* p, uint32_t size);
 
     bool IsOurs(const void* p) const;

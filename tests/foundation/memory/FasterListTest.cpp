@@ -274,15 +274,21 @@ TEST_F(FasterList, ReallocThatMustMoveKeepsTheEndTheAlignmentAndTheLeakMark)
     EXPECT_TRUE(list->FullSanityCheck());
 }
 
-TEST_F(FasterList, ReallocThatCannotBeServedReleasesTheBlock)
+// The caller keeps its block, so that its heap can try elsewhere.
+TEST_F(FasterList, ReallocThatCannotBeServedKeepsTheBlock)
 {
     Bind(4096);
-    void* p = list->AllocLow(1024);
+    auto* p = static_cast<uint8_t*>(list->AllocLow(1024));
     void* barrier = list->AllocLow(32);
     (void)barrier;
-    const uint32_t usedBefore = Stats().m_totalUsed;
+    std::memset(p, 0x42, 1024);
+    const HeapStats before = Stats();
     EXPECT_EQ(list->Realloc(p, 8192), nullptr);
-    EXPECT_EQ(Stats().m_totalUsed, usedBefore - 1024);
+    const HeapStats after = Stats();
+    EXPECT_EQ(after.m_totalUsed, before.m_totalUsed);
+    EXPECT_EQ(after.m_allocBlocks, before.m_allocBlocks);
+    EXPECT_EQ(SizeOf(p), 1024u);
+    EXPECT_EQ(p[1023], 0x42);
     EXPECT_TRUE(list->FullSanityCheck());
 }
 

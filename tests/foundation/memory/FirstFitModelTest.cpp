@@ -168,7 +168,8 @@ public:
             return data;
         }
         const uint32_t moved = Alloc(size, it->second.alignment, it->second.high);
-        Free(data);
+        if (moved != 0)
+            Free(data);
         return moved;
     }
 
@@ -320,12 +321,8 @@ TEST(FirstFitModel, ListManagerGivesTheAddressesOfTheLinearWalk)
                     const uint32_t size = RandomSize(rng);
                     const uint32_t expected = model.Realloc(live[index], size);
                     ASSERT_EQ(ToArenaAddress(list->Realloc(p, size)), expected) << "resize to " << size;
-                    if (expected != 0) {
+                    if (expected != 0)
                         live[index] = expected;
-                    } else {
-                        live[index] = live.back();
-                        live.pop_back();
-                    }
                 } else {
                     list->Free(p);
                     model.Free(live[index]);

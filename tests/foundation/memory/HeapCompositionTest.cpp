@@ -59,6 +59,12 @@ public:
 
 using TestDualHeap = Heap_Dual<TestCombinedHeap, TestCombinedHeap>;
 
+class CountingDualHeap final : public Heap_Dual<TestCombinedHeap, TestCombinedHeap> {
+public:
+    void OutOfMemoryCallback() override { ++outOfMemoryCalls; }
+    int outOfMemoryCalls = 0;
+};
+
 // Whether another thread can take the heap's lock within a second and a half.
 bool LockIsFreeForOtherThreads(Heap& heap)
 {
@@ -191,6 +197,38 @@ TEST(HeapComposition, DualHeapTakesHighRequestsFromTheSecondHeapWhileItHasRoom)
     EXPECT_GT(fromSecond, 10);
     EXPECT_EQ(dual->m_mem2Heap.outOfMemoryCalls, 1); // its own callback saw it run out
     EXPECT_EQ(dual->AllocHigh(1u << 20, false), nullptr);
+}
+
+// A resize that the block's own heap cannot serve moves the block to the
+// other heap; one that neither can serve leaves the block as it was.
+TEST(HeapComposition, DualReallocTriesTheOtherHeapAndKeepsTheBlockWhenNeitherHasRoom)
+{
+    ArenaScratch scratch;
+    auto* dual = scratch.Make<CountingDualHeap>();
+    dual->m_mem1Heap.Bind(scratch, 16 * 1024);
+    dual->m_mem2Heap.Bind(scratch, 64 * 1024);
+    for (const uint32_t size : {4000u, 12u}) { // a list block and a small block
+        SCOPED_TRACE(size);
+        auto* p = static_cast<uint8_t*>(dual->Alloc(size, false));
+        ASSERT_TRUE(dual->m_mem1Heap.IsOurs(p));
+        std::memset(p, 0x3C, size);
+        const uint32_t usable = SizeOf(*dual, p);
+
+        EXPECT_EQ(dual->Realloc(p, 1u << 20), nullptr);
+        EXPECT_EQ(dual->outOfMemoryCalls, 1);
+        EXPECT_EQ(SizeOf(*dual, p), usable); // still allocated, still whole
+        EXPECT_EQ(p[size - 1], 0x3C);
+
+        auto* moved = static_cast<uint8_t*>(dual->Realloc(p, 20000));
+        ASSERT_NE(moved, nullptr);
+        EXPECT_TRUE(dual->m_mem2Heap.IsOurs(moved));
+        EXPECT_EQ(moved[0], 0x3C);
+        EXPECT_EQ(moved[size - 1], 0x3C);
+        EXPECT_EQ(dual->outOfMemoryCalls, 1);
+        EXPECT_EQ(Stats(dual->m_mem1Heap).m_allocBlocks, 1u); // only the pools' block is left
+        dual->Free(moved);
+        dual->outOfMemoryCalls = 0;
+    }
 }
 
 TEST(HeapComposition, DualHeapIgnoresAddressesNeitherHeapOwns)

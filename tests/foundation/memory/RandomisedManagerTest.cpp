@@ -82,6 +82,7 @@ public:
     }
 
     void Remove(uint8_t* p) { m_blocks.erase(p); }
+    void Keep(uint8_t* p, const Block& b) { m_blocks[p] = b; }
     const Block& At(uint8_t* p) const { return m_blocks.at(p); }
     size_t Count() const { return m_blocks.size(); }
     const std::map<uint8_t*, Block>& Blocks() const { return m_blocks; }
@@ -155,6 +156,8 @@ TEST(RandomisedManagers, ListManagerAgreesWithTheShadowModel)
                 uint32_t capacity = 0;
                 ASSERT_TRUE(list->GetAllocationSize(moved, &capacity));
                 ASSERT_NO_FATAL_FAILURE(shadow.Add(moved, size, 0, capacity));
+            } else {
+                shadow.Keep(p, old); // a resize that fails leaves the block as it was
             }
         } else {
             uint8_t* p = shadow.Pick(rng);
