@@ -6,11 +6,11 @@
 // smaller of this and 4 (see Bind).
 inline constexpr uint32_t g_memory_base_alignment = 64;
 
-// A pool of equal blocks over a buffer its owner provides: allocation pops a
-// free list, freeing pushes onto it, last in first out. No lock, no records,
-// no statistics. A free block keeps its link in its second 32-bit word, as an
-// offset from the pool's start, and leaves its first word as it was; so a
-// block is at least 8 bytes and the buffer may lie anywhere.
+// A pool of equal blocks over a buffer its owner provides in the arena:
+// allocation pops a free list, freeing pushes onto it, last in first out. No
+// lock, no records, no statistics. A free block keeps in its second 32-bit
+// word the arena address of the next free block (the pool's end after the
+// last) and leaves its first word as it was; so a block is at least 8 bytes.
 class MemoryManager_Block {
 public:
     MemoryManager_Block() = default;

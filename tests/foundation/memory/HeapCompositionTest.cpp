@@ -279,8 +279,11 @@ TEST(HeapComposition, DumpOfASingleHeapLeavesItsLockFree)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     heap->Dump();
-    const std::string printed = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    // Statistics and records together, on the debug output only.
+    EXPECT_EQ(out, "");
+    EXPECT_NE(printed.find("total used"), std::string::npos);
     EXPECT_NE(printed.find("A "), std::string::npos);
     EXPECT_TRUE(LockIsFreeForOtherThreads(*heap));
 }
