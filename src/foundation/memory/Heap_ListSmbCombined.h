@@ -69,8 +69,10 @@ public:
             SetUp();
             uint32_t blockSize = 0;
             if (m_smallBlocks.GetAllocationSize(p, &blockSize)) {
-                if (blockSize > size)
+                if (blockSize > size) {
+                    MemExpose(p, blockSize, size);
                     return p;
+                }
                 result = Alloc(size, false);
                 if (result != nullptr) {
                     MemUnpoison(p, blockSize);

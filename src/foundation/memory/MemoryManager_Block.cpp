@@ -68,7 +68,7 @@ KART_MEM_NO_ASAN void* MemoryManager_Block::Alloc(uint32_t size)
     uint8_t* block = m_p_first_free;
     uint8_t* next = arena_link::Target<uint8_t>(LoadLink(block));
     m_p_first_free = next == m_p_end ? nullptr : next;
-    MemUnpoison(block, m_block_size);
+    MemExpose(block, m_block_size, size);
     return block;
 }
 

@@ -147,7 +147,7 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::MarkAllocated(Tag* block, uint3
     block->m_flags = (time & kTimeMask) | flags;
     void* data = Data(block);
     block->m_pDebug = ToArenaAddress(m_DebugManager.GetDebugData(block, data, time, requested));
-    MemUnpoison(data, block->m_size);
+    MemExpose(data, block->m_size, requested);
     return data;
 }
 
@@ -239,10 +239,8 @@ KART_MEM_NO_ASAN Tag* MemoryManager_FasterList::MoveStartTo(Tag* block, uintptr_
         Tag* moved = MoveHeader(block, HeaderAt(block, 0));
         moved->m_size -= kGranule;
         Tag* before = At(moved->m_pPrev);
-        if (before != Sentinel()) {
-            before->m_size += kGranule;
-            MemUnpoison(block, kGranule);
-        }
+        if (before != Sentinel())
+            before->m_size += kGranule; // past what its owner asked for: stays poisoned
         return moved;
     }
     Tag* back = HeaderAt(block, pad - kHeader);
@@ -382,9 +380,9 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::Realloc(void* p, uint32_t size)
                 WriteHeader(tail, cur - need - kHeader, 0);
                 LinkAfter(t, tail);
                 t->m_size = need;
-                MemPoison(tail, kHeader);
                 ReleaseBlock(tail);
             }
+            MemExpose(p, t->m_size, size);
             return p;
         }
         Tag* after = At(t->m_pNext);
@@ -400,7 +398,7 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::Realloc(void* p, uint32_t size)
                 moved->m_flags = kFree;
                 t->m_size = need;
             }
-            MemUnpoison(Data(t) + cur, t->m_size - cur);
+            MemExpose(p, t->m_size, size);
             return p;
         }
     }

@@ -73,7 +73,7 @@ KART_MEM_NO_ASAN void* MemoryManager_SmallBlockElement::Take(uint32_t requestedS
     uint8_t* block = m_pFirstFree;
     m_pFirstFree = NextFree(block);
     m_debugManager.InitData(IndexOf(block), DebugableMemManagerBase::NextAllocTime(), requestedSize);
-    MemUnpoison(block, m_myBlockSize);
+    MemExpose(block, m_myBlockSize, requestedSize);
     return block;
 }
 

@@ -110,7 +110,7 @@ KART_MEM_NO_ASAN void* MemoryManager_TinyList::Allocate(uint32_t size)
             FreeUnlink(t);
         }
         t->m_pPrev &= ~kFreeFlag;
-        MemUnpoison(Data(t), SizeOf(t));
+        MemExpose(Data(t), SizeOf(t), size);
         return Data(t);
     }
     return nullptr;
@@ -189,7 +189,10 @@ KART_MEM_NO_ASAN void* MemoryManager_TinyList::Realloc(void* p, uint32_t size)
         MemDebugBreak("%s.%s: realloc of %p, which is not an allocated block", GetHeapName(), GetManagerName(), p);
         return nullptr;
     }
-    return SizeOf(t) >= size ? p : nullptr;
+    if (SizeOf(t) < size)
+        return nullptr;
+    MemExpose(p, SizeOf(t), size);
+    return p;
 }
 
 bool MemoryManager_TinyList::IsOurs(const void* p) const

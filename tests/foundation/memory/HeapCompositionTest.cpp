@@ -125,7 +125,7 @@ TEST(HeapComposition, CombinedReallocKeepsASmallBlockOnlyWhileItIsLargerThanAske
     heap->Bind(scratch, 64 * 1024);
     auto* p = static_cast<uint8_t*>(heap->Alloc(10, false));
     ASSERT_EQ(SizeOf(*heap, p), 16u);
-    std::memset(p, 0x7E, 16);
+    FillWhole(p, 0x7E, 16);
     EXPECT_EQ(heap->Realloc(p, 15), p);
 
     auto* moved = static_cast<uint8_t*>(heap->Realloc(p, 16));

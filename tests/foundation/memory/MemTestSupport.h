@@ -73,3 +73,12 @@ private:
 // under the sanitizer build).
 KART_MEM_NO_ASAN inline void PokeWord(void* at, uint32_t value) { *static_cast<uint32_t*>(at) = value; }
 KART_MEM_NO_ASAN inline uint32_t PeekWord(const void* at) { return *static_cast<const uint32_t*>(at); }
+
+// Fills a whole block, past the size asked for (which is poisoned under the
+// sanitizer build), to show what a heap copies.
+KART_MEM_NO_ASAN inline void FillWhole(void* block, uint8_t value, size_t bytes)
+{
+    auto* b = static_cast<volatile uint8_t*>(block);
+    for (size_t i = 0; i < bytes; ++i)
+        b[i] = value;
+}

@@ -257,6 +257,8 @@ TEST(RandomisedManagers, TinyListAgreesWithTheShadowModel)
             ASSERT_TRUE(tiny.GetAllocationSize(p, &capacity));
             const uint32_t size = rng() % (capacity + 16);
             ASSERT_EQ(tiny.Realloc(p, size), size <= capacity ? p : nullptr);
+            if (size <= capacity) // only the bytes asked for now may be read
+                shadow.Keep(p, {std::min(shadow.At(p).requested, size), shadow.At(p).fill});
         } else {
             uint8_t* p = shadow.Pick(rng);
             ASSERT_NO_FATAL_FAILURE(shadow.Verify(p, shadow.At(p).requested));
