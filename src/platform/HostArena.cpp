@@ -76,6 +76,14 @@ Mapping& TheMapping()
 
 const Layout& GetLayout() { return TheMapping().layout; }
 
+void ExitBanksTooSmall(const char* what, uint32_t bytes)
+{
+    const Layout& l = GetLayout();
+    std::fprintf(stderr, "KART_MEM1_MB=%u KART_MEM2_MB=%u: too small for start-up (%s: no memory for %u bytes)\n",
+                 (l.mem1.hi - l.mem1.lo) / kMiB, (l.mem2.hi - l.mem2.lo) / kMiB, what, bytes);
+    std::exit(2);
+}
+
 uint8_t* Base() { return TheMapping().base; }
 
 bool Contains(const void* p)

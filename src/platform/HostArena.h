@@ -30,6 +30,11 @@ struct Layout {
 
 const Layout& GetLayout();
 
+// Start-up could not place a buffer it must have: the banks (sized through
+// KART_MEM1_MB and KART_MEM2_MB) are too small. Says so, as for a bad
+// setting, and exits with status 2.
+[[noreturn]] void ExitBanksTooSmall(const char* what, uint32_t bytes);
+
 uint8_t* Base();
 
 bool Contains(const void* p);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "foundation/Assert.h"
 
@@ -45,6 +46,15 @@ TEST(HostArena, AddressesRoundTripAndNullStaysNull)
 TEST(HostArena, TheMappingStartsOnAMebibyteBoundary)
 {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(host_arena::Base()) % (1u << 20), 0u);
+}
+
+TEST(HostArenaDeathTest, BanksTooSmallForStartUpExitLikeABadSetting)
+{
+    const host_arena::Layout& l = host_arena::GetLayout();
+    const std::string sizes = "KART_MEM1_MB=" + std::to_string((l.mem1.hi - l.mem1.lo) >> 20) +
+                              " KART_MEM2_MB=" + std::to_string((l.mem2.hi - l.mem2.lo) >> 20);
+    EXPECT_EXIT(host_arena::ExitBanksTooSmall("GX FIFO", 786432), testing::ExitedWithCode(2),
+                sizes + ": too small for start-up \\(GX FIFO: no memory for 786432 bytes\\)");
 }
 
 int s_failures = 0;
