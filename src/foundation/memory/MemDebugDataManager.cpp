@@ -1,6 +1,5 @@
 #include "foundation/memory/MemDebugDataManager.h"
 
-#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <new>
@@ -67,8 +66,8 @@ void MemDebugDataManager::Init(uint32_t count)
     void* storage = g_pDebugHeap->Alloc(bytes, false);
     if (storage == nullptr)
         return;
-    // Cleared, so no block starts out looking handed out.
-    std::memset(storage, 0, bytes);
+    // Not cleared: a record is written when its block is first handed out,
+    // and its pages are touched only then.
     m_pDataArray = static_cast<MemDebugDataElement*>(storage);
     m_size = count;
 }

@@ -57,7 +57,9 @@ public:
     MemDebugDataManager& operator=(const MemDebugDataManager&) = delete;
     ~MemDebugDataManager();
 
-    // Takes `count` cleared records from the debug heap; none when it is full.
+    // Takes `count` records from the debug heap (none when it is full). They
+    // are not cleared: the owner reads only the records of blocks it has
+    // handed out, which InitData wrote.
     void Init(uint32_t count);
     // The block at `index` was handed out.
     void InitData(uint32_t index, uint32_t allocTime, uint32_t requestedSize);
