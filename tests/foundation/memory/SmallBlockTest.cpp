@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -140,6 +141,27 @@ TEST_F(SmallBlock, FreedBlocksAreReusedLastInFirstOut)
     EXPECT_EQ(smb.AllocLow(40), a);
     int outside = 0;
     EXPECT_FALSE(smb.Free(&outside));
+    EXPECT_TRUE(smb.FullSanityCheck());
+}
+
+// Start-up binds pools of about 2 MB: their pages are touched only as blocks
+// are handed out.
+TEST_F(SmallBlock, BlocksAreWrittenOnlyOnceHandedOut)
+{
+    pools = static_cast<uint8_t*>(scratch.Take(16 * 256, 16));
+    std::memset(pools, 0xCD, 16 * 256);
+    classes = std::allocator<Element>().allocate(1);
+    new (classes) Element(16, 256, 16);
+    count = 1;
+    smb.Bind(pools, classes, count);
+    void* a = smb.AllocLow(16);
+    void* b = smb.AllocLow(16);
+    smb.Free(a);
+    EXPECT_EQ(smb.AllocLow(16), a);
+    EXPECT_EQ(smb.AllocLow(16), pools + 32); // then the lowest fresh block
+    smb.Free(b);
+    for (uint32_t offset = 48; offset < 16 * 256; offset += 4)
+        ASSERT_EQ(PeekWord(pools + offset), 0xCDCDCDCDu) << offset;
     EXPECT_TRUE(smb.FullSanityCheck());
 }
 
