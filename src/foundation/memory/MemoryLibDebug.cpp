@@ -1,6 +1,7 @@
 #include "foundation/memory/MemoryLibDebug.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -20,7 +21,15 @@ thread_local constinit debugData t_threadState{};
 // outermost scope.
 constexpr int kCaptureSkip = 1;
 
+constinit std::atomic<eDebugLevel> s_level{static_cast<eDebugLevel>(KART_MEM_DEBUG_LEVEL)};
+
+bool CapturesCallStacks() { return s_level.load(std::memory_order_relaxed) >= eDebugLevel::kCallStacks; }
+
 } // namespace
+
+eDebugLevel GetDebugLevel() { return s_level.load(std::memory_order_relaxed); }
+
+eDebugLevel SetDebugLevel(eDebugLevel level) { return s_level.exchange(level, std::memory_order_relaxed); }
 
 debugData* MemDebugDataManagerMT::GetData() { return &t_threadState; }
 
@@ -52,7 +61,8 @@ void PopDebugAnnotation()
     g_pDebugHeap->Free(top);
 }
 
-StackTrace::StackTrace() : m_pData(g_pAnnoataionData != nullptr ? g_pAnnoataionData->GetData() : nullptr)
+StackTrace::StackTrace()
+    : m_pData(g_pAnnoataionData != nullptr && CapturesCallStacks() ? g_pAnnoataionData->GetData() : nullptr)
 {
     if (m_pData == nullptr)
         return;
@@ -82,7 +92,10 @@ void FillFromThreadState(void* (&callStack)[kCallStackEntries], char (&annotatio
         return;
     }
     const debugData* state = g_pAnnoataionData->GetData();
-    std::copy(std::begin(state->callStack), std::end(state->callStack), callStack);
+    if (CapturesCallStacks())
+        std::copy(std::begin(state->callStack), std::end(state->callStack), callStack);
+    else
+        callStack[0] = nullptr;
     if (state->pLatestString != nullptr)
         std::memcpy(annotation, state->pLatestString->debugAnnotationString, kAnnotationChars);
     else

@@ -25,6 +25,19 @@ struct debugData {
     annotationStringData* pLatestString; // top of this thread's stack, or null
 };
 
+// How much each allocation records. Its debug record (allocation time,
+// requested size, annotation) is always kept: leak checks, heap dumps and the
+// size classes' double-free check rest on it. Capturing the call stack walks
+// the stack on every allocation, so it happens only at kCallStacks. The build
+// sets the starting level (KART_MEM_DEBUG_LEVEL: 2 in Debug builds, else 1).
+enum class eDebugLevel : int {
+    kRecords = 1,
+    kCallStacks = 2,
+};
+eDebugLevel GetDebugLevel();
+// Takes effect from the next outermost allocation call; returns the old level.
+eDebugLevel SetDebugLevel(eDebugLevel level);
+
 class AnnotationManagerBase {
 public:
     // The calling thread's state; never null.
@@ -46,6 +59,7 @@ void PopDebugAnnotation();
 
 // A capture scope: the outermost one on a thread captures the call stack, so
 // every record made during one allocation call shares that call's stack.
+// Below kCallStacks it does nothing.
 class StackTrace {
 public:
     StackTrace();
@@ -58,7 +72,8 @@ private:
 };
 
 // Copies the calling thread's call stack and top annotation into a record;
-// without an annotation manager, an empty text and an empty call stack.
+// without an annotation manager, an empty text and an empty call stack; below
+// kCallStacks, an empty call stack.
 void FillFromThreadState(void* (&callStack)[kCallStackEntries], char (&annotation)[kAnnotationChars]);
 
 } // namespace MemoryLibDebug
