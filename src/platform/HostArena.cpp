@@ -76,6 +76,18 @@ Mapping& TheMapping()
 
 const Layout& GetLayout() { return TheMapping().layout; }
 
+void* MapSideMemory(size_t bytes)
+{
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) {
+        std::fprintf(stderr, "cannot map %zu bytes for the heaps' indexes\n", bytes);
+        std::abort();
+    }
+    return p;
+}
+
+void UnmapSideMemory(void* p, size_t bytes) { munmap(p, bytes); }
+
 void ExitBanksTooSmall(const char* what, uint32_t bytes)
 {
     const Layout& l = GetLayout();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // All game memory lives in one host mapping that holds both memory banks.
@@ -29,6 +30,12 @@ struct Layout {
 };
 
 const Layout& GetLayout();
+
+// Zeroed host memory outside the arena for the heaps' own indexes, which no
+// 32-bit word ever names: its pages are touched only as they are written.
+// Failing to get it stops the program, as failing to map the arena does.
+void* MapSideMemory(size_t bytes);
+void UnmapSideMemory(void* p, size_t bytes);
 
 // Start-up could not place a buffer it must have: the banks (sized through
 // KART_MEM1_MB and KART_MEM2_MB) are too small. Says so, as for a bad
