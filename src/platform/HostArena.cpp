@@ -8,6 +8,9 @@
 #include "foundation/Assert.h"
 
 namespace host_arena {
+
+constinit uint8_t* g_pMappedBase = nullptr;
+
 namespace {
 
 constexpr uint32_t kGuardBytes = 0x10000;
@@ -61,6 +64,7 @@ struct Mapping {
             munmap(start, static_cast<size_t>(base - start));
         if (start + mapped != base + layout.size)
             munmap(base + layout.size, static_cast<size_t>(start + mapped - (base + layout.size)));
+        g_pMappedBase = base;
         // Touching the guard is a null dereference in arena terms.
         mprotect(base, kGuardBytes, PROT_NONE);
     }

@@ -44,6 +44,11 @@ void UnmapSideMemory(void* p, size_t bytes);
 
 uint8_t* Base();
 
+// The mapping's base, null until the mapping is made: read without the
+// first-use check of Base() on the heaps' hot paths, which only ever run on
+// memory they bound inside the mapping.
+extern uint8_t* g_pMappedBase;
+
 bool Contains(const void* p);
 
 } // namespace host_arena

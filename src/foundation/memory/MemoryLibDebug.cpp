@@ -21,15 +21,13 @@ thread_local constinit debugData t_threadState{};
 // outermost scope.
 constexpr int kCaptureSkip = 1;
 
-constinit std::atomic<eDebugLevel> s_level{static_cast<eDebugLevel>(KART_MEM_DEBUG_LEVEL)};
-
-bool CapturesCallStacks() { return s_level.load(std::memory_order_relaxed) >= eDebugLevel::kCallStacks; }
+bool CapturesCallStacks() { return GetDebugLevel() >= eDebugLevel::kCallStacks; }
 
 } // namespace
 
-eDebugLevel GetDebugLevel() { return s_level.load(std::memory_order_relaxed); }
+constinit std::atomic<eDebugLevel> g_debugLevel{static_cast<eDebugLevel>(KART_MEM_DEBUG_LEVEL)};
 
-eDebugLevel SetDebugLevel(eDebugLevel level) { return s_level.exchange(level, std::memory_order_relaxed); }
+eDebugLevel SetDebugLevel(eDebugLevel level) { return g_debugLevel.exchange(level, std::memory_order_relaxed); }
 
 debugData* MemDebugDataManagerMT::GetData() { return &t_threadState; }
 
@@ -61,11 +59,11 @@ void PopDebugAnnotation()
     g_pDebugHeap->Free(top);
 }
 
-StackTrace::StackTrace()
-    : m_pData(g_pAnnoataionData != nullptr && CapturesCallStacks() ? g_pAnnoataionData->GetData() : nullptr)
+void StackTrace::Open()
 {
-    if (m_pData == nullptr)
+    if (g_pAnnoataionData == nullptr)
         return;
+    m_pData = g_pAnnoataionData->GetData();
     if (m_pData->stackRefCount == 0) {
         const int found = GetCallStack(m_pData->callStack, kCallStackEntries, kCaptureSkip);
         if (found < kCallStackEntries)
@@ -76,10 +74,8 @@ StackTrace::StackTrace()
 
 // Closes only what this scope opened: the manager may appear while a scope is
 // open (inside the very first allocation), and must not drive the count below 0.
-StackTrace::~StackTrace()
+void StackTrace::Close()
 {
-    if (m_pData == nullptr)
-        return;
     if (--m_pData->stackRefCount == 0)
         m_pData->callStack[0] = nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class Heap;
@@ -34,7 +35,8 @@ enum class eDebugLevel : int {
     kRecords = 1,
     kCallStacks = 2,
 };
-eDebugLevel GetDebugLevel();
+extern std::atomic<eDebugLevel> g_debugLevel;
+inline eDebugLevel GetDebugLevel() { return g_debugLevel.load(std::memory_order_relaxed); }
 // Takes effect from the next outermost allocation call; returns the old level.
 eDebugLevel SetDebugLevel(eDebugLevel level);
 
@@ -62,13 +64,25 @@ void PopDebugAnnotation();
 // Below kCallStacks it does nothing.
 class StackTrace {
 public:
-    StackTrace();
-    ~StackTrace();
+    // Inline, so that below kCallStacks a scope costs one load.
+    StackTrace()
+    {
+        if (GetDebugLevel() >= eDebugLevel::kCallStacks)
+            Open();
+    }
+    ~StackTrace()
+    {
+        if (m_pData != nullptr)
+            Close();
+    }
     StackTrace(const StackTrace&) = delete;
     StackTrace& operator=(const StackTrace&) = delete;
 
 private:
-    debugData* m_pData; // the state this scope opened, or null when none
+    void Open();
+    void Close();
+
+    debugData* m_pData = nullptr; // the state this scope opened, or null when none
 };
 
 // Copies the calling thread's call stack and top annotation into a record;

@@ -309,6 +309,8 @@ void MemoryManager_SmallBlock::Bind(void* memory, MemoryManager_SmallBlockElemen
                 at = e->Bind(at);
         }
     }
+    m_pPoolsStart = static_cast<uint8_t*>(memory);
+    m_pPoolsEnd = at;
 }
 
 // The first class that fits decides whether the request is worth a small
@@ -349,6 +351,8 @@ void* MemoryManager_SmallBlock::CustomAlignLow(uint32_t size, uint32_t alignment
 
 MemoryManager_SmallBlockElement* MemoryManager_SmallBlock::Owner(const void* p) const
 {
+    if (!IsASmallMemoryBlock(p))
+        return nullptr;
     for (Element* e = m_pBlocks; e != m_pBlocksEnd; ++e) {
         if (e->Owns(p))
             return e;
@@ -365,7 +369,10 @@ bool MemoryManager_SmallBlock::Free(void* p)
     return true;
 }
 
-bool MemoryManager_SmallBlock::IsASmallMemoryBlock(const void* p) const { return Owner(p) != nullptr; }
+bool MemoryManager_SmallBlock::IsASmallMemoryBlock(const void* p) const
+{
+    return p >= m_pPoolsStart && p < m_pPoolsEnd;
+}
 
 bool MemoryManager_SmallBlock::GetAllocationSize(const void* p, uint32_t* size) const
 {

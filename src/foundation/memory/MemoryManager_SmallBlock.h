@@ -107,4 +107,8 @@ private:
 
     MemoryManager_SmallBlockElement* m_pBlocks = nullptr;
     MemoryManager_SmallBlockElement* m_pBlocksEnd = nullptr;
+    // The pools tile this range, so an address outside it needs no class
+    // asked (most frees of a bank heap are list blocks).
+    const uint8_t* m_pPoolsStart = nullptr;
+    const uint8_t* m_pPoolsEnd = nullptr;
 };
