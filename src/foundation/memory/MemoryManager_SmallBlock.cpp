@@ -1,5 +1,6 @@
 #include "foundation/memory/MemoryManager_SmallBlock.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/Assert.h"
@@ -311,6 +312,9 @@ void MemoryManager_SmallBlock::Bind(void* memory, MemoryManager_SmallBlockElemen
     }
     m_pPoolsStart = static_cast<uint8_t*>(memory);
     m_pPoolsEnd = at;
+    m_largestBlockSize = 0;
+    for (const Element* e = m_pBlocks; e != m_pBlocksEnd; ++e)
+        m_largestBlockSize = std::max(m_largestBlockSize, e->m_myBlockSize);
 }
 
 // The first class that fits decides whether the request is worth a small
@@ -318,6 +322,8 @@ void MemoryManager_SmallBlock::Bind(void* memory, MemoryManager_SmallBlockElemen
 // the waste.
 void* MemoryManager_SmallBlock::AllocLow(uint32_t size)
 {
+    if (size > m_largestBlockSize)
+        return nullptr;
     for (Element* e = m_pBlocks; e != m_pBlocksEnd; ++e) {
         if (e->m_myBlockSize < size)
             continue;
@@ -334,7 +340,7 @@ void* MemoryManager_SmallBlock::AllocLow(uint32_t size)
 // the alignment qualify (their pools are aligned to their block size).
 void* MemoryManager_SmallBlock::CustomAlignLow(uint32_t size, uint32_t alignment)
 {
-    if (m_pBlocks == nullptr)
+    if (size > m_largestBlockSize)
         return nullptr;
     for (Element* e = m_pBlocks; e != m_pBlocksEnd; ++e) {
         if (size == e->m_myBlockSize && BlocksAligned(*e, alignment) && e->HasFree())

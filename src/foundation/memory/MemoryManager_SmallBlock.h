@@ -111,4 +111,5 @@ private:
     // asked (most frees of a bank heap are list blocks).
     const uint8_t* m_pPoolsStart = nullptr;
     const uint8_t* m_pPoolsEnd = nullptr;
+    uint32_t m_largestBlockSize = 0; // larger requests need no class asked
 };
