@@ -58,8 +58,25 @@ public:
         const uint32_t c = ChunkOf(block);
         if (m_pFirst[c] == kNone || block < m_pFirst[c])
             m_pFirst[c] = block;
-        if (size > Leaf(c))
-            SetLeaf(c, size);
+        Raise(c, size);
+    }
+
+    // `block` (of `size` bytes) left the free list and `replacement` took
+    // its place there, as when a block is split or its header moves.
+    void Replace(uint32_t block, uint32_t size, uint32_t replacement, uint32_t replacementSize)
+    {
+        const uint32_t c = ChunkOf(block);
+        if (ChunkOf(replacement) != c) {
+            Erase(block, size, replacement);
+            Insert(replacement, replacementSize);
+            return;
+        }
+        if (m_pFirst[c] == block)
+            m_pFirst[c] = replacement;
+        if (replacementSize >= Leaf(c))
+            Raise(c, replacementSize);
+        else if (size == Leaf(c))
+            Recount(c);
     }
 
     // A block of `size` bytes left the free list; `next` is the block that
@@ -78,7 +95,7 @@ public:
     {
         const uint32_t c = ChunkOf(block);
         if (newSize > Leaf(c))
-            SetLeaf(c, newSize);
+            Raise(c, newSize);
         else if (oldSize == Leaf(c) && newSize < oldSize)
             Recount(c);
     }
@@ -159,6 +176,17 @@ private:
 
     uint32_t ChunkOf(uint32_t address) const { return (address - m_lo) >> m_shift; }
     uint32_t Leaf(uint32_t c) const { return m_pTree[m_leaves + c]; }
+
+    // Raises a chunk's largest size: its ancestors only need raising, up to
+    // the first that is already as large.
+    void Raise(uint32_t c, uint32_t size)
+    {
+        uint32_t n = m_leaves + c;
+        if (m_pTree[n] >= size)
+            return;
+        for (; n >= 1 && m_pTree[n] < size; n /= 2)
+            m_pTree[n] = size;
+    }
 
     // Sets a chunk's largest size and carries it up while it changes a maximum.
     void SetLeaf(uint32_t c, uint32_t size)

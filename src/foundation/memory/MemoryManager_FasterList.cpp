@@ -180,8 +180,7 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::Take(Tag* block, uint32_t need,
         WriteHeader(rest, block->m_size - need - kHeader, kFree);
         LinkAfter(block, rest);
         FreeReplace(block, rest);
-        m_freeIndex.Erase(AddressOf(block), block->m_size, AddressOf(rest));
-        m_freeIndex.Insert(AddressOf(rest), rest->m_size);
+        m_freeIndex.Replace(AddressOf(block), block->m_size, AddressOf(rest), rest->m_size);
         block->m_size = need;
     }
     return MarkAllocated(block, requested, flags);
@@ -254,8 +253,7 @@ KART_MEM_NO_ASAN Tag* MemoryManager_FasterList::MoveStartTo(Tag* block, uintptr_
         const uint32_t size = block->m_size;
         Tag* moved = MoveHeader(block, HeaderAt(block, 0));
         moved->m_size -= kGranule;
-        m_freeIndex.Erase(AddressOf(block), size, AddressOf(moved));
-        m_freeIndex.Insert(AddressOf(moved), moved->m_size);
+        m_freeIndex.Replace(AddressOf(block), size, AddressOf(moved), moved->m_size);
         Tag* before = At(moved->m_pPrev);
         if (before != Sentinel())
             before->m_size += kGranule; // past what its owner asked for: stays poisoned
@@ -425,8 +423,7 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::Realloc(void* p, uint32_t size)
                 moved->m_size = spare - kHeader;
                 moved->m_flags = kFree;
                 t->m_size = need;
-                m_freeIndex.Erase(AddressOf(after), afterSize, AddressOf(moved));
-                m_freeIndex.Insert(AddressOf(moved), moved->m_size);
+                m_freeIndex.Replace(AddressOf(after), afterSize, AddressOf(moved), moved->m_size);
             }
             MemExpose(p, t->m_size, size);
             return p;

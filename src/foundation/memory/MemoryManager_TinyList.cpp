@@ -118,8 +118,7 @@ KART_MEM_NO_ASAN void* MemoryManager_TinyList::Allocate(uint32_t size)
         LinkBack(rest);
         t->m_pNext = AddressOf(rest);
         FreeReplace(t, rest);
-        m_freeIndex.Erase(found, have, AddressOf(rest));
-        m_freeIndex.Insert(AddressOf(rest), SizeOf(rest));
+        m_freeIndex.Replace(found, have, AddressOf(rest), SizeOf(rest));
     } else {
         FreeUnlink(t);
         m_freeIndex.Erase(found, have, t->m_pNextFree);
