@@ -54,30 +54,39 @@ KART_MEM_NO_ASAN bool MemoryManager_Block::Bind(void* begin, const void* limit, 
     m_p_end = m_p_begin + bytes;
     // Links are arena addresses.
     KART_ASSERT(host_arena::Contains(m_p_begin) && host_arena::Contains(m_p_end - 1));
-    for (uint8_t* block = m_p_begin; block < m_p_end; block += size)
-        StoreLink(block, arena_link::AddressOf(block + size));
-    m_p_first_free = m_p_begin;
+    m_p_first_free = nullptr;
+    m_p_fresh = m_p_begin;
     MemPoison(m_p_begin, bytes);
     return true;
 }
 
 KART_MEM_NO_ASAN void* MemoryManager_Block::Alloc(uint32_t size)
 {
-    if (size > m_block_size || m_p_first_free == nullptr)
+    if (size > m_block_size)
         return nullptr;
     uint8_t* block = m_p_first_free;
-    uint8_t* next = arena_link::Target<uint8_t>(LoadLink(block));
-    m_p_first_free = next == m_p_end ? nullptr : next;
+    if (block != nullptr) {
+        uint8_t* next = arena_link::Target<uint8_t>(LoadLink(block));
+        m_p_first_free = next == m_p_end ? nullptr : next;
+    } else if (m_p_fresh != m_p_end) {
+        block = m_p_fresh;
+        m_p_fresh += m_block_size;
+    } else {
+        return nullptr;
+    }
     MemExpose(block, m_block_size, size);
     return block;
 }
 
-// A block freed twice would sit on the list twice and go to two owners. Every
-// free block's second word holds a link; only when this block's word reads as
-// one is the list walked to see whether it is really on it. Live blocks
-// seldom hold the arena address of a block of their own pool there.
-KART_MEM_NO_ASAN bool MemoryManager_Block::IsOnFreeList(const uint8_t* block) const
+// A block freed twice would sit on the list twice and go to two owners. A
+// fresh block was never handed out. Every block on the list holds a link in
+// its second word; only when this block's word reads as one is the list
+// walked to see whether it is really on it. Live blocks seldom hold the arena
+// address of a block of their own pool there.
+KART_MEM_NO_ASAN bool MemoryManager_Block::IsFree(const uint8_t* block) const
 {
+    if (block >= m_p_fresh)
+        return true;
     const uint8_t* link = arena_link::Target<uint8_t>(LoadLink(block));
     const bool looksFree =
         link == m_p_end || (link >= m_p_begin && link < m_p_end && (link - m_p_begin) % m_block_size == 0);
@@ -100,7 +109,7 @@ KART_MEM_NO_ASAN void MemoryManager_Block::Free(void* block)
         MemDebugBreak("block pool: free of %p, which is not a block of the pool", block);
         return;
     }
-    if (IsOnFreeList(b)) {
+    if (IsFree(b)) {
         MemDebugBreak("block pool: free of %p, which is already free", block);
         return;
     }

@@ -118,9 +118,9 @@ KART_MEM_NO_ASAN MemDebugDataListElement* RecordOf(const Tag* t)
     return arena_link::Target<MemDebugDataListElement>(t->m_pDebug);
 }
 
-// A chunk of the free-block index: 4 KiB, a few blocks of the sizes the list
-// serves (small requests go to the size classes).
-constexpr uint32_t kIndexChunkShift = 12;
+// A chunk of the free-block index: 8 KiB, a few blocks of the sizes the list
+// serves (small requests go to the size classes), and a small index to touch.
+constexpr uint32_t kIndexChunkShift = 13;
 
 } // namespace
 

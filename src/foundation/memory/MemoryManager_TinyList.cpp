@@ -60,9 +60,9 @@ KART_MEM_NO_ASAN void FreeReplace(Tag* t, Tag* replacement)
     At(t->m_pNextFree)->m_pPrevFree = AddressOf(replacement);
 }
 
-// A chunk of the free-block index: 512 bytes, a few of the blocks the debug
-// records and annotations need.
-constexpr uint32_t kIndexChunkShift = 9;
+// A chunk of the free-block index: 2 KiB, a few of the blocks the debug
+// records and annotations need, and a small index to touch.
+constexpr uint32_t kIndexChunkShift = 11;
 
 } // namespace
 
