@@ -209,8 +209,11 @@ private:
         SetLeaf(c, largest);
     }
 
-    // The lowest chunk from `c` up with a block of at least `need` (> 0) bytes.
-    uint32_t Forward(uint32_t c, uint32_t need) const
+    // The nearest chunk from `c` up (kUp) or down with a block of at least
+    // `need` (> 0) bytes: climb until the sibling on that side qualifies,
+    // then descend, nearest child first.
+    template <bool kUp>
+    uint32_t Nearest(uint32_t c, uint32_t need) const
     {
         uint32_t n = m_leaves + c;
         if (m_pTree[n] >= need)
@@ -218,36 +221,20 @@ private:
         for (;;) {
             if (n == 1)
                 return kNoChunk;
-            if ((n & 1) == 0 && m_pTree[n + 1] >= need) {
-                ++n;
+            if ((n & 1) == (kUp ? 0u : 1u) && m_pTree[n ^ 1] >= need) {
+                n ^= 1;
                 break;
             }
             n /= 2;
         }
-        while (n < m_leaves)
-            n = m_pTree[2 * n] >= need ? 2 * n : 2 * n + 1;
-        return n - m_leaves;
-    }
-
-    // The highest chunk from `c` down with a block of at least `need` bytes.
-    uint32_t Backward(uint32_t c, uint32_t need) const
-    {
-        uint32_t n = m_leaves + c;
-        if (m_pTree[n] >= need)
-            return c;
-        for (;;) {
-            if (n == 1)
-                return kNoChunk;
-            if ((n & 1) == 1 && m_pTree[n - 1] >= need) {
-                --n;
-                break;
-            }
-            n /= 2;
+        while (n < m_leaves) {
+            const uint32_t nearer = 2 * n + (kUp ? 0 : 1);
+            n = m_pTree[nearer] >= need ? nearer : nearer ^ 1;
         }
-        while (n < m_leaves)
-            n = m_pTree[2 * n + 1] >= need ? 2 * n + 1 : 2 * n;
         return n - m_leaves;
     }
+    uint32_t Forward(uint32_t c, uint32_t need) const { return Nearest<true>(c, need); }
+    uint32_t Backward(uint32_t c, uint32_t need) const { return Nearest<false>(c, need); }
 
     KART_MEM_NO_ASAN uint32_t FirstInChunk(uint32_t c, uint32_t need) const
     {

@@ -15,17 +15,12 @@
 #include <vector>
 
 #include "ArenaScratch.h"
+#include "MemTestSupport.h"
 #include "foundation/memory/MemoryManager_FasterList.h"
 #include "foundation/memory/MemoryManager_TinyList.h"
 #include "platform/HostArena.h"
 
 namespace {
-
-uint32_t Steps()
-{
-    const char* text = std::getenv("KART_MEMORY_STEPS");
-    return text != nullptr && std::atoi(text) > 0 ? static_cast<uint32_t>(std::atoi(text)) : 20000;
-}
 
 // Blocks by header address (arena addresses, so alignment is the arena's).
 struct ModelBlock {
@@ -54,15 +49,44 @@ public:
     std::vector<LayoutEntry> layout;
 };
 
+// Blocks in address order with `kHeader`-byte headers; freeing merges with
+// free neighbours, as both managers do.
+template <uint32_t kHeader>
+class BlockModel {
+public:
+    void Free(uint32_t data)
+    {
+        auto it = m_blocks.find(data - kHeader);
+        it->second = ModelBlock{it->second.size, true};
+        auto next = std::next(it);
+        if (next != m_blocks.end() && next->second.free) {
+            it->second.size += next->second.size + kHeader;
+            m_blocks.erase(next);
+        }
+        if (it != m_blocks.begin() && std::prev(it)->second.free) {
+            std::prev(it)->second.size += it->second.size + kHeader;
+            m_blocks.erase(it);
+        }
+    }
+
+    std::vector<LayoutEntry> Layout() const
+    {
+        std::vector<LayoutEntry> layout;
+        for (const auto& [at, b] : m_blocks)
+            layout.push_back({at + kHeader, b.size, !b.free});
+        return layout;
+    }
+
+protected:
+    Blocks m_blocks;
+};
+
 // The list manager's walk: 32-byte headers and granules.
-class ListModel {
+class ListModel : public BlockModel<32> {
 public:
     static constexpr uint32_t kHeader = 32;
 
     ListModel(uint32_t start, uint32_t size) { m_blocks[start] = {size - kHeader, true}; }
-
-    uint32_t AllocLow(uint32_t size) { return Alloc(size, 0, false); }
-    uint32_t AllocHigh(uint32_t size) { return Alloc(size, 0, true); }
 
     uint32_t Alloc(uint32_t size, uint32_t alignment, bool high)
     {
@@ -126,21 +150,6 @@ public:
         return at + kHeader;
     }
 
-    void Free(uint32_t data)
-    {
-        auto it = m_blocks.find(data - kHeader);
-        it->second = {it->second.size, true};
-        auto next = std::next(it);
-        if (next != m_blocks.end() && next->second.free) {
-            it->second.size += next->second.size + kHeader;
-            m_blocks.erase(next);
-        }
-        if (it != m_blocks.begin() && std::prev(it)->second.free) {
-            std::prev(it)->second.size += it->second.size + kHeader;
-            m_blocks.erase(it);
-        }
-    }
-
     // A failed move keeps the block.
     uint32_t Realloc(uint32_t data, uint32_t size)
     {
@@ -173,14 +182,6 @@ public:
         return moved;
     }
 
-    std::vector<LayoutEntry> Layout() const
-    {
-        std::vector<LayoutEntry> layout;
-        for (const auto& [at, b] : m_blocks)
-            layout.push_back({at + kHeader, b.size, !b.free});
-        return layout;
-    }
-
 private:
     static uint32_t Round(uint32_t size) { return size == 0 ? kHeader : (size + kHeader - 1) & ~(kHeader - 1); }
 
@@ -201,13 +202,11 @@ private:
         it->second.size = pad - kHeader;
         return m_blocks.emplace(at + pad, ModelBlock{size - pad, true}).first;
     }
-
-    Blocks m_blocks;
 };
 
 // The tiny list's walk: 8-byte headers and granules, every request from the
 // low end, more than 16 spare bytes split off.
-class TinyModel {
+class TinyModel : public BlockModel<8> {
 public:
     static constexpr uint32_t kHeader = 8;
 
@@ -235,45 +234,9 @@ public:
         return 0;
     }
 
-    void Free(uint32_t data)
-    {
-        auto it = m_blocks.find(data - kHeader);
-        it->second.free = true;
-        auto next = std::next(it);
-        if (next != m_blocks.end() && next->second.free) {
-            it->second.size += next->second.size + kHeader;
-            m_blocks.erase(next);
-        }
-        if (it != m_blocks.begin() && std::prev(it)->second.free) {
-            std::prev(it)->second.size += it->second.size + kHeader;
-            m_blocks.erase(it);
-        }
-    }
-
     uint32_t SizeOf(uint32_t data) const { return m_blocks.at(data - kHeader).size; }
 
-    std::vector<LayoutEntry> Layout() const
-    {
-        std::vector<LayoutEntry> layout;
-        for (const auto& [at, b] : m_blocks)
-            layout.push_back({at + kHeader, b.size, !b.free});
-        return layout;
-    }
-
-private:
-    Blocks m_blocks;
 };
-
-// Mostly small blocks, some medium, a few large ones.
-uint32_t RandomSize(std::mt19937& rng)
-{
-    const uint32_t kind = rng() % 16;
-    if (kind < 10)
-        return rng() % 257;
-    if (kind < 15)
-        return rng() % 4097;
-    return rng() % 65537;
-}
 
 template <typename Manager>
 std::vector<LayoutEntry> LayoutOf(Manager& manager)
@@ -283,9 +246,46 @@ std::vector<LayoutEntry> LayoutOf(Manager& manager)
     return walker.layout;
 }
 
+// Replays a random trace through a manager and its model: half requests
+// (`allocate`, given whether to ask for an alignment, returns the model's
+// answer after checking the manager's, 0 when both refused), a quarter
+// resizes of a live block (`resize` moves it when both did) and a quarter
+// frees. Now and then the whole layouts must agree.
+template <typename Manager, typename Model, typename Allocate, typename Resize>
+void ReplayAgainstModel(Manager& manager, Model& model, std::mt19937& rng, Allocate&& allocate, Resize&& resize)
+{
+    std::vector<uint32_t> live;
+    uint32_t refused = 0;
+    const uint32_t steps = RandomTraceSteps();
+    for (uint32_t step = 0; step < steps && !testing::Test::HasFailure(); ++step) {
+        SCOPED_TRACE(step);
+        const uint32_t op = rng() % 8;
+        if (live.empty() || op < 4) {
+            const uint32_t made = allocate(op == 3);
+            if (made == 0)
+                ++refused;
+            else
+                live.push_back(made);
+        } else if (op < 6) {
+            resize(live[rng() % live.size()]);
+        } else {
+            const size_t index = rng() % live.size();
+            manager.Free(FromArenaAddress(live[index]));
+            model.Free(live[index]);
+            live[index] = live.back();
+            live.pop_back();
+        }
+        if (step % 64 == 0) {
+            ASSERT_EQ(LayoutOf(manager), model.Layout());
+            ASSERT_TRUE(manager.FullSanityCheck());
+        }
+    }
+    EXPECT_EQ(LayoutOf(manager), model.Layout());
+    EXPECT_GT(refused, 0u); // the range ran full now and then
+}
+
 TEST(FirstFitModel, ListManagerGivesTheAddressesOfTheLinearWalk)
 {
-    // Small enough to run full now and then, so that requests are refused.
     constexpr uint32_t kRange = 2u << 20;
     for (const uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
@@ -294,49 +294,26 @@ TEST(FirstFitModel, ListManagerGivesTheAddressesOfTheLinearWalk)
         auto* range = static_cast<uint8_t*>(scratch.Take(kRange, 4096));
         list->Bind(range, kRange);
         ListModel model(ToArenaAddress(range), kRange);
-        std::vector<uint32_t> live;
         std::mt19937 rng(seed);
-        const uint32_t steps = Steps();
-        uint32_t refused = 0;
-        for (uint32_t step = 0; step < steps; ++step) {
-            SCOPED_TRACE(step);
-            const uint32_t op = rng() % 10;
-            if (live.empty() || op < 5) {
-                const uint32_t size = RandomSize(rng);
-                const bool high = rng() % 2 == 0;
-                const uint32_t alignment = op == 4 ? 64u << (rng() % 8) : 0;
-                void* p = alignment == 0 ? (high ? list->AllocHigh(size) : list->AllocLow(size))
-                                         : (high ? list->CustomAlignHigh(size, alignment)
-                                                 : list->CustomAlignLow(size, alignment));
-                const uint32_t expected = model.Alloc(size, alignment, high);
-                ASSERT_EQ(ToArenaAddress(p), expected) << "allocation of " << size << " aligned " << alignment;
-                if (p == nullptr)
-                    ++refused;
-                else
-                    live.push_back(expected);
-            } else {
-                const size_t index = rng() % live.size();
-                void* p = FromArenaAddress(live[index]);
-                if (op < 7) {
-                    const uint32_t size = RandomSize(rng);
-                    const uint32_t expected = model.Realloc(live[index], size);
-                    ASSERT_EQ(ToArenaAddress(list->Realloc(p, size)), expected) << "resize to " << size;
-                    if (expected != 0)
-                        live[index] = expected;
-                } else {
-                    list->Free(p);
-                    model.Free(live[index]);
-                    live[index] = live.back();
-                    live.pop_back();
-                }
-            }
-            if (step % 64 == 0) {
-                ASSERT_EQ(LayoutOf(*list), model.Layout());
-                ASSERT_TRUE(list->FullSanityCheck());
-            }
-        }
-        EXPECT_EQ(LayoutOf(*list), model.Layout());
-        EXPECT_GT(refused, 0u);
+        auto allocate = [&](bool aligned) {
+            const uint32_t size = RandomRequestSize(rng);
+            const bool high = rng() % 2 == 0;
+            const uint32_t alignment = aligned ? 64u << (rng() % 8) : 0;
+            void* p = alignment == 0 ? (high ? list->AllocHigh(size) : list->AllocLow(size))
+                                     : (high ? list->CustomAlignHigh(size, alignment)
+                                             : list->CustomAlignLow(size, alignment));
+            const uint32_t expected = model.Alloc(size, alignment, high);
+            EXPECT_EQ(ToArenaAddress(p), expected) << "allocation of " << size << " aligned " << alignment;
+            return expected;
+        };
+        auto resize = [&](uint32_t& block) {
+            const uint32_t size = RandomRequestSize(rng);
+            const uint32_t expected = model.Realloc(block, size);
+            EXPECT_EQ(ToArenaAddress(list->Realloc(FromArenaAddress(block), size)), expected) << "resize to " << size;
+            if (expected != 0)
+                block = expected;
+        };
+        ReplayAgainstModel(*list, model, rng, allocate, resize);
     }
 }
 
@@ -351,42 +328,20 @@ TEST(FirstFitModel, TinyListGivesTheAddressesOfTheLinearWalk)
         MemoryManager_TinyList tiny("TestHeap", "Main");
         tiny.Bind(range, kRange);
         TinyModel model(ToArenaAddress(range), kRange);
-        std::vector<uint32_t> live;
         std::mt19937 rng(seed);
-        const uint32_t steps = Steps();
-        uint32_t refused = 0;
-        for (uint32_t step = 0; step < steps; ++step) {
-            SCOPED_TRACE(step);
-            const uint32_t op = rng() % 8;
-            if (live.empty() || op < 4) {
-                const uint32_t size = RandomSize(rng) / 4;
-                void* p = tiny.AllocLow(size);
-                const uint32_t expected = model.Alloc(size);
-                ASSERT_EQ(ToArenaAddress(p), expected) << "allocation of " << size;
-                if (p == nullptr)
-                    ++refused;
-                else
-                    live.push_back(expected);
-            } else {
-                const size_t index = rng() % live.size();
-                void* p = FromArenaAddress(live[index]);
-                if (op == 4) {
-                    const uint32_t size = rng() % (model.SizeOf(live[index]) + 16);
-                    ASSERT_EQ(tiny.Realloc(p, size), size <= model.SizeOf(live[index]) ? p : nullptr);
-                } else {
-                    tiny.Free(p);
-                    model.Free(live[index]);
-                    live[index] = live.back();
-                    live.pop_back();
-                }
-            }
-            if (step % 64 == 0) {
-                ASSERT_EQ(LayoutOf(tiny), model.Layout());
-                ASSERT_TRUE(tiny.FullSanityCheck());
-            }
-        }
-        EXPECT_EQ(LayoutOf(tiny), model.Layout());
-        EXPECT_GT(refused, 0u);
+        auto allocate = [&](bool) {
+            const uint32_t size = RandomRequestSize(rng) / 4;
+            const uint32_t expected = model.Alloc(size);
+            EXPECT_EQ(ToArenaAddress(tiny.AllocLow(size)), expected) << "allocation of " << size;
+            return expected;
+        };
+        // Never moves: the block itself when it holds the size, else nothing.
+        auto resize = [&](uint32_t& block) {
+            const uint32_t size = rng() % (model.SizeOf(block) + 16);
+            EXPECT_EQ(tiny.Realloc(FromArenaAddress(block), size),
+                      size <= model.SizeOf(block) ? FromArenaAddress(block) : nullptr);
+        };
+        ReplayAgainstModel(tiny, model, rng, allocate, resize);
     }
 }
 
