@@ -6,9 +6,10 @@
 
 // Block headers and free chains link by arena address. The managers follow
 // those links on every step of a walk, so they convert them here, inline and
-// without the first-use check, instead of through the checked converters: a manager checks its range against the mapping once, when it is
-// bound, and every link it writes stays inside that range or points at its
-// own sentinel. 0 is the null link.
+// without the mapping's first-use check, instead of through the checked
+// converters: a manager checks its range against the mapping once, when it
+// is bound, and every link it writes stays inside that range or points at
+// its own sentinel. 0 is the null link.
 namespace arena_link {
 
 inline uint8_t* Base() { return host_arena::g_pMappedBase; }
