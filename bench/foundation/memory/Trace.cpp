@@ -46,8 +46,12 @@ Trace FrameTrace()
         // Every few frames a large block comes or goes (a texture, a level chunk).
         if (frame % 4 == 0) {
             const uint32_t slot = kSmallPerFrame + static_cast<uint32_t>(rng() % kLargeSlots);
-            const uint32_t size = 64 * 1024 + static_cast<uint32_t>(rng() % (512 * 1024));
-            trace.ops.push_back({live[slot] ? TraceOp::kFree : TraceOp::kAlloc, slot, live[slot] ? 0 : size, 0});
+            if (live[slot]) {
+                trace.ops.push_back({TraceOp::kFree, slot, 0, 0});
+            } else {
+                const uint32_t size = 64 * 1024 + static_cast<uint32_t>(rng() % (512 * 1024));
+                trace.ops.push_back({TraceOp::kAlloc, slot, size, 0});
+            }
             live[slot] = !live[slot];
         }
         for (uint32_t i = 0; i < kSmallPerFrame; ++i)
