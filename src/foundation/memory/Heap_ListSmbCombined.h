@@ -95,11 +95,9 @@ public:
         if (!m_smallBlocks.Free(p))
             m_mainManager.Free(p);
     }
-    bool IsOurs(const void* p) override
-    {
-        ScopedLock<Lock> lock(m_mutex);
-        return m_smallBlocks.IsASmallMemoryBlock(p) || m_mainManager.IsOurs(p);
-    }
+    // The ranges are fixed when the heap is bound, before other threads use
+    // it, so this takes no lock: the dual heap asks it on every free.
+    bool IsOurs(const void* p) override { return m_smallBlocks.IsASmallMemoryBlock(p) || m_mainManager.IsOurs(p); }
     bool GetAllocationSize(const void* p, uint32_t* size) override
     {
         ScopedLock<Lock> lock(m_mutex);
