@@ -1,5 +1,7 @@
 #include "framework/ScriptObject.h"
 
+#include <new>
+
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/core/KoScriptManager.h"
 #include "scripthost/core/VrnScriptPackage.h"
@@ -11,10 +13,11 @@ const char* const ScriptObject::s_sStandardScriptFunctionNames[kNumStandardScrip
     "GetCurrentState", "GetItemState_AnimLengthInSeconds", "GetItemState_AnimNameHash",
 };
 
-constinit VMValue ScriptObject::s_argArray;
-bool ScriptObject::s_bArgArrayReady = false;
-
 namespace {
+
+// The shared argument array is never destroyed: at exit the type handlers
+// its release would call may be gone already.
+alignas(VMValue) unsigned char s_argArrayStorage[sizeof(VMValue)];
 
 const KoScriptManager* s_pScripts = nullptr;
 
@@ -24,6 +27,9 @@ const VrnScriptPackageScript* FindScript(uint32_t hash)
 }
 
 } // namespace
+
+VMValue& ScriptObject::s_argArray = *new (s_argArrayStorage) VMValue();
+bool ScriptObject::s_bArgArrayReady = false;
 
 ScriptObject::ScriptObject()
 {

@@ -83,6 +83,6 @@ private:
 
     // One array of one element shared by every object: the native argument
     // is put in right before each call.
-    static VrnScriptVM::VMValue s_argArray;
+    static VrnScriptVM::VMValue& s_argArray;
     static bool s_bArgArrayReady;
 };
