@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
-#include <new>
 #include <set>
 
 #include "engine/KoEmitterData.h"
@@ -279,10 +278,10 @@ bool KoForestFixup::Apply()
     std::vector<GXTexObj*> objects;
     for (const Plan* plan : m_plans) {
         for (uint32_t i = 0; i < plan->checker.HardwareObjects(); ++i) {
-            auto* object = new (std::nothrow) GXTexObj{};
+            GXTexObj* object = KoRenderTextureResource::AllocateHardwareObject();
             if (object == nullptr) {
                 for (GXTexObj* made : objects)
-                    delete made;
+                    KoRenderTextureResource::FreeHardwareObject(made);
                 m_error = "no memory for the hardware texture objects";
                 return false;
             }

@@ -1,6 +1,7 @@
 #include "engine/KoRenderTextureResource.h"
 
 #include <cstring>
+#include <new>
 
 #include "foundation/memory/GlobalAllocation.h"
 #include "platform/OSCache.h"
@@ -56,7 +57,7 @@ void KoRenderTextureResource::Set(uint32_t stage, GXTexWrapMode wrapS, GXTexWrap
 void KoRenderTextureResource::Init(GXTexFmt format, uint32_t width, uint32_t height)
 {
     *this = KoRenderTextureResource();
-    m_texinfo.pHWTexture = new GXTexObj{};
+    m_texinfo.pHWTexture = AllocateHardwareObject();
     m_texinfo.width = static_cast<uint16_t>(width);
     m_texinfo.height = static_cast<uint16_t>(height);
     m_texinfo.format = format;
@@ -114,11 +115,19 @@ void KoRenderTextureResource::Cleanup()
 {
     mem::Mem2Free(m_pAllocatedImageData);
     m_pAllocatedImageData = nullptr;
-    delete m_texinfo.pHWTexture.get();
+    FreeHardwareObject(m_texinfo.pHWTexture);
     m_texinfo.pHWTexture = nullptr;
-    delete m_texinfo.pHWAlphaTexture.get();
+    FreeHardwareObject(m_texinfo.pHWAlphaTexture);
     m_texinfo.pHWAlphaTexture = nullptr;
 }
+
+GXTexObj* KoRenderTextureResource::AllocateHardwareObject()
+{
+    void* memory = mem::memalign(alignof(GXTexObj), sizeof(GXTexObj));
+    return memory != nullptr ? new (memory) GXTexObj{} : nullptr;
+}
+
+void KoRenderTextureResource::FreeHardwareObject(GXTexObj* object) { mem::free(object); }
 
 void KoRenderTextureResource::Destroy(KoRenderTextureResource* resource)
 {

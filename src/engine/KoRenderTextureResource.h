@@ -79,6 +79,11 @@ struct KoRenderTextureResource {
     // Initialises hardware objects made for a loaded resource from its fields.
     void InitHardware(GXTexObj* texture, GXTexObj* alphaTexture);
 
+    // Hardware texture objects live in game memory (images hold their
+    // addresses); null when there is none to be had.
+    static GXTexObj* AllocateHardwareObject();
+    static void FreeHardwareObject(GXTexObj* object);
+
     uint16_t GetWidth() const { return m_texinfo.width; }
     uint16_t GetHeight() const { return m_texinfo.height; }
     GXTexFmt GetFormat() const { return static_cast<GXTexFmt>(m_texinfo.format); }

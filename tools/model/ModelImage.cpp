@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint32_t kListAlignment = 32;
 constexpr uint32_t kTexelAlignment = 32;
-constexpr uint8_t kNone = 0xFF;
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // A big-endian image under construction: room is reserved first and filled
