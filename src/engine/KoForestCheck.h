@@ -50,10 +50,40 @@ inline constexpr KoTreeCounts kOutsideTrees{~0u, ~0u, ~0u, ~0u, ~0u};
 class KoForestChecker {
 public:
     enum class Kind : uint8_t {
-        Forest, Tree, Branch, MeshBranch, LodBranch, Thresholds, Mesh, Texture, Resource, Material, Stream,
-        Attributes, Primitive, Passes, IndirectStages, BlindData, Payload, Words, Groups, Light, Camera, Collision,
-        Triangles, Emitter, Fields, Ramp, Curve, Animations, Overrides, Weights, TextureTransforms, InstanceInfo,
-        DisplayList, BlendData,
+        Forest,
+        Tree,
+        Branch,
+        MeshBranch,
+        LodBranch,
+        Thresholds,
+        Mesh,
+        Texture,
+        Resource,
+        Material,
+        Stream,
+        Attributes,
+        Primitive,
+        Passes,
+        IndirectStages,
+        BlindData,
+        Payload,
+        Words,
+        Groups,
+        Light,
+        Camera,
+        Collision,
+        Triangles,
+        Emitter,
+        Fields,
+        Ramp,
+        Curve,
+        Animations,
+        Overrides,
+        Weights,
+        TextureTransforms,
+        InstanceInfo,
+        DisplayList,
+        BlendData,
     };
 
     enum class SetUpKind : uint8_t { Resource, Primitive, Ramp, Field, BlindHandler };
@@ -181,9 +211,8 @@ private:
     bool Resource(uint32_t at);
     bool Stream(uint32_t at, uint32_t& list, uint32_t& entries);
     struct ListVertex;
-    bool GeometryList(uint32_t sizeField, uint32_t field, const std::vector<ListVertex>& layout,
-                      uint32_t matrixLimit, uint32_t texMatrixLimit, const KoTreeCounts& counts,
-                      std::vector<uint32_t>* maxIndex);
+    bool GeometryList(uint32_t sizeField, uint32_t field, const std::vector<ListVertex>& layout, uint32_t matrixLimit,
+                      uint32_t texMatrixLimit, const KoTreeCounts& counts, std::vector<uint32_t>* maxIndex);
     bool Arrays(uint32_t list, uint32_t entries, const std::vector<uint32_t>& maxIndex);
     bool BlendData(uint32_t at, const KoTreeCounts& counts);
 

@@ -23,8 +23,8 @@ constexpr uint32_t kListAlignment = 32;
 constexpr uint32_t kTexelAlignment = 32;
 
 // Primitive flags that shape the geometry lists' vertices.
-constexpr uint32_t kFlagExtraTexIndex = 0x80000;   // main lists: an 8-bit texture-coordinate index
-constexpr uint32_t kFlagCutOutShadow = 0x1000000;  // shadow lists: the first texture coordinate
+constexpr uint32_t kFlagExtraTexIndex = 0x80000;     // main lists: an 8-bit texture-coordinate index
+constexpr uint32_t kFlagCutOutShadow = 0x1000000;    // shadow lists: the first texture coordinate
 constexpr uint32_t kFlagBloomExtraIndex = 0x4000000; // bloom lists: a 16-bit texture-coordinate index
 constexpr uint32_t kStreamBloomColour = 0x400000;
 
@@ -79,8 +79,14 @@ bool IsAttributeFormat(uint8_t usage, uint8_t count, uint8_t type, uint8_t fract
     return true;
 }
 
-bool IsPositionUsage(uint8_t usage) { return usage >= VtxAttributeInfo::kPosition && usage <= VtxAttributeInfo::kPositionAlt2; }
-bool IsTexCoordUsage(uint8_t usage) { return usage >= VtxAttributeInfo::kTexCoord && usage <= VtxAttributeInfo::kTexCoordLast; }
+bool IsPositionUsage(uint8_t usage)
+{
+    return usage >= VtxAttributeInfo::kPosition && usage <= VtxAttributeInfo::kPositionAlt2;
+}
+bool IsTexCoordUsage(uint8_t usage)
+{
+    return usage >= VtxAttributeInfo::kTexCoord && usage <= VtxAttributeInfo::kTexCoordLast;
+}
 
 } // namespace
 
@@ -103,7 +109,7 @@ bool KoForestChecker::Primitive(uint32_t at, const KoTreeCounts& counts)
     if (claim == Claim::Done)
         return true;
     const Planning planning(*this, claim);
-    static constexpr KoFieldRun kLayout[] = {{4, 38}, {1, 8}, {4, 8}, {1, 16}, {4, 1}, {1, 16},
+    static constexpr KoFieldRun kLayout[] = {{4, 38}, {1, 8},  {4, 8},  {1, 16}, {4, 1}, {1, 16},
                                              {4, 1},  {1, 16}, {4, 14}, {1, 16}, {4, 6}};
     static_assert(LayoutBytes(kLayout) == sizeof(KoRenderPrimitive));
     SwapLayout(at, kLayout);
@@ -255,9 +261,8 @@ bool KoForestChecker::Passes(uint32_t field, uint32_t count, uint32_t textures)
             return false;
         const uint8_t* b = m_image.data + p + 6; // uv set, channel, material texture, then the combiners
         const bool channelOk = b[1] <= GX_ALPHA_BUMPN || b[1] == kNone;
-        const bool gainsOk = std::all_of(b + 21, b + 25, [](uint8_t id) {
-            return id == kNone || id < KoRenderMaterial::kFloatIds;
-        });
+        const bool gainsOk =
+            std::all_of(b + 21, b + 25, [](uint8_t id) { return id == kNone || id < KoRenderMaterial::kFloatIds; });
         if ((flags & 7) > GX_MAX_KCOLOR || (flags >> 20 & 7) > GX_MAX_KCOLOR ||
             (map >= GX_MAX_TEXMAP && map != kNone) || (b[0] >= GX_MAX_TEXCOORD && b[0] != kNone) || !channelOk ||
             (b[2] >= textures && b[2] != kNone) || !IsCombiner(b + 3, GX_CC_ZERO) || !IsCombiner(b + 12, GX_CA_ZERO) ||
@@ -331,7 +336,8 @@ bool KoForestChecker::Resource(uint32_t at)
     uint32_t format = 0, wrapS = 0, wrapT = 0, minFilter = 0, magFilter = 0, aniso = 0, alphaOffset = 0, image = 0;
     if (!Byte(info, mipmap) || !Half(info + 8, width) || !Half(info + 10, height) || !Word(info + 12, format) ||
         !Word(info + 16, wrapS) || !Word(info + 20, wrapT) || !Word(info + 24, minFilter) ||
-        !Word(info + 28, magFilter) || !Word(info + 44, aniso) || !Word(info + 52, alphaOffset) || !Word(at + 72, image))
+        !Word(info + 28, magFilter) || !Word(info + 44, aniso) || !Word(info + 52, alphaOffset) ||
+        !Word(at + 72, image))
         return false;
     const float minLod = Float(info + 32), maxLod = Float(info + 36), bias = Float(info + 40);
     if (width < 1 || width > kMaxTexSize || height < 1 || height > kMaxTexSize || !IsLoadedTexFormat(format) ||

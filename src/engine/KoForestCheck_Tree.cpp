@@ -19,7 +19,6 @@ struct KoForestChecker::BranchLinks {
     uint16_t child = kNoBranch;
     uint16_t sibling = kNoBranch;
     std::vector<uint16_t> levels; // the subtrees of a LOD branch's levels
-    uint32_t incoming = 0;
 };
 
 bool KoForestChecker::Tree(uint32_t at)
@@ -250,8 +249,7 @@ bool KoForestChecker::BlindPayload(uint32_t type, uint32_t data, uint32_t at)
     uint32_t bytes = 0;
     if (type == kBlindTypeNameFloatPairs || type == kBlindTypeNameUint32Pairs) {
         uint32_t count = 0;
-        if (!RecordAt(data, 4) || !Word(data, count) || count > m_image.dataSize / 8 ||
-            !RecordAt(data, 4 + 8 * count))
+        if (!RecordAt(data, 4) || !Word(data, count) || count > m_image.dataSize / 8 || !RecordAt(data, 4 + 8 * count))
             return Fail("name/value table outside the image", at);
         for (uint32_t i = 1; i < count; ++i) {
             uint32_t before = 0, hash = 0;

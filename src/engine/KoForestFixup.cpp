@@ -103,8 +103,7 @@ bool KoForestChecker::Text(uint32_t field)
     return true;
 }
 
-KoForestChecker::Claim KoForestChecker::ClaimRecord(uint32_t at, uint32_t bytes, Kind kind,
-                                                    const KoTreeCounts& counts)
+KoForestChecker::Claim KoForestChecker::ClaimRecord(uint32_t at, uint32_t bytes, Kind kind, const KoTreeCounts& counts)
 {
     if (bytes == 0)
         return Claim::Fresh; // nothing to swap or to overlap

@@ -43,7 +43,7 @@ ForestHooks KoForestHooks() { return {Build, Release, FindTree}; }
 
 void KoRegisterBlindDataTypes()
 {
-    for (uint32_t type : {kBlindTypeNameFloatPairs, kBlindTypeNameUint32Pairs, kBlindTypeUnknown,
-                          kBlindTypeMaximalCollisionBox})
+    for (uint32_t type :
+         {kBlindTypeNameFloatPairs, kBlindTypeNameUint32Pairs, kBlindTypeUnknown, kBlindTypeMaximalCollisionBox})
         KoBlindData::RegisterTypeHandler(type, nullptr);
 }

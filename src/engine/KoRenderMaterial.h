@@ -17,7 +17,7 @@ struct KoRenderMaterial {
 
     KoAnimatedFloatData<25> m_animData;
     GXColor m_Ambient;
-    GXColor m_Emissive; // added to the scene ambient of lit primitives
+    GXColor m_Emissive;       // added to the scene ambient of lit primitives
     int32_t m_BloomTextureID; // -1: no bloom texture
     float m_Power;            // specular power
     uint8_t m_uTextureIDRemap[8];

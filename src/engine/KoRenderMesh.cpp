@@ -38,9 +38,8 @@ bool KoRenderMesh::ForAllMaterials(IMaterialCallBack& callback)
 
 bool KoRenderMesh::ForAllTextures(ITextureCallBack& callback)
 {
-    return VisitPrimitives(this, [&](KoRenderPrimitive* p) {
-        return !p->m_pMaterial || p->m_pMaterial->ForAllTextures(callback);
-    });
+    return VisitPrimitives(
+        this, [&](KoRenderPrimitive* p) { return !p->m_pMaterial || p->m_pMaterial->ForAllTextures(callback); });
 }
 
 void KoRenderMesh::Cleanup()

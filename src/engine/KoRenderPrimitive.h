@@ -11,15 +11,15 @@ struct KoRenderVertexStream;
 // One TEV stage of a material (40 bytes).
 struct HWMaterialPass {
     uint32_t _passflags;
-    uint16_t _texID;          // texture map
-    uint8_t _uvSet;           // texture coordinate
-    uint8_t _reg_Color_CHAN;  // colour channel
-    uint8_t _matTexID;        // the material texture sampled
-    uint8_t _reg_CC[9];       // colour combiner: a, b, c, d, op, bias, scale, clamp, dest
-    uint8_t _reg_CA[9];       // alpha combiner, the same
-    uint8_t _constAlpha;      // alpha gain id
-    uint8_t _constRGB[3];     // colour gain ids
-    uint8_t _ind[9];          // indirect: stage, format, bias, matrix, wrap s, wrap t, add, lod, alpha
+    uint16_t _texID;         // texture map
+    uint8_t _uvSet;          // texture coordinate
+    uint8_t _reg_Color_CHAN; // colour channel
+    uint8_t _matTexID;       // the material texture sampled
+    uint8_t _reg_CC[9];      // colour combiner: a, b, c, d, op, bias, scale, clamp, dest
+    uint8_t _reg_CA[9];      // alpha combiner, the same
+    uint8_t _constAlpha;     // alpha gain id
+    uint8_t _constRGB[3];    // colour gain ids
+    uint8_t _ind[9];         // indirect: stage, format, bias, matrix, wrap s, wrap t, add, lod, alpha
 };
 static_assert(sizeof(HWMaterialPass) == 40);
 
@@ -45,8 +45,8 @@ struct KoRenderPrimitive {
     uint32_t m_Resrved1;
     uint32_t m_uNumStrips;
     uint32_t m_uNumVertices;
-    uint32_t m_RunTimePrimFlags;   // run time
-    uint32_t m_nInstanceUseCount;  // run time
+    uint32_t m_RunTimePrimFlags;        // run time
+    uint32_t m_nInstanceUseCount;       // run time
     ArenaPtr<uint8_t> m_pMaterialDList; // run time: recorded material list
     uint32_t m_MaterialDListSize;
     ArenaPtr<uint8_t> m_pBloomMaterialDList;
@@ -89,7 +89,7 @@ struct KoRenderPrimitive {
     uint32_t m_uNoBlendWeights;
     uint32_t m_uNumBlendVerts;
     uint32_t m_uBlendDataInstanceOffset;
-    ArenaPtr<float> m_pVertexBlendData; // per blend vertex: base, then one offset per shape
+    ArenaPtr<float> m_pVertexBlendData;     // per blend vertex: base, then one offset per shape
     ArenaPtr<uint32_t> m_blendShapeWeights; // groups of 33 words: a mask, 32 values or indices
 
     // Frees the recorded material lists, whatever the use count.

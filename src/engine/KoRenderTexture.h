@@ -16,7 +16,7 @@ struct KoRenderTextureResource;
 struct KoRenderTexture {
     uint32_t m_flags;
     ArenaPtr<KoRenderTextureResource> m_pTextureResource; // null: none
-    uint32_t m_uRenderTargetHash;                        // or the mip-map bias as a float
+    uint32_t m_uRenderTargetHash;                         // or the mip-map bias as a float
     KoAnimatedFloatData<3> m_animatedData;                // float id 0 drives bloom passes
 
     uint32_t AddressModeU() const { return m_flags >> 30; }

@@ -69,8 +69,8 @@ void KoRenderTextureResource::Init(GXTexFmt format, uint32_t width, uint32_t hei
     m_texinfo.ConstantAlphaValue = 0xFF;
 }
 
-void KoRenderTextureResource::Create(GXTexFmt format, uint32_t width, uint32_t height, uint32_t levels,
-                                     uint8_t* data, bool clear)
+void KoRenderTextureResource::Create(GXTexFmt format, uint32_t width, uint32_t height, uint32_t levels, uint8_t* data,
+                                     bool clear)
 {
     Init(format, width, height);
     m_texinfo.mipmap = levels != 1 ? 1 : 0;

@@ -48,7 +48,7 @@ static_assert(sizeof(KoMeshBranch) == 24);
 
 // One level of detail (12 bytes).
 struct KoLodThreshold {
-    float m_fThresholdDistance; // camera distance up to which the level is used
+    float m_fThresholdDistance;     // camera distance up to which the level is used
     ArenaPtr<KoRenderMesh> m_pMesh; // null: nothing drawn at this level
     uint16_t m_uChildBranch;        // subtree drawn with this level, or kNoBranch
     uint16_t m_Padding;

@@ -9,32 +9,32 @@
 struct VtxAttributeInfo {
     // Usage codes: what the attribute is and where the chip reads it.
     enum Usage : uint8_t {
-        kMatrixIndex = 0,        // position/normal matrix index, sent directly
-        kTexMatrixIndex = 1,     // texture matrix index, sent directly
-        kPosition = 2,           // 2, 3, 5: positions read from the array
+        kMatrixIndex = 0,    // position/normal matrix index, sent directly
+        kTexMatrixIndex = 1, // texture matrix index, sent directly
+        kPosition = 2,       // 2, 3, 5: positions read from the array
         kPositionAlt = 3,
-        kBlendedPosition = 4,    // rewritten per instance by the processor (array in the data image)
+        kBlendedPosition = 4, // rewritten per instance by the processor (array in the data image)
         kPositionAlt2 = 5,
-        kNormal = 6,             // 6, 7
+        kNormal = 6, // 6, 7
         kNormalAlt = 7,
         kNormalBinormalTangent = 8, // 8, 9
         kNormalBinormalTangentAlt = 9,
-        kColour = 10,            // the n-th colour entry is colour n
-        kTexCoord = 11,          // 11-14: the n-th such entry is set n
+        kColour = 10,   // the n-th colour entry is colour n
+        kTexCoord = 11, // 11-14: the n-th such entry is set n
         kTexCoordLast = 14,
         kUsageEnd = 15,
     };
 
     uint8_t m_Usage;
-    uint8_t m_IndexSizeBytes;     // bytes of this attribute in a display-list vertex
-    uint8_t m_GXIndexSize;        // GXAttrType
-    uint8_t m_DataUnitSizeBytes;  // bytes of one element
+    uint8_t m_IndexSizeBytes;    // bytes of this attribute in a display-list vertex
+    uint8_t m_GXIndexSize;       // GXAttrType
+    uint8_t m_DataUnitSizeBytes; // bytes of one element
     uint8_t m_DataSubUnitSizeBytes;
     uint8_t m_DataSubUnitsNum;
-    uint8_t m_GXDataType;         // GXCompCnt
-    uint8_t m_GXDataSizeType;     // GXCompType
+    uint8_t m_GXDataType;     // GXCompCnt
+    uint8_t m_GXDataSizeType; // GXCompType
     uint8_t m_DataStride;
-    uint8_t m_AttributeOffset;    // of the attribute inside each array element
+    uint8_t m_AttributeOffset; // of the attribute inside each array element
     uint8_t m_DataFractShift;
     uint8_t m_pad;
     ArenaPtr<uint8_t> m_pAttributeStream; // graphics image, except usage 4 (data image)

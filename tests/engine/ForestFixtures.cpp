@@ -88,8 +88,7 @@ model::Forest RichForest()
     skinned.material = 0;
     skinned.flags = 0x10000;
     skinned.skin = 1;
-    skinned.attributes = {Attribute::MatrixIndex(),
-                          Attribute::Positions({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}),
+    skinned.attributes = {Attribute::MatrixIndex(), Attribute::Positions({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}),
                           Attribute::Colours({{255, 0, 0, 255}, {0, 255, 0, 255}}),
                           Attribute::TexCoords({{0, 0}, {1, 0}, {0, 1}, {1, 1}})};
     skinned.attributes[2].type = GX_INDEX8;

@@ -14,10 +14,10 @@ class ImageBuffer {
 public:
     explicit ImageBuffer(const std::vector<uint8_t>& bytes) : m_size(static_cast<uint32_t>(bytes.size()))
     {
-        m_bytes = static_cast<uint8_t*>(::operator new(bytes.size() + 32, std::align_val_t{32}));
+        m_bytes = static_cast<uint8_t*>(::operator new (bytes.size() + 32, std::align_val_t{32}));
         std::memcpy(m_bytes, bytes.data(), bytes.size());
     }
-    ~ImageBuffer() { ::operator delete(m_bytes, std::align_val_t{32}); }
+    ~ImageBuffer() { ::operator delete (m_bytes, std::align_val_t{32}); }
     ImageBuffer(const ImageBuffer&) = delete;
     ImageBuffer& operator=(const ImageBuffer&) = delete;
 
@@ -36,8 +36,8 @@ class LoadedForest {
 public:
     explicit LoadedForest(const model::Images& images)
         : m_data(images.data), m_graphics(images.graphics),
-          forest(KoRenderForest::CreateFromFileInMemory(m_data.Data(), m_data.Data(), m_data.Size(),
-                                                        m_graphics.Data(), m_graphics.Size()))
+          forest(KoRenderForest::CreateFromFileInMemory(m_data.Data(), m_data.Data(), m_data.Size(), m_graphics.Data(),
+                                                        m_graphics.Size()))
     {
     }
     ~LoadedForest()

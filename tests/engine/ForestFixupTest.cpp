@@ -151,6 +151,21 @@ TEST(ForestFixup, DrawingRecordsPointWhereTheyShould)
     EXPECT_EQ(p->m_pBloomStrippedIndexedDisplayList.get(), nullptr);
     EXPECT_EQ(p->m_pVertexBlendData.get()[26], 0.5f);
     EXPECT_EQ(p->m_blendShapeWeights.get()[0], 2u);
+
+    // One attribute and the end entry: one stream pointer is fixed up.
+    const auto* lod = static_cast<const KoLodBranch*>(TreeAt(f, 0)->GetBranch(2));
+    const VtxAttributeInfo* wheel =
+        lod->m_pThresholds->m_pMesh->GetPrimitive(0)->m_pVertexStream->m_pAttributeStreamsInfo;
+    EXPECT_GE(wheel[0].m_pAttributeStream.get(), loaded.Graphics());
+    EXPECT_EQ(wheel[1].m_Usage, VtxAttributeInfo::kUsageEnd);
+    EXPECT_EQ(wheel[1].m_pAttributeStream.Address(), 0u);
+
+    struct RefuseSecond : ITextureCallBack {
+        int calls = 0;
+        bool Apply(KoRenderTexture*) override { return ++calls < 2; }
+    } refuse;
+    EXPECT_FALSE(m->ForAllTextures(refuse));
+    EXPECT_EQ(refuse.calls, 2);
 }
 
 TEST(ForestFixup, EffectRecordsAreLoaded)
@@ -172,8 +187,7 @@ TEST(ForestFixup, EffectRecordsAreLoaded)
     const KoCollisionMesh* hull = kart->m_ppCollisionMeshes.get()[0];
     EXPECT_EQ(hull->m_uHash, Hash("hull"));
     EXPECT_EQ(hull->m_uBranchIndex, 1);
-    const auto* triangle =
-        reinterpret_cast<const KoCollisionTriangle*>(loaded.Data() + hull->m_pTriangles.Get());
+    const auto* triangle = reinterpret_cast<const KoCollisionTriangle*>(loaded.Data() + hull->m_pTriangles.Get());
     EXPECT_EQ(triangle->m_B[0].Get(), 1.0f);
 
     const KoEmitterData* sparks = kart->m_ppEmitters.get()[0];

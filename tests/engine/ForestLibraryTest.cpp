@@ -106,8 +106,8 @@ TEST_F(ForestLibraryTest, AChunkWithOneBadForestBuildsNone)
     // Past the header table (whose pointers the linker relocates), up to the
     // relocation block, the images are as stored.
     const uint32_t firstImage = LoadBE32(stored.data() + payload + 4 + 8);
-    EXPECT_TRUE(std::equal(stored.begin() + payload + firstImage, stored.end() - 64,
-                           vif.Data() + payload + firstImage));
+    EXPECT_TRUE(
+        std::equal(stored.begin() + payload + firstImage, stored.end() - 64, vif.Data() + payload + firstImage));
     if (linked)
         m_loader.UnlinkFile(handle);
     EXPECT_EQ(MainHeapUsed(), before);

@@ -56,10 +56,10 @@ struct Pass {
     uint8_t uvSet = 0;
     uint8_t channel = GX_COLOR0A0;
     uint8_t materialTexture = 0;
-    std::array<uint8_t, 9> colour = {GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO,
-                                     GX_CS_SCALE_1, 1, GX_TEVPREV};
-    std::array<uint8_t, 9> alpha = {GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO, GX_TEV_ADD, GX_TB_ZERO,
-                                    GX_CS_SCALE_1, 1, GX_TEVPREV};
+    std::array<uint8_t, 9> colour = {GX_CC_ZERO, GX_CC_TEXC,    GX_CC_RASC, GX_CC_ZERO, GX_TEV_ADD,
+                                     GX_TB_ZERO, GX_CS_SCALE_1, 1,          GX_TEVPREV};
+    std::array<uint8_t, 9> alpha = {GX_CA_ZERO, GX_CA_TEXA,    GX_CA_RASA, GX_CA_ZERO, GX_TEV_ADD,
+                                    GX_TB_ZERO, GX_CS_SCALE_1, 1,          GX_TEVPREV};
     uint8_t alphaGain = 0xFF;
     std::array<uint8_t, 3> colourGains = {0xFF, 0xFF, 0xFF};
     std::array<uint8_t, 9> indirect = {};

@@ -157,7 +157,8 @@ bool Parser::TextureLine()
     if (!(m_words >> name >> format) || !Number(width) || !Number(height) || !Byte(rgba[0]) || !Byte(rgba[1]) ||
         !Byte(rgba[2]) || !Byte(rgba[3]))
         return Fail("texture needs a name, a format, a size and a colour");
-    const std::map<std::string, uint32_t> formats = {{"RGBA8", GX_TF_RGBA8}, {"RGB565", GX_TF_RGB565}, {"I8", GX_TF_I8}};
+    const std::map<std::string, uint32_t> formats = {
+        {"RGBA8", GX_TF_RGBA8}, {"RGB565", GX_TF_RGB565}, {"I8", GX_TF_I8}};
     if (formats.count(format) == 0)
         return Fail("texture format \"" + format + "\" is not RGBA8, RGB565 or I8");
     if (width < 1 || width > 1024 || height < 1 || height > 1024)
@@ -170,7 +171,8 @@ bool Parser::TextureLine()
     r.texels = SolidTexels(r.format, r.width, r.height, rgba);
     std::string word, wrap;
     if (m_words >> word) {
-        const std::map<std::string, uint32_t> wraps = {{"clamp", GX_CLAMP}, {"repeat", GX_REPEAT}, {"mirror", GX_MIRROR}};
+        const std::map<std::string, uint32_t> wraps = {
+            {"clamp", GX_CLAMP}, {"repeat", GX_REPEAT}, {"mirror", GX_MIRROR}};
         if (word != "wrap" || !(m_words >> wrap) || wraps.count(wrap) == 0)
             return Fail("wrap is clamp, repeat or mirror");
         r.wrapS = r.wrapT = wraps.at(wrap);
@@ -203,7 +205,8 @@ bool Parser::MaterialLine()
                 return Fail("no texture \"" + value + "\"");
             m.textures.push_back(m_names.textures.at(value));
         } else if (word == "blend") {
-            const std::map<std::string, uint32_t> fills = {{"opaque", 0}, {"alpha", 0}, {"additive", 4}, {"multiply", 3}};
+            const std::map<std::string, uint32_t> fills = {
+                {"opaque", 0}, {"alpha", 0}, {"additive", 4}, {"multiply", 3}};
             if (!(m_words >> value) || fills.count(value) == 0)
                 return Fail("blend is opaque, alpha, additive or multiply");
             m.fillType = fills.at(value);
@@ -357,10 +360,10 @@ bool Parser::FinishPrimitive()
         p.passes[0].texMap = 0xFF;
         p.passes[0].uvSet = 0xFF;
         p.passes[0].materialTexture = 0xFF;
-        p.passes[0].colour = {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC, GX_TEV_ADD, GX_TB_ZERO,
-                              GX_CS_SCALE_1, 1, GX_TEVPREV};
-        p.passes[0].alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA, GX_TEV_ADD, GX_TB_ZERO,
-                             GX_CS_SCALE_1, 1, GX_TEVPREV};
+        p.passes[0].colour = {GX_CC_ZERO, GX_CC_ZERO,    GX_CC_ZERO, GX_CC_RASC, GX_TEV_ADD,
+                              GX_TB_ZERO, GX_CS_SCALE_1, 1,          GX_TEVPREV};
+        p.passes[0].alpha = {GX_CA_ZERO, GX_CA_ZERO,    GX_CA_ZERO, GX_CA_RASA, GX_TEV_ADD,
+                             GX_TB_ZERO, GX_CS_SCALE_1, 1,          GX_TEVPREV};
     }
     // A sphere round every vertex: centred on the box's middle.
     std::array<float, 3> low = m_positions[0], high = m_positions[0];
@@ -441,7 +444,8 @@ std::vector<uint8_t> SolidTexels(uint32_t format, uint16_t width, uint16_t heigh
             texels[i + 1] = static_cast<uint8_t>(v);
         }
     } else {
-        std::fill(texels.begin(), texels.end(), static_cast<uint8_t>((77 * rgba[0] + 150 * rgba[1] + 29 * rgba[2]) >> 8));
+        std::fill(texels.begin(), texels.end(),
+                  static_cast<uint8_t>((77 * rgba[0] + 150 * rgba[1] + 29 * rgba[2]) >> 8));
     }
     return texels;
 }
