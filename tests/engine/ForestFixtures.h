@@ -15,7 +15,8 @@ public:
     explicit ImageBuffer(const std::vector<uint8_t>& bytes) : m_size(static_cast<uint32_t>(bytes.size()))
     {
         m_bytes = static_cast<uint8_t*>(::operator new (bytes.size() + 32, std::align_val_t{32}));
-        std::memcpy(m_bytes, bytes.data(), bytes.size());
+        if (!bytes.empty())
+            std::memcpy(m_bytes, bytes.data(), bytes.size());
     }
     ~ImageBuffer() { ::operator delete (m_bytes, std::align_val_t{32}); }
     ImageBuffer(const ImageBuffer&) = delete;
