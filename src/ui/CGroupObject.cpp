@@ -34,25 +34,25 @@ CGroupObject::~CGroupObject()
     m_bIsInRenderQueue = false;
 }
 
-bool CGroupObject::IsSelfOrAncestor(const CObjectEntry* object) const
-{
-    for (const CObjectEntry* o = this; o != nullptr; o = o->m_pParentPtr) {
-        if (o == object)
-            return true;
-    }
-    return false;
-}
-
-// A child that is the group or one of its ancestors (a cycle), or that
-// another group holds already, is not adopted: its slot stays null.
+// A child that is the group or one of its ancestors (a cycle) is neither
+// made nor adopted, and one that a group holds already (another, or this
+// one through an earlier slot) is not adopted: its slot stays null.
 void CGroupObject::CreateChildren(bool sorted)
 {
     const BEU32* hashes = pgroupobjectdata->child_objecthashes;
+    // Made again (a duplicate of it was named), the group adopts afresh.
+    for (uint32_t i = 0; i < NumChildren(); ++i) {
+        if (CObjectEntry* child = m_prgChildObjects[i]; child != nullptr && child->m_pParentPtr == this)
+            child->m_pParentPtr = nullptr;
+        m_prgChildObjects[i] = nullptr;
+    }
     CObjectEntry* previous = nullptr;
     for (uint32_t i = 0; i < NumChildren(); ++i) {
+        if (g_object_manager.IsBeingCreated(hashes[i]))
+            continue;
         g_object_manager.CreateObject(hashes[i], m_pobject_header->loadset, sorted);
         CObjectEntry* child = g_object_manager.GetSmObject(hashes[i]);
-        if (child != nullptr && (IsSelfOrAncestor(child) || (child->m_pParentPtr != nullptr && child->m_pParentPtr != this)))
+        if (child != nullptr && child->m_pParentPtr != nullptr)
             child = nullptr;
         m_prgChildObjects[i] = child;
         if (child == nullptr)

@@ -62,5 +62,4 @@ public:
 
 private:
     void CreateChildren(bool sorted);
-    bool IsSelfOrAncestor(const CObjectEntry* object) const;
 };

@@ -23,7 +23,9 @@ const Key* KeyAt(const CKeyFrameEntry& set, uint32_t index)
 
 // The index of the key that starts the segment holding frame u. The plain
 // search moves past a key whose successor sits exactly at u; the gouraud and
-// particle searches (`inclusive`) stop on it.
+// particle searches (`inclusive`) stop on it. Bisection follows the same rule
+// as the linear walk: taking the segment before a key at u would read a
+// fractional frame just past that key beyond it.
 template <typename Key>
 uint32_t FindSegment(const CKeyFrameEntry& set, uint32_t u, bool inclusive)
 {
@@ -42,7 +44,7 @@ uint32_t FindSegment(const CKeyFrameEntry& set, uint32_t u, bool inclusive)
     while (lower <= upper) {
         const uint32_t middle = (lower + upper) / 2;
         const uint32_t f = frame(middle);
-        if (middle < last && u > f && u > frame(middle + 1))
+        if (middle < last && u > f && (inclusive ? u > frame(middle + 1) : u >= frame(middle + 1)))
             lower = middle + 1;
         else if (u >= f)
             return middle;
@@ -103,6 +105,11 @@ void CopyWhole(KeyFrameData& out, const KeyFrameData& k) { out = k; }
 float Interpolant(float frame, uint32_t from, uint32_t to, int type)
 {
     float t = (frame - static_cast<float>(from)) / (static_cast<float>(to) - static_cast<float>(from));
+    // A fractional frame just past a key that ends its segment (the gouraud
+    // and particle searches stop on it) holds that key rather than
+    // extrapolating beyond it.
+    if (t > 1.0f)
+        t = 1.0f;
     if (type == COSINE_PLAYBACK)
         t = 1.0f - 0.5f * (1.0f + std::cos(3.141592f * t));
     return t;

@@ -151,6 +151,7 @@ public:
     VrnToolRenderList* m_pRenderList = nullptr;
     uint32_t m_uRenderListHash = 0;
     CObjectEntry* m_pSibling = nullptr;
+    uint32_t m_uRenderQueue = 0; // the queue it joined (a QUEUE_ID), left by that queue
 
 protected:
     // For the kinds' constructors: resolves the key-frame set `keyframeHash`

@@ -72,6 +72,8 @@ void CSceneEntry::KillScene()
         g_object_manager.KillObject(*m_prgObjects[i].pObjectHash);
         m_prgObjects[i].pObject = nullptr;
     }
+    // Whatever the objects' graph was, nothing may outlive the buffer.
+    g_object_manager.KillObjectsIn(m_prgSceneBuffer, m_iSceneBufferSize + 16);
     delete[] m_prgSceneBuffer;
     m_prgSceneBuffer = nullptr;
 }

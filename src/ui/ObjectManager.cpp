@@ -21,7 +21,7 @@ void ObjectManager::SetBuffer(char* buffer, uint32_t size)
 
 void ObjectManager::CreateObject(uint32_t hash, const ViffLoadSet* set, bool bSortOnCreate)
 {
-    if (m_pCurrentBufferPointer == nullptr || set == nullptr || m_uDepth >= kMaxNesting)
+    if (m_pCurrentBufferPointer == nullptr || set == nullptr || m_uDepth >= kMaxNesting || IsBeingCreated(hash))
         return;
     const auto cursor = reinterpret_cast<uintptr_t>(m_pCurrentBufferPointer);
     char* at = m_pCurrentBufferPointer + ((16 - cursor % 16) % 16);
@@ -38,12 +38,21 @@ void ObjectManager::CreateObject(uint32_t hash, const ViffLoadSet* set, bool bSo
     if (!m_objects.Insert(object))
         object->~CObjectEntry(); // the live object keeps the hash
     CObjectEntry* live = m_objects.Find(hash);
-    ++m_uDepth;
+    m_creating[m_uDepth++] = hash;
     if (bSortOnCreate)
         live->CreateObject();
     else
         live->CreateObjectUnsorted();
     --m_uDepth;
+}
+
+bool ObjectManager::IsBeingCreated(uint32_t hash) const
+{
+    for (uint32_t i = 0; i < m_uDepth; ++i) {
+        if (m_creating[i] == hash)
+            return true;
+    }
+    return false;
 }
 
 void ObjectManager::KillObject(uint32_t hash)
@@ -56,6 +65,19 @@ void ObjectManager::KillObject(uint32_t hash)
     // killed by hash from inside it.
     m_objects.Remove(object);
     object->~CObjectEntry();
+}
+
+void ObjectManager::KillObjectsIn(const char* buffer, uint32_t size)
+{
+    const auto lo = reinterpret_cast<uintptr_t>(buffer);
+    for (CObjectEntry* o = m_objects.First(); o != nullptr;) {
+        CObjectEntry* next = decltype(m_objects)::Next(o);
+        if (const auto at = reinterpret_cast<uintptr_t>(o); at >= lo && at - lo < size) {
+            KillObject(o->m_key);
+            next = m_objects.First(); // the walk starts again: killing reshapes the tree
+        }
+        o = next;
+    }
 }
 
 CObjectEntry* ObjectManager::GetSmObject(uint32_t hash) const { return m_objects.Find(hash); }
@@ -130,14 +152,22 @@ bool ObjectManager::SetOverrideType(uint32_t hash, uint8_t mask)
 uint32_t ObjectManager::GetObjectSize(uint32_t hash, const ViffLoadSet* set) const
 {
     uint32_t budget = kMaxCounted;
-    return SizeAt(hash, set, 0, budget);
+    uint32_t ancestors[kMaxNesting];
+    return SizeAt(hash, set, ancestors, 0, budget);
 }
 
-uint32_t ObjectManager::SizeAt(uint32_t hash, const ViffLoadSet* set, uint32_t depth, uint32_t& budget) const
+uint32_t ObjectManager::SizeAt(uint32_t hash, const ViffLoadSet* set, uint32_t* ancestors, uint32_t depth,
+                               uint32_t& budget) const
 {
     const Viff::Object::TableEntry* def = set != nullptr ? set->m_ObjectDefManager.GetObjectDef(hash) : nullptr;
     if (def == nullptr || depth >= kMaxNesting || budget == 0)
         return 0;
+    // A group that names itself or a group above it is not made there.
+    for (uint32_t i = 0; i < depth; ++i) {
+        if (ancestors[i] == hash)
+            return 0;
+    }
+    ancestors[depth] = hash;
     --budget;
     const ObjectKind* kind = FindObjectKind(def->type);
     if (kind == nullptr)
@@ -147,7 +177,7 @@ uint32_t ObjectManager::SizeAt(uint32_t hash, const ViffLoadSet* set, uint32_t d
         const auto* group = reinterpret_cast<const Viff::Object::GroupObject*>(def->index.get());
         const BEU32* children = group->child_objecthashes;
         for (uint32_t i = 0; i < group->num_childobjects; ++i)
-            size += SizeAt(children[i], set, depth + 1, budget);
+            size += SizeAt(children[i], set, ancestors, depth + 1, budget);
     }
     return size;
 }

@@ -24,8 +24,13 @@ public:
     // definition, a known kind or the room. An object whose hash is live
     // already is destroyed at once, and the live one acts instead.
     void CreateObject(uint32_t hash, const ViffLoadSet* set, bool bSortOnCreate);
+    // True while the object of that hash is creating its children: a group
+    // that names itself or a group above it is not made again.
+    bool IsBeingCreated(uint32_t hash) const;
     // Kills and destroys the live object in place.
     void KillObject(uint32_t hash);
+    // Kills every live object that lies in the buffer.
+    void KillObjectsIn(const char* buffer, uint32_t size);
 
     CObjectEntry* GetSmObject(uint32_t hash) const;
     CTextObject* GetTextObject(uint32_t hash) const;
@@ -52,11 +57,12 @@ public:
     char* m_pCurrentBufferPointer = nullptr;
 
 private:
-    uint32_t SizeAt(uint32_t hash, const ViffLoadSet* set, uint32_t depth, uint32_t& budget) const;
+    uint32_t SizeAt(uint32_t hash, const ViffLoadSet* set, uint32_t* ancestors, uint32_t depth, uint32_t& budget) const;
     CObjectEntry* OfType(uint32_t hash, uint32_t type) const;
 
     char* m_pBufferEnd = nullptr;
     uint32_t m_uDepth = 0; // nesting of CreateObject calls
+    uint32_t m_creating[kMaxNesting] = {}; // their hashes, outermost first
 };
 
 extern ObjectManager g_object_manager;

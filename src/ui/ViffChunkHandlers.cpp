@@ -24,6 +24,8 @@ bool Refuse(const char** error, const char* reason)
     return false;
 }
 
+constexpr const char* kCountRelocated = "a count or kind word is relocated";
+
 } // namespace
 
 bool KeyFrameLoader::Check(const char* data, uint32_t size, const ViffRelocations& relocated,
@@ -33,8 +35,13 @@ bool KeyFrameLoader::Check(const char* data, uint32_t size, const ViffRelocation
     const uint32_t count = size >= 4 ? LoadBE32(data) : 0;
     if (!TableFits(size, 4, count, sizeof(TableEntry)))
         return Refuse(error, "key-frame table outside the chunk");
+    // Counts are checked as stored: relocation must not change them after.
+    if (relocated.Contains(0))
+        return Refuse(error, kCountRelocated);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = 4 + i * sizeof(TableEntry);
+        if (relocated.Contains(entry + 8))
+            return Refuse(error, kCountRelocated);
         const uint64_t keys = uint64_t{LoadBE16(data + entry + 8)} * sizeof(Viff::KeyFrame::KeyFrameData);
         if (!relocated.Target(data, size, entry + 4, keys))
             return Refuse(error, "key array outside the chunk");
@@ -60,8 +67,12 @@ bool ObjectLoader::Check(const char* data, uint32_t size, const ViffRelocations&
     const uint32_t count = size >= sizeof(Viff::Object::Header) ? LoadBE32(data + 8) : 0;
     if (!TableFits(size, sizeof(Viff::Object::Header), count, sizeof(TableEntry)))
         return Refuse(error, "object table outside the chunk");
+    if (relocated.Contains(8))
+        return Refuse(error, kCountRelocated);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = sizeof(Viff::Object::Header) + i * sizeof(TableEntry);
+        if (relocated.Contains(entry + 4))
+            return Refuse(error, kCountRelocated);
         const Viff::Object::RecordFormat* format = Viff::Object::FindRecordFormat(LoadBE32(data + entry + 4));
         if (format == nullptr)
             continue; // a kind the runtime does not know is never made
@@ -70,6 +81,8 @@ bool ObjectLoader::Check(const char* data, uint32_t size, const ViffRelocations&
         if (format->arrayPointerOffset == 0)
             continue;
         const uint32_t record = LoadBE32(data + entry + 8);
+        if (relocated.Contains(record + format->arrayCountOffset))
+            return Refuse(error, kCountRelocated);
         const uint64_t bytes = uint64_t{LoadBE32(data + record + format->arrayCountOffset)} * 4;
         if (!relocated.Target(data, size, record + format->arrayPointerOffset, bytes))
             return Refuse(error, "object hash array outside the chunk");
@@ -94,8 +107,12 @@ bool SceneLoader::Check(const char* data, uint32_t size, const ViffRelocations& 
     const uint32_t count = size >= 4 ? LoadBE32(data) : 0;
     if (!TableFits(size, 4, count, sizeof(TableEntry)))
         return Refuse(error, "scene table outside the chunk");
+    if (relocated.Contains(0))
+        return Refuse(error, kCountRelocated);
     for (uint32_t i = 0; i < count; ++i) {
         const auto* scene = reinterpret_cast<const TableEntry*>(data + 4 + i * sizeof(TableEntry));
+        if (relocated.Contains(4 + i * sizeof(TableEntry) + 4))
+            return Refuse(error, kCountRelocated);
         const float width = scene->width;
         const float height = scene->height;
         if (!(width > 0.0f && std::isfinite(width) && height > 0.0f && std::isfinite(height)))

@@ -31,7 +31,8 @@ bool VrnToolRenderList::ComesBefore(CObjectEntry* a, CObjectEntry* b)
 
 void VrnToolRenderList::AddObject(CObjectEntry* object)
 {
-    CObjectList& queue = m_RenderLists[QueueOf(object)];
+    object->m_uRenderQueue = QueueOf(object);
+    CObjectList& queue = m_RenderLists[object->m_uRenderQueue];
     CObjectListNode* at = queue.m_pStart;
     while (at != nullptr && ComesBefore(at->m_pObject, object))
         at = at->m_pNext;
@@ -40,14 +41,14 @@ void VrnToolRenderList::AddObject(CObjectEntry* object)
 
 void VrnToolRenderList::AddObjectUnsorted(CObjectEntry* object)
 {
-    m_RenderLists[QueueOf(object)].AddTail(&object->m_RenderListNode);
+    object->m_uRenderQueue = QueueOf(object);
+    m_RenderLists[object->m_uRenderQueue].AddTail(&object->m_RenderListNode);
 }
 
 void VrnToolRenderList::RemoveObject(CObjectEntry* object)
 {
-    // The queue of its current layer: a kind's SetLayer across 200 takes the
-    // object out first.
-    m_RenderLists[QueueOf(object)].Remove(&object->m_RenderListNode);
+    // The queue it joined: its layer may have crossed 200 since.
+    m_RenderLists[object->m_uRenderQueue].Remove(&object->m_RenderListNode);
 }
 
 void VrnToolRenderList::Sort(QUEUE_ID queue_id)

@@ -28,8 +28,8 @@ public:
 
     void AddObject(CObjectEntry* object);
     void AddObjectUnsorted(CObjectEntry* object);
-    // Unlinks the object from the queue of its current layer; nothing when
-    // it is not there.
+    // Unlinks the object from the queue it joined; nothing when it is not
+    // there.
     void RemoveObject(CObjectEntry* object);
     void Sort(QUEUE_ID queue);
     // Re-sorts the queue when its flag is set (clearing it), then draws each

@@ -43,6 +43,15 @@ struct UiKeySource {
     std::vector<uint8_t> extra;
 };
 
+// A key with the defaults above.
+inline UiKeySource UiKey(uint32_t hash, uint32_t frame)
+{
+    UiKeySource key;
+    key.hash = hash;
+    key.frame = frame;
+    return key;
+}
+
 struct UiKeySetSource {
     uint32_t hash = 0;
     std::vector<UiKeySource> keys; // written in order: sort them by frame
