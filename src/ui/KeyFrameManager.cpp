@@ -1,5 +1,7 @@
 #include "ui/KeyFrameManager.h"
 
+#include "ui/SortedHashSearch.h"
+
 KeyFrameManager::~KeyFrameManager()
 {
     m_noKeyframes = 0;
@@ -30,21 +32,7 @@ CKeyFrameEntry* KeyFrameManager::GetKeyFrameEntry(uint32_t hash) const
 {
     if (m_noKeyframes <= 0)
         return nullptr;
-    uint32_t lower = 0;
-    uint32_t upper = static_cast<uint32_t>(m_noKeyframes) - 1;
-    while (lower <= upper) {
-        const uint32_t middle = lower + (upper - lower) / 2;
-        const uint32_t key = m_pKeyframeBuffer[middle].hash;
-        if (key == hash)
-            return &m_pKeyframeBuffer[middle];
-        if (key < hash)
-            lower = middle + 1;
-        else if (middle == 0)
-            break;
-        else
-            upper = middle - 1;
-    }
-    return nullptr;
+    return FindSortedByHash(m_pKeyframeBuffer, static_cast<uint32_t>(m_noKeyframes), hash);
 }
 
 bool KeyFrameManager::KeysFit(const CKeyFrameEntry* entry, uint32_t keySize) const

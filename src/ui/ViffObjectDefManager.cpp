@@ -1,5 +1,6 @@
 #include "ui/ViffObjectDefManager.h"
 
+#include "ui/SortedHashSearch.h"
 #include "ui/ViffLoadSet.h"
 
 using Viff::Object::Header;
@@ -41,23 +42,8 @@ const TableEntry* ViffObjectDefManager::GetObjectDef(uint32_t hash) const
 {
     for (Header* block = m_objectDefBlockList; block != nullptr; block = block->next) {
         const uint32_t count = block->num_objects;
-        if (count == 0)
-            continue;
-        const TableEntry* entries = Entries(block);
-        uint32_t lower = 0;
-        uint32_t upper = count - 1;
-        while (lower <= upper) {
-            const uint32_t middle = lower + (upper - lower) / 2;
-            const uint32_t key = entries[middle].hash;
-            if (key == hash)
-                return &entries[middle];
-            if (key < hash)
-                lower = middle + 1;
-            else if (middle == 0)
-                break;
-            else
-                upper = middle - 1;
-        }
+        if (const TableEntry* entry = FindSortedByHash(Entries(block), count, hash); entry != nullptr)
+            return entry;
     }
     return nullptr;
 }
