@@ -93,37 +93,38 @@ void SAPEndPointArray::SortDown(uint32_t position, EmCollisionSweepAndPrune& sap
 
 // Going up, a maximum passing a minimum starts an overlap and a minimum
 // passing a maximum ends one; going down the roles swap. Equal values pass
-// each other, so touching boxes overlap.
+// each other, so touching boxes overlap. Each end point passed shifts one
+// place towards where the moving one was, so the moving end point and its
+// recorded position are written once, at the end (the overlap test reads
+// only the other axes).
 void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis,
                             EmCollisionSAPPairAddInterface* iface, bool up)
 {
+    SAPBox* boxes = sap.m_boxes.begin();
+    const SAPEndPoint moving = m_pData[position];
+    const uint32_t a = moving.GetIndex();
+    const bool gains = moving.IsMax() == up;
     for (;;) {
         if (up ? position + 1 >= m_uNumItems : position == 0)
-            return;
+            break;
         const uint32_t neighbourPosition = up ? position + 1 : position - 1;
-        SAPEndPoint& moving = m_pData[position];
-        SAPEndPoint& neighbour = m_pData[neighbourPosition];
+        const SAPEndPoint neighbour = m_pData[neighbourPosition];
         if (up ? moving.m_fValue < neighbour.m_fValue : moving.m_fValue > neighbour.m_fValue)
-            return;
+            break;
         if (moving.IsMax() != neighbour.IsMax()) {
-            const uint32_t a = moving.GetIndex();
             const uint32_t b = neighbour.GetIndex();
-            EmSAPObject* objectA = sap.m_boxes[a].m_pUserData;
-            EmSAPObject* objectB = sap.m_boxes[b].m_pUserData;
-            if (moving.IsMax() == up) {
-                if (a != b && sap.OverlapOnOtherAxes(a, b, axis))
-                    iface->AddPair(a, b, objectA, objectB);
-            } else {
-                iface->RemovePair(a, b, objectA, objectB);
-            }
+            if (!gains)
+                iface->RemovePair(a, b, boxes[a].m_pUserData, boxes[b].m_pUserData);
+            else if (a != b && sap.OverlapOnOtherAxes(boxes[a], boxes[b], axis))
+                iface->AddPair(a, b, boxes[a].m_pUserData, boxes[b].m_pUserData);
         }
-        sap.RecordedPosition(neighbour, axis) = position;
-        sap.RecordedPosition(moving, axis) = neighbourPosition;
-        const SAPEndPoint t = moving;
-        moving = neighbour;
-        neighbour = t;
+        SAPBox& passed = boxes[neighbour.GetIndex()];
+        (neighbour.IsMax() ? passed.m_pMax : passed.m_pMin)[axis] = position;
+        m_pData[position] = neighbour;
         position = neighbourPosition;
     }
+    m_pData[position] = moving;
+    (moving.IsMax() ? boxes[a].m_pMax : boxes[a].m_pMin)[axis] = position;
 }
 
 EmCollisionSweepAndPrune::EmCollisionSweepAndPrune(EmCollisionSAPPairAddInterface* iface)
@@ -137,16 +138,8 @@ EmCollisionSweepAndPrune::EmCollisionSweepAndPrune(EmCollisionSAPPairAddInterfac
         axis.Reserve(kReservedEndPoints);
 }
 
-uint32_t& EmCollisionSweepAndPrune::RecordedPosition(const SAPEndPoint& point, eSAPAxis axis)
+bool EmCollisionSweepAndPrune::OverlapOnOtherAxes(const SAPBox& boxA, const SAPBox& boxB, eSAPAxis axis)
 {
-    SAPBox& box = m_boxes[point.GetIndex()];
-    return point.IsMax() ? box.m_pMax[axis] : box.m_pMin[axis];
-}
-
-bool EmCollisionSweepAndPrune::OverlapOnOtherAxes(uint32_t a, uint32_t b, eSAPAxis axis) const
-{
-    const SAPBox& boxA = m_boxes[a];
-    const SAPBox& boxB = m_boxes[b];
     for (uint32_t step = 1; step < eSAP_NUM_AXES; ++step) {
         const uint32_t k = (axis + step) % eSAP_NUM_AXES;
         if (boxA.m_pMax[k] < boxB.m_pMin[k] || boxB.m_pMax[k] < boxA.m_pMin[k])

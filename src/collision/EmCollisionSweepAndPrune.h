@@ -136,12 +136,11 @@ private:
     friend class SAPEndPointArray;
 
     bool IsInUse(uint32_t handle) const;
-    // Whether boxes a and b overlap, by end-point positions, on the two axes
+    // Whether the boxes overlap, by end-point positions, on the two axes
     // other than `axis`.
-    bool OverlapOnOtherAxes(uint32_t a, uint32_t b, eSAPAxis axis) const;
+    static bool OverlapOnOtherAxes(const SAPBox& boxA, const SAPBox& boxB, eSAPAxis axis);
     // Writes `value` to the end point at `position` and sorts it into place.
     void MoveEndPoint(eSAPAxis axis, uint32_t position, float value);
-    uint32_t& RecordedPosition(const SAPEndPoint& point, eSAPAxis axis);
 
     EmCollisionPairManager m_pairManager;
     BktVector<SAPBox> m_boxes;
