@@ -102,14 +102,14 @@ bool EmCollisionPairManager::GrowTo(uint32_t n)
     std::memset(buckets, 0xFF, n * sizeof(uint32_t));
     if (m_uNumPairs != 0)
         std::memcpy(pairs, m_pPairs, m_uNumPairs * sizeof(EmCollisionPair));
-    EmCollisionFree(m_pPairs);
-    EmCollisionFree(m_pNext);
-    EmCollisionFree(m_pHashTable);
+    const uint32_t count = m_uNumPairs;
+    DeleteAll();
     m_pPairs = pairs;
     m_pNext = next;
     m_pHashTable = buckets;
     m_uItemSize = n;
     m_uHashMask = n - 1;
+    m_uNumPairs = count;
     for (uint32_t slot = 0; slot < m_uNumPairs; ++slot)
         LinkAtHead(slot);
     return true;

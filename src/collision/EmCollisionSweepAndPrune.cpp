@@ -39,39 +39,20 @@ void EmCollisionSAPPairAddInterface::RemovePair(uint32_t idA, uint32_t idB, EmSA
     m_pPairManager->RemovePair(static_cast<uint16_t>(idA), static_cast<uint16_t>(idB), nullptr);
 }
 
-SAPEndPointArray::~SAPEndPointArray()
-{
-    delete[] m_pData;
-}
-
-void SAPEndPointArray::Reserve(uint32_t capacity)
-{
-    if (capacity <= m_uAllocatedItems)
-        return;
-    auto* grown = new SAPEndPoint[capacity];
-    for (uint32_t i = 0; i < m_uNumItems; ++i)
-        grown[i] = m_pData[i];
-    delete[] m_pData;
-    m_pData = grown;
-    m_uAllocatedItems = capacity;
-}
-
 uint32_t SAPEndPointArray::AppendAboveAll(uint32_t index, bool isMax)
 {
-    if (m_uNumItems == m_uAllocatedItems)
-        Reserve(m_uAllocatedItems == 0 ? kFirstEndPointCapacity : m_uAllocatedItems * 2);
-    const float value = ValueAboveAll();
-    m_pData[m_uNumItems] = SAPEndPoint::Make(index, isMax, value);
-    return m_uNumItems++;
+    if (m_data.Size() == m_data.Capacity())
+        Reserve(m_data.Capacity() == 0 ? kFirstEndPointCapacity : m_data.Capacity() * 2);
+    return m_data.PushBack(SAPEndPoint::Make(index, isMax, ValueAboveAll()));
 }
 
 uint32_t SAPEndPointArray::LowerBound(float value) const
 {
     uint32_t lo = 0;
-    uint32_t hi = m_uNumItems;
+    uint32_t hi = m_data.Size();
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        if (m_pData[mid].m_fValue < value)
+        if (m_data[mid].m_fValue < value)
             lo = mid + 1;
         else
             hi = mid;
@@ -101,14 +82,16 @@ void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eS
                             EmCollisionSAPPairAddInterface* iface, bool up)
 {
     SAPBox* boxes = sap.m_boxes.begin();
-    const SAPEndPoint moving = m_pData[position];
+    SAPEndPoint* points = m_data.begin();
+    const uint32_t count = m_data.Size();
+    const SAPEndPoint moving = points[position];
     const uint32_t a = moving.GetIndex();
     const bool gains = moving.IsMax() == up;
     for (;;) {
-        if (up ? position + 1 >= m_uNumItems : position == 0)
+        if (up ? position + 1 >= count : position == 0)
             break;
         const uint32_t neighbourPosition = up ? position + 1 : position - 1;
-        const SAPEndPoint neighbour = m_pData[neighbourPosition];
+        const SAPEndPoint neighbour = points[neighbourPosition];
         if (up ? moving.m_fValue < neighbour.m_fValue : moving.m_fValue > neighbour.m_fValue)
             break;
         if (moving.IsMax() != neighbour.IsMax()) {
@@ -120,10 +103,10 @@ void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eS
         }
         SAPBox& passed = boxes[neighbour.GetIndex()];
         (neighbour.IsMax() ? passed.m_pMax : passed.m_pMin)[axis] = position;
-        m_pData[position] = neighbour;
+        points[position] = neighbour;
         position = neighbourPosition;
     }
-    m_pData[position] = moving;
+    points[position] = moving;
     (moving.IsMax() ? boxes[a].m_pMax : boxes[a].m_pMin)[axis] = position;
 }
 

@@ -57,10 +57,6 @@ public:
 // The end points of every box on one axis, sorted by value.
 class SAPEndPointArray {
 public:
-    SAPEndPointArray() = default;
-    ~SAPEndPointArray();
-    SAPEndPointArray(const SAPEndPointArray&) = delete;
-    SAPEndPointArray& operator=(const SAPEndPointArray&) = delete;
 
     // Moves the end point at `position` towards higher positions while its
     // value is at least the next one's, reporting the pairs it gains and
@@ -73,23 +69,22 @@ public:
     // Appends an end point above every other (the last value plus 1, or 0)
     // and returns its position.
     uint32_t AppendAboveAll(uint32_t index, bool isMax);
-    void DropLast() { --m_uNumItems; }
-    void Reserve(uint32_t capacity);
+    void DropLast() { m_data.PopBack(); }
+    void Reserve(uint32_t capacity) { m_data.Reserve(capacity); }
     // The first position whose value is at least `value`.
     uint32_t LowerBound(float value) const;
-    float ValueAboveAll() const { return m_uNumItems == 0 ? 0.0f : m_pData[m_uNumItems - 1].m_fValue + 1.0f; }
+    float ValueAboveAll() const { return Size() == 0 ? 0.0f : m_data[Size() - 1].m_fValue + 1.0f; }
 
-    uint32_t Size() const { return m_uNumItems; }
-    SAPEndPoint& operator[](uint32_t position) { return m_pData[position]; }
-    const SAPEndPoint& operator[](uint32_t position) const { return m_pData[position]; }
+    uint32_t Size() const { return m_data.Size(); }
+    SAPEndPoint& operator[](uint32_t position) { return m_data[position]; }
+    const SAPEndPoint& operator[](uint32_t position) const { return m_data[position]; }
 
 private:
     void Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis, EmCollisionSAPPairAddInterface* iface,
               bool up);
 
-    SAPEndPoint* m_pData = nullptr;
-    uint32_t m_uNumItems = 0;
-    uint32_t m_uAllocatedItems = 0;
+    // Grows from 0 to 128 end points, then doubles.
+    BktVector<SAPEndPoint> m_data;
 };
 
 // A three-axis sweep-and-prune broad phase. Each box is kept as six end
