@@ -4,6 +4,7 @@
 #include "app/WiiDisplay.h"
 #include "app/WiiStartUp.h"
 #include "app/input/VrnInputManager.h"
+#include "audio/al0/XoAL0_GameHooks.h"
 #include "collision/EmCollisionCache.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
@@ -98,10 +99,12 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     SetBackgroundRenderHooks({BackgroundFrame, ScanModeChangeBlanksTheScreen});
     // The error screens and their blocking loop set the other two when they land.
     SetDiscWrapperHooks({ServiceStep, nullptr, nullptr});
+    InstallAudioHooks();
 }
 
 KoApplication::~KoApplication()
 {
+    XoSetGameHooks({});
     SetDiscWrapperHooks({});
     SetBackgroundRenderHooks({});
     ms_pApplication = nullptr;
