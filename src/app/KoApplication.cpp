@@ -5,6 +5,7 @@
 #include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
 #include "app/input/VrnInputManager.h"
+#include "audio/al0/XoAL0_GameHooks.h"
 #include "collision/EmCollisionCache.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
@@ -127,10 +128,12 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     SetVornToolSetHooks(ViffResourceHooks());
     // The error screens and their blocking loop set the other two when they land.
     SetDiscWrapperHooks({ServiceStep, nullptr, nullptr});
+    InstallAudioHooks();
 }
 
 KoApplication::~KoApplication()
 {
+    XoSetGameHooks({});
     SetDiscWrapperHooks({});
     SetVornToolSetHooks({});
     SetBackgroundRenderHooks({});
