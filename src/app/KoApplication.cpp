@@ -25,6 +25,7 @@
 #include "resources/WiiDisc.h"
 #include "scripthost/VMDebugPrint.h"
 #include "scripthost/VMSetupManager.h"
+#include "track/TrackChunkHandlers.h"
 
 namespace {
 
@@ -156,7 +157,11 @@ void KoApplication::Initialise()
              ResourceManager::Create();
              ResourceManager::s_pResourceManager->Initialise();
          }},
-        {"chunk handlers", [](KoApplication&) { RegisterGameChunkHandlers(g_kviff_loader); }},
+        {"chunk handlers",
+         [](KoApplication&) {
+             RegisterGameChunkHandlers(g_kviff_loader);
+             RegisterTrackChunkHandlers(g_kviff_loader);
+         }},
         {"game clock",
          [](KoApplication& app) {
              GameTime::SetLogicFrameRate(kLogicRate);
