@@ -19,14 +19,12 @@ ExcelData SetupManager::m_AchievementList;
 ExcelData SetupManager::m_ShoppingList;
 ExcelData SetupManager::m_VexaMiles;
 ExcelData SetupManager::m_MiscParams;
+ExcelData SetupManager::m_MissionParams;
+SetupManager::StartupHooks SetupManager::ms_StartupHooks;
 
 const char* const SetupManager::szFileName = "Scripts/SetupObjects.sbn";
 
 namespace {
-
-// The mission handler's table: the race flow's mission handler takes it
-// over when it lands, and the mission pyramid is built from it there.
-ExcelData s_missionParams;
 
 // What happens to a table once it is fixed up. The AI and item profile
 // managers read theirs and the tables are released; the achievements, the
@@ -45,7 +43,7 @@ const TuningTable kTables[] = {
     {"Resource\\TrackParams.dat", &SetupManager::GetTrackParams(), FollowUp::Keep},
     {"Resource\\TrackEvents.dat", &SetupManager::GetTrackEvents(), FollowUp::Keep},
     {"Resource\\RumbleParams.dat", &SetupManager::GetRumbleParams(), FollowUp::Keep},
-    {"Resource\\MissionParams.dat", &s_missionParams, FollowUp::Keep},
+    {"Resource\\MissionParams.dat", &SetupManager::GetMissionParams(), FollowUp::Keep},
     {"Resource\\EffectsParams.dat", &SetupManager::GetEffectsParams(), FollowUp::Keep},
     {"Resource\\AIProfiles.dat", &SetupManager::GetAIProfilesParams(), FollowUp::Release},
     {"Resource\\ItemProfiles.dat", &SetupManager::GetItemProfilesParams(), FollowUp::Release},

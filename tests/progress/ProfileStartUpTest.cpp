@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../framework/TTYCapture.h"
+#include "../resources/TestDisc.h"
+#include "ExcelCsv.h"
+#include "ExcelTableWriter.h"
+#include "VrnScriptAssembler.h"
+#include "VrnScriptCompiler.h"
+#include "VrnScriptPackageWriter.h"
+#include "app/KoApplication.h"
+#include "app/KoPlatformWii.h"
+#include "progress/SaveData.h"
+#include "resources/ResourceManager.h"
+#include "resources/SetupManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A sample-disc table from its CSV worksheets, as the build makes it.
+std::vector<uint8_t> SampleTable(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<ExcelWorksheetSource> sheets;
+    for (const fs::path& file : files) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        ExcelWorksheetSource sheet;
+        std::string error;
+        EXPECT_TRUE(ReadExcelCsv(file.stem().string(), text.str(), &sheet, &error)) << file << ": " << error;
+        sheets.push_back(sheet);
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(WriteExcelTable(sheets, &bytes, &error)) << error;
+    return bytes;
+}
+
+// A set-up package whose one script registers nothing.
+std::vector<uint8_t> EmptySetupPackage()
+{
+    const VrnScriptCompilation compiled = VrnScriptCompile("function Register() { }\n", "Empty.vsc");
+    EXPECT_TRUE(compiled.ok) << compiled.error;
+    const VrnScriptAssembly assembled = VrnScriptAssemble(compiled.assembly);
+    EXPECT_TRUE(assembled.ok) << assembled.error;
+    VrnScriptPackageWriter writer;
+    writer.packageName = "SetupObjects";
+    writer.scripts.push_back({"Empty", assembled.image});
+    return writer.Write();
+}
+
+// Once the setups are registered, start-up builds the four blank profiles
+// from the sample disc's tables and says what they hold.
+TEST(ProfileStartUp, BuildsBlankProfilesFromTheSampleTables)
+{
+    Licence::ResetSharedCounts();
+    TestDisc disc;
+    for (const auto& entry : fs::directory_iterator(KART_SOURCE_DIR "/content/tables"))
+        if (entry.is_directory())
+            disc.Write("Resource/" + entry.path().filename().string() + ".dat", SampleTable(entry.path()));
+    disc.Write("Scripts/SetupObjects.sbn", EmptySetupPackage());
+    disc.Mount();
+    g_SaveData.m_Licence[1].m_LicenceData.m_bBlankLicence = false;
+    {
+        KoPlatformWii platform;
+        KoApplication app(platform);
+        TTYCapture capture(tty::kGame);
+        app.Initialise();
+        const std::string log = capture.Take();
+        EXPECT_NE(log.find("SaveData: 4 blank profiles: 2 drivers, 1 tracks, 0 missions, 2 grand prix\n"),
+                  std::string::npos)
+            << log;
+        SetupManager::Destroy();
+        ResourceManager::Destroy();
+    }
+    for (const Licence& licence : g_SaveData.m_Licence)
+        EXPECT_TRUE(licence.GetLicenceIsBlank());
+    EXPECT_EQ(g_SaveData.m_Licence[2].m_LicenceData.m_RacerInfo[2].m_uHash, Hash("sable")) << "the bonus driver";
+    Licence::ResetSharedCounts();
+}
+
+} // namespace
