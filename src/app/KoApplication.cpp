@@ -15,6 +15,7 @@
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
 #include "platform/HostStop.h"
+#include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
 #include "resources/GameChunkHandlers.h"
@@ -91,6 +92,13 @@ void ServiceStep()
     platform.Update();
 }
 
+// The missions in the order the profiles record them.
+void SetUpMissionPyramid(ExcelData& table)
+{
+    MissionPyramid::Setup(table);
+    DebugTTYPrint(tty::kGame, "MissionPyramid: %u missions\n", MissionPyramid::GetNumBlocks());
+}
+
 // The save profiles are built blank once the setups and tables are in.
 void BuildBlankProfiles()
 {
@@ -133,7 +141,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     // The error screens and their blocking loop set the other two when they land.
     SetDiscWrapperHooks({ServiceStep, nullptr, nullptr});
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode});
-    SetupManager::SetStartupHooks({BuildBlankProfiles});
+    SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles});
 }
 
 KoApplication::~KoApplication()

@@ -16,6 +16,7 @@
 #include "VrnScriptPackageWriter.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
+#include "progress/MissionPyramid.h"
 #include "progress/SaveData.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
@@ -78,15 +79,20 @@ TEST(ProfileStartUp, BuildsBlankProfilesFromTheSampleTables)
         TTYCapture capture(tty::kGame);
         app.Initialise();
         const std::string log = capture.Take();
-        EXPECT_NE(log.find("SaveData: 4 blank profiles: 2 drivers, 1 tracks, 0 missions, 2 grand prix\n"),
-                  std::string::npos)
-            << log;
+        const size_t pyramid = log.find("MissionPyramid: 2 missions\n");
+        const size_t profiles = log.find("SaveData: 4 blank profiles: 2 drivers, 1 tracks, 2 missions, 2 grand prix\n");
+        ASSERT_NE(profiles, std::string::npos) << log;
+        EXPECT_LT(pyramid, profiles) << log;
         SetupManager::Destroy();
         ResourceManager::Destroy();
     }
     for (const Licence& licence : g_SaveData.m_Licence)
         EXPECT_TRUE(licence.GetLicenceIsBlank());
     EXPECT_EQ(g_SaveData.m_Licence[2].m_LicenceData.m_RacerInfo[2].m_uHash, Hash("sable")) << "the bonus driver";
+    EXPECT_EQ(g_SaveData.m_Licence[3].m_LicenceData.m_MissionData[1].hMissionNameHash,
+              Hash("mission_harbour_sprint"));
+    ExcelData none;
+    MissionPyramid::Setup(none);
     Licence::ResetSharedCounts();
 }
 
