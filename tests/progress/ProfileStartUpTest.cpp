@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../framework/TTYCapture.h"
+#include "../resources/SampleContent.h"
 #include "../resources/TestDisc.h"
 #include "ExcelCsv.h"
 #include "ExcelTableWriter.h"
@@ -26,20 +25,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // A sample-disc table from its CSV worksheets, as the build makes it.
-std::vector<uint8_t> SampleTable(const fs::path& folder)
+std::vector<uint8_t> SampleTable(const std::string& table)
 {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder))
+    for (const auto& entry : fs::directory_iterator(std::string(KART_CONTENT_DIR) + "/tables/" + table))
         files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     std::vector<ExcelWorksheetSource> sheets;
     for (const fs::path& file : files) {
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
         ExcelWorksheetSource sheet;
         std::string error;
-        EXPECT_TRUE(ReadExcelCsv(file.stem().string(), text.str(), &sheet, &error)) << file << ": " << error;
+        const std::string text = ReadContent("tables/" + table + "/" + file.filename().string());
+        EXPECT_TRUE(ReadExcelCsv(file.stem().string(), text, &sheet, &error)) << file << ": " << error;
         sheets.push_back(sheet);
     }
     std::vector<uint8_t> bytes;
@@ -67,9 +64,9 @@ TEST(ProfileStartUp, BuildsBlankProfilesFromTheSampleTables)
 {
     Licence::ResetSharedCounts();
     TestDisc disc;
-    for (const auto& entry : fs::directory_iterator(KART_SOURCE_DIR "/content/tables"))
+    for (const auto& entry : fs::directory_iterator(std::string(KART_CONTENT_DIR) + "/tables"))
         if (entry.is_directory())
-            disc.Write("Resource/" + entry.path().filename().string() + ".dat", SampleTable(entry.path()));
+            disc.Write("Resource/" + entry.path().filename().string() + ".dat", SampleTable(entry.path().filename()));
     disc.Write("Scripts/SetupObjects.sbn", EmptySetupPackage());
     disc.Mount();
     g_SaveData.m_Licence[1].m_LicenceData.m_bBlankLicence = false;
