@@ -32,14 +32,21 @@ auto Pictures(Licence_& l)
     return First(l.m_LicenceData.m_PictureInfo, Licence::GetSharedCounts().m_uNumPictureItems);
 }
 
-// The first record with the hash, or null.
-template <typename Range>
-auto Find(Range records, uint32_t hash) -> decltype(records.data())
+// The first record whose name-hash member holds the hash, or null.
+template <typename Range, typename Member>
+auto FindBy(Range records, Member member, uint32_t hash) -> decltype(records.data())
 {
     for (auto& record : records)
-        if (record.m_uHash == hash)
+        if (record.*member == hash)
             return &record;
     return nullptr;
+}
+
+// The first owned-object record with the hash, or null.
+template <typename Range>
+auto Find(Range records, uint32_t hash)
+{
+    return FindBy(records, &BaseOwnedObject::m_uHash, hash);
 }
 
 template <typename Range>

@@ -20,10 +20,7 @@ const TournamentInfo kNoTournament;
 
 const MissionData* FindMission(std::span<const MissionData> missions, uint32_t hash)
 {
-    for (const MissionData& m : missions)
-        if (m.hMissionNameHash == hash)
-            return &m;
-    return nullptr;
+    return FindBy(missions, &MissionData::hMissionNameHash, hash);
 }
 
 // The block of one difficulty, empty outside 0-2.
@@ -45,12 +42,9 @@ std::span<const int32_t> Difficulties(const int32_t& difficulty)
 }
 
 template <typename Range>
-auto FindByName(Range block, uint32_t hash) -> decltype(block.data())
+auto FindByName(Range block, uint32_t hash)
 {
-    for (auto& record : block)
-        if (record.m_uNameHash == hash)
-            return &record;
-    return nullptr;
+    return FindBy(block, &TournamentInfo::m_uNameHash, hash);
 }
 
 // Mission records that take part in a requirement, and which of them are
