@@ -2,6 +2,7 @@
 
 #include "app/KoPlatform.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
 #include "app/input/VrnInputManager.h"
 #include "app/input/VrnInputManagerWii.h"
@@ -27,12 +28,16 @@
 #include "scripthost/VMDebugPrint.h"
 #include "scripthost/VMSetupManager.h"
 #include "track/TrackChunkHandlers.h"
+#include "ui/SceneManager.h"
+#include "ui/ViffResourceHooks.h"
 
 namespace {
 
 constexpr uint32_t kLogicRate = 50;
 // Offsets the presentation seed's clock reading from the gameplay one.
 constexpr uint32_t kDrawSeedOffset = 0x01234567u;
+// The UI render list the console's error screens draw into.
+constexpr uint32_t kErrorScreenRenderList = 0xD3B3B1D7u;
 
 // Only the integer 1 counts: a float 1.0 or any other value does not.
 bool IsIntegerOne(const VrnScriptVM::VMValue& value)
@@ -81,6 +86,28 @@ void LoadSurfaceDefinitions()
 // What the loaders below the application reach it by: background frames,
 // the scan-mode blank and the disc wrappers' servicing step.
 void BackgroundFrame() { KoApplication::GetApplication()->BackgroundRender(); }
+
+// The console's system files: for now the error screens' UI package, with
+// the render list their screens draw into (640 wide, the display's height
+// less the overscan). The HOME menu's files and the audio library join here
+// when they land.
+void LoadSystemFiles(bool widescreen)
+{
+    ResourceManager* resources = ResourceManager::s_pResourceManager;
+    const char* package = "Resource/VornToolResources/Wii_error_popup";
+    resources->LoadCompressedVornToolResource(package);
+    resources->WaitLoad(package);
+    const float height = static_cast<float>(480 - WiiVerticalOverScan);
+    g_scene_manager.AddRenderList(kErrorScreenRenderList, 640.0f, height, widescreen);
+    if (widescreen) {
+        VrnToolRenderList* list = g_scene_manager.FindRenderList(kErrorScreenRenderList);
+        list->m_fWindowWidth = 640.0f;
+        list->m_fWindowHeight = height;
+        list->m_fVirtualWidth = WiiRenderMode::ms_Proj.m_virtualWidth;
+        list->m_fVirtualHeight = height;
+        list->m_fVOverscan = 0.0f;
+    }
+}
 
 bool ScanModeChangeBlanksTheScreen() { return g_nInterlaceChangeCounter >= 0; }
 
@@ -138,6 +165,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     KART_ASSERT(ms_pApplication == nullptr);
     ms_pApplication = this;
     SetBackgroundRenderHooks({BackgroundFrame, ScanModeChangeBlanksTheScreen});
+    SetVornToolSetHooks(ViffResourceHooks());
     // The error screens and their blocking loop set the other two when they land.
     SetDiscWrapperHooks({ServiceStep, nullptr, nullptr});
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode});
@@ -149,6 +177,7 @@ KoApplication::~KoApplication()
     SetupManager::SetStartupHooks({});
     SetProgressHooks({});
     SetDiscWrapperHooks({});
+    SetVornToolSetHooks({});
     SetBackgroundRenderHooks({});
     ms_pApplication = nullptr;
 }
@@ -204,6 +233,7 @@ void KoApplication::Initialise()
              ResourceManager::s_pResourceManager->SetLanguage(app.m_platform.GetRegion(),
                                                               app.m_platform.GetLanguage());
          }},
+        {"system files", [](KoApplication& app) { LoadSystemFiles(app.m_platform.IsWideScreen()); }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
         {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
         {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
@@ -259,12 +289,15 @@ void KoApplication::Update()
             break;
         m_bLastUpdateBeforeRender = i + 1 >= count;
         Input().Update(i, GameTime::ms_uiFrameCount);
+        if (!GameTime::IsUpdatePaused())
+            g_scene_manager.UpdateScenes(); // after the front-end scripts and cursors, when they land
         m_platform.NetworkUpdate();
         if (!GameTime::IsPaused())
             MessageManager::Update(); // first in the race step: this step's messages
         GameTime::UpdateLogic();
     }
     m_bLastUpdateBeforeRender = true;
+    g_scene_manager.UpdateScenesSort();
     Input().PerFrameUpdate();
 }
 
@@ -274,6 +307,7 @@ void KoApplication::Render()
     m_platform.Begin3DScene();
     m_platform.End3DScene();
     m_platform.Begin2DScene();
+    g_scene_manager.RenderScenes();
     m_platform.End2DScene();
     m_platform.EndFrame();
     m_platform.Flip();
@@ -283,6 +317,8 @@ void KoApplication::BackgroundRender()
 {
     m_bLastUpdateBeforeRender = true;
     m_platform.Update();
+    g_scene_manager.UpdateScenes();
+    g_scene_manager.UpdateScenesSort();
     Input().Update(0, 0);
     Input().PerFrameUpdate();
     Render();
