@@ -17,6 +17,7 @@
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
 #include "platform/HostStop.h"
+#include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
 #include "resources/GameChunkHandlers.h"
@@ -119,6 +120,13 @@ void ServiceStep()
     platform.Update();
 }
 
+// The missions in the order the profiles record them.
+void SetUpMissionPyramid(ExcelData& table)
+{
+    MissionPyramid::Setup(table);
+    DebugTTYPrint(tty::kGame, "MissionPyramid: %u missions\n", MissionPyramid::GetNumBlocks());
+}
+
 // The save profiles are built blank once the setups and tables are in.
 void BuildBlankProfiles()
 {
@@ -163,7 +171,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     SetDiscWrapperHooks({ServiceStep, nullptr, nullptr});
     InstallAudioHooks();
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode});
-    SetupManager::SetStartupHooks({BuildBlankProfiles});
+    SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles});
 }
 
 KoApplication::~KoApplication()

@@ -3,7 +3,9 @@
 
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "framework/Settings.h"
 #include "progress/Licence.h"
+#include "progress/MissionPyramid.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
 
@@ -12,6 +14,8 @@ namespace {
 constexpr uint32_t kAllPlatformsHash = Hash("All");
 constexpr uint32_t kThisPlatformHash = Hash("Wii");
 constexpr uint32_t kGivenAndOwned = kOwned_Owned | kOwned_Given;
+// What the pyramid names a position it has no mission for.
+constexpr uint32_t kUnknownMissionHash = Hash("Unknown");
 
 // The rows of a worksheet whose records are its columns (one column per
 // driver, track or shop item); an absent worksheet has none.
@@ -181,10 +185,18 @@ void Licence::InitialiseLicence()
         }
     }
 
-    // Missions: one record per pyramid position, for no mission until the
-    // pyramid is built.
-    for (MissionData& mission : d.m_MissionData)
-        mission.Create(0);
+    // Missions: one record per pyramid position, for the mission the
+    // pyramid names there.
+    for (uint32_t i = 0; i < LicenceStruct::kMissions; ++i) {
+        MissionData& mission = d.m_MissionData[i];
+        const uint32_t hash = Hash(MissionPyramid::GetMissionName(i));
+        const bool named = hash != kUnknownMissionHash;
+        mission.Create(named ? hash : 0);
+        n.m_uNumMissions += count && named ? 1 : 0;
+        if (MissionPyramid::GetIsInitiallyUnlocked(i))
+            mission.UnlockRule(true, true);
+        mission.bStarringMission = false;
+    }
 
     // Grand prix: each the player can choose, in every difficulty block.
     const Rows grandPrix(SetupManager::GetMissionParams().GetWorksheet("TournamentParams"));
@@ -253,4 +265,24 @@ void Licence::InitialiseLicence()
     d.m_iMiiDatabase = 0;
     std::memset(d.m_iMiiCreateId, 0, sizeof d.m_iMiiCreateId);
     n.m_bInitialised = true;
+}
+
+void Licence::UpdateAfterLoad()
+{
+    const int32_t unlockTo = g_GameSettings.Get(Hash("cmdline_miss_unlock")).get<int>();
+    if (unlockTo < 3)
+        return;
+    const uint32_t n = static_cast<uint32_t>(unlockTo);
+    const uint32_t missions = ms_Shared.m_uNumMissions;
+    for (uint32_t m = 0; m < missions && m < LicenceStruct::kMissions; ++m) {
+        if (Hash(MissionPyramid::GetMissionName(m)) == kUnknownMissionHash)
+            continue;
+        MissionData& mission = m_LicenceData.m_MissionData[m];
+        if (m < n) {
+            mission.UnlockRule(true, false);
+            mission.eBestRank = MissionData::kSuccessRank;
+        } else if (m - n < 3 && m + 1 < missions) {
+            mission.UnlockRule(true, true);
+        }
+    }
 }

@@ -76,6 +76,20 @@ public:
 
     Licence& GetCurrentLicence() { return m_Licence[m_uCurrentLicence]; }
 
+    // The race's records, for the current profile.
+    void UpdateLongestDrift(float seconds) { GetCurrentLicence().UpdateLongestDrift(seconds); }
+    void UpdateNumTricks(uint32_t n) { GetCurrentLicence().UpdateNumTricks(n); }
+    void UpdateLongestJump(float length) { GetCurrentLicence().UpdateLongestJump(length); }
+    void UpdateLongestWheelie(float seconds) { GetCurrentLicence().UpdateLongestWheelie(seconds); }
+    void UpdateBestLap(uint32_t track, uint32_t time, uint32_t racer)
+    {
+        GetCurrentLicence().UpdateBestLap(track, time, racer);
+    }
+    void UpdateBestRaceTime(uint32_t track, uint32_t time, uint32_t racer, uint32_t laps)
+    {
+        GetCurrentLicence().UpdateBestRaceTime(track, time, racer, laps);
+    }
+
     Licence m_Licence[kLicences];
     SaveOptionsData m_OptionsData[kLicences];
     GameProgressSaveData m_GameProgressSaveData[kLicences];

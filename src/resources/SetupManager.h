@@ -146,6 +146,8 @@ public:
     // What the start-up load hands to the subsystems above: the application
     // sets these. Unset hooks are skipped.
     struct StartupHooks {
+        // The mission table is fixed up: the mission pyramid is built from it.
+        void (*missionParamsLoaded)(ExcelData& table) = nullptr;
         // The setups are registered and the tables loaded: the save
         // profiles are built from them.
         void (*setupsRegistered)() = nullptr;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../framework/TTYCapture.h"
-#include "ProgressTables.h"
+#include "ProfileFixture.h"
 #include "foundation/VornHash.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
@@ -16,58 +16,13 @@ namespace {
 
 constexpr uint32_t kGivenAndOwned = kOwned_Given | kOwned_Owned;
 
-// A shop, drivers, tracks and grand prix in the shapes the profile reads:
-// one column per record.
-const char* const kShop = R"(
-name,          ann:hash, bob:hash, cat:hash, rex:hash, oval:hash, tune1:hash, tune2:hash, pic:hash, film:hash
-ItemType,      Driver,   Driver,   Driver,   Driver,   Track,     Music,      Music,      Image,    Movie
-UnlockID,      ann,      bob,      cat,      rex,      oval,      tune1,      tune2,      pic,      film
-Unlocked:int,  1,        0,        1,        0,        1,         1,          0,          0,        1
-Platform,      All,      Wii,      PS3,      All,      All,       All,        All,        All,      All
-)";
-// cat is sold on another console only, dan not at all; rex is a bonus driver.
-const char* const kRacers = R"(
-name,             Rex:string, Ann:string, Bob:string, Cat:string, Dan:string
-HashName,         rex,        ann,        bob,        cat,        dan
-Unlocked:int,     0,          1,          0,          1,          1
-BonusDriver:int,  1,          0,          0,          0,          0
-)";
-// Hill is not in the shop; the arena is entered all the same.
-const char* const kEasy = R"(
-name,          oval:string, hill:string
-Name,          oval,        hill
-Unlocked:int,  1,           1
-)";
-const char* const kArenas = R"(
-name,          pit:string
-Name,          pit
-Unlocked:int,  0
-)";
-const char* const kGrandPrix = R"(
-name,                A:string, B:string, C:string
-Name,                cup_a,    cup_b,    cup_c
-UserSelectable:int,  0,        1,        1
-bUnlocked:int,       1,        0,        1
-)";
-
-class LicenceTest : public ::testing::Test {
+class LicenceTest : public ProfileTest {
 protected:
-    LicenceTest() { Licence::ResetSharedCounts(); }
-    ~LicenceTest() override { Licence::ResetSharedCounts(); }
-
     const LicenceStruct& Build()
     {
         m_licence->InitialiseLicence();
         return m_licence->m_LicenceData;
     }
-
-    std::optional<TestTable> m_shop{std::in_place, SetupManager::GetShoppingList(),
-                                    std::vector<std::pair<std::string, std::string>>{{"Sheet1", kShop}}};
-    std::optional<TestTable> m_racers{std::in_place, SetupManager::GetRacerParams(),
-                                      std::vector<std::pair<std::string, std::string>>{{"Settings", kRacers}}};
-    TestTable m_tracks{SetupManager::GetTrackParams(), {{"Easy", kEasy}, {"Arenas", kArenas}}};
-    TestTable m_missions{SetupManager::GetMissionParams(), {{"TournamentParams", kGrandPrix}}};
-    std::unique_ptr<Licence> m_licence = std::make_unique<Licence>();
 };
 
 TEST_F(LicenceTest, DriversComeFromTheShopForThisConsoleBonusDriversLast)
@@ -134,13 +89,21 @@ TEST_F(LicenceTest, ShopItemsGrandPrixAndMissionsOfAFreshProfile)
     }
     for (const TournamentInfo& gp : d.m_Tournaments)
         EXPECT_EQ(gp.m_uBestPosition, TournamentInfo::kNeverFinished);
-    // No mission in any position yet: each record is empty and open.
+    // The pyramid's missions in its first positions, m1 open and not yet
+    // played; every other position empty and open.
+    EXPECT_EQ(n.m_uNumMissions, 2u);
+    EXPECT_EQ(d.m_MissionData[0].hMissionNameHash, Hash("m1"));
+    EXPECT_EQ(d.m_MissionData[0].uUnlockFlags, MissionData::kUnlocked | MissionData::kJustUnlocked);
+    EXPECT_EQ(d.m_MissionData[1].hMissionNameHash, Hash("m2"));
+    EXPECT_EQ(d.m_MissionData[1].uUnlockFlags, MissionData::kLocked);
     for (const MissionData& mission : d.m_MissionData) {
-        EXPECT_EQ(mission.hMissionNameHash, 0u);
         EXPECT_EQ(mission.eBestRank, MissionData::kNoRank);
-        EXPECT_EQ(mission.uUnlockFlags, MissionData::kUnlocked);
+        EXPECT_FALSE(mission.bStarringMission);
     }
-    EXPECT_EQ(n.m_uNumMissions, 0u);
+    for (uint32_t i = 2; i < LicenceStruct::kMissions; ++i) {
+        EXPECT_EQ(d.m_MissionData[i].hMissionNameHash, 0u);
+        EXPECT_EQ(d.m_MissionData[i].uUnlockFlags, MissionData::kUnlocked);
+    }
     EXPECT_TRUE(d.m_bBlankLicence);
     EXPECT_STREQ(d.m_LicenceName, "PLAYER");
 }
@@ -190,6 +153,7 @@ TEST_F(LicenceTest, EntriesBeyondARecordArrayAreLeftOutWithALogLine)
     m_shop.emplace(SetupManager::GetShoppingList(),
                    std::vector<std::pair<std::string, std::string>>{{"Sheet1", shop + "\n" + types + "\n" + ids + "\n"}});
     TTYCapture tty(tty::kGame);
+    Licence::ResetSharedCounts();
     const LicenceStruct& d = Build();
     EXPECT_EQ(d.m_MusicInfo[79].m_uHash, Hash("t79"));
     EXPECT_EQ(Licence::GetSharedCounts().m_uNumMusicItems, 80u);

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../framework/TTYCapture.h"
+#include "../resources/SampleContent.h"
 #include "../resources/TestDisc.h"
 #include "ExcelCsv.h"
 #include "ExcelTableWriter.h"
@@ -16,6 +15,7 @@
 #include "VrnScriptPackageWriter.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
+#include "progress/MissionPyramid.h"
 #include "progress/SaveData.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
@@ -25,20 +25,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // A sample-disc table from its CSV worksheets, as the build makes it.
-std::vector<uint8_t> SampleTable(const fs::path& folder)
+std::vector<uint8_t> SampleTable(const std::string& table)
 {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder))
+    for (const auto& entry : fs::directory_iterator(std::string(KART_CONTENT_DIR) + "/tables/" + table))
         files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     std::vector<ExcelWorksheetSource> sheets;
     for (const fs::path& file : files) {
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
         ExcelWorksheetSource sheet;
         std::string error;
-        EXPECT_TRUE(ReadExcelCsv(file.stem().string(), text.str(), &sheet, &error)) << file << ": " << error;
+        const std::string text = ReadContent("tables/" + table + "/" + file.filename().string());
+        EXPECT_TRUE(ReadExcelCsv(file.stem().string(), text, &sheet, &error)) << file << ": " << error;
         sheets.push_back(sheet);
     }
     std::vector<uint8_t> bytes;
@@ -66,9 +64,9 @@ TEST(ProfileStartUp, BuildsBlankProfilesFromTheSampleTables)
 {
     Licence::ResetSharedCounts();
     TestDisc disc;
-    for (const auto& entry : fs::directory_iterator(KART_SOURCE_DIR "/content/tables"))
+    for (const auto& entry : fs::directory_iterator(std::string(KART_CONTENT_DIR) + "/tables"))
         if (entry.is_directory())
-            disc.Write("Resource/" + entry.path().filename().string() + ".dat", SampleTable(entry.path()));
+            disc.Write("Resource/" + entry.path().filename().string() + ".dat", SampleTable(entry.path().filename()));
     disc.Write("Scripts/SetupObjects.sbn", EmptySetupPackage());
     disc.Mount();
     g_SaveData.m_Licence[1].m_LicenceData.m_bBlankLicence = false;
@@ -78,15 +76,20 @@ TEST(ProfileStartUp, BuildsBlankProfilesFromTheSampleTables)
         TTYCapture capture(tty::kGame);
         app.Initialise();
         const std::string log = capture.Take();
-        EXPECT_NE(log.find("SaveData: 4 blank profiles: 2 drivers, 1 tracks, 0 missions, 2 grand prix\n"),
-                  std::string::npos)
-            << log;
+        const size_t pyramid = log.find("MissionPyramid: 2 missions\n");
+        const size_t profiles = log.find("SaveData: 4 blank profiles: 2 drivers, 1 tracks, 2 missions, 2 grand prix\n");
+        ASSERT_NE(profiles, std::string::npos) << log;
+        EXPECT_LT(pyramid, profiles) << log;
         SetupManager::Destroy();
         ResourceManager::Destroy();
     }
     for (const Licence& licence : g_SaveData.m_Licence)
         EXPECT_TRUE(licence.GetLicenceIsBlank());
     EXPECT_EQ(g_SaveData.m_Licence[2].m_LicenceData.m_RacerInfo[2].m_uHash, Hash("sable")) << "the bonus driver";
+    EXPECT_EQ(g_SaveData.m_Licence[3].m_LicenceData.m_MissionData[1].hMissionNameHash,
+              Hash("mission_harbour_sprint"));
+    ExcelData none;
+    MissionPyramid::Setup(none);
     Licence::ResetSharedCounts();
 }
 

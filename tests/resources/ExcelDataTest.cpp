@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CsvTable.h"
 #include "ExcelCsv.h"
 #include "ExcelTableWriter.h"
 #include "foundation/ByteOrder.h"
@@ -151,17 +152,8 @@ TEST(ExcelCsvTest, WorksheetSourcesBecomeTables)
                                "\n"
                                "Alice, 2e1, alice,, 7\r\n"
                                "Carol,,\"\"\n";
-    ExcelWorksheetSource sheet;
-    std::string error;
-    ASSERT_TRUE(ReadExcelCsv("Racers", source, &sheet, &error)) << error;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(WriteExcelTable({sheet}, &bytes, &error)) << error;
-
-    ExcelData table;
-    table.m_pBuffer = reinterpret_cast<char*>(bytes.data());
-    table.m_uBufferSize = static_cast<uint32_t>(bytes.size());
-    ASSERT_TRUE(table.FixupData());
-    Worksheet* racers = table.GetWorksheet("Racers");
+    const CsvTable table({{"Racers", source}});
+    Worksheet* racers = table.Data().GetWorksheet("Racers");
     ASSERT_NE(racers, nullptr);
     EXPECT_EQ(racers->GetColumnByName("Speed")->GetFloat("Alice", 0.0f), 20.0f);
     EXPECT_STREQ(racers->GetColumnByName("Model")->GetString("Bob", ""), "bob, the kart");
@@ -179,16 +171,8 @@ TEST(ExcelCsvTest, TypedRowsAndNameHashes)
                                "Unlocked:int, 1, -1\n"
                                "Platform:hash, All, Wii\n"
                                "Price:uint, 5, 0x10\n";
-    ExcelWorksheetSource sheet;
-    std::string error;
-    ASSERT_TRUE(ReadExcelCsv("Settings", source, &sheet, &error)) << error;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(WriteExcelTable({sheet}, &bytes, &error)) << error;
-    ExcelData table;
-    table.m_pBuffer = reinterpret_cast<char*>(bytes.data());
-    table.m_uBufferSize = static_cast<uint32_t>(bytes.size());
-    ASSERT_TRUE(table.FixupData());
-    const Worksheet* settings = table.GetWorksheet("Settings");
+    const CsvTable table({{"Settings", source}});
+    const Worksheet* settings = table.Data().GetWorksheet("Settings");
     ASSERT_NE(settings, nullptr);
     const Column* blaze = settings->GetColumnByName("blaze");
     const Column* sable = settings->GetColumnByName("sable");
@@ -198,6 +182,8 @@ TEST(ExcelCsvTest, TypedRowsAndNameHashes)
     EXPECT_EQ(sable->GetInt("Unlocked", 0), -1) << "the row's type wins";
     EXPECT_EQ(blaze->GetUint("Platform", 0u), Hash("All"));
     EXPECT_EQ(sable->GetUint("Price", 0u), 16u);
+    ExcelWorksheetSource sheet;
+    std::string error;
     ASSERT_FALSE(ReadExcelCsv("S", "name,a:string\nUnlocked:int,yes\n", &sheet, &error));
     EXPECT_EQ(error, "line 2: \"yes\" is not a valid int");
 }
