@@ -157,6 +157,8 @@ public:
     // 1 / the record's mass; 0 (no linear response, logged once) without a
     // collidable record or for a mass that is not positive and finite.
     KoFloatInVec GetInverseMass() const;
+    // The set-up record when it is a collidable body's, else null.
+    const CollidableBodySetup* GetCollidableBodySetup() const;
 
     // Collision objects of the body (CollidableBody_Objects.cpp).
     // Zero-based position of `o` in the list, -1 when it is not the body's.

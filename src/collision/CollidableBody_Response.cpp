@@ -6,6 +6,7 @@
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
 #include "resources/CollidableBodySetup.h"
+#include "resources/SetupManager.h"
 
 namespace {
 
@@ -32,18 +33,22 @@ uint32_t SetupName(const BaseSetup* setup)
 
 } // namespace
 
+const CollidableBodySetup* CollidableBody::GetCollidableBodySetup() const
+{
+    return SetupManager::SafelyCastToCollidableBodySetup(m_pSetupObject);
+}
+
 KoFloatInVec CollidableBody::GetInverseMass() const
 {
-    const BaseSetup* setup = m_pSetupObject;
-    if (setup != nullptr && setup->IsA(kClass_CollidableBodySetup)) {
-        const float mass = static_cast<const CollidableBodySetup*>(setup)->m_fMass.v;
+    if (const CollidableBodySetup* setup = GetCollidableBodySetup()) {
+        const float mass = setup->m_fMass.v;
         if (mass > 0.0f && std::isfinite(mass))
             return 1.0f / mass;
     }
     if (!m_bBadMassReported) {
         m_bBadMassReported = true;
         DebugTTYPrint(tty::kGame, "Body with set-up 0x%08X has no usable mass: it takes no linear impulse\n",
-                      SetupName(setup));
+                      SetupName(m_pSetupObject));
     }
     return 0.0f;
 }

@@ -31,3 +31,8 @@ bool CollisionGameServices::SendDoorEvent(bool, uint16_t)
 {
     return false;
 }
+
+bool CollisionGameServices::GetVehicleGround(const CollidableBody*, bool&, KoVector3&) const
+{
+    return false;
+}

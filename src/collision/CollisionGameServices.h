@@ -4,6 +4,8 @@
 
 #include "foundation/maths/KoVector3.h"
 
+class CollidableBody;
+
 // What the collision library asks of the game layers above it (track
 // visibility, the race's event system, racers, vehicles and items). The race
 // layer installs one implementation at start-up; until then, and for every
@@ -26,4 +28,7 @@ public:
     // Sends the race's open-door (or close-door) event naming the body with
     // unique id `doorId`; false when no event went out.
     virtual bool SendDoorEvent(bool open, uint16_t doorId);
+    // The vehicle of racer body `racer`: whether its wheels touch the
+    // ground, and the ground's unit normal. False when not known.
+    virtual bool GetVehicleGround(const CollidableBody* racer, bool& onGround, KoVector3& groundNormal) const;
 };
