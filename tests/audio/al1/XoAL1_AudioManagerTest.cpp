@@ -305,3 +305,36 @@ TEST_F(XoAL1_AudioManagerTest, PauseAndResumeAllReachOnlySoundersAndLeavePreBuff
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(XoAL1_AudioManagerTest, TheDebugDisplaysShowStatesAndLevels)
+{
+    TestChannel free("free", &m_manager);
+    TestChannel held("held", &m_manager);
+    TestStreamer streamer("streamer", &m_manager);
+    m_manager.AddChannel(&free);
+    m_manager.AddChannel(&held);
+    m_manager.AddStreamer(&streamer);
+    held.Allocate();
+    streamer.Allocate();
+    m_manager.OutputChannelStreamerStats();
+    EXPECT_EQ(m_hooks.screen, (std::vector<std::string>{"14,0:STRM:a", "14,1:CHAN:-aNNNNNN"}));
+
+    XoAL1_Group quiet(1, &m_manager, XoAL1_GroupType_Master);
+    XoAL1_Group silent(2, &m_manager, XoAL1_GroupType_Sub);
+    quiet.SetVolume(1250);
+    silent.SetMute(true);
+    silent.SetVolume(30000);
+    m_manager.AddMasterGroup(&quiet);
+    m_manager.AddSubGroup(&silent);
+    m_hooks.screen.clear();
+    m_manager.SetDebugDisplays(false, true, false);
+    m_manager.Update(16);
+    ASSERT_EQ(m_hooks.screen.size(), 3u);
+    EXPECT_EQ(m_hooks.screen[0], "29,5:0     6     12    18    24    30    36    42    48");
+    EXPECT_EQ(m_hooks.screen[1], "0,6:00: V:1250|     |     O     |     |     |     |     |     |");
+    EXPECT_EQ(m_hooks.screen[2], "0,7:00: V:10000|     |     |     |     |     |     |     |     O") << "the mark stays on the bar";
+}
+
+} // namespace
