@@ -70,10 +70,12 @@ public:
         return XoAL2_Noise::Stop();
     }
     bool IsPlaying() const override { return playing; }
+    bool IsStreamPreBuffered() const override { return preBuffered; }
     XoAL1_PlaybackItem* Duplicate(uint16_t /*index*/) override { return nullptr; }
     uint32_t InstanceChildren() override { return 1; }
 
     bool playing = false;
+    bool preBuffered = false;
     uint32_t startResult = 0;
 
 private:
