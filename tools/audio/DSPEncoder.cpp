@@ -177,7 +177,11 @@ std::vector<uint8_t> EncodeDSPADPCM(const std::vector<int16_t>& pcm, uint32_t sa
         const int16_t* input = pcm.empty() ? nullptr : pcm.data() + start;
         FrameCode best;
         best.error = std::numeric_limits<double>::max();
-        for (int pair = 0; pair < kPairs; ++pair) {
+        // The loop's first frame is reached with the history of the sound's
+        // end (the voice keeps it across the jump) and, the first time, with
+        // none: only pair 0, which predicts nothing, decodes it alike both ways.
+        const int pairs = loop && f == 0 ? 1 : kPairs;
+        for (int pair = 0; pair < pairs; ++pair) {
             for (int scale = 0; scale < kMaxScale; ++scale) {
                 const FrameCode code =
                     TryFrame(input, inFrame, coef, static_cast<uint8_t>(pair << 4 | scale), yn1, yn2);
