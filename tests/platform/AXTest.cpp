@@ -43,7 +43,11 @@ protected:
         AXInit();
         m_start = OSGetTime();
     }
-    ~AXTest() override { host_ai::SetObserver(nullptr); }
+    ~AXTest() override
+    {
+        host_ai::SetObserver(nullptr);
+        AXInit(); // no voice outlives the test's sample data
+    }
 
     // A running voice over `data` at `ratio`, full level on both sides.
     AXVPB* Play(const std::vector<uint8_t>& data, uint32_t count, float ratio = 1.0f, uint32_t priority = 10)
