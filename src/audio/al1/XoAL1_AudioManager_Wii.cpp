@@ -40,6 +40,7 @@ uint32_t XoAL1_AudioManager_Wii::Init(const XoAL1_AudioManager_Init* init)
         m_WiimoteSpeaker[r] = WiiMoteSpeakerInfo{};
         m_WiiMoteActiveChannelCount[r] = 0;
     }
+    OSCancelAlarm(&m_osAlarm); // a second Init must not unlink a set alarm by clearing it
     OSCreateAlarm(&m_osAlarm);
     OSSetPeriodicAlarm(&m_osAlarm, OSGetTime(), OSNanosecondsToTicks(kSpeakerPeriodNs), UpdateWiimoteSpeaker);
     m_EnableWiiMotes = true;
