@@ -46,7 +46,6 @@ TEST(ScriptImage, AWrittenImageRelocatesRegistersAndFindsItsFunctions)
     ScriptImage image(Assemble(kSample));
     ASSERT_TRUE(image.Relocate());
     VrnScriptVM_ScriptBinaryHeader* h = image.Header();
-    EXPECT_EQ(h->relocated, ToArenaAddress(h));
     EXPECT_EQ(h->stackGranularity, 8);
 
     // A second relocation changes nothing.

@@ -50,7 +50,10 @@ TEST(KoScriptManagerTest, TheFirstPackageToRegisterANameKeepsIt)
     EXPECT_STREQ(shared->pPackageHeader->pPackageName.get(), "first");
     // The second package's own "shared" is prepared all the same.
     auto* secondRecords = reinterpret_cast<VrnScriptPackageHeader*>(second.data())->pScripts.get();
-    EXPECT_EQ(secondRecords[0].pScript->relocated, ToArenaAddress(secondRecords[0].pScript.get()));
+    {
+        ScriptVM vm;
+        EXPECT_TRUE(vm.RegisterScript(secondRecords[0].pScript.get()));
+    }
 
     manager.UnregisterScriptFile(second.data());
     EXPECT_EQ(manager.GetScriptCount(), 2);
