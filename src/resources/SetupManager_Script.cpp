@@ -22,7 +22,7 @@ bool SetupManager::InitParams2()
         return false;
     }
     KoScriptManager scripts;
-    if (scripts.RegisterScriptFile(package, rm->FindRecord(Hash(szFileName), 0)->m_iSize) == 0) {
+    if (scripts.RegisterScriptFile(package, rm->FindRecord(Hash(szFileName), 0)->m_iSize, szFileName) == 0) {
         DebugTTYPrint(tty::kSystem, "SetupManager: set-up script package \"%s\" is malformed\n", szFileName);
         rm->UnloadResource(szFileName);
         return false;
@@ -32,7 +32,7 @@ bool SetupManager::InitParams2()
     for (int32_t i = 0; i < header->numScripts; ++i) {
         VrnScriptPackageScript* script = &header->pScripts.get()[i];
         if (scripts.GetScript(script->hash) != script)
-            continue; // refused at registration, or a repeated name
+            continue; // a repeated name
         machine.SetScript(script, true);
         if (!machine.Init(nullptr))
             DebugTTYPrint(tty::kScript | tty::kGame, "Error: Setup Script has not finished ...\n");

@@ -40,14 +40,15 @@ void VrnScriptImageCheck::Read(const uint8_t* p, uint32_t bytes, const char* wha
     Claim(p, bytes, what, false);
 }
 
-bool VrnScriptImageCheck::ClaimCollection(const uint8_t* block, const uint8_t* elements, uint32_t elementBytes)
+bool VrnScriptImageCheck::ClaimCollection(const uint8_t* block, const uint8_t* elements, uint32_t elementBytes,
+                                          uint32_t type)
 {
-    if (m_blockSeen.empty())
-        m_blockSeen.resize(size / 4 + 1);
-    const uint32_t word = static_cast<uint32_t>(block - image) / 4;
-    if (m_blockSeen[word])
-        return false;
-    m_blockSeen[word] = true;
+    if (m_blockType.empty())
+        m_blockType.resize(size / 4 + 1, 0);
+    uint8_t& claimed = m_blockType[static_cast<uint32_t>(block - image) / 4];
+    if (claimed != 0)
+        return claimed == type || Fail("constant collection read as two types");
+    claimed = static_cast<uint8_t>(type);
     Written(block, 16, "a constant collection");
     Written(elements, elementBytes, "constant collection elements");
     return true;
@@ -56,7 +57,9 @@ bool VrnScriptImageCheck::ClaimCollection(const uint8_t* block, const uint8_t* e
 bool VrnScriptImageCheck::SpansApart()
 {
     std::sort(m_spans.begin(), m_spans.end(), [](const Span& a, const Span& b) {
-        return a.start != b.start ? a.start < b.start : a.end < b.end;
+        if (a.start != b.start)
+            return a.start < b.start;
+        return a.end != b.end ? a.end < b.end : std::strcmp(a.what, b.what) < 0;
     });
     // Sweeping by start, a span overlaps an earlier one exactly when it starts
     // before that one's end: track the furthest end of any span and of the
@@ -72,7 +75,7 @@ bool VrnScriptImageCheck::SpansApart()
         else if (s.written && furthest != nullptr && s.start < furthest->end)
             other = furthest;
         if (other != nullptr) {
-            std::snprintf(m_overlap, sizeof(m_overlap), "%s overlaps %s", other->what, s.what);
+            std::snprintf(m_overlap, sizeof(m_overlap), "%s and %s overlap", other->what, s.what);
             return Fail(m_overlap);
         }
         if (furthest == nullptr || s.end > furthest->end)

@@ -36,7 +36,8 @@ struct VrnScriptImageCheck {
     // Whether `bytes` bytes at `p` lie inside the image.
     bool Contains(const uint8_t* p, uint32_t bytes) const
     {
-        return p >= image && static_cast<uint32_t>(p - image) <= size && bytes <= size - static_cast<uint32_t>(p - image);
+        return p >= image && static_cast<uint32_t>(p - image) <= size &&
+               bytes <= size - static_cast<uint32_t>(p - image);
     }
     // `p` + `offset` when that lies inside the image with `bytes` to spare and
     // at a multiple of `alignment` from the image's start; else null.
@@ -56,10 +57,13 @@ struct VrnScriptImageCheck {
     // read. Empty spans claim nothing.
     void Written(const uint8_t* p, uint32_t bytes, const char* what);
     void Read(const uint8_t* p, uint32_t bytes, const char* what);
-    // Claims the 16-byte block of a constant array or map and its elements;
-    // false when the block was claimed already, reached through another
-    // value, so that its contents are checked (and later relocated) once.
-    bool ClaimCollection(const uint8_t* block, const uint8_t* elements, uint32_t elementBytes);
+    // Claims the 16-byte block of a constant collection of type `type` and
+    // its elements, once however many values share the block (relocation
+    // fixes a block up once, when it first reaches it); false when another
+    // value reads the block as another type. Its contents are checked on
+    // every path, so a collection that holds itself stays refused as too
+    // deep.
+    bool ClaimCollection(const uint8_t* block, const uint8_t* elements, uint32_t elementBytes, uint32_t type);
     // After the walk: whether no written span overlaps another span (else
     // the reason names the two parts).
     bool SpansApart();
@@ -75,6 +79,6 @@ private:
 
     std::vector<Span> m_spans;
     std::vector<bool> m_textSeen;  // by byte: a text starting there is claimed
-    std::vector<bool> m_blockSeen; // by word: a collection block starting there is claimed
+    std::vector<uint8_t> m_blockType; // by word: the type of the collection block claimed there, or 0
     char m_overlap[96] = {};       // the refusal naming two overlapping parts
 };
