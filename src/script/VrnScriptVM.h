@@ -385,6 +385,10 @@ private:
     void ReportEmptyPop();
     int Interpret(VMValue& result, VrnScriptVarType wanted);
     int EnterFrame(VMValue& result, VrnScriptVarType wanted, int32_t offset, uint16_t frame);
+    // The type byte of frame header words: no value's type (those are below
+    // 128), so that a native's opaque SCVT_UNKNOWN result stays a value that
+    // scripts can store and read back.
+    static constexpr VrnScriptVarType kFrameWordType = static_cast<VrnScriptVarType>(0xFF);
     bool PushFrameWord(int32_t v);
     bool FrameWord(int slot, int32_t* v) const;
     bool PushCopy(int slot);

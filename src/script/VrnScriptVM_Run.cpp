@@ -11,8 +11,8 @@
 //                     offset and m_fp
 //   above             locals, then temporaries
 //
-// The header words are stored with the tag SCVT_UNKNOWN, which no instruction
-// can produce: a script that overwrites or pops them is caught at the return
+// The header words are stored with a tag of their own, kFrameWordType, which
+// no value has: a script that overwrites or pops them is caught at the return
 // instead of sending the program counter astray. Everything else that control
 // flow reads was checked when the image was relocated.
 #include <bit>
@@ -54,12 +54,12 @@ bool VrnScriptVM::PushFrameWord(int32_t v)
 {
     VMStackElement e;
     e.vali = v;
-    return PushAdopted(e, SCVT_UNKNOWN);
+    return PushAdopted(e, kFrameWordType);
 }
 
 bool VrnScriptVM::FrameWord(int slot, int32_t* v) const
 {
-    if (slot < 0 || slot >= m_sp || m_pTypeStack[slot] != SCVT_UNKNOWN)
+    if (slot < 0 || slot >= m_sp || m_pTypeStack[slot] != kFrameWordType)
         return false;
     *v = m_pStack[slot].vali;
     return true;
@@ -68,7 +68,7 @@ bool VrnScriptVM::FrameWord(int slot, int32_t* v) const
 bool VrnScriptVM::PushCopy(int slot)
 {
     // A frame word reads as the integer it holds, never as a frame word.
-    if (m_pTypeStack[slot] == SCVT_UNKNOWN)
+    if (m_pTypeStack[slot] == kFrameWordType)
         return PushInt(m_pStack[slot].vali);
     HandleIncRef(m_pStack[slot], GetStackType(slot));
     return PushAdopted(m_pStack[slot], GetStackType(slot));
@@ -238,12 +238,12 @@ int VrnScriptVM::Interpret(VMValue& result, VrnScriptVarType wanted)
     // Local n is slot m_sp - n; script variable s is slot s.
     auto localSlot = [this](int n) { return n >= 1 && n <= m_sp ? m_sp - n : -1; };
     auto scriptVariable = [this](int s) {
-        return s >= 0 && s < m_sp && s < m_pScript->stackResetOffset && m_pTypeStack[s] != SCVT_UNKNOWN ? s : -1;
+        return s >= 0 && s < m_sp && s < m_pScript->stackResetOffset && m_pTypeStack[s] != kFrameWordType ? s : -1;
     };
     // Moves the top value into a slot (never a frame word), releasing what
     // was there.
     auto store = [this](int slot) {
-        if (slot < 0 || slot >= m_sp - 1 || m_pTypeStack[slot] == SCVT_UNKNOWN) {
+        if (slot < 0 || slot >= m_sp - 1 || m_pTypeStack[slot] == kFrameWordType) {
             DebugPrintf("store outside the script's variables ignored\n");
             ReleaseTopSlots(1);
             return;
@@ -298,7 +298,7 @@ int VrnScriptVM::Interpret(VMValue& result, VrnScriptVarType wanted)
         m_fp = static_cast<uint16_t>(m_sp - 3 - n);
         HandleDecRef(m_pStack[m_fp], GetStackType(m_fp));
         m_pStack[m_fp].vali = n;
-        m_pTypeStack[m_fp] = SCVT_UNKNOWN;
+        m_pTypeStack[m_fp] = kFrameWordType;
         if (target >= 0)
             pc = code + target;
         return true;
@@ -469,7 +469,7 @@ int VrnScriptVM::Interpret(VMValue& result, VrnScriptVarType wanted)
             } else {
                 const int16_t n = s16();
                 const int slot = op == BC_SET_LOCAL_INDEXED ? localSlot(n) : scriptVariable(n);
-                if (slot >= 0 && m_pTypeStack[slot] != SCVT_UNKNOWN) {
+                if (slot >= 0 && m_pTypeStack[slot] != kFrameWordType) {
                     HandleIncRef(m_pStack[slot], GetStackType(slot));
                     container.Adopt(m_pStack[slot], GetStackType(slot));
                 }
