@@ -18,6 +18,7 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/Assert.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "script/VrnScriptBinaryHeader.h"
@@ -275,6 +276,8 @@ int VrnScriptVM::Interpret(VMValue& result, VrnScriptVarType wanted)
             PushCopy(m_fp + n);
     };
     auto pushData = [&](uint32_t i) {
+        // The load proved every index in range; debug builds check it again.
+        KART_DEBUG_ASSERT(i < *reinterpret_cast<const uint32_t*>(image + m_pScript->globalDataOffset));
         const auto* values = reinterpret_cast<const VrnScriptDataValue*>(image + m_pScript->globalDataOffset + 4);
         VMValue v;
         v.Adopt(VMStackElement(), static_cast<VrnScriptVarType>(values[i].type));

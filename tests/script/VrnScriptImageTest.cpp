@@ -5,6 +5,7 @@
 #include "CraftedScriptImages.h"
 #include "ScriptTestVM.h"
 #include "VrnScriptAssembler.h"
+#include "foundation/Assert.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "platform/HostArena.h"
@@ -223,6 +224,33 @@ TEST(ScriptImage, ConstantsNestedToTheLimitOrSharedStillLoad)
     ASSERT_EQ(first->size, 2);
     EXPECT_EQ(first->pData.get()[0].m_data.vali, 1);
     EXPECT_STREQ(static_cast<const char*>(first->pData.get()[1].m_data.GetPointer()), "red");
+}
+
+TEST(ScriptImage, DebugBuildsCheckDataIndicesAgainWhenTheyAreRead)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "release builds trust the load";
+#else
+    ScriptImage image(Assemble(R"(
+.data one int 1
+.data two int 2
+.function main
+    PUSH_DATAVAL two
+    END
+)"));
+    ASSERT_TRUE(image.Relocate());
+    // Damage after the load: the table now claims one value.
+    *reinterpret_cast<int32_t*>(image.Bytes().data() + image.Header()->globalDataOffset) = 1;
+    TestVM vm;
+    ASSERT_TRUE(vm.RegisterScript(image.Header()));
+    static bool asserted;
+    asserted = false;
+    const AssertHandler previous = SetAssertHandler([](const char*, const char*, int) { asserted = true; });
+    VMValue result;
+    vm.RunScript(result, SCVT_INT);
+    SetAssertHandler(previous);
+    EXPECT_TRUE(asserted);
+#endif
 }
 
 } // namespace
