@@ -21,7 +21,7 @@ struct VrnScriptVM_ScriptBinaryHeader {
     int32_t filenameListOffset;   // s32 offsets of NUL-terminated file names
     int32_t filenameListSize;     // bytes
     int32_t scriptNameOffset;
-    uint32_t relocated;           // 0 in the file, the image's arena address once relocated
+    uint32_t relocated;           // 0 in the file; once relocated, a mark of this run for this address
     uint8_t scriptDataHash[16];
     uint32_t refCount;            // 0 in the file; VMs holding the image
 };

@@ -1,6 +1,7 @@
 #include "scripthost/KoScriptManager.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -28,6 +29,7 @@ constexpr uint32_t kHashField = 16;
 constexpr uint32_t kNameField = 20;
 constexpr uint32_t kPackageField = 24;
 constexpr uint32_t kScriptField = 28;
+constexpr uint32_t kImageRelocatedField = offsetof(VrnScriptVM_ScriptBinaryHeader, relocated);
 
 uint32_t HostWord(const uint8_t* p)
 {
@@ -95,6 +97,10 @@ bool Check(const uint8_t* p, uint32_t size, Layout& l)
         const int64_t s = Target(p, r + kScriptField);
         if (s < recordsEnd || s > size || size - s < kImageHeaderSize || s % 4 != 0)
             return l.Fail("compiled script outside the package", r + kScriptField);
+        // A stored package is registered once, so none of its images can be
+        // relocated already: any mark is forged.
+        if (LoadBE32(p + s + kImageRelocatedField) != 0)
+            return l.Fail("compiled script carries a relocation mark", r + kScriptField);
         l.scripts.push_back(static_cast<uint32_t>(s));
     }
     std::sort(l.scripts.begin(), l.scripts.end());

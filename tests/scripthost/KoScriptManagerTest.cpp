@@ -186,7 +186,11 @@ TEST(KoScriptManagerTest, APackageHoldingACraftedImageIsRefusedWholeAndUntouched
         TTYCapture tty(tty::kScript);
         EXPECT_EQ(manager.RegisterScriptFile(package.data(), Size(package), kFile), 0);
         const std::string line = tty.Take();
-        EXPECT_NE(line.find("script package Scripts/Test.sbn refused: script crafted: "), std::string::npos) << line;
+        // A forged mark is the package's to refuse; every other fault its image's.
+        const bool forgedMark = line.find("compiled script carries a relocation mark") != std::string::npos;
+        const char* const prefix = forgedMark ? "script package Scripts/Test.sbn refused: compiled script"
+                                              : "script package Scripts/Test.sbn refused: script crafted: ";
+        EXPECT_NE(line.find(prefix), std::string::npos) << line;
         EXPECT_NE(line.find(c.reason), std::string::npos) << line;
         EXPECT_EQ(package, before);
         EXPECT_EQ(manager.GetScript(Hash("sound")), nullptr);

@@ -1,19 +1,44 @@
 #!/usr/bin/env bash
-# Builds the resource-format fuzzer with clang and libFuzzer and runs it for a
-# bounded time: tests/resources/fuzz/run.sh [SECONDS] (default 20).
+# Builds the fuzzers of the data-file readers with clang and libFuzzer and runs
+# each for a bounded time: tests/resources/fuzz/run.sh [SECONDS] (default 20
+# each). The resource formats start from the writers' files; the script
+# loaders (one image, a package) from every image and package that the tests
+# and the sample disc write.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 dir=$root/build-fuzz
 seconds=${1:-20}
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DKART_FUZZ=ON -DKART_SANITIZE=ON -DKART_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$dir" --target resources_fuzz resources_fuzz_seeds
+cmake --build "$dir" --target resources_fuzz resources_fuzz_seeds script_image_fuzz script_package_fuzz \
+  script_tests scripthost_tests resources_tests sample_disc
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/seeds" "$work/corpus"
+mkdir -p "$work/seeds" "$work/corpus" "$work/script-seeds" "$work/image-seeds" "$work/image-corpus" \
+  "$work/package-seeds" "$work/package-corpus"
 "$dir/bin/resources_fuzz_seeds" "$work/seeds"
 # Run inside the scratch folder: inputs that exhaust the game heaps leave heap
 # dumps in the working directory. Crash inputs are kept in the build folder.
 cd "$work"
-"$dir/bin/resources_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-  -artifact_prefix="$dir/" "$work/corpus" "$work/seeds"
+
+# The writers save what they write while KART_SCRIPT_SEEDS is set: rebuild the
+# disc's script packages and run the tests that write scripts.
+rm -f "$dir"/disc/Scripts/*.sbn
+export KART_SCRIPT_SEEDS=$work/script-seeds
+cmake --build "$dir" --target sample_disc >/dev/null
+for tests in script_tests scripthost_tests resources_tests; do
+  "$dir/bin/$tests" >/dev/null 2>&1
+done
+unset KART_SCRIPT_SEEDS
+mv "$work"/script-seeds/image-* "$work/image-seeds"
+mv "$work"/script-seeds/package-* "$work/package-seeds"
+echo "script seeds: $(ls "$work/image-seeds" | wc -l) images, $(ls "$work/package-seeds" | wc -l) packages"
+
+fuzz() {
+  local target=$1; shift
+  "$dir/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$dir/$target-" "$@"
+}
+fuzz resources_fuzz "$work/corpus" "$work/seeds"
+fuzz script_image_fuzz "$work/image-corpus" "$work/image-seeds"
+fuzz script_package_fuzz "$work/package-corpus" "$work/package-seeds"
