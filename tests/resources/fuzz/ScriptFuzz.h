@@ -299,19 +299,12 @@ inline void MoveOffset(uint8_t* data, size_t size, uint32_t seed, bool package)
 
 } // namespace script_fuzz
 
-extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
-
 namespace script_fuzz {
 
-// The custom mutation of both script fuzzers: one time in three an offset
-// moves, otherwise libFuzzer mutates as it would.
-inline size_t Mutate(uint8_t* data, size_t size, size_t maxSize, unsigned seed, bool package)
-{
-    if (seed % 3 == 0) {
-        MoveOffset(data, size, seed / 3, package);
-        return size;
-    }
-    return LLVMFuzzerMutate(data, size, maxSize);
-}
+// What each script fuzzer defines (ScriptFuzzMain.cpp runs them): whether its
+// inputs are packages, and the load of one input in place, `stored` being the
+// input as it came.
+extern const bool kInputIsPackage;
+void Load(uint8_t* bytes, uint32_t size, const uint8_t* stored);
 
 } // namespace script_fuzz

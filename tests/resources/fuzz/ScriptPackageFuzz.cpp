@@ -11,31 +11,21 @@
 #include "scripthost/KoScriptManager.h"
 #include "scripthost/VrnScriptPackage.h"
 
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed)
-{
-    return script_fuzz::Mutate(data, size, maxSize, seed, true);
-}
+const bool script_fuzz::kInputIsPackage = true;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void script_fuzz::Load(uint8_t* p, uint32_t size, const uint8_t* stored)
 {
-    using namespace script_fuzz;
-    if (size > kMaxInput)
-        return 0;
-    Placed placed(data, size);
-    if (placed.Bytes() == nullptr)
-        return 0;
-    uint8_t* p = placed.Bytes();
     KoScriptManager manager;
     const auto* header = reinterpret_cast<const VrnScriptPackageHeader*>(p);
-    const int processed = manager.RegisterScriptFile(p, placed.Size(), "fuzz.sbn");
+    const int processed = manager.RegisterScriptFile(p, size, "fuzz.sbn");
     // 0 for a refused package, and for a registered one without scripts,
     // which carries the registration mark then.
     if (processed == 0) {
         const bool registeredEmpty = size >= sizeof(VrnScriptPackageHeader) && header->numScripts == 0 &&
                                      header->totalHeaderSize == ToArenaAddress(p);
-        if (!registeredEmpty && std::memcmp(p, data, size) != 0)
+        if (!registeredEmpty && std::memcmp(p, stored, size) != 0)
             Finding("a refused package was changed");
-        return 0;
+        return;
     }
     auto inside = [&](const void* at, uint32_t bytes) {
         const auto* b = static_cast<const uint8_t*>(at);
@@ -54,12 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (record.pPackageHeader.get() != header)
             Finding("a record names another package");
         const uint32_t image = inside(record.pScript.get(), sizeof(VrnScriptVM_ScriptBinaryHeader));
-        RelocatedImage check(p + image, placed.Size() - image, data + image);
+        RelocatedImage check(p + image, size - image, stored + image);
         if (manager.GetScript(record.hash) == nullptr)
             Finding("a registered script is not found");
     }
     manager.UnregisterScriptFile(p);
     if (manager.GetScriptCount() != 0)
         Finding("scripts left behind by unregistering");
-    return 0;
 }
