@@ -89,12 +89,13 @@ VMValue FloatValue(float v)
     return out;
 }
 
-// A string the setup owns, as a value that does not own it; null for none.
+// A counted copy of a string the setup owns: a script may keep the value
+// after the setup has replaced or freed its own text. Null for none.
 VMValue TextValue(const char* text)
 {
     VMValue out;
     if (text != nullptr)
-        out = text;
+        out = VrnScriptVM::CreateRefString(text);
     return out;
 }
 
@@ -451,13 +452,30 @@ uint32_t GameSetup::GetBlindDataMappingParam(uint32_t rule) const
     return rule < kMaxRules ? m_pBlindDataMappingArray[rule] : 0;
 }
 
-// In a network race every console must shuffle alike: the racers are put
-// in hash order and the generator is seeded from the match first. That
-// joins here with the race flow and the network match.
+void GameSetup::SortSpecialRacers()
+{
+    uint32_t* hashes = m_pSpecialExtraRacerTypeHashArray;
+    bool* available = m_SpecialRacerAvailableArray;
+    const auto before = [&](uint32_t a, uint32_t b) {
+        return hashes[a] > hashes[b] || (hashes[a] == hashes[b] && available[a] && !available[b]);
+    };
+    for (uint32_t i = 0; i < m_uSpecialExtraRacerTypeCount; ++i)
+        for (uint32_t j = i + 1; j < m_uSpecialExtraRacerTypeCount; ++j)
+            if (before(j, i)) {
+                std::swap(hashes[i], hashes[j]);
+                std::swap(available[i], available[j]);
+            }
+}
+
 void GameSetup::ShuffleSpecialRacers()
 {
     if (m_pSpecialExtraRacerTypeHashArray == nullptr)
         return;
+    uint32_t seed = 0;
+    if (s_networkRaceSeed != nullptr && s_networkRaceSeed(&seed)) {
+        SortSpecialRacers();
+        RandGame.initRandMT(seed);
+    }
     const uint32_t count = m_uSpecialExtraRacerTypeCount;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t j = i + RandGame.getRandMT_uint32_t() % (count - i);

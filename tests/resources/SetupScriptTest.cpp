@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -217,6 +218,44 @@ TEST_F(SetupScriptTest, AMissingTableStopsStartUpNamingTheFile)
     TTYCapture tty(tty::kSystem);
     EXPECT_FALSE(LoadAndRun());
     EXPECT_NE(tty.Take().find("\"Resource\\Shopping.dat\" is missing"), std::string::npos);
+}
+
+// The debug reload reads the table from the disc again, and releases it
+// whether or not it could be read.
+TEST_F(SetupScriptTest, ItemProfilesReloadFromTheDisc)
+{
+    WriteTables();
+    WritePackage({{"nothing", "    END\n"}});
+    ASSERT_TRUE(LoadAndRun());
+    const char* const file = "Resource\\ItemProfiles.dat";
+    const auto held = [file] { return ResourceManager::s_pResourceManager->FindRecord(Hash(file), 0) != nullptr; };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes; // empty: the file is gone
+        bool loads;
+        const char* message;
+    } cases[] = {
+        {"good", Table("ItemProfiles"), true, nullptr},
+        {"malformed", {1, 2, 3, 4, 5, 6, 7, 8}, false, "\"Resource\\ItemProfiles.dat\" is malformed"},
+        {"missing", {}, false, "\"Resource\\ItemProfiles.dat\" is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.bytes.empty())
+            std::filesystem::remove(m_disc.Path() + "/Resource/ItemProfiles.dat");
+        else
+            m_disc.Write("Resource/ItemProfiles.dat", c.bytes);
+        m_disc.Mount();
+        TTYCapture tty(tty::kSystem);
+        EXPECT_EQ(SM::ReloadItemProfilesParams(), c.loads);
+        const std::string text = tty.Take();
+        if (c.message != nullptr)
+            EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        else
+            EXPECT_EQ(text, "");
+        EXPECT_FALSE(held());
+        EXPECT_EQ(SM::GetItemProfilesParams().m_pBuffer, nullptr);
+    }
 }
 
 TEST_F(SetupScriptTest, AMissingPackageStopsStartUp)
