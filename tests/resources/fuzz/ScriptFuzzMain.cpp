@@ -5,8 +5,16 @@
 #include <cstdint>
 
 #include "ScriptFuzz.h"
+#include "foundation/DebugTTY.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+// Refusals are the common outcome: a line for each would bury the findings.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    DisableTTYOutput(tty::kScript);
+    return 0;
+}
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed)
 {
