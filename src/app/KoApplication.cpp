@@ -4,6 +4,8 @@
 #include "app/KoPlatform.h"
 #include "app/WiiDisplay.h"
 #include "app/input/VrnInputManager.h"
+#include "collision/EmCollisionCache.h"
+#include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -14,6 +16,8 @@
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
+#include "scripthost/VMDebugPrint.h"
+#include "scripthost/VMSetupManager.h"
 
 namespace {
 
@@ -28,6 +32,13 @@ bool IsIntegerOne(const VrnScriptVM::VMValue& value)
            value.m_data.valu == 1;
 }
 
+// Each native group that exists puts its functions into the native table.
+void InstallScriptNatives()
+{
+    InstallDebugPrintNatives();
+    InstallSetupManagerNatives();
+}
+
 // The setup manager's start-up load: the tuning tables and the set-up
 // script, run to the end here until the front-end scripts drive the start-up
 // load over frames. A table or script that cannot be loaded stops the load
@@ -40,6 +51,17 @@ void LoadSetups()
         ResourceManager::s_pResourceManager->Update();
     if (!SetupManager::InitParams1() || !SetupManager::InitParams2())
         DebugTTYPrint(tty::kSystem, "Application start-up: the setup load stopped; no setups registered\n");
+}
+
+// The start-up load's surface-definition states, run to the end here until
+// the front-end scripts drive the start-up load over frames. Start-up goes on
+// whatever the parse gives: a surface the file lacks is simply not found.
+void LoadSurfaceDefinitions()
+{
+    StartLoadSurfaceDefinitions();
+    while (!WaitLoadSurfaceDefinitions())
+        ResourceManager::s_pResourceManager->Update();
+    ParseSurfaceDefintions();
 }
 
 } // namespace
@@ -91,8 +113,15 @@ void KoApplication::Initialise()
              }
          }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
+        {"collision cache",
+         [](KoApplication&) {
+             EmCollisionCache::CreateCache();
+             EmCollisionCache::Preallocate();
+         }},
         {"game language", [](KoApplication&) { ResourceManager::s_pResourceManager->SetLanguage(); }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
+        {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
+        {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
         {"setup objects", [](KoApplication&) { LoadSetups(); }},
     };
     for (const Step& step : kStartUp) {

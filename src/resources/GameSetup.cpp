@@ -262,7 +262,7 @@ void GameSetup::AddExtraSetupLoads(const char* list)
 void GameSetup::SetParam(uint32_t index, const setup_args::Args* args)
 {
     using namespace setup_args;
-    const uint32_t value = Word(args, index + 1);
+    auto value = [args, index] { return Word(args, index + 1); }; // read only where an integer is meant
     const char* text = Text(args, index + 1);
     switch (Word(args, index)) {
     case kGameType_Main:
@@ -272,11 +272,11 @@ void GameSetup::SetParam(uint32_t index, const setup_args::Args* args)
                 if (std::strcmp(text, type.name) == 0)
                     m_uGameTypeMain = type.type;
         } else {
-            m_uGameTypeMain = value;
+            m_uGameTypeMain = value();
         }
         break;
-    case kGameType_Sub: m_uGameTypeSub = value; break;
-    case kScoreType: m_eScoreType = value; break;
+    case kGameType_Sub: m_uGameTypeSub = value(); break;
+    case kScoreType: m_eScoreType = value(); break;
     case kScoreType_Data: m_fScoreTypeData = Float(args, index + 1); break;
     case kRankScores: {
         if (m_pRankScoreArray == nullptr)
@@ -290,19 +290,19 @@ void GameSetup::SetParam(uint32_t index, const setup_args::Args* args)
         }
         break;
     }
-    case kHasTraffic: m_uHasTraffic = value; break;
+    case kHasTraffic: m_uHasTraffic = value(); break;
     case kGameStyle: ReplaceText(&m_szGameStyle, text); break;
     case kAITargetLapTime: m_fAITargetLapTime = Float(args, index + 1); break;
-    case kLapLimit: m_uLapLimitCount = value; break;
-    case kTimeLimit: m_uTimeLimitCount = value; break;
+    case kLapLimit: m_uLapLimitCount = value(); break;
+    case kTimeLimit: m_uTimeLimitCount = value(); break;
     case kUseCheckpoints: m_bUseCheckpoints = true; break; // whatever the value, as designed
-    case kFillEmptySlotsWithAI: m_bFillEmptySlotsWithAI = value != 0; break;
-    case kMaxUserRacers: m_uMaxUserRacers = value; break;
-    case kMaxSpecialRacers: m_uMaxSpecialRacers = value; break;
+    case kFillEmptySlotsWithAI: m_bFillEmptySlotsWithAI = value() != 0; break;
+    case kMaxUserRacers: m_uMaxUserRacers = value(); break;
+    case kMaxSpecialRacers: m_uMaxSpecialRacers = value(); break;
     case kMissionName: ReplaceText(&m_szMissionName, text); break;
     case kMissionMusicName: ReplaceText(&m_szMissionMusicName, text); break;
-    case kFrontEndMissionName: m_uFrontEndMissionName = value; break;
-    case kFrontEndMissionDescription: m_uFrontEndMissionDescription = value; break;
+    case kFrontEndMissionName: m_uFrontEndMissionName = value(); break;
+    case kFrontEndMissionDescription: m_uFrontEndMissionDescription = value(); break;
     case kMissionInstructions:
         if (text != nullptr)
             m_uMissionInstructionHash = Hash(text);
@@ -311,9 +311,9 @@ void GameSetup::SetParam(uint32_t index, const setup_args::Args* args)
     case kBlindData2: ReplaceText(&m_BlindData2, text); break;
     case kBlindData3: ReplaceText(&m_BlindData3, text); break;
     case kBlindData4: ReplaceText(&m_BlindData4, text); break;
-    case kNeedHealth: m_bDoesHealthApply = value != 0; break;
-    case kAllowRespawn: m_bAllowRespawn = value != 0; break;
-    case kSpawnItemPickups: m_iSpawnItemPickups = value; break;
+    case kNeedHealth: m_bDoesHealthApply = value() != 0; break;
+    case kAllowRespawn: m_bAllowRespawn = value() != 0; break;
+    case kSpawnItemPickups: m_iSpawnItemPickups = value(); break;
     case kLimitUserRacerTypes:
         if (text != nullptr)
             SetHashList(text, &m_uLimitUserRacerTypeCount, &m_pLimitUserRacerTypeHashArray);
@@ -326,9 +326,9 @@ void GameSetup::SetParam(uint32_t index, const setup_args::Args* args)
         if (text != nullptr)
             SetTrackSelectList(text);
         break;
-    case kGhostFlag: m_uGhostFlag = value; break;
-    case kGhostCharacter: m_uGhostCharacter = value; break;
-    case kGridSort: m_eGridSort = static_cast<uint8_t>(value); break;
+    case kGhostFlag: m_uGhostFlag = value(); break;
+    case kGhostCharacter: m_uGhostCharacter = value(); break;
+    case kGridSort: m_eGridSort = static_cast<uint8_t>(value()); break;
     case kMissionAIType:
         if (text != nullptr)
             m_uMissionAITypeHash = Hash(text);

@@ -4,9 +4,9 @@
 #include "foundation/VornHash.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
-#include "scripthost/KoScriptMachine.h"
-#include "scripthost/KoScriptManager.h"
-#include "scripthost/VrnScriptPackage.h"
+#include "scripthost/core/KoScriptMachine.h"
+#include "scripthost/core/KoScriptManager.h"
+#include "scripthost/core/VrnScriptPackage.h"
 
 // Each script's body runs first; then its "Register" function, whose
 // natives create and fill the setup objects. The package is checked and

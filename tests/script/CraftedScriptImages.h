@@ -39,9 +39,11 @@ inline std::vector<uint8_t> CraftedBaseImage()
     PUSH_INT 1
     PUSH_DATAVAL title
     PUSH_STRING_AT "tail"
+    PUSH_NULL
     CALL_SCRIPT_FUNCTION_DBG 0 helper 0:4
     END
 helper:
+    PUSH_NULL
     RETURN_SCRIPT_FUNCTION
 )");
     EXPECT_TRUE(a.ok) << a.error;

@@ -5,6 +5,7 @@
 #include "CraftedScriptImages.h"
 #include "ScriptTestVM.h"
 #include "VrnScriptAssembler.h"
+#include "VrnScriptImageWriter.h"
 #include "foundation/Assert.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
@@ -25,6 +26,7 @@ std::vector<uint8_t> Assemble(const std::string& text)
 }
 
 const char* const kSample = R"(
+.unchecked ; helper calls into the middle of main
 .stack 8
 .vars 1
 .global shared_score
@@ -184,20 +186,24 @@ TEST(ScriptImage, CraftedImagesAreRefusedForTheirFaultAndLeftAlone)
     }
 }
 
-// The text of an image whose one constant is `depth` arrays, one inside the
-// other, around the integer 7.
-std::string NestedArrays(int depth)
+// An image whose one constant is `depth` arrays, one inside the other,
+// around the integer 7. Written directly: the assembler refuses deeper
+// nesting than the loader takes.
+std::vector<uint8_t> NestedArrays(int depth)
 {
-    std::string value = "int 7";
+    VrnScriptData value{VrnScriptData::kInt, 7, {}, {}};
     for (int i = 0; i < depth; ++i)
-        value = "array [" + value + "]";
-    return ".data deep " + value + "\n.function main\n    PUSH_DATAVAL deep\n    END\n";
+        value = VrnScriptData{VrnScriptData::kArray, 0, {}, {value}};
+    VrnScriptImageWriter writer;
+    writer.code = {BC_END};
+    writer.data = {value};
+    return writer.Write();
 }
 
 TEST(ScriptImage, ConstantsNestedToTheLimitOrSharedStillLoad)
 {
     constexpr int kDeepest = VrnScriptImageCheck::kMaxDepth;
-    ScriptImage deepest(Assemble(NestedArrays(kDeepest)));
+    ScriptImage deepest(NestedArrays(kDeepest));
     ASSERT_TRUE(deepest.Relocate());
     const VrnScriptVM_ScriptBinaryHeader* h = deepest.Header();
     const auto* value = reinterpret_cast<const VMValue*>(reinterpret_cast<const uint8_t*>(h) + h->globalDataOffset + 4);
@@ -210,7 +216,7 @@ TEST(ScriptImage, ConstantsNestedToTheLimitOrSharedStillLoad)
     EXPECT_EQ(value->m_type, SCVT_INT);
     EXPECT_EQ(value->m_data.vali, 7);
 
-    ScriptImage deeper(Assemble(NestedArrays(kDeepest + 1)));
+    ScriptImage deeper(NestedArrays(kDeepest + 1));
     EXPECT_FALSE(deeper.Relocate());
 
     // Two constants naming one array: the block is fixed up once.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -13,6 +16,13 @@ using VMValue = VrnScriptVM::VMValue;
 using Array = VrnScriptVMArrayTypeHandler;
 
 namespace {
+
+std::string HexOf(uint32_t v)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%08x", v);
+    return text;
+}
 
 std::vector<const char*>& AllScripts()
 {
@@ -79,7 +89,6 @@ done:
     PUSH_LOCAL 1
     RETURN_SCRIPT_FUNCTION
 .function fib
-fib:
     PUSH_PARAM_CO 1
     PUSH_INT_C 2
     OPID_LT
@@ -484,6 +493,7 @@ TEST(ScriptRun, OperatorOpcodesApplyTheirOperator)
 }
 
 const char* const kChecks = Src(R"(
+.unchecked ; scripts the VM must stop or correct
 .function bad_local
     PUSH_LOCAL 100
     RETURN_SCRIPT_FUNCTION
@@ -555,6 +565,7 @@ TEST(ScriptRun, RunTimeChecksTurnBadScriptsIntoDiagnostics)
 }
 
 const char* const kGrows = Src(R"(
+.unchecked ; pushes for ever
 .stack 4096
 forever:
     PUSH_INT_C 1
@@ -585,6 +596,78 @@ TEST(ScriptAssembler, EveryTestScriptSurvivesTheDisassembler)
     }
 }
 
+// Named parameters and locals, hash literals and natives by name assemble to
+// the numbers they stand for, and the disassembler gives the natives' names.
+TEST(ScriptAssembler, NamesAssembleToTheNumbersTheyStandFor)
+{
+    const VrnScriptAssembly named = VrnScriptAssemble(R"(
+.function f a b
+    PUSH_PARAM_CO b
+    .local x
+    PUSH_UINT #"abc"
+    .local y
+    PUSH_LOCAL_CO x
+    PUSH_LOCAL_CO y
+    OPID_PLUS
+    SET_LOCAL_CO x
+    PUSH_LOCAL_CO x
+    CALL_NATIVE SM_GetRacerSetup
+    RETURN_SCRIPT_FUNCTION
+)");
+    const VrnScriptAssembly numbered = VrnScriptAssemble(R"(
+.function f
+    PUSH_PARAM_CO 2
+    PUSH_UINT 0x)" + std::string(HexOf(Hash("abc"))) + R"(
+    PUSH_LOCAL_CO 2
+    PUSH_LOCAL_CO 2
+    OPID_PLUS
+    SET_LOCAL_CO 3
+    PUSH_LOCAL_CO 2
+    CALL_INDEX_FUNCTION 1 4613
+    RETURN_SCRIPT_FUNCTION
+)");
+    ASSERT_TRUE(named.ok) << named.error;
+    ASSERT_TRUE(numbered.ok) << numbered.error;
+    EXPECT_EQ(named.image, numbered.image);
+
+    std::string error;
+    const std::string listing = VrnScriptDisassembleImage(named.image, &error);
+    EXPECT_NE(listing.find("CALL_NATIVE SM_GetRacerSetup 1\n"), std::string::npos) << listing;
+    // A count the native does not take stays a numbered call.
+    const VrnScriptAssembly odd = VrnScriptAssemble(".unchecked\n    CALL_INDEX_FUNCTION 3 4613\n    END");
+    ASSERT_TRUE(odd.ok) << odd.error;
+    EXPECT_NE(VrnScriptDisassembleImage(odd.image, &error).find("CALL_INDEX_FUNCTION 3 4613"), std::string::npos);
+}
+
+// The examples of the format's description assemble.
+TEST(ScriptAssembler, TheFormatsExamplesAssemble)
+{
+    std::ifstream in(KART_SOURCE_DIR "/tools/script/FORMAT.md");
+    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Blocks fenced by a bare ``` are assembly; ```sh and the like are not.
+    std::istringstream lines(doc);
+    std::string line;
+    std::string example;
+    bool inBlock = false;
+    bool isAssembly = false;
+    int examples = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("```", 0) != 0) {
+            example += inBlock ? line + "\n" : "";
+            continue;
+        }
+        if (inBlock && isAssembly) {
+            const VrnScriptAssembly a = VrnScriptAssemble(example);
+            EXPECT_TRUE(a.ok) << a.error << "\n" << example;
+            ++examples;
+        }
+        isAssembly = !inBlock && line == "```";
+        inBlock = !inBlock;
+        example.clear();
+    }
+    EXPECT_EQ(examples, 3);
+}
+
 TEST(ScriptAssembler, MistakesAreReportedWithTheirLine)
 {
     const struct {
@@ -602,6 +685,27 @@ TEST(ScriptAssembler, MistakesAreReportedWithTheirLine)
         {"    PUSH_STRING \"open", "line 1: unterminated string"},
         {"    PUSH_INT_C 1 2", "line 1: unexpected 2"},
         {".stack 0", "line 1: bad directive .stack"},
+        // Natives by name.
+        {"    CALL_NATIVE SM_Fly 1", "line 1: unknown native SM_Fly"},
+        {"    PUSH_INT_C 1\n    PUSH_INT_C 1\n    CALL_NATIVE SM_GetRacerSetup 2",
+         "line 3: SM_GetRacerSetup takes 1 argument, not 2"},
+        {"    PUSH_NULL\n    CALL_NATIVE SM_RegisterTrackSetup",
+         "line 2: SM_RegisterTrackSetup takes a varying number of arguments: give the count"},
+        {"    CALL_NATIVE DebugPrint_Print 0", "line 1: DebugPrint_Print takes at least 1 argument, not 0"},
+        // The stack tracker.
+        {"    PUSH_INT_C 1\n    POP_N 2", "line 2: stack underflow: POP_N takes 2, the function has 1 here"},
+        {".function f\n    CALL_SCRIPT_FUNCTION 0 f", "line 2: stack underflow: CALL_SCRIPT_FUNCTION takes 1, the function has 0 here"},
+        {"    PUSH_INT_C 1\n    GOTO_IF_TRUE a\n    PUSH_INT_C 2\na:\n    END", "line 5: stack depth 1 here on one path, 0 on another"},
+        {"top:\n    PUSH_NULL\n    GOTO top", "line 2: stack depth 1 here on one path, 0 on another"},
+        // Named locals and parameters.
+        {"    PUSH_INT_C 1\n    .local x\n    POP_ONE\n    PUSH_LOCAL_CO x\n    END", "line 4: local x is no longer on the stack"},
+        {"    PUSH_LOCAL_CO y", "line 1: unknown local y"},
+        {".local x\n    END", "line 1: local x names no slot: the stack is empty here"},
+        {".function f a\n    PUSH_PARAM_CO b", "line 2: unknown parameter b"},
+        {".function f a a", "line 1: parameter a named twice"},
+        {".function f\n.function f", "line 2: label f defined twice"},
+        {"    PUSH_UINT #name", "line 1: hash literal #\"name\" expected"},
+        {".name \"a\\x00b\"", "line 1: a string cannot hold a zero character"},
     };
     for (const auto& c : cases) {
         const VrnScriptAssembly a = VrnScriptAssemble(c.text);

@@ -6,7 +6,7 @@
 #include "ScriptFuzzSeeds.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
-#include "scripthost/VrnScriptPackage.h"
+#include "scripthost/core/VrnScriptPackage.h"
 
 namespace {
 

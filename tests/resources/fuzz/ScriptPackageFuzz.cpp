@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "ScriptFuzz.h"
-#include "scripthost/KoScriptManager.h"
-#include "scripthost/VrnScriptPackage.h"
+#include "scripthost/core/KoScriptManager.h"
+#include "scripthost/core/VrnScriptPackage.h"
 
 const bool script_fuzz::kInputIsPackage = true;
 

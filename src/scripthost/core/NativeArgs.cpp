@@ -1,23 +1,23 @@
-#include "scripthost/NativeArgs.h"
+#include "scripthost/core/NativeArgs.h"
 
 #include <type_traits>
 
 #include "foundation/DebugTTY.h"
 #include "platform/HostArena.h"
 #include "script/VrnScriptVMText.h"
-#include "scripthost/NativeFunctionTable.h"
-#include "scripthost/ScriptVM.h"
+#include "scripthost/core/NativeFunctionTable.h"
+#include "scripthost/core/ScriptVM.h"
 
 namespace VM {
 
 namespace {
 
-void Report(const Args* args, int i, const char* given, const char* expected)
+void Report(const Args* args, int i, const char* given, const char* expected, const char* outcome = "")
 {
     const auto index = static_cast<uint32_t>(args->index);
     const char* group = GetNativeFunctionGroupName(index >> 8);
-    DebugTTYPrint(tty::kScript, "native %s %u: argument %d is %s, %s expected\n", group != nullptr ? group : "?",
-                  index & 0xFF, i, given, expected);
+    DebugTTYPrint(tty::kScript, "native %s %u: argument %d is %s, %s expected%s\n", group != nullptr ? group : "?",
+                  index & 0xFF, i, given, expected, outcome);
 }
 
 // False, after a report, when the script passed fewer arguments.
@@ -73,6 +73,10 @@ T Arg(const Args* args, int i)
         const bool number = type == SCVT_FLOAT || type == SCVT_INT || type == SCVT_UINT ||
                             (type == SCVT_FUNCPTR && !std::is_same_v<T, float>);
         if (number) {
+            // A float where an integer is read, or the reverse: converted as
+            // always, but the script most likely meant the other kind.
+            if (std::is_same_v<T, float> != (type == SCVT_FLOAT))
+                Report(args, i, VrnScriptVM::GetTypeName(type), Expected<T>(), ", converted");
             VrnScriptVM::VMValue v;
             v.Adopt(data, type); // numbers hold no reference
             const T value = v.get<T>();

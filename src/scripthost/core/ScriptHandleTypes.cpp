@@ -1,4 +1,4 @@
-#include "scripthost/ScriptHandleTypes.h"
+#include "scripthost/core/ScriptHandleTypes.h"
 
 #include "foundation/Assert.h"
 

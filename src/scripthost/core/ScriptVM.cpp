@@ -1,7 +1,7 @@
-#include "scripthost/ScriptVM.h"
+#include "scripthost/core/ScriptVM.h"
 
 #include "foundation/DebugTTY.h"
-#include "scripthost/NativeFunctionTable.h"
+#include "scripthost/core/NativeFunctionTable.h"
 
 class ScriptVM::ContextScope {
 public:

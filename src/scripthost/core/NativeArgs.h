@@ -28,7 +28,8 @@ VrnScriptVarType ArgType(const Args* args, int i);
 
 // Argument i as int32_t, uint32_t, float or const char* (text). Numbers of
 // any numeric type, and function values (name hashes) as integers, convert
-// by the script's rules. A missing argument also reports.
+// by the script's rules; a float given for an integer, or an integer for a
+// float, is also reported. A missing argument also reports.
 template <typename T>
 T Arg(const Args* args, int i);
 

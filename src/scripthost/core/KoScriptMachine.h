@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "scripthost/ScriptVM.h"
+#include "scripthost/core/ScriptVM.h"
 
 struct VrnScriptPackageScript;
 class KoScriptMachine;

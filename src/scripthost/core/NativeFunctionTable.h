@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "scripthost/core/NativeFunctionRows.h"
 
 class ScriptVM;
 struct VrnScriptVM_IndexFunctionArgs;
@@ -55,9 +58,11 @@ using NativeFunction = void (*)(ScriptVM* vm, VrnScriptVM_IndexFunctionArgs* arg
     X(34, Network, 131)              \
     X(35, Leaderboards, 26)
 
-// Each group's table, g_native_function_table_<Group>, sized by its count:
-// a definition of another size does not compile. A null entry is a native
-// not built yet; calling it reports "not available".
+// Each group's table, g_native_function_table_<Group>, sized by its count
+// and named row by row in NativeFunctionRows.h. Every entry starts null; the
+// module that implements a group installs its natives at start-up (the core
+// never includes those modules). A null entry reports "not available" when a
+// script calls it.
 #define VM_DECLARE_NATIVE_GROUP(group, name, count)                  \
     inline constexpr uint32_t g_num_native_functions_##name = count; \
     extern VM::NativeFunction g_native_function_table_##name[count];
@@ -76,3 +81,22 @@ extern const sNativeFunctionGroup g_native_function_groups[kNumNativeFunctionGro
 
 // The group's name, or null past the last group.
 const char* GetNativeFunctionGroupName(uint32_t group);
+
+// One native a module installs: the name of its row and the function. The
+// name is checked against the rows at compile time.
+void NoNativeFunctionOfThisName(); // not constexpr: a misspelt name does not compile
+
+struct NativeBinding {
+    consteval NativeBinding(const char* rowName, VM::NativeFunction native) : name(rowName), function(native)
+    {
+        if (NativeFunctionRowNumber(rowName) < 0)
+            NoNativeFunctionOfThisName();
+    }
+    const char* name;
+    VM::NativeFunction function;
+};
+
+// Puts each function into every row of its name (a native may stand in two
+// groups' tables). Installing the same function again changes nothing;
+// another function in a filled row is a programming error.
+void InstallNativeFunctions(std::span<const NativeBinding> bindings);

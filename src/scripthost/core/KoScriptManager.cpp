@@ -1,4 +1,4 @@
-#include "scripthost/KoScriptManager.h"
+#include "scripthost/core/KoScriptManager.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,7 +12,7 @@
 #include "platform/HostArena.h"
 #include "script/VrnScriptBinaryHeader.h"
 #include "script/VrnScriptVM.h"
-#include "scripthost/VrnScriptPackage.h"
+#include "scripthost/core/VrnScriptPackage.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "scripthost/KoScriptMachine.h"
+#include "scripthost/core/KoScriptMachine.h"
 
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
-#include "scripthost/VrnScriptPackage.h"
+#include "scripthost/core/VrnScriptPackage.h"
 
 namespace {
 
