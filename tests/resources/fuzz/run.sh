@@ -12,7 +12,11 @@ seconds=${1:-20}
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DKART_FUZZ=ON -DKART_SANITIZE=ON -DKART_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$dir" --target resources_fuzz resources_fuzz_seeds script_source_fuzz script_image_fuzz \
-  script_package_fuzz script_tests scripthost_tests resources_tests sample_disc
+  script_package_fuzz
+# The script loaders' seeds come from the main build's tests and sample disc
+# (up to date after ./test.sh).
+main=$root/build
+"$root/scripts/build.sh" build
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/seeds" "$work/corpus" "$work/script_seeds" "$work/script_corpus" "$work/written" \
@@ -31,11 +35,11 @@ done
 
 # The writers save what they write while KART_SCRIPT_SEEDS is set: rebuild the
 # disc's script packages and run the tests that write scripts.
-rm -f "$dir"/disc/Scripts/*.sbn
+rm -f "$main"/disc/Scripts/*.sbn
 export KART_SCRIPT_SEEDS=$work/written
-cmake --build "$dir" --target sample_disc >/dev/null
+cmake --build "$main" --target sample_disc >/dev/null
 for tests in script_tests scripthost_tests resources_tests; do
-  "$dir/bin/$tests" >/dev/null 2>&1
+  "$main/bin/$tests" >/dev/null 2>&1
 done
 unset KART_SCRIPT_SEEDS
 mv "$work"/written/image-* "$work/image_seeds"
