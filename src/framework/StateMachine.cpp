@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 #include "foundation/DebugTTY.h"
 #include "framework/MessageManager.h"
 #include "framework/StateBase.h"

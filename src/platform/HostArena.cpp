@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 
 namespace host_arena {
 namespace {
@@ -80,7 +80,7 @@ uint32_t ToArenaAddress(const void* p)
 {
     if (p == nullptr)
         return 0;
-    KART_ASSERT(host_arena::Contains(p));
+    OS_ASSERT(host_arena::Contains(p));
     return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - host_arena::Base());
 }
 
@@ -88,6 +88,6 @@ void* FromArenaAddress(uint32_t address)
 {
     if (address == 0)
         return nullptr;
-    KART_ASSERT(address < host_arena::GetLayout().size);
+    OS_ASSERT(address < host_arena::GetLayout().size);
     return host_arena::Base() + address;
 }

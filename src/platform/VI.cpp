@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <atomic>
+
 #include "platform/HostPoll.h"
 #include "platform/OSClock.h"
 #include "platform/VIRetraceSchedule.h"
@@ -22,13 +24,14 @@ struct VideoState {
     Settings flushed{nullptr, true, VI_GM_1_0};
     Settings shown{nullptr, true, VI_GM_1_0};
     VIRetraceCallback postCallback = nullptr;
-    uint32_t retraceCount = 0;
     // Virtual mode: sub-tick remainder of the frame period, in 1/kFrameTicksPerSecond ticks.
     int64_t tickRemainder = 0;
     host_vi::RetraceSchedule realTime;
 };
 
 constinit VideoState s_vi;
+// Read from any thread (a stop request's frame limit), counted by the main one.
+std::atomic<uint32_t> s_retraceCount{0};
 
 bool Is50Hz(VITvFormat format) { return format == VI_TV_PAL || format == VI_TV_DEBUG_PAL; }
 
@@ -46,9 +49,9 @@ int64_t MonotonicNs()
 void Retrace()
 {
     s_vi.shown = s_vi.flushed;
-    ++s_vi.retraceCount;
+    const uint32_t count = ++s_retraceCount;
     if (s_vi.postCallback != nullptr)
-        s_vi.postCallback(s_vi.retraceCount);
+        s_vi.postCallback(count);
 }
 
 void AdvanceVirtualFrame()
@@ -78,6 +81,7 @@ void VIInit()
 {
     const VITvFormat systemFormat = s_vi.systemFormat;
     s_vi = VideoState{};
+    s_retraceCount = 0;
     s_vi.systemFormat = systemFormat;
     s_vi.realTime.Restart(MonotonicNs(), FrameTicks());
 }
@@ -102,7 +106,7 @@ VITvFormat VIGetTvFormat() { return s_vi.configured ? VITvModeFormat(s_vi.mode.t
 
 uint32_t VIGetDTVStatus() { return 0; }
 
-uint32_t VIGetNextField() { return (s_vi.retraceCount + 1) & 1; }
+uint32_t VIGetNextField() { return (s_retraceCount.load() + 1) & 1; }
 
 VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback callback)
 {
@@ -127,6 +131,6 @@ void SetSystemTvFormat(VITvFormat format) { s_vi.systemFormat = format; }
 
 Shown GetShown() { return {s_vi.shown.frameBuffer, s_vi.shown.black, s_vi.shown.gamma}; }
 
-uint32_t GetRetraceCount() { return s_vi.retraceCount; }
+uint32_t GetRetraceCount() { return s_retraceCount.load(); }
 
 } // namespace host_vi

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 #include "foundation/VornHash.h"
 #include "resources/RacerAttributes.h"
 #include "resources/RacerSetup.h"

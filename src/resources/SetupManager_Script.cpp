@@ -1,9 +1,9 @@
 // The set-up script package of the start-up load.
-#include "app/WiiBackgroundRender.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
+#include "resources/WiiBackgroundRender.h"
 #include "scripthost/core/KoScriptMachine.h"
 #include "scripthost/core/KoScriptManager.h"
 #include "scripthost/core/VrnScriptPackage.h"

@@ -1,7 +1,7 @@
 // The tuning tables of the start-up load.
 #include <cstdint>
 
-#include "app/WiiBackgroundRender.h"
+#include "resources/WiiBackgroundRender.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "resources/ResourceManager.h"

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "foundation/Assert.h"
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 #include "foundation/DebugTTY.h"
 #include "script/VrnScriptBinaryHeader.h"
 #include "script/VrnScriptHeap.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 #include "foundation/VornHash.h"
 #include "script/VrnScriptVM.h"
 #include "script/VrnScriptVMText.h"

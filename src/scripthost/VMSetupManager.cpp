@@ -2,7 +2,7 @@
 // setups and the fields every setup has; the table of the whole group.
 #include "scripthost/VMSetupManager.h"
 
-#include "app/WiiBackgroundRender.h"
+#include "resources/WiiBackgroundRender.h"
 #include "foundation/Assert.h"
 #include "foundation/VornHash.h"
 #include "resources/GameSetup.h"

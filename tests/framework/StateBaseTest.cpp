@@ -7,7 +7,7 @@
 
 #include "RecordingState.h"
 #include "TTYCapture.h"
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 #include "framework/StateMachine.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 
 namespace {
 
@@ -42,12 +42,12 @@ void CountFailure(const char*, const char*, int) { ++s_failures; }
 
 TEST(HostArena, PointerFromOutsideTheMappingIsAProgrammingError)
 {
-    const AssertHandler previous = SetAssertHandler(CountFailure);
+    const OSAssertHandler previous = OSSetAssertHandler(CountFailure);
     int local = 0;
     s_failures = 0;
     (void)ToArenaAddress(&local);
     (void)FromArenaAddress(host_arena::GetLayout().size);
-    SetAssertHandler(previous);
+    OSSetAssertHandler(previous);
     EXPECT_EQ(s_failures, 2);
     EXPECT_FALSE(host_arena::Contains(&local));
 }

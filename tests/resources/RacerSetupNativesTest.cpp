@@ -8,7 +8,7 @@
 
 #include "ExcelTableWriter.h"
 #include "SetupTestArgs.h"
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 #include "foundation/VornHash.h"
 #include "platform/ArenaPtr.h"
 #include "resources/ItemSetup.h"

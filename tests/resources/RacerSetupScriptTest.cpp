@@ -10,7 +10,7 @@
 #include "TestDisc.h"
 #include "VrnScriptAssembler.h"
 #include "VrnScriptPackageWriter.h"
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 #include "foundation/VornHash.h"
 #include "resources/RacerSetup.h"
 #include "resources/ResourceManager.h"

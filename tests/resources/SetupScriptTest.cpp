@@ -110,13 +110,16 @@ protected:
             if (leaveOut == nullptr || std::string(file) != leaveOut)
                 m_disc.Write(std::string("Resource/") + file + ".dat", TableNamingItsFile(file));
     }
-    void WritePackage(const std::vector<std::pair<std::string, std::string>>& scripts)
+    // `cutShort` bytes are left off the end of the file.
+    void WritePackage(const std::vector<std::pair<std::string, std::string>>& scripts, size_t cutShort = 0)
     {
         VrnScriptPackageWriter writer;
         writer.packageName = "SetupObjects";
         for (const auto& [name, text] : scripts)
             writer.scripts.push_back({name, Assembled(text)});
-        m_disc.Write("Scripts/SetupObjects.sbn", writer.Write());
+        std::vector<uint8_t> bytes = writer.Write();
+        bytes.resize(bytes.size() - cutShort);
+        m_disc.Write("Scripts/SetupObjects.sbn", bytes);
     }
     bool LoadAndRun()
     {
@@ -208,6 +211,30 @@ TEST_F(SetupScriptTest, AMissingTableStopsStartUpNamingTheFile)
     TTYCapture tty(tty::kSystem);
     EXPECT_FALSE(LoadAndRun());
     EXPECT_NE(tty.Take().find("\"Resource\\Shopping.dat\" is missing"), std::string::npos);
+}
+
+// A package cut slightly short: its last script fails its check, so the
+// package is refused whole, none of its scripts runs, and the message names
+// the file and the script.
+TEST_F(SetupScriptTest, ADamagedPackageRegistersNothingAndNamesWhatFailed)
+{
+    WriteTables();
+    auto item = [](const char* name) {
+        return std::string("    END\n.function Register\n    PUSH_STRING \"") + name + "\"\n" + Call(1, 0) +
+               "    RETURN_SCRIPT_FUNCTION\n";
+    };
+    // The end of the last script's image is missing; the package's table
+    // and the image's header are whole.
+    WritePackage({{"first", item("rocket")}, {"second", item("mine")}, {"third", item("shield")}}, 24);
+
+    TTYCapture tty(tty::kSystem | tty::kScript);
+    EXPECT_FALSE(LoadAndRun());
+    const std::string text = tty.Take();
+    EXPECT_NE(text.find("script package Scripts/SetupObjects.sbn refused: script third: "), std::string::npos)
+        << text;
+    for (const char* name : {"rocket", "mine", "shield"})
+        EXPECT_EQ(SM::FindItemSetup(Hash(name)), nullptr) << name;
+    EXPECT_EQ(ResourceManager::s_pResourceManager->FindRecord(Hash(SM::szFileName), 0), nullptr);
 }
 
 // The debug reload reads the table from the disc again, and releases it

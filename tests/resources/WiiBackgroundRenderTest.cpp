@@ -1,38 +1,40 @@
-#include "app/WiiBackgroundRender.h"
+#include "resources/WiiBackgroundRender.h"
 
 #include <gtest/gtest.h>
 
-#include "RecordingPlatform.h"
-#include "app/KoApplication.h"
-#include "app/WiiStartUp.h"
 #include "platform/OSClock.h"
 
 namespace {
 
-// Counts background frames (each starts with a platform Update); an Update
-// can ask for another throttled frame from inside one.
-class BackgroundPlatform : public RecordingPlatform {
-public:
-    int frames = 0;
-    bool nestedRequest = false;
-    int nestedResult = -1;
+// The application's side, as hooks: counts frames; a frame can ask for
+// another throttled frame from inside itself.
+struct Frames {
+    static inline int count = 0;
+    static inline bool nestedRequest = false;
+    static inline int nestedResult = -1;
+    static inline bool blank = false;
 
-    bool Update() override
+    static void Draw()
     {
-        ++frames;
+        ++count;
         if (nestedRequest) {
             host_clock::Advance(OSMillisecondsToTicks(20));
             nestedResult = WiiBackgroundRenderOp(4);
         }
-        return RecordingPlatform::Update();
     }
+    static bool Blank() { return blank; }
 };
 
 class WiiBackgroundRenderTest : public ::testing::Test {
 protected:
-    WiiBackgroundRenderTest() : m_app(m_platform)
+    WiiBackgroundRenderTest()
     {
+        Frames::count = 0;
+        Frames::nestedRequest = false;
+        Frames::nestedResult = -1;
+        Frames::blank = false;
         host_clock::SetMode(host_clock::Mode::Virtual);
+        SetBackgroundRenderHooks({Frames::Draw, Frames::Blank});
         WiiBackgroundRenderOp(3);
         WiiBackgroundRenderOp(1);
     }
@@ -40,18 +42,16 @@ protected:
     {
         WiiBackgroundRenderOp(3);
         WiiBackgroundRenderOp(1);
+        SetBackgroundRenderHooks({});
     }
 
     static void AdvanceMs(double ms) { host_clock::Advance(static_cast<OSTime>(ms * OS_TIMER_CLOCK / 1000.0)); }
-
-    BackgroundPlatform m_platform;
-    KoApplication m_app;
 };
 
 TEST_F(WiiBackgroundRenderTest, ThrottleDrawsAtMostOneFrameEveryEightMilliseconds)
 {
     EXPECT_EQ(WiiBackgroundRenderOp(4), 0); // off: nothing
-    EXPECT_EQ(m_platform.frames, 0);
+    EXPECT_EQ(Frames::count, 0);
 
     WiiBackgroundRenderOp(0);
     EXPECT_EQ(WiiBackgroundRenderOp(4), 1); // the first call draws at once
@@ -63,12 +63,12 @@ TEST_F(WiiBackgroundRenderTest, ThrottleDrawsAtMostOneFrameEveryEightMillisecond
     EXPECT_EQ(WiiBackgroundRenderOp(4), 1);
     AdvanceMs(50);
     EXPECT_TRUE(BlockingEventHandler(false));
-    EXPECT_EQ(m_platform.frames, 3);
+    EXPECT_EQ(Frames::count, 3);
 
     // Forced frames ignore the interval.
     EXPECT_TRUE(BlockingEventHandler(true));
     EXPECT_EQ(WiiBackgroundRenderOp(6), 0);
-    EXPECT_EQ(m_platform.frames, 5);
+    EXPECT_EQ(Frames::count, 5);
 }
 
 TEST_F(WiiBackgroundRenderTest, SwitchingOffClearsTheStampButKeepsTheScreenFlag)
@@ -80,12 +80,12 @@ TEST_F(WiiBackgroundRenderTest, SwitchingOffClearsTheStampButKeepsTheScreenFlag)
     EXPECT_EQ(WiiBackgroundRenderOp(5), 0);
     EXPECT_FALSE(BlockingEventHandler(true));
     EXPECT_EQ(WiiBackgroundRenderOp(6), 0);
-    EXPECT_EQ(m_platform.frames, 1);
+    EXPECT_EQ(Frames::count, 1);
 
     // Back on: the cleared stamp lets the first call draw at once.
     WiiBackgroundRenderOp(0);
     EXPECT_EQ(WiiBackgroundRenderOp(4), 1);
-    EXPECT_EQ(m_platform.frames, 2);
+    EXPECT_EQ(Frames::count, 2);
 
     WiiBackgroundRenderOp(3);
     EXPECT_EQ(WiiBackgroundRenderOp(2), 0);
@@ -95,25 +95,34 @@ TEST_F(WiiBackgroundRenderTest, SwitchingOffClearsTheStampButKeepsTheScreenFlag)
 TEST_F(WiiBackgroundRenderTest, RequestFromInsideAFrameReportsAFrameButDrawsNone)
 {
     WiiBackgroundRenderOp(0);
-    m_platform.nestedRequest = true;
+    Frames::nestedRequest = true;
     EXPECT_EQ(WiiBackgroundRenderOp(4), 1);
-    EXPECT_EQ(m_platform.nestedResult, 1);
-    EXPECT_EQ(m_platform.frames, 1);
+    EXPECT_EQ(Frames::nestedResult, 1);
+    EXPECT_EQ(Frames::count, 1);
 }
 
 TEST_F(WiiBackgroundRenderTest, ScanModeCountdownAndUnknownOps)
 {
-    const int32_t saved = g_nInterlaceChangeCounter;
-    g_nInterlaceChangeCounter = 0;
+    Frames::blank = true;
     EXPECT_EQ(WiiBackgroundRenderOp(7), 1);
-    g_nInterlaceChangeCounter = -1;
+    Frames::blank = false;
     EXPECT_EQ(WiiBackgroundRenderOp(7), 0);
-    g_nInterlaceChangeCounter = saved;
     WiiBackgroundRenderOp(0);
     EXPECT_EQ(WiiBackgroundRenderOp(8), 0);
     EXPECT_EQ(WiiBackgroundRenderOp(-1), 0);
     EXPECT_EQ(WiiBackgroundRenderOp(99), 0);
-    EXPECT_EQ(m_platform.frames, 0);
+    EXPECT_EQ(Frames::count, 0);
+}
+
+// Without an application nothing is drawn, but the throttle still keeps time.
+TEST_F(WiiBackgroundRenderTest, WithoutHooksFramesCountButDrawNothing)
+{
+    SetBackgroundRenderHooks({});
+    WiiBackgroundRenderOp(0);
+    EXPECT_EQ(WiiBackgroundRenderOp(4), 1);
+    EXPECT_EQ(WiiBackgroundRenderOp(4), 0);
+    EXPECT_EQ(WiiBackgroundRenderOp(7), 0);
+    EXPECT_EQ(Frames::count, 0);
 }
 
 } // namespace

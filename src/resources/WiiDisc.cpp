@@ -1,15 +1,16 @@
-#include "app/WiiDisc.h"
+#include "resources/WiiDisc.h"
 
-#include "app/KoPlatform.h"
-#include "app/WiiBackgroundRender.h"
-#include "app/input/VrnInputManager.h"
 #include "foundation/DebugTTY.h"
+#include "platform/HostStop.h"
 #include "platform/VI.h"
 #include "resources/VornPlatformIO.h"
+#include "resources/WiiBackgroundRender.h"
 
 namespace {
 
 constexpr int32_t kReadPriority = 2;
+
+DiscWrapperHooks s_hooks = {};
 
 // The wrappers' one read result: only one wrapper read may be in flight.
 int32_t s_ReadResult = 0;
@@ -25,13 +26,17 @@ void __DVDCallback(int32_t result, DVDFileInfo* /*fileInfo*/)
     s_pReadFile = nullptr;
 }
 
-// A drive problem costs one frame per check. The error screen and its
-// blocking loop take this frame over when they land; until then the frame is
-// a background render or one retrace, so the clock and the disc move on.
-void DiscErrorPause(int32_t /*driveStatus*/)
+// A drive problem: raised on the error screen, whose blocking loop holds the
+// game until it clears; without that loop, one frame per check.
+void DiscErrorPause(int32_t driveStatus)
 {
     BlockingEventHandler(true);
-    VornPlatformIO::RetryPause();
+    if (s_hooks.raiseDiscError != nullptr)
+        s_hooks.raiseDiscError(driveStatus);
+    if (s_hooks.blockingLoopEntry != nullptr)
+        s_hooks.blockingLoopEntry();
+    else
+        VornPlatformIO::RetryPause();
 }
 
 enum class Outcome { Succeeded, Pending, Failed };
@@ -42,7 +47,7 @@ public:
     virtual ~CDiskValidLoop() = default;
 
     // True when the operation succeeded; false when it failed while the drive
-    // was readable.
+    // was readable, or when the program was asked to stop during a drive problem.
     bool Run()
     {
         Reset();
@@ -58,6 +63,10 @@ public:
                 VornPlatformIO::RetryPause();
                 continue;
             }
+            // A drive problem may last for ever (a fatal error does): it must
+            // not keep the program from stopping.
+            if (host_stop::Requested())
+                return false;
             DiscErrorPause(status);
             Reset();
         }
@@ -162,6 +171,8 @@ bool RefuseSecondRead()
 
 } // namespace
 
+void SetDiscWrapperHooks(const DiscWrapperHooks& hooks) { s_hooks = hooks; }
+
 bool DoDVDOpen(const char* path, DVDFileInfo* fileInfo)
 {
     return DoDVDFastOpen(DVDConvertPathToEntrynum(path), fileInfo);
@@ -180,7 +191,8 @@ int32_t DoDVDRead(DVDFileInfo* fileInfo, void* address, int32_t length, int32_t 
     if (RefuseSecondRead())
         return kDVDResultFatal;
     CDiskValidLoop_Read loop(fileInfo, address, length, offset);
-    loop.Run();
+    if (!loop.Run() && !s_bReadDone)
+        return kDVDResultFatal; // given up on a stop request
     return s_ReadResult;
 }
 
@@ -240,10 +252,7 @@ bool DoHomeAndResetChecks(bool fAllowBackgroundRender)
     // The reset and HOME checks join here when they land.
     if (!fAllowBackgroundRender || !BlockingEventHandler(true))
         VIWaitForRetrace();
-    if (KoPlatform* platform = KoPlatform::GetPlatform(); platform != nullptr) {
-        if (VrnInputManager* input = platform->GetInputManager(); input != nullptr)
-            input->Update(0, 0);
-        platform->Update();
-    }
+    if (s_hooks.service != nullptr)
+        s_hooks.service();
     return false;
 }

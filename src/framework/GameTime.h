@@ -12,9 +12,9 @@
 // All static: there is one clock.
 class GameTime {
 public:
-    // Once per render frame, after the platform has measured the frame and
-    // before any logic step: works out the steps owed.
-    static void UpdateRenderFrame();
+    // Once per render frame, before any logic step, with the frame's measured
+    // length in milliseconds: works out the steps owed.
+    static void UpdateRenderFrame(uint32_t frameMilliseconds);
     // Steps to run this frame; the main loop re-reads it before every step.
     static uint32_t GetLogicUpdateCount() { return ms_bFrameSteppingMode ? 1 : ms_uiLastUpdateLength; }
     // At the end of every logic step.

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "../app/RecordingPlatform.h"
+#include "RecordingPlatform.h"
 #include "app/KoApplication.h"
 #include "foundation/DebugTTY.h"
 #include "framework/MessageManager.h"

@@ -1,50 +1,29 @@
-#include "app/WiiDisc.h"
+#include "resources/WiiDisc.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
+#include <optional>
 #include <string>
 
-#include "TestConsole.h"
+#include "TestDisc.h"
 #include "platform/VI.h"
 
 namespace {
-
-uint32_t s_retraces = 0;
-uint32_t s_clearAfter = 0;
-
-void ClearProblemLater(uint32_t)
-{
-    if (++s_retraces == s_clearAfter)
-        host_dvd::SetDriveStatus(kDVDStateReady);
-}
 
 class WiiDiscTest : public ::testing::Test {
 protected:
     WiiDiscTest()
     {
-        const std::string content(100, 'd');
-        std::ofstream(m_console.Path() + "/data.bin", std::ios::binary) << content;
-        VIInit();
-        DVDInit();
-    }
-    ~WiiDiscTest() override
-    {
-        VISetPostRetraceCallback(nullptr);
-        host_dvd::SetDriveStatus(kDVDStateReady);
+        m_disc.Write("data.bin", std::string(100, 'd'));
+        m_disc.Mount();
     }
 
     // Makes the drive report `state` until `retraces` retraces have passed.
-    void InjectProblem(int32_t state, uint32_t retraces)
-    {
-        s_retraces = 0;
-        s_clearAfter = retraces;
-        host_dvd::SetDriveStatus(state);
-        VISetPostRetraceCallback(ClearProblemLater);
-    }
+    void InjectProblem(int32_t state, uint32_t retraces) { m_problem.emplace(state, retraces); }
+    uint32_t Retraces() const { return m_problem->Retraces(); }
 
-    TestConsole m_console;
+    TestDisc m_disc;
+    std::optional<DriveProblemScript> m_problem;
 };
 
 TEST_F(WiiDiscTest, OpeningWhatIsNotOnTheDiscFailsAtOnce)
@@ -68,7 +47,7 @@ TEST_F(WiiDiscTest, ReadsRetryThroughEveryDriveProblem)
         alignas(32) char buffer[128] = {};
         InjectProblem(state, 6);
         EXPECT_EQ(DoDVDRead(&file, buffer, 128, 0), 128) << state;
-        EXPECT_GE(s_retraces, 6u) << state;
+        EXPECT_GE(Retraces(), 6u) << state;
         EXPECT_EQ(std::string(buffer, 100), std::string(100, 'd'));
         EXPECT_FALSE(DoDVDReadOutstanding());
         DoDVDClose(&file);

@@ -1,31 +1,22 @@
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 
 #include <gtest/gtest.h>
 
-#include "RecordingPlatform.h"
+#include "GameTimeScope.h"
 
 namespace {
 
 class GameTimeTest : public ::testing::Test {
 protected:
-    // One render frame that the platform measured as `ms` long.
-    uint32_t Frame(uint32_t ms)
+    // One render frame measured as `ms` long.
+    static uint32_t Frame(uint32_t ms)
     {
-        m_platform.Advance(ms);
-        m_platform.Update();
-        GameTime::UpdateRenderFrame();
+        GameTime::UpdateRenderFrame(ms);
         return GameTime::GetLogicUpdateCount();
     }
 
     GameTimeScope m_clock;
-    RecordingPlatform m_platform;
 };
-
-TEST_F(GameTimeTest, FirstFrameOwesNothing)
-{
-    EXPECT_EQ(Frame(500), 0u);
-    EXPECT_EQ(GameTime::ms_fTimeElapsedBase, 0.0f);
-}
 
 // Owed steps, the remainder carried, and what the cap drops.
 TEST_F(GameTimeTest, StallsOweStepsUpToTheCapAndCarryTheRemainder)
@@ -74,6 +65,22 @@ TEST_F(GameTimeTest, SixtyHertzFramesRunFiftyStepsASecond)
     EXPECT_EQ(steps, 50u);
     EXPECT_EQ(emptyFrames, 10u);
     EXPECT_EQ(GameTime::ms_fTimeElapsedBase, 0.0f);
+}
+
+// Speed 0 stops game time without spoiling the remainder: once the speed is
+// back, frames owe steps again from where the clock stood.
+TEST_F(GameTimeTest, AStoppedClockKeepsItsRemainderAndRunsAgain)
+{
+    Frame(0);
+    EXPECT_EQ(Frame(30), 1u);
+    GameTime::ms_fLogicSpeed = 0.0f;
+    for (uint32_t ms : {20u, 100u, 5000u})
+        EXPECT_EQ(Frame(ms), 0u) << ms << " ms";
+    EXPECT_EQ(GameTime::ms_fTimeElapsedBase, 10.0f);
+    GameTime::ms_fLogicSpeed = 1.0f;
+    EXPECT_EQ(Frame(10), 1u);
+    EXPECT_EQ(GameTime::ms_fTimeElapsedBase, 0.0f);
+    EXPECT_EQ(Frame(40), 2u);
 }
 
 TEST_F(GameTimeTest, FrameSteppingRunsOnePausedStepPerFrame)

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "TestDisc.h"
+#include "../resources/TestDisc.h"
 #include "ViffFileWriter.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
 #include "foundation/VornHash.h"
+#include "platform/HostStop.h"
+#include "platform/VI.h"
 #include "resources/DataRegistries.h"
 #include "resources/ResourceManager.h"
 
@@ -42,6 +47,29 @@ TEST(ApplicationLoadTest, TheFrameUpdateLoadsQueuedFiles)
         ResourceManager::Destroy();
         EXPECT_EQ(g_LogicDataManager.Find("start_line"), nullptr);
     }
+}
+
+// A fatal drive error during the start-up setup load lasts for ever; the
+// frame limit still stops the program in order. The child process is ended by
+// an alarm should it hang.
+TEST(ApplicationLoadDeathTest, AStopEndsAStartUpLoadThatAFatalDriveErrorHolds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            TestDisc disc;
+            disc.Write("Resource/RacerParams.dat", std::string(64, 't'));
+            disc.Mount();
+            KoPlatformWii platform;
+            KoApplication app(platform);
+            host_dvd::SetDriveStatus(kDVDStateFatal);
+            host_stop::SetFrameLimit(host_vi::GetRetraceCount() + 30);
+            g_activeTTYOutputTypes = tty::kSystem;
+            app.Run();
+            std::exit(ResourceManager::s_pResourceManager == nullptr && host_vi::GetRetraceCount() < 40 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "Application start-up: stopped during the setup load; no setups registered");
 }
 
 } // namespace

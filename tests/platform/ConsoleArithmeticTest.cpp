@@ -1,4 +1,4 @@
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 
 #include <gtest/gtest.h>
 

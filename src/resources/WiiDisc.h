@@ -11,7 +11,19 @@
 //
 // On the host a failure while the drive reports no problem is never
 // transient (the disc's file table does not change), so a wrapper returns it
-// instead of retrying for ever.
+// instead of retrying for ever. Nor does a wrapper wait out a drive problem
+// once the program is asked to stop (host_stop): it fails then, and a read
+// it gave up stays outstanding.
+
+// What the wrappers ask of the application, which sets them at start-up.
+// Unset hooks are skipped; without a blocking loop a drive problem costs one
+// frame (a background frame or a retrace), so the clock and the disc move on.
+struct DiscWrapperHooks {
+    void (*service)();                           // input and the platform, after a servicing step's frame
+    void (*raiseDiscError)(int32_t driveStatus); // shows the drive problem on the error screen
+    void (*blockingLoopEntry)();                 // runs the blocking loop when something needs the screen
+};
+void SetDiscWrapperHooks(const DiscWrapperHooks& hooks);
 
 // Opens the file at `path`; false when the path has no entry or names no file.
 bool DoDVDOpen(const char* path, DVDFileInfo* fileInfo);
@@ -43,6 +55,5 @@ bool DoDVDReadOutstanding();
 void WiiDiskAndErrorCheck();
 
 // One servicing step for code that waits in its own loop: a background frame
-// (when allowed and due) or a retrace, then input and the platform. Returns
-// false.
+// (when allowed) or a retrace, then the service hook. Returns false.
 bool DoHomeAndResetChecks(bool fAllowBackgroundRender);

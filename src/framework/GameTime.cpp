@@ -1,8 +1,6 @@
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 
-#include "app/KoPlatform.h"
-#include "foundation/Assert.h"
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 
 namespace {
 
@@ -32,17 +30,21 @@ bool GameTime::ms_bPausedGame = false;
 bool GameTime::ms_bSystemPause = false;
 bool GameTime::ms_bFrameSteppingMode = false;
 
-void GameTime::UpdateRenderFrame()
+void GameTime::UpdateRenderFrame(uint32_t frameMilliseconds)
 {
-    KoPlatform* platform = KoPlatform::GetPlatform();
-    KART_ASSERT(platform != nullptr);
     const float tick = 1000.0f / static_cast<float>(ms_uiFrameRate); // milliseconds per step
-    const float d = static_cast<float>(platform->GetTimeDiff());
+    const float d = static_cast<float>(frameMilliseconds);
     ms_fActualLastFrameTime = d / 1000.0f;
-    const float acc = ms_fTimeElapsedBase + d;
-    const int32_t owed = FloatToS32(acc * ms_fLogicSpeed / tick);
-    // The remainder comes from the uncapped count: capped steps are lost.
-    ms_fTimeElapsedBase = acc - static_cast<float>(owed) * (tick / ms_fLogicSpeed);
+    int32_t owed = 0;
+    // At speed 0 game time stands still: the frame owes nothing and the
+    // remainder waits, unchanged, for the clock to run again (the division
+    // by the speed would make it NaN, and every later count 0, for good).
+    if (ms_fLogicSpeed != 0.0f) {
+        const float acc = ms_fTimeElapsedBase + d;
+        owed = FloatToS32(acc * ms_fLogicSpeed / tick);
+        // The remainder comes from the uncapped count: capped steps are lost.
+        ms_fTimeElapsedBase = acc - static_cast<float>(owed) * (tick / ms_fLogicSpeed);
+    }
     const uint32_t cap = ms_bFrameLimitEnabled ? ms_uiMaxUpdates : kUnlimitedSeconds * ms_uiLogicRate;
     ms_uiLastUpdateLength = static_cast<uint32_t>(owed) > cap ? cap : static_cast<uint32_t>(owed);
     ms_fLastFrameTime = ms_fFrameTime;

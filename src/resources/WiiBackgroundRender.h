@@ -8,6 +8,14 @@
 // scripts switch background rendering on, long jobs call the throttle, which
 // draws a background frame through the application at most every 8 ms.
 
+// What the throttle asks of the application, which sets them at start-up.
+// Unset, a frame draws nothing (it still counts as drawn) and op 7 answers 0.
+struct BackgroundRenderHooks {
+    void (*frame)();       // one background frame
+    bool (*screenBlank)(); // the scan-mode change keeps the screen black
+};
+void SetBackgroundRenderHooks(const BackgroundRenderHooks& hooks);
+
 extern bool g_fStrapScreenRunning;   // the scripts' warning screen is running
 extern bool g_fBR_StrapScreen;       // background rendering is on
 extern OSTick g_uLastBackgroundRender; // OS tick of the last background frame; 0 = none yet

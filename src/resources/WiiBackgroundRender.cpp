@@ -1,13 +1,12 @@
-#include "app/WiiBackgroundRender.h"
-
-#include "app/KoApplication.h"
-#include "app/WiiStartUp.h"
+#include "resources/WiiBackgroundRender.h"
 
 bool g_fStrapScreenRunning = false;
 bool g_fBR_StrapScreen = false;
 OSTick g_uLastBackgroundRender = 0;
 
 namespace {
+
+BackgroundRenderHooks s_hooks = {};
 
 // A background frame is being drawn. Work that the frame itself triggers may
 // ask for another; that one is skipped but reported as drawn.
@@ -17,7 +16,8 @@ void GuardedFrame()
 {
     if (!s_fSemaphore) {
         s_fSemaphore = true;
-        KoApplication::GetApplication()->BackgroundRender();
+        if (s_hooks.frame != nullptr)
+            s_hooks.frame();
         s_fSemaphore = false;
     }
     g_uLastBackgroundRender = OSGetTick();
@@ -34,6 +34,8 @@ bool ThrottledFrame()
 }
 
 } // namespace
+
+void SetBackgroundRenderHooks(const BackgroundRenderHooks& hooks) { s_hooks = hooks; }
 
 int WiiBackgroundRenderOp(int op)
 {
@@ -61,7 +63,7 @@ int WiiBackgroundRenderOp(int op)
             GuardedFrame();
         return 0;
     case 7:
-        return g_nInterlaceChangeCounter >= 0 ? 1 : 0;
+        return s_hooks.screenBlank != nullptr && s_hooks.screenBlank() ? 1 : 0;
     default:
         return 0;
     }
