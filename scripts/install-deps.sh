@@ -3,7 +3,8 @@
 # --fuzz adds clang and its libFuzzer runtime for the fuzzing harnesses.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libbullet-dev)
+# liblua5.4-dev: the script benchmark's yardstick, linked by bench/script only.
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev zlib1g-dev libbullet-dev)
 [ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-14-dev)
 
 missing=()

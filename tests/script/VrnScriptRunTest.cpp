@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <string>
 
 #include "ScriptTestVM.h"
 #include "VrnScriptAssembler.h"
@@ -582,6 +585,49 @@ TEST(ScriptRun, AStackThatCannotGrowStopsTheScript)
     EXPECT_EQ(s.vm.TickScript(result, SCVT_INT), 0);
 }
 
+// A VM whose stack cannot grow past four slots.
+class FourSlotVM : public TestVM {
+public:
+    void* Alloc(uint32_t size, const char* tag) override
+    {
+        return tag != nullptr && std::strcmp(tag, "Stack") == 0 && size > 4 * sizeof(VMStackElement)
+                   ? nullptr
+                   : TestVM::Alloc(size, tag);
+    }
+};
+
+const char* const kCallsAtTheBottom = Src(R"(
+.unchecked ; calls without their result slot and arguments
+.stack 4
+.function direct
+    CALL_SCRIPT_FUNCTION 2 callee  ; the entry frame's words stand in for the result and arguments
+    END
+.function through_value
+    CALL_FUNCTION_PTR 1
+    END
+callee:
+    PUSH_NULL
+    RETURN_SCRIPT_FUNCTION
+)");
+
+// A call whose frame words cannot be pushed builds no frame: the script
+// stops, and nothing is written below the stack's first slot.
+TEST(ScriptRun, ACallWithoutRoomForItsFrameStopsTheScript)
+{
+    for (const char* function : {"direct", "through_value"}) {
+        ScriptImage image(VrnScriptAssemble(kCallsAtTheBottom).image);
+        ASSERT_TRUE(image.Relocate());
+        FourSlotVM vm;
+        ASSERT_TRUE(vm.RegisterScript(image.Header()));
+        VMValue result;
+        EXPECT_EQ(vm.CallFunction(result, SCVT_INT, vm.GetFunctionOffset(function)), 0) << function;
+        EXPECT_EQ(vm.m_yielded, VrnScriptVM::YT_STOP) << function;
+        EXPECT_TRUE(vm.Printed("script stopped: the stack cannot grow")) << function;
+        EXPECT_EQ(vm.GetStackPointer(), 3) << function; // the entry frame, untouched
+        EXPECT_EQ(vm.DebugGetFramePointer(), 0) << function;
+    }
+}
+
 TEST(ScriptAssembler, EveryTestScriptSurvivesTheDisassembler)
 {
     for (const char* text : AllScripts()) {
@@ -714,22 +760,53 @@ TEST(ScriptAssembler, MistakesAreReportedWithTheirLine)
     }
 }
 
-// Every opcode appears in some script of these tests.
+std::bitset<256> g_executed;
+
+void RecordOpcode(VrnScriptVM*, uint8_t opcode)
+{
+    g_executed.set(opcode);
+}
+
+// Runs an entry point, then ticks what it left suspended, a bounded number
+// of times.
+template <typename Entry>
+void RunToTheEnd(TestVM& vm, Entry entry)
+{
+    VMValue result;
+    int done = entry(result);
+    for (int tick = 0; done == 0 && tick < 16; ++tick)
+        done = vm.TickScript(result, SCVT_UNKNOWN);
+}
+
+// Every opcode is executed by the scripts of these tests: each runs, with an
+// instruction hook recording what executes, from its body and from each of
+// its functions, without and with arguments.
 TEST(ScriptRun, TheTestsRunEveryInstruction)
 {
-    std::set<std::string> used;
+    g_executed.reset();
+    VMValue arguments; // for the functions that take some: small enough to recurse on
+    ASSERT_TRUE(Array::CreateArray(&arguments, 2));
+    Array::Set(arguments, 0, IntValue(3));
+    Array::Set(arguments, 1, IntValue(3));
     for (const char* text : AllScripts()) {
+        Script s(text);
+        s.vm.m_pInstructionHook = RecordOpcode;
+        RunToTheEnd(s.vm, [&s](VMValue& result) { return s.vm.RunScript(result, SCVT_UNKNOWN); });
         std::istringstream lines(text);
-        std::string line;
-        while (std::getline(lines, line)) {
-            std::istringstream words(line.substr(0, line.find(';')));
-            std::string word;
-            while (words >> word)
-                used.insert(word);
+        std::string directive;
+        std::string name;
+        while (lines >> directive) {
+            if (directive != ".function" || !(lines >> name))
+                continue;
+            const int32_t offset = s.Fn(name.c_str());
+            RunToTheEnd(s.vm, [&](VMValue& result) { return s.vm.CallFunction(result, SCVT_UNKNOWN, offset); });
+            RunToTheEnd(s.vm, [&](VMValue& result) {
+                return s.vm.CallFunctionWithArgs(result, SCVT_UNKNOWN, offset, arguments);
+            });
         }
     }
     for (const VrnScriptCommand& c : VrnScriptDisassemble::commands)
-        EXPECT_TRUE(used.count(c.name)) << c.name << " is run by no test";
+        EXPECT_TRUE(g_executed.test(c.cmd)) << c.name << " is run by no test";
 }
 
 } // namespace

@@ -93,6 +93,7 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
         const TrackSetup* track = SM::FindTrackSetup(Hash("harbour_easy"));
         ASSERT_NE(track, nullptr);
         EXPECT_EQ(Files(*track), std::vector<std::string>{"Tracks/harbour"});
+        EXPECT_STREQ(track->m_sTrackName, "harbour_easy"); // names its AI target-speed file
         const EmCollisionObjSetup* ground = track->GetNextEmCollisionObjSetup(nullptr);
         ASSERT_NE(ground, nullptr);
         EXPECT_EQ(ground->m_uNameHash, Hash("ground"));
