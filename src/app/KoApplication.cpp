@@ -5,6 +5,8 @@
 #include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
 #include "app/input/VrnInputManager.h"
+#include "audio/al0/XoAL0_GameHooks.h"
+#include "app/input/VrnInputManagerWii.h"
 #include "collision/EmCollisionCache.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
@@ -15,6 +17,9 @@
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
 #include "platform/HostStop.h"
+#include "progress/MissionPyramid.h"
+#include "progress/ProgressHooks.h"
+#include "progress/SaveData.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
@@ -115,6 +120,43 @@ void ServiceStep()
     platform.Update();
 }
 
+// The missions in the order the profiles record them.
+void SetUpMissionPyramid(ExcelData& table)
+{
+    MissionPyramid::Setup(table);
+    DebugTTYPrint(tty::kGame, "MissionPyramid: %u missions\n", MissionPyramid::GetNumBlocks());
+}
+
+// The save profiles are built blank once the setups and tables are in.
+void BuildBlankProfiles()
+{
+    g_SaveData.ReInit(-1);
+    const StaticLicenceData& n = Licence::GetSharedCounts();
+    DebugTTYPrint(tty::kGame, "SaveData: %u blank profiles: %u drivers, %u tracks, %u missions, %u grand prix\n",
+                  SaveData::kLicences, n.m_uNumRacers, n.m_uNumTracks, n.m_uNumMissions, n.m_uNumGrandPrix);
+}
+
+// What the progress code reaches the platform by.
+void SetBrightness(float brightness) { KoApplication::GetApplication()->GetPlatform().SetBrightness(brightness); }
+
+VrnInputManagerWii* InputManager()
+{
+    // The console's platform object makes the console's input manager.
+    return static_cast<VrnInputManagerWii*>(KoApplication::GetApplication()->GetPlatform().GetInputManager());
+}
+
+void SetPadMode(uint8_t mode)
+{
+    if (VrnInputManagerWii* input = InputManager(); input != nullptr)
+        input->SetPadMode(mode);
+}
+
+void SetControllerPadMode(int32_t controller, uint8_t mode, bool flagA, bool flagB)
+{
+    if (VrnInputManagerWii* input = InputManager(); input != nullptr)
+        input->SetPadMode(controller, mode, flagA ? 1 : 0, flagB);
+}
+
 } // namespace
 
 KoApplication* KoApplication::ms_pApplication = nullptr;
@@ -127,10 +169,16 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     SetVornToolSetHooks(ViffResourceHooks());
     // The error screens and their blocking loop set the other two when they land.
     SetDiscWrapperHooks({ServiceStep, nullptr, nullptr});
+    InstallAudioHooks();
+    SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode});
+    SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles});
 }
 
 KoApplication::~KoApplication()
 {
+    XoSetGameHooks({});
+    SetupManager::SetStartupHooks({});
+    SetProgressHooks({});
     SetDiscWrapperHooks({});
     SetVornToolSetHooks({});
     SetBackgroundRenderHooks({});
