@@ -11,8 +11,8 @@
 //                     offset and m_fp
 //   above             locals, then temporaries
 //
-// The header words are stored with the tag SCVT_UNKNOWN, which no instruction
-// can produce: a script that overwrites or pops them is caught at the return
+// The header words are stored with a tag of their own, kFrameWordType, which
+// no value has: a script that overwrites or pops them is caught at the return
 // instead of sending the program counter astray. Everything else that control
 // flow reads was checked when the image was relocated.
 //
@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "foundation/Assert.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "script/VrnScriptBinaryHeader.h"
@@ -44,9 +45,10 @@ using VMStackElement = VrnScriptVM::VMStackElement;
 
 namespace {
 
-// The tag of the frame's header words: no instruction can produce it.
-constexpr VrnScriptVarType kFrameWordType = SCVT_UNKNOWN;
-constexpr uint16_t kRefCountStuck = VrnScriptVM::kRefCountStuck;
+// The tag of the frame's header words: a type byte that no value has (types
+// are below 128), so that a native's opaque SCVT_UNKNOWN result stays a value
+// that scripts can store and read back.
+constexpr auto kFrameWordType = static_cast<VrnScriptVarType>(0xFF);
 
 const uint8_t* CodeStart(const VrnScriptVM_ScriptBinaryHeader* h)
 {
@@ -294,6 +296,8 @@ int VrnScriptVM::Step(VMValue& result, VrnScriptVarType wanted)
             PushCopy(m_fp + n);
     };
     auto pushData = [&](uint32_t i) {
+        // The load proved every index in range; debug builds check it again.
+        KART_DEBUG_ASSERT(i < *reinterpret_cast<const uint32_t*>(image + m_pScript->globalDataOffset));
         const auto* values = reinterpret_cast<const VrnScriptDataValue*>(image + m_pScript->globalDataOffset + 4);
         VMValue v;
         v.Adopt(VMStackElement(), static_cast<VrnScriptVarType>(values[i].type));
@@ -745,7 +749,7 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         const uint8_t type_ = (type);                                           \
         if (type_ >= SCVT_STRING && type_ != SCVT_CONSTSTRING) [[unlikely]] {  \
             if (uint16_t* count_ = InlineCount(data_, type_, arena)) {          \
-                if (*count_ != kRefCountStuck)                                  \
+                if (*count_ != VrnScriptVM::kRefCountStuck)                     \
                     ++*count_;                                                  \
             } else {                                                            \
                 VRN_CALL_OUT(HandleIncRef(data_, static_cast<VrnScriptVarType>(type_))); \
@@ -758,7 +762,7 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         const uint8_t type_ = (type);                                           \
         if (type_ >= SCVT_STRING && type_ != SCVT_CONSTSTRING) [[unlikely]] {  \
             uint16_t* count_ = InlineCount(data_, type_, arena);                \
-            if (count_ != nullptr && *count_ > 1 && *count_ != kRefCountStuck) { \
+            if (count_ != nullptr && *count_ > 1 && *count_ != VrnScriptVM::kRefCountStuck) { \
                 --*count_;                                                      \
             } else {                                                            \
                 VRN_CALL_OUT(HandleDecRef(data_, static_cast<VrnScriptVarType>(type_))); \
@@ -829,6 +833,7 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
     // Constants are uncounted; native data values get their reference.
 #define VRN_PUSH_DATA(i)                                                  \
     do {                                                                  \
+        KART_DEBUG_ASSERT((i) < reinterpret_cast<const uint32_t*>(dataValues)[-1]); \
         const VrnScriptDataValue& value_ = dataValues[(i)];               \
         const auto dataType_ = static_cast<uint8_t>(value_.type);         \
         VRN_INC_REF(WordElement(value_.payload), dataType_);              \
@@ -1185,7 +1190,7 @@ dispatch:
             // moves from the stack into the element.
             auto* a = reinterpret_cast<VrnScriptVMArrayData*>(arena + stack[slot].valu);
             const int32_t i = stack[sp - 1].vali;
-            if (a->refCount != kRefCountStuck && i >= 0 && i < a->capacity) {
+            if (a->refCount != VrnScriptVM::kRefCountStuck && i >= 0 && i < a->capacity) {
                 VMValue& e = reinterpret_cast<VMValue*>(arena + a->pData.Address())[i];
                 if (i >= a->size)
                     a->size = i + 1; // the elements between are null already
