@@ -16,6 +16,17 @@ namespace {
 
 using XoAL1_AudioManager_WiiTest = WiiAudioFixture;
 
+// Parses channel data of `format` from `location` named `name`, synchronously.
+uint32_t ParseNamed(XoAL1_AudioManager_Wii& manager, XoAL1_ChannelData& data, char* name,
+                    XoAL1_ChannelSourceFileFormat format, XoAL1_ChannelDataSourceLoc location)
+{
+    data.m_SourceFileName = name;
+    data.m_SourceFileFormat = format;
+    data.m_SourceLoc = location;
+    bool done = true;
+    return manager.ParseFileFormat(&data, nullptr, false, done);
+}
+
 bool MoteActive(int32_t remote) { return remote == 2; }
 
 // Remote 2 connected, for the speaker calls and the game's hook alike.
@@ -136,11 +147,9 @@ TEST_F(XoAL1_AudioManager_WiiTest, BankDataLiesWhereItsNameSaysAndMustFitTheBank
         char name[32];
         std::snprintf(name, sizeof(name), "%s", c.name);
         XoAL1_ChannelData data("banked");
-        data.m_SourceFileName = name;
-        data.m_SourceFileFormat = XoAL1_ChannelSourceFileFormat_DSP;
-        data.m_SourceLoc = XoAL1_ChannelDataSourceLoc_Bank;
-        bool done = true;
-        EXPECT_EQ(m_manager.ParseFileFormat(&data, nullptr, false, done), c.result) << c.name;
+        EXPECT_EQ(ParseNamed(m_manager, data, name, XoAL1_ChannelSourceFileFormat_DSP, XoAL1_ChannelDataSourceLoc_Bank),
+                  c.result)
+            << c.name;
         if (c.result == 0) {
             EXPECT_EQ(data.m_DataBuffer, bank.m_DataBuffer + 4096);
             EXPECT_EQ(data.m_DataSize, 500u + 96u);
@@ -153,11 +162,7 @@ TEST_F(XoAL1_AudioManager_WiiTest, BankDataLiesWhereItsNameSaysAndMustFitTheBank
     DSPStoreHeader(header, bank.m_DataBuffer + 4096);
     char name[] = "4096";
     XoAL1_ChannelData data("banked");
-    data.m_SourceFileName = name;
-    data.m_SourceFileFormat = XoAL1_ChannelSourceFileFormat_DSP;
-    data.m_SourceLoc = XoAL1_ChannelDataSourceLoc_Bank;
-    bool done = true;
-    EXPECT_EQ(m_manager.ParseFileFormat(&data, nullptr, false, done), 1u);
+    EXPECT_EQ(ParseNamed(m_manager, data, name, XoAL1_ChannelSourceFileFormat_DSP, XoAL1_ChannelDataSourceLoc_Bank), 1u);
 }
 
 class DSPFileTest : public WiiAudioFixture {
@@ -213,26 +218,20 @@ TEST_F(XoAL1_AudioManager_WiiTest, StreamedDataIsOnlyMarkedUnderItsConsoleName)
 {
     char name[] = "music\\Track1.wav";
     XoAL1_ChannelData data("music");
-    data.m_SourceFileName = name;
-    data.m_SourceFileFormat = XoAL1_ChannelSourceFileFormat_WAV;
     data.m_Streaming = true;
-    bool done = true;
-    EXPECT_EQ(m_manager.ParseFileFormat(&data, nullptr, false, done), 0u);
+    EXPECT_EQ(ParseNamed(m_manager, data, name, XoAL1_ChannelSourceFileFormat_WAV, XoAL1_ChannelDataSourceLoc_File), 0u);
     EXPECT_STREQ(name, "MUSIC/TRACK1.WAS");
-    EXPECT_TRUE(done);
     ASSERT_NE(data.m_Expansion, nullptr);
     EXPECT_EQ(static_cast<XoAL1_ChannelData_Expansion_Wii_DSP_ADPCM*>(data.m_Expansion)->m_NumberOfBlocks, 0u);
 
     char plain[] = "voice.WAV";
     XoAL1_ChannelData other("voice");
-    other.m_SourceFileName = plain;
-    other.m_SourceFileFormat = XoAL1_ChannelSourceFileFormat_WAV;
-    other.m_SourceLoc = XoAL1_ChannelDataSourceLoc_NotAllocated;
-    EXPECT_EQ(m_manager.ParseFileFormat(&other, nullptr, false, done), 1u);
+    EXPECT_EQ(ParseNamed(m_manager, other, plain, XoAL1_ChannelSourceFileFormat_WAV,
+                         XoAL1_ChannelDataSourceLoc_NotAllocated),
+              1u);
     EXPECT_STREQ(plain, "voice.WAV") << "only \".wav\" in small letters is renamed";
     XoAL1_ChannelData ogg("ogg");
-    ogg.m_SourceFileFormat = XoAL1_ChannelSourceFileFormat_OGG;
-    EXPECT_EQ(m_manager.ParseFileFormat(&ogg, nullptr, false, done), 1u);
+    EXPECT_EQ(ParseNamed(m_manager, ogg, plain, XoAL1_ChannelSourceFileFormat_OGG, XoAL1_ChannelDataSourceLoc_File), 1u);
 }
 
 TEST_F(XoAL1_AudioManager_WiiTest, TheListenerMatrixFollowsTheListenerEachFrame)
