@@ -93,9 +93,8 @@ uint32_t XoAL2_AudioGroup::Update(uint32_t /*elapsedMs*/)
         return 0;
     const XoVector3 right = Cross(m_TopOrientation, m_FrontOrientation);
     for (const sPosition* position : m_Positions) {
-        const XoVector3& o = position->offset;
         const XoVector3 world =
-            m_Position + right * o.x + m_TopOrientation * o.y + m_FrontOrientation * o.z;
+            XoLocalToWorld(m_Position, right, m_TopOrientation, m_FrontOrientation, position->offset);
         for (XoAL2_Noise* noise : position->noises) {
             if (m_VolumeChanged)
                 noise->SetVolume(m_Volume);

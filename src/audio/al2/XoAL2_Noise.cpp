@@ -6,6 +6,13 @@
 #include "audio/al0/XoAL0_Output.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 
+namespace {
+
+// Moves smaller than this (summed over the axes) are not passed on.
+constexpr float kPositionThreshold = 0.5f;
+
+} // namespace
+
 XoAL2_Noise::XoAL2_Noise(const char* name, XoAL1_AudioManager* manager) : XoAL1_PlaybackItem(name, manager)
 {
     m_ItemTypeHash = Hash_XoAL2_Noise;
@@ -152,12 +159,23 @@ void XoAL2_Noise::CopyNoiseInto(XoAL2_Noise& copy) const
     copy.m_LocalData_PlaybackItem = m_LocalData_PlaybackItem;
 }
 
-uint32_t XoAL2_Noise::InstanceNameHash(uint16_t index) const
+bool XoAL2_Noise::ClaimInstanceName(uint16_t index, const char* taken, uint32_t& hash) const
 {
     const XoAL1_PlaybackItem* root = GetInstancingParent() != nullptr ? GetInstancingParent() : this;
     char name[24];
     Xo_sprintf(name, "%08X:%d", root->GetHash(), index);
-    return XoAL0_Hash_String(name);
+    hash = XoAL0_Hash_String(name);
+    if (m_AudioManager->GetUpdateItem(hash) == nullptr)
+        return true;
+    XoOutput("%s", taken);
+    return false;
+}
+
+bool XoAL2_Noise::IsSmallMove(const XoVector3& position) const
+{
+    const XoVector3& old = GetPosition();
+    return Xo_fabsf(position.x - old.x) + Xo_fabsf(position.y - old.y) + Xo_fabsf(position.z - old.z) <
+           kPositionThreshold;
 }
 
 int32_t XoAL2_Noise::DrawDebug(int32_t x, int32_t y)

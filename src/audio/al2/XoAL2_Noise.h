@@ -72,9 +72,12 @@ protected:
     // A copy made by instancing takes the noise and playback blocks over,
     // but starts stopped: it holds nothing yet.
     void CopyNoiseInto(XoAL2_Noise& copy) const;
-    // The name hash of a copy made by instancing: "<root hash>:<index>",
-    // the root being the item instancing started from.
-    uint32_t InstanceNameHash(uint16_t index) const;
+    // The name hash of a copy made by instancing, "<root hash>:<index>" (the
+    // root being the item instancing started from), in `hash`; false, with
+    // `taken` printed, when an update item has that name already.
+    bool ClaimInstanceName(uint16_t index, const char* taken, uint32_t& hash) const;
+    // Moves below 0.5, summed over the axes, are not worth passing on.
+    bool IsSmallMove(const XoVector3& position) const;
     // Location control waits for the listener to come back in range.
     bool IsWaitingForRange() const
     {

@@ -13,8 +13,6 @@
 namespace {
 
 constexpr float kRandMax = 32767.0f;
-// Moves smaller than this (summed over the axes) are not worth a platform update.
-constexpr float kPositionThreshold = 0.5f;
 
 bool HasBit(uint32_t mask, XoAL2_Sounder_RandomParamType bit) { return (mask >> bit & 1u) != 0; }
 
@@ -372,9 +370,7 @@ uint32_t XoAL2_Sounder::SetFrequencyOffset(float factor)
 
 uint32_t XoAL2_Sounder::SetPosition(const XoVector3& position, const XoVector3& velocity)
 {
-    const XoVector3& old = GetPosition();
-    if (Xo_fabsf(position.x - old.x) + Xo_fabsf(position.y - old.y) + Xo_fabsf(position.z - old.z) <
-        kPositionThreshold)
+    if (IsSmallMove(position))
         return 0;
     XoAL1_PlaybackItem::SetPosition(position, velocity);
     XoAL1_PlaybackItem* target = m_Channel != nullptr ? static_cast<XoAL1_PlaybackItem*>(m_Channel) : m_Streamer;
@@ -441,11 +437,9 @@ void XoAL2_Sounder::ChannelCallback(void* context)
 
 XoAL1_PlaybackItem* XoAL2_Sounder::Duplicate(uint16_t index)
 {
-    const uint32_t hash = InstanceNameHash(index);
-    if (m_AudioManager->GetUpdateItem(hash) != nullptr) {
-        XoOutput("XoA: XoAL2_Sounder::Duplicate() - Sounder already exists\n");
+    uint32_t hash = 0;
+    if (!ClaimInstanceName(index, "XoA: XoAL2_Sounder::Duplicate() - Sounder already exists\n", hash))
         return nullptr;
-    }
     auto* copy = new (1, XoAllocationPool_A, alignof(XoAL2_Sounder)) XoAL2_Sounder(hash, m_AudioManager);
     if (copy == nullptr)
         return nullptr;

@@ -8,9 +8,6 @@
 
 namespace {
 
-// Moves smaller than this (summed over the axes) are not passed on.
-constexpr float kPositionThreshold = 0.5f;
-
 XoAL2_SounderGroup_PerfInfo_Union DefaultPerfInfo(XoAL2_SounderGroup_PerfType type)
 {
     XoAL2_SounderGroup_PerfInfo_Union info{};
@@ -388,9 +385,7 @@ bool XoAL2_SounderGroup::IsStreamPreBuffered() const
 
 uint32_t XoAL2_SounderGroup::SetPosition(const XoVector3& position, const XoVector3& velocity)
 {
-    const XoVector3& old = GetPosition();
-    if (Xo_fabsf(position.x - old.x) + Xo_fabsf(position.y - old.y) + Xo_fabsf(position.z - old.z) <
-        kPositionThreshold)
+    if (IsSmallMove(position))
         return 0;
     XoAL2_Noise::SetPosition(position, velocity);
     uint32_t result = 0;
@@ -437,11 +432,9 @@ uint32_t XoAL2_SounderGroup::InstanceChildren()
 
 XoAL1_PlaybackItem* XoAL2_SounderGroup::Duplicate(uint16_t index)
 {
-    const uint32_t hash = InstanceNameHash(index);
-    if (m_AudioManager->GetUpdateItem(hash) != nullptr) {
-        XoOutput("XoA: XoAL2_SounderGroup::Duplicate() - SounderGroup already exists\n");
+    uint32_t hash = 0;
+    if (!ClaimInstanceName(index, "XoA: XoAL2_SounderGroup::Duplicate() - SounderGroup already exists\n", hash))
         return nullptr;
-    }
     auto* copy =
         new (1, XoAllocationPool_A, alignof(XoAL2_SounderGroup)) XoAL2_SounderGroup(hash, m_AudioManager);
     if (copy == nullptr)
