@@ -137,6 +137,12 @@ XoAL2_SounderGroup_NoisePerfInfo_Union* XoAL2_SounderGroup::GetNoisePerfInfo(con
     return nullptr;
 }
 
+XoAL2_SounderGroup_NoisePerfInfo_Union* XoAL2_SounderGroup::GetLastNoisePerfInfo()
+{
+    Entry* last = m_NoiseEntries.Get(m_NoiseEntries.GetSize() - 1);
+    return last != nullptr ? &last->noisePerfInfo : nullptr;
+}
+
 XoAL2_Noise* XoAL2_SounderGroup::GetNoise(uint32_t index) const
 {
     if (index >= static_cast<uint32_t>(m_NoiseEntries.GetSize()))
@@ -453,7 +459,7 @@ XoAL1_PlaybackItem* XoAL2_SounderGroup::Duplicate(uint16_t index)
             delete copy;
             return nullptr;
         }
-        copy->m_NoiseEntries.Get(copy->m_NoiseEntries.GetSize() - 1)->noisePerfInfo = entry->noisePerfInfo;
+        *copy->GetLastNoisePerfInfo() = entry->noisePerfInfo;
     }
     m_AudioManager->AddUpdateItem(copy);
     return copy;

@@ -123,6 +123,8 @@ public:
     uint32_t AddNoise(XoAL2_Noise* noise, uint32_t position);
     XoAL2_SounderGroup_PerfInfo_Union& GetPerfInfo() { return m_PerfInfo; }
     XoAL2_SounderGroup_NoisePerfInfo_Union* GetNoisePerfInfo(const XoAL2_Noise* noise);
+    // The selection data of the list's last member; null when empty.
+    XoAL2_SounderGroup_NoisePerfInfo_Union* GetLastNoisePerfInfo();
     int32_t GetNoiseCount() const { return m_NoiseEntries.GetSize(); }
     XoAL2_Noise* GetNoise(uint32_t index) const;
 
