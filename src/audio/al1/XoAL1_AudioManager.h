@@ -227,6 +227,7 @@ public:
     // The registries by position (null past the end), for walks that span
     // frames and so keep their own place.
     int32_t GetNumUpdateItems() const { return m_UpdateItems.GetNumItems(); }
+    XoAL1_PlaybackItem* GetUpdateItemAt(int32_t index) const { return m_UpdateItems.get(index); }
     XoAL1_ChannelData* GetChannelDataItemAt(int32_t index) const { return m_ChannelDataItems.get(index); }
     XoAL1_AudioBank* GetAudioBankAt(int32_t index) const { return m_AudioBanks.get(index); }
     XoAL1_AudioManager_HeapStage GetHeapStage() const { return m_HeapStage; }
