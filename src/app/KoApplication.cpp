@@ -1,8 +1,10 @@
 #include "app/KoApplication.h"
 
 #include "app/KoPlatform.h"
+#include "app/VMFrontendPlatform.h"
 #include "app/WiiDisplay.h"
 #include "app/WiiStartUp.h"
+#include "app/input/VTCursorHandler.h"
 #include "app/input/VrnInputManager.h"
 #include "collision/EmCollisionCache.h"
 #include "collision/SurfaceTypesParser.h"
@@ -20,7 +22,9 @@
 #include "resources/SetupManager.h"
 #include "resources/WiiBackgroundRender.h"
 #include "resources/WiiDisc.h"
+#include "scripthost/KoFEScriptManager.h"
 #include "scripthost/VMDebugPrint.h"
+#include "scripthost/VMFrontend.h"
 #include "scripthost/VMSetupManager.h"
 #include "track/TrackChunkHandlers.h"
 
@@ -41,7 +45,18 @@ bool IsIntegerOne(const VrnScriptVM::VMValue& value)
 void InstallScriptNatives()
 {
     InstallDebugPrintNatives();
+    InstallFrontendNatives();
+    InstallFrontendPlatformNatives();
     InstallSetupManagerNatives();
+}
+
+// The front-end scripts: their package, then the first script, which drives
+// the rest of start-up and the menus.
+void StartFrontEndScripts()
+{
+    KoFEScriptManager::LoadScriptFile("Scripts/FrontEndScripts.sbn", true);
+    if (KoFEScriptManager::StartScript("bkt_wriststrap", KoFEScriptManager::kDefaultPriority, true) == nullptr)
+        DebugTTYPrint(tty::kSystem, "Application start-up: the front-end script bkt_wriststrap is missing\n");
 }
 
 // The setup manager's start-up load: the tuning tables and the set-up
@@ -148,6 +163,7 @@ void KoApplication::Initialise()
                  RandDraw.initRandMT(app.m_platform.GetTimeNow() + kDrawSeedOffset);
              }
          }},
+        {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         {"collision cache",
          [](KoApplication&) {
@@ -163,6 +179,7 @@ void KoApplication::Initialise()
         {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
         {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
         {"setup objects", [](KoApplication&) { LoadSetups(); }},
+        {"front-end scripts", [](KoApplication&) { StartFrontEndScripts(); }},
     };
     for (const Step& step : kStartUp) {
         DebugTTYPrint(tty::kSystem, "Application start-up: %s\n", step.name);
@@ -182,6 +199,7 @@ void KoApplication::Run()
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
     MessageManager::Shutdown();
     SetupManager::Destroy();
+    KoFEScriptManager::Shutdown();
     ResourceManager::Destroy();
 }
 
@@ -214,6 +232,10 @@ void KoApplication::Update()
             break;
         m_bLastUpdateBeforeRender = i + 1 >= count;
         Input().Update(i, GameTime::ms_uiFrameCount);
+        if (!GameTime::IsUpdatePaused()) {
+            KoFEScriptManager::UpdateScripts();
+            VTCursorHandler::Update();
+        }
         m_platform.NetworkUpdate();
         if (!GameTime::IsPaused())
             MessageManager::Update(); // first in the race step: this step's messages
@@ -227,6 +249,7 @@ void KoApplication::Render()
 {
     m_platform.BeginFrame();
     m_platform.Begin3DScene();
+    KoFEScriptManager::OnRenderToTexture();
     m_platform.End3DScene();
     m_platform.Begin2DScene();
     m_platform.End2DScene();
@@ -240,5 +263,6 @@ void KoApplication::BackgroundRender()
     m_platform.Update();
     Input().Update(0, 0);
     Input().PerFrameUpdate();
+    KoFEScriptManager::UpdateBackgroundScripts();
     Render();
 }
