@@ -61,7 +61,10 @@ private:
     static constexpr uint32_t kTransformOverrideBit = 0x40000000u;
     static constexpr uint32_t kAABBIndexMask = 0x3FFFFFFFu;
 
-    void SetBit(uint32_t bit, bool on) { m_uFlagsAndAABBIndex = on ? m_uFlagsAndAABBIndex | bit : m_uFlagsAndAABBIndex & ~bit; }
+    void SetBit(uint32_t bit, bool on)
+    {
+        m_uFlagsAndAABBIndex = on ? m_uFlagsAndAABBIndex | bit : m_uFlagsAndAABBIndex & ~bit;
+    }
 
     uint32_t m_uFlagsAndAABBIndex;
 };

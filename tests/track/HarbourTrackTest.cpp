@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "CompressedWriters.h"
 #include "NavTestTrack.h"
+#include "SampleContent.h"
 #include "TestDisc.h"
 #include "TrackFile.h"
 #include "foundation/VornHash.h"
@@ -17,14 +16,6 @@
 #include "track/TrackChunkHandlers.h"
 
 namespace {
-
-std::string ReadContent(const std::string& relative)
-{
-    std::ifstream in(std::string(KART_CONTENT_DIR) + "/" + relative, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The sample disc's track, built from its description as the disc builder
 // builds it, loaded through the resource manager.

@@ -27,7 +27,3 @@ bool BuildTrackFile(const std::string& description, std::vector<uint8_t>* file, 
 // (".zif") or not: its name hash, version, counts and lap. False on a file
 // whose blocks do not fit.
 bool DescribeNavigation(const std::vector<uint8_t>& file, std::string* out, std::string* error);
-
-// The data of a zipped file (see CompressedWriters.h); false when the
-// stream or its stored length does not hold.
-bool ReadZippedFile(const std::vector<uint8_t>& zipped, std::vector<uint8_t>* data);

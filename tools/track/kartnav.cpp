@@ -4,31 +4,11 @@
 //   kartnav -d FILE
 // TRACK_FORMAT.md describes the description.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "CompressedWriters.h"
+#include "ToolFiles.h"
 #include "TrackFile.h"
-
-namespace {
-
-bool ReadAll(const char* path, std::vector<uint8_t>* out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool EndsWith(const std::string& s, const std::string& end)
-{
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -39,7 +19,7 @@ int main(int argc, char** argv)
     const bool dump = std::string(argv[1]) == "-d";
     const char* inputPath = dump ? argv[2] : argv[1];
     std::vector<uint8_t> input;
-    if (!ReadAll(inputPath, &input)) {
+    if (!ReadToolFile(inputPath, &input)) {
         std::fprintf(stderr, "kartnav: cannot read %s\n", inputPath);
         return 1;
     }
@@ -58,11 +38,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kartnav: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    if (EndsWith(argv[2], ".zif"))
-        file = WriteZippedFile(file);
-    std::ofstream out(argv[2], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    if (!out) {
+    if (!WriteDataFile(argv[2], file)) {
         std::fprintf(stderr, "kartnav: cannot write %s\n", argv[2]);
         return 1;
     }

@@ -1,19 +1,28 @@
 // Feeds arbitrary bytes to the readers of the collision library's outside
-// data: the surface-definition parser. The first byte picks the reader; the
-// rest is the file, placed in a game-heap buffer as the resource manager
-// places it.
+// data: the surface-definition parser, and the collision-mesh images of a
+// chunked file, each linked mesh then queried. The first byte picks the
+// reader; the rest is the file, placed in a game-heap buffer as the resource
+// manager places it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "collision/BktCollShapeMeshNode.h"
+#include "collision/EmCollShapeMesh.h"
+#include "collision/EmCollShapeTriangle.h"
+#include "collision/EmCollisionCache.h"
+#include "collision/EmCollisionRayCastResult.h"
+#include "collision/EmTriangleCallBack.h"
 #include "collision/SurfaceType.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/memory/GlobalAllocation.h"
+#include "resources/DataRegistries.h"
+#include "resources/KViffLoader.h"
 
 namespace {
 
 constexpr size_t kMaxInput = 1 << 20;
-constexpr uint8_t kReaders = 1;
+constexpr uint8_t kReaders = 2;
 
 // The text as a loaded text resource: zero-terminated. Every record it
 // filled is looked up again, so a tree the parse broke shows.
@@ -25,6 +34,98 @@ void ParseSurfaces(char* text)
         if (LookupSurface(g_surfaceTypes[i].mNameHash) == nullptr)
             __builtin_trap();
     STP_GetSurfaceFXUsed(0);
+}
+
+// Reads every vertex of every triangle it is handed.
+class TouchTriangles final : public EmTriangleCallBack {
+public:
+    void ProcessTriangle(EmCollShapeTriangle& triangle) override
+    {
+        for (uint32_t i = 0; i < 3; ++i) {
+            KoVector3 v;
+            triangle.GetLocalVertex(i, v);
+            m_sum += v.x + v.y + v.z;
+        }
+        m_sum += static_cast<float>(triangle.GetSurfaceType());
+    }
+    void ProcessTriangleArray(int count, EmCollShapeTriangle* triangles, const uint16_t* indices, uint16_t) override
+    {
+        for (int i = 0; i < count; ++i)
+            ProcessTriangle(triangles[indices[i]]);
+    }
+    void ProcessTriangleArray(int, EmCollShapeTriangle*, const int32_t*, uint16_t) override {}
+
+    float m_sum = 0.0f;
+};
+
+void Cast(const EmCollShape& shape, const KoVector3& start, const KoVector3& dir, bool singleSided)
+{
+    EmCollisionRayCastResult result;
+    EmRayCastTriangleCallBack callback(start, dir, result, nullptr, singleSided);
+    callback.m_searchFlags = 0xFFFF;
+    EmAABB box;
+    box.m_Min = KoVector3::GetMin(start, start + dir);
+    box.m_Max = KoVector3::GetMax(start, start + dir);
+    static_cast<const EmCollShapeConcave&>(shape).RayCast(box, callback);
+    if (result.m_pTriangle != nullptr) {
+        KoVector3 v;
+        result.m_pTriangle->GetLocalSupporVert(dir, v);
+    }
+}
+
+// Everything the game asks of a mesh: its triangles near its whole box,
+// rays across it both ways, and node shapes for the root's children.
+void QueryMesh(CollisionHeader* header)
+{
+    EmCollShapeMesh mesh(header);
+    const KoVector3 lo = mesh.m_vLocalAABB.m_Min;
+    const KoVector3 hi = mesh.m_vLocalAABB.m_Max;
+    TouchTriangles touch;
+    touch.m_searchFlags = 0xFFFF;
+    mesh.ProcessTriangles(mesh.m_vLocalAABB, touch);
+    Cast(mesh, lo, hi - lo, true);
+    Cast(mesh, hi, lo - hi, false);
+    const EmCollShapeMesh::MeshHeader* image = mesh.GetMeshHeader();
+    if (image == nullptr || image->m_pOctreeNodes[0].m_numTriangles != 0)
+        return;
+    const KoVector3 centre = (mesh.m_meshBounds.m_vMins + mesh.m_meshBounds.m_vMaxs) * 0.5f;
+    for (uint32_t k = 0; k < 8; ++k) {
+        const uint16_t child = image->m_pOctreeNodes[0].m_childIndices[k];
+        if (child == 0)
+            continue;
+        BktCollShapeMeshNode node(&mesh, &image->m_pOctreeNodes[child], Aabb(mesh.m_meshBounds.m_vMins, centre));
+        node.ProcessTriangles(mesh.m_vLocalAABB, touch);
+        Cast(node, lo, hi - lo, false);
+    }
+}
+
+// The file linked as a track file is; each mesh it registered is queried.
+void LinkMeshes(char* buffer, uint32_t size)
+{
+    static KViffLoader loader;
+    static const bool ready = [] {
+        loader.RegisterChunkHandler<CollisionDataLoader>(ChunkId("COLI"));
+        EmCollisionCache::CreateCache();
+        static char surfaces[] = "road { } reset { g_reset true } barrier { }";
+        ResetSurfaceTypes();
+        ParseSurfaceDefinitionText(surfaces);
+        return true;
+    }();
+    (void)ready;
+    const KViffFileHandle file{reinterpret_cast<ChunkHeader*>(buffer), static_cast<int32_t>(size), nullptr, 0};
+    if (!loader.LinkFile(file, "fuzz.vif"))
+        return;
+    // Linked: the block headers are in host order and every size fits.
+    for (uint32_t pos = 0; pos < size;) {
+        const auto* chunk = reinterpret_cast<const ChunkHeader*>(buffer + pos);
+        const uint32_t relocation = pos + chunk->chunk_size;
+        auto* header = reinterpret_cast<CollisionHeader*>(buffer + pos + sizeof(ChunkHeader));
+        if (chunk->id == ChunkId("COLI") && chunk->data_size >= sizeof(CollisionHeader) &&
+            g_collisionDataManager.Find(header->m_nameHash) == header)
+            QueryMesh(header);
+        pos = relocation + reinterpret_cast<const ChunkHeader*>(buffer + relocation)->chunk_size;
+    }
+    loader.UnlinkFile(file);
 }
 
 } // namespace
@@ -41,8 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(buffer, data + 1, bytes);
     buffer[bytes] = '\0';
     switch (reader) {
-    default:
+    case 0:
         ParseSurfaces(buffer);
+        break;
+    default:
+        LinkMeshes(buffer, bytes);
         break;
     }
     mem::free(buffer);

@@ -1,12 +1,19 @@
 // Writes well-formed inputs of each fuzzed reader, prefixed with the
 // reader's byte, as the fuzzer's starting corpus:
-//   collision_fuzz_seeds DIR [SURFACE_DEFINITIONS...]
-// Each surface-definition file given is copied in as a seed as well.
+//   collision_fuzz_seeds DIR [FILE...]
+// Each file given is a seed as well: a track description (".track") as the
+// track file built from it, anything else as surface definitions.
 #include <cstdio>
+#include <utility>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "CollisionMeshBuilder.h"
+#include "TrackFile.h"
+#include "ViffFileWriter.h"
+#include "resources/ChunkHeader.h"
 
 namespace {
 
@@ -33,20 +40,61 @@ const char* const kKeywordText =
     "bad { e_color 0x g_speed 0 g_driftspeed nan g_water maybe e_aitype road { g_unknown }\n"
     "road { } // a repeated name\n";
 
+// A file of two meshes: a ramp over a grid split into a few octree levels,
+// and one under a single root leaf; then a chunk of another layout.
+std::string MeshFile()
+{
+    CollisionMeshSource grid;
+    grid.name = "grid.CollisionData";
+    const uint32_t cells = 4;
+    for (uint32_t z = 0; z <= cells; ++z)
+        for (uint32_t x = 0; x <= cells; ++x)
+            grid.vertices.push_back({static_cast<float>(x), static_cast<float>(x) * 0.5f, static_cast<float>(z)});
+    for (uint32_t z = 0; z < cells; ++z) {
+        for (uint32_t x = 0; x < cells; ++x) {
+            const uint32_t a = z * (cells + 1) + x;
+            grid.triangles.push_back({{a, a + cells + 1, a + 1}, x == 0 ? "reset" : "road", 1});
+            grid.triangles.push_back({{a + 1, a + cells + 1, a + cells + 2}, "barrier", 0});
+        }
+    }
+    CollisionMeshSource single = grid;
+    single.name = "single.CollisionData";
+    single.triangles.resize(2);
+    ViffFileWriter file;
+    for (const auto& [mesh, limits] : {std::pair{grid, OctreeLimits{2, 3}}, std::pair{single, OctreeLimits{}}}) {
+        ViffPayload payload;
+        std::string error;
+        if (!BuildCollisionMeshPayload(mesh, limits, &payload, &error))
+            return {};
+        file.AddChunk(ChunkId("COLI"), payload);
+    }
+    file.AddChunk(ChunkId("COLI"), CollisionPayload("old.CollisionData", 0x00010001u, {1, 2, 3, 4}));
+    return std::string(file.Bytes().begin(), file.Bytes().end());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: collision_fuzz_seeds DIR [SURFACE_DEFINITIONS...]\n");
+        std::fprintf(stderr, "usage: collision_fuzz_seeds DIR [FILE...]\n");
         return 2;
     }
     const std::string dir = argv[1];
-    bool ok = Save(dir + "/surfaces", 0, kKeywordText);
+    const std::string meshes = MeshFile();
+    bool ok = !meshes.empty() && Save(dir + "/surfaces", 0, kKeywordText) && Save(dir + "/meshes", 1, meshes);
     for (int i = 2; i < argc; ++i) {
         std::ifstream in(argv[i], std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        ok = ok && !in.bad() && Save(dir + "/surfaces" + std::to_string(i - 1), 0, text);
+        const std::string path = argv[i];
+        const std::string seed = dir + "/file" + std::to_string(i - 1);
+        if (path.size() > 6 && path.compare(path.size() - 6, 6, ".track") == 0) {
+            std::vector<uint8_t> track;
+            std::string error;
+            ok = ok && BuildTrackFile(text, &track, &error) && Save(seed, 1, std::string(track.begin(), track.end()));
+        } else {
+            ok = ok && !in.bad() && Save(seed, 0, text);
+        }
     }
     return ok ? 0 : 1;
 }

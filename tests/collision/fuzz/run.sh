@@ -11,7 +11,8 @@ cmake --build "$dir" --target collision_fuzz collision_fuzz_seeds
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/seeds" "$work/corpus"
-"$dir/bin/collision_fuzz_seeds" "$work/seeds" "$root/content/Resource/surfacetypes.def"
+"$dir/bin/collision_fuzz_seeds" "$work/seeds" "$root/content/Resource/surfacetypes.def" \
+  "$root"/content/tracks/*/*.track
 cd "$work"
 "$dir/bin/collision_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$dir/" "$work/corpus" "$work/seeds"
