@@ -12,9 +12,34 @@
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "resources/ResourceManager.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/KoFEScriptManager.h"
 #include "scripthost/VMDebugPrint.h"
 #include "scripthost/VMFrontend.h"
+
+// Script values for calls and messages.
+inline VrnScriptVM::VMValue Int(int v)
+{
+    VrnScriptVM::VMValue value;
+    value = v;
+    return value;
+}
+
+inline VrnScriptVM::VMValue Text(const char* text)
+{
+    VrnScriptVM::VMValue value;
+    value = VrnScriptVM::CreateRefString(text);
+    return value;
+}
+
+inline VrnScriptVM::VMValue ArrayOf(const std::vector<VrnScriptVM::VMValue>& elements)
+{
+    VrnScriptVM::VMValue array;
+    EXPECT_TRUE(VrnScriptVMArrayTypeHandler::CreateArray(&array, static_cast<int>(elements.size())));
+    for (size_t i = 0; i < elements.size(); ++i)
+        VrnScriptVMArrayTypeHandler::Set(array, static_cast<int>(i), elements[i]);
+    return array;
+}
 
 // The front-end script manager on a test disc: packages of scripts written
 // in the script language go to "Scripts/", the resource manager loads them

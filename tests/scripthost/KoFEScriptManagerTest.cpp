@@ -20,13 +20,6 @@ namespace {
 using VMValue = VrnScriptVM::VMValue;
 using FE = KoFEScriptManager;
 
-VMValue Int(int v)
-{
-    VMValue value;
-    value = v;
-    return value;
-}
-
 // string(null) is the empty text.
 
 // Prints each message it reads, as "<name> <message> <value>", once per tick.
@@ -109,10 +102,8 @@ TEST_F(FEScriptManagerTest, AQueueOfThreeMessagesIsFifteenValues)
 {
     Load({{"idle", kIdle}});
     Start("idle");
-    VMValue text;
-    text = const_cast<char*>("two");
     FE::AddMessage(11, Hash("idle"), 1, Int(1), 0);
-    FE::AddMessage(22, Hash("idle"), 2, text, 1);
+    FE::AddMessage(22, Hash("idle"), 2, Text("two"), 1);
     FEMessagePort::Post(33, Hash("idle"), 3); // game code's way in
     Update();
 
@@ -232,10 +223,7 @@ TEST_F(FEScriptManagerTest, GameCodeCallsAFunctionOfARunningScript)
 {
     Load({{"calc", std::string(kIdle) + "function Add(a, b) { return a + b; }\n"}});
     Start("calc");
-    VMValue arguments;
-    ASSERT_TRUE(VrnScriptVMArrayTypeHandler::CreateArray(&arguments, 2));
-    VrnScriptVMArrayTypeHandler::Set(arguments, 0, Int(2));
-    VrnScriptVMArrayTypeHandler::Set(arguments, 1, Int(3));
+    const VMValue arguments = ArrayOf({Int(2), Int(3)});
     EXPECT_STREQ(FE::CallScriptFunction(Hash("calc"), Hash("Add"), arguments).AsString(), "5");
     EXPECT_STREQ(FE::CallScriptFunction(Hash("calc"), Hash("Sub"), arguments).AsString(), "0");
     EXPECT_STREQ(FE::CallScriptFunction(Hash("absent"), Hash("Add"), arguments).AsString(), "0");

@@ -28,30 +28,6 @@ const char* const kIdle = "while (true) { wait -1; }\n";
 // (string(null) is the empty text).
 const char* const kShow = "function show(a) { var t = \"\"; for (v in a) { t = t + \" \" + string(v); } return t; }\n";
 
-// The elements of a script array, as a script value of any kind.
-VMValue ArrayOf(const std::vector<VMValue>& elements)
-{
-    VMValue array;
-    EXPECT_TRUE(VrnScriptVMArrayTypeHandler::CreateArray(&array, static_cast<int>(elements.size())));
-    for (size_t i = 0; i < elements.size(); ++i)
-        VrnScriptVMArrayTypeHandler::Set(array, static_cast<int>(i), elements[i]);
-    return array;
-}
-
-VMValue Int(int v)
-{
-    VMValue value;
-    value = v;
-    return value;
-}
-
-VMValue Text(const char* text)
-{
-    VMValue value;
-    value = const_cast<char*>(text);
-    return value;
-}
-
 const sMachineSlot* SlotOf(const char* name)
 {
     for (const sMachineSlot* slot : FE::pScriptMachineList)
@@ -248,9 +224,7 @@ TEST_F(FrontendNativesTest, TheQueueIsNullOrWaitedFor)
     Start("peek");
     Start("waiter");
     Update(2);
-    VMValue value;
-    value = 6;
-    FE::AddMessage(0, Hash("waiter"), 5, value, 0);
+    FE::AddMessage(0, Hash("waiter"), 5, Int(6), 0);
     Update();
     EXPECT_EQ(tty.Take(), "1\ngot 5 6\n");
     EXPECT_FALSE(Running("waiter"));
