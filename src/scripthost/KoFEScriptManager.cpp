@@ -5,6 +5,7 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
+#include "framework/ScriptObject.h"
 #include "resources/ResourceManager.h"
 #include "resources/ScriptPackageHooks.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
@@ -78,6 +79,7 @@ void KoFEScriptManager::Init()
     }
     pendingMessages = 0;
     scriptManager = new KoScriptManager;
+    ScriptObject::SetScriptManager(scriptManager);
     SetScriptPackageHooks({RegisterLoadedPackage, UnregisterUnloadedPackage, GetScript});
     FEMessagePort::Connect(PostFromGame);
 }
@@ -88,6 +90,7 @@ void KoFEScriptManager::Shutdown()
         return;
     FEMessagePort::Disconnect();
     SetScriptPackageHooks({});
+    ScriptObject::SetScriptManager(nullptr);
     for (sMachineSlot* slot : pScriptMachineList)
         if (slot->machine.m_ScriptVM.GetScript() != nullptr)
             slot->machine.m_ScriptVM.UnregisterScript();

@@ -38,9 +38,10 @@ struct sMachineSlot {
 // listed on the disc, and the registry of every loaded package. All static.
 //
 // The resource manager registers each script package as it finishes loading
-// and unregisters it before its memory goes, and game code posts messages,
-// both through hooks that Init sets (resources/ScriptPackageHooks.h,
-// framework/FEMessagePort.h). Main thread only.
+// and unregisters it before its memory goes, game code posts messages, and
+// script objects look their scripts up in the registry, all through hooks
+// that Init sets (resources/ScriptPackageHooks.h, framework/FEMessagePort.h,
+// ScriptObject::SetScriptManager). Main thread only.
 class KoFEScriptManager {
 public:
     using VMValue = VrnScriptVM::VMValue;
