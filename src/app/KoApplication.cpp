@@ -1,6 +1,7 @@
 #include "app/KoApplication.h"
 
 #include "app/KoPlatform.h"
+#include "app/VMApplicationPlatform.h"
 #include "app/VMFrontendPlatform.h"
 #include "app/WiiDisplay.h"
 #include "app/WiiStartUp.h"
@@ -23,9 +24,7 @@
 #include "resources/WiiBackgroundRender.h"
 #include "resources/WiiDisc.h"
 #include "scripthost/KoFEScriptManager.h"
-#include "scripthost/VMDebugPrint.h"
-#include "scripthost/VMFrontend.h"
-#include "scripthost/VMSetupManager.h"
+#include "scripthost/ScriptHostNatives.h"
 #include "track/TrackChunkHandlers.h"
 
 namespace {
@@ -44,10 +43,9 @@ bool IsIntegerOne(const VrnScriptVM::VMValue& value)
 // Each native group that exists puts its functions into the native table.
 void InstallScriptNatives()
 {
-    InstallDebugPrintNatives();
-    InstallFrontendNatives();
+    InstallScriptHostNatives();
+    InstallApplicationPlatformNatives();
     InstallFrontendPlatformNatives();
-    InstallSetupManagerNatives();
 }
 
 // The front-end scripts: their package, then the first script, which drives
@@ -106,6 +104,11 @@ void ServiceStep()
 } // namespace
 
 KoApplication* KoApplication::ms_pApplication = nullptr;
+bool KoApplication::s_bShowFps = true;
+bool KoApplication::s_bShowDebugPrims = true;
+bool KoApplication::s_bShowDebugText = true;
+bool KoApplication::s_bAllowDebugFunctionality = true;
+bool g_bShowWatermark = true;
 
 KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 {

@@ -9,10 +9,11 @@
 #include "RecordingPlatform.h"
 #include "VrnScriptCompiler.h"
 #include "app/KoApplication.h"
+#include "app/VMApplicationPlatform.h"
 #include "app/VMFrontendPlatform.h"
 #include "framework/GameTime.h"
 #include "scripthost/KoFEScriptManager.h"
-#include "scripthost/VMFrontend.h"
+#include "scripthost/ScriptHostNatives.h"
 
 namespace {
 
@@ -84,23 +85,74 @@ TEST(ApplicationFrontEnd, ScriptsStartAtStartUpAndRunInTheFrame)
     EXPECT_EQ(KoFEScriptManager::scriptMachines, nullptr);
 }
 
-// Every Frontend row has its native once the script host's and the
-// application's are installed, but those that wait for movies, text fitting
-// and the heap label.
-TEST(ApplicationFrontEnd, EveryFrontendRowButTheWaitingOnesHasItsNative)
+// Every row of the groups the script host and the application answer has
+// its native once both have installed theirs, but those that wait for
+// their subsystems: render modes (cameras), the start-up load stages, the
+// game pause (race manager), an item's generator, movies, text fitting and
+// the heap label.
+TEST(ApplicationFrontEnd, EveryRowOfTheAnsweredGroupsButTheWaitingOnesHasItsNative)
 {
-    InstallFrontendNatives();
+    InstallScriptHostNatives();
+    InstallApplicationPlatformNatives();
     InstallFrontendPlatformNatives();
     const std::set<std::string> waiting = {
-        "StringGenerator_DoesTextFit",  "StringGenerator_DoesTextFit2",   "StringGenerator_CalcLinesForStringAndScissor",
-        "MoviePlayer_Create",           "MoviePlayer_Destroy",            "MoviePlayer_Play",
-        "MoviePlayer_PlayAt",           "MoviePlayer_Stop",               "MoviePlayer_IsReadyToRender",
-        "MoviePlayer_IsFinished",       "MoviePlayer_Set2DRenderCallback", "MemoryManager_Label"};
-    for (uint32_t position = 0; position < g_num_native_functions_Frontend; ++position) {
-        const NativeFunctionRow* row = FindNativeFunctionRow(22 * 256 + position);
-        ASSERT_NE(row, nullptr);
-        EXPECT_EQ(g_native_function_table_Frontend[position] == nullptr, waiting.count(row->name) == 1) << row->name;
+        "Application_SetFrontendRenderMode", "Application_SetGameRenderMode", "Application_StartupLoad",
+        "Application_StartupFinish", "Application_StartupInitAudioLoad", "Application_StartupInitAudioFinish",
+        "SetPausedGame", "RandNetEvent_GetFloat", "RandNetEvent_GetUInt", "StringGenerator_DoesTextFit",
+        "StringGenerator_DoesTextFit2", "StringGenerator_CalcLinesForStringAndScissor", "MoviePlayer_Create",
+        "MoviePlayer_Destroy", "MoviePlayer_Play", "MoviePlayer_PlayAt", "MoviePlayer_Stop",
+        "MoviePlayer_IsReadyToRender", "MoviePlayer_IsFinished", "MoviePlayer_Set2DRenderCallback",
+        "MemoryManager_Label"};
+    for (const uint32_t group : {0u, 1u, 3u, 7u, 8u, 18u, 20u, 21u, 22u, 24u, 27u, 29u}) {
+        for (uint32_t position = 0; position < g_native_function_groups[group].num_functons; ++position) {
+            const NativeFunctionRow* row = FindNativeFunctionRow(group * 256 + position);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(g_native_function_groups[group].p_functions[position] == nullptr,
+                      waiting.count(row->name) == 1)
+                << row->name;
+        }
     }
+}
+
+// The natives over the application object: enabling soft reset also allows
+// it and disabling disallows it, allowing alone does not enable; switching
+// debug text and rendering back on leaves the frame rate off.
+TEST(ApplicationFrontEnd, ScriptsSwitchSoftResetAndTheDebugDisplays)
+{
+    TestDisc disc;
+    const VrnScriptCompilation c = VrnScriptCompile(R"(
+function flags() { return string(Application_GetEnableSoftReset()) + string(Application_GetAllowSoftReset()); }
+Application_SetEnableSoftReset(1);
+var text = flags();
+Application_SetEnableSoftReset(0);
+text = text + " " + flags();
+Application_SetAllowSoftReset(1);
+text = text + " " + flags();
+Application_RequestSoftReset(#"fe_reason");
+text = text + " " + string(Application_IsSoftResetRequested()) + string(Application_GetSoftResetReason() == #"fe_reason");
+Application_ClearSoftResetRequest();
+text = text + string(Application_IsSoftResetRequested());
+GameSettings_DisableDebugTextAndRendering();
+GameSettings_EnableDebugTextAndRendering();
+GameSettings_DisableDebugFunctionality();
+DebugPrint_Print("%s | %s %s %s\n", text, string(Application_ShowWatermark()), string(Application_IsLastUpdateBeforeRender()),
+                 string(Platform_IsWidescreen()));
+)", "bkt_wriststrap.vsc");
+    ASSERT_TRUE(c.ok) << c.error;
+    disc.Write("Scripts/FrontEndScripts.sbn", PackageOf("FrontEndScripts", {{"bkt_wriststrap", c.assembly}}));
+    disc.Mount();
+    GameTimeScope clock;
+    RecordingPlatform platform;
+    KoApplication app(platform);
+    TTYCapture tty(tty::kScript);
+    app.Initialise();
+    EXPECT_EQ(tty.Take(), "LoadScriptFile: Scripts/FrontEndScripts.sbn\n11 00 01 110 | 1 1 1\n");
+    EXPECT_FALSE(KoApplication::s_bShowFps);
+    EXPECT_TRUE(KoApplication::s_bShowDebugPrims);
+    EXPECT_TRUE(KoApplication::s_bShowDebugText);
+    EXPECT_FALSE(KoApplication::s_bAllowDebugFunctionality);
+    KoApplication::s_bShowFps = KoApplication::s_bAllowDebugFunctionality = true;
+    KoFEScriptManager::Shutdown();
 }
 
 } // namespace

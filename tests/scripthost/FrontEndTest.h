@@ -14,8 +14,7 @@
 #include "resources/ResourceManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/KoFEScriptManager.h"
-#include "scripthost/VMDebugPrint.h"
-#include "scripthost/VMFrontend.h"
+#include "scripthost/ScriptHostNatives.h"
 
 // Script values for calls and messages.
 inline VrnScriptVM::VMValue Int(int v)
@@ -43,15 +42,14 @@ inline VrnScriptVM::VMValue ArrayOf(const std::vector<VrnScriptVM::VMValue>& ele
 
 // The front-end script manager on a test disc: packages of scripts written
 // in the script language go to "Scripts/", the resource manager loads them
-// and the manager runs them with the natives installed.
+// and the manager runs them with the script host's natives installed.
 class FrontEndTest : public ::testing::Test {
 protected:
     using Sources = std::vector<std::pair<std::string, std::string>>;
 
     FrontEndTest()
     {
-        InstallDebugPrintNatives();
-        InstallFrontendNatives();
+        InstallScriptHostNatives();
         GameTime::SetLogicFrameRate(50);
         ResourceManager::Create();
     }

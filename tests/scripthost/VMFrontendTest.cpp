@@ -247,7 +247,7 @@ TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
     Start("bkt_wriststrap", true);
     Start("poster");
     Update(3);
-    EXPECT_EQ(tty.Take(), "posted 0 1\nfrontend: reply 42\n");
+    EXPECT_EQ(tty.Take(), "frontend: version v0.00.1, 1 script packages\nposted 0 1\nfrontend: reply 42\n");
     EXPECT_FALSE(Running("frontend"));
     EXPECT_TRUE(Running("echo"));
 }

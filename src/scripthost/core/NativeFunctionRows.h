@@ -42,7 +42,7 @@ inline constexpr NativeFunctionRow kNativeFunctionRows[] = {
     {0, 17, "Application_StartupInitAudioLoad", ""},
     {0, 18, "Application_StartupInitAudioFinish", ""},
     {0, 19, "Application_ShowWatermark", ""},
-    {0, 20, "Application_BuildShaderCache360", ""},
+    {0, 20, "Application_BuildShaderCacheOther", ""},
     {0, 21, "Application_IsLastUpdateBeforeRender", ""},
     // ResourceManager
     {1, 0, "ResourceManager_UnloadResource", "s"},
