@@ -74,8 +74,15 @@ public:
     static bool s_bShowDebugPrims;           // batched debug primitives
     static bool s_bShowDebugText;            // queued debug text
     static bool s_bAllowDebugFunctionality;  // debug menu input and the heap viewer
+    // Set for good when the audio library runs out of data or sample memory.
+    static bool s_bAudioIsOOM_DATA;
+    static bool s_bAudioIsOOM_SRAM;
 
 private:
+    // What the audio library asks of the game: text, temporary memory, file
+    // look-ups, the remotes and its out-of-memory warning.
+    static void InstallAudioHooks();
+
     VrnInputManager& Input();
     // Automatic soft-reset causes, once per frame: controller inactivity.
     void CheckSoftResetCauses();
