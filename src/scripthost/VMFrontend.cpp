@@ -91,7 +91,8 @@ void Script_CallScriptFunction(ScriptVM*, Args* args)
 
 void Script_Call(ScriptVM*, Args* args)
 {
-    sMachineSlot* slot = KoFEScriptManager::FindRunningSlot(KoFEScriptManager::GetRunningScript(Arg<uint32_t>(args, 0)));
+    const KoScriptMachine* machine = KoFEScriptManager::GetRunningScript(Arg<uint32_t>(args, 0));
+    sMachineSlot* slot = KoFEScriptManager::FindRunningSlot(machine);
     if (slot == nullptr)
         return;
     const int32_t offset = slot->machine.m_ScriptVM.GetFunctionOffset(Arg<uint32_t>(args, 1));

@@ -11,7 +11,10 @@ namespace VM {
 
 namespace {
 
-void GameSettings_Exists(ScriptVM*, Args* args) { args->result = g_GameSettings.Exists(Arg<uint32_t>(args, 0)) ? 1 : 0; }
+void GameSettings_Exists(ScriptVM*, Args* args)
+{
+    args->result = g_GameSettings.Exists(Arg<uint32_t>(args, 0)) ? 1 : 0;
+}
 
 // A setting never written gives null.
 void GameSettings_Get(ScriptVM*, Args* args)
