@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "scripthost/CSizedStringGen.h"
+#include "scripthost/ScriptStringGen.h"
 #include "scripthost/VMFrontend.h"
 #include "scripthost/core/NativeArgs.h"
 
@@ -19,7 +19,7 @@ void SetResultText(Args* args, const char* text, uint32_t length)
     args->result = VrnScriptVM::CreateRefString(text, length);
 }
 
-CSizedStringGen* ArgGenerator(const Args* args, int i) { return CSizedStringGen::Find(ArgOpaque(args, i)); }
+ScriptStringGen* ArgGenerator(const Args* args, int i) { return ScriptStringGen::Find(ArgOpaque(args, i)); }
 
 // [n, "a", "b", ..., null, ...]: maximum + 1 elements, n the number of
 // characters taken, at most the maximum.
@@ -46,14 +46,14 @@ void StringUtil_CreateStringArrayOfChars(ScriptVM*, Args* args)
 
 void StringGenerator_Create(ScriptVM*, Args* args)
 {
-    SetResultOpaque(args, new CSizedStringGen(Arg<int32_t>(args, 0)));
+    SetResultOpaque(args, new ScriptStringGen(Arg<int32_t>(args, 0)));
 }
 
 void StringGenerator_Kill(ScriptVM*, Args* args) { delete ArgGenerator(args, 0); }
 
 void StringGenerator_AssignString(ScriptVM*, Args* args)
 {
-    CSizedStringGen* generator = ArgGenerator(args, 0);
+    ScriptStringGen* generator = ArgGenerator(args, 0);
     const char* text = Arg<const char*>(args, 1);
     if (generator != nullptr && text != nullptr)
         generator->Assign(text);
@@ -64,7 +64,7 @@ void StringGenerator_AssignString(ScriptVM*, Args* args)
 // inserts nothing.
 void StringGenerator_AssignFormattedString(ScriptVM*, Args* args)
 {
-    CSizedStringGen* generator = ArgGenerator(args, 0);
+    ScriptStringGen* generator = ArgGenerator(args, 0);
     const char* format = Arg<const char*>(args, 1);
     if (generator == nullptr || format == nullptr)
         return;

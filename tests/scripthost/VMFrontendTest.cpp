@@ -14,7 +14,7 @@
 #include "foundation/random/MTRandom.h"
 #include "resources/SetupManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "scripthost/CSizedStringGen.h"
+#include "scripthost/ScriptStringGen.h"
 
 namespace {
 
@@ -139,14 +139,14 @@ TEST_F(FrontendNativesTest, FormattedGeneratorText)
         const VMValue g =
             FE::CallScriptFunction(Hash("gen"), Hash("Make"), ArrayOf({Int(c.size), Text(c.format), Text("2"), Text("3")}));
         ASSERT_EQ(g.m_type, SCVT_UNKNOWN) << c.format;
-        const CSizedStringGen* generator = CSizedStringGen::Find(g.m_data.GetPointer());
+        const ScriptStringGen* generator = ScriptStringGen::Find(g.m_data.GetPointer());
         ASSERT_NE(generator, nullptr) << c.format;
         EXPECT_STREQ(generator->GetString(), c.text) << c.format;
-        EXPECT_LE(generator->maxSize, CSizedStringGen::kMaxSize);
+        EXPECT_LE(generator->maxSize, static_cast<int32_t>(CStringGenerator::kMaxString));
         delete generator;
     }
     const VMValue g = FE::CallScriptFunction(Hash("gen"), Hash("Plain"), ArrayOf({Text("a longer text than 16")}));
-    const CSizedStringGen* plain = CSizedStringGen::Find(g.m_data.GetPointer());
+    const ScriptStringGen* plain = ScriptStringGen::Find(g.m_data.GetPointer());
     ASSERT_NE(plain, nullptr);
     EXPECT_STREQ(plain->GetString(), "a longer text t");
     delete plain;
