@@ -6,6 +6,7 @@
 #include "scripthost/ScriptStringGen.h"
 #include "scripthost/VMFrontend.h"
 #include "scripthost/core/NativeArgs.h"
+#include "ui/SceneManager.h"
 
 namespace VM {
 
@@ -82,6 +83,36 @@ void StringGenerator_AssignFormattedString(ScriptVM*, Args* args)
     }
 }
 
+const unsigned char* Bytes(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
+
+// Whether the text fits the UI text object (argument 0) at the key frame
+// (argument 2). No text, no answer.
+void SetFits(Args* args, const char* text)
+{
+    if (text != nullptr)
+        args->result =
+            g_scene_manager.DoesTextObjectFit(Arg<uint32_t>(args, 0), Bytes(text), Arg<uint32_t>(args, 2)) ? 1 : 0;
+}
+
+void StringGenerator_DoesTextFit(ScriptVM*, Args* args) { SetFits(args, Arg<const char*>(args, 1)); }
+
+void StringGenerator_DoesTextFit2(ScriptVM*, Args* args)
+{
+    const ScriptStringGen* generator = ArgGenerator(args, 1);
+    SetFits(args, generator != nullptr ? generator->GetString() : nullptr);
+}
+
+// The lines by which the text overflows the object's scissor.
+void StringGenerator_CalcLinesForStringAndScissor(ScriptVM*, Args* args)
+{
+    const char* text = Arg<const char*>(args, 1);
+    if (text == nullptr)
+        return;
+    int lines = 0;
+    g_scene_manager.CalcLinesForStringAndScissor(Arg<uint32_t>(args, 0), Bytes(text), Arg<uint32_t>(args, 2), lines);
+    args->result = lines;
+}
+
 // A copy without the last character: the argument itself, which may be a
 // constant of the script, is never changed.
 void RemoveLastLetterFromString(ScriptVM*, Args* args)
@@ -112,6 +143,9 @@ constexpr NativeBinding kNatives[] = {
     {"StringGenerator_AssignStringWithoutEffects", StringGenerator_AssignString},
     {"StringGenerator_AssignString", StringGenerator_AssignString},
     {"StringGenerator_AssignFormattedString", StringGenerator_AssignFormattedString},
+    {"StringGenerator_DoesTextFit", StringGenerator_DoesTextFit},
+    {"StringGenerator_DoesTextFit2", StringGenerator_DoesTextFit2},
+    {"StringGenerator_CalcLinesForStringAndScissor", StringGenerator_CalcLinesForStringAndScissor},
     {"RemoveLastLetterFromString", RemoveLastLetterFromString},
     {"GetStringLength", GetStringLength},
     {"ConvertIntToChar", ConvertIntToChar},

@@ -85,17 +85,17 @@ TEST(ApplicationFrontEnd, ScriptsStartAtStartUpAndRunInTheFrame)
 }
 
 // Every Frontend row has its native once the script host's and the
-// application's are installed, but those that wait for movies, text fitting
-// and the heap label.
+// application's are installed, but those that wait for movies and the heap
+// label.
 TEST(ApplicationFrontEnd, EveryFrontendRowButTheWaitingOnesHasItsNative)
 {
     InstallFrontendNatives();
     InstallFrontendPlatformNatives();
-    const std::set<std::string> waiting = {
-        "StringGenerator_DoesTextFit",  "StringGenerator_DoesTextFit2",   "StringGenerator_CalcLinesForStringAndScissor",
-        "MoviePlayer_Create",           "MoviePlayer_Destroy",            "MoviePlayer_Play",
-        "MoviePlayer_PlayAt",           "MoviePlayer_Stop",               "MoviePlayer_IsReadyToRender",
-        "MoviePlayer_IsFinished",       "MoviePlayer_Set2DRenderCallback", "MemoryManager_Label"};
+    const std::set<std::string> waiting = {"MoviePlayer_Create",     "MoviePlayer_Destroy",
+                                           "MoviePlayer_Play",       "MoviePlayer_PlayAt",
+                                           "MoviePlayer_Stop",       "MoviePlayer_IsReadyToRender",
+                                           "MoviePlayer_IsFinished", "MoviePlayer_Set2DRenderCallback",
+                                           "MemoryManager_Label"};
     for (uint32_t position = 0; position < g_num_native_functions_Frontend; ++position) {
         const NativeFunctionRow* row = FindNativeFunctionRow(22 * 256 + position);
         ASSERT_NE(row, nullptr);

@@ -162,10 +162,14 @@ TEST_F(FrontendNativesTest, TextHelpers)
                        "DebugPrint_Print(\"%s|%s\\n\", show(StringUtil_CreateStringArrayOfChars(0, \"abc\", 2)),"
                        " show(StringUtil_CreateStringArrayOfChars(0, \"abc\", 5)));\n"
                        "DebugPrint_Print(\"%s %s\\n\", string(DEMOHACK_HaveIBeenHereBefore()),"
-                       " string(DEMOHACK_HaveIBeenHereBefore()));\n"}});
+                       " string(DEMOHACK_HaveIBeenHereBefore()));\n"
+                       "DebugPrint_Print(\"%s %s [%s]\\n\", string(StringGenerator_DoesTextFit(#\"no object\", \"abc\", 0u)),"
+                       " string(StringGenerator_CalcLinesForStringAndScissor(#\"no object\", \"abc\", 0u)),"
+                       " string(StringGenerator_DoesTextFit2(#\"no object\", 0, 0u)));\n"}});
     TTYCapture tty(tty::kScript);
     Start("text");
-    EXPECT_EQ(tty.Take(), "abc ab [] 5 A\n 2 a b| 3 a b c  \n0 1\n");
+    EXPECT_EQ(tty.Take(), "abc ab [] 5 A\n 2 a b| 3 a b c  \n0 1\n"
+                          "native Frontend 54: argument 1 is int, an opaque value expected\n0 0 []\n");
 }
 
 // Each script waits on its own count: side by side, WaitSeconds(0.5) returns
