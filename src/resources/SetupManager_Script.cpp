@@ -35,19 +35,6 @@ bool SetupManager::InitParams2()
     if (package == nullptr)
         return Refuse(szFileName, "is missing from the disc or malformed");
     const auto* header = static_cast<const VrnScriptPackageHeader*>(package);
-    // The setups are one set: a package with a script that failed its check
-    // (a damaged or cut-short file) registers none of them rather than some.
-    for (int32_t i = 0; i < header->numScripts; ++i) {
-        const VrnScriptPackageScript& script = header->pScripts.get()[i];
-        if (registry.findScript(script.hash) == nullptr) {
-            DebugTTYPrint(tty::kSystem,
-                          "SetupManager: set-up script package \"%s\" is damaged: script \"%s\" failed its check; "
-                          "no setups registered\n",
-                          szFileName, script.pName.get());
-            rm->UnloadResource(szFileName);
-            return false;
-        }
-    }
     KoScriptMachine machine;
     for (int32_t i = 0; i < header->numScripts; ++i) {
         VrnScriptPackageScript* script = &header->pScripts.get()[i];

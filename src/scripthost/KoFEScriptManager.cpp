@@ -353,9 +353,9 @@ bool KoFEScriptManager::IsLoaded(const char* fileName)
     return !ResourceManager::s_pResourceManager->IsLoading(fileName);
 }
 
-int KoFEScriptManager::RegisterScriptFile(void* package, uint32_t size, const char* /*fileName*/)
+int KoFEScriptManager::RegisterScriptFile(void* package, uint32_t size, const char* fileName)
 {
-    return scriptManager != nullptr ? scriptManager->RegisterScriptFile(package, size) : 0;
+    return scriptManager != nullptr ? scriptManager->RegisterScriptFile(package, size, fileName) : 0;
 }
 
 int KoFEScriptManager::RegisterScriptFile(const char* fileName)

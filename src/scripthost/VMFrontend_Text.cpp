@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "scripthost/CSizedStringGen.h"
+#include "scripthost/ScriptStringGen.h"
 #include "scripthost/VMFrontend.h"
 #include "scripthost/core/NativeArgs.h"
+#include "ui/SceneManager.h"
 
 namespace VM {
 
@@ -19,7 +20,7 @@ void SetResultText(Args* args, const char* text, uint32_t length)
     args->result = VrnScriptVM::CreateRefString(text, length);
 }
 
-CSizedStringGen* ArgGenerator(const Args* args, int i) { return CSizedStringGen::Find(ArgOpaque(args, i)); }
+ScriptStringGen* ArgGenerator(const Args* args, int i) { return ScriptStringGen::Find(ArgOpaque(args, i)); }
 
 // [n, "a", "b", ..., null, ...]: maximum + 1 elements, n the number of
 // characters taken, at most the maximum.
@@ -46,14 +47,14 @@ void StringUtil_CreateStringArrayOfChars(ScriptVM*, Args* args)
 
 void StringGenerator_Create(ScriptVM*, Args* args)
 {
-    SetResultOpaque(args, new CSizedStringGen(Arg<int32_t>(args, 0)));
+    SetResultOpaque(args, new ScriptStringGen(Arg<int32_t>(args, 0)));
 }
 
 void StringGenerator_Kill(ScriptVM*, Args* args) { delete ArgGenerator(args, 0); }
 
 void StringGenerator_AssignString(ScriptVM*, Args* args)
 {
-    CSizedStringGen* generator = ArgGenerator(args, 0);
+    ScriptStringGen* generator = ArgGenerator(args, 0);
     const char* text = Arg<const char*>(args, 1);
     if (generator != nullptr && text != nullptr)
         generator->Assign(text);
@@ -64,7 +65,7 @@ void StringGenerator_AssignString(ScriptVM*, Args* args)
 // inserts nothing.
 void StringGenerator_AssignFormattedString(ScriptVM*, Args* args)
 {
-    CSizedStringGen* generator = ArgGenerator(args, 0);
+    ScriptStringGen* generator = ArgGenerator(args, 0);
     const char* format = Arg<const char*>(args, 1);
     if (generator == nullptr || format == nullptr)
         return;
@@ -80,6 +81,36 @@ void StringGenerator_AssignFormattedString(ScriptVM*, Args* args)
             generator->Append(c++, 1);
         }
     }
+}
+
+const unsigned char* Bytes(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
+
+// Whether the text fits the UI text object (argument 0) at the key frame
+// (argument 2). No text, no answer.
+void SetFits(Args* args, const char* text)
+{
+    if (text != nullptr)
+        args->result =
+            g_scene_manager.DoesTextObjectFit(Arg<uint32_t>(args, 0), Bytes(text), Arg<uint32_t>(args, 2)) ? 1 : 0;
+}
+
+void StringGenerator_DoesTextFit(ScriptVM*, Args* args) { SetFits(args, Arg<const char*>(args, 1)); }
+
+void StringGenerator_DoesTextFit2(ScriptVM*, Args* args)
+{
+    const ScriptStringGen* generator = ArgGenerator(args, 1);
+    SetFits(args, generator != nullptr ? generator->GetString() : nullptr);
+}
+
+// The lines by which the text overflows the object's scissor.
+void StringGenerator_CalcLinesForStringAndScissor(ScriptVM*, Args* args)
+{
+    const char* text = Arg<const char*>(args, 1);
+    if (text == nullptr)
+        return;
+    int lines = 0;
+    g_scene_manager.CalcLinesForStringAndScissor(Arg<uint32_t>(args, 0), Bytes(text), Arg<uint32_t>(args, 2), lines);
+    args->result = lines;
 }
 
 // A copy without the last character: the argument itself, which may be a
@@ -112,6 +143,9 @@ constexpr NativeBinding kNatives[] = {
     {"StringGenerator_AssignStringWithoutEffects", StringGenerator_AssignString},
     {"StringGenerator_AssignString", StringGenerator_AssignString},
     {"StringGenerator_AssignFormattedString", StringGenerator_AssignFormattedString},
+    {"StringGenerator_DoesTextFit", StringGenerator_DoesTextFit},
+    {"StringGenerator_DoesTextFit2", StringGenerator_DoesTextFit2},
+    {"StringGenerator_CalcLinesForStringAndScissor", StringGenerator_CalcLinesForStringAndScissor},
     {"RemoveLastLetterFromString", RemoveLastLetterFromString},
     {"GetStringLength", GetStringLength},
     {"ConvertIntToChar", ConvertIntToChar},

@@ -14,7 +14,7 @@
 #include "foundation/random/MTRandom.h"
 #include "resources/SetupManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "scripthost/CSizedStringGen.h"
+#include "scripthost/ScriptStringGen.h"
 
 namespace {
 
@@ -139,14 +139,14 @@ TEST_F(FrontendNativesTest, FormattedGeneratorText)
         const VMValue g =
             FE::CallScriptFunction(Hash("gen"), Hash("Make"), ArrayOf({Int(c.size), Text(c.format), Text("2"), Text("3")}));
         ASSERT_EQ(g.m_type, SCVT_UNKNOWN) << c.format;
-        const CSizedStringGen* generator = CSizedStringGen::Find(g.m_data.GetPointer());
+        const ScriptStringGen* generator = ScriptStringGen::Find(g.m_data.GetPointer());
         ASSERT_NE(generator, nullptr) << c.format;
         EXPECT_STREQ(generator->GetString(), c.text) << c.format;
-        EXPECT_LE(generator->maxSize, CSizedStringGen::kMaxSize);
+        EXPECT_LE(generator->maxSize, static_cast<int32_t>(CStringGenerator::kMaxString));
         delete generator;
     }
     const VMValue g = FE::CallScriptFunction(Hash("gen"), Hash("Plain"), ArrayOf({Text("a longer text than 16")}));
-    const CSizedStringGen* plain = CSizedStringGen::Find(g.m_data.GetPointer());
+    const ScriptStringGen* plain = ScriptStringGen::Find(g.m_data.GetPointer());
     ASSERT_NE(plain, nullptr);
     EXPECT_STREQ(plain->GetString(), "a longer text t");
     delete plain;
@@ -162,10 +162,14 @@ TEST_F(FrontendNativesTest, TextHelpers)
                        "DebugPrint_Print(\"%s|%s\\n\", show(StringUtil_CreateStringArrayOfChars(0, \"abc\", 2)),"
                        " show(StringUtil_CreateStringArrayOfChars(0, \"abc\", 5)));\n"
                        "DebugPrint_Print(\"%s %s\\n\", string(DEMOHACK_HaveIBeenHereBefore()),"
-                       " string(DEMOHACK_HaveIBeenHereBefore()));\n"}});
+                       " string(DEMOHACK_HaveIBeenHereBefore()));\n"
+                       "DebugPrint_Print(\"%s %s [%s]\\n\", string(StringGenerator_DoesTextFit(#\"no object\", \"abc\", 0u)),"
+                       " string(StringGenerator_CalcLinesForStringAndScissor(#\"no object\", \"abc\", 0u)),"
+                       " string(StringGenerator_DoesTextFit2(#\"no object\", 0, 0u)));\n"}});
     TTYCapture tty(tty::kScript);
     Start("text");
-    EXPECT_EQ(tty.Take(), "abc ab [] 5 A\n 2 a b| 3 a b c  \n0 1\n");
+    EXPECT_EQ(tty.Take(), "abc ab [] 5 A\n 2 a b| 3 a b c  \n0 1\n"
+                          "native Frontend 54: argument 1 is int, an opaque value expected\n0 0 []\n");
 }
 
 // Each script waits on its own count: side by side, WaitSeconds(0.5) returns
