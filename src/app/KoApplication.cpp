@@ -2,7 +2,7 @@
 
 #include "app/KoPlatform.h"
 #include "app/WiiDisplay.h"
-#include "app/WiiRenderMode.h"
+#include "engine/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
 #include "app/input/VrnInputManager.h"
 #include "audio/al0/XoAL0_GameHooks.h"

@@ -5,7 +5,7 @@
 #include "app/input/VrnInputManagerWii.h"
 #include "app/input/WiiInputHost.h"
 #include "app/WiiGamma.h"
-#include "app/WiiRenderMode.h"
+#include "engine/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
 #include "platform/ConsoleArithmetic.h"
 #include "foundation/VornHash.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/WiiGamma.h"
-#include "app/WiiRenderMode.h"
+#include "engine/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
 #include "foundation/Assert.h"
 #include "platform/ConsoleArithmetic.h"

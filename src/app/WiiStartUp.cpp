@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/WiiDisplay.h"
-#include "app/WiiRenderMode.h"
+#include "engine/WiiRenderMode.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"

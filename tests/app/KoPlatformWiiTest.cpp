@@ -9,7 +9,7 @@
 #include "TestConsole.h"
 #include "app/WiiDisplay.h"
 #include "app/WiiGamma.h"
-#include "app/WiiRenderMode.h"
+#include "engine/WiiRenderMode.h"
 #include "app/input/VrnInputManager.h"
 #include "foundation/maths/KoTrigLookup.h"
 #include "platform/GX.h"
