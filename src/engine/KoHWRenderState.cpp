@@ -29,17 +29,17 @@ struct BlendSettings {
 
 // The engine's blend modes in order; mode 8 is mode 0 again.
 constexpr BlendSettings kBlendModes[] = {
-    {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA},    // 0 alpha
-    {GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE},                 // 1 additive
-    {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE},            // 2 additive by source alpha
-    {GX_BM_SUBTRACT, GX_BL_SRCALPHA, GX_BL_ONE},         // 3 destination minus source
-    {GX_BM_BLEND, GX_BL_INVSRCALPHA, GX_BL_SRCALPHA},    // 4 inverse alpha
-    {GX_BM_BLEND, GX_BL_DSTALPHA, GX_BL_INVDSTALPHA},    // 5 by destination alpha
-    {GX_BM_BLEND, GX_BL_INVDSTALPHA, GX_BL_DSTALPHA},    // 6 by inverse destination alpha
-    {GX_BM_NONE, GX_BL_ZERO, GX_BL_ZERO},                // 7 opaque
-    {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA},    // 8 alpha, recorded as 0
-    {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ZERO},           // 9 source by its alpha
-    {GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_ZERO},             // 10 multiply
+    {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA}, // 0 alpha
+    {GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE},              // 1 additive
+    {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE},         // 2 additive by source alpha
+    {GX_BM_SUBTRACT, GX_BL_SRCALPHA, GX_BL_ONE},      // 3 destination minus source
+    {GX_BM_BLEND, GX_BL_INVSRCALPHA, GX_BL_SRCALPHA}, // 4 inverse alpha
+    {GX_BM_BLEND, GX_BL_DSTALPHA, GX_BL_INVDSTALPHA}, // 5 by destination alpha
+    {GX_BM_BLEND, GX_BL_INVDSTALPHA, GX_BL_DSTALPHA}, // 6 by inverse destination alpha
+    {GX_BM_NONE, GX_BL_ZERO, GX_BL_ZERO},             // 7 opaque
+    {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA}, // 8 alpha, recorded as 0
+    {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ZERO},        // 9 source by its alpha
+    {GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_ZERO},          // 10 multiply
 };
 
 // The engine's comparison numbers in the chip's numbering.
@@ -175,6 +175,55 @@ void RVL_SetZModeCached(bool compare, GXCompare function, bool update)
     RVL_ZMode = packed;
 }
 
+void RVL_SetPackedZModeCached(int packed)
+{
+    if (packed < 0) {
+        RVL_ZMode = -1;
+        return;
+    }
+    RVL_SetZModeCached((packed & 0x20) != 0, static_cast<GXCompare>(packed & 7), (packed & 0x10) != 0);
+}
+
+void RVL_SetPixelBlendModeCached(int blendModeType)
+{
+    if (RVL_PixelBlendMode != blendModeType)
+        DispEnvSetPixelBlendMode(blendModeType);
+}
+
+namespace {
+
+void SetAlphaTestAfterTexturing(uint8_t reference, uint8_t mode)
+{
+    GXSetAlphaCompare(GX_GEQUAL, reference, GX_AOP_AND, GX_ALWAYS, 0);
+    if (RVL_gZCompLocMode != 0) {
+        GXSetZCompLoc(GX_FALSE);
+        RVL_gZCompLocMode = 0;
+    }
+    RVL_gAlphaCompareMode = mode;
+}
+
+} // namespace
+
+void RVL_ReleaseAlphaTest()
+{
+    if (RVL_gAlphaCompareMode != 0)
+        SetAlphaTestAfterTexturing(1, 0);
+}
+
+void RVL_SetPunchThroughAlphaTest()
+{
+    if (RVL_gAlphaCompareMode != 1)
+        SetAlphaTestAfterTexturing(128, 1);
+}
+
+void RVL_SetCullModeIfChanged(GXCullMode mode)
+{
+    GXCullMode current;
+    GXGetCullMode(&current);
+    if (current != mode)
+        GXSetCullMode(mode);
+}
+
 void DispEnvSetPixelBlendMode(int blendModeType)
 {
     if (RVL_gDisableBlendChanges)
@@ -220,7 +269,7 @@ void Wii_SetupDefaultVertexFormats()
         uint8_t fraction2;
     };
     static constexpr Format kFormats[] = {
-        {GX_VA_POS, GX_POS_XYZ, GX_F32, GX_F32, 0},     {GX_VA_NRM, GX_NRM_XYZ, GX_F32, GX_S8, 6},
+        {GX_VA_POS, GX_POS_XYZ, GX_F32, GX_F32, 0},       {GX_VA_NRM, GX_NRM_XYZ, GX_F32, GX_S8, 6},
         {GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, GX_RGBA8, 0}, {GX_VA_CLR1, GX_CLR_RGBA, GX_RGBA8, GX_RGBA8, 0},
         {GX_VA_NBT, GX_NRM_NBT, GX_F32, GX_S8, 6},
     };

@@ -43,6 +43,20 @@ constexpr int PackZMode(bool compare, GXCompare function, bool update)
 }
 // Sends a Z mode unless the cache holds it already.
 void RVL_SetZModeCached(bool compare, GXCompare function, bool update);
+// Sends the Z mode a packed value stands for (-1 only records that the chip
+// is unknown) unless the cache holds it already.
+void RVL_SetPackedZModeCached(int packed);
+// Blend mode by the cache: sent only when another mode is recorded.
+void RVL_SetPixelBlendModeCached(int blendModeType);
+// The alpha test every drawing part falls back to: pixels of alpha 0 are
+// dropped, with the Z compare after texturing. Nothing is sent when it is on
+// already (mode 0).
+void RVL_ReleaseAlphaTest();
+// The punch-through test alpha >= 128 (mode 1), with the Z compare after
+// texturing.
+void RVL_SetPunchThroughAlphaTest();
+// No cache: asks the chip and sends only a different mode.
+void RVL_SetCullModeIfChanged(GXCullMode mode);
 
 enum DispProjectionType : uint32_t {
     PROJTYPE_ORTHO = 0,
