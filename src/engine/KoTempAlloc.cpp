@@ -46,8 +46,6 @@ struct Buffer {
 
 constinit Buffer s_mem1{};
 constinit Buffer s_mem2{};
-// Never 0: holders keep 0 to mean nothing.
-constinit uint32_t g_uTempAllocSession = 1;
 
 uint32_t RoundUp(int size)
 {
@@ -56,6 +54,8 @@ uint32_t RoundUp(int size)
 }
 
 } // namespace
+
+uint32_t g_uTempAllocSession = 1;
 
 void KoTempAllocInit(int tempAllocMem1Size, int tempAllocMem2Size)
 {

@@ -13,7 +13,10 @@ void KoTempAllocInit(int tempAllocMem1Size, int tempAllocMem2Size);
 // Starts a new session: both buffers are empty again. The argument (the
 // frame's parity) selects nothing.
 void KoTempAllocSetCurrentBuffer(int buffer);
-// Never 0; a holder compares it with the number it kept.
+// The current session's number: never 0 (a holder keeps 0 to mean nothing);
+// after 0xFFFFFFFF comes 2.
+extern uint32_t g_uTempAllocSession;
+// A holder compares this with the number it kept.
 uint32_t KoTempAllocGetSession();
 // At least `size` bytes, or null when the buffer cannot give them (a request
 // that would end exactly at the buffer's end fails too), when `size` is
