@@ -2,13 +2,14 @@
 
 #include "app/KoPlatform.h"
 #include "app/WiiDisplay.h"
-#include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
 #include "app/input/VrnInputManager.h"
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "collision/EmCollisionCache.h"
 #include "engine/KoForestLibrary.h"
+#include "engine/KoGlobalRenderState.h"
+#include "engine/WiiRenderMode.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
@@ -235,6 +236,12 @@ void KoApplication::Initialise()
              EmCollisionCache::CreateCache();
              EmCollisionCache::Preallocate();
          }},
+        {"shader compilation",
+         [](KoApplication&) {
+             const uint32_t key = Hash("cmdline_shad_cmp_mt");
+             KoGlobalRenderState::ms_bThreadedShaderCompile =
+                 !g_GameSettings.Exists(key) || g_GameSettings.Get(key).get<int>() != 0;
+         }},
         {"game language",
          [](KoApplication& app) {
              ResourceManager::s_pResourceManager->SetLanguage(app.m_platform.GetRegion(),
@@ -310,6 +317,9 @@ void KoApplication::Update()
 
 void KoApplication::Render()
 {
+    if (!GameTime::IsPaused())
+        ++KoGlobalRenderState::ms_iParticleUpdateFrame;
+    KoGlobalRenderState::FrameUpdate();
     m_platform.BeginFrame();
     m_platform.Begin3DScene();
     m_platform.End3DScene();
