@@ -17,6 +17,11 @@ void CollisionGameServices::Set(CollisionGameServices* services)
     g_pServices = services;
 }
 
+bool CollisionGameServices::IsInstalled()
+{
+    return g_pServices != nullptr;
+}
+
 int32_t CollisionGameServices::FindItemVolume(const KoVector3&, int32_t) const
 {
     return -1;
@@ -36,3 +41,35 @@ bool CollisionGameServices::GetVehicleGround(const CollidableBody*, bool&, KoVec
 {
     return false;
 }
+
+uint32_t CollisionGameServices::GetItemSetupNameHash(const CollidableBody*) const
+{
+    return 0;
+}
+
+const CollidableBody* CollisionGameServices::GetLaunchRacer(const CollidableBody*) const
+{
+    return nullptr;
+}
+
+uint32_t CollisionGameServices::GetRacerId(const CollidableBody*) const
+{
+    return 0;
+}
+
+bool CollisionGameServices::IsLocalControl(const CollidableBody*) const
+{
+    return false;
+}
+
+bool CollisionGameServices::IsInvulnerableFromRespot(const CollidableBody*) const
+{
+    return false;
+}
+
+uint32_t CollisionGameServices::GetInvulnerabilityFlags(const CollidableBody*) const
+{
+    return 0;
+}
+
+void CollisionGameServices::SendCollisionEvent(CollidableBody*, uint8_t, CollidableBody*, uint8_t) {}
