@@ -73,3 +73,8 @@ uint32_t CollisionGameServices::GetInvulnerabilityFlags(const CollidableBody*) c
 }
 
 void CollisionGameServices::SendCollisionEvent(CollidableBody*, uint8_t, CollidableBody*, uint8_t) {}
+
+bool CollisionGameServices::GetRacerFrame(const CollidableBody*, KoVector3&, bool&) const
+{
+    return false;
+}

@@ -34,6 +34,11 @@ public:
     // ground, and the ground's unit normal. False when not known.
     virtual bool GetVehicleGround(const CollidableBody* racer, bool& onGround, KoVector3& groundNormal) const;
 
+    // A racer's up axis (the second row of its vehicle's base transform)
+    // and whether its vehicle is on the ground, for the contact solver's
+    // friction. False when not known.
+    virtual bool GetRacerFrame(const CollidableBody* racer, KoVector3& up, bool& onGround) const;
+
     // Items and racers, as the world needs them to decide who handles a
     // contact. An item's set-up name hash (0 for none) and the racer that
     // launched it (null for none).

@@ -19,16 +19,9 @@ constexpr uint32_t kRacerObjectType = 0x2;
 
 // A body without a collidable record rebounds and rubs as a record with
 // the defaults would.
-const CollidableBodySetup& DefaultRecord()
-{
-    static const CollidableBodySetup* record = new CollidableBodySetup(0);
-    return *record;
-}
-
 const CollidableBodySetup& RecordOf(const EmCollisionObject* o)
 {
-    const CollidableBodySetup* setup = o->m_pBody != nullptr ? o->m_pBody->GetCollidableBodySetup() : nullptr;
-    return setup != nullptr ? *setup : DefaultRecord();
+    return o->m_pBody != nullptr ? o->m_pBody->GetCollidableBodySetupOrDefaults() : CollidableBody::GetDefaultSetup();
 }
 
 // The object's restitution: its record's times its body's multiplier.

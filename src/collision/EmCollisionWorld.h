@@ -15,6 +15,7 @@ class EmCollisionResult;
 class EmCollisionResultPairManager;
 class EmCollShape;
 struct EmCollisionPair;
+struct EmCollisionRayCastResult;
 
 // Who decides a new contact: this console, all consoles through a network
 // event, or nobody.
@@ -25,6 +26,11 @@ enum ECollisionHandleMethod : uint32_t {
 };
 
 using EmCollisionPtrArray = EmCollisionSimpleArray<EmCollisionObject*>;
+
+// A caller's list of objects for RayTestObjects.
+struct EmCollisionRayCastList {
+    EmCollisionPtrArray m_pObjects;
+};
 
 // Routes the broad phase's pairs: pairs of two collision objects go to the
 // broad phase's table (unless both are of a kind never paired with itself),
@@ -98,6 +104,31 @@ public:
     // (mesh with mesh, anything with an infinite shape, ...).
     EmCollisionAlgorithm* FindAlgorithm(const EmCollShape* a, const EmCollShape* b) const;
     EmCollisionAlgorithm* FindAlgorithm(eEmCollShapeType typeA, const EmCollShape* b) const;
+
+    // Segment queries from `start` to `start` + `dir`, against objects
+    // whose type shares a bit with `mask`; the result keeps only hits nearer
+    // than the distance it holds (the miss value for a fresh query), and
+    // each returns whether one was taken. Mesh triangles are hit from the
+    // front only, unless a single-object test's result allows both sides.
+    //
+    // Everything near the segment, through the broad phase.
+    virtual bool RayCast(EmCollisionRayCastResult& result, const KoVector3& start, const KoVector3& dir,
+                         uint32_t mask);
+    // One object; with `testBoundsFirst` its cached box is tried first.
+    virtual bool RayTestSingleObject(EmCollisionRayCastResult& result, EmCollisionObject* object,
+                                     const KoVector3& start, const KoVector3& dir, bool testBoundsFirst,
+                                     uint32_t mask);
+    // The objects of `list`, each bounds first. True when the result holds
+    // a hit afterwards.
+    virtual bool RayTestObjects(EmCollisionRayCastResult& result, const EmCollisionRayCastList& list,
+                                const KoVector3& start, const KoVector3& dir, uint32_t mask);
+    // The worker: one object by its shape's kind (convex cast, mesh
+    // triangles, each group child). True when the result holds a hit
+    // afterwards.
+    bool RayTestSingleObjectInternal(EmCollisionRayCastResult& result, EmCollisionObject* object,
+                                     const KoVector3& start, const KoVector3& dir, uint32_t mask);
+    // Ray casts since the start of the last Update.
+    uint32_t GetNumRayCasts() const { return m_uNumRayCasts; }
 
     // Passes every object to DebugRender(object).
     void DebugRender() const;
