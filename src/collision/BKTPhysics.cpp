@@ -282,8 +282,13 @@ void BKTPhysics::SolveFriction(EmCollisionResult* result)
                 if (point.GetFlag(P::kReactionForB))
                     bodyB->m_vLinearVelocity += slide;
             }
+            // A racer's impulse answers the turning slip only (its sliding
+            // was damped above); any other contact's answers the whole slip,
+            // so that the spin the normal impulses leave cannot turn into a
+            // slide that nothing stops.
+            const float slip = racer ? rw : rw + rl;
             const float old = impulse.m_fAccumulatedImpulse.v;
-            float total = old - rw * impulse.m_fInvDenominator.v;
+            float total = old - slip * impulse.m_fInvDenominator.v;
             total = total < -limit ? -limit : total > limit ? limit : total;
             impulse.m_fAccumulatedImpulse = total;
             const float applied = total - old;

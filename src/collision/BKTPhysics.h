@@ -9,7 +9,8 @@ class EmCollisionResultPairManager;
 // impulses along each contact's normal and two friction directions, over
 // the results the collision pass left, five fixed iterations a step. It
 // changes body velocities only; the bodies move in their post-physics
-// update.
+// update. Racer contacts rub only along the direction nearer the racer's up
+// axis, their sliding damped directly.
 class BKTPhysics {
 public:
     // The fraction of a penetration corrected per step.

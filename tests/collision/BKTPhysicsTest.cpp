@@ -116,6 +116,24 @@ TEST_F(Solver, FrictionNeedsANormalImpulse)
     EXPECT_VEC3_NEAR(first->m_tangent.m_vDir, 1, 0, 0, 1e-6f); // along the sliding
 }
 
+// Friction answers the whole slip of a non-racer contact: a body sliding on
+// a floor is slowed (and turned) until its contact point stops sliding,
+// within the Coulomb limit.
+TEST_F(Solver, ASlidingBodyIsSlowed)
+{
+    m_record->m_fRestitution = 0.0f;
+    m_b->SetFlag(CB::kIsStatic, true);
+    m_a->m_vLinearVelocity = KoVector3(2, -1, 0);
+    P* point = Touch(0);
+    Solve();
+    const float normal = point->m_normal.m_fAccumulatedImpulse.v;
+    ASSERT_GT(normal, 0.0f);
+    EXPECT_LT(m_a->m_vLinearVelocity.x, 2.0f);
+    EXPECT_NEAR(m_a->CalcVelocityPerSecondAtRelPos(point->m_vRelOnA).x, 0.0f, 1e-3f);
+    EXPECT_LE(-point->m_tangent.m_fAccumulatedImpulse.v, 0.25f * normal);
+    EXPECT_LT(point->m_tangent.m_fAccumulatedImpulse.v, 0.0f);
+}
+
 TEST_F(Solver, WithoutSlidingTheFrictionDirectionsAreTheFixedPair)
 {
     struct Case {
