@@ -268,7 +268,7 @@ TEST_F(Body, DoorEventsGoOutOncePerRoundTrip)
 {
     std::vector<uint8_t> package = DoorPackage();
     KoScriptManager scripts;
-    ASSERT_EQ(scripts.RegisterScriptFile(package.data(), static_cast<uint32_t>(package.size())), 1);
+    ASSERT_EQ(scripts.RegisterScriptFile(package.data(), static_cast<uint32_t>(package.size()), "bodies.sbn"), 1);
     ScriptObject::SetScriptManager(&scripts);
     m_body->SpawnScript(Hash("Door"), false);
     m_body->SetCollidableUniqueID(5, 3);
