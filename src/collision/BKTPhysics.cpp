@@ -43,7 +43,7 @@ CollidableBody* Responder(const EmCollisionObject* o)
 
 bool IsRacer(const EmCollisionObject* o)
 {
-    return o->m_pSetupObj != nullptr && (o->m_pSetupObj->m_uPhysObjectType & kRacerType) != 0;
+    return (o->GetPhysObjectType() & kRacerType) != 0;
 }
 
 KoVector3 VelocityAt(const CollidableBody* body, const KoVector3& r)

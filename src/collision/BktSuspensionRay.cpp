@@ -11,28 +11,10 @@
 
 namespace {
 
-// Rays are boxed within this range, metres.
-constexpr float kWorldLimit = 1000000.0f;
 // An object with the drivable mark and none of these types near the ray
 // forces full tests: the cached triangle may be behind it.
 constexpr uint32_t kDrivableMark = 0x20000000u;
 constexpr uint32_t kQuickTestTypes = 0x1 | 0x800 | 0x1000;
-
-KoVector3 Clamped(const KoVector3& v)
-{
-    auto clamp = [](float f) { return f < -kWorldLimit ? -kWorldLimit : f > kWorldLimit ? kWorldLimit : f; };
-    return KoVector3(clamp(v.x), clamp(v.y), clamp(v.z));
-}
-
-uint32_t CollideTypes(const EmCollisionObject* o)
-{
-    return o->m_pSetupObj != nullptr ? o->m_pSetupObj->m_uPhysCollideTypesFlag : 0;
-}
-
-uint32_t ObjectType(const EmCollisionObject* o)
-{
-    return o->m_pSetupObj != nullptr ? o->m_pSetupObj->m_uPhysObjectType : 0;
-}
 
 EmCollisionRayCastResult FreshResult(bool allowDoubleSided)
 {
@@ -76,7 +58,7 @@ void BktSuspensionRay::MoveBox(const KoVector3& start, const KoVector3& seg)
 {
     if (!IsInBroadPhase() || m_pWorld == nullptr)
         return;
-    const KoVector3 from = Clamped(start);
+    const KoVector3 from = ClampToWorldLimit(start);
     const KoVector3 to = from + seg;
     EmAABB box;
     box.m_WorldMin = KoVector3::GetMin(from, to);
@@ -88,7 +70,7 @@ void BktSuspensionRay::MoveBox(const KoVector3& start, const KoVector3& seg)
 
 bool BktSuspensionRay::Accepts(EmCollisionObject* o, EmCollisionObject* ignore, uint32_t mask) const
 {
-    return o != nullptr && o != ignore && (mask & CollideTypes(o)) != 0 &&
+    return o != nullptr && o != ignore && (mask & o->GetPhysCollideTypes()) != 0 &&
            (m_pTestCallBack == nullptr || m_pTestCallBack(o, m_pUserData));
 }
 
@@ -126,9 +108,9 @@ bool BktSuspensionRay::RayCast(const KoVector3& start, const KoVector3& dir, con
         m_bSAPTestFoundObjectsThatPreventQuickTest = false;
         for (const EmCollisionPair& pair : m_pairs) {
             EmCollisionObject* o = CandidateOf(pair);
-            if (o == nullptr || o == ignore || (mask & CollideTypes(o)) == 0)
+            if (o == nullptr || o == ignore || (mask & o->GetPhysCollideTypes()) == 0)
                 continue;
-            const uint32_t type = ObjectType(o);
+            const uint32_t type = o->GetPhysObjectType();
             if ((type & kDrivableMark) != 0 && (type & kQuickTestTypes) == 0) {
                 m_bSAPTestFoundObjectsThatPreventQuickTest = true;
                 break;

@@ -13,11 +13,6 @@
 
 namespace {
 
-uint32_t CollideTypes(const EmCollisionObject* o)
-{
-    return o->m_pSetupObj != nullptr ? o->m_pSetupObj->m_uPhysCollideTypesFlag : 0;
-}
-
 bool IsOfType(const EmCollisionObject* o, eEmCollShapeType type)
 {
     return o->GetEffectiveShape()->GetType() == type;
@@ -76,7 +71,7 @@ void EmCollisionAlgorithmConvexConcave::ProcessCollision(EmCollisionObject* pObj
     EmCollisionObject* concave = firstIsMesh ? pObj1 : pObj2;
     EmCollisionObject* convex = firstIsMesh ? pObj2 : pObj1;
     EmCollTriangleCallBack callback(world, convex, concave);
-    callback.m_searchFlags = TriangleSearchFlags(CollideTypes(pObj1) | CollideTypes(pObj2));
+    callback.m_searchFlags = TriangleSearchFlags(pObj1->GetPhysCollideTypes() | pObj2->GetPhysCollideTypes());
     const EmCollShape* convexShape = convex->GetEffectiveShape();
     if (convexShape->HasAABBSlot()) {
         const EmAABB& box = EmCollisionCache::ms_pInstance->GetAABB(convexShape->GetAABBIndex());

@@ -81,7 +81,7 @@ void EmCollisionResult::SetRestitutionAndFriction(EmCollisionPoint& point) const
     }
     if (surface != nullptr) {
         point.m_fRestitution = surface->fRestitution * Restitution(other);
-        const bool racer = other->m_pSetupObj != nullptr && (other->m_pSetupObj->m_uPhysObjectType & kRacerObjectType) != 0;
+        const bool racer = (other->GetPhysObjectType() & kRacerObjectType) != 0;
         bool onGround = false;
         KoVector3 ground;
         if (racer && CollisionGameServices::Get().GetVehicleGround(other->m_pBody, onGround, ground)) {

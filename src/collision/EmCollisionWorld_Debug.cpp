@@ -18,7 +18,7 @@ constexpr uint32_t kItemTypes = 0x3FC;
 
 bool Shown(const EmCollisionObject* o)
 {
-    const uint32_t type = o->m_pSetupObj != nullptr ? o->m_pSetupObj->m_uPhysObjectType : 0;
+    const uint32_t type = o->GetPhysObjectType();
     return ((type & kTrackType) != 0 && EmCollisionWorld::g_bShowCollisionTrack) ||
            ((type & kItemTypes) != 0 && EmCollisionWorld::g_bShowCollisionItems) ||
            ((type & kRacerType) != 0 && EmCollisionWorld::g_bShowCollisionRacers);

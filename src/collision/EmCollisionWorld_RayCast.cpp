@@ -15,15 +15,6 @@
 
 namespace {
 
-// Mesh queries are boxed within this range, metres.
-constexpr float kWorldLimit = 1000000.0f;
-
-KoVector3 Clamped(const KoVector3& v)
-{
-    auto clamp = [](float f) { return f < -kWorldLimit ? -kWorldLimit : f > kWorldLimit ? kWorldLimit : f; };
-    return KoVector3(clamp(v.x), clamp(v.y), clamp(v.z));
-}
-
 EmAABB SpanningBox(const KoVector3& a, const KoVector3& b)
 {
     EmAABB box;
@@ -31,11 +22,6 @@ EmAABB SpanningBox(const KoVector3& a, const KoVector3& b)
     box.m_Max = KoVector3::GetMax(a, b);
     box.CopyLocalToWorld();
     return box;
-}
-
-uint32_t ObjectType(const EmCollisionObject* o)
-{
-    return o->m_pSetupObj != nullptr ? o->m_pSetupObj->m_uPhysObjectType : 0;
 }
 
 // Takes `local` into `result` when it holds a nearer hit, naming `object`.
@@ -146,7 +132,7 @@ bool EmCollisionWorld::RayTestSingleObjectInternal(EmCollisionRayCastResult& res
                                                    const KoVector3& start, const KoVector3& dir, uint32_t mask)
 {
     const EmCollShape* shape = object->GetEffectiveShape();
-    if (shape == nullptr || (mask & ObjectType(object)) == 0)
+    if (shape == nullptr || (mask & object->GetPhysObjectType()) == 0)
         return false;
     const eEmCollShapeType type = shape->GetType();
     if (type <= eCYLINDER_TYPE) {
@@ -158,8 +144,8 @@ bool EmCollisionWorld::RayTestSingleObjectInternal(EmCollisionRayCastResult& res
         EmCollisionRayCastResult local;
         EmRayCastTriangleCallBack callback(start, dir, local, object, !result.m_bAllowDoubleSided);
         callback.m_searchFlags = TriangleSearchFlags(mask);
-        const KoVector3 from = Clamped(start);
-        const KoVector3 to = Clamped(start + dir);
+        const KoVector3 from = ClampToWorldLimit(start);
+        const KoVector3 to = ClampToWorldLimit(start + dir);
         static_cast<const EmCollShapeConcave*>(shape)->RayCast(SpanningBox(from, to), callback);
         TakeNearer(result, local, object);
     } else if (type == eGROUP_TYPE || type == eATTACHED_GROUP_TYPE) {

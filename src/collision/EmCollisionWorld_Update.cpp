@@ -41,15 +41,10 @@ constexpr NetworkTypeRow kNetworkTypes[] = {
     {0x20, 0x440}, {0x40, 0x67E}, {0x200, 0x25E}, {0x400, 0x64},
 };
 
-uint32_t ObjectType(const EmCollisionObject* o)
-{
-    return o->m_pSetupObj != nullptr ? o->m_pSetupObj->m_uPhysObjectType : 0;
-}
-
 bool NetworkTypes(const EmCollisionObject* a, const EmCollisionObject* b)
 {
-    const uint32_t typeA = ObjectType(a) & ~kTypeMarkBits;
-    const uint32_t typeB = ObjectType(b) & ~kTypeMarkBits;
+    const uint32_t typeA = a->GetPhysObjectType() & ~kTypeMarkBits;
+    const uint32_t typeB = b->GetPhysObjectType() & ~kTypeMarkBits;
     for (const NetworkTypeRow& row : kNetworkTypes)
         if (row.typeA == typeA)
             return (typeB & row.maskB) != 0;
@@ -140,7 +135,7 @@ ECollisionHandleMethod EmCollisionWorld::GetCollisionHandleMethod(CollidableBody
     const bool invulnerable = game.IsInvulnerableFromRespot(racer) ||
                               (game.GetInvulnerabilityFlags(racer) & kInvulnerabilityBits) != 0;
     const EmCollisionObject* itemObject = item->m_EmCollisionObjectList.GetFirst();
-    if (invulnerable && itemObject != nullptr && ObjectType(itemObject) == kHarmlessToInvulnerable)
+    if (invulnerable && itemObject != nullptr && itemObject->GetPhysObjectType() == kHarmlessToInvulnerable)
         return kHandleIgnore;
     if (NetworkTypes(a, b))
         return game.IsLocalControl(racer) ? kHandleNetworkEvent : kHandleIgnore;
