@@ -4,7 +4,6 @@
 #include "app/VMApplicationPlatform.h"
 #include "app/VMFrontendPlatform.h"
 #include "app/WiiDisplay.h"
-#include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
 #include "app/input/VTCursorHandler.h"
 #include "app/input/VrnInputManager.h"
@@ -12,6 +11,8 @@
 #include "app/input/VrnInputManagerWii.h"
 #include "collision/EmCollisionCache.h"
 #include "engine/KoForestLibrary.h"
+#include "engine/KoGlobalRenderState.h"
+#include "engine/WiiRenderMode.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
@@ -254,6 +255,12 @@ void KoApplication::Initialise()
              EmCollisionCache::CreateCache();
              EmCollisionCache::Preallocate();
          }},
+        {"shader compilation",
+         [](KoApplication&) {
+             const uint32_t key = Hash("cmdline_shad_cmp_mt");
+             KoGlobalRenderState::ms_bThreadedShaderCompile =
+                 !g_GameSettings.Exists(key) || g_GameSettings.Get(key).get<int>() != 0;
+         }},
         {"game language",
          [](KoApplication& app) {
              ResourceManager::s_pResourceManager->SetLanguage(app.m_platform.GetRegion(),
@@ -334,6 +341,9 @@ void KoApplication::Update()
 
 void KoApplication::Render()
 {
+    if (!GameTime::IsPaused())
+        ++KoGlobalRenderState::ms_iParticleUpdateFrame;
+    KoGlobalRenderState::FrameUpdate();
     m_platform.BeginFrame();
     m_platform.Begin3DScene();
     KoFEScriptManager::OnRenderToTexture();
