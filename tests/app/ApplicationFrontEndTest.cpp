@@ -25,6 +25,17 @@ std::string Global(const char* name)
     return v.AsString();
 }
 
+// The disc's front-end package, holding the start-up script compiled from
+// `source`; false when it does not compile.
+bool WriteWristStrap(TestDisc& disc, const char* source)
+{
+    const VrnScriptCompilation c = VrnScriptCompile(source, "bkt_wriststrap.vsc");
+    EXPECT_TRUE(c.ok) << c.error;
+    disc.Write("Scripts/FrontEndScripts.sbn", PackageOf("FrontEndScripts", {{"bkt_wriststrap", c.assembly}}));
+    disc.Mount();
+    return c.ok;
+}
+
 // The start-up script counts its ticks; rendering to a texture adds 100.
 // It reads the screen and the remotes through the application's natives.
 const char* const kWristStrap = R"(
@@ -44,10 +55,7 @@ function OnRenderToTexture() { steps = steps + 100; }
 TEST(ApplicationFrontEnd, ScriptsStartAtStartUpAndRunInTheFrame)
 {
     TestDisc disc;
-    const VrnScriptCompilation c = VrnScriptCompile(kWristStrap, "bkt_wriststrap.vsc");
-    ASSERT_TRUE(c.ok) << c.error;
-    disc.Write("Scripts/FrontEndScripts.sbn", PackageOf("FrontEndScripts", {{"bkt_wriststrap", c.assembly}}));
-    disc.Mount();
+    ASSERT_TRUE(WriteWristStrap(disc, kWristStrap));
     GameTimeScope clock;
     RecordingPlatform platform;
     KoApplication app(platform);
@@ -112,13 +120,9 @@ TEST(ApplicationFrontEnd, EveryRowOfTheAnsweredGroupsButTheWaitingOnesHasItsNati
     }
 }
 
-// The natives over the application object: enabling soft reset also allows
-// it and disabling disallows it, allowing alone does not enable; switching
-// debug text and rendering back on leaves the frame rate off.
-TEST(ApplicationFrontEnd, ScriptsSwitchSoftResetAndTheDebugDisplays)
-{
-    TestDisc disc;
-    const VrnScriptCompilation c = VrnScriptCompile(R"(
+// Prints the soft-reset flags after each switch, the request's state, then
+// the watermark, the last-update flag and the screen's shape.
+const char* const kSoftResetAndDebugDisplays = R"(
 function flags() { return string(Application_GetEnableSoftReset()) + string(Application_GetAllowSoftReset()); }
 Application_SetEnableSoftReset(1);
 var text = flags();
@@ -135,10 +139,15 @@ GameSettings_EnableDebugTextAndRendering();
 GameSettings_DisableDebugFunctionality();
 DebugPrint_Print("%s | %s %s %s\n", text, string(Application_ShowWatermark()), string(Application_IsLastUpdateBeforeRender()),
                  string(Platform_IsWidescreen()));
-)", "bkt_wriststrap.vsc");
-    ASSERT_TRUE(c.ok) << c.error;
-    disc.Write("Scripts/FrontEndScripts.sbn", PackageOf("FrontEndScripts", {{"bkt_wriststrap", c.assembly}}));
-    disc.Mount();
+)";
+
+// The natives over the application object: enabling soft reset also allows
+// it and disabling disallows it, allowing alone does not enable; switching
+// debug text and rendering back on leaves the frame rate off.
+TEST(ApplicationFrontEnd, ScriptsSwitchSoftResetAndTheDebugDisplays)
+{
+    TestDisc disc;
+    ASSERT_TRUE(WriteWristStrap(disc, kSoftResetAndDebugDisplays));
     GameTimeScope clock;
     RecordingPlatform platform;
     KoApplication app(platform);
