@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/KoImageTypes.h"
+#include "foundation/BigEndian.h"
 #include "foundation/maths/KoMathsImage.h"
 #include "platform/ArenaPtr.h"
 
@@ -69,7 +70,7 @@ static_assert(sizeof(KoLodBranch) == 112);
 // A collision shape following a branch (120 bytes). The triangles stay as
 // stored, big-endian, and m_pTriangles keeps the stored offset.
 struct KoCollisionTriangle {
-    KoBigEndianF32 m_A[4], m_B[4], m_C[4];
+    BEFloat m_A[4], m_B[4], m_C[4];
 };
 static_assert(sizeof(KoCollisionTriangle) == 48);
 
@@ -82,7 +83,7 @@ struct KoCollisionMesh {
     uint16_t m_uBranchIndex;
     uint32_t m_uNumTriangles;
     ArenaPtr<uint8_t> m_pBlindData; // u32 words as stored
-    KoBigEndianU32 m_pTriangles;    // data-image offset of the KoCollisionTriangle array
+    BEU32 m_pTriangles;    // data-image offset of the KoCollisionTriangle array
     uint32_t m_pad;
 };
 static_assert(sizeof(KoCollisionMesh) == 120);
