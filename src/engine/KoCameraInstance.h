@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/KoCamera.h"
+#include "foundation/memory/AppFunctions.h"
 
 struct KoCameraData;
 class KoRenderInstance;
@@ -15,6 +16,8 @@ public:
 
     KoCameraInstance(KoCameraData* pCamData, KoRenderInstance* renderInstance);
     ~KoCameraInstance() override;
+    // Made in the engine's aligned memory by the tree; `delete` returns it.
+    static void operator delete(void* p) { AppFunctions::Aligned_Free(p); }
 
     void SetPrepareForRenderingCallBackFunction(PrepareCallback callback, void* userData);
 

@@ -108,12 +108,9 @@ KoRenderInstance::~KoRenderInstance()
 {
     KoInstanceUpdateManager::Remove(this);
     if (m_ppCameraInstances != nullptr) {
-        // Each camera unregisters itself as it goes.
+        // Each camera unregisters itself.
         for (uint32_t i = 0; i < m_pTree->m_uNumCameras; ++i) {
-            if (KoCameraInstance* camera = m_ppCameraInstances[i]; camera != nullptr) {
-                camera->~KoCameraInstance();
-                AppFunctions::Aligned_Free(camera);
-            }
+            delete m_ppCameraInstances[i].get();
         }
     }
     if (m_bMyLightsHaveBeenAdded)
@@ -130,8 +127,7 @@ KoRenderInstance* KoRenderTree::CreateInstance(unsigned int uIntanceNameHash, bo
         return nullptr;
     auto* instance = new (memory) KoRenderInstance(this, uIntanceNameHash, bUseUpdateManager);
     if (!instance->IsComplete()) {
-        instance->~KoRenderInstance();
-        AppFunctions::Aligned_Free(memory);
+        delete instance;
         return nullptr;
     }
     return instance;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/maths/KoMatrix44.h"
+#include "foundation/memory/AppFunctions.h"
 #include "platform/ArenaPtr.h"
 
 class KoCamera;
@@ -36,6 +37,8 @@ public:
     // (with the flag) when the tree has emitters or camera-facing branches.
     KoRenderInstance(const KoRenderTree* pTree, unsigned int uIntanceNameHash, bool bUseUpdateManager);
     ~KoRenderInstance();
+    // Made in the engine's aligned memory by the tree; `delete` returns it.
+    static void operator delete(void* p) { AppFunctions::Aligned_Free(p); }
     KoRenderInstance(const KoRenderInstance&) = delete;
     KoRenderInstance& operator=(const KoRenderInstance&) = delete;
 
