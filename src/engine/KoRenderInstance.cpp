@@ -150,24 +150,31 @@ bool KoRenderInstance::AddLightsToCurrentGroup()
     return true;
 }
 
-// The root takes the placement (or is it, with the override); each child is
-// its local matrix in its parent's frame, parents first.
-template <bool kNoParentScale>
-void KoRenderInstance::WorldPass()
+// The root takes the placement (or is it, with the override), through a full
+// product or an affine one. False for a tree without branches.
+bool KoRenderInstance::RootWorld(bool fullProduct)
 {
     m_bCamFacingDirty = 1;
-    const uint32_t n = m_pTree->m_uNumBranches;
-    if (n == 0)
-        return;
+    if (m_pTree->m_uNumBranches == 0)
+        return false;
     if (m_pWorldTransform == nullptr)
         m_pWorldMatrices[0] = m_pLocalMatrices[0];
     else if (m_bOverrideMatrix)
         m_pWorldMatrices[0] = *m_pWorldTransform;
-    else if (kNoParentScale)
+    else if (fullProduct)
         m_pWorldMatrices[0].SetMul(m_pLocalMatrices[0], *m_pWorldTransform);
     else
         m_pWorldMatrices[0].SetMul3x4(m_pLocalMatrices[0], *m_pWorldTransform);
-    for (uint32_t i = 1; i < n; ++i) {
+    return true;
+}
+
+// Each child is its local matrix in its parent's frame, parents first.
+template <bool kNoParentScale>
+void KoRenderInstance::WorldPass()
+{
+    if (!RootWorld(kNoParentScale))
+        return;
+    for (uint32_t i = 1; i < m_pTree->m_uNumBranches; ++i) {
         const uint16_t p = m_pTree->GetBranch(i)->m_uParent;
         if constexpr (kNoParentScale) {
             KoMatrix44 parent = m_pWorldMatrices[p];
@@ -187,16 +194,9 @@ void KoRenderInstance::UpdateWorldTransformsNoParentScale() { WorldPass<true>();
 
 void KoRenderInstance::UpdateLogicBonesWorldTranforms(unsigned long uNumBones, unsigned long* auBoneIndices)
 {
-    m_bCamFacingDirty = 1;
-    const uint32_t n = m_pTree->m_uNumBranches;
-    if (n == 0)
+    if (!RootWorld(true))
         return;
-    if (m_pWorldTransform == nullptr)
-        m_pWorldMatrices[0] = m_pLocalMatrices[0];
-    else if (m_bOverrideMatrix)
-        m_pWorldMatrices[0] = *m_pWorldTransform;
-    else
-        m_pWorldMatrices[0].SetMul(m_pLocalMatrices[0], *m_pWorldTransform);
+    const uint32_t n = m_pTree->m_uNumBranches;
     for (unsigned long k = 1; k < uNumBones; ++k) {
         const unsigned long b = auBoneIndices[k];
         if (b == 0 || b >= n)

@@ -132,6 +132,7 @@ public:
 private:
     void CollectCameraFacingSubTrees();
     bool AddLightsToCurrentGroup();
+    bool RootWorld(bool fullProduct);
     template <bool kNoParentScale>
     void WorldPass();
 };

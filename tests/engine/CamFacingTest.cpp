@@ -38,14 +38,6 @@ protected:
 
 KoCamera* CamFacingTest::s_camera = nullptr;
 
-void ExpectRow(const KoVector4& row, float x, float y, float z, float w)
-{
-    EXPECT_NEAR(row.x, x, 1e-5f);
-    EXPECT_NEAR(row.y, y, 1e-5f);
-    EXPECT_NEAR(row.z, z, 1e-5f);
-    EXPECT_NEAR(row.w, w, 1e-5f);
-}
-
 TEST_F(CamFacingTest, TheSubtreesStartAtModeOneBranches)
 {
     InstancePtr scene = Make("scene");
@@ -73,27 +65,27 @@ TEST_F(CamFacingTest, ModesTurnTheirBranchesKeepingScale)
     std::memset(&scene->m_pWorldMatrices[kEye], 0, sizeof(KoMatrix44));
     scene->Render();
     const KoMatrix44& sign = scene->m_pWorldMatrices[kSign];
-    ExpectRow(sign.m_vRowX, 2, 0, 0, 0);
-    ExpectRow(sign.m_vRowY, 0, 2, 0, 0);
-    ExpectRow(sign.m_vRowZ, 0, 0, 2, 0);
-    ExpectRow(sign.m_vTran, 1, 7, 3, 1);
+    ExpectVector(sign.m_vRowX, 2, 0, 0, 0);
+    ExpectVector(sign.m_vRowY, 0, 2, 0, 0);
+    ExpectVector(sign.m_vRowZ, 0, 0, 2, 0);
+    ExpectVector(sign.m_vTran, 1, 7, 3, 1);
     // label (mode 2) keeps its x axis: row 0 is that column times its length.
     const KoMatrix44& label = scene->m_pWorldMatrices[kLabel];
-    ExpectRow(label.m_vRowX, 4, 0, 0, 0);
-    ExpectRow(label.m_vRowY, 0, 2, 0, 0);
-    ExpectRow(label.m_vRowZ, 0, 0, 2, 0);
-    ExpectRow(label.m_vTran, 3, 7, 3, 1);
+    ExpectVector(label.m_vRowX, 4, 0, 0, 0);
+    ExpectVector(label.m_vRowY, 0, 2, 0, 0);
+    ExpectVector(label.m_vRowZ, 0, 0, 2, 0);
+    ExpectVector(label.m_vTran, 3, 7, 3, 1);
     // The walk recomputes the siblings after the subtree's root too.
-    ExpectRow(scene->m_pWorldMatrices[kEye].m_vTran, 1, 2, 13, 1);
+    ExpectVector(scene->m_pWorldMatrices[kEye].m_vTran, 1, 2, 13, 1);
     EXPECT_EQ(scene->m_bCamFacingDirty, 1u); // dirty again after the draw
     EXPECT_EQ(KoRenderTree::ms_uCurrentBranchIndex, KoRenderTree::kCurrentBranchNone);
 
     SetFacing(kLabel, 3);
     scene->DoUpdateCameraFacing();
     EXPECT_EQ(scene->m_bCamFacingDirty, 0u);
-    ExpectRow(label.m_vRowX, 2, 0, 0, 0);
-    ExpectRow(label.m_vRowY, 0, 4, 0, 0);
-    ExpectRow(label.m_vRowZ, 0, 0, 2, 0);
+    ExpectVector(label.m_vRowX, 2, 0, 0, 0);
+    ExpectVector(label.m_vRowY, 0, 4, 0, 0);
+    ExpectVector(label.m_vRowZ, 0, 0, 2, 0);
 }
 
 TEST_F(CamFacingTest, TurnedBranchesTakeTheCamerasAxes)
@@ -104,8 +96,8 @@ TEST_F(CamFacingTest, TurnedBranchesTakeTheCamerasAxes)
     scene->DoUpdateCameraFacing();
     const KoMatrix44& v = m_camera.m_ViewMat;
     const KoMatrix44& sign = scene->m_pWorldMatrices[kSign];
-    ExpectRow(sign.m_vRowY, v.m_vRowX.y, v.m_vRowY.y, v.m_vRowZ.y, 0);
-    ExpectRow(sign.m_vRowZ, v.m_vRowX.z, v.m_vRowY.z, v.m_vRowZ.z, 0);
+    ExpectVector(sign.m_vRowY, v.m_vRowX.y, v.m_vRowY.y, v.m_vRowZ.y, 0);
+    ExpectVector(sign.m_vRowZ, v.m_vRowX.z, v.m_vRowY.z, v.m_vRowZ.z, 0);
     EXPECT_NEAR(std::fabs(sign.m_vRowZ.x), 1.0f, 1e-3f);
 }
 
@@ -118,10 +110,10 @@ TEST_F(CamFacingTest, AnOverrideMatrixReplacesEveryMode)
     scene->m_pCamFacingOverrideMatrix = &turn;
     scene->DoUpdateCameraFacing();
     const KoMatrix44& sign = scene->m_pWorldMatrices[kSign];
-    ExpectRow(sign.m_vRowX, 0, 0, 2, 0);
-    ExpectRow(sign.m_vRowZ, -2, 0, 0, 0);
-    ExpectRow(sign.m_vTran, 1, 7, 3, 1);
-    ExpectRow(scene->m_pWorldMatrices[kLabel].m_vRowX, 0, 0, 2, 0);
+    ExpectVector(sign.m_vRowX, 0, 0, 2, 0);
+    ExpectVector(sign.m_vRowZ, -2, 0, 0, 0);
+    ExpectVector(sign.m_vTran, 1, 7, 3, 1);
+    ExpectVector(scene->m_pWorldMatrices[kLabel].m_vRowX, 0, 0, 2, 0);
 }
 
 TEST_F(CamFacingTest, AnUnplacedTurningRootKeepsItsLocalPosition)
@@ -129,14 +121,14 @@ TEST_F(CamFacingTest, AnUnplacedTurningRootKeepsItsLocalPosition)
     SetFacing(kScene, 1);
     InstancePtr scene = Make("scene");
     scene->DoUpdateCameraFacing();
-    ExpectRow(scene->m_pWorldMatrices[kScene].m_vTran, 1, 2, 3, 1);
+    ExpectVector(scene->m_pWorldMatrices[kScene].m_vTran, 1, 2, 3, 1);
 
     // Placed with the override flag, the root is exactly the placement.
     KoMatrix44 placement = Translation(10, 20, 30);
     scene->m_pWorldTransform = &placement;
     scene->m_bOverrideMatrix = 1;
     scene->DoUpdateCameraFacing();
-    ExpectRow(scene->m_pWorldMatrices[kScene].m_vTran, 10, 20, 30, 1);
+    ExpectVector(scene->m_pWorldMatrices[kScene].m_vTran, 10, 20, 30, 1);
 }
 
 TEST_F(CamFacingTest, AnAttachedInstanceFollowsTheTurnedBranch)
@@ -150,9 +142,9 @@ TEST_F(CamFacingTest, AnAttachedInstanceFollowsTheTurnedBranch)
     rider->Render();
     EXPECT_EQ(host->m_bCamFacingDirty, 0u);
     const KoMatrix44& label = host->m_pWorldMatrices[kLabel];
-    ExpectRow(label.m_vRowX, 4, 0, 0, 0);
-    ExpectRow(rider->m_pWorldMatrices[0].m_vRowX, 4, 0, 0, 0);
-    ExpectRow(rider->m_pWorldMatrices[0].m_vTran, 3, 7, 3, 1);
+    ExpectVector(label.m_vRowX, 4, 0, 0, 0);
+    ExpectVector(rider->m_pWorldMatrices[0].m_vRowX, 4, 0, 0, 0);
+    ExpectVector(rider->m_pWorldMatrices[0].m_vTran, 3, 7, 3, 1);
 }
 
 // A comb of branches, built in memory without the loader's checks: each

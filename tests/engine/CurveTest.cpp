@@ -29,13 +29,7 @@ private:
 
 const std::vector<std::array<float, 4>> kPoints = {{1, 0, 0, 1}, {0, 10, 0, 1}, {0, 0, 100, 1}, {5, 5, 5, 1}};
 
-void ExpectPoint(const KoVector4& p, float x, float y, float z, float w)
-{
-    EXPECT_NEAR(p.x, x, 1e-4f);
-    EXPECT_NEAR(p.y, y, 1e-4f);
-    EXPECT_NEAR(p.z, z, 1e-4f);
-    EXPECT_NEAR(p.w, w, 1e-4f);
-}
+void ExpectPoint(const KoVector4& p, float x, float y, float z, float w) { ExpectVector(p, x, y, z, w, 1e-4f); }
 
 TEST(CurveTest, BasisWeightsOfTheDocumentedCurves)
 {

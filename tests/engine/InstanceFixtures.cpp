@@ -49,6 +49,14 @@ bool Near(const KoMatrix44& a, const KoMatrix44& b, float tolerance)
     return true;
 }
 
+void ExpectVector(const KoVector4& v, float x, float y, float z, float w, float tolerance)
+{
+    EXPECT_NEAR(v.x, x, tolerance);
+    EXPECT_NEAR(v.y, y, tolerance);
+    EXPECT_NEAR(v.z, z, tolerance);
+    EXPECT_NEAR(v.w, w, tolerance);
+}
+
 KoMatrix44 Translation(float x, float y, float z)
 {
     KoMatrix44 m;

@@ -30,4 +30,5 @@ protected:
 };
 
 bool Near(const KoMatrix44& a, const KoMatrix44& b, float tolerance = 1e-5f);
+void ExpectVector(const KoVector4& v, float x, float y, float z, float w, float tolerance = 1e-5f);
 KoMatrix44 Translation(float x, float y, float z);

@@ -356,10 +356,7 @@ TEST_F(RenderInstanceTest, TextureMatricesTurnAboutTheCentre)
     KoRenderTextureMatrix out[2];
     Tree("scene")->CalculateTextureTransforms(out, transforms);
     const auto expect = [](const KoVector4& row, float x, float y, float z, float w) {
-        EXPECT_NEAR(row.x, x, 1e-3f);
-        EXPECT_NEAR(row.y, y, 1e-3f);
-        EXPECT_NEAR(row.z, z, 1e-3f);
-        EXPECT_NEAR(row.w, w, 1e-3f);
+        ExpectVector(row, x, y, z, w, 1e-3f);
     };
     expect(out[0].RowX, 1, 0, 0, 0.5f);
     expect(out[0].RowY, 0, 1, 0, 0.5f);
