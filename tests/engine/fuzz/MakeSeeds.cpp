@@ -1,5 +1,6 @@
 // Writes model files as the fuzzer's starting corpus: the sample disc's item
-// models from their text form and a forest of every record kind.
+// models from their text form, a forest of every record kind and one of
+// instance features (lights, a camera, turning branches, a palette).
 //   engine_fuzz_seeds CONTENT_DIR DIR
 #include <cstdio>
 #include <fstream>
@@ -35,7 +36,8 @@ int main(int argc, char** argv)
     }
     const std::string content = argv[1];
     const std::string dir = argv[2];
-    bool ok = Save(dir + "/rich", model::BuildModelFile({{"kart_model", RichForest()}}));
+    bool ok = Save(dir + "/rich", model::BuildModelFile({{"kart_model", RichForest()}})) &&
+              Save(dir + "/scene", model::BuildModelFile({{"kart_model", SceneForest()}}));
     for (const char* name : {"rocket", "mine"}) {
         std::ifstream in(content + "/models/" + name + ".model");
         std::stringstream text;
