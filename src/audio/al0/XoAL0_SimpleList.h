@@ -30,6 +30,21 @@ public:
     XoAL0_SimpleList(const XoAL0_SimpleList&) = delete;
     XoAL0_SimpleList& operator=(const XoAL0_SimpleList&) = delete;
 
+    // Drops every object; their nodes are given back.
+    void Clear()
+    {
+        if (headNode == nullptr)
+            return;
+        for (Node* node = headNode->nextNode; node != nullptr;) {
+            Node* next = node->nextNode;
+            XoAL0_Release(node);
+            node = next;
+        }
+        headNode->nextNode = nullptr;
+        currentNode = nullptr;
+        size = 0;
+    }
+
     // Appends `object`; false when no node can be had.
     bool Add(T* object) { return InsertAfter(size - 1, object); }
 

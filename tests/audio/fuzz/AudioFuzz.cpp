@@ -18,11 +18,13 @@
 #include "DSPEncoder.h"
 #include "Synth.h"
 #include "WavFile.h"
+#include "audio/al0/XoAL0_Hash.h"
 #include "audio/al0/XoAL0_XMLParserSlim.h"
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al1/XoAL1_Channel_Wii.h"
 #include "audio/al1/XoAL1_LoaderSlim.h"
+#include "audio/al2/XoAL2_EngineSim.h"
 #include "audio/al2/XoAL2_LoaderSlim.h"
 #include "audio/al2/XoAL2_Spot.h"
 #include "foundation/DebugTTY.h"
@@ -131,7 +133,10 @@ void EncodeWav(const uint8_t* bytes, uint32_t size)
 
 // The level-1 reader alone, built as the event reader is.
 struct Level1Reader : XoAL1_LoaderSlim {
-    Level1Reader(XoAL1_AudioManager* manager, XoAL2_SpotManager* /*spots*/) : XoAL1_LoaderSlim(manager) {}
+    Level1Reader(XoAL1_AudioManager* manager, XoAL2_SpotManager* /*spots*/, ConfigManager* /*engines*/)
+        : XoAL1_LoaderSlim(manager)
+    {
+    }
 };
 
 // A manager without a platform listener.
@@ -156,12 +161,20 @@ void ReadDescription(const char* bytes, uint32_t size)
     for (XoAL1_Channel& channel : channels)
         manager.AddChannel(&channel);
     XoAL2_SpotManager spots(&manager, 2);
+    ConfigManager engines;
     {
-        Reader reader(&manager, &spots);
+        Reader reader(&manager, &spots, &engines);
         reader.ParseData(bytes, size);
     }
     spots.StartAll();
     spots.StopAll();
+    // A configuration read without a name, or under the seeds' name, drives
+    // a simulator.
+    for (uint32_t hash : {0u, XoAL0_Hash_String("KART_EN_SIM")}) {
+        XoAL2_EngineSim sim(engines.Find(hash));
+        for (int frame = 0; frame < 4; ++frame)
+            sim.update(100, 2.0f, 1.0f, 0.0f);
+    }
     // Instancing copies what was read (twice: the first makes the original
     // its own root); the copies join the list.
     uint32_t hashes[24];
