@@ -19,6 +19,12 @@ if(KART_SANITIZE)
   target_link_options(kart_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Fuzzing (clang): every file reports coverage to libFuzzer, at -O1, which runs
+# more than twice the inputs a second of -O0 with the sanitizers.
+if(KART_FUZZ)
+  target_compile_options(kart_flags INTERFACE -fsanitize=fuzzer-no-link -O1)
+endif()
+
 # Game code is built as designed: no exceptions, no run-time type information.
 add_library(kart_game_flags INTERFACE)
 target_link_libraries(kart_game_flags INTERFACE kart_flags)

@@ -1,19 +1,49 @@
 #!/usr/bin/env bash
-# Builds the resource-format fuzzer with clang and libFuzzer and runs it for a
-# bounded time: tests/resources/fuzz/run.sh [SECONDS] (default 20).
+# Builds every fuzz target (clang, libFuzzer, the sanitizers, -O1) and runs
+# them all at once for a bounded time, sharing the cores:
+#   tests/resources/fuzz/run.sh [SECONDS]
+# SECONDS (default 60) is the wall time of the whole run. Only libFuzzer's own
+# lines are kept (the targets' standard error is closed): a target's whole log
+# when it fails, its closing statistics otherwise. A crashing input is kept in
+# build-fuzz/ as <target>-crash-....
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 dir=$root/build-fuzz
-seconds=${1:-20}
-CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DKART_FUZZ=ON -DKART_SANITIZE=ON -DKART_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$dir" --target resources_fuzz resources_fuzz_seeds
+seconds=${1:-60}
+CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DKART_FUZZ=ON -DKART_SANITIZE=ON -DKART_TESTS=OFF \
+  -DKART_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$dir" --target fuzz
+
+mapfile -t targets < "$dir/fuzz-targets.txt"
+echo "fuzzing ${#targets[@]} targets at once for $seconds s"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/seeds" "$work/corpus"
-"$dir/bin/resources_fuzz_seeds" "$work/seeds"
-# Run inside the scratch folder: inputs that exhaust the game heaps leave heap
-# dumps in the working directory. Crash inputs are kept in the build folder.
-cd "$work"
-"$dir/bin/resources_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-  -artifact_prefix="$dir/" "$work/corpus" "$work/seeds"
+
+# Each in a scratch folder of its own: inputs that exhaust the game heaps
+# leave heap dumps in the working directory.
+for line in "${targets[@]}"; do
+  read -r program folders <<< "$line"
+  name=$(basename "$program")
+  seeds=()
+  for folder in $folders; do [ -d "$folder" ] && seeds+=("$folder"); done
+  mkdir -p "$work/$name/corpus"
+  (cd "$work/$name"
+   rc=0
+   "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 \
+     -artifact_prefix="$dir/$name-" corpus "${seeds[@]}" > log 2>&1 || rc=$?
+   echo $rc > rc) &
+done
+wait
+
+status=0
+for line in "${targets[@]}"; do
+  name=$(basename "${line%% *}")
+  if [ "$(cat "$work/$name/rc")" != 0 ]; then
+    status=1
+    echo "---- $name failed:"
+    cat "$work/$name/log"
+  else
+    echo "$name: $(grep -E '^(Done|stat::new_units_added)' "$work/$name/log" | tr -s ' \n' ' ')"
+  fi
+done
+exit $status
