@@ -3,16 +3,20 @@
 # (ctest lists one test per program; a failing program's output names its
 # failing cases), then the cases of all programs are counted.
 # --sanitize runs them under AddressSanitizer and UndefinedBehaviorSanitizer,
-# in a build directory of its own.
+# built by clang (which builds them in half the time GCC takes, and adds its
+# own warnings) in a build directory of its own.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
 
 dir=build
 options=()
 if [ "${1:-}" = "--sanitize" ]; then
+  scripts/install-deps.sh --clang
   dir=build-sanitize
-  options=(-DKART_SANITIZE=ON -DKART_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+  options=(-DKART_SANITIZE=ON -DKART_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang
+           -DCMAKE_CXX_COMPILER=clang++)
+else
+  scripts/install-deps.sh
 fi
 scripts/build.sh "$dir" "${options[@]}"
 

@@ -17,6 +17,12 @@ if(KART_SANITIZE)
   target_compile_options(kart_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined)
   target_link_options(kart_flags INTERFACE -fsanitize=address,undefined)
+  # The memory code asks GCC's macro whether AddressSanitizer is on (to poison
+  # the game heaps and show them to the leak checker); clang 14 has no such
+  # macro, so it is defined here as GCC defines it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_definitions(kart_flags INTERFACE __SANITIZE_ADDRESS__=1)
+  endif()
 endif()
 
 # Fuzzing (clang): every file reports coverage to libFuzzer, at -O1, which runs

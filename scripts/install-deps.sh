@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
-# --fuzz adds clang, its libFuzzer runtime and its linker for the fuzz targets.
+# --clang adds clang with its sanitizer and libFuzzer runtimes and its linker,
+# for the sanitizer build and the fuzz targets.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libbullet-dev)
-[ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-14-dev lld)
+[ "${1:-}" = "--clang" ] && packages+=(clang libclang-rt-14-dev lld)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -34,7 +34,8 @@ TEST(ScriptValue, CountedStringsFollowTheirHolders)
             EXPECT_EQ(CountOf(a), 3);
         }
         EXPECT_EQ(CountOf(a), 1);
-        a = a;
+        const VMValue& self = a;
+        a = self;
         EXPECT_EQ(CountOf(a), 1);
         EXPECT_GT(ScriptHeapUsed(), before);
         a = 5;

@@ -10,6 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 dir=$root/build-fuzz
 seconds=${1:-60}
+"$root/scripts/install-deps.sh" --clang
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DKART_FUZZ=ON -DKART_SANITIZE=ON -DKART_TESTS=OFF \
   -DKART_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$dir" --target fuzz
