@@ -31,6 +31,13 @@ if(KART_FUZZ)
   target_compile_options(kart_flags INTERFACE -fsanitize=fuzzer-no-link -O1)
 endif()
 
+# Constant evaluation nearly as deep as GCC allows (clang's own limit is
+# thousands of times lower): the native function table finds its rows by name
+# at compile time.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(kart_flags INTERFACE -fconstexpr-steps=1000000000)
+endif()
+
 # Game code is built as designed: no exceptions, no run-time type information.
 add_library(kart_game_flags INTERFACE)
 target_link_libraries(kart_game_flags INTERFACE kart_flags)

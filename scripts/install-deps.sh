@@ -4,7 +4,8 @@
 # for the sanitizer build and the fuzz targets.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libbullet-dev)
+# liblua5.4-dev: the script benchmark's yardstick, linked by bench/script only.
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev zlib1g-dev libbullet-dev)
 [ "${1:-}" = "--clang" ] && packages+=(clang libclang-rt-14-dev lld)
 
 missing=()

@@ -1,20 +1,24 @@
-// The interpreter's speed on small programs, and beside Lua 5.4 on the same
-// programs when the lua5.4 interpreter is installed (the ratios are the
-// interpreter's speed goal). Without Lua the ratios are skipped.
+// The interpreter beside Lua 5.4 on the same five programs, in one process.
+// Each program runs in both interpreters as Google Benchmark cases (CPU
+// time), alternating: every round measures each program once in ours and
+// once in Lua. The table printed at the end gives each program's best time
+// per run over the rounds in both interpreters and the ratio ours / Lua's,
+// which is the interpreter's speed goal (at most 1.0).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include <lua.hpp>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "VrnScriptAssembler.h"
 #include "script/VrnScriptBinaryHeader.h"
 #include "script/VrnScriptVM.h"
-#include "script/VrnScriptVMArrayTypeHandler.h"
+#include "script/VrnScriptVMText.h"
 
 namespace {
 
@@ -157,6 +161,8 @@ summed:
      "local function run() local m, i = {}, 0 while i < 1000 do m[i * 7] = i; i = i + 1 end\n"
      "  local s = 0 i = 0 while i < 1000 do s = s + m[i * 7]; i = i + 1 end return s end\n"},
 };
+constexpr int kNumPrograms = static_cast<int>(std::size(kPrograms));
+constexpr int kRounds = 5;
 
 // The map program is the array program over a map, with spread keys.
 std::string Assembly(const Program& p)
@@ -172,20 +178,24 @@ std::string Assembly(const Program& p)
     return text;
 }
 
-// A registered program, ready to run.
-class Loaded {
+[[noreturn]] void Stop(const Program& p, const std::string& why)
+{
+    std::fprintf(stderr, "%s: %s\n", p.name, why.c_str());
+    std::exit(1);
+}
+
+// A registered program in our interpreter, ready to run.
+class OurProgram {
 public:
-    explicit Loaded(const Program& p)
+    explicit OurProgram(const Program& p)
     {
         const VrnScriptAssembly a = VrnScriptAssemble(Assembly(p));
-        if (!a.ok) {
-            std::fprintf(stderr, "%s: %s\n", p.name, a.error.c_str());
-            std::exit(1);
-        }
+        if (!a.ok)
+            Stop(p, a.error);
         m_image = a.image;
         auto* h = reinterpret_cast<VrnScriptVM_ScriptBinaryHeader*>(m_image.data());
         if (!VrnScriptVM::RelocateScript(h, static_cast<uint32_t>(m_image.size())) || !m_vm.RegisterScript(h))
-            std::exit(1);
+            Stop(p, "the script does not load");
         m_run = m_vm.GetFunctionOffset("run");
     }
     VrnScriptVM::VMValue Run()
@@ -194,6 +204,12 @@ public:
         m_vm.CallFunction(result, SCVT_UNKNOWN, m_run);
         return result;
     }
+    // The result as text; numbers by their low 32 bits, as the scripts keep them.
+    std::string Result()
+    {
+        const VrnScriptVM::VMValue v = Run();
+        return IsStringType(v.m_type) ? std::string(ScriptText(v)) : std::to_string(v.m_data.valu);
+    }
 
 private:
     std::vector<uint8_t> m_image;
@@ -201,62 +217,114 @@ private:
     int32_t m_run = -1;
 };
 
-void BM_Script(benchmark::State& state)
+// The same program in a Lua state of its own.
+class LuaProgram {
+public:
+    explicit LuaProgram(const Program& p) : m_lua(luaL_newstate())
+    {
+        const std::string chunk = std::string(p.lua) + "return run\n";
+        if (m_lua == nullptr || luaL_loadstring(m_lua, chunk.c_str()) != LUA_OK || lua_pcall(m_lua, 0, 1, 0) != LUA_OK)
+            Stop(p, "the Lua program does not load");
+        m_run = luaL_ref(m_lua, LUA_REGISTRYINDEX);
+    }
+    ~LuaProgram() { lua_close(m_lua); }
+    LuaProgram(const LuaProgram&) = delete;
+    LuaProgram& operator=(const LuaProgram&) = delete;
+
+    void Run()
+    {
+        lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_run);
+        lua_call(m_lua, 0, 1);
+        lua_pop(m_lua, 1);
+    }
+    std::string Result()
+    {
+        lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_run);
+        lua_call(m_lua, 0, 1);
+        std::string text = lua_isinteger(m_lua, -1) ? std::to_string(static_cast<uint32_t>(lua_tointeger(m_lua, -1)))
+                                                    : std::string(lua_tostring(m_lua, -1));
+        lua_pop(m_lua, 1);
+        return text;
+    }
+
+private:
+    lua_State* m_lua;
+    int m_run = LUA_NOREF;
+};
+
+enum Interpreter { kOurs, kLua, kNumInterpreters };
+const char* const kInterpreterNames[kNumInterpreters] = {"script", "lua"};
+
+void RunOurs(benchmark::State& state, int program)
 {
-    Loaded program(kPrograms[state.range(0)]);
+    OurProgram p(kPrograms[program]);
     for (auto _ : state)
-        benchmark::DoNotOptimize(program.Run());
-    state.SetLabel(kPrograms[state.range(0)].name);
-}
-BENCHMARK(BM_Script)->DenseRange(0, static_cast<int>(std::size(kPrograms)) - 1)->Unit(benchmark::kMicrosecond);
-
-constexpr int kReps = 20;
-
-double VMSeconds(const Program& p)
-{
-    Loaded program(p);
-    program.Run(); // warm
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kReps; ++i)
-        program.Run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kReps;
+        benchmark::DoNotOptimize(p.Run());
 }
 
-// Seconds per run in Lua 5.4, timed inside Lua; negative when Lua is absent.
-double LuaSeconds(const Program& p)
+void RunLua(benchmark::State& state, int program)
 {
-    char path[] = "/tmp/kart_script_bench_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        return -1.0;
-    const std::string script = std::string(p.lua) + "run()\nlocal t = os.clock()\nfor r = 1, " + std::to_string(kReps) +
-                               " do run() end\nprint((os.clock() - t) / " + std::to_string(kReps) + ")\n";
-    const bool written = write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
-    close(fd);
-    double seconds = -1.0;
-    if (written) {
-        const std::string command = std::string("lua5.4 ") + path + " 2>/dev/null";
-        if (FILE* lua = popen(command.c_str(), "r")) {
-            if (std::fscanf(lua, "%lf", &seconds) != 1)
-                seconds = -1.0;
-            pclose(lua);
+    LuaProgram p(kPrograms[program]);
+    for (auto _ : state)
+        p.Run();
+}
+
+// Both interpreters must compute the same thing for the ratio to mean
+// anything.
+void CheckPrograms()
+{
+    for (const Program& p : kPrograms) {
+        OurProgram ours(p);
+        LuaProgram lua(p);
+        const std::string a = ours.Result();
+        const std::string b = lua.Result();
+        if (a != b)
+            Stop(p, "the interpreters disagree: " + a.substr(0, 40) + " against " + b.substr(0, 40));
+    }
+}
+
+// Keeps the best CPU time per run of every case as the console shows them.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const std::string& name = run.run_name.function_name; // interpreter/program/round:r
+            const std::string key = name.substr(0, name.rfind('/'));
+            const double t = run.GetAdjustedCPUTime();
+            auto [it, added] = m_best.emplace(key, t);
+            if (!added)
+                it->second = std::min(it->second, t);
         }
     }
-    unlink(path);
-    return seconds;
-}
+    // Best microseconds per run, or a negative number when not measured.
+    double Best(Interpreter i, const Program& p) const
+    {
+        const auto it = m_best.find(std::string(kInterpreterNames[i]) + "/" + p.name);
+        return it == m_best.end() ? -1.0 : it->second;
+    }
 
-void CompareWithLua()
+private:
+    std::map<std::string, double> m_best;
+};
+
+void PrintRatios(const RatioReporter& reporter)
 {
-    std::printf("\nscript interpreter beside Lua 5.4 (time per run; ratio = ours / Lua's)\n");
+    std::printf("\nscript interpreter beside Lua 5.4, best CPU time per run of %d rounds (ratio = ours / Lua's)\n",
+                kRounds);
     for (const Program& p : kPrograms) {
-        const double ours = VMSeconds(p);
-        const double lua = LuaSeconds(p);
-        if (lua <= 0.0) {
-            std::printf("  %-24s %10.1f us   lua5.4 not installed: ratio skipped\n", p.name, ours * 1e6);
+        const double ours = reporter.Best(kOurs, p);
+        const double lua = reporter.Best(kLua, p);
+        if (ours <= 0.0 || lua <= 0.0) {
+            std::printf("  %-24s not measured in both\n", p.name);
             continue;
         }
-        std::printf("  %-24s %10.1f us   Lua %10.1f us   ratio %5.2f\n", p.name, ours * 1e6, lua * 1e6, ours / lua);
+        std::printf("  %-24s %10.1f us   Lua %10.1f us   ratio %5.2f\n", p.name, ours, lua, ours / lua);
     }
 }
 
@@ -264,9 +332,22 @@ void CompareWithLua()
 
 int main(int argc, char** argv)
 {
+    CheckPrograms();
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < kNumPrograms; ++i) {
+            for (int interpreter = 0; interpreter < kNumInterpreters; ++interpreter) {
+                const std::string name = std::string(kInterpreterNames[interpreter]) + "/" + kPrograms[i].name +
+                                         "/round:" + std::to_string(round);
+                benchmark::RegisterBenchmark(name.c_str(), interpreter == kOurs ? RunOurs : RunLua, i)
+                    ->Unit(benchmark::kMicrosecond)
+                    ->MinTime(0.1);
+            }
+        }
+    }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    CompareWithLua();
+    PrintRatios(reporter);
     return 0;
 }

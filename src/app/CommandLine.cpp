@@ -82,6 +82,16 @@ bool Apply(const CommandLineOption& row, const char* value)
 
 } // namespace
 
+void PrintCommandLineUsage(std::FILE* out)
+{
+    std::fprintf(out, "Game options:\n");
+    for (const CommandLineOption& row : g_CommandLineOptions) {
+        // The texts start with "..", the usage's indent.
+        const char* text = std::strncmp(row.help, ".. ", 3) == 0 ? row.help + 3 : row.help;
+        std::fprintf(out, "  %s\n", text);
+    }
+}
+
 void ReadCommandLine(int argc, char** argv)
 {
     int i = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // The game's own command-line options (single dash). Each recognised option
 // stores its value in g_GameSettings under a fixed key; -tty switches a debug
@@ -18,7 +19,7 @@ struct CommandLineOption {
     const char* key; // the setting, addressed by its name hash
     eCommandLineType type;
     const char* option; // matched exactly, case and all
-    const char* help;   // usage text (not printed)
+    const char* help;   // usage text, printed by --help
 };
 
 inline constexpr int kNumCommandLineOptions = 26;
@@ -29,3 +30,6 @@ extern const CommandLineOption g_CommandLineOptions[kNumCommandLineOptions];
 // option followed by another option takes that one as its value. The last
 // argument is never an option. Runs before the platform exists.
 void ReadCommandLine(int argc, char** argv);
+
+// Each option's usage text, one per line.
+void PrintCommandLineUsage(std::FILE* out);

@@ -1,19 +1,28 @@
 #include "app/KoApplication.h"
 
-#include "app/GameTime.h"
 #include "app/KoPlatform.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiStartUp.h"
 #include "app/input/VrnInputManager.h"
+#include "collision/EmCollisionCache.h"
+#include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
-#include "framework/Settings.h"
+#include "framework/GameTime.h"
 #include "framework/MessageManager.h"
+#include "framework/Settings.h"
+#include "platform/HostStop.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
+#include "resources/WiiBackgroundRender.h"
+#include "resources/WiiDisc.h"
+#include "scripthost/VMDebugPrint.h"
+#include "scripthost/VMSetupManager.h"
+#include "track/TrackChunkHandlers.h"
 
 namespace {
 
@@ -28,18 +37,55 @@ bool IsIntegerOne(const VrnScriptVM::VMValue& value)
            value.m_data.valu == 1;
 }
 
+// Each native group that exists puts its functions into the native table.
+void InstallScriptNatives()
+{
+    InstallDebugPrintNatives();
+    InstallSetupManagerNatives();
+}
+
 // The setup manager's start-up load: the tuning tables and the set-up
 // script, run to the end here until the front-end scripts drive the start-up
 // load over frames. A table or script that cannot be loaded stops the load
 // where it is, the file already named: no setup is registered from a partial
-// set, and frames go on as they do while a start-up load waits.
+// set, and frames go on as they do while a start-up load waits. A stop
+// request ends the wait (the resource manager drops the loads).
 void LoadSetups()
 {
     SetupManager::StartupLoad();
     while (!SetupManager::WaitStartupLoad())
         ResourceManager::s_pResourceManager->Update();
+    if (host_stop::Requested()) {
+        DebugTTYPrint(tty::kSystem, "Application start-up: stopped during the setup load; no setups registered\n");
+        return;
+    }
     if (!SetupManager::InitParams1() || !SetupManager::InitParams2())
         DebugTTYPrint(tty::kSystem, "Application start-up: the setup load stopped; no setups registered\n");
+}
+
+// The start-up load's surface-definition states, run to the end here until
+// the front-end scripts drive the start-up load over frames. Start-up goes on
+// whatever the parse gives: a surface the file lacks is simply not found.
+void LoadSurfaceDefinitions()
+{
+    StartLoadSurfaceDefinitions();
+    while (!WaitLoadSurfaceDefinitions())
+        ResourceManager::s_pResourceManager->Update();
+    ParseSurfaceDefintions();
+}
+
+// What the loaders below the application reach it by: background frames,
+// the scan-mode blank and the disc wrappers' servicing step.
+void BackgroundFrame() { KoApplication::GetApplication()->BackgroundRender(); }
+
+bool ScanModeChangeBlanksTheScreen() { return g_nInterlaceChangeCounter >= 0; }
+
+void ServiceStep()
+{
+    KoPlatform& platform = KoApplication::GetApplication()->GetPlatform();
+    if (VrnInputManager* input = platform.GetInputManager(); input != nullptr)
+        input->Update(0, 0);
+    platform.Update();
 }
 
 } // namespace
@@ -50,9 +96,17 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 {
     KART_ASSERT(ms_pApplication == nullptr);
     ms_pApplication = this;
+    SetBackgroundRenderHooks({BackgroundFrame, ScanModeChangeBlanksTheScreen});
+    // The error screens and their blocking loop set the other two when they land.
+    SetDiscWrapperHooks({ServiceStep, nullptr, nullptr});
 }
 
-KoApplication::~KoApplication() { ms_pApplication = nullptr; }
+KoApplication::~KoApplication()
+{
+    SetDiscWrapperHooks({});
+    SetBackgroundRenderHooks({});
+    ms_pApplication = nullptr;
+}
 
 void KoApplication::Initialise()
 {
@@ -66,7 +120,11 @@ void KoApplication::Initialise()
              ResourceManager::Create();
              ResourceManager::s_pResourceManager->Initialise();
          }},
-        {"chunk handlers", [](KoApplication&) { RegisterGameChunkHandlers(g_kviff_loader); }},
+        {"chunk handlers",
+         [](KoApplication&) {
+             RegisterGameChunkHandlers(g_kviff_loader);
+             RegisterTrackChunkHandlers(g_kviff_loader);
+         }},
         {"game clock",
          [](KoApplication& app) {
              GameTime::SetLogicFrameRate(kLogicRate);
@@ -91,8 +149,19 @@ void KoApplication::Initialise()
              }
          }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
-        {"game language", [](KoApplication&) { ResourceManager::s_pResourceManager->SetLanguage(); }},
+        {"collision cache",
+         [](KoApplication&) {
+             EmCollisionCache::CreateCache();
+             EmCollisionCache::Preallocate();
+         }},
+        {"game language",
+         [](KoApplication& app) {
+             ResourceManager::s_pResourceManager->SetLanguage(app.m_platform.GetRegion(),
+                                                              app.m_platform.GetLanguage());
+         }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
+        {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
+        {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
         {"setup objects", [](KoApplication&) { LoadSetups(); }},
     };
     for (const Step& step : kStartUp) {
@@ -127,7 +196,7 @@ void KoApplication::Update()
 {
     if (!m_platform.Update())
         return;
-    GameTime::UpdateRenderFrame();
+    GameTime::UpdateRenderFrame(m_platform.GetTimeDiff());
     CheckSoftResetCauses();
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->Update();

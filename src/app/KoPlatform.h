@@ -2,21 +2,9 @@
 
 #include <cstdint>
 
-#include "foundation/VornHash.h"
+#include "resources/RegionLanguageIds.h"
 
 class VrnInputManager;
-
-// Language identifiers: the name hashes of the language names.
-inline constexpr uint32_t LANGUAGE_ENGLISH = 0x3F977099u;
-inline constexpr uint32_t LANGUAGE_GERMAN = 0x48B78AC6u;
-inline constexpr uint32_t LANGUAGE_FRENCH = 0xA3920CFFu;
-inline constexpr uint32_t LANGUAGE_SPANISH = 0xE771DCBBu;
-inline constexpr uint32_t LANGUAGE_ITALIAN = 0x679C321Au;
-static_assert(LANGUAGE_ENGLISH == Hash("LANGUAGE_ENGLISH"));
-static_assert(LANGUAGE_GERMAN == Hash("LANGUAGE_GERMAN"));
-static_assert(LANGUAGE_FRENCH == Hash("LANGUAGE_FRENCH"));
-static_assert(LANGUAGE_SPANISH == Hash("LANGUAGE_SPANISH"));
-static_assert(LANGUAGE_ITALIAN == Hash("LANGUAGE_ITALIAN"));
 
 // The one place through which the game asks the machine for time, screen
 // size, frame and scene brackets, brightness, region and language. Exactly

@@ -1,12 +1,13 @@
 #include "app/KoPlatformWii.h"
 
+#include "app/RunReport.h"
 #include "app/WiiDisplay.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "app/input/WiiInputHost.h"
 #include "app/WiiGamma.h"
 #include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 #include "foundation/VornHash.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/maths/KoTrigLookup.h"
@@ -16,6 +17,7 @@
 #include "platform/HostStop.h"
 #include "platform/OSClock.h"
 #include "platform/SC.h"
+#include "resources/VornLoader.h"
 
 namespace {
 
@@ -52,6 +54,7 @@ KoPlatformWii::KoPlatformWii()
          [](KoPlatformWii&) {
              DispInitialiseDisplay(640, 480 - WiiVerticalOverScan, kTempAllocMem1Size, kTempAllocMem2Size);
          }},
+        {"file loader", [](KoPlatformWii&) { g_vornLoader.Init(); }},
         {"input manager",
          [](KoPlatformWii& p) {
              MemoryLibDebug::PushDebugAnnotation("KoPlatformWii::KoPlatformWii");
@@ -78,6 +81,7 @@ bool KoPlatformWii::Update()
 {
     if (host_stop::Requested())
         m_bFinished = true;
+    run_report::SampleMemory();
     return KoPlatform::Update();
 }
 

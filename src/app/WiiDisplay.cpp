@@ -6,7 +6,7 @@
 #include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
 #include "foundation/Assert.h"
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 #include "platform/VI.h"
 
 wiiRECT frameRect{};

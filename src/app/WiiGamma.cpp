@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 #include "platform/VI.h"
 
 EGammaState g_eGammaState = GAMMA_MASTER;

@@ -10,7 +10,7 @@
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
 #include "platform/DVD.h"
-#include "platform/OSReport.h"
+#include "platform/HostArena.h"
 #include "platform/PAD.h"
 #include "platform/SC.h"
 
@@ -53,7 +53,7 @@ void* TakeBuffer(uint32_t size, uint32_t align, AlignedAlloc alloc, const char* 
     void* buffer = alloc(align, size);
     MemoryLibDebug::PopDebugAnnotation();
     if (buffer == nullptr)
-        OSPanic(__FILE__, __LINE__, "%s: no memory for %u bytes", what, size);
+        host_arena::ExitBanksTooSmall(what, size);
     return buffer;
 }
 

@@ -2,20 +2,15 @@
 
 #include <cstdint>
 
-#include "foundation/VornHash.h"
 #include "platform/GX.h"
 #include "platform/GXRenderMode.h"
 #include "platform/VI.h"
+#include "resources/RegionLanguageIds.h"
 
 // Console start-up: system services, disc, video and pads, the television
 // mode and the 2-D projection, the frame timing everything else builds on,
 // the single external frame buffer, the graphics FIFO, the retrace callback
 // and the console region. Runs once, from the platform constructor.
-
-inline constexpr uint32_t REGION_EUROPE = 0x3A7AB201u;
-inline constexpr uint32_t REGION_NORTH_AMERICA = 0x5F582AADu;
-static_assert(REGION_EUROPE == Hash("REGION_EUROPE"));
-static_assert(REGION_NORTH_AMERICA == Hash("REGION_NORTH_AMERICA"));
 
 // DisplayMode: timing in bits 0-2, the double-field copy flag in bit 3.
 inline constexpr uint32_t kDisplayMode60Hz = 2;

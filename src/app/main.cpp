@@ -7,23 +7,32 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
-#include "app/GameTime.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
+#include "app/RunReport.h"
 #include "app/WiiDisplay.h"
 #include "foundation/DebugTTY.h"
+#include "framework/GameTime.h"
 #include "platform/HostOptions.h"
 #include "platform/HostStop.h"
 #include "platform/InputScript.h"
 
 int main(int argc, char** argv)
 {
+    run_report::Start();
     // A headless run prints only the channels that -tty asks for.
     DisableTTYOutput(tty::kAll);
 
+    if (host_options::HelpAsked(argc, argv)) {
+        std::printf("Usage: kart [host options] [game options]\n\n");
+        host_options::PrintUsage(stdout);
+        std::printf("\n");
+        PrintCommandLineUsage(stdout);
+        return 0;
+    }
     char error[256];
     if (!host_options::Take(&argc, argv, error, sizeof error)) {
-        std::fprintf(stderr, "kart: %s\n", error);
+        std::fprintf(stderr, "kart: %s (kart --help lists the options)\n", error);
         return 2;
     }
     if (const char* input = host_options::Get().input; input != nullptr) {
@@ -41,7 +50,7 @@ int main(int argc, char** argv)
         KoApplication application(platform);
         application.Run();
     }
-    DebugTTYPrint(tty::kSystem, "Stopped: %d frames rendered, %u logic steps run\n", FrameCounter,
-                  GameTime::ms_uiFrameCount);
+    run_report::PrintClosingLine(static_cast<uint32_t>(FrameCounter), GameTime::ms_uiFrameCount,
+                                 GameTime::ms_fFrameTime);
     return 0;
 }

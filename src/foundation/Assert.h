@@ -1,15 +1,15 @@
 #pragma once
 
-// Programmer errors go through one replaceable handler, so tests can catch
-// them. The default handler prints the failed expression and aborts. Checks
-// stay on in every build: they guard invariants that cost a compare or two.
+#include "platform/OSReport.h"
 
-using AssertHandler = void (*)(const char* expression, const char* file, int line);
+// Programmer errors go through one replaceable handler, so tests can catch
+// them: the console layer's, so that its checks and the game's are counted
+// and reported alike. The default handler prints the failed expression and
+// aborts.
+
+using AssertHandler = OSAssertHandler;
 
 // Installs `handler` (null restores the default) and returns the previous one.
-AssertHandler SetAssertHandler(AssertHandler handler);
+inline AssertHandler SetAssertHandler(AssertHandler handler) { return OSSetAssertHandler(handler); }
 
-[[gnu::cold]] void AssertFailed(const char* expression, const char* file, int line);
-
-#define KART_ASSERT(cond) \
-    ((cond) ? static_cast<void>(0) : AssertFailed(#cond, __FILE__, __LINE__))
+#define KART_ASSERT(cond) OS_ASSERT(cond)

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <iterator>
 
-uint32_t g_activeTTYOutputTypes = tty::kDefaultMask;
-
 namespace {
 
 // Order matters: -tty and the debug tools list channels in this order.

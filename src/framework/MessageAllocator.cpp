@@ -51,9 +51,9 @@ void* MessageAllocator::Allocate()
 
 void MessageAllocator::Free(void* p)
 {
-#ifndef NDEBUG
     // A block freed twice would sit on the chain twice and be handed out to
-    // two messages at once.
+    // two messages at once. Checked in every build: the chain holds at most
+    // one pool's blocks, so the walk is short.
     bool valid = InRange(p) && (static_cast<unsigned char*>(p) - static_cast<unsigned char*>(m_pBegin)) %
                                       m_uiMessageSize == 0;
     for (const sMsgAllocation* f = m_pFree; valid && f != nullptr; f = f->m_pNext)
@@ -61,7 +61,6 @@ void MessageAllocator::Free(void* p)
     KART_ASSERT(valid);
     if (!valid)
         return;
-#endif
     auto* block = static_cast<sMsgAllocation*>(p);
     block->m_pNext = m_pFree;
     m_pFree = block;

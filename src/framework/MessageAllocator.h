@@ -24,8 +24,8 @@ public:
 
     // A free block, or null when none is left.
     void* Allocate();
-    // Returns a block of this pool. Debug builds catch a block that is
-    // already free or not a block of the pool, and keep it off the chain.
+    // Returns a block of this pool. A block that is already free or not a
+    // block of the pool is caught by an assertion and kept off the chain.
     void Free(void* p);
     bool InRange(const void* p) const;
 

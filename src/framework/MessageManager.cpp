@@ -40,6 +40,14 @@ constexpr uint32_t kLargeRecord = LargestRecord(true);
 
 bool Known(MsgID id) { return id != MSG_Undefined && id < MSG_MAX; }
 
+// Step counts wrap after 2^32 steps; the queued messages' delivery frames
+// lie within 2^31 steps of the current one, so their signed difference
+// orders them across the wrap.
+int32_t FramesAfter(uint32_t frame, uint32_t reference) { return static_cast<int32_t>(frame - reference); }
+
+// The longest delay the wrap-safe order can tell from a past step.
+constexpr uint32_t kMaxDelay = 0x7FFFFFFF;
+
 } // namespace
 
 MessageAllocator MessageManager::s_MessagePool;
@@ -90,11 +98,11 @@ Message* MessageManager::Send(MsgID eType, void* pFrom, MessageReceiver* pTo, ui
     msg->m_pFrom = pFrom;
     msg->m_pTo = pTo;
     msg->m_uiToGroups = uiToGroups;
-    msg->m_uiDeliveryFrame = s_uiCurrentFrame + uiDelayLogicFrames;
+    msg->m_uiDeliveryFrame = s_uiCurrentFrame + (uiDelayLogicFrames < kMaxDelay ? uiDelayLogicFrames : kMaxDelay);
 
     // Behind every message due at the same step: first in, first out.
     Message** link = &s_pQueue;
-    while (*link != nullptr && (*link)->m_uiDeliveryFrame <= msg->m_uiDeliveryFrame)
+    while (*link != nullptr && FramesAfter((*link)->m_uiDeliveryFrame, msg->m_uiDeliveryFrame) <= 0)
         link = &(*link)->m_pNext;
     msg->m_pNext = *link;
     *link = msg;
@@ -109,7 +117,7 @@ void MessageManager::Update()
 {
     MessageReceiver::RenumberReceivers();
     ++s_uiCurrentFrame;
-    while (s_pQueue != nullptr && s_pQueue->m_uiDeliveryFrame < s_uiCurrentFrame) {
+    while (s_pQueue != nullptr && FramesAfter(s_pQueue->m_uiDeliveryFrame, s_uiCurrentFrame) < 0) {
         // Off the queue before any handler runs: a receiver destroyed by a
         // handler can then never take this record back to its pool.
         Message* msg = s_pQueue;

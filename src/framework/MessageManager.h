@@ -26,8 +26,9 @@ public:
     static void Shutdown();
 
     // Queues a message due after `uiDelayLogicFrames` more steps (0: the next
-    // Update). Returns the record, so the sender can fill an extra field, or
-    // null (logged) for an unknown identifier or an exhausted pool.
+    // Update; delays beyond 2^31 - 1 steps are held at that). Returns the
+    // record, so the sender can fill an extra field, or null (logged) for an
+    // unknown identifier or an exhausted pool.
     static Message* Send(MsgID eType, void* pFrom, MessageReceiver* pTo, uint32_t uiToGroups,
                          uint32_t uiDelayLogicFrames);
     // Once per logic step: delivers every due message in queue order, each

@@ -5,7 +5,6 @@
 
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
-#include "framework/MessageManager.h"
 #include "framework/StateMachine.h"
 
 namespace {
@@ -57,12 +56,7 @@ StateBase* StateBase::ReturnState()
 StateBase* StateBase::ReturnState(Message* msg)
 {
     KART_ASSERT(m_pOwnerSM != nullptr);
-    if (m_pOwnerSM == nullptr || !m_pOwnerSM->MayRequest("return", STATE_Undefined))
-        return nullptr;
-    // Through the bus, so the state beneath sees it after it is on top again.
-    if (msg != nullptr)
-        MessageManager::Send(msg->m_eType, msg->m_pFrom, msg->m_pTo, msg->m_uiToGroups, 0);
-    return m_pOwnerSM->RequestReturn();
+    return m_pOwnerSM != nullptr ? m_pOwnerSM->RequestReturn(msg) : nullptr;
 }
 
 void StateBase::Flush()

@@ -49,8 +49,8 @@ public:
     StateBase* GosubState(StateID id);
     // Pop the top; returns the state that will then be on top, or null.
     StateBase* ReturnState();
-    // Posts a copy of `msg` (type, sender, addressee, groups; no delay) on
-    // the message bus, then requests the return.
+    // Requests the return and, when it is accepted, posts a copy of `msg`
+    // (type, sender, addressee, groups; no delay) on the message bus.
     StateBase* ReturnState(Message* msg);
     // Empty the whole stack.
     void Flush();

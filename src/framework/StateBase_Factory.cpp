@@ -1,4 +1,4 @@
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "framework/StateBase.h"

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 #include "foundation/DebugTTY.h"
+#include "framework/MessageManager.h"
 #include "framework/StateBase.h"
 
 namespace {
@@ -192,7 +193,7 @@ StateBase* StateMachine::RequestChange(uint32_t request, StateID id)
     return m_pNewState;
 }
 
-StateBase* StateMachine::RequestReturn()
+StateBase* StateMachine::RequestReturn(const Message* post)
 {
     if (!MayRequest("return", STATE_Undefined))
         return nullptr;
@@ -201,6 +202,9 @@ StateBase* StateMachine::RequestReturn()
         DebugTTYPrint(tty::kGame, "StateMachine \"%s\": return refused, the stack is empty\n", m_szDebugName);
         return nullptr;
     }
+    // Through the bus, so the state beneath sees it once it is on top again.
+    if (post != nullptr)
+        MessageManager::Send(post->m_eType, post->m_pFrom, post->m_pTo, post->m_uiToGroups, 0);
     m_uiFlags |= kReqReturn;
     return m_pStack->m_pNext;
 }

@@ -96,7 +96,8 @@ private:
 
     // The requests that states make; see StateBase.
     StateBase* RequestChange(uint32_t request, StateID id);
-    StateBase* RequestReturn();
+    // Posts a copy of `post`, when given, only once the return is accepted.
+    StateBase* RequestReturn(const Message* post = nullptr);
     void RequestFlush(StateID id);
     // False, with a log line, while changes are prevented.
     bool MayRequest(const char* request, StateID id) const;

@@ -14,6 +14,7 @@
 
 #include "platform/DVDFileTable.h"
 #include "platform/HostPoll.h"
+#include "platform/HostStop.h"
 #include "platform/OSClock.h"
 #include "platform/OSThread.h"
 
@@ -269,7 +270,7 @@ int32_t DVDReadPrio(DVDFileInfo* fileInfo, void* address, int32_t length, int32_
     if (!IsOpen(fileInfo) || address == nullptr || length < 0 || offset < 0)
         return kDVDResultFatal;
     while (s_problem != kDVDStateReady) {
-        if (s_problem == kDVDStateFatal)
+        if (s_problem == kDVDStateFatal || host_stop::Requested())
             return kDVDResultFatal;
         OSSleepTicks(OSMillisecondsToTicks(1));
     }

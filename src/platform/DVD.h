@@ -108,7 +108,8 @@ bool DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* address, int32_t length, int3
                       int32_t priority);
 
 // The same read, done at once on the calling thread (any thread); it waits
-// while the drive reports a problem. Returns the byte count or kDVDResultFatal.
+// while the drive reports a problem, unless the problem is fatal or the
+// program is asked to stop. Returns the byte count or kDVDResultFatal.
 int32_t DVDReadPrio(DVDFileInfo* fileInfo, void* address, int32_t length, int32_t offset, int32_t priority);
 
 // Seeks complete with result 0; the drive has no head to move here.

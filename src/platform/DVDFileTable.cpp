@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/Assert.h"
-#include "foundation/DebugTTY.h"
+#include "platform/OSReport.h"
 
 namespace dvd_table {
 namespace {
@@ -130,7 +129,7 @@ void AddChild(const char* dir, const char* name, int32_t parent, DirId* stack, i
     }
     if (S_ISREG(st.st_mode)) {
         if (static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
-            DebugTTYPrint(tty::kWii, "disc: %s is too large for a disc file\n", path);
+            OSReport("disc: %s is too large for a disc file\n", path);
             return;
         }
         AddEntry(name, parent, false, static_cast<uint32_t>(st.st_size));
@@ -207,7 +206,7 @@ int32_t Count() { return s_count; }
 
 const Entry& Get(int32_t index)
 {
-    KART_ASSERT(index >= 0 && index < s_count);
+    OS_ASSERT(index >= 0 && index < s_count);
     return s_entries[index];
 }
 

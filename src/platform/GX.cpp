@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "foundation/Assert.h"
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
+#include "platform/OSReport.h"
 
 struct GXFifoObj {
     void* base;
@@ -86,8 +86,8 @@ bool InsideEfb(uint32_t left, uint32_t top, uint32_t width, uint32_t height)
 
 GXFifoObj* GXInit(void* base, uint32_t size)
 {
-    KART_ASSERT(base != nullptr && (reinterpret_cast<uintptr_t>(base) & 31) == 0);
-    KART_ASSERT(size >= kMinFifoSize && (size & 31) == 0);
+    OS_ASSERT(base != nullptr && (reinterpret_cast<uintptr_t>(base) & 31) == 0);
+    OS_ASSERT(size >= kMinFifoSize && (size & 31) == 0);
     // The misc settings survive: start-up sets them before the FIFO exists.
     const uint32_t xfFlush = s_gx.xfFlushVertices;
     s_gx = PowerOnState();
@@ -107,7 +107,7 @@ void GXSetMisc(GXMiscToken token, uint32_t value)
 
 void GXSetPixelFmt(GXPixelFmt pixelFormat, GXZFmt16 zFormat)
 {
-    KART_ASSERT(pixelFormat <= GX_PF_RGB565_Z16);
+    OS_ASSERT(pixelFormat <= GX_PF_RGB565_Z16);
     s_gx.pixelFormat = pixelFormat;
     s_gx.zFormat = zFormat;
 }
@@ -116,14 +116,14 @@ void GXSetCopyFilter(GXBool aa, const uint8_t samplePattern[12][2], GXBool vf, c
 {
     s_gx.copyAntiAlias = aa != GX_FALSE;
     if (aa != GX_FALSE) {
-        KART_ASSERT(samplePattern != nullptr);
+        OS_ASSERT(samplePattern != nullptr);
         std::memcpy(s_gx.copySamplePattern, samplePattern, sizeof s_gx.copySamplePattern);
     } else {
         std::memset(s_gx.copySamplePattern, 6, sizeof s_gx.copySamplePattern);
     }
     s_gx.copyVerticalFilter = vf != GX_FALSE;
     if (vf != GX_FALSE) {
-        KART_ASSERT(vFilter != nullptr);
+        OS_ASSERT(vFilter != nullptr);
         std::memcpy(s_gx.copyVFilter, vFilter, sizeof s_gx.copyVFilter);
     } else {
         // A single tap of full weight: lines pass unchanged.
@@ -134,28 +134,28 @@ void GXSetCopyFilter(GXBool aa, const uint8_t samplePattern[12][2], GXBool vf, c
 
 void GXSetCopyClear(GXColor colour, uint32_t z)
 {
-    KART_ASSERT(z <= GX_MAX_Z24);
+    OS_ASSERT(z <= GX_MAX_Z24);
     s_gx.copyClearColour = colour;
     s_gx.copyClearZ = z;
 }
 
 void GXSetDispCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
 {
-    KART_ASSERT(InsideEfb(left, top, width, height));
+    OS_ASSERT(InsideEfb(left, top, width, height));
     s_gx.copySource = {left, top, width, height};
 }
 
 void GXSetDispCopyDst(uint16_t width, uint16_t height)
 {
     // The external buffer's lines are whole 16-pixel units.
-    KART_ASSERT((width & 15) == 0);
+    OS_ASSERT((width & 15) == 0);
     s_gx.copyDestWidth = width;
     s_gx.copyDestHeight = height;
 }
 
 float GXGetYScaleFactor(uint16_t efbHeight, uint16_t xfbHeight)
 {
-    KART_ASSERT(efbHeight > 0 && xfbHeight > 0);
+    OS_ASSERT(efbHeight > 0 && xfbHeight > 0);
     // The stored step rounds the scale, so look for the largest scale whose
     // copy still fits in xfbHeight lines, starting from the plain ratio.
     float scale = static_cast<float>(xfbHeight) / static_cast<float>(efbHeight);
@@ -168,22 +168,22 @@ float GXGetYScaleFactor(uint16_t efbHeight, uint16_t xfbHeight)
 
 uint32_t GXSetDispCopyYScale(float yScale)
 {
-    KART_ASSERT(yScale >= 1.0f && yScale <= kYScaleUnit);
+    OS_ASSERT(yScale >= 1.0f && yScale <= kYScaleUnit);
     s_gx.copyYScale = yScale;
     return CopyLines(s_gx.copySource.height, yScale);
 }
 
 void GXSetDispCopyGamma(GXGamma gamma)
 {
-    KART_ASSERT(gamma <= GX_GM_2_2);
+    OS_ASSERT(gamma <= GX_GM_2_2);
     s_gx.copyGamma = gamma;
 }
 
 void GXCopyDisp(void* dest, GXBool clear)
 {
-    KART_ASSERT(dest != nullptr && (reinterpret_cast<uintptr_t>(dest) & 31) == 0);
+    OS_ASSERT(dest != nullptr && (reinterpret_cast<uintptr_t>(dest) & 31) == 0);
     const uint32_t lines = CopyLines(s_gx.copySource.height, s_gx.copyYScale);
-    KART_ASSERT(s_gx.copySource.width <= s_gx.copyDestWidth);
+    OS_ASSERT(s_gx.copySource.width <= s_gx.copyDestWidth);
     ++s_gx.copies;
     s_gx.lastCopy = {dest, s_gx.copySource, s_gx.copyDestWidth, lines, clear != GX_FALSE};
 }
@@ -195,7 +195,7 @@ void GXSetViewport(float left, float top, float width, float height, float nearZ
 
 void GXSetViewportJitter(float left, float top, float width, float height, float nearZ, float farZ, uint32_t field)
 {
-    KART_ASSERT(field <= 1);
+    OS_ASSERT(field <= 1);
     // Even fields sample half a line lower, so the two fields interleave.
     const float shift = field == 0 ? -0.5f : 0.0f;
     s_gx.viewport = {left, top + shift, width, height, nearZ, farZ, 1 + field};
@@ -211,7 +211,7 @@ void GXGetViewportv(float viewport[6])
 void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height)
 {
     // The hardware holds corners in 11 bits with a 342-pixel offset.
-    KART_ASSERT(left < 1706 && top < 1706 && width <= 1706 - left && height <= 1706 - top);
+    OS_ASSERT(left < 1706 && top < 1706 && width <= 1706 - left && height <= 1706 - top);
     s_gx.scissor = {left, top, width, height};
 }
 
@@ -240,26 +240,26 @@ void GXGetProjectionv(float projection[7]) { std::memcpy(projection, s_gx.projec
 
 void GXSetProjectionv(const float projection[7])
 {
-    KART_ASSERT(projection[0] == static_cast<float>(GX_PERSPECTIVE) ||
+    OS_ASSERT(projection[0] == static_cast<float>(GX_PERSPECTIVE) ||
                 projection[0] == static_cast<float>(GX_ORTHOGRAPHIC));
     std::memcpy(s_gx.projection, projection, sizeof s_gx.projection);
 }
 
 void GXLoadPosMtxImm(const Mtx matrix, uint32_t slot)
 {
-    KART_ASSERT(slot <= GX_MAX_PNMTX_SLOT && slot % 3 == 0);
+    OS_ASSERT(slot <= GX_MAX_PNMTX_SLOT && slot % 3 == 0);
     std::memcpy(s_gx.posMatrices[slot / 3], matrix, sizeof s_gx.posMatrices[0]);
 }
 
 void GXSetCurrentMtx(uint32_t slot)
 {
-    KART_ASSERT(slot <= GX_MAX_PNMTX_SLOT && slot % 3 == 0);
+    OS_ASSERT(slot <= GX_MAX_PNMTX_SLOT && slot % 3 == 0);
     s_gx.currentPosMatrix = slot;
 }
 
 void GXSetZMode(GXBool compare, GXCompare function, GXBool update)
 {
-    KART_ASSERT(function <= GX_ALWAYS);
+    OS_ASSERT(function <= GX_ALWAYS);
     s_gx.zCompare = compare != GX_FALSE;
     s_gx.zFunction = function;
     s_gx.zUpdate = update != GX_FALSE;
@@ -273,13 +273,13 @@ void GXSetAlphaUpdate(GXBool update) { s_gx.alphaUpdate = update != GX_FALSE; }
 
 void GXSetCullMode(GXCullMode mode)
 {
-    KART_ASSERT(mode <= GX_CULL_ALL);
+    OS_ASSERT(mode <= GX_CULL_ALL);
     s_gx.cullMode = mode;
 }
 
 void GXSetBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination, GXLogicOp op)
 {
-    KART_ASSERT(mode <= GX_BM_SUBTRACT && source <= GX_BL_INVDSTALPHA && destination <= GX_BL_INVDSTALPHA);
+    OS_ASSERT(mode <= GX_BM_SUBTRACT && source <= GX_BL_INVDSTALPHA && destination <= GX_BL_INVDSTALPHA);
     s_gx.blendMode = mode;
     s_gx.blendSource = source;
     s_gx.blendDestination = destination;
@@ -288,7 +288,7 @@ void GXSetBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destin
 
 void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare comp1, uint8_t ref1)
 {
-    KART_ASSERT(comp0 <= GX_ALWAYS && comp1 <= GX_ALWAYS && op <= GX_AOP_XNOR);
+    OS_ASSERT(comp0 <= GX_ALWAYS && comp1 <= GX_ALWAYS && op <= GX_AOP_XNOR);
     s_gx.alphaComp0 = comp0;
     s_gx.alphaRef0 = ref0;
     s_gx.alphaOp = op;
@@ -298,25 +298,25 @@ void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare co
 
 void GXSetNumTevStages(uint8_t stages)
 {
-    KART_ASSERT(stages >= 1 && stages <= GX_MAX_TEVSTAGE);
+    OS_ASSERT(stages >= 1 && stages <= GX_MAX_TEVSTAGE);
     s_gx.numTevStages = stages;
 }
 
 void GXSetNumChans(uint8_t channels)
 {
-    KART_ASSERT(channels <= 2);
+    OS_ASSERT(channels <= 2);
     s_gx.numChans = channels;
 }
 
 void GXSetNumTexGens(uint8_t texGens)
 {
-    KART_ASSERT(texGens <= 8);
+    OS_ASSERT(texGens <= 8);
     s_gx.numTexGens = texGens;
 }
 
 void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXChannelID channel)
 {
-    KART_ASSERT(stage < GX_MAX_TEVSTAGE);
+    OS_ASSERT(stage < GX_MAX_TEVSTAGE);
     host_gx::TevStage& s = s_gx.tevStages[stage];
     s.coord = coord;
     s.map = map;
@@ -325,47 +325,47 @@ void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXCha
 
 void GXSetTevKColor(GXTevKColorID id, GXColor colour)
 {
-    KART_ASSERT(id < GX_MAX_KCOLOR);
+    OS_ASSERT(id < GX_MAX_KCOLOR);
     s_gx.tevKColors[id] = colour;
 }
 
 void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel select)
 {
-    KART_ASSERT(stage < GX_MAX_TEVSTAGE);
+    OS_ASSERT(stage < GX_MAX_TEVSTAGE);
     s_gx.tevStages[stage].kColorSel = select;
 }
 
 void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel select)
 {
-    KART_ASSERT(stage < GX_MAX_TEVSTAGE);
+    OS_ASSERT(stage < GX_MAX_TEVSTAGE);
     s_gx.tevStages[stage].kAlphaSel = select;
 }
 
 void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertices)
 {
-    KART_ASSERT(!s_immediate.open);
-    KART_ASSERT(format < GX_MAX_VTXFMT && vertices > 0);
-    KART_ASSERT(type != GX_QUADS || vertices % 4 == 0);
+    OS_ASSERT(!s_immediate.open);
+    OS_ASSERT(format < GX_MAX_VTXFMT && vertices > 0);
+    OS_ASSERT(type != GX_QUADS || vertices % 4 == 0);
     s_immediate = {true, vertices, 0};
 }
 
 void GXPosition2s16(int16_t, int16_t)
 {
-    KART_ASSERT(s_immediate.open && s_immediate.sent < s_immediate.expected);
+    OS_ASSERT(s_immediate.open && s_immediate.sent < s_immediate.expected);
     ++s_immediate.sent;
     ++s_gx.vertices;
 }
 
 void GXEnd()
 {
-    KART_ASSERT(s_immediate.open && s_immediate.sent == s_immediate.expected);
+    OS_ASSERT(s_immediate.open && s_immediate.sent == s_immediate.expected);
     s_immediate.open = false;
     ++s_gx.primitives;
 }
 
 void GXDrawDone()
 {
-    KART_ASSERT(!s_immediate.open);
+    OS_ASSERT(!s_immediate.open);
     ++s_gx.drawDones;
 }
 

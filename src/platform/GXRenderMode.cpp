@@ -1,6 +1,6 @@
 #include "platform/GXRenderMode.h"
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ constinit const GXRenderModeObj GXPal528IntDf = Mode(VI_TV_PAL, VI_SCAN_INTERLAC
 
 void GXAdjustForOverscan(const GXRenderModeObj* in, GXRenderModeObj* out, uint16_t hor, uint16_t ver)
 {
-    KART_ASSERT(2u * hor < in->fbWidth && 2u * ver < in->efbHeight);
+    OS_ASSERT(2u * hor < in->fbWidth && 2u * ver < in->efbHeight);
     const GXRenderModeObj mode = *in;
     *out = mode;
     out->fbWidth = static_cast<uint16_t>(mode.fbWidth - 2 * hor);

@@ -5,13 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 
 namespace host_arena {
+
+constinit uint8_t* g_pMappedBase = nullptr;
+
 namespace {
 
 constexpr uint32_t kGuardBytes = 0x10000;
 constexpr uint32_t kMiB = 1024 * 1024;
+constexpr uint32_t kBaseAlignment = kMiB;
 constexpr uint32_t kDefaultMem1MiB = 24;
 constexpr uint32_t kDefaultMem2MiB = 64;
 // Both banks must fit below 4 GiB together with the guard.
@@ -44,12 +48,23 @@ struct Mapping {
         layout.mem2 = {mem2Lo, mem2Lo + mem2};
         layout.size = layout.mem2.hi;
 
-        void* p = mmap(nullptr, layout.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        // Mapped on a 1 MiB boundary (the largest alignment the heaps name),
+        // so that a host pointer is aligned wherever its arena address is:
+        // more is mapped, and the ends beyond the aligned range given back.
+        const size_t mapped = size_t{layout.size} + kBaseAlignment;
+        void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (p == MAP_FAILED) {
             std::fprintf(stderr, "cannot map %u bytes of game memory\n", layout.size);
             std::abort();
         }
-        base = static_cast<uint8_t*>(p);
+        auto* start = static_cast<uint8_t*>(p);
+        base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kBaseAlignment - 1) &
+                                          ~uintptr_t{kBaseAlignment - 1});
+        if (base != start)
+            munmap(start, static_cast<size_t>(base - start));
+        if (start + mapped != base + layout.size)
+            munmap(base + layout.size, static_cast<size_t>(start + mapped - (base + layout.size)));
+        g_pMappedBase = base;
         // Touching the guard is a null dereference in arena terms.
         mprotect(base, kGuardBytes, PROT_NONE);
     }
@@ -64,6 +79,26 @@ Mapping& TheMapping()
 } // namespace
 
 const Layout& GetLayout() { return TheMapping().layout; }
+
+void* MapSideMemory(size_t bytes)
+{
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) {
+        std::fprintf(stderr, "cannot map %zu bytes for the heaps' indexes\n", bytes);
+        std::abort();
+    }
+    return p;
+}
+
+void UnmapSideMemory(void* p, size_t bytes) { munmap(p, bytes); }
+
+void ExitBanksTooSmall(const char* what, uint32_t bytes)
+{
+    const Layout& l = GetLayout();
+    std::fprintf(stderr, "KART_MEM1_MB=%u KART_MEM2_MB=%u: too small for start-up (%s: no memory for %u bytes)\n",
+                 (l.mem1.hi - l.mem1.lo) / kMiB, (l.mem2.hi - l.mem2.lo) / kMiB, what, bytes);
+    std::exit(2);
+}
 
 uint8_t* Base() { return TheMapping().base; }
 
@@ -80,7 +115,7 @@ uint32_t ToArenaAddress(const void* p)
 {
     if (p == nullptr)
         return 0;
-    KART_ASSERT(host_arena::Contains(p));
+    OS_ASSERT(host_arena::Contains(p));
     return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - host_arena::Base());
 }
 
@@ -88,6 +123,6 @@ void* FromArenaAddress(uint32_t address)
 {
     if (address == 0)
         return nullptr;
-    KART_ASSERT(address < host_arena::GetLayout().size);
+    OS_ASSERT(address < host_arena::GetLayout().size);
     return host_arena::Base() + address;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // All game memory lives in one host mapping that holds both memory banks.
@@ -11,8 +12,10 @@
 //   0x00010000  MEM1, 24 MiB by default (KART_MEM1_MB)
 //   MEM1 end rounded up to 1 MiB: MEM2, 64 MiB by default (KART_MEM2_MB)
 //
-// The mapping is made on first use, which can come before main; so its sizes
-// come from the environment, not the command line.
+// The mapping starts on a 1 MiB boundary, so a host pointer is aligned (up to
+// 1 MiB) exactly when its arena address is. It is made on first use, which
+// can come before main; so its sizes come from the environment, not the
+// command line.
 namespace host_arena {
 
 struct Bank {
@@ -28,7 +31,23 @@ struct Layout {
 
 const Layout& GetLayout();
 
+// Zeroed host memory outside the arena for the heaps' own indexes, which no
+// 32-bit word ever names: its pages are touched only as they are written.
+// Failing to get it stops the program, as failing to map the arena does.
+void* MapSideMemory(size_t bytes);
+void UnmapSideMemory(void* p, size_t bytes);
+
+// Start-up could not place a buffer it must have: the banks (sized through
+// KART_MEM1_MB and KART_MEM2_MB) are too small. Says so, as for a bad
+// setting, and exits with status 2.
+[[noreturn]] void ExitBanksTooSmall(const char* what, uint32_t bytes);
+
 uint8_t* Base();
+
+// The mapping's base, null until the mapping is made: read without the
+// first-use check of Base() on the heaps' hot paths, which only ever run on
+// memory they bound inside the mapping.
+extern uint8_t* g_pMappedBase;
 
 bool Contains(const void* p);
 

@@ -111,24 +111,38 @@ bool SetTelevision(const char* option, const char* value, Options* options, Erro
     return true;
 }
 
-// One row per option: how its value goes into the options.
+// One row per option: its usage and how its value goes into the options.
 struct OptionRow {
     const char* name;
+    const char* value; // the value's placeholder in the usage
+    const char* help;
     bool (*parse)(const char* option, const char* value, Options* options, Errors& errors);
 };
 
 constexpr OptionRow kOptionRows[] = {
-    {"--disc", [](const char*, const char* v, Options* o, Errors&) { return (o->disc = v), true; }},
-    {"--nand", [](const char*, const char* v, Options* o, Errors&) { return (o->nand = v), true; }},
-    {"--clock", [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kClocks, n, v, &o->clock, e); }},
-    {"--frames", [](const char*, const char* v, Options* o, Errors& e) { return Frames(v, &o->frames, e); }},
-    {"--input",
+    {"--disc", "DIR", "the disc: a directory holding its identity file disc.id (none: no disc in the drive)",
+     [](const char*, const char* v, Options* o, Errors&) { return (o->disc = v), true; }},
+    {"--nand", "DIR", "the internal storage, a writable directory (none: no storage)",
+     [](const char*, const char* v, Options* o, Errors&) { return (o->nand = v), true; }},
+    {"--clock", "virtual|realtime", "the clock: virtual (the default) repeats exactly and runs as fast as it can",
+     [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kClocks, n, v, &o->clock, e); }},
+    {"--frames", "N", "stop cleanly after N video frames (also on SIGINT or SIGTERM)",
+     [](const char*, const char* v, Options* o, Errors& e) { return Frames(v, &o->frames, e); }},
+    {"--input", "FILE", "the controllers' input script (none: no controller connected)",
      [](const char* n, const char* v, Options* o, Errors& e) { return ReadableFile(n, v, e) && ((o->input = v), true); }},
-    {"--tv", SetTelevision},
-    {"--aspect", [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kAspects, n, v, &o->aspect, e); }},
-    {"--language",
+    {"--tv", "ntsc|pal|eurgb60", "the console's television setting (ntsc by default)", SetTelevision},
+    {"--aspect", "4:3|16:9", "the console's aspect setting",
+     [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kAspects, n, v, &o->aspect, e); }},
+    {"--language", "NAME", "the console's language: japanese, english, german, french, spanish, italian or dutch",
      [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kLanguages, n, v, &o->language, e); }},
-    {"--audio-out", [](const char*, const char* v, Options* o, Errors&) { return (o->audioOut = v), true; }},
+    {"--audio-out", "FILE", "where the audio mix goes, as a WAV file (none: discarded)",
+     [](const char*, const char* v, Options* o, Errors&) { return (o->audioOut = v), true; }},
+};
+
+// What the host reads from the environment before main runs.
+constexpr const char* kEnvironmentRows[][2] = {
+    {"KART_MEM1_MB", "size of the first memory bank (MEM1) in MiB, 1 to 2000; the console's 24 by default"},
+    {"KART_MEM2_MB", "size of the second memory bank (MEM2) in MiB, 1 to 2000; the console's 64 by default"},
 };
 
 const OptionRow* FindRow(const char* option)
@@ -143,6 +157,29 @@ const OptionRow* FindRow(const char* option)
 bool IsHostOption(const char* arg) { return arg[0] == '-' && arg[1] == '-'; }
 
 } // namespace
+
+bool HelpAsked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], kHelpOption) == 0)
+            return true;
+    }
+    return false;
+}
+
+void PrintUsage(std::FILE* out)
+{
+    std::fprintf(out, "Host options (taken before the game's own):\n");
+    for (const OptionRow& row : kOptionRows) {
+        char option[40];
+        std::snprintf(option, sizeof option, "%s %s", row.name, row.value);
+        std::fprintf(out, "  %-27s %s\n", option, row.help);
+    }
+    std::fprintf(out, "  %-27s %s\n", kHelpOption, "this text");
+    std::fprintf(out, "\nEnvironment:\n");
+    for (const auto& row : kEnvironmentRows)
+        std::fprintf(out, "  %-27s %s\n", row[0], row[1]);
+}
 
 bool Take(int* argc, char** argv, char* error, size_t errorSize)
 {

@@ -2,26 +2,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/OSClock.h"
 #include "platform/SC.h"
 #include "platform/VITypes.h"
 
 // The host's own options, written with a double dash, taken off the command
-// line before the game reads its single-dash options:
-//
-//   --disc DIR                       the disc (a directory with "disc.id")
-//   --nand DIR                       the internal storage
-//   --clock virtual|realtime         the clock mode (virtual by default)
-//   --frames N                       stop after N video frames (retraces)
-//   --input FILE                     the controller input script
-//   --tv ntsc|pal|eurgb60            the console's television setting
-//   --aspect 4:3|16:9                the console's aspect setting
-//   --language NAME                  japanese, english, german, french, spanish, italian or dutch
-//   --audio-out FILE                 where the audio mix goes (WAV)
-//
-// Without --disc there is no disc in the drive; without --nand no storage.
+// line before the game reads its single-dash options: --disc DIR, --nand DIR,
+// --clock virtual|realtime, --frames N, --input FILE, --tv ntsc|pal|eurgb60,
+// --aspect 4:3|16:9, --language NAME, --audio-out FILE (PrintUsage says what
+// each does). Without --disc there is no disc in the drive; without --nand no
+// storage.
 namespace host_options {
+
+inline constexpr const char* kHelpOption = "--help";
 
 struct Options {
     const char* disc = nullptr; // as given; nullptr when absent
@@ -46,5 +41,13 @@ bool Take(int* argc, char** argv, char* error, size_t errorSize);
 
 // The options last taken (defaults before).
 const Options& Get();
+
+// Whether --help is among the arguments; the program then prints its usage
+// and stops, whatever else the line holds.
+bool HelpAsked(int argc, char** argv);
+
+// The host options and the environment variables the host reads, one per
+// line with what each does.
+void PrintUsage(std::FILE* out);
 
 } // namespace host_options

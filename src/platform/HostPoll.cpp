@@ -1,6 +1,6 @@
 #include "platform/HostPoll.h"
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 
 namespace host_poll {
 namespace {
@@ -17,7 +17,7 @@ void Register(Poller poller)
         if (s_pollers[i] == poller)
             return;
     }
-    KART_ASSERT(s_count < kMaxPollers);
+    OS_ASSERT(s_count < kMaxPollers);
     if (s_count < kMaxPollers)
         s_pollers[s_count++] = poller;
 }

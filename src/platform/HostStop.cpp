@@ -12,7 +12,8 @@ namespace {
 // Written from a signal handler: a lock-free atomic is safe there.
 std::atomic<bool> s_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
-uint32_t s_frameLimit = 0;
+// Read by any thread that waits (Requested), set by the main one.
+std::atomic<uint32_t> s_frameLimit{0};
 
 void OnSignal(int) { s_requested.store(true); }
 
@@ -34,7 +35,8 @@ void Request() { s_requested.store(true); }
 
 bool Requested()
 {
-    return s_requested.load() || (s_frameLimit != 0 && host_vi::GetRetraceCount() >= s_frameLimit);
+    const uint32_t limit = s_frameLimit.load();
+    return s_requested.load() || (limit != 0 && host_vi::GetRetraceCount() >= limit);
 }
 
 } // namespace host_stop

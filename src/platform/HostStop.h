@@ -14,6 +14,7 @@ void InstallSignalHandlers();
 void SetFrameLimit(uint32_t frames);
 
 void Request();
+// Any thread: whether the stop was asked for or the frame limit reached.
 bool Requested();
 
 } // namespace host_stop

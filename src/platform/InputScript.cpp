@@ -1,5 +1,10 @@
 #include "platform/InputScript.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -415,6 +420,52 @@ bool InputScript::Parse(const char* text, size_t size, InputScriptError* error)
     return true;
 }
 
+namespace {
+
+// Reads what `fd` holds up to its end, at most kMaxScriptBytes. Null with
+// `why` set on failure; the caller frees the text.
+char* ReadToEnd(int fd, size_t* length, const char** why)
+{
+    // One byte past the limit tells a script of exactly the limit from a larger one.
+    constexpr size_t kCapacityLimit = static_cast<size_t>(kMaxScriptBytes) + 1;
+    size_t capacity = 0;
+    size_t used = 0;
+    char* text = nullptr;
+    for (;;) {
+        if (used == capacity) {
+            if (capacity == kCapacityLimit) {
+                free(text);
+                *why = "larger than 64 MiB";
+                return nullptr;
+            }
+            const size_t grown = capacity == 0 ? 64 * 1024 : std::min(capacity * 2, kCapacityLimit);
+            char* larger = static_cast<char*>(realloc(text, grown));
+            if (larger == nullptr) {
+                free(text);
+                *why = "out of memory";
+                return nullptr;
+            }
+            text = larger;
+            capacity = grown;
+        }
+        const ssize_t n = read(fd, text + used, capacity - used);
+        if (n == 0)
+            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            free(text);
+            *why = "read error";
+            return nullptr;
+        }
+        used += static_cast<size_t>(n);
+    }
+    *length = used;
+    return text;
+}
+
+} // namespace
+
 bool InputScript::Load(const char* path, InputScriptError* error)
 {
     auto fail = [&](const char* what) {
@@ -424,30 +475,28 @@ bool InputScript::Load(const char* path, InputScriptError* error)
         }
         return false;
     };
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr)
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return fail(strerror(errno));
-    long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        size = ftell(file);
-    if (size < 0 || fseek(file, 0, SEEK_SET) != 0) {
-        fclose(file);
-        return fail("cannot find its size");
+    // A file or a pipe has an end; a directory or a device such as /dev/zero
+    // does not, or cannot be read as text.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
+        close(fd);
+        return fail(S_ISDIR(st.st_mode) ? "a directory, not a regular file or a pipe"
+                                        : "not a regular file or a pipe");
     }
-    if (size > kMaxScriptBytes) {
-        fclose(file);
+    if (S_ISREG(st.st_mode) && st.st_size > kMaxScriptBytes) {
+        close(fd);
         return fail("larger than 64 MiB");
     }
-    char* text = static_cast<char*>(malloc(size > 0 ? static_cast<size_t>(size) : 1));
-    const size_t read = text != nullptr ? fread(text, 1, static_cast<size_t>(size), file) : 0;
-    fclose(file);
+    size_t length = 0;
+    const char* why = nullptr;
+    char* text = ReadToEnd(fd, &length, &why);
+    close(fd);
     if (text == nullptr)
-        return fail("out of memory");
-    if (read != static_cast<size_t>(size)) {
-        free(text);
-        return fail("read error");
-    }
-    const bool parsed = Parse(text, read, error);
+        return fail(why);
+    const bool parsed = Parse(text, length, error);
     free(text);
     return parsed;
 }

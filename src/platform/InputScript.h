@@ -96,7 +96,9 @@ public:
     // On an error it returns false, fills `error` and keeps what it had.
     bool Parse(const char* text, size_t size, InputScriptError* error);
 
-    // Parse of a whole file; file errors are reported with line 0.
+    // Parse of a whole regular file or pipe, read to its end (64 MiB at most);
+    // anything else (a directory, a device) is refused. File errors are
+    // reported with line 0.
     bool Load(const char* path, InputScriptError* error);
 
     // The state of `controller` at `frame`: its last line at or before that

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 
 // Layout of a heap over [start, end):
 //
@@ -72,8 +72,8 @@ MEMHeapHandle MEMCreateExpHeapEx(void* start, uint32_t size, uint16_t /*options*
 
 void MEMInitAllocatorForExpHeap(MEMAllocator* allocator, MEMHeapHandle heap, int32_t alignment)
 {
-    KART_ASSERT(heap != nullptr && heap->magic == kHeapMagic);
-    KART_ASSERT(alignment > 0 && (alignment & (alignment - 1)) == 0);
+    OS_ASSERT(heap != nullptr && heap->magic == kHeapMagic);
+    OS_ASSERT(alignment > 0 && (alignment & (alignment - 1)) == 0);
     allocator->heap = heap;
     allocator->alignment = alignment < static_cast<int32_t>(kGranule) ? kGranule : static_cast<uint32_t>(alignment);
 }
@@ -81,7 +81,7 @@ void MEMInitAllocatorForExpHeap(MEMAllocator* allocator, MEMHeapHandle heap, int
 void* MEMAllocFromAllocator(MEMAllocator* allocator, uint32_t size)
 {
     MEMExpHeap* heap = allocator->heap;
-    KART_ASSERT(heap != nullptr && heap->magic == kHeapMagic);
+    OS_ASSERT(heap != nullptr && heap->magic == kHeapMagic);
     for (FreeRegion** link = &heap->freeList; *link != nullptr; link = &(*link)->next) {
         FreeRegion* region = *link;
         const uintptr_t regionStart = reinterpret_cast<uintptr_t>(region);
@@ -117,16 +117,16 @@ void MEMFreeToAllocator(MEMAllocator* allocator, void* block)
     if (block == nullptr)
         return;
     MEMExpHeap* heap = allocator->heap;
-    KART_ASSERT(heap != nullptr && heap->magic == kHeapMagic);
+    OS_ASSERT(heap != nullptr && heap->magic == kHeapMagic);
     auto* p = static_cast<uint8_t*>(block);
     const bool inHeap = p >= heap->start + sizeof(UsedHeader) && p <= heap->end;
-    KART_ASSERT(inHeap);
+    OS_ASSERT(inHeap);
     if (!inHeap)
         return;
     auto* header = reinterpret_cast<UsedHeader*>(p - sizeof(UsedHeader));
     // A foreign pointer or a second free of the same block leaves the heap as it was.
     const bool used = header->magic == kBlockMagic;
-    KART_ASSERT(used);
+    OS_ASSERT(used);
     if (!used)
         return;
     header->magic = 0;

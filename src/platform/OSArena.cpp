@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "foundation/Assert.h"
 #include "platform/HostArena.h"
+#include "platform/OSReport.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void SetLo(int bank, void* lo)
     const auto* p = static_cast<const uint8_t*>(lo);
     const host_arena::Bank& range = BankRange(bank);
     const bool inBank = p >= host_arena::Base() + range.lo && p <= host_arena::Base() + range.hi;
-    KART_ASSERT(inBank);
+    OS_ASSERT(inBank);
     if (inBank)
         Arenas()[bank].lo = static_cast<uint8_t*>(lo);
 }

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ Mode GetMode() { return s_mode.load(std::memory_order_relaxed); }
 
 void Advance(OSTime ticks)
 {
-    KART_ASSERT(ticks >= 0);
+    OS_ASSERT(ticks >= 0);
     if (GetMode() == Mode::Virtual)
         s_virtualTime.fetch_add(ticks, std::memory_order_relaxed);
 }

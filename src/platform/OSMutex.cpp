@@ -1,6 +1,6 @@
 #include "platform/OSMutex.h"
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 
 void OSInitMutex(OSMutex* mutex)
 {
@@ -21,10 +21,10 @@ void OSLockMutex(OSMutex* mutex)
 void OSUnlockMutex(OSMutex* mutex)
 {
     // A recursive mutex refuses an unlock from a thread that does not hold it.
-    KART_ASSERT(mutex->count > 0);
+    OS_ASSERT(mutex->count > 0);
     --mutex->count;
     const int result = pthread_mutex_unlock(&mutex->handle);
-    KART_ASSERT(result == 0);
+    OS_ASSERT(result == 0);
 }
 
 bool OSTryLockMutex(OSMutex* mutex)
@@ -40,7 +40,7 @@ void OSInitCond(OSCond* cond) { pthread_cond_init(&cond->handle, nullptr); }
 void OSWaitCond(OSCond* cond, OSMutex* mutex)
 {
     const int32_t holds = mutex->count;
-    KART_ASSERT(holds > 0);
+    OS_ASSERT(holds > 0);
     // pthread_cond_wait drops only one level of a recursive mutex.
     for (int32_t i = 1; i < holds; ++i)
         pthread_mutex_unlock(&mutex->handle);

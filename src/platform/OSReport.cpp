@@ -4,13 +4,26 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "foundation/DebugTTY.h"
+#include "platform/DebugChannels.h"
+
+namespace {
+
+void PanicOnFailure(const char* expression, const char* file, int line)
+{
+    OSPanic(file, line, "assertion failed: %s", expression);
+}
+
+OSAssertHandler s_assertHandler = PanicOnFailure;
+
+} // namespace
 
 void OSReport(const char* format, ...)
 {
+    if ((g_activeTTYOutputTypes & tty::kWii) == 0)
+        return;
     va_list args;
     va_start(args, format);
-    DebugTTYPrint_VA(tty::kWii, format, args);
+    std::vfprintf(stderr, format, args);
     va_end(args);
 }
 
@@ -25,3 +38,12 @@ void OSPanic(const char* file, int line, const char* format, ...)
     std::fflush(stderr);
     std::abort();
 }
+
+OSAssertHandler OSSetAssertHandler(OSAssertHandler handler)
+{
+    const OSAssertHandler previous = s_assertHandler;
+    s_assertHandler = handler != nullptr ? handler : PanicOnFailure;
+    return previous;
+}
+
+void OSAssertFailed(const char* expression, const char* file, int line) { s_assertHandler(expression, file, line); }

@@ -3,7 +3,6 @@
 #include <sched.h>
 #include <time.h>
 
-#include "foundation/Assert.h"
 #include "platform/OSReport.h"
 
 namespace {
@@ -101,7 +100,7 @@ int32_t OSResumeThread(OSThread* thread)
 int32_t OSSuspendThread(OSThread* thread)
 {
     // Parking another thread at an arbitrary point is not possible on the host.
-    KART_ASSERT(thread == OSGetCurrentThread());
+    OS_ASSERT(thread == OSGetCurrentThread());
     pthread_mutex_lock(&thread->suspendLock);
     const int32_t before = thread->suspendCount++;
     while (thread->suspendCount > 0)

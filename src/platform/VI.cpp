@@ -2,8 +2,11 @@
 
 #include <time.h>
 
+#include <atomic>
+
 #include "platform/HostPoll.h"
 #include "platform/OSClock.h"
+#include "platform/VIRetraceSchedule.h"
 
 namespace {
 
@@ -21,31 +24,20 @@ struct VideoState {
     Settings flushed{nullptr, true, VI_GM_1_0};
     Settings shown{nullptr, true, VI_GM_1_0};
     VIRetraceCallback postCallback = nullptr;
-    uint32_t retraceCount = 0;
-    // Virtual mode: sub-tick remainder of the frame period, in 1/60000 ticks.
+    // Virtual mode: sub-tick remainder of the frame period, in 1/kFrameTicksPerSecond ticks.
     int64_t tickRemainder = 0;
-    // Real time: host time of retrace number 0 and retraces since then.
-    int64_t realStartNs = 0;
-    int64_t realRetraces = 0;
+    host_vi::RetraceSchedule realTime;
 };
 
 constinit VideoState s_vi;
-
-// A real-time wait that finds itself this many frames late delivers them and
-// then restarts the schedule, rather than replaying a long stall frame by frame.
-constexpr int64_t kMaxCatchUp = 4;
+// Read from any thread (a stop request's frame limit), counted by the main one.
+std::atomic<uint32_t> s_retraceCount{0};
 
 bool Is50Hz(VITvFormat format) { return format == VI_TV_PAL || format == VI_TV_DEBUG_PAL; }
 
-// One frame is numerator / denominator seconds. Both rates share the
-// denominator, so the virtual clock's sub-tick remainder stays valid when the
-// mode changes.
-struct FramePeriod {
-    int64_t numerator;
-    int64_t denominator;
-};
-
-FramePeriod Period() { return FramePeriod{Is50Hz(VIGetTvFormat()) ? 1200 : 1001, 60000}; }
+// The frame length in 1/kFrameTicksPerSecond s. Both rates share that unit,
+// so the virtual clock's sub-tick remainder stays valid when the mode changes.
+int64_t FrameTicks() { return Is50Hz(VIGetTvFormat()) ? 1200 : 1001; }
 
 int64_t MonotonicNs()
 {
@@ -54,43 +46,28 @@ int64_t MonotonicNs()
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-int64_t RetraceTimeNs(int64_t index)
-{
-    const FramePeriod p = Period();
-    return s_vi.realStartNs + index * 1000000000 * p.numerator / p.denominator;
-}
-
 void Retrace()
 {
     s_vi.shown = s_vi.flushed;
-    ++s_vi.retraceCount;
+    const uint32_t count = ++s_retraceCount;
     if (s_vi.postCallback != nullptr)
-        s_vi.postCallback(s_vi.retraceCount);
+        s_vi.postCallback(count);
 }
 
 void AdvanceVirtualFrame()
 {
-    const FramePeriod p = Period();
-    s_vi.tickRemainder += static_cast<int64_t>(OS_TIMER_CLOCK) * p.numerator;
-    host_clock::Advance(s_vi.tickRemainder / p.denominator);
-    s_vi.tickRemainder %= p.denominator;
+    using host_vi::kFrameTicksPerSecond;
+    s_vi.tickRemainder += static_cast<int64_t>(OS_TIMER_CLOCK) * FrameTicks();
+    host_clock::Advance(s_vi.tickRemainder / kFrameTicksPerSecond);
+    s_vi.tickRemainder %= kFrameTicksPerSecond;
 }
 
 void WaitRealFrame()
 {
-    const int64_t now = MonotonicNs();
-    int64_t late = 0;
-    while (RetraceTimeNs(s_vi.realRetraces + 1) <= now && late < kMaxCatchUp) {
-        ++s_vi.realRetraces;
-        ++late;
+    const host_vi::RetraceSchedule::Plan plan = s_vi.realTime.Next(MonotonicNs(), FrameTicks());
+    for (int64_t i = 0; i < plan.overdue; ++i)
         Retrace();
-    }
-    if (late == kMaxCatchUp) {
-        s_vi.realStartNs = now;
-        s_vi.realRetraces = 0;
-    }
-    const int64_t due = RetraceTimeNs(++s_vi.realRetraces);
-    const int64_t wait = due - MonotonicNs();
+    const int64_t wait = plan.dueNs - MonotonicNs();
     if (wait > 0) {
         timespec ts{static_cast<time_t>(wait / 1000000000), static_cast<long>(wait % 1000000000)};
         while (nanosleep(&ts, &ts) != 0) {
@@ -104,8 +81,9 @@ void VIInit()
 {
     const VITvFormat systemFormat = s_vi.systemFormat;
     s_vi = VideoState{};
+    s_retraceCount = 0;
     s_vi.systemFormat = systemFormat;
-    s_vi.realStartNs = MonotonicNs();
+    s_vi.realTime.Restart(MonotonicNs(), FrameTicks());
 }
 
 void VIConfigure(const GXRenderModeObj* mode)
@@ -128,7 +106,7 @@ VITvFormat VIGetTvFormat() { return s_vi.configured ? VITvModeFormat(s_vi.mode.t
 
 uint32_t VIGetDTVStatus() { return 0; }
 
-uint32_t VIGetNextField() { return (s_vi.retraceCount + 1) & 1; }
+uint32_t VIGetNextField() { return (s_retraceCount.load() + 1) & 1; }
 
 VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback callback)
 {
@@ -153,6 +131,6 @@ void SetSystemTvFormat(VITvFormat format) { s_vi.systemFormat = format; }
 
 Shown GetShown() { return {s_vi.shown.frameBuffer, s_vi.shown.black, s_vi.shown.gamma}; }
 
-uint32_t GetRetraceCount() { return s_vi.retraceCount; }
+uint32_t GetRetraceCount() { return s_retraceCount.load(); }
 
 } // namespace host_vi

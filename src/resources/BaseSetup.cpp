@@ -155,45 +155,44 @@ void BaseSetup::IncrementDuplicateLoadCounts()
 // One pass of one record. The multiplayer bit is decided here, while the
 // list is walked, so records after a "vifftrack" record see this load's
 // choice and records before it see the previous one's.
-void BaseSetup::LoadRecord(ResourceLoadInfo& record)
+bool BaseSetup::LoadRecord(ResourceLoadInfo& record)
 {
     ResourceManager* rm = ResourceManager::s_pResourceManager;
     if (rm == nullptr || record.m_szFilename == nullptr)
-        return;
+        return false;
     if (record.m_uTypeHash == kViffTrack) {
         if (!IsA(kClass_TrackSetup))
-            return;
+            return false;
         const bool multiplayer = static_cast<const TrackSetup*>(this)->WillUseMultiplayerTrack();
         if (multiplayer)
             m_uExtraInfoFlag |= kExtraInfo_MultiplayerTrack;
         else
             m_uExtraInfoFlag &= ~kExtraInfo_MultiplayerTrack;
         char name[128];
-        if (TrackFileName(record.m_szFilename, multiplayer, name))
-            rm->LoadViffResource(name, record.m_bLoadHigh, record.m_bLoadDuplicate);
-        return;
+        if (!TrackFileName(record.m_szFilename, multiplayer, name))
+            return false;
+        rm->LoadViffResource(name, record.m_bLoadHigh, record.m_bLoadDuplicate);
+        return true;
     }
-    if (const ResourceType* type = FindType(record.m_uTypeHash))
-        (rm->*type->load)(record.m_szFilename, record.m_bLoadHigh, record.m_bLoadDuplicate);
+    const ResourceType* type = FindType(record.m_uTypeHash);
+    if (type == nullptr)
+        return false;
+    (rm->*type->load)(record.m_szFilename, record.m_bLoadHigh, record.m_bLoadDuplicate);
+    return true;
 }
 
-// Mirrors LoadRecord: only what a load could have queued is released, so an
-// unknown type or a "vifftrack" record outside a track never drops a
-// reference that another owner holds.
+// Releases one load that LoadRecord queued. The multiplayer bit keeps the
+// choice of the last load until UnloadResources clears it.
 void BaseSetup::UnloadRecord(const ResourceLoadInfo& record)
 {
     ResourceManager* rm = ResourceManager::s_pResourceManager;
-    if (rm == nullptr || record.m_szFilename == nullptr)
+    if (rm == nullptr)
         return;
-    if (record.m_uTypeHash == kViffTrack) {
-        char name[128];
-        if (IsA(kClass_TrackSetup) &&
-            TrackFileName(record.m_szFilename, (m_uExtraInfoFlag & kExtraInfo_MultiplayerTrack) != 0, name))
-            rm->UnloadResource(name);
-        return;
-    }
-    if (FindType(record.m_uTypeHash) != nullptr)
+    char name[128];
+    if (record.m_uTypeHash != kViffTrack)
         rm->UnloadResource(record.m_szFilename);
+    else if (TrackFileName(record.m_szFilename, (m_uExtraInfoFlag & kExtraInfo_MultiplayerTrack) != 0, name))
+        rm->UnloadResource(name);
 }
 
 void BaseSetup::StartLoadResources()
@@ -201,8 +200,8 @@ void BaseSetup::StartLoadResources()
     for (ResourceLoadInfo* r = m_ResourceLoadInfoList.GetFirst(); r != nullptr; r = m_ResourceLoadInfoList.GetNext(r)) {
         const uint32_t passes = r->m_uLoadCount > 1 ? r->m_uLoadCount : 1;
         for (uint32_t pass = 0; pass < passes; ++pass)
-            if (Applies(r->m_uLoadFlag))
-                LoadRecord(*r);
+            if (Applies(r->m_uLoadFlag) && LoadRecord(*r))
+                ++r->m_uLoadsQueued;
     }
     m_eSetupLoadFlag = kSetupLoad_Started;
 }
@@ -210,10 +209,8 @@ void BaseSetup::StartLoadResources()
 void BaseSetup::UnloadResources()
 {
     for (ResourceLoadInfo* r = m_ResourceLoadInfoList.GetFirst(); r != nullptr; r = m_ResourceLoadInfoList.GetNext(r)) {
-        const uint32_t passes = r->m_uLoadCount > 1 ? r->m_uLoadCount : 1;
-        for (uint32_t pass = 0; pass < passes; ++pass)
-            if (Applies(r->m_uLoadFlag))
-                UnloadRecord(*r);
+        for (; r->m_uLoadsQueued > 0; --r->m_uLoadsQueued)
+            UnloadRecord(*r);
         r->m_uLoadCount = 0;
     }
     m_eSetupLoadFlag = kSetupLoad_Unloaded;

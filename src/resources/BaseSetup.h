@@ -62,6 +62,11 @@ struct ResourceLoadInfo {
     bool m_bLoadHigh = false;
     bool m_bLoadDuplicate = false; // one load per request instead of one shared load
     uint32_t m_uLoadCount = 0;     // duplicate requests counted; loaded max(1, count) times
+    // Loads the last StartLoadResources queued for this record. Unloading
+    // releases exactly these: the load-flag test and the duplicate count can
+    // both change in between, and a release beyond them would drop a
+    // reference that another owner holds.
+    uint32_t m_uLoadsQueued = 0;
 };
 
 // Another setup object to request with the owner.
@@ -82,8 +87,8 @@ public:
     virtual void Initialise() {}
     // Queues the resources through the resource manager; state Started.
     virtual void StartLoadResources();
-    // Releases what StartLoadResources queued; state Unloaded, extra-info
-    // bits cleared, duplicate counts back to 0.
+    // Releases exactly what StartLoadResources queued; state Unloaded,
+    // extra-info bits cleared, duplicate counts back to 0.
     virtual void UnloadResources();
     // State Finished.
     virtual void DoPostLoadTasks();
@@ -119,6 +124,7 @@ protected:
 private:
     // Whether a record with this load flag is taken now.
     bool Applies(uint32_t loadFlag) const { return loadFlag == 0 || (loadFlag & m_uExtraInfoFlag) != 0; }
-    void LoadRecord(ResourceLoadInfo& record);
+    // True when a load was queued.
+    bool LoadRecord(ResourceLoadInfo& record);
     void UnloadRecord(const ResourceLoadInfo& record);
 };

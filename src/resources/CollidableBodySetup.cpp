@@ -66,28 +66,28 @@ EmCollisionShapeSetup* EmCollisionObjSetup::GetNextEmCollisionShapeSetup(const E
 void EmCollisionObjSetup::SetAttribute(uint32_t index, const setup_args::Args* args)
 {
     using namespace setup_args;
-    const uint32_t value = Word(args, index + 1);
+    auto value = [args, index] { return Word(args, index + 1); }; // read only where an integer is meant
     switch (Word(args, index)) {
     case Hash("PhysObjectType"):
-        m_uPhysObjectType = value;
+        m_uPhysObjectType = value();
         break;
     case Hash("Drivable"):
         // A later 0 clears the flag but leaves the type bit as it was.
-        if (value != 0)
+        if (value() != 0)
             m_uPhysObjectType |= kPhysObjectType_Drivable;
-        m_bIsDrivable = value != 0;
+        m_bIsDrivable = value() != 0;
         break;
     case Hash("PhysCollideTypesFlag"):
-        m_uPhysCollideTypesFlag = value;
+        m_uPhysCollideTypesFlag = value();
         break;
     case Hash("PhysResponseTypesFlag"):
-        m_uPhysResponseTypesFlag = value;
+        m_uPhysResponseTypesFlag = value();
         break;
     case Hash("AttachedTo_TreeNameHash"):
-        m_uAttachedTo_TreeNameHash = value;
+        m_uAttachedTo_TreeNameHash = value();
         break;
     case Hash("AttachedTo_BranchNameHash"):
-        m_uAttachedTo_BranchNameHash = value;
+        m_uAttachedTo_BranchNameHash = value();
         break;
     default:
         break;

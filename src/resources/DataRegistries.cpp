@@ -3,6 +3,7 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "resources/ChunkPayload.h"
+#include "resources/CollisionMeshImage.h"
 
 CollisionDataManager g_collisionDataManager;
 BinaryDataManager g_binaryDataManager;
@@ -23,8 +24,17 @@ bool CollisionDataManager::RegisterLibrary(char* data, uint32_t size)
     if (size < sizeof(CollisionHeader))
         return false;
     const ChunkPayload payload(data, size);
-    payload.SwapWord(0);
-    payload.SwapWord(4);
+    if (LoadBE32(data + 4) == Viff::CollisionData::kCollisionMeshVersion) {
+        const char* error = nullptr;
+        if (!Viff::CollisionData::CheckAndSwapCollisionMesh(payload, &error)) {
+            DebugTTYPrint(tty::kSystem, "Collision mesh refused: %s\n", error);
+            return false;
+        }
+    } else {
+        // Another layout: only the generic header is known here.
+        payload.SwapWord(0);
+        payload.SwapWord(4);
+    }
     auto* header = payload.At<CollisionHeader>(0);
     m_collisionData.Register(header->m_nameHash, header);
     return true;

@@ -13,8 +13,10 @@
 // After linking, the fields below are host order; pointers are arena
 // addresses inside the payload.
 
-// COLI: the header of a collision library; what follows it is the collision
-// library's and stays big-endian.
+// COLI: the header of a collision library. A collision-mesh image of layout
+// version 0x00010002 (CollisionMeshImage.h) is checked whole and swapped to
+// host order at link, and refused when it does not hold; after the header of
+// any other version the bytes stay as stored.
 struct CollisionHeader {
     uint32_t m_nameHash;
     uint32_t m_collisionVersion;

@@ -89,12 +89,13 @@ VMValue FloatValue(float v)
     return out;
 }
 
-// A string the setup owns, as a value that does not own it; null for none.
+// A counted copy of a string the setup owns: a script may keep the value
+// after the setup has replaced or freed its own text. Null for none.
 VMValue TextValue(const char* text)
 {
     VMValue out;
     if (text != nullptr)
-        out = text;
+        out = VrnScriptVM::CreateRefString(text);
     return out;
 }
 
@@ -261,7 +262,7 @@ void GameSetup::AddExtraSetupLoads(const char* list)
 void GameSetup::SetParam(uint32_t index, const setup_args::Args* args)
 {
     using namespace setup_args;
-    const uint32_t value = Word(args, index + 1);
+    auto value = [args, index] { return Word(args, index + 1); }; // read only where an integer is meant
     const char* text = Text(args, index + 1);
     switch (Word(args, index)) {
     case kGameType_Main:
@@ -271,11 +272,11 @@ void GameSetup::SetParam(uint32_t index, const setup_args::Args* args)
                 if (std::strcmp(text, type.name) == 0)
                     m_uGameTypeMain = type.type;
         } else {
-            m_uGameTypeMain = value;
+            m_uGameTypeMain = value();
         }
         break;
-    case kGameType_Sub: m_uGameTypeSub = value; break;
-    case kScoreType: m_eScoreType = value; break;
+    case kGameType_Sub: m_uGameTypeSub = value(); break;
+    case kScoreType: m_eScoreType = value(); break;
     case kScoreType_Data: m_fScoreTypeData = Float(args, index + 1); break;
     case kRankScores: {
         if (m_pRankScoreArray == nullptr)
@@ -289,19 +290,19 @@ void GameSetup::SetParam(uint32_t index, const setup_args::Args* args)
         }
         break;
     }
-    case kHasTraffic: m_uHasTraffic = value; break;
+    case kHasTraffic: m_uHasTraffic = value(); break;
     case kGameStyle: ReplaceText(&m_szGameStyle, text); break;
     case kAITargetLapTime: m_fAITargetLapTime = Float(args, index + 1); break;
-    case kLapLimit: m_uLapLimitCount = value; break;
-    case kTimeLimit: m_uTimeLimitCount = value; break;
+    case kLapLimit: m_uLapLimitCount = value(); break;
+    case kTimeLimit: m_uTimeLimitCount = value(); break;
     case kUseCheckpoints: m_bUseCheckpoints = true; break; // whatever the value, as designed
-    case kFillEmptySlotsWithAI: m_bFillEmptySlotsWithAI = value != 0; break;
-    case kMaxUserRacers: m_uMaxUserRacers = value; break;
-    case kMaxSpecialRacers: m_uMaxSpecialRacers = value; break;
+    case kFillEmptySlotsWithAI: m_bFillEmptySlotsWithAI = value() != 0; break;
+    case kMaxUserRacers: m_uMaxUserRacers = value(); break;
+    case kMaxSpecialRacers: m_uMaxSpecialRacers = value(); break;
     case kMissionName: ReplaceText(&m_szMissionName, text); break;
     case kMissionMusicName: ReplaceText(&m_szMissionMusicName, text); break;
-    case kFrontEndMissionName: m_uFrontEndMissionName = value; break;
-    case kFrontEndMissionDescription: m_uFrontEndMissionDescription = value; break;
+    case kFrontEndMissionName: m_uFrontEndMissionName = value(); break;
+    case kFrontEndMissionDescription: m_uFrontEndMissionDescription = value(); break;
     case kMissionInstructions:
         if (text != nullptr)
             m_uMissionInstructionHash = Hash(text);
@@ -310,9 +311,9 @@ void GameSetup::SetParam(uint32_t index, const setup_args::Args* args)
     case kBlindData2: ReplaceText(&m_BlindData2, text); break;
     case kBlindData3: ReplaceText(&m_BlindData3, text); break;
     case kBlindData4: ReplaceText(&m_BlindData4, text); break;
-    case kNeedHealth: m_bDoesHealthApply = value != 0; break;
-    case kAllowRespawn: m_bAllowRespawn = value != 0; break;
-    case kSpawnItemPickups: m_iSpawnItemPickups = value; break;
+    case kNeedHealth: m_bDoesHealthApply = value() != 0; break;
+    case kAllowRespawn: m_bAllowRespawn = value() != 0; break;
+    case kSpawnItemPickups: m_iSpawnItemPickups = value(); break;
     case kLimitUserRacerTypes:
         if (text != nullptr)
             SetHashList(text, &m_uLimitUserRacerTypeCount, &m_pLimitUserRacerTypeHashArray);
@@ -325,9 +326,9 @@ void GameSetup::SetParam(uint32_t index, const setup_args::Args* args)
         if (text != nullptr)
             SetTrackSelectList(text);
         break;
-    case kGhostFlag: m_uGhostFlag = value; break;
-    case kGhostCharacter: m_uGhostCharacter = value; break;
-    case kGridSort: m_eGridSort = static_cast<uint8_t>(value); break;
+    case kGhostFlag: m_uGhostFlag = value(); break;
+    case kGhostCharacter: m_uGhostCharacter = value(); break;
+    case kGridSort: m_eGridSort = static_cast<uint8_t>(value()); break;
     case kMissionAIType:
         if (text != nullptr)
             m_uMissionAITypeHash = Hash(text);
@@ -451,13 +452,30 @@ uint32_t GameSetup::GetBlindDataMappingParam(uint32_t rule) const
     return rule < kMaxRules ? m_pBlindDataMappingArray[rule] : 0;
 }
 
-// In a network race every console must shuffle alike: the racers are put
-// in hash order and the generator is seeded from the match first. That
-// joins here with the race flow and the network match.
+void GameSetup::SortSpecialRacers()
+{
+    uint32_t* hashes = m_pSpecialExtraRacerTypeHashArray;
+    bool* available = m_SpecialRacerAvailableArray;
+    const auto before = [&](uint32_t a, uint32_t b) {
+        return hashes[a] > hashes[b] || (hashes[a] == hashes[b] && available[a] && !available[b]);
+    };
+    for (uint32_t i = 0; i < m_uSpecialExtraRacerTypeCount; ++i)
+        for (uint32_t j = i + 1; j < m_uSpecialExtraRacerTypeCount; ++j)
+            if (before(j, i)) {
+                std::swap(hashes[i], hashes[j]);
+                std::swap(available[i], available[j]);
+            }
+}
+
 void GameSetup::ShuffleSpecialRacers()
 {
     if (m_pSpecialExtraRacerTypeHashArray == nullptr)
         return;
+    uint32_t seed = 0;
+    if (s_networkRaceSeed != nullptr && s_networkRaceSeed(&seed)) {
+        SortSpecialRacers();
+        RandGame.initRandMT(seed);
+    }
     const uint32_t count = m_uSpecialExtraRacerTypeCount;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t j = i + RandGame.getRandMT_uint32_t() % (count - i);

@@ -47,8 +47,17 @@ public:
     const char* GetGameStyleName() const { return m_szGameStyle; }
 
     // Shuffles the special extra racers, their availability moving with
-    // them, with the game's random generator.
+    // them, with the game's random generator. In a network race they are
+    // first put in descending hash order and the generator is seeded from
+    // the match, so every console produces the same order.
     void ShuffleSpecialRacers();
+
+    // Answers, for the shuffle, whether the race being set up is a network
+    // race and, if so, the match's random seed (0 without a match). The race
+    // flow and the network layer sit above the setups and install it at
+    // start-up; without one no race is a network race.
+    using NetworkRaceSeedHook = bool (*)(uint32_t* seed);
+    static void SetNetworkRaceSeedHook(NetworkRaceSeedHook hook) { s_networkRaceSeed = hook; }
     // Argument `index` names the first special extra racer to mark
     // unavailable.
     void RemoveSpecialAsDuplicate(uint32_t index, const setup_args::Args* args);
@@ -106,6 +115,12 @@ public:
     float m_fAITargetLapTime = 0.0f;
 
 private:
+    static inline NetworkRaceSeedHook s_networkRaceSeed = nullptr;
+
+    // Descending hash order, availability moving with its racer; among equal
+    // hashes the available ones first, so the result never depends on the
+    // order the racers were listed in.
+    void SortSpecialRacers();
     void FreeOwned();
     void SetHashList(const char* list, uint32_t* count, uint32_t** hashes);
     void SetSpecialExtraRacers(const char* list);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 #include "foundation/VornHash.h"
 #include "resources/RacerAttributes.h"
 #include "resources/RacerSetup.h"
@@ -447,20 +447,21 @@ KoVector3 VectorAt(const sa::Args* args, uint32_t p)
 // itself take `setup`.
 void Apply(const Row& row, void* block, const sa::Args* args, uint32_t p, RacerSetup& setup)
 {
-    const float v = sa::Float(args, p);
-    const uint32_t word = sa::Word(args, p);
+    // Read as the row's kind needs it: a value of the other kind is reported.
+    auto v = [args, p] { return sa::Float(args, p); };
+    auto word = [args, p] { return sa::Word(args, p); };
     switch (row.kind) {
     case Kind::Scalar:
-        At<KoFloatInVec>(block, row.offset).Set(Convert(row.conv, v));
+        At<KoFloatInVec>(block, row.offset).Set(Convert(row.conv, v()));
         return;
     case Kind::Float:
-        At<float>(block, row.offset) = Convert(row.conv, v);
+        At<float>(block, row.offset) = Convert(row.conv, v());
         return;
     case Kind::Word:
-        At<uint32_t>(block, row.offset) = word;
+        At<uint32_t>(block, row.offset) = word();
         return;
     case Kind::Bool:
-        At<bool>(block, row.offset) = word != 0;
+        At<bool>(block, row.offset) = word() != 0;
         return;
     case Kind::SetTrue:
         At<bool>(block, row.offset) = true;
@@ -474,50 +475,50 @@ void Apply(const Row& row, void* block, const sa::Args* args, uint32_t p, RacerS
         At<KoWriteOnceString>(block, row.offset).Set(sa::Text(args, p));
         return;
     case Kind::WheelScalar:
-        if (word < kNumRacerWheels)
-            (&At<KoFloatInVec>(block, row.offset))[word].Set(sa::Float(args, p + 1));
+        if (word() < kNumRacerWheels)
+            (&At<KoFloatInVec>(block, row.offset))[word()].Set(sa::Float(args, p + 1));
         return;
     case Kind::WheelFloat:
-        if (word < kNumRacerWheels)
-            (&At<float>(block, row.offset))[word] = sa::Float(args, p + 1);
+        if (word() < kNumRacerWheels)
+            (&At<float>(block, row.offset))[word()] = sa::Float(args, p + 1);
         return;
     case Kind::WheelBool:
-        if (word < kNumRacerWheels)
-            (&At<bool>(block, row.offset))[word] = sa::Word(args, p + 1) != 0;
+        if (word() < kNumRacerWheels)
+            (&At<bool>(block, row.offset))[word()] = sa::Word(args, p + 1) != 0;
         return;
     case Kind::WheelVector:
-        if (word < kNumRacerWheels)
-            (&At<KoVector3>(block, row.offset))[word] = VectorAt(args, p + 1);
+        if (word() < kNumRacerWheels)
+            (&At<KoVector3>(block, row.offset))[word()] = VectorAt(args, p + 1);
         return;
     case Kind::AllWheels:
         for (uint32_t i = 0; i < kNumRacerWheels; ++i)
-            (&At<KoFloatInVec>(block, row.offset))[i].Set(v);
+            (&At<KoFloatInVec>(block, row.offset))[i].Set(v());
         return;
     case Kind::Vector:
         At<KoVector3>(block, row.offset) = VectorAt(args, p + row.index);
         return;
     case Kind::IndexedVector:
-        if (word < row.index)
-            (&At<KoVector3>(block, row.offset))[word] = VectorAt(args, p + 1);
+        if (word() < row.index)
+            (&At<KoVector3>(block, row.offset))[word()] = VectorAt(args, p + 1);
         return;
     case Kind::IndexedScalar:
-        if (word < row.index)
-            (&At<KoFloatInVec>(block, row.offset))[word].Set(sa::Float(args, p + 1));
+        if (word() < row.index)
+            (&At<KoFloatInVec>(block, row.offset))[word()].Set(sa::Float(args, p + 1));
         return;
     case Kind::WordToScalar:
-        At<KoFloatInVec>(block, row.offset).Set(static_cast<float>(word));
+        At<KoFloatInVec>(block, row.offset).Set(static_cast<float>(word()));
         return;
     case Kind::SharedBoost: {
         const SharedBoost& boost = kSharedBoosts[row.index];
-        At<KoFloatInVec>(block, boost.normal).Set(v);
-        At<KoFloatInVec>(block, boost.zipper).Set(v);
-        At<KoFloatInVec>(block, boost.mini).Set(v);
-        At<KoFloatInVec>(block, boost.superDash).Set(boost.mul * v + boost.add);
+        At<KoFloatInVec>(block, boost.normal).Set(v());
+        At<KoFloatInVec>(block, boost.zipper).Set(v());
+        At<KoFloatInVec>(block, boost.mini).Set(v());
+        At<KoFloatInVec>(block, boost.superDash).Set(boost.mul * v() + boost.add);
         return;
     }
     case Kind::NumVariations:
-        setup.m_RevengeParams.fNumVariations.Set(v);
-        setup.m_RevengeParams.fNumVariationsRecip.Set(Convert(Conv::Recip, v));
+        setup.m_RevengeParams.fNumVariations.Set(v());
+        setup.m_RevengeParams.fNumVariationsRecip.Set(Convert(Conv::Recip, v()));
         return;
     case Kind::TrailObject: {
         const char* text = sa::Text(args, p);
@@ -525,17 +526,17 @@ void Apply(const Row& row, void* block, const sa::Args* args, uint32_t p, RacerS
         return;
     }
     case Kind::Mass:
-        setup.m_fMass.Set(v);
+        setup.m_fMass.Set(v());
         return;
     case Kind::IdleMode:
-        setup.m_eVehicleIdleMode = static_cast<VehicleModes_t>(word);
+        setup.m_eVehicleIdleMode = static_cast<VehicleModes_t>(word());
         return;
     case Kind::RevengeMode:
-        setup.m_eVehicleRevengeMode = static_cast<VehicleModes_t>(word);
+        setup.m_eVehicleRevengeMode = static_cast<VehicleModes_t>(word());
         return;
     case Kind::ModeAvailable:
-        if (word < kNumVehicleModes)
-            setup.m_bVehicleModesAvailable[word] = true;
+        if (word() < kNumVehicleModes)
+            setup.m_bVehicleModesAvailable[word()] = true;
         return;
     }
 }

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <new>
 
-#include "app/KoPlatform.h"
-#include "app/WiiBackgroundRender.h"
-#include "app/WiiStartUp.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
+#include "platform/HostStop.h"
+#include "resources/RegionLanguageIds.h"
 #include "resources/ResourceManagerWii.h"
+#include "resources/WiiBackgroundRender.h"
 
 namespace {
 
@@ -119,11 +119,9 @@ eLanguage ResourceManager::ChooseLanguage(uint32_t regionHash, uint32_t language
     }
 }
 
-void ResourceManager::SetLanguage()
+void ResourceManager::SetLanguage(uint32_t regionHash, uint32_t languageHash)
 {
-    m_language = English;
-    if (KoPlatform* platform = KoPlatform::GetPlatform(); platform != nullptr)
-        m_language = ChooseLanguage(platform->GetRegion(), platform->GetLanguage());
+    m_language = ChooseLanguage(regionHash, languageHash);
     m_bLanguageIsSet = true;
 }
 
@@ -316,6 +314,10 @@ void ResourceManager::SaveBinaryResource(const char* name, const void* data, uin
 
 void ResourceManager::Update()
 {
+    if (host_stop::Requested()) {
+        DropLoads();
+        return;
+    }
     QueueNode* front = m_loadQueue.GetFirst();
     if (front == nullptr)
         return;
@@ -369,8 +371,8 @@ void ResourceManager::CancelLoad(ResDataBase* record)
 
 void ResourceManager::AbortPendingLoads(bool bFinishPending)
 {
-    FailQueued();
     if (bFinishPending) {
+        FailQueued();
         ++m_nBlocking;
         while (m_loadQueue.GetFirst() != nullptr)
             Update();
@@ -378,6 +380,12 @@ void ResourceManager::AbortPendingLoads(bool bFinishPending)
         return;
     }
     m_nBlocking = 0;
+    DropLoads();
+}
+
+void ResourceManager::DropLoads()
+{
+    FailQueued();
     // Only the front record can have started; it fails, so no later wait on
     // it can spin.
     while (QueueNode* node = m_loadQueue.GetFirst()) {

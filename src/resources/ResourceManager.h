@@ -115,7 +115,9 @@ public:
     // once the UI runtime lands.
     virtual void Initialise();
 
-    // One step of the load at the front of the queue.
+    // One step of the load at the front of the queue. Once the program is
+    // asked to stop (host_stop) it drops every load instead, so that no wait
+    // that pumps it (a drive problem can last for ever) holds the stop.
     virtual void Update();
 
     // Marks the shutdown and drops pending loads without waiting.
@@ -143,8 +145,8 @@ public:
     void SetRootPath(const char* path);
     const char* GetRootPath() const { return m_pRootPath; }
 
-    // The language from the console's region and language.
-    void SetLanguage();
+    // The language from the console's region and language (RegionLanguageIds.h).
+    void SetLanguage(uint32_t regionHash, uint32_t languageHash);
     eLanguage GetLanguage() const { return m_language; }
     bool IsLanguageSet() const { return m_bLanguageIsSet; }
     // French in any region; German and Italian only in Europe; Spanish; else
@@ -247,6 +249,8 @@ private:
     void Unload(ResDataBase* record);
     void DeleteRecord(ResDataBase* record);
     void FailQueued();
+    // Fails every record of the queue; the load in progress is dropped.
+    void DropLoads();
     void CancelLoad(ResDataBase* record);
 
     int32_t LoadBinaryData(ResDataBase* record);

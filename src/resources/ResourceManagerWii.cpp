@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/WiiDisc.h"
+#include "resources/WiiDisc.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"

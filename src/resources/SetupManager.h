@@ -52,6 +52,10 @@ public:
     // then unloads the package. False, with a message, when the package is
     // missing or malformed.
     static bool InitParams2();
+    // Debug reload of the item profile table, read again from the disc by
+    // its manager and released as at start-up. False, with a message, when
+    // the file is missing or malformed; nothing is kept either way.
+    static bool ReloadItemProfilesParams();
     // Lists every registered setup with its kind on the game channel.
     static void ReportSetups();
 

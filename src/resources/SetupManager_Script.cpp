@@ -1,12 +1,12 @@
 // The set-up script package of the start-up load.
-#include "app/WiiBackgroundRender.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
-#include "scripthost/KoScriptMachine.h"
-#include "scripthost/KoScriptManager.h"
-#include "scripthost/VrnScriptPackage.h"
+#include "resources/WiiBackgroundRender.h"
+#include "scripthost/core/KoScriptMachine.h"
+#include "scripthost/core/KoScriptManager.h"
+#include "scripthost/core/VrnScriptPackage.h"
 
 // Each script's body runs first; then its "Register" function, whose
 // natives create and fill the setup objects. The package is checked and
@@ -28,11 +28,25 @@ bool SetupManager::InitParams2()
         return false;
     }
     const auto* header = static_cast<const VrnScriptPackageHeader*>(package);
+    // The setups are one set: a package with a script that failed its check
+    // (a damaged or cut-short file) registers none of them rather than some.
+    for (int32_t i = 0; i < header->numScripts; ++i) {
+        const VrnScriptPackageScript& script = header->pScripts.get()[i];
+        if (scripts.GetScript(script.hash) == nullptr) {
+            DebugTTYPrint(tty::kSystem,
+                          "SetupManager: set-up script package \"%s\" is damaged: script \"%s\" failed its check; "
+                          "no setups registered\n",
+                          szFileName, script.pName.get());
+            scripts.UnregisterScriptFile(package);
+            rm->UnloadResource(szFileName);
+            return false;
+        }
+    }
     KoScriptMachine machine;
     for (int32_t i = 0; i < header->numScripts; ++i) {
         VrnScriptPackageScript* script = &header->pScripts.get()[i];
         if (scripts.GetScript(script->hash) != script)
-            continue; // refused at registration, or a repeated name
+            continue; // a repeated name
         machine.SetScript(script, true);
         if (!machine.Init(nullptr))
             DebugTTYPrint(tty::kScript | tty::kGame, "Error: Setup Script has not finished ...\n");

@@ -1,7 +1,7 @@
 // The tuning tables of the start-up load.
 #include <cstdint>
 
-#include "app/WiiBackgroundRender.h"
+#include "resources/WiiBackgroundRender.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "resources/ResourceManager.h"
@@ -81,33 +81,62 @@ bool SetupManager::WaitStartupLoad()
     return !rm->IsLoading(szFileName);
 }
 
-bool SetupManager::InitParams1()
+namespace {
+
+// Fetches a loaded table, fixes it up and releases it when its readers keep
+// nothing. False, with a message naming the file, when it is missing or
+// malformed.
+bool FixUpTable(const TuningTable& table)
 {
     ResourceManager* rm = ResourceManager::s_pResourceManager;
-    for (const uint32_t index : kFixupOrder) {
-        const TuningTable& table = kTables[index];
-        ExcelData& data = *table.data;
+    ExcelData& data = *table.data;
+    data = ExcelData();
+    data.m_pBuffer = static_cast<char*>(rm->GetResource(table.file, 0));
+    if (data.m_pBuffer == nullptr) {
+        DebugTTYPrint(tty::kSystem, "SetupManager: tuning table \"%s\" is missing from the disc\n", table.file);
+        return false;
+    }
+    data.m_uBufferSize = rm->FindRecord(Hash(table.file), 0)->m_iSize;
+    if (!data.FixupData()) {
+        DebugTTYPrint(tty::kSystem, "SetupManager: tuning table \"%s\" is malformed\n", table.file);
         data = ExcelData();
-        data.m_pBuffer = static_cast<char*>(rm->GetResource(table.file, 0));
-        if (data.m_pBuffer == nullptr) {
-            DebugTTYPrint(tty::kSystem, "SetupManager: tuning table \"%s\" is missing from the disc\n", table.file);
+        return false;
+    }
+    if (table.followUp == FollowUp::Release) {
+        // The table's buffer goes with it: an empty table, never a
+        // dangling one, is what its accessor gives afterwards.
+        rm->UnloadResource(table.file);
+        data = ExcelData();
+    }
+    return true;
+}
+
+} // namespace
+
+bool SetupManager::InitParams1()
+{
+    for (const uint32_t index : kFixupOrder) {
+        if (!FixUpTable(kTables[index]))
             return false;
-        }
-        data.m_uBufferSize = rm->FindRecord(Hash(table.file), 0)->m_iSize;
-        if (!data.FixupData()) {
-            DebugTTYPrint(tty::kSystem, "SetupManager: tuning table \"%s\" is malformed\n", table.file);
-            data = ExcelData();
-            return false;
-        }
-        if (table.followUp == FollowUp::Release) {
-            // The table's buffer goes with it: an empty table, never a
-            // dangling one, is what its accessor gives afterwards.
-            rm->UnloadResource(table.file);
-            data = ExcelData();
-        }
         WiiBackgroundRenderOp(4);
     }
     return true;
+}
+
+bool SetupManager::ReloadItemProfilesParams()
+{
+    const TuningTable* row = kTables;
+    while (row->data != &m_ItemProfilesParams)
+        ++row;
+    const TuningTable& table = *row;
+    ResourceManager* rm = ResourceManager::s_pResourceManager;
+    rm->LoadBinaryResource(table.file, false, false);
+    rm->WaitLoad(table.file);
+    const bool loaded = FixUpTable(table);
+    // A table that failed is released too: the reload holds nothing.
+    if (!loaded)
+        rm->UnloadResource(table.file);
+    return loaded;
 }
 
 void SetupManager::ClearTables()

@@ -1,8 +1,9 @@
 #include "resources/VornLoader.h"
 
-#include "app/WiiDisc.h"
 #include "foundation/DebugTTY.h"
+#include "platform/HostStop.h"
 #include "resources/VornPlatformIO.h"
+#include "resources/WiiDisc.h"
 
 VornLoader g_vornLoader;
 
@@ -77,6 +78,16 @@ bool VornLoader::LoadFileNow(const char* name, uint8_t* buffer, uint32_t capacit
     m_pFileQueue[m_queueLength++] = request;
 
     while (request->m_state != FILE_READY && request->m_state != FILE_ERROR) {
+        // A drive problem can last for ever; on a stop request the read is
+        // given up: closing the file drops it, so it never lands in `buffer`.
+        if (host_stop::Requested()) {
+            g_platformIO.Init();
+            if (request->m_pPakItem == nullptr)
+                g_platformIO.Close(request->m_fileHandle);
+            request->m_fileHandle = nullptr;
+            request->m_state = FILE_ERROR;
+            break;
+        }
         DoHomeAndResetChecks(true);
         // The HOME menu's overlay is drawn here once it lands.
         ExecVornLoads();

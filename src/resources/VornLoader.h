@@ -54,7 +54,8 @@ public:
 
     // Loads the whole file into `buffer`, which holds `capacity` bytes; the
     // read covers the size rounded up to 32, so a smaller buffer is refused.
-    // True when the file was read completely. Waits, servicing the console.
+    // True when the file was read completely. Waits, servicing the console,
+    // until the file is read or fails, or the program is asked to stop.
     bool LoadFileNow(const char* name, uint8_t* buffer, uint32_t capacity);
 
     // Services the queue once: delivers a finished read, then starts the

@@ -2,14 +2,21 @@
 
 #include <cctype>
 
-#include "app/WiiBackgroundRender.h"
-#include "app/WiiDisc.h"
+#include "resources/WiiBackgroundRender.h"
+#include "resources/WiiDisc.h"
 #include "platform/VI.h"
 
 VornPlatformIO g_platformIO;
 VornPlatformIO* VornPlatformIO::s_pCurrentAsyncIO = nullptr;
 
-void VornPlatformIO::Init() { *this = VornPlatformIO(); }
+void VornPlatformIO::Init()
+{
+    // A read still in flight is dropped with the rest: its completion must
+    // not reach this object, nor keep the next read from starting.
+    if (s_pCurrentAsyncIO == this)
+        s_pCurrentAsyncIO = nullptr;
+    *this = VornPlatformIO();
+}
 
 bool VornPlatformIO::FileSize(const char* name, uint32_t* size)
 {

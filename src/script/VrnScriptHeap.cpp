@@ -5,7 +5,6 @@
 #include <new>
 
 #include "foundation/memory/ConsoleHeaps.h"
-#include "foundation/memory/MemoryLibDebug.h"
 
 cScriptHeap* g_pScriptHeap = nullptr;
 cScriptHeap* g_pDebuggerHeap = nullptr;
@@ -43,14 +42,17 @@ void cScriptHeap::Init()
     DebugableMemManagerBase::AddManager(&m_mainManager);
 }
 
-void* VrnScriptAlloc(uint32_t size, const char* tag)
+void* cScriptHeap::AllocUnrecorded(uint32_t size)
 {
-    if (tag != nullptr)
-        MemoryLibDebug::PushDebugAnnotation(tag);
-    void* p = ScriptHeap()->Alloc(size, false);
-    if (tag != nullptr)
-        MemoryLibDebug::PopDebugAnnotation();
-    return p;
+    ScopedLock<VornMutex> lock(m_mutex);
+    if (!m_initialised)
+        Init();
+    return m_mainManager.AllocLow(size);
+}
+
+void* VrnScriptAlloc(uint32_t size, const char*)
+{
+    return ScriptHeap()->AllocUnrecorded(size);
 }
 
 void VrnScriptFree(void* p)
@@ -60,7 +62,7 @@ void VrnScriptFree(void* p)
 
 void* VrnScriptDebugAlloc(uint32_t size, const char*)
 {
-    return DebuggerHeap()->Alloc(size, false);
+    return DebuggerHeap()->AllocUnrecorded(size);
 }
 
 void VrnScriptDebugFree(void* p)

@@ -23,14 +23,18 @@ public:
     // Takes the heap's block from the main heap; stops the program when the
     // main heap cannot give it.
     void Init() override;
+    // The plain allocation of the script functions. The tiny-list manager
+    // keeps no debug records, so nothing is captured for them: no call stack
+    // (which Alloc would walk) and no annotation.
+    void* AllocUnrecorded(uint32_t size);
 };
 
 // Null until the first call that needs the heap.
 extern cScriptHeap* g_pScriptHeap;
 extern cScriptHeap* g_pDebuggerHeap;
 
-// A block of `size` bytes, or null when the heap is full. A non-null `tag`
-// annotates the allocation for the memory debugging tools while it is made.
+// A block of `size` bytes, or null when the heap is full. `tag` names what
+// the block is for; the script heap records no labels.
 void* VrnScriptAlloc(uint32_t size, const char* tag);
 void VrnScriptFree(void* p);
 

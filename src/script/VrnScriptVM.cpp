@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "foundation/Assert.h"
-#include "foundation/ConsoleArithmetic.h"
 #include "foundation/DebugTTY.h"
 #include "script/VrnScriptBinaryHeader.h"
 #include "script/VrnScriptHeap.h"
@@ -21,16 +20,6 @@ constinit const VrnScriptVM::VMValue VrnScriptVM::null;
 const char* const VrnScriptVM::m_sTypeStrings[SCVT_NUM_TYPES + 1] = {
     "null", "float", "int", "uint", "funcptr", "string", "string", "unknown",
 };
-
-int32_t ScriptFloatToInt(float f)
-{
-    return f != f ? std::numeric_limits<int32_t>::min() : FloatToS32(f);
-}
-
-uint32_t ScriptFloatToUInt(float f)
-{
-    return f != f ? std::numeric_limits<uint32_t>::max() : FloatToU32(f);
-}
 
 namespace {
 
@@ -106,20 +95,9 @@ const char* VrnScriptVM::GetTypeName(VrnScriptVarType type)
     return type <= SCVT_UNKNOWN ? m_sTypeStrings[type] : m_sTypeStrings[SCVT_UNKNOWN];
 }
 
-void VrnScriptVM::IncRefString(VMStackElement data)
+void VrnScriptVM::FreeString(VMRefString* s)
 {
-    VMRefString* s = VMRefString::FromText(data.vals.get());
-    if (s->m_refCount != kRefCountStuck)
-        ++s->m_refCount;
-}
-
-void VrnScriptVM::DecRefString(VMStackElement data)
-{
-    VMRefString* s = VMRefString::FromText(data.vals.get());
-    if (s->m_refCount == kRefCountStuck)
-        return;
-    if (--s->m_refCount == 0)
-        VrnScriptFree(s);
+    VrnScriptFree(s);
 }
 
 void VrnScriptVM::HandlerIncRef(VMStackElement data, VrnScriptVarType type)

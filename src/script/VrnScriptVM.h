@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "platform/ArenaPtr.h"
+#include "platform/ConsoleArithmetic.h"
+#include "platform/HostArena.h"
 
 // The script virtual machine: values, stack, operators, globals and the
 // interpreter. Every value is a 32-bit payload plus a type tag; a payload that
@@ -12,6 +15,16 @@
 
 class VrnScriptVM_TypeHandler;
 struct VrnScriptVM_ScriptBinaryHeader;
+
+// The memory a script value's payload names. Payloads are arena addresses
+// that the VM made from live pointers or checked in a loaded image; the
+// arena never moves once made, so its base is read once and the conversion
+// stays inline on the interpreter's paths.
+inline void* ScriptArenaPointer(uint32_t address)
+{
+    static uint8_t* const base = host_arena::Base();
+    return address == 0 ? nullptr : base + address;
+}
 
 enum VrnScriptVarType : uint32_t {
     SCVT_NULL = 0,
@@ -86,7 +99,7 @@ public:
 
         constexpr VMStackElement() : valu(0) {}
 
-        void* GetPointer() const { return FromArenaAddress(valu); }
+        void* GetPointer() const { return ScriptArenaPointer(valu); }
         void SetPointer(const void* p) { valu = ToArenaAddress(p); }
     };
     static_assert(sizeof(VMStackElement) == 4);
@@ -206,17 +219,27 @@ public:
     // Reference rules shared by every holder of a value.
     static void HandleIncRef(VMStackElement data, VrnScriptVarType type)
     {
-        if (type == SCVT_STRING)
-            IncRefString(data);
-        else if (type >= SCVT_SARRAY)
+        if (type == SCVT_STRING) {
+            VMRefString* s = StringOf(data);
+            if (s->m_refCount != kRefCountStuck)
+                ++s->m_refCount;
+        } else if (type >= SCVT_SARRAY) {
             HandlerIncRef(data, type);
+        }
     }
     static void HandleDecRef(VMStackElement data, VrnScriptVarType type)
     {
-        if (type == SCVT_STRING)
-            DecRefString(data);
-        else if (type >= SCVT_SARRAY)
+        if (type == SCVT_STRING) {
+            VMRefString* s = StringOf(data);
+            if (s->m_refCount != kRefCountStuck && --s->m_refCount == 0)
+                FreeString(s);
+        } else if (type >= SCVT_SARRAY) {
             HandlerDecRef(data, type);
+        }
+    }
+    static VMRefString* StringOf(VMStackElement data)
+    {
+        return VMRefString::FromText(static_cast<const char*>(data.GetPointer()));
     }
 
     // A new counted string holding a copy of the text, count 0; null when the
@@ -332,6 +355,13 @@ public:
     // its count untouched when present.
     static VMValue* FindOrCreateGlobalVariable(uint32_t hash);
 
+    // Sees each instruction's opcode byte before it runs, for tests and
+    // tools. While a hook is set the VM runs instruction by instruction on
+    // its general paths (every operator through the routine tables); without
+    // one, the loop takes its fast paths and pays nothing for the hook.
+    using InstructionHook = void (*)(VrnScriptVM* vm, uint8_t opcode);
+    InstructionHook m_pInstructionHook = nullptr;
+
     uint16_t GetStackPointer() const { return m_sp; }
     VrnScriptVarType GetStackType(int slot) const { return static_cast<VrnScriptVarType>(m_pTypeStack[slot]); }
     VMStackElement GetStackData(int slot) const { return m_pStack[slot]; }
@@ -365,8 +395,7 @@ private:
     static VrnScriptVM_TypeHandler** const ms_typeHandlers; // kNumTypeHandlerSlots entries
     static int ms_nextTypeHandlerIndex;
 
-    static void IncRefString(VMStackElement data);
-    static void DecRefString(VMStackElement data);
+    static void FreeString(VMRefString* s);
     static void HandlerIncRef(VMStackElement data, VrnScriptVarType type);
     static void HandlerDecRef(VMStackElement data, VrnScriptVarType type);
 
@@ -379,6 +408,8 @@ private:
     bool GrowAndPush(VMStackElement data, VrnScriptVarType type);
     void ReportEmptyPop();
     int Interpret(VMValue& result, VrnScriptVarType wanted);
+    int RunFast(VMValue& result, VrnScriptVarType wanted);
+    int Step(VMValue& result, VrnScriptVarType wanted);
     int EnterFrame(VMValue& result, VrnScriptVarType wanted, int32_t offset, uint16_t frame);
     bool PushFrameWord(int32_t v);
     bool FrameWord(int slot, int32_t* v) const;
@@ -425,8 +456,14 @@ VrnScriptVM::VMValue VMPopString(VrnScriptVM* vm);
 
 // Float to integer as the script language converts: truncation toward zero,
 // saturating at the limits; NaN gives INT_MIN, and for unsigned the maximum.
-int32_t ScriptFloatToInt(float f);
-uint32_t ScriptFloatToUInt(float f);
+inline int32_t ScriptFloatToInt(float f)
+{
+    return f != f ? std::numeric_limits<int32_t>::min() : FloatToS32(f);
+}
+inline uint32_t ScriptFloatToUInt(float f)
+{
+    return f != f ? std::numeric_limits<uint32_t>::max() : FloatToU32(f);
+}
 
 template <typename T>
 [[gnu::always_inline]] inline T VrnScriptVM::NumberOf(VMStackElement data, VrnScriptVarType type)

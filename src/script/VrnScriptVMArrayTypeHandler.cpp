@@ -1,5 +1,6 @@
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -18,6 +19,23 @@ namespace {
 VrnScriptVMArrayData* DataOf(VMStackElement e)
 {
     return static_cast<VrnScriptVMArrayData*>(e.GetPointer());
+}
+
+VMValue* ElementsOf(const VrnScriptVMArrayData* a)
+{
+    return static_cast<VMValue*>(ScriptArenaPointer(a->pData.Address()));
+}
+
+// Storage grows by half its capacity, at least 4 and at most 256 elements at
+// a time, so that filling an array element by element copies each element
+// a bounded number of times, while the room an array holds beyond its
+// length stays below half its length and below 2 KiB.
+constexpr int32_t kMinGrowth = 4;
+constexpr int32_t kMaxGrowth = 256;
+
+int32_t GrownCapacity(int32_t capacity, int32_t needed)
+{
+    return std::max(needed, capacity + std::clamp(capacity / 2, kMinGrowth, kMaxGrowth));
 }
 
 bool IsReadOnly(const VrnScriptVMArrayData* a)
@@ -78,7 +96,7 @@ void VrnScriptVMArrayTypeHandler::DecRef(VMStackElement e) const
     if (IsReadOnly(a) || --a->refCount != 0)
         return;
     if (a->pData)
-        FreeElements(a->pData, a->capacity);
+        FreeElements(ElementsOf(a), a->capacity);
     VrnScriptFree(a);
 }
 
@@ -118,9 +136,9 @@ bool VrnScriptVMArrayTypeHandler::GetCollectionKeys(VMStackElement e, VMValue& k
     const int n = DataOf(e)->size;
     if (!CreateArray(&keys, n))
         return false;
-    VrnScriptVMArrayData* k = DataOf(keys.m_data);
+    VMValue* k = ElementsOf(DataOf(keys.m_data));
     for (int i = 0; i < n; ++i)
-        k->pData[i] = i;
+        k[i] = i;
     return true;
 }
 
@@ -136,7 +154,7 @@ bool VrnScriptVMArrayTypeHandler::GetCollectionItem(VMStackElement e, void* it, 
     if (i >= static_cast<uintptr_t>(a->size))
         return false;
     *key = static_cast<int>(i);
-    *value = a->pData[i];
+    *value = ElementsOf(a)[i];
     return true;
 }
 
@@ -146,7 +164,7 @@ bool VrnScriptVMArrayTypeHandler::GetCollectionElement(VMStackElement e, const V
     int i = 0;
     if (!KeyToIndex(key, &i) || i < 0 || i >= a->size)
         return false;
-    *out = a->pData[i];
+    *out = ElementsOf(a)[i];
     return true;
 }
 
@@ -160,25 +178,32 @@ bool VrnScriptVMArrayTypeHandler::SetCollectionElement(VMStackElement e, const V
     if (i < 0)
         return false;
     if (i >= a->capacity) {
-        // Exactly the new length: no growth factor.
-        VMValue* elements = NewElements(i + 1);
+        // Room to grow into; only the new length when that much does not
+        // fit, so that a store succeeds wherever the exact length fits.
+        const int32_t needed = i + 1; // past the largest int it wraps and is refused
+        int32_t capacity = needed > 0 ? GrownCapacity(a->capacity, needed) : needed;
+        VMValue* elements = NewElements(capacity);
+        if (elements == nullptr && capacity != needed) {
+            capacity = needed;
+            elements = NewElements(capacity);
+        }
         if (elements == nullptr) {
-            DebugTTYPrint(tty::kScript, "script heap full: array cannot grow to %d elements\n", i + 1);
+            DebugTTYPrint(tty::kScript, "script heap full: array cannot grow to %d elements\n", needed);
             return false;
         }
         // The live elements move with their references; the old storage
         // then holds nothing that needs releasing.
         if (a->size > 0)
-            std::memcpy(static_cast<void*>(elements), static_cast<const void*>(a->pData.get()),
+            std::memcpy(static_cast<void*>(elements), static_cast<const void*>(ElementsOf(a)),
                         static_cast<size_t>(a->size) * sizeof(VMValue));
         if (a->pData)
-            VrnScriptFree(a->pData);
+            VrnScriptFree(ElementsOf(a));
         a->pData = elements;
-        a->capacity = i + 1;
+        a->capacity = capacity;
     }
     if (i >= a->size)
         a->size = i + 1; // the new elements between are null already
-    a->pData[i] = value;
+    ElementsOf(a)[i] = value;
     return true;
 }
 
@@ -190,9 +215,10 @@ bool VrnScriptVMArrayTypeHandler::RemoveCollectionElement(VMStackElement e, cons
         return false;
     if (i == a->size)
         return true;
+    VMValue* elements = ElementsOf(a);
     for (int j = i; j < a->size - 1; ++j)
-        a->pData[j] = a->pData[j + 1];
-    a->pData[a->size - 1] = VrnScriptVM::null;
+        elements[j] = elements[j + 1];
+    elements[a->size - 1] = VrnScriptVM::null;
     --a->size;
     return true;
 }
@@ -290,7 +316,7 @@ const VMValue* VrnScriptVMArrayTypeHandler::Get(const VMValue& array, int i)
     if (array.m_type != SCVT_SARRAY)
         return &VrnScriptVM::null;
     const VrnScriptVMArrayData* a = DataOf(array.m_data);
-    return i >= 0 && i < a->size ? &a->pData[i] : &VrnScriptVM::null;
+    return i >= 0 && i < a->size ? &ElementsOf(a)[i] : &VrnScriptVM::null;
 }
 
 bool VrnScriptVMArrayTypeHandler::Set(const VMValue& array, int i, const VMValue& v)
@@ -300,6 +326,6 @@ bool VrnScriptVMArrayTypeHandler::Set(const VMValue& array, int i, const VMValue
     VrnScriptVMArrayData* a = DataOf(array.m_data);
     if (IsReadOnly(a) || i < 0 || i >= a->size)
         return false;
-    a->pData[i] = v;
+    ElementsOf(a)[i] = v;
     return true;
 }

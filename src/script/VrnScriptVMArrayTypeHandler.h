@@ -26,8 +26,8 @@ struct VrnScriptVMArrayData {
 static_assert(sizeof(VrnScriptVMArrayData) == 16);
 
 // The growable array of script values (type "sarray", number 8). Elements
-// 0..size-1 each hold one reference; stores past the end grow the array to
-// exactly the new length.
+// 0..size-1 each hold one reference; stores past the end grow the storage
+// with room to spare, the length to the stored index.
 class VrnScriptVMArrayTypeHandler : public VrnScriptVM_TypeHandler {
 public:
     constexpr VrnScriptVMArrayTypeHandler() : VrnScriptVM_TypeHandler("sarray", SCVT_SARRAY) {}

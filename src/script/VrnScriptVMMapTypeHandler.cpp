@@ -1,5 +1,6 @@
 #include "script/VrnScriptVMMapTypeHandler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -68,14 +69,106 @@ uint32_t KeyClass(VrnScriptVarType t)
     return t == SCVT_CONSTSTRING ? SCVT_STRING : t;
 }
 
+// Entries come from chunks of kChunkEntries slots taken from the script
+// heap, so that an insertion costs no heap search and a map's entries sit
+// close together. A chunk goes back to the heap when its last entry is
+// freed; while maps live, the pool holds at most kChunkEntries - 1 free
+// slots (56 bytes each) per chunk that still has an entry in use.
+class EntryPool {
+public:
+    static constexpr int kChunkEntries = 16;
+
+    // Room for one entry, or null when the script heap is full.
+    void* Allocate()
+    {
+        if (m_withRoom == nullptr) {
+            void* block = VrnScriptAlloc(sizeof(Chunk), nullptr);
+            if (block == nullptr)
+                return nullptr;
+            auto* chunk = new (block) Chunk;
+            for (Slot& slot : chunk->slots) {
+                slot.chunk = chunk;
+                PushFree(chunk, &slot);
+            }
+            Link(chunk);
+        }
+        Chunk* chunk = m_withRoom;
+        Slot* slot = chunk->free;
+        chunk->free = slot->nextFree;
+        if (++chunk->used == kChunkEntries)
+            Unlink(chunk); // full
+        return slot->storage;
+    }
+
+    void Free(void* entry)
+    {
+        Slot* slot = reinterpret_cast<Slot*>(entry);
+        Chunk* chunk = slot->chunk;
+        if (chunk->used == kChunkEntries)
+            Link(chunk); // has room again
+        PushFree(chunk, slot);
+        if (--chunk->used == 0) {
+            Unlink(chunk);
+            VrnScriptFree(chunk);
+        }
+    }
+
+private:
+    struct Chunk;
+    struct Slot {
+        union {
+            alignas(Element) unsigned char storage[sizeof(Element)]; // first: an entry's address is its slot's
+            Slot* nextFree;
+        };
+        Chunk* chunk;
+    };
+    static_assert(sizeof(Slot) == 56);
+    struct Chunk {
+        Chunk* prev = nullptr; // among the chunks with a free slot
+        Chunk* next = nullptr;
+        Slot* free = nullptr;
+        int used = 0;
+        Slot slots[kChunkEntries];
+    };
+
+    static void PushFree(Chunk* chunk, Slot* slot)
+    {
+        slot->nextFree = chunk->free;
+        chunk->free = slot;
+    }
+    void Link(Chunk* chunk)
+    {
+        chunk->prev = nullptr;
+        chunk->next = m_withRoom;
+        if (m_withRoom != nullptr)
+            m_withRoom->prev = chunk;
+        m_withRoom = chunk;
+    }
+    void Unlink(Chunk* chunk)
+    {
+        (chunk->prev != nullptr ? chunk->prev->next : m_withRoom) = chunk->next;
+        if (chunk->next != nullptr)
+            chunk->next->prev = chunk->prev;
+    }
+
+    Chunk* m_withRoom = nullptr; // chunks with at least one free slot
+};
+
+constinit EntryPool s_entries;
+
+void FreeEntry(Element* e)
+{
+    e->~Element(); // data, then key
+    s_entries.Free(e);
+}
+
 void DestroyBranch(Element* e)
 {
     if (e == nullptr)
         return;
     DestroyBranch(e->m_hook.m_pLeft);
     DestroyBranch(e->m_hook.m_pRight);
-    e->~Element(); // data, then key
-    VrnScriptFree(e);
+    FreeEntry(e);
 }
 
 // The entry of a constant map with `key`, or null.
@@ -107,33 +200,111 @@ const VrnScriptVMDataMapElement* FindConstant(const VrnScriptVMMapData* m, const
 
 uintptr_t IndexOf(void* it) { return reinterpret_cast<uintptr_t>(it); }
 
-} // namespace
+template <typename T>
+int Sign(T a, T b)
+{
+    return (a > b) - (a < b);
+}
 
-bool VrnScriptVMMapTypeHandler::KeyLess(const VMValue& a, const VMValue& b)
+// -1, 0 or 1 as `a` orders before, with or after `b`: by type, then by value.
+int CompareKeys(const VMValue& a, const VMValue& b)
 {
     const uint32_t ca = KeyClass(a.m_type);
     const uint32_t cb = KeyClass(b.m_type);
     if (ca != cb)
-        return ca < cb;
+        return Sign(ca, cb);
     switch (a.m_type) {
     case SCVT_INT:
-        return a.m_data.vali < b.m_data.vali;
+        return Sign(a.m_data.vali, b.m_data.vali);
     case SCVT_FLOAT: {
         // NaN orders after every number, so that it never matches one.
         const bool xNaN = a.m_data.valf != a.m_data.valf;
         const bool yNaN = b.m_data.valf != b.m_data.valf;
         if (xNaN && yNaN)
-            return a.m_data.valu < b.m_data.valu;
+            return Sign(a.m_data.valu, b.m_data.valu);
         if (xNaN || yNaN)
-            return yNaN;
-        return a.m_data.valf < b.m_data.valf;
+            return yNaN ? -1 : 1;
+        return Sign(a.m_data.valf, b.m_data.valf);
     }
     case SCVT_STRING:
     case SCVT_CONSTSTRING:
-        return std::strcmp(a.m_data.vals.get(), b.m_data.vals.get()) < 0;
+        return Sign(std::strcmp(static_cast<const char*>(a.m_data.GetPointer()),
+                                static_cast<const char*>(b.m_data.GetPointer())),
+                    0);
     default: // unsigned, function pointers, null and native values: by payload
-        return a.m_data.valu < b.m_data.valu;
+        return Sign(a.m_data.valu, b.m_data.valu);
     }
+}
+
+// The walk of the tree's own search, one comparison a level: `order(node)`
+// is CompareKeys(node's key, the key sought).
+template <typename Order>
+Element* Walk(Tree& tree, Order order, Element** parent, Element*** link)
+{
+    Element** at = &tree.m_pHead;
+    Element* up = nullptr;
+    while (Element* node = *at) {
+        const int o = order(node);
+        if (o == 0)
+            return node;
+        up = node;
+        at = o < 0 ? &node->m_hook.m_pRight : &node->m_hook.m_pLeft;
+    }
+    if (parent != nullptr) {
+        *parent = up;
+        *link = at;
+    }
+    return nullptr;
+}
+
+// The entry of a run-time map with `key`, or null; when the key is absent,
+// `*parent` and `*link` tell where the tree's insertion would attach it.
+// Int keys, the common case, compare inline.
+Element* Search(Tree& tree, const VMValue& key, Element** parent = nullptr, Element*** link = nullptr)
+{
+    if (key.m_type == SCVT_INT) {
+        const int32_t k = key.m_data.vali;
+        return Walk(
+            tree,
+            [&key, k](const Element* node) {
+                return node->m_key.m_type == SCVT_INT ? Sign(node->m_key.m_data.vali, k) : CompareKeys(node->m_key, key);
+            },
+            parent, link);
+    }
+    return Walk(tree, [&key](const Element* node) { return CompareKeys(node->m_key, key); }, parent, link);
+}
+
+int32_t Height(const Element* e)
+{
+    return e == nullptr ? 0 : e->m_hook.m_depth + 1;
+}
+
+// Rebalances the tree after a new leaf was attached below `parent`, with the
+// tree's own balancing, which walks to the root. Heights only grow on the
+// way up until a node needs a rotation or keeps its height: from the first
+// such node on the tree balances, and above a node that kept its height
+// nothing changes, so the walk stops there.
+void Rebalance(Tree& tree, Element* parent)
+{
+    for (Element* e = parent; e != nullptr; e = e->m_hook.m_pParent) {
+        const int32_t left = Height(e->m_hook.m_pLeft);
+        const int32_t right = Height(e->m_hook.m_pRight);
+        if (right - left < -1 || right - left > 1) {
+            tree.BalanceNodes(e);
+            return;
+        }
+        const int32_t depth = std::max(left, right);
+        if (depth == e->m_hook.m_depth)
+            return;
+        e->m_hook.m_depth = depth;
+    }
+}
+
+} // namespace
+
+bool VrnScriptVMMapTypeHandler::KeyLess(const VMValue& a, const VMValue& b)
+{
+    return CompareKeys(a, b) < 0;
 }
 
 void VrnScriptVMMapTypeHandler::IncRef(VMStackElement e) const
@@ -244,7 +415,7 @@ bool VrnScriptVMMapTypeHandler::GetCollectionElement(VMStackElement e, const VMV
         *out = entry->m_data;
         return true;
     }
-    const Element* entry = TreeOf(m).Find({&key});
+    const Element* entry = Search(TreeOf(m), key);
     if (entry == nullptr)
         return false;
     *out = entry->m_data;
@@ -257,11 +428,13 @@ bool VrnScriptVMMapTypeHandler::SetCollectionElement(VMStackElement e, const VMV
     if (IsReadOnly(m))
         return false;
     Tree& tree = TreeOf(m);
-    if (Element* entry = tree.Find({&key})) {
+    Element* parent = nullptr;
+    Element** link = nullptr;
+    if (Element* entry = Search(tree, key, &parent, &link)) {
         entry->m_data = value; // the stored key stays
         return true;
     }
-    void* block = VrnScriptAlloc(sizeof(Element), nullptr);
+    void* block = s_entries.Allocate();
     if (block == nullptr) {
         DebugTTYPrint(tty::kScript, "script heap full: no room for another map entry\n");
         return false;
@@ -269,7 +442,9 @@ bool VrnScriptVMMapTypeHandler::SetCollectionElement(VMStackElement e, const VMV
     auto* entry = new (block) Element;
     entry->m_key = key;
     entry->m_data = value;
-    tree.Insert(entry);
+    *link = entry;
+    entry->m_hook.m_pParent = parent;
+    Rebalance(tree, parent);
     ++m->element_count;
     return true;
 }
@@ -280,12 +455,11 @@ bool VrnScriptVMMapTypeHandler::RemoveCollectionElement(VMStackElement e, const 
     if (IsReadOnly(m))
         return false;
     Tree& tree = TreeOf(m);
-    Element* entry = tree.Find({&key});
+    Element* entry = Search(tree, key);
     if (entry == nullptr)
         return false;
     tree.Remove(entry);
-    entry->~Element();
-    VrnScriptFree(entry);
+    FreeEntry(entry);
     --m->element_count;
     return true;
 }

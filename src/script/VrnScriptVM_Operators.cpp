@@ -4,10 +4,11 @@
 #include <cstring>
 #include <type_traits>
 
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 #include "foundation/VornHash.h"
 #include "script/VrnScriptVM.h"
 #include "script/VrnScriptVMText.h"
+#include "script/VrnScriptVM_Operators.h"
 #include "script/VrnScriptVM_TypeHandler.h"
 
 using VMValue = VrnScriptVM::VMValue;
@@ -20,6 +21,8 @@ const operatorInfo VrnScriptVM::ms_opInfos[OPID_NUM_OPERATORS] = {
 };
 
 namespace {
+
+using namespace script_operators;
 
 void PushNumber(VrnScriptVM* vm, int v) { vm->PushInt(v); }
 void PushNumber(VrnScriptVM* vm, unsigned int v) { vm->PushUInt(v); }
@@ -75,49 +78,8 @@ template <typename L, typename R> void OPSUB(VrnScriptVM* vm) { Arithmetic<L, R>
 template <typename L, typename R> void OPDIV(VrnScriptVM* vm) { Arithmetic<L, R>(vm, [vm](auto a, auto b) { return Divide(vm, a, b, false); }); }
 template <typename L, typename R> void OPMOD(VrnScriptVM* vm) { Arithmetic<L, R>(vm, [vm](auto a, auto b) { return Divide(vm, a, b, true); }); }
 
-// Shifts keep the left operand's type. The distance counts modulo 64 and 32
-// or more shifts everything out; a negative int distance shifts the other way.
-template <typename L>
-L ShiftRight(L v, uint32_t n)
-{
-    if constexpr (std::is_same_v<L, int>)
-        return ShiftRightArith32(v, n);
-    else
-        return ShiftRightLogical32(v, n);
-}
-
-template <typename L>
-L ShiftLeft(L v, uint32_t n)
-{
-    return static_cast<L>(ShiftLeft32(static_cast<uint32_t>(v), n));
-}
-
-template <typename R>
-bool IsNegative(R count)
-{
-    if constexpr (std::is_same_v<R, int>)
-        return count < 0;
-    else
-        return false;
-}
-
-template <typename R>
-uint32_t Magnitude(R count)
-{
-    return IsNegative(count) ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
-}
-
-template <typename L, typename R>
-void OPBSL(VrnScriptVM* vm)
-{
-    Binary<L, R>(vm, [](L l, R r) { return IsNegative(r) ? ShiftRight(l, Magnitude(r)) : ShiftLeft(l, Magnitude(r)); });
-}
-
-template <typename L, typename R>
-void OPBSR(VrnScriptVM* vm)
-{
-    Binary<L, R>(vm, [](L l, R r) { return IsNegative(r) ? ShiftLeft(l, Magnitude(r)) : ShiftRight(l, Magnitude(r)); });
-}
+template <typename L, typename R> void OPBSL(VrnScriptVM* vm) { Binary<L, R>(vm, &ShiftLeftBy<L, R>); }
+template <typename L, typename R> void OPBSR(VrnScriptVM* vm) { Binary<L, R>(vm, &ShiftRightBy<L, R>); }
 
 // Ordering: floats as floats, same signedness as such; an int against an
 // unsigned counts as 0 when negative, then both compare unsigned.

@@ -15,7 +15,17 @@
 // can produce: a script that overwrites or pops them is caught at the return
 // instead of sending the program counter astray. Everything else that control
 // flow reads was checked when the image was relocated.
+//
+// Two loops run the same instructions. Step executes one instruction on the
+// general paths (operators through their routine tables, collections through
+// their handlers); a VM with an instruction hook runs on it alone. The fast
+// loop keeps the stack pointers and the program counter in locals, dispatches
+// through a table of labels where the compiler has them, and handles the
+// common cases of the frequent instructions itself; anything else, and every
+// case that would grow the stack or report, it hands to Step from the
+// instruction's start, so each instruction has one general definition.
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "foundation/ByteOrder.h"
@@ -23,13 +33,19 @@
 #include "script/VrnScriptBinaryHeader.h"
 #include "script/VrnScriptByteCode.h"
 #include "script/VrnScriptVM.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
+#include "script/VrnScriptVMMapTypeHandler.h"
 #include "script/VrnScriptVMText.h"
+#include "script/VrnScriptVM_Operators.h"
 #include "script/VrnScriptVM_TypeHandler.h"
 
 using VMValue = VrnScriptVM::VMValue;
 using VMStackElement = VrnScriptVM::VMStackElement;
 
 namespace {
+
+// The tag of the frame's header words: no instruction can produce it.
+constexpr VrnScriptVarType kFrameWordType = SCVT_UNKNOWN;
 
 const uint8_t* CodeStart(const VrnScriptVM_ScriptBinaryHeader* h)
 {
@@ -54,12 +70,12 @@ bool VrnScriptVM::PushFrameWord(int32_t v)
 {
     VMStackElement e;
     e.vali = v;
-    return PushAdopted(e, SCVT_UNKNOWN);
+    return PushAdopted(e, kFrameWordType);
 }
 
 bool VrnScriptVM::FrameWord(int slot, int32_t* v) const
 {
-    if (slot < 0 || slot >= m_sp || m_pTypeStack[slot] != SCVT_UNKNOWN)
+    if (slot < 0 || slot >= m_sp || m_pTypeStack[slot] != kFrameWordType)
         return false;
     *v = m_pStack[slot].vali;
     return true;
@@ -68,7 +84,7 @@ bool VrnScriptVM::FrameWord(int slot, int32_t* v) const
 bool VrnScriptVM::PushCopy(int slot)
 {
     // A frame word reads as the integer it holds, never as a frame word.
-    if (m_pTypeStack[slot] == SCVT_UNKNOWN)
+    if (m_pTypeStack[slot] == kFrameWordType)
         return PushInt(m_pStack[slot].vali);
     HandleIncRef(m_pStack[slot], GetStackType(slot));
     return PushAdopted(m_pStack[slot], GetStackType(slot));
@@ -208,7 +224,9 @@ int VrnScriptVM::NativeCall(VMValue& result, VrnScriptVarType wanted, const uint
     return -1; // go on
 }
 
-int VrnScriptVM::Interpret(VMValue& result, VrnScriptVarType wanted)
+// Executes the instruction at the program counter: -1 to go on, else the
+// loop's result.
+int VrnScriptVM::Step(VMValue& result, VrnScriptVarType wanted)
 {
     const uint8_t* const code = CodeStart(m_pScript);
     const uint8_t* const codeEnd = code + m_pScript->scriptBinSize;
@@ -238,12 +256,12 @@ int VrnScriptVM::Interpret(VMValue& result, VrnScriptVarType wanted)
     // Local n is slot m_sp - n; script variable s is slot s.
     auto localSlot = [this](int n) { return n >= 1 && n <= m_sp ? m_sp - n : -1; };
     auto scriptVariable = [this](int s) {
-        return s >= 0 && s < m_sp && s < m_pScript->stackResetOffset && m_pTypeStack[s] != SCVT_UNKNOWN ? s : -1;
+        return s >= 0 && s < m_sp && s < m_pScript->stackResetOffset && m_pTypeStack[s] != kFrameWordType ? s : -1;
     };
     // Moves the top value into a slot (never a frame word), releasing what
     // was there.
     auto store = [this](int slot) {
-        if (slot < 0 || slot >= m_sp - 1 || m_pTypeStack[slot] == SCVT_UNKNOWN) {
+        if (slot < 0 || slot >= m_sp - 1 || m_pTypeStack[slot] == kFrameWordType) {
             DebugPrintf("store outside the script's variables ignored\n");
             ReleaseTopSlots(1);
             return;
@@ -263,10 +281,10 @@ int VrnScriptVM::Interpret(VMValue& result, VrnScriptVarType wanted)
     };
     auto argumentCount = [this] {
         int32_t n = 0;
-        return FrameWord(m_fp, &n) && n >= 0 && m_fp + n < m_sp ? n : 0;
+        return FrameWord(m_fp, &n) && n >= 0 && n < m_sp - m_fp ? n : 0;
     };
     auto pushParam = [&](int n) {
-        const int argc = argumentCount();
+        const int32_t argc = argumentCount();
         if (n == 0)
             PushInt(argc);
         else if (n < 0 || n > argc)
@@ -295,271 +313,979 @@ int VrnScriptVM::Interpret(VMValue& result, VrnScriptVarType wanted)
         }
         PushFrameWord(back);
         PushFrameWord(m_fp);
+        if (m_stackFailed)
+            return false; // without its frame words there is no frame to build
         m_fp = static_cast<uint16_t>(m_sp - 3 - n);
         HandleDecRef(m_pStack[m_fp], GetStackType(m_fp));
         m_pStack[m_fp].vali = n;
-        m_pTypeStack[m_fp] = SCVT_UNKNOWN;
+        m_pTypeStack[m_fp] = kFrameWordType;
         if (target >= 0)
             pc = code + target;
         return true;
     };
 
-    for (;;) {
-        if (m_stackFailed)
-            return Fault(result, "the stack cannot grow");
-        if (pc < code || pc >= codeEnd)
-            return Fault(result, "ran off the end of the byte code");
-        const uint8_t* const start = pc;
-        const uint8_t op = u8();
-        switch (op) {
-        case BC_END: {
-            ZeroOf(result, wanted);
-            if (!EndEntryFrame(true))
-                return Fault(result, "frame damaged");
-            return 1;
-        }
-        case BC_PUSH_INT: PushInt(static_cast<int32_t>(u32())); break;
-        case BC_PUSH_UINT: PushUInt(u32()); break;
-        case BC_PUSH_FLOAT: PushFloat(std::bit_cast<float>(u32())); break;
-        case BC_PUSH_STRING: pushConst(text()); break;
-        case BC_PUSH_STRING_AT: { const int16_t d = s16(); pushConst(pc + d); break; }
-        case BC_PUSH_LOCAL: pushSlot(localSlot(static_cast<int32_t>(u32()))); break;
-        case BC_PUSH_LOCAL_CO: pushSlot(localSlot(u8())); break;
-        case BC_PUSH_LOCAL_SO: pushSlot(localSlot(s16())); break;
-        case BC_PUSH_DATAVAL: pushData(u16()); break;
-        case BC_PUSH_DATAVAL_CO: pushData(u8()); break;
-        case BC_PUSH_PARAM: pushParam(static_cast<int32_t>(u32())); break;
-        case BC_PUSH_PARAM_CO: pushParam(u8()); break;
-        case BC_PUSH_PARAM_SO: pushParam(s16()); break;
-        case BC_DO_MATH_OP: EvaluateOperator(static_cast<VrnScriptMathOperatorID>(u8())); break;
-        case BC_SET_LOCAL: store(localSlot(static_cast<int32_t>(u32()))); break;
-        case BC_SET_LOCAL_CO: store(localSlot(u8())); break;
-        case BC_SET_LOCAL_SO: store(localSlot(s16())); break;
-        case BC_CALL_FUNCTION:
-        case BC_UNUSED_1:
-        case BC_CALL_OBJECT_FUNCTION: break;
-        case BC_CALL_INDEX_FUNCTION:
-        case BC_CALL_INDEX_FUNCTION_DBG: {
-            pc = start + (op == BC_CALL_INDEX_FUNCTION ? 4 : 8);
-            const int done = NativeCall(result, wanted, start, op == BC_CALL_INDEX_FUNCTION_DBG);
-            if (done >= 0)
-                return done;
-            break;
-        }
-        case BC_GOTO_IF_TRUE: { const int16_t d = s16(); if (PopTruth()) pc += d; break; }
-        case BC_GOTO_IF_FALSE: { const int16_t d = s16(); if (!PopTruth()) pc += d; break; }
-        case BC_GOTO: { const int16_t d = s16(); pc += d; break; }
-        case BC_PRINT: release(u8()); break;
-        case BC_RESERVE_LOCAL: PushInt(0); break;
-        case BC_POP_ONE: release(1); break;
-        case BC_POP_N: release(u8() + 1); break;
-        case BC_CALL_SCRIPT_FUNCTION:
-        case BC_CALL_SCRIPT_FUNCTION_DBG: {
-            const int n = u8();
-            const int32_t d = static_cast<int32_t>(u32());
-            if (op == BC_CALL_SCRIPT_FUNCTION_DBG)
-                location();
-            if (!call(n, static_cast<int32_t>(pc - code) + d))
-                return Fault(result, "bad script call");
-            break;
-        }
-        case BC_RETURN_SCRIPT_FUNCTION:
-        case BC_RETURN_SCRIPT_FUNCTION_DBG: {
-            int32_t n = 0;
-            int32_t position = 0;
-            int32_t link = 0;
-            if (!FrameWord(m_fp, &n) || n < 0 || !FrameWord(m_fp + n + 1, &position) ||
-                !FrameWord(m_fp + n + 2, &link) || m_sp < m_fp + n + 4)
+    if (m_stackFailed)
+        return Fault(result, "the stack cannot grow");
+    if (pc < code || pc >= codeEnd)
+        return Fault(result, "ran off the end of the byte code");
+    if (m_pInstructionHook != nullptr)
+        m_pInstructionHook(this, *pc);
+    const uint8_t* const start = pc;
+    const uint8_t op = u8();
+    switch (op) {
+    case BC_END: {
+        ZeroOf(result, wanted);
+        if (!EndEntryFrame(true))
+            return Fault(result, "frame damaged");
+        return 1;
+    }
+    case BC_PUSH_INT: PushInt(static_cast<int32_t>(u32())); break;
+    case BC_PUSH_UINT: PushUInt(u32()); break;
+    case BC_PUSH_FLOAT: PushFloat(std::bit_cast<float>(u32())); break;
+    case BC_PUSH_STRING: pushConst(text()); break;
+    case BC_PUSH_STRING_AT: { const int16_t d = s16(); pushConst(pc + d); break; }
+    case BC_PUSH_LOCAL: pushSlot(localSlot(static_cast<int32_t>(u32()))); break;
+    case BC_PUSH_LOCAL_CO: pushSlot(localSlot(u8())); break;
+    case BC_PUSH_LOCAL_SO: pushSlot(localSlot(s16())); break;
+    case BC_PUSH_DATAVAL: pushData(u16()); break;
+    case BC_PUSH_DATAVAL_CO: pushData(u8()); break;
+    case BC_PUSH_PARAM: pushParam(static_cast<int32_t>(u32())); break;
+    case BC_PUSH_PARAM_CO: pushParam(u8()); break;
+    case BC_PUSH_PARAM_SO: pushParam(s16()); break;
+    case BC_DO_MATH_OP: EvaluateOperator(static_cast<VrnScriptMathOperatorID>(u8())); break;
+    case BC_SET_LOCAL: store(localSlot(static_cast<int32_t>(u32()))); break;
+    case BC_SET_LOCAL_CO: store(localSlot(u8())); break;
+    case BC_SET_LOCAL_SO: store(localSlot(s16())); break;
+    case BC_CALL_FUNCTION:
+    case BC_UNUSED_1:
+    case BC_CALL_OBJECT_FUNCTION: break;
+    case BC_CALL_INDEX_FUNCTION:
+    case BC_CALL_INDEX_FUNCTION_DBG: {
+        pc = start + (op == BC_CALL_INDEX_FUNCTION ? 4 : 8);
+        const int done = NativeCall(result, wanted, start, op == BC_CALL_INDEX_FUNCTION_DBG);
+        if (done >= 0)
+            return done;
+        break;
+    }
+    case BC_GOTO_IF_TRUE: { const int16_t d = s16(); if (PopTruth()) pc += d; break; }
+    case BC_GOTO_IF_FALSE: { const int16_t d = s16(); if (!PopTruth()) pc += d; break; }
+    case BC_GOTO: { const int16_t d = s16(); pc += d; break; }
+    case BC_PRINT: release(u8()); break;
+    case BC_RESERVE_LOCAL: PushInt(0); break;
+    case BC_POP_ONE: release(1); break;
+    case BC_POP_N: release(u8() + 1); break;
+    case BC_CALL_SCRIPT_FUNCTION:
+    case BC_CALL_SCRIPT_FUNCTION_DBG: {
+        const int n = u8();
+        const int32_t d = static_cast<int32_t>(u32());
+        if (op == BC_CALL_SCRIPT_FUNCTION_DBG)
+            location();
+        if (!call(n, static_cast<int32_t>(pc - code) + d))
+            return Fault(result, m_stackFailed ? "the stack cannot grow" : "bad script call");
+        break;
+    }
+    case BC_RETURN_SCRIPT_FUNCTION:
+    case BC_RETURN_SCRIPT_FUNCTION_DBG: {
+        int32_t n = 0;
+        int32_t position = 0;
+        int32_t link = 0;
+        if (!FrameWord(m_fp, &n) || n < 0 || !FrameWord(m_fp + n + 1, &position) ||
+            !FrameWord(m_fp + n + 2, &link) || m_sp < m_fp + n + 4)
+            return Fault(result, "return through a damaged frame");
+        if (position != 0) {
+            if (link < 0 || link >= m_fp)
                 return Fault(result, "return through a damaged frame");
-            if (position != 0) {
-                if (link < 0 || link >= m_fp)
-                    return Fault(result, "return through a damaged frame");
-                const VMValue value = Pop<VMValue>();
-                ReleaseTopSlots(m_sp - m_fp);
-                Push(value);
-                m_fp = static_cast<uint16_t>(link);
-                pc = code + position;
-                break;
+            const VMValue value = Pop<VMValue>();
+            ReleaseTopSlots(m_sp - m_fp);
+            Push(value);
+            m_fp = static_cast<uint16_t>(link);
+            pc = code + position;
+            break;
+        }
+        ConvertTop(wanted);
+        result = Pop<VMValue>();
+        if (!EndEntryFrame(true))
+            return Fault(result, "frame damaged");
+        return 1;
+    }
+    case BC_CALL_RUNTIME_FUNCTION:
+    case BC_CALL_RUNTIME_FUNCTION_DBG: {
+        const int n = u8();
+        pc += op == BC_CALL_RUNTIME_FUNCTION ? 4 : 8; // the hash, and the location it skips
+        release(n);
+        PushInt(0);
+        break;
+    }
+    case BC_YIELD:
+    case BC_YIELD_DBG:
+        if (op == BC_YIELD_DBG)
+            location();
+        result = Pop<VMValue>();
+        m_yielded = YT_YIELD;
+        return 0;
+    case BC_GETARG: {
+        const int i = Pop<int>();
+        const int argc = argumentCount();
+        if (i < 0 || i >= argc)
+            PushNull();
+        else
+            PushCopy(m_fp + 1 + i);
+        break;
+    }
+    case BC_GETSIZE: {
+        const VMValue v = Pop<VMValue>();
+        int size = 1;
+        if (const VrnScriptVM_TypeHandler* h = GetTypeHandler(v.m_type))
+            h->GetCollectionSize(v.m_data, &size);
+        PushInt(size);
+        break;
+    }
+    case BC_GETTYPE: {
+        const VMValue v = Pop<VMValue>();
+        PushInt(static_cast<int>(v.m_type == SCVT_CONSTSTRING ? SCVT_STRING : v.m_type));
+        break;
+    }
+    case BC_PUSH_NEW_OBJECT: {
+        const uint8_t type = u8();
+        VrnScriptVM_IndexFunctionArgs args;
+        args.index = u8();
+        const uint32_t n = u32();
+        if (n > m_sp)
+            return Fault(result, "object created from missing arguments");
+        const int first = m_sp - static_cast<int>(n);
+        args.pArgTypes = m_pTypeStack + first;
+        args.pArgValues = m_pStack + first;
+        args.noArgs = static_cast<int32_t>(n);
+        if (const VrnScriptVM_TypeHandler* h = GetTypeHandler(type))
+            h->CreateObject(&args);
+        ReleaseTopSlots(static_cast<int>(n));
+        Push(args.result);
+        break;
+    }
+    case BC_INDEX_COMPLEX: {
+        if (m_sp < 2) {
+            release(2);
+            PushNull();
+            break;
+        }
+        const VrnScriptVM_TypeHandler* h = GetTypeHandler(GetStackType(m_sp - 2));
+        if (h == nullptr) {
+            ReleaseTopSlots(1); // the container stays as the result
+            break;
+        }
+        const VMValue key = Pop<VMValue>();
+        const VMValue container = Pop<VMValue>();
+        VMValue element;
+        h->GetCollectionElement(container.m_data, key, &element);
+        Push(element);
+        break;
+    }
+    case BC_SET_LOCAL_INDEXED:
+    case BC_SET_GLOBAL_INDEXED:
+    case BC_SET_REALGLOBAL_INDEXED: {
+        const int keys = u8();
+        VMValue container;
+        if (op == BC_SET_REALGLOBAL_INDEXED) {
+            container = *FindOrCreateGlobalVariable(u32());
+        } else {
+            const int16_t n = s16();
+            const int slot = op == BC_SET_LOCAL_INDEXED ? localSlot(n) : scriptVariable(n);
+            if (slot >= 0 && m_pTypeStack[slot] != kFrameWordType) {
+                HandleIncRef(m_pStack[slot], GetStackType(slot));
+                container.Adopt(m_pStack[slot], GetStackType(slot));
             }
-            ConvertTop(wanted);
-            result = Pop<VMValue>();
-            if (!EndEntryFrame(true))
-                return Fault(result, "frame damaged");
-            return 1;
         }
-        case BC_CALL_RUNTIME_FUNCTION:
-        case BC_CALL_RUNTIME_FUNCTION_DBG: {
-            const int n = u8();
-            pc += op == BC_CALL_RUNTIME_FUNCTION ? 4 : 8; // the hash, and the location it skips
-            release(n);
-            PushInt(0);
+        if (keys + 1 > m_sp) {
+            release(keys + 1);
             break;
         }
-        case BC_YIELD:
-        case BC_YIELD_DBG:
-            if (op == BC_YIELD_DBG)
-                location();
-            result = Pop<VMValue>();
-            m_yielded = YT_YIELD;
-            return 0;
-        case BC_GETARG: {
-            const int i = Pop<int>();
-            const int argc = argumentCount();
-            if (i < 0 || i >= argc)
-                PushNull();
-            else
-                PushCopy(m_fp + 1 + i);
+        IndexedStore(&container, keys);
+        break;
+    }
+    case BC_DBG_MARK: DebugPrintf("debug\n"); break;
+    case BC_DBG_LINE: DebugPrintf("line %d\n", static_cast<int32_t>(u32())); break;
+    case BC_SET_GLOBAL: store(scriptVariable(s16())); break;
+    case BC_PUSH_GLOBAL: pushSlot(scriptVariable(s16())); break;
+    case BC_PUSH_GLOBAL_CO: pushSlot(scriptVariable(u8())); break;
+    case BC_REMOVEELEMENT: {
+        const VMValue key = Pop<VMValue>();
+        const VMValue container = Pop<VMValue>();
+        if (const VrnScriptVM_TypeHandler* h = GetTypeHandler(container.m_type))
+            h->RemoveCollectionElement(container.m_data, key);
+        break;
+    }
+    case BC_CREATE_STRING: pushText(text()); break;
+    case BC_CREATE_STRING_AT: { const int16_t d = s16(); pushText(reinterpret_cast<const char*>(pc + d)); break; }
+    case BC_SET_REALGLOBAL: {
+        VMValue* global = FindOrCreateGlobalVariable(u32());
+        *global = Pop<VMValue>();
+        break;
+    }
+    case BC_PUSH_REALGLOBAL: Push(*FindOrCreateGlobalVariable(u32())); break;
+    case BC_PUSH_NULL: PushNull(); break;
+    case BC_PUSH_INT_C: PushInt(static_cast<int8_t>(u8())); break;
+    case BC_PUSH_INT_S: PushInt(s16()); break;
+    case BC_PUSH_INT_UC: PushInt(u8()); break;
+    case BC_PUSH_INT_US: PushInt(u16()); break;
+    case BC_PUSH_UINT_C: PushUInt(u8()); break;
+    case BC_PUSH_UINT_S: PushUInt(u16()); break;
+    case BC_GETKEYS: {
+        const VMValue v = Pop<VMValue>();
+        VMValue keys;
+        if (const VrnScriptVM_TypeHandler* h = GetTypeHandler(v.m_type))
+            h->GetCollectionKeys(v.m_data, keys);
+        Push(keys);
+        break;
+    }
+    case BC_CALL_FUNCTION_PTR:
+    case BC_CALL_FUNCTION_PTR_DBG: {
+        const int n = u8();
+        if (op == BC_CALL_FUNCTION_PTR_DBG)
+            location();
+        if (m_sp < n + 2)
+            return Fault(result, "call through a function value without its operands");
+        const uint16_t callerFp = m_fp;
+        if (!call(n, -1))
+            return Fault(result, "the stack cannot grow");
+        const int fn = m_fp - 1;
+        const VrnScriptVarType type = GetStackType(fn);
+        int32_t offset = -1;
+        if (type == SCVT_INT || type == SCVT_UINT || type == SCVT_FUNCPTR) {
+            offset = GetFunctionOffset(m_pStack[fn].valu);
+        } else if (IsStringType(type)) {
+            const char* name = m_pStack[fn].vals.get();
+            offset = GetFunctionOffset(Hash(name));
+        }
+        if (offset >= 0) {
+            pc = code + offset;
             break;
         }
-        case BC_GETSIZE: {
-            const VMValue v = Pop<VMValue>();
-            int size = 1;
-            if (const VrnScriptVM_TypeHandler* h = GetTypeHandler(v.m_type))
-                h->GetCollectionSize(v.m_data, &size);
-            PushInt(size);
-            break;
-        }
-        case BC_GETTYPE: {
-            const VMValue v = Pop<VMValue>();
-            PushInt(static_cast<int>(v.m_type == SCVT_CONSTSTRING ? SCVT_STRING : v.m_type));
-            break;
-        }
-        case BC_PUSH_NEW_OBJECT: {
-            const uint8_t type = u8();
-            VrnScriptVM_IndexFunctionArgs args;
-            args.index = u8();
-            const uint32_t n = u32();
-            if (n > m_sp)
-                return Fault(result, "object created from missing arguments");
-            const int first = m_sp - static_cast<int>(n);
-            args.pArgTypes = m_pTypeStack + first;
-            args.pArgValues = m_pStack + first;
-            args.noArgs = static_cast<int32_t>(n);
-            if (const VrnScriptVM_TypeHandler* h = GetTypeHandler(type))
-                h->CreateObject(&args);
-            ReleaseTopSlots(static_cast<int>(n));
-            Push(args.result);
-            break;
-        }
-        case BC_INDEX_COMPLEX: {
-            if (m_sp < 2) {
-                release(2);
-                PushNull();
-                break;
-            }
-            const VrnScriptVM_TypeHandler* h = GetTypeHandler(GetStackType(m_sp - 2));
-            if (h == nullptr) {
-                ReleaseTopSlots(1); // the container stays as the result
-                break;
-            }
-            const VMValue key = Pop<VMValue>();
-            const VMValue container = Pop<VMValue>();
-            VMValue element;
-            h->GetCollectionElement(container.m_data, key, &element);
-            Push(element);
-            break;
-        }
-        case BC_SET_LOCAL_INDEXED:
-        case BC_SET_GLOBAL_INDEXED:
-        case BC_SET_REALGLOBAL_INDEXED: {
-            const int keys = u8();
-            VMValue container;
-            if (op == BC_SET_REALGLOBAL_INDEXED) {
-                container = *FindOrCreateGlobalVariable(u32());
-            } else {
-                const int16_t n = s16();
-                const int slot = op == BC_SET_LOCAL_INDEXED ? localSlot(n) : scriptVariable(n);
-                if (slot >= 0 && m_pTypeStack[slot] != SCVT_UNKNOWN) {
-                    HandleIncRef(m_pStack[slot], GetStackType(slot));
-                    container.Adopt(m_pStack[slot], GetStackType(slot));
-                }
-            }
-            if (keys + 1 > m_sp) {
-                release(keys + 1);
-                break;
-            }
-            IndexedStore(&container, keys);
-            break;
-        }
-        case BC_DBG_MARK: DebugPrintf("debug\n"); break;
-        case BC_DBG_LINE: DebugPrintf("line %d\n", static_cast<int32_t>(u32())); break;
-        case BC_SET_GLOBAL: store(scriptVariable(s16())); break;
-        case BC_PUSH_GLOBAL: pushSlot(scriptVariable(s16())); break;
-        case BC_PUSH_GLOBAL_CO: pushSlot(scriptVariable(u8())); break;
-        case BC_REMOVEELEMENT: {
-            const VMValue key = Pop<VMValue>();
-            const VMValue container = Pop<VMValue>();
-            if (const VrnScriptVM_TypeHandler* h = GetTypeHandler(container.m_type))
-                h->RemoveCollectionElement(container.m_data, key);
-            break;
-        }
-        case BC_CREATE_STRING: pushText(text()); break;
-        case BC_CREATE_STRING_AT: { const int16_t d = s16(); pushText(reinterpret_cast<const char*>(pc + d)); break; }
-        case BC_SET_REALGLOBAL: {
-            VMValue* global = FindOrCreateGlobalVariable(u32());
-            *global = Pop<VMValue>();
-            break;
-        }
-        case BC_PUSH_REALGLOBAL: Push(*FindOrCreateGlobalVariable(u32())); break;
-        case BC_PUSH_NULL: PushNull(); break;
-        case BC_PUSH_INT_C: PushInt(static_cast<int8_t>(u8())); break;
-        case BC_PUSH_INT_S: PushInt(s16()); break;
-        case BC_PUSH_INT_UC: PushInt(u8()); break;
-        case BC_PUSH_INT_US: PushInt(u16()); break;
-        case BC_PUSH_UINT_C: PushUInt(u8()); break;
-        case BC_PUSH_UINT_S: PushUInt(u16()); break;
-        case BC_GETKEYS: {
-            const VMValue v = Pop<VMValue>();
-            VMValue keys;
-            if (const VrnScriptVM_TypeHandler* h = GetTypeHandler(v.m_type))
-                h->GetCollectionKeys(v.m_data, keys);
-            Push(keys);
-            break;
-        }
-        case BC_CALL_FUNCTION_PTR:
-        case BC_CALL_FUNCTION_PTR_DBG: {
-            const int n = u8();
-            if (op == BC_CALL_FUNCTION_PTR_DBG)
-                location();
-            if (m_sp < n + 2)
-                return Fault(result, "call through a function value without its operands");
-            const uint16_t callerFp = m_fp;
-            call(n, -1);
-            const int fn = m_fp - 1;
-            const VrnScriptVarType type = GetStackType(fn);
-            int32_t offset = -1;
-            if (type == SCVT_INT || type == SCVT_UINT || type == SCVT_FUNCPTR) {
-                offset = GetFunctionOffset(m_pStack[fn].valu);
-            } else if (IsStringType(type)) {
-                const char* name = m_pStack[fn].vals.get();
-                offset = GetFunctionOffset(Hash(name));
-            }
-            if (offset >= 0) {
-                pc = code + offset;
-                break;
-            }
-            // No such function: unwind the new frame; the result is INT 0.
-            DebugPrintf("call through a function value that names no function\n");
-            const int frame = m_fp;
-            ReleaseTopSlots(m_sp - frame - 1);
-            m_pStack[frame].vali = 0;
-            m_pTypeStack[frame] = SCVT_INT;
-            m_fp = callerFp;
-            break;
-        }
-        case BC_PUSH_FUNCPTR: {
-            VMStackElement e;
-            e.valu = u32();
-            PushAdopted(e, SCVT_FUNCPTR);
-            break;
-        }
-        default:
-            if (op >= BC_OPID_START && op <= BC_OPID_LOG_OR)
-                EvaluateOperator(static_cast<VrnScriptMathOperatorID>(op - BC_OPID_START));
-            break; // bytes that are no opcode are stepped over
-        }
+        // No such function: unwind the new frame; the result is INT 0.
+        DebugPrintf("call through a function value that names no function\n");
+        const int frame = m_fp;
+        ReleaseTopSlots(m_sp - frame - 1);
+        m_pStack[frame].vali = 0;
+        m_pTypeStack[frame] = SCVT_INT;
+        m_fp = callerFp;
+        break;
+    }
+    case BC_PUSH_FUNCPTR: {
+        VMStackElement e;
+        e.valu = u32();
+        PushAdopted(e, SCVT_FUNCPTR);
+        break;
+    }
+    default:
+        if (op >= BC_OPID_START && op <= BC_OPID_LOG_OR)
+            EvaluateOperator(static_cast<VrnScriptMathOperatorID>(op - BC_OPID_START));
+        break; // bytes that are no opcode are stepped over
+    }
+    return -1;
+}
+
+int VrnScriptVM::Interpret(VMValue& result, VrnScriptVarType wanted)
+{
+    if (m_pInstructionHook == nullptr)
+        return RunFast(result, wanted);
+    for (;;) {
+        const int done = Step(result, wanted);
+        if (done >= 0)
+            return done;
     }
 }
+
+namespace {
+
+// A stack slot seen as a value for a handler call; the slot keeps its
+// reference.
+class SlotView {
+public:
+    SlotView(VMStackElement data, uint8_t type) { m_value.Adopt(data, static_cast<VrnScriptVarType>(type)); }
+    ~SlotView() { m_value.Forget(); }
+    SlotView(const SlotView&) = delete;
+    SlotView& operator=(const SlotView&) = delete;
+    const VMValue& operator*() const { return m_value; }
+
+private:
+    VMValue m_value;
+};
+
+// Element `key` of a collection through its handler: data and type receive
+// the element with its reference, or null.
+void ElementOf(const VrnScriptVM_TypeHandler* h, VMStackElement collection, VMStackElement key, uint8_t keyType,
+               VMStackElement* data, uint8_t* type)
+{
+    VMValue element;
+    h->GetCollectionElement(collection, *SlotView(key, keyType), &element);
+    *data = element.m_data;
+    *type = static_cast<uint8_t>(element.m_type);
+    element.Forget();
+}
+
+// Stores a value under a key of a collection through its handler; the
+// stack slots keep their references.
+void StoreElement(const VrnScriptVM_TypeHandler* h, VMStackElement collection, VMStackElement key, uint8_t keyType,
+                  VMStackElement value, uint8_t valueType)
+{
+    h->SetCollectionElement(collection, *SlotView(key, keyType), *SlotView(value, valueType));
+}
+
+VMStackElement IntElement(int32_t v)
+{
+    VMStackElement e;
+    e.vali = v;
+    return e;
+}
+
+VMStackElement WordElement(uint32_t v)
+{
+    VMStackElement e;
+    e.valu = v;
+    return e;
+}
+
+// The reference count of a counted string, an array or a map; null for
+// every other type. Arrays and maps keep theirs at the same place.
+static_assert(offsetof(VrnScriptVMArrayData, refCount) == offsetof(VrnScriptVMMapData, refCount));
+uint16_t* InlineCount(VMStackElement data, uint8_t type, uint8_t* arena)
+{
+    if (type == SCVT_STRING)
+        return reinterpret_cast<uint16_t*>(arena + data.valu) - 1; // the count just before the text
+    if (type == SCVT_SARRAY || type == SCVT_MAP)
+        return &reinterpret_cast<VrnScriptVMArrayData*>(arena + data.valu)->refCount;
+    return nullptr;
+}
+
+// Whether local n (1 is the top, slot sp - n) is on the stack.
+bool IsLocal(ptrdiff_t n, ptrdiff_t sp)
+{
+    return static_cast<uint64_t>(n - 1) < static_cast<uint64_t>(sp);
+}
+
+// Script variable s as a slot, -1 when it is none.
+ptrdiff_t ScriptVariable(ptrdiff_t s, ptrdiff_t sp, int count, const uint8_t* types)
+{
+    return s >= 0 && s < sp && s < count && types[s] != kFrameWordType ? s : -1;
+}
+
+// The argument count of the frame at fp; 0 when the frame is damaged.
+int32_t ArgumentCount(const VMStackElement* stack, const uint8_t* types, ptrdiff_t sp, ptrdiff_t fp)
+{
+    if (fp >= sp || types[fp] != kFrameWordType)
+        return 0;
+    const int32_t n = stack[fp].vali;
+    return n >= 0 && n < sp - fp ? n : 0;
+}
+
+} // namespace
+
+#if defined(__GNUC__)
+#define VRN_SCRIPT_COMPUTED_GOTO 1
+#else
+#define VRN_SCRIPT_COMPUTED_GOTO 0
+#endif
+
+int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
+{
+    using namespace script_operators;
+    const uint8_t* const code = CodeStart(m_pScript);
+    const auto* const image = reinterpret_cast<const uint8_t*>(m_pScript);
+    const auto* const dataValues = reinterpret_cast<const VrnScriptDataValue*>(image + m_pScript->globalDataOffset + 4);
+    const auto* const fileNames = reinterpret_cast<const uint32_t*>(image + m_pScript->filenameListOffset);
+    const int scriptVariables = m_pScript->stackResetOffset;
+    const uint32_t codeAddress = ToArenaAddress(code);
+    // The arena's base, for payloads turned into pointers without a call.
+    uint8_t* const arena = const_cast<uint8_t*>(code) - codeAddress;
+
+    // The machine's state in locals; Step and every call that may look at the
+    // VM see it through VRN_SAVE and hand it back through VRN_LOAD. `end` is
+    // the end of the code, or its start once the stack could not grow, so
+    // that the next dispatch stops the run. Handlers hand an instruction to
+    // Step before they move the program counter past the opcode. The helpers
+    // are macros: a lambda capturing these locals would keep them in memory.
+    const uint8_t* pc = nullptr;
+    const uint8_t* end = nullptr;
+    ptrdiff_t sp = 0;
+    ptrdiff_t fp = 0;
+    ptrdiff_t capacity = 0;
+    VMStackElement* stack = nullptr;
+    uint8_t* types = nullptr;
+#define VRN_SAVE()                                  \
+    do {                                            \
+        m_script.m_pCurrentPtr = pc;                \
+        m_sp = static_cast<uint16_t>(sp);           \
+        m_fp = static_cast<uint16_t>(fp);           \
+    } while (0)
+#define VRN_LOAD()                                                       \
+    do {                                                                 \
+        pc = m_script.m_pCurrentPtr;                                     \
+        sp = m_sp;                                                       \
+        fp = m_fp;                                                       \
+        capacity = m_stackSize;                                          \
+        stack = m_pStack;                                                \
+        types = m_pTypeStack;                                            \
+        end = m_stackFailed ? code : code + m_pScript->scriptBinSize;    \
+    } while (0)
+    // A call that may look at the VM, or change its stack.
+#define VRN_CALL_OUT(call) \
+    do {                   \
+        VRN_SAVE();        \
+        call;              \
+        VRN_LOAD();        \
+    } while (0)
+
+    // Counted strings, arrays and maps are counted inline; only a release
+    // that frees, and the counts of the game's native types, call out. The
+    // state goes to the members around such a call, so that no local has to
+    // survive it and all of them fit in registers.
+#define VRN_INC_REF(data, type)                                                 \
+    do {                                                                        \
+        const VMStackElement data_ = (data);                                    \
+        const uint8_t type_ = (type);                                           \
+        if (type_ >= SCVT_STRING && type_ != SCVT_CONSTSTRING) [[unlikely]] {  \
+            if (uint16_t* count_ = InlineCount(data_, type_, arena)) {          \
+                if (*count_ != kRefCountStuck)                                  \
+                    ++*count_;                                                  \
+            } else {                                                            \
+                VRN_CALL_OUT(HandleIncRef(data_, static_cast<VrnScriptVarType>(type_))); \
+            }                                                                   \
+        }                                                                       \
+    } while (0)
+#define VRN_DEC_REF(data, type)                                                 \
+    do {                                                                        \
+        const VMStackElement data_ = (data);                                    \
+        const uint8_t type_ = (type);                                           \
+        if (type_ >= SCVT_STRING && type_ != SCVT_CONSTSTRING) [[unlikely]] {  \
+            uint16_t* count_ = InlineCount(data_, type_, arena);                \
+            if (count_ != nullptr && *count_ > 1 && *count_ != kRefCountStuck) { \
+                --*count_;                                                      \
+            } else {                                                            \
+                VRN_CALL_OUT(HandleDecRef(data_, static_cast<VrnScriptVarType>(type_))); \
+            }                                                                   \
+        }                                                                       \
+    } while (0)
+
+    // Whether n values can be pushed without growing the stack (one slot
+    // always stays free above the top); growth is Step's.
+#define VRN_ROOM(n) (sp + (n) < capacity)
+#define VRN_PUSH(data, type)   \
+    do {                       \
+        stack[sp] = (data);    \
+        types[sp] = (type);    \
+        ++sp;                  \
+    } while (0)
+    // A copy of a slot; a frame word reads as the integer it holds.
+#define VRN_PUSH_COPY(slot)                          \
+    do {                                             \
+        const ptrdiff_t from_ = (slot);              \
+        const VMStackElement copy_ = stack[from_];   \
+        const uint8_t copyType_ = types[from_];      \
+        if (copyType_ < SCVT_STRING) [[likely]] {    \
+            VRN_PUSH(copy_, copyType_);              \
+        } else if (copyType_ == kFrameWordType) {    \
+            VRN_PUSH(copy_, SCVT_INT);               \
+        } else {                                     \
+            VRN_PUSH(copy_, copyType_);              \
+            VRN_INC_REF(copy_, copyType_);           \
+        }                                            \
+    } while (0)
+    // Releases the top n slots: their values need nothing unless one is
+    // counted, and then the general release runs.
+#define VRN_RELEASE_TOP(n)                                                    \
+    do {                                                                      \
+        const ptrdiff_t bottom_ = sp - (n);                                   \
+        bool counted_ = false;                                                \
+        for (ptrdiff_t i_ = bottom_; i_ < sp; ++i_)                           \
+            counted_ |= types[i_] >= SCVT_STRING && types[i_] != SCVT_CONSTSTRING && types[i_] != kFrameWordType; \
+        if (counted_) [[unlikely]] {                                          \
+            VRN_CALL_OUT(ReleaseTopSlots(static_cast<int>(sp - bottom_)));    \
+        } else {                                                              \
+            sp = bottom_;                                                     \
+        }                                                                     \
+    } while (0)
+    // Moves the top value into a slot, then releases what was there.
+#define VRN_MOVE_TOP_TO(slot)                        \
+    do {                                             \
+        const ptrdiff_t to_ = (slot);                \
+        const VMStackElement old_ = stack[to_];      \
+        const uint8_t oldType_ = types[to_];         \
+        --sp;                                        \
+        stack[to_] = stack[sp];                      \
+        types[to_] = types[sp];                      \
+        VRN_DEC_REF(old_, oldType_);                 \
+    } while (0)
+#define VRN_PUSH_PARAM(n)                                                          \
+    do {                                                                           \
+        const int32_t param_ = (n);                                                \
+        const int32_t argc_ = ArgumentCount(stack, types, sp, fp);                 \
+        if (param_ == 0)                                                           \
+            VRN_PUSH(IntElement(argc_), SCVT_INT);                                 \
+        else if (param_ < 0 || param_ > argc_)                                     \
+            VRN_PUSH(IntElement(0), SCVT_INT);                                     \
+        else                                                                       \
+            VRN_PUSH_COPY(fp + param_);                                            \
+    } while (0)
+    // Constants are uncounted; native data values get their reference.
+#define VRN_PUSH_DATA(i)                                                  \
+    do {                                                                  \
+        const VrnScriptDataValue& value_ = dataValues[(i)];               \
+        const auto dataType_ = static_cast<uint8_t>(value_.type);         \
+        VRN_INC_REF(WordElement(value_.payload), dataType_);              \
+        VRN_PUSH(WordElement(value_.payload), dataType_);                 \
+    } while (0)
+#define VRN_PUSH_TEXT(text) \
+    VRN_PUSH(WordElement(codeAddress + static_cast<uint32_t>((text) - code)), SCVT_CONSTSTRING)
+    // A script call with n arguments to `target` (an offset from the code
+    // start); the caller made sure of the room and the arguments.
+#define VRN_ENTER(n, target)                                               \
+    do {                                                                   \
+        const int arguments_ = (n);                                        \
+        const int32_t target_ = (target);                                  \
+        VRN_PUSH(IntElement(static_cast<int32_t>(pc - code)), kFrameWordType); \
+        VRN_PUSH(IntElement(static_cast<int32_t>(fp)), kFrameWordType);    \
+        fp = sp - 3 - arguments_;                                          \
+        const VMStackElement result_ = stack[fp];                          \
+        const uint8_t resultType_ = types[fp];                             \
+        stack[fp].vali = arguments_;                                       \
+        types[fp] = kFrameWordType;                                        \
+        pc = code + target_;                                               \
+        VRN_DEC_REF(result_, resultType_);                                 \
+    } while (0)
+    // A conditional jump on a number or null, taken when its truth is
+    // `when`; strings and native values are Step's.
+#define VRN_JUMP_IF(when)                                                                          \
+    do {                                                                                           \
+        if (sp < 1 || types[sp - 1] > SCVT_FUNCPTR)                                                \
+            goto step;                                                                             \
+        --sp;                                                                                      \
+        const VMStackElement v_ = stack[sp];                                                       \
+        const bool truth_ = types[sp] == SCVT_FLOAT ? v_.valf != 0.0f : types[sp] != SCVT_NULL && v_.valu != 0; \
+        const auto distance_ = static_cast<int16_t>(LoadBE16(pc));                                 \
+        pc += 2;                                                                                   \
+        if (truth_ == (when))                                                                      \
+            pc += distance_;                                                                       \
+    } while (0)
+    // The operator's result in place of its operands, for int and float
+    // operands; anything else goes to the routine tables through Step.
+#define VRN_OPERATE(id)                                                                                 \
+    do {                                                                                                \
+        const auto op_ = static_cast<VrnScriptMathOperatorID>(id);                                      \
+        if (op_ >= OPID_SINGLEOP_END) {                                                                 \
+            if (sp < 2 || !FastBinary(op_, stack[sp - 2], types[sp - 2], stack[sp - 1], types[sp - 1])) \
+                goto step;                                                                              \
+            --sp;                                                                                       \
+        } else if (sp < 1 || !FastUnary(op_, stack[sp - 1], types[sp - 1])) {                          \
+            goto step;                                                                                  \
+        }                                                                                               \
+    } while (0)
+    // A comparison whose result a conditional jump takes at once: the jump
+    // is taken here, without the result going through the stack.
+#define VRN_FUSE_JUMP()                                                   \
+    do {                                                                  \
+        if (pc < end && (*pc == BC_GOTO_IF_FALSE || *pc == BC_GOTO_IF_TRUE)) { \
+            const bool onTrue_ = *pc == BC_GOTO_IF_TRUE;                  \
+            --sp;                                                         \
+            const auto distance_ = static_cast<int16_t>(LoadBE16(pc + 1)); \
+            pc += 3;                                                      \
+            if ((stack[sp].vali != 0) == onTrue_)                         \
+                pc += distance_;                                          \
+        }                                                                 \
+    } while (0)
+    // An operator result that the next instruction, SET_LOCAL_CO, stores at
+    // once.
+#define VRN_FUSE_STORE()                                                          \
+    do {                                                                          \
+        if (pc < end && *pc == BC_SET_LOCAL_CO) {                                 \
+            const ptrdiff_t into_ = pc[1];                                        \
+            if (into_ >= 2 && into_ <= sp && types[sp - into_] != kFrameWordType) { \
+                pc += 2;                                                          \
+                VRN_MOVE_TOP_TO(sp - into_);                                      \
+            }                                                                     \
+        }                                                                         \
+    } while (0)
+    auto location = [this, image, fileNames](const uint8_t* at) {
+        const auto file = static_cast<int16_t>(LoadBE16(at));
+        m_DbgLineNo = static_cast<int16_t>(LoadBE16(at + 2));
+        if (file != -1)
+            m_pDbgFilename = reinterpret_cast<const char*>(image + fileNames[file]);
+    };
+
+#if VRN_SCRIPT_COMPUTED_GOTO
+    // Every byte has a label: the opcodes' own, then the bytes that are no
+    // opcode.
+#define VRN_LABEL(name, d0, d1, d2, d3) &&L_##name,
+#define VRN_OPERATOR_LABEL(id, text, precedence, pops) &&L_BC_##id,
+#define VRN_SKIP4 &&L_skip, &&L_skip, &&L_skip, &&L_skip,
+#define VRN_SKIP32 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4
+    static void* const kDispatch[256] = {
+        VRN_SCRIPT_OPCODES(VRN_LABEL, VRN_OPERATOR_LABEL)
+        VRN_SKIP32 VRN_SKIP32 VRN_SKIP32 VRN_SKIP32 VRN_SKIP32 &&L_skip, &&L_skip,
+    };
+    static_assert(BC_NUM_COMMANDS + 5 * 32 + 2 == 256);
+#undef VRN_LABEL
+#undef VRN_OPERATOR_LABEL
+#undef VRN_SKIP4
+#undef VRN_SKIP32
+#define VRN_CASE(name) L_##name:
+#define VRN_NEXT()             \
+    do {                       \
+        if (pc >= end)         \
+            goto boundary;     \
+        goto* kDispatch[*pc++]; \
+    } while (0)
+#else
+#define VRN_CASE(name) case name:
+#define VRN_NEXT() goto dispatch
+#endif
+
+    VRN_LOAD();
+#if VRN_SCRIPT_COMPUTED_GOTO
+    VRN_NEXT();
+#else
+dispatch:
+    if (pc >= end)
+        goto boundary;
+    switch (*pc++) {
+#endif
+
+    // Families that differ only in their operand's form and width; `read`
+    // reads the operand at pc. Each hands the instruction to Step before it
+    // moves pc.
+#define VRN_PUSH_IMMEDIATE_CASE(name, read, width, type) \
+    VRN_CASE(name) {                                    \
+        if (!VRN_ROOM(1))                               \
+            goto step;                                  \
+        VRN_PUSH(read, type);                           \
+        pc += width;                                    \
+        VRN_NEXT();                                     \
+    }
+#define VRN_PUSH_LOCAL_CASE(name, read, width)          \
+    VRN_CASE(name) {                                    \
+        const ptrdiff_t n = read;                       \
+        if (!IsLocal(n, sp) || !VRN_ROOM(1))            \
+            goto step;                                  \
+        pc += width;                                    \
+        VRN_PUSH_COPY(sp - n);                          \
+        VRN_NEXT();                                     \
+    }
+#define VRN_SET_LOCAL_CASE(name, read, width)                          \
+    VRN_CASE(name) {                                                   \
+        const ptrdiff_t n = read;                                      \
+        if (n < 2 || n > sp || types[sp - n] == kFrameWordType)        \
+            goto step;                                                 \
+        VRN_MOVE_TOP_TO(sp - n);                                       \
+        pc += width;                                                   \
+        VRN_NEXT();                                                    \
+    }
+#define VRN_PUSH_GLOBAL_CASE(name, read, width)                                  \
+    VRN_CASE(name) {                                                             \
+        const ptrdiff_t slot = ScriptVariable(read, sp, scriptVariables, types); \
+        if (slot < 0 || !VRN_ROOM(1))                                            \
+            goto step;                                                           \
+        pc += width;                                                             \
+        VRN_PUSH_COPY(slot);                                                     \
+        VRN_NEXT();                                                              \
+    }
+#define VRN_PUSH_PARAM_CASE(name, read, width) \
+    VRN_CASE(name) {                           \
+        if (!VRN_ROOM(1))                      \
+            goto step;                         \
+        VRN_PUSH_PARAM(read);                  \
+        pc += width;                           \
+        VRN_NEXT();                            \
+    }
+#define VRN_PUSH_DATA_CASE(name, read, width) \
+    VRN_CASE(name) {                          \
+        if (!VRN_ROOM(1))                     \
+            goto step;                        \
+        VRN_PUSH_DATA(read);                  \
+        pc += width;                          \
+        VRN_NEXT();                           \
+    }
+#define VRN_S32 static_cast<int32_t>(LoadBE32(pc))
+#define VRN_S16 static_cast<int16_t>(LoadBE16(pc))
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT, WordElement(LoadBE32(pc)), 4, SCVT_INT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_UINT, WordElement(LoadBE32(pc)), 4, SCVT_UINT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_FLOAT, WordElement(LoadBE32(pc)), 4, SCVT_FLOAT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_FUNCPTR, WordElement(LoadBE32(pc)), 4, SCVT_FUNCPTR)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_C, IntElement(static_cast<int8_t>(*pc)), 1, SCVT_INT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_S, IntElement(VRN_S16), 2, SCVT_INT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_UC, WordElement(*pc), 1, SCVT_INT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_US, WordElement(LoadBE16(pc)), 2, SCVT_INT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_UINT_C, WordElement(*pc), 1, SCVT_UINT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_UINT_S, WordElement(LoadBE16(pc)), 2, SCVT_UINT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_NULL, VMStackElement(), 0, SCVT_NULL)
+    VRN_PUSH_IMMEDIATE_CASE(BC_RESERVE_LOCAL, IntElement(0), 0, SCVT_INT)
+    VRN_PUSH_LOCAL_CASE(BC_PUSH_LOCAL, VRN_S32, 4)
+    VRN_PUSH_LOCAL_CASE(BC_PUSH_LOCAL_CO, *pc, 1)
+    VRN_PUSH_LOCAL_CASE(BC_PUSH_LOCAL_SO, VRN_S16, 2)
+    VRN_SET_LOCAL_CASE(BC_SET_LOCAL, VRN_S32, 4)
+    VRN_SET_LOCAL_CASE(BC_SET_LOCAL_CO, *pc, 1)
+    VRN_SET_LOCAL_CASE(BC_SET_LOCAL_SO, VRN_S16, 2)
+    VRN_PUSH_GLOBAL_CASE(BC_PUSH_GLOBAL, VRN_S16, 2)
+    VRN_PUSH_GLOBAL_CASE(BC_PUSH_GLOBAL_CO, *pc, 1)
+    VRN_PUSH_PARAM_CASE(BC_PUSH_PARAM, VRN_S32, 4)
+    VRN_PUSH_PARAM_CASE(BC_PUSH_PARAM_CO, *pc, 1)
+    VRN_PUSH_PARAM_CASE(BC_PUSH_PARAM_SO, VRN_S16, 2)
+    VRN_PUSH_DATA_CASE(BC_PUSH_DATAVAL, LoadBE16(pc), 2)
+    VRN_PUSH_DATA_CASE(BC_PUSH_DATAVAL_CO, *pc, 1)
+#undef VRN_PUSH_IMMEDIATE_CASE
+#undef VRN_PUSH_LOCAL_CASE
+#undef VRN_SET_LOCAL_CASE
+#undef VRN_PUSH_GLOBAL_CASE
+#undef VRN_PUSH_PARAM_CASE
+#undef VRN_PUSH_DATA_CASE
+    VRN_CASE(BC_PUSH_STRING_AT) {
+        if (!VRN_ROOM(1))
+            goto step;
+        VRN_PUSH_TEXT(pc + 2 + static_cast<int16_t>(LoadBE16(pc)));
+        pc += 2;
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_SET_GLOBAL) {
+        const ptrdiff_t slot = ScriptVariable(VRN_S16, sp, scriptVariables, types);
+        if (slot < 0 || slot >= sp - 1)
+            goto step;
+        pc += 2;
+        VRN_MOVE_TOP_TO(slot);
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_DO_MATH_OP) {
+        VRN_OPERATE(*pc);
+        pc += 1;
+        VRN_NEXT();
+    }
+#define VRN_OPERATOR_CASE(id, text, precedence, pops) \
+    VRN_CASE(BC_##id) {                               \
+        VRN_OPERATE(id);                              \
+        if (id >= OPID_LT && id <= OPID_NEQ)          \
+            VRN_FUSE_JUMP();                          \
+        else                                          \
+            VRN_FUSE_STORE();                         \
+        VRN_NEXT();                                   \
+    }
+    VRN_SCRIPT_OPERATORS(VRN_OPERATOR_CASE)
+#undef VRN_OPERATOR_CASE
+    VRN_CASE(BC_GOTO_IF_TRUE) {
+        VRN_JUMP_IF(true);
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_GOTO_IF_FALSE) {
+        VRN_JUMP_IF(false);
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_GOTO) {
+        pc += 2 + static_cast<int16_t>(LoadBE16(pc));
+        VRN_NEXT();
+    }
+    // Releases a number of values given by the instruction.
+#define VRN_RELEASE_CASE(name, read, width) \
+    VRN_CASE(name) {                        \
+        const ptrdiff_t n = read;           \
+        if (n > sp)                         \
+            goto step;                      \
+        VRN_RELEASE_TOP(n);                 \
+        pc += width;                        \
+        VRN_NEXT();                         \
+    }
+    VRN_RELEASE_CASE(BC_POP_ONE, 1, 0)
+    VRN_RELEASE_CASE(BC_POP_N, *pc + 1, 1)
+    VRN_RELEASE_CASE(BC_PRINT, *pc, 1)
+#undef VRN_RELEASE_CASE
+    // A call: count, distance, and in the debug form a location after them.
+#define VRN_CALL_CASE(name, debug)                                  \
+    VRN_CASE(name) {                                                \
+        const int n = pc[0];                                        \
+        if (sp < n + 1 || !VRN_ROOM(2))                             \
+            goto step;                                              \
+        const auto distance = static_cast<int32_t>(LoadBE32(pc + 1)); \
+        if (debug)                                                  \
+            location(pc + 5);                                       \
+        pc += debug ? 9 : 5;                                        \
+        VRN_ENTER(n, static_cast<int32_t>(pc - code) + distance);   \
+        VRN_NEXT();                                                 \
+    }
+    VRN_CALL_CASE(BC_CALL_SCRIPT_FUNCTION, false)
+    VRN_CALL_CASE(BC_CALL_SCRIPT_FUNCTION_DBG, true)
+#undef VRN_CALL_CASE
+    VRN_CASE(BC_RETURN_SCRIPT_FUNCTION)
+    VRN_CASE(BC_RETURN_SCRIPT_FUNCTION_DBG) {
+        // Back to a script caller through an intact frame; a return out of
+        // the entry frame and every damaged frame are Step's.
+        if (fp >= sp || types[fp] != kFrameWordType)
+            goto step;
+        const int32_t n = stack[fp].vali;
+        if (n < 0 || n > sp - fp - 4)
+            goto step;
+        const ptrdiff_t words = fp + n + 1;
+        if (types[words] != kFrameWordType || types[words + 1] != kFrameWordType)
+            goto step;
+        const int32_t position = stack[words].vali;
+        const int32_t link = stack[words + 1].vali;
+        if (position <= 0 || position >= end - code || link < 0 || link >= fp)
+            goto step;
+        // The frame's slots below the returned value; Step releases them
+        // when one is counted.
+        for (ptrdiff_t i = fp; i < sp - 1; ++i)
+            if (types[i] >= SCVT_STRING && types[i] != SCVT_CONSTSTRING && types[i] != kFrameWordType)
+                goto step;
+        stack[fp] = stack[sp - 1]; // into the caller's result slot
+        types[fp] = types[sp - 1];
+        sp = fp + 1;
+        fp = link;
+        pc = code + position;
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_INDEX_COMPLEX) {
+        if (sp < 2)
+            goto step;
+        const uint8_t containerType = types[sp - 2];
+        if (containerType == SCVT_SARRAY && types[sp - 1] == SCVT_INT) {
+            const auto* a = reinterpret_cast<const VrnScriptVMArrayData*>(arena + stack[sp - 2].valu);
+            const int32_t i = stack[sp - 1].vali;
+            VMStackElement data;
+            uint8_t type = SCVT_NULL;
+            if (i >= 0 && i < a->size) {
+                const VMValue& e = reinterpret_cast<const VMValue*>(arena + a->pData.Address())[i];
+                data = e.m_data;
+                type = static_cast<uint8_t>(e.m_type);
+                VRN_INC_REF(data, type);
+            }
+            const VMStackElement container = stack[sp - 2];
+            --sp;
+            stack[sp - 1] = data;
+            types[sp - 1] = type;
+            VRN_DEC_REF(container, SCVT_SARRAY);
+            VRN_NEXT();
+        }
+        const VrnScriptVM_TypeHandler* h = GetTypeHandler(containerType);
+        if (h == nullptr)
+            goto step;
+        sp -= 2;
+        const VMStackElement container = stack[sp];
+        const VMStackElement key = stack[sp + 1];
+        const uint8_t keyType = types[sp + 1];
+        VMStackElement data;
+        uint8_t type = SCVT_NULL;
+        VRN_CALL_OUT(ElementOf(h, container, key, keyType, &data, &type));
+        VRN_PUSH(data, type); // the element's reference moves onto the stack
+        VRN_DEC_REF(container, containerType);
+        VRN_DEC_REF(key, keyType);
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_SET_LOCAL_INDEXED) {
+        // One key into a local collection; longer key paths are Step's.
+        const ptrdiff_t n = static_cast<int16_t>(LoadBE16(pc + 1));
+        if (pc[0] != 1 || !IsLocal(n, sp) || sp < 2 || types[sp - n] < SCVT_SARRAY)
+            goto step;
+        const ptrdiff_t slot = sp - n;
+        if (types[slot] == SCVT_SARRAY && types[sp - 1] == SCVT_INT) {
+            // A store inside the array's storage: the value's reference
+            // moves from the stack into the element.
+            auto* a = reinterpret_cast<VrnScriptVMArrayData*>(arena + stack[slot].valu);
+            const int32_t i = stack[sp - 1].vali;
+            if (a->refCount != kRefCountStuck && i >= 0 && i < a->capacity) {
+                VMValue& e = reinterpret_cast<VMValue*>(arena + a->pData.Address())[i];
+                if (i >= a->size)
+                    a->size = i + 1; // the elements between are null already
+                const VMStackElement old = e.m_data;
+                const uint8_t oldType = static_cast<uint8_t>(e.m_type);
+                e.m_data = stack[sp - 2];
+                e.m_type = static_cast<VrnScriptVarType>(types[sp - 2]);
+                sp -= 2;
+                pc += 3;
+                VRN_DEC_REF(old, oldType);
+                VRN_NEXT();
+            }
+        }
+        const VrnScriptVM_TypeHandler* h = GetTypeHandler(types[slot]);
+        if (h == nullptr)
+            goto step;
+        pc += 3;
+        VRN_CALL_OUT(StoreElement(h, stack[slot], stack[sp - 1], types[sp - 1], stack[sp - 2], types[sp - 2]));
+        VRN_RELEASE_TOP(2);
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_CALL_FUNCTION)
+    VRN_CASE(BC_UNUSED_1)
+    VRN_CASE(BC_CALL_OBJECT_FUNCTION) {
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_END)
+    VRN_CASE(BC_CALL_INDEX_FUNCTION)
+    VRN_CASE(BC_CALL_INDEX_FUNCTION_DBG)
+    VRN_CASE(BC_CALL_RUNTIME_FUNCTION)
+    VRN_CASE(BC_CALL_RUNTIME_FUNCTION_DBG)
+    VRN_CASE(BC_YIELD)
+    VRN_CASE(BC_YIELD_DBG)
+    VRN_CASE(BC_GETARG)
+    VRN_CASE(BC_GETSIZE)
+    VRN_CASE(BC_GETTYPE)
+    VRN_CASE(BC_GETKEYS)
+    VRN_CASE(BC_PUSH_NEW_OBJECT)
+    VRN_CASE(BC_REMOVEELEMENT)
+    VRN_CASE(BC_SET_GLOBAL_INDEXED)
+    VRN_CASE(BC_SET_REALGLOBAL)
+    VRN_CASE(BC_SET_REALGLOBAL_INDEXED)
+    VRN_CASE(BC_PUSH_REALGLOBAL)
+    VRN_CASE(BC_PUSH_STRING)
+    VRN_CASE(BC_CREATE_STRING)
+    VRN_CASE(BC_CREATE_STRING_AT)
+    VRN_CASE(BC_DBG_MARK)
+    VRN_CASE(BC_DBG_LINE)
+    VRN_CASE(BC_CALL_FUNCTION_PTR)
+    VRN_CASE(BC_CALL_FUNCTION_PTR_DBG)
+        goto step;
+#if VRN_SCRIPT_COMPUTED_GOTO
+L_skip:
+    VRN_NEXT(); // a byte that is no opcode is stepped over
+#else
+    default:
+        VRN_NEXT(); // a byte that is no opcode is stepped over
+    }
+#endif
+
+step:
+    --pc; // back to the opcode
+    VRN_SAVE();
+    if (const int done = Step(result, wanted); done >= 0)
+        return done;
+    VRN_LOAD();
+    if (pc < code)
+        goto boundary;
+    VRN_NEXT();
+
+boundary:
+    // The stack could not grow, or the program counter left the code: Step
+    // stops the run with the reason.
+    VRN_SAVE();
+    return Step(result, wanted);
+#undef VRN_CASE
+#undef VRN_NEXT
+#undef VRN_SAVE
+#undef VRN_LOAD
+#undef VRN_CALL_OUT
+#undef VRN_COUNTED_CALL
+#undef VRN_INC_REF
+#undef VRN_DEC_REF
+#undef VRN_ROOM
+#undef VRN_PUSH
+#undef VRN_PUSH_COPY
+#undef VRN_RELEASE_TOP
+#undef VRN_MOVE_TOP_TO
+#undef VRN_PUSH_PARAM
+#undef VRN_PUSH_DATA
+#undef VRN_PUSH_TEXT
+#undef VRN_ENTER
+#undef VRN_JUMP_IF
+#undef VRN_OPERATE
+#undef VRN_S32
+#undef VRN_S16
+#undef VRN_FUSE_JUMP
+#undef VRN_FUSE_STORE
+}
+
+#undef VRN_SCRIPT_COMPUTED_GOTO
 
 int VrnScriptVM::EnterFrame(VMValue& result, VrnScriptVarType wanted, int32_t offset, uint16_t frame)
 {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 #include "script/VrnScriptHeap.h"
 #include "script/VrnScriptVM.h"
 #include "script/VrnScriptVMText.h"

@@ -8,7 +8,7 @@
 #include "resources/ExcelData.h"
 #include "resources/RacerSetup.h"
 #include "resources/SetupManager.h"
-#include "scripthost/NativeArgs.h"
+#include "scripthost/core/NativeArgs.h"
 #include "scripthost/VMSetupManager.h"
 
 namespace VM {
@@ -266,98 +266,79 @@ void SetupExcelData(ScriptVM*, Args* args)
         FeedRacerWorksheets(*racer, Arg<uint32_t>(args, 1));
 }
 
-struct NativeRow {
-    uint32_t position;
-    NativeFunction native;
+constexpr NativeBinding kRacerNatives[] = {
+    {"SetupExcelData", SetupExcelData},
+    {"SM_RacerSetup_SetName", SM_RacerSetup_SetName},
+    {"SM_RacerSetup_SetModelScaling", SM_RacerSetup_SetModelScaling},
+    {"SM_RacerSetup_GetVehicleForest", GetWord<VehicleForest>},
+    {"SM_RacerSetup_GetVehicleTree", GetWord<VehicleTree>},
+    {"SM_RacerSetup_GetCharacterTree", GetWord<CharacterTree>},
+    {"SM_RacerSetup_GetPassengerTree", GetWord<PassengerTree>},
+    {"SM_RacerSetup_GetDisplayName", SM_RacerSetup_GetDisplayName},
+    {"SM_RacerSetup_GetNetworkId", GetWord<NetworkId>},
+    {"SM_RacerSetup_GetHash", GetWord<UniqueHash>},
+    {"SM_RacerSetup_SetVehicleForest", SetModelWord<0, ModelField::Forest>},
+    {"SM_RacerSetup_SetVehicleTree", SetModelWord<0, ModelField::Tree>},
+    {"SM_RacerSetup_SetVehicleModelOffset", SetModelOffset<0>},
+    {"SM_RacerSetup_SetVehicleModelFlags", SetModelWord<0, ModelField::Flags>},
+    {"SM_RacerSetup_AddVehicleProceduralAnimationOverride", AddOverride<&RacerSetup::AddVehicleProceduralAnimationOverride>},
+    {"SM_RacerSetup_AddRevengeVehicleProceduralAnimationOverride", AddOverride<&RacerSetup::AddRevengeVehicleProceduralAnimationOverride>},
+    {"SM_RacerSetup_AddVehicleProceduralAnimationOffset", SM_RacerSetup_AddVehicleProceduralAnimationOffset},
+    {"SM_RacerSetup_SetEmoteTree", SM_RacerSetup_SetEmoteTree},
+    {"SM_RacerSetup_AnimNodeCreate", Graph2<&RacerSetup::AnimNode_Create>},
+    {"SM_RacerSetup_AnimNodeSetChildNode", Graph3<&RacerSetup::AnimNode_SetChildNode>},
+    {"SM_RacerSetup_AnimNodeSetAnimation", SM_RacerSetup_AnimNodeSetAnimation},
+    {"SM_RacerSetup_AnimNodeSetLeanDelta", SM_RacerSetup_AnimNodeSetLeanDelta},
+    {"SM_RacerSetup_AnimNodeSetLeanReturnDelta", GraphFloat<&RacerSetup::AnimNode_SetLeanReturnDelta>},
+    {"SM_RacerSetup_AnimNodeSetDeadZone", GraphFloat<&RacerSetup::AnimNode_SetDeadZone>},
+    {"SM_RacerSetup_AnimNodeSetFlag", Graph2<&RacerSetup::AnimNode_SetFlag>},
+    {"SM_RacerSetup_AnimNodeClearFlag", Graph2<&RacerSetup::AnimNode_ClearFlag>},
+    {"SM_RacerSetup_AnimNodeAddForState", SM_RacerSetup_AnimNodeAddForState},
+    {"SM_RacerSetup_AnimNodeAddForStateTransition", Graph3<&RacerSetup::AnimNode_AddForStateTransition>},
+    {"SM_RacerSetup_AnimNodeAddForUse", SM_RacerSetup_AnimNodeAddForUse},
+    {"SM_RacerSetup_AnimNodeSetBoneMask", Graph2<&RacerSetup::AnimNode_SetBoneMask>},
+    {"SM_RacerSetup_AnimNodeSetBlendTime", GraphFloat<&RacerSetup::AnimNode_SetBlendTime>},
+    {"SM_RacerSetup_AnimNodeRevengeSetChildFlags", Graph3<&RacerSetup::AnimNode_RevengeSetChildFlags>},
+    {"SM_RacerSetup_AnimBoneMaskCreate", Graph2<&RacerSetup::AnimBoneMask_Create>},
+    {"SM_RacerSetup_AnimBoneMaskAddBone", Graph3<&RacerSetup::AnimBoneMask_AddBone>},
+    {"SM_RacerSetup_AnimBoneMaskSetBaseAnim", Graph3<&RacerSetup::AnimBoneMask_SetBaseAnim>},
+    {"SM_RacerSetup_SetCharacterForest", SetModelWord<1, ModelField::Forest>},
+    {"SM_RacerSetup_SetCharacterTree", SetModelWord<1, ModelField::Tree>},
+    {"SM_RacerSetup_SetCharacterModelOffset", SetModelOffset<1>},
+    {"SM_RacerSetup_SetCharacterModelFlags", SetModelWord<1, ModelField::Flags>},
+    {"SM_RacerSetup_SetPassengerForest", SetModelWord<2, ModelField::Forest>},
+    {"SM_RacerSetup_SetPassengerTree", SetModelWord<2, ModelField::Tree>},
+    {"SM_RacerSetup_SetPassengerModelOffset", SetModelOffset<2>},
+    {"SM_RacerSetup_SetPassenger1ModelOffset", SetModelOffset<3>},
+    {"SM_RacerSetup_SetPassenger2ModelOffset", SetModelOffset<4>},
+    {"SM_RacerSetup_SetPassengerModelFlags", SetModelWord<2, ModelField::Flags>},
+    {"SM_RacerSetup_SetPassenger1ModelFlags", SetModelWord<3, ModelField::Flags>},
+    {"SM_RacerSetup_SetPassenger2ModelFlags", SetModelWord<4, ModelField::Flags>},
+    {"SM_RacerSetup_SetCameraAttribute", SM_RacerSetup_SetCameraAttribute},
+    {"SM_RacerSetup_SetVehicleAttribute", Attribute<&RacerSetup::SetVehicleAttribute>},
+    {"SM_RacerSetup_SetRevengeVehicleAttribute", Attribute<&RacerSetup::SetRevengeVehicleAttribute>},
+    {"SM_RacerSetup_SetEngineAttribute", Attribute<&RacerSetup::SetEngineAttribute>},
+    {"SM_RacerSetup_SetOcclusionShadowAttribute", SM_RacerSetup_SetOcclusionShadowAttribute},
+    {"SM_RacerSetup_SetRevengeAttribute", Attribute<&RacerSetup::SetRevengeAttribute>},
+    {"SM_RacerSetup_SetTauntAttribute", Attribute<&RacerSetup::SetTauntAttribute>},
+    {"SM_RacerSetup_SetLookAtAttribute", Attribute<&RacerSetup::SetLookAtAttribute>},
+    {"SM_RacerSetup_SetCameraLeanAttribute", Attribute<&RacerSetup::SetCameraLeanAttribute>},
+    {"SM_RacerSetup_AddTrackMarkDefinition", SM_RacerSetup_AddTrackMarkDefinition},
+    {"SM_RacerSetup_SetBoostTrailColor", SM_RacerSetup_DoesNothing},
+    {"SM_RacerSetup_SetBoostTrailShape", SM_RacerSetup_DoesNothing},
+    {"SM_RacerSetup_SetBoostTrailMaterial", SM_RacerSetup_DoesNothing},
+    {"SM_RacerSetup_SetRevengeUseTrail", SM_RacerSetup_DoesNothing},
+    {"SM_RacerSetup_SetRevengeUseMangaLines", SM_RacerSetup_SetRevengeUseMangaLines},
+    {"SM_RacerSetup_SetRevengeControlRadialBlur", SM_RacerSetup_SetRevengeControlRadialBlur},
+    {"SM_RacerSetup_SetRevengeTrailColor", SM_RacerSetup_DoesNothing},
+    {"SM_RacerSetup_SetTrackMarkWidthFactor", SM_RacerSetup_SetTrackMarkWidthFactor},
 };
-
-constexpr NativeRow kRacerNatives[] = {
-    {22, SetupExcelData},
-    {52, SM_RacerSetup_SetName},
-    {53, SM_RacerSetup_SetModelScaling},
-    {54, GetWord<VehicleForest>},
-    {55, GetWord<VehicleTree>},
-    {56, GetWord<CharacterTree>},
-    {57, GetWord<PassengerTree>},
-    {58, SM_RacerSetup_GetDisplayName},
-    {59, GetWord<NetworkId>},
-    {60, GetWord<UniqueHash>},
-    {61, SetModelWord<0, ModelField::Forest>},
-    {62, SetModelWord<0, ModelField::Tree>},
-    {63, SetModelOffset<0>},
-    {64, SetModelWord<0, ModelField::Flags>},
-    {65, AddOverride<&RacerSetup::AddVehicleProceduralAnimationOverride>},
-    {66, AddOverride<&RacerSetup::AddRevengeVehicleProceduralAnimationOverride>},
-    {67, SM_RacerSetup_AddVehicleProceduralAnimationOffset},
-    {68, SM_RacerSetup_SetEmoteTree},
-    {69, Graph2<&RacerSetup::AnimNode_Create>},
-    {70, Graph3<&RacerSetup::AnimNode_SetChildNode>},
-    {71, SM_RacerSetup_AnimNodeSetAnimation},
-    {72, SM_RacerSetup_AnimNodeSetLeanDelta},
-    {73, GraphFloat<&RacerSetup::AnimNode_SetLeanReturnDelta>},
-    {74, GraphFloat<&RacerSetup::AnimNode_SetDeadZone>},
-    {75, Graph2<&RacerSetup::AnimNode_SetFlag>},
-    {76, Graph2<&RacerSetup::AnimNode_ClearFlag>},
-    {77, SM_RacerSetup_AnimNodeAddForState},
-    {78, Graph3<&RacerSetup::AnimNode_AddForStateTransition>},
-    {79, SM_RacerSetup_AnimNodeAddForUse},
-    {80, Graph2<&RacerSetup::AnimNode_SetBoneMask>},
-    {81, GraphFloat<&RacerSetup::AnimNode_SetBlendTime>},
-    {82, Graph3<&RacerSetup::AnimNode_RevengeSetChildFlags>},
-    {83, Graph2<&RacerSetup::AnimBoneMask_Create>},
-    {84, Graph3<&RacerSetup::AnimBoneMask_AddBone>},
-    {85, Graph3<&RacerSetup::AnimBoneMask_SetBaseAnim>},
-    {86, SetModelWord<1, ModelField::Forest>},
-    {87, SetModelWord<1, ModelField::Tree>},
-    {88, SetModelOffset<1>},
-    {89, SetModelWord<1, ModelField::Flags>},
-    {90, SetModelWord<2, ModelField::Forest>},
-    {91, SetModelWord<2, ModelField::Tree>},
-    {92, SetModelOffset<2>},
-    {93, SetModelOffset<3>},
-    {94, SetModelOffset<4>},
-    {95, SetModelWord<2, ModelField::Flags>},
-    {96, SetModelWord<3, ModelField::Flags>},
-    {97, SetModelWord<4, ModelField::Flags>},
-    {98, SM_RacerSetup_SetCameraAttribute},
-    {99, Attribute<&RacerSetup::SetVehicleAttribute>},
-    {100, Attribute<&RacerSetup::SetRevengeVehicleAttribute>},
-    {101, Attribute<&RacerSetup::SetEngineAttribute>},
-    {102, SM_RacerSetup_SetOcclusionShadowAttribute},
-    {103, Attribute<&RacerSetup::SetRevengeAttribute>},
-    {104, Attribute<&RacerSetup::SetTauntAttribute>},
-    {105, Attribute<&RacerSetup::SetLookAtAttribute>},
-    {106, Attribute<&RacerSetup::SetCameraLeanAttribute>},
-    {119, SM_RacerSetup_AddTrackMarkDefinition},
-    {120, SM_RacerSetup_DoesNothing}, // SM_RacerSetup_SetBoostTrailColor
-    {121, SM_RacerSetup_DoesNothing}, // SM_RacerSetup_SetBoostTrailShape
-    {122, SM_RacerSetup_DoesNothing}, // SM_RacerSetup_SetBoostTrailMaterial
-    {123, SM_RacerSetup_DoesNothing}, // SM_RacerSetup_SetRevengeUseTrail
-    {124, SM_RacerSetup_SetRevengeUseMangaLines},
-    {125, SM_RacerSetup_SetRevengeControlRadialBlur},
-    {126, SM_RacerSetup_DoesNothing}, // SM_RacerSetup_SetRevengeTrailColor
-    {128, SM_RacerSetup_SetTrackMarkWidthFactor},
-};
-
-constexpr bool PositionsValidAndUnique()
-{
-    for (const NativeRow& a : kRacerNatives) {
-        if (a.position >= g_num_native_functions_SetupManager)
-            return false;
-        for (const NativeRow& b : kRacerNatives)
-            if (&a != &b && a.position == b.position)
-                return false;
-    }
-    return true;
-}
-static_assert(PositionsValidAndUnique());
 
 } // namespace
 
-void InstallRacerSetupNatives(NativeFunction* setupManagerTable)
+void InstallRacerSetupNatives()
 {
-    for (const NativeRow& row : kRacerNatives)
-        setupManagerTable[row.position] = row.native;
+    InstallNativeFunctions(kRacerNatives);
 }
 
 } // namespace VM

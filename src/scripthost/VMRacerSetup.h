@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scripthost/NativeFunctionTable.h"
+#include "scripthost/core/NativeFunctionTable.h"
 
 class RacerSetup;
 struct ExcelCellData;
@@ -36,13 +36,10 @@ private:
     VrnScriptVM_IndexFunctionArgs m_args;
 };
 
-// Puts the racer-setup natives at their fixed positions of the group's
-// table (the positions the group's own table leaves empty).
-void InstallRacerSetupNatives(NativeFunction* setupManagerTable);
-
-// Puts the track-setup, game-setup and racer-table natives at their
-// positions of the group's table.
-void InstallTrackAndGameSetupNatives(NativeFunction* setupManagerTable);
+// Install the racer-setup natives, and the track-setup, game-setup and
+// racer-table natives, into their rows of the group's table.
+void InstallRacerSetupNatives();
+void InstallTrackAndGameSetupNatives();
 
 // Feeds every cell of the racer's column (name hash) of the twelve racer
 // worksheets through the setters. Cells of a type the tables do not carry

@@ -2,7 +2,7 @@
 // setups and the fields every setup has; the table of the whole group.
 #include "scripthost/VMSetupManager.h"
 
-#include "app/WiiBackgroundRender.h"
+#include "resources/WiiBackgroundRender.h"
 #include "foundation/Assert.h"
 #include "foundation/VornHash.h"
 #include "resources/GameSetup.h"
@@ -12,9 +12,9 @@
 #include "resources/TrackSetup.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "script/VrnScriptVMText.h"
-#include "scripthost/NativeArgs.h"
-#include "scripthost/ScriptHandleTypes.h"
-#include "scripthost/ScriptVM.h"
+#include "scripthost/core/NativeArgs.h"
+#include "scripthost/core/ScriptHandleTypes.h"
+#include "scripthost/core/ScriptVM.h"
 #include "scripthost/VMRacerSetup.h"
 
 namespace VM {
@@ -193,99 +193,65 @@ BaseSetup* ArgSetup(const Args* args) { return ArgHandle<BaseSetup>(args, 0, gBa
 
 using namespace VM;
 
-// Positions are fixed by the compiled scripts. The racer-setup natives take
-// the positions that VMRacerSetup.cpp lists, the track, game and tuning-table
-// natives those of VMTrackGameSetup.cpp; the script-package registration of
-// the front-end script manager is still to come (position 15).
 namespace {
 
-struct NativeRow {
-    uint32_t position;
-    NativeFunction native;
+constexpr NativeBinding kNatives[] = {
+    {"SM_RegisterItemSetup", SM_RegisterItemSetup},
+    {"SM_RegisterRacerSetup", SM_RegisterRacerSetup},
+    {"SM_RegisterTrackSetup", SM_RegisterTrackSetup},
+    {"SM_RegisterGameSetup", SM_RegisterGameSetup},
+    {"SM_GetItemSetup", SM_GetItemSetup},
+    {"SM_GetRacerSetup", SM_GetRacerSetup},
+    {"SM_GetTrackSetup", SM_GetTrackSetup},
+    {"SM_GetGameSetup", SM_GetGameSetup},
+    {"SM_GetRacerSetupByUniqueId", SM_GetRacerSetupByUniqueId},
+    {"SM_GetTrackSetupByUniqueId", SM_GetTrackSetupByUniqueId},
+    {"SM_RequestItemSetupLoad", SM_RequestItemSetupLoad},
+    {"SM_RequestRacerSetupLoad", SM_RequestRacerSetupLoad},
+    {"SM_RequestTrackSetupLoad", SM_RequestTrackSetupLoad},
+    {"SM_RequestGameSetupLoad", SM_RequestGameSetupLoad},
+    {"SM_LoadSetupResources", SM_LoadSetupResources},
+    {"SM_UnloadAllResources", SM_UnloadAllResources},
+    {"SM_UnloadTrackResources", SM_UnloadTrackResources},
+    {"SM_SetLoadingScriptComplete", SM_SetLoadingScriptComplete},
+    {"SM_SetInGameLoadingScriptComplete", SM_SetInGameLoadingScriptComplete},
+    {"SM_DoPostLoadSetupTasks", SM_DoPostLoadSetupTasks},
+    {"SM_BaseSetup_GetExtraInfoFlagState", SM_BaseSetup_GetExtraInfoFlagState},
+    {"SM_BaseSetup_SetBehaviourScriptNameHash", SM_BaseSetup_SetBehaviourScriptNameHash},
+    {"SM_BaseSetup_AddResourcesToLoad", SM_BaseSetup_AddResourcesToLoad},
+    {"SM_BaseSetup_AddSetupLoadRequests", SM_BaseSetup_AddSetupLoadRequests},
+    {"SM_CollidableBodySetup_SetAttribute", SM_CollidableBodySetup_SetAttribute},
+    {"SM_CollidableBodySetup_AddCollObject", SM_CollidableBodySetup_AddCollObject},
+    {"SM_EmCollisionObjSetup_AddShape", SM_EmCollisionObjSetup_AddShape},
+    {"SM_EmCollisionObjSetup_SetAttribute", SM_EmCollisionObjSetup_SetAttribute},
+    {"SM_EmCollisionShapeSetup_SetAttribute", SM_EmCollisionShapeSetup_SetAttribute},
+    {"SM_EmCollisionObject_SetActiveFlag", SM_EmCollisionShapeSetup_SetAttribute}, // the same native
+    {"SM_ItemSetup_SetModelForestNameHash", SM_ItemSetup_SetModelForestNameHash},
+    {"SM_ItemSetup_SetModelTreeNameHash", SM_ItemSetup_SetModelTreeNameHash},
+    {"SM_ItemSetup_SetUseAnimMixer", SM_ItemSetup_SetUseAnimMixer},
+    {"SM_ItemSetup_SetUseLocatorPosition", SM_ItemSetup_SetUseLocatorPosition},
+    {"SM_ItemSetup_SetMovementTypeHash", SM_ItemSetup_SetMovementTypeHash},
+    {"SM_ItemSetup_SetFollowGround", SM_ItemSetup_SetFollowGround},
+    {"SM_ItemSetup_SetFollowGroundOffset", SM_ItemSetup_SetFollowGroundOffset},
+    {"SM_ItemSetup_SetAllowFallUnderGravity", SM_ItemSetup_SetAllowFallUnderGravity},
+    {"SM_ItemSetup_SetRespawnTime", SM_ItemSetup_SetRespawnTime},
+    {"SM_ItemSetup_SetLifespanTime", SM_ItemSetup_SetLifespanTime},
+    {"SM_ItemSetup_SetUpdateNearestWaypoint", SM_ItemSetup_SetUpdateNearestWaypoint},
+    {"SM_ItemSetup_SetNoBehaviourScript", SM_ItemSetup_SetNoBehaviourScript},
+    {"SM_ItemSetup_SetWeaponKilledByCollision", SM_ItemSetup_SetWeaponKilledByCollision},
+    {"SM_ItemSetup_SetAllowDynamicPoolAutoDeletion", SM_ItemSetup_SetAllowDynamicPoolAutoDeletion},
+    {"SM_ItemSetup_SetAcceleration", SM_ItemSetup_SetAcceleration},
+    {"SM_ItemSetup_SetMaxSpeedKPH", SM_ItemSetup_SetMaxSpeedKPH},
+    {"SM_ItemSetup_SetHasItemCamera", SM_ItemSetup_SetHasItemCamera},
+    {"SM_ItemSetup_SetAllowRebound", SM_ItemSetup_SetAllowRebound},
+    {"SM_BackgroundRenderOp", SM_BackgroundRenderOp},
 };
 
-constexpr NativeRow kNatives[] = {
-    {0, SM_RegisterItemSetup},
-    {1, SM_RegisterRacerSetup},
-    {2, SM_RegisterTrackSetup},
-    {3, SM_RegisterGameSetup},
-    {4, SM_GetItemSetup},
-    {5, SM_GetRacerSetup},
-    {6, SM_GetTrackSetup},
-    {7, SM_GetGameSetup},
-    {9, SM_GetRacerSetupByUniqueId},
-    {10, SM_GetTrackSetupByUniqueId},
-    {11, SM_RequestItemSetupLoad},
-    {12, SM_RequestRacerSetupLoad},
-    {13, SM_RequestTrackSetupLoad},
-    {14, SM_RequestGameSetupLoad},
-    {16, SM_LoadSetupResources},
-    {17, SM_UnloadAllResources},
-    {18, SM_UnloadTrackResources},
-    {19, SM_SetLoadingScriptComplete},
-    {20, SM_SetInGameLoadingScriptComplete},
-    {21, SM_DoPostLoadSetupTasks},
-    {24, SM_BaseSetup_GetExtraInfoFlagState},
-    {25, SM_BaseSetup_SetBehaviourScriptNameHash},
-    {26, SM_BaseSetup_AddResourcesToLoad},
-    {27, SM_BaseSetup_AddSetupLoadRequests},
-    {28, SM_CollidableBodySetup_SetAttribute},
-    {29, SM_CollidableBodySetup_AddCollObject},
-    {30, SM_EmCollisionObjSetup_AddShape},
-    {31, SM_EmCollisionObjSetup_SetAttribute},
-    {32, SM_EmCollisionShapeSetup_SetAttribute},
-    {33, SM_EmCollisionShapeSetup_SetAttribute}, // SM_EmCollisionObject_SetActiveFlag: the same native
-    {34, SM_ItemSetup_SetModelForestNameHash},
-    {35, SM_ItemSetup_SetModelTreeNameHash},
-    {36, SM_ItemSetup_SetUseAnimMixer},
-    {37, SM_ItemSetup_SetUseLocatorPosition},
-    {38, SM_ItemSetup_SetMovementTypeHash},
-    {39, SM_ItemSetup_SetFollowGround},
-    {40, SM_ItemSetup_SetFollowGroundOffset},
-    {41, SM_ItemSetup_SetAllowFallUnderGravity},
-    {42, SM_ItemSetup_SetRespawnTime},
-    {43, SM_ItemSetup_SetLifespanTime},
-    {44, SM_ItemSetup_SetUpdateNearestWaypoint},
-    {45, SM_ItemSetup_SetNoBehaviourScript},
-    {46, SM_ItemSetup_SetWeaponKilledByCollision},
-    {47, SM_ItemSetup_SetAllowDynamicPoolAutoDeletion},
-    {48, SM_ItemSetup_SetAcceleration},
-    {49, SM_ItemSetup_SetMaxSpeedKPH},
-    {50, SM_ItemSetup_SetHasItemCamera},
-    {51, SM_ItemSetup_SetAllowRebound},
-    {129, SM_BackgroundRenderOp},
-};
+} // namespace
 
-constexpr bool PositionsValidAndUnique()
+void InstallSetupManagerNatives()
 {
-    for (const NativeRow& a : kNatives) {
-        if (a.position >= g_num_native_functions_SetupManager)
-            return false;
-        for (const NativeRow& b : kNatives)
-            if (&a != &b && a.position == b.position)
-                return false;
-    }
-    return true;
+    InstallRacerSetupNatives();
+    InstallTrackAndGameSetupNatives();
+    InstallNativeFunctions(kNatives);
 }
-static_assert(PositionsValidAndUnique());
-
-} // namespace
-
-VM::NativeFunction g_native_function_table_SetupManager[g_num_native_functions_SetupManager] = {};
-
-namespace {
-
-// Fills the group's table before main, once: the racer, track and game
-// natives at their positions, then this file's, which no other family may
-// take.
-const bool s_filled = [] {
-    InstallRacerSetupNatives(g_native_function_table_SetupManager);
-    InstallTrackAndGameSetupNatives(g_native_function_table_SetupManager);
-    for (const NativeRow& row : kNatives) {
-        KART_ASSERT(g_native_function_table_SetupManager[row.position] == nullptr);
-        g_native_function_table_SetupManager[row.position] = row.native;
-    }
-    return true;
-}();
-
-} // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scripthost/NativeFunctionTable.h"
+#include "scripthost/core/NativeFunctionTable.h"
 
 class BaseSetup;
 
@@ -8,6 +8,10 @@ class BaseSetup;
 // list the resources and other setups they need, and drive the per-race
 // load. Setups reach scripts as BaseSetupPointer handles; a setup native
 // given another handle type, or a setup of the wrong kind, changes nothing.
+// Installs every native of the group into the table; the application calls
+// it at start-up, before the first set-up script runs.
+void InstallSetupManagerNatives();
+
 namespace VM {
 
 // Argument 0 as a setup; null for any other handle type.

@@ -1,8 +1,8 @@
 // The collision-setup and item-setup natives of the SetupManager group.
 #include "resources/ItemSetup.h"
 #include "resources/SetupManager.h"
-#include "scripthost/NativeArgs.h"
-#include "scripthost/ScriptHandleTypes.h"
+#include "scripthost/core/NativeArgs.h"
+#include "scripthost/core/ScriptHandleTypes.h"
 #include "scripthost/VMSetupManager.h"
 
 namespace VM {

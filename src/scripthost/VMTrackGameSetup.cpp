@@ -11,7 +11,7 @@
 #include "resources/GameSetup.h"
 #include "resources/SetupManager.h"
 #include "resources/TrackSetup.h"
-#include "scripthost/NativeArgs.h"
+#include "scripthost/core/NativeArgs.h"
 #include "scripthost/VMRacerSetup.h"
 #include "scripthost/VMSetupManager.h"
 
@@ -192,44 +192,45 @@ constexpr TrackParamTable kTrackParams = BuildTrackParams();
 void SetTrackParam(TrackSetup& track, const Args* args)
 {
     const uint32_t hash = sa::Word(args, 1);
-    const float f = sa::Float(args, 2);
-    const uint32_t word = sa::Word(args, 2);
+    // Read as the parameter needs it: a value of the other kind is reported.
+    auto f = [args] { return sa::Float(args, 2); };
+    auto word = [args] { return sa::Word(args, 2); };
     const char* text = sa::Text(args, 2);
     for (const TrackParam& p : kTrackParams.rows) {
         if (p.hash != hash)
             continue;
         switch (p.op) {
         case TrackOp::BloomName: track.SetBloom_Name(p.n, text); break;
-        case TrackOp::BloomTime: track.SetBloom_InterpolationTime(p.n, f); break;
-        case TrackOp::BloomFake: track.SetBloom_IsFake(p.n, word != 0); break;
-        case TrackOp::BloomFloat: track.SetBloomParam(p.n, p.bloom, f); break;
-        case TrackOp::BloomColour: track.SetBloomColour(p.n, p.colour, p.component, f); break;
+        case TrackOp::BloomTime: track.SetBloom_InterpolationTime(p.n, f()); break;
+        case TrackOp::BloomFake: track.SetBloom_IsFake(p.n, word() != 0); break;
+        case TrackOp::BloomFloat: track.SetBloomParam(p.n, p.bloom, f()); break;
+        case TrackOp::BloomColour: track.SetBloomColour(p.n, p.colour, p.component, f()); break;
         case TrackOp::FogName: track.SetFog_Name(p.n, text); break;
-        case TrackOp::FogTime: track.SetFog_InterpolationTime(p.n, f); break;
-        case TrackOp::FogFloat: track.SetFogParam(p.n, p.fog, f); break;
+        case TrackOp::FogTime: track.SetFog_InterpolationTime(p.n, f()); break;
+        case TrackOp::FogFloat: track.SetFogParam(p.n, p.fog, f()); break;
         case TrackOp::ExposureName: track.SetFakeExposure_Name(p.n, text); break;
-        case TrackOp::ExposureTime: track.SetFakeExposure_InterpolationTime(p.n, f); break;
-        case TrackOp::ExposureFloat: track.SetExposureParam(p.n, p.exposure, f); break;
+        case TrackOp::ExposureTime: track.SetFakeExposure_InterpolationTime(p.n, f()); break;
+        case TrackOp::ExposureFloat: track.SetExposureParam(p.n, p.exposure, f()); break;
         case TrackOp::TrackName: track.SetTrackName(text); break;
         case TrackOp::DisplayName: track.SetDisplayName(text); break;
         case TrackOp::AudioName: track.SetAudioName(text); break;
         case TrackOp::InitialBloom: if (text != nullptr) track.SetBloom_InitialBloom(text); break;
         case TrackOp::InitialFog: if (text != nullptr) track.SetFog_InitialFog(text); break;
         case TrackOp::InitialExposure: if (text != nullptr) track.SetFakeExposure_InitialExposure(text); break;
-        case TrackOp::ShadowSet: track.SetCascadedShadowSet(p.n, word); break;
-        case TrackOp::StartX: track.SetStartLineFlagwaverOffsetX(f); break;
-        case TrackOp::StartY: track.SetStartLineFlagwaverOffsetY(f); break;
-        case TrackOp::StartZ: track.SetStartLineFlagwaverOffsetZ(f); break;
-        case TrackOp::FinishX: track.SetFinishLineFlagwaverOffsetX(f); break;
-        case TrackOp::FinishY: track.SetFinishLineFlagwaverOffsetY(f); break;
-        case TrackOp::FinishZ: track.SetFinishLineFlagwaverOffsetZ(f); break;
-        case TrackOp::FlyingHeight: track.SetFlagWaverFlyingHeight(f); break;
-        case TrackOp::MovingWarpIn: track.SetMovingWarpInAllowed(word != 0); break;
-        case TrackOp::EnableSnow: track.m_bEnableSnow = word != 0; break;
-        case TrackOp::SeparateMultiplayer: track.m_bHasSeperateMultiplayerTrack = word != 0; break;
-        case TrackOp::NetworkId: track.m_uNetworkId = word; break;
-        case TrackOp::NumCheckpoints: track.m_uNumCheckpoints = word; break;
-        case TrackOp::TimeTrialTime: track.m_iTimeTrialTime = static_cast<int32_t>(word); break;
+        case TrackOp::ShadowSet: track.SetCascadedShadowSet(p.n, word()); break;
+        case TrackOp::StartX: track.SetStartLineFlagwaverOffsetX(f()); break;
+        case TrackOp::StartY: track.SetStartLineFlagwaverOffsetY(f()); break;
+        case TrackOp::StartZ: track.SetStartLineFlagwaverOffsetZ(f()); break;
+        case TrackOp::FinishX: track.SetFinishLineFlagwaverOffsetX(f()); break;
+        case TrackOp::FinishY: track.SetFinishLineFlagwaverOffsetY(f()); break;
+        case TrackOp::FinishZ: track.SetFinishLineFlagwaverOffsetZ(f()); break;
+        case TrackOp::FlyingHeight: track.SetFlagWaverFlyingHeight(f()); break;
+        case TrackOp::MovingWarpIn: track.SetMovingWarpInAllowed(word() != 0); break;
+        case TrackOp::EnableSnow: track.m_bEnableSnow = word() != 0; break;
+        case TrackOp::SeparateMultiplayer: track.m_bHasSeperateMultiplayerTrack = word() != 0; break;
+        case TrackOp::NetworkId: track.m_uNetworkId = word(); break;
+        case TrackOp::NumCheckpoints: track.m_uNumCheckpoints = word(); break;
+        case TrackOp::TimeTrialTime: track.m_iTimeTrialTime = static_cast<int32_t>(word()); break;
         }
         return;
     }
@@ -361,35 +362,29 @@ void SM_GetRacerIsPlatformUnlocked(ScriptVM*, Args* args)
     args->result = std::strstr(platforms, "WII") != nullptr || std::strstr(platforms, "ALL") != nullptr ? 1 : 0;
 }
 
-struct NativeRow {
-    uint32_t position;
-    NativeFunction native;
-};
-
-constexpr NativeRow kNatives[] = {
-    {8, SM_GameSetup_ShuffleSpecialRacers},
-    {23, SetupExcelTrackData},
-    {107, SM_TrackSetup_SetParam},
-    {108, SM_TrackSetup_GetParam},
-    {109, SM_GameSetup_SetStaticValue},
-    {110, SM_GameSetup_LastReg_SetParam},
-    {111, SM_GameSetup_SetParam},
-    {112, SM_GameSetup_GetParam},
-    {113, SM_GameSetup_GetRuleType},
-    {114, SM_GetAIRacerIsUnlocked},
-    {115, SM_GetRacerIsPlatformUnlocked},
-    {116, SM_GameSetup_GetSpecialRacerAvailability},
-    {117, SM_SynchSpecialRacerDataToTournament},
-    {118, SM_GameSetup_ResetRacerAvailability},
-    {127, SM_RemoveSpecialAsDuplicate},
+constexpr NativeBinding kNatives[] = {
+    {"SM_GameSetup_ShuffleSpecialRacers", SM_GameSetup_ShuffleSpecialRacers},
+    {"SetupExcelTrackData", SetupExcelTrackData},
+    {"SM_TrackSetup_SetParam", SM_TrackSetup_SetParam},
+    {"SM_TrackSetup_GetParam", SM_TrackSetup_GetParam},
+    {"SM_GameSetup_SetStaticValue", SM_GameSetup_SetStaticValue},
+    {"SM_GameSetup_LastReg_SetParam", SM_GameSetup_LastReg_SetParam},
+    {"SM_GameSetup_SetParam", SM_GameSetup_SetParam},
+    {"SM_GameSetup_GetParam", SM_GameSetup_GetParam},
+    {"SM_GameSetup_GetRuleType", SM_GameSetup_GetRuleType},
+    {"SM_GetAIRacerIsUnlocked", SM_GetAIRacerIsUnlocked},
+    {"SM_GetRacerIsPlatformUnlocked", SM_GetRacerIsPlatformUnlocked},
+    {"SM_GameSetup_GetSpecialRacerAvailability", SM_GameSetup_GetSpecialRacerAvailability},
+    {"SM_SynchSpecialRacerDataToTournament", SM_SynchSpecialRacerDataToTournament},
+    {"SM_GameSetup_ResetRacerAvailability", SM_GameSetup_ResetRacerAvailability},
+    {"SM_RemoveSpecialAsDuplicate", SM_RemoveSpecialAsDuplicate},
 };
 
 } // namespace
 
-void InstallTrackAndGameSetupNatives(NativeFunction* setupManagerTable)
+void InstallTrackAndGameSetupNatives()
 {
-    for (const NativeRow& row : kNatives)
-        setupManagerTable[row.position] = row.native;
+    InstallNativeFunctions(kNatives);
 }
 
 } // namespace VM

@@ -74,13 +74,20 @@ TEST_F(CommandLineTest, ChannelsSwitchByNameAndAnUnknownNameIsNoMatch)
 
 TEST_F(CommandLineTest, ArgumentsPairUpAsTheyStand)
 {
+    // Marks in the settings the line must leave alone, whatever ran before.
+    g_GameSettings.Set(Hash("cmdline_audio"), 7u);
+    g_GameSettings.Set(Hash("cmdline_mode"), "unchanged");
+    g_GameSettings.Set(Hash("cmdline_car"), "unchanged");
+    g_GameSettings.Set(Hash("cmdline_autotest"), "unchanged");
+
     // An option followed by an option takes it as its value; the program
-    // name is examined like any argument; a final option has no value.
+    // name is examined like any argument; options match with their case; a
+    // final option has no value.
     Read({"-car", "Blaze_cl", "-autotest", "-audio", "1", "-Mode", "race", "-mode"});
     EXPECT_EQ(Text("cmdline_car"), "Blaze_cl");
     EXPECT_EQ(Text("cmdline_autotest"), "-audio");
-    EXPECT_FALSE(g_GameSettings.Exists(Hash("cmdline_audio")));
-    EXPECT_NE(Text("cmdline_mode"), "race");
+    EXPECT_EQ(Setting("cmdline_audio").m_data.valu, 7u);
+    EXPECT_EQ(Text("cmdline_mode"), "unchanged");
 }
 
 TEST(CommandLineTable, KeysAndOptionsAreUnique)

@@ -31,6 +31,11 @@ RunResult RunKart(const std::string& arguments)
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+std::string WithoutWallTime(const std::string& output)
+{
+    return std::regex_replace(output, std::regex("in [0-9.]+ s( \\([0-9.]+ times real time\\))?"), "in W s");
+}
+
 TEST(KartProgram, RunsToTheFrameLimitAndReportsWhatItDid)
 {
     TestConsole console;
@@ -41,22 +46,22 @@ TEST(KartProgram, RunsToTheFrameLimitAndReportsWhatItDid)
     EXPECT_NE(first.output.find("Platform start-up: console"), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("Application start-up: game clock"), std::string::npos) << first.output;
 
+    // On the virtual clock the counts are exact: race frames are held for
+    // two of the 300 fields, and logic runs 50 steps of 20 ms a second of the
+    // time measured between the frames.
     std::smatch closing;
-    const std::regex pattern("Stopped: (\\d+) frames rendered, (\\d+) logic steps run\n$");
+    const std::regex pattern("Stopped: 151 frames rendered, 249 logic steps run: 4\\.98 s of game time in "
+                             "([0-9.]+) s( \\([0-9.]+ times real time\\))?; "
+                             "peak use MEM1 ([0-9.]+) of 24\\.00 MiB, MEM2 ([0-9.]+) of ([0-9.]+) MiB\n$");
     ASSERT_TRUE(std::regex_search(first.output, closing, pattern)) << first.output;
-    // Race frames are held for two of the 300 fields (16.7 ms each); logic
-    // runs 50 steps a second of that time.
-    const int frames = std::stoi(closing[1]);
-    const int steps = std::stoi(closing[2]);
-    EXPECT_GE(frames, 148);
-    EXPECT_LE(frames, 151);
-    EXPECT_GE(steps, 245);
-    EXPECT_LE(steps, 251);
+    EXPECT_GT(std::stod(closing[3]), 0.0);
+    EXPECT_GT(std::stod(closing[4]), 0.0);
+    EXPECT_LE(std::stod(closing[5]), 64.0);
 
-    // The virtual clock makes a run repeat exactly.
+    // The virtual clock makes a run repeat exactly, all but its wall time.
     const RunResult second = RunKart(arguments);
     EXPECT_EQ(second.status, 0);
-    EXPECT_EQ(second.output, first.output);
+    EXPECT_EQ(WithoutWallTime(second.output), WithoutWallTime(first.output));
 }
 
 TEST(KartProgram, QuietWithoutTtyAndRefusesABadHostOption)
@@ -69,6 +74,16 @@ TEST(KartProgram, QuietWithoutTtyAndRefusesABadHostOption)
     const RunResult bad = RunKart("--disc " + console.Path() + " --frames ten");
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.output.find("kart: --frames"), std::string::npos) << bad.output;
+}
+
+TEST(KartProgram, HelpListsTheHostOptionsTheGameOptionsAndTheEnvironment)
+{
+    const RunResult help = RunKart("--frames 10 --help -tty system");
+    EXPECT_EQ(help.status, 0);
+    for (const char* line : {"--disc DIR", "--frames N", "--input FILE", "--audio-out FILE", "--help",
+                             "KART_MEM1_MB", "KART_MEM2_MB", "-tty <[-]audio|graphics|game|...>", "-seed <random_seed>"})
+        EXPECT_NE(help.output.find(line), std::string::npos) << line << " in:\n" << help.output;
+    EXPECT_EQ(help.output.find("Platform start-up"), std::string::npos) << "help runs nothing";
 }
 
 } // namespace

@@ -9,10 +9,13 @@
 
 #include "RecordingPlatform.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiStartUp.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/Settings.h"
+#include "resources/WiiBackgroundRender.h"
+#include "resources/WiiDisc.h"
 
 namespace {
 
@@ -116,6 +119,28 @@ TEST_F(KoApplicationTest, BackgroundRenderUpdatesThePlatformThenRenders)
     m_app.BackgroundRender();
     EXPECT_EQ(m_platform.calls, Join({"Update", "Input.Update(0,0)", "Input.PerFrameUpdate"}, kRenderCalls));
     EXPECT_TRUE(m_app.IsLastUpdateBeforeRender());
+}
+
+// The loaders reach the application through the hooks it sets: a throttled
+// background frame, the scan-mode blank, the disc wrappers' servicing step.
+TEST_F(KoApplicationTest, LongLoadsReachTheApplicationThroughItsHooks)
+{
+    WiiBackgroundRenderOp(0);
+    EXPECT_EQ(WiiBackgroundRenderOp(4), 1);
+    WiiBackgroundRenderOp(3);
+    WiiBackgroundRenderOp(1);
+    EXPECT_EQ(m_platform.calls, Join({"Update", "Input.Update(0,0)", "Input.PerFrameUpdate"}, kRenderCalls));
+
+    const int32_t savedCounter = g_nInterlaceChangeCounter;
+    g_nInterlaceChangeCounter = 5;
+    EXPECT_EQ(WiiBackgroundRenderOp(7), 1);
+    g_nInterlaceChangeCounter = -1;
+    EXPECT_EQ(WiiBackgroundRenderOp(7), 0);
+    g_nInterlaceChangeCounter = savedCounter;
+
+    m_platform.Clear();
+    DoHomeAndResetChecks(false);
+    EXPECT_EQ(m_platform.calls, Calls({"Input.Update(0,0)", "Update"}));
 }
 
 TEST_F(KoApplicationTest, RunLoopsUpdateThenRenderUntilThePlatformFinishes)

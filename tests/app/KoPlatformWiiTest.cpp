@@ -2,55 +2,74 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "TestConsole.h"
+#include "app/WiiDisplay.h"
 #include "app/WiiGamma.h"
-#include "foundation/DebugTTY.h"
+#include "app/WiiRenderMode.h"
+#include "app/input/VrnInputManager.h"
+#include "foundation/maths/KoTrigLookup.h"
+#include "platform/GX.h"
 #include "platform/HostStop.h"
 #include "platform/VI.h"
+#include "resources/VornPlatformIO.h"
 
 namespace {
 
-// The system channel on, standard error captured, for as long as it lives.
-class SystemChannelCapture {
-public:
-    SystemChannelCapture() : m_saved(g_activeTTYOutputTypes)
-    {
-        g_activeTTYOutputTypes = tty::kSystem;
-        testing::internal::CaptureStderr();
-    }
-    ~SystemChannelCapture() { g_activeTTYOutputTypes = m_saved; }
-    std::string Text() { return testing::internal::GetCapturedStderr(); }
-
-private:
-    uint32_t m_saved;
-};
-
+// Each step leaves its mark, and the later steps are shaped by the earlier
+// ones: video and display take the television mode the console chose, the
+// loader is reset after the console's disc start-up, and the input manager
+// is made last. The state each step sets is soiled first, so that a step
+// left out or run before its predecessor shows.
 TEST(KoPlatformWii, BringsTheConsoleUpInItsDesignedOrder)
 {
-    TestConsole console({"Q7KP00", VI_TV_PAL});
-    SystemChannelCapture capture;
-    std::string text;
+    TestConsole console({"Q7KP00", VI_TV_PAL, 0, kSCAspect16x9});
+    std::ofstream(console.Path() + "/notes.txt") << "laps";
+    g_bWiiTrigLookupsInitialised = false;
+    BackgroundColour = GXColor{1, 2, 3, 4};
+    WiiRenderMode::ms_Info = GXNtsc480IntDf;
+    frameRect = {};
+    DVDInit();
+    DVDFileInfo* pending = g_platformIO.OpenAsync("notes.txt");
+    ASSERT_NE(pending, nullptr);
+    alignas(32) static uint8_t buffer[32];
+    ASSERT_TRUE(g_platformIO.ReadAsync(pending, 0, 4, buffer, nullptr, nullptr));
     {
         KoPlatformWii platform;
-        text = capture.Text();
         EXPECT_EQ(KoPlatform::GetPlatform(), &platform);
-    }
-    EXPECT_EQ(KoPlatform::GetPlatform(), nullptr);
+        EXPECT_TRUE(g_bWiiTrigLookupsInitialised);
+        EXPECT_EQ(std::memcmp(&BackgroundColour, "\0\0\0\0", 4), 0);
+        EXPECT_EQ(platform.GetRegion(), REGION_EUROPE);
+        EXPECT_TRUE(platform.IsWideScreen());
 
-    const char* steps[] = {
-        "Platform start-up: trigonometric tables", "Platform start-up: clear colour", "Platform start-up: console",
-        "Game name = \"Q7KP\"",                    "Set region = EUROPE",             "Platform start-up: video",
-        "Platform start-up: display",
-    };
-    size_t at = 0;
-    for (const char* step : steps) {
-        const size_t found = text.find(step, at);
-        ASSERT_NE(found, std::string::npos) << step << " after offset " << at << " in:\n" << text;
-        at = found;
+        const host_gx::State& gx = host_gx::GetState();
+        EXPECT_EQ(gx.fifoSize, 0xC0000u);
+        EXPECT_EQ(gx.copyDestHeight, GXPal528IntDf.xfbHeight);
+        EXPECT_EQ(frameRect.right, 639);
+        EXPECT_EQ(frameRect.bottom, 479); // PAL: no vertical overscan
+
+        // The read left pending is forgotten; a new one starts and completes.
+        bool delivered = false;
+        auto onRead = [](int32_t bytes, void* done) { *static_cast<bool*>(done) = bytes == 32; };
+        DVDFileInfo* file = g_platformIO.OpenAsync("notes.txt");
+        ASSERT_TRUE(g_platformIO.ReadAsync(file, 0, 4, buffer, onRead, &delivered));
+        for (int retrace = 0; retrace < 4 && !delivered; ++retrace) {
+            VIWaitForRetrace();
+            g_platformIO.Update();
+        }
+        EXPECT_TRUE(delivered);
+        EXPECT_EQ(std::memcmp(buffer, "laps", 4), 0);
+        g_platformIO.Close(file);
+
+        const VrnInputManager* input = platform.GetInputManager();
+        ASSERT_NE(input, nullptr);
+        EXPECT_TRUE(input->bInitialised);
     }
-    EXPECT_NE(text.find("PAL timings (50Hz INTERLACE PAL50 4:3)"), std::string::npos) << text;
+    g_platformIO.Close(pending);
+    EXPECT_EQ(KoPlatform::GetPlatform(), nullptr);
 }
 
 TEST(KoPlatformWii, ScreenSizeIsTheDrawableArea)

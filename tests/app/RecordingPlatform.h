@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "../framework/GameTimeScope.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatform.h"
-#include "app/GameTime.h"
 #include "app/input/VrnInputManager.h"
 
 // An input manager that records the application's per-step and per-frame
@@ -74,30 +74,4 @@ public:
     int GetCountryCode(int* out, int) override { return *out = 0; }
     int GetUserName(char*, int, int) override { return 0; }
     void SetViewport(uint32_t, uint32_t, uint32_t, uint32_t) override {}
-};
-
-// The game clock's defaults, restored around each test that moves it.
-class GameTimeScope {
-public:
-    GameTimeScope() { Restore(); }
-    ~GameTimeScope() { Restore(); }
-    GameTimeScope(const GameTimeScope&) = delete;
-    GameTimeScope& operator=(const GameTimeScope&) = delete;
-
-private:
-    static void Restore()
-    {
-        GameTime::SetLogicFrameRate(50);
-        GameTime::ms_fLogicSpeed = 1.0f;
-        GameTime::ms_bFrameLimitEnabled = true;
-        GameTime::ms_uiLastUpdateLength = 1;
-        GameTime::ms_uiMaxUpdates = 4;
-        GameTime::ms_fTimeElapsedBase = 0.0f;
-        GameTime::ms_uiFrameCount = 0;
-        GameTime::ms_uiLogicFrameCount = 0;
-        GameTime::ms_bPausedUpdate = false;
-        GameTime::ms_bPausedGame = false;
-        GameTime::ms_bSystemPause = false;
-        GameTime::ms_bFrameSteppingMode = false;
-    }
 };

@@ -7,16 +7,19 @@
 namespace {
 
 // Captures twice from one frame, with and without a skip, so the two lists
-// share every frame above it.
+// share every frame above it. Each capturing function also records, from the
+// compiler, its own return address: the entry the walk should find for it.
 struct Capture {
     void* plain[8] = {};
     void* skipped[8] = {};
     int plainCount = 0;
     int skippedCount = 0;
+    void* callers[3] = {}; // into Middle, into Outer, into the test body
 };
 
 __attribute__((noinline)) void CaptureInner(Capture& c, int maxCount, int skip)
 {
+    c.callers[0] = __builtin_return_address(0);
     c.plainCount = GetCallStack(c.plain, maxCount, skip);
     c.skippedCount = GetCallStack(c.skipped, maxCount, skip + 1);
     asm volatile(""); // keep this frame from becoming a tail call
@@ -24,12 +27,14 @@ __attribute__((noinline)) void CaptureInner(Capture& c, int maxCount, int skip)
 
 __attribute__((noinline)) void CaptureMiddle(Capture& c, int maxCount, int skip)
 {
+    c.callers[1] = __builtin_return_address(0);
     CaptureInner(c, maxCount, skip);
     asm volatile("");
 }
 
 __attribute__((noinline)) void CaptureOuter(Capture& c, int maxCount, int skip)
 {
+    c.callers[2] = __builtin_return_address(0);
     CaptureMiddle(c, maxCount, skip);
     asm volatile("");
 }
@@ -44,10 +49,10 @@ TEST(CallStack, StoresUpToMaxCountAndSkipShiftsByOne)
     ASSERT_GE(c.skippedCount, 2);
     // Entry 0 is the return address into the caller's caller; a skip of one
     // starts a frame further out.
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_NE(c.plain[i], nullptr);
-        EXPECT_EQ(c.plain[i + 1], c.skipped[i]);
-    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(c.plain[i], c.callers[i]) << "entry " << i;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(c.skipped[i], c.callers[i + 1]) << "skipped entry " << i;
     EXPECT_EQ(c.plain[3], nullptr); // nothing written past maxCount
 }
 

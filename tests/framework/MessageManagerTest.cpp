@@ -81,6 +81,27 @@ TEST_F(MessageBus, DelayCountsLogicSteps)
     }
 }
 
+// The step count wraps after 2^32 steps; delivery keeps its order across
+// the wrap, and the longest delays are never taken for past steps.
+TEST_F(MessageBus, DeliveryStepsWrapSafely)
+{
+    Named r("r");
+    MessageManager::s_uiCurrentFrame = 0xFFFFFFFDu;
+    struct Sent {
+        MsgID id;
+        uint32_t delay;
+    } sent[] = {{MSG_RESPOT, 4}, {MSG_RESTART, 2}, {MSG_LAP_COMPLETE, 0}, {MSG_RACE_PODIUM, 3},
+                {MSG_RACE_TIMEUP, 0xFFFFFFFFu}, {MSG_RACE_FAILED, 0x80000000u}};
+    for (const Sent& s : sent)
+        ASSERT_NE(MessageManager::Send(s.id, nullptr, &r, 0, s.delay), nullptr);
+    const Log expected[] = {{"r:MSG_LAP_COMPLETE"}, {}, {"r:MSG_RESTART"}, {"r:MSG_RACE_PODIUM"}, {"r:MSG_RESPOT"}};
+    for (const Log& step : expected)
+        EXPECT_EQ(Step(), step);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(Step(), Log{});
+    EXPECT_EQ(MessageManager::s_iLive, 2);
+}
+
 TEST_F(MessageBus, AddresseeFirstThenGroupMembersNewestFirst)
 {
     Named oldest("oldest", 1), middle("middle", 2 | 1), newest("newest", 4);
@@ -276,11 +297,8 @@ TEST(MessageAllocatorTest, HandsOutEachBlockOnceUntilFreed)
 
 int g_assertions = 0;
 
-TEST(MessageAllocatorTest, DoubleAndForeignFreesAreCaughtInDebugBuilds)
+TEST(MessageAllocatorTest, DoubleAndForeignFreesAreCaught)
 {
-#ifdef NDEBUG
-    GTEST_SKIP() << "checked in debug builds only";
-#endif
     alignas(void*) unsigned char buffer[4 * 16];
     MessageAllocator pool;
     pool.Init(16, 4, buffer);

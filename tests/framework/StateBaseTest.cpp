@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "RecordingState.h"
 #include "TTYCapture.h"
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 #include "framework/StateMachine.h"
 
 namespace {
@@ -30,14 +31,35 @@ TEST(StateNames, DisplayNamesAndTheirLimits)
         EXPECT_STREQ(StateBase::GetName(static_cast<StateID>(c.id)), c.name) << c.id;
 }
 
+// Each identifier's text and display name, against its enumerator: the
+// lookup tables and the enumeration are separate expansions of the row list,
+// and a row dropped or shifted in one shows here.
 TEST(StateNames, EveryIdentifierTextLooksUpItsOwnValue)
 {
-    for (uint32_t id = 1; id < STATE_MAX; ++id) {
-        const std::string text = std::string("STATE_") + (StateBase::GetName(static_cast<StateID>(id)) + 6);
-        EXPECT_EQ(StateBase::GetStateIDFromName(text.c_str()), id) << text;
+    const struct {
+        StateID id;
+        const char* text;
+        const char* displayName;
+    } rows[] = {
+#define KART_STATE_ROW(suffix) {STATE_##suffix, "STATE_" #suffix, "State_" #suffix},
+        KART_STATE_IDS(KART_STATE_ROW)
+#undef KART_STATE_ROW
+    };
+    ASSERT_EQ(std::size(rows), STATE_MAX - 1u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(StateBase::GetStateIDFromName(row.text), row.id) << row.text;
+        EXPECT_STREQ(StateBase::GetName(row.id), row.displayName);
     }
-    EXPECT_EQ(StateBase::GetStateIDFromName("STATE_Racing"), STATE_Racing);
-    EXPECT_EQ(STATE_Racing, 60u);
+    // Scripts store the values: the family bounds and a race state by value.
+    const struct {
+        const char* text;
+        uint32_t value;
+    } stored[] = {{"STATE_Control_AIOffTrack", 1},  {"STATE_Control_MissionOver_Invisible", 40},
+                  {"STATE_Tournament_Idle", 41},     {"STATE_Tournament_EndSequence", 48},
+                  {"STATE_Idle", 49},                {"STATE_Racing", 60},
+                  {"STATE_TsoViewer_Leaderboards", 93}};
+    for (const auto& s : stored)
+        EXPECT_EQ(StateBase::GetStateIDFromName(s.text), s.value) << s.text;
 }
 
 TEST(StateNames, OnlyTheExactIdentifierTextIsAccepted)

@@ -7,7 +7,7 @@
 
 #include "RecordingState.h"
 #include "TTYCapture.h"
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/MessageReceiver.h"
 #include "framework/StateBase.h"
@@ -338,6 +338,16 @@ TEST_F(StateMachineTest, ReturnWithAMessagePostsItOnTheBus)
     EXPECT_EQ(inbox.m_received[0].m_eType, MSG_RESPOT);
     EXPECT_EQ(inbox.m_received[0].m_pFrom, &sender);
     EXPECT_EQ(inbox.m_received[0].m_uiToGroups, 4u);
+
+    // A return that is refused posts nothing: the pending flush empties the
+    // stack first (and deletes the state making the request).
+    TTYCapture tty(tty::kGame);
+    StateBase* only = m_machine.m_pStack;
+    only->Flush();
+    Message msg{MSG_RESTART, 0, &sender, &inbox, 0, nullptr};
+    EXPECT_EQ(only->ReturnState(&msg), nullptr);
+    EXPECT_EQ(CountOf(tty.Take(), "return refused"), 1);
+    EXPECT_EQ(MessageManager::s_iLive, 0);
     MessageManager::Shutdown();
 }
 

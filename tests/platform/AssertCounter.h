@@ -1,12 +1,12 @@
 #pragma once
 
-#include "foundation/Assert.h"
+#include "platform/OSReport.h"
 
 // Counts assertion failures instead of aborting, for as long as it lives.
 class AssertCounter {
 public:
-    AssertCounter() : m_previous(SetAssertHandler(Count)) { s_failures = 0; }
-    ~AssertCounter() { SetAssertHandler(m_previous); }
+    AssertCounter() : m_previous(OSSetAssertHandler(Count)) { s_failures = 0; }
+    ~AssertCounter() { OSSetAssertHandler(m_previous); }
     AssertCounter(const AssertCounter&) = delete;
     AssertCounter& operator=(const AssertCounter&) = delete;
 
@@ -15,5 +15,5 @@ public:
 private:
     static void Count(const char*, const char*, int) { ++s_failures; }
     static inline int s_failures = 0;
-    AssertHandler m_previous;
+    OSAssertHandler m_previous;
 };

@@ -4,12 +4,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TempDir.h"
+#include "platform/HostStop.h"
 #include "platform/VI.h"
 
 namespace {
@@ -222,6 +224,32 @@ TEST_F(DVDTest, SynchronousReadsTakeExactLengthsFromAnyThread)
     EXPECT_EQ(DVDSeekPrio(&info, 16, 2), 0);
     DVDClose(&info);
     EXPECT_EQ(DVDReadPrio(&info, buffer, 7, 0, 2), kDVDResultFatal);
+}
+
+// A drive problem can last for ever: a synchronous read waiting it out ends
+// with kDVDResultFatal once the program is asked to stop.
+TEST_F(DVDTest, ASynchronousReadHeldByADriveProblemEndsOnAStopRequest)
+{
+    DVDFileInfo info;
+    ASSERT_TRUE(DVDOpen("Resource/Scripts/SetupObjects.sbn", &info));
+    host_dvd::SetDriveStatus(kDVDStateNoDisc);
+    char buffer[64] = {};
+    std::atomic<int32_t> result{1};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        result = DVDReadPrio(&info, buffer, 7, 0, 2);
+        done = true;
+    });
+    host_stop::SetFrameLimit(host_vi::GetRetraceCount() + 1);
+    VIWaitForRetrace();
+    for (int ms = 0; ms < 5000 && !done; ++ms)
+        usleep(1000);
+    EXPECT_TRUE(done.load());
+    host_stop::SetFrameLimit(0);
+    host_dvd::SetDriveStatus(kDVDStateReady); // lets a reader that did not stop finish
+    reader.join();
+    EXPECT_EQ(result.load(), kDVDResultFatal);
+    DVDClose(&info);
 }
 
 std::vector<std::pair<std::string, bool>> List(const char* path)

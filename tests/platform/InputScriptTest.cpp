@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "TempDir.h"
 #include "platform/PAD.h"
@@ -144,6 +150,75 @@ TEST(InputScriptTest, LoadsFilesAndReportsFileErrorsWithoutALine)
     EXPECT_EQ(error.line, 0u);
     EXPECT_NE(std::string(error.message).find("missing.input"), std::string::npos);
     EXPECT_NE(script.StateAt(InputScriptPad(1), 0), nullptr);
+}
+
+// Only what has an end is read: a directory or a device such as /dev/zero
+// is refused as such, and the script that was there stays.
+TEST(InputScriptTest, RefusesWhatIsNotARegularFileOrAPipe)
+{
+    TempDir tmp;
+    InputScript script;
+    InputScriptError error{};
+    ASSERT_TRUE(Parse(script, "0 pad1 on buttons=A\n"));
+    for (const std::string& path : {tmp.Path(), std::string("/dev/zero")}) {
+        EXPECT_FALSE(script.Load(path.c_str(), &error)) << path;
+        EXPECT_EQ(error.line, 0u);
+        EXPECT_NE(std::string(error.message).find(path + ": "), std::string::npos) << error.message;
+        EXPECT_NE(std::string(error.message).find("not a regular file or a pipe"), std::string::npos)
+            << error.message;
+        EXPECT_NE(script.StateAt(InputScriptPad(1), 0), nullptr);
+    }
+}
+
+// A pipe is read to its end, with the same 64 MiB limit as a file.
+TEST(InputScriptTest, ReadsAPipeToItsEndUnderTheSameLimit)
+{
+    // Each script is `padding` empty lines, then its last line (written in
+    // pieces: the game heap has no room for 64 MiB of test text).
+    struct Case {
+        size_t padding;
+        const char* last;
+        bool loads;
+    };
+    const Case cases[] = {
+        {200000, "9 pad1 on buttons=B\n", true},
+        {64u * 1024 * 1024 - 20, "9 pad1 on buttons=B\n", true}, // 64 MiB exactly
+        {64u * 1024 * 1024 + 1, "", false},
+    };
+    // The writer sees the reader's early close as an error, not a signal.
+    struct sigaction ignore = {};
+    struct sigaction saved = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &saved);
+    for (const Case& c : cases) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::thread writer([&] {
+            static const std::string piece(4096, '\n');
+            bool ok = true;
+            for (size_t left = c.padding; ok && left > 0;) {
+                const ssize_t n = write(fds[1], piece.data(), std::min(left, piece.size()));
+                ok = n > 0;
+                left -= ok ? static_cast<size_t>(n) : 0;
+            }
+            if (ok)
+                ok = write(fds[1], c.last, std::strlen(c.last)) >= 0;
+            close(fds[1]);
+        });
+        InputScript script;
+        InputScriptError error{};
+        const std::string path = "/dev/fd/" + std::to_string(fds[0]);
+        EXPECT_EQ(script.Load(path.c_str(), &error), c.loads) << error.message;
+        close(fds[0]); // a reader that gave up early must not leave the writer blocked
+        writer.join();
+        if (c.loads) {
+            ASSERT_NE(script.StateAt(InputScriptPad(1), 9), nullptr);
+            EXPECT_EQ(script.StateAt(InputScriptPad(1), 9)->buttons, kPADButtonB);
+        } else {
+            EXPECT_NE(std::string(error.message).find("larger than 64 MiB"), std::string::npos) << error.message;
+        }
+    }
+    sigaction(SIGPIPE, &saved, nullptr);
 }
 
 TEST(InputScriptTest, HostPlaysTheInstalledScriptAtTheCurrentFrame)

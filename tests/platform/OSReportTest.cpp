@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "foundation/DebugTTY.h"
+#include "platform/DebugChannels.h"
 
 namespace {
 
@@ -28,6 +28,19 @@ TEST(OSReportDeathTest, PanicNamesTheSourceAndStops)
     g_activeTTYOutputTypes = 0; // a panic shows even with every channel off
     EXPECT_DEATH(OSPanic("MemoryWii", 52, "MEM%d heap allocation error.\n", 1), "MemoryWii:52: MEM1 heap allocation error.");
     g_activeTTYOutputTypes = tty::kDefaultMask;
+}
+
+TEST(OSReportDeathTest, AFailedCheckPanicsUnlessAHandlerTakesIt)
+{
+    static int s_failures = 0;
+    const OSAssertHandler previous = OSSetAssertHandler([](const char*, const char*, int) { ++s_failures; });
+    const int lanes = 4;
+    OS_ASSERT(lanes < 4);
+    OS_ASSERT(lanes == 4);
+    EXPECT_EQ(s_failures, 1);
+    OSSetAssertHandler(nullptr);
+    EXPECT_DEATH(OS_ASSERT(lanes < 4), ":[0-9]+: assertion failed: lanes < 4");
+    OSSetAssertHandler(previous);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "TestDisc.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
+#include "resources/RegionLanguageIds.h"
 #include "resources/ResourceManager.h"
 
 namespace {
@@ -181,7 +182,7 @@ TEST_F(PackageResourceTest, TheManagerLoadsTheLanguagePackageAndDropsItOnUnload)
     bad[bad.size() - 5] ^= 0xFF;
     m_disc.Write("UI/Broken_EN.stz", bad);
     m_disc.Mount();
-    rm().SetLanguage();
+    rm().SetLanguage(REGION_NORTH_AMERICA, LANGUAGE_ENGLISH);
 
     rm().LoadCompressedVornToolResource("UI/Pause");
     rm().LoadCompressedVornToolResource("UI/Broken");

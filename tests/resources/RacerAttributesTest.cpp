@@ -7,7 +7,7 @@
 #include <string>
 
 #include "SetupTestArgs.h"
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 #include "foundation/VornHash.h"
 #include "resources/RacerAttributes.h"
 #include "resources/RacerSetup.h"

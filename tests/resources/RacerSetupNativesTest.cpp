@@ -8,15 +8,16 @@
 
 #include "ExcelTableWriter.h"
 #include "SetupTestArgs.h"
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 #include "foundation/VornHash.h"
 #include "platform/ArenaPtr.h"
 #include "resources/ItemSetup.h"
 #include "resources/RacerSetup.h"
 #include "resources/SetupManager.h"
 #include "resources/TrackSetup.h"
-#include "scripthost/ScriptHandleTypes.h"
+#include "scripthost/core/ScriptHandleTypes.h"
 #include "scripthost/VMRacerSetup.h"
+#include "scripthost/VMSetupManager.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ protected:
     void SetUp() override
     {
         GameTime::SetLogicFrameRate(50);
-        VM::InstallRacerSetupNatives(m_table);
-        VM::InstallTrackAndGameSetupNatives(m_table);
+        InstallSetupManagerNatives();
     }
     void TearDown() override
     {
@@ -55,7 +55,7 @@ protected:
         ASSERT_TRUE(table.FixupData());
     }
 
-    VM::NativeFunction m_table[g_num_native_functions_SetupManager] = {};
+    VM::NativeFunction* m_table = g_native_function_table_SetupManager;
     RacerSetup racer{Hash("kivocar")};
     ExcelData m_savedTable = SetupManager::GetRacerParams();
     ExcelData m_savedTrackTable = SetupManager::GetTrackParams();

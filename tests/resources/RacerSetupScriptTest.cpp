@@ -6,14 +6,16 @@
 
 #include "../framework/TTYCapture.h"
 #include "ExcelTableWriter.h"
+#include "SetupTestTables.h"
 #include "TestDisc.h"
 #include "VrnScriptAssembler.h"
 #include "VrnScriptPackageWriter.h"
-#include "app/GameTime.h"
+#include "framework/GameTime.h"
 #include "foundation/VornHash.h"
 #include "resources/RacerSetup.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
+#include "scripthost/VMSetupManager.h"
 
 namespace {
 
@@ -60,6 +62,7 @@ const std::string kRacerScript = "    END\n"
 
 TEST(RacerSetupScriptTest, TheSetUpScriptRegistersARacerWithItsTableAttributes)
 {
+    InstallSetupManagerNatives();
     GameTime::SetLogicFrameRate(50);
     ResourceManager::Create();
     {
@@ -79,10 +82,7 @@ TEST(RacerSetupScriptTest, TheSetUpScriptRegistersARacerWithItsTableAttributes)
         disc.Mount();
 
         TTYCapture tty(tty::kScript);
-        SM::StartupLoad();
-        for (int i = 0; i < 200 && !SM::WaitStartupLoad(); ++i)
-            ResourceManager::s_pResourceManager->Update();
-        ASSERT_TRUE(SM::InitParams1() && SM::InitParams2());
+        ASSERT_TRUE(RunSetupStartupLoad());
         EXPECT_EQ(tty.Take(), ""); // every native was found and given what it takes
 
         const RacerSetup* racer = SM::FindRacerSetup(Hash("blaze"));

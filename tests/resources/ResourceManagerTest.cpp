@@ -9,9 +9,8 @@
 
 #include "CompressedWriters.h"
 #include "TestDisc.h"
-#include "app/KoPlatform.h"
-#include "app/WiiStartUp.h"
 #include "foundation/VornHash.h"
+#include "resources/RegionLanguageIds.h"
 #include "resources/ResourceManagerWii.h"
 
 namespace {
@@ -161,6 +160,7 @@ TEST_F(ResourceManagerTest, AbortingWithoutWaitingFailsTheLoadInProgress)
 {
     m_disc.Write("a.bin", Bytes(100, 'a'));
     m_disc.Write("b.bin", Bytes(100, 'b'));
+    m_disc.Write("c.bin", Bytes(300, 'c'));
     m_disc.Mount();
     rm().LoadBinaryResource("a.bin");
     rm().LoadBinaryResource("b.bin");
@@ -178,9 +178,20 @@ TEST_F(ResourceManagerTest, AbortingWithoutWaitingFailsTheLoadInProgress)
     }
     EXPECT_FALSE(static_cast<ResourceManagerWii&>(rm()).IsBusy());
     EXPECT_EQ(rm().GetBlockingDepth(), 0);
-    // The dropped read never lands later.
+
+    // The dropped read never lands later: the aborted records stay as they
+    // were, and the next load gets its own bytes, not a.bin's.
     for (int i = 0; i < 3; ++i)
         VIWaitForRetrace();
+    rm().LoadBinaryResource("c.bin");
+    const void* c = rm().GetResource("c.bin", 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Record("c.bin")->m_iSize, 300u);
+    EXPECT_EQ(std::memcmp(c, Bytes(300, 'c').data(), 300), 0);
+    for (const char* name : {"a.bin", "b.bin"}) {
+        EXPECT_EQ(Record(name)->m_eLoadState, RM::LoadState_LoadFailed) << name;
+        EXPECT_EQ(Record(name)->m_resource.p_binary, nullptr) << name;
+    }
 }
 
 TEST_F(ResourceManagerTest, AbortingWithWaitingFinishesTheLoadInProgress)
@@ -271,11 +282,11 @@ TEST_F(ResourceManagerTest, LanguageFollowsTheConsoleAndNamesTheLanguageFiles)
     for (const Case& c : cases)
         EXPECT_EQ(RM::ChooseLanguage(c.region, c.language), c.expected) << c.language;
 
-    rm().SetLanguage(); // no platform object: English
+    rm().SetLanguage(REGION_EUROPE, LANGUAGE_ITALIAN);
     EXPECT_TRUE(rm().IsLanguageSet());
     char name[32];
     ASSERT_TRUE(rm().LanguageFileName("UI/Pause", "stz", name, sizeof(name)));
-    EXPECT_STREQ(name, "UI/Pause_EN.stz");
+    EXPECT_STREQ(name, "UI/Pause_IT.stz");
     EXPECT_FALSE(rm().LanguageFileName("UI/Pause", "stz", name, 15));
     EXPECT_STREQ(GetLanguageCode(Dutch), "DU");
     EXPECT_STREQ(GetLanguageCode(Japanese), "JP");

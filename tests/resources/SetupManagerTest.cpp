@@ -239,6 +239,37 @@ TEST_F(SetupManagerTest, MultiplayerTrackFileIsChosenWhileTheListIsWalked)
     track->UnloadResources();
 }
 
+TEST_F(SetupManagerTest, UnloadReleasesExactlyWhatTheLoadQueued)
+{
+    // Another owner holds each name the setups use.
+    rm().LoadViffResource("before.vif");
+    rm().LoadViffResource("mine.vif", false, true);
+
+    // A multiplayer load sets the track bit only after "before.vif" was
+    // passed over, so its unload must not release that name.
+    g_GameSettings.Set(Hash("use_multiplayer_level"), 1u);
+    TrackSetup* track = SM::RegisterTrackSetup("bay", nullptr);
+    track->m_bHasSeperateMultiplayerTrack = true;
+    AddResource(track, "viff", "before.vif", kExtraInfo_MultiplayerTrack);
+    AddResource(track, "vifftrack", "Tracks/bay");
+    track->StartLoadResources();
+    track->UnloadResources();
+    EXPECT_EQ(RefCount("before.vif"), 1u);
+    EXPECT_EQ(Records("Tracks/bay_mp.zif"), 0u);
+
+    // A request between load and unload counts a duplicate that was never
+    // loaded.
+    ItemSetup* item = SM::RegisterItemSetup("mine", nullptr);
+    AddResource(item, "viff", "mine.vif", 0, true);
+    SM::RequestItemSetupLoad(Hash("mine"));
+    item->StartLoadResources();
+    EXPECT_EQ(Records("mine.vif"), 2u);
+    SM::RequestItemSetupLoad(Hash("mine"));
+    item->UnloadResources();
+    EXPECT_EQ(Records("mine.vif"), 1u);
+    EXPECT_EQ(item->m_ResourceLoadInfoList.GetFirst()->m_uLoadCount, 0u);
+}
+
 TEST_F(SetupManagerTest, RecordsThatCannotLoadAreSkippedBothWays)
 {
     ItemSetup* item = SM::RegisterItemSetup("odd", nullptr);
@@ -263,7 +294,7 @@ TEST_F(SetupManagerTest, RecordsThatCannotLoadAreSkippedBothWays)
     EXPECT_EQ(RefCount("Tracks/bay.zif"), 1u);
     EXPECT_EQ(RefCount("t.tpl"), 1u);
     EXPECT_EQ(Records((std::string(kMaxTrackFileStem, 'b') + ".zif").c_str()), 0u);
-    EXPECT_EQ(CountOf(tty.Take(), "longer than"), 2);
+    EXPECT_EQ(CountOf(tty.Take(), "longer than"), 1); // at the load only
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../framework/TTYCapture.h"
 #include "SetupTestArgs.h"
@@ -191,6 +194,25 @@ TEST_F(GameSetupTest, ParametersByKey)
     EXPECT_EQ(Get("NoSuchKey").m_type, SCVT_NULL);
 }
 
+// Strings go out as counted copies: a script may hold one after the setup
+// has replaced or freed its own text.
+TEST_F(GameSetupTest, StringsOutliveTheSetupsOwnText)
+{
+    Set(SetupTestArgs().Uint(Hash("BlindData1")).Text("zone=3"));
+    Set(SetupTestArgs().Uint(Hash("MissionName")).Text("Harbour"));
+    Set(SetupTestArgs().Uint(Hash("TrackSelectList")).Text("bay dune"));
+    const VrnScriptVM::VMValue held[] = {Get("BlindData1"), game.GetParam(Hash("MissionName")),
+                                         Get("TrackSelectList", 1)};
+    Set(SetupTestArgs().Uint(Hash("BlindData1")).Text("zone=4"));
+    Set(SetupTestArgs().Uint(Hash("MissionName")).Text("Dock"));
+    Set(SetupTestArgs().Uint(Hash("TrackSelectList")).Text("cove"));
+    const char* const expected[] = {"zone=3", "Harbour", "dune"};
+    for (size_t i = 0; i < std::size(held); ++i) {
+        EXPECT_EQ(held[i].m_type, SCVT_STRING) << expected[i];
+        EXPECT_STREQ(held[i].AsString(), expected[i]);
+    }
+}
+
 TEST_F(GameSetupTest, ListsSplitOnSpacesAndIndexWithinTheirCount)
 {
     Set(SetupTestArgs().Uint(Hash("TrackSelectList")).Text("bay  dune"));
@@ -220,6 +242,50 @@ TEST_F(GameSetupTest, ListsSplitOnSpacesAndIndexWithinTheirCount)
     Set(SetupTestArgs().Uint(Hash("TrackSelectList")).Text(std::string(GameSetup::kMaxListLength + 1, 'a').c_str()));
     EXPECT_EQ(game.m_uTrackSelectCount, 1u);
     EXPECT_EQ(CountOf(tty.Take(), "refused"), 1);
+}
+
+// In a network race every console shuffles alike, whatever order its racers
+// were listed in and whatever its generator drew before; offline the
+// generator goes on from where it was.
+TEST_F(GameSetupTest, NetworkRaceShufflesAlikeOnEveryConsole)
+{
+    // One of the two "bob" entries is unavailable: listed first or second.
+    struct Console {
+        const char* racers;
+        uint32_t unavailable;
+        uint32_t drawnBefore;
+    } consoles[] = {
+        {"ann bob cid dan eve bob", 1, 0}, {"eve bob dan bob cid ann", 3, 3}, {"bob bob ann cid eve dan", 0, 11}};
+    static uint32_t s_seed;
+    static bool s_network;
+    GameSetup::SetNetworkRaceSeedHook([](uint32_t* seed) {
+        *seed = s_seed;
+        return s_network;
+    });
+    const auto shuffled = [&](const Console& c) {
+        GameSetup game{Hash("net")};
+        game.SetParam(0, SetupTestArgs().Uint(Hash("SpecialExtraRacers")).Text(c.racers).Get());
+        game.m_SpecialRacerAvailableArray[c.unavailable] = false;
+        RandGame.initRandMT(99);
+        for (uint32_t i = 0; i < c.drawnBefore; ++i)
+            RandGame.getRandMT_uint32_t();
+        game.ShuffleSpecialRacers();
+        std::vector<std::pair<uint32_t, bool>> order;
+        for (uint32_t i = 0; i < game.m_uSpecialExtraRacerTypeCount; ++i)
+            order.emplace_back(game.m_pSpecialExtraRacerTypeHashArray[i], game.m_SpecialRacerAvailableArray[i]);
+        return order;
+    };
+
+    s_network = true;
+    for (const uint32_t seed : {0u, 1234u}) {
+        s_seed = seed;
+        const auto first = shuffled(consoles[0]);
+        for (const Console& c : consoles)
+            EXPECT_EQ(shuffled(c), first) << c.racers << " seed " << seed;
+    }
+    s_network = false;
+    EXPECT_NE(shuffled(consoles[0]), shuffled(consoles[1]));
+    GameSetup::SetNetworkRaceSeedHook(nullptr);
 }
 
 TEST_F(GameSetupTest, ScriptIndicesAreCheckedAgainstTheirArrays)

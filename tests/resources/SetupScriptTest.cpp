@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,40 +9,25 @@
 #include "../framework/TTYCapture.h"
 #include "ExcelTableWriter.h"
 #include "SetupTestArgs.h"
+#include "SetupTestTables.h"
 #include "TestDisc.h"
 #include "VrnScriptAssembler.h"
 #include "VrnScriptPackageWriter.h"
 #include "foundation/VornHash.h"
 #include "resources/GameSetup.h"
 #include "resources/ItemSetup.h"
+#include "resources/RacerSetup.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
 #include "resources/TrackSetup.h"
-#include "scripthost/NativeFunctionTable.h"
-#include "scripthost/ScriptHandleTypes.h"
-#include "scripthost/ScriptVM.h"
+#include "scripthost/core/NativeFunctionTable.h"
+#include "scripthost/core/ScriptHandleTypes.h"
+#include "scripthost/core/ScriptVM.h"
+#include "scripthost/VMSetupManager.h"
 
 namespace {
 
 using SM = SetupManager;
-
-const char* const kTableFiles[] = {
-    "RacerParams", "TrackParams",     "TrackEvents",      "RumbleParams", "MissionParams", "EffectsParams", "AIProfiles",
-    "ItemProfiles", "GadgetWeighting", "AchievementsList", "Shopping",     "VexaMiles",     "MiscParams",
-};
-
-// A one-sheet table whose single cell names its file.
-std::vector<uint8_t> Table(const char* file)
-{
-    ExcelCellSource cell;
-    cell.row = "Name";
-    cell.type = ExcelCellSource::Type::String;
-    cell.text = file;
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(WriteExcelTable({{"Sheet", {{"Column", {cell}}}}}, &bytes, &error)) << error;
-    return bytes;
-}
 
 std::string Uint(const char* name) { return std::to_string(Hash(name)); }
 
@@ -106,7 +93,11 @@ std::string RegisterScript()
 
 class SetupScriptTest : public ::testing::Test {
 protected:
-    SetupScriptTest() { ResourceManager::Create(); }
+    SetupScriptTest()
+    {
+        InstallSetupManagerNatives();
+        ResourceManager::Create();
+    }
     ~SetupScriptTest() override
     {
         SM::Destroy();
@@ -115,17 +106,20 @@ protected:
 
     void WriteTables(const char* leaveOut = nullptr)
     {
-        for (const char* file : kTableFiles)
+        for (const char* file : kSetupTableFiles)
             if (leaveOut == nullptr || std::string(file) != leaveOut)
-                m_disc.Write(std::string("Resource/") + file + ".dat", Table(file));
+                m_disc.Write(std::string("Resource/") + file + ".dat", TableNamingItsFile(file));
     }
-    void WritePackage(const std::vector<std::pair<std::string, std::string>>& scripts)
+    // `cutShort` bytes are left off the end of the file.
+    void WritePackage(const std::vector<std::pair<std::string, std::string>>& scripts, size_t cutShort = 0)
     {
         VrnScriptPackageWriter writer;
         writer.packageName = "SetupObjects";
         for (const auto& [name, text] : scripts)
             writer.scripts.push_back({name, Assembled(text)});
-        m_disc.Write("Scripts/SetupObjects.sbn", writer.Write());
+        std::vector<uint8_t> bytes = writer.Write();
+        bytes.resize(bytes.size() - cutShort);
+        m_disc.Write("Scripts/SetupObjects.sbn", bytes);
     }
     bool LoadAndRun()
     {
@@ -219,6 +213,67 @@ TEST_F(SetupScriptTest, AMissingTableStopsStartUpNamingTheFile)
     EXPECT_NE(tty.Take().find("\"Resource\\Shopping.dat\" is missing"), std::string::npos);
 }
 
+// A package cut slightly short: its last script fails its check, so none of
+// its scripts runs and the message names the file and the script.
+TEST_F(SetupScriptTest, ADamagedPackageRegistersNothingAndNamesWhatFailed)
+{
+    WriteTables();
+    auto item = [](const char* name) {
+        return std::string("    END\n.function Register\n    PUSH_STRING \"") + name + "\"\n" + Call(1, 0) +
+               "    RETURN_SCRIPT_FUNCTION\n";
+    };
+    // The end of the last script's image is missing; the package's table
+    // and the image's header are whole.
+    WritePackage({{"first", item("rocket")}, {"second", item("mine")}, {"third", item("shield")}}, 24);
+
+    TTYCapture tty(tty::kSystem);
+    EXPECT_FALSE(LoadAndRun());
+    const std::string text = tty.Take();
+    EXPECT_NE(text.find("\"Scripts/SetupObjects.sbn\" is damaged: script \"third\" failed its check"),
+              std::string::npos) << text;
+    for (const char* name : {"rocket", "mine", "shield"})
+        EXPECT_EQ(SM::FindItemSetup(Hash(name)), nullptr) << name;
+    EXPECT_EQ(ResourceManager::s_pResourceManager->FindRecord(Hash(SM::szFileName), 0), nullptr);
+}
+
+// The debug reload reads the table from the disc again, and releases it
+// whether or not it could be read.
+TEST_F(SetupScriptTest, ItemProfilesReloadFromTheDisc)
+{
+    WriteTables();
+    WritePackage({{"nothing", "    END\n"}});
+    ASSERT_TRUE(LoadAndRun());
+    const char* const file = "Resource\\ItemProfiles.dat";
+    const auto held = [file] { return ResourceManager::s_pResourceManager->FindRecord(Hash(file), 0) != nullptr; };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes; // empty: the file is gone
+        bool loads;
+        const char* message;
+    } cases[] = {
+        {"good", TableNamingItsFile("ItemProfiles"), true, nullptr},
+        {"malformed", {1, 2, 3, 4, 5, 6, 7, 8}, false, "\"Resource\\ItemProfiles.dat\" is malformed"},
+        {"missing", {}, false, "\"Resource\\ItemProfiles.dat\" is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.bytes.empty())
+            std::filesystem::remove(m_disc.Path() + "/Resource/ItemProfiles.dat");
+        else
+            m_disc.Write("Resource/ItemProfiles.dat", c.bytes);
+        m_disc.Mount();
+        TTYCapture tty(tty::kSystem);
+        EXPECT_EQ(SM::ReloadItemProfilesParams(), c.loads);
+        const std::string text = tty.Take();
+        if (c.message != nullptr)
+            EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        else
+            EXPECT_EQ(text, "");
+        EXPECT_FALSE(held());
+        EXPECT_EQ(SM::GetItemProfilesParams().m_pBuffer, nullptr);
+    }
+}
+
 TEST_F(SetupScriptTest, AMissingPackageStopsStartUp)
 {
     WriteTables();
@@ -230,6 +285,7 @@ TEST_F(SetupScriptTest, AMissingPackageStopsStartUp)
 // The natives called directly, as the VM calls them.
 class SetupNativeTest : public ::testing::Test {
 protected:
+    SetupNativeTest() { InstallSetupManagerNatives(); }
     ~SetupNativeTest() override { SM::Destroy(); }
 
     static void Call(int position, VrnScriptVM_IndexFunctionArgs* args, ScriptVM* vm = nullptr)
@@ -244,13 +300,89 @@ protected:
     }
 };
 
-TEST_F(SetupNativeTest, EveryFamilyTakesItsPositionsInTheGroupTable)
+// Every row of the group has its native once the group is installed, except
+// the package registration that waits for the front-end script manager.
+TEST_F(SetupNativeTest, EveryRowOfTheGroupButPackageRegistrationHasItsNative)
 {
-    // Registration, racer, game, tuning-table, track, racer-attribute and
-    // background-render natives; package registration is not built yet.
-    for (uint32_t position : {0u, 1u, 8u, 22u, 23u, 52u, 107u, 111u, 129u})
-        EXPECT_NE(g_native_function_table_SetupManager[position], nullptr) << position;
-    EXPECT_EQ(g_native_function_table_SetupManager[15], nullptr);
+    for (uint32_t position = 0; position < g_num_native_functions_SetupManager; ++position) {
+        const NativeFunctionRow* row = FindNativeFunctionRow(18 * 256 + position);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(g_native_function_table_SetupManager[position] == nullptr,
+                  std::string(row->name) == "SM_RegisterScriptFile")
+            << row->name;
+    }
+}
+
+// A call by a row's name, through the VM's dispatch, reaches the native of
+// that name: one native of each family that installs into the group.
+TEST_F(SetupNativeTest, ANativesNameReachesThatNative)
+{
+    auto call = [](const char* name, SetupTestArgs& args) {
+        const NativeFunctionRow* row = FindNativeFunctionRow(name);
+        ASSERT_NE(row, nullptr) << name;
+        args.Get()->index = static_cast<int32_t>(NativeIndexOf(*row));
+        ScriptVM vm;
+        vm.IndexFunctionHandler(args.Get());
+    };
+    SetupTestArgs registration;
+    registration.Text("rocket");
+    call("SM_RegisterItemSetup", registration);
+    ItemSetup* item = SM::FindItemSetup(Hash("rocket"));
+    ASSERT_NE(item, nullptr);
+
+    SetupTestArgs lifespan;
+    Handle(lifespan, item, VM::gBaseSetupPointerType).Float(6.0f);
+    call("SM_ItemSetup_SetLifespanTime", lifespan);
+    EXPECT_EQ(item->m_fLifespanTime, 6.0f);
+
+    RacerSetup* racer = SM::RegisterRacerSetup("zed", nullptr);
+    SetupTestArgs name;
+    Handle(name, racer, VM::gBaseSetupPointerType).Text("Zed");
+    call("SM_RacerSetup_SetName", name);
+    EXPECT_STREQ(racer->m_sName, "Zed");
+
+    TrackSetup* track = SM::RegisterTrackSetup("bay", nullptr);
+    SetupTestArgs height;
+    Handle(height, track, VM::gBaseSetupPointerType).Uint(Hash("FlagWaverFlyingHeight")).Float(2.5f);
+    call("SM_TrackSetup_SetParam", height);
+    EXPECT_EQ(track->m_fFlagWaverFlyingHeight.GetAsFloat(), 2.5f);
+
+    GameSetup* game = SM::RegisterGameSetup("race", nullptr);
+    SetupTestArgs laps;
+    Handle(laps, game, VM::gBaseSetupPointerType).Uint(Hash("LapLimit")).Int(3);
+    call("SM_GameSetup_SetParam", laps);
+    EXPECT_EQ(game->m_uLapLimitCount, 3u);
+}
+
+// A float setter given an integer, or an integer read given a float, keeps
+// what the payload's bits give and says so on the script channel.
+TEST_F(SetupNativeTest, AFloatGivenAsAnIntegerOrTheReverseIsReported)
+{
+    TTYCapture tty(tty::kScript);
+    ItemSetup* item = SM::RegisterItemSetup("rocket", nullptr);
+    EmCollisionObjSetup* object = item->AddEmCollisionObjSetup(Hash("body"));
+    EmCollisionShapeSetup* shape = object->AddEmCollisionShapeSetup(eSPHERE_TYPE);
+
+    SetupTestArgs extents;
+    Handle(extents, shape, VM::gEmCollisionShapeSetupPointerType).Uint(Hash("Extents")).Int(1).Float(2.0f).Float(3.0f);
+    Call(32, extents.Get());
+    EXPECT_EQ(std::bit_cast<uint32_t>(shape->m_vExtents.x), 1u); // the int's bits
+    EXPECT_EQ(shape->m_vExtents.y, 2.0f);
+
+    SetupTestArgs type;
+    Handle(type, object, VM::gEmCollisionObjSetupPointerType).Uint(Hash("PhysObjectType")).Float(2.0f);
+    Call(31, type.Get());
+    EXPECT_EQ(object->m_uPhysObjectType, 0x40000000u); // the float's bits
+
+    SetupTestArgs lifespan;
+    Handle(lifespan, item, VM::gBaseSetupPointerType).Int(6);
+    Call(43, lifespan.Get());
+    EXPECT_EQ(item->m_fLifespanTime, 6.0f); // this setter converts, as it always did
+    const std::string log = tty.Take();
+    for (const char* report : {"SM_EmCollisionShapeSetup_SetAttribute: argument 2 is an integer, read as a float",
+                               "SM_EmCollisionObjSetup_SetAttribute: argument 2 is a float, read as an integer",
+                               "native SetupManager 43: argument 1 is int, float expected, converted"})
+        EXPECT_EQ(CountOf(log, report), 1) << report << "\n" << log;
 }
 
 TEST_F(SetupNativeTest, HandlesAndKindsAreChecked)

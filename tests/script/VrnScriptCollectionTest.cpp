@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "ScriptTestVM.h"
 #include "VrnScriptAssembler.h"
@@ -63,6 +65,46 @@ TEST(ScriptArray, StoresPastTheEndGrowToExactlyTheNewLength)
         EXPECT_EQ(asFloat.m_data.valf, 6.0f);
     }
     EXPECT_EQ(ScriptHeapUsed(), before); // the last release freed elements and block
+}
+
+// Appending element by element reallocates a bounded number of times, and
+// the room held beyond the length stays below half of it and below 256
+// elements; when that room does not fit the heap, the exact length does.
+TEST(ScriptArray, AppendsGrowWithBoundedRoomAndFallBackToTheExactLength)
+{
+    const uint32_t before = ScriptHeapUsed();
+    {
+        VMValue a;
+        ASSERT_TRUE(Array::CreateArray(&a, 0));
+        int reallocations = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const int32_t capacity = ArrayOf(a)->capacity;
+            ASSERT_TRUE(g_arrayTypeHandler.SetCollectionElement(a.m_data, IntValue(i), IntValue(i)));
+            reallocations += ArrayOf(a)->capacity != capacity;
+            const int32_t room = ArrayOf(a)->capacity - ArrayOf(a)->size;
+            ASSERT_EQ(ArrayOf(a)->size, i + 1);
+            ASSERT_GE(room, 0);
+            ASSERT_LE(room, std::min(256, (i + 1) / 2 + 4)) << "at length " << i + 1;
+        }
+        EXPECT_LT(reallocations, 40); // not one per append
+        VMValue out;
+        ASSERT_TRUE(g_arrayTypeHandler.GetCollectionElement(a.m_data, IntValue(1999), &out));
+        EXPECT_EQ(out.m_data.vali, 1999);
+
+        // 200 elements (1600 bytes) whose next store would take room for 300
+        // (2400 bytes): with no free block that large, it takes 201.
+        VMValue b;
+        ASSERT_TRUE(Array::CreateArray(&b, 200));
+        std::vector<void*> held;
+        for (uint32_t largest; (largest = g_pScriptHeap->LargestFreeBlock()) >= 2000;)
+            held.push_back(VrnScriptAlloc(largest - 1900, nullptr));
+        EXPECT_TRUE(g_arrayTypeHandler.SetCollectionElement(b.m_data, IntValue(200), IntValue(7)));
+        EXPECT_EQ(ArrayOf(b)->size, 201);
+        EXPECT_EQ(ArrayOf(b)->capacity, 201);
+        for (void* p : held)
+            VrnScriptFree(p);
+    }
+    EXPECT_EQ(ScriptHeapUsed(), before);
 }
 
 TEST(ScriptArray, RemovalShiftsDownAndKeepsTheCapacity)

@@ -21,6 +21,7 @@ std::vector<uint8_t> Assemble(const std::string& text)
 }
 
 const char* const kSample = R"(
+.unchecked ; helper calls into the middle of main
 .stack 8
 .vars 1
 .global shared_score

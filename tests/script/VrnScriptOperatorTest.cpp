@@ -3,12 +3,17 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "ScriptTestVM.h"
 #include "foundation/VornHash.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
 #include "script/VrnScriptVM_TypeHandler.h"
 
 using VMValue = VrnScriptVM::VMValue;
+using VMStackElement = VrnScriptVM::VMStackElement;
 
 namespace {
 
@@ -389,16 +394,71 @@ TEST(ScriptOperators, NativeOperandsGoToTheirHandler)
     native.Forget();
 }
 
+// The rows the debugger's client gets: each row's operand count is what
+// the operator takes off the stack, its name is the one its diagnostics
+// show, and the precedences climb C's ladder.
 TEST(ScriptOperators, OperatorInfoRows)
 {
+    VMValue array;
+    ASSERT_TRUE(VrnScriptVMArrayTypeHandler::CreateArray(&array, 0));
+    std::set<std::string> names;
     for (int id = 0; id < static_cast<int>(OPID_NUM_OPERATORS); ++id) {
-        const operatorInfo* info = VrnScriptVM::GetMathOperatorInfo(static_cast<VrnScriptMathOperatorID>(id));
+        const auto op = static_cast<VrnScriptMathOperatorID>(id);
+        const operatorInfo* info = VrnScriptVM::GetMathOperatorInfo(op);
         ASSERT_NE(info, nullptr);
-        EXPECT_EQ(static_cast<int>(info->id), id);
-        EXPECT_EQ(info->NoPops, id < static_cast<int>(OPID_SINGLEOP_END) ? 0 : 1);
+        EXPECT_EQ(info->id, op);
+        EXPECT_TRUE(names.insert(info->name).second) << info->name;
+
+        // Operands no routine takes: a function pointer alone, an array
+        // before an int. Three values below: the result replaces exactly
+        // NoPops + 1 of them.
+        TestVM vm;
+        vm.PushInt(1);
+        vm.PushInt(2);
+        if (info->NoPops == 0) {
+            vm.PushInt(3);
+            VMStackElement hash;
+            hash.valu = 0x1234;
+            vm.PushAdopted(hash, SCVT_FUNCPTR);
+        } else {
+            vm.Push(array);
+            vm.PushInt(3);
+        }
+        vm.EvaluateOperator(op);
+        EXPECT_EQ(vm.GetStackPointer(), 4 - info->NoPops) << info->name;
+        EXPECT_EQ(vm.GetStackType(vm.GetStackPointer() - 1), SCVT_NULL) << info->name;
+        const std::string shown = info->NoPops == 0 ? std::string(info->name) + "funcptr"
+                                                    : std::string("sarray") + info->name + "int";
+        EXPECT_TRUE(vm.Printed("cannot evaluate " + shown)) << shown;
     }
-    EXPECT_STREQ(VrnScriptVM::GetMathOperatorInfo(OPID_SHIFT_RIGHT)->name, ">>");
     EXPECT_EQ(VrnScriptVM::GetMathOperatorInfo(OPID_NUM_OPERATORS), nullptr);
+
+    // Tightest first: every unary operator, then the binary groups of C.
+    const std::vector<std::vector<VrnScriptMathOperatorID>> ladder = {
+        {OPID_UN_PLUS, OPID_UN_MINUS, OPID_CT_F, OPID_CT_I, OPID_CT_UI, OPID_CT_S, OPID_CT_H, OPID_LOG_NOT,
+         OPID_BIN_NOT},
+        {OPID_MUL, OPID_DIV, OPID_MOD},
+        {OPID_PLUS, OPID_MINUS},
+        {OPID_SHIFT_LEFT, OPID_SHIFT_RIGHT},
+        {OPID_LT, OPID_LTEQ, OPID_GT, OPID_GTEQ},
+        {OPID_EQ, OPID_NEQ},
+        {OPID_BIN_AND},
+        {OPID_BIN_XOR},
+        {OPID_BIN_OR},
+        {OPID_LOG_AND, OPID_LOG_OR},
+    };
+    size_t listed = 0;
+    int below = -1;
+    for (const auto& group : ladder) {
+        const int precedence = VrnScriptVM::GetMathOperatorInfo(group.front())->precidence;
+        EXPECT_GT(precedence, below) << VrnScriptVM::GetMathOperatorInfo(group.front())->name;
+        for (VrnScriptMathOperatorID op : group)
+            EXPECT_EQ(VrnScriptVM::GetMathOperatorInfo(op)->precidence, precedence)
+                << VrnScriptVM::GetMathOperatorInfo(op)->name;
+        below = precedence;
+        listed += group.size();
+    }
+    EXPECT_EQ(listed, static_cast<size_t>(OPID_NUM_OPERATORS));
 }
 
 } // namespace

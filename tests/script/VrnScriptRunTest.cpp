@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bitset>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
+#include <string>
 
 #include "ScriptTestVM.h"
 #include "VrnScriptAssembler.h"
@@ -13,6 +19,13 @@ using VMValue = VrnScriptVM::VMValue;
 using Array = VrnScriptVMArrayTypeHandler;
 
 namespace {
+
+std::string HexOf(uint32_t v)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%08x", v);
+    return text;
+}
 
 std::vector<const char*>& AllScripts()
 {
@@ -79,7 +92,6 @@ done:
     PUSH_LOCAL 1
     RETURN_SCRIPT_FUNCTION
 .function fib
-fib:
     PUSH_PARAM_CO 1
     PUSH_INT_C 2
     OPID_LT
@@ -456,6 +468,7 @@ TEST(ScriptRun, OperatorOpcodesApplyTheirOperator)
 }
 
 const char* const kChecks = Src(R"(
+.unchecked ; scripts the VM must stop or correct
 .function bad_local
     PUSH_LOCAL 100
     RETURN_SCRIPT_FUNCTION
@@ -527,6 +540,7 @@ TEST(ScriptRun, RunTimeChecksTurnBadScriptsIntoDiagnostics)
 }
 
 const char* const kGrows = Src(R"(
+.unchecked ; pushes for ever
 .stack 4096
 forever:
     PUSH_INT_C 1
@@ -543,6 +557,49 @@ TEST(ScriptRun, AStackThatCannotGrowStopsTheScript)
     EXPECT_EQ(s.vm.TickScript(result, SCVT_INT), 0);
 }
 
+// A VM whose stack cannot grow past four slots.
+class FourSlotVM : public TestVM {
+public:
+    void* Alloc(uint32_t size, const char* tag) override
+    {
+        return tag != nullptr && std::strcmp(tag, "Stack") == 0 && size > 4 * sizeof(VMStackElement)
+                   ? nullptr
+                   : TestVM::Alloc(size, tag);
+    }
+};
+
+const char* const kCallsAtTheBottom = Src(R"(
+.unchecked ; calls without their result slot and arguments
+.stack 4
+.function direct
+    CALL_SCRIPT_FUNCTION 2 callee  ; the entry frame's words stand in for the result and arguments
+    END
+.function through_value
+    CALL_FUNCTION_PTR 1
+    END
+callee:
+    PUSH_NULL
+    RETURN_SCRIPT_FUNCTION
+)");
+
+// A call whose frame words cannot be pushed builds no frame: the script
+// stops, and nothing is written below the stack's first slot.
+TEST(ScriptRun, ACallWithoutRoomForItsFrameStopsTheScript)
+{
+    for (const char* function : {"direct", "through_value"}) {
+        ScriptImage image(VrnScriptAssemble(kCallsAtTheBottom).image);
+        ASSERT_TRUE(image.Relocate());
+        FourSlotVM vm;
+        ASSERT_TRUE(vm.RegisterScript(image.Header()));
+        VMValue result;
+        EXPECT_EQ(vm.CallFunction(result, SCVT_INT, vm.GetFunctionOffset(function)), 0) << function;
+        EXPECT_EQ(vm.m_yielded, VrnScriptVM::YT_STOP) << function;
+        EXPECT_TRUE(vm.Printed("script stopped: the stack cannot grow")) << function;
+        EXPECT_EQ(vm.GetStackPointer(), 3) << function; // the entry frame, untouched
+        EXPECT_EQ(vm.DebugGetFramePointer(), 0) << function;
+    }
+}
+
 TEST(ScriptAssembler, EveryTestScriptSurvivesTheDisassembler)
 {
     for (const char* text : AllScripts()) {
@@ -555,6 +612,78 @@ TEST(ScriptAssembler, EveryTestScriptSurvivesTheDisassembler)
         ASSERT_TRUE(second.ok) << second.error << "\n" << listing;
         EXPECT_EQ(first.image, second.image) << listing;
     }
+}
+
+// Named parameters and locals, hash literals and natives by name assemble to
+// the numbers they stand for, and the disassembler gives the natives' names.
+TEST(ScriptAssembler, NamesAssembleToTheNumbersTheyStandFor)
+{
+    const VrnScriptAssembly named = VrnScriptAssemble(R"(
+.function f a b
+    PUSH_PARAM_CO b
+    .local x
+    PUSH_UINT #"abc"
+    .local y
+    PUSH_LOCAL_CO x
+    PUSH_LOCAL_CO y
+    OPID_PLUS
+    SET_LOCAL_CO x
+    PUSH_LOCAL_CO x
+    CALL_NATIVE SM_GetRacerSetup
+    RETURN_SCRIPT_FUNCTION
+)");
+    const VrnScriptAssembly numbered = VrnScriptAssemble(R"(
+.function f
+    PUSH_PARAM_CO 2
+    PUSH_UINT 0x)" + std::string(HexOf(Hash("abc"))) + R"(
+    PUSH_LOCAL_CO 2
+    PUSH_LOCAL_CO 2
+    OPID_PLUS
+    SET_LOCAL_CO 3
+    PUSH_LOCAL_CO 2
+    CALL_INDEX_FUNCTION 1 4613
+    RETURN_SCRIPT_FUNCTION
+)");
+    ASSERT_TRUE(named.ok) << named.error;
+    ASSERT_TRUE(numbered.ok) << numbered.error;
+    EXPECT_EQ(named.image, numbered.image);
+
+    std::string error;
+    const std::string listing = VrnScriptDisassembleImage(named.image, &error);
+    EXPECT_NE(listing.find("CALL_NATIVE SM_GetRacerSetup 1\n"), std::string::npos) << listing;
+    // A count the native does not take stays a numbered call.
+    const VrnScriptAssembly odd = VrnScriptAssemble(".unchecked\n    CALL_INDEX_FUNCTION 3 4613\n    END");
+    ASSERT_TRUE(odd.ok) << odd.error;
+    EXPECT_NE(VrnScriptDisassembleImage(odd.image, &error).find("CALL_INDEX_FUNCTION 3 4613"), std::string::npos);
+}
+
+// The examples of the format's description assemble.
+TEST(ScriptAssembler, TheFormatsExamplesAssemble)
+{
+    std::ifstream in(KART_SOURCE_DIR "/tools/script/FORMAT.md");
+    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Blocks fenced by a bare ``` are assembly; ```sh and the like are not.
+    std::istringstream lines(doc);
+    std::string line;
+    std::string example;
+    bool inBlock = false;
+    bool isAssembly = false;
+    int examples = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("```", 0) != 0) {
+            example += inBlock ? line + "\n" : "";
+            continue;
+        }
+        if (inBlock && isAssembly) {
+            const VrnScriptAssembly a = VrnScriptAssemble(example);
+            EXPECT_TRUE(a.ok) << a.error << "\n" << example;
+            ++examples;
+        }
+        isAssembly = !inBlock && line == "```";
+        inBlock = !inBlock;
+        example.clear();
+    }
+    EXPECT_EQ(examples, 3);
 }
 
 TEST(ScriptAssembler, MistakesAreReportedWithTheirLine)
@@ -574,6 +703,27 @@ TEST(ScriptAssembler, MistakesAreReportedWithTheirLine)
         {"    PUSH_STRING \"open", "line 1: unterminated string"},
         {"    PUSH_INT_C 1 2", "line 1: unexpected 2"},
         {".stack 0", "line 1: bad directive .stack"},
+        // Natives by name.
+        {"    CALL_NATIVE SM_Fly 1", "line 1: unknown native SM_Fly"},
+        {"    PUSH_INT_C 1\n    PUSH_INT_C 1\n    CALL_NATIVE SM_GetRacerSetup 2",
+         "line 3: SM_GetRacerSetup takes 1 argument, not 2"},
+        {"    PUSH_NULL\n    CALL_NATIVE SM_RegisterTrackSetup",
+         "line 2: SM_RegisterTrackSetup takes a varying number of arguments: give the count"},
+        {"    CALL_NATIVE DebugPrint_Print 0", "line 1: DebugPrint_Print takes at least 1 argument, not 0"},
+        // The stack tracker.
+        {"    PUSH_INT_C 1\n    POP_N 2", "line 2: stack underflow: POP_N takes 2, the function has 1 here"},
+        {".function f\n    CALL_SCRIPT_FUNCTION 0 f", "line 2: stack underflow: CALL_SCRIPT_FUNCTION takes 1, the function has 0 here"},
+        {"    PUSH_INT_C 1\n    GOTO_IF_TRUE a\n    PUSH_INT_C 2\na:\n    END", "line 5: stack depth 1 here on one path, 0 on another"},
+        {"top:\n    PUSH_NULL\n    GOTO top", "line 2: stack depth 1 here on one path, 0 on another"},
+        // Named locals and parameters.
+        {"    PUSH_INT_C 1\n    .local x\n    POP_ONE\n    PUSH_LOCAL_CO x\n    END", "line 4: local x is no longer on the stack"},
+        {"    PUSH_LOCAL_CO y", "line 1: unknown local y"},
+        {".local x\n    END", "line 1: local x names no slot: the stack is empty here"},
+        {".function f a\n    PUSH_PARAM_CO b", "line 2: unknown parameter b"},
+        {".function f a a", "line 1: parameter a named twice"},
+        {".function f\n.function f", "line 2: label f defined twice"},
+        {"    PUSH_UINT #name", "line 1: hash literal #\"name\" expected"},
+        {".name \"a\\x00b\"", "line 1: a string cannot hold a zero character"},
     };
     for (const auto& c : cases) {
         const VrnScriptAssembly a = VrnScriptAssemble(c.text);
@@ -582,22 +732,53 @@ TEST(ScriptAssembler, MistakesAreReportedWithTheirLine)
     }
 }
 
-// Every opcode appears in some script of these tests.
+std::bitset<256> g_executed;
+
+void RecordOpcode(VrnScriptVM*, uint8_t opcode)
+{
+    g_executed.set(opcode);
+}
+
+// Runs an entry point, then ticks what it left suspended, a bounded number
+// of times.
+template <typename Entry>
+void RunToTheEnd(TestVM& vm, Entry entry)
+{
+    VMValue result;
+    int done = entry(result);
+    for (int tick = 0; done == 0 && tick < 16; ++tick)
+        done = vm.TickScript(result, SCVT_UNKNOWN);
+}
+
+// Every opcode is executed by the scripts of these tests: each runs, with an
+// instruction hook recording what executes, from its body and from each of
+// its functions, without and with arguments.
 TEST(ScriptRun, TheTestsRunEveryInstruction)
 {
-    std::set<std::string> used;
+    g_executed.reset();
+    VMValue arguments; // for the functions that take some: small enough to recurse on
+    ASSERT_TRUE(Array::CreateArray(&arguments, 2));
+    Array::Set(arguments, 0, IntValue(3));
+    Array::Set(arguments, 1, IntValue(3));
     for (const char* text : AllScripts()) {
+        Script s(text);
+        s.vm.m_pInstructionHook = RecordOpcode;
+        RunToTheEnd(s.vm, [&s](VMValue& result) { return s.vm.RunScript(result, SCVT_UNKNOWN); });
         std::istringstream lines(text);
-        std::string line;
-        while (std::getline(lines, line)) {
-            std::istringstream words(line.substr(0, line.find(';')));
-            std::string word;
-            while (words >> word)
-                used.insert(word);
+        std::string directive;
+        std::string name;
+        while (lines >> directive) {
+            if (directive != ".function" || !(lines >> name))
+                continue;
+            const int32_t offset = s.Fn(name.c_str());
+            RunToTheEnd(s.vm, [&](VMValue& result) { return s.vm.CallFunction(result, SCVT_UNKNOWN, offset); });
+            RunToTheEnd(s.vm, [&](VMValue& result) {
+                return s.vm.CallFunctionWithArgs(result, SCVT_UNKNOWN, offset, arguments);
+            });
         }
     }
     for (const VrnScriptCommand& c : VrnScriptDisassemble::commands)
-        EXPECT_TRUE(used.count(c.name)) << c.name << " is run by no test";
+        EXPECT_TRUE(g_executed.test(c.cmd)) << c.name << " is run by no test";
 }
 
 } // namespace

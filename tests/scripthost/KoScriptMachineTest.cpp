@@ -1,4 +1,4 @@
-#include "scripthost/KoScriptMachine.h"
+#include "scripthost/core/KoScriptMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "ScriptHostTest.h"
 #include "TTYCapture.h"
 #include "script/VrnScriptVM.h"
-#include "scripthost/NativeArgs.h"
-#include "scripthost/VrnScriptPackage.h"
+#include "scripthost/core/NativeArgs.h"
+#include "scripthost/core/VrnScriptPackage.h"
 
 namespace {
 
@@ -215,6 +215,7 @@ TEST_F(MachineTest, AScriptClearedWhileANativeWaitsNeverRepeatsItButRunsExit)
 TEST_F(MachineTest, AScriptStoppedByAnErrorEnds)
 {
     Load(R"(
+.unchecked ; the native's arguments are missing
     PUSH_INT_C 0
     YIELD
     CALL_INDEX_FUNCTION 200 0x0300

@@ -1,4 +1,4 @@
-#include "scripthost/KoScriptManager.h"
+#include "scripthost/core/KoScriptManager.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include "foundation/VornHash.h"
 #include "resources/ResourceManager.h"
 #include "script/VrnScriptBinaryHeader.h"
-#include "scripthost/KoScriptMachine.h"
-#include "scripthost/NativeArgs.h"
-#include "scripthost/VrnScriptPackage.h"
+#include "scripthost/core/KoScriptMachine.h"
+#include "scripthost/core/NativeArgs.h"
+#include "scripthost/core/VrnScriptPackage.h"
 
 namespace {
 

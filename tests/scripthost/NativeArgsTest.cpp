@@ -1,4 +1,4 @@
-#include "scripthost/NativeArgs.h"
+#include "scripthost/core/NativeArgs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "TTYCapture.h"
 #include "platform/HostArena.h"
-#include "scripthost/ScriptHandleTypes.h"
-#include "scripthost/ScriptVM.h"
+#include "scripthost/core/ScriptHandleTypes.h"
+#include "scripthost/core/ScriptVM.h"
 
 namespace {
 
@@ -68,8 +68,6 @@ TEST(NativeArgsTest, NumbersAndTextReadByTheirTypeTags)
     const auto* args = call.Args();
     TTYCapture tty(tty::kScript);
     EXPECT_EQ(VM::Arg<int32_t>(args, 0), -7);
-    EXPECT_EQ(VM::Arg<float>(args, 0), -7.0f);
-    EXPECT_EQ(VM::Arg<int32_t>(args, 1), 2); // by value, never the float's bits
     EXPECT_EQ(VM::Arg<float>(args, 1), 2.75f);
     EXPECT_EQ(VM::Arg<uint32_t>(args, 2), 0xFFFFFFFFu);
     EXPECT_EQ(VM::Arg<uint32_t>(args, 3), 0x1234u); // a function value is its name hash
@@ -79,6 +77,15 @@ TEST(NativeArgsTest, NumbersAndTextReadByTheirTypeTags)
     EXPECT_EQ(VM::OptionalArg<int32_t>(args, 6, 99), 99);
     EXPECT_EQ(VM::OptionalArg<int32_t>(args, 0, 99), -7);
     EXPECT_EQ(tty.Take(), ""); // all of these are proper reads
+
+    // An int read as a float, or a float as an int, converts by value
+    // (never the float's bits) and is reported: the script meant the other.
+    TTYCapture converted(tty::kScript);
+    EXPECT_EQ(VM::Arg<float>(args, 0), -7.0f);
+    EXPECT_EQ(VM::Arg<int32_t>(args, 1), 2);
+    const std::string log = converted.Take();
+    EXPECT_NE(log.find("argument 0 is int, float expected, converted"), std::string::npos) << log;
+    EXPECT_NE(log.find("argument 1 is float, int expected, converted"), std::string::npos) << log;
 }
 
 TEST(NativeArgsTest, AWrongTagOrAMissingArgumentGivesTheNeutralResultAndADiagnostic)

@@ -1,4 +1,4 @@
-#include "scripthost/ScriptVM.h"
+#include "scripthost/core/ScriptVM.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "TTYCapture.h"
 #include "foundation/DebugTTY.h"
 #include "script/VrnScriptBinaryHeader.h"
-#include "scripthost/NativeFunctionTable.h"
+#include "scripthost/core/NativeFunctionTable.h"
 
 namespace {
 

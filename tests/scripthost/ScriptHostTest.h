@@ -9,7 +9,7 @@
 
 #include "VrnScriptAssembler.h"
 #include "VrnScriptPackageWriter.h"
-#include "scripthost/NativeFunctionTable.h"
+#include "scripthost/core/NativeFunctionTable.h"
 
 // An assembled compiled-script image; the test fails on assembly errors.
 inline std::vector<uint8_t> Assembled(const std::string& text)

@@ -1,7 +1,8 @@
 # The setup content of the sample disc: each folder of content/tables becomes
 # the tuning table "Resource/<folder>.dat" (one worksheet per CSV file), and
-# the scripts of content/Scripts/SetupObjects become the set-up script
-# package "Scripts/SetupObjects.sbn" (one script per source, named after it).
+# the scripts of content/Scripts/SetupObjects (in the script language) become
+# the set-up script package "Scripts/SetupObjects.sbn" (one script per
+# source, named after it).
 set(KART_CONTENT_DIR ${PROJECT_SOURCE_DIR}/content)
 set(KART_SETUP_OUTPUTS)
 
@@ -25,7 +26,21 @@ foreach(table ${KART_TABLES})
   list(APPEND KART_SETUP_OUTPUTS ${out})
 endforeach()
 
-file(GLOB KART_SETUP_SCRIPTS CONFIGURE_DEPENDS ${KART_CONTENT_DIR}/Scripts/SetupObjects/*.vsa)
+# Each script is compiled to its assembly text, which the assembler turns
+# into the package.
+file(GLOB KART_SETUP_SOURCES CONFIGURE_DEPENDS ${KART_CONTENT_DIR}/Scripts/SetupObjects/*.vsc)
+set(KART_SETUP_SCRIPTS)
+foreach(source ${KART_SETUP_SOURCES})
+  get_filename_component(stem ${source} NAME_WE)
+  set(assembly ${CMAKE_CURRENT_BINARY_DIR}/SetupObjects/${stem}.vsa)
+  add_custom_command(
+    OUTPUT ${assembly}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/SetupObjects
+    COMMAND vrnc ${source} ${assembly}
+    DEPENDS vrnc ${source}
+    COMMENT "Compiling ${stem}.vsc")
+  list(APPEND KART_SETUP_SCRIPTS ${assembly})
+endforeach()
 set(out ${KART_DISC_DIR}/Scripts/SetupObjects.sbn)
 add_custom_command(
   OUTPUT ${out}

@@ -41,3 +41,29 @@ std::vector<uint8_t> WriteCompressedPackage(const std::array<std::vector<uint8_t
     }
     return package;
 }
+
+bool ReadZippedFile(const std::vector<uint8_t>& zipped, std::vector<uint8_t>* data)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    std::vector<uint8_t> out;
+    uint8_t chunk[16384];
+    z.next_in = const_cast<Bytef*>(zipped.data());
+    z.avail_in = static_cast<uInt>(zipped.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = chunk;
+        z.avail_out = sizeof chunk;
+        status = inflate(&z, Z_NO_FLUSH);
+        out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END || z.avail_in != 0 || out.size() < 4)
+        return false;
+    const uint32_t length = uint32_t{out[0]} << 24 | uint32_t{out[1]} << 16 | uint32_t{out[2]} << 8 | out[3];
+    if (length != out.size() - 4)
+        return false;
+    data->assign(out.begin() + 4, out.end());
+    return true;
+}

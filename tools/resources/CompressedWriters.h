@@ -14,5 +14,9 @@ std::vector<uint8_t> WriteZippedFile(const std::vector<uint8_t>& data);
 // absent. See src/resources/VornToolCompressedPackage.h.
 std::vector<uint8_t> WriteCompressedPackage(const std::array<std::vector<uint8_t>, 6>& files);
 
+// The data of a zipped file; false when the stream or its stored length does
+// not hold.
+bool ReadZippedFile(const std::vector<uint8_t>& zipped, std::vector<uint8_t>* data);
+
 // One zlib stream of `data`.
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data);

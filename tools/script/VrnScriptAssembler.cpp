@@ -1,23 +1,64 @@
 #include "VrnScriptAssembler.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include "VrnScriptImageWriter.h"
+#include "VrnScriptNativeCount.h"
+#include "VrnScriptStackTracker.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "script/VrnScriptByteCode.h"
+#include "scripthost/core/NativeFunctionRows.h"
 
 namespace {
 
 using namespace script_operand;
 
 // One token of a line: a word, a number, a string literal or punctuation.
+// A hash literal #"name" becomes the word of its number.
 struct Token {
     enum Kind { kWord, kString, kPunct } kind;
     std::string text;
 };
+
+bool ReadString(const std::string& line, size_t& i, std::string* out, std::string* error)
+{
+    for (++i; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] != '\\') {
+            *out += line[i];
+            continue;
+        }
+        if (++i == line.size())
+            break;
+        switch (line[i]) {
+        case 'n': *out += '\n'; break;
+        case 't': *out += '\t'; break;
+        case 'x':
+            if (i + 2 >= line.size()) {
+                *error = "bad \\x escape";
+                return false;
+            }
+            *out += static_cast<char>(std::strtoul(line.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+            break;
+        default: *out += line[i]; break;
+        }
+    }
+    if (i >= line.size()) {
+        *error = "unterminated string";
+        return false;
+    }
+    ++i;
+    // Texts are stored NUL-terminated: a zero inside would cut them short.
+    if (out->find('\0') != std::string::npos) {
+        *error = "a string cannot hold a zero character";
+        return false;
+    }
+    return true;
+}
 
 bool Tokenize(const std::string& line, std::vector<Token>* out, std::string* error)
 {
@@ -30,39 +71,27 @@ bool Tokenize(const std::string& line, std::vector<Token>* out, std::string* err
             ++i;
         } else if (c == '"') {
             std::string t;
-            for (++i; i < line.size() && line[i] != '"'; ++i) {
-                if (line[i] != '\\') {
-                    t += line[i];
-                    continue;
-                }
-                if (++i == line.size())
-                    break;
-                switch (line[i]) {
-                case 'n': t += '\n'; break;
-                case 't': t += '\t'; break;
-                case 'x':
-                    if (i + 2 >= line.size()) {
-                        *error = "bad \\x escape";
-                        return false;
-                    }
-                    t += static_cast<char>(std::strtoul(line.substr(i + 1, 2).c_str(), nullptr, 16));
-                    i += 2;
-                    break;
-                default: t += line[i]; break;
-                }
-            }
-            if (i >= line.size()) {
-                *error = "unterminated string";
+            if (!ReadString(line, i, &t, error))
+                return false;
+            out->push_back({Token::kString, t});
+        } else if (c == '#') {
+            std::string t;
+            if (i + 1 >= line.size() || line[i + 1] != '"') {
+                *error = "hash literal #\"name\" expected";
                 return false;
             }
             ++i;
-            out->push_back({Token::kString, t});
+            if (!ReadString(line, i, &t, error))
+                return false;
+            char number[16];
+            std::snprintf(number, sizeof(number), "0x%08x", Hash(t.c_str()));
+            out->push_back({Token::kWord, number});
         } else if (std::strchr("[]{}:,", c) != nullptr) {
             out->push_back({Token::kPunct, std::string(1, c)});
             ++i;
         } else {
             const size_t start = i;
-            while (i < line.size() && std::strchr(" \t\r;\"[]{}:,", line[i]) == nullptr)
+            while (i < line.size() && std::strchr(" \t\r;\"#[]{}:,", line[i]) == nullptr)
                 ++i;
             out->push_back({Token::kWord, line.substr(start, i - start)});
         }
@@ -102,6 +131,42 @@ uint32_t NameHash(const std::string& word)
     return Hash(word.c_str());
 }
 
+bool IsPunct(const Token& t, const char* text)
+{
+    return t.kind == Token::kPunct && t.text == text;
+}
+
+bool IsNumber(const std::string& word)
+{
+    int64_t v = 0;
+    return ParseInteger(word, INT64_MIN, INT64_MAX, &v);
+}
+
+// The collection types PUSH_NEW_OBJECT may name: the array and map handlers'
+// fixed type numbers; 0 for any other word.
+uint32_t ObjectType(const std::string& word)
+{
+    return word == "array" ? uint32_t{SCVT_SARRAY} : word == "map" ? uint32_t{SCVT_MAP} : 0u;
+}
+
+// Instructions whose slot operand may be a named local, and those whose
+// parameter operand may be a named parameter.
+bool TakesLocalName(uint32_t op)
+{
+    return op == BC_PUSH_LOCAL || op == BC_PUSH_LOCAL_CO || op == BC_PUSH_LOCAL_SO || op == BC_SET_LOCAL ||
+           op == BC_SET_LOCAL_CO || op == BC_SET_LOCAL_SO || op == BC_SET_LOCAL_INDEXED;
+}
+
+bool TakesParamName(uint32_t op)
+{
+    return op == BC_PUSH_PARAM || op == BC_PUSH_PARAM_CO || op == BC_PUSH_PARAM_SO;
+}
+
+// The native call pseudo-instructions: CALL_NATIVE NAME [N] and
+// CALL_NATIVE_DBG NAME [N] FILE:LINE assemble to CALL_INDEX_FUNCTION(_DBG).
+constexpr const char* kCallNative = "CALL_NATIVE";
+constexpr const char* kCallNativeDbg = "CALL_NATIVE_DBG";
+
 class Assembler {
 public:
     VrnScriptAssembly Run(const std::string& text)
@@ -120,17 +185,26 @@ public:
                 break;
             pos = end + 1;
         }
-        // Pass 1 places labels and data names; pass 2 writes.
+        // Pass 1 places labels and data names and records each
+        // instruction's stack effect; the tracker then finds the depth at
+        // every instruction; pass 2 writes, with named locals resolved.
         for (m_pass = 1; m_pass <= 2; ++m_pass) {
             m_writer = VrnScriptImageWriter();
             m_strings.clear();
             m_dataCount = 0;
+            m_instruction = 0;
             for (size_t i = 0; i < lines.size(); ++i) {
                 m_line = i + 1;
                 if (!Line(lines[i]))
                     return Fail(m_line, m_error);
             }
             m_codeSize = Here();
+            if (m_pass == 1 && !m_unchecked) {
+                std::string error;
+                size_t line = 0;
+                if (!m_tracker.Solve(m_labels, &line, &error))
+                    return Fail(line, error);
+            }
         }
         VrnScriptAssembly result;
         result.ok = true;
@@ -177,6 +251,13 @@ private:
         return true;
     }
 
+    bool DefineLabel(const std::string& name)
+    {
+        if (m_pass == 1 && !m_labels.emplace(name, Here()).second)
+            return Error("label " + name + " defined twice");
+        return true;
+    }
+
     // Offset, from the image's start, of a text that follows the code.
     uint32_t CodeString(const std::string& t)
     {
@@ -190,10 +271,16 @@ private:
         return at;
     }
 
-    bool Value(const std::vector<Token>& t, size_t& i, VrnScriptData* out)
+    // Nested arrays and maps recurse: a bound keeps a hostile line from
+    // exhausting the stack.
+    static constexpr int kMaxDataNesting = 32;
+
+    bool Value(const std::vector<Token>& t, size_t& i, VrnScriptData* out, int depth = 0)
     {
         if (i >= t.size())
             return Error("value expected");
+        if (depth > kMaxDataNesting)
+            return Error("data nested too deep");
         const std::string kind = t[i++].text;
         int64_t n = 0;
         if (kind == "null") {
@@ -205,21 +292,21 @@ private:
             const char* open = map ? "{" : "[";
             const char* close = map ? "}" : "]";
             out->kind = map ? VrnScriptData::kMap : VrnScriptData::kArray;
-            if (i >= t.size() || t[i].text != open)
+            if (i >= t.size() || !IsPunct(t[i], open))
                 return Error(std::string("'") + open + "' expected");
             ++i;
-            while (i < t.size() && t[i].text != close) {
+            while (i < t.size() && !IsPunct(t[i], close)) {
                 out->items.emplace_back();
-                if (!Value(t, i, &out->items.back()))
+                if (!Value(t, i, &out->items.back(), depth + 1))
                     return false;
                 if (map) {
-                    if (i >= t.size() || t[i++].text != ":")
+                    if (i >= t.size() || !IsPunct(t[i++], ":"))
                         return Error("':' expected in a map");
                     out->items.emplace_back();
-                    if (!Value(t, i, &out->items.back()))
+                    if (!Value(t, i, &out->items.back(), depth + 1))
                         return false;
                 }
-                if (i < t.size() && t[i].text == ",")
+                if (i < t.size() && IsPunct(t[i], ","))
                     ++i;
             }
             if (i >= t.size())
@@ -257,11 +344,55 @@ private:
         return Error("bad " + kind + " value");
     }
 
+    bool Function(const std::vector<Token>& t)
+    {
+        if (t.size() < 2 || t[1].kind != Token::kWord)
+            return Error(".function NAME [PARAMETER...] expected");
+        if (!DefineLabel(t[1].text))
+            return false;
+        m_writer.functions.push_back({NameHash(t[1].text), static_cast<int32_t>(Here())});
+        m_locals.clear();
+        m_params.clear();
+        for (size_t i = 2; i < t.size(); ++i) {
+            if (t[i].kind != Token::kWord || IsNumber(t[i].text))
+                return Error("parameter name expected");
+            if (!m_params.emplace(t[i].text, static_cast<int64_t>(i - 1)).second)
+                return Error("parameter " + t[i].text + " named twice");
+        }
+        if (m_pass == 1)
+            m_tracker.Entry(m_instruction);
+        return true;
+    }
+
+    // `.local NAME` names the slot now on top of the stack.
+    bool Local(const std::vector<Token>& t)
+    {
+        if (t.size() != 2 || t[1].kind != Token::kWord || IsNumber(t[1].text))
+            return Error(".local NAME expected");
+        if (m_pass == 1)
+            return true;
+        const int depth = m_tracker.DepthBefore(m_instruction);
+        if (depth < 0)
+            return Error("local " + t[1].text + " in code that no path reaches");
+        if (depth == 0)
+            return Error("local " + t[1].text + " names no slot: the stack is empty here");
+        m_locals[t[1].text] = depth;
+        return true;
+    }
+
     bool Directive(const std::vector<Token>& t)
     {
         const std::string& d = t[0].text;
         int64_t n = 0;
         auto word = [&t](size_t i) { return i < t.size() ? t[i].text : std::string(); };
+        if (d == ".function")
+            return Function(t);
+        if (d == ".local")
+            return Local(t);
+        if (d == ".unchecked" && t.size() == 1) {
+            m_unchecked = true;
+            return true;
+        }
         if (d == ".stack" && ParseInteger(word(1), 1, 0xFFFF, &n)) {
             m_writer.stackGranularity = static_cast<int32_t>(n);
         } else if (d == ".vars" && ParseInteger(word(1), 0, 0xFFFE, &n)) {
@@ -274,8 +405,6 @@ private:
             m_writer.globals.push_back(NameHash(word(1)));
         } else if (d == ".file" && t.size() == 2 && t[1].kind == Token::kString) {
             m_writer.files.push_back(t[1].text);
-        } else if (d == ".function" && t.size() == 2) {
-            m_writer.functions.push_back({NameHash(word(1)), static_cast<int32_t>(Here())});
         } else if (d == ".byte" && ParseInteger(word(1), 0, 255, &n) && t.size() == 2) {
             Put8(static_cast<uint32_t>(n));
         } else if (d == ".data" && t.size() >= 3 && t[1].kind == Token::kWord) {
@@ -294,9 +423,36 @@ private:
         return true;
     }
 
-    bool Operand(const VrnScriptCommand& row, uint32_t d, const std::vector<Token>& t, size_t& i,
-                 uint32_t* rel32At)
+    // A named local's or parameter's slot number for the instruction being
+    // written; in pass 1 only the name's existence is known.
+    bool NamedSlot(const VrnScriptCommand& row, const std::string& name, int64_t* n)
     {
+        *n = 0;
+        if (TakesParamName(row.cmd)) {
+            auto it = m_params.find(name);
+            if (it == m_params.end())
+                return Error("unknown parameter " + name);
+            *n = it->second;
+            return true;
+        }
+        if (m_pass == 1)
+            return true;
+        auto it = m_locals.find(name);
+        if (it == m_locals.end())
+            return Error("unknown local " + name);
+        const int depth = m_tracker.DepthBefore(m_instruction);
+        if (depth < 0)
+            return Error("local " + name + " used in code that no path reaches");
+        if (depth < it->second)
+            return Error("local " + name + " is no longer on the stack");
+        *n = depth - it->second + 1;
+        return true;
+    }
+
+    bool Operand(const VrnScriptCommand& row, int which, const std::vector<Token>& t, size_t& i,
+                 uint32_t* rel32At, VrnScriptStackTracker::Step* step)
+    {
+        const uint32_t d = row.operands[which];
         if (i >= t.size())
             return Error(std::string("missing operand of ") + row.name);
         const Token& tok = t[i++];
@@ -311,7 +467,7 @@ private:
         }
         if (format == kLocation) {
             int64_t line = 0;
-            if (i + 1 >= t.size() || t[i].text != ":" || !ParseInteger(tok.text, -1, 0x7FFF, &n) ||
+            if (i + 1 >= t.size() || !IsPunct(t[i], ":") || !ParseInteger(tok.text, -1, 0x7FFF, &n) ||
                 !ParseInteger(t[i + 1].text, -32768, 32767, &line))
                 return Error("location FILE:LINE expected");
             i += 2;
@@ -333,6 +489,7 @@ private:
         if (d & kCodeDistance) {
             if (!Label(tok.text, &n))
                 return false;
+            step->target = tok.text;
             if (format == kS16) {
                 const int64_t distance = n - (Here() + 2);
                 if (m_pass == 2 && (distance < -32768 || distance > 32767))
@@ -354,10 +511,22 @@ private:
             if (!found && !ParseInteger(tok.text, 0, 255, &n))
                 return Error("operator expected");
             Put8(static_cast<uint32_t>(n));
+            step->operands[which] = n;
             return true;
         }
+        // The slot operand: the only one, or SET_LOCAL_INDEXED's second.
+        const bool slot = TakesParamName(row.cmd) ||
+                          (TakesLocalName(row.cmd) && (row.cmd != BC_SET_LOCAL_INDEXED || which == 1));
+        const int bits = static_cast<int>(Size(d)) * 8;
         if ((row.cmd == BC_PUSH_DATAVAL || row.cmd == BC_PUSH_DATAVAL_CO) && m_data.count(tok.text) != 0) {
             n = m_data[tok.text];
+        } else if (row.cmd == BC_PUSH_NEW_OBJECT && which == 0 && ObjectType(tok.text) != 0) {
+            n = ObjectType(tok.text);
+        } else if (slot && tok.kind == Token::kWord && !IsNumber(tok.text)) {
+            if (!NamedSlot(row, tok.text, &n))
+                return false;
+            if (n >= (int64_t{1} << (format == kU8 ? 8 : bits - 1)))
+                return Error(tok.text + " is too deep in the stack for " + row.name);
         } else if (format == kHash) {
             n = NameHash(tok.text);
         } else if (format == kF32) {
@@ -369,7 +538,6 @@ private:
             // Any number that fits the field's bytes, signed or not: several
             // opcodes store a signed value under an unsigned descriptor and
             // the reverse.
-            const int bits = static_cast<int>(Size(d)) * 8;
             int64_t lo = -(int64_t{1} << (bits - 1));
             int64_t hi = (int64_t{1} << bits) - 1;
             if (d & kCountLessOne) {
@@ -388,15 +556,77 @@ private:
             Put16(static_cast<uint32_t>(n));
         else
             Put32(static_cast<uint32_t>(n));
+        step->operands[which] = (d & kCountLessOne) ? n + 1 : n;
+        return true;
+    }
+
+    // CALL_NATIVE NAME [N] (and its _DBG form with a location): the native's
+    // row gives the index, and the count must be one the native takes.
+    bool NativeCall(const std::vector<Token>& t, size_t i, bool dbg)
+    {
+        if (i >= t.size() || t[i].kind != Token::kWord)
+            return Error("native name expected");
+        const std::string& name = t[i++].text;
+        const NativeFunctionRow* row = FindNativeFunctionRow(name);
+        if (row == nullptr)
+            return Error("unknown native " + name);
+        int64_t n = MinNativeArgs(*row);
+        const bool counted = i < t.size() && (i + 1 >= t.size() || !IsPunct(t[i + 1], ":"));
+        if (counted) {
+            if (!ParseInteger(t[i].text, 0, 255, &n))
+                return Error("argument count expected after " + name);
+            ++i;
+        } else if (MinNativeArgs(*row) != MaxNativeArgs(*row)) {
+            return Error(name + " takes a varying number of arguments: give the count");
+        }
+        if (const std::string error = NativeCountError(*row, static_cast<uint32_t>(n)); !error.empty())
+            return Error(error);
+        const VrnScriptCommand& call =
+            VrnScriptDisassemble::commands[dbg ? BC_CALL_INDEX_FUNCTION_DBG : BC_CALL_INDEX_FUNCTION];
+        std::vector<Token> operands = {{Token::kWord, call.name},
+                                       {Token::kWord, std::to_string(n)},
+                                       {Token::kWord, std::to_string(NativeIndexOf(*row))}};
+        operands.insert(operands.end(), t.begin() + static_cast<long>(i), t.end());
+        return Instruction(operands, 0);
+    }
+
+    bool Instruction(const std::vector<Token>& t, size_t i)
+    {
+        if (t[i].text == kCallNative || t[i].text == kCallNativeDbg)
+            return NativeCall(t, i + 1, t[i].text == kCallNativeDbg);
+        const VrnScriptCommand* row = VrnScriptDisassemble::Find(t[i].text.c_str());
+        if (row == nullptr)
+            return Error("unknown instruction " + t[i].text);
+        ++i;
+        VrnScriptStackTracker::Step step;
+        step.line = m_line;
+        step.op = row->cmd;
+        step.offset = Here();
+        Put8(row->cmd);
+        uint32_t rel32At = 0;
+        // The VM reads no operands of BC_CALL_OBJECT_FUNCTION.
+        if (row->cmd != BC_CALL_OBJECT_FUNCTION)
+            for (int which = 0; which < 4; ++which)
+                if (row->operands[which] != 0 && !Operand(*row, which, t, i, &rel32At, &step))
+                    return false;
+        if (rel32At != 0) {
+            const int64_t target = static_cast<int32_t>(LoadBE32(&m_writer.code[rel32At]));
+            StoreBE32(&m_writer.code[rel32At], static_cast<uint32_t>(target - Here()));
+        }
+        if (i != t.size())
+            return Error("unexpected " + t[i].text);
+        if (m_pass == 1)
+            m_tracker.Add(step);
+        ++m_instruction;
         return true;
     }
 
     bool Line(const std::vector<Token>& t)
     {
         size_t i = 0;
-        if (t.size() >= 2 && t[0].kind == Token::kWord && t[1].text == ":") {
-            if (m_pass == 1 && !m_labels.emplace(t[0].text, Here()).second)
-                return Error("label " + t[0].text + " defined twice");
+        if (t.size() >= 2 && t[0].kind == Token::kWord && IsPunct(t[1], ":")) {
+            if (!DefineLabel(t[0].text))
+                return false;
             i = 2;
         }
         if (i == t.size())
@@ -405,32 +635,20 @@ private:
             const std::vector<Token> rest(t.begin() + static_cast<long>(i), t.end());
             return Directive(rest);
         }
-        const VrnScriptCommand* row = VrnScriptDisassemble::Find(t[i].text.c_str());
-        if (row == nullptr)
-            return Error("unknown instruction " + t[i].text);
-        ++i;
-        Put8(row->cmd);
-        uint32_t rel32At = 0;
-        // The VM reads no operands of BC_CALL_OBJECT_FUNCTION.
-        if (row->cmd != BC_CALL_OBJECT_FUNCTION)
-            for (uint32_t d : row->operands)
-                if (d != 0 && !Operand(*row, d, t, i, &rel32At))
-                    return false;
-        if (rel32At != 0) {
-            const int64_t target = static_cast<int32_t>(LoadBE32(&m_writer.code[rel32At]));
-            StoreBE32(&m_writer.code[rel32At], static_cast<uint32_t>(target - Here()));
-        }
-        if (i != t.size())
-            return Error("unexpected " + t[i].text);
-        return true;
+        return Instruction(t, i);
     }
 
     VrnScriptImageWriter m_writer;
+    VrnScriptStackTracker m_tracker;
     std::map<std::string, int64_t> m_labels;
     std::map<std::string, int64_t> m_data;
     std::map<std::string, uint32_t> m_strings;
+    std::map<std::string, int64_t> m_params; // parameter numbers of the current function
+    std::map<std::string, int> m_locals;     // stack depth of each named local's slot
+    bool m_unchecked = false; // .unchecked: the stack is not tracked
     int64_t m_dataCount = 0;
     uint32_t m_codeSize = 0; // bytes of code, from pass 1: the code's texts follow it
+    uint32_t m_instruction = 0;
     int m_pass = 1;
     size_t m_line = 0;
     std::string m_error;

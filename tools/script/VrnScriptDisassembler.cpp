@@ -6,6 +6,7 @@
 #include "VrnScriptAssembler.h"
 #include "foundation/ByteOrder.h"
 #include "script/VrnScriptByteCode.h"
+#include "scripthost/core/NativeFunctionRows.h"
 
 namespace {
 
@@ -46,6 +47,20 @@ std::string Float(uint32_t bits)
     char text[32];
     std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(f));
     return text;
+}
+
+// A native call by the native's name, when the index names one and the
+// count is one it takes; otherwise the line as it stands.
+std::string NativeCall(const std::string& line, const uint8_t* instruction, bool dbg)
+{
+    const uint32_t count = instruction[1];
+    const NativeFunctionRow* row = FindNativeFunctionRow(LoadBE16(instruction + 2));
+    if (row == nullptr || count < MinNativeArgs(*row) || count > MaxNativeArgs(*row))
+        return line;
+    std::string named = std::string("    CALL_NATIVE") + (dbg ? "_DBG " : " ") + row->name + " " + std::to_string(count);
+    if (dbg)
+        named += line.substr(line.rfind(' '));
+    return named;
 }
 
 class Reader {
@@ -129,7 +144,9 @@ std::string VrnScriptDisassembleImage(const std::vector<uint8_t>& image, std::st
         return {};
     const uint8_t* code = image.data() + codeOffset;
 
-    std::string out;
+    // The text is numbers only, and an image need not come from the
+    // assembler: its stack is not checked again.
+    std::string out = ".unchecked\n";
     out += ".stack " + std::to_string(static_cast<int32_t>(r.Word(32))) + "\n";
     out += ".vars " + std::to_string(static_cast<int32_t>(r.Word(40))) + "\n";
     out += ".hash " + Hex(r.Word(36)) + "\n";
@@ -165,7 +182,7 @@ std::string VrnScriptDisassembleImage(const std::vector<uint8_t>& image, std::st
                 continue;
             }
             std::string line = std::string("    ") + row->name;
-            ++pc;
+            const uint32_t start = pc++;
             uint32_t callTargetAt = UINT32_MAX;
             int32_t callDistance = 0;
             for (uint32_t d : row->operands) {
@@ -210,6 +227,9 @@ std::string VrnScriptDisassembleImage(const std::vector<uint8_t>& image, std::st
                                                      : std::to_string(raw);
                 } else if (d & kCountLessOne) {
                     line += std::to_string(raw + 1);
+                } else if (row->cmd == BC_PUSH_NEW_OBJECT && p == code + start + 1 &&
+                           (raw == SCVT_SARRAY || raw == SCVT_MAP)) {
+                    line += raw == SCVT_SARRAY ? "array" : "map";
                 } else if (row->cmd == BC_PUSH_DATAVAL || row->cmd == BC_PUSH_DATAVAL_CO) {
                     line += "d" + std::to_string(raw);
                 } else if (format == kHash) {
@@ -231,6 +251,8 @@ std::string VrnScriptDisassembleImage(const std::vector<uint8_t>& image, std::st
                 labels.insert(target);
                 line.insert(callTargetAt, "L" + std::to_string(target));
             }
+            if (error->empty() && (row->cmd == BC_CALL_INDEX_FUNCTION || row->cmd == BC_CALL_INDEX_FUNCTION_DBG))
+                line = NativeCall(line, code + start, row->cmd == BC_CALL_INDEX_FUNCTION_DBG);
             if (pass == 1)
                 body += line + "\n";
         }

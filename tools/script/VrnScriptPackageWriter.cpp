@@ -5,7 +5,7 @@
 
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
-#include "scripthost/VrnScriptPackage.h"
+#include "scripthost/core/VrnScriptPackage.h"
 
 namespace {
 

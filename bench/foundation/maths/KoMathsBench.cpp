@@ -114,11 +114,24 @@ void BM_QuaternionNormalisedLerp(benchmark::State& state)
     }
 }
 
+void BM_QuaternionToMatrix(benchmark::State& state)
+{
+    const auto ring = Orientations();
+    KoMatrix44 out;
+    size_t i = 0;
+    for (auto _ : state) {
+        out = ring[i % kRing].GetAsMatrix();
+        benchmark::DoNotOptimize(out);
+        ++i;
+    }
+}
+
 BENCHMARK(BM_MatrixSetMul);
 BENCHMARK(BM_MatrixSetMul3x4);
 BENCHMARK(BM_Vector3Normalise);
 BENCHMARK(BM_Vector3SafeNormalise);
 BENCHMARK(BM_QuaternionSlerp);
 BENCHMARK(BM_QuaternionNormalisedLerp);
+BENCHMARK(BM_QuaternionToMatrix);
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include "app/input/WiiInputHost.h"
 #include "app/input/WiiPadAssignment.h"
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 #include "platform/OSClock.h"
 
 WiiContInfo WiimoteHW[kWiiRemoteChannels];

@@ -4,7 +4,7 @@
 #include "app/input/ControllerWii.h"
 #include "app/input/WiiInputHost.h"
 #include "app/input/WiiPadAssignment.h"
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 
 uint8_t g_yInteresting_Main = 0;
 uint8_t g_yKeepAlive = 0;

@@ -4,7 +4,7 @@
 
 #include "app/input/ControllerWii.h"
 #include "app/input/PadMan.h"
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 #include "foundation/maths/KoPreciseTrig.h"
 
 // Conversion of one report into the physical inputs of the current logic

@@ -2,7 +2,7 @@
 
 #include "app/input/WiiContInfo.h"
 #include "app/input/WiiInputHost.h"
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 
 float WiiGamePadStatus::ms_pos_play_radius = 0.2f;
 float WiiGamePadStatus::ms_pos_sensitivity = 0.05f;

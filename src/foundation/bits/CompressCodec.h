@@ -7,9 +7,9 @@
 #include "foundation/bits/INetPackable.h"
 
 // A packet record: up to N packable members, packed one after another from
-// bit 0 in the order they were added. The record owns the buffer of its
-// packed form, GetNumPackedBytes() long; the unused low bits of the last byte
-// are 0.
+// bit 0 in the order they were added. The packed form, GetNumPackedBytes()
+// long, goes into a buffer the caller supplies; the unused low bits of its
+// last byte are 0.
 template <uint32_t N>
 class CompressCodec {
 public:

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/Assert.h"
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 
 namespace {
 

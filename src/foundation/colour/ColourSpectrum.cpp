@@ -1,6 +1,6 @@
 #include "foundation/colour/ColourSpectrum.h"
 
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "foundation/colour/ScreenSpace.h"
 
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 #include "foundation/maths/KoVector4.h"
 
 namespace {

@@ -16,7 +16,9 @@ void SetUpper3x3(KoMatrix44& out, const KoMatrix33& m)
     out.m_vRowZ.SetXYZ(m.m_vRowZ);
 }
 
-KoVector4 RowTimes(const KoVector4& r, const KoMatrix44& m)
+// Forced inline: left to itself the compiler calls it four times per product,
+// which then costs more than the arithmetic.
+[[gnu::always_inline]] inline KoVector4 RowTimes(const KoVector4& r, const KoMatrix44& m)
 {
     return m.m_vRowX * r.x + m.m_vRowY * r.y + m.m_vRowZ * r.z + m.m_vTran * r.w;
 }

@@ -29,8 +29,9 @@ inline constexpr double kTwoOverPi = 0.6366197723675814;
 inline constexpr double kPio2Hi = 1.5707963267341256;
 inline constexpr double kPio2Mid = 6.077100506303966e-11;
 inline constexpr double kPio2Lo = 2.0222662487959506e-21;
-// Beyond this the quadrant count no longer fits the reduction.
-inline constexpr double kMaxArgument = 4503599627370496.0; // 2^52
+// From here on n * kPio2Hi and n * kPio2Mid are no longer exact and the
+// reduced argument loses its accuracy: such arguments give NaN.
+inline constexpr double kMaxArgument = 1048576.0; // 2^20
 
 constexpr double Abs(double x) { return x < 0.0 ? -x : x; }
 
@@ -152,7 +153,7 @@ constexpr double KoPreciseSqrt(double x)
     return std::sqrt(x);
 }
 
-// Arguments of magnitude 2^52 or more, infinities and NaN give NaN.
+// Arguments of magnitude 2^20 or more, infinities and NaN give NaN.
 constexpr double KoPreciseSin(double x) { return ko_precise_detail::SinShifted(x, 0); }
 constexpr double KoPreciseCos(double x) { return ko_precise_detail::SinShifted(x, 1); }
 

@@ -6,7 +6,9 @@
 namespace {
 
 // The rows of the rotation matrix of the unit quaternion q, for row vectors.
-void RotationRows(const KoVector4& q, KoVector4& rowX, KoVector4& rowY, KoVector4& rowZ)
+// Forced inline: it is the whole body of its callers, and a call would cost
+// as much as the arithmetic.
+[[gnu::always_inline]] inline void RotationRows(const KoVector4& q, KoVector4& rowX, KoVector4& rowY, KoVector4& rowZ)
 {
     const float x = q.x, y = q.y, z = q.z, w = q.w;
     rowX = KoVector4(1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + z * w), 2.0f * (x * z - y * w), 0.0f);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/ConsoleArithmetic.h"
+#include "platform/ConsoleArithmetic.h"
 
 // Sines, cosines and arc-cosines of per-frame code are read from two tables
 // instead of being computed. The tables fix the exact value of every rotation

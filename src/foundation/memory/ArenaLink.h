@@ -6,17 +6,13 @@
 
 // Block headers and free chains link by arena address. The managers follow
 // those links on every step of a walk, so they convert them here, inline and
-// with the mapping's base read once, instead of through the checked
-// converters: a manager checks its range against the mapping once, when it is
-// bound, and every link it writes stays inside that range or points at its
-// own sentinel. 0 is the null link.
+// without the mapping's first-use check, instead of through the checked
+// converters: a manager checks its range against the mapping once, when it
+// is bound, and every link it writes stays inside that range or points at
+// its own sentinel. 0 is the null link.
 namespace arena_link {
 
-inline uint8_t* Base()
-{
-    static uint8_t* const base = host_arena::Base();
-    return base;
-}
+inline uint8_t* Base() { return host_arena::g_pMappedBase; }
 
 template <typename T>
 inline T* Target(uint32_t address)

@@ -13,9 +13,10 @@ void* Checked(void* p, const char* message, uint32_t size)
     return p;
 }
 
-cMainHeap& Main()
+inline cMainHeap& Main()
 {
-    MainHeap();
+    if (g_pMainHeapWii == nullptr)
+        MainHeap();
     return *g_pMainHeapWii;
 }
 

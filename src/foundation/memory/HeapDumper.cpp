@@ -54,6 +54,47 @@ void FileDataWriter::Flush()
     sm_bufUsed = 0;
 }
 
+namespace {
+
+// Names and annotations come from resource names and the like: markup
+// characters are written as entities, and control characters, which XML does
+// not allow at all, as '?'.
+void WriteText(FileDataWriter& writer, const char* text)
+{
+    if (text == nullptr)
+        return;
+    char run[256];
+    size_t length = 0;
+    auto flush = [&] {
+        run[length] = '\0';
+        writer.WriteStr(run);
+        length = 0;
+    };
+    for (const char* c = text; *c != '\0'; ++c) {
+        const char* entity = nullptr;
+        switch (*c) {
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '&': entity = "&amp;"; break;
+        case '"': entity = "&quot;"; break;
+        case '\'': entity = "&apos;"; break;
+        default: break;
+        }
+        if (entity != nullptr) {
+            flush();
+            writer.WriteStr(entity);
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(*c);
+        run[length++] = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' ? '?' : *c;
+        if (length == sizeof run - 1)
+            flush();
+    }
+    flush();
+}
+
+} // namespace
+
 bool HeapDumpXMLWriter::BlockCallback(MemoryBlockWalkData& data)
 {
     m_fdw.WriteStr("<smallBlockInfos type=\"HeapViewer.SmallBlockInfo\">\n");
@@ -91,7 +132,7 @@ bool HeapDumpXMLWriter::Callback(MemoryTagWalkData& data)
         m_fdw.WriteStr("</unsignedInt>\n");
     }
     m_fdw.WriteStr("</callStack>\n<annotated>");
-    m_fdw.WriteStr(data.m_pAnnotation != nullptr ? data.m_pAnnotation : "");
+    WriteText(m_fdw, data.m_pAnnotation);
     m_fdw.WriteStr("</annotated></Allocation>\n</allocations>\n");
     return true;
 }
@@ -116,9 +157,9 @@ void HeapDumper::SaveNewDump()
         HeapStats stats;
         manager->GetStats(&stats);
         writer.WriteStr("<Heap>\n<heapName>");
-        writer.WriteStr(manager->GetHeapName());
+        WriteText(writer, manager->GetHeapName());
         writer.WriteStr("</heapName>\n<managerName>");
-        writer.WriteStr(manager->GetManagerName());
+        WriteText(writer, manager->GetManagerName());
         writer.WriteStr("</managerName>\n<used>");
         writer.Write32(stats.m_totalUsed);
         writer.WriteStr("</used>\n<free>");

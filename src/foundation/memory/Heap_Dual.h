@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/memory/Heap.h"
+#include "foundation/memory/MemPoison.h"
 #include "foundation/memory/MemoryLibDebug.h"
 
 // Two complete heaps joined: ordinary requests try the first, then the
@@ -39,7 +41,10 @@ public:
         return Either(m_mem2Heap, m_mem1Heap,
                       [&](Heap& h) { return h.CustomAlignHigh(size, alignment, allowToLeak); });
     }
-    // An address neither heap owns comes back unchanged.
+    // An address neither heap owns comes back unchanged. A block that its
+    // own heap cannot resize moves to the other heap, as an ordinary block of
+    // the low end; when neither has room the result is null and p stays as
+    // it was.
     void* Realloc(void* p, uint32_t size) override
     {
         MemoryLibDebug::StackTrace scope;
@@ -47,6 +52,8 @@ public:
         if (owner == nullptr)
             return p;
         void* result = owner->Realloc(p, size);
+        if (result == nullptr)
+            result = MoveToOther(*owner, p, size);
         if (result == nullptr)
             OutOfMemoryCallback();
         return result;
@@ -114,6 +121,20 @@ private:
         if (m_mem2Heap.IsOurs(p))
             return &m_mem2Heap;
         return nullptr;
+    }
+
+    void* MoveToOther(Heap& owner, void* p, uint32_t size)
+    {
+        Heap& other = &owner == &m_mem1Heap ? static_cast<Heap&>(m_mem2Heap) : static_cast<Heap&>(m_mem1Heap);
+        uint32_t usable = 0;
+        owner.GetAllocationSize(p, &usable);
+        void* moved = other.Alloc(size, false);
+        if (moved == nullptr)
+            return nullptr;
+        MemUnpoison(p, usable); // copied whole, beyond what was asked for
+        std::memcpy(moved, p, std::min(usable, size));
+        owner.Free(p);
+        return moved;
     }
 
     template <typename Call>

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/memory/Heap.h"
+#include "foundation/memory/MemPoison.h"
 #include "foundation/memory/MemoryLibDebug.h"
 #include "foundation/memory/VornMutex.h"
 
@@ -58,7 +59,7 @@ public:
 
     // A small block is kept while it is larger than the new size; otherwise
     // it moves (with its whole class size copied). Anything else is the list
-    // manager's resize.
+    // manager's resize. A null result leaves p allocated and unchanged.
     void* Realloc(void* p, uint32_t size) override
     {
         MemoryLibDebug::StackTrace scope;
@@ -68,12 +69,16 @@ public:
             SetUp();
             uint32_t blockSize = 0;
             if (m_smallBlocks.GetAllocationSize(p, &blockSize)) {
-                if (blockSize > size)
+                if (blockSize > size) {
+                    MemExpose(p, blockSize, size);
                     return p;
+                }
                 result = Alloc(size, false);
-                if (result != nullptr)
+                if (result != nullptr) {
+                    MemUnpoison(p, blockSize);
                     std::memcpy(result, p, blockSize);
-                m_smallBlocks.Free(p);
+                    m_smallBlocks.Free(p);
+                }
             } else {
                 result = m_mainManager.Realloc(p, size);
             }
@@ -90,11 +95,9 @@ public:
         if (!m_smallBlocks.Free(p))
             m_mainManager.Free(p);
     }
-    bool IsOurs(const void* p) override
-    {
-        ScopedLock<Lock> lock(m_mutex);
-        return m_smallBlocks.IsASmallMemoryBlock(p) || m_mainManager.IsOurs(p);
-    }
+    // The ranges are fixed when the heap is bound, before other threads use
+    // it, so this takes no lock: the dual heap asks it on every free.
+    bool IsOurs(const void* p) override { return m_smallBlocks.IsASmallMemoryBlock(p) || m_mainManager.IsOurs(p); }
     bool GetAllocationSize(const void* p, uint32_t* size) override
     {
         ScopedLock<Lock> lock(m_mutex);

@@ -1,6 +1,5 @@
 #include "foundation/memory/MemDebugDataManager.h"
 
-#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <new>
@@ -61,20 +60,26 @@ void MemDebugDataManager::Init(uint32_t count)
         g_pDebugHeap->Free(m_pDataArray);
     m_pDataArray = nullptr;
     m_size = 0;
+    m_wanted = count;
+}
+
+void MemDebugDataManager::TakeRecords()
+{
+    const uint32_t count = m_wanted;
+    m_wanted = 0;
     if (g_pDebugHeap == nullptr || count > std::numeric_limits<uint32_t>::max() / sizeof(MemDebugDataElement))
         return;
-    const uint32_t bytes = count * static_cast<uint32_t>(sizeof(MemDebugDataElement));
-    void* storage = g_pDebugHeap->Alloc(bytes, false);
+    void* storage = g_pDebugHeap->Alloc(count * static_cast<uint32_t>(sizeof(MemDebugDataElement)), false);
     if (storage == nullptr)
         return;
-    // Cleared, so no block starts out looking handed out.
-    std::memset(storage, 0, bytes);
     m_pDataArray = static_cast<MemDebugDataElement*>(storage);
     m_size = count;
 }
 
 void MemDebugDataManager::InitData(uint32_t index, uint32_t allocTime, uint32_t requestedSize)
 {
+    if (m_wanted != 0)
+        TakeRecords();
     MemDebugDataElement* record = GetData(index);
     if (record == nullptr)
         return;

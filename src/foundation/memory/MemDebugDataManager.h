@@ -49,7 +49,9 @@ private:
     List m_debugDataList;
 };
 
-// One per small-block size class: a record per block, by block index.
+// One per small-block size class: a record per block, by block index. The
+// records are taken from the debug heap when the class first hands out a
+// block, so that classes a run never uses cost nothing.
 class MemDebugDataManager {
 public:
     MemDebugDataManager() = default;
@@ -57,9 +59,12 @@ public:
     MemDebugDataManager& operator=(const MemDebugDataManager&) = delete;
     ~MemDebugDataManager();
 
-    // Takes `count` cleared records from the debug heap; none when it is full.
+    // Wants `count` records; any taken before are given back.
     void Init(uint32_t count);
-    // The block at `index` was handed out.
+    // The block at `index` was handed out. The first call takes the records
+    // from the debug heap (none when it is full). They are not cleared: the
+    // owner reads only the records of blocks it has handed out, which this
+    // wrote.
     void InitData(uint32_t index, uint32_t allocTime, uint32_t requestedSize);
     // The block at `index` was freed.
     void ClearData(uint32_t index);
@@ -67,6 +72,9 @@ public:
     MemDebugDataElement* GetData(uint32_t index) const;
 
 private:
+    void TakeRecords();
+
     MemDebugDataElement* m_pDataArray = nullptr;
-    uint32_t m_size = 0;
+    uint32_t m_size = 0; // records in the array
+    uint32_t m_wanted = 0; // records to take on the first hand-out
 };

@@ -1,7 +1,5 @@
 #include "foundation/memory/MemDebugTTYPrinter.h"
 
-#include <cstdio>
-
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/DebugableMemManagerBase.h"
 
@@ -27,10 +25,11 @@ void MemDebugTTYPrinter::PrintStats(const HeapStats& stats)
     DebugTTYPrint(kMemoryChannel, "used blocks  - %8d\n", static_cast<int>(stats.m_usedBlocks));
 }
 
-// Records go to the console output unconditionally: a dump was asked for.
+// On the memory channel with the statistics and block classes, so that a
+// dump stays in one piece on standard error.
 bool MemDebugTTYPrinter::Callback(MemoryTagWalkData& data)
 {
-    std::printf("%s\n", data.m_pDescription != nullptr ? data.m_pDescription : "");
+    DebugTTYPrint(kMemoryChannel, "%s\n", data.m_pDescription != nullptr ? data.m_pDescription : "");
     return true;
 }
 

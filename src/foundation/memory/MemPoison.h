@@ -7,7 +7,10 @@
 // even though these heaps, not the sanitizer's, serve the memory. The manager
 // code that reads and writes headers is built without address checks
 // (KART_MEM_NO_ASAN); everything else sees poisoned bytes as unaddressable.
-// Elsewhere all of this compiles to nothing.
+// An allocated block is addressable only up to the size asked for: its tail
+// up to the block's rounded size stays poisoned (MemExpose), so that a read
+// past the requested size is caught too. Elsewhere all of this compiles to
+// nothing.
 
 //
 // The leak checker does not look inside the banks on its own; a bank is
@@ -27,3 +30,11 @@ inline void MemPoison(const void*, size_t) {}
 inline void MemUnpoison(const void*, size_t) {}
 inline void MemScanForLeaks(const void*, size_t) {}
 #endif
+
+// Makes the first `requested` bytes of a block of `blockSize` addressable and
+// the rest of it not.
+inline void MemExpose(const void* block, size_t blockSize, size_t requested)
+{
+    MemPoison(static_cast<const char*>(block) + requested, blockSize - requested);
+    MemUnpoison(block, requested);
+}

@@ -1,6 +1,7 @@
 #include "foundation/memory/MemoryLibDebug.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -20,7 +21,13 @@ thread_local constinit debugData t_threadState{};
 // outermost scope.
 constexpr int kCaptureSkip = 1;
 
+bool CapturesCallStacks() { return GetDebugLevel() >= eDebugLevel::kCallStacks; }
+
 } // namespace
+
+constinit std::atomic<eDebugLevel> g_debugLevel{static_cast<eDebugLevel>(KART_MEM_DEBUG_LEVEL)};
+
+eDebugLevel SetDebugLevel(eDebugLevel level) { return g_debugLevel.exchange(level, std::memory_order_relaxed); }
 
 debugData* MemDebugDataManagerMT::GetData() { return &t_threadState; }
 
@@ -52,10 +59,11 @@ void PopDebugAnnotation()
     g_pDebugHeap->Free(top);
 }
 
-StackTrace::StackTrace() : m_pData(g_pAnnoataionData != nullptr ? g_pAnnoataionData->GetData() : nullptr)
+void StackTrace::Open()
 {
-    if (m_pData == nullptr)
+    if (g_pAnnoataionData == nullptr)
         return;
+    m_pData = g_pAnnoataionData->GetData();
     if (m_pData->stackRefCount == 0) {
         const int found = GetCallStack(m_pData->callStack, kCallStackEntries, kCaptureSkip);
         if (found < kCallStackEntries)
@@ -66,10 +74,8 @@ StackTrace::StackTrace() : m_pData(g_pAnnoataionData != nullptr ? g_pAnnoataionD
 
 // Closes only what this scope opened: the manager may appear while a scope is
 // open (inside the very first allocation), and must not drive the count below 0.
-StackTrace::~StackTrace()
+void StackTrace::Close()
 {
-    if (m_pData == nullptr)
-        return;
     if (--m_pData->stackRefCount == 0)
         m_pData->callStack[0] = nullptr;
 }
@@ -82,7 +88,10 @@ void FillFromThreadState(void* (&callStack)[kCallStackEntries], char (&annotatio
         return;
     }
     const debugData* state = g_pAnnoataionData->GetData();
-    std::copy(std::begin(state->callStack), std::end(state->callStack), callStack);
+    if (CapturesCallStacks())
+        std::copy(std::begin(state->callStack), std::end(state->callStack), callStack);
+    else
+        callStack[0] = nullptr;
     if (state->pLatestString != nullptr)
         std::memcpy(annotation, state->pLatestString->debugAnnotationString, kAnnotationChars);
     else

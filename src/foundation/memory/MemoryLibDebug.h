@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class Heap;
@@ -25,6 +26,20 @@ struct debugData {
     annotationStringData* pLatestString; // top of this thread's stack, or null
 };
 
+// How much each allocation records. Its debug record (allocation time,
+// requested size, annotation) is always kept: leak checks, heap dumps and the
+// size classes' double-free check rest on it. Capturing the call stack walks
+// the stack on every allocation, so it happens only at kCallStacks. The build
+// sets the starting level (KART_MEM_DEBUG_LEVEL: 2 in Debug builds, else 1).
+enum class eDebugLevel : int {
+    kRecords = 1,
+    kCallStacks = 2,
+};
+extern std::atomic<eDebugLevel> g_debugLevel;
+inline eDebugLevel GetDebugLevel() { return g_debugLevel.load(std::memory_order_relaxed); }
+// Takes effect from the next outermost allocation call; returns the old level.
+eDebugLevel SetDebugLevel(eDebugLevel level);
+
 class AnnotationManagerBase {
 public:
     // The calling thread's state; never null.
@@ -46,19 +61,33 @@ void PopDebugAnnotation();
 
 // A capture scope: the outermost one on a thread captures the call stack, so
 // every record made during one allocation call shares that call's stack.
+// Below kCallStacks it does nothing.
 class StackTrace {
 public:
-    StackTrace();
-    ~StackTrace();
+    // Inline, so that below kCallStacks a scope costs one load.
+    StackTrace()
+    {
+        if (GetDebugLevel() >= eDebugLevel::kCallStacks)
+            Open();
+    }
+    ~StackTrace()
+    {
+        if (m_pData != nullptr)
+            Close();
+    }
     StackTrace(const StackTrace&) = delete;
     StackTrace& operator=(const StackTrace&) = delete;
 
 private:
-    debugData* m_pData; // the state this scope opened, or null when none
+    void Open();
+    void Close();
+
+    debugData* m_pData = nullptr; // the state this scope opened, or null when none
 };
 
 // Copies the calling thread's call stack and top annotation into a record;
-// without an annotation manager, an empty text and an empty call stack.
+// without an annotation manager, an empty text and an empty call stack; below
+// kCallStacks, an empty call stack.
 void FillFromThreadState(void* (&callStack)[kCallStackEntries], char (&annotation)[kAnnotationChars]);
 
 } // namespace MemoryLibDebug

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "foundation/Assert.h"
+#include "foundation/memory/ArenaLink.h"
 #include "foundation/memory/MemDebugBreak.h"
 #include "foundation/memory/MemPoison.h"
+#include "platform/HostArena.h"
 
 namespace {
 
@@ -12,24 +15,19 @@ namespace {
 constexpr uint32_t kAlignment = std::min<uint32_t>(g_memory_base_alignment, 4);
 constexpr uint32_t kMinBlock = 8;
 constexpr uint32_t kLinkOffset = 4; // the link is the second word
-constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
-// Links are stored mixed with this pattern, so that the common values of a
-// live block's second word (0, small counts, -1) do not read as a free link;
-// only a block whose word does is looked for on the free list.
-constexpr uint32_t kLinkPattern = 0xA5A5A5A5u;
 
 // Blocks of an odd size leave the link unaligned, so it is moved bytewise.
 KART_MEM_NO_ASAN uint32_t LoadLink(const uint8_t* block)
 {
     const uint8_t* b = block + kLinkOffset;
-    return (uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24) ^ kLinkPattern;
+    return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
 }
 
 KART_MEM_NO_ASAN void StoreLink(uint8_t* block, uint32_t link)
 {
     uint8_t* b = block + kLinkOffset;
     for (int i = 0; i < 4; ++i)
-        b[i] = static_cast<uint8_t>((link ^ kLinkPattern) >> (8 * i));
+        b[i] = static_cast<uint8_t>(link >> (8 * i));
 }
 
 } // namespace
@@ -54,40 +52,52 @@ KART_MEM_NO_ASAN bool MemoryManager_Block::Bind(void* begin, const void* limit, 
     m_num_blocks = numBlocks;
     m_p_begin = reinterpret_cast<uint8_t*>(first);
     m_p_end = m_p_begin + bytes;
-    for (uint32_t i = 0; i < numBlocks; ++i)
-        StoreLink(m_p_begin + uint64_t{i} * size, i + 1 < numBlocks ? (i + 1) * size : kNoBlock);
-    m_p_first_free = m_p_begin;
+    // Links are arena addresses.
+    KART_ASSERT(host_arena::Contains(m_p_begin) && host_arena::Contains(m_p_end - 1));
+    m_p_first_free = nullptr;
+    m_p_fresh = m_p_begin;
     MemPoison(m_p_begin, bytes);
     return true;
 }
 
 KART_MEM_NO_ASAN void* MemoryManager_Block::Alloc(uint32_t size)
 {
-    if (size > m_block_size || m_p_first_free == nullptr)
+    if (size > m_block_size)
         return nullptr;
     uint8_t* block = m_p_first_free;
-    const uint32_t next = LoadLink(block);
-    m_p_first_free = next == kNoBlock ? nullptr : m_p_begin + next;
-    MemUnpoison(block, m_block_size);
+    if (block != nullptr) {
+        uint8_t* next = arena_link::Target<uint8_t>(LoadLink(block));
+        m_p_first_free = next == m_p_end ? nullptr : next;
+    } else if (m_p_fresh != m_p_end) {
+        block = m_p_fresh;
+        m_p_fresh += m_block_size;
+    } else {
+        return nullptr;
+    }
+    MemExpose(block, m_block_size, size);
     return block;
 }
 
-// A block freed twice would sit on the list twice and go to two owners. Every
-// free block's second word holds a link; only when this block's word reads as
-// one is the list walked to see whether it is really on it.
-KART_MEM_NO_ASAN bool MemoryManager_Block::IsOnFreeList(const uint8_t* block) const
+// A block freed twice would sit on the list twice and go to two owners. A
+// fresh block was never handed out. Every block on the list holds a link in
+// its second word; only when this block's word reads as one is the list
+// walked to see whether it is really on it. Live blocks seldom hold the arena
+// address of a block of their own pool there.
+KART_MEM_NO_ASAN bool MemoryManager_Block::IsFree(const uint8_t* block) const
 {
-    const uint32_t link = LoadLink(block);
+    if (block >= m_p_fresh)
+        return true;
+    const uint8_t* link = arena_link::Target<uint8_t>(LoadLink(block));
     const bool looksFree =
-        link == kNoBlock || (link < static_cast<uint32_t>(m_p_end - m_p_begin) && link % m_block_size == 0);
+        link == m_p_end || (link >= m_p_begin && link < m_p_end && (link - m_p_begin) % m_block_size == 0);
     if (!looksFree)
         return false;
     uint32_t steps = 0;
     for (const uint8_t* f = m_p_first_free; f != nullptr && steps++ < m_num_blocks;) {
         if (f == block)
             return true;
-        const uint32_t next = LoadLink(f);
-        f = next == kNoBlock ? nullptr : m_p_begin + next;
+        const uint8_t* next = arena_link::Target<uint8_t>(LoadLink(f));
+        f = next == m_p_end ? nullptr : next;
     }
     return false;
 }
@@ -99,11 +109,11 @@ KART_MEM_NO_ASAN void MemoryManager_Block::Free(void* block)
         MemDebugBreak("block pool: free of %p, which is not a block of the pool", block);
         return;
     }
-    if (IsOnFreeList(b)) {
+    if (IsFree(b)) {
         MemDebugBreak("block pool: free of %p, which is already free", block);
         return;
     }
     MemPoison(b, m_block_size);
-    StoreLink(b, m_p_first_free == nullptr ? kNoBlock : static_cast<uint32_t>(m_p_first_free - m_p_begin));
+    StoreLink(b, arena_link::AddressOf(m_p_first_free == nullptr ? m_p_end : m_p_first_free));
     m_p_first_free = b;
 }

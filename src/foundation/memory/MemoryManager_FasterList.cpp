@@ -118,7 +118,17 @@ KART_MEM_NO_ASAN MemDebugDataListElement* RecordOf(const Tag* t)
     return arena_link::Target<MemDebugDataListElement>(t->m_pDebug);
 }
 
+// A chunk of the free-block index: 8 KiB, a few blocks of the sizes the list
+// serves (small requests go to the size classes), and a small index to touch.
+constexpr uint32_t kIndexChunkShift = 13;
+
 } // namespace
+
+struct flFreeList {
+    KART_MEM_NO_ASAN static uint32_t Size(uint32_t block) { return At(block)->m_size; }
+    KART_MEM_NO_ASAN static uint32_t Next(uint32_t block) { return At(block)->m_pNextFree; }
+    KART_MEM_NO_ASAN static uint32_t Prev(uint32_t block) { return At(block)->m_pPrevFree; }
+};
 
 MemoryManager_FasterList::MemoryManager_FasterList(const char* heapName, const char* managerName)
     : DebugableMemManagerBase(heapName, managerName)
@@ -138,6 +148,8 @@ KART_MEM_NO_ASAN void MemoryManager_FasterList::Bind(void* memory, uint32_t size
     WriteHeader(first, size - kHeader, kFree);
     first->m_pNext = first->m_pPrev = first->m_pNextFree = first->m_pPrevFree = AddressOf(s);
     s->m_pNext = s->m_pPrev = s->m_pNextFree = s->m_pPrevFree = AddressOf(first);
+    m_freeIndex.Reset(AddressOf(memory), size, kIndexChunkShift, AddressOf(s));
+    m_freeIndex.Insert(AddressOf(first), first->m_size);
     MemPoison(memory, size);
 }
 
@@ -147,8 +159,14 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::MarkAllocated(Tag* block, uint3
     block->m_flags = (time & kTimeMask) | flags;
     void* data = Data(block);
     block->m_pDebug = ToArenaAddress(m_DebugManager.GetDebugData(block, data, time, requested));
-    MemUnpoison(data, block->m_size);
+    MemExpose(data, block->m_size, requested);
     return data;
+}
+
+KART_MEM_NO_ASAN void MemoryManager_FasterList::TakeOffFreeList(Tag* block)
+{
+    FreeUnlink(block);
+    m_freeIndex.Erase(AddressOf(block), block->m_size, block->m_pNextFree);
 }
 
 // Hands out the front `need` bytes of a free block: whole when no more than a
@@ -156,12 +174,13 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::MarkAllocated(Tag* block, uint3
 KART_MEM_NO_ASAN void* MemoryManager_FasterList::Take(Tag* block, uint32_t need, uint32_t requested, uint32_t flags)
 {
     if (block->m_size - need <= kGranule) {
-        FreeUnlink(block);
+        TakeOffFreeList(block);
     } else {
         Tag* rest = HeaderAt(block, need);
         WriteHeader(rest, block->m_size - need - kHeader, kFree);
         LinkAfter(block, rest);
         FreeReplace(block, rest);
+        m_freeIndex.Replace(AddressOf(block), block->m_size, AddressOf(rest), rest->m_size);
         block->m_size = need;
     }
     return MarkAllocated(block, requested, flags);
@@ -173,12 +192,8 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::AllocLow(uint32_t size)
     if (m_size == 0 || size > kMaxRequest)
         return nullptr;
     const uint32_t need = RoundUp(size);
-    Tag* s = Sentinel();
-    for (Tag* t = At(s->m_pNextFree); t != s; t = At(t->m_pNextFree)) {
-        if (t->m_size >= need)
-            return Take(t, need, size, 0);
-    }
-    return nullptr;
+    const uint32_t t = m_freeIndex.First(need);
+    return t != 0 ? Take(At(t), need, size, 0) : nullptr;
 }
 
 // Carves the block from the top of the highest free block that fits, so that
@@ -189,22 +204,21 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::AllocHigh(uint32_t size)
     if (m_size == 0 || size > kMaxRequest)
         return nullptr;
     const uint32_t need = RoundUp(size);
-    Tag* s = Sentinel();
-    for (Tag* t = At(s->m_pPrevFree); t != s; t = At(t->m_pPrevFree)) {
-        if (t->m_size < need)
-            continue;
-        Tag* block = t;
-        if (t->m_size - need <= kGranule) {
-            FreeUnlink(t);
-        } else {
-            block = HeaderAt(t, t->m_size - need - kHeader);
-            WriteHeader(block, need, 0);
-            LinkAfter(t, block);
-            t->m_size -= need + kHeader;
-        }
-        return MarkAllocated(block, size, kHigh);
+    const uint32_t found = m_freeIndex.Last(need);
+    if (found == 0)
+        return nullptr;
+    Tag* t = At(found);
+    Tag* block = t;
+    if (t->m_size - need <= kGranule) {
+        TakeOffFreeList(t);
+    } else {
+        block = HeaderAt(t, t->m_size - need - kHeader);
+        WriteHeader(block, need, 0);
+        LinkAfter(t, block);
+        t->m_size -= need + kHeader;
+        m_freeIndex.Resize(found, t->m_size + need + kHeader, t->m_size);
     }
-    return nullptr;
+    return MarkAllocated(block, size, kHigh);
 }
 
 void* MemoryManager_FasterList::AlignLow(uint32_t size, eMemAlignment alignment)
@@ -236,20 +250,23 @@ KART_MEM_NO_ASAN Tag* MemoryManager_FasterList::MoveStartTo(Tag* block, uintptr_
     if (pad == 0)
         return block;
     if (pad == kGranule) {
+        const uint32_t size = block->m_size;
         Tag* moved = MoveHeader(block, HeaderAt(block, 0));
         moved->m_size -= kGranule;
+        m_freeIndex.Replace(AddressOf(block), size, AddressOf(moved), moved->m_size);
         Tag* before = At(moved->m_pPrev);
-        if (before != Sentinel()) {
-            before->m_size += kGranule;
-            MemUnpoison(block, kGranule);
-        }
+        if (before != Sentinel())
+            before->m_size += kGranule; // past what its owner asked for: stays poisoned
         return moved;
     }
     Tag* back = HeaderAt(block, pad - kHeader);
-    WriteHeader(back, block->m_size - static_cast<uint32_t>(pad), kFree);
+    const uint32_t size = block->m_size;
+    WriteHeader(back, size - static_cast<uint32_t>(pad), kFree);
     block->m_size = static_cast<uint32_t>(pad) - kHeader;
     LinkAfter(block, back);
     FreeLinkAfter(block, back);
+    m_freeIndex.Resize(AddressOf(block), size, block->m_size);
+    m_freeIndex.Insert(AddressOf(back), back->m_size);
     return back;
 }
 
@@ -263,20 +280,21 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::CustomAlign(uint32_t size, uint
         return nullptr;
     const uint32_t need = RoundUp(size);
     const uint32_t flags = (Log2(alignment) << kAlignShift) | (high ? kHigh : 0);
-    Tag* s = Sentinel();
-    Tag* t = At(high ? s->m_pPrevFree : s->m_pNextFree);
-    for (; t != s; t = At(high ? t->m_pPrevFree : t->m_pNextFree)) {
-        if (t->m_size < need)
-            continue;
-        const uintptr_t data = reinterpret_cast<uintptr_t>(Data(t));
-        uintptr_t aligned;
+    // Only blocks of at least `need` bytes can hold the block; the index
+    // offers them in the walk's order, and each is tried for the alignment.
+    for (uint32_t found = high ? m_freeIndex.Last(need) : m_freeIndex.First(need); found != 0;
+         found = high ? m_freeIndex.Before(found, need) : m_freeIndex.After(found, need)) {
+        Tag* t = At(found);
+        // Arena addresses, not host pointers: the layout must not depend on
+        // where the host mapped the arena.
+        const uint64_t data = AddressOf(Data(t));
+        uint64_t aligned;
         if (high) {
-            const uintptr_t top = data + t->m_size - need;
-            aligned = top & ~uintptr_t{alignment - 1};
+            aligned = (data + t->m_size - need) & ~uint64_t{alignment - 1};
             if (aligned < data)
                 continue;
         } else {
-            aligned = (data + alignment - 1) & ~uintptr_t{alignment - 1};
+            aligned = (data + alignment - 1) & ~uint64_t{alignment - 1};
             if (need + (aligned - data) > t->m_size)
                 continue;
         }
@@ -342,25 +360,31 @@ KART_MEM_NO_ASAN void MemoryManager_FasterList::ReleaseBlock(Tag* t)
     const bool beforeFree = (before->m_flags & kFree) != 0; // never the sentinel: its flags are 0
     const bool afterFree = (after->m_flags & kFree) != 0;
     MemPoison(Data(t), t->m_size);
+    const uint32_t beforeSize = before->m_size;
+    const uint32_t afterSize = after->m_size;
     if (!beforeFree && !afterFree) {
-        Tag* higher = At(s->m_pNextFree);
-        while (higher != s && higher < t)
-            higher = At(higher->m_pNextFree);
-        FreeLinkAfter(At(higher->m_pPrevFree), t);
+        const uint32_t higher = m_freeIndex.Above(AddressOf(t));
+        FreeLinkAfter(At(At(higher != 0 ? higher : AddressOf(s))->m_pPrevFree), t);
         t->m_flags = kFree;
+        m_freeIndex.Insert(AddressOf(t), t->m_size);
     } else if (!beforeFree) {
-        t->m_size += after->m_size + kHeader;
+        t->m_size += afterSize + kHeader;
         Unlink(after);
         FreeReplace(after, t);
         t->m_flags = kFree;
+        m_freeIndex.Erase(AddressOf(after), afterSize, t->m_pNextFree);
+        m_freeIndex.Insert(AddressOf(t), t->m_size);
     } else if (!afterFree) {
         before->m_size += t->m_size + kHeader;
         Unlink(t);
+        m_freeIndex.Resize(AddressOf(before), beforeSize, before->m_size);
     } else {
-        before->m_size += t->m_size + after->m_size + 2 * kHeader;
+        before->m_size += t->m_size + afterSize + 2 * kHeader;
         Unlink(t);
         Unlink(after);
         FreeUnlink(after);
+        m_freeIndex.Erase(AddressOf(after), afterSize, after->m_pNextFree);
+        m_freeIndex.Resize(AddressOf(before), beforeSize, before->m_size);
     }
 }
 
@@ -381,9 +405,9 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::Realloc(void* p, uint32_t size)
                 WriteHeader(tail, cur - need - kHeader, 0);
                 LinkAfter(t, tail);
                 t->m_size = need;
-                MemPoison(tail, kHeader);
                 ReleaseBlock(tail);
             }
+            MemExpose(p, t->m_size, size);
             return p;
         }
         Tag* after = At(t->m_pNext);
@@ -392,24 +416,28 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::Realloc(void* p, uint32_t size)
             if (spare < kMinSplit) {
                 t->m_size = cur + after->m_size + kHeader;
                 Unlink(after);
-                FreeUnlink(after);
+                TakeOffFreeList(after);
             } else {
+                const uint32_t afterSize = after->m_size;
                 Tag* moved = MoveHeader(after, HeaderAt(t, need));
                 moved->m_size = spare - kHeader;
                 moved->m_flags = kFree;
                 t->m_size = need;
+                m_freeIndex.Replace(AddressOf(after), afterSize, AddressOf(moved), moved->m_size);
             }
-            MemUnpoison(Data(t) + cur, t->m_size - cur);
+            MemExpose(p, t->m_size, size);
             return p;
         }
     }
     const uint32_t flags = t->m_flags;
     const uint32_t alignment = 1u << ((flags & kAlignMask) >> kAlignShift);
     void* moved = (flags & kHigh) != 0 ? CustomAlignHigh(size, alignment) : CustomAlignLow(size, alignment);
-    if (moved != nullptr)
-        std::memcpy(moved, p, cur);
+    if (moved == nullptr)
+        return nullptr; // the caller keeps its block
+    MemUnpoison(p, cur); // the whole block is copied, beyond what was asked for
+    std::memcpy(moved, p, cur);
     Free(p);
-    if (moved != nullptr && (flags & kIgnoreLeak) != 0)
+    if ((flags & kIgnoreLeak) != 0)
         IgnoreInLeakCheck(moved);
     return moved;
 }
@@ -429,16 +457,7 @@ KART_MEM_NO_ASAN bool MemoryManager_FasterList::GetAllocationSize(const void* p,
     return true;
 }
 
-KART_MEM_NO_ASAN uint32_t MemoryManager_FasterList::LargestFreeBlock() const
-{
-    uint32_t largest = 0;
-    if (m_size == 0)
-        return 0;
-    const Tag* s = Sentinel();
-    for (const Tag* t = At(s->m_pNextFree); t != s; t = At(t->m_pNextFree))
-        largest = t->m_size > largest ? t->m_size : largest;
-    return largest;
-}
+uint32_t MemoryManager_FasterList::LargestFreeBlock() const { return m_freeIndex.Largest(); }
 
 KART_MEM_NO_ASAN void MemoryManager_FasterList::IgnoreInLeakCheck(void* p)
 {
@@ -619,6 +638,8 @@ KART_MEM_NO_ASAN bool MemoryManager_FasterList::FullSanityCheck()
             fault = "the sentinel's back links are wrong";
         else if (first + covered != hi)
             fault = "the blocks do not tile the range";
+        else
+            fault = m_freeIndex.Disagreement(s->m_pNextFree);
     }
     if (fault == nullptr)
         return true;

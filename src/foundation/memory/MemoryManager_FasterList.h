@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/memory/DebugableMemManagerBase.h"
+#include "foundation/memory/FreeBlockIndex.h"
 #include "foundation/memory/MemDebugDataManager.h"
 
 // Every block, free or allocated, follows a 32-byte header in the managed
@@ -32,6 +33,9 @@ struct flHeapTagHeader {
 };
 static_assert(sizeof(flHeapTagHeader) == 32);
 
+// How the free-block index reads the headers.
+struct flFreeList;
+
 // The general-purpose manager of a memory bank: first-fit from either end in
 // 32-byte granules over one range, with in-place resizing and immediate
 // merging of free neighbours. Data addresses and sizes are multiples of 32.
@@ -39,7 +43,9 @@ static_assert(sizeof(flHeapTagHeader) == 32);
 // sentinel it holds.
 //
 // Invariants: the blocks tile the range without gaps; no two free blocks are
-// neighbours; the free list holds exactly the free blocks, lowest first.
+// neighbours; the free list holds exactly the free blocks, lowest first; the
+// free-block index agrees with the free list. The index finds the block the
+// first-fit walk of the free list would find, without the walk.
 class MemoryManager_FasterList final : public DebugableMemManagerBase {
 public:
     MemoryManager_FasterList(const char* heapName, const char* managerName);
@@ -62,8 +68,9 @@ public:
     // changes nothing.
     void Free(void* p);
     // Shrinks or grows in place where it can, else moves the block to the
-    // end it came from with its alignment. The old block is released even
-    // when the move fails, so the caller must not use p after a null result.
+    // end it came from with its alignment. When the move fails the result is
+    // null and p stays allocated and unchanged, so that the heap can try
+    // elsewhere.
     void* Realloc(void* p, uint32_t size);
 
     bool IsOurs(const void* p) const;
@@ -89,6 +96,7 @@ private:
     flHeapTagHeader* FindAllocated(const void* p, const char* operation) const;
     void* CustomAlign(uint32_t size, uint32_t alignment, bool high);
     flHeapTagHeader* MoveStartTo(flHeapTagHeader* block, uintptr_t pad);
+    void TakeOffFreeList(flHeapTagHeader* block);
     void* Take(flHeapTagHeader* block, uint32_t need, uint32_t requested, uint32_t flags);
     void* MarkAllocated(flHeapTagHeader* block, uint32_t requested, uint32_t flags);
     void ReleaseBlock(flHeapTagHeader* block);
@@ -99,4 +107,5 @@ private:
     uint8_t* m_pMem = nullptr;
     uint32_t m_size = 0;
     MemDebugDataListManager m_DebugManager;
+    FreeBlockIndex<flFreeList> m_freeIndex;
 };

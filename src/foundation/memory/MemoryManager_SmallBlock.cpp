@@ -1,5 +1,6 @@
 #include "foundation/memory/MemoryManager_SmallBlock.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/Assert.h"
@@ -36,7 +37,7 @@ uint64_t HexOf(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 bool BlocksAligned(const Element& e, uint32_t alignment)
 {
     const uint32_t a = alignment == 0 ? 1 : alignment;
-    return e.GetBlockSize() % a == 0 && reinterpret_cast<uintptr_t>(e.GetStart()) % a == 0;
+    return e.GetBlockSize() % a == 0 && arena_link::AddressOf(e.GetStart()) % a == 0;
 }
 
 } // namespace
@@ -48,7 +49,8 @@ MemoryManager_SmallBlockElement::MemoryManager_SmallBlockElement(uint32_t blockS
     KART_ASSERT(blockSize >= sizeof(SmallMemFreeTag) && blockSize % sizeof(SmallMemFreeTag) == 0);
 }
 
-// Chains every block, lowest first, and returns the pool's end.
+// Places the pool at `at` and returns its end. Every block starts fresh:
+// neither the pool nor its records are written until a block is handed out.
 KART_MEM_NO_ASAN uint8_t* MemoryManager_SmallBlockElement::Bind(uint8_t* at)
 {
     m_pStart = at;
@@ -56,9 +58,8 @@ KART_MEM_NO_ASAN uint8_t* MemoryManager_SmallBlockElement::Bind(uint8_t* at)
     // Free blocks chain by arena address.
     KART_ASSERT(m_numBlocks == 0 || (host_arena::Contains(m_pStart) && host_arena::Contains(m_pEnd - 1)));
     m_debugManager.Init(m_numBlocks);
-    for (uint8_t* block = m_pStart; block < m_pEnd; block += m_myBlockSize)
-        SetNextFree(block, block + m_myBlockSize < m_pEnd ? block + m_myBlockSize : nullptr);
-    m_pFirstFree = m_numBlocks != 0 ? m_pStart : nullptr;
+    m_pFirstFree = nullptr;
+    m_pFresh = m_pStart;
     MemPoison(m_pStart, m_pEnd - m_pStart);
     return m_pEnd;
 }
@@ -71,20 +72,24 @@ uint32_t MemoryManager_SmallBlockElement::IndexOf(const void* p) const
 KART_MEM_NO_ASAN void* MemoryManager_SmallBlockElement::Take(uint32_t requestedSize)
 {
     uint8_t* block = m_pFirstFree;
-    m_pFirstFree = NextFree(block);
+    if (block != nullptr) {
+        m_pFirstFree = NextFree(block);
+    } else {
+        block = m_pFresh;
+        m_pFresh += m_myBlockSize;
+    }
     m_debugManager.InitData(IndexOf(block), DebugableMemManagerBase::NextAllocTime(), requestedSize);
-    MemUnpoison(block, m_myBlockSize);
+    MemExpose(block, m_myBlockSize, requestedSize);
     return block;
 }
 
 KART_MEM_NO_ASAN void MemoryManager_SmallBlockElement::Release(void* p, const char* heapName)
 {
     const uint32_t index = IndexOf(p);
-    const MemDebugDataElement* record = m_debugManager.GetData(index);
     const char* fault = nullptr;
     if (static_cast<uint8_t*>(p) != m_pStart + uint64_t{index} * m_myBlockSize)
         fault = "not a block start";
-    else if (p == m_pFirstFree || (record != nullptr && (record->m_flags & kMemDebugInUse) == 0))
+    else if (IsFree(index))
         fault = "already free";
     if (fault != nullptr) {
         MemDebugBreak("%s.SMB: free of %p refused: %s (class %u)", heapName, p, fault, m_myBlockSize);
@@ -96,13 +101,16 @@ KART_MEM_NO_ASAN void MemoryManager_SmallBlockElement::Release(void* p, const ch
     m_debugManager.ClearData(index);
 }
 
-// With records, a block's record says whether it is handed out; without them
-// (the debug heap was full) only the chain can tell.
+// A fresh block is free. Otherwise, with records, a block's record says
+// whether it is handed out; without them (the debug heap was full) only the
+// chain can tell.
 KART_MEM_NO_ASAN bool MemoryManager_SmallBlockElement::IsFree(uint32_t index) const
 {
+    const uint8_t* block = m_pStart + uint64_t{index} * m_myBlockSize;
+    if (block >= m_pFresh)
+        return true;
     if (const MemDebugDataElement* record = m_debugManager.GetData(index))
         return (record->m_flags & kMemDebugInUse) == 0;
-    const uint8_t* block = m_pStart + uint64_t{index} * m_myBlockSize;
     uint32_t steps = 0;
     for (const uint8_t* f = m_pFirstFree; f != nullptr && steps++ < m_numBlocks; f = NextFree(f)) {
         if (f == block)
@@ -113,15 +121,21 @@ KART_MEM_NO_ASAN bool MemoryManager_SmallBlockElement::IsFree(uint32_t index) co
 
 KART_MEM_NO_ASAN uint32_t MemoryManager_SmallBlockElement::CountFree() const
 {
-    uint32_t count = 0;
+    uint32_t count = static_cast<uint32_t>((m_pEnd - m_pFresh) / m_myBlockSize);
     for (const uint8_t* f = m_pFirstFree; f != nullptr && count < m_numBlocks; f = NextFree(f))
         ++count;
     return count;
 }
 
+// Records of fresh blocks have never been written.
+MemDebugDataElement* MemoryManager_SmallBlockElement::RecordOf(uint32_t index) const
+{
+    return m_pStart + uint64_t{index} * m_myBlockSize < m_pFresh ? m_debugManager.GetData(index) : nullptr;
+}
+
 bool MemoryManager_SmallBlockElement::IsLeak(uint32_t index, uint32_t leakStart, uint32_t leakEnd) const
 {
-    const MemDebugDataElement* record = m_debugManager.GetData(index);
+    const MemDebugDataElement* record = RecordOf(index);
     return record != nullptr && (record->m_flags & kMemDebugInUse) != 0 &&
            (record->m_flags & kMemDebugIgnoreLeak) == 0 && leakStart <= record->m_allocTime &&
            record->m_allocTime < leakEnd;
@@ -131,7 +145,7 @@ bool MemoryManager_SmallBlockElement::IgnoreInLeakCheck(void* p)
 {
     if (!Owns(p))
         return false;
-    if (MemDebugDataElement* record = m_debugManager.GetData(IndexOf(p)))
+    if (MemDebugDataElement* record = RecordOf(IndexOf(p)))
         record->m_flags |= kMemDebugIgnoreLeak;
     return true;
 }
@@ -153,7 +167,7 @@ bool MemoryManager_SmallBlockElement::GetLeakInfoHandler(HeapWalkBase& walker, u
     for (uint32_t i = 0; i < m_numBlocks; ++i) {
         if (!IsLeak(i, leakStart, leakEnd))
             continue;
-        const MemDebugDataElement* record = m_debugManager.GetData(i);
+        const MemDebugDataElement* record = RecordOf(i);
         void* block = m_pStart + uint64_t{i} * m_myBlockSize;
         std::snprintf(text, sizeof text, "%8p,sz %7d,asz %7d,t %d,%s", block, static_cast<int>(m_myBlockSize),
                       static_cast<int>(record->m_allocationSize), static_cast<int>(record->m_allocTime),
@@ -207,7 +221,7 @@ bool MemoryManager_SmallBlockElement::Walk(HeapWalkBase& walker) const
             str2str(at, end, " block(s)");
             i += run;
         } else {
-            const MemDebugDataElement* record = m_debugManager.GetData(i);
+            const MemDebugDataElement* record = RecordOf(i);
             data.m_size = m_myBlockSize;
             data.m_bAllocated = true;
             at = str2str(at, end, "A ");
@@ -242,21 +256,24 @@ bool MemoryManager_SmallBlockElement::Walk(HeapWalkBase& walker) const
 // Null when the class is consistent, else what is wrong.
 KART_MEM_NO_ASAN const char* MemoryManager_SmallBlockElement::SanityFault() const
 {
+    if (m_pFresh < m_pStart || m_pFresh > m_pEnd || (m_pFresh - m_pStart) % m_myBlockSize != 0)
+        return "the first fresh block lies off the pool";
+    const uint32_t handedOut = IndexOf(m_pFresh);
     uint32_t free = 0;
     for (const uint8_t* f = m_pFirstFree; f != nullptr; f = NextFree(f)) {
-        if (!Owns(f) || (f - m_pStart) % m_myBlockSize != 0)
-            return "a free link leaves the pool";
-        if (++free > m_numBlocks)
+        if (!Owns(f) || f >= m_pFresh || (f - m_pStart) % m_myBlockSize != 0)
+            return "a free link leaves the blocks handed out";
+        if (++free > handedOut)
             return "the free chain loops (a block was freed twice)";
-        const MemDebugDataElement* record = m_debugManager.GetData(IndexOf(f));
+        const MemDebugDataElement* record = RecordOf(IndexOf(f));
         if (record != nullptr && (record->m_flags & kMemDebugInUse) != 0)
             return "a block handed out is on the free chain";
     }
     if (m_debugManager.GetData(0) != nullptr) {
         uint32_t inUse = 0;
-        for (uint32_t i = 0; i < m_numBlocks; ++i)
-            inUse += (m_debugManager.GetData(i)->m_flags & kMemDebugInUse) != 0 ? 1 : 0;
-        if (inUse + free != m_numBlocks)
+        for (uint32_t i = 0; i < handedOut; ++i)
+            inUse += (RecordOf(i)->m_flags & kMemDebugInUse) != 0 ? 1 : 0;
+        if (inUse + free != handedOut)
             return "a free block is missing from the free chain";
     }
     return nullptr;
@@ -293,6 +310,11 @@ void MemoryManager_SmallBlock::Bind(void* memory, MemoryManager_SmallBlockElemen
                 at = e->Bind(at);
         }
     }
+    m_pPoolsStart = static_cast<uint8_t*>(memory);
+    m_pPoolsEnd = at;
+    m_largestBlockSize = 0;
+    for (const Element* e = m_pBlocks; e != m_pBlocksEnd; ++e)
+        m_largestBlockSize = std::max(m_largestBlockSize, e->m_myBlockSize);
 }
 
 // The first class that fits decides whether the request is worth a small
@@ -300,6 +322,8 @@ void MemoryManager_SmallBlock::Bind(void* memory, MemoryManager_SmallBlockElemen
 // the waste.
 void* MemoryManager_SmallBlock::AllocLow(uint32_t size)
 {
+    if (size > m_largestBlockSize)
+        return nullptr;
     for (Element* e = m_pBlocks; e != m_pBlocksEnd; ++e) {
         if (e->m_myBlockSize < size)
             continue;
@@ -316,7 +340,7 @@ void* MemoryManager_SmallBlock::AllocLow(uint32_t size)
 // the alignment qualify (their pools are aligned to their block size).
 void* MemoryManager_SmallBlock::CustomAlignLow(uint32_t size, uint32_t alignment)
 {
-    if (m_pBlocks == nullptr)
+    if (size > m_largestBlockSize)
         return nullptr;
     for (Element* e = m_pBlocks; e != m_pBlocksEnd; ++e) {
         if (size == e->m_myBlockSize && BlocksAligned(*e, alignment) && e->HasFree())
@@ -333,6 +357,8 @@ void* MemoryManager_SmallBlock::CustomAlignLow(uint32_t size, uint32_t alignment
 
 MemoryManager_SmallBlockElement* MemoryManager_SmallBlock::Owner(const void* p) const
 {
+    if (!IsASmallMemoryBlock(p))
+        return nullptr;
     for (Element* e = m_pBlocks; e != m_pBlocksEnd; ++e) {
         if (e->Owns(p))
             return e;
@@ -349,7 +375,10 @@ bool MemoryManager_SmallBlock::Free(void* p)
     return true;
 }
 
-bool MemoryManager_SmallBlock::IsASmallMemoryBlock(const void* p) const { return Owner(p) != nullptr; }
+bool MemoryManager_SmallBlock::IsASmallMemoryBlock(const void* p) const
+{
+    return p >= m_pPoolsStart && p < m_pPoolsEnd;
+}
 
 bool MemoryManager_SmallBlock::GetAllocationSize(const void* p, uint32_t* size) const
 {

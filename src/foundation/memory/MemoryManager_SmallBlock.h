@@ -14,6 +14,12 @@ static_assert(sizeof(SmallMemFreeTag) == 4);
 
 // One size class: a pool of equal blocks with no header. A block's index is
 // (address - m_pStart) / m_myBlockSize, and its debug record is found by it.
+//
+// The pool is touched only as it is used: blocks from m_pFresh up have never
+// been handed out and are not chained yet. The free chain holds the blocks
+// given back, last in first out, and a request takes from it first, then the
+// lowest fresh block: the order in which a chain of every block, lowest
+// first, would hand them out.
 class MemoryManager_SmallBlockElement {
 public:
     // `blockSize` is a multiple of 4 (a free block holds its chain link).
@@ -25,7 +31,7 @@ public:
     uint32_t GetThreshold() const { return m_myThreshold; }
     const uint8_t* GetStart() const { return m_pStart; }
     bool Owns(const void* p) const { return p >= m_pStart && p < m_pEnd; }
-    bool HasFree() const { return m_pFirstFree != nullptr; }
+    bool HasFree() const { return m_pFirstFree != nullptr || m_pFresh != m_pEnd; }
 
 private:
     friend class MemoryManager_SmallBlock;
@@ -36,6 +42,7 @@ private:
     uint32_t IndexOf(const void* p) const;
     bool IsFree(uint32_t index) const;
     uint32_t CountFree() const;
+    MemDebugDataElement* RecordOf(uint32_t index) const;
     bool IsLeak(uint32_t index, uint32_t leakStart, uint32_t leakEnd) const;
     bool IgnoreInLeakCheck(void* p);
     bool CheckLeaksHandler(uint32_t leakStart, uint32_t leakEnd) const;
@@ -50,6 +57,7 @@ private:
     uint8_t* m_pFirstFree = nullptr;
     MemDebugDataManager m_debugManager;
     uint32_t m_numBlocks;
+    uint8_t* m_pFresh = nullptr; // the first block never handed out
 };
 
 // Serves small requests from size-class pools that sit in one block of the
@@ -99,4 +107,9 @@ private:
 
     MemoryManager_SmallBlockElement* m_pBlocks = nullptr;
     MemoryManager_SmallBlockElement* m_pBlocksEnd = nullptr;
+    // The pools tile this range, so an address outside it needs no class
+    // asked (most frees of a bank heap are list blocks).
+    const uint8_t* m_pPoolsStart = nullptr;
+    const uint8_t* m_pPoolsEnd = nullptr;
+    uint32_t m_largestBlockSize = 0; // larger requests need no class asked
 };

@@ -60,7 +60,17 @@ KART_MEM_NO_ASAN void FreeReplace(Tag* t, Tag* replacement)
     At(t->m_pNextFree)->m_pPrevFree = AddressOf(replacement);
 }
 
+// A chunk of the free-block index: 2 KiB, a few of the blocks the debug
+// records and annotations need, and a small index to touch.
+constexpr uint32_t kIndexChunkShift = 11;
+
 } // namespace
+
+struct tlFreeList {
+    KART_MEM_NO_ASAN static uint32_t Size(uint32_t block) { return SizeOf(At(block)); }
+    KART_MEM_NO_ASAN static uint32_t Next(uint32_t block) { return At(block)->m_pNextFree; }
+    KART_MEM_NO_ASAN static uint32_t Prev(uint32_t block) { return At(block)->m_pPrevFree; }
+};
 
 MemoryManager_TinyList::MemoryManager_TinyList(const char* heapName, const char* managerName)
     : DebugableMemManagerBase(heapName, managerName)
@@ -83,6 +93,8 @@ KART_MEM_NO_ASAN void MemoryManager_TinyList::Bind(void* memory, uint32_t size)
     block->m_pNext = block->m_pNextFree = block->m_pPrevFree = AddressOf(s);
     block->m_pPrev = AddressOf(s) | kFreeFlag;
     s->m_pNext = s->m_pPrev = s->m_pNextFree = s->m_pPrevFree = AddressOf(block);
+    m_freeIndex.Reset(AddressOf(memory), size, kIndexChunkShift, AddressOf(s));
+    m_freeIndex.Insert(AddressOf(block), SizeOf(block));
     MemPoison(memory, size);
 }
 
@@ -94,26 +106,26 @@ KART_MEM_NO_ASAN void* MemoryManager_TinyList::Allocate(uint32_t size)
     // it is freed again.
     uint32_t need = (size + kGranule - 1) & ~(kGranule - 1);
     need = need < kMinBlock ? kMinBlock : need;
-    Tag* s = m_pBaseTag;
-    for (Tag* t = At(s->m_pNextFree); t != s; t = At(t->m_pNextFree)) {
-        const uint32_t have = SizeOf(t);
-        if (have < need)
-            continue;
-        if (have - need > kMaxWaste) {
-            Tag* rest = reinterpret_cast<Tag*>(Data(t) + need);
-            rest->m_pNext = t->m_pNext;
-            rest->m_pPrev = AddressOf(t) | kFreeFlag;
-            LinkBack(rest);
-            t->m_pNext = AddressOf(rest);
-            FreeReplace(t, rest);
-        } else {
-            FreeUnlink(t);
-        }
-        t->m_pPrev &= ~kFreeFlag;
-        MemUnpoison(Data(t), SizeOf(t));
-        return Data(t);
+    const uint32_t found = m_freeIndex.First(need);
+    if (found == 0)
+        return nullptr;
+    Tag* t = At(found);
+    const uint32_t have = SizeOf(t);
+    if (have - need > kMaxWaste) {
+        Tag* rest = reinterpret_cast<Tag*>(Data(t) + need);
+        rest->m_pNext = t->m_pNext;
+        rest->m_pPrev = AddressOf(t) | kFreeFlag;
+        LinkBack(rest);
+        t->m_pNext = AddressOf(rest);
+        FreeReplace(t, rest);
+        m_freeIndex.Replace(found, have, AddressOf(rest), SizeOf(rest));
+    } else {
+        FreeUnlink(t);
+        m_freeIndex.Erase(found, have, t->m_pNextFree);
     }
-    return nullptr;
+    t->m_pPrev &= ~kFreeFlag;
+    MemExpose(Data(t), SizeOf(t), size);
+    return Data(t);
 }
 
 // The header of the block whose data starts at p, when both neighbours agree
@@ -159,24 +171,30 @@ KART_MEM_NO_ASAN void MemoryManager_TinyList::Free(void* p)
     const bool beforeFree = IsFree(before); // the sentinel's flag is never set
     const bool afterFree = IsFree(after);
     MemPoison(Data(t), SizeOf(t));
+    const uint32_t beforeSize = SizeOf(before);
+    const uint32_t afterSize = SizeOf(after);
     if (!beforeFree && !afterFree) {
-        Tag* higher = At(s->m_pNextFree);
-        while (higher != s && higher < t)
-            higher = At(higher->m_pNextFree);
-        FreeLinkBefore(higher, t);
+        const uint32_t higher = m_freeIndex.Above(AddressOf(t));
+        FreeLinkBefore(higher != 0 ? At(higher) : s, t);
         t->m_pPrev |= kFreeFlag;
+        m_freeIndex.Insert(AddressOf(t), SizeOf(t));
     } else if (!beforeFree) {
         FreeReplace(after, t);
         t->m_pNext = after->m_pNext;
         LinkBack(t);
         t->m_pPrev |= kFreeFlag;
+        m_freeIndex.Erase(AddressOf(after), afterSize, t->m_pNextFree);
+        m_freeIndex.Insert(AddressOf(t), SizeOf(t));
     } else if (!afterFree) {
         before->m_pNext = t->m_pNext;
         LinkBack(before);
+        m_freeIndex.Resize(AddressOf(before), beforeSize, SizeOf(before));
     } else {
         FreeUnlink(after);
         before->m_pNext = after->m_pNext;
         LinkBack(before);
+        m_freeIndex.Erase(AddressOf(after), afterSize, after->m_pNextFree);
+        m_freeIndex.Resize(AddressOf(before), beforeSize, SizeOf(before));
     }
 }
 
@@ -189,7 +207,10 @@ KART_MEM_NO_ASAN void* MemoryManager_TinyList::Realloc(void* p, uint32_t size)
         MemDebugBreak("%s.%s: realloc of %p, which is not an allocated block", GetHeapName(), GetManagerName(), p);
         return nullptr;
     }
-    return SizeOf(t) >= size ? p : nullptr;
+    if (SizeOf(t) < size)
+        return nullptr;
+    MemExpose(p, SizeOf(t), size);
+    return p;
 }
 
 bool MemoryManager_TinyList::IsOurs(const void* p) const
@@ -207,16 +228,7 @@ KART_MEM_NO_ASAN bool MemoryManager_TinyList::GetAllocationSize(const void* p, u
     return true;
 }
 
-KART_MEM_NO_ASAN uint32_t MemoryManager_TinyList::LargestFreeBlock() const
-{
-    uint32_t largest = 0;
-    if (m_pBaseTag == nullptr)
-        return 0;
-    const Tag* s = m_pBaseTag;
-    for (const Tag* t = At(s->m_pNextFree); t != s; t = At(t->m_pNextFree))
-        largest = SizeOf(t) > largest ? SizeOf(t) : largest;
-    return largest;
-}
+uint32_t MemoryManager_TinyList::LargestFreeBlock() const { return m_freeIndex.Largest(); }
 
 KART_MEM_NO_ASAN void MemoryManager_TinyList::GetStats(HeapStats* stats)
 {
@@ -324,6 +336,8 @@ KART_MEM_NO_ASAN bool MemoryManager_TinyList::FullSanityCheck()
     if (fault == nullptr && (s->m_pPrev != previous || s->m_pPrevFree != lastFree || expectedFree != sentinel ||
                              covered != m_size))
         fault = "the sentinel's links or the block sizes are wrong";
+    if (fault == nullptr)
+        fault = m_freeIndex.Disagreement(s->m_pNextFree);
     if (fault == nullptr)
         return true;
     MemDebugBreak("%s.%s: sanity check failed: %s", GetHeapName(), GetManagerName(), fault);

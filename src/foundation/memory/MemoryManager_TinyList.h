@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/memory/DebugableMemManagerBase.h"
+#include "foundation/memory/FreeBlockIndex.h"
 
 // Every block follows an 8-byte header; a free block's header runs on into
 // its first 8 data bytes. Links are arena addresses, so the header keeps its
@@ -24,11 +25,15 @@ struct tlFreeHeapTagHeader : tlHeapTagHeader {
 };
 static_assert(sizeof(tlHeapTagHeader) == 8 && sizeof(tlFreeHeapTagHeader) == 16);
 
+// How the free-block index reads the headers.
+struct tlFreeList;
+
 // The minimal first-fit allocator of heaps that must record nothing about
 // their own allocations: the debug heap, which holds every other heap's debug
 // records, and the script heap. No allocation times, no debug records, no
 // leak information; every block is 8-aligned and alignment requests are
-// ignored.
+// ignored. A free-block index beside the free list finds the block the
+// first-fit walk would find, without the walk.
 class MemoryManager_TinyList final : public DebugableMemManagerBase {
 public:
     MemoryManager_TinyList(const char* heapName, const char* managerName);
@@ -70,4 +75,5 @@ private:
     tlFreeHeapTagHeader* m_pBaseTag = nullptr; // the sentinel; its free flag is never set
     uint8_t* m_pMem = nullptr;
     uint32_t m_size = 0; // from the first header to the sentinel
+    FreeBlockIndex<tlFreeList> m_freeIndex;
 };

@@ -2,15 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+
 namespace {
 
-TEST(CubicSpline, StartsAtZero)
+// Built over memory full of a non-zero pattern, so a control point the
+// constructor leaves alone shows.
+TEST(CubicSpline, ConstructionZeroesEveryControlPoint)
 {
-    const CubicSpline spline;
+    alignas(CubicSpline) unsigned char storage[sizeof(CubicSpline)];
+    std::memset(storage, 0x5A, sizeof storage);
+    const CubicSpline* spline = new (storage) CubicSpline;
+    for (const KoVector3* v : {&spline->v0, &spline->v1, &spline->v2, &spline->v3}) {
+        EXPECT_EQ(*v, KoVector3(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(v->pad, 0.0f);
+    }
     KoVector3 out(5.0f);
-    spline.Calc(&out, 0.7f);
+    spline->Calc(&out, 0.7f);
     EXPECT_EQ(out, KoVector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(out.pad, 0.0f);
+    spline->~CubicSpline();
 }
 
 TEST(CubicSpline, PassesThroughEndsAndFollowsBernsteinWeights)

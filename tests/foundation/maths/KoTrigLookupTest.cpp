@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -92,14 +94,22 @@ TEST(KoTrigLookup, OutOfRangeInputsStayInsideTheTables)
     EXPECT_EQ(KoSinLookup(-1e30f), cosTbl[16383]);
 }
 
-TEST(KoTrigLookup, InitialisingTwiceChangesNothing)
+// Taken before main: the tables must be complete before any start-up code
+// runs, and initialising must never refill them.
+const std::array<float, kCosTableSize> gCosBeforeMain = cosTbl;
+const std::array<float, kAcosTableSize> gAcosBeforeMain = acosTbl;
+
+TEST(KoTrigLookup, TablesAreReadyBeforeStartUpAndInitialisingTwiceChangesNothing)
 {
-    const float before = cosTbl[1234];
     InitWiiTrigLookups();
     EXPECT_TRUE(g_bWiiTrigLookupsInitialised);
     InitWiiTrigLookups();
     EXPECT_TRUE(g_bWiiTrigLookupsInitialised);
-    EXPECT_EQ(cosTbl[1234], before);
+    // Bit for bit, so a refill that turns a fixed-up 0 into -0 shows too.
+    EXPECT_EQ(std::memcmp(gCosBeforeMain.data(), cosTbl.data(), sizeof cosTbl), 0);
+    EXPECT_EQ(std::memcmp(gAcosBeforeMain.data(), acosTbl.data(), sizeof acosTbl), 0);
+    EXPECT_EQ(gCosBeforeMain[4096], 0.0f);
+    EXPECT_EQ(gAcosBeforeMain[0], kPi);
 }
 
 // The full-precision functions agree with the C library to a few units in the
@@ -127,6 +137,21 @@ TEST(KoPreciseTrig, AgreesWithTheLibrary)
     EXPECT_TRUE(std::isnan(KoPreciseAcos(std::nan(""))));
     EXPECT_TRUE(std::isnan(KoPreciseSin(std::numeric_limits<double>::infinity())));
     EXPECT_TRUE(std::isnan(KoPreciseCos(1e300)));
+}
+
+// The reduction is exact only below 2^20: accurate up to there, NaN from
+// there on rather than a wrong value.
+TEST(KoPreciseTrig, ArgumentsBeyondTheReductionGiveNaN)
+{
+    constexpr double kLimit = 1048576.0; // 2^20
+    for (double x = kLimit - 50.0; x < kLimit; x += 0.371) {
+        ASSERT_NEAR(KoPreciseSin(x), std::sin(x), 4e-16) << x;
+        ASSERT_NEAR(KoPreciseCos(-x), std::cos(x), 4e-16) << x;
+    }
+    for (double x : {kLimit, -kLimit, 3e6, 1e15, 4503599627370495.0}) {
+        EXPECT_TRUE(std::isnan(KoPreciseSin(x))) << x;
+        EXPECT_TRUE(std::isnan(KoPreciseCos(x))) << x;
+    }
 }
 
 // The constant-expression square root is correctly rounded, bit for bit the

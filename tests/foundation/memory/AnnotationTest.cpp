@@ -143,8 +143,48 @@ __attribute__((noinline)) void* AllocateThere(uint32_t size)
     return p;
 }
 
+// Sets the debug level for one test.
+class DebugLevel {
+public:
+    explicit DebugLevel(MemoryLibDebug::eDebugLevel level) : m_previous(MemoryLibDebug::SetDebugLevel(level)) {}
+    ~DebugLevel() { MemoryLibDebug::SetDebugLevel(m_previous); }
+    DebugLevel(const DebugLevel&) = delete;
+    DebugLevel& operator=(const DebugLevel&) = delete;
+
+private:
+    MemoryLibDebug::eDebugLevel m_previous;
+};
+
+TEST(Annotations, CallStacksAreCapturedOnlyAtTheLevelThatAsksForThem)
+{
+    for (const uint32_t size : kSizes) {
+        SCOPED_TRACE(size);
+        void* withStack = nullptr;
+        void* without = nullptr;
+        PushDebugAnnotation("Level");
+        {
+            DebugLevel level(MemoryLibDebug::eDebugLevel::kCallStacks);
+            withStack = AllocateHere(size);
+        }
+        {
+            DebugLevel level(MemoryLibDebug::eDebugLevel::kRecords);
+            without = AllocateHere(size);
+        }
+        PopDebugAnnotation();
+        const FindBlock a = RecordOf(withStack);
+        const FindBlock b = RecordOf(without);
+        EXPECT_FALSE(a.callStack.empty());
+        EXPECT_TRUE(b.callStack.empty());
+        EXPECT_EQ(a.annotation, "Level");
+        EXPECT_EQ(b.annotation, "Level"); // the record itself is kept at every level
+        mem::free(withStack);
+        mem::free(without);
+    }
+}
+
 TEST(Annotations, AllocationsInsideOneOuterCallShareItsCallStack)
 {
+    DebugLevel level(MemoryLibDebug::eDebugLevel::kCallStacks);
     void* apart[2] = {AllocateHere(1000), AllocateThere(1000)};
     void* together[2];
     {

@@ -59,6 +59,30 @@ TEST(BlockPool, OversizedRequestsGetNothingAndFreedBlocksComeBackLastInFirstOut)
     EXPECT_EQ(pool.Alloc(24), a);
 }
 
+// The owner's buffer is written only as blocks are handed out; a block never
+// handed out cannot be freed.
+TEST(BlockPool, BlocksAreWrittenOnlyOnceHandedOut)
+{
+    std::vector<uint32_t> storage(16 * 64 / 4, 0xCDCDCDCDu);
+    auto* begin = reinterpret_cast<uint8_t*>(storage.data());
+    MemoryManager_Block pool;
+    ASSERT_TRUE(pool.Bind(begin, begin + 16 * 64, 16, 64));
+    void* a = pool.Alloc(16);
+    void* b = pool.Alloc(16);
+    pool.Free(a);
+    EXPECT_EQ(pool.Alloc(16), a);
+    pool.Free(b);
+    {
+        BreakCatcher breaks;
+        pool.Free(begin + 16 * 5);
+        EXPECT_EQ(breaks.Count(), 1);
+    }
+    for (uint32_t offset = 32; offset < 16 * 64; offset += 4)
+        ASSERT_EQ(PeekWord(begin + offset), 0xCDCDCDCDu) << offset;
+    EXPECT_EQ(pool.Alloc(16), b);
+    EXPECT_EQ(pool.Alloc(16), begin + 32); // then the lowest block never handed out
+}
+
 TEST(BlockPool, ForeignAndRepeatedFreesAreReportedAndChangeNothing)
 {
     std::vector<uint32_t> storage(64);

@@ -8,6 +8,7 @@
 
 #include "ArenaScratch.h"
 #include "MemTestSupport.h"
+#include "platform/HostArena.h"
 
 namespace {
 
@@ -193,6 +194,23 @@ TEST_F(FasterList, HighAlignedAllocationIsAlignedNearTheTop)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(viaMask) % 1024, 0u);
 }
 
+// Large alignments are alignments of arena addresses, so the layout is the
+// same wherever the host mapped the arena.
+TEST_F(FasterList, AlignmentsAboveAPageHoldForArenaAddresses)
+{
+    for (const uint32_t alignment : {8192u, 64u * 1024, 1u << 20, 2u << 20}) {
+        SCOPED_TRACE(alignment);
+        Bind(8u << 20);
+        void* low = list->CustomAlignLow(100, alignment);
+        void* high = list->CustomAlignHigh(100, alignment);
+        ASSERT_NE(low, nullptr);
+        ASSERT_NE(high, nullptr);
+        EXPECT_EQ(ToArenaAddress(low) % alignment, 0u);
+        EXPECT_EQ(ToArenaAddress(high) % alignment, 0u);
+        EXPECT_TRUE(list->FullSanityCheck());
+    }
+}
+
 TEST_F(FasterList, ReallocShrinksAndGrowsInPlace)
 {
     Bind(64 * 1024);
@@ -215,10 +233,10 @@ TEST_F(FasterList, ReallocShrinksAndGrowsInPlace)
     EXPECT_EQ(SizeOf(p), 256u);
     list->Free(barrier);
     // Now the follower is the big free rest: it is cut, not absorbed.
-    std::memset(p, 0x5A, 256);
+    std::memset(p, 0x5A, 230);
     EXPECT_EQ(list->Realloc(p, 1000), p);
     EXPECT_EQ(SizeOf(p), 1024u);
-    EXPECT_EQ(static_cast<uint8_t*>(p)[255], 0x5A);
+    EXPECT_EQ(static_cast<uint8_t*>(p)[229], 0x5A);
     EXPECT_EQ(Stats().m_freeBlocks, 1u);
     EXPECT_TRUE(list->FullSanityCheck());
 }
@@ -256,15 +274,21 @@ TEST_F(FasterList, ReallocThatMustMoveKeepsTheEndTheAlignmentAndTheLeakMark)
     EXPECT_TRUE(list->FullSanityCheck());
 }
 
-TEST_F(FasterList, ReallocThatCannotBeServedReleasesTheBlock)
+// The caller keeps its block, so that its heap can try elsewhere.
+TEST_F(FasterList, ReallocThatCannotBeServedKeepsTheBlock)
 {
     Bind(4096);
-    void* p = list->AllocLow(1024);
+    auto* p = static_cast<uint8_t*>(list->AllocLow(1024));
     void* barrier = list->AllocLow(32);
     (void)barrier;
-    const uint32_t usedBefore = Stats().m_totalUsed;
+    std::memset(p, 0x42, 1024);
+    const HeapStats before = Stats();
     EXPECT_EQ(list->Realloc(p, 8192), nullptr);
-    EXPECT_EQ(Stats().m_totalUsed, usedBefore - 1024);
+    const HeapStats after = Stats();
+    EXPECT_EQ(after.m_totalUsed, before.m_totalUsed);
+    EXPECT_EQ(after.m_allocBlocks, before.m_allocBlocks);
+    EXPECT_EQ(SizeOf(p), 1024u);
+    EXPECT_EQ(p[1023], 0x42);
     EXPECT_TRUE(list->FullSanityCheck());
 }
 

@@ -59,6 +59,12 @@ public:
 
 using TestDualHeap = Heap_Dual<TestCombinedHeap, TestCombinedHeap>;
 
+class CountingDualHeap final : public Heap_Dual<TestCombinedHeap, TestCombinedHeap> {
+public:
+    void OutOfMemoryCallback() override { ++outOfMemoryCalls; }
+    int outOfMemoryCalls = 0;
+};
+
 // Whether another thread can take the heap's lock within a second and a half.
 bool LockIsFreeForOtherThreads(Heap& heap)
 {
@@ -119,7 +125,7 @@ TEST(HeapComposition, CombinedReallocKeepsASmallBlockOnlyWhileItIsLargerThanAske
     heap->Bind(scratch, 64 * 1024);
     auto* p = static_cast<uint8_t*>(heap->Alloc(10, false));
     ASSERT_EQ(SizeOf(*heap, p), 16u);
-    std::memset(p, 0x7E, 16);
+    FillWhole(p, 0x7E, 16);
     EXPECT_EQ(heap->Realloc(p, 15), p);
 
     auto* moved = static_cast<uint8_t*>(heap->Realloc(p, 16));
@@ -193,6 +199,38 @@ TEST(HeapComposition, DualHeapTakesHighRequestsFromTheSecondHeapWhileItHasRoom)
     EXPECT_EQ(dual->AllocHigh(1u << 20, false), nullptr);
 }
 
+// A resize that the block's own heap cannot serve moves the block to the
+// other heap; one that neither can serve leaves the block as it was.
+TEST(HeapComposition, DualReallocTriesTheOtherHeapAndKeepsTheBlockWhenNeitherHasRoom)
+{
+    ArenaScratch scratch;
+    auto* dual = scratch.Make<CountingDualHeap>();
+    dual->m_mem1Heap.Bind(scratch, 16 * 1024);
+    dual->m_mem2Heap.Bind(scratch, 64 * 1024);
+    for (const uint32_t size : {4000u, 12u}) { // a list block and a small block
+        SCOPED_TRACE(size);
+        auto* p = static_cast<uint8_t*>(dual->Alloc(size, false));
+        ASSERT_TRUE(dual->m_mem1Heap.IsOurs(p));
+        std::memset(p, 0x3C, size);
+        const uint32_t usable = SizeOf(*dual, p);
+
+        EXPECT_EQ(dual->Realloc(p, 1u << 20), nullptr);
+        EXPECT_EQ(dual->outOfMemoryCalls, 1);
+        EXPECT_EQ(SizeOf(*dual, p), usable); // still allocated, still whole
+        EXPECT_EQ(p[size - 1], 0x3C);
+
+        auto* moved = static_cast<uint8_t*>(dual->Realloc(p, 20000));
+        ASSERT_NE(moved, nullptr);
+        EXPECT_TRUE(dual->m_mem2Heap.IsOurs(moved));
+        EXPECT_EQ(moved[0], 0x3C);
+        EXPECT_EQ(moved[size - 1], 0x3C);
+        EXPECT_EQ(dual->outOfMemoryCalls, 1);
+        EXPECT_EQ(Stats(dual->m_mem1Heap).m_allocBlocks, 1u); // only the pools' block is left
+        dual->Free(moved);
+        dual->outOfMemoryCalls = 0;
+    }
+}
+
 TEST(HeapComposition, DualHeapIgnoresAddressesNeitherHeapOwns)
 {
     ArenaScratch scratch;
@@ -241,8 +279,11 @@ TEST(HeapComposition, DumpOfASingleHeapLeavesItsLockFree)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     heap->Dump();
-    const std::string printed = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    // Statistics and records together, on the debug output only.
+    EXPECT_EQ(out, "");
+    EXPECT_NE(printed.find("total used"), std::string::npos);
     EXPECT_NE(printed.find("A "), std::string::npos);
     EXPECT_TRUE(LockIsFreeForOtherThreads(*heap));
 }

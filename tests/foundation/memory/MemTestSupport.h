@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,3 +75,31 @@ private:
 // under the sanitizer build).
 KART_MEM_NO_ASAN inline void PokeWord(void* at, uint32_t value) { *static_cast<uint32_t*>(at) = value; }
 KART_MEM_NO_ASAN inline uint32_t PeekWord(const void* at) { return *static_cast<const uint32_t*>(at); }
+
+// Fills a whole block, past the size asked for (which is poisoned under the
+// sanitizer build), to show what a heap copies.
+KART_MEM_NO_ASAN inline void FillWhole(void* block, uint8_t value, size_t bytes)
+{
+    auto* b = static_cast<volatile uint8_t*>(block);
+    for (size_t i = 0; i < bytes; ++i)
+        b[i] = value;
+}
+
+// Steps of the long random traces: KART_MEMORY_STEPS (a million for the full
+// run), else a number that keeps the quick path quick.
+inline uint32_t RandomTraceSteps()
+{
+    const char* text = std::getenv("KART_MEMORY_STEPS");
+    return text != nullptr && std::atoi(text) > 0 ? static_cast<uint32_t>(std::atoi(text)) : 20000;
+}
+
+// Request sizes of the random traces: mostly small, some medium, a few large.
+inline uint32_t RandomRequestSize(std::mt19937& rng)
+{
+    const uint32_t kind = rng() % 16;
+    if (kind < 10)
+        return rng() % 257;
+    if (kind < 15)
+        return rng() % 4097;
+    return rng() % 65537;
+}

@@ -17,9 +17,22 @@ namespace {
 TEST(PoisonDeathTest, WritingPastAListBlockIntoTheNextHeaderIsCaught)
 {
     auto* p = static_cast<volatile char*>(mem::malloc(1000)); // 1024 usable bytes
-    p[1023] = 1;
+    p[999] = 1;
     EXPECT_DEATH(p[1024] = 1, "use-after-poison");
     mem::free(const_cast<char*>(p));
+}
+
+// A block is rounded up (a list block to 32 bytes, a small block to its
+// class), but only the bytes asked for may be touched.
+TEST(PoisonDeathTest, ReadingPastTheRequestedSizeIsCaught)
+{
+    for (const uint32_t size : {1000u, 1001u, 20u, 3u}) {
+        SCOPED_TRACE(size);
+        auto* p = static_cast<volatile char*>(mem::malloc(size));
+        p[size - 1] = 1;
+        EXPECT_DEATH((void)p[size], "use-after-poison");
+        mem::free(const_cast<char*>(p));
+    }
 }
 
 // Asked directly: a death test's own allocations could take the freed block

@@ -22,12 +22,6 @@
 
 namespace {
 
-uint32_t Steps()
-{
-    const char* text = std::getenv("KART_MEMORY_STEPS");
-    return text != nullptr && std::atoi(text) > 0 ? static_cast<uint32_t>(std::atoi(text)) : 20000;
-}
-
 struct Block {
     uint32_t requested;
     uint8_t fill;
@@ -82,6 +76,7 @@ public:
     }
 
     void Remove(uint8_t* p) { m_blocks.erase(p); }
+    void Keep(uint8_t* p, const Block& b) { m_blocks[p] = b; }
     const Block& At(uint8_t* p) const { return m_blocks.at(p); }
     size_t Count() const { return m_blocks.size(); }
     const std::map<uint8_t*, Block>& Blocks() const { return m_blocks; }
@@ -102,17 +97,6 @@ const uint8_t* FirstHeader(MemoryManager_FasterList& list)
     return static_cast<const uint8_t*>(walker.records.at(0).tag);
 }
 
-// Mostly small blocks, some medium, a few large ones.
-uint32_t RandomSize(std::mt19937& rng)
-{
-    const uint32_t kind = rng() % 16;
-    if (kind < 10)
-        return rng() % 257;
-    if (kind < 15)
-        return rng() % 4097;
-    return rng() % 65537;
-}
-
 TEST(RandomisedManagers, ListManagerAgreesWithTheShadowModel)
 {
     // Small enough that the large blocks fill it now and then.
@@ -123,13 +107,13 @@ TEST(RandomisedManagers, ListManagerAgreesWithTheShadowModel)
     list->Bind(range, kRange);
     Shadow shadow(range, range + kRange);
     std::mt19937 rng(1234);
-    const uint32_t steps = Steps();
+    const uint32_t steps = RandomTraceSteps();
     uint32_t refused = 0;
     for (uint32_t step = 0; step < steps; ++step) {
         SCOPED_TRACE(step);
         const uint32_t op = rng() % 8; // 4 in 8 allocate, 2 resize, 2 free
         if (shadow.Count() == 0 || op < 4) {
-            const uint32_t size = RandomSize(rng);
+            const uint32_t size = RandomRequestSize(rng);
             const bool high = rng() % 2 == 0;
             const uint32_t alignment = op == 3 ? 64u << (rng() % 7) : 0;
             void* p = alignment == 0 ? (high ? list->AllocHigh(size) : list->AllocLow(size))
@@ -145,7 +129,7 @@ TEST(RandomisedManagers, ListManagerAgreesWithTheShadowModel)
         } else if (op < 6) {
             uint8_t* p = shadow.Pick(rng);
             const Block old = shadow.At(p);
-            const uint32_t size = RandomSize(rng);
+            const uint32_t size = RandomRequestSize(rng);
             shadow.Remove(p);
             auto* moved = static_cast<uint8_t*>(list->Realloc(p, size));
             if (moved != nullptr) {
@@ -155,6 +139,8 @@ TEST(RandomisedManagers, ListManagerAgreesWithTheShadowModel)
                 uint32_t capacity = 0;
                 ASSERT_TRUE(list->GetAllocationSize(moved, &capacity));
                 ASSERT_NO_FATAL_FAILURE(shadow.Add(moved, size, 0, capacity));
+            } else {
+                shadow.Keep(p, old); // a resize that fails leaves the block as it was
             }
         } else {
             uint8_t* p = shadow.Pick(rng);
@@ -192,7 +178,7 @@ TEST(RandomisedManagers, SmallBlockManagerAgreesWithTheShadowModel)
     smb.Bind(pools, classes, 6);
     Shadow shadow(pools, pools + size);
     std::mt19937 rng(99);
-    const uint32_t steps = Steps();
+    const uint32_t steps = RandomTraceSteps();
     uint32_t refused = 0;
     for (uint32_t step = 0; step < steps; ++step) {
         SCOPED_TRACE(step);
@@ -233,13 +219,13 @@ TEST(RandomisedManagers, TinyListAgreesWithTheShadowModel)
     tiny.Bind(range, kRange);
     Shadow shadow(range, range + kRange);
     std::mt19937 rng(7);
-    const uint32_t steps = Steps();
+    const uint32_t steps = RandomTraceSteps();
     uint32_t refused = 0;
     for (uint32_t step = 0; step < steps; ++step) {
         SCOPED_TRACE(step);
         const uint32_t op = rng() % 8;
         if (shadow.Count() == 0 || op < 4) {
-            const uint32_t size = RandomSize(rng) / 4;
+            const uint32_t size = RandomRequestSize(rng) / 4;
             void* p = tiny.AllocLow(size);
             if (p == nullptr) {
                 ++refused;
@@ -254,6 +240,8 @@ TEST(RandomisedManagers, TinyListAgreesWithTheShadowModel)
             ASSERT_TRUE(tiny.GetAllocationSize(p, &capacity));
             const uint32_t size = rng() % (capacity + 16);
             ASSERT_EQ(tiny.Realloc(p, size), size <= capacity ? p : nullptr);
+            if (size <= capacity) // only the bytes asked for now may be read
+                shadow.Keep(p, {std::min(shadow.At(p).requested, size), shadow.At(p).fill});
         } else {
             uint8_t* p = shadow.Pick(rng);
             ASSERT_NO_FATAL_FAILURE(shadow.Verify(p, shadow.At(p).requested));

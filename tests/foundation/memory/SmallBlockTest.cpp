@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -143,6 +144,27 @@ TEST_F(SmallBlock, FreedBlocksAreReusedLastInFirstOut)
     EXPECT_TRUE(smb.FullSanityCheck());
 }
 
+// Start-up binds pools of about 2 MB: their pages are touched only as blocks
+// are handed out.
+TEST_F(SmallBlock, BlocksAreWrittenOnlyOnceHandedOut)
+{
+    pools = static_cast<uint8_t*>(scratch.Take(16 * 256, 16));
+    std::memset(pools, 0xCD, 16 * 256);
+    classes = std::allocator<Element>().allocate(1);
+    new (classes) Element(16, 256, 16);
+    count = 1;
+    smb.Bind(pools, classes, count);
+    void* a = smb.AllocLow(16);
+    void* b = smb.AllocLow(16);
+    smb.Free(a);
+    EXPECT_EQ(smb.AllocLow(16), a);
+    EXPECT_EQ(smb.AllocLow(16), pools + 32); // then the lowest fresh block
+    smb.Free(b);
+    for (uint32_t offset = 48; offset < 16 * 256; offset += 4)
+        ASSERT_EQ(PeekWord(pools + offset), 0xCDCDCDCDu) << offset;
+    EXPECT_TRUE(smb.FullSanityCheck());
+}
+
 TEST_F(SmallBlock, AnyAddressInsideAPoolBelongsToItsClass)
 {
     Bind(kBankOneRows);
@@ -208,6 +230,26 @@ TEST_F(SmallBlock, FreesOfNonBlocksAndRepeatedFreesAreRefused)
     EXPECT_EQ(smb.AllocLow(64), a);
     EXPECT_NE(smb.AllocLow(64), a);
     smb.Free(b);
+}
+
+// A class with more blocks than the debug heap has records for can only tell
+// a free block by its chain.
+TEST_F(SmallBlock, RepeatedFreesAreRefusedEvenWithoutDebugRecords)
+{
+    Bind({{4, 200000, 4}}); // records for these would not fit the debug heap
+    void* a = smb.AllocLow(4);
+    void* b = smb.AllocLow(4);
+    smb.Free(a);
+    smb.Free(b);
+    BreakCatcher breaks;
+    smb.Free(a); // not at the head of the chain
+    EXPECT_EQ(breaks.Count(), 1);
+    EXPECT_TRUE(smb.FullSanityCheck());
+    EXPECT_EQ(smb.AllocLow(4), b);
+    EXPECT_EQ(smb.AllocLow(4), a);
+    void* third = smb.AllocLow(4);
+    EXPECT_NE(third, a);
+    EXPECT_NE(third, b);
 }
 
 TEST_F(SmallBlock, SanityCheckFindsABrokenChain)

@@ -1,9 +1,14 @@
-// Writes the fuzz targets' starting corpora, well-formed files made by the
-// content writers, one folder per target:  fuzz_seeds DIR
+// Writes the starting corpus of one of this folder's fuzz targets into DIR:
+//   resources_fuzz_seeds DIR formats          chunked file, tuning table, package
+//   resources_fuzz_seeds DIR zipped           zipped files
+//   resources_fuzz_seeds DIR input            an input script using every field
+//   resources_fuzz_seeds DIR prefix N FILE... each FILE behind a byte N
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -66,35 +71,53 @@ std::vector<uint8_t> Package()
     return WriteCompressedPackage(files);
 }
 
-std::vector<uint8_t> Text(const char* text) { return std::vector<uint8_t>(text, text + std::char_traits<char>::length(text)); }
+std::vector<uint8_t> Text(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
+
+// The input-script format's every device and field (content/input has a
+// longer script).
+const char* const kInputScript = "0 remote0 alone acc=0,0,1 pointer=0.5,-0.5 id=7 battery=low\n"
+                                 "1 remote1 nunchuk buttons=A,Z,C stick=-1,0.5\n"
+                                 "2 remote2 classic buttons=X,ZL,HOME stick=0,1 rstick=1,0 # comment\n"
+                                 "3 pad0 on buttons=START,L triggers=0.5,1 stick=0.25,-1 rstick=0,0\n"
+                                 "9 remote0 off\n"
+                                 "10 pad0 off\n";
+
+bool Prefixed(const std::filesystem::path& dir, uint8_t byte, int count, char** files)
+{
+    for (int i = 0; i < count; ++i) {
+        std::ifstream in(files[i], std::ios::binary);
+        if (!in)
+            return false;
+        std::vector<uint8_t> bytes{byte};
+        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!Save(dir / std::filesystem::path(files[i]).filename(), bytes))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
+    const std::string mode = argc >= 3 ? argv[2] : "";
+    const std::filesystem::path dir = argc >= 3 ? argv[1] : "";
+    bool ok = false;
+    if (mode == "formats" && argc == 3) {
+        ok = Save(dir / "chunks", ForReader(0, ChunkedFile())) && Save(dir / "table", ForReader(1, TuningTable())) &&
+             Save(dir / "package", ForReader(2, Package()));
+    } else if (mode == "zipped" && argc == 3) {
+        std::vector<uint8_t> counting(300);
+        for (size_t i = 0; i < counting.size(); ++i)
+            counting[i] = static_cast<uint8_t>(i);
+        ok = Save(dir / "counting", WriteZippedFile(counting)) && Save(dir / "one", WriteZippedFile({7}));
+    } else if (mode == "input" && argc == 3) {
+        ok = Save(dir / "devices", Text(kInputScript));
+    } else if (mode == "prefix" && argc >= 4) {
+        ok = Prefixed(dir, static_cast<uint8_t>(std::stoi(argv[3])), argc - 4, argv + 4);
+    } else {
+        std::fprintf(stderr, "usage: resources_fuzz_seeds DIR formats|zipped|input|prefix N FILE...\n");
         return 2;
     }
-    const std::filesystem::path dir = argv[1];
-    std::vector<uint8_t> counting(300);
-    for (size_t i = 0; i < counting.size(); ++i)
-        counting[i] = static_cast<uint8_t>(i);
-
-    const bool ok =
-        Save(dir / "resources_fuzz/chunks", ForReader(0, ChunkedFile())) &&
-        Save(dir / "resources_fuzz/table", ForReader(1, TuningTable())) &&
-        Save(dir / "resources_fuzz/package", ForReader(2, Package())) &&
-        Save(dir / "zipped_file_fuzz/counting", WriteZippedFile(counting)) &&
-        Save(dir / "zipped_file_fuzz/one", WriteZippedFile({7})) &&
-        // Every device and field of the input-script format (content/input has
-        // a longer script).
-        Save(dir / "input_script_fuzz/devices",
-             Text("0 remote0 alone acc=0,0,1 pointer=0.5,-0.5 id=7 battery=low\n"
-                  "1 remote1 nunchuk buttons=A,Z,C stick=-1,0.5\n"
-                  "2 remote2 classic buttons=X,ZL,HOME stick=0,1 rstick=1,0 # comment\n"
-                  "3 pad0 on buttons=START,L triggers=0.5,1 stick=0.25,-1 rstick=0,0\n"
-                  "9 remote0 off\n"
-                  "10 pad0 off\n"));
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds every fuzz target (clang, libFuzzer, the sanitizers, -O1) and runs
+# Builds every fuzz target (clang, libFuzzer, the sanitizers, -O1; each is
+# declared beside its subsystem's tests, see cmake/KartFuzz.cmake) and runs
 # them all at once for a bounded time, sharing the cores:
 #   tests/resources/fuzz/run.sh [SECONDS]
 # SECONDS (default 60) is the wall time of the whole run. Only libFuzzer's own
@@ -11,8 +12,8 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 dir=$root/build-fuzz
 seconds=${1:-60}
 "$root/scripts/install-deps.sh" --clang
-CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DKART_FUZZ=ON -DKART_SANITIZE=ON -DKART_TESTS=OFF \
-  -DKART_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DKART_FUZZ=ON -DKART_SANITIZE=ON -DKART_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$dir" --target fuzz
 
 mapfile -t targets < "$dir/fuzz-targets.txt"

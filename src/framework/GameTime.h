@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/maths/KoFloatInVec.h"
+
+// The game's fixed-rate logic clock. Rendering runs once per pass of the
+// main loop; logic runs in fixed steps (1/50 s). Each render frame turns its
+// measured length into whole steps owed, carries the unspent remainder to
+// the next frame, and caps the count so that a long stall does not cause a
+// burst of catch-up steps (steps above the cap are dropped, not carried).
+// All static: there is one clock.
+class GameTime {
+public:
+    // Once per render frame, before any logic step, with the frame's measured
+    // length in milliseconds: works out the steps owed.
+    static void UpdateRenderFrame(uint32_t frameMilliseconds);
+    // Steps to run this frame; the main loop re-reads it before every step.
+    static uint32_t GetLogicUpdateCount() { return ms_bFrameSteppingMode ? 1 : ms_uiLastUpdateLength; }
+    // At the end of every logic step.
+    static void UpdateLogic();
+
+    static void SetLogicFrameRate(uint32_t rate);
+    static void SetFrameRateUpdateLimited(bool limited) { ms_bFrameLimitEnabled = limited; }
+
+    static KoFloatInVec GetBaseLogicTime() { return ms_fLogicTime; }
+    static uint32_t GetLogicFrameCount() { return ms_uiLogicFrameCount; }
+    static uint32_t GetBaseLogicRate() { return ms_uiLogicRate; }
+    // The step length gameplay uses: the one in force when this frame began.
+    static float GetFrameTime() { return ms_fLastFrameTime; }
+
+    // Any pause: the race step stops.
+    static bool IsPaused() { return ms_bPausedUpdate || ms_bPausedGame || ms_bSystemPause; }
+    // The update pause: the front end stops as well.
+    static bool IsUpdatePaused() { return ms_bPausedUpdate || ms_bSystemPause; }
+
+    static uint32_t ms_uiFrameRate;       // logic steps per second the step length comes from
+    static float ms_fLogicSpeed;          // time scale applied before steps are counted
+    static bool ms_bFrameLimitEnabled;    // cap steps per frame at ms_uiMaxUpdates
+    static uint32_t ms_uiLastUpdateLength; // steps to run this frame, after the cap
+    static uint32_t ms_uiMaxUpdates;
+    static bool ms_bGamePauseEnabled;     // while false the race manager leaves ms_bPausedGame alone
+    static float ms_fTimeElapsedBase;     // carried remainder, milliseconds
+    static uint32_t ms_uiFrameCount;      // steps run, paused or not
+    static float ms_fFrameTime;           // step length, seconds
+    static float ms_fLastFrameTime;       // ms_fFrameTime as it was when this frame began
+    static uint32_t ms_uiLogicFrameCount; // steps run with no pause set: gameplay's time base
+    static uint32_t ms_uiLogicRate;       // steps per second as gameplay sees it
+    static KoFloatInVec ms_fLogicTime;    // step length, seconds, in vector form
+    static float ms_fActualLastFrameTime; // measured length of the last render frame, seconds
+    static bool ms_bPausedUpdate;         // front end and race stop
+    static bool ms_bPausedGame;           // race stops, front end runs (the pause menu)
+    static bool ms_bSystemPause;          // set by the console layer; stops what ms_bPausedUpdate stops
+    static bool ms_bFrameSteppingMode;    // debug: one step per frame, re-paused at each frame
+};

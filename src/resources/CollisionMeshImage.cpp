@@ -1,0 +1,199 @@
+#include "resources/CollisionMeshImage.h"
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/ByteOrder.h"
+#include "resources/ChunkPayload.h"
+#include "resources/WordMarks.h"
+
+namespace Viff::CollisionData {
+
+namespace {
+
+constexpr uint32_t kHeaderSize = sizeof(CollisionMeshHeader_V1_1);
+constexpr uint32_t kHeaderScalarWords = 12; // six counts, six box floats
+constexpr uint32_t kVerticesField = 48;
+constexpr uint32_t kTrianglesField = 52;
+constexpr uint32_t kNormalsField = 56;
+constexpr uint32_t kNodesField = 60;
+constexpr uint32_t kIndicesField = 64;
+constexpr uint32_t kNameField = 68;
+
+void Swap16(char* p)
+{
+    const uint16_t v = LoadBE16(p);
+    std::memcpy(p, &v, sizeof v);
+}
+
+void Swap32(char* p)
+{
+    const uint32_t v = LoadBE32(p);
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The image while it is checked: stored fields read big-endian, nothing
+// written. Each table is claimed word by word, so no byte is swapped twice.
+class MeshCheck {
+public:
+    explicit MeshCheck(const ChunkPayload& payload) : m_payload(payload), m_data(payload.At<char>(0))
+    {
+        m_numVertices = Word(8);
+        m_numTriangles = Word(12);
+        m_numNodes = Word(16);
+        m_numIndices = Word(20);
+        m_marks.Reset(payload.Size());
+        m_marks.Claim(0, kHeaderSize);
+    }
+
+    bool Run(const char** error)
+    {
+        if (!Table(kVerticesField, m_numVertices, sizeof(KoVector4Image), &m_vertices) ||
+            !Table(kTrianglesField, m_numTriangles, sizeof(Triangle), &m_triangles) ||
+            !Table(kNormalsField, m_numTriangles, sizeof(KoVector4Image), &m_normals) ||
+            !Table(kNodesField, m_numNodes, sizeof(OctreeNode_V1_1), &m_nodes) ||
+            !Table(kIndicesField, m_numIndices, sizeof(uint16_t), &m_indices))
+            return Fail("a table does not fit the chunk or overlaps another", error);
+        if (!Name())
+            return Fail("the name is not a text of the chunk", error);
+        for (uint32_t t = 0; t < m_numTriangles; ++t)
+            for (uint32_t k = 0; k < 3; ++k)
+                if (Half(m_triangles + t * sizeof(Triangle) + k * 2) >= m_numVertices)
+                    return Fail("a triangle names a vertex out of range", error);
+        for (uint32_t i = 0; i < m_numIndices; ++i)
+            if (Half(m_indices + i * 2) >= m_numTriangles)
+                return Fail("the octree names a triangle out of range", error);
+        if (m_numNodes == 0)
+            return Fail("the octree has no root", error);
+        return Walk(error);
+    }
+
+    void SwapToHost() const
+    {
+        for (uint32_t w = 0; w < kHeaderScalarWords; ++w)
+            Swap32(m_data + w * 4);
+        for (uint32_t i = 0; i < m_numVertices * 4; ++i)
+            Swap32(m_data + m_vertices + i * 4);
+        for (uint32_t i = 0; i < m_numTriangles * 4; ++i)
+            Swap32(m_data + m_normals + i * 4);
+        for (uint32_t t = 0; t < m_numTriangles; ++t) {
+            char* record = m_data + m_triangles + t * sizeof(Triangle);
+            for (uint32_t h = 0; h < 4; ++h)
+                Swap16(record + h * 2);
+            Swap32(record + 8);
+        }
+        for (uint32_t n = 0; n < m_numNodes; ++n) {
+            char* node = m_data + m_nodes + n * sizeof(OctreeNode_V1_1);
+            Swap32(node);
+            Swap32(node + 4);
+            for (uint32_t h = 0; h < 8; ++h)
+                Swap16(node + 8 + h * 2);
+        }
+        for (uint32_t i = 0; i < m_numIndices; ++i)
+            Swap16(m_data + m_indices + i * 2);
+    }
+
+private:
+    uint32_t Word(uint32_t offset) const { return LoadBE32(m_data + offset); }
+    uint32_t Half(uint32_t offset) const { return LoadBE16(m_data + offset); }
+    static bool Fail(const char* reason, const char** error)
+    {
+        *error = reason;
+        return false;
+    }
+
+    // The table the pointer at `field` names, after the header, 4-aligned,
+    // inside the payload for `count` records and claimed by nothing else.
+    // An empty table is never read, so its pointer is not looked at.
+    bool Table(uint32_t field, uint32_t count, uint32_t recordSize, uint32_t* offset)
+    {
+        *offset = 0;
+        if (count == 0)
+            return true;
+        if (count > m_payload.Size() / recordSize)
+            return false;
+        return m_payload.PointerTarget(field, count * recordSize, kHeaderSize, true, offset) &&
+               m_marks.Claim(*offset, count * recordSize);
+    }
+
+    bool Name()
+    {
+        uint32_t offset = 0;
+        if (!m_payload.PointsAtText(kNameField) || !m_payload.PointerTarget(kNameField, 0, kHeaderSize, false, &offset))
+            return false;
+        const auto length = static_cast<uint32_t>(std::strlen(m_data + offset));
+        return m_marks.Claim(offset, length + 1);
+    }
+
+    uint32_t NodeOffset(uint32_t index) const
+    {
+        return m_nodes + index * static_cast<uint32_t>(sizeof(OctreeNode_V1_1));
+    }
+    uint32_t NodeTriangles(uint32_t index) const { return Word(NodeOffset(index)); }
+
+    // A leaf's run lies inside the index table.
+    bool LeafRunFits(uint32_t index) const
+    {
+        const uint32_t count = NodeTriangles(index);
+        const uint32_t base = Word(NodeOffset(index) + 4);
+        return count <= m_numIndices && base <= m_numIndices - count;
+    }
+
+    // The walk of a query whose box covers everything, which pushes every
+    // inner node any query could push, in the same order: each node is
+    // reached once, and the stack never holds more than the query's.
+    bool Walk(const char** error) const
+    {
+        std::vector<bool> reached(m_numNodes, false);
+        reached[0] = true;
+        if (NodeTriangles(0) != 0)
+            return LeafRunFits(0) || Fail("a leaf's run leaves the index table", error);
+        std::vector<uint32_t> stack{0};
+        while (!stack.empty()) {
+            const uint32_t node = stack.back();
+            stack.pop_back();
+            for (uint32_t k = 0; k < 8; ++k) {
+                const uint32_t child = Half(NodeOffset(node) + 8 + k * 2);
+                if (child == 0)
+                    continue;
+                if (child >= m_numNodes)
+                    return Fail("the octree names a node out of range", error);
+                if (reached[child])
+                    return Fail("the octree reaches a node twice", error);
+                reached[child] = true;
+                if (NodeTriangles(child) != 0) {
+                    if (!LeafRunFits(child))
+                        return Fail("a leaf's run leaves the index table", error);
+                } else if (stack.size() == kOctreeNodeStack) {
+                    return Fail("the octree is too deep for the query's node stack", error);
+                } else {
+                    stack.push_back(child);
+                }
+            }
+        }
+        return true;
+    }
+
+    const ChunkPayload& m_payload;
+    char* m_data;
+    WordMarks m_marks;
+    uint32_t m_numVertices, m_numTriangles, m_numNodes, m_numIndices;
+    uint32_t m_vertices = 0, m_triangles = 0, m_normals = 0, m_nodes = 0, m_indices = 0;
+};
+
+} // namespace
+
+bool CheckAndSwapCollisionMesh(const ChunkPayload& payload, const char** error)
+{
+    if (payload.Size() < kHeaderSize) {
+        *error = "shorter than its header";
+        return false;
+    }
+    MeshCheck check(payload);
+    if (!check.Run(error))
+        return false;
+    check.SwapToHost();
+    return true;
+}
+
+} // namespace Viff::CollisionData

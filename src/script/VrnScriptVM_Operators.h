@@ -1,0 +1,173 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "platform/ConsoleArithmetic.h"
+#include "script/VrnScriptVM.h"
+
+// The arithmetic of the built-in operators on numbers, shared by the operator
+// routine tables and the interpreter's fast paths, so that both give the same
+// bits for the same operands.
+namespace script_operators {
+
+// Shifts keep the left operand's type. The distance counts modulo 64 and 32
+// or more shifts everything out; a negative int distance shifts the other way.
+template <typename L>
+L ShiftRight(L v, uint32_t n)
+{
+    if constexpr (std::is_same_v<L, int>)
+        return ShiftRightArith32(v, n);
+    else
+        return ShiftRightLogical32(v, n);
+}
+
+template <typename L>
+L ShiftLeft(L v, uint32_t n)
+{
+    return static_cast<L>(ShiftLeft32(static_cast<uint32_t>(v), n));
+}
+
+template <typename R>
+bool IsNegative(R count)
+{
+    if constexpr (std::is_same_v<R, int>)
+        return count < 0;
+    else
+        return false;
+}
+
+template <typename R>
+uint32_t Magnitude(R count)
+{
+    return IsNegative(count) ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
+}
+
+template <typename L, typename R>
+L ShiftLeftBy(L l, R r)
+{
+    return IsNegative(r) ? ShiftRight(l, Magnitude(r)) : ShiftLeft(l, Magnitude(r));
+}
+
+template <typename L, typename R>
+L ShiftRightBy(L l, R r)
+{
+    return IsNegative(r) ? ShiftLeft(l, Magnitude(r)) : ShiftRight(l, Magnitude(r));
+}
+
+// Type pairs of the fast paths: the left operand's type in the low byte, the
+// right one's in the next.
+constexpr uint32_t TypePair(VrnScriptVarType left, VrnScriptVarType right) { return left | right << 8; }
+
+// A binary operator on two ints; false for an operator without a fast path
+// here and for an integer division by zero, which reports.
+[[gnu::always_inline]] inline bool IntBinary(VrnScriptMathOperatorID id, int32_t a, int32_t b,
+                                             VrnScriptVM::VMStackElement& out)
+{
+    int32_t r;
+    switch (id) {
+    case OPID_MUL: r = a * b; break;
+    case OPID_DIV:
+        if (b == 0)
+            return false;
+        r = DivS32(a, b);
+        break;
+    case OPID_MOD:
+        if (b == 0)
+            return false;
+        r = RemS32(a, b);
+        break;
+    case OPID_PLUS: r = a + b; break;
+    case OPID_MINUS: r = a - b; break;
+    case OPID_SHIFT_LEFT: r = ShiftLeftBy(a, b); break;
+    case OPID_SHIFT_RIGHT: r = ShiftRightBy(a, b); break;
+    case OPID_LT: r = a < b; break;
+    case OPID_LTEQ: r = a <= b; break;
+    case OPID_GT: r = a > b; break;
+    case OPID_GTEQ: r = a >= b; break;
+    case OPID_EQ: r = a == b; break;
+    case OPID_NEQ: r = !(a == b); break;
+    case OPID_BIN_AND: r = a & b; break;
+    case OPID_BIN_XOR: r = a ^ b; break;
+    case OPID_BIN_OR: r = a | b; break;
+    case OPID_LOG_AND: r = a != 0 && b != 0; break;
+    case OPID_LOG_OR: r = a != 0 || b != 0; break;
+    default: return false;
+    }
+    out.vali = r;
+    return true;
+}
+
+// A binary operator on two floats (an int operand promoted already): the
+// arithmetic gives a float, the comparisons an int.
+[[gnu::always_inline]] inline bool FloatBinary(VrnScriptMathOperatorID id, float a, float b,
+                                               VrnScriptVM::VMStackElement& out, uint8_t& type)
+{
+    switch (id) {
+    case OPID_MUL: out.valf = a * b; break;
+    case OPID_DIV: out.valf = a / b; break;
+    case OPID_PLUS: out.valf = a + b; break;
+    case OPID_MINUS: out.valf = a - b; break;
+    case OPID_LT: out.vali = a < b; type = SCVT_INT; return true;
+    case OPID_LTEQ: out.vali = a <= b; type = SCVT_INT; return true;
+    case OPID_GT: out.vali = a > b; type = SCVT_INT; return true;
+    case OPID_GTEQ: out.vali = a >= b; type = SCVT_INT; return true;
+    case OPID_EQ: out.vali = a == b; type = SCVT_INT; return true;
+    case OPID_NEQ: out.vali = !(a == b); type = SCVT_INT; return true;
+    default: return false;
+    }
+    type = SCVT_FLOAT;
+    return true;
+}
+
+// Binary operator `id` on the left operand `l` (type `lt`) and the right
+// operand `r` (type `rt`), written over the left operand and its type, for
+// int and float operands; false, with nothing changed, where the routine
+// table must decide.
+[[gnu::always_inline]] inline bool FastBinary(VrnScriptMathOperatorID id, VrnScriptVM::VMStackElement& l, uint8_t& lt,
+                                              VrnScriptVM::VMStackElement r, uint8_t rt)
+{
+    const uint32_t pair = TypePair(static_cast<VrnScriptVarType>(lt), static_cast<VrnScriptVarType>(rt));
+    if (pair == TypePair(SCVT_INT, SCVT_INT)) [[likely]]
+        return IntBinary(id, l.vali, r.vali, l);
+    float a;
+    float b;
+    switch (pair) {
+    case TypePair(SCVT_FLOAT, SCVT_FLOAT): a = l.valf; b = r.valf; break;
+    case TypePair(SCVT_INT, SCVT_FLOAT): a = static_cast<float>(l.vali); b = r.valf; break;
+    case TypePair(SCVT_FLOAT, SCVT_INT): a = l.valf; b = static_cast<float>(r.vali); break;
+    default: return false;
+    }
+    return FloatBinary(id, a, b, l, lt);
+}
+
+// Unary operator `id` on an int or float operand, in place; false where the
+// routine table must decide.
+[[gnu::always_inline]] inline bool FastUnary(VrnScriptMathOperatorID id, VrnScriptVM::VMStackElement& v, uint8_t& type)
+{
+    if (type == SCVT_INT) {
+        switch (id) {
+        case OPID_UN_MINUS: v.vali = static_cast<int32_t>(0u - v.valu); return true;
+        case OPID_CT_F: v.valf = static_cast<float>(v.vali); type = SCVT_FLOAT; return true;
+        case OPID_CT_I: return true;
+        case OPID_CT_UI: type = SCVT_UINT; return true;
+        case OPID_LOG_NOT: v.vali = v.valu != 0 ? 0 : 1; return true;
+        case OPID_BIN_NOT: v.vali = static_cast<int32_t>(~v.valu); return true;
+        default: return false;
+        }
+    }
+    if (type == SCVT_FLOAT) {
+        switch (id) {
+        case OPID_UN_MINUS: v.valf = 0.0f - v.valf; return true;
+        case OPID_CT_F: return true;
+        case OPID_CT_I: v.vali = ScriptFloatToInt(v.valf); type = SCVT_INT; return true;
+        case OPID_CT_UI: v.valu = ScriptFloatToUInt(v.valf); type = SCVT_UINT; return true;
+        case OPID_LOG_NOT: v.vali = v.valf != 0.0f ? 0 : 1; type = SCVT_INT; return true;
+        case OPID_BIN_NOT: v.vali = ~ScriptFloatToInt(v.valf); type = SCVT_INT; return true;
+        default: return false;
+        }
+    }
+    return false;
+}
+
+} // namespace script_operators

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+
+#include "scripthost/core/NativeFunctionTable.h"
+
+// The DebugPrint natives (group 3): each formats its text with the debug
+// formatter and prints it through the calling VM's DebugPrint, returning the
+// int 0. The on-screen cell and colour they name wait for the engine's debug
+// text.
+void InstallDebugPrintNatives();
+
+namespace VM {
+
+// The debug formatter over the arguments from `first` (the format) on:
+// "%%" gives '%'; a conversion runs to its first lower-case letter and
+// converts the next argument, always a text: 'd' and 'x' print its integer
+// value, 'f' its float value, 's' the text. Conversions take only flags,
+// width and precision. A bad conversion, or output that does not fit, is
+// reported on the script channel. The output always ends with a NUL.
+void FormatString(const VrnScriptVM_IndexFunctionArgs* args, int first, char* out, size_t size);
+
+} // namespace VM

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "script/VrnScriptVM.h"
+#include "script/VrnScriptVM_TypeHandler.h"
+
+class ScriptVM;
+
+// How natives read their arguments and leave their results. Every read
+// checks the argument count and the value's type tag: a value of a type the
+// native cannot use gives the neutral result (0, 0.0, null text, null
+// object) and a diagnostic naming the native, so a payload is never taken
+// for something it is not. A null value reads as the neutral result without
+// a diagnostic: scripts pass null for "none".
+namespace VM {
+
+using Args = VrnScriptVM_IndexFunctionArgs;
+
+inline bool HasArg(const Args* args, int i)
+{
+    return i >= 0 && i < args->noArgs;
+}
+
+// The type tag of argument i; SCVT_NULL when the script did not pass it.
+VrnScriptVarType ArgType(const Args* args, int i);
+
+// Argument i as int32_t, uint32_t, float or const char* (text). Numbers of
+// any numeric type, and function values (name hashes) as integers, convert
+// by the script's rules; a float given for an integer, or an integer for a
+// float, is also reported. A missing argument also reports.
+template <typename T>
+T Arg(const Args* args, int i);
+
+// An optional trailing argument: `fallback` when the script did not pass
+// it; read as Arg when it did.
+template <typename T>
+T OptionalArg(const Args* args, int i, T fallback)
+{
+    return HasArg(args, i) ? Arg<T>(args, i) : fallback;
+}
+
+// Argument i as a script value of any type, holding its own reference (to
+// store or pass on). Null when absent.
+VrnScriptVM::VMValue ArgValue(const Args* args, int i);
+
+// The object of a handle argument whose type is the handler's (or one of
+// the handlers'); null for a null handle, a handle of another type or a
+// missing argument.
+void* ArgObject(const Args* args, int i, const VrnScriptVM_TypeHandler& handler);
+void* ArgObject(const Args* args, int i, std::initializer_list<const VrnScriptVM_TypeHandler*> handlers);
+
+template <typename T>
+T* ArgHandle(const Args* args, int i, const VrnScriptVM_TypeHandler& handler)
+{
+    return static_cast<T*>(ArgObject(args, i, handler));
+}
+
+// The call's value: a handle to `object` (which lies in the arena) of the
+// handler's type; a null object leaves the result null.
+void SetResultHandle(Args* args, const void* object, const VrnScriptVM_TypeHandler& handler);
+
+// Latent natives: asks the VM to suspend the script and to make the same
+// call again, with the same arguments and firstTime false, on the machine's
+// next update. The call completes when the native returns without asking.
+void CallAgainNextTick(ScriptVM* vm);
+
+} // namespace VM

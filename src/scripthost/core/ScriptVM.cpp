@@ -1,0 +1,70 @@
+#include "scripthost/core/ScriptVM.h"
+
+#include "foundation/DebugTTY.h"
+#include "scripthost/core/NativeFunctionTable.h"
+
+class ScriptVM::ContextScope {
+public:
+    ContextScope(ScriptVM* vm, void* context) : m_vm(vm), m_saved(vm->pObject) { vm->pObject = context; }
+    ~ContextScope() { m_vm->pObject = m_saved; }
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+
+private:
+    ScriptVM* m_vm;
+    void* m_saved;
+};
+
+void ScriptVM::IndexFunctionHandler(VrnScriptVM_IndexFunctionArgs* args)
+{
+    const auto index = static_cast<uint32_t>(args->index);
+    const uint32_t group = index >> 8;
+    const uint32_t position = index & 0xFF;
+    if (index > 0xFFFF || group >= kNumNativeFunctionGroups) {
+        DebugTTYPrint(tty::kScript, "native index 0x%04x refused: there is no group %u\n", index, group);
+        return;
+    }
+    const sNativeFunctionGroup& table = g_native_function_groups[group];
+    const char* name = GetNativeFunctionGroupName(group);
+    if (position >= table.num_functons) {
+        DebugTTYPrint(tty::kScript, "native index 0x%04x refused: group %s has no native %u\n", index, name,
+                      position);
+        return;
+    }
+    const VM::NativeFunction native = table.p_functions[position];
+    if (native == nullptr) {
+        DebugTTYPrint(tty::kScript, "native %s %u (index 0x%04x) not available\n", name, position, index);
+        return;
+    }
+    native(this, args);
+}
+
+void ScriptVM::DebugPrint(const char* text)
+{
+    DebugTTYPrint(tty::kScript, "%s", text);
+}
+
+bool ScriptVM::RunScript(VMValue& result, VrnScriptVarType wanted, void* context)
+{
+    ContextScope scope(this, context);
+    return VrnScriptVM::RunScript(result, wanted) != 0;
+}
+
+bool ScriptVM::TickScript(VMValue& result, VrnScriptVarType wanted, void* context)
+{
+    ContextScope scope(this, context);
+    return VrnScriptVM::TickScript(result, wanted) != 0;
+}
+
+bool ScriptVM::CallFunction(VMValue& result, VrnScriptVarType wanted, int32_t offset, void* context)
+{
+    ContextScope scope(this, context);
+    return VrnScriptVM::CallFunction(result, wanted, offset) != 0;
+}
+
+bool ScriptVM::CallFunctionWithArgs(VMValue& result, VrnScriptVarType wanted, int32_t offset, void* context,
+                                    const VMValue& args)
+{
+    ContextScope scope(this, context);
+    return VrnScriptVM::CallFunctionWithArgs(result, wanted, offset, args) != 0;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+class KViffLoader;
+
+// Registers the track's chunk handlers with `loader`: TRAK navigation data.
+// The application calls it right after the resources' own handlers.
+void RegisterTrackChunkHandlers(KViffLoader& loader);

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../resources/SampleContent.h"
+#include "../resources/TestDisc.h"
+#include "CollisionMeshDump.h"
+#include "CollisionTestCache.h"
+#include "TrackFile.h"
+#include "collision/EmCollShapeMesh.h"
+#include "collision/EmCollShapeTriangle.h"
+#include "collision/EmCollisionRayCastResult.h"
+#include "collision/EmTriangleCallBack.h"
+#include "collision/SurfaceType.h"
+#include "collision/SurfaceTypesParser.h"
+#include "foundation/VornHash.h"
+#include "resources/DataRegistries.h"
+#include "resources/GameChunkHandlers.h"
+#include "resources/KViffLoader.h"
+#include "resources/ResourceManager.h"
+
+namespace {
+
+// The sample disc's track built from its description and its surface types,
+// loaded through the resource manager as a race loads them.
+class HarbourCollisionTest : public CollisionTest {
+protected:
+    HarbourCollisionTest()
+    {
+        RegisterGameChunkHandlers(g_kviff_loader);
+        std::string error;
+        EXPECT_TRUE(BuildTrackFile(ReadContent("tracks/harbour/harbour.track"), &m_file, &error)) << error;
+        m_disc.Write("Tracks/harbour.vif", m_file); // what this console reads for "Tracks/harbour.zif"
+        m_disc.Write("Resource/surfacetypes.def", ReadContent("Resource/surfacetypes.def"));
+        m_disc.Mount();
+        ResetSurfaceTypes();
+        ResourceManager::Create();
+    }
+    ~HarbourCollisionTest() override
+    {
+        m_mesh.reset();
+        ResourceManager::Destroy();
+        ResetSurfaceTypes();
+    }
+
+    void Load()
+    {
+        StartLoadSurfaceDefinitions();
+        while (!WaitLoadSurfaceDefinitions())
+            ResourceManager::s_pResourceManager->Update();
+        ASSERT_TRUE(ParseSurfaceDefintions());
+        ResourceManager& rm = *ResourceManager::s_pResourceManager;
+        rm.LoadViffResource("Tracks/harbour.zif");
+        ASSERT_NE(rm.GetResource("Tracks/harbour.zif", 0), nullptr);
+        CollisionHeader* image = g_collisionDataManager.Find("harbour_ground.CollisionData");
+        ASSERT_NE(image, nullptr);
+        m_mesh = std::make_unique<EmCollShapeMesh>(image);
+    }
+
+    std::vector<uint8_t> m_file;
+    TestDisc m_disc;
+    std::unique_ptr<EmCollShapeMesh> m_mesh;
+};
+
+TEST_F(HarbourCollisionTest, TheToolListsTheTracksCollisionMesh)
+{
+    std::string text, error;
+    ASSERT_TRUE(DescribeCollisionMeshes(m_file, &text, &error)) << error;
+    EXPECT_EQ(text.rfind("harbour_ground.CollisionData: ", 0), 0u) << text;
+}
+
+TEST_F(HarbourCollisionTest, RaysFindTheRoadTheWallsAndTheWater)
+{
+    Load();
+    ASSERT_NE(m_mesh->GetMeshHeader(), nullptr);
+    // The south quay heads east along z = -60, 14 m wide: its left edge at
+    // z = -67, the verge out to -71 and the wall there. The bridge crosses
+    // at z = 60, its top at x = 0, y = 4, 10 m wide.
+    struct Case {
+        const char* what;
+        KoVector3 start, dir;
+        uint16_t search; // the world's mask for ground 0x1, for known surfaces 0x800, for resets 0x1000
+        uint32_t surface;
+        uint16_t flags;
+        float t;
+    };
+    const Case cases[] = {
+        {"the start line", KoVector3(-60, 5, -60), KoVector3(0, -10, 0), 0x0001, Hash("road"), 0x0001, 0.5f},
+        {"the quay's verge", KoVector3(-60, 5, -69), KoVector3(0, -10, 0), 0x0001, Hash("grass"), 0x0001, 0.5f},
+        {"the quay wall", KoVector3(-60, 0.5f, -60), KoVector3(0, 0, -20), 0x0002, Hash("barrier_stone"), 0x0012,
+         0.55f},
+        {"off the bridge's edge", KoVector3(0, 9, 67), KoVector3(0, -10, 0), 0x0004, Hash("reset"), 0x0014, 0.5f},
+        {"the bridge's top", KoVector3(0, 9, 60), KoVector3(0, -10, 0), 0x0001, Hash("road"), 0x0001, 0.5f},
+        {"nothing beside the bridge", KoVector3(0, 4.5f, 60), KoVector3(0, 0, 20), 0x0002, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmCollisionRayCastResult result;
+        EmRayCastTriangleCallBack callback(c.start, c.dir, result, nullptr, true);
+        callback.m_searchFlags = c.search;
+        EmAABB box;
+        box.m_Min = KoVector3::GetMin(c.start, c.start + c.dir);
+        box.m_Max = KoVector3::GetMax(c.start, c.start + c.dir);
+        m_mesh->RayCast(box, callback);
+        ASSERT_EQ(result.IsHit(), c.surface != 0);
+        if (c.surface == 0)
+            continue;
+        EXPECT_EQ(static_cast<uint32_t>(result.m_pTriangle->GetSurfaceType()), c.surface);
+        EXPECT_EQ(m_mesh->GetTriangle(result.m_pTriangle->m_triangleIndex).flags, c.flags);
+        EXPECT_NEAR(result.m_fIntersectDistance.v, c.t, 1e-4f);
+    }
+    // Loading marked the surfaces the track uses: the walls' sparks are in
+    // use, the road's dust too.
+    EXPECT_TRUE(LookupSurface(Hash("barrier_stone"))->mbUsed);
+    EXPECT_TRUE(STP_GetWorldFXUsed(Hash("sparks")));
+    EXPECT_TRUE(STP_GetSurfaceFXUsed(Hash("dust_light")));
+    EXPECT_FALSE(STP_GetSurfaceFXUsed(Hash("sparks")));
+}
+
+} // namespace

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+// A source file of the sample disc (content/), as the disc builder reads it.
+// The test program defines KART_CONTENT_DIR.
+inline std::string ReadContent(const std::string& relative)
+{
+    std::ifstream in(std::string(KART_CONTENT_DIR) + "/" + relative, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}

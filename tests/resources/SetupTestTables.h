@@ -1,0 +1,40 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ExcelTableWriter.h"
+#include "resources/ResourceManager.h"
+#include "resources/SetupManager.h"
+
+// The tuning tables of the setup manager's start-up load.
+inline const char* const kSetupTableFiles[] = {
+    "RacerParams", "TrackParams",     "TrackEvents",      "RumbleParams", "MissionParams", "EffectsParams", "AIProfiles",
+    "ItemProfiles", "GadgetWeighting", "AchievementsList", "Shopping",     "VexaMiles",     "MiscParams",
+};
+
+// A one-sheet table whose single cell names its file.
+inline std::vector<uint8_t> TableNamingItsFile(const char* file)
+{
+    ExcelCellSource cell;
+    cell.row = "Name";
+    cell.type = ExcelCellSource::Type::String;
+    cell.text = file;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(WriteExcelTable({{"Sheet", {{"Column", {cell}}}}}, &bytes, &error)) << error;
+    return bytes;
+}
+
+// The start-up load of the mounted disc run to its end, then the set-up
+// scripts; true when both succeeded.
+inline bool RunSetupStartupLoad()
+{
+    SetupManager::StartupLoad();
+    for (int i = 0; i < 200 && !SetupManager::WaitStartupLoad(); ++i)
+        ResourceManager::s_pResourceManager->Update();
+    return SetupManager::WaitStartupLoad() && SetupManager::InitParams1() && SetupManager::InitParams2();
+}

@@ -1,0 +1,383 @@
+// Generated arithmetic and collection programs run twice: on the fast loop,
+// and instruction by instruction on the general paths with every operator
+// through its routine table (a VM with an instruction hook). Results, the
+// stack at every suspension and the diagnostics must agree, and so must what
+// the runs leave in the script heap.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ScriptTestVM.h"
+#include "VrnScriptAssembler.h"
+#include "script/VrnScriptByteCode.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
+#include "script/VrnScriptVMMapTypeHandler.h"
+#include "script/VrnScriptVM_TypeHandler.h"
+
+using VMValue = VrnScriptVM::VMValue;
+using VMStackElement = VrnScriptVM::VMStackElement;
+
+namespace {
+
+// Writes a random program in the assembly: a body that keeps kLocals
+// locals and two script variables, runs random statements over them
+// (assignments, operators on every kind of operand, conditionals, bounded
+// loops, calls, arrays and maps, yields) and returns them all in an array.
+class Generator {
+public:
+    explicit Generator(uint32_t seed) : m_rng(seed) {}
+
+    std::string Program()
+    {
+        // Unchecked: some reads and stores miss the locals on purpose.
+        m_text = ".unchecked\n.vars 2\n.stack " + std::to_string(kGranularities[Pick(3)]) + "\n";
+        for (int i = 0; i < kLocals; ++i)
+            Value();
+        m_depth = 0; // those are the locals
+        const int statements = 8 + Pick(24);
+        for (int i = 0; i < statements; ++i)
+            Statement(3);
+        for (int j = 0; j < kLocals; ++j)
+            Push("PUSH_LOCAL_CO " + std::to_string(LocalOperand(j)));
+        Push("PUSH_GLOBAL_CO 0");
+        Push("PUSH_GLOBAL 1");
+        Line("PUSH_NEW_OBJECT 8 0 " + std::to_string(kLocals + 2));
+        Line("RETURN_SCRIPT_FUNCTION");
+        m_text += kHelpers;
+        return m_text;
+    }
+
+private:
+    static constexpr int kLocals = 6;
+    static constexpr int kGranularities[] = {3, 8, 64};
+
+    static constexpr const char* kHelpers = R"(
+.function sum
+    PUSH_PARAM_CO 1
+    PUSH_PARAM_SO 2
+    OPID_PLUS
+    RETURN_SCRIPT_FUNCTION_DBG
+.function down
+    PUSH_PARAM_CO 1
+    PUSH_INT_C 1
+    OPID_LT
+    GOTO_IF_TRUE bottom
+    PUSH_PARAM_CO 1
+    PUSH_NULL
+    PUSH_PARAM_CO 1
+    PUSH_INT_C 1
+    DO_MATH_OP OPID_MINUS
+    CALL_SCRIPT_FUNCTION_DBG 1 down -1:7
+    OPID_PLUS
+    RETURN_SCRIPT_FUNCTION
+bottom:
+    PUSH_INT_C 0
+    RETURN_SCRIPT_FUNCTION
+.function tagged
+    RESERVE_LOCAL
+    PUSH_PARAM_CO 1
+    CREATE_STRING "#"
+    OPID_PLUS
+    SET_LOCAL_CO 2
+    PUSH_LOCAL_CO 1
+    PUSH_PARAM_CO 0
+    OPID_PLUS
+    RETURN_SCRIPT_FUNCTION
+)";
+
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+    bool Chance(int percent) { return Pick(100) < percent; }
+    void Line(const std::string& s) { m_text += "    " + s + "\n"; }
+    void Push(const std::string& s)
+    {
+        Line(s);
+        ++m_depth;
+    }
+    void Pop(const std::string& s, int n)
+    {
+        Line(s);
+        m_depth -= n;
+    }
+    std::string Label() { return "L" + std::to_string(m_labels++); }
+    // The operand that names local j (0 the deepest) at the current depth.
+    int LocalOperand(int j) const { return m_depth + kLocals - j; }
+    int AnyLocal() { return LocalOperand(Pick(kLocals)); }
+
+    void Value()
+    {
+        static const int32_t kInts[] = {0, 1, -1, 2, 3, 7, -7, 31, 32, 33, -32, 64, 100, 255, -128, 2147483647,
+                                        -2147483647 - 1};
+        static const char* const kFloats[] = {"0", "-0", "0.5", "-2.25", "3", "1e30", "-1e30", "nan", "inf", "-inf",
+                                              "7.75"};
+        static const char* const kTexts[] = {"\"\"", "\"12\"", "\"ab\"", "\"-3\"", "\"ab\""};
+        const int32_t i = Chance(70) ? kInts[Pick(17)] : static_cast<int32_t>(m_rng());
+        switch (Pick(16)) {
+        case 0: Push("PUSH_INT " + std::to_string(i)); break;
+        case 1: Push("PUSH_INT_C " + std::to_string(static_cast<int8_t>(i))); break;
+        case 2: Push("PUSH_INT_S " + std::to_string(static_cast<int16_t>(i))); break;
+        case 3: Push("PUSH_INT_UC " + std::to_string(static_cast<uint8_t>(i))); break;
+        case 4: Push("PUSH_INT_US " + std::to_string(static_cast<uint16_t>(i))); break;
+        case 5: Push(std::string("PUSH_UINT") + (Chance(50) ? "_C " + std::to_string(static_cast<uint8_t>(i))
+                                                             : " " + std::to_string(static_cast<uint32_t>(i))));
+            break;
+        case 6:
+        case 7: Push(std::string("PUSH_FLOAT ") + kFloats[Pick(11)]); break;
+        case 8: Push("PUSH_NULL"); break;
+        case 9: Push(std::string(Chance(50) ? "PUSH_STRING " : "CREATE_STRING ") + kTexts[Pick(5)]); break;
+        case 10: Push(Chance(80) ? "PUSH_FUNCPTR sum" : "RESERVE_LOCAL"); break;
+        case 11: Push("PUSH_GLOBAL_CO " + std::to_string(Pick(2))); break;
+        case 12: Push("PUSH_PARAM_CO " + std::to_string(Pick(2))); break;
+        default: {
+            // Mostly a local; now and then a frame word or a slot below the stack.
+            const int n = Chance(90) ? AnyLocal() : m_depth + kLocals + 1 + Pick(6);
+            const char* forms[] = {"PUSH_LOCAL_CO ", "PUSH_LOCAL_SO ", "PUSH_LOCAL "};
+            Push(forms[Pick(3)] + std::to_string(n));
+            break;
+        }
+        }
+    }
+
+    void Operator(bool unary)
+    {
+        const int first = unary ? 0 : static_cast<int>(OPID_SINGLEOP_END);
+        const int count = unary ? static_cast<int>(OPID_SINGLEOP_END) : static_cast<int>(OPID_NUM_OPERATORS - OPID_SINGLEOP_END);
+        const std::string name = VrnScriptDisassemble::commands[BC_OPID_START + first + Pick(count)].name;
+        Pop(Chance(85) ? name : "DO_MATH_OP " + name, unary ? 0 : 1);
+    }
+
+    // Leaves one value.
+    void Expression(int budget)
+    {
+        if (budget <= 0 || Chance(35)) {
+            Value();
+            return;
+        }
+        switch (Pick(10)) {
+        case 0:
+            Expression(budget - 1);
+            Operator(true);
+            break;
+        case 1: {
+            const int container = AnyLocal();
+            Push("PUSH_LOCAL_CO " + std::to_string(container));
+            Expression(budget - 1);
+            Pop("INDEX_COMPLEX", 1);
+            break;
+        }
+        case 2:
+            Expression(budget - 1);
+            Line(Chance(50) ? "GETSIZE" : "GETTYPE");
+            break;
+        case 3:
+            // A call: the result slot, then the arguments.
+            if (Chance(50)) {
+                Push("PUSH_NULL");
+                Push("PUSH_INT_C " + std::to_string(Pick(9)));
+                Pop("CALL_SCRIPT_FUNCTION 1 down", 1);
+            } else if (Chance(50)) {
+                Push("PUSH_NULL");
+                Expression(budget - 1);
+                Pop("CALL_SCRIPT_FUNCTION 1 tagged", 1);
+            } else {
+                Push("PUSH_FUNCPTR sum");
+                Push("PUSH_NULL");
+                Expression(budget - 1);
+                Expression(budget - 1);
+                Pop("CALL_FUNCTION_PTR 2", 2);
+                Pop("SET_LOCAL_CO 2", 1); // over the function value
+            }
+            break;
+        default:
+            Expression(budget - 1);
+            Expression(budget - 1);
+            Operator(false);
+            break;
+        }
+    }
+
+    void Statement(int budget)
+    {
+        switch (Pick(budget > 0 ? 13 : 4)) {
+        case 0:
+        case 1: {
+            Expression(2);
+            static const char* const forms[] = {"SET_LOCAL_CO ", "SET_LOCAL_SO ", "SET_LOCAL "};
+            // Mostly a local; now and then a frame word, which is refused.
+            const int n = Chance(95) ? AnyLocal() : m_depth + kLocals + 1;
+            Pop(forms[Pick(3)] + std::to_string(n), 1);
+            break;
+        }
+        case 2:
+            Expression(2);
+            Pop("SET_GLOBAL " + std::to_string(Pick(2)), 1);
+            break;
+        case 3: {
+            // A store into a local collection (or into whatever the local holds).
+            Expression(1);
+            Expression(1);
+            Pop("SET_LOCAL_INDEXED 1 " + std::to_string(AnyLocal()), 2);
+            break;
+        }
+        case 4:
+        case 5: {
+            // A new array or map for a local; an odd map argument count makes none.
+            const bool map = Chance(40);
+            const int n = map ? 2 * Pick(4) + (Chance(10) ? 1 : 0) : Pick(5);
+            for (int i = 0; i < n; ++i)
+                Expression(1);
+            Pop("PUSH_NEW_OBJECT " + std::string(map ? "9" : "8") + " 0 " + std::to_string(n), n - 1);
+            Pop("SET_LOCAL_CO " + std::to_string(AnyLocal()), 1);
+            break;
+        }
+        case 6:
+            Push("PUSH_LOCAL_CO " + std::to_string(AnyLocal()));
+            Expression(1);
+            Pop("REMOVEELEMENT", 2);
+            break;
+        case 7: {
+            const std::string skip = Label();
+            Expression(2);
+            Pop(std::string(Chance(50) ? "GOTO_IF_FALSE " : "GOTO_IF_TRUE ") + skip, 1);
+            Statement(budget - 1);
+            Line(skip + ":");
+            break;
+        }
+        case 8: {
+            // A counted loop of up to three rounds, its counter on top.
+            const std::string top = Label();
+            const std::string done = Label();
+            Push("PUSH_INT_C 0");
+            Line(top + ":");
+            Push("PUSH_LOCAL_CO 1");
+            Push("PUSH_INT_C " + std::to_string(1 + Pick(3)));
+            Pop("OPID_LT", 1);
+            Pop("GOTO_IF_FALSE " + done, 1);
+            const int statements = 1 + Pick(3);
+            for (int i = 0; i < statements; ++i)
+                Statement(budget - 1);
+            Push("PUSH_LOCAL_CO 1");
+            Push("PUSH_INT_C 1");
+            Pop("OPID_PLUS", 1);
+            Pop("SET_LOCAL_CO 2", 1);
+            Line("GOTO " + top);
+            Line(done + ":");
+            Pop("POP_ONE", 1);
+            break;
+        }
+        case 10: {
+            const int n = 1 + Pick(3);
+            for (int i = 0; i < n; ++i)
+                Expression(1);
+            Pop(Chance(50) ? "POP_N " + std::to_string(n) : "PRINT " + std::to_string(n), n);
+            break;
+        }
+        default:
+            // Every such value is seen: the run records what each yield gives.
+            Expression(3);
+            Pop(Chance(90) ? "YIELD" : "POP_ONE", 1);
+            break;
+        }
+    }
+
+    std::mt19937 m_rng;
+    std::string m_text;
+    int m_depth = 0; // values above the locals
+    int m_labels = 0;
+};
+
+// A value as text: its type, then its bits, text or elements, so that two
+// runs compare exactly (floats by their bits, NaNs included), with the
+// reference counts of counted values.
+std::string Show(VMStackElement data, VrnScriptVarType type, int depth = 0)
+{
+    std::string s = std::to_string(type) + ":";
+    switch (type) {
+    case SCVT_STRING:
+        s += "#" + std::to_string(VrnScriptVM::StringOf(data)->m_refCount);
+        [[fallthrough]];
+    case SCVT_CONSTSTRING: return s + "\"" + static_cast<const char*>(data.GetPointer()) + "\"";
+    case SCVT_SARRAY: {
+        const auto* a = static_cast<const VrnScriptVMArrayData*>(data.GetPointer());
+        s += "#" + std::to_string(a->refCount) + "[" + std::to_string(a->size) + "/" + std::to_string(a->capacity);
+        if (depth < 4)
+            for (int i = 0; i < a->size; ++i)
+                s += " " + Show(a->pData[i].m_data, a->pData[i].m_type, depth + 1);
+        return s + "]";
+    }
+    case SCVT_MAP: {
+        const auto* m = static_cast<const VrnScriptVMMapData*>(data.GetPointer());
+        s += "#" + std::to_string(m->refCount) + "{" + std::to_string(m->element_count);
+        if (depth < 4) {
+            VMValue key;
+            VMValue value;
+            for (void* it = g_mapTypeHandler.GetCollectionIterator(data);
+                 g_mapTypeHandler.GetCollectionItem(data, it, &key, &value); g_mapTypeHandler.NextCollectionItem(data, &it))
+                s += " " + Show(key.m_data, key.m_type, depth + 1) + "=" + Show(value.m_data, value.m_type, depth + 1);
+        }
+        return s + "}";
+    }
+    default: return s + std::to_string(data.valu);
+    }
+}
+
+std::string ShowStack(const TestVM& vm)
+{
+    std::string s;
+    for (int i = 0; i < vm.GetStackPointer(); ++i)
+        s += Show(vm.GetStackData(i), vm.GetStackType(i)) + "\n";
+    return s;
+}
+
+void IgnoreInstruction(VrnScriptVM*, uint8_t) {}
+
+// Everything one run shows: each entry's or tick's result and the stack
+// after it, the diagnostics and where the run ended.
+std::vector<std::string> RunProgram(ScriptImage& image, bool general)
+{
+    TestVM vm;
+    EXPECT_TRUE(vm.RegisterScript(image.Header()));
+    if (general)
+        vm.m_pInstructionHook = IgnoreInstruction;
+    std::vector<std::string> seen;
+    VMValue result;
+    int done = vm.RunScript(result, SCVT_UNKNOWN);
+    for (int tick = 0;; ++tick) {
+        seen.push_back(std::to_string(done) + " " + std::to_string(vm.m_yielded) + " line " +
+                       std::to_string(vm.m_DbgLineNo) + " -> " + Show(result.m_data, result.m_type) + "\n" +
+                       ShowStack(vm));
+        if (done != 0 || tick == 1000)
+            break;
+        done = vm.TickScript(result, SCVT_UNKNOWN);
+    }
+    seen.insert(seen.end(), vm.m_printed.begin(), vm.m_printed.end());
+    return seen;
+}
+
+TEST(ScriptFastPaths, GeneratedProgramsGiveWhatTheGeneralPathsGive)
+{
+    int cycles = 0;
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        const std::string program = Generator(seed).Program();
+        const VrnScriptAssembly a = VrnScriptAssemble(program);
+        ASSERT_TRUE(a.ok) << a.error << "\n" << program;
+        ScriptImage image(a.image);
+        ASSERT_TRUE(image.Relocate());
+        const uint32_t before = ScriptHeapUsed();
+        const std::vector<std::string> general = RunProgram(image, true);
+        const bool leaked = ScriptHeapUsed() != before;
+        const std::vector<std::string> fast = RunProgram(image, false);
+        ASSERT_EQ(fast, general) << "seed " << seed << "\n" << program;
+        // A collection stored into itself is never freed (there is no
+        // collector); any other program leaves nothing behind.
+        if (!leaked)
+            EXPECT_EQ(ScriptHeapUsed(), before) << "seed " << seed << "\n" << program;
+        else
+            ++cycles;
+    }
+    EXPECT_LT(cycles, 40); // the leak check must see most programs
+}
+
+} // namespace

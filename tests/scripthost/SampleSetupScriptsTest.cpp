@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "SetupTestTables.h"
+#include "TTYCapture.h"
+#include "TestDisc.h"
+#include "VrnScriptAssembler.h"
+#include "VrnScriptCompiler.h"
+#include "VrnScriptPackageWriter.h"
+#include "foundation/VornHash.h"
+#include "framework/GameTime.h"
+#include "resources/GameSetup.h"
+#include "resources/ItemSetup.h"
+#include "resources/RacerSetup.h"
+#include "resources/ResourceManager.h"
+#include "resources/SetupManager.h"
+#include "resources/TrackSetup.h"
+#include "scripthost/VMSetupManager.h"
+
+namespace {
+
+using SM = SetupManager;
+
+// The set-up package as the build makes it: every script of the sample
+// disc's set-up folder compiled, assembled and named after its file.
+std::vector<uint8_t> SamplePackage()
+{
+    std::vector<std::filesystem::path> sources;
+    for (const auto& entry : std::filesystem::directory_iterator(KART_SOURCE_DIR "/content/Scripts/SetupObjects"))
+        if (entry.path().extension() == ".vsc")
+            sources.push_back(entry.path());
+    std::sort(sources.begin(), sources.end());
+    EXPECT_EQ(sources.size(), 2u);
+    VrnScriptPackageWriter writer;
+    writer.packageName = "SetupObjects";
+    for (const auto& path : sources) {
+        std::ifstream in(path);
+        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const VrnScriptCompilation compiled = VrnScriptCompile(source, path.filename().string());
+        EXPECT_TRUE(compiled.ok) << compiled.error;
+        const VrnScriptAssembly assembled = VrnScriptAssemble(compiled.assembly);
+        EXPECT_TRUE(assembled.ok) << assembled.error;
+        writer.scripts.push_back({path.stem().string(), assembled.image});
+    }
+    return writer.Write();
+}
+
+std::vector<std::string> Files(const BaseSetup& setup)
+{
+    std::vector<std::string> files;
+    for (const ResourceLoadInfo* r = setup.m_ResourceLoadInfoList.GetFirst(); r != nullptr;
+         r = setup.m_ResourceLoadInfoList.GetNext(r))
+        files.push_back(r->m_szFilename);
+    return files;
+}
+
+// The sample disc's set-up scripts, compiled from the script language, give
+// the setups the disc has always had.
+TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
+{
+    InstallSetupManagerNatives();
+    GameTime::SetLogicFrameRate(50);
+    ResourceManager::Create();
+    {
+        TestDisc disc;
+        for (const char* file : kSetupTableFiles)
+            disc.Write(std::string("Resource/") + file + ".dat", TableNamingItsFile(file));
+        disc.Write("Scripts/SetupObjects.sbn", SamplePackage());
+        disc.Mount();
+        TTYCapture tty(tty::kScript);
+        ASSERT_TRUE(RunSetupStartupLoad());
+        EXPECT_EQ(tty.Take(), ""); // every native found and given the kinds it reads
+
+        for (const char* name : {"blaze", "marla"}) {
+            const RacerSetup* racer = SM::FindRacerSetup(Hash(name));
+            ASSERT_NE(racer, nullptr) << name;
+            EXPECT_STREQ(racer->m_sName, name);
+            EXPECT_EQ(Files(*racer), std::vector<std::string>{std::string("Racers/") + name + ".vif"});
+            ASSERT_NE(racer->m_pAnimNodeDictionary, nullptr);
+            EXPECT_NE(racer->m_pAnimNodeDictionary->FindByHash(Hash("idle")), nullptr);
+        }
+        const KoVector3& attach = SM::FindRacerSetup(Hash("blaze"))->m_VehicleParams.avAttachPoints[0];
+        EXPECT_EQ(attach.y, 0.8f);
+        EXPECT_EQ(attach.z, -1.2f);
+        EXPECT_EQ(SM::FindRacerSetup(Hash("marla"))->m_VehicleParams.avAttachPoints[0].y, 0.0f);
+
+        const TrackSetup* track = SM::FindTrackSetup(Hash("harbour_easy"));
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(Files(*track), std::vector<std::string>{"Tracks/harbour"});
+        EXPECT_STREQ(track->m_sTrackName, "harbour_easy"); // names its AI target-speed file
+        const EmCollisionObjSetup* ground = track->GetNextEmCollisionObjSetup(nullptr);
+        ASSERT_NE(ground, nullptr);
+        EXPECT_EQ(ground->m_uNameHash, Hash("ground"));
+        EXPECT_TRUE(ground->m_bIsDrivable);
+        const EmCollisionShapeSetup* mesh = ground->GetNextEmCollisionShapeSetup(nullptr);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->m_eShapeType, eMESH_TYPE);
+        EXPECT_STREQ(mesh->m_szMeshName, "harbour_ground");
+
+        const ItemSetup* rocket = SM::FindItemSetup(Hash("rocket"));
+        ASSERT_NE(rocket, nullptr);
+        EXPECT_EQ(Files(*rocket), std::vector<std::string>{"Items/rocket.vif"});
+        EXPECT_EQ(rocket->m_fMass.v, 40.0f);
+        EXPECT_EQ(rocket->m_uModelForestNameHash, Hash("rocket_model"));
+        EXPECT_TRUE(rocket->m_bFollowGround);
+        EXPECT_EQ(rocket->m_fFollowGroundOffset, 0.5f);
+        EXPECT_EQ(rocket->m_fLifespanTime, 6.0f);
+        EXPECT_EQ(rocket->m_fMaxSpeedKPH, 300.0f);
+        const EmCollisionShapeSetup* sphere = rocket->GetNextEmCollisionObjSetup(nullptr)->GetNextEmCollisionShapeSetup(nullptr);
+        ASSERT_NE(sphere, nullptr);
+        EXPECT_EQ(sphere->m_eShapeType, eSPHERE_TYPE);
+        EXPECT_EQ(sphere->m_vExtents.x, 0.4f);
+
+        const ItemSetup* mine = SM::FindItemSetup(Hash("mine"));
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(mine->m_fRespawnTime, 10.0f);
+        EXPECT_EQ(mine->m_uModelForestNameHash, Hash("mine_model"));
+
+        const GameSetup* race = SM::FindGameSetup(Hash("SingleRace"));
+        ASSERT_NE(race, nullptr);
+        std::vector<uint32_t> requested;
+        for (const SetupLoadRequestInfo* r = race->m_SetupLoadRequestInfoList.GetFirst(); r != nullptr;
+             r = race->m_SetupLoadRequestInfoList.GetNext(r)) {
+            requested.push_back(r->m_uSetupNameHash);
+            EXPECT_EQ(r->m_uClassTypeFlag, kClass_ItemSetup);
+        }
+        EXPECT_EQ(requested, (std::vector<uint32_t>{Hash("rocket"), Hash("mine")}));
+        SM::Destroy();
+    }
+    ResourceManager::Destroy();
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+# The tracks of the sample disc: each folder of content/tracks holds a
+# description, <name>.track, and the AI target-speed files AI_*.txt, copied
+# to "resource/ai/". A track is built twice: zipped as "Tracks/<name>.zif",
+# the name the set-up scripts load, and plain as "Tracks/<name>.vif", which
+# this console's loader reads in its place.
+file(GLOB KART_TRACK_DESCRIPTIONS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/tracks/*/*.track)
+file(GLOB KART_TRACK_SPEEDS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/tracks/*/AI_*.txt)
+set(KART_TRACK_OUTPUTS)
+foreach(description ${KART_TRACK_DESCRIPTIONS})
+  get_filename_component(name ${description} NAME_WE)
+  set(out ${KART_DISC_DIR}/Tracks/${name})
+  add_custom_command(
+    OUTPUT ${out}.zif ${out}.vif
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_DISC_DIR}/Tracks
+    COMMAND kartnav ${description} ${out}.zif
+    COMMAND kartnav ${description} ${out}.vif
+    DEPENDS kartnav ${description}
+    COMMENT "Track ${name}")
+  list(APPEND KART_TRACK_OUTPUTS ${out}.zif ${out}.vif)
+endforeach()
+foreach(speeds ${KART_TRACK_SPEEDS})
+  get_filename_component(name ${speeds} NAME)
+  set(out ${KART_DISC_DIR}/resource/ai/${name})
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy ${speeds} ${out}
+    DEPENDS ${speeds}
+    COMMENT "AI target speeds ${name}")
+  list(APPEND KART_TRACK_OUTPUTS ${out})
+endforeach()
+add_custom_target(sample_disc_tracks ALL DEPENDS ${KART_TRACK_OUTPUTS})
+add_dependencies(sample_disc sample_disc_tracks)

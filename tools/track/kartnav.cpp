@@ -1,0 +1,46 @@
+// Builds a track's chunked data file from its description, or lists the
+// navigation blobs of a track file:
+//   kartnav DESCRIPTION OUT   (OUT ending in .zif is zipped)
+//   kartnav -d FILE
+// TRACK_FORMAT.md describes the description.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ToolFiles.h"
+#include "TrackFile.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kartnav DESCRIPTION OUT\n       kartnav -d FILE\n");
+        return 2;
+    }
+    const bool dump = std::string(argv[1]) == "-d";
+    const char* inputPath = dump ? argv[2] : argv[1];
+    std::vector<uint8_t> input;
+    if (!ReadToolFile(inputPath, &input)) {
+        std::fprintf(stderr, "kartnav: cannot read %s\n", inputPath);
+        return 1;
+    }
+    std::string error;
+    if (dump) {
+        std::string text;
+        if (!DescribeNavigation(input, &text, &error)) {
+            std::fprintf(stderr, "kartnav: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
+    std::vector<uint8_t> file;
+    if (!BuildTrackFile(std::string(input.begin(), input.end()), &file, &error)) {
+        std::fprintf(stderr, "kartnav: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    if (!WriteDataFile(argv[2], file)) {
+        std::fprintf(stderr, "kartnav: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
