@@ -17,6 +17,9 @@ if(KART_SANITIZE)
   target_compile_options(kart_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined)
   target_link_options(kart_flags INTERFACE -fsanitize=address,undefined)
+  # Line tables only: a sanitizer's report needs files and lines, and full
+  # debug information was a quarter of these builds' time.
+  target_compile_options(kart_flags INTERFACE -g1)
   # The memory code asks GCC's macro whether AddressSanitizer is on (to poison
   # the game heaps and show them to the leak checker); clang 14 has no such
   # macro, so it is defined here as GCC defines it.
