@@ -24,7 +24,8 @@ target_compile_options(kart_test_flags INTERFACE $<$<CONFIG:Debug,RelWithDebInfo
 # positives on std::string's inlined copies (a copy past the inline buffer that
 # cannot happen); the libraries under test keep these warnings.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(kart_test_flags INTERFACE -Wno-array-bounds -Wno-stringop-overflow)
+  target_compile_options(kart_test_flags INTERFACE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                         -Wno-restrict)
 endif()
 
 add_library(kart_test_heap_check OBJECT ${PROJECT_SOURCE_DIR}/tests/foundation/memory/GameHeapCheck.cpp)

@@ -2,8 +2,11 @@
 
 #include "app/KoPlatform.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
 #include "app/input/VrnInputManager.h"
+#include "audio/al0/XoAL0_GameHooks.h"
+#include "app/input/VrnInputManagerWii.h"
 #include "collision/EmCollisionCache.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
@@ -14,6 +17,9 @@
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
 #include "platform/HostStop.h"
+#include "progress/MissionPyramid.h"
+#include "progress/ProgressHooks.h"
+#include "progress/SaveData.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
@@ -23,12 +29,16 @@
 #include "scripthost/VMDebugPrint.h"
 #include "scripthost/VMSetupManager.h"
 #include "track/TrackChunkHandlers.h"
+#include "ui/SceneManager.h"
+#include "ui/ViffResourceHooks.h"
 
 namespace {
 
 constexpr uint32_t kLogicRate = 50;
 // Offsets the presentation seed's clock reading from the gameplay one.
 constexpr uint32_t kDrawSeedOffset = 0x01234567u;
+// The UI render list the console's error screens draw into.
+constexpr uint32_t kErrorScreenRenderList = 0xD3B3B1D7u;
 
 // Only the integer 1 counts: a float 1.0 or any other value does not.
 bool IsIntegerOne(const VrnScriptVM::VMValue& value)
@@ -78,6 +88,28 @@ void LoadSurfaceDefinitions()
 // the scan-mode blank and the disc wrappers' servicing step.
 void BackgroundFrame() { KoApplication::GetApplication()->BackgroundRender(); }
 
+// The console's system files: for now the error screens' UI package, with
+// the render list their screens draw into (640 wide, the display's height
+// less the overscan). The HOME menu's files and the audio library join here
+// when they land.
+void LoadSystemFiles(bool widescreen)
+{
+    ResourceManager* resources = ResourceManager::s_pResourceManager;
+    const char* package = "Resource/VornToolResources/Wii_error_popup";
+    resources->LoadCompressedVornToolResource(package);
+    resources->WaitLoad(package);
+    const float height = static_cast<float>(480 - WiiVerticalOverScan);
+    g_scene_manager.AddRenderList(kErrorScreenRenderList, 640.0f, height, widescreen);
+    if (widescreen) {
+        VrnToolRenderList* list = g_scene_manager.FindRenderList(kErrorScreenRenderList);
+        list->m_fWindowWidth = 640.0f;
+        list->m_fWindowHeight = height;
+        list->m_fVirtualWidth = WiiRenderMode::ms_Proj.m_virtualWidth;
+        list->m_fVirtualHeight = height;
+        list->m_fVOverscan = 0.0f;
+    }
+}
+
 bool ScanModeChangeBlanksTheScreen() { return g_nInterlaceChangeCounter >= 0; }
 
 void ServiceStep()
@@ -86,6 +118,43 @@ void ServiceStep()
     if (VrnInputManager* input = platform.GetInputManager(); input != nullptr)
         input->Update(0, 0);
     platform.Update();
+}
+
+// The missions in the order the profiles record them.
+void SetUpMissionPyramid(ExcelData& table)
+{
+    MissionPyramid::Setup(table);
+    DebugTTYPrint(tty::kGame, "MissionPyramid: %u missions\n", MissionPyramid::GetNumBlocks());
+}
+
+// The save profiles are built blank once the setups and tables are in.
+void BuildBlankProfiles()
+{
+    g_SaveData.ReInit(-1);
+    const StaticLicenceData& n = Licence::GetSharedCounts();
+    DebugTTYPrint(tty::kGame, "SaveData: %u blank profiles: %u drivers, %u tracks, %u missions, %u grand prix\n",
+                  SaveData::kLicences, n.m_uNumRacers, n.m_uNumTracks, n.m_uNumMissions, n.m_uNumGrandPrix);
+}
+
+// What the progress code reaches the platform by.
+void SetBrightness(float brightness) { KoApplication::GetApplication()->GetPlatform().SetBrightness(brightness); }
+
+VrnInputManagerWii* InputManager()
+{
+    // The console's platform object makes the console's input manager.
+    return static_cast<VrnInputManagerWii*>(KoApplication::GetApplication()->GetPlatform().GetInputManager());
+}
+
+void SetPadMode(uint8_t mode)
+{
+    if (VrnInputManagerWii* input = InputManager(); input != nullptr)
+        input->SetPadMode(mode);
+}
+
+void SetControllerPadMode(int32_t controller, uint8_t mode, bool flagA, bool flagB)
+{
+    if (VrnInputManagerWii* input = InputManager(); input != nullptr)
+        input->SetPadMode(controller, mode, flagA ? 1 : 0, flagB);
 }
 
 } // namespace
@@ -97,13 +166,21 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     KART_ASSERT(ms_pApplication == nullptr);
     ms_pApplication = this;
     SetBackgroundRenderHooks({BackgroundFrame, ScanModeChangeBlanksTheScreen});
+    SetVornToolSetHooks(ViffResourceHooks());
     // The error screens and their blocking loop set the other two when they land.
     SetDiscWrapperHooks({ServiceStep, nullptr, nullptr});
+    InstallAudioHooks();
+    SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode});
+    SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles});
 }
 
 KoApplication::~KoApplication()
 {
+    XoSetGameHooks({});
+    SetupManager::SetStartupHooks({});
+    SetProgressHooks({});
     SetDiscWrapperHooks({});
+    SetVornToolSetHooks({});
     SetBackgroundRenderHooks({});
     ms_pApplication = nullptr;
 }
@@ -159,6 +236,7 @@ void KoApplication::Initialise()
              ResourceManager::s_pResourceManager->SetLanguage(app.m_platform.GetRegion(),
                                                               app.m_platform.GetLanguage());
          }},
+        {"system files", [](KoApplication& app) { LoadSystemFiles(app.m_platform.IsWideScreen()); }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
         {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
         {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
@@ -214,12 +292,15 @@ void KoApplication::Update()
             break;
         m_bLastUpdateBeforeRender = i + 1 >= count;
         Input().Update(i, GameTime::ms_uiFrameCount);
+        if (!GameTime::IsUpdatePaused())
+            g_scene_manager.UpdateScenes(); // after the front-end scripts and cursors, when they land
         m_platform.NetworkUpdate();
         if (!GameTime::IsPaused())
             MessageManager::Update(); // first in the race step: this step's messages
         GameTime::UpdateLogic();
     }
     m_bLastUpdateBeforeRender = true;
+    g_scene_manager.UpdateScenesSort();
     Input().PerFrameUpdate();
 }
 
@@ -229,6 +310,7 @@ void KoApplication::Render()
     m_platform.Begin3DScene();
     m_platform.End3DScene();
     m_platform.Begin2DScene();
+    g_scene_manager.RenderScenes();
     m_platform.End2DScene();
     m_platform.EndFrame();
     m_platform.Flip();
@@ -238,6 +320,8 @@ void KoApplication::BackgroundRender()
 {
     m_bLastUpdateBeforeRender = true;
     m_platform.Update();
+    g_scene_manager.UpdateScenes();
+    g_scene_manager.UpdateScenesSort();
     Input().Update(0, 0);
     Input().PerFrameUpdate();
     Render();

@@ -66,7 +66,15 @@ public:
     bool IsSoftResetAllowed() const { return m_bSoftResetAllowed; }
     uint32_t GetSoftResetReason() const { return m_SoftResetReason; }
 
+    // Set for good when the audio library runs out of data or sample memory.
+    static bool s_bAudioIsOOM_DATA;
+    static bool s_bAudioIsOOM_SRAM;
+
 private:
+    // What the audio library asks of the game: text, temporary memory, file
+    // look-ups, the remotes and its out-of-memory warning.
+    static void InstallAudioHooks();
+
     VrnInputManager& Input();
     // Automatic soft-reset causes, once per frame: controller inactivity.
     void CheckSoftResetCauses();

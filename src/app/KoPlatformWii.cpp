@@ -18,6 +18,8 @@
 #include "platform/OSClock.h"
 #include "platform/SC.h"
 #include "resources/VornLoader.h"
+#include "ui/SceneManager.h"
+#include "ui/VornToolSystem.h"
 
 namespace {
 
@@ -63,6 +65,18 @@ KoPlatformWii::KoPlatformWii()
              p.m_pInputManager = new VrnInputManagerWii(autoTimeoutSeconds);
              p.m_pInputManager->Initialise();
              MemoryLibDebug::PopDebugAnnotation();
+         }},
+        {"widescreen", [](KoPlatformWii& p) { g_vornToolSystem.m_bIsWidescreen = p.m_bIsWideScreen; }},
+        {"UI render list",
+         [](KoPlatformWii& p) {
+             // The default list the scenes are fitted to and drawn over the game.
+             VrnToolRenderList& list = g_scene_manager.m_RenderList;
+             const auto height = static_cast<float>(p.GetScreenHeight());
+             list.m_fWindowWidth = static_cast<float>(p.GetScreenWidth());
+             list.m_fWindowHeight = height;
+             list.m_fVirtualWidth = p.m_bIsWideScreen ? WiiRenderMode::ms_Proj.m_virtualWidth : 4.0f * height / 3.0f;
+             list.m_fVirtualHeight = height;
+             list.m_fVOverscan = 0.0f;
          }},
     };
     for (const Step& step : kBringUp) {

@@ -59,18 +59,12 @@ void CompleteFrame()
     WiiUpdateGamma(g_ftFramePeriod);
 }
 
-void SetOrthographic(float top, float bottom, float left, float right, float nearZ, float farZ)
+// Position-only vertices, two signed 16-bit coordinates sent directly.
+void SetQuadVertexFormat()
 {
-    // Depth maps the near plane to -1 and the far plane to 0.
-    Mtx44 m{};
-    m[0][0] = 2.0f / (right - left);
-    m[0][3] = -(right + left) / (right - left);
-    m[1][1] = 2.0f / (top - bottom);
-    m[1][3] = -(top + bottom) / (top - bottom);
-    m[2][2] = -1.0f / (farZ - nearZ);
-    m[2][3] = -farZ / (farZ - nearZ);
-    m[3][3] = 1.0f;
-    GXSetProjection(m, GX_ORTHOGRAPHIC);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_S16, 0);
 }
 
 void DrawQuad(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -157,7 +151,10 @@ void SetTEVForSingleColour(GXColor colour, int blendMode)
     GXSetNumTevStages(1);
     GXSetNumChans(1);
     GXSetNumTexGens(0);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_KONST);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
     GXSetTevKColor(GX_KCOLOR0, colour);
     GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
     GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
@@ -202,7 +199,11 @@ void WiiCleanUpLetterBox(bool fWholeEFB, const WiiLetterBoxViews& views)
 
     GXSetViewport(0.0f, 0.0f, static_cast<float>(W), static_cast<float>(H), 0.0f, 1.0f);
     GXSetScissor(0, 0, static_cast<uint32_t>(W), static_cast<uint32_t>(H));
-    SetOrthographic(0.0f, static_cast<float>(H), 0.0f, static_cast<float>(W), 0.0f, 500.0f);
+    Mtx44 ortho;
+    C_MTXOrtho(ortho, 0.0f, static_cast<float>(H), 0.0f, static_cast<float>(W), 0.0f, 500.0f);
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+
+    SetQuadVertexFormat();
 
     if (fWholeEFB) {
         DrawQuad(-1, -1, W + 1, H + 1);

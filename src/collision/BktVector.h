@@ -40,6 +40,14 @@ public:
         return m_numEntries++;
     }
 
+    // Drops the last element.
+    void PopBack()
+    {
+        KART_ASSERT(m_numEntries != 0);
+        if (m_numEntries != 0)
+            --m_numEntries;
+    }
+
     // Forgets the elements and frees the storage.
     void Clear()
     {

@@ -90,10 +90,12 @@ void Complete(DVDCommandBlock* block)
 {
     const int32_t command = block->command;
     block->command = kNone;
+    block->transferred = 0;
     switch (command) {
     case kRead: {
         DVDFileInfo* info = FileOf(block);
         const int32_t result = Transfer(info, block->address, block->length, block->offset);
+        block->transferred = result;
         if (info->callback != nullptr)
             info->callback(result, info);
         break;
@@ -313,6 +315,20 @@ int32_t DVDGetDriveStatus()
     if (!s_hasDisc)
         return kDVDStateNoDisc;
     return s_head != nullptr ? kDVDStateBusy : kDVDStateReady;
+}
+
+int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* block)
+{
+    if (block->command != kNone) {
+        const int32_t problem = s_problem;
+        return problem != kDVDStateReady ? problem : kDVDStateBusy;
+    }
+    return block->transferred < 0 ? kDVDStateFatal : kDVDStateReady;
+}
+
+int32_t DVDGetTransferredSize(const DVDFileInfo* fileInfo)
+{
+    return fileInfo->block.transferred > 0 ? fileInfo->block.transferred : 0;
 }
 
 bool DVDOpenDir(const char* path, DVDDir* dir)

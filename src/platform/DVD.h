@@ -59,6 +59,7 @@ struct DVDCommandBlock {
     uint32_t offset;
     DVDCBCallback blockCallback;
     void* userData;
+    int32_t transferred; // the last finished command's result: bytes read, 0, or kDVDResultFatal
 };
 
 struct DVDFileInfo {
@@ -121,6 +122,15 @@ bool DVDCheckDiskAsync(DVDCommandBlock* block, DVDCBCallback callback);
 
 // Delivers finished commands first; then the drive state.
 int32_t DVDGetDriveStatus();
+
+// The state of one command block, for callers that poll instead of waiting
+// for a callback: 0 finished (or never used), 1 queued, the drive state
+// (kDVDStateNoDisc ...) while a drive problem holds it, kDVDStateFatal when
+// it ended in a host read error. Delivers nothing itself.
+int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* block);
+
+// Bytes moved by the file's last finished read (0 after a failed one).
+int32_t DVDGetTransferredSize(const DVDFileInfo* fileInfo);
 
 bool DVDOpenDir(const char* path, DVDDir* dir);
 // The next entry of the directory; false after the last.

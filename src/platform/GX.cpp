@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/ConsoleArithmetic.h"
 #include "platform/OSReport.h"
+#include "platform/GXCommand.h"
 
 struct GXFifoObj {
     void* base;
@@ -12,26 +12,21 @@ struct GXFifoObj {
 
 namespace {
 
-struct Immediate {
-    bool open;
-    uint16_t expected;
-    uint16_t sent;
-};
-
 constinit host_gx::State s_gx{};
+constinit host_gx::Stats s_stats{};
 constinit GXFifoObj s_fifo{};
-constinit Immediate s_immediate{};
 
 constexpr uint32_t kMinFifoSize = 64 * 1024;
-// The copy scale is kept as a 9-bit fixed-point step (256 / scale).
-constexpr float kYScaleUnit = 256.0f;
 
-// Identity for position matrix slots nobody has loaded.
-void SetIdentity(float (&m)[3][4])
+// Every matrix slot of `words` words (rows of four, or three for normals)
+// holds the identity.
+void FillIdentity(float* words, uint32_t count, uint32_t rowWords, uint32_t rows)
 {
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c)
-            m[r][c] = r == c ? 1.0f : 0.0f;
+    const uint32_t slotWords = rowWords * rows;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t inSlot = i % slotWords;
+        words[i] = inSlot / rowWords == inSlot % rowWords ? 1.0f : 0.0f;
+    }
 }
 
 // Power-on state: what the hardware holds before the game sets anything.
@@ -43,56 +38,82 @@ host_gx::State PowerOnState()
     s.copyYScale = 1.0f;
     s.copyGamma = GX_GM_1_0;
     s.copyClearZ = GX_MAX_Z24;
+    s.texCopyFormat = GX_TF_RGBA8;
+
     s.viewport = {0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f, 0};
     s.scissor = {0, 0, 640, 480};
+    s.zScale = 1.0f;
     s.projection[0] = static_cast<float>(GX_PERSPECTIVE);
-    for (auto& m : s.posMatrices)
-        SetIdentity(m);
-    s.zCompare = true;
-    s.zFunction = GX_LEQUAL;
-    s.zUpdate = true;
+    FillIdentity(s.matrices, host_gx::kMatrixWords, 4, 3);
+    FillIdentity(s.normals, host_gx::kNormalWords, 3, 3);
+    FillIdentity(s.postMatrices, host_gx::kPostWords, 4, 3);
+    s.numTexGens = 1;
+    for (uint32_t n = 0; n < GX_MAX_TEXCOORD; ++n)
+        s.texGens[n] = {GX_TG_MTX2x4, static_cast<uint8_t>(GX_TG_TEX0 + n), GX_IDENTITY, false, GX_PTIDENTITY};
+    s.lineWidth = 6;
+    s.pointSize = 6;
+
+    for (auto& channel : s.channels)
+        channel = {false, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE};
+    s.material[0] = s.material[1] = GXColor{255, 255, 255, 255};
+
+    s.numTevStages = 1;
+    for (auto& stage : s.tevStages) {
+        stage.coord = GX_TEXCOORD_NULL;
+        stage.map = GX_TEXMAP_NULL;
+        stage.channel = GX_COLOR_NULL;
+        stage.colourIn = {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC};
+        stage.alphaIn = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA};
+        stage.colourOut = {GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV};
+        stage.alphaOut = stage.colourOut;
+        stage.kColorSel = GX_TEV_KCSEL_1_4;
+        stage.kAlphaSel = GX_TEV_KASEL_1;
+    }
+    s.swapTables[0] = {GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA};
+    s.swapTables[1] = {GX_CH_RED, GX_CH_RED, GX_CH_RED, GX_CH_ALPHA};
+    s.swapTables[2] = {GX_CH_GREEN, GX_CH_GREEN, GX_CH_GREEN, GX_CH_ALPHA};
+    s.swapTables[3] = {GX_CH_BLUE, GX_CH_BLUE, GX_CH_BLUE, GX_CH_ALPHA};
+
+    s.z = {true, GX_LEQUAL, true};
     s.zBeforeTexture = true;
     s.colourUpdate = true;
     s.alphaUpdate = true;
     s.cullMode = GX_CULL_BACK;
-    s.blendMode = GX_BM_NONE;
-    s.blendSource = GX_BL_ONE;
-    s.blendDestination = GX_BL_ZERO;
-    s.alphaComp0 = GX_ALWAYS;
-    s.alphaComp1 = GX_ALWAYS;
-    s.numTevStages = 1;
-    s.numChans = 0;
-    s.numTexGens = 1;
-    for (auto& stage : s.tevStages)
-        stage = {GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL, GX_TEV_KCSEL_K0, GX_TEV_KASEL_K0_A};
+    s.blend = {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR};
+    s.alphaCompare = {GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
+    s.dither = true;
+    s.oddFieldMask = s.evenFieldMask = true;
+    s.zTextureFormat = GX_TF_Z8;
+    s.poke = {true, false, false, {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR}, GX_ALWAYS, 0, GX_READ_FF,
+              false, 0, {true, GX_LEQUAL, true}};
     return s;
 }
 
-uint32_t CopyLines(uint32_t sourceHeight, float yScale)
-{
-    if (yScale == 1.0f)
-        return sourceHeight;
-    const uint32_t step = FloatToU32(kYScaleUnit / yScale);
-    return step == 0 ? sourceHeight : (sourceHeight - 1) * 256 / step + 1;
-}
-
-bool InsideEfb(uint32_t left, uint32_t top, uint32_t width, uint32_t height)
-{
-    return width <= GX_EFB_MAX_WIDTH && height <= GX_EFB_MAX_HEIGHT && left <= GX_EFB_MAX_WIDTH - width &&
-           top <= GX_EFB_MAX_HEIGHT - height;
-}
-
 } // namespace
+
+namespace host_gx {
+
+State& Live() { return s_gx; }
+Stats& MutableStats() { return s_stats; }
+const State& GetState() { return s_gx; }
+const Stats& GetStats() { return s_stats; }
+
+} // namespace host_gx
 
 GXFifoObj* GXInit(void* base, uint32_t size)
 {
     OS_ASSERT(base != nullptr && (reinterpret_cast<uintptr_t>(base) & 31) == 0);
     OS_ASSERT(size >= kMinFifoSize && (size & 31) == 0);
-    // The misc settings survive: start-up sets them before the FIFO exists.
+    OS_ASSERT(!host_gx::IsRecording());
+    // Start-up sets these before the FIFO exists; they survive.
     const uint32_t xfFlush = s_gx.xfFlushVertices;
+    host_gx::AttrFormat formats[GX_MAX_VTXFMT][GX_VA_MAX_ATTR];
+    std::memcpy(formats, s_gx.vtxFormats, sizeof formats);
+
     s_gx = PowerOnState();
     s_gx.xfFlushVertices = xfFlush;
-    s_immediate = {};
+    std::memcpy(s_gx.vtxFormats, formats, sizeof formats);
+    s_stats = {};
     s_fifo = {base, size};
     s_gx.fifo = base;
     s_gx.fifoSize = size;
@@ -105,276 +126,14 @@ void GXSetMisc(GXMiscToken token, uint32_t value)
         s_gx.xfFlushVertices = value;
 }
 
-void GXSetPixelFmt(GXPixelFmt pixelFormat, GXZFmt16 zFormat)
-{
-    OS_ASSERT(pixelFormat <= GX_PF_RGB565_Z16);
-    s_gx.pixelFormat = pixelFormat;
-    s_gx.zFormat = zFormat;
-}
-
-void GXSetCopyFilter(GXBool aa, const uint8_t samplePattern[12][2], GXBool vf, const uint8_t vFilter[7])
-{
-    s_gx.copyAntiAlias = aa != GX_FALSE;
-    if (aa != GX_FALSE) {
-        OS_ASSERT(samplePattern != nullptr);
-        std::memcpy(s_gx.copySamplePattern, samplePattern, sizeof s_gx.copySamplePattern);
-    } else {
-        std::memset(s_gx.copySamplePattern, 6, sizeof s_gx.copySamplePattern);
-    }
-    s_gx.copyVerticalFilter = vf != GX_FALSE;
-    if (vf != GX_FALSE) {
-        OS_ASSERT(vFilter != nullptr);
-        std::memcpy(s_gx.copyVFilter, vFilter, sizeof s_gx.copyVFilter);
-    } else {
-        // A single tap of full weight: lines pass unchanged.
-        constexpr uint8_t kPass[7] = {0, 0, 21, 22, 21, 0, 0};
-        std::memcpy(s_gx.copyVFilter, kPass, sizeof s_gx.copyVFilter);
-    }
-}
-
-void GXSetCopyClear(GXColor colour, uint32_t z)
-{
-    OS_ASSERT(z <= GX_MAX_Z24);
-    s_gx.copyClearColour = colour;
-    s_gx.copyClearZ = z;
-}
-
-void GXSetDispCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
-{
-    OS_ASSERT(InsideEfb(left, top, width, height));
-    s_gx.copySource = {left, top, width, height};
-}
-
-void GXSetDispCopyDst(uint16_t width, uint16_t height)
-{
-    // The external buffer's lines are whole 16-pixel units.
-    OS_ASSERT((width & 15) == 0);
-    s_gx.copyDestWidth = width;
-    s_gx.copyDestHeight = height;
-}
-
-float GXGetYScaleFactor(uint16_t efbHeight, uint16_t xfbHeight)
-{
-    OS_ASSERT(efbHeight > 0 && xfbHeight > 0);
-    // The stored step rounds the scale, so look for the largest scale whose
-    // copy still fits in xfbHeight lines, starting from the plain ratio.
-    float scale = static_cast<float>(xfbHeight) / static_cast<float>(efbHeight);
-    if (scale <= 1.0f)
-        return 1.0f;
-    while (CopyLines(efbHeight, scale) > xfbHeight)
-        scale = kYScaleUnit / static_cast<float>(FloatToU32(kYScaleUnit / scale) + 1);
-    return scale;
-}
-
-uint32_t GXSetDispCopyYScale(float yScale)
-{
-    OS_ASSERT(yScale >= 1.0f && yScale <= kYScaleUnit);
-    s_gx.copyYScale = yScale;
-    return CopyLines(s_gx.copySource.height, yScale);
-}
-
-void GXSetDispCopyGamma(GXGamma gamma)
-{
-    OS_ASSERT(gamma <= GX_GM_2_2);
-    s_gx.copyGamma = gamma;
-}
-
-void GXCopyDisp(void* dest, GXBool clear)
-{
-    OS_ASSERT(dest != nullptr && (reinterpret_cast<uintptr_t>(dest) & 31) == 0);
-    const uint32_t lines = CopyLines(s_gx.copySource.height, s_gx.copyYScale);
-    OS_ASSERT(s_gx.copySource.width <= s_gx.copyDestWidth);
-    ++s_gx.copies;
-    s_gx.lastCopy = {dest, s_gx.copySource, s_gx.copyDestWidth, lines, clear != GX_FALSE};
-}
-
-void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ)
-{
-    s_gx.viewport = {left, top, width, height, nearZ, farZ, 0};
-}
-
-void GXSetViewportJitter(float left, float top, float width, float height, float nearZ, float farZ, uint32_t field)
-{
-    OS_ASSERT(field <= 1);
-    // Even fields sample half a line lower, so the two fields interleave.
-    const float shift = field == 0 ? -0.5f : 0.0f;
-    s_gx.viewport = {left, top + shift, width, height, nearZ, farZ, 1 + field};
-}
-
-void GXGetViewportv(float viewport[6])
-{
-    const host_gx::Viewport& v = s_gx.viewport;
-    const float values[6] = {v.left, v.top, v.width, v.height, v.nearZ, v.farZ};
-    std::memcpy(viewport, values, sizeof values);
-}
-
-void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height)
-{
-    // The hardware holds corners in 11 bits with a 342-pixel offset.
-    OS_ASSERT(left < 1706 && top < 1706 && width <= 1706 - left && height <= 1706 - top);
-    s_gx.scissor = {left, top, width, height};
-}
-
-void GXGetScissor(uint32_t* left, uint32_t* top, uint32_t* width, uint32_t* height)
-{
-    *left = s_gx.scissor.left;
-    *top = s_gx.scissor.top;
-    *width = s_gx.scissor.width;
-    *height = s_gx.scissor.height;
-}
-
-void GXSetProjection(const Mtx44 m, GXProjectionType type)
-{
-    float* p = s_gx.projection;
-    p[0] = static_cast<float>(type);
-    p[1] = m[0][0];
-    p[3] = m[1][1];
-    p[5] = m[2][2];
-    p[6] = m[2][3];
-    // Perspective keeps the x and y shear terms, orthographic the offsets.
-    p[2] = type == GX_PERSPECTIVE ? m[0][2] : m[0][3];
-    p[4] = type == GX_PERSPECTIVE ? m[1][2] : m[1][3];
-}
-
-void GXGetProjectionv(float projection[7]) { std::memcpy(projection, s_gx.projection, sizeof s_gx.projection); }
-
-void GXSetProjectionv(const float projection[7])
-{
-    OS_ASSERT(projection[0] == static_cast<float>(GX_PERSPECTIVE) ||
-                projection[0] == static_cast<float>(GX_ORTHOGRAPHIC));
-    std::memcpy(s_gx.projection, projection, sizeof s_gx.projection);
-}
-
-void GXLoadPosMtxImm(const Mtx matrix, uint32_t slot)
-{
-    OS_ASSERT(slot <= GX_MAX_PNMTX_SLOT && slot % 3 == 0);
-    std::memcpy(s_gx.posMatrices[slot / 3], matrix, sizeof s_gx.posMatrices[0]);
-}
-
-void GXSetCurrentMtx(uint32_t slot)
-{
-    OS_ASSERT(slot <= GX_MAX_PNMTX_SLOT && slot % 3 == 0);
-    s_gx.currentPosMatrix = slot;
-}
-
-void GXSetZMode(GXBool compare, GXCompare function, GXBool update)
-{
-    OS_ASSERT(function <= GX_ALWAYS);
-    s_gx.zCompare = compare != GX_FALSE;
-    s_gx.zFunction = function;
-    s_gx.zUpdate = update != GX_FALSE;
-}
-
-void GXSetZCompLoc(GXBool beforeTexture) { s_gx.zBeforeTexture = beforeTexture != GX_FALSE; }
-
-void GXSetColorUpdate(GXBool update) { s_gx.colourUpdate = update != GX_FALSE; }
-
-void GXSetAlphaUpdate(GXBool update) { s_gx.alphaUpdate = update != GX_FALSE; }
-
-void GXSetCullMode(GXCullMode mode)
-{
-    OS_ASSERT(mode <= GX_CULL_ALL);
-    s_gx.cullMode = mode;
-}
-
-void GXSetBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination, GXLogicOp op)
-{
-    OS_ASSERT(mode <= GX_BM_SUBTRACT && source <= GX_BL_INVDSTALPHA && destination <= GX_BL_INVDSTALPHA);
-    s_gx.blendMode = mode;
-    s_gx.blendSource = source;
-    s_gx.blendDestination = destination;
-    s_gx.logicOp = op;
-}
-
-void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare comp1, uint8_t ref1)
-{
-    OS_ASSERT(comp0 <= GX_ALWAYS && comp1 <= GX_ALWAYS && op <= GX_AOP_XNOR);
-    s_gx.alphaComp0 = comp0;
-    s_gx.alphaRef0 = ref0;
-    s_gx.alphaOp = op;
-    s_gx.alphaComp1 = comp1;
-    s_gx.alphaRef1 = ref1;
-}
-
-void GXSetNumTevStages(uint8_t stages)
-{
-    OS_ASSERT(stages >= 1 && stages <= GX_MAX_TEVSTAGE);
-    s_gx.numTevStages = stages;
-}
-
-void GXSetNumChans(uint8_t channels)
-{
-    OS_ASSERT(channels <= 2);
-    s_gx.numChans = channels;
-}
-
-void GXSetNumTexGens(uint8_t texGens)
-{
-    OS_ASSERT(texGens <= 8);
-    s_gx.numTexGens = texGens;
-}
-
-void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXChannelID channel)
-{
-    OS_ASSERT(stage < GX_MAX_TEVSTAGE);
-    host_gx::TevStage& s = s_gx.tevStages[stage];
-    s.coord = coord;
-    s.map = map;
-    s.channel = channel;
-}
-
-void GXSetTevKColor(GXTevKColorID id, GXColor colour)
-{
-    OS_ASSERT(id < GX_MAX_KCOLOR);
-    s_gx.tevKColors[id] = colour;
-}
-
-void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel select)
-{
-    OS_ASSERT(stage < GX_MAX_TEVSTAGE);
-    s_gx.tevStages[stage].kColorSel = select;
-}
-
-void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel select)
-{
-    OS_ASSERT(stage < GX_MAX_TEVSTAGE);
-    s_gx.tevStages[stage].kAlphaSel = select;
-}
-
-void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertices)
-{
-    OS_ASSERT(!s_immediate.open);
-    OS_ASSERT(format < GX_MAX_VTXFMT && vertices > 0);
-    OS_ASSERT(type != GX_QUADS || vertices % 4 == 0);
-    s_immediate = {true, vertices, 0};
-}
-
-void GXPosition2s16(int16_t, int16_t)
-{
-    OS_ASSERT(s_immediate.open && s_immediate.sent < s_immediate.expected);
-    ++s_immediate.sent;
-    ++s_gx.vertices;
-}
-
-void GXEnd()
-{
-    OS_ASSERT(s_immediate.open && s_immediate.sent == s_immediate.expected);
-    s_immediate.open = false;
-    ++s_gx.primitives;
-}
-
 void GXDrawDone()
 {
-    OS_ASSERT(!s_immediate.open);
-    ++s_gx.drawDones;
+    if (host_gx::NotRecording())
+        ++s_stats.drawDones;
 }
 
-void GXInvalidateVtxCache() { ++s_gx.vtxCacheInvalidations; }
+void GXPixModeSync() {}
 
-void GXInvalidateTexAll() { ++s_gx.texInvalidations; }
-
-namespace host_gx {
-
-const State& GetState() { return s_gx; }
-
-} // namespace host_gx
+// No performance counters exist here.
+void GXSetGPMetric(GXPerf0, GXPerf1) {}
+void GXClearGPMetric() {}

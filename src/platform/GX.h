@@ -2,176 +2,274 @@
 
 #include <cstdint>
 
-// The graphics processor. Here nothing is drawn: the module keeps the state
-// the game sets (pixel format, copy filter and clear, display copy, viewport,
-// scissor, depth, culling, blending, the few texture-environment settings of
-// the flat-colour passes), counts copies and primitives, and checks its
-// arguments. host_gx::GetState reads it all back. The external frame buffers
-// belong to the caller; a display copy records where it would have written.
+#include "platform/GXEnum.h"
+#include "platform/MTX.h"
 
-using GXBool = uint8_t;
-inline constexpr GXBool GX_FALSE = 0;
-inline constexpr GXBool GX_TRUE = 1;
+// The graphics processor. Here nothing is rasterised: the module keeps the
+// chip state the game sets (host_gx::GetState in GXState.h reads it back),
+// records and replays display lists, decodes the vertices it is sent, counts
+// primitives, vertices and copies, and checks its arguments. Copies read a
+// modelled embedded frame buffer that only clears write. Addresses the chip
+// keeps (arrays, texels) are arena addresses, so everything it reads must be
+// game memory.
+//
+// State calls made between GXBeginDisplayList and GXEndDisplayList are
+// recorded instead of applied (GXDisplayList.cpp).
 
 struct GXColor {
     uint8_t r, g, b, a;
     friend constexpr bool operator==(const GXColor&, const GXColor&) = default;
 };
 
-// The embedded frame buffer is 640 x 528 pixels whatever the mode.
-inline constexpr uint16_t GX_EFB_MAX_WIDTH = 640;
-inline constexpr uint16_t GX_EFB_MAX_HEIGHT = 528;
-inline constexpr uint32_t GX_MAX_Z24 = 0x00FFFFFF;
+// A texture as the chip samples it. Lives in game memory (loaded images hold
+// its arena address), so every field is fixed-width.
+struct GXTexObj {
+    uint32_t image; // arena address of the texels, 32-aligned
+    uint16_t width;
+    uint16_t height;
+    uint8_t format; // GXTexFmt
+    uint8_t wrapS;  // GXTexWrapMode
+    uint8_t wrapT;
+    uint8_t mipmap;
+    uint8_t minFilter; // GXTexFilter
+    uint8_t magFilter;
+    uint8_t biasClamp;
+    uint8_t edgeLod;
+    uint8_t maxAniso; // GXAnisotropy
+    uint8_t pad[3];
+    float minLod;
+    float maxLod;
+    float lodBias;
+    friend bool operator==(const GXTexObj&, const GXTexObj&) = default;
+};
+static_assert(sizeof(GXTexObj) == 32);
 
-enum GXPixelFmt : uint32_t {
-    GX_PF_RGB8_Z24 = 0,
-    GX_PF_RGBA6_Z24 = 1,
-    GX_PF_RGB565_Z16 = 2,
+// A hardware light before it is loaded: colour, angular (a) and distance (k)
+// attenuation, position and direction in view space.
+struct GXLightObj {
+    GXColor colour;
+    float a[3];
+    float k[3];
+    float pos[3];
+    float dir[3];
 };
 
-enum GXZFmt16 : uint32_t {
-    GX_ZC_LINEAR = 0,
+// Ten range-adjustment factors (4.8 fixed point) across the screen.
+struct GXFogAdjTable {
+    uint16_t r[10];
+    friend bool operator==(const GXFogAdjTable&, const GXFogAdjTable&) = default;
 };
-
-enum GXCompare : uint32_t {
-    GX_NEVER = 0,
-    GX_LESS = 1,
-    GX_EQUAL = 2,
-    GX_LEQUAL = 3,
-    GX_GREATER = 4,
-    GX_NEQUAL = 5,
-    GX_GEQUAL = 6,
-    GX_ALWAYS = 7,
-};
-
-enum GXAlphaOp : uint32_t {
-    GX_AOP_AND = 0,
-    GX_AOP_OR = 1,
-    GX_AOP_XOR = 2,
-    GX_AOP_XNOR = 3,
-};
-
-enum GXCullMode : uint32_t {
-    GX_CULL_NONE = 0,
-    GX_CULL_FRONT = 1,
-    GX_CULL_BACK = 2,
-    GX_CULL_ALL = 3,
-};
-
-enum GXBlendMode : uint32_t {
-    GX_BM_NONE = 0,
-    GX_BM_BLEND = 1,
-    GX_BM_LOGIC = 2,
-    GX_BM_SUBTRACT = 3,
-};
-
-enum GXBlendFactor : uint32_t {
-    GX_BL_ZERO = 0,
-    GX_BL_ONE = 1,
-    GX_BL_SRCALPHA = 4,
-    GX_BL_INVSRCALPHA = 5,
-    GX_BL_DSTALPHA = 6,
-    GX_BL_INVDSTALPHA = 7,
-};
-
-enum GXLogicOp : uint32_t {
-    GX_LO_CLEAR = 0,
-    GX_LO_COPY = 3,
-};
-
-// Gamma of the display copy.
-enum GXGamma : uint32_t {
-    GX_GM_1_0 = 0,
-    GX_GM_1_7 = 1,
-    GX_GM_2_2 = 2,
-};
-
-enum GXMiscToken : uint32_t {
-    GX_MT_XF_FLUSH = 1, // flush the transform unit after this many vertices
-    GX_MT_DL_SAVE_CONTEXT = 2,
-};
-
-enum GXProjectionType : uint32_t {
-    GX_PERSPECTIVE = 0,
-    GX_ORTHOGRAPHIC = 1,
-};
-
-// Position matrix slots, three rows of four floats apart in matrix memory.
-enum GXPosNrmMtx : uint32_t {
-    GX_PNMTX0 = 0,
-    GX_PNMTX9 = 27,
-};
-inline constexpr uint32_t GX_MAX_PNMTX_SLOT = GX_PNMTX9;
-
-enum GXPrimitive : uint32_t {
-    GX_QUADS = 0x80,
-    GX_TRIANGLES = 0x90,
-    GX_TRIANGLESTRIP = 0x98,
-    GX_TRIANGLEFAN = 0xA0,
-    GX_LINES = 0xA8,
-    GX_LINESTRIP = 0xB0,
-    GX_POINTS = 0xB8,
-};
-
-enum GXVtxFmt : uint32_t {
-    GX_VTXFMT0 = 0,
-    GX_MAX_VTXFMT = 8,
-};
-
-enum GXTevStageID : uint32_t {
-    GX_TEVSTAGE0 = 0,
-    GX_MAX_TEVSTAGE = 16,
-};
-
-enum GXTexCoordID : uint32_t {
-    GX_TEXCOORD0 = 0,
-    GX_TEXCOORD_NULL = 0xFF,
-};
-
-enum GXTexMapID : uint32_t {
-    GX_TEXMAP0 = 0,
-    GX_TEXMAP_NULL = 0xFF,
-};
-
-enum GXChannelID : uint32_t {
-    GX_COLOR0A0 = 4,
-    GX_COLOR_NULL = 0xFF,
-};
-
-enum GXTevKColorID : uint32_t {
-    GX_KCOLOR0 = 0,
-    GX_MAX_KCOLOR = 4,
-};
-
-// Constant-colour selections of a stage: the whole constant colour K0..K3, or
-// one of its components.
-enum GXTevKColorSel : uint32_t {
-    GX_TEV_KCSEL_K0 = 0x0C,
-};
-enum GXTevKAlphaSel : uint32_t {
-    GX_TEV_KASEL_K0_A = 0x1F,
-};
-
-using Mtx = float[3][4];
-using Mtx44 = float[4][4];
 
 struct GXFifoObj;
 
-// Resets every state but the GXSetMisc settings to its power-on value and
-// takes `base` (32-aligned, `size` a multiple of 32 and at least 64 KiB) as
-// the command FIFO.
-GXFifoObj* GXInit(void* base, uint32_t size);
+// -- Start-up and synchronisation (GX.cpp) ----------------------------------
 
+// Resets the chip to its power-on state and takes `base` (32-aligned, `size`
+// a multiple of 32 and at least 64 KiB) as the command FIFO. What start-up
+// sets before the FIFO exists survives: the GXSetMisc settings and the vertex
+// formats.
+GXFifoObj* GXInit(void* base, uint32_t size);
 void GXSetMisc(GXMiscToken token, uint32_t value);
+// Waits until everything sent has been drawn; here at once.
+void GXDrawDone();
+void GXPixModeSync();
+void GXSetGPMetric(GXPerf0 perf0, GXPerf1 perf1);
+void GXClearGPMetric();
+
+// -- Display lists (GXDisplayList.cpp) --------------------------------------
+
+// Records into `list` (32-aligned, `size` a multiple of 32) until
+// GXEndDisplayList, which pads the list with no-ops to a multiple of 32 and
+// returns its size; 0 if the list did not fit, in which case nothing was
+// written past `size`.
+void GXBeginDisplayList(void* list, uint32_t size);
+uint32_t GXEndDisplayList();
+// Plays `bytes` bytes of `list` (32-aligned, a multiple of 32). A command the
+// chip does not know, or one that runs past the end, stops the list.
+void GXCallDisplayList(const void* list, uint32_t bytes);
+void GXResetWriteGatherPipe();
+
+// -- Vertices (GXGeometry.cpp) ----------------------------------------------
+
+void GXClearVtxDesc();
+void GXSetVtxDesc(GXAttr attribute, GXAttrType type);
+// Component count, type and, for integer types, fraction bits of `attribute`
+// in vertex format `format`.
+void GXSetVtxAttrFmt(GXVtxFmt format, GXAttr attribute, GXCompCnt count, GXCompType type, uint8_t fraction);
+// The array an indexed attribute (or an indexed matrix load) reads:
+// `stride` bytes apart from `base`, in big-endian order as the chip reads
+// graphics data.
+void GXSetArray(GXAttr attribute, const void* base, uint8_t stride);
+// The same for an array the processor writes in its own byte order (skinning
+// palettes, texture matrices, blended positions). Host only.
+void GXSetArrayHostOrder(GXAttr attribute, const void* base, uint8_t stride);
+void GXInvalidateVtxCache();
+
+// Immediate primitives: Begin announces the vertex count, then each vertex is
+// sent attribute by attribute in the order of GXAttr, and End checks that
+// exactly the announced vertices were sent.
+void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertices);
+void GXEnd();
+void GXMatrixIndex1x8(uint8_t index);
+void GXPosition3f32(float x, float y, float z);
+void GXPosition2f32(float x, float y);
+void GXPosition3s16(int16_t x, int16_t y, int16_t z);
+void GXPosition2s16(int16_t x, int16_t y);
+void GXPosition1x8(uint8_t index);
+void GXPosition1x16(uint16_t index);
+void GXNormal3f32(float x, float y, float z);
+void GXNormal1x8(uint8_t index);
+void GXNormal1x16(uint16_t index);
+void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+void GXColor1u32(uint32_t rgba);
+void GXColor1x8(uint8_t index);
+void GXColor1x16(uint16_t index);
+void GXTexCoord2f32(float s, float t);
+void GXTexCoord2s16(int16_t s, int16_t t);
+void GXTexCoord1x8(uint8_t index);
+void GXTexCoord1x16(uint16_t index);
+
+// -- Transform (GXTransform.cpp) --------------------------------------------
+
+void GXSetProjection(const Mtx44 matrix, GXProjectionType type);
+// The projection as {type, then the six terms the chip keeps}.
+void GXGetProjectionv(float projection[7]);
+void GXSetProjectionv(const float projection[7]);
+void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ);
+// The same, shifted half a line on even fields, for field rendering.
+void GXSetViewportJitter(float left, float top, float width, float height, float nearZ, float farZ, uint32_t field);
+// The viewport as {left, top, width, height, near, far}.
+void GXGetViewportv(float viewport[6]);
+void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height);
+void GXGetScissor(uint32_t* left, uint32_t* top, uint32_t* width, uint32_t* height);
+void GXSetZScaleOffset(float scale, float offset);
+
+void GXLoadPosMtxImm(const Mtx matrix, uint32_t id);
+// The upper 3x3 of `matrix`.
+void GXLoadNrmMtxImm(const Mtx matrix, uint32_t id);
+// `id` a GXTexMtx (3x4 or 2x4) or a GXPTTexMtx (3x4 only).
+void GXLoadTexMtxImm(const Mtx matrix, uint32_t id, GXTexMtxType type);
+// Loads from element `index` of the position, normal or texture matrix array.
+void GXLoadPosMtxIndx(uint16_t index, uint32_t id);
+void GXLoadNrmMtxIndx3x3(uint16_t index, uint32_t id);
+void GXLoadTexMtxIndx(uint16_t index, uint32_t id, GXTexMtxType type);
+void GXSetCurrentMtx(uint32_t id);
+
+void GXSetNumTexGens(uint8_t texGens);
+// Generator `coord` turns `source` by matrix `matrix`, optionally normalises,
+// then applies post-transform matrix `postMatrix`.
+void GXSetTexCoordGen2(GXTexCoordID coord, GXTexGenType function, GXTexGenSrc source, uint32_t matrix,
+                       GXBool normalise, uint32_t postMatrix);
+inline void GXSetTexCoordGen(GXTexCoordID coord, GXTexGenType function, GXTexGenSrc source, uint32_t matrix)
+{
+    GXSetTexCoordGen2(coord, function, source, matrix, GX_FALSE, GX_PTIDENTITY);
+}
+
+// Line width and point size in sixths of a pixel, with the texture-coordinate
+// offset they apply to coordinates that have offsets enabled.
+void GXSetLineWidth(uint8_t width, uint32_t texOffsets);
+void GXSetPointSize(uint8_t size, uint32_t texOffsets);
+void GXEnableTexOffsets(GXTexCoordID coord, GXBool lineEnable, GXBool pointEnable);
+
+// -- Colour channels and lights (GXLight.cpp) ------------------------------
+
+void GXSetNumChans(uint8_t channels);
+void GXSetChanCtrl(GXChannelID channel, GXBool enable, GXColorSrc ambientSource, GXColorSrc materialSource,
+                   uint32_t lightMask, GXDiffuseFn diffuse, GXAttnFn attenuation);
+void GXSetChanAmbColor(GXChannelID channel, GXColor colour);
+void GXSetChanMatColor(GXChannelID channel, GXColor colour);
+void GXInitLightColor(GXLightObj* light, GXColor colour);
+void GXInitLightPos(GXLightObj* light, float x, float y, float z);
+void GXInitLightDir(GXLightObj* light, float nx, float ny, float nz);
+void GXInitLightAttn(GXLightObj* light, float a0, float a1, float a2, float k0, float k1, float k2);
+// A specular light along (nx, ny, nz): the light sits far away against that
+// direction, and its direction becomes the half-angle with the view axis.
+void GXInitSpecularDir(GXLightObj* light, float nx, float ny, float nz);
+void GXLoadLightObjImm(const GXLightObj* light, GXLightID id);
+
+// -- Textures (GXTexture.cpp) -----------------------------------------------
+
+// Bytes of a texture of `width` x `height` texels in `format`, whole tiles,
+// with `maxLod` levels when `mipmap` is set (halving down to 1 x 1).
+uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, GXBool mipmap, uint8_t maxLod);
+void GXInitTexObj(GXTexObj* object, void* image, uint16_t width, uint16_t height, GXTexFmt format,
+                  GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap);
+void GXInitTexObjLOD(GXTexObj* object, GXTexFilter minFilter, GXTexFilter magFilter, float minLod, float maxLod,
+                     float lodBias, GXBool biasClamp, GXBool edgeLod, GXAnisotropy maxAniso);
+void GXInitTexObjWrapMode(GXTexObj* object, GXTexWrapMode wrapS, GXTexWrapMode wrapT);
+void GXLoadTexObj(const GXTexObj* object, GXTexMapID map);
+void GXInvalidateTexAll();
+
+// -- Texture environment (GXTev.cpp) ----------------------------------------
+
+void GXSetNumTevStages(uint8_t stages);
+void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, uint32_t map, GXChannelID channel);
+// A preset combiner: modulate, decal, blend, replace or pass the colour on.
+void GXSetTevOp(GXTevStageID stage, GXTevMode mode);
+void GXSetTevColorIn(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d);
+void GXSetTevAlphaIn(GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, GXTevAlphaArg d);
+void GXSetTevColorOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp,
+                     GXTevRegID out);
+void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp,
+                     GXTevRegID out);
+void GXSetTevColor(GXTevRegID reg, GXColor colour);
+void GXSetTevKColor(GXTevKColorID id, GXColor colour);
+void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel select);
+void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel select);
+void GXSetTevSwapMode(GXTevStageID stage, GXTevSwapSel rasterised, GXTevSwapSel texture);
+void GXSetTevSwapModeTable(GXTevSwapSel table, GXTevColorChan red, GXTevColorChan green, GXTevColorChan blue,
+                           GXTevColorChan alpha);
+
+void GXSetNumIndStages(uint8_t stages);
+void GXSetIndTexOrder(GXIndTexStageID stage, GXTexCoordID coord, GXTexMapID map);
+void GXSetIndTexCoordScale(GXIndTexStageID stage, GXIndTexScale scaleS, GXIndTexScale scaleT);
+// The chip keeps the entries as signed 1.10 fixed point scaled by 2^exponent
+// (exponent -17 to 46): `offset` is quantised to that.
+void GXSetIndTexMtx(GXIndTexMtxID id, const Mtx23 offset, int8_t exponent);
+void GXSetTevIndirect(GXTevStageID stage, GXIndTexStageID indStage, GXIndTexFormat format, GXIndTexBiasSel bias,
+                      GXIndTexMtxID matrix, GXIndTexWrap wrapS, GXIndTexWrap wrapT, GXBool addPrevious,
+                      GXBool unmodifiedLod, GXIndTexAlphaSel alpha);
+void GXSetTevDirect(GXTevStageID stage);
+
+// -- Pixel engine (GXPixel.cpp) ---------------------------------------------
 
 void GXSetPixelFmt(GXPixelFmt pixelFormat, GXZFmt16 zFormat);
+void GXSetZMode(GXBool compare, GXCompare function, GXBool update);
+void GXSetZCompLoc(GXBool beforeTexture);
+void GXSetColorUpdate(GXBool update);
+void GXSetAlphaUpdate(GXBool update);
+void GXSetCullMode(GXCullMode mode);
+void GXGetCullMode(GXCullMode* mode);
+void GXSetBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination, GXLogicOp op);
+void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare comp1, uint8_t ref1);
+void GXSetDither(GXBool dither);
+void GXSetDstAlpha(GXBool enable, uint8_t alpha);
+void GXSetFieldMask(GXBool oddMask, GXBool evenMask);
+void GXSetCoPlanar(GXBool enable);
+void GXSetZTexture(GXZTexOp op, GXTexFmt format, uint32_t bias);
+void GXSetFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ, GXColor colour);
+// `table` may be null when range adjustment is off.
+void GXSetFogRangeAdj(GXBool enable, uint16_t center, const GXFogAdjTable* table);
 
-// The copy's anti-aliasing resolve and vertical filter; with aa false the
-// sample pattern is ignored, with vf false the filter passes lines unchanged.
-void GXSetCopyFilter(GXBool aa, const uint8_t samplePattern[12][2], GXBool vf, const uint8_t vFilter[7]);
+// Direct frame-buffer access settings: processor writes, not commands, so
+// they are never recorded.
+void GXPokeColorUpdate(GXBool update);
+void GXPokeAlphaUpdate(GXBool update);
+void GXPokeDither(GXBool dither);
+void GXPokeBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination, GXLogicOp op);
+void GXPokeAlphaMode(GXCompare function, uint8_t threshold);
+void GXPokeAlphaRead(GXAlphaReadMode mode);
+void GXPokeDstAlpha(GXBool enable, uint8_t alpha);
+void GXPokeZMode(GXBool compare, GXCompare function, GXBool update);
+
+// -- Copies out of the embedded frame buffer (GXCopy.cpp) -------------------
+// Copy settings and copies are never recorded.
 
 // Colour and depth written into the embedded frame buffer by a clearing copy.
 void GXSetCopyClear(GXColor colour, uint32_t z);
+// The copy's anti-aliasing resolve and vertical filter; with aa false the
+// sample pattern is ignored, with vf false the filter passes lines unchanged.
+void GXSetCopyFilter(GXBool aa, const uint8_t samplePattern[12][2], GXBool vf, const uint8_t vFilter[7]);
 
 // Display copy: source rectangle in the embedded frame buffer, destination
 // stride and height in the external one, vertical scale and gamma.
@@ -187,133 +285,11 @@ void GXSetDispCopyGamma(GXGamma gamma);
 // `clear` is set. `dest` must be 32-aligned.
 void GXCopyDisp(void* dest, GXBool clear);
 
-void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ);
-// The same, shifted half a line down on odd fields, for field rendering.
-void GXSetViewportJitter(float left, float top, float width, float height, float nearZ, float farZ, uint32_t field);
-// The viewport as {left, top, width, height, near, far}.
-void GXGetViewportv(float viewport[6]);
-void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height);
-void GXGetScissor(uint32_t* left, uint32_t* top, uint32_t* width, uint32_t* height);
-
-void GXSetProjection(const Mtx44 matrix, GXProjectionType type);
-// The projection as {type, then the seven terms the hardware keeps}.
-void GXGetProjectionv(float projection[7]);
-void GXSetProjectionv(const float projection[7]);
-
-void GXLoadPosMtxImm(const Mtx matrix, uint32_t slot);
-void GXSetCurrentMtx(uint32_t slot);
-
-void GXSetZMode(GXBool compare, GXCompare function, GXBool update);
-void GXSetZCompLoc(GXBool beforeTexture);
-void GXSetColorUpdate(GXBool update);
-void GXSetAlphaUpdate(GXBool update);
-void GXSetCullMode(GXCullMode mode);
-void GXSetBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination, GXLogicOp op);
-void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare comp1, uint8_t ref1);
-
-void GXSetNumTevStages(uint8_t stages);
-void GXSetNumChans(uint8_t channels);
-void GXSetNumTexGens(uint8_t texGens);
-void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXChannelID channel);
-void GXSetTevKColor(GXTevKColorID id, GXColor colour);
-void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel select);
-void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel select);
-
-// Immediate primitives: Begin announces the vertex count, each vertex is
-// sent as its position, End checks that the count was met.
-void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertices);
-void GXPosition2s16(int16_t x, int16_t y);
-void GXEnd();
-
-// Waits until everything sent has been drawn; here at once.
-void GXDrawDone();
-void GXInvalidateVtxCache();
-void GXInvalidateTexAll();
-
-namespace host_gx {
-
-struct Viewport {
-    float left, top, width, height, nearZ, farZ;
-    uint32_t jitterField; // 0 without jitter, else 1 + the field
-};
-
-struct Rect {
-    uint32_t left, top, width, height;
-};
-
-struct CopyRecord {
-    const void* dest;
-    Rect source;
-    uint16_t destWidth; // pixels per external-buffer line
-    uint32_t lines;     // lines written
-    bool clear;
-};
-
-struct TevStage {
-    GXTexCoordID coord;
-    GXTexMapID map;
-    GXChannelID channel;
-    GXTevKColorSel kColorSel;
-    GXTevKAlphaSel kAlphaSel;
-};
-
-struct State {
-    const void* fifo;
-    uint32_t fifoSize;
-    uint32_t xfFlushVertices;
-
-    GXPixelFmt pixelFormat;
-    GXZFmt16 zFormat;
-    bool copyAntiAlias;
-    uint8_t copySamplePattern[12][2];
-    bool copyVerticalFilter;
-    uint8_t copyVFilter[7];
-    GXColor copyClearColour;
-    uint32_t copyClearZ;
-    Rect copySource;
-    uint16_t copyDestWidth;
-    uint16_t copyDestHeight;
-    float copyYScale;
-    GXGamma copyGamma;
-
-    Viewport viewport;
-    Rect scissor;
-    float projection[7];
-    float posMatrices[GX_MAX_PNMTX_SLOT / 3 + 1][3][4];
-    uint32_t currentPosMatrix;
-
-    bool zCompare;
-    GXCompare zFunction;
-    bool zUpdate;
-    bool zBeforeTexture;
-    bool colourUpdate;
-    bool alphaUpdate;
-    GXCullMode cullMode;
-    GXBlendMode blendMode;
-    GXBlendFactor blendSource;
-    GXBlendFactor blendDestination;
-    GXLogicOp logicOp;
-    GXCompare alphaComp0;
-    uint8_t alphaRef0;
-    GXAlphaOp alphaOp;
-    GXCompare alphaComp1;
-    uint8_t alphaRef1;
-
-    uint8_t numTevStages;
-    uint8_t numChans;
-    uint8_t numTexGens;
-    TevStage tevStages[GX_MAX_TEVSTAGE];
-    GXColor tevKColors[GX_MAX_KCOLOR];
-
-    uint32_t copies;         // display copies since GXInit
-    CopyRecord lastCopy;
-    uint32_t primitives;     // primitives ended since GXInit
-    uint32_t vertices;       // vertices sent since GXInit
-    uint32_t drawDones;
-    uint32_t vtxCacheInvalidations;
-    uint32_t texInvalidations;
-};
-
-const State& GetState();
-
-} // namespace host_gx
+// Texture copy: the source rectangle, and the destination texture's width,
+// height and format; with `mipmap` the copy halves the source by a box filter.
+void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height);
+void GXSetTexCopyDst(uint16_t width, uint16_t height, GXTexFmt format, GXBool mipmap);
+// Writes the source rectangle's tiles at `dest` (32-aligned), one row of tiles
+// per destination row stride (the destination width), then clears the source
+// when `clear` is set.
+void GXCopyTex(void* dest, GXBool clear);

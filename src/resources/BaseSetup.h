@@ -3,11 +3,13 @@
 #include <cstdint>
 
 #include "foundation/memory/VornSortList.h"
+#include "framework/ScriptObject.h"
 
 // Setup objects: named, script-described definitions of the game's things
-// (tracks, items, racers, game modes). The setup manager creates them while
-// the set-up scripts run, owns them for the whole run, and before a race
-// loads the resources of the requested ones (SetupManager.h).
+// (tracks, items, racers, game modes), each a script object. The setup
+// manager creates them while the set-up scripts run, owns them for the whole
+// run, and before a race loads the resources of the requested ones
+// (SetupManager.h).
 
 // The intrusive list of every setup list: appended at the end, walked from
 // the first element; it does not own its elements.
@@ -77,7 +79,7 @@ struct SetupLoadRequestInfo {
     uint32_t m_uLoadFlag = 0;      // as ResourceLoadInfo::m_uLoadFlag
 };
 
-class BaseSetup {
+class BaseSetup : public ScriptObject {
 public:
     virtual ~BaseSetup();
     BaseSetup(const BaseSetup&) = delete;

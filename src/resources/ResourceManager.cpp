@@ -10,6 +10,7 @@
 #include "foundation/memory/MemoryLibDebug.h"
 #include "platform/HostStop.h"
 #include "resources/RegionLanguageIds.h"
+#include "resources/VornToolSetHooks.h"
 #include "resources/ResourceManagerWii.h"
 #include "resources/WiiBackgroundRender.h"
 
@@ -94,7 +95,11 @@ ResourceManager::~ResourceManager()
     }
 }
 
-void ResourceManager::Initialise() {}
+void ResourceManager::Initialise()
+{
+    if (const VornToolSetHooks& hooks = GetVornToolSetHooks(); hooks.registerHandlers != nullptr)
+        hooks.registerHandlers();
+}
 
 void ResourceManager::SetRootPath(const char* path)
 {

@@ -7,6 +7,7 @@
 #include "foundation/memory/VornSortList.h"
 
 struct KViffFileHandle;
+struct ViffLoadSet;
 
 // Resource types; each has a load and an unload routine (none for 0, and
 // none yet for the types whose subsystems have not landed: those requests
@@ -81,6 +82,7 @@ public:
         ViffData* p_viff;
         char* p_script;
         char* p_text;
+        ViffLoadSet* p_tool;
     };
 
     // One record per loaded or queued resource.
@@ -111,8 +113,8 @@ public:
     ResourceManager(const ResourceManager&) = delete;
     ResourceManager& operator=(const ResourceManager&) = delete;
 
-    // Called once after Create. The UI chunk handlers are registered here
-    // once the UI runtime lands.
+    // Called once after Create: registers the UI chunk handlers through the
+    // UI runtime's hooks (VornToolSetHooks.h), when set.
     virtual void Initialise();
 
     // One step of the load at the front of the queue. Once the program is
@@ -258,11 +260,15 @@ private:
     int32_t LoadScriptData(ResDataBase* record);
     int32_t LoadWholeFile(ResDataBase* record, bool nullTerminated);
     int32_t LoadViffData(ResDataBase* record);
+    int32_t LoadVornToolData(ResDataBase* record);
     int32_t LoadCompressedVornToolData(ResDataBase* record);
+    // "<name>.<extension>", or the language form; false when it does not fit.
+    bool VornToolFileName(const char* name, const char* extension, bool language, char* out, uint32_t size) const;
     void UnloadBinaryResource(ResDataBase* record);
     void UnloadShaderCacheResource(ResDataBase* record);
     void UnloadScriptResource(ResDataBase* record);
     void UnloadViffResource(ResDataBase* record);
+    void UnloadVornToolResource(ResDataBase* record);
     void UnloadCompressedVornToolResource(ResDataBase* record);
     void UnloadTextResource(ResDataBase* record);
 

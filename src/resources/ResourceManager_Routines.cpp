@@ -11,6 +11,7 @@
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
 #include "resources/VornToolCompressedPackage.h"
+#include "resources/VornToolSetHooks.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ const ResourceManager::LoadFunc ResourceManager::s_loadFuncs[Res_NumTypes] = {
     &ResourceManager::LoadViffData,                  // Res_ViffFile
     &ResourceManager::LoadBinaryData,                // Res_ShaderCacheFile: read as plain bytes
     &ResourceManager::LoadScriptData,                // Res_ScriptFile
-    nullptr,                                         // Res_VornToolFile: with the UI runtime
+    &ResourceManager::LoadVornToolData,              // Res_VornToolFile
     &ResourceManager::LoadCompressedVornToolData,    // Res_CompressedVornToolFile
     &ResourceManager::LoadTextData,                  // Res_TextFile
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, // audio: with the audio library
@@ -45,7 +46,7 @@ const ResourceManager::UnloadFunc ResourceManager::s_unloadFuncs[Res_NumTypes] =
     &ResourceManager::UnloadViffResource,
     &ResourceManager::UnloadShaderCacheResource,
     &ResourceManager::UnloadScriptResource,
-    nullptr,
+    &ResourceManager::UnloadVornToolResource,
     &ResourceManager::UnloadCompressedVornToolResource,
     &ResourceManager::UnloadTextResource,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -150,6 +151,81 @@ int32_t ResourceManager::LoadViffData(ResDataBase* record)
     }
 }
 
+namespace {
+
+using eFile = VornToolCompressedPackage::eFile;
+
+// The files of a UI set in load order: graphics first, each part's three.
+struct VornToolFileStep {
+    eFile file;
+    const char* extension;
+    bool language;
+};
+constexpr VornToolFileStep kVornToolFiles[] = {
+    {VornToolCompressedPackage::File_GPU, "gpu", false},
+    {VornToolCompressedPackage::File_Dat, "dat", false},
+    {VornToolCompressedPackage::File_Rel, "rel", false},
+    {VornToolCompressedPackage::File_Language_GPU, "gpu", true},
+    {VornToolCompressedPackage::File_Language_Dat, "dat", true},
+    {VornToolCompressedPackage::File_Language_Rel, "rel", true},
+};
+constexpr uint32_t kVornToolLinkStep = sizeof(kVornToolFiles) / sizeof(kVornToolFiles[0]);
+
+bool IsGraphicsFile(uint32_t file)
+{
+    return file == VornToolCompressedPackage::File_GPU || file == VornToolCompressedPackage::File_Language_GPU;
+}
+
+} // namespace
+
+bool ResourceManager::VornToolFileName(const char* name, const char* extension, bool language, char* out,
+                                       uint32_t size) const
+{
+    if (language)
+        return LanguageFileName(name, extension, out, size);
+    const int n = std::snprintf(out, size, "%s.%s", name, extension);
+    return n >= 0 && static_cast<uint32_t>(n) < size;
+}
+
+// A UI file set, one file per step: the common graphics, data and
+// relocation files, then the language's; missing files are skipped, and the
+// set links what it has. Without the UI runtime's hooks the load fails.
+int32_t ResourceManager::LoadVornToolData(ResDataBase* record)
+{
+    ScopedAnnotation annotation(record->m_pFileName);
+    const VornToolSetHooks& hooks = GetVornToolSetHooks();
+    if (record->m_iState == 0) {
+        if (!VornToolSetHooksSet() || (record->m_resource.p_tool = hooks.makeSet()) == nullptr) {
+            DebugTTYPrint(tty::kSystem, "ResourceManager: no UI runtime to load \"%s\"\n", record->m_pFileName);
+            record->m_iState = kStepFailed;
+            return -1;
+        }
+    } else if (record->m_iState > kVornToolLinkStep) {
+        return -1;
+    } else if (!LoadComplete(record->m_fd)) {
+        return 0;
+    }
+    ViffLoadSet* set = record->m_resource.p_tool;
+    char name[512];
+    char language[512];
+    if (record->m_iState == kVornToolLinkStep) {
+        record->m_iState = kVornToolLinkStep + 1;
+        const bool named = VornToolFileName(record->m_pFileName, "gpu", false, name, sizeof(name)) &&
+                           VornToolFileName(record->m_pFileName, "gpu", true, language, sizeof(language));
+        hooks.linkSet(set, record->m_pFileName, named ? name : "", named ? language : "");
+        return 1;
+    }
+    const VornToolFileStep& step = kVornToolFiles[record->m_iState];
+    ++record->m_iState;
+    const VornToolFileSlot slot = hooks.fileSlot(set, step.file);
+    if (!VornToolFileName(record->m_pFileName, step.extension, step.language, name, sizeof(name))) {
+        record->m_fd = -1; // too long a name: the file is missing
+        return 0;
+    }
+    record->m_fd = LoadBinaryFile(name, slot.data, slot.size, IsGraphicsFile(step.file), record->m_bLoadHigh);
+    return 0;
+}
+
 int32_t ResourceManager::LoadCompressedVornToolData(ResDataBase* record)
 {
     ScopedAnnotation annotation(record->m_pFileName);
@@ -196,7 +272,7 @@ int32_t ResourceManager::LoadCompressedVornToolData(ResDataBase* record)
             package->Update();
             return 0;
         }
-        package->Link();
+        package->Link(record->m_pFileName);
         FreeMemory(record->m_resource.p_binary, false);
         record->m_resource.p_binary = nullptr;
         record->m_iState = 3;
@@ -237,6 +313,24 @@ void ResourceManager::UnloadViffResource(ResDataBase* record)
     delete viff->m_pViff;
     delete viff;
     record->m_resource.p_viff = nullptr;
+}
+
+void ResourceManager::UnloadVornToolResource(ResDataBase* record)
+{
+    ViffLoadSet* set = record->m_resource.p_tool;
+    if (set == nullptr)
+        return;
+    const VornToolSetHooks& hooks = GetVornToolSetHooks();
+    hooks.unlinkSet(set);
+    for (uint32_t f = 0; f < VornToolCompressedPackage::File_Max; ++f) {
+        const VornToolFileSlot slot = hooks.fileSlot(set, f);
+        if (*slot.data != nullptr)
+            FreeMemory(*slot.data, IsGraphicsFile(f));
+        *slot.data = nullptr;
+        *slot.size = 0;
+    }
+    hooks.destroySet(set);
+    record->m_resource.p_tool = nullptr;
 }
 
 void ResourceManager::UnloadCompressedVornToolResource(ResDataBase* record)

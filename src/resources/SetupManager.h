@@ -140,6 +140,19 @@ public:
     static ExcelData& GetShoppingList() { return m_ShoppingList; }
     static ExcelData& GetVexaMilesParams() { return m_VexaMiles; }
     static ExcelData& GetMiscParams() { return m_MiscParams; }
+    // The mission handler's table (missions, grand prix, rule ranks).
+    static ExcelData& GetMissionParams() { return m_MissionParams; }
+
+    // What the start-up load hands to the subsystems above: the application
+    // sets these. Unset hooks are skipped.
+    struct StartupHooks {
+        // The mission table is fixed up: the mission pyramid is built from it.
+        void (*missionParamsLoaded)(ExcelData& table) = nullptr;
+        // The setups are registered and the tables loaded: the save
+        // profiles are built from them.
+        void (*setupsRegistered)() = nullptr;
+    };
+    static void SetStartupHooks(const StartupHooks& hooks) { ms_StartupHooks = hooks; }
 
     static const char* const szFileName; // "Scripts/SetupObjects.sbn"
 
@@ -172,4 +185,6 @@ private:
     static ExcelData m_ShoppingList;
     static ExcelData m_VexaMiles;
     static ExcelData m_MiscParams;
+    static ExcelData m_MissionParams;
+    static StartupHooks ms_StartupHooks;
 };

@@ -65,6 +65,8 @@ bool SetupManager::InitParams2()
     g_eLoadState = kLoadState_Idle;
     bLoadingScriptBusy = false;
     bInGameLoadingScriptBusy = false;
+    if (ms_StartupHooks.setupsRegistered != nullptr)
+        ms_StartupHooks.setupsRegistered();
     WiiBackgroundRenderOp(4);
     ReportSetups();
     return true;

@@ -19,24 +19,24 @@ ExcelData SetupManager::m_AchievementList;
 ExcelData SetupManager::m_ShoppingList;
 ExcelData SetupManager::m_VexaMiles;
 ExcelData SetupManager::m_MiscParams;
+ExcelData SetupManager::m_MissionParams;
+SetupManager::StartupHooks SetupManager::ms_StartupHooks;
 
 const char* const SetupManager::szFileName = "Scripts/SetupObjects.sbn";
 
 namespace {
 
-// The mission handler's table: the race flow's mission handler takes it
-// over when it lands, and the mission pyramid is built from it there.
-ExcelData s_missionParams;
-
 // What happens to a table once it is fixed up. The AI and item profile
-// managers read theirs and the tables are released; the achievements, the
-// mission pyramid and the miles tracker read theirs as they land.
+// managers read theirs and the tables are released; the mission table goes
+// to its start-up hook; the achievements and the miles tracker read theirs
+// as they land.
 enum class FollowUp { Keep, Release };
 
 struct TuningTable {
     const char* file; // one backslash, as on the disc
     ExcelData* data;
     FollowUp followUp;
+    void (*SetupManager::StartupHooks::*hook)(ExcelData&) = nullptr;
 };
 
 // In the order the start-up queues them.
@@ -45,7 +45,8 @@ const TuningTable kTables[] = {
     {"Resource\\TrackParams.dat", &SetupManager::GetTrackParams(), FollowUp::Keep},
     {"Resource\\TrackEvents.dat", &SetupManager::GetTrackEvents(), FollowUp::Keep},
     {"Resource\\RumbleParams.dat", &SetupManager::GetRumbleParams(), FollowUp::Keep},
-    {"Resource\\MissionParams.dat", &s_missionParams, FollowUp::Keep},
+    {"Resource\\MissionParams.dat", &SetupManager::GetMissionParams(), FollowUp::Keep,
+     &SetupManager::StartupHooks::missionParamsLoaded},
     {"Resource\\EffectsParams.dat", &SetupManager::GetEffectsParams(), FollowUp::Keep},
     {"Resource\\AIProfiles.dat", &SetupManager::GetAIProfilesParams(), FollowUp::Release},
     {"Resource\\ItemProfiles.dat", &SetupManager::GetItemProfilesParams(), FollowUp::Release},
@@ -116,8 +117,11 @@ bool FixUpTable(const TuningTable& table)
 bool SetupManager::InitParams1()
 {
     for (const uint32_t index : kFixupOrder) {
-        if (!FixUpTable(kTables[index]))
+        const TuningTable& table = kTables[index];
+        if (!FixUpTable(table))
             return false;
+        if (table.hook != nullptr && ms_StartupHooks.*table.hook != nullptr)
+            (ms_StartupHooks.*table.hook)(*table.data);
         WiiBackgroundRenderOp(4);
     }
     return true;

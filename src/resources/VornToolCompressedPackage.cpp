@@ -1,11 +1,13 @@
 #include "resources/VornToolCompressedPackage.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/AppFunctions.h"
 #include "platform/OSCache.h"
+#include "resources/VornToolSetHooks.h"
 
 VornToolCompressedPackage* VornToolCompressedPackage::ms_pFirst = nullptr;
 
@@ -30,6 +32,11 @@ VornToolCompressedPackage::VornToolCompressedPackage(const void* data, uint32_t 
 VornToolCompressedPackage::~VornToolCompressedPackage()
 {
     EndStream();
+    if (m_pLoadSet != nullptr) {
+        const VornToolSetHooks& hooks = GetVornToolSetHooks();
+        hooks.unlinkSet(m_pLoadSet);
+        hooks.destroySet(m_pLoadSet);
+    }
     for (uint32_t f = 0; f < File_Max; ++f) {
         if (m_files[f].data == nullptr)
             continue;
@@ -161,11 +168,30 @@ void VornToolCompressedPackage::Update()
     SetupState(m_current_file + 1);
 }
 
-void VornToolCompressedPackage::Link()
+void VornToolCompressedPackage::Link(const char* name)
 {
     if (!IsReady() || m_bLinked)
         return;
     m_bLinked = true;
+    const VornToolSetHooks& hooks = GetVornToolSetHooks();
+    if (!VornToolSetHooksSet())
+        return;
+    m_pLoadSet = hooks.makeSet();
+    if (m_pLoadSet == nullptr)
+        return;
+    for (uint32_t f = 0; f < File_Max; ++f) {
+        const VornToolFileSlot slot = hooks.fileSlot(m_pLoadSet, f);
+        *slot.data = m_files[f].data;
+        *slot.size = m_files[f].size;
+    }
+    // The graphics images are known by the package id.
+    char id[16];
+    char common[16];
+    char language[24];
+    std::snprintf(id, sizeof(id), "%u", m_id);
+    std::snprintf(common, sizeof(common), "%d", static_cast<int32_t>(m_id));
+    std::snprintf(language, sizeof(language), "%d_lang", static_cast<int32_t>(m_id));
+    hooks.linkSet(m_pLoadSet, name != nullptr ? name : id, common, language);
 }
 
 void VornToolCompressedPackage::RegisterPackage(VornToolCompressedPackage* package)

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct ViffLoadSet;
+
 // A compressed UI package (".stz", one per language): the six files of a UI
 // file set as zlib streams, inflated a slice per Update over several frames.
 //
@@ -46,9 +48,10 @@ public:
     bool IsReady() const { return m_current_file == File_Max; }
     bool IsFailed() const { return m_bFailed; }
 
-    // Marks the inflated set loaded and linked. The UI runtime links the
-    // files into its scenes here when it lands.
-    void Link();
+    // Once ready: lends the inflated files to a new UI file set (made
+    // through the UI runtime's hooks, VornToolSetHooks.h) and links it; `name`
+    // names the set in messages. Nothing before it is ready or once linked.
+    void Link(const char* name = nullptr);
     bool IsLinked() const { return m_bLinked; }
 
     // An inflated file: null and 0 when absent.
@@ -88,6 +91,7 @@ private:
     bool m_bLoadHigh;
     bool m_bFailed = false;
     bool m_bLinked = false;
+    ViffLoadSet* m_pLoadSet = nullptr; // the linked set, null without a UI runtime
     VornToolCompressedPackage* pNext = nullptr;
 
     static VornToolCompressedPackage* ms_pFirst;

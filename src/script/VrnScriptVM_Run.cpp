@@ -744,7 +744,7 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         const uint8_t type_ = (type);                                           \
         if (type_ >= SCVT_STRING && type_ != SCVT_CONSTSTRING) [[unlikely]] {  \
             if (uint16_t* count_ = InlineCount(data_, type_, arena)) {          \
-                if (*count_ != kRefCountStuck)                                  \
+                if (*count_ != VrnScriptVM::kRefCountStuck)                     \
                     ++*count_;                                                  \
             } else {                                                            \
                 VRN_CALL_OUT(HandleIncRef(data_, static_cast<VrnScriptVarType>(type_))); \
@@ -757,7 +757,7 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         const uint8_t type_ = (type);                                           \
         if (type_ >= SCVT_STRING && type_ != SCVT_CONSTSTRING) [[unlikely]] {  \
             uint16_t* count_ = InlineCount(data_, type_, arena);                \
-            if (count_ != nullptr && *count_ > 1 && *count_ != kRefCountStuck) { \
+            if (count_ != nullptr && *count_ > 1 && *count_ != VrnScriptVM::kRefCountStuck) { \
                 --*count_;                                                      \
             } else {                                                            \
                 VRN_CALL_OUT(HandleDecRef(data_, static_cast<VrnScriptVarType>(type_))); \
@@ -1184,7 +1184,7 @@ dispatch:
             // moves from the stack into the element.
             auto* a = reinterpret_cast<VrnScriptVMArrayData*>(arena + stack[slot].valu);
             const int32_t i = stack[sp - 1].vali;
-            if (a->refCount != kRefCountStuck && i >= 0 && i < a->capacity) {
+            if (a->refCount != VrnScriptVM::kRefCountStuck && i >= 0 && i < a->capacity) {
                 VMValue& e = reinterpret_cast<VMValue*>(arena + a->pData.Address())[i];
                 if (i >= a->size)
                     a->size = i + 1; // the elements between are null already

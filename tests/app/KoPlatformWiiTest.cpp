@@ -13,6 +13,7 @@
 #include "app/input/VrnInputManager.h"
 #include "foundation/maths/KoTrigLookup.h"
 #include "platform/GX.h"
+#include "platform/GXState.h"
 #include "platform/HostStop.h"
 #include "platform/VI.h"
 #include "resources/VornPlatformIO.h"

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "TestConsole.h"
 #include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
+#include "platform/GXState.h"
 #include "platform/VI.h"
 
 namespace {
@@ -69,13 +72,13 @@ TEST_F(WiiDisplayTest, BeginFrameCompletesTheLastFrameAndAsksForItsCopy)
 {
     StartUp(VI_TV_NTSC);
     g_bForce30 = false;
-    const uint32_t copies = host_gx::GetState().copies;
-    const uint32_t drawDones = host_gx::GetState().drawDones;
+    const uint32_t copies = host_gx::GetStats().copies;
+    const uint32_t drawDones = host_gx::GetStats().drawDones;
 
     DispBeginFrame();
     // The retrace that the swap waited for served the copy request.
-    EXPECT_EQ(host_gx::GetState().drawDones, drawDones + 1);
-    EXPECT_EQ(host_gx::GetState().copies, copies + 1);
+    EXPECT_EQ(host_gx::GetStats().drawDones, drawDones + 1);
+    EXPECT_EQ(host_gx::GetStats().copies, copies + 1);
     EXPECT_FALSE(vi_do_copy);
     EXPECT_EQ(FrameCounter, 1);
     const OSTick firstStart = g_FrameStartTime;
@@ -138,16 +141,26 @@ TEST_F(WiiDisplayTest, LetterBoxDrawsTwoOpaqueBandsAndRestoresTheView)
     GXSetViewport(10.0f, 20.0f, 300.0f, 200.0f, 0.0f, 1.0f);
     GXSetScissor(10, 20, 300, 200);
     const host_gx::State before = host_gx::GetState();
+    const host_gx::Stats counted = host_gx::GetStats();
 
     const float letterbox[4] = {0.0f, 0.125f, 1.0f, 0.75f};
+    std::vector<host_gx::DrawRecord> drawn;
+    host_gx::SetDrawSink(&drawn);
     WiiCleanUpLetterBox(false, {true, 1, letterbox});
+    host_gx::SetDrawSink(nullptr);
 
     const host_gx::State& gx = host_gx::GetState();
-    EXPECT_EQ(gx.primitives, before.primitives + 2);
-    EXPECT_EQ(gx.vertices, before.vertices + 8);
-    EXPECT_EQ(gx.blendMode, GX_BM_NONE);
+    EXPECT_EQ(host_gx::GetStats().primitives, counted.primitives + 2);
+    EXPECT_EQ(host_gx::GetStats().vertices, counted.vertices + 8);
+    ASSERT_EQ(drawn.size(), 2u);
+    // The bottom band: from line 392 to one past the 448 drawn lines.
+    EXPECT_EQ(drawn[1].vertices[0], (host_gx::DrawnVertex{-1.0f, 392.0f, 0.0f, GX_PNMTX9}));
+    EXPECT_EQ(drawn[1].vertices[2], (host_gx::DrawnVertex{641.0f, 449.0f, 0.0f, GX_PNMTX9}));
+    EXPECT_EQ(gx.blend.mode, GX_BM_NONE);
     EXPECT_EQ(gx.tevKColors[GX_KCOLOR0], (GXColor{0, 0, 0, 255}));
-    EXPECT_FALSE(gx.zCompare);
+    EXPECT_EQ(gx.tevStages[0].colourIn.d, GX_CC_KONST);
+    EXPECT_EQ(gx.tevStages[0].kAlphaSel, GX_TEV_KASEL_K0_A);
+    EXPECT_FALSE(gx.z.compare);
     EXPECT_EQ(gx.cullMode, GX_CULL_NONE);
     EXPECT_EQ(gx.viewport.left, 10.0f);
     EXPECT_EQ(gx.viewport.width, 300.0f);
@@ -156,7 +169,7 @@ TEST_F(WiiDisplayTest, LetterBoxDrawsTwoOpaqueBandsAndRestoresTheView)
         EXPECT_EQ(gx.projection[i], before.projection[i]) << i;
 
     WiiCleanUpLetterBox(false, {true, 2, letterbox});
-    EXPECT_EQ(gx.primitives, before.primitives + 2);
+    EXPECT_EQ(host_gx::GetStats().primitives, counted.primitives + 2);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "TestConsole.h"
 #include "app/WiiRenderMode.h"
 #include "platform/GX.h"
+#include "platform/GXState.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(WiiStartUp, VideoStartUpShowsTheClearedBufferAndChainsTheOldCallback)
     const host_gx::State& gx = host_gx::GetState();
     EXPECT_EQ(gx.fifoSize, 0xC0000u);
     // 640 x 528 cleared in pieces of at most 448 lines, each copied twice.
-    EXPECT_EQ(gx.copies, 4u);
+    EXPECT_EQ(host_gx::GetStats().copies, 4u);
     EXPECT_EQ(gx.copyClearZ, GX_MAX_Z24);
     EXPECT_EQ(gx.scissor.height, 448u);
     EXPECT_EQ(gx.copySource.height, 448u);
@@ -131,9 +132,9 @@ TEST(WiiStartUp, VideoStartUpShowsTheClearedBufferAndChainsTheOldCallback)
     vi_do_copy = true;
     VIWaitForRetrace();
     EXPECT_FALSE(vi_do_copy);
-    EXPECT_EQ(gx.copies, 5u);
-    EXPECT_EQ(gx.lastCopy.dest, FrameBuffer1);
-    EXPECT_TRUE(gx.lastCopy.clear);
+    EXPECT_EQ(host_gx::GetStats().copies, 5u);
+    EXPECT_EQ(host_gx::GetStats().lastCopy.dest, FrameBuffer1);
+    EXPECT_TRUE(host_gx::GetStats().lastCopy.clear);
     EXPECT_EQ(gx.copyYScale, 1.0f);
     EXPECT_EQ(s_chained.size(), 2u);
     VISetPostRetraceCallback(nullptr);
@@ -147,7 +148,7 @@ TEST(WiiStartUp, PalCopyStretchesTheDrawnLinesToTheExternalBuffer)
     EXPECT_EQ(host_gx::GetState().fifoSize, 0x60000u);
     vi_do_copy = true;
     VIWaitForRetrace();
-    const host_gx::CopyRecord& copy = host_gx::GetState().lastCopy;
+    const host_gx::CopyRecord& copy = host_gx::GetStats().lastCopy;
     EXPECT_EQ(copy.source.height, 480u);
     EXPECT_LE(copy.lines, 528u);
     EXPECT_GT(copy.lines, 520u);

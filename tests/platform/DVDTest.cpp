@@ -197,6 +197,30 @@ TEST_F(DVDTest, ReadsWaitOutADriveProblemAndThenComplete)
     DVDClose(&info);
 }
 
+TEST_F(DVDTest, ACommandBlockReportsQueuedHeldAndFinishedToAPoller)
+{
+    DVDFileInfo info;
+    ASSERT_TRUE(DVDOpen("opening.bnr", &info));
+    EXPECT_EQ(DVDGetCommandBlockStatus(&info.block), 0); // nothing issued yet
+    alignas(32) uint8_t buffer[64];
+    ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer, 64, 0, nullptr, 2));
+    EXPECT_EQ(DVDGetCommandBlockStatus(&info.block), kDVDStateBusy);
+    host_dvd::SetDriveStatus(kDVDStateNoDisc);
+    VIWaitForRetrace();
+    EXPECT_EQ(DVDGetCommandBlockStatus(&info.block), kDVDStateNoDisc);
+    host_dvd::SetDriveStatus(kDVDStateReady);
+    EXPECT_EQ(DVDGetCommandBlockStatus(&info.block), kDVDStateBusy); // asking delivers nothing
+    VIWaitForRetrace();
+    EXPECT_EQ(DVDGetCommandBlockStatus(&info.block), 0);
+    EXPECT_EQ(DVDGetTransferredSize(&info), 64); // 40 bytes and the rest of their last unit
+
+    ASSERT_TRUE(DVDSeekAsyncPrio(&info, 32, nullptr, 2));
+    VIWaitForRetrace();
+    EXPECT_EQ(DVDGetCommandBlockStatus(&info.block), 0);
+    EXPECT_EQ(DVDGetTransferredSize(&info), 0); // a seek moves no bytes
+    DVDClose(&info);
+}
+
 TEST_F(DVDTest, ClosingAFileDropsItsQueuedRead)
 {
     DVDFileInfo info;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CsvTable.h"
 #include "ExcelCsv.h"
 #include "ExcelTableWriter.h"
 #include "foundation/ByteOrder.h"
@@ -151,17 +152,8 @@ TEST(ExcelCsvTest, WorksheetSourcesBecomeTables)
                                "\n"
                                "Alice, 2e1, alice,, 7\r\n"
                                "Carol,,\"\"\n";
-    ExcelWorksheetSource sheet;
-    std::string error;
-    ASSERT_TRUE(ReadExcelCsv("Racers", source, &sheet, &error)) << error;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(WriteExcelTable({sheet}, &bytes, &error)) << error;
-
-    ExcelData table;
-    table.m_pBuffer = reinterpret_cast<char*>(bytes.data());
-    table.m_uBufferSize = static_cast<uint32_t>(bytes.size());
-    ASSERT_TRUE(table.FixupData());
-    Worksheet* racers = table.GetWorksheet("Racers");
+    const CsvTable table({{"Racers", source}});
+    Worksheet* racers = table.Data().GetWorksheet("Racers");
     ASSERT_NE(racers, nullptr);
     EXPECT_EQ(racers->GetColumnByName("Speed")->GetFloat("Alice", 0.0f), 20.0f);
     EXPECT_STREQ(racers->GetColumnByName("Model")->GetString("Bob", ""), "bob, the kart");
@@ -170,6 +162,30 @@ TEST(ExcelCsvTest, WorksheetSourcesBecomeTables)
     EXPECT_EQ(racers->GetColumnByName("Laps")->GetInt("Alice", 99), 99); // left empty
     EXPECT_EQ(racers->GetColumnByName("Mask")->GetUint("Bob", 0u), 16u);
     EXPECT_EQ(racers->GetColumnByName("Speed")->GetFloat("Carol", -1.0f), -1.0f);
+}
+
+TEST(ExcelCsvTest, TypedRowsAndNameHashes)
+{
+    const std::string source = "name, blaze:string, sable:hash\n"
+                               "HashName, blaze, sable\n"
+                               "Unlocked:int, 1, -1\n"
+                               "Platform:hash, All, Wii\n"
+                               "Price:uint, 5, 0x10\n";
+    const CsvTable table({{"Settings", source}});
+    const Worksheet* settings = table.Data().GetWorksheet("Settings");
+    ASSERT_NE(settings, nullptr);
+    const Column* blaze = settings->GetColumnByName("blaze");
+    const Column* sable = settings->GetColumnByName("sable");
+    EXPECT_STREQ(blaze->GetString("HashName", ""), "blaze");
+    EXPECT_EQ(sable->GetUint("HashName", 0u), Hash("sable")) << "the column's own type";
+    EXPECT_EQ(blaze->GetInt("Unlocked", 0), 1);
+    EXPECT_EQ(sable->GetInt("Unlocked", 0), -1) << "the row's type wins";
+    EXPECT_EQ(blaze->GetUint("Platform", 0u), Hash("All"));
+    EXPECT_EQ(sable->GetUint("Price", 0u), 16u);
+    ExcelWorksheetSource sheet;
+    std::string error;
+    ASSERT_FALSE(ReadExcelCsv("S", "name,a:string\nUnlocked:int,yes\n", &sheet, &error));
+    EXPECT_EQ(error, "line 2: \"yes\" is not a valid int");
 }
 
 TEST(ExcelCsvTest, MalformedSourcesNameTheirLine)

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
+
+#include "foundation/VornHash.h"
 
 namespace {
 
@@ -54,11 +57,18 @@ bool SplitRecord(const std::string& line, std::vector<std::string>* fields, std:
     }
 }
 
-bool ParseType(const std::string& text, ExcelCellSource::Type* type)
+// The types a source may give a column or a row. "hash" is text stored as
+// its name hash in a uint cell, for the columns the game reads as names.
+enum class SourceType { Float, String, Int, Uint, Hash };
+
+bool ParseType(const std::string& text, SourceType* type)
 {
-    using T = ExcelCellSource::Type;
-    for (T t : {T::Float, T::String, T::Int, T::Uint}) {
-        if (text == ExcelTypeName(t)) {
+    static const std::pair<const char*, SourceType> kTypes[] = {
+        {"float", SourceType::Float}, {"string", SourceType::String}, {"int", SourceType::Int},
+        {"uint", SourceType::Uint},   {"hash", SourceType::Hash},
+    };
+    for (const auto& [name, t] : kTypes) {
+        if (text == name) {
             *type = t;
             return true;
         }
@@ -66,9 +76,27 @@ bool ParseType(const std::string& text, ExcelCellSource::Type* type)
     return false;
 }
 
-bool ParseValue(const std::string& text, ExcelCellSource* cell)
+// Splits "Name:type" into its name and type; false when there is no known
+// type after the last colon.
+bool SplitTyped(const std::string& text, std::string* name, SourceType* type)
+{
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || !ParseType(text.substr(colon + 1), type))
+        return false;
+    *name = text.substr(0, colon);
+    return true;
+}
+
+bool ParseValue(const std::string& text, SourceType type, ExcelCellSource* cell)
 {
     using T = ExcelCellSource::Type;
+    if (type == SourceType::Hash) {
+        cell->type = T::Uint;
+        cell->u = Hash(text.c_str());
+        return true;
+    }
+    static constexpr T kCellTypes[] = {T::Float, T::String, T::Int, T::Uint};
+    cell->type = kCellTypes[static_cast<int>(type)];
     if (cell->type == T::String) {
         cell->text = text;
         return true;
@@ -116,7 +144,7 @@ bool ReadExcelCsv(const std::string& sheetName, const std::string& text, ExcelWo
     out->name = sheetName;
     std::vector<std::string> fields;
     std::vector<bool> quoted;
-    std::vector<ExcelCellSource::Type> types; // of each column
+    std::vector<SourceType> types; // of each column
     bool haveHeader = false;
     size_t lineNumber = 0;
     size_t start = 0;
@@ -141,12 +169,10 @@ bool ReadExcelCsv(const std::string& sheetName, const std::string& text, ExcelWo
         if (!haveHeader) {
             haveHeader = true;
             for (size_t c = 1; c < fields.size(); ++c) {
-                const size_t colon = fields[c].rfind(':');
                 ExcelColumnSource column;
-                ExcelCellSource::Type type;
-                if (colon == std::string::npos || !ParseType(fields[c].substr(colon + 1), &type))
-                    return fail("column \"" + fields[c] + "\" needs a type: :float, :string, :int or :uint");
-                column.name = fields[c].substr(0, colon);
+                SourceType type;
+                if (!SplitTyped(fields[c], &column.name, &type))
+                    return fail("column \"" + fields[c] + "\" needs a type: :float, :string, :int, :uint or :hash");
                 out->columns.push_back(column);
                 types.push_back(type);
             }
@@ -154,7 +180,12 @@ bool ReadExcelCsv(const std::string& sheetName, const std::string& text, ExcelWo
         }
         if (fields.size() > out->columns.size() + 1)
             return fail("more cells than columns");
-        if (fields[0].empty())
+        // A row typed in its first cell ("Unlocked:int") overrides the
+        // column types: a column may then mix names, flags and text.
+        std::string row = fields[0];
+        SourceType rowType;
+        const bool typedRow = SplitTyped(fields[0], &row, &rowType);
+        if (row.empty())
             return fail("a row needs a name in its first cell");
         for (size_t c = 1; c < fields.size(); ++c) {
             ExcelColumnSource& column = out->columns[c - 1];
@@ -162,9 +193,9 @@ bool ReadExcelCsv(const std::string& sheetName, const std::string& text, ExcelWo
             if (fields[c].empty() && !quoted[c])
                 continue;
             ExcelCellSource cell;
-            cell.row = fields[0];
-            cell.type = types[c - 1];
-            if (!ParseValue(fields[c], &cell))
+            cell.row = row;
+            const SourceType type = typedRow ? rowType : types[c - 1];
+            if (!ParseValue(fields[c], type, &cell))
                 return fail("\"" + fields[c] + "\" is not a valid " + ExcelTypeName(cell.type));
             column.cells.push_back(cell);
         }

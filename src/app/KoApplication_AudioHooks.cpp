@@ -1,0 +1,66 @@
+#include <cstring>
+
+#include "app/KoApplication.h"
+#include "app/input/WiiContInfo.h"
+#include "audio/al0/XoAL0_GameHooks.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/memory/ConsoleHeaps.h"
+#include "resources/VornLoader.h"
+
+bool KoApplication::s_bAudioIsOOM_DATA = false;
+bool KoApplication::s_bAudioIsOOM_SRAM = false;
+
+namespace {
+
+void OutputMessage(const char* text) { DebugTTYPrint(tty::kAudio, "%s", text); }
+
+void* AllocateTemporaryMemory(uint32_t size, uint32_t alignment)
+{
+    return MainHeap()->CustomAlign(size, alignment, false);
+}
+
+void DeallocateTemporaryMemory(void* block) { MainHeap()->Free(block); }
+
+// Where the loader finds the file. A file it does not know, or whose holding
+// file's name does not fit the room given, is refused rather than passed on
+// cut.
+int32_t TranslateFile(const char* name, int32_t* length, uint32_t* offset, char* translatedName,
+                      uint32_t translatedRoom, uint32_t* handle, bool* alreadyOpen)
+{
+    VornFileDesc request;
+    if (!g_vornLoader.GetFileData(name, &request) || request.m_pOpenFilename == nullptr ||
+        std::strlen(request.m_pOpenFilename) >= translatedRoom)
+        return 1;
+    *length = request.m_fileSize;
+    *offset = request.m_fileStart;
+    std::strcpy(translatedName, request.m_pOpenFilename);
+    *alreadyOpen = request.m_pPakItem != nullptr;
+    *handle = *alreadyOpen && request.m_fileHandle != nullptr ? static_cast<uint32_t>(request.m_fileHandle->entry)
+                                                              : 0xFFFFFFFFu;
+    return 0;
+}
+
+bool MoteActive(int32_t remote)
+{
+    return remote >= 0 && remote < kWiiRemoteChannels && WiiChannelPresent(WiimoteHW[remote]);
+}
+
+void HeapIsOutOfMemory(XoAL0_Heap* /*heap*/, bool isData)
+{
+    (isData ? KoApplication::s_bAudioIsOOM_DATA : KoApplication::s_bAudioIsOOM_SRAM) = true;
+}
+
+} // namespace
+
+// On-screen text and debug spheres join with the engine's debug text.
+void KoApplication::InstallAudioHooks()
+{
+    XoGameHooks hooks = {};
+    hooks.outputMessage = OutputMessage;
+    hooks.allocateTemporaryMemory = AllocateTemporaryMemory;
+    hooks.deallocateTemporaryMemory = DeallocateTemporaryMemory;
+    hooks.translateFile = TranslateFile;
+    hooks.moteActive = MoteActive;
+    hooks.heapIsOutOfMemory = HeapIsOutOfMemory;
+    XoSetGameHooks(hooks);
+}

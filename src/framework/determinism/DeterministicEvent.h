@@ -1,0 +1,33 @@
+#pragma once
+
+#include "framework/determinism/Determinism.h"
+
+class NetInPacket;
+class NetOutPacket;
+
+// Base of the gameplay events that the deterministic event managers order.
+// Wire form: the type in 5 bits, then the class's own fields; a derived
+// class writes and reads the base part first. A receiver peeks the type,
+// has the factory make the object and lets it read itself.
+class DeterministicEvent {
+public:
+    explicit DeterministicEvent(Determinism::EventType type) : m_eType(type) {}
+    virtual ~DeterministicEvent() = default;
+    DeterministicEvent(const DeterministicEvent&) = delete;
+    DeterministicEvent& operator=(const DeterministicEvent&) = delete;
+
+    // The type in 5 bits; the outcome event writes nothing.
+    virtual void Write(NetOutPacket& packet) const;
+    // Consumes the 5 type bits (the factory has set the type already); the
+    // outcome event reads nothing.
+    virtual void Read(NetInPacket& packet);
+
+    Determinism::EventType GetType() const { return m_eType; }
+    // The type (0-31) of the event at the packet's cursor, which stays.
+    static Determinism::EventType GetType(const NetInPacket& packet);
+
+protected:
+    static constexpr uint32_t kTypeBits = 5;
+
+    Determinism::EventType m_eType;
+};

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/VornAVLTree.h"
+#include "ui/CObjectEntry.h"
+#include "ui/CObjectList.h"
+#include "ui/CSceneEntry.h"
+#include "ui/VrnToolRenderList.h"
+
+// A draw callback that game code registers for callback objects, by id.
+class CVornToolCallbackClass {
+public:
+    virtual ~CVornToolCallbackClass() = default;
+
+    struct TreeHook {
+        static VornAVLTree_TreeHook<CVornToolCallbackClass>& Hook(CVornToolCallbackClass* e)
+        {
+            return e->m_VornAVLTreeHook_TreeHook;
+        }
+        static uint32_t Key(const CVornToolCallbackClass* e) { return e->m_key; }
+    };
+
+    VornAVLTree_TreeHook<CVornToolCallbackClass> m_VornAVLTreeHook_TreeHook;
+    uint32_t m_key = 0; // the callback id
+};
+
+// The UI runtime's entry point: scenes registered by the file sets' "SCNE"
+// chunks, created and killed by hash; objects driven by hash; the active
+// objects updated each logic step; render lists sorted and drawn. Every
+// operation on an unknown scene or object gives false, null or nothing.
+class SceneManager {
+public:
+    SceneManager() = default;
+    ~SceneManager();
+    SceneManager(const SceneManager&) = delete;
+    SceneManager& operator=(const SceneManager&) = delete;
+
+    // Scene library (the "SCNE" handler). A hash registered already keeps
+    // its first registration; unregistering removes only this payload's
+    // scenes, killing those created.
+    void RegisterSceneLibrary(const char* data, uint32_t size);
+    void UnregisterSceneLibrary(const char* data);
+
+    bool CreateScene(uint32_t SceneHash, bool initially_active, uint32_t renderlist_hash);
+    void KillScene(uint32_t SceneHash);
+    bool IsSceneCreated(uint32_t SceneHash) const;
+    CSceneEntry* GetScene(uint32_t SceneHash) const;
+    void SetSceneActive(uint32_t SceneHash, bool visible);
+    bool ShowScene(uint32_t SceneHash);
+    bool HideScene(uint32_t SceneHash);
+    bool PauseScene(uint32_t SceneHash);
+    bool UnpauseScene(uint32_t SceneHash);
+    void PauseAll();
+    void UnpauseAll();
+
+    CObjectEntry* GetObject(uint32_t hash) const;
+    CurrentKeyFrameState* GetObjectState(uint32_t hash) const;
+    bool ShowObject(uint32_t hash, bool AffectChildren);
+    bool HideObject(uint32_t hash, bool AffectChildren);
+    bool IsObjectVisible(uint32_t hash) const;
+    bool MoveObjectToKeyFrame(uint32_t hash, uint32_t keyHash, PLAYBACKTYPE type);
+    bool SetToKeyframe(uint32_t hash, uint32_t keyHash, bool AffectChildren);
+    bool PlayObjectAnimByHash(uint32_t hash, uint32_t startHash, uint32_t endHash, PLAYBACKTYPE PlayBackType,
+                              bool AffectChildren);
+    // Loop count n plays n + 1 times (-1 for ever).
+    bool PlayObjectAnimByHash(uint32_t hash, uint32_t startHash, uint32_t loopStartHash, uint32_t loopEndHash,
+                              PLAYBACKTYPE type, int loops, bool AffectChildren);
+    bool PlayObjectAnimByObjPtr(CObjectEntry* object, uint32_t startHash, uint32_t loopStartHash,
+                                uint32_t loopEndHash, PLAYBACKTYPE type, int loops, bool AffectChildren);
+    bool SetObjectKeyframeByHash(uint32_t hash, uint32_t startHash, uint32_t endHash, float proportion);
+    bool SetObjectKeyFrameByObjPtr(CObjectEntry* object, uint32_t startHash, uint32_t endHash, float proportion,
+                                   bool AffectChildren);
+    void StopObjectAnim(uint32_t hash);
+    bool IsObjectAnimFinished(uint32_t hash) const;
+    bool IsObjectActive(uint32_t hash) const;
+    bool SetNextAnim(uint32_t hash, uint32_t NextObjectHash, uint32_t StartHash, uint32_t LoopStartHash,
+                     uint32_t EndHash, PLAYBACKTYPE pbtype, int NumLoops);
+    bool SetOverrideType(uint32_t hash, uint8_t mask);
+    // Moves key `KeyHash` of the object's set so that the object stands at
+    // (xp, yp) relative to its frame-0 place under its groups.
+    bool SetPositionAtKeyframe(uint32_t hash, uint32_t KeyHash, float xp, float yp);
+    void GetObjectPosition(uint32_t hash, VrnVector2& vPosition) const;
+
+    // Each logic step: every active object's Update, in list order (an
+    // object may leave the list during its own update).
+    void UpdateScenes();
+    void UpdateScene_v2(uint32_t SceneHash);
+    // Sorts both queues of the current render list.
+    void UpdateScenesSort();
+    // Draws the default list's front queue unless disabled.
+    void RenderScenes();
+    // Draws a list made by AddRenderList (id 0 is not searched).
+    void RenderList(uint32_t hash, bool renderFront, bool renderBack);
+    // A list with id `hash` whose window and virtual size are the given
+    // size; an id present already keeps its list.
+    void AddRenderList(uint32_t hash, float windowWidth, float windowHeight, bool bWideScreen);
+    // Destroys the list; refused, with a message, while objects point at it.
+    void RemoveRenderList(uint32_t hash);
+    // The list objects created now attach to: the current id's, the default
+    // for 0, null for an unknown id.
+    VrnToolRenderList* FindRenderList(uint32_t hash);
+    VrnToolRenderList* CurrentRenderList() { return FindRenderList(m_uCurrentRenderList); }
+
+    VornAVLTree<uint32_t, CSceneEntry, CSceneEntry::TreeHook> m_sceneTree;
+    VornAVLTree<uint32_t, CVornToolCallbackClass, CVornToolCallbackClass::TreeHook> m_callbackTree;
+    CObjectList m_ActiveObjectList;
+    VrnToolRenderList m_RenderList; // the default list, id 0
+    VornAVLTree<uint32_t, VrnToolRenderList, VrnToolRenderList::VrnToolRenderListHook> m_RenderListTree;
+    uint32_t m_uCurrentRenderList = 0;
+    bool m_bDisabled = false;
+};
+
+extern SceneManager g_scene_manager;
+

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/ViffLoader.h"
+
+// The UI chunk handlers. Each checks its payload's counts, records and the
+// pointers it follows before the file is written, then registers the chunk
+// with the set being linked (key frames, objects) or the scene manager.
+class KeyFrameLoader : public ViffChunkHandler {
+public:
+    bool Check(const char* data, uint32_t size, const ViffRelocations& relocated, const char** error) const override;
+    void Link(char* data, uint32_t size) const override;
+    void Unlink(char* data, uint32_t size) const override;
+};
+
+class ObjectLoader : public ViffChunkHandler {
+public:
+    bool Check(const char* data, uint32_t size, const ViffRelocations& relocated, const char** error) const override;
+    void Link(char* data, uint32_t size) const override;
+    void Unlink(char* data, uint32_t size) const override;
+};
+
+class SceneLoader : public ViffChunkHandler {
+public:
+    bool Check(const char* data, uint32_t size, const ViffRelocations& relocated, const char** error) const override;
+    void Link(char* data, uint32_t size) const override;
+    void Unlink(char* data, uint32_t size) const override;
+};
+
+// The handlers in their registration order: "KFRM", "SCNE", "OBJS".
+void RegisterViffChunkHandlers(ViffLoader& loader);

@@ -1,0 +1,3 @@
+#include "ui/VornToolSystem.h"
+
+VornToolSystem g_vornToolSystem;

@@ -1,0 +1,9 @@
+#pragma once
+
+// The UI library's own settings: whether the display is 16:9, set by the
+// platform at start-up.
+struct VornToolSystem {
+    bool m_bIsWidescreen = false;
+};
+
+extern VornToolSystem g_vornToolSystem;

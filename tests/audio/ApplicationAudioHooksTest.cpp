@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "../framework/TTYCapture.h"
+#include "../resources/TestDisc.h"
+#include "app/KoApplication.h"
+#include "app/KoPlatformWii.h"
+#include "audio/al0/XoAL0_File2.h"
+#include "audio/al0/XoAL0_GameHooks.h"
+#include "audio/al0/XoAL0_Output.h"
+#include "foundation/memory/GlobalAllocation.h"
+
+namespace {
+
+// The application answers what the audio library asks of the game from the
+// moment it exists, and stops answering when it goes.
+TEST(ApplicationAudioHooks, TheApplicationAnswersTheAudioLibrary)
+{
+    TestDisc disc;
+    disc.Write("Audio/music.dsp", std::string(300, 'm'));
+    disc.Mount();
+    {
+        KoPlatformWii platform;
+        KoApplication app(platform);
+
+        TTYCapture capture(tty::kAudio);
+        XoOutput("XoA: %s %d\n", "heap", 7);
+        EXPECT_EQ(capture.Take(), "XoA: heap 7\n");
+
+        XoAL0_File2 file;
+        ASSERT_EQ(file.Open("Audio/music.dsp", 1, 0, false), 0u);
+        int32_t length = 0;
+        file.GetLength(length);
+        EXPECT_EQ(length, 300);
+        uint8_t* buffer = static_cast<uint8_t*>(mem::memalign(32, 320));
+        uint32_t bytes = 0;
+        EXPECT_EQ(file.Read_Data(buffer, 320, bytes, false), 0u);
+        EXPECT_EQ(bytes, 300u);
+        EXPECT_EQ(buffer[299], 'm');
+        mem::free(buffer);
+        EXPECT_EQ(file.Open("Audio/none.dsp", 1, 0, false), 1u) << "the loader does not know it";
+        EXPECT_STREQ(file.GetTranslatedName(), "");
+
+        void* temporary = XoAllocateTemporaryMemory(1000, 64);
+        ASSERT_NE(temporary, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(temporary) % 64, 0u);
+        XoDeallocateTemporaryMemory(temporary);
+
+        EXPECT_FALSE(XoMoteActive(0)) << "no remote connected";
+        EXPECT_FALSE(XoMoteActive(7));
+
+        KoApplication::s_bAudioIsOOM_DATA = KoApplication::s_bAudioIsOOM_SRAM = false;
+        Xo_HeapIsOutOfMemory(nullptr, false);
+        EXPECT_FALSE(KoApplication::s_bAudioIsOOM_DATA);
+        EXPECT_TRUE(KoApplication::s_bAudioIsOOM_SRAM);
+        Xo_HeapIsOutOfMemory(nullptr, true);
+        EXPECT_TRUE(KoApplication::s_bAudioIsOOM_DATA);
+    }
+    XoAL0_File2 file;
+    EXPECT_EQ(file.Open("Audio/music.dsp", 1, 0, false), 1u) << "no application: no file translation";
+    EXPECT_EQ(XoAllocateTemporaryMemory(64, 32), nullptr);
+}
+
+} // namespace

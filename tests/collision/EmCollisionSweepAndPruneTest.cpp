@@ -1,0 +1,325 @@
+#include "collision/EmCollisionSweepAndPrune.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "../platform/AssertCounter.h"
+#include "collision/CollisionAabb.h"
+#include "collision/EmSAPObject.h"
+
+namespace {
+
+EmAABB Box(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    EmAABB box;
+    box.m_WorldMin = KoVector3(x0, y0, z0);
+    box.m_WorldMax = KoVector3(x1, y1, z1);
+    return box;
+}
+
+// A unit-high box on the X axis: [x0, x1] x [0, 1] x [0, 1].
+EmAABB XBox(float x0, float x1)
+{
+    return Box(x0, 0.0f, 0.0f, x1, 1.0f, 1.0f);
+}
+
+using PairSet = std::set<std::pair<uint32_t, uint32_t>>;
+
+PairSet Pairs(EmCollisionSweepAndPrune& sap)
+{
+    PairSet pairs;
+    for (const EmCollisionPair& p : sap.GetPairManager())
+        pairs.insert({p.m_pairId0, p.m_pairId1});
+    return pairs;
+}
+
+// The broad phase's own invariants: each axis sorted, each box's recorded
+// positions pointing at its own end points, two end points per live box.
+void ExpectConsistent(const EmCollisionSweepAndPrune& sap, uint32_t liveBoxes)
+{
+    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+        const SAPEndPointArray& points = sap.GetEndPoints(static_cast<eSAPAxis>(k));
+        ASSERT_EQ(points.Size(), 2 * liveBoxes);
+        for (uint32_t i = 0; i < points.Size(); ++i) {
+            if (i > 0) {
+                ASSERT_LE(points[i - 1].m_fValue, points[i].m_fValue);
+            }
+            const SAPBox& box = sap.GetBox(points[i].GetIndex());
+            ASSERT_TRUE(box.m_bInUse);
+            ASSERT_EQ(points[i].IsMax() ? box.m_pMax[k] : box.m_pMin[k], i);
+        }
+    }
+}
+
+class SweepAndPrune : public ::testing::Test {
+protected:
+    EmSAPObject* NewObject(uint32_t sapType = EmSAPObject::kSAPCollisionObject)
+    {
+        m_objects.push_back(std::make_unique<EmSAPObject>(sapType));
+        return m_objects.back().get();
+    }
+
+    EmCollisionSweepAndPrune m_sap{nullptr};
+    std::vector<std::unique_ptr<EmSAPObject>> m_objects;
+};
+
+TEST_F(SweepAndPrune, ReservesRoomForARace)
+{
+    EXPECT_EQ(m_sap.GetPairManager().GetCapacity(), 1024u);
+    EmSAPObject* o = NewObject();
+    const EmAABB box = XBox(0, 1);
+    EXPECT_EQ(m_sap.AddObject(&box, o), 0u);
+    EXPECT_EQ(m_sap.GetBox(0).m_pUserData, o);
+}
+
+TEST_F(SweepAndPrune, EqualBoxesAddedOneAfterTheOtherMakeOnePair)
+{
+    const EmAABB box = Box(1, 2, 3, 4, 5, 6);
+    const uint32_t a = m_sap.AddObject(&box, NewObject());
+    const uint32_t b = m_sap.AddObject(&box, NewObject());
+    EXPECT_EQ(Pairs(m_sap), (PairSet{{a, b}}));
+    const EmCollisionPair& p = m_sap.GetPairManager().GetPair(0);
+    EXPECT_EQ(p.m_pObj1, m_sap.GetBox(b).m_pUserData); // the moving box first
+    EXPECT_EQ(p.m_pObj2, m_sap.GetBox(a).m_pUserData);
+    ExpectConsistent(m_sap, 2);
+}
+
+TEST_F(SweepAndPrune, NullBoxIsPlacedAsAZeroBox)
+{
+    const EmAABB around = Box(-1, -1, -1, 1, 1, 1);
+    const EmAABB away = Box(5, 5, 5, 6, 6, 6);
+    const uint32_t a = m_sap.AddObject(&around, NewObject());
+    m_sap.AddObject(&away, NewObject());
+    const uint32_t zero = m_sap.AddObject(nullptr, NewObject());
+    EXPECT_EQ(Pairs(m_sap), (PairSet{{a, zero}}));
+}
+
+TEST_F(SweepAndPrune, TiesPassEachOther)
+{
+    const EmAABB a = XBox(0, 1);
+    const uint32_t ha = m_sap.AddObject(&a, NewObject());
+    const EmAABB far = XBox(2, 3);
+    const uint32_t hb = m_sap.AddObject(&far, NewObject());
+    EXPECT_TRUE(Pairs(m_sap).empty());
+    m_sap.UpdateObject(XBox(1, 2), hb); // minimum falls to exactly a's maximum
+    EXPECT_EQ(Pairs(m_sap), (PairSet{{ha, hb}}));
+    m_sap.UpdateObject(XBox(0.5f, 1.5f), hb);
+    EXPECT_EQ(Pairs(m_sap), (PairSet{{ha, hb}}));
+    m_sap.UpdateObject(XBox(1, 2), hb); // minimum rises to exactly a's maximum
+    EXPECT_TRUE(Pairs(m_sap).empty());
+    ExpectConsistent(m_sap, 2);
+}
+
+// A box that jumps over another in one update: going up, its minimum passes
+// first (nothing to remove) and its maximum then adds the pair; going down,
+// the minimum adds and the maximum removes again.
+TEST_F(SweepAndPrune, JumpingPastABoxLeavesAPairOnlyWhenMovingUp)
+{
+    const EmAABB a = XBox(0, 1);
+    const uint32_t ha = m_sap.AddObject(&a, NewObject());
+    const EmAABB below = XBox(-2, -1.5f);
+    const uint32_t hb = m_sap.AddObject(&below, NewObject());
+    m_sap.UpdateObject(XBox(2, 2.5f), hb);
+    EXPECT_EQ(Pairs(m_sap), (PairSet{{ha, hb}}));
+
+    m_sap.GetPairManager().Empty();
+    m_sap.UpdateObject(XBox(-2, -1.5f), hb);
+    EXPECT_TRUE(Pairs(m_sap).empty());
+    ExpectConsistent(m_sap, 2);
+}
+
+TEST_F(SweepAndPrune, UnplacableBoxesLeaveTheBoxAndItsPairs)
+{
+    const EmAABB a = XBox(0, 1);
+    const uint32_t ha = m_sap.AddObject(&a, NewObject());
+    const EmAABB b0 = XBox(0.5f, 1.5f);
+    const uint32_t hb = m_sap.AddObject(&b0, NewObject());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const EmAABB& bad : {XBox(nan, 10), Box(5, 5, 5, 6, inf, 6), Box(5, 5, -inf, 6, 6, 6), XBox(7, 6)}) {
+        m_sap.UpdateObject(bad, hb);
+        EXPECT_EQ(Pairs(m_sap), (PairSet{{ha, hb}}));
+        const SAPEndPointArray& xs = m_sap.GetEndPoints(eSAP_XAxis);
+        EXPECT_EQ(xs[m_sap.GetBox(hb).m_pMin[eSAP_XAxis]].m_fValue, 0.5f);
+        EXPECT_EQ(xs[m_sap.GetBox(hb).m_pMax[eSAP_XAxis]].m_fValue, 1.5f);
+    }
+}
+
+TEST_F(SweepAndPrune, RemovalDropsEveryPairAndTheIndexIsReusedLastFreedFirst)
+{
+    const EmAABB box = Box(0, 0, 0, 1, 1, 1);
+    std::vector<uint32_t> handles;
+    for (int i = 0; i < 4; ++i)
+        handles.push_back(m_sap.AddObject(&box, NewObject()));
+    EXPECT_EQ(Pairs(m_sap).size(), 6u);
+    m_sap.RemoveObject(handles[1]);
+    m_sap.RemoveObject(handles[2]);
+    EXPECT_EQ(Pairs(m_sap), (PairSet{{handles[0], handles[3]}}));
+    ExpectConsistent(m_sap, 2);
+
+    EmSAPObject* newcomer = NewObject();
+    EXPECT_EQ(m_sap.AddObject(&box, newcomer), handles[2]);
+    EXPECT_EQ(m_sap.GetBox(handles[2]).m_pUserData, newcomer);
+    EXPECT_EQ(m_sap.AddObject(&box, NewObject()), handles[1]);
+    EXPECT_EQ(m_sap.AddObject(&box, NewObject()), 4u);
+    EXPECT_EQ(Pairs(m_sap).size(), 10u);
+    ExpectConsistent(m_sap, 5);
+}
+
+TEST_F(SweepAndPrune, HandlesNotInUseAreRefused)
+{
+    const EmAABB box = XBox(0, 1);
+    const uint32_t a = m_sap.AddObject(&box, NewObject());
+    const uint32_t b = m_sap.AddObject(&box, NewObject());
+    m_sap.RemoveObject(b);
+    AssertCounter asserts;
+    m_sap.RemoveObject(b);
+    m_sap.UpdateObject(XBox(5, 6), b);
+    m_sap.UpdateObject(XBox(5, 6), 99);
+    m_sap.RemoveObject(99);
+    EXPECT_EQ(asserts.Failures(), 4);
+    ExpectConsistent(m_sap, 1);
+    EXPECT_EQ(m_sap.AddObject(&box, NewObject()), b); // pushed on the free stack once
+    EXPECT_EQ(m_sap.AddObject(&box, NewObject()), 2u);
+    EXPECT_EQ(Pairs(m_sap).size(), 3u);
+    (void)a;
+}
+
+bool Overlap(const EmAABB& a, const EmAABB& b)
+{
+    return a.m_WorldMin.AllLessThanEqual(b.m_WorldMax) && b.m_WorldMin.AllLessThanEqual(a.m_WorldMax);
+}
+
+// Random adds, small moves and removes in a crowded space: at every step the
+// pair table holds exactly the overlapping pairs, and a query reports at
+// least every overlapping collision object and never a ray-like one.
+TEST_F(SweepAndPrune, RandomRunMatchesABruteForceOverlapTest)
+{
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<float> position(-20.0f, 20.0f);
+    std::uniform_real_distribution<float> size(1.0f, 4.0f);
+    std::uniform_real_distribution<float> step(-0.45f, 0.45f);
+    std::vector<EmAABB> boxes;
+    std::vector<bool> live;
+    auto randomBox = [&] {
+        const float x = position(random), y = position(random) * 0.25f, z = position(random);
+        return Box(x, y, z, x + size(random), y + size(random), z + size(random));
+    };
+    uint32_t liveCount = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const uint32_t action = random() % 10;
+        if (action < 2 || liveCount < 10) {
+            const EmAABB box = randomBox();
+            const uint32_t sapType = random() % 4 == 0 ? EmSAPObject::kSAPRayLike : EmSAPObject::kSAPCollisionObject;
+            const uint32_t h = m_sap.AddObject(&box, NewObject(sapType));
+            if (h >= boxes.size()) {
+                boxes.resize(h + 1);
+                live.resize(h + 1);
+            }
+            boxes[h] = box;
+            live[h] = true;
+            ++liveCount;
+        } else if (action < 3) {
+            uint32_t h = random() % boxes.size();
+            while (!live[h])
+                h = (h + 1) % boxes.size();
+            m_sap.RemoveObject(h);
+            live[h] = false;
+            --liveCount;
+        } else {
+            for (uint32_t h = 0; h < boxes.size(); ++h) {
+                if (!live[h] || random() % 3 != 0)
+                    continue;
+                const KoVector3 d(step(random), step(random), step(random));
+                boxes[h].m_WorldMin += d;
+                boxes[h].m_WorldMax += d;
+                m_sap.UpdateObject(boxes[h], h);
+            }
+        }
+        PairSet expected;
+        for (uint32_t a = 0; a < boxes.size(); ++a)
+            for (uint32_t b = a + 1; b < boxes.size(); ++b)
+                if (live[a] && live[b] && Overlap(boxes[a], boxes[b]))
+                    expected.insert({a, b});
+        ASSERT_EQ(Pairs(m_sap), expected) << "step " << i;
+
+        if (i % 50 != 0)
+            continue;
+        ExpectConsistent(m_sap, liveCount);
+        EmCollisionPairManager found;
+        const EmAABB query = randomBox();
+        m_sap.GetIndividualPairs(found, query, 0);
+        for (uint32_t h = 0; h < boxes.size(); ++h) {
+            const EmCollisionPair* p = found.FindPair(0xFFFF, static_cast<uint16_t>(h), nullptr);
+            if (p != nullptr) {
+                ASSERT_TRUE(live[h]);
+                EXPECT_TRUE(m_sap.GetBox(h).m_pUserData->HasSAPType(EmSAPObject::kSAPCollisionObject));
+                EXPECT_EQ(p->m_pObj1, nullptr);
+                EXPECT_EQ(p->m_pObj2, m_sap.GetBox(h).m_pUserData);
+            } else if (live[h] && Overlap(boxes[h], query)) {
+                EXPECT_FALSE(m_sap.GetBox(h).m_pUserData->HasSAPType(EmSAPObject::kSAPCollisionObject)) << h;
+            }
+        }
+    }
+}
+
+TEST_F(SweepAndPrune, QueryAddsBoxesInItsXRangeAndDropsThoseEndingBelowIt)
+{
+    const EmAABB endsBelow = XBox(-5, -4);
+    const EmAABB reachesIn = XBox(-5, 0.5f);
+    const EmAABB inside = XBox(0.2f, 0.4f);
+    const EmAABB above = XBox(3, 4);
+    const EmAABB otherY = Box(0.2f, 5, 0, 0.4f, 6, 1);
+    const uint32_t h0 = m_sap.AddObject(&endsBelow, NewObject());
+    const uint32_t h1 = m_sap.AddObject(&reachesIn, NewObject());
+    const uint32_t h2 = m_sap.AddObject(&inside, NewObject());
+    const uint32_t h3 = m_sap.AddObject(&above, NewObject());
+    const uint32_t h4 = m_sap.AddObject(&otherY, NewObject());
+    const uint32_t ray = m_sap.AddObject(&inside, NewObject(EmSAPObject::kSAPRayLike));
+    const EmAABB marker = Box(100, 2, 0, 101, 3, 1); // end points between the query's Y range and otherY
+    m_sap.AddObject(&marker, NewObject());
+
+    EmCollisionPairManager found;
+    m_sap.GetIndividualPairs(found, XBox(0, 1), 0);
+    EXPECT_EQ(found.FindPair(0xFFFF, static_cast<uint16_t>(h0), nullptr), nullptr);
+    EXPECT_NE(found.FindPair(0xFFFF, static_cast<uint16_t>(h1), nullptr), nullptr);
+    EXPECT_NE(found.FindPair(0xFFFF, static_cast<uint16_t>(h2), nullptr), nullptr);
+    EXPECT_EQ(found.FindPair(0xFFFF, static_cast<uint16_t>(h3), nullptr), nullptr);
+    EXPECT_EQ(found.FindPair(0xFFFF, static_cast<uint16_t>(h4), nullptr), nullptr);
+    EXPECT_EQ(found.FindPair(0xFFFF, static_cast<uint16_t>(ray), nullptr), nullptr);
+    EXPECT_EQ(found.GetNumPairs(), 2u);
+}
+
+// The interface given to the constructor receives the pair events and gets
+// the broad phase's table.
+TEST(SweepAndPruneInterface, EventsGoToTheGivenInterface)
+{
+    struct Recorder : EmCollisionSAPPairAddInterface {
+        void AddPair(uint32_t a, uint32_t b, EmSAPObject*, EmSAPObject*) override { added.push_back({a, b}); }
+        void RemovePair(uint32_t a, uint32_t b, EmSAPObject*, EmSAPObject*) override
+        {
+            if (a != b)
+                removed.push_back({a, b});
+        }
+        std::vector<std::pair<uint32_t, uint32_t>> added, removed;
+    } recorder;
+    EmCollisionSweepAndPrune sap(&recorder);
+    EXPECT_EQ(recorder.m_pPairManager, &sap.GetPairManager());
+    EmSAPObject a(1), b(1);
+    const EmAABB box = XBox(0, 1);
+    sap.AddObject(&box, &a);
+    sap.AddObject(&box, &b);
+    EXPECT_EQ(recorder.added, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
+    sap.UpdateObject(XBox(3, 4), 1);
+    EXPECT_EQ(recorder.removed, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
+    EXPECT_EQ(sap.GetPairManager().GetNumPairs(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../framework/TTYCapture.h"
+#include "../resources/SampleContent.h"
+#include "../resources/TestDisc.h"
+#include "ExcelCsv.h"
+#include "ExcelTableWriter.h"
+#include "VrnScriptAssembler.h"
+#include "VrnScriptCompiler.h"
+#include "VrnScriptPackageWriter.h"
+#include "app/KoApplication.h"
+#include "app/KoPlatformWii.h"
+#include "progress/MissionPyramid.h"
+#include "progress/SaveData.h"
+#include "resources/ResourceManager.h"
+#include "resources/SetupManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A sample-disc table from its CSV worksheets, as the build makes it.
+std::vector<uint8_t> SampleTable(const std::string& table)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(std::string(KART_CONTENT_DIR) + "/tables/" + table))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<ExcelWorksheetSource> sheets;
+    for (const fs::path& file : files) {
+        ExcelWorksheetSource sheet;
+        std::string error;
+        const std::string text = ReadContent("tables/" + table + "/" + file.filename().string());
+        EXPECT_TRUE(ReadExcelCsv(file.stem().string(), text, &sheet, &error)) << file << ": " << error;
+        sheets.push_back(sheet);
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(WriteExcelTable(sheets, &bytes, &error)) << error;
+    return bytes;
+}
+
+// A set-up package whose one script registers nothing.
+std::vector<uint8_t> EmptySetupPackage()
+{
+    const VrnScriptCompilation compiled = VrnScriptCompile("function Register() { }\n", "Empty.vsc");
+    EXPECT_TRUE(compiled.ok) << compiled.error;
+    const VrnScriptAssembly assembled = VrnScriptAssemble(compiled.assembly);
+    EXPECT_TRUE(assembled.ok) << assembled.error;
+    VrnScriptPackageWriter writer;
+    writer.packageName = "SetupObjects";
+    writer.scripts.push_back({"Empty", assembled.image});
+    return writer.Write();
+}
+
+// Once the setups are registered, start-up builds the four blank profiles
+// from the sample disc's tables and says what they hold.
+TEST(ProfileStartUp, BuildsBlankProfilesFromTheSampleTables)
+{
+    Licence::ResetSharedCounts();
+    TestDisc disc;
+    for (const auto& entry : fs::directory_iterator(std::string(KART_CONTENT_DIR) + "/tables"))
+        if (entry.is_directory())
+            disc.Write("Resource/" + entry.path().filename().string() + ".dat", SampleTable(entry.path().filename()));
+    disc.Write("Scripts/SetupObjects.sbn", EmptySetupPackage());
+    disc.Mount();
+    g_SaveData.m_Licence[1].m_LicenceData.m_bBlankLicence = false;
+    {
+        KoPlatformWii platform;
+        KoApplication app(platform);
+        TTYCapture capture(tty::kGame);
+        app.Initialise();
+        const std::string log = capture.Take();
+        const size_t pyramid = log.find("MissionPyramid: 2 missions\n");
+        const size_t profiles = log.find("SaveData: 4 blank profiles: 2 drivers, 1 tracks, 2 missions, 2 grand prix\n");
+        ASSERT_NE(profiles, std::string::npos) << log;
+        EXPECT_LT(pyramid, profiles) << log;
+        SetupManager::Destroy();
+        ResourceManager::Destroy();
+    }
+    for (const Licence& licence : g_SaveData.m_Licence)
+        EXPECT_TRUE(licence.GetLicenceIsBlank());
+    EXPECT_EQ(g_SaveData.m_Licence[2].m_LicenceData.m_RacerInfo[2].m_uHash, Hash("sable")) << "the bonus driver";
+    EXPECT_EQ(g_SaveData.m_Licence[3].m_LicenceData.m_MissionData[1].hMissionNameHash,
+              Hash("mission_harbour_sprint"));
+    ExcelData none;
+    MissionPyramid::Setup(none);
+    Licence::ResetSharedCounts();
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "progress/SaveData.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../framework/TTYCapture.h"
+#include "progress/ProgressHooks.h"
+
+namespace {
+
+// The hooks record what they are asked, while the test lives.
+struct Calls {
+    std::vector<float> brightness;
+    std::vector<int> padModes;
+    std::vector<std::string> controllers; // "controller mode flagA flagB"
+};
+Calls* g_calls = nullptr;
+
+class SaveDataTest : public ::testing::Test {
+protected:
+    SaveDataTest()
+    {
+        g_calls = &m_calls;
+        SetProgressHooks({[](float b) { g_calls->brightness.push_back(b); },
+                          [](uint8_t mode) { g_calls->padModes.push_back(mode); },
+                          [](int32_t c, uint8_t mode, bool a, bool b) {
+                              g_calls->controllers.push_back(std::to_string(c) + " " + std::to_string(mode) + " " +
+                                                             std::to_string(a) + " " + std::to_string(b));
+                          }});
+        for (int8_t& scheme : SaveData::ms_yPadSchemes)
+            scheme = SaveData::kNoPadScheme;
+    }
+    ~SaveDataTest() override
+    {
+        SetProgressHooks({});
+        for (int8_t& scheme : SaveData::ms_yPadSchemes)
+            scheme = SaveData::kNoPadScheme;
+        g_calls = nullptr;
+    }
+
+    Calls m_calls;
+    std::unique_ptr<SaveData> m_data = std::make_unique<SaveData>();
+};
+
+TEST_F(SaveDataTest, AFreshImageHasDefaultOptionsAndNoGhosts)
+{
+    EXPECT_EQ(m_data->m_uCurrentLicence, 0u);
+    for (const SaveOptionsData& options : m_data->m_OptionsData) {
+        EXPECT_EQ(options.m_RuleData.m_iNumRacers, 8);
+        EXPECT_EQ(options.m_RuleData.m_iNumLaps, 3);
+        EXPECT_EQ(options.m_RuleData.m_eItemTypes, eIT_ALL);
+        EXPECT_TRUE(options.m_ControlData[15].dummy);
+        EXPECT_EQ(options.m_AudioData.m_iSpeechVolume, 90);
+        EXPECT_EQ(options.m_DisplayData.m_iBrightness, 50);
+    }
+    for (const GhostSaveDataStruct& ghost : m_data->m_GhostSaveData.m_GhostSaveData)
+        EXPECT_EQ(ghost.m_uiCompressedSize, 0u);
+    for (const TournamentInfo& gp : m_data->m_Licence[3].m_LicenceData.m_Tournaments)
+        EXPECT_EQ(gp.m_uBestPosition, 255);
+    // The global image took its snapshot as it was made.
+    EXPECT_TRUE(g_fSavedOptionsInitialised);
+    m_data->SaveLoadOrInitDone();
+    EXPECT_FALSE(m_data->HaveOptionsChanged());
+}
+
+TEST_F(SaveDataTest, OnlyTheOptionsThatMatterCountAsChanged)
+{
+    m_data->m_uCurrentLicence = 1;
+    m_data->SaveLoadOrInitDone();
+    SaveOptionsData& options = m_data->m_OptionsData[1];
+    options.m_ControlData[3].dummy = false;
+    EXPECT_FALSE(m_data->HaveOptionsChanged()) << "control entries are not compared";
+    m_data->m_OptionsData[0].m_AudioData.m_iPlayList = 4;
+    EXPECT_FALSE(m_data->HaveOptionsChanged()) << "another profile's options";
+    options.m_AudioData.m_iPlayList = 2;
+    EXPECT_TRUE(m_data->HaveOptionsChanged());
+    m_data->SaveLoadOrInitDone();
+    options.m_DisplayData.m_iBrightness = 51;
+    EXPECT_TRUE(m_data->HaveOptionsChanged());
+}
+
+TEST_F(SaveDataTest, ReInitOfOneProfileKeepsTheGhostsWhileAnotherIsInUse)
+{
+    auto& ghost = m_data->m_GhostSaveData.m_GhostSaveData[5];
+    ghost.m_uiCompressedSize = 40;
+    ghost.m_CompressedGhostClip[0] = 7;
+    m_data->m_uCurrentLicence = 3;
+    m_data->m_OptionsData[2].m_AudioData.m_iMusicVolume = 10;
+    m_data->m_GameProgressSaveData[2].m_GameProgressSaveData.bAchievementComplete[0] = 1;
+    for (Licence& licence : m_data->m_Licence)
+        licence.m_LicenceData.m_bBlankLicence = true;
+    m_data->m_Licence[0].m_LicenceData.m_bBlankLicence = false; // in use
+
+    m_data->ReInit(2);
+    EXPECT_EQ(ghost.m_uiCompressedSize, 40u);
+    EXPECT_EQ(m_data->m_OptionsData[2].m_AudioData.m_iMusicVolume, 90);
+    EXPECT_EQ(m_data->m_GameProgressSaveData[2].m_GameProgressSaveData.bAchievementComplete[0], 0);
+    EXPECT_TRUE(m_data->m_Licence[2].GetLicenceIsBlank());
+
+    m_data->m_Licence[0].m_LicenceData.m_bBlankLicence = true;
+    m_data->ReInit(2);
+    EXPECT_EQ(ghost.m_uiCompressedSize, 0u) << "no profile left in use";
+    EXPECT_EQ(ghost.m_CompressedGhostClip[0], 0);
+
+    TTYCapture tty(tty::kGame);
+    m_data->m_OptionsData[0].m_AudioData.m_iMusicVolume = 11;
+    m_data->ReInit(4);
+    EXPECT_EQ(m_data->m_OptionsData[0].m_AudioData.m_iMusicVolume, 11) << "no profile 4";
+    EXPECT_NE(tty.Take().find("no profile 4"), std::string::npos);
+    m_data->ReInit(-1);
+    EXPECT_EQ(m_data->m_OptionsData[0].m_AudioData.m_iMusicVolume, 90);
+    EXPECT_EQ(m_data->m_uCurrentLicence, 3u) << "never changed by ReInit";
+}
+
+TEST_F(SaveDataTest, SetCurrentLicenceActsOnTheGlobalImage)
+{
+    const uint32_t saved = g_SaveData.m_uCurrentLicence;
+    m_data->SetCurrentLicence(2);
+    EXPECT_EQ(g_SaveData.m_uCurrentLicence, 2u);
+    EXPECT_EQ(m_data->m_uCurrentLicence, 0u);
+    g_SaveData.SetCurrentLicence(4);
+    EXPECT_EQ(g_SaveData.m_uCurrentLicence, 2u) << "no profile 4";
+    g_SaveData.m_uCurrentLicence = saved;
+}
+
+TEST_F(SaveDataTest, VolumesMapToAttenuations)
+{
+    struct Case {
+        int volume;
+        uint16_t attenuation;
+    };
+    for (const Case c : {Case{0, 10000}, Case{1, 3564}, Case{50, 1800}, Case{90, 360}, Case{100, 0}})
+        EXPECT_EQ(SaveAudioData::VolumeAttenuation(static_cast<float>(c.volume / 100.0)), c.attenuation) << c.volume;
+}
+
+TEST_F(SaveDataTest, BrightnessAndPadSchemesReachThePlatform)
+{
+    m_data->m_OptionsData[0].m_DisplayData.m_iBrightness = 30;
+    m_data->m_OptionsData[0].m_DisplayData.ApplyOptions();
+    EXPECT_EQ(m_calls.brightness, std::vector<float>{0.3f});
+
+    SaveData::ms_yPadSchemes[0] = 1;
+    SaveData::ms_yPadSchemes[1] = 2;
+    SaveData::ms_yPadSchemes[2] = 3;
+    m_data->ReprogramControllers(6);
+    EXPECT_EQ(m_calls.padModes, std::vector<int>{6});
+    EXPECT_EQ(m_calls.controllers, (std::vector<std::string>{"0 0 1 1", "1 1 0 0", "2 2 0 0", "3 255 0 0"}));
+    EXPECT_EQ(SaveData::GetControllerConfig(2), 3);
+    EXPECT_EQ(SaveData::GetControllerConfig(3), 1) << "unset";
+    EXPECT_EQ(SaveData::GetControllerConfig(4), 0);
+}
+
+} // namespace

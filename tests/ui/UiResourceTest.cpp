@@ -1,0 +1,115 @@
+// UI sets through the resource manager: six loose files or one package,
+// linked on load and unlinked on unload.
+#include <gtest/gtest.h>
+
+#include "CompressedWriters.h"
+#include "TTYCapture.h"
+#include "TestDisc.h"
+#include "UiSource.h"
+#include "foundation/VornHash.h"
+#include "resources/RegionLanguageIds.h"
+#include "resources/ResourceManager.h"
+#include "resources/VornToolCompressedPackage.h"
+#include "ui/SceneManager.h"
+#include "ui/ViffLoadSet.h"
+#include "ui/ViffResourceHooks.h"
+
+namespace {
+
+const char* const kMenu = "keyset k\nkey on frame 0\n"
+                          "object frame GROP keys k children label\n"
+                          "scene menu objects frame\n"
+                          "part language\n"
+                          "keyset words\nkey on frame 0\n"
+                          "object label GROP keys words\n";
+
+class UiResourceTest : public ::testing::Test {
+protected:
+    UiResourceTest()
+    {
+        SetVornToolSetHooks(ViffResourceHooks());
+        ResourceManager::Create();
+        rm().Initialise();
+        EXPECT_TRUE(ParseUiSource(kMenu, &m_source, &m_error)) << m_error;
+        m_files = MakeUiSetFiles(m_source.common, m_source.language);
+    }
+    ~UiResourceTest() override
+    {
+        ResourceManager::Destroy();
+        SetVornToolSetHooks({});
+    }
+    ResourceManager& rm() { return *ResourceManager::s_pResourceManager; }
+
+    // The set is linked: its scene creates with the language file's child.
+    static void ExpectLinked()
+    {
+        ASSERT_TRUE(g_scene_manager.CreateScene(Hash("menu"), true, 0));
+        const CObjectEntry* frame = g_scene_manager.GetObject(Hash("frame"));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(g_scene_manager.GetObject(Hash("label"))->m_pParentPtr, reinterpret_cast<const CGroupObject*>(frame));
+    }
+
+    TestDisc m_disc;
+    UiSetSource m_source;
+    std::string m_error;
+    UiSetFiles m_files;
+};
+
+TEST_F(UiResourceTest, LooseFilesLoadInTheLanguageAndSkipTheMissingOnes)
+{
+    m_disc.Write("UI/Menu.dat", m_files[0]);
+    m_disc.Write("UI/Menu.rel", m_files[1]);
+    m_disc.Write("UI/Menu_FR.dat", m_files[3]);
+    m_disc.Write("UI/Menu_FR.rel", m_files[4]);
+    m_disc.Write("UI/Menu_EN.dat", std::string("not this language"));
+    m_disc.Mount();
+    rm().SetLanguage(REGION_EUROPE, LANGUAGE_FRENCH);
+    TTYCapture tty(tty::kVornTool);
+    rm().LoadVornToolResource("UI/Menu");
+    rm().WaitLoad("UI/Menu");
+    EXPECT_EQ(tty.Take(), "ViffLoader: linked UI/Menu common: KFRM SCNE OBJS\n"
+                          "ViffLoader: linked UI/Menu language: KFRM OBJS\n");
+    const auto* set = static_cast<ViffLoadSet*>(rm().GetResource("UI/Menu", 0));
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(set->m_is_linked);
+    EXPECT_EQ(set->p_common_gpu_file, nullptr);
+    EXPECT_STREQ(set->locale_gpu_filename, "UI/Menu_FR.gpu");
+    ExpectLinked();
+    rm().UnloadResource("UI/Menu");
+    EXPECT_EQ(g_scene_manager.GetScene(Hash("menu")), nullptr);
+    EXPECT_EQ(g_scene_manager.GetObject(Hash("frame")), nullptr);
+}
+
+TEST_F(UiResourceTest, APackageLinksItsSetAndUnlinksItWhenUnloaded)
+{
+    m_disc.Write("UI/Pack_EN.stz", WriteCompressedPackage(m_files));
+    m_disc.Mount();
+    rm().SetLanguage(REGION_NORTH_AMERICA, LANGUAGE_ENGLISH);
+    TTYCapture tty(tty::kVornTool);
+    rm().LoadCompressedVornToolResource("UI/Pack");
+    rm().WaitLoad("UI/Pack");
+    EXPECT_EQ(tty.Take(), "ViffLoader: linked UI/Pack common: KFRM SCNE OBJS\n"
+                          "ViffLoader: linked UI/Pack language: KFRM OBJS\n");
+    ASSERT_NE(VornToolCompressedPackage::GetPackage(Hash("UI/Pack_EN.stz")), nullptr);
+    ExpectLinked();
+    rm().UnloadResource("UI/Pack");
+    EXPECT_EQ(VornToolCompressedPackage::GetPackage(Hash("UI/Pack_EN.stz")), nullptr);
+    EXPECT_EQ(g_scene_manager.GetScene(Hash("menu")), nullptr);
+}
+
+TEST_F(UiResourceTest, WithoutTheRuntimeUiSetsFailAndPackagesStillInflate)
+{
+    SetVornToolSetHooks({});
+    m_disc.Write("UI/Menu.dat", m_files[0]);
+    m_disc.Write("UI/Pack_EN.stz", WriteCompressedPackage(m_files));
+    m_disc.Mount();
+    g_activeTTYOutputTypes = 0;
+    rm().LoadVornToolResource("UI/Menu");
+    rm().LoadCompressedVornToolResource("UI/Pack");
+    rm().WaitLoad("UI/Pack");
+    EXPECT_EQ(rm().FindRecord(Hash("UI/Menu"), 0)->m_eLoadState, ResourceManager::LoadState_LoadFailed);
+    EXPECT_EQ(rm().FindRecord(Hash("UI/Pack"), 0)->m_eLoadState, ResourceManager::LoadState_Loaded);
+    EXPECT_EQ(g_scene_manager.GetScene(Hash("menu")), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+// Writes well-formed UI sets for the fuzzer's starting corpus, each as the
+// data file's length (two bytes), the data file and the relocation file:
+//   ui_fuzz_seeds DIR
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "UiSource.h"
+
+namespace {
+
+bool Save(const std::string& path, const UiFileWriter& files)
+{
+    std::ofstream out(path, std::ios::binary);
+    const size_t size = files.Dat().size();
+    out.put(static_cast<char>(size >> 8));
+    out.put(static_cast<char>(size));
+    out.write(reinterpret_cast<const char*>(files.Dat().data()), static_cast<std::streamsize>(size));
+    out.write(reinterpret_cast<const char*>(files.Rel().data()), static_cast<std::streamsize>(files.Rel().size()));
+    return static_cast<bool>(out);
+}
+
+const char* const kSets[] = {
+    "keyset k\nkey a frame 0 rgba 255 0 0 0\nkey b frame 8 z 2 pos 1 1\n"
+    "object g GROP keys k children h t\nobject h GROP keys k children g\nobject t TEXT keys k\n"
+    "scene s fit 1 objects g h\n",
+    "keyset k\nkey a frame 0 off\nscene s fit 3 size 320 240 objects g\nobject g GROP keys k layer 300\n",
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: ui_fuzz_seeds DIR\n");
+        return 2;
+    }
+    int index = 0;
+    for (const char* text : kSets) {
+        UiSetSource source;
+        std::string error;
+        if (!ParseUiSource(text, &source, &error) ||
+            !Save(std::string(argv[1]) + "/set" + std::to_string(index++), source.common)) {
+            std::fprintf(stderr, "ui_fuzz_seeds: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

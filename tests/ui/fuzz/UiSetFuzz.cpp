@@ -1,0 +1,76 @@
+// Feeds arbitrary bytes to the UI set readers: the chunk linker with the UI
+// handlers, then every scene it registered created, updated, drawn and
+// killed, then the set unlinked. The first two bytes give the data file's
+// length; the data file and the relocation file follow, each placed in a
+// game-heap buffer as the loaders place them.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "foundation/DebugTTY.h"
+#include "foundation/memory/GlobalAllocation.h"
+#include "ui/SceneManager.h"
+#include "ui/ViffChunkHandlers.h"
+#include "ui/ViffLoadSet.h"
+
+namespace {
+
+constexpr size_t kMaxInput = 1 << 20;
+
+// The images and the set sit in the game heap: 32-bit words name them. Each
+// image in a block of exactly its size, so that a read past it meets the
+// heap's poisoned block tail.
+char* Place(const uint8_t* bytes, size_t size)
+{
+    auto* buffer = static_cast<char*>(mem::memalign(64, static_cast<uint32_t>(size)));
+    if (buffer != nullptr)
+        std::memcpy(buffer, bytes, size);
+    return buffer;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool registered = (RegisterViffChunkHandlers(g_viff_loader), g_activeTTYOutputTypes = 0, true);
+    (void)registered;
+    if (size < 2 || size > kMaxInput)
+        return 0;
+    size_t datSize = size_t{data[0]} << 8 | data[1];
+    if (datSize > size - 2)
+        datSize = size - 2;
+    const size_t relSize = size - 2 - datSize;
+    void* room = mem::memalign(16, sizeof(ViffLoadSet));
+    if (room == nullptr)
+        return 0;
+    auto* set = new (room) ViffLoadSet;
+    set->p_common_dat_file = Place(data + 2, datSize);
+    set->common_dat_file_size = static_cast<uint32_t>(datSize);
+    set->p_common_rel_file = Place(data + 2 + datSize, relSize);
+    set->common_rel_file_size = static_cast<uint32_t>(relSize);
+    set->Link("fuzz", "fuzz.gpu", "");
+
+    std::vector<uint32_t> scenes;
+    for (CSceneEntry* s = g_scene_manager.m_sceneTree.First(); s != nullptr;
+         s = decltype(g_scene_manager.m_sceneTree)::Next(s))
+        scenes.push_back(s->m_SceneHash);
+    for (const uint32_t scene : scenes) {
+        g_scene_manager.CreateScene(scene, true, 0);
+        for (int step = 0; step < 3; ++step)
+            g_scene_manager.UpdateScenes();
+        g_scene_manager.UpdateScenesSort();
+        g_scene_manager.RenderScenes();
+        g_scene_manager.HideScene(scene);
+        g_scene_manager.ShowScene(scene);
+        g_scene_manager.KillScene(scene);
+    }
+
+    set->Unlink();
+    mem::free(set->p_common_dat_file);
+    mem::free(set->p_common_rel_file);
+    set->~ViffLoadSet();
+    mem::free(room);
+    return 0;
+}

@@ -1,0 +1,18 @@
+# The UI sets of the sample disc: each folder of content/ui holds <name>.ui
+# (UI_FORMAT.md), built as the English package
+# "Resource/VornToolResources/<name>_EN.stz".
+file(GLOB KART_UI_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/ui/*/*.ui)
+set(KART_UI_OUTPUTS)
+foreach(source ${KART_UI_SOURCES})
+  get_filename_component(name ${source} NAME_WE)
+  set(base ${KART_DISC_DIR}/Resource/VornToolResources/${name})
+  add_custom_command(
+    OUTPUT ${base}_EN.stz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_DISC_DIR}/Resource/VornToolResources
+    COMMAND kartui -p ${source} ${base} EN
+    DEPENDS kartui ${source}
+    COMMENT "UI set ${name}")
+  list(APPEND KART_UI_OUTPUTS ${base}_EN.stz)
+endforeach()
+add_custom_target(sample_disc_ui ALL DEPENDS ${KART_UI_OUTPUTS})
+add_dependencies(sample_disc sample_disc_ui)

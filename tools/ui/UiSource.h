@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "UiSetWriter.h"
+
+// The text form of a UI set (UI_FORMAT.md): key sets, objects and scenes
+// for the common and the language data file. False, with "line N: ..." in
+// `error`, for a line it cannot read.
+struct UiSetSource {
+    UiFileWriter common;
+    UiFileWriter language;
+};
+
+bool ParseUiSource(const std::string& text, UiSetSource* out, std::string* error);
