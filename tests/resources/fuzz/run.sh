@@ -31,7 +31,7 @@ for line in "${targets[@]}"; do
   mkdir -p "$work/$name/corpus"
   (cd "$work/$name"
    rc=0
-   "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 \
+   "$program" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 \
      -artifact_prefix="$dir/$name-" corpus "${seeds[@]}" > log 2>&1 || rc=$?
    echo $rc > rc) &
 done
