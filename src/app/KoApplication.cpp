@@ -8,6 +8,7 @@
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "collision/EmCollisionCache.h"
+#include "engine/KoForestLibrary.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
@@ -182,6 +183,7 @@ KoApplication::~KoApplication()
     SetDiscWrapperHooks({});
     SetVornToolSetHooks({});
     SetBackgroundRenderHooks({});
+    SetForestHooks({});
     ms_pApplication = nullptr;
 }
 
@@ -201,7 +203,9 @@ void KoApplication::Initialise()
          [](KoApplication&) {
              RegisterGameChunkHandlers(g_kviff_loader);
              RegisterTrackChunkHandlers(g_kviff_loader);
+             SetForestHooks(KoForestHooks());
          }},
+        {"blind-data types", [](KoApplication&) { KoRegisterBlindDataTypes(); }},
         {"game clock",
          [](KoApplication& app) {
              GameTime::SetLogicFrameRate(kLogicRate);

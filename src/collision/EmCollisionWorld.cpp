@@ -2,9 +2,12 @@
 
 #include <initializer_list>
 
+#include "collision/CollidableBody.h"
 #include "collision/EmCollisionCache.h"
 #include "collision/EmCollisionObject.h"
+#include "collision/EmCollisionResultPairManager.h"
 #include "collision/EmSAPObject.h"
+#include "resources/CollidableBodySetup.h"
 
 EmCollisionWorld* g_pCollisionWorld = nullptr;
 
@@ -48,6 +51,8 @@ EmCollisionWorld::EmCollisionWorld()
     m_pUserCollisionObjects.Reserve(kReservedUserObjects);
     m_pRayCastPairs.GrowTo(kReservedRayCastPairs);
     m_pSweepAndPrune = new EmCollisionSweepAndPrune(&m_pairInterface);
+    m_pCollisionPairs = new EmCollisionResultPairManager();
+    m_pCollisionPairs->GrowResults(kReservedResults);
 }
 
 EmCollisionWorld::~EmCollisionWorld()
@@ -57,6 +62,7 @@ EmCollisionWorld::~EmCollisionWorld()
         m_pCollisionObjects[i]->m_uSAPHandle = EmCollisionObject::kNoSAPHandle;
     }
     delete m_pSweepAndPrune;
+    delete m_pCollisionPairs;
 }
 
 void EmCollisionWorld::Add(EmCollisionObject* o)
@@ -72,6 +78,45 @@ void EmCollisionWorld::Remove(EmCollisionObject* o)
     if (i == m_pCollisionObjects.Size())
         return;
     m_pCollisionObjects.RemoveAt(i);
+    m_pCollisionPairs->RemoveAllResults(o);
     o->UpdateSAPVisibility(false);
     o->m_pWorld = nullptr;
+}
+
+bool EmCollisionWorld::CanObjectsCollide(const EmCollisionObject* a, const EmCollisionObject* b) const
+{
+    const CollidableBody* bodyA = a->m_pBody;
+    const CollidableBody* bodyB = b->m_pBody;
+    if (bodyA == nullptr || bodyB == nullptr || a == b || bodyA == bodyB)
+        return false;
+    if (a->GetEffectiveShape() == nullptr || b->GetEffectiveShape() == nullptr)
+        return false;
+    if (bodyA->GetFlag(CollidableBody::kCollisionUnderNetControl) ||
+        bodyB->GetFlag(CollidableBody::kCollisionUnderNetControl))
+        return false;
+    auto resting = [](const CollidableBody* body) {
+        return body->GetFlag(CollidableBody::kIsStatic) || body->GetFlag(CollidableBody::kAtRest);
+    };
+    if (resting(bodyA) && resting(bodyB) && !bodyA->GetFlag(CollidableBody::kIsStaticCollider) &&
+        !bodyB->GetFlag(CollidableBody::kIsStaticCollider))
+        return false;
+    for (const CollidableBody* body : {bodyA, bodyB})
+        if (body->GetFlag(CollidableBody::kGhosted) || !body->GetFlag(CollidableBody::kActive) ||
+            !body->GetFlag(CollidableBody::kHasActiveCollisions))
+            return false;
+    if (!a->m_bIsActive || !b->m_bIsActive)
+        return false;
+    // An object without a set-up record has no type and collides with none.
+    if (a->m_pSetupObj == nullptr || b->m_pSetupObj == nullptr)
+        return false;
+    const EmCollisionObjSetup& setupA = *a->m_pSetupObj;
+    const EmCollisionObjSetup& setupB = *b->m_pSetupObj;
+    return (setupB.m_uPhysCollideTypesFlag & setupA.m_uPhysObjectType) != 0 &&
+           (setupB.m_uPhysObjectType & setupA.m_uPhysCollideTypesFlag) != 0;
+}
+
+EmCollisionResult* EmCollisionWorld::FindResult(EmCollisionObject* a, EmCollisionObject* b, void* userData)
+{
+    bool isNew = false;
+    return m_pCollisionPairs->AddResult(a, b, this, userData, isNew);
 }

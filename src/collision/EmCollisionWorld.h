@@ -7,6 +7,8 @@
 #include "collision/EmCollisionSweepAndPrune.h"
 
 class EmCollisionObject;
+class EmCollisionResult;
+class EmCollisionResultPairManager;
 
 using EmCollisionPtrArray = EmCollisionSimpleArray<EmCollisionObject*>;
 
@@ -26,6 +28,7 @@ public:
     static constexpr uint32_t kReservedObjects = 256;
     static constexpr uint32_t kReservedUserObjects = 16;
     static constexpr uint32_t kReservedRayCastPairs = 64;
+    static constexpr uint32_t kReservedResults = 256;
 
     // Makes the bounding-box cache if the program has none yet.
     EmCollisionWorld();
@@ -38,9 +41,21 @@ public:
     // Takes the object in, outside the broad phase until its body makes it
     // visible.
     void Add(EmCollisionObject* o);
-    // Lets the object go: out of the object list and the broad phase. An
-    // object not in this world changes nothing.
+    // Lets the object go: out of the object list, its contact results
+    // deleted, out of the broad phase. An object not in this world changes
+    // nothing.
     void Remove(EmCollisionObject* o);
+
+    // The pair filter: two different bodies' objects, both with a shape,
+    // neither under network control, not both resting (unless one is a
+    // static collider), neither ghosted, both bodies active with active
+    // collisions, both objects active, and each object's type among the
+    // types the other collides with.
+    bool CanObjectsCollide(const EmCollisionObject* a, const EmCollisionObject* b) const;
+    // The contact result of the pair, made when absent; null when the pair
+    // cannot be made (equal ids, or a store that cannot grow).
+    EmCollisionResult* FindResult(EmCollisionObject* a, EmCollisionObject* b, void* userData);
+    EmCollisionResultPairManager& GetResults() { return *m_pCollisionPairs; }
 
     EmCollisionSweepAndPrune& GetSweepAndPrune() { return *m_pSweepAndPrune; }
     uint32_t GetNumObjects() const { return m_pCollisionObjects.Size(); }
@@ -51,6 +66,7 @@ private:
     EmCollisionPtrArray m_pCollisionObjects;
     EmCollisionPtrArray m_pUserCollisionObjects; // stays empty: no object detects for itself
     EmCollisionPairManager m_pRayCastPairs;
+    EmCollisionResultPairManager* m_pCollisionPairs;
     EmCollisionWorldSAPAddPairs m_pairInterface;
 };
 

@@ -13,3 +13,11 @@ using AssertHandler = OSAssertHandler;
 inline AssertHandler SetAssertHandler(AssertHandler handler) { return OSSetAssertHandler(handler); }
 
 #define KART_ASSERT(cond) OS_ASSERT(cond)
+
+// For checks that would cost the release build's hot paths more than they
+// guard, because a loader has proved them already: on in debug builds only.
+#ifdef NDEBUG
+#define KART_DEBUG_ASSERT(cond) static_cast<void>(sizeof(cond))
+#else
+#define KART_DEBUG_ASSERT(cond) KART_ASSERT(cond)
+#endif

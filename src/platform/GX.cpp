@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/OSReport.h"
 #include "platform/GXCommand.h"
+#include "platform/OSReport.h"
 
 struct GXFifoObj {
     void* base;
@@ -84,8 +84,11 @@ host_gx::State PowerOnState()
     s.dither = true;
     s.oddFieldMask = s.evenFieldMask = true;
     s.zTextureFormat = GX_TF_Z8;
-    s.poke = {true, false, false, {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR}, GX_ALWAYS, 0, GX_READ_FF,
-              false, 0, {true, GX_LEQUAL, true}};
+    s.poke = {true,       false,
+              false,      {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR},
+              GX_ALWAYS,  0,
+              GX_READ_FF, false,
+              0,          {true, GX_LEQUAL, true}};
     return s;
 }
 

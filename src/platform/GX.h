@@ -158,8 +158,8 @@ void GXSetCurrentMtx(uint32_t id);
 void GXSetNumTexGens(uint8_t texGens);
 // Generator `coord` turns `source` by matrix `matrix`, optionally normalises,
 // then applies post-transform matrix `postMatrix`.
-void GXSetTexCoordGen2(GXTexCoordID coord, GXTexGenType function, GXTexGenSrc source, uint32_t matrix,
-                       GXBool normalise, uint32_t postMatrix);
+void GXSetTexCoordGen2(GXTexCoordID coord, GXTexGenType function, GXTexGenSrc source, uint32_t matrix, GXBool normalise,
+                       uint32_t postMatrix);
 inline void GXSetTexCoordGen(GXTexCoordID coord, GXTexGenType function, GXTexGenSrc source, uint32_t matrix)
 {
     GXSetTexCoordGen2(coord, function, source, matrix, GX_FALSE, GX_PTIDENTITY);
@@ -192,8 +192,8 @@ void GXLoadLightObjImm(const GXLightObj* light, GXLightID id);
 // Bytes of a texture of `width` x `height` texels in `format`, whole tiles,
 // with `maxLod` levels when `mipmap` is set (halving down to 1 x 1).
 uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, GXBool mipmap, uint8_t maxLod);
-void GXInitTexObj(GXTexObj* object, void* image, uint16_t width, uint16_t height, GXTexFmt format,
-                  GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap);
+void GXInitTexObj(GXTexObj* object, void* image, uint16_t width, uint16_t height, GXTexFmt format, GXTexWrapMode wrapS,
+                  GXTexWrapMode wrapT, GXBool mipmap);
 void GXInitTexObjLOD(GXTexObj* object, GXTexFilter minFilter, GXTexFilter magFilter, float minLod, float maxLod,
                      float lodBias, GXBool biasClamp, GXBool edgeLod, GXAnisotropy maxAniso);
 void GXInitTexObjWrapMode(GXTexObj* object, GXTexWrapMode wrapS, GXTexWrapMode wrapT);
@@ -208,10 +208,8 @@ void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, uint32_t map, GXChann
 void GXSetTevOp(GXTevStageID stage, GXTevMode mode);
 void GXSetTevColorIn(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d);
 void GXSetTevAlphaIn(GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, GXTevAlphaArg d);
-void GXSetTevColorOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp,
-                     GXTevRegID out);
-void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp,
-                     GXTevRegID out);
+void GXSetTevColorOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp, GXTevRegID out);
+void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp, GXTevRegID out);
 void GXSetTevColor(GXTevRegID reg, GXColor colour);
 void GXSetTevKColor(GXTevKColorID id, GXColor colour);
 void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel select);

@@ -17,14 +17,14 @@
 // returns false and changes nothing when its arguments are out of range.
 
 #include <array>
-#include <cstddef>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <tuple>
 #include <type_traits>
 
-#include "platform/OSReport.h"
 #include "platform/GXState.h"
+#include "platform/OSReport.h"
 
 namespace host_gx {
 
@@ -265,8 +265,8 @@ bool TexMatrix34(State&, uint32_t id, std::array<float, 12> m);
 bool TexMatrix24(State&, uint32_t id, std::array<float, 8> m);
 bool CurrentMtx(State&, uint32_t id);
 bool NumTexGens(State&, uint32_t count);
-bool TexCoordGen(State&, GXTexCoordID coord, GXTexGenType function, GXTexGenSrc source, uint32_t matrix,
-                 bool normalise, uint32_t postMatrix);
+bool TexCoordGen(State&, GXTexCoordID coord, GXTexGenType function, GXTexGenSrc source, uint32_t matrix, bool normalise,
+                 uint32_t postMatrix);
 bool LineWidth(State&, uint32_t width, uint32_t texOffsets);
 bool PointSize(State&, uint32_t size, uint32_t texOffsets);
 bool TexOffsets(State&, GXTexCoordID coord, bool line, bool point);
@@ -285,10 +285,8 @@ bool NumTevStages(State&, uint32_t count);
 bool TevOrder(State&, GXTevStageID stage, GXTexCoordID coord, uint32_t map, GXChannelID channel);
 bool TevColorIn(State&, GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d);
 bool TevAlphaIn(State&, GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, GXTevAlphaArg d);
-bool TevColorOp(State&, GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp,
-                GXTevRegID out);
-bool TevAlphaOp(State&, GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp,
-                GXTevRegID out);
+bool TevColorOp(State&, GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp, GXTevRegID out);
+bool TevAlphaOp(State&, GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp, GXTevRegID out);
 bool TevColor(State&, GXTevRegID reg, GXColor colour);
 bool TevKColor(State&, GXTevKColorID id, GXColor colour);
 bool TevKColorSel(State&, GXTevStageID stage, GXTevKColorSel select);
@@ -301,9 +299,9 @@ bool IndTexOrder(State&, GXIndTexStageID stage, GXTexCoordID coord, GXTexMapID m
 bool IndTexScale(State&, GXIndTexStageID stage, GXIndTexScale s, GXIndTexScale t);
 // Entries in signed 1.10 fixed point; the exponent biased by 17.
 bool IndTexMtx(State&, GXIndTexMtxID id, std::array<int16_t, 6> m, uint32_t biasedExponent);
-bool SetTevIndirect(State&, GXTevStageID stage, GXIndTexStageID indStage, GXIndTexFormat format,
-                    GXIndTexBiasSel bias, GXIndTexMtxID matrix, GXIndTexWrap wrapS, GXIndTexWrap wrapT,
-                    bool addPrevious, bool unmodifiedLod, GXIndTexAlphaSel alpha);
+bool SetTevIndirect(State&, GXTevStageID stage, GXIndTexStageID indStage, GXIndTexFormat format, GXIndTexBiasSel bias,
+                    GXIndTexMtxID matrix, GXIndTexWrap wrapS, GXIndTexWrap wrapT, bool addPrevious, bool unmodifiedLod,
+                    GXIndTexAlphaSel alpha);
 // GXPixel.cpp
 bool SetZMode(State&, bool compare, GXCompare function, bool update);
 bool ZCompLoc(State&, bool beforeTexture);
@@ -386,17 +384,16 @@ struct CommandList {
     static constexpr uint32_t kCount = sizeof...(C);
 };
 
-using Commands = CommandList<ClearVtxDescCmd, VtxDescCmd, VtxAttrFmtCmd, SetArrayCmd, InvalidateVtxCacheCmd,
-                             ProjectionCmd, ViewportCmd, ScissorCmd, ZScaleOffsetCmd, PosMatrixCmd, NrmMatrixCmd,
-                             TexMatrix34Cmd, TexMatrix24Cmd, CurrentMtxCmd, NumTexGensCmd, TexCoordGenCmd,
-                             LineWidthCmd, PointSizeCmd, TexOffsetsCmd, NumChansCmd, ChanCtrlCmd, ChanAmbColorCmd,
-                             ChanMatColorCmd, LoadLightCmd, LoadTexObjCmd, InvalidateTexAllCmd, NumTevStagesCmd,
-                             TevOrderCmd, TevColorInCmd, TevAlphaInCmd, TevColorOpCmd, TevAlphaOpCmd, TevColorCmd,
-                             TevKColorCmd, TevKColorSelCmd, TevKAlphaSelCmd, TevSwapModeCmd, TevSwapTableCmd,
-                             NumIndStagesCmd, IndTexOrderCmd, IndTexScaleCmd, IndTexMtxCmd, TevIndirectCmd,
-                             ZModeCmd, ZCompLocCmd, ColorUpdateCmd, AlphaUpdateCmd, CullModeCmd, BlendModeCmd,
-                             AlphaCompareCmd, DitherCmd, DstAlphaCmd, FieldMaskCmd, CoPlanarCmd, ZTextureCmd,
-                             FogCmd, FogRangeAdjCmd>;
+using Commands =
+    CommandList<ClearVtxDescCmd, VtxDescCmd, VtxAttrFmtCmd, SetArrayCmd, InvalidateVtxCacheCmd, ProjectionCmd,
+                ViewportCmd, ScissorCmd, ZScaleOffsetCmd, PosMatrixCmd, NrmMatrixCmd, TexMatrix34Cmd, TexMatrix24Cmd,
+                CurrentMtxCmd, NumTexGensCmd, TexCoordGenCmd, LineWidthCmd, PointSizeCmd, TexOffsetsCmd, NumChansCmd,
+                ChanCtrlCmd, ChanAmbColorCmd, ChanMatColorCmd, LoadLightCmd, LoadTexObjCmd, InvalidateTexAllCmd,
+                NumTevStagesCmd, TevOrderCmd, TevColorInCmd, TevAlphaInCmd, TevColorOpCmd, TevAlphaOpCmd, TevColorCmd,
+                TevKColorCmd, TevKColorSelCmd, TevKAlphaSelCmd, TevSwapModeCmd, TevSwapTableCmd, NumIndStagesCmd,
+                IndTexOrderCmd, IndTexScaleCmd, IndTexMtxCmd, TevIndirectCmd, ZModeCmd, ZCompLocCmd, ColorUpdateCmd,
+                AlphaUpdateCmd, CullModeCmd, BlendModeCmd, AlphaCompareCmd, DitherCmd, DstAlphaCmd, FieldMaskCmd,
+                CoPlanarCmd, ZTextureCmd, FogCmd, FogRangeAdjCmd>;
 static_assert(Commands::kCount <= 0x100 - kHostCommandBase, "host records must stay above the chip's commands");
 
 template <typename C, typename... L>

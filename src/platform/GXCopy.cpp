@@ -1,9 +1,9 @@
 #include <cstring>
 
-#include "platform/OSReport.h"
 #include "platform/ConsoleArithmetic.h"
 #include "platform/GXCommand.h"
 #include "platform/GXTexFormat.h"
+#include "platform/OSReport.h"
 
 // Copies out of the embedded frame buffer. Nothing is rasterised, so what the
 // buffer holds is what clearing copies left there; a texture copy encodes it

@@ -1,8 +1,8 @@
 #include <array>
 #include <cstring>
 
-#include "platform/OSReport.h"
 #include "platform/GXCommand.h"
+#include "platform/OSReport.h"
 
 // A display list holds, in any order:
 //

@@ -1,9 +1,9 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/OSReport.h"
 #include "platform/ArenaPtr.h"
 #include "platform/GXCommand.h"
+#include "platform/OSReport.h"
 
 namespace {
 
@@ -194,8 +194,8 @@ void Record(const State& s, GXPrimitive type, GXVtxFmt format, uint16_t count, c
                 ReadPosition(data, position, false, vertex);
             } else if (a == GX_VA_POS && bytes != 0) {
                 bool hostOrder = false;
-                const uint8_t* element = ArrayElement(s, a, GetBytes(data, bytes, false),
-                                                      ElementBytes(a, position), hostOrder);
+                const uint8_t* element =
+                    ArrayElement(s, a, GetBytes(data, bytes, false), ElementBytes(a, position), hostOrder);
                 if (element != nullptr)
                     ReadPosition(element, position, hostOrder, vertex);
             }

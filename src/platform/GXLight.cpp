@@ -1,8 +1,8 @@
 #include <bit>
 #include <cmath>
 
-#include "platform/OSReport.h"
 #include "platform/GXCommand.h"
+#include "platform/OSReport.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "platform/OSReport.h"
 #include "platform/GXCommand.h"
+#include "platform/OSReport.h"
 
 namespace {
 
@@ -7,8 +7,7 @@ using host_gx::State;
 
 bool IsBlend(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination, GXLogicOp op)
 {
-    return mode <= GX_BM_SUBTRACT && source <= GX_BL_INVDSTALPHA && destination <= GX_BL_INVDSTALPHA &&
-           op <= GX_LO_SET;
+    return mode <= GX_BM_SUBTRACT && source <= GX_BL_INVDSTALPHA && destination <= GX_BL_INVDSTALPHA && op <= GX_LO_SET;
 }
 
 host_gx::Blend BlendOf(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination, GXLogicOp op)
@@ -19,8 +18,8 @@ host_gx::Blend BlendOf(GXBlendMode mode, GXBlendFactor source, GXBlendFactor des
 
 bool IsFogType(uint32_t type)
 {
-    return type == GX_FOG_NONE || (type >= GX_FOG_PERSP_LIN && type <= GX_FOG_ORTHO_REVEXP2 && type != 3 &&
-                                   type != 8 && type != 9 && type != 11);
+    return type == GX_FOG_NONE || (type >= GX_FOG_PERSP_LIN && type <= GX_FOG_ORTHO_REVEXP2 && type != 3 && type != 8 &&
+                                   type != 9 && type != 11);
 }
 
 } // namespace

@@ -8,11 +8,11 @@
 // external frame buffer and how the video interface scans it out. Sizes in
 // pixels and lines.
 struct GXRenderModeObj {
-    uint32_t tvMode;        // VI_TVMODE(format, scan)
-    uint16_t fbWidth;       // embedded and external frame-buffer width
-    uint16_t efbHeight;     // embedded frame-buffer height
-    uint16_t xfbHeight;     // external frame-buffer height
-    uint16_t viXOrigin;     // scan-out window on the 720-wide video raster
+    uint32_t tvMode;    // VI_TVMODE(format, scan)
+    uint16_t fbWidth;   // embedded and external frame-buffer width
+    uint16_t efbHeight; // embedded frame-buffer height
+    uint16_t xfbHeight; // external frame-buffer height
+    uint16_t viXOrigin; // scan-out window on the 720-wide video raster
     uint16_t viYOrigin;
     uint16_t viWidth;
     uint16_t viHeight;
@@ -20,7 +20,7 @@ struct GXRenderModeObj {
     uint8_t fieldRendering; // 1: each frame renders one field
     uint8_t aa;             // 1: anti-aliased (multisampled) embedded frame buffer
     uint8_t samplePattern[12][2];
-    uint8_t vFilter[7];     // copy filter taps, summing to 64
+    uint8_t vFilter[7]; // copy filter taps, summing to 64
 };
 
 // The predefined modes start-up chooses from.

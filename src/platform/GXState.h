@@ -115,8 +115,8 @@ struct SwapTable {
 };
 
 struct IndStage {
-    uint8_t coord; // GXTexCoordID
-    uint8_t map;   // GXTexMapID
+    uint8_t coord;          // GXTexCoordID
+    uint8_t map;            // GXTexMapID
     uint8_t scaleS, scaleT; // GXIndTexScale
     friend bool operator==(const IndStage&, const IndStage&) = default;
 };

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "platform/OSReport.h"
 #include "platform/GXCommand.h"
+#include "platform/OSReport.h"
 
 namespace {
 
@@ -102,14 +102,12 @@ bool TevAlphaIn(State& s, GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, 
     return true;
 }
 
-bool TevColorOp(State& s, GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp,
-                GXTevRegID out)
+bool TevColorOp(State& s, GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp, GXTevRegID out)
 {
     return IsStage(stage) && SetOutput(s.tevStages[stage].colourOut, op, bias, scale, clamp, out);
 }
 
-bool TevAlphaOp(State& s, GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp,
-                GXTevRegID out)
+bool TevAlphaOp(State& s, GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp, GXTevRegID out)
 {
     return IsStage(stage) && SetOutput(s.tevStages[stage].alphaOut, op, bias, scale, clamp, out);
 }
@@ -206,18 +204,22 @@ bool IndTexMtx(State& s, GXIndTexMtxID id, std::array<int16_t, 6> m, uint32_t bi
     return true;
 }
 
-bool SetTevIndirect(State& s, GXTevStageID stage, GXIndTexStageID indStage, GXIndTexFormat format,
-                    GXIndTexBiasSel bias, GXIndTexMtxID matrix, GXIndTexWrap wrapS, GXIndTexWrap wrapT,
-                    bool addPrevious, bool unmodifiedLod, GXIndTexAlphaSel alpha)
+bool SetTevIndirect(State& s, GXTevStageID stage, GXIndTexStageID indStage, GXIndTexFormat format, GXIndTexBiasSel bias,
+                    GXIndTexMtxID matrix, GXIndTexWrap wrapS, GXIndTexWrap wrapT, bool addPrevious, bool unmodifiedLod,
+                    GXIndTexAlphaSel alpha)
 {
     const bool matrixOk = matrix <= GX_ITM_T2 && matrix != 4 && matrix != 8;
     if (!IsStage(stage) || indStage >= GX_MAX_INDTEXSTAGE || format > GX_ITF_3 || bias > GX_ITB_STU || !matrixOk ||
         wrapS > GX_ITW_0 || wrapT > GX_ITW_0 || alpha > GX_ITBA_U)
         return false;
-    s.tevStages[stage].indirect = {static_cast<uint8_t>(indStage), static_cast<uint8_t>(format),
-                                   static_cast<uint8_t>(bias),     static_cast<uint8_t>(matrix),
-                                   static_cast<uint8_t>(wrapS),    static_cast<uint8_t>(wrapT),
-                                   addPrevious,                    unmodifiedLod,
+    s.tevStages[stage].indirect = {static_cast<uint8_t>(indStage),
+                                   static_cast<uint8_t>(format),
+                                   static_cast<uint8_t>(bias),
+                                   static_cast<uint8_t>(matrix),
+                                   static_cast<uint8_t>(wrapS),
+                                   static_cast<uint8_t>(wrapT),
+                                   addPrevious,
+                                   unmodifiedLod,
                                    static_cast<uint8_t>(alpha)};
     return true;
 }
@@ -310,8 +312,8 @@ void GXSetTevIndirect(GXTevStageID stage, GXIndTexStageID indStage, GXIndTexForm
                       GXIndTexMtxID matrix, GXIndTexWrap wrapS, GXIndTexWrap wrapT, GXBool addPrevious,
                       GXBool unmodifiedLod, GXIndTexAlphaSel alpha)
 {
-    host_gx::Send<host_gx::TevIndirectCmd>(stage, indStage, format, bias, matrix, wrapS, wrapT,
-                                           addPrevious != GX_FALSE, unmodifiedLod != GX_FALSE, alpha);
+    host_gx::Send<host_gx::TevIndirectCmd>(stage, indStage, format, bias, matrix, wrapS, wrapT, addPrevious != GX_FALSE,
+                                           unmodifiedLod != GX_FALSE, alpha);
 }
 
 void GXSetTevDirect(GXTevStageID stage)

@@ -1,10 +1,10 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/OSReport.h"
 #include "platform/ArenaPtr.h"
 #include "platform/GXCommand.h"
 #include "platform/GXTexFormat.h"
+#include "platform/OSReport.h"
 
 namespace {
 
@@ -15,9 +15,9 @@ constexpr uint16_t kMaxTexSize = 1024;
 bool ValidObject(const GXTexObj& o)
 {
     return o.width >= 1 && o.width <= kMaxTexSize && o.height >= 1 && o.height <= kMaxTexSize &&
-           host_gx::TexFormatOf(o.format) != nullptr && o.wrapS <= GX_MIRROR && o.wrapT <= GX_MIRROR &&
-           o.mipmap <= 1 && o.minFilter <= GX_LIN_MIP_LIN && o.magFilter <= GX_LINEAR && o.biasClamp <= 1 &&
-           o.edgeLod <= 1 && o.maxAniso <= GX_ANISO_4;
+           host_gx::TexFormatOf(o.format) != nullptr && o.wrapS <= GX_MIRROR && o.wrapT <= GX_MIRROR && o.mipmap <= 1 &&
+           o.minFilter <= GX_LIN_MIP_LIN && o.magFilter <= GX_LINEAR && o.biasClamp <= 1 && o.edgeLod <= 1 &&
+           o.maxAniso <= GX_ANISO_4;
 }
 
 } // namespace
@@ -105,8 +105,8 @@ uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, GX
     return bytes;
 }
 
-void GXInitTexObj(GXTexObj* object, void* image, uint16_t width, uint16_t height, GXTexFmt format,
-                  GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap)
+void GXInitTexObj(GXTexObj* object, void* image, uint16_t width, uint16_t height, GXTexFmt format, GXTexWrapMode wrapS,
+                  GXTexWrapMode wrapT, GXBool mipmap)
 {
     OS_ASSERT(object != nullptr && (reinterpret_cast<uintptr_t>(image) & 31) == 0);
     OS_ASSERT(width >= 1 && width <= kMaxTexSize && height >= 1 && height <= kMaxTexSize);

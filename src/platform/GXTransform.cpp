@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "platform/OSReport.h"
 #include "platform/ArenaPtr.h"
 #include "platform/GXCommand.h"
+#include "platform/OSReport.h"
 
 namespace {
 
@@ -219,8 +219,8 @@ void GXSetProjection(const Mtx44 m, GXProjectionType type)
 {
     // Perspective keeps the x and y shear terms, orthographic the offsets.
     const bool perspective = type == GX_PERSPECTIVE;
-    const std::array<float, 6> terms{m[0][0], perspective ? m[0][2] : m[0][3], m[1][1],
-                                     perspective ? m[1][2] : m[1][3], m[2][2], m[2][3]};
+    const std::array<float, 6> terms{
+        m[0][0], perspective ? m[0][2] : m[0][3], m[1][1], perspective ? m[1][2] : m[1][3], m[2][2], m[2][3]};
     host_gx::Send<host_gx::ProjectionCmd>(type, terms);
 }
 
@@ -246,8 +246,7 @@ void GXSetViewportJitter(float left, float top, float width, float height, float
     OS_ASSERT(field <= 1);
     // Even fields sample half a line lower, so the two fields interleave.
     const float shift = field == 0 ? -0.5f : 0.0f;
-    host_gx::Send<host_gx::ViewportCmd>(std::array<float, 6>{left, top + shift, width, height, nearZ, farZ},
-                                        1 + field);
+    host_gx::Send<host_gx::ViewportCmd>(std::array<float, 6>{left, top + shift, width, height, nearZ, farZ}, 1 + field);
 }
 
 void GXGetViewportv(float viewport[6])
@@ -309,8 +308,8 @@ void GXSetCurrentMtx(uint32_t id) { host_gx::Send<host_gx::CurrentMtxCmd>(id); }
 
 void GXSetNumTexGens(uint8_t texGens) { host_gx::Send<host_gx::NumTexGensCmd>(uint32_t{texGens}); }
 
-void GXSetTexCoordGen2(GXTexCoordID coord, GXTexGenType function, GXTexGenSrc source, uint32_t matrix,
-                       GXBool normalise, uint32_t postMatrix)
+void GXSetTexCoordGen2(GXTexCoordID coord, GXTexGenType function, GXTexGenSrc source, uint32_t matrix, GXBool normalise,
+                       uint32_t postMatrix)
 {
     host_gx::Send<host_gx::TexCoordGenCmd>(coord, function, source, matrix, normalise != GX_FALSE, postMatrix);
 }

@@ -58,8 +58,7 @@ void C_MTXLightFrustum(Mtx m, float t, float b, float l, float r, float n, float
     m[2][2] = -1.0f;
 }
 
-void C_MTXLightOrtho(Mtx m, float t, float b, float l, float r, float scaleS, float scaleT, float transS,
-                     float transT)
+void C_MTXLightOrtho(Mtx m, float t, float b, float l, float r, float scaleS, float scaleT, float transS, float transT)
 {
     std::memset(m, 0, sizeof(Mtx));
     m[0][0] = 2.0f / (r - l) * scaleS;

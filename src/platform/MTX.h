@@ -28,8 +28,7 @@ void C_MTXLookAt(Mtx m, const Point3d* camPos, const Vec* camUp, const Point3d* 
 // form leaves the divide by -z to the third row.
 void C_MTXLightFrustum(Mtx m, float t, float b, float l, float r, float n, float scaleS, float scaleT, float transS,
                        float transT);
-void C_MTXLightOrtho(Mtx m, float t, float b, float l, float r, float scaleS, float scaleT, float transS,
-                     float transT);
+void C_MTXLightOrtho(Mtx m, float t, float b, float l, float r, float scaleS, float scaleT, float transS, float transT);
 
 void PSMTXIdentity(Mtx m);
 // The transpose of the rotation part; the translation becomes 0.

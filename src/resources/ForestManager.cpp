@@ -1,5 +1,7 @@
 #include "resources/ForestManager.h"
 
+#include <vector>
+
 #include "foundation/VornHash.h"
 #include "resources/ChunkPayload.h"
 #include "resources/DataRegistries.h"
@@ -8,11 +10,15 @@ ForestManager g_forestManager;
 
 namespace {
 
+constinit ForestHooks s_hooks{};
+
 constexpr uint32_t kHeaderSize = sizeof(ForestHeader);
 
 bool ForestCount(uint32_t size, uint32_t count) { return size >= 4 && count <= (size - 4) / kHeaderSize; }
 
 } // namespace
+
+void SetForestHooks(const ForestHooks& hooks) { s_hooks = hooks; }
 
 bool ForestManager::RegisterForestLibrary(char* data, uint32_t size, void* gpuData, uint32_t gpuSize)
 {
@@ -22,21 +28,28 @@ bool ForestManager::RegisterForestLibrary(char* data, uint32_t size, void* gpuDa
     const uint32_t count = LoadBE32(data);
     if (!ForestCount(size, count))
         return false;
+    std::vector<ForestImage> images;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = 4 + i * kHeaderSize;
         uint32_t image = 0;
         if (!payload.PointsAtText(at + 4) || !payload.PointerTarget(at + 8, 0, 0, true, &image))
             return false;
-        if (gpuData != nullptr && LoadBE32(data + at + 12) > gpuSize)
+        const uint32_t gpuOffset = LoadBE32(data + at + 12);
+        if (gpuData != nullptr && gpuOffset > gpuSize)
             return false;
+        auto* graphics = gpuData != nullptr ? static_cast<uint8_t*>(gpuData) + gpuOffset : nullptr;
+        images.push_back({reinterpret_cast<uint8_t*>(data) + image, size - image, graphics,
+                          gpuData != nullptr ? gpuSize - gpuOffset : 0});
     }
+    // The forests are built in place, all of them or none.
+    if (s_hooks.build != nullptr && !s_hooks.build(images.data(), count))
+        return false;
     payload.SwapWord(0);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = 4 + i * kHeaderSize;
         payload.SwapWord(at);
         payload.SwapWord(at + 12);
         auto* header = payload.At<ForestHeader>(at);
-        // The engine builds the forest object from its image here when it lands.
         m_forestData.emplace(header->m_iName, ForestAllocationTracker{header});
     }
     return true;
@@ -53,6 +66,8 @@ void ForestManager::UnregisterForestLibrary(char* data, uint32_t size)
         auto [first, last] = m_forestData.equal_range(header->m_iName);
         for (auto it = first; it != last; ++it) {
             if (it->second.m_pForestHeader == header) {
+                if (s_hooks.release != nullptr)
+                    s_hooks.release(header->m_pForest);
                 m_forestData.erase(it);
                 break;
             }
@@ -84,6 +99,23 @@ ForestHeader* ForestManager::FindForest(uint32_t nameHash, const ForestHeader* p
         if (it->second.m_pForestHeader == previous) {
             ++it;
             return it != last ? it->second.m_pForestHeader : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+KoRenderForest* ForestManager::FindForestAndTree(uint32_t forestNameHash, uint32_t treeNameHash,
+                                                KoRenderTree** tree) const
+{
+    if (s_hooks.findTree == nullptr)
+        return nullptr;
+    auto [it, last] = m_forestData.equal_range(forestNameHash);
+    for (; it != last; ++it) {
+        KoRenderForest* forest = it->second.m_pForestHeader->m_pForest;
+        if (KoRenderTree* found = s_hooks.findTree(forest, treeNameHash); found != nullptr) {
+            if (tree != nullptr)
+                *tree = found;
+            return forest;
         }
     }
     return nullptr;

@@ -6,17 +6,41 @@
 #include "platform/ArenaPtr.h"
 #include "resources/KViffLoader.h"
 
+struct KoRenderForest;
+struct KoRenderTree;
+
 // FORE: u32 count N, then N of these (host order once linked). m_pForest
-// points at the forest's image in the payload; the engine's forest object
-// takes its place when the engine lands. m_iGpuData is the byte offset of
-// the forest's graphics data in the file's graphics companion.
+// points at the forest's image in the payload, which the engine fixes up in
+// place into the forest object. m_iGpuData is the byte offset of the
+// forest's graphics data in the file's graphics companion.
 struct ForestHeader {
     uint32_t m_iName;
     ArenaPtr<const char> m_pName;
-    ArenaPtr<const uint8_t> m_pForest;
+    ArenaPtr<KoRenderForest> m_pForest;
     uint32_t m_iGpuData;
 };
 static_assert(sizeof(ForestHeader) == 16);
+
+// One forest image to build: the image (its offsets count from its start) to
+// the end of the payload, and its graphics data to the end of the companion.
+struct ForestImage {
+    uint8_t* image;
+    uint32_t size;
+    uint8_t* graphics;
+    uint32_t graphicsSize;
+};
+
+// What the engine does for the registry: builds the forests of one chunk (all
+// or none: false leaves every image untouched), releases one, finds a tree in
+// one. The application sets them at start-up; without them forests are
+// registered as raw images and no tree is found.
+struct ForestHooks {
+    bool (*build)(const ForestImage* images, uint32_t count) = nullptr;
+    void (*release)(KoRenderForest* forest) = nullptr;
+    KoRenderTree* (*findTree)(const KoRenderForest* forest, uint32_t treeNameHash) = nullptr;
+};
+
+void SetForestHooks(const ForestHooks& hooks);
 
 struct ForestAllocationTracker {
     ForestHeader* m_pForestHeader;
@@ -36,6 +60,10 @@ public:
     // With `previous` null, the first forest of the name; otherwise the one
     // linked after `previous`; null after the last or for a stranger.
     ForestHeader* FindForest(uint32_t nameHash, const ForestHeader* previous) const;
+    // The first forest of the name, in link order, that holds a tree named
+    // `treeNameHash`; the tree goes to `tree` (when not null). Null, leaving
+    // `tree` alone, when none does.
+    KoRenderForest* FindForestAndTree(uint32_t forestNameHash, uint32_t treeNameHash, KoRenderTree** tree) const;
 
 private:
     std::multimap<uint32_t, ForestAllocationTracker> m_forestData; // equal keys in link order

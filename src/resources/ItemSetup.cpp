@@ -34,10 +34,9 @@ void ItemSetup::Initialise()
     m_bAllowRebound = false;
 }
 
-// The tree is looked up by the engine's forest once it lands; the model
-// library alone is found here.
+// Null when no loaded forest of the name holds the tree.
 void ItemSetup::DoPostLoadTasks()
 {
     BaseSetup::DoPostLoadTasks();
-    m_pModelForest = g_forestManager.FindForest(m_uModelForestNameHash, 0u);
+    m_pModelForest = g_forestManager.FindForestAndTree(m_uModelForestNameHash, m_uModelTreeNameHash, nullptr);
 }

@@ -4,7 +4,7 @@
 
 #include "resources/CollidableBodySetup.h"
 
-struct ForestHeader;
+struct KoRenderForest;
 
 // The definition of one kind of item or pickup: its model, how it moves and
 // lives, and the switches the item code reads.
@@ -22,7 +22,7 @@ public:
 
     // The model library; the engine's forest object takes its place when
     // the engine lands.
-    ForestHeader* m_pModelForest;
+    KoRenderForest* m_pModelForest;
     uint32_t m_uModelForestNameHash;
     uint32_t m_uModelTreeNameHash;
     bool m_bUseAnimMixer;

@@ -22,26 +22,12 @@ bool SetupManager::InitParams2()
         return false;
     }
     KoScriptManager scripts;
-    if (scripts.RegisterScriptFile(package, rm->FindRecord(Hash(szFileName), 0)->m_iSize) == 0) {
+    if (scripts.RegisterScriptFile(package, rm->FindRecord(Hash(szFileName), 0)->m_iSize, szFileName) == 0) {
         DebugTTYPrint(tty::kSystem, "SetupManager: set-up script package \"%s\" is malformed\n", szFileName);
         rm->UnloadResource(szFileName);
         return false;
     }
     const auto* header = static_cast<const VrnScriptPackageHeader*>(package);
-    // The setups are one set: a package with a script that failed its check
-    // (a damaged or cut-short file) registers none of them rather than some.
-    for (int32_t i = 0; i < header->numScripts; ++i) {
-        const VrnScriptPackageScript& script = header->pScripts.get()[i];
-        if (scripts.GetScript(script.hash) == nullptr) {
-            DebugTTYPrint(tty::kSystem,
-                          "SetupManager: set-up script package \"%s\" is damaged: script \"%s\" failed its check; "
-                          "no setups registered\n",
-                          szFileName, script.pName.get());
-            scripts.UnregisterScriptFile(package);
-            rm->UnloadResource(szFileName);
-            return false;
-        }
-    }
     KoScriptMachine machine;
     for (int32_t i = 0; i < header->numScripts; ++i) {
         VrnScriptPackageScript* script = &header->pScripts.get()[i];

@@ -329,6 +329,11 @@ public:
     // accepted as it is. A VM runs one registered image at a time; images are
     // shared between VMs and never copied or freed by them.
     static bool RelocateScript(VrnScriptVM_ScriptBinaryHeader* image, uint32_t size);
+    // RelocateScript's check alone, changing nothing: true when the image can
+    // be relocated or is relocated already; otherwise the reason is written
+    // to `reason`.
+    static bool CheckScript(const VrnScriptVM_ScriptBinaryHeader* image, uint32_t size, char* reason,
+                            uint32_t reasonSize);
     bool RegisterScript(VrnScriptVM_ScriptBinaryHeader* image);
     void UnregisterScript();
     VrnScriptVM_ScriptBinaryHeader* GetScript() const { return m_pScript; }

@@ -237,6 +237,8 @@ bool VrnScriptVMArrayTypeHandler::CheckDataElement(VrnScriptImageCheck& check, c
     const uint8_t* elements = check.At(block + 8, elementOffset & ~1, static_cast<uint32_t>(size) * 8u, 4);
     if (elements == nullptr || static_cast<uint32_t>(size) > check.size / 8)
         return check.Fail("constant array elements outside the image");
+    if (!check.ClaimCollection(block, elements, static_cast<uint32_t>(size) * 8u, type))
+        return false;
     for (int32_t i = 0; i < size; ++i)
         if (!VrnScriptVM::CheckDataValue(check, elements + 8 * i))
             return false;

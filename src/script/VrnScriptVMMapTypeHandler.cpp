@@ -478,6 +478,8 @@ bool VrnScriptVMMapTypeHandler::CheckDataElement(VrnScriptImageCheck& check, con
     const uint8_t* entries = check.At(block + 8, entryOffset & ~1, static_cast<uint32_t>(count) * 16u, 4);
     if (entries == nullptr)
         return check.Fail("constant map entries outside the image");
+    if (!check.ClaimCollection(block, entries, static_cast<uint32_t>(count) * 16u, type))
+        return false;
     for (int32_t i = 0; i < 2 * count; ++i)
         if (!VrnScriptVM::CheckDataValue(check, entries + 8 * i))
             return false;

@@ -1,6 +1,8 @@
 // Compiled-script images: the check and relocation of a loaded image, its
 // registration in a VM, and the function table.
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "foundation/ByteOrder.h"
@@ -9,15 +11,25 @@
 #include "platform/HostArena.h"
 #include "script/VrnScriptBinaryHeader.h"
 #include "script/VrnScriptByteCode.h"
+#include "script/VrnScriptImageCheck.h"
 #include "script/VrnScriptVM.h"
 #include "script/VrnScriptVM_TypeHandler.h"
 
 namespace {
 
-// A relocated image carries its own arena address as its mark. A stored file
-// holds 0 there, and no fixed value would do: a file could hold it and skip
-// every check.
-uint32_t RelocationMark(const VrnScriptVM_ScriptBinaryHeader* image) { return ToArenaAddress(image); }
+// A relocated image carries a mark made of its own arena address and a key
+// drawn once per run; a stored file holds 0 there. Any mark that a file could
+// predict (a fixed 1, or the address where the loader will place it) would
+// let a crafted file skip every check.
+uint32_t RelocationMark(const VrnScriptVM_ScriptBinaryHeader* image)
+{
+    static const uint32_t key = [] {
+        std::random_device device;
+        // Odd: the mark of a 4-aligned image is neither 0 nor its address.
+        return static_cast<uint32_t>(device()) | 1u;
+    }();
+    return ToArenaAddress(image) ^ key;
+}
 
 bool IsRelocated(const VrnScriptVM_ScriptBinaryHeader* image) { return image->relocated == RelocationMark(image); }
 
@@ -60,21 +72,32 @@ void SwapWords(uint8_t* p, uint32_t count)
 }
 
 // A table at `offset`: a 32-bit count, then count entries of `entrySize`
-// bytes; null (with the reason noted) when it does not fit the image.
-const uint8_t* CheckTable(VrnScriptImageCheck& c, int32_t offset, uint32_t entrySize, uint32_t* count,
-                          const char* what)
+// bytes, all swapped by relocation; null (with the reason noted) when it
+// does not fit the image.
+struct Table {
+    uint32_t field; // of the header, holding the table's offset
+    uint32_t entrySize;
+    const char* what;
+    const char* outside;
+};
+constexpr Table kFunctionTable{20, 8, "the function table", "function table outside the image"};
+constexpr Table kDataValues{24, 8, "the data values", "data values outside the image"};
+constexpr Table kGlobalList{28, 4, "the global variable list", "global variable list outside the image"};
+
+const uint8_t* CheckTable(VrnScriptImageCheck& c, const Table& t, uint32_t* count)
 {
-    const uint8_t* table = c.At(c.image, offset, 4, 4);
-    if (table == nullptr || offset < static_cast<int32_t>(kHeaderSize)) {
-        c.Fail(what);
+    const uint8_t* table = c.At(c.image, static_cast<int32_t>(LoadBE32(c.image + t.field)), 4, 4);
+    if (table == nullptr) {
+        c.Fail(t.outside);
         return nullptr;
     }
     *count = LoadBE32(table);
-    const uint32_t room = (c.size - static_cast<uint32_t>(table - c.image) - 4) / entrySize;
+    const uint32_t room = (c.size - static_cast<uint32_t>(table - c.image) - 4) / t.entrySize;
     if (*count > room) {
-        c.Fail(what);
+        c.Fail(t.outside);
         return nullptr;
     }
+    c.Written(table, 4 + *count * t.entrySize, t.what);
     return table;
 }
 
@@ -120,7 +143,7 @@ bool CheckCode(VrnScriptImageCheck& c, const uint8_t* code, uint32_t codeSize, u
             } else if (d & kTextDistance) {
                 const int16_t distance = static_cast<int16_t>(LoadBE16(operand));
                 const uint8_t* text = c.At(code + pc, distance, 1);
-                if (text == nullptr || !c.IsText(text))
+                if (text == nullptr || !c.Text(text))
                     return c.Fail("string outside the image");
             } else if (d & kCodeDistance) {
                 // rel16 counts from the byte after it, rel32 from the end of
@@ -154,16 +177,18 @@ bool CheckCode(VrnScriptImageCheck& c, const uint8_t* code, uint32_t codeSize, u
     return true;
 }
 
-// The whole image, before anything is changed.
+// The whole image, before anything is changed: every field, every part that
+// relocation will swap, rewrite or read, and the byte code.
 bool CheckImage(VrnScriptImageCheck& c)
 {
     const uint8_t* h = c.image;
     auto field = [h](uint32_t offset) { return static_cast<int32_t>(LoadBE32(h + offset)); };
+    c.Written(h, kHeaderSize, "the header");
     const int32_t codeOffset = field(12);
     const int32_t codeSize = field(16);
-    if (codeOffset < static_cast<int32_t>(kHeaderSize) || codeSize < 0 ||
-        c.At(h, codeOffset, static_cast<uint32_t>(codeSize)) == nullptr)
+    if (codeSize < 0 || c.At(h, codeOffset, static_cast<uint32_t>(codeSize)) == nullptr)
         return c.Fail("byte code outside the image");
+    c.Read(h + codeOffset, static_cast<uint32_t>(codeSize), "the byte code");
     if (field(32) <= 0 || field(32) > 0xFFFF)
         return c.Fail("bad stack granularity");
     if (field(40) < 0 || field(40) >= 0xFFFF)
@@ -171,11 +196,11 @@ bool CheckImage(VrnScriptImageCheck& c)
     if (LoadBE32(h + 76) != 0)
         return c.Fail("reference count not 0");
 
-    uint32_t count = 0;
-    const uint8_t* functions = CheckTable(c, field(20), 8, &count, "function table outside the image");
+    uint32_t numFunctions = 0;
+    const uint8_t* functions = CheckTable(c, kFunctionTable, &numFunctions);
     if (functions == nullptr)
         return false;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < numFunctions; ++i) {
         const uint8_t* entry = functions + 4 + 8 * i;
         const int32_t offset = static_cast<int32_t>(LoadBE32(entry + 4));
         if (offset < 0 || offset >= codeSize)
@@ -185,15 +210,16 @@ bool CheckImage(VrnScriptImageCheck& c)
             return c.Fail("function table not sorted by hash");
     }
 
-    const uint8_t* values = CheckTable(c, field(24), 8, &count, "data values outside the image");
+    uint32_t numValues = 0;
+    const uint8_t* values = CheckTable(c, kDataValues, &numValues);
     if (values == nullptr)
         return false;
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < numValues; ++i)
         if (!VrnScriptVM::CheckDataValue(c, values + 4 + 8 * i))
             return false;
 
-    const uint32_t numValues = count;
-    if (field(28) != 0 && CheckTable(c, field(28), 4, &count, "global variable list outside the image") == nullptr)
+    uint32_t numGlobals = 0;
+    if (field(28) != 0 && CheckTable(c, kGlobalList, &numGlobals) == nullptr)
         return false;
 
     const int32_t namesSize = field(48);
@@ -201,14 +227,32 @@ bool CheckImage(VrnScriptImageCheck& c)
         const uint8_t* names = c.At(h, field(44), static_cast<uint32_t>(namesSize), 4);
         if (names == nullptr || namesSize < 0 || namesSize % 4 != 0)
             return c.Fail("file name table outside the image");
+        c.Written(names, static_cast<uint32_t>(namesSize), "the file name table");
         for (int32_t i = 0; i < namesSize / 4; ++i)
-            if (LoadBE32(names + 4 * i) >= c.size || !c.IsText(h + LoadBE32(names + 4 * i)))
+            if (LoadBE32(names + 4 * i) >= c.size || !c.Text(h + LoadBE32(names + 4 * i)))
                 return c.Fail("file name outside the image");
     }
-    uint32_t numFunctions = 0;
-    functions = CheckTable(c, field(20), 8, &numFunctions, "function table outside the image");
     return CheckCode(c, h + codeOffset, static_cast<uint32_t>(codeSize), numValues,
-                     static_cast<uint32_t>(namesSize) / 4, functions, numFunctions);
+                     static_cast<uint32_t>(namesSize) / 4, functions, numFunctions) &&
+           c.SpansApart();
+}
+
+// Why `image` cannot be relocated, or null when it can; `*done` tells an
+// image relocated already.
+const char* Refusal(VrnScriptImageCheck& c, const VrnScriptVM_ScriptBinaryHeader* image, bool* done)
+{
+    *done = false;
+    if (image == nullptr || c.size < kHeaderSize || reinterpret_cast<uintptr_t>(image) % 4 != 0 ||
+        !host_arena::Contains(c.image) || !host_arena::Contains(c.image + c.size - 1))
+        return "not a loaded image of at least 80 bytes";
+    if (IsRelocated(image)) {
+        *done = true;
+        return nullptr;
+    }
+    if (LoadBE32(&image->relocated) != 0)
+        return "relocation mark neither 0 nor this run's";
+    CheckImage(c);
+    return c.error;
 }
 
 } // namespace
@@ -229,15 +273,18 @@ bool VrnScriptVM::CheckDataValue(VrnScriptImageCheck& c, const uint8_t* value)
         // A string's payload is an offset until relocated; an unflagged one
         // would be read as an address.
         const uint8_t* text = c.At(value, static_cast<int32_t>(LoadBE32(value)), 1);
-        if (!relocate || text == nullptr || !c.IsText(text))
+        if (!relocate || text == nullptr || !c.Text(text))
             return c.Fail("data string outside the image");
         return true;
     }
+    // A payload of a handler type is the handler's object: only what the
+    // handler itself builds from the image (a constant array or map) may
+    // stand there, never a word that the file chose.
     const VrnScriptVM_TypeHandler* h = GetTypeHandler(type);
     if (h == nullptr)
         return c.Fail("data value of an unknown type");
     if (!relocate)
-        return true;
+        return c.Fail("constant of a native type without its relocation flag");
     if (c.depth >= VrnScriptImageCheck::kMaxDepth)
         return c.Fail("constant data nested too deeply");
     ++c.depth;
@@ -264,28 +311,31 @@ void VrnScriptVM::RelocateDataValue(uint8_t* value)
     }
 }
 
+bool VrnScriptVM::CheckScript(const VrnScriptVM_ScriptBinaryHeader* image, uint32_t size, char* reason,
+                              uint32_t reasonSize)
+{
+    VrnScriptImageCheck check(reinterpret_cast<const uint8_t*>(image), size);
+    bool done = false;
+    const char* refusal = Refusal(check, image, &done);
+    if (refusal != nullptr)
+        std::snprintf(reason, reasonSize, "%s", refusal);
+    return refusal == nullptr;
+}
+
 bool VrnScriptVM::RelocateScript(VrnScriptVM_ScriptBinaryHeader* image, uint32_t size)
 {
     auto* bytes = reinterpret_cast<uint8_t*>(image);
-    if (image == nullptr || size < kHeaderSize || reinterpret_cast<uintptr_t>(image) % 4 != 0 ||
-        !host_arena::Contains(bytes) || !host_arena::Contains(bytes + size - 1)) {
-        DebugTTYPrint(tty::kScript, "script image refused: not a loaded image of at least %u bytes\n", kHeaderSize);
+    VrnScriptImageCheck check(bytes, size);
+    bool done = false;
+    if (const char* refusal = Refusal(check, image, &done)) {
+        DebugTTYPrint(tty::kScript, "script image refused: %s\n", refusal);
         return false;
     }
-    if (IsRelocated(image))
+    if (done)
         return true;
-    VrnScriptImageCheck check;
-    check.image = bytes;
-    check.size = size;
-    if (LoadBE32(&image->relocated) != 0)
-        check.Fail("relocation mark is neither 0 nor 1");
-    else
-        CheckImage(check);
-    if (check.error != nullptr) {
-        DebugTTYPrint(tty::kScript, "script image refused: %s\n", check.error);
-        return false;
-    }
 
+    // Every part below was claimed apart from every other: no byte is
+    // swapped twice, and nothing swapped is code or text that was checked.
     for (uint32_t offset : kHeaderWords)
         SwapWords(bytes + offset, 1);
     uint8_t* functions = bytes + image->functionDataOffset;

@@ -11,8 +11,8 @@
 //                     offset and m_fp
 //   above             locals, then temporaries
 //
-// The header words are stored with the tag SCVT_UNKNOWN, which no instruction
-// can produce: a script that overwrites or pops them is caught at the return
+// The header words are stored with a tag of their own, kFrameWordType, which
+// no value has: a script that overwrites or pops them is caught at the return
 // instead of sending the program counter astray. Everything else that control
 // flow reads was checked when the image was relocated.
 //
@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "foundation/Assert.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "script/VrnScriptBinaryHeader.h"
@@ -44,8 +45,10 @@ using VMStackElement = VrnScriptVM::VMStackElement;
 
 namespace {
 
-// The tag of the frame's header words: no instruction can produce it.
-constexpr VrnScriptVarType kFrameWordType = SCVT_UNKNOWN;
+// The tag of the frame's header words: a type byte that no value has (types
+// are below 128), so that a native's opaque SCVT_UNKNOWN result stays a value
+// that scripts can store and read back.
+constexpr auto kFrameWordType = static_cast<VrnScriptVarType>(0xFF);
 
 const uint8_t* CodeStart(const VrnScriptVM_ScriptBinaryHeader* h)
 {
@@ -293,6 +296,8 @@ int VrnScriptVM::Step(VMValue& result, VrnScriptVarType wanted)
             PushCopy(m_fp + n);
     };
     auto pushData = [&](uint32_t i) {
+        // The load proved every index in range; debug builds check it again.
+        KART_DEBUG_ASSERT(i < *reinterpret_cast<const uint32_t*>(image + m_pScript->globalDataOffset));
         const auto* values = reinterpret_cast<const VrnScriptDataValue*>(image + m_pScript->globalDataOffset + 4);
         VMValue v;
         v.Adopt(VMStackElement(), static_cast<VrnScriptVarType>(values[i].type));
@@ -828,6 +833,7 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
     // Constants are uncounted; native data values get their reference.
 #define VRN_PUSH_DATA(i)                                                  \
     do {                                                                  \
+        KART_DEBUG_ASSERT((i) < reinterpret_cast<const uint32_t*>(dataValues)[-1]); \
         const VrnScriptDataValue& value_ = dataValues[(i)];               \
         const auto dataType_ = static_cast<uint8_t>(value_.type);         \
         VRN_INC_REF(WordElement(value_.payload), dataType_);              \

@@ -41,9 +41,9 @@ bool VrnScriptVM_TypeHandler::DoMathsUnaryOp(VrnScriptVM*, VrnScriptMathOperator
     return true;
 }
 
-bool VrnScriptVM_TypeHandler::CheckDataElement(VrnScriptImageCheck&, const uint8_t*) const
+bool VrnScriptVM_TypeHandler::CheckDataElement(VrnScriptImageCheck& check, const uint8_t*) const
 {
-    return true;
+    return check.Fail("constant of a native type that has no stored form");
 }
 
 bool VrnScriptVM_TypeHandler::ConvertCount(int32_t count, VrnScriptVarType type, VMValue* out)

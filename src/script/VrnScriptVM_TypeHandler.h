@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "script/VrnScriptBinaryHeader.h"
+#include "script/VrnScriptImageCheck.h"
 #include "script/VrnScriptVM.h"
 
 // Base of every native script value type (arrays, maps, the game's objects).
@@ -53,10 +53,11 @@ public:
     virtual bool GetCollectionElement(VMStackElement, const VMValue&, VMValue*) const { return false; }
     virtual bool SetCollectionElement(VMStackElement, const VMValue&, const VMValue&) const { return false; }
     virtual bool RemoveCollectionElement(VMStackElement, const VMValue&) const { return false; }
-    // Checks, before anything is changed, a data constant of this type inside
-    // a compiled script about to be relocated: `payload` is its stored
-    // (big-endian) payload word inside the image. Types whose payload is
-    // opaque accept it.
+    // Checks, before anything is changed, a flagged data constant of this
+    // type inside a compiled script about to be relocated: `payload` is its
+    // stored (big-endian) payload word inside the image. Only types with a
+    // stored form (arrays, maps) accept one; the base refuses, so that no
+    // image can hand a script a native object of its own making.
     virtual bool CheckDataElement(VrnScriptImageCheck& check, const uint8_t* payload) const;
     // Fixes up, in place, a data constant that CheckDataElement accepted.
     virtual void RelocateDataElement(VMStackElement*) const {}

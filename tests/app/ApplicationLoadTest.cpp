@@ -4,16 +4,23 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "../resources/TestDisc.h"
+#include "ModelImage.h"
+#include "ModelText.h"
 #include "ViffFileWriter.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
+#include "engine/KoRenderTree.h"
 #include "foundation/VornHash.h"
 #include "platform/HostStop.h"
 #include "platform/VI.h"
 #include "resources/DataRegistries.h"
+#include "resources/ForestManager.h"
 #include "resources/ResourceManager.h"
 
 namespace {
@@ -47,6 +54,43 @@ TEST(ApplicationLoadTest, TheFrameUpdateLoadsQueuedFiles)
         ResourceManager::Destroy();
         EXPECT_EQ(g_LogicDataManager.Find("start_line"), nullptr);
     }
+}
+
+// The sample disc's item models, loaded by the frame update, are found with
+// their trees in the forest registry.
+TEST(ApplicationLoadTest, TheItemModelsLoadByTheFrameUpdate)
+{
+    TestDisc disc;
+    for (const std::string model : {"rocket", "mine"}) {
+        std::ifstream in(std::string(KART_CONTENT_DIR) + "/models/" + model + ".model");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<std::pair<std::string, model::Forest>> forests;
+        std::string error;
+        ASSERT_TRUE(model::ParseModelText(text.str(), forests, error)) << error;
+        const model::ModelFile file = model::BuildModelFile(forests);
+        disc.Write("Items/" + model + ".vif", file.vif);
+        disc.Write("Items/" + model + ".vig", file.vig);
+    }
+    disc.Mount();
+    KoPlatformWii platform;
+    KoApplication app(platform);
+    app.Initialise();
+    ResourceManager* rm = ResourceManager::s_pResourceManager;
+    rm->LoadViffResource("Items/rocket.vif");
+    rm->LoadViffResource("Items/mine.vif");
+    for (int frame = 0; frame < 8 && rm->GetQueueLength() > 0; ++frame)
+        app.Update();
+    KoRenderTree* rocket = nullptr;
+    KoRenderTree* mine = nullptr;
+    EXPECT_NE(g_forestManager.FindForestAndTree(Hash("rocket_model"), Hash("rocket"), &rocket), nullptr);
+    EXPECT_NE(g_forestManager.FindForestAndTree(Hash("mine_model"), Hash("mine"), &mine), nullptr);
+    ASSERT_NE(rocket, nullptr);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(rocket->GetBranchIndex(Hash("nose")), 2u);
+    EXPECT_EQ(mine->m_uNumLights, 1u);
+    ResourceManager::Destroy();
+    EXPECT_EQ(g_forestManager.FindForest("rocket_model", 0u), nullptr);
 }
 
 // A fatal drive error during the start-up setup load lasts for ever; the

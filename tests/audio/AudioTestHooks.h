@@ -27,7 +27,7 @@ public:
     AudioTestHooks()
     {
         s_self = this;
-        XoSetGameHooks({Output, nullptr, nullptr, nullptr, Translate, nullptr, nullptr, OutOfMemoryHook});
+        XoSetGameHooks({Output, OutputXY, nullptr, nullptr, Translate, nullptr, nullptr, OutOfMemoryHook});
     }
     ~AudioTestHooks()
     {
@@ -51,9 +51,14 @@ public:
     std::vector<std::string> rejected;   // names the translation refuses
     std::vector<Container> containers;   // names that lie inside another file
     std::vector<std::string> translated; // every name asked, in order
+    std::vector<std::string> screen;     // on-screen text as "column,row:text"
 
 private:
     static void Output(const char* text) { s_self->m_messages.emplace_back(text); }
+    static void OutputXY(int32_t column, int32_t row, const char* text)
+    {
+        s_self->screen.push_back(std::to_string(column) + "," + std::to_string(row) + ":" + text);
+    }
 
     static int32_t Translate(const char* name, int32_t* length, uint32_t* offset, char* translatedName,
                              uint32_t room, uint32_t* handle, bool* alreadyOpen)

@@ -70,7 +70,7 @@ class ScriptObjectTest : public ::testing::Test {
 protected:
     ScriptObjectTest()
     {
-        EXPECT_EQ(m_scripts.RegisterScriptFile(m_package.data(), static_cast<uint32_t>(m_package.size())), 3);
+        EXPECT_EQ(m_scripts.RegisterScriptFile(m_package.data(), static_cast<uint32_t>(m_package.size()), "objects.sbn"), 3);
         SO::SetScriptManager(&m_scripts);
     }
     ~ScriptObjectTest() override

@@ -253,9 +253,9 @@ TEST_F(GXDisplayListTest, ImmediateVerticesInAListAreSizedByTheListsOwnFormat)
     const uint8_t* draw = std::find(list, list + size, DrawCommand(GX_POINTS, GX_VTXFMT1));
     ASSERT_LT(draw + 7, list + size);
     EXPECT_EQ(draw[2], 2);
-    EXPECT_EQ(std::bit_cast<float>(uint32_t{draw[3]} << 24 | uint32_t{draw[4]} << 16 | uint32_t{draw[5]} << 8 |
-                                   draw[6]),
-              1.5f);
+    EXPECT_EQ(
+        std::bit_cast<float>(uint32_t{draw[3]} << 24 | uint32_t{draw[4]} << 16 | uint32_t{draw[5]} << 8 | draw[6]),
+        1.5f);
 
     GXCallDisplayList(list, size);
     ASSERT_EQ(m_drawn.size(), 1u);
@@ -267,9 +267,9 @@ TEST_F(GXDisplayListTest, ImmediateVerticesInAListAreSizedByTheListsOwnFormat)
 TEST_F(GXDisplayListTest, HandBuiltIndexedStripsDecode)
 {
     struct alignas(32) Data {
-        float bePositions[6];    // two XYZ floats, big-endian
+        float bePositions[6];     // two XYZ floats, big-endian
         uint8_t s16Positions[12]; // two XYZ signed 16-bit with 8 fraction bits
-        Mtx palette[2];          // host order, written by the processor
+        Mtx palette[2];           // host order, written by the processor
     };
     auto data = std::make_unique<Data>();
     const float floats[6] = {1.0f, 2.0f, 3.0f, -0.5f, 1e6f, -7.0f};
@@ -386,7 +386,7 @@ TEST_F(GXDisplayListTest, MisuseOfListsIsCaught)
     GXBeginDisplayList(list + 4, 64); // not 32-aligned
     EXPECT_EQ(asserts.Failures(), 1);
     GXBeginDisplayList(list, 64);
-    GXCallDisplayList(list, 32); // no list within a list
+    GXCallDisplayList(list, 32);                   // no list within a list
     GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR); // not a recordable call
     EXPECT_EQ(asserts.Failures(), 3);
     EXPECT_EQ(GXEndDisplayList(), 0u); // nothing recorded

@@ -193,27 +193,27 @@ TEST_F(GXTest, CallsOutOfRangeAreRefusedAndChangeNothing)
         {"2x4 post-transform matrix", [] { GXLoadTexMtxImm(m, GX_PTTEXMTX0, GX_MTX2x4); }},
         {"the identity slot", [] { GXLoadTexMtxImm(m, GX_IDENTITY, GX_MTX3x4); }},
         {"texture matrix as the current matrix", [] { GXSetCurrentMtx(GX_TEXMTX0); }},
-        {"generator matrix between slots", [] {
-             GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_TEX0, 31, GX_FALSE, GX_PTIDENTITY);
-         }},
+        {"generator matrix between slots",
+         [] { GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_TEX0, 31, GX_FALSE, GX_PTIDENTITY); }},
         {"nine generators", [] { GXSetNumTexGens(9); }},
         {"three channels", [] { GXSetNumChans(3); }},
         {"no stages", [] { GXSetNumTevStages(0); }},
         {"seventeen stages", [] { GXSetNumTevStages(17); }},
         {"five indirect stages", [] { GXSetNumIndStages(5); }},
-        {"control of the zero channel", [] {
-             GXSetChanCtrl(GX_COLOR_ZERO, GX_FALSE, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE);
-         }},
+        {"control of the zero channel",
+         [] { GXSetChanCtrl(GX_COLOR_ZERO, GX_FALSE, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE); }},
         {"stage 16", [] { GXSetTevOrder(static_cast<GXTevStageID>(16), GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0); }},
         {"texture map 8", [] { GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, 8, GX_COLOR0A0); }},
-        {"combiner operation 2", [] {
+        {"combiner operation 2",
+         [] {
              GXSetTevColorOp(GX_TEVSTAGE0, static_cast<GXTevOp>(2), GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
          }},
         {"constant colour selection 9", [] { GXSetTevKColorSel(GX_TEVSTAGE0, static_cast<GXTevKColorSel>(9)); }},
         {"constant alpha selection 12", [] { GXSetTevKAlphaSel(GX_TEVSTAGE0, static_cast<GXTevKAlphaSel>(12)); }},
         {"a dynamic indirect matrix", [] { GXSetIndTexMtx(GX_ITM_S0, ind, 0); }},
         {"indirect scale exponent -18", [] { GXSetIndTexMtx(GX_ITM_0, ind, -18); }},
-        {"indirect matrix 4", [] {
+        {"indirect matrix 4",
+         [] {
              GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_NONE, static_cast<GXIndTexMtxID>(4),
                               GX_ITW_OFF, GX_ITW_OFF, GX_FALSE, GX_FALSE, GX_ITBA_OFF);
          }},

@@ -21,15 +21,15 @@ TEST(GXTexBufferSize, WholeTilesOfEveryLevel)
         uint32_t bytes;
     };
     const Case cases[] = {
-        {GX_TF_I4, 8, 8, false, 0, 32},             // one 8 x 8 tile
-        {GX_TF_I4, 9, 9, false, 0, 4 * 32},         // a texel past a tile takes a whole one
+        {GX_TF_I4, 8, 8, false, 0, 32},     // one 8 x 8 tile
+        {GX_TF_I4, 9, 9, false, 0, 4 * 32}, // a texel past a tile takes a whole one
         {GX_CTF_R4, 640, 448, false, 0, 80 * 56 * 32},
-        {GX_TF_I8, 16, 4, false, 0, 2 * 32},        // 8 x 4 tiles
+        {GX_TF_I8, 16, 4, false, 0, 2 * 32}, // 8 x 4 tiles
         {GX_TF_IA4, 8, 5, false, 0, 2 * 32},
         {GX_CTF_Z8M, 8, 4, false, 0, 32},
-        {GX_TF_RGB565, 4, 4, false, 0, 32},         // 4 x 4 tiles
+        {GX_TF_RGB565, 4, 4, false, 0, 32}, // 4 x 4 tiles
         {GX_TF_RGB5A3, 5, 5, false, 0, 4 * 32},
-        {GX_TF_RGBA8, 4, 4, false, 0, 64},          // 64-byte tiles
+        {GX_TF_RGBA8, 4, 4, false, 0, 64}, // 64-byte tiles
         {GX_TF_Z24X8, 3, 1, false, 0, 64},
         {GX_TF_CMPR, 1, 1, false, 0, 32},
         // 64, 32, 16, 8, 4, 2, 1 texels square
@@ -38,9 +38,9 @@ TEST(GXTexBufferSize, WholeTilesOfEveryLevel)
         {GX_TF_CMPR, 256, 256, true, 9, 32768 + 8192 + 2048 + 512 + 128 + 32 + 32 + 32 + 32},
         // Levels stop at 1 x 1 whatever the count asks.
         {GX_TF_RGBA8, 2, 2, true, 5, 64 + 64},
-        {GX_TF_I8, 8, 2, true, 4, 4 * 32},          // 8x2, 4x1, 2x1, 1x1
+        {GX_TF_I8, 8, 2, true, 4, 4 * 32}, // 8x2, 4x1, 2x1, 1x1
         {GX_TF_I8, 8, 2, true, 0, 0},
-        {GX_TF_I8, 8, 2, false, 5, 32},             // the count means nothing without mipmaps
+        {GX_TF_I8, 8, 2, false, 5, 32}, // the count means nothing without mipmaps
     };
     for (const Case& c : cases)
         EXPECT_EQ(GXGetTexBufferSize(c.width, c.height, c.format, c.mipmap ? GX_TRUE : GX_FALSE, c.levels), c.bytes)

@@ -27,8 +27,8 @@ TEST(MTX, OrthographicMapsTheBoxToClipSpace)
 {
     Mtx44 m;
     C_MTXOrtho(m, 0.0f, 448.0f, 0.0f, 640.0f, 1.0f, 101.0f);
-    ExpectRows(&m[0][0],
-               {2.0f / 640, 0, 0, -1, 0, -2.0f / 448, 0, 1, 0, 0, -1.0f / 100, -101.0f / 100, 0, 0, 0, 1}, "ortho");
+    ExpectRows(&m[0][0], {2.0f / 640, 0, 0, -1, 0, -2.0f / 448, 0, 1, 0, 0, -1.0f / 100, -101.0f / 100, 0, 0, 0, 1},
+               "ortho");
     // Top left at the near plane to (-1, 1, -1); bottom right at the far plane to (1, -1, 0).
     ExpectRows(Apply(&m[0][0], 3, 0.0f, 0.0f, -1.0f).data(), {-1, 1, -1}, "near corner");
     ExpectRows(Apply(&m[0][0], 3, 640.0f, 448.0f, -101.0f).data(), {1, -1, 0}, "far corner");

@@ -213,8 +213,9 @@ TEST_F(SetupScriptTest, AMissingTableStopsStartUpNamingTheFile)
     EXPECT_NE(tty.Take().find("\"Resource\\Shopping.dat\" is missing"), std::string::npos);
 }
 
-// A package cut slightly short: its last script fails its check, so none of
-// its scripts runs and the message names the file and the script.
+// A package cut slightly short: its last script fails its check, so the
+// package is refused whole, none of its scripts runs, and the message names
+// the file and the script.
 TEST_F(SetupScriptTest, ADamagedPackageRegistersNothingAndNamesWhatFailed)
 {
     WriteTables();
@@ -226,11 +227,11 @@ TEST_F(SetupScriptTest, ADamagedPackageRegistersNothingAndNamesWhatFailed)
     // and the image's header are whole.
     WritePackage({{"first", item("rocket")}, {"second", item("mine")}, {"third", item("shield")}}, 24);
 
-    TTYCapture tty(tty::kSystem);
+    TTYCapture tty(tty::kSystem | tty::kScript);
     EXPECT_FALSE(LoadAndRun());
     const std::string text = tty.Take();
-    EXPECT_NE(text.find("\"Scripts/SetupObjects.sbn\" is damaged: script \"third\" failed its check"),
-              std::string::npos) << text;
+    EXPECT_NE(text.find("script package Scripts/SetupObjects.sbn refused: script third: "), std::string::npos)
+        << text;
     for (const char* name : {"rocket", "mine", "shield"})
         EXPECT_EQ(SM::FindItemSetup(Hash(name)), nullptr) << name;
     EXPECT_EQ(ResourceManager::s_pResourceManager->FindRecord(Hash(SM::szFileName), 0), nullptr);

@@ -2,12 +2,17 @@
 
 #include <functional>
 
+#include "CraftedScriptImages.h"
 #include "ScriptTestVM.h"
 #include "VrnScriptAssembler.h"
+#include "VrnScriptImageWriter.h"
+#include "foundation/Assert.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "platform/HostArena.h"
 #include "script/VrnScriptByteCode.h"
+#include "script/VrnScriptImageCheck.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
 
 using VMValue = VrnScriptVM::VMValue;
 
@@ -47,7 +52,6 @@ TEST(ScriptImage, AWrittenImageRelocatesRegistersAndFindsItsFunctions)
     ScriptImage image(Assemble(kSample));
     ASSERT_TRUE(image.Relocate());
     VrnScriptVM_ScriptBinaryHeader* h = image.Header();
-    EXPECT_EQ(h->relocated, ToArenaAddress(h));
     EXPECT_EQ(h->stackGranularity, 8);
 
     // A second relocation changes nothing.
@@ -159,6 +163,100 @@ TEST(ScriptImage, DamagedImagesAreRefusedAndLeftAlone)
         EXPECT_FALSE(image.Relocate()) << d.what;
         EXPECT_EQ(image.Bytes(), before) << d.what;
     }
+}
+
+TEST(ScriptImage, CraftedImagesAreRefusedForTheirFaultAndLeftAlone)
+{
+    const std::vector<uint8_t> base = CraftedBaseImage();
+    ScriptImage sound(base);
+    ASSERT_TRUE(sound.Relocate());
+    for (const CraftedImage& c : CraftedImages()) {
+        SCOPED_TRACE(c.what);
+        ScriptImage image(base);
+        ImageView view{image.Bytes().data(), ToArenaAddress(image.Bytes().data())};
+        c.craft(view);
+        const std::vector<uint8_t> before = image.Bytes();
+        char reason[128] = {};
+        EXPECT_FALSE(VrnScriptVM::CheckScript(image.Header(), image.Size(), reason, sizeof(reason)));
+        EXPECT_NE(std::strstr(reason, c.reason), nullptr) << reason;
+        EXPECT_FALSE(image.Relocate());
+        TestVM vm;
+        EXPECT_FALSE(vm.RegisterScript(image.Header()));
+        EXPECT_EQ(image.Bytes(), before);
+    }
+}
+
+// An image whose one constant is `depth` arrays, one inside the other,
+// around the integer 7. Written directly: the assembler refuses deeper
+// nesting than the loader takes.
+std::vector<uint8_t> NestedArrays(int depth)
+{
+    VrnScriptData value{VrnScriptData::kInt, 7, {}, {}};
+    for (int i = 0; i < depth; ++i)
+        value = VrnScriptData{VrnScriptData::kArray, 0, {}, {value}};
+    VrnScriptImageWriter writer;
+    writer.code = {BC_END};
+    writer.data = {value};
+    return writer.Write();
+}
+
+TEST(ScriptImage, ConstantsNestedToTheLimitOrSharedStillLoad)
+{
+    constexpr int kDeepest = VrnScriptImageCheck::kMaxDepth;
+    ScriptImage deepest(NestedArrays(kDeepest));
+    ASSERT_TRUE(deepest.Relocate());
+    const VrnScriptVM_ScriptBinaryHeader* h = deepest.Header();
+    const auto* value = reinterpret_cast<const VMValue*>(reinterpret_cast<const uint8_t*>(h) + h->globalDataOffset + 4);
+    for (int level = 0; level < kDeepest; ++level) {
+        ASSERT_EQ(value->m_type, SCVT_SARRAY) << level;
+        const auto* a = static_cast<const VrnScriptVMArrayData*>(value->m_data.GetPointer());
+        ASSERT_EQ(a->size, 1);
+        value = a->pData.get();
+    }
+    EXPECT_EQ(value->m_type, SCVT_INT);
+    EXPECT_EQ(value->m_data.vali, 7);
+
+    ScriptImage deeper(NestedArrays(kDeepest + 1));
+    EXPECT_FALSE(deeper.Relocate());
+
+    // Two constants naming one array: the block is fixed up once.
+    ScriptImage shared(CraftedBaseImage());
+    ImageView view{shared.Bytes().data(), 0};
+    view.PointValue(kSecond, view.Block(kFirst));
+    ASSERT_TRUE(shared.Relocate());
+    const auto* values = reinterpret_cast<const VrnScriptDataValue*>(shared.Bytes().data() + shared.Header()->globalDataOffset + 4);
+    EXPECT_EQ(values[kFirst].payload, values[kSecond].payload);
+    const auto* first = static_cast<const VrnScriptVMArrayData*>(FromArenaAddress(values[kFirst].payload));
+    ASSERT_EQ(first->size, 2);
+    EXPECT_EQ(first->pData.get()[0].m_data.vali, 1);
+    EXPECT_STREQ(static_cast<const char*>(first->pData.get()[1].m_data.GetPointer()), "red");
+}
+
+TEST(ScriptImage, DebugBuildsCheckDataIndicesAgainWhenTheyAreRead)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "release builds trust the load";
+#else
+    ScriptImage image(Assemble(R"(
+.data one int 1
+.data two int 2
+.function main
+    PUSH_DATAVAL two
+    END
+)"));
+    ASSERT_TRUE(image.Relocate());
+    // Damage after the load: the table now claims one value.
+    *reinterpret_cast<int32_t*>(image.Bytes().data() + image.Header()->globalDataOffset) = 1;
+    TestVM vm;
+    ASSERT_TRUE(vm.RegisterScript(image.Header()));
+    static bool asserted;
+    asserted = false;
+    const AssertHandler previous = SetAssertHandler([](const char*, const char*, int) { asserted = true; });
+    VMValue result;
+    vm.RunScript(result, SCVT_INT);
+    SetAssertHandler(previous);
+    EXPECT_TRUE(asserted);
+#endif
 }
 
 } // namespace

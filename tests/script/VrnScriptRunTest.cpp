@@ -242,6 +242,34 @@ TEST(ScriptRun, NativesWaitAndStop)
     EXPECT_EQ(g_native.calls, 3); // nothing ran after the stop
 }
 
+const char* const kOpaque = Src(R"(
+.function keep_opaque
+    RESERVE_LOCAL                ; the kept value
+    CALL_INDEX_FUNCTION 0 260    ; an opaque native value
+    SET_LOCAL_CO 2
+    CALL_INDEX_FUNCTION 0 260    ; another, stored over the first
+    SET_LOCAL_CO 2
+    PUSH_LOCAL_CO 1
+    RETURN_SCRIPT_FUNCTION
+)");
+
+// Natives hand scripts values the VM knows nothing of with the type
+// SCVT_UNKNOWN; frame words must not be mistaken for them.
+TEST(ScriptRun, OpaqueNativeResultsAreStoredAndReadBackLikeAnyValue)
+{
+    Script s(kOpaque);
+    g_native = {};
+    s.vm.m_onNative = [](TestVM*, VrnScriptVM_IndexFunctionArgs* args) {
+        args->result.m_type = SCVT_UNKNOWN;
+        args->result.m_data.valu = 0xA0000000u + static_cast<uint32_t>(++g_native.calls);
+    };
+    VMValue result;
+    ASSERT_EQ(s.vm.CallFunction(result, SCVT_UNKNOWN, s.Fn("keep_opaque")), 1);
+    EXPECT_EQ(result.m_type, SCVT_UNKNOWN);
+    EXPECT_EQ(result.m_data.valu, 0xA0000002u);
+    EXPECT_FALSE(s.vm.Printed("ignored"));
+}
+
 const char* const kParameters = Src(R"(
 .function params
     PUSH_PARAM_CO 1

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CraftedScriptImages.h"
 #include "ScriptHostTest.h"
 #include "TTYCapture.h"
 #include "TestDisc.h"
@@ -23,6 +24,7 @@
 namespace {
 
 const char* const kEnds = "    END\n";
+const char* const kFile = "Scripts/Test.sbn";
 
 uint32_t Size(const std::vector<uint8_t>& bytes)
 {
@@ -39,8 +41,8 @@ TEST(KoScriptManagerTest, TheFirstPackageToRegisterANameKeepsIt)
     std::vector<uint8_t> first = PackageOf("first", {{"intro", kEnds}, {"shared", kEnds}});
     std::vector<uint8_t> second = PackageOf("second", {{"shared", kEnds}, {"outro", kEnds}});
     KoScriptManager manager;
-    EXPECT_EQ(manager.RegisterScriptFile(first.data(), Size(first)), 2);
-    EXPECT_EQ(manager.RegisterScriptFile(second.data(), Size(second)), 2);
+    EXPECT_EQ(manager.RegisterScriptFile(first.data(), Size(first), kFile), 2);
+    EXPECT_EQ(manager.RegisterScriptFile(second.data(), Size(second), kFile), 2);
     EXPECT_EQ(manager.GetScriptCount(), 3);
 
     VrnScriptPackageScript* shared = manager.GetScript(Hash("shared"));
@@ -50,7 +52,10 @@ TEST(KoScriptManagerTest, TheFirstPackageToRegisterANameKeepsIt)
     EXPECT_STREQ(shared->pPackageHeader->pPackageName.get(), "first");
     // The second package's own "shared" is prepared all the same.
     auto* secondRecords = reinterpret_cast<VrnScriptPackageHeader*>(second.data())->pScripts.get();
-    EXPECT_EQ(secondRecords[0].pScript->relocated, ToArenaAddress(secondRecords[0].pScript.get()));
+    {
+        ScriptVM vm;
+        EXPECT_TRUE(vm.RegisterScript(secondRecords[0].pScript.get()));
+    }
 
     manager.UnregisterScriptFile(second.data());
     EXPECT_EQ(manager.GetScriptCount(), 2);
@@ -75,7 +80,7 @@ TEST(KoScriptManagerTest, ManyScriptsStayFindableAsPackagesComeAndGo)
     }
     KoScriptManager manager;
     for (auto& p : packages)
-        EXPECT_EQ(manager.RegisterScriptFile(p.data(), Size(p)), 20);
+        EXPECT_EQ(manager.RegisterScriptFile(p.data(), Size(p), kFile), 20);
     manager.UnregisterScriptFile(packages[1].data());
     EXPECT_EQ(manager.GetScriptCount(), 40);
     for (int i = 0; i < 60; ++i) {
@@ -89,8 +94,8 @@ TEST(KoScriptManagerTest, EmptyAndNullPackagesRegisterNothing)
 {
     std::vector<uint8_t> empty = PackageOf("empty", {});
     KoScriptManager manager;
-    EXPECT_EQ(manager.RegisterScriptFile(empty.data(), Size(empty)), 0);
-    EXPECT_EQ(manager.RegisterScriptFile(nullptr, 100), 0);
+    EXPECT_EQ(manager.RegisterScriptFile(empty.data(), Size(empty), kFile), 0);
+    EXPECT_EQ(manager.RegisterScriptFile(nullptr, 100, kFile), 0);
     manager.UnregisterScriptFile(nullptr);
     EXPECT_EQ(manager.GetScriptCount(), 0);
 }
@@ -141,8 +146,8 @@ TEST(KoScriptManagerTest, MalformedPackagesAreRefusedUntouched)
         const std::vector<uint8_t> before = package;
         KoScriptManager manager;
         TTYCapture tty(tty::kScript);
-        EXPECT_EQ(manager.RegisterScriptFile(package.data(), size), 0);
-        EXPECT_NE(tty.Take().find("script package refused"), std::string::npos);
+        EXPECT_EQ(manager.RegisterScriptFile(package.data(), size, kFile), 0);
+        EXPECT_NE(tty.Take().find("script package Scripts/Test.sbn refused: "), std::string::npos);
         EXPECT_EQ(package, before);
         EXPECT_EQ(manager.GetScript(Hash("main")), nullptr);
         EXPECT_EQ(manager.GetScriptCount(), 0);
@@ -153,31 +158,44 @@ TEST(KoScriptManagerTest, APackageIsFixedUpOnce)
 {
     std::vector<uint8_t> package = PackageOf("once", {{"main", kEnds}});
     KoScriptManager first;
-    ASSERT_EQ(first.RegisterScriptFile(package.data(), Size(package)), 1);
+    ASSERT_EQ(first.RegisterScriptFile(package.data(), Size(package), kFile), 1);
     const std::vector<uint8_t> registered = package;
     KoScriptManager second;
     TTYCapture tty(tty::kScript);
-    EXPECT_EQ(second.RegisterScriptFile(package.data(), Size(package)), 0);
+    EXPECT_EQ(second.RegisterScriptFile(package.data(), Size(package), kFile), 0);
     EXPECT_NE(tty.Take().find("registered already"), std::string::npos);
     EXPECT_EQ(package, registered);
     EXPECT_EQ(second.GetScript(Hash("main")), nullptr);
     EXPECT_NE(first.GetScript(Hash("main")), nullptr);
 }
 
-TEST(KoScriptManagerTest, AnImageThatFailsItsCheckLeavesOnlyItsScriptOut)
+TEST(KoScriptManagerTest, APackageHoldingACraftedImageIsRefusedWholeAndUntouched)
 {
-    std::vector<uint8_t> package = PackageOf("mixed", {{"broken", kEnds}, {"sound", kEnds}});
-    // The first image's code offset points past the package.
-    const uint32_t field = kRecord + 28;
-    const uint32_t image = field + LoadBE32(&package[field]);
-    StoreBE32(&package[image + 12], 0x7FFFFFF0u);
-    KoScriptManager manager;
-    TTYCapture tty(tty::kScript);
-    EXPECT_EQ(manager.RegisterScriptFile(package.data(), Size(package)), 2);
-    EXPECT_NE(tty.Take().find("script broken left out"), std::string::npos);
-    EXPECT_EQ(manager.GetScript(Hash("broken")), nullptr);
-    EXPECT_NE(manager.GetScript(Hash("sound")), nullptr);
-    EXPECT_EQ(manager.GetScriptCount(), 1);
+    for (const CraftedImage& c : CraftedImages()) {
+        SCOPED_TRACE(c.what);
+        VrnScriptPackageWriter writer;
+        writer.packageName = "crafted";
+        writer.scripts = {{"sound", Assembled(kEnds)}, {"crafted", CraftedBaseImage()}};
+        std::vector<uint8_t> package = writer.Write();
+        const uint32_t field = kRecord + sizeof(VrnScriptPackageScript) + 28;
+        const uint32_t image = field + LoadBE32(&package[field]);
+        ImageView view{&package[image], ToArenaAddress(&package[image])};
+        c.craft(view);
+        const std::vector<uint8_t> before = package;
+        KoScriptManager manager;
+        TTYCapture tty(tty::kScript);
+        EXPECT_EQ(manager.RegisterScriptFile(package.data(), Size(package), kFile), 0);
+        const std::string line = tty.Take();
+        // A forged mark is the package's to refuse; every other fault its image's.
+        const bool forgedMark = line.find("compiled script carries a relocation mark") != std::string::npos;
+        const char* const prefix = forgedMark ? "script package Scripts/Test.sbn refused: compiled script"
+                                              : "script package Scripts/Test.sbn refused: script crafted: ";
+        EXPECT_NE(line.find(prefix), std::string::npos) << line;
+        EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+        EXPECT_EQ(package, before);
+        EXPECT_EQ(manager.GetScript(Hash("sound")), nullptr);
+        EXPECT_EQ(manager.GetScriptCount(), 0);
+    }
 }
 
 // The whole path: a package assembled from text, loaded from the disc by the
@@ -209,7 +227,7 @@ TEST(KoScriptManagerTest, APackageLoadedByTheResourceManagerRunsInAMachine)
     ASSERT_NE(record, nullptr);
 
     KoScriptManager manager;
-    ASSERT_EQ(manager.RegisterScriptFile(data, record->m_iSize), 1);
+    ASSERT_EQ(manager.RegisterScriptFile(data, record->m_iSize, kFile), 1);
     NativeSlot slot(0x1600, Receive);
     g_received = 0;
     {

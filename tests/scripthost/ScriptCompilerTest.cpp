@@ -40,7 +40,7 @@ Outcome CompileAndRun(const std::string& source)
         return outcome;
     std::vector<uint8_t> package = PackageOf("Tests", {{"main", c.assembly}});
     KoScriptManager scripts;
-    EXPECT_EQ(scripts.RegisterScriptFile(package.data(), static_cast<uint32_t>(package.size())), 1) << c.assembly;
+    EXPECT_EQ(scripts.RegisterScriptFile(package.data(), static_cast<uint32_t>(package.size()), "compiled.sbn"), 1) << c.assembly;
     const VrnScriptPackageScript* script = scripts.GetScript(Hash("main"));
     if (script == nullptr)
         return outcome;
@@ -225,7 +225,7 @@ TEST_F(ScriptCompilerTest, CallsRecordTheirSourceLine)
     EXPECT_NE(c.assembly.find(".file \"lines.vsc\""), std::string::npos);
     std::vector<uint8_t> package = PackageOf("Tests", {{"main", c.assembly}});
     KoScriptManager scripts;
-    ASSERT_EQ(scripts.RegisterScriptFile(package.data(), static_cast<uint32_t>(package.size())), 1);
+    ASSERT_EQ(scripts.RegisterScriptFile(package.data(), static_cast<uint32_t>(package.size()), "compiled.sbn"), 1);
     PrintingVM vm;
     ASSERT_TRUE(vm.RegisterScript(scripts.GetScript(Hash("main"))->pScript.get()));
     VrnScriptVM::VMValue value;

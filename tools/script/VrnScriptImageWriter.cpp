@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ScriptFuzzSeeds.h"
 #include "foundation/ByteOrder.h"
 
 namespace {
@@ -156,5 +157,6 @@ std::vector<uint8_t> VrnScriptImageWriter::Write() const
     b.Put32(44, fileList);
     b.Put32(48, 4 * static_cast<uint32_t>(files.size()));
     b.Put32(52, name);
+    SaveScriptFuzzSeed("image", b.bytes);
     return b.bytes;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "ScriptFuzzSeeds.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "scripthost/core/VrnScriptPackage.h"
@@ -57,5 +58,6 @@ std::vector<uint8_t> VrnScriptPackageWriter::Write() const
         bytes.insert(bytes.end(), scripts[i].image.begin(), scripts[i].image.end());
     }
     Align4(bytes);
+    SaveScriptFuzzSeed("package", bytes);
     return bytes;
 }

@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     std::unique_ptr<uint32_t[]> package(new uint32_t[bytes.size() / 4 + 1]);
     std::memcpy(package.get(), bytes.data(), bytes.size());
     KoScriptManager scripts;
-    if (scripts.RegisterScriptFile(package.get(), static_cast<uint32_t>(bytes.size())) == 0) {
+    if (scripts.RegisterScriptFile(package.get(), static_cast<uint32_t>(bytes.size()), argv[1]) == 0) {
         std::fprintf(stderr, "%s: not a script package\n", argv[1]);
         return 1;
     }

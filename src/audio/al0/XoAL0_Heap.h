@@ -37,6 +37,7 @@ public:
     uint32_t GetUsedSize() const;
     uint32_t GetTotalSize() const { return m_BufferSize; }
     uint8_t* GetBaseAddress() const { return m_BufferPtr; }
+    uint8_t* GetNextAddress() const { return m_NextAllocPtr; }
     bool Contains(const void* p) const;
     bool IsLocked() const { return m_Locked; }
     const char* GetName() const { return m_Name; }

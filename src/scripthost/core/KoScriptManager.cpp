@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "foundation/Assert.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
 #include "platform/HostArena.h"
@@ -48,7 +50,8 @@ struct Layout {
     uint32_t count = 0;
     std::vector<uint32_t> scripts; // distinct image starts, ascending
     const char* error = nullptr;
-    uint32_t at = 0; // the field at fault
+    uint32_t at = 0;      // the field at fault
+    char imageError[160]; // the refusal of an image, naming its script
 
     bool Fail(const char* reason, uint32_t field)
     {
@@ -94,8 +97,10 @@ bool Check(const uint8_t* p, uint32_t size, Layout& l)
         const int64_t s = Target(p, r + kScriptField);
         if (s < recordsEnd || s > size || size - s < kImageHeaderSize || s % 4 != 0)
             return l.Fail("compiled script outside the package", r + kScriptField);
+        // A stored package is registered once, so none of its images can be
+        // relocated already: any mark is forged.
         if (LoadBE32(p + s + kImageRelocatedField) != 0)
-            return l.Fail("compiled script fixed up already", r + kScriptField);
+            return l.Fail("compiled script carries a relocation mark", r + kScriptField);
         l.scripts.push_back(static_cast<uint32_t>(s));
     }
     std::sort(l.scripts.begin(), l.scripts.end());
@@ -112,6 +117,25 @@ bool Check(const uint8_t* p, uint32_t size, Layout& l)
     for (uint32_t i = 0; i < l.count; ++i)
         if (!isName(l.records + i * kRecordSize + kNameField))
             return l.Fail("script name outside the names", l.records + i * kRecordSize + kNameField);
+
+    // Every image passes before the first byte of the package changes, so a
+    // package is registered whole or left exactly as it was.
+    std::vector<bool> checked(l.scripts.size(), false);
+    for (uint32_t i = 0; i < l.count; ++i) {
+        const uint32_t r = l.records + i * kRecordSize;
+        const auto s = static_cast<uint32_t>(Target(p, r + kScriptField));
+        const size_t index = std::lower_bound(l.scripts.begin(), l.scripts.end(), s) - l.scripts.begin();
+        if (checked[index])
+            continue;
+        checked[index] = true;
+        char reason[128];
+        if (!VrnScriptVM::CheckScript(reinterpret_cast<const VrnScriptVM_ScriptBinaryHeader*>(p + s), l.Room(s, size),
+                                      reason, sizeof(reason))) {
+            std::snprintf(l.imageError, sizeof(l.imageError), "script %s: %s",
+                          reinterpret_cast<const char*>(p + Target(p, r + kNameField)), reason);
+            return l.Fail(l.imageError, r + kScriptField);
+        }
+    }
     return true;
 }
 
@@ -136,14 +160,14 @@ KoScriptManager::~KoScriptManager()
     }
 }
 
-int KoScriptManager::RegisterScriptFile(void* package, uint32_t size)
+int KoScriptManager::RegisterScriptFile(void* package, uint32_t size, const char* fileName)
 {
     if (package == nullptr)
         return 0;
     auto* p = static_cast<uint8_t*>(package);
     Layout layout;
     if (!Check(p, size, layout)) {
-        DebugTTYPrint(tty::kScript, "script package refused: %s (offset %u)\n", layout.error, layout.at);
+        DebugTTYPrint(tty::kScript, "script package %s refused: %s (offset %u)\n", fileName, layout.error, layout.at);
         return 0;
     }
 
@@ -165,13 +189,11 @@ int KoScriptManager::RegisterScriptFile(void* package, uint32_t size)
         record->pName = At<const char>(p, name);
         record->pScript = At<VrnScriptVM_ScriptBinaryHeader>(p, image);
         record->pPackageHeader = header;
-        // Every image is prepared, also one whose name is taken already.
+        // Every image is prepared, also one whose name is taken already; the
+        // check above passed each of them.
         const uint32_t room = layout.Room(static_cast<uint32_t>(image), size);
-        if (!VrnScriptVM::RelocateScript(record->pScript, room)) {
-            DebugTTYPrint(tty::kScript, "script package %s: script %s left out\n", header->pPackageName.get(),
-                          record->pName.get());
-            continue;
-        }
+        const bool relocated = VrnScriptVM::RelocateScript(record->pScript, room);
+        KART_ASSERT(relocated);
         if (m_ScriptDataTree.Find(record->hash) != nullptr)
             continue;
         auto* node = new ScriptNode;

@@ -18,13 +18,14 @@ public:
     KoScriptManager(const KoScriptManager&) = delete;
     KoScriptManager& operator=(const KoScriptManager&) = delete;
 
-    // Checks the package of `size` bytes, fixes it up in place and enters
-    // each of its scripts under its name hash; a name registered already
-    // keeps its first script. Returns the number of script records
-    // processed: 0 for a null package, and for a malformed one or one
-    // registered before, which are refused with a message and left as they
-    // were. A script whose image is refused stays out of the registry.
-    int RegisterScriptFile(void* package, uint32_t size);
+    // Checks the package of `size` bytes, its records and every compiled
+    // script in it, fixes it up in place and enters each of its scripts
+    // under its name hash; a name registered already keeps its first script.
+    // Returns the number of script records processed: 0 for a null package,
+    // and for a malformed one (a record or an image) or one registered
+    // before, which is refused whole with a line naming `fileName` and the
+    // reason, and left exactly as it was.
+    int RegisterScriptFile(void* package, uint32_t size, const char* fileName);
     // Removes every registered script of the package.
     void UnregisterScriptFile(const void* package);
     // The registered script of that name hash, or null.

@@ -21,10 +21,19 @@ echo "fuzzing ${#targets[@]} targets at once for $seconds s"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Seeds that need more than this build (see cmake/KartFuzz.cmake).
+for line in "${targets[@]}"; do
+  IFS=$'\t' read -r program folders command <<< "$line"
+  if [ -n "$command" ]; then
+    read -ra words <<< "$command"
+    (cd "$root" && "${words[0]}" "$dir/fuzz-seeds/$(basename "$program")" "${words[@]:1}")
+  fi
+done
+
 # Each in a scratch folder of its own: inputs that exhaust the game heaps
 # leave heap dumps in the working directory.
 for line in "${targets[@]}"; do
-  read -r program folders <<< "$line"
+  IFS=$'\t' read -r program folders command <<< "$line"
   name=$(basename "$program")
   seeds=()
   for folder in $folders; do [ -d "$folder" ] && seeds+=("$folder"); done
@@ -39,7 +48,7 @@ wait
 
 status=0
 for line in "${targets[@]}"; do
-  name=$(basename "${line%% *}")
+  name=$(basename "${line%%$'\t'*}")
   if [ "$(cat "$work/$name/rc")" != 0 ]; then
     status=1
     echo "---- $name failed:"

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/KoImageTypes.h"
+#include "platform/ArenaPtr.h"
+
+// Named data blocks of any type attached to a forest, a tree or a branch.
+// The element table is in host order after the fix-up; the blocks' data stays
+// as stored (big-endian) for whoever knows its type.
+struct KoBlindData {
+    struct Element {
+        uint32_t m_instanceHash; // name hash; elements ascend by it (unsigned)
+        uint32_t m_typeHash;
+        ArenaPtr<uint8_t> m_pData;
+    };
+
+    using TypeHandler = void (*)(uint8_t* data, uint8_t* dataBase, uint8_t* graphicsBase);
+    static constexpr uint32_t kMaxTypeHandlers = 16;
+
+    // Registers the set-up handler of a block type (null: the data is only
+    // relocated). The first registration of a type wins; past the table's
+    // sixteen slots a registration is refused with a log line. False when
+    // refused or already registered.
+    static bool RegisterTypeHandler(uint32_t typeHash, TypeHandler handler);
+    // Whether `typeHash` is registered, and its handler.
+    static bool FindTypeHandler(uint32_t typeHash, TypeHandler* handler);
+
+    // The data of the element named `nameHash` (binary search), or null.
+    uint8_t* GetDataByName(uint32_t nameHash) const;
+    // The data of the first element of type `typeHash` in stored order, or null.
+    uint8_t* GetDataByType(uint32_t typeHash) const;
+
+    const Element* Elements() const { return reinterpret_cast<const Element*>(this + 1); }
+
+    uint32_t m_elementQty;
+    // m_elementQty Elements follow.
+};
+static_assert(sizeof(KoBlindData) == 4 && sizeof(KoBlindData::Element) == 12);
+
+// Name/value tables, found as blind-data payloads and read in place, big-endian:
+// a count, then that many (name hash, value) pairs ascending by hash.
+struct KoNameFloatPairs {
+    struct FloatPair {
+        KoBigEndianU32 m_nameHash;
+        KoBigEndianF32 m_value;
+    };
+    KoBigEndianU32 m_count;
+
+    // On a hit writes the value and returns true; a miss leaves `value`.
+    bool GetValue(uint32_t nameHash, float& value) const;
+};
+
+struct KoNameUint32Pairs {
+    struct Uint32Pair {
+        KoBigEndianU32 m_nameHash;
+        KoBigEndianU32 m_value;
+    };
+    KoBigEndianU32 m_count;
+
+    bool GetValue(uint32_t nameHash, uint32_t& value) const;
+};
+
+// The payload types the game registers: name-to-float and name-to-integer
+// tables, and a tree's maximal collision box (a matrix and half extents).
+inline constexpr uint32_t kBlindTypeNameFloatPairs = 0xD9A5B2BB;
+inline constexpr uint32_t kBlindTypeNameUint32Pairs = 0x7796EBEA;
+inline constexpr uint32_t kBlindTypeUnknown = 0x11111111;
+inline constexpr uint32_t kBlindTypeMaximalCollisionBox = 0x907E8832;
+inline constexpr uint32_t kMaximalCollisionBoxBytes = 64 + 16;

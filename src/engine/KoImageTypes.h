@@ -1,0 +1,49 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "foundation/ByteOrder.h"
+
+// Field types of the render images (forests, trees, materials, emitters).
+// The fix-up swaps every record the engine reads to host order once; data
+// that only a later user interprets (blind-data payloads, collision
+// triangles, animation blocks, the graphics image) stays big-endian and is
+// read through these.
+
+struct KoBigEndianU32 {
+    uint8_t bytes[4];
+    uint32_t Get() const { return LoadBE32(bytes); }
+};
+
+struct KoBigEndianF32 {
+    uint8_t bytes[4];
+    float Get() const { return LoadBEFloat(bytes); }
+};
+
+static_assert(sizeof(KoBigEndianU32) == 4 && alignof(KoBigEndianU32) == 1);
+
+// A block of N words in an image: word 0 is a mask, word 1 + k belongs to
+// float id k. With bit k of the mask set, word 1 + k is an index into the
+// drawn instance's animated floats; otherwise it is the float itself.
+template <uint32_t N>
+struct KoAnimatedFloatData {
+    uint32_t m_words[N];
+
+    static constexpr uint32_t kValues = N - 1;
+
+    bool IsAnimated(uint32_t id) const { return id < kValues && id < 32 && (m_words[0] >> id & 1) != 0; }
+
+    // Float `id`: from `instanceFloats` (`count` of them, may be null) when
+    // it is animated and the instance has floats, else the stored value. An
+    // index past the instance's floats reads the stored word as a float.
+    float GetValue(uint32_t id, const float* instanceFloats, uint32_t count) const
+    {
+        if (id >= kValues)
+            return 0.0f;
+        const uint32_t word = m_words[1 + id];
+        if (IsAnimated(id) && instanceFloats != nullptr && word < count)
+            return instanceFloats[word];
+        return std::bit_cast<float>(word);
+    }
+};

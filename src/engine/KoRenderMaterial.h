@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/KoImageTypes.h"
+#include "platform/ArenaPtr.h"
+#include "platform/GX.h"
+
+struct KoRenderTexture;
+class ITextureCallBack;
+
+// A surface material (160 bytes in the data image). Float ids 16-19 are the
+// diffuse colour, 20-22 the bloom colour; a primitive's gain map names the
+// ids that drive its constant colours.
+struct KoRenderMaterial {
+    static constexpr uint32_t kFloatIds = 24;
+
+    KoAnimatedFloatData<25> m_animData;
+    GXColor m_Ambient;
+    GXColor m_Emissive;       // added to the scene ambient of lit primitives
+    int32_t m_BloomTextureID; // -1: no bloom texture
+    float m_Power;            // specular power
+    uint8_t m_uTextureIDRemap[8];
+    uint32_t m_uPixelFlags; // 0x1 specular environment map, 0x10 self-illuminated
+    uint32_t m_uVertexFlags;
+    uint32_t m_uUnused;
+    uint32_t m_uFillType; // 3 multiply, 4 additive, else normal
+    uint32_t m_AlphaFlags;
+    uint32_t m_uNumTextures;
+    ArenaPtr<ArenaPtr<KoRenderTexture>> m_ppTextures;
+    ArenaPtr<const char> m_pName;
+    uint32_t m_uBackFaceCull; // 2: both faces drawn
+
+    uint32_t GetNumTextures() const { return m_uNumTextures; }
+    // The texture at `index`; null when the index is out of range.
+    KoRenderTexture* GetTexture(int index) const;
+    // Stops at, and returns false for, the first texture the callback refuses.
+    bool ForAllTextures(ITextureCallBack& callback) const;
+};
+static_assert(sizeof(KoRenderMaterial) == 160);

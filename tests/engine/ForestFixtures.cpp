@@ -1,0 +1,164 @@
+#include "ForestFixtures.h"
+
+#include <bit>
+
+#include "engine/KoBlindData.h"
+#include "foundation/VornHash.h"
+#include "platform/GXEnum.h"
+
+// The rich forest:
+//   resources  0 "paint": RGBA8 8x8, three levels, an alpha map
+//              1 "dots": I4 16x16
+//   textures   0 paint (its original had an alpha map), 1 dots, 2 none,
+//              3 dots with float id 0 animated by instance float 1 (the
+//              emitter's own texture, in no material)
+//   materials  0 "paint_mat": textures 0 and 1, bloom texture 1, diffuse red
+//              animated by instance float 0; 1 "plain": no textures
+//   trees      0 "kart": branches kart (root), body (mesh 0, blind data),
+//              lod (levels: mesh 1 with subtree wheel; nothing), wheel,
+//              tail; every other record kind hangs off this tree
+//              1 "kart" again (one branch); 2 without branches
+//   groups     "all" of kart
+//   forest textures 0 and 1 (also reached through material 0)
+//   forest blind data: one element named 0xFFFFFFFF
+model::Forest RichForest()
+{
+    using namespace model;
+    Forest f;
+    TextureResource paint;
+    paint.name = "paint";
+    paint.levels = 3;
+    paint.alphaMap = true;
+    paint.fill = 0x11;
+    TextureResource dots;
+    dots.name = "dots";
+    dots.format = GX_TF_I4;
+    dots.width = dots.height = 16;
+    dots.wrapS = GX_CLAMP;
+    f.resources = {paint, dots};
+
+    Texture t0;
+    t0.resource = 0;
+    t0.origHadAlphaTex = true;
+    Texture t1;
+    t1.resource = 1;
+    t1.addressU = GX_MIRROR;
+    Texture t2;
+    Texture t3;
+    t3.resource = 1;
+    t3.floats = {1, {1}};
+    f.textures = {t0, t1, t2, t3};
+
+    Material paintMat;
+    paintMat.name = "paint_mat";
+    paintMat.textures = {0, 1};
+    paintMat.bloomTexture = 1;
+    paintMat.floats.mask = 1u << 16;
+    paintMat.floats.values.assign(24, std::bit_cast<uint32_t>(1.0f));
+    paintMat.floats.values[16] = 0; // instance float 0
+    Material plain;
+    plain.name = "plain";
+    f.materials = {paintMat, plain};
+
+    Tree kart;
+    Branch root;
+    root.name = "kart";
+    Branch body;
+    body.name = "body";
+    body.parent = 0;
+    body.mesh = 0;
+    body.blind = {{Hash("tuning"), kBlindTypeNameFloatPairs,
+                   NameFloatPairs({{Hash("ParticleSpeed"), 2.5f}, {Hash("ParticleScale"), 0.5f}})},
+                  {Hash("flags"), kBlindTypeNameUint32Pairs, NameUint32Pairs({{Hash("FX_SYNC_AUTO_ANIM"), 1}})},
+                  {Hash("opaque"), kBlindTypeUnknown, {1, 2, 3}}};
+    Branch lod;
+    lod.name = "lod";
+    lod.parent = 0;
+    lod.lod = true;
+    lod.levels = {{10.0f, 1, 3}, {50.0f, -1, -1}};
+    Branch wheel;
+    wheel.name = "wheel";
+    wheel.parent = 2;
+    Branch tail;
+    tail.name = "tail";
+    tail.parent = 0;
+    kart.branches = {root, body, lod, wheel, tail};
+
+    Primitive skinned;
+    skinned.material = 0;
+    skinned.flags = 0x10000;
+    skinned.skin = 1;
+    skinned.attributes = {Attribute::MatrixIndex(), Attribute::Positions({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}),
+                          Attribute::Colours({{255, 0, 0, 255}, {0, 255, 0, 255}}),
+                          Attribute::TexCoords({{0, 0}, {1, 0}, {0, 1}, {1, 1}})};
+    skinned.attributes[2].type = GX_INDEX8;
+    skinned.strips = {{{GX_PNMTX0, 0, 0, 0}, {GX_PNMTX1, 1, 1, 1}, {GX_PNMTX0, 2, 0, 2}, {GX_PNMTX1, 3, 1, 3}}};
+    skinned.matrixLoads = {0, 1};
+    skinned.shadowList = true;
+    skinned.textureMatrixIndices[0] = 1;
+    skinned.gainMap[0] = 16;
+    skinned.bloomPasses.resize(1);
+    skinned.blendShapes = 2;
+    skinned.blendVertices = 3;
+    skinned.blendOffset = 0;
+    skinned.blendData.assign(3 * 3 * 3, 0.5f);
+    skinned.blendWeights.assign(33, 0);
+    skinned.blendWeights[0] = 2; // weight 1 is instance float 2
+    skinned.blendWeights[2] = 2;
+    Primitive wheelPrim;
+    wheelPrim.material = 1;
+    wheelPrim.attributes = {Attribute::Positions({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}})};
+    wheelPrim.strips = {{{0}, {1}, {2}}};
+    wheelPrim.passes[0].texMap = 0xFF;
+    wheelPrim.passes[0].uvSet = 0xFF;
+    wheelPrim.passes[0].materialTexture = 0xFF;
+    Mesh bodyMesh;
+    bodyMesh.name = "body";
+    bodyMesh.primitives = {skinned};
+    bodyMesh.boneIndices = {0, 1};
+    Mesh wheelMesh;
+    wheelMesh.name = "wheel";
+    wheelMesh.primitives = {wheelPrim};
+    kart.meshes = {bodyMesh, wheelMesh};
+
+    Light sun;
+    sun.branch = 1;
+    sun.texture = 2;
+    Light ambient;
+    ambient.type = 4;
+    kart.lights = {sun, ambient};
+    kart.cameras = {{4, 1, 45.0f}};
+    kart.collisions = {{Hash("hull"), 1, 1, {{0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1}}}};
+    Curve curve;
+    curve.branch = 4;
+    curve.points = {{0, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 0, 1}};
+    curve.knots = {0, 0, 0, 1, 1, 1};
+    kart.curves = {curve};
+    Emitter sparks;
+    sparks.branch = 4;
+    sparks.type = 3;
+    sparks.fields = {{5, 1, -2.0f, 0.0f, {0, 0, 0, 0}}, {1, 0, 9.8f, 1.0f, {0, -1, 0, 0}}};
+    sparks.colourRamp = {{20, Words((32767 >> 4) + 1, 0xFF8000FF)}};
+    sparks.widthRamp = {{15, {std::bit_cast<uint32_t>(1.0f), std::bit_cast<uint32_t>(2.0f)}}};
+    sparks.curve = 0;
+    sparks.material = 0;
+    sparks.texture = 3;
+    kart.emitters = {sparks};
+    kart.animations = {{"spin", {0xDE, 0xAD, 0xBE, 0xEF}}};
+    kart.floats = {1.0f, 0.5f, 0.25f};
+    kart.properties = {{Hash("speed"), 1}};
+    kart.palette = {{{1}, {1.0f}}, {{3}, {1.0f}}, {{0, 1}, {0.5f, 0.5f}}};
+    kart.textureMatrices = 2;
+    kart.blendBuffer = 2 + 3 * 3;
+    std::vector<uint8_t> box(80, 0);
+    kart.blind = {{Hash("box"), kBlindTypeMaximalCollisionBox, box}};
+
+    Tree twin;
+    twin.branches = {root};
+    Tree bare;
+    f.trees = {kart, twin, bare};
+    f.groups = {{"all", {"kart", "kart"}}};
+    f.forestTextures = {0, 1};
+    f.blind = {{0xFFFFFFFF, 0x12345678, {9, 9, 9, 9}}};
+    return f;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "ModelImage.h"
+#include "engine/KoRenderForest.h"
+#include "foundation/ByteOrder.h"
+
+// An image in game memory, 32-byte aligned as the loader places files.
+class ImageBuffer {
+public:
+    explicit ImageBuffer(const std::vector<uint8_t>& bytes) : m_size(static_cast<uint32_t>(bytes.size()))
+    {
+        m_bytes = static_cast<uint8_t*>(::operator new (bytes.size() + 32, std::align_val_t{32}));
+        if (!bytes.empty())
+            std::memcpy(m_bytes, bytes.data(), bytes.size());
+    }
+    ~ImageBuffer() { ::operator delete (m_bytes, std::align_val_t{32}); }
+    ImageBuffer(const ImageBuffer&) = delete;
+    ImageBuffer& operator=(const ImageBuffer&) = delete;
+
+    uint8_t* Data() const { return m_bytes; }
+    uint32_t Size() const { return m_size; }
+    std::vector<uint8_t> Bytes() const { return {m_bytes, m_bytes + m_size}; }
+
+private:
+    uint8_t* m_bytes;
+    uint32_t m_size;
+};
+
+// A forest's two images in game memory, fixed up (forest null when refused)
+// and cleaned up at the end.
+class LoadedForest {
+public:
+    explicit LoadedForest(const model::Images& images)
+        : m_data(images.data), m_graphics(images.graphics),
+          forest(KoRenderForest::CreateFromFileInMemory(m_data.Data(), m_data.Data(), m_data.Size(), m_graphics.Data(),
+                                                        m_graphics.Size()))
+    {
+    }
+    ~LoadedForest()
+    {
+        if (forest != nullptr)
+            forest->Cleanup();
+    }
+    LoadedForest(const LoadedForest&) = delete;
+    LoadedForest& operator=(const LoadedForest&) = delete;
+
+    uint8_t* Data() const { return m_data.Data(); }
+    uint8_t* Graphics() const { return m_graphics.Data(); }
+    const ImageBuffer& DataImage() const { return m_data; }
+
+private:
+    ImageBuffer m_data;
+    ImageBuffer m_graphics;
+
+public:
+    KoRenderForest* forest;
+};
+
+// A forest with a record of every kind: see ForestFixtures.cpp for what it
+// holds and the names tests look up.
+model::Forest RichForest();
+
+// Finds records in a stored (big-endian) image of RichForest, for tests that
+// change one field before the fix-up.
+struct StoredForest {
+    std::vector<uint8_t>& d;
+
+    uint32_t Word(uint32_t at) const { return LoadBE32(d.data() + at); }
+    void SetWord(uint32_t at, uint32_t v) { StoreBE32(d.data() + at, v); }
+    uint32_t Element(uint32_t arrayField, uint32_t i) const { return Word(Word(arrayField) + 4 * i); }
+
+    uint32_t Tree(uint32_t i) const { return Element(4, i); }
+    uint32_t Resource(uint32_t i) const { return Element(12, i); }
+    uint32_t Branch(uint32_t tree, uint32_t i) const { return Element(tree + 12, i); }
+    uint32_t MeshOf(uint32_t branch) const { return Word(branch + 20); }
+    uint32_t Primitive(uint32_t mesh, uint32_t i) const { return Element(mesh + 20, i); }
+    uint32_t MaterialOf(uint32_t primitive) const { return Word(primitive + 160); }
+    uint32_t Texture(uint32_t material, uint32_t i) const { return Element(material + 148, i); }
+    uint32_t Attribute(uint32_t primitive, uint32_t i) const { return Word(Word(primitive + 272) + 4) + 16 * i; }
+    uint32_t Light(uint32_t tree, uint32_t i) const { return Element(tree + 44, i); }
+    uint32_t Camera(uint32_t tree, uint32_t i) const { return Element(tree + 52, i); }
+    uint32_t Collision(uint32_t tree, uint32_t i) const { return Element(tree + 36, i); }
+    uint32_t Emitter(uint32_t tree, uint32_t i) const { return Element(tree + 60, i); }
+    uint32_t Curve(uint32_t tree, uint32_t i) const { return Element(tree + 68, i); }
+};

@@ -1,0 +1,91 @@
+// Feeds arbitrary model files to the game's chunk loader with the engine's
+// forest hooks set, so FORE chunks are checked and built in place, then walks
+// what was built and unlinks it. Input: a big-endian u32 giving the size of
+// the .vif part, the .vif bytes, then the graphics companion; each part is
+// placed in its own 32-aligned game-heap buffer as the loader places files.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/KoCallBacks.h"
+#include "engine/KoForestLibrary.h"
+#include "engine/KoRenderForest.h"
+#include "engine/KoRenderTexture.h"
+#include "engine/KoRenderTree.h"
+#include "foundation/ByteOrder.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "foundation/memory/GlobalAllocation.h"
+#include "resources/ForestManager.h"
+#include "resources/GameChunkHandlers.h"
+#include "resources/KViffLoader.h"
+
+namespace {
+
+constexpr size_t kMaxInput = 1 << 20;
+
+struct Count : ITextureCallBack, IPrimitiveCallBack {
+    uint32_t seen = 0;
+    bool Apply(KoRenderTexture* t) override { return seen += t->m_flags & 1, true; }
+    bool Apply(KoRenderPrimitive*) override { return ++seen, true; }
+};
+
+// Everything a game reads of a forest at once: its trees and their walks.
+void Read(uint32_t nameHash)
+{
+    for (uint32_t i = 0;; ++i) {
+        ForestHeader* header = g_forestManager.FindForest(nameHash, i);
+        if (header == nullptr)
+            return;
+        KoRenderForest* forest = header->m_pForest;
+        Count count;
+        forest->ForAllTextures(static_cast<ITextureCallBack&>(count));
+        forest->ForAllPrimitives(static_cast<IPrimitiveCallBack&>(count));
+        for (uint32_t t = 0; t < forest->m_uNumTrees; ++t) {
+            const KoRenderTree* tree = forest->m_ppTrees.get()[t];
+            count.seen += tree->GetBranchIndex(tree->GetRootHash()) + tree->GetAnimHashName(0);
+        }
+        volatile uint32_t sink = count.seen;
+        (void)sink;
+    }
+}
+
+} // namespace
+
+// Refusals print on the debug channels: off, or they would flood the output.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_activeTTYOutputTypes = 0;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static KViffLoader loader;
+    static const bool ready = (RegisterGameChunkHandlers(loader), SetForestHooks(KoForestHooks()), true);
+    (void)ready;
+    if (size < 4 || size > kMaxInput)
+        return 0;
+    const uint32_t vifSize = LoadBE32(data);
+    if (vifSize > size - 4)
+        return 0;
+    const auto gpuSize = static_cast<uint32_t>(size - 4 - vifSize);
+    // Each file in a block of exactly its size, so that a read past it meets
+    // the heap's poisoned block tail.
+    auto* vif = static_cast<char*>(mem::memalign(32, vifSize));
+    auto* vig = static_cast<char*>(mem::memalign(32, gpuSize));
+    if (vif != nullptr && vig != nullptr) {
+        std::memcpy(vif, data + 4, vifSize);
+        std::memcpy(vig, data + 4 + vifSize, gpuSize);
+        const KViffFileHandle file{reinterpret_cast<ChunkHeader*>(vif), static_cast<int32_t>(vifSize), vig, gpuSize};
+        if (loader.LinkFile(file, "fuzz.vif")) {
+            // The names the seeds use.
+            for (const char* name : {"rocket_model", "mine_model", "kart_model"})
+                Read(Hash(name));
+            loader.UnlinkFile(file);
+        }
+    }
+    mem::free(vif);
+    mem::free(vig);
+    return 0;
+}

@@ -1,0 +1,52 @@
+// Writes model files as the fuzzer's starting corpus: the sample disc's item
+// models from their text form and a forest of every record kind.
+//   engine_fuzz_seeds DIR CONTENT_DIR
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../ForestFixtures.h"
+#include "ModelImage.h"
+#include "ModelText.h"
+
+namespace {
+
+bool Save(const std::string& path, const model::ModelFile& file)
+{
+    std::ofstream out(path, std::ios::binary);
+    const auto size = static_cast<uint32_t>(file.vif.size());
+    const char header[4] = {static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                            static_cast<char>(size)};
+    out.write(header, 4);
+    out.write(reinterpret_cast<const char*>(file.vif.data()), static_cast<std::streamsize>(file.vif.size()));
+    out.write(reinterpret_cast<const char*>(file.vig.data()), static_cast<std::streamsize>(file.vig.size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: engine_fuzz_seeds DIR CONTENT_DIR\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const std::string content = argv[2];
+    bool ok = Save(dir + "/rich", model::BuildModelFile({{"kart_model", RichForest()}}));
+    for (const char* name : {"rocket", "mine"}) {
+        std::ifstream in(content + "/models/" + name + ".model");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<std::pair<std::string, model::Forest>> forests;
+        std::string error;
+        if (!model::ParseModelText(text.str(), forests, error)) {
+            std::fprintf(stderr, "engine_fuzz_seeds: %s: %s\n", name, error.c_str());
+            return 1;
+        }
+        ok = Save(dir + "/" + name, model::BuildModelFile(forests)) && ok;
+    }
+    return ok ? 0 : 1;
+}

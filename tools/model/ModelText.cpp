@@ -1,0 +1,453 @@
+#include "ModelText.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "foundation/VornHash.h"
+#include "platform/GX.h"
+
+namespace model {
+
+namespace {
+
+// Diffuse colour: material float ids 16-19.
+constexpr size_t kDiffuseId = 16;
+// Primitive flags: one colour channel; blended.
+constexpr uint32_t kOneChannelFlag = 0x10000;
+constexpr uint32_t kTransparentFlag = 0x200000;
+
+struct Named {
+    std::map<std::string, int> textures, materials, branches, meshes;
+    std::map<int, bool> transparent; // by material
+};
+
+Branch MakeBranch(const std::string& name, int parent)
+{
+    Branch b;
+    b.name = name;
+    b.parent = parent;
+    return b;
+}
+
+class Parser {
+public:
+    Parser(std::vector<std::pair<std::string, Forest>>& forests, std::string& error)
+        : m_forests(forests), m_error(error)
+    {
+    }
+
+    bool Line(int number, const std::string& line);
+    bool Finish();
+
+private:
+    bool Fail(const std::string& what)
+    {
+        m_error = "line " + std::to_string(m_line) + ": " + what;
+        return false;
+    }
+    bool Number(float& v)
+    {
+        std::string word;
+        if (!(m_words >> word))
+            return false;
+        char* end = nullptr;
+        v = std::strtof(word.c_str(), &end);
+        return end != word.c_str() && *end == '\0';
+    }
+    bool Byte(uint8_t& v)
+    {
+        float f = 0;
+        if (!Number(f) || f < 0 || f > 255 || f != static_cast<float>(static_cast<int>(f)))
+            return false;
+        v = static_cast<uint8_t>(f);
+        return true;
+    }
+    Forest* CurrentForest() { return m_forests.empty() ? nullptr : &m_forests.back().second; }
+    Tree* CurrentTree()
+    {
+        Forest* f = CurrentForest();
+        return f == nullptr || f->trees.empty() ? nullptr : &f->trees.back();
+    }
+
+    bool ForestLine();
+    bool TextureLine();
+    bool MaterialLine();
+    bool TreeLine();
+    bool BranchLine();
+    bool MeshLine();
+    bool PrimitiveLine();
+    bool VertexLine();
+    bool StripLine();
+    bool LightLine();
+    bool FinishPrimitive();
+
+    std::vector<std::pair<std::string, Forest>>& m_forests;
+    std::string& m_error;
+    std::istringstream m_words;
+    int m_line = 0;
+    Named m_names;
+    int m_mesh = -1;
+    Primitive* m_primitive = nullptr;
+    std::vector<std::array<float, 3>> m_positions;
+    std::vector<std::array<float, 2>> m_coords;
+};
+
+bool Parser::Line(int number, const std::string& line)
+{
+    m_line = number;
+    m_words = std::istringstream(line.substr(0, line.find('#')));
+    std::string keyword;
+    if (!(m_words >> keyword))
+        return true;
+    if (keyword != "vertex" && keyword != "strip" && !FinishPrimitive())
+        return false;
+    bool ok = false;
+    if (keyword == "forest")
+        ok = ForestLine();
+    else if (keyword == "texture")
+        ok = TextureLine();
+    else if (keyword == "material")
+        ok = MaterialLine();
+    else if (keyword == "tree")
+        ok = TreeLine();
+    else if (keyword == "branch")
+        ok = BranchLine();
+    else if (keyword == "mesh")
+        ok = MeshLine();
+    else if (keyword == "primitive")
+        ok = PrimitiveLine();
+    else if (keyword == "vertex")
+        ok = VertexLine();
+    else if (keyword == "strip")
+        ok = StripLine();
+    else if (keyword == "light")
+        ok = LightLine();
+    else
+        return Fail("unknown keyword \"" + keyword + "\"");
+    std::string rest;
+    if (ok && m_words >> rest)
+        return Fail("unexpected \"" + rest + "\"");
+    return ok;
+}
+
+bool Parser::ForestLine()
+{
+    std::string name;
+    if (!(m_words >> name))
+        return Fail("forest needs a name");
+    m_forests.push_back({name, Forest{}});
+    m_names = {};
+    m_mesh = -1;
+    return true;
+}
+
+bool Parser::TextureLine()
+{
+    Forest* f = CurrentForest();
+    std::string name, format;
+    float width = 0, height = 0;
+    uint8_t rgba[4] = {};
+    if (f == nullptr)
+        return Fail("texture outside a forest");
+    if (!(m_words >> name >> format) || !Number(width) || !Number(height) || !Byte(rgba[0]) || !Byte(rgba[1]) ||
+        !Byte(rgba[2]) || !Byte(rgba[3]))
+        return Fail("texture needs a name, a format, a size and a colour");
+    const std::map<std::string, uint32_t> formats = {
+        {"RGBA8", GX_TF_RGBA8}, {"RGB565", GX_TF_RGB565}, {"I8", GX_TF_I8}};
+    if (formats.count(format) == 0)
+        return Fail("texture format \"" + format + "\" is not RGBA8, RGB565 or I8");
+    if (width < 1 || width > 1024 || height < 1 || height > 1024)
+        return Fail("texture size outside 1 to 1024");
+    TextureResource r;
+    r.name = name;
+    r.format = formats.at(format);
+    r.width = static_cast<uint16_t>(width);
+    r.height = static_cast<uint16_t>(height);
+    r.texels = SolidTexels(r.format, r.width, r.height, rgba);
+    std::string word, wrap;
+    if (m_words >> word) {
+        const std::map<std::string, uint32_t> wraps = {
+            {"clamp", GX_CLAMP}, {"repeat", GX_REPEAT}, {"mirror", GX_MIRROR}};
+        if (word != "wrap" || !(m_words >> wrap) || wraps.count(wrap) == 0)
+            return Fail("wrap is clamp, repeat or mirror");
+        r.wrapS = r.wrapT = wraps.at(wrap);
+    }
+    Texture t;
+    t.resource = static_cast<int>(f->resources.size());
+    t.addressU = r.wrapS;
+    t.addressV = r.wrapT;
+    f->resources.push_back(r);
+    m_names.textures[name] = static_cast<int>(f->textures.size());
+    f->forestTextures.push_back(static_cast<int>(f->textures.size()));
+    f->textures.push_back(t);
+    return true;
+}
+
+bool Parser::MaterialLine()
+{
+    Forest* f = CurrentForest();
+    Material m;
+    if (f == nullptr || !(m_words >> m.name))
+        return Fail("material needs a forest and a name");
+    std::vector<float> floats(24, 0.0f);
+    for (size_t i = 0; i < 4; ++i)
+        floats[kDiffuseId + i] = 1.0f;
+    std::string word;
+    while (m_words >> word) {
+        std::string value;
+        if (word == "texture") {
+            if (!(m_words >> value) || m_names.textures.count(value) == 0)
+                return Fail("no texture \"" + value + "\"");
+            m.textures.push_back(m_names.textures.at(value));
+        } else if (word == "blend") {
+            const std::map<std::string, uint32_t> fills = {
+                {"opaque", 0}, {"alpha", 0}, {"additive", 4}, {"multiply", 3}};
+            if (!(m_words >> value) || fills.count(value) == 0)
+                return Fail("blend is opaque, alpha, additive or multiply");
+            m.fillType = fills.at(value);
+            m_names.transparent[static_cast<int>(f->materials.size())] = value == "alpha";
+        } else if (word == "cull") {
+            if (!(m_words >> value) || (value != "back" && value != "none"))
+                return Fail("cull is back or none");
+            m.backFaceCull = value == "none" ? 2 : 0;
+        } else if (word == "colour") {
+            uint8_t c[4];
+            if (!Byte(c[0]) || !Byte(c[1]) || !Byte(c[2]) || !Byte(c[3]))
+                return Fail("colour needs four values 0-255");
+            for (size_t i = 0; i < 4; ++i)
+                floats[kDiffuseId + i] = c[i] / 255.0f;
+        } else {
+            return Fail("unknown material setting \"" + word + "\"");
+        }
+    }
+    for (float v : floats)
+        m.floats.values.push_back(std::bit_cast<uint32_t>(v));
+    m_names.materials[m.name] = static_cast<int>(f->materials.size());
+    f->materials.push_back(m);
+    return true;
+}
+
+bool Parser::TreeLine()
+{
+    Forest* f = CurrentForest();
+    std::string name;
+    if (f == nullptr || !(m_words >> name))
+        return Fail("tree needs a forest and a name");
+    Tree t;
+    t.branches.push_back(MakeBranch(name, -1));
+    f->trees.push_back(t);
+    m_names.branches = {{name, 0}};
+    m_names.meshes.clear();
+    m_mesh = -1;
+    return true;
+}
+
+bool Parser::BranchLine()
+{
+    Tree* t = CurrentTree();
+    std::string name, parent, word;
+    if (t == nullptr || !(m_words >> name >> parent))
+        return Fail("branch needs a tree, a name and a parent");
+    if (m_names.branches.count(parent) == 0)
+        return Fail("no branch \"" + parent + "\"");
+    if (m_names.branches.count(name) != 0)
+        return Fail("branch \"" + name + "\" twice");
+    Branch b = MakeBranch(name, m_names.branches.at(parent));
+    if (m_words >> word) {
+        if (word != "at" || !Number(b.translation[0]) || !Number(b.translation[1]) || !Number(b.translation[2]))
+            return Fail("a branch is placed with at X Y Z");
+    }
+    m_names.branches[name] = static_cast<int>(t->branches.size());
+    t->branches.push_back(b);
+    return true;
+}
+
+bool Parser::MeshLine()
+{
+    Tree* t = CurrentTree();
+    std::string branch;
+    if (t == nullptr || !(m_words >> branch) || m_names.branches.count(branch) == 0)
+        return Fail("mesh needs a branch of the tree");
+    Branch& b = t->branches[static_cast<size_t>(m_names.branches.at(branch))];
+    if (b.mesh >= 0)
+        return Fail("branch \"" + branch + "\" has a mesh already");
+    b.mesh = static_cast<int>(t->meshes.size());
+    m_mesh = b.mesh;
+    Mesh mesh;
+    mesh.name = branch;
+    t->meshes.push_back(mesh);
+    return true;
+}
+
+bool Parser::PrimitiveLine()
+{
+    Tree* t = CurrentTree();
+    std::string material;
+    if (t == nullptr || m_mesh < 0)
+        return Fail("primitive outside a mesh");
+    if (!(m_words >> material) || m_names.materials.count(material) == 0)
+        return Fail("no material \"" + material + "\"");
+    Primitive p;
+    p.material = m_names.materials.at(material);
+    p.flags = kOneChannelFlag | (m_names.transparent[p.material] ? kTransparentFlag : 0);
+    Mesh& mesh = t->meshes[static_cast<size_t>(m_mesh)];
+    mesh.primitives.push_back(p);
+    m_primitive = &mesh.primitives.back();
+    m_positions.clear();
+    m_coords.clear();
+    return true;
+}
+
+bool Parser::VertexLine()
+{
+    std::array<float, 3> p{};
+    if (m_primitive == nullptr)
+        return Fail("vertex outside a primitive");
+    if (!Number(p[0]) || !Number(p[1]) || !Number(p[2]))
+        return Fail("vertex needs X Y Z");
+    std::array<float, 2> st{};
+    const bool textured = Number(st[0]);
+    if (textured && !Number(st[1]))
+        return Fail("a vertex's texture coordinate needs S and T");
+    if (!m_positions.empty() && textured != !m_coords.empty())
+        return Fail("every vertex of a primitive has a texture coordinate, or none does");
+    if (m_positions.size() == 0xFFFF)
+        return Fail("more vertices than 16-bit indices name");
+    m_positions.push_back(p);
+    if (textured)
+        m_coords.push_back(st);
+    return true;
+}
+
+bool Parser::StripLine()
+{
+    if (m_primitive == nullptr)
+        return Fail("strip outside a primitive");
+    std::vector<std::vector<uint16_t>> strip;
+    float index = 0;
+    while (Number(index)) {
+        if (index < 0 || index >= static_cast<float>(m_positions.size()) ||
+            index != static_cast<float>(static_cast<int>(index)))
+            return Fail("strip names a vertex the primitive lacks");
+        const auto i = static_cast<uint16_t>(index);
+        strip.push_back(m_coords.empty() ? std::vector<uint16_t>{i} : std::vector<uint16_t>{i, i});
+    }
+    if (strip.size() < 3)
+        return Fail("a strip needs three vertices or more");
+    m_primitive->strips.push_back(strip);
+    return true;
+}
+
+// The collected vertices become the primitive's arrays.
+bool Parser::FinishPrimitive()
+{
+    if (m_primitive == nullptr)
+        return true;
+    Primitive& p = *m_primitive;
+    m_primitive = nullptr;
+    if (p.strips.empty())
+        return Fail("primitive without strips");
+    p.attributes.push_back(Attribute::Positions(m_positions));
+    if (!m_coords.empty()) {
+        p.attributes.push_back(Attribute::TexCoords(m_coords));
+    } else {
+        // Untextured: the stage passes the rasterised colour on.
+        p.passes[0].texMap = 0xFF;
+        p.passes[0].uvSet = 0xFF;
+        p.passes[0].materialTexture = 0xFF;
+        p.passes[0].colour = {GX_CC_ZERO, GX_CC_ZERO,    GX_CC_ZERO, GX_CC_RASC, GX_TEV_ADD,
+                              GX_TB_ZERO, GX_CS_SCALE_1, 1,          GX_TEVPREV};
+        p.passes[0].alpha = {GX_CA_ZERO, GX_CA_ZERO,    GX_CA_ZERO, GX_CA_RASA, GX_TEV_ADD,
+                             GX_TB_ZERO, GX_CS_SCALE_1, 1,          GX_TEVPREV};
+    }
+    // A sphere round every vertex: centred on the box's middle.
+    std::array<float, 3> low = m_positions[0], high = m_positions[0];
+    for (const auto& v : m_positions)
+        for (size_t i = 0; i < 3; ++i) {
+            low[i] = std::min(low[i], v[i]);
+            high[i] = std::max(high[i], v[i]);
+        }
+    float radius = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        p.cullSphere[i] = (low[i] + high[i]) / 2;
+        radius += (high[i] - low[i]) * (high[i] - low[i]) / 4;
+    }
+    p.cullSphere[3] = std::sqrt(radius);
+    return true;
+}
+
+bool Parser::LightLine()
+{
+    Tree* t = CurrentTree();
+    std::string branch, type;
+    float rgb[3] = {}, intensity = 0;
+    if (t == nullptr || !(m_words >> branch >> type) || m_names.branches.count(branch) == 0)
+        return Fail("light needs a branch of the tree and a type");
+    const std::map<std::string, uint32_t> types = {{"point", 1}, {"spot", 2}, {"directional", 3}, {"ambient", 4}};
+    if (types.count(type) == 0)
+        return Fail("light type is point, spot, directional or ambient");
+    if (!Number(rgb[0]) || !Number(rgb[1]) || !Number(rgb[2]) || !Number(intensity))
+        return Fail("light needs a colour R G B and an intensity");
+    Light l;
+    l.type = types.at(type);
+    l.branch = static_cast<uint32_t>(m_names.branches.at(branch));
+    l.floats = AnimatedFloats::Of({intensity, rgb[0], rgb[1], rgb[2]});
+    t->lights.push_back(l);
+    return true;
+}
+
+bool Parser::Finish()
+{
+    if (!FinishPrimitive())
+        return false;
+    if (m_forests.empty())
+        return Fail("no forest");
+    return true;
+}
+
+} // namespace
+
+bool ParseModelText(const std::string& text, std::vector<std::pair<std::string, Forest>>& forests, std::string& error)
+{
+    Parser parser(forests, error);
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line))
+        if (!parser.Line(++number, line))
+            return false;
+    return parser.Finish();
+}
+
+std::vector<uint8_t> SolidTexels(uint32_t format, uint16_t width, uint16_t height, const uint8_t rgba[4])
+{
+    const uint32_t bytes = GXGetTexBufferSize(width, height, format, GX_FALSE, 1);
+    std::vector<uint8_t> texels(bytes);
+    if (format == GX_TF_RGBA8) {
+        // Each 64-byte tile: alpha and red of its 16 texels, then green and blue.
+        for (uint32_t tile = 0; tile < bytes; tile += 64)
+            for (uint32_t i = 0; i < 16; ++i) {
+                texels[tile + 2 * i] = rgba[3];
+                texels[tile + 2 * i + 1] = rgba[0];
+                texels[tile + 32 + 2 * i] = rgba[1];
+                texels[tile + 32 + 2 * i + 1] = rgba[2];
+            }
+    } else if (format == GX_TF_RGB565) {
+        const uint32_t v = (rgba[0] >> 3) << 11 | (rgba[1] >> 2) << 5 | rgba[2] >> 3;
+        for (uint32_t i = 0; i < bytes; i += 2) {
+            texels[i] = static_cast<uint8_t>(v >> 8);
+            texels[i + 1] = static_cast<uint8_t>(v);
+        }
+    } else {
+        std::fill(texels.begin(), texels.end(),
+                  static_cast<uint8_t>((77 * rgba[0] + 150 * rgba[1] + 29 * rgba[2]) >> 8));
+    }
+    return texels;
+}
+
+} // namespace model
