@@ -5,7 +5,9 @@
 set -euo pipefail
 
 # liblua5.4-dev: the script benchmark's yardstick, linked by bench/script only.
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev zlib1g-dev libbullet-dev)
+# unifont: the glyphs of the sample disc's UI font.
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev zlib1g-dev libbullet-dev
+          unifont)
 [ "${1:-}" = "--clang" ] && packages+=(clang libclang-rt-14-dev lld)
 
 missing=()

@@ -13,6 +13,7 @@
 #include "app/WiiDisplay.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
+#include "platform/AI.h"
 #include "platform/HostOptions.h"
 #include "platform/HostStop.h"
 #include "platform/InputScript.h"
@@ -41,6 +42,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "kart: --input %s:%u: %s\n", input, inputError.line, inputError.message);
             return 2;
         }
+    }
+    if (const char* audioOut = host_options::Get().audioOut;
+        audioOut != nullptr && !host_ai::SetOutputFile(audioOut)) {
+        std::fprintf(stderr, "kart: --audio-out %s: the file cannot be written\n", audioOut);
+        return 2;
     }
     host_stop::InstallSignalHandlers();
     ReadCommandLine(argc, argv);

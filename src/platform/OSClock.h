@@ -18,6 +18,8 @@ inline constexpr uint32_t OS_TIMER_CLOCK = OS_BUS_CLOCK / 4; // time-base ticks 
 inline constexpr OSTime OSMillisecondsToTicks(OSTime ms) { return ms * (OS_TIMER_CLOCK / 1000); }
 inline constexpr OSTime OSMicrosecondsToTicks(OSTime us) { return us * (OS_TIMER_CLOCK / 125000) / 8; }
 inline constexpr OSTime OSTicksToMilliseconds(OSTime ticks) { return ticks / (OS_TIMER_CLOCK / 1000); }
+// Rounded to the nearest tick.
+inline constexpr OSTime OSNanosecondsToTicks(OSTime ns) { return (ns * (OS_TIMER_CLOCK / 125000) / 8 + 500) / 1000; }
 
 OSTime OSGetTime();
 OSTick OSGetTick();

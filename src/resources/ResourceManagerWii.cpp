@@ -1,4 +1,5 @@
 #include "resources/ResourceManagerWii.h"
+#include "resources/VornToolSetHooks.h"
 
 #include <zlib.h>
 
@@ -43,7 +44,8 @@ void ResourceManagerWii::Initialise()
     m_ppData = nullptr;
     m_pSize = nullptr;
     ResourceManager::Initialise();
-    // The UI texture chunk handler is registered here once the UI runtime lands.
+    if (const VornToolSetHooks& hooks = GetVornToolSetHooks(); hooks.registerTextureHandler != nullptr)
+        hooks.registerTextureHandler();
 }
 
 void ResourceManagerWii::Update()

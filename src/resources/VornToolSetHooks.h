@@ -13,8 +13,10 @@ struct VornToolFileSlot {
 };
 
 struct VornToolSetHooks {
-    // Registers the UI chunk handlers (the resource manager's Initialise).
+    // Registers the UI chunk handlers (the resource manager's Initialise),
+    // then the console's texture handler (the console back end's).
     void (*registerHandlers)();
+    void (*registerTextureHandler)();
     // A new empty set; null when none can be made.
     ViffLoadSet* (*makeSet)();
     // Where file `file` (VornToolCompressedPackage::eFile order) of the set

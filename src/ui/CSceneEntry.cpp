@@ -110,6 +110,11 @@ bool CSceneEntry::HideScene()
     return true;
 }
 
+const char* CSceneEntry::GetTextString(uint32_t hash) const
+{
+    return m_pLoadSet != nullptr ? m_pLoadSet->m_TextManager.GetString(hash) : nullptr;
+}
+
 void CSceneEntry::CalculateWidescreenSettings()
 {
     const VrnToolRenderList* list = g_scene_manager.CurrentRenderList();

@@ -47,6 +47,8 @@ public:
     void SetSceneActive(bool visible);
     bool ShowScene();
     bool HideScene();
+    // The string of that hash in the text tables of the scene's file set.
+    const char* GetTextString(uint32_t hash) const;
     // The screen mapping against the current render list, by the entry's
     // widescreen_flag; any flag above 5 leaves it as it was.
     void CalculateWidescreenSettings();

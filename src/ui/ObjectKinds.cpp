@@ -4,6 +4,7 @@
 
 #include "resources/ChunkHeader.h"
 #include "ui/CGroupObject.h"
+#include "ui/CTextObject.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr ObjectKind Kind(uint32_t type)
 
 constexpr ObjectKind kKinds[] = {
     Kind<CGroupObject>(ChunkId("GROP")),
+    Kind<CTextObject>(ChunkId("TEXT")),
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "resources/ChunkHeader.h"
 #include "ui/CGroupObject.h"
+#include "ui/CTextObject.h"
 #include "ui/ObjectKinds.h"
 #include "ui/ViffLoadSet.h"
 
@@ -90,7 +91,7 @@ CObjectEntry* ObjectManager::OfType(uint32_t hash, uint32_t type) const
 
 CTextObject* ObjectManager::GetTextObject(uint32_t hash) const
 {
-    return reinterpret_cast<CTextObject*>(OfType(hash, ChunkId("TEXT")));
+    return static_cast<CTextObject*>(OfType(hash, ChunkId("TEXT")));
 }
 
 CTextureObject* ObjectManager::GetTextureObject(uint32_t hash) const

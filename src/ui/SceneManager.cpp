@@ -4,6 +4,8 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/MemoryLibDebug.h"
 #include "ui/CGroupObject.h"
+#include "ui/CTextObject.h"
+#include "ui/FontManager.h"
 #include "ui/ObjectManager.h"
 
 SceneManager g_scene_manager;
@@ -236,8 +238,65 @@ void SceneManager::GetObjectPosition(uint32_t hash, VrnVector2& vPosition) const
         object->GetObjectPosition(vPosition);
 }
 
+const char* SceneManager::GetTextString(uint32_t SceneHash, uint32_t hash) const
+{
+    const CSceneEntry* scene = m_sceneTree.Find(SceneHash);
+    return scene != nullptr ? scene->GetTextString(hash) : nullptr;
+}
+
+bool SceneManager::ChangeTextObjectString(uint32_t hash, CStringGenerator* pStringGen)
+{
+    CTextObject* text = g_object_manager.GetTextObject(hash);
+    if (text != nullptr)
+        text->SetStringGenerator(pStringGen);
+    return text != nullptr;
+}
+
+bool SceneManager::ChangeTextObjectString_Copy(uint32_t hash, CStringGenerator* pStringGen)
+{
+    CTextObject* text = g_object_manager.GetTextObject(hash);
+    if (text != nullptr)
+        text->CopyStringGenerator(pStringGen);
+    return text != nullptr;
+}
+
+bool SceneManager::ChangeTextObjectString(uint32_t hash, uint32_t TextHash)
+{
+    CTextObject* text = g_object_manager.GetTextObject(hash);
+    return text != nullptr && text->ChangeString(TextHash);
+}
+
+bool SceneManager::ChangeTextObjectString(uint32_t hash, uint32_t TextHash, uint32_t SceneHash)
+{
+    CTextObject* text = g_object_manager.GetTextObject(hash);
+    const CSceneEntry* scene = m_sceneTree.Find(SceneHash);
+    return text != nullptr && scene != nullptr && text->ChangeString(TextHash, scene->m_pLoadSet);
+}
+
+bool SceneManager::SetNewFont(uint32_t hash, uint32_t FontHash)
+{
+    CTextObject* text = g_object_manager.GetTextObject(hash);
+    if (text != nullptr)
+        text->SetNewFont(FontHash);
+    return text != nullptr;
+}
+
+bool SceneManager::DoesTextObjectFit(uint32_t hash, const unsigned char* StringData, uint32_t KeyframeHash)
+{
+    CTextObject* text = g_object_manager.GetTextObject(hash);
+    return text != nullptr && text->DoesTextObjectFit(StringData, KeyframeHash);
+}
+
+void SceneManager::CalcLinesForStringAndScissor(uint32_t hash, const unsigned char* StringData, uint32_t KeyframeHash,
+                                                int& LineOverlap)
+{
+    if (CTextObject* text = g_object_manager.GetTextObject(hash); text != nullptr)
+        text->CalcTextScissorLines(StringData, KeyframeHash, LineOverlap);
+}
+
 void SceneManager::UpdateScenes()
 {
+    g_font_manager.TextEffectUpdate();
     for (CObjectListNode* node = m_ActiveObjectList.m_pStart; node != nullptr;) {
         CObjectListNode* next = node->m_pNext;
         node->m_pObject->Update();

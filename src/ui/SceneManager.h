@@ -8,6 +8,8 @@
 #include "ui/CSceneEntry.h"
 #include "ui/VrnToolRenderList.h"
 
+class CStringGenerator;
+
 // A draw callback that game code registers for callback objects, by id.
 class CVornToolCallbackClass {
 public:
@@ -82,7 +84,22 @@ public:
     bool SetPositionAtKeyframe(uint32_t hash, uint32_t KeyHash, float xp, float yp);
     void GetObjectPosition(uint32_t hash, VrnVector2& vPosition) const;
 
-    // Each logic step: every active object's Update, in list order (an
+    // The string of that hash in the scene's file set; null for an unknown
+    // scene.
+    const char* GetTextString(uint32_t SceneHash, uint32_t hash) const;
+
+    // Text objects (false, or nothing, for an unknown object or one of
+    // another kind).
+    bool ChangeTextObjectString(uint32_t hash, CStringGenerator* pStringGen);
+    bool ChangeTextObjectString_Copy(uint32_t hash, CStringGenerator* pStringGen);
+    bool ChangeTextObjectString(uint32_t hash, uint32_t TextHash);
+    bool ChangeTextObjectString(uint32_t hash, uint32_t TextHash, uint32_t SceneHash);
+    bool SetNewFont(uint32_t hash, uint32_t FontHash);
+    bool DoesTextObjectFit(uint32_t hash, const unsigned char* StringData, uint32_t KeyframeHash);
+    void CalcLinesForStringAndScissor(uint32_t hash, const unsigned char* StringData, uint32_t KeyframeHash,
+                                      int& LineOverlap);
+
+    // Each logic step: the text effects, then every active object's Update, in list order (an
     // object may leave the list during its own update).
     void UpdateScenes();
     void UpdateScene_v2(uint32_t SceneHash);

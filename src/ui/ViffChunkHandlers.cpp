@@ -1,14 +1,19 @@
 #include "ui/ViffChunkHandlers.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "foundation/ByteOrder.h"
 #include "resources/ChunkHeader.h"
+#include "platform/GX.h"
 #include "ui/CSceneEntry.h"
+#include "ui/FontManager.h"
 #include "ui/SceneManager.h"
 #include "ui/ViffKeyFrame.h"
 #include "ui/ViffLoadSet.h"
 #include "ui/ViffObject.h"
+#include "ui/ViffTextManager.h"
+#include "ui/WiiTextureManager.h"
 
 namespace {
 
@@ -25,6 +30,7 @@ bool Refuse(const char** error, const char* reason)
 }
 
 constexpr const char* kCountRelocated = "a count or kind word is relocated";
+constexpr uint16_t kMaxTextureSide = 1024; // the chip's largest texture
 
 } // namespace
 
@@ -128,9 +134,130 @@ void SceneLoader::Link(char* data, uint32_t size) const { g_scene_manager.Regist
 
 void SceneLoader::Unlink(char* data, uint32_t) const { g_scene_manager.UnregisterSceneLibrary(data); }
 
+bool FontLoader::Check(const char* data, uint32_t size, const ViffRelocations& relocated, const char** error) const
+{
+    using Viff::Font::TableEntry;
+    const uint32_t count = size >= sizeof(Viff::Font::Header) ? LoadBE32(data + 8) : 0;
+    if (!TableFits(size, sizeof(Viff::Font::Header), count, sizeof(TableEntry)))
+        return Refuse(error, "font table outside the chunk");
+    if (relocated.Contains(8))
+        return Refuse(error, kCountRelocated);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t entry = sizeof(Viff::Font::Header) + i * sizeof(TableEntry);
+        if (relocated.Contains(entry + 4))
+            return Refuse(error, kCountRelocated);
+        const uint32_t glyphs = LoadBE16(data + entry + 4);
+        const uint32_t pairs = LoadBE16(data + entry + 6);
+        if (glyphs != 0 && !relocated.Target(data, size, entry + 8, uint64_t{glyphs} * sizeof(Viff::Font::character_info)))
+            return Refuse(error, "glyphs outside the chunk");
+        if (pairs != 0 && !relocated.Target(data, size, entry + 12, uint64_t{pairs} * sizeof(Viff::Font::kerning_info)))
+            return Refuse(error, "kerning pairs outside the chunk");
+    }
+    return true;
+}
+
+void FontLoader::Link(char* data, uint32_t) const
+{
+    g_font_manager.RegisterFontPack(reinterpret_cast<Viff::Font::Header*>(data));
+}
+
+void FontLoader::Unlink(char* data, uint32_t) const
+{
+    g_font_manager.UnregisterFontPack(reinterpret_cast<Viff::Font::Header*>(data));
+}
+
+bool TextLoader::Check(const char* data, uint32_t size, const ViffRelocations& relocated, const char** error) const
+{
+    using Viff::Text::TableEntry;
+    const uint32_t count = size >= sizeof(Viff::Text::Header) ? LoadBE32(data + 8) : 0;
+    if (!TableFits(size, sizeof(Viff::Text::Header), count, sizeof(TableEntry)))
+        return Refuse(error, "string table outside the chunk");
+    if (relocated.Contains(8))
+        return Refuse(error, kCountRelocated);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t field = sizeof(Viff::Text::Header) + i * sizeof(TableEntry) + 4;
+        if (!relocated.Target(data, size, field, 0))
+            return Refuse(error, "string outside the chunk");
+        const uint32_t text = LoadBE32(data + field);
+        if (std::memchr(data + text, 0, size - text) == nullptr)
+            return Refuse(error, "string runs past the chunk");
+    }
+    return true;
+}
+
+void TextLoader::Link(char* data, uint32_t) const
+{
+    g_viff_current_loadset->m_TextManager.RegisterTextPack(reinterpret_cast<Viff::Text::Header*>(data));
+}
+
+void TextLoader::Unlink(char* data, uint32_t) const
+{
+    g_viff_current_loadset->m_TextManager.UnregisterTextPack(reinterpret_cast<Viff::Text::Header*>(data));
+}
+
+namespace {
+
+// An image of `format` and the record's allocated size at payload offset
+// `at`: inside the payload, and 32-byte aligned where it lies in memory, as
+// the chip reads it.
+bool ImageFits(const char* data, uint32_t size, uint64_t at, const Viff::Texture::TableEntry& record, uint32_t format)
+{
+    const uint16_t w = record.ImageWidth;
+    const uint16_t h = record.ImageHeight;
+    if (w == 0 || h == 0 || w > kMaxTextureSide || h > kMaxTextureSide || at > size)
+        return false;
+    const uint32_t bytes = GXGetTexBufferSize(w, h, format, GX_FALSE, 0);
+    return bytes <= size - at && (reinterpret_cast<uintptr_t>(data) + at) % 32 == 0;
+}
+
+} // namespace
+
+bool WiiTextureLoader::Check(const char* data, uint32_t size, const ViffRelocations& relocated,
+                             const char** error) const
+{
+    using Viff::Texture::TableEntry;
+    const uint32_t count = size >= sizeof(Viff::Texture::Header) ? LoadBE32(data + 8) : 0;
+    if (!TableFits(size, sizeof(Viff::Texture::Header), count, sizeof(TableEntry)))
+        return Refuse(error, "texture table outside the chunk");
+    if (relocated.Contains(8))
+        return Refuse(error, kCountRelocated);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t entry = sizeof(Viff::Texture::Header) + i * sizeof(TableEntry);
+        const auto& record = *reinterpret_cast<const TableEntry*>(data + entry);
+        for (uint32_t word : {4u, 8u, 12u, 28u}) {
+            if (relocated.Contains(entry + word))
+                return Refuse(error, kCountRelocated);
+        }
+        if (!relocated.Target(data, size, entry + 16, 0))
+            return Refuse(error, "texture image outside the chunk");
+        const uint32_t image = LoadBE32(data + entry + 16);
+        if (!ImageFits(data, size, image, record, Viff::Texture::ColourFormat(record.AlphaType)))
+            return Refuse(error, "texture image outside the chunk or misaligned");
+        const uint32_t alphaFormat = Viff::Texture::AlphaFormat(record.AlphaType);
+        if (alphaFormat != Viff::Texture::kNoAlphaImage &&
+            !ImageFits(data, size, uint64_t{image} + record.AlphaOffset, record, alphaFormat))
+            return Refuse(error, "alpha image outside the chunk or misaligned");
+    }
+    return true;
+}
+
+void WiiTextureLoader::Link(char* data, uint32_t) const
+{
+    g_viff_current_loadset->m_TextureManager.RegisterTexturePack(data);
+}
+
+void WiiTextureLoader::Unlink(char* data, uint32_t) const
+{
+    g_viff_current_loadset->m_TextureManager.UnregisterTexturePack(data);
+}
+
 void RegisterViffChunkHandlers(ViffLoader& loader)
 {
     loader.RegisterChunkHandler<KeyFrameLoader>(ChunkId("KFRM"));
     loader.RegisterChunkHandler<SceneLoader>(ChunkId("SCNE"));
     loader.RegisterChunkHandler<ObjectLoader>(ChunkId("OBJS"));
+    loader.RegisterChunkHandler<FontLoader>(ChunkId("FONT"));
+    loader.RegisterChunkHandler<TextLoader>(ChunkId("TEXT"));
 }
+
+void RegisterViffTextureHandler(ViffLoader& loader) { loader.RegisterChunkHandler<WiiTextureLoader>(ChunkId("PTEX")); }

@@ -26,5 +26,29 @@ public:
     void Unlink(char* data, uint32_t size) const override;
 };
 
-// The handlers in their registration order: "KFRM", "SCNE", "OBJS".
+class FontLoader : public ViffChunkHandler {
+public:
+    bool Check(const char* data, uint32_t size, const ViffRelocations& relocated, const char** error) const override;
+    void Link(char* data, uint32_t size) const override;
+    void Unlink(char* data, uint32_t size) const override;
+};
+
+class TextLoader : public ViffChunkHandler {
+public:
+    bool Check(const char* data, uint32_t size, const ViffRelocations& relocated, const char** error) const override;
+    void Link(char* data, uint32_t size) const override;
+    void Unlink(char* data, uint32_t size) const override;
+};
+
+class WiiTextureLoader : public ViffChunkHandler {
+public:
+    bool Check(const char* data, uint32_t size, const ViffRelocations& relocated, const char** error) const override;
+    void Link(char* data, uint32_t size) const override;
+    void Unlink(char* data, uint32_t size) const override;
+};
+
+// The common handlers in their registration order: "KFRM", "SCNE", "OBJS",
+// "FONT", "TEXT".
 void RegisterViffChunkHandlers(ViffLoader& loader);
+// The console's texture handler, "PTEX".
+void RegisterViffTextureHandler(ViffLoader& loader);

@@ -30,11 +30,17 @@ void ViffLoadSet::Link(const char* name, const char* commonGpu, const char* loca
 {
     m_is_loaded = true;
     g_viff_current_loadset = this;
-    // The graphics images are named for the texture manager; the texels
-    // themselves travel in the data files' texture chunks.
+    // The graphics images are handed to the texture manager by name; the
+    // texels themselves travel in the data files' texture chunks.
     CopyName(common_gpu_filename, commonGpu);
+    if (p_common_gpu_file != nullptr)
+        m_TextureManager.RegisterTextureData(static_cast<unsigned char*>(p_common_gpu_file), common_gpu_filename,
+                                             common_gpu_file_size);
     LinkPart(p_common_dat_file, common_dat_file_size, p_common_rel_file, common_rel_file_size, name, "common");
     CopyName(locale_gpu_filename, localeGpu);
+    if (p_locale_gpu_file != nullptr)
+        m_TextureManager.RegisterTextureData(static_cast<unsigned char*>(p_locale_gpu_file), locale_gpu_filename,
+                                             locale_gpu_file_size);
     LinkPart(p_locale_dat_file, locale_dat_file_size, p_locale_rel_file, locale_rel_file_size, name, "language");
     m_is_linked = true;
     g_viff_current_loadset = nullptr;
@@ -51,6 +57,10 @@ void ViffLoadSet::Unlink()
             g_viff_loader.UnlinkFile(ViffFileHandle{static_cast<char*>(p_locale_dat_file),
                                                     static_cast<int32_t>(locale_dat_file_size)});
     }
+    if (p_common_gpu_file != nullptr)
+        m_TextureManager.UnregisterTextureData(common_gpu_filename);
+    if (p_locale_gpu_file != nullptr)
+        m_TextureManager.UnregisterTextureData(locale_gpu_filename);
     m_is_linked = false;
     g_viff_current_loadset = nullptr;
 }

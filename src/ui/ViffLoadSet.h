@@ -4,6 +4,8 @@
 
 #include "ui/KeyFrameManager.h"
 #include "ui/ViffObjectDefManager.h"
+#include "ui/ViffTextManager.h"
+#include "ui/WiiTextureManager.h"
 
 // One loaded UI file set: the common data, relocation and graphics images,
 // the same three for the language, and the managers that index the linked
@@ -32,6 +34,8 @@ struct ViffLoadSet {
     uint32_t locale_gpu_file_id = 0;
     char common_gpu_filename[300] = {};
     char locale_gpu_filename[300] = {};
+    WiiTextureManager m_TextureManager;
+    ViffTextManager m_TextManager;
     KeyFrameManager m_KeyframeManager;
     ViffObjectDefManager m_ObjectDefManager;
 
@@ -43,7 +47,8 @@ struct ViffLoadSet {
     // left unlinked; the rest of the set links.
     void Link(const char* name, const char* commonGpu, const char* localeGpu);
 
-    // Unlinks both data files (when linked), the set current meanwhile.
+    // Unlinks both data files (when linked), the set current meanwhile, and
+    // takes back the graphics images' names.
     void Unlink();
 };
 

@@ -14,33 +14,17 @@ TableEntry* Entries(Header* block) { return reinterpret_cast<TableEntry*>(block 
 
 void ViffObjectDefManager::RegisterObjectDefLibrary(Header* block)
 {
-    block->prev = nullptr;
-    block->next = m_objectDefBlockList;
-    if (m_objectDefBlockList != nullptr)
-        m_objectDefBlockList->prev = block;
-    m_objectDefBlockList = block;
+    m_objectDefBlockList.Register(block);
     TableEntry* entries = Entries(block);
     for (uint32_t i = 0; i < block->num_objects; ++i)
         entries[i].loadset = g_viff_current_loadset;
 }
 
-void ViffObjectDefManager::UnregisterObjectDefLibrary(Header* block)
-{
-    if (block->next.Address() == 0 && block->prev.Address() == 0 && block != m_objectDefBlockList)
-        return;
-    if (block->prev != nullptr)
-        block->prev->next = block->next.get();
-    else
-        m_objectDefBlockList = block->next;
-    if (block->next != nullptr)
-        block->next->prev = block->prev.get();
-    block->next = nullptr;
-    block->prev = nullptr;
-}
+void ViffObjectDefManager::UnregisterObjectDefLibrary(Header* block) { m_objectDefBlockList.Unregister(block); }
 
 const TableEntry* ViffObjectDefManager::GetObjectDef(uint32_t hash) const
 {
-    for (Header* block = m_objectDefBlockList; block != nullptr; block = block->next) {
+    for (Header* block = m_objectDefBlockList.First(); block != nullptr; block = block->next) {
         const uint32_t count = block->num_objects;
         if (const TableEntry* entry = FindSortedByHash(Entries(block), count, hash); entry != nullptr)
             return entry;

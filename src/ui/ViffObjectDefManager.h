@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ui/ViffBlockList.h"
 #include "ui/ViffObject.h"
 
 // The object definitions of one file set: the "OBJS" blocks linked from it,
@@ -22,5 +23,5 @@ public:
     // that has it; null when none does.
     const Viff::Object::TableEntry* GetObjectDef(uint32_t hash) const;
 
-    Viff::Object::Header* m_objectDefBlockList = nullptr; // head
+    ViffBlockList<Viff::Object::Header> m_objectDefBlockList;
 };

@@ -31,6 +31,7 @@ VornToolSetHooks ViffResourceHooks()
 {
     return VornToolSetHooks{
         [] { RegisterViffChunkHandlers(g_viff_loader); },
+        [] { RegisterViffTextureHandler(g_viff_loader); },
         []() -> ViffLoadSet* { return new ViffLoadSet; },
         FileSlot,
         [](ViffLoadSet* set, const char* name, const char* commonGpu, const char* localeGpu) {

@@ -25,7 +25,8 @@ public:
              &m_set->common_rel_file_size);
         Take(source.language, &m_set->p_locale_dat_file, &m_set->locale_dat_file_size, &m_set->p_locale_rel_file,
              &m_set->locale_rel_file_size);
-        static const bool registered = (RegisterViffChunkHandlers(g_viff_loader), true);
+        static const bool registered =
+            (RegisterViffChunkHandlers(g_viff_loader), RegisterViffTextureHandler(g_viff_loader), true);
         (void)registered;
         const uint32_t tty = g_activeTTYOutputTypes;
         g_activeTTYOutputTypes = 0;

@@ -201,7 +201,7 @@ TEST_F(ViffLoaderTest, MalformedPairsAreRefusedBeforeAnythingIsWritten)
         EXPECT_NE(tty.Take().find("ViffLoader: bad.dat refused: "), std::string::npos) << c.what;
         EXPECT_TRUE(pair.Unchanged()) << c.what;
         EXPECT_EQ(set.m_KeyframeManager.m_noKeyframes, 0) << c.what;
-        EXPECT_EQ(set.m_ObjectDefManager.m_objectDefBlockList, nullptr) << c.what;
+        EXPECT_EQ(set.m_ObjectDefManager.m_objectDefBlockList.First(), nullptr) << c.what;
         EXPECT_EQ(g_scene_manager.GetScene(Hash("s")), nullptr) << c.what;
     }
 }

@@ -1,6 +1,11 @@
 # The UI sets of the sample disc: each folder of content/ui holds <name>.ui
 # (UI_FORMAT.md), built as the English package
-# "Resource/VornToolResources/<name>_EN.stz".
+# "Resource/VornToolResources/<name>_EN.stz". The sample font's glyphs come
+# from GNU Unifont when the set-up installed it (else hollow boxes).
+set(KART_UI_GLYPHS)
+if(EXISTS /usr/share/unifont/unifont.hex)
+  set(KART_UI_GLYPHS -g /usr/share/unifont/unifont.hex)
+endif()
 file(GLOB KART_UI_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/ui/*/*.ui)
 set(KART_UI_OUTPUTS)
 foreach(source ${KART_UI_SOURCES})
@@ -9,7 +14,7 @@ foreach(source ${KART_UI_SOURCES})
   add_custom_command(
     OUTPUT ${base}_EN.stz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_DISC_DIR}/Resource/VornToolResources
-    COMMAND kartui -p ${source} ${base} EN
+    COMMAND kartui ${KART_UI_GLYPHS} -p ${source} ${base} EN
     DEPENDS kartui ${source}
     COMMENT "UI set ${name}")
   list(APPEND KART_UI_OUTPUTS ${base}_EN.stz)

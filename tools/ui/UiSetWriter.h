@@ -20,6 +20,8 @@ public:
     void AddChunk(uint32_t id, const std::vector<uint8_t>& payload, const std::vector<uint32_t>& relocations);
 
     bool Empty() const { return m_dat.empty(); }
+    // Where the next chunk's payload will start in the .dat.
+    uint32_t NextPayloadOffset() const { return static_cast<uint32_t>(m_dat.size()) + 16; }
     const std::vector<uint8_t>& Dat() const { return m_dat; }
     const std::vector<uint8_t>& Rel() const { return m_rel; }
 

@@ -1,9 +1,11 @@
 #include "UiSource.h"
 
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <vector>
 
+#include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "resources/ChunkHeader.h"
 
@@ -13,7 +15,17 @@ struct Part {
     std::vector<UiKeySetSource> keySets;
     std::vector<UiObjectSource> objects;
     std::vector<UiSceneSource> scenes;
+    std::vector<UiTextureSource> textures;
+    std::vector<UiFontSource> fonts;
+    std::map<uint32_t, std::string> strings;
 };
+
+// Where a text record keeps what its options set.
+constexpr uint32_t kTextFont = 0;
+constexpr uint32_t kTextString = 4;
+constexpr uint32_t kTextScissor = 16;
+constexpr uint32_t kTextJustification = 40;
+constexpr uint32_t kTextWordWrap = 42;
 
 // A name, or a hash written as 0x followed by hex digits.
 uint32_t NameHash(const std::string& word)
@@ -28,6 +40,26 @@ public:
     explicit LineReader(const std::string& line) : m_in(line) {}
 
     bool Word(std::string* w) { return static_cast<bool>(m_in >> *w); }
+    // The rest of the line, one quoted text: \n is a line feed, \" a quote.
+    bool Quoted(std::string* text)
+    {
+        std::string rest;
+        std::getline(m_in, rest);
+        const size_t open = rest.find('"');
+        const size_t close = rest.rfind('"');
+        if (open == std::string::npos || close == open)
+            return false;
+        text->clear();
+        for (size_t i = open + 1; i < close; ++i) {
+            if (rest[i] == '\\' && i + 1 < close) {
+                ++i;
+                text->push_back(rest[i] == 'n' ? '\n' : rest[i]);
+            } else {
+                text->push_back(rest[i]);
+            }
+        }
+        return true;
+    }
     template <typename T>
     bool Number(T* v)
     {
@@ -106,6 +138,9 @@ bool ReadObject(LineReader& in, UiObjectSource* object, std::string* error)
         return false;
     }
     uint32_t keys = 0;
+    uint32_t text[3] = {}; // font, string, scissor
+    uint16_t justification = 0;
+    bool wrap = false;
     int32_t layer = 0;
     float anchorX = 0.0f;
     float anchorY = 0.0f;
@@ -123,6 +158,13 @@ bool ReadObject(LineReader& in, UiObjectSource* object, std::string* error)
         } else if (option == "children" && object->type == ChunkId("GROP")) {
             while (in.Word(&word))
                 object->children.push_back(NameHash(word));
+        } else if (object->type == ChunkId("TEXT") && (option == "font" || option == "string" || option == "scissor")) {
+            ok = in.Word(&word);
+            text[option == "font" ? 0 : (option == "string" ? 1 : 2)] = NameHash(word);
+        } else if (object->type == ChunkId("TEXT") && option == "justify") {
+            ok = in.Number(&justification);
+        } else if (object->type == ChunkId("TEXT") && option == "wrap") {
+            wrap = true;
         } else {
             *error = "unknown object option \"" + option + "\"";
             return false;
@@ -133,6 +175,13 @@ bool ReadObject(LineReader& in, UiObjectSource* object, std::string* error)
         }
     }
     object->record = UiObjectRecord(object->type, keys, layer, anchorX, anchorY);
+    if (object->type == ChunkId("TEXT")) {
+        StoreBE32(object->record.data() + kTextFont, text[0]);
+        StoreBE32(object->record.data() + kTextString, text[1]);
+        StoreBE32(object->record.data() + kTextScissor, text[2]);
+        StoreBE16(object->record.data() + kTextJustification, justification);
+        object->record[kTextWordWrap] = wrap ? 1 : 0;
+    }
     return true;
 }
 
@@ -161,20 +210,58 @@ bool ReadScene(LineReader& in, UiSceneSource* scene, std::string* error)
     return true;
 }
 
+// A texture of one colour: a plain pixel source for the chip's formats.
+bool ReadTexture(LineReader& in, uint32_t hash, UiTextureSource* texture, std::string* error)
+{
+    std::string format;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!in.Word(&format) || (format != "rgba8" && format != "rgb5a3") || !in.Number(&width) || !in.Number(&height) ||
+        width == 0 || height == 0 || width > 1024 || height > 1024) {
+        *error = "texture takes rgba8|rgb5a3 W H (1 to 1024) [fill R G B A]";
+        return false;
+    }
+    uint32_t colour = 0xFFFFFFFFu;
+    std::string option;
+    if (in.Word(&option)) {
+        uint32_t c[4] = {};
+        if (option != "fill" || !in.Number(&c[0]) || !in.Number(&c[1]) || !in.Number(&c[2]) || !in.Number(&c[3])) {
+            *error = "texture takes fill R G B A";
+            return false;
+        }
+        colour = (c[0] & 0xFF) << 24 | (c[1] & 0xFF) << 16 | (c[2] & 0xFF) << 8 | (c[3] & 0xFF);
+    }
+    const std::vector<uint32_t> pixels(size_t{width} * height, colour);
+    texture->hash = hash;
+    texture->alphaType = format == "rgba8" ? 3 : 4;
+    texture->width = texture->imageWidth = static_cast<uint16_t>(width);
+    texture->height = texture->imageHeight = static_cast<uint16_t>(height);
+    texture->image = format == "rgba8" ? EncodeRGBA8(pixels, texture->width, texture->height)
+                                       : EncodeRGB5A3(pixels, texture->width, texture->height);
+    return true;
+}
+
 void WritePart(Part& part, UiFileWriter* out)
 {
+    if (!part.textures.empty())
+        out->AddChunk(ChunkId("PTEX"), TexturePayload(part.textures, out->NextPayloadOffset()));
     if (!part.keySets.empty())
         out->AddChunk(ChunkId("KFRM"), KeyFramePayload(part.keySets));
     if (!part.scenes.empty())
         out->AddChunk(ChunkId("SCNE"), ScenePayload(part.scenes));
     if (!part.objects.empty())
         out->AddChunk(ChunkId("OBJS"), ObjectPayload(part.objects));
+    if (!part.fonts.empty())
+        out->AddChunk(ChunkId("FONT"), FontPayload(part.fonts));
+    if (!part.strings.empty())
+        out->AddChunk(ChunkId("TEXT"), StringPayload(part.strings));
 }
 
 } // namespace
 
-bool ParseUiSource(const std::string& text, UiSetSource* out, std::string* error)
+bool ParseUiSource(const std::string& text, UiSetSource* out, std::string* error, const UiGlyphBitmaps* glyphs)
 {
+    const UiGlyphBitmaps none;
     Part parts[2];
     Part* part = &parts[0];
     std::istringstream lines(text);
@@ -226,6 +313,28 @@ bool ParseUiSource(const std::string& text, UiSetSource* out, std::string* error
             object.hash = NameHash(name);
             if ((ok = ReadObject(in, &object, &reason)))
                 part->objects.push_back(object);
+        } else if (keyword == "texture") {
+            UiTextureSource texture;
+            if ((ok = ReadTexture(in, NameHash(name), &texture, &reason)))
+                part->textures.push_back(texture);
+        } else if (keyword == "font") {
+            // font NAME sheet TEXTURE: the sample font and its glyph sheet.
+            std::string sheet;
+            std::string texture;
+            ok = in.Word(&sheet) && sheet == "sheet" && in.Word(&texture);
+            if (ok) {
+                auto [font, image] = MakeSheetFont(NameHash(name), NameHash(texture), glyphs != nullptr ? *glyphs : none);
+                part->fonts.push_back(font);
+                part->textures.push_back(image);
+            } else {
+                reason = "font takes sheet TEXTURE";
+            }
+        } else if (keyword == "string") {
+            std::string value;
+            if ((ok = in.Quoted(&value)))
+                part->strings[NameHash(name)] = value;
+            else
+                reason = "string takes a quoted text";
         } else if (keyword == "scene") {
             UiSceneSource scene;
             scene.hash = NameHash(name);

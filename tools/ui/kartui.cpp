@@ -2,6 +2,8 @@
 //   kartui SOURCE BASE LANG       BASE.dat, BASE.rel and, when the source has
 //                                 a language part, BASE_LANG.dat and .rel
 //   kartui -p SOURCE BASE LANG    the compressed package BASE_LANG.stz
+// -g GLYPHS.hex (first) draws the sample fonts from a bitmap font's .hex
+// file instead of hollow boxes.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -25,9 +27,20 @@ bool Save(const std::string& path, const std::vector<uint8_t>& bytes)
 
 int main(int argc, char** argv)
 {
+    UiGlyphBitmaps glyphs;
+    bool haveGlyphs = false;
+    if (argc > 2 && std::strcmp(argv[1], "-g") == 0) {
+        if (!ReadHexGlyphs(argv[2], &glyphs)) {
+            std::fprintf(stderr, "kartui: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        haveGlyphs = true;
+        argc -= 2;
+        argv += 2;
+    }
     const bool package = argc == 5 && std::strcmp(argv[1], "-p") == 0;
     if (argc != (package ? 5 : 4)) {
-        std::fprintf(stderr, "usage: kartui [-p] SOURCE BASE LANG\n");
+        std::fprintf(stderr, "usage: kartui [-g GLYPHS.hex] [-p] SOURCE BASE LANG\n");
         return 2;
     }
     const char* sourcePath = argv[package ? 2 : 1];
@@ -42,7 +55,7 @@ int main(int argc, char** argv)
     text << in.rdbuf();
     UiSetSource source;
     std::string error;
-    if (!ParseUiSource(text.str(), &source, &error)) {
+    if (!ParseUiSource(text.str(), &source, &error, haveGlyphs ? &glyphs : nullptr)) {
         std::fprintf(stderr, "kartui: %s: %s\n", sourcePath, error.c_str());
         return 1;
     }

@@ -1,18 +1,31 @@
-// Feeds arbitrary bytes to the readers of the audio library's outside data:
-// the slim XML parser (audio descriptions and reverb presets go through it).
-// The first byte picks the reader; the rest is the document, in a game-heap
-// buffer of exactly its size, so a read past it shows.
+// Feeds arbitrary bytes to the readers of the audio library's outside data.
+// The first byte picks the reader; the rest is the input, in a game-heap
+// buffer of exactly its size, so a read past it shows:
+//   0 the slim XML parser (audio descriptions and reverb presets),
+//   1 a sample bank: two bytes of offset, then the bank; the sample the
+//     offset names is parsed and played through a channel for 30 ms,
+//   2 a WAV file for the sample encoder.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "DSPEncoder.h"
+#include "WavFile.h"
 #include "audio/al0/XoAL0_XMLParserSlim.h"
+#include "audio/al1/XoAL1_AudioManager_Wii.h"
+#include "audio/al1/XoAL1_ChannelData.h"
+#include "audio/al1/XoAL1_Channel_Wii.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
+#include "platform/OSAlarm.h"
+#include "platform/OSClock.h"
 
 namespace {
 
 constexpr size_t kMaxInput = 1 << 20;
-constexpr uint8_t kReaders = 1;
+constexpr uint8_t kReaders = 3;
 
 // Asks the questions the description readers ask at every report, and
 // checks the stack answers stay consistent.
@@ -53,6 +66,61 @@ private:
     }
 };
 
+// One console manager with heaps and a channel for every sample input.
+struct Player {
+    Player()
+    {
+        g_activeTTYOutputTypes = 0;
+        host_clock::SetMode(host_clock::Mode::Virtual);
+        const XoAL1_AudioManager_Init capacities = {2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1};
+        manager.Init(&capacities);
+        manager.InitHeap(data, sizeof(data), sram, sizeof(sram), 0);
+        manager.AddChannel(&channel);
+    }
+    uint8_t data[4096];
+    uint8_t sram[4096];
+    XoAL1_AudioManager_Wii manager{"fuzz"};
+    XoAL1_Channel_Wii channel{"channel", &manager};
+};
+
+void PlayBankSample(uint8_t* bytes, uint32_t size)
+{
+    static Player* player = new Player;
+    if (size < 2)
+        return;
+    char name[8];
+    std::snprintf(name, sizeof(name), "%u", static_cast<unsigned>(bytes[0] << 8 | bytes[1]));
+    XoAL1_AudioBank bank = {nullptr, size - 2, bytes + 2};
+    player->manager.AddAudioBank(&bank);
+    XoAL1_ChannelData sample("sample");
+    sample.m_SourceFileName = name;
+    sample.m_SourceFileFormat = XoAL1_ChannelSourceFileFormat_DSP;
+    sample.m_SourceLoc = XoAL1_ChannelDataSourceLoc_Bank;
+    bool done = true;
+    XoAL1_Channel_Wii& channel = player->channel;
+    if (player->manager.ParseFileFormat(&sample, nullptr, false, done) == 0 && channel.Allocate() == 0) {
+        channel.SetLoop((bytes[1] & 1) != 0);
+        channel.SetFrequencyOffset(static_cast<float>(bytes[0] % 5));
+        if (channel.Assign(&sample, XoAL1_ChannelType_2D) == 0 && channel.Start() == 0) {
+            host_clock::Advance(OSMillisecondsToTicks(30));
+            host_alarm::FireDue(OSGetTime());
+            player->manager.Update(30);
+        }
+        channel.Stop();
+        channel.Release();
+        channel.Deallocate();
+    }
+    player->manager.RemoveAudioBank(&bank);
+}
+
+void EncodeWav(const uint8_t* bytes, uint32_t size)
+{
+    WavData wav;
+    std::string error;
+    if (ParseWav(bytes, size, &wav, &error) && wav.samples.size() <= 4096)
+        DecodeDSPADPCM(EncodeDSPADPCM(MonoSamples(wav), wav.sampleRate, wav.channels == 2));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -68,6 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::memcpy(buffer, data + 1, bytes);
     switch (reader) {
+    case 1:
+        PlayBankSample(reinterpret_cast<uint8_t*>(buffer), bytes);
+        break;
+    case 2:
+        EncodeWav(reinterpret_cast<uint8_t*>(buffer), bytes);
+        break;
     default: {
         Walker parser;
         parser.ParseData(buffer, bytes);

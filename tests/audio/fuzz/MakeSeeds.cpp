@@ -1,9 +1,15 @@
 // Writes the audio readers' starting corpus, each file prefixed with its
-// reader's byte: XML documents in the shapes the audio descriptions take.
+// reader's byte: XML documents in the shapes the audio descriptions take, a
+// bank holding an encoded sample, and WAV files.
 //   audio_fuzz_seeds DIR
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "DSPEncoder.h"
+#include "WavFile.h"
 
 namespace {
 
@@ -15,7 +21,14 @@ bool Save(const std::string& path, uint8_t reader, const std::string& text)
     return static_cast<bool>(out);
 }
 
+bool Save(const std::string& path, uint8_t reader, const std::vector<uint8_t>& bytes)
+{
+    return Save(path, reader, std::string(bytes.begin(), bytes.end()));
+}
+
 constexpr uint8_t kXML = 0;
+constexpr uint8_t kBank = 1;
+constexpr uint8_t kWav = 2;
 
 const char* const kDocuments[] = {
     ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -45,5 +58,24 @@ int main(int argc, char** argv)
     for (const char* document : kDocuments)
         if (!Save(dir + "/xml" + std::to_string(index++), kXML, document))
             return 1;
-    return 0;
+
+    WavData wav;
+    wav.sampleRate = 32000;
+    wav.channels = 1;
+    for (int i = 0; i < 300; ++i)
+        wav.samples.push_back(static_cast<int16_t>(9000.0 * std::sin(i * 0.2)));
+    // A bank with the sample at offset 64: two bytes of offset, padding, the sample.
+    std::vector<uint8_t> bank = {0, 64};
+    bank.resize(2 + 64, 0);
+    const std::vector<uint8_t> sample = EncodeDSPADPCM(wav.samples, wav.sampleRate, false);
+    bank.insert(bank.end(), sample.begin(), sample.end());
+    const std::vector<uint8_t> looped = EncodeDSPADPCM(wav.samples, wav.sampleRate, true);
+    // The looping sample at offset 1 (an odd offset also asks the player to loop).
+    std::vector<uint8_t> loopBank = {0, 1, 0};
+    loopBank.insert(loopBank.end(), looped.begin(), looped.end());
+    if (!Save(dir + "/bank0", kBank, bank) || !Save(dir + "/bank1", kBank, loopBank) ||
+        !Save(dir + "/wav0", kWav, WriteWavImage(wav)))
+        return 1;
+    wav.channels = 2;
+    return Save(dir + "/wav1", kWav, WriteWavImage(wav)) ? 0 : 1;
 }

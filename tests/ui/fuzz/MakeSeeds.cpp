@@ -21,10 +21,9 @@ bool Save(const std::string& path, const UiFileWriter& files)
 }
 
 const char* const kSets[] = {
-    "keyset k\nkey a frame 0 rgba 255 0 0 0\nkey b frame 8 z 2 pos 1 1\n"
-    "object g GROP keys k children h t\nobject h GROP keys k children g\nobject t TEXT keys k\n"
-    "scene s fit 1 objects g h\n",
+    "keyset k\nkey a frame 0 rgba 255 0 0 0\nkey b frame 8 z 2 pos 1 1\nobject g GROP keys k children h t\nobject h GROP keys k children g\nobject t TEXT keys k\nscene s fit 1 objects g h\n",
     "keyset k\nkey a frame 0 off\nscene s fit 3 size 320 240 objects g\nobject g GROP keys k layer 300\n",
+    "texture t rgb5a3 8 4 fill 255 0 0 128\nfont f sheet s\nkeyset k\nkey a frame 0\nobject x TEXT keys k font f string w wrap\nscene s objects x\nstring w \"Hello\\nthere\"\n",
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the UI set readers: the chunk linker with the UI
-// handlers, then every scene it registered created, updated, drawn and
-// killed, then the set unlinked. The first two bytes give the data file's
+// handlers, then every scene it registered created, updated, drawn, its
+// texts measured and changed, and killed, then the set unlinked. The first two bytes give the data file's
 // length; the data file and the relocation file follow, each placed in a
 // game-heap buffer as the loaders place them.
 #include <cstddef>
@@ -34,7 +34,8 @@ char* Place(const uint8_t* bytes, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = (RegisterViffChunkHandlers(g_viff_loader), g_activeTTYOutputTypes = 0, true);
+    static const bool registered = (RegisterViffChunkHandlers(g_viff_loader), RegisterViffTextureHandler(g_viff_loader),
+                                   g_activeTTYOutputTypes = 0, true);
     (void)registered;
     if (size < 2 || size > kMaxInput)
         return 0;
@@ -62,6 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             g_scene_manager.UpdateScenes();
         g_scene_manager.UpdateScenesSort();
         g_scene_manager.RenderScenes();
+        for (uint32_t i = 0; i < *g_scene_manager.GetScene(scene)->m_pNumObjects; ++i) {
+            const uint32_t object = *g_scene_manager.GetScene(scene)->m_prgObjects[i].pObjectHash;
+            int overlap = 0;
+            g_scene_manager.CalcLinesForStringAndScissor(object, reinterpret_cast<const unsigned char*>("a b\n\xC3"),
+                                                         0, overlap);
+            g_scene_manager.ChangeTextObjectString(object, 0u, scene);
+        }
         g_scene_manager.HideScene(scene);
         g_scene_manager.ShowScene(scene);
         g_scene_manager.KillScene(scene);

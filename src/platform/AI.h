@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+// The audio interface: where the mixer's output goes. Here the mix is
+// discarded, or written to a WAV file (16-bit stereo at 32 kHz) when the
+// host options name one (--audio-out); the file's header is brought up to
+// date after every write, so the file is whole whenever it is read.
+
+inline constexpr uint32_t kAISampleRate = 32000;
+
+// Starts the interface; the console's DMA stack is not needed here.
+void AIInit(void* stack);
+
+namespace host_ai {
+
+// Writes the mix to `path` from now on (null: discard it). False, with the
+// output discarded, when the file cannot be made.
+bool SetOutputFile(const char* path);
+
+// Takes `frames` stereo frames (left, right interleaved) of the mix.
+void Output(const int16_t* samples, uint32_t frames);
+
+// What has gone out since the output was last set, in stereo frames.
+uint64_t FramesOutput();
+
+// Tests: sees every block of the mix as it goes out (null: none).
+using Observer = void (*)(const int16_t* samples, uint32_t frames);
+void SetObserver(Observer observer);
+
+} // namespace host_ai

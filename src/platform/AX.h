@@ -1,0 +1,164 @@
+#pragma once
+
+#include <cstdint>
+
+// The voice mixer. 64 voices play DSP-ADPCM sample data (DSPADPCM.h) from
+// game memory, resampled, shaped by a volume envelope and mixed into the
+// main output (handed to AI), two surround channels folded into their sides,
+// and four remote-speaker outputs at 6 kHz.
+//
+// Time: the mixer renders 3-ms frames (96 samples at 32 kHz) from an alarm
+// (OSAlarm.h) that fires every 3 ms of the time base from AXInit on, so a
+// run on the virtual clock renders the same samples whatever the spacing of
+// the retraces that deliver the alarms. Changes made between frames take
+// effect at the next frame. A voice that reaches its end stops at the end of
+// the frame in which it played its last sample.
+//
+// Addresses: a voice's addresses count nibbles of game memory: twice the
+// arena address (HostArena.h) of a byte, plus 1 for its low nibble. The
+// mixer reads only inside the arena; a voice that points outside it stops.
+//
+// Voices are acquired with a priority (1 lowest .. 31 highest). When all
+// are taken, an acquisition drops the lowest-priority voice below its own
+// (the one acquired first among equals); the dropped voice's callback runs
+// after the next frame is mixed, never inside the mixer's walk over the
+// voices, and until then the old owner's record of it is cut off from the
+// mixer (calls on it do nothing), so it cannot disturb the new owner.
+
+struct AXVPB;
+using AXVoiceCallback = void (*)(AXVPB* voice);
+
+inline constexpr uint32_t AX_MAX_VOICES = 64;
+inline constexpr uint32_t AX_SAMPLE_RATE = 32000;
+inline constexpr uint32_t AX_SAMPLES_PER_FRAME = 96;    // one 3-ms frame
+inline constexpr uint32_t AX_RMT_SAMPLES_PER_FRAME = 18; // 6 kHz
+inline constexpr uint32_t AX_REMOTES = 4;
+inline constexpr uint32_t AX_PRIORITY_MAX = 31;
+
+inline constexpr uint16_t AX_PB_STATE_STOP = 0;
+inline constexpr uint16_t AX_PB_STATE_RUN = 1;
+inline constexpr uint16_t AX_PB_TYPE_NORMAL = 0; // a loop restores the loop history
+inline constexpr uint16_t AX_PB_TYPE_STREAM = 1; // a loop keeps the running history
+inline constexpr uint16_t AX_SRC_TYPE_LINEAR = 1;
+
+inline constexpr uint32_t AX_MODE_STEREO = 0;
+inline constexpr uint32_t AX_MODE_DPL2 = 2;
+
+// Mixer-control bits the host mixer reads (the others are kept as set):
+inline constexpr uint32_t AX_MIXCTRL_S = 0x00000008;         // vS feeds the left surround
+inline constexpr uint32_t AX_MIXCTRL_C_SURROUND = 0x04000000; // vAuxCL feeds the right surround
+
+// Gains are 0x8000 for 1.0.
+struct AXPBMIX {
+    uint16_t vL, vR, vS;
+    uint16_t vAuxAL, vAuxAR, vAuxAS;
+    uint16_t vAuxBL, vAuxBR, vAuxBS;
+    uint16_t vAuxCL, vAuxCR, vAuxCS;
+    uint32_t mixerCtrl;
+};
+
+// Volume envelope: a gain applied before the mix, moved by currentDelta
+// every sample.
+struct AXPBVE {
+    uint16_t currentVolume;
+    int16_t currentDelta;
+};
+
+struct AXPBADDR {
+    uint16_t loopFlag;
+    uint16_t format; // kDSPFormatADPCM; other formats play nothing
+    uint32_t loopAddress;
+    uint32_t endAddress; // the last nibble played
+    uint32_t currentAddress;
+};
+
+struct AXPBADPCM {
+    int16_t a[8][2]; // coefficient pairs
+    uint16_t gain;
+    uint16_t pred_scale;
+    int16_t yn1;
+    int16_t yn2;
+};
+
+struct AXPBADPCMLOOP {
+    uint16_t loop_pred_scale;
+    int16_t loop_yn1;
+    int16_t loop_yn2;
+};
+
+// Resampling: input samples per output sample in 16.16 fixed point.
+struct AXPBSRC {
+    uint16_t ratioHi;
+    uint16_t ratioLo;
+    uint16_t currentAddressFrac;
+};
+
+// Per-remote gains of the remote-speaker outputs.
+struct AXPBRMTMIX {
+    uint16_t vMain0, vAux0, vMain1, vAux1, vMain2, vAux2, vMain3, vAux3;
+};
+
+// The state of a voice as the game last set it; the mixer moves `state`
+// and `addr.currentAddress` as it plays.
+struct AXPB {
+    uint16_t state;
+    uint16_t type;
+    uint16_t srcSelect;
+    uint16_t rmtOn;
+    AXPBADDR addr;
+    AXPBADPCM adpcm;
+    AXPBADPCMLOOP adpcmLoop;
+    AXPBSRC src;
+    AXPBMIX mix;
+    AXPBVE ve;
+    AXPBRMTMIX rmtMix;
+};
+
+struct AXVPB {
+    uint32_t index; // the mixer's voice, or kAXNoVoice once dropped or freed
+    uint32_t priority;
+    void* userContext;
+    AXVoiceCallback callback;
+    AXPB pb;
+};
+inline constexpr uint32_t kAXNoVoice = 0xFFFFFFFFu;
+
+// Starts the mixer: all voices free, frames from now on, outputs empty.
+void AXInit();
+void AXSetMode(uint32_t mode);
+uint32_t AXGetMode();
+void AXSetCompressor(uint32_t on); // kept; the host mix has no compressor
+uint32_t AXGetMaxVoices();
+
+// A voice, stopped and silent, or null when none can be had.
+AXVPB* AXAcquireVoice(uint32_t priority, AXVoiceCallback callback, void* userContext);
+void AXFreeVoice(AXVPB* voice);
+void AXSetVoicePriority(AXVPB* voice, uint32_t priority);
+void AXSetVoiceState(AXVPB* voice, uint16_t state);
+void AXSetVoiceType(AXVPB* voice, uint16_t type);
+void AXSetVoiceAddr(AXVPB* voice, const AXPBADDR* addr);
+void AXSetVoiceEndAddr(AXVPB* voice, uint32_t address);
+void AXSetVoiceAdpcm(AXVPB* voice, const AXPBADPCM* adpcm);
+void AXSetVoiceAdpcmLoop(AXVPB* voice, const AXPBADPCMLOOP* loop);
+void AXSetVoiceSrc(AXVPB* voice, const AXPBSRC* src);
+void AXSetVoiceSrcType(AXVPB* voice, uint32_t type);
+// Input samples per output sample, 0 .. 8.
+void AXSetVoiceSrcRatio(AXVPB* voice, float ratio);
+void AXSetVoiceMix(AXVPB* voice, const AXPBMIX* mix);
+void AXSetVoiceVe(AXVPB* voice, const AXPBVE* ve);
+void AXSetVoiceRmtOn(AXVPB* voice, uint16_t on);
+void AXSetVoiceRmtMix(AXVPB* voice, const AXPBRMTMIX* mix);
+
+// The remote-speaker outputs: samples waiting (the same for every remote),
+// up to `count` of remote `remote`'s copied out (returns how many), and the
+// oldest `count` of every remote consumed.
+uint32_t AXRmtGetSamplesLeft();
+uint32_t AXRmtGetSamples(uint32_t remote, int16_t* samples, uint32_t count);
+void AXRmtAdvancePtr(uint32_t count);
+
+namespace host_ax {
+
+// Frames rendered since AXInit.
+uint64_t FramesRendered();
+
+} // namespace host_ax

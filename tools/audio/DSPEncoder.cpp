@@ -1,0 +1,241 @@
+#include "DSPEncoder.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/DSPADPCM.h"
+
+namespace {
+
+constexpr int kPairs = 8;
+constexpr int kMaxScale = 12;
+constexpr int kFitRounds = 8;
+constexpr double kCoefOne = 2048.0; // coefficients are 4.11 fixed point
+constexpr double kCoefLimit = 15.99; // what a signed 16-bit 4.11 value holds
+
+struct Pair {
+    double c1;
+    double c2;
+};
+
+// The sums of the two-tap least-squares fit of x[n] from x[n-1], x[n-2].
+struct Moments {
+    double r11 = 0, r12 = 0, r22 = 0, r01 = 0, r02 = 0;
+
+    void Add(double x0, double x1, double x2)
+    {
+        r11 += x1 * x1;
+        r12 += x1 * x2;
+        r22 += x2 * x2;
+        r01 += x0 * x1;
+        r02 += x0 * x2;
+    }
+    void Add(const Moments& m)
+    {
+        r11 += m.r11;
+        r12 += m.r12;
+        r22 += m.r22;
+        r01 += m.r01;
+        r02 += m.r02;
+    }
+    // The best pair, or a one-tap / no prediction when the system is singular.
+    Pair Solve() const
+    {
+        const double det = r11 * r22 - r12 * r12;
+        Pair p{0.0, 0.0};
+        if (std::fabs(det) > 1e-9 * (r11 * r22 + 1.0)) {
+            p = {(r01 * r22 - r02 * r12) / det, (r02 * r11 - r01 * r12) / det};
+        } else if (r11 > 0.0) {
+            p = {r01 / r11, 0.0};
+        }
+        p.c1 = std::fmax(-kCoefLimit, std::fmin(kCoefLimit, p.c1));
+        p.c2 = std::fmax(-kCoefLimit, std::fmin(kCoefLimit, p.c2));
+        return p;
+    }
+};
+
+double Sample(const std::vector<int16_t>& pcm, long index) { return index >= 0 ? pcm[static_cast<size_t>(index)] : 0.0; }
+
+// Squared error of predicting frame `f` with `pair` from the input itself.
+double PredictionError(const std::vector<int16_t>& pcm, size_t f, const Pair& pair)
+{
+    double error = 0.0;
+    const size_t start = f * kDSPSamplesPerFrame;
+    for (size_t i = start; i < start + kDSPSamplesPerFrame && i < pcm.size(); ++i) {
+        const auto n = static_cast<long>(i);
+        const double e = pcm[i] - pair.c1 * Sample(pcm, n - 1) - pair.c2 * Sample(pcm, n - 2);
+        error += e * e;
+    }
+    return error;
+}
+
+// Eight pairs fitted to the sound: frames go to the pair that predicts them
+// best, each pair is refitted to its frames, a few rounds.
+std::array<std::array<int16_t, 2>, kPairs> FitPairs(const std::vector<int16_t>& pcm)
+{
+    const size_t frames = (pcm.size() + kDSPSamplesPerFrame - 1) / kDSPSamplesPerFrame;
+    std::vector<Moments> moments(frames);
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        const auto n = static_cast<long>(i);
+        moments[i / kDSPSamplesPerFrame].Add(pcm[i], Sample(pcm, n - 1), Sample(pcm, n - 2));
+    }
+    // Starting pairs that cover silence, smooth and rough sounds.
+    std::array<Pair, kPairs> pairs = {{{0.0, 0.0},
+                                       {1.0, 0.0},
+                                       {2.0, -1.0},
+                                       {1.5, -0.6},
+                                       {1.8, -0.9},
+                                       {0.5, 0.0},
+                                       {-0.5, 0.0},
+                                       {1.95, -0.98}}};
+    std::vector<int> owner(frames, 0);
+    for (int round = 0; round < kFitRounds; ++round) {
+        for (size_t f = 0; f < frames; ++f) {
+            double best = std::numeric_limits<double>::max();
+            for (int p = 0; p < kPairs; ++p) {
+                const double e = PredictionError(pcm, f, pairs[static_cast<size_t>(p)]);
+                if (e < best) {
+                    best = e;
+                    owner[f] = p;
+                }
+            }
+        }
+        std::array<Moments, kPairs> sums{};
+        std::array<bool, kPairs> used{};
+        for (size_t f = 0; f < frames; ++f) {
+            sums[static_cast<size_t>(owner[f])].Add(moments[f]);
+            used[static_cast<size_t>(owner[f])] = true;
+        }
+        for (size_t p = 1; p < kPairs; ++p) // pair 0 stays "no prediction" for silence and attacks
+            if (used[p])
+                pairs[p] = sums[p].Solve();
+    }
+    std::array<std::array<int16_t, 2>, kPairs> fixed{};
+    for (size_t p = 0; p < kPairs; ++p) {
+        fixed[p][0] = static_cast<int16_t>(std::lround(pairs[p].c1 * kCoefOne));
+        fixed[p][1] = static_cast<int16_t>(std::lround(pairs[p].c2 * kCoefOne));
+    }
+    return fixed;
+}
+
+struct FrameCode {
+    uint8_t predScale = 0;
+    uint8_t nibbles[kDSPSamplesPerFrame] = {};
+    int16_t yn1 = 0;
+    int16_t yn2 = 0;
+    double error = 0.0;
+};
+
+// Encodes one frame with one pair and scale from the decoder's history,
+// through the decoder, so what is measured is what will be heard.
+FrameCode TryFrame(const int16_t* input, size_t count, const int16_t coef[16], uint8_t predScale, int16_t yn1,
+                   int16_t yn2)
+{
+    FrameCode code;
+    code.predScale = predScale;
+    const int pair = predScale >> 4;
+    const int scale = predScale & 0xF;
+    for (size_t i = 0; i < kDSPSamplesPerFrame; ++i) {
+        const double target = i < count ? input[i] : 0.0;
+        const double predicted = (static_cast<double>(coef[2 * pair]) * yn1 + static_cast<double>(coef[2 * pair + 1]) * yn2) / kCoefOne;
+        long n = std::lround((target - predicted) / std::ldexp(1.0, scale));
+        n = n < -8 ? -8 : (n > 7 ? 7 : n);
+        code.nibbles[i] = static_cast<uint8_t>(n & 0xF);
+        const int16_t decoded = DSPDecodeSample(code.nibbles[i], predScale, coef, yn1, yn2);
+        if (i < count)
+            code.error += (target - decoded) * (target - decoded);
+    }
+    code.yn1 = yn1;
+    code.yn2 = yn2;
+    return code;
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeDSPADPCM(const std::vector<int16_t>& pcm, uint32_t sampleRate, bool loop)
+{
+    const auto fitted = FitPairs(pcm);
+    int16_t coef[16];
+    for (size_t p = 0; p < kPairs; ++p) {
+        coef[2 * p] = fitted[p][0];
+        coef[2 * p + 1] = fitted[p][1];
+    }
+    const size_t count = pcm.empty() ? 1 : pcm.size();
+    const size_t frames = (count + kDSPSamplesPerFrame - 1) / kDSPSamplesPerFrame;
+    const size_t dataBytes = frames * kDSPFrameBytes;
+    const size_t total = (kDSPHeaderSize + dataBytes + 31) / 32 * 32;
+    std::vector<uint8_t> image(total, 0);
+
+    int16_t yn1 = 0;
+    int16_t yn2 = 0;
+    uint8_t firstPredScale = 0;
+    for (size_t f = 0; f < frames; ++f) {
+        const size_t start = f * kDSPSamplesPerFrame;
+        const size_t inFrame = start < pcm.size() ? std::min<size_t>(kDSPSamplesPerFrame, pcm.size() - start) : 0;
+        const int16_t* input = pcm.empty() ? nullptr : pcm.data() + start;
+        FrameCode best;
+        best.error = std::numeric_limits<double>::max();
+        // The loop's first frame is reached with the history of the sound's
+        // end (the voice keeps it across the jump) and, the first time, with
+        // none: only pair 0, which predicts nothing, decodes it alike both ways.
+        const int pairs = loop && f == 0 ? 1 : kPairs;
+        for (int pair = 0; pair < pairs; ++pair) {
+            for (int scale = 0; scale < kMaxScale; ++scale) {
+                const FrameCode code =
+                    TryFrame(input, inFrame, coef, static_cast<uint8_t>(pair << 4 | scale), yn1, yn2);
+                if (code.error < best.error)
+                    best = code;
+            }
+        }
+        uint8_t* out = image.data() + kDSPHeaderSize + f * kDSPFrameBytes;
+        out[0] = best.predScale;
+        for (size_t i = 0; i < kDSPSamplesPerFrame; i += 2)
+            out[1 + i / 2] = static_cast<uint8_t>(best.nibbles[i] << 4 | best.nibbles[i + 1]);
+        if (f == 0)
+            firstPredScale = best.predScale;
+        yn1 = best.yn1;
+        yn2 = best.yn2;
+    }
+
+    DSPADPCMHeader header{};
+    header.num_samples = static_cast<uint32_t>(count);
+    header.ea = DSPSampleNibble(static_cast<uint32_t>(count - 1));
+    header.num_adpcm_nibbles = header.ea + 1;
+    header.sample_rate = sampleRate;
+    header.loop_flag = loop ? 1 : 0;
+    header.format = kDSPFormatADPCM;
+    header.ca = DSPSampleNibble(0);
+    std::memcpy(header.coef, coef, sizeof(coef));
+    header.ps = firstPredScale;
+    if (loop) {
+        // The loop starts at the first sample, so its context is the start's.
+        header.sa = DSPSampleNibble(0);
+        header.lps = firstPredScale;
+    }
+    DSPStoreHeader(header, image.data());
+    return image;
+}
+
+std::vector<int16_t> DecodeDSPADPCM(const std::vector<uint8_t>& image)
+{
+    std::vector<int16_t> out;
+    if (image.size() < kDSPHeaderSize)
+        return out;
+    const DSPADPCMHeader header = DSPLoadHeader(image.data());
+    const size_t dataBytes = image.size() - kDSPHeaderSize;
+    int16_t yn1 = header.yn1;
+    int16_t yn2 = header.yn2;
+    uint8_t predScale = 0;
+    for (uint32_t i = 0; i < header.num_samples; ++i) {
+        const uint32_t nibble = DSPSampleNibble(i);
+        if (nibble / 2 >= dataBytes)
+            break;
+        if (i % kDSPSamplesPerFrame == 0)
+            predScale = image[kDSPHeaderSize + nibble / 2 - 1];
+        const uint8_t byte = image[kDSPHeaderSize + nibble / 2];
+        out.push_back(DSPDecodeSample(nibble % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, header.coef, yn1, yn2));
+    }
+    return out;
+}

@@ -1,0 +1,48 @@
+// The audio tool:
+//   kartaudio encode IN.wav OUT.dsp [--loop]
+//       16-bit PCM (stereo is mixed down) to DSP-ADPCM.
+//   kartaudio play IN.dsp OUT.wav SECONDS [--loop]
+//       plays DSP-ADPCM data through the game's audio manager and channel on
+//       the virtual clock, centred, and writes what the mixer puts out.
+// Both give the same bytes on every run.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AudioTool.h"
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: kartaudio encode IN.wav OUT.dsp [--loop]\n"
+                         "       kartaudio play IN.dsp OUT.wav SECONDS [--loop]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bool loop = false;
+    for (auto it = args.begin(); it != args.end();) {
+        if (*it == "--loop") {
+            loop = true;
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (args.size() == 3 && args[0] == "encode")
+        return EncodeWavFile(args[1], args[2], loop);
+    if (args.size() == 4 && args[0] == "play") {
+        char* end = nullptr;
+        const double seconds = std::strtod(args[3].c_str(), &end);
+        if (end == args[3].c_str() || *end != '\0' || seconds <= 0.0 || seconds > 3600.0)
+            return Usage();
+        return PlayDSPFile(args[1], args[2], seconds, loop);
+    }
+    return Usage();
+}
