@@ -151,6 +151,11 @@ TEST(WavFile, ReadsWhatItWritesAndRefusesWhatItCannotRead)
         EXPECT_FALSE(ParseWav(bad.data(), bad.size(), &read, &error)) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
     }
+
+    // A last chunk of odd length without its pad byte ends the walk at the end.
+    std::vector<uint8_t> odd = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'j', 'u', 'n', 'k', 1, 0, 0, 0, 9};
+    EXPECT_FALSE(ParseWav(odd.data(), odd.size(), &read, &error));
+    EXPECT_EQ(error, "no data chunk");
 }
 
 } // namespace
