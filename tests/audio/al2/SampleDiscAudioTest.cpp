@@ -67,6 +67,7 @@ protected:
     }
     ~SampleDiscAudioTest() override
     {
+        m_engines.Clear(); // its nodes lie in the heap that goes below
         XoAL0_File2::SetFileRoot("");
         XoAL0_HeapManager::Init(0);
         mem::free(m_data);
