@@ -482,5 +482,6 @@ void AXRmtAdvancePtr(uint32_t count)
 namespace host_ax {
 
 uint64_t FramesRendered() { return s_frames; }
+uint16_t AuxReturnVolume(uint32_t bus) { return bus < 2 ? s_aux[bus].returnVolume : 0; }
 
 } // namespace host_ax

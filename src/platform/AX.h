@@ -188,5 +188,7 @@ namespace host_ax {
 
 // Frames rendered since AXInit.
 uint64_t FramesRendered();
+// An auxiliary bus's return volume (0 A, 1 B).
+uint16_t AuxReturnVolume(uint32_t bus);
 
 } // namespace host_ax

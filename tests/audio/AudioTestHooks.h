@@ -7,6 +7,7 @@
 
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al0/XoAL0_Heap.h"
+#include "foundation/memory/GlobalAllocation.h"
 
 // Installs game hooks that record what the audio library says and asks, for
 // as long as it lives. File names translate to themselves on the disc
@@ -27,7 +28,7 @@ public:
     AudioTestHooks()
     {
         s_self = this;
-        XoSetGameHooks({Output, OutputXY, nullptr, nullptr, Translate, nullptr, nullptr, OutOfMemoryHook});
+        XoSetGameHooks({Output, OutputXY, Temporary, Release, Translate, nullptr, nullptr, OutOfMemoryHook});
     }
     ~AudioTestHooks()
     {
@@ -59,6 +60,9 @@ private:
     {
         s_self->screen.push_back(std::to_string(column) + "," + std::to_string(row) + ":" + text);
     }
+
+    static void* Temporary(uint32_t size, uint32_t alignment) { return mem::memalign(alignment, size); }
+    static void Release(void* block) { mem::free(block); }
 
     static int32_t Translate(const char* name, int32_t* length, uint32_t* offset, char* translatedName,
                              uint32_t room, uint32_t* handle, bool* alreadyOpen)

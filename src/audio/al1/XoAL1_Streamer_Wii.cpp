@@ -252,7 +252,7 @@ uint32_t XoAL1_Streamer_Wii::Update(uint32_t elapsedMs)
     auto& stream = *static_cast<Stream*>(data->m_Expansion);
     const uint32_t result = Step(stream);
     if (m_AudioManager->IsDebugStreamerStats())
-        DrawDebug(stream);
+        DrawStreamDebug(stream);
     return result;
 }
 
@@ -562,9 +562,10 @@ void XoAL1_Streamer_Wii::Streaming(const Stream& stream)
             Stop();
         return;
     }
-    // In area C the voice is past the ring's end: nothing is refilled until
-    // it is back at the start (the end marker it heads for must stay).
-    if (m_Status != XoAL1_StreamerStatus_Started || position >= kRing)
+    // A stream that fits the ring is read once. In area C the voice is past
+    // the ring's end: nothing is refilled until it is back at the start (the
+    // end marker it heads for must stay).
+    if (m_OneShot || m_Status != XoAL1_StreamerStatus_Started || position >= kRing)
         return;
     const int8_t half = position < kHalf ? 0 : 1;
     if (half == m_PlayingSide)
@@ -653,7 +654,7 @@ uint32_t XoAL1_Streamer_Wii::PlaceFinalBlock(uint32_t area, const Stream& stream
     return 0;
 }
 
-void XoAL1_Streamer_Wii::DrawDebug(const Stream& stream)
+void XoAL1_Streamer_Wii::DrawStreamDebug(const Stream& stream)
 {
     const int32_t row = 8 * m_StreamIndex;
     const int32_t position = m_LastPlaybackPosition;

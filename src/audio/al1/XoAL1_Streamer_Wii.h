@@ -136,7 +136,7 @@ private:
     // last nibble; a looping stream then rewinds, any other ends there.
     uint32_t PlaceFinalBlock(uint32_t area, const Stream& stream);
     uint32_t ForwardToChannels();
-    void DrawDebug(const Stream& stream);
+    void DrawStreamDebug(const Stream& stream);
     XoAudioWiiStreamData* StreamData(uint32_t index) const;
     uint8_t* AreaOf(uint32_t channel, uint32_t area) const;
 

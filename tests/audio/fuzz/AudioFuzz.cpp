@@ -4,7 +4,12 @@
 //   0 the slim XML parser (audio descriptions and reverb presets),
 //   1 a sample bank: two bytes of offset, then the bank; the sample the
 //     offset names is parsed and played through a channel for 30 ms,
-//   2 a WAV file for the sample encoder.
+//   2 a WAV file for the sample encoder,
+//   3 a stream file, played through the streamer (looping when its length
+//     is odd) until it stops or for 150 frames,
+//   4 reverb presets ("reverb_wii.cfg"): the reverb starts with them and
+//     runs a few frames.
+// Readers 3 and 4 find their input on a disc in a temporary folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,15 +22,24 @@
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al1/XoAL1_Channel_Wii.h"
+#include "audio/al1/XoAL1_Reverb_Wii.h"
+#include "audio/al1/XoAL1_Streamer_Wii.h"
+#include "audio/al0/XoAL0_GameHooks.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
+#include "platform/DVD.h"
 #include "platform/OSAlarm.h"
 #include "platform/OSClock.h"
+#include "platform/VI.h"
+
+#include <stdlib.h>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
 constexpr size_t kMaxInput = 1 << 20;
-constexpr uint8_t kReaders = 3;
+constexpr uint8_t kReaders = 5;
 
 // Asks the questions the description readers ask at every report, and
 // checks the stack answers stay consistent.
@@ -66,51 +80,171 @@ private:
     }
 };
 
-// One console manager with heaps and a channel for every sample input.
+// A disc in a temporary folder, and hooks that find audio files on it and
+// lend temporary memory.
+class Disc {
+public:
+    Disc()
+    {
+        char pattern[] = "/tmp/kart-audio-fuzz-XXXXXX";
+        m_root = mkdtemp(pattern);
+        std::ofstream(m_root / "disc.id") << "FUZZ00\n";
+        host_dvd::SetRoot(m_root.c_str());
+        XoSetGameHooks({nullptr, nullptr, Temporary, Release, Translate, nullptr, nullptr, nullptr});
+    }
+    // Puts `bytes` on the disc as `name`.
+    void Write(const char* name, const uint8_t* bytes, uint32_t size) const
+    {
+        std::ofstream(m_root / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes), size);
+        DVDInit();
+    }
+
+private:
+    static void* Temporary(uint32_t size, uint32_t alignment) { return mem::memalign(alignment, size); }
+    static void Release(void* block) { mem::free(block); }
+    static int32_t Translate(const char* name, int32_t* length, uint32_t* offset, char* translated, uint32_t room,
+                             uint32_t* handle, bool* alreadyOpen)
+    {
+        *length = -1;
+        *offset = 0;
+        *handle = 0xFFFFFFFFu;
+        *alreadyOpen = false;
+        return std::snprintf(translated, room, "%s", name) < static_cast<int>(room) ? 0 : 1;
+    }
+
+    std::filesystem::path m_root;
+};
+
+// One console manager for every input, with two channels and a streamer,
+// on a disc; its heaps in game memory, large enough for the reverb's
+// longest delays.
 struct Player {
+    static constexpr uint32_t kDataSize = 2u << 20;
+    static constexpr uint32_t kSRAMSize = 256u << 10;
+
     Player()
+        : data(static_cast<uint8_t*>(mem::memalign(32, kDataSize))),
+          sram(static_cast<uint8_t*>(mem::memalign(32, kSRAMSize)))
     {
         g_activeTTYOutputTypes = 0;
         host_clock::SetMode(host_clock::Mode::Virtual);
-        const XoAL1_AudioManager_Init capacities = {2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1};
+        VIInit();
+        const XoAL1_AudioManager_Init capacities = {2, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1};
         manager.Init(&capacities);
-        manager.InitHeap(data, sizeof(data), sram, sizeof(sram), 0);
-        manager.AddChannel(&channel);
+        manager.InitHeap(data, kDataSize, sram, kSRAMSize, 0);
+        manager.AddChannel(&channel0);
+        manager.AddChannel(&channel1);
+        streamer = new XoAL1_Streamer_Wii("streamer", &manager);
+        manager.AddStreamer(streamer);
+        // What each input makes goes to the game heap, cleared after it.
+        manager.LockGlobalHeap();
     }
-    uint8_t data[4096];
-    uint8_t sram[4096];
+    void Clear()
+    {
+        manager.ClearGameHeap();
+        manager.UnlockGameHeap();
+    }
+    Disc disc;
+    uint8_t* data;
+    uint8_t* sram;
     XoAL1_AudioManager_Wii manager{"fuzz"};
-    XoAL1_Channel_Wii channel{"channel", &manager};
+    XoAL1_Channel_Wii channel0{"channel0", &manager};
+    XoAL1_Channel_Wii channel1{"channel1", &manager};
+    XoAL1_Streamer_Wii* streamer;
 };
+
+Player& ThePlayer()
+{
+    static Player* player = new Player;
+    return *player;
+}
 
 void PlayBankSample(uint8_t* bytes, uint32_t size)
 {
-    static Player* player = new Player;
+    Player& player = ThePlayer();
     if (size < 2)
         return;
     char name[8];
     std::snprintf(name, sizeof(name), "%u", static_cast<unsigned>(bytes[0] << 8 | bytes[1]));
     XoAL1_AudioBank bank = {nullptr, size - 2, bytes + 2};
-    player->manager.AddAudioBank(&bank);
+    player.manager.AddAudioBank(&bank);
     XoAL1_ChannelData sample("sample");
     sample.m_SourceFileName = name;
     sample.m_SourceFileFormat = XoAL1_ChannelSourceFileFormat_DSP;
     sample.m_SourceLoc = XoAL1_ChannelDataSourceLoc_Bank;
     bool done = true;
-    XoAL1_Channel_Wii& channel = player->channel;
-    if (player->manager.ParseFileFormat(&sample, nullptr, false, done) == 0 && channel.Allocate() == 0) {
+    XoAL1_Channel_Wii& channel = player.channel0;
+    if (player.manager.ParseFileFormat(&sample, nullptr, false, done) == 0 && channel.Allocate() == 0) {
         channel.SetLoop((bytes[1] & 1) != 0);
         channel.SetFrequencyOffset(static_cast<float>(bytes[0] % 5));
         if (channel.Assign(&sample, XoAL1_ChannelType_2D) == 0 && channel.Start() == 0) {
             host_clock::Advance(OSMillisecondsToTicks(30));
             host_alarm::FireDue(OSGetTime());
-            player->manager.Update(30);
+            player.manager.Update(30);
         }
         channel.Stop();
         channel.Release();
         channel.Deallocate();
     }
-    player->manager.RemoveAudioBank(&bank);
+    player.manager.RemoveAudioBank(&bank);
+    player.Clear();
+}
+
+
+void PlayStream(const uint8_t* bytes, uint32_t size)
+{
+    Player& player = ThePlayer();
+    player.disc.Write("S.WAS", bytes, size);
+    char name[] = "S.WAS";
+    XoAL1_ChannelData data("stream");
+    data.m_SourceFileName = name;
+    data.m_Streaming = true;
+    data.m_SourceFileFormat = XoAL1_ChannelSourceFileFormat_WAS;
+    data.m_SourceLoc = XoAL1_ChannelDataSourceLoc_File;
+    bool done = true;
+    XoAL1_Streamer* streamer = nullptr;
+    if (player.manager.ParseFileFormat(&data, nullptr, false, done) == 0 &&
+        player.manager.AllocateStreamer(streamer) == 0) {
+        if (streamer->Assign(&data, XoAL1_ChannelType_2D) == 0) {
+            streamer->SetLoop(size % 2 == 1);
+            streamer->Start();
+            for (int frame = 0; frame < 150 && streamer->GetStatus() != XoAL1_StreamerStatus_Stopped; ++frame) {
+                VIWaitForRetrace();
+                player.manager.Update(16);
+            }
+        }
+        streamer->Stop();
+        streamer->Release();
+        player.manager.ReleaseStreamer(streamer);
+    }
+    player.Clear();
+}
+
+// Starts the reverb on the presets and sends an impulse through each unit.
+void RunReverb(XoAL1_Reverb_Wii& reverb)
+{
+    reverb.InitReverb();
+    for (uint32_t unit = 0; unit < XoAL1_Reverb_Wii::kUnits; ++unit) {
+        for (int frame = 0; frame < 3; ++frame) {
+            int32_t channels[4][AX_SAMPLES_PER_FRAME] = {};
+            channels[unit][0] = 30000;
+            AXAuxBuffers bus = {channels[0], channels[1], channels[2], channels[3]};
+            // The bus callback's context is the unit, as the mixer passes it.
+            AXFXReverbHiExpCallbackDpl2(&bus, const_cast<AXFX_REVERBHI_EXP_DPL2*>(&reverb.GetParameters(unit)));
+        }
+    }
+    reverb.Update(16);
+}
+
+void StartReverb(const uint8_t* bytes, uint32_t size)
+{
+    Player& player = ThePlayer();
+    player.disc.Write("reverb_wii.cfg", bytes, size);
+    {
+        XoAL1_Reverb_Wii reverb;
+        RunReverb(reverb);
+    }
+    player.Clear();
 }
 
 void EncodeWav(const uint8_t* bytes, uint32_t size)
@@ -139,6 +273,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 2:
         EncodeWav(reinterpret_cast<uint8_t*>(buffer), bytes);
+        break;
+    case 3:
+        PlayStream(reinterpret_cast<uint8_t*>(buffer), bytes);
+        break;
+    case 4:
+        StartReverb(reinterpret_cast<uint8_t*>(buffer), bytes);
         break;
     default: {
         Walker parser;

@@ -1,6 +1,6 @@
 // Writes the audio readers' starting corpus, each file prefixed with its
 // reader's byte: XML documents in the shapes the audio descriptions take, a
-// bank holding an encoded sample, and WAV files.
+// bank holding an encoded sample, WAV files, stream files and reverb presets.
 //   audio_fuzz_seeds DIR
 #include <cmath>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DSPEncoder.h"
+#include "StreamEncoder.h"
 #include "WavFile.h"
 
 namespace {
@@ -29,6 +30,21 @@ bool Save(const std::string& path, uint8_t reader, const std::vector<uint8_t>& b
 constexpr uint8_t kXML = 0;
 constexpr uint8_t kBank = 1;
 constexpr uint8_t kWav = 2;
+constexpr uint8_t kStream = 3;
+constexpr uint8_t kReverb = 4;
+
+const char* const kReverbPresets[] = {
+    ("<?xml version=\"1.0\"?>\n<presets>\n"
+     "<preset name=\"small\"><property name=\"fused_time\" value=\"0.4\"/></preset>\n"
+     "<preset name=\"default\"><property name=\"early_mode\" value=\"5\"/>"
+     "<property name=\"fused_mode\" value=\"3\"/><property name=\"pre_delay_time_max\" value=\"0.1\"/>"
+     "<property name=\"pre_delay_time\" value=\"0.04\"/><property name=\"fused_time\" value=\"2.0\"/>"
+     "<property name=\"coloration\" value=\"0.6\"/><property name=\"damping\" value=\"0.4\"/>"
+     "<property name=\"cross_talk\" value=\"0.2\"/><property name=\"early_gain\" value=\"0.3\"/>"
+     "<property name=\"fused_gain\" value=\"0.6\"/><property name=\"out_gain\" value=\"0.9\"/>"
+     "<property name=\"send_gain\" value=\"0\"/></preset>\n</presets>\n"),
+    "<?xml?><preset name=\"default\"><property name=\"pre_delay_time_max\" value=\"1e30\"/></preset>",
+};
 
 const char* const kDocuments[] = {
     ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -77,5 +93,22 @@ int main(int argc, char** argv)
         !Save(dir + "/wav0", kWav, WriteWavImage(wav)))
         return 1;
     wav.channels = 2;
-    return Save(dir + "/wav1", kWav, WriteWavImage(wav)) ? 0 : 1;
+    if (!Save(dir + "/wav1", kWav, WriteWavImage(wav)))
+        return 1;
+
+    // Streams: a short mono one (odd length: it loops), and three blocks of stereo.
+    std::vector<uint8_t> mono = EncodeStream({wav.samples}, 32000, true);
+    if (mono.size() % 2 == 0)
+        mono.push_back(0);
+    std::vector<int16_t> tone(2 * 57344 + 100);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<int16_t>(6000.0 * std::sin(static_cast<double>(i) * 0.03));
+    if (!Save(dir + "/stream0", kStream, mono) ||
+        !Save(dir + "/stream1", kStream, EncodeStream({tone, tone}, 32000, false)))
+        return 1;
+    index = 0;
+    for (const char* presets : kReverbPresets)
+        if (!Save(dir + "/reverb" + std::to_string(index++), kReverb, presets))
+            return 1;
+    return 0;
 }
