@@ -12,6 +12,11 @@ target_compile_options(kart_flags INTERFACE
   -fno-omit-frame-pointer # call stacks of allocations are walked along frame pointers
 )
 target_include_directories(kart_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
+# The native groups check every row name they install against the native
+# table at compile time, which takes clang past its default step budget.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(kart_flags INTERFACE -fconstexpr-steps=16777216)
+endif()
 
 if(KART_SANITIZE)
   target_compile_options(kart_flags INTERFACE

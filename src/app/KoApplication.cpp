@@ -1,14 +1,18 @@
 #include "app/KoApplication.h"
 
 #include "app/KoPlatform.h"
+#include "app/VMApplicationPlatform.h"
+#include "app/VMFrontendPlatform.h"
 #include "app/WiiDisplay.h"
-#include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
+#include "app/input/VTCursorHandler.h"
 #include "app/input/VrnInputManager.h"
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "collision/EmCollisionCache.h"
 #include "engine/KoForestLibrary.h"
+#include "engine/KoGlobalRenderState.h"
+#include "engine/WiiRenderMode.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
@@ -27,8 +31,8 @@
 #include "resources/SetupManager.h"
 #include "resources/WiiBackgroundRender.h"
 #include "resources/WiiDisc.h"
-#include "scripthost/VMDebugPrint.h"
-#include "scripthost/VMSetupManager.h"
+#include "scripthost/KoFEScriptManager.h"
+#include "scripthost/ScriptHostNatives.h"
 #include "track/TrackChunkHandlers.h"
 #include "ui/SceneManager.h"
 #include "ui/ViffResourceHooks.h"
@@ -51,8 +55,18 @@ bool IsIntegerOne(const VrnScriptVM::VMValue& value)
 // Each native group that exists puts its functions into the native table.
 void InstallScriptNatives()
 {
-    InstallDebugPrintNatives();
-    InstallSetupManagerNatives();
+    InstallScriptHostNatives();
+    InstallApplicationPlatformNatives();
+    InstallFrontendPlatformNatives();
+}
+
+// The front-end scripts: their package, then the first script, which drives
+// the rest of start-up and the menus.
+void StartFrontEndScripts()
+{
+    KoFEScriptManager::LoadScriptFile("Scripts/FrontEndScripts.sbn", true);
+    if (KoFEScriptManager::StartScript("bkt_wriststrap", KoFEScriptManager::kDefaultPriority, true) == nullptr)
+        DebugTTYPrint(tty::kSystem, "Application start-up: the front-end script bkt_wriststrap is missing\n");
 }
 
 // The setup manager's start-up load: the tuning tables and the set-up
@@ -161,6 +175,11 @@ void SetControllerPadMode(int32_t controller, uint8_t mode, bool flagA, bool fla
 } // namespace
 
 KoApplication* KoApplication::ms_pApplication = nullptr;
+bool KoApplication::s_bShowFps = true;
+bool KoApplication::s_bShowDebugPrims = true;
+bool KoApplication::s_bShowDebugText = true;
+bool KoApplication::s_bAllowDebugFunctionality = true;
+bool g_bShowWatermark = true;
 
 KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 {
@@ -229,11 +248,18 @@ void KoApplication::Initialise()
                  RandDraw.initRandMT(app.m_platform.GetTimeNow() + kDrawSeedOffset);
              }
          }},
+        {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         {"collision cache",
          [](KoApplication&) {
              EmCollisionCache::CreateCache();
              EmCollisionCache::Preallocate();
+         }},
+        {"shader compilation",
+         [](KoApplication&) {
+             const uint32_t key = Hash("cmdline_shad_cmp_mt");
+             KoGlobalRenderState::ms_bThreadedShaderCompile =
+                 !g_GameSettings.Exists(key) || g_GameSettings.Get(key).get<int>() != 0;
          }},
         {"game language",
          [](KoApplication& app) {
@@ -245,6 +271,7 @@ void KoApplication::Initialise()
         {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
         {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
         {"setup objects", [](KoApplication&) { LoadSetups(); }},
+        {"front-end scripts", [](KoApplication&) { StartFrontEndScripts(); }},
     };
     for (const Step& step : kStartUp) {
         DebugTTYPrint(tty::kSystem, "Application start-up: %s\n", step.name);
@@ -264,6 +291,7 @@ void KoApplication::Run()
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
     MessageManager::Shutdown();
     SetupManager::Destroy();
+    KoFEScriptManager::Shutdown();
     ResourceManager::Destroy();
 }
 
@@ -296,8 +324,11 @@ void KoApplication::Update()
             break;
         m_bLastUpdateBeforeRender = i + 1 >= count;
         Input().Update(i, GameTime::ms_uiFrameCount);
-        if (!GameTime::IsUpdatePaused())
-            g_scene_manager.UpdateScenes(); // after the front-end scripts and cursors, when they land
+        if (!GameTime::IsUpdatePaused()) {
+            KoFEScriptManager::UpdateScripts();
+            VTCursorHandler::Update();
+            g_scene_manager.UpdateScenes();
+        }
         m_platform.NetworkUpdate();
         if (!GameTime::IsPaused())
             MessageManager::Update(); // first in the race step: this step's messages
@@ -310,8 +341,12 @@ void KoApplication::Update()
 
 void KoApplication::Render()
 {
+    if (!GameTime::IsPaused())
+        ++KoGlobalRenderState::ms_iParticleUpdateFrame;
+    KoGlobalRenderState::FrameUpdate();
     m_platform.BeginFrame();
     m_platform.Begin3DScene();
+    KoFEScriptManager::OnRenderToTexture();
     m_platform.End3DScene();
     m_platform.Begin2DScene();
     g_scene_manager.RenderScenes();
@@ -328,5 +363,6 @@ void KoApplication::BackgroundRender()
     g_scene_manager.UpdateScenesSort();
     Input().Update(0, 0);
     Input().PerFrameUpdate();
+    KoFEScriptManager::UpdateBackgroundScripts();
     Render();
 }

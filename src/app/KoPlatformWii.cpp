@@ -5,8 +5,11 @@
 #include "app/input/VrnInputManagerWii.h"
 #include "app/input/WiiInputHost.h"
 #include "app/WiiGamma.h"
-#include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
+#include "engine/KoGlobalRenderState.h"
+#include "engine/KoHWCamera.h"
+#include "engine/KoHWRenderState.h"
+#include "engine/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
 #include "foundation/VornHash.h"
 #include "foundation/DebugTTY.h"
@@ -57,6 +60,7 @@ KoPlatformWii::KoPlatformWii()
              DispInitialiseDisplay(640, 480 - WiiVerticalOverScan, kTempAllocMem1Size, kTempAllocMem2Size);
          }},
         {"file loader", [](KoPlatformWii&) { g_vornLoader.Init(); }},
+        {"global render state", [](KoPlatformWii&) { KoGlobalRenderState::Initialise(); }},
         {"input manager",
          [](KoPlatformWii& p) {
              MemoryLibDebug::PushDebugAnnotation("KoPlatformWii::KoPlatformWii");
@@ -66,7 +70,11 @@ KoPlatformWii::KoPlatformWii()
              p.m_pInputManager->Initialise();
              MemoryLibDebug::PopDebugAnnotation();
          }},
-        {"widescreen", [](KoPlatformWii& p) { g_vornToolSystem.m_bIsWidescreen = p.m_bIsWideScreen; }},
+        {"widescreen",
+         [](KoPlatformWii& p) {
+             g_vornToolSystem.m_bIsWidescreen = p.m_bIsWideScreen;
+             KoGlobalRenderState::SetWidescreen(p.m_bIsWideScreen);
+         }},
         {"UI render list",
          [](KoPlatformWii& p) {
              // The default list the scenes are fitted to and drawn over the game.
@@ -116,13 +124,19 @@ void KoPlatformWii::BeginFrame()
     DispResetFullScreenViewport();
 }
 
+void KoPlatformWii::End3DScene()
+{
+    if (g_hwCamera.m_bFogEnabled)
+        g_hwCamera.DoFogEnable(false, g_hwCamera.m_FogType);
+}
+
 void KoPlatformWii::Begin2DScene()
 {
-    GXSetCullMode(GX_CULL_NONE);
+    RVL_SetCullModeIfChanged(GX_CULL_NONE);
     DispResetFullScreenViewport();
 }
 
-void KoPlatformWii::End2DScene() { GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE); }
+void KoPlatformWii::End2DScene() { RVL_SetZModeCached(false, GX_ALWAYS, false); }
 
 void KoPlatformWii::SetBrightness(float brightness)
 {

@@ -21,7 +21,7 @@ public:
     void BeginFrame() override;
     void EndFrame() override {}
     void Begin3DScene() override {}
-    void End3DScene() override {}
+    void End3DScene() override;
     void Begin2DScene() override;
     void End2DScene() override;
     void Flip() override {} // presentation happens when the next frame begins

@@ -3,9 +3,10 @@
 #include <cmath>
 
 #include "app/WiiGamma.h"
-#include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
-#include "foundation/Assert.h"
+#include "engine/KoHWRenderState.h"
+#include "engine/KoTempAlloc.h"
+#include "engine/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
 #include "platform/VI.h"
 
@@ -21,8 +22,6 @@ GXColor BackgroundColour{0, 0, 0, 0};
 namespace {
 
 constexpr GXColor g_GXSolidBlack{0, 0, 0, 255};
-constexpr int kBlendOpaque = 7;
-constexpr int kBlendAlpha = 0;
 
 OSTime s_lastVsync = 0;
 
@@ -47,11 +46,10 @@ void InvalidateCaches()
 
 void CompleteFrame()
 {
-    // The copy writes depth and colour as drawn; the embedded frame buffer
-    // holds RGB8 or RGB565, never alpha, so alpha is not updated.
-    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    // Alpha is written only when the embedded frame buffer holds it.
+    RVL_SetZModeCached(true, GX_LEQUAL, true);
     GXSetColorUpdate(GX_TRUE);
-    GXSetAlphaUpdate(GX_FALSE);
+    GXSetAlphaUpdate(RVL_gEFBPixfmt == GX_PF_RGBA6_Z24 ? GX_TRUE : GX_FALSE);
     GXDrawDone();
     g_DrawEndTime = OSGetTick();
     vi_do_copy = true;
@@ -89,10 +87,12 @@ void DispSetClearColour(uint32_t argb)
 
 GXColor DispGetClearColour() { return BackgroundColour; }
 
-void DispInitialiseDisplay(int sx, int sy, int, int)
+void DispInitialiseDisplay(int sx, int sy, int tempAllocMem1Size, int tempAllocMem2Size)
 {
+    DispInitRVLHardwareState();
     frameRect = {0, 0, sx - 1, sy - 1};
     FrameCounter = 0;
+    KoTempAllocInit(tempAllocMem1Size, tempAllocMem2Size);
     DispResetCopyClear();
     SetDisplayViewport();
     InvalidateCaches();
@@ -104,6 +104,7 @@ void DispBeginFrame()
     g_lastFrameStartTime = g_FrameStartTime;
     g_lastDrawEndTime = g_DrawEndTime;
     g_FrameStartTime = OSGetTick();
+    KoTempAllocSetCurrentBuffer(FrameCounter & 1);
     ++FrameCounter;
     SetDisplayViewport();
     InvalidateCaches();
@@ -139,14 +140,10 @@ void WiiSwapBuffers()
 
 void SetTEVForSingleColour(GXColor colour, int blendMode)
 {
-    // The engine's blend table brings the other modes.
-    KART_ASSERT(blendMode == kBlendOpaque || blendMode == kBlendAlpha);
-    GXSetAlphaCompare(GX_GEQUAL, 1, GX_AOP_AND, GX_ALWAYS, 0);
-    GXSetZCompLoc(GX_FALSE);
-    GXSetZMode(GX_FALSE, GX_LEQUAL, GX_FALSE);
-    GXSetCullMode(GX_CULL_NONE);
-    constexpr Mtx kIdentity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-    GXLoadPosMtxImm(kIdentity, GX_PNMTX9);
+    RVL_ReleaseAlphaTest();
+    RVL_SetZModeCached(false, GX_LEQUAL, false);
+    RVL_SetCullModeIfChanged(GX_CULL_NONE);
+    GXLoadPosMtxImm(g_MTXIdentity, GX_PNMTX9);
     GXSetCurrentMtx(GX_PNMTX9);
     GXSetNumTevStages(1);
     GXSetNumChans(1);
@@ -158,10 +155,7 @@ void SetTEVForSingleColour(GXColor colour, int blendMode)
     GXSetTevKColor(GX_KCOLOR0, colour);
     GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
     GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
-    if (blendMode == kBlendOpaque)
-        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
-    else
-        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    RVL_SetPixelBlendModeCached(blendMode);
 }
 
 WiiLetterBoxBands WiiGetLetterBoxBands(bool fWholeEFB, const WiiLetterBoxViews& views, int32_t H)

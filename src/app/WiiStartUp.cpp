@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "app/WiiDisplay.h"
-#include "app/WiiRenderMode.h"
+#include "engine/KoHWRenderState.h"
+#include "engine/WiiRenderMode.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
@@ -220,6 +221,7 @@ bool WiiStartUp()
     FrameBuffer2 = nullptr;
     CurrentBuffer = FrameBuffer1;
 
+    Wii_SetupDefaultVertexFormats();
     GXSetMisc(GX_MT_XF_FLUSH, 8);
     return g_fWidescreen;
 }

@@ -107,7 +107,8 @@ void CollidableBody::SetupCollidableBody(CollidableBodySetup* setup, bool create
     }
     m_vLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
     BuildWorldTransform();
-    (void)createCollisionObjects;
+    if (createCollisionObjects)
+        SetupEmCollisionObjects(setup);
 }
 
 void CollidableBody::CleanUpCollidableBody(bool keep)

@@ -159,8 +159,39 @@ public:
     KoFloatInVec GetInverseMass() const;
     // The set-up record when it is a collidable body's, else null.
     const CollidableBodySetup* GetCollidableBodySetup() const;
+    // The same, or for a body without one a record with the defaults, so
+    // that contacts read its restitution, friction and mass alike.
+    const CollidableBodySetup& GetCollidableBodySetupOrDefaults() const;
+    static const CollidableBodySetup& GetDefaultSetup();
 
-    // Collision objects of the body (CollidableBody_Objects.cpp).
+    // Collision objects of the body (CollidableBody_Objects.cpp). An object
+    // is named by the name hash of its set-up record; look-ups take the
+    // first of a name.
+    //
+    // One object per collision-object record: its shape, or a group of its
+    // shapes at their offsets; a mesh by its lower-cased name followed by
+    // ".CollisionData" in the collision registry. Records without shapes
+    // make no object unless they are track pieces (type bit 0x1).
+    void SetupEmCollisionObjects(CollidableBodySetup* setup);
+    // Completes a new object and appends it: local transform `local` scaled
+    // by `scale`, placed, in the global world; the first object gives the
+    // body its inertia for `mass`.
+    void FinaliseEmCollisionObjectSetup(EmCollisionObject* o, const KoMatrix44& local, const KoFloatInVec& mass,
+                                        const KoFloatInVec& scale);
+    // Places every object from the body (a pending override is consumed).
+    void UpdateAllEmCollisionObjectWorldTransform();
+    // The object's next placement is its local transform times `m`, once.
+    void OverrideCollisionTransform(const KoMatrix44& m, uint32_t nameHash);
+    EmCollisionObject* FindEmCollisionObjectByNameHash(uint32_t nameHash) const;
+    void SetEmCollisionObjectActiveFlag(uint32_t nameHash, bool active);
+    // Racer indices outside 0-7 are ignored and read false.
+    void SetEmCollisionActiveFlagPerRacer(uint32_t nameHash, uint32_t racer, bool active);
+    bool GetEmCollisionActiveFlagPerRacer(uint32_t nameHash, uint32_t racer) const;
+    // The body that takes the object's collision response (null: the owner).
+    void SetEmCollisionObject_CollisionResponseProxy(uint32_t nameHash, CollidableBody* body);
+    // Forgets the world's network pairs of the object; false without a
+    // world or such an object.
+    bool ResetNetFrameCollidingPairs(uint32_t nameHash);
     // Zero-based position of `o` in the list, -1 when it is not the body's.
     int32_t GetCollisionObjectIndex(const EmCollisionObject* o) const;
     // The object at `index`, null outside 0..count-1.

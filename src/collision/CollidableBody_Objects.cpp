@@ -1,5 +1,225 @@
-// The collision objects of a body.
+// The collision objects of a body: building them from set-up records,
+// keeping them in place, and addressing one by its name.
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
 #include "collision/CollidableBody.h"
+#include "collision/EmCollShapeBox.h"
+#include "collision/EmCollShapeGroup.h"
+#include "collision/EmCollShapeInfinte.h"
+#include "collision/EmCollShapeMesh.h"
+#include "collision/EmCollisionWorld.h"
+#include "foundation/DebugTTY.h"
+#include "resources/CollidableBodySetup.h"
+#include "resources/DataRegistries.h"
+
+namespace {
+
+// In a set-up record, shape type 5 asks for the shapes of the render model
+// (built elsewhere): it shares its value with the group type.
+constexpr eEmCollShapeType eNO_TYPE = eGROUP_TYPE;
+// m_uPhysObjectType: a piece of the track, which is made even without
+// shapes.
+constexpr uint32_t kTrackPiece = 0x1;
+// Room for a mesh name and its ".CollisionData", with the terminator.
+constexpr size_t kMeshNameBuffer = 128;
+constexpr const char kMeshSuffix[] = ".CollisionData";
+
+bool IsTrackPiece(const EmCollisionObjSetup& os)
+{
+    return (os.m_uPhysObjectType & kTrackPiece) != 0;
+}
+
+// The registered collision mesh of that name (lower-cased in the record),
+// or null.
+EmCollShape* MakeMesh(char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    for (char* c = name; *c != '\0'; ++c)
+        *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    const size_t length = std::strlen(name);
+    if (length + sizeof(kMeshSuffix) > kMeshNameBuffer) {
+        DebugTTYPrint(tty::kGame, "Collision mesh name \"%s\" is too long: no mesh shape\n", name);
+        return nullptr;
+    }
+    char full[kMeshNameBuffer];
+    std::memcpy(full, name, length);
+    std::memcpy(full + length, kMeshSuffix, sizeof(kMeshSuffix));
+    CollisionHeader* data = g_collisionDataManager.Find(full);
+    return data != nullptr ? new EmCollShapeMesh(data) : nullptr;
+}
+
+EmCollShape* MakeShape(EmCollisionShapeSetup& s)
+{
+    switch (s.m_eShapeType) {
+    case eSPHERE_TYPE:
+        return new EmCollShapeSphere(s.m_vExtents.x);
+    case eBOX_TYPE:
+        return new EmCollShapeBox(s.m_vExtents);
+    case eCYLINDER_TYPE:
+        return new EmCollShapeCylinder(s.m_vExtents.x, s.m_vExtents.y);
+    case eMESH_TYPE:
+        return MakeMesh(s.m_szMeshName);
+    default:
+        return nullptr;
+    }
+}
+
+// 1 / d per axis; a zero (or non-finite) moment gives no turning about that
+// axis instead of an infinite inverse.
+KoMatrix33 InverseDiagonal(const KoVector3& d, uint32_t setupName)
+{
+    float inverse[3];
+    const float moments[3] = {d.x, d.y, d.z};
+    for (int i = 0; i < 3; ++i) {
+        inverse[i] = 1.0f / moments[i];
+        if (!std::isfinite(inverse[i])) {
+            DebugTTYPrint(tty::kGame,
+                          "Body with set-up 0x%08X has a zero moment of inertia: it does not turn about axis %d\n",
+                          setupName, i);
+            inverse[i] = 0.0f;
+        }
+    }
+    return KoMatrix33(KoVector3(inverse[0], 0, 0), KoVector3(0, inverse[1], 0), KoVector3(0, 0, inverse[2]));
+}
+
+} // namespace
+
+void CollidableBody::SetupEmCollisionObjects(CollidableBodySetup* setup)
+{
+    if (setup == nullptr || setup->m_uEmCollisionObjSetupNum == 0)
+        return;
+    for (EmCollisionObjSetup* os = setup->GetNextEmCollisionObjSetup(nullptr); os != nullptr;
+         os = setup->GetNextEmCollisionObjSetup(os)) {
+        const uint32_t n = os->m_uEmCollisionShapeSetupNum;
+        if (n == 0 && !IsTrackPiece(*os))
+            continue;
+        const bool grouped = n > 1;
+        const EmCollisionShapeSetup* first = os->GetNextEmCollisionShapeSetup(nullptr);
+        if ((first == nullptr || first->m_eShapeType == eNO_TYPE) && !IsTrackPiece(*os))
+            continue;
+        auto* o = new EmCollisionObject(os);
+        EmCollShapeGroup* group = grouped ? new EmCollShapeGroup(static_cast<int32_t>(n)) : nullptr;
+        EmCollShape* single = nullptr;
+        KoMatrix44 local = KoMatrix44Constants::g_IDENTITY;
+        for (EmCollisionShapeSetup* s = os->GetNextEmCollisionShapeSetup(nullptr); s != nullptr;
+             s = os->GetNextEmCollisionShapeSetup(s)) {
+            EmCollShape* shape = MakeShape(*s);
+            if (shape == nullptr)
+                continue;
+            KoMatrix44 offset;
+            offset.SetToTranslation(s->m_vOffset);
+            if (grouped) {
+                group->AddShape(offset, shape);
+                local = KoMatrix44Constants::g_IDENTITY;
+            } else {
+                single = shape;
+                local = offset;
+            }
+        }
+        if (IsTrackPiece(*os))
+            local = KoMatrix44Constants::g_IDENTITY;
+        o->SetShape(grouped ? group : single);
+        const KoFloatInVec scale = os->m_uAttachedTo_BranchNameHash != 0 ? KoFloatInVec(1.0f) : setup->m_fScaleFactor;
+        FinaliseEmCollisionObjectSetup(o, local, setup->m_fMass, scale);
+    }
+}
+
+void CollidableBody::FinaliseEmCollisionObjectSetup(EmCollisionObject* o, const KoMatrix44& local,
+                                                    const KoFloatInVec& mass, const KoFloatInVec& scale)
+{
+    o->m_debugColor = EmCollisionObject::kDefaultDebugColour;
+    o->SetDebugRender(true);
+    if (o->GetActiveState() != EmCollisionObject::kDefaultActiveState)
+        o->m_fDeactivationTime = 0.0f;
+    o->SetActiveState(EmCollisionObject::kDefaultActiveState);
+    o->m_pWorld = g_pCollisionWorld;
+    o->m_pBody = this;
+
+    KoMatrix44 scaling;
+    scaling.SetToScale(KoVector3(scale.v, scale.v, scale.v));
+    o->m_mLocalTransform.SetMul(local, scaling);
+
+    KoVector3 centre;
+    EmCollShape* shape = o->GetEffectiveShape();
+    if (ShouldMoveCOM(&centre) && shape != nullptr && !shape->IsCOMOverridden())
+        shape->m_vLocalCOM = centre.MatrixMultiply(o->m_mLocalTransform.GetInverse());
+
+    o->SetWorldTransform(GetEmCollisionObjectWorldTransform(*o), true);
+    if (g_pCollisionWorld != nullptr)
+        g_pCollisionWorld->Add(o);
+
+    if (m_uEmCollisionObjectNum == 0) {
+        if (shape != nullptr) {
+            KoVector3 moments;
+            shape->GetLocalInertia(mass.v, moments);
+            const uint32_t name = m_pSetupObject != nullptr ? m_pSetupObject->m_uUniqueObjectNameHash : 0;
+            m_mBodyInvInertia = InverseDiagonal(moments, name);
+        } else {
+            m_mBodyInvInertia = KoMatrix33Constants::g_IDENTITY;
+        }
+        UpdateInertiaMatrix();
+    }
+    m_EmCollisionObjectList.AddTail(o);
+    ++m_uEmCollisionObjectNum;
+}
+
+void CollidableBody::UpdateAllEmCollisionObjectWorldTransform()
+{
+    for (EmCollisionObject* o = m_EmCollisionObjectList.GetFirst(); o != nullptr; o = m_EmCollisionObjectList.GetNext(o))
+        o->SetWorldTransform(GetEmCollisionObjectWorldTransform(*o), true);
+}
+
+EmCollisionObject* CollidableBody::FindEmCollisionObjectByNameHash(uint32_t nameHash) const
+{
+    for (EmCollisionObject* o = m_EmCollisionObjectList.GetFirst(); o != nullptr; o = m_EmCollisionObjectList.GetNext(o))
+        if (o->m_pSetupObj != nullptr && o->m_pSetupObj->m_uNameHash == nameHash)
+            return o;
+    return nullptr;
+}
+
+void CollidableBody::OverrideCollisionTransform(const KoMatrix44& m, uint32_t nameHash)
+{
+    if (EmCollisionObject* o = FindEmCollisionObjectByNameHash(nameHash)) {
+        o->m_mCollisionWorldTransformOverride = m;
+        o->m_bOverrideCollisionWorldTransform = true;
+    }
+}
+
+void CollidableBody::SetEmCollisionObjectActiveFlag(uint32_t nameHash, bool active)
+{
+    if (EmCollisionObject* o = FindEmCollisionObjectByNameHash(nameHash))
+        o->m_bIsActive = active;
+}
+
+void CollidableBody::SetEmCollisionActiveFlagPerRacer(uint32_t nameHash, uint32_t racer, bool active)
+{
+    if (EmCollisionObject* o = FindEmCollisionObjectByNameHash(nameHash))
+        o->SetIsActivePerRacer(active, racer);
+}
+
+bool CollidableBody::GetEmCollisionActiveFlagPerRacer(uint32_t nameHash, uint32_t racer) const
+{
+    const EmCollisionObject* o = FindEmCollisionObjectByNameHash(nameHash);
+    return o != nullptr && o->GetIsActivePerRacer(racer);
+}
+
+void CollidableBody::SetEmCollisionObject_CollisionResponseProxy(uint32_t nameHash, CollidableBody* body)
+{
+    if (EmCollisionObject* o = FindEmCollisionObjectByNameHash(nameHash))
+        o->m_pBodyProxy = body;
+}
+
+bool CollidableBody::ResetNetFrameCollidingPairs(uint32_t nameHash)
+{
+    EmCollisionObject* o = FindEmCollisionObjectByNameHash(nameHash);
+    if (g_pCollisionWorld == nullptr || o == nullptr)
+        return false;
+    g_pCollisionWorld->RemoveNetFrameCollidingPairsWith(o);
+    return true;
+}
 
 int32_t CollidableBody::GetCollisionObjectIndex(const EmCollisionObject* o) const
 {

@@ -38,6 +38,19 @@ const CollidableBodySetup* CollidableBody::GetCollidableBodySetup() const
     return SetupManager::SafelyCastToCollidableBodySetup(m_pSetupObject);
 }
 
+const CollidableBodySetup& CollidableBody::GetDefaultSetup()
+{
+    // Made once in game memory and kept for the run.
+    static const CollidableBodySetup* defaults = new CollidableBodySetup(0);
+    return *defaults;
+}
+
+const CollidableBodySetup& CollidableBody::GetCollidableBodySetupOrDefaults() const
+{
+    const CollidableBodySetup* setup = GetCollidableBodySetup();
+    return setup != nullptr ? *setup : GetDefaultSetup();
+}
+
 KoFloatInVec CollidableBody::GetInverseMass() const
 {
     if (const CollidableBodySetup* setup = GetCollidableBodySetup()) {

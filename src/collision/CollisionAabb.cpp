@@ -46,3 +46,9 @@ KoVector3 SolidBoxInertia(float mass, const KoVector3& l)
     const float k = mass / 12.0f;
     return KoVector3(k * (l.y * l.y + l.z * l.z), k * (l.x * l.x + l.z * l.z), k * (l.x * l.x + l.y * l.y));
 }
+
+KoVector3 ClampToWorldLimit(const KoVector3& v)
+{
+    auto clamp = [](float f) { return f < -kEmWorldLimit ? -kEmWorldLimit : f > kEmWorldLimit ? kEmWorldLimit : f; };
+    return KoVector3(clamp(v.x), clamp(v.y), clamp(v.z));
+}

@@ -45,6 +45,10 @@ struct Aabb {
     KoVector3 m_vMaxs;
 };
 
+// Segment queries are boxed within +-kEmWorldLimit metres on each axis.
+inline constexpr float kEmWorldLimit = 1000000.0f;
+KoVector3 ClampToWorldLimit(const KoVector3& v);
+
 // The margin shapes add to their bounds, in metres.
 inline constexpr float kEmBoundsMargin = 0.001f;
 

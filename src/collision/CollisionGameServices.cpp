@@ -17,6 +17,11 @@ void CollisionGameServices::Set(CollisionGameServices* services)
     g_pServices = services;
 }
 
+bool CollisionGameServices::IsInstalled()
+{
+    return g_pServices != nullptr;
+}
+
 int32_t CollisionGameServices::FindItemVolume(const KoVector3&, int32_t) const
 {
     return -1;
@@ -33,6 +38,43 @@ bool CollisionGameServices::SendDoorEvent(bool, uint16_t)
 }
 
 bool CollisionGameServices::GetVehicleGround(const CollidableBody*, bool&, KoVector3&) const
+{
+    return false;
+}
+
+uint32_t CollisionGameServices::GetItemSetupNameHash(const CollidableBody*) const
+{
+    return 0;
+}
+
+const CollidableBody* CollisionGameServices::GetLaunchRacer(const CollidableBody*) const
+{
+    return nullptr;
+}
+
+uint32_t CollisionGameServices::GetRacerId(const CollidableBody*) const
+{
+    return 0;
+}
+
+bool CollisionGameServices::IsLocalControl(const CollidableBody*) const
+{
+    return false;
+}
+
+bool CollisionGameServices::IsInvulnerableFromRespot(const CollidableBody*) const
+{
+    return false;
+}
+
+uint32_t CollisionGameServices::GetInvulnerabilityFlags(const CollidableBody*) const
+{
+    return 0;
+}
+
+void CollisionGameServices::SendCollisionEvent(CollidableBody*, uint8_t, CollidableBody*, uint8_t) {}
+
+bool CollisionGameServices::GetRacerFrame(const CollidableBody*, KoVector3&, bool&) const
 {
     return false;
 }

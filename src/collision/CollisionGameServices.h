@@ -19,6 +19,8 @@ public:
     static CollisionGameServices& Get();
     // Installs `services` (null restores the defaults); not owned.
     static void Set(CollisionGameServices* services);
+    // Whether the game layers have installed their services.
+    static bool IsInstalled();
 
     // The item visibility volume holding `point`, trying `firstToTry` first;
     // -1 for none.
@@ -31,4 +33,24 @@ public:
     // The vehicle of racer body `racer`: whether its wheels touch the
     // ground, and the ground's unit normal. False when not known.
     virtual bool GetVehicleGround(const CollidableBody* racer, bool& onGround, KoVector3& groundNormal) const;
+
+    // A racer's up axis (the second row of its vehicle's base transform)
+    // and whether its vehicle is on the ground, for the contact solver's
+    // friction. False when not known.
+    virtual bool GetRacerFrame(const CollidableBody* racer, KoVector3& up, bool& onGround) const;
+
+    // Items and racers, as the world needs them to decide who handles a
+    // contact. An item's set-up name hash (0 for none) and the racer that
+    // launched it (null for none).
+    virtual uint32_t GetItemSetupNameHash(const CollidableBody* item) const;
+    virtual const CollidableBody* GetLaunchRacer(const CollidableBody* item) const;
+    // A racer's number, whether this console controls it, and its
+    // invulnerability (after a respot, and its flag word).
+    virtual uint32_t GetRacerId(const CollidableBody* racer) const;
+    virtual bool IsLocalControl(const CollidableBody* racer) const;
+    virtual bool IsInvulnerableFromRespot(const CollidableBody* racer) const;
+    virtual uint32_t GetInvulnerabilityFlags(const CollidableBody* racer) const;
+    // Queues the deterministic collision event naming the two bodies and
+    // the positions of their touching objects.
+    virtual void SendCollisionEvent(CollidableBody* bodyA, uint8_t indexA, CollidableBody* bodyB, uint8_t indexB);
 };

@@ -8,6 +8,7 @@
 #include "collision/EmCollisionSweepAndPrune.h"
 #include "collision/EmCollisionWorld.h"
 #include "foundation/Assert.h"
+#include "resources/CollidableBodySetup.h"
 
 namespace {
 
@@ -133,4 +134,14 @@ void EmCollisionObject::SetIsActivePerRacer(bool active, uint32_t racerIndex)
 bool EmCollisionObject::GetIsActivePerRacer(uint32_t racerIndex) const
 {
     return racerIndex < kMaxRacers && m_bIsActivePerRacer[racerIndex];
+}
+
+uint32_t EmCollisionObject::GetPhysObjectType() const
+{
+    return m_pSetupObj != nullptr ? m_pSetupObj->m_uPhysObjectType : 0;
+}
+
+uint32_t EmCollisionObject::GetPhysCollideTypes() const
+{
+    return m_pSetupObj != nullptr ? m_pSetupObj->m_uPhysCollideTypesFlag : 0;
 }

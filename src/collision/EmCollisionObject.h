@@ -49,6 +49,11 @@ public:
     virtual void UserCollisionDetect(EmCollisionWorld&) {}
     virtual bool WantsUserCollision() const { return false; }
 
+    // The set-up record's type bits and collide-type bits; 0 without a
+    // record (which collides with nothing).
+    uint32_t GetPhysObjectType() const;
+    uint32_t GetPhysCollideTypes() const;
+
     // The override while one stands in, else the object's own shape.
     EmCollShape* GetEffectiveShape() const { return m_pShapeOverride != nullptr ? m_pShapeOverride : m_pShape; }
     bool IsInBroadPhase() const { return m_uSAPHandle != kNoSAPHandle; }

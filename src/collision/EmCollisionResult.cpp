@@ -19,16 +19,9 @@ constexpr uint32_t kRacerObjectType = 0x2;
 
 // A body without a collidable record rebounds and rubs as a record with
 // the defaults would.
-const CollidableBodySetup& DefaultRecord()
-{
-    static const CollidableBodySetup* record = new CollidableBodySetup(0);
-    return *record;
-}
-
 const CollidableBodySetup& RecordOf(const EmCollisionObject* o)
 {
-    const CollidableBodySetup* setup = o->m_pBody != nullptr ? o->m_pBody->GetCollidableBodySetup() : nullptr;
-    return setup != nullptr ? *setup : DefaultRecord();
+    return o->m_pBody != nullptr ? o->m_pBody->GetCollidableBodySetupOrDefaults() : CollidableBody::GetDefaultSetup();
 }
 
 // The object's restitution: its record's times its body's multiplier.
@@ -88,7 +81,7 @@ void EmCollisionResult::SetRestitutionAndFriction(EmCollisionPoint& point) const
     }
     if (surface != nullptr) {
         point.m_fRestitution = surface->fRestitution * Restitution(other);
-        const bool racer = other->m_pSetupObj != nullptr && (other->m_pSetupObj->m_uPhysObjectType & kRacerObjectType) != 0;
+        const bool racer = (other->GetPhysObjectType() & kRacerObjectType) != 0;
         bool onGround = false;
         KoVector3 ground;
         if (racer && CollisionGameServices::Get().GetVehicleGround(other->m_pBody, onGround, ground)) {

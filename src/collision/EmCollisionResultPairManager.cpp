@@ -95,6 +95,15 @@ void EmCollisionResultPairManager::RemoveAllResults(EmCollisionObject* pObj)
     RemoveWhere([pObj](const EmCollisionPair& pair) { return Object1(pair) == pObj || Object2(pair) == pObj; });
 }
 
+void EmCollisionResultPairManager::ForgetAllResults()
+{
+    for (EmCollisionPair& pair : *this)
+        if (pair.m_userIndex != EmCollisionPair::kNoUserIndex)
+            m_freeResults.Push(pair.m_userIndex);
+    Empty();
+    m_uNumDead = 0;
+}
+
 void EmCollisionResultPairManager::UpdateResults()
 {
     RemoveWhere([this](const EmCollisionPair& pair) {

@@ -33,6 +33,8 @@ public:
     void RemovedDeadResults();
     // Removes at once every pair of `pObj` and frees their results.
     void RemoveAllResults(EmCollisionObject* pObj);
+    // Forgets every pair and frees every result; the storage stays.
+    void ForgetAllResults();
     // Once per step: moves the stored points with their objects and drops
     // points whose objects can no longer collide, that separated or slid
     // apart, or that lived only one update; frees results left without

@@ -3,6 +3,8 @@
 #include <initializer_list>
 
 #include "collision/CollidableBody.h"
+#include "collision/EmCollisionAlgorithm.h"
+#include "collision/EmCollShape.h"
 #include "collision/EmCollisionCache.h"
 #include "collision/EmCollisionObject.h"
 #include "collision/EmCollisionResultPairManager.h"
@@ -50,6 +52,7 @@ EmCollisionWorld::EmCollisionWorld()
     m_pCollisionObjects.Reserve(kReservedObjects);
     m_pUserCollisionObjects.Reserve(kReservedUserObjects);
     m_pRayCastPairs.GrowTo(kReservedRayCastPairs);
+    CreateAlgorithms();
     m_pSweepAndPrune = new EmCollisionSweepAndPrune(&m_pairInterface);
     m_pCollisionPairs = new EmCollisionResultPairManager();
     m_pCollisionPairs->GrowResults(kReservedResults);
@@ -61,8 +64,59 @@ EmCollisionWorld::~EmCollisionWorld()
         m_pCollisionObjects[i]->m_pWorld = nullptr;
         m_pCollisionObjects[i]->m_uSAPHandle = EmCollisionObject::kNoSAPHandle;
     }
+    for (EmCollisionAlgorithm* algorithm : m_pAlgorithms)
+        delete algorithm;
     delete m_pSweepAndPrune;
     delete m_pCollisionPairs;
+}
+
+// Convex with convex, convex with mesh, then anything with a group or an
+// attached group; nothing else (mesh with mesh, anything with an infinite
+// shape).
+void EmCollisionWorld::CreateAlgorithms()
+{
+    EmCollisionAlgorithm* convexConvex = new EmCollisionAlgorithmConvexConvex();
+    EmCollisionAlgorithm* convexConcave = new EmCollisionAlgorithmConvexConcave();
+    EmCollisionAlgorithm* group = new EmCollisionAlgorithmGroup();
+    EmCollisionAlgorithm* attachedGroup = new EmCollisionAlgorithmAttachedGroup();
+    m_pAlgorithms[0] = convexConvex;
+    m_pAlgorithms[1] = convexConcave;
+    m_pAlgorithms[2] = group;
+    m_pAlgorithms[3] = attachedGroup;
+    auto convex = [](uint32_t t) { return t <= eCYLINDER_TYPE; };
+    for (uint32_t i = 0; i < eNUM_TYPES; ++i) {
+        for (uint32_t j = 0; j < eNUM_TYPES; ++j) {
+            EmCollisionAlgorithm*& entry = m_pAlgorithmTable[i][j];
+            if (convex(i) && convex(j))
+                entry = convexConvex;
+            else if ((convex(i) && j == eMESH_TYPE) || (i == eMESH_TYPE && convex(j)))
+                entry = convexConcave;
+            else if (i == eGROUP_TYPE || j == eGROUP_TYPE)
+                entry = group;
+            else if (i == eATTACHED_GROUP_TYPE || j == eATTACHED_GROUP_TYPE)
+                entry = attachedGroup;
+            else
+                entry = nullptr;
+        }
+    }
+}
+
+EmCollisionAlgorithm* EmCollisionWorld::FindAlgorithm(const EmCollShape* a, const EmCollShape* b) const
+{
+    return FindAlgorithm(a->GetType(), b);
+}
+
+EmCollisionAlgorithm* EmCollisionWorld::FindAlgorithm(eEmCollShapeType typeA, const EmCollShape* b) const
+{
+    const eEmCollShapeType typeB = b->GetType();
+    if (typeA >= eNUM_TYPES || typeB >= eNUM_TYPES)
+        return nullptr;
+    return m_pAlgorithmTable[typeA][typeB];
+}
+
+void EmCollisionWorld::Setup(bool)
+{
+    m_pCollisionPairs->ForgetAllResults();
 }
 
 void EmCollisionWorld::Add(EmCollisionObject* o)

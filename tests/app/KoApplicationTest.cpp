@@ -10,6 +10,7 @@
 #include "RecordingPlatform.h"
 #include "app/WiiDisplay.h"
 #include "app/WiiStartUp.h"
+#include "engine/KoGlobalRenderState.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
@@ -112,6 +113,20 @@ TEST_F(KoApplicationTest, RenderBracketsTheFrameInItsDesignedOrder)
     EXPECT_EQ(m_platform.calls, kRenderCalls);
 }
 
+// The particle frame stands still while the game is paused; the render
+// frame counts every rendered frame.
+TEST_F(KoApplicationTest, RenderCountsParticleFramesUnlessPaused)
+{
+    const int particles = KoGlobalRenderState::ms_iParticleUpdateFrame;
+    const int frames = KoGlobalRenderState::ms_CurrentRenderFrame;
+    m_app.Render();
+    GameTime::ms_bPausedGame = true;
+    m_app.Render();
+    GameTime::ms_bPausedGame = false;
+    EXPECT_EQ(KoGlobalRenderState::ms_iParticleUpdateFrame, particles + 1);
+    EXPECT_EQ(KoGlobalRenderState::ms_CurrentRenderFrame, frames + 2);
+}
+
 TEST_F(KoApplicationTest, BackgroundRenderUpdatesThePlatformThenRenders)
 {
     UpdateAfter(20);
@@ -188,6 +203,27 @@ TEST_F(KoApplicationTest, UpdateLimitSettingSwitchesTheFrameLimit)
     g_GameSettings.Set(Hash("updatelimit"), 1u);
 }
 
+TEST_F(KoApplicationTest, ShaderCompileSettingSwitchesThreadedCompilation)
+{
+    struct Case {
+        VrnScriptVM::VMValue value;
+        bool threaded = false;
+    };
+    Case cases[3];
+    cases[0].value = 0;
+    cases[1].value = 2;
+    cases[1].threaded = true;
+    cases[2].value = 0u;
+    for (const Case& c : cases) {
+        KoGlobalRenderState::ms_bThreadedShaderCompile = !c.threaded;
+        g_GameSettings.Set(Hash("cmdline_shad_cmp_mt"), c.value);
+        m_app.Initialise();
+        EXPECT_EQ(KoGlobalRenderState::ms_bThreadedShaderCompile, c.threaded) << c.value.AsString();
+    }
+    // Later start-ups in this program compile on threads.
+    g_GameSettings.Set(Hash("cmdline_shad_cmp_mt"), 1u);
+}
+
 TEST_F(KoApplicationTest, SeedSettingSeedsBothGenerators)
 {
     g_GameSettings.Set(Hash("cmdline_seed"), 4321u);
@@ -216,6 +252,23 @@ TEST(KoApplicationDeathTest, WithoutASeedSettingTheClockSeeds)
             const bool ok = !g_GameSettings.Exists(Hash("cmdline_seed")) &&
                             RandGame.getRandMT_uint32_t() == expected.Next() &&
                             RandDraw.getRandMT_uint32_t() == expected.Next();
+            std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(KoApplicationDeathTest, WithoutTheShaderSettingCompilationIsThreaded)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            g_activeTTYOutputTypes = 0;
+            RecordingPlatform platform;
+            KoApplication app(platform);
+            KoGlobalRenderState::ms_bThreadedShaderCompile = false;
+            app.Initialise();
+            const bool ok = !g_GameSettings.Exists(Hash("cmdline_shad_cmp_mt")) &&
+                            KoGlobalRenderState::ms_bThreadedShaderCompile;
             std::exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

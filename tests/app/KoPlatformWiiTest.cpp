@@ -9,8 +9,11 @@
 #include "TestConsole.h"
 #include "app/WiiDisplay.h"
 #include "app/WiiGamma.h"
-#include "app/WiiRenderMode.h"
 #include "app/input/VrnInputManager.h"
+#include "engine/KoGlobalRenderState.h"
+#include "engine/KoHWRenderState.h"
+#include "engine/KoTempAlloc.h"
+#include "engine/WiiRenderMode.h"
 #include "foundation/maths/KoTrigLookup.h"
 #include "platform/GX.h"
 #include "platform/GXState.h"
@@ -33,6 +36,7 @@ TEST(KoPlatformWii, BringsTheConsoleUpInItsDesignedOrder)
     BackgroundColour = GXColor{1, 2, 3, 4};
     WiiRenderMode::ms_Info = GXNtsc480IntDf;
     frameRect = {};
+    RVL_ZMode = -1;
     DVDInit();
     DVDFileInfo* pending = g_platformIO.OpenAsync("notes.txt");
     ASSERT_NE(pending, nullptr);
@@ -48,6 +52,15 @@ TEST(KoPlatformWii, BringsTheConsoleUpInItsDesignedOrder)
 
         const host_gx::State& gx = host_gx::GetState();
         EXPECT_EQ(gx.fifoSize, 0xC0000u);
+        // The engine's render state is up: chip defaults, vertex formats,
+        // temporary buffers and the script globals.
+        EXPECT_EQ(RVL_ZMode, 0x33);
+        EXPECT_EQ(gx.vtxFormats[GX_VTXFMT2][GX_VA_NRM].type, GX_S8);
+        EXPECT_NE(KoTempAllocMem1(32), nullptr);
+        EXPECT_NE(KoTempAllocMem2(32, false), nullptr);
+        EXPECT_TRUE(KoGlobalRenderState::IsWidescreen());
+        VrnScriptVM::VMValue farPlane;
+        EXPECT_TRUE(VrnScriptVM::GetGlobalVariable("Camera_FarClipPlane", &farPlane));
         EXPECT_EQ(gx.copyDestHeight, GXPal528IntDf.xfbHeight);
         EXPECT_EQ(frameRect.right, 639);
         EXPECT_EQ(frameRect.bottom, 479); // PAL: no vertical overscan

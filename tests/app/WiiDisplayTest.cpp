@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "TestConsole.h"
-#include "app/WiiRenderMode.h"
 #include "app/WiiStartUp.h"
+#include "engine/KoHWRenderState.h"
+#include "engine/WiiRenderMode.h"
 #include "platform/GXState.h"
 #include "platform/VI.h"
 
@@ -109,6 +110,43 @@ TEST_F(WiiDisplayTest, FullScreenViewportCoversTheFrameRect)
     EXPECT_EQ(gx.viewport.height, 480.0f);
     EXPECT_EQ(gx.scissor.width, 640u);
     EXPECT_EQ(gx.scissor.height, 480u);
+}
+
+// Each state is sent only when the engine's cache holds another.
+TEST_F(WiiDisplayTest, SingleColourStateGoesThroughTheCaches)
+{
+    StartUp(VI_TV_NTSC);
+    SetTEVForSingleColour(GXColor{1, 2, 3, 4}, 1);
+    const host_gx::State& gx = host_gx::GetState();
+    EXPECT_EQ(gx.blend, (host_gx::Blend{GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR}));
+    EXPECT_EQ(RVL_PixelBlendMode, 1);
+    EXPECT_EQ(RVL_ZMode, PackZMode(false, GX_LEQUAL, false));
+    EXPECT_EQ(gx.cullMode, GX_CULL_NONE);
+    EXPECT_EQ(gx.tevKColors[GX_KCOLOR0], (GXColor{1, 2, 3, 4}));
+    // The reset left no alpha test to undo.
+    EXPECT_EQ(gx.alphaCompare.comp0, GX_ALWAYS);
+
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ZERO, GX_BL_ZERO, GX_LO_CLEAR); // behind the cache
+    RVL_SetPunchThroughAlphaTest();
+    SetTEVForSingleColour(GXColor{1, 2, 3, 4}, 1);
+    EXPECT_EQ(gx.blend.mode, GX_BM_NONE);
+    EXPECT_EQ(gx.alphaCompare, (host_gx::AlphaCompare{GX_GEQUAL, 1, GX_AOP_AND, GX_ALWAYS, 0}));
+    EXPECT_EQ(RVL_gAlphaCompareMode, 0);
+}
+
+TEST_F(WiiDisplayTest, FrameCompletionWritesAlphaOnlyWhenTheFrameBufferHoldsIt)
+{
+    StartUp(VI_TV_NTSC);
+    RVL_SetZModeCached(false, GX_ALWAYS, false);
+    WiiDoneRender();
+    EXPECT_EQ(host_gx::GetState().z, (host_gx::ZMode{true, GX_LEQUAL, true}));
+    EXPECT_EQ(RVL_ZMode, 0x33);
+    EXPECT_FALSE(host_gx::GetState().alphaUpdate);
+
+    RVL_gEFBPixfmt = GX_PF_RGBA6_Z24;
+    WiiDoneRender();
+    EXPECT_TRUE(host_gx::GetState().alphaUpdate);
+    DispInitRVLHardwareState();
 }
 
 TEST(WiiLetterBox, BandsFollowTheSingleForcedView)

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestConsole.h"
-#include "app/WiiRenderMode.h"
+#include "engine/WiiRenderMode.h"
 #include "platform/GX.h"
 #include "platform/GXState.h"
 

@@ -258,32 +258,51 @@ TEST_F(Results, LeavingTheWorldDropsAnObjectsResults)
 }
 
 // The pair filter's rules, each broken once from a pair that collides.
+enum class Break {
+    Nothing, NoBody, SameBody, NoShape, OverrideShape, NetControl, BothResting, StaticCollider, OneResting,
+    Ghosted, InactiveBody, NoActiveCollisions, InactiveObject, BIgnoresA, AIgnoresB, NoRecord,
+};
+
+void Apply(Break rule, FakeBody& a, FakeBody& b, EmCollisionObject& oa, EmCollisionObject& ob, EmCollShape* spare)
+{
+    switch (rule) {
+    case Break::Nothing: break;
+    case Break::NoBody: oa.m_pBody = nullptr; break;
+    case Break::SameBody: ob.m_pBody = &a; break;
+    case Break::NoShape: ob.DeleteShape(); break;
+    case Break::OverrideShape: ob.DeleteShape(); ob.m_pShapeOverride = spare; break;
+    case Break::NetControl: b.SetFlag(CB::kCollisionUnderNetControl, true); break;
+    case Break::BothResting: a.SetFlag(CB::kAtRest, true); b.SetFlag(CB::kIsStatic, true); break;
+    case Break::StaticCollider:
+        a.SetFlag(CB::kAtRest, true);
+        b.SetFlag(CB::kIsStatic, true);
+        b.SetFlag(CB::kIsStaticCollider, true);
+        break;
+    case Break::OneResting: b.SetFlag(CB::kIsStatic, true); break;
+    case Break::Ghosted: a.SetFlag(CB::kGhosted, true); break;
+    case Break::InactiveBody: b.SetFlag(CB::kActive, false); break;
+    case Break::NoActiveCollisions: a.SetFlag(CB::kHasActiveCollisions, false); break;
+    case Break::InactiveObject: ob.m_bIsActive = false; break;
+    case Break::BIgnoresA: ob.m_pSetupObj->m_uPhysCollideTypesFlag = ~0x4u; break;
+    case Break::AIgnoresB: oa.m_pSetupObj->m_uPhysCollideTypesFlag = 0x4; break;
+    case Break::NoRecord: oa.m_pSetupObj = nullptr; break;
+    }
+}
+
 TEST_F(Results, TheFilterNeedsEveryRule)
 {
-    struct Case {
-        const char* rule;
-        void (*breakIt)(FakeBody& a, FakeBody& b, EmCollisionObject& oa, EmCollisionObject& ob, EmCollShape* spare);
+    const struct {
+        Break rule;
         bool collides;
+    } cases[] = {
+        {Break::Nothing, true},        {Break::NoBody, false},        {Break::SameBody, false},
+        {Break::NoShape, false},       {Break::OverrideShape, true},  {Break::NetControl, false},
+        {Break::BothResting, false},   {Break::StaticCollider, true}, {Break::OneResting, true},
+        {Break::Ghosted, false},       {Break::InactiveBody, false},  {Break::NoActiveCollisions, false},
+        {Break::InactiveObject, false}, {Break::BIgnoresA, false},    {Break::AIgnoresB, false},
+        {Break::NoRecord, false},
     };
-    const Case cases[] = {
-        {"collides", [](FakeBody&, FakeBody&, EmCollisionObject&, EmCollisionObject&, EmCollShape*) {}, true},
-        {"no body", [](FakeBody&, FakeBody&, EmCollisionObject& oa, EmCollisionObject&, EmCollShape*) { oa.m_pBody = nullptr; }, false},
-        {"same body", [](FakeBody& a, FakeBody&, EmCollisionObject&, EmCollisionObject& ob, EmCollShape*) { ob.m_pBody = &a; }, false},
-        {"no shape", [](FakeBody&, FakeBody&, EmCollisionObject&, EmCollisionObject& ob, EmCollShape*) { ob.DeleteShape(); }, false},
-        {"override shape", [](FakeBody&, FakeBody&, EmCollisionObject&, EmCollisionObject& ob, EmCollShape* s) { ob.DeleteShape(); ob.m_pShapeOverride = s; }, true},
-        {"net control", [](FakeBody&, FakeBody& b, EmCollisionObject&, EmCollisionObject&, EmCollShape*) { b.SetFlag(CB::kCollisionUnderNetControl, true); }, false},
-        {"both resting", [](FakeBody& a, FakeBody& b, EmCollisionObject&, EmCollisionObject&, EmCollShape*) { a.SetFlag(CB::kAtRest, true); b.SetFlag(CB::kIsStatic, true); }, false},
-        {"static collider", [](FakeBody& a, FakeBody& b, EmCollisionObject&, EmCollisionObject&, EmCollShape*) { a.SetFlag(CB::kAtRest, true); b.SetFlag(CB::kIsStatic, true); b.SetFlag(CB::kIsStaticCollider, true); }, true},
-        {"one resting", [](FakeBody&, FakeBody& b, EmCollisionObject&, EmCollisionObject&, EmCollShape*) { b.SetFlag(CB::kIsStatic, true); }, true},
-        {"ghosted", [](FakeBody& a, FakeBody&, EmCollisionObject&, EmCollisionObject&, EmCollShape*) { a.SetFlag(CB::kGhosted, true); }, false},
-        {"inactive body", [](FakeBody&, FakeBody& b, EmCollisionObject&, EmCollisionObject&, EmCollShape*) { b.SetFlag(CB::kActive, false); }, false},
-        {"no active collisions", [](FakeBody& a, FakeBody&, EmCollisionObject&, EmCollisionObject&, EmCollShape*) { a.SetFlag(CB::kHasActiveCollisions, false); }, false},
-        {"inactive object", [](FakeBody&, FakeBody&, EmCollisionObject&, EmCollisionObject& ob, EmCollShape*) { ob.m_bIsActive = false; }, false},
-        {"b ignores a's type", [](FakeBody&, FakeBody&, EmCollisionObject&, EmCollisionObject& ob, EmCollShape*) { ob.m_pSetupObj->m_uPhysCollideTypesFlag = ~0x4u; }, false},
-        {"a ignores b's type", [](FakeBody&, FakeBody&, EmCollisionObject& oa, EmCollisionObject&, EmCollShape*) { oa.m_pSetupObj->m_uPhysCollideTypesFlag = 0x4; }, false},
-        {"no record", [](FakeBody&, FakeBody&, EmCollisionObject& oa, EmCollisionObject&, EmCollShape*) { oa.m_pSetupObj = nullptr; }, false},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         auto a = std::make_unique<FakeBody>(), b = std::make_unique<FakeBody>();
         EmCollisionObjSetup setupA(1), setupB(2);
         setupA.m_uPhysObjectType = 0x4;
@@ -295,9 +314,9 @@ TEST_F(Results, TheFilterNeedsEveryRule)
             body->SetFlag(CB::kActive, true);
         }
         EmCollShapeBox spare(KoVector3(1, 1, 1));
-        c.breakIt(*a, *b, *oa, *ob, &spare);
-        EXPECT_EQ(m_world.CanObjectsCollide(oa, ob), c.collides) << c.rule;
-        EXPECT_EQ(m_world.CanObjectsCollide(ob, oa), c.collides) << c.rule;
+        Apply(c.rule, *a, *b, *oa, *ob, &spare);
+        EXPECT_EQ(m_world.CanObjectsCollide(oa, ob), c.collides) << static_cast<int>(c.rule);
+        EXPECT_EQ(m_world.CanObjectsCollide(ob, oa), c.collides) << static_cast<int>(c.rule);
         ob->m_pShapeOverride = nullptr;
     }
 }

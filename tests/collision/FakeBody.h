@@ -29,6 +29,8 @@ public:
         ++m_responses;
     }
     void DoPhysicsCompleteUpdate(uint32_t, const int32_t*) override { ++m_completed; }
+    void CollisionIgnored(CollidableBody*) override { ++m_ignored; }
+    void CollisionNetwork(CollidableBody*) override { ++m_network; }
     void SetPosition(const KoVector3& position) override
     {
         ++m_positionsSet;
@@ -57,4 +59,6 @@ public:
     int m_responses = 0;
     int m_completed = 0;
     int m_positionsSet = 0;
+    int m_ignored = 0;
+    int m_network = 0;
 };

@@ -1,21 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../framework/GameTimeScope.h"
 #include "../resources/SampleContent.h"
 #include "../resources/TestDisc.h"
 #include "CollisionMeshDump.h"
 #include "CollisionTestCache.h"
+#include "FakeBody.h"
 #include "TrackFile.h"
+#include "collision/BKTPhysics.h"
+#include "collision/BktSuspensionRay.h"
+#include "collision/EmCollShapeBox.h"
 #include "collision/EmCollShapeMesh.h"
 #include "collision/EmCollShapeTriangle.h"
 #include "collision/EmCollisionRayCastResult.h"
+#include "collision/EmCollisionResultPairManager.h"
+#include "collision/EmCollisionWorld.h"
 #include "collision/EmTriangleCallBack.h"
 #include "collision/SurfaceType.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/VornHash.h"
+#include "resources/CollidableBodySetup.h"
 #include "resources/DataRegistries.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
@@ -120,3 +130,146 @@ TEST_F(HarbourCollisionTest, RaysFindTheRoadTheWallsAndTheWater)
 }
 
 } // namespace
+
+namespace {
+
+// The physics step as the race runs it: every body's own step, the
+// collision pass, the contact solver, then every body's post-physics step.
+void PhysicsStep(EmCollisionWorld& world, const std::vector<CollidableBody*>& bodies)
+{
+    for (CollidableBody* body : bodies) {
+        body->StartLogic();
+        body->DoPhysicsUpdate();
+    }
+    world.Update();
+    BKTPhysics::SolveConstraints(&world.GetResults());
+    for (CollidableBody* body : bodies) {
+        body->PostPhysicsUpdate(0, nullptr);
+        body->EndLogic();
+    }
+}
+
+struct BoxState {
+    KoVector3 position, velocity, spin;
+    uint32_t contacts;
+    bool operator==(const BoxState& o) const
+    {
+        return position == o.position && velocity == o.velocity && spin == o.spin && contacts == o.contacts;
+    }
+};
+
+// The harbour's ground in a static track body made from a track-piece
+// record, and a 1 m crate from its record released 2 m above the start
+// line: the crate's state after each of `steps` steps.
+std::vector<BoxState> DropCrate(int steps)
+{
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    CollidableBodySetup trackRecord(Hash("harbour_easy"));
+    EmCollisionObjSetup* ground = trackRecord.AddEmCollisionObjSetup(Hash("ground"));
+    ground->m_uPhysObjectType = 0x1 | kPhysObjectType_Drivable;
+    EmCollisionShapeSetup* mesh = ground->AddEmCollisionShapeSetup(eMESH_TYPE);
+    const char name[] = "Harbour_Ground";
+    mesh->m_szMeshName = new char[sizeof(name)];
+    std::memcpy(mesh->m_szMeshName, name, sizeof(name));
+    CollidableBodySetup crateRecord(Hash("crate"));
+    crateRecord.m_fMass = 100.0f;
+    EmCollisionObjSetup* crateObject = crateRecord.AddEmCollisionObjSetup(Hash("crate"));
+    crateObject->m_uPhysObjectType = 0x4;
+    crateObject->AddEmCollisionShapeSetup(eBOX_TYPE)->m_vExtents = KoVector3(0.5f, 0.5f, 0.5f);
+
+    auto track = std::make_unique<FakeBody>(kTypeCircuit);
+    track->m_pSetupObject = &trackRecord;
+    track->SetFlag(CollidableBody::kIsStatic, true);
+    track->SetupCollidableBody(&trackRecord, true);
+    track->SetIsActive(true);
+    auto crate = std::make_unique<FakeBody>(kTypeItem);
+    crate->m_pSetupObject = &crateRecord;
+    crate->SetPosition(KoVector3(-60, 2.5f, -60));
+    crate->SetupCollidableBody(&crateRecord, true);
+    crate->SetFlag(CollidableBody::kAtRest, false);
+    crate->SetIsActive(true);
+    EXPECT_EQ(track->m_uEmCollisionObjectNum, 1u);
+    EXPECT_EQ(track->GetCollisionObjectFromIndex(0)->m_pShape->GetType(), eMESH_TYPE);
+
+    std::vector<BoxState> states;
+    for (int step = 0; step < steps; ++step) {
+        PhysicsStep(world, {track.get(), crate.get()});
+        EmCollisionResultPairManager& results = world.GetResults();
+        const uint32_t contacts =
+            results.GetNumPairs() == 1 ? results.GetResult(results.GetPair(0))->m_uValidPoints : 0;
+        states.push_back({crate->m_vPosition, crate->m_vLinearVelocity, crate->m_vRotationalVelocity, contacts});
+    }
+    crate.reset();
+    track.reset();
+    g_pCollisionWorld = nullptr;
+    return states;
+}
+
+} // namespace
+
+// The crate lands without passing through the quay and settles on it at
+// its half height on four stable contacts, where the solver leaves it
+// rocking by a few millimetres a second; it does not slide away. A second
+// run gives the same states step for step.
+TEST_F(HarbourCollisionTest, ACrateDroppedOnTheQuayLandsAndSettles)
+{
+    Load();
+    GameTimeScope time;
+    const std::vector<BoxState> run = DropCrate(300);
+    for (size_t i = 0; i < run.size(); ++i)
+        ASSERT_GT(run[i].position.y, 0.45f) << i; // never through the ground
+    for (size_t i = 200; i < run.size(); ++i) {
+        const BoxState& s = run[i];
+        EXPECT_NEAR(s.position.y, 0.5f, 0.01f) << i; // at its half height
+        EXPECT_NEAR(s.position.x, -60.0f, 0.25f) << i;
+        EXPECT_NEAR(s.position.z, -60.0f, 0.25f) << i;
+        EXPECT_LT(s.velocity.GetLengthSquared().v, 0.2f * 0.2f) << i;
+        EXPECT_LT(s.spin.GetLengthSquared().v, 0.3f * 0.3f) << i;
+        EXPECT_EQ(s.contacts, 4u) << i;
+    }
+    EXPECT_TRUE(DropCrate(300) == run);
+}
+
+TEST_F(HarbourCollisionTest, AWheelRayOverTheQuayReTestsItsTriangle)
+{
+    Load();
+    EmCollisionWorld world;
+    EmCollisionObjSetup groundSetup(Hash("ground"));
+    groundSetup.m_uPhysObjectType = 0x1;
+    auto track = std::make_unique<FakeBody>(kTypeCircuit);
+    EmCollisionObject* ground = track->Attach(new EmCollShapeMesh(g_collisionDataManager.Find("harbour_ground.CollisionData")),
+                                              &groundSetup, &world);
+    track->SetIsActive(true);
+    EmCollisionObjSetup crateSetup(Hash("crate"));
+    crateSetup.m_uPhysObjectType = 0x4;
+    auto crateBody = std::make_unique<FakeBody>(kTypeItem);
+    crateBody->SetPosition(KoVector3(0, -50, 0));
+    EmCollisionObject* crate = crateBody->Attach(new EmCollShapeBox(KoVector3(0.5f, 0.5f, 0.5f)), &crateSetup, &world);
+    crateBody->SetIsActive(true);
+
+    BktSuspensionRay wheel;
+    wheel.AddToSweepAndPrune(&world);
+    wheel.SetFullTestInterval(4);
+    const KoVector3 above(-60, 1, -60);
+    auto cast = [&] { return wheel.RayCast(above, KoVector3(0, -1, 0), 2.0f, 0xFFFFFFFF, nullptr, false, false); };
+    ASSERT_TRUE(cast()); // a full test: nothing cached yet
+    EXPECT_EQ(wheel.m_lastResult.m_pObject, ground);
+    EmCollShapeTriangle* road = wheel.m_lastResult.m_pTriangle;
+    ASSERT_NE(road, nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(road->GetSurfaceType()), Hash("road"));
+    EXPECT_NEAR(wheel.m_lastResult.m_fIntersectDistance.v, 1.0f, 1e-4f);
+
+    // A crate under the wheel is not seen until the next full test.
+    crateBody->SetPosition(KoVector3(-60, 0.3f, -60));
+    crateBody->UpdateAllEmCollisionObjectWorldTransform();
+    for (int quick = 0; quick < 2; ++quick) {
+        ASSERT_TRUE(cast());
+        EXPECT_EQ(wheel.m_lastResult.m_pTriangle, road);
+        EXPECT_NEAR(wheel.m_lastResult.m_fIntersectDistance.v, 1.0f, 1e-4f);
+    }
+    ASSERT_TRUE(cast());
+    EXPECT_EQ(wheel.m_lastResult.m_pObject, crate);
+    EXPECT_NEAR(wheel.m_lastResult.m_fIntersectDistance.v, 0.2f, 1e-4f);
+    wheel.RemoveFromSweepAndPrune();
+}

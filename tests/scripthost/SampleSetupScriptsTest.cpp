@@ -98,6 +98,7 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
         ASSERT_NE(ground, nullptr);
         EXPECT_EQ(ground->m_uNameHash, Hash("ground"));
         EXPECT_TRUE(ground->m_bIsDrivable);
+        EXPECT_EQ(ground->m_uPhysObjectType, 0x1u | kPhysObjectType_Drivable); // a track piece
         const EmCollisionShapeSetup* mesh = ground->GetNextEmCollisionShapeSetup(nullptr);
         ASSERT_NE(mesh, nullptr);
         EXPECT_EQ(mesh->m_eShapeType, eMESH_TYPE);

@@ -19,7 +19,7 @@ public:
     static WiiProjectionInfo ms_Proj;
     // Lines of the embedded frame buffer that the display copy takes: the
     // drawable height, without the 32 spare lines below it.
-    static uint32_t ms_uEFBHeightForBlit;
+    static uint16_t ms_uEFBHeightForBlit;
 
     static void SetWiiRenderMode(const GXRenderModeObj& mode);
 };

@@ -1,11 +1,11 @@
-#include "app/WiiRenderMode.h"
+#include "engine/WiiRenderMode.h"
 
 GXRenderModeObj WiiRenderMode::ms_Info{};
 WiiProjectionInfo WiiRenderMode::ms_Proj{};
-uint32_t WiiRenderMode::ms_uEFBHeightForBlit = 0;
+uint16_t WiiRenderMode::ms_uEFBHeightForBlit = 0;
 
 void WiiRenderMode::SetWiiRenderMode(const GXRenderModeObj& mode)
 {
     ms_Info = mode;
-    ms_uEFBHeightForBlit = mode.efbHeight - 32u;
+    ms_uEFBHeightForBlit = static_cast<uint16_t>(mode.efbHeight - 32u);
 }

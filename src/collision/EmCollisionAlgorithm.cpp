@@ -1,0 +1,93 @@
+#include "collision/EmCollisionAlgorithm.h"
+
+#include "collision/EmCollShape.h"
+#include "collision/EmCollGroupChildren.h"
+#include "collision/EmCollTriangleCallBack.h"
+#include "collision/EmCollisionCache.h"
+#include "collision/EmCollisionObject.h"
+#include "collision/EmCollisionResult.h"
+#include "collision/EmCollisionWorld.h"
+#include "collision/TriangleSearchFlags.h"
+#include "foundation/memory/MemoryLibDebug.h"
+#include "resources/CollidableBodySetup.h"
+
+namespace {
+
+bool IsOfType(const EmCollisionObject* o, eEmCollShapeType type)
+{
+    return o->GetEffectiveShape()->GetType() == type;
+}
+
+// Each child of the group object's group against the other object, the
+// group object passed first whichever it was in the world's call.
+void ProcessChildren(EmCollisionObject* pObj1, EmCollisionObject* pObj2, EmCollisionWorld& world,
+                     eEmCollShapeType groupType)
+{
+    const bool firstIsGroup = IsOfType(pObj1, groupType);
+    EmCollisionObject* group = firstIsGroup ? pObj1 : pObj2;
+    EmCollisionObject* other = firstIsGroup ? pObj2 : pObj1;
+    const EmCollisionAlgorithm* algorithm = nullptr;
+    ForEachGroupChild(
+        group,
+        [&](const EmCollShape& child) {
+            algorithm = world.FindAlgorithm(&child, other->GetEffectiveShape());
+            return algorithm != nullptr;
+        },
+        [&](const EmCollShape&) { algorithm->ProcessCollision(group, other, world); });
+}
+
+} // namespace
+
+void EmCollisionAlgorithmConvexConvex::ProcessCollision(EmCollisionObject* pObj1, EmCollisionObject* pObj2,
+                                                        EmCollisionWorld& world) const
+{
+    m_gjkSolver.m_pShapeA = static_cast<const EmCollShapeConvex*>(pObj1->GetEffectiveShape());
+    m_gjkSolver.m_pShapeB = static_cast<const EmCollShapeConvex*>(pObj2->GetEffectiveShape());
+    m_gjkSolver.m_transA = &pObj1->m_mWorldTransform;
+    m_gjkSolver.m_transB = &pObj2->m_mWorldTransform;
+    EmCollisionResultCCGenerator generator(world, m_pUserData, m_pCallBack);
+    m_gjkSolver.SolveClosestPoints(generator);
+}
+
+void EmCollisionResultCCGenerator::OnAddResult(const EmCollisionObject* a, const EmCollisionObject* pShapeB,
+                                               const KoVector3& normalToB, const KoVector3& pointOnA,
+                                               const KoVector3& pointOnB, float fDepth)
+{
+    auto* objA = const_cast<EmCollisionObject*>(a);
+    auto* objB = const_cast<EmCollisionObject*>(pShapeB);
+    EmCollisionResult* result = m_world.FindResult(objA, objB, m_pUserData);
+    if (result == nullptr)
+        return; // no result could be made for the pair
+    result->m_pCurrCallback = m_pCallback;
+    result->AddNewPoint(objB, normalToB, pointOnA, pointOnB, fDepth);
+    result->m_pCurrCallback = nullptr;
+}
+
+void EmCollisionAlgorithmConvexConcave::ProcessCollision(EmCollisionObject* pObj1, EmCollisionObject* pObj2,
+                                                         EmCollisionWorld& world) const
+{
+    MemoryLibDebug::PushDebugAnnotation("::ProcessCollision");
+    const bool firstIsMesh = IsOfType(pObj1, eMESH_TYPE);
+    EmCollisionObject* concave = firstIsMesh ? pObj1 : pObj2;
+    EmCollisionObject* convex = firstIsMesh ? pObj2 : pObj1;
+    EmCollTriangleCallBack callback(world, convex, concave);
+    callback.m_searchFlags = TriangleSearchFlags(pObj1->GetPhysCollideTypes() | pObj2->GetPhysCollideTypes());
+    const EmCollShape* convexShape = convex->GetEffectiveShape();
+    if (convexShape->HasAABBSlot()) {
+        const EmAABB& box = EmCollisionCache::ms_pInstance->GetAABB(convexShape->GetAABBIndex());
+        static_cast<const EmCollShapeConcave*>(concave->GetEffectiveShape())->ProcessTriangles(box, callback);
+    }
+    MemoryLibDebug::PopDebugAnnotation();
+}
+
+void EmCollisionAlgorithmGroup::ProcessCollision(EmCollisionObject* pObj1, EmCollisionObject* pObj2,
+                                                 EmCollisionWorld& world) const
+{
+    ProcessChildren(pObj1, pObj2, world, eGROUP_TYPE);
+}
+
+void EmCollisionAlgorithmAttachedGroup::ProcessCollision(EmCollisionObject* pObj1, EmCollisionObject* pObj2,
+                                                         EmCollisionWorld& world) const
+{
+    ProcessChildren(pObj1, pObj2, world, eATTACHED_GROUP_TYPE);
+}

@@ -1,0 +1,57 @@
+// Debug drawing of the collision objects.
+#include "collision/CollidableBody.h"
+#include "collision/EmCollShapeGroup.h"
+#include "collision/EmCollisionObject.h"
+#include "collision/EmCollisionWorld.h"
+#include "resources/CollidableBodySetup.h"
+
+bool EmCollisionWorld::g_bShowCollisionTrack = false;
+bool EmCollisionWorld::g_bShowCollisionItems = false;
+bool EmCollisionWorld::g_bShowCollisionRacers = false;
+
+namespace {
+
+// Object type bits as the debug switches group them.
+constexpr uint32_t kTrackType = 0x1;
+constexpr uint32_t kRacerType = 0x2;
+constexpr uint32_t kItemTypes = 0x3FC;
+
+bool Shown(const EmCollisionObject* o)
+{
+    const uint32_t type = o->GetPhysObjectType();
+    return ((type & kTrackType) != 0 && EmCollisionWorld::g_bShowCollisionTrack) ||
+           ((type & kItemTypes) != 0 && EmCollisionWorld::g_bShowCollisionItems) ||
+           ((type & kRacerType) != 0 && EmCollisionWorld::g_bShowCollisionRacers);
+}
+
+} // namespace
+
+void EmCollisionWorld::DebugRender() const
+{
+    for (uint32_t i = 0; i < m_pCollisionObjects.Size(); ++i)
+        DebugRender(m_pCollisionObjects[i]);
+}
+
+void EmCollisionWorld::DebugRender(EmCollisionObject* o) const
+{
+    const EmCollShape* shape = o->GetEffectiveShape();
+    if (!o->m_bIsActive || o->m_pBody == nullptr || !o->m_pBody->GetFlag(CollidableBody::kActive) ||
+        !o->GetDebugRender() || shape == nullptr || !Shown(o))
+        return;
+    const eEmCollShapeType type = shape->GetType();
+    if (type != eGROUP_TYPE && type != eATTACHED_GROUP_TYPE) {
+        shape->DebugRender(o->m_debugColor, o->m_mWorldTransform);
+        return;
+    }
+    const auto* group = static_cast<const EmCollShapeGroupBase*>(shape);
+    for (uint32_t i = 0; i < group->GetNumShapes(); ++i) {
+        const EmCollShapeGroupEntry& entry = group->GetEntry(i);
+        if (type == eGROUP_TYPE) {
+            KoMatrix44 m;
+            m.SetMul(entry.m_mLocalTransform, o->m_mWorldTransform);
+            entry.m_pShape->DebugRender(o->m_debugColor, m);
+        } else if (entry.m_pShape->m_pWorldTransformOverrideMatrix != nullptr) {
+            entry.m_pShape->DebugRender(o->m_debugColor, *entry.m_pShape->m_pWorldTransformOverrideMatrix);
+        }
+    }
+}

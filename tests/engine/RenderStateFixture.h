@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "engine/KoHWCamera.h"
+#include "engine/KoHWRenderState.h"
+#include "engine/WiiRenderMode.h"
+#include "platform/GX.h"
+#include "platform/GXRenderMode.h"
+#include "platform/GXState.h"
+
+// A chip just reset by the engine, in a 640 × 480 mode (448 drawable lines),
+// with the standard vertex formats, no render target and a fresh hardware
+// camera.
+class RenderStateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GXInit(m_fifo, sizeof m_fifo);
+        GXRenderModeObj mode = GXNtsc480IntDf;
+        mode.fbWidth = 640;
+        mode.efbHeight = 480;
+        mode.aa = 0;
+        WiiRenderMode::SetWiiRenderMode(mode);
+        g_hwCamera = KoHWCamera{};
+        g_bKillAllFog = false;
+        RVL_gMasterScissorActive = false;
+        g_nEFBIsUpsideDown = -4096;
+        RVL_gDisableBlendChanges = false;
+        s_CurrentProjection = PROJTYPE_UNKNOWN;
+        DispInitRVLHardwareState();
+        Wii_SetupDefaultVertexFormats();
+    }
+
+    static const host_gx::State& Chip() { return host_gx::GetState(); }
+
+    // Row `row` of the 3 × 4 matrix in chip matrix memory at `id`.
+    static const float* MatrixRow(uint32_t id, int row) { return &Chip().matrices[id * 4 + row * 4]; }
+
+    alignas(32) uint8_t m_fifo[64 * 1024];
+};
