@@ -10,6 +10,7 @@
 
 #include <stdlib.h>
 
+#include "AudioFileHooks.h"
 #include "DSPEncoder.h"
 #include "StreamEncoder.h"
 #include "WavFile.h"
@@ -45,7 +46,7 @@ public:
     {
         host_clock::SetMode(host_clock::Mode::Virtual);
         VIInit();
-        XoSetGameHooks({nullptr, nullptr, nullptr, nullptr, TranslateToItself, nullptr, nullptr, nullptr});
+        XoSetGameHooks({nullptr, nullptr, nullptr, nullptr, TranslateAudioFileToItself, nullptr, nullptr, nullptr});
         const XoAL1_AudioManager_Init capacities = {4, 1, 1, channels, 1, 1, 1, 1, 1, 1, 1};
         m_manager.Init(&capacities);
         // Game memory, as the facade hands the manager (the program's heap lives in the arena).
@@ -84,16 +85,6 @@ public:
     }
 
 private:
-    // Audio files lie on the disc under their own names.
-    static int32_t TranslateToItself(const char* name, int32_t* length, uint32_t* offset, char* translated,
-                                     uint32_t room, uint32_t* handle, bool* alreadyOpen)
-    {
-        *length = -1;
-        *offset = 0;
-        *handle = 0xFFFFFFFFu;
-        *alreadyOpen = false;
-        return std::snprintf(translated, room, "%s", name) < static_cast<int>(room) ? 0 : 1;
-    }
 
     std::vector<uint8_t> m_data;
     std::vector<uint8_t> m_sram;

@@ -165,9 +165,7 @@ uint32_t XoAL1_Streamer_Wii::Stop()
 {
     XoAL1_Streamer::Stop();
     m_StreamerState = WiiStreamerState_Stopped;
-    for (XoAL1_Channel_Wii* channel : m_ChannelTable)
-        if (channel != nullptr)
-            channel->Stop();
+    ForEachChannel([](XoAL1_Channel_Wii& channel) { channel.Stop(); });
     if (m_StreamFile2.IsOpen())
         m_StreamFile2.Close();
     m_Status = XoAL1_StreamerStatus_Stopped;
@@ -177,18 +175,14 @@ uint32_t XoAL1_Streamer_Wii::Stop()
 
 uint32_t XoAL1_Streamer_Wii::Pause()
 {
-    for (XoAL1_Channel_Wii* channel : m_ChannelTable)
-        if (channel != nullptr)
-            channel->Pause();
+    ForEachChannel([](XoAL1_Channel_Wii& channel) { channel.Pause(); });
     m_Paused = true;
     return 0;
 }
 
 uint32_t XoAL1_Streamer_Wii::Resume()
 {
-    for (XoAL1_Channel_Wii* channel : m_ChannelTable)
-        if (channel != nullptr)
-            channel->Resume();
+    ForEachChannel([](XoAL1_Channel_Wii& channel) { channel.Resume(); });
     m_Paused = false;
     return XoAL1_Streamer::Resume();
 }
@@ -571,9 +565,7 @@ void XoAL1_Streamer_Wii::Streaming(const Stream& stream)
     if (half == m_PlayingSide)
         return;
     if (m_NumBlocksRead == 1 && m_ResetEndMarkerFlag) {
-        for (XoAL1_Channel_Wii* channel : m_ChannelTable)
-            if (channel != nullptr)
-                channel->ResetEndMarker();
+        ForEachChannel([](XoAL1_Channel_Wii& channel) { channel.ResetEndMarker(); });
         m_ResetEndMarkerFlag = false;
     }
     // The final block goes where the voice reaches it next, right after

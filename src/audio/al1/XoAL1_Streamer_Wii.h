@@ -138,6 +138,13 @@ private:
     uint32_t ForwardToChannels();
     void DrawStreamDebug(const Stream& stream);
     XoAudioWiiStreamData* StreamData(uint32_t index) const;
+    template <typename Action>
+    void ForEachChannel(Action action)
+    {
+        for (XoAL1_Channel_Wii* channel : m_ChannelTable)
+            if (channel != nullptr)
+                action(*channel);
+    }
     uint8_t* AreaOf(uint32_t channel, uint32_t area) const;
 
     XoAL1_Channel_Wii* m_ChannelTable[kMaxChannels] = {};

@@ -20,6 +20,33 @@ std::string Property(const std::string& name, const std::string& value)
     return "<property name=\"" + name + "\" value=\"" + value + "\"/>";
 }
 
+// The parameters a unit should carry: modes, then the float parameters in
+// the order of the structure.
+struct Expected {
+    uint32_t earlyMode;
+    uint32_t fusedMode;
+    float preDelayTimeMax, preDelayTime, fusedTime, coloration, damping, crosstalk, earlyGain, fusedGain, outGain,
+        sendGain;
+};
+
+void ExpectParameters(const XoAL1_Reverb_Wii& reverb, const Expected& e)
+{
+    for (uint32_t unit = 0; unit < XoAL1_Reverb_Wii::kUnits; ++unit) {
+        const AXFX_REVERBHI_EXP_DPL2& p = reverb.GetParameters(unit);
+        EXPECT_EQ(p.earlyMode, e.earlyMode) << unit;
+        EXPECT_EQ(p.fusedMode, e.fusedMode) << unit;
+        const float actual[] = {p.preDelayTimeMax, p.preDelayTime, p.fusedTime, p.coloration, p.damping,
+                                p.crosstalk,       p.earlyGain,    p.fusedGain, p.outGain,    p.sendGain};
+        const float expected[] = {e.preDelayTimeMax, e.preDelayTime, e.fusedTime, e.coloration, e.damping,
+                                  e.crosstalk,       e.earlyGain,    e.fusedGain, e.outGain,    e.sendGain};
+        for (size_t i = 0; i < std::size(actual); ++i)
+            EXPECT_FLOAT_EQ(actual[i], expected[i]) << "unit " << unit << ", parameter " << i;
+        EXPECT_EQ(p.busIn, nullptr);
+        EXPECT_EQ(p.busOut, nullptr);
+        EXPECT_NE(p.state, nullptr) << "running on its bus";
+    }
+}
+
 class XoAL1_ReverbTest : public ::testing::Test {
 protected:
     XoAL1_ReverbTest() { AXInit(); }
@@ -40,20 +67,7 @@ TEST_F(XoAL1_ReverbTest, WithoutItsFileTheReverbRunsOnItsDefaults)
     XoAL1_Reverb_Wii reverb;
     EXPECT_EQ(reverb.InitReverb(), 0u);
     EXPECT_EQ(m_hooks.Take(), "Failed to open file reverb_wii.cfg\n");
-    for (uint32_t unit = 0; unit < XoAL1_Reverb_Wii::kUnits; ++unit) {
-        const AXFX_REVERBHI_EXP_DPL2& p = reverb.GetParameters(unit);
-        EXPECT_EQ(p.earlyMode, 5u);
-        EXPECT_EQ(p.fusedMode, 0u);
-        EXPECT_FLOAT_EQ(p.preDelayTimeMax, 0.05f);
-        EXPECT_FLOAT_EQ(p.preDelayTime, 0.03f);
-        EXPECT_FLOAT_EQ(p.fusedTime, 1.5f);
-        EXPECT_FLOAT_EQ(p.crosstalk, 0.1f);
-        EXPECT_FLOAT_EQ(p.earlyGain, 0.0f);
-        EXPECT_FLOAT_EQ(p.fusedGain, 0.5f);
-        EXPECT_FLOAT_EQ(p.outGain, 1.0f);
-        EXPECT_EQ(p.busIn, nullptr);
-        EXPECT_NE(p.state, nullptr) << "running on its bus";
-    }
+    ExpectParameters(reverb, {5, 0, 0.05f, 0.03f, 1.5f, 0.5f, 0.5f, 0.1f, 0.0f, 0.5f, 1.0f, 0.0f});
 
     m_disc.Write("reverb_wii.cfg", "");
     m_disc.Mount();
@@ -74,21 +88,8 @@ TEST_F(XoAL1_ReverbTest, TheDefaultPresetIsAppliedWithinTheEffectsRanges)
     XoAL1_Reverb_Wii reverb;
     reverb.InitReverb();
     EXPECT_EQ(m_hooks.Take(), "");
-    for (uint32_t unit = 0; unit < XoAL1_Reverb_Wii::kUnits; ++unit) {
-        const AXFX_REVERBHI_EXP_DPL2& p = reverb.GetParameters(unit);
-        EXPECT_EQ(p.earlyMode, 0u) << "a preset without it sets mode 0";
-        EXPECT_EQ(p.fusedMode, 5u);
-        EXPECT_FLOAT_EQ(p.preDelayTimeMax, 0.0f);
-        EXPECT_FLOAT_EQ(p.preDelayTime, 0.02f);
-        EXPECT_FLOAT_EQ(p.fusedTime, 2.5f);
-        EXPECT_FLOAT_EQ(p.coloration, 1.0f);
-        EXPECT_FLOAT_EQ(p.damping, 0.0f);
-        EXPECT_FLOAT_EQ(p.crosstalk, 0.3f);
-        EXPECT_FLOAT_EQ(p.earlyGain, 0.2f);
-        EXPECT_FLOAT_EQ(p.fusedGain, 0.7f);
-        EXPECT_FLOAT_EQ(p.outGain, 1.0f);
-        EXPECT_FLOAT_EQ(p.sendGain, 0.1f);
-    }
+    // Without an early mode a preset sets mode 0; values are held to their ranges.
+    ExpectParameters(reverb, {0, 5, 0.0f, 0.02f, 2.5f, 1.0f, 0.0f, 0.3f, 0.2f, 0.7f, 1.0f, 0.1f});
 
     // Every early mode a file can hold lands on mode 0.
     for (const char* mode : {"0", "5", "7", "40"}) {

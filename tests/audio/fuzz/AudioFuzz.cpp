@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "AudioFileHooks.h"
 #include "DSPEncoder.h"
 #include "WavFile.h"
 #include "audio/al0/XoAL0_XMLParserSlim.h"
@@ -90,7 +91,7 @@ public:
         m_root = mkdtemp(pattern);
         std::ofstream(m_root / "disc.id") << "FUZZ00\n";
         host_dvd::SetRoot(m_root.c_str());
-        XoSetGameHooks({nullptr, nullptr, Temporary, Release, Translate, nullptr, nullptr, nullptr});
+        XoSetGameHooks({nullptr, nullptr, Temporary, Release, TranslateAudioFileToItself, nullptr, nullptr, nullptr});
     }
     // Puts `bytes` on the disc as `name`.
     void Write(const char* name, const uint8_t* bytes, uint32_t size) const
@@ -102,15 +103,6 @@ public:
 private:
     static void* Temporary(uint32_t size, uint32_t alignment) { return mem::memalign(alignment, size); }
     static void Release(void* block) { mem::free(block); }
-    static int32_t Translate(const char* name, int32_t* length, uint32_t* offset, char* translated, uint32_t room,
-                             uint32_t* handle, bool* alreadyOpen)
-    {
-        *length = -1;
-        *offset = 0;
-        *handle = 0xFFFFFFFFu;
-        *alreadyOpen = false;
-        return std::snprintf(translated, room, "%s", name) < static_cast<int>(room) ? 0 : 1;
-    }
 
     std::filesystem::path m_root;
 };
