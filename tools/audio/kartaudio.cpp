@@ -1,4 +1,6 @@
 // The audio tool:
+//   kartaudio synth RECIPE OUT.wav
+//       renders a text recipe (Synth.h) as 16-bit mono PCM.
 //   kartaudio encode IN.wav OUT.dsp|OUT.was [--loop]
 //       16-bit PCM to DSP-ADPCM (stereo is mixed down), or to a stream file
 //       of the WAV's one or two channels.
@@ -14,12 +16,14 @@
 #include <vector>
 
 #include "AudioTool.h"
+#include "Synth.h"
 
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: kartaudio encode IN.wav OUT.dsp|OUT.was [--loop]\n"
+    std::fprintf(stderr, "usage: kartaudio synth RECIPE OUT.wav\n"
+                         "       kartaudio encode IN.wav OUT.dsp|OUT.was [--loop]\n"
                          "       kartaudio play IN.dsp|IN.was OUT.wav SECONDS [--loop]\n");
     return 2;
 }
@@ -38,6 +42,8 @@ int main(int argc, char** argv)
             ++it;
         }
     }
+    if (args.size() == 3 && args[0] == "synth" && !loop)
+        return SynthesizeFile(args[1], args[2]);
     if (args.size() == 3 && args[0] == "encode")
         return EncodeWavFile(args[1], args[2], loop);
     if (args.size() == 4 && args[0] == "play") {

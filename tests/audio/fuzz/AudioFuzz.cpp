@@ -5,11 +5,15 @@
 //   1 a sample bank: two bytes of offset, then the bank; the sample the
 //     offset names is parsed and played through a channel for 30 ms,
 //   2 a WAV file for the sample encoder,
-//   3 a stream file, played through the streamer (looping when its length
-//     is odd) until it stops or for 150 frames,
-//   4 reverb presets ("reverb_wii.cfg"): the reverb starts with them and
-//     runs a few frames.
-// Readers 3 and 4 find their input on a disc in a temporary folder.
+//   3 a level-1 audio description and 4 an event description, each read
+//     into a live manager with small heaps, whose objects are then started,
+//     run for a few frames, stopped and destroyed,
+//   5 a sound recipe, rendered when it is short,
+//   6 a stream file, played through the streamer of a fresh console manager
+//     (looping when its length is odd) until it stops or for 150 frames,
+//   7 reverb presets ("reverb_wii.cfg"): a reverb starts with them and sends
+//     an impulse through each unit.
+// Readers 6 and 7 find their input on a disc in a temporary folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,14 +22,17 @@
 
 #include "AudioFileHooks.h"
 #include "DSPEncoder.h"
+#include "Synth.h"
 #include "WavFile.h"
 #include "audio/al0/XoAL0_XMLParserSlim.h"
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al1/XoAL1_Channel_Wii.h"
+#include "audio/al0/XoAL0_GameHooks.h"
+#include "audio/al1/XoAL1_LoaderSlim.h"
 #include "audio/al1/XoAL1_Reverb_Wii.h"
 #include "audio/al1/XoAL1_Streamer_Wii.h"
-#include "audio/al0/XoAL0_GameHooks.h"
+#include "audio/al2/XoAL2_LoaderSlim.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "platform/DVD.h"
@@ -34,13 +41,14 @@
 #include "platform/VI.h"
 
 #include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 
 namespace {
 
 constexpr size_t kMaxInput = 1 << 20;
-constexpr uint8_t kReaders = 5;
+constexpr uint8_t kReaders = 8;
 
 // Asks the questions the description readers ask at every report, and
 // checks the stack answers stay consistent.
@@ -81,6 +89,112 @@ private:
     }
 };
 
+// One console manager with heaps and a channel for every sample input.
+struct Player {
+    Player()
+    {
+        g_activeTTYOutputTypes = 0;
+        host_clock::SetMode(host_clock::Mode::Virtual);
+        const XoAL1_AudioManager_Init capacities = {2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1};
+        manager.Init(&capacities);
+        manager.InitHeap(data, sizeof(data), sram, sizeof(sram), 0);
+        manager.AddChannel(&channel);
+    }
+    uint8_t data[4096];
+    uint8_t sram[4096];
+    XoAL1_AudioManager_Wii manager{"fuzz"};
+    XoAL1_Channel_Wii channel{"channel", &manager};
+};
+
+void PlayBankSample(uint8_t* bytes, uint32_t size)
+{
+    static Player* player = new Player;
+    if (size < 2)
+        return;
+    char name[8];
+    std::snprintf(name, sizeof(name), "%u", static_cast<unsigned>(bytes[0] << 8 | bytes[1]));
+    XoAL1_AudioBank bank = {nullptr, size - 2, bytes + 2};
+    player->manager.AddAudioBank(&bank);
+    XoAL1_ChannelData sample("sample");
+    sample.m_SourceFileName = name;
+    sample.m_SourceFileFormat = XoAL1_ChannelSourceFileFormat_DSP;
+    sample.m_SourceLoc = XoAL1_ChannelDataSourceLoc_Bank;
+    bool done = true;
+    XoAL1_Channel_Wii& channel = player->channel;
+    if (player->manager.ParseFileFormat(&sample, nullptr, false, done) == 0 && channel.Allocate() == 0) {
+        channel.SetLoop((bytes[1] & 1) != 0);
+        channel.SetFrequencyOffset(static_cast<float>(bytes[0] % 5));
+        if (channel.Assign(&sample, XoAL1_ChannelType_2D) == 0 && channel.Start() == 0) {
+            host_clock::Advance(OSMillisecondsToTicks(30));
+            host_alarm::FireDue(OSGetTime());
+            player->manager.Update(30);
+        }
+        channel.Stop();
+        channel.Release();
+        channel.Deallocate();
+    }
+    player->manager.RemoveAudioBank(&bank);
+}
+
+void EncodeWav(const uint8_t* bytes, uint32_t size)
+{
+    WavData wav;
+    std::string error;
+    if (ParseWav(bytes, size, &wav, &error) && wav.samples.size() <= 4096)
+        DecodeDSPADPCM(EncodeDSPADPCM(MonoSamples(wav), wav.sampleRate, wav.channels == 2));
+}
+
+// A manager without a platform listener.
+class DescriptionManager : public XoAL1_AudioManager {
+public:
+    DescriptionManager() : XoAL1_AudioManager("fuzz") {}
+    uint32_t UpdatePlatformListener() override { return 0; }
+};
+
+// Reads a description into a fresh manager whose heaps are small enough to
+// run out, then plays with what it made.
+template <typename Reader>
+void ReadDescription(const char* bytes, uint32_t size)
+{
+    static uint8_t data[24 * 1024];
+    static uint8_t sram[1024];
+    DescriptionManager manager;
+    const XoAL1_AudioManager_Init capacities = {24, 2, 8, 4, 1, 4, 4, 4, 2, 4, 2};
+    manager.Init(&capacities);
+    manager.InitHeap(data, sizeof(data), sram, sizeof(sram), 0);
+    XoAL1_Channel channels[2] = {{"channel0", &manager}, {"channel1", &manager}};
+    for (XoAL1_Channel& channel : channels)
+        manager.AddChannel(&channel);
+    {
+        Reader reader(&manager);
+        reader.ParseData(bytes, size);
+    }
+    // Instancing copies what was read (twice: the first makes the original
+    // its own root); the copies join the list.
+    uint32_t hashes[24];
+    int32_t count = 0;
+    for (; count < 24 && manager.GetUpdateItemAt(count) != nullptr; ++count)
+        hashes[count] = manager.GetUpdateItemAt(count)->GetHash();
+    for (int32_t i = 0; i < count; ++i) {
+        manager.InstanceEvent(hashes[i]);
+        manager.InstanceEvent(hashes[i]);
+    }
+    for (int32_t i = 0; XoAL1_PlaybackItem* item = manager.GetUpdateItemAt(i); ++i)
+        item->Start();
+    for (int frame = 0; frame < 4; ++frame)
+        manager.Update(100);
+    manager.StopAllItems();
+    manager.RemoveHeapItems(XoAL0_HeapManager::GetPoolAHeap(), XoAL0_HeapManager::GetPoolBHeap());
+}
+
+void RenderRecipe(const char* bytes, uint32_t size)
+{
+    SynthRecipe recipe;
+    std::string error;
+    if (ParseRecipe(std::string(bytes, size), &recipe, &error) && recipe.seconds * recipe.rate <= 4096)
+        Synthesize(recipe);
+}
+
 // A disc in a temporary folder, and hooks that find audio files on it and
 // lend temporary memory.
 class Disc {
@@ -94,9 +208,9 @@ public:
         XoSetGameHooks({nullptr, nullptr, Temporary, Release, TranslateAudioFileToItself, nullptr, nullptr, nullptr});
     }
     // Puts `bytes` on the disc as `name`.
-    void Write(const char* name, const uint8_t* bytes, uint32_t size) const
+    void Write(const char* name, const char* bytes, uint32_t size) const
     {
-        std::ofstream(m_root / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes), size);
+        std::ofstream(m_root / name, std::ios::binary).write(bytes, size);
         DVDInit();
     }
 
@@ -107,14 +221,19 @@ private:
     std::filesystem::path m_root;
 };
 
-// One console manager for every input, with two channels and a streamer,
-// on a disc; its heaps in game memory, large enough for the reverb's
-// longest delays.
-struct Player {
-    static constexpr uint32_t kDataSize = 2u << 20;
+const Disc& TheDisc()
+{
+    static const Disc* disc = new Disc;
+    return *disc;
+}
+
+// A console manager with two channels and a streamer; its heaps in game
+// memory.
+struct StreamPlayer {
+    static constexpr uint32_t kDataSize = 64u << 10;
     static constexpr uint32_t kSRAMSize = 256u << 10;
 
-    Player()
+    StreamPlayer()
         : data(static_cast<uint8_t*>(mem::memalign(32, kDataSize))),
           sram(static_cast<uint8_t*>(mem::memalign(32, kSRAMSize)))
     {
@@ -126,67 +245,25 @@ struct Player {
         manager.InitHeap(data, kDataSize, sram, kSRAMSize, 0);
         manager.AddChannel(&channel0);
         manager.AddChannel(&channel1);
-        streamer = new XoAL1_Streamer_Wii("streamer", &manager);
-        manager.AddStreamer(streamer);
-        // What each input makes goes to the game heap, cleared after it.
-        manager.LockGlobalHeap();
+        manager.AddStreamer(&streamer);
     }
-    void Clear()
+    ~StreamPlayer()
     {
-        manager.ClearGameHeap();
-        manager.UnlockGameHeap();
+        mem::free(data);
+        mem::free(sram);
     }
-    Disc disc;
     uint8_t* data;
     uint8_t* sram;
     XoAL1_AudioManager_Wii manager{"fuzz"};
     XoAL1_Channel_Wii channel0{"channel0", &manager};
     XoAL1_Channel_Wii channel1{"channel1", &manager};
-    XoAL1_Streamer_Wii* streamer;
+    XoAL1_Streamer_Wii streamer{"streamer", &manager};
 };
 
-Player& ThePlayer()
+void PlayStream(const char* bytes, uint32_t size)
 {
-    static Player* player = new Player;
-    return *player;
-}
-
-void PlayBankSample(uint8_t* bytes, uint32_t size)
-{
-    Player& player = ThePlayer();
-    if (size < 2)
-        return;
-    char name[8];
-    std::snprintf(name, sizeof(name), "%u", static_cast<unsigned>(bytes[0] << 8 | bytes[1]));
-    XoAL1_AudioBank bank = {nullptr, size - 2, bytes + 2};
-    player.manager.AddAudioBank(&bank);
-    XoAL1_ChannelData sample("sample");
-    sample.m_SourceFileName = name;
-    sample.m_SourceFileFormat = XoAL1_ChannelSourceFileFormat_DSP;
-    sample.m_SourceLoc = XoAL1_ChannelDataSourceLoc_Bank;
-    bool done = true;
-    XoAL1_Channel_Wii& channel = player.channel0;
-    if (player.manager.ParseFileFormat(&sample, nullptr, false, done) == 0 && channel.Allocate() == 0) {
-        channel.SetLoop((bytes[1] & 1) != 0);
-        channel.SetFrequencyOffset(static_cast<float>(bytes[0] % 5));
-        if (channel.Assign(&sample, XoAL1_ChannelType_2D) == 0 && channel.Start() == 0) {
-            host_clock::Advance(OSMillisecondsToTicks(30));
-            host_alarm::FireDue(OSGetTime());
-            player.manager.Update(30);
-        }
-        channel.Stop();
-        channel.Release();
-        channel.Deallocate();
-    }
-    player.manager.RemoveAudioBank(&bank);
-    player.Clear();
-}
-
-
-void PlayStream(const uint8_t* bytes, uint32_t size)
-{
-    Player& player = ThePlayer();
-    player.disc.Write("S.WAS", bytes, size);
+    TheDisc().Write("S.WAS", bytes, size);
+    StreamPlayer player;
     char name[] = "S.WAS";
     XoAL1_ChannelData data("stream");
     data.m_SourceFileName = name;
@@ -195,26 +272,25 @@ void PlayStream(const uint8_t* bytes, uint32_t size)
     data.m_SourceLoc = XoAL1_ChannelDataSourceLoc_File;
     bool done = true;
     XoAL1_Streamer* streamer = nullptr;
-    if (player.manager.ParseFileFormat(&data, nullptr, false, done) == 0 &&
-        player.manager.AllocateStreamer(streamer) == 0) {
-        if (streamer->Assign(&data, XoAL1_ChannelType_2D) == 0) {
-            streamer->SetLoop(size % 2 == 1);
-            streamer->Start();
-            for (int frame = 0; frame < 150 && streamer->GetStatus() != XoAL1_StreamerStatus_Stopped; ++frame) {
-                VIWaitForRetrace();
-                player.manager.Update(16);
-            }
+    if (player.manager.ParseFileFormat(&data, nullptr, false, done) != 0 ||
+        player.manager.AllocateStreamer(streamer) != 0)
+        return;
+    if (streamer->Assign(&data, XoAL1_ChannelType_2D) == 0) {
+        streamer->SetLoop(size % 2 == 1);
+        streamer->Start();
+        for (int frame = 0; frame < 150 && streamer->GetStatus() != XoAL1_StreamerStatus_Stopped; ++frame) {
+            VIWaitForRetrace();
+            player.manager.Update(16);
         }
-        streamer->Stop();
-        streamer->Release();
-        player.manager.ReleaseStreamer(streamer);
     }
-    player.Clear();
+    streamer->Stop();
+    streamer->Release();
 }
 
-// Starts the reverb on the presets and sends an impulse through each unit.
-void RunReverb(XoAL1_Reverb_Wii& reverb)
+void StartReverb(const char* bytes, uint32_t size)
 {
+    TheDisc().Write("reverb_wii.cfg", bytes, size);
+    XoAL1_Reverb_Wii reverb;
     reverb.InitReverb();
     for (uint32_t unit = 0; unit < XoAL1_Reverb_Wii::kUnits; ++unit) {
         for (int frame = 0; frame < 3; ++frame) {
@@ -228,25 +304,6 @@ void RunReverb(XoAL1_Reverb_Wii& reverb)
     reverb.Update(16);
 }
 
-void StartReverb(const uint8_t* bytes, uint32_t size)
-{
-    Player& player = ThePlayer();
-    player.disc.Write("reverb_wii.cfg", bytes, size);
-    {
-        XoAL1_Reverb_Wii reverb;
-        RunReverb(reverb);
-    }
-    player.Clear();
-}
-
-void EncodeWav(const uint8_t* bytes, uint32_t size)
-{
-    WavData wav;
-    std::string error;
-    if (ParseWav(bytes, size, &wav, &error) && wav.samples.size() <= 4096)
-        DecodeDSPADPCM(EncodeDSPADPCM(MonoSamples(wav), wav.sampleRate, wav.channels == 2));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -255,7 +312,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t reader = data[0] % kReaders;
     const auto bytes = static_cast<uint32_t>(size - 1);
-    auto* buffer = static_cast<char*>(mem::malloc(bytes != 0 ? bytes : 1));
+    // Exactly the input's size, so that a read past it meets the heap's
+    // poisoned block tail.
+    auto* buffer = static_cast<char*>(mem::malloc(bytes));
     if (buffer == nullptr)
         return 0;
     std::memcpy(buffer, data + 1, bytes);
@@ -267,10 +326,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         EncodeWav(reinterpret_cast<uint8_t*>(buffer), bytes);
         break;
     case 3:
-        PlayStream(reinterpret_cast<uint8_t*>(buffer), bytes);
+        ReadDescription<XoAL1_LoaderSlim>(buffer, bytes);
         break;
     case 4:
-        StartReverb(reinterpret_cast<uint8_t*>(buffer), bytes);
+        ReadDescription<XoAL2_LoaderSlim>(buffer, bytes);
+        break;
+    case 5:
+        RenderRecipe(buffer, bytes);
+        break;
+    case 6:
+        PlayStream(buffer, bytes);
+        break;
+    case 7:
+        StartReverb(buffer, bytes);
         break;
     default: {
         Walker parser;
