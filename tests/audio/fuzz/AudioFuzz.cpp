@@ -29,6 +29,7 @@
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al1/XoAL1_Channel_Wii.h"
 #include "audio/al0/XoAL0_GameHooks.h"
+#include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al1/XoAL1_LoaderSlim.h"
 #include "audio/al1/XoAL1_Reverb_Wii.h"
 #include "audio/al1/XoAL1_Streamer_Wii.h"
@@ -263,6 +264,8 @@ struct StreamPlayer {
 void PlayStream(const char* bytes, uint32_t size)
 {
     TheDisc().Write("S.WAS", bytes, size);
+    // As in the game, the manager (and its reverb) starts before any audio heap exists.
+    XoAL0_HeapManager::Init(0);
     StreamPlayer player;
     char name[] = "S.WAS";
     XoAL1_ChannelData data("stream");
@@ -290,6 +293,8 @@ void PlayStream(const char* bytes, uint32_t size)
 void StartReverb(const char* bytes, uint32_t size)
 {
     TheDisc().Write("reverb_wii.cfg", bytes, size);
+    // As in the game, the reverb starts before any audio heap exists.
+    XoAL0_HeapManager::Init(0);
     XoAL1_Reverb_Wii reverb;
     reverb.InitReverb();
     for (uint32_t unit = 0; unit < XoAL1_Reverb_Wii::kUnits; ++unit) {
