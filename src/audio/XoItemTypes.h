@@ -16,6 +16,8 @@
     X(XoAL1_ChannelGroup)                                                                                              \
     X(XoAL1_Streamer)                                                                                                  \
     X(XoAL1_AudioManager)                                                                                              \
+    X(XoAL1_Mix)                                                                                                       \
+    X(XoAL1_MixPreset)                                                                                                 \
     X(XoAL2_Noise)                                                                                                     \
     X(XoAL2_Sounder)                                                                                                   \
     X(XoAL2_SounderGroup)                                                                                              \

@@ -30,21 +30,6 @@ public:
     XoAL0_SimpleList(const XoAL0_SimpleList&) = delete;
     XoAL0_SimpleList& operator=(const XoAL0_SimpleList&) = delete;
 
-    // Drops every object; their nodes are given back.
-    void Clear()
-    {
-        if (headNode == nullptr)
-            return;
-        for (Node* node = headNode->nextNode; node != nullptr;) {
-            Node* next = node->nextNode;
-            XoAL0_Release(node);
-            node = next;
-        }
-        headNode->nextNode = nullptr;
-        currentNode = nullptr;
-        size = 0;
-    }
-
     // Appends `object`; false when no node can be had.
     bool Add(T* object) { return InsertAfter(size - 1, object); }
 
@@ -112,6 +97,21 @@ public:
     }
 
     int32_t GetSize() const { return size; }
+
+    // Gives back every node but the head; the objects are the caller's.
+    void Clear()
+    {
+        Node* node = headNode != nullptr ? headNode->nextNode : nullptr;
+        while (node != nullptr) {
+            Node* next = node->nextNode;
+            XoAL0_Release(node);
+            node = next;
+        }
+        if (headNode != nullptr)
+            headNode->nextNode = nullptr;
+        currentNode = nullptr;
+        size = 0;
+    }
 
 private:
     int32_t size = 0;
