@@ -218,8 +218,9 @@ void ViffRenderer::GetScissorRegion(CScissorObject* scissor, VrnVector2& tl, Vrn
     const float width = keys != nullptr ? float{keys->width} : 0.0f;
     const float height = keys != nullptr ? float{keys->height} : 0.0f;
     const Viff::KeyFrame::KeyFrameData& kf = scissor->m_KeyFrameState.KeyframeData;
-    const float factorX = width != 0.0f ? kf.scale_x / width : 0.0f;
-    const float factorY = height != 0.0f ? kf.scale_y / height : 0.0f;
+    const bool empty = width == 0.0f || height == 0.0f;
+    const float factorX = empty ? 0.0f : kf.scale_x / width;
+    const float factorY = empty ? 0.0f : kf.scale_y / height;
     VrnVector4 corners[4];
     TransformedBox(corners, kf, factorX, factorY, keys, scissor->m_p_scissor_data->AnchorX,
                    scissor->m_p_scissor_data->AnchorY, *scene, scissor->m_pParentPtr);
