@@ -1,7 +1,9 @@
 #include "ui/ViffChunkHandlers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "foundation/ByteOrder.h"
 #include "resources/ChunkHeader.h"
@@ -30,6 +32,35 @@ bool Refuse(const char** error, const char* reason)
 }
 
 constexpr const char* kCountRelocated = "a count or kind word is relocated";
+
+// Objects write run-time words (resolved pointers) into their records: a
+// record sharing bytes with the object table or with another entry's record
+// would let those words overwrite another object's counts, pointers or kind.
+// Entries may share one record of their kind whole. `records` holds the
+// stored offset, size and kind of each known entry's record.
+struct RecordSpan {
+    uint32_t begin;
+    uint32_t end;
+    uint32_t type;
+};
+
+bool RecordsOverlap(uint32_t tableEnd, std::vector<RecordSpan>& records)
+{
+    std::sort(records.begin(), records.end(), [](const RecordSpan& a, const RecordSpan& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
+    uint32_t reached = 0;
+    const RecordSpan* previous = nullptr;
+    for (const RecordSpan& r : records) {
+        const bool same = previous != nullptr && r.begin == previous->begin && r.end == previous->end &&
+                          r.type == previous->type;
+        if (r.begin < tableEnd || (!same && r.begin < reached))
+            return true;
+        reached = std::max(reached, r.end);
+        previous = &r;
+    }
+    return false;
+}
 constexpr uint16_t kMaxTextureSide = 1024; // the chip's largest texture
 
 } // namespace
@@ -75,6 +106,8 @@ bool ObjectLoader::Check(const char* data, uint32_t size, const ViffRelocations&
         return Refuse(error, "object table outside the chunk");
     if (relocated.Contains(8))
         return Refuse(error, kCountRelocated);
+    std::vector<RecordSpan> records;
+    records.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = sizeof(Viff::Object::Header) + i * sizeof(TableEntry);
         if (relocated.Contains(entry + 4))
@@ -84,15 +117,18 @@ bool ObjectLoader::Check(const char* data, uint32_t size, const ViffRelocations&
             continue; // a kind the runtime does not know is never made
         if (!relocated.Target(data, size, entry + 8, format->size))
             return Refuse(error, "object record outside the chunk");
+        const uint32_t record = LoadBE32(data + entry + 8);
+        records.push_back({record, record + format->size, format->type});
         if (format->arrayPointerOffset == 0)
             continue;
-        const uint32_t record = LoadBE32(data + entry + 8);
         if (relocated.Contains(record + format->arrayCountOffset))
             return Refuse(error, kCountRelocated);
         const uint64_t bytes = uint64_t{LoadBE32(data + record + format->arrayCountOffset)} * 4;
         if (!relocated.Target(data, size, record + format->arrayPointerOffset, bytes))
             return Refuse(error, "object hash array outside the chunk");
     }
+    if (RecordsOverlap(sizeof(Viff::Object::Header) + count * sizeof(TableEntry), records))
+        return Refuse(error, "object records overlap each other or the table");
     return true;
 }
 

@@ -70,7 +70,7 @@ void SetScissor(CScissorObject* scissor, const CSceneEntry& scene)
 
 VrnVector2 ToScreen(const VrnVector4& p, const CSceneEntry& scene)
 {
-    return VrnVector2(p.x * scene.m_PostScaleX + scene.m_PostOffsetX, p.y * scene.m_PostScaleY + scene.m_PostOffsetY);
+    return VrnVector2{p.x * scene.m_PostScaleX + scene.m_PostOffsetX, p.y * scene.m_PostScaleY + scene.m_PostOffsetY};
 }
 
 void ObjectColour(float out[4], const Viff::KeyFrame::KeyFrameData& kf, const CGroupObject* parent)
@@ -208,8 +208,8 @@ void ViffRenderer::GetScissorRegion(CScissorObject* scissor, VrnVector2& tl, Vrn
     if (scene == nullptr)
         return;
     if (scissor == nullptr) {
-        tl = VrnVector2(scene->m_PixelClipMinX, scene->m_PixelClipMinY);
-        br = VrnVector2(scene->m_PixelClipMaxX, scene->m_PixelClipMaxY);
+        tl = VrnVector2{scene->m_PixelClipMinX, scene->m_PixelClipMinY};
+        br = VrnVector2{scene->m_PixelClipMaxX, scene->m_PixelClipMaxY};
         return;
     }
     // The key frames' scales are the rectangle's size; a box of no size
@@ -224,8 +224,8 @@ void ViffRenderer::GetScissorRegion(CScissorObject* scissor, VrnVector2& tl, Vrn
     VrnVector4 corners[4];
     TransformedBox(corners, kf, factorX, factorY, keys, scissor->m_p_scissor_data->AnchorX,
                    scissor->m_p_scissor_data->AnchorY, *scene, scissor->m_pParentPtr);
-    tl = VrnVector2(std::fmin(corners[0].x, corners[2].x), std::fmin(corners[0].y, corners[2].y));
-    br = VrnVector2(std::fmax(corners[0].x, corners[2].x), std::fmax(corners[0].y, corners[2].y));
+    tl = VrnVector2{std::fmin(corners[0].x, corners[2].x), std::fmin(corners[0].y, corners[2].y)};
+    br = VrnVector2{std::fmax(corners[0].x, corners[2].x), std::fmax(corners[0].y, corners[2].y)};
 }
 
 void ViffRenderer::RenderKeyframeQuad(const Viff::KeyFrame::KeyFrameData& kf, const CGroupObject* parent,
