@@ -1,14 +1,19 @@
 #include "app/KoApplication.h"
 
 #include "app/KoPlatform.h"
+#include "app/VMApplicationPlatform.h"
+#include "app/VMFrontendPlatform.h"
 #include "app/WiiDisplay.h"
 #include "app/WiiStartUp.h"
+#include "app/input/VTCursorHandler.h"
 #include "app/input/VrnInputManager.h"
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "collision/EmCollisionCache.h"
 #include "engine/KoForestLibrary.h"
 #include "engine/KoGlobalRenderState.h"
+#include "engine/KoInstanceUpdateManager.h"
+#include "engine/KoLightManager.h"
 #include "engine/WiiRenderMode.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
@@ -28,8 +33,8 @@
 #include "resources/SetupManager.h"
 #include "resources/WiiBackgroundRender.h"
 #include "resources/WiiDisc.h"
-#include "scripthost/VMDebugPrint.h"
-#include "scripthost/VMSetupManager.h"
+#include "scripthost/KoFEScriptManager.h"
+#include "scripthost/ScriptHostNatives.h"
 #include "track/TrackChunkHandlers.h"
 #include "ui/SceneManager.h"
 #include "ui/ViffResourceHooks.h"
@@ -52,8 +57,18 @@ bool IsIntegerOne(const VrnScriptVM::VMValue& value)
 // Each native group that exists puts its functions into the native table.
 void InstallScriptNatives()
 {
-    InstallDebugPrintNatives();
-    InstallSetupManagerNatives();
+    InstallScriptHostNatives();
+    InstallApplicationPlatformNatives();
+    InstallFrontendPlatformNatives();
+}
+
+// The front-end scripts: their package, then the first script, which drives
+// the rest of start-up and the menus.
+void StartFrontEndScripts()
+{
+    KoFEScriptManager::LoadScriptFile("Scripts/FrontEndScripts.sbn", true);
+    if (KoFEScriptManager::StartScript("bkt_wriststrap", KoFEScriptManager::kDefaultPriority, true) == nullptr)
+        DebugTTYPrint(tty::kSystem, "Application start-up: the front-end script bkt_wriststrap is missing\n");
 }
 
 // The setup manager's start-up load: the tuning tables and the set-up
@@ -162,6 +177,11 @@ void SetControllerPadMode(int32_t controller, uint8_t mode, bool flagA, bool fla
 } // namespace
 
 KoApplication* KoApplication::ms_pApplication = nullptr;
+bool KoApplication::s_bShowFps = true;
+bool KoApplication::s_bShowDebugPrims = true;
+bool KoApplication::s_bShowDebugText = true;
+bool KoApplication::s_bAllowDebugFunctionality = true;
+bool g_bShowWatermark = true;
 
 KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 {
@@ -207,6 +227,11 @@ void KoApplication::Initialise()
              SetForestHooks(KoForestHooks());
          }},
         {"blind-data types", [](KoApplication&) { KoRegisterBlindDataTypes(); }},
+        {"light manager",
+         [](KoApplication&) {
+             KoLightManager::Initialise();
+             KoInstanceUpdateManager::Initialise();
+         }},
         {"game clock",
          [](KoApplication& app) {
              GameTime::SetLogicFrameRate(kLogicRate);
@@ -230,6 +255,7 @@ void KoApplication::Initialise()
                  RandDraw.initRandMT(app.m_platform.GetTimeNow() + kDrawSeedOffset);
              }
          }},
+        {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         {"collision cache",
          [](KoApplication&) {
@@ -252,6 +278,7 @@ void KoApplication::Initialise()
         {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
         {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
         {"setup objects", [](KoApplication&) { LoadSetups(); }},
+        {"front-end scripts", [](KoApplication&) { StartFrontEndScripts(); }},
     };
     for (const Step& step : kStartUp) {
         DebugTTYPrint(tty::kSystem, "Application start-up: %s\n", step.name);
@@ -271,6 +298,7 @@ void KoApplication::Run()
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
     MessageManager::Shutdown();
     SetupManager::Destroy();
+    KoFEScriptManager::Shutdown();
     ResourceManager::Destroy();
 }
 
@@ -303,11 +331,16 @@ void KoApplication::Update()
             break;
         m_bLastUpdateBeforeRender = i + 1 >= count;
         Input().Update(i, GameTime::ms_uiFrameCount);
-        if (!GameTime::IsUpdatePaused())
-            g_scene_manager.UpdateScenes(); // after the front-end scripts and cursors, when they land
+        if (!GameTime::IsUpdatePaused()) {
+            KoFEScriptManager::UpdateScripts();
+            VTCursorHandler::Update();
+            g_scene_manager.UpdateScenes();
+        }
         m_platform.NetworkUpdate();
-        if (!GameTime::IsPaused())
+        if (!GameTime::IsPaused()) {
             MessageManager::Update(); // first in the race step: this step's messages
+            KoInstanceUpdateManager::FrameUpdate(GameTime::ms_fLogicTime.v);
+        }
         GameTime::UpdateLogic();
     }
     m_bLastUpdateBeforeRender = true;
@@ -322,6 +355,7 @@ void KoApplication::Render()
     KoGlobalRenderState::FrameUpdate();
     m_platform.BeginFrame();
     m_platform.Begin3DScene();
+    KoFEScriptManager::OnRenderToTexture();
     m_platform.End3DScene();
     m_platform.Begin2DScene();
     g_scene_manager.RenderScenes();
@@ -338,5 +372,6 @@ void KoApplication::BackgroundRender()
     g_scene_manager.UpdateScenesSort();
     Input().Update(0, 0);
     Input().PerFrameUpdate();
+    KoFEScriptManager::UpdateBackgroundScripts();
     Render();
 }

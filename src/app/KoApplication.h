@@ -14,6 +14,9 @@ enum eSoftResetStatus : uint32_t {
     kRESETSTATUS_ACKNOWLEDGED = 2, // the scripts are carrying it out
 };
 
+// Whether the build's watermark is shown; on, and nothing turns it off.
+extern bool g_bShowWatermark;
+
 // Soft-reset reasons: name hashes.
 inline constexpr uint32_t kSoftResetReasonNone = 0x4881EBA7u;
 inline constexpr uint32_t kSoftResetReasonControllerTimeout = 0x226A0EBDu;
@@ -66,6 +69,11 @@ public:
     bool IsSoftResetAllowed() const { return m_bSoftResetAllowed; }
     uint32_t GetSoftResetReason() const { return m_SoftResetReason; }
 
+    // Debug displays and tools, all on at start; the scripts switch them.
+    static bool s_bShowFps;                  // frame-rate text
+    static bool s_bShowDebugPrims;           // batched debug primitives
+    static bool s_bShowDebugText;            // queued debug text
+    static bool s_bAllowDebugFunctionality;  // debug menu input and the heap viewer
     // Set for good when the audio library runs out of data or sample memory.
     static bool s_bAudioIsOOM_DATA;
     static bool s_bAudioIsOOM_SRAM;

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "foundation/VornHash.h"
-#include "progress/ProgressHooks.h"
+#include "framework/FEMessagePort.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
 namespace {
@@ -12,9 +12,6 @@ namespace {
 // script.
 void PostUnlockText(std::initializer_list<uint32_t> values)
 {
-    const ProgressHooks& hooks = GetProgressHooks();
-    if (hooks.postFrontEndMessage == nullptr)
-        return;
     VrnScriptVM::VMValue array;
     if (!VrnScriptVMArrayTypeHandler::CreateArray(&array, static_cast<int>(values.size())))
         return;
@@ -24,7 +21,7 @@ void PostUnlockText(std::initializer_list<uint32_t> values)
         element = static_cast<unsigned int>(value);
         VrnScriptVMArrayTypeHandler::Set(array, i++, element);
     }
-    hooks.postFrontEndMessage(Hash("MissionData"), Hash("ingame_unlocks"), Hash("SETUP_UNLOCK_TEXT"), array);
+    FEMessagePort::Post(Hash("MissionData"), Hash("ingame_unlocks"), Hash("SETUP_UNLOCK_TEXT"), array);
 }
 
 } // namespace

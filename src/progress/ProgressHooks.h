@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "script/VrnScriptVM.h"
-
 // What the progress code asks of the platform above it: the application
 // sets these at start-up and clears them at shutdown. Unset hooks are
 // skipped.
@@ -14,10 +12,6 @@ struct ProgressHooks {
     void (*setPadMode)(uint8_t mode) = nullptr;
     // One controller's pad mode with its two flags.
     void (*setControllerPadMode)(int32_t controller, uint8_t mode, bool flagA, bool flagB) = nullptr;
-    // Posts a message to a running front-end script: the sender's, the
-    // target script's and the message's name hashes and a script value.
-    void (*postFrontEndMessage)(uint32_t sender, uint32_t target, uint32_t message,
-                                const VrnScriptVM::VMValue& value) = nullptr;
 };
 
 void SetProgressHooks(const ProgressHooks& hooks);

@@ -10,6 +10,7 @@
 #include "foundation/memory/MemoryLibDebug.h"
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
+#include "resources/ScriptPackageHooks.h"
 #include "resources/VornToolCompressedPackage.h"
 #include "resources/VornToolSetHooks.h"
 
@@ -26,7 +27,13 @@ public:
 
 constexpr uint32_t kStepFailed = 99;
 
+ScriptPackageHooks s_scriptHooks = {};
+
 } // namespace
+
+void SetScriptPackageHooks(const ScriptPackageHooks& hooks) { s_scriptHooks = hooks; }
+
+const ScriptPackageHooks& GetScriptPackageHooks() { return s_scriptHooks; }
 
 const ResourceManager::LoadFunc ResourceManager::s_loadFuncs[Res_NumTypes] = {
     nullptr,                                         // Res_Unknown
@@ -80,9 +87,21 @@ int32_t ResourceManager::LoadWholeFile(ResDataBase* record, bool nullTerminated)
     }
 }
 
-// The loaded package is handed to the front-end script manager when it
-// lands; until then the record holds the bytes.
-int32_t ResourceManager::LoadScriptData(ResDataBase* record) { return LoadBinaryData(record); }
+// A loaded package is registered in place with the script registry; one the
+// registry refuses (malformed, or holding no script) fails its load and its
+// bytes go.
+int32_t ResourceManager::LoadScriptData(ResDataBase* record)
+{
+    const int32_t result = LoadBinaryData(record);
+    if (result <= 0 || s_scriptHooks.registerPackage == nullptr)
+        return result;
+    if (s_scriptHooks.registerPackage(record->m_resource.p_binary, record->m_iSize, record->m_pFileName))
+        return result;
+    DebugTTYPrint(tty::kSystem, "ResourceManager: script package \"%s\" refused\n", record->m_pFileName);
+    UnloadBinaryResource(record);
+    record->m_iSize = 0;
+    return -1;
+}
 
 int32_t ResourceManager::LoadViffData(ResDataBase* record)
 {
@@ -295,8 +314,14 @@ void ResourceManager::UnloadShaderCacheResource(ResDataBase* record)
     UnloadBinaryResource(record);
 }
 
-// The front-end script manager unregisters the package here when it lands.
-void ResourceManager::UnloadScriptResource(ResDataBase* record) { UnloadBinaryResource(record); }
+// The registry lets go of the package (and ends its running scripts) before
+// its memory goes.
+void ResourceManager::UnloadScriptResource(ResDataBase* record)
+{
+    if (s_scriptHooks.unregisterPackage != nullptr)
+        s_scriptHooks.unregisterPackage(record->m_resource.p_binary);
+    UnloadBinaryResource(record);
+}
 
 void ResourceManager::UnloadTextResource(ResDataBase* record) { UnloadBinaryResource(record); }
 

@@ -2,37 +2,44 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "resources/ResourceManager.h"
+#include "resources/ScriptPackageHooks.h"
 #include "resources/SetupManager.h"
 #include "resources/WiiBackgroundRender.h"
 #include "scripthost/core/KoScriptMachine.h"
-#include "scripthost/core/KoScriptManager.h"
 #include "scripthost/core/VrnScriptPackage.h"
 
-// Each script's body runs first; then its "Register" function, whose
-// natives create and fill the setup objects. The package is checked and
-// fixed up by registering it in a registry of its own for the run, and
-// unloaded afterwards: only the setup objects stay.
+namespace {
+
+// False, with the package unloaded, after a message naming it.
+bool Refuse(const char* fileName, const char* why)
+{
+    DebugTTYPrint(tty::kSystem, "SetupManager: set-up script package \"%s\" %s\n", fileName, why);
+    ResourceManager::s_pResourceManager->UnloadResource(fileName);
+    return false;
+}
+
+} // namespace
+
+// The package was registered with the script registry when it loaded (a
+// malformed one fails its load). Each script's body runs first; then its
+// "Register" function, whose natives create and fill the setup objects. The
+// package is unloaded afterwards, which unregisters it: only the setup
+// objects stay.
 bool SetupManager::InitParams2()
 {
     ResourceManager* rm = ResourceManager::s_pResourceManager;
+    const ScriptPackageHooks& registry = GetScriptPackageHooks();
+    if (registry.findScript == nullptr)
+        return Refuse(szFileName, "cannot run: there is no script registry");
     void* package = rm->GetResource(szFileName, 0);
-    if (package == nullptr) {
-        DebugTTYPrint(tty::kSystem, "SetupManager: set-up script package \"%s\" is missing from the disc\n",
-                      szFileName);
-        return false;
-    }
-    KoScriptManager scripts;
-    if (scripts.RegisterScriptFile(package, rm->FindRecord(Hash(szFileName), 0)->m_iSize, szFileName) == 0) {
-        DebugTTYPrint(tty::kSystem, "SetupManager: set-up script package \"%s\" is malformed\n", szFileName);
-        rm->UnloadResource(szFileName);
-        return false;
-    }
+    if (package == nullptr)
+        return Refuse(szFileName, "is missing from the disc or malformed");
     const auto* header = static_cast<const VrnScriptPackageHeader*>(package);
     KoScriptMachine machine;
     for (int32_t i = 0; i < header->numScripts; ++i) {
         VrnScriptPackageScript* script = &header->pScripts.get()[i];
-        if (scripts.GetScript(script->hash) != script)
-            continue; // a repeated name
+        if (registry.findScript(script->hash) != script)
+            continue; // a name registered before
         machine.SetScript(script, true);
         if (!machine.Init(nullptr))
             DebugTTYPrint(tty::kScript | tty::kGame, "Error: Setup Script has not finished ...\n");
@@ -46,7 +53,6 @@ bool SetupManager::InitParams2()
         WiiBackgroundRenderOp(4);
         machine.Clear(nullptr);
     }
-    scripts.UnregisterScriptFile(package);
     rm->UnloadResource(szFileName);
     g_eLoadState = kLoadState_Idle;
     bLoadingScriptBusy = false;

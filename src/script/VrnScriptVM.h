@@ -340,6 +340,9 @@ public:
     // Code offset of a function, -1 when absent or nothing is registered.
     int32_t GetFunctionOffset(uint32_t hash) const;
     int32_t GetFunctionOffset(const char* name) const;
+    // Whether a function of the registered script starts at the code
+    // offset: the only places a call may enter.
+    bool IsFunctionOffset(int32_t offset) const;
     int32_t DebugGetProgramCounter() const;
     int32_t DebugGetFramePointer() const { return m_fp; }
     bool DebugGetStackVMValue(int slot, VMValue* out) const;

@@ -426,6 +426,18 @@ int32_t VrnScriptVM::GetFunctionOffset(const char* name) const
     return GetFunctionOffset(Hash(name));
 }
 
+bool VrnScriptVM::IsFunctionOffset(int32_t offset) const
+{
+    if (m_pScript == nullptr)
+        return false;
+    uint32_t count = 0;
+    const FunctionEntry* entries = Functions(m_pScript, &count);
+    for (uint32_t i = 0; i < count; ++i)
+        if (entries[i].offset == offset)
+            return true;
+    return false;
+}
+
 int32_t VrnScriptVM::DebugGetProgramCounter() const
 {
     if (m_pScript == nullptr)

@@ -1,6 +1,6 @@
 #include "scripthost/VMDebugPrint.h"
 
-#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,21 +14,55 @@ namespace VM {
 namespace {
 
 constexpr size_t kBufferSize = 512;
+constexpr int kMaxDigits = 3; // of a width or a precision
 
-const char* TextArg(const Args* args, int i)
+// A conversion specification: '%', flags, width, precision, the letter.
+struct Specification {
+    char text[16];
+    char letter;
+};
+
+// Reads the specification at `f` (its '%'), up to its first lower-case
+// letter. Null when the format ends inside it. Otherwise the letter's end;
+// `spec.letter` is 0 when the specification is not one the formatter takes:
+// flags (each at most once), a width and a precision of at most three
+// digits each, then 'd', 'x', 'f' or 's'. A '*' would read a value the call
+// does not hold.
+const char* ReadSpecification(const char* f, Specification& spec)
 {
-    const char* text = HasArg(args, i) ? Arg<const char*>(args, i) : nullptr;
-    return text != nullptr ? text : "";
+    const char* letter = f + 1;
+    while (*letter != '\0' && !(*letter >= 'a' && *letter <= 'z'))
+        ++letter;
+    if (*letter == '\0')
+        return nullptr;
+    spec.letter = 0;
+    const char* c = f + 1;
+    while (c < letter && std::strchr("-+ #0", *c) != nullptr && std::memchr(f + 1, *c, c - (f + 1)) == nullptr)
+        ++c;
+    const char* width = c;
+    while (c < letter && *c >= '0' && *c <= '9')
+        ++c;
+    bool plain = c - width <= kMaxDigits;
+    if (c < letter && *c == '.') {
+        const char* precision = ++c;
+        while (c < letter && *c >= '0' && *c <= '9')
+            ++c;
+        plain = plain && c - precision <= kMaxDigits;
+    }
+    if (plain && c == letter && std::strchr("dxfs", *letter) != nullptr) {
+        const size_t length = static_cast<size_t>(letter - f) + 1;
+        std::memcpy(spec.text, f, length);
+        spec.text[length] = '\0';
+        spec.letter = *letter;
+    }
+    return letter + 1;
 }
 
-// Flags, width and precision only: a '*' would read a value the call does
-// not hold.
-bool PlainSpecification(const char* begin, const char* end)
+// The text's integer, held to 32 bits.
+int32_t IntegerOf(const char* text)
 {
-    for (const char* c = begin + 1; c < end; ++c)
-        if (std::strchr("-+ #0123456789.", *c) == nullptr)
-            return false;
-    return true;
+    const long long v = std::strtoll(text, nullptr, 10);
+    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
 
 // The format from argument `first`, printed with the native's own position.
@@ -55,57 +89,59 @@ constexpr NativeBinding kNatives[] = {
 
 void FormatString(const Args* args, int first, char* out, size_t size)
 {
+    // Argument i as text, or null (a missing or non-text value, reported).
+    auto textArg = [args](int i) { return HasArg(args, i) ? Arg<const char*>(args, i) : nullptr; };
+    const char* f = textArg(first);
     size_t used = 0;
-    bool full = false;
     int next = first + 1;
-    const char* f = TextArg(args, first);
-    auto append = [&](const char* text, size_t length) {
-        const size_t room = size - 1 - used;
-        if (length > room) {
-            DebugTTYPrint(tty::kScript, "String too long %s\n", TextArg(args, first + 1));
-            length = room;
-            full = true;
+    // Appends what was written at out + used, `length` long; false, after
+    // the report, when it did not fit.
+    auto fits = [&](size_t length) {
+        if (length <= size - 1 - used) {
+            used += length;
+            return true;
         }
-        std::memcpy(out + used, text, length);
-        used += length;
+        const char* firstValue = textArg(first + 1);
+        DebugTTYPrint(tty::kScript, "String too long %s\n", firstValue != nullptr ? firstValue : "");
+        used = size - 1;
+        return false;
     };
-    while (*f != '\0' && !full) {
-        if (f[0] != '%') {
-            append(f++, 1);
+    for (bool room = true; f != nullptr && *f != '\0' && room;) {
+        if (f[0] != '%' || f[1] == '%') {
+            out[used] = f[0];
+            f += f[0] == '%' ? 2 : 1;
+            room = fits(1);
             continue;
         }
-        if (f[1] == '%') {
-            append("%", 1);
-            f += 2;
-            continue;
-        }
-        const char* letter = f + 1;
-        while (*letter != '\0' && !(*letter >= 'a' && *letter <= 'z'))
-            ++letter;
-        if (*letter == '\0') {
-            append(f, std::strlen(f));
-            break;
-        }
-        const char* value = TextArg(args, next++);
-        char spec[32];
-        char converted[kBufferSize];
-        int length = -1;
-        const size_t specLength = static_cast<size_t>(letter - f) + 1;
-        if (specLength < sizeof(spec) && PlainSpecification(f, letter) && std::strchr("dxfs", *letter) != nullptr) {
-            std::memcpy(spec, f, specLength);
-            spec[specLength] = '\0';
-            if (*letter == 'f')
-                length = std::snprintf(converted, sizeof(converted), spec, std::atof(value));
-            else if (*letter == 's')
-                length = std::snprintf(converted, sizeof(converted), spec, value);
+        Specification spec;
+        const char* const f0 = f;
+        const char* after = ReadSpecification(f, spec);
+        if (after == nullptr)
+            break; // the format ends inside a conversion
+        const char* value = HasArg(args, next) ? textArg(next) : nullptr;
+        ++next;
+        f = after;
+        if (spec.letter == 0) {
+            if (std::strchr("dxfs", after[-1]) == nullptr)
+                DebugTTYPrint(tty::kScript, "Bad format character - %c\n", after[-1]);
             else
-                length = std::snprintf(converted, sizeof(converted), spec, std::atoi(value));
-        } else {
-            DebugTTYPrint(tty::kScript, "Bad format character - %c\n", *letter);
+                DebugTTYPrint(tty::kScript, "Bad format specification - %.*s\n", static_cast<int>(after - f0), f0);
+            continue;
         }
-        if (length > 0)
-            append(converted, std::min(static_cast<size_t>(length), sizeof(converted) - 1));
-        f = letter + 1;
+        if (value == nullptr)
+            continue;
+        char* at = out + used;
+        const size_t space = size - used;
+        int length = 0;
+        if (spec.letter == 'f')
+            length = std::snprintf(at, space, spec.text, std::strtod(value, nullptr));
+        else if (spec.letter == 's')
+            length = std::snprintf(at, space, spec.text, value);
+        else if (spec.letter == 'x')
+            length = std::snprintf(at, space, spec.text, static_cast<unsigned>(IntegerOf(value)));
+        else
+            length = std::snprintf(at, space, spec.text, IntegerOf(value));
+        room = length < 0 || fits(static_cast<size_t>(length));
     }
     out[used] = '\0';
 }

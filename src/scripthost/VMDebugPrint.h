@@ -16,7 +16,11 @@ namespace VM {
 // "%%" gives '%'; a conversion runs to its first lower-case letter and
 // converts the next argument, always a text: 'd' and 'x' print its integer
 // value, 'f' its float value, 's' the text. Conversions take only flags,
-// width and precision. A bad conversion, or output that does not fit, is
+// and a width and a precision of at most three digits each; any other is
+// reported and inserts nothing, its argument consumed all the same, as does
+// a conversion with no argument left. A format that ends inside a
+// conversion (a trailing '%') stops there. Conversions write straight into
+// the output; output that does not fit is cut where the output ends and
 // reported on the script channel. The output always ends with a NUL.
 void FormatString(const VrnScriptVM_IndexFunctionArgs* args, int first, char* out, size_t size);
 

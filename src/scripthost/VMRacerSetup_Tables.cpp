@@ -8,6 +8,7 @@
 #include "resources/RacerSetup.h"
 #include "resources/SetupManager.h"
 #include "scripthost/VMRacerSetup.h"
+#include "scripthost/core/NativeFunctionRows.h"
 
 namespace VM {
 
@@ -29,6 +30,9 @@ constexpr RacerWorksheet kRacerWorksheets[] = {
     {Hash("Camera2"), Sheet::Camera, 1},      {Hash("Camera3"), Sheet::Camera, 2},
     {Hash("Revenge"), Sheet::Revenge, 0},     {Hash("VehicleTrails"), Sheet::VehicleTrail, 0},
 };
+
+constexpr int kSetupExcelDataRow = NativeFunctionRowNumber("SetupExcelData");
+static_assert(kSetupExcelDataRow >= 0);
 
 // One cell as an attribute call: {setup, row name, value}.
 void ApplyCell(RacerSetup& racer, const RacerWorksheet& sheet, const ExcelCellData& cell)
@@ -97,6 +101,9 @@ CellArgs::CellArgs(const void* setup, const ExcelCellData& cell)
     m_args.pArgTypes = m_types;
     m_args.pArgValues = m_values;
     m_args.noArgs = m_bValid ? 3 : 0;
+    // The record stands for the table native's call: a report about an
+    // argument names that native.
+    m_args.index = static_cast<int32_t>(NativeIndexOf(kNativeFunctionRows[kSetupExcelDataRow]));
 }
 
 void FeedRacerWorksheets(RacerSetup& racer, uint32_t columnHash)

@@ -15,6 +15,7 @@
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/ScriptHandleTypes.h"
 #include "scripthost/core/ScriptVM.h"
+#include "scripthost/KoFEScriptManager.h"
 #include "scripthost/VMRacerSetup.h"
 
 namespace VM {
@@ -147,6 +148,12 @@ void SM_RequestRacerSetupLoad(ScriptVM*, Args* args) { SetupManager::RequestRace
 void SM_RequestTrackSetupLoad(ScriptVM*, Args* args) { SetupManager::RequestTrackSetupLoad(Arg<uint32_t>(args, 0)); }
 void SM_RequestGameSetupLoad(ScriptVM*, Args* args) { SetupManager::RequestGameSetupLoad(Arg<uint32_t>(args, 0)); }
 
+void SM_RegisterScriptFile(ScriptVM*, Args* args)
+{
+    if (const char* fileName = Arg<const char*>(args, 0))
+        KoFEScriptManager::RegisterScriptFile(fileName);
+}
+
 // Latent: starts the load, then holds the script until every phase has run;
 // the first call always holds it for at least one update.
 void SM_LoadSetupResources(ScriptVM* vm, Args* args)
@@ -210,6 +217,7 @@ constexpr NativeBinding kNatives[] = {
     {"SM_RequestRacerSetupLoad", SM_RequestRacerSetupLoad},
     {"SM_RequestTrackSetupLoad", SM_RequestTrackSetupLoad},
     {"SM_RequestGameSetupLoad", SM_RequestGameSetupLoad},
+    {"SM_RegisterScriptFile", SM_RegisterScriptFile},
     {"SM_LoadSetupResources", SM_LoadSetupResources},
     {"SM_UnloadAllResources", SM_UnloadAllResources},
     {"SM_UnloadTrackResources", SM_UnloadTrackResources},

@@ -10,7 +10,7 @@
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
 #include "progress/MissionPyramid.h"
-#include "progress/ProgressHooks.h"
+#include "framework/FEMessagePort.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
 namespace {
@@ -27,20 +27,19 @@ protected:
     MissionDataTest()
     {
         g_posted = &m_posted;
-        ProgressHooks hooks;
-        hooks.postFrontEndMessage = [](uint32_t sender, uint32_t target, uint32_t message,
-                                       const VrnScriptVM::VMValue& value) {
+        FEMessagePort::Connect([](uint32_t sender, uint32_t target, uint32_t message,
+                                  const VrnScriptVM::VMValue& value) {
             Posted p{sender, target, message, {}};
             for (int i = 0; i < VrnScriptVMArrayTypeHandler::GetSize(value); ++i)
                 p.values.push_back(VrnScriptVMArrayTypeHandler::Get(value, i)->get<unsigned int>());
             g_posted->push_back(p);
-        };
-        SetProgressHooks(hooks);
+            return true;
+        });
         m_mission.Create(Hash("m1"));
     }
     ~MissionDataTest() override
     {
-        SetProgressHooks({});
+        FEMessagePort::Disconnect();
         g_posted = nullptr;
     }
 

@@ -124,11 +124,7 @@ protected:
     bool LoadAndRun()
     {
         m_disc.Mount();
-        SM::StartupLoad();
-        for (int i = 0; i < 200 && !SM::WaitStartupLoad(); ++i)
-            ResourceManager::s_pResourceManager->Update();
-        EXPECT_TRUE(SM::WaitStartupLoad());
-        return SM::InitParams1() && SM::InitParams2();
+        return RunSetupStartupLoad();
     }
 
     TestDisc m_disc;
@@ -303,14 +299,12 @@ protected:
 
 // Every row of the group has its native once the group is installed, except
 // the package registration that waits for the front-end script manager.
-TEST_F(SetupNativeTest, EveryRowOfTheGroupButPackageRegistrationHasItsNative)
+TEST_F(SetupNativeTest, EveryRowOfTheGroupHasItsNative)
 {
     for (uint32_t position = 0; position < g_num_native_functions_SetupManager; ++position) {
         const NativeFunctionRow* row = FindNativeFunctionRow(18 * 256 + position);
         ASSERT_NE(row, nullptr);
-        EXPECT_EQ(g_native_function_table_SetupManager[position] == nullptr,
-                  std::string(row->name) == "SM_RegisterScriptFile")
-            << row->name;
+        EXPECT_NE(g_native_function_table_SetupManager[position], nullptr) << row->name;
     }
 }
 

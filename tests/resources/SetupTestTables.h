@@ -9,6 +9,7 @@
 #include "ExcelTableWriter.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
+#include "scripthost/KoFEScriptManager.h"
 
 // The tuning tables of the setup manager's start-up load.
 inline const char* const kSetupTableFiles[] = {
@@ -30,11 +31,16 @@ inline std::vector<uint8_t> TableNamingItsFile(const char* file)
 }
 
 // The start-up load of the mounted disc run to its end, then the set-up
-// scripts; true when both succeeded.
+// scripts, with the script registry of the front-end script manager in
+// place as in the game; true when both succeeded.
 inline bool RunSetupStartupLoad()
 {
+    KoFEScriptManager::Init();
     SetupManager::StartupLoad();
     for (int i = 0; i < 200 && !SetupManager::WaitStartupLoad(); ++i)
         ResourceManager::s_pResourceManager->Update();
-    return SetupManager::WaitStartupLoad() && SetupManager::InitParams1() && SetupManager::InitParams2();
+    const bool loaded =
+        SetupManager::WaitStartupLoad() && SetupManager::InitParams1() && SetupManager::InitParams2();
+    KoFEScriptManager::Shutdown();
+    return loaded;
 }

@@ -71,7 +71,7 @@ TEST(NativeDispatchTest, IndicesOutsideTheTableOrNotBuiltGiveNullAndSaySo)
         {0xFF00, "native index 0xff00 refused: there is no group 255"},
         {0x0304, "native index 0x0304 refused: group DebugPrint has no native 4"},
         {0x1282, "native index 0x1282 refused: group SetupManager has no native 130"},
-        {0x1B03, "native Settings 3 (index 0x1b03) not available"},
+        {0x1700, "native StateObjects 0 (index 0x1700) not available"},
     };
     // Natives beside the refused positions must not be reached either.
     NativeSlot below(0x0303, Recorder);

@@ -33,6 +33,15 @@ public:
 
     int32_t GetScriptCount() const { return m_iScriptCount; }
 
+    // Calls visit(script) for every registered script, in ascending order of
+    // name hash.
+    template <typename Visit>
+    void ForEachScript(Visit&& visit) const
+    {
+        for (ScriptNode* n = m_ScriptDataTree.First(); n != nullptr; n = m_ScriptDataTree.Next(n))
+            visit(*n->m_pScript);
+    }
+
 private:
     struct ScriptNode {
         VornAVLTree_TreeHook<ScriptNode> m_hook;

@@ -125,6 +125,26 @@ void* ArgObject(const Args* args, int i, std::initializer_list<const VrnScriptVM
     return nullptr;
 }
 
+void* ArgOpaque(const Args* args, int i)
+{
+    if (!Present(args, i, "an opaque value"))
+        return nullptr;
+    const VrnScriptVarType type = ArgType(args, i);
+    if (type == SCVT_UNKNOWN)
+        return ObjectOf(args, i);
+    if (type != SCVT_NULL)
+        Report(args, i, VrnScriptVM::GetTypeName(type), "an opaque value");
+    return nullptr;
+}
+
+void SetResultOpaque(Args* args, const void* object)
+{
+    VrnScriptVM::VMStackElement data;
+    data.SetPointer(object);
+    args->result = VrnScriptVM::null;
+    args->result.Adopt(data, SCVT_UNKNOWN);
+}
+
 void SetResultHandle(Args* args, const void* object, const VrnScriptVM_TypeHandler& handler)
 {
     args->result = VrnScriptVM::null;

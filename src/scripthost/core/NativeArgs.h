@@ -57,6 +57,15 @@ T* ArgHandle(const Args* args, int i, const VrnScriptVM_TypeHandler& handler)
     return static_cast<T*>(ArgObject(args, i, handler));
 }
 
+// Opaque values: natives hand some host objects to scripts as a value of
+// type SCVT_UNKNOWN holding the object's arena address, which scripts only
+// store and pass back. The address of argument i when it is such a value;
+// null for a null value or address, and (reported) for any other type.
+// The native still checks that the address names a live object of its kind.
+void* ArgOpaque(const Args* args, int i);
+// The call's value: an opaque value of `object` (null gives address 0).
+void SetResultOpaque(Args* args, const void* object);
+
 // The call's value: a handle to `object` (which lies in the arena) of the
 // handler's type; a null object leaves the result null.
 void SetResultHandle(Args* args, const void* object, const VrnScriptVM_TypeHandler& handler);

@@ -42,7 +42,7 @@ inline constexpr NativeFunctionRow kNativeFunctionRows[] = {
     {0, 17, "Application_StartupInitAudioLoad", ""},
     {0, 18, "Application_StartupInitAudioFinish", ""},
     {0, 19, "Application_ShowWatermark", ""},
-    {0, 20, "Application_BuildShaderCache360", ""},
+    {0, 20, "Application_BuildShaderCacheOther", ""},
     {0, 21, "Application_IsLastUpdateBeforeRender", ""},
     // ResourceManager
     {1, 0, "ResourceManager_UnloadResource", "s"},
@@ -677,8 +677,8 @@ inline constexpr NativeFunctionRow kNativeFunctionRows[] = {
     {21, 1, "ScriptObject_SpawnScriptNoUpdateTick", "hs"},
     {21, 2, "ScriptObject_KillScript", "hs"},
     // Frontend
-    {22, 0, "E3HACK_HaveIBeenHereBefore", ""},
-    {22, 1, "Script_SpawnScript", "ui|i"},
+    {22, 0, "DEMOHACK_HaveIBeenHereBefore", ""},
+    {22, 1, "Script_SpawnScript", "u|ii"},
     {22, 2, "Script_KillScript", "u"},
     {22, 3, "Script_IsScriptRunning", "u"},
     {22, 4, "Script_GetRunningScript", "u"},

@@ -33,6 +33,9 @@ public:
 
     // The context of the call in progress; null outside any call.
     void* pObject = nullptr;
+    // Ticks counted by the frame-wait native in progress: each VM waits on
+    // its own count, so scripts waiting side by side keep their own time.
+    uint32_t m_uWaitCounter = 0;
 
 private:
     class ContextScope;

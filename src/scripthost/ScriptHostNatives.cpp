@@ -1,0 +1,28 @@
+#include "scripthost/ScriptHostNatives.h"
+
+#include "scripthost/VMApplication.h"
+#include "scripthost/VMDebugPrint.h"
+#include "scripthost/VMDirectory.h"
+#include "scripthost/VMFrontend.h"
+#include "scripthost/VMGameTime.h"
+#include "scripthost/VMRandom.h"
+#include "scripthost/VMResourceManager.h"
+#include "scripthost/VMScriptObject.h"
+#include "scripthost/VMSettings.h"
+#include "scripthost/VMSetupManager.h"
+#include "scripthost/VMVersion.h"
+
+void InstallScriptHostNatives()
+{
+    InstallApplicationNatives();
+    InstallResourceManagerNatives();
+    InstallDebugPrintNatives();
+    InstallGameTimeNatives();
+    InstallVersionNatives();
+    InstallSetupManagerNatives();
+    InstallScriptObjectNatives();
+    InstallFrontendNatives();
+    InstallDirectoryNatives();
+    InstallSettingsNatives();
+    InstallRandomNatives();
+}

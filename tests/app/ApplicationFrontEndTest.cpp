@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "../framework/TTYCapture.h"
+#include "../resources/TestDisc.h"
+#include "../scripthost/ScriptHostTest.h"
+#include "RecordingPlatform.h"
+#include "VrnScriptCompiler.h"
+#include "app/KoApplication.h"
+#include "app/VMApplicationPlatform.h"
+#include "app/VMFrontendPlatform.h"
+#include "framework/GameTime.h"
+#include "scripthost/KoFEScriptManager.h"
+#include "scripthost/ScriptHostNatives.h"
+
+namespace {
+
+// A script global's value as text.
+std::string Global(const char* name)
+{
+    VrnScriptVM::VMValue v;
+    VrnScriptVM::GetGlobalVariable(name, &v);
+    return v.AsString();
+}
+
+// The disc's front-end package, holding the start-up script compiled from
+// `source`; false when it does not compile.
+bool WriteWristStrap(TestDisc& disc, const char* source)
+{
+    const VrnScriptCompilation c = VrnScriptCompile(source, "bkt_wriststrap.vsc");
+    EXPECT_TRUE(c.ok) << c.error;
+    disc.Write("Scripts/FrontEndScripts.sbn", PackageOf("FrontEndScripts", {{"bkt_wriststrap", c.assembly}}));
+    disc.Mount();
+    return c.ok;
+}
+
+// The start-up script counts its ticks; rendering to a texture adds 100.
+// It reads the screen and the remotes through the application's natives.
+const char* const kWristStrap = R"(
+global steps;
+steps = 0;
+DebugPrint_Print("cursor [%s] screen %s x %s wide %s\n", string(GetCursorX(5)), string(GetScreenWidth()),
+                 string(GetScreenHeight()), string(IsWideScreen()));
+while (true) { steps = steps + 1; yield; }
+function OnRenderToTexture() { steps = steps + 100; }
+)";
+
+// The application starts the front-end scripts at start-up, ticks them in
+// every logic step unless the update is paused (the game's pause leaves the
+// front end running), in background frames for a script that asked for
+// them, calls their render-to-texture hook in its render, and shuts the
+// manager down after its loop.
+TEST(ApplicationFrontEnd, ScriptsStartAtStartUpAndRunInTheFrame)
+{
+    TestDisc disc;
+    ASSERT_TRUE(WriteWristStrap(disc, kWristStrap));
+    GameTimeScope clock;
+    RecordingPlatform platform;
+    KoApplication app(platform);
+    TTYCapture tty(tty::kScript);
+    app.Initialise();
+    EXPECT_EQ(tty.Take(), "LoadScriptFile: Scripts/FrontEndScripts.sbn\ncursor [] screen 640 x 448 wide 1\n");
+    platform.Update(); // the first measurement: no time step yet
+    EXPECT_EQ(Global("steps"), "1");
+
+    platform.Advance(60); // three logic steps
+    app.Update();
+    EXPECT_EQ(Global("steps"), "4");
+    GameTime::ms_bPausedUpdate = true;
+    platform.Advance(20);
+    app.Update();
+    EXPECT_EQ(Global("steps"), "4");
+    GameTime::ms_bPausedUpdate = false;
+    GameTime::ms_bPausedGame = true;
+    platform.Advance(20);
+    app.Update();
+    EXPECT_EQ(Global("steps"), "5");
+    GameTime::ms_bPausedGame = false;
+
+    app.BackgroundRender();
+    EXPECT_EQ(Global("steps"), "6");
+    app.Render();
+    EXPECT_EQ(Global("steps"), "6");
+    KoFEScriptManager::EnableRenderToTexture(true);
+    app.Render();
+    KoFEScriptManager::EnableRenderToTexture(false);
+    EXPECT_EQ(Global("steps"), "106");
+
+    platform.finishAfterUpdates = 1;
+    app.Run();
+    EXPECT_EQ(KoFEScriptManager::scriptMachines, nullptr);
+}
+
+// Every row of the groups the script host and the application answer has
+// its native once both have installed theirs, but those that wait for
+// their subsystems: render modes (cameras), the start-up load stages, the
+// game pause (race manager), an item's generator, movies and the heap label.
+TEST(ApplicationFrontEnd, EveryRowOfTheAnsweredGroupsButTheWaitingOnesHasItsNative)
+{
+    InstallScriptHostNatives();
+    InstallApplicationPlatformNatives();
+    InstallFrontendPlatformNatives();
+    const std::set<std::string> waiting = {
+        "Application_SetFrontendRenderMode", "Application_SetGameRenderMode", "Application_StartupLoad",
+        "Application_StartupFinish", "Application_StartupInitAudioLoad", "Application_StartupInitAudioFinish",
+        "SetPausedGame", "RandNetEvent_GetFloat", "RandNetEvent_GetUInt", "MoviePlayer_Create",
+        "MoviePlayer_Destroy", "MoviePlayer_Play", "MoviePlayer_PlayAt", "MoviePlayer_Stop",
+        "MoviePlayer_IsReadyToRender", "MoviePlayer_IsFinished", "MoviePlayer_Set2DRenderCallback",
+        "MemoryManager_Label"};
+    for (const uint32_t group : {0u, 1u, 3u, 7u, 8u, 18u, 20u, 21u, 22u, 24u, 27u, 29u}) {
+        for (uint32_t position = 0; position < g_native_function_groups[group].num_functons; ++position) {
+            const NativeFunctionRow* row = FindNativeFunctionRow(group * 256 + position);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(g_native_function_groups[group].p_functions[position] == nullptr,
+                      waiting.count(row->name) == 1)
+                << row->name;
+        }
+    }
+}
+
+// Prints the soft-reset flags after each switch, the request's state, then
+// the watermark, the last-update flag and the screen's shape.
+const char* const kSoftResetAndDebugDisplays = R"(
+function flags() { return string(Application_GetEnableSoftReset()) + string(Application_GetAllowSoftReset()); }
+Application_SetEnableSoftReset(1);
+var text = flags();
+Application_SetEnableSoftReset(0);
+text = text + " " + flags();
+Application_SetAllowSoftReset(1);
+text = text + " " + flags();
+Application_RequestSoftReset(#"fe_reason");
+text = text + " " + string(Application_IsSoftResetRequested()) + string(Application_GetSoftResetReason() == #"fe_reason");
+Application_ClearSoftResetRequest();
+text = text + string(Application_IsSoftResetRequested());
+GameSettings_DisableDebugTextAndRendering();
+GameSettings_EnableDebugTextAndRendering();
+GameSettings_DisableDebugFunctionality();
+DebugPrint_Print("%s | %s %s %s\n", text, string(Application_ShowWatermark()), string(Application_IsLastUpdateBeforeRender()),
+                 string(Platform_IsWidescreen()));
+)";
+
+// The natives over the application object: enabling soft reset also allows
+// it and disabling disallows it, allowing alone does not enable; switching
+// debug text and rendering back on leaves the frame rate off.
+TEST(ApplicationFrontEnd, ScriptsSwitchSoftResetAndTheDebugDisplays)
+{
+    TestDisc disc;
+    ASSERT_TRUE(WriteWristStrap(disc, kSoftResetAndDebugDisplays));
+    GameTimeScope clock;
+    RecordingPlatform platform;
+    KoApplication app(platform);
+    TTYCapture tty(tty::kScript);
+    app.Initialise();
+    EXPECT_EQ(tty.Take(), "LoadScriptFile: Scripts/FrontEndScripts.sbn\n11 00 01 110 | 1 1 1\n");
+    EXPECT_FALSE(KoApplication::s_bShowFps);
+    EXPECT_TRUE(KoApplication::s_bShowDebugPrims);
+    EXPECT_TRUE(KoApplication::s_bShowDebugText);
+    EXPECT_FALSE(KoApplication::s_bAllowDebugFunctionality);
+    KoApplication::s_bShowFps = KoApplication::s_bAllowDebugFunctionality = true;
+    KoFEScriptManager::Shutdown();
+}
+
+} // namespace
