@@ -2,22 +2,14 @@
 
 #include <cstdint>
 
+#include "ui/CGouraudObject.h"
 #include "ui/CKeyedObject.h"
 #include "ui/CVornToolCallbackClass.h"
 
 namespace Viff::Object {
 
-struct CustomObject {
-    BEU32 keyframe_hash;
-    BEU32 pointerarea_hash;
-    BEU32 scissor_hash;
-    BEU32 keyframe_ptr; // run time
-    BEU32 pointerarea_ptr;
-    BEArenaPtr<CScissorObject> scissor_ptr;
-    BEI32 blend_type; // not read
-    BEI32 layer;
-    BEFloat anchor_x;
-    BEFloat anchor_y;
+// A callback object's record begins as a gouraud object's.
+struct CustomObject : GouraudObject {
     BEU32 objectID; // the game callback that draws it
     BEFloat u0, v0, u1, v1, u2, v2, u3, v3; // not read
     BEI32 extraDataSize;                    // not read

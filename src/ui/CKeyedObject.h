@@ -18,16 +18,8 @@ public:
     bool PlayAnimByHash(uint32_t KeyHashStart, uint32_t KeyHashLoopStart, uint32_t KeyHashLoopEnd,
                         PLAYBACKTYPE pbtype, int NumLoops, bool AffectChildren) override
     {
-        const Key* start = ByHash(KeyHashStart);
-        const Key* loopStart = ByHash(KeyHashLoopStart);
-        const Key* loopEnd = ByHash(KeyHashLoopEnd);
-        if (start == nullptr || loopStart == nullptr || loopEnd == nullptr) {
-            ResetObject(true);
-            return false;
-        }
-        PlayAnim(static_cast<float>(start->frame_number), static_cast<float>(loopStart->frame_number),
-                 static_cast<float>(loopEnd->frame_number), pbtype, NumLoops, AffectChildren);
-        return true;
+        return PlayBetweenKeys(ByHash(KeyHashStart), ByHash(KeyHashLoopStart), ByHash(KeyHashLoopEnd), pbtype, NumLoops,
+                               AffectChildren);
     }
 
     // Animates from the key the object rests on to `keyHash`; an object

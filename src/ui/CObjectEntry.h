@@ -163,6 +163,11 @@ protected:
     void BindKeyFrames(uint32_t keyframeHash, BEU32& keyframePtr, uint32_t keySize);
     // Rests on key 0 of the set: its values, frame 0, no override, dirty.
     void RestOnFirstKey();
+    // Plays from `start` through `loopStart` to `end`, keys of the object's
+    // set; any missing resets the object and gives false.
+    bool PlayBetweenKeys(const Viff::KeyFrame::KeyFrameData* start, const Viff::KeyFrame::KeyFrameData* loopStart,
+                         const Viff::KeyFrame::KeyFrameData* end, PLAYBACKTYPE pbtype, int NumLoops,
+                         bool AffectChildren);
     // The pointer-area object of that hash, into the object and the payload
     // word (null for none).
     void BindPointerArea(uint32_t hash, BEU32& pointerAreaPtr);

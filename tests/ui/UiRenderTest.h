@@ -5,35 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "RenderStateFixture.h"
 #include "UiSource.h"
-#include "engine/KoHWRenderState.h"
-#include "engine/WiiRenderMode.h"
 #include "foundation/VornHash.h"
-#include "platform/GX.h"
-#include "platform/GXRenderMode.h"
-#include "platform/GXState.h"
 #include "resources/ChunkHeader.h"
 #include "ui/SceneManager.h"
 
-// A chip just reset by the engine in a 640 × 480 mode with 32 overscan
+// The engine's freshly reset chip in a 640 × 480 mode with 32 overscan
 // lines, the default render list's window the given size (a 640 × 480 scene
 // fitted with mode 0 maps tool pixels to the window scaled by window / 640),
 // and every primitive recorded.
-class UiRenderTest : public ::testing::Test {
+class UiRenderTest : public RenderStateTest {
 protected:
     void SetUp() override
     {
-        GXInit(m_fifo, sizeof m_fifo);
-        GXRenderModeObj mode = GXNtsc480IntDf;
-        mode.fbWidth = 640;
-        mode.efbHeight = 480;
-        mode.aa = 0;
-        WiiRenderMode::SetWiiRenderMode(mode);
+        RenderStateTest::SetUp();
         WiiVerticalOverScan = 32;
-        RVL_gMasterScissorActive = false;
-        RVL_gDisableBlendChanges = false;
-        s_CurrentProjection = PROJTYPE_UNKNOWN;
-        DispInitRVLHardwareState();
         SetWindow(640.0f, 480.0f);
         host_gx::SetDrawSink(&m_drawn);
     }
@@ -51,8 +38,6 @@ protected:
         list.m_fWindowHeight = list.m_fVirtualHeight = height;
         list.m_fVOverscan = 0.0f;
     }
-
-    static const host_gx::State& Chip() { return host_gx::GetState(); }
 
     // A set from the text form, with more textures and fonts in its common
     // file.
@@ -75,7 +60,6 @@ protected:
                                    uint16_t imageHeight);
 
     std::vector<host_gx::DrawRecord> m_drawn;
-    alignas(32) uint8_t m_fifo[64 * 1024];
 };
 
 inline UiTextureSource UiRenderTest::Texture(const char* name, uint16_t width, uint16_t height, uint16_t imageWidth,
