@@ -254,10 +254,11 @@ void ViffRenderer::RenderKeyframeQuad(const Viff::KeyFrame::KeyFrameData& kf, co
     const GXColor rgba = ToRGBA8(colour);
     texture->SetTexture();
     SetTexturedQuadState(&rgba);
+    const uint32_t packed = Packed(rgba);
     VrnToolVertex quad[4];
     for (int i = 0; i < 4; ++i) {
         const VrnVector2 p = ToScreen(corners[i], scene);
-        quad[i] = VrnToolVertex{VrnVector3(p.x, p.y, 0.0f), u[i], v[i], 0};
+        quad[i] = VrnToolVertex{VrnVector3(p.x, p.y, 0.0f), u[i], v[i], packed};
     }
     SendTexturedStrip(quad);
 }

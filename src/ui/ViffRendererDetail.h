@@ -24,6 +24,11 @@ VrnVector2 ToScreen(const VrnVector4& p, const CSceneEntry& scene);
 // The key frame's colour, 0 to 1, times the parent group's.
 void ObjectColour(float out[4], const Viff::KeyFrame::KeyFrameData& kf, const CGroupObject* parent);
 GXColor ToRGBA8(const float colour[4]);
+// A colour as one word, red in the top byte.
+inline uint32_t Packed(GXColor c)
+{
+    return uint32_t{c.r} << 24 | uint32_t{c.g} << 16 | uint32_t{c.b} << 8 | c.a;
+}
 // One unlit colour channel from the material colour (left as it is for
 // null), positions and texture coordinates as floats in format 0.
 void SetTexturedQuadState(const GXColor* materialColour);

@@ -65,7 +65,7 @@ void ViffRenderer::RenderKeyframeText(const Viff::KeyFrame::KeyFrameData& kf, co
     char16_t text[kMaxText];
     if (utf8 != nullptr)
         utf8_to_utf16(text, kMaxText, utf8);
-    const uint32_t packed = uint32_t{rgba.r} << 24 | uint32_t{rgba.g} << 16 | uint32_t{rgba.b} << 8 | rgba.a;
+    const uint32_t packed = Packed(rgba);
     DrawString(data, utf8 != nullptr ? text : nullptr, transform, object, packed, &scene);
 }
 
