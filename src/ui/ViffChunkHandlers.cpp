@@ -33,31 +33,26 @@ bool Refuse(const char** error, const char* reason)
 
 constexpr const char* kCountRelocated = "a count or kind word is relocated";
 
-// Objects write run-time words (resolved pointers) into their records: a
-// record sharing bytes with the object table or with another entry's record
-// would let those words overwrite another object's counts, pointers or kind.
-// Entries may share one record of their kind whole. `records` holds the
-// stored offset, size and kind of each known entry's record.
-struct RecordSpan {
+// A byte range of a payload; `written` when the runtime writes into it.
+struct Span {
     uint32_t begin;
     uint32_t end;
-    uint32_t type;
+    bool written;
 };
 
-bool RecordsOverlap(uint32_t tableEnd, std::vector<RecordSpan>& records)
+// True when a written span shares a byte with any other span (read-only
+// spans may share bytes with each other).
+bool WrittenSpanOverlaps(std::vector<Span>& spans)
 {
-    std::sort(records.begin(), records.end(), [](const RecordSpan& a, const RecordSpan& b) {
-        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
-    });
-    uint32_t reached = 0;
-    const RecordSpan* previous = nullptr;
-    for (const RecordSpan& r : records) {
-        const bool same = previous != nullptr && r.begin == previous->begin && r.end == previous->end &&
-                          r.type == previous->type;
-        if (r.begin < tableEnd || (!same && r.begin < reached))
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    uint32_t readEnd = 0;    // furthest end of the read-only spans so far
+    uint32_t writtenEnd = 0; // furthest end of the written spans so far
+    for (const Span& span : spans) {
+        if (span.begin == span.end)
+            continue;
+        if (span.begin < writtenEnd || (span.written && span.begin < readEnd))
             return true;
-        reached = std::max(reached, r.end);
-        previous = &r;
+        (span.written ? writtenEnd : readEnd) = std::max(span.written ? writtenEnd : readEnd, span.end);
     }
     return false;
 }
@@ -106,8 +101,10 @@ bool ObjectLoader::Check(const char* data, uint32_t size, const ViffRelocations&
         return Refuse(error, "object table outside the chunk");
     if (relocated.Contains(8))
         return Refuse(error, kCountRelocated);
-    std::vector<RecordSpan> records;
-    records.reserve(count);
+    // Objects write their run-time pointers into their records: a record may
+    // share no byte with the table, another record or a hash array, or a
+    // written pointer would change a count or kind that was checked here.
+    std::vector<Span> spans{{0, static_cast<uint32_t>(sizeof(Viff::Object::Header) + count * sizeof(TableEntry)), true}};
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = sizeof(Viff::Object::Header) + i * sizeof(TableEntry);
         if (relocated.Contains(entry + 4))
@@ -118,7 +115,7 @@ bool ObjectLoader::Check(const char* data, uint32_t size, const ViffRelocations&
         if (!relocated.Target(data, size, entry + 8, format->size))
             return Refuse(error, "object record outside the chunk");
         const uint32_t record = LoadBE32(data + entry + 8);
-        records.push_back({record, record + format->size, format->type});
+        spans.push_back({record, record + format->size, true});
         if (format->arrayPointerOffset == 0)
             continue;
         if (relocated.Contains(record + format->arrayCountOffset))
@@ -126,9 +123,11 @@ bool ObjectLoader::Check(const char* data, uint32_t size, const ViffRelocations&
         const uint64_t bytes = uint64_t{LoadBE32(data + record + format->arrayCountOffset)} * 4;
         if (!relocated.Target(data, size, record + format->arrayPointerOffset, bytes))
             return Refuse(error, "object hash array outside the chunk");
+        const uint32_t array = LoadBE32(data + record + format->arrayPointerOffset);
+        spans.push_back({array, static_cast<uint32_t>(array + bytes), false});
     }
-    if (RecordsOverlap(sizeof(Viff::Object::Header) + count * sizeof(TableEntry), records))
-        return Refuse(error, "object records overlap each other or the table");
+    if (WrittenSpanOverlaps(spans))
+        return Refuse(error, "object records overlap");
     return true;
 }
 

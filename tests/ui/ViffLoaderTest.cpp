@@ -194,6 +194,12 @@ TEST_F(ViffLoaderTest, MalformedPairsAreRefusedBeforeAnythingIsWritten)
         {"records overlapping", twoRecords(),
          [](auto& d, auto&) { StoreBE32(d.data() + 16 + 12 + 16 + 8, LoadBE32(d.data() + 16 + 12 + 8) + 4); }},
         {"a record over the table", twoRecords(), [](auto& d, auto&) { StoreBE32(d.data() + 16 + 12 + 8, 8); }},
+        {"child array over its own group record", keysThenObjects(),
+         [kfrmEnd](auto& d, auto&) {
+             // The group record sits at 28 behind the one-entry table; its
+             // array word at 32 in it: a created group writes into the record.
+             StoreBE32(d.data() + kfrmEnd + 16 + 28 + 32, 28);
+         }},
         {"scene size zero", single(ChunkId("SCNE"), scene), [](auto& d, auto&) { StoreBEFloat(d.data() + 16 + 4 + 16, 0.0f); }},
         {"scene size not finite", single(ChunkId("SCNE"), scene),
          [](auto& d, auto&) { StoreBEFloat(d.data() + 16 + 4 + 20, std::nanf("")); }},
