@@ -170,6 +170,9 @@ void ReadDescription(const char* bytes, uint32_t size)
 {
     static uint8_t data[24 * 1024];
     static uint8_t sram[1024];
+    // As in the game, the manager starts before any audio heap exists (not
+    // with the heaps another reader left current).
+    XoAL0_HeapManager::Init(0);
     DescriptionManager manager;
     const XoAL1_AudioManager_Init capacities = {24, 2, 8, 4, 1, 4, 4, 4, 2, 4, 2};
     manager.Init(&capacities);
