@@ -168,15 +168,18 @@ public:
 template <typename Reader>
 void ReadDescription(const char* bytes, uint32_t size)
 {
-    static uint8_t data[24 * 1024];
-    static uint8_t sram[1024];
+    // Game memory, as the heaps' reports give arena addresses.
+    constexpr uint32_t kDataSize = 24 * 1024;
+    constexpr uint32_t kSRAMSize = 1024;
+    static uint8_t* data = static_cast<uint8_t*>(mem::memalign(32, kDataSize));
+    static uint8_t* sram = static_cast<uint8_t*>(mem::memalign(32, kSRAMSize));
     // As in the game, the manager starts before any audio heap exists (not
     // with the heaps another reader left current).
     XoAL0_HeapManager::Init(0);
     DescriptionManager manager;
     const XoAL1_AudioManager_Init capacities = {24, 2, 8, 4, 1, 4, 4, 4, 2, 4, 2};
     manager.Init(&capacities);
-    manager.InitHeap(data, sizeof(data), sram, sizeof(sram), 0);
+    manager.InitHeap(data, kDataSize, sram, kSRAMSize, 0);
     XoAL1_Channel channels[2] = {{"channel0", &manager}, {"channel1", &manager}};
     for (XoAL1_Channel& channel : channels)
         manager.AddChannel(&channel);
