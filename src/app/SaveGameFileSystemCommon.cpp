@@ -272,12 +272,18 @@ void SaveGameFileSystemCommon::FreeImage()
     m_uImageBytes = 0;
 }
 
+bool SaveGameFileSystemCommon::ImageKept() const
+{
+    const bool kept = m_Image.pSaveData != nullptr && ImageInUse();
+    if (kept)
+        DebugTTYPrint(tty::kSystem, "SaveGame: the storage is using the save image; it is kept\n");
+    return kept;
+}
+
 void SaveGameFileSystemCommon::AllocateSaveData(uint32_t size, uint32_t granularity)
 {
-    if (m_Image.pSaveData != nullptr && ImageInUse()) {
-        DebugTTYPrint(tty::kSystem, "SaveGame: the storage is using the save image; it is kept\n");
+    if (ImageKept())
         return;
-    }
     FreeImage();
     if (size != 0)
         m_Image.data_size = size;
@@ -296,10 +302,8 @@ void SaveGameFileSystemCommon::AllocateSaveData(uint32_t size, uint32_t granular
 
 void SaveGameFileSystemCommon::DestroySaveData()
 {
-    if (m_Image.pSaveData != nullptr && ImageInUse()) {
-        DebugTTYPrint(tty::kSystem, "SaveGame: the storage is using the save image; it is kept\n");
+    if (ImageKept())
         return;
-    }
     FreeImage();
     m_Image.pSourceData = nullptr;
 }

@@ -184,6 +184,8 @@ private:
     void Command_ForceSelectMedia();
     void Command_CheckUserSignIn() { m_bAutosaveEnabled = m_bSaveGameSystemActive; }
     bool StartScript(const char* name);
+    // True, with a line, while the storage uses the image: it must stay.
+    bool ImageKept() const;
     void FreeImage();
 
     SaveDataStruct m_Image;

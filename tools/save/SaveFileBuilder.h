@@ -29,5 +29,9 @@ public:
     // with zeros, a longer one cut).
     static std::vector<uint8_t> Build(const std::vector<uint8_t>& image, Fault fault = Fault::None);
 
+    // Makes both checksums agree with the file's header and data as they are.
+    static void FixSums(std::vector<uint8_t>& file);
+    // The wrapping sum of the big-endian words from `from` up to `to`.
+    static uint32_t Sum(const std::vector<uint8_t>& file, uint32_t from, uint32_t to);
     static uint32_t ReadU32(const std::vector<uint8_t>& file, uint32_t at);
 };

@@ -41,20 +41,6 @@ SaveData s_loaded;
 
 uint32_t Word(const std::vector<uint8_t>& file, uint32_t at) { return SaveFileBuilder::ReadU32(file, at); }
 
-void PutWord(std::vector<uint8_t>& file, uint32_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        file[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-uint32_t Sum(const std::vector<uint8_t>& file, uint32_t from, uint32_t to)
-{
-    uint32_t sum = 0;
-    for (uint32_t at = from; at + 4 <= to; at += 4)
-        sum += Word(file, at);
-    return sum;
-}
-
 void WriteFile(const std::string& name, const uint8_t* bytes, size_t size)
 {
     std::ofstream(s_home + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes),
@@ -98,10 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i < length && at < size && offset + i < kFile; ++i, ++at)
             file[offset + i] = data[at];
     }
-    if ((data[0] & 1u) != 0) {
-        PutWord(file, 8, Sum(file, SaveFileBuilder::kHeaderSize, kDataEnd));
-        PutWord(file, 0, Sum(file, 4, kDataEnd));
-    }
+    if ((data[0] & 1u) != 0)
+        SaveFileBuilder::FixSums(file);
     if ((data[0] & 2u) != 0)
         file.pop_back();
     if ((data[0] & 4u) != 0)
@@ -120,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(state == SaveGameFileSystemCommon::SS_IDLE || state == SaveGameFileSystemCommon::SS_ERROR);
     Check(ReadFile("savedata.bin") == file);
     const bool sound = file.size() == kFile && Word(file, 4) == SaveFileBuilder::kVersion &&
-                       Word(file, 12) == SaveFileBuilder::kDataSize && Word(file, 0) == Sum(file, 4, kDataEnd) &&
-                       Word(file, 8) == Sum(file, SaveFileBuilder::kHeaderSize, kDataEnd);
+                       Word(file, 12) == SaveFileBuilder::kDataSize && Word(file, 0) == SaveFileBuilder::Sum(file, 4, kDataEnd) &&
+                       Word(file, 8) == SaveFileBuilder::Sum(file, SaveFileBuilder::kHeaderSize, kDataEnd);
     Check((state == SaveGameFileSystemCommon::SS_IDLE) == sound);
     if (sound) {
         Check(ReadSaveImage(system->m_pSaveData->pData, kSaveImageSize, s_loaded));
