@@ -139,11 +139,9 @@ public:
     bool m_bSaveDeviceSelected = true;
     bool m_bHandleError = false; // an error waits for the scripts; the error state holds
     bool m_bIoComplete = false;
-    bool m_bInitialised = true;
     bool m_bSaveRequested = false;
     uint32_t mBytesWritten = 0;
     uint32_t mBytesRead = 0;
-    uint32_t mOpenDeviceMode = 0;
     uint32_t mLastSaveChecksum = 0xffffffffu;
     uint32_t m_uSystemStatus = 0;
     int32_t m_iSaveState = SS_IDLE;
