@@ -15,6 +15,12 @@
 #include "collision/EmCollisionCache.h"
 #include "engine/KoForestLibrary.h"
 #include "engine/KoGlobalRenderState.h"
+<<<<<<< HEAD
+=======
+#include "engine/KoInstanceUpdateManager.h"
+#include "engine/KoLightManager.h"
+#include "engine/WiiRenderMode.h"
+>>>>>>> main
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
@@ -216,6 +222,11 @@ void KoApplication::Initialise()
              SetForestHooks(KoForestHooks());
          }},
         {"blind-data types", [](KoApplication&) { KoRegisterBlindDataTypes(); }},
+        {"light manager",
+         [](KoApplication&) {
+             KoLightManager::Initialise();
+             KoInstanceUpdateManager::Initialise();
+         }},
         {"game clock",
          [](KoApplication& app) {
              GameTime::SetLogicFrameRate(kLogicRate);
@@ -321,8 +332,10 @@ void KoApplication::Update()
             g_scene_manager.UpdateScenes();
         }
         m_platform.NetworkUpdate();
-        if (!GameTime::IsPaused())
+        if (!GameTime::IsPaused()) {
             MessageManager::Update(); // first in the race step: this step's messages
+            KoInstanceUpdateManager::FrameUpdate(GameTime::ms_fLogicTime.v);
+        }
         GameTime::UpdateLogic();
     }
     m_bLastUpdateBeforeRender = true;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/KoImageTypes.h"
+#include "foundation/BigEndian.h"
 #include "platform/ArenaPtr.h"
 
 // Named data blocks of any type attached to a forest, a tree or a branch.
@@ -42,10 +42,10 @@ static_assert(sizeof(KoBlindData) == 4 && sizeof(KoBlindData::Element) == 12);
 // a count, then that many (name hash, value) pairs ascending by hash.
 struct KoNameFloatPairs {
     struct FloatPair {
-        KoBigEndianU32 m_nameHash;
-        KoBigEndianF32 m_value;
+        BEU32 m_nameHash;
+        BEFloat m_value;
     };
-    KoBigEndianU32 m_count;
+    BEU32 m_count;
 
     // On a hit writes the value and returns true; a miss leaves `value`.
     bool GetValue(uint32_t nameHash, float& value) const;
@@ -53,10 +53,10 @@ struct KoNameFloatPairs {
 
 struct KoNameUint32Pairs {
     struct Uint32Pair {
-        KoBigEndianU32 m_nameHash;
-        KoBigEndianU32 m_value;
+        BEU32 m_nameHash;
+        BEU32 m_value;
     };
-    KoBigEndianU32 m_count;
+    BEU32 m_count;
 
     bool GetValue(uint32_t nameHash, uint32_t& value) const;
 };

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/KoCamera.h"
+#include "engine/KoCameraHooks.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWRenderState.h"
 #include "engine/WiiRenderMode.h"
@@ -155,6 +157,15 @@ bool KoHWCameraWii::SetLockView()
     m_matViewBackup = m_matView;
     m_matProjBackup = m_matProj;
     m_bLockView = true;
+    KoCamera* camera = AppFunctions::GetCurrentCamera();
+    camera->BringUpToDate();
+    const KoMatrix44& v = camera->m_ViewMat;
+    ms_fBackupFovY = camera->m_fFov;
+    ms_fBackupAspectRatio = camera->m_fAspect;
+    ms_BackupCameraPos = KoVector4(camera->m_Position, camera->m_Position.pad);
+    ms_BackupCamUp = KoVector4(v.m_vRowX.y, v.m_vRowY.y, v.m_vRowZ.y, 0.0f);
+    ms_BackupCamForwards = KoVector4(-v.m_vRowX.z, -v.m_vRowY.z, -v.m_vRowZ.z, 0.0f);
+    ms_BackupCamRight = KoVector4(v.m_vRowX.x, v.m_vRowY.x, v.m_vRowZ.x, 0.0f);
     return true;
 }
 

@@ -3,26 +3,6 @@
 #include <bit>
 #include <cstdint>
 
-#include "foundation/ByteOrder.h"
-
-// Field types of the render images (forests, trees, materials, emitters).
-// The fix-up swaps every record the engine reads to host order once; data
-// that only a later user interprets (blind-data payloads, collision
-// triangles, animation blocks, the graphics image) stays big-endian and is
-// read through these.
-
-struct KoBigEndianU32 {
-    uint8_t bytes[4];
-    uint32_t Get() const { return LoadBE32(bytes); }
-};
-
-struct KoBigEndianF32 {
-    uint8_t bytes[4];
-    float Get() const { return LoadBEFloat(bytes); }
-};
-
-static_assert(sizeof(KoBigEndianU32) == 4 && alignof(KoBigEndianU32) == 1);
-
 // A block of N words in an image: word 0 is a mask, word 1 + k belongs to
 // float id k. With bit k of the mask set, word 1 + k is an index into the
 // drawn instance's animated floats; otherwise it is the float itself.

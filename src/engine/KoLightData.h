@@ -4,9 +4,12 @@
 
 #include "engine/KoImageTypes.h"
 #include "foundation/maths/KoMathsImage.h"
+#include "foundation/maths/KoVector3.h"
+#include "foundation/maths/KoVector4.h"
 #include "platform/ArenaPtr.h"
 
 struct KoRenderTexture;
+class KoRenderInstance;
 
 enum eSharedLightType : uint32_t {
     SLT_Unknown = 0,
@@ -29,6 +32,14 @@ enum eFallOffType : uint32_t {
 // word 0 the mask (bit 0 intensity, bits 1-3 red, green, blue), then
 // intensity, red, green, blue.
 struct KoLightData {
+    enum FloatId : uint32_t { kIntensity = 0, kRed = 1, kGreen = 2, kBlue = 3 };
+
+    // (red, green, blue, 0), animated from `instance` (may be null); white
+    // (1, 1, 1, 1) for a textured light. Intensity is not applied.
+    KoVector4 GetColour(const KoRenderInstance* instance) const;
+    float GetIntensity(const KoRenderInstance* instance) const;
+    void SetShadowColour(const KoVector3& colour);
+
     eSharedLightType m_type;
     float m_innerConeAngle;
     float m_outerConeAngle;

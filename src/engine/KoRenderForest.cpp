@@ -2,6 +2,7 @@
 
 #include "engine/KoCallBacks.h"
 #include "engine/KoForestFixup.h"
+#include "engine/KoRenderInstance.h"
 #include "engine/KoRenderTextureResource.h"
 #include "engine/KoRenderTree.h"
 #include "foundation/DebugTTY.h"
@@ -64,6 +65,22 @@ bool KoRenderForest::ForAllTextures(ITextureCallBack& callback) const
         if (!m_ppTrees.get()[i]->ForAllTextures(callback))
             return false;
     return true;
+}
+
+KoRenderInstance* KoRenderForest::CreateAutoInstances(bool bUseUpdateManager) const
+{
+    KoRenderInstance* last = nullptr;
+    for (uint32_t i = 0; i < m_uNumTrees; ++i) {
+        KoRenderInstance* instance = m_ppTrees.get()[i]->CreateInstance(0, bUseUpdateManager);
+        if (instance == nullptr) {
+            DebugTTYPrint(tty::kGraphics, "Render forest: no memory for the instance of tree %u of %u\n", i,
+                          m_uNumTrees);
+            break;
+        }
+        instance->m_pNext = last;
+        last = instance;
+    }
+    return last;
 }
 
 void KoRenderForest::Cleanup()

@@ -8,6 +8,7 @@ struct KoBlindData;
 struct KoRenderTexture;
 struct KoRenderTextureResource;
 struct KoRenderTree;
+class KoRenderInstance;
 class IPrimitiveCallBack;
 class ITextureCallBack;
 class ITreeCallBack;
@@ -50,6 +51,12 @@ struct KoRenderForest {
     bool ForAllTrees(ITreeCallBack& callback) const;
     bool ForAllPrimitives(IPrimitiveCallBack& callback) const;
     bool ForAllTextures(ITextureCallBack& callback) const;
+
+    // One instance per tree (name hash 0, the same flag), each linked through
+    // m_pNext to the one made before it; returns the last. An instance that
+    // cannot be made ends the chain early (logged): the chain so far is
+    // returned.
+    KoRenderInstance* CreateAutoInstances(bool bUseUpdateManager) const;
 
     // Releases what the fix-up and the engine made for the forest (recorded
     // lists, hardware texture objects); the images stay the caller's.

@@ -3,7 +3,10 @@
 #include <cstdint>
 
 #include "engine/KoImageTypes.h"
+#include "foundation/BigEndian.h"
 #include "foundation/maths/KoMathsImage.h"
+#include "foundation/maths/KoMatrix44.h"
+#include "foundation/maths/KoVector4.h"
 #include "platform/ArenaPtr.h"
 
 struct KoBlindData;
@@ -11,6 +14,8 @@ struct KoCurve;
 struct KoEmitterData;
 struct KoLightData;
 struct KoRenderMesh;
+class KoCameraInstance;
+class KoRenderInstance;
 class IMaterialCallBack;
 class IMeshCallBack;
 class IPrimitiveCallBack;
@@ -69,7 +74,7 @@ static_assert(sizeof(KoLodBranch) == 112);
 // A collision shape following a branch (120 bytes). The triangles stay as
 // stored, big-endian, and m_pTriangles keeps the stored offset.
 struct KoCollisionTriangle {
-    KoBigEndianF32 m_A[4], m_B[4], m_C[4];
+    BEFloat m_A[4], m_B[4], m_C[4];
 };
 static_assert(sizeof(KoCollisionTriangle) == 48);
 
@@ -82,7 +87,7 @@ struct KoCollisionMesh {
     uint16_t m_uBranchIndex;
     uint32_t m_uNumTriangles;
     ArenaPtr<uint8_t> m_pBlindData; // u32 words as stored
-    KoBigEndianU32 m_pTriangles;    // data-image offset of the KoCollisionTriangle array
+    BEU32 m_pTriangles;    // data-image offset of the KoCollisionTriangle array
     uint32_t m_pad;
 };
 static_assert(sizeof(KoCollisionMesh) == 120);
@@ -129,6 +134,12 @@ static_assert(sizeof(KoTextureTransform) == 20);
 struct KoPlatformInstanceDataInfo {
     uint32_t m_blendShapeBufferSize; // floats of an instance's blend buffer
 };
+
+// A 3 x 4 texture matrix as the chip takes it (48 bytes).
+struct KoRenderTextureMatrix {
+    KoVector4 RowX, RowY, RowZ;
+};
+static_assert(sizeof(KoRenderTextureMatrix) == 48);
 
 // A hierarchy of named branches with their meshes, levels, lights, cameras,
 // emitters, curves, animations and skinning data (116 bytes); per-branch
@@ -191,5 +202,20 @@ struct KoRenderTree {
     bool ForAllTextures(ITextureCallBack& callback) const;
     // Releases the recorded lists of every mesh's primitives.
     void Cleanup();
+
+    // A new instance (16-byte aligned, from the engine's aligned memory), or
+    // null when the memory cannot be had.
+    KoRenderInstance* CreateInstance(unsigned int uIntanceNameHash, bool bUseUpdateManager) const;
+    // The camera of element `CamNum` of the camera table following
+    // `pRenderInstance`, or null when the memory cannot be had.
+    KoCameraInstance* CreateCameraInstance(int CamNum, KoRenderInstance* pRenderInstance) const;
+
+    // One local matrix per branch from its default scale, rotation and
+    // translation.
+    void CalculateDefaultLocalTransforms(KoMatrix44* out) const;
+    // m_NumTextureMatrices matrices from their transforms (the default
+    // variant from the tree's own).
+    void CalculateTextureTransforms(KoRenderTextureMatrix* out, const KoTextureTransform* in) const;
+    void CalculateDefaultTextureTransforms(KoRenderTextureMatrix* out) const;
 };
 static_assert(sizeof(KoRenderTree) == 116);

@@ -1,6 +1,7 @@
 #include "ForestFixtures.h"
 
 #include <bit>
+#include <cmath>
 
 #include "engine/KoBlindData.h"
 #include "foundation/VornHash.h"
@@ -160,5 +161,62 @@ model::Forest RichForest()
     f.groups = {{"all", {"kart", "kart"}}};
     f.forestTextures = {0, 1};
     f.blind = {{0xFFFFFFFF, 0x12345678, {9, 9, 9, 9}}};
+    return f;
+}
+
+// The scene forest:
+//   tree "scene": branches
+//     0 scene (root, at (1, 2, 3))
+//     1 arm   (under scene: a quarter turn about z, scale 2)
+//     2 hand  (under arm, at (0, 1, 0))
+//     3 sign  (under scene, at (0, 5, 0), faces the camera)
+//     4 label (under sign, at (1, 0, 0), turns about its x axis)
+//     5 eye   (under scene, at (0, 0, 10))
+//   lights: directional on arm; ambient (0.5 grey, intensity 2) on scene;
+//   a shadow-casting point light on hand. A camera of type 7 on eye whose
+//   field of view is instance float 0. Floats i + 0.5 (40 of them), the
+//   property "fov" naming float 0. Palette: bones arm (inverse bind: a move
+//   by -1 in x) and hand, then a blend of the two (0.25, 0.75). Two texture
+//   matrices.
+//   tree "plain": one branch, nothing else.
+//   tree "smoke": one branch with an emitter.
+model::Forest SceneForest()
+{
+    using namespace model;
+    Forest f;
+    Tree scene;
+    const float h = std::sqrt(0.5f);
+    scene.branches.resize(kSceneBranches);
+    scene.branches[kScene] = {.name = "scene", .translation = {1, 2, 3}};
+    scene.branches[kArm] = {.name = "arm", .parent = kScene, .rotation = {0, 0, h, h}, .scale = {2, 2, 2}};
+    scene.branches[kHand] = {.name = "hand", .parent = kArm, .translation = {0, 1, 0}};
+    scene.branches[kSign] = {.name = "sign", .parent = kScene, .translation = {0, 5, 0}, .facing = 1};
+    scene.branches[kLabel] = {.name = "label", .parent = kSign, .translation = {1, 0, 0}, .facing = 2};
+    scene.branches[kEye] = {.name = "eye", .parent = kScene, .translation = {0, 0, 10}};
+    Light sun;
+    sun.branch = kArm;
+    Light ambient;
+    ambient.type = 4;
+    ambient.floats = AnimatedFloats::Of({2.0f, 0.5f, 0.5f, 0.5f});
+    Light lamp;
+    lamp.type = 1;
+    lamp.branch = kHand;
+    lamp.shadowLight = true;
+    scene.lights = {sun, ambient, lamp};
+    scene.cameras = {{.branch = kEye, .type = 7, .fov = 60.0f, .fovFloat = 0}};
+    for (uint32_t i = 0; i < kSceneFloats; ++i)
+        scene.floats.push_back(static_cast<float>(i) + 0.5f);
+    scene.properties = {{Hash("fov"), 0}};
+    scene.palette = {{{kArm}, {1.0f}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 1}},
+                     {{kHand}, {1.0f}, {}},
+                     {{0, 1}, {0.25f, 0.75f}, {}}};
+    scene.textureMatrices = 2;
+
+    Tree plain;
+    plain.branches = {{.name = "plain"}};
+    Tree smoke;
+    smoke.branches = {{.name = "smoke"}};
+    smoke.emitters = {Emitter{}};
+    f.trees = {scene, plain, smoke};
     return f;
 }

@@ -65,6 +65,14 @@ public:
 // holds and the names tests look up.
 model::Forest RichForest();
 
+// Trees with lights, a camera, camera-facing branches, a skinning palette
+// and an emitter, for instance tests: see ForestFixtures.cpp.
+model::Forest SceneForest();
+
+// Branches of the scene tree.
+enum SceneBranch : uint32_t { kScene, kArm, kHand, kSign, kLabel, kEye, kSceneBranches };
+inline constexpr uint32_t kSceneFloats = 40;
+
 // Finds records in a stored (big-endian) image of RichForest, for tests that
 // change one field before the fix-up.
 struct StoredForest {

@@ -275,7 +275,7 @@ uint32_t Writer::Tree(const model::Tree& t)
         d.U16(r, static_cast<uint16_t>(b.parent));
         d.U16(r + 2, static_cast<uint16_t>(child[i]));
         d.U16(r + 4, static_cast<uint16_t>(sibling[i]));
-        d.U16(r + 6, b.mesh >= 0 ? 0x08 : b.lod ? 0x10 : 0);
+        d.U16(r + 6, static_cast<uint16_t>((b.mesh >= 0 ? 0x08 : b.lod ? 0x10 : 0) | (b.facing & 0x03)));
         d.U32(r + 8, Hash(b.name.c_str()));
         d.U32(r + 12, d.Text(b.name));
         d.U32(r + 16, BlindRecord(b.blind));
@@ -363,8 +363,13 @@ uint32_t Writer::Tree(const model::Tree& t)
     d.U32(at + 100, static_cast<uint32_t>(t.palette.size()));
     d.U32(at + 104, palette);
     std::vector<float> inverses;
-    for (uint32_t i = 0; i < bones; ++i)
-        inverses.insert(inverses.end(), std::begin(kIdentity), std::end(kIdentity));
+    for (uint32_t i = 0; i < bones; ++i) {
+        const std::vector<float>& inverse = t.palette[i].inverse;
+        if (inverse.size() == 16)
+            inverses.insert(inverses.end(), inverse.begin(), inverse.end());
+        else
+            inverses.insert(inverses.end(), std::begin(kIdentity), std::end(kIdentity));
+    }
     d.U32(at + 108, d.FloatArray(inverses));
     d.U32(at + 112, d.WordArray({t.blendBuffer}));
     return at;
@@ -527,7 +532,12 @@ uint32_t Writer::CameraRecord(const Camera& c)
     d.U32(at, static_cast<uint32_t>(c.branch));
     d.U32(at + 4, static_cast<uint32_t>(c.type));
     d.F32(at + 8, c.fov);
-    d.F32(at + 16, c.fov);
+    if (c.fovFloat >= 0) {
+        d.U32(at + 12, 1);
+        d.U32(at + 16, static_cast<uint32_t>(c.fovFloat));
+    } else {
+        d.F32(at + 16, c.fov);
+    }
     return at;
 }
 

@@ -149,11 +149,12 @@ struct Branch {
     int parent = -1;
     int mesh = -1; // a mesh branch
     bool lod = false;
-    std::vector<LodLevel> levels;
+    std::vector<LodLevel> levels = {};
     std::array<float, 3> translation = {0, 0, 0};
     std::array<float, 4> rotation = {0, 0, 0, 1};
     std::array<float, 3> scale = {1, 1, 1};
-    BlindData blind;
+    uint16_t facing = 0; // camera-facing mode 0-3
+    BlindData blind = {};
 };
 
 struct Light {
@@ -169,7 +170,8 @@ struct Light {
 struct Camera {
     int32_t branch = 0;
     int32_t type = 0;
-    float fov = 60.0f;
+    float fov = 60.0f;      // degrees
+    int32_t fovFloat = -1;  // an instance float animating the field of view
 };
 
 struct Collision {
@@ -227,6 +229,7 @@ struct Animation {
 struct PaletteEntry {
     std::vector<uint16_t> indices; // a bone branch, or earlier entries
     std::vector<float> weights;
+    std::vector<float> inverse = {}; // a bone's inverse bind matrix, 16 floats; identity when empty
 };
 
 struct Tree {

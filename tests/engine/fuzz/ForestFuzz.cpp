@@ -1,6 +1,7 @@
 // Feeds arbitrary model files to the game's chunk loader with the engine's
 // forest hooks set, so FORE chunks are checked and built in place, then walks
-// what was built and unlinks it. Input: a big-endian u32 giving the size of
+// what was built, makes, moves, draws and destroys instances of every tree,
+// and unlinks it. Input: a big-endian u32 giving the size of
 // the .vif part, the .vif bytes, then the graphics companion; each part is
 // placed in its own 32-aligned game-heap buffer as the loader places files.
 #include <cstddef>
@@ -8,11 +9,18 @@
 #include <cstring>
 
 #include "engine/KoCallBacks.h"
+#include "engine/KoCameraInstance.h"
+#include "engine/KoCurve.h"
 #include "engine/KoForestLibrary.h"
+#include "engine/KoInstanceUpdateManager.h"
+#include "engine/KoLightManager.h"
+#include "engine/KoRenderInstance.h"
 #include "engine/KoRenderForest.h"
 #include "engine/KoRenderTexture.h"
 #include "engine/KoRenderTree.h"
+#include "engine/KoTempAlloc.h"
 #include "foundation/ByteOrder.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "resources/ForestManager.h"
@@ -28,6 +36,40 @@ struct Count : ITextureCallBack, IPrimitiveCallBack {
     bool Apply(KoRenderTexture* t) override { return seen += t->m_flags & 1, true; }
     bool Apply(KoRenderPrimitive*) override { return ++seen, true; }
 };
+
+// What the game does with instances of a forest's trees in a frame.
+void Instances(const KoRenderForest& forest)
+{
+    KoTempAllocSetCurrentBuffer(0);
+    KoMatrix44 placement = KoMatrix44Constants::IDENTITY();
+    KoRenderInstance* last = forest.CreateAutoInstances(true);
+    for (KoRenderInstance* i = last; i != nullptr; i = i->m_pNext) {
+        const KoRenderTree& tree = *i->m_pTree;
+        i->m_pWorldTransform = &placement;
+        i->SetBranchVisibilityRecursive(0, KoRenderInstance::VOT_ALWAYS_ON);
+        i->UpdateWorldTransformsNoParentScale();
+        i->UpdateWorldTransforms();
+        if (i->m_pNext != nullptr && i->m_pNext->m_pTree->m_uNumBranches > 0)
+            i->AttatchToBranch(i->m_pNext, i->m_pNext->m_pTree->m_uNumBranches - 1);
+        for (uint32_t c = 0; c < tree.m_uNumCameras; ++c)
+            if (KoCameraInstance* camera = i->m_ppCameraInstances[c]; camera != nullptr)
+                camera->PrepareForRendering(0.5f);
+        for (uint32_t c = 0; c < tree.m_uNumCurves; ++c)
+            tree.m_ppCurves.get()[c]->GetPointOnCurve(0.5f, i);
+    }
+    KoInstanceUpdateManager::FrameUpdate(0.02f);
+    for (KoRenderInstance* i = last; i != nullptr; i = i->m_pNext) {
+        i->Render();
+        i->GenerateSkinMatrices();
+        i->RenderShadow();
+    }
+    KoLightManager::GetAmbientColour();
+    while (last != nullptr) {
+        KoRenderInstance* next = last->m_pNext;
+        delete last;
+        last = next;
+    }
+}
 
 // Everything a game reads of a forest at once: its trees and their walks.
 void Read(uint32_t nameHash)
@@ -46,15 +88,24 @@ void Read(uint32_t nameHash)
         }
         volatile uint32_t sink = count.seen;
         (void)sink;
+        Instances(*forest);
     }
 }
 
 } // namespace
 
+// Refusals print on the debug channels: off, or they would flood the output.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_activeTTYOutputTypes = 0;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static KViffLoader loader;
-    static const bool ready = (RegisterGameChunkHandlers(loader), SetForestHooks(KoForestHooks()), true);
+    static const bool ready = (RegisterGameChunkHandlers(loader), SetForestHooks(KoForestHooks()),
+                               KoTempAllocInit(256 * 1024, 64 * 1024), KoLightManager::Initialise(), true);
     (void)ready;
     if (size < 4 || size > kMaxInput)
         return 0;
@@ -62,8 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (vifSize > size - 4)
         return 0;
     const auto gpuSize = static_cast<uint32_t>(size - 4 - vifSize);
-    auto* vif = static_cast<char*>(mem::memalign(32, vifSize + 4));
-    auto* vig = static_cast<char*>(mem::memalign(32, gpuSize + 4));
+    // Each file in a block of exactly its size, so that a read past it meets
+    // the heap's poisoned block tail.
+    auto* vif = static_cast<char*>(mem::memalign(32, vifSize));
+    auto* vig = static_cast<char*>(mem::memalign(32, gpuSize));
     if (vif != nullptr && vig != nullptr) {
         std::memcpy(vif, data + 4, vifSize);
         std::memcpy(vig, data + 4 + vifSize, gpuSize);

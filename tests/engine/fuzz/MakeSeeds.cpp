@@ -1,6 +1,7 @@
 // Writes model files as the fuzzer's starting corpus: the sample disc's item
-// models from their text form and a forest of every record kind.
-//   engine_fuzz_seeds CONTENT_DIR DIR
+// models from their text form, a forest of every record kind and one of
+// instance features (lights, a camera, turning branches, a palette).
+//   engine_fuzz_seeds DIR CONTENT_DIR
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -30,12 +31,13 @@ bool Save(const std::string& path, const model::ModelFile& file)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: engine_fuzz_seeds CONTENT_DIR DIR\n");
+        std::fprintf(stderr, "usage: engine_fuzz_seeds DIR CONTENT_DIR\n");
         return 2;
     }
-    const std::string content = argv[1];
-    const std::string dir = argv[2];
-    bool ok = Save(dir + "/rich", model::BuildModelFile({{"kart_model", RichForest()}}));
+    const std::string dir = argv[1];
+    const std::string content = argv[2];
+    bool ok = Save(dir + "/rich", model::BuildModelFile({{"kart_model", RichForest()}})) &&
+              Save(dir + "/scene", model::BuildModelFile({{"kart_model", SceneForest()}}));
     for (const char* name : {"rocket", "mine"}) {
         std::ifstream in(content + "/models/" + name + ".model");
         std::stringstream text;

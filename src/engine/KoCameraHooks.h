@@ -1,0 +1,28 @@
+#pragma once
+
+class KoCamera;
+
+// The camera manager lies above the engine: it keeps the registered cameras
+// and decides which one draws. It sets these hooks at its start-up and clears
+// them at shutdown.
+struct KoCameraHooks {
+    // Links a camera into the manager's repository, sorted by type.
+    void (*registerCamera)(KoCamera* camera) = nullptr;
+    // Unlinks a camera (harmless for one never registered) and clears the
+    // views that still show it.
+    void (*unRegisterCamera)(KoCamera* camera) = nullptr;
+    // The camera to draw with this frame; never null.
+    KoCamera* (*getCurrentCamera)() = nullptr;
+};
+
+void SetCameraHooks(const KoCameraHooks& hooks);
+
+namespace AppFunctions {
+
+// Without a camera manager registering does nothing and the current camera
+// is the free camera, as the manager answers for a view without a camera.
+void RegisterCamera(KoCamera* camera);
+void UnRegisterCamera(KoCamera* camera);
+KoCamera* GetCurrentCamera();
+
+} // namespace AppFunctions
