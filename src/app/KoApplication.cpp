@@ -15,12 +15,8 @@
 #include "collision/EmCollisionCache.h"
 #include "engine/KoForestLibrary.h"
 #include "engine/KoGlobalRenderState.h"
-<<<<<<< HEAD
-=======
 #include "engine/KoInstanceUpdateManager.h"
 #include "engine/KoLightManager.h"
-#include "engine/WiiRenderMode.h"
->>>>>>> main
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
