@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TplWriter.h"
+#include "platform/GX.h"
 
 namespace {
 
