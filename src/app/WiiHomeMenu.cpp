@@ -319,26 +319,40 @@ void Open()
     WiiSetGammaHome(true);
 }
 
-// Flat 2-D drawing in vertex colours, as the menu expects to find the chip.
-void SetMenuDrawState()
+// 2-D drawing: a position and a colour per vertex, and with `textured` a
+// texture coordinate; one stage passing the vertex colour or modulating
+// texture 0 by it; the identity position matrix.
+void Set2DVertexState(bool textured)
 {
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_F32, 0);
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    if (textured) {
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    }
     GXSetNumChans(1);
     GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-    GXSetNumTexGens(0);
+    GXSetNumTexGens(textured ? 1 : 0);
     GXSetNumTevStages(1);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXSetTevOrder(GX_TEVSTAGE0, textured ? GX_TEXCOORD0 : GX_TEXCOORD_NULL, textured ? GX_TEXMAP0 : GX_TEXMAP_NULL,
+                  GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, textured ? GX_MODULATE : GX_PASSCLR);
+    GXLoadPosMtxImm(g_MTXIdentity, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+}
+
+// Flat 2-D drawing in vertex colours, as the menu expects to find the chip.
+void SetMenuDrawState()
+{
+    Set2DVertexState(false);
     RVL_SetPixelBlendModeCached(kBlendOpaque);
     RVL_ReleaseAlphaTest();
     RVL_SetZModeCached(true, GX_LEQUAL, true);
     RVL_SetCullModeIfChanged(GX_CULL_NONE);
-    GXLoadPosMtxImm(g_MTXIdentity, GX_PNMTX0);
-    GXSetCurrentMtx(GX_PNMTX0);
 
     const GXRenderModeObj& mode = WiiRenderMode::ms_Info;
     const float top = 228.0f * mode.viHeight / 456.0f / WiiRenderMode::ms_Proj.m_viScaleH;
@@ -469,25 +483,10 @@ void Wii_DrawHomeIcon()
     if (s_ftIconFade <= 0.0f || !g_fLoadedHBMIcon || !TPLGetGXTexObjFromPalette(s_HomeInfo.m_IconTpl, &texture, 0))
         return;
     GXLoadTexObj(&texture, GX_TEXMAP0);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-    GXSetNumTexGens(1);
-    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-    GXSetNumTevStages(1);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+    Set2DVertexState(true);
     RVL_SetPixelBlendModeCached(kBlendAlpha);
     RVL_ReleaseAlphaTest();
     RVL_SetZModeCached(false, GX_ALWAYS, false);
-    GXLoadPosMtxImm(g_MTXIdentity, GX_PNMTX0);
-    GXSetCurrentMtx(GX_PNMTX0);
 
     const WiiProjectionInfo& proj = WiiRenderMode::ms_Proj;
     Mtx44 projection;
