@@ -178,6 +178,8 @@ void WiiShutDownAndHandOver(WiiHandOver handOver)
     GXDrawDone();
     WiimoteStopAllPadMotors();
     WiiSetRumbleBlocker(kRumbleBlockShutdown, true);
+    AXRegisterAuxACallback(nullptr, nullptr);
+    AXRegisterAuxBCallback(nullptr, nullptr);
     AXQuit();
     AIReset();
     VIWaitForRetrace();
