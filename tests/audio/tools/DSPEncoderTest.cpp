@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -152,10 +153,15 @@ TEST(WavFile, ReadsWhatItWritesAndRefusesWhatItCannotRead)
         EXPECT_FALSE(error.empty()) << c.name;
     }
 
-    // A last chunk of odd length without its pad byte ends the walk at the end.
-    std::vector<uint8_t> odd = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'j', 'u', 'n', 'k', 1, 0, 0, 0, 9};
-    EXPECT_FALSE(ParseWav(odd.data(), odd.size(), &read, &error));
-    EXPECT_EQ(error, "no data chunk");
+    // The file ends on an odd-length chunk without its padding byte; a data
+    // chunk lies just past the end, where the reader must not look.
+    std::vector<uint8_t> padded(image.begin(), image.begin() + 36);
+    const uint8_t oddChunk[] = {'j', 'u', 'n', 'k', 1, 0, 0, 0, 0};
+    padded.insert(padded.end(), std::begin(oddChunk), std::end(oddChunk));
+    const size_t end = padded.size();
+    const uint8_t beyond[] = {0, 'd', 'a', 't', 'a', 2, 0, 0, 0, 7, 0};
+    padded.insert(padded.end(), std::begin(beyond), std::end(beyond));
+    EXPECT_FALSE(ParseWav(padded.data(), end, &read, &error));
 }
 
 } // namespace
