@@ -73,6 +73,24 @@ model::Forest SceneForest();
 enum SceneBranch : uint32_t { kScene, kArm, kHand, kSign, kLabel, kEye, kSceneBranches };
 inline constexpr uint32_t kSceneFloats = 40;
 
+// One primitive of every kind, in the mesh of the tree "kinds", in this
+// order: see ForestFixtures.cpp.
+model::Forest PrimitiveForest();
+enum PrimitiveKind : uint32_t {
+    kRigid,        // static, rigid: texture with an alpha map, a texture matrix, no fog
+    kSkinned,      // static, skinned: matrix loads from the palette
+    kDynamic,      // gains from material floats, lit through the light channel
+    kBlended,      // blend shapes
+    kBloom,        // bloom pass and list
+    kSolidShadow,  // a solid shadow caster, transparent
+    kCutOutShadow, // a cut-out shadow caster
+    kIndirect,     // an indirect stage
+    kReplaced,     // a texture whose original had an alpha map
+    kEnvironment,  // a sphere map and a normal map
+    kTwoSided,     // both faces drawn
+    kPrimitiveKinds
+};
+
 // Finds records in a stored (big-endian) image of RichForest, for tests that
 // change one field before the fix-up.
 struct StoredForest {
