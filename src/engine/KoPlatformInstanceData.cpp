@@ -1,17 +1,21 @@
 #include "engine/KoPlatformInstanceData.h"
 
-#include <new>
 
 #include "engine/KoRenderInstance.h"
 #include "engine/KoRenderPrimitive.h"
 #include "engine/KoRenderTree.h"
+#include "foundation/memory/GlobalAllocation.h"
 
 KoPlatformInstanceData::KoPlatformInstanceData(const KoRenderTree* tree) : m_pTree(tree)
 {
     const KoPlatformInstanceDataInfo* info = tree->m_pPlatformInstanceDataInfo.get();
     if (info == nullptr || info->m_blendShapeBufferSize == 0)
         return;
-    m_pBlendData = new (std::nothrow) float[info->m_blendShapeBufferSize];
+    // The chip reads the blended positions: game memory, like the chip's other arrays.
+    const uint64_t bytes = 4 * uint64_t{info->m_blendShapeBufferSize};
+    if (bytes > 0xFFFFFFE0u)
+        return;
+    m_pBlendData = static_cast<float*>(mem::memalign(32, static_cast<uint32_t>(bytes)));
     if (m_pBlendData == nullptr)
         return;
     BlendDataInitialiser initialiser(m_pBlendData);
@@ -20,7 +24,7 @@ KoPlatformInstanceData::KoPlatformInstanceData(const KoRenderTree* tree) : m_pTr
 
 KoPlatformInstanceData::~KoPlatformInstanceData()
 {
-    delete[] m_pBlendData;
+    mem::free(m_pBlendData);
     if (m_pTree != nullptr && m_pOuterInstance != nullptr) {
         PrimHWMaterialDestructor destructor(m_pOuterInstance);
         m_pTree->ForAllPrimitives(destructor);
