@@ -7,9 +7,10 @@
 
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al0/XoAL0_Heap.h"
+#include "foundation/memory/GlobalAllocation.h"
 
 // Installs game hooks that record what the audio library says and asks, for
-// as long as it lives. File names translate to themselves on the disc
+// as long as it lives; temporary memory comes from the main heap. File names translate to themselves on the disc
 // (length unknown, offset 0) unless a test names a container for them.
 class AudioTestHooks {
 public:
@@ -27,7 +28,8 @@ public:
     AudioTestHooks()
     {
         s_self = this;
-        XoSetGameHooks({Output, OutputXY, nullptr, nullptr, Translate, nullptr, nullptr, OutOfMemoryHook});
+        XoSetGameHooks({Output, OutputXY, AllocateTemporary, FreeTemporary, Translate, nullptr, nullptr,
+                        OutOfMemoryHook});
     }
     ~AudioTestHooks()
     {
@@ -52,6 +54,7 @@ public:
     std::vector<Container> containers;   // names that lie inside another file
     std::vector<std::string> translated; // every name asked, in order
     std::vector<std::string> screen;     // on-screen text as "column,row:text"
+    int temporaryBlocks = 0;             // temporary memory handed out and not yet back
 
 private:
     static void Output(const char* text) { s_self->m_messages.emplace_back(text); }
@@ -81,6 +84,18 @@ private:
         }
         std::strncpy(translatedName, where.c_str(), room);
         return 0;
+    }
+
+    static void* AllocateTemporary(uint32_t size, uint32_t alignment)
+    {
+        void* block = mem::memalign(alignment, size);
+        s_self->temporaryBlocks += block != nullptr ? 1 : 0;
+        return block;
+    }
+    static void FreeTemporary(void* block)
+    {
+        s_self->temporaryBlocks -= block != nullptr ? 1 : 0;
+        mem::free(block);
     }
 
     static void OutOfMemoryHook(XoAL0_Heap* heap, bool isData) { s_self->outOfMemory.push_back({heap, isData}); }

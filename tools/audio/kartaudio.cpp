@@ -1,4 +1,6 @@
 // The audio tool:
+//   kartaudio synth RECIPE OUT.wav
+//       renders a text recipe (Synth.h) as 16-bit mono PCM.
 //   kartaudio encode IN.wav OUT.dsp [--loop]
 //       16-bit PCM (stereo is mixed down) to DSP-ADPCM.
 //   kartaudio play IN.dsp OUT.wav SECONDS [--loop]
@@ -11,12 +13,14 @@
 #include <vector>
 
 #include "AudioTool.h"
+#include "Synth.h"
 
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: kartaudio encode IN.wav OUT.dsp [--loop]\n"
+    std::fprintf(stderr, "usage: kartaudio synth RECIPE OUT.wav\n"
+                         "       kartaudio encode IN.wav OUT.dsp [--loop]\n"
                          "       kartaudio play IN.dsp OUT.wav SECONDS [--loop]\n");
     return 2;
 }
@@ -35,6 +39,8 @@ int main(int argc, char** argv)
             ++it;
         }
     }
+    if (args.size() == 3 && args[0] == "synth" && !loop)
+        return SynthesizeFile(args[1], args[2]);
     if (args.size() == 3 && args[0] == "encode")
         return EncodeWavFile(args[1], args[2], loop);
     if (args.size() == 4 && args[0] == "play") {

@@ -6,8 +6,7 @@ uint32_t XoAL0_3DLocalTransforms::Update(uint32_t /*elapsedMs*/)
         return 0;
     const XoVector3 right = Cross(m_TopOrientation, m_FrontOrientation);
     for (sPosition* p = m_Positions.GetFirst(); p != nullptr; p = m_Positions.GetNext())
-        p->curPos = m_Position + right * p->offset.x + m_TopOrientation * p->offset.y +
-                    m_FrontOrientation * p->offset.z;
+        p->curPos = XoLocalToWorld(m_Position, right, m_TopOrientation, m_FrontOrientation, p->offset);
     m_PositionChanged = false;
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "audio/al0/XoAL0_HeapManager.h"
 
+#include <cstdlib>
 #include <initializer_list>
 #include <limits>
 
@@ -197,7 +198,14 @@ void XoAL0_Release(void* block)
 
 void* XoAL0_Object::operator new(std::size_t size)
 {
-    return ::operator new(size);
+    // From the main heap directly, where delete gives it back, whatever the
+    // program's global new does. Like global new, it never returns null.
+    void* block = size <= std::numeric_limits<uint32_t>::max()
+                      ? mem::memalign(__STDCPP_DEFAULT_NEW_ALIGNMENT__, static_cast<uint32_t>(size))
+                      : nullptr;
+    if (block == nullptr)
+        std::abort();
+    return block;
 }
 
 void* XoAL0_Object::operator new(std::size_t size, uint32_t count, XoAllocationPool pool, uint32_t alignment) noexcept

@@ -85,6 +85,10 @@ template <typename T>
 T* XoAL0_NewArray(uint32_t count, XoAllocationPool pool, uint32_t alignment)
 {
     static_assert(std::is_trivially_destructible_v<T>);
+    // Never below the type's own alignment: the host's pointers are wider
+    // than the console's.
+    if (alignment < alignof(T))
+        alignment = alignof(T);
     auto* items = static_cast<T*>(XoAL0_Allocate(sizeof(T), count, pool, alignment));
     if (items != nullptr)
         for (uint32_t i = 0; i < count; ++i)

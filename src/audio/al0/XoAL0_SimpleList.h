@@ -31,21 +31,56 @@ public:
     XoAL0_SimpleList& operator=(const XoAL0_SimpleList&) = delete;
 
     // Appends `object`; false when no node can be had.
-    bool Add(T* object)
+    bool Add(T* object) { return InsertAfter(size - 1, object); }
+
+    // Puts `object` after the one at `index` (-1: at the front); false when
+    // `index` lies outside -1 .. size - 1 or no node can be had.
+    bool InsertAfter(int32_t index, T* object)
     {
-        if (headNode == nullptr)
+        if (headNode == nullptr || index < -1 || index >= size)
             return false;
         Node* node = XoAL0_NewArray<Node>(1, XoAllocationPool_A, 4);
         if (node == nullptr)
             return false;
+        Node* before = headNode;
+        for (int32_t i = -1; i < index; ++i)
+            before = before->nextNode;
         node->object = object;
-        Node* tail = headNode;
-        while (tail->nextNode != nullptr)
-            tail = tail->nextNode;
-        tail->nextNode = node;
+        node->nextNode = before->nextNode;
+        before->nextNode = node;
         ++size;
         return true;
     }
+
+    // The object at `index`, or null outside the list.
+    T* Get(int32_t index) const
+    {
+        if (index < 0 || index >= size)
+            return nullptr;
+        Node* node = headNode->nextNode;
+        for (int32_t i = 0; i < index; ++i)
+            node = node->nextNode;
+        return node->object;
+    }
+
+    // A walk of its own, so that walks may nest and callers may walk the
+    // list while another walk is under way.
+    class Iterator {
+    public:
+        explicit Iterator(const Node* node) : m_Node(node) {}
+        T* operator*() const { return m_Node->object; }
+        Iterator& operator++()
+        {
+            m_Node = m_Node->nextNode;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return m_Node != other.m_Node; }
+
+    private:
+        const Node* m_Node;
+    };
+    Iterator begin() const { return Iterator(headNode != nullptr ? headNode->nextNode : nullptr); }
+    Iterator end() const { return Iterator(nullptr); }
 
     // Walk: the first object (null when empty), then the next until null.
     T* GetFirst()

@@ -164,8 +164,7 @@ uint32_t XoAL1_AudioManager::AddChannel(XoAL1_Channel* channel)
 uint32_t XoAL1_AudioManager::AddChannelGroup(XoAL1_ChannelGroup* group)
 {
     Section section(*this, CS_ChannelGroupList);
-    m_ChannelGroups.add_bottom(group);
-    return 0;
+    return m_ChannelGroups.add_bottom(group);
 }
 
 uint32_t XoAL1_AudioManager::AddMasterGroup(XoAL1_Group* group)

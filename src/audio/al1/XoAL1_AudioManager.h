@@ -156,7 +156,7 @@ public:
 
     // Registries (XoAL0_Error results).
     uint32_t AddChannel(XoAL1_Channel* channel); // 1 for a hash already listed
-    uint32_t AddChannelGroup(XoAL1_ChannelGroup* group);
+    uint32_t AddChannelGroup(XoAL1_ChannelGroup* group); // 1 when the list is full
     uint32_t AddMasterGroup(XoAL1_Group* group);
     uint32_t AddSubGroup(XoAL1_Group* group);
     uint32_t AddChannelDataItem(XoAL1_ChannelData* data);
@@ -219,9 +219,17 @@ public:
 
     uint32_t GetUpdateTimeDelta() const { return m_UpdateTimeDelta; }
     float GetInverseTimeDelta() const { return m_InverseTimeDelta; }
+    void SetAsyncAbort(bool abort) { m_blAsyncAbort = abort; }
+    bool IsAsyncAbort() const { return m_blAsyncAbort; }
     bool IsDopplerReset() const { return m_bResetDoppler; }
     void SetResetDoppler() { m_bResetDoppler = true; }
     XoAL1_AudioBank* GetLoadingAudioBank() const { return m_pLoadingAudioBank; }
+    // The registries by position (null past the end), for walks that span
+    // frames and so keep their own place.
+    int32_t GetNumUpdateItems() const { return m_UpdateItems.GetNumItems(); }
+    XoAL1_PlaybackItem* GetUpdateItemAt(int32_t index) const { return m_UpdateItems.get(index); }
+    XoAL1_ChannelData* GetChannelDataItemAt(int32_t index) const { return m_ChannelDataItems.get(index); }
+    XoAL1_AudioBank* GetAudioBankAt(int32_t index) const { return m_AudioBanks.get(index); }
     XoAL1_AudioManager_HeapStage GetHeapStage() const { return m_HeapStage; }
     XoAL0_StaticList<uint32_t>& GetInstanceList() { return m_InstanceList; }
     void SetDebugDisplays(bool fullScreen, bool groups, bool streamerStats);
@@ -290,6 +298,7 @@ protected:
     uint32_t m_CriticalSectionHandleList[CS_Count] = {};
     int32_t m_NumCriticalSections = 0;
     XoAL0_StaticList<uint32_t> m_InstanceList;
+    bool m_blAsyncAbort = false; // a running description load is to give up
     bool m_bResetDoppler = false;
     bool m_bDebugAudioFullScreen = false;
     bool m_bDebugGroups = false;

@@ -85,6 +85,11 @@ uint32_t XoAL1_Group::SetFade(uint32_t timeMs, FadeCallback callback, void* cont
 
 uint32_t XoAL1_Group::SetParentGroup(XoAL1_Group* parent)
 {
+    // Levels add up the chain to its top: a chain that comes back to this
+    // group would never end.
+    for (const XoAL1_Group* above = parent; above != nullptr; above = above->m_ParentGroup)
+        if (above == this)
+            return 1;
     m_ParentGroup = parent;
     if (parent != nullptr)
         parent->m_ChildGroup = this;

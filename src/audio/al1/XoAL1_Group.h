@@ -37,6 +37,7 @@ public:
     uint32_t SetFadeDown(uint32_t timeMs, FadeCallback callback, void* context, uint16_t target, uint16_t start);
     uint32_t SetFadeUp(uint32_t timeMs, FadeCallback callback, void* context, uint16_t target, uint16_t start);
 
+    // 1 (nothing changes) when `parent` is this group or lies below it.
     uint32_t SetParentGroup(XoAL1_Group* parent);
     XoAL1_Group* GetParentGroup() const { return m_ParentGroup; }
     XoAL1_Group* GetChildGroup() const { return m_ChildGroup; }

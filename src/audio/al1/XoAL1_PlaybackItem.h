@@ -80,6 +80,9 @@ public:
     virtual uint32_t SetPlatformPan() { return 0; }
     virtual uint32_t SetPlatformVolumePanPosition() { return 0; }
     virtual uint32_t CB_ChannelStopped(class XoAL1_Channel* /*channel*/) { return 0; }
+    // The playable event this item is, or null: the registries hold playback
+    // items, and the game has no run-time types to ask with.
+    virtual class XoAL2_Noise* AsNoise() { return nullptr; }
 
     uint32_t SetBaseVolume(uint16_t level);
     uint32_t SetBaseFrequencyOffset(float factor);

@@ -4,7 +4,11 @@
 //   0 the slim XML parser (audio descriptions and reverb presets),
 //   1 a sample bank: two bytes of offset, then the bank; the sample the
 //     offset names is parsed and played through a channel for 30 ms,
-//   2 a WAV file for the sample encoder.
+//   2 a WAV file for the sample encoder,
+//   3 a level-1 audio description and 4 an event description, each read
+//     into a live manager with small heaps, whose objects are then started,
+//     run for a few frames, stopped and destroyed,
+//   5 a sound recipe, rendered when it is short.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,11 +16,14 @@
 #include <string>
 
 #include "DSPEncoder.h"
+#include "Synth.h"
 #include "WavFile.h"
 #include "audio/al0/XoAL0_XMLParserSlim.h"
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al1/XoAL1_Channel_Wii.h"
+#include "audio/al1/XoAL1_LoaderSlim.h"
+#include "audio/al2/XoAL2_LoaderSlim.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "platform/OSAlarm.h"
@@ -25,7 +32,7 @@
 namespace {
 
 constexpr size_t kMaxInput = 1 << 20;
-constexpr uint8_t kReaders = 3;
+constexpr uint8_t kReaders = 6;
 
 // Asks the questions the description readers ask at every report, and
 // checks the stack answers stay consistent.
@@ -121,6 +128,57 @@ void EncodeWav(const uint8_t* bytes, uint32_t size)
         DecodeDSPADPCM(EncodeDSPADPCM(MonoSamples(wav), wav.sampleRate, wav.channels == 2));
 }
 
+// A manager without a platform listener.
+class DescriptionManager : public XoAL1_AudioManager {
+public:
+    DescriptionManager() : XoAL1_AudioManager("fuzz") {}
+    uint32_t UpdatePlatformListener() override { return 0; }
+};
+
+// Reads a description into a fresh manager whose heaps are small enough to
+// run out, then plays with what it made.
+template <typename Reader>
+void ReadDescription(const char* bytes, uint32_t size)
+{
+    static uint8_t data[24 * 1024];
+    static uint8_t sram[1024];
+    DescriptionManager manager;
+    const XoAL1_AudioManager_Init capacities = {24, 2, 8, 4, 1, 4, 4, 4, 2, 4, 2};
+    manager.Init(&capacities);
+    manager.InitHeap(data, sizeof(data), sram, sizeof(sram), 0);
+    XoAL1_Channel channels[2] = {{"channel0", &manager}, {"channel1", &manager}};
+    for (XoAL1_Channel& channel : channels)
+        manager.AddChannel(&channel);
+    {
+        Reader reader(&manager);
+        reader.ParseData(bytes, size);
+    }
+    // Instancing copies what was read (twice: the first makes the original
+    // its own root); the copies join the list.
+    uint32_t hashes[24];
+    int32_t count = 0;
+    for (; count < 24 && manager.GetUpdateItemAt(count) != nullptr; ++count)
+        hashes[count] = manager.GetUpdateItemAt(count)->GetHash();
+    for (int32_t i = 0; i < count; ++i) {
+        manager.InstanceEvent(hashes[i]);
+        manager.InstanceEvent(hashes[i]);
+    }
+    for (int32_t i = 0; XoAL1_PlaybackItem* item = manager.GetUpdateItemAt(i); ++i)
+        item->Start();
+    for (int frame = 0; frame < 4; ++frame)
+        manager.Update(100);
+    manager.StopAllItems();
+    manager.RemoveHeapItems(XoAL0_HeapManager::GetPoolAHeap(), XoAL0_HeapManager::GetPoolBHeap());
+}
+
+void RenderRecipe(const char* bytes, uint32_t size)
+{
+    SynthRecipe recipe;
+    std::string error;
+    if (ParseRecipe(std::string(bytes, size), &recipe, &error) && recipe.seconds * recipe.rate <= 4096)
+        Synthesize(recipe);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -129,7 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t reader = data[0] % kReaders;
     const auto bytes = static_cast<uint32_t>(size - 1);
-    auto* buffer = static_cast<char*>(mem::malloc(bytes != 0 ? bytes : 1));
+    // Exactly the input's size, so that a read past it meets the heap's
+    // poisoned block tail.
+    auto* buffer = static_cast<char*>(mem::malloc(bytes));
     if (buffer == nullptr)
         return 0;
     std::memcpy(buffer, data + 1, bytes);
@@ -139,6 +199,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 2:
         EncodeWav(reinterpret_cast<uint8_t*>(buffer), bytes);
+        break;
+    case 3:
+        ReadDescription<XoAL1_LoaderSlim>(buffer, bytes);
+        break;
+    case 4:
+        ReadDescription<XoAL2_LoaderSlim>(buffer, bytes);
+        break;
+    case 5:
+        RenderRecipe(buffer, bytes);
         break;
     default: {
         Walker parser;

@@ -1,10 +1,13 @@
 // Writes the audio readers' starting corpus, each file prefixed with its
 // reader's byte: XML documents in the shapes the audio descriptions take, a
-// bank holding an encoded sample, and WAV files.
+// bank holding an encoded sample, WAV files, and the sample disc's own
+// descriptions (for both description readers) and sound recipes.
 //   audio_fuzz_seeds DIR
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,29 @@ bool Save(const std::string& path, uint8_t reader, const std::vector<uint8_t>& b
 constexpr uint8_t kXML = 0;
 constexpr uint8_t kBank = 1;
 constexpr uint8_t kWav = 2;
+constexpr uint8_t kLevel1 = 3;
+constexpr uint8_t kLevel2 = 4;
+constexpr uint8_t kRecipe = 5;
+
+// Every description and recipe of the sample disc's audio.
+bool SaveContent(const std::string& dir)
+{
+    namespace fs = std::filesystem;
+    int index = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(KART_CONTENT_DIR) / "Audio")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string name = dir + "/content" + std::to_string(index++);
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".xml" &&
+            (!Save(name + "a", kLevel1, text.str()) || !Save(name + "b", kLevel2, text.str())))
+            return false;
+        if (extension == ".recipe" && !Save(name, kRecipe, text.str()))
+            return false;
+    }
+    return true;
+}
 
 const char* const kDocuments[] = {
     ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -58,6 +84,8 @@ int main(int argc, char** argv)
     for (const char* document : kDocuments)
         if (!Save(dir + "/xml" + std::to_string(index++), kXML, document))
             return 1;
+    if (!SaveContent(dir))
+        return 1;
 
     WavData wav;
     wav.sampleRate = 32000;

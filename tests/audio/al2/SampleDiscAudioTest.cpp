@@ -1,0 +1,175 @@
+// The sample disc's own audio: its descriptions and recipes, made into a
+// disc here as the build does, loaded through the command ring by the
+// console manager, and played.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../resources/TestDisc.h"
+#include "../AudioTestHooks.h"
+#include "DSPEncoder.h"
+#include "Synth.h"
+#include "audio/XoItemTypes.h"
+#include "audio/al0/XoAL0_Hash.h"
+#include "audio/al0/XoAL0_HeapManager.h"
+#include "audio/al0/XoAL0_Misc.h"
+#include "audio/al1/XoAL1_AudioManager_Wii.h"
+#include "audio/al1/XoAL1_ChannelData.h"
+#include "audio/al1/XoAL1_Channel_Wii.h"
+#include "audio/al1/XoAL1_Group.h"
+#include "audio/al2/XoAL2_AsyncManager.h"
+#include "audio/al2/XoAL2_SoundInfo.h"
+#include "audio/al2/XoAL2_SounderGroup.h"
+#include "audio/al2/XoAL2_Sounder.h"
+#include "foundation/memory/GlobalAllocation.h"
+#include "platform/VI.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class SampleDiscAudioTest : public ::testing::Test {
+protected:
+    static constexpr uint32_t kHeap = 512 * 1024;
+    static constexpr int kChannels = 8;
+
+    SampleDiscAudioTest()
+        : m_data(static_cast<uint8_t*>(mem::memalign(64, kHeap))),
+          m_sram(static_cast<uint8_t*>(mem::memalign(64, kHeap)))
+    {
+        const XoAL1_AudioManager_Init capacities = {64, 4, 64, kChannels, 2, 16, 8, 16, 4, 16, 4};
+        m_manager.Init(&capacities);
+        m_manager.InitHeap(m_data, kHeap, m_sram, kHeap, 0);
+        m_manager.SetListener({}, {}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+        for (int i = 0; i < kChannels; ++i) {
+            m_channels.push_back(std::make_unique<XoAL1_Channel_Wii>(("channel" + std::to_string(i)).c_str(),
+                                                                     &m_manager));
+            m_manager.AddChannel(m_channels.back().get());
+        }
+        m_manager.Update(0);
+        m_async.SetAudioManager(&m_manager);
+        XoAL0_File2::SetFileRoot("Resource/Audio/");
+        Xo_srand(1);
+    }
+    ~SampleDiscAudioTest() override
+    {
+        XoAL0_File2::SetFileRoot("");
+        XoAL0_HeapManager::Init(0);
+        mem::free(m_data);
+        mem::free(m_sram);
+    }
+
+    // The build's audio content step: descriptions copied, recipes rendered
+    // and encoded.
+    void WriteContent()
+    {
+        const fs::path content = fs::path(KART_CONTENT_DIR) / "Audio";
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(content)) {
+            const fs::path relative = fs::relative(entry.path(), content);
+            const std::string where = "Resource/Audio/" + relative.generic_string();
+            if (entry.path().extension() == ".xml") {
+                m_disc.Write(where, ReadText(entry.path()));
+            } else if (entry.path().extension() == ".recipe") {
+                SynthRecipe recipe;
+                std::string error;
+                ASSERT_TRUE(ParseRecipe(ReadText(entry.path()), &recipe, &error)) << where << ": " << error;
+                m_disc.Write(where.substr(0, where.size() - 7) + ".dsp",
+                             EncodeDSPADPCM(Synthesize(recipe), recipe.rate, recipe.loop));
+            }
+        }
+        m_disc.Mount();
+    }
+    // Frames of the facade: a queue step, then the manager's update.
+    void Frames(int count)
+    {
+        for (int frame = 0; frame < count; ++frame) {
+            const uint32_t result = m_async.Update();
+            EXPECT_EQ(result, 0u) << "frame " << frame;
+            m_manager.Update(16);
+            VIWaitForRetrace();
+        }
+    }
+    template <typename T>
+    T* Item(const char* name, uint32_t type)
+    {
+        XoAL1_PlaybackItem* item = m_manager.GetUpdateItem(XoAL0_Hash_String(name));
+        return item != nullptr && item->GetItemTypeHash() == type ? static_cast<T*>(item) : nullptr;
+    }
+
+    TestDisc m_disc;
+    AudioTestHooks m_hooks;
+    uint8_t* m_data;
+    uint8_t* m_sram;
+    XoAL1_AudioManager_Wii m_manager{"XoAudioManager Wii"};
+    std::vector<std::unique_ptr<XoAL1_Channel_Wii>> m_channels;
+    XoAL2_AsyncManager m_async;
+};
+
+TEST_F(SampleDiscAudioTest, TheStartUpFilesLoadAndTheInterfaceSoundsPlay)
+{
+    WriteContent();
+    for (const char* file : {"global/global.xml", "music/music.xml", "sfx/hud.xml", "global\\mixpresets.xml"})
+        ASSERT_EQ(m_async.LoadAudioXML(file, nullptr, nullptr), 0u) << file;
+    for (int frame = 0; frame < 200 && !m_async.IsEmpty(); ++frame)
+        Frames(1);
+    ASSERT_TRUE(m_async.IsEmpty());
+    EXPECT_EQ(m_hooks.Take().find("Failed"), std::string::npos);
+
+    // The mix: the game's two music groups under the master, under the output.
+    XoAL1_Group* music = m_manager.GetGroup(0x8BB87623u);
+    XoAL1_Group* level = m_manager.GetGroup(0x40CE3F41u);
+    ASSERT_NE(music, nullptr);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->GetParentGroup(), music);
+    ASSERT_NE(music->GetParentGroup(), nullptr);
+    EXPECT_EQ(music->GetParentGroup()->GetParentGroup(), m_manager.GetGroup(XoAL0_Hash_String("OUTPUT")));
+    EXPECT_NE(m_manager.GetGroup(0x4AFBBB6Eu), nullptr);
+
+    // The samples are in sample memory; the stream is only marked.
+    for (const char* name : {"hud_beep", "hud_select", "hud_back", "hud_tick"}) {
+        const XoAL1_ChannelData* data = m_manager.GetChannelDataItem(XoAL0_Hash_String(name));
+        ASSERT_NE(data, nullptr) << name;
+        EXPECT_TRUE(data->m_Loaded) << name;
+        EXPECT_TRUE(data->IsDataValid()) << name;
+    }
+    XoAL2_Sounder* track = Item<XoAL2_Sounder>("MUSIC_VEXA", Hash_XoAL2_Sounder);
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(track->GetDataPointer(), nullptr);
+    EXPECT_TRUE(track->GetDataPointer()->m_Streaming);
+    EXPECT_TRUE(track->GetLoop());
+    EXPECT_EQ(track->GetGroup(), level);
+
+    ASSERT_NE(Item<XoAL2_Sounder>("#40B84B69", Hash_XoAL2_Sounder), nullptr);
+    const auto* lines = XoAL2_SoundInfo::FromItem(m_manager.GetSoundInfo(XoAL0_Hash_String("HUD_LINES")));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->GetItemTypeHash(), Hash_XoAL2_SoundInfoGroup);
+
+    // A click: the group picks a member, which plays its sample on one of
+    // the interface's four channels to its end.
+    XoAL2_SounderGroup* clicks = Item<XoAL2_SounderGroup>("HUD_CLICKS", Hash_XoAL2_SounderGroup);
+    ASSERT_NE(clicks, nullptr);
+    ASSERT_EQ(clicks->GetNoiseCount(), 3);
+    ASSERT_EQ(clicks->Start(), 0u);
+    EXPECT_TRUE(clicks->IsPlaying());
+    Frames(1);
+    EXPECT_TRUE(clicks->IsPlaying());
+    Frames(20);
+    EXPECT_FALSE(clicks->IsPlaying()) << "the longest click lasts 180 ms";
+    for (const auto& channel : m_channels)
+        EXPECT_NE(channel->GetStatus(), XoAL1_ChannelStatus_Started);
+}
+
+} // namespace

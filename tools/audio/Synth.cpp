@@ -1,0 +1,154 @@
+#include "Synth.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "WavFile.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMaxSeconds = 60.0;
+
+// `line` 0: the recipe as a whole.
+bool Fail(std::string* error, int line, const std::string& reason)
+{
+    *error = line != 0 ? "line " + std::to_string(line) + ": " + reason : reason;
+    return false;
+}
+
+// Reads exactly `count` numbers from the rest of the line.
+bool Numbers(std::istringstream& in, double* values, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!(in >> values[i]) || !std::isfinite(values[i]))
+            return false;
+    std::string rest;
+    return !(in >> rest);
+}
+
+} // namespace
+
+bool ParseRecipe(const std::string& text, SynthRecipe* out, std::string* error)
+{
+    SynthRecipe recipe;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream in(line);
+        std::string word;
+        if (!(in >> word))
+            continue;
+        double v[3] = {};
+        if (word == "loop") {
+            std::string rest;
+            if (in >> rest)
+                return Fail(error, number, "loop takes nothing");
+            recipe.loop = true;
+        } else if (word == "rate") {
+            if (!Numbers(in, v, 1) || v[0] < 8000.0 || v[0] > 48000.0 || v[0] != std::floor(v[0]))
+                return Fail(error, number, "rate is a whole number from 8000 to 48000");
+            recipe.rate = static_cast<uint32_t>(v[0]);
+        } else if (word == "seconds" || word == "attack" || word == "release") {
+            if (!Numbers(in, v, 1) || v[0] < 0.0 || v[0] > kMaxSeconds)
+                return Fail(error, number, word + " is a time from 0 to 60 seconds");
+            (word == "seconds" ? recipe.seconds : word == "attack" ? recipe.attack : recipe.release) = v[0];
+        } else if (word == "tone" || word == "square" || word == "noise" || word == "sweep") {
+            const int count = word == "sweep" ? 3 : word == "noise" ? 1 : 2;
+            if (!Numbers(in, v, count))
+                return Fail(error, number, word + " takes " + std::to_string(count) + " numbers");
+            SynthSource source{};
+            source.kind = word == "tone"     ? SynthSource::kTone
+                          : word == "square" ? SynthSource::kSquare
+                          : word == "sweep"  ? SynthSource::kSweep
+                                             : SynthSource::kNoise;
+            source.amplitude = v[count - 1];
+            source.from = count > 1 ? v[0] : 0.0;
+            source.to = count > 2 ? v[1] : source.from;
+            if (source.amplitude < 0.0 || source.amplitude > 1.0 || source.from < 0.0 || source.to < 0.0 ||
+                source.from > recipe.rate / 2.0 || source.to > recipe.rate / 2.0)
+                return Fail(error, number, "amplitudes lie in 0 .. 1 and frequencies in 0 .. half the rate");
+            recipe.sources.push_back(source);
+        } else {
+            return Fail(error, number, "unknown instruction \"" + word + "\"");
+        }
+    }
+    if (recipe.seconds <= 0.0)
+        return Fail(error, 0, "no length (seconds)");
+    if (recipe.sources.empty())
+        return Fail(error, 0, "no sound (tone, square, sweep or noise)");
+    *out = recipe;
+    return true;
+}
+
+std::vector<int16_t> Synthesize(const SynthRecipe& recipe)
+{
+    const auto count = static_cast<size_t>(recipe.seconds * recipe.rate);
+    std::vector<int16_t> pcm(count);
+    uint32_t noise = 0x12345678u;
+    std::vector<double> phase(recipe.sources.size(), 0.0);
+    for (size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / recipe.rate;
+        double sum = 0.0;
+        for (size_t s = 0; s < recipe.sources.size(); ++s) {
+            const SynthSource& source = recipe.sources[s];
+            const double frequency = source.from + (source.to - source.from) * t / recipe.seconds;
+            const double wave = std::sin(2.0 * kPi * phase[s]);
+            phase[s] = std::fmod(phase[s] + frequency / recipe.rate, 1.0);
+            switch (source.kind) {
+            case SynthSource::kTone:
+            case SynthSource::kSweep:
+                sum += source.amplitude * wave;
+                break;
+            case SynthSource::kSquare:
+                sum += source.amplitude * (wave >= 0.0 ? 1.0 : -1.0);
+                break;
+            case SynthSource::kNoise:
+                noise = noise * 1664525u + 1013904223u;
+                sum += source.amplitude * (static_cast<double>(noise >> 8) / 8388607.5 - 1.0);
+                break;
+            }
+        }
+        double gain = 1.0;
+        if (recipe.attack > 0.0 && t < recipe.attack)
+            gain = t / recipe.attack;
+        if (const double left = recipe.seconds - t; recipe.release > 0.0 && left < recipe.release)
+            gain = std::fmin(gain, left / recipe.release);
+        const double sample = std::fmax(-1.0, std::fmin(1.0, sum * gain)) * 32767.0;
+        pcm[i] = static_cast<int16_t>(std::lround(sample));
+    }
+    return pcm;
+}
+
+int SynthesizeFile(const std::string& recipePath, const std::string& out)
+{
+    std::ifstream in(recipePath, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "kartaudio: cannot read %s\n", recipePath.c_str());
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    SynthRecipe recipe;
+    std::string error;
+    if (!ParseRecipe(text.str(), &recipe, &error)) {
+        std::fprintf(stderr, "kartaudio: %s: %s\n", recipePath.c_str(), error.c_str());
+        return 1;
+    }
+    WavData wav;
+    wav.sampleRate = recipe.rate;
+    wav.channels = 1;
+    wav.samples = Synthesize(recipe);
+    const std::vector<uint8_t> image = WriteWavImage(wav);
+    std::ofstream file(out, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (!file) {
+        std::fprintf(stderr, "kartaudio: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
