@@ -21,7 +21,8 @@ struct KoRenderTree;
 // share one allocation.
 class KoRenderInstance {
 public:
-    enum VisibilityOverideTypes { VOT_ALWAYS_OFF = 0, VOT_ALWAYS_ON = 1, VOT_AUTO = 2 };
+    // Other values change nothing.
+    enum VisibilityOverideTypes : int { VOT_ALWAYS_OFF = 0, VOT_ALWAYS_ON = 1, VOT_AUTO = 2 };
 
     // Visibility byte of a branch: drawn when the override is active and on,
     // or when it is inactive and the animation shows the branch.
