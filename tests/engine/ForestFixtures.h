@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "ModelImage.h"
 #include "engine/KoRenderForest.h"
+#include "engine/KoRenderInstance.h"
 #include "foundation/ByteOrder.h"
 
 // An image in game memory, 32-byte aligned as the loader places files.
@@ -60,6 +62,12 @@ private:
 public:
     KoRenderForest* forest;
 };
+
+// Instances made by a tree, deleted as game code deletes them.
+struct InstanceDelete {
+    void operator()(KoRenderInstance* instance) const { delete instance; }
+};
+using InstancePtr = std::unique_ptr<KoRenderInstance, InstanceDelete>;
 
 // A forest with a record of every kind: see ForestFixtures.cpp for what it
 // holds and the names tests look up.

@@ -41,7 +41,7 @@ protected:
         PrimitiveTest::Draw(m_instance.get(), kind, pass);
     }
 
-    PrimitiveInstance m_instance;
+    InstancePtr m_instance;
     std::vector<host_gx::DrawRecord> m_drawn;
 };
 

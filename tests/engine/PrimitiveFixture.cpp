@@ -46,7 +46,7 @@ KoRenderPrimitive* PrimitiveTest::Kind(PrimitiveKind kind) const
     return branch->m_pMesh->GetPrimitive(kind);
 }
 
-PrimitiveInstance PrimitiveTest::Make() const { return PrimitiveInstance(Tree()->CreateInstance(0, false)); }
+InstancePtr PrimitiveTest::Make() const { return InstancePtr(Tree()->CreateInstance(0, false)); }
 
 void PrimitiveTest::Draw(KoRenderInstance* instance, PrimitiveKind kind, void (KoRenderPrimitive::*pass)())
 {

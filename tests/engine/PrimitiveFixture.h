@@ -12,11 +12,6 @@
 #include "engine/KoRenderPrimitive.h"
 #include "engine/KoRenderTree.h"
 
-struct PrimitiveInstanceDelete {
-    void operator()(KoRenderInstance* instance) const { delete instance; }
-};
-using PrimitiveInstance = std::unique_ptr<KoRenderInstance, PrimitiveInstanceDelete>;
-
 // A reset chip (640 x 480), the primitive forest loaded, the default light
 // group, temporary buffers and a camera looking down -z from z = 10.
 class PrimitiveTest : public RenderStateTest {
@@ -28,7 +23,7 @@ protected:
     void ResetChip();
     KoRenderTree* Tree() const;
     KoRenderPrimitive* Kind(PrimitiveKind kind) const;
-    PrimitiveInstance Make() const;
+    InstancePtr Make() const;
     // Draws `kind` for `instance` as the mesh would: current instance, world
     // matrix loaded.
     void Draw(KoRenderInstance* instance, PrimitiveKind kind, void (KoRenderPrimitive::*pass)());

@@ -47,7 +47,7 @@ protected:
 
 TEST_F(PrimitiveMaterialTest, RecordedListsLeaveTheChipAsTheDirectSetUp)
 {
-    PrimitiveInstance instance = Make();
+    InstancePtr instance = Make();
     ASSERT_NE(instance, nullptr);
     for (uint32_t k = 0; k < kPrimitiveKinds; ++k) {
         SCOPED_TRACE(k);
@@ -77,11 +77,11 @@ TEST_F(PrimitiveMaterialTest, RecordedListsLeaveTheChipAsTheDirectSetUp)
 TEST_F(PrimitiveMaterialTest, InstancesShareOneRecordingFreedWithTheLast)
 {
     KoRenderPrimitive& p = *Kind(kRigid);
-    PrimitiveInstance first = Make();
+    InstancePtr first = Make();
     const ArenaPtr<uint8_t> list = p.m_pMaterialDList;
     ASSERT_TRUE(list);
     EXPECT_EQ(p.m_MaterialDListSize % 32, 0u);
-    PrimitiveInstance second = Make();
+    InstancePtr second = Make();
     EXPECT_EQ(p.m_pMaterialDList, list);
     EXPECT_EQ(p.m_nInstanceUseCount, 2u);
     first.reset();
@@ -95,7 +95,7 @@ TEST_F(PrimitiveMaterialTest, InstancesShareOneRecordingFreedWithTheLast)
     p.InstanceDying(reinterpret_cast<KoRenderInstance*>(&p)); // never below zero
     EXPECT_EQ(p.m_nInstanceUseCount, 0u);
 
-    PrimitiveInstance third = Make();
+    InstancePtr third = Make();
     EXPECT_TRUE(p.m_pMaterialDList);
     p.Cleanup(); // whatever the count
     EXPECT_FALSE(p.m_pMaterialDList);
@@ -104,7 +104,7 @@ TEST_F(PrimitiveMaterialTest, InstancesShareOneRecordingFreedWithTheLast)
 
 TEST_F(PrimitiveMaterialTest, TexturesTakeMapsAndGeneratorsInOrder)
 {
-    PrimitiveInstance instance = Make();
+    InstancePtr instance = Make();
     KoRenderInstance::ms_pCurrentInstance = instance.get();
     const host_gx::State& chip = host_gx::GetState();
 
@@ -147,7 +147,7 @@ TEST_F(PrimitiveMaterialTest, TexturesTakeMapsAndGeneratorsInOrder)
 
 TEST_F(PrimitiveMaterialTest, PostTransformMatricesAdvanceByThree)
 {
-    PrimitiveInstance instance = Make();
+    InstancePtr instance = Make();
     KoRenderInstance::ms_pCurrentInstance = instance.get();
     GXSetArrayHostOrder(GX_TEX_MTX_ARRAY, instance->m_pTextureMatrices, 48);
     const unsigned char indices[8] = {0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -198,7 +198,7 @@ TEST_F(PrimitiveMaterialTest, CullingFollowsTheMaterialAndTheWinding)
 TEST_F(PrimitiveMaterialTest, TheInstanceGainTakesTheNextFreeRegister)
 {
     KoRenderPrimitive::ms_bInstancedColorGain = true;
-    PrimitiveInstance instance = Make();
+    InstancePtr instance = Make();
     const host_gx::State& chip = host_gx::GetState();
 
     // Without material gains: register 0, after the passes.
@@ -231,7 +231,7 @@ TEST_F(PrimitiveMaterialTest, TheInstanceGainTakesTheNextFreeRegister)
 
 TEST_F(PrimitiveMaterialTest, GainsComeFromMaterialFloats)
 {
-    PrimitiveInstance instance = Make();
+    InstancePtr instance = Make();
     KoRenderPrimitive& p = *Kind(kDynamic);
     // Register 0: red from float 5, green from float 6 (instance float 0);
     // register 1: alpha from float 6.
@@ -254,7 +254,7 @@ TEST_F(PrimitiveMaterialTest, GainsComeFromMaterialFloats)
 // through the direct set-up, to the same chip.
 TEST_F(PrimitiveMaterialTest, WithoutListsTheDirectPathDrawsTheSame)
 {
-    PrimitiveInstance listed = Make();
+    InstancePtr listed = Make();
     const auto drawn = [&](KoRenderInstance* instance) {
         ResetChip();
         DispEnvSetPixelBlendMode(kBlendOpaque); // the factors as well as the mode as the cache says
@@ -269,7 +269,7 @@ TEST_F(PrimitiveMaterialTest, WithoutListsTheDirectPathDrawsTheSame)
         while (void* block = mem::Mem2MemAlign(32, size))
             taken.push_back(block);
     TTYCapture capture(tty::kGraphics);
-    PrimitiveInstance unlisted = Make();
+    InstancePtr unlisted = Make();
     for (void* block : taken)
         mem::Mem2Free(block);
     EXPECT_GE(CountOf(capture.Take(), "drawn without them"), 1);
