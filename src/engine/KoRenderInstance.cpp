@@ -346,6 +346,7 @@ void KoRenderInstance::Render()
         palette = static_cast<float*>(block);
     }
     m_bSkinMatricesCalculated = 0;
+    m_pTree->Render(m_pWorldMatrices, m_pVisibilityFlags);
 
     ms_pCurrentInstance = nullptr;
     m_bCamFacingDirty = 1;
@@ -355,6 +356,7 @@ void KoRenderInstance::RenderShadow()
 {
     ++m_shadowRenderNumInstances;
     ms_pCurrentInstance = this;
-    GenerateShadowSkinMatrices();
+    if (GenerateShadowSkinMatrices())
+        m_pTree->RenderShadow(m_pWorldMatrices, m_pVisibilityFlags);
     ms_pCurrentInstance = nullptr;
 }

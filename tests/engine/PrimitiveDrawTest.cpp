@@ -89,11 +89,12 @@ TEST_F(PrimitiveDrawTest, SkinnedVerticesUseThePalette)
 
 TEST_F(PrimitiveDrawTest, BlendShapesMoveVerticesOnlyWhenAWeightChanges)
 {
-    float* block = Kind(kBlended)->BlendBlock(m_instance->m_platformInstanceData.m_pBlendData);
+    InstancePtr fresh = Make();
+    float* block = Kind(kBlended)->BlendBlock(fresh->m_platformInstanceData.m_pBlendData);
     // Set up at rest: weights 0, the base positions.
     EXPECT_EQ(block[0], 0.0f);
     EXPECT_EQ(block[2 + 3 * 3], 3.0f);
-    Draw(kBlended);
+    PrimitiveTest::Draw(fresh.get(), kBlended, &KoRenderPrimitive::Render);
     // Weight 0 is 0.5 (y + 0.5), weight 1 instance float 1 (0).
     EXPECT_EQ(block[0], 0.5f);
     ASSERT_EQ(m_drawn.size(), 1u);
@@ -101,10 +102,10 @@ TEST_F(PrimitiveDrawTest, BlendShapesMoveVerticesOnlyWhenAWeightChanges)
     EXPECT_EQ(m_drawn[0].vertices[3].y, 0.5f);
 
     block[2 + 1] = 99.0f; // unchanged weights recompute nothing
-    Kind(kBlended)->BlendVerts(m_instance.get());
+    Kind(kBlended)->BlendVerts(fresh.get());
     EXPECT_EQ(block[2 + 1], 99.0f);
-    m_instance->SetFloatVal(1, 1.0f);
-    Kind(kBlended)->BlendVerts(m_instance.get());
+    fresh->SetFloatVal(1, 1.0f);
+    Kind(kBlended)->BlendVerts(fresh.get());
     EXPECT_EQ(block[2 + 1], 0.5f);
     EXPECT_EQ(block[2 + 2], 2.0f);
 }
