@@ -14,6 +14,7 @@
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoInstanceUpdateManager.h"
 #include "engine/KoLightManager.h"
+#include "engine/KoPrimCollector.h"
 #include "engine/WiiRenderMode.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
@@ -178,6 +179,9 @@ void SetControllerPadMode(int32_t controller, uint8_t mode, bool flagA, bool fla
 
 KoApplication* KoApplication::ms_pApplication = nullptr;
 bool KoApplication::s_bShowFps = true;
+KoAlphaPrimCollector* KoApplication::s_pAlphaCollector = nullptr;
+
+KoAlphaPrimCollector* GetAlphaPrimCollector() { return KoApplication::s_pAlphaCollector; }
 bool KoApplication::s_bShowDebugPrims = true;
 bool KoApplication::s_bShowDebugText = true;
 bool KoApplication::s_bAllowDebugFunctionality = true;
@@ -210,6 +214,8 @@ KoApplication::~KoApplication()
 
 void KoApplication::Initialise()
 {
+    // Alpha-blended draws the collector can hold in a frame.
+    constexpr uint32_t kAlphaCollectorNodes = 1024;
     struct Step {
         const char* name;
         void (*run)(KoApplication& app);
@@ -231,6 +237,12 @@ void KoApplication::Initialise()
          [](KoApplication&) {
              KoLightManager::Initialise();
              KoInstanceUpdateManager::Initialise();
+         }},
+        {"alpha collector",
+         [](KoApplication&) {
+             // One for the run: a second start-up keeps it.
+             if (s_pAlphaCollector == nullptr)
+                 s_pAlphaCollector = new KoAlphaPrimCollector(kAlphaCollectorNodes);
          }},
         {"game clock",
          [](KoApplication& app) {

@@ -358,3 +358,52 @@ model::Forest PrimitiveForest()
     f.trees = {tree};
     return f;
 }
+
+// The walk forest: tree "walk", every primitive a strip of three vertices
+// whose first vertex's x is the primitive's number (WalkPrimitive).
+//   0 walk   (root) mesh: culled (sphere far away), skinned, outside (drawn
+//            after the skinned one)
+//   1 hidden (under walk) mesh: hidden
+//   2 child  (under hidden) mesh: child
+//   3 lod    (under walk) levels: up to 10 the mesh "near" with subtree 4;
+//            up to 50 nothing
+//   4 detail (level 0's subtree) mesh: detail
+model::Forest WalkForest()
+{
+    using namespace model;
+    Forest f;
+    Material plain;
+    plain.name = "plain";
+    f.materials = {plain};
+    const auto primitive = [](WalkPrimitive id, std::array<float, 4> sphere) {
+        Primitive p;
+        p.material = 0;
+        const float x = static_cast<float>(id);
+        p.attributes = {Attribute::Positions({{x, 0, 0}, {x, 1, 0}, {x, 0, 1}})};
+        p.strips = {{{0}, {1}, {2}}};
+        p.passes[0].texMap = 0xFF;
+        p.passes[0].uvSet = 0xFF;
+        p.passes[0].materialTexture = 0xFF;
+        p.cullSphere = sphere;
+        return p;
+    };
+    constexpr std::array<float, 4> kHere = {0, 0, 0, 2};
+    constexpr std::array<float, 4> kFar = {10000, 0, 0, 1};
+    Mesh root{.name = "walk",
+              .primitives = {primitive(kCulled, kFar), primitive(kSkinnedWalk, kHere), primitive(kOutside, kFar)}};
+    root.primitives[1].skin = 1;
+    Tree tree;
+    tree.meshes = {root,
+                   {.name = "hidden", .primitives = {primitive(kHidden, kHere)}},
+                   {.name = "child", .primitives = {primitive(kChild, kHere)}},
+                   {.name = "near", .primitives = {primitive(kNear, kHere)}},
+                   {.name = "detail", .primitives = {primitive(kDetail, kHere)}}};
+    tree.branches = {{.name = "walk", .mesh = 0},
+                     {.name = "hidden", .parent = 0, .mesh = 1},
+                     {.name = "child", .parent = 1, .mesh = 2},
+                     {.name = "lod", .parent = 0, .lod = true, .levels = {{10, 3, 4}, {50, -1, -1}}},
+                     {.name = "detail", .parent = 3, .mesh = 4}};
+    tree.palette = {{{0}, {1.0f}}};
+    f.trees = {tree};
+    return f;
+}

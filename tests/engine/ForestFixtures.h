@@ -99,6 +99,11 @@ enum PrimitiveKind : uint32_t {
     kPrimitiveKinds
 };
 
+// Instances of the walk forest's tree "walk" draw these primitives, each
+// known by its first vertex's x: see ForestFixtures.cpp.
+model::Forest WalkForest();
+enum WalkPrimitive : uint32_t { kCulled = 1, kSkinnedWalk, kOutside, kHidden, kChild, kNear, kDetail };
+
 // Finds records in a stored (big-endian) image of RichForest, for tests that
 // change one field before the fix-up.
 struct StoredForest {
