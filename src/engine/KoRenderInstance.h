@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/maths/KoMatrix44.h"
+#include "engine/KoPlatformInstanceData.h"
 #include "foundation/memory/AppFunctions.h"
 #include "platform/ArenaPtr.h"
 
@@ -96,6 +97,7 @@ public:
                      KoMatrix44* const pWorldMatrix);
 
     InstanceListHook m_VornListHook_InstanceListHook;
+    KoPlatformInstanceData m_platformInstanceData;
     const KoRenderTree* m_pTree;
     KoRenderInstance* m_pNext = nullptr;
     KoMatrix44* m_pLocalMatrices = nullptr;

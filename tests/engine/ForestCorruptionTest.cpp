@@ -72,6 +72,7 @@ const std::vector<Corruption>& Corruptions()
         {"vertex format 8", "vertex format past 7", [](StoredForest& s) { s.SetWord(Skinned(s) + kPrimFormat, 8); }},
         {"sixteen passes", "pass count past the chip's stages",
          [](StoredForest& s) { s.SetWord(Skinned(s) + kPrimPasses, 16); }},
+        {"no passes", "a pass drawn without stages", [](StoredForest& s) { s.SetWord(Skinned(s) + kPrimPasses, 0); }},
         {"combiner input 16", "material pass out of range",
          [](StoredForest& s) { s.d[s.Word(Skinned(s) + kPrimPassArray) + 9] = 16; }},
         {"texture map 9", "material pass out of range",

@@ -220,3 +220,190 @@ model::Forest SceneForest()
     f.trees = {scene, plain, smoke};
     return f;
 }
+
+// The primitive forest: one tree "kinds" whose root mesh holds a primitive
+// of every kind (see PrimitiveKind), each drawing one strip of four
+// vertices.
+//   resources  0 paint: RGBA8 with an alpha map; 1 dots: I4; 2 sphere: a
+//              cube (sphere) map; 3 bumps: a normal map
+//   textures   0 paint; 1 dots; 2 dots replacing a texture that had an alpha
+//              map; 3 sphere; 4 bumps; 5 dots, bloom gain float 0 = 0.5
+//   materials  0 "two" (paint, dots); 1 "replaced" (texture 2); 2 "multiply"
+//              (fill 3); 3 "additive" (fill 4); 4 "gains" (dots, float 5 =
+//              0.5, 6 animated by instance float 0, diffuse 0.25); 5 "bloom"
+//              (paint, dots as bloom texture 1); 6 "env" (sphere, bumps);
+//              7 "both" (two-sided)
+model::Forest PrimitiveForest()
+{
+    using namespace model;
+    Forest f;
+    TextureResource paint{.name = "paint", .alphaMap = true, .fill = 0x22};
+    TextureResource dots{.name = "dots", .format = GX_TF_I4, .width = 16, .height = 16};
+    TextureResource sphere{.name = "sphere", .cubemap = true};
+    TextureResource bumps{.name = "bumps", .normalmap = true};
+    f.resources = {paint, dots, sphere, bumps};
+    Texture replaced{.resource = 1, .origHadAlphaTex = true};
+    Texture gain{.resource = 1};
+    gain.floats = AnimatedFloats::Of({0.5f, 0.0f});
+    f.textures = {{.resource = 0}, {.resource = 1}, replaced, {.resource = 2}, {.resource = 3}, gain};
+
+    const auto material = [](const char* name, std::vector<int> textures) {
+        Material m;
+        m.name = name;
+        m.textures = std::move(textures);
+        m.floats.values.assign(24, std::bit_cast<uint32_t>(1.0f));
+        return m;
+    };
+    Material gains = material("gains", {1});
+    gains.floats.values[5] = std::bit_cast<uint32_t>(0.5f);
+    gains.floats.mask = 1u << 6;
+    gains.floats.values[6] = 0; // instance float 0
+    for (int id = 16; id < 20; ++id)
+        gains.floats.values[static_cast<size_t>(id)] = std::bit_cast<uint32_t>(0.25f);
+    Material multiply = material("multiply", {});
+    multiply.fillType = 3;
+    Material additive = material("additive", {});
+    additive.fillType = 4;
+    Material bloom = material("bloom", {0, 5});
+    bloom.bloomTexture = 1;
+    Material both = material("both", {});
+    both.backFaceCull = 2;
+    f.materials = {material("two", {0, 1}), material("replaced", {2}), multiply, additive, gains, bloom,
+                   material("env", {3, 4}), both};
+
+    // Every primitive: positions and two sets of coordinates, one strip; a
+    // pass of a material without textures samples nothing.
+    const auto primitive = [&f](int materialIndex, uint32_t flags) {
+        Primitive p;
+        if (f.materials[static_cast<size_t>(materialIndex)].textures.empty()) {
+            p.passes[0].texMap = 0xFF;
+            p.passes[0].uvSet = 0xFF;
+            p.passes[0].materialTexture = 0xFF;
+        }
+        p.material = materialIndex;
+        p.flags = flags;
+        p.attributes = {Attribute::Positions({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}),
+                        Attribute::TexCoords({{0, 0}, {1, 0}, {0, 1}, {1, 1}}),
+                        Attribute::TexCoords({{0, 0}, {1, 0}, {0, 1}, {1, 1}})};
+        p.strips = {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}};
+        return p;
+    };
+    std::vector<Primitive> kinds(kPrimitiveKinds);
+    kinds[kRigid] = primitive(0, 0x400000 | 0x100 | 0x4);
+    kinds[kRigid].textureMatrixIndices[0] = 0;
+    kinds[kRigid].passes.resize(2);
+    kinds[kRigid].passes[1].texMap = 2;
+    kinds[kRigid].passes[1].uvSet = 1;
+    kinds[kRigid].passes[1].materialTexture = 1;
+    kinds[kRigid].passes[0].flags = 0x400; // reads paint's alpha map
+
+    kinds[kSkinned] = primitive(0, 0x800000 | 0x10000);
+    kinds[kSkinned].skin = 1;
+    kinds[kSkinned].attributes.insert(kinds[kSkinned].attributes.begin(), Attribute::MatrixIndex());
+    kinds[kSkinned].strips = {{{GX_PNMTX0, 0, 0, 0}, {GX_PNMTX1, 1, 1, 1}, {GX_PNMTX0, 2, 2, 2}, {GX_PNMTX1, 3, 3, 3}}};
+    kinds[kSkinned].matrixLoads = {0, 2};
+
+    kinds[kDynamic] = primitive(4, 0x400 | 0x10000 | 0x800);
+    kinds[kDynamic].gainMap[0] = 5; // register 0 red from float 5
+    kinds[kDynamic].passes[0].flags = 0x100000 | 0x800000 | 2 | 0x20000; // colour register 1, alpha register 2
+    kinds[kDynamic].passes[0].colourGains = {5, 6, 0xFF};
+    kinds[kDynamic].passes[0].alphaGain = 6;
+    kinds[kDynamic].passes[0].alpha = {GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO, GX_TEV_ADD,
+                                        GX_TB_ZERO, GX_CS_SCALE_1, 1,           GX_TEVPREV};
+
+    kinds[kBlended] = primitive(2, 0);
+    kinds[kBlended].attributes[0].usage = 4; // blended by the processor
+    kinds[kBlended].blendShapes = 2;
+    kinds[kBlended].blendVertices = 4;
+    kinds[kBlended].blendOffset = 0;
+    for (int v = 0; v < 4; ++v) // base (v, 0, 0); shape 0 moves y by 1, shape 1 z by 2
+        kinds[kBlended].blendData.insert(kinds[kBlended].blendData.end(),
+                                         {static_cast<float>(v), 0, 0, 0, 1, 0, 0, 0, 2});
+    kinds[kBlended].blendWeights.assign(33, 0);
+    kinds[kBlended].blendWeights[0] = 1u << 1; // weight 1 is instance float 1
+    kinds[kBlended].blendWeights[1] = std::bit_cast<uint32_t>(0.5f);
+    kinds[kBlended].blendWeights[2] = 1;
+
+    kinds[kBloom] = primitive(5, 0x2000 | 0x1000);
+    kinds[kBloom].bloomList = true;
+    kinds[kBloom].bloomPasses.resize(1);
+    kinds[kBloom].bloomPasses[0].flags = 1; // constant alpha register 1
+    kinds[kBloom].bloomPasses[0].materialTexture = 1;
+    kinds[kBloom].bloomPasses[0].texMap = 1; // map 1: the bloom texture's (redirected when it lost an alpha map)
+
+    kinds[kSolidShadow] = primitive(3, 0x200000);
+    kinds[kSolidShadow].shadowList = true;
+    kinds[kCutOutShadow] = primitive(0, 0x1000000);
+    kinds[kCutOutShadow].shadowList = true;
+
+    kinds[kIndirect] = primitive(1, 0);
+    kinds[kIndirect].indirectStages = {{1, 1, GX_ITS_1, GX_ITS_2}};
+    kinds[kIndirect].indirectPasses = {0};
+    kinds[kIndirect].passes[0].flags = 0x8000000;
+    kinds[kIndirect].passes[0].indirect = {0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, 0, 0, 0};
+
+    kinds[kReplaced] = primitive(1, 0x400000);
+    kinds[kReplaced].passes[0].texMap = 1; // the emptied alpha-map slot
+
+    kinds[kEnvironment] = primitive(6, 0);
+    kinds[kTwoSided] = primitive(7, 0x200000);
+
+    Tree tree;
+    tree.branches = {{.name = "kinds", .mesh = 0}, {.name = "bone", .parent = 0, .translation = {0, 0, 5}}};
+    tree.meshes = {{.name = "kinds", .primitives = kinds}};
+    tree.palette = {{{0}, {1.0f}}, {{1}, {1.0f}}, {{0, 1}, {0.5f, 0.5f}}};
+    tree.textureMatrices = 1;
+    tree.floats = {0.75f, 0.0f};
+    tree.blendBuffer = 2 + 3 * 4;
+    f.trees = {tree};
+    return f;
+}
+
+// The walk forest: tree "walk", every primitive a strip of three vertices
+// whose first vertex's x is the primitive's number (WalkPrimitive).
+//   0 walk   (root) mesh: culled (sphere far away), skinned, outside (drawn
+//            after the skinned one)
+//   1 hidden (under walk) mesh: hidden
+//   2 child  (under hidden) mesh: child
+//   3 lod    (under walk) levels: up to 10 the mesh "near" with subtree 4;
+//            up to 50 nothing
+//   4 detail (level 0's subtree) mesh: detail
+model::Forest WalkForest()
+{
+    using namespace model;
+    Forest f;
+    Material plain;
+    plain.name = "plain";
+    f.materials = {plain};
+    const auto primitive = [](WalkPrimitive id, std::array<float, 4> sphere) {
+        Primitive p;
+        p.material = 0;
+        const float x = static_cast<float>(id);
+        p.attributes = {Attribute::Positions({{x, 0, 0}, {x, 1, 0}, {x, 0, 1}})};
+        p.strips = {{{0}, {1}, {2}}};
+        p.passes[0].texMap = 0xFF;
+        p.passes[0].uvSet = 0xFF;
+        p.passes[0].materialTexture = 0xFF;
+        p.cullSphere = sphere;
+        return p;
+    };
+    constexpr std::array<float, 4> kHere = {0, 0, 0, 2};
+    constexpr std::array<float, 4> kFar = {10000, 0, 0, 1};
+    Mesh root{.name = "walk",
+              .primitives = {primitive(kCulled, kFar), primitive(kSkinnedWalk, kHere), primitive(kOutside, kFar)}};
+    root.primitives[1].skin = 1;
+    Tree tree;
+    tree.meshes = {root,
+                   {.name = "hidden", .primitives = {primitive(kHidden, kHere)}},
+                   {.name = "child", .primitives = {primitive(kChild, kHere)}},
+                   {.name = "near", .primitives = {primitive(kNear, kHere)}},
+                   {.name = "detail", .primitives = {primitive(kDetail, kHere)}}};
+    tree.branches = {{.name = "walk", .mesh = 0},
+                     {.name = "hidden", .parent = 0, .mesh = 1},
+                     {.name = "child", .parent = 1, .mesh = 2},
+                     {.name = "lod", .parent = 0, .lod = true, .levels = {{10, 3, 4}, {50, -1, -1}}},
+                     {.name = "detail", .parent = 3, .mesh = 4}};
+    tree.palette = {{{0}, {1.0f}}};
+    f.trees = {tree};
+    return f;
+}

@@ -12,9 +12,12 @@
 #include "engine/KoCameraInstance.h"
 #include "engine/KoCurve.h"
 #include "engine/KoForestLibrary.h"
+#include "engine/KoHWCamera.h"
+#include "engine/KoHWRenderState.h"
 #include "engine/KoInstanceUpdateManager.h"
 #include "engine/KoLightManager.h"
 #include "engine/KoRenderInstance.h"
+#include "engine/KoRenderPrimitive.h"
 #include "engine/KoRenderForest.h"
 #include "engine/KoRenderTexture.h"
 #include "engine/KoRenderTree.h"
@@ -35,6 +38,18 @@ struct Count : ITextureCallBack, IPrimitiveCallBack {
     uint32_t seen = 0;
     bool Apply(KoRenderTexture* t) override { return seen += t->m_flags & 1, true; }
     bool Apply(KoRenderPrimitive*) override { return ++seen, true; }
+};
+
+// Draws every primitive of an instance's tree in each pass it has.
+struct DrawAll : IPrimitiveCallBack {
+    bool Apply(KoRenderPrimitive* p) override
+    {
+        p->Render();
+        if (p->m_pBloomStrippedIndexedDisplayList)
+            p->RenderBloom();
+        p->RenderShadow();
+        return true;
+    }
 };
 
 // What the game does with instances of a forest's trees in a frame.
@@ -61,6 +76,12 @@ void Instances(const KoRenderForest& forest)
     for (KoRenderInstance* i = last; i != nullptr; i = i->m_pNext) {
         i->Render();
         i->GenerateSkinMatrices();
+        KoRenderInstance::ms_pCurrentInstance = i;
+        if (i->m_pTree->m_uNumBranches > 0)
+            g_hwCamera.SetWorldMatrix(i->m_pWorldMatrices[0]);
+        DrawAll draw;
+        i->m_pTree->ForAllPrimitives(draw);
+        KoRenderInstance::ms_pCurrentInstance = nullptr;
         i->RenderShadow();
     }
     KoLightManager::GetAmbientColour();
@@ -92,6 +113,14 @@ void Read(uint32_t nameHash)
     }
 }
 
+void StartChip()
+{
+    constexpr uint32_t kFifoBytes = 64 * 1024;
+    GXInit(mem::memalign(32, kFifoBytes), kFifoBytes); // the chip reads game memory only
+    DispInitRVLHardwareState();
+    Wii_SetupDefaultVertexFormats();
+}
+
 } // namespace
 
 // Refusals print on the debug channels: off, or they would flood the output.
@@ -105,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static KViffLoader loader;
     static const bool ready = (RegisterGameChunkHandlers(loader), SetForestHooks(KoForestHooks()),
-                               KoTempAllocInit(256 * 1024, 64 * 1024), KoLightManager::Initialise(), true);
+                               KoTempAllocInit(256 * 1024, 64 * 1024), KoLightManager::Initialise(), StartChip(), true);
     (void)ready;
     if (size < 4 || size > kMaxInput)
         return 0;
