@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "ModelAnimation.h"
 #include "ModelImage.h"
 #include "engine/KoRenderForest.h"
 #include "foundation/ByteOrder.h"
@@ -72,6 +73,18 @@ model::Forest SceneForest();
 // Branches of the scene tree.
 enum SceneBranch : uint32_t { kScene, kArm, kHand, kSign, kLabel, kEye, kSceneBranches };
 inline constexpr uint32_t kSceneFloats = 40;
+
+// The walker forest: one tree "walker" of seven branches (a chain root,
+// hip, knee, foot and three more under the root), two texture matrices and
+// three animated floats, with a clip of every type code ("code0" ...
+// "code10", none for 5): see ForestFixtures.cpp.
+model::Forest WalkerForest();
+// The clip of a type code, as the walker forest holds it.
+model::Clip WalkerClip(uint32_t code);
+enum WalkerBranch : uint32_t { kWalker, kHip, kKnee, kFoot, kTail, kLamp, kFin, kWalkerBones };
+inline constexpr uint32_t kWalkerUVBones = 2;
+inline constexpr uint32_t kWalkerFloats = 3;
+inline constexpr uint32_t kWalkerFrames = 40;
 
 // Finds records in a stored (big-endian) image of RichForest, for tests that
 // change one field before the fix-up.

@@ -333,7 +333,10 @@ uint32_t Writer::Tree(const model::Tree& t)
     const uint32_t animations = d.Reserve(12 * static_cast<uint32_t>(t.animations.size()));
     for (size_t i = 0; i < t.animations.size(); ++i) {
         const auto e = animations + 12 * static_cast<uint32_t>(i);
-        d.U32(e, d.Bytes(t.animations[i].data));
+        const uint32_t block = d.Bytes(t.animations[i].data);
+        if (t.animations[i].hasParams)
+            d.U32(block + 20, d.Bytes(t.animations[i].params));
+        d.U32(e, block);
         d.U32(e + 4, d.Text(t.animations[i].name));
         d.U32(e + 8, Hash(t.animations[i].name.c_str()));
     }
