@@ -26,8 +26,9 @@ constexpr uint32_t UVComponents(uint32_t bit) { return bit == kAnimRotation ? 1 
 bool KoForestChecker::Animation(uint32_t at, const KoTreeCounts& counts)
 {
     uint32_t code = 0;
-    if (!RecordAt(at, 4) || !Word(at, code))
+    if (at > m_image.dataSize || m_image.dataSize - at < 4)
         return Fail("animation outside the image", at);
+    Word(at, code);
     const KoAnimationFormat* format = KoAnimation::Format(code);
     if (format == nullptr) {
         // A code without a decoder: the block stays as stored and the tree's
@@ -35,7 +36,7 @@ bool KoForestChecker::Animation(uint32_t at, const KoTreeCounts& counts)
         return ClaimRecord(at, 4, Kind::Animation) != Claim::Refused;
     }
     uint32_t h[6];
-    if (!RecordAt(at, kHeaderBytes))
+    if (m_image.dataSize - at < kHeaderBytes)
         return Fail("animation outside the image", at);
     for (uint32_t i = 0; i < 6; ++i)
         if (!Word(at + 4 * i, h[i]))
