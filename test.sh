@@ -1,16 +1,34 @@
 #!/usr/bin/env bash
-# Builds and runs every test. --sanitize runs them under AddressSanitizer and
-# UndefinedBehaviorSanitizer, in a build directory of its own, one process per
-# test program rather than per test case (the sanitizers' start-up and exit
-# checks would otherwise cost more than the tests).
+# Builds and runs every test. Each test program runs whole in one process
+# (ctest lists one test per program; a failing program's output names its
+# failing cases), then the cases of all programs are counted.
+# --sanitize runs them under AddressSanitizer and UndefinedBehaviorSanitizer,
+# built by clang (which builds them in half the time GCC takes, and adds its
+# own warnings) in a build directory of its own.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
 
+dir=build
+options=()
 if [ "${1:-}" = "--sanitize" ]; then
-  scripts/build.sh build-sanitize -DKART_SANITIZE=ON -DKART_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-  scripts/run-test-programs.sh build-sanitize/bin
+  scripts/install-deps.sh --clang
+  dir=build-sanitize
+  options=(-DKART_SANITIZE=ON -DKART_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang
+           -DCMAKE_CXX_COMPILER=clang++)
 else
-  scripts/build.sh build
-  ctest --test-dir build --output-on-failure -j "$(nproc)"
+  scripts/install-deps.sh
 fi
+scripts/build.sh "$dir" "${options[@]}"
+
+status=0
+ctest --test-dir "$dir" --output-on-failure --timeout 600 -j "$(nproc)" || status=$?
+# A case that started and neither passed nor was skipped failed, crashes
+# included; a program that failed outside its cases counts as one.
+log=$dir/Testing/Temporary/LastTest.log
+started=$(grep -c '^\[ RUN      \]' "$log" || true)
+passed=$(grep -c '^\[       OK \]' "$log" || true)
+skipped=$(grep -c '^\[  SKIPPED \] .* ([0-9]* ms)$' "$log" || true)
+failed=$((started - passed - skipped))
+[ "$status" -ne 0 ] && [ "$failed" -eq 0 ] && failed=1
+echo "cases: $passed passed, $failed failed, $skipped skipped"
+exit $status

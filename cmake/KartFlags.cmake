@@ -22,6 +22,28 @@ if(KART_SANITIZE)
   target_compile_options(kart_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined)
   target_link_options(kart_flags INTERFACE -fsanitize=address,undefined)
+  # Line tables only: a sanitizer's report needs files and lines, and full
+  # debug information was a quarter of these builds' time.
+  target_compile_options(kart_flags INTERFACE -g1)
+  # The memory code asks GCC's macro whether AddressSanitizer is on (to poison
+  # the game heaps and show them to the leak checker); clang 14 has no such
+  # macro, so it is defined here as GCC defines it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_definitions(kart_flags INTERFACE __SANITIZE_ADDRESS__=1)
+  endif()
+endif()
+
+# Fuzzing (clang): every file reports coverage to libFuzzer, at -O1, which runs
+# more than twice the inputs a second of -O0 with the sanitizers.
+if(KART_FUZZ)
+  target_compile_options(kart_flags INTERFACE -fsanitize=fuzzer-no-link -O1)
+endif()
+
+# Constant evaluation nearly as deep as GCC allows (clang's own limit is
+# thousands of times lower): the native function table finds its rows by name
+# at compile time.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(kart_flags INTERFACE -fconstexpr-steps=1000000000)
 endif()
 
 # Game code is built as designed: no exceptions, no run-time type information.

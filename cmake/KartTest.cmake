@@ -1,16 +1,44 @@
 # kart_add_test_program(<name> SOURCES ... LIBS ...)
-# One GoogleTest program per subsystem; ctest lists every test case.
+# One GoogleTest program per subsystem, one ctest test per program: the whole
+# program runs in one process, and a failure's output names its test cases.
 #
 # Every test program allocates through the game heaps, as the game does:
 # global new and delete go to the main heap (kart_global_new), and a check at
 # start-up (kart_test_heap_check) stops the run when they do not.
+#
+# Build time: GoogleTest's header and the standard headers the tests share are
+# precompiled once, in kart_test_heap_check, and reused by every program
+# (parsing them was about a third of a test file's compile time). The test
+# files carry line tables only (KART_TEST_DEBUG_INFO, -g1 by default): enough
+# for failure and sanitizer stack traces, where full debug information of the
+# assertion templates cost another third. The libraries under test keep the
+# build type's flags.
+set(KART_TEST_DEBUG_INFO "-g1" CACHE STRING "Debug information of the test programs' own files (-g for full)")
+
+add_library(kart_test_flags INTERFACE)
+# The same flags for every test file, so that they can share one precompiled
+# header: game flags (no exceptions, no RTTI) and GoogleTest's definitions.
+target_link_libraries(kart_test_flags INTERFACE kart_game_flags GTest::gtest)
+target_compile_options(kart_test_flags INTERFACE $<$<CONFIG:Debug,RelWithDebInfo>:${KART_TEST_DEBUG_INFO}>)
+# With the standard headers precompiled, GCC 12 no longer hides its known false
+# positives on std::string's inlined copies (a copy past the inline buffer that
+# cannot happen); the libraries under test keep these warnings.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kart_test_flags INTERFACE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                         -Wno-restrict)
+endif()
+
 add_library(kart_test_heap_check OBJECT ${PROJECT_SOURCE_DIR}/tests/foundation/memory/GameHeapCheck.cpp)
-target_link_libraries(kart_test_heap_check PRIVATE kart_flags kart_memory GTest::gtest)
+target_link_libraries(kart_test_heap_check PRIVATE kart_test_flags kart_memory)
+target_precompile_headers(kart_test_heap_check PRIVATE
+  <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstring> <functional> <limits> <memory> <string> <utility>
+  <vector>)
 
 function(kart_add_test_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE kart_flags ${ARG_LIBS} kart_global_new kart_test_heap_check
-                        GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  target_link_libraries(${name} PRIVATE kart_test_flags ${ARG_LIBS} kart_global_new kart_test_heap_check
+                        GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM kart_test_heap_check)
+  add_test(NAME ${name} COMMAND ${name})
 endfunction()

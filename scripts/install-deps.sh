@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
-# --fuzz adds clang and its libFuzzer runtime for the fuzzing harnesses.
+# --clang adds clang with its sanitizer and libFuzzer runtimes and its linker,
+# for the sanitizer build and the fuzz targets.
 set -euo pipefail
 
 # liblua5.4-dev: the script benchmark's yardstick, linked by bench/script only.
 # unifont: the glyphs of the sample disc's UI font.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev zlib1g-dev libbullet-dev
           unifont)
-[ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-14-dev)
+[ "${1:-}" = "--clang" ] && packages+=(clang libclang-rt-14-dev lld)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -305,7 +305,7 @@ private:
                 buffer[length] = '\0';
                 value = strtof(buffer, &parsedEnd);
             }
-            if (parsedEnd != buffer + length || length == 0)
+            if (length == 0 || length >= sizeof buffer || parsedEnd != buffer + length)
                 return Fail("%s: \"%.*s\" is not a number", field, Clip(list), list.text);
             if (!(value >= lo && value <= hi))
                 return Fail("%s: %.*s is outside %g .. %g", field, static_cast<int>(length), list.text + start,

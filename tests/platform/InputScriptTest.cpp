@@ -113,6 +113,7 @@ TEST(InputScriptTest, ErrorsNameTheLineAndKeepTheOldScript)
         {"10 remote0 alone acc=0,4.5,0", "outside"},
         {"10 remote0 alone pointer=nan,0", "outside"},
         {"10 remote0 alone pointer=0,x", "not a number"},
+        {"10 remote0 alone pointer=0.0000000000000000000000000000000000000001,0", "not a number"},
         {"10 pad0 on triggers=-0.1,0", "outside"},
         {"10 remote0 alone id=0", "id is"},
         {"10 remote0 alone id=256", "id is"},

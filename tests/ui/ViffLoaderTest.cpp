@@ -184,6 +184,12 @@ TEST_F(ViffLoaderTest, MalformedPairsAreRefusedBeforeAnythingIsWritten)
              // The group record follows the one-entry table.
              StoreBE32(d.data() + kfrmEnd + 16 + 12 + 16 + 28, 1000);
          }},
+        {"child array over its own group record", keysThenObjects(),
+         [kfrmEnd](auto& d, auto&) {
+             // The group record sits at 28 behind the one-entry table; its
+             // array word at 32 in it: a created group writes into the record.
+             StoreBE32(d.data() + kfrmEnd + 16 + 28 + 32, 28);
+         }},
         {"scene size zero", single(ChunkId("SCNE"), scene), [](auto& d, auto&) { StoreBEFloat(d.data() + 16 + 4 + 16, 0.0f); }},
         {"scene size not finite", single(ChunkId("SCNE"), scene),
          [](auto& d, auto&) { StoreBEFloat(d.data() + 16 + 4 + 20, std::nanf("")); }},

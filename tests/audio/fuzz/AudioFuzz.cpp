@@ -187,7 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t reader = data[0] % kReaders;
     const auto bytes = static_cast<uint32_t>(size - 1);
-    auto* buffer = static_cast<char*>(mem::malloc(bytes != 0 ? bytes : 1));
+    // Exactly the input's size, so that a read past it meets the heap's
+    // poisoned block tail.
+    auto* buffer = static_cast<char*>(mem::malloc(bytes));
     if (buffer == nullptr)
         return 0;
     std::memcpy(buffer, data + 1, bytes);

@@ -15,6 +15,7 @@
 #include "collision/EmTriangleCallBack.h"
 #include "collision/SurfaceType.h"
 #include "collision/SurfaceTypesParser.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "resources/DataRegistries.h"
 #include "resources/KViffLoader.h"
@@ -130,17 +131,29 @@ void LinkMeshes(char* buffer, uint32_t size)
 
 } // namespace
 
+// Refusals print on the debug channels: off, or they would flood the output.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_activeTTYOutputTypes = 0;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > kMaxInput)
+    // The loaders never hand an empty file on (the disc read refuses it).
+    if (size < 2 || size > kMaxInput)
         return 0;
     const uint8_t reader = data[0] % kReaders;
     const auto bytes = static_cast<uint32_t>(size - 1);
-    auto* buffer = static_cast<char*>(mem::memalign(64, bytes + 4));
+    // Exactly the file (and the zero a text file is loaded with), so that a
+    // read past it meets the heap's poisoned block tail.
+    const bool text = reader == 0;
+    auto* buffer = static_cast<char*>(mem::memalign(64, bytes + (text ? 1 : 0)));
     if (buffer == nullptr)
         return 0;
     std::memcpy(buffer, data + 1, bytes);
-    buffer[bytes] = '\0';
+    if (text)
+        buffer[bytes] = '\0';
     switch (reader) {
     case 0:
         ParseSurfaces(buffer);

@@ -22,6 +22,7 @@
 #include "engine/KoRenderTree.h"
 #include "engine/KoTempAlloc.h"
 #include "foundation/ByteOrder.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "resources/ForestManager.h"
@@ -124,6 +125,13 @@ void Read(uint32_t nameHash)
 
 } // namespace
 
+// Refusals print on the debug channels: off, or they would flood the output.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_activeTTYOutputTypes = 0;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static KViffLoader loader;
@@ -136,8 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (vifSize > size - 4)
         return 0;
     const auto gpuSize = static_cast<uint32_t>(size - 4 - vifSize);
-    auto* vif = static_cast<char*>(mem::memalign(32, vifSize + 4));
-    auto* vig = static_cast<char*>(mem::memalign(32, gpuSize + 4));
+    // Each file in a block of exactly its size, so that a read past it meets
+    // the heap's poisoned block tail.
+    auto* vif = static_cast<char*>(mem::memalign(32, vifSize));
+    auto* vig = static_cast<char*>(mem::memalign(32, gpuSize));
     if (vif != nullptr && vig != nullptr) {
         std::memcpy(vif, data + 4, vifSize);
         std::memcpy(vig, data + 4 + vifSize, gpuSize);

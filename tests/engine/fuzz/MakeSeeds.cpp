@@ -2,7 +2,7 @@
 // models from their text form, a forest of every record kind and one of
 // instance features (lights, a camera, turning branches, a palette) and one
 // with a clip of every animation type code.
-//   engine_fuzz_seeds CONTENT_DIR DIR
+//   engine_fuzz_seeds DIR CONTENT_DIR
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -32,11 +32,11 @@ bool Save(const std::string& path, const model::ModelFile& file)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: engine_fuzz_seeds CONTENT_DIR DIR\n");
+        std::fprintf(stderr, "usage: engine_fuzz_seeds DIR CONTENT_DIR\n");
         return 2;
     }
-    const std::string content = argv[1];
-    const std::string dir = argv[2];
+    const std::string dir = argv[1];
+    const std::string content = argv[2];
     bool ok = Save(dir + "/rich", model::BuildModelFile({{"kart_model", RichForest()}})) &&
               Save(dir + "/scene", model::BuildModelFile({{"kart_model", SceneForest()}})) &&
               Save(dir + "/walker", model::BuildModelFile({{"kart_model", WalkerForest()}}));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SaveImageBuilder.h"
+#include "foundation/DebugTTY.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
 
@@ -45,6 +46,13 @@ void CheckValues(const SaveData& data)
 }
 
 } // namespace
+
+// Refusals print on the debug channels: off, or they would flood the output.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_activeTTYOutputTypes = 0;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

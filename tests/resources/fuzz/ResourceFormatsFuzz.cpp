@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the readers of the stored resource formats: the
 // chunked-file linker with the game's registries, the tuning-table fix-up and
 // the compressed-package inflater. The first byte picks the reader; the rest
-// is the file, placed in a game-heap buffer as the loaders place it.
+// is the file, placed in a game-heap buffer of exactly its size, so that a
+// read past its end meets the heap's poisoned block tail.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "resources/ExcelData.h"
 #include "resources/GameChunkHandlers.h"
@@ -58,13 +60,21 @@ void Inflate(const char* buffer, uint32_t size)
 
 } // namespace
 
+// Refusals print on the debug channels: off, or they would flood the output.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_activeTTYOutputTypes = 0;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > kMaxInput)
+    // The loaders never hand an empty file on (the disc read refuses it).
+    if (size < 2 || size > kMaxInput)
         return 0;
     const uint8_t reader = data[0] % 3;
     const auto bytes = static_cast<uint32_t>(size - 1);
-    auto* buffer = static_cast<char*>(mem::memalign(64, bytes + 4));
+    auto* buffer = static_cast<char*>(mem::memalign(64, bytes));
     if (buffer == nullptr)
         return 0;
     std::memcpy(buffer, data + 1, bytes);

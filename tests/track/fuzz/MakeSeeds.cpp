@@ -1,6 +1,6 @@
 // Writes the track readers' starting corpus, each file prefixed with its
 // reader's byte: navigation blobs of the sample track and of small built
-// tracks, and target-speed text.  track_fuzz_seeds CONTENT_DIR DIR
+// tracks, and target-speed text.  track_fuzz_seeds DIR CONTENT_DIR
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -42,11 +42,11 @@ bool Blob(const std::string& description, std::vector<uint8_t>* out)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: track_fuzz_seeds CONTENT_DIR DIR\n");
+        std::fprintf(stderr, "usage: track_fuzz_seeds DIR CONTENT_DIR\n");
         return 2;
     }
-    const std::string dir = argv[2];
-    std::ifstream in(std::string(argv[1]) + "/tracks/harbour/harbour.track");
+    const std::string dir = argv[1];
+    std::ifstream in(std::string(argv[2]) + "/tracks/harbour/harbour.track");
     std::stringstream harbour;
     harbour << in.rdbuf();
     const std::string strip = "track strip\nopen\ncrosssection 1\nline loop=0\nmarker START_LINE at=0\n"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "NavModel.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "track/NavData.h"
 #include "track/NavigationDataManager.h"
@@ -105,13 +106,23 @@ Navigation* TextTarget()
 
 } // namespace
 
+// Refusals print on the debug channels: off, or they would flood the output.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_activeTTYOutputTypes = 0;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > kMaxInput)
+    // The loaders never hand an empty file on (the disc read refuses it).
+    if (size < 2 || size > kMaxInput)
         return 0;
     const uint8_t reader = data[0] % 2;
     const auto bytes = static_cast<uint32_t>(size - 1);
-    auto* buffer = static_cast<char*>(mem::memalign(64, bytes + 4));
+    // Exactly the input's size, so that a read past it meets the heap's
+    // poisoned block tail.
+    auto* buffer = static_cast<char*>(mem::memalign(64, bytes));
     if (buffer == nullptr)
         return 0;
     std::memcpy(buffer, data + 1, bytes);

@@ -19,10 +19,12 @@ namespace {
 
 constexpr size_t kMaxInput = 1 << 20;
 
-// The images and the set sit in the game heap: 32-bit words name them.
+// The images and the set sit in the game heap: 32-bit words name them. Each
+// image in a block of exactly its size, so that a read past it meets the
+// heap's poisoned block tail.
 char* Place(const uint8_t* bytes, size_t size)
 {
-    auto* buffer = static_cast<char*>(mem::memalign(64, size + 4));
+    auto* buffer = static_cast<char*>(mem::memalign(64, static_cast<uint32_t>(size)));
     if (buffer != nullptr)
         std::memcpy(buffer, bytes, size);
     return buffer;

@@ -1,0 +1,27 @@
+// Feeds arbitrary text to the input-script parser (--input), then reads every
+// controller's state back at frames from the first to the last.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+#include "platform/InputScript.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The text is libFuzzer's own buffer, exactly the input's size: the
+    // parser must not need a terminating zero.
+    InputScript script;
+    InputScriptError error{};
+    if (!script.Parse(reinterpret_cast<const char*>(data), size, &error))
+        return 0;
+    uint32_t sum = 0;
+    for (int controller = 0; controller < kInputScriptControllers; ++controller) {
+        for (uint32_t frame : {0u, 1u, 60u, 1000u, 100000u, 0xFFFFFFFFu}) {
+            if (const InputScriptState* state = script.StateAt(controller, frame))
+                sum += state->frame + state->buttons + static_cast<uint32_t>(state->stick[0]);
+        }
+    }
+    volatile uint32_t sink = sum;
+    (void)sink;
+    return 0;
+}
