@@ -20,7 +20,9 @@ struct KoRenderTree;
 // share one allocation.
 class KoRenderInstance {
 public:
-    enum VisibilityOverideTypes { VOT_ALWAYS_OFF = 0, VOT_ALWAYS_ON = 1, VOT_AUTO = 2 };
+    // A fixed type: callers pass values from scripts and data, which may be
+    // out of range (such a value changes nothing).
+    enum VisibilityOverideTypes : int { VOT_ALWAYS_OFF = 0, VOT_ALWAYS_ON = 1, VOT_AUTO = 2 };
 
     // Visibility byte of a branch: drawn when the override is active and on,
     // or when it is inactive and the animation shows the branch.
