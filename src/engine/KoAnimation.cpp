@@ -97,32 +97,40 @@ int KoAnimation::GetNumFrames() const
     return d != nullptr ? d->getNumFrames(*this) : 0;
 }
 
+namespace {
+
+// The channels of one bone into `pose`; false (pose untouched) without a
+// decoder for the tree.
+bool BoneChannels(const KoAnimation& a, KoAnimationDest& pose, const KoRenderTree* tree, uint8_t bone, float frame,
+                  uint32_t channels)
+{
+    const Decoder* d = DecoderFor(a, tree);
+    if (d != nullptr)
+        d->getBone(a, pose, tree, bone, frame, channels);
+    return d != nullptr;
+}
+
+} // namespace
+
 void KoAnimation::GetBone(KoAnimationDest& dest, const KoRenderTree* pTree, uint8_t bone, float frame) const
 {
-    if (const Decoder* d = DecoderFor(*this, pTree))
-        d->getBone(*this, dest, pTree, bone, frame, kAllBoneChannels);
+    BoneChannels(*this, dest, pTree, bone, frame, kAllBoneChannels);
 }
 
 void KoAnimation::GetBoneRotation(KoQuaternion& dest, const KoRenderTree* pTree, uint8_t bone, float frame) const
 {
-    const Decoder* d = DecoderFor(*this, pTree);
-    if (d == nullptr)
-        return;
     KoAnimationDest pose;
     pose.rotation = dest;
-    d->getBone(*this, pose, pTree, bone, frame, kAnimRotation);
-    dest = pose.rotation;
+    if (BoneChannels(*this, pose, pTree, bone, frame, kAnimRotation))
+        dest = pose.rotation;
 }
 
 void KoAnimation::GetBoneTranslation(KoVector4& dest, const KoRenderTree* pTree, uint8_t bone, float frame) const
 {
-    const Decoder* d = DecoderFor(*this, pTree);
-    if (d == nullptr)
-        return;
     KoAnimationDest pose;
     pose.translation = dest;
-    d->getBone(*this, pose, pTree, bone, frame, kAnimTranslation);
-    dest.SetXYZ(pose.translation.x, pose.translation.y, pose.translation.z);
+    if (BoneChannels(*this, pose, pTree, bone, frame, kAnimTranslation))
+        dest.SetXYZ(pose.translation.x, pose.translation.y, pose.translation.z);
 }
 
 // -- Whole poses ---------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "CorruptionCheck.h"
 #include "ForestFixtures.h"
 #include "engine/KoForestFixup.h"
 #include "foundation/ByteOrder.h"
@@ -32,12 +33,6 @@ uint32_t Entry(const StoredForest& s, uint32_t code)
 
 // Streams of the codes without an index table start after two mask words.
 uint32_t FirstStream(const StoredForest& s, uint32_t code) { return Block(s, code) + 24 + 8; }
-
-struct Corruption {
-    const char* what;
-    const char* reason;
-    std::function<void(StoredForest&)> apply;
-};
 
 const std::vector<Corruption>& Corruptions()
 {
@@ -86,17 +81,7 @@ const std::vector<Corruption>& Corruptions()
 // leaves it exactly as stored.
 TEST(AnimationCheck, EachCheckedFieldRefusesTheForestUntouched)
 {
-    for (const Corruption& c : Corruptions()) {
-        model::Images images = model::BuildForest(WalkerForest());
-        StoredForest stored{images.data};
-        c.apply(stored);
-        ImageBuffer data(images.data);
-        ImageBuffer graphics(images.graphics);
-        KoForestFixup fixup;
-        EXPECT_FALSE(fixup.Add(data.Data(), data.Data(), data.Size(), graphics.Data(), graphics.Size())) << c.what;
-        EXPECT_EQ(fixup.Error().rfind(c.reason, 0), 0u) << c.what << ": " << fixup.Error();
-        EXPECT_EQ(data.Bytes(), images.data) << c.what;
-    }
+    ExpectEachRefusedUntouched(WalkerForest(), Corruptions());
 }
 
 TEST(AnimationCheck, TheWalkerIsAccepted)

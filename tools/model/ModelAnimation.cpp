@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ModelBlob.h"
 #include "engine/KoAnimation.h"
 
 namespace model {
@@ -33,34 +34,21 @@ constexpr uint32_t Components(Track t)
     return 0;
 }
 
-// A big-endian byte string.
-class Bytes {
-public:
-    void U8(uint32_t v) { m_b.push_back(static_cast<uint8_t>(v)); }
-    void U16(uint32_t v)
-    {
-        U8(v >> 8);
-        U8(v);
-    }
-    void U32(uint32_t v)
-    {
-        U16(v >> 16);
-        U16(v);
-    }
-    void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
-    // A field of `width` bytes (a float for 4).
-    void Field(uint32_t width, uint32_t v) { width == 1 ? U8(v) : width == 2 ? U16(v) : U32(v); }
-    void Pad4()
-    {
-        while (m_b.size() % 4 != 0)
-            U8(0);
-    }
-    uint32_t Size() const { return static_cast<uint32_t>(m_b.size()); }
-    std::vector<uint8_t>& Data() { return m_b; }
+// Appends a big-endian field of `width` bytes (4: a word) at any byte.
+void Put(Blob& b, uint32_t width, uint32_t v)
+{
+    const uint32_t at = b.Reserve(width, 1);
+    if (width == 1)
+        b.U8(at, static_cast<uint8_t>(v));
+    else if (width == 2)
+        b.U16(at, static_cast<uint16_t>(v));
+    else
+        b.U32(at, v);
+}
 
-private:
-    std::vector<uint8_t> m_b;
-};
+void PutFloat(Blob& b, float v) { Put(b, 4, std::bit_cast<uint32_t>(v)); }
+
+uint32_t Size(Blob& b) { return static_cast<uint32_t>(b.Data().size()); }
 
 // One key of a channel's stream: it ends at `end`; per component a0..a3 of
 // the cubic over t from 0 to 1.
@@ -170,38 +158,38 @@ std::vector<float> ReducedCoefficients(const Channel& ch)
     return out;
 }
 
-void WriteParams(const KoAnimationFormat& format, const Channel& ch, Bytes& out)
+void WriteParams(const KoAnimationFormat& format, const Channel& ch, Blob& out)
 {
     if (format.params == Params::Full) {
         for (const Segment& s : ch.segments)
             for (uint32_t c = 0; c < ch.components; ++c)
                 for (int i = 3; i >= 0; --i)
-                    out.F32(s.a[c][static_cast<size_t>(i)]);
+                    PutFloat(out, s.a[c][static_cast<size_t>(i)]);
         return;
     }
     const std::vector<float> values = ReducedCoefficients(ch);
     if (format.params == Params::Reduced) {
         for (float v : values)
-            out.F32(v);
+            PutFloat(out, v);
         return;
     }
     // Quantised: codes spread over the channel's range.
     const float minimum = *std::min_element(values.begin(), values.end());
     const float delta = *std::max_element(values.begin(), values.end()) - minimum;
     const double largest = format.codeBytes == 1 ? 255.0 : 65535.0;
-    const uint32_t start = out.Size();
-    out.F32(minimum);
-    out.F32(delta);
+    const uint32_t start = Size(out);
+    PutFloat(out, minimum);
+    PutFloat(out, delta);
     for (float v : values) {
         if (format.codeBytes == 4) {
-            out.F32(v);
+            PutFloat(out, v);
             continue;
         }
         const double code = delta > 0 ? std::round((double{v} - minimum) / delta * largest) : 0.0;
-        out.Field(format.codeBytes, static_cast<uint32_t>(std::clamp(code, 0.0, largest)));
+        Put(out, format.codeBytes, static_cast<uint32_t>(std::clamp(code, 0.0, largest)));
     }
-    while ((out.Size() - start) % 4 != 0)
-        out.U8(0);
+    while ((Size(out) - start) % 4 != 0)
+        Put(out, 1, 0);
 }
 
 class Encoder {
@@ -231,7 +219,7 @@ private:
     bool Cubic(Animation& out);
     // The header; `word20` is the pose stride, or 0 where the writer puts the
     // parameter area's offset.
-    void Header(Bytes& b, uint32_t frames, uint32_t floats, uint32_t word20) const;
+    void Header(Blob& b, uint32_t frames, uint32_t floats, uint32_t word20) const;
 
     const Clip& m_clip;
     const ClipShape& m_shape;
@@ -281,14 +269,10 @@ bool Encoder::CheckTracks()
     return true;
 }
 
-void Encoder::Header(Bytes& b, uint32_t frames, uint32_t floats, uint32_t word20) const
+void Encoder::Header(Blob& b, uint32_t frames, uint32_t floats, uint32_t word20) const
 {
-    b.U32(m_clip.code);
-    b.U32(frames);
-    b.U32(m_shape.bones);
-    b.U32(m_shape.uvBones);
-    b.U32(floats);
-    b.U32(word20);
+    for (uint32_t word : {m_clip.code, frames, m_shape.bones, m_shape.uvBones, floats, word20})
+        Put(b, 4, word);
 }
 
 bool Encoder::Encode(Animation& out)
@@ -325,11 +309,11 @@ bool Encoder::Poses(Animation& out)
     uint32_t stride = 0;
     for (const Channel& c : channels)
         stride += 4 * c.components;
-    Bytes b;
+    Blob b;
     const uint32_t poses = m_clip.frames / 2 + 1;
     Header(b, poses, 0, stride);
     for (uint32_t w : maskWords)
-        b.U32(w);
+        Put(b, 4, w);
     for (uint32_t p = 0; p < poses; ++p) {
         for (const Channel& c : channels) {
             std::array<float, 4> v = c.Value(static_cast<float>(2 * p));
@@ -339,7 +323,7 @@ bool Encoder::Poses(Animation& out)
                     x = length > 0 ? x / length : x;
             }
             for (uint32_t i = 0; i < c.components; ++i)
-                b.F32(v[i]);
+                PutFloat(b, v[i]);
         }
     }
     out.data = std::move(b.Data());
@@ -363,15 +347,15 @@ bool Encoder::Cubic(Animation& out)
     }
     const uint32_t groups = m_shape.bones + m_shape.uvBones;
     std::vector<uint32_t> maskWords((4ull * groups + floats + 31) / 32, 0);
-    Bytes table, streams, params;
+    Blob table, streams, params;
     const auto channel = [&](const ClipTrack& track) {
         const Channel ch = Fit(track, m_clip.frames);
         if (ch.segments.size() > fieldLimit)
             return Fail("more keys than the code's key fields hold");
-        streams.Field(f.keyBytes, m_clip.frames);
-        streams.Field(f.keyBytes, static_cast<uint32_t>(ch.segments.size()));
+        Put(streams, f.keyBytes, m_clip.frames);
+        Put(streams, f.keyBytes, static_cast<uint32_t>(ch.segments.size()));
         for (const Segment& s : ch.segments)
-            streams.Field(f.keyBytes, s.end);
+            Put(streams, f.keyBytes, s.end);
         if (ch.components != 0)
             WriteParams(f, ch, params);
         return true;
@@ -382,13 +366,13 @@ bool Encoder::Cubic(Animation& out)
         const uint32_t group = Group(bone, target);
         maskWords[g / 8] |= group << (4 * (g % 8));
         if (bone && f.indexBytes != 0) {
-            const uint32_t first = streams.Size();
-            const uint32_t param = params.Size() / f.ParamUnit();
+            const uint32_t first = Size(streams);
+            const uint32_t param = Size(params) / f.ParamUnit();
             const uint64_t limit = f.indexBytes == 2 ? 0xFFFF : 0xFFFFFFFF;
             if (first > limit || param > limit)
                 return Fail("the bone index table's fields overflow");
-            table.Field(f.indexBytes, first);
-            table.Field(f.indexBytes, param);
+            Put(table, f.indexBytes, first);
+            Put(table, f.indexBytes, param);
         }
         for (uint32_t i = 0; i < (bone ? 4u : 3u); ++i)
             if ((group >> i & 1) != 0 && !channel(*Find(bone ? kBoneTracks[i] : kUVTracks[i], target)))
@@ -401,13 +385,13 @@ bool Encoder::Cubic(Animation& out)
                 return false;
         }
     }
-    Bytes b;
+    Blob b;
     Header(b, m_clip.frames, floats, 0);
     b.Data().insert(b.Data().end(), table.Data().begin(), table.Data().end());
     for (uint32_t w : maskWords)
-        b.U32(w);
+        Put(b, 4, w);
     b.Data().insert(b.Data().end(), streams.Data().begin(), streams.Data().end());
-    b.Pad4();
+    b.Reserve(0, 4);
     out.data = std::move(b.Data());
     out.params = std::move(params.Data());
     out.hasParams = true;
