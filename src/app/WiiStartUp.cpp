@@ -11,13 +11,13 @@
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
 #include "platform/DVD.h"
+#include "platform/NAND.h"
 #include "platform/HostArena.h"
 #include "platform/PAD.h"
 #include "platform/SC.h"
 
 GXRenderModeObj WiiRModeobj{};
 uint32_t DisplayMode = kDisplayMode60Hz;
-int32_t WiiVerticalOverScan = 32;
 bool g_fWidescreen = false;
 uint32_t ConsoleRegionHash = REGION_NORTH_AMERICA;
 float g_ftFramePeriod = 1.0f / 60.0f;
@@ -202,6 +202,7 @@ bool WiiStartUp()
     }
     DVDInit();
     DVDSetAutoFatalMessaging(false);
+    NANDInit(); // without a storage directory every save command fails and the game runs on
     VIInit();
     PADInit();
     InitWiiRenderMode();

@@ -112,13 +112,40 @@ int16_t NextSample(AXVPB& voice, Playback& play)
     return sample;
 }
 
+// Outputs of a frame: the main mix and the two auxiliary buses, each in
+// four channels (left, right, left and right surround).
+constexpr uint32_t kMain = 0, kAuxA = 1, kBuses = 3;
+constexpr uint32_t kLeft = 0, kRight = 1, kSurroundLeft = 2, kSurroundRight = 3, kChannels = 4;
+
 struct FrameMix {
-    int32_t left[AX_SAMPLES_PER_FRAME];
-    int32_t right[AX_SAMPLES_PER_FRAME];
-    int32_t surroundLeft[AX_SAMPLES_PER_FRAME];
-    int32_t surroundRight[AX_SAMPLES_PER_FRAME];
+    int32_t bus[kBuses][kChannels][AX_SAMPLES_PER_FRAME];
     int32_t remote[AX_REMOTES][AX_SAMPLES_PER_FRAME];
 };
+
+// Where a voice's gains go, and the mixer-control bit that opens each send
+// (0: always open).
+struct Send {
+    uint16_t AXPBMIX::*gain;
+    uint32_t bit;
+};
+constexpr Send kSends[kBuses][kChannels] = {
+    {{&AXPBMIX::vL, 0}, {&AXPBMIX::vR, 0}, {&AXPBMIX::vS, AX_MIXCTRL_S}, {&AXPBMIX::vAuxCL, AX_MIXCTRL_C_SURROUND}},
+    {{&AXPBMIX::vAuxAL, AX_MIXCTRL_A},
+     {&AXPBMIX::vAuxAR, AX_MIXCTRL_A},
+     {&AXPBMIX::vAuxAS, AX_MIXCTRL_A_S},
+     {&AXPBMIX::vAuxCR, AX_MIXCTRL_A_C_SURROUND}},
+    {{&AXPBMIX::vAuxBL, AX_MIXCTRL_B},
+     {&AXPBMIX::vAuxBR, AX_MIXCTRL_B},
+     {&AXPBMIX::vAuxBS, AX_MIXCTRL_B_S},
+     {&AXPBMIX::vAuxCS, AX_MIXCTRL_B_C_SURROUND}},
+};
+
+struct AuxBus {
+    AXAuxCallback callback;
+    void* context;
+    uint16_t returnVolume;
+};
+AuxBus s_aux[2];
 
 int32_t Gain(int32_t sample, uint16_t gain) { return static_cast<int32_t>((int64_t{sample} * gain) >> 15); }
 
@@ -132,22 +159,35 @@ void MixVoice(AXVPB& voice, Playback& play, FrameMix& mix)
         play.s1 = NextSample(voice, play);
         play.primed = true;
     }
+    // The sends this voice feeds in this frame.
+    int32_t* targets[kBuses * kChannels + AX_REMOTES];
+    uint16_t gains[kBuses * kChannels + AX_REMOTES];
+    uint32_t sends = 0;
+    for (uint32_t b = 0; b < kBuses; ++b) {
+        for (uint32_t c = 0; c < kChannels; ++c) {
+            const Send& send = kSends[b][c];
+            if (send.bit != 0 && (pb.mix.mixerCtrl & send.bit) == 0)
+                continue;
+            targets[sends] = mix.bus[b][c];
+            gains[sends++] = pb.mix.*send.gain;
+        }
+    }
+    if (pb.rmtOn != 0) {
+        const uint16_t remoteGains[AX_REMOTES] = {pb.rmtMix.vMain0, pb.rmtMix.vMain1, pb.rmtMix.vMain2,
+                                                  pb.rmtMix.vMain3};
+        for (uint32_t r = 0; r < AX_REMOTES; ++r) {
+            targets[sends] = mix.remote[r];
+            gains[sends++] = remoteGains[r];
+        }
+    }
     const uint32_t ratio = uint32_t{pb.src.ratioHi} << 16 | pb.src.ratioLo;
-    const uint16_t remoteGains[AX_REMOTES] = {pb.rmtMix.vMain0, pb.rmtMix.vMain1, pb.rmtMix.vMain2, pb.rmtMix.vMain3};
     for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
         const int32_t in = play.s0 + static_cast<int32_t>((int64_t{play.s1 - play.s0} * play.frac) >> 16);
         const int32_t sample = Gain(in, pb.ve.currentVolume);
         const int32_t volume = int32_t{pb.ve.currentVolume} + pb.ve.currentDelta;
         pb.ve.currentVolume = static_cast<uint16_t>(volume < 0 ? 0 : (volume > 0xFFFF ? 0xFFFF : volume));
-        mix.left[i] += Gain(sample, pb.mix.vL);
-        mix.right[i] += Gain(sample, pb.mix.vR);
-        if ((pb.mix.mixerCtrl & AX_MIXCTRL_S) != 0)
-            mix.surroundLeft[i] += Gain(sample, pb.mix.vS);
-        if ((pb.mix.mixerCtrl & AX_MIXCTRL_C_SURROUND) != 0)
-            mix.surroundRight[i] += Gain(sample, pb.mix.vAuxCL);
-        if (pb.rmtOn != 0)
-            for (uint32_t r = 0; r < AX_REMOTES; ++r)
-                mix.remote[r][i] += Gain(sample, remoteGains[r]);
+        for (uint32_t s = 0; s < sends; ++s)
+            targets[s][i] += Gain(sample, gains[s]);
         play.frac += ratio;
         while (play.frac >= kFixedOne) {
             play.frac -= kFixedOne;
@@ -159,6 +199,22 @@ void MixVoice(AXVPB& voice, Playback& play, FrameMix& mix)
     // Its last sample has gone out once both inputs come from past the end.
     if (play.pastEnd >= 2)
         pb.state = AX_PB_STATE_STOP;
+}
+
+// Each auxiliary bus through its callback and back into the main mix.
+void ReturnAuxBuses(FrameMix& mix)
+{
+    for (uint32_t a = 0; a < 2; ++a) {
+        const AuxBus& aux = s_aux[a];
+        if (aux.callback == nullptr)
+            continue;
+        int32_t(&bus)[kChannels][AX_SAMPLES_PER_FRAME] = mix.bus[kAuxA + a];
+        AXAuxBuffers buffers = {bus[kLeft], bus[kRight], bus[kSurroundLeft], bus[kSurroundRight]};
+        aux.callback(&buffers, aux.context);
+        for (uint32_t c = 0; c < kChannels; ++c)
+            for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i)
+                mix.bus[kMain][c][i] += Gain(bus[c][i], aux.returnVolume);
+    }
 }
 
 void PushRemote(const FrameMix& mix)
@@ -200,10 +256,12 @@ void RenderFrame(OSAlarm* /*alarm*/, OSContext* /*context*/)
     for (AXVPB* voice : s_voices)
         if (voice != nullptr && voice->pb.state == AX_PB_STATE_RUN)
             MixVoice(*voice, s_playback[RecordIndex(voice)], mix);
+    ReturnAuxBuses(mix);
+    const auto& main = mix.bus[kMain];
     int16_t out[AX_SAMPLES_PER_FRAME * 2];
     for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
-        out[2 * i] = Clamp16(mix.left[i] + Gain(mix.surroundLeft[i], kFoldGain));
-        out[2 * i + 1] = Clamp16(mix.right[i] + Gain(mix.surroundRight[i], kFoldGain));
+        out[2 * i] = Clamp16(main[kLeft][i] + Gain(main[kSurroundLeft][i], kFoldGain));
+        out[2 * i + 1] = Clamp16(main[kRight][i] + Gain(main[kSurroundRight][i], kFoldGain));
     }
     host_ai::Output(out, AX_SAMPLES_PER_FRAME);
     PushRemote(mix);
@@ -246,6 +304,8 @@ void AXInit()
     s_compressor = 0;
     s_frames = 0;
     s_remoteStart = s_remoteCount = 0;
+    for (AuxBus& aux : s_aux)
+        aux = {nullptr, nullptr, 0x8000};
     constexpr OSTime kFrameTicks = OSMicrosecondsToTicks(3000);
     OSCreateAlarm(&s_frameAlarm);
     OSSetPeriodicAlarm(&s_frameAlarm, OSGetTime() + kFrameTicks, kFrameTicks, RenderFrame);
@@ -327,6 +387,12 @@ void AXSetVoiceEndAddr(AXVPB* voice, uint32_t address)
         voice->pb.addr.endAddress = address;
 }
 
+void AXSetVoiceLoop(AXVPB* voice, uint16_t loop)
+{
+    if (Bound(voice))
+        voice->pb.addr.loopFlag = loop;
+}
+
 void AXSetVoiceAdpcm(AXVPB* voice, const AXPBADPCM* adpcm)
 {
     if (Bound(voice))
@@ -389,6 +455,11 @@ void AXSetVoiceRmtMix(AXVPB* voice, const AXPBRMTMIX* mix)
         voice->pb.rmtMix = *mix;
 }
 
+void AXRegisterAuxACallback(AXAuxCallback callback, void* context) { s_aux[0] = {callback, context, s_aux[0].returnVolume}; }
+void AXRegisterAuxBCallback(AXAuxCallback callback, void* context) { s_aux[1] = {callback, context, s_aux[1].returnVolume}; }
+void AXSetAuxAReturnVolume(uint16_t volume) { s_aux[0].returnVolume = volume; }
+void AXSetAuxBReturnVolume(uint16_t volume) { s_aux[1].returnVolume = volume; }
+
 uint32_t AXRmtGetSamplesLeft() { return s_remoteCount; }
 
 uint32_t AXRmtGetSamples(uint32_t remote, int16_t* samples, uint32_t count)
@@ -411,5 +482,6 @@ void AXRmtAdvancePtr(uint32_t count)
 namespace host_ax {
 
 uint64_t FramesRendered() { return s_frames; }
+uint16_t AuxReturnVolume(uint32_t bus) { return bus < 2 ? s_aux[bus].returnVolume : 0; }
 
 } // namespace host_ax

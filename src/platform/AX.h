@@ -5,7 +5,8 @@
 // The voice mixer. 64 voices play DSP-ADPCM sample data (DSPADPCM.h) from
 // game memory, resampled, shaped by a volume envelope and mixed into the
 // main output (handed to AI), two surround channels folded into their sides,
-// and four remote-speaker outputs at 6 kHz.
+// two auxiliary buses whose callbacks (an effect, AXFX.h) return them to the
+// main mix, and four remote-speaker outputs at 6 kHz.
 //
 // Time: the mixer renders 3-ms frames (96 samples at 32 kHz) from an alarm
 // (OSAlarm.h) that fires every 3 ms of the time base from AXInit on, so a
@@ -28,6 +29,17 @@
 struct AXVPB;
 using AXVoiceCallback = void (*)(AXVPB* voice);
 
+// One frame of an auxiliary bus: four channels of AX_SAMPLES_PER_FRAME
+// samples at the mix's scale. The bus's callback gets them as `data` and
+// replaces them with what returns to the main mix.
+struct AXAuxBuffers {
+    int32_t* left;
+    int32_t* right;
+    int32_t* surroundLeft;
+    int32_t* surroundRight;
+};
+using AXAuxCallback = void (*)(void* data, void* context);
+
 inline constexpr uint32_t AX_MAX_VOICES = 64;
 inline constexpr uint32_t AX_SAMPLE_RATE = 32000;
 inline constexpr uint32_t AX_SAMPLES_PER_FRAME = 96;    // one 3-ms frame
@@ -47,6 +59,12 @@ inline constexpr uint32_t AX_MODE_DPL2 = 2;
 // Mixer-control bits the host mixer reads (the others are kept as set):
 inline constexpr uint32_t AX_MIXCTRL_S = 0x00000008;         // vS feeds the left surround
 inline constexpr uint32_t AX_MIXCTRL_C_SURROUND = 0x04000000; // vAuxCL feeds the right surround
+inline constexpr uint32_t AX_MIXCTRL_A = 0x00010000;            // vAuxAL, vAuxAR feed aux A's left and right
+inline constexpr uint32_t AX_MIXCTRL_A_S = 0x00020000;          // vAuxAS feeds aux A's left surround
+inline constexpr uint32_t AX_MIXCTRL_A_C_SURROUND = 0x08000000; // vAuxCR feeds aux A's right surround
+inline constexpr uint32_t AX_MIXCTRL_B = 0x00200000;            // vAuxBL, vAuxBR feed aux B's left and right
+inline constexpr uint32_t AX_MIXCTRL_B_S = 0x00400000;          // vAuxBS feeds aux B's left surround
+inline constexpr uint32_t AX_MIXCTRL_B_C_SURROUND = 0x20000000; // vAuxCS feeds aux B's right surround
 
 // Gains are 0x8000 for 1.0.
 struct AXPBMIX {
@@ -138,6 +156,8 @@ void AXSetVoiceState(AXVPB* voice, uint16_t state);
 void AXSetVoiceType(AXVPB* voice, uint16_t type);
 void AXSetVoiceAddr(AXVPB* voice, const AXPBADDR* addr);
 void AXSetVoiceEndAddr(AXVPB* voice, uint32_t address);
+// Whether the voice jumps to its loop address after its end address (else it stops there).
+void AXSetVoiceLoop(AXVPB* voice, uint16_t loop);
 void AXSetVoiceAdpcm(AXVPB* voice, const AXPBADPCM* adpcm);
 void AXSetVoiceAdpcmLoop(AXVPB* voice, const AXPBADPCMLOOP* loop);
 void AXSetVoiceSrc(AXVPB* voice, const AXPBSRC* src);
@@ -148,6 +168,14 @@ void AXSetVoiceMix(AXVPB* voice, const AXPBMIX* mix);
 void AXSetVoiceVe(AXVPB* voice, const AXPBVE* ve);
 void AXSetVoiceRmtOn(AXVPB* voice, uint16_t on);
 void AXSetVoiceRmtMix(AXVPB* voice, const AXPBRMTMIX* mix);
+
+// The auxiliary buses: a bus without a callback returns nothing; a return
+// volume of 0x8000 adds the callback's output at full level (65535 is about
+// twice). AXInit clears the callbacks and sets both volumes to 0x8000.
+void AXRegisterAuxACallback(AXAuxCallback callback, void* context);
+void AXRegisterAuxBCallback(AXAuxCallback callback, void* context);
+void AXSetAuxAReturnVolume(uint16_t volume);
+void AXSetAuxBReturnVolume(uint16_t volume);
 
 // The remote-speaker outputs: samples waiting (the same for every remote),
 // up to `count` of remote `remote`'s copied out (returns how many), and the
@@ -160,5 +188,7 @@ namespace host_ax {
 
 // Frames rendered since AXInit.
 uint64_t FramesRendered();
+// An auxiliary bus's return volume (0 A, 1 B).
+uint16_t AuxReturnVolume(uint32_t bus);
 
 } // namespace host_ax

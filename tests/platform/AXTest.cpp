@@ -197,3 +197,82 @@ TEST_F(AXTest, TheRemoteOutputsCarryTheirOwnMixAtSixKilohertz)
 }
 
 } // namespace
+
+// What an auxiliary bus's callback saw in its last frame, and how it
+// answers: halves bus A's samples.
+struct AuxSeen {
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t surroundLeft = 0;
+    int32_t surroundRight = 0;
+    int calls = 0;
+};
+void Halve(void* data, void* context)
+{
+    auto* bus = static_cast<AXAuxBuffers*>(data);
+    auto* seen = static_cast<AuxSeen*>(context);
+    *seen = {bus->left[10], bus->right[10], bus->surroundLeft[10], bus->surroundRight[10], seen->calls + 1};
+    for (int32_t* channel : {bus->left, bus->right, bus->surroundLeft, bus->surroundRight})
+        for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i)
+            channel[i] /= 2;
+}
+
+TEST_F(AXTest, AuxiliaryBusesGetTheirSendsAndReturnThroughTheirCallbacks)
+{
+    const std::vector<uint8_t> data = Samples(9600, {4}); // 8192 throughout
+    AXVPB* voice = Play(data, 9600);
+    AXPBMIX mix{};
+    mix.vAuxAL = 0x8000;
+    mix.vAuxAR = 0x4000;
+    mix.vAuxAS = 0x2000;
+    mix.vAuxCR = 0x1000;
+    mix.vAuxBL = 0x8000;
+    mix.mixerCtrl = AX_MIXCTRL_A | AX_MIXCTRL_A_S; // the right surround send stays closed
+    AXSetVoiceMix(voice, &mix);
+    AuxSeen a;
+    AuxSeen b;
+    AXRegisterAuxACallback(Halve, &a);
+    AXRegisterAuxBCallback(Halve, &b);
+    RunUntil(kFrame);
+    EXPECT_EQ(a.calls, 1);
+    EXPECT_EQ(a.left, 8192);
+    EXPECT_EQ(a.right, 4096);
+    EXPECT_EQ(a.surroundLeft, 2048);
+    EXPECT_EQ(a.surroundRight, 0) << "its bit is not set";
+    EXPECT_EQ(b.left, 0) << "bus B's send is closed";
+    ASSERT_EQ(s_output.size(), 2 * AX_SAMPLES_PER_FRAME);
+    // Main gets nothing directly; bus A's halves come back at full level,
+    // its left surround folded into the left side.
+    EXPECT_EQ(s_output[20], 4096 + (1024 * 23170 >> 15));
+    EXPECT_EQ(s_output[21], 2048);
+
+    AXSetAuxAReturnVolume(0x4000);
+    EXPECT_EQ(host_ax::AuxReturnVolume(0), 0x4000);
+    s_output.clear();
+    RunUntil(2 * kFrame);
+    EXPECT_EQ(s_output[21], 1024) << "at half the return level";
+
+    AXRegisterAuxACallback(nullptr, nullptr);
+    s_output.clear();
+    RunUntil(3 * kFrame);
+    EXPECT_EQ(a.calls, 2);
+    EXPECT_EQ(s_output[20], 0) << "a bus without a callback returns nothing";
+    AXInit();
+    EXPECT_EQ(host_ax::AuxReturnVolume(0), 0x8000);
+}
+
+TEST_F(AXTest, AVoiceWhoseLoopIsTurnedOffStopsAtItsEndAddress)
+{
+    const std::vector<uint8_t> data = Samples(1400, {3});
+    AXVPB* voice = Play(data, 1400);
+    AXPBADDR addr = voice->pb.addr;
+    addr.loopFlag = 1;
+    AXSetVoiceAddr(voice, &addr);
+    RunUntil(30 * kFrame); // 2,880 samples: round the loop twice
+    EXPECT_EQ(voice->pb.state, AX_PB_STATE_RUN);
+    AXSetVoiceLoop(voice, 0);
+    AXSetVoiceEndAddr(voice, addr.loopAddress + DSPSampleNibble(699) - DSPSampleNibble(0));
+    RunUntil(50 * kFrame);
+    EXPECT_EQ(voice->pb.state, AX_PB_STATE_STOP);
+    EXPECT_EQ(NonZeroLeft(), 2 * 1400u + 700u) << "the third round ends at the new end address";
+}

@@ -1,11 +1,14 @@
 // The audio tool:
 //   kartaudio synth RECIPE OUT.wav
 //       renders a text recipe (Synth.h) as 16-bit mono PCM.
-//   kartaudio encode IN.wav OUT.dsp [--loop]
-//       16-bit PCM (stereo is mixed down) to DSP-ADPCM.
-//   kartaudio play IN.dsp OUT.wav SECONDS [--loop]
-//       plays DSP-ADPCM data through the game's audio manager and channel on
-//       the virtual clock, centred, and writes what the mixer puts out.
+//   kartaudio encode IN.wav OUT.dsp|OUT.was [--loop]
+//       16-bit PCM to DSP-ADPCM (stereo is mixed down), or to a stream file
+//       of the WAV's one or two channels.
+//   kartaudio play IN.dsp|IN.was OUT.wav SECONDS [--loop]
+//       plays DSP-ADPCM data through the game's audio manager and a channel,
+//       centred, or a stream through the game's streamer (which also loops
+//       when the stream says so), on the virtual clock, and writes what the
+//       mixer puts out.
 // Both give the same bytes on every run.
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +23,8 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: kartaudio synth RECIPE OUT.wav\n"
-                         "       kartaudio encode IN.wav OUT.dsp [--loop]\n"
-                         "       kartaudio play IN.dsp OUT.wav SECONDS [--loop]\n");
+                         "       kartaudio encode IN.wav OUT.dsp|OUT.was [--loop]\n"
+                         "       kartaudio play IN.dsp|IN.was OUT.wav SECONDS [--loop]\n");
     return 2;
 }
 
@@ -48,7 +51,9 @@ int main(int argc, char** argv)
         const double seconds = std::strtod(args[3].c_str(), &end);
         if (end == args[3].c_str() || *end != '\0' || seconds <= 0.0 || seconds > 3600.0)
             return Usage();
-        return PlayDSPFile(args[1], args[2], seconds, loop);
+        const std::string& in = args[1];
+        const bool stream = in.size() >= 4 && in.compare(in.size() - 4, 4, ".was") == 0;
+        return (stream ? PlayStreamFile : PlayDSPFile)(in, args[2], seconds, loop);
     }
     return Usage();
 }

@@ -98,6 +98,21 @@ public:
 
     int32_t GetSize() const { return size; }
 
+    // Gives back every node but the head; the objects are the caller's.
+    void Clear()
+    {
+        Node* node = headNode != nullptr ? headNode->nextNode : nullptr;
+        while (node != nullptr) {
+            Node* next = node->nextNode;
+            XoAL0_Release(node);
+            node = next;
+        }
+        if (headNode != nullptr)
+            headNode->nextNode = nullptr;
+        currentNode = nullptr;
+        size = 0;
+    }
+
 private:
     int32_t size = 0;
     Node* headNode = nullptr;

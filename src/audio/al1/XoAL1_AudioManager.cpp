@@ -9,6 +9,8 @@
 #include "audio/al1/XoAL1_Channel.h"
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al1/XoAL1_Group.h"
+#include "audio/al1/XoAL1_MixPreset.h"
+#include "audio/al1/XoAL1_Reverb.h"
 #include "audio/al1/XoAL1_Streamer.h"
 
 float XoAL1_AudioManager::m_DopplerFactor = 0.3f;
@@ -70,6 +72,7 @@ XoAL1_AudioManager::XoAL1_AudioManager(const char* name) : XoAL1_Item(name)
 XoAL1_AudioManager::~XoAL1_AudioManager()
 {
     ReleaseCriticalSections();
+    delete m_Reverb; // before the heaps go: it may have come from the main heap
     DestroyHeaps();
     delete m_SystemFlags;
 }
@@ -195,7 +198,7 @@ uint32_t XoAL1_AudioManager::AddSoundInfo(XoAL1_Item* info)
     return 0;
 }
 
-uint32_t XoAL1_AudioManager::AddMixPreset(XoAL1_Item* preset)
+uint32_t XoAL1_AudioManager::AddMixPreset(XoAL1_MixPreset* preset)
 {
     Section section(*this, CS_MixPresetList);
     m_MixPresets.add_bottom(preset);
@@ -266,7 +269,7 @@ XoAL1_Item* XoAL1_AudioManager::GetSoundInfo(uint32_t hash)
     return FindByHash(m_SoundInfos, hash);
 }
 
-XoAL1_Item* XoAL1_AudioManager::GetMixPreset(uint32_t hash)
+XoAL1_MixPreset* XoAL1_AudioManager::GetMixPreset(uint32_t hash)
 {
     Section section(*this, CS_MixPresetList);
     return FindByHash(m_MixPresets, hash);
@@ -411,6 +414,12 @@ uint32_t XoAL1_AudioManager::DoesEventExist(uint32_t eventId)
     return 0;
 }
 
+void XoAL1_AudioManager::SetMasterReverbVolume(uint32_t unit, bool wet, float volume)
+{
+    if (m_Reverb != nullptr)
+        m_Reverb->SetTargetMasterVolume(unit, wet, volume);
+}
+
 uint16_t XoAL1_AudioManager::GetMasterVolume() const { return m_MasterMute ? kXoSilentLevel : m_MasterVolume; }
 
 uint32_t XoAL1_AudioManager::AllocateChannel(XoAL1_Channel*& out, StolenCallback callback, void* context,
@@ -470,6 +479,8 @@ uint32_t XoAL1_AudioManager::InstanceEvent(uint32_t hash)
 
 uint32_t XoAL1_AudioManager::PauseAll()
 {
+    if (m_Reverb != nullptr)
+        m_Reverb->Mute();
     Section section(*this, CS_UpdateItemsList);
     for (int32_t i = 0; i < m_UpdateItems.GetNumItems(); ++i)
         if (XoAL1_PlaybackItem* item = m_UpdateItems.get(i); IsPausable(item))
@@ -483,6 +494,8 @@ uint32_t XoAL1_AudioManager::ResumeAll()
     for (int32_t i = 0; i < m_UpdateItems.GetNumItems(); ++i)
         if (XoAL1_PlaybackItem* item = m_UpdateItems.get(i); IsPausable(item) && !item->IsStreamPreBuffered())
             item->Resume();
+    if (m_Reverb != nullptr)
+        m_Reverb->UnMute();
     return 0;
 }
 
@@ -539,6 +552,8 @@ uint32_t XoAL1_AudioManager::Update(uint32_t elapsedMs)
         for (int32_t i = 0; i < m_UpdateItems.GetNumItems(); ++i)
             m_UpdateItems.get(i)->Update(elapsedMs);
     }
+    if (m_Reverb != nullptr && m_Reverb->Update(elapsedMs) != 0)
+        result = 1;
     m_bResetDoppler = false;
     return result;
 }

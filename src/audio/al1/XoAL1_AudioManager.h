@@ -12,7 +12,9 @@ class XoAL0_Heap;
 class XoAL1_Channel;
 class XoAL1_ChannelData;
 class XoAL1_Group;
+class XoAL1_MixPreset;
 class XoAL1_PlaybackItem;
+class XoAL1_Reverb;
 class XoAL1_Streamer;
 
 // The platform's switches; the console has none.
@@ -90,7 +92,7 @@ public:
 
     explicit XoAL1_AudioManager(const char* name);
     // Forgets the registries and the heaps it made; the registered items
-    // are not destroyed.
+    // are not destroyed, the reverb is.
     ~XoAL1_AudioManager() override;
 
     // Makes the registries that do not exist yet (a capacity of 0 or no
@@ -151,7 +153,7 @@ public:
     }
 
     // The frame: delayed streamer frees, the listener, groups, channels,
-    // streamers, then the update items.
+    // streamers, the update items, then the reverb.
     uint32_t Update(uint32_t elapsedMs) override;
 
     // Registries (XoAL0_Error results).
@@ -161,7 +163,7 @@ public:
     uint32_t AddSubGroup(XoAL1_Group* group);
     uint32_t AddChannelDataItem(XoAL1_ChannelData* data);
     uint32_t AddSoundInfo(XoAL1_Item* info);
-    uint32_t AddMixPreset(XoAL1_Item* preset);
+    uint32_t AddMixPreset(XoAL1_MixPreset* preset);
     uint32_t AddAudioBank(XoAL1_AudioBank* bank); // also the bank that loads next
     uint32_t RemoveAudioBank(XoAL1_AudioBank* bank);
     uint32_t RemoveChannelDataItem(XoAL1_ChannelData* data);
@@ -171,7 +173,7 @@ public:
     XoAL1_PlaybackItem* GetUpdateItem(uint32_t hash);
     XoAL1_ChannelData* GetChannelDataItem(uint32_t hash);
     XoAL1_Item* GetSoundInfo(uint32_t hash);
-    XoAL1_Item* GetMixPreset(uint32_t hash);
+    XoAL1_MixPreset* GetMixPreset(uint32_t hash);
     XoAL1_Group* GetGroup(uint32_t hash); // master groups first
     uint32_t StopAllItems();
     uint32_t AllocateStreamer(XoAL1_Streamer*& out); // 16 when none is free
@@ -188,6 +190,12 @@ public:
     uint32_t ResetAllDucking();
     uint32_t DoesEventExist(uint32_t eventId);
     uint16_t GetMasterVolume() const;
+    // The reverb's level target of `unit` (dry or wet), when there is a reverb.
+    void SetMasterReverbVolume(uint32_t unit, bool wet, float volume);
+    XoAL1_Reverb* GetReverb() const { return m_Reverb; }
+    // The mix preset applied last (null until one is, or after it is destroyed).
+    XoAL1_MixPreset* GetCurrentMixPreset() const { return m_pCurrentMixPreset; }
+    void SetCurrentMixPreset(XoAL1_MixPreset* preset) { m_pCurrentMixPreset = preset; }
     float GetMasterFrequencyOffset() const { return m_MasterFreqOffset; }
 
     // A channel for a playback item: from its channel group by priority
@@ -269,7 +277,7 @@ protected:
     XoAL0_StaticList<XoAL1_Streamer> m_DelayedFreeStreamers;
     XoAL0_StaticList<XoAL1_ChannelGroup> m_ChannelGroups;
     XoAL0_StaticList<XoAL1_Item> m_SoundInfos;
-    XoAL0_StaticList<XoAL1_Item> m_MixPresets;
+    XoAL0_StaticList<XoAL1_MixPreset> m_MixPresets;
     XoAL0_Heap** m_DataSubHeapList = nullptr;
     XoAL0_Heap** m_SRAMSubHeapList = nullptr;
     uint16_t m_NextChannelIndex = 0;
@@ -277,6 +285,8 @@ protected:
     uint16_t m_MasterVolume = 0;
     bool m_MasterMute = false;
     XoAL1_SystemFlags* m_SystemFlags = nullptr;
+    XoAL1_Reverb* m_Reverb = nullptr; // the platform's, made by its Init
+    XoAL1_MixPreset* m_pCurrentMixPreset = nullptr;
     XoVector3 m_ListenerPosition;
     XoVector3 m_ListenerVelocity;
     XoVector3 m_ListenerTopOrientation;

@@ -14,6 +14,7 @@
 #include "audio/al0/XoAL0_Wait.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_ChannelData.h"
+#include "audio/al1/XoAL1_MixPreset.h"
 #include "audio/al1/XoAL1_PlaybackItem.h"
 #include "audio/al1/XoAL1_Streamer.h"
 
@@ -225,6 +226,14 @@ uint32_t XoAL1_AudioManager::RemoveHeapItems(XoAL0_Heap* dataHeap, XoAL0_Heap* s
         RemoveInside(m_SoundInfos, base, size, true);
     }
     Section section(*this, CS_MixPresetList);
+    for (int32_t i = 0; i < m_MixPresets.GetNumItems(); ++i) {
+        XoAL1_MixPreset* preset = m_MixPresets.get(i);
+        if (!Inside(preset, base, size))
+            continue;
+        preset->CleanUp();
+        if (preset == m_pCurrentMixPreset)
+            m_pCurrentMixPreset = nullptr;
+    }
     RemoveInside(m_MixPresets, base, size, true);
     return 0;
 }

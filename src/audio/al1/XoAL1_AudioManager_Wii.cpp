@@ -8,6 +8,7 @@
 #include "audio/al0/XoAL0_Misc.h"
 #include "audio/al0/XoAL0_Output.h"
 #include "audio/al1/XoAL1_Channel.h"
+#include "audio/al1/XoAL1_Reverb_Wii.h"
 #include "audio/al1/XoAL1_Streamer.h"
 #include "platform/AI.h"
 #include "platform/AX.h"
@@ -46,6 +47,15 @@ uint32_t XoAL1_AudioManager_Wii::Init(const XoAL1_AudioManager_Init* init)
     m_EnableWiiMotes = true;
     m_UseCompressor = m_LastUseCompressor = true;
     AXSetCompressor(1);
+    // Host pointers are wider than the console's: never below the object's alignment.
+    delete m_Reverb;
+    auto* reverb = new (1, XoAllocationPool_A, alignof(XoAL1_Reverb_Wii)) XoAL1_Reverb_Wii;
+    if (reverb != nullptr) {
+        reverb->InitReverb();
+        reverb->SetTargetMasterVolume(0, true, 1.0f);
+        reverb->SetTargetMasterVolume(1, true, 0.0f);
+    }
+    m_Reverb = reverb;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_ChannelData.h"
+#include "foundation/VornHash.h"
 #include "platform/OSAlarm.h"
 #include "platform/WENC.h"
 
@@ -11,6 +12,7 @@ class XoAL1_SystemFlags_Wii : public XoAL1_SystemFlags {};
 
 // Marks DSP-ADPCM data read from its own file, and all streamed data.
 struct XoAL1_ChannelData_Expansion_Wii_DSP_ADPCM : XoAL1_ChannelData_Expansion {
+    static constexpr uint32_t kType = Hash("XoAL1_ChannelData_Expansion_Wii_DSP_ADPCM");
     uint8_t* m_StreamData = nullptr;
     uint32_t m_NumberOfChannels = 0;
     uint32_t m_NumberOfBlocks = 0;

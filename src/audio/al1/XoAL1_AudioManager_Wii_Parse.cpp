@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kExpansionType = Hash("XoAL1_ChannelData_Expansion_Wii_DSP_ADPCM");
+constexpr uint32_t kExpansionType = XoAL1_ChannelData_Expansion_Wii_DSP_ADPCM::kType;
 
 XoAL1_ChannelData_Expansion_Wii_DSP_ADPCM* NewExpansion()
 {

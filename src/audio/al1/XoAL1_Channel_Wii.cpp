@@ -196,6 +196,15 @@ uint32_t XoAL1_Channel_Wii::SetEndMarker(uint32_t offset)
     return 0;
 }
 
+uint32_t XoAL1_Channel_Wii::SetFinalEndMarker(uint32_t offset)
+{
+    if (m_Voice == nullptr)
+        return 1;
+    AXSetVoiceEndAddr(m_Voice, DataNibbleBase() + offset);
+    AXSetVoiceLoop(m_Voice, 0);
+    return 0;
+}
+
 uint32_t XoAL1_Channel_Wii::ResetEndMarker()
 {
     if (m_Voice == nullptr)

@@ -38,6 +38,9 @@ public:
     // data ends (nibbles past the ring's start), the end of the whole 64-KB
     // ring, and the predictor/scale the loop returns to. 1 without a voice.
     uint32_t SetEndMarker(uint32_t offset);
+    // As SetEndMarker, but the voice stops after that nibble instead of
+    // jumping back: the end of a stream.
+    uint32_t SetFinalEndMarker(uint32_t offset);
     uint32_t ResetEndMarker();
     uint32_t SetADPCMLoop(uint16_t predScale);
 

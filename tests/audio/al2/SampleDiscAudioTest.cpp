@@ -52,6 +52,7 @@ protected:
     {
         const XoAL1_AudioManager_Init capacities = {64, 4, 64, kChannels, 2, 16, 8, 16, 4, 16, 4};
         m_manager.Init(&capacities);
+        m_hooks.Take(); // the reverb looked for its presets before the disc holds anything
         m_manager.InitHeap(m_data, kHeap, m_sram, kHeap, 0);
         m_manager.SetListener({}, {}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
         for (int i = 0; i < kChannels; ++i) {

@@ -8,13 +8,19 @@
 //   3 a level-1 audio description and 4 an event description, each read
 //     into a live manager with small heaps, whose objects are then started,
 //     run for a few frames, stopped and destroyed,
-//   5 a sound recipe, rendered when it is short.
+//   5 a sound recipe, rendered when it is short,
+//   6 a stream file, played through the streamer of a fresh console manager
+//     (looping when its length is odd) until it stops or for 150 frames,
+//   7 reverb presets ("reverb_wii.cfg"): a reverb starts with them and sends
+//     an impulse through each unit.
+// Readers 6 and 7 find their input on a disc in a temporary folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "AudioFileHooks.h"
 #include "DSPEncoder.h"
 #include "Synth.h"
 #include "WavFile.h"
@@ -22,17 +28,29 @@
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al1/XoAL1_Channel_Wii.h"
+#include "audio/al0/XoAL0_GameHooks.h"
+#include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al1/XoAL1_LoaderSlim.h"
+#include "audio/al1/XoAL1_Reverb_Wii.h"
+#include "audio/al1/XoAL1_Streamer_Wii.h"
 #include "audio/al2/XoAL2_LoaderSlim.h"
+#include "audio/al2/XoAL2_Spot.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
+#include "platform/DVD.h"
 #include "platform/OSAlarm.h"
 #include "platform/OSClock.h"
+#include "platform/VI.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
 constexpr size_t kMaxInput = 1 << 20;
-constexpr uint8_t kReaders = 6;
+constexpr uint8_t kReaders = 8;
 
 // Asks the questions the description readers ask at every report, and
 // checks the stack answers stay consistent.
@@ -128,6 +146,11 @@ void EncodeWav(const uint8_t* bytes, uint32_t size)
         DecodeDSPADPCM(EncodeDSPADPCM(MonoSamples(wav), wav.sampleRate, wav.channels == 2));
 }
 
+// The level-1 reader alone, built as the event reader is.
+struct Level1Reader : XoAL1_LoaderSlim {
+    Level1Reader(XoAL1_AudioManager* manager, XoAL2_SpotManager* /*spots*/) : XoAL1_LoaderSlim(manager) {}
+};
+
 // A manager without a platform listener.
 class DescriptionManager : public XoAL1_AudioManager {
 public:
@@ -149,10 +172,13 @@ void ReadDescription(const char* bytes, uint32_t size)
     XoAL1_Channel channels[2] = {{"channel0", &manager}, {"channel1", &manager}};
     for (XoAL1_Channel& channel : channels)
         manager.AddChannel(&channel);
+    XoAL2_SpotManager spots(&manager, 2);
     {
-        Reader reader(&manager);
+        Reader reader(&manager, &spots);
         reader.ParseData(bytes, size);
     }
+    spots.StartAll();
+    spots.StopAll();
     // Instancing copies what was read (twice: the first makes the original
     // its own root); the copies join the list.
     uint32_t hashes[24];
@@ -179,6 +205,119 @@ void RenderRecipe(const char* bytes, uint32_t size)
         Synthesize(recipe);
 }
 
+// A disc in a temporary folder, and hooks that find audio files on it and
+// lend temporary memory.
+class Disc {
+public:
+    Disc()
+    {
+        char pattern[] = "/tmp/kart-audio-fuzz-XXXXXX";
+        m_root = mkdtemp(pattern);
+        std::ofstream(m_root / "disc.id") << "FUZZ00\n";
+        host_dvd::SetRoot(m_root.c_str());
+        XoSetGameHooks({nullptr, nullptr, Temporary, Release, TranslateAudioFileToItself, nullptr, nullptr, nullptr});
+    }
+    // Puts `bytes` on the disc as `name`.
+    void Write(const char* name, const char* bytes, uint32_t size) const
+    {
+        std::ofstream(m_root / name, std::ios::binary).write(bytes, size);
+        DVDInit();
+    }
+
+private:
+    static void* Temporary(uint32_t size, uint32_t alignment) { return mem::memalign(alignment, size); }
+    static void Release(void* block) { mem::free(block); }
+
+    std::filesystem::path m_root;
+};
+
+const Disc& TheDisc()
+{
+    static const Disc* disc = new Disc;
+    return *disc;
+}
+
+// A console manager with two channels and a streamer; its heaps in game
+// memory.
+struct StreamPlayer {
+    static constexpr uint32_t kDataSize = 64u << 10;
+    static constexpr uint32_t kSRAMSize = 256u << 10;
+
+    StreamPlayer()
+        : data(static_cast<uint8_t*>(mem::memalign(32, kDataSize))),
+          sram(static_cast<uint8_t*>(mem::memalign(32, kSRAMSize)))
+    {
+        g_activeTTYOutputTypes = 0;
+        host_clock::SetMode(host_clock::Mode::Virtual);
+        VIInit();
+        const XoAL1_AudioManager_Init capacities = {2, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1};
+        manager.Init(&capacities);
+        manager.InitHeap(data, kDataSize, sram, kSRAMSize, 0);
+        manager.AddChannel(&channel0);
+        manager.AddChannel(&channel1);
+        manager.AddStreamer(&streamer);
+    }
+    ~StreamPlayer()
+    {
+        mem::free(data);
+        mem::free(sram);
+    }
+    uint8_t* data;
+    uint8_t* sram;
+    XoAL1_AudioManager_Wii manager{"fuzz"};
+    XoAL1_Channel_Wii channel0{"channel0", &manager};
+    XoAL1_Channel_Wii channel1{"channel1", &manager};
+    XoAL1_Streamer_Wii streamer{"streamer", &manager};
+};
+
+void PlayStream(const char* bytes, uint32_t size)
+{
+    TheDisc().Write("S.WAS", bytes, size);
+    // As in the game, the manager (and its reverb) starts before any audio heap exists.
+    XoAL0_HeapManager::Init(0);
+    StreamPlayer player;
+    char name[] = "S.WAS";
+    XoAL1_ChannelData data("stream");
+    data.m_SourceFileName = name;
+    data.m_Streaming = true;
+    data.m_SourceFileFormat = XoAL1_ChannelSourceFileFormat_WAS;
+    data.m_SourceLoc = XoAL1_ChannelDataSourceLoc_File;
+    bool done = true;
+    XoAL1_Streamer* streamer = nullptr;
+    if (player.manager.ParseFileFormat(&data, nullptr, false, done) != 0 ||
+        player.manager.AllocateStreamer(streamer) != 0)
+        return;
+    if (streamer->Assign(&data, XoAL1_ChannelType_2D) == 0) {
+        streamer->SetLoop(size % 2 == 1);
+        streamer->Start();
+        for (int frame = 0; frame < 150 && streamer->GetStatus() != XoAL1_StreamerStatus_Stopped; ++frame) {
+            VIWaitForRetrace();
+            player.manager.Update(16);
+        }
+    }
+    streamer->Stop();
+    streamer->Release();
+}
+
+void StartReverb(const char* bytes, uint32_t size)
+{
+    TheDisc().Write("reverb_wii.cfg", bytes, size);
+    // As in the game, the reverb starts before any audio heap exists.
+    XoAL0_HeapManager::Init(0);
+    XoAL1_Reverb_Wii reverb;
+    reverb.InitReverb();
+    for (uint32_t unit = 0; unit < XoAL1_Reverb_Wii::kUnits; ++unit) {
+        for (int frame = 0; frame < 3; ++frame) {
+            int32_t channels[4][AX_SAMPLES_PER_FRAME] = {};
+            channels[unit][0] = 30000;
+            AXAuxBuffers bus = {channels[0], channels[1], channels[2], channels[3]};
+            // The bus callback's context is the unit, as the mixer passes it.
+            AXFXReverbHiExpCallbackDpl2(&bus, const_cast<AXFX_REVERBHI_EXP_DPL2*>(&reverb.GetParameters(unit)));
+        }
+    }
+    reverb.Update(16);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -201,13 +340,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         EncodeWav(reinterpret_cast<uint8_t*>(buffer), bytes);
         break;
     case 3:
-        ReadDescription<XoAL1_LoaderSlim>(buffer, bytes);
+        ReadDescription<Level1Reader>(buffer, bytes);
         break;
     case 4:
         ReadDescription<XoAL2_LoaderSlim>(buffer, bytes);
         break;
     case 5:
         RenderRecipe(buffer, bytes);
+        break;
+    case 6:
+        PlayStream(buffer, bytes);
+        break;
+    case 7:
+        StartReverb(buffer, bytes);
         break;
     default: {
         Walker parser;

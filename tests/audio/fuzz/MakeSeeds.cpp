@@ -1,7 +1,8 @@
 // Writes the audio readers' starting corpus, each file prefixed with its
 // reader's byte: XML documents in the shapes the audio descriptions take, a
-// bank holding an encoded sample, WAV files, and the sample disc's own
-// descriptions (for both description readers) and sound recipes.
+// bank holding an encoded sample, WAV files, the sample disc's own
+// descriptions (for both description readers) and sound recipes, stream
+// files and reverb presets.
 //   audio_fuzz_seeds DIR
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "DSPEncoder.h"
+#include "StreamEncoder.h"
 #include "WavFile.h"
 
 namespace {
@@ -35,6 +37,21 @@ constexpr uint8_t kWav = 2;
 constexpr uint8_t kLevel1 = 3;
 constexpr uint8_t kLevel2 = 4;
 constexpr uint8_t kRecipe = 5;
+constexpr uint8_t kStream = 6;
+constexpr uint8_t kReverb = 7;
+
+const char* const kReverbPresets[] = {
+    ("<?xml version=\"1.0\"?>\n<presets>\n"
+     "<preset name=\"small\"><property name=\"fused_time\" value=\"0.4\"/></preset>\n"
+     "<preset name=\"default\"><property name=\"early_mode\" value=\"5\"/>"
+     "<property name=\"fused_mode\" value=\"3\"/><property name=\"pre_delay_time_max\" value=\"0.1\"/>"
+     "<property name=\"pre_delay_time\" value=\"0.04\"/><property name=\"fused_time\" value=\"2.0\"/>"
+     "<property name=\"coloration\" value=\"0.6\"/><property name=\"damping\" value=\"0.4\"/>"
+     "<property name=\"cross_talk\" value=\"0.2\"/><property name=\"early_gain\" value=\"0.3\"/>"
+     "<property name=\"fused_gain\" value=\"0.6\"/><property name=\"out_gain\" value=\"0.9\"/>"
+     "<property name=\"send_gain\" value=\"0\"/></preset>\n</presets>\n"),
+    "<?xml?><preset name=\"default\"><property name=\"pre_delay_time_max\" value=\"1e30\"/></preset>",
+};
 
 // Every description and recipe of the sample disc's audio.
 bool SaveContent(const std::string& dir)
@@ -105,5 +122,22 @@ int main(int argc, char** argv)
         !Save(dir + "/wav0", kWav, WriteWavImage(wav)))
         return 1;
     wav.channels = 2;
-    return Save(dir + "/wav1", kWav, WriteWavImage(wav)) ? 0 : 1;
+    if (!Save(dir + "/wav1", kWav, WriteWavImage(wav)))
+        return 1;
+
+    // Streams: a short mono one (odd length: it loops), and three blocks of stereo.
+    std::vector<uint8_t> mono = EncodeStream({wav.samples}, 32000, true);
+    if (mono.size() % 2 == 0)
+        mono.push_back(0);
+    std::vector<int16_t> tone(2 * 57344 + 100);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<int16_t>(6000.0 * std::sin(static_cast<double>(i) * 0.03));
+    if (!Save(dir + "/stream0", kStream, mono) ||
+        !Save(dir + "/stream1", kStream, EncodeStream({tone, tone}, 32000, false)))
+        return 1;
+    index = 0;
+    for (const char* presets : kReverbPresets)
+        if (!Save(dir + "/reverb" + std::to_string(index++), kReverb, presets))
+            return 1;
+    return 0;
 }
