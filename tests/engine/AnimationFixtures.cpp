@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "ModelText.h"
 #include "foundation/VornHash.h"
 
 namespace {
@@ -92,3 +95,14 @@ OneClip::OneClip(const model::Clip& clip, const std::function<void(std::vector<u
 }
 
 Pose OneClip::Decode(float frame) const { return DecodeWith(Anim(), m_tree, m_instance.get(), frame); }
+
+model::Forest ContentModel(const char* name)
+{
+    std::ifstream in(std::string(KART_CONTENT_DIR) + "/models/" + name + ".model");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    EXPECT_TRUE(model::ParseModelText(text.str(), forests, error)) << error;
+    return forests.empty() ? model::Forest{} : forests[0].second;
+}

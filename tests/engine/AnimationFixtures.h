@@ -42,6 +42,9 @@ protected:
     InstancePtr m_instance;
 };
 
+// The forest of the sample disc's model content/models/NAME.model.
+model::Forest ContentModel(const char* name);
+
 // A walker tree with one clip, whose stored parameter area a test may
 // change first (big-endian bytes), loaded with an instance.
 class OneClip {

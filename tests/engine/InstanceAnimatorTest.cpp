@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "AnimationFixtures.h"
-#include "ModelText.h"
 #include "engine/KoAnimatorHooks.h"
 #include "engine/KoInstanceAnimator.h"
 #include "framework/GameTime.h"
@@ -278,21 +277,17 @@ TEST(InstanceAnimator, PosesBecomeScaledRotatedTranslatedRows)
 // the keys of the model's text at every key frame it passes.
 TEST_F(AnimationTest, TheMinesAutoClipFollowsItsKeys)
 {
-    std::ifstream in(std::string(KART_CONTENT_DIR) + "/models/mine.model");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<std::pair<std::string, model::Forest>> forests;
-    std::string error;
-    ASSERT_TRUE(model::ParseModelText(text.str(), forests, error)) << error;
-    LoadedForest mine(model::BuildForest(forests[0].second));
+    LoadedForest mine(model::BuildForest(ContentModel("mine")));
     ASSERT_NE(mine.forest, nullptr);
     const KoRenderTree* tree = mine.forest->GetTree(Hash("mine"));
     InstancePtr instance(tree->CreateInstance(0, false));
     const uint32_t lamp = tree->GetBranchIndex(Hash("lamp"));
 
     // The lamp's keys as the text gives them: translations and rotations.
+    std::ifstream in(std::string(KART_CONTENT_DIR) + "/models/mine.model");
     std::map<int, KoVector4> moves, turns;
-    std::istringstream lines(text.str());
+    std::stringstream lines;
+    lines << in.rdbuf();
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream words(line);
