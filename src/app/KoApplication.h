@@ -50,6 +50,7 @@ public:
     // True during a frame's last logic step and from the end of the steps
     // until the next frame's steps begin.
     bool IsLastUpdateBeforeRender() const { return m_bLastUpdateBeforeRender; }
+    void SetLastUpdateBeforeRender(bool last) { m_bLastUpdateBeforeRender = last; }
     // Fraction of a logic step that rendering is ahead of the last step, 0 to 1.
     float GetLoopInterpolation() const { return m_fLoopInterpolationAsFloat; }
 
