@@ -3,22 +3,20 @@
 # (ctest lists one test per program; a failing program's output names its
 # failing cases), then the cases of all programs are counted.
 # --sanitize runs them under AddressSanitizer and UndefinedBehaviorSanitizer,
-# built by clang (which builds them in half the time GCC takes, and adds its
-# own warnings) in a build directory of its own.
+# in the sanitizer build (scripts/build.sh --sanitize, build-sanitize/, which
+# also holds the fuzz targets).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-dir=build
-options=()
 if [ "${1:-}" = "--sanitize" ]; then
   scripts/install-deps.sh --clang
   dir=build-sanitize
-  options=(-DKART_SANITIZE=ON -DKART_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang
-           -DCMAKE_CXX_COMPILER=clang++)
+  scripts/build.sh "$dir" --sanitize
 else
   scripts/install-deps.sh
+  dir=build
+  scripts/build.sh "$dir"
 fi
-scripts/build.sh "$dir" "${options[@]}"
 
 status=0
 ctest --test-dir "$dir" --output-on-failure --timeout 600 -j "$(nproc)" || status=$?

@@ -12,11 +12,6 @@ target_compile_options(kart_flags INTERFACE
   -fno-omit-frame-pointer # call stacks of allocations are walked along frame pointers
 )
 target_include_directories(kart_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
-# The native groups check every row name they install against the native
-# table at compile time, which takes clang past its default step budget.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  target_compile_options(kart_flags INTERFACE -fconstexpr-steps=16777216)
-endif()
 
 if(KART_SANITIZE)
   target_compile_options(kart_flags INTERFACE
@@ -33,15 +28,21 @@ if(KART_SANITIZE)
   endif()
 endif()
 
-# Fuzzing (clang): every file reports coverage to libFuzzer, at -O1, which runs
-# more than twice the inputs a second of -O0 with the sanitizers.
+# Fuzzing (clang): the game code, the content writers and the fuzz targets
+# report coverage to libFuzzer, at -O1, which runs more than twice the inputs a
+# second of -O0 with the sanitizers. The sanitizer build is this build: its
+# tests run the same objects, and their own files (test code, marked by
+# kart_test_flags) are neither instrumented nor optimised, which would more
+# than double their compile time for nothing the tests need.
 if(KART_FUZZ)
-  target_compile_options(kart_flags INTERFACE -fsanitize=fuzzer-no-link -O1)
+  target_compile_options(kart_flags INTERFACE
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:KART_TEST_CODE>>>:-fsanitize=fuzzer-no-link;-O1>")
 endif()
 
 # Constant evaluation nearly as deep as GCC allows (clang's own limit is
 # thousands of times lower): the native function table finds its rows by name
-# at compile time.
+# at compile time, and the native groups check every row name they install
+# against it.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_options(kart_flags INTERFACE -fconstexpr-steps=1000000000)
 endif()

@@ -11,15 +11,27 @@
 # (parsing them was about a third of a test file's compile time). The test
 # files carry line tables only (KART_TEST_DEBUG_INFO, -g1 by default): enough
 # for failure and sanitizer stack traces, where full debug information of the
-# assertion templates cost another third. The libraries under test keep the
-# build type's flags.
+# assertion templates cost another third. They are optimised lightly
+# (KART_TEST_OPTIMIZE: GCC's -Og, clang's -O0): the time the tests run goes
+# into the libraries under test, which keep the build type's flags, while
+# optimising the test files at -O2 nearly doubled their compile time.
 set(KART_TEST_DEBUG_INFO "-g1" CACHE STRING "Debug information of the test programs' own files (-g for full)")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(kart_test_optimize_default "-Og")
+else()
+  set(kart_test_optimize_default "-O0")
+endif()
+set(KART_TEST_OPTIMIZE "${kart_test_optimize_default}" CACHE STRING "Optimisation of the test programs' own files")
 
 add_library(kart_test_flags INTERFACE)
 # The same flags for every test file, so that they can share one precompiled
 # header: game flags (no exceptions, no RTTI) and GoogleTest's definitions.
 target_link_libraries(kart_test_flags INTERFACE kart_game_flags GTest::gtest)
-target_compile_options(kart_test_flags INTERFACE $<$<CONFIG:Debug,RelWithDebInfo>:${KART_TEST_DEBUG_INFO}>)
+target_compile_options(kart_test_flags INTERFACE $<$<CONFIG:Debug,RelWithDebInfo>:${KART_TEST_DEBUG_INFO}>
+                       ${KART_TEST_OPTIMIZE})
+# Whatever links these flags is test code: kart_flags leaves the fuzzers'
+# coverage and optimisation out of it (cmake/KartFlags.cmake).
+set_target_properties(kart_test_flags PROPERTIES INTERFACE_KART_TEST_CODE ON COMPATIBLE_INTERFACE_BOOL KART_TEST_CODE)
 # With the standard headers precompiled, GCC 12 no longer hides its known false
 # positives on std::string's inlined copies (a copy past the inline buffer that
 # cannot happen); the libraries under test keep these warnings.
@@ -30,6 +42,8 @@ endif()
 
 add_library(kart_test_heap_check OBJECT ${PROJECT_SOURCE_DIR}/tests/foundation/memory/GameHeapCheck.cpp)
 target_link_libraries(kart_test_heap_check PRIVATE kart_test_flags kart_memory)
+# An object library does not take the marker from what it links.
+set_target_properties(kart_test_heap_check PROPERTIES KART_TEST_CODE ON)
 target_precompile_headers(kart_test_heap_check PRIVATE
   <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstring> <functional> <limits> <memory> <string> <utility>
   <vector>)

@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
-# scripts/build.sh BUILD_DIR [cmake options...]: configures (once) and builds.
+# scripts/build.sh BUILD_DIR [--sanitize] [--target TARGET] [cmake options...]:
+# configures (once) and builds everything, or TARGET.
+# --sanitize: the sanitizer build, one configuration for the sanitizer tests
+# and the fuzz targets alike (both build the same objects): clang, which builds
+# it in half the time GCC takes and adds its own warnings, with
+# AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage.
 set -euo pipefail
 dir=$1; shift
+options=()
+target=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --sanitize)
+      options+=(-DKART_SANITIZE=ON -DKART_FUZZ=ON -DKART_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+                -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+    --target) target=(--target "$2"); shift ;;
+    *) options+=("$1") ;;
+  esac
+  shift
+done
 root=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$root" -B "$root/$dir" -G Ninja "$@" >/dev/null
-cmake --build "$root/$dir"
+cmake -S "$root" -B "$root/$dir" -G Ninja "${options[@]}" >/dev/null
+cmake --build "$root/$dir" "${target[@]}"

@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
-# Builds every fuzz target (clang, libFuzzer, the sanitizers, -O1; each is
-# declared beside its subsystem's tests, see cmake/KartFuzz.cmake) and runs
-# them all at once for a bounded time, sharing the cores:
+# Builds every fuzz target in the sanitizer build (build-sanitize/: clang,
+# libFuzzer, the sanitizers, -O1; each is declared beside its subsystem's
+# tests, see cmake/KartFuzz.cmake) and runs them all at once for a bounded
+# time, sharing the cores:
 #   tests/resources/fuzz/run.sh [SECONDS]
 # SECONDS (default 60) is the wall time of the whole run. Only libFuzzer's own
 # lines are kept (the targets' standard error is closed): a target's whole log
 # when it fails, its closing statistics otherwise. A crashing input is kept in
-# build-fuzz/ as <target>-crash-....
+# build-sanitize/ as <target>-crash-....
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-dir=$root/build-fuzz
+dir=$root/build-sanitize
 seconds=${1:-60}
 "$root/scripts/install-deps.sh" --clang
-CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DKART_FUZZ=ON -DKART_SANITIZE=ON -DKART_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$dir" --target fuzz
+"$root/scripts/build.sh" build-sanitize --sanitize --target fuzz
 
 mapfile -t targets < "$dir/fuzz-targets.txt"
 echo "fuzzing ${#targets[@]} targets at once for $seconds s"
