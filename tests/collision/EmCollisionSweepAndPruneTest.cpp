@@ -207,7 +207,7 @@ TEST_F(SweepAndPrune, RandomRunMatchesABruteForceOverlapTest)
     std::uniform_real_distribution<float> size(1.0f, 4.0f);
     std::uniform_real_distribution<float> step(-0.45f, 0.45f);
     std::vector<EmAABB> boxes;
-    std::vector<bool> live;
+    std::vector<uint8_t> live; // bytes, not bits: the check below reads them millions of times
     auto randomBox = [&] {
         const float x = position(random), y = position(random) * 0.25f, z = position(random);
         return Box(x, y, z, x + size(random), y + size(random), z + size(random));
@@ -245,8 +245,8 @@ TEST_F(SweepAndPrune, RandomRunMatchesABruteForceOverlapTest)
         }
         PairSet expected;
         for (uint32_t a = 0; a < boxes.size(); ++a)
-            for (uint32_t b = a + 1; b < boxes.size(); ++b)
-                if (live[a] && live[b] && Overlap(boxes[a], boxes[b]))
+            for (uint32_t b = a + 1; live[a] && b < boxes.size(); ++b)
+                if (live[b] && Overlap(boxes[a], boxes[b]))
                     expected.insert({a, b});
         ASSERT_EQ(Pairs(m_sap), expected) << "step " << i;
 
