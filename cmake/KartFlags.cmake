@@ -13,13 +13,17 @@ target_compile_options(kart_flags INTERFACE
 )
 target_include_directories(kart_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
+# Debug information, in the build types that carry it: line tables only by
+# default, which is what failure, sanitizer and profiler stack traces need;
+# full debug information was a sixth of the main build's compile time and a
+# quarter of the sanitizer build's.
+set(KART_DEBUG_INFO "-g1" CACHE STRING "Debug information in Debug and RelWithDebInfo builds (-g for full)")
+target_compile_options(kart_flags INTERFACE $<$<CONFIG:Debug,RelWithDebInfo>:${KART_DEBUG_INFO}>)
+
 if(KART_SANITIZE)
   target_compile_options(kart_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined)
   target_link_options(kart_flags INTERFACE -fsanitize=address,undefined)
-  # Line tables only: a sanitizer's report needs files and lines, and full
-  # debug information was a quarter of these builds' time.
-  target_compile_options(kart_flags INTERFACE -g1)
   # The memory code asks GCC's macro whether AddressSanitizer is on (to poison
   # the game heaps and show them to the leak checker); clang 14 has no such
   # macro, so it is defined here as GCC defines it.

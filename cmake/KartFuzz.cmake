@@ -51,6 +51,8 @@ function(kart_add_fuzz_target name)
       set(writer ${name}_seeds)
       add_executable(${writer} ${ARG_SEED_WRITER})
       target_link_libraries(${writer} PRIVATE kart_flags ${ARG_SEED_LIBS})
+      # Run once at build time, it needs neither coverage nor optimisation.
+      set_target_properties(${writer} PROPERTIES KART_TEST_CODE ON)
     endif()
     set(inputs "")
     foreach(argument IN LISTS ARG_SEED_ARGS)

@@ -9,13 +9,9 @@
 # Build time: GoogleTest's header and the standard headers the tests share are
 # precompiled once, in kart_test_heap_check, and reused by every program
 # (parsing them was about a third of a test file's compile time). The test
-# files carry line tables only (KART_TEST_DEBUG_INFO, -g1 by default): enough
-# for failure and sanitizer stack traces, where full debug information of the
-# assertion templates cost another third. They are optimised lightly
-# (KART_TEST_OPTIMIZE: GCC's -Og, clang's -O0): the time the tests run goes
-# into the libraries under test, which keep the build type's flags, while
-# optimising the test files at -O2 nearly doubled their compile time.
-set(KART_TEST_DEBUG_INFO "-g1" CACHE STRING "Debug information of the test programs' own files (-g for full)")
+# files are optimised lightly (KART_TEST_OPTIMIZE: GCC's -Og, clang's -O0):
+# the tests spend their time in the libraries under test, which keep the build
+# type's optimisation, while -O2 nearly doubled a test file's compile time.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(kart_test_optimize_default "-Og")
 else()
@@ -27,8 +23,7 @@ add_library(kart_test_flags INTERFACE)
 # The same flags for every test file, so that they can share one precompiled
 # header: game flags (no exceptions, no RTTI) and GoogleTest's definitions.
 target_link_libraries(kart_test_flags INTERFACE kart_game_flags GTest::gtest)
-target_compile_options(kart_test_flags INTERFACE $<$<CONFIG:Debug,RelWithDebInfo>:${KART_TEST_DEBUG_INFO}>
-                       ${KART_TEST_OPTIMIZE})
+target_compile_options(kart_test_flags INTERFACE ${KART_TEST_OPTIMIZE})
 # Whatever links these flags is test code: kart_flags leaves the fuzzers'
 # coverage and optimisation out of it (cmake/KartFlags.cmake).
 set_target_properties(kart_test_flags PROPERTIES INTERFACE_KART_TEST_CODE ON COMPATIBLE_INTERFACE_BOOL KART_TEST_CODE)
@@ -42,7 +37,8 @@ endif()
 
 add_library(kart_test_heap_check OBJECT ${PROJECT_SOURCE_DIR}/tests/foundation/memory/GameHeapCheck.cpp)
 target_link_libraries(kart_test_heap_check PRIVATE kart_test_flags kart_memory)
-# An object library does not take the marker from what it links.
+# Marked on the target itself: CMake does not pass the marker on to an object
+# library from what it links.
 set_target_properties(kart_test_heap_check PROPERTIES KART_TEST_CODE ON)
 target_precompile_headers(kart_test_heap_check PRIVATE
   <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstring> <functional> <limits> <memory> <string> <utility>
