@@ -44,6 +44,11 @@ target_precompile_headers(kart_test_heap_check PRIVATE
   <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstring> <functional> <limits> <memory> <string> <utility>
   <vector>)
 
+# The programs that run longest, longest first: ctest starts them first (a
+# fresh build has no timings of its own), so that the short ones fill the
+# other cores meanwhile instead of one long program running alone at the end.
+set(kart_long_tests audio_tests memory_tests collision_tests app_tests)
+
 function(kart_add_test_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -51,4 +56,9 @@ function(kart_add_test_program name)
                         GTest::gtest_main)
   target_precompile_headers(${name} REUSE_FROM kart_test_heap_check)
   add_test(NAME ${name} COMMAND ${name})
+  list(FIND kart_long_tests ${name} rank)
+  if(rank GREATER_EQUAL 0)
+    math(EXPR cost "100 - ${rank}")
+    set_tests_properties(${name} PROPERTIES COST ${cost})
+  endif()
 endfunction()
