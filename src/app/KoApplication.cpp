@@ -14,15 +14,19 @@
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "collision/EmCollisionCache.h"
+#include "engine/KoDebugPrims.h"
+#include "engine/KoDebugPrint.h"
 #include "engine/KoForestLibrary.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoInstanceUpdateManager.h"
 #include "engine/KoLightManager.h"
+#include "engine/KoPlatformImmediatePrimitive.h"
 #include "engine/KoPrimCollector.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "foundation/memory/MemoryLibDebug.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
@@ -173,6 +177,7 @@ void SetControllerPadMode(int32_t controller, uint8_t mode, bool flagA, bool fla
 
 KoApplication* KoApplication::ms_pApplication = nullptr;
 bool KoApplication::s_bShowFps = true;
+bool KoApplication::s_bShowUpdateTime = false;
 KoAlphaPrimCollector* KoApplication::s_pAlphaCollector = nullptr;
 
 KoAlphaPrimCollector* GetAlphaPrimCollector() { return KoApplication::s_pAlphaCollector; }
@@ -231,12 +236,19 @@ void KoApplication::Initialise()
              KoLightManager::Initialise();
              KoInstanceUpdateManager::Initialise();
          }},
+        {"immediate primitives",
+         [](KoApplication&) {
+             MemoryLibDebug::PushDebugAnnotation("KoImmediatePrimitive::Initialise");
+             KoPlatformImmediatePrimitive::Initialise();
+             MemoryLibDebug::PopDebugAnnotation();
+         }},
         {"alpha collector",
          [](KoApplication&) {
              // One for the run: a second start-up keeps it.
              if (s_pAlphaCollector == nullptr)
                  s_pAlphaCollector = new KoAlphaPrimCollector(kAlphaCollectorNodes);
          }},
+        {"debug text background", [](KoApplication&) { KoDebugPrint::ms_backgroundColour = {0, 0, 0, 128}; }},
         {"game clock",
          [](KoApplication& app) {
              GameTime::SetLogicFrameRate(kLogicRate);
@@ -302,6 +314,7 @@ void KoApplication::Run()
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
     MessageManager::Shutdown();
+    KoPlatformImmediatePrimitive::Cleanup();
     SetupManager::Destroy();
     KoFEScriptManager::Shutdown();
     ResourceManager::Destroy();
@@ -314,12 +327,22 @@ VrnInputManager& KoApplication::Input()
     return *input;
 }
 
+void KoApplication::PrintFrameRate() const
+{
+    if (s_bShowFps)
+        KoDebugPrint(2, 0, "%02.2f", 1000.0f / static_cast<float>(m_platform.GetTimeDiff()));
+    if (s_bShowUpdateTime)
+        KoDebugPrint(2, 1, "%02.2f", m_fLoopInterpolationAsFloat);
+}
+
 void KoApplication::Update()
 {
     if (!m_platform.Update())
         return;
     GameTime::UpdateRenderFrame(m_platform.GetTimeDiff());
     CheckSoftResetCauses();
+    PrintSoftResetState();
+    PrintFrameRate();
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->Update();
 
@@ -343,8 +366,12 @@ void KoApplication::Update()
         }
         m_platform.NetworkUpdate();
         if (!GameTime::IsPaused()) {
-            MessageManager::Update(); // first in the race step: this step's messages
+            // What game logic queues stays on screen until the next step.
+            Debug_ResetBatchedPrims(1);
+            Debug_SetBatch(1);
+            MessageManager::Update(); // this step's messages
             KoInstanceUpdateManager::FrameUpdate(GameTime::ms_fLogicTime.v);
+            Debug_SetBatch(0);
         }
         GameTime::UpdateLogic();
     }
@@ -362,6 +389,8 @@ void KoApplication::Render()
     m_platform.Begin3DScene();
     KoFEScriptManager::OnRenderToTexture();
     m_platform.End3DScene();
+    if (!s_bShowDebugText)
+        KoDebugPrint::Clear();
     m_platform.Begin2DScene();
     g_scene_manager.RenderScenes();
     m_platform.End2DScene();

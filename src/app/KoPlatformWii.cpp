@@ -9,6 +9,8 @@
 #include "app/WiiHomeMenu.h"
 #include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
+#include "engine/KoDebugPrims.h"
+#include "engine/KoDebugPrint.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWCamera.h"
 #include "engine/KoHWRenderState.h"
@@ -67,6 +69,8 @@ KoPlatformWii::KoPlatformWii()
         {"file loader", [](KoPlatformWii&) { g_vornLoader.Init(); }},
         {"global render state", [](KoPlatformWii&) { KoGlobalRenderState::Initialise(); }},
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
+        {"debug text", [](KoPlatformWii&) { KoDebugPrint::Initialise(); }},
+        {"debug primitives", [](KoPlatformWii&) { Debug_InitDebugPrims(false); }},
         {"input manager",
          [](KoPlatformWii& p) {
              MemoryLibDebug::PushDebugAnnotation("KoPlatformWii::KoPlatformWii");
@@ -154,6 +158,8 @@ void KoPlatformWii::End2DScene()
 {
     ViffRenderer::EndFrame();
     RVL_SetZModeCached(false, GX_ALWAYS, false);
+    KoDebugPrint::Render();
+    Begin2DHook();
 }
 
 void KoPlatformWii::SetBrightness(float brightness)

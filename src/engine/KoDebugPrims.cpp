@@ -117,6 +117,9 @@ void SendCommonState()
 
 void Debug_InitDebugPrims(bool)
 {
+    // A second start-up (tests start the console many times) gives the first
+    // buffers back.
+    Debug_DeleteDebugPrims();
     for (const SetInfo& info : kSets) {
         for (uint32_t batch = 0; batch < kDebugBatches; ++batch) {
             sPrimage& set = info.sets[batch];

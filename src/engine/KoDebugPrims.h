@@ -30,7 +30,8 @@ extern sPrimage s3dTris[kDebugBatches];
 // The batch the drawing calls fill.
 extern uint32_t g_iCurrentBatch;
 
-// Allocates the eight buffers from the debug heap (the flag changes nothing).
+// Allocates the eight buffers from the debug heap, giving back any earlier
+// ones (the flag changes nothing).
 void Debug_InitDebugPrims(bool unused);
 void Debug_DeleteDebugPrims();
 // Batches other than 0 and 1 are ignored.
