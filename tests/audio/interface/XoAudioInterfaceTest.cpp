@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../../resources/TestDisc.h"
-#include "../AudioTestHooks.h"
-#include "DSPEncoder.h"
+#include "FacadeFixture.h"
 #include "audio/XoItemTypes.h"
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al0/XoAL0_HeapManager.h"
@@ -21,58 +19,7 @@
 
 namespace {
 
-constexpr uint32_t kHeap = 256 * 1024;
-
-const char* const kScene = R"(<?xml version="1.0"?>
-<xo_audioscene><xo_level1>
-  <output_group name="OUTPUT"/>
-  <master_group name="MUSIC" parentog="OUTPUT"/>
-  <sub_group name="LEVEL" parentmg="MUSIC"/>
-  <channel_data name="beep" type="file" fileformat="dsp" location="beep.dsp"/>
-</xo_level1></xo_audioscene>
-)";
-
-const char* const kEvents = R"(<?xml version="1.0"?>
-<xo_level2>
-  <sounder><id name="BEEP"/><source_data name="beep"/><type value="2D"/></sounder>
-  <soundinfo><id name="INFO"/><source_data name="beep"/></soundinfo>
-</xo_level2>
-)";
-
-// The facade over a disc that holds a small scene, started as the console
-// layer starts it; given back after each test.
-class XoAudioInterfaceTest : public ::testing::Test {
-protected:
-    XoAudioInterfaceTest()
-    {
-        m_disc.Write("Audio/scene.xml", kScene);
-        m_disc.Write("Audio/events.xml", kEvents);
-        m_disc.Write("Audio/beep.dsp", EncodeDSPADPCM(std::vector<int16_t>(3000, 1000), 32000, false));
-        m_disc.Mount();
-    }
-    ~XoAudioInterfaceTest() override { XoAudioInterface::Shutdown(); }
-
-    uint32_t Start(uint16_t channels, uint16_t streamers, bool ownHeaps = true)
-    {
-        m_capacities = {64, 2, 16, channels, streamers, 8, 8, 16, 2, 8, 2};
-        XoAudioInterfaceInit init = {&m_capacities, kHeap,  ownHeaps ? m_data : nullptr,
-                                     kHeap,         ownHeaps ? m_sram : nullptr, 0, "Audio/"};
-        return XoAudioInterfaceWii::Init(init);
-    }
-    // Loads both descriptions and waits for them.
-    void Load()
-    {
-        ASSERT_EQ(XoAudioInterface::LoadAudioXML("scene.xml", 0, nullptr, nullptr), 0u);
-        ASSERT_EQ(XoAudioInterface::LoadAudioXML("events.xml", 1, nullptr, nullptr), 0u);
-        ASSERT_TRUE(XoAudioInterface::IsAsyncFinished());
-    }
-
-    TestDisc m_disc;
-    AudioTestHooks m_hooks;
-    XoAL1_AudioManager_Init m_capacities{};
-    alignas(64) uint8_t m_data[kHeap];
-    alignas(64) uint8_t m_sram[kHeap];
-};
+using XoAudioInterfaceTest = FacadeFixture;
 
 TEST_F(XoAudioInterfaceTest, WithoutAManagerEveryCallAnswersNotDone)
 {
