@@ -105,12 +105,13 @@ void LoadSurfaceDefinitions()
 // the scan-mode blank and the disc wrappers' servicing step.
 void BackgroundFrame() { KoApplication::GetApplication()->BackgroundRender(); }
 
-// The console's system files: for now the error screens' UI package, with
-// the render list their screens draw into (640 wide, the display's height
-// less the overscan). The HOME menu's files and the audio library join here
-// when they land.
+// The console's system files: the audio library's start, then the error
+// screens' UI package with the render list their screens draw into (640
+// wide, the display's height less the overscan). The HOME menu's files join
+// here when they land.
 void LoadSystemFiles(bool widescreen)
 {
+    KoApplication::StartAudio();
     ResourceManager* resources = ResourceManager::s_pResourceManager;
     const char* package = "Resource/VornToolResources/Wii_error_popup";
     resources->LoadCompressedVornToolResource(package);
@@ -198,6 +199,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 
 KoApplication::~KoApplication()
 {
+    StopAudio();
     XoSetGameHooks({});
     SetupManager::SetStartupHooks({});
     SetProgressHooks({});
@@ -278,6 +280,7 @@ void KoApplication::Initialise()
         {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
         {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
         {"setup objects", [](KoApplication&) { LoadSetups(); }},
+        {"start-up audio", [](KoApplication& app) { app.LoadStartupAudio(); }},
         {"front-end scripts", [](KoApplication&) { StartFrontEndScripts(); }},
     };
     for (const Step& step : kStartUp) {
@@ -346,6 +349,7 @@ void KoApplication::Update()
     m_bLastUpdateBeforeRender = true;
     g_scene_manager.UpdateScenesSort();
     Input().PerFrameUpdate();
+    UpdateAudio();
 }
 
 void KoApplication::Render()

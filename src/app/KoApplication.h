@@ -78,6 +78,17 @@ public:
     static bool s_bAudioIsOOM_DATA;
     static bool s_bAudioIsOOM_SRAM;
 
+    // Audio: the library's start (with the console's system files), the
+    // start-up audio data, and the frame's audio after the logic steps.
+    static void StartAudio();
+    static void StopAudio();
+    void LoadStartupAudio();
+    void InitAudio_Load();
+    void StartupInitAudioFinish();
+    void UpdateAudio();
+    // Counts down to the release of a music duck (ms; 0: none).
+    uint32_t m_tMusicDuckTimer = 0;
+
 private:
     // What the audio library asks of the game: text, temporary memory, file
     // look-ups, the remotes and its out-of-memory warning.

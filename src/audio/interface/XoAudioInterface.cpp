@@ -148,6 +148,7 @@ void XoAudioInterface::Shutdown()
     m_LastMixGroupEventID = kNoEvent;
     m_LastMixGroup = nullptr;
     m_pTestLib = nullptr;
+    XoAL0_File2::SetFileRoot("");
 }
 
 uint32_t XoAudioInterface::Update(uint32_t elapsedMs)
