@@ -34,7 +34,9 @@ function(kart_add_fuzz_target name)
   endif()
   cmake_parse_arguments(ARG "" "" "LIBS;SEED_WRITER;SEED_LIBS;SEED_ARGS;SEED_COMMAND;SEEDS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE kart_flags ${ARG_LIBS})
+  # Global new and delete go to the game heaps, as in the game: objects the
+  # loaders make must lie in the arena.
+  target_link_libraries(${name} PRIVATE kart_flags ${ARG_LIBS} kart_global_new)
   # The test helpers of the folder that declares it.
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   # lld: the game libraries' static archives need no particular order.

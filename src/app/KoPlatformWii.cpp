@@ -22,6 +22,7 @@
 #include "platform/SC.h"
 #include "resources/VornLoader.h"
 #include "ui/SceneManager.h"
+#include "ui/ViffRenderer.h"
 #include "ui/VornToolSystem.h"
 
 namespace {
@@ -61,6 +62,7 @@ KoPlatformWii::KoPlatformWii()
          }},
         {"file loader", [](KoPlatformWii&) { g_vornLoader.Init(); }},
         {"global render state", [](KoPlatformWii&) { KoGlobalRenderState::Initialise(); }},
+        {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
         {"input manager",
          [](KoPlatformWii& p) {
              MemoryLibDebug::PushDebugAnnotation("KoPlatformWii::KoPlatformWii");
@@ -86,6 +88,7 @@ KoPlatformWii::KoPlatformWii()
              list.m_fVirtualHeight = height;
              list.m_fVOverscan = 0.0f;
          }},
+        {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
     };
     for (const Step& step : kBringUp) {
         DebugTTYPrint(tty::kSystem, "Platform start-up: %s\n", step.name);
@@ -134,9 +137,14 @@ void KoPlatformWii::Begin2DScene()
 {
     RVL_SetCullModeIfChanged(GX_CULL_NONE);
     DispResetFullScreenViewport();
+    ViffRenderer::BeginFrame(0, false);
 }
 
-void KoPlatformWii::End2DScene() { RVL_SetZModeCached(false, GX_ALWAYS, false); }
+void KoPlatformWii::End2DScene()
+{
+    ViffRenderer::EndFrame();
+    RVL_SetZModeCached(false, GX_ALWAYS, false);
+}
 
 void KoPlatformWii::SetBrightness(float brightness)
 {

@@ -17,7 +17,6 @@
 
 GXRenderModeObj WiiRModeobj{};
 uint32_t DisplayMode = kDisplayMode60Hz;
-int32_t WiiVerticalOverScan = 32;
 bool g_fWidescreen = false;
 uint32_t ConsoleRegionHash = REGION_NORTH_AMERICA;
 float g_ftFramePeriod = 1.0f / 60.0f;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/WiiRenderMode.h"
 #include "platform/GX.h"
 #include "platform/GXRenderMode.h"
 #include "platform/VI.h"
@@ -30,7 +31,6 @@ inline constexpr int32_t kInterlaceChangeRetraces = 100;
 
 extern GXRenderModeObj WiiRModeobj;
 extern uint32_t DisplayMode;
-extern int32_t WiiVerticalOverScan; // 32 on the 60 Hz modes, 0 on the 50 Hz one
 extern bool g_fWidescreen;
 extern uint32_t ConsoleRegionHash;
 extern float g_ftFramePeriod; // seconds per video frame

@@ -23,7 +23,11 @@
     X(XoAL2_SounderGroup)                                                                                              \
     X(XoAL2_SoundInfo)                                                                                                 \
     X(XoAL2_SoundInfoGroup)                                                                                            \
-    X(XoAL2_AudioGroup)
+    X(XoAL2_AudioGroup)                                                                                                \
+    X(XoAL2_AudioCue)                                                                                                  \
+    X(XoAL2_Comment)                                                                                                   \
+    X(XoAL2_CommentManager)                                                                                            \
+    X(XoAL2_Spot)
 
 #define XO_ITEM_TYPE_HASH(name) inline constexpr uint32_t Hash_##name = Hash(#name);
 XO_ITEM_TYPES(XO_ITEM_TYPE_HASH)

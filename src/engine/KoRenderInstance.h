@@ -20,7 +20,8 @@ struct KoRenderTree;
 // share one allocation.
 class KoRenderInstance {
 public:
-    enum VisibilityOverideTypes { VOT_ALWAYS_OFF = 0, VOT_ALWAYS_ON = 1, VOT_AUTO = 2 };
+    // A fixed type: callers (scripts) may pass any number, which changes nothing.
+    enum VisibilityOverideTypes : uint32_t { VOT_ALWAYS_OFF = 0, VOT_ALWAYS_ON = 1, VOT_AUTO = 2 };
 
     // Visibility byte of a branch: drawn when the override is active and on,
     // or when it is inactive and the animation shows the branch.

@@ -1,5 +1,6 @@
 #include "engine/WiiRenderMode.h"
 
+int32_t WiiVerticalOverScan = 32;
 GXRenderModeObj WiiRenderMode::ms_Info{};
 WiiProjectionInfo WiiRenderMode::ms_Proj{};
 uint16_t WiiRenderMode::ms_uEFBHeightForBlit = 0;

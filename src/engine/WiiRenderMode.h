@@ -12,6 +12,10 @@ struct WiiProjectionInfo {
     float m_viScaleH;     // vertical pixel scale: 1.0 at 60 Hz, 287/240 at 50 Hz
 };
 
+// Lines the television hides at the top and bottom together: 32 on the
+// 60 Hz modes, 0 on the 50 Hz one. Console start-up sets it with the mode.
+extern int32_t WiiVerticalOverScan;
+
 // The active television mode, as every renderer reads it.
 class WiiRenderMode {
 public:

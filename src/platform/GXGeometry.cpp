@@ -130,8 +130,8 @@ uint32_t GetBytes(const uint8_t* in, uint32_t bytes, bool hostOrder)
     return value;
 }
 
-// One position component of type `type` with `fraction` fraction bits.
-float PositionComponent(const uint8_t* in, uint32_t type, uint32_t fraction, bool hostOrder)
+// One component of type `type` with `fraction` fraction bits.
+float Component(const uint8_t* in, uint32_t type, uint32_t fraction, bool hostOrder)
 {
     const uint32_t raw = GetBytes(in, ComponentBytes(type), hostOrder);
     float value = 0.0f;
@@ -159,10 +159,45 @@ void ReadPosition(const uint8_t* in, const host_gx::AttrFormat& f, bool hostOrde
     float xyz[3] = {0.0f, 0.0f, 0.0f};
     const uint32_t count = ComponentCount(GX_VA_POS, f);
     for (uint32_t i = 0; i < count; ++i)
-        xyz[i] = PositionComponent(in + i * size, f.type, f.fraction, hostOrder);
+        xyz[i] = Component(in + i * size, f.type, f.fraction, hostOrder);
     out.x = xyz[0];
     out.y = xyz[1];
     out.z = xyz[2];
+}
+
+// A channel of `bits` bits widened to 8 by repeating its top bits, as the
+// chip does.
+uint32_t Widen(uint32_t value, uint32_t bits)
+{
+    const uint32_t v = value & ((1u << bits) - 1);
+    return (v << (8 - bits) | v >> (2 * bits - 8)) & 0xFF;
+}
+
+// The colour element at `in` in any of the six colour formats, as RGBA8.
+uint32_t ReadColour(const uint8_t* in, uint32_t type, bool hostOrder)
+{
+    const uint32_t raw = GetBytes(in, ColourBytes(type), hostOrder);
+    switch (type) {
+    case GX_RGB565:
+        return Widen(raw >> 11, 5) << 24 | Widen(raw >> 5, 6) << 16 | Widen(raw, 5) << 8 | 0xFF;
+    case GX_RGB8:
+        return raw << 8 | 0xFF;
+    case GX_RGBX8:
+        return raw | 0xFF;
+    case GX_RGBA4:
+        return Widen(raw >> 12, 4) << 24 | Widen(raw >> 8, 4) << 16 | Widen(raw >> 4, 4) << 8 | Widen(raw, 4);
+    case GX_RGBA6:
+        return Widen(raw >> 18, 6) << 24 | Widen(raw >> 12, 6) << 16 | Widen(raw >> 6, 6) << 8 | Widen(raw, 6);
+    default:
+        return raw; // RGBA8
+    }
+}
+
+void ReadTexCoord(const uint8_t* in, const host_gx::AttrFormat& f, bool hostOrder, host_gx::DrawnVertex& out)
+{
+    out.s = Component(in, f.type, f.fraction, hostOrder);
+    if (ComponentCount(GX_VA_TEX0, f) == 2)
+        out.t = Component(in + ComponentBytes(f.type), f.type, f.fraction, hostOrder);
 }
 
 // The bytes of element `index` of the array of `attribute`, or null when the
@@ -178,26 +213,31 @@ const uint8_t* ArrayElement(const State& s, uint32_t attribute, uint32_t index, 
     return static_cast<const uint8_t*>(FromArenaAddress(static_cast<uint32_t>(address)));
 }
 
-// Decodes the positions of `count` vertices at `data` into a new record.
+// Decodes the positions, first colours and first texture coordinates of
+// `count` vertices at `data` into a new record.
 void Record(const State& s, GXPrimitive type, GXVtxFmt format, uint16_t count, const uint8_t* data)
 {
     host_gx::DrawRecord record{type, format, count, {}};
     record.vertices.reserve(count);
-    const host_gx::AttrFormat& position = s.vtxFormats[format][GX_VA_POS];
     for (uint32_t v = 0; v < count; ++v) {
         host_gx::DrawnVertex vertex{0.0f, 0.0f, 0.0f, s.currentPosMatrix};
         ForEachAttribute(s, [&](uint32_t a) {
             const uint32_t bytes = AttributeBytes(s, a, format);
+            const bool decoded = a == GX_VA_POS || a == GX_VA_CLR0 || a == GX_VA_TEX0;
             if (a == GX_VA_PNMTXIDX && bytes != 0) {
                 vertex.matrix = data[0];
-            } else if (a == GX_VA_POS && s.vtxDesc[a] == GX_DIRECT) {
-                ReadPosition(data, position, false, vertex);
-            } else if (a == GX_VA_POS && bytes != 0) {
+            } else if (decoded && bytes != 0) {
+                const host_gx::AttrFormat& f = s.vtxFormats[format][a];
                 bool hostOrder = false;
                 const uint8_t* element =
-                    ArrayElement(s, a, GetBytes(data, bytes, false), ElementBytes(a, position), hostOrder);
-                if (element != nullptr)
-                    ReadPosition(element, position, hostOrder, vertex);
+                    s.vtxDesc[a] == GX_DIRECT ? data
+                                              : ArrayElement(s, a, GetBytes(data, bytes, false), ElementBytes(a, f), hostOrder);
+                if (element != nullptr && a == GX_VA_POS)
+                    ReadPosition(element, f, hostOrder, vertex);
+                else if (element != nullptr && a == GX_VA_CLR0)
+                    vertex.colour = ReadColour(element, f.type, hostOrder);
+                else if (element != nullptr)
+                    ReadTexCoord(element, f, hostOrder, vertex);
             }
             data += bytes;
         });

@@ -306,10 +306,14 @@ const Stats& GetStats();
 
 // One drawn primitive as the draw sink sees it: positions decoded from the
 // vertex data or the position array, each with the position matrix that
-// transforms it (the vertex's own index, else the current matrix).
+// transforms it (the vertex's own index, else the current matrix), and the
+// first colour and texture coordinate when the vertex has them.
 struct DrawnVertex {
     float x, y, z;
     uint32_t matrix;
+    uint32_t colour = 0; // colour 0 widened to RGBA8, red in the top byte
+    float s = 0.0f;      // texture coordinate 0
+    float t = 0.0f;
     friend bool operator==(const DrawnVertex&, const DrawnVertex&) = default;
 };
 

@@ -22,8 +22,7 @@ CGroupObject::CGroupObject(const Viff::Object::TableEntry* entry)
     m_prgChildObjects = new CObjectEntry*[count]();
     BindKeyFrames(pgroupobjectdata->keyframe_hash, pgroupobjectdata->keyframe_ptr,
                   sizeof(Viff::KeyFrame::KeyFrameData));
-    m_pPointerAreaObject = g_object_manager.GetPointerAreaObject(pgroupobjectdata->pointerarea_hash);
-    pgroupobjectdata->pointerarea_ptr = ToArenaAddress(m_pPointerAreaObject);
+    BindPointerArea(pgroupobjectdata->pointerarea_hash, pgroupobjectdata->pointerarea_ptr);
 }
 
 CGroupObject::~CGroupObject()
@@ -229,8 +228,7 @@ void CGroupObject::FixupPointers()
         if (CObjectEntry* child = m_prgChildObjects[i]; child != nullptr)
             child->FixupPointers();
     }
-    m_pPointerAreaObject = g_object_manager.GetPointerAreaObject(pgroupobjectdata->pointerarea_hash);
-    pgroupobjectdata->pointerarea_ptr = ToArenaAddress(m_pPointerAreaObject);
+    BindPointerArea(pgroupobjectdata->pointerarea_hash, pgroupobjectdata->pointerarea_ptr);
 }
 
 void CGroupObject::SetScene(const CSceneEntry* scene)

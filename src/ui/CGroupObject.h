@@ -2,12 +2,7 @@
 
 #include <cstdint>
 
-#include "foundation/maths/KoMatrix44.h"
-#include "foundation/maths/KoVector4.h"
 #include "ui/CObjectEntry.h"
-
-using VrnMatrix = KoMatrix44;
-using VrnVector4 = KoVector4;
 
 // A group ("GROP"): never drawn itself, it gathers its children under one
 // key-frame-animated transform, colour and depth, and passes showing, hiding,

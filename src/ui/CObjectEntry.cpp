@@ -2,6 +2,7 @@
 
 #include "foundation/DebugTTY.h"
 #include "ui/CGroupObject.h"
+#include "ui/CScissorObject.h"
 #include "ui/ObjectManager.h"
 #include "ui/SceneManager.h"
 #include "ui/ViffLoadSet.h"
@@ -67,6 +68,19 @@ void CObjectEntry::RestOnFirstKey()
     m_uiCurrentKeyFrame = 0.0f;
     m_uOverride = 0;
     m_bDirty = true;
+}
+
+void CObjectEntry::BindPointerArea(uint32_t hash, BEU32& pointerAreaPtr)
+{
+    m_pPointerAreaObject = g_object_manager.GetPointerAreaObject(hash);
+    pointerAreaPtr = ToArenaAddress(m_pPointerAreaObject);
+}
+
+CScissorObject* CObjectEntry::BindScissor(uint32_t hash, BEArenaPtr<CScissorObject>& scissorPtr)
+{
+    CScissorObject* scissor = g_object_manager.GetScissorObject(hash);
+    scissorPtr = scissor;
+    return scissor;
 }
 
 void CObjectEntry::CreateObject()
@@ -184,8 +198,22 @@ void CObjectEntry::Update()
         RemoveFromRenderQueue(true);
     if (m_bIsInActiveQueue && !m_bIsPlayingAnimation)
         RemoveFromActiveList();
-    // A moving clip rectangle forces a rebuild of what it clips, once the
-    // scissor kind exists to move one.
+    // A moving clip rectangle forces a rebuild of what it clips.
+    if (!m_bDirty && m_pScissorObject != nullptr)
+        m_bDirty = m_pScissorObject->m_bDirty;
+}
+
+bool CObjectEntry::IsDrawable() const
+{
+    const CGroupObject* parent = m_pParentPtr;
+    if (parent != nullptr && !parent->m_bIsVisible)
+        return false;
+    if (!m_bIsVisible || m_bIsOn == 0)
+        return false;
+    const uint32_t parentAlpha = parent != nullptr ? uint32_t{parent->m_KeyFrameState.KeyframeData.a} : 255;
+    if (uint32_t{m_KeyFrameState.KeyframeData.a} * parentAlpha == 0)
+        return false;
+    return parent == nullptr || parent->m_KeyFrameState.KeyframeData.is_on != 0;
 }
 
 CurrentKeyFrameState* CObjectEntry::GetKeyFrameState()

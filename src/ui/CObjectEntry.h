@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "foundation/VornAVLTree.h"
-#include "foundation/maths/KoVector2.h"
 #include "ui/CObjectList.h"
 #include "ui/ViffKeyFrame.h"
 #include "ui/ViffObject.h"
+#include "ui/VrnMatrix.h"
 
 class CKeyFrameEntry;
 class CGroupObject;
@@ -16,8 +16,6 @@ class CSceneEntry;
 class VrnToolRenderList;
 struct ViffLoadSet;
 class CObjectEntry;
-
-using VrnVector2 = KoVector2;
 
 // The node of the object manager's tree: every object starts with one.
 struct CToolTreeNode {
@@ -154,6 +152,10 @@ public:
     uint32_t m_uRenderQueue = 0; // the queue it joined (a QUEUE_ID), left by that queue
 
 protected:
+    // Whether a drawing kind draws now: neither it nor its parent group is
+    // hidden, it is on, its alpha (times the parent's) is not 0 and the
+    // parent's key frame is on.
+    bool IsDrawable() const;
     // For the kinds' constructors: resolves the key-frame set `keyframeHash`
     // in the definition's file set, writing it into the payload's
     // `keyframePtr` word, checked to hold keys of `keySize` bytes; then
@@ -161,12 +163,29 @@ protected:
     void BindKeyFrames(uint32_t keyframeHash, BEU32& keyframePtr, uint32_t keySize);
     // Rests on key 0 of the set: its values, frame 0, no override, dirty.
     void RestOnFirstKey();
+    // Plays from `start` through `loopStart` to `end`, keys of the object's
+    // set; any missing resets the object and gives false.
+    bool PlayBetweenKeys(const Viff::KeyFrame::KeyFrameData* start, const Viff::KeyFrame::KeyFrameData* loopStart,
+                         const Viff::KeyFrame::KeyFrameData* end, PLAYBACKTYPE pbtype, int NumLoops,
+                         bool AffectChildren);
+    // The pointer-area object of that hash, into the object and the payload
+    // word (null for none).
+    void BindPointerArea(uint32_t hash, BEU32& pointerAreaPtr);
+    // The scissor object of that hash, into the payload word; returned.
+    static CScissorObject* BindScissor(uint32_t hash, BEArenaPtr<CScissorObject>& scissorPtr);
     ViffLoadSet* DefinitionSet() const;
 
 private:
     void StartStackedAnims();
     void SetRenderList(VrnToolRenderList* list);
 };
+
+// The room a kind takes in a scene's buffer.
+template <typename Kind>
+constexpr uint32_t ObjectBufferSize()
+{
+    return (sizeof(Kind) + 15u) & ~15u;
+}
 
 inline VornAVLTree_TreeHook<CObjectEntry>& CToolTreeNode::ToolTreeTreeHook::Hook(CObjectEntry* e)
 {

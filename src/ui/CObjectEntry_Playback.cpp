@@ -38,12 +38,18 @@ bool CObjectEntry::PlayAnimByHash(uint32_t KeyHashStart, uint32_t KeyHashLoopSta
     const KeyFrameData* loopEnd =
         KeyHashLoopEnd == KeyHashLoopStart ? loopStart
                                            : (set != nullptr ? set->GetKeyFrameDataByHash(KeyHashLoopEnd) : nullptr);
-    if (start == nullptr || loopStart == nullptr || loopEnd == nullptr) {
+    return PlayBetweenKeys(start, loopStart, loopEnd, pbtype, NumLoops, AffectChildren);
+}
+
+bool CObjectEntry::PlayBetweenKeys(const KeyFrameData* start, const KeyFrameData* loopStart, const KeyFrameData* end,
+                                   PLAYBACKTYPE pbtype, int NumLoops, bool AffectChildren)
+{
+    if (start == nullptr || loopStart == nullptr || end == nullptr) {
         ResetObject(true);
         return false;
     }
     PlayAnim(static_cast<float>(start->frame_number), static_cast<float>(loopStart->frame_number),
-             static_cast<float>(loopEnd->frame_number), pbtype, NumLoops, AffectChildren);
+             static_cast<float>(end->frame_number), pbtype, NumLoops, AffectChildren);
     return true;
 }
 

@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "platform/ConsoleArithmetic.h"
-#include "resources/ChunkHeader.h"
 #include "ui/CGroupObject.h"
 #include "ui/CKeyFrameEntry.h"
 #include "ui/CSceneEntry.h"
+#include "ui/CScissorObject.h"
 #include "ui/CStringGenerator.h"
 #include "ui/ObjectManager.h"
 #include "ui/ViffLoadSet.h"
+#include "ui/ViffRenderer.h"
 #include "ui/ViffUtf.h"
 
 CTextObject::CTextObject(const Viff::Object::TableEntry* entry)
@@ -20,9 +21,8 @@ CTextObject::CTextObject(const Viff::Object::TableEntry* entry)
     BindKeyFrames(data.keyframe_hash, data.keyframe_ptr, sizeof(Viff::KeyFrame::KeyFrameData));
     data.font_ptr = g_font_manager.FindFont(data.font_hash);
     data.string_ptr = m_pLoadSet != nullptr ? m_pLoadSet->m_TextManager.GetString(data.string_hash) : nullptr;
-    data.scissor_ptr = ToArenaAddress(g_object_manager.GetSmObject(data.scissor_hash));
-    m_pPointerAreaObject = g_object_manager.GetPointerAreaObject(data.pointerarea_hash);
-    data.pointerarea_ptr = ToArenaAddress(m_pPointerAreaObject);
+    BindScissor(data.scissor_hash, data.scissor_ptr);
+    BindPointerArea(data.pointerarea_hash, data.pointerarea_ptr);
     ResetObject(false);
 }
 
@@ -53,27 +53,19 @@ void CTextObject::FixupPointers()
 {
     Viff::Object::TextObject& data = *ptextobjectdata;
     if (data.scissor_hash != 0)
-        data.scissor_ptr = ToArenaAddress(g_object_manager.GetSmObject(data.scissor_hash));
-    if (data.pointerarea_hash != 0) {
-        m_pPointerAreaObject = g_object_manager.GetPointerAreaObject(data.pointerarea_hash);
-        data.pointerarea_ptr = ToArenaAddress(m_pPointerAreaObject);
-    }
+        m_pScissorObject = BindScissor(data.scissor_hash, data.scissor_ptr);
+    if (data.pointerarea_hash != 0)
+        BindPointerArea(data.pointerarea_hash, data.pointerarea_ptr);
 }
 
 bool CTextObject::Render()
 {
-    const Viff::KeyFrame::KeyFrameData& key = m_KeyFrameState.KeyframeData;
-    if (m_pParentPtr != nullptr && !m_pParentPtr->m_bIsVisible)
-        return false;
-    if (!m_bIsVisible || m_bIsOn == 0)
-        return false;
-    const uint32_t parentAlpha = m_pParentPtr != nullptr ? uint32_t{m_pParentPtr->m_KeyFrameState.KeyframeData.a} : 255;
-    if (uint32_t{key.a} * parentAlpha == 0)
-        return false;
-    if (m_pParentPtr != nullptr && m_pParentPtr->m_KeyFrameState.KeyframeData.is_on == 0)
+    if (!IsDrawable())
         return false;
     if (m_pStringGenerator == nullptr && ptextobjectdata->string_ptr.Address() == 0)
         return false;
+    ViffRenderer::RenderKeyframeText(m_KeyFrameState.KeyframeData, m_pParentPtr, ptextobjectdata, m_pStringGenerator,
+                                     this);
     m_bDirty = false;
     return true;
 }
@@ -162,10 +154,8 @@ bool CTextObject::Measure(const unsigned char* text, uint32_t keyFrameHash, floa
     char16_t units[CStringGenerator::kMaxString];
     utf8_to_utf16(units, CStringGenerator::kMaxString, reinterpret_cast<const char*>(text));
     const Viff::Font::TableEntry* font = ptextobjectdata->font_ptr;
-    // The scissor by the hash the payload names, once that kind exists.
-    CObjectEntry* scissor = g_object_manager.GetSmObject(ptextobjectdata->scissor_hash);
-    if (font == nullptr || scissor == nullptr || scissor->m_pobject_header->type != ChunkId("SCIS") ||
-        scissor->m_pKeyFrameEntry == nullptr)
+    const CScissorObject* scissor = ptextobjectdata->scissor_ptr;
+    if (font == nullptr || scissor == nullptr || scissor->m_pKeyFrameEntry == nullptr)
         return false;
     const Viff::KeyFrame::KeyFrameData* k = scissor->m_pKeyFrameEntry->GetKeyFrameDataByHash(keyFrameHash);
     if (k == nullptr)

@@ -20,7 +20,7 @@ struct TextObject {
     BEArenaPtr<const char> string_ptr;           // run time: UTF-8 from the text tables
     BEU32 keyframe_ptr;
     BEU32 pointerarea_ptr;
-    BEU32 scissor_ptr;
+    BEArenaPtr<CScissorObject> scissor_ptr;
     BEU16 justification; // 0 left, 1 centred, 2 right
     BEU8 word_wrap;
     BEU8 is_constrained;

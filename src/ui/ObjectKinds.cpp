@@ -3,8 +3,16 @@
 #include <new>
 
 #include "resources/ChunkHeader.h"
+#include "ui/CCallbackObject.h"
+#include "ui/CGouraudObject.h"
 #include "ui/CGroupObject.h"
+#include "ui/CMarkerObject.h"
+#include "ui/CMessageBox.h"
+#include "ui/CParticleSystemObject.h"
+#include "ui/CPointerAreaObject.h"
+#include "ui/CScissorObject.h"
 #include "ui/CTextObject.h"
+#include "ui/CTextureObject.h"
 
 namespace {
 
@@ -22,8 +30,11 @@ constexpr ObjectKind Kind(uint32_t type)
 }
 
 constexpr ObjectKind kKinds[] = {
-    Kind<CGroupObject>(ChunkId("GROP")),
-    Kind<CTextObject>(ChunkId("TEXT")),
+    Kind<CCallbackObject>(ChunkId("GNRC")),       Kind<CGouraudObject>(ChunkId("GORD")),
+    Kind<CGroupObject>(ChunkId("GROP")),          Kind<CMarkerObject>(ChunkId("HELP")),
+    Kind<CMessageBox>(ChunkId("MSGB")),           Kind<CParticleSystemObject>(ChunkId("PART")),
+    Kind<CPointerAreaObject>(ChunkId("PNTR")),    Kind<CScissorObject>(ChunkId("SCIS")),
+    Kind<CTextObject>(ChunkId("TEXT")),           Kind<CTextureObject>(ChunkId("TXTR")),
 };
 
 } // namespace

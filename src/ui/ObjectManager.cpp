@@ -2,7 +2,10 @@
 
 #include "resources/ChunkHeader.h"
 #include "ui/CGroupObject.h"
+#include "ui/CPointerAreaObject.h"
+#include "ui/CScissorObject.h"
 #include "ui/CTextObject.h"
+#include "ui/CTextureObject.h"
 #include "ui/ObjectKinds.h"
 #include "ui/ViffLoadSet.h"
 
@@ -96,12 +99,17 @@ CTextObject* ObjectManager::GetTextObject(uint32_t hash) const
 
 CTextureObject* ObjectManager::GetTextureObject(uint32_t hash) const
 {
-    return reinterpret_cast<CTextureObject*>(OfType(hash, ChunkId("TXTR")));
+    return static_cast<CTextureObject*>(OfType(hash, ChunkId("TXTR")));
 }
 
 CPointerAreaObject* ObjectManager::GetPointerAreaObject(uint32_t hash) const
 {
-    return reinterpret_cast<CPointerAreaObject*>(OfType(hash, ChunkId("PNTR")));
+    return static_cast<CPointerAreaObject*>(OfType(hash, ChunkId("PNTR")));
+}
+
+CScissorObject* ObjectManager::GetScissorObject(uint32_t hash) const
+{
+    return static_cast<CScissorObject*>(OfType(hash, ChunkId("SCIS")));
 }
 
 bool ObjectManager::MoveObjectToKeyFrame(uint32_t hash, uint32_t keyHash, PLAYBACKTYPE type)

@@ -5,6 +5,7 @@
 #include "foundation/VornAVLTree.h"
 #include "ui/CObjectEntry.h"
 
+class CScissorObject;
 class CTextObject;
 class CTextureObject;
 
@@ -36,6 +37,9 @@ public:
     CTextObject* GetTextObject(uint32_t hash) const;
     CTextureObject* GetTextureObject(uint32_t hash) const;
     CPointerAreaObject* GetPointerAreaObject(uint32_t hash) const;
+    // Scissors are read as scissors wherever an object names one: another
+    // kind under a scissor's hash is no scissor.
+    CScissorObject* GetScissorObject(uint32_t hash) const;
 
     bool MoveObjectToKeyFrame(uint32_t hash, uint32_t keyHash, PLAYBACKTYPE type);
     bool PlayAnimByHash(uint32_t hash, uint32_t startHash, uint32_t loopStartHash, uint32_t loopEndHash,

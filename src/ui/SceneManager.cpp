@@ -4,7 +4,9 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/MemoryLibDebug.h"
 #include "ui/CGroupObject.h"
+#include "ui/CPointerAreaObject.h"
 #include "ui/CTextObject.h"
+#include "ui/CTextureObject.h"
 #include "ui/FontManager.h"
 #include "ui/ObjectManager.h"
 
@@ -238,6 +240,19 @@ void SceneManager::GetObjectPosition(uint32_t hash, VrnVector2& vPosition) const
         object->GetObjectPosition(vPosition);
 }
 
+bool SceneManager::IsPointWithinObjectPointerArea(int x, int y, uint32_t hash) const
+{
+    const CObjectEntry* object = g_object_manager.GetSmObject(hash);
+    return object != nullptr && object->m_pPointerAreaObject != nullptr &&
+           object->m_pPointerAreaObject->IsPointWithinPointerArea(x, y);
+}
+
+bool SceneManager::IsPointWithinPointerArea(int x, int y, uint32_t hash) const
+{
+    CPointerAreaObject* area = g_object_manager.GetPointerAreaObject(hash);
+    return area != nullptr && area->IsPointWithinPointerArea(x, y);
+}
+
 const char* SceneManager::GetTextString(uint32_t SceneHash, uint32_t hash) const
 {
     const CSceneEntry* scene = m_sceneTree.Find(SceneHash);
@@ -292,6 +307,23 @@ void SceneManager::CalcLinesForStringAndScissor(uint32_t hash, const unsigned ch
 {
     if (CTextObject* text = g_object_manager.GetTextObject(hash); text != nullptr)
         text->CalcTextScissorLines(StringData, KeyframeHash, LineOverlap);
+}
+
+bool SceneManager::SetNewTexture(uint32_t hash, uint32_t NewTextureHash)
+{
+    CTextureObject* object = g_object_manager.GetTextureObject(hash);
+    return object != nullptr && object->SetNewTexture(NewTextureHash);
+}
+
+bool SceneManager::SetNewTexture(uint32_t hash, uint32_t NewTextureHash, uint32_t SceneHash)
+{
+    return SetNewTextureByObjPtr(g_object_manager.GetTextureObject(hash), NewTextureHash, SceneHash);
+}
+
+bool SceneManager::SetNewTextureByObjPtr(CTextureObject* object, uint32_t NewTextureHash, uint32_t SceneHash)
+{
+    const CSceneEntry* scene = m_sceneTree.Find(SceneHash);
+    return object != nullptr && scene != nullptr && object->SetNewTexture(NewTextureHash, scene->m_pLoadSet);
 }
 
 void SceneManager::UpdateScenes()

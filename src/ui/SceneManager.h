@@ -6,26 +6,11 @@
 #include "ui/CObjectEntry.h"
 #include "ui/CObjectList.h"
 #include "ui/CSceneEntry.h"
+#include "ui/CVornToolCallbackClass.h"
 #include "ui/VrnToolRenderList.h"
 
 class CStringGenerator;
-
-// A draw callback that game code registers for callback objects, by id.
-class CVornToolCallbackClass {
-public:
-    virtual ~CVornToolCallbackClass() = default;
-
-    struct TreeHook {
-        static VornAVLTree_TreeHook<CVornToolCallbackClass>& Hook(CVornToolCallbackClass* e)
-        {
-            return e->m_VornAVLTreeHook_TreeHook;
-        }
-        static uint32_t Key(const CVornToolCallbackClass* e) { return e->m_key; }
-    };
-
-    VornAVLTree_TreeHook<CVornToolCallbackClass> m_VornAVLTreeHook_TreeHook;
-    uint32_t m_key = 0; // the callback id
-};
+class CTextureObject;
 
 // The UI runtime's entry point: scenes registered by the file sets' "SCNE"
 // chunks, created and killed by hash; objects driven by hash; the active
@@ -83,6 +68,10 @@ public:
     // (xp, yp) relative to its frame-0 place under its groups.
     bool SetPositionAtKeyframe(uint32_t hash, uint32_t KeyHash, float xp, float yp);
     void GetObjectPosition(uint32_t hash, VrnVector2& vPosition) const;
+    // Hit tests in pixels of the default list's window: the object's own
+    // pointer area, or the pointer-area object of that hash.
+    bool IsPointWithinObjectPointerArea(int x, int y, uint32_t hash) const;
+    bool IsPointWithinPointerArea(int x, int y, uint32_t hash) const;
 
     // The string of that hash in the scene's file set; null for an unknown
     // scene.
@@ -98,6 +87,13 @@ public:
     bool DoesTextObjectFit(uint32_t hash, const unsigned char* StringData, uint32_t KeyframeHash);
     void CalcLinesForStringAndScissor(uint32_t hash, const unsigned char* StringData, uint32_t KeyframeHash,
                                       int& LineOverlap);
+
+    // Texture objects (false for an unknown object, one of another kind or
+    // an unknown scene): the texture of that hash in the object's own file
+    // set, or in the scene's.
+    bool SetNewTexture(uint32_t hash, uint32_t NewTextureHash);
+    bool SetNewTexture(uint32_t hash, uint32_t NewTextureHash, uint32_t SceneHash);
+    bool SetNewTextureByObjPtr(CTextureObject* object, uint32_t NewTextureHash, uint32_t SceneHash);
 
     // Each logic step: the text effects, then every active object's Update, in list order (an
     // object may leave the list during its own update).

@@ -1,7 +1,9 @@
 #include "ui/ViffChunkHandlers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "foundation/ByteOrder.h"
 #include "resources/ChunkHeader.h"
@@ -30,6 +32,30 @@ bool Refuse(const char** error, const char* reason)
 }
 
 constexpr const char* kCountRelocated = "a count or kind word is relocated";
+
+// A byte range of a payload; `written` when the runtime writes into it.
+struct Span {
+    uint32_t begin;
+    uint32_t end;
+    bool written;
+};
+
+// True when a written span shares a byte with any other span (read-only
+// spans may share bytes with each other).
+bool WrittenSpanOverlaps(std::vector<Span>& spans)
+{
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    uint32_t readEnd = 0;    // furthest end of the read-only spans so far
+    uint32_t writtenEnd = 0; // furthest end of the written spans so far
+    for (const Span& span : spans) {
+        if (span.begin == span.end)
+            continue;
+        if (span.begin < writtenEnd || (span.written && span.begin < readEnd))
+            return true;
+        (span.written ? writtenEnd : readEnd) = std::max(span.written ? writtenEnd : readEnd, span.end);
+    }
+    return false;
+}
 constexpr uint16_t kMaxTextureSide = 1024; // the chip's largest texture
 
 } // namespace
@@ -75,6 +101,10 @@ bool ObjectLoader::Check(const char* data, uint32_t size, const ViffRelocations&
         return Refuse(error, "object table outside the chunk");
     if (relocated.Contains(8))
         return Refuse(error, kCountRelocated);
+    // Objects write their run-time pointers into their records: a record may
+    // share no byte with the table, another record or a hash array, or a
+    // written pointer would change a count or kind that was checked here.
+    std::vector<Span> spans{{0, static_cast<uint32_t>(sizeof(Viff::Object::Header) + count * sizeof(TableEntry)), true}};
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = sizeof(Viff::Object::Header) + i * sizeof(TableEntry);
         if (relocated.Contains(entry + 4))
@@ -84,15 +114,20 @@ bool ObjectLoader::Check(const char* data, uint32_t size, const ViffRelocations&
             continue; // a kind the runtime does not know is never made
         if (!relocated.Target(data, size, entry + 8, format->size))
             return Refuse(error, "object record outside the chunk");
+        const uint32_t record = LoadBE32(data + entry + 8);
+        spans.push_back({record, record + format->size, true});
         if (format->arrayPointerOffset == 0)
             continue;
-        const uint32_t record = LoadBE32(data + entry + 8);
         if (relocated.Contains(record + format->arrayCountOffset))
             return Refuse(error, kCountRelocated);
         const uint64_t bytes = uint64_t{LoadBE32(data + record + format->arrayCountOffset)} * 4;
         if (!relocated.Target(data, size, record + format->arrayPointerOffset, bytes))
             return Refuse(error, "object hash array outside the chunk");
+        const uint32_t array = LoadBE32(data + record + format->arrayPointerOffset);
+        spans.push_back({array, static_cast<uint32_t>(array + bytes), false});
     }
+    if (WrittenSpanOverlaps(spans))
+        return Refuse(error, "object records overlap");
     return true;
 }
 

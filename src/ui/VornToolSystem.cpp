@@ -1,3 +1,7 @@
 #include "ui/VornToolSystem.h"
 
+#include "ui/ViffRenderer.h"
+
 VornToolSystem g_vornToolSystem;
+
+void VornTool::Initialise() { ViffRenderer::Initialise(); }

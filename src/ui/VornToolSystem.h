@@ -7,3 +7,9 @@ struct VornToolSystem {
 };
 
 extern VornToolSystem g_vornToolSystem;
+
+namespace VornTool {
+// The UI library's start-up: its renderer. Scenes, objects and the chunk
+// linker need none.
+void Initialise();
+} // namespace VornTool

@@ -44,6 +44,7 @@ TEST(KartProgram, RunsToTheFrameLimitAndReportsWhatItDid)
     ASSERT_EQ(first.status, 0) << first.output;
 
     EXPECT_NE(first.output.find("Platform start-up: console"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("Platform start-up: UI library"), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("Application start-up: game clock"), std::string::npos) << first.output;
 
     // On the virtual clock the counts are exact: race frames are held for

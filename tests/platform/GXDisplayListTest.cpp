@@ -60,7 +60,7 @@ protected:
         GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_POS, GX_POS_XYZ, GX_S16, 4);
         GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_NBT, GX_NRM_NBT, GX_S8, 6);
         GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-        GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_TEX0, GX_TEX_ST, GX_S16, 4);
         GXSetArray(GX_VA_POS, m_positions, 6);
         GXSetArray(GX_VA_TEX0, m_positions, 8);
         GXSetArrayHostOrder(GX_POS_MTX_ARRAY, m_matrices, sizeof(Mtx));
@@ -189,6 +189,10 @@ TEST_F(GXDisplayListTest, RecordedCallsPlayBackAsDirectCallsDid)
     const std::vector<host_gx::DrawRecord> directDraws = m_drawn;
     ASSERT_EQ(directDraws.size(), 1u);
     ASSERT_FALSE(direct == start);
+    // The second vertex: its own colour, texture coordinates 1 of the array.
+    EXPECT_EQ(directDraws[0].vertices[1].colour, 0x01020304u);
+    EXPECT_EQ(directDraws[0].vertices[1].s, -0.0625f);
+    EXPECT_EQ(directDraws[0].vertices[1].t, 0.0f);
 
     GXInit(m_fifo, sizeof m_fifo);
     m_drawn.clear();
@@ -334,6 +338,41 @@ TEST_F(GXDisplayListTest, HandBuiltIndexedStripsDecode)
                                                           {127.99609375f, -128.0f, 1.5f, GX_PNMTX3},
                                                           {1.0f, -0.5f, 1.0f / 256, GX_PNMTX3}};
     EXPECT_EQ(m_drawn[1].vertices, fixedDrawn);
+}
+
+// The sink widens every colour format to RGBA8 as the chip does, from
+// indexed colour arrays.
+TEST_F(GXDisplayListTest, ColoursOfEveryFormatWidenToRGBA8)
+{
+    struct Case {
+        GXCompType type;
+        std::vector<uint8_t> bytes;
+        uint32_t rgba;
+    };
+    const Case cases[] = {
+        {GX_RGB565, {0xF8, 0x1F}, 0xFF00FFFFu},             // red 31, green 0, blue 31
+        {GX_RGB8, {0x12, 0x34, 0x56}, 0x123456FFu},
+        {GX_RGBX8, {0x12, 0x34, 0x56, 0x78}, 0x123456FFu},
+        {GX_RGBA4, {0x1F, 0x8C}, 0x11FF88CCu},
+        {GX_RGBA6, {0xFC, 0x00, 0x41}, 0xFF000404u},         // 63, 0, 1, 1
+        {GX_RGBA8, {0x12, 0x34, 0x56, 0x78}, 0x12345678u},
+    };
+    for (const Case& c : cases) {
+        std::copy(c.bytes.begin(), c.bytes.end(), m_positions);
+        m_drawn.clear();
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+        GXSetVtxAttrFmt(GX_VTXFMT5, GX_VA_POS, GX_POS_XY, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT5, GX_VA_CLR0, GX_CLR_RGBA, c.type, 0);
+        GXSetArray(GX_VA_CLR0, m_positions, 4);
+        GXBegin(GX_POINTS, GX_VTXFMT5, 1);
+        GXPosition2f32(1.0f, 2.0f);
+        GXColor1x8(0);
+        GXEnd();
+        ASSERT_EQ(m_drawn.size(), 1u);
+        EXPECT_EQ(m_drawn[0].vertices[0].colour, c.rgba) << "format " << c.type;
+    }
 }
 
 // Lists come from data files: a bad one stops where it goes wrong, with what

@@ -149,6 +149,13 @@ TEST_F(ViffLoaderTest, MalformedPairsAreRefusedBeforeAnythingIsWritten)
         return w;
     };
     ViffPayload scene = ScenePayload({{Hash("s"), 0, 640, 480, {Hash("box")}}});
+    // Two records after a two-entry table (payload offset 12); objects write
+    // run-time words into their records.
+    auto twoRecords = [single] {
+        return single(ChunkId("OBJS"),
+                      ObjectPayload({{Hash("q"), ChunkId("TXTR"), UiObjectRecord(ChunkId("TXTR"), 0, 0, 0, 0), {}},
+                                     {Hash("r"), ChunkId("GORD"), UiObjectRecord(ChunkId("GORD"), 0, 0, 0, 0), {}}}));
+    };
     const uint32_t kfrmEnd = LoadBE32(keysThenObjects().Dat().data() + 4); // the OBJS chunk's offset
     struct Case {
         const char* what;
@@ -183,6 +190,15 @@ TEST_F(ViffLoaderTest, MalformedPairsAreRefusedBeforeAnythingIsWritten)
          [kfrmEnd](auto& d, auto&) {
              // The group record follows the one-entry table.
              StoreBE32(d.data() + kfrmEnd + 16 + 12 + 16 + 28, 1000);
+         }},
+        {"records overlapping", twoRecords(),
+         [](auto& d, auto&) { StoreBE32(d.data() + 16 + 12 + 16 + 8, LoadBE32(d.data() + 16 + 12 + 8) + 4); }},
+        {"a record over the table", twoRecords(), [](auto& d, auto&) { StoreBE32(d.data() + 16 + 12 + 8, 8); }},
+        {"child array over its own group record", keysThenObjects(),
+         [kfrmEnd](auto& d, auto&) {
+             // The group record sits at 28 behind the one-entry table; its
+             // array word at 32 in it: a created group writes into the record.
+             StoreBE32(d.data() + kfrmEnd + 16 + 28 + 32, 28);
          }},
         {"scene size zero", single(ChunkId("SCNE"), scene), [](auto& d, auto&) { StoreBEFloat(d.data() + 16 + 4 + 16, 0.0f); }},
         {"scene size not finite", single(ChunkId("SCNE"), scene),

@@ -73,6 +73,27 @@ void UiFileWriter::AddChunk(uint32_t id, const std::vector<uint8_t>& payload, co
     PutBE32(m_rel, 0);
 }
 
+std::vector<uint8_t> GouraudKeyExtra(const std::array<uint32_t, 4>& corners)
+{
+    std::vector<uint8_t> out;
+    for (const uint32_t rgba : corners)
+        PutBE32(out, rgba);
+    return out;
+}
+
+std::vector<uint8_t> ParticleKeyExtra(const UiParticleKey& key)
+{
+    std::vector<uint8_t> out;
+    PutBE32(out, key.type);
+    PutBE32(out, key.perSecond);
+    PutBE32(out, static_cast<uint32_t>(key.lifetime));
+    PutBE32(out, static_cast<uint32_t>(key.decayTime));
+    for (const float f : {key.startSize, key.endSize, key.speed, key.gravity, key.drag, key.minVelX, key.minVelY,
+                          key.maxVelX, key.maxVelY, key.startRot, key.endRot})
+        PutFloat(out, f);
+    return out;
+}
+
 ViffPayload KeyFramePayload(std::vector<UiKeySetSource> sets)
 {
     std::stable_sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.hash < b.hash; });

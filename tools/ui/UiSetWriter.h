@@ -54,6 +54,23 @@ inline UiKeySource UiKey(uint32_t hash, uint32_t frame)
     return key;
 }
 
+// The 16 extra bytes of a gouraud key: four RGBA colours (red in the top
+// byte), stored top-left, bottom-left, top-right, bottom-right.
+std::vector<uint8_t> GouraudKeyExtra(const std::array<uint32_t, 4>& corners);
+
+// The 60 extra bytes of a particle key.
+struct UiParticleKey {
+    uint32_t type = 0;
+    uint32_t perSecond = 0;
+    int32_t lifetime = 0;
+    int32_t decayTime = 0;
+    float startSize = 0.0f, endSize = 0.0f;
+    float speed = 0.0f, gravity = 0.0f, drag = 0.0f;
+    float minVelX = 0.0f, minVelY = 0.0f, maxVelX = 0.0f, maxVelY = 0.0f;
+    float startRot = 0.0f, endRot = 0.0f;
+};
+std::vector<uint8_t> ParticleKeyExtra(const UiParticleKey& key);
+
 struct UiKeySetSource {
     uint32_t hash = 0;
     std::vector<UiKeySource> keys; // written in order: sort them by frame

@@ -1,8 +1,10 @@
 #include "UiSource.h"
 
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "foundation/ByteOrder.h"
@@ -11,8 +13,12 @@
 
 namespace {
 
+// What a key set's keys carry beyond the plain values.
+enum class KeyForm { kPlain, kGouraud, kParticle };
+
 struct Part {
     std::vector<UiKeySetSource> keySets;
+    std::vector<KeyForm> keyForms; // one per key set
     std::vector<UiObjectSource> objects;
     std::vector<UiSceneSource> scenes;
     std::vector<UiTextureSource> textures;
@@ -20,12 +26,35 @@ struct Part {
     std::map<uint32_t, std::string> strings;
 };
 
-// Where a text record keeps what its options set.
-constexpr uint32_t kTextFont = 0;
-constexpr uint32_t kTextString = 4;
-constexpr uint32_t kTextScissor = 16;
-constexpr uint32_t kTextJustification = 40;
+// The fields object options set in each kind's record.
+enum class FieldType { kHash, kInt32, kU16 };
+struct ObjectField {
+    uint32_t type;
+    const char* option;
+    uint32_t offset;
+    FieldType field;
+};
+const ObjectField kObjectFields[] = {
+    {ChunkId("GNRC"), "pointer", 4, FieldType::kHash},   {ChunkId("GNRC"), "scissor", 8, FieldType::kHash},
+    {ChunkId("GNRC"), "blend", 24, FieldType::kInt32},   {ChunkId("GNRC"), "id", 40, FieldType::kHash},
+    {ChunkId("GORD"), "pointer", 4, FieldType::kHash},   {ChunkId("GORD"), "scissor", 8, FieldType::kHash},
+    {ChunkId("GORD"), "blend", 24, FieldType::kInt32},   {ChunkId("GROP"), "pointer", 4, FieldType::kHash},
+    {ChunkId("HELP"), "pointer", 4, FieldType::kHash},   {ChunkId("MSGB"), "pointer", 4, FieldType::kHash},
+    {ChunkId("MSGB"), "scissor", 60, FieldType::kHash},  {ChunkId("PART"), "texture", 0, FieldType::kHash},
+    {ChunkId("PART"), "pointer", 8, FieldType::kHash},   {ChunkId("PART"), "scissor", 12, FieldType::kHash},
+    {ChunkId("PART"), "max", 32, FieldType::kInt32},     {ChunkId("PART"), "blend", 36, FieldType::kInt32},
+    {ChunkId("TEXT"), "font", 0, FieldType::kHash},      {ChunkId("TEXT"), "string", 4, FieldType::kHash},
+    {ChunkId("TEXT"), "pointer", 12, FieldType::kHash},  {ChunkId("TEXT"), "scissor", 16, FieldType::kHash},
+    {ChunkId("TEXT"), "justify", 40, FieldType::kU16},   {ChunkId("TEXT"), "blend", 52, FieldType::kInt32},
+    {ChunkId("TXTR"), "texture", 0, FieldType::kHash},   {ChunkId("TXTR"), "effect", 4, FieldType::kHash},
+    {ChunkId("TXTR"), "pointer", 12, FieldType::kHash},  {ChunkId("TXTR"), "scissor", 16, FieldType::kHash},
+    {ChunkId("TXTR"), "blend", 44, FieldType::kInt32},
+};
+
+// Text records: the wrap flag, and the squeeze flag with its limit.
 constexpr uint32_t kTextWordWrap = 42;
+constexpr uint32_t kTextConstrained = 43;
+constexpr uint32_t kTextConstrainValue = 44;
 
 // A name, or a hash written as 0x followed by hex digits.
 uint32_t NameHash(const std::string& word)
@@ -87,11 +116,35 @@ bool KindOf(const std::string& word, uint32_t* type)
     return !UiObjectRecord(*type, 0, 0, 0.0f, 0.0f).empty();
 }
 
-// Reads the options after a key's name; false with `error` set.
-bool ReadKey(LineReader& in, UiKeySource* key, std::string* error)
+// The four corner colours of a gouraud key, R G B A each.
+bool ReadCorners(LineReader& in, std::array<uint32_t, 4>* corners)
+{
+    for (uint32_t& rgba : *corners) {
+        uint32_t c[4] = {};
+        if (!(in.Number(&c[0]) && in.Number(&c[1]) && in.Number(&c[2]) && in.Number(&c[3])))
+            return false;
+        rgba = (c[0] & 0xFF) << 24 | (c[1] & 0xFF) << 16 | (c[2] & 0xFF) << 8 | (c[3] & 0xFF);
+    }
+    return true;
+}
+
+bool ReadParticle(LineReader& in, UiParticleKey* p)
+{
+    return in.Number(&p->type) && in.Number(&p->perSecond) && in.Number(&p->lifetime) && in.Number(&p->decayTime) &&
+           in.Number(&p->startSize) && in.Number(&p->endSize) && in.Number(&p->speed) && in.Number(&p->gravity) &&
+           in.Number(&p->drag) && in.Number(&p->minVelX) && in.Number(&p->minVelY) && in.Number(&p->maxVelX) &&
+           in.Number(&p->maxVelY) && in.Number(&p->startRot) && in.Number(&p->endRot);
+}
+
+// Reads the options after a key's name, for a key of `form`; false with
+// `error` set.
+bool ReadKey(LineReader& in, KeyForm form, UiKeySource* key, std::string* error)
 {
     std::string option;
     bool framed = false;
+    bool cornersGiven = false;
+    std::array<uint32_t, 4> corners{};
+    UiParticleKey particle;
     while (in.Word(&option)) {
         bool ok = true;
         if (option == "frame") {
@@ -116,6 +169,10 @@ bool ReadKey(LineReader& in, UiKeySource* key, std::string* error)
             ok = in.Number(&key->priority);
         } else if (option == "off") {
             key->isOn = 0;
+        } else if (option == "corners" && form == KeyForm::kGouraud) {
+            ok = cornersGiven = ReadCorners(in, &corners);
+        } else if (option == "particle" && form == KeyForm::kParticle) {
+            ok = ReadParticle(in, &particle);
         } else {
             *error = "unknown key option \"" + option + "\"";
             return false;
@@ -125,9 +182,27 @@ bool ReadKey(LineReader& in, UiKeySource* key, std::string* error)
             return false;
         }
     }
-    if (!framed)
+    if (!framed) {
         *error = "a key needs its frame";
-    return framed;
+        return false;
+    }
+    // Corners not given take the key's own colour.
+    if (form == KeyForm::kGouraud && !cornersGiven)
+        corners.fill(uint32_t{key->r} << 24 | uint32_t{key->g} << 16 | uint32_t{key->b} << 8 | key->a);
+    if (form == KeyForm::kGouraud)
+        key->extra = GouraudKeyExtra(corners);
+    else if (form == KeyForm::kParticle)
+        key->extra = ParticleKeyExtra(particle);
+    return true;
+}
+
+const ObjectField* FindField(uint32_t type, const std::string& option)
+{
+    for (const ObjectField& f : kObjectFields) {
+        if (f.type == type && option == f.option)
+            return &f;
+    }
+    return nullptr;
 }
 
 bool ReadObject(LineReader& in, UiObjectSource* object, std::string* error)
@@ -137,13 +212,15 @@ bool ReadObject(LineReader& in, UiObjectSource* object, std::string* error)
         *error = "unknown object kind \"" + kind + "\"";
         return false;
     }
+    const bool text = object->type == ChunkId("TEXT");
     uint32_t keys = 0;
-    uint32_t text[3] = {}; // font, string, scissor
-    uint16_t justification = 0;
-    bool wrap = false;
     int32_t layer = 0;
     float anchorX = 0.0f;
     float anchorY = 0.0f;
+    bool wrap = false;
+    bool constrained = false;
+    float constrainValue = 0.0f;
+    std::vector<std::pair<const ObjectField*, uint32_t>> fields;
     std::string option;
     while (in.Word(&option)) {
         bool ok = true;
@@ -158,13 +235,19 @@ bool ReadObject(LineReader& in, UiObjectSource* object, std::string* error)
         } else if (option == "children" && object->type == ChunkId("GROP")) {
             while (in.Word(&word))
                 object->children.push_back(NameHash(word));
-        } else if (object->type == ChunkId("TEXT") && (option == "font" || option == "string" || option == "scissor")) {
-            ok = in.Word(&word);
-            text[option == "font" ? 0 : (option == "string" ? 1 : 2)] = NameHash(word);
-        } else if (object->type == ChunkId("TEXT") && option == "justify") {
-            ok = in.Number(&justification);
-        } else if (object->type == ChunkId("TEXT") && option == "wrap") {
+        } else if (text && option == "wrap") {
             wrap = true;
+        } else if (text && option == "constrain") {
+            ok = constrained = in.Number(&constrainValue);
+        } else if (const ObjectField* field = FindField(object->type, option); field != nullptr) {
+            if (field->field == FieldType::kHash) {
+                ok = in.Word(&word);
+                fields.emplace_back(field, NameHash(word));
+            } else {
+                int32_t value = 0;
+                ok = in.Number(&value);
+                fields.emplace_back(field, static_cast<uint32_t>(value));
+            }
         } else {
             *error = "unknown object option \"" + option + "\"";
             return false;
@@ -175,12 +258,17 @@ bool ReadObject(LineReader& in, UiObjectSource* object, std::string* error)
         }
     }
     object->record = UiObjectRecord(object->type, keys, layer, anchorX, anchorY);
-    if (object->type == ChunkId("TEXT")) {
-        StoreBE32(object->record.data() + kTextFont, text[0]);
-        StoreBE32(object->record.data() + kTextString, text[1]);
-        StoreBE32(object->record.data() + kTextScissor, text[2]);
-        StoreBE16(object->record.data() + kTextJustification, justification);
-        object->record[kTextWordWrap] = wrap ? 1 : 0;
+    uint8_t* record = object->record.data();
+    for (const auto& [field, value] : fields) {
+        if (field->field == FieldType::kU16)
+            StoreBE16(record + field->offset, static_cast<uint16_t>(value));
+        else
+            StoreBE32(record + field->offset, value);
+    }
+    if (text) {
+        record[kTextWordWrap] = wrap ? 1 : 0;
+        record[kTextConstrained] = constrained ? 1 : 0;
+        StoreBEFloat(record + kTextConstrainValue, constrainValue);
     }
     return true;
 }
@@ -287,25 +375,29 @@ bool ParseUiSource(const std::string& text, UiSetSource* out, std::string* error
         } else if (keyword == "keyset") {
             UiKeySetSource set;
             set.hash = NameHash(name);
+            KeyForm form = KeyForm::kPlain;
             std::string option;
             while (ok && in.Word(&option)) {
                 if (option == "size")
                     ok = in.Number(&set.width) && in.Number(&set.height);
                 else if (option == "type")
                     ok = in.Number(&set.type);
+                else if (option == "gouraud" || option == "particle")
+                    form = option == "gouraud" ? KeyForm::kGouraud : KeyForm::kParticle;
                 else
                     ok = false;
             }
             if (!ok)
-                reason = "keyset takes size W H and type N";
+                reason = "keyset takes size W H, type N and gouraud or particle";
             part->keySets.push_back(set);
+            part->keyForms.push_back(form);
         } else if (keyword == "key") {
             UiKeySource key;
             key.hash = NameHash(name);
             if (part->keySets.empty()) {
                 ok = false;
                 reason = "a key comes after its keyset";
-            } else if ((ok = ReadKey(in, &key, &reason))) {
+            } else if ((ok = ReadKey(in, part->keyForms.back(), &key, &reason))) {
                 part->keySets.back().keys.push_back(key);
             }
         } else if (keyword == "object") {

@@ -133,7 +133,7 @@ ViffPayload FontPayload(std::vector<UiFontSource> fonts)
                                        static_cast<uint16_t>(g.postshift), static_cast<uint16_t>(g.yadjust),
                                        static_cast<uint16_t>(g.hasgraphic), 0};
             bytes.resize(bytes.size() + 4);
-            StoreBE32(bytes.data() + bytes.size() - 4, fonts[i].textureHash);
+            StoreBE32(bytes.data() + bytes.size() - 4, g.textureHash != 0 ? g.textureHash : fonts[i].textureHash);
             for (uint16_t field : fields)
                 PutBE16(bytes, field);
         }

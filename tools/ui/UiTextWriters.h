@@ -38,11 +38,12 @@ struct UiGlyphSource {
     int16_t postshift = 0;
     int16_t yadjust = 0;
     int16_t hasgraphic = 1;
+    uint32_t textureHash = 0; // of its image; 0: the font's
 };
 
 struct UiFontSource {
     uint32_t hash = 0;
-    uint32_t textureHash = 0; // of every glyph's image
+    uint32_t textureHash = 0; // of the glyphs' images
     std::vector<UiGlyphSource> glyphs;
     std::map<uint32_t, int32_t> kerning; // (second << 16 | first) -> pen adjustment
     int16_t ascender = 0;

@@ -11,6 +11,7 @@
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al2/XoAL2_AudioGroup.h"
 #include "audio/al2/XoAL2_SoundInfo.h"
+#include "audio/al2/XoAL2_Spot.h"
 #include "platform/ConsoleArithmetic.h"
 
 namespace {
@@ -93,7 +94,10 @@ const XoAL2_LoaderSlim::Property XoAL2_LoaderSlim::kAudioGroupProperties[] = {
     {nullptr, nullptr, nullptr, nullptr},
 };
 
-XoAL2_LoaderSlim::XoAL2_LoaderSlim(XoAL1_AudioManager* manager) : XoAL1_LoaderSlim(manager) {}
+XoAL2_LoaderSlim::XoAL2_LoaderSlim(XoAL1_AudioManager* manager, XoAL2_SpotManager* spots)
+    : XoAL1_LoaderSlim(manager), m_SpotManager(spots)
+{
+}
 
 XoAL2_Noise* XoAL2_LoaderSlim::PlayingObject() const
 {
@@ -169,6 +173,8 @@ uint32_t XoAL2_LoaderSlim::OnElementOpen(const char* name)
         ResetGroupSettings();
     } else if (std::strcmp(name, "audio_group") == 0) {
         m_AudioGroup = NewInHeap<XoAL2_AudioGroup>(0u, m_AudioManager);
+    } else if (std::strcmp(name, "spot") == 0) {
+        m_Spot = m_SpotManager != nullptr ? NewInHeap<XoAL2_Spot>(static_cast<const char*>(nullptr)) : nullptr;
     }
     return 0;
 }
@@ -181,6 +187,8 @@ uint32_t XoAL2_LoaderSlim::OnAttributeValue(const char* value)
         Dispatch(kObjectProperties, value);
     else if (m_AudioGroup != nullptr)
         Dispatch(kAudioGroupProperties, value);
+    else if (m_Spot != nullptr)
+        ParseSpot(value);
     return 0;
 }
 
@@ -237,6 +245,10 @@ uint32_t XoAL2_LoaderSlim::OnElementClose(const char* name)
     } else if (CheckElement("position_offset")) {
         if (m_AudioGroup != nullptr)
             m_AudioGroup->SetPosition(m_PositionName, m_PositionOffset);
+    } else if (CheckElement("spot")) {
+        if (m_Spot != nullptr)
+            m_SpotManager->AddSpot(m_Spot);
+        m_Spot = nullptr;
     }
     return 0;
 }
@@ -579,4 +591,37 @@ void XoAL2_LoaderSlim::AddPositionSound(const char* value)
     const uint32_t type = item->GetItemTypeHash();
     if (type == Hash_XoAL2_Sounder || type == Hash_XoAL2_SounderGroup)
         m_AudioGroup->AddNoise(item->AsNoise(), m_PositionName);
+}
+
+void XoAL2_LoaderSlim::ParseSpot(const char* value)
+{
+    XoAL2_Spot& spot = *m_Spot;
+    const auto number = static_cast<float>(Xo_atof(value));
+    if (CheckElementAttrib("id", "name")) {
+        spot.SetName(value);
+    } else if (CheckElementAttrib("group", "name")) {
+        spot.SetGroupHash(XoAL0_Hash_String(value));
+    } else if (CheckElementAttrib("volume", "value")) {
+        spot.SetVolume(static_cast<uint16_t>(Xo_atoi(value)));
+    } else if (CheckElementAttrib("freqoffset", "value")) {
+        spot.SetFrequencyOffset(number);
+    } else if (CheckElement("position")) {
+        XoVector3 position = spot.GetPosition();
+        if (CheckAttrib("x"))
+            position.x = number;
+        else if (CheckAttrib("y"))
+            position.y = number;
+        else if (CheckAttrib("z"))
+            position.z = number;
+        spot.SetPosition(position);
+    } else if (CheckElementAttrib("minmax", "min")) {
+        spot.SetMinMaxDistance(number, spot.GetMaxDistance());
+    } else if (CheckElementAttrib("minmax", "max")) {
+        spot.SetMinMaxDistance(spot.GetMinDistance(), number);
+    } else if (CheckElementAttrib("type", "value")) {
+        if (const int32_t type = Lookup(kChannelTypes, value, true); type >= 0)
+            spot.SetType(static_cast<XoAL1_ChannelType>(type));
+    } else if (CheckElementAttrib("event", "name")) {
+        spot.SetEventHash(XoAL0_Hash_String(value));
+    }
 }

@@ -8,6 +8,8 @@
 #include "audio/al2/XoAL2_Sounder.h"
 
 class XoAL2_AudioGroup;
+class XoAL2_Spot;
+class XoAL2_SpotManager;
 class XoAL2_Noise;
 class XoAL2_SoundInfo;
 class XoAL2_SoundInfoGroup;
@@ -25,10 +27,11 @@ class XoAL2_SoundInfoGroup;
 // An object is made when its element opens (from pool A of the current
 // heap), takes the properties of its child elements' attributes in document
 // order, and is registered when its element closes. Names are hashed; a
-// name that finds nothing leaves the property unset.
+// name that finds nothing leaves the property unset. Spots go to the spot
+// manager the reader is given; without one, `spot` elements make nothing.
 class XoAL2_LoaderSlim : public XoAL1_LoaderSlim {
 public:
-    explicit XoAL2_LoaderSlim(XoAL1_AudioManager* manager);
+    explicit XoAL2_LoaderSlim(XoAL1_AudioManager* manager, XoAL2_SpotManager* spots = nullptr);
 
     uint32_t OnElementOpen(const char* name) override;
     uint32_t OnAttributeValue(const char* value) override;
@@ -82,6 +85,8 @@ private:
     void AddGroupPosition(const char* value);
     void SetPositionOffset(const char* value);
     void AddPositionSound(const char* value);
+    // The attributes of an open spot.
+    void ParseSpot(const char* value);
 
     void ApplyPerfType();
     void ApplyXFade();
@@ -92,6 +97,8 @@ private:
     XoAL2_SoundInfo* m_SoundInfo = nullptr;
     XoAL2_SoundInfoGroup* m_SoundInfoGroup = nullptr;
     XoAL2_AudioGroup* m_AudioGroup = nullptr;
+    XoAL2_Spot* m_Spot = nullptr;
+    XoAL2_SpotManager* m_SpotManager;
     uint32_t m_PositionName = 0;
     XoVector3 m_PositionOffset;
     // Pending randomisation, by XoAL2_Sounder_RandomParamType.

@@ -60,7 +60,7 @@ public:
     uint32_t Start() override
     {
         XoAL2_Noise::Start();
-        playing = true;
+        playing = startResult == 0;
         m_log->push_back(m_id);
         return startResult;
     }
@@ -71,11 +71,19 @@ public:
     }
     bool IsPlaying() const override { return playing; }
     bool IsStreamPreBuffered() const override { return preBuffered; }
+    // A pre-buffered stream lets go when resumed.
+    uint32_t Resume() override
+    {
+        ++resumes;
+        preBuffered = false;
+        return XoAL2_Noise::Resume();
+    }
     XoAL1_PlaybackItem* Duplicate(uint16_t /*index*/) override { return nullptr; }
     uint32_t InstanceChildren() override { return 1; }
 
     bool playing = false;
     bool preBuffered = false;
+    int resumes = 0;
     uint32_t startResult = 0;
 
 private:

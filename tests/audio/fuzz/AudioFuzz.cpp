@@ -34,6 +34,7 @@
 #include "audio/al1/XoAL1_Reverb_Wii.h"
 #include "audio/al1/XoAL1_Streamer_Wii.h"
 #include "audio/al2/XoAL2_LoaderSlim.h"
+#include "audio/al2/XoAL2_Spot.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "platform/DVD.h"
@@ -145,6 +146,11 @@ void EncodeWav(const uint8_t* bytes, uint32_t size)
         DecodeDSPADPCM(EncodeDSPADPCM(MonoSamples(wav), wav.sampleRate, wav.channels == 2));
 }
 
+// The level-1 reader alone, built as the event reader is.
+struct Level1Reader : XoAL1_LoaderSlim {
+    Level1Reader(XoAL1_AudioManager* manager, XoAL2_SpotManager* /*spots*/) : XoAL1_LoaderSlim(manager) {}
+};
+
 // A manager without a platform listener.
 class DescriptionManager : public XoAL1_AudioManager {
 public:
@@ -166,10 +172,13 @@ void ReadDescription(const char* bytes, uint32_t size)
     XoAL1_Channel channels[2] = {{"channel0", &manager}, {"channel1", &manager}};
     for (XoAL1_Channel& channel : channels)
         manager.AddChannel(&channel);
+    XoAL2_SpotManager spots(&manager, 2);
     {
-        Reader reader(&manager);
+        Reader reader(&manager, &spots);
         reader.ParseData(bytes, size);
     }
+    spots.StartAll();
+    spots.StopAll();
     // Instancing copies what was read (twice: the first makes the original
     // its own root); the copies join the list.
     uint32_t hashes[24];
@@ -331,7 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         EncodeWav(reinterpret_cast<uint8_t*>(buffer), bytes);
         break;
     case 3:
-        ReadDescription<XoAL1_LoaderSlim>(buffer, bytes);
+        ReadDescription<Level1Reader>(buffer, bytes);
         break;
     case 4:
         ReadDescription<XoAL2_LoaderSlim>(buffer, bytes);

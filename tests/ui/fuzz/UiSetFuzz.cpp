@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the UI set readers: the chunk linker with the UI
-// handlers, then every scene it registered created, updated, drawn, its
-// texts measured and changed, and killed, then the set unlinked. The first two bytes give the data file's
+// handlers, then every scene it registered created, updated, drawn, hit
+// tested, its texts measured and changed, its textures changed, and killed,
+// then the set unlinked. The first two bytes give the data file's
 // length; the data file and the relocation file follow, each placed in a
 // game-heap buffer as the loaders place them.
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include "ui/SceneManager.h"
 #include "ui/ViffChunkHandlers.h"
 #include "ui/ViffLoadSet.h"
+#include "ui/ViffRenderer.h"
 
 namespace {
 
@@ -35,7 +37,10 @@ char* Place(const uint8_t* bytes, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = (RegisterViffChunkHandlers(g_viff_loader), RegisterViffTextureHandler(g_viff_loader),
-                                   g_activeTTYOutputTypes = 0, true);
+                                   g_activeTTYOutputTypes = 0, g_scene_manager.m_RenderList.m_fWindowWidth = 640.0f,
+                                   g_scene_manager.m_RenderList.m_fWindowHeight = 448.0f,
+                                   g_scene_manager.m_RenderList.m_fVirtualWidth = 597.0f,
+                                   g_scene_manager.m_RenderList.m_fVirtualHeight = 448.0f, true);
     (void)registered;
     if (size < 2 || size > kMaxInput)
         return 0;
@@ -62,9 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int step = 0; step < 3; ++step)
             g_scene_manager.UpdateScenes();
         g_scene_manager.UpdateScenesSort();
+        ViffRenderer::BeginFrame(0, false);
         g_scene_manager.RenderScenes();
+        ViffRenderer::EndFrame();
         for (uint32_t i = 0; i < *g_scene_manager.GetScene(scene)->m_pNumObjects; ++i) {
             const uint32_t object = *g_scene_manager.GetScene(scene)->m_prgObjects[i].pObjectHash;
+            g_scene_manager.IsPointWithinObjectPointerArea(320, 224, object);
+            g_scene_manager.IsPointWithinPointerArea(320, 224, object);
+            g_scene_manager.SetNewTexture(object, 0u, scene);
             int overlap = 0;
             g_scene_manager.CalcLinesForStringAndScissor(object, reinterpret_cast<const unsigned char*>("a b\n\xC3"),
                                                          0, overlap);

@@ -1,0 +1,83 @@
+#include "audio/al2/XoAL2_Spot.h"
+
+#include "audio/XoItemTypes.h"
+#include "audio/al0/XoAL0_GameHooks.h"
+#include "audio/al0/XoAL0_Output.h"
+#include "audio/al2/XoAL2_Noise.h"
+
+XoAL2_Spot::XoAL2_Spot(const char* name) : XoAL1_Item(name) { m_ItemTypeHash = Hash_XoAL2_Spot; }
+
+uint32_t XoAL2_Spot::Update(uint32_t elapsedMs)
+{
+    if (m_Noise != nullptr)
+        m_Noise->Update(elapsedMs);
+    return 0;
+}
+
+void XoAL2_Spot::Apply()
+{
+    m_Noise->SetVolume(m_Volume);
+    m_Noise->SetFrequencyOffset(m_FrequencyOffset);
+    m_Noise->SetType(m_Type);
+    m_Noise->SetPosition(m_Position, {});
+    m_Noise->SetMinMaxDistance(m_MinDistance, m_MaxDistance);
+}
+
+uint32_t XoAL2_Spot::Start()
+{
+    if (m_Noise == nullptr)
+        return 1;
+    if (m_Noise->IsPlaying())
+        return 0;
+    Apply();
+    m_Noise->EnableLocationControl(m_DistanceCull);
+    return m_Noise->Start();
+}
+
+uint32_t XoAL2_Spot::Stop() { return m_Noise != nullptr ? m_Noise->Stop() : 1; }
+
+bool XoAL2_Spot::IsPlaying() const { return m_Noise != nullptr && m_Noise->IsPlaying(); }
+
+XoAL2_SpotManager::XoAL2_SpotManager(XoAL1_AudioManager* manager, uint32_t capacity) : m_AudioManager(manager)
+{
+    m_SpotList.Create(static_cast<int32_t>(capacity));
+}
+
+uint32_t XoAL2_SpotManager::AddSpot(XoAL2_Spot* spot)
+{
+    if (spot == nullptr)
+        return 1;
+    if (m_SpotList.add_bottom(spot) == 0)
+        return 0;
+    XoOutput("SpotManager failed to AddSpot!");
+    delete spot;
+    return 1;
+}
+
+void XoAL2_SpotManager::StartAll()
+{
+    for (int32_t i = 0; i < m_SpotList.GetNumItems(); ++i)
+        if (XoAL2_Spot* spot = m_SpotList.get(i); spot->GetNoise() != nullptr && !spot->IsPlaying())
+            spot->Start();
+}
+
+void XoAL2_SpotManager::StopAll()
+{
+    for (int32_t i = 0; i < m_SpotList.GetNumItems(); ++i)
+        m_SpotList.get(i)->Stop();
+}
+
+void XoAL2_SpotManager::Cleanup() { m_SpotList.clear(); }
+
+uint32_t XoAL2_SpotManager::Update(uint32_t /*elapsedMs*/)
+{
+    if (!m_DebugDraw)
+        return 0;
+    for (int32_t i = 0; i < m_SpotList.GetNumItems(); ++i) {
+        const XoAL2_Spot* spot = m_SpotList.get(i);
+        const XoVector3& p = spot->GetPosition();
+        XoOutput3DSphere(p.x, p.y, p.z, 5.0f, 4.0f, 5.0f, false, 0x88FFFF88u);
+        XoOutput3DText(p.x, p.y, p.z, spot->GetName());
+    }
+    return 0;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RenderStateFixture.h"
+#include "UiSource.h"
+#include "foundation/VornHash.h"
+#include "resources/ChunkHeader.h"
+#include "ui/SceneManager.h"
+
+// The engine's freshly reset chip in a 640 × 480 mode with 32 overscan
+// lines, the default render list's window the given size (a 640 × 480 scene
+// fitted with mode 0 maps tool pixels to the window scaled by window / 640),
+// and every primitive recorded.
+class UiRenderTest : public RenderStateTest {
+protected:
+    void SetUp() override
+    {
+        RenderStateTest::SetUp();
+        WiiVerticalOverScan = 32;
+        SetWindow(640.0f, 480.0f);
+        host_gx::SetDrawSink(&m_drawn);
+    }
+    void TearDown() override
+    {
+        host_gx::SetDrawSink(nullptr);
+        SetWindow(0.0f, 0.0f);
+        RVL_gDisableBlendChanges = false;
+    }
+
+    static void SetWindow(float width, float height)
+    {
+        VrnToolRenderList& list = g_scene_manager.m_RenderList;
+        list.m_fWindowWidth = list.m_fVirtualWidth = width;
+        list.m_fWindowHeight = list.m_fVirtualHeight = height;
+        list.m_fVOverscan = 0.0f;
+    }
+
+    // A set from the text form, with more textures and fonts in its common
+    // file.
+    static UiSetSource Source(const std::string& text, const std::vector<UiTextureSource>& textures = {},
+                              const std::vector<UiFontSource>& fonts = {})
+    {
+        UiSetSource source;
+        std::string error;
+        EXPECT_TRUE(ParseUiSource(text, &source, &error)) << error;
+        if (!textures.empty())
+            source.common.AddChunk(ChunkId("PTEX"), TexturePayload(textures, source.common.NextPayloadOffset()));
+        if (!fonts.empty())
+            source.common.AddChunk(ChunkId("FONT"), FontPayload(fonts));
+        return source;
+    }
+
+    // An RGBA8 texture of one colour: `width` × `height` used texels of an
+    // image `imageWidth` × `imageHeight`.
+    static UiTextureSource Texture(const char* name, uint16_t width, uint16_t height, uint16_t imageWidth,
+                                   uint16_t imageHeight);
+
+    std::vector<host_gx::DrawRecord> m_drawn;
+};
+
+inline UiTextureSource UiRenderTest::Texture(const char* name, uint16_t width, uint16_t height, uint16_t imageWidth,
+                                             uint16_t imageHeight)
+{
+    UiTextureSource t;
+    t.hash = Hash(name);
+    t.alphaType = 3;
+    t.width = width;
+    t.height = height;
+    t.imageWidth = imageWidth;
+    t.imageHeight = imageHeight;
+    t.image = EncodeRGBA8(std::vector<uint32_t>(size_t{imageWidth} * imageHeight, 0xFFFFFFFFu), imageWidth, imageHeight);
+    return t;
+}
