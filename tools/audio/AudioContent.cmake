@@ -1,9 +1,8 @@
 # The audio of the sample disc, under "Resource/Audio": the descriptions of
-# content/Audio (and the reverb's presets) are copied as they stand, and each
-# sound recipe is rendered (kartaudio synth) and encoded (kartaudio encode)
-# into the DSP-ADPCM file of the same name that the descriptions point at; a
-# ".stream" file is a recipe made into a stream file (".was") the same way.
-# A recipe with a "loop" line is encoded looping.
+# content/Audio (and the reverb's presets) are copied as they stand, and each sound recipe is rendered
+# (kartaudio synth) and encoded (kartaudio encode) into the DSP-ADPCM file of
+# the same name that the descriptions point at. A recipe with a "loop" line
+# is encoded looping.
 set(KART_AUDIO_CONTENT ${PROJECT_SOURCE_DIR}/content/Audio)
 set(KART_AUDIO_DISC ${KART_DISC_DIR}/Resource/Audio)
 set(KART_AUDIO_OUTPUTS)
@@ -20,17 +19,13 @@ foreach(description ${KART_AUDIO_DESCRIPTIONS})
   list(APPEND KART_AUDIO_OUTPUTS ${out})
 endforeach()
 
-file(GLOB_RECURSE KART_AUDIO_RECIPES CONFIGURE_DEPENDS RELATIVE ${KART_AUDIO_CONTENT} ${KART_AUDIO_CONTENT}/*.recipe
-     ${KART_AUDIO_CONTENT}/*.stream)
+file(GLOB_RECURSE KART_AUDIO_RECIPES CONFIGURE_DEPENDS RELATIVE ${KART_AUDIO_CONTENT} ${KART_AUDIO_CONTENT}/*.recipe)
 foreach(recipe ${KART_AUDIO_RECIPES})
-  string(REGEX REPLACE "\\.(recipe|stream)$" "" stem ${recipe})
+  string(REGEX REPLACE "\\.recipe$" "" stem ${recipe})
   get_filename_component(folder ${KART_AUDIO_DISC}/${stem} DIRECTORY)
   set(wav ${CMAKE_CURRENT_BINARY_DIR}/AudioContent/${stem}.wav)
   get_filename_component(wavFolder ${wav} DIRECTORY)
   set(out ${KART_AUDIO_DISC}/${stem}.dsp)
-  if(recipe MATCHES "\\.stream$")
-    set(out ${KART_AUDIO_DISC}/${stem}.was)
-  endif()
   file(STRINGS ${KART_AUDIO_CONTENT}/${recipe} loopLines REGEX "^[ \t]*loop[ \t]*(#.*)?$")
   set(loop)
   if(loopLines)
