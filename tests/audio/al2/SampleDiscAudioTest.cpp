@@ -13,6 +13,7 @@
 #include "../../resources/TestDisc.h"
 #include "../AudioTestHooks.h"
 #include "DSPEncoder.h"
+#include "StreamEncoder.h"
 #include "Synth.h"
 #include "audio/XoItemTypes.h"
 #include "audio/al0/XoAL0_Hash.h"
@@ -22,6 +23,8 @@
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al1/XoAL1_Channel_Wii.h"
 #include "audio/al1/XoAL1_Group.h"
+#include "audio/al1/XoAL1_MixPreset.h"
+#include "audio/al1/XoAL1_Streamer_Wii.h"
 #include "audio/al2/XoAL2_AsyncManager.h"
 #include "audio/al2/XoAL2_SoundInfo.h"
 #include "audio/al2/XoAL2_SounderGroup.h"
@@ -60,6 +63,7 @@ protected:
                                                                      &m_manager));
             m_manager.AddChannel(m_channels.back().get());
         }
+        m_manager.AddStreamer(&m_streamer);
         m_manager.Update(0);
         m_async.SetAudioManager(&m_manager);
         XoAL0_File2::SetFileRoot("Resource/Audio/");
@@ -87,8 +91,11 @@ protected:
                 SynthRecipe recipe;
                 std::string error;
                 ASSERT_TRUE(ParseRecipe(ReadText(entry.path()), &recipe, &error)) << where << ": " << error;
-                m_disc.Write(where.substr(0, where.size() - 7) + ".dsp",
-                             EncodeDSPADPCM(Synthesize(recipe), recipe.rate, recipe.loop));
+                const std::string stem = where.substr(0, where.size() - 7);
+                if (recipe.stream)
+                    m_disc.Write(stem + ".was", EncodeStream({Synthesize(recipe)}, recipe.rate, recipe.loop));
+                else
+                    m_disc.Write(stem + ".dsp", EncodeDSPADPCM(Synthesize(recipe), recipe.rate, recipe.loop));
             }
         }
         m_disc.Mount();
@@ -116,6 +123,7 @@ protected:
     uint8_t* m_sram;
     XoAL1_AudioManager_Wii m_manager{"XoAudioManager Wii"};
     std::vector<std::unique_ptr<XoAL1_Channel_Wii>> m_channels;
+    XoAL1_Streamer_Wii m_streamer{"streamer0", &m_manager};
     XoAL2_AsyncManager m_async;
 };
 
@@ -158,6 +166,13 @@ TEST_F(SampleDiscAudioTest, TheStartUpFilesLoadAndTheInterfaceSoundsPlay)
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(lines->GetItemTypeHash(), Hash_XoAL2_SoundInfoGroup);
 
+    // The front end's mix, and the split-screen one.
+    XoAL1_MixPreset* front = m_manager.GetMixPreset(0x033D0E80u);
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->GetMixCount(), 3);
+    EXPECT_EQ(front->GetMixVolume(XoAL0_Hash_String("HUD")), 200);
+    ASSERT_NE(m_manager.GetMixPreset(0xF53785E6u), nullptr);
+
     // A click: the group picks a member, which plays its sample on one of
     // the interface's four channels to its end.
     XoAL2_SounderGroup* clicks = Item<XoAL2_SounderGroup>("HUD_CLICKS", Hash_XoAL2_SounderGroup);
@@ -171,6 +186,14 @@ TEST_F(SampleDiscAudioTest, TheStartUpFilesLoadAndTheInterfaceSoundsPlay)
     EXPECT_FALSE(clicks->IsPlaying()) << "the longest click lasts 180 ms";
     for (const auto& channel : m_channels)
         EXPECT_NE(channel->GetStatus(), XoAL1_ChannelStatus_Started);
+
+    // The music streams from the disc and goes on looping.
+    ASSERT_EQ(track->Start(), 0u);
+    EXPECT_EQ(track->GetStreamer(), &m_streamer);
+    Frames(300);
+    EXPECT_TRUE(track->IsPlaying()) << "five seconds in, past its four-second loop";
+    EXPECT_EQ(m_streamer.GetStatus(), XoAL1_StreamerStatus_Started);
+    EXPECT_EQ(track->Stop(), 0u);
 }
 
 } // namespace
