@@ -8,8 +8,10 @@
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_Group.h"
 #include "audio/al1/XoAL1_MixPreset.h"
+#include "audio/al2/XoAL2_AudioCue.h"
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/game/AudioScriptInterface.h"
+#include "audio/game/CommentaryManager.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "audio/interface/XoAudioInterfaceWii.h"
 #include "foundation/DebugTTY.h"
@@ -27,6 +29,13 @@ constexpr uint32_t kQuietGroups[] = {0x6A6A861Cu, 0x4AFBBB6Eu, 0x0DCB6852u};
 constexpr uint16_t kQuietLevel = static_cast<uint16_t>(0.1 * 3600.0);
 constexpr uint32_t kInstancedEvents[] = {0x40B84B69u, 0x67EFEB6Au};
 constexpr int kInstanceRounds = 4;
+// The speech cue's group of lines, its pause between them and the mix group
+// it ducks while it speaks.
+constexpr uint32_t kSpeechGroupHash = 0xA2E41095u;
+constexpr uint32_t kSpeechPauseMs = 250;
+constexpr uint32_t kSpeechDuckGroup = 0x4AFBBB6Eu;
+constexpr uint16_t kSpeechDuckLevel = 450;
+constexpr uint8_t kSpeechDuckSteps = 5;
 // The level music, whose duck the frame releases.
 constexpr uint32_t kLevelMusicGroup = 0x40CE3F41u;
 constexpr uint16_t kDuckReleaseSteps = 20;
@@ -121,9 +130,16 @@ void KoApplication::LoadStartupAudio()
     XoAudioInterface::UnlockCurrentHeap();
     WaitForAudioQueue();
 
+    CreateComments();
     XoAudioInterface::LockGlobalHeap();
     manager->DumpLists();
     XoAL0_HeapManager::OutputReportAllHeaps();
+    XoAudioInterface::SetCommentManState(XoAudioInterface_Command_Start, false);
+    if (XoAL2_AudioCue* speech = XoAudioInterface::m_SpeechCue; speech != nullptr) {
+        speech->SetGroupHash(kSpeechGroupHash);
+        speech->SetPauseAmount(kSpeechPauseMs);
+        speech->SetDuckParameters(kSpeechDuckGroup, kSpeechDuckLevel, kSpeechDuckSteps);
+    }
     WaitForAudioQueue();
     StartupInitAudioFinish();
 }

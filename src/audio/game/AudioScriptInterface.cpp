@@ -8,6 +8,7 @@
 #include "audio/al1/XoAL1_Group.h"
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/game/AudioGameState.h"
+#include "audio/game/CommentaryManager.h"
 #include "audio/game/TempAudio.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "collision/CollidableBody.h"
@@ -31,6 +32,11 @@ uint32_t AudioScriptInterface::Start(uint32_t eventHash, uint32_t /*unused*/, bo
 
 uint32_t AudioScriptInterface::Stop(uint32_t eventHash) { return TempAudio_StopEvent(eventHash); }
 
+void AudioScriptInterface::StartSpeech(uint32_t commentHash)
+{
+    CommentaryManager::TriggerHUDComment(commentHash, kSpeechRelevanceMs, false);
+}
+
 void AudioScriptInterface::StartMusic(uint32_t eventHash, uint32_t /*unused*/, bool /*unusedFlag*/)
 {
     if (XoAL2_Noise* noise = TempAudio_GetNoiseFromEventID(eventHash); noise != nullptr && !noise->IsPlaying())
@@ -52,6 +58,17 @@ void AudioScriptInterface::DuckMusic(uint32_t groupHash)
     if (s_duckTimer != nullptr)
         s_duckTimer(kDuckMs);
 }
+
+void AudioScriptInterface::AddMusicCue(uint32_t eventHash)
+{
+    XoAL2_Noise* noise = TempAudio_GetNoiseFromEventID(eventHash);
+    if (noise == nullptr)
+        return;
+    XoAudioInterface::SetMusicState(XoAudioInterface_Command_Start, false);
+    XoAudioInterface::AddMusicCue(noise);
+}
+
+void AudioScriptInterface::ClearMusicCue() { XoAudioInterface::SetMusicState(XoAudioInterface_Command_Stop, true); }
 
 void AudioScriptInterface::ClearGameHeap()
 {
@@ -126,6 +143,15 @@ void AudioScriptInterface::FadeOut(uint32_t milliseconds)
 {
     if (XoAL1_Group* music = XoAudioInterface::GetMixGroupFromEventID(kMasterMusicGroup); music != nullptr)
         music->SetFadeDown(milliseconds, nullptr, nullptr, kXoSilentLevel, kXoKeepLevel);
+}
+
+void AudioScriptInterface::ResetAudioForFrontend()
+{
+    if (XoAL1_Group* music = XoAudioInterface::GetMixGroupFromEventID(kMasterMusicGroup); music != nullptr)
+        music->SetFadeUp(0, nullptr, nullptr, 0, kXoKeepLevel);
+    XoAudioInterface::ResetAllDucking();
+    XoAudioInterface::SetSpeechState(XoAudioInterface_Command_UnPause, false);
+    XoAudioInterface::SetSpeechState(XoAudioInterface_Command_Start, false);
 }
 
 bool AudioScriptInterface::HasAllSpeechFinished() { return XoAudioInterface::HasAllStreamingFinished() != 0; }

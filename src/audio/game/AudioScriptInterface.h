@@ -16,6 +16,7 @@ public:
     static constexpr uint16_t kDuckSteps = 15;
     static constexpr uint32_t kDuckMs = 3500;
     static constexpr uint32_t kMasterMusicGroup = 0x8BB87623u;
+    static constexpr uint32_t kSpeechRelevanceMs = 1000;
     static constexpr uint32_t kClearHeapWaitMs = 20;
     static constexpr uint32_t kClearHeapLimitMs = 4000;
     static constexpr float kVelocityDivisor = 5.0f;
@@ -27,12 +28,18 @@ public:
     // The second argument is not used; no mix-group routing.
     static uint32_t Start(uint32_t eventHash, uint32_t unused, bool restart);
     static uint32_t Stop(uint32_t eventHash);
+    // The comment named `commentHash`, as a HUD comment of 1000 ms.
+    static void StartSpeech(uint32_t commentHash);
     // Starts the event's noise unless it plays.
     static void StartMusic(uint32_t eventHash, uint32_t unused, bool unusedFlag);
     static void StopMusic(uint32_t eventHash);
     // Ducks the group by 3000 over 15 updates; the application restores it
     // 3500 ms later. Nothing for a name that is no mix group.
     static void DuckMusic(uint32_t groupHash);
+    // Starts the music cue and queues the event's noise on it.
+    static void AddMusicCue(uint32_t eventHash);
+    // Stops the music cue and its sounds.
+    static void ClearMusicCue();
     // Blocks until the audio queue has cleared the heap: at most about
     // 4 s, then says so and goes on.
     static void ClearGameHeap();
@@ -44,6 +51,8 @@ public:
     static void SelectLevelMusic(uint32_t eventHash);
     // The master music group to silence over `milliseconds`.
     static void FadeOut(uint32_t milliseconds);
+    // The master music back to full level, no ducks, speech running.
+    static void ResetAudioForFrontend();
     static bool HasAllSpeechFinished();
     // The frame's hook after the audio library's; changes nothing.
     static void Update(uint32_t /*milliseconds*/) {}

@@ -12,7 +12,10 @@
 #include "audio/al1/XoAL1_Group.h"
 #include "audio/al1/XoAL1_Streamer_Wii.h"
 #include "audio/al2/XoAL2_AsyncManager.h"
+#include "audio/al2/XoAL2_AudioCue.h"
+#include "audio/al2/XoAL2_CommentManager.h"
 #include "audio/al2/XoAL2_Noise.h"
+#include "audio/al2/XoAL2_Spot.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "platform/HostStop.h"
 #include "resources/WiiBackgroundRender.h"
@@ -29,6 +32,10 @@ bool XoAudioInterface::m_bSRAMHeapCreated = false;
 uint32_t XoAudioInterface::m_LastMixGroupEventID = XoAudioInterface::kNoEvent;
 XoAL1_Group* XoAudioInterface::m_LastMixGroup = nullptr;
 XoAL2_AsyncManager* XoAudioInterface::m_AsyncManager = nullptr;
+XoAL2_AudioCue* XoAudioInterface::m_SpeechCue = nullptr;
+XoAL2_AudioCue* XoAudioInterface::m_MusicCue = nullptr;
+XoAL2_CommentManager* XoAudioInterface::m_CommentManager = nullptr;
+XoAL2_SpotManager* XoAudioInterface::m_SpotManager = nullptr;
 
 namespace {
 
@@ -47,6 +54,29 @@ uint8_t* TakeHeap(uint8_t* given, uint32_t size, bool& created)
     auto* memory = static_cast<uint8_t*>(mem::mallochigh(size));
     created = memory != nullptr;
     return memory;
+}
+
+// A state command on a cue or the comment manager; 1 without one.
+template <typename T>
+uint32_t Command(T* target, XoAudioInterface_Command command, bool flag)
+{
+    if (target == nullptr)
+        return 1;
+    switch (command) {
+    case XoAudioInterface_Command_Stop:
+        target->Stop(flag);
+        break;
+    case XoAudioInterface_Command_Start:
+        target->Start();
+        break;
+    case XoAudioInterface_Command_Pause:
+        target->Pause(flag);
+        break;
+    case XoAudioInterface_Command_UnPause:
+        target->UnPause();
+        break;
+    }
+    return 0;
 }
 
 // Made in the audio heap, at the object's own alignment.
@@ -86,9 +116,16 @@ uint32_t XoAudioInterface::PostPlatformInit(XoAL1_AudioManager* manager, uint16_
     m_AudioManager = manager;
     manager->InitHeap(m_DataHeap, m_DataHeapSize, m_SRAMHeap, m_SRAMHeapSize, static_cast<uint8_t>(m_NumSubHeaps));
     m_AsyncManager = NewInAudioHeap<XoAL2_AsyncManager>();
+    m_SpeechCue = NewInAudioHeap<XoAL2_AudioCue>("SpeechCue_XoAudioInterface", manager, kSpeechCueEntries);
+    m_MusicCue = NewInAudioHeap<XoAL2_AudioCue>("MusicCue_XoAudioInterface", manager, kMusicCueEntries);
+    m_CommentManager = NewInAudioHeap<XoAL2_CommentManager>("CommentMan_XoAudioInterface", manager, kComments,
+                                                            m_SpeechCue);
+    m_SpotManager = NewInAudioHeap<XoAL2_SpotManager>(manager, kSpots);
     if (m_AsyncManager == nullptr)
         return 1;
     m_AsyncManager->SetAudioManager(manager);
+    // Spots that event files describe go to the facade's spot manager.
+    m_AsyncManager->GetLoadManager().SetSpotManager(m_SpotManager);
     char name[128];
     for (uint16_t i = 0; i < channels && i < kMaxChannels; ++i) {
         std::snprintf(name, sizeof(name), "channel%i", static_cast<int>(i));
@@ -134,6 +171,10 @@ void XoAudioInterface::Shutdown()
     for (uint16_t i = 0; i < s_channelCount; ++i)
         delete s_channels[i];
     s_streamerCount = s_channelCount = 0;
+    delete m_CommentManager;
+    delete m_MusicCue;
+    delete m_SpeechCue;
+    delete m_SpotManager;
     delete m_AsyncManager;
     delete m_AudioManager;
     if (m_bDataHeapCreated)
@@ -141,6 +182,9 @@ void XoAudioInterface::Shutdown()
     if (m_bSRAMHeapCreated)
         mem::free(m_SRAMHeap);
     m_AsyncManager = nullptr;
+    m_SpeechCue = m_MusicCue = nullptr;
+    m_CommentManager = nullptr;
+    m_SpotManager = nullptr;
     m_AudioManager = nullptr;
     m_DataHeap = m_SRAMHeap = nullptr;
     m_DataHeapSize = m_SRAMHeapSize = 0;
@@ -161,7 +205,16 @@ uint32_t XoAudioInterface::Update(uint32_t elapsedMs)
     return UpdateAfterQueue(elapsedMs);
 }
 
-uint32_t XoAudioInterface::UpdateAfterQueue(uint32_t elapsedMs) { return m_AudioManager->Update(elapsedMs); }
+uint32_t XoAudioInterface::UpdateAfterQueue(uint32_t elapsedMs)
+{
+    for (XoAL1_Item* item : {static_cast<XoAL1_Item*>(m_SpeechCue), static_cast<XoAL1_Item*>(m_MusicCue),
+                             static_cast<XoAL1_Item*>(m_CommentManager)})
+        if (item != nullptr)
+            item->Update(elapsedMs);
+    if (m_SpotManager != nullptr)
+        m_SpotManager->Update(elapsedMs);
+    return m_AudioManager->Update(elapsedMs);
+}
 
 void XoAudioInterface::WaitForQueue()
 {
@@ -271,7 +324,67 @@ uint32_t XoAudioInterface::InstanceEvent(uint32_t eventHash)
 
 uint32_t XoAudioInterface::StopAllEvents()
 {
+    for (XoAL2_AudioCue* cue : {m_SpeechCue, m_MusicCue})
+        if (cue != nullptr)
+            cue->ClearList(true);
+    if (m_CommentManager != nullptr)
+        m_CommentManager->Stop(true);
     return m_AudioManager != nullptr ? m_AudioManager->StopAllItems() : 1;
+}
+
+uint32_t XoAudioInterface::SetMusicState(XoAudioInterface_Command command, bool flag)
+{
+    return Command(m_MusicCue, command, flag);
+}
+
+uint32_t XoAudioInterface::SetSpeechState(XoAudioInterface_Command command, bool flag)
+{
+    return Command(m_SpeechCue, command, flag);
+}
+
+uint32_t XoAudioInterface::SetCommentManState(XoAudioInterface_Command command, bool flag)
+{
+    return Command(m_CommentManager, command, flag);
+}
+
+uint32_t XoAudioInterface::AddMusicCue(XoAL2_Noise* noise)
+{
+    if (m_MusicCue == nullptr)
+        return 1;
+    m_MusicCue->AddEntry(noise, 0xFFFFFFFFu, 0, false, false, 0, 0, nullptr);
+    return 0;
+}
+
+uint32_t XoAudioInterface::AddSpeechCue(XoAL2_Noise* noise, uint32_t relevance, uint8_t priority, bool inhibitDuck)
+{
+    if (m_SpeechCue == nullptr)
+        return 1;
+    m_SpeechCue->AddEntry(noise, relevance, priority, false, inhibitDuck, 0, 0, nullptr);
+    return 0;
+}
+
+uint32_t XoAudioInterface::AddComment(XoAL2_Comment* comment)
+{
+    if (m_CommentManager == nullptr)
+        return 1;
+    m_CommentManager->AddComment(comment);
+    return 0;
+}
+
+uint32_t XoAudioInterface::TriggerComment(uint32_t commentHash, uint32_t relevanceMs)
+{
+    if (m_CommentManager == nullptr)
+        return 1;
+    m_CommentManager->TriggerComment(commentHash, relevanceMs);
+    return 0;
+}
+
+uint32_t XoAudioInterface::ClearAllPendingComments()
+{
+    if (m_CommentManager == nullptr)
+        return 1;
+    m_CommentManager->ClearPendingTriggers();
+    return 0;
 }
 
 void XoAudioInterface::SetMasterReverbVolume(uint32_t unit, bool wet, float volume)

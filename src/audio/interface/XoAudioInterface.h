@@ -10,8 +10,20 @@ class XoAL1_Channel_Wii;
 class XoAL1_Group;
 class XoAL1_Streamer_Wii;
 class XoAL2_AsyncManager;
+class XoAL2_AudioCue;
+class XoAL2_Comment;
+class XoAL2_CommentManager;
 class XoAL2_Noise;
+class XoAL2_SpotManager;
 class XoTestLib;
+
+// The state setters' commands; any other value does nothing.
+enum XoAudioInterface_Command : int32_t {
+    XoAudioInterface_Command_Stop = 0,
+    XoAudioInterface_Command_Start = 1,
+    XoAudioInterface_Command_Pause = 2,
+    XoAudioInterface_Command_UnPause = 3,
+};
 
 // The one door to the audio library: it owns the audio manager and the
 // library's singletons, drives them once a frame, queues heap and load
@@ -25,13 +37,19 @@ public:
     static constexpr uint16_t kMaxStreamers = 5;
     static constexpr uint32_t kNoEvent = 0xFFFFFFFFu;
     static constexpr uint32_t kWaitStepMs = 16; // a blocking wait's frame
+    static constexpr uint16_t kSpeechCueEntries = 8;
+    static constexpr uint16_t kMusicCueEntries = 12;
+    static constexpr uint16_t kComments = 768;
+    static constexpr uint32_t kSpots = 24;
 
     // The halves of start-up around making the platform's manager. Heaps
     // given as null come from the top of main memory.
     static uint32_t PrePlatformInit(const char* filePath, uint16_t sramAlignment, uint32_t dataHeapSize,
                                     uint32_t sramHeapSize, uint8_t* dataHeap, uint8_t* sramHeap, int8_t numSubHeaps);
-    // The manager's heaps, the queue, `channels` channels and `streamers`
-    // streamers, and a first update of no time.
+    // The manager's heaps, the queue, the speech and music cues, the comment
+    // manager (speaking through the speech cue), the spot manager,
+    // `channels` channels and `streamers` streamers, and a first update of
+    // no time.
     static uint32_t PostPlatformInit(XoAL1_AudioManager* manager, uint16_t channels, uint16_t streamers);
     static XoAL1_Channel_Wii* CreateChannel(uint8_t index, const char* name, XoAL1_AudioManager* manager);
     static XoAL1_Streamer_Wii* CreateStreamer(uint8_t index, const char* name, XoAL1_AudioManager* manager);
@@ -40,7 +58,8 @@ public:
     static void Shutdown();
 
     // The frame: one queue step (a failing command's code ends the frame
-    // there), then the manager's update with the same time.
+    // there), the cues, the comment manager, the spots, then the manager's
+    // update, all with the same time.
     static uint32_t Update(uint32_t elapsedMs);
     static uint32_t SetListener(const XoVector3& position, const XoVector3& velocity, const XoVector3& top,
                                 const XoVector3& front);
@@ -63,7 +82,20 @@ public:
     static uint32_t DoesEventExist(uint32_t eventHash);
     // The name hash of a new instance of the event's sounder or group, or 0.
     static uint32_t InstanceEvent(uint32_t eventHash);
+    // Empties both cues and stops the commentary, then every sound.
     static uint32_t StopAllEvents();
+
+    static uint32_t SetMusicState(XoAudioInterface_Command command, bool flag);
+    static uint32_t SetSpeechState(XoAudioInterface_Command command, bool flag);
+    static uint32_t SetCommentManState(XoAudioInterface_Command command, bool flag);
+    // Queues music for as long as it takes; a full cue only warns (0).
+    static uint32_t AddMusicCue(XoAL2_Noise* noise);
+    static uint32_t AddSpeechCue(XoAL2_Noise* noise, uint32_t relevance, uint8_t priority, bool inhibitDuck);
+    static uint32_t AddComment(XoAL2_Comment* comment);
+    // The comment named `commentHash`, whose lines may wait `relevanceMs` in
+    // the speech cue.
+    static uint32_t TriggerComment(uint32_t commentHash, uint32_t relevanceMs);
+    static uint32_t ClearAllPendingComments();
 
     static void SetMasterReverbVolume(uint32_t unit, bool wet, float volume);
     static uint32_t PauseAll();
@@ -86,6 +118,10 @@ public:
     static uint32_t m_LastMixGroupEventID;
     static XoAL1_Group* m_LastMixGroup;
     static XoAL2_AsyncManager* m_AsyncManager;
+    static XoAL2_AudioCue* m_SpeechCue;
+    static XoAL2_AudioCue* m_MusicCue;
+    static XoAL2_CommentManager* m_CommentManager;
+    static XoAL2_SpotManager* m_SpotManager;
 
 private:
     // What a frame runs after the queue's step.

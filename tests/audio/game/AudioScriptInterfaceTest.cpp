@@ -7,6 +7,7 @@
 #include "RaceState.h"
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al1/XoAL1_Group.h"
+#include "audio/al2/XoAL2_AudioCue.h"
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/game/TempAudio.h"
 #include "framework/GameTime.h"
@@ -144,6 +145,41 @@ TEST_F(AudioScriptInterfaceTest, ClearingTheGameHeapGivesUpAfterFourSeconds)
                                   "4000 ms\n"),
               std::string::npos);
     host_dvd::SetDriveStatus(kDVDStateReady);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioScriptInterfaceTest, TheMusicCueAndTheFrontEndsReset)
+{
+    ASSERT_EQ(Start(4, 1), 0u);
+    Load();
+    XoAudioInterface::m_AudioManager->UnlockCurrentHeap();
+    AudioScriptInterface::AddMusicCue(XoAL0_Hash_String("NONE"));
+    EXPECT_EQ(XoAudioInterface::m_MusicCue->GetStatus(), XoAL2_AudioCue_Status_Stopped) << "no noise: nothing";
+    AudioScriptInterface::AddMusicCue(XoAL0_Hash_String("HUM"));
+    EXPECT_EQ(XoAudioInterface::m_MusicCue->GetStatus(), XoAL2_AudioCue_Status_Playing);
+    EXPECT_EQ(XoAudioInterface::m_MusicCue->GetNumItems(), 1);
+    Frames(2);
+    EXPECT_TRUE(Noise("HUM")->IsPlaying());
+    AudioScriptInterface::ClearMusicCue();
+    EXPECT_EQ(XoAudioInterface::m_MusicCue->GetStatus(), XoAL2_AudioCue_Status_Stopped);
+    Frames(2);
+    EXPECT_FALSE(Noise("HUM")->IsPlaying()) << "its sound stopped";
+
+    // The front end: the master music back at full level, no ducks, speech on.
+    XoAL1_Group* music = XoAudioInterface::GetMixGroupFromEventID(AudioScriptInterface::kMasterMusicGroup);
+    AudioScriptInterface::FadeOut(0);
+    AudioScriptInterface::DuckMusic(XoAL0_Hash_String("LEVEL"));
+    Frames(15);
+    ASSERT_EQ(music->GetVolume(), kXoSilentLevel);
+    XoAudioInterface::SetSpeechState(XoAudioInterface_Command_Pause, false);
+    AudioScriptInterface::ResetAudioForFrontend();
+    Frames(1);
+    EXPECT_EQ(music->GetVolume(), 0);
+    EXPECT_EQ(TempAudio_GetMixGroupFromEventID(XoAL0_Hash_String("LEVEL"))->GetDuckVolume(), 0);
+    EXPECT_EQ(XoAudioInterface::m_SpeechCue->GetStatus(), XoAL2_AudioCue_Status_Playing);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
 #include "audio/al1/XoAL1_Channel.h"
 #include "audio/al1/XoAL1_Group.h"
+#include "audio/al2/XoAL2_AudioCue.h"
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/interface/XoAudioInterfaceWii.h"
 #include "foundation/memory/GlobalAllocation.h"
@@ -38,6 +39,8 @@ TEST_F(XoAudioInterfaceTest, WithoutAManagerEveryCallAnswersNotDone)
     EXPECT_TRUE(XoAudioInterface::IsAsyncFinished());
     EXPECT_EQ(XoAudioInterface::HasAllStreamingFinished(), 1u);
     EXPECT_EQ(XoAudioInterface::Init_TestLib(), 1u) << "no self-test in this game";
+    EXPECT_EQ(XoAudioInterface::SetMusicState(XoAudioInterface_Command_Start, false), 1u);
+    EXPECT_EQ(XoAudioInterface::TriggerComment(1, 1000), 1u);
 }
 
 TEST_F(XoAudioInterfaceTest, StartUpMakesAtMostNinetySixChannelsAndFiveStreamersAndSaysSo)
@@ -93,20 +96,34 @@ TEST_F(XoAudioInterfaceTest, EventsResolveOnlyToSoundersAndGroupsAreCachedUntilA
     EXPECT_EQ(XoAudioInterface::GetMixGroupFromEventID(XoAudioInterface::kNoEvent), nullptr);
 }
 
-TEST_F(XoAudioInterfaceTest, AFailingCommandEndsTheFrameWithItsCode)
+TEST_F(XoAudioInterfaceTest, AFailingCommandEndsTheFrameWithItsCodeBeforeTheCues)
 {
     ASSERT_EQ(Start(2, 1), 0u);
-    ASSERT_EQ(XoAudioInterface::Update(16), 0u);
-    EXPECT_EQ(XoAudioInterface::m_AudioManager->GetUpdateTimeDelta(), 16u);
+    Load();
+    XoAudioInterface::m_AudioManager->UnlockCurrentHeap();
+    XoAL2_Noise* beep = XoAudioInterface::GetNoiseFromEventID(XoAL0_Hash_String("BEEP"));
+    ASSERT_EQ(XoAudioInterface::SetMusicState(XoAudioInterface_Command_Start, false), 0u);
     // Locking the global heap twice: the second finds the game heap active.
     ASSERT_EQ(XoAudioInterface::LockGlobalHeap(), 0u);
     ASSERT_EQ(XoAudioInterface::LockGlobalHeap(), 0u);
     EXPECT_EQ(XoAudioInterface::Update(20), 0u);
-    EXPECT_EQ(XoAudioInterface::m_AudioManager->GetUpdateTimeDelta(), 20u);
+    ASSERT_EQ(XoAudioInterface::AddMusicCue(beep), 0u);
     EXPECT_EQ(XoAudioInterface::Update(30), 1u);
     EXPECT_EQ(XoAudioInterface::m_AudioManager->GetUpdateTimeDelta(), 20u) << "nothing else ran";
+    EXPECT_FALSE(beep->IsPlaying()) << "the cue did not start its head";
     EXPECT_TRUE(XoAudioInterface::IsAsyncFinished()) << "the failed command left the queue";
     EXPECT_EQ(XoAudioInterface::Update(40), 0u);
+    EXPECT_EQ(XoAudioInterface::m_AudioManager->GetUpdateTimeDelta(), 40u);
+    EXPECT_TRUE(beep->IsPlaying());
+    XoAudioInterface::m_MusicCue->Pause(false);
+
+    // The state setters: unknown commands do nothing.
+    EXPECT_EQ(XoAudioInterface::SetMusicState(static_cast<XoAudioInterface_Command>(7), true), 0u);
+    EXPECT_EQ(XoAudioInterface::m_MusicCue->GetStatus(), XoAL2_AudioCue_Status_Paused);
+    EXPECT_EQ(XoAudioInterface::SetMusicState(XoAudioInterface_Command_UnPause, false), 0u);
+    EXPECT_NE(XoAudioInterface::m_MusicCue->GetStatus(), XoAL2_AudioCue_Status_Paused);
+    EXPECT_EQ(XoAudioInterface::StopAllEvents(), 0u);
+    EXPECT_EQ(XoAudioInterface::m_MusicCue->GetNumItems(), 0) << "emptied";
 }
 
 TEST_F(XoAudioInterfaceTest, ClearingTheGameHeapForgetsASelfTestThatLivesInIt)
