@@ -3,6 +3,7 @@
 #include "app/KoPlatform.h"
 #include "app/VMApplicationPlatform.h"
 #include "app/VMFrontendPlatform.h"
+#include "app/VMMemCard.h"
 #include "app/WiiDisplay.h"
 #include "app/WiiStartUp.h"
 #include "app/input/VTCursorHandler.h"
@@ -60,6 +61,7 @@ void InstallScriptNatives()
     InstallScriptHostNatives();
     InstallApplicationPlatformNatives();
     InstallFrontendPlatformNatives();
+    InstallMemCardNatives();
 }
 
 // The front-end scripts: their package, then the first script, which drives

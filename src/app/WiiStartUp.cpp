@@ -11,6 +11,7 @@
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
 #include "platform/DVD.h"
+#include "platform/NAND.h"
 #include "platform/HostArena.h"
 #include "platform/PAD.h"
 #include "platform/SC.h"
@@ -201,6 +202,7 @@ bool WiiStartUp()
     }
     DVDInit();
     DVDSetAutoFatalMessaging(false);
+    NANDInit(); // without a storage directory every save command fails and the game runs on
     VIInit();
     PADInit();
     InitWiiRenderMode();

@@ -270,10 +270,8 @@ int32_t DoRead(NANDFileInfo* info, void* buffer, uint32_t length)
     return static_cast<int32_t>(done);
 }
 
-int32_t DoWrite(NANDFileInfo* info, const void* buffer, uint32_t length)
+int32_t WriteCopy(NANDFileInfo* info, const void* buffer, uint32_t length)
 {
-    if (info->fd < 0 || (info->access & kNANDAccessWrite) == 0)
-        return kNANDResultAccess;
     if (QuotaSet()) {
         // The file will replace its old self: count its new size instead of the old.
         const off_t position = lseek(info->fd, 0, SEEK_CUR);
@@ -297,6 +295,16 @@ int32_t DoWrite(NANDFileInfo* info, const void* buffer, uint32_t length)
         done += static_cast<uint32_t>(put);
     }
     return static_cast<int32_t>(done);
+}
+
+int32_t DoWrite(NANDFileInfo* info, const void* buffer, uint32_t length)
+{
+    if (info->fd < 0 || (info->access & kNANDAccessWrite) == 0)
+        return kNANDResultAccess;
+    const int32_t result = WriteCopy(info, buffer, length);
+    if (result < 0 && info->writeError == 0)
+        info->writeError = result;
+    return result;
 }
 
 int32_t DoCreate(const char* path)
@@ -439,6 +447,7 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
     info->dirFd = -1;
     info->access = access;
     info->name[0] = '\0';
+    info->writeError = 0;
     if ((access & kNANDAccessReadWrite) == 0 || (access & ~kNANDAccessReadWrite) != 0)
         return kNANDResultInvalid;
     int dirFd = -1;
@@ -490,10 +499,14 @@ int32_t NANDClose(NANDFileInfo* info)
         return kNANDResultInvalid;
     int32_t result = kNANDResultOk;
     if (info->dirFd >= 0) {
-        // The copy replaces the file only once it is safely on disk.
+        // The copy replaces the file only when every write went in whole
+        // and it is safely on disk.
         char temp[kMaxNameLength + sizeof(kTempSuffix)];
         TempName(info->name, temp);
-        if (fsync(info->fd) != 0 || renameat(info->dirFd, temp, info->dirFd, info->name) != 0) {
+        if (info->writeError != 0) {
+            unlinkat(info->dirFd, temp, 0);
+            result = info->writeError;
+        } else if (fsync(info->fd) != 0 || renameat(info->dirFd, temp, info->dirFd, info->name) != 0) {
             unlinkat(info->dirFd, temp, 0);
             result = kNANDResultFatal;
         } else {

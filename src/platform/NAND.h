@@ -12,7 +12,9 @@
 //
 // A file opened for writing is written to a temporary copy ("<name>#new")
 // that replaces the file by a rename when it is closed: a crash before then
-// leaves the old file whole, and NANDInit removes the leftover copy.
+// leaves the old file whole, and NANDInit removes the leftover copy. After a
+// write that failed (perhaps part-way), the close discards the copy and
+// returns that write's result, so the old file stays as it was.
 //
 // Calls ending in Async queue a command and return kNANDResultOk, or an error
 // at once when the command cannot start; the command runs and its callback is
@@ -56,7 +58,8 @@ struct NANDFileInfo {
     int fd;      // host descriptor (the temporary copy when writing), -1 when closed
     int dirFd;   // writers: the file's folder, for the rename
     uint8_t access;
-    char name[13]; // writers: the file's name in that folder
+    char name[13];      // writers: the file's name in that folder
+    int32_t writeError; // writers: the first failed write's result, 0 while none failed
 };
 
 struct NANDCommandBlock;

@@ -206,6 +206,14 @@ public:
     void* GetResource(uint32_t nameHash, uint32_t uIndex);
     // The record itself, without waiting; null when there is none.
     const ResDataBase* FindRecord(uint32_t nameHash, uint32_t uIndex) const;
+    // Calls visit(record) for every record, queued ones included.
+    template <typename Visit>
+    void ForEachRecord(Visit&& visit) const
+    {
+        for (DataBaseNode* n = m_dataBase.First(); n != nullptr; n = m_dataBase.Next(n))
+            for (const DataBaseNode* same = n; same != nullptr; same = same->m_pNextSameHash)
+                visit(static_cast<const ResDataBase&>(*same->m_pRecord));
+    }
 
     bool IsLoading(const char* name) const;
     void WaitLoad(const char* name);

@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -86,6 +89,45 @@ TEST(KartProgram, HelpListsTheHostOptionsTheGameOptionsAndTheEnvironment)
                              "KART_MEM1_MB", "KART_MEM2_MB", "-tty <[-]audio|graphics|game|...>", "-seed <random_seed>"})
         EXPECT_NE(help.output.find(line), std::string::npos) << line << " in:\n" << help.output;
     EXPECT_EQ(help.output.find("Platform start-up"), std::string::npos) << "help runs nothing";
+}
+
+// The main job keeps its save on the internal storage: on an empty one the
+// automatic load creates the save, the next run loads it, and a truncated
+// save is reported and left byte for byte.
+TEST(KartProgram, TheSampleDiscsAutoLoadCreatesLoadsAndReportsABadSave)
+{
+    TestConsole console;
+    const std::filesystem::path nand = console.Path() + "/nand";
+    std::filesystem::create_directories(nand);
+    const std::string arguments = std::string("--disc ") + KART_SAMPLE_DISC + " --nand " + nand.string() +
+                                  " --frames 600 -tty script";
+    auto stored = [&](const char* name) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(nand))
+            if (entry.path().filename() == name)
+                return entry.path();
+        return std::filesystem::path();
+    };
+    auto bytes = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    const RunResult created = RunKart(arguments);
+    EXPECT_EQ(created.status, 0);
+    EXPECT_NE(created.output.find("mc_autoload: created\n"), std::string::npos) << created.output;
+    ASSERT_FALSE(stored("savedata.bin").empty());
+    EXPECT_EQ(std::filesystem::file_size(stored("savedata.bin")), 1185792u);
+    EXPECT_EQ(std::filesystem::file_size(stored("banner.bin")), 33952u);
+
+    const RunResult loaded = RunKart(arguments);
+    EXPECT_NE(loaded.output.find("mc_autoload: loaded\n"), std::string::npos) << loaded.output;
+
+    std::filesystem::resize_file(stored("savedata.bin"), 1000000);
+    const std::string truncated = bytes(stored("savedata.bin"));
+    const RunResult refused = RunKart(arguments);
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_NE(refused.output.find("mc_autoload: error 8cfd7167\n"), std::string::npos) << refused.output;
+    EXPECT_EQ(bytes(stored("savedata.bin")), truncated);
 }
 
 } // namespace

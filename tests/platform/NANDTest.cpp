@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -141,6 +143,36 @@ TEST_F(NANDTest, AWriteCutOffBeforeTheRenameLeavesTheOldFileWhole)
     EXPECT_EQ(ReadFile("savedata.bin"), "old save");
     EXPECT_EQ(WriteFile("savedata.bin", "recovered"), kNANDResultOk);
     EXPECT_EQ(ReadFile("savedata.bin"), "recovered");
+}
+
+// A write the host cuts short part-way (here at a file-size limit) must not
+// replace the old file: the close discards the copy and reports the write's
+// failure.
+TEST_F(NANDTest, AWriteThatFailsPartWayLeavesTheOldFileAndTheCloseSaysSo)
+{
+    ASSERT_EQ(Create("savedata.bin"), kNANDResultOk);
+    ASSERT_EQ(WriteFile("savedata.bin", "old save"), kNANDResultOk);
+
+    NANDFileInfo info;
+    ASSERT_EQ(Async([&](NANDCommandBlock* b) { return NANDOpenAsync("savedata.bin", &info, kNANDAccessWrite, Record, b); }),
+              kNANDResultOk);
+    const std::string next(1000, 'n');
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int32_t written =
+        Async([&](NANDCommandBlock* b) { return NANDWriteAsync(&info, next.data(), 1000, Record, b); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(written, kNANDResultFatal);
+
+    EXPECT_EQ(Async([&](NANDCommandBlock* b) { return NANDCloseAsync(&info, Record, b); }), kNANDResultFatal);
+    EXPECT_EQ(ReadFile("savedata.bin"), "old save");
+    EXPECT_FALSE(std::filesystem::exists(HomeHostPath("savedata.bin#new")));
+    EXPECT_EQ(WriteFile("savedata.bin", "next save"), kNANDResultOk); // the next writer is not held up
+    EXPECT_EQ(ReadFile("savedata.bin"), "next save");
 }
 
 TEST_F(NANDTest, PathsCannotLeaveTheStorage)

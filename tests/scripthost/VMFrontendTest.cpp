@@ -236,6 +236,8 @@ TEST_F(FrontendNativesTest, TheQueueIsNullOrWaitedFor)
 
 // Posting reports whether the message was taken; a request waits for the
 // reply, which the sample disc's scripts exchange: "frontend" asks "echo".
+// The save natives it calls first are the application's, not installed
+// here, and the disc has no save scripts.
 TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
 {
     Sources scripts;
@@ -249,9 +251,14 @@ TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
     Load(scripts);
     TTYCapture tty(tty::kScript);
     Start("bkt_wriststrap", true);
+    for (int i = 0; i < 100 && Running("frontend"); ++i) {
+        ResourceManager::s_pResourceManager->Update();
+        Update();
+    }
     Start("poster");
-    Update(3);
-    EXPECT_EQ(tty.Take(), "frontend: version v0.00.1, 1 script packages\nposted 0 1\nfrontend: reply 42\n");
+    EXPECT_EQ(tty.Take(), "native MemoryCards 0 (index 0x1300) not available\n"
+                          "native MemoryCards 51 (index 0x1333) not available\n"
+                          "frontend: version v0.00.1, 1 script packages\nfrontend: reply 42\nposted 0 1\n");
     EXPECT_FALSE(Running("frontend"));
     EXPECT_TRUE(Running("echo"));
 }

@@ -35,7 +35,9 @@ bool ParseWav(const uint8_t* bytes, size_t size, WavData* out, std::string* erro
     bool haveFormat = false;
     uint16_t bits = 0;
     WavData wav;
-    for (size_t at = 12; size - at >= 8;) {
+    // A last chunk of odd length may lack its padding byte, leaving `at` one
+    // past the end.
+    for (size_t at = 12; at <= size && size - at >= 8;) {
         const uint8_t* chunk = bytes + at;
         const uint32_t length = Load32LE(chunk + 4);
         if (length > size - at - 8)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "AudioFileHooks.h"
@@ -91,7 +92,10 @@ private:
     }
 };
 
-// One console manager with heaps and a channel for every sample input.
+// One console manager with heaps and a channel for each sample input. The
+// library has one heap manager for the process, so no manager outlives its
+// input: one left alive would lend its heaps to the description readers'
+// manager, whose destruction then frees those blocks to the main heap.
 struct Player {
     Player()
     {
@@ -110,9 +114,9 @@ struct Player {
 
 void PlayBankSample(uint8_t* bytes, uint32_t size)
 {
-    static Player* player = new Player;
     if (size < 2)
         return;
+    const auto player = std::make_unique<Player>();
     char name[8];
     std::snprintf(name, sizeof(name), "%u", static_cast<unsigned>(bytes[0] << 8 | bytes[1]));
     XoAL1_AudioBank bank = {nullptr, size - 2, bytes + 2};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,16 @@ TEST(WavFile, ReadsWhatItWritesAndRefusesWhatItCannotRead)
         EXPECT_FALSE(ParseWav(bad.data(), bad.size(), &read, &error)) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
     }
+
+    // The file ends on an odd-length chunk without its padding byte; a data
+    // chunk lies just past the end, where the reader must not look.
+    std::vector<uint8_t> padded(image.begin(), image.begin() + 36);
+    const uint8_t oddChunk[] = {'j', 'u', 'n', 'k', 1, 0, 0, 0, 0};
+    padded.insert(padded.end(), std::begin(oddChunk), std::end(oddChunk));
+    const size_t end = padded.size();
+    const uint8_t beyond[] = {0, 'd', 'a', 't', 'a', 2, 0, 0, 0, 7, 0};
+    padded.insert(padded.end(), std::begin(beyond), std::end(beyond));
+    EXPECT_FALSE(ParseWav(padded.data(), end, &read, &error));
 }
 
 } // namespace

@@ -1,0 +1,62 @@
+#include "SaveFileCheck.h"
+
+#include <cstdio>
+
+#include "app/SaveFileHeader.h"
+#include "app/SaveResults.h"
+#include "foundation/ByteOrder.h"
+#include "progress/SaveData.h"
+#include "progress/SaveDataImage.h"
+
+namespace {
+
+void Line(std::string& report, const char* format, auto... values)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, format, values...);
+    report += line;
+    report += '\n';
+}
+
+SaveData s_data; // large: kept out of the stack
+
+} // namespace
+
+bool CheckSaveFile(const std::vector<uint8_t>& file, std::string& report)
+{
+    const uint32_t fileSize = SaveFileSize(kSaveImageSize);
+    if (file.size() != fileSize) {
+        Line(report, "size: %zu bytes, a save file has %u", file.size(), fileSize);
+        return false;
+    }
+    const uint8_t* header = file.data();
+    switch (VerifySaveHeader(header, fileSize, kSaveImageSize, fileSize)) {
+    case ERROR_HEADER_SIZE:
+        Line(report, "header: %u bytes of data, a save has %u", LoadBE32(header + kSaveHeaderDataSize), kSaveImageSize);
+        return false;
+    case ERROR_HEADER_VERSION:
+        Line(report, "header: version %u, the game reads %u", LoadBE32(header + kSaveHeaderVersion), kSaveFileVersion);
+        return false;
+    case ERROR_HEADER_CHECKSUM:
+        Line(report, "header: checksum 0x%08x does not match the file", LoadBE32(header + kSaveHeaderChecksum));
+        return false;
+    default:
+        break;
+    }
+    const uint8_t* data = header + kSaveHeaderSize;
+    const uint32_t stored = LoadBE32(header + kSaveHeaderDataChecksum);
+    const uint32_t summed = AddSaveWords(0, data, kSaveImageSize);
+    if (summed != stored) {
+        Line(report, "data: checksum 0x%08x, the data sums to 0x%08x", stored, summed);
+        return false;
+    }
+    Line(report, "header: version %u, %u bytes of data, both checksums match", kSaveFileVersion, kSaveImageSize);
+    if (!ReadSaveImage(data, kSaveImageSize, s_data)) {
+        report += "data: refused by the save data's reader\n";
+        return false;
+    }
+    Line(report, "current profile: %u", s_data.m_uCurrentLicence);
+    for (uint32_t i = 0; i < SaveData::kLicences; ++i)
+        Line(report, "profile %u: \"%s\"", i, s_data.m_Licence[i].GetLicenceName());
+    return true;
+}
