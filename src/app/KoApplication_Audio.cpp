@@ -80,6 +80,8 @@ void SetMusicDuckTimer(uint32_t milliseconds) { KoApplication::GetApplication()-
 
 void KoApplication::StartAudio()
 {
+    // A second start (Run after Initialise) begins afresh.
+    StopAudio();
     XoAL1_AudioManager_Init capacities = {2200, 32, 4500, 80, 5, 56, 8, 512, 12, 4000, 8};
     XoAudioInterfaceInit init = {&capacities, 0x120000, nullptr, 0x400000, nullptr, 0, "Resource/Audio/"};
     if (XoAudioInterfaceWii::Init(init) != 0)
