@@ -4,8 +4,11 @@
 #include "app/VMApplicationPlatform.h"
 #include "app/VMFrontendPlatform.h"
 #include "app/VMMemCard.h"
+#include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
+#include "app/WiiSystemFiles.h"
 #include "app/input/VTCursorHandler.h"
 #include "app/input/VrnInputManager.h"
 #include "audio/al0/XoAL0_GameHooks.h"
@@ -15,7 +18,7 @@
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoInstanceUpdateManager.h"
 #include "engine/KoLightManager.h"
-#include "engine/WiiRenderMode.h"
+#include "engine/KoPrimCollector.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
@@ -32,6 +35,7 @@
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
+#include "resources/VornPlatformIO.h"
 #include "resources/WiiBackgroundRender.h"
 #include "resources/WiiDisc.h"
 #include "scripthost/KoFEScriptManager.h"
@@ -45,8 +49,6 @@ namespace {
 constexpr uint32_t kLogicRate = 50;
 // Offsets the presentation seed's clock reading from the gameplay one.
 constexpr uint32_t kDrawSeedOffset = 0x01234567u;
-// The UI render list the console's error screens draw into.
-constexpr uint32_t kErrorScreenRenderList = 0xD3B3B1D7u;
 
 // Only the integer 1 counts: a float 1.0 or any other value does not.
 bool IsIntegerOne(const VrnScriptVM::VMValue& value)
@@ -107,30 +109,20 @@ void LoadSurfaceDefinitions()
 // the scan-mode blank and the disc wrappers' servicing step.
 void BackgroundFrame() { KoApplication::GetApplication()->BackgroundRender(); }
 
-// The console's system files: the audio library's start, then the error
-// screens' UI package with the render list their screens draw into (640
-// wide, the display's height less the overscan). The HOME menu's files join
-// here when they land.
-void LoadSystemFiles(bool widescreen)
-{
-    KoApplication::StartAudio();
-    ResourceManager* resources = ResourceManager::s_pResourceManager;
-    const char* package = "Resource/VornToolResources/Wii_error_popup";
-    resources->LoadCompressedVornToolResource(package);
-    resources->WaitLoad(package);
-    const float height = static_cast<float>(480 - WiiVerticalOverScan);
-    g_scene_manager.AddRenderList(kErrorScreenRenderList, 640.0f, height, widescreen);
-    if (widescreen) {
-        VrnToolRenderList* list = g_scene_manager.FindRenderList(kErrorScreenRenderList);
-        list->m_fWindowWidth = 640.0f;
-        list->m_fWindowHeight = height;
-        list->m_fVirtualWidth = WiiRenderMode::ms_Proj.m_virtualWidth;
-        list->m_fVirtualHeight = height;
-        list->m_fVOverscan = 0.0f;
-    }
-}
-
 bool ScanModeChangeBlanksTheScreen() { return g_nInterlaceChangeCounter >= 0; }
+
+void CheckResets() { WiiCheckResets(false); }
+
+// A drive problem met by the disc wrappers: the blocking loop holds the game
+// while it lasts; when no loop can run (one is running already) the retry
+// still waits a frame, so the disc and the clock move on.
+void RaiseDiscError(int32_t driveStatus) { WiiBlockingLoopHandler::RaiseDiscError(driveStatus); }
+
+void BlockingLoopEntry()
+{
+    if (!WiiBlockingLoopHandler::RunIfNeeded())
+        VornPlatformIO::RetryPause();
+}
 
 void ServiceStep()
 {
@@ -181,6 +173,9 @@ void SetControllerPadMode(int32_t controller, uint8_t mode, bool flagA, bool fla
 
 KoApplication* KoApplication::ms_pApplication = nullptr;
 bool KoApplication::s_bShowFps = true;
+KoAlphaPrimCollector* KoApplication::s_pAlphaCollector = nullptr;
+
+KoAlphaPrimCollector* GetAlphaPrimCollector() { return KoApplication::s_pAlphaCollector; }
 bool KoApplication::s_bShowDebugPrims = true;
 bool KoApplication::s_bShowDebugText = true;
 bool KoApplication::s_bAllowDebugFunctionality = true;
@@ -192,8 +187,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     ms_pApplication = this;
     SetBackgroundRenderHooks({BackgroundFrame, ScanModeChangeBlanksTheScreen});
     SetVornToolSetHooks(ViffResourceHooks());
-    // The error screens and their blocking loop set the other two when they land.
-    SetDiscWrapperHooks({ServiceStep, nullptr, nullptr});
+    SetDiscWrapperHooks({CheckResets, ServiceStep, RaiseDiscError, BlockingLoopEntry});
     InstallAudioHooks();
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode});
     SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles});
@@ -214,6 +208,8 @@ KoApplication::~KoApplication()
 
 void KoApplication::Initialise()
 {
+    // Alpha-blended draws the collector can hold in a frame.
+    constexpr uint32_t kAlphaCollectorNodes = 1024;
     struct Step {
         const char* name;
         void (*run)(KoApplication& app);
@@ -235,6 +231,12 @@ void KoApplication::Initialise()
          [](KoApplication&) {
              KoLightManager::Initialise();
              KoInstanceUpdateManager::Initialise();
+         }},
+        {"alpha collector",
+         [](KoApplication&) {
+             // One for the run: a second start-up keeps it.
+             if (s_pAlphaCollector == nullptr)
+                 s_pAlphaCollector = new KoAlphaPrimCollector(kAlphaCollectorNodes);
          }},
         {"game clock",
          [](KoApplication& app) {
@@ -277,7 +279,7 @@ void KoApplication::Initialise()
              ResourceManager::s_pResourceManager->SetLanguage(app.m_platform.GetRegion(),
                                                               app.m_platform.GetLanguage());
          }},
-        {"system files", [](KoApplication& app) { LoadSystemFiles(app.m_platform.IsWideScreen()); }},
+        {"system files", [](KoApplication&) { WiiLoadSystemFiles(); }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
         {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
         {"script natives", [](KoApplication&) { InstallScriptNatives(); }},

@@ -4,6 +4,7 @@
 
 #include "foundation/maths/KoFloatInVec.h"
 
+class KoAlphaPrimCollector;
 class KoPlatform;
 class VrnInputManager;
 
@@ -50,6 +51,7 @@ public:
     // True during a frame's last logic step and from the end of the steps
     // until the next frame's steps begin.
     bool IsLastUpdateBeforeRender() const { return m_bLastUpdateBeforeRender; }
+    void SetLastUpdateBeforeRender(bool last) { m_bLastUpdateBeforeRender = last; }
     // Fraction of a logic step that rendering is ahead of the last step, 0 to 1.
     float GetLoopInterpolation() const { return m_fLoopInterpolationAsFloat; }
 
@@ -77,6 +79,8 @@ public:
     // Set for good when the audio library runs out of data or sample memory.
     static bool s_bAudioIsOOM_DATA;
     static bool s_bAudioIsOOM_SRAM;
+    // The alpha-pass collector, made once by Initialise and kept for the run.
+    static KoAlphaPrimCollector* s_pAlphaCollector;
 
     // Audio: the library's start (with the console's system files), the
     // start-up audio data, and the frame's audio after the logic steps.
@@ -110,3 +114,6 @@ private:
 
     static KoApplication* ms_pApplication;
 };
+
+// The collector of the frame's alpha pass; null before start-up.
+KoAlphaPrimCollector* GetAlphaPrimCollector();

@@ -1,10 +1,13 @@
 #include "app/KoPlatformWii.h"
 
 #include "app/RunReport.h"
+#include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiDisplay.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "app/input/WiiInputHost.h"
 #include "app/WiiGamma.h"
+#include "app/WiiHomeMenu.h"
+#include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWCamera.h"
@@ -30,12 +33,12 @@ namespace {
 constexpr uint32_t kGraphicsFifoSize = 0xC0000;
 constexpr int kTempAllocMem1Size = 0x13FFC0;
 constexpr int kTempAllocMem2Size = 0x23FFC0;
-// What the controller back end asks of the console layer. No power lock,
-// reset, error screen or avatar service exists yet, so it sees none.
+// What the controller back end asks of the console layer. No error screen
+// or avatar service exists yet, so it sees none.
 class PlatformInputHost final : public WiiInputHost {
 public:
-    uint8_t GetPowerLock() override { return 0; }
-    bool IsResetPending() override { return false; }
+    uint8_t GetPowerLock() override { return g_yResetLock; }
+    bool IsResetPending() override { return g_fResetPending; }
     void AddError(uint32_t, int32_t) override {}
     void LoadControllerMiis(int32_t) override {}
     int32_t GetScreenWidth() override { return WiiRenderMode::ms_Info.fbWidth; }
@@ -56,6 +59,7 @@ KoPlatformWii::KoPlatformWii()
         {"clear colour", [](KoPlatformWii&) { BackgroundColour = GXColor{0, 0, 0, 0}; }},
         {"console", [](KoPlatformWii& p) { p.m_bIsWideScreen = WiiStartUp(); }},
         {"video", [](KoPlatformWii&) { WiiVideoStartUp(kGraphicsFifoSize); }},
+        {"reset and power buttons", [](KoPlatformWii&) { WiiSetResetsAllowed(); }},
         {"display",
          [](KoPlatformWii&) {
              DispInitialiseDisplay(640, 480 - WiiVerticalOverScan, kTempAllocMem1Size, kTempAllocMem2Size);
@@ -89,6 +93,7 @@ KoPlatformWii::KoPlatformWii()
              list.m_fVOverscan = 0.0f;
          }},
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
+        {"HOME menu", [](KoPlatformWii&) { Wii_InitForHomeScreen(); }},
     };
     for (const Step& step : kBringUp) {
         DebugTTYPrint(tty::kSystem, "Platform start-up: %s\n", step.name);
@@ -98,6 +103,8 @@ KoPlatformWii::KoPlatformWii()
 
 KoPlatformWii::~KoPlatformWii()
 {
+    WiiBlockingLoopHandler::Shutdown();
+    WiiResetsShutdown();
     delete m_pInputManager;
     SetWiiInputHost(nullptr);
 }
@@ -107,6 +114,7 @@ bool KoPlatformWii::Update()
     if (host_stop::Requested())
         m_bFinished = true;
     run_report::SampleMemory();
+    Wii_ProcessHomeScreen();
     return KoPlatform::Update();
 }
 
@@ -126,6 +134,8 @@ void KoPlatformWii::BeginFrame()
     DispBeginFrame();
     DispResetFullScreenViewport();
 }
+
+void KoPlatformWii::EndFrame() { DispEndFrame(); }
 
 void KoPlatformWii::End3DScene()
 {

@@ -19,7 +19,7 @@ public:
     int GetScreenHeight() override; // drawable: embedded height less 32
     int GetScreenDepth() override;  // the mode's anti-aliasing byte
     void BeginFrame() override;
-    void EndFrame() override {}
+    void EndFrame() override;
     void Begin3DScene() override {}
     void End3DScene() override;
     void Begin2DScene() override;

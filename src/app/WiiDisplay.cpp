@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiGamma.h"
+#include "app/WiiHomeMenu.h"
+#include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
 #include "engine/KoHWRenderState.h"
 #include "engine/KoTempAlloc.h"
@@ -46,6 +49,7 @@ void InvalidateCaches()
 
 void CompleteFrame()
 {
+    Wii_DrawHomeIcon();
     // Alpha is written only when the embedded frame buffer holds it.
     RVL_SetZModeCached(true, GX_LEQUAL, true);
     GXSetColorUpdate(GX_TRUE);
@@ -104,10 +108,18 @@ void DispBeginFrame()
     g_lastFrameStartTime = g_FrameStartTime;
     g_lastDrawEndTime = g_DrawEndTime;
     g_FrameStartTime = OSGetTick();
+    WiiCheckResets(true);
     KoTempAllocSetCurrentBuffer(FrameCounter & 1);
     ++FrameCounter;
     SetDisplayViewport();
     InvalidateCaches();
+}
+
+void DispEndFrame()
+{
+    // The error screens draw here over every frame; for now the blocking
+    // loop they and the HOME menu need is entered straight.
+    WiiBlockingLoopHandler::RunIfNeeded();
 }
 
 void WiiBeforeRender()

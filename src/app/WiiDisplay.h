@@ -40,6 +40,9 @@ GXColor DispGetClearColour();
 void DispInitialiseDisplay(int sx, int sy, int tempAllocMem1Size, int tempAllocMem2Size);
 
 void DispBeginFrame();
+// Closes the frame's drawing: what must show over every frame, and the
+// blocking loop when something needs the whole screen.
+void DispEndFrame();
 
 // Prepares drawing a frame outside the main loop (the blocking loops).
 void WiiBeforeRender();

@@ -54,6 +54,8 @@ void WriteHeader(uint64_t frames)
 
 void AIInit(void* /*stack*/) {}
 
+void AIReset() {}
+
 namespace host_ai {
 
 bool SetOutputFile(const char* path)

@@ -11,6 +11,9 @@ inline constexpr uint32_t kAISampleRate = 32000;
 
 // Starts the interface; the console's DMA stack is not needed here.
 void AIInit(void* stack);
+// Stops the interface before the console is handed back. Nothing is in
+// flight here: the output file is whole after every write.
+void AIReset();
 
 namespace host_ai {
 

@@ -311,6 +311,8 @@ void AXInit()
     OSSetPeriodicAlarm(&s_frameAlarm, OSGetTime() + kFrameTicks, kFrameTicks, RenderFrame);
 }
 
+void AXQuit() { OSCancelAlarm(&s_frameAlarm); }
+
 void AXSetMode(uint32_t mode) { s_mode = mode; }
 uint32_t AXGetMode() { return s_mode; }
 void AXSetCompressor(uint32_t on) { s_compressor = on; }

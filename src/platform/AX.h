@@ -143,6 +143,9 @@ inline constexpr uint32_t kAXNoVoice = 0xFFFFFFFFu;
 
 // Starts the mixer: all voices free, frames from now on, outputs empty.
 void AXInit();
+// Stops the mixer (the console is being handed back to the system): no
+// frame is mixed until the next AXInit.
+void AXQuit();
 void AXSetMode(uint32_t mode);
 uint32_t AXGetMode();
 void AXSetCompressor(uint32_t on); // kept; the host mix has no compressor

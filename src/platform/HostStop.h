@@ -2,19 +2,21 @@
 
 #include <cstdint>
 
-// A clean stop, asked for by SIGINT or SIGTERM, by the frame limit or by the
-// game; the main loop polls it once per frame and runs the designed shutdown.
+// A clean stop, asked for by the frame limit or by the game handing the
+// console back to the system (OSReset.h); the main loop polls it once per
+// frame and runs the designed shutdown.
 namespace host_stop {
 
-// A first SIGINT or SIGTERM asks for the stop; a second one ends the program
-// at once (the handler resets itself), in case the clean stop hangs.
+// A first SIGINT or SIGTERM presses the console's POWER button (delivered at
+// the next retrace poll, so the game switches off as it designed); a second
+// one ends the program at once (the handler resets itself), in case the
+// clean stop hangs.
 void InstallSignalHandlers();
 
 // Stop once the retrace count reaches `frames` (0: no limit).
 void SetFrameLimit(uint32_t frames);
 
-void Request();
-// Any thread: whether the stop was asked for or the frame limit reached.
+// Any thread: whether the frame limit is reached or the console handed over.
 bool Requested();
 
 } // namespace host_stop

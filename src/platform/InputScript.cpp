@@ -13,6 +13,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/DVD.h"
+#include "platform/HostPoll.h"
+#include "platform/OSReset.h"
 #include "platform/PAD.h"
 #include "platform/VI.h"
 #include "platform/WPAD.h"
@@ -321,6 +324,40 @@ private:
     uint32_t m_seen = 0;
 };
 
+// Console lines: "console reset|power", "drive STATE".
+struct ConsoleWord {
+    const char* target;
+    const char* name;
+    InputScriptEvent::Kind kind;
+    int32_t driveState;
+};
+constexpr ConsoleWord kConsoleWords[] = {
+    {"console", "reset", InputScriptEvent::kReset, 0},
+    {"console", "power", InputScriptEvent::kPower, 0},
+    {"drive", "ready", InputScriptEvent::kDrive, kDVDStateReady},
+    {"drive", "nodisc", InputScriptEvent::kDrive, kDVDStateNoDisc},
+    {"drive", "wrongdisc", InputScriptEvent::kDrive, kDVDStateWrongDisc},
+    {"drive", "retry", InputScriptEvent::kDrive, kDVDStateRetry},
+    {"drive", "fatal", InputScriptEvent::kDrive, kDVDStateFatal},
+};
+
+bool IsConsoleTarget(const Token& token) { return token.Is("console") || token.Is("drive"); }
+
+// Makes room for one more item in a C-library array that grows by doubling.
+template <typename T>
+bool Reserve(T*& items, uint32_t count, uint32_t& capacity)
+{
+    if (count < capacity)
+        return true;
+    const uint32_t grown = capacity == 0 ? 16 : capacity * 2;
+    void* larger = realloc(items, grown * sizeof(T));
+    if (larger == nullptr)
+        return false;
+    items = static_cast<T*>(larger);
+    capacity = grown;
+    return true;
+}
+
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Splits [text, end) into tokens, stopping at a comment; at most `max`.
@@ -344,14 +381,16 @@ int Tokenise(const char* text, const char* end, Token* tokens, int max)
 
 } // namespace
 
-InputScript::~InputScript() { Free(m_tracks); }
+InputScript::~InputScript() { Free(m_tracks, m_events); }
 
-void InputScript::Free(Track (&tracks)[kInputScriptControllers])
+void InputScript::Free(Track (&tracks)[kInputScriptControllers], EventList& events)
 {
     for (Track& track : tracks) {
         free(track.states);
         track = Track{};
     }
+    free(events.events);
+    events = EventList{};
 }
 
 bool InputScript::Parse(const char* text, size_t size, InputScriptError* error)
@@ -359,6 +398,7 @@ bool InputScript::Parse(const char* text, size_t size, InputScriptError* error)
     // Room for every field once, and one more to notice a repeat.
     constexpr int kMaxTokens = 3 + static_cast<int>(sizeof kFields / sizeof kFields[0]) + 1;
     Track tracks[kInputScriptControllers];
+    EventList events;
     uint32_t lastFrame = 0;
     uint32_t lineNumber = 0;
     const char* const end = text + size;
@@ -373,6 +413,41 @@ bool InputScript::Parse(const char* text, size_t size, InputScriptError* error)
             continue;
 
         LineParser parser(lineNumber, error);
+        if (count >= 2 && IsConsoleTarget(tokens[1])) {
+            InputScriptEvent event{};
+            event.line = lineNumber;
+            const ConsoleWord* word = nullptr;
+            bool ok = count == 3 || parser.Fail("a console line is FRAME console|drive STATE");
+            ok = ok && parser.Frame(tokens[0], &event.frame);
+            for (const ConsoleWord& row : kConsoleWords) {
+                if (ok && tokens[1].Is(row.target) && tokens[2].Is(row.name))
+                    word = &row;
+            }
+            if (ok && word == nullptr)
+                ok = parser.Fail(tokens[1].Is("drive") ? "unknown drive state (ready, nodisc, wrongdisc, retry, fatal)"
+                                                       : "unknown console button (reset, power)");
+            if (ok && event.frame < lastFrame)
+                ok = parser.Fail("frame %u comes after frame %u; lines must be in frame order", event.frame,
+                                 lastFrame);
+            if (ok && word->kind == InputScriptEvent::kDrive) {
+                for (uint32_t i = events.count; i-- > 0 && events.events[i].frame == event.frame;) {
+                    if (events.events[i].kind == InputScriptEvent::kDrive)
+                        ok = parser.Fail("the drive already has a line for frame %u (line %u)", event.frame,
+                                         events.events[i].line);
+                }
+            }
+            if (ok && !Reserve(events.events, events.count, events.capacity))
+                ok = parser.Fail("out of memory");
+            if (!ok) {
+                Free(tracks, events);
+                return false;
+            }
+            event.kind = word->kind;
+            event.driveState = word->driveState;
+            events.events[events.count++] = event;
+            lastFrame = event.frame;
+            continue;
+        }
         InputScriptState state{};
         state.line = lineNumber;
         int controller = 0;
@@ -397,26 +472,19 @@ bool InputScript::Parse(const char* text, size_t size, InputScriptError* error)
             for (int i = 3; ok && i < count; ++i)
                 ok = parser.Field(tokens[i], *device, &state);
         }
-        if (ok && track.count == track.capacity) {
-            const uint32_t capacity = track.capacity == 0 ? 16 : track.capacity * 2;
-            void* grown = realloc(track.states, capacity * sizeof(InputScriptState));
-            if (grown == nullptr) {
-                ok = parser.Fail("out of memory");
-            } else {
-                track.states = static_cast<InputScriptState*>(grown);
-                track.capacity = capacity;
-            }
-        }
+        if (ok && !Reserve(track.states, track.count, track.capacity))
+            ok = parser.Fail("out of memory");
         if (!ok) {
-            Free(tracks);
+            Free(tracks, events);
             return false;
         }
         track.states[track.count++] = state;
         lastFrame = state.frame;
     }
-    Free(m_tracks);
+    Free(m_tracks, m_events);
     for (int i = 0; i < kInputScriptControllers; ++i)
         m_tracks[i] = tracks[i];
+    m_events = events;
     return true;
 }
 
@@ -519,10 +587,45 @@ const InputScriptState* InputScript::StateAt(int controller, uint32_t frame) con
     return lo == 0 ? nullptr : &track.states[lo - 1];
 }
 
+const InputScriptEvent* InputScript::Events(uint32_t* count) const
+{
+    *count = m_events.count;
+    return m_events.events;
+}
+
 namespace host_input {
 namespace {
 
 const InputScript* s_script = nullptr;
+uint32_t s_nextEvent = 0; // the first console line not yet acted on
+uint32_t s_lastPoll = 0;  // the retrace count at the last poll
+
+// Acts on the console lines whose frame the video has reached.
+void PollConsoleLines()
+{
+    if (s_script == nullptr)
+        return;
+    const uint32_t now = host_vi::GetRetraceCount();
+    if (now < s_lastPoll)
+        s_nextEvent = 0; // the video started again: so does the script
+    s_lastPoll = now;
+    uint32_t count = 0;
+    const InputScriptEvent* events = s_script->Events(&count);
+    for (; s_nextEvent < count && events[s_nextEvent].frame <= now; ++s_nextEvent) {
+        const InputScriptEvent& event = events[s_nextEvent];
+        switch (event.kind) {
+        case InputScriptEvent::kReset:
+            host_os::PressReset();
+            break;
+        case InputScriptEvent::kPower:
+            host_os::PressPower();
+            break;
+        case InputScriptEvent::kDrive:
+            host_dvd::SetDriveStatus(event.driveState);
+            break;
+        }
+    }
+}
 
 InputScript& OwnScript()
 {
@@ -532,13 +635,19 @@ InputScript& OwnScript()
 
 } // namespace
 
-void SetScript(const InputScript* script) { s_script = script; }
+void SetScript(const InputScript* script)
+{
+    s_script = script;
+    s_nextEvent = 0;
+    s_lastPoll = 0;
+    host_poll::Register(PollConsoleLines);
+}
 
 bool LoadScriptFile(const char* path, InputScriptError* error)
 {
     if (!OwnScript().Load(path, error))
         return false;
-    s_script = &OwnScript();
+    SetScript(&OwnScript());
     return true;
 }
 

@@ -42,6 +42,16 @@
 //                    channel is the same remote reconnecting there.
 //   triggers=L,R     pads: analogue triggers, 0 .. 1.
 //
+// Console lines press the console's buttons and set the disc drive's state:
+//
+//     FRAME  console  reset|power      the button is pressed at that frame
+//     FRAME  drive    ready|nodisc|wrongdisc|retry|fatal
+//                                      the drive reports that state from that
+//                                      frame on (ready: no problem)
+//
+// They are acted on in the retrace poll that reaches their frame; one drive
+// line per frame.
+//
 // Example (content/input/ holds more):
 //
 //     0    remote0 alone                     # connects at once
@@ -49,6 +59,9 @@
 //     34   remote0 alone acc=0,0.6,0.8       # ... to 33, then tilted
 //     90   pad1 on stick=-1,0 buttons=START
 //     120  remote0 off
+//     150  drive nodisc                  # the disc is taken out ...
+//     400  drive ready                   # ... and put back
+//     600  console power
 //
 // Any error refuses the whole script, naming the line.
 
@@ -78,6 +91,15 @@ inline constexpr int kInputScriptControllers = kInputScriptRemotes + kInputScrip
 inline constexpr int InputScriptRemote(int channel) { return channel; }
 inline constexpr int InputScriptPad(int port) { return kInputScriptRemotes + port; }
 
+// A console line.
+struct InputScriptEvent {
+    enum Kind : uint8_t { kReset, kPower, kDrive };
+    uint32_t frame;
+    uint32_t line;
+    Kind kind;
+    int32_t driveState; // kDrive: the drive state (DVD.h)
+};
+
 struct InputScriptError {
     uint32_t line; // 1-based; 0 when the file itself could not be read
     char message[160];
@@ -105,22 +127,32 @@ public:
     // frame, or null when it has none yet.
     const InputScriptState* StateAt(int controller, uint32_t frame) const;
 
+    // The console lines in frame order; `count` gets how many.
+    const InputScriptEvent* Events(uint32_t* count) const;
+
 private:
     struct Track {
         InputScriptState* states = nullptr;
         uint32_t count = 0;
         uint32_t capacity = 0;
     };
-    static void Free(Track (&tracks)[kInputScriptControllers]);
+    struct EventList {
+        InputScriptEvent* events = nullptr;
+        uint32_t count = 0;
+        uint32_t capacity = 0;
+    };
+    static void Free(Track (&tracks)[kInputScriptControllers], EventList& events);
 
     Track m_tracks[kInputScriptControllers];
+    EventList m_events;
 };
 
 namespace host_input {
 
 // The script the controller libraries play, at the current video frame
-// (host_vi::GetRetraceCount). Null: no script, no controllers. The script
-// must stay alive while installed.
+// (host_vi::GetRetraceCount), and whose console lines every retrace poll acts
+// on. Null: no script, no controllers. The script must stay alive while
+// installed.
 void SetScript(const InputScript* script);
 
 // Loads `path` into the program's own script and installs it (--input).

@@ -28,7 +28,8 @@ int32_t KPADRead(int32_t chan, KPADStatus* samples, uint32_t length)
     if (pointer.dpdEnabled)
         pointer.pos = KPADVec2{state->pointer[0], state->pointer[1]};
     const host_wpad::ChannelView view = host_wpad::GetChannel(chan);
-    samples[0] = KPADStatus{pointer.pos, view.deviceType, static_cast<uint8_t>(view.dataFormat)};
+    samples[0] = KPADStatus{pointer.pos, view.deviceType, static_cast<uint8_t>(view.dataFormat),
+                            static_cast<int8_t>(pointer.dpdEnabled ? 1 : 0)};
     return 1;
 }
 

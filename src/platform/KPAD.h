@@ -18,6 +18,7 @@ struct KPADStatus {
     KPADVec2 pos;       // pointer, -1 .. 1 on each axis
     uint8_t devType;    // device type (WPAD.h)
     uint8_t dataFormat; // report format (WPAD.h)
+    int8_t dpd_valid_fg; // > 0: `pos` is where the remote points now (its pointer is enabled)
 };
 
 // Clears every channel's pointer state: disabled, centred.

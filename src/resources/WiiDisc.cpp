@@ -249,7 +249,8 @@ void WiiDiskAndErrorCheck()
 
 bool DoHomeAndResetChecks(bool fAllowBackgroundRender)
 {
-    // The reset and HOME checks join here when they land.
+    if (s_hooks.checkResets != nullptr)
+        s_hooks.checkResets();
     if (!fAllowBackgroundRender || !BlockingEventHandler(true))
         VIWaitForRetrace();
     if (s_hooks.service != nullptr)

@@ -19,6 +19,7 @@
 // Unset hooks are skipped; without a blocking loop a drive problem costs one
 // frame (a background frame or a retrace), so the clock and the disc move on.
 struct DiscWrapperHooks {
+    void (*checkResets)();                       // carries out a pending reset or power-off, first in a servicing step
     void (*service)();                           // input and the platform, after a servicing step's frame
     void (*raiseDiscError)(int32_t driveStatus); // shows the drive problem on the error screen
     void (*blockingLoopEntry)();                 // runs the blocking loop when something needs the screen
@@ -54,6 +55,7 @@ bool DoDVDReadOutstanding();
 // when it reports a problem, spends one frame on it.
 void WiiDiskAndErrorCheck();
 
-// One servicing step for code that waits in its own loop: a background frame
-// (when allowed) or a retrace, then the service hook. Returns false.
+// One servicing step for code that waits in its own loop: the reset checks,
+// a background frame (when allowed) or a retrace, then the service hook.
+// Returns false.
 bool DoHomeAndResetChecks(bool fAllowBackgroundRender);

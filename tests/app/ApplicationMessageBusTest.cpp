@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "../resources/TestDisc.h"
 #include "RecordingPlatform.h"
 #include "app/KoApplication.h"
 #include "foundation/DebugTTY.h"
@@ -21,7 +22,7 @@ public:
 TEST(ApplicationMessageBus, StartedSteppedAndShutDownByTheApplication)
 {
     const uint32_t savedTTY = g_activeTTYOutputTypes;
-    g_activeTTYOutputTypes = 0;
+    TestDisc disc; // a disc in the drive, so the start-up loads find no file rather than no disc
     GameTimeScope clock;
     RecordingPlatform platform;
     KoApplication app(platform);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -128,6 +130,60 @@ TEST(KartProgram, TheSampleDiscsAutoLoadCreatesLoadsAndReportsABadSave)
     EXPECT_EQ(refused.status, 0);
     EXPECT_NE(refused.output.find("mc_autoload: error 8cfd7167\n"), std::string::npos) << refused.output;
     EXPECT_EQ(bytes(stored("savedata.bin")), truncated);
+}
+
+// The console's buttons from an input script: a refused HOME press (the
+// disc has no HOME menu), then POWER, which ends the run early.
+TEST(KartProgram, ConsoleButtonsFromTheInputScript)
+{
+    TestConsole console;
+    const RunResult run = RunKart("--disc " + console.Path() + " --frames 2000 --input " +
+                                  std::string(KART_CONTENT_DIR) + "/input/console.input -tty system");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t home = run.output.find("HOME menu: not available\n");
+    const size_t power = run.output.find("Console: power off\n");
+    ASSERT_NE(home, std::string::npos) << run.output;
+    ASSERT_NE(power, std::string::npos) << run.output;
+    EXPECT_LT(home, power);
+    std::smatch closing;
+    ASSERT_TRUE(std::regex_search(run.output, closing, std::regex("Stopped: ([0-9]+) frames rendered"))) << run.output;
+    EXPECT_LT(std::stoi(closing[1]), 240); // stopped by POWER, well before the frame limit
+}
+
+// SIGINT presses POWER: the game switches off and exits 0.
+TEST(KartProgram, SigintSwitchesTheConsoleOff)
+{
+    TestConsole console;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], STDERR_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(KART_PROGRAM, KART_PROGRAM, "--disc", console.Path().c_str(), "-tty", "system", nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string output;
+    char buffer[4096];
+    bool signalled = false;
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<size_t>(n));
+        // Once start-up is over the game runs frames until told otherwise.
+        if (!signalled && output.find("Application start-up: front-end scripts\n") != std::string::npos) {
+            kill(pid, SIGINT);
+            signalled = true;
+        }
+    }
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(signalled) << output;
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(output.find("Console: power off\nStopped: "), std::string::npos) << output;
 }
 
 } // namespace

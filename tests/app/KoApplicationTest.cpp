@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../resources/TestDisc.h"
 #include "RecordingPlatform.h"
 #include "app/WiiDisplay.h"
 #include "app/WiiStartUp.h"
@@ -65,6 +66,9 @@ protected:
         return m_platform.calls;
     }
 
+    // A disc holding only its identity: a load finds no file rather than no
+    // disc, which would hold the game behind the disc error.
+    TestDisc m_disc;
     GameTimeScope m_clock;
     RecordingPlatform m_platform;
     KoApplication m_app;
@@ -242,7 +246,7 @@ TEST(KoApplicationDeathTest, WithoutASeedSettingTheClockSeeds)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            g_activeTTYOutputTypes = 0;
+            TestDisc disc;
             RecordingPlatform platform;
             platform.now = 77777;
             KoApplication app(platform);
@@ -262,7 +266,7 @@ TEST(KoApplicationDeathTest, WithoutTheShaderSettingCompilationIsThreaded)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            g_activeTTYOutputTypes = 0;
+            TestDisc disc;
             RecordingPlatform platform;
             KoApplication app(platform);
             KoGlobalRenderState::ms_bThreadedShaderCompile = false;

@@ -11,6 +11,7 @@
 #include "TempDir.h"
 #include "platform/DVD.h"
 #include "platform/HostStop.h"
+#include "platform/OSReset.h"
 #include "platform/SC.h"
 #include "platform/VI.h"
 
@@ -143,14 +144,18 @@ TEST_F(HostOptionsTest, TheFrameLimitStopsAfterThatManyRetraces)
     EXPECT_TRUE(host_stop::Requested());
 }
 
-TEST(HostStopDeathTest, ASignalAsksForACleanStopAndASecondEndsTheProgram)
+TEST(HostStopDeathTest, ASignalPressesPowerAndASecondEndsTheProgram)
 {
+    // The press arrives at the next retrace poll; with no game callback the
+    // console switches off, which stops the program cleanly.
     EXPECT_EXIT(
         {
             host_stop::InstallSignalHandlers();
-            const bool before = host_stop::Requested();
+            VIInit();
             raise(SIGTERM);
-            const bool after = host_stop::Requested();
+            const bool before = host_stop::Requested();
+            VIWaitForRetrace();
+            const bool after = host_stop::Requested() && host_os::GetHandOver() == host_os::HandOver::PowerOff;
             std::exit(!before && after ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

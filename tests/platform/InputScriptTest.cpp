@@ -11,6 +11,9 @@
 #include <thread>
 
 #include "TempDir.h"
+#include "platform/DVD.h"
+#include "platform/OSReset.h"
+#include "platform/VI.h"
 #include "platform/PAD.h"
 #include "platform/WPAD.h"
 
@@ -122,6 +125,12 @@ TEST(InputScriptTest, ErrorsNameTheLineAndKeepTheOldScript)
         {"10 remote0 alone buttons=A pointer=0,0 acc=0,0,0 battery=ok id=1 id=2 id=3 id=4 id=5 id=6", "too many"},
         {"4 remote1 alone", "frame order"},
         {"5 pad3 off", "already has a line for frame 5"},
+        {"10 console", "FRAME console|drive STATE"},
+        {"10 console reset now", "FRAME console|drive STATE"},
+        {"10 console eject", "unknown console button"},
+        {"10 drive open", "unknown drive state"},
+        {"x drive ready", "whole number"},
+        {"4 console power", "frame order"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -135,6 +144,62 @@ TEST(InputScriptTest, ErrorsNameTheLineAndKeepTheOldScript)
         ASSERT_NE(script.StateAt(InputScriptRemote(0), 10), nullptr);
         EXPECT_EQ(script.StateAt(InputScriptRemote(0), 10)->buttons, kWPADButtonA);
     }
+}
+
+TEST(InputScriptTest, ConsoleLinesPressButtonsAndSetTheDriveAtTheirFrame)
+{
+    InputScript script;
+    InputScriptError error{};
+    EXPECT_FALSE(Parse(script, "5 drive nodisc\n5 console reset\n5 drive ready\n", &error));
+    EXPECT_EQ(error.line, 3u);
+    EXPECT_NE(std::string(error.message).find("already has a line for frame 5 (line 1)"), std::string::npos);
+
+    ASSERT_TRUE(Parse(script, "0 console power\n"
+                              "2 remote0 alone\n"
+                              "3 DRIVE NoDisc\n"
+                              "3 console reset   # with the disc out\n"
+                              "6 drive ready\n"));
+    uint32_t count = 0;
+    const InputScriptEvent* events = script.Events(&count);
+    ASSERT_EQ(count, 4u);
+    EXPECT_EQ(events[1].kind, InputScriptEvent::kDrive);
+    EXPECT_EQ(events[1].driveState, kDVDStateNoDisc);
+    EXPECT_EQ(events[1].line, 3u);
+    EXPECT_NE(script.StateAt(InputScriptRemote(0), 2), nullptr); // controller lines are unaffected
+
+    TempDir disc;
+    disc.Write("disc.id", "TEST00");
+    ASSERT_EQ(host_dvd::SetRoot(disc.Path().c_str()), host_dvd::RootStatus::Ok);
+    DVDInit();
+    host_os::Reset();
+    static int resets, powers;
+    resets = powers = 0;
+    OSSetResetCallback([] { ++resets; });
+    OSSetPowerCallback([] { ++powers; });
+    VIInit();
+    host_input::SetScript(&script);
+    struct Step {
+        int resets, powers;
+        int32_t drive;
+    };
+    // After retraces 1 .. 6: each line acts in the poll that reaches its frame.
+    const Step steps[] = {{0, 1, kDVDStateReady},   {0, 1, kDVDStateReady},   {1, 1, kDVDStateNoDisc},
+                          {1, 1, kDVDStateNoDisc}, {1, 1, kDVDStateNoDisc}, {1, 1, kDVDStateReady}};
+    for (const Step& step : steps) {
+        VIWaitForRetrace();
+        SCOPED_TRACE(host_vi::GetRetraceCount());
+        EXPECT_EQ(resets, step.resets);
+        EXPECT_EQ(powers, step.powers);
+        EXPECT_EQ(DVDGetDriveStatus(), step.drive);
+    }
+    // The video starts again, and the script with it.
+    VIInit();
+    VIWaitForRetrace();
+    EXPECT_EQ(powers, 2);
+    host_input::SetScript(nullptr);
+    VIWaitForRetrace();
+    EXPECT_EQ(powers, 2);
+    host_os::Reset();
 }
 
 TEST(InputScriptTest, LoadsFilesAndReportsFileErrorsWithoutALine)

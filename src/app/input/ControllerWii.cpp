@@ -401,7 +401,7 @@ void ControllerWii::UpdateErrors(WiiContInfo& c)
         memset(m_pPhysicalInputs[iToggle], 0, kSlotCount * sizeof(float));
         WiiDiscardReport(c);
         for (KPADStatus& sample : c.Kpads)
-            sample = KPADStatus{KPADVec2{0.0f, 0.0f}, sample.devType, sample.dataFormat};
+            sample = KPADStatus{KPADVec2{0.0f, 0.0f}, sample.devType, sample.dataFormat, 0};
         c.wunit = c.funit = WPADAccGravityUnit{};
         c.calibAccX = c.calibAccY = c.calibAccZ = 0.0f;
         c.calibChuckAccX = c.calibChuckAccY = c.calibChuckAccZ = 0.0f;

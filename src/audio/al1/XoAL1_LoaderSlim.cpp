@@ -83,6 +83,11 @@ uint32_t XoAL1_LoaderSlim::OnElementOpen(const char* name)
                                                      XoAL1_ChannelGroup(nullptr, m_AudioManager)
                                                : nullptr;
         m_ChannelGroupChannels = 0;
+    } else if (std::strcmp(name, "mix_preset") == 0) {
+        // A preset or mix left open by a broken element must not take this
+        // preset's children: one mix in two presets would be destroyed twice.
+        m_MixPreset = nullptr;
+        m_Mix = nullptr;
     }
     return 0;
 }
@@ -230,6 +235,7 @@ uint32_t XoAL1_LoaderSlim::OnElementClose(const char* name)
             m_AudioManager->GetMixPreset(m_MixPreset->GetHash()) == nullptr)
             m_AudioManager->AddMixPreset(m_MixPreset);
         m_MixPreset = nullptr;
+        m_Mix = nullptr;
     }
     return 0;
 }

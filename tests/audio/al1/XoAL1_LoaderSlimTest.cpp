@@ -132,6 +132,18 @@ TEST_F(XoAL1_LoaderSlimTest, MixPresetsAreNamedByTheirIdAndMergeUnderOneName)
     m_hooks.Take();
     m_manager.DumpLists();
     EXPECT_NE(m_hooks.Take().find("XoA: MixPresets           4    1\n"), std::string::npos) << "registered once";
+
+    // A mix never closed stays with its preset; the next preset has its own.
+    Read("<mix_preset><id name=\"a\"/><mix name=\"g\" value=\"1\"/><mix name=\"g\" value=\"2\"></mix_preset>"
+         "<mix_preset><id name=\"b\"/><mix name=\"h\" value=\"3\"/></mix_preset>");
+    XoAL1_MixPreset* a = m_manager.GetMixPreset(XoAL0_Hash_String("a"));
+    XoAL1_MixPreset* b = m_manager.GetMixPreset(XoAL0_Hash_String("b"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetMixCount(), 1);
+    EXPECT_EQ(b->GetMix(XoAL0_Hash_String("g")), nullptr);
+    EXPECT_EQ(b->GetMixVolume(XoAL0_Hash_String("h")), 3);
+    EXPECT_EQ(a->GetMixVolume(XoAL0_Hash_String("g")), 2);
 }
 
 TEST_F(XoAL1_LoaderSlimTest, ABankNamesItsFileAndSize)

@@ -26,6 +26,7 @@
 #include "audio/al1/XoAL1_MixPreset.h"
 #include "audio/al1/XoAL1_Streamer_Wii.h"
 #include "audio/al2/XoAL2_AsyncManager.h"
+#include "audio/al2/XoAL2_EngineSim.h"
 #include "audio/al2/XoAL2_SoundInfo.h"
 #include "audio/al2/XoAL2_SounderGroup.h"
 #include "audio/al2/XoAL2_Sounder.h"
@@ -71,6 +72,7 @@ protected:
     }
     ~SampleDiscAudioTest() override
     {
+        m_engines.Clear(); // its nodes lie in the heap that goes below
         XoAL0_File2::SetFileRoot("");
         XoAL0_HeapManager::Init(0);
         mem::free(m_data);
@@ -125,12 +127,15 @@ protected:
     std::vector<std::unique_ptr<XoAL1_Channel_Wii>> m_channels;
     XoAL1_Streamer_Wii m_streamer{"streamer0", &m_manager};
     XoAL2_AsyncManager m_async;
+    ConfigManager m_engines;
 };
 
 TEST_F(SampleDiscAudioTest, TheStartUpFilesLoadAndTheInterfaceSoundsPlay)
 {
     WriteContent();
-    for (const char* file : {"global/global.xml", "music/music.xml", "sfx/hud.xml", "global\\mixpresets.xml"})
+    m_async.GetLoadManager().SetEngineSimConfig(&m_engines);
+    for (const char* file :
+         {"global/global.xml", "music/music.xml", "sfx/hud.xml", "cars/common.xml", "global\\mixpresets.xml"})
         ASSERT_EQ(m_async.LoadAudioXML(file, nullptr, nullptr), 0u) << file;
     for (int frame = 0; frame < 200 && !m_async.IsEmpty(); ++frame)
         Frames(1);
@@ -162,6 +167,18 @@ TEST_F(SampleDiscAudioTest, TheStartUpFilesLoadAndTheInterfaceSoundsPlay)
     EXPECT_EQ(track->GetGroup(), level);
 
     ASSERT_NE(Item<XoAL2_Sounder>("#40B84B69", Hash_XoAL2_Sounder), nullptr);
+
+    // The karts' engine: its simulator configuration and its layers.
+    const XoAL2_EngineSim::Config* engine = m_engines.Find(XoAL0_Hash_String("KART_EN_SIM"));
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->gearCount, 4);
+    EXPECT_EQ(engine->rpmMax, 9000.0f);
+    for (const char* layer : {"KART_EN_START", "KART_EN_MIN", "KART_EN_MAX"}) {
+        const XoAL2_Sounder* sounder = Item<XoAL2_Sounder>(layer, Hash_XoAL2_Sounder);
+        ASSERT_NE(sounder, nullptr) << layer;
+        ASSERT_NE(sounder->GetDataPointer(), nullptr) << layer;
+        EXPECT_TRUE(sounder->GetDataPointer()->IsDataValid()) << layer;
+    }
     const auto* lines = XoAL2_SoundInfo::FromItem(m_manager.GetSoundInfo(XoAL0_Hash_String("HUD_LINES")));
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(lines->GetItemTypeHash(), Hash_XoAL2_SoundInfoGroup);

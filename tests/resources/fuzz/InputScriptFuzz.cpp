@@ -1,5 +1,6 @@
 // Feeds arbitrary text to the input-script parser (--input), then reads every
-// controller's state back at frames from the first to the last.
+// controller's state back at frames from the first to the last, and the
+// console lines.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -21,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 sum += state->frame + state->buttons + static_cast<uint32_t>(state->stick[0]);
         }
     }
+    uint32_t events = 0;
+    const InputScriptEvent* event = script.Events(&events);
+    for (uint32_t i = 0; i < events; ++i)
+        sum += event[i].frame + static_cast<uint32_t>(event[i].driveState);
     volatile uint32_t sink = sum;
     (void)sink;
     return 0;

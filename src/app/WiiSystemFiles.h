@@ -1,0 +1,6 @@
+#pragma once
+
+// The console's own files, loaded once at start-up: the error screens' UI
+// package with the render list their screens draw into, then the HOME
+// menu's icon and files.
+void WiiLoadSystemFiles();
