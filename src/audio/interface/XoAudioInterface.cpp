@@ -14,6 +14,7 @@
 #include "audio/al2/XoAL2_AsyncManager.h"
 #include "audio/al2/XoAL2_AudioCue.h"
 #include "audio/al2/XoAL2_CommentManager.h"
+#include "audio/al2/XoAL2_EngineSim.h"
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/al2/XoAL2_Spot.h"
 #include "foundation/memory/GlobalAllocation.h"
@@ -36,6 +37,7 @@ XoAL2_AudioCue* XoAudioInterface::m_SpeechCue = nullptr;
 XoAL2_AudioCue* XoAudioInterface::m_MusicCue = nullptr;
 XoAL2_CommentManager* XoAudioInterface::m_CommentManager = nullptr;
 XoAL2_SpotManager* XoAudioInterface::m_SpotManager = nullptr;
+ConfigManager* XoAudioInterface::m_EngineSimConfig = nullptr;
 
 namespace {
 
@@ -121,11 +123,13 @@ uint32_t XoAudioInterface::PostPlatformInit(XoAL1_AudioManager* manager, uint16_
     m_CommentManager = NewInAudioHeap<XoAL2_CommentManager>("CommentMan_XoAudioInterface", manager, kComments,
                                                             m_SpeechCue);
     m_SpotManager = NewInAudioHeap<XoAL2_SpotManager>(manager, kSpots);
+    m_EngineSimConfig = NewInAudioHeap<ConfigManager>();
     if (m_AsyncManager == nullptr)
         return 1;
     m_AsyncManager->SetAudioManager(manager);
-    // Spots that event files describe go to the facade's spot manager.
+    // The spots and engines that event files describe join the facade's.
     m_AsyncManager->GetLoadManager().SetSpotManager(m_SpotManager);
+    m_AsyncManager->GetLoadManager().SetEngineSimConfig(m_EngineSimConfig);
     char name[128];
     for (uint16_t i = 0; i < channels && i < kMaxChannels; ++i) {
         std::snprintf(name, sizeof(name), "channel%i", static_cast<int>(i));
@@ -175,6 +179,7 @@ void XoAudioInterface::Shutdown()
     delete m_MusicCue;
     delete m_SpeechCue;
     delete m_SpotManager;
+    delete m_EngineSimConfig;
     delete m_AsyncManager;
     delete m_AudioManager;
     if (m_bDataHeapCreated)
@@ -185,6 +190,7 @@ void XoAudioInterface::Shutdown()
     m_SpeechCue = m_MusicCue = nullptr;
     m_CommentManager = nullptr;
     m_SpotManager = nullptr;
+    m_EngineSimConfig = nullptr;
     m_AudioManager = nullptr;
     m_DataHeap = m_SRAMHeap = nullptr;
     m_DataHeapSize = m_SRAMHeapSize = 0;

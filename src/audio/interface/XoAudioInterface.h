@@ -5,6 +5,7 @@
 #include "audio/al0/XoAL0_Error.h"
 #include "audio/al0/XoVector3.h"
 
+class ConfigManager;
 class XoAL1_AudioManager;
 class XoAL1_Channel_Wii;
 class XoAL1_Group;
@@ -47,9 +48,9 @@ public:
     static uint32_t PrePlatformInit(const char* filePath, uint16_t sramAlignment, uint32_t dataHeapSize,
                                     uint32_t sramHeapSize, uint8_t* dataHeap, uint8_t* sramHeap, int8_t numSubHeaps);
     // The manager's heaps, the queue, the speech and music cues, the comment
-    // manager (speaking through the speech cue), the spot manager,
-    // `channels` channels and `streamers` streamers, and a first update of
-    // no time.
+    // manager (speaking through the speech cue), the spot manager, the
+    // engine configurations, `channels` channels and `streamers` streamers,
+    // and a first update of no time.
     static uint32_t PostPlatformInit(XoAL1_AudioManager* manager, uint16_t channels, uint16_t streamers);
     static XoAL1_Channel_Wii* CreateChannel(uint8_t index, const char* name, XoAL1_AudioManager* manager);
     static XoAL1_Streamer_Wii* CreateStreamer(uint8_t index, const char* name, XoAL1_AudioManager* manager);
@@ -122,6 +123,7 @@ public:
     static XoAL2_AudioCue* m_MusicCue;
     static XoAL2_CommentManager* m_CommentManager;
     static XoAL2_SpotManager* m_SpotManager;
+    static ConfigManager* m_EngineSimConfig;
 
 private:
     // What a frame runs after the queue's step.

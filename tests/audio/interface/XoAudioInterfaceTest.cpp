@@ -59,6 +59,12 @@ TEST_F(XoAudioInterfaceTest, StartUpMakesAtMostNinetySixChannelsAndFiveStreamers
     ASSERT_EQ(XoAudioInterface::m_AudioManager->AllocateChannel(channel, nullptr, nullptr, 0, -1), 0u);
     EXPECT_EQ(channel->GetHash(), XoAL0_Hash_String("channel0"));
     EXPECT_STREQ(XoAL0_File2::GetFileRoot(), "Audio/");
+    for (const void* singleton :
+         {static_cast<const void*>(XoAudioInterface::m_SpeechCue), static_cast<const void*>(XoAudioInterface::m_MusicCue),
+          static_cast<const void*>(XoAudioInterface::m_CommentManager),
+          static_cast<const void*>(XoAudioInterface::m_SpotManager),
+          static_cast<const void*>(XoAudioInterface::m_EngineSimConfig)})
+        EXPECT_NE(singleton, nullptr);
 }
 
 TEST_F(XoAudioInterfaceTest, EventsResolveOnlyToSoundersAndGroupsAreCachedUntilAnotherIsAsked)
