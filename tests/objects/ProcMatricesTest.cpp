@@ -15,6 +15,12 @@ protected:
         m_object = MakeWalker();
         m_local = m_object->m_pInstance->m_pLocalMatrices;
     }
+    // The object draws on the walker's tree, which the base frees.
+    void TearDown() override
+    {
+        m_object.reset();
+        ObjectTest::TearDown();
+    }
     void Prepare() { m_object->PrepareForRendering(1.0f, 0); }
 
     std::unique_ptr<BKTDynamicObject> m_object;
