@@ -35,8 +35,6 @@ static_assert(std::size(ms_uPrimTypeTable) == SPTYPE_QTY);
 constexpr GXCullMode ms_uCullTypeTable[] = {GX_CULL_NONE, GX_CULL_FRONT, GX_CULL_BACK, GX_CULL_NONE};
 static_assert(std::size(ms_uCullTypeTable) == SPCULL_QTY);
 
-constexpr uint32_t kPUCVertexSize = 24;
-
 uint32_t VertexSize(uint32_t contents)
 {
     struct Part {
