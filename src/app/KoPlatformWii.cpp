@@ -9,9 +9,11 @@
 #include "app/WiiHomeMenu.h"
 #include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
+#include "engine/KoEmitterInstance.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWCamera.h"
 #include "engine/KoHWRenderState.h"
+#include "engine/KoRenderEmitterInstance.h"
 #include "engine/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
 #include "foundation/VornHash.h"
@@ -50,6 +52,8 @@ PlatformInputHost s_inputHost;
 
 KoPlatformWii::KoPlatformWii()
 {
+    // The particles all emitters share.
+    constexpr int kParticleRecords = 3000;
     struct Step {
         const char* name;
         void (*run)(KoPlatformWii& platform);
@@ -67,6 +71,7 @@ KoPlatformWii::KoPlatformWii()
         {"file loader", [](KoPlatformWii&) { g_vornLoader.Init(); }},
         {"global render state", [](KoPlatformWii&) { KoGlobalRenderState::Initialise(); }},
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
+        {"particle drawing", [](KoPlatformWii&) { KoRenderEmitterInstance::Initialise(); }},
         {"input manager",
          [](KoPlatformWii& p) {
              MemoryLibDebug::PushDebugAnnotation("KoPlatformWii::KoPlatformWii");
@@ -94,6 +99,7 @@ KoPlatformWii::KoPlatformWii()
          }},
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
         {"HOME menu", [](KoPlatformWii&) { Wii_InitForHomeScreen(); }},
+        {"particle ring", [](KoPlatformWii&) { KoEmitterInstance::Init(kParticleRecords); }},
     };
     for (const Step& step : kBringUp) {
         DebugTTYPrint(tty::kSystem, "Platform start-up: %s\n", step.name);
