@@ -407,3 +407,31 @@ model::Forest WalkForest()
     f.trees = {tree};
     return f;
 }
+
+// The particle forest: tree "fx" with branches fx (root), nozzle (at
+// (0, 0, -10)) and frame (at (5, 0, -10)); one directional emitter at the
+// nozzle drawn with material "fx", rate 0 (tests set what they need), life
+// and speed 1, at most 3 x 10 particles. Textures: 0 "puff" (RGBA8), 1
+// "masked" (with an alpha map).
+model::Forest ParticleForest()
+{
+    using namespace model;
+    Forest f;
+    f.resources = {{.name = "puff"}, {.name = "masked", .alphaMap = true}};
+    f.textures = {{.resource = 0}, {.resource = 1}};
+    Material fx;
+    fx.name = "fx";
+    f.materials = {fx};
+    Tree tree;
+    tree.branches = {{.name = "fx"},
+                     {.name = "nozzle", .parent = 0, .translation = {0, 0, -10}},
+                     {.name = "frame", .parent = 0, .translation = {5, 0, -10}}};
+    Emitter e;
+    e.branch = kNozzle;
+    e.material = 0;
+    e.rate = 0.0f;
+    tree.emitters = {e};
+    tree.floats = {0.0f};
+    f.trees = {tree};
+    return f;
+}

@@ -104,6 +104,10 @@ enum PrimitiveKind : uint32_t {
 model::Forest WalkForest();
 enum WalkPrimitive : uint32_t { kCulled = 1, kSkinnedWalk, kOutside, kHidden, kChild, kNear, kDetail };
 
+// The particle forest's tree "fx": see ForestFixtures.cpp.
+model::Forest ParticleForest();
+enum ParticleBranch : uint32_t { kFx, kNozzle, kFrame };
+
 // Finds records in a stored (big-endian) image of RichForest, for tests that
 // change one field before the fix-up.
 struct StoredForest {

@@ -627,18 +627,31 @@ uint32_t Writer::EmitterRecord(const Emitter& e, const std::vector<uint32_t>& cu
     d.U32(at, e.branch);
     d.U32(at + 4, static_cast<uint32_t>(e.type));
     d.F32(at + 8, e.speed);
-    d.F32(at + 12, e.speed);
+    d.F32(at + 12, e.speedMax);
     d.F32(at + 16, e.life);
-    d.F32(at + 20, e.life);
+    d.F32(at + 20, e.lifeMax);
     d.U32(at + 24, static_cast<uint32_t>(e.maxCount));
-    d.Floats(at + 32, std::array<float, 4>{0, 1, 0, 0}.data(), 4);
-    d.F32(at + 64, 1.0f);
-    d.F32(at + 68, 1.0f);
+    d.F32(at + 28, e.spread);
+    d.Floats(at + 32, e.direction.data(), 4);
+    d.U32(at + 56, e.faceVelocity);
+    d.F32(at + 60, e.inheritFactor);
+    d.F32(at + 64, e.conserveFactor);
+    d.F32(at + 68, e.convertorFactor);
     d.U32(at + 80, static_cast<uint32_t>(e.particleBranch));
+    d.U32(at + 96, static_cast<uint32_t>(e.volumeShape));
+    d.F32(at + 128, e.rotation);
+    d.F32(at + 132, e.rotateSpeed);
     d.U32(at + 136, e.colour);
+    d.U32(at + 140, e.randomColour);
     d.F32(at + 144, e.width);
     d.F32(at + 148, e.height);
-    d.Floats(at + 176, std::array<float, 4>{0, 1, 0, 0}.data(), 4);
+    d.F32(at + 152, e.randomScale);
+    d.F32(at + 156, e.scrollU);
+    d.F32(at + 160, e.scrollV);
+    d.U32(at + 164, static_cast<uint32_t>(e.layer));
+    d.U32(at + 168, e.planeMode);
+    d.F32(at + 172, e.planeConst);
+    d.Floats(at + 176, e.planeNormal.data(), 4);
     d.U32(at + 192, e.flags);
     d.U32(at + 196, static_cast<uint32_t>(e.fields.size()));
     if (!e.fields.empty()) {
@@ -659,7 +672,12 @@ uint32_t Writer::EmitterRecord(const Emitter& e, const std::vector<uint32_t>& cu
     d.U32(at + 216, e.curve >= 0 ? curves[static_cast<size_t>(e.curve)] : 0);
     d.U32(at + 220, e.material >= 0 ? m_materials[static_cast<size_t>(e.material)] : 0);
     d.U32(at + 224, e.texture >= 0 ? m_textures[static_cast<size_t>(e.texture)] : 0);
-    d.F32(at + 232, e.rate);
+    if (e.rateFloat >= 0) {
+        d.U32(at + 228, 1);
+        d.U32(at + 232, static_cast<uint32_t>(e.rateFloat));
+    } else {
+        d.F32(at + 232, e.rate);
+    }
     return at;
 }
 

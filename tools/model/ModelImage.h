@@ -210,18 +210,32 @@ struct Ramp {
 
 struct Emitter {
     uint32_t branch = 0;
-    int32_t type = 0;
-    float speed = 1.0f;
-    float life = 1.0f;
+    int32_t type = 0; // 0 directional, 1 omni, 3 curve, 4 volume
+    float speed = 1.0f, speedMax = 1.0f;
+    float life = 1.0f, lifeMax = 1.0f;
     int32_t maxCount = 10;
     float rate = 5.0f;
+    int32_t rateFloat = -1; // an instance float animating the rate
+    float spread = 0.0f;
+    std::array<float, 4> direction = {0, 1, 0, 0};
+    float inheritFactor = 1.0f, conserveFactor = 1.0f, convertorFactor = 1.0f;
+    int32_t volumeShape = 0;
+    float rotation = 0.0f, rotateSpeed = 0.0f;
+    uint32_t faceVelocity = 0;
     uint32_t colour = 0xFFFFFFFF;
+    uint32_t randomColour = 0;
     float width = 1.0f;
     float height = 1.0f;
+    float randomScale = 0.0f;
+    float scrollU = 0.0f, scrollV = 0.0f;
+    int32_t layer = 0;
+    uint32_t planeMode = 0; // 1 kill, 2 reflect
+    float planeConst = 0.0f;
+    std::array<float, 4> planeNormal = {0, 1, 0, 0};
     int32_t particleBranch = -1;
     uint32_t flags = 0;
-    std::vector<Field> fields;
-    std::vector<Ramp> colourRamp, widthRamp, heightRamp; // at most one each
+    std::vector<Field> fields = {};
+    std::vector<Ramp> colourRamp = {}, widthRamp = {}, heightRamp = {}; // at most one each
     int curve = -1;
     int material = -1;
     int texture = -1;
