@@ -214,13 +214,13 @@ void KoRenderInstance::UpdateWorldTransforms() { WorldPass<false>(); }
 
 void KoRenderInstance::UpdateWorldTransformsNoParentScale() { WorldPass<true>(); }
 
-void KoRenderInstance::UpdateLogicBonesWorldTranforms(unsigned long uNumBones, unsigned long* auBoneIndices)
+void KoRenderInstance::UpdateLogicBonesWorldTranforms(uint32_t uNumBones, const uint32_t* auBoneIndices)
 {
     if (!RootWorld(true))
         return;
     const uint32_t n = m_pTree->m_uNumBranches;
-    for (unsigned long k = 1; k < uNumBones; ++k) {
-        const unsigned long b = auBoneIndices[k];
+    for (uint32_t k = 1; k < uNumBones; ++k) {
+        const uint32_t b = auBoneIndices[k];
         if (b == 0 || b >= n)
             continue; // the root is done; a bone the tree lacks is skipped
         m_pWorldMatrices[b].SetMul(m_pLocalMatrices[b], m_pWorldMatrices[m_pTree->GetBranch(b)->m_uParent]);

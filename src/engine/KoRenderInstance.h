@@ -55,8 +55,8 @@ public:
     // orthonormal, so a parent's scale does not reach its children.
     void UpdateWorldTransformsNoParentScale();
     // Only the listed bones (element 0 stands for the root; parents first).
-    void UpdateLogicBonesWorldTranforms(unsigned long uNumBones, unsigned long* auBoneIndices);
-    void UpdateLogicBonesWorldTranformsNoParentScale(unsigned long, unsigned long*) {}
+    void UpdateLogicBonesWorldTranforms(uint32_t uNumBones, const uint32_t* auBoneIndices);
+    void UpdateLogicBonesWorldTranformsNoParentScale(uint32_t, const uint32_t*) {}
 
     unsigned int GetBranchIndex(unsigned int nameHash) const;
     // Indices at or past the branch count are ignored.

@@ -22,8 +22,7 @@ class IMeshCallBack;
 class IPrimitiveCallBack;
 class ITextureCallBack;
 
-// An animation block (decoded by the animation system; stays as stored).
-struct KoAnimation;
+class KoAnimation;
 
 inline constexpr uint16_t kNoBranch = 0xFFFF;
 
@@ -197,6 +196,8 @@ struct KoRenderTree {
     uint32_t GetBranchIndex(uint32_t nameHash) const;
     // The index of the first property named `nameHash`, or -1.
     int GetFloatPropertyIndex(uint32_t nameHash) const;
+    // An animation whose type code names no decoder is no animation: the
+    // look-ups give null for it.
     KoAnimation* GetAnimByHash(uint32_t hash) const;
     const char* GetAnimNameByHash(uint32_t hash) const;
     KoAnimation* GetAnimByIndex(uint32_t index) const;

@@ -17,7 +17,8 @@
 //              animated by instance float 0; 1 "plain": no textures
 //   trees      0 "kart": branches kart (root), body (mesh 0, blind data),
 //              lod (levels: mesh 1 with subtree wheel; nothing), wheel,
-//              tail; every other record kind hangs off this tree
+//              tail; every other record kind hangs off this tree, among
+//              them the clip "spin" turning the wheel
 //              1 "kart" again (one branch); 2 without branches
 //   groups     "all" of kart
 //   forest textures 0 and 1 (also reached through material 0)
@@ -145,7 +146,13 @@ model::Forest RichForest()
     sparks.material = 0;
     sparks.texture = 3;
     kart.emitters = {sparks};
-    kart.animations = {{"spin", {0xDE, 0xAD, 0xBE, 0xEF}}};
+    model::Clip spin;
+    spin.name = "spin";
+    spin.frames = 30;
+    spin.tracks = {{Track::Rotation, 3, {{0, {0, 0, 0, 1}}, {15, {1, 0, 0, 0}}, {30, {0, 0, 0, -1}}}}};
+    kart.animations.resize(1);
+    std::string error;
+    EncodeClip(spin, {5, 2, 3}, kart.animations[0], error);
     kart.floats = {1.0f, 0.5f, 0.25f};
     kart.properties = {{Hash("speed"), 1}};
     kart.palette = {{{1}, {1.0f}}, {{3}, {1.0f}}, {{0, 1}, {0.5f, 0.5f}}};
@@ -408,6 +415,7 @@ model::Forest WalkForest()
     return f;
 }
 
+<<<<<<< HEAD
 // The particle forest: tree "fx" with branches fx (root), nozzle (at
 // (0, 0, -10)) and frame (at (5, 0, -10)); one directional emitter at the
 // nozzle drawn with material "fx", rate 0 (tests set what they need), life
@@ -433,5 +441,87 @@ model::Forest ParticleForest()
     tree.emitters = {e};
     tree.floats = {0.0f};
     f.trees = {tree};
+=======
+// The walker's clips, 40 frames long. Keys at even frames, so whole poses
+// (code 0) hold them too; code 0 has no visibility or float tracks.
+//   walker (root)  nothing: the default pose
+//   hip    translation (3 keys); rotation and scale absent
+//   knee   rotation (4 keys, changing axes) and scale (2 keys)
+//   foot   translation, rotation, scale; visibility toggling five times
+//   tail   translation of 7 keys (its 8-bit stream ends on an odd byte)
+//   lamp   visibility only, starting hidden
+//   fin    scale only
+//   UV 0   offset and angle; UV 1 scale
+//   floats 0 and 2 (float 1 absent); with 9 groups the float bits start
+//   at bit 4 of the second mask word
+model::Clip WalkerClip(uint32_t code)
+{
+    using namespace model;
+    const auto key = [](uint32_t frame, std::array<float, 4> v) { return Key{frame, v}; };
+    const auto turn = [](float x, float y, float z, float degrees) {
+        const float l = std::sqrt(x * x + y * y + z * z);
+        const float s = std::sin(degrees * 3.14159265f / 360.0f) / l;
+        return std::array<float, 4>{x * s, y * s, z * s, std::cos(degrees * 3.14159265f / 360.0f)};
+    };
+    Clip c;
+    c.name = "code" + std::to_string(code);
+    c.code = code;
+    c.frames = kWalkerFrames;
+    c.tracks = {
+        {Track::Translation, kHip, {key(0, {0, 1, 0}), key(20, {0.5f, 1.5f, -1}), key(36, {1, 1, 2})}},
+        {Track::Rotation,
+         kKnee,
+         {{0, turn(1, 0, 0, 10)}, {10, turn(1, 1, 0, 80)}, {24, turn(0, 0, 1, -45)}, {30, turn(0, 1, 1, 170)}}},
+        {Track::Scale, kKnee, {key(0, {1, 1, 1}), key(16, {2, 0.5f, 1.5f})}},
+        {Track::Translation, kFoot, {key(0, {0, -1, 0.25f}), key(12, {0, -2, 0})}},
+        {Track::Rotation, kFoot, {{0, turn(0, 1, 0, 0)}, {20, turn(0, 1, 0, 120)}}},
+        {Track::Scale, kFoot, {key(0, {1, 1, 1}), key(30, {0.5f, 0.5f, 0.5f})}},
+        {Track::Translation,
+         kTail,
+         {key(0, {0, 0, -1}), key(4, {0.1f, 0, -1}), key(8, {0.3f, 0, -1}), key(14, {0.2f, 0.1f, -1.2f}),
+          key(20, {0, 0.2f, -1.4f}), key(26, {-0.2f, 0.1f, -1.2f}), key(32, {-0.3f, 0, -1})}},
+        {Track::Scale, kFin, {key(0, {1, 1, 1}), key(8, {1, 3, 1}), key(16, {1, 1, 1})}},
+        {Track::UVOffset, 0, {key(0, {0, 0}), key(20, {0.5f, 0.25f})}},
+        {Track::UVAngle, 0, {key(0, {0}), key(30, {1.5f})}},
+        {Track::UVScale, 1, {key(0, {1, 1}), key(10, {2, 4}), key(38, {1, 1})}},
+    };
+    if (code != 0) {
+        c.tracks.push_back({Track::Visibility,
+                            kFoot,
+                            {key(0, {1}), key(6, {0}), key(10, {1}), key(18, {0}), key(22, {1}), key(34, {0})}});
+        c.tracks.push_back({Track::Visibility, kLamp, {key(0, {0}), key(14, {1})}});
+        c.tracks.push_back({Track::Float, 0, {key(0, {-3}), key(18, {5}), key(30, {2})}});
+        c.tracks.push_back({Track::Float, 2, {key(0, {0.25f}), key(24, {0.75f})}});
+    }
+    return c;
+}
+
+model::Forest WalkerForest()
+{
+    using namespace model;
+    Tree walker;
+    const float h = std::sqrt(0.5f);
+    walker.branches.resize(kWalkerBones);
+    walker.branches[kWalker] = {.name = "walker", .translation = {0, 1, 0}};
+    walker.branches[kHip] = {.name = "hip", .parent = kWalker, .rotation = {h, 0, 0, h}, .scale = {2, 2, 2}};
+    walker.branches[kKnee] = {.name = "knee", .parent = kHip, .translation = {0, -1, 0}, .scale = {1, 1, 0.5f}};
+    walker.branches[kFoot] = {.name = "foot", .parent = kKnee, .translation = {0, -1, 0.5f}};
+    walker.branches[kTail] = {.name = "tail", .parent = kWalker, .rotation = {0, h, 0, h}};
+    walker.branches[kLamp] = {.name = "lamp", .parent = kWalker, .translation = {0, 2, 0}};
+    walker.branches[kFin] = {.name = "fin", .parent = kWalker, .scale = {3, 3, 3}};
+    walker.textureMatrices = kWalkerUVBones;
+    walker.floats = {0.5f, 1.5f, 2.5f};
+    const ClipShape shape{kWalkerBones, kWalkerUVBones, kWalkerFloats};
+    for (uint32_t code = 0; code < 11; ++code) {
+        if (code == 5)
+            continue;
+        Animation a;
+        std::string error;
+        if (EncodeClip(WalkerClip(code), shape, a, error))
+            walker.animations.push_back(a);
+    }
+    Forest f;
+    f.trees = {walker};
+>>>>>>> main
     return f;
 }

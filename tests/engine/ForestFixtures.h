@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "ModelAnimation.h"
 #include "ModelImage.h"
 #include "engine/KoRenderForest.h"
 #include "engine/KoRenderInstance.h"
@@ -103,6 +104,17 @@ enum PrimitiveKind : uint32_t {
 // known by its first vertex's x: see ForestFixtures.cpp.
 model::Forest WalkForest();
 enum WalkPrimitive : uint32_t { kCulled = 1, kSkinnedWalk, kOutside, kHidden, kChild, kNear, kDetail };
+// The walker forest: one tree "walker" of seven branches (a chain root,
+// hip, knee, foot and three more under the root), two texture matrices and
+// three animated floats, with a clip of every type code ("code0" ...
+// "code10", none for 5): see ForestFixtures.cpp.
+model::Forest WalkerForest();
+// The clip of a type code, as the walker forest holds it.
+model::Clip WalkerClip(uint32_t code);
+enum WalkerBranch : uint32_t { kWalker, kHip, kKnee, kFoot, kTail, kLamp, kFin, kWalkerBones };
+inline constexpr uint32_t kWalkerUVBones = 2;
+inline constexpr uint32_t kWalkerFloats = 3;
+inline constexpr uint32_t kWalkerFrames = 40;
 
 // The particle forest's tree "fx": see ForestFixtures.cpp.
 model::Forest ParticleForest();

@@ -1,5 +1,7 @@
 #include "ModelImage.h"
 
+#include "ModelBlob.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -15,66 +17,6 @@ namespace {
 constexpr uint32_t kListAlignment = 32;
 constexpr uint32_t kTexelAlignment = 32;
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-// A big-endian image under construction: room is reserved first and filled
-// in place, so records can point at records written later.
-class Blob {
-public:
-    uint32_t Reserve(uint32_t size, uint32_t alignment = 4)
-    {
-        while (m_bytes.size() % alignment != 0)
-            m_bytes.push_back(0);
-        const auto at = static_cast<uint32_t>(m_bytes.size());
-        m_bytes.resize(m_bytes.size() + size, 0);
-        return at;
-    }
-    void U8(uint32_t at, uint8_t v) { m_bytes[at] = v; }
-    void U16(uint32_t at, uint16_t v)
-    {
-        m_bytes[at] = static_cast<uint8_t>(v >> 8);
-        m_bytes[at + 1] = static_cast<uint8_t>(v);
-    }
-    void U32(uint32_t at, uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_bytes[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-    }
-    void F32(uint32_t at, float v) { U32(at, std::bit_cast<uint32_t>(v)); }
-    void Floats(uint32_t at, const float* v, uint32_t count)
-    {
-        for (uint32_t i = 0; i < count; ++i)
-            F32(at + 4 * i, v[i]);
-    }
-    uint32_t WordArray(const Words& words)
-    {
-        const uint32_t at = Reserve(4 * static_cast<uint32_t>(words.size()));
-        for (size_t i = 0; i < words.size(); ++i)
-            U32(at + 4 * static_cast<uint32_t>(i), words[i]);
-        return at;
-    }
-    uint32_t FloatArray(const std::vector<float>& floats)
-    {
-        const uint32_t at = Reserve(4 * static_cast<uint32_t>(floats.size()));
-        Floats(at, floats.data(), static_cast<uint32_t>(floats.size()));
-        return at;
-    }
-    uint32_t Bytes(const std::vector<uint8_t>& bytes, uint32_t alignment = 4)
-    {
-        const uint32_t at = Reserve(static_cast<uint32_t>(bytes.size()), alignment);
-        std::copy(bytes.begin(), bytes.end(), m_bytes.begin() + at);
-        return at;
-    }
-    uint32_t Text(const std::string& text)
-    {
-        std::vector<uint8_t> bytes(text.begin(), text.end());
-        bytes.push_back(0);
-        return Bytes(bytes, 1);
-    }
-    std::vector<uint8_t>& Data() { return m_bytes; }
-
-private:
-    std::vector<uint8_t> m_bytes;
-};
 
 void PutWords(Blob& b, uint32_t at, const AnimatedFloats& f, uint32_t words)
 {
@@ -334,7 +276,10 @@ uint32_t Writer::Tree(const model::Tree& t)
     const uint32_t animations = d.Reserve(12 * static_cast<uint32_t>(t.animations.size()));
     for (size_t i = 0; i < t.animations.size(); ++i) {
         const auto e = animations + 12 * static_cast<uint32_t>(i);
-        d.U32(e, d.Bytes(t.animations[i].data));
+        const uint32_t block = d.Bytes(t.animations[i].data);
+        if (t.animations[i].hasParams)
+            d.U32(block + 20, d.Bytes(t.animations[i].params));
+        d.U32(e, block);
         d.U32(e + 4, d.Text(t.animations[i].name));
         d.U32(e + 8, Hash(t.animations[i].name.c_str()));
     }

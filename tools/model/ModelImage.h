@@ -241,9 +241,14 @@ struct Emitter {
     int texture = -1;
 };
 
+// An animation block as stored (EncodeClip in ModelAnimation.h writes
+// them). With `hasParams` the parameter area goes elsewhere in the data
+// image and the block's word at 20 takes its offset.
 struct Animation {
     std::string name;
-    std::vector<uint8_t> data; // as the animation system reads it
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> params;
+    bool hasParams = false;
 };
 
 struct PaletteEntry {

@@ -1,7 +1,8 @@
 // Writes model files as the fuzzer's starting corpus: the sample disc's item
 // models from their text form, a forest of every record kind and one of
 // instance features (lights, a camera, turning branches, a palette), one of
-// every kind of primitive and one of the draw walk's cases.
+// every kind of primitive, one of the draw walk's cases and one with a clip
+// of every animation type code.
 //   engine_fuzz_seeds DIR CONTENT_DIR
 #include <cstdio>
 #include <fstream>
@@ -40,7 +41,8 @@ int main(int argc, char** argv)
     bool ok = Save(dir + "/rich", model::BuildModelFile({{"kart_model", RichForest()}})) &&
               Save(dir + "/scene", model::BuildModelFile({{"kart_model", SceneForest()}})) &&
               Save(dir + "/primitives", model::BuildModelFile({{"kart_model", PrimitiveForest()}})) &&
-              Save(dir + "/walk", model::BuildModelFile({{"kart_model", WalkForest()}}));
+              Save(dir + "/walk", model::BuildModelFile({{"kart_model", WalkForest()}})) &&
+              Save(dir + "/walker", model::BuildModelFile({{"kart_model", WalkerForest()}}));
     for (const char* name : {"rocket", "mine"}) {
         std::ifstream in(content + "/models/" + name + ".model");
         std::stringstream text;
