@@ -415,7 +415,6 @@ model::Forest WalkForest()
     return f;
 }
 
-<<<<<<< HEAD
 // The particle forest: tree "fx" with branches fx (root), nozzle (at
 // (0, 0, -10)) and frame (at (5, 0, -10)); one directional emitter at the
 // nozzle drawn with material "fx", rate 0 (tests set what they need), life
@@ -441,7 +440,9 @@ model::Forest ParticleForest()
     tree.emitters = {e};
     tree.floats = {0.0f};
     f.trees = {tree};
-=======
+    return f;
+}
+
 // The walker's clips, 40 frames long. Keys at even frames, so whole poses
 // (code 0) hold them too; code 0 has no visibility or float tracks.
 //   walker (root)  nothing: the default pose
@@ -522,6 +523,5 @@ model::Forest WalkerForest()
     }
     Forest f;
     f.trees = {walker};
->>>>>>> main
     return f;
 }
