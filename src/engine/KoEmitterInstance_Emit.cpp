@@ -30,7 +30,6 @@ KoVector3 RandomCentred()
 
 float Lerp(float low, float high, float r) { return low + r * (high - low); }
 
-
 } // namespace
 
 void KoEmitterInstance::EmitParticle(KoParticle& particle, const int iCurrSpawnNo, const int iSpawnCount,
@@ -133,7 +132,8 @@ void KoEmitterInstance::EmitParticle(KoParticle& particle, const int iCurrSpawnN
     const float lifetime = Lerp(data.m_lifeMin, data.m_lifeMax, KoParticleRandom::Next()) * controls.m_fLife;
     p.Life = lifetime >= kEpsilon ? 1.0f / lifetime : kDeadLife;
 
-    const uint32_t list = data.m_randomColour; // 0-5, as the load check holds
+    // A list number past the last names no list: plain colour.
+    const uint32_t list = data.m_randomColour <= KoEmitterData::kRandomColourLists ? data.m_randomColour : 0;
     if (list == 0) {
         p.Colour = 0xFFFFFF00u | (static_cast<uint32_t>(FloatToS32(255.0f * p.AlphaScale)) & 0xFF);
     } else {

@@ -418,14 +418,16 @@ model::Forest WalkForest()
 // The particle forest: tree "fx" with branches fx (root), nozzle (at
 // (0, 0, -10)) and frame (at (5, 0, -10)); one directional emitter at the
 // nozzle drawn with material "fx", rate 0 (tests set what they need), life
-// and speed 1, at most 3 x 10 particles. Textures: 0 "puff" (RGBA8), 1
-// "masked" (with an alpha map).
+// and speed 1, at most 3 x 10 particles. Textures, listed by the forest for
+// tests to hand to the emitter: 0 "puff" (RGBA8), 1 "masked" (with an alpha
+// map).
 model::Forest ParticleForest()
 {
     using namespace model;
     Forest f;
     f.resources = {{.name = "puff"}, {.name = "masked", .alphaMap = true}};
     f.textures = {{.resource = 0}, {.resource = 1}};
+    f.forestTextures = {0, 1};
     Material fx;
     fx.name = "fx";
     f.materials = {fx};

@@ -221,6 +221,14 @@ TEST_F(ParticleTest, ColoursComeFromTheListsOrTheAlphaFactor)
         seen.insert(p->Colour);
     for (uint32_t c : seen)
         EXPECT_TRUE(c == 0xFF00007Fu || c == 0x00FF007Fu || c == 0x0000FF7Fu) << std::hex << c;
+
+    Data().m_randomColour = 9; // no such list: the plain colour
+    InstancePtr unlisted = MakeFx();
+    EmitterOf(*unlisted).m_RunTimeControls.m_fAlpha = 0.5f;
+    Step(*unlisted, 0.1f);
+    ASSERT_GT(EmitterOf(*unlisted).m_uNumParticles, 0u);
+    for (const KoParticle* p : Particles(EmitterOf(*unlisted)))
+        EXPECT_EQ(p->Colour, 0xFFFFFF7Fu);
 }
 
 TEST_F(ParticleTest, OnlySpinningParticlesGetAnAngle)
