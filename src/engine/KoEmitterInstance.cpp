@@ -60,14 +60,6 @@ float WrapUnit(float v)
     return v;
 }
 
-class Annotation {
-public:
-    explicit Annotation(const char* text) { MemoryLibDebug::PushDebugAnnotation(text); }
-    ~Annotation() { MemoryLibDebug::PopDebugAnnotation(); }
-    Annotation(const Annotation&) = delete;
-    Annotation& operator=(const Annotation&) = delete;
-};
-
 } // namespace
 
 bool KoEmitterInstance::Init(int maxParticles)
@@ -82,7 +74,7 @@ bool KoEmitterInstance::Init(int maxParticles)
     }
     void* ring = nullptr;
     {
-        const Annotation scope("Particles KoEmitterInstance::Init");
+        const MemoryLibDebug::ScopedAnnotation scope("Particles KoEmitterInstance::Init");
         ring = AppFunctions::Aligned_Allocate(16, static_cast<uint32_t>(maxParticles) * sizeof(KoParticle));
     }
     if (ring == nullptr)

@@ -70,14 +70,6 @@ GXColor Lit(GXColor c, GXColor light)
     return {mul(c.r, light.r), mul(c.g, light.g), mul(c.b, light.b), c.a};
 }
 
-class Annotation {
-public:
-    explicit Annotation(const char* text) { MemoryLibDebug::PushDebugAnnotation(text); }
-    ~Annotation() { MemoryLibDebug::PopDebugAnnotation(); }
-    Annotation(const Annotation&) = delete;
-    Annotation& operator=(const Annotation&) = delete;
-};
-
 // Records `send` into `buffer`; the size, or 0 when the list overflowed (the
 // buffer is then the caller's to free, and the set-up goes out directly).
 template <typename Send>
@@ -173,7 +165,7 @@ void KoRenderEmitterInstance::BeginUpdateAll() { ms_UpdateCounter = (ms_RenderCo
 
 void KoRenderEmitterInstance::SetRenderState()
 {
-    const Annotation scope("KoRenderEmitterInstance::SetRenderState");
+    const MemoryLibDebug::ScopedAnnotation scope("KoRenderEmitterInstance::SetRenderState");
     GXSetNumChans(1);
     GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
     RVL_SetCullModeIfChanged(GX_CULL_NONE);
