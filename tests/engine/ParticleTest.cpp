@@ -31,6 +31,11 @@ TEST_F(ParticleTest, TheRingGivesWhatItHasAndWarnsOnce)
     EXPECT_EQ(KoEmitterInstance::ms_spaceLeft, 0);
     EXPECT_FALSE(KoEmitterInstance::Init(65537)); // more than 16-bit slots name
     EXPECT_EQ(KoEmitterInstance::ms_ringBufferSize, 0);
+    // Without a ring every spawn is cut to nothing and the position stays.
+    InstancePtr late = MakeFx();
+    Step(*late, 0.1f);
+    EXPECT_EQ(EmitterOf(*late).m_uNumParticles, 0u);
+    EXPECT_EQ(KoEmitterInstance::ms_ringBufferPos, 0);
 }
 
 TEST_F(ParticleTest, AnEmitterHoldsThreeTimesItsCount)
