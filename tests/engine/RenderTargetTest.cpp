@@ -8,6 +8,8 @@
 #include "RenderStateFixture.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoRenderTextureResource.h"
+#include "engine/KoTempAlloc.h"
+#include "engine/KoWiiEFBPreserver.h"
 
 namespace {
 
@@ -205,6 +207,78 @@ TEST_F(RenderTargetTest, ClearsDrawOneQuadWithTheirWrites)
     EXPECT_EQ(drawn[1].vertices[2].y, 50.0f);
     EXPECT_EQ(Chip().scissor, (host_gx::Rect{2, 2, 96, 46}));
     target.UnSet();
+}
+
+// The preserver copies the frame above its bottom 32 lines into temporary
+// memory and draws it back.
+class EFBPreserverTest : public RenderTargetTest {
+protected:
+    void SetUp() override
+    {
+        RenderTargetTest::SetUp();
+        KoTempAllocInit(1024, 640 * 448 * 4 + 1024);
+        GXSetViewport(10, 20, 300, 200, 0.25f, 0.75f);
+        m_viewport = Chip().viewport;
+        host_gx::SetDrawSink(&m_drawn);
+    }
+    void TearDown() override
+    {
+        m_preserver.Restore();
+        RenderTargetTest::TearDown();
+    }
+
+    KoWiiEFBPreserver m_preserver;
+    host_gx::Viewport m_viewport = {};
+    std::vector<host_gx::DrawRecord> m_drawn;
+};
+
+TEST_F(EFBPreserverTest, ThePictureIsSavedTintedAndPutBack)
+{
+    const uint32_t copies = host_gx::GetStats().texCopies;
+    m_preserver.Preserve();
+    ASSERT_EQ(host_gx::GetStats().texCopies, copies + 1);
+    EXPECT_EQ(host_gx::GetStats().lastTexCopy.source, (host_gx::Rect{0, 0, 640, 448}));
+    EXPECT_FALSE(host_gx::GetStats().lastTexCopy.clear);
+    EXPECT_TRUE(m_preserver.m_fRunning);
+    KoRenderTextureResource* texture = m_preserver.m_pTexRes;
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(host_gx::GetStats().lastTexCopy.dest, texture->m_pImageData.get());
+    EXPECT_EQ(Chip().viewport.width, 640.0f); // the whole frame while the screen shows
+
+    m_preserver.BlitSavedImage(0xFFFFFF80);
+    ASSERT_EQ(m_drawn.size(), 1u);
+    EXPECT_EQ(m_drawn[0].vertices[2].x, 640.0f);
+    EXPECT_EQ(m_drawn[0].vertices[2].y, 448.0f);
+    EXPECT_EQ(m_drawn[0].vertices[2].s, 1.0f);
+    EXPECT_EQ(Chip().tevColours[GX_TEVREG0], (GXColor{255, 255, 255, 0x80}));
+
+    m_preserver.Restore();
+    ASSERT_EQ(m_drawn.size(), 2u);
+    EXPECT_EQ(Chip().tevColours[GX_TEVREG0], (GXColor{255, 255, 255, 255}));
+    EXPECT_EQ(Chip().viewport, m_viewport);
+    EXPECT_EQ(m_preserver.m_pTexRes, nullptr);
+    EXPECT_FALSE(m_preserver.m_fRunning);
+    m_preserver.BlitSavedImage(0xFFFFFFFF); // nothing left to draw
+    EXPECT_EQ(m_drawn.size(), 2u);
+
+    m_preserver.Preserve();
+    texture = m_preserver.m_pTexRes;
+    m_preserver.Preserve(); // again: the same texture, a new picture
+    EXPECT_EQ(m_preserver.m_pTexRes, texture);
+    EXPECT_EQ(host_gx::GetStats().texCopies, copies + 3);
+}
+
+TEST_F(EFBPreserverTest, WithoutMemoryForThePictureNothingIsCopiedOrDrawn)
+{
+    KoTempAllocInit(1024, 1024);
+    const uint32_t copies = host_gx::GetStats().texCopies;
+    m_preserver.Preserve();
+    EXPECT_EQ(host_gx::GetStats().texCopies, copies);
+    EXPECT_EQ(m_preserver.m_uTempAllocInstance, 0u);
+    m_preserver.BlitSavedImage(0xFFFFFFFF);
+    m_preserver.Restore();
+    EXPECT_TRUE(m_drawn.empty());
+    EXPECT_EQ(Chip().viewport, m_viewport); // the viewport comes back all the same
 }
 
 } // namespace
