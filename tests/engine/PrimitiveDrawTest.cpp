@@ -233,4 +233,25 @@ TEST_F(PrimitiveDrawTest, IndirectStagesAreDirectAgainAfterTheDraw)
     EXPECT_EQ(host_gx::GetState().tevStages[0].indirect, host_gx::TevIndirect{});
 }
 
+// Lit primitives bring the lighting maps up to date before they draw: once
+// per frame and view however many there are, and not while an environment
+// map is being drawn.
+TEST_F(PrimitiveDrawTest, LitPrimitivesMakeTheLightingMapsOncePerFrame)
+{
+    KoGlobalRenderState::ms_PlatformStates.Initialise();
+    KoRenderPrimitive& p = *Kind(kRigid);
+    p.m_uPrimFlags |= KoRenderPrimitive::kFlagDiffuseMap | KoRenderPrimitive::kFlagSpecularMaps;
+    ++KoGlobalRenderState::ms_CurrentRenderFrame;
+    const uint32_t copies = host_gx::GetStats().texCopies;
+    Draw(kRigid);
+    Draw(kRigid);
+    EXPECT_EQ(host_gx::GetStats().texCopies, copies + 5); // the diffuse map and four specular maps
+    ++KoGlobalRenderState::ms_CurrentRenderFrame;
+    KoGlobalRenderState::ms_SpecialRenderMode = SPECIALRENDER_FOR_ENVIRONMENT_MAP;
+    Draw(kRigid);
+    KoGlobalRenderState::ms_SpecialRenderMode = SPECIALRENDER_NONE;
+    EXPECT_EQ(host_gx::GetStats().texCopies, copies + 5);
+    p.m_uPrimFlags &= ~(KoRenderPrimitive::kFlagDiffuseMap | KoRenderPrimitive::kFlagSpecularMaps);
+}
+
 } // namespace
