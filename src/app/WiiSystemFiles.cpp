@@ -1,6 +1,7 @@
 #include "app/WiiSystemFiles.h"
 
 #include "app/KoPlatform.h"
+#include "app/Miis.h"
 #include "app/WiiHomeMenu.h"
 #include "app/WiiStartUp.h"
 #include "engine/WiiRenderMode.h"
@@ -34,9 +35,10 @@ void LoadErrorScreenPackage(bool widescreen)
 
 } // namespace
 
-// The audio library and the avatars join here, first and last, when they land.
+// The audio library joins here, first, when it lands.
 void WiiLoadSystemFiles()
 {
     LoadErrorScreenPackage(KoPlatform::GetPlatform()->IsWideScreen());
     Wii_LoadHomeButtonFiles();
+    Miis::Initialise();
 }
