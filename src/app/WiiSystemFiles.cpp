@@ -1,5 +1,6 @@
 #include "app/WiiSystemFiles.h"
 
+#include "app/KoApplication.h"
 #include "app/KoPlatform.h"
 #include "app/Miis.h"
 #include "app/WiiHomeMenu.h"
@@ -35,9 +36,10 @@ void LoadErrorScreenPackage(bool widescreen)
 
 } // namespace
 
-// The audio library joins here, first, when it lands.
+// The audio library first, the avatars last.
 void WiiLoadSystemFiles()
 {
+    KoApplication::StartAudio();
     LoadErrorScreenPackage(KoPlatform::GetPlatform()->IsWideScreen());
     Wii_LoadHomeButtonFiles();
     Miis::Initialise();
