@@ -1,6 +1,8 @@
 #include "app/WiiSystemFiles.h"
 
+#include "app/KoApplication.h"
 #include "app/KoPlatform.h"
+#include "app/Miis.h"
 #include "app/WiiHomeMenu.h"
 #include "app/WiiStartUp.h"
 #include "engine/WiiRenderMode.h"
@@ -34,9 +36,11 @@ void LoadErrorScreenPackage(bool widescreen)
 
 } // namespace
 
-// The audio library and the avatars join here, first and last, when they land.
+// The audio library first, the avatars last.
 void WiiLoadSystemFiles()
 {
+    KoApplication::StartAudio();
     LoadErrorScreenPackage(KoPlatform::GetPlatform()->IsWideScreen());
     Wii_LoadHomeButtonFiles();
+    Miis::Initialise();
 }
