@@ -9,6 +9,7 @@
 #include "engine/KoHWRenderState.h"
 #include "engine/KoPlatformInstanceData.h"
 #include "engine/KoRenderMaterial.h"
+#include "engine/KoRenderTextureResource.h"
 
 namespace {
 
@@ -252,6 +253,34 @@ TEST_F(PrimitiveDrawTest, LitPrimitivesMakeTheLightingMapsOncePerFrame)
     KoGlobalRenderState::ms_SpecialRenderMode = SPECIALRENDER_NONE;
     EXPECT_EQ(host_gx::GetStats().texCopies, copies + 5);
     p.m_uPrimFlags &= ~(KoRenderPrimitive::kFlagDiffuseMap | KoRenderPrimitive::kFlagSpecularMaps);
+}
+
+// The material set-up binds the diffuse map after the material's textures and
+// the specular map of the material's power in the map after it.
+TEST_F(PrimitiveDrawTest, LitMaterialsBindTheLightingMapsAfterTheirTextures)
+{
+    KoRenderPrimitive& p = *Kind(kRigid);
+    KoRenderMaterial& material = *p.m_pMaterial;
+    const uint32_t flags = p.m_uPrimFlags, pixelFlags = material.m_uPixelFlags;
+    const float power = material.m_Power;
+    p.m_uPrimFlags |= KoRenderPrimitive::kFlagDiffuseMap;
+    material.m_uPixelFlags |= KoRenderMaterial::kSpecularEnvMap;
+    material.m_Power = 5.0f;
+    p.InitHWMaterial(true);
+    const KoPlatformRenderState& platform = KoGlobalRenderState::ms_PlatformStates;
+    const KoRenderTextureResource* diffuse = platform.GetDiffuseEnvMapTexture();
+    const KoRenderTextureResource* specular = platform.GetSpecEnvMapTexture(5.0f);
+    ASSERT_NE(diffuse, nullptr);
+    ASSERT_NE(specular, nullptr);
+    int found = -1;
+    for (int m = 0; m + 1 < static_cast<int>(GX_MAX_TEXMAP) && found < 0; ++m)
+        if (host_gx::GetState().texMaps[m].object == *diffuse->m_texinfo.pHWTexture)
+            found = m;
+    ASSERT_GT(found, 0); // after the material's own textures
+    EXPECT_EQ(host_gx::GetState().texMaps[found + 1].object, *specular->m_texinfo.pHWTexture);
+    p.m_uPrimFlags = flags;
+    material.m_uPixelFlags = pixelFlags;
+    material.m_Power = power;
 }
 
 } // namespace
