@@ -49,35 +49,36 @@ uint32_t XoAL2_Component_Base::RemovePartByName(const char* name)
     return RemovePartByHash(name != nullptr ? XoAL0_Hash_String(name) : 0);
 }
 
+XoAL2_Part_Base* XoAL2_Component_Base::FindPart(uint32_t hash) const
+{
+    for (XoAL2_Part_Base* part : m_PartList)
+        if (part->GetHash() == hash)
+            return part;
+    return nullptr;
+}
+
 uint32_t XoAL2_Component_Base::RemovePartByHash(uint32_t hash)
 {
-    for (XoAL2_Part_Base* part : m_PartList) {
-        if (part->GetHash() == hash) {
-            m_PartList.Remove(part);
-            return 0;
-        }
-    }
+    if (XoAL2_Part_Base* part = FindPart(hash); part != nullptr && m_PartList.Remove(part))
+        return 0;
     XoOutput("-XoInfo: No matching part could be found for removal \n");
     return 1;
 }
 
 XoAL2_Part_Base* XoAL2_Component_Base::GetPartByName(const char* name)
 {
-    const uint32_t hash = name != nullptr ? XoAL0_Hash_String(name) : 0;
-    for (XoAL2_Part_Base* part : m_PartList)
-        if (part->GetHash() == hash)
-            return part;
-    XoOutput("-XoInfo: No matching part could be found for retrieval by name \n");
-    return nullptr;
+    XoAL2_Part_Base* part = FindPart(name != nullptr ? XoAL0_Hash_String(name) : 0);
+    if (part == nullptr)
+        XoOutput("-XoInfo: No matching part could be found for retrieval by name \n");
+    return part;
 }
 
 XoAL2_Part_Base* XoAL2_Component_Base::GetPartByHash(uint32_t hash)
 {
-    for (XoAL2_Part_Base* part : m_PartList)
-        if (part->GetHash() == hash)
-            return part;
-    XoOutput("-XoInfo: No matching part could be found for retrieval by hash \n");
-    return nullptr;
+    XoAL2_Part_Base* part = FindPart(hash);
+    if (part == nullptr)
+        XoOutput("-XoInfo: No matching part could be found for retrieval by hash \n");
+    return part;
 }
 
 uint32_t XoAL2_Component_Base::SetFParam(uint32_t index, float value)
@@ -94,46 +95,42 @@ float XoAL2_Component_Base::GetFParam(uint32_t index) const
 
 uint32_t XoAL2_Component_Base::Start()
 {
-    for (XoAL2_Part_Base* part : m_PartList)
-        part->Start();
+    ForEachPart([](XoAL2_Part_Base& part) { part.Start(); });
     m_ComponentStarted = true;
     return 0;
 }
 
 uint32_t XoAL2_Component_Base::Stop()
 {
-    for (XoAL2_Part_Base* part : m_PartList)
-        part->Stop();
+    ForEachPart([](XoAL2_Part_Base& part) { part.Stop(); });
     m_ComponentStarted = false;
     return 0;
 }
 
 uint32_t XoAL2_Component_Base::SetVolume(uint16_t level)
 {
-    for (XoAL2_Part_Base* part : m_PartList)
-        part->SetVolume(level);
+    ForEachPart([level](XoAL2_Part_Base& part) { part.SetVolume(level); });
     return 0;
 }
 
 uint32_t XoAL2_Component_Base::SetPan(float pan)
 {
-    for (XoAL2_Part_Base* part : m_PartList)
-        part->SetPan(pan);
+    ForEachPart([pan](XoAL2_Part_Base& part) { part.SetPan(pan); });
     return 0;
 }
 
 uint32_t XoAL2_Component_Base::SetChannelType(XoAL1_ChannelType type)
 {
     m_ChannelType = type;
-    for (XoAL2_Part_Base* part : m_PartList)
-        part->m_ChannelType = type;
+    ForEachPart([type](XoAL2_Part_Base& part) { part.m_ChannelType = type; });
     return 0;
 }
 
 uint32_t XoAL2_Component_Base::DisablePartByHash(bool disable, uint32_t hash)
 {
-    for (XoAL2_Part_Base* part : m_PartList)
-        if (part->GetHash() == hash)
-            part->Disable(disable);
+    ForEachPart([disable, hash](XoAL2_Part_Base& part) {
+        if (part.GetHash() == hash)
+            part.Disable(disable);
+    });
     return 0;
 }

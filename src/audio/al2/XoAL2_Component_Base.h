@@ -59,6 +59,14 @@ public:
     int32_t GetPartCount() const { return m_PartList.GetSize(); }
 
 protected:
+    XoAL2_Part_Base* FindPart(uint32_t hash) const;
+    template <typename Operation>
+    void ForEachPart(Operation operation)
+    {
+        for (XoAL2_Part_Base* part : m_PartList)
+            operation(*part);
+    }
+
     uint32_t m_HashValue = 0;
     char m_Name[kNameLength] = {};
     XoAL1_AudioManager* m_AudioManager;

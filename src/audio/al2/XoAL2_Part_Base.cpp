@@ -11,8 +11,7 @@ XoAL2_Part_Base::XoAL2_Part_Base(const char* name) : XoAL1_PlaybackItem(name, Xo
 uint32_t XoAL2_Part_Base::SetVolume(uint16_t level)
 {
     XoAL1_PlaybackItem::SetVolume(level);
-    for (XoAL2_Noise* noise : m_NoiseEntries)
-        noise->SetVolume(level);
+    ForEachNoise([level](XoAL2_Noise& noise) { noise.SetVolume(level); });
     return 0;
 }
 
@@ -31,15 +30,13 @@ uint32_t XoAL2_Part_Base::MarkStarted()
 
 uint32_t XoAL2_Part_Base::Start()
 {
-    for (XoAL2_Noise* noise : m_NoiseEntries)
-        noise->Start();
+    ForEachNoise([](XoAL2_Noise& noise) { noise.Start(); });
     return MarkStarted();
 }
 
 uint32_t XoAL2_Part_Base::Stop()
 {
-    for (XoAL2_Noise* noise : m_NoiseEntries)
-        noise->Stop();
+    ForEachNoise([](XoAL2_Noise& noise) { noise.Stop(); });
     m_PartStarted = false;
     m_PartPlayState = ePartPlayState_Stopped;
     return 0;
@@ -47,16 +44,14 @@ uint32_t XoAL2_Part_Base::Stop()
 
 uint32_t XoAL2_Part_Base::Pause()
 {
-    for (XoAL2_Noise* noise : m_NoiseEntries)
-        noise->Pause();
+    ForEachNoise([](XoAL2_Noise& noise) { noise.Pause(); });
     m_PartPlayState = ePartPlayState_Paused;
     return 0;
 }
 
 uint32_t XoAL2_Part_Base::Resume()
 {
-    for (XoAL2_Noise* noise : m_NoiseEntries)
-        noise->Resume();
+    ForEachNoise([](XoAL2_Noise& noise) { noise.Resume(); });
     m_PartPlayState = ePartPlayState_Started;
     return 0;
 }
@@ -118,9 +113,22 @@ uint32_t XoAL2_Part_Base::Disable(bool disable)
 {
     m_Disabled = disable;
     m_PartMuted = disable;
-    for (XoAL2_Noise* noise : m_NoiseEntries)
-        noise->SetMute(disable);
+    ForEachNoise([disable](XoAL2_Noise& noise) { noise.SetMute(disable); });
     return 0;
+}
+
+void XoAL2_Part_Base::DriveLayers(float rpm, float throttle, uint32_t onHash, uint32_t offHash)
+{
+    float offLevel;
+    float onLevel;
+    XFadePeakVolumeStabaliser(throttle, offLevel, onLevel);
+    ForEachNoise([&](XoAL2_Noise& noise) {
+        noise.SetParameter(0, rpm);
+        if (noise.GetHash() == onHash)
+            noise.SetVolume(ToLevel(onLevel));
+        else if (noise.GetHash() == offHash)
+            noise.SetVolume(ToLevel(offLevel));
+    });
 }
 
 void XoAL2_Part_Base::XFadePeakVolumeStabaliser(float x, float& initial, float& next)

@@ -81,4 +81,14 @@ protected:
     void SetParam(uint32_t index, float value);
     // Started with no noise touched.
     uint32_t MarkStarted();
+    // The rpm to every noise's envelopes (parameter 0), and the cross-fade
+    // of `throttle` to the on- and off-throttle layers named by their hashes.
+    void DriveLayers(float rpm, float throttle, uint32_t onHash, uint32_t offHash);
+    // The same operation on every noise, in order.
+    template <typename Operation>
+    void ForEachNoise(Operation operation)
+    {
+        for (XoAL2_Noise* noise : m_NoiseEntries)
+            operation(*noise);
+    }
 };

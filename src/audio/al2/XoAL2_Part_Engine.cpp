@@ -1,7 +1,6 @@
 #include "audio/al2/XoAL2_Part_Engine.h"
 
 #include "audio/al2/XoAL2_Component_Mechanics.h"
-#include "audio/al2/XoAL2_Noise.h"
 
 uint32_t XoAL2_Part_Engine::Reset_Hard()
 {
@@ -21,16 +20,6 @@ uint32_t XoAL2_Part_Engine::Update(uint32_t elapsedMs, const XoVector3& position
 {
     if (!RunBaseUpdate(elapsedMs, position, velocity, top, front))
         return 0;
-    const float rpm = Param(XoAL2_MechanicsParam_Rpm);
-    float offLevel;
-    float onLevel;
-    XFadePeakVolumeStabaliser(Param(XoAL2_MechanicsParam_Throttle), offLevel, onLevel);
-    for (XoAL2_Noise* noise : m_NoiseEntries) {
-        noise->SetParameter(0, rpm);
-        if (noise->GetHash() == m_EngMaxHash)
-            noise->SetVolume(ToLevel(onLevel));
-        else if (noise->GetHash() == m_EngMinHash)
-            noise->SetVolume(ToLevel(offLevel));
-    }
+    DriveLayers(Param(XoAL2_MechanicsParam_Rpm), Param(XoAL2_MechanicsParam_Throttle), m_EngMaxHash, m_EngMinHash);
     return 0;
 }

@@ -101,17 +101,11 @@ uint32_t XoAL2_Part_Exhaust::Update(uint32_t elapsedMs, const XoVector3& positio
         XoOutput("-XoAudio: ERROR: Throttle has gone out of bounds!\n");
     DrawCluster(rpm, throttle);
     m_LastFrameThrottle = throttle;
-    float offLevel;
-    float onLevel;
-    XFadePeakVolumeStabaliser(throttle, offLevel, onLevel);
-    for (XoAL2_Noise* noise : m_NoiseEntries) {
-        noise->SetParameter(0, rpm);
-        if (noise->GetHash() == m_ExMaxHash)
-            noise->SetVolume(ToLevel(onLevel));
-        else if (noise->GetHash() == m_ExMinHash)
-            noise->SetVolume(ToLevel(offLevel));
-        if (noise->GetHash() == m_ExBlatsHash && m_PlayBlatCluster)
+    DriveLayers(rpm, throttle, m_ExMaxHash, m_ExMinHash);
+    if (!m_PlayBlatCluster)
+        return 0;
+    for (XoAL2_Noise* noise : m_NoiseEntries)
+        if (noise->GetHash() == m_ExBlatsHash)
             UpdatePops(*noise, elapsedMs, rpm);
-    }
     return 0;
 }
