@@ -1,5 +1,6 @@
 #include "app/KoPlatformWii.h"
 
+#include "app/Miis.h"
 #include "app/RunReport.h"
 #include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiDisplay.h"
@@ -34,13 +35,13 @@ constexpr uint32_t kGraphicsFifoSize = 0xC0000;
 constexpr int kTempAllocMem1Size = 0x13FFC0;
 constexpr int kTempAllocMem2Size = 0x23FFC0;
 // What the controller back end asks of the console layer. No error screen
-// or avatar service exists yet, so it sees none.
+// exists yet, so it sees none.
 class PlatformInputHost final : public WiiInputHost {
 public:
     uint8_t GetPowerLock() override { return g_yResetLock; }
     bool IsResetPending() override { return g_fResetPending; }
     void AddError(uint32_t, int32_t) override {}
-    void LoadControllerMiis(int32_t) override {}
+    void LoadControllerMiis(int32_t channel) override { Miis::LoadControllerMiis(channel); }
     int32_t GetScreenWidth() override { return WiiRenderMode::ms_Info.fbWidth; }
 };
 
@@ -105,6 +106,7 @@ KoPlatformWii::~KoPlatformWii()
 {
     WiiBlockingLoopHandler::Shutdown();
     WiiResetsShutdown();
+    Miis::Shutdown();
     delete m_pInputManager;
     SetWiiInputHost(nullptr);
 }
@@ -114,6 +116,7 @@ bool KoPlatformWii::Update()
     if (host_stop::Requested())
         m_bFinished = true;
     run_report::SampleMemory();
+    Miis::UpdateAsync();
     Wii_ProcessHomeScreen();
     return KoPlatform::Update();
 }
@@ -136,6 +139,8 @@ void KoPlatformWii::BeginFrame()
 }
 
 void KoPlatformWii::EndFrame() { DispEndFrame(); }
+
+void KoPlatformWii::Begin3DScene() { Miis::RenderTextures(); }
 
 void KoPlatformWii::End3DScene()
 {
