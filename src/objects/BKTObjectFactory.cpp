@@ -156,14 +156,9 @@ BKTDynamicObject* BKTObjectFactory::CreateObjectNoInsert(const KoRenderForest* f
 
 BKTDynamicObject* BKTObjectFactory::CreateObjectNoInsert(const KoRenderTree* tree, const char* name)
 {
-    if (tree == nullptr)
-        return nullptr;
-    KoRenderInstance* instance = tree->CreateInstance(Hash(name), false);
-    if (instance == nullptr)
-        return nullptr;
-    auto* object = new BKTDynamicObject(name);
-    object->m_pInstance = instance;
-    object->SetAnimator(AnimMixerBase::kTypeHash);
+    BKTDynamicObject* object = BKTDynamicObject::CreateObject(tree, name);
+    if (object != nullptr)
+        object->SetAnimator(AnimMixerBase::kTypeHash);
     return object;
 }
 

@@ -6,6 +6,7 @@
 #include "../framework/TTYCapture.h"
 #include "ModelText.h"
 #include "ObjectFixtures.h"
+#include "../collision/FakeBody.h"
 #include "collision/CollidableBody.h"
 #include "collision/CollisionGameServices.h"
 #include "collision/EmCollShapeBox.h"
@@ -18,26 +19,6 @@
 #include "resources/CollidableBodySetup.h"
 
 namespace {
-
-// A body with nothing to do but hold collision objects. Bodies are script
-// objects: made with new, never on the stack.
-class ModelBody : public CollidableBody {
-public:
-    ModelBody() : CollidableBody(kTypeItem) {}
-    void Setup(bool) override {}
-    void UpdateLogicWhenVisible() override {}
-    void UpdateLogicAlways() override {}
-    uint32_t CollisionDetected(EmCollisionObject*, EmCollisionObject*, const KoVector3&, const KoVector3&,
-                               EmCollisionResult&) override
-    {
-        return 0;
-    }
-    void CollisionResponseInitiated(EmCollisionObject*, EmCollisionObject*, bool, const KoVector3&, const KoVector3&,
-                                    EmCollisionResult&) override
-    {
-    }
-    void DoPhysicsCompleteUpdate(uint32_t, const int32_t*) override {}
-};
 
 class ViewerServices : public CollisionGameServices {
 public:
@@ -139,7 +120,7 @@ protected:
     std::unique_ptr<LoadedForest> m_crates;
     std::unique_ptr<CollidableBodySetup> m_setup = std::make_unique<CollidableBodySetup>(Hash("crate"));
     std::unique_ptr<BKTDynamicObject> m_object;
-    std::unique_ptr<ModelBody> m_body = std::make_unique<ModelBody>();
+    std::unique_ptr<FakeBody> m_body = std::make_unique<FakeBody>();
 };
 
 TEST_F(BodyFromModelTest, MatchingVolumesMakeOneAttachedGroup)

@@ -17,6 +17,7 @@
 #include "VrnScriptAssembler.h"
 #include "VrnScriptCompiler.h"
 #include "VrnScriptPackageWriter.h"
+#include "../collision/FakeBody.h"
 #include "collision/CollidableBody.h"
 #include "collision/EmCollShapeBox.h"
 #include "collision/EmCollisionCache.h"
@@ -156,26 +157,6 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
     ResourceManager::Destroy();
 }
 
-// A body that only holds collision objects (made with new: bodies are
-// script objects).
-class ItemBody : public CollidableBody {
-public:
-    ItemBody() : CollidableBody(kTypeItem) {}
-    void Setup(bool) override {}
-    void UpdateLogicWhenVisible() override {}
-    void UpdateLogicAlways() override {}
-    uint32_t CollisionDetected(EmCollisionObject*, EmCollisionObject*, const KoVector3&, const KoVector3&,
-                               EmCollisionResult&) override
-    {
-        return 0;
-    }
-    void CollisionResponseInitiated(EmCollisionObject*, EmCollisionObject*, bool, const KoVector3&, const KoVector3&,
-                                    EmCollisionResult&) override
-    {
-    }
-    void DoPhysicsCompleteUpdate(uint32_t, const int32_t*) override {}
-};
-
 // The sample mine's model has no collision volumes: its body is one box
 // round the casing and the lamp, raised by 0.1 m.
 class SampleMine : public RenderStateTest {};
@@ -196,7 +177,7 @@ TEST_F(SampleMine, TheMinesBodyIsOneBoxRoundItsModel)
         ASSERT_NE(mine, nullptr);
         mine->UpdatePosition(KoVector3(0, 0, 0), KoQuaternion(KoVector4(0, 0, 0, 1)), true);
         mine->PrepareForRendering(KoFloatInVec(1.0f), 0);
-        auto body = std::make_unique<ItemBody>();
+        auto body = std::make_unique<FakeBody>();
         body->m_pSetupObject = SM::FindItemSetup(Hash("mine"));
         ASSERT_NE(body->m_pSetupObject, nullptr);
         body->SetupAllNoTypeCollisionObjects(mine.get());
