@@ -196,6 +196,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 
 KoApplication::~KoApplication()
 {
+    StopAudio();
     XoSetGameHooks({});
     SetupManager::SetStartupHooks({});
     SetProgressHooks({});
@@ -284,6 +285,7 @@ void KoApplication::Initialise()
         {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
         {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
         {"setup objects", [](KoApplication&) { LoadSetups(); }},
+        {"start-up audio", [](KoApplication& app) { app.LoadStartupAudio(); }},
         {"front-end scripts", [](KoApplication&) { StartFrontEndScripts(); }},
     };
     for (const Step& step : kStartUp) {
@@ -354,6 +356,7 @@ void KoApplication::Update()
     m_bLastUpdateBeforeRender = true;
     g_scene_manager.UpdateScenesSort();
     Input().PerFrameUpdate();
+    UpdateAudio();
 }
 
 void KoApplication::Render()

@@ -1,5 +1,6 @@
 #include "app/WiiSystemFiles.h"
 
+#include "app/KoApplication.h"
 #include "app/KoPlatform.h"
 #include "app/WiiHomeMenu.h"
 #include "app/WiiStartUp.h"
@@ -34,9 +35,10 @@ void LoadErrorScreenPackage(bool widescreen)
 
 } // namespace
 
-// The audio library and the avatars join here, first and last, when they land.
+// The audio library first; the avatars join last when they land.
 void WiiLoadSystemFiles()
 {
+    KoApplication::StartAudio();
     LoadErrorScreenPackage(KoPlatform::GetPlatform()->IsWideScreen());
     Wii_LoadHomeButtonFiles();
 }
