@@ -13,6 +13,7 @@
 #include "framework/GameTime.h"
 #include "objects/BKTTrail.h"
 #include "objects/TrailShapeExtruderBase.h"
+#include "resources/ForestManager.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
 
@@ -100,6 +101,11 @@ protected:
         std::vector<std::pair<std::string, model::Forest>> forests;
         std::string error;
         ASSERT_TRUE(model::ParseModelText(kEffects, forests, error)) << error;
+        // A second forest of the name, linked later, without the material:
+        // the material found in the first is kept.
+        model::Forest spare = forests[0].second;
+        spare.trees.pop_back();
+        forests.emplace_back("fx", spare);
         const model::ModelFile model = model::BuildModelFile(forests);
         m_model = std::make_unique<ImageBuffer>(model.vif);
         m_modelGraphics = std::make_unique<ImageBuffer>(model.vig);
@@ -189,6 +195,7 @@ TEST_F(TrailTest, ACreatedTrailIsSweptAlongItsDataAndFollowsItsBranch)
     const RecordingExtruder& e = Extruder(*trail);
     ASSERT_NE(e.m_material, nullptr);
     EXPECT_STREQ(e.m_material->m_pName.get(), "Glow") << "found in another letter case, in the second tree";
+    EXPECT_EQ(g_forestManager.FindForest("fx", 1u)->m_pForest->m_uNumTrees, 1u) << "a second forest without it";
     EXPECT_EQ(e.m_capacity, 24);
     ASSERT_EQ(e.m_points.size(), 4u);
     EXPECT_EQ(e.m_points[2], KoVector3(2, 0, 3));
