@@ -27,6 +27,7 @@
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
+#include "objects/BKTObjectFactory.h"
 #include "platform/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
@@ -322,6 +323,8 @@ void KoApplication::Update()
         return;
     GameTime::UpdateRenderFrame(m_platform.GetTimeDiff());
     CheckSoftResetCauses();
+    // Objects that last frame's logic or drawing may still have used go now.
+    BKTObjectFactory::RemoveDelayedDestroyObjects();
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->Update();
 

@@ -447,8 +447,8 @@ uint32_t Writer::PrimitiveRecord(const Primitive& p)
     const ListAt main = List(p, ListKind::kMain);
     d.U32(at + 4, p.vtxFormat);
     d.U32(at + 16, static_cast<uint32_t>(p.strips.size()));
-    d.Floats(at + 56, kIdentity, 16);
-    d.Floats(at + 120, std::array<float, 4>{1, 1, 1, 0}.data(), 4);
+    d.Floats(at + 56, p.obb.data(), 16);
+    d.Floats(at + 120, p.extents.data(), 4);
     d.Floats(at + 136, p.cullSphere.data(), 4);
     for (uint32_t i = 0; i < 8; ++i)
         d.U8(at + 152 + i, p.textureMatrixIndices[i]);
@@ -529,9 +529,9 @@ uint32_t Writer::CameraRecord(const Camera& c)
 uint32_t Writer::CollisionRecord(const Collision& c)
 {
     const uint32_t at = d.Reserve(120);
-    d.Floats(at, kIdentity, 16);
-    d.Floats(at + 64, std::array<float, 4>{1, 1, 1, 0}.data(), 4);
-    d.Floats(at + 80, std::array<float, 4>{0, 0, 0, 1}.data(), 4);
+    d.Floats(at, c.obb.data(), 16);
+    d.Floats(at + 64, c.extents.data(), 4);
+    d.Floats(at + 80, c.sphere.data(), 4);
     d.U32(at + 96, c.name);
     d.U16(at + 100, c.type);
     d.U16(at + 102, c.branch);
@@ -688,6 +688,16 @@ std::vector<uint8_t> NameFloatPairs(std::vector<std::pair<uint32_t, float>> pair
 std::vector<uint8_t> NameUint32Pairs(std::vector<std::pair<uint32_t, uint32_t>> pairs)
 {
     return Pairs(std::move(pairs));
+}
+
+std::vector<uint8_t> MaximalCollisionBox(const std::array<float, 16>& obb, const std::array<float, 4>& extents)
+{
+    std::vector<uint8_t> out;
+    for (float v : obb)
+        PutBE32(out, std::bit_cast<uint32_t>(v));
+    for (float v : extents)
+        PutBE32(out, std::bit_cast<uint32_t>(v));
+    return out;
 }
 
 Images BuildForest(const Forest& forest) { return Writer(forest).Build(); }

@@ -405,7 +405,8 @@ bool Parser::FinishPrimitive()
         p.passes[0].alpha = {GX_CA_ZERO, GX_CA_ZERO,    GX_CA_ZERO, GX_CA_RASA, GX_TEV_ADD,
                              GX_TB_ZERO, GX_CS_SCALE_1, 1,          GX_TEVPREV};
     }
-    // A sphere round every vertex: centred on the box's middle.
+    // The box round every vertex, axis-aligned in the branch's frame, and a
+    // sphere round it centred on its middle.
     std::array<float, 3> low = m_positions[0], high = m_positions[0];
     for (const auto& v : m_positions)
         for (size_t i = 0; i < 3; ++i) {
@@ -415,6 +416,8 @@ bool Parser::FinishPrimitive()
     float radius = 0;
     for (size_t i = 0; i < 3; ++i) {
         p.cullSphere[i] = (low[i] + high[i]) / 2;
+        p.obb[12 + i] = p.cullSphere[i];
+        p.extents[i] = (high[i] - low[i]) / 2;
         radius += (high[i] - low[i]) * (high[i] - low[i]) / 4;
     }
     p.cullSphere[3] = std::sqrt(radius);
