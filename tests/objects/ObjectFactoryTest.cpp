@@ -28,6 +28,7 @@ public:
         x.push_back(world->m_vTran.x);
         return false;
     }
+    bool AcceptPrimitive(KoEmitterInstance* const, const KoMatrix44* const) override { return false; }
     bool AcceptCallback(KoRenderCallback&, const KoMatrix44* const) override { return false; }
     std::vector<float> x;
 };

@@ -60,6 +60,7 @@ class CallbackRecorder : public IPrimCollector {
 public:
     CallbackRecorder() : IPrimCollector(4) {}
     bool AcceptPrimitive(KoRenderPrimitive* const, const KoMatrix44* const) override { return false; }
+    bool AcceptPrimitive(KoEmitterInstance* const, const KoMatrix44* const) override { return false; }
     bool AcceptCallback(KoRenderCallback& callback, const KoMatrix44* const world) override
     {
         offered.push_back(callback);
