@@ -57,8 +57,14 @@ model::Forest ItemForest()
     model::Forest rocket = ContentModel("rocket");
     const auto materials = static_cast<int>(f.materials.size());
     const auto textures = static_cast<int>(f.textures.size());
-    for (model::Texture& t : rocket.textures)
+    const auto resources = static_cast<int>(f.resources.size());
+    for (const model::TextureResource& r : rocket.resources)
+        f.resources.push_back(r);
+    for (model::Texture& t : rocket.textures) {
+        if (t.resource >= 0)
+            t.resource += resources;
         f.textures.push_back(t);
+    }
     for (model::Material& m : rocket.materials) {
         for (int& t : m.textures)
             t += textures;
@@ -68,6 +74,12 @@ model::Forest ItemForest()
         for (model::Mesh& m : t.meshes)
             for (model::Primitive& p : m.primitives)
                 p.material += materials;
+        for (model::Emitter& e : t.emitters) {
+            if (e.material >= 0)
+                e.material += materials;
+            if (e.texture >= 0)
+                e.texture += textures;
+        }
         f.trees.push_back(t);
     }
     f.groups = {{"items", {"mine", "rocket"}}, {"rockets", {"rocket"}}, {"spare", {"rocket"}}};
