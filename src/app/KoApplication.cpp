@@ -31,6 +31,7 @@
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
+#include "objects/BKTObjectFactory.h"
 #include "platform/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
@@ -344,6 +345,8 @@ void KoApplication::Update()
     GameTime::UpdateRenderFrame(m_platform.GetTimeDiff());
     CheckSoftResetCauses();
     PrintSoftResetState();
+    // Objects that last frame's logic or drawing may still have used go now.
+    BKTObjectFactory::RemoveDelayedDestroyObjects();
     PrintFrameRate();
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->Update();

@@ -2,6 +2,7 @@
 
 #include "app/KoApplication.h"
 #include "app/KoPlatform.h"
+#include "app/Miis.h"
 #include "app/WiiHomeMenu.h"
 #include "app/WiiStartUp.h"
 #include "engine/WiiRenderMode.h"
@@ -35,10 +36,11 @@ void LoadErrorScreenPackage(bool widescreen)
 
 } // namespace
 
-// The audio library first; the avatars join last when they land.
+// The audio library first, the avatars last.
 void WiiLoadSystemFiles()
 {
     KoApplication::StartAudio();
     LoadErrorScreenPackage(KoPlatform::GetPlatform()->IsWideScreen());
     Wii_LoadHomeButtonFiles();
+    Miis::Initialise();
 }
