@@ -44,7 +44,6 @@ bool CameraParticleSystemRenderer::InitHW(float fAlpha)
     RVL_ReleaseAlphaTest();
     RVL_SetZModeCached(true, GX_LEQUAL, false);
 
-    GXSetNumTexGens(1);
     GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
     texture->Set(0);
 
@@ -56,22 +55,13 @@ bool CameraParticleSystemRenderer::InitHW(float fAlpha)
 
     GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_1);
     GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
     const KoRenderTextureResource* resource = texture->m_pTextureResource.get();
-    if (resource != nullptr && resource->m_texinfo.alpha_map_offset != 0) {
-        // The alpha map's green carries the alpha.
+    const bool alphaMap = resource != nullptr && resource->m_texinfo.alpha_map_offset != 0;
+    if (alphaMap) {
         GXSetTevKAlphaSel(GX_TEVSTAGE1, GX_TEV_KASEL_1);
         GXSetTevSwapMode(GX_TEVSTAGE1, GX_TEV_SWAP0, GX_TEV_SWAP1);
-        GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR_NULL);
-        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-        GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
-        GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_TEXA, GX_CA_APREV, GX_CA_ZERO);
-        GXSetNumTevStages(2);
-    } else {
-        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
-        GXSetNumTevStages(1);
     }
+    RVL_SetVertexColourStages(true, alphaMap, true);
     return true;
 }
 

@@ -199,41 +199,20 @@ void KoPlatformImmediatePrimitive::InitPrimHW()
     GXSetTevSwapMode(GX_TEVSTAGE1, GX_TEV_SWAP0, GX_TEV_SWAP1);
     GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
     GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
 
-    uint8_t stages = 1;
     const KoRenderTexture* texture = ms_pCurrentPrimTexture;
+    const KoRenderTextureResource* resource = texture != nullptr ? texture->m_pTextureResource.get() : nullptr;
     if (texture != nullptr) {
         if ((contents & SPVERTEX_HAS_TEXCOORD0) != 0)
             GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-        GXSetNumTexGens(1);
         GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
         texture->Set(0);
-        const KoRenderTextureResource* resource = texture->m_pTextureResource.get();
-        const bool alphaMap = resource != nullptr && resource->m_texinfo.alpha_map_offset != 0;
-        const bool textureAlpha =
-            resource != nullptr && (resource->m_texinfo.punch != 0 || resource->m_texinfo.alpha != 0);
-        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
-        if (alphaMap) {
-            stages = 2;
-            GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR_NULL);
-            GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-            GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
-            GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_TEXA, GX_CA_APREV, GX_CA_ZERO);
-            GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-            GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-        } else if (textureAlpha) {
-            GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
-        } else {
-            GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-        }
-    } else {
-        GXSetNumTexGens(0);
-        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
-        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
     }
-    GXSetNumTevStages(stages);
+    const bool alphaMap = resource != nullptr && resource->m_texinfo.alpha_map_offset != 0;
+    const bool textureAlpha = resource != nullptr && (resource->m_texinfo.punch != 0 || resource->m_texinfo.alpha != 0);
+    RVL_SetVertexColourStages(texture != nullptr, alphaMap, textureAlpha);
 
     const uint32_t lightMask = KoRenderPrimitive::SetupWiiHWLightObjs();
     const GXColorSrc materialSource = hasColour ? GX_SRC_VTX : GX_SRC_REG;
