@@ -2,6 +2,7 @@
 
 #include "app/KoApplication.h"
 #include "app/KoPlatform.h"
+#include "app/SaveGameFileSystem.h"
 #include "app/WiiDisplay.h"
 #include "app/WiiHomeMenu.h"
 #include "app/WiiReset.h"
@@ -200,6 +201,7 @@ void WiiBlockingLoopHandler::Pass()
         input->Update(0, 0);
     if (KoPlatform* platform = KoPlatform::GetPlatform(); platform != nullptr)
         platform->Update();
+    g_KoMemCard.Update();
     WiiCheckResets(true);
 
     DispResetCopyClear();

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "../framework/TTYCapture.h"
 #include "../scripthost/FrontEndTest.h"
 #include "SaveFileBuilder.h"
+#include "SaveSystemReset.h"
 #include "TestStorage.h"
 #include "app/SaveFileHeader.h"
 #include "app/SaveGameFileSystem.h"
@@ -40,13 +40,6 @@ protected:
         g_fAutoLoadFlag = true;
     }
     ~MemCardNativesTest() override { ResetSaveSystem(); }
-
-    // The save system as the program starts it.
-    static void ResetSaveSystem()
-    {
-        g_KoMemCard.~SaveGameFileSystem();
-        new (&g_KoMemCard) SaveGameFileSystem(kSaveImageSize);
-    }
 
     // Frames of loads, script ticks and storage polls until `script` has ended.
     static void RunUntilFinished(const char* script)

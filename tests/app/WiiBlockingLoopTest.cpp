@@ -6,6 +6,8 @@
 
 #include "../framework/TTYCapture.h"
 #include "HomeConsole.h"
+#include "SaveSystemReset.h"
+#include "TestStorage.h"
 #include "app/KoApplication.h"
 #include "framework/GameTime.h"
 #include "platform/VI.h"
@@ -92,6 +94,36 @@ TEST(WiiBlockingLoop, PowerEndsALoopThatWouldNeverEnd)
     EXPECT_NE(out.find("Disc error: fatal error\nBlocking loop: game frozen\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Console: power off\nBlocking loop: released\n"), std::string::npos) << out;
     host_dvd::SetDriveStatus(kDVDStateReady);
+}
+
+// A save started before the game froze goes on inside the loop, a step a
+// pass, and is written whole while the game stays frozen.
+TEST(WiiBlockingLoop, ASaveGoesOnWhileTheGameIsFrozen)
+{
+    HomeConsole console;
+    KoApplication app(*console.platform);
+    TestStorage storage;
+    ResetSaveSystemOverLiveData();
+    g_KoMemCard.SetCmd(MC_CMD_SAVE_FILE);
+
+    int passes = 0;
+    int savedAt = 0;
+    console.platform->afterUpdate = [&] {
+        ++passes;
+        if (savedAt == 0 && g_KoMemCard.m_uSystemStatus == SaveGameFileSystemCommon::kStatusIdle) {
+            savedAt = passes;
+            EXPECT_TRUE(GameTime::ms_bSystemPause);
+            host_dvd::SetDriveStatus(kDVDStateReady);
+        }
+        if (passes == 300)
+            host_dvd::SetDriveStatus(kDVDStateReady);
+    };
+    host_dvd::SetDriveStatus(kDVDStateNoDisc);
+    WiiDiskAndErrorCheck();
+    EXPECT_GT(savedAt, 2);
+    EXPECT_EQ(storage.Read("savedata.bin").size(), g_KoMemCard.m_pSaveData->file_size);
+    EXPECT_FALSE(GameTime::ms_bSystemPause);
+    ResetSaveSystem();
 }
 
 } // namespace

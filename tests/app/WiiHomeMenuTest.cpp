@@ -310,8 +310,10 @@ TEST(WiiHomeMenu, TheMenuButtonsLeaveAtOnceOrOnceTheLockGoes)
         HomeConsole console;
         HomeConsole::PressHome();
         console.platform->Update();
-        // A save starts writing while the menu is open.
-        console.platform->afterUpdate = [&] { Wii_SetPowerLock(ePowerLock_SaveGame, c.locked); };
+        // A script takes a power lock of its own while the menu is open (the
+        // save system's bit follows its state, which is idle here).
+        constexpr auto kScriptLock = static_cast<ePowerLockBit>(2);
+        console.platform->afterUpdate = [&] { Wii_SetPowerLock(kScriptLock, c.locked); };
         host_hbm::ScriptChoice(c.button, 2);
         TTYCapture capture(tty::kSystem);
         console.platform->EndFrame();
@@ -324,7 +326,7 @@ TEST(WiiHomeMenu, TheMenuButtonsLeaveAtOnceOrOnceTheLockGoes)
                 console.Frame();
             EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::None);
             console.platform->afterUpdate = nullptr;
-            Wii_SetPowerLock(ePowerLock_SaveGame, false);
+            Wii_SetPowerLock(kScriptLock, false);
             console.Frame();
         }
         EXPECT_EQ(host_os::GetHandOver(), c.handOver);

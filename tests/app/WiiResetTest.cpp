@@ -6,6 +6,8 @@
 
 #include "../framework/TTYCapture.h"
 #include "HomeConsole.h"
+#include "SaveSystemReset.h"
+#include "TestStorage.h"
 #include "app/WiiGamma.h"
 #include "app/input/WiiPadAssignment.h"
 #include "platform/VI.h"
@@ -107,6 +109,31 @@ TEST(WiiReset, PowerGoesBeforeResetAndATakenDownPlatformLeavesNoCallback)
     host_os::PressReset();
     EXPECT_FALSE(g_fResetPending);
     EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::Restart);
+}
+
+// POWER pressed while a save holds the lock waits; each reset check steps
+// the save system meanwhile, so the save is written whole and only then
+// does the console switch off.
+TEST(WiiReset, APowerOffUnderASavesLockDrivesTheSaveToItsEnd)
+{
+    HomeConsole console;
+    TestStorage storage;
+    ResetSaveSystemOverLiveData();
+    g_KoMemCard.SetCmd(MC_CMD_SAVE_FILE);
+    g_KoMemCard.Update();
+    ASSERT_TRUE(Wii_GetPowerLock(ePowerLock_SaveGame));
+
+    host_os::PressPower();
+    int frames = 0;
+    while (host_os::GetHandOver() == host_os::HandOver::None && frames < 100) {
+        console.Frame();
+        ++frames;
+    }
+    EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::PowerOff);
+    EXPECT_GT(frames, 2);
+    EXPECT_EQ(g_KoMemCard.m_iSaveState, SaveGameFileSystemCommon::SS_IDLE);
+    EXPECT_EQ(storage.Read("savedata.bin").size(), g_KoMemCard.m_pSaveData->file_size);
+    ResetSaveSystem();
 }
 
 } // namespace
