@@ -18,6 +18,7 @@
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoInstanceUpdateManager.h"
 #include "engine/KoLightManager.h"
+#include "engine/KoPrimCollector.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
@@ -172,6 +173,9 @@ void SetControllerPadMode(int32_t controller, uint8_t mode, bool flagA, bool fla
 
 KoApplication* KoApplication::ms_pApplication = nullptr;
 bool KoApplication::s_bShowFps = true;
+KoAlphaPrimCollector* KoApplication::s_pAlphaCollector = nullptr;
+
+KoAlphaPrimCollector* GetAlphaPrimCollector() { return KoApplication::s_pAlphaCollector; }
 bool KoApplication::s_bShowDebugPrims = true;
 bool KoApplication::s_bShowDebugText = true;
 bool KoApplication::s_bAllowDebugFunctionality = true;
@@ -203,6 +207,8 @@ KoApplication::~KoApplication()
 
 void KoApplication::Initialise()
 {
+    // Alpha-blended draws the collector can hold in a frame.
+    constexpr uint32_t kAlphaCollectorNodes = 1024;
     struct Step {
         const char* name;
         void (*run)(KoApplication& app);
@@ -224,6 +230,12 @@ void KoApplication::Initialise()
          [](KoApplication&) {
              KoLightManager::Initialise();
              KoInstanceUpdateManager::Initialise();
+         }},
+        {"alpha collector",
+         [](KoApplication&) {
+             // One for the run: a second start-up keeps it.
+             if (s_pAlphaCollector == nullptr)
+                 s_pAlphaCollector = new KoAlphaPrimCollector(kAlphaCollectorNodes);
          }},
         {"game clock",
          [](KoApplication& app) {

@@ -4,6 +4,7 @@
 
 #include "foundation/maths/KoFloatInVec.h"
 
+class KoAlphaPrimCollector;
 class KoPlatform;
 class VrnInputManager;
 
@@ -78,6 +79,8 @@ public:
     // Set for good when the audio library runs out of data or sample memory.
     static bool s_bAudioIsOOM_DATA;
     static bool s_bAudioIsOOM_SRAM;
+    // The alpha-pass collector, made once by Initialise and kept for the run.
+    static KoAlphaPrimCollector* s_pAlphaCollector;
 
 private:
     // What the audio library asks of the game: text, temporary memory, file
@@ -100,3 +103,6 @@ private:
 
     static KoApplication* ms_pApplication;
 };
+
+// The collector of the frame's alpha pass; null before start-up.
+KoAlphaPrimCollector* GetAlphaPrimCollector();

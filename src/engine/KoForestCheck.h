@@ -16,6 +16,8 @@
 
 #include "engine/KoBlindData.h"
 
+struct KoAnimationFormat;
+
 // The field widths of a record, in order: runs of `count` fields of `width`
 // bytes (1: bytes left as stored; 2 and 4: swapped to host order).
 struct KoFieldRun {
@@ -78,6 +80,8 @@ public:
         Ramp,
         Curve,
         Animations,
+        Animation,
+        AnimationParams,
         Overrides,
         Weights,
         TextureTransforms,
@@ -171,7 +175,9 @@ private:
     };
     template <size_t N>
     void SwapLayout(uint32_t at, const KoFieldRun (&runs)[N], uint32_t repeat = 1);
-    void SwapWords(uint32_t at, uint32_t words);
+    void SwapWords(uint32_t at, uint32_t words) { SwapFields(at, 4, words); }
+    // `count` fields of `width` bytes (2 or 4) at `at`.
+    void SwapFields(uint32_t at, uint8_t width, uint32_t count);
     void Relocate(uint32_t field);
     void RelocateGraphics(uint32_t field);
     void AddSetUp(SetUpKind kind, uint32_t record, KoBlindData::TypeHandler handler = nullptr);
@@ -199,7 +205,14 @@ private:
     bool BlindData(uint32_t at);
     bool BlindPayload(uint32_t type, uint32_t data, uint32_t at);
     bool Groups(uint32_t field, uint32_t count);
-    bool Animations(uint32_t field, uint32_t count);
+    bool Animations(uint32_t field, uint32_t count, const KoTreeCounts& counts);
+
+    // KoForestCheck_Animation.cpp
+    bool Animation(uint32_t at, const KoTreeCounts& counts);
+    bool PoseAnimation(uint32_t at, const uint32_t (&header)[6], const KoTreeCounts& counts);
+    bool CubicAnimation(uint32_t at, const KoAnimationFormat& format, const uint32_t (&header)[6],
+                        const KoTreeCounts& counts);
+    bool AnimationStream(uint32_t& at, uint8_t keyBytes, uint32_t& keys);
     bool Overrides(uint32_t field, uint32_t count, const KoTreeCounts& counts);
     bool Weights(uint32_t tree, uint32_t count, const KoTreeCounts& counts);
 

@@ -129,6 +129,12 @@ bool KoForestChecker::Primitive(uint32_t at, const KoTreeCounts& counts)
     if (passes > GX_MAX_TEVSTAGE - 1 || bloomPasses > GX_MAX_TEVSTAGE || stages > GX_MAX_INDTEXSTAGE ||
         indirectPasses > 16 || dxt1 > 16 || bloomDxt1 > 16)
         return Fail("pass count past the chip's stages", at);
+    // The chip draws through one stage at least.
+    uint32_t bloomListWord = 0;
+    if (!Word(at + 268, bloomListWord))
+        return false;
+    if (passes == 0 || (bloomListWord != 0 && bloomPasses == 0))
+        return Fail("a pass drawn without stages", at);
     for (uint32_t i = 0; i < 8; ++i) {
         uint8_t matrix = 0;
         if (!Byte(at + 152 + i, matrix))

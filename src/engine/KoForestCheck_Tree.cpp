@@ -58,7 +58,7 @@ bool KoForestChecker::Tree(uint32_t at)
            OffsetArray(at + 52, w[12], [&](uint32_t r) { return Camera(r, counts); }) &&
            OffsetArray(at + 60, w[14], [&](uint32_t r) { return Emitter(r, counts); }) &&
            OffsetArray(at + 68, w[16], [&](uint32_t r) { return Curve(r, counts); }) &&
-           WordArray(at + 72, counts.textureMatrices, Kind::TextureTransforms, 5) && Animations(at + 80, w[19]) &&
+           WordArray(at + 72, counts.textureMatrices, Kind::TextureTransforms, 5) && Animations(at + 80, w[19], counts) &&
            WordArray(at + 88, counts.floats, Kind::Words) && Overrides(at + 96, w[23], counts) &&
            Weights(at, w[25], counts) && WordArray(at + 112, 1, Kind::InstanceInfo);
 }
@@ -286,7 +286,7 @@ bool KoForestChecker::Groups(uint32_t field, uint32_t count)
     return true;
 }
 
-bool KoForestChecker::Animations(uint32_t field, uint32_t count)
+bool KoForestChecker::Animations(uint32_t field, uint32_t count, const KoTreeCounts& counts)
 {
     uint32_t entries = 0;
     if (count > m_image.dataSize / 12 || !Target(field, 12 * count, 4, entries))
@@ -298,11 +298,12 @@ bool KoForestChecker::Animations(uint32_t field, uint32_t count)
     const Planning planning(*this, claim);
     SwapWords(entries, 3 * count);
     for (uint32_t i = 0; i < count; ++i) {
-        // The animation block itself is read by the animation system.
         uint32_t block = 0;
         if (!Text(entries + 12 * i + 4) || !Target(entries + 12 * i, 0, 4, block))
             return false;
         Relocate(entries + 12 * i);
+        if (!Animation(block, counts))
+            return false;
     }
     return true;
 }

@@ -138,10 +138,10 @@ bool KoForestChecker::RecordAt(uint32_t at, uint32_t bytes, uint32_t alignment)
     return true;
 }
 
-void KoForestChecker::SwapWords(uint32_t at, uint32_t words)
+void KoForestChecker::SwapFields(uint32_t at, uint8_t width, uint32_t count)
 {
-    if (m_planning && words != 0)
-        m_swaps.push_back({m_image.data + at, 4, words});
+    if (m_planning && count != 0)
+        m_swaps.push_back({m_image.data + at, width, count});
 }
 
 void KoForestChecker::Relocate(uint32_t field)

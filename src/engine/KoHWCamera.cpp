@@ -198,23 +198,14 @@ void KoHWCameraWii::RenderViewVolume()
         {{n, f, n, f}, {-1, -1, -1, -1}, {-1, -1, 1, 1}, {255, 255, 255, kAlpha}}, // bottom
     };
 
-    const uint8_t savedAlphaCompare = RVL_gAlphaCompareMode;
-    const int savedZMode = RVL_ZMode;
-    const int savedBlend = RVL_PixelBlendMode;
+    const RVL_SavedDrawState saved;
     RVL_ReleaseAlphaTest();
     RVL_SetPixelBlendModeCached(kBlendAlpha);
     RVL_SetZModeCached(true, GX_LEQUAL, true);
     RVL_SetCullModeIfChanged(GX_CULL_NONE);
     // World-space positions through the view matrix alone.
     GXSetCurrentMtx(GX_PNMTX0);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-    GXSetNumTexGens(0);
-    GXSetNumTevStages(1);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    RVL_SetFlatColourDrawing();
     for (const Face& face : faces) {
         GXSetChanMatColor(GX_COLOR0A0, face.colour);
         GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT1, 4);
@@ -225,10 +216,5 @@ void KoHWCameraWii::RenderViewVolume()
         GXEnd();
     }
 
-    // A test set by DispEnvSetAlphaTest cannot be rebuilt; the cache then
-    // tells the next user that the fall-back test is on.
-    if (savedAlphaCompare == 1)
-        RVL_SetPunchThroughAlphaTest();
-    RVL_SetPixelBlendModeCached(savedBlend);
-    RVL_SetPackedZModeCached(savedZMode);
+    saved.Restore();
 }

@@ -216,6 +216,38 @@ void RVL_SetPunchThroughAlphaTest()
         SetAlphaTestAfterTexturing(128, 1);
 }
 
+RVL_SavedDrawState::RVL_SavedDrawState()
+    : m_alphaCompare(RVL_gAlphaCompareMode), m_zCompLoc(RVL_gZCompLocMode), m_blend(RVL_PixelBlendMode),
+      m_zMode(RVL_ZMode)
+{
+}
+
+void RVL_SavedDrawState::Restore() const
+{
+    if (m_alphaCompare == 1)
+        RVL_SetPunchThroughAlphaTest();
+    else
+        RVL_ReleaseAlphaTest();
+    if (RVL_gZCompLocMode != m_zCompLoc) {
+        GXSetZCompLoc(m_zCompLoc != 0 ? GX_TRUE : GX_FALSE);
+        RVL_gZCompLocMode = m_zCompLoc;
+    }
+    RVL_SetPixelBlendModeCached(m_blend);
+    RVL_SetPackedZModeCached(m_zMode);
+}
+
+void RVL_SetFlatColourDrawing()
+{
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+}
+
 void RVL_SetCullModeIfChanged(GXCullMode mode)
 {
     GXCullMode current;

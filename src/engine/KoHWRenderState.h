@@ -58,6 +58,26 @@ void RVL_SetPunchThroughAlphaTest();
 // No cache: asks the chip and sends only a different mode.
 void RVL_SetCullModeIfChanged(GXCullMode mode);
 
+// The cached states a debug view changes, put back as they were by Restore.
+// A test set by DispEnvSetAlphaTest cannot be rebuilt: the fall-back test
+// then stays, and the cache says so.
+class RVL_SavedDrawState {
+public:
+    RVL_SavedDrawState();
+    void Restore() const;
+
+private:
+    uint8_t m_alphaCompare;
+    uint8_t m_zCompLoc;
+    int m_blend;
+    int m_zMode;
+};
+
+// Untextured drawing in the channel's material colour (set per primitive
+// with GXSetChanMatColor), positions sent directly in format 1 through the
+// current matrix.
+void RVL_SetFlatColourDrawing();
+
 enum DispProjectionType : uint32_t {
     PROJTYPE_ORTHO = 0,
     PROJTYPE_3D = 1,

@@ -57,7 +57,7 @@ KoRenderInstance::BlockLayout KoRenderInstance::Layout(const KoRenderTree& tree)
 }
 
 KoRenderInstance::KoRenderInstance(const KoRenderTree* pTree, unsigned int uIntanceNameHash, bool bUseUpdateManager)
-    : m_pTree(pTree), m_bCamFacingDirty(1), m_bOverrideMatrix(0), m_bMyLightsHaveBeenAdded(0),
+    : m_platformInstanceData(pTree), m_pTree(pTree), m_bCamFacingDirty(1), m_bOverrideMatrix(0), m_bMyLightsHaveBeenAdded(0),
       m_bSkinMatricesCalculated(0)
 {
     const KoRenderTree& tree = *pTree;
@@ -102,6 +102,7 @@ KoRenderInstance::KoRenderInstance(const KoRenderTree* pTree, unsigned int uInta
         KoInstanceUpdateManager::Add(this);
     if (ms_bAddLights && tree.m_uNumLights > 0)
         m_bMyLightsHaveBeenAdded = AddLightsToCurrentGroup() ? 1 : 0;
+    m_platformInstanceData.KoPlatformInstanceDataPostInit(this);
 }
 
 KoRenderInstance::~KoRenderInstance()
@@ -192,13 +193,13 @@ void KoRenderInstance::UpdateWorldTransforms() { WorldPass<false>(); }
 
 void KoRenderInstance::UpdateWorldTransformsNoParentScale() { WorldPass<true>(); }
 
-void KoRenderInstance::UpdateLogicBonesWorldTranforms(unsigned long uNumBones, unsigned long* auBoneIndices)
+void KoRenderInstance::UpdateLogicBonesWorldTranforms(uint32_t uNumBones, const uint32_t* auBoneIndices)
 {
     if (!RootWorld(true))
         return;
     const uint32_t n = m_pTree->m_uNumBranches;
-    for (unsigned long k = 1; k < uNumBones; ++k) {
-        const unsigned long b = auBoneIndices[k];
+    for (uint32_t k = 1; k < uNumBones; ++k) {
+        const uint32_t b = auBoneIndices[k];
         if (b == 0 || b >= n)
             continue; // the root is done; a bone the tree lacks is skipped
         m_pWorldMatrices[b].SetMul(m_pLocalMatrices[b], m_pWorldMatrices[m_pTree->GetBranch(b)->m_uParent]);
@@ -345,6 +346,7 @@ void KoRenderInstance::Render()
         palette = static_cast<float*>(block);
     }
     m_bSkinMatricesCalculated = 0;
+    m_pTree->Render(m_pWorldMatrices, m_pVisibilityFlags);
 
     ms_pCurrentInstance = nullptr;
     m_bCamFacingDirty = 1;
@@ -354,6 +356,7 @@ void KoRenderInstance::RenderShadow()
 {
     ++m_shadowRenderNumInstances;
     ms_pCurrentInstance = this;
-    GenerateShadowSkinMatrices();
+    if (GenerateShadowSkinMatrices())
+        m_pTree->RenderShadow(m_pWorldMatrices, m_pVisibilityFlags);
     ms_pCurrentInstance = nullptr;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/maths/KoMatrix44.h"
+#include "engine/KoPlatformInstanceData.h"
 #include "foundation/memory/AppFunctions.h"
 #include "platform/ArenaPtr.h"
 
@@ -54,8 +55,8 @@ public:
     // orthonormal, so a parent's scale does not reach its children.
     void UpdateWorldTransformsNoParentScale();
     // Only the listed bones (element 0 stands for the root; parents first).
-    void UpdateLogicBonesWorldTranforms(unsigned long uNumBones, unsigned long* auBoneIndices);
-    void UpdateLogicBonesWorldTranformsNoParentScale(unsigned long, unsigned long*) {}
+    void UpdateLogicBonesWorldTranforms(uint32_t uNumBones, const uint32_t* auBoneIndices);
+    void UpdateLogicBonesWorldTranformsNoParentScale(uint32_t, const uint32_t*) {}
 
     unsigned int GetBranchIndex(unsigned int nameHash) const;
     // Indices at or past the branch count are ignored.
@@ -96,6 +97,7 @@ public:
                      KoMatrix44* const pWorldMatrix);
 
     InstanceListHook m_VornListHook_InstanceListHook;
+    KoPlatformInstanceData m_platformInstanceData;
     const KoRenderTree* m_pTree;
     KoRenderInstance* m_pNext = nullptr;
     KoMatrix44* m_pLocalMatrices = nullptr;

@@ -8,6 +8,7 @@
 
 struct KoRenderTexture;
 class ITextureCallBack;
+class KoRenderInstance;
 
 // A surface material (160 bytes in the data image). Float ids 16-19 are the
 // diffuse colour, 20-22 the bloom colour; a primitive's gain map names the
@@ -36,5 +37,28 @@ struct KoRenderMaterial {
     KoRenderTexture* GetTexture(int index) const;
     // Stops at, and returns false for, the first texture the callback refuses.
     bool ForAllTextures(ITextureCallBack& callback) const;
+
+    // Float `id` for `instance` (null: none): the instance's animated value
+    // when the id is animated, else the stored one.
+    float GetFloat(uint32_t id, const KoRenderInstance* instance) const;
+
+    // Texture-coordinate generators of the material set-up; they only send
+    // chip commands, so they can be recorded. `indices` is the primitive's
+    // texture-matrix index per texture (null: none); the instance drawn is
+    // KoRenderInstance::ms_pCurrentInstance. Generators past the chip's eight
+    // are not sent.
+    // Generator i: texture coordinates i, through the instance's texture
+    // matrix (loaded by index into post-transform matrix `counter`, which
+    // advances) when the texture has one.
+    static void SetTexturePTMatrix(unsigned int i, unsigned int& counter, const unsigned char* indices);
+    // Generator i plain, i + 1 and i + 2 the binormal and tangent in view
+    // space for a normal map.
+    static void SetTextureNormalMapMatrix(unsigned int i);
+    // Generator g: the normal in view space, for the environment maps.
+    static void SetDiffuseTextureMatrix(unsigned int g);
+    static void SetSpecularTextureMatrix(unsigned int g) { SetDiffuseTextureMatrix(g); }
+    // A sphere map on generator i, unless the texture is animated by the
+    // instance's texture matrices.
+    static void SetTextureSphereMatrix(unsigned int i, unsigned int& counter, const unsigned char* indices, bool unused);
 };
 static_assert(sizeof(KoRenderMaterial) == 160);

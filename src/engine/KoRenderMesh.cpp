@@ -1,6 +1,10 @@
 #include "engine/KoRenderMesh.h"
 
 #include "engine/KoCallBacks.h"
+#include "engine/KoGlobalRenderState.h"
+#include "engine/KoHWCamera.h"
+#include "engine/KoIntersection.h"
+#include "engine/KoPrimCollector.h"
 #include "engine/KoRenderMaterial.h"
 #include "engine/KoRenderPrimitive.h"
 
@@ -46,4 +50,35 @@ void KoRenderMesh::Cleanup()
 {
     for (uint32_t i = 0; i < m_uNumPrimitives; ++i)
         GetPrimitive(i)->Cleanup();
+}
+
+void KoRenderMesh::Render(const KoMatrix44* const, const KoMatrix44& branchMatrix)
+{
+    ms_pCurrentMesh = this;
+    g_hwCamera.SetWorldMatrix(branchMatrix);
+    // The planes in the mesh's object space.
+    KoIntersection::UpdateClipPlanes(KoGlobalRenderState::ms_CurrentCameraClipPlanes);
+    bool noCull = false;
+    for (uint32_t i = 0; i < m_uNumPrimitives; ++i) {
+        KoRenderPrimitive* p = GetPrimitive(i);
+        if (!noCull && !KoIntersection::IntersectSphereFrustum(KoGlobalRenderState::ms_CurrentCameraClipPlanes,
+                                                               p->m_CullSphere.Get()))
+            continue;
+        noCull = noCull || p->m_HasSkin != 0;
+        bool drawNow = true;
+        for (IPrimCollector* c = KoGlobalRenderState::ms_pCurrentPrimCollector; c != nullptr; c = c->m_pNext)
+            drawNow = c->AcceptPrimitive(p, &g_hwCamera.m_matWorld) && drawNow;
+        if (drawNow)
+            p->Render();
+    }
+    ms_pCurrentMesh = nullptr;
+}
+
+void KoRenderMesh::RenderShadow(const KoMatrix44* const, const KoMatrix44& branchMatrix)
+{
+    ms_pCurrentMesh = this;
+    g_hwCamera.SetWorldMatrix(branchMatrix);
+    for (uint32_t i = 0; i < m_uNumPrimitives; ++i)
+        GetPrimitive(i)->RenderShadow();
+    ms_pCurrentMesh = nullptr;
 }

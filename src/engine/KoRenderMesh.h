@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/maths/KoMathsImage.h"
+#include "foundation/maths/KoMatrix44.h"
 #include "platform/ArenaPtr.h"
 
 struct KoRenderPrimitive;
@@ -24,6 +25,13 @@ struct KoRenderMesh {
     static KoRenderMesh* ms_pCurrentMesh;
 
     KoRenderPrimitive* GetPrimitive(uint32_t index) const { return m_ppPrimitives.get()[index]; }
+
+    // Draws the primitives for the current instance at `branchMatrix`:
+    // primitives outside the frustum are skipped (none after a skinned one,
+    // whose vertices leave its sphere), and each is offered to the current
+    // collectors, which may keep it for later.
+    void Render(const KoMatrix44* const pWorldMatrices, const KoMatrix44& branchMatrix);
+    void RenderShadow(const KoMatrix44* const pWorldMatrices, const KoMatrix44& branchMatrix);
 
     // Visitors: stop and return false at the first refusal. ForAllMaterials
     // also offers a null material; ForAllTextures skips primitives without one.

@@ -1,5 +1,7 @@
 #include "engine/KoRenderTree.h"
 
+#include "engine/KoAnimation.h"
+
 uint32_t KoRenderTree::ms_uCurrentBranchIndex = KoRenderTree::kCurrentBranchNone;
 
 uint32_t KoRenderTree::GetRootHash() const { return m_uNumBranches != 0 ? GetBranch(0)->m_uHashValue : 0; }
@@ -30,6 +32,11 @@ const KoAnimationEntry* FindAnim(const KoRenderTree& tree, uint32_t hash)
     return nullptr;
 }
 
+KoAnimation* Decodable(const KoAnimationEntry* e)
+{
+    return e != nullptr && e->m_pAnimData->HasDecoder() ? e->m_pAnimData.get() : nullptr;
+}
+
 const KoAnimationEntry* AnimAt(const KoRenderTree& tree, uint32_t index)
 {
     return index < tree.m_uNumAnimations ? &tree.m_pAnimationEntrys.get()[index] : nullptr;
@@ -37,11 +44,7 @@ const KoAnimationEntry* AnimAt(const KoRenderTree& tree, uint32_t index)
 
 } // namespace
 
-KoAnimation* KoRenderTree::GetAnimByHash(uint32_t hash) const
-{
-    const KoAnimationEntry* e = FindAnim(*this, hash);
-    return e != nullptr ? e->m_pAnimData.get() : nullptr;
-}
+KoAnimation* KoRenderTree::GetAnimByHash(uint32_t hash) const { return Decodable(FindAnim(*this, hash)); }
 
 const char* KoRenderTree::GetAnimNameByHash(uint32_t hash) const
 {
@@ -49,11 +52,7 @@ const char* KoRenderTree::GetAnimNameByHash(uint32_t hash) const
     return e != nullptr ? e->m_pAnimName.get() : nullptr;
 }
 
-KoAnimation* KoRenderTree::GetAnimByIndex(uint32_t index) const
-{
-    const KoAnimationEntry* e = AnimAt(*this, index);
-    return e != nullptr ? e->m_pAnimData.get() : nullptr;
-}
+KoAnimation* KoRenderTree::GetAnimByIndex(uint32_t index) const { return Decodable(AnimAt(*this, index)); }
 
 const char* KoRenderTree::GetAnimNameByIndex(uint32_t index) const
 {

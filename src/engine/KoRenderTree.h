@@ -21,8 +21,7 @@ class IMeshCallBack;
 class IPrimitiveCallBack;
 class ITextureCallBack;
 
-// An animation block (decoded by the animation system; stays as stored).
-struct KoAnimation;
+class KoAnimation;
 
 inline constexpr uint16_t kNoBranch = 0xFFFF;
 
@@ -68,6 +67,15 @@ struct KoLodBranch : KoBranch {
     uint32_t pad;
     KoMatrix44Image m_ObbTransform;
     KoVector4Image m_Extents;
+
+    // The level for the current camera's distance to the branch (corrected
+    // for its field of view), or null for nothing drawn.
+    KoLodThreshold* GetCurrentLod(const KoMatrix44& branchMatrix) const;
+
+    static bool s_bForceHiLod;                // always the most detailed level
+    static uint32_t s_uMinLod;                // no level more detailed than this
+    static bool s_bTestLods;                  // a minimum past the levels hides the branch
+    static bool ms_bReturnOnlyExistingLODS;   // all levels count, and the last ends at a far limit
 };
 static_assert(sizeof(KoLodBranch) == 112);
 
@@ -187,6 +195,8 @@ struct KoRenderTree {
     uint32_t GetBranchIndex(uint32_t nameHash) const;
     // The index of the first property named `nameHash`, or -1.
     int GetFloatPropertyIndex(uint32_t nameHash) const;
+    // An animation whose type code names no decoder is no animation: the
+    // look-ups give null for it.
     KoAnimation* GetAnimByHash(uint32_t hash) const;
     const char* GetAnimNameByHash(uint32_t hash) const;
     KoAnimation* GetAnimByIndex(uint32_t index) const;
@@ -202,6 +212,12 @@ struct KoRenderTree {
     bool ForAllTextures(ITextureCallBack& callback) const;
     // Releases the recorded lists of every mesh's primitives.
     void Cleanup();
+
+    // Draw walks over the instance's world matrices and visibility bytes:
+    // each visible branch's mesh and chosen level, children of hidden
+    // branches too.
+    void Render(const KoMatrix44* pWorldMatrices, const unsigned char* pVisibility) const;
+    void RenderShadow(const KoMatrix44* pWorldMatrices, const unsigned char* pVisibility) const;
 
     // A new instance (16-byte aligned, from the engine's aligned memory), or
     // null when the memory cannot be had.

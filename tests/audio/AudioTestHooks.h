@@ -63,9 +63,6 @@ private:
         s_self->screen.push_back(std::to_string(column) + "," + std::to_string(row) + ":" + text);
     }
 
-    static void* Temporary(uint32_t size, uint32_t alignment) { return mem::memalign(alignment, size); }
-    static void Release(void* block) { mem::free(block); }
-
     static int32_t Translate(const char* name, int32_t* length, uint32_t* offset, char* translatedName,
                              uint32_t room, uint32_t* handle, bool* alreadyOpen)
     {

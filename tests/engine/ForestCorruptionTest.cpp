@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "CorruptionCheck.h"
 #include "ForestFixtures.h"
 #include "engine/KoBlindData.h"
 #include "engine/KoForestFixup.h"
@@ -21,12 +22,6 @@ void SetHalf(std::vector<uint8_t>& d, uint32_t at, uint16_t v)
     d[at] = static_cast<uint8_t>(v >> 8);
     d[at + 1] = static_cast<uint8_t>(v);
 }
-
-struct Corruption {
-    const char* what;
-    const char* reason; // the start of the refusal's message
-    std::function<void(StoredForest&)> apply;
-};
 
 uint32_t Kart(const StoredForest& s) { return s.Tree(0); }
 uint32_t Body(const StoredForest& s) { return s.Branch(Kart(s), 1); }
@@ -72,6 +67,7 @@ const std::vector<Corruption>& Corruptions()
         {"vertex format 8", "vertex format past 7", [](StoredForest& s) { s.SetWord(Skinned(s) + kPrimFormat, 8); }},
         {"sixteen passes", "pass count past the chip's stages",
          [](StoredForest& s) { s.SetWord(Skinned(s) + kPrimPasses, 16); }},
+        {"no passes", "a pass drawn without stages", [](StoredForest& s) { s.SetWord(Skinned(s) + kPrimPasses, 0); }},
         {"combiner input 16", "material pass out of range",
          [](StoredForest& s) { s.d[s.Word(Skinned(s) + kPrimPassArray) + 9] = 16; }},
         {"texture map 9", "material pass out of range",
@@ -166,18 +162,7 @@ const std::vector<Corruption>& Corruptions()
 // A refused forest stays exactly as stored, and says why.
 TEST(ForestCorruption, EachCheckedFieldRefusesTheForestUntouched)
 {
-    for (const Corruption& c : Corruptions()) {
-        model::Images images = model::BuildForest(RichForest());
-        StoredForest stored{images.data};
-        c.apply(stored);
-        ImageBuffer data(images.data);
-        ImageBuffer graphics(images.graphics);
-        KoForestFixup fixup;
-        EXPECT_FALSE(fixup.Add(data.Data(), data.Data(), data.Size(), graphics.Data(), graphics.Size())) << c.what;
-        EXPECT_EQ(fixup.Error().rfind(c.reason, 0), 0u) << c.what << ": " << fixup.Error();
-        EXPECT_TRUE(fixup.Apply());
-        EXPECT_EQ(data.Bytes(), images.data) << c.what;
-    }
+    ExpectEachRefusedUntouched(RichForest(), Corruptions());
 }
 
 TEST(ForestCorruption, TheWellFormedImageIsAccepted)

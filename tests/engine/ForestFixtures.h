@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "ModelAnimation.h"
 #include "ModelImage.h"
 #include "engine/KoRenderForest.h"
+#include "engine/KoRenderInstance.h"
 #include "foundation/ByteOrder.h"
 
 // An image in game memory, 32-byte aligned as the loader places files.
@@ -61,6 +64,12 @@ public:
     KoRenderForest* forest;
 };
 
+// Instances made by a tree, deleted as game code deletes them.
+struct InstanceDelete {
+    void operator()(KoRenderInstance* instance) const { delete instance; }
+};
+using InstancePtr = std::unique_ptr<KoRenderInstance, InstanceDelete>;
+
 // A forest with a record of every kind: see ForestFixtures.cpp for what it
 // holds and the names tests look up.
 model::Forest RichForest();
@@ -72,6 +81,40 @@ model::Forest SceneForest();
 // Branches of the scene tree.
 enum SceneBranch : uint32_t { kScene, kArm, kHand, kSign, kLabel, kEye, kSceneBranches };
 inline constexpr uint32_t kSceneFloats = 40;
+
+// One primitive of every kind, in the mesh of the tree "kinds", in this
+// order: see ForestFixtures.cpp.
+model::Forest PrimitiveForest();
+enum PrimitiveKind : uint32_t {
+    kRigid,        // static, rigid: texture with an alpha map, a texture matrix, no fog
+    kSkinned,      // static, skinned: matrix loads from the palette
+    kDynamic,      // gains from material floats, lit through the light channel
+    kBlended,      // blend shapes
+    kBloom,        // bloom pass and list
+    kSolidShadow,  // a solid shadow caster, transparent
+    kCutOutShadow, // a cut-out shadow caster
+    kIndirect,     // an indirect stage
+    kReplaced,     // a texture whose original had an alpha map
+    kEnvironment,  // a sphere map and a normal map
+    kTwoSided,     // both faces drawn
+    kPrimitiveKinds
+};
+
+// Instances of the walk forest's tree "walk" draw these primitives, each
+// known by its first vertex's x: see ForestFixtures.cpp.
+model::Forest WalkForest();
+enum WalkPrimitive : uint32_t { kCulled = 1, kSkinnedWalk, kOutside, kHidden, kChild, kNear, kDetail };
+// The walker forest: one tree "walker" of seven branches (a chain root,
+// hip, knee, foot and three more under the root), two texture matrices and
+// three animated floats, with a clip of every type code ("code0" ...
+// "code10", none for 5): see ForestFixtures.cpp.
+model::Forest WalkerForest();
+// The clip of a type code, as the walker forest holds it.
+model::Clip WalkerClip(uint32_t code);
+enum WalkerBranch : uint32_t { kWalker, kHip, kKnee, kFoot, kTail, kLamp, kFin, kWalkerBones };
+inline constexpr uint32_t kWalkerUVBones = 2;
+inline constexpr uint32_t kWalkerFloats = 3;
+inline constexpr uint32_t kWalkerFrames = 40;
 
 // Finds records in a stored (big-endian) image of RichForest, for tests that
 // change one field before the fix-up.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ForestFixtures.h"
+#include "engine/KoAnimation.h"
 #include "engine/KoBlindData.h"
 #include "engine/KoCallBacks.h"
 #include "engine/KoCurve.h"
@@ -61,7 +62,9 @@ TEST(ForestFixup, LooksUpTreesGroupsBranchesPropertiesAndAnimations)
     EXPECT_EQ(kart->m_pWeightInversMatrices.get()[1].m_vTran.w, 1.0f);
 
     EXPECT_STREQ(kart->GetAnimNameByHash(Hash("spin")), "spin");
-    EXPECT_EQ(reinterpret_cast<const uint8_t*>(kart->GetAnimByIndex(0))[0], 0xDE); // animation blocks stay as stored
+    ASSERT_NE(kart->GetAnimByIndex(0), nullptr);
+    EXPECT_EQ(kart->GetAnimByIndex(0), kart->GetAnimByHash(Hash("spin")));
+    EXPECT_EQ(kart->GetAnimByIndex(0)->GetNumFrames(), 30);
     EXPECT_EQ(kart->GetAnimByHash(Hash("walk")), nullptr);
     EXPECT_EQ(kart->GetAnimByIndex(1), nullptr);
     EXPECT_EQ(kart->GetAnimNameByIndex(1), nullptr);

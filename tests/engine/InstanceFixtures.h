@@ -9,11 +9,6 @@
 #include "engine/KoRenderInstance.h"
 #include "engine/KoRenderTree.h"
 
-struct InstanceDelete {
-    void operator()(KoRenderInstance* instance) const { delete instance; }
-};
-using InstancePtr = std::unique_ptr<KoRenderInstance, InstanceDelete>;
-
 // A reset chip and camera, the scene forest loaded, one default light group
 // current, temporary buffers of 64 KiB, and a camera registry that records
 // what the engine registers.

@@ -160,7 +160,7 @@ TEST_F(RenderInstanceTest, LogicBonesUpdateOnlyTheListedBranches)
     ASSERT_NE(scene, nullptr);
     scene->m_pLocalMatrices[kScene] = Translation(0, 0, 0);
     std::memset(&scene->m_pWorldMatrices[kEye], 0, sizeof(KoMatrix44));
-    unsigned long bones[] = {0, kArm, kHand, 77};
+    uint32_t bones[] = {0, kArm, kHand, 77};
     scene->UpdateLogicBonesWorldTranforms(4, bones);
     EXPECT_NEAR(scene->m_pWorldMatrices[kHand].m_vTran.x, -2.0f, 1e-6f);
     EXPECT_NEAR(scene->m_pWorldMatrices[kHand].m_vTran.y, 0.0f, 1e-6f);

@@ -1,8 +1,9 @@
 # The audio of the sample disc, under "Resource/Audio": the descriptions of
 # content/Audio are copied as they stand, and each sound recipe is rendered
 # (kartaudio synth) and encoded (kartaudio encode) into the DSP-ADPCM file of
-# the same name that the descriptions point at. A recipe with a "loop" line
-# is encoded looping.
+# the same name that the descriptions point at: a sample (.dsp), or a stream
+# (.was) for a recipe with a "stream" line. A recipe with a "loop" line is
+# encoded looping.
 set(KART_AUDIO_CONTENT ${PROJECT_SOURCE_DIR}/content/Audio)
 set(KART_AUDIO_DISC ${KART_DISC_DIR}/Resource/Audio)
 set(KART_AUDIO_OUTPUTS)
@@ -24,11 +25,15 @@ foreach(recipe ${KART_AUDIO_RECIPES})
   get_filename_component(folder ${KART_AUDIO_DISC}/${stem} DIRECTORY)
   set(wav ${CMAKE_CURRENT_BINARY_DIR}/AudioContent/${stem}.wav)
   get_filename_component(wavFolder ${wav} DIRECTORY)
-  set(out ${KART_AUDIO_DISC}/${stem}.dsp)
   file(STRINGS ${KART_AUDIO_CONTENT}/${recipe} loopLines REGEX "^[ \t]*loop[ \t]*(#.*)?$")
+  file(STRINGS ${KART_AUDIO_CONTENT}/${recipe} streamLines REGEX "^[ \t]*stream[ \t]*(#.*)?$")
   set(loop)
   if(loopLines)
     set(loop --loop)
+  endif()
+  set(out ${KART_AUDIO_DISC}/${stem}.dsp)
+  if(streamLines)
+    set(out ${KART_AUDIO_DISC}/${stem}.was)
   endif()
   add_custom_command(
     OUTPUT ${out}

@@ -44,11 +44,11 @@ bool ParseRecipe(const std::string& text, SynthRecipe* out, std::string* error)
         if (!(in >> word))
             continue;
         double v[3] = {};
-        if (word == "loop") {
+        if (word == "loop" || word == "stream") {
             std::string rest;
             if (in >> rest)
-                return Fail(error, number, "loop takes nothing");
-            recipe.loop = true;
+                return Fail(error, number, word + " takes nothing");
+            (word == "loop" ? recipe.loop : recipe.stream) = true;
         } else if (word == "rate") {
             if (!Numbers(in, v, 1) || v[0] < 8000.0 || v[0] > 48000.0 || v[0] != std::floor(v[0]))
                 return Fail(error, number, "rate is a whole number from 8000 to 48000");

@@ -16,6 +16,7 @@
 //   attack 0.01           fade in over 10 ms
 //   release 0.05          fade out over the last 50 ms
 //   loop                  the sound loops (its sample data loops whole)
+//   stream                the sound is streamed from the disc (music)
 //
 // Sources add up; the sum is clipped to 16 bits.
 struct SynthSource {
@@ -31,6 +32,7 @@ struct SynthRecipe {
     double attack = 0.0;
     double release = 0.0;
     bool loop = false;
+    bool stream = false;
     std::vector<SynthSource> sources;
 };
 

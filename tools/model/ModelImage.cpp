@@ -1,5 +1,7 @@
 #include "ModelImage.h"
 
+#include "ModelBlob.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -15,66 +17,6 @@ namespace {
 constexpr uint32_t kListAlignment = 32;
 constexpr uint32_t kTexelAlignment = 32;
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-// A big-endian image under construction: room is reserved first and filled
-// in place, so records can point at records written later.
-class Blob {
-public:
-    uint32_t Reserve(uint32_t size, uint32_t alignment = 4)
-    {
-        while (m_bytes.size() % alignment != 0)
-            m_bytes.push_back(0);
-        const auto at = static_cast<uint32_t>(m_bytes.size());
-        m_bytes.resize(m_bytes.size() + size, 0);
-        return at;
-    }
-    void U8(uint32_t at, uint8_t v) { m_bytes[at] = v; }
-    void U16(uint32_t at, uint16_t v)
-    {
-        m_bytes[at] = static_cast<uint8_t>(v >> 8);
-        m_bytes[at + 1] = static_cast<uint8_t>(v);
-    }
-    void U32(uint32_t at, uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_bytes[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-    }
-    void F32(uint32_t at, float v) { U32(at, std::bit_cast<uint32_t>(v)); }
-    void Floats(uint32_t at, const float* v, uint32_t count)
-    {
-        for (uint32_t i = 0; i < count; ++i)
-            F32(at + 4 * i, v[i]);
-    }
-    uint32_t WordArray(const Words& words)
-    {
-        const uint32_t at = Reserve(4 * static_cast<uint32_t>(words.size()));
-        for (size_t i = 0; i < words.size(); ++i)
-            U32(at + 4 * static_cast<uint32_t>(i), words[i]);
-        return at;
-    }
-    uint32_t FloatArray(const std::vector<float>& floats)
-    {
-        const uint32_t at = Reserve(4 * static_cast<uint32_t>(floats.size()));
-        Floats(at, floats.data(), static_cast<uint32_t>(floats.size()));
-        return at;
-    }
-    uint32_t Bytes(const std::vector<uint8_t>& bytes, uint32_t alignment = 4)
-    {
-        const uint32_t at = Reserve(static_cast<uint32_t>(bytes.size()), alignment);
-        std::copy(bytes.begin(), bytes.end(), m_bytes.begin() + at);
-        return at;
-    }
-    uint32_t Text(const std::string& text)
-    {
-        std::vector<uint8_t> bytes(text.begin(), text.end());
-        bytes.push_back(0);
-        return Bytes(bytes, 1);
-    }
-    std::vector<uint8_t>& Data() { return m_bytes; }
-
-private:
-    std::vector<uint8_t> m_bytes;
-};
 
 void PutWords(Blob& b, uint32_t at, const AnimatedFloats& f, uint32_t words)
 {
@@ -113,7 +55,8 @@ private:
     struct ListAt {
         uint32_t offset, size;
     };
-    ListAt List(const Primitive& p, bool shadow);
+    enum class ListKind { kMain, kShadow, kBloom };
+    ListAt List(const Primitive& p, ListKind kind);
     uint32_t BlindRecord(const BlindData& blind);
     uint32_t OffsetArray(const std::vector<uint32_t>& offsets) { return d.WordArray(offsets); }
     uint32_t LightRecord(const Light& l);
@@ -333,7 +276,10 @@ uint32_t Writer::Tree(const model::Tree& t)
     const uint32_t animations = d.Reserve(12 * static_cast<uint32_t>(t.animations.size()));
     for (size_t i = 0; i < t.animations.size(); ++i) {
         const auto e = animations + 12 * static_cast<uint32_t>(i);
-        d.U32(e, d.Bytes(t.animations[i].data));
+        const uint32_t block = d.Bytes(t.animations[i].data);
+        if (t.animations[i].hasParams)
+            d.U32(block + 20, d.Bytes(t.animations[i].params));
+        d.U32(e, block);
         d.U32(e + 4, d.Text(t.animations[i].name));
         d.U32(e + 8, Hash(t.animations[i].name.c_str()));
     }
@@ -418,14 +364,32 @@ uint32_t Writer::Passes(const std::vector<Pass>& passes)
 }
 
 // A geometry list: the matrix loads, then each strip. A shadow list's
-// vertices keep the matrix index and positions and add an 8-bit index.
-Writer::ListAt Writer::List(const Primitive& p, bool shadow)
+// vertices keep the matrix index and positions, and the first texture
+// coordinates of a cut-out caster or else an 8-bit index; a bloom list's the
+// matrix index, positions, the first colour when the bloom pass takes it and
+// the bloom texture's coordinates, then a 16-bit index when flagged.
+Writer::ListAt Writer::List(const Primitive& p, ListKind kind)
 {
     std::vector<uint8_t> bytes;
     const auto be16 = [&](uint32_t v) {
         bytes.push_back(static_cast<uint8_t>(v >> 8));
         bytes.push_back(static_cast<uint8_t>(v));
     };
+    const bool cutOut = (p.flags & 0x1000000) != 0;
+    const int bloomTexture = p.material >= 0 ? f.materials[static_cast<size_t>(p.material)].bloomTexture : -1;
+    std::vector<bool> kept(p.attributes.size(), kind == ListKind::kMain);
+    int texCoord = 0;
+    bool firstColour = true;
+    for (size_t a = 0; a < p.attributes.size() && kind != ListKind::kMain; ++a) {
+        const uint8_t usage = p.attributes[a].usage;
+        const bool texCoordUsage = usage >= 11 && usage <= 14;
+        kept[a] = usage == 0 || (usage >= 2 && usage <= 5) ||
+                  (kind == ListKind::kShadow && cutOut && texCoordUsage && texCoord == 0) ||
+                  (kind == ListKind::kBloom && texCoordUsage && texCoord == bloomTexture) ||
+                  (kind == ListKind::kBloom && usage == 10 && firstColour && (p.streamFlags & 0x400000) != 0);
+        texCoord += texCoordUsage ? 1 : 0;
+        firstColour = firstColour && usage != 10;
+    }
     for (size_t j = 0; j < p.matrixLoads.size(); ++j) {
         bytes.push_back(0x20);
         be16(p.matrixLoads[j]);
@@ -436,18 +400,20 @@ Writer::ListAt Writer::List(const Primitive& p, bool shadow)
         be16(static_cast<uint32_t>(strip.size()));
         for (const auto& vertex : strip) {
             for (size_t a = 0; a < p.attributes.size(); ++a) {
-                const Attribute& attr = p.attributes[a];
-                const bool kept = !shadow || attr.usage == 0 || (attr.usage >= 2 && attr.usage <= 5);
-                if (!kept)
+                if (!kept[a])
                     continue;
                 const uint16_t value = a < vertex.size() ? vertex[a] : 0;
-                if (AttributeBytes(attr) == 2)
+                if (AttributeBytes(p.attributes[a]) == 2)
                     be16(value);
                 else
                     bytes.push_back(static_cast<uint8_t>(value));
             }
-            if (shadow)
+            if (kind == ListKind::kMain && (p.flags & 0x80000) != 0)
                 bytes.push_back(0);
+            if (kind == ListKind::kShadow && !cutOut)
+                bytes.push_back(0);
+            if (kind == ListKind::kBloom && (p.flags & 0x4000000) != 0)
+                be16(0);
         }
     }
     while (bytes.size() % kListAlignment != 0)
@@ -478,7 +444,7 @@ uint32_t Writer::PrimitiveRecord(const Primitive& p)
     d.U8(list + 16 * static_cast<uint32_t>(p.attributes.size()), 15);
     d.U32(stream + 4, list);
 
-    const ListAt main = List(p, false);
+    const ListAt main = List(p, ListKind::kMain);
     d.U32(at + 4, p.vtxFormat);
     d.U32(at + 16, static_cast<uint32_t>(p.strips.size()));
     d.Floats(at + 56, kIdentity, 16);
@@ -494,10 +460,29 @@ uint32_t Writer::PrimitiveRecord(const Primitive& p)
     d.U32(at + 248, main.size);
     d.U32(at + 252, main.offset);
     if (p.shadowList) {
-        const ListAt shadow = List(p, true);
+        const ListAt shadow = List(p, ListKind::kShadow);
         d.U32(at + 256, shadow.size);
         d.U32(at + 260, shadow.offset);
     }
+    if (p.bloomList) {
+        const ListAt bloom = List(p, ListKind::kBloom);
+        d.U32(at + 264, bloom.size);
+        d.U32(at + 268, bloom.offset);
+    }
+    const uint32_t stages = d.Reserve(6 * static_cast<uint32_t>(p.indirectStages.size()));
+    for (size_t i = 0; i < p.indirectStages.size(); ++i) {
+        const auto s6 = stages + 6 * static_cast<uint32_t>(i);
+        d.U16(s6, p.indirectStages[i][0]);
+        d.U8(s6 + 2, p.indirectStages[i][1]);
+        d.U8(s6 + 3, p.indirectStages[i][2]);
+        d.U8(s6 + 4, p.indirectStages[i][3]);
+    }
+    d.U32(at + 180, static_cast<uint32_t>(p.indirectStages.size()));
+    d.U32(at + 184, stages);
+    d.U32(at + 188, static_cast<uint32_t>(p.indirectPasses.size()));
+    for (size_t i = 0; i < p.indirectPasses.size(); ++i)
+        d.U8(at + 192 + static_cast<uint32_t>(i), p.indirectPasses[i]);
+    d.U32(stream, p.streamFlags);
     d.U32(at + 272, stream);
     d.U32(at + 280, p.flags);
     for (uint32_t i = 0; i < 16; ++i)

@@ -36,7 +36,7 @@ struct TextureResource {
     bool cubemap = false;
     bool normalmap = false;
     bool alphaMap = false;       // a GX_TF_CMPR alpha map follows the texels
-    std::vector<uint8_t> texels; // empty: every byte `fill`
+    std::vector<uint8_t> texels = {}; // empty: every byte `fill`
     uint8_t fill = 0;
 };
 
@@ -104,6 +104,12 @@ struct Primitive {
     std::vector<std::vector<std::vector<uint16_t>>> strips;
     std::vector<uint16_t> matrixLoads; // palette entries loaded by index before the strips
     bool shadowList = false;           // the strips again as a shadow list
+    bool bloomList = false;            // the strips again as a bloom list
+    uint32_t streamFlags = 0;          // 0x400000: the bloom pass takes the vertex colour
+    // Indirect stages: texture map, coordinate, scale s, scale t; and the TEV
+    // stages that use them.
+    std::vector<std::array<uint8_t, 4>> indirectStages;
+    std::vector<uint8_t> indirectPasses;
     std::vector<Pass> passes = std::vector<Pass>(1);
     std::vector<Pass> bloomPasses;
     std::array<uint8_t, 8> textureMatrixIndices = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -124,7 +130,7 @@ struct Mesh {
     std::string name;
     std::vector<Primitive> primitives;
     std::array<float, 4> sphere = {0, 0, 0, 1};
-    Words boneIndices;
+    Words boneIndices = {};
 };
 
 struct BlindElement {
@@ -221,9 +227,14 @@ struct Emitter {
     int texture = -1;
 };
 
+// An animation block as stored (EncodeClip in ModelAnimation.h writes
+// them). With `hasParams` the parameter area goes elsewhere in the data
+// image and the block's word at 20 takes its offset.
 struct Animation {
     std::string name;
-    std::vector<uint8_t> data; // as the animation system reads it
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> params;
+    bool hasParams = false;
 };
 
 struct PaletteEntry {

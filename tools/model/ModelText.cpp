@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "ModelAnimation.h"
 #include "foundation/VornHash.h"
 #include "platform/GX.h"
 
@@ -84,7 +85,11 @@ private:
     bool VertexLine();
     bool StripLine();
     bool LightLine();
+    bool ClipLine();
+    bool KeyLine();
     bool FinishPrimitive();
+    // Encodes the clips of the tree being read.
+    bool FinishTree();
 
     std::vector<std::pair<std::string, Forest>>& m_forests;
     std::string& m_error;
@@ -95,6 +100,7 @@ private:
     Primitive* m_primitive = nullptr;
     std::vector<std::array<float, 3>> m_positions;
     std::vector<std::array<float, 2>> m_coords;
+    std::vector<Clip> m_clips;
 };
 
 bool Parser::Line(int number, const std::string& line)
@@ -127,6 +133,10 @@ bool Parser::Line(int number, const std::string& line)
         ok = StripLine();
     else if (keyword == "light")
         ok = LightLine();
+    else if (keyword == "clip")
+        ok = ClipLine();
+    else if (keyword == "key")
+        ok = KeyLine();
     else
         return Fail("unknown keyword \"" + keyword + "\"");
     std::string rest;
@@ -138,6 +148,8 @@ bool Parser::Line(int number, const std::string& line)
 bool Parser::ForestLine()
 {
     std::string name;
+    if (!FinishTree())
+        return false;
     if (!(m_words >> name))
         return Fail("forest needs a name");
     m_forests.push_back({name, Forest{}});
@@ -236,6 +248,8 @@ bool Parser::TreeLine()
 {
     Forest* f = CurrentForest();
     std::string name;
+    if (!FinishTree())
+        return false;
     if (f == nullptr || !(m_words >> name))
         return Fail("tree needs a forest and a name");
     Tree t;
@@ -401,9 +415,87 @@ bool Parser::LightLine()
     return true;
 }
 
+bool Parser::ClipLine()
+{
+    Clip clip;
+    float frames = 0, code = 0;
+    if (CurrentTree() == nullptr || !(m_words >> clip.name) || !Number(frames) || !Number(code))
+        return Fail("clip needs a tree, a name, a length in frames and a type code");
+    if (frames < 1 || frames > 65535 || frames != std::floor(frames) || code < 0 || code > 10 ||
+        code != std::floor(code))
+        return Fail("clip length 1 to 65535 frames, type code 0 to 10");
+    clip.frames = static_cast<uint32_t>(frames);
+    clip.code = static_cast<uint32_t>(code);
+    m_clips.push_back(clip);
+    return true;
+}
+
+bool Parser::KeyLine()
+{
+    std::string branch, kind;
+    float frame = 0;
+    if (m_clips.empty())
+        return Fail("key outside a clip");
+    if (!(m_words >> branch) || m_names.branches.count(branch) == 0)
+        return Fail("key needs a branch of the tree");
+    if (!Number(frame) || frame < 0 || frame > 65535 || frame != std::floor(frame) || !(m_words >> kind))
+        return Fail("key needs a whole frame and a kind");
+    Key key;
+    key.frame = static_cast<uint32_t>(frame);
+    Track track;
+    std::array<float, 4>& v = key.value;
+    if (kind == "translate" || kind == "scale") {
+        track = kind == "translate" ? Track::Translation : Track::Scale;
+        if (!Number(v[0]) || !Number(v[1]) || !Number(v[2]))
+            return Fail(kind + " needs X Y Z");
+    } else if (kind == "rotate") {
+        // About an axis, by degrees.
+        track = Track::Rotation;
+        float degrees = 0;
+        if (!Number(v[0]) || !Number(v[1]) || !Number(v[2]) || !Number(degrees))
+            return Fail("rotate needs an axis X Y Z and degrees");
+        const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (length == 0)
+            return Fail("rotate needs an axis of some length");
+        const float half = degrees * 3.14159265358979f / 360.0f;
+        for (size_t i = 0; i < 3; ++i)
+            v[i] = v[i] / length * std::sin(half);
+        v[3] = std::cos(half);
+    } else if (kind == "show" || kind == "hide") {
+        track = Track::Visibility;
+        v[0] = kind == "show" ? 1.0f : 0.0f;
+    } else {
+        return Fail("key kind is translate, rotate, scale, show or hide");
+    }
+    Clip& clip = m_clips.back();
+    const auto target = static_cast<uint32_t>(m_names.branches.at(branch));
+    auto it = std::find_if(clip.tracks.begin(), clip.tracks.end(),
+                           [&](const ClipTrack& t) { return t.track == track && t.target == target; });
+    if (it == clip.tracks.end())
+        it = clip.tracks.insert(clip.tracks.end(), ClipTrack{track, target, {}});
+    it->keys.push_back(key);
+    return true;
+}
+
+bool Parser::FinishTree()
+{
+    Tree* t = CurrentTree();
+    for (const Clip& clip : m_clips) {
+        Animation animation;
+        std::string error;
+        const ClipShape shape{static_cast<uint32_t>(t->branches.size()), t->textureMatrices,
+                              static_cast<uint32_t>(t->floats.size())};
+        if (!EncodeClip(clip, shape, animation, error))
+            return Fail(error);
+        t->animations.push_back(animation);
+    }
+    m_clips.clear();
+    return true;
+}
+
 bool Parser::Finish()
 {
-    if (!FinishPrimitive())
+    if (!FinishPrimitive() || !FinishTree())
         return false;
     if (m_forests.empty())
         return Fail("no forest");

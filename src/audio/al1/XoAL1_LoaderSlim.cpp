@@ -9,6 +9,8 @@
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al1/XoAL1_ChannelGroup.h"
 #include "audio/al1/XoAL1_Group.h"
+#include "audio/al1/XoAL1_Mix.h"
+#include "audio/al1/XoAL1_MixPreset.h"
 
 namespace {
 
@@ -81,6 +83,11 @@ uint32_t XoAL1_LoaderSlim::OnElementOpen(const char* name)
                                                      XoAL1_ChannelGroup(nullptr, m_AudioManager)
                                                : nullptr;
         m_ChannelGroupChannels = 0;
+    } else if (std::strcmp(name, "mix_preset") == 0) {
+        // A preset or mix left open by a broken element must not take this
+        // preset's children: one mix in two presets would be destroyed twice.
+        m_MixPreset = nullptr;
+        m_Mix = nullptr;
     }
     return 0;
 }
@@ -97,6 +104,10 @@ uint32_t XoAL1_LoaderSlim::OnAttributeValue(const char* value)
         OnChannelDataAttribute(value);
     else if (CheckElement("channel_group"))
         OnChannelGroupAttribute(value);
+    else if (CheckElementAttrib("id", "name") && ParentIs("mix_preset"))
+        OnMixPresetAttribute(value);
+    else if (CheckElement("mix"))
+        OnMixAttribute(value);
     return 0;
 }
 
@@ -162,6 +173,32 @@ void XoAL1_LoaderSlim::OnChannelDataAttribute(const char* value)
     }
 }
 
+void XoAL1_LoaderSlim::OnMixPresetAttribute(const char* value)
+{
+    if (m_MixPreset != nullptr)
+        return;
+    const uint32_t hash = XoAL0_Hash_String(value);
+    m_MixPreset = m_AudioManager->GetMixPreset(hash);
+    if (m_MixPreset == nullptr)
+        m_MixPreset = new (1, XoAllocationPool_A, alignof(XoAL1_MixPreset)) XoAL1_MixPreset(hash, m_AudioManager);
+}
+
+void XoAL1_LoaderSlim::OnMixAttribute(const char* value)
+{
+    if (CheckAttrib("name")) {
+        if (m_Mix != nullptr || m_MixPreset == nullptr)
+            return;
+        const uint32_t hash = XoAL0_Hash_String(value);
+        m_Mix = m_MixPreset->GetMix(hash);
+        if (m_Mix == nullptr)
+            m_Mix = new (1, XoAllocationPool_A, alignof(XoAL1_Mix)) XoAL1_Mix(hash);
+    } else if (m_Mix != nullptr && CheckAttrib("value")) {
+        m_Mix->m_nVolume = static_cast<uint16_t>(Xo_atoi(value));
+    } else if (m_Mix != nullptr && CheckAttrib("time")) {
+        m_Mix->m_tFade = static_cast<uint32_t>(Xo_atoi(value));
+    }
+}
+
 void XoAL1_LoaderSlim::OnChannelGroupAttribute(const char* value)
 {
     if (m_ChannelGroup == nullptr)
@@ -189,6 +226,16 @@ uint32_t XoAL1_LoaderSlim::OnElementClose(const char* name)
             m_ChannelGroupChannels != 0)
             m_ChannelGroup->CreateSlots(m_ChannelGroupChannels);
         m_ChannelGroup = nullptr;
+    } else if (CheckElement("mix")) {
+        if (m_Mix != nullptr && m_MixPreset != nullptr && m_MixPreset->GetMix(m_Mix->GetHash()) != m_Mix)
+            m_MixPreset->AddMix(m_Mix);
+        m_Mix = nullptr;
+    } else if (CheckElement("mix_preset")) {
+        if (m_MixPreset != nullptr && ParentIs("xo_level1") &&
+            m_AudioManager->GetMixPreset(m_MixPreset->GetHash()) == nullptr)
+            m_AudioManager->AddMixPreset(m_MixPreset);
+        m_MixPreset = nullptr;
+        m_Mix = nullptr;
     }
     return 0;
 }

@@ -8,6 +8,8 @@ class XoAL1_AudioManager;
 class XoAL1_ChannelData;
 class XoAL1_ChannelGroup;
 class XoAL1_Group;
+class XoAL1_Mix;
+class XoAL1_MixPreset;
 struct XoAL1_AudioBank;
 
 // The reader of the mix's description (level 1): output, master and sub
@@ -23,7 +25,9 @@ struct XoAL1_AudioBank;
 //
 // Attributes are handled in document order: a group's "name" registers it,
 // so it must come before its parent link. A channel group takes its
-// "channels" from the manager's free channels when it is registered.
+// "channels" from the manager's free channels when it is registered. A mix
+// preset is named by its "id" child and filled by its "mix" children (a
+// group's level and fade time); a preset of a registered name adds to it.
 class XoAL1_LoaderSlim : public XoAL0_XMLParserSlim {
 public:
     explicit XoAL1_LoaderSlim(XoAL1_AudioManager* manager);
@@ -44,10 +48,14 @@ protected:
     XoAL1_ChannelData* m_ChannelData = nullptr;
     XoAL1_ChannelGroup* m_ChannelGroup = nullptr;
     uint32_t m_ChannelGroupChannels = 0;
+    XoAL1_MixPreset* m_MixPreset = nullptr;
+    XoAL1_Mix* m_Mix = nullptr;
 
 private:
     void OnGroupAttribute(const char* value);
     void OnAudioBankAttribute(const char* value);
     void OnChannelDataAttribute(const char* value);
     void OnChannelGroupAttribute(const char* value);
+    void OnMixPresetAttribute(const char* value);
+    void OnMixAttribute(const char* value);
 };

@@ -174,7 +174,7 @@ uint32_t XoAL2_LoadManager::ParseXML()
 {
     uint32_t result = 0;
     {
-        XoAL2_LoaderSlim reader(m_AudioManager, m_SpotManager);
+        XoAL2_LoaderSlim reader(m_AudioManager, m_SpotManager, m_EngineSimConfig);
         result = reader.ParseData(reinterpret_cast<const char*>(m_XMLFileDataTemp), static_cast<uint32_t>(m_xmlLength));
     }
     FreeBuffer();

@@ -8,6 +8,7 @@
 class XoAL1_AudioManager;
 class XoAL1_ChannelData;
 class XoAL2_SpotManager;
+class ConfigManager;
 struct XoAL1_AudioBank;
 
 enum XoAL2_LoadManager_State : int32_t {
@@ -36,8 +37,10 @@ enum XoAL2_LoadManager_State : int32_t {
 class XoAL2_LoadManager : public XoAL0_Object {
 public:
     void SetAudioManager(XoAL1_AudioManager* manager) { m_AudioManager = manager; }
-    // Where the spots the files describe go; without one they are skipped.
+    // Where the spots and engine configurations the files describe go;
+    // without a list they are skipped.
     void SetSpotManager(XoAL2_SpotManager* spots) { m_SpotManager = spots; }
+    void SetEngineSimConfig(ConfigManager* engines) { m_EngineSimConfig = engines; }
     // Starts loading `name`; 1 while a load runs or when the file does not open.
     uint32_t Load(const char* name, bool async);
     // Runs the states until one waits for the disc or the load ends; 0
@@ -61,6 +64,7 @@ private:
 
     XoAL1_AudioManager* m_AudioManager = nullptr;
     XoAL2_SpotManager* m_SpotManager = nullptr;
+    ConfigManager* m_EngineSimConfig = nullptr;
     XoAL2_LoadManager_State m_State = XoAL2_LoadManager_State_Finished;
     XoAL0_File2 m_XMLFile;
     uint8_t* m_XMLFileDataTemp = nullptr;

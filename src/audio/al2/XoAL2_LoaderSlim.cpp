@@ -94,8 +94,8 @@ const XoAL2_LoaderSlim::Property XoAL2_LoaderSlim::kAudioGroupProperties[] = {
     {nullptr, nullptr, nullptr, nullptr},
 };
 
-XoAL2_LoaderSlim::XoAL2_LoaderSlim(XoAL1_AudioManager* manager, XoAL2_SpotManager* spots)
-    : XoAL1_LoaderSlim(manager), m_SpotManager(spots)
+XoAL2_LoaderSlim::XoAL2_LoaderSlim(XoAL1_AudioManager* manager, XoAL2_SpotManager* spots, ConfigManager* engines)
+    : XoAL1_LoaderSlim(manager), m_SpotManager(spots), m_EngineSimConfig(engines)
 {
 }
 
@@ -175,6 +175,13 @@ uint32_t XoAL2_LoaderSlim::OnElementOpen(const char* name)
         m_AudioGroup = NewInHeap<XoAL2_AudioGroup>(0u, m_AudioManager);
     } else if (std::strcmp(name, "spot") == 0) {
         m_Spot = m_SpotManager != nullptr ? NewInHeap<XoAL2_Spot>(static_cast<const char*>(nullptr)) : nullptr;
+    } else if (std::strcmp(name, "enginesim") == 0) {
+        m_EngineSim = m_EngineSimConfig != nullptr ? XoAL0_NewArray<ConfigManager::Entry>(1, XoAllocationPool_A, 4)
+                                                   : nullptr;
+        if (m_EngineSim != nullptr) {
+            m_EngineSim->config = *XoAL2_EngineSim::getDefaultConfig();
+            m_EngineSim->config.gearCount = 0;
+        }
     }
     return 0;
 }
@@ -189,6 +196,8 @@ uint32_t XoAL2_LoaderSlim::OnAttributeValue(const char* value)
         Dispatch(kAudioGroupProperties, value);
     else if (m_Spot != nullptr)
         ParseSpot(value);
+    else if (m_EngineSim != nullptr)
+        ParseEngineSim(value);
     return 0;
 }
 
@@ -249,6 +258,17 @@ uint32_t XoAL2_LoaderSlim::OnElementClose(const char* name)
         if (m_Spot != nullptr)
             m_SpotManager->AddSpot(m_Spot);
         m_Spot = nullptr;
+    } else if (CheckElement("gear")) {
+        if (m_EngineSim != nullptr) {
+            if (m_EngineSim->config.gearCount < XoAL2_EngineSim::kMaxGears)
+                ++m_EngineSim->config.gearCount;
+            else
+                XoOutput("LoaderSlim: Gear limit reached while loading enginesim!");
+        }
+    } else if (CheckElement("enginesim")) {
+        if (m_EngineSim != nullptr)
+            m_EngineSimConfig->Add(m_EngineSim);
+        m_EngineSim = nullptr;
     }
     return 0;
 }
@@ -623,5 +643,41 @@ void XoAL2_LoaderSlim::ParseSpot(const char* value)
             spot.SetType(static_cast<XoAL1_ChannelType>(type));
     } else if (CheckElementAttrib("event", "name")) {
         spot.SetEventHash(XoAL0_Hash_String(value));
+    }
+}
+
+void XoAL2_LoaderSlim::ParseEngineSim(const char* value)
+{
+    XoAL2_EngineSim::Config& config = m_EngineSim->config;
+    const auto number = static_cast<float>(Xo_atof(value));
+    if (CheckElementAttrib("enginesim", "name")) {
+        char upper[kTextLength];
+        Xo_strcpy(upper, value);
+        Xo_strupr(upper);
+        Xo_strcpy(m_EngineSim->name, upper);
+        m_EngineSim->hash = XoAL0_Hash_String(upper);
+    } else if (CheckElement("rpm")) {
+        if (CheckAttrib("min"))
+            config.rpmMin = number;
+        else if (CheckAttrib("max"))
+            config.rpmMax = number;
+    } else if (CheckElement("gear")) {
+        // Attributes past the eighth gear have nowhere to go.
+        if (config.gearCount >= XoAL2_EngineSim::kMaxGears)
+            return;
+        XoAL2_EngineSim::Gear& gear = config.gears[config.gearCount];
+        if (CheckAttrib("min"))
+            gear.speedMin = number;
+        else if (CheckAttrib("max"))
+            gear.speedMax = number;
+        else if (CheckAttrib("offset"))
+            gear.offset = number;
+        else if (CheckAttrib("slope"))
+            gear.slope = number;
+    } else if (CheckElement("game")) {
+        if (CheckAttrib("accel_rate"))
+            config.gameAccelRate = number;
+        else if (CheckAttrib("speed_scale"))
+            config.gameSpeedScale = number;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "audio/al0/XoVector3.h"
 #include "audio/al1/XoAL1_LoaderSlim.h"
+#include "audio/al2/XoAL2_EngineSim.h"
 #include "audio/al2/XoAL2_SounderGroup.h"
 #include "audio/al2/XoAL2_Sounder.h"
 
@@ -27,11 +28,13 @@ class XoAL2_SoundInfoGroup;
 // An object is made when its element opens (from pool A of the current
 // heap), takes the properties of its child elements' attributes in document
 // order, and is registered when its element closes. Names are hashed; a
-// name that finds nothing leaves the property unset. Spots go to the spot
-// manager the reader is given; without one, `spot` elements make nothing.
+// name that finds nothing leaves the property unset. Spots and engine
+// configurations go to the lists the reader is given; without one, their
+// elements make nothing.
 class XoAL2_LoaderSlim : public XoAL1_LoaderSlim {
 public:
-    explicit XoAL2_LoaderSlim(XoAL1_AudioManager* manager, XoAL2_SpotManager* spots = nullptr);
+    explicit XoAL2_LoaderSlim(XoAL1_AudioManager* manager, XoAL2_SpotManager* spots = nullptr,
+                              ConfigManager* engines = nullptr);
 
     uint32_t OnElementOpen(const char* name) override;
     uint32_t OnAttributeValue(const char* value) override;
@@ -85,8 +88,9 @@ private:
     void AddGroupPosition(const char* value);
     void SetPositionOffset(const char* value);
     void AddPositionSound(const char* value);
-    // The attributes of an open spot.
+    // The attributes of an open spot, and of an open engine configuration.
     void ParseSpot(const char* value);
+    void ParseEngineSim(const char* value);
 
     void ApplyPerfType();
     void ApplyXFade();
@@ -99,6 +103,8 @@ private:
     XoAL2_AudioGroup* m_AudioGroup = nullptr;
     XoAL2_Spot* m_Spot = nullptr;
     XoAL2_SpotManager* m_SpotManager;
+    ConfigManager::Entry* m_EngineSim = nullptr;
+    ConfigManager* m_EngineSimConfig;
     uint32_t m_PositionName = 0;
     XoVector3 m_PositionOffset;
     // Pending randomisation, by XoAL2_Sounder_RandomParamType.

@@ -7,6 +7,8 @@
 
 #include "AudioManagerFixture.h"
 #include "audio/al0/XoAL0_Hash.h"
+#include "audio/al1/XoAL1_Mix.h"
+#include "audio/al1/XoAL1_MixPreset.h"
 
 namespace {
 
@@ -111,6 +113,37 @@ TEST_F(XoAL1_LoaderSlimTest, OnlyTheLevelsOwnChannelGroupsRegisterAndTakeTheirCh
     ASSERT_EQ(m_manager.AllocateChannel(channel, nullptr, nullptr, XoAL0_Hash_String("weapons"), 5), 0u);
     EXPECT_EQ(channel->GetStatus(), XoAL1_ChannelStatus_Allocated);
     EXPECT_EQ(FreeChannels(), 2) << "a slot's channel, not a free one";
+}
+
+TEST_F(XoAL1_LoaderSlimTest, MixPresetsAreNamedByTheirIdAndMergeUnderOneName)
+{
+    Read("<mix_preset><id name=\"race\"/><mix name=\"music\" value=\"600\" time=\"500\"/>"
+         "<mix name=\"sfx\" value=\"100\"/></mix_preset>"
+         "<mix_preset><id name=\"race\"/><mix name=\"music\" value=\"900\"/><mix name=\"speech\" value=\"50\"/>"
+         "</mix_preset>"
+         "<sub_group name=\"x\"><mix_preset><id name=\"nested\"/></mix_preset></sub_group>");
+    XoAL1_MixPreset* race = m_manager.GetMixPreset(XoAL0_Hash_String("race"));
+    ASSERT_NE(race, nullptr);
+    EXPECT_EQ(race->GetMixCount(), 3) << "the second preset added to the first";
+    EXPECT_EQ(race->GetMixVolume(XoAL0_Hash_String("music")), 900);
+    EXPECT_EQ(race->GetMix(XoAL0_Hash_String("music"))->m_tFade, 500u);
+    EXPECT_EQ(race->GetMixVolume(XoAL0_Hash_String("speech")), 50);
+    EXPECT_EQ(m_manager.GetMixPreset(XoAL0_Hash_String("nested")), nullptr) << "only the level's own";
+    m_hooks.Take();
+    m_manager.DumpLists();
+    EXPECT_NE(m_hooks.Take().find("XoA: MixPresets           4    1\n"), std::string::npos) << "registered once";
+
+    // A mix never closed stays with its preset; the next preset has its own.
+    Read("<mix_preset><id name=\"a\"/><mix name=\"g\" value=\"1\"/><mix name=\"g\" value=\"2\"></mix_preset>"
+         "<mix_preset><id name=\"b\"/><mix name=\"h\" value=\"3\"/></mix_preset>");
+    XoAL1_MixPreset* a = m_manager.GetMixPreset(XoAL0_Hash_String("a"));
+    XoAL1_MixPreset* b = m_manager.GetMixPreset(XoAL0_Hash_String("b"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetMixCount(), 1);
+    EXPECT_EQ(b->GetMix(XoAL0_Hash_String("g")), nullptr);
+    EXPECT_EQ(b->GetMixVolume(XoAL0_Hash_String("h")), 3);
+    EXPECT_EQ(a->GetMixVolume(XoAL0_Hash_String("g")), 2);
 }
 
 TEST_F(XoAL1_LoaderSlimTest, ABankNamesItsFileAndSize)

@@ -13,6 +13,7 @@
 #include "../../resources/TestDisc.h"
 #include "../AudioTestHooks.h"
 #include "DSPEncoder.h"
+#include "StreamEncoder.h"
 #include "Synth.h"
 #include "audio/XoItemTypes.h"
 #include "audio/al0/XoAL0_Hash.h"
@@ -22,7 +23,10 @@
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al1/XoAL1_Channel_Wii.h"
 #include "audio/al1/XoAL1_Group.h"
+#include "audio/al1/XoAL1_MixPreset.h"
+#include "audio/al1/XoAL1_Streamer_Wii.h"
 #include "audio/al2/XoAL2_AsyncManager.h"
+#include "audio/al2/XoAL2_EngineSim.h"
 #include "audio/al2/XoAL2_SoundInfo.h"
 #include "audio/al2/XoAL2_SounderGroup.h"
 #include "audio/al2/XoAL2_Sounder.h"
@@ -60,6 +64,7 @@ protected:
                                                                      &m_manager));
             m_manager.AddChannel(m_channels.back().get());
         }
+        m_manager.AddStreamer(&m_streamer);
         m_manager.Update(0);
         m_async.SetAudioManager(&m_manager);
         XoAL0_File2::SetFileRoot("Resource/Audio/");
@@ -67,6 +72,7 @@ protected:
     }
     ~SampleDiscAudioTest() override
     {
+        m_engines.Clear(); // its nodes lie in the heap that goes below
         XoAL0_File2::SetFileRoot("");
         XoAL0_HeapManager::Init(0);
         mem::free(m_data);
@@ -87,8 +93,11 @@ protected:
                 SynthRecipe recipe;
                 std::string error;
                 ASSERT_TRUE(ParseRecipe(ReadText(entry.path()), &recipe, &error)) << where << ": " << error;
-                m_disc.Write(where.substr(0, where.size() - 7) + ".dsp",
-                             EncodeDSPADPCM(Synthesize(recipe), recipe.rate, recipe.loop));
+                const std::string stem = where.substr(0, where.size() - 7);
+                if (recipe.stream)
+                    m_disc.Write(stem + ".was", EncodeStream({Synthesize(recipe)}, recipe.rate, recipe.loop));
+                else
+                    m_disc.Write(stem + ".dsp", EncodeDSPADPCM(Synthesize(recipe), recipe.rate, recipe.loop));
             }
         }
         m_disc.Mount();
@@ -116,13 +125,17 @@ protected:
     uint8_t* m_sram;
     XoAL1_AudioManager_Wii m_manager{"XoAudioManager Wii"};
     std::vector<std::unique_ptr<XoAL1_Channel_Wii>> m_channels;
+    XoAL1_Streamer_Wii m_streamer{"streamer0", &m_manager};
     XoAL2_AsyncManager m_async;
+    ConfigManager m_engines;
 };
 
 TEST_F(SampleDiscAudioTest, TheStartUpFilesLoadAndTheInterfaceSoundsPlay)
 {
     WriteContent();
-    for (const char* file : {"global/global.xml", "music/music.xml", "sfx/hud.xml", "global\\mixpresets.xml"})
+    m_async.GetLoadManager().SetEngineSimConfig(&m_engines);
+    for (const char* file :
+         {"global/global.xml", "music/music.xml", "sfx/hud.xml", "cars/common.xml", "global\\mixpresets.xml"})
         ASSERT_EQ(m_async.LoadAudioXML(file, nullptr, nullptr), 0u) << file;
     for (int frame = 0; frame < 200 && !m_async.IsEmpty(); ++frame)
         Frames(1);
@@ -154,9 +167,28 @@ TEST_F(SampleDiscAudioTest, TheStartUpFilesLoadAndTheInterfaceSoundsPlay)
     EXPECT_EQ(track->GetGroup(), level);
 
     ASSERT_NE(Item<XoAL2_Sounder>("#40B84B69", Hash_XoAL2_Sounder), nullptr);
+
+    // The karts' engine: its simulator configuration and its layers.
+    const XoAL2_EngineSim::Config* engine = m_engines.Find(XoAL0_Hash_String("KART_EN_SIM"));
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->gearCount, 4);
+    EXPECT_EQ(engine->rpmMax, 9000.0f);
+    for (const char* layer : {"KART_EN_START", "KART_EN_MIN", "KART_EN_MAX"}) {
+        const XoAL2_Sounder* sounder = Item<XoAL2_Sounder>(layer, Hash_XoAL2_Sounder);
+        ASSERT_NE(sounder, nullptr) << layer;
+        ASSERT_NE(sounder->GetDataPointer(), nullptr) << layer;
+        EXPECT_TRUE(sounder->GetDataPointer()->IsDataValid()) << layer;
+    }
     const auto* lines = XoAL2_SoundInfo::FromItem(m_manager.GetSoundInfo(XoAL0_Hash_String("HUD_LINES")));
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(lines->GetItemTypeHash(), Hash_XoAL2_SoundInfoGroup);
+
+    // The front end's mix, and the split-screen one.
+    XoAL1_MixPreset* front = m_manager.GetMixPreset(0x033D0E80u);
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->GetMixCount(), 3);
+    EXPECT_EQ(front->GetMixVolume(XoAL0_Hash_String("HUD")), 200);
+    ASSERT_NE(m_manager.GetMixPreset(0xF53785E6u), nullptr);
 
     // A click: the group picks a member, which plays its sample on one of
     // the interface's four channels to its end.
@@ -171,6 +203,14 @@ TEST_F(SampleDiscAudioTest, TheStartUpFilesLoadAndTheInterfaceSoundsPlay)
     EXPECT_FALSE(clicks->IsPlaying()) << "the longest click lasts 180 ms";
     for (const auto& channel : m_channels)
         EXPECT_NE(channel->GetStatus(), XoAL1_ChannelStatus_Started);
+
+    // The music streams from the disc and goes on looping.
+    ASSERT_EQ(track->Start(), 0u);
+    EXPECT_EQ(track->GetStreamer(), &m_streamer);
+    Frames(300);
+    EXPECT_TRUE(track->IsPlaying()) << "five seconds in, past its four-second loop";
+    EXPECT_EQ(m_streamer.GetStatus(), XoAL1_StreamerStatus_Started);
+    EXPECT_EQ(track->Stop(), 0u);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "DSPEncoder.h"
 #include "Synth.h"
 #include "WavFile.h"
+#include "audio/al0/XoAL0_Hash.h"
 #include "audio/al0/XoAL0_XMLParserSlim.h"
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
 #include "audio/al1/XoAL1_ChannelData.h"
@@ -34,6 +35,7 @@
 #include "audio/al1/XoAL1_LoaderSlim.h"
 #include "audio/al1/XoAL1_Reverb_Wii.h"
 #include "audio/al1/XoAL1_Streamer_Wii.h"
+#include "audio/al2/XoAL2_EngineSim.h"
 #include "audio/al2/XoAL2_LoaderSlim.h"
 #include "audio/al2/XoAL2_Spot.h"
 #include "foundation/DebugTTY.h"
@@ -152,7 +154,10 @@ void EncodeWav(const uint8_t* bytes, uint32_t size)
 
 // The level-1 reader alone, built as the event reader is.
 struct Level1Reader : XoAL1_LoaderSlim {
-    Level1Reader(XoAL1_AudioManager* manager, XoAL2_SpotManager* /*spots*/) : XoAL1_LoaderSlim(manager) {}
+    Level1Reader(XoAL1_AudioManager* manager, XoAL2_SpotManager* /*spots*/, ConfigManager* /*engines*/)
+        : XoAL1_LoaderSlim(manager)
+    {
+    }
 };
 
 // A manager without a platform listener.
@@ -167,22 +172,36 @@ public:
 template <typename Reader>
 void ReadDescription(const char* bytes, uint32_t size)
 {
-    static uint8_t data[24 * 1024];
-    static uint8_t sram[1024];
+    // Game memory, as the heaps' reports give arena addresses.
+    constexpr uint32_t kDataSize = 24 * 1024;
+    constexpr uint32_t kSRAMSize = 1024;
+    static uint8_t* data = static_cast<uint8_t*>(mem::memalign(32, kDataSize));
+    static uint8_t* sram = static_cast<uint8_t*>(mem::memalign(32, kSRAMSize));
+    // As in the game, the manager starts before any audio heap exists (not
+    // with the heaps another reader left current).
+    XoAL0_HeapManager::Init(0);
     DescriptionManager manager;
     const XoAL1_AudioManager_Init capacities = {24, 2, 8, 4, 1, 4, 4, 4, 2, 4, 2};
     manager.Init(&capacities);
-    manager.InitHeap(data, sizeof(data), sram, sizeof(sram), 0);
+    manager.InitHeap(data, kDataSize, sram, kSRAMSize, 0);
     XoAL1_Channel channels[2] = {{"channel0", &manager}, {"channel1", &manager}};
     for (XoAL1_Channel& channel : channels)
         manager.AddChannel(&channel);
     XoAL2_SpotManager spots(&manager, 2);
+    ConfigManager engines;
     {
-        Reader reader(&manager, &spots);
+        Reader reader(&manager, &spots, &engines);
         reader.ParseData(bytes, size);
     }
     spots.StartAll();
     spots.StopAll();
+    // A configuration read without a name, or under the seeds' name, drives
+    // a simulator.
+    for (uint32_t hash : {0u, XoAL0_Hash_String("KART_EN_SIM")}) {
+        XoAL2_EngineSim sim(engines.Find(hash));
+        for (int frame = 0; frame < 4; ++frame)
+            sim.update(100, 2.0f, 1.0f, 0.0f);
+    }
     // Instancing copies what was read (twice: the first makes the original
     // its own root); the copies join the list.
     uint32_t hashes[24];

@@ -1,20 +1,25 @@
 // Feeds arbitrary model files to the game's chunk loader with the engine's
 // forest hooks set, so FORE chunks are checked and built in place, then walks
-// what was built, makes, moves, draws and destroys instances of every tree,
-// and unlinks it. Input: a big-endian u32 giving the size of
+// what was built, makes, moves, animates, draws and destroys instances of
+// every tree, and unlinks it. Input: a big-endian u32 giving the size of
 // the .vif part, the .vif bytes, then the graphics companion; each part is
 // placed in its own 32-aligned game-heap buffer as the loader places files.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "engine/KoAnimation.h"
 #include "engine/KoCallBacks.h"
 #include "engine/KoCameraInstance.h"
 #include "engine/KoCurve.h"
 #include "engine/KoForestLibrary.h"
+#include "engine/KoHWCamera.h"
+#include "engine/KoHWRenderState.h"
+#include "engine/KoInstanceAnimator.h"
 #include "engine/KoInstanceUpdateManager.h"
 #include "engine/KoLightManager.h"
 #include "engine/KoRenderInstance.h"
+#include "engine/KoRenderPrimitive.h"
 #include "engine/KoRenderForest.h"
 #include "engine/KoRenderTexture.h"
 #include "engine/KoRenderTree.h"
@@ -37,6 +42,45 @@ struct Count : ITextureCallBack, IPrimitiveCallBack {
     bool Apply(KoRenderPrimitive*) override { return ++seen, true; }
 };
 
+// Draws every primitive of an instance's tree in each pass it has.
+struct DrawAll : IPrimitiveCallBack {
+    bool Apply(KoRenderPrimitive* p) override
+    {
+        p->Render();
+        if (p->m_pBloomStrippedIndexedDisplayList)
+            p->RenderBloom();
+        p->RenderShadow();
+        return true;
+    }
+};
+// Every clip of the instance's tree played, stepped, drawn and asked for
+// logic bones, and decoded at frames outside its range.
+void Animate(KoRenderInstance& instance)
+{
+    const KoRenderTree& tree = *instance.m_pTree;
+    uint32_t bones[8];
+    const uint32_t count = tree.m_uNumBranches < 8 ? tree.m_uNumBranches : 8;
+    for (uint32_t b = 0; b < count; ++b)
+        bones[b] = b;
+    for (uint32_t k = 0; k < tree.m_uNumAnimations && k < 16; ++k) {
+        KoInstanceAnimator animator;
+        animator.m_pInstance = &instance;
+        if (!animator.PlayAnimation(tree.GetAnimHashName(k), 30.0f, 0.0f, k % 2 == 0 ? 1 : 0, static_cast<float>(k)))
+            continue;
+        for (int step = 0; step < 3; ++step) {
+            animator.Update();
+            animator.CalcLogicBonesLocalTransforms(count, bones);
+            animator.PrepareForRendering(0.5f);
+        }
+        const KoAnimation& anim = *animator.GetCurrentAnimation();
+        for (float frame : {-7.5f, 1.0e9f, 65535.5f}) {
+            KoAnimationDest pose;
+            anim.GetBone(pose, &tree, static_cast<uint8_t>(k), frame);
+            anim.GetBoneTranslation(pose.translation, &tree, 0, frame);
+        }
+    }
+}
+
 // What the game does with instances of a forest's trees in a frame.
 void Instances(const KoRenderForest& forest)
 {
@@ -56,11 +100,18 @@ void Instances(const KoRenderForest& forest)
                 camera->PrepareForRendering(0.5f);
         for (uint32_t c = 0; c < tree.m_uNumCurves; ++c)
             tree.m_ppCurves.get()[c]->GetPointOnCurve(0.5f, i);
+        Animate(*i);
     }
     KoInstanceUpdateManager::FrameUpdate(0.02f);
     for (KoRenderInstance* i = last; i != nullptr; i = i->m_pNext) {
         i->Render();
         i->GenerateSkinMatrices();
+        KoRenderInstance::ms_pCurrentInstance = i;
+        if (i->m_pTree->m_uNumBranches > 0)
+            g_hwCamera.SetWorldMatrix(i->m_pWorldMatrices[0]);
+        DrawAll draw;
+        i->m_pTree->ForAllPrimitives(draw);
+        KoRenderInstance::ms_pCurrentInstance = nullptr;
         i->RenderShadow();
     }
     KoLightManager::GetAmbientColour();
@@ -92,6 +143,14 @@ void Read(uint32_t nameHash)
     }
 }
 
+void StartChip()
+{
+    constexpr uint32_t kFifoBytes = 64 * 1024;
+    GXInit(mem::memalign(32, kFifoBytes), kFifoBytes); // the chip reads game memory only
+    DispInitRVLHardwareState();
+    Wii_SetupDefaultVertexFormats();
+}
+
 } // namespace
 
 // Refusals print on the debug channels: off, or they would flood the output.
@@ -105,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static KViffLoader loader;
     static const bool ready = (RegisterGameChunkHandlers(loader), SetForestHooks(KoForestHooks()),
-                               KoTempAllocInit(256 * 1024, 64 * 1024), KoLightManager::Initialise(), true);
+                               KoTempAllocInit(256 * 1024, 64 * 1024), KoLightManager::Initialise(), StartChip(), true);
     (void)ready;
     if (size < 4 || size > kMaxInput)
         return 0;

@@ -1,6 +1,8 @@
 // Writes model files as the fuzzer's starting corpus: the sample disc's item
 // models from their text form, a forest of every record kind and one of
-// instance features (lights, a camera, turning branches, a palette).
+// instance features (lights, a camera, turning branches, a palette), one of
+// every kind of primitive, one of the draw walk's cases and one with a clip
+// of every animation type code.
 //   engine_fuzz_seeds DIR CONTENT_DIR
 #include <cstdio>
 #include <fstream>
@@ -37,7 +39,10 @@ int main(int argc, char** argv)
     const std::string dir = argv[1];
     const std::string content = argv[2];
     bool ok = Save(dir + "/rich", model::BuildModelFile({{"kart_model", RichForest()}})) &&
-              Save(dir + "/scene", model::BuildModelFile({{"kart_model", SceneForest()}}));
+              Save(dir + "/scene", model::BuildModelFile({{"kart_model", SceneForest()}})) &&
+              Save(dir + "/primitives", model::BuildModelFile({{"kart_model", PrimitiveForest()}})) &&
+              Save(dir + "/walk", model::BuildModelFile({{"kart_model", WalkForest()}})) &&
+              Save(dir + "/walker", model::BuildModelFile({{"kart_model", WalkerForest()}}));
     for (const char* name : {"rocket", "mine"}) {
         std::ifstream in(content + "/models/" + name + ".model");
         std::stringstream text;

@@ -1,0 +1,34 @@
+#include "engine/KoPrimCollector.h"
+
+#include "engine/KoRenderPrimitive.h"
+
+bool KoAlphaPrimCollector::AcceptPrimitive(KoRenderPrimitive* const primitive, const KoMatrix44* const world)
+{
+    if ((primitive->m_uPrimFlags & KoRenderPrimitive::kFlagTransparent) == 0 ||
+        primitive->m_layer >= kFirstUncollectedLayer)
+        return true;
+    (primitive->m_layer <= kLastEarlyLayer ? m_EarlyRenderList : m_RenderList).Add(primitive, world);
+    return false;
+}
+
+bool KoAlphaPrimCollector::AcceptCallback(KoRenderCallback& callback, const KoMatrix44* const world)
+{
+    if (callback.m_pCallback != nullptr && callback.m_pCallbackObject != nullptr)
+        AddCallback(callback, world);
+    return false;
+}
+
+bool KoBloomPrimCollector::AcceptPrimitive(KoRenderPrimitive* const primitive, const KoMatrix44* const world)
+{
+    if (primitive->m_pBloomStrippedIndexedDisplayList)
+        AddPrimitive(primitive, world);
+    return true;
+}
+
+bool KoRefractionPrimCollector::AcceptPrimitive(KoRenderPrimitive* const primitive, const KoMatrix44* const world)
+{
+    if ((primitive->m_uPrimFlags & kRefractive) == 0)
+        return true;
+    AddPrimitive(primitive, world);
+    return false;
+}

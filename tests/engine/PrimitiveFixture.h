@@ -1,0 +1,35 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ForestFixtures.h"
+#include "RenderStateFixture.h"
+#include "engine/KoRenderInstance.h"
+#include "engine/KoRenderMesh.h"
+#include "engine/KoRenderPrimitive.h"
+#include "engine/KoRenderTree.h"
+
+// A reset chip (640 x 480), the primitive forest loaded, the default light
+// group, temporary buffers and a camera looking down -z from z = 10.
+class PrimitiveTest : public RenderStateTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The chip as the engine resets it, the caches with it.
+    void ResetChip();
+    KoRenderTree* Tree() const;
+    KoRenderPrimitive* Kind(PrimitiveKind kind) const;
+    InstancePtr Make() const;
+    // Draws `kind` for `instance` as the mesh would: current instance, world
+    // matrix loaded.
+    void Draw(KoRenderInstance* instance, PrimitiveKind kind, void (KoRenderPrimitive::*pass)());
+
+    std::unique_ptr<LoadedForest> m_forest;
+};
+
+// Compares the chip states part by part, naming what differs.
+void ExpectSameChip(const host_gx::State& a, const host_gx::State& b);
