@@ -5,6 +5,7 @@
 #include "app/KoPlatform.h"
 #include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiErrorScreen.h"
 #include "app/WiiGamma.h"
 #include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
@@ -479,6 +480,7 @@ void Wii_RenderHomeMenu()
 
 void Wii_DrawHomeIcon()
 {
+    WiiErrorScreen::Update();
     GXTexObj texture;
     if (s_ftIconFade <= 0.0f || !g_fLoadedHBMIcon || !TPLGetGXTexObjFromPalette(s_HomeInfo.m_IconTpl, &texture, 0))
         return;

@@ -52,6 +52,7 @@ TEST(WiiReset, EachEventHandsTheConsoleOverOnceTheLockIsGone)
         void (*raise)();
         host_os::HandOver handOver;
         const char* text;
+        bool noDisc = false; // the disc goes as the lock does: the reset finds it missing
     };
     const Case cases[] = {
         {"POWER", host_os::PressPower, host_os::HandOver::PowerOff, "Console: power off\n"},
@@ -62,12 +63,8 @@ TEST(WiiReset, EachEventHandsTheConsoleOverOnceTheLockIsGone)
          host_os::HandOver::ReturnToDataManager, "Console: return to data manager\n"},
         {"restart", [] { Wii_SetSystemReset(eUserReset_Restart); }, host_os::HandOver::Restart,
          "Console: restart\n"},
-        {"RESET without the disc",
-         [] {
-             host_dvd::SetDriveStatus(kDVDStateNoDisc);
-             host_os::PressReset();
-         },
-         host_os::HandOver::ReturnToMenu, "Console: return to menu\n"},
+        {"RESET without the disc", host_os::PressReset, host_os::HandOver::ReturnToMenu, "Console: return to menu\n",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,6 +79,8 @@ TEST(WiiReset, EachEventHandsTheConsoleOverOnceTheLockIsGone)
         EXPECT_FALSE(host_vi::GetShown().black);
 
         Wii_SetPowerLock(ePowerLock_ErrorScreen, false);
+        if (c.noDisc)
+            host_dvd::SetDriveStatus(kDVDStateNoDisc);
         console.Frame();
         EXPECT_EQ(host_os::GetHandOver(), c.handOver);
         console.Frame();
