@@ -10,7 +10,6 @@
 #include "platform/GX.h"
 #include "platform/MTX.h"
 #include "platform/OSReport.h"
-#include "resources/ResourceManager.h"
 
 float g_ftROMFontFade = 0.0f;
 void* g_pExplodedFontAlloc = nullptr;
@@ -170,10 +169,14 @@ int16_t S16(int32_t v) { return static_cast<int16_t>(v); }
 
 } // namespace
 
-const char* const* RomTextsForLanguage()
+eLanguage RomTextLanguage()
 {
     const ResourceManager* resources = ResourceManager::s_pResourceManager;
-    const eLanguage language = resources != nullptr ? resources->GetLanguage() : American;
+    return resources != nullptr ? resources->GetLanguage() : American;
+}
+
+const char* const* RomTextsForLanguage(eLanguage language)
+{
     for (const LanguageRow& entry : kLanguageRows) {
         if (entry.language == language)
             return g_pEmbeddedText[entry.row];

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/OSFont.h"
+#include "resources/ResourceManager.h"
 
 // Disc errors met before the error pop-up package is loaded are drawn with
 // the console's built-in font: a dark box in the middle of the screen with a
@@ -23,9 +24,10 @@ enum ERomTextColumn : uint32_t {
 };
 extern const char* const g_pEmbeddedText[kRomTextLanguages][eRomText_Columns];
 
-// The texts of the game's language (the North American English ones before
-// the resource manager exists); null for a language without texts.
-const char* const* RomTextsForLanguage();
+// The texts of `language`; null for a language without texts.
+const char* const* RomTextsForLanguage(eLanguage language);
+// The game's language; American before the resource manager exists.
+eLanguage RomTextLanguage();
 
 inline constexpr int kRomFontMaxLines = 10;
 inline constexpr int16_t kRomFontLineStep = 28;

@@ -482,7 +482,7 @@ void WiiErrorScreen::Draw(bool fUpper)
         ms_eROMFontType = kind;
     if (kind < WiiScreenErrors::WII_SCR_ERROR_WRONG_DISC || kind > WiiScreenErrors::WII_SCR_ERROR_FATAL)
         return;
-    if (const char* const* texts = RomTextsForLanguage(); texts != nullptr)
+    if (const char* const* texts = RomTextsForLanguage(RomTextLanguage()); texts != nullptr)
         DrawROMFontError(texts[eRomText_Title], texts[kind - WiiScreenErrors::WII_SCR_ERROR_WRONG_DISC]);
 }
 
