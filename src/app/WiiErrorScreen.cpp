@@ -553,6 +553,10 @@ void WiiErrorScreen::Shutdown()
         ms_ErrorList.Remove(e);
     if (ms_VornToolScene != 0)
         g_scene_manager.KillScene(ms_VornToolScene);
+    if (ms_yFatalHomeError == 2) {
+        g_scene_manager.KillScene(kFatalHomeScene);
+        g_scene_manager.RemoveRenderList(kFatalHomeRenderList);
+    }
     ReleaseROMFont();
     WiiResetScreenErrors();
     ms_pCurrentVisibleError = ms_pDesiredError = nullptr;
