@@ -28,6 +28,7 @@
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
+#include "objects/BKTObjectFactory.h"
 #include "platform/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
@@ -200,6 +201,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 
 KoApplication::~KoApplication()
 {
+    StopAudio();
     XoSetGameHooks({});
     SetupManager::SetStartupHooks({});
     SetProgressHooks({});
@@ -288,6 +290,7 @@ void KoApplication::Initialise()
         {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
         {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
         {"setup objects", [](KoApplication&) { LoadSetups(); }},
+        {"start-up audio", [](KoApplication& app) { app.LoadStartupAudio(); }},
         {"front-end scripts", [](KoApplication&) { StartFrontEndScripts(); }},
     };
     for (const Step& step : kStartUp) {
@@ -325,6 +328,8 @@ void KoApplication::Update()
         return;
     GameTime::UpdateRenderFrame(m_platform.GetTimeDiff());
     CheckSoftResetCauses();
+    // Objects that last frame's logic or drawing may still have used go now.
+    BKTObjectFactory::RemoveDelayedDestroyObjects();
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->Update();
 
@@ -356,6 +361,7 @@ void KoApplication::Update()
     m_bLastUpdateBeforeRender = true;
     g_scene_manager.UpdateScenesSort();
     Input().PerFrameUpdate();
+    UpdateAudio();
 }
 
 void KoApplication::Render()

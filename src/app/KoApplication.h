@@ -82,6 +82,17 @@ public:
     // The alpha-pass collector, made once by Initialise and kept for the run.
     static KoAlphaPrimCollector* s_pAlphaCollector;
 
+    // Audio: the library's start (with the console's system files), the
+    // start-up audio data, and the frame's audio after the logic steps.
+    static void StartAudio();
+    static void StopAudio();
+    void LoadStartupAudio();
+    void InitAudio_Load();
+    void StartupInitAudioFinish();
+    void UpdateAudio();
+    // Counts down to the release of a music duck (ms; 0: none).
+    uint32_t m_tMusicDuckTimer = 0;
+
 private:
     // What the audio library asks of the game: text, temporary memory, file
     // look-ups, the remotes and its out-of-memory warning.

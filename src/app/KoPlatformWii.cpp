@@ -1,5 +1,6 @@
 #include "app/KoPlatformWii.h"
 
+#include "app/Miis.h"
 #include "app/RunReport.h"
 #include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiDisplay.h"
@@ -10,9 +11,11 @@
 #include "app/WiiHomeMenu.h"
 #include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
+#include "engine/KoEmitterInstance.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWCamera.h"
 #include "engine/KoHWRenderState.h"
+#include "engine/KoRenderEmitterInstance.h"
 #include "engine/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
 #include "foundation/VornHash.h"
@@ -34,8 +37,8 @@ namespace {
 constexpr uint32_t kGraphicsFifoSize = 0xC0000;
 constexpr int kTempAllocMem1Size = 0x13FFC0;
 constexpr int kTempAllocMem2Size = 0x23FFC0;
-// What the controller back end asks of the console layer. No avatar service
-// exists yet, so it sees none.
+// What the controller back end asks of the console layer: the error
+// screens take its controller errors, the avatars its remotes' avatars.
 class PlatformInputHost final : public WiiInputHost {
 public:
     uint8_t GetPowerLock() override { return g_yResetLock; }
@@ -44,7 +47,7 @@ public:
     {
         WiiErrorScreen::AddError(static_cast<WiiScreenErrors::ScreenErrorType>(error), controller);
     }
-    void LoadControllerMiis(int32_t) override {}
+    void LoadControllerMiis(int32_t channel) override { Miis::LoadControllerMiis(channel); }
     int32_t GetScreenWidth() override { return WiiRenderMode::ms_Info.fbWidth; }
 };
 
@@ -54,6 +57,8 @@ PlatformInputHost s_inputHost;
 
 KoPlatformWii::KoPlatformWii()
 {
+    // The particles all emitters share.
+    constexpr int kParticleRecords = 3000;
     struct Step {
         const char* name;
         void (*run)(KoPlatformWii& platform);
@@ -71,6 +76,7 @@ KoPlatformWii::KoPlatformWii()
         {"file loader", [](KoPlatformWii&) { g_vornLoader.Init(); }},
         {"global render state", [](KoPlatformWii&) { KoGlobalRenderState::Initialise(); }},
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
+        {"particle drawing", [](KoPlatformWii&) { KoRenderEmitterInstance::Initialise(); }},
         {"input manager",
          [](KoPlatformWii& p) {
              MemoryLibDebug::PushDebugAnnotation("KoPlatformWii::KoPlatformWii");
@@ -98,6 +104,7 @@ KoPlatformWii::KoPlatformWii()
          }},
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
         {"HOME menu", [](KoPlatformWii&) { Wii_InitForHomeScreen(); }},
+        {"particle ring", [](KoPlatformWii&) { KoEmitterInstance::Init(kParticleRecords); }},
     };
     for (const Step& step : kBringUp) {
         DebugTTYPrint(tty::kSystem, "Platform start-up: %s\n", step.name);
@@ -110,6 +117,7 @@ KoPlatformWii::~KoPlatformWii()
     WiiBlockingLoopHandler::Shutdown();
     WiiErrorScreen::Shutdown();
     WiiResetsShutdown();
+    Miis::Shutdown();
     delete m_pInputManager;
     SetWiiInputHost(nullptr);
 }
@@ -119,6 +127,7 @@ bool KoPlatformWii::Update()
     if (host_stop::Requested())
         m_bFinished = true;
     run_report::SampleMemory();
+    Miis::UpdateAsync();
     Wii_ProcessHomeScreen();
     return KoPlatform::Update();
 }
@@ -141,6 +150,8 @@ void KoPlatformWii::BeginFrame()
 }
 
 void KoPlatformWii::EndFrame() { DispEndFrame(); }
+
+void KoPlatformWii::Begin3DScene() { Miis::RenderTextures(); }
 
 void KoPlatformWii::End3DScene()
 {

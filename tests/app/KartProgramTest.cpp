@@ -53,10 +53,11 @@ TEST(KartProgram, RunsToTheFrameLimitAndReportsWhatItDid)
     EXPECT_NE(first.output.find("Application start-up: game clock"), std::string::npos) << first.output;
 
     // On the virtual clock the counts are exact: race frames are held for
-    // two of the 300 fields, and logic runs 50 steps of 20 ms a second of the
-    // time measured between the frames.
+    // two of the 300 fields, the start-up's audio loads wait out 22 of them,
+    // and logic runs 50 steps of 20 ms a second of the time measured between
+    // the frames.
     std::smatch closing;
-    const std::regex pattern("Stopped: 151 frames rendered, 249 logic steps run: 4\\.98 s of game time in "
+    const std::regex pattern("Stopped: 140 frames rendered, 231 logic steps run: 4\\.62 s of game time in "
                              "([0-9.]+) s( \\([0-9.]+ times real time\\))?; "
                              "peak use MEM1 ([0-9.]+) of 24\\.00 MiB, MEM2 ([0-9.]+) of ([0-9.]+) MiB\n$");
     ASSERT_TRUE(std::regex_search(first.output, closing, pattern)) << first.output;
