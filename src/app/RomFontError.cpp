@@ -262,9 +262,7 @@ void DrawROMFontError(const char* title, const char* message)
     C_MTXOrtho(projection, 0.0f, static_cast<float>(height), 0.0f, static_cast<float>(width), 0.0f, 500.0f);
     GXSetProjection(projection, GX_ORTHOGRAPHIC);
     s_CurrentProjection = PROJTYPE_UNKNOWN;
-    Mtx identity;
-    PSMTXIdentity(identity);
-    GXLoadPosMtxImm(identity, GX_PNMTX9);
+    GXLoadPosMtxImm(g_MTXIdentity, GX_PNMTX9);
     GXSetCurrentMtx(GX_PNMTX9);
 
     SetUntexturedState();
