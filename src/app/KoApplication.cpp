@@ -6,6 +6,7 @@
 #include "app/VMMemCard.h"
 #include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiErrorScreen.h"
 #include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
 #include "app/WiiSystemFiles.h"
@@ -118,10 +119,14 @@ bool ScanModeChangeBlanksTheScreen() { return g_nInterlaceChangeCounter >= 0; }
 
 void CheckResets() { WiiCheckResets(false); }
 
-// A drive problem met by the disc wrappers: the blocking loop holds the game
-// while it lasts; when no loop can run (one is running already) the retry
-// still waits a frame, so the disc and the clock move on.
-void RaiseDiscError(int32_t driveStatus) { WiiBlockingLoopHandler::RaiseDiscError(driveStatus); }
+// A drive problem met by the disc wrappers raises the disc error screen; the
+// blocking loop holds the game while it is up. When no loop can run (one is
+// running already) the retry still waits a frame, so the disc and the clock
+// move on.
+void RaiseDiscError(int32_t driveStatus)
+{
+    WiiErrorScreen::AddError(WiiScreenErrors::WII_SCR_ERROR_DISC_ERROR, driveStatus);
+}
 
 void BlockingLoopEntry()
 {

@@ -4,6 +4,7 @@
 #include "app/RunReport.h"
 #include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiErrorScreen.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "app/input/WiiInputHost.h"
 #include "app/WiiGamma.h"
@@ -38,13 +39,16 @@ namespace {
 constexpr uint32_t kGraphicsFifoSize = 0xC0000;
 constexpr int kTempAllocMem1Size = 0x13FFC0;
 constexpr int kTempAllocMem2Size = 0x23FFC0;
-// What the controller back end asks of the console layer. No error screen
-// exists yet, so it sees none.
+// What the controller back end asks of the console layer: the error
+// screens take its controller errors, the avatars its remotes' avatars.
 class PlatformInputHost final : public WiiInputHost {
 public:
     uint8_t GetPowerLock() override { return g_yResetLock; }
     bool IsResetPending() override { return g_fResetPending; }
-    void AddError(uint32_t, int32_t) override {}
+    void AddError(uint32_t error, int32_t controller) override
+    {
+        WiiErrorScreen::AddError(static_cast<WiiScreenErrors::ScreenErrorType>(error), controller);
+    }
     void LoadControllerMiis(int32_t channel) override { Miis::LoadControllerMiis(channel); }
     int32_t GetScreenWidth() override { return WiiRenderMode::ms_Info.fbWidth; }
 };
@@ -115,6 +119,7 @@ KoPlatformWii::KoPlatformWii()
 KoPlatformWii::~KoPlatformWii()
 {
     WiiBlockingLoopHandler::Shutdown();
+    WiiErrorScreen::Shutdown();
     WiiResetsShutdown();
     Miis::Shutdown();
     delete m_pInputManager;

@@ -2,12 +2,18 @@
 
 #include <cstring>
 
+#include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWCamera.h"
 #include "engine/KoHWRenderState.h"
+#include "engine/KoPlatformRenderState.h"
+#include "engine/KoRenderTextureResource.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "platform/MTX.h"
 
 namespace {
+
+// The heads' shine: the specular lighting map nearest this power.
+constexpr float kSpecularPower = 50.0f;
 
 // Shared by every head draw; each pre-render call sets it.
 RFLDrawCoreSetting s_DrawCoreSetting{};
@@ -48,12 +54,17 @@ void SetEnvMapStage(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, bool
     GXSetTevSwapMode(stage, GX_TEV_SWAP2, GX_TEV_SWAP2);
 }
 
-// The lighting's diffuse and specular (power 50) maps go into maps 1 and 2
-// once the engine's lighting maps are there to load.
+// The current light group's diffuse and specular (power 50) lighting maps
+// go into maps 1 and 2.
 void SetEnvMapStages()
 {
     GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+    const KoPlatformRenderState& platform = KoGlobalRenderState::ms_PlatformStates;
+    if (KoRenderTextureResource* diffuse = platform.GetDiffuseEnvMapTexture(); diffuse != nullptr)
+        diffuse->Set(GX_TEXMAP1, GX_CLAMP, GX_CLAMP);
     SetEnvMapStage(GX_TEVSTAGE1, GX_TEXCOORD1, GX_TEXMAP1, false);
+    if (KoRenderTextureResource* specular = platform.GetSpecEnvMapTexture(kSpecularPower); specular != nullptr)
+        specular->Set(GX_TEXMAP2, GX_CLAMP, GX_CLAMP);
     SetEnvMapStage(GX_TEVSTAGE2, GX_TEXCOORD2, GX_TEXMAP2, true);
 }
 

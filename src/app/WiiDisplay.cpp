@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/WiiBlockingLoopHandler.h"
+#include "app/WiiErrorScreen.h"
 #include "app/WiiGamma.h"
 #include "app/WiiHomeMenu.h"
 #include "app/WiiReset.h"
@@ -136,9 +136,9 @@ void DispBeginFrame()
 
 void DispEndFrame()
 {
-    // The error screens draw here over every frame; for now the blocking
-    // loop they and the HOME menu need is entered straight.
-    WiiBlockingLoopHandler::RunIfNeeded();
+    if (WiiNonBlockingError::ms_fRunning)
+        WiiNonBlockingError::Render(false);
+    WiiErrorScreen::Render();
 }
 
 void WiiBeforeRender()

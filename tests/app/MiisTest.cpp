@@ -12,9 +12,14 @@
 #include "ArcWriter.h"
 #include "app/KoPlatformWii.h"
 #include "app/MiiManager.h"
+#include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWCamera.h"
 #include "engine/KoHWRenderState.h"
+#include "engine/KoLightManager.h"
+#include "engine/KoPlatformRenderState.h"
+#include "engine/KoRenderTextureResource.h"
 #include "engine/KoTempAlloc.h"
+#include "foundation/VornHash.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector3.h"
 #include "platform/BigEndianBytes.h"
@@ -419,10 +424,21 @@ TEST(Miis, HeadPassesLeaveTheEnginesCachedStateTrue)
     world.SetToIdentity();
     world.SetTranslation(KoVector3(1.0f, 2.0f, 3.0f));
 
-    // As the engine's drawing leaves it: depth test after texturing.
+    // As the engine's drawing leaves it: depth test after texturing; the
+    // heads lit by a light group's lighting maps.
     GXSetZCompLoc(GX_FALSE);
     RVL_gZCompLocMode = 0;
+    const uint32_t groupName = Hash("heads");
+    KoLightManager::SetCurrentLightGroup(KoLightManager::AddLightGroup(groupName));
+    const KoPlatformRenderState& lighting = KoGlobalRenderState::ms_PlatformStates;
+    ASSERT_NE(lighting.GetDiffuseEnvMapTexture(), nullptr);
+    ASSERT_NE(lighting.GetSpecEnvMapTexture(50.0f), nullptr);
     MiiModelInfo::PreRenderOpaque(true);
+    EXPECT_EQ(gx.texMaps[GX_TEXMAP1].object, *lighting.GetDiffuseEnvMapTexture()->m_texinfo.pHWTexture);
+    EXPECT_EQ(gx.texMaps[GX_TEXMAP2].object, *lighting.GetSpecEnvMapTexture(50.0f)->m_texinfo.pHWTexture);
+    EXPECT_EQ(gx.texMaps[GX_TEXMAP1].object.wrapS, GX_CLAMP);
+    KoLightManager::SetCurrentLightGroup(nullptr);
+    KoLightManager::RemoveLightGroup(groupName);
     EXPECT_EQ(gx.numTevStages, 3);
     EXPECT_TRUE(gx.zBeforeTexture);
     EXPECT_EQ(RVL_gZCompLocMode, 1);
