@@ -18,6 +18,7 @@
 #include "engine/KoHWCamera.h"
 #include "engine/KoHWRenderState.h"
 #include "engine/KoRenderEmitterInstance.h"
+#include "engine/RenderWiiCharacterShadowMaps.h"
 #include "engine/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
 #include "foundation/VornHash.h"
@@ -76,6 +77,7 @@ KoPlatformWii::KoPlatformWii()
              DispInitialiseDisplay(640, 480 - WiiVerticalOverScan, kTempAllocMem1Size, kTempAllocMem2Size);
          }},
         {"file loader", [](KoPlatformWii&) { g_vornLoader.Init(); }},
+        {"shadow maps", [](KoPlatformWii&) { RenderWiiCharacterShadowMaps::Initialise(GX_TF_I4, 256, 256, true); }},
         {"global render state", [](KoPlatformWii&) { KoGlobalRenderState::Initialise(); }},
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
         {"particle drawing", [](KoPlatformWii&) { KoRenderEmitterInstance::Initialise(); }},
