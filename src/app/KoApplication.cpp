@@ -15,6 +15,7 @@
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "collision/EmCollisionCache.h"
+#include "engine/EnvMap.h"
 #include "engine/KoDebugPrims.h"
 #include "engine/KoDebugPrint.h"
 #include "engine/KoForestLibrary.h"
@@ -281,6 +282,21 @@ void KoApplication::Initialise()
          }},
         {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
+        {"environment map",
+         [](KoApplication&) {
+             EnvMap::Initalise();
+             // The environment forest's objects, kept for the whole run.
+             static BKTObjectFactory* s_envModelFactory = new BKTObjectFactory();
+             EnvMapFactoryHooks hooks;
+             hooks.autoCreateObjects = [](KoRenderForest* forest) {
+                 s_envModelFactory->AutoCreateObjects(forest, true, nullptr, 0);
+             };
+             hooks.clear = [] { s_envModelFactory->Clear(); };
+             hooks.update = [] { s_envModelFactory->Update(); };
+             hooks.prepareForRendering = [](const KoFloatInVec& t) { s_envModelFactory->PrepareForRendering(t); };
+             hooks.render = [] { s_envModelFactory->Render(); };
+             SetEnvMapFactoryHooks(hooks);
+         }},
         {"collision cache",
          [](KoApplication&) {
              EmCollisionCache::CreateCache();
@@ -348,6 +364,7 @@ void KoApplication::Update()
     if (!m_platform.Update())
         return;
     GameTime::UpdateRenderFrame(m_platform.GetTimeDiff());
+    EnvMap::Update();
     CheckSoftResetCauses();
     PrintSoftResetState();
     // Objects that last frame's logic or drawing may still have used go now.
@@ -396,6 +413,7 @@ void KoApplication::Render()
     if (!GameTime::IsPaused())
         ++KoGlobalRenderState::ms_iParticleUpdateFrame;
     KoGlobalRenderState::FrameUpdate();
+    EnvMap::PrepareForRendering(KoFloatInVec(GameTime::GetFrameTime()));
     m_platform.BeginFrame();
     m_platform.Begin3DScene();
     KoFEScriptManager::OnRenderToTexture();

@@ -11,8 +11,10 @@
 #include "app/WiiHomeMenu.h"
 #include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
+#include "engine/EnvMap.h"
 #include "engine/KoDebugPrims.h"
 #include "engine/KoDebugPrint.h"
+#include "engine/KoDynamicEnvMapWii.h"
 #include "engine/KoEmitterInstance.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWCamera.h"
@@ -58,6 +60,14 @@ PlatformInputHost s_inputHost;
 
 } // namespace
 
+void Render4DynamicEnvMaps()
+{
+    KoGlobalRenderState::ms_SpecialRenderMode = SPECIALRENDER_FOR_ENVIRONMENT_MAP;
+    RenderSet4OpaqueBlending();
+    EnvMap::RenderGeometry();
+    KoGlobalRenderState::ms_SpecialRenderMode = SPECIALRENDER_NONE;
+}
+
 KoPlatformWii::KoPlatformWii()
 {
     // The particles all emitters share.
@@ -78,6 +88,13 @@ KoPlatformWii::KoPlatformWii()
          }},
         {"file loader", [](KoPlatformWii&) { g_vornLoader.Init(); }},
         {"shadow maps", [](KoPlatformWii&) { RenderWiiCharacterShadowMaps::Initialise(GX_TF_I4, 256, 256, true); }},
+        {"environment map",
+         [](KoPlatformWii&) {
+             MemoryLibDebug::ScopedAnnotation annotation("KoPlatformWii::KoPlatformWii");
+             g_pDynamicEnvMap = new KoDynamicEnvMapWii();
+             g_pDynamicEnvMap->Init(GX_TF_RGB565, 128, false, GX_TF_RGB565, 64, false);
+             g_pDynamicEnvMap->m_pRenderEnvironmentCallbackFunc = Render4DynamicEnvMaps;
+         }},
         {"global render state", [](KoPlatformWii&) { KoGlobalRenderState::Initialise(); }},
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
         {"particle drawing", [](KoPlatformWii&) { KoRenderEmitterInstance::Initialise(); }},
