@@ -24,6 +24,7 @@
 #include "engine/KoLightManager.h"
 #include "engine/KoPlatformImmediatePrimitive.h"
 #include "engine/KoPrimCollector.h"
+#include "engine/PostEffect.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
@@ -256,6 +257,11 @@ void KoApplication::Initialise()
              if (s_pAlphaCollector == nullptr)
                  s_pAlphaCollector = new KoAlphaPrimCollector(kAlphaCollectorNodes);
          }},
+        {"post effects",
+         [](KoApplication&) {
+             MemoryLibDebug::ScopedAnnotation annotation("PostEffect::Initalise");
+             PostEffect::Initalise();
+         }},
         {"debug text background", [](KoApplication&) { KoDebugPrint::ms_backgroundColour = {0, 0, 0, 128}; }},
         {"game clock",
          [](KoApplication& app) {
@@ -416,7 +422,9 @@ void KoApplication::Render()
     EnvMap::PrepareForRendering(KoFloatInVec(GameTime::GetFrameTime()));
     m_platform.BeginFrame();
     m_platform.Begin3DScene();
+    PostEffect::RenderStart();
     KoFEScriptManager::OnRenderToTexture();
+    PostEffect::RenderFinish();
     m_platform.End3DScene();
     if (!s_bShowDebugText)
         KoDebugPrint::Clear();

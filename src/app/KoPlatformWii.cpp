@@ -19,6 +19,7 @@
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWCamera.h"
 #include "engine/KoHWRenderState.h"
+#include "engine/KoPostEffectWii.h"
 #include "engine/KoRenderEmitterInstance.h"
 #include "engine/RenderWiiCharacterShadowMaps.h"
 #include "engine/WiiRenderMode.h"
@@ -87,6 +88,11 @@ KoPlatformWii::KoPlatformWii()
              DispInitialiseDisplay(640, 480 - WiiVerticalOverScan, kTempAllocMem1Size, kTempAllocMem2Size);
          }},
         {"file loader", [](KoPlatformWii&) { g_vornLoader.Init(); }},
+        {"post effects",
+         [](KoPlatformWii&) {
+             const GXRenderModeObj& mode = WiiRenderMode::ms_Info;
+             KoPostEffectsWii::Initialise(mode.fbWidth, mode.efbHeight - 32u);
+         }},
         {"shadow maps", [](KoPlatformWii&) { RenderWiiCharacterShadowMaps::Initialise(GX_TF_I4, 256, 256, true); }},
         {"environment map",
          [](KoPlatformWii&) {
