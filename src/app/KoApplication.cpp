@@ -1,6 +1,7 @@
 #include "app/KoApplication.h"
 
 #include "app/KoPlatform.h"
+#include "app/ResourceManager_Audio.h"
 #include "app/VMApplicationPlatform.h"
 #include "app/VMFrontendPlatform.h"
 #include "app/VMMemCard.h"
@@ -19,7 +20,6 @@
 #include "engine/KoInstanceUpdateManager.h"
 #include "engine/KoLightManager.h"
 #include "engine/KoPrimCollector.h"
-#include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -27,7 +27,6 @@
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
-#include "platform/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
@@ -73,36 +72,6 @@ void StartFrontEndScripts()
     KoFEScriptManager::LoadScriptFile("Scripts/FrontEndScripts.sbn", true);
     if (KoFEScriptManager::StartScript("bkt_wriststrap", KoFEScriptManager::kDefaultPriority, true) == nullptr)
         DebugTTYPrint(tty::kSystem, "Application start-up: the front-end script bkt_wriststrap is missing\n");
-}
-
-// The setup manager's start-up load: the tuning tables and the set-up
-// script, run to the end here until the front-end scripts drive the start-up
-// load over frames. A table or script that cannot be loaded stops the load
-// where it is, the file already named: no setup is registered from a partial
-// set, and frames go on as they do while a start-up load waits. A stop
-// request ends the wait (the resource manager drops the loads).
-void LoadSetups()
-{
-    SetupManager::StartupLoad();
-    while (!SetupManager::WaitStartupLoad())
-        ResourceManager::s_pResourceManager->Update();
-    if (host_stop::Requested()) {
-        DebugTTYPrint(tty::kSystem, "Application start-up: stopped during the setup load; no setups registered\n");
-        return;
-    }
-    if (!SetupManager::InitParams1() || !SetupManager::InitParams2())
-        DebugTTYPrint(tty::kSystem, "Application start-up: the setup load stopped; no setups registered\n");
-}
-
-// The start-up load's surface-definition states, run to the end here until
-// the front-end scripts drive the start-up load over frames. Start-up goes on
-// whatever the parse gives: a surface the file lacks is simply not found.
-void LoadSurfaceDefinitions()
-{
-    StartLoadSurfaceDefinitions();
-    while (!WaitLoadSurfaceDefinitions())
-        ResourceManager::s_pResourceManager->Update();
-    ParseSurfaceDefintions();
 }
 
 // What the loaders below the application reach it by: background frames,
@@ -189,6 +158,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     SetVornToolSetHooks(ViffResourceHooks());
     SetDiscWrapperHooks({CheckResets, ServiceStep, RaiseDiscError, BlockingLoopEntry});
     InstallAudioHooks();
+    RegisterAudioResourceRoutines(true);
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode});
     SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles});
 }
@@ -197,6 +167,7 @@ KoApplication::~KoApplication()
 {
     StopAudio();
     XoSetGameHooks({});
+    RegisterAudioResourceRoutines(false);
     SetupManager::SetStartupHooks({});
     SetProgressHooks({});
     SetDiscWrapperHooks({});
@@ -281,10 +252,8 @@ void KoApplication::Initialise()
          }},
         {"system files", [](KoApplication&) { WiiLoadSystemFiles(); }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
-        {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
+        {"start-up load", [](KoApplication&) { g_iInitialLoadState = 0; }},
         {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
-        {"setup objects", [](KoApplication&) { LoadSetups(); }},
-        {"start-up audio", [](KoApplication& app) { app.LoadStartupAudio(); }},
         {"front-end scripts", [](KoApplication&) { StartFrontEndScripts(); }},
     };
     for (const Step& step : kStartUp) {

@@ -47,6 +47,7 @@ bool MoteActive(int32_t remote)
 
 void HeapIsOutOfMemory(XoAL0_Heap* /*heap*/, bool isData)
 {
+    KoApplication::s_bShowDebugText = true;
     (isData ? KoApplication::s_bAudioIsOOM_DATA : KoApplication::s_bAudioIsOOM_SRAM) = true;
 }
 

@@ -185,8 +185,10 @@ void WiiBlockingLoopHandler::StartSteps()
 
 void WiiBlockingLoopHandler::Pass()
 {
-    if (KoApplication* app = KoApplication::GetApplication(); app != nullptr)
+    if (KoApplication* app = KoApplication::GetApplication(); app != nullptr) {
         app->SetLastUpdateBeforeRender(true);
+        app->UpdateMuting();
+    }
     VrnInputManager* input = Input();
     if (input != nullptr)
         input->PerFrameUpdate();
