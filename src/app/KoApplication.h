@@ -106,7 +106,7 @@ public:
     // Pauses and resumes sound with the game clock's pause flags; a
     // tutorial's pause keeps the level music and the ambience. Also called by
     // the loops that hold the game behind a console pop-up.
-    void UpdateMuting();
+    static void UpdateMuting();
     // Counts down to the release of a music duck (ms; 0: none).
     uint32_t m_tMusicDuckTimer = 0;
 
