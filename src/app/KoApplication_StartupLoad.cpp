@@ -78,6 +78,11 @@ void StartCommentary()
     }
 }
 
+void UnlockCurrentHeap() { XoAudioInterface::UnlockCurrentHeap(); }
+
+// States 5 to 7: each waits for the audio queue to drain, then does its work.
+constexpr void (*kAfterAudioQueue[])() = {SetUpFrontEndAudio, UnlockCurrentHeap, StartCommentary};
+
 // The save scripts' package has finished, loaded or not. One that failed is
 // named: the save scripts will be missing.
 void ReportMemcardScripts()
@@ -119,19 +124,11 @@ bool KoApplication::StartupLoad()
         }
         break;
     case 5:
-        done = XoAudioInterface::IsAsyncFinished();
-        if (done)
-            SetUpFrontEndAudio();
-        break;
     case 6:
-        done = XoAudioInterface::IsAsyncFinished();
-        if (done)
-            XoAudioInterface::UnlockCurrentHeap();
-        break;
     case 7:
         done = XoAudioInterface::IsAsyncFinished();
         if (done)
-            StartCommentary();
+            kAfterAudioQueue[state - 5]();
         break;
     case kStateComplete:
         DispSetClearColour(0);

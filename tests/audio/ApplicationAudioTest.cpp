@@ -189,26 +189,26 @@ TEST_F(ApplicationAudioTest, ATutorialPauseKeepsTheLevelMusicUntilASystemPause)
     m_race.levelMusic = music;
     auto status = [&] { return std::to_string(music->GetStatus()) + std::to_string(effect->GetStatus()); };
 
-    GameTime::ms_bPausedGame = true;
-    KoApplication::UpdateMuting();
-    EXPECT_EQ(status(), "22") << "outside a tutorial all sound pauses";
-    GameTime::ms_bPausedGame = false;
-    KoApplication::UpdateMuting();
-    EXPECT_EQ(status(), "11");
-
-    m_race.rules = {AudioGameState::kScoreTypeTutorial};
-    GameTime::ms_bPausedGame = true;
-    KoApplication::UpdateMuting();
-    EXPECT_EQ(status(), "12");
-    GameTime::ms_bSystemPause = true;
-    KoApplication::UpdateMuting();
-    EXPECT_EQ(status(), "22");
-    GameTime::ms_bSystemPause = false;
-    KoApplication::UpdateMuting();
-    EXPECT_EQ(status(), "12");
-    GameTime::ms_bPausedGame = false;
-    KoApplication::UpdateMuting();
-    EXPECT_EQ(status(), "11");
+    // Each row: the tutorial rule, the game and system pauses, then the
+    // status of the music and of the effect (1 started, 2 paused).
+    const struct {
+        bool tutorial, game, system;
+        const char* status;
+    } steps[] = {
+        {false, true, false, "22"}, // outside a tutorial all sound pauses
+        {false, false, false, "11"},
+        {true, true, false, "12"}, // the tutorial keeps its music
+        {true, true, true, "22"},
+        {true, true, false, "12"},
+        {true, false, false, "11"},
+    };
+    for (const auto& step : steps) {
+        m_race.rules.assign(step.tutorial ? 1 : 0, AudioGameState::kScoreTypeTutorial);
+        GameTime::ms_bPausedGame = step.game;
+        GameTime::ms_bSystemPause = step.system;
+        KoApplication::UpdateMuting();
+        EXPECT_EQ(status(), step.status) << step.tutorial << step.game << step.system;
+    }
 }
 
 // Animation sounds: placed in one view, unplaced in split screen, and not
