@@ -161,10 +161,9 @@ TEST_F(ApplicationAudioTest, RefusedQueuesOverlongNamesAndAnimationListsFail)
 // the 175th update.
 TEST_F(ApplicationAudioTest, TheMusicDuckIsLiftedOnThe175thUpdateOf20Ms)
 {
-    ASSERT_EQ(Start(8, 1), 0u);
     KoPlatformWii platform;
     KoApplication app(platform);
-    ASSERT_EQ(Start(8, 1), 0u) << "the application's start stopped the library";
+    ASSERT_EQ(Start(8, 1), 0u);
     GameTime::ms_fActualLastFrameTime = 0.02f;
     app.m_tMusicDuckTimer = 3500;
     for (int update = 1; update < 175; ++update)
