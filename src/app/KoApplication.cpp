@@ -1,5 +1,6 @@
 #include "app/KoApplication.h"
 
+#include "app/BKTMoviePlayer.h"
 #include "app/KoPlatform.h"
 #include "app/ResourceManager_Audio.h"
 #include "app/VMApplicationPlatform.h"
@@ -272,6 +273,7 @@ void KoApplication::Run()
     }
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
+    BKTMoviePlayer::Shutdown();
     MessageManager::Shutdown();
     SetupManager::Destroy();
     KoFEScriptManager::Shutdown();
@@ -290,6 +292,7 @@ void KoApplication::Update()
     if (!m_platform.Update())
         return;
     GameTime::UpdateRenderFrame(m_platform.GetTimeDiff());
+    BKTMoviePlayer::Update();
     CheckSoftResetCauses();
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->Update();
@@ -334,6 +337,7 @@ void KoApplication::Render()
     m_platform.Begin3DScene();
     KoFEScriptManager::OnRenderToTexture();
     m_platform.End3DScene();
+    BKTMoviePlayer::Render(true);
     m_platform.Begin2DScene();
     g_scene_manager.RenderScenes();
     m_platform.End2DScene();

@@ -1,5 +1,6 @@
 #include "app/WiiBlockingLoopHandler.h"
 
+#include "app/BKTMoviePlayer.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatform.h"
 #include "app/WiiDisplay.h"
@@ -181,6 +182,8 @@ void WiiBlockingLoopHandler::StartSteps()
     GameStopAllWiimoteRumbling();
     WiiSetRumbleBlocker(kRumbleBlockFrozen, true);
     GameTime::ms_bSystemPause = true;
+    if (BKTMoviePlayer::IsMovieRunning())
+        BKTMoviePlayer::PauseMovie();
 }
 
 void WiiBlockingLoopHandler::Pass()
@@ -217,6 +220,8 @@ void WiiBlockingLoopHandler::EndSteps()
     g_SaveData.ReprogramControllers(kPadModePlay);
     WiiSetRumbleBlocker(kRumbleBlockFrozen, false);
     GameTime::ms_bSystemPause = false;
+    if (BKTMoviePlayer::IsMoviePaused())
+        BKTMoviePlayer::UnpauseMovie();
     ms_yDiscCheckState = kDiscCheckIdle;
     ms_fStarted = false;
     DebugTTYPrint(tty::kSystem, "Blocking loop: released\n");
