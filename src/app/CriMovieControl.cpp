@@ -68,6 +68,10 @@ void CriMovieControl::Initialise()
 
 void CriMovieControl::Terminate()
 {
+    // The decoding thread runs until the player ends: a movie still playing
+    // is stopped first, or the join would wait for ever.
+    if (m_pMvEasy != nullptr)
+        m_pMvEasy->Stop();
     if (m_decthread != nullptr) {
         m_decthread->Stop();
         m_decthread->Destroy();
@@ -116,6 +120,10 @@ void CriMovieControl::StartMovie(const char* path, bool loop)
 {
     if (m_pMvEasy == nullptr)
         return;
+    // The decoding thread of a movie still playing runs until the player
+    // ends: stop it first, or starting the thread again would wait for ever.
+    if (!IsStopped())
+        m_pMvEasy->Stop();
     if (m_decthread != nullptr)
         m_decthread->Start(Decode, m_pMvEasy);
     m_pMvEasy->SetFile(path);

@@ -236,8 +236,9 @@ TEST_F(FrontendNativesTest, TheQueueIsNullOrWaitedFor)
 
 // Posting reports whether the message was taken; a request waits for the
 // reply, which the sample disc's scripts exchange: "frontend" asks "echo".
-// The start-up load's natives and the save natives it calls first are the
-// application's, not installed here, and the disc has no save scripts.
+// "frontend" is started directly: the start-up script's movie and start-up
+// load natives are the application's, as are the save natives "frontend"
+// calls first, none installed here; the disc has no save scripts.
 TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
 {
     Sources scripts;
@@ -250,17 +251,13 @@ TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
                                  " string(Message_PostMessage(#\"nobody\", #\"HELLO\", 0)));"});
     Load(scripts);
     TTYCapture tty(tty::kScript);
-    Start("bkt_wriststrap", true);
+    Start("frontend", true);
     for (int i = 0; i < 100 && Running("frontend"); ++i) {
         ResourceManager::s_pResourceManager->Update();
         Update();
     }
     Start("poster");
-    EXPECT_EQ(tty.Take(), "native Application 12 (index 0x000c) not available\n"
-                          "native Application 13 (index 0x000d) not available\n"
-                          "native Application 17 (index 0x0011) not available\n"
-                          "native Application 18 (index 0x0012) not available\n"
-                          "native MemoryCards 0 (index 0x1300) not available\n"
+    EXPECT_EQ(tty.Take(), "native MemoryCards 0 (index 0x1300) not available\n"
                           "native MemoryCards 51 (index 0x1333) not available\n"
                           "frontend: version v0.00.1, 1 script packages\nfrontend: reply 42\nposted 0 1\n");
     EXPECT_FALSE(Running("frontend"));
