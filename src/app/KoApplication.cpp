@@ -8,6 +8,7 @@
 #include "app/VMMemCard.h"
 #include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiErrorScreen.h"
 #include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
 #include "app/WiiSystemFiles.h"
@@ -16,18 +17,23 @@
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "collision/EmCollisionCache.h"
+#include "engine/KoDebugPrims.h"
+#include "engine/KoDebugPrint.h"
 #include "engine/KoForestLibrary.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoInstanceUpdateManager.h"
 #include "engine/KoLightManager.h"
+#include "engine/KoPlatformImmediatePrimitive.h"
 #include "engine/KoPrimCollector.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "foundation/memory/MemoryLibDebug.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
+#include "objects/BKTObjectFactory.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
@@ -83,10 +89,14 @@ bool ScanModeChangeBlanksTheScreen() { return g_nInterlaceChangeCounter >= 0; }
 
 void CheckResets() { WiiCheckResets(false); }
 
-// A drive problem met by the disc wrappers: the blocking loop holds the game
-// while it lasts; when no loop can run (one is running already) the retry
-// still waits a frame, so the disc and the clock move on.
-void RaiseDiscError(int32_t driveStatus) { WiiBlockingLoopHandler::RaiseDiscError(driveStatus); }
+// A drive problem met by the disc wrappers raises the disc error screen; the
+// blocking loop holds the game while it is up. When no loop can run (one is
+// running already) the retry still waits a frame, so the disc and the clock
+// move on.
+void RaiseDiscError(int32_t driveStatus)
+{
+    WiiErrorScreen::AddError(WiiScreenErrors::WII_SCR_ERROR_DISC_ERROR, driveStatus);
+}
 
 void BlockingLoopEntry()
 {
@@ -143,6 +153,7 @@ void SetControllerPadMode(int32_t controller, uint8_t mode, bool flagA, bool fla
 
 KoApplication* KoApplication::ms_pApplication = nullptr;
 bool KoApplication::s_bShowFps = true;
+bool KoApplication::s_bShowUpdateTime = false;
 KoAlphaPrimCollector* KoApplication::s_pAlphaCollector = nullptr;
 
 KoAlphaPrimCollector* GetAlphaPrimCollector() { return KoApplication::s_pAlphaCollector; }
@@ -204,12 +215,19 @@ void KoApplication::Initialise()
              KoLightManager::Initialise();
              KoInstanceUpdateManager::Initialise();
          }},
+        {"immediate primitives",
+         [](KoApplication&) {
+             MemoryLibDebug::PushDebugAnnotation("KoImmediatePrimitive::Initialise");
+             KoPlatformImmediatePrimitive::Initialise();
+             MemoryLibDebug::PopDebugAnnotation();
+         }},
         {"alpha collector",
          [](KoApplication&) {
              // One for the run: a second start-up keeps it.
              if (s_pAlphaCollector == nullptr)
                  s_pAlphaCollector = new KoAlphaPrimCollector(kAlphaCollectorNodes);
          }},
+        {"debug text background", [](KoApplication&) { KoDebugPrint::ms_backgroundColour = {0, 0, 0, 128}; }},
         {"game clock",
          [](KoApplication& app) {
              GameTime::SetLogicFrameRate(kLogicRate);
@@ -275,6 +293,7 @@ void KoApplication::Run()
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
     BKTMoviePlayer::Shutdown();
     MessageManager::Shutdown();
+    KoPlatformImmediatePrimitive::Cleanup();
     SetupManager::Destroy();
     KoFEScriptManager::Shutdown();
     ResourceManager::Destroy();
@@ -287,6 +306,14 @@ VrnInputManager& KoApplication::Input()
     return *input;
 }
 
+void KoApplication::PrintFrameRate() const
+{
+    if (s_bShowFps)
+        KoDebugPrint(2, 0, "%02.2f", 1000.0f / static_cast<float>(m_platform.GetTimeDiff()));
+    if (s_bShowUpdateTime)
+        KoDebugPrint(2, 1, "%02.2f", m_fLoopInterpolationAsFloat);
+}
+
 void KoApplication::Update()
 {
     if (!m_platform.Update())
@@ -294,6 +321,10 @@ void KoApplication::Update()
     GameTime::UpdateRenderFrame(m_platform.GetTimeDiff());
     BKTMoviePlayer::Update();
     CheckSoftResetCauses();
+    PrintSoftResetState();
+    // Objects that last frame's logic or drawing may still have used go now.
+    BKTObjectFactory::RemoveDelayedDestroyObjects();
+    PrintFrameRate();
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->Update();
 
@@ -317,8 +348,12 @@ void KoApplication::Update()
         }
         m_platform.NetworkUpdate();
         if (!GameTime::IsPaused()) {
-            MessageManager::Update(); // first in the race step: this step's messages
+            // What game logic queues stays on screen until the next step.
+            Debug_ResetBatchedPrims(1);
+            Debug_SetBatch(1);
+            MessageManager::Update(); // this step's messages
             KoInstanceUpdateManager::FrameUpdate(GameTime::ms_fLogicTime.v);
+            Debug_SetBatch(0);
         }
         GameTime::UpdateLogic();
     }
@@ -337,6 +372,8 @@ void KoApplication::Render()
     m_platform.Begin3DScene();
     KoFEScriptManager::OnRenderToTexture();
     m_platform.End3DScene();
+    if (!s_bShowDebugText)
+        KoDebugPrint::Clear();
     BKTMoviePlayer::Render(true);
     m_platform.Begin2DScene();
     g_scene_manager.RenderScenes();

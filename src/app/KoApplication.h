@@ -72,8 +72,9 @@ public:
     bool IsSoftResetAllowed() const { return m_bSoftResetAllowed; }
     uint32_t GetSoftResetReason() const { return m_SoftResetReason; }
 
-    // Debug displays and tools, all on at start; the scripts switch them.
+    // Debug displays and tools, on at start unless said; the scripts switch them.
     static bool s_bShowFps;                  // frame-rate text
+    static bool s_bShowUpdateTime;           // interpolation fraction text (off at start)
     static bool s_bShowDebugPrims;           // batched debug primitives
     static bool s_bShowDebugText;            // queued debug text
     static bool s_bAllowDebugFunctionality;  // debug menu input and the heap viewer
@@ -118,6 +119,10 @@ private:
     VrnInputManager& Input();
     // Automatic soft-reset causes, once per frame: controller inactivity.
     void CheckSoftResetCauses();
+    // Debug text: with "cmdline_soft_reset" set, three stars for enabled,
+    // allowed and pending (grey when not); the frame rate and update time.
+    void PrintSoftResetState() const;
+    void PrintFrameRate() const;
 
     KoPlatform& m_platform;
     bool m_bLastUpdateBeforeRender = true;

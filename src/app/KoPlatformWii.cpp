@@ -1,17 +1,23 @@
 #include "app/KoPlatformWii.h"
 
+#include "app/Miis.h"
 #include "app/RunReport.h"
 #include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiErrorScreen.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "app/input/WiiInputHost.h"
 #include "app/WiiGamma.h"
 #include "app/WiiHomeMenu.h"
 #include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
+#include "engine/KoDebugPrims.h"
+#include "engine/KoDebugPrint.h"
+#include "engine/KoEmitterInstance.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWCamera.h"
 #include "engine/KoHWRenderState.h"
+#include "engine/KoRenderEmitterInstance.h"
 #include "engine/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
 #include "foundation/VornHash.h"
@@ -33,14 +39,17 @@ namespace {
 constexpr uint32_t kGraphicsFifoSize = 0xC0000;
 constexpr int kTempAllocMem1Size = 0x13FFC0;
 constexpr int kTempAllocMem2Size = 0x23FFC0;
-// What the controller back end asks of the console layer. No error screen
-// or avatar service exists yet, so it sees none.
+// What the controller back end asks of the console layer: the error
+// screens take its controller errors, the avatars its remotes' avatars.
 class PlatformInputHost final : public WiiInputHost {
 public:
     uint8_t GetPowerLock() override { return g_yResetLock; }
     bool IsResetPending() override { return g_fResetPending; }
-    void AddError(uint32_t, int32_t) override {}
-    void LoadControllerMiis(int32_t) override {}
+    void AddError(uint32_t error, int32_t controller) override
+    {
+        WiiErrorScreen::AddError(static_cast<WiiScreenErrors::ScreenErrorType>(error), controller);
+    }
+    void LoadControllerMiis(int32_t channel) override { Miis::LoadControllerMiis(channel); }
     int32_t GetScreenWidth() override { return WiiRenderMode::ms_Info.fbWidth; }
 };
 
@@ -50,6 +59,8 @@ PlatformInputHost s_inputHost;
 
 KoPlatformWii::KoPlatformWii()
 {
+    // The particles all emitters share.
+    constexpr int kParticleRecords = 3000;
     struct Step {
         const char* name;
         void (*run)(KoPlatformWii& platform);
@@ -67,6 +78,9 @@ KoPlatformWii::KoPlatformWii()
         {"file loader", [](KoPlatformWii&) { g_vornLoader.Init(); }},
         {"global render state", [](KoPlatformWii&) { KoGlobalRenderState::Initialise(); }},
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
+        {"particle drawing", [](KoPlatformWii&) { KoRenderEmitterInstance::Initialise(); }},
+        {"debug text", [](KoPlatformWii&) { KoDebugPrint::Initialise(); }},
+        {"debug primitives", [](KoPlatformWii&) { Debug_InitDebugPrims(false); }},
         {"input manager",
          [](KoPlatformWii& p) {
              MemoryLibDebug::PushDebugAnnotation("KoPlatformWii::KoPlatformWii");
@@ -94,6 +108,7 @@ KoPlatformWii::KoPlatformWii()
          }},
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
         {"HOME menu", [](KoPlatformWii&) { Wii_InitForHomeScreen(); }},
+        {"particle ring", [](KoPlatformWii&) { KoEmitterInstance::Init(kParticleRecords); }},
     };
     for (const Step& step : kBringUp) {
         DebugTTYPrint(tty::kSystem, "Platform start-up: %s\n", step.name);
@@ -104,7 +119,9 @@ KoPlatformWii::KoPlatformWii()
 KoPlatformWii::~KoPlatformWii()
 {
     WiiBlockingLoopHandler::Shutdown();
+    WiiErrorScreen::Shutdown();
     WiiResetsShutdown();
+    Miis::Shutdown();
     delete m_pInputManager;
     SetWiiInputHost(nullptr);
 }
@@ -114,6 +131,7 @@ bool KoPlatformWii::Update()
     if (host_stop::Requested())
         m_bFinished = true;
     run_report::SampleMemory();
+    Miis::UpdateAsync();
     Wii_ProcessHomeScreen();
     return KoPlatform::Update();
 }
@@ -137,6 +155,8 @@ void KoPlatformWii::BeginFrame()
 
 void KoPlatformWii::EndFrame() { DispEndFrame(); }
 
+void KoPlatformWii::Begin3DScene() { Miis::RenderTextures(); }
+
 void KoPlatformWii::End3DScene()
 {
     if (g_hwCamera.m_bFogEnabled)
@@ -154,6 +174,8 @@ void KoPlatformWii::End2DScene()
 {
     ViffRenderer::EndFrame();
     RVL_SetZModeCached(false, GX_ALWAYS, false);
+    KoDebugPrint::Render();
+    Begin2DHook();
 }
 
 void KoPlatformWii::SetBrightness(float brightness)

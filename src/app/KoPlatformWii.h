@@ -20,7 +20,7 @@ public:
     int GetScreenDepth() override;  // the mode's anti-aliasing byte
     void BeginFrame() override;
     void EndFrame() override;
-    void Begin3DScene() override {}
+    void Begin3DScene() override;
     void End3DScene() override;
     void Begin2DScene() override;
     void End2DScene() override;

@@ -27,6 +27,9 @@ extern OSTick g_lastDrawEndTime;
 // Hold each frame for at least two fields (race frames); the main loop sets
 // it per frame.
 extern bool g_bForce30;
+// True until the first frame completes; that completion clears the whole
+// embedded frame buffer, which holds garbage at power-on.
+extern bool g_fFirstFrame;
 
 // The platform's clear colour, black with alpha 0 after construction.
 extern GXColor BackgroundColour;

@@ -78,6 +78,15 @@ private:
 // current matrix.
 void RVL_SetFlatColourDrawing();
 
+// The combiners of a primitive coloured by channel 0 and, with `textured`,
+// by the texture in map 0 (coordinate 0): colour = texture colour x
+// rasterised colour. Alpha: with `alphaMap` a second stage multiplies in the
+// separate alpha map of map 1 (its green read as alpha through swap table
+// 1, which the caller selects); else texture alpha x rasterised alpha when
+// `textureAlpha`, else the rasterised alpha. Sends the generator count, the
+// orders, the inputs and the stage count; returns the stage count.
+uint8_t RVL_SetVertexColourStages(bool textured, bool alphaMap, bool textureAlpha);
+
 enum DispProjectionType : uint32_t {
     PROJTYPE_ORTHO = 0,
     PROJTYPE_3D = 1,

@@ -16,15 +16,6 @@
 
 namespace {
 
-// The file name labels every allocation a routine makes.
-class ScopedAnnotation {
-public:
-    explicit ScopedAnnotation(const char* text) { MemoryLibDebug::PushDebugAnnotation(text); }
-    ~ScopedAnnotation() { MemoryLibDebug::PopDebugAnnotation(); }
-    ScopedAnnotation(const ScopedAnnotation&) = delete;
-    ScopedAnnotation& operator=(const ScopedAnnotation&) = delete;
-};
-
 constexpr uint32_t kStepFailed = 99;
 
 ScriptPackageHooks s_scriptHooks = {};
@@ -92,7 +83,7 @@ int32_t ResourceManager::LoadTextData(ResDataBase* record) { return LoadWholeFil
 // with the bytes in the record, -1 when the file could not be read.
 int32_t ResourceManager::LoadWholeFile(ResDataBase* record, bool nullTerminated)
 {
-    ScopedAnnotation annotation(record->m_pFileName);
+    MemoryLibDebug::ScopedAnnotation annotation(record->m_pFileName);
     switch (record->m_iState) {
     case 0:
         record->m_fd = nullTerminated
@@ -236,7 +227,7 @@ bool ResourceManager::VornToolFileName(const char* name, const char* extension, 
 // set links what it has. Without the UI runtime's hooks the load fails.
 int32_t ResourceManager::LoadVornToolData(ResDataBase* record)
 {
-    ScopedAnnotation annotation(record->m_pFileName);
+    MemoryLibDebug::ScopedAnnotation annotation(record->m_pFileName);
     const VornToolSetHooks& hooks = GetVornToolSetHooks();
     if (record->m_iState == 0) {
         if (!VornToolSetHooksSet() || (record->m_resource.p_tool = hooks.makeSet()) == nullptr) {
@@ -272,7 +263,7 @@ int32_t ResourceManager::LoadVornToolData(ResDataBase* record)
 
 int32_t ResourceManager::LoadCompressedVornToolData(ResDataBase* record)
 {
-    ScopedAnnotation annotation(record->m_pFileName);
+    MemoryLibDebug::ScopedAnnotation annotation(record->m_pFileName);
     char packageName[512];
     if (!LanguageFileName(record->m_pFileName, "stz", packageName, sizeof(packageName))) {
         record->m_iState = kStepFailed;

@@ -51,6 +51,8 @@ TEST(KartProgram, RunsToTheFrameLimitAndReportsWhatItDid)
     EXPECT_NE(first.output.find("Platform start-up: console"), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("Platform start-up: UI library"), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("Application start-up: game clock"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("Platform start-up: debug text"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("Application start-up: immediate primitives"), std::string::npos) << first.output;
 
     // On the virtual clock the counts are exact: race frames are held for
     // two of the 300 fields, and logic runs 50 steps of 20 ms a second of the
