@@ -10,6 +10,7 @@
 #include "audio/game/AudioScriptInterface.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "audio/interface/XoAudioInterfaceWii.h"
+#include "engine/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
 #include "resources/ResourceManager.h"
@@ -121,6 +122,12 @@ void KoApplication::UpdateAudio()
             m_tMusicDuckTimer -= ms;
         }
     }
+    // Shown every frame from the first failure on.
+    constexpr KoDebugPrintColour kRed = {255, 0, 0, 255};
+    if (s_bAudioIsOOM_DATA)
+        KoDebugPrint(5, 5, kRed, "Audio Data is Out Of Memory");
+    if (s_bAudioIsOOM_SRAM)
+        KoDebugPrint(5, 5, kRed, "Audio SRAM is Out Of Memory");
     UpdateMuting();
 }
 

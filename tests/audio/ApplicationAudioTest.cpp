@@ -8,7 +8,9 @@
 #include "app/ResourceManager_Audio.h"
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al1/XoAL1_AudioManager.h"
+#include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al2/XoAL2_Noise.h"
+#include "engine/KoDebugPrint.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "framework/Settings.h"
@@ -157,9 +159,10 @@ TEST_F(ApplicationAudioTest, RefusedQueuesOverlongNamesAndAnimationListsFail)
         EXPECT_EQ(Record(name)->m_eLoadState, ResourceManager::LoadState_LoadFailed) << name;
 }
 
-// The music duck's release: a duck of 3500 ms with 20-ms frames is lifted by
-// the 175th update.
-TEST_F(ApplicationAudioTest, TheMusicDuckIsLiftedOnThe175thUpdateOf20Ms)
+// The frame's audio: a duck of 3500 ms with 20-ms frames is lifted by the
+// 175th update; once the library has run out of memory every frame says so
+// on screen.
+TEST_F(ApplicationAudioTest, TheMusicDuckIsLiftedOnThe175thUpdateAndOutOfMemoryIsShown)
 {
     KoPlatformWii platform;
     KoApplication app(platform);
@@ -171,6 +174,20 @@ TEST_F(ApplicationAudioTest, TheMusicDuckIsLiftedOnThe175thUpdateOf20Ms)
     EXPECT_EQ(app.m_tMusicDuckTimer, 20u);
     app.UpdateAudio();
     EXPECT_EQ(app.m_tMusicDuckTimer, 0u);
+
+    KoDebugPrint::Clear();
+    KoApplication::s_bAudioIsOOM_DATA = KoApplication::s_bAudioIsOOM_SRAM = false;
+    Xo_HeapIsOutOfMemory(nullptr, false);
+    for (int frame = 0; frame < 2; ++frame) {
+        app.UpdateAudio();
+        ASSERT_GT(KoDebugPrint::ms_BufferEnd, 0u);
+        const auto* line = reinterpret_cast<const KoDebugPrint::StringStruct*>(KoDebugPrint::ms_Buffer);
+        EXPECT_STREQ(line->Text(), "Audio SRAM is Out Of Memory");
+        EXPECT_EQ(line->fg.r, 255);
+        EXPECT_EQ(line->fg.g, 0);
+        KoDebugPrint::Clear();
+    }
+    KoApplication::s_bAudioIsOOM_SRAM = false;
 }
 
 // Pausing outside a tutorial pauses every sound; a tutorial's pause keeps the
