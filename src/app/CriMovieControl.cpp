@@ -5,6 +5,7 @@
 
 #include "app/CriSmpMvDecodingThread.h"
 #include "app/CriSmpMvSystemTimer.h"
+#include "app/WiiErrorScreen.h"
 #include "engine/KoHWRenderState.h"
 #include "engine/WiiRenderMode.h"
 #include "foundation/DebugTTY.h"
@@ -21,10 +22,12 @@ namespace {
 
 constexpr uint32_t kFrameBytes = CriMovieControl::kMaxWidth * CriMovieControl::kMaxHeight * 4;
 
-// The kit's errors: shown as text; playback goes on.
+// The kit's errors: reported, and a drive problem behind them shown;
+// playback goes on.
 void ErrorFunc(const char* errid, uint32_t p1, uint32_t p2, uint32_t*)
 {
     DebugTTYPrint(tty::kSystem, "Movie: %s\n", criErr_ConvertIdToMessage(errid, p1, p2));
+    WiiErrorScreen::CheckDiskAndError();
 }
 
 // The decoding thread's work: on until the player has ended.
@@ -163,6 +166,8 @@ void CriMovieControl::DecodeNextFrame()
 {
     if (m_pMvEasy == nullptr)
         return;
+    // A disc error met by the movie's reads is shown from here.
+    WiiErrorScreen::CheckDiskAndError();
     m_pMvEasy->SyncMasterTimer();
     m_pMvEasy->Update();
     if (!m_pMvEasy->IsNextFrameOnTime())

@@ -95,8 +95,8 @@ TEST(KartProgram, HelpListsTheHostOptionsTheGameOptionsAndTheEnvironment)
     EXPECT_EQ(help.output.find("Platform start-up"), std::string::npos) << "help runs nothing";
 }
 
-// The main job: after start-up the front-end scripts run the start-up load,
-// a state at a time, and register the setups before the front end starts.
+// The main job: after start-up the front-end scripts play the intro (the
+// host plays no movie) and run the start-up load, a state at a time, and register the setups before the front end starts.
 // It keeps its save on the internal storage: on an empty one the automatic
 // load creates the save, the next run loads it, and a truncated save is
 // reported and left byte for byte.
@@ -106,7 +106,7 @@ TEST(KartProgram, TheSampleDiscsStartUpLoadThenAutoLoadCreatesLoadsAndReportsABa
     const std::filesystem::path nand = console.Path() + "/nand";
     std::filesystem::create_directories(nand);
     const std::string arguments = std::string("--disc ") + KART_SAMPLE_DISC + " --nand " + nand.string() +
-                                  " --frames 600 -tty script -tty system -tty game";
+                                  " --frames 600 -tty script -tty system -tty game -tty wii";
     auto stored = [&](const char* name) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(nand))
             if (entry.path().filename() == name)
@@ -121,10 +121,11 @@ TEST(KartProgram, TheSampleDiscsStartUpLoadThenAutoLoadCreatesLoadsAndReportsABa
     const RunResult created = RunKart(arguments);
     EXPECT_EQ(created.status, 0);
     size_t at = created.output.find("Application start-up: front-end scripts\n");
-    for (const char* line : {"Start-up load: state 0\n", "Start-up load: state 1\n", "Start-up load: state 2\n",
-                             "Start-up load: state 3\n", "Start-up load: state 4\n", "Start-up load: state 5\n",
-                             "Start-up load: state 6\n", "Start-up load: state 7\n", "Start-up load: complete\n",
-                             "SetupManager: 6 setups registered\n", "frontend: version"}) {
+    for (const char* line :
+         {"Movie: Resource/Movie/intro_Wii_16_9_30.usm not played\n", "Start-up load: state 0\n",
+          "Start-up load: state 1\n", "Start-up load: state 2\n", "Start-up load: state 3\n", "Start-up load: state 4\n",
+          "Start-up load: state 5\n", "Start-up load: state 6\n", "Start-up load: state 7\n",
+          "Start-up load: complete\n", "SetupManager: 6 setups registered\n", "frontend: version"}) {
         at = at == std::string::npos ? at : created.output.find(line, at);
         ASSERT_NE(at, std::string::npos) << line << " in order in:\n" << created.output;
     }
