@@ -98,7 +98,10 @@ bool BKTMoviePlayer::PlayMovieAt(const char* name, bool loop, float x0, float y0
     return true;
 }
 
-bool BKTMoviePlayer::PlayMovie(const char* name, bool loop) { return PlayMovieAt(name, loop, -1.0f, -1.0f, 1.0f, 1.0f); }
+bool BKTMoviePlayer::PlayMovie(const char* name, bool loop)
+{
+    return PlayMovieAt(name, loop, -1.0f, -1.0f, 1.0f, 1.0f);
+}
 
 void BKTMoviePlayer::StopMovie()
 {

@@ -236,7 +236,8 @@ void CriMovieControl::SetDrawState()
 
 void CriMovieControl::Quad(float x0, float y0, float x1, float y1)
 {
-    const float corners[4][4] = {{x0, y0, 0.0f, 0.0f}, {x1, y0, 1.0f, 0.0f}, {x1, y1, 1.0f, 1.0f}, {x0, y1, 0.0f, 1.0f}};
+    const float corners[4][4] = {
+        {x0, y0, 0.0f, 0.0f}, {x1, y0, 1.0f, 0.0f}, {x1, y1, 1.0f, 1.0f}, {x0, y1, 0.0f, 1.0f}};
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
     for (const float* v : corners) {
         GXPosition3f32(v[0], v[1], 0.0f);

@@ -176,7 +176,8 @@ TEST(ApplicationLoadDeathTest, AStopEndsAStartUpLoadThatAFatalDriveErrorHolds)
             alarm(20);
             TestDisc disc;
             const VrnScriptCompilation start = VrnScriptCompile("Application_StartupLoad();", "bkt_wriststrap.vsc");
-            disc.Write("Scripts/FrontEndScripts.sbn", PackageOf("FrontEndScripts", {{"bkt_wriststrap", start.assembly}}));
+            disc.Write("Scripts/FrontEndScripts.sbn",
+                       PackageOf("FrontEndScripts", {{"bkt_wriststrap", start.assembly}}));
             disc.Mount();
             KoPlatformWii platform;
             KoApplication app(platform);
