@@ -148,10 +148,9 @@ void WiiBlockingLoopHandler::StartSteps()
 
 void WiiBlockingLoopHandler::Pass()
 {
-    if (KoApplication* app = KoApplication::GetApplication(); app != nullptr) {
+    if (KoApplication* app = KoApplication::GetApplication(); app != nullptr)
         app->SetLastUpdateBeforeRender(true);
-        app->UpdateMuting();
-    }
+    KoApplication::UpdateMuting();
     VrnInputManager* input = Input();
     if (input != nullptr)
         input->PerFrameUpdate();
