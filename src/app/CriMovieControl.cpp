@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/CriSmpMvDecodingThread.h"
+#include "app/CriSmpMvFileReaderWii.h"
 #include "app/CriSmpMvSystemTimer.h"
 #include "app/WiiErrorScreen.h"
 #include "engine/KoHWRenderState.h"
@@ -57,6 +58,7 @@ void CriMovieControl::Initialise()
     }
     CriMv::Initialize();
     m_frameinfo = {};
+    m_pReader = CriSmpMvFileReaderWii::Create(m_heap);
     if (void* memory = criHeap_AllocFix(m_heap, sizeof(CriSmpMvSystemTimer), "CriSmpMvSystemTimer", 8))
         m_pTimer = new (memory) CriSmpMvSystemTimer();
     m_pMvEasy = CriMvEasyPlayer::Create(m_heap, nullptr, nullptr, nullptr, nullptr);
@@ -85,6 +87,10 @@ void CriMovieControl::Terminate()
         m_pMvEasy = nullptr;
     }
     CriMv::Finalize();
+    if (m_pReader != nullptr) {
+        m_pReader->Destroy();
+        m_pReader = nullptr;
+    }
     if (m_pTimer != nullptr) {
         m_pTimer->~CriSmpMvSystemTimer();
         criHeap_Free(m_heap, m_pTimer);

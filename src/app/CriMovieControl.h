@@ -5,6 +5,7 @@
 #include "platform/CriMovie.h"
 
 class CriSmpMvDecodingThread;
+class CriSmpMvFileReaderWii;
 class CriSmpMvSystemTimer;
 
 // Owns the movie kit's heap, player and platform objects; decodes one frame
@@ -52,6 +53,7 @@ private:
 
     uint8_t* m_pHeapBuffer = nullptr;
     CriHeap m_heap = nullptr;
+    CriSmpMvFileReaderWii* m_pReader = nullptr;
     CriSmpMvSystemTimer* m_pTimer = nullptr;
     CriMvEasyPlayer* m_pMvEasy = nullptr;
     bool m_bGotMovieInfo = false;

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "../framework/TTYCapture.h"
+#include "../resources/TestDisc.h"
 #include "TestConsole.h"
 #include "app/BKTMoviePlayer.h"
 #include "app/CriMovieControl.h"
+#include "app/CriSmpMvFileReaderWii.h"
 #include "app/CriSmpMvSystemTimer.h"
 #include "app/KoPlatformWii.h"
 #include "app/WiiStartUp.h"
@@ -14,6 +16,7 @@
 #include "platform/GXState.h"
 #include "platform/OSClock.h"
 #include "platform/VI.h"
+#include "resources/VornLoader.h"
 #include "ui/SceneManager.h"
 
 namespace {
@@ -213,6 +216,52 @@ TEST(CriSmpMvSystemTimer, PauseHoldsTheTimeAndResumeGoesOnFromIt)
     for (int field = 0; field < 6; ++field)
         VIWaitForRetrace();
     EXPECT_NEAR(static_cast<double>(time()), 2.0 * static_cast<double>(played), 1000.0);
+}
+
+// The movie's reader: a name the loader does not know fails at once; a read
+// near the end returns the rest and one at the end nothing; an unknown seek
+// origin leaves the position.
+TEST(CriSmpMvFileReaderWii, OpensReadsToTheEndAndKeepsItsPositionOnABadSeek)
+{
+    TestDisc disc;
+    disc.Write("Resource/Movie/m.usm", std::string(100, 'v'));
+    disc.Mount();
+    g_vornLoader.Init();
+    alignas(64) static uint8_t memory[64 * 1024];
+    CriHeap heap = criHeap_Create(memory, sizeof memory);
+    ASSERT_NE(heap, nullptr);
+    CriSmpMvFileReaderWii* reader = CriSmpMvFileReaderWii::Create(heap);
+    ASSERT_NE(reader, nullptr);
+    using Reader = CriSmpMvFileReaderWii;
+    // The request's status once the reader's thread has answered it.
+    auto settle = [reader](Reader::AsyncStatus (Reader::*status)() const) {
+        for (int i = 0; i < 2000 && ((reader->*status)() == Reader::ASYNC_STATUS_BUSY ||
+                                     (reader->*status)() == Reader::ASYNC_STATUS_STOP);
+             ++i)
+            OSSleepTicks(OSMillisecondsToTicks(1));
+        return (reader->*status)();
+    };
+
+    reader->Open("Resource/Movie/none.usm");
+    EXPECT_EQ(reader->GetOpenStatus(), Reader::ASYNC_STATUS_ERROR) << "at once";
+
+    reader->Open("Resource/Movie/m.usm");
+    ASSERT_EQ(settle(&Reader::GetOpenStatus), Reader::ASYNC_STATUS_COMPLETE);
+    EXPECT_EQ(reader->GetFileSize(), 100);
+    EXPECT_EQ(reader->Seek(90, Reader::kSeekSet), 90);
+    EXPECT_EQ(reader->Seek(5, 7), 90) << "unknown origin";
+    uint8_t buffer[64] = {};
+    for (const int64_t expected : {10, 0}) {
+        reader->Read(buffer, sizeof buffer);
+        ASSERT_EQ(settle(&Reader::GetReadStatus), Reader::ASYNC_STATUS_COMPLETE);
+        EXPECT_EQ(reader->GetReadSize(), expected);
+    }
+    EXPECT_EQ(buffer[9], 'v');
+    EXPECT_EQ(buffer[10], 0);
+    reader->Close();
+    EXPECT_EQ(settle(&Reader::GetCloseStatus), Reader::ASYNC_STATUS_COMPLETE);
+    reader->Destroy();
+    criHeap_Destroy(heap);
 }
 
 } // namespace
