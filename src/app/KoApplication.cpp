@@ -1,6 +1,8 @@
 #include "app/KoApplication.h"
 
+#include "app/BKTMoviePlayer.h"
 #include "app/KoPlatform.h"
+#include "app/ResourceManager_Audio.h"
 #include "app/VMApplicationPlatform.h"
 #include "app/VMFrontendPlatform.h"
 #include "app/VMMemCard.h"
@@ -25,7 +27,6 @@
 #include "engine/KoPlatformImmediatePrimitive.h"
 #include "engine/KoPrimCollector.h"
 #include "engine/PostEffect.h"
-#include "collision/SurfaceTypesParser.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -35,7 +36,6 @@
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
 #include "objects/BKTObjectFactory.h"
-#include "platform/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
@@ -81,36 +81,6 @@ void StartFrontEndScripts()
     KoFEScriptManager::LoadScriptFile("Scripts/FrontEndScripts.sbn", true);
     if (KoFEScriptManager::StartScript("bkt_wriststrap", KoFEScriptManager::kDefaultPriority, true) == nullptr)
         DebugTTYPrint(tty::kSystem, "Application start-up: the front-end script bkt_wriststrap is missing\n");
-}
-
-// The setup manager's start-up load: the tuning tables and the set-up
-// script, run to the end here until the front-end scripts drive the start-up
-// load over frames. A table or script that cannot be loaded stops the load
-// where it is, the file already named: no setup is registered from a partial
-// set, and frames go on as they do while a start-up load waits. A stop
-// request ends the wait (the resource manager drops the loads).
-void LoadSetups()
-{
-    SetupManager::StartupLoad();
-    while (!SetupManager::WaitStartupLoad())
-        ResourceManager::s_pResourceManager->Update();
-    if (host_stop::Requested()) {
-        DebugTTYPrint(tty::kSystem, "Application start-up: stopped during the setup load; no setups registered\n");
-        return;
-    }
-    if (!SetupManager::InitParams1() || !SetupManager::InitParams2())
-        DebugTTYPrint(tty::kSystem, "Application start-up: the setup load stopped; no setups registered\n");
-}
-
-// The start-up load's surface-definition states, run to the end here until
-// the front-end scripts drive the start-up load over frames. Start-up goes on
-// whatever the parse gives: a surface the file lacks is simply not found.
-void LoadSurfaceDefinitions()
-{
-    StartLoadSurfaceDefinitions();
-    while (!WaitLoadSurfaceDefinitions())
-        ResourceManager::s_pResourceManager->Update();
-    ParseSurfaceDefintions();
 }
 
 // What the loaders below the application reach it by: background frames,
@@ -202,6 +172,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     SetVornToolSetHooks(ViffResourceHooks());
     SetDiscWrapperHooks({CheckResets, ServiceStep, RaiseDiscError, BlockingLoopEntry});
     InstallAudioHooks();
+    RegisterAudioResourceRoutines(true);
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode});
     SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles});
 }
@@ -210,6 +181,7 @@ KoApplication::~KoApplication()
 {
     StopAudio();
     XoSetGameHooks({});
+    RegisterAudioResourceRoutines(false);
     SetupManager::SetStartupHooks({});
     SetProgressHooks({});
     SetDiscWrapperHooks({});
@@ -321,10 +293,8 @@ void KoApplication::Initialise()
          }},
         {"system files", [](KoApplication&) { WiiLoadSystemFiles(); }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
-        {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
+        {"start-up load", [](KoApplication&) { g_iInitialLoadState = 0; }},
         {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
-        {"setup objects", [](KoApplication&) { LoadSetups(); }},
-        {"start-up audio", [](KoApplication& app) { app.LoadStartupAudio(); }},
         {"front-end scripts", [](KoApplication&) { StartFrontEndScripts(); }},
     };
     for (const Step& step : kStartUp) {
@@ -343,6 +313,7 @@ void KoApplication::Run()
     }
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
+    BKTMoviePlayer::Shutdown();
     MessageManager::Shutdown();
     KoPlatformImmediatePrimitive::Cleanup();
     SetupManager::Destroy();
@@ -370,6 +341,7 @@ void KoApplication::Update()
     if (!m_platform.Update())
         return;
     GameTime::UpdateRenderFrame(m_platform.GetTimeDiff());
+    BKTMoviePlayer::Update();
     EnvMap::Update();
     CheckSoftResetCauses();
     PrintSoftResetState();
@@ -428,6 +400,7 @@ void KoApplication::Render()
     m_platform.End3DScene();
     if (!s_bShowDebugText)
         KoDebugPrint::Clear();
+    BKTMoviePlayer::Render(true);
     m_platform.Begin2DScene();
     g_scene_manager.RenderScenes();
     m_platform.End2DScene();

@@ -1,44 +1,30 @@
 #include <cstring>
-#include <initializer_list>
 
 #include "app/KoApplication.h"
 #include "audio/al0/XoAL0_Hash.h"
-#include "audio/al0/XoAL0_HeapManager.h"
-#include "audio/al0/XoAL0_Wait.h"
+#include "audio/al0/XoAL0_Output.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_Group.h"
-#include "audio/al1/XoAL1_MixPreset.h"
-#include "audio/al2/XoAL2_AudioCue.h"
 #include "audio/al2/XoAL2_Noise.h"
+#include "audio/game/AudioGameState.h"
 #include "audio/game/AudioScriptInterface.h"
-#include "audio/game/CommentaryManager.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "audio/interface/XoAudioInterfaceWii.h"
+#include "engine/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
-#include "platform/HostStop.h"
 #include "resources/ResourceManager.h"
 
 namespace {
 
-// Noise events heard unplaced, the front end's mix preset, the groups set to
-// the volume floor's tenth, and the events instanced for the interface.
-constexpr uint32_t kUnplacedEvents[] = {0xE4EBF3A7u, 0x2723A3B7u, 0x9BB57895u, 0xD99071D6u};
-constexpr uint32_t kStartupMixPreset = 0x033D0E80u;
-constexpr uint32_t kQuietGroups[] = {0x6A6A861Cu, 0x4AFBBB6Eu, 0x0DCB6852u};
-constexpr uint16_t kQuietLevel = static_cast<uint16_t>(0.1 * 3600.0);
-constexpr uint32_t kInstancedEvents[] = {0x40B84B69u, 0x67EFEB6Au};
-constexpr int kInstanceRounds = 4;
-// The speech cue's group of lines, its pause between them and the mix group
-// it ducks while it speaks.
-constexpr uint32_t kSpeechGroupHash = 0xA2E41095u;
-constexpr uint32_t kSpeechPauseMs = 250;
-constexpr uint32_t kSpeechDuckGroup = 0x4AFBBB6Eu;
-constexpr uint16_t kSpeechDuckLevel = 450;
-constexpr uint8_t kSpeechDuckSteps = 5;
 // The level music, whose duck the frame releases.
 constexpr uint32_t kLevelMusicGroup = 0x40CE3F41u;
 constexpr uint16_t kDuckReleaseSteps = 20;
+// Unmuting fades this group up from silence; the game pause plays its sound.
+constexpr uint32_t kUnmuteFadeGroup = 0x8BB87623u;
+constexpr uint32_t kUnmuteFadeMs = 100;
+constexpr uint16_t kUnmuteFadeStart = 1200;
+constexpr uint32_t kPauseSoundEvent = 0x1A1FC0A5u;
 
 // The descriptions the game loads at start-up, in order; the commentary's
 // file takes the language's three letters after "com/com_".
@@ -65,16 +51,24 @@ const char* CommentaryLanguage(eLanguage language)
     }
 }
 
-// Runs the audio queue dry, a frame of audio at a time.
-void WaitForAudioQueue()
+void SetMusicDuckTimer(uint32_t milliseconds) { KoApplication::GetApplication()->m_tMusicDuckTimer = milliseconds; }
+
+// What sound runs: all of it, all but the level music and the ambience (a
+// tutorial's pause), or nothing.
+enum Muting : int { kMutingNone = 0, kMutingAllButLevel = 1, kMutingAll = 2 };
+int s_muting = kMutingNone;
+
+int MutingTarget()
 {
-    while (!XoAudioInterface::IsAsyncFinished() && !host_stop::Requested()) {
-        XoAudioInterface::Update(XoAudioInterface::kWaitStepMs);
-        XoAL0_Wait(XoAudioInterface::kWaitStepMs);
-    }
+    if (!GameTime::IsPaused())
+        return kMutingNone;
+    if (GameTime::ms_bSystemPause)
+        return kMutingAll;
+    return GetAudioGameState().IsMissionRuleInstalled(AudioGameState::kScoreTypeTutorial) ? kMutingAllButLevel
+                                                                                           : kMutingAll;
 }
 
-void SetMusicDuckTimer(uint32_t milliseconds) { KoApplication::GetApplication()->m_tMusicDuckTimer = milliseconds; }
+XoVector3 ToXo(const KoVector3& v) { return {v.GetXAsFloat(), v.GetYAsFloat(), v.GetZAsFloat()}; }
 
 } // namespace
 
@@ -95,6 +89,7 @@ void KoApplication::StopAudio()
 {
     AudioScriptInterface::SetDuckTimerHook(nullptr);
     XoAudioInterface::Shutdown();
+    s_muting = kMutingNone;
 }
 
 void KoApplication::InitAudio_Load()
@@ -105,45 +100,6 @@ void KoApplication::InitAudio_Load()
     std::memcpy(commentary + 8, CommentaryLanguage(ResourceManager::s_pResourceManager->GetLanguage()), 3);
     XoAudioInterface::LoadAudioXML(commentary, 0, nullptr, nullptr);
     XoAudioInterface::LoadAudioXML("global\\mixpresets.xml", 0, nullptr, nullptr);
-}
-
-// The start-up load's audio states, run to the end here until the
-// front-end scripts drive the start-up load over frames.
-void KoApplication::LoadStartupAudio()
-{
-    XoAL1_AudioManager* manager = XoAudioInterface::m_AudioManager;
-    if (manager == nullptr)
-        return;
-    InitAudio_Load();
-    WaitForAudioQueue();
-
-    for (const uint32_t event : kUnplacedEvents)
-        if (XoAL2_Noise* noise = XoAudioInterface::GetNoiseFromEventID(event); noise != nullptr)
-            noise->SetType(XoAL1_ChannelType_2D);
-    if (XoAL1_MixPreset* preset = manager->GetMixPreset(kStartupMixPreset); preset != nullptr)
-        preset->ApplyMix();
-    for (const uint32_t group : kQuietGroups)
-        if (XoAL1_Group* quiet = manager->GetGroup(group); quiet != nullptr)
-            quiet->SetVolume(kQuietLevel);
-    for (int round = 0; round < kInstanceRounds; ++round)
-        for (const uint32_t event : kInstancedEvents)
-            XoAudioInterface::InstanceEvent(event);
-
-    XoAudioInterface::UnlockCurrentHeap();
-    WaitForAudioQueue();
-
-    CreateComments();
-    XoAudioInterface::LockGlobalHeap();
-    manager->DumpLists();
-    XoAL0_HeapManager::OutputReportAllHeaps();
-    XoAudioInterface::SetCommentManState(XoAudioInterface_Command_Start, false);
-    if (XoAL2_AudioCue* speech = XoAudioInterface::m_SpeechCue; speech != nullptr) {
-        speech->SetGroupHash(kSpeechGroupHash);
-        speech->SetPauseAmount(kSpeechPauseMs);
-        speech->SetDuckParameters(kSpeechDuckGroup, kSpeechDuckLevel, kSpeechDuckSteps);
-    }
-    WaitForAudioQueue();
-    StartupInitAudioFinish();
 }
 
 void KoApplication::StartupInitAudioFinish()
@@ -166,4 +122,74 @@ void KoApplication::UpdateAudio()
             m_tMusicDuckTimer -= ms;
         }
     }
+    // Shown every frame from the first failure on.
+    constexpr KoDebugPrintColour kRed = {255, 0, 0, 255};
+    if (s_bAudioIsOOM_DATA)
+        KoDebugPrint(5, 5, kRed, "Audio Data is Out Of Memory");
+    if (s_bAudioIsOOM_SRAM)
+        KoDebugPrint(5, 5, kRed, "Audio SRAM is Out Of Memory");
+    UpdateMuting();
+}
+
+void KoApplication::UpdateMuting()
+{
+    const int target = MutingTarget();
+    if (target == s_muting)
+        return;
+    if (target == kMutingNone) {
+        XoAudioInterface::ResumeAll();
+        XoAudioInterface::SetSpeechState(XoAudioInterface_Command_UnPause, false);
+        if (XoAL1_Group* group = XoAudioInterface::GetMixGroupFromEventID(kUnmuteFadeGroup); group != nullptr)
+            group->SetFadeUp(kUnmuteFadeMs, nullptr, nullptr, 0, kUnmuteFadeStart);
+        s_muting = kMutingNone;
+        return;
+    }
+    if (s_muting == kMutingNone) {
+        XoAudioInterface::SetSpeechState(XoAudioInterface_Command_Pause, false);
+        XoAudioInterface::PauseAll();
+        if (GameTime::ms_bPausedGame)
+            if (XoAL2_Noise* pause = XoAudioInterface::GetNoiseFromEventID(kPauseSoundEvent); pause != nullptr)
+                pause->Start();
+        s_muting = kMutingAll;
+    }
+    if (target == s_muting)
+        return;
+    // Between the two pauses only the level's own sound changes.
+    s_muting = target;
+    const AudioGameState& race = GetAudioGameState();
+    for (XoAL2_Noise* level : {race.GetLevelMusic(), race.GetActiveAmbience()}) {
+        if (level == nullptr)
+            continue;
+        if (target == kMutingAllButLevel)
+            level->Resume();
+        else
+            level->Pause();
+    }
+}
+
+void TriggerAnimSound(uint32_t eventHash, bool is3D, bool distance2D, bool loop, const KoVector3& position,
+                      const KoVector3& velocity)
+{
+    if (GameTime::IsPaused())
+        return;
+    XoOutput("TriggerAnimSound Hash: 0x%08X 3D:%i 2DDist:%i Loop:%i\n", eventHash, is3D ? 1 : 0, distance2D ? 1 : 0,
+             loop ? 1 : 0);
+    XoAL2_Noise* noise = XoAudioInterface::GetNoiseFromEventID(eventHash);
+    if (noise == nullptr)
+        return;
+    // Split screen has no one listener to place the sound for.
+    if (GetAudioGameState().GetNumViews() == 1) {
+        noise->SetType(XoAL1_ChannelType_3D);
+        noise->SetPosition(ToXo(position), ToXo(velocity));
+    } else {
+        noise->SetType(XoAL1_ChannelType_2D);
+    }
+    noise->Start();
+}
+
+void UpdateAnimAudioPositions(uint32_t eventHash, const KoVector3& position, const KoVector3& velocity)
+{
+    XoAL2_Noise* noise = XoAudioInterface::GetNoiseFromEventID(eventHash);
+    if (noise != nullptr && noise->IsPlaying() && GetAudioGameState().GetNumViews() == 1)
+        noise->SetPosition(ToXo(position), ToXo(velocity));
 }

@@ -1,5 +1,6 @@
 #include "app/WiiBlockingLoopHandler.h"
 
+#include "app/BKTMoviePlayer.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatform.h"
 #include "app/SaveGameFileSystem.h"
@@ -141,12 +142,15 @@ void WiiBlockingLoopHandler::StartSteps()
     GameStopAllWiimoteRumbling();
     WiiSetRumbleBlocker(kRumbleBlockFrozen, true);
     GameTime::ms_bSystemPause = true;
+    if (BKTMoviePlayer::IsMovieRunning())
+        BKTMoviePlayer::PauseMovie();
 }
 
 void WiiBlockingLoopHandler::Pass()
 {
     if (KoApplication* app = KoApplication::GetApplication(); app != nullptr)
         app->SetLastUpdateBeforeRender(true);
+    KoApplication::UpdateMuting();
     VrnInputManager* input = Input();
     if (input != nullptr)
         input->PerFrameUpdate();
@@ -180,6 +184,8 @@ void WiiBlockingLoopHandler::EndSteps()
     g_SaveData.ReprogramControllers(kPadModePlay);
     WiiSetRumbleBlocker(kRumbleBlockFrozen, false);
     GameTime::ms_bSystemPause = false;
+    if (BKTMoviePlayer::IsMoviePaused())
+        BKTMoviePlayer::UnpauseMovie();
     ms_yDiscCheckState = kDiscCheckIdle;
     ms_fStarted = false;
     DebugTTYPrint(tty::kSystem, "Blocking loop: released\n");

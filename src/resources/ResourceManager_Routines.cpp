@@ -35,7 +35,7 @@ const ResourceManager::LoadFunc ResourceManager::s_loadFuncs[Res_NumTypes] = {
     &ResourceManager::LoadVornToolData,              // Res_VornToolFile
     &ResourceManager::LoadCompressedVornToolData,    // Res_CompressedVornToolFile
     &ResourceManager::LoadTextData,                  // Res_TextFile
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, // audio: with the audio library
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, // audio: registered (s_audioLoads)
 };
 
 const ResourceManager::UnloadFunc ResourceManager::s_unloadFuncs[Res_NumTypes] = {
@@ -49,6 +49,31 @@ const ResourceManager::UnloadFunc ResourceManager::s_unloadFuncs[Res_NumTypes] =
     &ResourceManager::UnloadTextResource,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
+
+ResourceManager::ExternalLoadRoutine ResourceManager::s_audioLoads[kNumAudioTypes] = {};
+ResourceManager::ExternalUnloadRoutine ResourceManager::s_audioUnloads[kNumAudioTypes] = {};
+
+void ResourceManager::RegisterAudioRoutines(eResType type, ExternalLoadRoutine load, ExternalUnloadRoutine unload)
+{
+    if (type < kFirstAudioType || type >= Res_NumTypes)
+        return;
+    s_audioLoads[type - kFirstAudioType] = load;
+    s_audioUnloads[type - kFirstAudioType] = unload;
+}
+
+bool ResourceManager::HasLoadRoutine(eResType type) const
+{
+    if (type >= Res_NumTypes)
+        return false;
+    return type >= kFirstAudioType ? s_audioLoads[type - kFirstAudioType] != nullptr : s_loadFuncs[type] != nullptr;
+}
+
+int32_t ResourceManager::RunLoadRoutine(ResDataBase* record)
+{
+    const eResType type = record->m_eType;
+    return type >= kFirstAudioType ? s_audioLoads[type - kFirstAudioType](*this, record)
+                                   : (this->*s_loadFuncs[type])(record);
+}
 
 int32_t ResourceManager::LoadBinaryData(ResDataBase* record) { return LoadWholeFile(record, false); }
 

@@ -31,6 +31,8 @@ public:
     int32_t GetViewRacer(uint32_t /*view*/) const override { return kNoRacer; }
     uint32_t GetTrackEventPrefixes(const char** /*prefixes*/, uint32_t /*room*/) const override { return 0; }
     void SetLevelMusic(XoAL2_Noise* /*noise*/) override {}
+    XoAL2_Noise* GetLevelMusic() const override { return nullptr; }
+    XoAL2_Noise* GetActiveAmbience() const override { return nullptr; }
 };
 
 NoRace s_noRace;

@@ -91,6 +91,9 @@ public:
     virtual uint32_t GetTrackEventPrefixes(const char** prefixes, uint32_t room) const = 0;
     // The race's level music (null: none).
     virtual void SetLevelMusic(XoAL2_Noise* noise) = 0;
+    virtual XoAL2_Noise* GetLevelMusic() const = 0;
+    // The circuit's active ambience; null without a circuit or its sound.
+    virtual XoAL2_Noise* GetActiveAmbience() const = 0;
 };
 
 // The race sets its state at start-up (null: no race).

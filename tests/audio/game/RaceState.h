@@ -104,6 +104,8 @@ public:
         return count;
     }
     void SetLevelMusic(XoAL2_Noise* noise) override { levelMusic = noise; }
+    XoAL2_Noise* GetLevelMusic() const override { return levelMusic; }
+    XoAL2_Noise* GetActiveAmbience() const override { return ambience; }
 
     bool commentaryOff = false;
     bool raceCommentaryOff = false;
@@ -119,4 +121,5 @@ public:
     std::vector<std::string> trackPrefixes;
     std::vector<std::pair<uint32_t, Voice>> voices;
     XoAL2_Noise* levelMusic = reinterpret_cast<XoAL2_Noise*>(1); // never set yet
+    XoAL2_Noise* ambience = nullptr;
 };
