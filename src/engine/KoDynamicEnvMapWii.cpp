@@ -166,6 +166,8 @@ void KoDynamicEnvMapWii::Init()
 
 void KoDynamicEnvMapWii::DrawBorderMask()
 {
+    // Drawn once at start-up: the render state is left as it was found.
+    const RVL_SavedDrawState saved;
     KoRenderTarget target(m_pCubeMapAlphaBorderTextureResource, false);
     target.m_ClearTarget = true;
     target.m_TargetClearColour = GXColor{0, 0, 0, 0};
@@ -192,6 +194,7 @@ void KoDynamicEnvMapWii::DrawBorderMask()
     GXPosition3f32(1.0f, inner, 0.0f);
     GXEnd();
     target.UnSet();
+    saved.Restore();
 }
 
 void KoDynamicEnvMapWii::ClearSphereMap()
