@@ -3,7 +3,7 @@
 #include "engine/KoCallBacks.h"
 
 class KoFloatInVec;
-class KoRenderForest;
+struct KoRenderForest;
 class KoVector3;
 struct KoRenderTexture;
 struct KoRenderTextureResource;

@@ -5,6 +5,7 @@
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWCamera.h"
 #include "engine/KoHWRenderState.h"
+#include "engine/KoImmediateDraw.h"
 #include "engine/KoPrimCollector.h"
 #include "engine/KoRenderTarget.h"
 #include "engine/KoRenderTextureResource.h"
@@ -72,25 +73,6 @@ void SetFullScreenQuadState()
 {
     RVL_SetCullModeIfChanged(GX_CULL_NONE);
     RVL_SetZModeCached(false, GX_ALWAYS, false);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-}
-
-void DrawQuad(float width, float height)
-{
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    GXPosition3f32(0.0f, 0.0f, 0.0f);
-    GXTexCoord2f32(0.0f, 0.0f);
-    GXPosition3f32(width, 0.0f, 0.0f);
-    GXTexCoord2f32(1.0f, 0.0f);
-    GXPosition3f32(width, height, 0.0f);
-    GXTexCoord2f32(1.0f, 1.0f);
-    GXPosition3f32(0.0f, height, 0.0f);
-    GXTexCoord2f32(0.0f, 1.0f);
-    GXEnd();
 }
 
 } // namespace
@@ -422,7 +404,7 @@ void KoPostEffectWii::BlendTextures(unsigned int Wid0, unsigned int Hgt0, KoRend
         ++stages;
     }
     GXSetNumTevStages(stages);
-    DrawQuad(static_cast<float>(Wid0), static_cast<float>(Hgt0));
+    KoDrawTexturedQuad(static_cast<float>(Wid0), static_cast<float>(Hgt0));
     if (copyResult)
         CopyInto(pTex0, Wid0, Hgt0, false);
     for (uint8_t s = 0; s < stages; ++s)
@@ -461,5 +443,5 @@ void KoPostEffectWii::DrawBloomEFBBrighnessTexture(float fThreshold, float fScal
     GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, split.s1, GX_TRUE, GX_TEVPREV);
     GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
     GXSetNumTevStages(2);
-    DrawQuad(static_cast<float>(m_FBWidth), static_cast<float>(m_FBHeight));
+    KoDrawTexturedQuad(static_cast<float>(m_FBWidth), static_cast<float>(m_FBHeight));
 }
