@@ -1,22 +1,21 @@
 // The render list's depth sort (insertion below ten nodes, the linked-list
 // merge sort above) beside std::stable_sort of the same keys in an array, for
 // 10, 100 and 1000 queued draws. Each run starts from the order the draws
-// were queued in and computes the distances, as a frame does. The table at
-// the end gives the ratios ours / the standard library's.
+// were queued in and computes the distances, as a frame does. The particle
+// sort's benchmarks (ParticleSortBench.cpp) run in the same program. The
+// tables at the end give the ratios ours / the standard library's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "engine/KoRenderList.h"
 
 namespace {
 
-constexpr int kSizes[] = {10, 100, 1000};
 const KoVector4 kEye(0.0f, 1.0f, 0.0f, 1.0f);
 
 void Draw(void*) {}
@@ -76,25 +75,6 @@ void BM_StableSort(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_time[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    }
-    double Time(const char* name, int count) const
-    {
-        const auto it = m_time.find(std::string(name) + "/" + std::to_string(count));
-        return it == m_time.end() ? -1.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_time;
-};
-
 } // namespace
 
 BENCHMARK(BM_DepthSort)->Arg(10)->Arg(100)->Arg(1000);
@@ -106,14 +86,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("\ndepth sort against std::stable_sort, CPU time per sort\n");
-    for (const int count : kSizes) {
-        const double ours = reporter.Time("BM_DepthSort", count);
-        const double theirs = reporter.Time("BM_StableSort", count);
-        std::printf("  %5d draws  ours %10.3f  std %10.3f", count, ours, theirs);
-        if (ours > 0.0 && theirs > 0.0)
-            std::printf("  ratio %5.2f", ours / theirs);
-        std::printf("\n");
-    }
+    reporter.PrintRatios("depth sort against std::stable_sort", "draws", "BM_DepthSort", "BM_StableSort", {10, 100, 1000});
+    reporter.PrintRatios("particle sort against std::stable_sort", "particles", "BM_ParticleSort",
+                         "BM_ParticleStableSort", {100, 1000, 3000});
     return 0;
 }

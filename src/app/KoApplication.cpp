@@ -1,11 +1,14 @@
 #include "app/KoApplication.h"
 
+#include "app/BKTMoviePlayer.h"
 #include "app/KoPlatform.h"
+#include "app/ResourceManager_Audio.h"
 #include "app/VMApplicationPlatform.h"
 #include "app/VMFrontendPlatform.h"
 #include "app/VMMemCard.h"
 #include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiErrorScreen.h"
 #include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
 #include "app/WiiSystemFiles.h"
@@ -14,20 +17,25 @@
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "collision/EmCollisionCache.h"
+#include "engine/EnvMap.h"
+#include "engine/KoDebugPrims.h"
+#include "engine/KoDebugPrint.h"
 #include "engine/KoForestLibrary.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoInstanceUpdateManager.h"
 #include "engine/KoLightManager.h"
+#include "engine/KoPlatformImmediatePrimitive.h"
 #include "engine/KoPrimCollector.h"
-#include "collision/SurfaceTypesParser.h"
+#include "engine/PostEffect.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "foundation/memory/MemoryLibDebug.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
-#include "platform/HostStop.h"
+#include "objects/BKTObjectFactory.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
@@ -75,36 +83,6 @@ void StartFrontEndScripts()
         DebugTTYPrint(tty::kSystem, "Application start-up: the front-end script bkt_wriststrap is missing\n");
 }
 
-// The setup manager's start-up load: the tuning tables and the set-up
-// script, run to the end here until the front-end scripts drive the start-up
-// load over frames. A table or script that cannot be loaded stops the load
-// where it is, the file already named: no setup is registered from a partial
-// set, and frames go on as they do while a start-up load waits. A stop
-// request ends the wait (the resource manager drops the loads).
-void LoadSetups()
-{
-    SetupManager::StartupLoad();
-    while (!SetupManager::WaitStartupLoad())
-        ResourceManager::s_pResourceManager->Update();
-    if (host_stop::Requested()) {
-        DebugTTYPrint(tty::kSystem, "Application start-up: stopped during the setup load; no setups registered\n");
-        return;
-    }
-    if (!SetupManager::InitParams1() || !SetupManager::InitParams2())
-        DebugTTYPrint(tty::kSystem, "Application start-up: the setup load stopped; no setups registered\n");
-}
-
-// The start-up load's surface-definition states, run to the end here until
-// the front-end scripts drive the start-up load over frames. Start-up goes on
-// whatever the parse gives: a surface the file lacks is simply not found.
-void LoadSurfaceDefinitions()
-{
-    StartLoadSurfaceDefinitions();
-    while (!WaitLoadSurfaceDefinitions())
-        ResourceManager::s_pResourceManager->Update();
-    ParseSurfaceDefintions();
-}
-
 // What the loaders below the application reach it by: background frames,
 // the scan-mode blank and the disc wrappers' servicing step.
 void BackgroundFrame() { KoApplication::GetApplication()->BackgroundRender(); }
@@ -113,10 +91,14 @@ bool ScanModeChangeBlanksTheScreen() { return g_nInterlaceChangeCounter >= 0; }
 
 void CheckResets() { WiiCheckResets(false); }
 
-// A drive problem met by the disc wrappers: the blocking loop holds the game
-// while it lasts; when no loop can run (one is running already) the retry
-// still waits a frame, so the disc and the clock move on.
-void RaiseDiscError(int32_t driveStatus) { WiiBlockingLoopHandler::RaiseDiscError(driveStatus); }
+// A drive problem met by the disc wrappers raises the disc error screen; the
+// blocking loop holds the game while it is up. When no loop can run (one is
+// running already) the retry still waits a frame, so the disc and the clock
+// move on.
+void RaiseDiscError(int32_t driveStatus)
+{
+    WiiErrorScreen::AddError(WiiScreenErrors::WII_SCR_ERROR_DISC_ERROR, driveStatus);
+}
 
 void BlockingLoopEntry()
 {
@@ -173,6 +155,7 @@ void SetControllerPadMode(int32_t controller, uint8_t mode, bool flagA, bool fla
 
 KoApplication* KoApplication::ms_pApplication = nullptr;
 bool KoApplication::s_bShowFps = true;
+bool KoApplication::s_bShowUpdateTime = false;
 KoAlphaPrimCollector* KoApplication::s_pAlphaCollector = nullptr;
 
 KoAlphaPrimCollector* GetAlphaPrimCollector() { return KoApplication::s_pAlphaCollector; }
@@ -189,13 +172,16 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     SetVornToolSetHooks(ViffResourceHooks());
     SetDiscWrapperHooks({CheckResets, ServiceStep, RaiseDiscError, BlockingLoopEntry});
     InstallAudioHooks();
+    RegisterAudioResourceRoutines(true);
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode});
     SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles});
 }
 
 KoApplication::~KoApplication()
 {
+    StopAudio();
     XoSetGameHooks({});
+    RegisterAudioResourceRoutines(false);
     SetupManager::SetStartupHooks({});
     SetProgressHooks({});
     SetDiscWrapperHooks({});
@@ -231,12 +217,24 @@ void KoApplication::Initialise()
              KoLightManager::Initialise();
              KoInstanceUpdateManager::Initialise();
          }},
+        {"immediate primitives",
+         [](KoApplication&) {
+             MemoryLibDebug::PushDebugAnnotation("KoImmediatePrimitive::Initialise");
+             KoPlatformImmediatePrimitive::Initialise();
+             MemoryLibDebug::PopDebugAnnotation();
+         }},
         {"alpha collector",
          [](KoApplication&) {
              // One for the run: a second start-up keeps it.
              if (s_pAlphaCollector == nullptr)
                  s_pAlphaCollector = new KoAlphaPrimCollector(kAlphaCollectorNodes);
          }},
+        {"post effects",
+         [](KoApplication&) {
+             MemoryLibDebug::ScopedAnnotation annotation("PostEffect::Initalise");
+             PostEffect::Initalise();
+         }},
+        {"debug text background", [](KoApplication&) { KoDebugPrint::ms_backgroundColour = {0, 0, 0, 128}; }},
         {"game clock",
          [](KoApplication& app) {
              GameTime::SetLogicFrameRate(kLogicRate);
@@ -262,6 +260,21 @@ void KoApplication::Initialise()
          }},
         {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
+        {"environment map",
+         [](KoApplication&) {
+             EnvMap::Initalise();
+             // The environment forest's objects, kept for the whole run.
+             static BKTObjectFactory* s_envModelFactory = new BKTObjectFactory();
+             EnvMapFactoryHooks hooks;
+             hooks.autoCreateObjects = [](KoRenderForest* forest) {
+                 s_envModelFactory->AutoCreateObjects(forest, true, nullptr, 0);
+             };
+             hooks.clear = [] { s_envModelFactory->Clear(); };
+             hooks.update = [] { s_envModelFactory->Update(); };
+             hooks.prepareForRendering = [](const KoFloatInVec& t) { s_envModelFactory->PrepareForRendering(t); };
+             hooks.render = [] { s_envModelFactory->Render(); };
+             SetEnvMapFactoryHooks(hooks);
+         }},
         {"collision cache",
          [](KoApplication&) {
              EmCollisionCache::CreateCache();
@@ -280,9 +293,8 @@ void KoApplication::Initialise()
          }},
         {"system files", [](KoApplication&) { WiiLoadSystemFiles(); }},
         {"clear colour", [](KoApplication&) { DispSetClearColour(0); }},
-        {"surface definitions", [](KoApplication&) { LoadSurfaceDefinitions(); }},
+        {"start-up load", [](KoApplication&) { g_iInitialLoadState = 0; }},
         {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
-        {"setup objects", [](KoApplication&) { LoadSetups(); }},
         {"front-end scripts", [](KoApplication&) { StartFrontEndScripts(); }},
     };
     for (const Step& step : kStartUp) {
@@ -301,7 +313,9 @@ void KoApplication::Run()
     }
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
+    BKTMoviePlayer::Shutdown();
     MessageManager::Shutdown();
+    KoPlatformImmediatePrimitive::Cleanup();
     SetupManager::Destroy();
     KoFEScriptManager::Shutdown();
     ResourceManager::Destroy();
@@ -314,12 +328,26 @@ VrnInputManager& KoApplication::Input()
     return *input;
 }
 
+void KoApplication::PrintFrameRate() const
+{
+    if (s_bShowFps)
+        KoDebugPrint(2, 0, "%02.2f", 1000.0f / static_cast<float>(m_platform.GetTimeDiff()));
+    if (s_bShowUpdateTime)
+        KoDebugPrint(2, 1, "%02.2f", m_fLoopInterpolationAsFloat);
+}
+
 void KoApplication::Update()
 {
     if (!m_platform.Update())
         return;
     GameTime::UpdateRenderFrame(m_platform.GetTimeDiff());
+    BKTMoviePlayer::Update();
+    EnvMap::Update();
     CheckSoftResetCauses();
+    PrintSoftResetState();
+    // Objects that last frame's logic or drawing may still have used go now.
+    BKTObjectFactory::RemoveDelayedDestroyObjects();
+    PrintFrameRate();
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->Update();
 
@@ -343,14 +371,19 @@ void KoApplication::Update()
         }
         m_platform.NetworkUpdate();
         if (!GameTime::IsPaused()) {
-            MessageManager::Update(); // first in the race step: this step's messages
+            // What game logic queues stays on screen until the next step.
+            Debug_ResetBatchedPrims(1);
+            Debug_SetBatch(1);
+            MessageManager::Update(); // this step's messages
             KoInstanceUpdateManager::FrameUpdate(GameTime::ms_fLogicTime.v);
+            Debug_SetBatch(0);
         }
         GameTime::UpdateLogic();
     }
     m_bLastUpdateBeforeRender = true;
     g_scene_manager.UpdateScenesSort();
     Input().PerFrameUpdate();
+    UpdateAudio();
 }
 
 void KoApplication::Render()
@@ -358,10 +391,16 @@ void KoApplication::Render()
     if (!GameTime::IsPaused())
         ++KoGlobalRenderState::ms_iParticleUpdateFrame;
     KoGlobalRenderState::FrameUpdate();
+    EnvMap::PrepareForRendering(KoFloatInVec(GameTime::GetFrameTime()));
     m_platform.BeginFrame();
     m_platform.Begin3DScene();
+    PostEffect::RenderStart();
     KoFEScriptManager::OnRenderToTexture();
+    PostEffect::RenderFinish();
     m_platform.End3DScene();
+    if (!s_bShowDebugText)
+        KoDebugPrint::Clear();
+    BKTMoviePlayer::Render(true);
     m_platform.Begin2DScene();
     g_scene_manager.RenderScenes();
     m_platform.End2DScene();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/maths/KoFloatInVec.h"
+#include "foundation/maths/KoVector3.h"
 
 class KoAlphaPrimCollector;
 class KoPlatform;
@@ -71,8 +72,9 @@ public:
     bool IsSoftResetAllowed() const { return m_bSoftResetAllowed; }
     uint32_t GetSoftResetReason() const { return m_SoftResetReason; }
 
-    // Debug displays and tools, all on at start; the scripts switch them.
+    // Debug displays and tools, on at start unless said; the scripts switch them.
     static bool s_bShowFps;                  // frame-rate text
+    static bool s_bShowUpdateTime;           // interpolation fraction text (off at start)
     static bool s_bShowDebugPrims;           // batched debug primitives
     static bool s_bShowDebugText;            // queued debug text
     static bool s_bAllowDebugFunctionality;  // debug menu input and the heap viewer
@@ -82,6 +84,33 @@ public:
     // The alpha-pass collector, made once by Initialise and kept for the run.
     static KoAlphaPrimCollector* s_pAlphaCollector;
 
+    // The start-up load, driven by the front-end scripts one state per call
+    // (g_iInitialLoadState): surface definitions, the setup manager's tables
+    // and script, the save scripts, then the audio data. True once complete,
+    // and again on every later call.
+    bool StartupLoad();
+    // Registers the setups from the loaded tables and set-up script.
+    void StartupFinish();
+    // Always true: the audio data is loaded by the start-up load.
+    bool StartupInitAudioLoad();
+    // Starts the front end's music.
+    void StartupInitAudioFinish();
+    // Queues the start-up audio descriptions, the commentary's in the game
+    // language.
+    void InitAudio_Load();
+
+    // Audio: the library's start (with the console's system files) and the
+    // frame's audio after the logic steps.
+    static void StartAudio();
+    static void StopAudio();
+    void UpdateAudio();
+    // Pauses and resumes sound with the game clock's pause flags; a
+    // tutorial's pause keeps the level music and the ambience. Also called by
+    // the loops that hold the game behind a console pop-up.
+    static void UpdateMuting();
+    // Counts down to the release of a music duck (ms; 0: none).
+    uint32_t m_tMusicDuckTimer = 0;
+
 private:
     // What the audio library asks of the game: text, temporary memory, file
     // look-ups, the remotes and its out-of-memory warning.
@@ -90,6 +119,10 @@ private:
     VrnInputManager& Input();
     // Automatic soft-reset causes, once per frame: controller inactivity.
     void CheckSoftResetCauses();
+    // Debug text: with "cmdline_soft_reset" set, three stars for enabled,
+    // allowed and pending (grey when not); the frame rate and update time.
+    void PrintSoftResetState() const;
+    void PrintFrameRate() const;
 
     KoPlatform& m_platform;
     bool m_bLastUpdateBeforeRender = true;
@@ -106,3 +139,14 @@ private:
 
 // The collector of the frame's alpha pass; null before start-up.
 KoAlphaPrimCollector* GetAlphaPrimCollector();
+
+// The start-up load's state, 0 to 8; Initialise sets 0.
+extern int g_iInitialLoadState;
+
+// Sounds that animations trigger: nothing while the game is paused; placed
+// at the position given when there is one view, unplaced in split screen.
+// The is3D, 2D-distance and loop flags are only reported.
+void TriggerAnimSound(uint32_t eventHash, bool is3D, bool distance2D, bool loop, const KoVector3& position,
+                      const KoVector3& velocity);
+// Moves a playing animation sound with its source (one view only).
+void UpdateAnimAudioPositions(uint32_t eventHash, const KoVector3& position, const KoVector3& velocity);

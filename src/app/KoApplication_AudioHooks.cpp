@@ -3,6 +3,7 @@
 #include "app/KoApplication.h"
 #include "app/input/WiiContInfo.h"
 #include "audio/al0/XoAL0_GameHooks.h"
+#include "engine/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/ConsoleHeaps.h"
 #include "resources/VornLoader.h"
@@ -13,6 +14,8 @@ bool KoApplication::s_bAudioIsOOM_SRAM = false;
 namespace {
 
 void OutputMessage(const char* text) { DebugTTYPrint(tty::kAudio, "%s", text); }
+
+void OutputMessageXY(int32_t column, int32_t row, const char* text) { KoDebugPrint(column, row, "%s", text); }
 
 void* AllocateTemporaryMemory(uint32_t size, uint32_t alignment)
 {
@@ -47,16 +50,18 @@ bool MoteActive(int32_t remote)
 
 void HeapIsOutOfMemory(XoAL0_Heap* /*heap*/, bool isData)
 {
+    KoApplication::s_bShowDebugText = true;
     (isData ? KoApplication::s_bAudioIsOOM_DATA : KoApplication::s_bAudioIsOOM_SRAM) = true;
 }
 
 } // namespace
 
-// On-screen text and debug spheres join with the engine's debug text.
+// Debug spheres join with the engine's debug primitives.
 void KoApplication::InstallAudioHooks()
 {
     XoGameHooks hooks = {};
     hooks.outputMessage = OutputMessage;
+    hooks.outputMessageXY = OutputMessageXY;
     hooks.allocateTemporaryMemory = AllocateTemporaryMemory;
     hooks.deallocateTemporaryMemory = DeallocateTemporaryMemory;
     hooks.translateFile = TranslateFile;

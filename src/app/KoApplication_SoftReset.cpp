@@ -1,7 +1,10 @@
 #include "app/KoApplication.h"
 
 #include "app/input/VrnInputManager.h"
+#include "engine/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "framework/Settings.h"
 
 void KoApplication::RequestSoftReset(uint32_t reason, uint32_t delay)
 {
@@ -38,4 +41,19 @@ void KoApplication::CheckSoftResetCauses()
         return;
     if (Input().IsControllerTimedOut())
         RequestSoftReset(kSoftResetReasonControllerTimeout, 0);
+}
+
+void KoApplication::PrintSoftResetState() const
+{
+    const uint32_t key = Hash("cmdline_soft_reset");
+    if (!g_GameSettings.Exists(key))
+        return;
+    const VrnScriptVM::VMValue value = g_GameSettings.Get(key);
+    if ((value.m_type != SCVT_INT && value.m_type != SCVT_UINT) || value.m_data.valu == 0)
+        return;
+    constexpr KoDebugPrintColour kOff{119, 119, 119, 255};
+    const bool pending = m_SoftResetStatus == kRESETSTATUS_PENDING;
+    KoDebugPrint(66, 0, m_bSoftResetEnabled ? KoDebugPrintColour{0, 255, 255, 255} : kOff, "*");
+    KoDebugPrint(67, 0, m_bSoftResetAllowed ? KoDebugPrintColour{0, 255, 0, 255} : kOff, "*");
+    KoDebugPrint(68, 0, pending ? KoDebugPrintColour{255, 255, 0, 255} : kOff, "*");
 }

@@ -1,17 +1,27 @@
 #include "app/KoPlatformWii.h"
 
+#include "app/Miis.h"
 #include "app/RunReport.h"
 #include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiErrorScreen.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "app/input/WiiInputHost.h"
 #include "app/WiiGamma.h"
 #include "app/WiiHomeMenu.h"
 #include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
+#include "engine/EnvMap.h"
+#include "engine/KoDebugPrims.h"
+#include "engine/KoDebugPrint.h"
+#include "engine/KoDynamicEnvMapWii.h"
+#include "engine/KoEmitterInstance.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWCamera.h"
 #include "engine/KoHWRenderState.h"
+#include "engine/KoPostEffectWii.h"
+#include "engine/KoRenderEmitterInstance.h"
+#include "engine/RenderWiiCharacterShadowMaps.h"
 #include "engine/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
 #include "foundation/VornHash.h"
@@ -33,14 +43,17 @@ namespace {
 constexpr uint32_t kGraphicsFifoSize = 0xC0000;
 constexpr int kTempAllocMem1Size = 0x13FFC0;
 constexpr int kTempAllocMem2Size = 0x23FFC0;
-// What the controller back end asks of the console layer. No error screen
-// or avatar service exists yet, so it sees none.
+// What the controller back end asks of the console layer: the error
+// screens take its controller errors, the avatars its remotes' avatars.
 class PlatformInputHost final : public WiiInputHost {
 public:
     uint8_t GetPowerLock() override { return g_yResetLock; }
     bool IsResetPending() override { return g_fResetPending; }
-    void AddError(uint32_t, int32_t) override {}
-    void LoadControllerMiis(int32_t) override {}
+    void AddError(uint32_t error, int32_t controller) override
+    {
+        WiiErrorScreen::AddError(static_cast<WiiScreenErrors::ScreenErrorType>(error), controller);
+    }
+    void LoadControllerMiis(int32_t channel) override { Miis::LoadControllerMiis(channel); }
     int32_t GetScreenWidth() override { return WiiRenderMode::ms_Info.fbWidth; }
 };
 
@@ -48,8 +61,18 @@ PlatformInputHost s_inputHost;
 
 } // namespace
 
+void Render4DynamicEnvMaps()
+{
+    KoGlobalRenderState::ms_SpecialRenderMode = SPECIALRENDER_FOR_ENVIRONMENT_MAP;
+    RenderSet4OpaqueBlending();
+    EnvMap::RenderGeometry();
+    KoGlobalRenderState::ms_SpecialRenderMode = SPECIALRENDER_NONE;
+}
+
 KoPlatformWii::KoPlatformWii()
 {
+    // The particles all emitters share.
+    constexpr int kParticleRecords = 3000;
     struct Step {
         const char* name;
         void (*run)(KoPlatformWii& platform);
@@ -65,8 +88,24 @@ KoPlatformWii::KoPlatformWii()
              DispInitialiseDisplay(640, 480 - WiiVerticalOverScan, kTempAllocMem1Size, kTempAllocMem2Size);
          }},
         {"file loader", [](KoPlatformWii&) { g_vornLoader.Init(); }},
+        {"post effects",
+         [](KoPlatformWii&) {
+             const GXRenderModeObj& mode = WiiRenderMode::ms_Info;
+             KoPostEffectsWii::Initialise(mode.fbWidth, mode.efbHeight - 32u);
+         }},
+        {"shadow maps", [](KoPlatformWii&) { RenderWiiCharacterShadowMaps::Initialise(GX_TF_I4, 256, 256, true); }},
+        {"environment map",
+         [](KoPlatformWii&) {
+             MemoryLibDebug::ScopedAnnotation annotation("KoPlatformWii::KoPlatformWii");
+             g_pDynamicEnvMap = new KoDynamicEnvMapWii();
+             g_pDynamicEnvMap->Init(GX_TF_RGB565, 128, false, GX_TF_RGB565, 64, false);
+             g_pDynamicEnvMap->m_pRenderEnvironmentCallbackFunc = Render4DynamicEnvMaps;
+         }},
         {"global render state", [](KoPlatformWii&) { KoGlobalRenderState::Initialise(); }},
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
+        {"particle drawing", [](KoPlatformWii&) { KoRenderEmitterInstance::Initialise(); }},
+        {"debug text", [](KoPlatformWii&) { KoDebugPrint::Initialise(); }},
+        {"debug primitives", [](KoPlatformWii&) { Debug_InitDebugPrims(false); }},
         {"input manager",
          [](KoPlatformWii& p) {
              MemoryLibDebug::PushDebugAnnotation("KoPlatformWii::KoPlatformWii");
@@ -94,6 +133,7 @@ KoPlatformWii::KoPlatformWii()
          }},
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
         {"HOME menu", [](KoPlatformWii&) { Wii_InitForHomeScreen(); }},
+        {"particle ring", [](KoPlatformWii&) { KoEmitterInstance::Init(kParticleRecords); }},
     };
     for (const Step& step : kBringUp) {
         DebugTTYPrint(tty::kSystem, "Platform start-up: %s\n", step.name);
@@ -104,7 +144,9 @@ KoPlatformWii::KoPlatformWii()
 KoPlatformWii::~KoPlatformWii()
 {
     WiiBlockingLoopHandler::Shutdown();
+    WiiErrorScreen::Shutdown();
     WiiResetsShutdown();
+    Miis::Shutdown();
     delete m_pInputManager;
     SetWiiInputHost(nullptr);
 }
@@ -114,6 +156,7 @@ bool KoPlatformWii::Update()
     if (host_stop::Requested())
         m_bFinished = true;
     run_report::SampleMemory();
+    Miis::UpdateAsync();
     Wii_ProcessHomeScreen();
     return KoPlatform::Update();
 }
@@ -137,6 +180,8 @@ void KoPlatformWii::BeginFrame()
 
 void KoPlatformWii::EndFrame() { DispEndFrame(); }
 
+void KoPlatformWii::Begin3DScene() { Miis::RenderTextures(); }
+
 void KoPlatformWii::End3DScene()
 {
     if (g_hwCamera.m_bFogEnabled)
@@ -154,6 +199,8 @@ void KoPlatformWii::End2DScene()
 {
     ViffRenderer::EndFrame();
     RVL_SetZModeCached(false, GX_ALWAYS, false);
+    KoDebugPrint::Render();
+    Begin2DHook();
 }
 
 void KoPlatformWii::SetBrightness(float brightness)

@@ -2,6 +2,10 @@
 
 #include "app/KoPlatform.h"
 
+// The dynamic environment map's geometry callback: the environment forest
+// drawn opaque in the environment-map render mode.
+void Render4DynamicEnvMaps();
+
 // The console's platform object. Its constructor is the hardware bring-up of
 // the whole program, in a fixed order; each step is reported on the system
 // channel as it runs.
@@ -20,7 +24,7 @@ public:
     int GetScreenDepth() override;  // the mode's anti-aliasing byte
     void BeginFrame() override;
     void EndFrame() override;
-    void Begin3DScene() override {}
+    void Begin3DScene() override;
     void End3DScene() override;
     void Begin2DScene() override;
     void End2DScene() override;

@@ -6,6 +6,7 @@
 
 #include "app/SaveBanner.h"
 #include "app/SaveFileHeader.h"
+#include "app/WiiReset.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "progress/SaveDataImage.h"
@@ -39,6 +40,10 @@ void SaveGameFileSystem::RestoreProfile()
     m_Rebuild.Start();
     m_bRestoreProfile = true;
 }
+
+void SaveGameFileSystem::SaveGame_PowerLock() { Wii_SetPowerLock(ePowerLock_SaveGame, true); }
+
+void SaveGameFileSystem::SaveGame_PowerUnlock() { Wii_SetPowerLock(ePowerLock_SaveGame, false); }
 
 bool SaveGameFileSystem::ImageInUse() const
 {

@@ -42,6 +42,8 @@ protected:
     void SaveGame_DeleteData() override;
     void SaveGame_VerifySave() override;
     void SaveGame_Repair() override;
+    void SaveGame_PowerLock() override;
+    void SaveGame_PowerUnlock() override;
     bool ImageInUse() const override;
 
 private:

@@ -29,22 +29,35 @@ struct SaveGameFileSystemCommon::StateRow {
 
 // What Update runs in each state while the system is active.
 const SaveGameFileSystemCommon::StateRow SaveGameFileSystemCommon::kStates[SS_COUNT] = {
-    {[](Common&) {}, kStatusIdle},                                           // idle
-    {[](Common& s) { s.SaveGame_OpenDevice(); }, kStatusBusy},               // open device
-    {[](Common& s) { s.SaveGame_LoadData(); }, kStatusBusy},                 // load
-    {[](Common& s) { s.SaveGame_SaveData(); }, kStatusBusy},                 // save
-    {[](Common& s) { s.SaveGame_DeleteData(); }, kStatusBusy},               // delete
+    {[](Common& s) { s.SaveGame_PowerUnlock(); }, kStatusIdle},             // idle
+    {[](Common& s) { s.Locked(&Common::SaveGame_OpenDevice); }, kStatusBusy}, // open device
+    {[](Common& s) { s.Locked(&Common::SaveGame_LoadData); }, kStatusBusy},   // load
+    {[](Common& s) { s.Locked(&Common::SaveGame_SaveData); }, kStatusBusy},   // save
+    {[](Common& s) { s.Locked(&Common::SaveGame_DeleteData); }, kStatusBusy}, // delete
     {[](Common& s) { s.ChangeState(SS_IDLE); }, kStatusBusy},                // no device to wait for (load)
     {[](Common& s) { s.ChangeState(SS_IDLE); }, kStatusBusy},                // no device to wait for (save)
     {[](Common& s) { s.ChangeState(SS_IDLE); }, kStatusIdle},                // no sign-in to check
     {[](Common&) {}, kStatusBusy},                                           //
-    {[](Common& s) { if (!s.m_bHandleError) s.ChangeState(SS_IDLE); }, kStatusError},
+    {[](Common& s) {
+         s.SaveGame_PowerUnlock();
+         if (!s.m_bHandleError)
+             s.ChangeState(SS_IDLE);
+     },
+     kStatusError},
     {[](Common&) {}, kStatusBusy},                                           // nothing to format
     {[](Common& s) { s.SaveGame_VerifySave(); }, kStatusBusy},               // banner check
     {[](Common&) {}, kStatusBusy},                                           // no file to wait for
     {[](Common&) {}, kStatusBusy},                                           // no space to free
-    {[](Common& s) { s.SaveGame_Repair(); }, kStatusBusy},                   // repair
+    {[](Common& s) { s.Locked(&Common::SaveGame_Repair); }, kStatusBusy},    // repair
 };
+
+// The states that write or read the storage hold the power lock, so that
+// power-off and reset wait for them.
+void SaveGameFileSystemCommon::Locked(void (SaveGameFileSystemCommon::*operation)())
+{
+    SaveGame_PowerLock();
+    (this->*operation)();
+}
 
 struct SaveGameFileSystemCommon::CommandRow {
     uint32_t command;

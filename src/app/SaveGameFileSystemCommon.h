@@ -160,6 +160,9 @@ protected:
     virtual void SaveGame_DeleteData() = 0;
     virtual void SaveGame_VerifySave() = 0;
     virtual void SaveGame_Repair() = 0;
+    // Hold and release the console's power lock while the storage works.
+    virtual void SaveGame_PowerLock() = 0;
+    virtual void SaveGame_PowerUnlock() = 0;
     // True while the storage is reading or writing the image buffer.
     virtual bool ImageInUse() const = 0;
 
@@ -168,6 +171,7 @@ private:
     struct CommandRow;
     static const StateRow kStates[SS_COUNT];
     static const CommandRow kCommands[];
+    void Locked(void (SaveGameFileSystemCommon::*operation)());
 
     // The profile commands need a save device; without one they close the
     // device and fail with `noDevice`.

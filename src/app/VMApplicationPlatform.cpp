@@ -37,6 +37,24 @@ void Application_IsLastUpdateBeforeRender(ScriptVM*, Args* args)
     args->result = App().IsLastUpdateBeforeRender() ? 1 : 0;
 }
 
+// Latent: one start-up load state per call, holding the script until the
+// load is complete.
+void Application_StartupLoad(ScriptVM* vm, Args*)
+{
+    if (!App().StartupLoad())
+        CallAgainNextTick(vm);
+}
+
+void Application_StartupFinish(ScriptVM*, Args*) { App().StartupFinish(); }
+
+void Application_StartupInitAudioLoad(ScriptVM* vm, Args*)
+{
+    if (!App().StartupInitAudioLoad())
+        CallAgainNextTick(vm);
+}
+
+void Application_StartupInitAudioFinish(ScriptVM*, Args*) { App().StartupInitAudioFinish(); }
+
 void ResourceManager_SetLanguage(ScriptVM*, Args*)
 {
     ResourceManager::s_pResourceManager->SetLanguage(Platform().GetRegion(), Platform().GetLanguage());
@@ -68,9 +86,13 @@ constexpr NativeBinding kNatives[] = {
     {"Application_IsSoftResetPending", Application_IsSoftResetPending},
     {"Application_IsSoftResetInProgress", Application_IsSoftResetInProgress},
     {"Application_IsSoftResetRequested", Application_IsSoftResetRequested},
+    {"Application_StartupLoad", Application_StartupLoad},
+    {"Application_StartupFinish", Application_StartupFinish},
     {"Platform_IsWidescreen", Platform_IsWidescreen},
     {"Platform_GetRegion", Platform_GetRegion},
     {"Platform_GetLanguage", Platform_GetLanguage},
+    {"Application_StartupInitAudioLoad", Application_StartupInitAudioLoad},
+    {"Application_StartupInitAudioFinish", Application_StartupInitAudioFinish},
     {"Application_ShowWatermark", Application_ShowWatermark},
     {"Application_IsLastUpdateBeforeRender", Application_IsLastUpdateBeforeRender},
     {"ResourceManager_SetLanguage", ResourceManager_SetLanguage},

@@ -1,5 +1,6 @@
 #include "app/VMFrontendPlatform.h"
 
+#include "app/BKTMoviePlayer.h"
 #include "app/KoPlatform.h"
 #include "app/WiiStartUp.h"
 #include "app/input/VTCursorHandler.h"
@@ -68,6 +69,47 @@ void GetScreenHeight(ScriptVM*, Args* args)
     args->result = static_cast<uint32_t>(KoPlatform::GetPlatform()->GetScreenHeight());
 }
 
+void MoviePlayer_Create(ScriptVM*, Args*) { BKTMoviePlayer::Initialise(); }
+void MoviePlayer_Destroy(ScriptVM*, Args*) { BKTMoviePlayer::Shutdown(); }
+
+// Each execution asks for the movie again; the script waits while it is
+// ready to draw.
+void PlayAndWait(ScriptVM* vm, Args* args, bool started)
+{
+    args->result = 0;
+    if (started && BKTMoviePlayer::IsReadyToRender())
+        CallAgainNextTick(vm);
+}
+
+void MoviePlayer_Play(ScriptVM* vm, Args* args)
+{
+    PlayAndWait(vm, args, BKTMoviePlayer::PlayMovie(Arg<const char*>(args, 0), Arg<int32_t>(args, 1) != 0));
+}
+
+void MoviePlayer_PlayAt(ScriptVM* vm, Args* args)
+{
+    PlayAndWait(vm, args,
+                BKTMoviePlayer::PlayMovieAt(Arg<const char*>(args, 0), Arg<int32_t>(args, 1) != 0, Arg<float>(args, 2),
+                                            Arg<float>(args, 3), Arg<float>(args, 4), Arg<float>(args, 5)));
+}
+
+// A running movie is stopped and the script waits a tick for it to end.
+void MoviePlayer_Stop(ScriptVM* vm, Args* args)
+{
+    args->result = 0;
+    if (BKTMoviePlayer::IsMovieRunning()) {
+        BKTMoviePlayer::StopMovie();
+        CallAgainNextTick(vm);
+    }
+}
+
+void MoviePlayer_IsReadyToRender(ScriptVM*, Args* args) { args->result = BKTMoviePlayer::IsReadyToRender() ? 1 : 0; }
+void MoviePlayer_IsFinished(ScriptVM*, Args* args) { args->result = BKTMoviePlayer::IsMovieRunning() ? 0 : 1; }
+void MoviePlayer_Set2DRenderCallback(ScriptVM*, Args* args)
+{
+    BKTMoviePlayer::Set2DRenderCallback(Arg<uint32_t>(args, 0));
+}
+
 constexpr NativeBinding kNatives[] = {
     {"GetCursorX", GetCursor<&WiiGamePadStatus::m_x>},
     {"GetCursorY", GetCursor<&WiiGamePadStatus::m_y>},
@@ -86,6 +128,14 @@ constexpr NativeBinding kNatives[] = {
     {"IsPalWii", IsPalWii},
     {"GetScreenWidth", GetScreenWidth},
     {"GetScreenHeight", GetScreenHeight},
+    {"MoviePlayer_Create", MoviePlayer_Create},
+    {"MoviePlayer_Destroy", MoviePlayer_Destroy},
+    {"MoviePlayer_Play", MoviePlayer_Play},
+    {"MoviePlayer_PlayAt", MoviePlayer_PlayAt},
+    {"MoviePlayer_Stop", MoviePlayer_Stop},
+    {"MoviePlayer_IsReadyToRender", MoviePlayer_IsReadyToRender},
+    {"MoviePlayer_IsFinished", MoviePlayer_IsFinished},
+    {"MoviePlayer_Set2DRenderCallback", MoviePlayer_Set2DRenderCallback},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/SaveFileHeader.h"
 #include "app/SaveGameFileSystem.h"
+#include "app/WiiReset.h"
 #include "foundation/DebugTTY.h"
 #include "platform/HostArena.h"
 #include "progress/SaveData.h"
@@ -242,6 +243,45 @@ void Memcard_CheckAutoLoadNeeded(ScriptVM*, Args* args)
 
 void Memcard_IsEurope(ScriptVM*, Args* args) { args->result = UseEuropeanMessages() ? 1 : 0; }
 
+// Asks the console to leave the game (the first request wins) and keeps the
+// script waiting here until it has. A number that is no request asks nothing.
+void Memcard_SystemMenu(ScriptVM* vm, Args* args)
+{
+    const int32_t request = Arg<int32_t>(args, 0);
+    if (request >= 0 && request <= static_cast<int32_t>(eUserReset_Restart))
+        Wii_SetSystemReset(static_cast<eUserResetRequest>(request));
+    else if (args->firstTime)
+        DebugTTYPrint(tty::kSystem, "SaveGame: Memcard_SystemMenu: %d is no reset request\n", request);
+    args->result = 0u;
+    CallAgainNextTick(vm);
+}
+
+// Argument 0 as one of the eight bits of a lock or inhibit byte; false, with
+// a line, for any other number.
+bool LockBitArg(const Args* args, const char* native, int32_t* bit)
+{
+    *bit = Arg<int32_t>(args, 0);
+    if (*bit >= 0 && *bit < 8)
+        return true;
+    DebugTTYPrint(tty::kSystem, "SaveGame: %s: no bit %d\n", native, *bit);
+    return false;
+}
+
+void Memcard_PowerControl(ScriptVM*, Args* args)
+{
+    args->result = 0u;
+    int32_t bit = 0;
+    if (LockBitArg(args, "Memcard_PowerControl", &bit))
+        Wii_SetPowerLock(static_cast<ePowerLockBit>(bit), Arg<int32_t>(args, 1) != 0);
+}
+
+void Memcard_InhibitHBM(ScriptVM*, Args* args)
+{
+    int32_t bit = 0;
+    if (LockBitArg(args, "Memcard_InhibitHBM", &bit))
+        Wii_SetHBMInhibit(bit, Arg<int32_t>(args, 1) != 0);
+}
+
 constexpr NativeBinding kNatives[] = {
     {"KoMemcard_Initialise", KoMemcard_Initialise},
     {"KoMemcard_Update", KoMemcard_Update},
@@ -291,9 +331,12 @@ constexpr NativeBinding kNatives[] = {
     {"SoftReset2Enable", IntResult<0>},
     {"KoMemcard_LoadProfile", DoesNothing},
     {"KoMemcard_SaveProfile", DoesNothing},
+    {"Memcard_SystemMenu", Memcard_SystemMenu},
+    {"Memcard_PowerControl", Memcard_PowerControl},
     {"Memcard_GetDataSizeToReport", Memcard_GetDataSizeToReport},
     {"Memcard_CheckAutoLoadNeeded", Memcard_CheckAutoLoadNeeded},
     {"Memcard_IsEurope", Memcard_IsEurope},
+    {"Memcard_InhibitHBM", Memcard_InhibitHBM},
 };
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "app/WiiBlockingLoopHandler.h"
 
+#include "app/BKTMoviePlayer.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatform.h"
+#include "app/SaveGameFileSystem.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiErrorScreen.h"
 #include "app/WiiHomeMenu.h"
 #include "app/WiiReset.h"
 #include "app/input/VrnInputManager.h"
@@ -12,6 +15,7 @@
 #include "framework/GameTime.h"
 #include "platform/HostStop.h"
 #include "progress/SaveData.h"
+#include "ui/SceneManager.h"
 
 uint8_t WiiBlockingLoopHandler::ms_yActive = 0;
 bool WiiBlockingLoopHandler::ms_fStarted = false;
@@ -37,41 +41,6 @@ constexpr int32_t kRumbleBlockFrozen = 2;
 constexpr int kPadModeFrozen = 3;
 constexpr int kPadModePlay = 2;
 constexpr int32_t kDiscCheckPriority = 2;
-
-// Drive states that stop the disc, and how each is reported.
-struct DiscProblem {
-    int32_t status;
-    const char* text;
-};
-constexpr DiscProblem kDiscProblems[] = {
-    {kDVDStateFatal, "fatal error"},
-    {kDVDStateNoDisc, "no disc"},
-    {kDVDStateWrongDisc, "wrong disc"},
-    {kDVDStateRetry, "retry"},
-};
-
-const DiscProblem* ProblemOf(int32_t status)
-{
-    for (const DiscProblem& row : kDiscProblems) {
-        if (row.status == status)
-            return &row;
-    }
-    return nullptr;
-}
-
-// The drive problem standing in for the error screen's current error.
-const DiscProblem* s_pDiscError = nullptr;
-
-void RecordDiscError(const DiscProblem* problem)
-{
-    if (problem == s_pDiscError)
-        return;
-    if (problem != nullptr)
-        DebugTTYPrint(tty::kSystem, "Disc error: %s\n", problem->text);
-    else
-        DebugTTYPrint(tty::kSystem, "Disc error: cleared\n");
-    s_pDiscError = problem;
-}
 
 void CheckDiscCallback(int32_t /*result*/, DVDFileInfo* /*fileInfo*/) { g_fCheckDiscComplete = true; }
 
@@ -138,22 +107,14 @@ void WiiBlockingLoopHandler::AdvanceDiscCheck()
     }
 }
 
-void WiiBlockingLoopHandler::UpdateErrorContext(bool readDrive)
+void WiiBlockingLoopHandler::UpdateErrorContext()
 {
-    if (readDrive || s_pDiscError != nullptr)
-        RecordDiscError(ProblemOf(DVDGetDriveStatus()));
-    SetState(eContext_ErrorScreen, s_pDiscError != nullptr);
-}
-
-void WiiBlockingLoopHandler::RaiseDiscError(int32_t driveStatus)
-{
-    if (const DiscProblem* problem = ProblemOf(driveStatus); problem != nullptr)
-        RecordDiscError(problem);
+    SetState(eContext_ErrorScreen, WiiErrorScreen::NeedsBlockingLoop());
 }
 
 bool WiiBlockingLoopHandler::RunIfNeeded()
 {
-    UpdateErrorContext(false);
+    UpdateErrorContext();
     // Once the program stops nothing is left to freeze the game for.
     if (ms_yActive == 0 || ms_fRunning || host_stop::Requested())
         return false;
@@ -181,25 +142,33 @@ void WiiBlockingLoopHandler::StartSteps()
     GameStopAllWiimoteRumbling();
     WiiSetRumbleBlocker(kRumbleBlockFrozen, true);
     GameTime::ms_bSystemPause = true;
+    if (BKTMoviePlayer::IsMovieRunning())
+        BKTMoviePlayer::PauseMovie();
 }
 
 void WiiBlockingLoopHandler::Pass()
 {
     if (KoApplication* app = KoApplication::GetApplication(); app != nullptr)
         app->SetLastUpdateBeforeRender(true);
+    KoApplication::UpdateMuting();
     VrnInputManager* input = Input();
     if (input != nullptr)
         input->PerFrameUpdate();
-    UpdateErrorContext(true);
+    if (!WiiIsInHomeMenu() && WiiErrorScreen::ms_VornToolScene != 0)
+        g_scene_manager.UpdateScene_v2(WiiErrorScreen::ms_VornToolScene);
+    UpdateErrorContext();
 
     Wii_ResetViewportAndScissorToEFB();
+    WiiErrorScreen::Draw(false);
     Wii_RenderHomeMenu();
+    WiiErrorScreen::Draw(true);
     PresentFrame();
 
     if (input != nullptr)
         input->Update(0, 0);
     if (KoPlatform* platform = KoPlatform::GetPlatform(); platform != nullptr)
         platform->Update();
+    g_KoMemCard.Update();
     WiiCheckResets(true);
 
     DispResetCopyClear();
@@ -215,6 +184,8 @@ void WiiBlockingLoopHandler::EndSteps()
     g_SaveData.ReprogramControllers(kPadModePlay);
     WiiSetRumbleBlocker(kRumbleBlockFrozen, false);
     GameTime::ms_bSystemPause = false;
+    if (BKTMoviePlayer::IsMoviePaused())
+        BKTMoviePlayer::UnpauseMovie();
     ms_yDiscCheckState = kDiscCheckIdle;
     ms_fStarted = false;
     DebugTTYPrint(tty::kSystem, "Blocking loop: released\n");
@@ -227,5 +198,4 @@ void WiiBlockingLoopHandler::Shutdown()
     ms_yDiscCheckState = kDiscCheckIdle;
     g_fCheckDiscComplete = false;
     g_nCheckFileID = -1;
-    s_pDiscError = nullptr;
 }

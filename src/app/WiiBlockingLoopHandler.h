@@ -41,11 +41,6 @@ public:
     // when a context is set and none runs. Returns whether it ran.
     static bool RunIfNeeded();
 
-    // A drive problem the disc wrappers met (a drive status). Until the error
-    // screens exist it stands for their current error: it sets the error
-    // context until the drive reads again.
-    static void RaiseDiscError(int32_t driveStatus);
-
     // Forgets every context, the disc check and its cached file entry, as a
     // program that ends does; the next console start begins from there.
     static void Shutdown();
@@ -55,7 +50,7 @@ private:
     static void Pass();
     static void EndSteps();
     static void AdvanceDiscCheck();
-    static void UpdateErrorContext(bool readDrive);
+    static void UpdateErrorContext();
 };
 
 extern bool g_fCheckDiscComplete;

@@ -2,25 +2,25 @@
 
 #include <cmath>
 
-#include "app/WiiBlockingLoopHandler.h"
+#include "app/WiiErrorScreen.h"
 #include "app/WiiGamma.h"
 #include "app/WiiHomeMenu.h"
 #include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
 #include "engine/KoHWRenderState.h"
+#include "engine/KoRenderTarget.h"
 #include "engine/KoTempAlloc.h"
 #include "engine/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
 #include "platform/VI.h"
 
 wiiRECT frameRect{};
-int32_t FrameCounter = 0;
 OSTick g_FrameStartTime = 0;
 OSTick g_DrawEndTime = 0;
 OSTick g_lastFrameStartTime = 0;
 OSTick g_lastDrawEndTime = 0;
 bool g_bForce30 = true;
-GXColor BackgroundColour{0, 0, 0, 0};
+bool g_fFirstFrame = true;
 
 namespace {
 
@@ -47,9 +47,26 @@ void InvalidateCaches()
     GXInvalidateTexAll();
 }
 
+// The whole embedded frame buffer to opaque black at the nearest depth,
+// through a target that copies nothing.
+void ClearWholeFrameBuffer()
+{
+    KoRenderTarget target(0, 0, KoRenderTarget::kEFBWidth, KoRenderTarget::kEFBHeight);
+    target.m_TargetClearColour = g_GXSolidBlack;
+    target.m_TargetClearZ = 0;
+    target.m_ClearTarget = true;
+    target.m_ClearTargetZ = true;
+    target.Set();
+    target.UnSet();
+}
+
 void CompleteFrame()
 {
     Wii_DrawHomeIcon();
+    if (g_fFirstFrame) {
+        g_fFirstFrame = false;
+        ClearWholeFrameBuffer();
+    }
     // Alpha is written only when the embedded frame buffer holds it.
     RVL_SetZModeCached(true, GX_LEQUAL, true);
     GXSetColorUpdate(GX_TRUE);
@@ -89,8 +106,6 @@ void DispSetClearColour(uint32_t argb)
     BackgroundColour.a = static_cast<uint8_t>(argb >> 24);
 }
 
-GXColor DispGetClearColour() { return BackgroundColour; }
-
 void DispInitialiseDisplay(int sx, int sy, int tempAllocMem1Size, int tempAllocMem2Size)
 {
     DispInitRVLHardwareState();
@@ -117,9 +132,9 @@ void DispBeginFrame()
 
 void DispEndFrame()
 {
-    // The error screens draw here over every frame; for now the blocking
-    // loop they and the HOME menu need is entered straight.
-    WiiBlockingLoopHandler::RunIfNeeded();
+    if (WiiNonBlockingError::ms_fRunning)
+        WiiNonBlockingError::Render(false);
+    WiiErrorScreen::Render();
 }
 
 void WiiBeforeRender()

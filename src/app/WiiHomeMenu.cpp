@@ -5,6 +5,7 @@
 #include "app/KoPlatform.h"
 #include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiErrorScreen.h"
 #include "app/WiiGamma.h"
 #include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
@@ -126,11 +127,13 @@ void LoadIcon()
     g_fLoadedHBMIcon = true;
 }
 
-// The menu may not open: a reset or lock, its files missing, or a save-data
-// operation that the error screen's blocking loop is not already covering.
+// The menu may not open: a reset or lock, errors shown over the running game
+// online, its files missing, or a save-data operation that the error
+// screen's blocking loop is not already covering.
 bool HomeForbidden()
 {
-    if (g_fResetPending || g_yResetLock != 0 || !g_fHBMLoaded)
+    if (g_fResetPending || g_yResetLock != 0 || !g_fHBMLoaded ||
+        WiiErrorScreen::ms_ePreferredErrorMode == eErrorDispMode_Network)
         return true;
     const bool errorLoop = (WiiBlockingLoopHandler::ms_yActive & (1u << WiiBlockingLoopHandler::eContext_ErrorScreen)) != 0;
     return g_yInhibitHBMDueToMemcardOp != 0 && !errorLoop;
@@ -213,6 +216,9 @@ void FillControllerData()
 
 void OpenIfAllowed()
 {
+    // The error on screen may refuse the menu outright (the fatal drive error).
+    if (WiiScreenErrors* shown = WiiErrorScreen::ms_pCurrentVisibleError; shown != nullptr && !shown->allowHome())
+        return;
     if (s_ftIconTimer > 0.0f || s_ftIconFade > 0.0f)
         return; // the icon is already saying so
     if (HomeForbidden()) {
@@ -479,6 +485,7 @@ void Wii_RenderHomeMenu()
 
 void Wii_DrawHomeIcon()
 {
+    WiiErrorScreen::Update();
     GXTexObj texture;
     if (s_ftIconFade <= 0.0f || !g_fLoadedHBMIcon || !TPLGetGXTexObjFromPalette(s_HomeInfo.m_IconTpl, &texture, 0))
         return;

@@ -1,5 +1,6 @@
 #include "app/WiiReset.h"
 
+#include "app/SaveGameFileSystem.h"
 #include "app/WiiGamma.h"
 #include "app/WiiHomeMenu.h"
 #include "app/WiiStartUp.h"
@@ -138,8 +139,10 @@ void WiiCheckResets(bool)
     if (s_bHandedOver)
         return;
     if (g_yResetLock != 0) {
-        // The save system's step joins here, so that a write holding the
-        // lock can finish while the event waits.
+        // The event waits; meanwhile the save system steps on, so that a
+        // write holding the lock can finish.
+        if (g_fResetPending)
+            g_KoMemCard.Update();
         return;
     }
     if (s_PowerCallBackDone) {

@@ -11,6 +11,7 @@
 #include "foundation/memory/VornSortList.h"
 #include "framework/ScriptObject.h"
 
+class BKTDynamicObject;
 class BaseSetup;
 class CollidableBodySetup;
 class EmCollisionResult;
@@ -196,6 +197,31 @@ public:
     int32_t GetCollisionObjectIndex(const EmCollisionObject* o) const;
     // The object at `index`, null outside 0..count-1.
     EmCollisionObject* GetCollisionObjectFromIndex(int32_t index) const;
+    // The radius of a sphere round the shapes of the objects named "MAIN"
+    // (boxes grow it corner by corner; shapes after the first other than
+    // boxes are ignored); the centre goes to `centre`. 0, leaving `centre`
+    // alone, without such a shape.
+    KoFloatInVec EstimateCollisionSphere(KoVector3& centre) const;
+
+    // Collision from the body's render model. These stand on the dynamic
+    // objects and are built with them (src/objects/CollidableBody_RenderModel.cpp),
+    // so only code above that library calls them.
+    //
+    // The objects of the records whose first shape asks for the model's
+    // shapes: an attached group of the model's collision volumes that carry
+    // the record's name, following their branches, or without volumes one box
+    // round every mesh. Each object follows the "Collide_Node" (else "Root")
+    // branch when the model has one. Refills the object's logic bones.
+    void SetupAllNoTypeCollisionObjects(BKTDynamicObject* dynObj);
+    // Objects whose records name a branch (and, if any, the model's tree)
+    // follow that branch's world matrix.
+    void FixupBranchCollisionAttachments(BKTDynamicObject* dynObj);
+    // The current world matrix of the model's branch named `branchHash`, or
+    // null.
+    static KoMatrix44* GetBranchTransformMatrix(BKTDynamicObject* dynObj, uint32_t branchHash);
+    // Places the body on the branch without its scale, as if it had been
+    // there last step; false, leaving the body, without such a branch.
+    bool MoveToBranchTransform(BKTDynamicObject* dynObj, uint32_t branchHash);
 
     virtual void Setup(bool) = 0;
     virtual void UpdateLogicWhenVisible() = 0;

@@ -1,6 +1,7 @@
 // The collision objects of a body: building them from set-up records,
 // keeping them in place, and addressing one by its name.
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -239,4 +240,64 @@ EmCollisionObject* CollidableBody::GetCollisionObjectFromIndex(int32_t index) co
     while (index-- > 0 && o != nullptr)
         o = m_EmCollisionObjectList.GetNext(o);
     return o;
+}
+
+namespace {
+
+// The set-up name of the objects that stand for the whole body.
+constexpr uint32_t kMainObjectName = 0x556F6D98; // Hash("MAIN")
+
+// Grows the sphere (centre, radius) by one part: the first part with a size
+// sets it (a sphere's radius, a box's half diagonal), later boxes widen it
+// corner by corner, other later shapes are ignored.
+void GrowSphere(const EmCollShape& shape, const KoMatrix44& m, KoVector3& centre, float& radius)
+{
+    const eEmCollShapeType type = shape.GetType();
+    if (radius == 0.0f) {
+        centre = m.GetRowW().AsKoVector3();
+        if (type == eSPHERE_TYPE)
+            radius = static_cast<const EmCollShapeSphere&>(shape).m_fRadius;
+        else if (type == eBOX_TYPE)
+            radius = std::sqrt(static_cast<const EmCollShapeBox&>(shape).m_vHalfExtents.GetLengthSquared().v);
+        return;
+    }
+    if (type != eBOX_TYPE)
+        return;
+    const auto& box = static_cast<const EmCollShapeBox&>(shape);
+    for (uint32_t i = 0; i < 8; ++i) {
+        KoVector3 corner;
+        box.GetLocalVertex(i, corner);
+        corner = corner.MatrixMultiply(m);
+        const KoVector3 out = corner - centre;
+        const float squared = out.GetLengthSquared().v;
+        const float d = std::sqrt(squared);
+        if (!(d > radius))
+            continue;
+        const float grown = (radius + d) * 0.5f;
+        const KoVector3 direction = squared > FLT_EPSILON ? out * (1.0f / d) : KoVector3(0.0f, 0.0f, 0.0f);
+        centre = corner - direction * grown;
+        radius = grown;
+    }
+}
+
+} // namespace
+
+KoFloatInVec CollidableBody::EstimateCollisionSphere(KoVector3& centre) const
+{
+    float radius = 0.0f;
+    for (EmCollisionObject* o = m_EmCollisionObjectList.GetFirst(); o != nullptr; o = m_EmCollisionObjectList.GetNext(o)) {
+        const EmCollShape* shape = o->GetEffectiveShape();
+        if (o->m_pSetupObj == nullptr || o->m_pSetupObj->m_uNameHash != kMainObjectName || shape == nullptr)
+            continue;
+        if (shape->GetType() != eGROUP_TYPE) {
+            GrowSphere(*shape, o->m_mWorldTransform, centre, radius);
+            continue;
+        }
+        const auto& group = static_cast<const EmCollShapeGroup&>(*shape);
+        for (uint32_t i = 0; i < group.GetNumShapes(); ++i) {
+            const EmCollShapeGroupEntry& entry = group.GetEntry(i);
+            GrowSphere(*entry.m_pShape, entry.m_mLocalTransform * o->m_mWorldTransform, centre, radius);
+        }
+    }
+    return radius;
 }

@@ -78,3 +78,5 @@ bool CollisionGameServices::GetRacerFrame(const CollidableBody*, KoVector3&, boo
 {
     return false;
 }
+
+int32_t CollisionGameServices::GetGameType() const { return -1; }

@@ -53,4 +53,10 @@ public:
     // Queues the deterministic collision event naming the two bodies and
     // the positions of their touching objects.
     virtual void SendCollisionEvent(CollidableBody* bodyA, uint8_t indexA, CollidableBody* bodyB, uint8_t indexB);
+
+    // The race's game type (kGameTypeViewer in the model viewers, where a
+    // body without collision records takes its shapes from its model); -1
+    // when not known.
+    static constexpr int32_t kGameTypeViewer = 6;
+    virtual int32_t GetGameType() const;
 };

@@ -1,7 +1,5 @@
 #include "engine/KoCameraInstance.h"
 
-#include <bit>
-
 #include "engine/KoCameraHooks.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoRenderInstance.h"
@@ -13,16 +11,9 @@ namespace {
 constexpr float kMinFovDegrees = 5.0f;
 constexpr float kMaxFovDegrees = 150.0f;
 
-// The field of view in degrees: an instance float when the camera's mask is
-// set (an index past the instance's floats reads the stored word), else the
-// stored value.
 float FovDegrees(const KoCameraData& data, const KoRenderInstance& instance)
 {
-    const uint32_t word = data.m_animatedData.m_words[1];
-    const uint32_t floats = instance.m_pTree->m_uNoFloatStreams;
-    if (data.m_animatedData.m_words[0] != 0 && instance.m_pFloatAnimData != nullptr && word < floats)
-        return instance.m_pFloatAnimData[word];
-    return std::bit_cast<float>(word);
+    return data.m_animatedData.GetMaskedValue(instance.m_pFloatAnimData, instance.m_pTree->m_uNoFloatStreams);
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 #include "platform/ArenaPtr.h"
 
 struct KoCurve;
+struct KoParticle;
 struct KoRenderMaterial;
 struct KoRenderTexture;
+class KoRenderInstance;
 
 // A force field of an emitter (32 bytes).
 struct KoField {
@@ -23,6 +25,10 @@ struct KoField {
 
     // Load step: a radial field's attenuation is kept away from zero.
     void Load();
+    // Uniform fields accelerate along m_direction, drag slows, radial fields
+    // push from the branch's world position (a negative magnitude pulls);
+    // other types do nothing. Velocities only.
+    void Apply(KoParticle* particles, unsigned int count, float dt, const KoRenderInstance* instance) const;
 };
 static_assert(sizeof(KoField) == 32);
 
@@ -37,6 +43,20 @@ struct KoRamp {
     static uint32_t LoadedShift(uint32_t storedShift) { return storedShift > 16 ? storedShift - 16 : storedShift; }
     // Entries of the table: one per value of Age >> shift (shift below 32).
     static uint32_t Entries(uint32_t shift) { return (32767u >> shift) + 1; }
+    // The table, directly after the shift in the image.
+    const uint32_t* Table() const
+    {
+        return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(this) + sizeof(KoRamp));
+    }
+
+    // Colour and size over life for the live particles of a run. Sizes follow
+    // a width or height ramp (the other from the constant), times the birth
+    // scale unless sizes are fixed (no random scale, scale factor 1); the
+    // colour's alpha takes the particle's alpha factor unless the emitter's
+    // is exactly 1.
+    static void ApplyRamps(KoParticle* particles, unsigned int count, const KoRamp* colour, const KoRamp* width,
+                           const KoRamp* height, float constantWidth, float constantHeight, float randomScale,
+                           float scale, float alpha);
 };
 static_assert(sizeof(KoRamp) == 4);
 
@@ -94,6 +114,9 @@ struct KoEmitterData {
     KoAnimatedFloatData<2> m_animatedData; // the emission rate
     uint32_t m_padding;
 
+    // Random colour lists 1-5 (ARGB8; list 0 is empty).
     static constexpr uint32_t kRandomColourLists = 5;
+    static const uint32_t ms_randomColours[kRandomColourLists + 1][7];
+    static const uint32_t ms_randomColourListSize[kRandomColourLists + 1];
 };
 static_assert(sizeof(KoEmitterData) == 240);

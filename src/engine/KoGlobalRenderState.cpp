@@ -1,5 +1,6 @@
 #include "engine/KoGlobalRenderState.h"
 
+#include "engine/KoRenderTarget.h"
 #include "foundation/VornHash.h"
 
 using VMValue = VrnScriptVM::VMValue;
@@ -118,6 +119,15 @@ void KoGlobalRenderState::FrameUpdate()
         if (g.target != nullptr && *g.value != nullptr)
             *g.target = (*g.value)->get<float>();
     ms_PlatformStates.FrameUpdate();
+}
+
+void KoGlobalRenderState::SetRenderTarget(KoRenderTarget* target)
+{
+    if (ms_pCurrentRenderTarget != nullptr)
+        ms_pCurrentRenderTarget->UnSet();
+    ms_pCurrentRenderTarget = target;
+    if (target != nullptr)
+        target->Set();
 }
 
 void KoGlobalRenderState::SetWidescreen(bool widescreen)

@@ -28,6 +28,9 @@ public:
     static void Initialise();
     // Once per rendered frame: counts the frame and reads the script globals.
     static void FrameUpdate();
+    // Finishes the current target (its copy into its texture), then sets
+    // `target` when there is one.
+    static void SetRenderTarget(KoRenderTarget* target);
     // Creates "IsWidescreen" on first use, then sets it to 0 or 1.
     static void SetWidescreen(bool widescreen);
     // False until SetWidescreen; then whatever "IsWidescreen" holds now.

@@ -216,6 +216,13 @@ void RVL_SetPunchThroughAlphaTest()
         SetAlphaTestAfterTexturing(128, 1);
 }
 
+void RenderSet4OpaqueBlending()
+{
+    RVL_SetPunchThroughAlphaTest();
+    RVL_SetPixelBlendModeCached(kBlendOpaque);
+    RVL_SetZModeCached(true, GX_LEQUAL, true);
+}
+
 RVL_SavedDrawState::RVL_SavedDrawState()
     : m_alphaCompare(RVL_gAlphaCompareMode), m_zCompLoc(RVL_gZCompLocMode), m_blend(RVL_PixelBlendMode),
       m_zMode(RVL_ZMode)
@@ -246,6 +253,35 @@ void RVL_SetFlatColourDrawing()
     GXSetNumTevStages(1);
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
     GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+}
+
+uint8_t RVL_SetVertexColourStages(bool textured, bool alphaMap, bool textureAlpha)
+{
+    if (!textured) {
+        GXSetNumTexGens(0);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+        GXSetNumTevStages(1);
+        return 1;
+    }
+    GXSetNumTexGens(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+    if (alphaMap) {
+        GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR_NULL);
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+        GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+        GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_TEXA, GX_CA_APREV, GX_CA_ZERO);
+        GXSetNumTevStages(2);
+        return 2;
+    }
+    if (textureAlpha)
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+    else
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetNumTevStages(1);
+    return 1;
 }
 
 void RVL_SetCullModeIfChanged(GXCullMode mode)

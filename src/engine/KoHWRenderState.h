@@ -55,6 +55,9 @@ void RVL_ReleaseAlphaTest();
 // The punch-through test alpha >= 128 (mode 1), with the Z compare after
 // texturing.
 void RVL_SetPunchThroughAlphaTest();
+// Opaque drawing: the punch-through alpha test, no blending, Z compare
+// less-or-equal with update; each sent only when its cache differs.
+void RenderSet4OpaqueBlending();
 // No cache: asks the chip and sends only a different mode.
 void RVL_SetCullModeIfChanged(GXCullMode mode);
 
@@ -77,6 +80,15 @@ private:
 // with GXSetChanMatColor), positions sent directly in format 1 through the
 // current matrix.
 void RVL_SetFlatColourDrawing();
+
+// The combiners of a primitive coloured by channel 0 and, with `textured`,
+// by the texture in map 0 (coordinate 0): colour = texture colour x
+// rasterised colour. Alpha: with `alphaMap` a second stage multiplies in the
+// separate alpha map of map 1 (its green read as alpha through swap table
+// 1, which the caller selects); else texture alpha x rasterised alpha when
+// `textureAlpha`, else the rasterised alpha. Sends the generator count, the
+// orders, the inputs and the stage count; returns the stage count.
+uint8_t RVL_SetVertexColourStages(bool textured, bool alphaMap, bool textureAlpha);
 
 enum DispProjectionType : uint32_t {
     PROJTYPE_ORTHO = 0,

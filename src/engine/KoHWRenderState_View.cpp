@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/KoHWRenderState.h"
+#include "engine/KoRenderTarget.h"
 #include "engine/WiiRenderMode.h"
 #include "platform/MTX.h"
 
@@ -21,8 +22,7 @@ constexpr uint32_t kEmptyLeft = 639;
 constexpr uint32_t kEmptyTop = 527;
 
 // The drawable frame: the frame-buffer width by the height above the 32
-// lines kept for the lighting maps. Without a current render target this is
-// also the pixel projection's area.
+// lines kept for the lighting maps.
 uint32_t DrawableWidth() { return WiiRenderMode::ms_Info.fbWidth; }
 uint16_t DrawableHeight() { return static_cast<uint16_t>(WiiRenderMode::ms_Info.efbHeight - 32); }
 
@@ -85,7 +85,9 @@ void DispSetDirectProjection()
 {
     if (s_CurrentProjection == PROJTYPE_ORTHO)
         return;
-    SendOrtho(static_cast<float>(DrawableWidth()), static_cast<float>(DrawableHeight()), -65535.0f);
+    unsigned short dims[2];
+    KoRenderTarget::GetOrthoDim(dims);
+    SendOrtho(dims[0], dims[1], -65535.0f);
     LoadIdentityPosition();
     s_CurrentProjection = PROJTYPE_ORTHO;
 }

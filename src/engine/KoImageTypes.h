@@ -26,4 +26,16 @@ struct KoAnimatedFloatData {
             return instanceFloats[word];
         return std::bit_cast<float>(word);
     }
+
+    // Float id 0 of a block whose whole mask says whether it is animated
+    // (any bit set): the instance's float at the stored index, else the
+    // stored value. An index past the instance's floats reads the stored
+    // word as a float.
+    float GetMaskedValue(const float* instanceFloats, uint32_t count) const
+    {
+        const uint32_t word = m_words[1];
+        if (m_words[0] != 0 && instanceFloats != nullptr && word < count)
+            return instanceFloats[word];
+        return std::bit_cast<float>(word);
+    }
 };

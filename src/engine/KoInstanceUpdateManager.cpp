@@ -1,5 +1,6 @@
 #include "engine/KoInstanceUpdateManager.h"
 
+#include "engine/KoRenderEmitterInstance.h"
 #include "engine/KoRenderInstance.h"
 
 KoInstanceUpdateManager::List KoInstanceUpdateManager::ms_UpdateList;
@@ -30,6 +31,7 @@ void KoInstanceUpdateManager::Remove(KoRenderInstance* instance)
 
 void KoInstanceUpdateManager::FrameUpdate(const float fTimeStep)
 {
+    KoRenderEmitterInstance::BeginUpdateAll();
     for (KoRenderInstance* i = ms_UpdateList.head; i != nullptr; i = i->m_VornListHook_InstanceListHook.m_pNext)
         i->StaticUpdate(fTimeStep);
 }

@@ -8,6 +8,7 @@ KoLightGroup* KoLightManager::ms_pGroupList = nullptr;
 KoLightGroup* KoLightManager::ms_pCurrentLightGroup = nullptr;
 KoSHSample* KoLightManager::ms_pPCRT_SHSample = nullptr;
 float KoLightManager::ms_fPCRT_ParticleBrightness = 1.0f;
+bool KoLightManager::ms_bPCRT_SH_Enabled = false;
 const KoVector4 KoLightManager::ms_dark(0.2f, 0.2f, 0.2f, 1.0f);
 const KoVector4 KoLightManager::ms_noShadowDown(0.0f, 0.996f, 0.087f, 0.0f);
 const KoVector4 KoLightManager::ms_noShadowUp(0.996f, 0.0f, 0.087f, 0.0f);

@@ -36,6 +36,8 @@ public:
     // The lighting of the object being drawn, set by rendering code.
     static KoSHSample* ms_pPCRT_SHSample;
     static float ms_fPCRT_ParticleBrightness;
+    // Particles lit by spherical harmonics take the brightness each frame.
+    static bool ms_bPCRT_SH_Enabled;
 
     // Shadow colour and directions when no light casts shadows.
     static const KoVector4 ms_dark;

@@ -1,5 +1,7 @@
 #include "engine/KoPrimCollector.h"
 
+#include "engine/KoEmitterData.h"
+#include "engine/KoEmitterInstance.h"
 #include "engine/KoRenderPrimitive.h"
 
 bool KoAlphaPrimCollector::AcceptPrimitive(KoRenderPrimitive* const primitive, const KoMatrix44* const world)
@@ -8,6 +10,17 @@ bool KoAlphaPrimCollector::AcceptPrimitive(KoRenderPrimitive* const primitive, c
         primitive->m_layer >= kFirstUncollectedLayer)
         return true;
     (primitive->m_layer <= kLastEarlyLayer ? m_EarlyRenderList : m_RenderList).Add(primitive, world);
+    return false;
+}
+
+bool KoAlphaPrimCollector::AcceptPrimitive(KoEmitterInstance* const emitter, const KoMatrix44* const world)
+{
+    const KoEmitterData& data = *emitter->m_pFileEmitter;
+    const auto layer = static_cast<uint32_t>(data.m_layer);
+    if (!data.m_pMaterial || (data.m_flags & KoEmitterInstance::kFlagRefraction) != 0 ||
+        layer >= kFirstUncollectedLayer)
+        return true;
+    (layer <= kLastEarlyLayer ? m_EarlyRenderList : m_RenderList).Add(emitter, world);
     return false;
 }
 
@@ -30,5 +43,13 @@ bool KoRefractionPrimCollector::AcceptPrimitive(KoRenderPrimitive* const primiti
     if ((primitive->m_uPrimFlags & kRefractive) == 0)
         return true;
     AddPrimitive(primitive, world);
+    return false;
+}
+
+bool KoRefractionPrimCollector::AcceptPrimitive(KoEmitterInstance* const emitter, const KoMatrix44* const world)
+{
+    if ((emitter->m_pFileEmitter->m_flags & KoEmitterInstance::kFlagRefraction) == 0)
+        return true;
+    AddPrimitive(emitter, world);
     return false;
 }

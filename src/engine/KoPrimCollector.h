@@ -16,12 +16,17 @@ public:
     IPrimCollector& operator=(const IPrimCollector&) = delete;
 
     virtual bool AcceptPrimitive(KoRenderPrimitive* const primitive, const KoMatrix44* const world) = 0;
+    virtual bool AcceptPrimitive(KoEmitterInstance* const emitter, const KoMatrix44* const world) = 0;
     virtual bool AcceptCallback(KoRenderCallback& callback, const KoMatrix44* const world) = 0;
     virtual void Clear() { m_RenderList.Clear(); }
 
     void AddPrimitive(KoRenderPrimitive* const primitive, const KoMatrix44* const world)
     {
         m_RenderList.Add(primitive, world);
+    }
+    void AddPrimitive(KoEmitterInstance* const emitter, const KoMatrix44* const world)
+    {
+        m_RenderList.Add(emitter, world);
     }
     void AddCallback(KoRenderCallback& callback, const KoMatrix44* const world) { m_RenderList.Add(callback, world); }
 
@@ -40,6 +45,8 @@ public:
     explicit KoAlphaPrimCollector(unsigned int capacity) : IPrimCollector(capacity), m_EarlyRenderList(capacity / 2) {}
 
     bool AcceptPrimitive(KoRenderPrimitive* const primitive, const KoMatrix44* const world) override;
+    // Emitters with a material and no refraction, by layer as primitives.
+    bool AcceptPrimitive(KoEmitterInstance* const emitter, const KoMatrix44* const world) override;
     bool AcceptCallback(KoRenderCallback& callback, const KoMatrix44* const world) override;
 
     KoRenderList m_EarlyRenderList;
@@ -51,10 +58,11 @@ public:
     explicit KoBloomPrimCollector(unsigned int capacity) : IPrimCollector(capacity) {}
 
     bool AcceptPrimitive(KoRenderPrimitive* const primitive, const KoMatrix44* const world) override;
+    bool AcceptPrimitive(KoEmitterInstance* const, const KoMatrix44* const) override { return true; }
     bool AcceptCallback(KoRenderCallback&, const KoMatrix44* const) override { return false; }
 };
 
-// Refractive primitives, drawn only in the refraction pass.
+// Refractive primitives and emitters, drawn only in the refraction pass.
 class KoRefractionPrimCollector : public IPrimCollector {
 public:
     static constexpr uint32_t kRefractive = 0x100000;
@@ -62,5 +70,6 @@ public:
     explicit KoRefractionPrimCollector(unsigned int capacity) : IPrimCollector(capacity) {}
 
     bool AcceptPrimitive(KoRenderPrimitive* const primitive, const KoMatrix44* const world) override;
+    bool AcceptPrimitive(KoEmitterInstance* const emitter, const KoMatrix44* const world) override;
     bool AcceptCallback(KoRenderCallback&, const KoMatrix44* const) override { return false; }
 };

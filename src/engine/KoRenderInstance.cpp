@@ -5,10 +5,12 @@
 
 #include "engine/KoCameraHooks.h"
 #include "engine/KoCameraInstance.h"
+#include "engine/KoEmitterInstance.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoInstanceUpdateManager.h"
 #include "engine/KoLightManager.h"
 #include "engine/KoNodeStack.h"
+#include "engine/KoPrimCollector.h"
 #include "engine/KoRenderTree.h"
 #include "engine/KoTempAlloc.h"
 #include "foundation/memory/AppFunctions.h"
@@ -90,6 +92,9 @@ KoRenderInstance::KoRenderInstance(const KoRenderTree* pTree, unsigned int uInta
         tree.CalculateDefaultTextureTransforms(m_pTextureMatrices);
     std::memset(m_pVisibilityFlags, kVisAnimated, tree.m_uNumBranches);
 
+    // A slot whose emitter could not be made stays empty.
+    for (uint32_t i = 0; i < tree.m_uNumEmitters; ++i)
+        m_ppEmitterInstances[i] = tree.CreateEmitterInstance(static_cast<int>(i), this);
     for (uint32_t i = 0; i < tree.m_uNumCameras; ++i) {
         KoCameraInstance* camera = tree.CreateCameraInstance(static_cast<int>(i), this);
         m_ppCameraInstances[i] = camera;
@@ -108,6 +113,14 @@ KoRenderInstance::KoRenderInstance(const KoRenderTree* pTree, unsigned int uInta
 KoRenderInstance::~KoRenderInstance()
 {
     KoInstanceUpdateManager::Remove(this);
+    if (m_ppEmitterInstances != nullptr) {
+        for (uint32_t i = 0; i < m_pTree->m_uNumEmitters; ++i) {
+            if (KoEmitterInstance* emitter = m_ppEmitterInstances[i]; emitter != nullptr) {
+                KoEmitterManager::Remove(emitter);
+                delete emitter;
+            }
+        }
+    }
     if (m_ppCameraInstances != nullptr) {
         // Each camera unregisters itself.
         for (uint32_t i = 0; i < m_pTree->m_uNumCameras; ++i) {
@@ -132,6 +145,14 @@ KoRenderInstance* KoRenderTree::CreateInstance(unsigned int uIntanceNameHash, bo
         return nullptr;
     }
     return instance;
+}
+
+KoEmitterInstance* KoRenderTree::CreateEmitterInstance(int emitterNum, KoRenderInstance* pRenderInstance) const
+{
+    void* memory = AppFunctions::Aligned_Allocate(kAlignment, sizeof(KoEmitterInstance));
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory) KoEmitterInstance(this, m_ppEmitters.get()[emitterNum], pRenderInstance);
 }
 
 KoCameraInstance* KoRenderTree::CreateCameraInstance(int CamNum, KoRenderInstance* pRenderInstance) const
@@ -270,14 +291,39 @@ void KoRenderInstance::UpdateAnimFloatArray(float* pSrc, unsigned int count)
     }
 }
 
+namespace {
+
+// Each emitter of the instance that could be made.
+template <typename Do>
+void ForEachEmitter(const KoRenderInstance& instance, Do what)
+{
+    for (uint32_t i = 0; i < instance.m_pTree->m_uNumEmitters; ++i)
+        if (KoEmitterInstance* emitter = instance.m_ppEmitterInstances[i]; emitter != nullptr)
+            what(*emitter);
+}
+
+} // namespace
+
+void KoRenderInstance::EnableEmitters()
+{
+    ForEachEmitter(*this, [](KoEmitterInstance& e) { e.m_bEnable = true; });
+}
+
+void KoRenderInstance::DisableEmitters()
+{
+    ForEachEmitter(*this, [](KoEmitterInstance& e) { e.Disable(); });
+}
+
 void KoRenderInstance::Enable()
 {
+    EnableEmitters();
     if (ms_bAddLights && m_pTree->m_uNumLights > 0 && !m_bMyLightsHaveBeenAdded)
         m_bMyLightsHaveBeenAdded = AddLightsToCurrentGroup() ? 1 : 0;
 }
 
 void KoRenderInstance::Disable()
 {
+    DisableEmitters();
     if (m_bMyLightsHaveBeenAdded) {
         KoLightManager::RemoveMyLights(this);
         m_bMyLightsHaveBeenAdded = 0;
@@ -318,7 +364,13 @@ bool KoRenderInstance::AttatchToBranch(KoRenderInstance* pInstance, unsigned int
     return true;
 }
 
-void KoRenderInstance::StaticUpdate(const float) {}
+void KoRenderInstance::StaticUpdate(const float fTimeStep)
+{
+    if (m_pTree != nullptr)
+        ForEachEmitter(*this, [fTimeStep](KoEmitterInstance& e) { e.Update(fTimeStep); });
+    KoEmitterInstance::ms_spaceLeft += KoEmitterInstance::ms_deletedCount;
+    KoEmitterInstance::ms_deletedCount = 0;
+}
 
 void KoRenderInstance::Render()
 {
@@ -329,6 +381,13 @@ void KoRenderInstance::Render()
     if (m_uNumCameraFacingSubTrees > 0 && m_bCamFacingDirty)
         DoUpdateCameraFacing();
     ++m_mainRenderNumInstances;
+    // Emitters with particles are drawn only from the collectors' lists.
+    ForEachEmitter(*this, [](KoEmitterInstance& e) {
+        if (e.m_uNumParticles == 0)
+            return;
+        for (IPrimCollector* c = KoGlobalRenderState::ms_pCurrentPrimCollector; c != nullptr; c = c->m_pNext)
+            c->AcceptPrimitive(&e, nullptr);
+    });
 
     float*& palette = KoGlobalRenderState::ms_PlatformStates.m_pCurrentSkinMatrices;
     palette = nullptr;

@@ -70,15 +70,20 @@ public:
     // Copies the values the game does not own, at most the tree's floats.
     void UpdateAnimFloatArray(float* pSrc, unsigned int count);
 
+    // Emitters spawn again and the tree's lights join the current group.
     void Enable();
+    // Emitters stop spawning (live particles go on) and the lights leave.
     void Disable();
+    void EnableEmitters();
+    void DisableEmitters();
 
     // Hangs this instance under branch `branch` of `pInstance`; under a
     // camera-facing branch this instance is recomputed after the other's
     // turn before each draw.
     bool AttatchToBranch(KoRenderInstance* pInstance, unsigned int branch);
 
-    // The per-frame update of a listed instance (its emitters).
+    // The per-frame update of a listed instance: its emitters, then the
+    // particle records of destroyed emitters go back to the ring.
     void StaticUpdate(const float fTimeStep);
 
     void Render();

@@ -2,12 +2,15 @@
 
 #include <new>
 
+#include "engine/KoEmitterData.h"
+#include "engine/KoEmitterInstance.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWCamera.h"
 #include "engine/KoHWRenderState.h"
 #include "engine/KoLightManager.h"
 #include "engine/KoRenderInstance.h"
 #include "engine/KoRenderMesh.h"
+#include "engine/KoRenderEmitterInstance.h"
 #include "engine/KoRenderPrimitive.h"
 #include "engine/KoRenderTree.h"
 #include "foundation/memory/AppFunctions.h"
@@ -86,6 +89,16 @@ void KoRenderList::Add(KoRenderPrimitive* const primitive, const KoMatrix44* con
     node->m_uBranchIndex = static_cast<uint16_t>(KoRenderTree::ms_uCurrentBranchIndex);
 }
 
+void KoRenderList::Add(KoEmitterInstance* const emitter, const KoMatrix44* const)
+{
+    const KoRenderInstance* instance = emitter->m_pRenderInstance;
+    const KoMatrix44* at = instance->m_pWorldMatrices != nullptr
+                               ? &instance->m_pWorldMatrices[emitter->m_pFileEmitter->m_uBranchIndex]
+                               : nullptr;
+    if (KoSortedRenderNode* node = Take(static_cast<uint32_t>(emitter->m_pFileEmitter->m_layer), at); node != nullptr)
+        node->m_pEmitter = emitter;
+}
+
 void KoRenderList::Add(KoRenderCallback& callback, const KoMatrix44* const world)
 {
     if (KoSortedRenderNode* node = Take(callback.m_uLayer, world); node != nullptr) {
@@ -133,6 +146,10 @@ void KoRenderList::DrawAlphaPass()
         if (n->m_pPrimitive != nullptr) {
             KoGlobalRenderState::ms_PlatformStates.m_pCurrentSkinMatrices = n->m_pCurrentSkinMatrices;
             n->m_pPrimitive->Render();
+        } else if (n->m_pEmitter != nullptr) {
+            KoRenderEmitterInstance::SetRenderState();
+            n->m_pEmitter->Render();
+            KoRenderEmitterInstance::UnsetRenderState();
         } else if (n->m_pCallback != nullptr) {
             n->m_pCallback(n->m_pCallbackObject);
         }

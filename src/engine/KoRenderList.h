@@ -50,6 +50,8 @@ public:
     // A full list drops the draw; for a primitive the high-water mark then
     // reads capacity + 1, so the owner can report the overflow.
     void Add(KoRenderPrimitive* const primitive, const KoMatrix44* const world);
+    // At the emitter's branch (the matrix argument is not read).
+    void Add(KoEmitterInstance* const emitter, const KoMatrix44* const world);
     void Add(KoRenderCallback& callback, const KoMatrix44* const world);
     void Clear();
     unsigned int Size() const { return m_uNumNodesUsed; }

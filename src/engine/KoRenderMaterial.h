@@ -14,6 +14,9 @@ class KoRenderInstance;
 // diffuse colour, 20-22 the bloom colour; a primitive's gain map names the
 // ids that drive its constant colours.
 struct KoRenderMaterial {
+    // m_uPixelFlags: the material samples a specular lighting map.
+    static constexpr uint32_t kSpecularEnvMap = 0x1;
+
     static constexpr uint32_t kFloatIds = 24;
 
     KoAnimatedFloatData<25> m_animData;

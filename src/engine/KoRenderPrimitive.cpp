@@ -33,14 +33,6 @@ struct CachedState {
     }
 };
 
-class Annotation {
-public:
-    explicit Annotation(const char* text) { MemoryLibDebug::PushDebugAnnotation(text); }
-    ~Annotation() { MemoryLibDebug::PopDebugAnnotation(); }
-    Annotation(const Annotation&) = delete;
-    Annotation& operator=(const Annotation&) = delete;
-};
-
 // Records one set-up into `scratch` and keeps an exact copy. A list that
 // overflows the scratch buffer or finds no memory is not kept: the pass then
 // sends its set-up directly.
@@ -61,7 +53,7 @@ void Record(uint8_t* scratch, SetUp setUp, const char* annotation, const char* m
     }
     uint8_t* copy = nullptr;
     {
-        const Annotation scope(annotation);
+        const MemoryLibDebug::ScopedAnnotation scope(annotation);
         copy = static_cast<uint8_t*>(mem::Mem2MemAlignLow(32, bytes));
     }
     if (copy == nullptr) {

@@ -2,6 +2,7 @@
 // passes send to the chip, directly or into recorded lists.
 #include <algorithm>
 
+#include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWRenderState.h"
 #include "engine/KoLightGroup.h"
 #include "engine/KoLightManager.h"
@@ -211,6 +212,24 @@ void KoRenderPrimitive::MaterialSetUp(bool force)
         } else {
             map += 1;
         }
+    }
+
+    // The lighting maps after the textures, sampled by normal: the specular
+    // map shares the diffuse map's generator when both are used.
+    const KoPlatformRenderState& platform = KoGlobalRenderState::ms_PlatformStates;
+    KoRenderTextureResource* specular = (material.m_uPixelFlags & KoRenderMaterial::kSpecularEnvMap) != 0
+                                            ? platform.GetSpecEnvMapTexture(material.m_Power)
+                                            : nullptr;
+    KoRenderTextureResource* diffuse =
+        (m_uPrimFlags & kFlagDiffuseMap) != 0 ? platform.GetDiffuseEnvMapTexture() : nullptr;
+    if (diffuse != nullptr || ((m_uPrimFlags & kFlagDiffuseMap) == 0 && specular != nullptr)) {
+        if (firstMatrixGenerator < 0)
+            firstMatrixGenerator = static_cast<int>(generators);
+        KoRenderMaterial::SetDiffuseTextureMatrix(generators++);
+        if (diffuse != nullptr)
+            diffuse->Set(map++, GX_CLAMP, GX_CLAMP);
+        if (specular != nullptr)
+            specular->Set(map, GX_CLAMP, GX_CLAMP);
     }
 
     // The vertex layout, formats only for the formats the standard set-up

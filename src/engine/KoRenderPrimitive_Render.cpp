@@ -130,6 +130,15 @@ void KoRenderPrimitive::Render()
         platform.m_pCurrentLightGroup = KoLightManager::ms_pCurrentLightGroup;
         SetupWiiHWLightObjs();
     }
+    // The lighting maps it samples, made at most once per frame and view;
+    // not while drawing into an environment map or a picture-in-picture.
+    const KoSpecialRenderMode special = KoGlobalRenderState::ms_SpecialRenderMode;
+    if (special != SPECIALRENDER_FOR_ENVIRONMENT_MAP && special != SPECIALRENDER_FOR_PICTURE_IN_PICTURE) {
+        if ((m_uPrimFlags & kFlagDiffuseMap) != 0)
+            platform.DoUpdateDiffEnvMap();
+        if ((m_uPrimFlags & kFlagSpecularMaps) != 0)
+            platform.DoUpdateSpecEnvMaps(0xFFFFFFFF);
+    }
 
     KoRenderInstance* instance = KoRenderInstance::ms_pCurrentInstance;
     const bool skinned = m_HasSkin != 0;

@@ -15,6 +15,7 @@ struct KoEmitterData;
 struct KoLightData;
 struct KoRenderMesh;
 class KoCameraInstance;
+class KoEmitterInstance;
 class KoRenderInstance;
 class IMaterialCallBack;
 class IMeshCallBack;
@@ -225,6 +226,9 @@ struct KoRenderTree {
     // The camera of element `CamNum` of the camera table following
     // `pRenderInstance`, or null when the memory cannot be had.
     KoCameraInstance* CreateCameraInstance(int CamNum, KoRenderInstance* pRenderInstance) const;
+    // The emitter of element `emitterNum` of the emitter table, or null when
+    // the memory cannot be had.
+    KoEmitterInstance* CreateEmitterInstance(int emitterNum, KoRenderInstance* pRenderInstance) const;
 
     // One local matrix per branch from its default scale, rotation and
     // translation.

@@ -5,7 +5,7 @@
 #include "engine/KoBaseAnimator.h"
 
 class AnimStatesController;
-class AnimatedObjectParams;
+struct AnimatedObjectParams;
 class KoAnimation;
 class KoRenderInstance;
 

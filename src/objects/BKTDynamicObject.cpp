@@ -31,6 +31,7 @@ BKTDynamicObject::~BKTDynamicObject()
     delete[] m_auLogicBones;
     m_uNumProcMatrices = 0;
     m_uNumLogicBones = 0;
+    DestroyTrails();
 }
 
 BKTDynamicObject* BKTDynamicObject::CreateObject(const KoRenderForest* pForest, uint32_t treeHash, const char* name,
@@ -233,6 +234,7 @@ void BKTDynamicObject::Render()
         return;
     for (KoRenderInstance* i = m_pInstance; i != nullptr; i = i->m_pNext)
         i->Render();
+    RenderTrails();
 }
 
 void BKTDynamicObject::RenderShadow()

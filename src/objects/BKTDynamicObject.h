@@ -140,6 +140,18 @@ public:
     KoMatrix44* GetParentWorldMatrixPtrByName(uint32_t branchHash) const;
     KoMatrix44* GetOriginalLocalMatrixPtrByName(uint32_t branchHash) const;
 
+    // Trails (BKTDynamicObject_Trails.cpp): ribbons behind branches of the
+    // model, newest first, drawn with the object.
+    // Adds a trail (BKTTrail::CreateTrail) unless a name is null or it cannot
+    // be made.
+    void CreateTrail(const char* forestName, const char* trailDataName, const char* materialName,
+                     const char* attachName, float red, float green, float blue, float alpha, uint32_t length);
+    void ResetTrails();
+    void SetTrailsActive(bool active, float fadeTime);
+    // Alpha first.
+    void SetTrailsColour(float alpha, float red, float green, float blue);
+    void SetTrailsAlpha(float alpha);
+
     // Logic bones: branches whose world matrices logic keeps up to date
     // between draws, ascending, each with its ancestors.
     void AddLogicBone(uint32_t boneHash);
@@ -177,6 +189,9 @@ private:
     // The pose at `t` between the snapshots, normalised.
     void WorldTransformAt(float t);
     void ApplyProceduralMatrices();
+    // Offers each trail's draw to the current primitive collectors.
+    void RenderTrails();
+    void DestroyTrails();
     // Enabled, inside its animation's frames (unless told to ignore them)
     // and not hidden.
     bool Drawn() const;

@@ -217,7 +217,7 @@ const uint8_t* ArrayElement(const State& s, uint32_t attribute, uint32_t index, 
 // `count` vertices at `data` into a new record.
 void Record(const State& s, GXPrimitive type, GXVtxFmt format, uint16_t count, const uint8_t* data)
 {
-    host_gx::DrawRecord record{type, format, count, {}};
+    host_gx::DrawRecord record{type, format, count, {}, s.z, s.colourUpdate, s.alphaUpdate};
     record.vertices.reserve(count);
     for (uint32_t v = 0; v < count; ++v) {
         host_gx::DrawnVertex vertex{0.0f, 0.0f, 0.0f, s.currentPosMatrix};

@@ -322,6 +322,11 @@ struct DrawRecord {
     GXVtxFmt format;
     uint16_t count;
     std::vector<DrawnVertex> vertices;
+    // What the draw writes besides its pixels: the depth test and the
+    // colour and alpha write switches in force.
+    ZMode z = {};
+    bool colourUpdate = false;
+    bool alphaUpdate = false;
     friend bool operator==(const DrawRecord&, const DrawRecord&) = default;
 };
 

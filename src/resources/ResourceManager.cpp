@@ -284,8 +284,12 @@ void ResourceManager::Unload(ResDataBase* record)
 {
     if (record->m_eLoadState != LoadState_Loaded || record->m_eType >= Res_NumTypes)
         return;
-    if (const UnloadFunc unload = s_unloadFuncs[record->m_eType]; unload != nullptr)
+    if (record->m_eType >= kFirstAudioType) {
+        if (const ExternalUnloadRoutine unload = s_audioUnloads[record->m_eType - kFirstAudioType]; unload != nullptr)
+            unload(*this, record);
+    } else if (const UnloadFunc unload = s_unloadFuncs[record->m_eType]; unload != nullptr) {
         (this->*unload)(record);
+    }
 }
 
 void ResourceManager::DeleteRecord(ResDataBase* record)
@@ -327,8 +331,7 @@ void ResourceManager::Update()
     if (front == nullptr)
         return;
     ResDataBase* record = front->m_pRecord;
-    const LoadFunc load = record->m_eType < Res_NumTypes ? s_loadFuncs[record->m_eType] : nullptr;
-    if (load == nullptr) {
+    if (!HasLoadRoutine(record->m_eType)) {
         DebugTTYPrint(tty::kSystem, "ResourceManager: no loader for type %u of \"%s\"\n",
                       static_cast<uint32_t>(record->m_eType), record->m_pFileName);
         record->m_eLoadState = LoadState_LoadFailed;
@@ -336,7 +339,7 @@ void ResourceManager::Update()
         return;
     }
     record->m_eLoadState = LoadState_Loading;
-    const int32_t result = (this->*load)(record);
+    const int32_t result = RunLoadRoutine(record);
     if (result == 0)
         return;
     record->m_eLoadState = result > 0 ? LoadState_Loaded : LoadState_LoadFailed;
@@ -359,11 +362,16 @@ void ResourceManager::FailQueued()
 // routine runs through to a result; whatever it did load is unloaded again.
 void ResourceManager::CancelLoad(ResDataBase* record)
 {
-    const LoadFunc load = s_loadFuncs[record->m_eType];
+    // The audio library's queue is not ours to drop, and may never drain on
+    // a stop: the audio record just fails (it keeps nothing of its own).
+    if (record->m_eType >= kFirstAudioType) {
+        record->m_eLoadState = LoadState_LoadFailed;
+        return;
+    }
     int32_t result = 0;
     while (result == 0) {
         CloseFile(record->m_fd);
-        result = (this->*load)(record);
+        result = (this->*s_loadFuncs[record->m_eType])(record);
     }
     if (result > 0) {
         record->m_eLoadState = LoadState_Loaded;

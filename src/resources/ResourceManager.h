@@ -9,9 +9,10 @@
 struct KViffFileHandle;
 struct ViffLoadSet;
 
-// Resource types; each has a load and an unload routine (none for 0, and
-// none yet for the types whose subsystems have not landed: those requests
-// fail on their first update).
+// Resource types; each has a load and an unload routine (none for 0; the
+// audio types' routines are registered from above, see
+// ResourceManager::RegisterAudioRoutines). A request of a type without a
+// load routine fails on its first update.
 enum eResType : uint32_t {
     Res_Unknown = 0,
     Res_BinaryFile = 1,
@@ -143,6 +144,14 @@ public:
     // deletes every record.
     virtual void UnloadAll();
 
+    // The audio types' routines. The audio library reads those files on its
+    // own loader and lies above this layer, so the application registers
+    // them at start-up (null: none, the request fails). Results as every
+    // load routine's: > 0 loaded, < 0 failed, 0 not finished.
+    using ExternalLoadRoutine = int32_t (*)(ResourceManager& manager, ResDataBase* record);
+    using ExternalUnloadRoutine = void (*)(ResourceManager& manager, ResDataBase* record);
+    static void RegisterAudioRoutines(eResType type, ExternalLoadRoutine load, ExternalUnloadRoutine unload);
+
     // The directory prefixed to every file name; null for none.
     void SetRootPath(const char* path);
     const char* GetRootPath() const { return m_pRootPath; }
@@ -262,6 +271,8 @@ private:
     // Fails every record of the queue; the load in progress is dropped.
     void DropLoads();
     void CancelLoad(ResDataBase* record);
+    bool HasLoadRoutine(eResType type) const;
+    int32_t RunLoadRoutine(ResDataBase* record);
 
     int32_t LoadBinaryData(ResDataBase* record);
     int32_t LoadTextData(ResDataBase* record);
@@ -282,6 +293,10 @@ private:
 
     static const LoadFunc s_loadFuncs[Res_NumTypes];
     static const UnloadFunc s_unloadFuncs[Res_NumTypes];
+    static constexpr uint32_t kFirstAudioType = Res_AudioCarXMLFile;
+    static constexpr uint32_t kNumAudioTypes = Res_NumTypes - kFirstAudioType;
+    static ExternalLoadRoutine s_audioLoads[kNumAudioTypes];
+    static ExternalUnloadRoutine s_audioUnloads[kNumAudioTypes];
 
     alignas(8) uint8_t m_dataBaseBuffer[kMaxRecords * sizeof(DataBaseNode)];
     alignas(8) uint8_t m_queueBuffer[kMaxQueued * sizeof(QueueNode)];

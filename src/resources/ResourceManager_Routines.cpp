@@ -16,15 +16,6 @@
 
 namespace {
 
-// The file name labels every allocation a routine makes.
-class ScopedAnnotation {
-public:
-    explicit ScopedAnnotation(const char* text) { MemoryLibDebug::PushDebugAnnotation(text); }
-    ~ScopedAnnotation() { MemoryLibDebug::PopDebugAnnotation(); }
-    ScopedAnnotation(const ScopedAnnotation&) = delete;
-    ScopedAnnotation& operator=(const ScopedAnnotation&) = delete;
-};
-
 constexpr uint32_t kStepFailed = 99;
 
 ScriptPackageHooks s_scriptHooks = {};
@@ -44,7 +35,7 @@ const ResourceManager::LoadFunc ResourceManager::s_loadFuncs[Res_NumTypes] = {
     &ResourceManager::LoadVornToolData,              // Res_VornToolFile
     &ResourceManager::LoadCompressedVornToolData,    // Res_CompressedVornToolFile
     &ResourceManager::LoadTextData,                  // Res_TextFile
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, // audio: with the audio library
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, // audio: registered (s_audioLoads)
 };
 
 const ResourceManager::UnloadFunc ResourceManager::s_unloadFuncs[Res_NumTypes] = {
@@ -59,6 +50,31 @@ const ResourceManager::UnloadFunc ResourceManager::s_unloadFuncs[Res_NumTypes] =
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
+ResourceManager::ExternalLoadRoutine ResourceManager::s_audioLoads[kNumAudioTypes] = {};
+ResourceManager::ExternalUnloadRoutine ResourceManager::s_audioUnloads[kNumAudioTypes] = {};
+
+void ResourceManager::RegisterAudioRoutines(eResType type, ExternalLoadRoutine load, ExternalUnloadRoutine unload)
+{
+    if (type < kFirstAudioType || type >= Res_NumTypes)
+        return;
+    s_audioLoads[type - kFirstAudioType] = load;
+    s_audioUnloads[type - kFirstAudioType] = unload;
+}
+
+bool ResourceManager::HasLoadRoutine(eResType type) const
+{
+    if (type >= Res_NumTypes)
+        return false;
+    return type >= kFirstAudioType ? s_audioLoads[type - kFirstAudioType] != nullptr : s_loadFuncs[type] != nullptr;
+}
+
+int32_t ResourceManager::RunLoadRoutine(ResDataBase* record)
+{
+    const eResType type = record->m_eType;
+    return type >= kFirstAudioType ? s_audioLoads[type - kFirstAudioType](*this, record)
+                                   : (this->*s_loadFuncs[type])(record);
+}
+
 int32_t ResourceManager::LoadBinaryData(ResDataBase* record) { return LoadWholeFile(record, false); }
 
 int32_t ResourceManager::LoadTextData(ResDataBase* record) { return LoadWholeFile(record, true); }
@@ -67,7 +83,7 @@ int32_t ResourceManager::LoadTextData(ResDataBase* record) { return LoadWholeFil
 // with the bytes in the record, -1 when the file could not be read.
 int32_t ResourceManager::LoadWholeFile(ResDataBase* record, bool nullTerminated)
 {
-    ScopedAnnotation annotation(record->m_pFileName);
+    MemoryLibDebug::ScopedAnnotation annotation(record->m_pFileName);
     switch (record->m_iState) {
     case 0:
         record->m_fd = nullTerminated
@@ -211,7 +227,7 @@ bool ResourceManager::VornToolFileName(const char* name, const char* extension, 
 // set links what it has. Without the UI runtime's hooks the load fails.
 int32_t ResourceManager::LoadVornToolData(ResDataBase* record)
 {
-    ScopedAnnotation annotation(record->m_pFileName);
+    MemoryLibDebug::ScopedAnnotation annotation(record->m_pFileName);
     const VornToolSetHooks& hooks = GetVornToolSetHooks();
     if (record->m_iState == 0) {
         if (!VornToolSetHooksSet() || (record->m_resource.p_tool = hooks.makeSet()) == nullptr) {
@@ -247,7 +263,7 @@ int32_t ResourceManager::LoadVornToolData(ResDataBase* record)
 
 int32_t ResourceManager::LoadCompressedVornToolData(ResDataBase* record)
 {
-    ScopedAnnotation annotation(record->m_pFileName);
+    MemoryLibDebug::ScopedAnnotation annotation(record->m_pFileName);
     char packageName[512];
     if (!LanguageFileName(record->m_pFileName, "stz", packageName, sizeof(packageName))) {
         record->m_iState = kStepFailed;

@@ -9,12 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "../framework/TTYCapture.h"
 #include "../resources/TestDisc.h"
+#include "../scripthost/ScriptHostTest.h"
+#include "TestConsole.h"
+#include "VrnScriptCompiler.h"
 #include "ModelImage.h"
 #include "ModelText.h"
 #include "ViffFileWriter.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
+#include "app/WiiDisplay.h"
+#include "audio/interface/XoAudioInterface.h"
 #include "engine/KoRenderTree.h"
 #include "foundation/VornHash.h"
 #include "platform/HostStop.h"
@@ -93,9 +99,75 @@ TEST(ApplicationLoadTest, TheItemModelsLoadByTheFrameUpdate)
     EXPECT_EQ(g_forestManager.FindForest("rocket_model", 0u), nullptr);
 }
 
-// A fatal drive error during the start-up setup load lasts for ever; the
-// frame limit still stops the program in order. The child process is ended by
-// an alarm should it hang.
+// The start-up load on a disc that holds none of its files: one state per
+// call, each named as it completes, so completion takes at least nine
+// calls; the missing save scripts are named once. Called again once
+// complete, it answers true again and clears the colour again.
+TEST(ApplicationLoadTest, TheStartUpLoadRunsAStateACallAndStaysComplete)
+{
+    TestDisc disc;
+    disc.Mount();
+    KoPlatformWii platform;
+    KoApplication app(platform);
+    app.Initialise();
+    TTYCapture tty(tty::kSystem);
+    int calls = 0;
+    for (bool complete = false; !complete && calls < 100; app.Update()) {
+        const int before = g_iInitialLoadState;
+        complete = app.StartupLoad();
+        ++calls;
+        EXPECT_LE(g_iInitialLoadState - before, 1);
+    }
+    EXPECT_GE(calls, 9);
+    EXPECT_EQ(g_iInitialLoadState, 8);
+    const std::string output = tty.Take();
+    size_t at = 0;
+    for (const char* line : {"Start-up load: state 0\n", "Start-up load: state 3\n",
+                             "Start-up load: \"Scripts/KoMemcardScripts.sbn\" did not load\n",
+                             "Start-up load: state 4\n", "Start-up load: state 7\n", "Start-up load: complete\n"}) {
+        at = at == std::string::npos ? at : output.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << " in order in:\n" << output;
+    }
+    EXPECT_EQ(output.find("did not load"), output.rfind("did not load"));
+
+    DispSetClearColour(0xFF00FF00u);
+    TTYCapture again(tty::kSystem);
+    EXPECT_TRUE(app.StartupLoad());
+    EXPECT_EQ(again.Take(), "Start-up load: complete\n");
+    const GXColor colour = DispGetClearColour();
+    EXPECT_EQ(colour.r + colour.g + colour.b + colour.a, 0);
+    ResourceManager::Destroy();
+}
+
+// The commentary's description follows the game language; a language the
+// commentary has no recording in (Dutch) takes English.
+TEST(ApplicationLoadTest, TheCommentaryFileFollowsTheGameLanguage)
+{
+    const std::pair<SCLanguage, const char*> cases[] = {
+        {kSCLanguageDutch, "com/com_eng.xml"},
+        {kSCLanguageFrench, "com/com_fre.xml"},
+        {kSCLanguageGerman, "com/com_ger.xml"},
+    };
+    for (const auto& [language, file] : cases) {
+        TestConsole::Setup setup;
+        setup.discId = "Q7KP01";
+        setup.language = language;
+        TestConsole console(setup);
+        KoPlatformWii platform;
+        KoApplication app(platform);
+        app.Initialise();
+        TTYCapture tty(tty::kAudio);
+        app.InitAudio_Load();
+        for (int frame = 0; frame < 100 && !XoAudioInterface::IsAsyncFinished(); ++frame)
+            XoAudioInterface::Update(XoAudioInterface::kWaitStepMs);
+        EXPECT_NE(tty.Take().find(std::string("Failed to load ") + file), std::string::npos) << file;
+        ResourceManager::Destroy();
+    }
+}
+
+// A fatal drive error during the start-up load lasts for ever; the frame
+// limit still stops the program in order. The child process is ended by an
+// alarm should it hang.
 TEST(ApplicationLoadDeathTest, AStopEndsAStartUpLoadThatAFatalDriveErrorHolds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -103,17 +175,23 @@ TEST(ApplicationLoadDeathTest, AStopEndsAStartUpLoadThatAFatalDriveErrorHolds)
         {
             alarm(20);
             TestDisc disc;
-            disc.Write("Resource/RacerParams.dat", std::string(64, 't'));
+            const VrnScriptCompilation start = VrnScriptCompile("Application_StartupLoad();", "bkt_wriststrap.vsc");
+            disc.Write("Scripts/FrontEndScripts.sbn",
+                       PackageOf("FrontEndScripts", {{"bkt_wriststrap", start.assembly}}));
             disc.Mount();
             KoPlatformWii platform;
             KoApplication app(platform);
+            g_activeTTYOutputTypes = tty::kSystem;
+            app.Initialise();
             host_dvd::SetDriveStatus(kDVDStateFatal);
             host_stop::SetFrameLimit(host_vi::GetRetraceCount() + 30);
-            g_activeTTYOutputTypes = tty::kSystem;
-            app.Run();
-            std::exit(ResourceManager::s_pResourceManager == nullptr && host_vi::GetRetraceCount() < 40 ? 0 : 1);
+            while (!platform.Finished()) {
+                app.Update();
+                app.Render();
+            }
+            std::exit(g_iInitialLoadState < 2 && host_vi::GetRetraceCount() < 40 ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "Application start-up: stopped during the setup load; no setups registered");
+        ::testing::ExitedWithCode(0), "Start-up load: state 0\n(.|\n)*Blocking loop: game frozen");
 }
 
 } // namespace

@@ -51,10 +51,13 @@ TEST(KartProgram, RunsToTheFrameLimitAndReportsWhatItDid)
     EXPECT_NE(first.output.find("Platform start-up: console"), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("Platform start-up: UI library"), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("Application start-up: game clock"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("Platform start-up: debug text"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("Application start-up: immediate primitives"), std::string::npos) << first.output;
 
     // On the virtual clock the counts are exact: race frames are held for
     // two of the 300 fields, and logic runs 50 steps of 20 ms a second of the
-    // time measured between the frames.
+    // time measured between the frames. No start-up load holds a field: the
+    // front-end scripts run it over frames, and this disc has none.
     std::smatch closing;
     const std::regex pattern("Stopped: 151 frames rendered, 249 logic steps run: 4\\.98 s of game time in "
                              "([0-9.]+) s( \\([0-9.]+ times real time\\))?; "
@@ -92,16 +95,19 @@ TEST(KartProgram, HelpListsTheHostOptionsTheGameOptionsAndTheEnvironment)
     EXPECT_EQ(help.output.find("Platform start-up"), std::string::npos) << "help runs nothing";
 }
 
-// The main job keeps its save on the internal storage: on an empty one the
-// automatic load creates the save, the next run loads it, and a truncated
-// save is reported and left byte for byte.
-TEST(KartProgram, TheSampleDiscsAutoLoadCreatesLoadsAndReportsABadSave)
+// The main job: after start-up the front-end scripts play the intro (the
+// host plays no movie) and run the start-up load, a state at a time, and
+// register the setups before the front end starts. It keeps its save on
+// the internal storage: on an empty one the automatic load creates the
+// save, the next run loads it, and a truncated save is reported and left
+// byte for byte.
+TEST(KartProgram, TheSampleDiscsStartUpLoadThenAutoLoadCreatesLoadsAndReportsABadSave)
 {
     TestConsole console;
     const std::filesystem::path nand = console.Path() + "/nand";
     std::filesystem::create_directories(nand);
     const std::string arguments = std::string("--disc ") + KART_SAMPLE_DISC + " --nand " + nand.string() +
-                                  " --frames 600 -tty script";
+                                  " --frames 600 -tty script -tty system -tty game -tty wii";
     auto stored = [&](const char* name) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(nand))
             if (entry.path().filename() == name)
@@ -115,6 +121,16 @@ TEST(KartProgram, TheSampleDiscsAutoLoadCreatesLoadsAndReportsABadSave)
 
     const RunResult created = RunKart(arguments);
     EXPECT_EQ(created.status, 0);
+    size_t at = created.output.find("Application start-up: front-end scripts\n");
+    for (const char* line :
+         {"Movie: Resource/Movie/intro_Wii_16_9_30.usm not played\n", "Start-up load: state 0\n",
+          "Start-up load: state 1\n", "Start-up load: state 2\n", "Start-up load: state 3\n",
+          "Start-up load: state 4\n", "Start-up load: state 5\n", "Start-up load: state 6\n",
+          "Start-up load: state 7\n",
+          "Start-up load: complete\n", "SetupManager: 6 setups registered\n", "frontend: version"}) {
+        at = at == std::string::npos ? at : created.output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << " in order in:\n" << created.output;
+    }
     EXPECT_NE(created.output.find("mc_autoload: created\n"), std::string::npos) << created.output;
     ASSERT_FALSE(stored("savedata.bin").empty());
     EXPECT_EQ(std::filesystem::file_size(stored("savedata.bin")), 1185792u);

@@ -16,6 +16,8 @@
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/Settings.h"
+#include "objects/BKTDynamicObject.h"
+#include "objects/BKTObjectFactory.h"
 #include "resources/WiiBackgroundRender.h"
 #include "resources/WiiDisc.h"
 
@@ -44,6 +46,13 @@ Calls Join(Calls a, const Calls& b)
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+// A dynamic object whose destruction the tests see.
+struct Counted : BKTDynamicObject {
+    Counted() : BKTDynamicObject("queued") { ++s_alive; }
+    ~Counted() override { --s_alive; }
+    static inline int s_alive = 0;
+};
 
 class KoApplicationTest : public ::testing::Test {
 protected:
@@ -94,6 +103,22 @@ TEST_F(KoApplicationTest, PlatformUpdateFalseSkipsTheFrame)
     m_platform.updateResult = false;
     EXPECT_EQ(UpdateAfter(60), (Calls{"Update"}));
     EXPECT_EQ(GameTime::ms_uiFrameCount, 0u);
+}
+
+TEST_F(KoApplicationTest, EachUpdatedFrameEmptiesOneDelayedDestroyList)
+{
+    BKTObjectFactory factory;
+    factory.AddDynamicObject(new Counted);
+    const uint32_t list = BKTObjectFactory::s_uDelayedDynamicIndex;
+    factory.DelayedDestroyObject(factory.m_pObjectList);
+
+    m_platform.updateResult = false;
+    UpdateAfter(20);
+    EXPECT_EQ(Counted::s_alive, 1) << "a skipped frame destroys nothing";
+    m_platform.updateResult = true;
+    UpdateAfter(20);
+    EXPECT_EQ(Counted::s_alive, 0);
+    EXPECT_EQ(BKTObjectFactory::s_uDelayedDynamicIndex, (list + 1) % BKTObjectFactory::kDelayedLists);
 }
 
 TEST_F(KoApplicationTest, InterpolationFollowsTheRemainderAndHoldsWhilePaused)

@@ -2,19 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "../resources/TestDisc.h"
 #include "TestConsole.h"
+#include "app/KoApplication.h"
 #include "app/WiiDisplay.h"
 #include "app/WiiGamma.h"
 #include "app/input/VrnInputManager.h"
+#include "engine/KoDebugPrint.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWRenderState.h"
 #include "engine/KoTempAlloc.h"
 #include "engine/WiiRenderMode.h"
+#include "foundation/VornHash.h"
 #include "foundation/maths/KoTrigLookup.h"
+#include "framework/Settings.h"
 #include "platform/GX.h"
 #include "platform/GXState.h"
 #include "platform/HostStop.h"
@@ -171,6 +178,65 @@ TEST(KoPlatformWii, HostStopEndsTheRunAtTheNextUpdate)
     platform.Update();
     host_stop::SetFrameLimit(0);
     EXPECT_TRUE(platform.Finished());
+}
+
+// Font quads whose first corner stands at a debug-text cell of row 0.
+std::vector<host_gx::DrawRecord> TextAtRow0(const std::vector<host_gx::DrawRecord>& drawn, int column)
+{
+    std::vector<host_gx::DrawRecord> found;
+    for (const host_gx::DrawRecord& d : drawn) {
+        if (d.primitive == GX_QUADS && d.format == GX_VTXFMT0 && d.count >= 4 && d.vertices[0].y == 0.0f &&
+            d.vertices[0].x == static_cast<float>(column * 8))
+            found.push_back(d);
+    }
+    return found;
+}
+
+// Every application frame prints its frame rate, which the platform's 2D
+// scene draws in font quads at cell (2, 0); with the debug text off the
+// queue is dropped instead. With the soft-reset setting three stars follow.
+TEST(KoPlatformWii, ApplicationFramesDrawTheFrameRateInFontQuads)
+{
+    TestDisc disc;
+    disc.Mount();
+    KoPlatformWii platform;
+    KoApplication app(platform);
+    app.Initialise();
+    VrnScriptVM::VMValue softReset;
+    softReset = 1;
+    g_GameSettings.Set(Hash("cmdline_soft_reset"), softReset);
+    std::vector<host_gx::DrawRecord> drawn;
+    host_gx::SetDrawSink(&drawn);
+    for (int frame = 0; frame < 3; ++frame) {
+        drawn.clear();
+        app.Update();
+        app.Render();
+    }
+    host_gx::SetDrawSink(nullptr);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%02.2f", 1000.0f / static_cast<float>(platform.GetTimeDiff()));
+    const std::vector<host_gx::DrawRecord> rate = TextAtRow0(drawn, 2);
+    ASSERT_EQ(rate.size(), 1u) << expected;
+    ASSERT_EQ(rate[0].count, 4 * std::strlen(expected));
+    for (size_t i = 0; i < std::strlen(expected); ++i) {
+        const auto c = static_cast<uint8_t>(expected[i]);
+        EXPECT_EQ(rate[0].vertices[4 * i].s, static_cast<float>(c % 16 * 8)) << expected;
+        EXPECT_EQ(rate[0].vertices[4 * i].t, static_cast<float>(c / 16 * 8)) << expected;
+    }
+    for (int column = 66; column <= 68; ++column)
+        EXPECT_EQ(TextAtRow0(drawn, column).size(), 1u) << column;
+
+    KoApplication::s_bShowDebugText = false;
+    drawn.clear();
+    host_gx::SetDrawSink(&drawn);
+    app.Update();
+    app.Render();
+    host_gx::SetDrawSink(nullptr);
+    KoApplication::s_bShowDebugText = true;
+    softReset = 0;
+    g_GameSettings.Set(Hash("cmdline_soft_reset"), softReset);
+    EXPECT_TRUE(TextAtRow0(drawn, 2).empty());
+    EXPECT_EQ(KoDebugPrint::ms_BufferEnd, 0u);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "app/SaveBanner.h"
 #include "app/SaveFileHeader.h"
 #include "app/SaveGameFileSystem.h"
+#include "app/WiiReset.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
 
@@ -387,6 +388,48 @@ TEST_F(SaveSystemTest, SoftResetIsAllowedWhileIdleOrInErrorAfterTheFirstStartUp)
     EXPECT_EQ(Run(MC_CMD_DROP_DEVICE).back(), Common::SS_ERROR);
     Frame();
     EXPECT_TRUE(m_system->m_bAllowSoftReset);
+}
+
+// The storage states hold power-lock bit 0 from their first update, the
+// banner check keeps it, and idle or the error state gives it back, also
+// while the error waits for the scripts.
+TEST_F(SaveSystemTest, TheStorageHoldsThePowerLockUntilIdleOrError)
+{
+    g_yResetLock = 0;
+    Wii_SetPowerLock(ePowerLock_ErrorScreen, true); // another holder's bit stays
+    struct Case {
+        uint32_t command;
+        bool storeSave;
+        int32_t last;
+    };
+    for (const Case& c : {Case{MC_CMD_SAVE_FILE, false, Common::SS_IDLE}, Case{MC_CMD_LOAD_FILE, true, Common::SS_IDLE},
+                          Case{MC_CMD_DELETE_FILE, true, Common::SS_IDLE}, Case{MC_CMD_REPAIR_FILE, true, Common::SS_IDLE},
+                          Case{MC_CMD_LOAD_FILE, false, Common::SS_ERROR}}) {
+        if (c.storeSave)
+            StoreGoodSave();
+        else
+            std::filesystem::remove(m_storage.PathOf("savedata.bin"));
+        m_system->SetCmd(c.command);
+        EXPECT_FALSE(Wii_GetPowerLock(ePowerLock_SaveGame)) << std::hex << c.command;
+        int busyFrames = 0;
+        for (; busyFrames < 500 && m_system->m_uSystemStatus == Common::kStatusBusy; ++busyFrames) {
+            Frame();
+            if (m_system->m_uSystemStatus == Common::kStatusBusy) {
+                EXPECT_TRUE(Wii_GetPowerLock(ePowerLock_SaveGame))
+                    << std::hex << c.command << " state " << m_system->m_iSaveState;
+            }
+        }
+        EXPECT_GT(busyFrames, 1) << std::hex << c.command;
+        EXPECT_EQ(m_system->m_iSaveState, c.last) << std::hex << c.command;
+        if (m_system->m_iSaveState == Common::SS_ERROR) {
+            EXPECT_TRUE(m_system->m_bHandleError);
+            Frame(); // the error holds for the scripts, unlocked
+            EXPECT_EQ(m_system->m_iSaveState, Common::SS_ERROR);
+        }
+        EXPECT_FALSE(Wii_GetPowerLock(ePowerLock_SaveGame)) << std::hex << c.command;
+        EXPECT_TRUE(Wii_GetPowerLock(ePowerLock_ErrorScreen));
+    }
+    g_yResetLock = 0;
 }
 
 } // namespace

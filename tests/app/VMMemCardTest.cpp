@@ -3,17 +3,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "../framework/TTYCapture.h"
 #include "../scripthost/FrontEndTest.h"
 #include "SaveFileBuilder.h"
+#include "SaveSystemReset.h"
 #include "TestStorage.h"
 #include "app/SaveFileHeader.h"
 #include "app/SaveGameFileSystem.h"
 #include "app/VMMemCard.h"
+#include "app/WiiReset.h"
 #include "foundation/ByteOrder.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
@@ -40,13 +41,6 @@ protected:
         g_fAutoLoadFlag = true;
     }
     ~MemCardNativesTest() override { ResetSaveSystem(); }
-
-    // The save system as the program starts it.
-    static void ResetSaveSystem()
-    {
-        g_KoMemCard.~SaveGameFileSystem();
-        new (&g_KoMemCard) SaveGameFileSystem(kSaveImageSize);
-    }
 
     // Frames of loads, script ticks and storage polls until `script` has ended.
     static void RunUntilFinished(const char* script)
@@ -223,6 +217,52 @@ TEST_F(MemCardNativesTest, TheSampleAutoLoadCreatesLoadsAndLeavesABadSaveAlone)
     EXPECT_EQ(m_storage.Read("savedata.bin"), truncated);
     EXPECT_STREQ(g_SaveData.m_Licence[0].GetLicenceName(), "KEPT");
     EXPECT_FALSE(g_KoMemCard.m_bAutosaveEnabled);
+}
+
+// The console controls: the power lock and the HOME inhibit take one bit
+// each (any other number is refused with a line), and the reset request
+// keeps its script waiting while the first request stands.
+TEST_F(MemCardNativesTest, TheConsoleControlsSetTheirBitsAndTheResetRequestWaits)
+{
+    WiiResetsShutdown();
+    Load({{"locks", R"(
+Memcard_PowerControl(2, 1);
+Memcard_InhibitHBM(7, 1);
+Memcard_PowerControl(0, 1);
+DebugPrint_Print("locked\n");
+yield;
+Memcard_PowerControl(2, 0);
+Memcard_InhibitHBM(7, 0);
+Memcard_PowerControl(8, 1);
+Memcard_InhibitHBM(-1, 1);
+DebugPrint_Print("unlocked\n");
+)"},
+          {"leave", "Memcard_SystemMenu(2);\nDebugPrint_Print(\"left\\n\");"},
+          {"again", "Memcard_SystemMenu(3);"},
+          {"nothing", "Memcard_SystemMenu(9);"}});
+    {
+        TTYCapture tty(tty::kScript | tty::kSystem);
+        Start("locks");
+        EXPECT_EQ(g_yResetLock, 0x05);
+        EXPECT_EQ(g_yInhibitHBMDueToMemcardOp, 0x80);
+        Update();
+        EXPECT_EQ(g_yResetLock, 0x01);
+        EXPECT_EQ(g_yInhibitHBMDueToMemcardOp, 0);
+        EXPECT_EQ(tty.Take(), "locked\nSaveGame: Memcard_PowerControl: no bit 8\n"
+                              "SaveGame: Memcard_InhibitHBM: no bit -1\nunlocked\n");
+    }
+    TTYCapture tty(tty::kScript | tty::kSystem);
+    Start("nothing");
+    EXPECT_FALSE(g_fResetPending);
+    Start("leave");
+    Start("again");
+    Update(5);
+    EXPECT_TRUE(g_fResetPending);
+    EXPECT_EQ(g_eUserRequestedReset, eUserReset_ReturnToDataManager);
+    EXPECT_TRUE(Running("leave"));
+    EXPECT_TRUE(Running("again"));
+    EXPECT_EQ(tty.Take(), "SaveGame: Memcard_SystemMenu: 9 is no reset request\n");
+    WiiResetsShutdown();
 }
 
 } // namespace

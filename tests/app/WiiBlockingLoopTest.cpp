@@ -6,6 +6,8 @@
 
 #include "../framework/TTYCapture.h"
 #include "HomeConsole.h"
+#include "SaveSystemReset.h"
+#include "TestStorage.h"
 #include "app/KoApplication.h"
 #include "framework/GameTime.h"
 #include "platform/VI.h"
@@ -59,8 +61,8 @@ TEST(WiiBlockingLoop, AnEjectDuringAReadFreezesTheGameUntilTheDiscIsBack)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), 64), data);
     DoDVDClose(&file);
 
-    EXPECT_EQ(CountOf(out, "Disc error: no disc\n"), 1) << out;
-    EXPECT_EQ(CountOf(out, "Disc error: cleared\n"), 1) << out;
+    EXPECT_EQ(CountOf(out, "Error screen: wrong disc on (ROM font)\n"), 1) << out;
+    EXPECT_EQ(CountOf(out, "Error screen: wrong disc off\n"), 1) << out;
     EXPECT_EQ(CountOf(out, "Blocking loop: game frozen\n"), 1) << out;
     EXPECT_EQ(CountOf(out, "Blocking loop: released\n"), 1) << out;
     EXPECT_GT(nestedTries, 0);
@@ -73,7 +75,8 @@ TEST(WiiBlockingLoop, AnEjectDuringAReadFreezesTheGameUntilTheDiscIsBack)
 }
 
 // POWER ends a drive problem that never clears: the loop stops with the
-// program, which hands the console over.
+// program, which hands the console over. (A fatal drive error would hold
+// POWER back: it keeps the console locked until it is switched off.)
 TEST(WiiBlockingLoop, PowerEndsALoopThatWouldNeverEnd)
 {
     HomeConsole console;
@@ -83,15 +86,47 @@ TEST(WiiBlockingLoop, PowerEndsALoopThatWouldNeverEnd)
         if (++passes == 5)
             host_os::PressPower();
     };
-    host_dvd::SetDriveStatus(kDVDStateFatal);
+    host_dvd::SetDriveStatus(kDVDStateRetry);
     TTYCapture capture(tty::kSystem);
     WiiDiskAndErrorCheck();
     const std::string out = capture.Take();
     EXPECT_EQ(passes, 5);
     EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::PowerOff);
-    EXPECT_NE(out.find("Disc error: fatal error\nBlocking loop: game frozen\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Error screen: disc unreadable on (ROM font)\nBlocking loop: game frozen\n"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("Console: power off\nBlocking loop: released\n"), std::string::npos) << out;
     host_dvd::SetDriveStatus(kDVDStateReady);
+}
+
+// A save started before the game froze goes on inside the loop, a step a
+// pass, and is written whole while the game stays frozen.
+TEST(WiiBlockingLoop, ASaveGoesOnWhileTheGameIsFrozen)
+{
+    HomeConsole console;
+    KoApplication app(*console.platform);
+    TestStorage storage;
+    ResetSaveSystemOverLiveData();
+    g_KoMemCard.SetCmd(MC_CMD_SAVE_FILE);
+
+    int passes = 0;
+    int savedAt = 0;
+    console.platform->afterUpdate = [&] {
+        ++passes;
+        if (savedAt == 0 && g_KoMemCard.m_uSystemStatus == SaveGameFileSystemCommon::kStatusIdle) {
+            savedAt = passes;
+            EXPECT_TRUE(GameTime::ms_bSystemPause);
+            host_dvd::SetDriveStatus(kDVDStateReady);
+        }
+        if (passes == 300)
+            host_dvd::SetDriveStatus(kDVDStateReady);
+    };
+    host_dvd::SetDriveStatus(kDVDStateNoDisc);
+    WiiDiskAndErrorCheck();
+    EXPECT_GT(savedAt, 2);
+    EXPECT_EQ(storage.Read("savedata.bin").size(), g_KoMemCard.m_pSaveData->file_size);
+    EXPECT_FALSE(GameTime::ms_bSystemPause);
+    ResetSaveSystem();
 }
 
 } // namespace

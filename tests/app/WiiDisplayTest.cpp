@@ -134,6 +134,38 @@ TEST_F(WiiDisplayTest, SingleColourStateGoesThroughTheCaches)
     EXPECT_EQ(RVL_gAlphaCompareMode, 0);
 }
 
+// The first completion clears the whole embedded frame buffer to opaque black
+// at depth 0 with one quad and copies nothing; later ones do not clear.
+TEST_F(WiiDisplayTest, TheFirstCompletedFrameClearsTheWholeFrameBuffer)
+{
+    StartUp(VI_TV_NTSC);
+    g_fFirstFrame = true;
+    std::vector<host_gx::DrawRecord> drawn;
+    host_gx::SetDrawSink(&drawn);
+    const auto clears = [&] {
+        int found = 0;
+        for (const host_gx::DrawRecord& r : drawn)
+            if (r.primitive == GX_QUADS && r.vertices.size() == 4 && r.vertices[2].x == 640.0f &&
+                r.vertices[2].y == 528.0f && r.vertices[0].x == 0.0f && r.vertices[0].z == 0.0f) {
+                EXPECT_TRUE(r.z.update);
+                EXPECT_EQ(r.z.function, GX_ALWAYS);
+                EXPECT_TRUE(r.colourUpdate);
+                ++found;
+            }
+        return found;
+    };
+    const uint32_t copies = host_gx::GetStats().texCopies;
+    WiiDoneRender();
+    EXPECT_EQ(clears(), 1);
+    EXPECT_EQ(host_gx::GetStats().texCopies, copies);
+    EXPECT_FALSE(g_fFirstFrame);
+    drawn.clear();
+    WiiDoneRender();
+    EXPECT_EQ(clears(), 0);
+    host_gx::SetDrawSink(nullptr);
+    DispInitRVLHardwareState();
+}
+
 TEST_F(WiiDisplayTest, FrameCompletionWritesAlphaOnlyWhenTheFrameBufferHoldsIt)
 {
     StartUp(VI_TV_NTSC);

@@ -11,12 +11,14 @@
 #include "HomeConsole.h"
 #include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiDisplay.h"
+#include "app/WiiErrorScreen.h"
 #include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
 #include "engine/KoTempAlloc.h"
 #include "engine/WiiRenderMode.h"
 #include "framework/GameTime.h"
 #include "platform/GXState.h"
+#include "platform/HostStop.h"
 #include "platform/VI.h"
 
 namespace {
@@ -32,6 +34,7 @@ TEST(WiiHomeMenu, APressTheGameCannotTakeShowsOnlyTheIcon)
         void (*set)();
         bool opens;
         bool icon;
+        bool ignored = false; // refused without a word
     };
     const Case cases[] = {
         {"nothing in the way", [] {}, true, false},
@@ -46,6 +49,9 @@ TEST(WiiHomeMenu, APressTheGameCannotTakeShowsOnlyTheIcon)
              Loop::SetState(Loop::eContext_ErrorScreen, true);
          },
          true, false},
+        {"the fatal drive error on screen",
+         [] { WiiErrorScreen::AddError(WiiScreenErrors::WII_SCR_ERROR_DISC_ERROR, kDVDStateFatal); }, false, false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -64,7 +70,7 @@ TEST(WiiHomeMenu, APressTheGameCannotTakeShowsOnlyTheIcon)
         HomeConsole::PressHome();
         Wii_ProcessHomeScreen();
         const int messages = CountOf(capture.Take(), "HOME menu: not available\n");
-        EXPECT_EQ(messages, c.opens ? 0 : (c.icon ? 1 : 2));
+        EXPECT_EQ(messages, c.opens || c.ignored ? 0 : (c.icon ? 1 : 2));
     }
 
     // A remote still connecting has no HOME yet; its latch is dropped.
@@ -310,8 +316,10 @@ TEST(WiiHomeMenu, TheMenuButtonsLeaveAtOnceOrOnceTheLockGoes)
         HomeConsole console;
         HomeConsole::PressHome();
         console.platform->Update();
-        // A save starts writing while the menu is open.
-        console.platform->afterUpdate = [&] { Wii_SetPowerLock(ePowerLock_SaveGame, c.locked); };
+        // A script takes a power lock of its own while the menu is open (the
+        // save system's bit follows its state, which is idle here).
+        constexpr auto kScriptLock = static_cast<ePowerLockBit>(2);
+        console.platform->afterUpdate = [&] { Wii_SetPowerLock(kScriptLock, c.locked); };
         host_hbm::ScriptChoice(c.button, 2);
         TTYCapture capture(tty::kSystem);
         console.platform->EndFrame();
@@ -324,7 +332,7 @@ TEST(WiiHomeMenu, TheMenuButtonsLeaveAtOnceOrOnceTheLockGoes)
                 console.Frame();
             EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::None);
             console.platform->afterUpdate = nullptr;
-            Wii_SetPowerLock(ePowerLock_SaveGame, false);
+            Wii_SetPowerLock(kScriptLock, false);
             console.Frame();
         }
         EXPECT_EQ(host_os::GetHandOver(), c.handOver);
@@ -357,6 +365,47 @@ TEST(WiiHomeMenu, ResetWithTheMenuOpenBlacksItOutBeforeRestarting)
     EXPECT_TRUE(blackOutBefore[2]);
     EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::Restart);
     EXPECT_EQ(HBMGetSelectBtnNum(), HBM_SELECT_BTN2);
+}
+
+} // namespace
+
+namespace {
+
+// A fatal drive error met while the menu is open locks the console and is
+// shown over the menu, for good: only the program's stop ends the loop.
+TEST(WiiHomeMenu, AFatalDriveErrorInsideTheMenuShowsOverItForGood)
+{
+    HomeConsole console;
+    WiiErrorScreen::ms_ePreferredErrorMode = eErrorDispMode_Blocking; // the pop-up package is in
+    HomeConsole::PressHome();
+    console.platform->Update();
+    int passes = 0;
+    int shownAt = -1;
+    console.platform->afterUpdate = [&] {
+        ++passes;
+        if (passes == 2)
+            host_dvd::SetDriveStatus(kDVDStateFatal);
+        if (shownAt < 0 && WiiErrorScreen::ms_yFatalHomeError == 2)
+            shownAt = passes;
+        if (passes == 30) {
+            EXPECT_TRUE(Wii_GetPowerLock(ePowerLock_ErrorScreen));
+            EXPECT_NE(Loop::ms_yActive & 1 << Loop::eContext_FatalHomeError, 0);
+            host_os::PressPower(); // held back by the lock
+        }
+        if (passes == 40)
+            host_stop::SetFrameLimit(host_vi::GetRetraceCount());
+    };
+    TTYCapture capture(tty::kSystem);
+    console.platform->EndFrame();
+    host_stop::SetFrameLimit(0);
+    const std::string out = capture.Take();
+    EXPECT_EQ(passes, 40);
+    EXPECT_GT(shownAt, 2);
+    EXPECT_LT(shownAt, 6);
+    EXPECT_EQ(CountOf(out, "Error screen: fatal disc error on (scene)\n"), 1) << out;
+    EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::None);
+    EXPECT_EQ(WiiErrorScreen::ms_pCurrentVisibleError, nullptr); // not raised inside the menu
+    host_dvd::SetDriveStatus(kDVDStateReady);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "../framework/TTYCapture.h"
 #include "HomeConsole.h"
+#include "SaveSystemReset.h"
+#include "TestStorage.h"
 #include "app/WiiGamma.h"
 #include "app/input/WiiPadAssignment.h"
 #include "platform/VI.h"
@@ -50,6 +52,7 @@ TEST(WiiReset, EachEventHandsTheConsoleOverOnceTheLockIsGone)
         void (*raise)();
         host_os::HandOver handOver;
         const char* text;
+        bool noDisc = false; // the disc goes as the lock does: the reset finds it missing
     };
     const Case cases[] = {
         {"POWER", host_os::PressPower, host_os::HandOver::PowerOff, "Console: power off\n"},
@@ -60,12 +63,8 @@ TEST(WiiReset, EachEventHandsTheConsoleOverOnceTheLockIsGone)
          host_os::HandOver::ReturnToDataManager, "Console: return to data manager\n"},
         {"restart", [] { Wii_SetSystemReset(eUserReset_Restart); }, host_os::HandOver::Restart,
          "Console: restart\n"},
-        {"RESET without the disc",
-         [] {
-             host_dvd::SetDriveStatus(kDVDStateNoDisc);
-             host_os::PressReset();
-         },
-         host_os::HandOver::ReturnToMenu, "Console: return to menu\n"},
+        {"RESET without the disc", host_os::PressReset, host_os::HandOver::ReturnToMenu, "Console: return to menu\n",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,6 +79,8 @@ TEST(WiiReset, EachEventHandsTheConsoleOverOnceTheLockIsGone)
         EXPECT_FALSE(host_vi::GetShown().black);
 
         Wii_SetPowerLock(ePowerLock_ErrorScreen, false);
+        if (c.noDisc)
+            host_dvd::SetDriveStatus(kDVDStateNoDisc);
         console.Frame();
         EXPECT_EQ(host_os::GetHandOver(), c.handOver);
         console.Frame();
@@ -107,6 +108,31 @@ TEST(WiiReset, PowerGoesBeforeResetAndATakenDownPlatformLeavesNoCallback)
     host_os::PressReset();
     EXPECT_FALSE(g_fResetPending);
     EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::Restart);
+}
+
+// POWER pressed while a save holds the lock waits; each reset check steps
+// the save system meanwhile, so the save is written whole and only then
+// does the console switch off.
+TEST(WiiReset, APowerOffUnderASavesLockDrivesTheSaveToItsEnd)
+{
+    HomeConsole console;
+    TestStorage storage;
+    ResetSaveSystemOverLiveData();
+    g_KoMemCard.SetCmd(MC_CMD_SAVE_FILE);
+    g_KoMemCard.Update();
+    ASSERT_TRUE(Wii_GetPowerLock(ePowerLock_SaveGame));
+
+    host_os::PressPower();
+    int frames = 0;
+    while (host_os::GetHandOver() == host_os::HandOver::None && frames < 100) {
+        console.Frame();
+        ++frames;
+    }
+    EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::PowerOff);
+    EXPECT_GT(frames, 2);
+    EXPECT_EQ(g_KoMemCard.m_iSaveState, SaveGameFileSystemCommon::SS_IDLE);
+    EXPECT_EQ(storage.Read("savedata.bin").size(), g_KoMemCard.m_pSaveData->file_size);
+    ResetSaveSystem();
 }
 
 } // namespace

@@ -52,9 +52,11 @@ TEST(ApplicationAudioHooks, TheApplicationAnswersTheAudioLibrary)
         EXPECT_FALSE(XoMoteActive(7));
 
         KoApplication::s_bAudioIsOOM_DATA = KoApplication::s_bAudioIsOOM_SRAM = false;
+        KoApplication::s_bShowDebugText = false;
         Xo_HeapIsOutOfMemory(nullptr, false);
         EXPECT_FALSE(KoApplication::s_bAudioIsOOM_DATA);
         EXPECT_TRUE(KoApplication::s_bAudioIsOOM_SRAM);
+        EXPECT_TRUE(KoApplication::s_bShowDebugText) << "the warning needs the debug text";
         Xo_HeapIsOutOfMemory(nullptr, true);
         EXPECT_TRUE(KoApplication::s_bAudioIsOOM_DATA);
     }

@@ -13,8 +13,9 @@
 
 namespace {
 
-// Start-up makes the collision cache after the message bus, and reads the
-// surface types before the setup objects, which may name them.
+// Start-up makes the collision cache after the message bus, and the
+// start-up load reads the surface types before the setup objects, which may
+// name them.
 TEST(ApplicationStartUp, MakesTheCollisionCacheAndReadsTheSurfacesBeforeTheSetups)
 {
     ResetSurfaceTypes();
@@ -26,12 +27,14 @@ TEST(ApplicationStartUp, MakesTheCollisionCacheAndReadsTheSurfacesBeforeTheSetup
         KoApplication app(platform);
         TTYCapture capture(tty::kSystem | tty::kGame);
         app.Initialise();
+        for (int call = 0; call < 100 && !app.StartupLoad(); ++call)
+            app.Update();
         const std::string log = capture.Take();
 
         const size_t bus = log.find("Application start-up: message bus\n");
         const size_t cache = log.find("Application start-up: collision cache\n");
         const size_t parsing = log.find("Parsing surface definitions\n");
-        const size_t setups = log.find("Application start-up: setup objects\n");
+        const size_t setups = log.find("Start-up load: state 2\n");
         ASSERT_NE(setups, std::string::npos) << log;
         EXPECT_LT(bus, cache);
         EXPECT_LT(cache, parsing);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../framework/TTYCapture.h"
 #include "CollisionMeshFixture.h"
@@ -234,6 +236,51 @@ TEST_F(BodyObjects, LookUpsByNameTakeTheFirstOfAName)
     g_pCollisionWorld = nullptr;
     EXPECT_FALSE(m_body->ResetNetFrameCollidingPairs(twin));
     g_pCollisionWorld = &m_world;
+}
+
+TEST_F(BodyObjects, CollisionSphereOfTheMainObjects)
+{
+    KoVector3 centre(7, 7, 7);
+    m_setup->AddEmCollisionObjSetup(Hash("lid"))->AddEmCollisionShapeSetup(eSPHERE_TYPE)->m_vExtents.x = 9.0f;
+    m_body->SetupCollidableBody(m_setup.get(), true);
+    EXPECT_EQ(m_body->EstimateCollisionSphere(centre).v, 0.0f) << "no object named MAIN";
+    EXPECT_EQ(centre, KoVector3(7, 7, 7));
+
+    struct Case {
+        std::vector<std::vector<std::pair<eEmCollShapeType, KoVector3>>> objects; // shapes at the origin
+        float radius;
+    };
+    const Case cases[] = {
+        {{{{eBOX_TYPE, KoVector3(1, 2, 2)}}}, 3.0f},
+        {{{{eBOX_TYPE, KoVector3(1, 2, 2)}, {eSPHERE_TYPE, KoVector3(5, 0, 0)}}}, 3.0f}, // a group: box, then sphere
+        {{{{eSPHERE_TYPE, KoVector3(0.5f, 0, 0)}}, {{eSPHERE_TYPE, KoVector3(4, 0, 0)}}}, 0.5f},
+    };
+    for (const Case& c : cases) {
+        m_body = std::make_unique<FakeBody>();
+        m_setup = std::make_unique<CollidableBodySetup>(Hash("Crate"));
+        for (const auto& shapes : c.objects) {
+            EmCollisionObjSetup* os = m_setup->AddEmCollisionObjSetup(Hash("MAIN"));
+            for (const auto& [type, extents] : shapes)
+                AddShape(os, type, extents);
+        }
+        m_body->SetupCollidableBody(m_setup.get(), true);
+        EXPECT_NEAR(m_body->EstimateCollisionSphere(centre).v, c.radius, 1e-5f);
+        EXPECT_VEC3_NEAR(centre, 0, 0, 0, 1e-6f);
+    }
+
+    // A second box widens the sphere to hold every corner of both.
+    m_body = std::make_unique<FakeBody>();
+    m_setup = std::make_unique<CollidableBodySetup>(Hash("Crate"));
+    AddShape(m_setup->AddEmCollisionObjSetup(Hash("MAIN")), eBOX_TYPE, KoVector3(1, 1, 1));
+    AddShape(m_setup->AddEmCollisionObjSetup(Hash("MAIN")), eBOX_TYPE, KoVector3(1, 1, 1), KoVector3(4, 0, 0));
+    m_body->SetupCollidableBody(m_setup.get(), true);
+    const float radius = m_body->EstimateCollisionSphere(centre).v;
+    EXPECT_GT(radius, 3.0f);
+    EXPECT_LT(radius, 4.0f);
+    for (float x : {-1.0f, 1.0f, 3.0f, 5.0f})
+        for (float y : {-1.0f, 1.0f})
+            for (float z : {-1.0f, 1.0f})
+                EXPECT_LE((KoVector3(x, y, z) - centre).GetLengthSquared().v, radius * radius * 1.0001f);
 }
 
 } // namespace

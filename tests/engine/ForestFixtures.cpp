@@ -415,6 +415,36 @@ model::Forest WalkForest()
     return f;
 }
 
+// The particle forest: tree "fx" with branches fx (root), nozzle (at
+// (0, 0, -10)) and frame (at (5, 0, -10)); one directional emitter at the
+// nozzle drawn with material "fx", rate 0 (tests set what they need), life
+// and speed 1, at most 3 x 10 particles. Textures, listed by the forest for
+// tests to hand to the emitter: 0 "puff" (RGBA8), 1 "masked" (with an alpha
+// map).
+model::Forest ParticleForest()
+{
+    using namespace model;
+    Forest f;
+    f.resources = {{.name = "puff"}, {.name = "masked", .alphaMap = true}};
+    f.textures = {{.resource = 0}, {.resource = 1}};
+    f.forestTextures = {0, 1};
+    Material fx;
+    fx.name = "fx";
+    f.materials = {fx};
+    Tree tree;
+    tree.branches = {{.name = "fx"},
+                     {.name = "nozzle", .parent = 0, .translation = {0, 0, -10}},
+                     {.name = "frame", .parent = 0, .translation = {5, 0, -10}}};
+    Emitter e;
+    e.branch = kNozzle;
+    e.material = 0;
+    e.rate = 0.0f;
+    tree.emitters = {e};
+    tree.floats = {0.0f};
+    f.trees = {tree};
+    return f;
+}
+
 // The walker's clips, 40 frames long. Keys at even frames, so whole poses
 // (code 0) hold them too; code 0 has no visibility or float tracks.
 //   walker (root)  nothing: the default pose

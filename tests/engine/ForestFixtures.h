@@ -116,6 +116,10 @@ inline constexpr uint32_t kWalkerUVBones = 2;
 inline constexpr uint32_t kWalkerFloats = 3;
 inline constexpr uint32_t kWalkerFrames = 40;
 
+// The particle forest's tree "fx": see ForestFixtures.cpp.
+model::Forest ParticleForest();
+enum ParticleBranch : uint32_t { kFx, kNozzle, kFrame };
+
 // Finds records in a stored (big-endian) image of RichForest, for tests that
 // change one field before the fix-up.
 struct StoredForest {

@@ -9,6 +9,7 @@
 #include "engine/KoHWRenderState.h"
 #include "engine/KoPlatformInstanceData.h"
 #include "engine/KoRenderMaterial.h"
+#include "engine/KoRenderTextureResource.h"
 
 namespace {
 
@@ -231,6 +232,55 @@ TEST_F(PrimitiveDrawTest, IndirectStagesAreDirectAgainAfterTheDraw)
     Draw(kIndirect);
     EXPECT_EQ(host_gx::GetState().numIndStages, 0);
     EXPECT_EQ(host_gx::GetState().tevStages[0].indirect, host_gx::TevIndirect{});
+}
+
+// Lit primitives bring the lighting maps up to date before they draw: once
+// per frame and view however many there are, and not while an environment
+// map is being drawn.
+TEST_F(PrimitiveDrawTest, LitPrimitivesMakeTheLightingMapsOncePerFrame)
+{
+    KoGlobalRenderState::ms_PlatformStates.Initialise();
+    KoRenderPrimitive& p = *Kind(kRigid);
+    p.m_uPrimFlags |= KoRenderPrimitive::kFlagDiffuseMap | KoRenderPrimitive::kFlagSpecularMaps;
+    ++KoGlobalRenderState::ms_CurrentRenderFrame;
+    const uint32_t copies = host_gx::GetStats().texCopies;
+    Draw(kRigid);
+    Draw(kRigid);
+    EXPECT_EQ(host_gx::GetStats().texCopies, copies + 5); // the diffuse map and four specular maps
+    ++KoGlobalRenderState::ms_CurrentRenderFrame;
+    KoGlobalRenderState::ms_SpecialRenderMode = SPECIALRENDER_FOR_ENVIRONMENT_MAP;
+    Draw(kRigid);
+    KoGlobalRenderState::ms_SpecialRenderMode = SPECIALRENDER_NONE;
+    EXPECT_EQ(host_gx::GetStats().texCopies, copies + 5);
+    p.m_uPrimFlags &= ~(KoRenderPrimitive::kFlagDiffuseMap | KoRenderPrimitive::kFlagSpecularMaps);
+}
+
+// The material set-up binds the diffuse map after the material's textures and
+// the specular map of the material's power in the map after it.
+TEST_F(PrimitiveDrawTest, LitMaterialsBindTheLightingMapsAfterTheirTextures)
+{
+    KoRenderPrimitive& p = *Kind(kRigid);
+    KoRenderMaterial& material = *p.m_pMaterial;
+    const uint32_t flags = p.m_uPrimFlags, pixelFlags = material.m_uPixelFlags;
+    const float power = material.m_Power;
+    p.m_uPrimFlags |= KoRenderPrimitive::kFlagDiffuseMap;
+    material.m_uPixelFlags |= KoRenderMaterial::kSpecularEnvMap;
+    material.m_Power = 5.0f;
+    p.InitHWMaterial(true);
+    const KoPlatformRenderState& platform = KoGlobalRenderState::ms_PlatformStates;
+    const KoRenderTextureResource* diffuse = platform.GetDiffuseEnvMapTexture();
+    const KoRenderTextureResource* specular = platform.GetSpecEnvMapTexture(5.0f);
+    ASSERT_NE(diffuse, nullptr);
+    ASSERT_NE(specular, nullptr);
+    int found = -1;
+    for (int m = 0; m + 1 < static_cast<int>(GX_MAX_TEXMAP) && found < 0; ++m)
+        if (host_gx::GetState().texMaps[m].object == *diffuse->m_texinfo.pHWTexture)
+            found = m;
+    ASSERT_GT(found, 0); // after the material's own textures
+    EXPECT_EQ(host_gx::GetState().texMaps[found + 1].object, *specular->m_texinfo.pHWTexture);
+    p.m_uPrimFlags = flags;
+    material.m_uPixelFlags = pixelFlags;
+    material.m_Power = power;
 }
 
 } // namespace

@@ -31,6 +31,7 @@ public:
         offered.push_back(p);
         return m_answer;
     }
+    bool AcceptPrimitive(KoEmitterInstance* const, const KoMatrix44* const) override { return m_answer; }
     bool AcceptCallback(KoRenderCallback&, const KoMatrix44* const) override { return m_answer; }
     std::vector<KoRenderPrimitive*> offered;
 

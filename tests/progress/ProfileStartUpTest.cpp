@@ -58,8 +58,8 @@ std::vector<uint8_t> EmptySetupPackage()
     return writer.Write();
 }
 
-// Once the setups are registered, start-up builds the four blank profiles
-// from the sample disc's tables and says what they hold.
+// Once the start-up load has registered the setups, the four blank
+// profiles are built from the sample disc's tables, which they describe.
 TEST(ProfileStartUp, BuildsBlankProfilesFromTheSampleTables)
 {
     Licence::ResetSharedCounts();
@@ -75,6 +75,9 @@ TEST(ProfileStartUp, BuildsBlankProfilesFromTheSampleTables)
         KoApplication app(platform);
         TTYCapture capture(tty::kGame);
         app.Initialise();
+        for (int call = 0; call < 100 && !app.StartupLoad(); ++call)
+            app.Update();
+        app.StartupFinish();
         const std::string log = capture.Take();
         const size_t pyramid = log.find("MissionPyramid: 2 missions\n");
         const size_t profiles = log.find("SaveData: 4 blank profiles: 2 drivers, 1 tracks, 2 missions, 2 grand prix\n");

@@ -4,17 +4,26 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "SetupTestTables.h"
 #include "TTYCapture.h"
 #include "TestDisc.h"
+#include "AnimationFixtures.h"
+#include "RenderStateFixture.h"
 #include "VrnScriptAssembler.h"
 #include "VrnScriptCompiler.h"
 #include "VrnScriptPackageWriter.h"
+#include "../collision/FakeBody.h"
+#include "collision/CollidableBody.h"
+#include "collision/EmCollShapeBox.h"
+#include "collision/EmCollisionCache.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
+#include "objects/BKTDynamicObject.h"
 #include "resources/GameSetup.h"
 #include "resources/ItemSetup.h"
 #include "resources/RacerSetup.h"
@@ -51,6 +60,19 @@ std::vector<uint8_t> SamplePackage()
     return writer.Write();
 }
 
+// Registers the setups of the sample disc's set-up scripts, with tables
+// that only name their files.
+void LoadSampleSetups(TestDisc& disc)
+{
+    for (const char* file : kSetupTableFiles)
+        disc.Write(std::string("Resource/") + file + ".dat", TableNamingItsFile(file));
+    disc.Write("Scripts/SetupObjects.sbn", SamplePackage());
+    disc.Mount();
+    TTYCapture tty(tty::kScript);
+    ASSERT_TRUE(RunSetupStartupLoad());
+    EXPECT_EQ(tty.Take(), ""); // every native found and given the kinds it reads
+}
+
 std::vector<std::string> Files(const BaseSetup& setup)
 {
     std::vector<std::string> files;
@@ -69,13 +91,7 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
     ResourceManager::Create();
     {
         TestDisc disc;
-        for (const char* file : kSetupTableFiles)
-            disc.Write(std::string("Resource/") + file + ".dat", TableNamingItsFile(file));
-        disc.Write("Scripts/SetupObjects.sbn", SamplePackage());
-        disc.Mount();
-        TTYCapture tty(tty::kScript);
-        ASSERT_TRUE(RunSetupStartupLoad());
-        EXPECT_EQ(tty.Take(), ""); // every native found and given the kinds it reads
+        LoadSampleSetups(disc);
 
         for (const char* name : {"blaze", "marla"}) {
             const RacerSetup* racer = SM::FindRacerSetup(Hash(name));
@@ -122,6 +138,10 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
         ASSERT_NE(mine, nullptr);
         EXPECT_EQ(mine->m_fRespawnTime, 10.0f);
         EXPECT_EQ(mine->m_uModelForestNameHash, Hash("mine_model"));
+        const EmCollisionObjSetup* body = mine->GetNextEmCollisionObjSetup(nullptr);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->m_uNameHash, Hash("MAIN"));
+        EXPECT_EQ(body->GetNextEmCollisionShapeSetup(nullptr)->m_eShapeType, eGROUP_TYPE); // from the model
 
         const GameSetup* race = SM::FindGameSetup(Hash("SingleRace"));
         ASSERT_NE(race, nullptr);
@@ -132,6 +152,49 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
             EXPECT_EQ(r->m_uClassTypeFlag, kClass_ItemSetup);
         }
         EXPECT_EQ(requested, (std::vector<uint32_t>{Hash("rocket"), Hash("mine")}));
+        SM::Destroy();
+    }
+    ResourceManager::Destroy();
+}
+
+// The sample mine's model has no collision volumes: its body is one box
+// round the casing and the lamp, raised by 0.1 m.
+class SampleMine : public RenderStateTest {};
+
+TEST_F(SampleMine, TheMinesBodyIsOneBoxRoundItsModel)
+{
+    InstallSetupManagerNatives();
+    GameTime::SetLogicFrameRate(50);
+    EmCollisionCache::CreateCache();
+    EmCollisionCache::Preallocate();
+    ResourceManager::Create();
+    {
+        TestDisc disc;
+        LoadSampleSetups(disc);
+        LoadedForest model(model::BuildForest(ContentModel("mine")));
+        ASSERT_NE(model.forest, nullptr);
+        std::unique_ptr<BKTDynamicObject> mine(BKTDynamicObject::CreateObject(model.forest, Hash("mine"), "mine"));
+        ASSERT_NE(mine, nullptr);
+        mine->UpdatePosition(KoVector3(0, 0, 0), KoQuaternion(KoVector4(0, 0, 0, 1)), true);
+        mine->PrepareForRendering(KoFloatInVec(1.0f), 0);
+        auto body = std::make_unique<FakeBody>();
+        body->m_pSetupObject = SM::FindItemSetup(Hash("mine"));
+        ASSERT_NE(body->m_pSetupObject, nullptr);
+        body->SetupAllNoTypeCollisionObjects(mine.get());
+
+        ASSERT_EQ(body->m_uEmCollisionObjectNum, 1u);
+        const EmCollisionObject* o = body->GetCollisionObjectFromIndex(0);
+        EXPECT_EQ(o->m_pSetupObj->m_uNameHash, Hash("MAIN"));
+        ASSERT_EQ(o->m_pShape->GetType(), eBOX_TYPE);
+        // The casing spans x and z -0.3..0.3, y 0..0.1; the lamp sits 0.12 up.
+        const KoVector3 half = static_cast<const EmCollShapeBox*>(o->m_pShape)->m_vHalfExtents;
+        const KoVector4 at = o->m_mLocalTransform.GetRowW();
+        for (const auto& [value, expected] : {std::pair{half.x, 0.3f}, {half.y, 0.06f}, {half.z, 0.3f}, {at.x, 0.0f},
+                                              {at.y, 0.16f}, {at.z, 0.0f}})
+            EXPECT_NEAR(value, expected, 1e-6f);
+        EXPECT_EQ(o->m_pBranchAttachmentTransform, nullptr) << "the mine has no \"Collide_Node\" or \"Root\"";
+        body.reset();
+        mine.reset();
         SM::Destroy();
     }
     ResourceManager::Destroy();

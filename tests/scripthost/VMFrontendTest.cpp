@@ -236,8 +236,9 @@ TEST_F(FrontendNativesTest, TheQueueIsNullOrWaitedFor)
 
 // Posting reports whether the message was taken; a request waits for the
 // reply, which the sample disc's scripts exchange: "frontend" asks "echo".
-// The save natives it calls first are the application's, not installed
-// here, and the disc has no save scripts.
+// "frontend" is started directly: the start-up script's movie and start-up
+// load natives are the application's, as are the save natives "frontend"
+// calls first, none installed here; the disc has no save scripts.
 TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
 {
     Sources scripts;
@@ -250,7 +251,7 @@ TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
                                  " string(Message_PostMessage(#\"nobody\", #\"HELLO\", 0)));"});
     Load(scripts);
     TTYCapture tty(tty::kScript);
-    Start("bkt_wriststrap", true);
+    Start("frontend", true);
     for (int i = 0; i < 100 && Running("frontend"); ++i) {
         ResourceManager::s_pResourceManager->Update();
         Update();

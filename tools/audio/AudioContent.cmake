@@ -1,14 +1,15 @@
 # The audio of the sample disc, under "Resource/Audio": the descriptions of
-# content/Audio are copied as they stand, and each sound recipe is rendered
-# (kartaudio synth) and encoded (kartaudio encode) into the DSP-ADPCM file of
-# the same name that the descriptions point at: a sample (.dsp), or a stream
-# (.was) for a recipe with a "stream" line. A recipe with a "loop" line is
-# encoded looping.
+# content/Audio and the reverb's presets are copied as they stand, and each
+# sound recipe is rendered (kartaudio synth) and encoded (kartaudio encode)
+# into the DSP-ADPCM file of the same name that the descriptions point at: a
+# sample (.dsp), or a stream (.was) for a recipe with a "stream" line. A
+# recipe with a "loop" line is encoded looping.
 set(KART_AUDIO_CONTENT ${PROJECT_SOURCE_DIR}/content/Audio)
 set(KART_AUDIO_DISC ${KART_DISC_DIR}/Resource/Audio)
 set(KART_AUDIO_OUTPUTS)
 
-file(GLOB_RECURSE KART_AUDIO_DESCRIPTIONS CONFIGURE_DEPENDS RELATIVE ${KART_AUDIO_CONTENT} ${KART_AUDIO_CONTENT}/*.xml)
+file(GLOB_RECURSE KART_AUDIO_DESCRIPTIONS CONFIGURE_DEPENDS RELATIVE ${KART_AUDIO_CONTENT} ${KART_AUDIO_CONTENT}/*.xml
+     ${KART_AUDIO_CONTENT}/*.cfg)
 foreach(description ${KART_AUDIO_DESCRIPTIONS})
   set(out ${KART_AUDIO_DISC}/${description})
   add_custom_command(

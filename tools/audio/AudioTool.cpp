@@ -14,6 +14,7 @@
 #include "DSPEncoder.h"
 #include "StreamEncoder.h"
 #include "WavFile.h"
+#include "audio/al0/XoAL0_File2.h"
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
 #include "audio/al1/XoAL1_ChannelData.h"
@@ -47,6 +48,7 @@ public:
         host_clock::SetMode(host_clock::Mode::Virtual);
         VIInit();
         XoSetGameHooks({nullptr, nullptr, nullptr, nullptr, TranslateAudioFileToItself, nullptr, nullptr, nullptr});
+        XoAL0_File2::SetFileRoot("");
         const XoAL1_AudioManager_Init capacities = {4, 1, 1, channels, 1, 1, 1, 1, 1, 1, 1};
         m_manager.Init(&capacities);
         // Game memory, as the facade hands the manager (the program's heap lives in the arena).

@@ -447,8 +447,8 @@ uint32_t Writer::PrimitiveRecord(const Primitive& p)
     const ListAt main = List(p, ListKind::kMain);
     d.U32(at + 4, p.vtxFormat);
     d.U32(at + 16, static_cast<uint32_t>(p.strips.size()));
-    d.Floats(at + 56, kIdentity, 16);
-    d.Floats(at + 120, std::array<float, 4>{1, 1, 1, 0}.data(), 4);
+    d.Floats(at + 56, p.obb.data(), 16);
+    d.Floats(at + 120, p.extents.data(), 4);
     d.Floats(at + 136, p.cullSphere.data(), 4);
     for (uint32_t i = 0; i < 8; ++i)
         d.U8(at + 152 + i, p.textureMatrixIndices[i]);
@@ -529,9 +529,9 @@ uint32_t Writer::CameraRecord(const Camera& c)
 uint32_t Writer::CollisionRecord(const Collision& c)
 {
     const uint32_t at = d.Reserve(120);
-    d.Floats(at, kIdentity, 16);
-    d.Floats(at + 64, std::array<float, 4>{1, 1, 1, 0}.data(), 4);
-    d.Floats(at + 80, std::array<float, 4>{0, 0, 0, 1}.data(), 4);
+    d.Floats(at, c.obb.data(), 16);
+    d.Floats(at + 64, c.extents.data(), 4);
+    d.Floats(at + 80, c.sphere.data(), 4);
     d.U32(at + 96, c.name);
     d.U16(at + 100, c.type);
     d.U16(at + 102, c.branch);
@@ -572,18 +572,31 @@ uint32_t Writer::EmitterRecord(const Emitter& e, const std::vector<uint32_t>& cu
     d.U32(at, e.branch);
     d.U32(at + 4, static_cast<uint32_t>(e.type));
     d.F32(at + 8, e.speed);
-    d.F32(at + 12, e.speed);
+    d.F32(at + 12, e.speedMax);
     d.F32(at + 16, e.life);
-    d.F32(at + 20, e.life);
+    d.F32(at + 20, e.lifeMax);
     d.U32(at + 24, static_cast<uint32_t>(e.maxCount));
-    d.Floats(at + 32, std::array<float, 4>{0, 1, 0, 0}.data(), 4);
-    d.F32(at + 64, 1.0f);
-    d.F32(at + 68, 1.0f);
+    d.F32(at + 28, e.spread);
+    d.Floats(at + 32, e.direction.data(), 4);
+    d.U32(at + 56, e.faceVelocity);
+    d.F32(at + 60, e.inheritFactor);
+    d.F32(at + 64, e.conserveFactor);
+    d.F32(at + 68, e.convertorFactor);
     d.U32(at + 80, static_cast<uint32_t>(e.particleBranch));
+    d.U32(at + 96, static_cast<uint32_t>(e.volumeShape));
+    d.F32(at + 128, e.rotation);
+    d.F32(at + 132, e.rotateSpeed);
     d.U32(at + 136, e.colour);
+    d.U32(at + 140, e.randomColour);
     d.F32(at + 144, e.width);
     d.F32(at + 148, e.height);
-    d.Floats(at + 176, std::array<float, 4>{0, 1, 0, 0}.data(), 4);
+    d.F32(at + 152, e.randomScale);
+    d.F32(at + 156, e.scrollU);
+    d.F32(at + 160, e.scrollV);
+    d.U32(at + 164, static_cast<uint32_t>(e.layer));
+    d.U32(at + 168, e.planeMode);
+    d.F32(at + 172, e.planeConst);
+    d.Floats(at + 176, e.planeNormal.data(), 4);
     d.U32(at + 192, e.flags);
     d.U32(at + 196, static_cast<uint32_t>(e.fields.size()));
     if (!e.fields.empty()) {
@@ -604,7 +617,12 @@ uint32_t Writer::EmitterRecord(const Emitter& e, const std::vector<uint32_t>& cu
     d.U32(at + 216, e.curve >= 0 ? curves[static_cast<size_t>(e.curve)] : 0);
     d.U32(at + 220, e.material >= 0 ? m_materials[static_cast<size_t>(e.material)] : 0);
     d.U32(at + 224, e.texture >= 0 ? m_textures[static_cast<size_t>(e.texture)] : 0);
-    d.F32(at + 232, e.rate);
+    if (e.rateFloat >= 0) {
+        d.U32(at + 228, 1);
+        d.U32(at + 232, static_cast<uint32_t>(e.rateFloat));
+    } else {
+        d.F32(at + 232, e.rate);
+    }
     return at;
 }
 
@@ -670,6 +688,16 @@ std::vector<uint8_t> NameFloatPairs(std::vector<std::pair<uint32_t, float>> pair
 std::vector<uint8_t> NameUint32Pairs(std::vector<std::pair<uint32_t, uint32_t>> pairs)
 {
     return Pairs(std::move(pairs));
+}
+
+std::vector<uint8_t> MaximalCollisionBox(const std::array<float, 16>& obb, const std::array<float, 4>& extents)
+{
+    std::vector<uint8_t> out;
+    for (float v : obb)
+        PutBE32(out, std::bit_cast<uint32_t>(v));
+    for (float v : extents)
+        PutBE32(out, std::bit_cast<uint32_t>(v));
+    return out;
 }
 
 Images BuildForest(const Forest& forest) { return Writer(forest).Build(); }

@@ -116,6 +116,9 @@ struct Primitive {
     std::array<uint8_t, 16> gainMap = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     std::array<float, 4> cullSphere = {0, 0, 0, 1};
+    // The oriented box round the vertices: its placement and half extents.
+    std::array<float, 16> obb = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 4> extents = {1, 1, 1, 0};
     uint32_t skin = 0;
     // Blend shapes: per blend vertex a base and one offset per shape, and the
     // weights (mask and values per 32).
@@ -143,6 +146,8 @@ using BlindData = std::vector<BlindElement>; // empty: none
 // Payloads of the known blind-data types.
 std::vector<uint8_t> NameFloatPairs(std::vector<std::pair<uint32_t, float>> pairs);
 std::vector<uint8_t> NameUint32Pairs(std::vector<std::pair<uint32_t, uint32_t>> pairs);
+// A tree's maximal collision box: its placement and half extents.
+std::vector<uint8_t> MaximalCollisionBox(const std::array<float, 16>& obb, const std::array<float, 4>& extents);
 
 struct LodLevel {
     float distance = 0;
@@ -180,11 +185,17 @@ struct Camera {
     int32_t fovFloat = -1;  // an instance float animating the field of view
 };
 
+// A collision volume following a branch: type 1 a sphere (radius in
+// sphere[3]), 2 an oriented box of half extents `extents` placed by `obb` in
+// the branch's frame.
 struct Collision {
     uint32_t name = 0;
     uint16_t type = 0;
     uint16_t branch = 0;
-    std::vector<std::array<float, 12>> triangles; // three corners of x, y, z, w
+    std::vector<std::array<float, 12>> triangles = {}; // three corners of x, y, z, w
+    std::array<float, 16> obb = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 4> extents = {1, 1, 1, 0};
+    std::array<float, 4> sphere = {0, 0, 0, 1};
 };
 
 struct Curve {
@@ -210,18 +221,32 @@ struct Ramp {
 
 struct Emitter {
     uint32_t branch = 0;
-    int32_t type = 0;
-    float speed = 1.0f;
-    float life = 1.0f;
+    int32_t type = 0; // 0 directional, 1 omni, 3 curve, 4 volume
+    float speed = 1.0f, speedMax = 1.0f;
+    float life = 1.0f, lifeMax = 1.0f;
     int32_t maxCount = 10;
     float rate = 5.0f;
+    int32_t rateFloat = -1; // an instance float animating the rate
+    float spread = 0.0f;
+    std::array<float, 4> direction = {0, 1, 0, 0};
+    float inheritFactor = 1.0f, conserveFactor = 1.0f, convertorFactor = 1.0f;
+    int32_t volumeShape = 0;
+    float rotation = 0.0f, rotateSpeed = 0.0f;
+    uint32_t faceVelocity = 0;
     uint32_t colour = 0xFFFFFFFF;
+    uint32_t randomColour = 0;
     float width = 1.0f;
     float height = 1.0f;
+    float randomScale = 0.0f;
+    float scrollU = 0.0f, scrollV = 0.0f;
+    int32_t layer = 0;
+    uint32_t planeMode = 0; // 1 kill, 2 reflect
+    float planeConst = 0.0f;
+    std::array<float, 4> planeNormal = {0, 1, 0, 0};
     int32_t particleBranch = -1;
     uint32_t flags = 0;
-    std::vector<Field> fields;
-    std::vector<Ramp> colourRamp, widthRamp, heightRamp; // at most one each
+    std::vector<Field> fields = {};
+    std::vector<Ramp> colourRamp = {}, widthRamp = {}, heightRamp = {}; // at most one each
     int curve = -1;
     int material = -1;
     int texture = -1;

@@ -23,7 +23,7 @@ constexpr uint32_t kOneChannelFlag = 0x10000;
 constexpr uint32_t kTransparentFlag = 0x200000;
 
 struct Named {
-    std::map<std::string, int> textures, materials, branches, meshes;
+    std::map<std::string, int> textures, materials, branches, meshes, curves;
     std::map<int, bool> transparent; // by material
 };
 
@@ -85,6 +85,23 @@ private:
     bool VertexLine();
     bool StripLine();
     bool LightLine();
+    bool EmitterLine();
+    bool EmitterSetting(Emitter& e, const std::string& word);
+    bool FieldLine();
+    bool RampLine();
+    bool CurveLine();
+    bool Numbers(float* values, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            if (!Number(values[i]))
+                return false;
+        return true;
+    }
+    Emitter* CurrentEmitter()
+    {
+        Tree* t = CurrentTree();
+        return t == nullptr || t->emitters.empty() ? nullptr : &t->emitters.back();
+    }
     bool ClipLine();
     bool KeyLine();
     bool FinishPrimitive();
@@ -133,6 +150,14 @@ bool Parser::Line(int number, const std::string& line)
         ok = StripLine();
     else if (keyword == "light")
         ok = LightLine();
+    else if (keyword == "emitter")
+        ok = EmitterLine();
+    else if (keyword == "field")
+        ok = FieldLine();
+    else if (keyword == "ramp")
+        ok = RampLine();
+    else if (keyword == "curve")
+        ok = CurveLine();
     else if (keyword == "clip")
         ok = ClipLine();
     else if (keyword == "key")
@@ -257,6 +282,7 @@ bool Parser::TreeLine()
     f->trees.push_back(t);
     m_names.branches = {{name, 0}};
     m_names.meshes.clear();
+    m_names.curves.clear();
     m_mesh = -1;
     return true;
 }
@@ -379,7 +405,8 @@ bool Parser::FinishPrimitive()
         p.passes[0].alpha = {GX_CA_ZERO, GX_CA_ZERO,    GX_CA_ZERO, GX_CA_RASA, GX_TEV_ADD,
                              GX_TB_ZERO, GX_CS_SCALE_1, 1,          GX_TEVPREV};
     }
-    // A sphere round every vertex: centred on the box's middle.
+    // The box round every vertex, axis-aligned in the branch's frame, and a
+    // sphere round it centred on its middle.
     std::array<float, 3> low = m_positions[0], high = m_positions[0];
     for (const auto& v : m_positions)
         for (size_t i = 0; i < 3; ++i) {
@@ -389,6 +416,8 @@ bool Parser::FinishPrimitive()
     float radius = 0;
     for (size_t i = 0; i < 3; ++i) {
         p.cullSphere[i] = (low[i] + high[i]) / 2;
+        p.obb[12 + i] = p.cullSphere[i];
+        p.extents[i] = (high[i] - low[i]) / 2;
         radius += (high[i] - low[i]) * (high[i] - low[i]) / 4;
     }
     p.cullSphere[3] = std::sqrt(radius);
@@ -412,6 +441,197 @@ bool Parser::LightLine()
     l.branch = static_cast<uint32_t>(m_names.branches.at(branch));
     l.floats = AnimatedFloats::Of({intensity, rgb[0], rgb[1], rgb[2]});
     t->lights.push_back(l);
+    return true;
+}
+
+bool Parser::EmitterLine()
+{
+    Tree* t = CurrentTree();
+    std::string branch, type, material;
+    if (t == nullptr || !(m_words >> branch >> type >> material) || m_names.branches.count(branch) == 0)
+        return Fail("emitter needs a branch of the tree, a type and a material");
+    const std::map<std::string, int32_t> types = {{"directional", 0}, {"omni", 1}, {"curve", 3}, {"volume", 4}};
+    if (types.count(type) == 0)
+        return Fail("emitter type is directional, omni, curve or volume");
+    if (m_names.materials.count(material) == 0)
+        return Fail("no material \"" + material + "\"");
+    Emitter e;
+    e.branch = static_cast<uint32_t>(m_names.branches.at(branch));
+    e.type = types.at(type);
+    e.material = m_names.materials.at(material);
+    std::string word;
+    while (m_words >> word)
+        if (!EmitterSetting(e, word))
+            return false;
+    if (e.type == 3 && e.curve < 0)
+        return Fail("a curve emitter needs a curve");
+    t->emitters.push_back(e);
+    return true;
+}
+
+bool Parser::EmitterSetting(Emitter& e, const std::string& word)
+{
+    float v[4] = {};
+    std::string name;
+    if (word == "rate" && Number(e.rate))
+        return true;
+    if (word == "life" && Number(e.life) && Number(e.lifeMax))
+        return true;
+    if (word == "speed" && Number(e.speed) && Number(e.speedMax))
+        return true;
+    if (word == "size" && Number(e.width) && Number(e.height))
+        return true;
+    if (word == "spread" && Number(e.spread))
+        return true;
+    if (word == "spin" && Number(e.rotateSpeed))
+        return true;
+    if (word == "scale" && Number(e.randomScale))
+        return true;
+    if (word == "max" && Number(v[0]) && v[0] >= 1 && v[0] <= 10000) {
+        e.maxCount = static_cast<int32_t>(v[0]);
+        return true;
+    }
+    if (word == "layer" && Number(v[0]) && v[0] >= 0 && v[0] <= 255) {
+        e.layer = static_cast<int32_t>(v[0]);
+        return true;
+    }
+    if (word == "direction" && Numbers(v, 3)) {
+        e.direction = {v[0], v[1], v[2], 0.0f};
+        return true;
+    }
+    if (word == "colour") {
+        uint8_t c[4];
+        if (!Byte(c[0]) || !Byte(c[1]) || !Byte(c[2]) || !Byte(c[3]))
+            return Fail("colour needs four values 0-255");
+        e.colour = uint32_t{c[0]} << 24 | uint32_t{c[1]} << 16 | uint32_t{c[2]} << 8 | c[3];
+        return true;
+    }
+    if (word == "texture" && m_words >> name) {
+        if (m_names.textures.count(name) == 0)
+            return Fail("no texture \"" + name + "\"");
+        e.texture = m_names.textures.at(name);
+        return true;
+    }
+    if (word == "curve" && m_words >> name) {
+        if (m_names.curves.count(name) == 0)
+            return Fail("no curve \"" + name + "\"");
+        e.curve = m_names.curves.at(name);
+        return true;
+    }
+    if (word == "shape" && m_words >> name) {
+        const std::map<std::string, int32_t> shapes = {{"cube", 0}, {"ball", 1}, {"cylinder", 2}};
+        if (shapes.count(name) == 0)
+            return Fail("shape is cube, ball or cylinder");
+        e.volumeShape = shapes.at(name);
+        return true;
+    }
+    return Fail("emitter setting \"" + word + "\" needs its values");
+}
+
+bool Parser::FieldLine()
+{
+    Emitter* e = CurrentEmitter();
+    std::string type;
+    Field f;
+    if (e == nullptr || !(m_words >> type) || !Number(f.magnitude))
+        return Fail("field needs an emitter, a type and a magnitude");
+    if (type == "uniform") {
+        float d[3];
+        if (!Numbers(d, 3))
+            return Fail("a uniform field needs a direction X Y Z");
+        f.type = 1;
+        f.direction = {d[0], d[1], d[2], 0.0f};
+    } else if (type == "drag") {
+        f.type = 3;
+    } else if (type == "radial") {
+        std::string branch;
+        if (!(m_words >> branch) || m_names.branches.count(branch) == 0)
+            return Fail("a radial field needs a branch of the tree");
+        f.type = 5;
+        f.branch = static_cast<uint32_t>(m_names.branches.at(branch));
+    } else {
+        return Fail("field type is uniform, drag or radial");
+    }
+    e->fields.push_back(f);
+    return true;
+}
+
+bool Parser::RampLine()
+{
+    Emitter* e = CurrentEmitter();
+    std::string kind;
+    float shift = 0;
+    if (e == nullptr || !(m_words >> kind) || !Number(shift) || shift < 0 || shift > 15 ||
+        shift != static_cast<float>(static_cast<int>(shift)))
+        return Fail("ramp needs an emitter, colour, width or height, and a shift 0-15");
+    Ramp r;
+    r.shift = static_cast<uint32_t>(shift);
+    std::string word;
+    while (m_words >> word) {
+        if (kind == "colour") {
+            char* end = nullptr;
+            const unsigned long c = std::strtoul(word.c_str(), &end, 16);
+            if (word.size() != 8 || *end != '\0')
+                return Fail("a colour ramp entry is eight hex digits RRGGBBAA");
+            r.entries.push_back(static_cast<uint32_t>(c));
+        } else {
+            char* end = nullptr;
+            const float v = std::strtof(word.c_str(), &end);
+            if (end == word.c_str() || *end != '\0')
+                return Fail("a size ramp entry is a number");
+            r.entries.push_back(std::bit_cast<uint32_t>(v));
+        }
+    }
+    // The table is indexed by age >> shift: the last entry repeats to its end.
+    const uint32_t entries = (32767u >> r.shift) + 1;
+    if (r.entries.empty() || r.entries.size() > entries)
+        return Fail("a ramp with shift " + std::to_string(r.shift) + " has 1 to " + std::to_string(entries) +
+                    " entries");
+    r.entries.resize(entries, r.entries.back());
+    std::vector<Ramp>* ramp = kind == "colour" ? &e->colourRamp
+                              : kind == "width" ? &e->widthRamp
+                              : kind == "height" ? &e->heightRamp
+                                                 : nullptr;
+    if (ramp == nullptr)
+        return Fail("ramp is colour, width or height");
+    *ramp = {r};
+    return true;
+}
+
+bool Parser::CurveLine()
+{
+    Tree* t = CurrentTree();
+    std::string name, branch, word;
+    float degree = 0;
+    if (t == nullptr || !(m_words >> name >> branch) || m_names.branches.count(branch) == 0 || !Number(degree) ||
+        degree < 0 || degree > 3 || degree != static_cast<float>(static_cast<int>(degree)))
+        return Fail("curve needs a name, a branch of the tree and a degree 0-3");
+    Curve c;
+    c.branch = static_cast<uint32_t>(m_names.branches.at(branch));
+    c.degree = static_cast<uint32_t>(degree);
+    if (!(m_words >> word) || word != "points")
+        return Fail("a curve lists its points X Y Z, then its knots");
+    for (float p[3]; m_words >> word && word != "knots";) {
+        char* end = nullptr;
+        p[0] = std::strtof(word.c_str(), &end);
+        if (end == word.c_str() || *end != '\0' || !Number(p[1]) || !Number(p[2]))
+            return Fail("a curve point is X Y Z");
+        c.points.push_back({p[0], p[1], p[2], 1.0f});
+    }
+    if (word != "knots")
+        return Fail("a curve's knots follow its points");
+    while (m_words >> word) {
+        char* end = nullptr;
+        const float k = std::strtof(word.c_str(), &end);
+        if (end == word.c_str() || *end != '\0')
+            return Fail("a curve knot is a number");
+        c.knots.push_back(k);
+    }
+    if (c.points.empty() || c.knots.size() < c.points.size() + c.degree + 2 ||
+        !std::is_sorted(c.knots.begin(), c.knots.end()))
+        return Fail("a curve needs points and at least points + degree + 2 knots, non-decreasing");
+    m_names.curves[name] = static_cast<int>(t->curves.size());
+    t->curves.push_back(c);
     return true;
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
-#include <fstream>
 
 #include "foundation/ByteOrder.h"
 
@@ -31,8 +29,8 @@ void ForEachTiled(uint16_t width, uint16_t height, F texel)
                     texel(x, y);
 }
 
-constexpr uint32_t kGlyphWidth = 8;
-constexpr uint32_t kGlyphHeight = 16;
+constexpr uint32_t kGlyphWidth = kHexGlyphWidth;
+constexpr uint32_t kGlyphHeight = kHexGlyphHeight;
 constexpr uint32_t kSheetColumns = 16;
 
 } // namespace
@@ -168,31 +166,6 @@ ViffPayload StringPayload(const std::map<uint32_t, std::string>& strings)
     return p;
 }
 
-bool ReadHexGlyphs(const std::string& path, UiGlyphBitmaps* glyphs)
-{
-    std::ifstream in(path);
-    if (!in)
-        return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        const auto code = static_cast<uint32_t>(std::strtoul(line.substr(0, colon).c_str(), nullptr, 16));
-        const std::string hex = line.substr(colon + 1);
-        const size_t digitsPerRow = hex.size() / kGlyphHeight;
-        if (digitsPerRow != 2 && digitsPerRow != 4)
-            continue;
-        std::vector<uint16_t> rows;
-        for (size_t r = 0; r < kGlyphHeight; ++r) {
-            auto bits = static_cast<uint16_t>(std::strtoul(hex.substr(r * digitsPerRow, digitsPerRow).c_str(), nullptr, 16));
-            rows.push_back(digitsPerRow == 2 ? static_cast<uint16_t>(bits << 8) : bits);
-        }
-        (*glyphs)[code] = rows;
-    }
-    return true;
-}
-
 std::pair<UiFontSource, UiTextureSource> MakeSheetFont(uint32_t fontHash, uint32_t textureHash,
                                                        const UiGlyphBitmaps& bitmaps)
 {
@@ -220,14 +193,9 @@ std::pair<UiFontSource, UiTextureSource> MakeSheetFont(uint32_t fontHash, uint32
         g.postshift = kGlyphWidth;
         g.hasgraphic = g.code == 32 ? 0 : 1;
         font.glyphs.push_back(g);
-        const auto found = bitmaps.find(g.code);
         for (uint32_t y = 0; y < kGlyphHeight; ++y) {
             for (uint32_t x = 0; x < kGlyphWidth; ++x) {
-                const bool box = (x == 0 || x == kGlyphWidth - 1 || y == 1 || y == kGlyphHeight - 2) && y >= 1 &&
-                                 y <= kGlyphHeight - 2;
-                const bool on = found != bitmaps.end() ? (found->second[y] >> (15 - x) & 1) != 0
-                                                       : g.code != 32 && box;
-                if (on)
+                if (HexGlyphPixel(bitmaps, g.code, x, y))
                     pixels[(g.y + y) * width + g.x + x] = 0xFFFFFFFFu;
             }
         }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "HexGlyphs.h"
 #include "ViffFileWriter.h"
 
 // Writers for the texture, font and string chunks of a UI set, the chip's
@@ -60,11 +61,8 @@ ViffPayload FontPayload(std::vector<UiFontSource> fonts);
 // A "TEXT" payload of UTF-8 strings by hash.
 ViffPayload StringPayload(const std::map<uint32_t, std::string>& strings);
 
-// Glyph bitmaps by code: 16 rows of 8 or 16 pixels, the leftmost in the top
-// bit. ReadHexGlyphs reads the ".hex" form (CODE:HEXROWS a line) of a free
-// bitmap font; a code with no bitmap is drawn as a hollow box.
-using UiGlyphBitmaps = std::map<uint32_t, std::vector<uint16_t>>;
-bool ReadHexGlyphs(const std::string& path, UiGlyphBitmaps* glyphs);
+// A code with no bitmap is drawn as a hollow box.
+using UiGlyphBitmaps = GlyphBitmaps;
 
 // A font of ASCII 32-126 and a 0xFFFF fallback, 8 x 16 each, and its RGBA8
 // glyph sheet (white on transparent).

@@ -98,6 +98,24 @@ public:
 
     int32_t GetSize() const { return size; }
 
+    // Unlinks the first node holding `object` and gives the node back; false
+    // when the list does not hold it. A walk under way must not stand on it.
+    bool Remove(const T* object)
+    {
+        for (Node* before = headNode; before != nullptr && before->nextNode != nullptr; before = before->nextNode) {
+            Node* node = before->nextNode;
+            if (node->object != object)
+                continue;
+            before->nextNode = node->nextNode;
+            if (currentNode == node)
+                currentNode = before;
+            XoAL0_Release(node);
+            --size;
+            return true;
+        }
+        return false;
+    }
+
     // Gives back every node but the head; the objects are the caller's.
     void Clear()
     {

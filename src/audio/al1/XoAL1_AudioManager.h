@@ -89,6 +89,7 @@ public:
         CS_Count,
     };
     static constexpr int32_t kDelayedFreeStreamers = 16;
+    static constexpr const char* kDataGameHeapName = "DataGameHeap__";
 
     explicit XoAL1_AudioManager(const char* name);
     // Forgets the registries and the heaps it made; the registered items

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr const char* kDataGlobalHeap = "DataGlobalHeap";
-constexpr const char* kDataGameHeap = "DataGameHeap__";
+constexpr const char* kDataGameHeap = XoAL1_AudioManager::kDataGameHeapName;
 constexpr const char* kSRAMGlobalHeap = "SRAMGlobalHeap";
 constexpr const char* kSRAMGameHeap = "SRAMGameHeap__";
 constexpr const char* kDataSubHeap = "DataSubHeap_";

@@ -5,7 +5,6 @@
 namespace {
 
 // A start level that keeps the fade where it is.
-constexpr uint16_t kKeepFadeLevel = 10001;
 constexpr int32_t kFixedOne = 65536;
 
 } // namespace
@@ -70,7 +69,7 @@ uint32_t XoAL1_Group::SetFade(uint32_t timeMs, FadeCallback callback, void* cont
 {
     const int64_t time = timeMs != 0 ? timeMs : 1;
     m_FadeTarget = int32_t{target} * kFixedOne;
-    if (start != kKeepFadeLevel)
+    if (start != kXoKeepLevel)
         m_FadeVolume = int32_t{start} * kFixedOne;
     m_FadeDelta = static_cast<int32_t>((int64_t{m_FadeTarget} - m_FadeVolume) / time);
     if (m_FadeDelta == 0) {

@@ -19,6 +19,8 @@ enum XoAL1_ChannelType : int8_t {
 // Levels are attenuations in hundredths of a decibel: 0 full level, 10000
 // silence. They add up along a mix-group chain and are held at 10000.
 inline constexpr uint16_t kXoSilentLevel = 10000;
+// As a fade's start level: from where the level is.
+inline constexpr uint16_t kXoKeepLevel = 10001;
 
 // The part of a playback item's state that Copy snapshots.
 struct LocalData_PlayBackItem {

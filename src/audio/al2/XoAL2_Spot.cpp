@@ -3,7 +3,9 @@
 #include "audio/XoItemTypes.h"
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al0/XoAL0_Output.h"
+#include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al2/XoAL2_Noise.h"
+#include "audio/interface/XoAudioInterface.h"
 
 XoAL2_Spot::XoAL2_Spot(const char* name) : XoAL1_Item(name) { m_ItemTypeHash = Hash_XoAL2_Spot; }
 
@@ -21,6 +23,24 @@ void XoAL2_Spot::Apply()
     m_Noise->SetType(m_Type);
     m_Noise->SetPosition(m_Position, {});
     m_Noise->SetMinMaxDistance(m_MinDistance, m_MaxDistance);
+}
+
+uint32_t XoAL2_Spot::InstanceNoise(XoAL1_AudioManager* manager)
+{
+    if (manager == nullptr)
+        return 1;
+    const XoAL2_Noise* event = XoAudioInterface::GetNoiseFromEventID(m_nEventHash);
+    if (event == nullptr)
+        return 1;
+    const uint32_t instance = manager->InstanceEvent(event->GetHash());
+    if (instance == 0)
+        return 1;
+    m_Noise = XoAudioInterface::GetNoiseFromEventID(instance);
+    if (m_Noise == nullptr)
+        return 1;
+    Apply();
+    m_Noise->DopplerEnable(true);
+    return 0;
 }
 
 uint32_t XoAL2_Spot::Start()
@@ -52,6 +72,12 @@ uint32_t XoAL2_SpotManager::AddSpot(XoAL2_Spot* spot)
     XoOutput("SpotManager failed to AddSpot!");
     delete spot;
     return 1;
+}
+
+void XoAL2_SpotManager::FixUpSpots()
+{
+    for (int32_t i = 0; i < m_SpotList.GetNumItems(); ++i)
+        m_SpotList.get(i)->InstanceNoise(m_AudioManager);
 }
 
 void XoAL2_SpotManager::StartAll()

@@ -22,6 +22,9 @@ public:
     using XoAL1_Item::SetName;
     virtual uint32_t SetName(const char* name) { return XoAL1_Item::SetName(name, true); }
 
+    // Gives the spot its own instance of its event (a sounder or sounder
+    // group) with the spot's settings and Doppler; 1 when there is none.
+    uint32_t InstanceNoise(XoAL1_AudioManager* manager);
     // 1 without a noise; 0 when it already plays; otherwise its settings go
     // to the noise, which starts under location control (when culled by
     // distance).
@@ -74,6 +77,8 @@ public:
     // 1 for null, or when the list is full: the spot is then destroyed
     // (its memory stays with the audio heap).
     uint32_t AddSpot(XoAL2_Spot* spot);
+    // Gives every spot its own instance of its event.
+    void FixUpSpots();
     // Starts every spot that has a noise and does not play.
     void StartAll();
     void StopAll();

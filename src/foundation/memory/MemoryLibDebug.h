@@ -59,6 +59,15 @@ public:
 void PushDebugAnnotation(const char* text);
 void PopDebugAnnotation();
 
+// Labels the allocations made while it lives.
+class ScopedAnnotation {
+public:
+    explicit ScopedAnnotation(const char* text) { PushDebugAnnotation(text); }
+    ~ScopedAnnotation() { PopDebugAnnotation(); }
+    ScopedAnnotation(const ScopedAnnotation&) = delete;
+    ScopedAnnotation& operator=(const ScopedAnnotation&) = delete;
+};
+
 // A capture scope: the outermost one on a thread captures the call stack, so
 // every record made during one allocation call shares that call's stack.
 // Below kCallStacks it does nothing.

@@ -90,6 +90,18 @@ TEST_F(XoAL0_ListTest, ASimpleListWalksInTheOrderAdded)
     EXPECT_EQ(seen, (std::vector<int>{3, 1, 2}));
     EXPECT_EQ(list.GetSize(), 3);
     EXPECT_EQ(list.GetNext(), nullptr) << "a finished walk stays finished";
+
+    // Removing the one a walk stands on lets the walk go on to the next.
+    EXPECT_EQ(*list.GetFirst(), 3);
+    EXPECT_TRUE(list.Remove(&values[0]));
+    EXPECT_EQ(*list.GetNext(), 1);
+    int other = 7;
+    EXPECT_FALSE(list.Remove(&other));
+    EXPECT_TRUE(list.Remove(&values[2]));
+    EXPECT_EQ(list.GetSize(), 1);
+    EXPECT_EQ(list.Get(0), &values[1]);
+    ASSERT_TRUE(list.Add(&other)) << "the tail is right after removing the last";
+    EXPECT_EQ(list.Get(1), &other);
 }
 
 } // namespace

@@ -3,18 +3,12 @@
 // console manager, and played.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "../../resources/TestDisc.h"
 #include "../AudioTestHooks.h"
-#include "DSPEncoder.h"
-#include "StreamEncoder.h"
-#include "Synth.h"
+#include "SampleDiscAudio.h"
 #include "audio/XoItemTypes.h"
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al0/XoAL0_HeapManager.h"
@@ -34,16 +28,6 @@
 #include "platform/VI.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class SampleDiscAudioTest : public ::testing::Test {
 protected:
@@ -79,27 +63,9 @@ protected:
         mem::free(m_sram);
     }
 
-    // The build's audio content step: descriptions copied, recipes rendered
-    // and encoded.
     void WriteContent()
     {
-        const fs::path content = fs::path(KART_CONTENT_DIR) / "Audio";
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(content)) {
-            const fs::path relative = fs::relative(entry.path(), content);
-            const std::string where = "Resource/Audio/" + relative.generic_string();
-            if (entry.path().extension() == ".xml") {
-                m_disc.Write(where, ReadText(entry.path()));
-            } else if (entry.path().extension() == ".recipe") {
-                SynthRecipe recipe;
-                std::string error;
-                ASSERT_TRUE(ParseRecipe(ReadText(entry.path()), &recipe, &error)) << where << ": " << error;
-                const std::string stem = where.substr(0, where.size() - 7);
-                if (recipe.stream)
-                    m_disc.Write(stem + ".was", EncodeStream({Synthesize(recipe)}, recipe.rate, recipe.loop));
-                else
-                    m_disc.Write(stem + ".dsp", EncodeDSPADPCM(Synthesize(recipe), recipe.rate, recipe.loop));
-            }
-        }
+        WriteSampleDiscAudio(m_disc, MakeSampleDiscAudio());
         m_disc.Mount();
     }
     // Frames of the facade: a queue step, then the manager's update.

@@ -1,0 +1,168 @@
+#include "app/ResourceManager_Audio.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "audio/al0/XoAL0_Hash.h"
+#include "audio/interface/XoAudioInterface.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "foundation/memory/GlobalAllocation.h"
+#include "framework/Settings.h"
+
+namespace {
+
+using Record = ResourceManager::ResDataBase;
+
+constexpr uint32_t kStepStart = 0;
+constexpr uint32_t kStepWaitQueue = 1;
+// Room for a test event's or a file's name, the terminator included.
+constexpr size_t kNameRoom = 256;
+constexpr size_t kCarEventRoom = 129;
+
+// A name that does not fit its buffer fails the record: a cut name would
+// test or load another file.
+bool ReportTooLong(const Record& record)
+{
+    DebugTTYPrint(tty::kAudio, "ResourceManager: the audio name \"%s\" is too long\n", record.m_pFileName);
+    return false;
+}
+
+bool Format(char* out, size_t room, const char* format, const char* name, const Record& record)
+{
+    const int n = std::snprintf(out, room, format, name);
+    return (n >= 0 && static_cast<size_t>(n) < room) || ReportTooLong(record);
+}
+
+void UpperCase(char* text)
+{
+    for (; *text != '\0'; ++text)
+        *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
+}
+
+enum class Test { Absent, Present, Failed };
+
+// Whether the library already knows the event made from the record's name.
+Test TestEvent(const char* format, const char* name, bool upper, const Record& record)
+{
+    char event[kNameRoom];
+    if (!Format(event, sizeof event, format, name, record))
+        return Test::Failed;
+    if (upper)
+        UpperCase(event);
+    return XoAudioInterface::DoesEventExist(XoAL0_Hash_String(event)) != 0 ? Test::Present : Test::Absent;
+}
+
+// Queues the description on the audio library; a file it refuses to queue
+// fails the record, whatever its type.
+int32_t StartFile(const char* format, Record& record)
+{
+    char path[kNameRoom];
+    if (!Format(path, sizeof path, format, record.m_pFileName, record))
+        return -1;
+    if (XoAudioInterface::LoadAudioXML(path, 0, nullptr, nullptr) != 0) {
+        DebugTTYPrint(tty::kAudio, "ResourceManager: the audio library refused \"%s\"\n", path);
+        record.m_iState = kStepStart;
+        return -1;
+    }
+    record.m_iState = kStepWaitQueue;
+    return 0;
+}
+
+// Tests the event, then loads the file when the library does not know it.
+int32_t TestThenStart(const char* eventFormat, const char* eventName, bool upper, const char* fileFormat,
+                      Record& record)
+{
+    switch (TestEvent(eventFormat, eventName, upper, record)) {
+    case Test::Present:
+        return 1;
+    case Test::Failed:
+        return -1;
+    case Test::Absent:
+        break;
+    }
+    return StartFile(fileFormat, record);
+}
+
+constexpr const char* kCarFile = "cars/%s.xml";
+constexpr const char* kReduced = "_RED";
+
+// A car's engine: the reduced set replaces the full one when the setting
+// "audio.forcereduce" asks for it, and the record takes the reduced name.
+int32_t StartCar(Record& record)
+{
+    const bool reduced = std::strstr(record.m_pFileName, kReduced) != nullptr;
+    const bool force = g_GameSettings.Get(Hash("audio.forcereduce")).get<int>() != 0;
+    static constexpr const char* kEvents[2][2] = {
+        {"%s_EN_ON_REV1", "%s_RED_ENEX_ON_REV1"}, // name without "_RED"
+        {"%s_ENEX_ON_REV1", "%s2_ENEX_ON_REV1"},  // name with "_RED"
+    };
+    char event[kCarEventRoom];
+    if (!Format(event, sizeof event, kEvents[reduced][force], record.m_pFileName, record))
+        return -1;
+    UpperCase(event);
+    if (XoAudioInterface::GetNoiseFromEventID(XoAL0_Hash_String(event)) != nullptr)
+        return 1;
+    if (force) {
+        const char* suffix = reduced ? "2" : kReduced;
+        const size_t length = std::strlen(record.m_pFileName) + std::strlen(suffix) + 1;
+        char* renamed = static_cast<char*>(mem::malloc(length));
+        if (renamed == nullptr)
+            return -1;
+        std::snprintf(renamed, length, "%s%s", record.m_pFileName, suffix);
+        mem::free(record.m_pFileName);
+        record.m_pFileName = renamed;
+    }
+    return TestThenStart("%s_EN_MAX", record.m_pFileName, true, kCarFile, record);
+}
+
+// A voice set's test event names the character: the part of the name
+// before its first "_VO".
+int32_t StartVoices(Record& record)
+{
+    char prefix[kNameRoom];
+    const char* vo = std::strstr(record.m_pFileName, "_VO");
+    const size_t length = vo != nullptr ? static_cast<size_t>(vo - record.m_pFileName) : 0;
+    if (length >= sizeof prefix) {
+        ReportTooLong(record);
+        return -1;
+    }
+    std::memcpy(prefix, record.m_pFileName, length);
+    prefix[length] = '\0';
+    return TestThenStart("SG_%s_POS", prefix, true, "chvo/%s.xml", record);
+}
+
+} // namespace
+
+int32_t LoadAudioData(ResourceManager& manager, Record* record)
+{
+    if (manager.GetBlockingDepth() > 0)
+        XoAudioInterface::Update(0);
+    if (record->m_iState == kStepWaitQueue)
+        return XoAudioInterface::IsAsyncFinished() ? 1 : 0;
+    switch (record->m_eType) {
+    case Res_AudioCarXMLFile:
+        return StartCar(*record);
+    case Res_AudioCarCommonXMLFile:
+        return TestThenStart("%s_EN_MAX", record->m_pFileName, true, kCarFile, *record);
+    case Res_AudioTrackXMLFile:
+        return TestThenStart("%s_Amb", record->m_pFileName, false, "tracks/%s.xml", *record);
+    case Res_AudioCarVOXMLFile:
+        return StartVoices(*record);
+    case Res_AudioAdditionalXMLFile:
+        return StartFile("sfx/%s.xml", *record);
+    default:
+        return -1;
+    }
+}
+
+void UnloadAudioXmlResource(ResourceManager& /*manager*/, Record* /*record*/) {}
+
+void RegisterAudioResourceRoutines(bool registered)
+{
+    for (const eResType type : {Res_AudioCarXMLFile, Res_AudioCarCommonXMLFile, Res_AudioTrackXMLFile,
+                                Res_AudioCarVOXMLFile, Res_AudioAdditionalXMLFile})
+        ResourceManager::RegisterAudioRoutines(type, registered ? LoadAudioData : nullptr,
+                                               registered ? UnloadAudioXmlResource : nullptr);
+}

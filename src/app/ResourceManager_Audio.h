@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "resources/ResourceManager.h"
+
+// The resource manager's audio types: descriptions that the audio library
+// loads on its own queue (a car's engine, the cars' shared sounds, a track's
+// ambience, a character's voice lines, additional effects). The records
+// keep no data: the sounds live in the audio library. Most requests load
+// nothing when the library already knows a test event of the file.
+
+// One step of the record's load, as every load routine (> 0 loaded, < 0
+// failed, 0 call again). While a caller blocks on the manager it pumps the
+// audio library once, so that its loader advances.
+int32_t LoadAudioData(ResourceManager& manager, ResourceManager::ResDataBase* record);
+// Nothing to give back: the audio library owns the sounds.
+void UnloadAudioXmlResource(ResourceManager& manager, ResourceManager::ResDataBase* record);
+
+// Registers (or removes) the routines of the five description types with
+// the resource manager. The animation event lists wait for their reader:
+// their requests still fail as having no loader.
+void RegisterAudioResourceRoutines(bool registered);

@@ -1,0 +1,44 @@
+#include "audio/game/CM_CommentTable.h"
+
+namespace {
+
+constexpr uint8_t kPriority = 128;
+
+constexpr CM_CommentInfo Always(uint32_t hash, uint32_t minRepeat) { return {hash, kPriority, 255, minRepeat, true}; }
+constexpr CM_CommentInfo Often(uint32_t hash, uint32_t minRepeat) { return {hash, kPriority, 191, minRepeat, true}; }
+constexpr CM_CommentInfo Half(uint32_t hash, uint32_t minRepeat) { return {hash, kPriority, 127, minRepeat, true}; }
+
+} // namespace
+
+const CM_CommentInfo CM_CommentTable[] = {
+    // The racer-independent comment of each kind.
+    Always(0x704DA8E2u, 30000), // gain a position
+    Always(0x1183B3ABu, 30000), // lose a position
+    Always(0x0C23D443u, 30000), // contest a position
+    Always(0x222A21B1u, 30000), // collision
+    Often(0x4F407630u, 30000),  // off the track
+    Often(0x255F6F16u, 30000),  // wrong way
+    Always(0x7B318993u, 30000), // collision alert
+    Always(0xC3BB437Eu, 30000), // special move acquired
+    Always(0x049331CAu, 30000), // special move used
+    Always(0xD715075Eu, 30000), // hit by a special move
+    Always(0x1C75B527u, 30000), // attack
+    Always(0x00BD4778u, 30000), // attack missed
+    // Laps 2, 3 and 4, and the final lap.
+    Always(0xD95D80CDu, 30000),
+    Always(0x0B102B5Cu, 30000),
+    Always(0xD07C64A9u, 30000),
+    Always(0xEF87189Cu, 30000),
+    // The race start, last place: near, middling, far.
+    Always(0x4F3E9C56u, 5000),
+    Always(0x9CFC8C90u, 5000),
+    Always(0x724C299Bu, 5000),
+    // The field close together, spread out.
+    Half(0xF1EC3C73u, 60000),
+    Half(0x310BD2E9u, 60000),
+    // The race's activity: calm, busy, wild.
+    Half(0x61BA8529u, 30000),
+    Half(0x112B8778u, 30000),
+    Half(0x5B947C0Cu, 30000),
+    {kCM_CommentTableEnd, 0, 0, 0, false},
+};

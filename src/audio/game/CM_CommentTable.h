@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+// One comment of the race commentary: its name hash, and how the comment
+// manager rations it.
+struct CM_CommentInfo {
+    uint32_t m_Hash;
+    uint8_t m_Priority;
+    uint8_t m_Probability; // 255: always
+    uint32_t m_MinRepeatTime; // ms
+    bool m_bPause; // a pause after the line
+};
+
+// The name hash of "None": the record that ends the table.
+inline constexpr uint32_t kCM_CommentTableEnd = 0xD3F77803u;
+
+// Every comment the game triggers by a fixed hash: the racer-independent
+// comment of each kind, the lap comments, the race-start, field and
+// activity comments; ended by the "None" record. The per-driver comments
+// come with the drivers' speech.
+extern const CM_CommentInfo CM_CommentTable[];

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/KoApplication.h"
+#include "app/KoPlatformWii.h"
+#include "app/ResourceManager_Audio.h"
+#include "audio/al0/XoAL0_Hash.h"
+#include "audio/al1/XoAL1_AudioManager.h"
+#include "audio/al0/XoAL0_GameHooks.h"
+#include "audio/al2/XoAL2_Noise.h"
+#include "engine/KoDebugPrint.h"
+#include "foundation/VornHash.h"
+#include "framework/GameTime.h"
+#include "framework/Settings.h"
+#include "game/RaceState.h"
+#include "interface/FacadeFixture.h"
+#include "resources/ResourceManager.h"
+
+namespace {
+
+// A car's test event is a sound; the others are events the library lists
+// (below). The description a reduced car loads when its test finds nothing.
+const char* const kKnownEvents = R"(<?xml version="1.0"?>
+<xo_level2><sounder><id name="KART_EN_ON_REV1"/><source_data name="beep"/></sounder></xo_level2>
+)";
+const char* const kReducedBuggy = R"(<?xml version="1.0"?>
+<xo_level2><sounder><id name="BUGGY_RED_EN_MAX"/><source_data name="beep"/></sounder></xo_level2>
+)";
+
+XoAL2_Noise* Noise(const char* name) { return XoAudioInterface::GetNoiseFromEventID(XoAL0_Hash_String(name)); }
+
+// The application's audio over the facade's small scene: the resource
+// manager with the audio routines, and a race the test describes.
+class ApplicationAudioTest : public FacadeFixture {
+protected:
+    ApplicationAudioTest()
+    {
+        m_disc.Write("Audio/known.xml", kKnownEvents);
+        m_disc.Write("Audio/cars/buggy_RED.xml", kReducedBuggy);
+        m_disc.Mount();
+        ResourceManager::Create();
+        RegisterAudioResourceRoutines(true);
+        SetAudioGameState(&m_race);
+        m_race.levelMusic = nullptr;
+    }
+    ~ApplicationAudioTest() override
+    {
+        GameTime::ms_bPausedGame = GameTime::ms_bPausedUpdate = GameTime::ms_bSystemPause = false;
+        KoApplication::UpdateMuting();
+        SetAudioGameState(nullptr);
+        RegisterAudioResourceRoutines(false);
+        ResourceManager::Destroy();
+        g_GameSettings.Set(Hash("audio.forcereduce"), 0u);
+    }
+    void StartAndLoad()
+    {
+        ASSERT_EQ(Start(8, 1), 0u);
+        Load();
+        ASSERT_EQ(XoAudioInterface::LoadAudioXML("known.xml", 1, nullptr, nullptr), 0u);
+        // The list holds records whose first word is the event.
+        static uint32_t known[] = {XoAL0_Hash_String("Harbour_Amb"), XoAL0_Hash_String("SG__POS")};
+        for (uint32_t& event : known)
+            XoAudioInterface::m_AudioManager->GetInstanceList().add_bottom(&event);
+    }
+    static ResourceManager& Manager() { return *ResourceManager::s_pResourceManager; }
+    static const ResourceManager::ResDataBase* Record(const char* name)
+    {
+        return Manager().FindRecord(Hash(name), 0);
+    }
+    // Resource updates until the queue is empty, each frame a facade update.
+    static void LoadAll()
+    {
+        for (int frame = 0; frame < 100 && Manager().GetQueueLength() > 0; ++frame) {
+            Manager().Update();
+            XoAudioInterface::Update(16);
+        }
+        ASSERT_EQ(Manager().GetQueueLength(), 0u);
+    }
+
+    RaceState m_race;
+};
+
+// A request whose test event the library knows loads nothing and ends at
+// once; one it does not know loads the description, and the record keeps no
+// data either way. The track's test event keeps its letter case, a voice
+// set without "_VO" tests with an empty prefix.
+TEST_F(ApplicationAudioTest, RequestsSkipWhatTheLibraryKnowsAndLoadTheRest)
+{
+    StartAndLoad();
+    struct Case {
+        void (ResourceManager::*request)(const char*, bool, bool);
+        const char* name;
+        bool loadsAFile;
+    };
+    const Case cases[] = {
+        {&ResourceManager::LoadAudioCarResource, "kart", false},
+        {&ResourceManager::LoadAudioTrackResource, "Harbour", false},
+        {&ResourceManager::LoadAudioCarVOResource, "marla", false},
+        {&ResourceManager::LoadAudioCarVOResource, "marla_VO", true},
+        {&ResourceManager::LoadAudioCarCommonResource, "common", true},
+        {&ResourceManager::LoadAudioAdditionalResource, "extra", true},
+    };
+    for (const Case& c : cases) {
+        (Manager().*c.request)(c.name, false, false);
+        Manager().Update();
+        const ResourceManager::ResDataBase* record = Record(c.name);
+        ASSERT_NE(record, nullptr) << c.name;
+        EXPECT_EQ(record->m_eLoadState, c.loadsAFile ? ResourceManager::LoadState_Loading
+                                                     : ResourceManager::LoadState_Loaded)
+            << c.name;
+        LoadAll();
+        // A missing description is the audio library's affair.
+        EXPECT_EQ(record->m_eLoadState, ResourceManager::LoadState_Loaded) << c.name;
+        EXPECT_EQ(record->m_resource.p_binary, nullptr);
+        EXPECT_EQ(record->m_iSize, 0u);
+    }
+}
+
+// With "audio.forcereduce" a car without "_RED" tests the reduced engine,
+// takes the reduced name and loads that description.
+TEST_F(ApplicationAudioTest, AForcedReductionRenamesTheCarAndLoadsTheReducedSet)
+{
+    StartAndLoad();
+    g_GameSettings.Set(Hash("audio.forcereduce"), 1u);
+    Manager().LoadAudioCarResource("buggy");
+    LoadAll();
+    const ResourceManager::ResDataBase* record = Record("buggy");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_eLoadState, ResourceManager::LoadState_Loaded);
+    EXPECT_STREQ(record->m_pFileName, "buggy_RED");
+    EXPECT_NE(Noise("BUGGY_RED_EN_MAX"), nullptr);
+}
+
+// A caller blocking on an audio record pumps the library itself.
+TEST_F(ApplicationAudioTest, ABlockingWaitPumpsTheAudioLibrary)
+{
+    StartAndLoad();
+    Manager().LoadAudioCarResource("buggy_RED");
+    EXPECT_EQ(Manager().GetResource("buggy_RED", 0), nullptr) << "the sounds live in the library";
+    EXPECT_EQ(Record("buggy_RED")->m_eLoadState, ResourceManager::LoadState_Loaded);
+    EXPECT_NE(Noise("BUGGY_RED_EN_MAX"), nullptr);
+}
+
+// Refusals fail the record: a file the library will not queue (here it has
+// not started), a name too long for its buffer, and the animation lists,
+// which have no loader yet.
+TEST_F(ApplicationAudioTest, RefusedQueuesOverlongNamesAndAnimationListsFail)
+{
+    Manager().LoadAudioTrackResource("Harbour");
+    Manager().LoadAudioCarVOResource("marla_VO");
+    Manager().LoadAudioAdditionalResource("extra");
+    Manager().LoadAudioAnimationResource("racer.xml");
+    const std::string longName(250, 'n');
+    Manager().LoadAudioCarCommonResource(longName.c_str());
+    LoadAll();
+    for (const char* name : {"Harbour", "marla_VO", "extra", "racer.xml", longName.c_str()})
+        EXPECT_EQ(Record(name)->m_eLoadState, ResourceManager::LoadState_LoadFailed) << name;
+}
+
+// The frame's audio: a duck of 3500 ms with 20-ms frames is lifted by the
+// 175th update; once the library has run out of memory every frame says so
+// on screen.
+TEST_F(ApplicationAudioTest, TheMusicDuckIsLiftedOnThe175thUpdateAndOutOfMemoryIsShown)
+{
+    KoPlatformWii platform;
+    KoApplication app(platform);
+    ASSERT_EQ(Start(8, 1), 0u);
+    GameTime::ms_fActualLastFrameTime = 0.02f;
+    app.m_tMusicDuckTimer = 3500;
+    for (int update = 1; update < 175; ++update)
+        app.UpdateAudio();
+    EXPECT_EQ(app.m_tMusicDuckTimer, 20u);
+    app.UpdateAudio();
+    EXPECT_EQ(app.m_tMusicDuckTimer, 0u);
+
+    KoDebugPrint::Clear();
+    KoApplication::s_bAudioIsOOM_DATA = KoApplication::s_bAudioIsOOM_SRAM = false;
+    Xo_HeapIsOutOfMemory(nullptr, false);
+    for (int frame = 0; frame < 2; ++frame) {
+        app.UpdateAudio();
+        ASSERT_GT(KoDebugPrint::ms_BufferEnd, 0u);
+        const auto* line = reinterpret_cast<const KoDebugPrint::StringStruct*>(KoDebugPrint::ms_Buffer);
+        EXPECT_STREQ(line->Text(), "Audio SRAM is Out Of Memory");
+        EXPECT_EQ(line->fg.r, 255);
+        EXPECT_EQ(line->fg.g, 0);
+        KoDebugPrint::Clear();
+    }
+    KoApplication::s_bAudioIsOOM_SRAM = false;
+}
+
+// Pausing outside a tutorial pauses every sound; a tutorial's pause keeps the
+// level music, until a system pause stops it too; clearing that with the
+// game still paused brings the music back, unpausing brings back the rest.
+TEST_F(ApplicationAudioTest, ATutorialPauseKeepsTheLevelMusicUntilASystemPause)
+{
+    StartAndLoad();
+    XoAL2_Noise* music = Noise("HUM");
+    XoAL2_Noise* effect = Noise("COL_GEN_M");
+    ASSERT_NE(music, nullptr);
+    ASSERT_NE(effect, nullptr);
+    music->Start();
+    effect->Start();
+    m_race.levelMusic = music;
+    auto status = [&] { return std::to_string(music->GetStatus()) + std::to_string(effect->GetStatus()); };
+
+    // Each row: the tutorial rule, the game and system pauses, then the
+    // status of the music and of the effect (1 started, 2 paused).
+    const struct {
+        bool tutorial, game, system;
+        const char* status;
+    } steps[] = {
+        {false, true, false, "22"}, // outside a tutorial all sound pauses
+        {false, false, false, "11"},
+        {true, true, false, "12"}, // the tutorial keeps its music
+        {true, true, true, "22"},
+        {true, true, false, "12"},
+        {true, false, false, "11"},
+    };
+    for (const auto& step : steps) {
+        m_race.rules.assign(step.tutorial ? 1 : 0, AudioGameState::kScoreTypeTutorial);
+        GameTime::ms_bPausedGame = step.game;
+        GameTime::ms_bSystemPause = step.system;
+        KoApplication::UpdateMuting();
+        EXPECT_EQ(status(), step.status) << step.tutorial << step.game << step.system;
+    }
+}
+
+// Animation sounds: placed in one view, unplaced in split screen, and not
+// started at all while the game is paused.
+TEST_F(ApplicationAudioTest, AnimationSoundsArePlacedOnlyWithOneView)
+{
+    StartAndLoad();
+    XoAL2_Noise* noise = Noise("COL_GEN_M");
+    const uint32_t event = XoAL0_Hash_String("COL_GEN_M");
+    GameTime::ms_bPausedGame = true;
+    TriggerAnimSound(event, true, false, false, KoVector3(1.0f, 2.0f, 3.0f), KoVector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(noise->GetStatus(), XoAL2_Noise_Status_Stopped);
+    GameTime::ms_bPausedGame = false;
+    KoApplication::UpdateMuting();
+
+    m_race.views = 2;
+    TriggerAnimSound(event, true, false, false, KoVector3(1.0f, 2.0f, 3.0f), KoVector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(noise->GetStatus(), XoAL2_Noise_Status_Started);
+    EXPECT_EQ(noise->GetType(), XoAL1_ChannelType_2D);
+
+    noise->Stop();
+    m_race.views = 1;
+    TriggerAnimSound(event, false, false, false, KoVector3(1.0f, 2.0f, 3.0f), KoVector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(noise->GetType(), XoAL1_ChannelType_3D);
+    EXPECT_EQ(noise->GetStatus(), XoAL2_Noise_Status_Started);
+}
+
+} // namespace

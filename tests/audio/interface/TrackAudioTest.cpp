@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "FacadeFixture.h"
+#include "audio/XoItemTypes.h"
+#include "audio/al0/XoAL0_Hash.h"
+#include "audio/al2/XoAL2_CrowdManager.h"
+#include "audio/al2/XoAL2_SounderGroup.h"
+#include "audio/al2/XoAL2_Spot.h"
+
+// The track's sounds over the facade: the crowd's groups and the spots,
+// each with its own instance of its event.
+namespace {
+
+// Six of the eight crowd groups, "AUD_LOOP" a plain sounder and no
+// "AUD_BOO"; three spots: a looping sounder, a sound info and none.
+const char* const kTrackEvents = R"(<?xml version="1.0"?>
+<xo_level2>
+  <sounder_group><id name="AUD_START"/><sounder_list><sounder name="BEEP"/></sounder_list></sounder_group>
+  <sounder_group><id name="AUD_END"/><sounder_list><sounder name="BEEP"/></sounder_list></sounder_group>
+  <sounder_group><id name="AUD_OOH"/><sounder_list><sounder name="BEEP"/></sounder_list></sounder_group>
+  <sounder_group><id name="AUD_AHH"/><sounder_list><sounder name="BEEP"/></sounder_list></sounder_group>
+  <sounder_group><id name="AUD_YEAH"/><sounder_list><sounder name="BEEP"/></sounder_list></sounder_group>
+  <sounder_group><id name="AUD_CHEER"/><sounder_list><sounder name="BEEP"/></sounder_list></sounder_group>
+  <sounder><id name="AUD_LOOP"/><source_data name="hum"/><type value="2D"/></sounder>
+  <spot><id name="waves"/><event name="HUM"/><type value="2d"/><volume value="300"/><freqoffset value="0.8"/>
+    <minmax min="10" max="40"/></spot>
+  <spot><id name="notes"/><event name="INFO"/></spot>
+  <spot><id name="quiet"/></spot>
+</xo_level2>
+)";
+
+class TrackAudioTest : public FacadeFixture {
+protected:
+    TrackAudioTest()
+    {
+        m_disc.Write("Audio/track.xml", kTrackEvents);
+        m_disc.Mount();
+    }
+    // Loads the events and opens the heap for the track's set-up, as the
+    // race does.
+    void LoadTrack()
+    {
+        Load();
+        ASSERT_EQ(XoAudioInterface::LoadAudioXML("track.xml", 1, nullptr, nullptr), 0u);
+        XoAudioInterface::m_AudioManager->UnlockCurrentHeap();
+    }
+};
+
+TEST_F(TrackAudioTest, TheCrowdHoldsAnInstanceOfEachGroupItFindsAndPlaysItsCueAtOnce)
+{
+    ASSERT_EQ(Start(4, 1), 0u);
+    LoadTrack();
+    {
+        XoAL2_CrowdManager crowd;
+        ASSERT_EQ(crowd.GetGroupCount(), 8);
+        for (int32_t i = 0; i < 8; ++i) {
+            XoAL2_SounderGroup* group = crowd.GetGroup(i);
+            if (i == 4 || i == 7) {
+                EXPECT_EQ(group, nullptr) << "missing, or not a group: " << i;
+                continue;
+            }
+            ASSERT_NE(group, nullptr) << i;
+            EXPECT_EQ(group->GetItemTypeHash(), Hash_XoAL2_SounderGroup);
+        }
+        // A second crowd gets copies, not the same groups (instancing locks
+        // the current heap again).
+        XoAudioInterface::m_AudioManager->UnlockCurrentHeap();
+        XoAL2_CrowdManager second;
+        EXPECT_NE(second.GetGroup(0), crowd.GetGroup(0));
+        ASSERT_NE(second.GetGroup(0), nullptr);
+        EXPECT_EQ(second.GetGroup(0)->GetItemTypeHash(), Hash_XoAL2_SounderGroup);
+
+        EXPECT_EQ(crowd.GetCue().GetStatus(), XoAL2_AudioCue_Status_Playing);
+        XoAL2_Noise* hum = XoAudioInterface::GetNoiseFromEventID(XoAL0_Hash_String("HUM"));
+        ASSERT_TRUE(crowd.GetCue().AddEntry(hum, 0xFFFFFFFFu, 0, false, false, 0, 0, nullptr));
+        crowd.Update(16);
+        Frames(2);
+        EXPECT_TRUE(hum->IsPlaying()) << "a started cue plays what it is given";
+        second.GetCue().ClearList(false);
+        EXPECT_TRUE(hum->IsPlaying());
+    }
+    Frames(1);
+    EXPECT_FALSE(XoAudioInterface::GetNoiseFromEventID(XoAL0_Hash_String("HUM"))->IsPlaying())
+        << "the crowd's end stops what its cue played";
+}
+
+TEST_F(TrackAudioTest, ACrowdBeforeAnyEventFileHasNoGroupsAndAnEmptyStartedCue)
+{
+    ASSERT_EQ(Start(4, 1), 0u);
+    XoAL2_CrowdManager crowd;
+    for (int32_t i = 0; i < crowd.GetGroupCount(); ++i)
+        EXPECT_EQ(crowd.GetGroup(i), nullptr);
+    EXPECT_EQ(crowd.GetCue().GetStatus(), XoAL2_AudioCue_Status_Playing);
+    EXPECT_EQ(crowd.GetCue().GetNumItems(), 0);
+}
+
+TEST_F(TrackAudioTest, FixedUpSpotsGetTheirOwnInstanceWithTheirSettingsAndOnlyThoseStart)
+{
+    ASSERT_EQ(Start(4, 1), 0u);
+    LoadTrack();
+    XoAL2_SpotManager& spots = *XoAudioInterface::m_SpotManager;
+    ASSERT_EQ(spots.GetNumSpots(), 3);
+    spots.FixUpSpots();
+
+    XoAL2_Noise* hum = XoAudioInterface::GetNoiseFromEventID(XoAL0_Hash_String("HUM"));
+    const XoAL2_Spot& waves = *spots.GetSpot(0);
+    ASSERT_NE(waves.GetNoise(), nullptr);
+    EXPECT_EQ(waves.GetNoise(), hum) << "the event's first instance is the event itself";
+    EXPECT_EQ(hum->GetVolume(), 300);
+    EXPECT_FLOAT_EQ(hum->GetFrequencyOffset(), 0.8f);
+    EXPECT_EQ(hum->GetMinDistance(), 10.0f);
+    EXPECT_EQ(hum->GetMaxDistance(), 40.0f);
+    EXPECT_EQ(hum->GetType(), XoAL1_ChannelType_2D);
+    EXPECT_EQ(spots.GetSpot(1)->GetNoise(), nullptr) << "a sound info is no event to instance";
+    EXPECT_EQ(spots.GetSpot(2)->GetNoise(), nullptr);
+    EXPECT_EQ(spots.GetSpot(1)->Start(), 1u);
+
+    spots.StartAll();
+    Frames(2);
+    EXPECT_TRUE(waves.IsPlaying());
+    spots.StopAll();
+    Frames(1);
+    EXPECT_FALSE(waves.IsPlaying());
+
+    // A second fix-up (the track set up again) makes new instances.
+    XoAudioInterface::m_AudioManager->UnlockCurrentHeap();
+    spots.FixUpSpots();
+    EXPECT_NE(waves.GetNoise(), hum);
+    EXPECT_EQ(waves.GetNoise()->GetVolume(), 300);
+    spots.Cleanup();
+}
+
+} // namespace
