@@ -17,6 +17,7 @@
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "collision/EmCollisionCache.h"
+#include "engine/EnvMap.h"
 #include "engine/KoDebugPrims.h"
 #include "engine/KoDebugPrint.h"
 #include "engine/KoForestLibrary.h"
@@ -25,6 +26,7 @@
 #include "engine/KoLightManager.h"
 #include "engine/KoPlatformImmediatePrimitive.h"
 #include "engine/KoPrimCollector.h"
+#include "engine/PostEffect.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -227,6 +229,11 @@ void KoApplication::Initialise()
              if (s_pAlphaCollector == nullptr)
                  s_pAlphaCollector = new KoAlphaPrimCollector(kAlphaCollectorNodes);
          }},
+        {"post effects",
+         [](KoApplication&) {
+             MemoryLibDebug::ScopedAnnotation annotation("PostEffect::Initalise");
+             PostEffect::Initalise();
+         }},
         {"debug text background", [](KoApplication&) { KoDebugPrint::ms_backgroundColour = {0, 0, 0, 128}; }},
         {"game clock",
          [](KoApplication& app) {
@@ -253,6 +260,21 @@ void KoApplication::Initialise()
          }},
         {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
+        {"environment map",
+         [](KoApplication&) {
+             EnvMap::Initalise();
+             // The environment forest's objects, kept for the whole run.
+             static BKTObjectFactory* s_envModelFactory = new BKTObjectFactory();
+             EnvMapFactoryHooks hooks;
+             hooks.autoCreateObjects = [](KoRenderForest* forest) {
+                 s_envModelFactory->AutoCreateObjects(forest, true, nullptr, 0);
+             };
+             hooks.clear = [] { s_envModelFactory->Clear(); };
+             hooks.update = [] { s_envModelFactory->Update(); };
+             hooks.prepareForRendering = [](const KoFloatInVec& t) { s_envModelFactory->PrepareForRendering(t); };
+             hooks.render = [] { s_envModelFactory->Render(); };
+             SetEnvMapFactoryHooks(hooks);
+         }},
         {"collision cache",
          [](KoApplication&) {
              EmCollisionCache::CreateCache();
@@ -320,6 +342,7 @@ void KoApplication::Update()
         return;
     GameTime::UpdateRenderFrame(m_platform.GetTimeDiff());
     BKTMoviePlayer::Update();
+    EnvMap::Update();
     CheckSoftResetCauses();
     PrintSoftResetState();
     // Objects that last frame's logic or drawing may still have used go now.
@@ -368,9 +391,12 @@ void KoApplication::Render()
     if (!GameTime::IsPaused())
         ++KoGlobalRenderState::ms_iParticleUpdateFrame;
     KoGlobalRenderState::FrameUpdate();
+    EnvMap::PrepareForRendering(KoFloatInVec(GameTime::GetFrameTime()));
     m_platform.BeginFrame();
     m_platform.Begin3DScene();
+    PostEffect::RenderStart();
     KoFEScriptManager::OnRenderToTexture();
+    PostEffect::RenderFinish();
     m_platform.End3DScene();
     if (!s_bShowDebugText)
         KoDebugPrint::Clear();

@@ -11,13 +11,17 @@
 #include "app/WiiHomeMenu.h"
 #include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
+#include "engine/EnvMap.h"
 #include "engine/KoDebugPrims.h"
 #include "engine/KoDebugPrint.h"
+#include "engine/KoDynamicEnvMapWii.h"
 #include "engine/KoEmitterInstance.h"
 #include "engine/KoGlobalRenderState.h"
 #include "engine/KoHWCamera.h"
 #include "engine/KoHWRenderState.h"
+#include "engine/KoPostEffectWii.h"
 #include "engine/KoRenderEmitterInstance.h"
+#include "engine/RenderWiiCharacterShadowMaps.h"
 #include "engine/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
 #include "foundation/VornHash.h"
@@ -57,6 +61,14 @@ PlatformInputHost s_inputHost;
 
 } // namespace
 
+void Render4DynamicEnvMaps()
+{
+    KoGlobalRenderState::ms_SpecialRenderMode = SPECIALRENDER_FOR_ENVIRONMENT_MAP;
+    RenderSet4OpaqueBlending();
+    EnvMap::RenderGeometry();
+    KoGlobalRenderState::ms_SpecialRenderMode = SPECIALRENDER_NONE;
+}
+
 KoPlatformWii::KoPlatformWii()
 {
     // The particles all emitters share.
@@ -76,6 +88,19 @@ KoPlatformWii::KoPlatformWii()
              DispInitialiseDisplay(640, 480 - WiiVerticalOverScan, kTempAllocMem1Size, kTempAllocMem2Size);
          }},
         {"file loader", [](KoPlatformWii&) { g_vornLoader.Init(); }},
+        {"post effects",
+         [](KoPlatformWii&) {
+             const GXRenderModeObj& mode = WiiRenderMode::ms_Info;
+             KoPostEffectsWii::Initialise(mode.fbWidth, mode.efbHeight - 32u);
+         }},
+        {"shadow maps", [](KoPlatformWii&) { RenderWiiCharacterShadowMaps::Initialise(GX_TF_I4, 256, 256, true); }},
+        {"environment map",
+         [](KoPlatformWii&) {
+             MemoryLibDebug::ScopedAnnotation annotation("KoPlatformWii::KoPlatformWii");
+             g_pDynamicEnvMap = new KoDynamicEnvMapWii();
+             g_pDynamicEnvMap->Init(GX_TF_RGB565, 128, false, GX_TF_RGB565, 64, false);
+             g_pDynamicEnvMap->m_pRenderEnvironmentCallbackFunc = Render4DynamicEnvMaps;
+         }},
         {"global render state", [](KoPlatformWii&) { KoGlobalRenderState::Initialise(); }},
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
         {"particle drawing", [](KoPlatformWii&) { KoRenderEmitterInstance::Initialise(); }},

@@ -2,6 +2,10 @@
 
 #include "app/KoPlatform.h"
 
+// The dynamic environment map's geometry callback: the environment forest
+// drawn opaque in the environment-map render mode.
+void Render4DynamicEnvMaps();
+
 // The console's platform object. Its constructor is the hardware bring-up of
 // the whole program, in a fixed order; each step is reported on the system
 // channel as it runs.

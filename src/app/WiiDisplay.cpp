@@ -15,14 +15,12 @@
 #include "platform/VI.h"
 
 wiiRECT frameRect{};
-int32_t FrameCounter = 0;
 OSTick g_FrameStartTime = 0;
 OSTick g_DrawEndTime = 0;
 OSTick g_lastFrameStartTime = 0;
 OSTick g_lastDrawEndTime = 0;
 bool g_bForce30 = true;
 bool g_fFirstFrame = true;
-GXColor BackgroundColour{0, 0, 0, 0};
 
 namespace {
 
@@ -107,8 +105,6 @@ void DispSetClearColour(uint32_t argb)
     BackgroundColour.b = static_cast<uint8_t>(argb);
     BackgroundColour.a = static_cast<uint8_t>(argb >> 24);
 }
-
-GXColor DispGetClearColour() { return BackgroundColour; }
 
 void DispInitialiseDisplay(int sx, int sy, int tempAllocMem1Size, int tempAllocMem2Size)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/WiiFrameState.h"
 #include "platform/GX.h"
 #include "platform/OSClock.h"
 
@@ -18,8 +19,6 @@ struct wiiRECT {
 };
 
 extern wiiRECT frameRect;
-// Frames begun; its lowest bit selects the per-frame double buffers.
-extern int32_t FrameCounter;
 extern OSTick g_FrameStartTime;
 extern OSTick g_DrawEndTime;
 extern OSTick g_lastFrameStartTime; // 0 until two frames have begun
@@ -31,11 +30,8 @@ extern bool g_bForce30;
 // embedded frame buffer, which holds garbage at power-on.
 extern bool g_fFirstFrame;
 
-// The platform's clear colour, black with alpha 0 after construction.
-extern GXColor BackgroundColour;
 // From an ARGB word: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7.
 void DispSetClearColour(uint32_t argb);
-GXColor DispGetClearColour();
 
 // Once, before any frame: sx x sy is the displayed frame. The two sizes are
 // those of the per-frame temporary buffers (MEM1, MEM2), taken by the

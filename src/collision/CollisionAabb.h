@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/maths/Aabb.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector3.h"
 
@@ -35,15 +36,6 @@ struct EmAABB {
     void SetFromTransformedBox(const KoMatrix44& m, const EmAABB& local);
 };
 
-// The plain min/max box of mesh queries. Corners are copied as given, not
-// ordered.
-struct Aabb {
-    Aabb() = default;
-    Aabb(const KoVector3& mins, const KoVector3& maxs) : m_vMins(mins), m_vMaxs(maxs) {}
-
-    KoVector3 m_vMins;
-    KoVector3 m_vMaxs;
-};
 
 // Segment queries are boxed within +-kEmWorldLimit metres on each axis.
 inline constexpr float kEmWorldLimit = 1000000.0f;

@@ -29,4 +29,19 @@ KoCamera* GetCurrentCamera()
     return s_hooks.getCurrentCamera != nullptr ? s_hooks.getCurrentCamera() : &g_FreeCam;
 }
 
+uint32_t GetNumViews() { return s_hooks.getNumViews != nullptr ? s_hooks.getNumViews() : 1; }
+
+KoCamera* GetViewCamera(uint32_t view)
+{
+    if (s_hooks.getViewCamera != nullptr)
+        return s_hooks.getViewCamera(view);
+    return view == 0 ? GetCurrentCamera() : nullptr;
+}
+
+void SetOverrideCamera(KoCamera* camera)
+{
+    if (s_hooks.setOverrideCamera != nullptr)
+        s_hooks.setOverrideCamera(camera);
+}
+
 } // namespace AppFunctions

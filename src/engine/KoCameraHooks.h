@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class KoCamera;
 
 // The camera manager lies above the engine: it keeps the registered cameras
@@ -13,6 +15,13 @@ struct KoCameraHooks {
     void (*unRegisterCamera)(KoCamera* camera) = nullptr;
     // The camera to draw with this frame; never null.
     KoCamera* (*getCurrentCamera)() = nullptr;
+    // Split-screen views this frame (1 to 4) and the camera of view n (null
+    // for a view without one).
+    uint32_t (*getNumViews)() = nullptr;
+    KoCamera* (*getViewCamera)(uint32_t view) = nullptr;
+    // The camera that draws instead of every view's own while set (null:
+    // none).
+    void (*setOverrideCamera)(KoCamera* camera) = nullptr;
 };
 
 void SetCameraHooks(const KoCameraHooks& hooks);
@@ -24,5 +33,10 @@ namespace AppFunctions {
 void RegisterCamera(KoCamera* camera);
 void UnRegisterCamera(KoCamera* camera);
 KoCamera* GetCurrentCamera();
+// Without a camera manager: one view, whose camera is the current camera,
+// and no override.
+uint32_t GetNumViews();
+KoCamera* GetViewCamera(uint32_t view);
+void SetOverrideCamera(KoCamera* camera);
 
 } // namespace AppFunctions

@@ -216,6 +216,13 @@ void RVL_SetPunchThroughAlphaTest()
         SetAlphaTestAfterTexturing(128, 1);
 }
 
+void RenderSet4OpaqueBlending()
+{
+    RVL_SetPunchThroughAlphaTest();
+    RVL_SetPixelBlendModeCached(kBlendOpaque);
+    RVL_SetZModeCached(true, GX_LEQUAL, true);
+}
+
 RVL_SavedDrawState::RVL_SavedDrawState()
     : m_alphaCompare(RVL_gAlphaCompareMode), m_zCompLoc(RVL_gZCompLocMode), m_blend(RVL_PixelBlendMode),
       m_zMode(RVL_ZMode)

@@ -55,6 +55,9 @@ void RVL_ReleaseAlphaTest();
 // The punch-through test alpha >= 128 (mode 1), with the Z compare after
 // texturing.
 void RVL_SetPunchThroughAlphaTest();
+// Opaque drawing: the punch-through alpha test, no blending, Z compare
+// less-or-equal with update; each sent only when its cache differs.
+void RenderSet4OpaqueBlending();
 // No cache: asks the chip and sends only a different mode.
 void RVL_SetCullModeIfChanged(GXCullMode mode);
 

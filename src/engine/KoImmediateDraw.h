@@ -29,3 +29,8 @@ void KoStoreVertexColour(uint8_t*& p, uint32_t rgba);
 // The debug overlays' screen: an orthographic projection over pixels 0-639
 // by 0-479 with the identity position matrix.
 void KoSetDebugScreenProjection();
+
+// One rectangle of width x height from the origin, texture coordinates
+// (0, 0) to (1, 1), position and coordinate as direct floats in vertex
+// format 0: full-screen copies and blends draw their pictures with it.
+void KoDrawTexturedQuad(float width, float height);

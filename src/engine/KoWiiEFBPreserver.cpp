@@ -1,5 +1,6 @@
 #include "engine/KoWiiEFBPreserver.h"
 
+#include "engine/KoImmediateDraw.h"
 #include "engine/KoRenderTextureResource.h"
 #include "engine/KoTempAlloc.h"
 #include "engine/WiiRenderMode.h"
@@ -89,23 +90,7 @@ void KoWiiEFBPreserver::DrawPicture(GXColor colour) const
     GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
     GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
 
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-    const auto w = static_cast<float>(m_pTexRes->GetWidth());
-    const auto h = static_cast<float>(m_pTexRes->GetHeight());
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    GXPosition3f32(0.0f, 0.0f, 0.0f);
-    GXTexCoord2f32(0.0f, 0.0f);
-    GXPosition3f32(w, 0.0f, 0.0f);
-    GXTexCoord2f32(1.0f, 0.0f);
-    GXPosition3f32(w, h, 0.0f);
-    GXTexCoord2f32(1.0f, 1.0f);
-    GXPosition3f32(0.0f, h, 0.0f);
-    GXTexCoord2f32(0.0f, 1.0f);
-    GXEnd();
+    KoDrawTexturedQuad(static_cast<float>(m_pTexRes->GetWidth()), static_cast<float>(m_pTexRes->GetHeight()));
 }
 
 void KoWiiEFBPreserver::BlitSavedImage(unsigned long uColour)
