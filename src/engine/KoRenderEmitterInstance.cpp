@@ -186,33 +186,16 @@ void KoRenderEmitterInstance::SendSetUp()
     const KoEmitterData& data = *m_pEmitter->m_pFileEmitter;
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    uint8_t stages = 1;
     const KoRenderTexture* texture = data.m_pTexture.get();
-    if (texture != nullptr) {
-        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-        texture->Set(0);
-        GXSetNumTexGens(1);
-        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-        const KoRenderTextureResource* resource = texture->m_pTextureResource.get();
-        if (resource != nullptr && resource->m_texinfo.alpha_map_offset != 0) {
-            // Alpha from the separate map in the second stage.
-            stages = 2;
-            GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR_NULL);
-            GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
-            GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-            GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
-            GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_TEXA, GX_CA_APREV, GX_CA_ZERO);
-        } else {
-            GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
-            GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
-        }
-    } else {
-        GXSetNumTexGens(0);
-        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
-        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    if (texture == nullptr) {
+        RVL_SetVertexColourStages(false, false, false);
+        return;
     }
-    GXSetNumTevStages(stages);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    texture->Set(0);
+    // Alpha from a separate map comes in a second stage.
+    const KoRenderTextureResource* resource = texture->m_pTextureResource.get();
+    RVL_SetVertexColourStages(true, resource != nullptr && resource->m_texinfo.alpha_map_offset != 0, true);
 }
 
 bool KoRenderEmitterInstance::InitEmmiterHW()
