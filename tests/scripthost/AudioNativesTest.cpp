@@ -10,7 +10,6 @@
 #include "../audio/interface/FacadeFixture.h"
 #include "../collision/FakeBody.h"
 #include "../framework/TTYCapture.h"
-#include "DSPEncoder.h"
 #include "FrontEndTest.h"
 #include "SetupTestArgs.h"
 #include "audio/al0/XoAL0_Hash.h"
@@ -39,10 +38,7 @@ protected:
 
     AudioNativesTest()
     {
-        m_disc.Write("Audio/scene.xml", kFacadeScene);
-        m_disc.Write("Audio/events.xml", kFacadeEvents);
-        m_disc.Write("Audio/beep.dsp", EncodeDSPADPCM(std::vector<int16_t>(3000, 1000), 32000, false));
-        m_disc.Write("Audio/hum.dsp", EncodeDSPADPCM(std::vector<int16_t>(32000, 800), 32000, true));
+        WriteFacadeScene(m_disc);
         m_disc.Mount();
         m_capacities = {64, 2, 16, 4, 1, 8, 8, 16, 2, 8, 2};
         XoAudioInterfaceInit init = {&m_capacities, kHeap, m_data, kHeap, m_sram, 0, "Audio/"};
