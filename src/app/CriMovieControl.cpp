@@ -5,6 +5,7 @@
 
 #include "app/CriSmpMvDecodingThread.h"
 #include "app/CriSmpMvFileReaderWii.h"
+#include "app/CriSmpMvSoundWii.h"
 #include "app/CriSmpMvSystemTimer.h"
 #include "app/WiiErrorScreen.h"
 #include "engine/KoHWRenderState.h"
@@ -56,12 +57,14 @@ void CriMovieControl::Initialise()
         criHeap_Initialize();
         m_heap = criHeap_Create(m_pHeapBuffer, kHeapSize);
     }
+    CriSmpMvSoundWii::Initialize();
     CriMv::Initialize();
     m_frameinfo = {};
     m_pReader = CriSmpMvFileReaderWii::Create(m_heap);
     if (void* memory = criHeap_AllocFix(m_heap, sizeof(CriSmpMvSystemTimer), "CriSmpMvSystemTimer", 8))
         m_pTimer = new (memory) CriSmpMvSystemTimer();
-    m_pMvEasy = CriMvEasyPlayer::Create(m_heap, nullptr, nullptr, nullptr, nullptr);
+    m_pSound = CriSmpMvSoundWii::Create(m_heap);
+    m_pMvEasy = CriMvEasyPlayer::Create(m_heap, m_pReader, m_pTimer, m_pSound, nullptr);
     if (m_pMvEasy != nullptr) {
         m_pMvEasy->SetNumberOfFramePools(2);
         m_pMvEasy->SetMasterTimer(2);
@@ -87,6 +90,11 @@ void CriMovieControl::Terminate()
         m_pMvEasy = nullptr;
     }
     CriMv::Finalize();
+    CriSmpMvSoundWii::Finalize();
+    if (m_pSound != nullptr) {
+        m_pSound->Destroy();
+        m_pSound = nullptr;
+    }
     if (m_pReader != nullptr) {
         m_pReader->Destroy();
         m_pReader = nullptr;
@@ -163,10 +171,19 @@ bool CriMovieControl::IsStopped() const
 
 bool CriMovieControl::IsPlaying() const { return !IsStopped(); }
 
-// The sound output is the player's master clock; without one (it is not
-// built on this host) there is nothing to pause.
-void CriMovieControl::PauseMovie() {}
-void CriMovieControl::UnPauseMovie() {}
+// The sound output is the player's master clock: holding it holds the
+// picture too.
+void CriMovieControl::PauseMovie()
+{
+    if (m_pMvEasy != nullptr && m_pSound != nullptr)
+        m_pSound->Pause(true);
+}
+
+void CriMovieControl::UnPauseMovie()
+{
+    if (m_pMvEasy != nullptr && m_pSound != nullptr)
+        m_pSound->Pause(false);
+}
 
 void CriMovieControl::DecodeNextFrame()
 {

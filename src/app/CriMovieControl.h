@@ -6,6 +6,7 @@
 
 class CriSmpMvDecodingThread;
 class CriSmpMvFileReaderWii;
+class CriSmpMvSoundWii;
 class CriSmpMvSystemTimer;
 
 // Owns the movie kit's heap, player and platform objects; decodes one frame
@@ -55,6 +56,7 @@ private:
     CriHeap m_heap = nullptr;
     CriSmpMvFileReaderWii* m_pReader = nullptr;
     CriSmpMvSystemTimer* m_pTimer = nullptr;
+    CriSmpMvSoundWii* m_pSound = nullptr;
     CriMvEasyPlayer* m_pMvEasy = nullptr;
     bool m_bGotMovieInfo = false;
     int32_t m_iMovieWidth = kMaxWidth;

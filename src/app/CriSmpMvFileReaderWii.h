@@ -13,14 +13,8 @@
 // requests are asynchronous: the caller polls their status. Only this
 // reader's thread touches the disc file; the requests hand over under
 // io_mutex.
-class CriSmpMvFileReaderWii {
+class CriSmpMvFileReaderWii final : public CriMvFileReaderInterface {
 public:
-    enum AsyncStatus : int32_t {
-        ASYNC_STATUS_STOP = 0,
-        ASYNC_STATUS_BUSY = 1,
-        ASYNC_STATUS_COMPLETE = 2,
-        ASYNC_STATUS_ERROR = 3,
-    };
     enum SeekOrigin : int32_t { kSeekSet = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 
     // Made on the kit's heap with its thread running; null when either fails.
@@ -30,19 +24,19 @@ public:
 
     // Where the game's loader finds the movie (a pack or the disc); a name it
     // does not know fails the open at once, without touching the disc.
-    void Open(const char* path);
-    void Close();
+    void Open(const char* path) override;
+    void Close() override;
     // Reads up to `size` bytes at the read position; a read at or past the
     // end of the movie reads nothing.
-    void Read(uint8_t* buffer, int64_t size);
-    AsyncStatus GetOpenStatus() const { return m_openStatus; }
-    AsyncStatus GetCloseStatus() const { return m_closeStatus; }
-    AsyncStatus GetReadStatus() const { return m_readStatus; }
-    int64_t GetReadSize() const { return m_lastReadSize; }
+    void Read(uint8_t* buffer, int64_t size) override;
+    AsyncStatus GetOpenStatus() const override { return m_openStatus; }
+    AsyncStatus GetCloseStatus() const override { return m_closeStatus; }
+    AsyncStatus GetReadStatus() const override { return m_readStatus; }
+    int64_t GetReadSize() const override { return m_lastReadSize; }
     // -1 until an open completes.
-    int64_t GetFileSize() const { return m_fileSize; }
+    int64_t GetFileSize() const override { return m_fileSize; }
     // The new read position; an unknown origin changes nothing.
-    int64_t Seek(int64_t offset, int32_t origin);
+    int64_t Seek(int64_t offset, int32_t origin) override;
 
 private:
     enum IoCommand : int32_t { SMPMV_IO_OPEN = 0, SMPMV_IO_READ = 1, SMPMV_IO_CLOSE = 2, SMPMV_IO_FINISH = 3 };

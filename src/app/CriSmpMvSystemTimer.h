@@ -2,17 +2,19 @@
 
 #include <cstdint>
 
+#include "platform/CriMovie.h"
+
 // The movie player's system timer, in microseconds of the console's time
 // base; pausing keeps the time counted so far.
-class CriSmpMvSystemTimer {
+class CriSmpMvSystemTimer final : public CriMvSystemTimerInterface {
 public:
-    void Start();
-    void Stop();
+    void Start() override;
+    void Stop() override;
     // Stopped: frozen at the stop; running: the time since the start.
     void GetElapseTime(uint64_t& count, uint64_t& unit) const;
     // The time played, pauses left out.
-    void GetTime(uint64_t& count, uint64_t& unit);
-    void Pause(bool on);
+    void GetTime(uint64_t& count, uint64_t& unit) override;
+    void Pause(bool on) override;
     bool IsPaused() const { return m_pauseFlag; }
 
 private:

@@ -6,12 +6,11 @@
 #include "platform/DSPADPCM.h"
 #include "platform/HostArena.h"
 #include "platform/OSAlarm.h"
+#include "platform/OSMutex.h"
 
 namespace {
 
-// Voice records: the mixer's 64 voices plus room for dropped voices whose
-// callbacks wait for the end of the next frame.
-constexpr uint32_t kRecords = 2 * AX_MAX_VOICES;
+constexpr uint32_t kRecords = host_ax::kVoiceRecords;
 constexpr uint32_t kFixedOne = 0x10000;
 constexpr float kMaxRatio = 8.0f;
 constexpr int32_t kFoldGain = 23170; // 0.7071 in 1.15: a surround channel folded into its side
@@ -40,6 +39,18 @@ uint32_t s_mode = AX_MODE_STEREO;
 uint32_t s_compressor = 0;
 OSAlarm s_frameAlarm;
 uint64_t s_frames = 0;
+AXFrameCallback s_frameCallback = nullptr;
+
+// Set up on first use: AX may be called before anything runs at start-up.
+struct MixerMutex {
+    OSMutex mutex;
+    MixerMutex() { OSInitMutex(&mutex); }
+};
+OSMutex& Mixer()
+{
+    static MixerMutex s_mixer;
+    return s_mixer.mutex;
+}
 
 int16_t s_remote[AX_REMOTES][kRemoteRing];
 uint32_t s_remoteStart = 0;
@@ -56,7 +67,7 @@ bool Bound(const AXVPB* voice)
 int16_t Clamp16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); }
 
 // The byte at arena address `address`, or false outside game memory.
-bool ReadByte(uint32_t address, uint8_t* byte)
+bool ReadByte(uint64_t address, uint8_t* byte)
 {
     if (address < kGuardBytes || address >= host_arena::GetLayout().size)
         return false;
@@ -72,7 +83,38 @@ int16_t EndNow(Playback& play)
     return 0;
 }
 
-// Decodes the voice's next input sample and moves its address on; 0 once
+// Decodes the DSP-ADPCM sample at `address` (moved past a frame header);
+// false outside game memory or past the end address.
+bool DecodeAdpcm(AXPB& pb, uint32_t& address, int16_t& sample)
+{
+    uint8_t byte = 0;
+    if (address % kDSPNibblesPerFrame < 2) {
+        if (!ReadByte(address / 2, &byte))
+            return false;
+        pb.adpcm.pred_scale = byte;
+        address = address - address % kDSPNibblesPerFrame + 2;
+    }
+    if (address > pb.addr.endAddress || !ReadByte(address / 2, &byte))
+        return false;
+    const int32_t nibble = address % 2 == 0 ? byte >> 4 : byte & 0xF;
+    sample = DSPDecodeSample(nibble, static_cast<uint8_t>(pb.adpcm.pred_scale), &pb.adpcm.a[0][0], pb.adpcm.yn1,
+                             pb.adpcm.yn2);
+    return true;
+}
+
+// The big-endian 16-bit sample at sample address `address`.
+bool ReadPcm16(const AXPB& pb, uint32_t address, int16_t& sample)
+{
+    uint8_t high = 0;
+    uint8_t low = 0;
+    if (address > pb.addr.endAddress || !ReadByte(uint64_t{address} * 2, &high) ||
+        !ReadByte(uint64_t{address} * 2 + 1, &low))
+        return false;
+    sample = static_cast<int16_t>(high << 8 | low);
+    return true;
+}
+
+// Reads the voice's next input sample and moves its address on; 0 once
 // the voice has ended.
 int16_t NextSample(AXVPB& voice, Playback& play)
 {
@@ -82,25 +124,19 @@ int16_t NextSample(AXVPB& voice, Playback& play)
     }
     AXPB& pb = voice.pb;
     uint32_t address = pb.addr.currentAddress;
-    uint8_t byte = 0;
-    if (address % kDSPNibblesPerFrame < 2) {
-        if (!ReadByte(address / 2, &byte))
-            return EndNow(play);
-        pb.adpcm.pred_scale = byte;
-        address = address - address % kDSPNibblesPerFrame + 2;
-    }
-    if (address > pb.addr.endAddress || !ReadByte(address / 2, &byte))
+    int16_t sample = 0;
+    const bool adpcm = pb.addr.format == kDSPFormatADPCM;
+    if (!(adpcm ? DecodeAdpcm(pb, address, sample) : ReadPcm16(pb, address, sample)))
         return EndNow(play);
-    const int32_t nibble = address % 2 == 0 ? byte >> 4 : byte & 0xF;
-    const int16_t sample = DSPDecodeSample(nibble, static_cast<uint8_t>(pb.adpcm.pred_scale), &pb.adpcm.a[0][0],
-                                           pb.adpcm.yn1, pb.adpcm.yn2);
     if (address == pb.addr.endAddress) {
         if (pb.addr.loopFlag != 0) {
             address = pb.addr.loopAddress;
-            pb.adpcm.pred_scale = pb.adpcmLoop.loop_pred_scale;
-            if (pb.type == AX_PB_TYPE_NORMAL) {
-                pb.adpcm.yn1 = pb.adpcmLoop.loop_yn1;
-                pb.adpcm.yn2 = pb.adpcmLoop.loop_yn2;
+            if (adpcm) {
+                pb.adpcm.pred_scale = pb.adpcmLoop.loop_pred_scale;
+                if (pb.type == AX_PB_TYPE_NORMAL) {
+                    pb.adpcm.yn1 = pb.adpcmLoop.loop_yn1;
+                    pb.adpcm.yn2 = pb.adpcmLoop.loop_yn2;
+                }
             }
         } else {
             play.ended = true;
@@ -152,7 +188,7 @@ int32_t Gain(int32_t sample, uint16_t gain) { return static_cast<int32_t>((int64
 void MixVoice(AXVPB& voice, Playback& play, FrameMix& mix)
 {
     AXPB& pb = voice.pb;
-    if (pb.addr.format != kDSPFormatADPCM && !play.ended)
+    if (pb.addr.format != kDSPFormatADPCM && pb.addr.format != AX_PB_FORMAT_PCM16 && !play.ended)
         EndNow(play);
     if (!play.primed) {
         play.s0 = NextSample(voice, play);
@@ -251,6 +287,7 @@ void RunDropCallbacks()
 
 void RenderFrame(OSAlarm* /*alarm*/, OSContext* /*context*/)
 {
+    host_ax::MixerLock lock;
     static FrameMix mix;
     std::memset(&mix, 0, sizeof(mix));
     for (AXVPB* voice : s_voices)
@@ -267,6 +304,8 @@ void RenderFrame(OSAlarm* /*alarm*/, OSContext* /*context*/)
     PushRemote(mix);
     ++s_frames;
     RunDropCallbacks();
+    if (s_frameCallback != nullptr)
+        s_frameCallback();
 }
 
 // The voice `priority` may take: a free one, else the lowest-priority voice
@@ -293,6 +332,7 @@ uint32_t FindVoice(uint32_t priority)
 
 void AXInit()
 {
+    host_ax::MixerLock lock;
     for (uint32_t i = 0; i < kRecords; ++i) {
         s_records[i] = AXVPB{};
         s_records[i].index = kAXNoVoice;
@@ -306,20 +346,46 @@ void AXInit()
     s_remoteStart = s_remoteCount = 0;
     for (AuxBus& aux : s_aux)
         aux = {nullptr, nullptr, 0x8000};
+    s_frameCallback = nullptr;
     constexpr OSTime kFrameTicks = OSMicrosecondsToTicks(3000);
     OSCreateAlarm(&s_frameAlarm);
     OSSetPeriodicAlarm(&s_frameAlarm, OSGetTime() + kFrameTicks, kFrameTicks, RenderFrame);
 }
 
-void AXQuit() { OSCancelAlarm(&s_frameAlarm); }
+void AXQuit()
+{
+    host_ax::MixerLock lock;
+    OSCancelAlarm(&s_frameAlarm);
+}
 
-void AXSetMode(uint32_t mode) { s_mode = mode; }
-uint32_t AXGetMode() { return s_mode; }
-void AXSetCompressor(uint32_t on) { s_compressor = on; }
+void AXSetMode(uint32_t mode)
+{
+    host_ax::MixerLock lock;
+    s_mode = mode;
+}
+uint32_t AXGetMode()
+{
+    host_ax::MixerLock lock;
+    return s_mode;
+}
+void AXSetCompressor(uint32_t on)
+{
+    host_ax::MixerLock lock;
+    s_compressor = on;
+}
 uint32_t AXGetMaxVoices() { return AX_MAX_VOICES; }
+
+AXFrameCallback AXRegisterCallback(AXFrameCallback callback)
+{
+    host_ax::MixerLock lock;
+    const AXFrameCallback previous = s_frameCallback;
+    s_frameCallback = callback;
+    return previous;
+}
 
 AXVPB* AXAcquireVoice(uint32_t priority, AXVoiceCallback callback, void* userContext)
 {
+    host_ax::MixerLock lock;
     uint32_t record = 0;
     while (record < kRecords && s_recordState[record] != Record::Free)
         ++record;
@@ -347,6 +413,7 @@ AXVPB* AXAcquireVoice(uint32_t priority, AXVoiceCallback callback, void* userCon
 
 void AXFreeVoice(AXVPB* voice)
 {
+    host_ax::MixerLock lock;
     if (voice == nullptr || voice < s_records || voice >= s_records + kRecords)
         return;
     const uint32_t record = RecordIndex(voice);
@@ -359,24 +426,28 @@ void AXFreeVoice(AXVPB* voice)
 
 void AXSetVoicePriority(AXVPB* voice, uint32_t priority)
 {
+    host_ax::MixerLock lock;
     if (Bound(voice))
         voice->priority = priority;
 }
 
 void AXSetVoiceState(AXVPB* voice, uint16_t state)
 {
+    host_ax::MixerLock lock;
     if (Bound(voice))
         voice->pb.state = state;
 }
 
 void AXSetVoiceType(AXVPB* voice, uint16_t type)
 {
+    host_ax::MixerLock lock;
     if (Bound(voice))
         voice->pb.type = type;
 }
 
 void AXSetVoiceAddr(AXVPB* voice, const AXPBADDR* addr)
 {
+    host_ax::MixerLock lock;
     if (!Bound(voice))
         return;
     voice->pb.addr = *addr;
@@ -385,30 +456,35 @@ void AXSetVoiceAddr(AXVPB* voice, const AXPBADDR* addr)
 
 void AXSetVoiceEndAddr(AXVPB* voice, uint32_t address)
 {
+    host_ax::MixerLock lock;
     if (Bound(voice))
         voice->pb.addr.endAddress = address;
 }
 
 void AXSetVoiceLoop(AXVPB* voice, uint16_t loop)
 {
+    host_ax::MixerLock lock;
     if (Bound(voice))
         voice->pb.addr.loopFlag = loop;
 }
 
 void AXSetVoiceAdpcm(AXVPB* voice, const AXPBADPCM* adpcm)
 {
+    host_ax::MixerLock lock;
     if (Bound(voice))
         voice->pb.adpcm = *adpcm;
 }
 
 void AXSetVoiceAdpcmLoop(AXVPB* voice, const AXPBADPCMLOOP* loop)
 {
+    host_ax::MixerLock lock;
     if (Bound(voice))
         voice->pb.adpcmLoop = *loop;
 }
 
 void AXSetVoiceSrc(AXVPB* voice, const AXPBSRC* src)
 {
+    host_ax::MixerLock lock;
     if (!Bound(voice))
         return;
     voice->pb.src = *src;
@@ -419,12 +495,14 @@ void AXSetVoiceSrc(AXVPB* voice, const AXPBSRC* src)
 
 void AXSetVoiceSrcType(AXVPB* voice, uint32_t type)
 {
+    host_ax::MixerLock lock;
     if (Bound(voice))
         voice->pb.srcSelect = static_cast<uint16_t>(type);
 }
 
 void AXSetVoiceSrcRatio(AXVPB* voice, float ratio)
 {
+    host_ax::MixerLock lock;
     if (!Bound(voice))
         return;
     const float clamped = ratio > 0.0f ? (ratio < kMaxRatio ? ratio : kMaxRatio) : 0.0f;
@@ -435,37 +513,62 @@ void AXSetVoiceSrcRatio(AXVPB* voice, float ratio)
 
 void AXSetVoiceMix(AXVPB* voice, const AXPBMIX* mix)
 {
+    host_ax::MixerLock lock;
     if (Bound(voice))
         voice->pb.mix = *mix;
 }
 
 void AXSetVoiceVe(AXVPB* voice, const AXPBVE* ve)
 {
+    host_ax::MixerLock lock;
     if (Bound(voice))
         voice->pb.ve = *ve;
 }
 
 void AXSetVoiceRmtOn(AXVPB* voice, uint16_t on)
 {
+    host_ax::MixerLock lock;
     if (Bound(voice))
         voice->pb.rmtOn = on;
 }
 
 void AXSetVoiceRmtMix(AXVPB* voice, const AXPBRMTMIX* mix)
 {
+    host_ax::MixerLock lock;
     if (Bound(voice))
         voice->pb.rmtMix = *mix;
 }
 
-void AXRegisterAuxACallback(AXAuxCallback callback, void* context) { s_aux[0] = {callback, context, s_aux[0].returnVolume}; }
-void AXRegisterAuxBCallback(AXAuxCallback callback, void* context) { s_aux[1] = {callback, context, s_aux[1].returnVolume}; }
-void AXSetAuxAReturnVolume(uint16_t volume) { s_aux[0].returnVolume = volume; }
-void AXSetAuxBReturnVolume(uint16_t volume) { s_aux[1].returnVolume = volume; }
+void AXRegisterAuxACallback(AXAuxCallback callback, void* context)
+{
+    host_ax::MixerLock lock;
+    s_aux[0] = {callback, context, s_aux[0].returnVolume};
+}
+void AXRegisterAuxBCallback(AXAuxCallback callback, void* context)
+{
+    host_ax::MixerLock lock;
+    s_aux[1] = {callback, context, s_aux[1].returnVolume};
+}
+void AXSetAuxAReturnVolume(uint16_t volume)
+{
+    host_ax::MixerLock lock;
+    s_aux[0].returnVolume = volume;
+}
+void AXSetAuxBReturnVolume(uint16_t volume)
+{
+    host_ax::MixerLock lock;
+    s_aux[1].returnVolume = volume;
+}
 
-uint32_t AXRmtGetSamplesLeft() { return s_remoteCount; }
+uint32_t AXRmtGetSamplesLeft()
+{
+    host_ax::MixerLock lock;
+    return s_remoteCount;
+}
 
 uint32_t AXRmtGetSamples(uint32_t remote, int16_t* samples, uint32_t count)
 {
+    host_ax::MixerLock lock;
     if (remote >= AX_REMOTES)
         return 0;
     const uint32_t n = count < s_remoteCount ? count : s_remoteCount;
@@ -476,12 +579,16 @@ uint32_t AXRmtGetSamples(uint32_t remote, int16_t* samples, uint32_t count)
 
 void AXRmtAdvancePtr(uint32_t count)
 {
+    host_ax::MixerLock lock;
     const uint32_t n = count < s_remoteCount ? count : s_remoteCount;
     s_remoteStart = (s_remoteStart + n) % kRemoteRing;
     s_remoteCount -= n;
 }
 
 namespace host_ax {
+
+MixerLock::MixerLock() { OSLockMutex(&Mixer()); }
+MixerLock::~MixerLock() { OSUnlockMutex(&Mixer()); }
 
 uint64_t FramesRendered() { return s_frames; }
 uint16_t AuxReturnVolume(uint32_t bus) { return bus < 2 ? s_aux[bus].returnVolume : 0; }

@@ -25,9 +25,16 @@
 // after the next frame is mixed, never inside the mixer's walk over the
 // voices, and until then the old owner's record of it is cut off from the
 // mixer (calls on it do nothing), so it cannot disturb the new owner.
+//
+// Threads: every AX call and each mixed frame, with the callbacks it runs,
+// hold the mixer's lock (host_ax::MixerLock), so any thread may call AX; a
+// thread that needs the mixer to stand still across several calls holds the
+// lock around them.
 
 struct AXVPB;
 using AXVoiceCallback = void (*)(AXVPB* voice);
+// Runs once per audio frame, after the frame is mixed.
+using AXFrameCallback = void (*)();
 
 // One frame of an auxiliary bus: four channels of AX_SAMPLES_PER_FRAME
 // samples at the mix's scale. The bus's callback gets them as `data` and
@@ -52,6 +59,8 @@ inline constexpr uint16_t AX_PB_STATE_RUN = 1;
 inline constexpr uint16_t AX_PB_TYPE_NORMAL = 0; // a loop restores the loop history
 inline constexpr uint16_t AX_PB_TYPE_STREAM = 1; // a loop keeps the running history
 inline constexpr uint16_t AX_SRC_TYPE_LINEAR = 1;
+// Sample formats of AXPBADDR::format besides DSP-ADPCM (DSPADPCM.h).
+inline constexpr uint16_t AX_PB_FORMAT_PCM16 = 0x10;
 
 inline constexpr uint32_t AX_MODE_STEREO = 0;
 inline constexpr uint32_t AX_MODE_DPL2 = 2;
@@ -82,11 +91,14 @@ struct AXPBVE {
     int16_t currentDelta;
 };
 
+// Addresses count nibbles for DSP-ADPCM, and 16-bit samples (half the arena
+// address; big-endian, as the console's memory held them) for
+// AX_PB_FORMAT_PCM16; other formats play nothing.
 struct AXPBADDR {
     uint16_t loopFlag;
-    uint16_t format; // kDSPFormatADPCM; other formats play nothing
+    uint16_t format;
     uint32_t loopAddress;
-    uint32_t endAddress; // the last nibble played
+    uint32_t endAddress; // the last nibble or sample played
     uint32_t currentAddress;
 };
 
@@ -150,6 +162,9 @@ void AXSetMode(uint32_t mode);
 uint32_t AXGetMode();
 void AXSetCompressor(uint32_t on); // kept; the host mix has no compressor
 uint32_t AXGetMaxVoices();
+// Sets the audio-frame callback (null: none) and returns the one it replaces.
+// AXInit clears it.
+AXFrameCallback AXRegisterCallback(AXFrameCallback callback);
 
 // A voice, stopped and silent, or null when none can be had.
 AXVPB* AXAcquireVoice(uint32_t priority, AXVoiceCallback callback, void* userContext);
@@ -188,6 +203,19 @@ uint32_t AXRmtGetSamples(uint32_t remote, int16_t* samples, uint32_t count);
 void AXRmtAdvancePtr(uint32_t count);
 
 namespace host_ax {
+
+// Voice records: the mixer's voices plus room for dropped voices whose
+// callbacks wait for the end of the next frame. Every AXVPB is one of them.
+inline constexpr uint32_t kVoiceRecords = 2 * AX_MAX_VOICES;
+
+// Holds the mixer's lock (recursive) while it lives.
+class MixerLock {
+public:
+    MixerLock();
+    ~MixerLock();
+    MixerLock(const MixerLock&) = delete;
+    MixerLock& operator=(const MixerLock&) = delete;
+};
 
 // Frames rendered since AXInit.
 uint64_t FramesRendered();

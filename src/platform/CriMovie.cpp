@@ -87,15 +87,17 @@ void Initialize() {}
 void Finalize() {}
 } // namespace CriMv
 
-CriMvEasyPlayer* CriMvEasyPlayer::Create(CriHeap heap, CriMvFileReaderInterface*, CriMvSystemTimerInterface*,
-                                         CriMvSoundInterface*, int32_t* error)
+CriMvEasyPlayer* CriMvEasyPlayer::Create(CriHeap heap, CriMvFileReaderInterface* reader,
+                                         CriMvSystemTimerInterface* timer, CriMvSoundInterface* sound, int32_t* error)
 {
     void* memory = criHeap_AllocFix(heap, sizeof(CriMvEasyPlayer), "CriMvEasyPlayer", 8);
     if (error != nullptr)
         *error = memory != nullptr ? 0 : -1;
     if (memory == nullptr)
         return nullptr;
-    return new (memory) CriMvEasyPlayer(heap, s_backend != nullptr ? s_backend : &s_hostPlayer);
+    CriMvPlayerBackend* backend = s_backend != nullptr ? s_backend : &s_hostPlayer;
+    backend->Attach(heap, reader, timer, sound);
+    return new (memory) CriMvEasyPlayer(heap, backend);
 }
 
 void CriMvEasyPlayer::Destroy()

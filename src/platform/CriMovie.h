@@ -32,10 +32,73 @@ void criHeap_Free(CriHeap heap, void* block);
 
 // --- the player -----------------------------------------------------------
 
-// The platform objects the game hands the player; the stand-in uses none.
-class CriMvFileReaderInterface;
-class CriMvSystemTimerInterface;
-class CriMvSoundInterface;
+// The platform objects the game hands the player.
+
+class CriMvFileReaderInterface {
+public:
+    enum AsyncStatus : int32_t {
+        ASYNC_STATUS_STOP = 0,
+        ASYNC_STATUS_BUSY = 1,
+        ASYNC_STATUS_COMPLETE = 2,
+        ASYNC_STATUS_ERROR = 3,
+    };
+
+    // Asynchronous: the caller polls the request's status.
+    virtual void Open(const char* path) = 0;
+    virtual void Close() = 0;
+    virtual void Read(uint8_t* buffer, int64_t size) = 0;
+    virtual AsyncStatus GetOpenStatus() const = 0;
+    virtual AsyncStatus GetCloseStatus() const = 0;
+    virtual AsyncStatus GetReadStatus() const = 0;
+    virtual int64_t GetReadSize() const = 0;
+    // Origin 0 the start, 1 the read position, 2 the end; the new position.
+    virtual int64_t Seek(int64_t offset, int32_t origin) = 0;
+    virtual int64_t GetFileSize() const = 0;
+
+protected:
+    ~CriMvFileReaderInterface() = default;
+};
+
+class CriMvSystemTimerInterface {
+public:
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual void Pause(bool on) = 0;
+    // The time is count / unit seconds.
+    virtual void GetTime(uint64_t& count, uint64_t& unit) = 0;
+
+protected:
+    ~CriMvSystemTimerInterface() = default;
+};
+
+// Fills up to `samples` 16-bit samples into each of `channels` buffers;
+// returns how many it gave.
+using CriMvSint16PcmCallback = uint32_t (*)(void* object, uint32_t channels, int16_t* const* buffers,
+                                            uint32_t samples);
+using CriMvFloat32PcmCallback = uint32_t (*)(void* object, uint32_t channels, float* const* buffers,
+                                             uint32_t samples);
+
+class CriMvSoundInterface {
+public:
+    enum PcmFormat : int32_t { PCM_FORMAT_SINT16 = 1, PCM_FORMAT_FLOAT32 = 2 };
+    enum Status : int32_t { STATUS_FREE = 0, STATUS_BUSY = 1, STATUS_ERROR = 2 };
+
+    // False when the output cannot be made.
+    virtual bool CreateOutput(CriHeap heap, uint32_t channels, uint32_t sampleRate) = 0;
+    virtual void DestroyOutput() = 0;
+    virtual PcmFormat GetPcmFormat() const = 0;
+    virtual void SetCallbackGetFloat32PcmData(CriMvFloat32PcmCallback function, void* object) = 0;
+    virtual void SetCallbackGetSint16PcmData(CriMvSint16PcmCallback function, void* object) = 0;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual Status GetStatus() = 0;
+    virtual void Pause(bool on) = 0;
+    // The samples played: count / unit seconds.
+    virtual void GetTime(uint64_t& count, uint64_t& unit) = 0;
+
+protected:
+    ~CriMvSoundInterface() = default;
+};
 
 enum CriMvEasyPlayerStatus : int32_t {
     MVEASY_STATUS_STOP = 0,
@@ -58,6 +121,12 @@ struct CriMvFrameInfo {
 class CriMvPlayerBackend {
 public:
     virtual ~CriMvPlayerBackend() = default;
+    // The platform objects of the player it serves (any may be null); a
+    // backend that decodes reads, times and sounds the movie through them.
+    virtual void Attach(CriHeap /*heap*/, CriMvFileReaderInterface* /*reader*/, CriMvSystemTimerInterface* /*timer*/,
+                        CriMvSoundInterface* /*sound*/)
+    {
+    }
     virtual void Start(const char* path, bool loop) = 0;
     virtual void Stop() = 0;
     virtual int32_t GetStatus() const = 0;

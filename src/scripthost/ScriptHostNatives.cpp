@@ -1,6 +1,7 @@
 #include "scripthost/ScriptHostNatives.h"
 
 #include "scripthost/VMApplication.h"
+#include "scripthost/VMAudioScript.h"
 #include "scripthost/VMDebugPrint.h"
 #include "scripthost/VMDirectory.h"
 #include "scripthost/VMFrontend.h"
@@ -25,4 +26,5 @@ void InstallScriptHostNatives()
     InstallDirectoryNatives();
     InstallSettingsNatives();
     InstallRandomNatives();
+    InstallAudioScriptNatives();
 }

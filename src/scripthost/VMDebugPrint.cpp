@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/ScriptVM.h"
@@ -65,18 +66,32 @@ int32_t IntegerOf(const char* text)
     return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
 
-// The format from argument `first`, printed with the native's own position.
-void Print(ScriptVM* vm, Args* args, int first)
+// The format from argument `first`: on the script channel (the host may run
+// headless) and at its cell of the on-screen debug text. The finished text
+// is printed as it stands, never taken for a format of its own.
+void Print(ScriptVM* vm, Args* args, int first, KoDebugPrintColour colour)
 {
     char text[kBufferSize];
     FormatString(args, first, text, sizeof(text));
     vm->DebugPrint(text);
+    const int column = first > 0 ? OptionalArg<int32_t>(args, 0, 0) : 0;
+    const int row = first > 0 ? OptionalArg<int32_t>(args, 1, 0) : 0;
+    KoDebugPrint(column, row, colour, "%s", text);
     args->result = 0;
 }
 
-void DebugPrint_Print(ScriptVM* vm, Args* args) { Print(vm, args, 0); }
-void DebugPrint_PrintAt(ScriptVM* vm, Args* args) { Print(vm, args, 2); }
-void DebugPrint_PrintAtRGB(ScriptVM* vm, Args* args) { Print(vm, args, 3); }
+constexpr KoDebugPrintColour kDefaultColour{255, 255, 255, 255};
+
+void DebugPrint_Print(ScriptVM* vm, Args* args) { Print(vm, args, 0, kDefaultColour); }
+void DebugPrint_PrintAt(ScriptVM* vm, Args* args) { Print(vm, args, 2, kDefaultColour); }
+// The colour is 0xRRGGBB, opaque.
+void DebugPrint_PrintAtRGB(ScriptVM* vm, Args* args)
+{
+    const uint32_t rgb = static_cast<uint32_t>(OptionalArg<int32_t>(args, 2, 0));
+    Print(vm, args, 3,
+          KoDebugPrintColour{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb),
+                             255});
+}
 
 constexpr NativeBinding kNatives[] = {
     {"DebugPrint_Print", DebugPrint_Print},

@@ -5,9 +5,9 @@
 #include "scripthost/core/NativeFunctionTable.h"
 
 // The DebugPrint natives (group 3): each formats its text with the debug
-// formatter and prints it through the calling VM's DebugPrint, returning the
-// int 0. The on-screen cell and colour they name wait for the engine's debug
-// text.
+// formatter, prints it through the calling VM's DebugPrint and queues it as
+// on-screen debug text at the cell (and in the colour) it names, returning
+// the int 0.
 void InstallDebugPrintNatives();
 
 namespace VM {

@@ -8,11 +8,13 @@
 #include "app/BKTMoviePlayer.h"
 #include "app/CriMovieControl.h"
 #include "app/CriSmpMvFileReaderWii.h"
+#include "app/CriSmpMvSoundWii.h"
 #include "app/CriSmpMvSystemTimer.h"
 #include "app/KoPlatformWii.h"
 #include "app/WiiStartUp.h"
 #include "engine/WiiRenderMode.h"
 #include "foundation/VornHash.h"
+#include "platform/AX.h"
 #include "platform/GXState.h"
 #include "platform/OSClock.h"
 #include "platform/VI.h"
@@ -30,6 +32,15 @@ public:
     std::string path;
     int32_t status = MVEASY_STATUS_STOP;
     int32_t frames = 0;
+    CriHeap heap = nullptr;
+    CriMvSoundInterface* sound = nullptr;
+
+    void Attach(CriHeap kitHeap, CriMvFileReaderInterface*, CriMvSystemTimerInterface*,
+                CriMvSoundInterface* output) override
+    {
+        heap = kitHeap;
+        sound = output;
+    }
 
     void Start(const char* file, bool) override
     {
@@ -164,6 +175,39 @@ TEST_F(MoviePlayerTest, ARegisteredUiCallbackTakesOverTheDrawing)
     callback->RenderObject(0, nullptr, CVornToolCallbackClass::PosData{});
     EXPECT_EQ(Drawn(), before + 1);
     g_scene_manager.m_callbackTree.Remove(callback);
+}
+
+uint32_t Silence(void*, uint32_t channels, int16_t* const* buffers, uint32_t samples)
+{
+    for (uint32_t c = 0; c < channels; ++c)
+        for (uint32_t i = 0; i < samples; ++i)
+            buffers[c][i] = 0;
+    return samples;
+}
+
+// The player is handed the sound output, its master clock: pausing the
+// movie holds the sound's voices, and resuming lets them go.
+TEST_F(MoviePlayerTest, APauseHoldsTheMoviesSound)
+{
+    AXInit();
+    ASSERT_TRUE(BKTMoviePlayer::Initialise());
+    ASSERT_NE(m_movie.sound, nullptr);
+    auto* sound = static_cast<CriSmpMvSoundWii*>(m_movie.sound);
+    ASSERT_TRUE(sound->CreateOutput(m_movie.heap, 1, 32000));
+    sound->SetCallbackGetSint16PcmData(Silence, nullptr);
+    sound->Start();
+    sound->ExecuteAudioFrame();
+    auto state = [sound] {
+        host_ax::MixerLock lock;
+        return sound->GetVoice(0)->pb.state;
+    };
+    ASSERT_EQ(state(), AX_PB_STATE_RUN);
+    ASSERT_TRUE(BKTMoviePlayer::PlayMovie("intro", false));
+    BKTMoviePlayer::PauseMovie();
+    EXPECT_TRUE(BKTMoviePlayer::IsMoviePaused());
+    EXPECT_EQ(state(), AX_PB_STATE_STOP);
+    BKTMoviePlayer::UnpauseMovie();
+    EXPECT_EQ(state(), AX_PB_STATE_RUN);
 }
 
 // The file's frame rate follows the display's; the host's player reports

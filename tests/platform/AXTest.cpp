@@ -276,3 +276,47 @@ TEST_F(AXTest, AVoiceWhoseLoopIsTurnedOffStopsAtItsEndAddress)
     EXPECT_EQ(voice->pb.state, AX_PB_STATE_STOP);
     EXPECT_EQ(NonZeroLeft(), 2 * 1400u + 700u) << "the third round ends at the new end address";
 }
+
+namespace {
+
+int s_frameCalls = 0;
+uint64_t s_framesAtCall = 0;
+void CountFrame()
+{
+    ++s_frameCalls;
+    s_framesAtCall = host_ax::FramesRendered();
+}
+
+} // namespace
+
+// 16-bit voices read big-endian samples a sample address at a time (half
+// the arena address) and loop; the audio-frame callback follows each mixed
+// frame.
+TEST_F(AXTest, SixteenBitVoicesLoopAndTheFrameCallbackFollowsEachFrame)
+{
+    std::vector<uint8_t> ring(2 * 100); // game memory: global new is the game's
+    for (uint32_t i = 0; i < 100; ++i) {
+        ring[2 * i] = 0x12;     // 0x1234: high byte first
+        ring[2 * i + 1] = 0x34;
+    }
+    AXVPB* voice = AXAcquireVoice(10, nullptr, nullptr);
+    const uint32_t start = ToArenaAddress(ring.data()) / 2;
+    const AXPBADDR addr = {1, AX_PB_FORMAT_PCM16, start, start + 99, start};
+    AXSetVoiceAddr(voice, &addr);
+    AXPBMIX mix{};
+    mix.vL = 0x8000;
+    AXSetVoiceMix(voice, &mix);
+    AXSetVoiceState(voice, AX_PB_STATE_RUN);
+
+    s_frameCalls = 0;
+    EXPECT_EQ(AXRegisterCallback(CountFrame), nullptr);
+    RunUntil(3 * kFrame);
+    EXPECT_EQ(s_frameCalls, 3);
+    EXPECT_EQ(s_framesAtCall, 3u) << "after the frame is mixed";
+    EXPECT_EQ(voice->pb.state, AX_PB_STATE_RUN) << "288 samples: round the loop and on";
+    EXPECT_EQ(NonZeroLeft(), 3 * AX_SAMPLES_PER_FRAME);
+    EXPECT_EQ(s_output[2 * 150], 0x1234);
+    EXPECT_EQ(AXRegisterCallback(nullptr), CountFrame);
+    RunUntil(4 * kFrame);
+    EXPECT_EQ(s_frameCalls, 3);
+}

@@ -7,6 +7,8 @@
 
 #include "../framework/TTYCapture.h"
 #include "SetupTestArgs.h"
+#include "engine/KoDebugPrint.h"
+#include "scripthost/core/ScriptVM.h"
 
 namespace {
 
@@ -47,6 +49,41 @@ TEST(DebugFormatter, ConvertsTextArgumentsAndKeepsItsOutputBounded)
         EXPECT_EQ(tty.Take(), c.reported);
         EXPECT_EQ(std::string(out), c.printed);
     }
+}
+
+// The natives print the finished text on the script channel and queue it at
+// its cell and colour as on-screen debug text, a '%' in it printed as it
+// stands.
+TEST(DebugPrintNatives, PrintOnTheScriptChannelAndOnScreen)
+{
+    InstallDebugPrintNatives();
+    ScriptVM vm;
+    SetupTestArgs plain;
+    plain.Text("%d%% done").Text("7");
+    SetupTestArgs placed;
+    placed.Int(3).Int(4).Int(0x102030).Text("%s laps").Text("5%");
+    KoDebugPrint::Clear();
+    TTYCapture tty(tty::kScript);
+    g_native_function_table_DebugPrint[0](&vm, plain.Get());
+    g_native_function_table_DebugPrint[3](&vm, placed.Get());
+    EXPECT_EQ(tty.Take(), "7% done5% laps");
+    EXPECT_EQ(placed.Get()->result.m_type, SCVT_INT);
+    EXPECT_EQ(placed.Get()->result.get<int>(), 0);
+
+    const auto* first = reinterpret_cast<const KoDebugPrint::StringStruct*>(KoDebugPrint::ms_Buffer);
+    ASSERT_EQ(KoDebugPrint::ms_BufferEnd, 2 * KoDebugPrint::RecordStride(7));
+    EXPECT_STREQ(first->Text(), "7% done");
+    EXPECT_EQ(first->x, 0.0f);
+    EXPECT_EQ(first->y, 0.0f);
+    EXPECT_EQ(first->fg.b, 255);
+    const auto* second = reinterpret_cast<const KoDebugPrint::StringStruct*>(KoDebugPrint::ms_Buffer +
+                                                                             KoDebugPrint::RecordStride(7));
+    EXPECT_STREQ(second->Text(), "5% laps");
+    EXPECT_FLOAT_EQ(second->x, 3.0f / 80.0f);
+    EXPECT_FLOAT_EQ(second->y, 4.0f / 59.0f);
+    EXPECT_EQ((std::vector<int>{second->fg.r, second->fg.g, second->fg.b, second->fg.a}),
+              (std::vector<int>{0x10, 0x20, 0x30, 255}));
+    KoDebugPrint::Clear();
 }
 
 } // namespace

@@ -106,6 +106,7 @@ public:
     // The developer tools' self-test is not part of this game yet: 1.
     static uint32_t Init_TestLib() { return 1; }
     static uint32_t StopTest() { return 1; }
+    static uint32_t Begin_TestLib(int32_t /*testType*/) { return 1; }
 
     static XoTestLib* m_pTestLib;
     static XoAL1_AudioManager* m_AudioManager;

@@ -33,6 +33,15 @@ inline const char* const kFacadeEvents = R"(<?xml version="1.0"?>
 </xo_level2>
 )";
 
+// The small scene's descriptions and samples under "Audio/" on the disc.
+inline void WriteFacadeScene(const TestDisc& disc)
+{
+    disc.Write("Audio/scene.xml", kFacadeScene);
+    disc.Write("Audio/events.xml", kFacadeEvents);
+    disc.Write("Audio/beep.dsp", EncodeDSPADPCM(std::vector<int16_t>(3000, 1000), 32000, false));
+    disc.Write("Audio/hum.dsp", EncodeDSPADPCM(std::vector<int16_t>(32000, 800), 32000, true));
+}
+
 // The facade over a disc that holds the small scene, started as the console
 // layer starts it; given back after each test.
 class FacadeFixture : public ::testing::Test {
@@ -41,10 +50,7 @@ protected:
 
     FacadeFixture()
     {
-        m_disc.Write("Audio/scene.xml", kFacadeScene);
-        m_disc.Write("Audio/events.xml", kFacadeEvents);
-        m_disc.Write("Audio/beep.dsp", EncodeDSPADPCM(std::vector<int16_t>(3000, 1000), 32000, false));
-        m_disc.Write("Audio/hum.dsp", EncodeDSPADPCM(std::vector<int16_t>(32000, 800), 32000, true));
+        WriteFacadeScene(m_disc);
         m_disc.Mount();
     }
     ~FacadeFixture() override { XoAudioInterface::Shutdown(); }
