@@ -17,26 +17,26 @@ namespace {
 constexpr size_t kBufferSize = 512;
 constexpr int kMaxDigits = 3; // of a width or a precision
 
-// A conversion specification: '%', flags, width, precision, the letter.
-struct Specification {
+// One conversion of a format: '%', flags, width, precision, the letter.
+struct Conversion {
     char text[16];
     char letter;
 };
 
-// Reads the specification at `f` (its '%'), up to its first lower-case
+// Reads the conversion at `f` (its '%'), up to its first lower-case
 // letter. Null when the format ends inside it. Otherwise the letter's end;
-// `spec.letter` is 0 when the specification is not one the formatter takes:
+// `conversion.letter` is 0 when it is not one the formatter takes:
 // flags (each at most once), a width and a precision of at most three
 // digits each, then 'd', 'x', 'f' or 's'. A '*' would read a value the call
 // does not hold.
-const char* ReadSpecification(const char* f, Specification& spec)
+const char* ReadConversion(const char* f, Conversion& conversion)
 {
     const char* letter = f + 1;
     while (*letter != '\0' && !(*letter >= 'a' && *letter <= 'z'))
         ++letter;
     if (*letter == '\0')
         return nullptr;
-    spec.letter = 0;
+    conversion.letter = 0;
     const char* c = f + 1;
     while (c < letter && std::strchr("-+ #0", *c) != nullptr && std::memchr(f + 1, *c, c - (f + 1)) == nullptr)
         ++c;
@@ -52,9 +52,9 @@ const char* ReadSpecification(const char* f, Specification& spec)
     }
     if (plain && c == letter && std::strchr("dxfs", *letter) != nullptr) {
         const size_t length = static_cast<size_t>(letter - f) + 1;
-        std::memcpy(spec.text, f, length);
-        spec.text[length] = '\0';
-        spec.letter = *letter;
+        std::memcpy(conversion.text, f, length);
+        conversion.text[length] = '\0';
+        conversion.letter = *letter;
     }
     return letter + 1;
 }
@@ -128,19 +128,19 @@ void FormatString(const Args* args, int first, char* out, size_t size)
             room = fits(1);
             continue;
         }
-        Specification spec;
+        Conversion conversion;
         const char* const f0 = f;
-        const char* after = ReadSpecification(f, spec);
+        const char* after = ReadConversion(f, conversion);
         if (after == nullptr)
             break; // the format ends inside a conversion
         const char* value = HasArg(args, next) ? textArg(next) : nullptr;
         ++next;
         f = after;
-        if (spec.letter == 0) {
+        if (conversion.letter == 0) {
             if (std::strchr("dxfs", after[-1]) == nullptr)
                 DebugTTYPrint(tty::kScript, "Bad format character - %c\n", after[-1]);
             else
-                DebugTTYPrint(tty::kScript, "Bad format specification - %.*s\n", static_cast<int>(after - f0), f0);
+                DebugTTYPrint(tty::kScript, "Bad format conversion - %.*s\n", static_cast<int>(after - f0), f0);
             continue;
         }
         if (value == nullptr)
@@ -148,14 +148,14 @@ void FormatString(const Args* args, int first, char* out, size_t size)
         char* at = out + used;
         const size_t space = size - used;
         int length = 0;
-        if (spec.letter == 'f')
-            length = std::snprintf(at, space, spec.text, std::strtod(value, nullptr));
-        else if (spec.letter == 's')
-            length = std::snprintf(at, space, spec.text, value);
-        else if (spec.letter == 'x')
-            length = std::snprintf(at, space, spec.text, static_cast<unsigned>(IntegerOf(value)));
+        if (conversion.letter == 'f')
+            length = std::snprintf(at, space, conversion.text, std::strtod(value, nullptr));
+        else if (conversion.letter == 's')
+            length = std::snprintf(at, space, conversion.text, value);
+        else if (conversion.letter == 'x')
+            length = std::snprintf(at, space, conversion.text, static_cast<unsigned>(IntegerOf(value)));
         else
-            length = std::snprintf(at, space, spec.text, IntegerOf(value));
+            length = std::snprintf(at, space, conversion.text, IntegerOf(value));
         room = length < 0 || fits(static_cast<size_t>(length));
     }
     out[used] = '\0';
