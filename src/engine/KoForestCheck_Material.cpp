@@ -21,6 +21,7 @@ constexpr uint32_t kMaxTexSize = 1024;
 constexpr uint32_t kMaxLevels = 11; // 1024 down to 1
 constexpr uint32_t kListAlignment = 32;
 constexpr uint32_t kTexelAlignment = 32;
+constexpr uint32_t kMatrixWords = 12; // a 3x4 matrix
 
 // Primitive flags that shape the geometry lists' vertices.
 constexpr uint32_t kFlagExtraTexIndex = 0x80000;     // main lists: an 8-bit texture-coordinate index
@@ -461,6 +462,10 @@ bool KoForestChecker::GeometryList(uint32_t sizeField, uint32_t field, const std
             const uint32_t index = LoadBE16(p + at + 1);
             if (index >= (command == 0x30 ? texMatrixLimit : matrixLimit))
                 return Fail("matrix load past the instance's matrices", list + at);
+            // A load may name up to 16 words; more than a 3x4 matrix would
+            // read past the last entry of the matrices it indexes.
+            if ((p[at + 3] >> 4) + 1u > kMatrixWords)
+                return Fail("matrix load longer than a matrix", list + at);
             at += 5;
         } else if (command >= 0x80 && command < 0xC0 && (command & 0xF8) != 0x88) {
             if (left < 3)

@@ -86,6 +86,8 @@ const std::vector<Corruption>& Corruptions()
          [](StoredForest& s) { s.d[s.Word(Skinned(s) + kPrimList)] = 0x01; }},
         {"matrix load past the palette", "matrix load past the instance's matrices",
          [](StoredForest& s) { SetHalf(s.d, s.Word(Skinned(s) + kPrimList) + 1, 3); }},
+        {"matrix load of 16 words", "matrix load longer than a matrix",
+         [](StoredForest& s) { s.d[s.Word(Skinned(s) + kPrimList) + 3] |= 0xF0; }},
         {"strip past the list", "primitive runs past the list",
          [](StoredForest& s) { SetHalf(s.d, s.Word(Skinned(s) + kPrimList) + 11, 40); }},
         {"index past its array", "indices past the attribute's array",

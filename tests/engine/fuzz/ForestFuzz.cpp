@@ -24,10 +24,13 @@
 #include "engine/KoRenderTexture.h"
 #include "engine/KoRenderTree.h"
 #include "engine/KoTempAlloc.h"
+#include "engine/WiiRenderMode.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
+#include "foundation/memory/HeapDumper.h"
+#include "platform/GXRenderMode.h"
 #include "resources/ForestManager.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
@@ -147,6 +150,7 @@ void StartChip()
 {
     constexpr uint32_t kFifoBytes = 64 * 1024;
     GXInit(mem::memalign(32, kFifoBytes), kFifoBytes); // the chip reads game memory only
+    WiiRenderMode::SetWiiRenderMode(GXNtsc480IntDf); // the map passes draw in the frame's bottom strip
     DispInitRVLHardwareState();
     Wii_SetupDefaultVertexFormats();
 }
@@ -154,9 +158,12 @@ void StartChip()
 } // namespace
 
 // Refusals print on the debug channels: off, or they would flood the output.
+// Inputs that exhaust the main heap make it dump every heap, 7.5 MB a time:
+// the dumps are named into a folder that does not exist, so none is written.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_activeTTYOutputTypes = 0;
+    g_interactiveHeapDumper.m_pPrefix = "no-heap-dumps/interactive";
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
+#include "foundation/memory/HeapDumper.h"
 #include "resources/ExcelData.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
@@ -61,9 +62,12 @@ void Inflate(const char* buffer, uint32_t size)
 } // namespace
 
 // Refusals print on the debug channels: off, or they would flood the output.
+// Inputs that exhaust the main heap make it dump every heap, 7.5 MB a time:
+// the dumps are named into a folder that does not exist, so none is written.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_activeTTYOutputTypes = 0;
+    g_interactiveHeapDumper.m_pPrefix = "no-heap-dumps/interactive";
     return 0;
 }
 
