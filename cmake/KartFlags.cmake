@@ -51,6 +51,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_options(kart_flags INTERFACE -fconstexpr-steps=1000000000)
 endif()
 
+# GCC takes every file of a unity batch but the first for a header, and warns
+# of header types that use a file's anonymous namespace.
+if(KART_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(kart_flags INTERFACE -Wno-subobject-linkage)
+endif()
+
 # Game code is built as designed: no exceptions, no run-time type information.
 add_library(kart_game_flags INTERFACE)
 target_link_libraries(kart_game_flags INTERFACE kart_flags)

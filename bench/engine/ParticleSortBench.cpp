@@ -90,7 +90,7 @@ void BM_ParticleSort(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-struct Key {
+struct ParticleKey {
     float key;
     unsigned short slot;
 };
@@ -101,7 +101,7 @@ void BM_ParticleStableSort(benchmark::State& state)
 {
     const auto count = static_cast<int>(state.range(0));
     const Scene scene(count);
-    std::vector<Key> keys(static_cast<size_t>(count));
+    std::vector<ParticleKey> keys(static_cast<size_t>(count));
     std::vector<unsigned short> indices(static_cast<size_t>(count));
     for (auto _ : state) {
         KoCamera* camera = AppFunctions::GetCurrentCamera();
@@ -116,7 +116,7 @@ void BM_ParticleStableSort(benchmark::State& state)
                 keys[kept++] = {key, static_cast<unsigned short>(i)};
         }
         std::stable_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(kept),
-                         [](const Key& a, const Key& b) { return a.key < b.key; });
+                         [](const ParticleKey& a, const ParticleKey& b) { return a.key < b.key; });
         for (size_t i = 0; i < kept; ++i)
             indices[i] = keys[i].slot;
         benchmark::DoNotOptimize(indices.data());

@@ -41,6 +41,11 @@ public:
     virtual void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) = 0;
 
     static KoPlatform* GetPlatform() { return ms_pPlatform; }
+    // The platform's input manager, or null before the platform is made.
+    static VrnInputManager* GetPlatformInputManager()
+    {
+        return ms_pPlatform != nullptr ? ms_pPlatform->m_pInputManager : nullptr;
+    }
 
     // Milliseconds between the last two Update calls.
     uint32_t GetTimeDiff() const { return m_timeDiff; }

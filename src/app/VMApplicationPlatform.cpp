@@ -75,7 +75,7 @@ void GameSettings_EnableDebugTextAndRendering(ScriptVM*, Args*)
 void GameSettings_DisableDebugFunctionality(ScriptVM*, Args*) { KoApplication::s_bAllowDebugFunctionality = false; }
 void GameSettings_EnableDebugFunctionality(ScriptVM*, Args*) { KoApplication::s_bAllowDebugFunctionality = true; }
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kApplicationPlatformNatives[] = {
     {"Application_SetEnableSoftReset", Application_SetEnableSoftReset},
     {"Application_GetEnableSoftReset", Application_GetEnableSoftReset},
     {"Application_SetAllowSoftReset", Application_SetAllowSoftReset},
@@ -106,4 +106,4 @@ constexpr NativeBinding kNatives[] = {
 
 } // namespace VM
 
-void InstallApplicationPlatformNatives() { InstallNativeFunctions(VM::kNatives); }
+void InstallApplicationPlatformNatives() { InstallNativeFunctions(VM::kApplicationPlatformNatives); }

@@ -110,7 +110,7 @@ void MoviePlayer_Set2DRenderCallback(ScriptVM*, Args* args)
     BKTMoviePlayer::Set2DRenderCallback(Arg<uint32_t>(args, 0));
 }
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kFrontendPlatformNatives[] = {
     {"GetCursorX", GetCursor<&WiiGamePadStatus::m_x>},
     {"GetCursorY", GetCursor<&WiiGamePadStatus::m_y>},
     {"SetWiimotePointersOn", SetWiimotePointersOn},
@@ -142,4 +142,4 @@ constexpr NativeBinding kNatives[] = {
 
 } // namespace VM
 
-void InstallFrontendPlatformNatives() { InstallNativeFunctions(VM::kNatives); }
+void InstallFrontendPlatformNatives() { InstallNativeFunctions(VM::kFrontendPlatformNatives); }

@@ -282,7 +282,7 @@ void Memcard_InhibitHBM(ScriptVM*, Args* args)
         Wii_SetHBMInhibit(bit, Arg<int32_t>(args, 1) != 0);
 }
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kMemCardNatives[] = {
     {"KoMemcard_Initialise", KoMemcard_Initialise},
     {"KoMemcard_Update", KoMemcard_Update},
     {"KoMemcard_Cleanup", UintResult<0>},
@@ -343,4 +343,4 @@ constexpr NativeBinding kNatives[] = {
 
 } // namespace VM
 
-void InstallMemCardNatives() { InstallNativeFunctions(VM::kNatives); }
+void InstallMemCardNatives() { InstallNativeFunctions(VM::kMemCardNatives); }

@@ -44,12 +44,6 @@ constexpr int32_t kDiscCheckPriority = 2;
 
 void CheckDiscCallback(int32_t /*result*/, DVDFileInfo* /*fileInfo*/) { g_fCheckDiscComplete = true; }
 
-VrnInputManager* Input()
-{
-    KoPlatform* platform = KoPlatform::GetPlatform();
-    return platform != nullptr ? platform->GetInputManager() : nullptr;
-}
-
 void PresentFrame()
 {
     WiiDoneRender();
@@ -151,7 +145,7 @@ void WiiBlockingLoopHandler::Pass()
     if (KoApplication* app = KoApplication::GetApplication(); app != nullptr)
         app->SetLastUpdateBeforeRender(true);
     KoApplication::UpdateMuting();
-    VrnInputManager* input = Input();
+    VrnInputManager* input = KoPlatform::GetPlatformInputManager();
     if (input != nullptr)
         input->PerFrameUpdate();
     if (!WiiIsInHomeMenu() && WiiErrorScreen::ms_VornToolScene != 0)

@@ -127,15 +127,9 @@ const AnimHashInfo* AnimationOf(Kind kind)
     }
 }
 
-VrnInputManager* Input()
-{
-    KoPlatform* platform = KoPlatform::GetPlatform();
-    return platform != nullptr ? platform->GetInputManager() : nullptr;
-}
-
 void SetErrorBoxInput(bool claim, int8_t focus)
 {
-    if (VrnInputManager* input = Input(); input != nullptr) {
+    if (VrnInputManager* input = KoPlatform::GetPlatformInputManager(); input != nullptr) {
         input->m_nChannelFocus[eIChan_ErrorBox] = focus;
         input->ControlInputFilter(eIChan_ErrorBox, claim);
     }
@@ -345,7 +339,7 @@ void WiiErrorScreen::ReleaseCurrent()
 
 void WiiErrorScreen::StepFatalHomeError()
 {
-    VrnInputManager* input = Input();
+    VrnInputManager* input = KoPlatform::GetPlatformInputManager();
     if (input != nullptr)
         input->ControlInputFilter(eIChan_ErrorBox, true);
     switch (ms_yFatalHomeError) {
@@ -509,7 +503,7 @@ void WiiErrorScreen::PerformAutoSwap()
     const bool inGame = !joiners && !VrnInputManager::ms_fMasterCheckedRecently && !GameTime::ms_bPausedUpdate &&
                         !GameTime::ms_bPausedGame && GetMainControllersInteresting() != 0;
     VrnInputManager::ms_fMasterCheckedRecently = false;
-    if (VrnInputManager* input = Input(); input != nullptr)
+    if (VrnInputManager* input = KoPlatform::GetPlatformInputManager(); input != nullptr)
         input->m_nChannelFocus[eIChan_Base] = inGame ? kFocusInGame : kFocusNone;
 
     const uint8_t inUse = GetControllerInteresting();
@@ -539,7 +533,7 @@ void WiiErrorScreen::PerformAutoSwap()
         if (stored == -1 || silent) {
             stored = scheme;
             g_SaveData.ReprogramControllers(-1);
-            if (VrnInputManager* input = Input(); input != nullptr && input->pControllers[controller] != nullptr)
+            if (VrnInputManager* input = KoPlatform::GetPlatformInputManager(); input != nullptr && input->pControllers[controller] != nullptr)
                 input->pControllers[controller]->UnpressButtons(true);
         } else {
             AddError(WiiScreenErrors::WII_SCR_ERROR_CONTROLLER_TYPE_CHANGED, controller);

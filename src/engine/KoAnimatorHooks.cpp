@@ -2,10 +2,10 @@
 
 namespace {
 
-KoAnimatorHooks s_hooks;
+KoAnimatorHooks s_animatorHooks;
 
 } // namespace
 
-void SetAnimatorHooks(const KoAnimatorHooks& hooks) { s_hooks = hooks; }
+void SetAnimatorHooks(const KoAnimatorHooks& hooks) { s_animatorHooks = hooks; }
 
-const KoAnimatorHooks& GetAnimatorHooks() { return s_hooks; }
+const KoAnimatorHooks& GetAnimatorHooks() { return s_animatorHooks; }

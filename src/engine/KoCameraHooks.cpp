@@ -4,44 +4,44 @@
 
 namespace {
 
-KoCameraHooks s_hooks;
+KoCameraHooks s_cameraHooks;
 
 } // namespace
 
-void SetCameraHooks(const KoCameraHooks& hooks) { s_hooks = hooks; }
+void SetCameraHooks(const KoCameraHooks& hooks) { s_cameraHooks = hooks; }
 
 namespace AppFunctions {
 
 void RegisterCamera(KoCamera* camera)
 {
-    if (s_hooks.registerCamera != nullptr)
-        s_hooks.registerCamera(camera);
+    if (s_cameraHooks.registerCamera != nullptr)
+        s_cameraHooks.registerCamera(camera);
 }
 
 void UnRegisterCamera(KoCamera* camera)
 {
-    if (s_hooks.unRegisterCamera != nullptr)
-        s_hooks.unRegisterCamera(camera);
+    if (s_cameraHooks.unRegisterCamera != nullptr)
+        s_cameraHooks.unRegisterCamera(camera);
 }
 
 KoCamera* GetCurrentCamera()
 {
-    return s_hooks.getCurrentCamera != nullptr ? s_hooks.getCurrentCamera() : &g_FreeCam;
+    return s_cameraHooks.getCurrentCamera != nullptr ? s_cameraHooks.getCurrentCamera() : &g_FreeCam;
 }
 
-uint32_t GetNumViews() { return s_hooks.getNumViews != nullptr ? s_hooks.getNumViews() : 1; }
+uint32_t GetNumViews() { return s_cameraHooks.getNumViews != nullptr ? s_cameraHooks.getNumViews() : 1; }
 
 KoCamera* GetViewCamera(uint32_t view)
 {
-    if (s_hooks.getViewCamera != nullptr)
-        return s_hooks.getViewCamera(view);
+    if (s_cameraHooks.getViewCamera != nullptr)
+        return s_cameraHooks.getViewCamera(view);
     return view == 0 ? GetCurrentCamera() : nullptr;
 }
 
 void SetOverrideCamera(KoCamera* camera)
 {
-    if (s_hooks.setOverrideCamera != nullptr)
-        s_hooks.setOverrideCamera(camera);
+    if (s_cameraHooks.setOverrideCamera != nullptr)
+        s_cameraHooks.setOverrideCamera(camera);
 }
 
 } // namespace AppFunctions

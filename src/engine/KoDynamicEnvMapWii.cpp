@@ -9,6 +9,7 @@
 #include "engine/KoHWRenderState.h"
 #include "engine/KoRenderTarget.h"
 #include "engine/KoRenderTextureResource.h"
+#include "foundation/maths/KoMathsConstants.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "platform/OSCache.h"
@@ -28,7 +29,6 @@ const char KoDynamicEnvMapWii::ms_axis1[kNumFaces] = {'y', 'y', 'y', 'y', 'x', '
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kDegreesToRadians = 0.0174533f;
 // Rings closer to the equator than this are left out: their reflections
 // graze the sphere.

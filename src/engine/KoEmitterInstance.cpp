@@ -15,6 +15,7 @@
 #include "engine/KoRenderMaterial.h"
 #include "engine/KoRenderTree.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/maths/KoMathsConstants.h"
 #include "foundation/memory/MemoryLibDebug.h"
 #include "platform/ConsoleArithmetic.h"
 
@@ -33,9 +34,6 @@ KoEmitterManager::List KoEmitterManager::m_Emitters;
 
 namespace {
 
-constexpr float kEpsilon = 1.19209e-07f;
-constexpr float kPi = 3.14159274f;
-constexpr float kTwoPi = 6.28318548f;
 // The material's vertex flag of particles lit by spherical harmonics.
 constexpr uint32_t kMaterialLitBySH = 0x40;
 

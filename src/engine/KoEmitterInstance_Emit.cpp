@@ -6,12 +6,11 @@
 #include "engine/KoEmitterData.h"
 #include "engine/KoEmitterInstance.h"
 #include "engine/KoRenderInstance.h"
+#include "foundation/maths/KoMathsConstants.h"
 #include "platform/ConsoleArithmetic.h"
 
 namespace {
 
-constexpr float kEpsilon = 1.19209e-07f;
-constexpr float kTwoPi = 6.28318548f;
 constexpr float kDeadLife = 8388608.0f; // gone by the next update
 
 enum EmitterType : int32_t { kDirectional = 0, kOmni = 1, kCurve = 3, kVolume = 4 };

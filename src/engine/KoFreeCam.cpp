@@ -3,13 +3,12 @@
 #include "engine/KoCameraHooks.h"
 #include "engine/KoGlobalRenderState.h"
 #include "foundation/VornHash.h"
+#include "foundation/maths/KoMathsConstants.h"
 
 KoFreeCam g_FreeCam;
 
 namespace {
 
-constexpr float kPi = 3.14159274f;
-constexpr float kTwoPi = 6.28318548f;
 constexpr float kDeadZone = 0.2f;
 
 struct SpeedMode {

@@ -44,7 +44,7 @@ struct Depths {
 };
 Depths ProjectionDepths(const Mtx44 p) { return {p[2][3] / (p[2][2] - 1.0f), p[2][3] / p[2][2]}; }
 
-uint8_t ColourByte(float f) { return static_cast<uint8_t>(FloatToU32(255.0f * f)); }
+uint8_t FogColourByte(float f) { return static_cast<uint8_t>(FloatToU32(255.0f * f)); }
 
 } // namespace
 
@@ -104,9 +104,9 @@ void KoHWCameraWii::DoFogEnable(bool enable, GXFogType type)
 {
     if (enable && !g_bKillAllFog && type != GX_FOG_NONE) {
         const Depths depths = ProjectionDepths(m_xMatTrn);
-        const GXColor colour = {ColourByte(KoGlobalRenderState::ms_fFogRed),
-                                ColourByte(KoGlobalRenderState::ms_fFogGreen),
-                                ColourByte(KoGlobalRenderState::ms_fFogBlue), 255};
+        const GXColor colour = {FogColourByte(KoGlobalRenderState::ms_fFogRed),
+                                FogColourByte(KoGlobalRenderState::ms_fFogGreen),
+                                FogColourByte(KoGlobalRenderState::ms_fFogBlue), 255};
         const float start = KoGlobalRenderState::ms_fFogStartDistance;
         const float thinness = 1.0f - KoGlobalRenderState::ms_fFogEndDensity;
         const float end = (6.0f * thinness * thinness + 1.0f) * KoGlobalRenderState::ms_fFogEndDistance;

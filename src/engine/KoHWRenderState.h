@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/ConsoleArithmetic.h"
 #include "platform/GX.h"
 
 // The engine's view of the graphics chip's fixed-function state: the reset to
@@ -20,6 +21,10 @@ inline constexpr int kBlendOpaque = 7;
 // Not a mode one can request: after a recorded list changed the blend state
 // behind the cache, the cache holds this so the next request is sent.
 inline constexpr int kBlendUnknown = 8;
+
+// A colour channel of 0 to 1 as the chip's byte, converted as the console
+// converts: out-of-range values wrap rather than clamp.
+inline uint8_t ColourByte(float value) { return static_cast<uint8_t>(FloatToS32(255.0f * value)); }
 
 extern int RVL_PixelBlendMode;
 extern bool RVL_gDisableBlendChanges;

@@ -81,7 +81,7 @@ GXCullMode CullModeOf(KoPrimCull cull)
     return mode;
 }
 
-uint8_t ColourByte(float channel)
+uint8_t ClampedColourByte(float channel)
 {
     const int32_t value = FloatToS32(channel * 255.0f);
     return static_cast<uint8_t>(std::clamp(value, 0, 255));
@@ -221,8 +221,8 @@ void KoPlatformImmediatePrimitive::InitPrimHW()
     GXSetNumChans(1);
     if (hasNormal) {
         const KoVector4& ambient = KoLightManager::GetAmbientColour();
-        const GXColor ambientColour{ColourByte(ambient.GetXAsFloat()), ColourByte(ambient.GetYAsFloat()),
-                                    ColourByte(ambient.GetZAsFloat()), 255};
+        const GXColor ambientColour{ClampedColourByte(ambient.GetXAsFloat()), ClampedColourByte(ambient.GetYAsFloat()),
+                                    ClampedColourByte(ambient.GetZAsFloat()), 255};
         GXSetChanAmbColor(GX_COLOR0A0, ambientColour);
         GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, materialSource, lightMask, GX_DF_CLAMP, GX_AF_NONE);
     } else {

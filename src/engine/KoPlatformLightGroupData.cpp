@@ -10,8 +10,6 @@
 namespace {
 
 constexpr uint32_t kTexelAlignment = 64;
-constexpr uint32_t kFullSize = 32;
-constexpr uint32_t kReducedSize = 16;
 
 uint32_t ImageBytes(uint32_t size)
 {

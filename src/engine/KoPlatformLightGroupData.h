@@ -12,6 +12,8 @@ struct KoRenderTextureResource;
 class KoPlatformLightGroupData {
 public:
     static constexpr uint32_t kSpecularMaps = 4;
+    static constexpr uint32_t kFullSize = 32;    // texels a side
+    static constexpr uint32_t kReducedSize = 16; // texels a side
 
     KoPlatformLightGroupData();
     ~KoPlatformLightGroupData();

@@ -18,8 +18,6 @@ KoPlatformRenderState::SHSamplesLoaded KoPlatformRenderState::ms_shSamplesLoaded
 
 namespace {
 
-constexpr uint32_t kFullSize = 32;
-constexpr uint32_t kReducedSize = 16;
 constexpr uint32_t kScratchBytes = 65536;
 constexpr uint32_t kTableAlignment = 64;
 constexpr uint32_t kListAlignment = 32;
@@ -220,10 +218,10 @@ void KoPlatformRenderState::BuildTables()
         SpecEnvUpdateInfo*& info;
         WLims*& limits;
     };
-    const Set sets[] = {{kFullSize, true, m_pSpecInfo, m_pSpecWLims},
-                        {kFullSize, false, m_pDiffInfo, m_pDiffWLims},
-                        {kReducedSize, true, m_pReducedSpecInfo, m_pReducedSpecWLims},
-                        {kReducedSize, false, m_pReducedDiffInfo, m_pReducedDiffWLims}};
+    const Set sets[] = {{KoPlatformLightGroupData::kFullSize, true, m_pSpecInfo, m_pSpecWLims},
+                        {KoPlatformLightGroupData::kFullSize, false, m_pDiffInfo, m_pDiffWLims},
+                        {KoPlatformLightGroupData::kReducedSize, true, m_pReducedSpecInfo, m_pReducedSpecWLims},
+                        {KoPlatformLightGroupData::kReducedSize, false, m_pReducedDiffInfo, m_pReducedDiffWLims}};
     for (const Set& s : sets) {
         s.info = static_cast<SpecEnvUpdateInfo*>(Table(s.size * s.size * sizeof(SpecEnvUpdateInfo)));
         s.limits = static_cast<WLims*>(Table(s.size * sizeof(WLims)));
@@ -247,10 +245,10 @@ void KoPlatformRenderState::RecordLists()
     };
     m_pSpecularMaterialMapDList = Record(scratch, m_SpecularMaterialMapDListSize, SendMapCommands);
     m_pSpecularReducedMaterialMapDList = Record(scratch, m_SpecularReducedMaterialMapDListSize, SendMapCommands);
-    m_pSpecularMapDList = Record(scratch, m_SpecularMapDListSize, specular(kFullSize));
-    m_pSpecularReducedMapDList = Record(scratch, m_SpecularReducedMapDListSize, specular(kReducedSize));
-    m_pDiffuseMapDList = Record(scratch, m_DiffuseMapDListSize, diffuse(kFullSize));
-    m_pDiffuseReducedMapDList = Record(scratch, m_DiffuseReducedMapDListSize, diffuse(kReducedSize));
+    m_pSpecularMapDList = Record(scratch, m_SpecularMapDListSize, specular(KoPlatformLightGroupData::kFullSize));
+    m_pSpecularReducedMapDList = Record(scratch, m_SpecularReducedMapDListSize, specular(KoPlatformLightGroupData::kReducedSize));
+    m_pDiffuseMapDList = Record(scratch, m_DiffuseMapDListSize, diffuse(KoPlatformLightGroupData::kFullSize));
+    m_pDiffuseReducedMapDList = Record(scratch, m_DiffuseReducedMapDListSize, diffuse(KoPlatformLightGroupData::kReducedSize));
     mem::free(scratch);
     // Recording sent nothing to the chip, but the blend cache took the mode.
     RVL_PixelBlendMode = kBlendUnknown;

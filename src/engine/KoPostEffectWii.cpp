@@ -25,9 +25,9 @@ namespace {
 // The back end's own brightness weights (they add up to 0.9999).
 float Brightness(const KoVector4& v) { return v.x * 0.2989f + v.y * 0.587f + v.z * 0.114f; }
 
-uint8_t ColourByte(float f) { return static_cast<uint8_t>(FloatToU32(f)); }
+uint8_t ByteOf(float f) { return static_cast<uint8_t>(FloatToU32(f)); }
 
-GXColor Weight(const KoVector4& v) { return GXColor{ColourByte(255.0f * v.x), ColourByte(255.0f * v.y), ColourByte(255.0f * v.z), 255}; }
+GXColor Weight(const KoVector4& v) { return GXColor{ByteOf(255.0f * v.x), ByteOf(255.0f * v.y), ByteOf(255.0f * v.z), 255}; }
 
 bool IsZero4(const KoVector4& v, float length2) { return v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w == length2; }
 
@@ -102,7 +102,7 @@ KoBloomGainSplit SplitBloomGain(float gain)
     } else {
         split.k = g;
     }
-    split.kByte = ColourByte(255.0f * split.k);
+    split.kByte = ByteOf(255.0f * split.k);
     return split;
 }
 
@@ -324,7 +324,7 @@ bool KoPostEffectWii::Render(bool bDoFakeGlow, KoVector4* pFakeBloomBrightnessTh
     KoRenderTextureResource** levels = m_ppBloomTextureResource;
     if (bloom) {
         const KoVector4& p = *pBloomPersistence;
-        const GXColor keep = {ColourByte(255.0f * p.x), ColourByte(255.0f * p.y), ColourByte(255.0f * p.z), 255};
+        const GXColor keep = {ByteOf(255.0f * p.x), ByteOf(255.0f * p.y), ByteOf(255.0f * p.z), 255};
         BlendTextures(levels[1]->GetWidth(), levels[1]->GetHeight(), levels[0], m_pPersitentBloomTextureResource,
                       &cFullBright, &keep, GX_CS_SCALE_1, GX_CS_SCALE_1, false, false, false, pContrastMultiplier,
                       pBrightnessBias);
@@ -391,11 +391,11 @@ void KoPostEffectWii::BlendTextures(unsigned int Wid0, unsigned int Hgt0, KoRend
         const KoVector4& c = *pContrastMultiplier;
         const KoVector4& b = *pBrightnessBias;
         const auto stage = static_cast<GXTevStageID>(stages);
-        GXSetTevKColor(GX_KCOLOR0, GXColor{ColourByte(128.0f * c.x), ColourByte(128.0f * c.y),
-                                           ColourByte(128.0f * c.z), 255});
+        GXSetTevKColor(GX_KCOLOR0, GXColor{ByteOf(128.0f * c.x), ByteOf(128.0f * c.y),
+                                           ByteOf(128.0f * c.z), 255});
         GXSetTevKColorSel(stage, GX_TEV_KCSEL_K0);
-        GXSetTevColor(GX_TEVREG2, GXColor{ColourByte(128.0f * b.x), ColourByte(128.0f * b.y),
-                                          ColourByte(128.0f * b.z), 255});
+        GXSetTevColor(GX_TEVREG2, GXColor{ByteOf(128.0f * b.x), ByteOf(128.0f * b.y),
+                                          ByteOf(128.0f * b.z), 255});
         GXSetTevOrder(stage, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
         GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_CPREV, GX_CC_KONST, GX_CC_C2);
         GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
@@ -426,7 +426,7 @@ void KoPostEffectWii::DrawBloomEFBBrighnessTexture(float fThreshold, float fScal
     GXSetNumTexGens(1);
     GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
 
-    const uint8_t t = ColourByte(255.0f * fThreshold);
+    const uint8_t t = ByteOf(255.0f * fThreshold);
     GXSetTevColor(GX_TEVREG0, GXColor{t, t, t, t});
     const KoBloomGainSplit split = SplitBloomGain(fScale);
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);

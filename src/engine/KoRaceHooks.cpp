@@ -2,36 +2,36 @@
 
 namespace {
 
-KoRaceHooks s_hooks;
+KoRaceHooks s_raceHooks;
 
 } // namespace
 
-void SetRaceHooks(const KoRaceHooks& hooks) { s_hooks = hooks; }
+void SetRaceHooks(const KoRaceHooks& hooks) { s_raceHooks = hooks; }
 
 namespace RaceFunctions {
 
-bool RenderThisFrame() { return s_hooks.renderThisFrame != nullptr && s_hooks.renderThisFrame(); }
+bool RenderThisFrame() { return s_raceHooks.renderThisFrame != nullptr && s_raceHooks.renderThisFrame(); }
 
-bool RaceInitialised() { return s_hooks.raceInitialised != nullptr && s_hooks.raceInitialised(); }
+bool RaceInitialised() { return s_raceHooks.raceInitialised != nullptr && s_raceHooks.raceInitialised(); }
 
-uint32_t NumActiveRacers() { return s_hooks.numActiveRacers != nullptr ? s_hooks.numActiveRacers() : 0; }
+uint32_t NumActiveRacers() { return s_raceHooks.numActiveRacers != nullptr ? s_raceHooks.numActiveRacers() : 0; }
 
 bool GetShadowCaster(uint32_t index, KoRaceShadowCaster* caster)
 {
-    return s_hooks.getShadowCaster != nullptr && s_hooks.getShadowCaster(index, caster);
+    return s_raceHooks.getShadowCaster != nullptr && s_raceHooks.getShadowCaster(index, caster);
 }
 
 void RenderAvatarHeadShadows(uint32_t index)
 {
-    if (s_hooks.renderAvatarHeadShadows != nullptr)
-        s_hooks.renderAvatarHeadShadows(index);
+    if (s_raceHooks.renderAvatarHeadShadows != nullptr)
+        s_raceHooks.renderAvatarHeadShadows(index);
 }
 
-bool HideCircuit() { return s_hooks.hideCircuit != nullptr && s_hooks.hideCircuit(); }
+bool HideCircuit() { return s_raceHooks.hideCircuit != nullptr && s_raceHooks.hideCircuit(); }
 
 const Viff::CollisionData::CollisionMeshHeader_V1_1* CircuitCollisionMesh()
 {
-    return s_hooks.circuitCollisionMesh != nullptr ? s_hooks.circuitCollisionMesh() : nullptr;
+    return s_raceHooks.circuitCollisionMesh != nullptr ? s_raceHooks.circuitCollisionMesh() : nullptr;
 }
 
 } // namespace RaceFunctions

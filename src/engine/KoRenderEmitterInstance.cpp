@@ -15,6 +15,7 @@
 #include "engine/KoRenderTexture.h"
 #include "engine/KoRenderTextureResource.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/maths/KoMathsConstants.h"
 #include "foundation/maths/KoPreciseTrig.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
@@ -36,7 +37,6 @@ constexpr uint32_t kEmitterListBytes = 256;
 constexpr uint32_t kAngleEntries = 16384;
 // 16384 / 2 pi: an angle in radians to a table index.
 constexpr float kAngleScale = std::bit_cast<float>(0x4522F983u);
-constexpr float kHalfPi = std::bit_cast<float>(0x3FC90FDBu);
 // A quad primitive holds at most this many particles (its vertex count is 16-bit).
 constexpr uint32_t kQuadsPerBegin = 0xFFFF / 4;
 

@@ -53,6 +53,7 @@ static_assert(sizeof(HWMaterialIndiectStage) == 6);
 // The smallest drawable unit of a mesh (344 bytes in the data image). Fields
 // marked run time are written by the engine; the fix-up clears them.
 struct KoRenderPrimitive {
+    static constexpr uint8_t kNone = 0xFF; // an unused texture, texture matrix or gain slot
     // m_uPrimFlags.
     static constexpr uint32_t kFlagNoFog = 0x4;
     static constexpr uint32_t kFlagTextureMatrices = 0x100;

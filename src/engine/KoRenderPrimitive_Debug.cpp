@@ -7,6 +7,7 @@
 #include "engine/KoRenderMaterial.h"
 #include "engine/KoRenderPrimitive.h"
 #include "engine/KoRenderVertexStream.h"
+#include "foundation/maths/KoMathsConstants.h"
 #include "foundation/maths/KoTrigLookup.h"
 
 bool KoRenderPrimitive::ms_bHideLitPrimitivesEnabled = false;
@@ -32,7 +33,6 @@ bool (*KoRenderPrimitive::ms_pPressedB)() = nullptr;
 namespace {
 
 constexpr int kSphereSteps = 16;
-constexpr float kTwoPi = 6.28318548f;
 
 // Translucent volumes, Z tested without writing.
 void BeginVolume(GXColor colour)

@@ -22,7 +22,6 @@ bool KoRenderPrimitive::ms_bInstancedColorGain = false;
 
 namespace {
 
-constexpr uint8_t kNone = 0xFF;
 constexpr uint32_t kGainRegisters = 4;
 
 GXTevStageID Stage(uint32_t p) { return static_cast<GXTevStageID>(GX_TEVSTAGE0 + p); }
@@ -133,7 +132,7 @@ GXTevSwapSel TextureSwap(const KoRenderMaterial& material, const HWMaterialPass&
 {
     if (!pass.SamplesAlphaMap())
         return GX_TEV_SWAP0;
-    const KoRenderTexture* texture = pass._matTexID != kNone ? material.GetTexture(pass._matTexID) : nullptr;
+    const KoRenderTexture* texture = pass._matTexID != KoRenderPrimitive::kNone ? material.GetTexture(pass._matTexID) : nullptr;
     const KoRenderTextureResource* resource = texture != nullptr ? texture->m_pTextureResource.get() : nullptr;
     return resource != nullptr && resource->m_texinfo.isRenderTarget != 0 ? GX_TEV_SWAP0 : GX_TEV_SWAP1;
 }
@@ -142,12 +141,10 @@ GXTevSwapSel TextureSwap(const KoRenderMaterial& material, const HWMaterialPass&
 // replacement texture without the alpha map its original had.
 uint32_t PassMap(const HWMaterialPass& pass, uint32_t skipMask)
 {
-    if (pass._texID == kNone)
+    if (pass._texID == KoRenderPrimitive::kNone)
         return GX_TEXMAP_NULL;
     return pass._texID < 32 && (skipMask >> pass._texID & 1) != 0 ? pass._texID - 1u : pass._texID;
 }
-
-uint8_t ColourByte(float value) { return static_cast<uint8_t>(FloatToS32(255.0f * value)); }
 
 } // namespace
 
@@ -372,7 +369,7 @@ void KoRenderPrimitive::SendGainColours(KoRenderInstance* instance)
     for (uint32_t k = 0; k < m_usedColorConsts && k < kGainRegisters; ++k) {
         uint8_t channels[4] = {};
         for (uint32_t c = 0; c < 4; ++c)
-            if (const uint8_t id = m_GainIDMap[k * 4 + c]; id != kNone)
+            if (const uint8_t id = m_GainIDMap[k * 4 + c]; id != KoRenderPrimitive::kNone)
                 channels[c] = ColourByte(m_pMaterial->GetFloat(id, instance));
         GXSetTevKColor(static_cast<GXTevKColorID>(k), {channels[0], channels[1], channels[2], channels[3]});
     }

@@ -21,12 +21,9 @@ GXCullMode KoRenderPrimitive::ms_ShadowCullMode = GX_CULL_BACK;
 
 namespace {
 
-constexpr uint8_t kNone = 0xFF;
 constexpr uint32_t kMatrixStride = sizeof(KoRenderTextureMatrix);
 constexpr uint32_t kSkinStride = 96;       // a position and a normal matrix per entry
 constexpr uint32_t kShadowSkinStride = 48; // positions only
-
-uint8_t ColourByte(float value) { return static_cast<uint8_t>(FloatToS32(255.0f * value)); }
 
 // Fog as the primitive wants it; it is switched back on after the draw.
 void FogFor(uint32_t primFlags)
@@ -93,7 +90,7 @@ void KoRenderPrimitive::SendAlphaCombiners(const HWMaterialPass* passes, uint32_
                         static_cast<GXTevRegID>(ca[8]));
         // Alpha maps carry alpha in green, except render targets.
         bool swap = pass.SamplesAlphaMap();
-        if (swap && pass._matTexID != kNone) {
+        if (swap && pass._matTexID != KoRenderPrimitive::kNone) {
             const KoRenderTexture* texture = material.GetTexture(pass._matTexID);
             const KoRenderTextureResource* resource = texture != nullptr ? texture->m_pTextureResource.get() : nullptr;
             swap = resource == nullptr || resource->m_texinfo.isRenderTarget == 0;
@@ -207,7 +204,7 @@ void KoRenderPrimitive::RenderBloom()
     SendAlphaCombiners(BloomPasses(), m_uNumBloomPasses);
     const KoRenderMaterial& material = *m_pMaterial;
     const int32_t bloom = material.m_BloomTextureID;
-    if (bloom >= 0 && bloom < 8 && m_uTextureMatrixIndices[bloom] != kNone && instance != nullptr)
+    if (bloom >= 0 && bloom < 8 && m_uTextureMatrixIndices[bloom] != KoRenderPrimitive::kNone && instance != nullptr)
         BindTextureMatrices(*instance);
 
     const auto colours = [&] {
@@ -220,7 +217,7 @@ void KoRenderPrimitive::RenderBloom()
         for (uint32_t p = 0; p < m_uNumBloomPasses; ++p) {
             const HWMaterialPass& pass = BloomPasses()[p];
             const uint32_t n = pass.AlphaRegister();
-            const KoRenderTexture* texture = pass._matTexID != kNone ? material.GetTexture(pass._matTexID) : nullptr;
+            const KoRenderTexture* texture = pass._matTexID != KoRenderPrimitive::kNone ? material.GetTexture(pass._matTexID) : nullptr;
             if (n == 0 || texture == nullptr)
                 continue;
             const float* floats = instance != nullptr ? instance->m_pFloatAnimData : nullptr;

@@ -2,10 +2,10 @@
 
 namespace {
 
-AnimMixerCreator s_creator = nullptr;
+AnimMixerCreator s_mixerCreator = nullptr;
 
 } // namespace
 
-void SetAnimMixerCreator(AnimMixerCreator creator) { s_creator = creator; }
+void SetAnimMixerCreator(AnimMixerCreator creator) { s_mixerCreator = creator; }
 
-AnimMixerCreator GetAnimMixerCreator() { return s_creator; }
+AnimMixerCreator GetAnimMixerCreator() { return s_mixerCreator; }

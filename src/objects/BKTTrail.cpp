@@ -17,7 +17,7 @@
 
 namespace {
 
-TrailShapeExtruderCreator s_creator = nullptr;
+TrailShapeExtruderCreator s_extruderCreator = nullptr;
 
 // A name that asks for no trail.
 constexpr uint32_t kNone = 0x987B66C0; // Hash("none")
@@ -77,9 +77,9 @@ void SetShape(TrailShapeExtruderBase& extruder, const TrailDataHeader& data)
 
 } // namespace
 
-void SetTrailShapeExtruderCreator(TrailShapeExtruderCreator creator) { s_creator = creator; }
+void SetTrailShapeExtruderCreator(TrailShapeExtruderCreator creator) { s_extruderCreator = creator; }
 
-TrailShapeExtruderCreator GetTrailShapeExtruderCreator() { return s_creator; }
+TrailShapeExtruderCreator GetTrailShapeExtruderCreator() { return s_extruderCreator; }
 
 BKTTrail* BKTTrail::CreateTrail(BKTDynamicObject* owner, const char* forestName, const char* trailDataName,
                                 const char* materialName, const char* attachName, float red, float green,
@@ -101,7 +101,7 @@ BKTTrail* BKTTrail::CreateTrail(BKTDynamicObject* owner, const char* forestName,
         return nullptr;
 
     auto* trail = new BKTTrail;
-    trail->m_pTrailExtruder = s_creator != nullptr ? s_creator() : nullptr;
+    trail->m_pTrailExtruder = s_extruderCreator != nullptr ? s_extruderCreator() : nullptr;
     if (trail->m_pTrailExtruder == nullptr) {
         delete trail;
         return nullptr;

@@ -10,11 +10,11 @@
 namespace {
 
 constexpr uint32_t kHeaderBytes = 44;
-constexpr uint32_t kChannels = 2;
-constexpr uint32_t kBytesPerFrame = kChannels * 2;
+constexpr uint32_t kOutputChannels = 2;
+constexpr uint32_t kBytesPerFrame = kOutputChannels * 2;
 
 int s_fd = -1;
-uint64_t s_frames = 0;
+uint64_t s_framesOutput = 0;
 host_ai::Observer s_observer = nullptr;
 
 void Store32LE(uint8_t* p, uint32_t v)
@@ -39,7 +39,7 @@ void WriteHeader(uint64_t frames)
     std::memcpy(h + 8, "WAVEfmt ", 8);
     Store32LE(h + 16, 16);
     Store16LE(h + 20, 1); // PCM
-    Store16LE(h + 22, kChannels);
+    Store16LE(h + 22, kOutputChannels);
     Store32LE(h + 24, kAISampleRate);
     Store32LE(h + 28, kAISampleRate * kBytesPerFrame);
     Store16LE(h + 32, kBytesPerFrame);
@@ -63,7 +63,7 @@ bool SetOutputFile(const char* path)
     if (s_fd >= 0)
         close(s_fd);
     s_fd = -1;
-    s_frames = 0;
+    s_framesOutput = 0;
     if (path == nullptr)
         return true;
     s_fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -81,19 +81,19 @@ void Output(const int16_t* samples, uint32_t frames)
         uint8_t bytes[kBytesPerFrame * 256];
         for (uint32_t done = 0; done < frames;) {
             const uint32_t count = frames - done < 256 ? frames - done : 256;
-            for (uint32_t i = 0; i < count * kChannels; ++i)
-                Store16LE(bytes + 2 * i, static_cast<uint16_t>(samples[done * kChannels + i]));
-            const off_t at = static_cast<off_t>(kHeaderBytes + (s_frames + done) * kBytesPerFrame);
+            for (uint32_t i = 0; i < count * kOutputChannels; ++i)
+                Store16LE(bytes + 2 * i, static_cast<uint16_t>(samples[done * kOutputChannels + i]));
+            const off_t at = static_cast<off_t>(kHeaderBytes + (s_framesOutput + done) * kBytesPerFrame);
             if (pwrite(s_fd, bytes, count * kBytesPerFrame, at) != static_cast<ssize_t>(count * kBytesPerFrame))
                 OSReport("AI: the mix could not be written\n");
             done += count;
         }
-        WriteHeader(s_frames + frames);
+        WriteHeader(s_framesOutput + frames);
     }
-    s_frames += frames;
+    s_framesOutput += frames;
 }
 
-uint64_t FramesOutput() { return s_frames; }
+uint64_t FramesOutput() { return s_framesOutput; }
 
 void SetObserver(Observer observer) { s_observer = observer; }
 

@@ -38,7 +38,7 @@ uint64_t s_acquisitions = 0;
 uint32_t s_mode = AX_MODE_STEREO;
 uint32_t s_compressor = 0;
 OSAlarm s_frameAlarm;
-uint64_t s_frames = 0;
+uint64_t s_framesMixed = 0;
 AXFrameCallback s_frameCallback = nullptr;
 
 // Set up on first use: AX may be called before anything runs at start-up.
@@ -151,10 +151,10 @@ int16_t NextSample(AXVPB& voice, Playback& play)
 // Outputs of a frame: the main mix and the two auxiliary buses, each in
 // four channels (left, right, left and right surround).
 constexpr uint32_t kMain = 0, kAuxA = 1, kBuses = 3;
-constexpr uint32_t kLeft = 0, kRight = 1, kSurroundLeft = 2, kSurroundRight = 3, kChannels = 4;
+constexpr uint32_t kLeft = 0, kRight = 1, kSurroundLeft = 2, kSurroundRight = 3, kBusChannels = 4;
 
 struct FrameMix {
-    int32_t bus[kBuses][kChannels][AX_SAMPLES_PER_FRAME];
+    int32_t bus[kBuses][kBusChannels][AX_SAMPLES_PER_FRAME];
     int32_t remote[AX_REMOTES][AX_SAMPLES_PER_FRAME];
 };
 
@@ -164,7 +164,7 @@ struct Send {
     uint16_t AXPBMIX::*gain;
     uint32_t bit;
 };
-constexpr Send kSends[kBuses][kChannels] = {
+constexpr Send kSends[kBuses][kBusChannels] = {
     {{&AXPBMIX::vL, 0}, {&AXPBMIX::vR, 0}, {&AXPBMIX::vS, AX_MIXCTRL_S}, {&AXPBMIX::vAuxCL, AX_MIXCTRL_C_SURROUND}},
     {{&AXPBMIX::vAuxAL, AX_MIXCTRL_A},
      {&AXPBMIX::vAuxAR, AX_MIXCTRL_A},
@@ -196,11 +196,11 @@ void MixVoice(AXVPB& voice, Playback& play, FrameMix& mix)
         play.primed = true;
     }
     // The sends this voice feeds in this frame.
-    int32_t* targets[kBuses * kChannels + AX_REMOTES];
-    uint16_t gains[kBuses * kChannels + AX_REMOTES];
+    int32_t* targets[kBuses * kBusChannels + AX_REMOTES];
+    uint16_t gains[kBuses * kBusChannels + AX_REMOTES];
     uint32_t sends = 0;
     for (uint32_t b = 0; b < kBuses; ++b) {
-        for (uint32_t c = 0; c < kChannels; ++c) {
+        for (uint32_t c = 0; c < kBusChannels; ++c) {
             const Send& send = kSends[b][c];
             if (send.bit != 0 && (pb.mix.mixerCtrl & send.bit) == 0)
                 continue;
@@ -244,10 +244,10 @@ void ReturnAuxBuses(FrameMix& mix)
         const AuxBus& aux = s_aux[a];
         if (aux.callback == nullptr)
             continue;
-        int32_t(&bus)[kChannels][AX_SAMPLES_PER_FRAME] = mix.bus[kAuxA + a];
+        int32_t(&bus)[kBusChannels][AX_SAMPLES_PER_FRAME] = mix.bus[kAuxA + a];
         AXAuxBuffers buffers = {bus[kLeft], bus[kRight], bus[kSurroundLeft], bus[kSurroundRight]};
         aux.callback(&buffers, aux.context);
-        for (uint32_t c = 0; c < kChannels; ++c)
+        for (uint32_t c = 0; c < kBusChannels; ++c)
             for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i)
                 mix.bus[kMain][c][i] += Gain(bus[c][i], aux.returnVolume);
     }
@@ -302,7 +302,7 @@ void RenderFrame(OSAlarm* /*alarm*/, OSContext* /*context*/)
     }
     host_ai::Output(out, AX_SAMPLES_PER_FRAME);
     PushRemote(mix);
-    ++s_frames;
+    ++s_framesMixed;
     RunDropCallbacks();
     if (s_frameCallback != nullptr)
         s_frameCallback();
@@ -342,7 +342,7 @@ void AXInit()
         voice = nullptr;
     s_mode = AX_MODE_STEREO;
     s_compressor = 0;
-    s_frames = 0;
+    s_framesMixed = 0;
     s_remoteStart = s_remoteCount = 0;
     for (AuxBus& aux : s_aux)
         aux = {nullptr, nullptr, 0x8000};
@@ -590,7 +590,7 @@ namespace host_ax {
 MixerLock::MixerLock() { OSLockMutex(&Mixer()); }
 MixerLock::~MixerLock() { OSUnlockMutex(&Mixer()); }
 
-uint64_t FramesRendered() { return s_frames; }
+uint64_t FramesRendered() { return s_framesMixed; }
 uint16_t AuxReturnVolume(uint32_t bus) { return bus < 2 ? s_aux[bus].returnVolume : 0; }
 
 } // namespace host_ax

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr float kRate = static_cast<float>(AX_SAMPLE_RATE);
-constexpr uint32_t kChannels = 4;
+constexpr uint32_t kEffectChannels = 4;
 constexpr uint32_t kCombs = 3;
 constexpr uint32_t kAllPasses = 2;
 constexpr uint32_t kTaps = 6;
@@ -20,14 +20,14 @@ constexpr float kOutputLimit = 8388607.0f; // what a bus sample may carry back
 // tails do not sound alike.
 constexpr uint32_t kCombLengths[kCombs] = {1031, 1171, 1303};
 constexpr float kRoomScale[AXFX_REVERBHI_FUSED_MODES] = {0.45f, 0.6f, 0.75f, 0.9f, 1.1f, 1.3f};
-constexpr uint32_t kChannelSpread[kChannels] = {0, 19, 37, 53};
+constexpr uint32_t kChannelSpread[kEffectChannels] = {0, 19, 37, 53};
 constexpr uint32_t kAllPassLengths[kAllPasses] = {142, 359};
-constexpr uint32_t kAllPassSpread[kChannels] = {0, 7, 13, 17};
+constexpr uint32_t kAllPassSpread[kEffectChannels] = {0, 7, 13, 17};
 
 // Early reflections: tap times (ms) scaled per early mode, and their gains.
 constexpr float kTapMs[kTaps] = {4.3f, 7.9f, 11.3f, 16.1f, 21.7f, 29.3f};
 constexpr float kTapGains[kTaps] = {0.8f, 0.66f, 0.55f, 0.45f, 0.36f, 0.28f};
-constexpr uint32_t kTapSpread[kChannels] = {0, 11, 23, 31};
+constexpr uint32_t kTapSpread[kEffectChannels] = {0, 11, 23, 31};
 
 float EarlyScale(uint32_t mode) { return 0.5f + 0.25f * static_cast<float>(mode); }
 
@@ -68,9 +68,9 @@ AXFXFreeFunc s_free = DefaultFree;
 
 struct AXFXReverbState {
     void* block; // as the hook gave it
-    Channel channels[kChannels];
+    Channel channels[kEffectChannels];
     uint32_t preDelay;
-    float combGain[kChannels][kCombs];
+    float combGain[kEffectChannels][kCombs];
     float damping;
     float allPassGain;
 };
@@ -94,7 +94,7 @@ uint32_t LayOut(const AXFX_REVERBHI_EXP_DPL2& p, AXFXReverbState* state, float* 
             delay = {memory + total, length, 0};
         total += length;
     };
-    for (uint32_t c = 0; c < kChannels; ++c) {
+    for (uint32_t c = 0; c < kEffectChannels; ++c) {
         Channel scratch{};
         Channel& ch = state != nullptr ? state->channels[c] : scratch;
         place(ch.pre, preLength);
@@ -149,7 +149,7 @@ void Step(AXFXReverbState& s, Channel& ch, uint32_t c, float in, float& early, f
 
 int32_t* BusChannel(const AXFX_BUS& bus, uint32_t c)
 {
-    int32_t* const channels[kChannels] = {bus.left, bus.right, bus.surroundLeft, bus.surroundRight};
+    int32_t* const channels[kEffectChannels] = {bus.left, bus.right, bus.surroundLeft, bus.surroundRight};
     return channels[c];
 }
 
@@ -183,7 +183,7 @@ bool AXFXReverbHiExpInitDpl2(AXFX_REVERBHI_EXP_DPL2* reverb)
     const uint32_t preDelay = Samples(Clamp(reverb->preDelayTime, 0.0f, AXFX_REVERBHI_MAX_PRE_DELAY));
     const uint32_t preMax = state->channels[0].pre.length - 1;
     state->preDelay = preDelay < preMax ? preDelay : preMax;
-    for (uint32_t c = 0; c < kChannels; ++c) {
+    for (uint32_t c = 0; c < kEffectChannels; ++c) {
         for (uint32_t k = 0; k < kCombs; ++k) {
             // Each pass round a delay of n samples loses 60 dB x n / (time x rate).
             const float length = static_cast<float>(state->channels[c].comb[k].length);
@@ -213,21 +213,21 @@ void AXFXReverbHiExpCallbackDpl2(void* data, void* context)
         return;
     AXFXReverbState* state = reverb != nullptr ? reverb->state : nullptr;
     if (state == nullptr) {
-        for (uint32_t c = 0; c < kChannels; ++c)
+        for (uint32_t c = 0; c < kEffectChannels; ++c)
             std::memset(BusChannel(*bus, c), 0, AX_SAMPLES_PER_FRAME * sizeof(int32_t));
         return;
     }
     const float crosstalk = Clamp(reverb->crosstalk, 0.0f, 1.0f);
     for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
-        float early[kChannels];
-        float tail[kChannels];
-        for (uint32_t c = 0; c < kChannels; ++c) {
+        float early[kEffectChannels];
+        float tail[kEffectChannels];
+        for (uint32_t c = 0; c < kEffectChannels; ++c) {
             float in = static_cast<float>(BusChannel(*bus, c)[i]);
             if (reverb->busIn != nullptr)
                 in += static_cast<float>(BusChannel(*reverb->busIn, c)[i]);
             Step(*state, state->channels[c], c, in, early[c], tail[c]);
         }
-        for (uint32_t c = 0; c < kChannels; ++c) {
+        for (uint32_t c = 0; c < kEffectChannels; ++c) {
             const float blended = (1.0f - crosstalk) * tail[c] + crosstalk * tail[c ^ 1];
             const float out = reverb->outGain * (reverb->earlyGain * early[c] + reverb->fusedGain * blended);
             BusChannel(*bus, c)[i] = ToSample(out);

@@ -2,27 +2,12 @@
 
 #include <cstring>
 
-namespace {
+#include "platform/BigEndianBytes.h"
 
-uint32_t Load32(const uint8_t* p)
-{
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-void Store32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
-void Store16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-
-} // namespace
+using host_bytes::Load16;
+using host_bytes::Load32;
+using host_bytes::Store16;
+using host_bytes::Store32;
 
 DSPADPCMHeader DSPLoadHeader(const uint8_t* p)
 {

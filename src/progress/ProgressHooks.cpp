@@ -2,16 +2,16 @@
 
 namespace {
 
-ProgressHooks s_hooks;
+ProgressHooks s_progressHooks;
 
 } // namespace
 
 void SetProgressHooks(const ProgressHooks& hooks)
 {
-    s_hooks = hooks;
+    s_progressHooks = hooks;
 }
 
 const ProgressHooks& GetProgressHooks()
 {
-    return s_hooks;
+    return s_progressHooks;
 }

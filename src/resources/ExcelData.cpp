@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 8;
+constexpr uint32_t kWorkbookHeaderSize = 8;
 constexpr uint32_t kRecordSize = 72; // a worksheet or a column, without what follows
 constexpr uint32_t kCellSize = sizeof(ExcelCellData);
 constexpr uint32_t kStringType = Hash("string");
@@ -35,7 +35,7 @@ bool ExcelData::Check(const char** error, uint32_t* at) const
     const char* buffer = m_pBuffer;
     const uint32_t size = m_uBufferSize;
     *at = 0;
-    if (reinterpret_cast<uintptr_t>(buffer) % 4 != 0 || size < kHeaderSize) {
+    if (reinterpret_cast<uintptr_t>(buffer) % 4 != 0 || size < kWorkbookHeaderSize) {
         *error = "shorter than its header";
         return false;
     }
@@ -46,14 +46,14 @@ bool ExcelData::Check(const char** error, uint32_t* at) const
     WordMarks marks;
     marks.Reset(size);
     const uint32_t worksheets = LoadBE32(buffer + 4);
-    if (worksheets > (size - kHeaderSize) / 4) {
+    if (worksheets > (size - kWorkbookHeaderSize) / 4) {
         *error = "worksheet count past the end";
         return false;
     }
-    marks.Claim(0, kHeaderSize + worksheets * 4);
+    marks.Claim(0, kWorkbookHeaderSize + worksheets * 4);
     for (uint32_t w = 0; w < worksheets; ++w) {
-        const uint32_t sheet = LoadBE32(buffer + kHeaderSize + w * 4);
-        *at = kHeaderSize + w * 4;
+        const uint32_t sheet = LoadBE32(buffer + kWorkbookHeaderSize + w * 4);
+        *at = kWorkbookHeaderSize + w * 4;
         if (sheet % 4 != 0 || sheet > size || size - sheet < kRecordSize) {
             *error = "worksheet offset outside the file";
             return false;
@@ -109,7 +109,7 @@ void ExcelData::Apply()
     StoreHost(buffer, base);
     StoreHost(buffer + 4, worksheets);
     for (uint32_t w = 0; w < worksheets; ++w) {
-        char* sheetEntry = buffer + kHeaderSize + w * 4;
+        char* sheetEntry = buffer + kWorkbookHeaderSize + w * 4;
         char* sheet = buffer + LoadBE32(sheetEntry);
         StoreHost(sheetEntry, ToArenaAddress(sheet));
         SwapWord(sheet);      // hash_name
@@ -147,7 +147,7 @@ bool ExcelData::FixupData()
     }
     Apply();
     m_iNumWorksheets = HostWord(m_pBuffer + 4);
-    m_ppWorksheets = reinterpret_cast<ArenaPtr<Worksheet>*>(m_pBuffer + kHeaderSize);
+    m_ppWorksheets = reinterpret_cast<ArenaPtr<Worksheet>*>(m_pBuffer + kWorkbookHeaderSize);
     return true;
 }
 

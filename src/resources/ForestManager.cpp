@@ -10,15 +10,15 @@ ForestManager g_forestManager;
 
 namespace {
 
-constinit ForestHooks s_hooks{};
+constinit ForestHooks s_forestHooks{};
 
-constexpr uint32_t kHeaderSize = sizeof(ForestHeader);
+constexpr uint32_t kForestHeaderSize = sizeof(ForestHeader);
 
-bool ForestCount(uint32_t size, uint32_t count) { return size >= 4 && count <= (size - 4) / kHeaderSize; }
+bool ForestCount(uint32_t size, uint32_t count) { return size >= 4 && count <= (size - 4) / kForestHeaderSize; }
 
 } // namespace
 
-void SetForestHooks(const ForestHooks& hooks) { s_hooks = hooks; }
+void SetForestHooks(const ForestHooks& hooks) { s_forestHooks = hooks; }
 
 bool ForestManager::RegisterForestLibrary(char* data, uint32_t size, void* gpuData, uint32_t gpuSize)
 {
@@ -30,7 +30,7 @@ bool ForestManager::RegisterForestLibrary(char* data, uint32_t size, void* gpuDa
         return false;
     std::vector<ForestImage> images;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t at = 4 + i * kHeaderSize;
+        const uint32_t at = 4 + i * kForestHeaderSize;
         uint32_t image = 0;
         if (!payload.PointsAtText(at + 4) || !payload.PointerTarget(at + 8, 0, 0, true, &image))
             return false;
@@ -42,11 +42,11 @@ bool ForestManager::RegisterForestLibrary(char* data, uint32_t size, void* gpuDa
                           gpuData != nullptr ? gpuSize - gpuOffset : 0});
     }
     // The forests are built in place, all of them or none.
-    if (s_hooks.build != nullptr && !s_hooks.build(images.data(), count))
+    if (s_forestHooks.build != nullptr && !s_forestHooks.build(images.data(), count))
         return false;
     payload.SwapWord(0);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t at = 4 + i * kHeaderSize;
+        const uint32_t at = 4 + i * kForestHeaderSize;
         payload.SwapWord(at);
         payload.SwapWord(at + 12);
         auto* header = payload.At<ForestHeader>(at);
@@ -62,12 +62,12 @@ void ForestManager::UnregisterForestLibrary(char* data, uint32_t size)
         return;
     const uint32_t count = payload.HostWord(0);
     for (uint32_t i = 0; i < count; ++i) {
-        auto* header = payload.At<ForestHeader>(4 + i * kHeaderSize);
+        auto* header = payload.At<ForestHeader>(4 + i * kForestHeaderSize);
         auto [first, last] = m_forestData.equal_range(header->m_iName);
         for (auto it = first; it != last; ++it) {
             if (it->second.m_pForestHeader == header) {
-                if (s_hooks.release != nullptr)
-                    s_hooks.release(header->m_pForest);
+                if (s_forestHooks.release != nullptr)
+                    s_forestHooks.release(header->m_pForest);
                 m_forestData.erase(it);
                 break;
             }
@@ -107,12 +107,12 @@ ForestHeader* ForestManager::FindForest(uint32_t nameHash, const ForestHeader* p
 KoRenderForest* ForestManager::FindForestAndTree(uint32_t forestNameHash, uint32_t treeNameHash,
                                                 KoRenderTree** tree) const
 {
-    if (s_hooks.findTree == nullptr)
+    if (s_forestHooks.findTree == nullptr)
         return nullptr;
     auto [it, last] = m_forestData.equal_range(forestNameHash);
     for (; it != last; ++it) {
         KoRenderForest* forest = it->second.m_pForestHeader->m_pForest;
-        if (KoRenderTree* found = s_hooks.findTree(forest, treeNameHash); found != nullptr) {
+        if (KoRenderTree* found = s_forestHooks.findTree(forest, treeNameHash); found != nullptr) {
             if (tree != nullptr)
                 *tree = found;
             return forest;

@@ -13,7 +13,7 @@ VornToolCompressedPackage* VornToolCompressedPackage::ms_pFirst = nullptr;
 
 namespace {
 
-constexpr uint32_t kHeaderSize = VornToolCompressedPackage::File_Max * sizeof(VornToolFileInfo);
+constexpr uint32_t kPackageHeaderSize = VornToolCompressedPackage::File_Max * sizeof(VornToolFileInfo);
 constexpr uint32_t kGraphicsAlignment = 4096;
 constexpr uint32_t kDataAlignment = 64;
 
@@ -22,7 +22,7 @@ constexpr uint32_t kDataAlignment = 64;
 VornToolCompressedPackage::VornToolCompressedPackage(const void* data, uint32_t size, uint32_t id, bool loadHigh)
     : m_package_data(static_cast<const uint8_t*>(data)), m_package_size(size), m_id(id), m_bLoadHigh(loadHigh)
 {
-    if (m_package_data == nullptr || m_package_size < kHeaderSize) {
+    if (m_package_data == nullptr || m_package_size < kPackageHeaderSize) {
         Fail("shorter than its header");
         return;
     }

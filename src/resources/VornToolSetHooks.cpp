@@ -2,10 +2,10 @@
 
 namespace {
 
-VornToolSetHooks s_hooks{};
+VornToolSetHooks s_toolSetHooks{};
 
 } // namespace
 
-void SetVornToolSetHooks(const VornToolSetHooks& hooks) { s_hooks = hooks; }
+void SetVornToolSetHooks(const VornToolSetHooks& hooks) { s_toolSetHooks = hooks; }
 
-const VornToolSetHooks& GetVornToolSetHooks() { return s_hooks; }
+const VornToolSetHooks& GetVornToolSetHooks() { return s_toolSetHooks; }

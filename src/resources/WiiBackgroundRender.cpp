@@ -6,7 +6,7 @@ OSTick g_uLastBackgroundRender = 0;
 
 namespace {
 
-BackgroundRenderHooks s_hooks = {};
+BackgroundRenderHooks s_backgroundHooks = {};
 
 // A background frame is being drawn. Work that the frame itself triggers may
 // ask for another; that one is skipped but reported as drawn.
@@ -16,8 +16,8 @@ void GuardedFrame()
 {
     if (!s_fSemaphore) {
         s_fSemaphore = true;
-        if (s_hooks.frame != nullptr)
-            s_hooks.frame();
+        if (s_backgroundHooks.frame != nullptr)
+            s_backgroundHooks.frame();
         s_fSemaphore = false;
     }
     g_uLastBackgroundRender = OSGetTick();
@@ -35,7 +35,7 @@ bool ThrottledFrame()
 
 } // namespace
 
-void SetBackgroundRenderHooks(const BackgroundRenderHooks& hooks) { s_hooks = hooks; }
+void SetBackgroundRenderHooks(const BackgroundRenderHooks& hooks) { s_backgroundHooks = hooks; }
 
 int WiiBackgroundRenderOp(int op)
 {
@@ -63,7 +63,7 @@ int WiiBackgroundRenderOp(int op)
             GuardedFrame();
         return 0;
     case 7:
-        return s_hooks.screenBlank != nullptr && s_hooks.screenBlank() ? 1 : 0;
+        return s_backgroundHooks.screenBlank != nullptr && s_backgroundHooks.screenBlank() ? 1 : 0;
     default:
         return 0;
     }

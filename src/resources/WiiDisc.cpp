@@ -10,7 +10,7 @@ namespace {
 
 constexpr int32_t kReadPriority = 2;
 
-DiscWrapperHooks s_hooks = {};
+DiscWrapperHooks s_discHooks = {};
 
 // The wrappers' one read result: only one wrapper read may be in flight.
 int32_t s_ReadResult = 0;
@@ -31,10 +31,10 @@ void __DVDCallback(int32_t result, DVDFileInfo* /*fileInfo*/)
 void DiscErrorPause(int32_t driveStatus)
 {
     BlockingEventHandler(true);
-    if (s_hooks.raiseDiscError != nullptr)
-        s_hooks.raiseDiscError(driveStatus);
-    if (s_hooks.blockingLoopEntry != nullptr)
-        s_hooks.blockingLoopEntry();
+    if (s_discHooks.raiseDiscError != nullptr)
+        s_discHooks.raiseDiscError(driveStatus);
+    if (s_discHooks.blockingLoopEntry != nullptr)
+        s_discHooks.blockingLoopEntry();
     else
         VornPlatformIO::RetryPause();
 }
@@ -171,7 +171,7 @@ bool RefuseSecondRead()
 
 } // namespace
 
-void SetDiscWrapperHooks(const DiscWrapperHooks& hooks) { s_hooks = hooks; }
+void SetDiscWrapperHooks(const DiscWrapperHooks& hooks) { s_discHooks = hooks; }
 
 bool DoDVDOpen(const char* path, DVDFileInfo* fileInfo)
 {
@@ -249,11 +249,11 @@ void WiiDiskAndErrorCheck()
 
 bool DoHomeAndResetChecks(bool fAllowBackgroundRender)
 {
-    if (s_hooks.checkResets != nullptr)
-        s_hooks.checkResets();
+    if (s_discHooks.checkResets != nullptr)
+        s_discHooks.checkResets();
     if (!fAllowBackgroundRender || !BlockingEventHandler(true))
         VIWaitForRetrace();
-    if (s_hooks.service != nullptr)
-        s_hooks.service();
+    if (s_discHooks.service != nullptr)
+        s_discHooks.service();
     return false;
 }

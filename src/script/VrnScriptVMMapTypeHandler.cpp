@@ -48,7 +48,7 @@ struct RuntimeMap {
     Tree tree;
 };
 
-VrnScriptVMMapData* DataOf(VMStackElement e)
+VrnScriptVMMapData* MapDataOf(VMStackElement e)
 {
     return static_cast<VrnScriptVMMapData*>(e.GetPointer());
 }
@@ -198,7 +198,7 @@ const VrnScriptVMDataMapElement* FindConstant(const VrnScriptVMMapData* m, const
     return nullptr;
 }
 
-uintptr_t IndexOf(void* it) { return reinterpret_cast<uintptr_t>(it); }
+uintptr_t ConstantIndexOf(void* it) { return reinterpret_cast<uintptr_t>(it); }
 
 template <typename T>
 int Sign(T a, T b)
@@ -309,14 +309,14 @@ bool VrnScriptVMMapTypeHandler::KeyLess(const VMValue& a, const VMValue& b)
 
 void VrnScriptVMMapTypeHandler::IncRef(VMStackElement e) const
 {
-    VrnScriptVMMapData* m = DataOf(e);
+    VrnScriptVMMapData* m = MapDataOf(e);
     if (!IsReadOnly(m))
         ++m->refCount;
 }
 
 void VrnScriptVMMapTypeHandler::DecRef(VMStackElement e) const
 {
-    VrnScriptVMMapData* m = DataOf(e);
+    VrnScriptVMMapData* m = MapDataOf(e);
     if (IsReadOnly(m) || --m->refCount != 0)
         return;
     auto* runtime = reinterpret_cast<RuntimeMap*>(m);
@@ -328,7 +328,7 @@ void VrnScriptVMMapTypeHandler::DecRef(VMStackElement e) const
 void VrnScriptVMMapTypeHandler::DebugPrint(VrnScriptVM* vm, VMStackElement e) const
 {
     vm->DebugPrintHandler("map(");
-    for (int32_t i = 0; i < DataOf(e)->element_count; ++i) {
+    for (int32_t i = 0; i < MapDataOf(e)->element_count; ++i) {
         if (i != 0)
             vm->DebugPrintHandler(",");
         vm->DebugPrintHandler("->");
@@ -338,7 +338,7 @@ void VrnScriptVMMapTypeHandler::DebugPrint(VrnScriptVM* vm, VMStackElement e) co
 
 bool VrnScriptVMMapTypeHandler::Convert(VMStackElement e, VrnScriptVarType type, VMValue* out) const
 {
-    return ConvertCount(DataOf(e)->element_count, type, out);
+    return ConvertCount(MapDataOf(e)->element_count, type, out);
 }
 
 bool VrnScriptVMMapTypeHandler::DoMathsBinOpLHS(VrnScriptVM*, VrnScriptMathOperatorID id, const VMValue&,
@@ -355,13 +355,13 @@ bool VrnScriptVMMapTypeHandler::DoMathsBinOpRHS(VrnScriptVM*, VrnScriptMathOpera
 
 bool VrnScriptVMMapTypeHandler::GetCollectionSize(VMStackElement e, int* size) const
 {
-    *size = DataOf(e)->element_count;
+    *size = MapDataOf(e)->element_count;
     return true;
 }
 
 bool VrnScriptVMMapTypeHandler::GetCollectionKeys(VMStackElement e, VMValue& keys) const
 {
-    const int32_t count = DataOf(e)->element_count;
+    const int32_t count = MapDataOf(e)->element_count;
     if (!VrnScriptVMArrayTypeHandler::CreateArray(&keys, count))
         return false;
     VMValue key;
@@ -374,23 +374,23 @@ bool VrnScriptVMMapTypeHandler::GetCollectionKeys(VMStackElement e, VMValue& key
 
 void* VrnScriptVMMapTypeHandler::GetCollectionIterator(VMStackElement e) const
 {
-    VrnScriptVMMapData* m = DataOf(e);
+    VrnScriptVMMapData* m = MapDataOf(e);
     return IsReadOnly(m) ? nullptr : TreeOf(m).First(); // index 0, or the smallest entry
 }
 
 void VrnScriptVMMapTypeHandler::NextCollectionItem(VMStackElement e, void** it) const
 {
-    if (IsReadOnly(DataOf(e)))
-        *it = reinterpret_cast<void*>(IndexOf(*it) + 1);
+    if (IsReadOnly(MapDataOf(e)))
+        *it = reinterpret_cast<void*>(ConstantIndexOf(*it) + 1);
     else if (*it != nullptr)
         *it = Tree::Next(static_cast<Element*>(*it));
 }
 
 bool VrnScriptVMMapTypeHandler::GetCollectionItem(VMStackElement e, void* it, VMValue* key, VMValue* value) const
 {
-    VrnScriptVMMapData* m = DataOf(e);
+    VrnScriptVMMapData* m = MapDataOf(e);
     if (IsReadOnly(m)) {
-        const uintptr_t i = IndexOf(it);
+        const uintptr_t i = ConstantIndexOf(it);
         if (i >= static_cast<uintptr_t>(m->element_count))
             return false;
         *key = m->m_pDataMap[i].m_key;
@@ -407,7 +407,7 @@ bool VrnScriptVMMapTypeHandler::GetCollectionItem(VMStackElement e, void* it, VM
 
 bool VrnScriptVMMapTypeHandler::GetCollectionElement(VMStackElement e, const VMValue& key, VMValue* out) const
 {
-    VrnScriptVMMapData* m = DataOf(e);
+    VrnScriptVMMapData* m = MapDataOf(e);
     if (IsReadOnly(m)) {
         const VrnScriptVMDataMapElement* entry = FindConstant(m, key);
         if (entry == nullptr)
@@ -424,7 +424,7 @@ bool VrnScriptVMMapTypeHandler::GetCollectionElement(VMStackElement e, const VMV
 
 bool VrnScriptVMMapTypeHandler::SetCollectionElement(VMStackElement e, const VMValue& key, const VMValue& value) const
 {
-    VrnScriptVMMapData* m = DataOf(e);
+    VrnScriptVMMapData* m = MapDataOf(e);
     if (IsReadOnly(m))
         return false;
     Tree& tree = TreeOf(m);
@@ -451,7 +451,7 @@ bool VrnScriptVMMapTypeHandler::SetCollectionElement(VMStackElement e, const VMV
 
 bool VrnScriptVMMapTypeHandler::RemoveCollectionElement(VMStackElement e, const VMValue& key) const
 {
-    VrnScriptVMMapData* m = DataOf(e);
+    VrnScriptVMMapData* m = MapDataOf(e);
     if (IsReadOnly(m))
         return false;
     Tree& tree = TreeOf(m);

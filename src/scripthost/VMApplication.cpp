@@ -10,7 +10,7 @@ namespace {
 // Shader caches are built ahead of time only on another console.
 void Application_BuildShaderCacheOther(ScriptVM*, Args*) {}
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kApplicationNatives[] = {
     {"Application_BuildShaderCacheOther", Application_BuildShaderCacheOther},
 };
 
@@ -18,4 +18,4 @@ constexpr NativeBinding kNatives[] = {
 
 } // namespace VM
 
-void InstallApplicationNatives() { InstallNativeFunctions(VM::kNatives); }
+void InstallApplicationNatives() { InstallNativeFunctions(VM::kApplicationNatives); }

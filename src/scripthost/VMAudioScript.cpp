@@ -89,7 +89,7 @@ void AudioScript_WaitForSpeechToFinish(ScriptVM* vm, Args*)
 
 using ASI = AudioScriptInterface;
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kAudioScriptNatives[] = {
     {"AudioScript_Start", StartEvent<ASI::Start>},
     {"AudioScript_StartMusic", StartEvent<ASI::StartMusic>},
     {"AudioScript_StartSpeech", OnNumber<ASI::StartSpeech>},
@@ -113,4 +113,4 @@ constexpr NativeBinding kNatives[] = {
 
 } // namespace VM
 
-void InstallAudioScriptNatives() { InstallNativeFunctions(VM::kNatives); }
+void InstallAudioScriptNatives() { InstallNativeFunctions(VM::kAudioScriptNatives); }

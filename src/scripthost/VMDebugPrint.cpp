@@ -93,7 +93,7 @@ void DebugPrint_PrintAtRGB(ScriptVM* vm, Args* args)
                              255});
 }
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kDebugPrintNatives[] = {
     {"DebugPrint_Print", DebugPrint_Print},
     {"DebugPrint_PrintAt", DebugPrint_PrintAt},
     {"DebugPrint_PrintAtXY", DebugPrint_PrintAt},
@@ -165,5 +165,5 @@ void FormatString(const Args* args, int first, char* out, size_t size)
 
 void InstallDebugPrintNatives()
 {
-    InstallNativeFunctions(VM::kNatives);
+    InstallNativeFunctions(VM::kDebugPrintNatives);
 }

@@ -75,7 +75,7 @@ void Directory_GetFileList(ScriptVM*, Args* args)
     args->result = list;
 }
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kDirectoryNatives[] = {
     {"Directory_GetFileList", Directory_GetFileList},
 };
 
@@ -83,4 +83,4 @@ constexpr NativeBinding kNatives[] = {
 
 } // namespace VM
 
-void InstallDirectoryNatives() { InstallNativeFunctions(VM::kNatives); }
+void InstallDirectoryNatives() { InstallNativeFunctions(VM::kDirectoryNatives); }

@@ -254,7 +254,7 @@ void FE_EnableRenderToTexture(ScriptVM*, Args* args)
     KoFEScriptManager::EnableRenderToTexture(Arg<int32_t>(args, 0) != 0);
 }
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kFrontendNatives[] = {
     {"DEMOHACK_HaveIBeenHereBefore", DEMOHACK_HaveIBeenHereBefore},
     {"Script_SpawnScript", Script_SpawnScript},
     {"Script_KillScript", Script_KillScript},
@@ -283,6 +283,6 @@ constexpr NativeBinding kNatives[] = {
 
 void InstallFrontendNatives()
 {
-    InstallNativeFunctions(VM::kNatives);
+    InstallNativeFunctions(VM::kFrontendNatives);
     InstallNativeFunctions(VM::FrontendTextNatives());
 }

@@ -136,7 +136,7 @@ void ConvertIntToChar(ScriptVM*, Args* args)
     SetResultText(args, &c, c != '\0' ? 1 : 0);
 }
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kFrontendTextNatives[] = {
     {"StringUtil_CreateStringArrayOfChars", StringUtil_CreateStringArrayOfChars},
     {"StringGenerator_Create", StringGenerator_Create},
     {"StringGenerator_Kill", StringGenerator_Kill},
@@ -153,6 +153,6 @@ constexpr NativeBinding kNatives[] = {
 
 } // namespace
 
-std::span<const NativeBinding> FrontendTextNatives() { return kNatives; }
+std::span<const NativeBinding> FrontendTextNatives() { return kFrontendTextNatives; }
 
 } // namespace VM

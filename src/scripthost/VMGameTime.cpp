@@ -30,7 +30,7 @@ void GetTimeInMilliseconds(ScriptVM*, Args* args)
     args->result = static_cast<uint32_t>(OSTicksToMilliseconds(OSGetTime()));
 }
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kGameTimeNatives[] = {
     {"GameTime_FrameCount", GameTime_FrameCount},
     {"GameTime_FrameTime", GameTime_FrameTime},
     {"GameTime_ElapsedTime", GameTime_ElapsedTime},
@@ -47,4 +47,4 @@ constexpr NativeBinding kNatives[] = {
 
 } // namespace VM
 
-void InstallGameTimeNatives() { InstallNativeFunctions(VM::kNatives); }
+void InstallGameTimeNatives() { InstallNativeFunctions(VM::kGameTimeNatives); }

@@ -44,7 +44,7 @@ void RandGame_GetUint(ScriptVM*, Args* args)
     args->result = a + (range != 0 ? r % range : 0u);
 }
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kRandomNatives[] = {
     {"RandGame_GetFloat", RandGame_GetFloat},
     {"RandGame_GetInt", RandGame_GetInt},
     {"RandGame_GetUint", RandGame_GetUint},
@@ -54,4 +54,4 @@ constexpr NativeBinding kNatives[] = {
 
 } // namespace VM
 
-void InstallRandomNatives() { InstallNativeFunctions(VM::kNatives); }
+void InstallRandomNatives() { InstallNativeFunctions(VM::kRandomNatives); }

@@ -59,7 +59,7 @@ void ResourceManager_GetLanguage(ScriptVM*, Args* args) { args->result = static_
 
 void DoesNothing(ScriptVM*, Args*) {}
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kResourceManagerNatives[] = {
     {"ResourceManager_UnloadResource", ResourceManager_UnloadResource},
     {"ResourceManager_LoadViffResource", LoadResource<&ResourceManager::LoadViffResource>},
     {"ResourceManager_LoadBinaryResource", LoadResource<&ResourceManager::LoadBinaryResource>},
@@ -88,4 +88,4 @@ constexpr NativeBinding kNatives[] = {
 
 } // namespace VM
 
-void InstallResourceManagerNatives() { InstallNativeFunctions(VM::kNatives); }
+void InstallResourceManagerNatives() { InstallNativeFunctions(VM::kResourceManagerNatives); }

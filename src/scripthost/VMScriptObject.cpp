@@ -39,7 +39,7 @@ void ScriptObject_KillScript(ScriptVM*, Args* args)
         object->KillScript(script);
 }
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kScriptObjectNatives[] = {
     {"ScriptObject_SpawnScript", SpawnScript<true>},
     {"ScriptObject_SpawnScriptNoUpdateTick", SpawnScript<false>},
     {"ScriptObject_KillScript", ScriptObject_KillScript},
@@ -49,4 +49,4 @@ constexpr NativeBinding kNatives[] = {
 
 } // namespace VM
 
-void InstallScriptObjectNatives() { InstallNativeFunctions(VM::kNatives); }
+void InstallScriptObjectNatives() { InstallNativeFunctions(VM::kScriptObjectNatives); }

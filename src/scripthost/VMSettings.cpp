@@ -58,7 +58,7 @@ void GameSettings_SetArrayElement(ScriptVM*, Args* args)
     g_GameSettings.SetArrayElement(Arg<uint32_t>(args, 0), Arg<int32_t>(args, 1), ArgValue(args, 2));
 }
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kSettingsNatives[] = {
     {"GameSettings_Exists", GameSettings_Exists},
     {"GameSettings_Get", GameSettings_Get},
     {"GameSettings_GetFromSetupHash", GameSettings_GetFromSetupHash},
@@ -72,4 +72,4 @@ constexpr NativeBinding kNatives[] = {
 
 } // namespace VM
 
-void InstallSettingsNatives() { InstallNativeFunctions(VM::kNatives); }
+void InstallSettingsNatives() { InstallNativeFunctions(VM::kSettingsNatives); }

@@ -202,7 +202,7 @@ using namespace VM;
 
 namespace {
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kSetupManagerNatives[] = {
     {"SM_RegisterItemSetup", SM_RegisterItemSetup},
     {"SM_RegisterRacerSetup", SM_RegisterRacerSetup},
     {"SM_RegisterTrackSetup", SM_RegisterTrackSetup},
@@ -261,5 +261,5 @@ void InstallSetupManagerNatives()
 {
     InstallRacerSetupNatives();
     InstallTrackAndGameSetupNatives();
-    InstallNativeFunctions(kNatives);
+    InstallNativeFunctions(kSetupManagerNatives);
 }

@@ -362,7 +362,7 @@ void SM_GetRacerIsPlatformUnlocked(ScriptVM*, Args* args)
     args->result = std::strstr(platforms, "WII") != nullptr || std::strstr(platforms, "ALL") != nullptr ? 1 : 0;
 }
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kTrackGameSetupNatives[] = {
     {"SM_GameSetup_ShuffleSpecialRacers", SM_GameSetup_ShuffleSpecialRacers},
     {"SetupExcelTrackData", SetupExcelTrackData},
     {"SM_TrackSetup_SetParam", SM_TrackSetup_SetParam},
@@ -384,7 +384,7 @@ constexpr NativeBinding kNatives[] = {
 
 void InstallTrackAndGameSetupNatives()
 {
-    InstallNativeFunctions(kNatives);
+    InstallNativeFunctions(kTrackGameSetupNatives);
 }
 
 } // namespace VM

@@ -25,7 +25,7 @@ void Text(ScriptVM*, Args* args)
 
 void Version_FinalBuild(ScriptVM*, Args* args) { args->result = 0; }
 
-constexpr NativeBinding kNatives[] = {
+constexpr NativeBinding kVersionNatives[] = {
     {"Version_Number", Text<&Version::szNumber>},
     {"Version_Comment1", Text<&Version::szComment1>},
     {"Version_Comment2", Text<&Version::szComment2>},
@@ -41,4 +41,4 @@ constexpr NativeBinding kNatives[] = {
 
 } // namespace VM
 
-void InstallVersionNatives() { InstallNativeFunctions(VM::kNatives); }
+void InstallVersionNatives() { InstallNativeFunctions(VM::kVersionNatives); }

@@ -17,4 +17,7 @@ inline float LinearClosestApproach(float pa, float va, float pb, float vb)
     return dp == 0.0f ? 0.0f : std::numeric_limits<float>::max();
 }
 
+// `v` limited to [lo, hi]; NaN passes through.
+inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
 } // namespace NavMaths

@@ -4,13 +4,11 @@
 #include "foundation/curves/SplineCatmullRom.h"
 #include "platform/ConsoleArithmetic.h"
 #include "track/NavData.h"
+#include "track/NavMaths.h"
 
 namespace Viff::NavData {
 
 namespace {
-
-// NaN passes through.
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 KoVector3 Unit(KoVector3 v)
 {
@@ -46,8 +44,8 @@ KoVector3 NavWaypointLink::GetCrossSectionUp(float f) const
     const KoVector3 leftward =
         m_uiCrossSection < 2
             ? Unit(m_vLeft.Get() - m_vRight.Get())
-            : Unit(SampleCrossSection(Clamp(f - 0.001f, 0.0f, 0.999f)) -
-                   SampleCrossSection(Clamp(f + 0.001f, 0.001f, 1.0f)));
+            : Unit(SampleCrossSection(NavMaths::Clamp(f - 0.001f, 0.0f, 0.999f)) -
+                   SampleCrossSection(NavMaths::Clamp(f + 0.001f, 0.001f, 1.0f)));
     return m_Plane.m_vNormal.Get().CrossProduct(leftward);
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/DebugTTY.h"
 #include "platform/HostArena.h"
 #include "track/NavData.h"
+#include "track/NavMaths.h"
 
 namespace Viff::NavData {
 
@@ -27,9 +28,6 @@ void Fix(ArenaPtr<T>& ref)
         ref = ArenaPtr<T>::FromAddress(g_pBaseAddress + ref.Address());
 }
 
-// NaN passes through.
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 // Whether the racing line turns left or right between segment i and the one
 // two ahead, against the road's sideways direction at the line.
 uint32_t TurnType(const NavRacingLine& line, int i)
@@ -44,8 +42,8 @@ uint32_t TurnType(const NavRacingLine& line, int i)
 
     const NavWaypointLink& link = *seg.m_pLink;
     const float a = seg.m_fRacingLine;
-    const float left = Clamp(a - 0.001f, 0.0f, 0.999f);
-    const float right = Clamp(a + 0.001f, 0.001f, 1.0f);
+    const float left = NavMaths::Clamp(a - 0.001f, 0.0f, 0.999f);
+    const float right = NavMaths::Clamp(a + 0.001f, 0.001f, 1.0f);
     KoVector3 s = link.SampleCrossSection(left) - link.SampleCrossSection(right);
     s.Normalise();
     const KoVector3 up = link.m_Plane.m_vNormal.Get().CrossProduct(s);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/maths/KoMathsConstants.h"
 #include "platform/ConsoleArithmetic.h"
 #include "ui/SortedHashSearch.h"
 
@@ -13,7 +14,6 @@ FontManager g_font_manager;
 namespace {
 
 constexpr char16_t kLineFeed = 10;
-constexpr float kPi = 3.14159265f;
 
 bool IsWeightless(char16_t c) { return c >= 1 && c <= 7; }
 

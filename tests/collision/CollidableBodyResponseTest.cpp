@@ -17,7 +17,7 @@ namespace {
 
 using CB = CollidableBody;
 
-const KoQuaternion kQuarterTurnAboutZ(KoVector4(0, 0, 0.70710678f, 0.70710678f));
+const KoQuaternion kQuarterTurnZ(KoVector4(0, 0, 0.70710678f, 0.70710678f));
 
 // A body of mass 100 from its record, identity inertia.
 class Response : public CollisionTest {
@@ -101,7 +101,7 @@ TEST_F(Response, WorldInertiaTurnsWithTheBody)
 
     m_body->SetBodyInertia(KoMatrix33(KoVector3(1, 0, 0), KoVector3(0, 0.5f, 0), KoVector3(0, 0, 0.25f)));
     EXPECT_VEC3_NEAR(m_body->m_mBodyInvInertia.m_vRowY, 0, 2, 0, 1e-6f);
-    m_body->m_qRotation = kQuarterTurnAboutZ;
+    m_body->m_qRotation = kQuarterTurnZ;
     m_body->SetPosition(m_body->m_vPosition); // marks the transform dirty
     m_body->UpdateInertiaMatrix();
     EXPECT_VEC3_NEAR(m_body->m_mWorldInvInertia.m_vRowX, 2, 0, 0, 1e-5f);

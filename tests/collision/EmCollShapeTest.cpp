@@ -19,7 +19,7 @@ const float kCos45 = static_cast<float>(std::sqrt(0.5));
 const KoMatrix44 kTurnZ45{KoVector4(kCos45, kCos45, 0, 0), KoVector4(-kCos45, kCos45, 0, 0), KoVector4(0, 0, 1, 0),
                           KoVector4(0, 0, 0, 1)};
 const KoMatrix44 kTurnX90{KoVector4(1, 0, 0, 0), KoVector4(0, 0, 1, 0), KoVector4(0, -1, 0, 0), KoVector4(0, 0, 0, 1)};
-const KoMatrix44& kIdentity = KoMatrix44Constants::g_IDENTITY;
+const KoMatrix44& kIdentityMatrix = KoMatrix44Constants::g_IDENTITY;
 
 void ExpectPairsEqual(const EmAABB& box)
 {
@@ -38,12 +38,12 @@ TEST_F(EmCollShapeTest, PrimitiveBoundsUnderTransforms)
     const float diagonal = 1.41563f; // 1.001 (cos 45 + sin 45)
     Case cases[] = {
         {"box, identity: margin after the rotation", std::make_unique<EmCollShapeBox>(KoVector3(1, 2, 3)),
-         kIdentity, KoVector3(-1.001f, -2.001f, -3.001f), KoVector3(1.001f, 2.001f, 3.001f)},
+         kIdentityMatrix, KoVector3(-1.001f, -2.001f, -3.001f), KoVector3(1.001f, 2.001f, 3.001f)},
         {"box, moved", std::make_unique<EmCollShapeBox>(KoVector3(1, 1, 1)), Translation(10, -5, 0),
          KoVector3(8.999f, -6.001f, -1.001f), KoVector3(11.001f, -3.999f, 1.001f)},
         {"sphere, turned 45 degrees about z: the cube's box grows", std::make_unique<EmCollShapeSphere>(1.0f),
          kTurnZ45, KoVector3(-diagonal, -diagonal, -1.001f), KoVector3(diagonal, diagonal, 1.001f)},
-        {"cylinder, upright", std::make_unique<EmCollShapeCylinder>(2.0f, 0.5f), kIdentity,
+        {"cylinder, upright", std::make_unique<EmCollShapeCylinder>(2.0f, 0.5f), kIdentityMatrix,
          KoVector3(-2.001f, -0.501f, -2.001f), KoVector3(2.001f, 0.501f, 2.001f)},
         {"cylinder, laid down about x: height along z", std::make_unique<EmCollShapeCylinder>(2.0f, 0.5f),
          kTurnX90, KoVector3(-2.001f, -2.001f, -0.501f), KoVector3(2.001f, 2.001f, 0.501f)},

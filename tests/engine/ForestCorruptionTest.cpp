@@ -30,7 +30,7 @@ uint32_t PaintMat(const StoredForest& s) { return s.MaterialOf(Skinned(s)); }
 uint32_t PaintRes(const StoredForest& s) { return s.Resource(0); }
 
 // One case per check: each corrupts one field of a well-formed image.
-const std::vector<Corruption>& Corruptions()
+const std::vector<Corruption>& ForestCorruptions()
 {
     static const std::vector<Corruption> cases = {
         {"tree count past the image", "offset array outside the image",
@@ -164,7 +164,7 @@ const std::vector<Corruption>& Corruptions()
 // A refused forest stays exactly as stored, and says why.
 TEST(ForestCorruption, EachCheckedFieldRefusesTheForestUntouched)
 {
-    ExpectEachRefusedUntouched(RichForest(), Corruptions());
+    ExpectEachRefusedUntouched(RichForest(), ForestCorruptions());
 }
 
 TEST(ForestCorruption, TheWellFormedImageIsAccepted)

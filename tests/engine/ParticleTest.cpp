@@ -17,12 +17,12 @@ namespace {
 
 constexpr float kTwoPi = 6.28318548f;
 
-void SetRate(KoEmitterData& data, float rate) { data.m_animatedData.m_words[1] = std::bit_cast<uint32_t>(rate); }
+void SetEmitRate(KoEmitterData& data, float rate) { data.m_animatedData.m_words[1] = std::bit_cast<uint32_t>(rate); }
 
 TEST_F(ParticleTest, TheRingGivesWhatItHasAndWarnsOnce)
 {
     ASSERT_TRUE(KoEmitterInstance::Init(3));
-    SetRate(Data(), 50.0f); // five in a step of 0.1
+    SetEmitRate(Data(), 50.0f); // five in a step of 0.1
     InstancePtr fx = MakeFx();
     TTYCapture capture(tty::kGraphics);
     Step(*fx, 0.1f);
@@ -46,7 +46,7 @@ TEST_F(ParticleTest, AnEmitterHoldsThreeTimesItsCount)
     };
     for (const Case c : {Case{10, 30}, Case{0, 100}, Case{-4, 100}}) {
         Data().m_maxCount = c.maxCount;
-        SetRate(Data(), 1000.0f);
+        SetEmitRate(Data(), 1000.0f);
         InstancePtr fx = MakeFx();
         KoEmitterInstance& e = EmitterOf(*fx);
         for (int step = 0; step < 3; ++step) {
@@ -82,7 +82,7 @@ TEST_F(ParticleTest, WithNothingToDoAnUpdateOnlyTracksTheEmitter)
 TEST_F(ParticleTest, ParticlesAgeByTheirLifeAndDieAtTheEnd)
 {
     Data().m_flags = KoEmitterInstance::kFlagEvenBirths; // the first is born at the update's start
-    SetRate(Data(), 4.0f);
+    SetEmitRate(Data(), 4.0f);
     InstancePtr fx = MakeFx();
     KoEmitterInstance& e = EmitterOf(*fx);
     Step(*fx, 0.25f);
@@ -101,7 +101,7 @@ TEST_F(ParticleTest, ParticlesAgeByTheirLifeAndDieAtTheEnd)
 TEST_F(ParticleTest, ScrollAndLighting)
 {
     Data().m_scrollSpeedU = 0.5f;
-    SetRate(Data(), 1.0f);
+    SetEmitRate(Data(), 1.0f);
     InstancePtr fx = MakeFx();
     KoEmitterInstance& e = EmitterOf(*fx);
     e.m_UVOffset[0] = 0.75f;
@@ -120,7 +120,7 @@ TEST_F(ParticleTest, ScrollAndLighting)
 
 TEST_F(ParticleTest, AMissedFrameDropsTheParticles)
 {
-    SetRate(Data(), 50.0f);
+    SetEmitRate(Data(), 50.0f);
     InstancePtr fx = MakeFx();
     KoEmitterInstance& e = EmitterOf(*fx);
     Step(*fx, 0.1f);
@@ -136,7 +136,7 @@ TEST_F(ParticleTest, EvenBirthsSpreadOverTheStep)
 {
     Data().m_flags = KoEmitterInstance::kFlagEvenBirths;
     Data().m_lifeMin = Data().m_lifeMax = 0.5f; // Life 2
-    SetRate(Data(), 40.0f);                      // four in a step of 0.1
+    SetEmitRate(Data(), 40.0f);                      // four in a step of 0.1
     InstancePtr fx = MakeFx();
     Step(*fx, 0.1f);
     const std::vector<KoParticle*> p = Particles(EmitterOf(*fx));
@@ -153,7 +153,7 @@ TEST_F(ParticleTest, EvenBirthsSpreadOverTheStep)
 TEST_F(ParticleTest, AParticleWithoutLifeIsGoneAtTheNextUpdate)
 {
     Data().m_lifeMin = Data().m_lifeMax = 0.0f;
-    SetRate(Data(), 10.0f);
+    SetEmitRate(Data(), 10.0f);
     InstancePtr fx = MakeFx();
     KoEmitterInstance& e = EmitterOf(*fx);
     Step(*fx, 0.1f);
@@ -169,12 +169,12 @@ TEST_F(ParticleTest, WorldSpaceParticlesInheritTheEmittersVelocity)
     for (const bool local : {false, true}) {
         Data().m_flags = KoEmitterInstance::kFlagEvenBirths | (local ? KoEmitterInstance::kFlagLocalSpace : 0);
         Data().m_inheritFactor = 0.5f;
-        SetRate(Data(), 0.0f);
+        SetEmitRate(Data(), 0.0f);
         InstancePtr fx = MakeFx();
         KoMatrix44 placement = KoMatrix44Constants::IDENTITY();
         fx->m_pWorldTransform = &placement;
         Step(*fx, 0.1f);
-        SetRate(Data(), 10.0f);
+        SetEmitRate(Data(), 10.0f);
         placement.m_vTran.x = 1.0f; // 10 units a second
         fx->UpdateWorldTransforms();
         Step(*fx, 0.1f);
@@ -191,7 +191,7 @@ TEST_F(ParticleTest, ADirectionalEmitterWithoutSpreadKeepsItsSpeedUnderScale)
     Data().m_speedMin = 2.0f;
     Data().m_speedMax = 3.0f;
     Data().m_direction = {0.0f, 0.0f, 1.0f, 0.0f};
-    SetRate(Data(), 100.0f);
+    SetEmitRate(Data(), 100.0f);
     InstancePtr fx = MakeFx();
     KoMatrix44 placement;
     placement.SetToScale(KoVector3(2.0f, 3.0f, 4.0f));
@@ -210,7 +210,7 @@ TEST_F(ParticleTest, ADirectionalEmitterWithoutSpreadKeepsItsSpeedUnderScale)
 
 TEST_F(ParticleTest, ColoursComeFromTheListsOrTheAlphaFactor)
 {
-    SetRate(Data(), 50.0f);
+    SetEmitRate(Data(), 50.0f);
     InstancePtr plain = MakeFx();
     EmitterOf(*plain).m_RunTimeControls.m_fAlpha = 0.5f;
     Step(*plain, 0.1f);
@@ -240,7 +240,7 @@ TEST_F(ParticleTest, OnlySpinningParticlesGetAnAngle)
 {
     for (int i = 0; i < KoEmitterInstance::ms_ringBufferSize; ++i)
         KoEmitterInstance::Slot(static_cast<uint32_t>(i)).Rotation = 7.0f;
-    SetRate(Data(), 50.0f);
+    SetEmitRate(Data(), 50.0f);
     InstancePtr still = MakeFx();
     Step(*still, 0.1f);
     for (const KoParticle* p : Particles(EmitterOf(*still)))
@@ -265,7 +265,7 @@ TEST_F(ParticleTest, OneSeedGivesTheSameRing)
         Data().m_rotateSpeed = 30.0f;
         Data().m_randomScale = 0.5f;
         Data().m_lifeMin = 0.2f;
-        SetRate(Data(), 100.0f);
+        SetEmitRate(Data(), 100.0f);
         InstancePtr fx = MakeFx();
         for (int step = 0; step < 5; ++step)
             Step(*fx, 0.05f);
@@ -389,7 +389,7 @@ TEST_F(ParticleTest, PlanesKillOrReflect)
 
 TEST_F(ParticleTest, TheSortListsParticlesAheadNearestFirst)
 {
-    SetRate(Data(), 50.0f);
+    SetEmitRate(Data(), 50.0f);
     InstancePtr fx = MakeFx();
     KoEmitterInstance& e = EmitterOf(*fx);
     Step(*fx, 0.1f);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kGivenAndOwned = kOwned_Given | kOwned_Owned;
+constexpr uint32_t kGivenOwned = kOwned_Given | kOwned_Owned;
 
 class LicenceTest : public ProfileTest {
 protected:
@@ -29,11 +29,11 @@ TEST_F(LicenceTest, DriversComeFromTheShopForThisConsoleBonusDriversLast)
 {
     const LicenceStruct& d = Build();
     EXPECT_EQ(d.m_RacerInfo[0].m_uHash, Hash("ann"));
-    EXPECT_EQ(d.m_RacerInfo[0].m_uFlags, kGivenAndOwned);
+    EXPECT_EQ(d.m_RacerInfo[0].m_uFlags, kGivenOwned);
     EXPECT_EQ(d.m_RacerInfo[1].m_uHash, Hash("bob"));
     EXPECT_EQ(d.m_RacerInfo[1].m_uFlags, 0u);
     EXPECT_EQ(d.m_RacerInfo[2].m_uHash, Hash("rex"));
-    EXPECT_EQ(d.m_RacerInfo[2].m_uFlags, kOwned_Extra | kGivenAndOwned);
+    EXPECT_EQ(d.m_RacerInfo[2].m_uFlags, kOwned_Extra | kGivenOwned);
     EXPECT_EQ(d.m_RacerInfo[3].m_uHash, 0u) << "cat is for another console, dan is not sold";
     const StaticLicenceData& n = Licence::GetSharedCounts();
     EXPECT_EQ(n.m_uNumRacers, 2u);
@@ -45,7 +45,7 @@ TEST_F(LicenceTest, TracksNeedTheShopButArenasDoNot)
 {
     const LicenceStruct& d = Build();
     EXPECT_EQ(d.m_TrackInfo[0].m_uHash, Hash("oval"));
-    EXPECT_EQ(d.m_TrackInfo[0].m_uFlags, kGivenAndOwned);
+    EXPECT_EQ(d.m_TrackInfo[0].m_uFlags, kGivenOwned);
     EXPECT_EQ(d.m_TrackInfo[1].m_uHash, Hash("pit"));
     EXPECT_EQ(d.m_TrackInfo[1].m_uFlags, kOwned_Extra);
     for (const TrackInfo& track : {d.m_TrackInfo[0], d.m_TrackInfo[1]}) {
@@ -66,10 +66,10 @@ TEST_F(LicenceTest, ShopItemsGrandPrixAndMissionsOfAFreshProfile)
 {
     const LicenceStruct& d = Build();
     EXPECT_EQ(d.m_MusicInfo[0].m_uHash, Hash("tune1"));
-    EXPECT_EQ(d.m_MusicInfo[0].m_uFlags, kGivenAndOwned);
+    EXPECT_EQ(d.m_MusicInfo[0].m_uFlags, kGivenOwned);
     EXPECT_EQ(d.m_MusicInfo[1].m_uFlags, 0u);
     EXPECT_EQ(d.m_PictureInfo[0].m_uHash, Hash("pic"));
-    EXPECT_EQ(d.m_MovieInfo[0].m_uFlags, kGivenAndOwned);
+    EXPECT_EQ(d.m_MovieInfo[0].m_uFlags, kGivenOwned);
     const StaticLicenceData& n = Licence::GetSharedCounts();
     EXPECT_EQ(n.m_uNumMusicItems, 2u);
     EXPECT_EQ(n.m_uNumInitialMusicItems, 1u);

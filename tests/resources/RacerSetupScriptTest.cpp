@@ -27,7 +27,7 @@ const char* const kTableFiles[] = {
 };
 
 
-std::vector<uint8_t> Table(const std::vector<ExcelWorksheetSource>& sheets)
+std::vector<uint8_t> TableImage(const std::vector<ExcelWorksheetSource>& sheets)
 {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -68,9 +68,9 @@ TEST(RacerSetupScriptTest, TheSetUpScriptRegistersARacerWithItsTableAttributes)
     {
         TestDisc disc;
         for (const char* file : kTableFiles)
-            disc.Write(std::string("Resource/") + file + ".dat", Table({{"Sheet", {{"Column", {Cell("Name", file)}}}}}));
+            disc.Write(std::string("Resource/") + file + ".dat", TableImage({{"Sheet", {{"Column", {Cell("Name", file)}}}}}));
         disc.Write("Resource/RacerParams.dat",
-                   Table({{"Settings", {{"Blaze", {Cell("DisplayName", "Blaze the Bold"), Cell("VehicleTree", "blaze_kart")}}}},
+                   TableImage({{"Settings", {{"Blaze", {Cell("DisplayName", "Blaze the Bold"), Cell("VehicleTree", "blaze_kart")}}}},
                           {"Vehicle", {{"Blaze", {Cell("ApproxMaxSpeed", 100.0f), Cell("Mass", 320.0f)}}}},
                           {"Boost", {{"Blaze", {Cell("Boost_BaseTimeLength_Normal", 2.0f)}}}}}));
         VrnScriptPackageWriter writer;

@@ -124,7 +124,7 @@ struct BinaryCase {
 };
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t kInt32Min = std::numeric_limits<int32_t>::min();
 
 const BinaryCase kBinaryCases[] = {
     // arithmetic and promotion
@@ -133,7 +133,7 @@ const BinaryCase kBinaryCases[] = {
     {OPID_MOD, Val::I(-7), Val::I(2), Val::I(-1)},
     {OPID_DIV, Val::F(7.0f), Val::I(2), Val::F(3.5f)},
     {OPID_DIV, Val::I(-6), Val::U(3), Val::U(1431655763u)},
-    {OPID_PLUS, Val::I(2147483647), Val::I(1), Val::I(kIntMin)},
+    {OPID_PLUS, Val::I(2147483647), Val::I(1), Val::I(kInt32Min)},
     {OPID_MINUS, Val::U(5), Val::I(7), Val::U(4294967294u)},
     {OPID_MOD, Val::I(7), Val::F(2.9f), Val::I(1)},
     {OPID_MUL, Val::U(5), Val::N(), Val::I(0)},
@@ -144,10 +144,10 @@ const BinaryCase kBinaryCases[] = {
     {OPID_MOD, Val::I(5), Val::I(0), Val::I(0)},
     {OPID_DIV, Val::U(5), Val::U(0), Val::U(0)},
     {OPID_MOD, Val::U(5), Val::N(), Val::U(0)},
-    {OPID_DIV, Val::I(kIntMin), Val::I(-1), Val::I(kIntMin)},
-    {OPID_MOD, Val::I(kIntMin), Val::I(-1), Val::I(0)},
+    {OPID_DIV, Val::I(kInt32Min), Val::I(-1), Val::I(kInt32Min)},
+    {OPID_MOD, Val::I(kInt32Min), Val::I(-1), Val::I(0)},
     // shifts
-    {OPID_SHIFT_LEFT, Val::I(1), Val::I(31), Val::I(kIntMin)},
+    {OPID_SHIFT_LEFT, Val::I(1), Val::I(31), Val::I(kInt32Min)},
     {OPID_SHIFT_RIGHT, Val::I(-8), Val::I(1), Val::I(-4)},
     {OPID_SHIFT_RIGHT, Val::U(2147483648u), Val::I(1), Val::U(1073741824u)},
     {OPID_SHIFT_LEFT, Val::I(1), Val::I(32), Val::I(0)},
@@ -247,7 +247,7 @@ const UnaryCase kUnaryCases[] = {
     {OPID_BIN_NOT, Val::N(), Val::I(-1)},
     {OPID_UN_MINUS, Val::F(0.0f), Val::F(0.0f)},
     {OPID_UN_MINUS, Val::F(-0.0f), Val::F(0.0f)},
-    {OPID_UN_MINUS, Val::I(kIntMin), Val::I(kIntMin)},
+    {OPID_UN_MINUS, Val::I(kInt32Min), Val::I(kInt32Min)},
     {OPID_UN_MINUS, Val::U(1), Val::U(0xFFFFFFFFu)},
     {OPID_UN_MINUS, Val::N(), Val::N()},
     {OPID_UN_PLUS, Val::I(3), Val::N()},

@@ -63,7 +63,7 @@ const char* Src(const char* text)
     return text;
 }
 
-VMValue IntValue(int v)
+VMValue IntVMValue(int v)
 {
     VMValue x;
     x = v;
@@ -122,7 +122,7 @@ TEST(ScriptRun, ArithmeticControlFlowAndRecursion)
 
     VMValue args;
     ASSERT_TRUE(Array::CreateArray(&args, 1));
-    Array::Set(args, 0, IntValue(15));
+    Array::Set(args, 0, IntVMValue(15));
     EXPECT_EQ(s.vm.CallFunctionWithArgs(result, SCVT_FLOAT, s.Fn("fib"), args), 1);
     EXPECT_EQ(result.m_type, SCVT_FLOAT); // converted as asked
     EXPECT_EQ(result.m_data.valf, 610.0f);
@@ -302,8 +302,8 @@ TEST(ScriptRun, ParametersArgumentsAndImmediates)
     Script s(kParameters);
     VMValue args;
     ASSERT_TRUE(Array::CreateArray(&args, 2));
-    Array::Set(args, 0, IntValue(10));
-    Array::Set(args, 1, IntValue(20));
+    Array::Set(args, 0, IntVMValue(10));
+    Array::Set(args, 1, IntVMValue(20));
     VMValue result;
     ASSERT_EQ(s.vm.CallFunctionWithArgs(result, SCVT_UNKNOWN, s.Fn("params"), args), 1);
     ASSERT_EQ(Array::GetSize(result), 7);
@@ -786,8 +786,8 @@ TEST(ScriptRun, TheTestsRunEveryInstruction)
     g_executed.reset();
     VMValue arguments; // for the functions that take some: small enough to recurse on
     ASSERT_TRUE(Array::CreateArray(&arguments, 2));
-    Array::Set(arguments, 0, IntValue(3));
-    Array::Set(arguments, 1, IntValue(3));
+    Array::Set(arguments, 0, IntVMValue(3));
+    Array::Set(arguments, 1, IntVMValue(3));
     for (const char* text : AllScripts()) {
         Script s(text);
         s.vm.m_pInstructionHook = RecordOpcode;

@@ -120,14 +120,14 @@ TEST(ScriptValue, AddAndSubtractInPlaceOnlyForOneNumericType)
     EXPECT_EQ(u.m_data.valu, 0xFFFFFFFFu);
 }
 
-class NamedHandler : public VrnScriptVM_TypeHandler {
+class WidgetHandler : public VrnScriptVM_TypeHandler {
 public:
-    NamedHandler() : VrnScriptVM_TypeHandler("widget") {}
+    WidgetHandler() : VrnScriptVM_TypeHandler("widget") {}
 };
 
 TEST(ScriptValue, AsStringNeverReadsAPayloadAsText)
 {
-    static NamedHandler handler;
+    static WidgetHandler handler;
     ASSERT_TRUE(VrnScriptVM::RegisterTypeHandler(&handler));
     VMValue v;
     EXPECT_STREQ(v.AsString(), "null");

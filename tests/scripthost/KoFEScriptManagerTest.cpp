@@ -38,7 +38,7 @@ std::string Reader(const char* name)
 }
 
 // Parks at its first update (the start ends at the first yield, whatever it asks).
-const char* const kIdle = "while (true) { wait -1; }";
+const char* const kIdleScript = "while (true) { wait -1; }";
 const char* const kExitPrints = "function Exit() { DebugPrint_Print(\"exit\\n\"); }\n";
 
 class FEScriptManagerTest : public FrontEndTest {};
@@ -47,7 +47,7 @@ class FEScriptManagerTest : public FrontEndTest {};
 // fill the dispatch box, where the next ones are lost.
 TEST_F(FEScriptManagerTest, PostBoxAndDispatchBoxHold128MessagesEach)
 {
-    Load({{"idle", kIdle}});
+    Load({{"idle", kIdleScript}});
     ASSERT_NE(Start("idle"), nullptr);
     for (int i = 1; i <= 128; ++i)
         ASSERT_TRUE(FE::AddMessage(0, Hash("idle"), i, Int(i), 0)) << i;
@@ -100,7 +100,7 @@ TEST_F(FEScriptManagerTest, AMessageLeftUnreadGoesWithItsTarget)
 // message, value, sender; reading consumes them.
 TEST_F(FEScriptManagerTest, AQueueOfThreeMessagesIsFifteenValues)
 {
-    Load({{"idle", kIdle}});
+    Load({{"idle", kIdleScript}});
     Start("idle");
     FE::AddMessage(11, Hash("idle"), 1, Int(1), 0);
     FE::AddMessage(22, Hash("idle"), 2, Text("two"), 1);
@@ -120,7 +120,7 @@ TEST_F(FEScriptManagerTest, AQueueOfThreeMessagesIsFifteenValues)
 
 TEST_F(FEScriptManagerTest, TwoSlotsOfOneScriptEndTogether)
 {
-    Load({{"twice", std::string(kIdle) + kExitPrints}});
+    Load({{"twice", std::string(kIdleScript) + kExitPrints}});
     KoScriptMachine* first = Start("twice");
     KoScriptMachine* second = Start("twice");
     ASSERT_NE(first, nullptr);
@@ -145,7 +145,7 @@ TEST_F(FEScriptManagerTest, AScriptThatEndsAtOnceRunsExitAndFreesItsSlot)
 TEST_F(FEScriptManagerTest, AScriptOnlyOnTheDiscIsLoadedWhenStarted)
 {
     WritePackage("extra.sbn", {{"extra", "DebugPrint_Print(\"extra runs\\n\");\nwait -1;"}});
-    Load({{"idle", kIdle}});
+    Load({{"idle", kIdleScript}});
     TTYCapture tty(tty::kScript);
     EXPECT_NE(Start("extra"), nullptr);
     EXPECT_EQ(Start("nowhere"), nullptr);
@@ -154,7 +154,7 @@ TEST_F(FEScriptManagerTest, AScriptOnlyOnTheDiscIsLoadedWhenStarted)
 
 TEST_F(FEScriptManagerTest, The49thStartFindsNoSlot)
 {
-    Load({{"idle", kIdle}});
+    Load({{"idle", kIdleScript}});
     for (uint32_t i = 0; i < FE::kNumSlots; ++i)
         ASSERT_NE(Start("idle"), nullptr) << i;
     EXPECT_EQ(Start("idle"), nullptr);
@@ -199,13 +199,13 @@ TEST_F(FEScriptManagerTest, TheDiscListingKeepsScriptPackagesOnly)
 // message native posts nothing.
 TEST_F(FEScriptManagerTest, RenderHooksCallTheScriptsFunctions)
 {
-    Load({{"screen", std::string(kIdle) +
+    Load({{"screen", std::string(kIdleScript) +
                          "function OnRender() {\n"
                          "    DebugPrint_Print(\"render, post %s\\n\", string(Message_PostMessage(#\"screen\", 1, 2)));\n"
                          "}\n"
                          "function OnPrepareForRendering() { DebugPrint_Print(\"prepare\\n\"); }\n"
                          "function OnRenderToTexture() { DebugPrint_Print(\"texture\\n\"); }\n"},
-          {"idle", kIdle}});
+          {"idle", kIdleScript}});
     Start("screen");
     Start("idle");
     TTYCapture tty(tty::kScript);
@@ -221,7 +221,7 @@ TEST_F(FEScriptManagerTest, RenderHooksCallTheScriptsFunctions)
 
 TEST_F(FEScriptManagerTest, GameCodeCallsAFunctionOfARunningScript)
 {
-    Load({{"calc", std::string(kIdle) + "function Add(a, b) { return a + b; }\n"}});
+    Load({{"calc", std::string(kIdleScript) + "function Add(a, b) { return a + b; }\n"}});
     Start("calc");
     const VMValue arguments = ArrayOf({Int(2), Int(3)});
     EXPECT_STREQ(FE::CallScriptFunction(Hash("calc"), Hash("Add"), arguments).AsString(), "5");
@@ -251,9 +251,9 @@ TEST_F(FEScriptManagerTest, AScriptEndingItselfEndsOnceItsCodeHasReturned)
 // load.
 TEST_F(FEScriptManagerTest, PackagesRegisterAsTheyLoadAndUnregisterAsTheyGo)
 {
-    WritePackage("extra.sbn", {{"extra", std::string(kIdle) + kExitPrints}, {"more", kIdle}});
+    WritePackage("extra.sbn", {{"extra", std::string(kIdleScript) + kExitPrints}, {"more", kIdleScript}});
     m_disc.Write("Scripts/broken.sbn", "not a script package at all, but long enough to be read as one");
-    Load({{"idle", kIdle}});
+    Load({{"idle", kIdleScript}});
     EXPECT_EQ(FE::RegisterScriptFile("Scripts/Test.sbn"), 1);
     EXPECT_EQ(FE::RegisterScriptFile("Scripts/unknown.sbn"), 0);
 
@@ -276,7 +276,7 @@ TEST_F(FEScriptManagerTest, PackagesRegisterAsTheyLoadAndUnregisterAsTheyGo)
 
 TEST_F(FEScriptManagerTest, TheScriptListNamesTheRegisteredScriptsInHashOrder)
 {
-    Load({{"idle", kIdle}, {"menu", kIdle}, {"hud", kIdle}});
+    Load({{"idle", kIdleScript}, {"menu", kIdleScript}, {"hud", kIdleScript}});
     const VMValue list = FE::GetScriptList();
     ASSERT_EQ(VrnScriptVMArrayTypeHandler::GetSize(list), 3);
     std::vector<std::pair<uint32_t, std::string>> names;

@@ -101,7 +101,7 @@ TEST(KoScriptManagerTest, EmptyAndNullPackagesRegisterNothing)
 }
 
 // Stored field offsets of a one-script package: header, one record, names.
-constexpr uint32_t kRecord = 40;
+constexpr uint32_t kRecordSize = 40;
 
 void PutOffset(std::vector<uint8_t>& p, uint32_t field, int32_t target)
 {
@@ -121,19 +121,19 @@ TEST(KoScriptManagerTest, MalformedPackagesAreRefusedUntouched)
         {"one record too many", [](auto& p, uint32_t&) { StoreBE32(&p[12], 2); }},
         {"records past the end", [](auto& p, uint32_t& size) { PutOffset(p, 8, static_cast<int32_t>(size)); StoreBE32(&p[12], 1); }},
         {"records inside the header", [](auto& p, uint32_t&) { PutOffset(p, 8, 8); }},
-        {"record of another package", [](auto& p, uint32_t&) { PutOffset(p, kRecord + 24, 4); }},
-        {"image before the records end", [](auto& p, uint32_t&) { PutOffset(p, kRecord + 28, kRecord); }},
-        {"image past the end", [](auto& p, uint32_t& size) { PutOffset(p, kRecord + 28, static_cast<int32_t>(size) - 76); }},
+        {"record of another package", [](auto& p, uint32_t&) { PutOffset(p, kRecordSize + 24, 4); }},
+        {"image before the records end", [](auto& p, uint32_t&) { PutOffset(p, kRecordSize + 28, kRecordSize); }},
+        {"image past the end", [](auto& p, uint32_t& size) { PutOffset(p, kRecordSize + 28, static_cast<int32_t>(size) - 76); }},
         {"image marked relocated", [](auto& p, uint32_t&) {
-             const int32_t image = kRecord + 28 + static_cast<int32_t>(LoadBE32(&p[kRecord + 28]));
+             const int32_t image = kRecordSize + 28 + static_cast<int32_t>(LoadBE32(&p[kRecordSize + 28]));
              StoreBE32(&p[image + offsetof(VrnScriptVM_ScriptBinaryHeader, relocated)], 1);
          }},
-        {"name inside the records", [](auto& p, uint32_t&) { PutOffset(p, kRecord + 20, kRecord + 16); }},
+        {"name inside the records", [](auto& p, uint32_t&) { PutOffset(p, kRecordSize + 20, kRecordSize + 16); }},
         {"name inside the image", [](auto& p, uint32_t&) {
-             PutOffset(p, kRecord + 20, kRecord + 28 + static_cast<int32_t>(LoadBE32(&p[kRecord + 28])));
+             PutOffset(p, kRecordSize + 20, kRecordSize + 28 + static_cast<int32_t>(LoadBE32(&p[kRecordSize + 28])));
          }},
         {"package name without its end", [](auto& p, uint32_t&) {
-             const int32_t image = kRecord + 28 + static_cast<int32_t>(LoadBE32(&p[kRecord + 28]));
+             const int32_t image = kRecordSize + 28 + static_cast<int32_t>(LoadBE32(&p[kRecordSize + 28]));
              PutOffset(p, 32, image - 1);
              p[image - 1] = 'x';
          }},
@@ -177,7 +177,7 @@ TEST(KoScriptManagerTest, APackageHoldingACraftedImageIsRefusedWholeAndUntouched
         writer.packageName = "crafted";
         writer.scripts = {{"sound", Assembled(kEnds)}, {"crafted", CraftedBaseImage()}};
         std::vector<uint8_t> package = writer.Write();
-        const uint32_t field = kRecord + sizeof(VrnScriptPackageScript) + 28;
+        const uint32_t field = kRecordSize + sizeof(VrnScriptPackageScript) + 28;
         const uint32_t image = field + LoadBE32(&package[field]);
         ImageView view{&package[image], ToArenaAddress(&package[image])};
         c.craft(view);

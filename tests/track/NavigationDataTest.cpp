@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint32_t kNavTTY = 0x10;
 
-const std::string kSquare = "track square\n"
+const std::string kSquareTrack = "track square\n"
                             "line\n"
                             "marker START_LINE at=0\n"
                             "marker JUMP_START at=1 link=2\n"
@@ -39,7 +39,7 @@ bool Inside(TestNav& t, const void* p)
 
 TEST(NavigationDataTest, LinkRegistersTheBlobAndFixUpTurnsRefsIntoAddresses)
 {
-    const NavModel model = ModelOf(kSquare);
+    const NavModel model = ModelOf(kSquareTrack);
     TestNav t(model);
     EXPECT_EQ(g_navigationDataManager.Find("track.NavData"), t.Nav());
     EXPECT_EQ(g_navigationDataManager.Find("other.NavData"), nullptr);
@@ -76,7 +76,7 @@ TEST(NavigationDataTest, LinkRegistersTheBlobAndFixUpTurnsRefsIntoAddresses)
 
 TEST(NavigationDataTest, ASecondFixUpChangesNothingAndDoesNotMakeTheBlobCurrent)
 {
-    TestNav t(ModelOf(kSquare));
+    TestNav t(ModelOf(kSquareTrack));
     t.FixUp();
     const std::vector<uint8_t> once = t.Bytes();
     Navigation::SetNavigation(nullptr);
@@ -87,7 +87,7 @@ TEST(NavigationDataTest, ASecondFixUpChangesNothingAndDoesNotMakeTheBlobCurrent)
 TEST(NavigationDataTest, ABlobOfAnotherVersionWarnsAndLeavesNoNavigation)
 {
     for (uint32_t version : {7u, 9u}) {
-        NavModel model = ModelOf(kSquare);
+        NavModel model = ModelOf(kSquareTrack);
         model.version = version;
         TestNav t(model);
         ASSERT_EQ(g_navigationDataManager.Find("track.NavData"), t.Nav()) << version;
@@ -108,7 +108,7 @@ TEST(NavigationDataTest, FixUpDerivesRouteDistancesHeightsAndTheFallOutLevel)
         float lowest, highest, fallOut, highestAfter;
     };
     for (const Case& c : {Case{-20.0f, 0.0f, -1020.0f, 10000.0f}, Case{5.0f, 42.5f, -995.0f, 42.5f}}) {
-        NavModel model = ModelOf(kSquare);
+        NavModel model = ModelOf(kSquareTrack);
         model.lowest = c.lowest;
         model.highest = c.highest;
         model.routes[0].nodes.resize(3);
@@ -131,7 +131,7 @@ TEST(NavigationDataTest, FixUpDerivesRouteDistancesHeightsAndTheFallOutLevel)
 // stored turn types deliberately wrong.
 NavModel LineModel(const std::vector<Vec3>& racing)
 {
-    NavModel m = ModelOf(kSquare);
+    NavModel m = ModelOf(kSquareTrack);
     NavModel::Line& line = m.lines[0];
     line.segments.resize(racing.size());
     for (size_t i = 0; i < racing.size(); ++i) {
@@ -173,7 +173,7 @@ TEST(NavigationDataTest, FixUpGivesEverySegmentItsTurnType)
 
 TEST(NavigationDataTest, CrossSectionsSampleThroughTheirPoints)
 {
-    NavModel m = ModelOf(kSquare);
+    NavModel m = ModelOf(kSquareTrack);
     m.links[0].crossSection = {{0, 0, 0}, {1, 1, 0}, {2, 4, 0}, {3, 9, 0}, {4, 16, 0}};
     m.links[1].crossSection = {{7, 7, 7}};
     m.links[2].crossSection.clear();
@@ -223,7 +223,7 @@ TEST(NavigationDataTest, TargetSpeedTextSetsPercentagesAndReportsWhatItSkips)
         {"a name past 63 characters", longName + " 50\nwaypoint_0_0 10\n", "0.10 1.00 1.00 1.00 ", nullptr},
         {"the first of duplicate names", "waypoint_0_2 30\nwaypoint_0_2 40\n", "1.00 1.00 0.40 1.00 ", nullptr},
     };
-    TestNav t(ModelOf(kSquare));
+    TestNav t(ModelOf(kSquareTrack));
     Navigation* nav = t.FixUp();
     ASSERT_NE(nav, nullptr);
     for (const Case& c : cases) {
@@ -238,7 +238,7 @@ TEST(NavigationDataTest, TargetSpeedTextSetsPercentagesAndReportsWhatItSkips)
             EXPECT_NE(log.find(c.warning), std::string::npos) << c.what << ": " << log;
     }
 
-    NavModel twins = ModelOf(kSquare);
+    NavModel twins = ModelOf(kSquareTrack);
     twins.waypoints[3].name = "waypoint_0_2";
     TestNav d(twins);
     Navigation* dup = d.FixUp();
@@ -249,9 +249,9 @@ TEST(NavigationDataTest, TargetSpeedTextSetsPercentagesAndReportsWhatItSkips)
 
 TEST(NavigationDataTest, TheRegistryKeepsTheFirstBlobOfANameAndDropsOnlyAnUnlinkedBlobsOwnEntry)
 {
-    auto first = std::make_unique<TestNav>(ModelOf(kSquare));
+    auto first = std::make_unique<TestNav>(ModelOf(kSquareTrack));
     {
-        TestNav second(ModelOf(kSquare));
+        TestNav second(ModelOf(kSquareTrack));
         EXPECT_EQ(g_navigationDataManager.Find("track.NavData"), first->Nav());
     }
     EXPECT_EQ(g_navigationDataManager.Find("track.NavData"), first->Nav()) << "unlinking the second kept the first";
@@ -298,7 +298,7 @@ TEST(NavigationDataTest, ABlobThatDoesNotHoldIsRefusedUnchanged)
         {"a group link at a group", [](auto& b, auto& l) { Put(b, LoadBE32(&b[l.groups[0] + 4]), l.groups[0]); }},
         {"an incoming link at a segment", [](auto& b, auto& l) { Put(b, l.toLinks[1], l.segments[0][0]); }},
     };
-    const NavModel model = ModelOf(kSquare);
+    const NavModel model = ModelOf(kSquareTrack);
     NavBlobLayout layout;
     const std::vector<uint8_t> good = WriteNavBlob(model, &layout);
     for (const Corruption& c : corruptions) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "BigEndianOut.h"
 #include "ViffFileWriter.h"
 #include "foundation/VornHash.h"
 
@@ -120,19 +121,7 @@ private:
     std::vector<uint16_t> m_indices;
 };
 
-void PutBE16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
-}
-
-void PutBE32(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutBE16(out, static_cast<uint16_t>(v >> 16));
-    PutBE16(out, static_cast<uint16_t>(v));
-}
-
-Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec Difference(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
 bool Check(const CollisionMeshSource& mesh, const OctreeLimits& limits, std::string* error)
 {
@@ -231,8 +220,8 @@ bool BuildCollisionMeshImage(const CollisionMeshSource& mesh, const OctreeLimits
         const Vec& p0 = mesh.vertices[triangle.v[0]];
         const Vec& p1 = mesh.vertices[triangle.v[1]];
         const Vec& p2 = mesh.vertices[triangle.v[2]];
-        const Vec e1 = Sub(p1, p0);
-        const Vec e2 = Sub(p2, p0);
+        const Vec e1 = Difference(p1, p0);
+        const Vec e2 = Difference(p2, p0);
         const Vec n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
         const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         if (!(length > 0.0f)) {

@@ -1,5 +1,6 @@
 #include "ModelImage.h"
 
+#include "BigEndianOut.h"
 #include "ModelBlob.h"
 
 #include <algorithm>
@@ -624,12 +625,6 @@ uint32_t Writer::EmitterRecord(const Emitter& e, const std::vector<uint32_t>& cu
         d.F32(at + 232, e.rate);
     }
     return at;
-}
-
-void PutBE32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (24 - 8 * i)));
 }
 
 template <typename Value>

@@ -2,17 +2,10 @@
 
 #include <bit>
 
+#include "BigEndianOut.h"
 #include "foundation/VornHash.h"
 
 namespace {
-
-void PutBE32(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v >> 24));
-    out.push_back(static_cast<uint8_t>(v >> 16));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
-}
 
 void Pad4(std::vector<uint8_t>& out)
 {

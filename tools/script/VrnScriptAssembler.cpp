@@ -19,7 +19,7 @@ using namespace script_operand;
 
 // One token of a line: a word, a number, a string literal or punctuation.
 // A hash literal #"name" becomes the word of its number.
-struct Token {
+struct LineToken {
     enum Kind { kWord, kString, kPunct } kind;
     std::string text;
 };
@@ -60,7 +60,7 @@ bool ReadString(const std::string& line, size_t& i, std::string* out, std::strin
     return true;
 }
 
-bool Tokenize(const std::string& line, std::vector<Token>* out, std::string* error)
+bool Tokenize(const std::string& line, std::vector<LineToken>* out, std::string* error)
 {
     size_t i = 0;
     while (i < line.size()) {
@@ -73,7 +73,7 @@ bool Tokenize(const std::string& line, std::vector<Token>* out, std::string* err
             std::string t;
             if (!ReadString(line, i, &t, error))
                 return false;
-            out->push_back({Token::kString, t});
+            out->push_back({LineToken::kString, t});
         } else if (c == '#') {
             std::string t;
             if (i + 1 >= line.size() || line[i + 1] != '"') {
@@ -85,15 +85,15 @@ bool Tokenize(const std::string& line, std::vector<Token>* out, std::string* err
                 return false;
             char number[16];
             std::snprintf(number, sizeof(number), "0x%08x", Hash(t.c_str()));
-            out->push_back({Token::kWord, number});
+            out->push_back({LineToken::kWord, number});
         } else if (std::strchr("[]{}:,", c) != nullptr) {
-            out->push_back({Token::kPunct, std::string(1, c)});
+            out->push_back({LineToken::kPunct, std::string(1, c)});
             ++i;
         } else {
             const size_t start = i;
             while (i < line.size() && std::strchr(" \t\r;\"#[]{}:,", line[i]) == nullptr)
                 ++i;
-            out->push_back({Token::kWord, line.substr(start, i - start)});
+            out->push_back({LineToken::kWord, line.substr(start, i - start)});
         }
     }
     return true;
@@ -131,9 +131,9 @@ uint32_t NameHash(const std::string& word)
     return Hash(word.c_str());
 }
 
-bool IsPunct(const Token& t, const char* text)
+bool IsPunct(const LineToken& t, const char* text)
 {
-    return t.kind == Token::kPunct && t.text == text;
+    return t.kind == LineToken::kPunct && t.text == text;
 }
 
 bool IsNumber(const std::string& word)
@@ -171,12 +171,12 @@ class Assembler {
 public:
     VrnScriptAssembly Run(const std::string& text)
     {
-        std::vector<std::vector<Token>> lines;
+        std::vector<std::vector<LineToken>> lines;
         size_t pos = 0;
         while (pos <= text.size()) {
             const size_t end = text.find('\n', pos);
             const std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-            std::vector<Token> tokens;
+            std::vector<LineToken> tokens;
             std::string error;
             if (!Tokenize(line, &tokens, &error))
                 return Fail(lines.size() + 1, error);
@@ -275,7 +275,7 @@ private:
     // exhausting the stack.
     static constexpr int kMaxDataNesting = 32;
 
-    bool Value(const std::vector<Token>& t, size_t& i, VrnScriptData* out, int depth = 0)
+    bool Value(const std::vector<LineToken>& t, size_t& i, VrnScriptData* out, int depth = 0)
     {
         if (i >= t.size())
             return Error("value expected");
@@ -316,8 +316,8 @@ private:
         }
         if (i >= t.size())
             return Error("value expected after " + kind);
-        const Token& v = t[i++];
-        if (kind == "string" && v.kind == Token::kString) {
+        const LineToken& v = t[i++];
+        if (kind == "string" && v.kind == LineToken::kString) {
             out->kind = VrnScriptData::kString;
             out->text = v.text;
             return true;
@@ -336,7 +336,7 @@ private:
             out->kind = VrnScriptData::kFloat;
             return true;
         }
-        if (kind == "funcptr" && v.kind == Token::kWord) {
+        if (kind == "funcptr" && v.kind == LineToken::kWord) {
             out->kind = VrnScriptData::kFuncPtr;
             out->bits = NameHash(v.text);
             return true;
@@ -344,9 +344,9 @@ private:
         return Error("bad " + kind + " value");
     }
 
-    bool Function(const std::vector<Token>& t)
+    bool Function(const std::vector<LineToken>& t)
     {
-        if (t.size() < 2 || t[1].kind != Token::kWord)
+        if (t.size() < 2 || t[1].kind != LineToken::kWord)
             return Error(".function NAME [PARAMETER...] expected");
         if (!DefineLabel(t[1].text))
             return false;
@@ -354,7 +354,7 @@ private:
         m_locals.clear();
         m_params.clear();
         for (size_t i = 2; i < t.size(); ++i) {
-            if (t[i].kind != Token::kWord || IsNumber(t[i].text))
+            if (t[i].kind != LineToken::kWord || IsNumber(t[i].text))
                 return Error("parameter name expected");
             if (!m_params.emplace(t[i].text, static_cast<int64_t>(i - 1)).second)
                 return Error("parameter " + t[i].text + " named twice");
@@ -365,9 +365,9 @@ private:
     }
 
     // `.local NAME` names the slot now on top of the stack.
-    bool Local(const std::vector<Token>& t)
+    bool Local(const std::vector<LineToken>& t)
     {
-        if (t.size() != 2 || t[1].kind != Token::kWord || IsNumber(t[1].text))
+        if (t.size() != 2 || t[1].kind != LineToken::kWord || IsNumber(t[1].text))
             return Error(".local NAME expected");
         if (m_pass == 1)
             return true;
@@ -380,7 +380,7 @@ private:
         return true;
     }
 
-    bool Directive(const std::vector<Token>& t)
+    bool Directive(const std::vector<LineToken>& t)
     {
         const std::string& d = t[0].text;
         int64_t n = 0;
@@ -399,15 +399,15 @@ private:
             m_writer.stackResetOffset = static_cast<int32_t>(n);
         } else if (d == ".hash" && t.size() == 2) {
             m_writer.scriptHash = NameHash(word(1));
-        } else if (d == ".name" && t.size() == 2 && t[1].kind == Token::kString) {
+        } else if (d == ".name" && t.size() == 2 && t[1].kind == LineToken::kString) {
             m_writer.scriptName = t[1].text;
         } else if (d == ".global" && t.size() == 2) {
             m_writer.globals.push_back(NameHash(word(1)));
-        } else if (d == ".file" && t.size() == 2 && t[1].kind == Token::kString) {
+        } else if (d == ".file" && t.size() == 2 && t[1].kind == LineToken::kString) {
             m_writer.files.push_back(t[1].text);
         } else if (d == ".byte" && ParseInteger(word(1), 0, 255, &n) && t.size() == 2) {
             Put8(static_cast<uint32_t>(n));
-        } else if (d == ".data" && t.size() >= 3 && t[1].kind == Token::kWord) {
+        } else if (d == ".data" && t.size() >= 3 && t[1].kind == LineToken::kWord) {
             if (m_pass == 1 && !m_data.emplace(word(1), m_dataCount).second)
                 return Error("data value " + word(1) + " defined twice");
             ++m_dataCount;
@@ -449,17 +449,17 @@ private:
         return true;
     }
 
-    bool Operand(const VrnScriptCommand& row, int which, const std::vector<Token>& t, size_t& i,
+    bool Operand(const VrnScriptCommand& row, int which, const std::vector<LineToken>& t, size_t& i,
                  uint32_t* rel32At, VrnScriptStackTracker::Step* step)
     {
         const uint32_t d = row.operands[which];
         if (i >= t.size())
             return Error(std::string("missing operand of ") + row.name);
-        const Token& tok = t[i++];
+        const LineToken& tok = t[i++];
         const uint32_t format = d & kFormatMask;
         int64_t n = 0;
         if (format == kText) {
-            if (tok.kind != Token::kString)
+            if (tok.kind != LineToken::kString)
                 return Error("string expected");
             m_writer.code.insert(m_writer.code.end(), tok.text.begin(), tok.text.end());
             Put8(0);
@@ -476,7 +476,7 @@ private:
             return true;
         }
         if (d & kTextDistance) {
-            if (tok.kind != Token::kString)
+            if (tok.kind != LineToken::kString)
                 return Error("string expected");
             // From the byte after the operand to the text after the code.
             const int64_t text = int64_t{m_codeSize} + CodeString(tok.text);
@@ -522,7 +522,7 @@ private:
             n = m_data[tok.text];
         } else if (row.cmd == BC_PUSH_NEW_OBJECT && which == 0 && ObjectType(tok.text) != 0) {
             n = ObjectType(tok.text);
-        } else if (slot && tok.kind == Token::kWord && !IsNumber(tok.text)) {
+        } else if (slot && tok.kind == LineToken::kWord && !IsNumber(tok.text)) {
             if (!NamedSlot(row, tok.text, &n))
                 return false;
             if (n >= (int64_t{1} << (format == kU8 ? 8 : bits - 1)))
@@ -562,9 +562,9 @@ private:
 
     // CALL_NATIVE NAME [N] (and its _DBG form with a location): the native's
     // row gives the index, and the count must be one the native takes.
-    bool NativeCall(const std::vector<Token>& t, size_t i, bool dbg)
+    bool NativeCall(const std::vector<LineToken>& t, size_t i, bool dbg)
     {
-        if (i >= t.size() || t[i].kind != Token::kWord)
+        if (i >= t.size() || t[i].kind != LineToken::kWord)
             return Error("native name expected");
         const std::string& name = t[i++].text;
         const NativeFunctionRow* row = FindNativeFunctionRow(name);
@@ -583,14 +583,14 @@ private:
             return Error(error);
         const VrnScriptCommand& call =
             VrnScriptDisassemble::commands[dbg ? BC_CALL_INDEX_FUNCTION_DBG : BC_CALL_INDEX_FUNCTION];
-        std::vector<Token> operands = {{Token::kWord, call.name},
-                                       {Token::kWord, std::to_string(n)},
-                                       {Token::kWord, std::to_string(NativeIndexOf(*row))}};
+        std::vector<LineToken> operands = {{LineToken::kWord, call.name},
+                                       {LineToken::kWord, std::to_string(n)},
+                                       {LineToken::kWord, std::to_string(NativeIndexOf(*row))}};
         operands.insert(operands.end(), t.begin() + static_cast<long>(i), t.end());
         return Instruction(operands, 0);
     }
 
-    bool Instruction(const std::vector<Token>& t, size_t i)
+    bool Instruction(const std::vector<LineToken>& t, size_t i)
     {
         if (t[i].text == kCallNative || t[i].text == kCallNativeDbg)
             return NativeCall(t, i + 1, t[i].text == kCallNativeDbg);
@@ -621,10 +621,10 @@ private:
         return true;
     }
 
-    bool Line(const std::vector<Token>& t)
+    bool Line(const std::vector<LineToken>& t)
     {
         size_t i = 0;
-        if (t.size() >= 2 && t[0].kind == Token::kWord && IsPunct(t[1], ":")) {
+        if (t.size() >= 2 && t[0].kind == LineToken::kWord && IsPunct(t[1], ":")) {
             if (!DefineLabel(t[0].text))
                 return false;
             i = 2;
@@ -632,7 +632,7 @@ private:
         if (i == t.size())
             return true;
         if (t[i].text[0] == '.') {
-            const std::vector<Token> rest(t.begin() + static_cast<long>(i), t.end());
+            const std::vector<LineToken> rest(t.begin() + static_cast<long>(i), t.end());
             return Directive(rest);
         }
         return Instruction(t, i);

@@ -3,26 +3,13 @@
 #include <algorithm>
 #include <bit>
 
+#include "BigEndianOut.h"
 #include "foundation/ByteOrder.h"
 #include "resources/ChunkHeader.h"
 
 namespace {
 
 constexpr uint32_t kEndianIndicator = 0x44332211u;
-
-void PutBE32(std::vector<uint8_t>& out, uint32_t v)
-{
-    const size_t at = out.size();
-    out.resize(at + 4);
-    StoreBE32(out.data() + at, v);
-}
-
-void PutBE16(std::vector<uint8_t>& out, uint16_t v)
-{
-    const size_t at = out.size();
-    out.resize(at + 2);
-    StoreBE16(out.data() + at, v);
-}
 
 void PutFloat(std::vector<uint8_t>& out, float v) { PutBE32(out, std::bit_cast<uint32_t>(v)); }
 

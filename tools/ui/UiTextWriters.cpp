@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <bit>
 
+#include "BigEndianOut.h"
 #include "foundation/ByteOrder.h"
 
 namespace {
-
-void PutBE16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
-}
 
 uint32_t PixelAt(const std::vector<uint32_t>& pixels, uint16_t width, uint16_t height, uint32_t x, uint32_t y)
 {

@@ -84,8 +84,6 @@ constexpr SwappableMapping kSwappable[] = {
 // The inputs the sideways D-pad remaps.
 constexpr eVirtualInputs kRotatable[] = {EVI_PadUp, EVI_PadDown, EVI_PadLeft, EVI_PadRight, EVI_LeftPadX, EVI_LeftPadY};
 
-bool ValidChannel(int32_t chan) { return chan >= 0 && chan < kWiiRemoteChannels; }
-
 void LoadMiis(WiiContInfo& c, int32_t chan)
 {
     if (WiiInputHost* host = GetWiiInputHost()) {
@@ -447,7 +445,7 @@ void ControllerWii::PerFrameUpdate()
 
 void ControllerWii::ConnectCallback(int32_t chan, int32_t result)
 {
-    if (!ValidChannel(chan))
+    if (!IsWiiRemoteChannel(chan))
         return;
     WiiContInfo& c = WiimoteHW[chan];
     c.RumbleIsOn = c.homeButton = c.homeButtonTriggered = false;
@@ -477,7 +475,7 @@ void ControllerWii::ConnectCallback(int32_t chan, int32_t result)
 
 void ControllerWii::ExtensionCallback(int32_t chan, int32_t type)
 {
-    if (!ValidChannel(chan))
+    if (!IsWiiRemoteChannel(chan))
         return;
     WiiContInfo& c = WiimoteHW[chan];
     switch (type) {
@@ -503,13 +501,13 @@ void ControllerWii::ExtensionCallback(int32_t chan, int32_t type)
 
 void ControllerWii::SamplingCallback(int32_t chan)
 {
-    if (ValidChannel(chan))
+    if (IsWiiRemoteChannel(chan))
         WiimoteHW[chan].sampleArrived = true;
 }
 
 void ControllerWii::PadInfoCallback(int32_t chan, int32_t result)
 {
-    if (!ValidChannel(chan))
+    if (!IsWiiRemoteChannel(chan))
         return;
     g_bGetInfoInProgress[chan] = false;
     if (result == kWPADOk)

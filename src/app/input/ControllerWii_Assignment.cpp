@@ -34,9 +34,7 @@ bool s_bRefusedForDiscError = false;
 // Bit `n` of a channel mask; numbers past the mask's eight bits give none.
 uint8_t ChannelBit(int32_t n) { return static_cast<uint8_t>(ShiftLeft32(1u, static_cast<uint32_t>(n))); }
 
-bool ValidChannel(int32_t chan) { return chan >= 0 && chan < kWiiRemoteChannels; }
-
-bool ValidPlayer(int32_t player) { return player >= 0 && player < kLockedPlayers; }
+bool ValidLockedPlayer(int32_t player) { return player >= 0 && player < kLockedPlayers; }
 
 bool SameAddress(const SPlayerToPad& lock, const WiiContInfo& c)
 {
@@ -112,7 +110,7 @@ void GameSetWiimotePointersOn(bool on)
 
 void SetControllerPointerOnHW(bool on, int32_t channel)
 {
-    if (!ValidChannel(channel) || s_PointersON_HW[channel] == on)
+    if (!IsWiiRemoteChannel(channel) || s_PointersON_HW[channel] == on)
         return;
     SetPointer(channel, on);
     s_PointersON_HW[channel] = on;
@@ -152,11 +150,11 @@ void ControllerWii::CharSelFudge(int32_t player, int32_t channel, bool on)
 {
     SetControllerInteresting(channel, on);
     SetControllerKeepAlive(channel, on);
-    if (ms_yAllowJoiners < 2 || !ValidPlayer(player))
+    if (ms_yAllowJoiners < 2 || !ValidLockedPlayer(player))
         return;
     SPlayerToPad& lock = g_lockedPads[player];
     lock.chanHW = static_cast<uint8_t>(channel);
-    if (on && ValidChannel(channel) && Identified(WiimoteHW[channel])) {
+    if (on && IsWiiRemoteChannel(channel) && Identified(WiimoteHW[channel])) {
         memcpy(lock.uniqueID, WiimoteHW[channel].uniqueID, sizeof lock.uniqueID);
         lock.locked = kPadLocked;
     } else if (on) {
@@ -174,7 +172,7 @@ int32_t ControllerWii::GetPadFromPlayer(int32_t player, int32_t fallback)
 {
     if (ms_yAllowJoiners < 2)
         return fallback;
-    if (!ValidPlayer(player) || g_lockedPads[player].chanHW == kNoChannel)
+    if (!ValidLockedPlayer(player) || g_lockedPads[player].chanHW == kNoChannel)
         return -2;
     return g_lockedPads[player].chanHW;
 }
@@ -190,7 +188,7 @@ void ControllerWii::MissingCoffeeError()
             continue;
         }
         uint8_t player = kNoPlayer;
-        if (ValidPlayer(c.playerTemp) && g_lockedPads[c.playerTemp].locked == kPadLocked &&
+        if (ValidLockedPlayer(c.playerTemp) && g_lockedPads[c.playerTemp].locked == kPadLocked &&
             SameAddress(g_lockedPads[c.playerTemp], c)) {
             player = c.playerTemp;
         } else {
@@ -224,7 +222,7 @@ void ControllerWii::MissingCoffeeError()
     // A player's own channel with an unclaimed remote on it is theirs.
     for (int32_t p = 0; p < kLockedPlayers; ++p) {
         SPlayerToPad& lock = g_lockedPads[p];
-        if (lock.locked == kPadFree || !ValidChannel(lock.chanHW))
+        if (lock.locked == kPadFree || !IsWiiRemoteChannel(lock.chanHW))
             continue;
         WiiContInfo& c = WiimoteHW[lock.chanHW];
         if (c.playerTemp != kNoPlayer || !WiiChannelPresent(c))

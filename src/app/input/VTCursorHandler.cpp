@@ -8,7 +8,7 @@ VTCursorHandler::Cursor VTCursorHandler::s_players[kPlayers]{};
 
 namespace {
 
-bool ValidPlayer(int32_t player) { return player >= 0 && player < VTCursorHandler::kPlayers; }
+bool ValidCursorPlayer(int32_t player) { return player >= 0 && player < VTCursorHandler::kPlayers; }
 
 } // namespace
 
@@ -26,19 +26,19 @@ void VTCursorHandler::BindVTObjectToMaster(uint32_t hash) { s_master.hash = hash
 
 void VTCursorHandler::ShowPlayerCursor(int32_t player)
 {
-    if (ValidPlayer(player))
+    if (ValidCursorPlayer(player))
         Show(s_players[player], true);
 }
 
 void VTCursorHandler::HidePlayerCursor(int32_t player)
 {
-    if (ValidPlayer(player))
+    if (ValidCursorPlayer(player))
         Show(s_players[player], false);
 }
 
 void VTCursorHandler::BindVTObjectToPlayer(int32_t player, uint32_t hash)
 {
-    if (ValidPlayer(player))
+    if (ValidCursorPlayer(player))
         s_players[player].hash = hash;
 }
 

@@ -17,6 +17,7 @@ enum EConnectionState : int32_t {
 };
 
 inline constexpr int32_t kWiiRemoteChannels = 4;
+inline constexpr bool IsWiiRemoteChannel(int32_t chan) { return chan >= 0 && chan < kWiiRemoteChannels; }
 inline constexpr int32_t kKpadSamples = 16;
 
 struct WiiContInfo {

@@ -162,10 +162,9 @@ constexpr double KoPreciseTan(double x) { return KoPreciseSin(x) / KoPreciseCos(
 // acos(x) = 2 atan(sqrt((1 - x) / (1 + x))); NaN outside [-1, 1].
 constexpr double KoPreciseAcos(double x)
 {
-    using namespace ko_precise_detail;
     if (!(x >= -1.0 && x <= 1.0))
-        return kNaN;
+        return ko_precise_detail::kNaN;
     if (x == -1.0)
-        return kPi;
-    return 2.0 * AtanNonNegative(KoPreciseSqrt((1.0 - x) / (1.0 + x)));
+        return ko_precise_detail::kPi;
+    return 2.0 * ko_precise_detail::AtanNonNegative(KoPreciseSqrt((1.0 - x) / (1.0 + x)));
 }

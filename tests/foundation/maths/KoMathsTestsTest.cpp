@@ -18,7 +18,7 @@ TEST(KoMathsTests, StartUpSelfCheckPasses)
     EXPECT_TRUE(RunMathsTests());
 }
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 
 // A move of one component: within the library's EPSILON (0.001), past it,
 // or to NaN. Only the first passes a check.
@@ -26,7 +26,7 @@ struct Move {
     float delta;
     bool passes;
 };
-constexpr Move kMoves[] = {{0.0005f, true}, {-0.0009f, true}, {0.002f, false}, {-0.0015f, false}, {kNaN, false}};
+constexpr Move kMoves[] = {{0.0005f, true}, {-0.0009f, true}, {0.002f, false}, {-0.0015f, false}, {kQuietNaN, false}};
 
 constexpr float KoVector3::*kVector3Parts[] = {&KoVector3::x, &KoVector3::y, &KoVector3::z};
 constexpr float KoVector4::*kVector4Parts[] = {&KoVector4::x, &KoVector4::y, &KoVector4::z, &KoVector4::w};
@@ -72,10 +72,10 @@ TEST(KoMathsTests, ChecksCompareEveryComponentWithinTheTolerance)
         ExpectEachComponentCounts(v3, m33, kVector3Parts, kMatrix33Rows, CheckVector3, CheckMatrix33, move);
         ExpectEachComponentCounts(v4, m44, kVector4Parts, kMatrix44Rows, CheckVector4, CheckMatrix44, move);
     }
-    EXPECT_FALSE(CheckFloatInVec(kNaN, kNaN));
+    EXPECT_FALSE(CheckFloatInVec(kQuietNaN, kQuietNaN));
     EXPECT_TRUE(CheckEqual(1.5f, 1.5f));
     EXPECT_FALSE(CheckEqual(1.5f, 1.5001f)); // exact, without the tolerance
-    EXPECT_FALSE(CheckEqual(kNaN, kNaN));
+    EXPECT_FALSE(CheckEqual(kQuietNaN, kQuietNaN));
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr float kPi = KoFloatInVecConstants::g_PI.v;
-constexpr float kPio2 = KoFloatInVecConstants::g_PIO2.v;
+constexpr float kPiF = KoFloatInVecConstants::g_PI.v;
+constexpr float kPio2F = KoFloatInVecConstants::g_PIO2.v;
 
 KoQuaternion Rotation(const KoVector3& axis, float angle)
 {
@@ -43,7 +43,7 @@ TEST(KoQuaternion, AxisAngleMatchesTheMatrixBuilders)
         {KoVector3Constants::Z_AXIS(), &KoMatrix44::SetToZRotation},
     };
     for (const auto& c : cases) {
-        for (float angle : {kPio2, -0.8f, 2.9f}) {
+        for (float angle : {kPio2F, -0.8f, 2.9f}) {
             SCOPED_TRACE(testing::Message() << "axis " << (&c - cases) << " angle " << angle);
             KoMatrix44 expected;
             (expected.*c.build)(angle);
@@ -157,8 +157,8 @@ TEST(KoQuaternion, SlerpEndsAndMiddle)
     ExpectNear(out.GetAsVector4(), b.GetAsVector4(), 1e-3f);
 
     // Halfway between no turn and a quarter turn is an eighth turn.
-    KoQuaternionConstants::IDENTITY().Slerp(Rotation(KoVector3(0, 0, 1), kPio2), KoFloatInVec(0.5f), out);
-    ExpectNear(out.GetAsVector4(), Rotation(KoVector3(0, 0, 1), kPio2 * 0.5f).GetAsVector4(), 1e-3f);
+    KoQuaternionConstants::IDENTITY().Slerp(Rotation(KoVector3(0, 0, 1), kPio2F), KoFloatInVec(0.5f), out);
+    ExpectNear(out.GetAsVector4(), Rotation(KoVector3(0, 0, 1), kPio2F * 0.5f).GetAsVector4(), 1e-3f);
 
     // All four forms give the same bits.
     for (float t : {0.1f, 0.5f, 0.77f}) {
@@ -193,9 +193,9 @@ TEST(KoQuaternion, InterpolationTakesTheShorterArc)
 
     // From no turn towards the negated form of a quarter turn: the path is
     // the eighth turn, not the long way round.
-    const KoQuaternion quarter = Rotation(KoVector3(0, 0, 1), kPio2);
+    const KoQuaternion quarter = Rotation(KoVector3(0, 0, 1), kPio2F);
     const KoQuaternion farSide(-quarter.GetAsVector4());
-    const KoVector4 eighth = Rotation(KoVector3(0, 0, 1), kPio2 * 0.5f).GetAsVector4();
+    const KoVector4 eighth = Rotation(KoVector3(0, 0, 1), kPio2F * 0.5f).GetAsVector4();
     KoQuaternion s;
     KoQuaternionConstants::IDENTITY().Slerp(farSide, 0.5f, s);
     ExpectNear(s.GetAsVector4(), eighth, 1e-3f);
@@ -241,7 +241,7 @@ TEST(KoQuaternion, RawSetAndConstants)
     EXPECT_EQ(q.GetAsVector4(), KoVector4(1.0f, 2.0f, 3.0f, 4.0f));
     EXPECT_EQ(KoQuaternionConstants::IDENTITY().GetAsVector4(), KoVector4(0, 0, 0, 1));
     EXPECT_EQ(KoQuaternionConstants::ALLZERO().GetAsVector4(), KoVector4Constants::ALLZERO());
-    const KoVector4 half = Rotation(KoVector3(0, 0, 1), kPi).GetAsVector4();
+    const KoVector4 half = Rotation(KoVector3(0, 0, 1), kPiF).GetAsVector4();
     EXPECT_EQ(half, KoVector4(0, 0, 1, 0)); // exact: the tables hold exact 0 and 1
 }
 

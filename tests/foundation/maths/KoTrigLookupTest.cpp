@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr float kPi = std::bit_cast<float>(0x40490fdbu);
-constexpr float kPio2 = std::bit_cast<float>(0x3fc90fdbu);
+constexpr float kPiBits = std::bit_cast<float>(0x40490fdbu);
+constexpr float kPio2Bits = std::bit_cast<float>(0x3fc90fdbu);
 constexpr float kPix2 = std::bit_cast<float>(0x40c90fdbu);
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Against the C library, independently of the table builder: every entry is
 // the correctly rounded value at its sample (both libraries are accurate far
@@ -50,18 +50,18 @@ TEST(KoTrigLookup, LookupsReadTheEntryTheIndexRuleNames)
     struct { const char* name; float value, expected; } cases[] = {
         {"cos 0", KoCosLookup(0.0f), 1.0f},
         {"cos 2pi", KoCosLookup(kPix2), 1.0f},
-        {"cos pi/2", KoCosLookup(kPio2), 0.0f},
-        {"cos -pi/2", KoCosLookup(-kPio2), 0.0f},
-        {"cos pi", KoCosLookup(kPi), -1.0f},
+        {"cos pi/2", KoCosLookup(kPio2Bits), 0.0f},
+        {"cos -pi/2", KoCosLookup(-kPio2Bits), 0.0f},
+        {"cos pi", KoCosLookup(kPiBits), -1.0f},
         {"cos 1 (no interpolation)", KoCosLookup(1.0f), cosTbl[2607]},
         {"cos -1 (even)", KoCosLookup(-1.0f), cosTbl[2607]},
         {"cos 1 + 100 turns (wraps)", KoCosLookup(1.0f + 100.0f * kPix2), cosTbl[2607]},
         {"sin 0", KoSinLookup(0.0f), 0.0f},
-        {"sin pi", KoSinLookup(kPi), 0.0f},
-        {"sin pi/2", KoSinLookup(kPio2), 1.0f},
-        {"sin -pi/2", KoSinLookup(-kPio2), -1.0f},
+        {"sin pi", KoSinLookup(kPiBits), 0.0f},
+        {"sin pi/2", KoSinLookup(kPio2Bits), 1.0f},
+        {"sin -pi/2", KoSinLookup(-kPio2Bits), -1.0f},
         {"acos 0", KoAcosLookup(0.0f), acosTbl[2048]},
-        {"acos -1", KoAcosLookup(-1.0f), kPi},
+        {"acos -1", KoAcosLookup(-1.0f), kPiBits},
         {"acos 0.99999 (the smallest a clamped user sees)", KoAcosLookup(0.99999f), acosTbl[4095]},
         {"acos -0.99999", KoAcosLookup(-0.99999f), acosTbl[0]},
     };
@@ -70,7 +70,7 @@ TEST(KoTrigLookup, LookupsReadTheEntryTheIndexRuleNames)
         EXPECT_EQ(c.value, c.expected);
     }
     EXPECT_NEAR(KoCosLookup(1.0f), 0.54044f, 1e-5f);
-    EXPECT_NEAR(KoAcosLookup(0.0f), kPio2, 1e-7f);
+    EXPECT_NEAR(KoAcosLookup(0.0f), kPio2Bits, 1e-7f);
     EXPECT_NEAR(KoAcosLookup(0.99999f), 0.03125f, 1e-4f);
     // Accurate to the table's step everywhere.
     for (float a = -10.0f; a < 10.0f; a += 0.0137f) {
@@ -88,8 +88,8 @@ TEST(KoTrigLookup, OutOfRangeInputsStayInsideTheTables)
     EXPECT_EQ(KoAcosLookup(5.0f), acosTbl[4095]);
     EXPECT_EQ(KoAcosLookup(std::numeric_limits<float>::infinity()), acosTbl[4095]);
     EXPECT_EQ(KoAcosLookup(-3.0f), acosTbl[0]);
-    EXPECT_EQ(KoAcosLookup(kNaN), acosTbl[0]);
-    EXPECT_EQ(KoCosLookup(kNaN), cosTbl[0]);
+    EXPECT_EQ(KoAcosLookup(kQuietNaN), acosTbl[0]);
+    EXPECT_EQ(KoCosLookup(kQuietNaN), cosTbl[0]);
     EXPECT_EQ(KoCosLookup(1e30f), cosTbl[16383]); // the conversion saturates
     EXPECT_EQ(KoSinLookup(-1e30f), cosTbl[16383]);
 }
@@ -109,7 +109,7 @@ TEST(KoTrigLookup, TablesAreReadyBeforeStartUpAndInitialisingTwiceChangesNothing
     EXPECT_EQ(std::memcmp(gCosBeforeMain.data(), cosTbl.data(), sizeof cosTbl), 0);
     EXPECT_EQ(std::memcmp(gAcosBeforeMain.data(), acosTbl.data(), sizeof acosTbl), 0);
     EXPECT_EQ(gCosBeforeMain[4096], 0.0f);
-    EXPECT_EQ(gAcosBeforeMain[0], kPi);
+    EXPECT_EQ(gAcosBeforeMain[0], kPiBits);
 }
 
 // The full-precision functions agree with the C library to a few units in the

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
 KoVector3 WithPad(float x, float y, float z, float pad)
 {
@@ -108,7 +108,7 @@ TEST(KoVector3, ComponentWiseArithmeticCarriesThePad)
     EXPECT_EQ(m.GetRecipSqrt().y, 2.0f);
     EXPECT_EQ(m.GetRecipSqrt().pad, 0.25f);
 
-    const KoVector3 p = WithPad(1.0f, kNaN, 5.0f, -1.0f), q = WithPad(2.0f, 3.0f, 5.0f, -2.0f);
+    const KoVector3 p = WithPad(1.0f, kNaNf, 5.0f, -1.0f), q = WithPad(2.0f, 3.0f, 5.0f, -2.0f);
     ExpectFloats(KoVector3::GetMax(p, q), 2.0f, 3.0f, 5.0f, -1.0f);
     ExpectFloats(KoVector3::GetMin(p, q), 1.0f, 3.0f, 5.0f, -2.0f);
 }
@@ -230,7 +230,7 @@ TEST(KoVector3, ComparisonsIgnoreThePadAndFollowTheNaNRule)
         {KoVector3(1, 2, 3), KoVector3(2, 3, 4), false, false, true, true, true, true, true, true, false, false, false, false},
         {KoVector3(1, 2, 3), KoVector3(1, 2, 3), true, true, false, false, false, false, true, true, false, false, true, true},
         {KoVector3(1, 5, 3), KoVector3(2, 3, 3), false, true, false, true, false, true, false, true, false, true, false, true},
-        {KoVector3(kNaN, 2, 3), KoVector3(1, 2, 3), false, true, false, true, false, false, true, true, false, false, true, true},
+        {KoVector3(kNaNf, 2, 3), KoVector3(1, 2, 3), false, true, false, true, false, false, true, true, false, false, true, true},
         {WithPad(1, 2, 3, 5), WithPad(1, 2, 3, -5), true, true, false, false, false, false, true, true, false, false, true, true},
     };
     for (const Row& r : rows) {
@@ -339,8 +339,8 @@ TEST(KoVector4, ArithmeticOverFourComponents)
     EXPECT_EQ(m.GetSqrt().z, 0.0f);
     EXPECT_EQ(m.GetSqrt().w, 4.0f);
     EXPECT_EQ(m.GetRecipSqrt().w, 0.25f);
-    ExpectFloats(KoVector4::GetMax(KoVector4(kNaN, 1.0f, 5.0f, -1.0f), KoVector4(2.0f, 3.0f, 4.0f, -2.0f)), 2.0f, 3.0f, 5.0f, -1.0f);
-    ExpectFloats(KoVector4::GetMin(KoVector4(kNaN, 1.0f, 5.0f, -1.0f), KoVector4(2.0f, 3.0f, 4.0f, -2.0f)), 2.0f, 1.0f, 4.0f, -2.0f);
+    ExpectFloats(KoVector4::GetMax(KoVector4(kNaNf, 1.0f, 5.0f, -1.0f), KoVector4(2.0f, 3.0f, 4.0f, -2.0f)), 2.0f, 3.0f, 5.0f, -1.0f);
+    ExpectFloats(KoVector4::GetMin(KoVector4(kNaNf, 1.0f, 5.0f, -1.0f), KoVector4(2.0f, 3.0f, 4.0f, -2.0f)), 2.0f, 1.0f, 4.0f, -2.0f);
 
     EXPECT_EQ(a.DotProduct(b).GetAsFloat(), 98.0f);
     EXPECT_EQ(KoVector4(1.0f, 0.0f, 2.0f, 2.0f).GetLengthSquared().GetAsFloat(), 9.0f);
@@ -384,9 +384,9 @@ TEST(KoVector4, ComparisonsCoverW)
     EXPECT_TRUE(sameXyz.AllGreaterThanEqual(a));
     EXPECT_TRUE(sameXyz.AnyGreaterThanEqual(a));
     EXPECT_TRUE(a.AnyLessThanEqual(sameXyz));
-    const KoVector4 nan(kNaN, 2.0f, 3.0f, 4.0f);
+    const KoVector4 nan(kNaNf, 2.0f, 3.0f, 4.0f);
     EXPECT_FALSE(nan == a);
-    EXPECT_FALSE(nan.AnyLessThan(KoVector4(kNaN, 2.0f, 3.0f, 4.0f)));
+    EXPECT_FALSE(nan.AnyLessThan(KoVector4(kNaNf, 2.0f, 3.0f, 4.0f)));
     EXPECT_TRUE(nan.AllLessThanEqual(a));
     EXPECT_TRUE(nan.AllGreaterThanEqual(a));
     EXPECT_TRUE(a.AllEqual(KoVector4(1.0f, 2.0f, 3.0f, 4.0f)));

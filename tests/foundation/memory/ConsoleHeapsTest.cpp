@@ -76,17 +76,20 @@ TEST(ConsoleHeaps, EachBankStartsWithItsAnnotatedSizeClassPools)
         SCOPED_TRACE(bank.poolBytes);
         RecordingWalker walker;
         DebugableMemManagerBase::GetManager(bank.listManager)->WalkHeap(walker);
-        // The pools are the first block of the bank at or above the first
-        // 256-byte boundary; padding in front of them may serve others since.
-        auto pools = std::find_if(walker.records.begin(), walker.records.end(), [&](const auto& r) {
-            return static_cast<uint8_t*>(r.mem) >= bank.bankStart + 32 && reinterpret_cast<uintptr_t>(r.mem) % 256 == 0;
+        // The pools are the bank's first 256-byte-aligned block; the padding
+        // in front of them may have served others since, and the blocks
+        // after them whatever earlier tests left.
+        auto pools = std::find_if(walker.records.begin(), walker.records.end(), [](const auto& r) {
+            return r.allocated && r.annotation == "Small Block Allocations";
         });
         ASSERT_NE(pools, walker.records.end());
-        EXPECT_TRUE(pools->allocated);
-        EXPECT_EQ(pools->size, bank.poolBytes);
+        // A block keeps a spare too small to split off (under a header and a
+        // granule), which depends on what earlier tests left around it.
+        EXPECT_GE(pools->size, bank.poolBytes);
+        EXPECT_LT(pools->size, bank.poolBytes + 64);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(pools->mem) % 256, 0u);
+        EXPECT_GE(static_cast<uint8_t*>(pools->mem), bank.bankStart + 32);
         EXPECT_LT(static_cast<uint8_t*>(pools->mem), bank.bankStart + 256 + 32);
-        EXPECT_EQ(pools->annotation, "Small Block Allocations");
         EXPECT_TRUE(DebugableMemManagerBase::GetManager(bank.listManager - 1)->FullSanityCheck());
         EXPECT_TRUE(DebugableMemManagerBase::GetManager(bank.listManager)->FullSanityCheck());
     }

@@ -89,7 +89,7 @@ uint32_t SizeOf(Heap& heap, const void* p)
     return heap.GetAllocationSize(p, &size) ? size : 0;
 }
 
-HeapStats Stats(Heap& heap)
+HeapStats HeapStatsOf(Heap& heap)
 {
     HeapStats stats;
     heap.GetStats(&stats);
@@ -101,7 +101,7 @@ TEST(HeapComposition, CombinedHeapServesSmallRequestsFromClassesAndTheRestFromTh
     ArenaScratch scratch;
     auto* heap = scratch.Make<TestCombinedHeap>();
     heap->Bind(scratch, 64 * 1024);
-    const HeapStats empty = Stats(*heap);
+    const HeapStats empty = HeapStatsOf(*heap);
     EXPECT_EQ(empty.m_totalUsed, 0u); // the pools' free bytes count as free
 
     void* small = heap->Alloc(3, false);
@@ -110,12 +110,12 @@ TEST(HeapComposition, CombinedHeapServesSmallRequestsFromClassesAndTheRestFromTh
     EXPECT_EQ(SizeOf(*heap, large), 320u);
     EXPECT_TRUE(heap->IsOurs(small));
     EXPECT_TRUE(heap->IsOurs(large));
-    EXPECT_EQ(Stats(*heap).m_totalUsed, 4u + 320u);
+    EXPECT_EQ(HeapStatsOf(*heap).m_totalUsed, 4u + 320u);
 
     heap->Free(small);
     heap->Free(large);
-    EXPECT_EQ(Stats(*heap).m_totalUsed, 0u);
-    EXPECT_EQ(Stats(*heap).m_totalFree, empty.m_totalFree);
+    EXPECT_EQ(HeapStatsOf(*heap).m_totalUsed, 0u);
+    EXPECT_EQ(HeapStatsOf(*heap).m_totalFree, empty.m_totalFree);
 }
 
 TEST(HeapComposition, CombinedReallocKeepsASmallBlockOnlyWhileItIsLargerThanAsked)
@@ -138,7 +138,7 @@ TEST(HeapComposition, CombinedReallocKeepsASmallBlockOnlyWhileItIsLargerThanAske
     auto* grown = static_cast<uint8_t*>(heap->Realloc(moved, 100));
     EXPECT_EQ(SizeOf(*heap, grown), 128u);
     EXPECT_EQ(grown[15], 0x7E);
-    EXPECT_EQ(Stats(*heap).m_allocBlocks, 2u); // the pools' block and the grown one
+    EXPECT_EQ(HeapStatsOf(*heap).m_allocBlocks, 2u); // the pools' block and the grown one
 }
 
 TEST(HeapComposition, CombinedHeapCallsOutOfMemoryWithItsLockReleased)
@@ -225,7 +225,7 @@ TEST(HeapComposition, DualReallocTriesTheOtherHeapAndKeepsTheBlockWhenNeitherHas
         EXPECT_EQ(moved[0], 0x3C);
         EXPECT_EQ(moved[size - 1], 0x3C);
         EXPECT_EQ(dual->outOfMemoryCalls, 1);
-        EXPECT_EQ(Stats(dual->m_mem1Heap).m_allocBlocks, 1u); // only the pools' block is left
+        EXPECT_EQ(HeapStatsOf(dual->m_mem1Heap).m_allocBlocks, 1u); // only the pools' block is left
         dual->Free(moved);
         dual->outOfMemoryCalls = 0;
     }
@@ -238,7 +238,7 @@ TEST(HeapComposition, DualHeapIgnoresAddressesNeitherHeapOwns)
     dual->m_mem1Heap.Bind(scratch, 16 * 1024);
     dual->m_mem2Heap.Bind(scratch, 16 * 1024);
     void* p = dual->Alloc(100, false);
-    const HeapStats before = Stats(*dual);
+    const HeapStats before = HeapStatsOf(*dual);
     int outside = 0;
     void* elsewhere = scratch.Take(64);
     BreakCatcher breaks;
@@ -248,7 +248,7 @@ TEST(HeapComposition, DualHeapIgnoresAddressesNeitherHeapOwns)
         EXPECT_FALSE(dual->IsOurs(foreign));
     }
     EXPECT_EQ(breaks.Count(), 0);
-    const HeapStats after = Stats(*dual);
+    const HeapStats after = HeapStatsOf(*dual);
     EXPECT_EQ(after.m_totalUsed, before.m_totalUsed);
     EXPECT_EQ(after.m_allocBlocks, before.m_allocBlocks);
     dual->Free(p);
