@@ -35,6 +35,15 @@ void FogFor(uint32_t primFlags)
 
 void CallList(const ArenaPtr<uint8_t>& list, uint32_t bytes) { GXCallDisplayList(list.get(), bytes); }
 
+// The chip keeps its matrix array pointers from draw to draw: each draw
+// clears them first, so that its lists never load matrices through what an
+// earlier draw bound (another instance's palette, perhaps freed since).
+void ForgetMatrixArrays()
+{
+    GXSetArrayHostOrder(GX_POS_MTX_ARRAY, nullptr, 0);
+    GXSetArrayHostOrder(GX_TEX_MTX_ARRAY, nullptr, 0);
+}
+
 // The palette entries as position matrices (and, with `normals`, the
 // normal matrices 48 bytes on as texture matrices).
 void BindPalette(const float* palette, uint8_t stride, bool normals)
@@ -137,6 +146,7 @@ void KoRenderPrimitive::Render()
             platform.DoUpdateSpecEnvMaps(0xFFFFFFFF);
     }
 
+    ForgetMatrixArrays();
     KoRenderInstance* instance = KoRenderInstance::ms_pCurrentInstance;
     const bool skinned = m_HasSkin != 0;
     const bool rigid = (m_uPrimFlags & kFlagStaticRigid) != 0;
@@ -192,6 +202,7 @@ void KoRenderPrimitive::Render()
 
 void KoRenderPrimitive::RenderBloom()
 {
+    ForgetMatrixArrays();
     KoRenderInstance* instance = KoRenderInstance::ms_pCurrentInstance;
     const bool skinned = m_HasSkin != 0 && instance != nullptr;
     if (skinned) {
@@ -245,6 +256,7 @@ void KoRenderPrimitive::RenderShadow()
 {
     if (!m_pShadowStrippedIndexedDisplayList)
         return;
+    ForgetMatrixArrays();
     KoRenderInstance* instance = KoRenderInstance::ms_pCurrentInstance;
     if (m_uNoBlendWeights != 0 && instance != nullptr)
         BlendVerts(instance);

@@ -88,6 +88,21 @@ TEST_F(PrimitiveDrawTest, SkinnedVerticesUseThePalette)
     EXPECT_EQ(std::memcmp(&host_gx::GetState().matrices[GX_PNMTX1 * 4], g_hwCamera.m_HWWorldMat, 12 * sizeof(float)), 0);
 }
 
+TEST_F(PrimitiveDrawTest, AListNeverLoadsMatricesThroughWhatAnEarlierDrawBound)
+{
+    Draw(kSkinned);
+    ASSERT_EQ(m_drawn.size(), 1u);
+    // The next draw has no palette to bind: its list stops at the first
+    // matrix load instead of reading the palette the first draw bound.
+    KoGlobalRenderState::ms_PlatformStates.m_pCurrentSkinMatrices = nullptr;
+    m_drawn.clear();
+    const uint32_t errors = host_gx::GetStats().displayListErrors;
+    Draw(kSkinned);
+    EXPECT_EQ(host_gx::GetStats().displayListErrors, errors + 1);
+    EXPECT_TRUE(m_drawn.empty());
+    EXPECT_EQ(host_gx::GetState().arrays[GX_POS_MTX_ARRAY - host_gx::kFirstArray].base, 0u);
+}
+
 TEST_F(PrimitiveDrawTest, BlendShapesMoveVerticesOnlyWhenAWeightChanges)
 {
     InstancePtr fresh = Make();
