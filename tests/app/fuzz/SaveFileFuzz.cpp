@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,10 +46,15 @@ void WriteFile(const std::string& name, const uint8_t* bytes, size_t size)
                                                                 static_cast<std::streamsize>(size));
 }
 
+// In one read: a byte at a time through a stream iterator, whose every
+// comparison reports coverage, took most of each run.
 std::vector<uint8_t> ReadFile(const std::string& name)
 {
-    std::ifstream in(s_home + "/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(s_home + "/" + name, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 } // namespace
