@@ -276,6 +276,10 @@ void CriSmpMvSoundWii::Pause(bool on)
     if (!m_voicesUsable || on == m_paused)
         return;
     m_paused = on;
+    // The time played stops where the voices stop, not at the sound
+    // thread's next refill, which may come after the pause.
+    if (on)
+        CountPlayed();
     // Voices not yet started wait for a full ring, pause or not.
     if (on || m_started)
         SetVoicesState(on ? AX_PB_STATE_STOP : AX_PB_STATE_RUN);
@@ -312,15 +316,20 @@ uint32_t CriSmpMvSoundWii::Fetch(uint32_t at, uint32_t count)
     return got;
 }
 
+void CriSmpMvSoundWii::CountPlayed()
+{
+    if (!m_started)
+        return;
+    const uint32_t position = (m_voices[0]->pb.addr.currentAddress - ToArenaAddress(m_rings[0]) / 2) % kRingSamples;
+    const uint32_t consumed = (position + kRingSamples - m_readPos) % kRingSamples;
+    m_readPos = position;
+    m_queued -= consumed < m_queued ? consumed : m_queued;
+    m_played += consumed;
+}
+
 void CriSmpMvSoundWii::Refill()
 {
-    if (m_started) {
-        const uint32_t position = (m_voices[0]->pb.addr.currentAddress - ToArenaAddress(m_rings[0]) / 2) % kRingSamples;
-        const uint32_t consumed = (position + kRingSamples - m_readPos) % kRingSamples;
-        m_readPos = position;
-        m_queued -= consumed < m_queued ? consumed : m_queued;
-        m_played += consumed;
-    }
+    CountPlayed();
     // The free space, from the write position to the ring's end and then
     // from its start: only what has been played, so unplayed samples stay.
     const uint32_t space = kRingSamples - m_queued;

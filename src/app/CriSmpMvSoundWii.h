@@ -69,8 +69,11 @@ private:
     // caller holds the mixer's lock and the output's mutex.
     void ReleaseVoices();
     void ReleaseRings();
-    // Moves the ring on by what voice 0 has played, then fills its free
-    // space; the caller holds the mixer's lock and the output's mutex.
+    // Counts what was played, then fills the ring's free space; the caller
+    // holds the mixer's lock and the output's mutex.
+    // Counts what voice 0 has played since the last count as played and no
+    // longer queued; the caller holds the mixer's lock and the output's mutex.
+    void CountPlayed();
     void Refill();
     void SetVoicesState(uint16_t state);
     // Asks the sample callback for up to `count` samples at ring position
