@@ -343,4 +343,8 @@ constexpr NativeBinding kMemCardNatives[] = {
 
 } // namespace VM
 
-void InstallMemCardNatives() { InstallNativeFunctions(VM::kMemCardNatives); }
+void InstallMemCardNatives()
+{
+    InstallNativeFunctions(VM::kMemCardNatives);
+    VM::s_bInitialised = false; // the next KoMemcard_Initialise names the package again
+}

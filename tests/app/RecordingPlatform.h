@@ -6,6 +6,8 @@
 #include "../framework/GameTimeScope.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatform.h"
+#include "app/Miis.h"
+#include "app/WiiErrorScreen.h"
 #include "app/input/VrnInputManager.h"
 
 // An input manager that records the application's per-step and per-frame
@@ -31,7 +33,14 @@ private:
 class RecordingPlatform : public KoPlatform {
 public:
     RecordingPlatform() { m_pInputManager = new RecordingInputManager(calls); }
-    ~RecordingPlatform() override { delete m_pInputManager; }
+    // Takes down what the application's start-up brought up on it, as the
+    // console's platform does, so the next test starts without it.
+    ~RecordingPlatform() override
+    {
+        WiiErrorScreen::Shutdown();
+        Miis::Shutdown();
+        delete m_pInputManager;
+    }
 
     std::vector<std::string> calls;
     uint32_t now = 1000; // milliseconds

@@ -16,8 +16,9 @@
 #include "platform/VI.h"
 
 // The console a test starts up on: a disc in a fresh temporary directory
-// holding only its identity file, the television and system settings, and
-// the virtual clock from 0. The directory goes with the object.
+// holding only its identity file, the television and system settings, a
+// video interface not yet configured, and the virtual clock from 0. The
+// directory goes with the object.
 class TestConsole {
 public:
     struct Setup {
@@ -41,6 +42,7 @@ public:
         settings.euRgb60Mode = setup.euRgb60;
         host_sc::Set(settings);
         host_vi::SetSystemTvFormat(setup.tv);
+        VIInit(); // no mode an earlier test configured
         host_clock::SetMode(host_clock::Mode::Virtual);
         g_activeTTYOutputTypes = 0; // start-up reports stay quiet
     }

@@ -10,6 +10,7 @@
 #include "app/RomFontError.h"
 #include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiReset.h"
+#include "app/WiiStartUp.h"
 #include "app/input/ControllerWii.h"
 #include "app/input/WiiContInfo.h"
 #include "app/input/WiiPadAssignment.h"
@@ -33,6 +34,7 @@ protected:
         m_disc.Mount();
         host_dvd::SetDriveStatus(kDVDStateReady);
         Screen::Shutdown();
+        g_yVideoFPS = 60; // an NTSC console, whatever an earlier test started
         for (int32_t i = 0; i < 4; ++i) {
             WiimoteHW[i] = WiiContInfo{};
             m_platform.GetInputManager()->pControllers[i] = new VrnController(i);

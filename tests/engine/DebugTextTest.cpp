@@ -29,6 +29,8 @@ protected:
     {
         host_gx::SetDrawSink(nullptr);
         KoDebugPrint::Clear();
+        KoDebugPrint::SetWidthScale(1.0f);
+        KoDebugPrint::SetHeightScale(1.0f);
         KoDebugPrint::ms_backgroundColour = {0, 0, 0, 255};
     }
 

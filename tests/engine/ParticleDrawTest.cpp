@@ -204,6 +204,7 @@ TEST_F(ParticleDrawTest, SetUpFollowsTheMaterialAndTexture)
 
 TEST_F(ParticleDrawTest, TheSharedStateReleasesTheAlphaTest)
 {
+    KoRenderEmitterInstance::Initialise(); // as the platform's start-up does
     ASSERT_NE(KoRenderEmitterInstance::ms_pSetRenderStateDL, nullptr);
     EXPECT_LE(KoRenderEmitterInstance::ms_SetRenderStateDLSize, 160u);
     RVL_gAlphaCompareMode = 1;

@@ -23,6 +23,8 @@ protected:
         PrimitiveTest::SetUp();
         PostEffect::Initalise();
         KoPostEffectsWii::Initialise(64, 48);
+        for (KoPostEffectWii& effect : KoPostEffectsWii::ms_PostEffect)
+            effect.m_fGuessBloomPersistance = 0.0f; // no bloom persisting from an earlier test
         KoPostEffectWii::ms_bEnabled = true;
         GXSetViewport(0.0f, 0.0f, 64.0f, 48.0f, 0.0f, 1.0f);
         KoDebugPrint::Clear();
