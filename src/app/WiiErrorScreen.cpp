@@ -533,7 +533,8 @@ void WiiErrorScreen::PerformAutoSwap()
         if (stored == -1 || silent) {
             stored = scheme;
             g_SaveData.ReprogramControllers(-1);
-            if (VrnInputManager* input = KoPlatform::GetPlatformInputManager(); input != nullptr && input->pControllers[controller] != nullptr)
+            VrnInputManager* input = KoPlatform::GetPlatformInputManager();
+            if (input != nullptr && input->pControllers[controller] != nullptr)
                 input->pControllers[controller]->UnpressButtons(true);
         } else {
             AddError(WiiScreenErrors::WII_SCR_ERROR_CONTROLLER_TYPE_CHANGED, controller);

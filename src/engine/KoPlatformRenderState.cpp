@@ -246,9 +246,11 @@ void KoPlatformRenderState::RecordLists()
     m_pSpecularMaterialMapDList = Record(scratch, m_SpecularMaterialMapDListSize, SendMapCommands);
     m_pSpecularReducedMaterialMapDList = Record(scratch, m_SpecularReducedMaterialMapDListSize, SendMapCommands);
     m_pSpecularMapDList = Record(scratch, m_SpecularMapDListSize, specular(KoPlatformLightGroupData::kFullSize));
-    m_pSpecularReducedMapDList = Record(scratch, m_SpecularReducedMapDListSize, specular(KoPlatformLightGroupData::kReducedSize));
+    m_pSpecularReducedMapDList =
+        Record(scratch, m_SpecularReducedMapDListSize, specular(KoPlatformLightGroupData::kReducedSize));
     m_pDiffuseMapDList = Record(scratch, m_DiffuseMapDListSize, diffuse(KoPlatformLightGroupData::kFullSize));
-    m_pDiffuseReducedMapDList = Record(scratch, m_DiffuseReducedMapDListSize, diffuse(KoPlatformLightGroupData::kReducedSize));
+    m_pDiffuseReducedMapDList =
+        Record(scratch, m_DiffuseReducedMapDListSize, diffuse(KoPlatformLightGroupData::kReducedSize));
     mem::free(scratch);
     // Recording sent nothing to the chip, but the blend cache took the mode.
     RVL_PixelBlendMode = kBlendUnknown;

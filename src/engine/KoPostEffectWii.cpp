@@ -27,7 +27,10 @@ float Brightness(const KoVector4& v) { return v.x * 0.2989f + v.y * 0.587f + v.z
 
 uint8_t ByteOf(float f) { return static_cast<uint8_t>(FloatToU32(f)); }
 
-GXColor Weight(const KoVector4& v) { return GXColor{ByteOf(255.0f * v.x), ByteOf(255.0f * v.y), ByteOf(255.0f * v.z), 255}; }
+GXColor Weight(const KoVector4& v)
+{
+    return GXColor{ByteOf(255.0f * v.x), ByteOf(255.0f * v.y), ByteOf(255.0f * v.z), 255};
+}
 
 bool IsZero4(const KoVector4& v, float length2) { return v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w == length2; }
 

@@ -132,7 +132,8 @@ GXTevSwapSel TextureSwap(const KoRenderMaterial& material, const HWMaterialPass&
 {
     if (!pass.SamplesAlphaMap())
         return GX_TEV_SWAP0;
-    const KoRenderTexture* texture = pass._matTexID != KoRenderPrimitive::kNone ? material.GetTexture(pass._matTexID) : nullptr;
+    const KoRenderTexture* texture =
+        pass._matTexID != KoRenderPrimitive::kNone ? material.GetTexture(pass._matTexID) : nullptr;
     const KoRenderTextureResource* resource = texture != nullptr ? texture->m_pTextureResource.get() : nullptr;
     return resource != nullptr && resource->m_texinfo.isRenderTarget != 0 ? GX_TEV_SWAP0 : GX_TEV_SWAP1;
 }

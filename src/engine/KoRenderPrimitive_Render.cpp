@@ -228,7 +228,8 @@ void KoRenderPrimitive::RenderBloom()
         for (uint32_t p = 0; p < m_uNumBloomPasses; ++p) {
             const HWMaterialPass& pass = BloomPasses()[p];
             const uint32_t n = pass.AlphaRegister();
-            const KoRenderTexture* texture = pass._matTexID != KoRenderPrimitive::kNone ? material.GetTexture(pass._matTexID) : nullptr;
+            const KoRenderTexture* texture =
+                pass._matTexID != KoRenderPrimitive::kNone ? material.GetTexture(pass._matTexID) : nullptr;
             if (n == 0 || texture == nullptr)
                 continue;
             const float* floats = instance != nullptr ? instance->m_pFloatAnimData : nullptr;

@@ -22,7 +22,8 @@ void _XoOutputMessageXY(int32_t column, int32_t row, const char* text)
 
 void* XoAllocateTemporaryMemory(uint32_t size, uint32_t alignment)
 {
-    return s_gameHooks.allocateTemporaryMemory != nullptr ? s_gameHooks.allocateTemporaryMemory(size, alignment) : nullptr;
+    return s_gameHooks.allocateTemporaryMemory != nullptr ? s_gameHooks.allocateTemporaryMemory(size, alignment)
+                                                          : nullptr;
 }
 
 void XoDeallocateTemporaryMemory(void* block)
