@@ -1,7 +1,7 @@
 #pragma once
 
 // The float constants the game's maths share, each the float nearest its
-// value, as the console's compiler rounded them.
+// value.
 inline constexpr float kPi = 3.14159274f;
 inline constexpr float kTwoPi = 6.28318548f;
 inline constexpr float kHalfPi = 1.57079637f;
