@@ -227,7 +227,9 @@ private:
     bool GeometryList(uint32_t sizeField, uint32_t field, const std::vector<ListVertex>& layout, uint32_t matrixLimit,
                       uint32_t texMatrixLimit, const KoTreeCounts& counts, std::vector<uint32_t>* maxIndex);
     bool Arrays(uint32_t list, uint32_t entries, const std::vector<uint32_t>& maxIndex);
-    bool BlendData(uint32_t at, const KoTreeCounts& counts);
+    // The blend block, which must hold the `listVertices` blended positions
+    // the main list draws.
+    bool BlendData(uint32_t at, const KoTreeCounts& counts, uint32_t listVertices);
 
     // KoForestCheck_Effects.cpp
     bool Light(uint32_t at, const KoTreeCounts& counts);

@@ -200,6 +200,7 @@ bool KoForestChecker::Primitive(uint32_t at, const KoTreeCounts& counts)
         return false;
     const auto bloomTexture = static_cast<int32_t>(bloomWord);
     std::vector<ListVertex> main, shadow, bloom;
+    int blendedPositions = -1; // the entry of the positions the instance blends
     uint32_t texCoords = 0;
     bool firstTexCoord = true, firstColour = true;
     for (uint32_t i = 0; i < entries; ++i) {
@@ -209,6 +210,8 @@ bool KoForestChecker::Primitive(uint32_t at, const KoTreeCounts& counts)
             return false;
         const ListVertex v{static_cast<int>(i), bytes, type == GX_INDEX8 || type == GX_INDEX16};
         main.push_back(v);
+        if (usage == VtxAttributeInfo::kBlendedPosition)
+            blendedPositions = static_cast<int>(i);
         if (usage == VtxAttributeInfo::kMatrixIndex || IsPositionUsage(usage)) {
             shadow.push_back(v);
             bloom.push_back(v);
@@ -244,7 +247,11 @@ bool KoForestChecker::Primitive(uint32_t at, const KoTreeCounts& counts)
         (bloomList != 0 && !GeometryList(at + 264, at + 268, bloom, matrices, texMatrices, counts, nullptr)) ||
         !Arrays(list, entries, maxIndex))
         return false;
-    return blendWeights == 0 || BlendData(at, counts);
+    // Blended positions are drawn from the instance's copy of the blend
+    // block, weights or none.
+    if (blendWeights == 0 && blendedPositions < 0)
+        return true;
+    return BlendData(at, counts, blendedPositions < 0 ? 0 : maxIndex[static_cast<size_t>(blendedPositions)]);
 }
 
 bool KoForestChecker::Passes(uint32_t field, uint32_t count, uint32_t textures)
@@ -511,11 +518,13 @@ bool KoForestChecker::Arrays(uint32_t list, uint32_t entries, const std::vector<
 // Blend shapes: per vertex a base and one offset per shape, and the weights
 // in groups of a mask and 32 values or instance float indices; the
 // primitive's block lies inside the instance's blend buffer.
-bool KoForestChecker::BlendData(uint32_t at, const KoTreeCounts& counts)
+bool KoForestChecker::BlendData(uint32_t at, const KoTreeCounts& counts, uint32_t listVertices)
 {
     uint32_t weights = 0, vertices = 0, offset = 0;
     if (!Word(at + 324, weights) || !Word(at + 328, vertices) || !Word(at + 332, offset))
         return false;
+    if (listVertices > vertices)
+        return Fail("blended positions past the blend block", at);
     const uint64_t floats = uint64_t{vertices} * (uint64_t{weights} + 1) * 3;
     const uint64_t groups = (uint64_t{weights} + 31) / 32;
     if (floats > m_image.dataSize / 4 || groups * 33 > m_image.dataSize / 4)

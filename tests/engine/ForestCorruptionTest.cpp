@@ -15,7 +15,8 @@ namespace {
 // Offsets of fields inside the stored records.
 constexpr uint32_t kBranchParent = 0, kBranchSibling = 4, kBranchFlags = 6;
 constexpr uint32_t kPrimFormat = 4, kPrimPasses = 164, kPrimPassArray = 168, kPrimTexMatrices = 152;
-constexpr uint32_t kPrimListSize = 248, kPrimList = 252, kPrimGainMap = 304, kPrimBlendOffset = 332;
+constexpr uint32_t kPrimListSize = 248, kPrimList = 252, kPrimGainMap = 304, kPrimBlendWeights = 324,
+                   kPrimBlendVertices = 328, kPrimBlendOffset = 332;
 
 void SetHalf(std::vector<uint8_t>& d, uint32_t at, uint16_t v)
 {
@@ -165,6 +166,21 @@ const std::vector<Corruption>& ForestCorruptions()
 TEST(ForestCorruption, EachCheckedFieldRefusesTheForestUntouched)
 {
     ExpectEachRefusedUntouched(RichForest(), ForestCorruptions());
+}
+
+// Positions the instance blends are drawn from its copy of the blend block,
+// which must hold every vertex the list draws, blend weights or none.
+TEST(ForestCorruption, BlendedPositionsStayInsideTheInstancesBlock)
+{
+    const auto blended = [](const StoredForest& s) { return s.Primitive(s.MeshOf(s.Branch(s.Tree(0), 0)), kBlended); };
+    ExpectEachRefusedUntouched(
+        PrimitiveForest(),
+        {{"blend block of one vertex", "blended positions past the blend block",
+          [&](StoredForest& s) { s.SetWord(blended(s) + kPrimBlendVertices, 1); }},
+         {"no weights, block past the buffer", "blend block past the instance's buffer", [&](StoredForest& s) {
+              s.SetWord(blended(s) + kPrimBlendWeights, 0);
+              s.SetWord(blended(s) + kPrimBlendOffset, 20);
+          }}});
 }
 
 TEST(ForestCorruption, TheWellFormedImageIsAccepted)

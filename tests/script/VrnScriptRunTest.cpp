@@ -630,7 +630,12 @@ TEST(ScriptRun, ACallWithoutRoomForItsFrameStopsTheScript)
 
 TEST(ScriptAssembler, EveryTestScriptSurvivesTheDisassembler)
 {
-    for (const char* text : AllScripts()) {
+    std::vector<const char*> texts = AllScripts();
+    // Marks at the code's end: a function with no code, a jump past the last
+    // instruction.
+    texts.push_back(".function f\n    PUSH_INT_C 1\n    RETURN_SCRIPT_FUNCTION\n.function empty\n");
+    texts.push_back(".unchecked\n.function f\n    GOTO end\n    RETURN_SCRIPT_FUNCTION\nend:\n");
+    for (const char* text : texts) {
         const VrnScriptAssembly first = VrnScriptAssemble(text);
         ASSERT_TRUE(first.ok) << first.error;
         std::string error;

@@ -168,13 +168,18 @@ std::string VrnScriptDisassembleImage(const std::vector<uint8_t>& image, std::st
         functions.insert({r.Word(table + 8 + 8 * uint64_t{i}), r.Word(table + 4 + 8 * uint64_t{i})});
     std::set<uint32_t> labels;
     std::string body;
+    // The functions and jump targets at `pc`, which may be the code's end.
+    const auto marks = [&](uint32_t pc) {
+        for (auto it = functions.lower_bound({pc, 0}); it != functions.end() && it->first == pc; ++it)
+            body += ".function " + Hex(it->second) + "\n";
+        if (labels.count(pc) != 0)
+            body += "L" + std::to_string(pc) + ":\n";
+    };
     for (int pass = 0; pass < 2 && error->empty(); ++pass) {
         uint32_t pc = 0;
         while (pc < codeSize && error->empty()) {
-            for (auto it = functions.lower_bound({pc, 0}); pass == 1 && it != functions.end() && it->first == pc; ++it)
-                body += ".function " + Hex(it->second) + "\n";
-            if (pass == 1 && labels.count(pc) != 0)
-                body += "L" + std::to_string(pc) + ":\n";
+            if (pass == 1)
+                marks(pc);
             const VrnScriptCommand* row = VrnScriptDisassemble::Find(code[pc]);
             if (row == nullptr) {
                 body += pass == 1 ? "    .byte " + std::to_string(code[pc]) + "\n" : "";
@@ -256,6 +261,8 @@ std::string VrnScriptDisassembleImage(const std::vector<uint8_t>& image, std::st
             if (pass == 1)
                 body += line + "\n";
         }
+        if (pass == 1 && error->empty())
+            marks(pc);
     }
     if (!error->empty())
         return {};
