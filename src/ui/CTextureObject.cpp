@@ -12,6 +12,9 @@ CTextureObject::CTextureObject(const Viff::Object::TableEntry* entry)
     Viff::Object::TextureObject& data = *ptextureobjectdata;
     BindKeyFrames(data.keyframe_hash, data.keyframe_ptr, sizeof(Viff::KeyFrame::KeyFrameData));
     m_pLoadSet = DefinitionSet();
+    // Bound here as every other kind binds it: the stored pointer is the
+    // file's, never followed.
+    BindScissor(data.scissor_hash, data.scissor_ptr);
     BindPointerArea(data.pointerarea_hash, data.pointerarea_ptr);
     ResetObject(false);
 }

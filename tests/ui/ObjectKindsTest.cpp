@@ -6,6 +6,7 @@
 
 #include "UiRenderTest.h"
 #include "UiTestSet.h"
+#include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "ui/CGouraudObject.h"
 #include "ui/CParticleSystemObject.h"
@@ -97,6 +98,21 @@ TEST_F(KindTest, TypedLookUpsAnswerOnlyForTheirKind)
     // A scissor hash that names another kind is no scissor.
     EXPECT_EQ(g_object_manager.GetTextObject(Hash("t"))->ptextobjectdata->scissor_ptr.Address(), 0u);
     EXPECT_EQ(g_object_manager.GetTextObject(Hash("t"))->m_pScissorObject, nullptr);
+    g_scene_manager.KillScene(Hash("s"));
+}
+
+// A damaged file's scissor pointer is never followed: without a scissor
+// hash the object has none, and it draws.
+TEST_F(KindTest, ATextureObjectNamingNoScissorHasNone)
+{
+    UiTestSet set("keyset k\nkey a frame 0\nobject q TXTR keys k\nscene s objects q\n");
+    ASSERT_TRUE(g_scene_manager.CreateScene(Hash("s"), true, 0));
+    CTextureObject* q = g_object_manager.GetTextureObject(Hash("q"));
+    ASSERT_NE(q, nullptr);
+    StoreBE32(&q->ptextureobjectdata->scissor_ptr, 0xFFFFFFF0u);
+    const CTextureObject again(q->m_pobject_header);
+    EXPECT_EQ(q->ptextureobjectdata->scissor_ptr.Address(), 0u);
+    g_scene_manager.RenderScenes();
     g_scene_manager.KillScene(Hash("s"));
 }
 
