@@ -214,8 +214,13 @@ bool TextLoader::Check(const char* data, uint32_t size, const ViffRelocations& r
         if (!relocated.Target(data, size, field, 0))
             return Refuse(error, "string outside the chunk");
         const uint32_t text = LoadBE32(data + field);
-        if (std::memchr(data + text, 0, size - text) == nullptr)
+        const void* nul = std::memchr(data + text, 0, size - text);
+        if (nul == nullptr)
             return Refuse(error, "string runs past the chunk");
+        // Relocation would write a pointer over the string, or its end.
+        const auto end = static_cast<uint32_t>(static_cast<const char*>(nul) - data) + 1;
+        if (relocated.Overlaps(text, end))
+            return Refuse(error, "string overlaps a relocated word");
     }
     return true;
 }

@@ -99,6 +99,13 @@ bool ViffRelocations::Contains(uint32_t offset) const
     return std::binary_search(m_offsets.begin(), m_offsets.end(), offset);
 }
 
+bool ViffRelocations::Overlaps(uint32_t begin, uint32_t end) const
+{
+    // The first word starting at or after begin - 3 is the only candidate.
+    const auto it = std::lower_bound(m_offsets.begin(), m_offsets.end(), begin < 3 ? 0 : begin - 3);
+    return it != m_offsets.end() && *it < end;
+}
+
 bool ViffRelocations::Target(const char* payload, uint32_t size, uint32_t field, uint64_t bytes) const
 {
     if (field > size || size - field < 4 || !Contains(field))

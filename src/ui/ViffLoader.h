@@ -47,6 +47,8 @@ public:
     explicit ViffRelocations(std::vector<uint32_t> offsets) : m_offsets(std::move(offsets)) {}
 
     bool Contains(uint32_t offset) const;
+    // True when a relocated word shares a byte with [begin, end).
+    bool Overlaps(uint32_t begin, uint32_t end) const;
 
     // True when the word at `field` is relocated and its stored offset has
     // `bytes` bytes of the `size`-byte payload behind it.

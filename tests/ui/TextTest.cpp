@@ -377,6 +377,13 @@ TEST(TextChunkTest, MalformedTextureFontAndStringChunksAreRefused)
              for (size_t i = d.size() - 4; i < d.size(); ++i)
                  d[i] = 'x';
          }},
+        // An empty string whose end is the first byte of its own relocated
+        // offset: relocation would write its end away.
+        {"string on a relocated word", single(ChunkId("TEXT"), StringPayload({{1, "abc"}})),
+         [](auto& d) {
+             constexpr uint32_t kField = sizeof(Viff::Text::Header) + 4;
+             StoreBE32(d.data() + 16 + kField, kField);
+         }},
     };
     RegisterViffChunkHandlers(g_viff_loader); // registered once: later calls change nothing
     RegisterViffTextureHandler(g_viff_loader);
