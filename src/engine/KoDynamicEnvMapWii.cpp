@@ -34,17 +34,6 @@ constexpr float kDegreesToRadians = 0.0174533f;
 // graze the sphere.
 constexpr float kEquatorCos = 0.01f;
 
-void SetUpTarget(KoRenderTarget& target)
-{
-    target.m_ClearTarget = false;
-    target.m_TargetClearColour = GXColor{0, 0, 0, 0};
-    target.m_ClearTargetZ = false;
-    target.m_TargetClearZ = 0xFFFFFF;
-    target.m_ClearOnCopy = true;
-    target.m_ClearOnCopyColour = GXColor{0, 0, 0, 0};
-    target.m_ClearOnCopyZ = 0xFFFFFF;
-}
-
 uint32_t BufferBytes(GXTexFmt format, uint32_t size)
 {
     return GXGetTexBufferSize(static_cast<uint16_t>(size), static_cast<uint16_t>(size), format, GX_FALSE, 0);
@@ -143,7 +132,7 @@ void KoDynamicEnvMapWii::Init()
     for (uint32_t i = 0; i < kNumFaces; ++i) {
         m_ppCubeMapTextureResource[i] = new KoRenderTextureResource(m_CubeMapTexFormat, cube, cube);
         m_pCubeMapRenderTarget[i] = new KoRenderTarget(m_ppCubeMapTextureResource[i], m_CubeMip);
-        SetUpTarget(*m_pCubeMapRenderTarget[i]);
+        m_pCubeMapRenderTarget[i]->ClearOnCopyOnly(GXColor{0, 0, 0, 0});
     }
     OSReport("KoDynamicEnvMapWii::Init() - allocating %dk bytes (I4 is %dk)\n",
              static_cast<int>((kNumFaces * BufferBytes(m_CubeMapTexFormat, cube) +
@@ -154,7 +143,7 @@ void KoDynamicEnvMapWii::Init()
     // Models bind it as their environment map.
     m_pSphereMapTextureResource->m_texinfo.cubemap = 1;
     m_pSphereMapRenderTarget = new KoRenderTarget(m_pSphereMapTextureResource, m_SphereMip);
-    SetUpTarget(*m_pSphereMapRenderTarget);
+    m_pSphereMapRenderTarget->ClearOnCopyOnly(GXColor{0, 0, 0, 0});
 
     m_pCubeMapAlphaBorderTextureResource = new KoRenderTextureResource(GX_TF_I4, sphere, sphere);
     DrawBorderMask();

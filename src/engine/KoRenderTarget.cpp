@@ -310,6 +310,17 @@ void KoRenderTarget::CreateTextureResource()
     m_bTextureTesourceCreatedInternally = true;
 }
 
+void KoRenderTarget::ClearOnCopyOnly(GXColor colour)
+{
+    m_ClearTarget = false;
+    m_TargetClearColour = colour;
+    m_ClearTargetZ = false;
+    m_TargetClearZ = 0xFFFFFF;
+    m_ClearOnCopy = true;
+    m_ClearOnCopyColour = colour;
+    m_ClearOnCopyZ = 0xFFFFFF;
+}
+
 void KoRenderTarget::SetNeedsAlpha(bool needsAlpha)
 {
     m_bNeedsAlpha = needsAlpha;

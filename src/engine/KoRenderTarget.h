@@ -67,6 +67,9 @@ public:
     // An RGBA8 texture of the image's size, owned by the target.
     void CreateTextureResource();
     void SetNeedsAlpha(bool needsAlpha);
+    // Cleared only by each copy out, to `colour` and the far depth; nothing
+    // is cleared before drawing.
+    void ClearOnCopyOnly(GXColor colour);
     // Destroys a texture the target made; it needs a texture again (the Set
     // that takes one) before it is set.
     void DestroyTextureResource();

@@ -106,16 +106,9 @@ void KoWiiProjectedTextureShadowMap::Initialise(GXTexFmt fmt, unsigned int uWidt
     m_pTextureResource = new KoRenderTextureResource();
     m_pTextureResource->Init(fmt, width, height);
     m_pRenderTarget = new KoRenderTarget(m_pTextureResource, bMip);
-    KoRenderTarget& t = *m_pRenderTarget;
     // The map relies on the clear after each copy, not on one before drawing.
-    t.m_ClearTarget = false;
-    t.m_TargetClearColour = GXColor{0, 0, 0, 255};
-    t.m_ClearTargetZ = false;
-    t.m_TargetClearZ = 0xFFFFFF;
-    t.m_ClearOnCopy = true;
-    t.m_ClearOnCopyColour = GXColor{0, 0, 0, 255};
-    t.m_ClearOnCopyZ = 0xFFFFFF;
-    t.m_BorderPixelSize = 4;
+    m_pRenderTarget->ClearOnCopyOnly(GXColor{0, 0, 0, 255});
+    m_pRenderTarget->m_BorderPixelSize = 4;
 }
 
 bool KoWiiProjectedTextureShadowMap::RenderSetUp(KoVector3* pTarget, float fSceneRadius, KoVector4* pShadoLightDirn,
