@@ -81,12 +81,9 @@ public:
     // Trigger flag bits the vehicle tests (set from the track's zones).
     static constexpr uint32_t kTriggerSpaceWarp = 0x4;
     static constexpr uint32_t kTriggerSpecialJump = 0x40;
-    // Invulnerability bit held while any boost runs.
-    static constexpr uint32_t kInvulnerableBoosting = 0x1;
 
     RacerBody() : CollidableBody(kTypeRacer) {}
 
-    bool HasStatusEffect(StatusEffects_t e) const { return (m_uStatusEffectFlag & (1u << e)) != 0; }
     const KoVector3& GetPositionForModels() const { return m_vPositionForModels; }
     const KoQuaternion& GetRotationForModels() const { return m_qRotationForModels; }
 

@@ -4,7 +4,9 @@
 
 #include "collision/EmCollisionWorld.h"
 #include "foundation/Assert.h"
+#include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
+#include "platform/DebugChannels.h"
 #include "resources/RacerSetup.h"
 #include "vehicle/BKTCarEngine.h"
 #include "vehicle/ControlData.h"
@@ -42,6 +44,9 @@ Vehicle::Vehicle(const KoVector3& position, const KoQuaternion& rotation, RacerS
     if (m_pRacerSetup != nullptr) {
         m_pVehicleParams = &m_pRacerSetup->m_VehicleParams;
         m_pOnWheelsParams = &m_pRacerSetup->m_VehicleOnWheelsParams;
+        if (m_pVehicleParams->uNumWheels > kMaxNumWheels)
+            DebugTTYPrint(tty::kGame, "Vehicle: %u wheels asked for, a vehicle has %u\n", m_pVehicleParams->uNumWheels,
+                          static_cast<uint32_t>(kMaxNumWheels));
     }
     m_qDebugRacerRotation = KoQuaternionConstants::g_IDENTITY;
     m_qDebugOldRacerRotation = KoQuaternionConstants::g_IDENTITY;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "TTYCapture.h"
 #include "VehicleFixture.h"
+#include "platform/DebugChannels.h"
 #include "track/NavData.h"
 #include "vehicle/BKTCarEngine.h"
 #include "vehicle/VehicleInputHooks.h"
@@ -258,6 +260,20 @@ TEST_F(VehicleTest, TheEngineFollowsTheFastestDrivenWheel)
         EXPECT_EQ(v.m_fFastestDriveWheelAngVel.v, c.angVel[c.fastest]);
         EXPECT_EQ(v.m_pCarEngine->m_fWheelAngVel.v, c.angVel[c.fastest]);
     }
+}
+
+// The wheel arrays hold four: a tuning asking for more drives four.
+TEST_F(VehicleTest, ATuningOfMoreThanFourWheelsDrivesFour)
+{
+    setup->m_VehicleParams.uNumWheels = 7;
+    setup->m_VehicleParams.fFrontDriveRatio = 0.5f;
+    TTYCapture tty(tty::kGame);
+    Vehicle& v = Make();
+    EXPECT_NE(tty.Take().find("Vehicle: 7 wheels asked for, a vehicle has 4"), std::string::npos);
+    EXPECT_EQ(v.GetNumWheels(), 4u);
+    v.m_fWheelAngVel[3] = -9.0f;
+    Steps(1);
+    EXPECT_EQ(v.m_uFastestDriveWheel, 3u);
 }
 
 TEST_F(VehicleTest, AnEngagedDriveTakesItsSpeedFromTheWheelsAndReverseFromThePedals)
