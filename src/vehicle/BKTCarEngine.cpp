@@ -35,6 +35,24 @@ void CountDown(KoFloatInVec& timer, const KoFloatInVec& dt)
 
 uint32_t Now() { return GameTime::ms_uiLogicFrameCount; }
 
+// A boost that runs its jolt, then its base length.
+struct TimedBoost {
+    KoFloatInVec joltLength, baseLength, base, extraJolt;
+};
+
+// Advances a running boost by t: the torque multiplier it adds this step;
+// once past its lengths it ends and adds nothing.
+KoFloatInVec TimedBoostTorque(bool& active, KoFloatInVec& timer, const KoFloatInVec& t, const TimedBoost& boost)
+{
+    timer += t;
+    if (timer < boost.joltLength)
+        return boost.base + boost.extraJolt;
+    if (timer < boost.joltLength + boost.baseLength)
+        return boost.base;
+    active = false;
+    return 0.0f;
+}
+
 // The level a charge score gives: its whole part, at most 3.
 int32_t LevelOf(const KoFloatInVec& score) { return std::min(FloatToS32(score.v), kMaxMiniBoostLevel); }
 
@@ -297,15 +315,10 @@ KoFloatInVec BKTCarEngine::UpdateBoostTorque()
             m_DashActiveSecondaryCount = 0;
         }
     }
-    if (m_bSuperDashActive) {
-        m_fSuperDashTimer += t;
-        if (m_fSuperDashTimer < p.fBoost_InitialJoltTimeLength_SuperDash)
-            sum += p.fBoost_TorqueMul_Base_SuperDash + p.fBoost_TorqueMul_ExtraJolt_SuperDash;
-        else if (m_fSuperDashTimer < p.fBoost_InitialJoltTimeLength_SuperDash + p.fBoost_BaseTimeLength_SuperDash)
-            sum += p.fBoost_TorqueMul_Base_SuperDash;
-        else
-            m_bSuperDashActive = false;
-    }
+    if (m_bSuperDashActive)
+        sum += TimedBoostTorque(m_bSuperDashActive, m_fSuperDashTimer, t,
+                                {p.fBoost_InitialJoltTimeLength_SuperDash, p.fBoost_BaseTimeLength_SuperDash,
+                                 p.fBoost_TorqueMul_Base_SuperDash, p.fBoost_TorqueMul_ExtraJolt_SuperDash});
     if (m_bRevengeDashActive) {
         m_fRevengeDashTimer += t;
         // A rails catch-up keeps the boost on, without its torque.
@@ -314,15 +327,10 @@ KoFloatInVec BKTCarEngine::UpdateBoostTorque()
         else if (m_pVehicle == nullptr || m_pVehicle->m_RailsCatchUpState == kRailsCatchUpIdle)
             m_bRevengeDashActive = false;
     }
-    if (m_bZipperDashActive) {
-        m_fZipperDashTimer += t;
-        if (m_fZipperDashTimer < p.fBoost_InitialJoltTimeLength_Zipper)
-            sum += p.fBoost_TorqueMul_Base_Zipper + p.fBoost_TorqueMul_ExtraJolt_Zipper;
-        else if (m_fZipperDashTimer < p.fBoost_InitialJoltTimeLength_Zipper + p.fBoost_BaseTimeLength_Zipper)
-            sum += p.fBoost_TorqueMul_Base_Zipper;
-        else
-            m_bZipperDashActive = false;
-    }
+    if (m_bZipperDashActive)
+        sum += TimedBoostTorque(m_bZipperDashActive, m_fZipperDashTimer, t,
+                                {p.fBoost_InitialJoltTimeLength_Zipper, p.fBoost_BaseTimeLength_Zipper,
+                                 p.fBoost_TorqueMul_Base_Zipper, p.fBoost_TorqueMul_ExtraJolt_Zipper});
     return sum;
 }
 
