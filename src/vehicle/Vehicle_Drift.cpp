@@ -23,8 +23,8 @@ enum DriftPhase : uint32_t { kIdle = 0, kEntering = 1, kDrifting = 2, kExiting =
 // Flags of m_uDriftCount above the step count.
 constexpr uint32_t kShortOfTarget = 0x1000;
 constexpr uint32_t kWrongSide = 0x2000;
-// Slower than this (squared, per second over the ground or per step of
-// travel) a drift ends.
+// Slower than this (squared, per step over the ground or of travel) a
+// drift ends.
 constexpr float kMinDriftSpeedSquared = 1.0f / 256.0f;
 // Below this angle a drift charges no mini-boost and a collision ends it.
 constexpr float kSmallDriftAngle = 0.25f;
@@ -77,7 +77,8 @@ void Vehicle::UpdateDrifting()
     ++m_uDriftCount;
 
     const KoVector3 up = m_mBaseTransform.GetRowY().AsKoVector3();
-    const KoVector3 ground = racer.m_vLinearVelocity - up * racer.m_vLinearVelocity.DotProduct(up);
+    const KoVector3 step = racer.m_vLinearVelocity * t;
+    const KoVector3 ground = step - up * step.DotProduct(up);
     if (ground.GetLengthSquared() < kMinDriftSpeedSquared ||
         racer.m_vTravelVelocity.GetLengthSquared() < kMinDriftSpeedSquared) {
         ResetDrift();

@@ -277,7 +277,8 @@ void Vehicle::ApplyOnWheelsSuspensionForces()
     const KoVector3 bodyUp = body.GetRowY().AsKoVector3();
     const KoVector3 bodyForward = body.GetRowZ().AsKoVector3();
     const KoVector3 baseUp = m_mBaseTransform.GetRowY().AsKoVector3();
-    const KoFloatInVec upSpeed = baseUp.DotProduct(racer.m_vLinearVelocity);
+    // Velocities per step, as the tuning's damping is given.
+    const KoFloatInVec upSpeed = baseUp.DotProduct(racer.m_vLinearVelocity * dt);
     const KoVector3& w = racer.m_vRotationalVelocity;
     const KoFloatInVec pitchDamping =
         w.DotProduct(bodyRight) / racer.m_mBodyInvInertia.m_vRowX.x * ow.fSpringPitchDampening;
