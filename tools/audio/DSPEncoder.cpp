@@ -152,6 +152,73 @@ FrameCode TryFrame(const int16_t* input, size_t count, const int16_t coef[16], u
     return code;
 }
 
+// The squared error of decoding `code` from the history (yn1, yn2), which
+// it moves on.
+double DecodeError(const FrameCode& code, const int16_t* input, size_t count, const int16_t coef[16], int16_t& yn1,
+                   int16_t& yn2)
+{
+    double error = 0.0;
+    for (size_t i = 0; i < kDSPSamplesPerFrame; ++i) {
+        const int16_t decoded = DSPDecodeSample(code.nibbles[i], code.predScale, coef, yn1, yn2);
+        if (i < count)
+            error += (input[i] - decoded) * (input[i] - decoded);
+    }
+    return error;
+}
+
+// The frame's best code from one history: every pair and scale tried.
+FrameCode BestFrame(const int16_t* input, size_t count, const int16_t coef[16], int16_t yn1, int16_t yn2)
+{
+    FrameCode best;
+    best.error = std::numeric_limits<double>::max();
+    for (int pair = 0; pair < kPairs; ++pair) {
+        for (int scale = 0; scale < kMaxScale; ++scale) {
+            const FrameCode code = TryFrame(input, count, coef, static_cast<uint8_t>(pair << 4 | scale), yn1, yn2);
+            if (code.error < best.error)
+                best = code;
+        }
+    }
+    return best;
+}
+
+// A loop's first frame is heard twice: from no history at the start, and
+// from the history of the sound's end after each loop (the voice keeps it
+// across the jump). Every pair and scale is tried, its samples fitted to
+// either history, and the code whose errors under both add up least wins.
+FrameCode BestLoopStart(const int16_t* input, size_t count, const int16_t coef[16], int16_t endYn1, int16_t endYn2)
+{
+    FrameCode best;
+    best.error = std::numeric_limits<double>::max();
+    const int16_t histories[2][2] = {{0, 0}, {endYn1, endYn2}};
+    for (int pair = 0; pair < kPairs; ++pair) {
+        for (int scale = 0; scale < kMaxScale; ++scale) {
+            const auto predScale = static_cast<uint8_t>(pair << 4 | scale);
+            for (const auto& fitted : histories) {
+                FrameCode code = TryFrame(input, count, coef, predScale, fitted[0], fitted[1]);
+                code.error = 0.0;
+                for (const auto& heard : histories) {
+                    int16_t yn1 = heard[0];
+                    int16_t yn2 = heard[1];
+                    code.error += DecodeError(code, input, count, coef, yn1, yn2);
+                }
+                if (code.error < best.error)
+                    best = code;
+            }
+        }
+    }
+    // What follows is encoded from the start's history.
+    best.yn1 = best.yn2 = 0;
+    DecodeError(best, input, count, coef, best.yn1, best.yn2);
+    return best;
+}
+
+void StoreFrame(const FrameCode& code, uint8_t* out)
+{
+    out[0] = code.predScale;
+    for (size_t i = 0; i < kDSPSamplesPerFrame; i += 2)
+        out[1 + i / 2] = static_cast<uint8_t>(code.nibbles[i] << 4 | code.nibbles[i + 1]);
+}
+
 } // namespace
 
 std::vector<uint8_t> EncodeDSPADPCM(const std::vector<int16_t>& pcm, uint32_t sampleRate, bool loop)
@@ -168,36 +235,40 @@ std::vector<uint8_t> EncodeDSPADPCM(const std::vector<int16_t>& pcm, uint32_t sa
     const size_t total = (kDSPHeaderSize + dataBytes + 31) / 32 * 32;
     std::vector<uint8_t> image(total, 0);
 
+    const auto frameInput = [&pcm](size_t f, size_t& inFrame) -> const int16_t* {
+        const size_t start = f * kDSPSamplesPerFrame;
+        inFrame = start < pcm.size() ? std::min<size_t>(kDSPSamplesPerFrame, pcm.size() - start) : 0;
+        return pcm.empty() ? nullptr : pcm.data() + start;
+    };
+    // Frames from `first` on, each from the history the one before leaves;
+    // the history the last one leaves is returned in (yn1, yn2).
+    const auto encodeFrom = [&](size_t first, int16_t& yn1, int16_t& yn2) {
+        for (size_t f = first; f < frames; ++f) {
+            size_t inFrame = 0;
+            const int16_t* input = frameInput(f, inFrame);
+            const FrameCode best = BestFrame(input, inFrame, coef, yn1, yn2);
+            StoreFrame(best, image.data() + kDSPHeaderSize + f * kDSPFrameBytes);
+            yn1 = best.yn1;
+            yn2 = best.yn2;
+        }
+    };
     int16_t yn1 = 0;
     int16_t yn2 = 0;
-    uint8_t firstPredScale = 0;
-    for (size_t f = 0; f < frames; ++f) {
-        const size_t start = f * kDSPSamplesPerFrame;
-        const size_t inFrame = start < pcm.size() ? std::min<size_t>(kDSPSamplesPerFrame, pcm.size() - start) : 0;
-        const int16_t* input = pcm.empty() ? nullptr : pcm.data() + start;
-        FrameCode best;
-        best.error = std::numeric_limits<double>::max();
-        // The loop's first frame is reached with the history of the sound's
-        // end (the voice keeps it across the jump) and, the first time, with
-        // none: only pair 0, which predicts nothing, decodes it alike both ways.
-        const int pairs = loop && f == 0 ? 1 : kPairs;
-        for (int pair = 0; pair < pairs; ++pair) {
-            for (int scale = 0; scale < kMaxScale; ++scale) {
-                const FrameCode code =
-                    TryFrame(input, inFrame, coef, static_cast<uint8_t>(pair << 4 | scale), yn1, yn2);
-                if (code.error < best.error)
-                    best = code;
-            }
+    encodeFrom(0, yn1, yn2);
+    if (loop) {
+        // The end's history depends on the start's code and the start's code
+        // on it: two rounds settle it.
+        for (int round = 0; round < 2; ++round) {
+            size_t inFrame = 0;
+            const int16_t* input = frameInput(0, inFrame);
+            const FrameCode start = BestLoopStart(input, inFrame, coef, yn1, yn2);
+            StoreFrame(start, image.data() + kDSPHeaderSize);
+            yn1 = start.yn1;
+            yn2 = start.yn2;
+            encodeFrom(1, yn1, yn2);
         }
-        uint8_t* out = image.data() + kDSPHeaderSize + f * kDSPFrameBytes;
-        out[0] = best.predScale;
-        for (size_t i = 0; i < kDSPSamplesPerFrame; i += 2)
-            out[1 + i / 2] = static_cast<uint8_t>(best.nibbles[i] << 4 | best.nibbles[i + 1]);
-        if (f == 0)
-            firstPredScale = best.predScale;
-        yn1 = best.yn1;
-        yn2 = best.yn2;
     }
+    const uint8_t firstPredScale = image[kDSPHeaderSize];
 
     DSPADPCMHeader header{};
     header.num_samples = static_cast<uint32_t>(count);
@@ -210,9 +281,12 @@ std::vector<uint8_t> EncodeDSPADPCM(const std::vector<int16_t>& pcm, uint32_t sa
     std::memcpy(header.coef, coef, sizeof(coef));
     header.ps = firstPredScale;
     if (loop) {
-        // The loop starts at the first sample, so its context is the start's.
+        // The loop starts at the first sample with the end's history, which a
+        // voice that restores the loop's context is given too.
         header.sa = DSPSampleNibble(0);
         header.lps = firstPredScale;
+        header.lyn1 = yn1;
+        header.lyn2 = yn2;
     }
     DSPStoreHeader(header, image.data());
     return image;
