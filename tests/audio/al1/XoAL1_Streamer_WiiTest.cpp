@@ -259,6 +259,10 @@ TEST_F(XoAL1_Streamer_WiiTest, AStreamFileThatDoesNotHoldTogetherFailsBeforeAnyt
         {"an end before the last block", patched(32 + 20, 1000)},
         {"more nibbles than data", patched(32 + 4, 10 * kStreamBlockBytes)},
         {"a header alone", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
+        // Loop flag 0 and format 0x10 (16-bit samples): the voice would read
+        // four times the stream's nibble addresses.
+        {"a sample format that is not DSP-ADPCM", patched(32 + 12, 0x10)},
+        {"a sample rate of 0", patched(32 + 8, 0)},
     };
     for (const auto& c : cases) {
         WriteFile(c.file);

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Synth.h"
 #include "WavFile.h"
 #include "foundation/random/MTRandom.h"
 #include "platform/AI.h"
@@ -117,6 +122,74 @@ TEST(DSPEncoder, ALoopingSamplePlaysOnAcrossItsLoopThroughTheMixer)
     std::vector<int16_t> third(s_left.begin() + 2 * 3200, s_left.begin() + 3 * 3200);
     EXPECT_GT(Snr(pcm, third), 25.0) << "the third time round still sounds like the input";
     AXFreeVoice(voice);
+}
+
+// What a voice that keeps its history across the loop (as the game's do)
+// plays of a looping image, `rounds` times round.
+std::vector<int16_t> PlayLooped(const std::vector<uint8_t>& image, int rounds)
+{
+    const DSPADPCMHeader header = DSPLoadHeader(image.data());
+    std::vector<int16_t> out;
+    int16_t yn1 = header.yn1;
+    int16_t yn2 = header.yn2;
+    for (int round = 0; round < rounds; ++round) {
+        for (uint32_t i = 0; i < header.num_samples; ++i) {
+            const uint32_t nibble = DSPSampleNibble(i);
+            const uint8_t predScale = image[kDSPHeaderSize + i / kDSPSamplesPerFrame * kDSPFrameBytes];
+            const uint8_t byte = image[kDSPHeaderSize + nibble / 2];
+            out.push_back(DSPDecodeSample(nibble % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, header.coef, yn1, yn2));
+        }
+    }
+    return out;
+}
+
+// The first frame of a looping sample is heard from no history and from the
+// end's: it is coded for both, as well as any other frame is coded.
+TEST(DSPEncoder, ALoopingSampleSoundsAsGoodAsOneThatDoesNotLoop)
+{
+    std::vector<int16_t> pcm(3200);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<int16_t>(12000.0 * std::sin(2.0 * 3.14159265358979 * static_cast<double>(i) / 160.0) +
+                                      3000.0 * std::sin(2.0 * 3.14159265358979 * static_cast<double>(i) / 40.0));
+    const double once = Snr(pcm, DecodeDSPADPCM(EncodeDSPADPCM(pcm, 32000, false)));
+    const std::vector<uint8_t> looped = EncodeDSPADPCM(pcm, 32000, true);
+    const std::vector<int16_t> played = PlayLooped(looped, 2);
+    const std::vector<int16_t> first(played.begin(), played.begin() + 3200);
+    const std::vector<int16_t> second(played.begin() + 3200, played.end());
+    EXPECT_GT(Snr(pcm, first), once - 3.0) << "the first time round (" << once << " dB without the loop)";
+    EXPECT_GT(Snr(pcm, second), once - 3.0) << "after the loop (" << once << " dB without the loop)";
+    const DSPADPCMHeader header = DSPLoadHeader(looped.data());
+    EXPECT_EQ(header.lyn1, played[3199]) << "the loop's history is the end's";
+    EXPECT_EQ(header.lyn2, played[3198]);
+}
+
+// The largest step between neighbouring samples of `pcm` (from `from` on).
+int LargestStep(const std::vector<int16_t>& pcm, size_t from, size_t to)
+{
+    int largest = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        largest = std::max(largest, std::abs(pcm[i] - pcm[i - 1]));
+    return largest;
+}
+
+// The sample disc's music loops: the step from its last sample to its first
+// is no larger than the steps inside it, as written and as the voice plays it.
+TEST(DSPEncoder, TheSampleMusicLoopsWithoutASeam)
+{
+    std::ifstream file(std::string(KART_CONTENT_DIR) + "/Audio/music/vexa.recipe");
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    SynthRecipe recipe;
+    std::string error;
+    ASSERT_TRUE(ParseRecipe(text.str(), &recipe, &error)) << error;
+    ASSERT_TRUE(recipe.loop);
+    const std::vector<int16_t> pcm = Synthesize(recipe);
+    const size_t n = pcm.size();
+    EXPECT_LE(std::abs(pcm[0] - pcm[n - 1]), LargestStep(pcm, 0, n)) << "as written";
+
+    const std::vector<int16_t> played = PlayLooped(EncodeDSPADPCM(pcm, recipe.rate, true), 2);
+    EXPECT_LE(std::abs(played[n] - played[n - 1]), LargestStep(played, n, 2 * n)) << "as played";
 }
 
 TEST(WavFile, ReadsWhatItWritesAndRefusesWhatItCannotRead)
