@@ -1,5 +1,6 @@
 #include "DSPEncoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,9 @@ namespace {
 constexpr int kPairs = 8;
 constexpr int kMaxScale = 12;
 constexpr int kFitRounds = 8;
+// Frames after a loop's first over which a history it leaves different is
+// weighed.
+constexpr size_t kLoopLookahead = 16;
 constexpr double kCoefOne = 2048.0; // coefficients are 4.11 fixed point
 constexpr double kCoefLimit = 15.99; // what a signed 16-bit 4.11 value holds
 
@@ -184,9 +188,18 @@ FrameCode BestFrame(const int16_t* input, size_t count, const int16_t coef[16], 
 // A loop's first frame is heard twice: from no history at the start, and
 // from the history of the sound's end after each loop (the voice keeps it
 // across the jump). Every pair and scale is tried, its samples fitted to
-// either history, and the code whose errors under both add up least wins.
-FrameCode BestLoopStart(const int16_t* input, size_t count, const int16_t coef[16], int16_t endYn1, int16_t endYn2)
+// either history; a code is weighed by its error heard both ways, and by
+// the error of the next frames (coded from the start's history) heard both
+// ways: a history it leaves different goes on through the predictors of
+// every later frame, so the error after the loop is counted as if it lasted
+// the whole sound (`frames` of them). The least wins. A sound that ends in
+// silence keeps a predicting first frame; for one that ends loud, that is
+// usually the first pair, which predicts nothing.
+template <typename NextFrame>
+FrameCode BestLoopStart(const int16_t* input, size_t count, const int16_t coef[16], int16_t endYn1, int16_t endYn2,
+                        size_t frames, size_t lookahead, NextFrame nextFrame)
 {
+    const double lasting = lookahead != 0 ? static_cast<double>(frames - 1) / static_cast<double>(lookahead) : 0.0;
     FrameCode best;
     best.error = std::numeric_limits<double>::max();
     const int16_t histories[2][2] = {{0, 0}, {endYn1, endYn2}};
@@ -195,18 +208,25 @@ FrameCode BestLoopStart(const int16_t* input, size_t count, const int16_t coef[1
             const auto predScale = static_cast<uint8_t>(pair << 4 | scale);
             for (const auto& fitted : histories) {
                 FrameCode code = TryFrame(input, count, coef, predScale, fitted[0], fitted[1]);
-                code.error = 0.0;
-                for (const auto& heard : histories) {
-                    int16_t yn1 = heard[0];
-                    int16_t yn2 = heard[1];
-                    code.error += DecodeError(code, input, count, coef, yn1, yn2);
+                int16_t start[2] = {histories[0][0], histories[0][1]};
+                int16_t loop[2] = {histories[1][0], histories[1][1]};
+                code.error = DecodeError(code, input, count, coef, start[0], start[1]) +
+                             DecodeError(code, input, count, coef, loop[0], loop[1]);
+                for (size_t f = 1; f <= lookahead && code.error < best.error; ++f) {
+                    size_t inFrame = 0;
+                    const int16_t* next = nextFrame(f, inFrame);
+                    const FrameCode following = BestFrame(next, inFrame, coef, start[0], start[1]);
+                    code.error +=
+                        following.error + lasting * DecodeError(following, next, inFrame, coef, loop[0], loop[1]);
+                    start[0] = following.yn1;
+                    start[1] = following.yn2;
                 }
                 if (code.error < best.error)
                     best = code;
             }
         }
     }
-    // What follows is encoded from the start's history.
+    // What follows is coded from the start's history.
     best.yn1 = best.yn2 = 0;
     DecodeError(best, input, count, coef, best.yn1, best.yn2);
     return best;
@@ -241,13 +261,19 @@ std::vector<uint8_t> EncodeDSPADPCM(const std::vector<int16_t>& pcm, uint32_t sa
         return pcm.empty() ? nullptr : pcm.data() + start;
     };
     // Frames from `first` on, each from the history the one before leaves;
-    // the history the last one leaves is returned in (yn1, yn2).
+    // (yn1, yn2) ends as the history at the sound's last sample, where a
+    // loop jumps back (the last frame's padding is never played).
     const auto encodeFrom = [&](size_t first, int16_t& yn1, int16_t& yn2) {
         for (size_t f = first; f < frames; ++f) {
             size_t inFrame = 0;
             const int16_t* input = frameInput(f, inFrame);
             const FrameCode best = BestFrame(input, inFrame, coef, yn1, yn2);
             StoreFrame(best, image.data() + kDSPHeaderSize + f * kDSPFrameBytes);
+            if (f + 1 == frames && inFrame < kDSPSamplesPerFrame) {
+                for (size_t i = 0; i < inFrame; ++i)
+                    DSPDecodeSample(best.nibbles[i], best.predScale, coef, yn1, yn2);
+                return;
+            }
             yn1 = best.yn1;
             yn2 = best.yn2;
         }
@@ -261,7 +287,8 @@ std::vector<uint8_t> EncodeDSPADPCM(const std::vector<int16_t>& pcm, uint32_t sa
         for (int round = 0; round < 2; ++round) {
             size_t inFrame = 0;
             const int16_t* input = frameInput(0, inFrame);
-            const FrameCode start = BestLoopStart(input, inFrame, coef, yn1, yn2);
+            const FrameCode start = BestLoopStart(input, inFrame, coef, yn1, yn2, frames,
+                                                  std::min(frames - 1, kLoopLookahead), frameInput);
             StoreFrame(start, image.data() + kDSPHeaderSize);
             yn1 = start.yn1;
             yn2 = start.yn2;
@@ -292,7 +319,7 @@ std::vector<uint8_t> EncodeDSPADPCM(const std::vector<int16_t>& pcm, uint32_t sa
     return image;
 }
 
-std::vector<int16_t> DecodeDSPADPCM(const std::vector<uint8_t>& image)
+std::vector<int16_t> DecodeDSPADPCM(const std::vector<uint8_t>& image, int rounds)
 {
     std::vector<int16_t> out;
     if (image.size() < kDSPHeaderSize)
@@ -302,14 +329,17 @@ std::vector<int16_t> DecodeDSPADPCM(const std::vector<uint8_t>& image)
     int16_t yn1 = header.yn1;
     int16_t yn2 = header.yn2;
     uint8_t predScale = 0;
-    for (uint32_t i = 0; i < header.num_samples; ++i) {
-        const uint32_t nibble = DSPSampleNibble(i);
-        if (nibble / 2 >= dataBytes)
-            break;
-        if (i % kDSPSamplesPerFrame == 0)
-            predScale = image[kDSPHeaderSize + nibble / 2 - 1];
-        const uint8_t byte = image[kDSPHeaderSize + nibble / 2];
-        out.push_back(DSPDecodeSample(nibble % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, header.coef, yn1, yn2));
+    for (int round = 0; round < rounds; ++round) {
+        for (uint32_t i = 0; i < header.num_samples; ++i) {
+            const uint32_t nibble = DSPSampleNibble(i);
+            if (nibble / 2 >= dataBytes)
+                return out;
+            if (i % kDSPSamplesPerFrame == 0)
+                predScale = image[kDSPHeaderSize + nibble / 2 - 1];
+            const uint8_t byte = image[kDSPHeaderSize + nibble / 2];
+            out.push_back(
+                DSPDecodeSample(nibble % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, header.coef, yn1, yn2));
+        }
     }
     return out;
 }

@@ -16,5 +16,7 @@
 // header carries the loop's predictor/scale and the end's history.
 std::vector<uint8_t> EncodeDSPADPCM(const std::vector<int16_t>& pcm, uint32_t sampleRate, bool loop);
 
-// Decodes a file image's samples with the mixer's decoder (for checks).
-std::vector<int16_t> DecodeDSPADPCM(const std::vector<uint8_t>& image);
+// Decodes a file image's samples with the mixer's decoder (for checks);
+// `rounds` times round, keeping the history across the loop as the game's
+// voices do.
+std::vector<int16_t> DecodeDSPADPCM(const std::vector<uint8_t>& image, int rounds = 1);

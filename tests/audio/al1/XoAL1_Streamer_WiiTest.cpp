@@ -59,7 +59,9 @@ protected:
         std::vector<std::vector<int16_t>> decoded;
         for (uint32_t c = 0; c < channels; ++c) {
             images.push_back(EncodeDSPADPCM(Signal(count, 440.0 + 170.0 * c), 32000, loop));
-            decoded.push_back(DecodeDSPADPCM(images.back()));
+            // Round the loop the voice keeps its history: three times round
+            // covers what the tests hear.
+            decoded.push_back(DecodeDSPADPCM(images.back(), loop ? 3 : 1));
         }
         WriteFile(WriteStreamImage(images));
         return decoded;

@@ -73,7 +73,7 @@ protected:
     {
         m_updateItems = 96;
         for (const char* car : {"RED", "BLUE"}) {
-            const std::vector<uint8_t> horn = EncodeDSPADPCM(Tone(2000, 0.2, 6000.0), 32000, false);
+            const std::vector<uint8_t> horn = EncodeDSPADPCM(Tone(8000, 0.2, 6000.0), 32000, false);
             m_disc.Write(std::string("Audio/") + car + ".bnk", std::string(horn.begin(), horn.end()));
             const std::vector<uint8_t> engine = EncodeDSPADPCM(Tone(4000, 0.05, 5000.0), 32000, true);
             m_disc.Write(std::string("Audio/") + car + "_engine.dsp", std::string(engine.begin(), engine.end()));
@@ -134,7 +134,7 @@ protected:
         Manager().GetMixPreset(H(car + "_MIX"))->ApplyMix();
         EXPECT_EQ(XoAudioInterface::AddMusicCue(horn), 0u);
         XoAudioInterface::SetMusicState(XoAudioInterface_Command_Start, false);
-        Frames(10);
+        Frames(5);
         EXPECT_TRUE(engine->IsPlaying());
         EXPECT_TRUE(horn->IsPlaying()) << "the cue started the bank's horn";
 

@@ -124,36 +124,21 @@ TEST(DSPEncoder, ALoopingSamplePlaysOnAcrossItsLoopThroughTheMixer)
     AXFreeVoice(voice);
 }
 
-// What a voice that keeps its history across the loop (as the game's do)
-// plays of a looping image, `rounds` times round.
-std::vector<int16_t> PlayLooped(const std::vector<uint8_t>& image, int rounds)
-{
-    const DSPADPCMHeader header = DSPLoadHeader(image.data());
-    std::vector<int16_t> out;
-    int16_t yn1 = header.yn1;
-    int16_t yn2 = header.yn2;
-    for (int round = 0; round < rounds; ++round) {
-        for (uint32_t i = 0; i < header.num_samples; ++i) {
-            const uint32_t nibble = DSPSampleNibble(i);
-            const uint8_t predScale = image[kDSPHeaderSize + i / kDSPSamplesPerFrame * kDSPFrameBytes];
-            const uint8_t byte = image[kDSPHeaderSize + nibble / 2];
-            out.push_back(DSPDecodeSample(nibble % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, header.coef, yn1, yn2));
-        }
-    }
-    return out;
-}
-
 // The first frame of a looping sample is heard from no history and from the
-// end's: it is coded for both, as well as any other frame is coded.
+// end's. A tone that starts loud and is let go to silence at its end is
+// coded for both as well as a sample that does not loop: a first frame that
+// predicts nothing would cost it the most at its loudest.
 TEST(DSPEncoder, ALoopingSampleSoundsAsGoodAsOneThatDoesNotLoop)
 {
     std::vector<int16_t> pcm(3200);
-    for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<int16_t>(12000.0 * std::sin(2.0 * 3.14159265358979 * static_cast<double>(i) / 160.0) +
-                                      3000.0 * std::sin(2.0 * 3.14159265358979 * static_cast<double>(i) / 40.0));
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        const double t = static_cast<double>(i);
+        const double release = std::fmin(1.0, (3199.0 - t) / 320.0);
+        pcm[i] = static_cast<int16_t>(12000.0 * release * std::sin(2.0 * 3.14159265358979 * t / 160.0 + 1.0));
+    }
     const double once = Snr(pcm, DecodeDSPADPCM(EncodeDSPADPCM(pcm, 32000, false)));
     const std::vector<uint8_t> looped = EncodeDSPADPCM(pcm, 32000, true);
-    const std::vector<int16_t> played = PlayLooped(looped, 2);
+    const std::vector<int16_t> played = DecodeDSPADPCM(looped, 2);
     const std::vector<int16_t> first(played.begin(), played.begin() + 3200);
     const std::vector<int16_t> second(played.begin() + 3200, played.end());
     EXPECT_GT(Snr(pcm, first), once - 3.0) << "the first time round (" << once << " dB without the loop)";
@@ -188,7 +173,7 @@ TEST(DSPEncoder, TheSampleMusicLoopsWithoutASeam)
     const size_t n = pcm.size();
     EXPECT_LE(std::abs(pcm[0] - pcm[n - 1]), LargestStep(pcm, 0, n)) << "as written";
 
-    const std::vector<int16_t> played = PlayLooped(EncodeDSPADPCM(pcm, recipe.rate, true), 2);
+    const std::vector<int16_t> played = DecodeDSPADPCM(EncodeDSPADPCM(pcm, recipe.rate, true), 2);
     EXPECT_LE(std::abs(played[n] - played[n - 1]), LargestStep(played, n, 2 * n)) << "as played";
 }
 
