@@ -252,7 +252,7 @@ void CaptureLeft(const int16_t* samples, uint32_t frames)
         s_left.push_back(samples[2 * i]);
 }
 
-// Unpausing fades the game's sound up from -6 dB over 100 ms: from the first
+// Unpausing fades the game's sound up from -12 dB over 100 ms: from the first
 // sample the voices play again, none is louder than the fade's curve allows
 // (the level music's constant sample shows the gain), and the curve ends at
 // full level.
@@ -298,7 +298,7 @@ TEST_F(ApplicationAudioTest, UnpausingNeverPlaysAboveTheFadeUpCurve)
         ASSERT_LE(std::abs(s_left[n]), allowed) << "sample " << n << " (" << ms << " ms after the unpause)";
     }
     EXPECT_NEAR(std::abs(s_left.back()), full, full * 0.01) << "the fade ends at full level";
-    EXPECT_LT(std::abs(s_left.front()), full * 0.55) << "it starts from -6 dB";
+    EXPECT_LT(std::abs(s_left.front()), full * 0.3) << "it starts from -12 dB";
 }
 
 // Animation sounds: placed in one view, unplaced in split screen, and not
