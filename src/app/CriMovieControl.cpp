@@ -13,9 +13,9 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
-#include "platform/GX.h"
 #include "platform/MTX.h"
-#include "platform/OSCache.h"
+#include "platform/gx/GX.h"
+#include "platform/os/OSCache.h"
 
 CriMovieControl g_criMovieControl;
 CriMovieControl* CriMovieControl::s_pInstance = &g_criMovieControl;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/CriMovie.h"
+#include "platform/movie/CriMovie.h"
 
 class CriSmpMvDecodingThread;
 class CriSmpMvFileReaderWii;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/OSClock.h"
+#include "platform/os/OSClock.h"
 
 CriSmpMvDecodingThread* CriSmpMvDecodingThread::Create(CriHeap heap)
 {

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/CriMovie.h"
-#include "platform/OSThread.h"
+#include "platform/movie/CriMovie.h"
+#include "platform/os/OSThread.h"
 
 // The movie player's decoding thread (priority 24): calls its work function
 // every 500 us, and goes on after Stop until the work function reports that

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "app/WiiErrorScreen.h"
-#include "platform/OSClock.h"
+#include "platform/os/OSClock.h"
 #include "resources/VornLoader.h"
 
 namespace {

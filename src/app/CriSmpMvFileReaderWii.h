@@ -3,10 +3,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/CriMovie.h"
-#include "platform/DVD.h"
-#include "platform/OSMutex.h"
-#include "platform/OSThread.h"
+#include "platform/dvd/DVD.h"
+#include "platform/movie/CriMovie.h"
+#include "platform/os/OSMutex.h"
+#include "platform/os/OSThread.h"
 
 // The movie player's file reader: opens, reads and closes a movie on its own
 // thread (priority 10), so that the disc's waits never hold the game. The

@@ -5,13 +5,13 @@
 #include <new>
 
 #include "platform/BigEndianBytes.h"
-#include "platform/HostArena.h"
-#include "platform/MIX.h"
-#include "platform/OSCache.h"
-#include "platform/OSClock.h"
-#include "platform/OSReport.h"
-#include "platform/OSThread.h"
-#include "platform/SC.h"
+#include "platform/audio/MIX.h"
+#include "platform/host/SC.h"
+#include "platform/os/HostArena.h"
+#include "platform/os/OSCache.h"
+#include "platform/os/OSClock.h"
+#include "platform/os/OSReport.h"
+#include "platform/os/OSThread.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "platform/AX.h"
-#include "platform/CriMovie.h"
-#include "platform/OSMutex.h"
+#include "platform/audio/AX.h"
+#include "platform/movie/CriMovie.h"
+#include "platform/os/OSMutex.h"
 
 // The movie's sound output into the console's mixer: up to six channels,
 // each a ring of 1440 16-bit samples that a looping voice plays. A sound

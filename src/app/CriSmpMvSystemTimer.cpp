@@ -1,6 +1,6 @@
 #include "app/CriSmpMvSystemTimer.h"
 
-#include "platform/OSClock.h"
+#include "platform/os/OSClock.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/CriMovie.h"
+#include "platform/movie/CriMovie.h"
 
 // The movie player's system timer, in microseconds of the console's time
 // base; pausing keeps the time counted so far.

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "foundation/memory/VornSortList.h"
-#include "platform/GX.h"
-#include "platform/RFL.h"
+#include "platform/gx/GX.h"
+#include "platform/rfl/RFL.h"
 
 // One avatar's icon texture (MiiManager::CreateIcon), RGB5A3, filled by the
 // avatar library at the next Miis::RenderTextures; show it only while

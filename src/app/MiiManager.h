@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/GX.h"
-#include "platform/RFL.h"
+#include "platform/gx/GX.h"
+#include "platform/rfl/RFL.h"
 
 class MiiIconInfo;
 class MiiModelInfo;

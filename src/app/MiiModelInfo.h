@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "foundation/memory/VornSortList.h"
-#include "platform/GX.h"
-#include "platform/RFL.h"
+#include "platform/gx/GX.h"
+#include "platform/rfl/RFL.h"
 
 class KoMatrix44;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "foundation/memory/VornSortList.h"
-#include "platform/RFL.h"
+#include "platform/rfl/RFL.h"
 
 // A queued load of the avatars stored in a remote (Miis::UpdateAsync).
 struct MiiAsyncTaskRequest {

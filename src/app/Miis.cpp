@@ -9,7 +9,7 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
-#include "platform/ARC.h"
+#include "platform/rfl/ARC.h"
 #include "resources/VornLoader.h"
 
 bool Miis::ms_Initialised = false;

@@ -6,7 +6,7 @@
 #include "app/MiiModelInfo.h"
 #include "app/MiiTaskRequests.h"
 #include "foundation/memory/VornSortList.h"
-#include "platform/RFL.h"
+#include "platform/rfl/RFL.h"
 
 // The game's side of the avatar library: its start-up, the databases the
 // game reads avatars from, the front end's order of the console's avatars,

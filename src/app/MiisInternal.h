@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/RFL.h"
+#include "platform/rfl/RFL.h"
 
 // Shared by the avatar files only.
 namespace miis_detail {

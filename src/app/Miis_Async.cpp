@@ -1,7 +1,7 @@
 #include "app/Miis.h"
 #include "app/MiisInternal.h"
 #include "foundation/DebugTTY.h"
-#include "platform/WPAD.h"
+#include "platform/controllers/WPAD.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "engine/KoHWRenderState.h"
 #include "engine/KoTempAlloc.h"
 #include "foundation/DebugTTY.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 namespace {
 

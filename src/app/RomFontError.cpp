@@ -7,9 +7,9 @@
 #include "engine/KoTempAlloc.h"
 #include "engine/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
-#include "platform/GX.h"
 #include "platform/MTX.h"
-#include "platform/OSReport.h"
+#include "platform/gx/GX.h"
+#include "platform/os/OSReport.h"
 
 float g_ftROMFontFade = 0.0f;
 void* g_pExplodedFontAlloc = nullptr;

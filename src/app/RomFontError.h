@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/OSFont.h"
+#include "platform/os/OSFont.h"
 #include "resources/ResourceManager.h"
 
 // Disc errors met before the error pop-up package is loaded are drawn with

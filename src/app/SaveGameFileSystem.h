@@ -4,7 +4,7 @@
 
 #include "app/SaveGameFileSystemCommon.h"
 #include "app/cAsyncSaveOp.h"
-#include "platform/NAND.h"
+#include "platform/nand/NAND.h"
 
 // The save system on the console's internal storage: "savedata.bin" (the
 // save image) and "banner.bin" in the game's home directory. Each storage

@@ -4,7 +4,7 @@
 #include "app/SaveGameFileSystem.h"
 #include "app/WiiReset.h"
 #include "foundation/DebugTTY.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
 #include "resources/ResourceManager.h"

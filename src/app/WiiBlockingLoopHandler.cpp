@@ -13,7 +13,7 @@
 #include "app/input/WiiPadAssignment.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
-#include "platform/HostStop.h"
+#include "platform/host/HostStop.h"
 #include "progress/SaveData.h"
 #include "ui/SceneManager.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/DVD.h"
+#include "platform/dvd/DVD.h"
 
 // The blocking loop takes the main thread over while something needs the
 // whole screen: the HOME menu, a blocking error screen (a disc error among

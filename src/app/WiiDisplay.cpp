@@ -12,7 +12,7 @@
 #include "engine/KoTempAlloc.h"
 #include "engine/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
-#include "platform/VI.h"
+#include "platform/vi/VI.h"
 
 wiiRECT frameRect{};
 OSTick g_FrameStartTime = 0;

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "engine/WiiFrameState.h"
-#include "platform/GX.h"
-#include "platform/OSClock.h"
+#include "platform/gx/GX.h"
+#include "platform/os/OSClock.h"
 
 // The display: begins and ends every rendered frame, finishes a frame (waits
 // for the graphics processor, asks the next retrace to copy it out, paces the

@@ -14,7 +14,7 @@
 #include "engine/WiiRenderMode.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
-#include "platform/DVD.h"
+#include "platform/dvd/DVD.h"
 #include "progress/SaveData.h"
 #include "resources/ResourceManager.h"
 #include "ui/SceneManager.h"

@@ -19,7 +19,7 @@
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
 #include "platform/MTX.h"
-#include "platform/SC.h"
+#include "platform/host/SC.h"
 #include "resources/VornLoader.h"
 
 WiiHomeInfo s_HomeInfo{};

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/HBM.h"
-#include "platform/TPL.h"
+#include "platform/hbm/HBM.h"
+#include "platform/rfl/TPL.h"
 
 // The system's HOME menu over the game. A HOME press on any remote opens it
 // when the game allows (no reset pending, no lock, no save-data inhibit, its

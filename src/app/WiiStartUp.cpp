@@ -10,11 +10,11 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
-#include "platform/DVD.h"
-#include "platform/NAND.h"
-#include "platform/HostArena.h"
-#include "platform/PAD.h"
-#include "platform/SC.h"
+#include "platform/controllers/PAD.h"
+#include "platform/dvd/DVD.h"
+#include "platform/host/SC.h"
+#include "platform/nand/NAND.h"
+#include "platform/os/HostArena.h"
 
 GXRenderModeObj WiiRModeobj{};
 uint32_t DisplayMode = kDisplayMode60Hz;

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "engine/WiiRenderMode.h"
-#include "platform/GX.h"
-#include "platform/GXRenderMode.h"
-#include "platform/VI.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/GXRenderMode.h"
+#include "platform/vi/VI.h"
 #include "resources/RegionLanguageIds.h"
 
 // Console start-up: system services, disc, video and pads, the television

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/NAND.h"
+#include "platform/nand/NAND.h"
 
 // Storage results as the save system's result codes: 0 or more OK; -4 file
 // system corrupt; -5 and -15 corrupt data; -2 and -3 busy; others a storage

@@ -8,7 +8,7 @@
 #include "engine/KoHWRenderState.h"
 #include "engine/KoImmediateDraw.h"
 #include "foundation/memory/ConsoleHeaps.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 sPrimage s2dLines[kDebugBatches];
 sPrimage s3dLines[kDebugBatches];

@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "platform/GX.h"
 #include "platform/MTX.h"
+#include "platform/gx/GX.h"
 
 // A debug text colour: red, green, blue, alpha bytes in that order, the same
 // four bytes the graphics library's colour holds.

@@ -6,7 +6,7 @@
 #include "engine/KoImmediateDraw.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "platform/ConsoleArithmetic.h"
-#include "platform/OSCache.h"
+#include "platform/os/OSCache.h"
 
 uint8_t* g_pFontTexData = nullptr;
 Mtx g_fontTexMtx = {

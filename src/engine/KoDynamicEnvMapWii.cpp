@@ -12,8 +12,8 @@
 #include "foundation/maths/KoMathsConstants.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "platform/OSCache.h"
-#include "platform/OSReport.h"
+#include "platform/os/OSCache.h"
+#include "platform/os/OSReport.h"
 
 KoDynamicEnvMapWii* g_pDynamicEnvMap = nullptr;
 

@@ -12,7 +12,7 @@
 #include "engine/KoRenderTextureResource.h"
 #include "engine/KoRenderVertexStream.h"
 #include "foundation/ByteOrder.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/KoRenderPrimitive.h"
 #include "engine/KoRenderTextureResource.h"
 #include "foundation/ByteOrder.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector4.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 // The matrices the graphics chip draws with, in its own column-vector form
 // (the transposes of the engine's row-vector matrices): the view in position

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/ConsoleArithmetic.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 // The engine's view of the graphics chip's fixed-function state: the reset to
 // known defaults, the blend-mode and alpha-test numbering, the standard vertex

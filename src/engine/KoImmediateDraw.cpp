@@ -4,9 +4,9 @@
 
 #include "engine/KoHWRenderState.h"
 #include "foundation/ByteOrder.h"
-#include "platform/GX.h"
 #include "platform/MTX.h"
-#include "platform/OSCache.h"
+#include "platform/gx/GX.h"
+#include "platform/os/OSCache.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/KoRenderTree.h"
 #include "engine/KoTempAlloc.h"
 #include "framework/GameTime.h"
-#include "platform/OSCache.h"
+#include "platform/os/OSCache.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/KoTempAlloc.h"
 #include "foundation/DebugTTY.h"
 #include "platform/ConsoleArithmetic.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 uint8_t* KoPlatformImmediatePrimitive::ms_pDL = nullptr;
 uint32_t KoPlatformImmediatePrimitive::ms_uDLSize = 0;

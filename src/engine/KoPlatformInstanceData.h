@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/KoCallBacks.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 class KoRenderInstance;
 struct KoRenderTree;

@@ -5,7 +5,7 @@
 
 #include "engine/KoRenderTextureResource.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "platform/OSCache.h"
+#include "platform/os/OSCache.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
 #include "platform/MTX.h"
-#include "platform/OSCache.h"
+#include "platform/os/OSCache.h"
 
 KoPlatformRenderState::SHSamplesLoaded KoPlatformRenderState::ms_shSamplesLoaded = nullptr;
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 class KoLightGroup;
 class KoSHSample;

@@ -21,7 +21,7 @@
 #include "foundation/memory/MemoryLibDebug.h"
 #include "platform/ConsoleArithmetic.h"
 #include "platform/MTX.h"
-#include "platform/OSCache.h"
+#include "platform/os/OSCache.h"
 
 KoRenderEmitterInstance::Vertex KoRenderEmitterInstance::ms_Vtx[4] = {};
 uint8_t* KoRenderEmitterInstance::ms_pSetRenderStateDL = nullptr;

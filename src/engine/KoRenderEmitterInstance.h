@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/GX.h"
 #include "platform/MTX.h"
+#include "platform/gx/GX.h"
 
 class KoEmitterInstance;
 struct KoParticle;

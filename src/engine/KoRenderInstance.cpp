@@ -14,7 +14,7 @@
 #include "engine/KoRenderTree.h"
 #include "engine/KoTempAlloc.h"
 #include "foundation/memory/AppFunctions.h"
-#include "platform/OSCache.h"
+#include "platform/os/OSCache.h"
 
 KoRenderInstance* KoRenderInstance::ms_pCurrentInstance = nullptr;
 bool KoRenderInstance::ms_bAddLights = true;

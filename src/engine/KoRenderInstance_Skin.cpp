@@ -4,7 +4,7 @@
 #include "engine/KoRenderInstance.h"
 #include "engine/KoRenderTree.h"
 #include "engine/KoTempAlloc.h"
-#include "platform/OSCache.h"
+#include "platform/os/OSCache.h"
 
 namespace {
 

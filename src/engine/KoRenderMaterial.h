@@ -4,7 +4,7 @@
 
 #include "engine/KoImageTypes.h"
 #include "platform/ArenaPtr.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 struct KoRenderTexture;
 class ITextureCallBack;

@@ -8,7 +8,7 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
-#include "platform/OSCache.h"
+#include "platform/os/OSCache.h"
 
 namespace {
 

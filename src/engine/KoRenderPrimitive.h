@@ -4,7 +4,7 @@
 
 #include "foundation/maths/KoMathsImage.h"
 #include "platform/ArenaPtr.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 class KoRenderInstance;
 struct KoRenderLightInstance;

@@ -15,7 +15,7 @@
 #include "engine/KoRenderTextureResource.h"
 #include "engine/KoRenderTree.h"
 #include "platform/ConsoleArithmetic.h"
-#include "platform/OSCache.h"
+#include "platform/os/OSCache.h"
 
 GXCullMode KoRenderPrimitive::ms_ShadowCullMode = GX_CULL_BACK;
 

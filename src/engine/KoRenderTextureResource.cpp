@@ -4,7 +4,7 @@
 #include <new>
 
 #include "foundation/memory/GlobalAllocation.h"
-#include "platform/OSCache.h"
+#include "platform/os/OSCache.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/ArenaPtr.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 // Per-level images of run-time textures.
 struct WiiMipInfo {

@@ -2,7 +2,7 @@
 // matrices.
 #include "engine/KoRenderTree.h"
 #include "foundation/maths/KoTrigLookup.h"
-#include "platform/OSCache.h"
+#include "platform/os/OSCache.h"
 
 void KoRenderTree::CalculateDefaultLocalTransforms(KoMatrix44* out) const
 {

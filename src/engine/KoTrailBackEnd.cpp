@@ -3,7 +3,7 @@
 #include "engine/KoHWRenderState.h"
 #include "engine/KoPlatformImmediatePrimitive.h"
 #include "engine/KoRenderMaterial.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 namespace {
 

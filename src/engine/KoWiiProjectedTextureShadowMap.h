@@ -7,8 +7,8 @@
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector3.h"
 #include "foundation/maths/KoVector4.h"
-#include "platform/GX.h"
 #include "platform/MTX.h"
+#include "platform/gx/GX.h"
 #include "resources/CollisionMeshImage.h"
 
 class KoRenderTarget;

@@ -4,7 +4,7 @@
 
 #include "engine/KoWiiProjectedTextureShadowMap.h"
 #include "foundation/maths/KoVector4.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 class KoRenderInstance;
 struct KoRaceShadowCaster;

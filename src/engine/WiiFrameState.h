@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 // What the display keeps about the frame and the engine's passes read: the
 // frame number (environment-map faces, shadow clears) and the clear colour

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/GXRenderMode.h"
+#include "platform/gx/GXRenderMode.h"
 
 // The 2-D screen that full-screen overlays (HOME menu, error texts, the
 // scene manager's default list) are laid out in: origin at the centre, y up.

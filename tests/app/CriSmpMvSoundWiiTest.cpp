@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "../framework/TTYCapture.h"
-#include "platform/AI.h"
-#include "platform/AX.h"
-#include "platform/OSAlarm.h"
-#include "platform/OSClock.h"
-#include "platform/OSThread.h"
-#include "platform/SC.h"
+#include "platform/audio/AI.h"
+#include "platform/audio/AX.h"
+#include "platform/host/SC.h"
+#include "platform/os/OSAlarm.h"
+#include "platform/os/OSClock.h"
+#include "platform/os/OSThread.h"
 
 namespace {
 

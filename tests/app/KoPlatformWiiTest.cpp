@@ -22,10 +22,10 @@
 #include "foundation/VornHash.h"
 #include "foundation/maths/KoTrigLookup.h"
 #include "framework/Settings.h"
-#include "platform/GX.h"
-#include "platform/GXState.h"
-#include "platform/HostStop.h"
-#include "platform/VI.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/GXState.h"
+#include "platform/host/HostStop.h"
+#include "platform/vi/VI.h"
 #include "resources/VornPlatformIO.h"
 
 namespace {

@@ -23,10 +23,10 @@
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector3.h"
 #include "platform/BigEndianBytes.h"
-#include "platform/GXState.h"
-#include "platform/InputScript.h"
-#include "platform/OSReset.h"
-#include "platform/SC.h"
+#include "platform/controllers/InputScript.h"
+#include "platform/gx/GXState.h"
+#include "platform/host/SC.h"
+#include "platform/os/OSReset.h"
 
 namespace {
 

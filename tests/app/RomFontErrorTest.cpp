@@ -12,7 +12,7 @@
 #include "engine/KoTempAlloc.h"
 #include "engine/WiiRenderMode.h"
 #include "platform/DebugChannels.h"
-#include "platform/GXState.h"
+#include "platform/gx/GXState.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "TestStorage.h"
 #include "app/KoApplication.h"
 #include "framework/GameTime.h"
-#include "platform/VI.h"
+#include "platform/vi/VI.h"
 #include "resources/WiiDisc.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "app/WiiStartUp.h"
 #include "engine/KoHWRenderState.h"
 #include "engine/WiiRenderMode.h"
-#include "platform/GXState.h"
-#include "platform/VI.h"
+#include "platform/gx/GXState.h"
+#include "platform/vi/VI.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "app/input/ControllerWii.h"
 #include "app/input/WiiContInfo.h"
 #include "app/input/WiiPadAssignment.h"
-#include "platform/DVD.h"
+#include "platform/dvd/DVD.h"
 #include "progress/SaveData.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "engine/KoTempAlloc.h"
 #include "engine/WiiRenderMode.h"
 #include "framework/GameTime.h"
-#include "platform/GXState.h"
-#include "platform/HostStop.h"
-#include "platform/VI.h"
+#include "platform/gx/GXState.h"
+#include "platform/host/HostStop.h"
+#include "platform/vi/VI.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "TestStorage.h"
 #include "app/WiiGamma.h"
 #include "app/input/WiiPadAssignment.h"
-#include "platform/VI.h"
+#include "platform/vi/VI.h"
 
 namespace {
 

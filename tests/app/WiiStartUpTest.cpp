@@ -6,8 +6,8 @@
 
 #include "TestConsole.h"
 #include "engine/WiiRenderMode.h"
-#include "platform/GX.h"
-#include "platform/GXState.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/GXState.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/KoRenderTexture.h"
 #include "engine/KoRenderTextureResource.h"
 #include "engine/WiiFrameState.h"
-#include "platform/GXState.h"
+#include "platform/gx/GXState.h"
 
 namespace {
 

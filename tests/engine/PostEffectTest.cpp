@@ -11,7 +11,7 @@
 #include "engine/KoPostEffectWii.h"
 #include "engine/KoPrimCollector.h"
 #include "engine/KoTempAlloc.h"
-#include "platform/GXState.h"
+#include "platform/gx/GXState.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "engine/KoHWCamera.h"
 #include "engine/KoHWRenderState.h"
 #include "engine/WiiRenderMode.h"
-#include "platform/GX.h"
-#include "platform/GXRenderMode.h"
-#include "platform/GXState.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/GXRenderMode.h"
+#include "platform/gx/GXState.h"
 
 // A chip just reset by the engine, in a 640 × 480 mode (448 drawable lines),
 // with the standard vertex formats, no render target and a fresh hardware

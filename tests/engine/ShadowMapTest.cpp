@@ -15,7 +15,7 @@
 #include "engine/KoRenderTree.h"
 #include "engine/KoTempAlloc.h"
 #include "engine/WiiFrameState.h"
-#include "platform/GXState.h"
+#include "platform/gx/GXState.h"
 
 namespace {
 

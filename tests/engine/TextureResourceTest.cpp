@@ -8,7 +8,7 @@
 #include "engine/KoRenderTextureResource.h"
 #include "foundation/VornHash.h"
 #include "platform/ArenaPtr.h"
-#include "platform/GXState.h"
+#include "platform/gx/GXState.h"
 
 namespace {
 

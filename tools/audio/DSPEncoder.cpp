@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/DSPADPCM.h"
+#include "platform/audio/DSPADPCM.h"
 
 namespace {
 

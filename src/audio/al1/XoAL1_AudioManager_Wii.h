@@ -5,8 +5,8 @@
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "foundation/VornHash.h"
-#include "platform/OSAlarm.h"
-#include "platform/WENC.h"
+#include "platform/controllers/WENC.h"
+#include "platform/os/OSAlarm.h"
 
 class XoAL1_SystemFlags_Wii : public XoAL1_SystemFlags {};
 

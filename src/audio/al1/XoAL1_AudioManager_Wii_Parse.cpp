@@ -6,7 +6,7 @@
 #include "audio/XoItemTypes.h"
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
-#include "platform/DSPADPCM.h"
+#include "platform/audio/DSPADPCM.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "app/SaveFileHeader.h"
 #include "app/SaveGameFileSystem.h"
 #include "foundation/DebugTTY.h"
-#include "platform/HostPoll.h"
-#include "platform/NAND.h"
+#include "platform/host/HostPoll.h"
+#include "platform/nand/NAND.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
 
