@@ -5,7 +5,7 @@
 #include "app/CriMovieControl.h"
 #include "app/KoPlatform.h"
 #include "app/WiiStartUp.h"
-#include "engine/KoGlobalRenderState.h"
+#include "engine/state/KoGlobalRenderState.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "ui/SceneManager.h"

@@ -3,7 +3,7 @@
 #include "app/KoApplication.h"
 #include "app/input/WiiContInfo.h"
 #include "audio/al0/XoAL0_GameHooks.h"
-#include "engine/KoDebugPrint.h"
+#include "engine/debug/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/ConsoleHeaps.h"
 #include "resources/VornLoader.h"

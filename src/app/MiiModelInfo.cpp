@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "engine/KoGlobalRenderState.h"
-#include "engine/KoHWCamera.h"
-#include "engine/KoHWRenderState.h"
-#include "engine/KoPlatformRenderState.h"
-#include "engine/KoRenderTextureResource.h"
+#include "engine/camera/KoHWCamera.h"
+#include "engine/material/KoRenderTextureResource.h"
+#include "engine/state/KoGlobalRenderState.h"
+#include "engine/state/KoHWRenderState.h"
+#include "engine/state/KoPlatformRenderState.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "platform/MTX.h"
 

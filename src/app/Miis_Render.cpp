@@ -2,8 +2,8 @@
 
 #include "app/Miis.h"
 #include "app/WiiDisplay.h"
-#include "engine/KoHWRenderState.h"
-#include "engine/KoTempAlloc.h"
+#include "engine/state/KoHWRenderState.h"
+#include "engine/state/KoTempAlloc.h"
 #include "foundation/DebugTTY.h"
 #include "platform/gx/GX.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/KoPlatform.h"
-#include "engine/KoHWRenderState.h"
-#include "engine/KoTempAlloc.h"
-#include "engine/WiiRenderMode.h"
+#include "engine/state/KoHWRenderState.h"
+#include "engine/state/KoTempAlloc.h"
+#include "engine/state/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
 #include "platform/MTX.h"
 #include "platform/gx/GX.h"

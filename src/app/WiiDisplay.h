@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/WiiFrameState.h"
+#include "engine/state/WiiFrameState.h"
 #include "platform/gx/GX.h"
 #include "platform/os/OSClock.h"
 

@@ -11,7 +11,7 @@
 #include "app/input/VrnInputManager.h"
 #include "app/input/WiiContInfo.h"
 #include "app/input/WiiPadAssignment.h"
-#include "engine/WiiRenderMode.h"
+#include "engine/state/WiiRenderMode.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
 #include "platform/dvd/DVD.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "app/WiiDisplay.h"
-#include "engine/KoHWRenderState.h"
-#include "engine/WiiRenderMode.h"
+#include "engine/state/KoHWRenderState.h"
+#include "engine/state/WiiRenderMode.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/WiiRenderMode.h"
+#include "engine/state/WiiRenderMode.h"
 #include "platform/gx/GX.h"
 #include "platform/gx/GXRenderMode.h"
 #include "platform/vi/VI.h"

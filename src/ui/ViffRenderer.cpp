@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/KoHWRenderState.h"
-#include "engine/WiiRenderMode.h"
+#include "engine/state/KoHWRenderState.h"
+#include "engine/state/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
 #include "platform/MTX.h"
 #include "platform/gx/GX.h"

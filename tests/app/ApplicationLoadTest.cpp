@@ -21,7 +21,7 @@
 #include "app/KoPlatformWii.h"
 #include "app/WiiDisplay.h"
 #include "audio/interface/XoAudioInterface.h"
-#include "engine/KoRenderTree.h"
+#include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
 #include "platform/host/HostStop.h"
 #include "platform/vi/VI.h"

@@ -12,7 +12,7 @@
 #include "app/CriSmpMvSystemTimer.h"
 #include "app/KoPlatformWii.h"
 #include "app/WiiStartUp.h"
-#include "engine/WiiRenderMode.h"
+#include "engine/state/WiiRenderMode.h"
 #include "foundation/VornHash.h"
 #include "platform/audio/AX.h"
 #include "platform/gx/GXState.h"

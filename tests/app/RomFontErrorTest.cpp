@@ -9,8 +9,8 @@
 
 #include "../framework/TTYCapture.h"
 #include "RecordingPlatform.h"
-#include "engine/KoTempAlloc.h"
-#include "engine/WiiRenderMode.h"
+#include "engine/state/KoTempAlloc.h"
+#include "engine/state/WiiRenderMode.h"
 #include "platform/DebugChannels.h"
 #include "platform/gx/GXState.h"
 

@@ -6,8 +6,8 @@
 
 #include "TestConsole.h"
 #include "app/WiiStartUp.h"
-#include "engine/KoHWRenderState.h"
-#include "engine/WiiRenderMode.h"
+#include "engine/state/KoHWRenderState.h"
+#include "engine/state/WiiRenderMode.h"
 #include "platform/gx/GXState.h"
 #include "platform/vi/VI.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestConsole.h"
-#include "engine/WiiRenderMode.h"
+#include "engine/state/WiiRenderMode.h"
 #include "platform/gx/GX.h"
 #include "platform/gx/GXState.h"
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "engine/KoBlindData.h"
+#include "engine/forest/KoBlindData.h"
 #include "foundation/VornHash.h"
 #include "platform/gx/GXEnum.h"
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "engine/KoHWCamera.h"
-#include "engine/KoHWRenderState.h"
-#include "engine/WiiRenderMode.h"
+#include "engine/camera/KoHWCamera.h"
+#include "engine/state/KoHWRenderState.h"
+#include "engine/state/WiiRenderMode.h"
 #include "platform/gx/GX.h"
 #include "platform/gx/GXRenderMode.h"
 #include "platform/gx/GXState.h"
