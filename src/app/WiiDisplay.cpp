@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "app/WiiErrorScreen.h"
 #include "app/WiiGamma.h"
-#include "app/WiiHomeMenu.h"
-#include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
+#include "app/errors/WiiErrorScreen.h"
+#include "app/errors/WiiHomeMenu.h"
+#include "app/errors/WiiReset.h"
 #include "engine/material/KoRenderTarget.h"
 #include "engine/state/KoHWRenderState.h"
 #include "engine/state/KoTempAlloc.h"

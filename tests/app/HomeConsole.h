@@ -8,7 +8,7 @@
 #include "../resources/TestDisc.h"
 #include "TplWriter.h"
 #include "app/KoPlatformWii.h"
-#include "app/WiiHomeMenu.h"
+#include "app/errors/WiiHomeMenu.h"
 #include "app/input/WiiContInfo.h"
 #include "platform/controllers/InputScript.h"
 #include "platform/hbm/HBM.h"
