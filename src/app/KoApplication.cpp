@@ -106,6 +106,27 @@ void BlockingLoopEntry()
         VornPlatformIO::RetryPause();
 }
 
+// What the application does while the blocking loop holds the game: a
+// running movie pauses with it, and each pass is the last update before a
+// render and keeps the audio muted.
+void PauseMovieForBlockingLoop()
+{
+    if (BKTMoviePlayer::IsMovieRunning())
+        BKTMoviePlayer::PauseMovie();
+}
+
+void BlockingLoopPass()
+{
+    KoApplication::GetApplication()->SetLastUpdateBeforeRender(true);
+    KoApplication::UpdateMuting();
+}
+
+void ResumeMovieAfterBlockingLoop()
+{
+    if (BKTMoviePlayer::IsMoviePaused())
+        BKTMoviePlayer::UnpauseMovie();
+}
+
 void ServiceStep()
 {
     KoPlatform& platform = KoApplication::GetApplication()->GetPlatform();
@@ -171,6 +192,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     SetBackgroundRenderHooks({BackgroundFrame, ScanModeChangeBlanksTheScreen});
     SetVornToolSetHooks(ViffResourceHooks());
     SetDiscWrapperHooks({CheckResets, ServiceStep, RaiseDiscError, BlockingLoopEntry});
+    SetBlockingLoopHooks({PauseMovieForBlockingLoop, BlockingLoopPass, ResumeMovieAfterBlockingLoop});
     InstallAudioHooks();
     RegisterAudioResourceRoutines(true);
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode});
@@ -185,6 +207,7 @@ KoApplication::~KoApplication()
     SetupManager::SetStartupHooks({});
     SetProgressHooks({});
     SetDiscWrapperHooks({});
+    SetBlockingLoopHooks({});
     SetVornToolSetHooks({});
     SetBackgroundRenderHooks({});
     SetForestHooks({});

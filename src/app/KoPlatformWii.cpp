@@ -86,6 +86,7 @@ KoPlatformWii::KoPlatformWii()
         {"display",
          [](KoPlatformWii&) {
              DispInitialiseDisplay(640, 480 - WiiVerticalOverScan, kTempAllocMem1Size, kTempAllocMem2Size);
+             WiiInstallDisplayHooks();
          }},
         {"file loader", [](KoPlatformWii&) { g_vornLoader.Init(); }},
         {"post effects",

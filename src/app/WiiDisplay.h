@@ -43,6 +43,17 @@ void DispBeginFrame();
 // blocking loop when something needs the whole screen.
 void DispEndFrame();
 
+// What the display runs of the console's system screens (the HOME menu's
+// icon, the reset checks, the error screens and their blocking loop), which
+// stand above it: the error screens set these at start-up
+// (WiiInstallDisplayHooks). A hook left null is skipped.
+struct WiiDisplayHooks {
+    void (*drawHomeIcon)(); // first in the completion of every frame
+    void (*checkResets)();  // as each frame begins
+    void (*endFrame)();     // what DispEndFrame shows over the frame
+};
+void SetDisplayHooks(const WiiDisplayHooks& hooks);
+
 // Prepares drawing a frame outside the main loop (the blocking loops).
 void WiiBeforeRender();
 // Completes and presents a frame: the same completion DispBeginFrame runs.

@@ -1,6 +1,5 @@
 #include "app/errors/WiiBlockingLoopHandler.h"
 
-#include "app/KoApplication.h"
 #include "app/KoPlatform.h"
 #include "app/WiiDisplay.h"
 #include "app/errors/WiiErrorScreen.h"
@@ -9,7 +8,6 @@
 #include "app/input/VrnInputManager.h"
 #include "app/input/WiiContInfo.h"
 #include "app/input/WiiPadAssignment.h"
-#include "app/movie/BKTMoviePlayer.h"
 #include "app/save/SaveGameFileSystem.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
@@ -42,6 +40,8 @@ constexpr int kPadModeFrozen = 3;
 constexpr int kPadModePlay = 2;
 constexpr int32_t kDiscCheckPriority = 2;
 
+WiiBlockingLoopHooks s_blockingLoopHooks{};
+
 void CheckDiscCallback(int32_t /*result*/, DVDFileInfo* /*fileInfo*/) { g_fCheckDiscComplete = true; }
 
 void PresentFrame()
@@ -51,6 +51,8 @@ void PresentFrame()
 }
 
 } // namespace
+
+void SetBlockingLoopHooks(const WiiBlockingLoopHooks& hooks) { s_blockingLoopHooks = hooks; }
 
 bool WiiBlockingLoopHandler::SetState(EContext context, bool on)
 {
@@ -136,15 +138,14 @@ void WiiBlockingLoopHandler::StartSteps()
     GameStopAllWiimoteRumbling();
     WiiSetRumbleBlocker(kRumbleBlockFrozen, true);
     GameTime::ms_bSystemPause = true;
-    if (BKTMoviePlayer::IsMovieRunning())
-        BKTMoviePlayer::PauseMovie();
+    if (s_blockingLoopHooks.freeze != nullptr)
+        s_blockingLoopHooks.freeze();
 }
 
 void WiiBlockingLoopHandler::Pass()
 {
-    if (KoApplication* app = KoApplication::GetApplication(); app != nullptr)
-        app->SetLastUpdateBeforeRender(true);
-    KoApplication::UpdateMuting();
+    if (s_blockingLoopHooks.pass != nullptr)
+        s_blockingLoopHooks.pass();
     VrnInputManager* input = KoPlatform::GetPlatformInputManager();
     if (input != nullptr)
         input->PerFrameUpdate();
@@ -178,8 +179,8 @@ void WiiBlockingLoopHandler::EndSteps()
     g_SaveData.ReprogramControllers(kPadModePlay);
     WiiSetRumbleBlocker(kRumbleBlockFrozen, false);
     GameTime::ms_bSystemPause = false;
-    if (BKTMoviePlayer::IsMoviePaused())
-        BKTMoviePlayer::UnpauseMovie();
+    if (s_blockingLoopHooks.release != nullptr)
+        s_blockingLoopHooks.release();
     ms_yDiscCheckState = kDiscCheckIdle;
     ms_fStarted = false;
     DebugTTYPrint(tty::kSystem, "Blocking loop: released\n");

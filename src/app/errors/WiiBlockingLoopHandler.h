@@ -53,6 +53,16 @@ private:
     static void UpdateErrorContext();
 };
 
+// What the layers above the loop do while it holds the game: the application
+// sets these at start-up (the movie player's pause, the audio muting and the
+// application's update flag). A hook left null is skipped.
+struct WiiBlockingLoopHooks {
+    void (*freeze)();  // as the game freezes, once the game clock stops
+    void (*pass)();    // first in every pass
+    void (*release)(); // as the game resumes, once the game clock runs again
+};
+void SetBlockingLoopHooks(const WiiBlockingLoopHooks& hooks);
+
 extern bool g_fCheckDiscComplete;
 // The disc entry of "opening.bnr"; -1 until looked up.
 extern int32_t g_nCheckFileID;

@@ -1,6 +1,7 @@
 #include "app/errors/WiiErrorScreen.h"
 
 #include "app/KoPlatform.h"
+#include "app/WiiDisplay.h"
 #include "app/WiiStartUp.h"
 #include "app/errors/RomFontError.h"
 #include "app/errors/WiiBlockingLoopHandler.h"
@@ -10,7 +11,6 @@
 #include "app/input/VrnInputManager.h"
 #include "app/input/WiiContInfo.h"
 #include "app/input/WiiPadAssignment.h"
-#include "app/save/VMMemCard.h"
 #include "engine/state/WiiRenderMode.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
@@ -565,4 +565,17 @@ void WiiErrorScreen::Shutdown()
     g_ftROMFontFade = 0.0f;
     WiiNonBlockingError::ms_fRunning = WiiNonBlockingError::ms_fExternalPause = false;
     g_nExtraSilentMask = 0;
+}
+
+void WiiInstallDisplayHooks()
+{
+    SetDisplayHooks({
+        Wii_DrawHomeIcon,
+        [] { WiiCheckResets(true); },
+        [] {
+            if (WiiNonBlockingError::ms_fRunning)
+                WiiNonBlockingError::Render(false);
+            WiiErrorScreen::Render();
+        },
+    });
 }

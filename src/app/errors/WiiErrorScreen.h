@@ -92,6 +92,12 @@ public:
 // The player number and button picture last put into a scene; 0xFF refreshes.
 extern uint8_t g_yPlayerNamePad;
 extern uint8_t g_yAButtonPadType;
+// Hands the display what it shows of the system screens: the HOME menu's
+// icon as each frame completes, the reset checks as each frame begins, the
+// error screens (and the blocking loop they run) as each frame's drawing
+// closes. Once at start-up, before the first frame.
+void WiiInstallDisplayHooks();
+
 // Controllers whose next scheme change is taken without asking (bit per
 // controller): a newly synchronised remote's.
 extern uint8_t g_nExtraSilentMask;

@@ -14,9 +14,9 @@
 #include "app/input/VrnInputManager.h"
 #include "app/input/WiiContInfo.h"
 #include "app/input/WiiPadAssignment.h"
-#include "app/save/VMMemCard.h"
 #include "platform/dvd/DVD.h"
 #include "progress/SaveData.h"
+#include "resources/ResourceManager.h"
 #include "ui/CStringGenerator.h"
 #include "ui/CTextObject.h"
 #include "ui/ObjectManager.h"
@@ -29,6 +29,12 @@ WiiControllerTypeChanged s_ControllerTypeChanged[kWiiErrorControllers];
 
 uint8_t g_yPlayerNamePad = 0xFF;
 uint8_t g_yAButtonPadType = 0xFF;
+
+bool UseEuropeanMessages()
+{
+    return ResourceManager::s_pResourceManager != nullptr &&
+           static_cast<int>(ResourceManager::s_pResourceManager->GetLanguage()) != 0;
+}
 
 namespace {
 

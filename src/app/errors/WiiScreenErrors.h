@@ -137,3 +137,7 @@ extern WiiControllerTypeChanged s_ControllerTypeChanged[kWiiErrorControllers];
 
 // Every error object as at start-up.
 void WiiResetScreenErrors();
+
+// True when the game's language is not English: the error screens (and the
+// save scripts, through their natives) choose the European message set by it.
+bool UseEuropeanMessages();

@@ -1,6 +1,7 @@
 #include "app/save/VMMemCard.h"
 
 #include "app/errors/WiiReset.h"
+#include "app/errors/WiiScreenErrors.h"
 #include "app/save/SaveFileHeader.h"
 #include "app/save/SaveGameFileSystem.h"
 #include "foundation/DebugTTY.h"
@@ -13,12 +14,6 @@
 #include "scripthost/core/ScriptVM.h"
 
 bool g_fAutoLoadFlag = true;
-
-bool UseEuropeanMessages()
-{
-    return ResourceManager::s_pResourceManager != nullptr &&
-           static_cast<int>(ResourceManager::s_pResourceManager->GetLanguage()) != 0;
-}
 
 namespace VM {
 

@@ -7,9 +7,5 @@
 // reset, power and HOME-menu rows are not among them yet.
 void InstallMemCardNatives();
 
-// True when the game's language is not English: the error screens choose
-// their European message set by it.
-bool UseEuropeanMessages();
-
 // An automatic load is still due: true from start-up until a script clears it.
 extern bool g_fAutoLoadFlag;
