@@ -320,14 +320,16 @@ private:
     // The rotation of the body about `axis` by `angle` applied through the
     // turn deltas, pivoting at `pivot` in the kart's frame.
     void AddTurn(const KoVector3& axis, const KoFloatInVec& angle, const KoVector3& pivot);
-    // Steps of UpdateWheelPositions.
-    void CastWheelRay(uint32_t i, const KoFloatInVec& fall, bool falling);
-    void BorrowGroundFromNeighbours();
+    // Steps of UpdateWheelPositions. A touching wheel's share of the ground
+    // speed and grip.
+    struct GroundShare {
+        KoFloatInVec speed{0.0f};
+        KoFloatInVec grip{0.0f};
+    };
+    GroundShare CastWheelRay(uint32_t i, const KoFloatInVec& fall, bool falling);
+    void BorrowGroundFromNeighbours(GroundShare* shares);
     void SetSuspensionPositions();
     // Steps of the drift.
-    void UpdateDriftPhaseEntering(const KoFloatInVec& raw, const KoFloatInVec& steer, const KoFloatInVec& maxTurn,
-                                  bool reentry, KoFloatInVec& target, KoFloatInVec& spring, KoFloatInVec& damping,
-                                  KoFloatInVec& turn);
     void UpdateDriftTravelDirection();
     // The bank of the in-air mode from the animation inputs.
     void UpdatePlaneRoll(const KoFloatInVec& mph);

@@ -62,9 +62,14 @@ void Vehicle::UpdateWheelPositions()
     const KoFloatInVec fall = up.DotProduct(racer.m_vLinearVelocity * GameTime::ms_fLogicTime);
     // Falling onto the ground: the rays start above the step's drop.
     const bool falling = fall < 0.0f && !wasOnGround;
+    GroundShare shares[kMaxNumWheels];
     for (uint32_t i = 0; i < kMaxNumWheels; ++i)
-        CastWheelRay(i, fall, falling);
-    BorrowGroundFromNeighbours();
+        shares[i] = CastWheelRay(i, fall, falling);
+    BorrowGroundFromNeighbours(shares);
+    for (const GroundShare& share : shares) {
+        m_fGroundSpeed += share.speed;
+        m_fGroundGrip += share.grip;
+    }
     SetSuspensionPositions();
 
     racer.SetIsLanding(false);
@@ -84,7 +89,7 @@ void Vehicle::UpdateWheelPositions()
     m_bOnGround = true;
 }
 
-void Vehicle::CastWheelRay(uint32_t i, const KoFloatInVec& fall, bool falling)
+Vehicle::GroundShare Vehicle::CastWheelRay(uint32_t i, const KoFloatInVec& fall, bool falling)
 {
     RacerBody& racer = *m_pRacer;
     const VehicleParams& p = *m_pVehicleParams;
@@ -133,17 +138,18 @@ void Vehicle::CastWheelRay(uint32_t i, const KoFloatInVec& fall, bool falling)
         racer.m_bOnLava = true;
     const bool counts = hit && (surface == nullptr || (surface->bDrivable && !(surface->bSlowSpeedDrivable &&
                                                                                 racer.m_fSpeed > kSlowSpeedDrivable)));
+    GroundShare share;
     if (!counts && !(m_eRailsMode != RM_OFF && !m_bRailsInAirMode))
-        return;
+        return share;
 
     bool sank = false;
     if (surface == nullptr) {
-        m_fGroundSpeed += 1.0f;
-        m_fGroundGrip += 1.0f;
+        share.speed = 1.0f;
+        share.grip = 1.0f;
     } else {
-        m_fGroundSpeed += m_eDriftState != kNoDrift ? surface->fDriftSpeed : surface->fSpeed;
+        share.speed = m_eDriftState != kNoDrift ? surface->fDriftSpeed : surface->fSpeed;
         const bool secondPhase = (racer.m_uTrackEventFlag & kSecondPhaseGripFlag) != 0 && surface->fSecondPhaseGrip >= 0.0f;
-        m_fGroundGrip += secondPhase ? surface->fSecondPhaseGrip : surface->fGrip;
+        share.grip = secondPhase ? surface->fSecondPhaseGrip : surface->fGrip;
         if (m_eMode != kInAir) {
             const KoFloatInVec speedShare = racer.m_fSpeed.GetAbs() / p.fApproxMaxSpeed;
             if (surface->fSink > 0.0f) {
@@ -165,9 +171,10 @@ void Vehicle::CastWheelRay(uint32_t i, const KoFloatInVec& fall, bool falling)
         wheel.m_bOnGround = true;
         wheel.m_bLanded = true;
     }
+    return share;
 }
 
-void Vehicle::BorrowGroundFromNeighbours()
+void Vehicle::BorrowGroundFromNeighbours(GroundShare* shares)
 {
     const KoVector3 up = m_mBaseTransform.GetRowY().AsKoVector3();
     const KoMatrix44& body = m_pRacer->GetWorldTransform();
@@ -186,6 +193,9 @@ void Vehicle::BorrowGroundFromNeighbours()
                 wheel.m_vHitGroundNormal = donor.m_vHitGroundNormal;
                 wheel.m_fBumpiness = donor.m_fBumpiness;
                 wheel.m_fSink = donor.m_fSink;
+                // It rides its donor's surface: a wheel over a gap does
+                // not slow the kart.
+                shares[entry.wheel] = shares[d];
                 wheel.m_bOnGround = true;
                 wheel.m_bLanded = true;
                 break;
