@@ -70,7 +70,7 @@ public:
     bool IsMotionControlled() const override { return Record("IsMotionControlled", motionControlled); }
     bool IsSteeringWheel() const override { return Record("IsSteeringWheel", steeringWheel); }
     bool IsAllowedToHaveRevenge() const override { return Record("IsAllowedToHaveRevenge", true); }
-    NavRacingLineTracker* GetRacingLineTracker() override { return Record("GetRacingLineTracker", nullptr); }
+    NavRacingLineTracker* GetRacingLineTracker() override { return Record("GetRacingLineTracker", tracker); }
     bool GetLockOnWarningDistance(float&) const override { return Record("GetLockOnWarningDistance", false); }
     eRevengeMode_t GetRevengeMode() const override { return Record("GetRevengeMode", revengeMode); }
     int32_t GetViewNumber() const override { return Record("GetViewNumber", 0); }
@@ -107,6 +107,7 @@ public:
     float timeToLanding = 0.5f;
     StateID controlState = STATE_Control_Human;
     eRevengeMode_t revengeMode = kRevengeIdle;
+    NavRacingLineTracker* tracker = nullptr;
 
     mutable std::vector<std::string> calls;
     std::vector<float> injected;
