@@ -54,10 +54,10 @@ protected:
     TestDisc m_disc;
 };
 
-TEST_F(HarbourTrackTest, TheToolListsTheTracksNavigationBlob)
+TEST_F(HarbourTrackTest, TheToolListsTheTracksNavigationForestAndLightingSamples)
 {
     std::string text, error;
-    ASSERT_TRUE(DescribeNavigation(WriteZippedFile(m_file), &text, &error)) << error;
+    ASSERT_TRUE(DescribeTrackFile(WriteZippedFile(m_file), &text, &error)) << error;
     char hash[16];
     std::snprintf(hash, sizeof hash, "0x%08x", Hash("track.NavData"));
     EXPECT_EQ(text.rfind(std::string("navigation ") + hash + " version 8: ", 0), 0u) << text;
