@@ -25,6 +25,7 @@
 #include "engine/KoInstanceUpdateManager.h"
 #include "engine/KoLightManager.h"
 #include "engine/KoPlatformImmediatePrimitive.h"
+#include "engine/KoPlatformRenderState.h"
 #include "engine/KoPrimCollector.h"
 #include "engine/PostEffect.h"
 #include "foundation/Assert.h"
@@ -48,6 +49,7 @@
 #include "resources/WiiDisc.h"
 #include "scripthost/KoFEScriptManager.h"
 #include "scripthost/ScriptHostNatives.h"
+#include "track/SHSampleManager.h"
 #include "track/TrackChunkHandlers.h"
 #include "ui/SceneManager.h"
 #include "ui/ViffResourceHooks.h"
@@ -212,6 +214,15 @@ void KoApplication::Initialise()
              SetForestHooks(KoForestHooks());
          }},
         {"blind-data types", [](KoApplication&) { KoRegisterBlindDataTypes(); }},
+        {"lighting samples",
+         [](KoApplication&) {
+             // The hardware lights come from the track's samples once a
+             // track has bound them.
+             KoPlatformRenderState::ms_shSamplesLoaded = [] {
+                 const SHSampleManager& samples = *SHSampleManager::sm_pInstance;
+                 return samples.IsInitialised() && samples.GetData() != nullptr;
+             };
+         }},
         {"light manager",
          [](KoApplication&) {
              KoLightManager::Initialise();
@@ -395,6 +406,7 @@ void KoApplication::Render()
     m_platform.BeginFrame();
     m_platform.Begin3DScene();
     PostEffect::RenderStart();
+    SHSampleManager::sm_pInstance->DebugRender();
     KoFEScriptManager::OnRenderToTexture();
     PostEffect::RenderFinish();
     m_platform.End3DScene();
