@@ -137,5 +137,4 @@ private:
 
     bool m_bSetupFailed = false;
     EmCollisionObject* m_pPrototype = nullptr; // the whole mesh, its collisions off
-    uint32_t m_uCollisionObjectsAdded = 0;
 };

@@ -159,8 +159,7 @@ void Circuit::CreateCollisionObjects()
         CreateIndependentCollisionNodes(mesh, root, mesh->m_meshBounds, kMaxTrianglesPerObject);
     }
     mesh->m_bDisableMeshCollisions = true;
-    m_uCollisionObjectsAdded = m_uEmCollisionObjectNum - before;
-    DebugTTYPrint(tty::kGame, "Circuit: added %u collision objects.\n", m_uCollisionObjectsAdded);
+    DebugTTYPrint(tty::kGame, "Circuit: added %u collision objects.\n", m_uEmCollisionObjectNum - before);
 }
 
 // A subtree small enough becomes one object; a larger one is split at its

@@ -58,18 +58,6 @@ const char* Check(const char* data, uint32_t size)
     return nullptr;
 }
 
-void Swap16(char* p)
-{
-    const uint16_t v = LoadBE16(p);
-    std::memcpy(p, &v, sizeof v);
-}
-
-void Swap32(char* p)
-{
-    const uint32_t v = LoadBE32(p);
-    std::memcpy(p, &v, sizeof v);
-}
-
 // An offset from the chunk becomes the arena address of its target.
 void Address(char* data, uint32_t at)
 {
@@ -89,15 +77,15 @@ void Swap(char* data)
             char* sample = data + samples + k * kSampleSize;
             // 27 coefficients and two brightnesses, then the padding.
             for (uint32_t h = 0; h < offsetof(NavWaypointSHSample, m_aucPadding); h += 2)
-                Swap16(sample + h);
+                SwapBE16InPlace(sample + h);
             for (uint32_t w = offsetof(NavWaypointSHSample, m_vPos); w < kSampleSize; w += 4)
-                Swap32(sample + w);
+                SwapBE32InPlace(sample + w);
         }
         if (count != 0)
             Address(data, table + i * kSetSize);
-        Swap32(set + 4);
+        SwapBE32InPlace(set + 4);
     }
-    Swap32(data);
+    SwapBE32InPlace(data);
     Address(data, 4);
 }
 
