@@ -2,6 +2,7 @@
 
 #include "app/BKTMoviePlayer.h"
 #include "app/KoPlatform.h"
+#include "app/KoVehicleInputHooks.h"
 #include "app/ResourceManager_Audio.h"
 #include "app/VMApplicationPlatform.h"
 #include "app/VMFrontendPlatform.h"
@@ -53,12 +54,15 @@
 #include "track/TrackChunkHandlers.h"
 #include "ui/SceneManager.h"
 #include "ui/ViffResourceHooks.h"
+#include "vehicle/VehicleInputHooks.h"
 
 namespace {
 
 constexpr uint32_t kLogicRate = 50;
 // Offsets the presentation seed's clock reading from the gameplay one.
 constexpr uint32_t kDrawSeedOffset = 0x01234567u;
+// What the game layers ask of the controllers.
+KoVehicleInputHooks s_vehicleInputHooks;
 
 // Only the integer 1 counts: a float 1.0 or any other value does not.
 bool IsIntegerOne(const VrnScriptVM::VMValue& value)
@@ -182,6 +186,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 KoApplication::~KoApplication()
 {
     StopAudio();
+    VehicleInputHooks::Set(nullptr);
     XoSetGameHooks({});
     RegisterAudioResourceRoutines(false);
     SetupManager::SetStartupHooks({});
@@ -271,6 +276,7 @@ void KoApplication::Initialise()
          }},
         {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
+        {"vehicle input hooks", [](KoApplication&) { VehicleInputHooks::Set(&s_vehicleInputHooks); }},
         {"environment map",
          [](KoApplication&) {
              EnvMap::Initalise();
