@@ -47,7 +47,7 @@ public:
         EmCollisionObjSetup* ground = m_record.AddEmCollisionObjSetup(Hash("ground"));
         ground->m_uPhysObjectType = 0x1 | kPhysObjectType_Drivable;
         EmCollisionShapeSetup* mesh = ground->AddEmCollisionShapeSetup(eMESH_TYPE);
-        const char name[] = "Harbour_Ground";
+        const char name[] = "Track";
         mesh->m_szMeshName = new char[sizeof(name)];
         std::memcpy(mesh->m_szMeshName, name, sizeof(name));
         m_pSetupObject = &m_record;

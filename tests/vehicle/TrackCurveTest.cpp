@@ -10,6 +10,7 @@
 #include "VehicleFixture.h"
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
+#include "track/Circuit.h"
 #include "track/NavData.h"
 #include "track/NavRacingLineTracker.h"
 #include "track/NavigationDataManager.h"
@@ -75,6 +76,16 @@ TEST_F(TrackCurve, TheHarboursQuaysAreStraightAndItsBendsTurnRight)
     EXPECT_LT(CurveAt(*nav, KoVector3(110.0f, 0.0f, -58.0f)), -0.05f);
     EXPECT_GT(vehicle->m_fDriftCurveFactor.v, 0.8f);
     EXPECT_LT(CurveAt(*nav, KoVector3(-110.0f, 0.0f, 58.0f)), -0.05f);
+}
+
+// An arena has no track to follow: no curve, even on a bend.
+TEST_F(TrackCurve, InAnArenaThereIsNoCurve)
+{
+    Navigation* nav = Load(ReadContent("tracks/harbour/harbour.track"));
+    ASSERT_NE(nav, nullptr);
+    Circuit::ms_bIsArena = true;
+    EXPECT_EQ(CurveAt(*nav, KoVector3(110.0f, 0.0f, -58.0f)), 0.0f);
+    Circuit::ms_bIsArena = false;
 }
 
 // Near the end of an open road there are fewer than two links ahead: no

@@ -10,6 +10,7 @@
 #include "collision/EmCollisionWorld.h"
 #include "foundation/VornHash.h"
 #include "resources/CollidableBodySetup.h"
+#include "track/Circuit.h"
 #include "track/RaceSwitches.h"
 #include "vehicle/BKTCarEngine.h"
 
@@ -292,6 +293,22 @@ TEST_F(VehicleOnGround, ALandingPastTheStopsOnAllSidesStopsTheFall)
     EXPECT_GT(racer->m_vLinearVelocity.y, 0.0f) << "the fall is over";
     // Within the rotation tables' step.
     EXPECT_NEAR(racer->m_vPosition.y, kRadius - 0.08f, 1e-3f) << "seated at the stops";
+}
+
+// The wheel rays refresh their candidates every other cast; on a track they
+// re-test their last triangle in between, in an arena they test in full.
+TEST_F(VehicleOnGround, InAnArenaEveryWheelCastIsAFullTest)
+{
+    for (const bool arena : {false, true}) {
+        Circuit::ms_bIsArena = arena;
+        Vehicle& v = Make();
+        for (uint32_t i = 0; i < kMaxNumWheels; ++i) {
+            EXPECT_EQ(v.m_wheelRays[i].m_uFullTestInterval, arena ? 1u : 0xFFFFFFFFu);
+            EXPECT_EQ(v.m_wheelRays[i].m_uSAPTestInterval, 2u);
+            EXPECT_TRUE(v.m_wheelRays[i].IsInBroadPhase());
+        }
+    }
+    Circuit::ms_bIsArena = false;
 }
 
 } // namespace
