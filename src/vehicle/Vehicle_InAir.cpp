@@ -43,18 +43,11 @@ KoFloatInVec AnimMph(const RacerBody& racer)
 
 void Vehicle::InitialiseInAir()
 {
+    // The on-wheels initialisation sets the rest, with the same values.
     InitialiseOnWheels();
     m_bOverGround = false;
     m_fInAirRoll = 0.0f;
-    m_fOldMph = 0.0f;
-    m_fCurrentElevation = 0.0f;
-    m_fJinkDecay = 0.95f;
     m_fJinkImpulse = 20.0f;
-    m_fBrakeFactor = 0.1f;
-    m_fAirBrakeTimer = 0.0f;
-    m_fControlFadeInFactor = 0.0f;
-    m_vJinkForce = KoVector3(0.0f, 0.0f, 0.0f);
-    m_vJumpForce = KoVector3(0.0f, 0.0f, 0.0f);
     m_bCurrentGroundStatus = false;
     m_iInAirRespotTimer = 0;
     m_fCurrentFlightHeight = 0.0f;

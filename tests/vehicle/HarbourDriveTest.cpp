@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../collision/FakeBody.h"
 #include "DrivingRacer.h"
 #include "SampleContent.h"
 #include "SampleSetups.h"
@@ -40,9 +41,9 @@ constexpr float kDriveStep = 0.02f;
 
 // The track as the race's one static body: its collision mesh as a track
 // piece.
-class TrackBody : public CollidableBody {
+class TrackBody {
 public:
-    TrackBody() : CollidableBody(kTypeCircuit), m_record(Hash("harbour_easy"))
+    TrackBody() : m_record(Hash("harbour_easy")), m_body(new FakeBody(kTypeCircuit))
     {
         EmCollisionObjSetup* ground = m_record.AddEmCollisionObjSetup(Hash("ground"));
         ground->m_uPhysObjectType = 0x1 | kPhysObjectType_Drivable;
@@ -50,28 +51,16 @@ public:
         const char name[] = "Track";
         mesh->m_szMeshName = new char[sizeof(name)];
         std::memcpy(mesh->m_szMeshName, name, sizeof(name));
-        m_pSetupObject = &m_record;
-        SetFlag(kIsStatic, true);
-        SetupCollidableBody(&m_record, true);
-        SetIsActive(true);
+        m_body->m_pSetupObject = &m_record;
+        m_body->SetFlag(CollidableBody::kIsStatic, true);
+        m_body->SetupCollidableBody(&m_record, true);
+        m_body->SetIsActive(true);
     }
-    ~TrackBody() override { CleanUpCollidableBody(false); }
-    void Setup(bool) override {}
-    void UpdateLogicWhenVisible() override {}
-    void UpdateLogicAlways() override {}
-    uint32_t CollisionDetected(EmCollisionObject*, EmCollisionObject*, const KoVector3&, const KoVector3&,
-                               EmCollisionResult&) override
-    {
-        return 0;
-    }
-    void CollisionResponseInitiated(EmCollisionObject*, EmCollisionObject*, bool, const KoVector3&, const KoVector3&,
-                                    EmCollisionResult&) override
-    {
-    }
-    void DoPhysicsCompleteUpdate(uint32_t, const int32_t*) override {}
+    CollidableBody* get() { return m_body.get(); }
 
 private:
     CollidableBodySetup m_record;
+    std::unique_ptr<FakeBody> m_body;
 };
 
 // What the test reads after each step.
@@ -175,8 +164,9 @@ protected:
         g_pCollisionWorld = &world;
         std::vector<Sample> samples;
         {
-            std::unique_ptr<TrackBody> track(new TrackBody);
+            auto track = std::make_unique<TrackBody>();
             std::unique_ptr<DrivingRacer> racer(new DrivingRacer(m_setup));
+            CollidableBody* const bodies[] = {track->get(), racer.get()};
             const NavTrackMarker* grid = m_nav->FindGridPosition(1);
             EXPECT_NE(grid, nullptr);
             const KoVector3 up = grid->m_vUp.Get(), dir = grid->m_vDir.Get();
@@ -195,11 +185,11 @@ protected:
                 ++GameTime::ms_uiLogicFrameCount;
                 racer->Drive();
                 // The race's physics step.
-                for (CollidableBody* body : {static_cast<CollidableBody*>(track.get()), static_cast<CollidableBody*>(racer.get())})
+                for (CollidableBody* body : bodies)
                     body->DoPhysicsUpdate();
                 world.Update();
                 BKTPhysics::SolveConstraints(&world.GetResults());
-                for (CollidableBody* body : {static_cast<CollidableBody*>(track.get()), static_cast<CollidableBody*>(racer.get())})
+                for (CollidableBody* body : bodies)
                     body->PostPhysicsUpdate(0, nullptr);
 
                 const Vehicle& v = *racer->m_pVehicle;
