@@ -17,6 +17,7 @@
 #include "collision/BKTPhysics.h"
 #include "collision/EmCollisionResultPairManager.h"
 #include "collision/EmCollisionWorld.h"
+#include "collision/SurfaceType.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
@@ -314,6 +315,24 @@ TEST_F(HarbourDrive, SteerAndBrakeHeldAtSpeedEnterAndHoldADrift)
     EXPECT_GT(drifting, kHeld / 2);
     EXPECT_GT(widest, 0.3f);
     EXPECT_EQ(run.back().wallContacts, 0);
+}
+
+// A road drivable only at low speed holds a kart slower than 1 m a step;
+// a faster one's wheels find no ground on it.
+TEST_F(HarbourDrive, ARoadDrivableOnlySlowlyLetsAFastKartThrough)
+{
+    LookupSurface(Hash("road"))->bSlowSpeedDrivable = true;
+    int step = 0;
+    auto driver = [&step](DrivingRacer& racer) {
+        if (step++ >= 100)
+            racer.m_fSpeed = 1.5f; // as if the kart went fast
+        return Pedals();
+    };
+    const std::vector<Sample> run = Drive(101, driver, Never);
+    ASSERT_EQ(run.size(), 101u);
+    EXPECT_EQ(run[99].wheelsDown, 4u);
+    EXPECT_EQ(run[100].wheelsDown, 0u);
+    EXPECT_FALSE(run[100].onGround);
 }
 
 } // namespace
