@@ -131,6 +131,13 @@ public:
     // The number of wheels the tuning gives, at most four.
     uint32_t GetNumWheels() const;
 
+    // The car viewer's own ground, a developer tool's: while installed it
+    // answers the wheel rays in place of the collision world, giving the
+    // contact point, its normal and the surface type (false: no ground).
+    using CarViewerRayTest = bool (*)(const KoVector3& top, const KoVector3& direction, const KoFloatInVec& length,
+                                      KoVector3* point, KoVector3* normal, uint32_t* surfaceType);
+    static inline CarViewerRayTest ms_pCarViewerRayTest = nullptr;
+
     // Drive forces, speed limits, grip and turning (Vehicle_Drive.cpp,
     // Vehicle_Grip.cpp, Vehicle_Steering.cpp).
     void ApplyControlsToEngine(const KoFloatInVec& dt);

@@ -8,7 +8,6 @@
 #include "foundation/maths/KoTrigLookup.h"
 #include "foundation/maths/KoVector3.h"
 #include "foundation/maths/KoVector4.h"
-#include "track/Circuit.h"
 
 // Small vector helpers the vehicle's steps share. Angles go through the
 // shared lookup tables, as every rotation of the game does.
@@ -64,9 +63,6 @@ inline float WrapPi(float a) { return std::remainder(a, 2.0f * kPi); }
 
 // The elevation of `v` above the horizontal plane.
 inline float Elevation(const KoVector3& v) { return std::atan2(v.y, std::sqrt(v.x * v.x + v.z * v.z)); }
-
-// The race runs in an arena, without a track to follow.
-inline bool InArena() { return Circuit::ms_bIsArena; }
 
 inline float Sign(float v) { return v > 0.0f ? 1.0f : v < 0.0f ? -1.0f : 0.0f; }
 

@@ -6,6 +6,7 @@
 
 #include "collision/EmCollisionWorld.h"
 #include "framework/GameTime.h"
+#include "track/Circuit.h"
 #include "vehicle/ControlData.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"
@@ -69,7 +70,7 @@ void Vehicle::InitialiseOnWheels()
     // A vehicle offering several wheeled modes comes here once for each.
     // On a track a wheel re-tests its last triangle between refreshes; in
     // an arena, where bodies crowd the floor, every cast is a full test.
-    const uint32_t fullTest = InArena() ? 1u : kNeverFullTest;
+    const uint32_t fullTest = Circuit::ms_bIsArena ? 1u : kNeverFullTest;
     for (uint32_t i = 0; i < kMaxNumWheels; ++i) {
         BktSuspensionRay& ray = m_wheelRays[i];
         ray.RemoveFromSweepAndPrune();

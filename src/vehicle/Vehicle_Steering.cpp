@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/GameTime.h"
+#include "track/Circuit.h"
 #include "track/NavData.h"
 #include "track/NavRacingLineTracker.h"
 #include "vehicle/RacerBody.h"
@@ -55,7 +56,7 @@ const NavWaypointLink* CurrentLink(RacerBody& racer)
 void Vehicle::CalcCurrentTrackCurve()
 {
     m_fCurrentCurve = 0.0f;
-    const NavWaypointLink* link = InArena() ? nullptr : CurrentLink(*m_pRacer);
+    const NavWaypointLink* link = Circuit::ms_bIsArena ? nullptr : CurrentLink(*m_pRacer);
     if (link == nullptr)
         return;
     const NavWaypoint* start = link->m_pFrom.get();
@@ -114,7 +115,7 @@ void Vehicle::UpdateCollisionStatus()
         return;
     const KoFloatInVec dt = GameTime::ms_fLogicTime;
     KoVector3 target;
-    if (InArena()) {
+    if (Circuit::ms_bIsArena) {
         target = m_mTravelTransform.GetRowZ().AsKoVector3();
     } else {
         const NavWaypointLink* link = CurrentLink(racer);
@@ -152,6 +153,6 @@ void Vehicle::UpdateCollisionStatus()
                                        target.DotProduct(m_mBaseTransform.GetRowZ().AsKoVector3()).v);
     m_vTurnDeltaAngularVelocity += racer.GetWorldTransform().GetRowY().AsKoVector3() * (bodyTheta * k) / dt;
     CalcCoreTransforms();
-    if (InArena() && m_eDriftState != kNoDrift && m_bOnGround)
+    if (Circuit::ms_bIsArena && m_eDriftState != kNoDrift && m_bOnGround)
         m_vDriftTravelDir = m_mTravelTransform.GetRowZ().AsKoVector3();
 }

@@ -119,8 +119,13 @@ Vehicle::GroundShare Vehicle::CastWheelRay(uint32_t i, const KoFloatInVec& fall,
     uint32_t surfaceType = kNoSurface;
     bool hit = false;
     BktSuspensionRay& ray = m_wheelRays[i];
-    // The car viewer's own ground test is a developer tool's.
-    if (IsFinite(top) && IsFinite(direction) && ray.RayCast(top, direction, length, kWheelRayMask, nullptr, false, false)) {
+    if (ms_pCarViewerRayTest != nullptr) {
+        hit = ms_pCarViewerRayTest(top, direction, length, &wheel.m_vHitGroundPos, &wheel.m_vHitGroundNormal,
+                                   &surfaceType);
+        if (!hit)
+            surfaceType = kNoSurface;
+    } else if (IsFinite(top) && IsFinite(direction) &&
+               ray.RayCast(top, direction, length, kWheelRayMask, nullptr, false, false)) {
         hit = true;
         const EmCollisionRayCastResult& result = ray.m_lastResult;
         wheel.m_vHitGroundPos = result.m_vContactPoint;

@@ -311,4 +311,26 @@ TEST_F(VehicleOnGround, InAnArenaEveryWheelCastIsAFullTest)
     Circuit::ms_bIsArena = false;
 }
 
+// The car viewer, while it answers the wheel rays, puts the wheels on its
+// own ground and surface, whatever the collision world holds.
+TEST_F(VehicleOnGround, TheCarViewersGroundAnswersTheWheelRays)
+{
+    Vehicle::ms_pCarViewerRayTest = [](const KoVector3& top, const KoVector3&, const KoFloatInVec&, KoVector3* point,
+                                       KoVector3* normal, uint32_t* surface) {
+        *point = KoVector3(top.x, 0.1f, top.z);
+        *normal = KoVector3(0.0f, 1.0f, 0.0f);
+        *surface = 0x1234u;
+        return true;
+    };
+    Vehicle& v = Over(kRadius + 0.1f, 0.0f);
+    Vehicle::ms_pCarViewerRayTest = nullptr;
+    EXPECT_EQ(v.m_uNumWheelsOnGround, 4u);
+    for (const WheelData_t& wheel : v.m_wheel) {
+        EXPECT_TRUE(wheel.m_bOnGround);
+        EXPECT_EQ(wheel.m_uSurfaceType, 0x1234u);
+        EXPECT_NEAR(wheel.m_vHitGroundPos.y, 0.1f, 1e-6f);
+        EXPECT_NEAR(wheel.m_fSuspensionPos.v, 0.0f, 1e-5f);
+    }
+}
+
 } // namespace
