@@ -250,6 +250,18 @@ TEST_F(HarbourDrive, FullAcceleratorNearsTopSpeedOnTheSouthQuay)
     EXPECT_EQ(run.back().wallContacts, 0);
 }
 
+// Marla's kart, tuned apart, laps the racing line cleanly too.
+TEST_F(HarbourDrive, MarlaLapsTheRacingLineWithoutTouchingAWall)
+{
+    m_setup = SetupManager::FindRacerSetup(Hash("marla"));
+    ASSERT_NE(m_setup, nullptr);
+    const float lap = m_nav->m_fTotalTrackDist;
+    const std::vector<Sample> run =
+        Drive(60 * 50, Pursuit(TopSpeed()), [lap](const Sample& s) { return s.lapDistance > lap; });
+    ASSERT_GT(run.back().lapDistance, lap);
+    EXPECT_EQ(run.back().wallContacts, 0);
+}
+
 // Round the lap on the racing line: no wall touched, and over the bridge's
 // hump the kart flies and lands. A second run goes exactly the same way.
 TEST_F(HarbourDrive, APursuitOfTheRacingLineGoesRoundALapAndJumpsTheBridge)
