@@ -16,7 +16,7 @@ class BKTCarEngine;
 class ControlData;
 class RacerBody;
 class RacerSetup;
-class SurfaceType;
+struct SurfaceType;
 class VehicleMagicPush;
 
 // One wheel's state; the wheeled modes fill it.
