@@ -132,16 +132,17 @@ void RaceHandler::UpdateRaceCompleteStatus()
     RaceMission& mission = GetRaceMission();
     const uint32_t humans = RaceHandlerServices::Get().GetNumHumanRacers();
     const uint32_t humansDone = GetNumHumanFinishers();
+    // A waiting show-down begins when the time runs short; one that has
+    // finished ends the race as the time running out does.
     const eShowDownStatus showDown = mission.GetShowDownStatus();
-    const bool showDownRunning = showDown == kShowDown_Begin || showDown == kShowDown_InShowDown;
     const bool limited = m_uTimeLimit != 0;
 
     if (mission.lpGetScoreType() == kScoreType_BattleArena) {
         // The last 30 seconds are the show-down.
         if (limited && DivU32(m_RaceTime.Remaining(), GameTime::ms_uiLogicRate) < 30) {
-            if (m_RaceTime.IsUp())
+            if (m_RaceTime.IsUp() || showDown == kShowDown_Finished)
                 TimeUpForAll();
-            else if (showDown != kShowDown_None && !showDownRunning)
+            else if (showDown == kShowDown_Waiting)
                 mission.SetShowDownStatus(kShowDown_Begin);
             return;
         }
@@ -156,7 +157,7 @@ void RaceHandler::UpdateRaceCompleteStatus()
         return;
     }
 
-    if (limited && m_RaceTime.IsUp() && !showDownRunning) {
+    if (limited && m_RaceTime.IsUp() && (showDown == kShowDown_None || showDown == kShowDown_Waiting)) {
         if (showDown == kShowDown_None)
             TimeUpForAll();
         else

@@ -157,6 +157,9 @@ void RacerInfo::UpdateLaps(uint32_t crossingTime)
         m_bLastLapWasNewBestLap = false;
         // The first crossing only starts lap 1.
         if (m_uCurrentLap != 0) {
+            // The lap ended within this step: its entry, running until now,
+            // becomes its time from crossing to crossing.
+            m_uLapTimes[m_uCurrentLap] = m_uLastLapTime;
             if (m_uBestLap == 0 || m_uLastLapTime < m_uBestLap)
                 m_uBestLap = m_uLastLapTime;
             if (previous != 0 && previous < saved)
