@@ -10,7 +10,7 @@
 #include "audio/game/AudioScriptInterface.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "audio/interface/XoAudioInterfaceWii.h"
-#include "engine/KoDebugPrint.h"
+#include "engine/debug/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"

@@ -1,7 +1,7 @@
 #include "app/KoVehicleInputHooks.h"
 
 #include "app/KoPlatform.h"
-#include "app/WiiErrorScreen.h"
+#include "app/errors/WiiErrorScreen.h"
 #include "app/input/VrnController.h"
 #include "app/input/VrnInputManager.h"
 #include "app/input/WiiPadAssignment.h"

@@ -2,9 +2,9 @@
 
 #include "collision/EmCollisionObject.h"
 #include "collision/SurfaceType.h"
-#include "engine/EnvMap.h"
-#include "engine/KoLightManager.h"
-#include "engine/KoRenderInstance.h"
+#include "engine/effects/EnvMap.h"
+#include "engine/light/KoLightManager.h"
+#include "engine/tree/KoRenderInstance.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/MemoryLibDebug.h"
 #include "resources/CollidableBodySetup.h"

@@ -15,7 +15,7 @@
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/al2/XoAL2_Spot.h"
 #include "audio/interface/XoAudioInterface.h"
-#include "engine/KoCameraHooks.h"
+#include "engine/camera/KoCameraHooks.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
 #include "platform/ConsoleArithmetic.h"

@@ -1,6 +1,6 @@
 #include "track/NavWaypointSHSample.h"
 
-#include "engine/KoSHSample.h"
+#include "engine/light/KoSHSample.h"
 #include "foundation/maths/KoVector3.h"
 
 namespace Viff::NavData {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/KoGlobalRenderState.h"
-#include "engine/KoSHSample.h"
+#include "engine/state/KoGlobalRenderState.h"
+#include "engine/light/KoSHSample.h"
 #include "resources/ExcelData.h"
 #include "resources/SetupManager.h"
 #include "resources/TrackSetup.h"

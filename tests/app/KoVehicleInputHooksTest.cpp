@@ -3,7 +3,7 @@
 #include "../resources/TestDisc.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
-#include "app/WiiErrorScreen.h"
+#include "app/errors/WiiErrorScreen.h"
 #include "app/input/VrnController.h"
 #include "app/input/VrnInputManager.h"
 #include "app/input/WiiPadAssignment.h"

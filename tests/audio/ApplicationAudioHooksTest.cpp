@@ -12,8 +12,8 @@
 #include "audio/al0/XoAL0_File2.h"
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al0/XoAL0_Output.h"
-#include "engine/KoDebugPrims.h"
-#include "engine/KoImmediateDraw.h"
+#include "engine/debug/KoDebugPrims.h"
+#include "engine/debug/KoImmediateDraw.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/memory/GlobalAllocation.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ObjectFixtures.h"
-#include "engine/KoRenderForest.h"
+#include "engine/forest/KoRenderForest.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 

@@ -5,7 +5,7 @@
 #include "audio/al1/XoAL1_Group.h"
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/al2/XoAL2_Spot.h"
-#include "engine/KoCameraHooks.h"
+#include "engine/camera/KoCameraHooks.h"
 #include "foundation/VornHash.h"
 #include "resources/TrackSetup.h"
 #include "track/Circuit.h"

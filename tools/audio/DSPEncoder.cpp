@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/DSPADPCM.h"
+#include "platform/audio/DSPADPCM.h"
 
 namespace {
 

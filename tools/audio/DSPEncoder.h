@@ -4,7 +4,7 @@
 #include <vector>
 
 // The sample encoder: 16-bit mono PCM to a DSP-ADPCM file image (the 96-byte
-// header of platform/DSPADPCM.h and the data, padded to a multiple of 32
+// header of platform/audio/DSPADPCM.h and the data, padded to a multiple of 32
 // bytes, as the disc stores it).
 //
 // Eight predictor pairs are fitted to the sound (least squares on groups of

@@ -6,7 +6,7 @@
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al0/XoAL0_Output.h"
 #include "foundation/memory/MemPoison.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 namespace {
 

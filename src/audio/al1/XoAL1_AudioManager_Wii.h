@@ -5,9 +5,9 @@
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "foundation/VornHash.h"
-#include "platform/DSPADPCM.h"
-#include "platform/OSAlarm.h"
-#include "platform/WENC.h"
+#include "platform/audio/DSPADPCM.h"
+#include "platform/os/OSAlarm.h"
+#include "platform/controllers/WENC.h"
 
 class XoAL1_SystemFlags_Wii : public XoAL1_SystemFlags {};
 

@@ -7,7 +7,7 @@
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al0/XoAL0_Output.h"
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
-#include "platform/DSPADPCM.h"
+#include "platform/audio/DSPADPCM.h"
 
 namespace {
 

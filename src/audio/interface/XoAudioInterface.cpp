@@ -7,6 +7,7 @@
 #include "audio/al0/XoAL0_Heap.h"
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al0/XoAL0_Hash.h"
+#include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al0/XoAL0_Wait.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_Channel_Wii.h"
@@ -19,7 +20,7 @@
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/al2/XoAL2_Spot.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "platform/HostStop.h"
+#include "platform/host/HostStop.h"
 #include "resources/WiiBackgroundRender.h"
 
 XoTestLib* XoAudioInterface::m_pTestLib = nullptr;

@@ -5,8 +5,8 @@
 #include "AudioManagerFixture.h"
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al0/XoAL0_Heap.h"
-#include "platform/OSClock.h"
-#include "platform/VI.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VI.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "../../resources/TestDisc.h"
 #include "WiiAudioFixture.h"
-#include "platform/DSPADPCM.h"
-#include "platform/InputScript.h"
-#include "platform/WPAD.h"
-#include "platform/WPADSpeaker.h"
+#include "platform/audio/DSPADPCM.h"
+#include "platform/controllers/InputScript.h"
+#include "platform/controllers/WPAD.h"
+#include "platform/controllers/WPADSpeaker.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "StreamEncoder.h"
 #include "WiiAudioFixture.h"
 #include "foundation/ByteOrder.h"
-#include "platform/AI.h"
+#include "platform/audio/AI.h"
 
 namespace {
 

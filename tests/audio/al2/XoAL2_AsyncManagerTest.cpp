@@ -11,7 +11,7 @@
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al2/XoAL2_Sounder.h"
-#include "platform/VI.h"
+#include "platform/vi/VI.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "Synth.h"
 #include "WavFile.h"
 #include "foundation/random/MTRandom.h"
-#include "platform/AI.h"
-#include "platform/AX.h"
-#include "platform/DSPADPCM.h"
-#include "platform/HostArena.h"
-#include "platform/OSAlarm.h"
-#include "platform/OSClock.h"
+#include "platform/audio/AI.h"
+#include "platform/audio/AX.h"
+#include "platform/audio/DSPADPCM.h"
+#include "platform/os/HostArena.h"
+#include "platform/os/OSAlarm.h"
+#include "platform/os/OSClock.h"
 
 namespace {
 

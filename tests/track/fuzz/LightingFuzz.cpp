@@ -15,7 +15,7 @@
 #include "NavBuilder.h"
 #include "NavModel.h"
 #include "TrackSource.h"
-#include "engine/KoSHSample.h"
+#include "engine/light/KoSHSample.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
