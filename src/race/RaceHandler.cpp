@@ -1,6 +1,6 @@
 #include "race/RaceHandler.h"
 
-#include "engine/KoDebugPrint.h"
+#include "engine/debug/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"

@@ -5,7 +5,7 @@
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "platform/ConsoleArithmetic.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 #include "race/RaceHandler.h"
 #include "race/RaceHandlerServices.h"
 #include "race/RaceMission.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/KoDebugPrint.h"
+#include "engine/debug/KoDebugPrint.h"
 #include "framework/MessageManager.h"
 #include "platform/ConsoleArithmetic.h"
 #include "race/EventTimer.h"

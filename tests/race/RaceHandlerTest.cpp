@@ -6,7 +6,7 @@
 #include "RaceFixture.h"
 #include "RecordingState.h"
 #include "TTYCapture.h"
-#include "engine/KoDebugPrint.h"
+#include "engine/debug/KoDebugPrint.h"
 #include "foundation/VornHash.h"
 #include "framework/StateBase.h"
 
