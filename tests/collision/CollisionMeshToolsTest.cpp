@@ -9,8 +9,12 @@
 #include "CollisionMeshText.h"
 #include "CompressedWriters.h"
 #include "ViffFileWriter.h"
+#include "foundation/ByteOrder.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "resources/ChunkHeader.h"
+#include "resources/DataRegistries.h"
+#include "resources/KViffLoader.h"
 
 namespace {
 
@@ -141,6 +145,74 @@ TEST(CollisionMeshDump, ListsEveryMeshOfAFileZippedOrNot)
     cut.resize(cut.size() - 4);
     std::string text;
     EXPECT_FALSE(DescribeCollisionMeshes(cut, &text, &error));
+}
+
+// Whether the game's loader, with its collision handler, registers the mesh
+// named `name` from the file (zipped files are read unzipped).
+bool GameRegisters(const std::vector<uint8_t>& stored, const char* name)
+{
+    std::vector<uint8_t> file = stored;
+    if ((file.size() < sizeof(ChunkHeader) || LoadBE32(file.data() + 12) != kChunkEndianIndicator) &&
+        !ReadZippedFile(stored, &file))
+        return false;
+    KViffLoader loader;
+    loader.RegisterChunkHandler<CollisionDataLoader>(ChunkId("COLI"));
+    const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(file.data()), static_cast<int32_t>(file.size()),
+                                 nullptr, 0};
+    if (!loader.LinkFile(handle, "meshes.vif"))
+        return false;
+    const bool registered = g_collisionDataManager.Find(name) != nullptr;
+    loader.UnlinkFile(handle);
+    return registered;
+}
+
+// The tool's check is the game's: a file passes exactly when the game's
+// loader takes its mesh, and a refusal gives the game's reason.
+TEST(CollisionMeshTools, TheCheckRefusesWhatTheGameRefuses)
+{
+    const uint32_t savedTTY = g_activeTTYOutputTypes;
+    g_activeTTYOutputTypes = 0;
+    std::vector<CollisionMeshText> meshes;
+    std::string error;
+    ASSERT_TRUE(ParseCollisionMeshText(kTwoMeshes, &meshes, &error)) << error;
+    ViffPayload payload;
+    ASSERT_TRUE(BuildCollisionMeshPayload(meshes[0].mesh, meshes[0].limits, &payload, &error)) << error;
+    ViffFileWriter writer;
+    writer.AddChunk(ChunkId("COLI"), payload);
+    const std::vector<uint8_t> good = writer.Bytes();
+    auto poked = [&](uint32_t at, uint32_t value) {
+        std::vector<uint8_t> file = good;
+        StoreBE32(file.data() + at, value);
+        return file;
+    };
+    constexpr uint32_t kMesh = sizeof(ChunkHeader); // the payload: the mesh's header first
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* reason; // the start of the game's reason; null: taken
+    };
+    const Case cases[] = {
+        {"as built", good, nullptr},
+        {"zipped", WriteZippedFile(good), nullptr},
+        {"more vertices than the chunk holds", poked(kMesh + 8, 0x00FFFFFF),
+         "a table does not fit the chunk or overlaps another"},
+        {"more triangles than the chunk holds", poked(kMesh + 12, 0x0000FFFF),
+         "a table does not fit the chunk or overlaps another"},
+        {"a chunk past the file's end", poked(4, 0x10000000), "chunk size outside the file"},
+        {"neither chunked nor zipped", std::vector<uint8_t>(good.begin() + 3, good.end()),
+         "neither a chunked file nor a zipped one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason;
+        const bool taken = CheckCollisionFile(c.file, &reason);
+        EXPECT_EQ(taken, GameRegisters(c.file, "a.CollisionData"));
+        EXPECT_EQ(taken, c.reason == nullptr) << reason;
+        if (c.reason != nullptr) {
+            EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        }
+    }
+    g_activeTTYOutputTypes = savedTTY;
 }
 
 } // namespace

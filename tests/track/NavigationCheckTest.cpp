@@ -1,0 +1,75 @@
+// kartnav -d checks a track file with the game's own loader and navigation
+// handler: it passes a file exactly when the game registers its blob.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CompressedWriters.h"
+#include "NavigationCheck.h"
+#include "SampleContent.h"
+#include "TrackFile.h"
+#include "foundation/ByteOrder.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "resources/ChunkHeader.h"
+#include "resources/KViffLoader.h"
+#include "track/NavigationDataManager.h"
+
+namespace {
+
+bool GameRegisters(const std::vector<uint8_t>& stored)
+{
+    std::vector<uint8_t> file = stored;
+    if ((file.size() < sizeof(ChunkHeader) || LoadBE32(file.data() + 12) != kChunkEndianIndicator) &&
+        !ReadZippedFile(stored, &file))
+        return false;
+    KViffLoader loader;
+    loader.RegisterChunkHandler<NavigationDataLoader>(ChunkId("TRAK"));
+    const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(file.data()), static_cast<int32_t>(file.size()),
+                                 nullptr, 0};
+    if (!loader.LinkFile(handle, "harbour.vif"))
+        return false;
+    const bool registered = g_navigationDataManager.Find("track.NavData") != nullptr;
+    loader.UnlinkFile(handle);
+    return registered;
+}
+
+TEST(NavigationCheck, TheCheckRefusesWhatTheGameRefuses)
+{
+    const uint32_t savedTTY = g_activeTTYOutputTypes;
+    g_activeTTYOutputTypes = 0;
+    std::vector<uint8_t> good;
+    std::string error;
+    ASSERT_TRUE(BuildTrackFile(ReadContent("tracks/harbour/harbour.track"), &good, &error)) << error;
+    ASSERT_EQ(LoadBE32(good.data()), ChunkId("TRAK")); // the blob comes first
+    constexpr uint32_t kBlob = sizeof(ChunkHeader);
+    auto poked = [&](uint32_t at, uint32_t value) {
+        std::vector<uint8_t> file = good;
+        StoreBE32(file.data() + at, value);
+        return file;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"as built", good, true},
+        {"zipped", WriteZippedFile(good), true},
+        {"more triangles than the blob holds", poked(kBlob + 0x14, 0x7FFFFFFF), false},
+        {"more waypoints than the blob holds", poked(kBlob + 0x18, 0x00FFFFFF), false},
+        {"a chunk past the file's end", poked(4, 0x10000000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason;
+        const bool taken = CheckNavigationFile(c.file, &reason);
+        EXPECT_EQ(taken, c.taken) << reason;
+        EXPECT_EQ(taken, GameRegisters(c.file));
+        EXPECT_EQ(reason.empty(), c.taken);
+    }
+    g_activeTTYOutputTypes = savedTTY;
+}
+
+} // namespace
