@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../resources/GameLinkedFile.h"
 #include "CollisionMeshBuilder.h"
 #include "CollisionMeshDump.h"
 #include "CollisionMeshText.h"
@@ -14,7 +15,6 @@
 #include "foundation/VornHash.h"
 #include "resources/ChunkHeader.h"
 #include "resources/DataRegistries.h"
-#include "resources/KViffLoader.h"
 
 namespace {
 
@@ -147,25 +147,6 @@ TEST(CollisionMeshDump, ListsEveryMeshOfAFileZippedOrNot)
     EXPECT_FALSE(DescribeCollisionMeshes(cut, &text, &error));
 }
 
-// Whether the game's loader, with its collision handler, registers the mesh
-// named `name` from the file (zipped files are read unzipped).
-bool GameRegisters(const std::vector<uint8_t>& stored, const char* name)
-{
-    std::vector<uint8_t> file = stored;
-    if ((file.size() < sizeof(ChunkHeader) || LoadBE32(file.data() + 12) != kChunkEndianIndicator) &&
-        !ReadZippedFile(stored, &file))
-        return false;
-    KViffLoader loader;
-    loader.RegisterChunkHandler<CollisionDataLoader>(ChunkId("COLI"));
-    const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(file.data()), static_cast<int32_t>(file.size()),
-                                 nullptr, 0};
-    if (!loader.LinkFile(handle, "meshes.vif"))
-        return false;
-    const bool registered = g_collisionDataManager.Find(name) != nullptr;
-    loader.UnlinkFile(handle);
-    return registered;
-}
-
 // The tool's check is the game's: a file passes exactly when the game's
 // loader takes its mesh, and a refusal gives the game's reason.
 TEST(CollisionMeshTools, TheCheckRefusesWhatTheGameRefuses)
@@ -206,7 +187,9 @@ TEST(CollisionMeshTools, TheCheckRefusesWhatTheGameRefuses)
         SCOPED_TRACE(c.what);
         std::string reason;
         const bool taken = CheckCollisionFile(c.file, &reason);
-        EXPECT_EQ(taken, GameRegisters(c.file, "a.CollisionData"));
+        EXPECT_EQ(taken, GameLinks<CollisionDataLoader>(c.file, ChunkId("COLI"), [] {
+                      return g_collisionDataManager.Find("a.CollisionData") != nullptr;
+                  }));
         EXPECT_EQ(taken, c.reason == nullptr) << reason;
         if (c.reason != nullptr) {
             EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CompressedWriters.h"
+#include "GameLinkedFile.h"
 #include "NavigationCheck.h"
 #include "SampleContent.h"
 #include "TrackFile.h"
@@ -13,27 +14,9 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "resources/ChunkHeader.h"
-#include "resources/KViffLoader.h"
 #include "track/NavigationDataManager.h"
 
 namespace {
-
-bool GameRegisters(const std::vector<uint8_t>& stored)
-{
-    std::vector<uint8_t> file = stored;
-    if ((file.size() < sizeof(ChunkHeader) || LoadBE32(file.data() + 12) != kChunkEndianIndicator) &&
-        !ReadZippedFile(stored, &file))
-        return false;
-    KViffLoader loader;
-    loader.RegisterChunkHandler<NavigationDataLoader>(ChunkId("TRAK"));
-    const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(file.data()), static_cast<int32_t>(file.size()),
-                                 nullptr, 0};
-    if (!loader.LinkFile(handle, "harbour.vif"))
-        return false;
-    const bool registered = g_navigationDataManager.Find("track.NavData") != nullptr;
-    loader.UnlinkFile(handle);
-    return registered;
-}
 
 TEST(NavigationCheck, TheCheckRefusesWhatTheGameRefuses)
 {
@@ -66,7 +49,9 @@ TEST(NavigationCheck, TheCheckRefusesWhatTheGameRefuses)
         std::string reason;
         const bool taken = CheckNavigationFile(c.file, &reason);
         EXPECT_EQ(taken, c.taken) << reason;
-        EXPECT_EQ(taken, GameRegisters(c.file));
+        EXPECT_EQ(taken, GameLinks<NavigationDataLoader>(c.file, ChunkId("TRAK"), [] {
+                      return g_navigationDataManager.Find("track.NavData") != nullptr;
+                  }));
         EXPECT_EQ(reason.empty(), c.taken);
     }
     g_activeTTYOutputTypes = savedTTY;
