@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "RatioReporter.h"
-#include "engine/KoRenderList.h"
+#include "engine/tree/KoRenderList.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "ModelImage.h"
-#include "engine/KoCamera.h"
-#include "engine/KoCameraHooks.h"
-#include "engine/KoEmitterInstance.h"
-#include "engine/KoRenderForest.h"
-#include "engine/KoRenderInstance.h"
-#include "engine/KoRenderTree.h"
+#include "engine/camera/KoCamera.h"
+#include "engine/camera/KoCameraHooks.h"
+#include "engine/forest/KoRenderForest.h"
+#include "engine/particles/KoEmitterInstance.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
 
 namespace {

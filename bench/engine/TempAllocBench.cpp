@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/KoTempAlloc.h"
+#include "engine/state/KoTempAlloc.h"
 #include "foundation/memory/GlobalAllocation.h"
 
 namespace {

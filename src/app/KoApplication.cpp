@@ -1,32 +1,33 @@
 #include "app/KoApplication.h"
 
-#include "app/BKTMoviePlayer.h"
 #include "app/KoPlatform.h"
+#include "app/KoVehicleInputHooks.h"
 #include "app/ResourceManager_Audio.h"
 #include "app/VMApplicationPlatform.h"
 #include "app/VMFrontendPlatform.h"
-#include "app/VMMemCard.h"
-#include "app/WiiBlockingLoopHandler.h"
 #include "app/WiiDisplay.h"
-#include "app/WiiErrorScreen.h"
-#include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
 #include "app/WiiSystemFiles.h"
+#include "app/errors/WiiBlockingLoopHandler.h"
+#include "app/errors/WiiErrorScreen.h"
+#include "app/errors/WiiReset.h"
 #include "app/input/VTCursorHandler.h"
 #include "app/input/VrnInputManager.h"
-#include "audio/al0/XoAL0_GameHooks.h"
 #include "app/input/VrnInputManagerWii.h"
+#include "app/movie/BKTMoviePlayer.h"
+#include "app/save/VMMemCard.h"
+#include "audio/al0/XoAL0_GameHooks.h"
 #include "collision/EmCollisionCache.h"
-#include "engine/EnvMap.h"
-#include "engine/KoDebugPrims.h"
-#include "engine/KoDebugPrint.h"
-#include "engine/KoForestLibrary.h"
-#include "engine/KoGlobalRenderState.h"
-#include "engine/KoInstanceUpdateManager.h"
-#include "engine/KoLightManager.h"
-#include "engine/KoPlatformImmediatePrimitive.h"
-#include "engine/KoPrimCollector.h"
-#include "engine/PostEffect.h"
+#include "engine/debug/KoDebugPrims.h"
+#include "engine/debug/KoDebugPrint.h"
+#include "engine/debug/KoPlatformImmediatePrimitive.h"
+#include "engine/effects/EnvMap.h"
+#include "engine/effects/PostEffect.h"
+#include "engine/forest/KoForestLibrary.h"
+#include "engine/light/KoLightManager.h"
+#include "engine/state/KoGlobalRenderState.h"
+#include "engine/tree/KoInstanceUpdateManager.h"
+#include "engine/tree/KoPrimCollector.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -51,12 +52,15 @@
 #include "track/TrackChunkHandlers.h"
 #include "ui/SceneManager.h"
 #include "ui/ViffResourceHooks.h"
+#include "vehicle/VehicleInputHooks.h"
 
 namespace {
 
 constexpr uint32_t kLogicRate = 50;
 // Offsets the presentation seed's clock reading from the gameplay one.
 constexpr uint32_t kDrawSeedOffset = 0x01234567u;
+// What the game layers ask of the controllers.
+KoVehicleInputHooks s_vehicleInputHooks;
 
 // Only the integer 1 counts: a float 1.0 or any other value does not.
 bool IsIntegerOne(const VrnScriptVM::VMValue& value)
@@ -104,6 +108,27 @@ void BlockingLoopEntry()
 {
     if (!WiiBlockingLoopHandler::RunIfNeeded())
         VornPlatformIO::RetryPause();
+}
+
+// What the application does while the blocking loop holds the game: a
+// running movie pauses with it, and each pass is the last update before a
+// render and keeps the audio muted.
+void PauseMovieForBlockingLoop()
+{
+    if (BKTMoviePlayer::IsMovieRunning())
+        BKTMoviePlayer::PauseMovie();
+}
+
+void BlockingLoopPass()
+{
+    KoApplication::GetApplication()->SetLastUpdateBeforeRender(true);
+    KoApplication::UpdateMuting();
+}
+
+void ResumeMovieAfterBlockingLoop()
+{
+    if (BKTMoviePlayer::IsMoviePaused())
+        BKTMoviePlayer::UnpauseMovie();
 }
 
 void ServiceStep()
@@ -171,6 +196,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     SetBackgroundRenderHooks({BackgroundFrame, ScanModeChangeBlanksTheScreen});
     SetVornToolSetHooks(ViffResourceHooks());
     SetDiscWrapperHooks({CheckResets, ServiceStep, RaiseDiscError, BlockingLoopEntry});
+    SetBlockingLoopHooks({PauseMovieForBlockingLoop, BlockingLoopPass, ResumeMovieAfterBlockingLoop});
     InstallAudioHooks();
     RegisterAudioResourceRoutines(true);
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode});
@@ -180,11 +206,13 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 KoApplication::~KoApplication()
 {
     StopAudio();
+    VehicleInputHooks::Set(nullptr);
     XoSetGameHooks({});
     RegisterAudioResourceRoutines(false);
     SetupManager::SetStartupHooks({});
     SetProgressHooks({});
     SetDiscWrapperHooks({});
+    SetBlockingLoopHooks({});
     SetVornToolSetHooks({});
     SetBackgroundRenderHooks({});
     SetForestHooks({});
@@ -260,6 +288,7 @@ void KoApplication::Initialise()
          }},
         {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
+        {"vehicle input hooks", [](KoApplication&) { VehicleInputHooks::Set(&s_vehicleInputHooks); }},
         {"environment map",
          [](KoApplication&) {
              EnvMap::Initalise();

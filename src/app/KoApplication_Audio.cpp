@@ -10,9 +10,11 @@
 #include "audio/game/AudioScriptInterface.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "audio/interface/XoAudioInterfaceWii.h"
-#include "engine/KoDebugPrint.h"
+#include "engine/debug/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
 #include "framework/GameTime.h"
+#include "framework/Settings.h"
 #include "resources/ResourceManager.h"
 
 namespace {
@@ -80,6 +82,12 @@ void KoApplication::StartAudio()
     XoAudioInterfaceInit init = {&capacities, 0x120000, nullptr, 0x400000, nullptr, 0, "Resource/Audio/"};
     if (XoAudioInterfaceWii::Init(init) != 0)
         DebugTTYPrint(tty::kAudio, "Application start-up: the audio library did not start\n");
+    // "-audio 0" turns the sound off: the library runs as ever (what loads
+    // and plays, and when, stays the same) but the master level is silent.
+    const uint32_t audioOption = Hash("cmdline_audio");
+    if (XoAudioInterface::m_AudioManager != nullptr && g_GameSettings.Exists(audioOption) &&
+        g_GameSettings.Get(audioOption).m_data.valu == 0)
+        XoAudioInterface::m_AudioManager->SetMasterMute(true);
     AudioScriptInterface::SetDuckTimerHook(SetMusicDuckTimer);
 }
 
@@ -137,10 +145,13 @@ void KoApplication::UpdateMuting()
     if (target == s_muting)
         return;
     if (target == kMutingNone) {
-        XoAudioInterface::ResumeAll();
-        XoAudioInterface::SetSpeechState(XoAudioInterface_Command_UnPause, false);
+        // The fade's start level reaches the voices before they resume, or
+        // they would play a frame at the level they paused at.
         if (XoAL1_Group* group = XoAudioInterface::GetMixGroupFromEventID(kUnmuteFadeGroup); group != nullptr)
             group->SetFadeUp(kUnmuteFadeMs, nullptr, nullptr, 0, kUnmuteFadeStart);
+        XoAudioInterface::ApplyGroupVolumes();
+        XoAudioInterface::ResumeAll();
+        XoAudioInterface::SetSpeechState(XoAudioInterface_Command_UnPause, false);
         s_muting = kMutingNone;
         return;
     }

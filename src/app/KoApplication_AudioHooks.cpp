@@ -3,7 +3,8 @@
 #include "app/KoApplication.h"
 #include "app/input/WiiContInfo.h"
 #include "audio/al0/XoAL0_GameHooks.h"
-#include "engine/KoDebugPrint.h"
+#include "engine/debug/KoDebugPrims.h"
+#include "engine/debug/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/ConsoleHeaps.h"
 #include "resources/VornLoader.h"
@@ -43,6 +44,22 @@ int32_t TranslateFile(const char* name, int32_t* length, uint32_t* offset, char*
     return 0;
 }
 
+// A sound's place: one sphere of `radius`, or the spheres of its minimum and
+// maximum distances; marked (yellow, orange) while it plays. The library's
+// colour is not used.
+void Output3DSphere(float x, float y, float z, float radius, float minDistance, float maxDistance, bool marked,
+                    uint32_t /*colour*/)
+{
+    constexpr unsigned int kYellow = 0xFFFF00FFu, kRed = 0xFF0000FFu, kOrange = 0xFF7F00FFu;
+    constexpr unsigned int kMagenta = 0xFF00FFFFu, kGreen = 0x00FF00FFu;
+    if (minDistance == 0.0f && maxDistance == 0.0f) {
+        Debug_DrawSphere3d(x, y, z, radius, marked ? kYellow : kRed);
+        return;
+    }
+    Debug_DrawSphere3d(x, y, z, minDistance, marked ? kYellow : kMagenta);
+    Debug_DrawSphere3d(x, y, z, maxDistance, marked ? kOrange : kGreen);
+}
+
 bool MoteActive(int32_t remote)
 {
     return remote >= 0 && remote < kWiiRemoteChannels && WiiChannelPresent(WiimoteHW[remote]);
@@ -65,6 +82,7 @@ void KoApplication::InstallAudioHooks()
     hooks.allocateTemporaryMemory = AllocateTemporaryMemory;
     hooks.deallocateTemporaryMemory = DeallocateTemporaryMemory;
     hooks.translateFile = TranslateFile;
+    hooks.output3DSphere = Output3DSphere;
     hooks.moteActive = MoteActive;
     hooks.heapIsOutOfMemory = HeapIsOutOfMemory;
     XoSetGameHooks(hooks);

@@ -1,7 +1,7 @@
 #include "app/KoApplication.h"
 
 #include "app/input/VrnInputManager.h"
-#include "engine/KoDebugPrint.h"
+#include "engine/debug/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"

@@ -1,11 +1,11 @@
 #include "app/VMFrontendPlatform.h"
 
-#include "app/BKTMoviePlayer.h"
 #include "app/KoPlatform.h"
 #include "app/WiiStartUp.h"
 #include "app/input/VTCursorHandler.h"
 #include "app/input/WiiGamePadStatus.h"
 #include "app/input/WiiPadAssignment.h"
+#include "app/movie/BKTMoviePlayer.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 

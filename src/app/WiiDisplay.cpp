@@ -2,17 +2,14 @@
 
 #include <cmath>
 
-#include "app/WiiErrorScreen.h"
 #include "app/WiiGamma.h"
-#include "app/WiiHomeMenu.h"
-#include "app/WiiReset.h"
 #include "app/WiiStartUp.h"
-#include "engine/KoHWRenderState.h"
-#include "engine/KoRenderTarget.h"
-#include "engine/KoTempAlloc.h"
-#include "engine/WiiRenderMode.h"
+#include "engine/material/KoRenderTarget.h"
+#include "engine/state/KoHWRenderState.h"
+#include "engine/state/KoTempAlloc.h"
+#include "engine/state/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
-#include "platform/VI.h"
+#include "platform/vi/VI.h"
 
 wiiRECT frameRect{};
 OSTick g_FrameStartTime = 0;
@@ -27,6 +24,8 @@ namespace {
 constexpr GXColor g_GXSolidBlack{0, 0, 0, 255};
 
 OSTime s_lastVsync = 0;
+// Set by the error screens at start-up.
+WiiDisplayHooks s_displayHooks{};
 
 float DrawableWidth() { return static_cast<float>(WiiRenderMode::ms_Info.fbWidth); }
 float DrawableHeight() { return static_cast<float>(WiiRenderMode::ms_Info.efbHeight - 32); }
@@ -62,7 +61,8 @@ void ClearWholeFrameBuffer()
 
 void CompleteFrame()
 {
-    Wii_DrawHomeIcon();
+    if (s_displayHooks.drawHomeIcon != nullptr)
+        s_displayHooks.drawHomeIcon();
     if (g_fFirstFrame) {
         g_fFirstFrame = false;
         ClearWholeFrameBuffer();
@@ -123,7 +123,8 @@ void DispBeginFrame()
     g_lastFrameStartTime = g_FrameStartTime;
     g_lastDrawEndTime = g_DrawEndTime;
     g_FrameStartTime = OSGetTick();
-    WiiCheckResets(true);
+    if (s_displayHooks.checkResets != nullptr)
+        s_displayHooks.checkResets();
     KoTempAllocSetCurrentBuffer(FrameCounter & 1);
     ++FrameCounter;
     SetDisplayViewport();
@@ -132,10 +133,11 @@ void DispBeginFrame()
 
 void DispEndFrame()
 {
-    if (WiiNonBlockingError::ms_fRunning)
-        WiiNonBlockingError::Render(false);
-    WiiErrorScreen::Render();
+    if (s_displayHooks.endFrame != nullptr)
+        s_displayHooks.endFrame();
 }
+
+void SetDisplayHooks(const WiiDisplayHooks& hooks) { s_displayHooks = hooks; }
 
 void WiiBeforeRender()
 {

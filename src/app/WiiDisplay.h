@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "engine/WiiFrameState.h"
-#include "platform/GX.h"
-#include "platform/OSClock.h"
+#include "engine/state/WiiFrameState.h"
+#include "platform/gx/GX.h"
+#include "platform/os/OSClock.h"
 
 // The display: begins and ends every rendered frame, finishes a frame (waits
 // for the graphics processor, asks the next retrace to copy it out, paces the
@@ -42,6 +42,17 @@ void DispBeginFrame();
 // Closes the frame's drawing: what must show over every frame, and the
 // blocking loop when something needs the whole screen.
 void DispEndFrame();
+
+// What the display runs of the console's system screens (the HOME menu's
+// icon, the reset checks, the error screens and their blocking loop), which
+// stand above it: the error screens set these at start-up
+// (WiiInstallDisplayHooks). A hook left null is skipped.
+struct WiiDisplayHooks {
+    void (*drawHomeIcon)(); // first in the completion of every frame
+    void (*checkResets)();  // as each frame begins
+    void (*endFrame)();     // what DispEndFrame shows over the frame
+};
+void SetDisplayHooks(const WiiDisplayHooks& hooks);
 
 // Prepares drawing a frame outside the main loop (the blocking loops).
 void WiiBeforeRender();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/ConsoleArithmetic.h"
-#include "platform/VI.h"
+#include "platform/vi/VI.h"
 
 EGammaState g_eGammaState = GAMMA_MASTER;
 VIGamma g_eMasterGamma = VI_GM_1_0;

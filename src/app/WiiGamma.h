@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/VITypes.h"
+#include "platform/vi/VITypes.h"
 
 // The video gamma: the game's own value (the brightness option), timed ramps
 // into and out of the HOME menu's neutral gamma, and a final gamma 1.0 for

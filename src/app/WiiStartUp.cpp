@@ -4,17 +4,17 @@
 #include <cstring>
 
 #include "app/WiiDisplay.h"
-#include "engine/KoHWRenderState.h"
-#include "engine/WiiRenderMode.h"
+#include "engine/state/KoHWRenderState.h"
+#include "engine/state/WiiRenderMode.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
-#include "platform/DVD.h"
-#include "platform/NAND.h"
-#include "platform/HostArena.h"
-#include "platform/PAD.h"
-#include "platform/SC.h"
+#include "platform/controllers/PAD.h"
+#include "platform/dvd/DVD.h"
+#include "platform/host/SC.h"
+#include "platform/nand/NAND.h"
+#include "platform/os/HostArena.h"
 
 GXRenderModeObj WiiRModeobj{};
 uint32_t DisplayMode = kDisplayMode60Hz;

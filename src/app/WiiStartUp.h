@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "engine/WiiRenderMode.h"
-#include "platform/GX.h"
-#include "platform/GXRenderMode.h"
-#include "platform/VI.h"
+#include "engine/state/WiiRenderMode.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/GXRenderMode.h"
+#include "platform/vi/VI.h"
 #include "resources/RegionLanguageIds.h"
 
 // Console start-up: system services, disc, video and pads, the television

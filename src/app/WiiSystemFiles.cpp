@@ -2,9 +2,9 @@
 
 #include "app/KoApplication.h"
 #include "app/KoPlatform.h"
-#include "app/Miis.h"
-#include "app/WiiErrorScreen.h"
-#include "app/WiiHomeMenu.h"
+#include "app/avatars/Miis.h"
+#include "app/errors/WiiErrorScreen.h"
+#include "app/errors/WiiHomeMenu.h"
 
 // The audio library first, the avatars last.
 void WiiLoadSystemFiles()

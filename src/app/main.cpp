@@ -13,10 +13,10 @@
 #include "app/WiiDisplay.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
-#include "platform/AI.h"
-#include "platform/HostOptions.h"
-#include "platform/HostStop.h"
-#include "platform/InputScript.h"
+#include "platform/audio/AI.h"
+#include "platform/controllers/InputScript.h"
+#include "platform/host/HostOptions.h"
+#include "platform/host/HostStop.h"
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,7 @@
 #include "collision/EmCollShapeBox.h"
 
 #include "collision/CollisionAabb.h"
-#include "engine/KoDebugPrims.h"
+#include "engine/debug/KoDebugPrims.h"
 
 namespace {
 

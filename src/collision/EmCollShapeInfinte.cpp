@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "collision/CollisionAabb.h"
-#include "engine/KoDebugPrims.h"
+#include "engine/debug/KoDebugPrims.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "collision/EmCollisionCache.h"
 #include "collision/EmCollisionObject.h"
 #include "collision/EmCollisionWorld.h"
-#include "engine/KoDebugPrims.h"
+#include "engine/debug/KoDebugPrims.h"
 #include "resources/CollidableBodySetup.h"
 
 bool EmCollisionWorld::g_bShowCollision = false;

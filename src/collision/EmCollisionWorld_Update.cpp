@@ -8,7 +8,7 @@
 #include "collision/EmCollisionResultPairManager.h"
 #include "collision/EmCollisionWorld.h"
 #include "collision/EmSAPObject.h"
-#include "engine/KoDebugPrims.h"
+#include "engine/debug/KoDebugPrims.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
 #include "resources/CollidableBodySetup.h"

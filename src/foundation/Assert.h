@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/OSReport.h"
+#include "platform/os/OSReport.h"
 
 // Programmer errors go through one replaceable handler, so tests can catch
 // them: the console layer's, so that its checks and the game's are counted

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 // Fields of stored images that are used in place and stay big-endian (UI
 // chunks, blind data, key-frame arrays): the bytes as stored, read and written

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/KoBaseAnimator.h"
+#include "engine/animation/KoBaseAnimator.h"
 
 class AnimStatesController;
 struct AnimatedObjectParams;

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "engine/KoBaseAnimator.h"
-#include "engine/KoEmitterInstance.h"
-#include "engine/KoRenderForest.h"
-#include "engine/KoRenderTree.h"
+#include "engine/animation/KoBaseAnimator.h"
+#include "engine/forest/KoRenderForest.h"
+#include "engine/particles/KoEmitterInstance.h"
+#include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "objects/BaseProceduralAnimationComponent.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/KoRenderInstance.h"
+#include "engine/tree/KoRenderInstance.h"
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoQuaternion.h"

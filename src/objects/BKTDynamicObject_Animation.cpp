@@ -1,7 +1,7 @@
 // The object's animator: made by kind, and the operations that pass through
 // to it (the mixer's only when the animator is one).
-#include "engine/KoInstanceAnimator.h"
-#include "engine/KoRenderTree.h"
+#include "engine/animation/KoInstanceAnimator.h"
+#include "engine/tree/KoRenderTree.h"
 #include "objects/BKTDynamicObject.h"
 
 void BKTDynamicObject::SetAnimator(uint32_t typeHash)

@@ -1,7 +1,7 @@
 // The dynamic objects' debug drawing: their branch hierarchies.
-#include "engine/KoDebugPrims.h"
-#include "engine/KoDebugPrint.h"
-#include "engine/KoRenderTree.h"
+#include "engine/debug/KoDebugPrims.h"
+#include "engine/debug/KoDebugPrint.h"
+#include "engine/tree/KoRenderTree.h"
 #include "objects/BKTDynamicObject.h"
 
 namespace {

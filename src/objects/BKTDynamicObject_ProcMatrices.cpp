@@ -1,7 +1,7 @@
 // Procedural matrices (a slot per branch that game code fills and a mode
 // saying how it meets the animated local matrix) and logic bones.
-#include "engine/KoBaseAnimator.h"
-#include "engine/KoRenderTree.h"
+#include "engine/animation/KoBaseAnimator.h"
+#include "engine/tree/KoRenderTree.h"
 #include "objects/BKTDynamicObject.h"
 
 uint32_t BKTDynamicObject::Slot(uint32_t branchHash, uint32_t limit) const

@@ -1,7 +1,7 @@
 // The trails of a dynamic object.
-#include "engine/KoGlobalRenderState.h"
-#include "engine/KoPrimCollector.h"
-#include "engine/KoRenderList.h"
+#include "engine/state/KoGlobalRenderState.h"
+#include "engine/tree/KoPrimCollector.h"
+#include "engine/tree/KoRenderList.h"
 #include "objects/BKTDynamicObject.h"
 #include "objects/BKTTrail.h"
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "engine/KoCameraInstance.h"
-#include "engine/KoRenderForest.h"
-#include "engine/KoRenderInstance.h"
-#include "engine/KoRenderTree.h"
+#include "engine/camera/KoCameraInstance.h"
+#include "engine/forest/KoRenderForest.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "engine/tree/KoRenderTree.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"

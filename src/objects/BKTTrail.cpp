@@ -3,15 +3,15 @@
 #include <cctype>
 #include <memory>
 
-#include "engine/KoRenderForest.h"
-#include "engine/KoRenderInstance.h"
-#include "engine/KoRenderMaterial.h"
-#include "engine/KoRenderTree.h"
-#include "platform/ConsoleArithmetic.h"
+#include "engine/forest/KoRenderForest.h"
+#include "engine/material/KoRenderMaterial.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "objects/BKTDynamicObject.h"
 #include "objects/TrailShapeExtruderBase.h"
+#include "platform/ConsoleArithmetic.h"
 #include "resources/DataRegistries.h"
 #include "resources/ForestManager.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/KoCallBacks.h"
+#include "engine/tree/KoCallBacks.h"
 #include "foundation/maths/KoMatrix44.h"
 
 class BKTDynamicObject;

@@ -2,10 +2,10 @@
 
 #include <cfloat>
 
-#include "engine/KoRenderInstance.h"
-#include "engine/KoRenderMesh.h"
-#include "engine/KoRenderPrimitive.h"
-#include "engine/KoRenderTree.h"
+#include "engine/material/KoRenderMesh.h"
+#include "engine/material/KoRenderPrimitive.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "engine/tree/KoRenderTree.h"
 
 PrimCollector::PrimCollector(const KoMatrix44* worldMatrix)
     : m_vMin(FLT_MAX, FLT_MAX, FLT_MAX), m_vMax(-FLT_MAX, -FLT_MAX, -FLT_MAX), m_pWorldMatrix(worldMatrix)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/KoCallBacks.h"
+#include "engine/tree/KoCallBacks.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector3.h"
 

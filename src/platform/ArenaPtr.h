@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 // A pointer held in 32 bits as an arena address: the form of every address
 // the design keeps in a 32-bit word (fixed-up image fields, heap headers,

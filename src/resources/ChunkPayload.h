@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/ByteOrder.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 // Checks and swaps for chunk handlers: a payload of `size` bytes at `data`,
 // relocated (pointer fields that the file listed hold arena addresses).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DVD.h"
+#include "platform/dvd/DVD.h"
 
 // Lists the entries of a directory on the disc one at a time.
 class DirectoryRead {

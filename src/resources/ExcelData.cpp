@@ -5,7 +5,7 @@
 
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 #include "resources/WordMarks.h"
 
 namespace {

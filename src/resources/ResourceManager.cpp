@@ -8,10 +8,10 @@
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
-#include "platform/HostStop.h"
+#include "platform/host/HostStop.h"
 #include "resources/RegionLanguageIds.h"
-#include "resources/VornToolSetHooks.h"
 #include "resources/ResourceManagerWii.h"
+#include "resources/VornToolSetHooks.h"
 #include "resources/WiiBackgroundRender.h"
 
 namespace {

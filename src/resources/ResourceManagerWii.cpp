@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "resources/WiiDisc.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
-#include "platform/OSCache.h"
+#include "platform/os/OSCache.h"
 #include "resources/VornPlatformIO.h"
+#include "resources/WiiDisc.h"
 
 namespace {
 

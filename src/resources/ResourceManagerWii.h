@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/DVD.h"
+#include "platform/dvd/DVD.h"
 #include "resources/ResourceManager.h"
 
 // The console back end of the resource manager: one asynchronous whole-file

@@ -1,7 +1,7 @@
 #include "resources/VornLoader.h"
 
 #include "foundation/DebugTTY.h"
-#include "platform/HostStop.h"
+#include "platform/host/HostStop.h"
 #include "resources/VornPlatformIO.h"
 #include "resources/WiiDisc.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/DVD.h"
+#include "platform/dvd/DVD.h"
 #include "resources/VornPackFileManager.h"
 
 // Request states; waiting is 0x7f, not 0.

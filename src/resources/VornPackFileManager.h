@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/DVD.h"
+#include "platform/dvd/DVD.h"
 
 struct VornFileDesc;
 

@@ -2,9 +2,9 @@
 
 #include <cctype>
 
+#include "platform/vi/VI.h"
 #include "resources/WiiBackgroundRender.h"
 #include "resources/WiiDisc.h"
-#include "platform/VI.h"
 
 VornPlatformIO g_platformIO;
 VornPlatformIO* VornPlatformIO::s_pCurrentAsyncIO = nullptr;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/DVD.h"
+#include "platform/dvd/DVD.h"
 
 // Completion of a loader read: the bytes read (negative on a failed read)
 // and the caller's user data.

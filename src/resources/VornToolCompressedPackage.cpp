@@ -6,7 +6,7 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/AppFunctions.h"
-#include "platform/OSCache.h"
+#include "platform/os/OSCache.h"
 #include "resources/VornToolSetHooks.h"
 
 VornToolCompressedPackage* VornToolCompressedPackage::ms_pFirst = nullptr;

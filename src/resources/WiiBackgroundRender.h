@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/OSClock.h"
+#include "platform/os/OSClock.h"
 
 // Keeps the picture alive while long work holds the main thread: once the
 // scripts switch background rendering on, long jobs call the throttle, which

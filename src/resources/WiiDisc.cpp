@@ -1,8 +1,8 @@
 #include "resources/WiiDisc.h"
 
 #include "foundation/DebugTTY.h"
-#include "platform/HostStop.h"
-#include "platform/VI.h"
+#include "platform/host/HostStop.h"
+#include "platform/vi/VI.h"
 #include "resources/VornPlatformIO.h"
 #include "resources/WiiBackgroundRender.h"
 

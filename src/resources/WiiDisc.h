@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/DVD.h"
+#include "platform/dvd/DVD.h"
 
 // Disc access for game code. The retried wrappers repeat their operation
 // until the disc answers: while the drive reports a problem (no disc, wrong

@@ -6,7 +6,7 @@
 
 #include "platform/ArenaPtr.h"
 #include "platform/ConsoleArithmetic.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 // The script virtual machine: values, stack, operators, globals and the
 // interpreter. Every value is a 32-bit payload plus a type tag; a payload that

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/KoDebugPrint.h"
+#include "engine/debug/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/ScriptVM.h"

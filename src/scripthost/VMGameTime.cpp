@@ -1,7 +1,7 @@
 #include "scripthost/VMGameTime.h"
 
 #include "framework/GameTime.h"
-#include "platform/OSClock.h"
+#include "platform/os/OSClock.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 

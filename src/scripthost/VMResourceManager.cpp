@@ -1,6 +1,6 @@
 #include "scripthost/VMResourceManager.h"
 
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 #include "resources/ResourceManager.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "foundation/DebugTTY.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 #include "track/NavData.h"
 #include "track/NavMaths.h"
 

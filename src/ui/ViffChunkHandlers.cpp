@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/ByteOrder.h"
+#include "platform/gx/GX.h"
 #include "resources/ChunkHeader.h"
-#include "platform/GX.h"
 #include "ui/CSceneEntry.h"
 #include "ui/FontManager.h"
 #include "ui/SceneManager.h"

@@ -6,7 +6,7 @@
 
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 #include "resources/ChunkHeader.h"
 #include "ui/ViffLoadSet.h"
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "engine/KoHWRenderState.h"
-#include "engine/WiiRenderMode.h"
+#include "engine/state/KoHWRenderState.h"
+#include "engine/state/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
-#include "platform/GX.h"
 #include "platform/MTX.h"
+#include "platform/gx/GX.h"
 #include "ui/CCallbackObject.h"
 #include "ui/CGouraudObject.h"
 #include "ui/CGroupObject.h"

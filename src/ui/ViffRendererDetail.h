@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 #include "ui/ViffKeyFrame.h"
 #include "ui/VrnMatrix.h"
 

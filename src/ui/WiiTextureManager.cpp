@@ -3,7 +3,7 @@
 #include <new>
 
 #include "foundation/DebugTTY.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 using Viff::Texture::TableEntry;
 

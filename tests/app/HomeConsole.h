@@ -8,12 +8,12 @@
 #include "../resources/TestDisc.h"
 #include "TplWriter.h"
 #include "app/KoPlatformWii.h"
-#include "app/WiiHomeMenu.h"
+#include "app/errors/WiiHomeMenu.h"
 #include "app/input/WiiContInfo.h"
-#include "platform/HBM.h"
-#include "platform/InputScript.h"
-#include "platform/OSReset.h"
-#include "platform/SC.h"
+#include "platform/controllers/InputScript.h"
+#include "platform/hbm/HBM.h"
+#include "platform/host/SC.h"
+#include "platform/os/OSReset.h"
 
 // A platform whose update runs a test's hook after its own, so a test can
 // act and look inside the blocking loop, which updates the platform once a

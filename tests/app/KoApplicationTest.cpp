@@ -11,7 +11,7 @@
 #include "RecordingPlatform.h"
 #include "app/WiiDisplay.h"
 #include "app/WiiStartUp.h"
-#include "engine/KoGlobalRenderState.h"
+#include "engine/state/KoGlobalRenderState.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"

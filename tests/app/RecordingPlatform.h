@@ -6,8 +6,8 @@
 #include "../framework/GameTimeScope.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatform.h"
-#include "app/Miis.h"
-#include "app/WiiErrorScreen.h"
+#include "app/avatars/Miis.h"
+#include "app/errors/WiiErrorScreen.h"
 #include "app/input/VrnInputManager.h"
 
 // An input manager that records the application's per-step and per-frame

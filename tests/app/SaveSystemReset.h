@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "app/SaveFileHeader.h"
-#include "app/SaveGameFileSystem.h"
+#include "app/save/SaveFileHeader.h"
+#include "app/save/SaveGameFileSystem.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
 

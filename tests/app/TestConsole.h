@@ -10,10 +10,10 @@
 
 #include "DiscIdentity.h"
 #include "foundation/DebugTTY.h"
-#include "platform/DVD.h"
-#include "platform/OSClock.h"
-#include "platform/SC.h"
-#include "platform/VI.h"
+#include "platform/dvd/DVD.h"
+#include "platform/host/SC.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VI.h"
 
 // The console a test starts up on: a disc in a fresh temporary directory
 // holding only its identity file, the television and system settings, a

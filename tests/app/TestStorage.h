@@ -11,8 +11,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/HostPoll.h"
-#include "platform/NAND.h"
+#include "platform/host/HostPoll.h"
+#include "platform/nand/NAND.h"
 
 // A fresh internal storage in a temporary directory, started on the disc
 // mounted now (its game code names the home directory); the directory goes

@@ -6,10 +6,10 @@
 
 #include "TestConsole.h"
 #include "app/WiiStartUp.h"
-#include "engine/KoHWRenderState.h"
-#include "engine/WiiRenderMode.h"
-#include "platform/GXState.h"
-#include "platform/VI.h"
+#include "engine/state/KoHWRenderState.h"
+#include "engine/state/WiiRenderMode.h"
+#include "platform/gx/GXState.h"
+#include "platform/vi/VI.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/VI.h"
+#include "platform/vi/VI.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "TestConsole.h"
-#include "engine/WiiRenderMode.h"
-#include "platform/GX.h"
-#include "platform/GXState.h"
+#include "engine/state/WiiRenderMode.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/GXState.h"
 
 namespace {
 

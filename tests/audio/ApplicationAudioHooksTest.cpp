@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../framework/TTYCapture.h"
 #include "../resources/TestDisc.h"
@@ -10,6 +12,9 @@
 #include "audio/al0/XoAL0_File2.h"
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al0/XoAL0_Output.h"
+#include "engine/debug/KoDebugPrims.h"
+#include "engine/debug/KoImmediateDraw.h"
+#include "foundation/ByteOrder.h"
 #include "foundation/memory/GlobalAllocation.h"
 
 namespace {
@@ -59,6 +64,33 @@ TEST(ApplicationAudioHooks, TheApplicationAnswersTheAudioLibrary)
         EXPECT_TRUE(KoApplication::s_bShowDebugText) << "the warning needs the debug text";
         Xo_HeapIsOutOfMemory(nullptr, true);
         EXPECT_TRUE(KoApplication::s_bAudioIsOOM_DATA);
+
+        // A sound's sphere is drawn with the engine's debug sphere: one of
+        // its radius, or its two distances, coloured by the mark.
+        const uint32_t batch = g_iCurrentBatch;
+        const struct {
+            float radius, minDistance, maxDistance;
+            bool marked;
+            std::vector<std::pair<float, uint32_t>> rings; // radius and colour of each
+        } cases[] = {
+            {0.5f, 0.0f, 0.0f, true, {{0.5f, 0xFFFF00FFu}}},
+            {0.5f, 0.0f, 0.0f, false, {{0.5f, 0xFF0000FFu}}},
+            {0.5f, 10.0f, 100.0f, true, {{10.0f, 0xFFFF00FFu}, {100.0f, 0xFF7F00FFu}}},
+            {0.5f, 10.0f, 100.0f, false, {{10.0f, 0xFF00FFFFu}, {100.0f, 0x00FF00FFu}}},
+        };
+        for (const auto& c : cases) {
+            Debug_ResetBatchedPrims(batch);
+            XoOutput3DSphere(1.0f, 2.0f, 3.0f, c.radius, c.minDistance, c.maxDistance, c.marked, 0x12345678u);
+            const sPrimage& lines = s3dLines[batch];
+            ASSERT_EQ(lines.vertsUsed, 24u * c.rings.size()) << "12 segments a ring";
+            for (size_t ring = 0; ring < c.rings.size(); ++ring) {
+                // The first vertex of each ring lies at its radius along x.
+                const uint8_t* vertex = lines.pBuffer + kRawListHeaderBytes + 16 * 24 * ring;
+                EXPECT_FLOAT_EQ(LoadBEFloat(vertex), 1.0f + c.rings[ring].first);
+                EXPECT_EQ(LoadBE32(vertex + 12), c.rings[ring].second);
+            }
+        }
+        Debug_ResetBatchedPrims(batch);
     }
     XoAL0_File2 file;
     EXPECT_EQ(file.Open("Audio/music.dsp", 1, 0, false), 1u) << "no application: no file translation";

@@ -1,21 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
 #include "app/ResourceManager_Audio.h"
+#include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al1/XoAL1_AudioManager.h"
-#include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al2/XoAL2_Noise.h"
-#include "engine/KoDebugPrint.h"
+#include "engine/debug/KoDebugPrint.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "framework/Settings.h"
 #include "game/RaceState.h"
 #include "interface/FacadeFixture.h"
+#include "platform/audio/AI.h"
+#include "platform/vi/VI.h"
 #include "resources/ResourceManager.h"
 
 namespace {
@@ -225,6 +230,75 @@ TEST_F(ApplicationAudioTest, ATutorialPauseKeepsTheLevelMusicUntilASystemPause)
         KoApplication::UpdateMuting();
         EXPECT_EQ(status(), step.status) << step.tutorial << step.game << step.system;
     }
+}
+
+// "-audio 0" turns the sound off: the library starts as ever, so what loads
+// and plays stays the same, but every level is silent; "-audio 1" is heard.
+TEST_F(ApplicationAudioTest, AudioOffStartsTheLibraryWithASilentMix)
+{
+    for (const uint32_t option : {0u, 1u}) {
+        g_GameSettings.Set(Hash("cmdline_audio"), option);
+        KoApplication::StartAudio();
+        ASSERT_NE(XoAudioInterface::m_AudioManager, nullptr) << option;
+        EXPECT_EQ(XoAudioInterface::m_AudioManager->GetMasterVolume(), option == 0 ? 10000 : 0) << option;
+        KoApplication::StopAudio();
+    }
+}
+
+std::vector<int16_t> s_left;
+void CaptureLeft(const int16_t* samples, uint32_t frames)
+{
+    for (uint32_t i = 0; i < frames; ++i)
+        s_left.push_back(samples[2 * i]);
+}
+
+// Unpausing fades the game's sound up from -12 dB over 100 ms: from the first
+// sample the voices play again, none is louder than the fade's curve allows
+// (the level music's constant sample shows the gain), and the curve ends at
+// full level.
+TEST_F(ApplicationAudioTest, UnpausingNeverPlaysAboveTheFadeUpCurve)
+{
+    m_disc.Write("Audio/faded.xml", R"(<?xml version="1.0"?>
+<xo_level2><sounder><id name="FADED"/><source_data name="hum"/><type value="2D"/><loop value="1"/>
+<group name="#8BB87623"/></sounder></xo_level2>
+)");
+    m_disc.Mount();
+    KoPlatformWii platform;
+    KoApplication app(platform);
+    StartAndLoad();
+    ASSERT_EQ(XoAudioInterface::LoadAudioXML("faded.xml", 1, nullptr, nullptr), 0u);
+    XoAL2_Noise* music = Noise("FADED");
+    ASSERT_NE(music, nullptr);
+    GameTime::ms_fActualLastFrameTime = 1.0f / 60.0f;
+    const auto frames = [&app](int count) {
+        for (int i = 0; i < count; ++i) {
+            VIWaitForRetrace();
+            app.UpdateAudio();
+        }
+    };
+    s_left.clear();
+    host_ai::SetObserver(CaptureLeft);
+    ASSERT_EQ(music->Start(), 0u);
+    frames(10);
+    ASSERT_FALSE(s_left.empty());
+    const double full = std::abs(s_left.back());
+    ASSERT_GT(full, 400.0) << "the hum is heard";
+
+    GameTime::ms_bPausedGame = true;
+    frames(5);
+    s_left.clear();
+    GameTime::ms_bPausedGame = false;
+    frames(12);
+    host_ai::SetObserver(nullptr);
+    ASSERT_GT(s_left.size(), 32000u * 150 / 1000) << "150 ms heard after the unpause";
+    for (size_t n = 0; n < s_left.size(); ++n) {
+        const double ms = static_cast<double>(n) * 1000.0 / kAISampleRate;
+        const double level = std::fmax(0.0, 1200.0 - 12.0 * ms); // hundredths of a decibel
+        const double allowed = full * std::pow(10.0, -level / 2000.0) * 1.01 + 2.0;
+        ASSERT_LE(std::abs(s_left[n]), allowed) << "sample " << n << " (" << ms << " ms after the unpause)";
+    }
+    EXPECT_NEAR(std::abs(s_left.back()), full, full * 0.01) << "the fade ends at full level";
+    EXPECT_LT(std::abs(s_left.front()), full * 0.3) << "it starts from -12 dB";
 }
 
 // Animation sounds: placed in one view, unplaced in split screen, and not

@@ -11,8 +11,8 @@
 #include "CollisionWorldFixture.h"
 #include "collision/EmCollShapeBox.h"
 #include "collision/EmCollShapeInfinte.h"
-#include "engine/KoDebugPrims.h"
-#include "engine/KoImmediateDraw.h"
+#include "engine/debug/KoDebugPrims.h"
+#include "engine/debug/KoImmediateDraw.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "InstanceFixtures.h"
-#include "engine/KoAnimation.h"
-#include "engine/KoRenderTree.h"
+#include "engine/animation/KoAnimation.h"
+#include "engine/tree/KoRenderTree.h"
 
 // What a decoder writes for the walker tree.
 struct Pose {

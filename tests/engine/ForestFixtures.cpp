@@ -3,9 +3,9 @@
 #include <bit>
 #include <cmath>
 
-#include "engine/KoBlindData.h"
+#include "engine/forest/KoBlindData.h"
 #include "foundation/VornHash.h"
-#include "platform/GXEnum.h"
+#include "platform/gx/GXEnum.h"
 
 // The rich forest:
 //   resources  0 "paint": RGBA8 8x8, three levels, an alpha map

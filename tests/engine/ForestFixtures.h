@@ -8,8 +8,8 @@
 
 #include "ModelAnimation.h"
 #include "ModelImage.h"
-#include "engine/KoRenderForest.h"
-#include "engine/KoRenderInstance.h"
+#include "engine/forest/KoRenderForest.h"
+#include "engine/tree/KoRenderInstance.h"
 #include "foundation/ByteOrder.h"
 
 // An image in game memory, 32-byte aligned as the loader places files.

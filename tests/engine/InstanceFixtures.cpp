@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/KoLightManager.h"
-#include "engine/KoTempAlloc.h"
+#include "engine/light/KoLightManager.h"
+#include "engine/state/KoTempAlloc.h"
 #include "foundation/VornHash.h"
 
 std::vector<KoCamera*> InstanceTest::s_registered;

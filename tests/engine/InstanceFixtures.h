@@ -5,9 +5,9 @@
 
 #include "ForestFixtures.h"
 #include "RenderStateFixture.h"
-#include "engine/KoCameraHooks.h"
-#include "engine/KoRenderInstance.h"
-#include "engine/KoRenderTree.h"
+#include "engine/camera/KoCameraHooks.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "engine/tree/KoRenderTree.h"
 
 // A reset chip and camera, the scene forest loaded, one default light group
 // current, temporary buffers of 64 KiB, and a camera registry that records

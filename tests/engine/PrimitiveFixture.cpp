@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "engine/KoGlobalRenderState.h"
-#include "engine/KoHWCamera.h"
-#include "engine/KoLightManager.h"
-#include "engine/KoTempAlloc.h"
+#include "engine/camera/KoHWCamera.h"
+#include "engine/light/KoLightManager.h"
+#include "engine/state/KoGlobalRenderState.h"
+#include "engine/state/KoTempAlloc.h"
 #include "foundation/VornHash.h"
 
 void PrimitiveTest::SetUp()

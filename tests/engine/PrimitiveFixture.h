@@ -7,10 +7,10 @@
 
 #include "ForestFixtures.h"
 #include "RenderStateFixture.h"
-#include "engine/KoRenderInstance.h"
-#include "engine/KoRenderMesh.h"
-#include "engine/KoRenderPrimitive.h"
-#include "engine/KoRenderTree.h"
+#include "engine/material/KoRenderMesh.h"
+#include "engine/material/KoRenderPrimitive.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "engine/tree/KoRenderTree.h"
 
 // A reset chip (640 x 480), the primitive forest loaded, the default light
 // group, temporary buffers and a camera looking down -z from z = 10.

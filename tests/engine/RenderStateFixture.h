@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-#include "engine/KoHWCamera.h"
-#include "engine/KoHWRenderState.h"
-#include "engine/WiiRenderMode.h"
-#include "platform/GX.h"
-#include "platform/GXRenderMode.h"
-#include "platform/GXState.h"
+#include "engine/camera/KoHWCamera.h"
+#include "engine/state/KoHWRenderState.h"
+#include "engine/state/WiiRenderMode.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/GXRenderMode.h"
+#include "platform/gx/GXState.h"
 
 // A chip just reset by the engine, in a 640 × 480 mode (448 drawable lines),
 // with the standard vertex formats, no render target and a fresh hardware

@@ -3,17 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "../collision/FakeBody.h"
 #include "../framework/TTYCapture.h"
 #include "ModelText.h"
 #include "ObjectFixtures.h"
-#include "../collision/FakeBody.h"
 #include "collision/CollidableBody.h"
 #include "collision/CollisionGameServices.h"
 #include "collision/EmCollShapeBox.h"
 #include "collision/EmCollShapeGroup.h"
 #include "collision/EmCollShapeInfinte.h"
 #include "collision/EmCollisionCache.h"
-#include "engine/KoBlindData.h"
+#include "engine/forest/KoBlindData.h"
 #include "foundation/VornHash.h"
 #include "objects/MeshCollector.h"
 #include "resources/CollidableBodySetup.h"

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "ObjectFixtures.h"
-#include "engine/KoDebugPrims.h"
-#include "engine/KoDebugPrint.h"
-#include "engine/KoEmitterInstance.h"
-#include "engine/KoImmediateDraw.h"
-#include "engine/KoRenderForest.h"
-#include "engine/KoRenderTree.h"
+#include "engine/debug/KoDebugPrims.h"
+#include "engine/debug/KoDebugPrint.h"
+#include "engine/debug/KoImmediateDraw.h"
+#include "engine/forest/KoRenderForest.h"
+#include "engine/particles/KoEmitterInstance.h"
+#include "engine/tree/KoRenderTree.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"

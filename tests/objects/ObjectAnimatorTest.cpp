@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ObjectFixtures.h"
-#include "engine/KoInstanceAnimator.h"
+#include "engine/animation/KoInstanceAnimator.h"
 #include "foundation/VornHash.h"
 
 namespace {

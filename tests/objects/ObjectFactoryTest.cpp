@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "ObjectFixtures.h"
-#include "engine/KoGlobalRenderState.h"
-#include "engine/KoPrimCollector.h"
+#include "engine/state/KoGlobalRenderState.h"
+#include "engine/tree/KoPrimCollector.h"
 #include "foundation/VornHash.h"
 #include "objects/BKTObjectFactory.h"
 

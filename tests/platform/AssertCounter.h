@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/OSReport.h"
+#include "platform/os/OSReport.h"
 
 // Counts assertion failures instead of aborting, for as long as it lives.
 class AssertCounter {

@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../framework/TTYCapture.h"
-#include "../resources/SampleContent.h"
+#include "../resources/SampleSetups.h"
 #include "../resources/TestDisc.h"
-#include "ExcelCsv.h"
-#include "ExcelTableWriter.h"
 #include "VrnScriptAssembler.h"
 #include "VrnScriptCompiler.h"
 #include "VrnScriptPackageWriter.h"
@@ -21,29 +17,6 @@
 #include "resources/SetupManager.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// A sample-disc table from its CSV worksheets, as the build makes it.
-std::vector<uint8_t> SampleTable(const std::string& table)
-{
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(std::string(KART_CONTENT_DIR) + "/tables/" + table))
-        files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    std::vector<ExcelWorksheetSource> sheets;
-    for (const fs::path& file : files) {
-        ExcelWorksheetSource sheet;
-        std::string error;
-        const std::string text = ReadContent("tables/" + table + "/" + file.filename().string());
-        EXPECT_TRUE(ReadExcelCsv(file.stem().string(), text, &sheet, &error)) << file << ": " << error;
-        sheets.push_back(sheet);
-    }
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(WriteExcelTable(sheets, &bytes, &error)) << error;
-    return bytes;
-}
 
 // A set-up package whose one script registers nothing.
 std::vector<uint8_t> EmptySetupPackage()
@@ -64,9 +37,7 @@ TEST(ProfileStartUp, BuildsBlankProfilesFromTheSampleTables)
 {
     Licence::ResetSharedCounts();
     TestDisc disc;
-    for (const auto& entry : fs::directory_iterator(std::string(KART_CONTENT_DIR) + "/tables"))
-        if (entry.is_directory())
-            disc.Write("Resource/" + entry.path().filename().string() + ".dat", SampleTable(entry.path().filename()));
+    WriteSampleTables(disc);
     disc.Write("Scripts/SetupObjects.sbn", EmptySetupPackage());
     disc.Mount();
     g_SaveData.m_Licence[1].m_LicenceData.m_bBlankLicence = false;

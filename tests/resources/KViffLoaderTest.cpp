@@ -8,7 +8,7 @@
 
 #include "ViffFileWriter.h"
 #include "foundation/ByteOrder.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 namespace {
 

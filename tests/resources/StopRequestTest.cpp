@@ -7,8 +7,8 @@
 
 #include "TestDisc.h"
 #include "foundation/VornHash.h"
-#include "platform/HostStop.h"
-#include "platform/VI.h"
+#include "platform/host/HostStop.h"
+#include "platform/vi/VI.h"
 #include "resources/ResourceManager.h"
 #include "resources/VornLoader.h"
 #include "resources/WiiDisc.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "foundation/DebugTTY.h"
-#include "platform/DVD.h"
-#include "platform/OSClock.h"
-#include "platform/VI.h"
+#include "platform/dvd/DVD.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VI.h"
 
 // A disc in a fresh temporary directory ("disc" under it, so a test can put
 // files just outside), the virtual clock and quiet debug channels. Mount

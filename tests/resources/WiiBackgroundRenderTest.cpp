@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/OSClock.h"
+#include "platform/os/OSClock.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TestDisc.h"
-#include "platform/VI.h"
+#include "platform/vi/VI.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "VrnScriptAssembler.h"
 #include "foundation/ByteOrder.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 #include "script/VrnScriptBinaryHeader.h"
 #include "script/VrnScriptVM.h"
 #include "script/VrnScriptVM_TypeHandler.h"

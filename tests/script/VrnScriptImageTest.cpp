@@ -9,7 +9,7 @@
 #include "foundation/Assert.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 #include "script/VrnScriptByteCode.h"
 #include "script/VrnScriptImageCheck.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"

@@ -11,7 +11,7 @@
 #include "../framework/TTYCapture.h"
 #include "FrontEndTest.h"
 #include "foundation/random/MTRandom.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 #include "resources/GameSetup.h"
 #include "resources/ItemSetup.h"
 #include "resources/SetupManager.h"

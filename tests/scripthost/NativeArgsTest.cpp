@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TTYCapture.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 #include "scripthost/core/ScriptHandleTypes.h"
 #include "scripthost/core/ScriptVM.h"
 

@@ -1,22 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include "SampleSetups.h"
 #include "SetupTestTables.h"
 #include "TTYCapture.h"
 #include "TestDisc.h"
 #include "AnimationFixtures.h"
 #include "RenderStateFixture.h"
-#include "VrnScriptAssembler.h"
-#include "VrnScriptCompiler.h"
-#include "VrnScriptPackageWriter.h"
 #include "../collision/FakeBody.h"
 #include "collision/CollidableBody.h"
 #include "collision/EmCollShapeBox.h"
@@ -36,28 +30,11 @@ namespace {
 
 using SM = SetupManager;
 
-// The set-up package as the build makes it: every script of the sample
-// disc's set-up folder compiled, assembled and named after its file.
+// The set-up package as the build makes it; the disc holds two scripts.
 std::vector<uint8_t> SamplePackage()
 {
-    std::vector<std::filesystem::path> sources;
-    for (const auto& entry : std::filesystem::directory_iterator(KART_SOURCE_DIR "/content/Scripts/SetupObjects"))
-        if (entry.path().extension() == ".vsc")
-            sources.push_back(entry.path());
-    std::sort(sources.begin(), sources.end());
-    EXPECT_EQ(sources.size(), 2u);
-    VrnScriptPackageWriter writer;
-    writer.packageName = "SetupObjects";
-    for (const auto& path : sources) {
-        std::ifstream in(path);
-        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const VrnScriptCompilation compiled = VrnScriptCompile(source, path.filename().string());
-        EXPECT_TRUE(compiled.ok) << compiled.error;
-        const VrnScriptAssembly assembled = VrnScriptAssemble(compiled.assembly);
-        EXPECT_TRUE(assembled.ok) << assembled.error;
-        writer.scripts.push_back({path.stem().string(), assembled.image});
-    }
-    return writer.Write();
+    EXPECT_EQ(SampleSetupScripts().size(), 2u);
+    return SampleSetupPackage();
 }
 
 // Registers the setups of the sample disc's set-up scripts, with tables

@@ -7,7 +7,7 @@
 
 #include "../framework/TTYCapture.h"
 #include "SetupTestArgs.h"
-#include "engine/KoDebugPrint.h"
+#include "engine/debug/KoDebugPrint.h"
 #include "scripthost/core/ScriptVM.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "TTYCapture.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 #include "resources/KViffLoader.h"
 #include "track/TrackChunkHandlers.h"
 

@@ -20,11 +20,11 @@
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al1/XoAL1_Channel_Wii.h"
 #include "audio/al1/XoAL1_Streamer_Wii.h"
-#include "platform/AI.h"
-#include "platform/DVD.h"
-#include "platform/DSPADPCM.h"
-#include "platform/OSClock.h"
-#include "platform/VI.h"
+#include "platform/audio/AI.h"
+#include "platform/audio/DSPADPCM.h"
+#include "platform/dvd/DVD.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VI.h"
 
 namespace {
 

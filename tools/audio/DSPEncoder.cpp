@@ -1,17 +1,21 @@
 #include "DSPEncoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "platform/DSPADPCM.h"
+#include "platform/audio/DSPADPCM.h"
 
 namespace {
 
 constexpr int kPairs = 8;
 constexpr int kMaxScale = 12;
 constexpr int kFitRounds = 8;
+// Frames after a loop's first over which a history it leaves different is
+// weighed.
+constexpr size_t kLoopLookahead = 16;
 constexpr double kCoefOne = 2048.0; // coefficients are 4.11 fixed point
 constexpr double kCoefLimit = 15.99; // what a signed 16-bit 4.11 value holds
 
@@ -152,6 +156,89 @@ FrameCode TryFrame(const int16_t* input, size_t count, const int16_t coef[16], u
     return code;
 }
 
+// The squared error of decoding `code` from the history (yn1, yn2), which
+// it moves on.
+double DecodeError(const FrameCode& code, const int16_t* input, size_t count, const int16_t coef[16], int16_t& yn1,
+                   int16_t& yn2)
+{
+    double error = 0.0;
+    for (size_t i = 0; i < kDSPSamplesPerFrame; ++i) {
+        const int16_t decoded = DSPDecodeSample(code.nibbles[i], code.predScale, coef, yn1, yn2);
+        if (i < count)
+            error += (input[i] - decoded) * (input[i] - decoded);
+    }
+    return error;
+}
+
+// The frame's best code from one history: every pair and scale tried.
+FrameCode BestFrame(const int16_t* input, size_t count, const int16_t coef[16], int16_t yn1, int16_t yn2)
+{
+    FrameCode best;
+    best.error = std::numeric_limits<double>::max();
+    for (int pair = 0; pair < kPairs; ++pair) {
+        for (int scale = 0; scale < kMaxScale; ++scale) {
+            const FrameCode code = TryFrame(input, count, coef, static_cast<uint8_t>(pair << 4 | scale), yn1, yn2);
+            if (code.error < best.error)
+                best = code;
+        }
+    }
+    return best;
+}
+
+// A loop's first frame is heard twice: from no history at the start, and
+// from the history of the sound's end after each loop (the voice keeps it
+// across the jump). Every pair and scale is tried, its samples fitted to
+// either history; a code is weighed by its error heard both ways, and by
+// the error of the next frames (coded from the start's history) heard both
+// ways: a history it leaves different goes on through the predictors of
+// every later frame, so the error after the loop is counted as if it lasted
+// the whole sound (`frames` of them). The least wins. A sound that ends in
+// silence keeps a predicting first frame; for one that ends loud, that is
+// usually the first pair, which predicts nothing.
+template <typename NextFrame>
+FrameCode BestLoopStart(const int16_t* input, size_t count, const int16_t coef[16], int16_t endYn1, int16_t endYn2,
+                        size_t frames, size_t lookahead, NextFrame nextFrame)
+{
+    const double lasting = lookahead != 0 ? static_cast<double>(frames - 1) / static_cast<double>(lookahead) : 0.0;
+    FrameCode best;
+    best.error = std::numeric_limits<double>::max();
+    const int16_t histories[2][2] = {{0, 0}, {endYn1, endYn2}};
+    for (int pair = 0; pair < kPairs; ++pair) {
+        for (int scale = 0; scale < kMaxScale; ++scale) {
+            const auto predScale = static_cast<uint8_t>(pair << 4 | scale);
+            for (const auto& fitted : histories) {
+                FrameCode code = TryFrame(input, count, coef, predScale, fitted[0], fitted[1]);
+                int16_t start[2] = {histories[0][0], histories[0][1]};
+                int16_t loop[2] = {histories[1][0], histories[1][1]};
+                code.error = DecodeError(code, input, count, coef, start[0], start[1]) +
+                             DecodeError(code, input, count, coef, loop[0], loop[1]);
+                for (size_t f = 1; f <= lookahead && code.error < best.error; ++f) {
+                    size_t inFrame = 0;
+                    const int16_t* next = nextFrame(f, inFrame);
+                    const FrameCode following = BestFrame(next, inFrame, coef, start[0], start[1]);
+                    code.error +=
+                        following.error + lasting * DecodeError(following, next, inFrame, coef, loop[0], loop[1]);
+                    start[0] = following.yn1;
+                    start[1] = following.yn2;
+                }
+                if (code.error < best.error)
+                    best = code;
+            }
+        }
+    }
+    // What follows is coded from the start's history.
+    best.yn1 = best.yn2 = 0;
+    DecodeError(best, input, count, coef, best.yn1, best.yn2);
+    return best;
+}
+
+void StoreFrame(const FrameCode& code, uint8_t* out)
+{
+    out[0] = code.predScale;
+    for (size_t i = 0; i < kDSPSamplesPerFrame; i += 2)
+        out[1 + i / 2] = static_cast<uint8_t>(code.nibbles[i] << 4 | code.nibbles[i + 1]);
+}
+
 } // namespace
 
 std::vector<uint8_t> EncodeDSPADPCM(const std::vector<int16_t>& pcm, uint32_t sampleRate, bool loop)
@@ -168,36 +255,47 @@ std::vector<uint8_t> EncodeDSPADPCM(const std::vector<int16_t>& pcm, uint32_t sa
     const size_t total = (kDSPHeaderSize + dataBytes + 31) / 32 * 32;
     std::vector<uint8_t> image(total, 0);
 
+    const auto frameInput = [&pcm](size_t f, size_t& inFrame) -> const int16_t* {
+        const size_t start = f * kDSPSamplesPerFrame;
+        inFrame = start < pcm.size() ? std::min<size_t>(kDSPSamplesPerFrame, pcm.size() - start) : 0;
+        return pcm.empty() ? nullptr : pcm.data() + start;
+    };
+    // Frames from `first` on, each from the history the one before leaves;
+    // (yn1, yn2) ends as the history at the sound's last sample, where a
+    // loop jumps back (the last frame's padding is never played).
+    const auto encodeFrom = [&](size_t first, int16_t& yn1, int16_t& yn2) {
+        for (size_t f = first; f < frames; ++f) {
+            size_t inFrame = 0;
+            const int16_t* input = frameInput(f, inFrame);
+            const FrameCode best = BestFrame(input, inFrame, coef, yn1, yn2);
+            StoreFrame(best, image.data() + kDSPHeaderSize + f * kDSPFrameBytes);
+            if (f + 1 == frames && inFrame < kDSPSamplesPerFrame) {
+                for (size_t i = 0; i < inFrame; ++i)
+                    DSPDecodeSample(best.nibbles[i], best.predScale, coef, yn1, yn2);
+                return;
+            }
+            yn1 = best.yn1;
+            yn2 = best.yn2;
+        }
+    };
     int16_t yn1 = 0;
     int16_t yn2 = 0;
-    uint8_t firstPredScale = 0;
-    for (size_t f = 0; f < frames; ++f) {
-        const size_t start = f * kDSPSamplesPerFrame;
-        const size_t inFrame = start < pcm.size() ? std::min<size_t>(kDSPSamplesPerFrame, pcm.size() - start) : 0;
-        const int16_t* input = pcm.empty() ? nullptr : pcm.data() + start;
-        FrameCode best;
-        best.error = std::numeric_limits<double>::max();
-        // The loop's first frame is reached with the history of the sound's
-        // end (the voice keeps it across the jump) and, the first time, with
-        // none: only pair 0, which predicts nothing, decodes it alike both ways.
-        const int pairs = loop && f == 0 ? 1 : kPairs;
-        for (int pair = 0; pair < pairs; ++pair) {
-            for (int scale = 0; scale < kMaxScale; ++scale) {
-                const FrameCode code =
-                    TryFrame(input, inFrame, coef, static_cast<uint8_t>(pair << 4 | scale), yn1, yn2);
-                if (code.error < best.error)
-                    best = code;
-            }
+    encodeFrom(0, yn1, yn2);
+    if (loop) {
+        // The end's history depends on the start's code and the start's code
+        // on it: two rounds settle it.
+        for (int round = 0; round < 2; ++round) {
+            size_t inFrame = 0;
+            const int16_t* input = frameInput(0, inFrame);
+            const FrameCode start = BestLoopStart(input, inFrame, coef, yn1, yn2, frames,
+                                                  std::min(frames - 1, kLoopLookahead), frameInput);
+            StoreFrame(start, image.data() + kDSPHeaderSize);
+            yn1 = start.yn1;
+            yn2 = start.yn2;
+            encodeFrom(1, yn1, yn2);
         }
-        uint8_t* out = image.data() + kDSPHeaderSize + f * kDSPFrameBytes;
-        out[0] = best.predScale;
-        for (size_t i = 0; i < kDSPSamplesPerFrame; i += 2)
-            out[1 + i / 2] = static_cast<uint8_t>(best.nibbles[i] << 4 | best.nibbles[i + 1]);
-        if (f == 0)
-            firstPredScale = best.predScale;
-        yn1 = best.yn1;
-        yn2 = best.yn2;
     }
+    const uint8_t firstPredScale = image[kDSPHeaderSize];
 
     DSPADPCMHeader header{};
     header.num_samples = static_cast<uint32_t>(count);
@@ -210,15 +308,18 @@ std::vector<uint8_t> EncodeDSPADPCM(const std::vector<int16_t>& pcm, uint32_t sa
     std::memcpy(header.coef, coef, sizeof(coef));
     header.ps = firstPredScale;
     if (loop) {
-        // The loop starts at the first sample, so its context is the start's.
+        // The loop starts at the first sample with the end's history, which a
+        // voice that restores the loop's context is given too.
         header.sa = DSPSampleNibble(0);
         header.lps = firstPredScale;
+        header.lyn1 = yn1;
+        header.lyn2 = yn2;
     }
     DSPStoreHeader(header, image.data());
     return image;
 }
 
-std::vector<int16_t> DecodeDSPADPCM(const std::vector<uint8_t>& image)
+std::vector<int16_t> DecodeDSPADPCM(const std::vector<uint8_t>& image, int rounds)
 {
     std::vector<int16_t> out;
     if (image.size() < kDSPHeaderSize)
@@ -228,14 +329,17 @@ std::vector<int16_t> DecodeDSPADPCM(const std::vector<uint8_t>& image)
     int16_t yn1 = header.yn1;
     int16_t yn2 = header.yn2;
     uint8_t predScale = 0;
-    for (uint32_t i = 0; i < header.num_samples; ++i) {
-        const uint32_t nibble = DSPSampleNibble(i);
-        if (nibble / 2 >= dataBytes)
-            break;
-        if (i % kDSPSamplesPerFrame == 0)
-            predScale = image[kDSPHeaderSize + nibble / 2 - 1];
-        const uint8_t byte = image[kDSPHeaderSize + nibble / 2];
-        out.push_back(DSPDecodeSample(nibble % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, header.coef, yn1, yn2));
+    for (int round = 0; round < rounds; ++round) {
+        for (uint32_t i = 0; i < header.num_samples; ++i) {
+            const uint32_t nibble = DSPSampleNibble(i);
+            if (nibble / 2 >= dataBytes)
+                return out;
+            if (i % kDSPSamplesPerFrame == 0)
+                predScale = image[kDSPHeaderSize + nibble / 2 - 1];
+            const uint8_t byte = image[kDSPHeaderSize + nibble / 2];
+            out.push_back(
+                DSPDecodeSample(nibble % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, header.coef, yn1, yn2));
+        }
     }
     return out;
 }

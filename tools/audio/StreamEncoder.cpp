@@ -5,7 +5,7 @@
 
 #include "DSPEncoder.h"
 #include "foundation/ByteOrder.h"
-#include "platform/DSPADPCM.h"
+#include "platform/audio/DSPADPCM.h"
 
 std::vector<uint8_t> EncodeStream(const std::vector<std::vector<int16_t>>& channels, uint32_t sampleRate, bool loop)
 {

@@ -85,18 +85,45 @@ bool ParseRecipe(const std::string& text, SynthRecipe* out, std::string* error)
     return true;
 }
 
+namespace {
+
+// A looping sound's waves end where they began: each source is moved by the
+// least shift that makes it run a whole number of cycles over the sound
+// (a sweep keeps its span), so the loop joins without a seam.
+std::vector<SynthSource> TuneToLoop(std::vector<SynthSource> sources, size_t count, uint32_t rate)
+{
+    if (count == 0)
+        return sources;
+    const double samples = static_cast<double>(count);
+    for (SynthSource& source : sources) {
+        if (source.kind == SynthSource::kNoise)
+            continue;
+        // The cycles the sample-by-sample phase adds up to over the sound.
+        const double cycles = (source.from * samples + (source.to - source.from) * (samples - 1.0) / 2.0) / rate;
+        const double shift = (std::round(cycles) - cycles) * rate / samples;
+        source.from = std::fmax(0.0, source.from + shift);
+        source.to = std::fmax(0.0, source.to + shift);
+    }
+    return sources;
+}
+
+} // namespace
+
 std::vector<int16_t> Synthesize(const SynthRecipe& recipe)
 {
     const auto count = static_cast<size_t>(recipe.seconds * recipe.rate);
     std::vector<int16_t> pcm(count);
     uint32_t noise = 0x12345678u;
-    std::vector<double> phase(recipe.sources.size(), 0.0);
+    const std::vector<SynthSource> sources =
+        recipe.loop ? TuneToLoop(recipe.sources, count, recipe.rate) : recipe.sources;
+    std::vector<double> phase(sources.size(), 0.0);
     for (size_t i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / recipe.rate;
         double sum = 0.0;
-        for (size_t s = 0; s < recipe.sources.size(); ++s) {
-            const SynthSource& source = recipe.sources[s];
-            const double frequency = source.from + (source.to - source.from) * t / recipe.seconds;
+        for (size_t s = 0; s < sources.size(); ++s) {
+            const SynthSource& source = sources[s];
+            const double frequency =
+                source.from + (source.to - source.from) * static_cast<double>(i) / static_cast<double>(count);
             const double wave = std::sin(2.0 * kPi * phase[s]);
             phase[s] = std::fmod(phase[s] + frequency / recipe.rate, 1.0);
             switch (source.kind) {

@@ -15,7 +15,9 @@
 //   noise 0.2             white noise (the same on every run)
 //   attack 0.01           fade in over 10 ms
 //   release 0.05          fade out over the last 50 ms
-//   loop                  the sound loops (its sample data loops whole)
+//   loop                  the sound loops (its sample data loops whole; each
+//                         tone, square and sweep is tuned to a whole number of
+//                         cycles over the sound, so the loop has no seam)
 //   stream                the sound is streamed from the disc (music)
 //
 // Sources add up; the sum is clipped to 16 bits.

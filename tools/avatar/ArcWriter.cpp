@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/ARC.h"
 #include "platform/BigEndianBytes.h"
-#include "platform/RFL.h"
+#include "platform/rfl/ARC.h"
+#include "platform/rfl/RFL.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// Writes archives (the layout is drawn in src/platform/ARC.h) and the
+// Writes archives (the layout is drawn in src/platform/rfl/ARC.h) and the
 // avatar library's resource, the one member of its archive.
 
 struct ArcMember {

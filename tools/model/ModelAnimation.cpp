@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "ModelBlob.h"
-#include "engine/KoAnimation.h"
+#include "engine/animation/KoAnimation.h"
 
 namespace model {
 

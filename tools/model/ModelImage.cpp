@@ -8,7 +8,7 @@
 
 #include "ViffFileWriter.h"
 #include "foundation/VornHash.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 #include "resources/ChunkHeader.h"
 
 namespace model {

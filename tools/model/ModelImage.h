@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/GXEnum.h"
+#include "platform/gx/GXEnum.h"
 
 // A description of a render forest, and the writer that turns it into the
 // forest's data and graphics images (big-endian, as the engine loads them).

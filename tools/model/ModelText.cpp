@@ -10,7 +10,7 @@
 
 #include "ModelAnimation.h"
 #include "foundation/VornHash.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 namespace model {
 

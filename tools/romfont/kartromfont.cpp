@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     }
     std::ofstream out(argv[1]);
     out << "// Written by kartromfont from " << source << ".\n"
-        << "#include \"platform/RomFontGlyphs.h\"\n\n"
+        << "#include \"platform/os/RomFontGlyphs.h\"\n\n"
         << "const uint8_t kRomFontGlyphRows[256][16] = {\n";
     for (uint32_t code = 0; code < 256; ++code) {
         out << "    {";

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/SaveFileHeader.h"
-#include "app/SaveResults.h"
+#include "app/save/SaveFileHeader.h"
+#include "app/save/SaveResults.h"
 #include "foundation/ByteOrder.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/GXEnum.h"
+#include "platform/gx/GXEnum.h"
 
-// Writes texture palette files (the layout is drawn in src/platform/TPL.h),
+// Writes texture palette files (the layout is drawn in src/platform/rfl/TPL.h),
 // and draws the system's HOME-menu icon.
 
 struct TplTexture {

@@ -7,7 +7,7 @@
 #include "app/input/WiiInputHost.h"
 #include "app/input/WiiPadAssignment.h"
 #include "platform/ConsoleArithmetic.h"
-#include "platform/OSClock.h"
+#include "platform/os/OSClock.h"
 
 WiiContInfo WiimoteHW[kWiiRemoteChannels];
 WPADInfo padInfoHW[kWiiRemoteChannels];

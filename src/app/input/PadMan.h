@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/PAD.h"
+#include "platform/controllers/PAD.h"
 
 // GameCube pads, read once per input manager update before the controllers.
 // A pad drives the controller of its port number while no remote is on that

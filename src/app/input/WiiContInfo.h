@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/KPAD.h"
-#include "platform/WPAD.h"
+#include "platform/controllers/KPAD.h"
+#include "platform/controllers/WPAD.h"
 
 // Per remote channel state of the controller back end. The console callbacks
 // write only their channel's flags and counters; the main thread reads them

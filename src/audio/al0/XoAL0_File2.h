@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "audio/al0/XoAL0_Object.h"
-#include "platform/DVD.h"
+#include "platform/dvd/DVD.h"
 
 enum XoAL0_File2_AsyncResultType : uint32_t {
     XoAL0_File2_AsyncResultType_None = 0,

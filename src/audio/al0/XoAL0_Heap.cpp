@@ -5,7 +5,8 @@
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al0/XoAL0_Output.h"
-#include "platform/HostArena.h"
+#include "foundation/memory/MemPoison.h"
+#include "platform/os/HostArena.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ XoAL0_Heap::XoAL0_Heap(uint8_t* buffer, uint32_t size, const char* name)
 }
 
 XoAL0_Heap::XoAL0_Heap(const char* name) { SetName(name); }
+
+XoAL0_Heap::~XoAL0_Heap() { MemUnpoison(m_PoisonedPtr, m_PoisonedSize); }
 
 void XoAL0_Heap::SetName(const char* name)
 {
@@ -65,6 +68,7 @@ void* XoAL0_Heap::Alloc(uint32_t size, uint32_t alignment)
         return nullptr;
     }
     m_NextAllocPtr += size;
+    MemUnpoison(reinterpret_cast<void*>(next), size);
     if (g_DebugAudioAlloc)
         XoOutput("XoA: XoAL0_Heap '%s': Alloc %0.2fkB   Remain %0.2fkB\n", m_Name, static_cast<double>(size) / 1024.0,
                  static_cast<double>(GetFreeSize()) / 1024.0);
@@ -78,6 +82,12 @@ uint32_t XoAL0_Heap::Clear()
         return 1;
     }
     m_NextAllocPtr = m_BufferPtr;
+    if (m_BufferPtr != nullptr) {
+        MemUnpoison(m_PoisonedPtr, m_PoisonedSize);
+        MemPoison(m_BufferPtr, m_BufferSize);
+        m_PoisonedPtr = m_BufferPtr;
+        m_PoisonedSize = m_BufferSize;
+    }
     return 0;
 }
 

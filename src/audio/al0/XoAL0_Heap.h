@@ -7,13 +7,17 @@
 // One named bump allocator over a block of memory handed to it. Memory comes
 // back only when the whole heap is cleared; a locked heap refuses both
 // allocation and clearing (it marks a finished stage of the audio data).
+// Under the sanitizer build a cleared heap is poisoned and each block it
+// hands out afterwards is opened again, so that anything still pointing
+// into a cleared heap is caught at its first use.
 class XoAL0_Heap : public XoAL0_Object {
 public:
     static constexpr uint32_t kNameLength = 32; // with the terminator
 
     XoAL0_Heap(uint8_t* buffer, uint32_t size, const char* name);
     explicit XoAL0_Heap(const char* name); // no memory yet
-    virtual ~XoAL0_Heap() = default;
+    // Opens what a clear poisoned: the memory goes back to its owner.
+    virtual ~XoAL0_Heap();
 
     // Gives the heap new memory. A locked heap keeps its next pointer (and
     // says so); otherwise allocation starts again at `buffer`. Returns 0.
@@ -57,4 +61,7 @@ private:
     char m_Name[kNameLength] = {};
     uint32_t m_NameHash = 0;
     bool m_Locked = false;
+    // The memory a clear poisoned (sanitizer build), opened when the heap goes.
+    uint8_t* m_PoisonedPtr = nullptr;
+    uint32_t m_PoisonedSize = 0;
 };

@@ -93,6 +93,27 @@ public:
         --m_IterateIndex;
     }
 
+    // Removes (keeping the others' order) every item `doomed` picks; calls
+    // `removed` on each one once it is off the list. The count removed.
+    template <typename Pick, typename Removed>
+    int32_t remove_if(Pick doomed, Removed removed)
+    {
+        int32_t count = 0;
+        for (int32_t i = 0; i < m_NumItems;) {
+            T* item = m_List[i];
+            if (!doomed(item)) {
+                ++i;
+                continue;
+            }
+            remove_at(i);
+            if (m_IterateIndex >= i)
+                --m_IterateIndex;
+            removed(item);
+            ++count;
+        }
+        return count;
+    }
+
     void clear()
     {
         for (int32_t i = 0; i < m_MaxItems; ++i)

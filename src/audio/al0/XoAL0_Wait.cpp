@@ -1,7 +1,7 @@
 #include "audio/al0/XoAL0_Wait.h"
 
-#include "platform/OSClock.h"
-#include "platform/VI.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VI.h"
 #include "resources/WiiBackgroundRender.h"
 
 void XoAL0_Wait(uint32_t milliseconds)

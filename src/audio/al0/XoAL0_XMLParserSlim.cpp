@@ -96,6 +96,7 @@ XoAL0_XMLParserSlim::XoAL0_XMLParserSlim()
     m_strBuffer[0] = '\0';
     m_LastAttributeName[0] = '\0';
     m_Abandoned = false;
+    m_StoppedEarly = false;
     ResetStack();
 }
 
@@ -126,6 +127,7 @@ uint32_t XoAL0_XMLParserSlim::ParseData(const char* buffer, uint32_t length)
         return 1;
     ResetStack();
     m_Abandoned = false;
+    m_StoppedEarly = false;
     const char* position = declarationEnd + 2;
     for (;;) {
         position = SkipSpace(position, end);
@@ -144,9 +146,13 @@ const char* XoAL0_XMLParserSlim::ParseElements(const char* position, const char*
 {
     while (position < end && !m_Abandoned) {
         const char* open = Find(position, end, '<');
-        const char* tagEnd = open != nullptr ? Find(open + 1, end, '>') : nullptr;
-        if (tagEnd == nullptr)
+        if (open == nullptr)
+            return nullptr; // only text is left
+        const char* tagEnd = Find(open + 1, end, '>');
+        if (tagEnd == nullptr) {
+            m_StoppedEarly = true;
             return nullptr;
+        }
         if (StartsWith(open, end, kCommentStart)) {
             position = tagEnd + 1;
             continue;
@@ -172,6 +178,7 @@ const char* XoAL0_XMLParserSlim::ParseElements(const char* position, const char*
             if (closing == nullptr || m_Abandoned) {
                 // Never closed: the element is dropped from the stack unreported.
                 Leave(pushed, counted);
+                m_StoppedEarly = true;
                 return nullptr;
             }
             ParseElements(tagEnd + 1, closing, nesting + 1);
@@ -199,9 +206,14 @@ void XoAL0_XMLParserSlim::ParseAttributes(const char* position, const char* tagE
         const char* closeQuote = Find(quote + 1, tagEnd, *quote);
         if (closeQuote == nullptr)
             return;
-        Report(&XoAL0_XMLParserSlim::OnAttributeName, name, static_cast<uint32_t>(nameEnd - name));
-        Report(&XoAL0_XMLParserSlim::OnAttributeValue, quote + 1, static_cast<uint32_t>(closeQuote - quote - 1));
         position = closeQuote + 1;
+        // A name too long to report takes its value with it: reported
+        // alone, the value would go to the attribute before.
+        const auto nameLength = static_cast<uint32_t>(nameEnd - name);
+        if (nameLength >= kTextLength)
+            continue;
+        Report(&XoAL0_XMLParserSlim::OnAttributeName, name, nameLength);
+        Report(&XoAL0_XMLParserSlim::OnAttributeValue, quote + 1, static_cast<uint32_t>(closeQuote - quote - 1));
     }
 }
 

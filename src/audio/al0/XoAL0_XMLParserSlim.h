@@ -21,7 +21,8 @@ enum XoXMLSlimEncoding : uint32_t {
 // element from the stack, which still holds it.
 //
 // The document is read in place, never past the length given, and nothing is
-// allocated. Names and values of 128 characters or more are not reported;
+// allocated. Names and values of 128 characters or more are not reported (an
+// attribute whose name is that long is skipped with its value);
 // elements opened beyond the stack's twelve entries, and their attributes,
 // are not reported either; past 64 nested elements the parse stops quietly.
 class XoAL0_XMLParserSlim : public XoAL0_Object {
@@ -46,6 +47,9 @@ public:
     // it does not begin with the declaration "<?xml ... ?>" or names the
     // encoding "none".
     uint32_t ParseData(const char* buffer, uint32_t length);
+    // The last ParseData gave up before the document's end (a missing ">"
+    // or closing tag, or nesting too deep): what follows was not read.
+    bool StoppedEarly() const { return m_StoppedEarly; }
 
     // 0 the innermost open element, -1 its parent ...; null for a positive
     // index or beyond the bottom of the stack.
@@ -72,4 +76,5 @@ private:
     int32_t m_ElementDepth[kStackEntries];
     char m_LastAttributeName[kTextLength];
     bool m_Abandoned; // nested past kMaxNesting: the rest is not read
+    bool m_StoppedEarly;
 };

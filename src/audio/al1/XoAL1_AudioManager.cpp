@@ -488,6 +488,18 @@ uint32_t XoAL1_AudioManager::PauseAll()
     return 0;
 }
 
+void XoAL1_AudioManager::ApplyGroupVolumes()
+{
+    {
+        Section section(*this, CS_ChannelList);
+        for (int32_t i = 0; i < m_Channels.GetNumItems(); ++i)
+            m_Channels.get(i)->UpdateGroupVolumes();
+    }
+    Section section(*this, CS_StreamerList);
+    for (int32_t i = 0; i < m_Streamers.GetNumItems(); ++i)
+        m_Streamers.get(i)->UpdateGroupVolumes();
+}
+
 uint32_t XoAL1_AudioManager::ResumeAll()
 {
     Section section(*this, CS_UpdateItemsList);

@@ -74,6 +74,9 @@ enum XoAL1_AudioManager_AudioBankLoadState : int32_t {
 class XoAL1_AudioManager : public XoAL1_Item {
 public:
     using StolenCallback = XoAL1_ChannelGroup::StolenCallback;
+    // Told, before the objects living in a data heap are removed and the
+    // heap is cleared, so that the layers above let go of theirs.
+    using HeapItemsRemovedHook = void (*)(const XoAL0_Heap& dataHeap);
 
     enum CriticalSection : int32_t {
         CS_AddAudioBank,
@@ -113,7 +116,12 @@ public:
     virtual uint32_t LockCurrentHeap();
     virtual uint32_t UnlockCurrentHeap();
     virtual uint32_t ClearGameHeap();
+    // Removes from every registry what lives in `dataHeap` (destroying the
+    // playable objects, channel data, sound infos, mix presets and channel
+    // groups), stops sounds that stay but play data that goes, and has what
+    // stays forget it; the hook runs first. 1 when either heap is null.
     virtual uint32_t RemoveHeapItems(XoAL0_Heap* dataHeap, XoAL0_Heap* sramHeap);
+    void SetHeapItemsRemovedHook(HeapItemsRemovedHook hook) { m_HeapItemsRemovedHook = hook; }
     virtual uint32_t SplitGameHeap(uint8_t count);
     virtual uint32_t ActivateSubHeap(uint8_t index);
     virtual uint32_t ClearSubHeap(uint8_t index);
@@ -190,7 +198,8 @@ public:
     uint32_t DuckGroups(const XoAL1_GroupDuckInfo* infos, uint32_t count, uint16_t steps, bool restore);
     uint32_t ResetAllDucking();
     uint32_t DoesEventExist(uint32_t eventId);
-    uint16_t GetMasterVolume() const;
+    uint16_t GetMasterVolume() const; // silent while muted
+    void SetMasterMute(bool mute) { m_MasterMute = mute; }
     // The reverb's level target of `unit` (dry or wet), when there is a reverb.
     void SetMasterReverbVolume(uint32_t unit, bool wet, float volume);
     XoAL1_Reverb* GetReverb() const { return m_Reverb; }
@@ -211,6 +220,9 @@ public:
     uint32_t InstanceEvent(uint32_t hash);
     uint32_t PauseAll();
     uint32_t ResumeAll();
+    // Hands the mix groups' levels to every channel and streamer now, not at
+    // the next update: a paused voice then resumes at its group's new level.
+    void ApplyGroupVolumes();
 
     uint32_t SetListener(const XoVector3& position, const XoVector3& velocity, const XoVector3& top,
                          const XoVector3& front);
@@ -309,6 +321,7 @@ protected:
     uint32_t m_CriticalSectionHandleList[CS_Count] = {};
     int32_t m_NumCriticalSections = 0;
     XoAL0_StaticList<uint32_t> m_InstanceList;
+    HeapItemsRemovedHook m_HeapItemsRemovedHook = nullptr;
     bool m_blAsyncAbort = false; // a running description load is to give up
     bool m_bResetDoppler = false;
     bool m_bDebugAudioFullScreen = false;

@@ -5,7 +5,6 @@
 // items that live in it.
 #include <cstdio>
 #include <initializer_list>
-#include <type_traits>
 
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al0/XoAL0_Heap.h"
@@ -51,29 +50,6 @@ uint32_t Share(const XoAL0_Heap* heap, uint32_t count, uint32_t alignment)
     if (heap->GetBaseAddress() == nullptr || start >= end)
         return 0;
     return static_cast<uint32_t>((end - start) / count) / alignment * alignment;
-}
-
-bool Inside(const void* item, uintptr_t base, uintptr_t size)
-{
-    const auto address = reinterpret_cast<uintptr_t>(item);
-    return address >= base && address - base < size;
-}
-
-// Removes from `list` (keeping the others' order) the entries inside the
-// range, destroying them when asked.
-template <typename T>
-void RemoveInside(XoAL0_StaticList<T>& list, uintptr_t base, uintptr_t size, bool destroy)
-{
-    list.reset_iterate();
-    for (T* item = list.next(); item != nullptr; item = list.next()) {
-        if (!Inside(item, base, size))
-            continue;
-        list.remove_current();
-        if constexpr (std::is_polymorphic_v<T>) {
-            if (destroy)
-                delete item;
-        }
-    }
 }
 
 } // namespace
@@ -212,29 +188,65 @@ uint32_t XoAL1_AudioManager::RemoveHeapItems(XoAL0_Heap* dataHeap, XoAL0_Heap* s
 {
     if (dataHeap == nullptr || sramHeap == nullptr)
         return 1;
-    const auto base = reinterpret_cast<uintptr_t>(dataHeap->GetBaseAddress());
-    const uintptr_t size = dataHeap->GetTotalSize();
+    const XoAL0_Heap& heap = *dataHeap;
+    const auto inside = [&heap](const void* item) { return heap.Contains(item); };
+    const auto keep = [](const void*) {};
+    const auto destroy = [](const XoAL1_Item* item) { delete item; };
+    // The layers above let go first, while what they hold still works.
+    if (m_HeapItemsRemovedHook != nullptr)
+        m_HeapItemsRemovedHook(heap);
     {
         Section section(*this, CS_UpdateItemsList);
-        RemoveInside(m_UpdateItems, base, size, true);
-        RemoveInside(m_ChannelDataItems, base, size, true);
-        RemoveInside(m_AudioBanks, base, size, false);
-        RemoveInside(m_InstanceList, base, size, false);
+        // A sound that stays but plays data that goes stops now: its voice
+        // must not read the cleared sample memory.
+        for (int32_t i = 0; i < m_UpdateItems.GetNumItems(); ++i) {
+            XoAL1_PlaybackItem* item = m_UpdateItems.get(i);
+            if (!inside(item) && inside(item->GetDataPointer()))
+                item->Stop();
+        }
+        m_UpdateItems.remove_if(inside, destroy);
+        m_ChannelDataItems.remove_if(inside, destroy);
+        m_AudioBanks.remove_if(inside, keep);
+        m_InstanceList.remove_if(inside, keep);
+        if (inside(m_pLoadingAudioBank))
+            m_pLoadingAudioBank = nullptr;
     }
     {
         Section section(*this, CS_SoundInfoList);
-        RemoveInside(m_SoundInfos, base, size, true);
+        m_SoundInfos.remove_if(inside, destroy);
     }
-    Section section(*this, CS_MixPresetList);
-    for (int32_t i = 0; i < m_MixPresets.GetNumItems(); ++i) {
-        XoAL1_MixPreset* preset = m_MixPresets.get(i);
-        if (!Inside(preset, base, size))
-            continue;
-        preset->CleanUp();
-        if (preset == m_pCurrentMixPreset)
+    {
+        Section section(*this, CS_MixPresetList);
+        if (inside(m_pCurrentMixPreset))
             m_pCurrentMixPreset = nullptr;
+        m_MixPresets.remove_if(inside, [](XoAL1_MixPreset* preset) {
+            preset->CleanUp();
+            delete preset;
+        });
     }
-    RemoveInside(m_MixPresets, base, size, true);
+    {
+        Section section(*this, CS_MasterGroupList);
+        m_MasterGroups.remove_if(inside, keep);
+    }
+    {
+        Section section(*this, CS_SubGroupList);
+        m_SubGroups.remove_if(inside, keep);
+    }
+    {
+        // Their slots' channels go back to the manager with them.
+        Section section(*this, CS_ChannelGroupList);
+        m_ChannelGroups.remove_if(inside, destroy);
+    }
+    // What stays forgets what goes.
+    const auto forget = [&heap](auto& list) {
+        for (int32_t i = 0; i < list.GetNumItems(); ++i)
+            list.get(i)->ForgetHeap(heap);
+    };
+    forget(m_MasterGroups);
+    forget(m_SubGroups);
+    forget(m_UpdateItems);
+    forget(m_Channels);
+    forget(m_Streamers);
     return 0;
 }
 

@@ -10,8 +10,8 @@
 #include "audio/al1/XoAL1_Channel.h"
 #include "audio/al1/XoAL1_Reverb_Wii.h"
 #include "audio/al1/XoAL1_Streamer.h"
-#include "platform/AI.h"
-#include "platform/AX.h"
+#include "platform/audio/AI.h"
+#include "platform/audio/AX.h"
 
 namespace {
 

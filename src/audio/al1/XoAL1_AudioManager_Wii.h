@@ -5,8 +5,9 @@
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "foundation/VornHash.h"
-#include "platform/OSAlarm.h"
-#include "platform/WENC.h"
+#include "platform/audio/DSPADPCM.h"
+#include "platform/os/OSAlarm.h"
+#include "platform/controllers/WENC.h"
 
 class XoAL1_SystemFlags_Wii : public XoAL1_SystemFlags {};
 
@@ -93,6 +94,11 @@ public:
     void SetUseCompressor(bool use) { m_UseCompressor = use; }
     static const WiiMoteSpeakerInfo& GetSpeaker(uint32_t remote) { return m_WiimoteSpeaker[remote]; }
     static uint32_t GetChannelCount(uint32_t remote) { return m_WiiMoteActiveChannelCount[remote]; }
+
+    // True for a sample header a voice can play: DSP-ADPCM at a rate above
+    // 0. Otherwise false, with a line that names `file` (and `offset` in it
+    // when not null) and what is wrong.
+    static bool CheckSampleHeader(const DSPADPCMHeader& header, const char* file, const char* offset);
 
 private:
     uint32_t ParseDSPFile(XoAL1_ChannelData* data, bool async, bool& done);

@@ -5,8 +5,9 @@
 
 #include "audio/XoItemTypes.h"
 #include "audio/al0/XoAL0_HeapManager.h"
+#include "audio/al0/XoAL0_Output.h"
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
-#include "platform/DSPADPCM.h"
+#include "platform/audio/DSPADPCM.h"
 
 namespace {
 
@@ -48,6 +49,21 @@ bool ParseOffset(const char* text, uint32_t limit, uint32_t* offset)
 }
 
 } // namespace
+
+bool XoAL1_AudioManager_Wii::CheckSampleHeader(const DSPADPCMHeader& header, const char* file, const char* offset)
+{
+    // The voices decode DSP-ADPCM only; another format would be read as
+    // wider samples, past the data's end.
+    const char* problem = header.format != kDSPFormatADPCM ? "its sample format is not DSP-ADPCM"
+                          : header.sample_rate == 0      ? "its sample rate is 0"
+                                                         : nullptr;
+    if (problem == nullptr)
+        return true;
+    XoOutput("XoA: Sample data refused - %s%s%s: %s (format %u, rate %u)\n", file != nullptr ? file : "",
+             offset != nullptr ? " at offset " : "", offset != nullptr ? offset : "", problem,
+             static_cast<uint32_t>(header.format), header.sample_rate);
+    return false;
+}
 
 uint32_t XoAL1_AudioManager_Wii::ParseFileFormat(XoAL1_ChannelData* data, uint8_t* /*buffer*/, bool async, bool& done)
 {
@@ -98,7 +114,7 @@ uint32_t XoAL1_AudioManager_Wii::ParseBankData(XoAL1_ChannelData* data)
         return 1;
     const DSPADPCMHeader header = DSPLoadHeader(bank->m_DataBuffer + offset);
     const uint64_t size = (uint64_t{header.num_adpcm_nibbles} + 1) / 2 + kDSPHeaderSize;
-    if (size > bank->m_Size - offset)
+    if (size > bank->m_Size - offset || !CheckSampleHeader(header, bank->m_SourceFileName, data->m_SourceFileName))
         return 1;
     data->m_DataBuffer = bank->m_DataBuffer + offset;
     data->m_Expansion = nullptr;
@@ -174,7 +190,9 @@ uint32_t XoAL1_AudioManager_Wii::StepDSPFile(XoAL1_ChannelData* data, bool async
             m_asyncFile.GetLastAsyncResult(type, result);
             read = type == XoAL0_File2_AsyncResultType_ReadLength ? result : 0;
         }
-        if (read != static_cast<uint32_t>(m_asyncFileLength) || m_asyncFileLength < static_cast<int32_t>(kDSPHeaderSize))
+        if (read != static_cast<uint32_t>(m_asyncFileLength) ||
+            m_asyncFileLength < static_cast<int32_t>(kDSPHeaderSize) ||
+            !CheckSampleHeader(DSPLoadHeader(m_asyncDataPtr), data->m_SourceFileName, nullptr))
             return fail();
         m_asyncFile.Close();
         XoAL1_ChannelData_Expansion_Wii_DSP_ADPCM* expansion = NewExpansion();

@@ -3,9 +3,9 @@
 // alarm feeds every playing speaker from the mixer's remote outputs.
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
-#include "platform/AX.h"
-#include "platform/OSInterrupt.h"
-#include "platform/WPADSpeaker.h"
+#include "platform/audio/AX.h"
+#include "platform/controllers/WPADSpeaker.h"
+#include "platform/os/OSInterrupt.h"
 
 bool XoAL1_AudioManager_Wii::m_EnableWiiMotes = true;
 WiiMoteSpeakerInfo XoAL1_AudioManager_Wii::m_WiimoteSpeaker[kRemotes] = {};

@@ -1,7 +1,7 @@
 #include "audio/al1/XoAL1_ChannelData.h"
 
 #include "audio/XoItemTypes.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 XoAL1_ChannelData::XoAL1_ChannelData(const char* name) : XoAL1_Item(name) { m_ItemTypeHash = Hash_XoAL1_ChannelData; }
 

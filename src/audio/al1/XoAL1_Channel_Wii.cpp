@@ -3,8 +3,8 @@
 #include "audio/al0/XoAL0_Output.h"
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
 #include "audio/al1/XoAL1_ChannelData.h"
-#include "platform/DSPADPCM.h"
-#include "platform/HostArena.h"
+#include "platform/audio/DSPADPCM.h"
+#include "platform/os/HostArena.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "audio/al1/XoAL1_Channel.h"
-#include "platform/AX.h"
+#include "platform/audio/AX.h"
 
 // A channel on one voice of the console's mixer: the voice is acquired when
 // data is assigned and freed on release (or when the mixer drops it for a

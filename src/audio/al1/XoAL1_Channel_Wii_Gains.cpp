@@ -3,7 +3,7 @@
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al1/XoAL1_Channel_Wii.h"
-#include "platform/SC.h"
+#include "platform/host/SC.h"
 
 namespace {
 

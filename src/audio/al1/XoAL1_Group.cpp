@@ -1,6 +1,7 @@
 #include "audio/al1/XoAL1_Group.h"
 
 #include "audio/XoItemTypes.h"
+#include "audio/al0/XoAL0_Heap.h"
 
 namespace {
 
@@ -93,6 +94,15 @@ uint32_t XoAL1_Group::SetParentGroup(XoAL1_Group* parent)
     if (parent != nullptr)
         parent->m_ChildGroup = this;
     return 0;
+}
+
+void XoAL1_Group::ForgetHeap(const XoAL0_Heap& heap)
+{
+    XoAL1_PlaybackItem::ForgetHeap(heap);
+    if (heap.Contains(m_ParentGroup))
+        m_ParentGroup = nullptr;
+    if (heap.Contains(m_ChildGroup))
+        m_ChildGroup = nullptr;
 }
 
 uint32_t XoAL1_Group::Update(uint32_t elapsedMs)

@@ -40,6 +40,8 @@ public:
     // 1 (nothing changes) when `parent` is this group or lies below it.
     uint32_t SetParentGroup(XoAL1_Group* parent);
     XoAL1_Group* GetParentGroup() const { return m_ParentGroup; }
+    // The chain's links into `heap` go with the rest.
+    void ForgetHeap(const XoAL0_Heap& heap) override;
     XoAL1_Group* GetChildGroup() const { return m_ChildGroup; }
     XoAL1_GroupType GetGroupType() const { return m_GroupType; }
     uint16_t GetDuckVolume() const { return m_DuckVolume; }

@@ -1,6 +1,7 @@
 #include "audio/al1/XoAL1_PlaybackItem.h"
 
 #include "audio/XoItemTypes.h"
+#include "audio/al0/XoAL0_Heap.h"
 #include "audio/al0/XoAL0_Misc.h"
 #include "audio/al0/XoAL0_Output.h"
 #include "audio/al1/XoAL1_AudioManager.h"
@@ -145,6 +146,17 @@ uint32_t XoAL1_PlaybackItem::Copy(LocalData_PlayBackItem& record) const
 {
     record = m_LocalData_PlaybackItem;
     return 0;
+}
+
+void XoAL1_PlaybackItem::ForgetHeap(const XoAL0_Heap& heap)
+{
+    LocalData_PlayBackItem& local = m_LocalData_PlaybackItem;
+    if (heap.Contains(local.m_Group))
+        local.m_Group = nullptr;
+    if (heap.Contains(local.m_Data))
+        local.m_Data = nullptr;
+    if (heap.Contains(local.m_ParentPlaybackItem))
+        local.m_ParentPlaybackItem = nullptr;
 }
 
 uint16_t XoAL1_PlaybackItem::GetCumulativeVolume() const

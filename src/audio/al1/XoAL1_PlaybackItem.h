@@ -5,6 +5,7 @@
 #include "audio/al0/XoVector3.h"
 #include "audio/al1/XoAL1_Item.h"
 
+class XoAL0_Heap;
 class XoAL1_AudioManager;
 class XoAL1_ChannelData;
 class XoAL1_Group;
@@ -97,6 +98,9 @@ public:
     void SetType(XoAL1_ChannelType type);
     void SetListenerPositionChangeFlag() { m_PositionVelocityChange = true; }
     uint32_t Copy(LocalData_PlayBackItem& record) const;
+    // Drops the links (group, data, parent) to objects that live in `heap`,
+    // which is about to be cleared.
+    virtual void ForgetHeap(const XoAL0_Heap& heap);
 
     // 10000 when muted; else group, base and own levels, held at 10000.
     uint16_t GetCumulativeVolume() const;

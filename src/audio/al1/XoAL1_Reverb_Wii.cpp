@@ -2,7 +2,7 @@
 
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al0/XoAL0_HeapManager.h"
-#include "platform/AX.h"
+#include "platform/audio/AX.h"
 
 namespace {
 

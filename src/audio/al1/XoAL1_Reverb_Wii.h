@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "audio/al1/XoAL1_Reverb.h"
-#include "platform/AXFX.h"
+#include "platform/audio/AXFX.h"
 
 // The console's reverb: two effect units on the mixer's auxiliary buses
 // (unit 0 on bus A, which the 3D channels feed, unit 1 on bus B), set from

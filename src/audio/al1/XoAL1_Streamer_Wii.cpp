@@ -431,6 +431,8 @@ bool XoAL1_Streamer_Wii::PrepareChannelHeader(uint32_t channel, const Stream& st
 {
     uint8_t* stored = StreamData(channel)->m_DSPADPCM;
     DSPADPCMHeader header = DSPLoadHeader(stored);
+    if (!XoAL1_AudioManager_Wii::CheckSampleHeader(header, GetDataPointer()->GetSourceFileName(), nullptr))
+        return false;
     // The data must lie in the stream's blocks and end in its last one,
     // where the end marker goes.
     const uint64_t nibbles = header.num_adpcm_nibbles;

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "audio/al0/XoAL0_File2.h"
-#include "audio/al1/XoAL1_Streamer.h"
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
-#include "platform/DSPADPCM.h"
+#include "audio/al1/XoAL1_Streamer.h"
+#include "platform/audio/DSPADPCM.h"
 
 class XoAL1_ChannelData;
 class XoAL1_Channel_Wii;

@@ -1,6 +1,7 @@
 #include "audio/al2/XoAL2_AudioCue.h"
 
 #include "audio/XoItemTypes.h"
+#include "audio/al0/XoAL0_Heap.h"
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al0/XoAL0_Misc.h"
 #include "audio/al0/XoAL0_Output.h"
@@ -193,6 +194,23 @@ void XoAL2_AudioCue::ClearPendingTriggers()
 {
     for (uint16_t i = m_NumItems; i > 1; --i)
         RemoveEntry(static_cast<uint16_t>(i - 1), false);
+}
+
+void XoAL2_AudioCue::ForgetHeap(const XoAL0_Heap& heap)
+{
+    uint16_t kept = 0;
+    for (uint16_t i = 0; i < m_NumItems; ++i) {
+        XoAL2_AudioCueEntry& entry = *m_List[i];
+        if (!heap.Contains(entry.m_Noise)) {
+            *m_List[kept++] = entry;
+            continue;
+        }
+        if (entry.m_Noise->IsPlaying())
+            entry.m_Noise->Stop();
+    }
+    m_NumItems = kept;
+    if (heap.Contains(m_CurrentNoise))
+        m_CurrentNoise = nullptr;
 }
 
 void XoAL2_AudioCue::SetDuckParameters(uint32_t groupHash, uint16_t level, uint8_t steps)

@@ -5,6 +5,7 @@
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_Item.h"
 
+class XoAL0_Heap;
 class XoAL2_Noise;
 
 struct XoAL2_AudioCueEntry {
@@ -69,6 +70,9 @@ public:
     void ClearList(bool stopSounds);
     // Keeps only entry 0.
     void ClearPendingTriggers();
+    // Drops the entries whose sound lives in `heap` (about to be cleared),
+    // stopping the one that plays.
+    void ForgetHeap(const XoAL0_Heap& heap);
     // Hash 0 switches ducking off.
     void SetDuckParameters(uint32_t groupHash, uint16_t level, uint8_t steps);
 

@@ -1,6 +1,7 @@
 #include "audio/al2/XoAL2_CommentManager.h"
 
 #include "audio/XoItemTypes.h"
+#include "audio/al0/XoAL0_Heap.h"
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al2/XoAL2_AudioCue.h"
 #include "audio/al2/XoAL2_Comment.h"
@@ -35,6 +36,12 @@ void XoAL2_CommentManager::Reset(XoAL1_AudioManager* manager, uint16_t capacity,
     m_AudioCue = cue != nullptr ? cue
                                 : new (1, XoAllocationPool_A, alignof(XoAL2_AudioCue))
                                       XoAL2_AudioCue("CommentManagerAudioCue", manager, 8);
+}
+
+void XoAL2_CommentManager::ForgetHeap(const XoAL0_Heap& heap)
+{
+    m_List.remove_if([&heap](const XoAL2_Comment* comment) { return heap.Contains(comment); },
+                     [](XoAL2_Comment*) {});
 }
 
 void XoAL2_CommentManager::AddComment(XoAL2_Comment* comment)

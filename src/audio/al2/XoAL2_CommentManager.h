@@ -5,6 +5,7 @@
 #include "audio/al0/XoAL0_StaticList.h"
 #include "audio/al1/XoAL1_Item.h"
 
+class XoAL0_Heap;
 class XoAL1_AudioManager;
 class XoAL2_AudioCue;
 class XoAL2_Comment;
@@ -42,6 +43,8 @@ public:
     void Stop(bool stopSounds);
     void Clear(bool stopSounds);
     void ClearPendingTriggers();
+    // Forgets the comments living in `heap`, which is about to be cleared.
+    void ForgetHeap(const XoAL0_Heap& heap);
 
     XoAL1_AudioManager* GetAudioManager() const { return m_AM; }
     XoAL2_AudioCue* GetAudioCue() const { return m_AudioCue; }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "audio/al0/XoAL0_Heap.h"
 #include "audio/al0/XoAL0_Misc.h"
 
 static_assert(sizeof(XoAL2_EngineSim::Config) == 148);
@@ -87,4 +88,17 @@ const XoAL2_EngineSim::Config* ConfigManager::Find(uint32_t hash) const
         if (entry->hash == hash)
             return &entry->config;
     return nullptr;
+}
+
+void ConfigManager::ForgetHeap(const XoAL0_Heap& heap)
+{
+    for (;;) {
+        const Entry* doomed = nullptr;
+        for (const Entry* entry : m_list)
+            if (heap.Contains(entry))
+                doomed = entry;
+        if (doomed == nullptr)
+            return;
+        m_list.Remove(doomed);
+    }
 }

@@ -5,6 +5,8 @@
 #include "audio/al0/XoAL0_Object.h"
 #include "audio/al0/XoAL0_SimpleList.h"
 
+class XoAL0_Heap;
+
 // A small engine model for engine sounds: throttle and game speed make a
 // normalised vehicle speed (0 .. 1) that climbs through a table of gears,
 // and from it an engine rpm. Inside a gear the rpm rises with speed;
@@ -71,6 +73,8 @@ public:
     const XoAL2_EngineSim::Config* Find(uint32_t hash) const;
     // Forgets every configuration (their memory goes with the audio heap).
     void Clear() { m_list.Clear(); }
+    // Forgets the configurations living in `heap`, which is about to be cleared.
+    void ForgetHeap(const XoAL0_Heap& heap);
     int32_t GetCount() const { return m_list.GetSize(); }
 
 private:

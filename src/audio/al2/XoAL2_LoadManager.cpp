@@ -1,5 +1,7 @@
 #include "audio/al2/XoAL2_LoadManager.h"
 
+#include <cstdio>
+
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al0/XoAL0_Output.h"
 #include "audio/al1/XoAL1_AudioManager.h"
@@ -12,6 +14,7 @@ uint32_t XoAL2_LoadManager::Load(const char* name, bool async)
     if (m_State != XoAL2_LoadManager_State_Finished || m_AudioManager == nullptr)
         return 1;
     m_State = XoAL2_LoadManager_State_OpeningXML;
+    std::snprintf(m_FileName, sizeof(m_FileName), "%s", name != nullptr ? name : "");
     m_XMLFileDataTemp = nullptr;
     m_xmlLength = 0;
     // Everything the file makes goes into the current heap.
@@ -176,6 +179,11 @@ uint32_t XoAL2_LoadManager::ParseXML()
     {
         XoAL2_LoaderSlim reader(m_AudioManager, m_SpotManager, m_EngineSimConfig);
         result = reader.ParseData(reinterpret_cast<const char*>(m_XMLFileDataTemp), static_cast<uint32_t>(m_xmlLength));
+        if (result != 0)
+            XoOutput("XoA: %s does not parse: no XML declaration, or an encoding of none\n", m_FileName);
+        else if (reader.StoppedEarly())
+            XoOutput("XoA: %s stops early (an unclosed tag or element, or nesting too deep): the rest is not read\n",
+                     m_FileName);
     }
     FreeBuffer();
     if (result != 0)

@@ -41,7 +41,9 @@ public:
     // without a list they are skipped.
     void SetSpotManager(XoAL2_SpotManager* spots) { m_SpotManager = spots; }
     void SetEngineSimConfig(ConfigManager* engines) { m_EngineSimConfig = engines; }
-    // Starts loading `name`; 1 while a load runs or when the file does not open.
+    // Starts loading `name`; 1 while a load runs or when the file does not
+    // open. A description that does not parse, or whose parse stops before
+    // its end, is named in one line of the audio output.
     uint32_t Load(const char* name, bool async);
     // Runs the states until one waits for the disc or the load ends; 0
     // while working or done, else the failure (1 or the reader's code).
@@ -73,6 +75,7 @@ private:
     XoAL1_ChannelData* m_pChannelData = nullptr;
     bool m_bAudioBankError = false;
     bool m_LoadAsync = false;
+    char m_FileName[64] = {}; // the description being loaded, for messages
     // The fix-up's place in the manager's channel data, kept across frames.
     int32_t m_ChannelDataIndex = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "audio/XoItemTypes.h"
 #include "audio/al0/XoAL0_GameHooks.h"
+#include "audio/al0/XoAL0_Heap.h"
 #include "audio/al0/XoAL0_Output.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al2/XoAL2_Noise.h"
@@ -94,6 +95,14 @@ void XoAL2_SpotManager::StopAll()
 }
 
 void XoAL2_SpotManager::Cleanup() { m_SpotList.clear(); }
+
+void XoAL2_SpotManager::ForgetHeap(const XoAL0_Heap& heap)
+{
+    m_SpotList.remove_if([&heap](const XoAL2_Spot* spot) { return heap.Contains(spot); }, [](XoAL2_Spot*) {});
+    for (int32_t i = 0; i < m_SpotList.GetNumItems(); ++i)
+        if (XoAL2_Spot* spot = m_SpotList.get(i); heap.Contains(spot->GetNoise()))
+            spot->ForgetNoise();
+}
 
 uint32_t XoAL2_SpotManager::Update(uint32_t /*elapsedMs*/)
 {

@@ -7,6 +7,7 @@
 #include "audio/al1/XoAL1_Item.h"
 #include "audio/al1/XoAL1_PlaybackItem.h"
 
+class XoAL0_Heap;
 class XoAL1_AudioManager;
 class XoAL2_Noise;
 
@@ -45,6 +46,7 @@ public:
     void SetEventHash(uint32_t hash) { m_nEventHash = hash; }
 
     XoAL2_Noise* GetNoise() const { return m_Noise; }
+    void ForgetNoise() { m_Noise = nullptr; }
     const XoVector3& GetPosition() const { return m_Position; }
     float GetMinDistance() const { return m_MinDistance; }
     float GetMaxDistance() const { return m_MaxDistance; }
@@ -84,6 +86,9 @@ public:
     void StopAll();
     // Forgets every spot; they are neither stopped nor destroyed.
     void Cleanup();
+    // Forgets the spots living in `heap` (about to be cleared) and, in those
+    // that stay, their instances that live there.
+    void ForgetHeap(const XoAL0_Heap& heap);
     // Draws each spot when asked to.
     uint32_t Update(uint32_t elapsedMs);
 

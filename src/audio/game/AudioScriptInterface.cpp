@@ -13,7 +13,7 @@
 #include "audio/interface/XoAudioInterface.h"
 #include "collision/CollidableBody.h"
 #include "framework/GameTime.h"
-#include "platform/OSClock.h"
+#include "platform/os/OSClock.h"
 
 namespace {
 

@@ -4,8 +4,10 @@
 
 #include "audio/XoItemTypes.h"
 #include "audio/al0/XoAL0_File2.h"
+#include "audio/al0/XoAL0_Heap.h"
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al0/XoAL0_Hash.h"
+#include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al0/XoAL0_Wait.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_Channel_Wii.h"
@@ -18,7 +20,7 @@
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/al2/XoAL2_Spot.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "platform/HostStop.h"
+#include "platform/host/HostStop.h"
 #include "resources/WiiBackgroundRender.h"
 
 XoTestLib* XoAudioInterface::m_pTestLib = nullptr;
@@ -116,6 +118,7 @@ uint32_t XoAudioInterface::PostPlatformInit(XoAL1_AudioManager* manager, uint16_
     if (manager == nullptr)
         return 1;
     m_AudioManager = manager;
+    manager->SetHeapItemsRemovedHook(ForgetHeap);
     manager->InitHeap(m_DataHeap, m_DataHeapSize, m_SRAMHeap, m_SRAMHeapSize, static_cast<uint8_t>(m_NumSubHeaps));
     m_AsyncManager = NewInAudioHeap<XoAL2_AsyncManager>();
     m_SpeechCue = NewInAudioHeap<XoAL2_AudioCue>("SpeechCue_XoAudioInterface", manager, kSpeechCueEntries);
@@ -199,6 +202,23 @@ void XoAudioInterface::Shutdown()
     m_LastMixGroup = nullptr;
     m_pTestLib = nullptr;
     XoAL0_File2::SetFileRoot("");
+}
+
+void XoAudioInterface::ForgetHeap(const XoAL0_Heap& dataHeap)
+{
+    if (dataHeap.Contains(m_LastMixGroup)) {
+        m_LastMixGroup = nullptr;
+        m_LastMixGroupEventID = kNoEvent;
+    }
+    if (m_EngineSimConfig != nullptr)
+        m_EngineSimConfig->ForgetHeap(dataHeap);
+    if (m_SpotManager != nullptr)
+        m_SpotManager->ForgetHeap(dataHeap);
+    for (XoAL2_AudioCue* cue : {m_SpeechCue, m_MusicCue})
+        if (cue != nullptr)
+            cue->ForgetHeap(dataHeap);
+    if (m_CommentManager != nullptr)
+        m_CommentManager->ForgetHeap(dataHeap);
 }
 
 uint32_t XoAudioInterface::Update(uint32_t elapsedMs)
@@ -402,6 +422,14 @@ void XoAudioInterface::SetMasterReverbVolume(uint32_t unit, bool wet, float volu
 uint32_t XoAudioInterface::PauseAll() { return m_AudioManager != nullptr ? m_AudioManager->PauseAll() : 1; }
 
 uint32_t XoAudioInterface::ResumeAll() { return m_AudioManager != nullptr ? m_AudioManager->ResumeAll() : 1; }
+
+uint32_t XoAudioInterface::ApplyGroupVolumes()
+{
+    if (m_AudioManager == nullptr)
+        return 1;
+    m_AudioManager->ApplyGroupVolumes();
+    return 0;
+}
 
 uint32_t XoAudioInterface::ResetAllDucking()
 {

@@ -6,6 +6,7 @@
 #include "audio/al0/XoVector3.h"
 
 class ConfigManager;
+class XoAL0_Heap;
 class XoAL1_AudioManager;
 class XoAL1_Channel_Wii;
 class XoAL1_Group;
@@ -101,6 +102,8 @@ public:
     static void SetMasterReverbVolume(uint32_t unit, bool wet, float volume);
     static uint32_t PauseAll();
     static uint32_t ResumeAll();
+    // The mix groups' levels reach the voices at once (see the manager's).
+    static uint32_t ApplyGroupVolumes();
     static uint32_t ResetAllDucking();
 
     // The developer tools' self-test is not part of this game yet: 1.
@@ -127,6 +130,10 @@ public:
     static ConfigManager* m_EngineSimConfig;
 
 private:
+    // Before a data heap is cleared: the facade's cached group, the
+    // engine configurations, spots, cue entries and comments that live there
+    // are forgotten.
+    static void ForgetHeap(const XoAL0_Heap& dataHeap);
     // What a frame runs after the queue's step.
     static uint32_t UpdateAfterQueue(uint32_t elapsedMs);
     // Works the queue off, a frame of 16 ms at a time.

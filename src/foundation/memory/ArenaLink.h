@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 // Block headers and free chains link by arena address. The managers follow
 // those links on every step of a walk, so they convert them here, inline and

@@ -7,8 +7,8 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/HeapDumper.h"
 #include "foundation/memory/MemPoison.h"
-#include "platform/OSArena.h"
-#include "platform/OSReport.h"
+#include "platform/os/OSArena.h"
+#include "platform/os/OSReport.h"
 
 // Everything here is constant-initialised: the set-up can run before main,
 // before any dynamic initialiser of this file.

@@ -9,7 +9,7 @@
 #include "foundation/memory/MemoryManager_SmallBlock.h"
 #include "foundation/memory/MemoryManager_TinyList.h"
 #include "foundation/memory/VornMutex.h"
-#include "platform/MEMExpHeap.h"
+#include "platform/os/MEMExpHeap.h"
 
 // The program's heaps over the two memory banks, set up on the first call of
 // MainHeap (in practice the program's first allocation, before main):

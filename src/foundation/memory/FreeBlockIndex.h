@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "foundation/memory/MemPoison.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 // An index over a list manager's free blocks, kept beside its address-ordered
 // free list, so that the first block that fits, from either end, and the

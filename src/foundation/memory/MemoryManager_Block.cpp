@@ -6,7 +6,7 @@
 #include "foundation/memory/ArenaLink.h"
 #include "foundation/memory/MemDebugBreak.h"
 #include "foundation/memory/MemPoison.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "foundation/Assert.h"
+#include "foundation/memory/ArenaLink.h"
 #include "foundation/memory/MemDebugBreak.h"
 #include "foundation/memory/MemDebugTTYPrinter.h"
 #include "foundation/memory/MemPoison.h"
-#include "foundation/memory/ArenaLink.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 // Headers are poisoned under the sanitizer build; every function here that
 // touches one is built without address checks (KART_MEM_NO_ASAN).

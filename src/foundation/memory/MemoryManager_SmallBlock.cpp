@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "foundation/Assert.h"
+#include "foundation/memory/ArenaLink.h"
 #include "foundation/memory/MemDebugBreak.h"
 #include "foundation/memory/MemDebugTTYPrinter.h"
 #include "foundation/memory/MemPoison.h"
 #include "foundation/memory/MemoryLibStringRoutines.h"
-#include "foundation/memory/ArenaLink.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 // Free blocks are poisoned under the sanitizer build; the chain is read and
 // written only here, without address checks (KART_MEM_NO_ASAN).

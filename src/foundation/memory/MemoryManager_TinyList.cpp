@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "foundation/Assert.h"
+#include "foundation/memory/ArenaLink.h"
 #include "foundation/memory/MemDebugBreak.h"
 #include "foundation/memory/MemDebugTTYPrinter.h"
 #include "foundation/memory/MemPoison.h"
-#include "foundation/memory/ArenaLink.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 // Headers and free blocks are poisoned under the sanitizer build; every
 // function here that touches one is built without address checks.

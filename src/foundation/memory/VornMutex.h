@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/OSMutex.h"
+#include "platform/os/OSMutex.h"
 
 // The heaps' lock: a recursive console mutex, so that a heap operation may
 // call another operation of the same heap while it holds the lock. Needs no

@@ -9,7 +9,7 @@
 #include "foundation/Assert.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 #include "script/VrnScriptBinaryHeader.h"
 #include "script/VrnScriptVM.h"
 #include "scripthost/core/VrnScriptPackage.h"

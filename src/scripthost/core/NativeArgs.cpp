@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "foundation/DebugTTY.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 #include "script/VrnScriptVMText.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/core/ScriptVM.h"

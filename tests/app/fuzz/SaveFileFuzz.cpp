@@ -17,12 +17,12 @@
 
 #include "SaveFileBuilder.h"
 #include "SaveImageBuilder.h"
-#include "app/SaveBanner.h"
-#include "app/SaveFileHeader.h"
-#include "app/SaveGameFileSystem.h"
+#include "app/save/SaveBanner.h"
+#include "app/save/SaveFileHeader.h"
+#include "app/save/SaveGameFileSystem.h"
 #include "foundation/DebugTTY.h"
-#include "platform/HostPoll.h"
-#include "platform/NAND.h"
+#include "platform/host/HostPoll.h"
+#include "platform/nand/NAND.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedInput.h"
-#include "platform/KPAD.h"
+#include "platform/controllers/KPAD.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "app/input/VrnInputManagerWii.h"
 #include "app/input/WiiInputHost.h"
 #include "app/input/WiiPadAssignment.h"
-#include "platform/InputScript.h"
-#include "platform/OSClock.h"
-#include "platform/VI.h"
+#include "platform/controllers/InputScript.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VI.h"
 
 // The console layer as the back end sees it, recording what it is told.
 class TestInputHost : public WiiInputHost {

@@ -11,7 +11,7 @@
 #include "audio/al0/XoAL0_Object.h"
 #include "foundation/memory/ConsoleHeaps.h"
 #include "foundation/memory/MemDebugBreak.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/OSClock.h"
-#include "platform/VI.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VI.h"
 #include "resources/WiiBackgroundRender.h"
 
 namespace {

@@ -127,16 +127,20 @@ TEST(XoAL0_XMLParserSlim, TheStackHoldsTwelveOpenElementsAndOnlyThoseAreReported
     EXPECT_EQ(parser.log, expected);
 }
 
+// A name too long to report takes its value with it; reported alone, the
+// value would belong to the attribute before (here renaming b to "B").
 TEST(XoAL0_XMLParserSlim, LongNamesAndValuesAreNotReported)
 {
     const std::string longName(128, 'n');
     const std::string longValue(128, 'v');
     Recorder parser;
     EXPECT_EQ(parser.Parse(kDeclaration + "<a " + longName + "=\"1\" k=\"" + longValue + "\" ok=\"" +
-                           longValue.substr(1) + "\"><" + longName + "><b/></" + longName + "></a>"),
+                           longValue.substr(1) + "\"><" + longName + "><b/></" + longName + "><b x=\"A\" " +
+                           longName + "=\"B\" " + longName.substr(1) + "=\"C\"/></a>"),
               0u);
-    EXPECT_EQ(parser.log, (Log{"open a", "value 1", "attr k (in a)", "attr ok (in a)", "value " + longValue.substr(1),
-                               "open b", "close b", "close a"}));
+    EXPECT_EQ(parser.log, (Log{"open a", "attr k (in a)", "attr ok (in a)", "value " + longValue.substr(1), "open b",
+                               "close b", "open b", "attr x (in b, a)", "value A [b.x]",
+                               "attr " + longName.substr(1) + " (in b, a)", "value C", "close b", "close a"}));
 }
 
 TEST(XoAL0_XMLParserSlim, CutDocumentsStopQuietlyWithinTheirBytes)
@@ -144,9 +148,14 @@ TEST(XoAL0_XMLParserSlim, CutDocumentsStopQuietlyWithinTheirBytes)
     const std::string document = kDeclaration + "<a x=\"1\"><b y='2'/><!-- c --><c>text</c></a><d/>";
     Recorder whole;
     whole.Parse(document);
+    EXPECT_FALSE(whole.StoppedEarly());
+    // Cut inside a or d, the parse stops early and says so; cut between
+    // them it reads a whole document.
+    const size_t aEnd = document.find("<d/>");
     for (size_t cut = kDeclaration.size(); cut < document.size(); ++cut) {
         Recorder parser;
         EXPECT_EQ(parser.Parse(document.substr(0, cut)), 0u) << cut;
+        EXPECT_EQ(parser.StoppedEarly(), cut != kDeclaration.size() && cut != aEnd) << cut;
         ASSERT_LE(parser.log.size(), whole.log.size()) << cut;
         for (size_t i = 0; i < parser.log.size(); ++i)
             ASSERT_EQ(parser.log[i], whole.log[i]) << cut;

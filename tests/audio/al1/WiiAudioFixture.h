@@ -14,9 +14,9 @@
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al1/XoAL1_Channel_Wii.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "platform/AX.h"
-#include "platform/OSClock.h"
-#include "platform/VI.h"
+#include "platform/audio/AX.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VI.h"
 
 // The console manager on the virtual clock, with its heaps, the library's
 // messages recorded, and sample data made by the encoder.

@@ -6,7 +6,7 @@
 #include "../../resources/TestDisc.h"
 #include "AudioManagerFixture.h"
 #include "audio/al0/XoAL0_Error.h"
-#include "platform/VI.h"
+#include "platform/vi/VI.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "AudioManagerFixture.h"
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al0/XoAL0_Heap.h"
-#include "platform/OSClock.h"
-#include "platform/VI.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VI.h"
 
 namespace {
 
@@ -58,9 +58,11 @@ TEST_F(XoAL1_AudioManagerHeapsTest, ClearingTheGameHeapDestroysOnlyWhatLivesTher
     TestItem::s_destroyed = 0;
     const uint32_t used = Heap("DataGameHeap__")->GetUsedSize();
     ASSERT_GT(used, 0u);
+    // The cleared memory is not to be read again (the sanitizer build says so).
+    const uint32_t levelHash = level->GetHash();
     EXPECT_EQ(m_manager.ClearGameHeap(), 0u);
     EXPECT_EQ(TestItem::s_destroyed, 1);
-    EXPECT_EQ(m_manager.GetUpdateItem(level->GetHash()), nullptr);
+    EXPECT_EQ(m_manager.GetUpdateItem(levelHash), nullptr);
     EXPECT_EQ(m_manager.GetUpdateItem(permanent->GetHash()), permanent);
     EXPECT_EQ(m_manager.GetChannelDataItem(XoAL0_Hash_String("data")), nullptr);
     EXPECT_EQ(Heap("DataGameHeap__")->GetUsedSize(), 0u);

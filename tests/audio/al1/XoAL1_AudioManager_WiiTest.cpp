@@ -7,10 +7,10 @@
 
 #include "../../resources/TestDisc.h"
 #include "WiiAudioFixture.h"
-#include "platform/DSPADPCM.h"
-#include "platform/InputScript.h"
-#include "platform/WPAD.h"
-#include "platform/WPADSpeaker.h"
+#include "platform/audio/DSPADPCM.h"
+#include "platform/controllers/InputScript.h"
+#include "platform/controllers/WPAD.h"
+#include "platform/controllers/WPADSpeaker.h"
 
 namespace {
 
@@ -165,6 +165,46 @@ TEST_F(XoAL1_AudioManager_WiiTest, BankDataLiesWhereItsNameSaysAndMustFitTheBank
     EXPECT_EQ(ParseNamed(m_manager, data, name, XoAL1_ChannelSourceFileFormat_DSP, XoAL1_ChannelDataSourceLoc_Bank), 1u);
 }
 
+// The voices play DSP-ADPCM only, at a rate above 0: a bank's sample or a
+// sample file whose header says otherwise is refused, and the line says
+// which file (and where in a bank).
+TEST_F(XoAL1_AudioManager_WiiTest, SampleHeadersTheVoicesCannotPlayAreRefusedByName)
+{
+    char bankName[] = "sfx/horns.bnk";
+    XoAL1_AudioBank bank = {bankName, 8192, static_cast<uint8_t*>(XoAL0_Allocate(8192, 1, XoAllocationPool_B, 32))};
+    m_manager.AddAudioBank(&bank);
+    const struct {
+        const char* what;
+        uint16_t format;
+        uint32_t rate;
+        const char* refusal;
+    } cases[] = {
+        {"DSP-ADPCM", kDSPFormatADPCM, 32000, nullptr},
+        {"16-bit samples", 0x10, 32000, "its sample format is not DSP-ADPCM (format 16, rate 32000)"},
+        {"a rate of 0", kDSPFormatADPCM, 0, "its sample rate is 0 (format 0, rate 0)"},
+    };
+    for (const auto& c : cases) {
+        DSPADPCMHeader header{};
+        header.num_adpcm_nibbles = 999;
+        header.sample_rate = c.rate;
+        header.format = c.format;
+        DSPStoreHeader(header, bank.m_DataBuffer + 64);
+        char offset[] = "64";
+        XoAL1_ChannelData data("banked");
+        m_hooks.Take();
+        EXPECT_EQ(ParseNamed(m_manager, data, offset, XoAL1_ChannelSourceFileFormat_DSP, XoAL1_ChannelDataSourceLoc_Bank),
+                  c.refusal != nullptr ? 1u : 0u)
+            << c.what;
+        const std::string said = m_hooks.Take();
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(said, "") << c.what;
+            continue;
+        }
+        EXPECT_EQ(said, std::string("XoA: Sample data refused - sfx/horns.bnk at offset 64: ") + c.refusal + "\n");
+        EXPECT_EQ(data.m_DataBuffer, nullptr) << c.what;
+    }
+}
+
 class DSPFileTest : public WiiAudioFixture {
 protected:
     void Parse(XoAL1_ChannelData& data, bool async, uint32_t expected)
@@ -211,6 +251,36 @@ TEST_F(DSPFileTest, ASampleFileIsReadWholeUnderItsConsoleName)
         char missing[] = "Audio/none.dsp";
         bad.m_SourceFileName = missing;
         Parse(bad, async, 1);
+    }
+}
+
+TEST_F(DSPFileTest, ASampleFileTheVoicesCannotPlayIsRefusedByName)
+{
+    const std::vector<uint8_t> image = EncodeDSPADPCM(Tone(1000), 32000, false);
+    DSPADPCMHeader header = DSPLoadHeader(image.data());
+    std::vector<uint8_t> wide = image;
+    header.format = 0x10;
+    DSPStoreHeader(header, wide.data());
+    std::vector<uint8_t> still = image;
+    header = DSPLoadHeader(image.data());
+    header.sample_rate = 0;
+    DSPStoreHeader(header, still.data());
+    m_disc.Write("Audio/wide.dsp", wide);
+    m_disc.Write("Audio/still.dsp", still);
+    m_disc.Mount();
+    for (const bool async : {false, true}) {
+        for (const char* file : {"Audio/wide.dsp", "Audio/still.dsp"}) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "%s", file);
+            XoAL1_ChannelData data("refused");
+            data.m_SourceFileName = name;
+            data.m_SourceFileFormat = XoAL1_ChannelSourceFileFormat_DSP;
+            data.m_SourceLoc = XoAL1_ChannelDataSourceLoc_File;
+            m_hooks.Take();
+            Parse(data, async, 1);
+            EXPECT_EQ(data.m_DataBuffer, nullptr) << file;
+            EXPECT_EQ(m_hooks.Take().rfind(std::string("XoA: Sample data refused - ") + file + ": ", 0), 0u) << file;
+        }
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include "AudioManagerFixture.h"
 #include "WiiAudioFixture.h"
-#include "platform/SC.h"
+#include "platform/host/SC.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "../../resources/TestDisc.h"
 #include "WiiAudioFixture.h"
 #include "audio/al0/XoAL0_Hash.h"
-#include "platform/AX.h"
+#include "platform/audio/AX.h"
 
 namespace {
 

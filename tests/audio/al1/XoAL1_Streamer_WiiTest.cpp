@@ -9,7 +9,7 @@
 #include "StreamEncoder.h"
 #include "WiiAudioFixture.h"
 #include "foundation/ByteOrder.h"
-#include "platform/AI.h"
+#include "platform/audio/AI.h"
 
 namespace {
 
@@ -59,7 +59,9 @@ protected:
         std::vector<std::vector<int16_t>> decoded;
         for (uint32_t c = 0; c < channels; ++c) {
             images.push_back(EncodeDSPADPCM(Signal(count, 440.0 + 170.0 * c), 32000, loop));
-            decoded.push_back(DecodeDSPADPCM(images.back()));
+            // Round the loop the voice keeps its history: three times round
+            // covers what the tests hear.
+            decoded.push_back(DecodeDSPADPCM(images.back(), loop ? 3 : 1));
         }
         WriteFile(WriteStreamImage(images));
         return decoded;
@@ -259,6 +261,10 @@ TEST_F(XoAL1_Streamer_WiiTest, AStreamFileThatDoesNotHoldTogetherFailsBeforeAnyt
         {"an end before the last block", patched(32 + 20, 1000)},
         {"more nibbles than data", patched(32 + 4, 10 * kStreamBlockBytes)},
         {"a header alone", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
+        // Loop flag 0 and format 0x10 (16-bit samples): the voice would read
+        // four times the stream's nibble addresses.
+        {"a sample format that is not DSP-ADPCM", patched(32 + 12, 0x10)},
+        {"a sample rate of 0", patched(32 + 8, 0)},
     };
     for (const auto& c : cases) {
         WriteFile(c.file);

@@ -22,10 +22,10 @@
 #include "audio/al2/XoAL2_AsyncManager.h"
 #include "audio/al2/XoAL2_EngineSim.h"
 #include "audio/al2/XoAL2_SoundInfo.h"
-#include "audio/al2/XoAL2_SounderGroup.h"
 #include "audio/al2/XoAL2_Sounder.h"
+#include "audio/al2/XoAL2_SounderGroup.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "platform/VI.h"
+#include "platform/vi/VI.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al2/XoAL2_Sounder.h"
-#include "platform/VI.h"
+#include "platform/vi/VI.h"
 
 namespace {
 
@@ -224,7 +224,8 @@ TEST_F(XoAL2_AsyncManagerTest, FailedLoadsEndWithTheHeapLockedAgain)
         const char* said;
     } cases[] = {
         {"empty.xml", {0, 1}, "XoA: Loading empty.xml\n"},
-        {"bad.xml", {0, 0, 1}, "XoA: Loading bad.xml\n"},
+        {"bad.xml", {0, 0, 1},
+         "XoA: Loading bad.xml\nXoA: bad.xml does not parse: no XML declaration, or an encoding of none\n"},
         {"missing.xml", {1, 0}, "VTAudio - Failed to load missing.xml\n"},
     };
     for (const auto& c : cases) {
@@ -238,6 +239,27 @@ TEST_F(XoAL2_AsyncManagerTest, FailedLoadsEndWithTheHeapLockedAgain)
         EXPECT_TRUE(CurrentHeapLocked()) << c.file;
         EXPECT_EQ(m_hooks.temporaryBlocks, 0) << c.file;
     }
+}
+
+// A description cut short keeps what came before the cut, and one line of
+// the audio output names it.
+TEST_F(XoAL2_AsyncManagerTest, ADescriptionThatStopsEarlyIsNamed)
+{
+    m_disc.Write("Audio/cut.xml", std::string("<?xml version=\"1.0\"?><xo_level1><channel_data name=\"kept\"/>"
+                                              "</xo_level1><xo_level1><channel_data name=\"lost\"/>"));
+    m_disc.Mount();
+    m_hooks.Take();
+    ASSERT_EQ(m_async.LoadAudioXML("cut.xml", Record, this), 0u);
+    Run();
+    const std::string said = m_hooks.Take();
+    const std::string line = "XoA: cut.xml stops early (an unclosed tag or element, or nesting too deep): the rest is "
+                             "not read\n";
+    ASSERT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << "once";
+    EXPECT_NE(m_manager.GetChannelDataItem(XoAL0_Hash_String("kept")), nullptr);
+    EXPECT_EQ(m_manager.GetChannelDataItem(XoAL0_Hash_String("lost")), nullptr);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(CurrentHeapLocked());
 }
 
 TEST_F(XoAL2_AsyncManagerTest, ALoadDuringALoadIsRefused)

@@ -11,7 +11,7 @@
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/game/TempAudio.h"
 #include "framework/GameTime.h"
-#include "platform/DVD.h"
+#include "platform/dvd/DVD.h"
 
 namespace {
 

@@ -57,7 +57,7 @@ protected:
 
     uint32_t Start(uint16_t channels, uint16_t streamers, bool ownHeaps = true)
     {
-        m_capacities = {64, 2, 16, channels, streamers, 8, 8, 16, 2, m_soundInfos, 2};
+        m_capacities = {m_updateItems, 2, 16, channels, streamers, 8, 8, 16, 2, m_soundInfos, 2};
         XoAudioInterfaceInit init = {&m_capacities, kHeap,  ownHeaps ? m_data : nullptr,
                                      kHeap,         ownHeaps ? m_sram : nullptr, 0, "Audio/"};
         return XoAudioInterfaceWii::Init(init);
@@ -81,6 +81,7 @@ protected:
     TestDisc m_disc;
     AudioTestHooks m_hooks;
     XoAL1_AudioManager_Init m_capacities{};
+    uint16_t m_updateItems = 64;
     uint16_t m_soundInfos = 8;
     alignas(64) uint8_t m_data[kHeap];
     alignas(64) uint8_t m_sram[kHeap];

@@ -16,7 +16,7 @@
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/interface/XoAudioInterfaceWii.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "platform/OSClock.h"
+#include "platform/os/OSClock.h"
 
 namespace {
 

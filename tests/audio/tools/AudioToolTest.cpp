@@ -15,7 +15,7 @@
 #include "StreamEncoder.h"
 #include "WavFile.h"
 #include "foundation/ByteOrder.h"
-#include "platform/DSPADPCM.h"
+#include "platform/audio/DSPADPCM.h"
 
 namespace {
 

@@ -2,20 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Synth.h"
 #include "WavFile.h"
 #include "foundation/random/MTRandom.h"
-#include "platform/AI.h"
-#include "platform/AX.h"
-#include "platform/DSPADPCM.h"
-#include "platform/HostArena.h"
-#include "platform/OSAlarm.h"
-#include "platform/OSClock.h"
+#include "platform/audio/AI.h"
+#include "platform/audio/AX.h"
+#include "platform/audio/DSPADPCM.h"
+#include "platform/os/HostArena.h"
+#include "platform/os/OSAlarm.h"
+#include "platform/os/OSClock.h"
 
 namespace {
 
@@ -117,6 +122,59 @@ TEST(DSPEncoder, ALoopingSamplePlaysOnAcrossItsLoopThroughTheMixer)
     std::vector<int16_t> third(s_left.begin() + 2 * 3200, s_left.begin() + 3 * 3200);
     EXPECT_GT(Snr(pcm, third), 25.0) << "the third time round still sounds like the input";
     AXFreeVoice(voice);
+}
+
+// The first frame of a looping sample is heard from no history and from the
+// end's. A tone that starts loud and is let go to silence at its end is
+// coded for both as well as a sample that does not loop: a first frame that
+// predicts nothing would cost it the most at its loudest.
+TEST(DSPEncoder, ALoopingSampleSoundsAsGoodAsOneThatDoesNotLoop)
+{
+    std::vector<int16_t> pcm(3200);
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        const double t = static_cast<double>(i);
+        const double release = std::fmin(1.0, (3199.0 - t) / 320.0);
+        pcm[i] = static_cast<int16_t>(12000.0 * release * std::sin(2.0 * 3.14159265358979 * t / 160.0 + 1.0));
+    }
+    const double once = Snr(pcm, DecodeDSPADPCM(EncodeDSPADPCM(pcm, 32000, false)));
+    const std::vector<uint8_t> looped = EncodeDSPADPCM(pcm, 32000, true);
+    const std::vector<int16_t> played = DecodeDSPADPCM(looped, 2);
+    const std::vector<int16_t> first(played.begin(), played.begin() + 3200);
+    const std::vector<int16_t> second(played.begin() + 3200, played.end());
+    EXPECT_GT(Snr(pcm, first), once - 3.0) << "the first time round (" << once << " dB without the loop)";
+    EXPECT_GT(Snr(pcm, second), once - 3.0) << "after the loop (" << once << " dB without the loop)";
+    const DSPADPCMHeader header = DSPLoadHeader(looped.data());
+    EXPECT_EQ(header.lyn1, played[3199]) << "the loop's history is the end's";
+    EXPECT_EQ(header.lyn2, played[3198]);
+}
+
+// The largest step between neighbouring samples of `pcm` (from `from` on).
+int LargestStep(const std::vector<int16_t>& pcm, size_t from, size_t to)
+{
+    int largest = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        largest = std::max(largest, std::abs(pcm[i] - pcm[i - 1]));
+    return largest;
+}
+
+// The sample disc's music loops: the step from its last sample to its first
+// is no larger than the steps inside it, as written and as the voice plays it.
+TEST(DSPEncoder, TheSampleMusicLoopsWithoutASeam)
+{
+    std::ifstream file(std::string(KART_CONTENT_DIR) + "/Audio/music/vexa.recipe");
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    SynthRecipe recipe;
+    std::string error;
+    ASSERT_TRUE(ParseRecipe(text.str(), &recipe, &error)) << error;
+    ASSERT_TRUE(recipe.loop);
+    const std::vector<int16_t> pcm = Synthesize(recipe);
+    const size_t n = pcm.size();
+    EXPECT_LE(std::abs(pcm[0] - pcm[n - 1]), LargestStep(pcm, 0, n)) << "as written";
+
+    const std::vector<int16_t> played = DecodeDSPADPCM(EncodeDSPADPCM(pcm, recipe.rate, true), 2);
+    EXPECT_LE(std::abs(played[n] - played[n - 1]), LargestStep(played, n, 2 * n)) << "as played";
 }
 
 TEST(WavFile, ReadsWhatItWritesAndRefusesWhatItCannotRead)

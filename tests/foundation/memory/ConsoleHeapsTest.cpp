@@ -6,7 +6,7 @@
 #include <string>
 
 #include "MemTestSupport.h"
-#include "platform/OSArena.h"
+#include "platform/os/OSArena.h"
 
 namespace {
 

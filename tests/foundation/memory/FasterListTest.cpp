@@ -8,7 +8,7 @@
 
 #include "ArenaScratch.h"
 #include "MemTestSupport.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "MemTestSupport.h"
 #include "foundation/memory/MemoryManager_FasterList.h"
 #include "foundation/memory/MemoryManager_TinyList.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/ARC.h"
 #include "platform/BigEndianBytes.h"
 #include "platform/DebugChannels.h"
-#include "platform/RFL.h"
+#include "platform/rfl/ARC.h"
+#include "platform/rfl/RFL.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ArcWriter.h"
-#include "platform/RFL.h"
+#include "platform/rfl/RFL.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TplWriter.h"
-#include "platform/GX.h"
+#include "platform/gx/GX.h"
 
 namespace {
 

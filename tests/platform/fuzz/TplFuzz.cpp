@@ -7,8 +7,8 @@
 #include <new>
 
 #include "platform/DebugChannels.h"
-#include "platform/HostArena.h"
-#include "platform/TPL.h"
+#include "platform/os/HostArena.h"
+#include "platform/rfl/TPL.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "platform/InputScript.h"
+#include "platform/controllers/InputScript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

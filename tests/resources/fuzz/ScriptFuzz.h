@@ -13,7 +13,7 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemPoison.h"
-#include "platform/HostArena.h"
+#include "platform/os/HostArena.h"
 #include "script/VrnScriptBinaryHeader.h"
 #include "script/VrnScriptImageCheck.h"
 #include "script/VrnScriptVM.h"

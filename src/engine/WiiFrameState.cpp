@@ -1,6 +1,0 @@
-#include "engine/WiiFrameState.h"
-
-int32_t FrameCounter = 0;
-GXColor BackgroundColour{0, 0, 0, 0};
-
-GXColor DispGetClearColour() { return BackgroundColour; }

@@ -1,5 +1,0 @@
-#include "platform/OSCache.h"
-
-#include <cstring>
-
-void DCZeroRange(void* address, uint32_t bytes) { std::memset(address, 0, bytes); }

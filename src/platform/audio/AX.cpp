@@ -1,0 +1,596 @@
+#include "platform/audio/AX.h"
+
+#include <cstring>
+
+#include "platform/audio/AI.h"
+#include "platform/audio/DSPADPCM.h"
+#include "platform/os/HostArena.h"
+#include "platform/os/OSAlarm.h"
+#include "platform/os/OSMutex.h"
+
+namespace {
+
+constexpr uint32_t kRecords = host_ax::kVoiceRecords;
+constexpr uint32_t kFixedOne = 0x10000;
+constexpr float kMaxRatio = 8.0f;
+constexpr int32_t kFoldGain = 23170; // 0.7071 in 1.15: a surround channel folded into its side
+constexpr uint32_t kRemoteRing = 1024; // remote samples kept per remote (170 ms)
+constexpr uint32_t kGuardBytes = 0x10000; // the arena's first bytes are never game memory
+
+enum class Record : uint8_t { Free, Bound, Dropped };
+
+// What the mixer keeps of a voice between samples.
+struct Playback {
+    bool ended;          // the decoder has played the last sample
+    uint8_t pastEnd;     // inputs taken since then (silence)
+    bool primed;
+    int16_t s0; // the interpolation's two input samples
+    int16_t s1;
+    uint32_t frac; // 16.16 position between them
+};
+
+AXVPB s_records[kRecords];
+Record s_recordState[kRecords];
+uint64_t s_acquired[kRecords]; // acquisition order, for ties when dropping
+Playback s_playback[kRecords];
+AXVPB* s_voices[AX_MAX_VOICES];
+uint64_t s_acquisitions = 0;
+uint32_t s_mode = AX_MODE_STEREO;
+uint32_t s_compressor = 0;
+OSAlarm s_frameAlarm;
+uint64_t s_framesMixed = 0;
+AXFrameCallback s_frameCallback = nullptr;
+
+// Set up on first use: AX may be called before anything runs at start-up.
+struct MixerMutex {
+    OSMutex mutex;
+    MixerMutex() { OSInitMutex(&mutex); }
+};
+OSMutex& Mixer()
+{
+    static MixerMutex s_mixer;
+    return s_mixer.mutex;
+}
+
+int16_t s_remote[AX_REMOTES][kRemoteRing];
+uint32_t s_remoteStart = 0;
+uint32_t s_remoteCount = 0;
+
+uint32_t RecordIndex(const AXVPB* voice) { return static_cast<uint32_t>(voice - s_records); }
+
+bool Bound(const AXVPB* voice)
+{
+    return voice != nullptr && voice >= s_records && voice < s_records + kRecords &&
+           s_recordState[RecordIndex(voice)] == Record::Bound;
+}
+
+int16_t Clamp16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); }
+
+// The byte at arena address `address`, or false outside game memory.
+bool ReadByte(uint64_t address, uint8_t* byte)
+{
+    if (address < kGuardBytes || address >= host_arena::GetLayout().size)
+        return false;
+    *byte = host_arena::Base()[address];
+    return true;
+}
+
+// Ends the voice where it stands: what it would have read is silence.
+int16_t EndNow(Playback& play)
+{
+    play.ended = true;
+    play.pastEnd = 1;
+    return 0;
+}
+
+// Decodes the DSP-ADPCM sample at `address` (moved past a frame header);
+// false outside game memory or past the end address.
+bool DecodeAdpcm(AXPB& pb, uint32_t& address, int16_t& sample)
+{
+    uint8_t byte = 0;
+    if (address % kDSPNibblesPerFrame < 2) {
+        if (!ReadByte(address / 2, &byte))
+            return false;
+        pb.adpcm.pred_scale = byte;
+        address = address - address % kDSPNibblesPerFrame + 2;
+    }
+    if (address > pb.addr.endAddress || !ReadByte(address / 2, &byte))
+        return false;
+    const int32_t nibble = address % 2 == 0 ? byte >> 4 : byte & 0xF;
+    sample = DSPDecodeSample(nibble, static_cast<uint8_t>(pb.adpcm.pred_scale), &pb.adpcm.a[0][0], pb.adpcm.yn1,
+                             pb.adpcm.yn2);
+    return true;
+}
+
+// The big-endian 16-bit sample at sample address `address`.
+bool ReadPcm16(const AXPB& pb, uint32_t address, int16_t& sample)
+{
+    uint8_t high = 0;
+    uint8_t low = 0;
+    if (address > pb.addr.endAddress || !ReadByte(uint64_t{address} * 2, &high) ||
+        !ReadByte(uint64_t{address} * 2 + 1, &low))
+        return false;
+    sample = static_cast<int16_t>(high << 8 | low);
+    return true;
+}
+
+// Reads the voice's next input sample and moves its address on; 0 once
+// the voice has ended.
+int16_t NextSample(AXVPB& voice, Playback& play)
+{
+    if (play.ended) {
+        play.pastEnd = play.pastEnd < 2 ? play.pastEnd + 1 : 2;
+        return 0;
+    }
+    AXPB& pb = voice.pb;
+    uint32_t address = pb.addr.currentAddress;
+    int16_t sample = 0;
+    const bool adpcm = pb.addr.format == kDSPFormatADPCM;
+    if (!(adpcm ? DecodeAdpcm(pb, address, sample) : ReadPcm16(pb, address, sample)))
+        return EndNow(play);
+    if (address == pb.addr.endAddress) {
+        if (pb.addr.loopFlag != 0) {
+            address = pb.addr.loopAddress;
+            if (adpcm) {
+                pb.adpcm.pred_scale = pb.adpcmLoop.loop_pred_scale;
+                if (pb.type == AX_PB_TYPE_NORMAL) {
+                    pb.adpcm.yn1 = pb.adpcmLoop.loop_yn1;
+                    pb.adpcm.yn2 = pb.adpcmLoop.loop_yn2;
+                }
+            }
+        } else {
+            play.ended = true;
+        }
+    } else {
+        ++address;
+    }
+    pb.addr.currentAddress = address;
+    return sample;
+}
+
+// Outputs of a frame: the main mix and the two auxiliary buses, each in
+// four channels (left, right, left and right surround).
+constexpr uint32_t kMain = 0, kAuxA = 1, kBuses = 3;
+constexpr uint32_t kLeft = 0, kRight = 1, kSurroundLeft = 2, kSurroundRight = 3, kBusChannels = 4;
+
+struct FrameMix {
+    int32_t bus[kBuses][kBusChannels][AX_SAMPLES_PER_FRAME];
+    int32_t remote[AX_REMOTES][AX_SAMPLES_PER_FRAME];
+};
+
+// Where a voice's gains go, and the mixer-control bit that opens each send
+// (0: always open).
+struct Send {
+    uint16_t AXPBMIX::*gain;
+    uint32_t bit;
+};
+constexpr Send kSends[kBuses][kBusChannels] = {
+    {{&AXPBMIX::vL, 0}, {&AXPBMIX::vR, 0}, {&AXPBMIX::vS, AX_MIXCTRL_S}, {&AXPBMIX::vAuxCL, AX_MIXCTRL_C_SURROUND}},
+    {{&AXPBMIX::vAuxAL, AX_MIXCTRL_A},
+     {&AXPBMIX::vAuxAR, AX_MIXCTRL_A},
+     {&AXPBMIX::vAuxAS, AX_MIXCTRL_A_S},
+     {&AXPBMIX::vAuxCR, AX_MIXCTRL_A_C_SURROUND}},
+    {{&AXPBMIX::vAuxBL, AX_MIXCTRL_B},
+     {&AXPBMIX::vAuxBR, AX_MIXCTRL_B},
+     {&AXPBMIX::vAuxBS, AX_MIXCTRL_B_S},
+     {&AXPBMIX::vAuxCS, AX_MIXCTRL_B_C_SURROUND}},
+};
+
+struct AuxBus {
+    AXAuxCallback callback;
+    void* context;
+    uint16_t returnVolume;
+};
+AuxBus s_aux[2];
+
+int32_t Gain(int32_t sample, uint16_t gain) { return static_cast<int32_t>((int64_t{sample} * gain) >> 15); }
+
+void MixVoice(AXVPB& voice, Playback& play, FrameMix& mix)
+{
+    AXPB& pb = voice.pb;
+    if (pb.addr.format != kDSPFormatADPCM && pb.addr.format != AX_PB_FORMAT_PCM16 && !play.ended)
+        EndNow(play);
+    if (!play.primed) {
+        play.s0 = NextSample(voice, play);
+        play.s1 = NextSample(voice, play);
+        play.primed = true;
+    }
+    // The sends this voice feeds in this frame.
+    int32_t* targets[kBuses * kBusChannels + AX_REMOTES];
+    uint16_t gains[kBuses * kBusChannels + AX_REMOTES];
+    uint32_t sends = 0;
+    for (uint32_t b = 0; b < kBuses; ++b) {
+        for (uint32_t c = 0; c < kBusChannels; ++c) {
+            const Send& send = kSends[b][c];
+            if (send.bit != 0 && (pb.mix.mixerCtrl & send.bit) == 0)
+                continue;
+            targets[sends] = mix.bus[b][c];
+            gains[sends++] = pb.mix.*send.gain;
+        }
+    }
+    if (pb.rmtOn != 0) {
+        const uint16_t remoteGains[AX_REMOTES] = {pb.rmtMix.vMain0, pb.rmtMix.vMain1, pb.rmtMix.vMain2,
+                                                  pb.rmtMix.vMain3};
+        for (uint32_t r = 0; r < AX_REMOTES; ++r) {
+            targets[sends] = mix.remote[r];
+            gains[sends++] = remoteGains[r];
+        }
+    }
+    const uint32_t ratio = uint32_t{pb.src.ratioHi} << 16 | pb.src.ratioLo;
+    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+        const int32_t in = play.s0 + static_cast<int32_t>((int64_t{play.s1 - play.s0} * play.frac) >> 16);
+        const int32_t sample = Gain(in, pb.ve.currentVolume);
+        const int32_t volume = int32_t{pb.ve.currentVolume} + pb.ve.currentDelta;
+        pb.ve.currentVolume = static_cast<uint16_t>(volume < 0 ? 0 : (volume > 0xFFFF ? 0xFFFF : volume));
+        for (uint32_t s = 0; s < sends; ++s)
+            targets[s][i] += Gain(sample, gains[s]);
+        play.frac += ratio;
+        while (play.frac >= kFixedOne) {
+            play.frac -= kFixedOne;
+            play.s0 = play.s1;
+            play.s1 = NextSample(voice, play);
+        }
+    }
+    pb.src.currentAddressFrac = static_cast<uint16_t>(play.frac);
+    // Its last sample has gone out once both inputs come from past the end.
+    if (play.pastEnd >= 2)
+        pb.state = AX_PB_STATE_STOP;
+}
+
+// Each auxiliary bus through its callback and back into the main mix.
+void ReturnAuxBuses(FrameMix& mix)
+{
+    for (uint32_t a = 0; a < 2; ++a) {
+        const AuxBus& aux = s_aux[a];
+        if (aux.callback == nullptr)
+            continue;
+        int32_t(&bus)[kBusChannels][AX_SAMPLES_PER_FRAME] = mix.bus[kAuxA + a];
+        AXAuxBuffers buffers = {bus[kLeft], bus[kRight], bus[kSurroundLeft], bus[kSurroundRight]};
+        aux.callback(&buffers, aux.context);
+        for (uint32_t c = 0; c < kBusChannels; ++c)
+            for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i)
+                mix.bus[kMain][c][i] += Gain(bus[c][i], aux.returnVolume);
+    }
+}
+
+void PushRemote(const FrameMix& mix)
+{
+    for (uint32_t j = 0; j < AX_RMT_SAMPLES_PER_FRAME; ++j) {
+        const uint32_t lo = j * AX_SAMPLES_PER_FRAME / AX_RMT_SAMPLES_PER_FRAME;
+        const uint32_t hi = (j + 1) * AX_SAMPLES_PER_FRAME / AX_RMT_SAMPLES_PER_FRAME;
+        if (s_remoteCount == kRemoteRing) { // nobody takes them: the oldest go
+            s_remoteStart = (s_remoteStart + 1) % kRemoteRing;
+            --s_remoteCount;
+        }
+        const uint32_t at = (s_remoteStart + s_remoteCount) % kRemoteRing;
+        for (uint32_t r = 0; r < AX_REMOTES; ++r) {
+            int32_t sum = 0;
+            for (uint32_t i = lo; i < hi; ++i)
+                sum += mix.remote[r][i];
+            s_remote[r][at] = Clamp16(sum / static_cast<int32_t>(hi - lo));
+        }
+        ++s_remoteCount;
+    }
+}
+
+// Callbacks of voices dropped before this frame, now that it is mixed.
+void RunDropCallbacks()
+{
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        if (s_recordState[i] != Record::Dropped)
+            continue;
+        s_recordState[i] = Record::Free;
+        if (s_records[i].callback != nullptr)
+            s_records[i].callback(&s_records[i]);
+    }
+}
+
+void RenderFrame(OSAlarm* /*alarm*/, OSContext* /*context*/)
+{
+    host_ax::MixerLock lock;
+    static FrameMix mix;
+    std::memset(&mix, 0, sizeof(mix));
+    for (AXVPB* voice : s_voices)
+        if (voice != nullptr && voice->pb.state == AX_PB_STATE_RUN)
+            MixVoice(*voice, s_playback[RecordIndex(voice)], mix);
+    ReturnAuxBuses(mix);
+    const auto& main = mix.bus[kMain];
+    int16_t out[AX_SAMPLES_PER_FRAME * 2];
+    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+        out[2 * i] = Clamp16(main[kLeft][i] + Gain(main[kSurroundLeft][i], kFoldGain));
+        out[2 * i + 1] = Clamp16(main[kRight][i] + Gain(main[kSurroundRight][i], kFoldGain));
+    }
+    host_ai::Output(out, AX_SAMPLES_PER_FRAME);
+    PushRemote(mix);
+    ++s_framesMixed;
+    RunDropCallbacks();
+    if (s_frameCallback != nullptr)
+        s_frameCallback();
+}
+
+// The voice `priority` may take: a free one, else the lowest-priority voice
+// below it (acquired first among equals); kAXNoVoice when none.
+uint32_t FindVoice(uint32_t priority)
+{
+    uint32_t best = kAXNoVoice;
+    for (uint32_t v = 0; v < AX_MAX_VOICES; ++v) {
+        const AXVPB* voice = s_voices[v];
+        if (voice == nullptr)
+            return v;
+        if (voice->priority >= priority)
+            continue;
+        const AXVPB* current = best != kAXNoVoice ? s_voices[best] : nullptr;
+        if (current == nullptr || voice->priority < current->priority ||
+            (voice->priority == current->priority &&
+             s_acquired[RecordIndex(voice)] < s_acquired[RecordIndex(current)]))
+            best = v;
+    }
+    return best;
+}
+
+} // namespace
+
+void AXInit()
+{
+    host_ax::MixerLock lock;
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        s_records[i] = AXVPB{};
+        s_records[i].index = kAXNoVoice;
+        s_recordState[i] = Record::Free;
+    }
+    for (AXVPB*& voice : s_voices)
+        voice = nullptr;
+    s_mode = AX_MODE_STEREO;
+    s_compressor = 0;
+    s_framesMixed = 0;
+    s_remoteStart = s_remoteCount = 0;
+    for (AuxBus& aux : s_aux)
+        aux = {nullptr, nullptr, 0x8000};
+    s_frameCallback = nullptr;
+    constexpr OSTime kFrameTicks = OSMicrosecondsToTicks(3000);
+    OSCreateAlarm(&s_frameAlarm);
+    OSSetPeriodicAlarm(&s_frameAlarm, OSGetTime() + kFrameTicks, kFrameTicks, RenderFrame);
+}
+
+void AXQuit()
+{
+    host_ax::MixerLock lock;
+    OSCancelAlarm(&s_frameAlarm);
+}
+
+void AXSetMode(uint32_t mode)
+{
+    host_ax::MixerLock lock;
+    s_mode = mode;
+}
+uint32_t AXGetMode()
+{
+    host_ax::MixerLock lock;
+    return s_mode;
+}
+void AXSetCompressor(uint32_t on)
+{
+    host_ax::MixerLock lock;
+    s_compressor = on;
+}
+uint32_t AXGetMaxVoices() { return AX_MAX_VOICES; }
+
+AXFrameCallback AXRegisterCallback(AXFrameCallback callback)
+{
+    host_ax::MixerLock lock;
+    const AXFrameCallback previous = s_frameCallback;
+    s_frameCallback = callback;
+    return previous;
+}
+
+AXVPB* AXAcquireVoice(uint32_t priority, AXVoiceCallback callback, void* userContext)
+{
+    host_ax::MixerLock lock;
+    uint32_t record = 0;
+    while (record < kRecords && s_recordState[record] != Record::Free)
+        ++record;
+    const uint32_t v = FindVoice(priority);
+    if (record == kRecords || v == kAXNoVoice)
+        return nullptr;
+    if (AXVPB* victim = s_voices[v]; victim != nullptr) {
+        victim->index = kAXNoVoice;
+        s_recordState[RecordIndex(victim)] = Record::Dropped;
+    }
+    AXVPB& voice = s_records[record];
+    voice = AXVPB{};
+    voice.index = v;
+    voice.priority = priority;
+    voice.callback = callback;
+    voice.userContext = userContext;
+    voice.pb.ve.currentVolume = 0x8000;
+    voice.pb.src.ratioHi = 1;
+    s_playback[record] = Playback{};
+    s_recordState[record] = Record::Bound;
+    s_acquired[record] = s_acquisitions++;
+    s_voices[v] = &voice;
+    return &voice;
+}
+
+void AXFreeVoice(AXVPB* voice)
+{
+    host_ax::MixerLock lock;
+    if (voice == nullptr || voice < s_records || voice >= s_records + kRecords)
+        return;
+    const uint32_t record = RecordIndex(voice);
+    if (s_recordState[record] == Record::Bound)
+        s_voices[voice->index] = nullptr;
+    // A dropped voice given up before its callback ran needs no callback.
+    s_recordState[record] = Record::Free;
+    voice->index = kAXNoVoice;
+}
+
+void AXSetVoicePriority(AXVPB* voice, uint32_t priority)
+{
+    host_ax::MixerLock lock;
+    if (Bound(voice))
+        voice->priority = priority;
+}
+
+void AXSetVoiceState(AXVPB* voice, uint16_t state)
+{
+    host_ax::MixerLock lock;
+    if (Bound(voice))
+        voice->pb.state = state;
+}
+
+void AXSetVoiceType(AXVPB* voice, uint16_t type)
+{
+    host_ax::MixerLock lock;
+    if (Bound(voice))
+        voice->pb.type = type;
+}
+
+void AXSetVoiceAddr(AXVPB* voice, const AXPBADDR* addr)
+{
+    host_ax::MixerLock lock;
+    if (!Bound(voice))
+        return;
+    voice->pb.addr = *addr;
+    s_playback[RecordIndex(voice)] = Playback{};
+}
+
+void AXSetVoiceEndAddr(AXVPB* voice, uint32_t address)
+{
+    host_ax::MixerLock lock;
+    if (Bound(voice))
+        voice->pb.addr.endAddress = address;
+}
+
+void AXSetVoiceLoop(AXVPB* voice, uint16_t loop)
+{
+    host_ax::MixerLock lock;
+    if (Bound(voice))
+        voice->pb.addr.loopFlag = loop;
+}
+
+void AXSetVoiceAdpcm(AXVPB* voice, const AXPBADPCM* adpcm)
+{
+    host_ax::MixerLock lock;
+    if (Bound(voice))
+        voice->pb.adpcm = *adpcm;
+}
+
+void AXSetVoiceAdpcmLoop(AXVPB* voice, const AXPBADPCMLOOP* loop)
+{
+    host_ax::MixerLock lock;
+    if (Bound(voice))
+        voice->pb.adpcmLoop = *loop;
+}
+
+void AXSetVoiceSrc(AXVPB* voice, const AXPBSRC* src)
+{
+    host_ax::MixerLock lock;
+    if (!Bound(voice))
+        return;
+    voice->pb.src = *src;
+    Playback& play = s_playback[RecordIndex(voice)];
+    play.frac = src->currentAddressFrac;
+    play.primed = false;
+}
+
+void AXSetVoiceSrcType(AXVPB* voice, uint32_t type)
+{
+    host_ax::MixerLock lock;
+    if (Bound(voice))
+        voice->pb.srcSelect = static_cast<uint16_t>(type);
+}
+
+void AXSetVoiceSrcRatio(AXVPB* voice, float ratio)
+{
+    host_ax::MixerLock lock;
+    if (!Bound(voice))
+        return;
+    const float clamped = ratio > 0.0f ? (ratio < kMaxRatio ? ratio : kMaxRatio) : 0.0f;
+    const auto fixed = static_cast<uint32_t>(clamped * static_cast<float>(kFixedOne));
+    voice->pb.src.ratioHi = static_cast<uint16_t>(fixed >> 16);
+    voice->pb.src.ratioLo = static_cast<uint16_t>(fixed);
+}
+
+void AXSetVoiceMix(AXVPB* voice, const AXPBMIX* mix)
+{
+    host_ax::MixerLock lock;
+    if (Bound(voice))
+        voice->pb.mix = *mix;
+}
+
+void AXSetVoiceVe(AXVPB* voice, const AXPBVE* ve)
+{
+    host_ax::MixerLock lock;
+    if (Bound(voice))
+        voice->pb.ve = *ve;
+}
+
+void AXSetVoiceRmtOn(AXVPB* voice, uint16_t on)
+{
+    host_ax::MixerLock lock;
+    if (Bound(voice))
+        voice->pb.rmtOn = on;
+}
+
+void AXSetVoiceRmtMix(AXVPB* voice, const AXPBRMTMIX* mix)
+{
+    host_ax::MixerLock lock;
+    if (Bound(voice))
+        voice->pb.rmtMix = *mix;
+}
+
+void AXRegisterAuxACallback(AXAuxCallback callback, void* context)
+{
+    host_ax::MixerLock lock;
+    s_aux[0] = {callback, context, s_aux[0].returnVolume};
+}
+void AXRegisterAuxBCallback(AXAuxCallback callback, void* context)
+{
+    host_ax::MixerLock lock;
+    s_aux[1] = {callback, context, s_aux[1].returnVolume};
+}
+void AXSetAuxAReturnVolume(uint16_t volume)
+{
+    host_ax::MixerLock lock;
+    s_aux[0].returnVolume = volume;
+}
+void AXSetAuxBReturnVolume(uint16_t volume)
+{
+    host_ax::MixerLock lock;
+    s_aux[1].returnVolume = volume;
+}
+
+uint32_t AXRmtGetSamplesLeft()
+{
+    host_ax::MixerLock lock;
+    return s_remoteCount;
+}
+
+uint32_t AXRmtGetSamples(uint32_t remote, int16_t* samples, uint32_t count)
+{
+    host_ax::MixerLock lock;
+    if (remote >= AX_REMOTES)
+        return 0;
+    const uint32_t n = count < s_remoteCount ? count : s_remoteCount;
+    for (uint32_t i = 0; i < n; ++i)
+        samples[i] = s_remote[remote][(s_remoteStart + i) % kRemoteRing];
+    return n;
+}
+
+void AXRmtAdvancePtr(uint32_t count)
+{
+    host_ax::MixerLock lock;
+    const uint32_t n = count < s_remoteCount ? count : s_remoteCount;
+    s_remoteStart = (s_remoteStart + n) % kRemoteRing;
+    s_remoteCount -= n;
+}
+
+namespace host_ax {
+
+MixerLock::MixerLock() { OSLockMutex(&Mixer()); }
+MixerLock::~MixerLock() { OSUnlockMutex(&Mixer()); }
+
+uint64_t FramesRendered() { return s_framesMixed; }
+uint16_t AuxReturnVolume(uint32_t bus) { return bus < 2 ? s_aux[bus].returnVolume : 0; }
+
+} // namespace host_ax

@@ -1,0 +1,238 @@
+#include "platform/audio/AXFX.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr float kRate = static_cast<float>(AX_SAMPLE_RATE);
+constexpr uint32_t kEffectChannels = 4;
+constexpr uint32_t kCombs = 3;
+constexpr uint32_t kAllPasses = 2;
+constexpr uint32_t kTaps = 6;
+constexpr float kTiny = 1e-20f;           // below this a decaying state is silence
+constexpr float kOutputLimit = 8388607.0f; // what a bus sample may carry back
+
+// The tail's room: feedback delays (samples) scaled per fused mode; each
+// channel's delays are a little longer than the one before, so the four
+// tails do not sound alike.
+constexpr uint32_t kCombLengths[kCombs] = {1031, 1171, 1303};
+constexpr float kRoomScale[AXFX_REVERBHI_FUSED_MODES] = {0.45f, 0.6f, 0.75f, 0.9f, 1.1f, 1.3f};
+constexpr uint32_t kChannelSpread[kEffectChannels] = {0, 19, 37, 53};
+constexpr uint32_t kAllPassLengths[kAllPasses] = {142, 359};
+constexpr uint32_t kAllPassSpread[kEffectChannels] = {0, 7, 13, 17};
+
+// Early reflections: tap times (ms) scaled per early mode, and their gains.
+constexpr float kTapMs[kTaps] = {4.3f, 7.9f, 11.3f, 16.1f, 21.7f, 29.3f};
+constexpr float kTapGains[kTaps] = {0.8f, 0.66f, 0.55f, 0.45f, 0.36f, 0.28f};
+constexpr uint32_t kTapSpread[kEffectChannels] = {0, 11, 23, 31};
+
+float EarlyScale(uint32_t mode) { return 0.5f + 0.25f * static_cast<float>(mode); }
+
+// Not-a-number goes to `low`.
+float Clamp(float value, float low, float high) { return value >= low ? (value <= high ? value : high) : low; }
+
+// A ring of samples: Put stores the newest, Get(d) reads the one stored d
+// samples before it (0 .. length - 1).
+struct Delay {
+    float* data;
+    uint32_t length;
+    uint32_t pos;
+
+    void Put(float value)
+    {
+        pos = pos + 1 == length ? 0 : pos + 1;
+        data[pos] = value;
+    }
+    float Get(uint32_t delay) const { return data[(pos + length - delay) % length]; }
+};
+
+struct Channel {
+    Delay pre;
+    Delay early;
+    Delay comb[kCombs];
+    float combFilter[kCombs];
+    Delay allPass[kAllPasses];
+    uint32_t taps[kTaps];
+};
+
+void* DefaultAlloc(uint32_t size) { return ::operator new(size, std::nothrow); }
+void DefaultFree(void* block) { ::operator delete(block); }
+
+AXFXAllocFunc s_alloc = DefaultAlloc;
+AXFXFreeFunc s_free = DefaultFree;
+
+} // namespace
+
+struct AXFXReverbState {
+    void* block; // as the hook gave it
+    Channel channels[kEffectChannels];
+    uint32_t preDelay;
+    float combGain[kEffectChannels][kCombs];
+    float damping;
+    float allPassGain;
+};
+
+namespace {
+
+uint32_t Samples(float seconds) { return static_cast<uint32_t>(seconds * kRate + 0.5f); }
+
+// The lengths of every delay for these parameters; with `memory`, also
+// hands each its samples from it. The samples a reverb needs in all.
+uint32_t LayOut(const AXFX_REVERBHI_EXP_DPL2& p, AXFXReverbState* state, float* memory)
+{
+    const uint32_t preLength = Samples(Clamp(p.preDelayTimeMax, 0.0f, AXFX_REVERBHI_MAX_PRE_DELAY)) + 1;
+    const float earlyScale = EarlyScale(p.earlyMode < AXFX_REVERBHI_EARLY_MODES ? p.earlyMode
+                                                                               : AXFX_REVERBHI_EARLY_MODES - 1);
+    const float room = kRoomScale[p.fusedMode < AXFX_REVERBHI_FUSED_MODES ? p.fusedMode
+                                                                          : AXFX_REVERBHI_FUSED_MODES - 1];
+    uint32_t total = 0;
+    const auto place = [&total, memory](Delay& delay, uint32_t length) {
+        if (memory != nullptr)
+            delay = {memory + total, length, 0};
+        total += length;
+    };
+    for (uint32_t c = 0; c < kEffectChannels; ++c) {
+        Channel scratch{};
+        Channel& ch = state != nullptr ? state->channels[c] : scratch;
+        place(ch.pre, preLength);
+        uint32_t longest = 0;
+        for (uint32_t t = 0; t < kTaps; ++t) {
+            ch.taps[t] = Samples(kTapMs[t] * earlyScale / 1000.0f) + kTapSpread[c];
+            longest = ch.taps[t] > longest ? ch.taps[t] : longest;
+        }
+        place(ch.early, longest + 1);
+        for (uint32_t k = 0; k < kCombs; ++k)
+            place(ch.comb[k], static_cast<uint32_t>(static_cast<float>(kCombLengths[k]) * room) + kChannelSpread[c]);
+        for (uint32_t k = 0; k < kAllPasses; ++k)
+            place(ch.allPass[k], kAllPassLengths[k] + kAllPassSpread[c]);
+    }
+    return total;
+}
+
+int32_t ToSample(float value)
+{
+    return value == value ? static_cast<int32_t>(Clamp(value, -kOutputLimit, kOutputLimit)) : 0;
+}
+
+float Flush(float value) { return value > -kTiny && value < kTiny ? 0.0f : value; }
+
+// One channel's early reflections and tail for one input sample.
+void Step(AXFXReverbState& s, Channel& ch, uint32_t c, float in, float& early, float& tail)
+{
+    ch.pre.Put(in);
+    const float delayed = ch.pre.Get(s.preDelay);
+    ch.early.Put(delayed);
+    early = 0.0f;
+    for (uint32_t t = 0; t < kTaps; ++t)
+        early += kTapGains[t] * ch.early.Get(ch.taps[t]);
+
+    float sum = 0.0f;
+    for (uint32_t k = 0; k < kCombs; ++k) {
+        Delay& comb = ch.comb[k];
+        const float out = comb.Get(comb.length - 1);
+        ch.combFilter[k] = Flush(out * (1.0f - s.damping) + ch.combFilter[k] * s.damping);
+        comb.Put(Flush(delayed + ch.combFilter[k] * s.combGain[c][k]));
+        sum += out;
+    }
+    float x = sum * (1.0f / kCombs);
+    for (Delay& allPass : ch.allPass) {
+        const float stored = allPass.Get(allPass.length - 1);
+        const float y = stored - s.allPassGain * x;
+        allPass.Put(Flush(x + s.allPassGain * y));
+        x = y;
+    }
+    tail = x;
+}
+
+int32_t* BusChannel(const AXFX_BUS& bus, uint32_t c)
+{
+    int32_t* const channels[kEffectChannels] = {bus.left, bus.right, bus.surroundLeft, bus.surroundRight};
+    return channels[c];
+}
+
+} // namespace
+
+void AXFXSetHooks(AXFXAllocFunc alloc, AXFXFreeFunc free)
+{
+    s_alloc = alloc != nullptr ? alloc : DefaultAlloc;
+    s_free = free != nullptr ? free : DefaultFree;
+}
+
+bool AXFXReverbHiExpInitDpl2(AXFX_REVERBHI_EXP_DPL2* reverb)
+{
+    if (reverb == nullptr)
+        return false;
+    AXFXReverbHiExpShutdownDpl2(reverb);
+    const uint32_t samples = LayOut(*reverb, nullptr, nullptr);
+    // The hooks promise 4-byte alignment; the state holds pointers.
+    const size_t bytes = alignof(std::max_align_t) + sizeof(AXFXReverbState) + size_t{samples} * sizeof(float);
+    if (bytes > UINT32_MAX)
+        return false;
+    void* block = s_alloc(static_cast<uint32_t>(bytes));
+    if (block == nullptr)
+        return false;
+    std::memset(block, 0, bytes);
+    const auto at = (reinterpret_cast<uintptr_t>(block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    auto* state = new (reinterpret_cast<void*>(at)) AXFXReverbState{};
+    state->block = block;
+    LayOut(*reverb, state, reinterpret_cast<float*>(state + 1));
+
+    const uint32_t preDelay = Samples(Clamp(reverb->preDelayTime, 0.0f, AXFX_REVERBHI_MAX_PRE_DELAY));
+    const uint32_t preMax = state->channels[0].pre.length - 1;
+    state->preDelay = preDelay < preMax ? preDelay : preMax;
+    for (uint32_t c = 0; c < kEffectChannels; ++c) {
+        for (uint32_t k = 0; k < kCombs; ++k) {
+            // Each pass round a delay of n samples loses 60 dB x n / (time x rate).
+            const float length = static_cast<float>(state->channels[c].comb[k].length);
+            state->combGain[c][k] =
+                reverb->fusedTime > 0.0f ? std::pow(10.0f, -3.0f * length / (reverb->fusedTime * kRate)) : 0.0f;
+        }
+    }
+    state->damping = 0.85f * Clamp(reverb->damping, 0.0f, 1.0f);
+    state->allPassGain = 0.35f + 0.35f * Clamp(reverb->coloration, 0.0f, 1.0f);
+    reverb->state = state;
+    return true;
+}
+
+void AXFXReverbHiExpShutdownDpl2(AXFX_REVERBHI_EXP_DPL2* reverb)
+{
+    if (reverb == nullptr || reverb->state == nullptr)
+        return;
+    s_free(reverb->state->block);
+    reverb->state = nullptr;
+}
+
+void AXFXReverbHiExpCallbackDpl2(void* data, void* context)
+{
+    auto* bus = static_cast<AXAuxBuffers*>(data);
+    auto* reverb = static_cast<AXFX_REVERBHI_EXP_DPL2*>(context);
+    if (bus == nullptr)
+        return;
+    AXFXReverbState* state = reverb != nullptr ? reverb->state : nullptr;
+    if (state == nullptr) {
+        for (uint32_t c = 0; c < kEffectChannels; ++c)
+            std::memset(BusChannel(*bus, c), 0, AX_SAMPLES_PER_FRAME * sizeof(int32_t));
+        return;
+    }
+    const float crosstalk = Clamp(reverb->crosstalk, 0.0f, 1.0f);
+    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+        float early[kEffectChannels];
+        float tail[kEffectChannels];
+        for (uint32_t c = 0; c < kEffectChannels; ++c) {
+            float in = static_cast<float>(BusChannel(*bus, c)[i]);
+            if (reverb->busIn != nullptr)
+                in += static_cast<float>(BusChannel(*reverb->busIn, c)[i]);
+            Step(*state, state->channels[c], c, in, early[c], tail[c]);
+        }
+        for (uint32_t c = 0; c < kEffectChannels; ++c) {
+            const float blended = (1.0f - crosstalk) * tail[c] + crosstalk * tail[c ^ 1];
+            const float out = reverb->outGain * (reverb->earlyGain * early[c] + reverb->fusedGain * blended);
+            BusChannel(*bus, c)[i] = ToSample(out);
+            if (reverb->busOut != nullptr)
+                BusChannel(*reverb->busOut, c)[i] += ToSample(reverb->sendGain * out);
+        }
+    }
+}

@@ -1,0 +1,280 @@
+#include <cstring>
+
+#include "platform/ConsoleArithmetic.h"
+#include "platform/gx/GXCommand.h"
+#include "platform/gx/GXTexFormat.h"
+#include "platform/os/OSReport.h"
+
+// Copies out of the embedded frame buffer. Nothing is rasterised, so what the
+// buffer holds is what clearing copies left there; a texture copy encodes it
+// in the destination's texel format.
+
+namespace {
+
+using host_gx::Pixel;
+using host_gx::Rect;
+
+constexpr uint32_t kEfbPixels = uint32_t{GX_EFB_MAX_WIDTH} * GX_EFB_MAX_HEIGHT;
+
+// The embedded frame buffer, colour as 0xRRGGBBAA and 24-bit depth.
+constinit uint32_t s_efbColour[kEfbPixels] = {};
+constinit uint32_t s_efbDepth[kEfbPixels] = {};
+
+// The copy scale is kept as a 9-bit fixed-point step (256 / scale).
+constexpr float kYScaleUnit = 256.0f;
+
+uint32_t CopyLines(uint32_t sourceHeight, float yScale)
+{
+    if (yScale == 1.0f)
+        return sourceHeight;
+    const uint32_t step = FloatToU32(kYScaleUnit / yScale);
+    return step == 0 ? sourceHeight : (sourceHeight - 1) * 256 / step + 1;
+}
+
+bool InsideEfb(uint32_t left, uint32_t top, uint32_t width, uint32_t height)
+{
+    return width <= GX_EFB_MAX_WIDTH && height <= GX_EFB_MAX_HEIGHT && left <= GX_EFB_MAX_WIDTH - width &&
+           top <= GX_EFB_MAX_HEIGHT - height;
+}
+
+bool InsideEfb(const Rect& r) { return InsideEfb(r.left, r.top, r.width, r.height); }
+
+// The clear colour as the buffer's pixel format stores it: without an alpha
+// channel alpha reads as opaque; RGBA6 and RGB565 keep fewer bits.
+uint32_t StoredColour(GXColor c, GXPixelFmt format)
+{
+    const auto keep = [](uint8_t v, uint32_t bits) {
+        const uint32_t high = v >> (8 - bits);
+        return (high << (8 - bits) | high >> (2 * bits - 8)) & 0xFF;
+    };
+    uint32_t r = c.r, g = c.g, b = c.b, a = 0xFF;
+    if (format == GX_PF_RGBA6_Z24) {
+        r = keep(c.r, 6), g = keep(c.g, 6), b = keep(c.b, 6), a = keep(c.a, 6);
+    } else if (format == GX_PF_RGB565_Z16) {
+        r = keep(c.r, 5), g = keep(c.g, 6), b = keep(c.b, 5);
+    }
+    return r << 24 | g << 16 | b << 8 | a;
+}
+
+void Clear(const Rect& r)
+{
+    const host_gx::State& s = host_gx::Live();
+    const uint32_t colour = StoredColour(s.copyClearColour, s.pixelFormat);
+    for (uint32_t y = r.top; y < r.top + r.height; ++y)
+        for (uint32_t x = r.left; x < r.left + r.width; ++x) {
+            s_efbColour[y * GX_EFB_MAX_WIDTH + x] = colour;
+            s_efbDepth[y * GX_EFB_MAX_WIDTH + x] = s.copyClearZ;
+        }
+}
+
+Pixel EfbPixel(uint32_t x, uint32_t y)
+{
+    const uint32_t at = y * GX_EFB_MAX_WIDTH + x;
+    return {s_efbColour[at], s_efbDepth[at]};
+}
+
+// Texel (x, y) of the copy of `source`: the pixel under it, or with the box
+// filter the average of the 2 x 2 pixels under it; coordinates past the
+// source repeat its last row or column.
+Pixel Sample(const Rect& source, bool box, uint32_t x, uint32_t y)
+{
+    const auto at = [&](uint32_t sx, uint32_t sy) {
+        return EfbPixel(source.left + (sx < source.width ? sx : source.width - 1),
+                        source.top + (sy < source.height ? sy : source.height - 1));
+    };
+    if (!box)
+        return at(x, y);
+    uint32_t channels[4] = {};
+    uint32_t z = 0;
+    for (uint32_t dy = 0; dy < 2; ++dy)
+        for (uint32_t dx = 0; dx < 2; ++dx) {
+            const Pixel p = at(2 * x + dx, 2 * y + dy);
+            for (uint32_t c = 0; c < 4; ++c)
+                channels[c] += (p.rgba >> (24 - 8 * c)) & 0xFF;
+            z += p.z;
+        }
+    uint32_t rgba = 0;
+    for (uint32_t c = 0; c < 4; ++c)
+        rgba |= ((channels[c] + 2) / 4) << (24 - 8 * c);
+    return {rgba, (z + 2) / 4};
+}
+
+// Stores texel `index` of a tile in its place: packed nibbles, bytes and
+// big-endian 16-bit values; 32-bit texels put their high half in the tile's
+// first 32 bytes and their low half in the next.
+void StoreTexel(uint8_t* tile, uint32_t bits, uint32_t index, uint32_t value)
+{
+    switch (bits) {
+    case 4:
+        tile[index / 2] = static_cast<uint8_t>(index % 2 == 0 ? (tile[index / 2] & 0x0F) | value << 4
+                                                              : (tile[index / 2] & 0xF0) | (value & 0x0F));
+        break;
+    case 8:
+        tile[index] = static_cast<uint8_t>(value);
+        break;
+    case 16:
+        tile[2 * index] = static_cast<uint8_t>(value >> 8);
+        tile[2 * index + 1] = static_cast<uint8_t>(value);
+        break;
+    default:
+        tile[2 * index] = static_cast<uint8_t>(value >> 24);
+        tile[2 * index + 1] = static_cast<uint8_t>(value >> 16);
+        tile[32 + 2 * index] = static_cast<uint8_t>(value >> 8);
+        tile[32 + 2 * index + 1] = static_cast<uint8_t>(value);
+        break;
+    }
+}
+
+} // namespace
+
+void GXSetCopyClear(GXColor colour, uint32_t z)
+{
+    OS_ASSERT(z <= GX_MAX_Z24);
+    if (!host_gx::NotRecording())
+        return;
+    host_gx::Live().copyClearColour = colour;
+    host_gx::Live().copyClearZ = z & GX_MAX_Z24;
+}
+
+void GXSetCopyFilter(GXBool aa, const uint8_t samplePattern[12][2], GXBool vf, const uint8_t vFilter[7])
+{
+    if (!host_gx::NotRecording())
+        return;
+    host_gx::State& s = host_gx::Live();
+    s.copyAntiAlias = aa != GX_FALSE;
+    if (aa != GX_FALSE) {
+        OS_ASSERT(samplePattern != nullptr);
+        std::memcpy(s.copySamplePattern, samplePattern, sizeof s.copySamplePattern);
+    } else {
+        std::memset(s.copySamplePattern, 6, sizeof s.copySamplePattern);
+    }
+    s.copyVerticalFilter = vf != GX_FALSE;
+    if (vf != GX_FALSE) {
+        OS_ASSERT(vFilter != nullptr);
+        std::memcpy(s.copyVFilter, vFilter, sizeof s.copyVFilter);
+    } else {
+        // A single tap of full weight: lines pass unchanged.
+        constexpr uint8_t kPass[7] = {0, 0, 21, 22, 21, 0, 0};
+        std::memcpy(s.copyVFilter, kPass, sizeof s.copyVFilter);
+    }
+}
+
+void GXSetDispCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
+{
+    OS_ASSERT(InsideEfb(left, top, width, height));
+    if (host_gx::NotRecording() && InsideEfb(left, top, width, height))
+        host_gx::Live().copySource = {left, top, width, height};
+}
+
+void GXSetDispCopyDst(uint16_t width, uint16_t height)
+{
+    // The external buffer's lines are whole 16-pixel units.
+    OS_ASSERT((width & 15) == 0);
+    if (!host_gx::NotRecording())
+        return;
+    host_gx::Live().copyDestWidth = width;
+    host_gx::Live().copyDestHeight = height;
+}
+
+float GXGetYScaleFactor(uint16_t efbHeight, uint16_t xfbHeight)
+{
+    OS_ASSERT(efbHeight > 0 && xfbHeight > 0);
+    // The stored step rounds the scale, so look for the largest scale whose
+    // copy still fits in xfbHeight lines, starting from the plain ratio.
+    float scale = static_cast<float>(xfbHeight) / static_cast<float>(efbHeight);
+    if (scale <= 1.0f)
+        return 1.0f;
+    while (CopyLines(efbHeight, scale) > xfbHeight)
+        scale = kYScaleUnit / static_cast<float>(FloatToU32(kYScaleUnit / scale) + 1);
+    return scale;
+}
+
+uint32_t GXSetDispCopyYScale(float yScale)
+{
+    OS_ASSERT(yScale >= 1.0f && yScale <= kYScaleUnit);
+    if (host_gx::NotRecording())
+        host_gx::Live().copyYScale = yScale;
+    return CopyLines(host_gx::Live().copySource.height, yScale);
+}
+
+void GXSetDispCopyGamma(GXGamma gamma)
+{
+    OS_ASSERT(gamma <= GX_GM_2_2);
+    if (host_gx::NotRecording() && gamma <= GX_GM_2_2)
+        host_gx::Live().copyGamma = gamma;
+}
+
+void GXCopyDisp(void* dest, GXBool clear)
+{
+    const host_gx::State& s = host_gx::Live();
+    OS_ASSERT(dest != nullptr && (reinterpret_cast<uintptr_t>(dest) & 31) == 0);
+    OS_ASSERT(s.copySource.width <= s.copyDestWidth);
+    if (!host_gx::NotRecording())
+        return;
+    const uint32_t lines = CopyLines(s.copySource.height, s.copyYScale);
+    host_gx::Stats& stats = host_gx::MutableStats();
+    ++stats.copies;
+    stats.lastCopy = {dest, s.copySource, s.copyDestWidth, lines, clear != GX_FALSE};
+    if (clear != GX_FALSE)
+        Clear(s.copySource);
+}
+
+void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
+{
+    const bool valid = width > 0 && height > 0 && InsideEfb(left, top, width, height);
+    OS_ASSERT(valid);
+    if (host_gx::NotRecording() && valid)
+        host_gx::Live().texCopySource = {left, top, width, height};
+}
+
+void GXSetTexCopyDst(uint16_t width, uint16_t height, GXTexFmt format, GXBool mipmap)
+{
+    const host_gx::TexFormat* f = host_gx::TexFormatOf(format);
+    const bool valid = f != nullptr && f->copy != nullptr && width > 0 && width <= 1024 && height > 0 && height <= 1024;
+    OS_ASSERT(valid);
+    if (!host_gx::NotRecording() || !valid)
+        return;
+    host_gx::State& s = host_gx::Live();
+    s.texCopyWidth = width;
+    s.texCopyHeight = height;
+    s.texCopyFormat = format;
+    s.texCopyMipmap = mipmap != GX_FALSE;
+}
+
+void GXCopyTex(void* dest, GXBool clear)
+{
+    const host_gx::State& s = host_gx::Live();
+    const Rect& source = s.texCopySource;
+    const host_gx::TexFormat* f = host_gx::TexFormatOf(s.texCopyFormat);
+    const bool box = s.texCopyMipmap;
+    // The copy's size: the source, halved by the box filter.
+    const uint32_t width = box ? (source.width + 1) / 2 : source.width;
+    const uint32_t height = box ? (source.height + 1) / 2 : source.height;
+    const bool valid = host_gx::NotRecording() && dest != nullptr && (reinterpret_cast<uintptr_t>(dest) & 31) == 0 &&
+                       f != nullptr && f->copy != nullptr && width > 0 && height > 0 && InsideEfb(source) &&
+                       width <= s.texCopyWidth;
+    OS_ASSERT(valid);
+    if (!valid)
+        return;
+
+    const uint32_t tilesX = host_gx::TileCount(width, f->tileWidth);
+    const uint32_t tilesY = host_gx::TileCount(height, f->tileHeight);
+    const uint32_t stride = host_gx::TileCount(s.texCopyWidth, f->tileWidth);
+    auto* out = static_cast<uint8_t*>(dest);
+    for (uint32_t ty = 0; ty < tilesY; ++ty)
+        for (uint32_t tx = 0; tx < tilesX; ++tx) {
+            uint8_t* tile = out + (ty * stride + tx) * f->tileBytes;
+            for (uint32_t y = 0; y < f->tileHeight; ++y)
+                for (uint32_t x = 0; x < f->tileWidth; ++x) {
+                    const Pixel p = Sample(source, box, tx * f->tileWidth + x, ty * f->tileHeight + y);
+                    StoreTexel(tile, f->bits, y * f->tileWidth + x, f->copy(p));
+                }
+        }
+
+    host_gx::Stats& stats = host_gx::MutableStats();
+    ++stats.texCopies;
+    stats.lastTexCopy = {dest, source, s.texCopyFormat, ((tilesY - 1) * stride + tilesX) * f->tileBytes,
+                         clear != GX_FALSE};
+    if (clear != GX_FALSE)
+        Clear(source);
+}

@@ -1,0 +1,160 @@
+#include <array>
+#include <cstring>
+
+#include "platform/gx/GXCommand.h"
+#include "platform/os/OSReport.h"
+
+// A display list holds, in any order:
+//
+//   0x00                       no-op (padding)
+//   0x20 / 0x28 / 0x30  u32    indexed load of a position / normal / texture
+//                              matrix: index << 16 | (words - 1) << 12 | address
+//   0x80-0xB8 | format  u16    a primitive (GXPrimitive) of that many vertices
+//                              in vertex format `format`, its vertex data after
+//                              it, big-endian
+//   0xC0 + row  ...            a recorded state call (GXCommand.h)
+//
+// Multi-byte fields are big-endian, as the chip reads them.
+
+namespace {
+
+struct Recording {
+    bool open;
+    bool overflowed;
+    uint8_t* list;
+    uint32_t size;
+    uint32_t used;
+};
+
+constinit Recording s_recording{};
+constinit host_gx::State s_recordingState{};
+
+constexpr uint8_t kNop = 0x00;
+
+using ReplayFn = bool (*)(host_gx::State&, const uint8_t*);
+
+struct Row {
+    ReplayFn replay;
+    uint32_t bytes;
+};
+
+template <typename... C>
+constexpr std::array<Row, sizeof...(C)> RowsOf(host_gx::CommandList<C...>)
+{
+    return {{{&C::Replay, C::kBytes}...}};
+}
+
+constexpr auto kRows = RowsOf(host_gx::Commands{});
+
+// Plays one command at `p` with `left` bytes left in the list; returns its
+// size, or 0 with `why` set when it cannot be played.
+uint32_t PlayCommand(const uint8_t* p, uint32_t left, const char*& why)
+{
+    const uint8_t command = p[0];
+    if (command == kNop)
+        return 1;
+    if (host_gx::IsIndexedMatrixLoad(command)) {
+        if (left < 5) {
+            why = "matrix load runs past the end";
+            return 0;
+        }
+        if (!host_gx::LoadIndexedMatrix(host_gx::Live(), command, host_gx::BitReader(p + 1).Get(32))) {
+            why = "matrix load out of range";
+            return 0;
+        }
+        return 5;
+    }
+    if (host_gx::IsDrawCommand(command))
+        return host_gx::DrawFromList(p, left, why);
+    if (command >= host_gx::kHostCommandBase && uint32_t{command} - host_gx::kHostCommandBase < kRows.size()) {
+        const Row& row = kRows[command - host_gx::kHostCommandBase];
+        if (left < row.bytes) {
+            why = "state record runs past the end";
+            return 0;
+        }
+        if (!row.replay(host_gx::Live(), p + 1)) {
+            why = "state record out of range";
+            return 0;
+        }
+        return row.bytes;
+    }
+    why = "unknown command";
+    return 0;
+}
+
+} // namespace
+
+namespace host_gx {
+
+bool IsRecording() { return s_recording.open; }
+
+State& RecordingState() { return s_recordingState; }
+
+bool AppendToList(const uint8_t* bytes, uint32_t count)
+{
+    Recording& r = s_recording;
+    if (r.overflowed)
+        return false;
+    if (count > r.size - r.used) {
+        // The chip would have written on past the buffer; here nothing more
+        // is written and the list comes back empty.
+        r.overflowed = true;
+        OSReport("GX: display list of %u bytes at %p overflowed; nothing past it was written\n", r.size,
+                 static_cast<void*>(r.list));
+        return false;
+    }
+    std::memcpy(r.list + r.used, bytes, count);
+    r.used += count;
+    return true;
+}
+
+} // namespace host_gx
+
+void GXBeginDisplayList(void* list, uint32_t size)
+{
+    const bool valid = !s_recording.open && !host_gx::ImmediateOpen() && list != nullptr &&
+                       (reinterpret_cast<uintptr_t>(list) & 31) == 0 && (size & 31) == 0;
+    OS_ASSERT(valid);
+    if (!valid)
+        return;
+    s_recording = {true, false, static_cast<uint8_t*>(list), size, 0};
+    s_recordingState = host_gx::Live();
+}
+
+uint32_t GXEndDisplayList()
+{
+    OS_ASSERT(s_recording.open && !host_gx::ImmediateOpen());
+    Recording& r = s_recording;
+    if (!r.open)
+        return 0;
+    r.open = false;
+    if (r.overflowed)
+        return 0;
+    // The buffer's size is a multiple of 32, so the padding always fits.
+    const uint32_t padded = (r.used + 31) & ~31u;
+    std::memset(r.list + r.used, kNop, padded - r.used);
+    return padded;
+}
+
+void GXResetWriteGatherPipe() {}
+
+void GXCallDisplayList(const void* list, uint32_t bytes)
+{
+    OS_ASSERT(!s_recording.open); // the chip cannot call a list from a list
+    OS_ASSERT(list != nullptr && (reinterpret_cast<uintptr_t>(list) & 31) == 0 && (bytes & 31) == 0);
+    if (s_recording.open || list == nullptr)
+        return;
+    ++host_gx::MutableStats().displayListCalls;
+    const auto* p = static_cast<const uint8_t*>(list);
+    for (uint32_t at = 0; at < bytes;) {
+        const char* why = nullptr;
+        const uint32_t used = PlayCommand(p + at, bytes - at, why);
+        if (used == 0) {
+            ++host_gx::MutableStats().displayListErrors;
+            OSReport("GX: display list %p stopped at byte %u of %u (command 0x%02X): %s\n", list, at, bytes, p[at],
+                     why);
+            return;
+        }
+        at += used;
+    }
+}

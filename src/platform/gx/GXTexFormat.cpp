@@ -1,0 +1,75 @@
+#include "platform/gx/GXTexFormat.h"
+
+#include "platform/gx/GXEnum.h"
+
+namespace host_gx {
+
+namespace {
+
+constexpr uint32_t R(Pixel p) { return p.rgba >> 24; }
+constexpr uint32_t G(Pixel p) { return (p.rgba >> 16) & 0xFF; }
+constexpr uint32_t B(Pixel p) { return (p.rgba >> 8) & 0xFF; }
+constexpr uint32_t A(Pixel p) { return p.rgba & 0xFF; }
+// Intensity as full-range luma.
+constexpr uint32_t Y(Pixel p) { return (77 * R(p) + 150 * G(p) + 29 * B(p) + 128) >> 8; }
+
+uint32_t CopyI4(Pixel p) { return Y(p) >> 4; }
+uint32_t CopyI8(Pixel p) { return Y(p); }
+uint32_t CopyIA4(Pixel p) { return (A(p) >> 4) << 4 | Y(p) >> 4; }
+uint32_t CopyIA8(Pixel p) { return A(p) << 8 | Y(p); }
+uint32_t CopyRGB565(Pixel p) { return (R(p) >> 3) << 11 | (G(p) >> 2) << 5 | B(p) >> 3; }
+// Opaque texels keep five bits a channel, others give one to alpha.
+uint32_t CopyRGB5A3(Pixel p)
+{
+    if (A(p) == 0xFF)
+        return 0x8000 | (R(p) >> 3) << 10 | (G(p) >> 3) << 5 | B(p) >> 3;
+    return (A(p) >> 5) << 12 | (R(p) >> 4) << 8 | (G(p) >> 4) << 4 | B(p) >> 4;
+}
+uint32_t CopyRGBA8(Pixel p) { return A(p) << 24 | R(p) << 16 | G(p) << 8 | B(p); }
+uint32_t CopyR4(Pixel p) { return R(p) >> 4; }
+uint32_t CopyRA4(Pixel p) { return (A(p) >> 4) << 4 | R(p) >> 4; }
+uint32_t CopyRA8(Pixel p) { return A(p) << 8 | R(p); }
+uint32_t CopyA8(Pixel p) { return A(p); }
+uint32_t CopyR8(Pixel p) { return R(p); }
+uint32_t CopyG8(Pixel p) { return G(p); }
+uint32_t CopyB8(Pixel p) { return B(p); }
+uint32_t CopyRG8(Pixel p) { return R(p) << 8 | G(p); }
+uint32_t CopyGB8(Pixel p) { return G(p) << 8 | B(p); }
+uint32_t CopyZ8(Pixel p) { return p.z >> 16; }
+uint32_t CopyZ16(Pixel p) { return p.z >> 8; }
+uint32_t CopyZ24X8(Pixel p) { return 0xFF000000u | p.z; }
+uint32_t CopyZ4(Pixel p) { return p.z >> 20; }
+uint32_t CopyZ8M(Pixel p) { return (p.z >> 8) & 0xFF; }
+uint32_t CopyZ8L(Pixel p) { return p.z & 0xFF; }
+uint32_t CopyZ16L(Pixel p) { return p.z & 0xFFFF; }
+
+// Tiles: 8 x 8 texels at 4 bits, 8 x 4 at 8 bits, 4 x 4 at 16 and 32 bits;
+// 32 bytes each, 64 for 32-bit texels.
+constexpr TexFormat kFormats[] = {
+    {GX_TF_I4, 8, 8, 32, 4, CopyI4},          {GX_TF_I8, 8, 4, 32, 8, CopyI8},
+    {GX_TF_IA4, 8, 4, 32, 8, CopyIA4},        {GX_TF_IA8, 4, 4, 32, 16, CopyIA8},
+    {GX_TF_RGB565, 4, 4, 32, 16, CopyRGB565}, {GX_TF_RGB5A3, 4, 4, 32, 16, CopyRGB5A3},
+    {GX_TF_RGBA8, 4, 4, 64, 32, CopyRGBA8},   {GX_TF_C4, 8, 8, 32, 4, nullptr},
+    {GX_TF_C8, 8, 4, 32, 8, nullptr},         {GX_TF_C14X2, 4, 4, 32, 16, nullptr},
+    {GX_TF_CMPR, 8, 8, 32, 4, nullptr},       {GX_TF_Z8, 8, 4, 32, 8, CopyZ8},
+    {GX_TF_Z16, 4, 4, 32, 16, CopyZ16},       {GX_TF_Z24X8, 4, 4, 64, 32, CopyZ24X8},
+    {GX_CTF_R4, 8, 8, 32, 4, CopyR4},         {GX_CTF_RA4, 8, 4, 32, 8, CopyRA4},
+    {GX_CTF_RA8, 4, 4, 32, 16, CopyRA8},      {GX_CTF_A8, 8, 4, 32, 8, CopyA8},
+    {GX_CTF_R8, 8, 4, 32, 8, CopyR8},         {GX_CTF_G8, 8, 4, 32, 8, CopyG8},
+    {GX_CTF_B8, 8, 4, 32, 8, CopyB8},         {GX_CTF_RG8, 4, 4, 32, 16, CopyRG8},
+    {GX_CTF_GB8, 4, 4, 32, 16, CopyGB8},      {GX_CTF_Z4, 8, 8, 32, 4, CopyZ4},
+    {GX_CTF_Z8M, 8, 4, 32, 8, CopyZ8M},       {GX_CTF_Z8L, 8, 4, 32, 8, CopyZ8L},
+    {GX_CTF_Z16L, 4, 4, 32, 16, CopyZ16L},
+};
+
+} // namespace
+
+const TexFormat* TexFormatOf(uint32_t format)
+{
+    for (const TexFormat& f : kFormats)
+        if (f.format == format)
+            return &f;
+    return nullptr;
+}
+
+} // namespace host_gx

@@ -1,0 +1,111 @@
+#include "platform/hbm/HBM.h"
+
+#include "platform/os/OSReport.h"
+
+namespace {
+
+bool s_available = false;
+host_hbm::Status s_status{};
+HBMSelectButton s_selected = HBM_SELECT_NULL;
+HBMSelectButton s_scripted = HBM_SELECT_NULL;
+uint32_t s_scriptedAt = 0; // the value of calcs at which the scripted choice is made
+
+} // namespace
+
+void HBMCreate(const HBMDataInfo* info)
+{
+    OS_ASSERT(s_available && info != nullptr && info->mem != nullptr);
+    if (!s_available || info == nullptr || info->mem == nullptr)
+        return;
+    s_status.created = true;
+    s_status.initialised = false;
+    s_status.blackOut = false;
+    s_status.info = *info;
+    s_selected = HBM_SELECT_NULL;
+}
+
+void HBMInit()
+{
+    OS_ASSERT(s_status.created);
+    s_status.initialised = s_status.created;
+}
+
+void HBMSetAdjustFlag(int32_t flag) { s_status.adjustFlag = flag; }
+
+void HBMCreateSound(void* soundData, void* buffer, uint32_t /*bufferSize*/)
+{
+    OS_ASSERT(s_status.created && soundData != nullptr && buffer != nullptr);
+    s_status.soundCreated = s_status.created;
+}
+
+void HBMUpdateSound()
+{
+    if (s_status.soundCreated)
+        ++s_status.soundUpdates;
+}
+
+int32_t HBMCalc(const HBMControllerData* controllers)
+{
+    OS_ASSERT(s_status.initialised && controllers != nullptr);
+    if (!s_status.initialised || controllers == nullptr || s_selected != HBM_SELECT_NULL)
+        return s_selected;
+    s_status.controllers = *controllers;
+    ++s_status.calcs;
+    if (s_scripted == HBM_SELECT_NULL || s_status.calcs < s_scriptedAt)
+        return HBM_SELECT_NULL;
+    if (s_scripted == HBM_SELECT_CLOSE && s_status.info.sound_callback != nullptr)
+        s_status.info.sound_callback(kHBMSoundEventFadeOut, 0);
+    s_selected = s_scripted;
+    s_scripted = HBM_SELECT_NULL;
+    return s_selected;
+}
+
+int32_t HBMGetSelectBtnNum() { return s_selected; }
+
+void HBMDraw()
+{
+    if (s_status.initialised)
+        ++s_status.draws;
+}
+
+void HBMStartBlackOut()
+{
+    if (!s_status.initialised || s_selected != HBM_SELECT_NULL)
+        return;
+    s_status.blackOut = true;
+    s_scripted = HBM_SELECT_BTN2;
+    s_scriptedAt = s_status.calcs + 1;
+}
+
+void HBMDelete()
+{
+    s_status.created = false;
+    s_status.initialised = false;
+}
+
+void HBMDeleteSound() { s_status.soundCreated = false; }
+
+namespace host_hbm {
+
+bool Available() { return s_available; }
+
+void SetAvailable(bool available) { s_available = available; }
+
+void ScriptChoice(HBMSelectButton choice, uint32_t calls)
+{
+    s_scripted = choice;
+    s_scriptedAt = s_status.calcs + (calls == 0 ? 1 : calls);
+}
+
+const Status& GetStatus() { return s_status; }
+
+void Reset()
+{
+    s_available = false;
+    s_status = Status{};
+    s_selected = HBM_SELECT_NULL;
+    s_scripted = HBM_SELECT_NULL;
+    s_scriptedAt = 0;
+}
+
+} // namespace host_hbm

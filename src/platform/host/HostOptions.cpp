@@ -1,0 +1,235 @@
+#include "platform/host/HostOptions.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dvd/DVD.h"
+#include "platform/host/HostStop.h"
+#include "platform/nand/NAND.h"
+#include "platform/vi/VI.h"
+
+namespace host_options {
+namespace {
+
+Options s_options;
+
+template <typename T>
+struct Choice {
+    const char* name;
+    T value;
+};
+
+constexpr Choice<host_clock::Mode> kClocks[] = {{"virtual", host_clock::Mode::Virtual},
+                                                {"realtime", host_clock::Mode::RealTime}};
+
+// EuRGB60 is a PAL console allowed to show 60 Hz modes.
+struct Television {
+    VITvFormat format;
+    uint8_t euRgb60;
+};
+constexpr Choice<Television> kTelevisions[] = {
+    {"ntsc", {VI_TV_NTSC, 0}}, {"pal", {VI_TV_PAL, 0}}, {"eurgb60", {VI_TV_PAL, 1}}};
+
+constexpr Choice<SCAspectRatio> kAspects[] = {{"4:3", kSCAspect4x3}, {"16:9", kSCAspect16x9}};
+
+constexpr Choice<SCLanguage> kLanguages[] = {
+    {"japanese", kSCLanguageJapanese}, {"english", kSCLanguageEnglish}, {"german", kSCLanguageGerman},
+    {"french", kSCLanguageFrench},     {"spanish", kSCLanguageSpanish}, {"italian", kSCLanguageItalian},
+    {"dutch", kSCLanguageDutch},
+};
+
+class Errors {
+public:
+    Errors(char* out, size_t size) : m_out(out), m_size(size) {}
+
+    bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        if (m_size > 0) {
+            va_list args;
+            va_start(args, format);
+            std::vsnprintf(m_out, m_size, format, args);
+            va_end(args);
+        }
+        return false;
+    }
+
+private:
+    char* m_out;
+    size_t m_size;
+};
+
+template <typename T, size_t N>
+bool Pick(const Choice<T> (&choices)[N], const char* option, const char* text, T* out, Errors& errors)
+{
+    for (const Choice<T>& c : choices) {
+        if (std::strcmp(c.name, text) == 0) {
+            *out = c.value;
+            return true;
+        }
+    }
+    char names[160] = "";
+    for (size_t i = 0; i < N; ++i) {
+        std::strncat(names, i == 0 ? "" : (i + 1 == N ? " or " : ", "), sizeof(names) - std::strlen(names) - 1);
+        std::strncat(names, choices[i].name, sizeof(names) - std::strlen(names) - 1);
+    }
+    return errors.Fail("%s: expected %s, got \"%s\"", option, names, text);
+}
+
+bool Frames(const char* text, uint32_t* out, Errors& errors)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value == 0 || value > UINT32_MAX)
+        return errors.Fail("--frames: expected a whole number from 1 to 4294967295, got \"%s\"", text);
+    *out = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool ReadableFile(const char* option, const char* path, Errors& errors)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errors.Fail("%s %s: cannot read this file", option, path);
+    close(fd);
+    return true;
+}
+
+bool SetTelevision(const char* option, const char* value, Options* options, Errors& errors)
+{
+    Television tv{};
+    if (!Pick(kTelevisions, option, value, &tv, errors))
+        return false;
+    options->tv = tv.format;
+    options->euRgb60 = tv.euRgb60;
+    return true;
+}
+
+// One row per option: its usage and how its value goes into the options.
+struct OptionRow {
+    const char* name;
+    const char* value; // the value's placeholder in the usage
+    const char* help;
+    bool (*parse)(const char* option, const char* value, Options* options, Errors& errors);
+};
+
+constexpr OptionRow kOptionRows[] = {
+    {"--disc", "DIR", "the disc: a directory holding its identity file disc.id (none: no disc in the drive)",
+     [](const char*, const char* v, Options* o, Errors&) { return (o->disc = v), true; }},
+    {"--nand", "DIR", "the internal storage, a writable directory (none: no storage)",
+     [](const char*, const char* v, Options* o, Errors&) { return (o->nand = v), true; }},
+    {"--clock", "virtual|realtime", "the clock: virtual (the default) repeats exactly and runs as fast as it can",
+     [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kClocks, n, v, &o->clock, e); }},
+    {"--frames", "N", "stop cleanly after N video frames (also on SIGINT or SIGTERM)",
+     [](const char*, const char* v, Options* o, Errors& e) { return Frames(v, &o->frames, e); }},
+    {"--input", "FILE", "the controllers' input script (none: no controller connected)",
+     [](const char* n, const char* v, Options* o, Errors& e) { return ReadableFile(n, v, e) && ((o->input = v), true); }},
+    {"--tv", "ntsc|pal|eurgb60", "the console's television setting (ntsc by default)", SetTelevision},
+    {"--aspect", "4:3|16:9", "the console's aspect setting",
+     [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kAspects, n, v, &o->aspect, e); }},
+    {"--language", "NAME", "the console's language: japanese, english, german, french, spanish, italian or dutch",
+     [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kLanguages, n, v, &o->language, e); }},
+    {"--audio-out", "FILE", "where the audio mix goes, as a WAV file (none: discarded)",
+     [](const char*, const char* v, Options* o, Errors&) { return (o->audioOut = v), true; }},
+};
+
+// What the host reads from the environment before main runs.
+constexpr const char* kEnvironmentRows[][2] = {
+    {"KART_MEM1_MB", "size of the first memory bank (MEM1) in MiB, 1 to 2000; the console's 24 by default"},
+    {"KART_MEM2_MB", "size of the second memory bank (MEM2) in MiB, 1 to 2000; the console's 64 by default"},
+};
+
+const OptionRow* FindRow(const char* option)
+{
+    for (const OptionRow& row : kOptionRows) {
+        if (std::strcmp(row.name, option) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
+bool IsHostOption(const char* arg) { return arg[0] == '-' && arg[1] == '-'; }
+
+} // namespace
+
+bool HelpAsked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], kHelpOption) == 0)
+            return true;
+    }
+    return false;
+}
+
+void PrintUsage(std::FILE* out)
+{
+    std::fprintf(out, "Host options (taken before the game's own):\n");
+    for (const OptionRow& row : kOptionRows) {
+        char option[40];
+        std::snprintf(option, sizeof option, "%s %s", row.name, row.value);
+        std::fprintf(out, "  %-27s %s\n", option, row.help);
+    }
+    std::fprintf(out, "  %-27s %s\n", kHelpOption, "this text");
+    std::fprintf(out, "\nEnvironment:\n");
+    for (const auto& row : kEnvironmentRows)
+        std::fprintf(out, "  %-27s %s\n", row[0], row[1]);
+}
+
+bool Take(int* argc, char** argv, char* error, size_t errorSize)
+{
+    Errors errors(error, errorSize);
+    Options options;
+    for (int i = 1; i < *argc; ++i) {
+        if (!IsHostOption(argv[i]))
+            continue;
+        const OptionRow* row = FindRow(argv[i]);
+        if (row == nullptr)
+            return errors.Fail("unknown host option %s", argv[i]);
+        if (i + 1 >= *argc || IsHostOption(argv[i + 1]))
+            return errors.Fail("%s: missing its value", argv[i]);
+        if (!row->parse(argv[i], argv[i + 1], &options, errors))
+            return false;
+        ++i;
+    }
+
+    // The directories are checked before anything is applied.
+    if (options.disc != nullptr) {
+        const host_dvd::RootStatus status = host_dvd::SetRoot(options.disc);
+        if (status != host_dvd::RootStatus::Ok)
+            return errors.Fail("--disc %s: %s", options.disc, host_dvd::DescribeRootStatus(status));
+    }
+    if (options.nand != nullptr && !host_nand::SetRoot(options.nand))
+        return errors.Fail("--nand %s: not a writable directory", options.nand);
+
+    host_clock::SetMode(options.clock);
+    host_sc::Settings settings = host_sc::kDefaults;
+    settings.aspectRatio = options.aspect;
+    settings.language = options.language;
+    settings.euRgb60Mode = options.euRgb60;
+    host_sc::Set(settings);
+    host_vi::SetSystemTvFormat(options.tv);
+    host_stop::SetFrameLimit(options.frames);
+    s_options = options;
+
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        if (IsHostOption(argv[i]))
+            ++i;
+        else
+            argv[kept++] = argv[i];
+    }
+    if (kept < *argc)
+        argv[kept] = nullptr;
+    *argc = kept;
+    return true;
+}
+
+const Options& Get() { return s_options; }
+
+} // namespace host_options

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/host/SC.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VITypes.h"
+
+// The host's own options, written with a double dash, taken off the command
+// line before the game reads its single-dash options: --disc DIR, --nand DIR,
+// --clock virtual|realtime, --frames N, --input FILE, --tv ntsc|pal|eurgb60,
+// --aspect 4:3|16:9, --language NAME, --audio-out FILE (PrintUsage says what
+// each does). Without --disc there is no disc in the drive; without --nand no
+// storage.
+namespace host_options {
+
+inline constexpr const char* kHelpOption = "--help";
+
+struct Options {
+    const char* disc = nullptr; // as given; nullptr when absent
+    const char* nand = nullptr;
+    host_clock::Mode clock = host_clock::Mode::Virtual;
+    uint32_t frames = 0; // 0: no limit
+    const char* input = nullptr;
+    VITvFormat tv = VI_TV_NTSC;
+    uint8_t euRgb60 = 0;
+    SCAspectRatio aspect = host_sc::kDefaults.aspectRatio;
+    SCLanguage language = host_sc::kDefaults.language;
+    const char* audioOut = nullptr;
+};
+
+// Reads and removes the host options from argv (argv[0] stays; the rest keep
+// their order), checks them, and applies them: clock mode, disc, storage,
+// system settings, television format and frame limit. On an unknown
+// double-dash option or a bad value, writes a message to `error` and returns
+// false; argv, the clock, the settings and the frame limit stay as they were
+// (a disc directory that passed its check before a bad --nand stays chosen).
+bool Take(int* argc, char** argv, char* error, size_t errorSize);
+
+// The options last taken (defaults before).
+const Options& Get();
+
+// Whether --help is among the arguments; the program then prints its usage
+// and stops, whatever else the line holds.
+bool HelpAsked(int argc, char** argv);
+
+// The host options and the environment variables the host reads, one per
+// line with what each does.
+void PrintUsage(std::FILE* out);
+
+} // namespace host_options

@@ -1,0 +1,598 @@
+#include "platform/nand/NAND.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dvd/DVD.h"
+#include "platform/host/HostPoll.h"
+
+namespace {
+
+enum Command : int32_t { kNone = 0, kOpen, kRead, kWrite, kClose, kCreate, kDelete };
+
+constexpr int kMaxNameLength = 12;
+constexpr int kMaxComponents = kNANDMaxPath / 2;
+constexpr char kTempSuffix[] = "#new";
+
+int s_rootFd = -1;
+host_nand::Quota s_quota = host_nand::kNoQuota;
+
+NANDCommandBlock* s_head = nullptr;
+NANDCommandBlock* s_tail = nullptr;
+
+struct Components {
+    char names[kMaxComponents][kMaxNameLength + 1];
+    int count;
+};
+
+bool ValidName(const char* name, size_t length)
+{
+    if (length == 0 || length > kMaxNameLength || (length == 1 && name[0] == '.') ||
+        (length == 2 && name[0] == '.' && name[1] == '.'))
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = name[i];
+        if (c <= ' ' || c > '~' || c == '\\' || c == '#')
+            return false;
+    }
+    return true;
+}
+
+// Appends the names of `path` (separated by '/') to `out`.
+bool Split(const char* path, Components* out)
+{
+    const char* p = path;
+    while (*p != '\0') {
+        if (*p == '/' && p == path) {
+            ++p;
+            continue;
+        }
+        const char* end = std::strchr(p, '/');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (!ValidName(p, length) || out->count == kMaxComponents)
+            return false;
+        std::memcpy(out->names[out->count], p, length);
+        out->names[out->count][length] = '\0';
+        ++out->count;
+        p += length;
+        if (*p == '/') {
+            ++p;
+            if (*p == '\0')
+                return false; // a trailing separator names nothing
+        }
+    }
+    return true;
+}
+
+void HomeDir(char* out)
+{
+    const DVDDiskID* id = DVDGetCurrentDiskID();
+    const uint32_t code = (uint32_t{static_cast<uint8_t>(id->gameName[0])} << 24) |
+                          (uint32_t{static_cast<uint8_t>(id->gameName[1])} << 16) |
+                          (uint32_t{static_cast<uint8_t>(id->gameName[2])} << 8) | static_cast<uint8_t>(id->gameName[3]);
+    std::snprintf(out, kNANDMaxPath, "/title/00010000/%08x/data", code);
+}
+
+// The absolute names of `path`: relative paths start at the home directory.
+int32_t Parse(const char* path, Components* out)
+{
+    out->count = 0;
+    if (path == nullptr || path[0] == '\0' || std::strlen(path) >= kNANDMaxPath)
+        return kNANDResultInvalid;
+    if (path[0] != '/') {
+        char home[kNANDMaxPath];
+        HomeDir(home);
+        Split(home, out);
+    }
+    return Split(path, out) ? kNANDResultOk : kNANDResultInvalid;
+}
+
+int32_t FromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return kNANDResultNoExists;
+    case ELOOP:
+    case EACCES:
+    case EPERM:
+        return kNANDResultAccess; // links inside the storage are refused
+    case EEXIST:
+        return kNANDResultExists;
+    case ENOTEMPTY:
+        return kNANDResultNotEmpty;
+    default:
+        return kNANDResultFatal;
+    }
+}
+
+// A fresh descriptor of the storage root; a dup would share the directory
+// read position with every other user.
+int OpenRoot() { return s_rootFd < 0 ? -1 : openat(s_rootFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+bool IsLink(int dirFd, const char* name)
+{
+    struct stat st;
+    return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Opens the folder that holds the last name of `path`; `*name` gets that name.
+int32_t OpenParent(const char* path, int* dirFd, char* name)
+{
+    if (s_rootFd < 0)
+        return kNANDResultFatal;
+    Components c;
+    const int32_t parsed = Parse(path, &c);
+    if (parsed != kNANDResultOk)
+        return parsed;
+    if (c.count == 0)
+        return kNANDResultInvalid;
+    int fd = OpenRoot();
+    for (int i = 0; i + 1 < c.count && fd >= 0; ++i) {
+        const int next = openat(fd, c.names[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        if (next < 0 && IsLink(fd, c.names[i]))
+            error = ELOOP; // a link, refused rather than followed
+        close(fd);
+        if (next < 0)
+            return FromErrno(error);
+        fd = next;
+    }
+    if (fd < 0)
+        return kNANDResultFatal;
+    *dirFd = fd;
+    std::strcpy(name, c.names[c.count - 1]);
+    return kNANDResultOk;
+}
+
+void TempName(const char* name, char* out) { std::snprintf(out, kMaxNameLength + sizeof(kTempSuffix), "%s%s", name, kTempSuffix); }
+
+bool IsTempName(const char* name)
+{
+    const size_t length = std::strlen(name);
+    const size_t suffix = sizeof(kTempSuffix) - 1;
+    return length > suffix && std::strcmp(name + length - suffix, kTempSuffix) == 0;
+}
+
+uint32_t Blocks(uint64_t bytes) { return static_cast<uint32_t>((bytes + kNANDBlockSize - 1) / kNANDBlockSize); }
+
+struct Usage {
+    uint64_t blocks;
+    uint64_t files;
+};
+
+// Adds up the files under `dirFd` (which it closes); with `removeTemps`,
+// deletes leftover temporary copies on the way.
+void Walk(int dirFd, bool removeTemps, Usage* usage)
+{
+    DIR* dir = fdopendir(dirFd);
+    if (dir == nullptr) {
+        close(dirFd);
+        return;
+    }
+    while (dirent* e = readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        struct stat st;
+        if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            const int child = openat(dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0)
+                Walk(child, removeTemps, usage);
+        } else if (S_ISREG(st.st_mode) && IsTempName(e->d_name)) {
+            if (removeTemps)
+                unlinkat(dirfd(dir), e->d_name, 0);
+        } else if (S_ISREG(st.st_mode)) {
+            usage->blocks += Blocks(static_cast<uint64_t>(st.st_size));
+            usage->files += 1;
+        }
+    }
+    closedir(dir);
+}
+
+Usage CurrentUsage()
+{
+    Usage usage{0, 0};
+    const int root = OpenRoot();
+    if (root >= 0)
+        Walk(root, false, &usage);
+    return usage;
+}
+
+bool QuotaSet() { return s_quota.blocks != UINT32_MAX || s_quota.files != UINT32_MAX; }
+
+int32_t MakeHome()
+{
+    char home[kNANDMaxPath];
+    HomeDir(home);
+    Components c{};
+    Split(home, &c);
+    int fd = OpenRoot();
+    for (int i = 0; i < c.count && fd >= 0; ++i) {
+        if (mkdirat(fd, c.names[i], 0755) != 0 && errno != EEXIST) {
+            close(fd);
+            return FromErrno(errno);
+        }
+        const int next = openat(fd, c.names[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        close(fd);
+        if (next < 0)
+            return FromErrno(error);
+        fd = next;
+    }
+    if (fd < 0)
+        return kNANDResultFatal;
+    close(fd);
+    return kNANDResultOk;
+}
+
+bool CopyFile(int from, int to)
+{
+    char chunk[16384];
+    for (;;) {
+        const ssize_t got = read(from, chunk, sizeof(chunk));
+        if (got == 0)
+            return lseek(to, 0, SEEK_SET) == 0;
+        if (got < 0)
+            return false;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = write(to, chunk + done, static_cast<size_t>(got - done));
+            if (put <= 0)
+                return false;
+            done += put;
+        }
+    }
+}
+
+int32_t DoRead(NANDFileInfo* info, void* buffer, uint32_t length)
+{
+    if (info->fd < 0 || (info->access & kNANDAccessRead) == 0)
+        return kNANDResultAccess;
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < length) {
+        const ssize_t got = read(info->fd, out + done, length - done);
+        if (got < 0)
+            return kNANDResultFatal;
+        if (got == 0)
+            break;
+        done += static_cast<uint32_t>(got);
+    }
+    return static_cast<int32_t>(done);
+}
+
+int32_t WriteCopy(NANDFileInfo* info, const void* buffer, uint32_t length)
+{
+    if (QuotaSet()) {
+        // The file will replace its old self: count its new size instead of the old.
+        const off_t position = lseek(info->fd, 0, SEEK_CUR);
+        struct stat temp;
+        struct stat old;
+        if (position < 0 || fstat(info->fd, &temp) != 0 || fstatat(info->dirFd, info->name, &old, AT_SYMLINK_NOFOLLOW) != 0)
+            return kNANDResultFatal;
+        const uint64_t newSize = static_cast<uint64_t>(temp.st_size) > uint64_t(position) + length
+                                     ? static_cast<uint64_t>(temp.st_size)
+                                     : uint64_t(position) + length;
+        const Usage usage = CurrentUsage();
+        if (usage.blocks - Blocks(static_cast<uint64_t>(old.st_size)) + Blocks(newSize) > s_quota.blocks)
+            return kNANDResultMaxBlocks;
+    }
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < length) {
+        const ssize_t put = write(info->fd, in + done, length - done);
+        if (put <= 0)
+            return kNANDResultFatal;
+        done += static_cast<uint32_t>(put);
+    }
+    return static_cast<int32_t>(done);
+}
+
+int32_t DoWrite(NANDFileInfo* info, const void* buffer, uint32_t length)
+{
+    if (info->fd < 0 || (info->access & kNANDAccessWrite) == 0)
+        return kNANDResultAccess;
+    const int32_t result = WriteCopy(info, buffer, length);
+    if (result < 0 && info->writeError == 0)
+        info->writeError = result;
+    return result;
+}
+
+int32_t DoCreate(const char* path)
+{
+    int dirFd = -1;
+    char name[kMaxNameLength + 1];
+    const int32_t result = OpenParent(path, &dirFd, name);
+    if (result != kNANDResultOk)
+        return result;
+    struct stat st;
+    int32_t created = kNANDResultOk;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        created = kNANDResultExists;
+    } else if (QuotaSet() && CurrentUsage().files + 1 > s_quota.files) {
+        created = kNANDResultMaxFiles;
+    } else {
+        const int fd = openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        created = fd >= 0 ? kNANDResultOk : FromErrno(errno);
+        if (fd >= 0) {
+            close(fd);
+            fsync(dirFd);
+        }
+    }
+    close(dirFd);
+    return created;
+}
+
+int32_t DoDelete(const char* path)
+{
+    int dirFd = -1;
+    char name[kMaxNameLength + 1];
+    const int32_t result = OpenParent(path, &dirFd, name);
+    if (result != kNANDResultOk)
+        return result;
+    struct stat st;
+    int32_t deleted = kNANDResultOk;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        deleted = FromErrno(errno);
+    else if (unlinkat(dirFd, name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0)
+        deleted = FromErrno(errno);
+    else
+        fsync(dirFd);
+    close(dirFd);
+    return deleted;
+}
+
+void Enqueue(NANDCommandBlock* block)
+{
+    block->next = nullptr;
+    if (s_tail != nullptr)
+        s_tail->next = block;
+    else
+        s_head = block;
+    s_tail = block;
+}
+
+int32_t Queue(NANDCommandBlock* block, int32_t command, NANDFileInfo* info, void* buffer, uint32_t length,
+              const char* path, uint8_t access, NANDCallback callback)
+{
+    if (block == nullptr)
+        return kNANDResultInvalid;
+    if (path != nullptr && std::strlen(path) >= kNANDMaxPath)
+        return kNANDResultInvalid;
+    if (s_rootFd < 0)
+        return kNANDResultFatal;
+    block->command = command;
+    block->info = info;
+    block->buffer = buffer;
+    block->length = length;
+    block->access = access;
+    block->path[0] = '\0';
+    if (path != nullptr)
+        std::strcpy(block->path, path);
+    block->callback = callback;
+    Enqueue(block);
+    return kNANDResultOk;
+}
+
+int32_t Run(NANDCommandBlock* block)
+{
+    switch (block->command) {
+    case kOpen:
+        return NANDOpen(block->path, block->info, block->access);
+    case kRead:
+        return DoRead(block->info, block->buffer, block->length);
+    case kWrite:
+        return DoWrite(block->info, block->buffer, block->length);
+    case kClose:
+        return NANDClose(block->info);
+    case kCreate:
+        return DoCreate(block->path);
+    case kDelete:
+        return DoDelete(block->path);
+    default:
+        return kNANDResultFatal;
+    }
+}
+
+// Runs the commands queued before this poll; what their callbacks queue waits for the next.
+void Poll()
+{
+    NANDCommandBlock* pending = s_head;
+    s_head = s_tail = nullptr;
+    while (pending != nullptr) {
+        NANDCommandBlock* block = pending;
+        pending = block->next;
+        const int32_t result = Run(block);
+        block->command = kNone;
+        if (block->callback != nullptr)
+            block->callback(result, block);
+    }
+}
+
+} // namespace
+
+int32_t NANDInit()
+{
+    for (NANDCommandBlock* b = s_head; b != nullptr; b = b->next)
+        b->command = kNone;
+    s_head = s_tail = nullptr;
+    if (s_rootFd < 0)
+        return kNANDResultFatal;
+    host_poll::Register(Poll);
+    Usage ignored{0, 0};
+    const int root = OpenRoot();
+    if (root >= 0)
+        Walk(root, true, &ignored);
+    return MakeHome();
+}
+
+int32_t NANDGetHomeDir(char* path)
+{
+    HomeDir(path);
+    return kNANDResultOk;
+}
+
+int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
+{
+    info->fd = -1;
+    info->dirFd = -1;
+    info->access = access;
+    info->name[0] = '\0';
+    info->writeError = 0;
+    if ((access & kNANDAccessReadWrite) == 0 || (access & ~kNANDAccessReadWrite) != 0)
+        return kNANDResultInvalid;
+    int dirFd = -1;
+    char name[kMaxNameLength + 1];
+    const int32_t result = OpenParent(path, &dirFd, name);
+    if (result != kNANDResultOk)
+        return result;
+
+    // Non-blocking, so nothing but a plain file (a pipe, say) can hang the open.
+    const int file = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    int32_t opened = file < 0 ? FromErrno(errno) : kNANDResultOk;
+    if (opened == kNANDResultOk && (fstat(file, &st) != 0 || !S_ISREG(st.st_mode)))
+        opened = kNANDResultAccess;
+    if (opened != kNANDResultOk || (access & kNANDAccessWrite) == 0) {
+        if (opened == kNANDResultOk)
+            info->fd = file;
+        else if (file >= 0)
+            close(file);
+        close(dirFd);
+        return opened;
+    }
+
+    // A writer works on a copy; an existing copy belongs to another writer
+    // (leftovers of a crash go at NANDInit).
+    char temp[kMaxNameLength + sizeof(kTempSuffix)];
+    TempName(name, temp);
+    const int copy = openat(dirFd, temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (copy < 0) {
+        opened = errno == EEXIST ? kNANDResultBusy : FromErrno(errno);
+    } else if (!CopyFile(file, copy)) {
+        close(copy);
+        unlinkat(dirFd, temp, 0);
+        opened = kNANDResultFatal;
+    } else {
+        info->fd = copy;
+        info->dirFd = dirFd;
+        std::strcpy(info->name, name);
+    }
+    close(file);
+    if (opened != kNANDResultOk)
+        close(dirFd);
+    return opened;
+}
+
+int32_t NANDClose(NANDFileInfo* info)
+{
+    if (info->fd < 0)
+        return kNANDResultInvalid;
+    int32_t result = kNANDResultOk;
+    if (info->dirFd >= 0) {
+        // The copy replaces the file only when every write went in whole
+        // and it is safely on disk.
+        char temp[kMaxNameLength + sizeof(kTempSuffix)];
+        TempName(info->name, temp);
+        if (info->writeError != 0) {
+            unlinkat(info->dirFd, temp, 0);
+            result = info->writeError;
+        } else if (fsync(info->fd) != 0 || renameat(info->dirFd, temp, info->dirFd, info->name) != 0) {
+            unlinkat(info->dirFd, temp, 0);
+            result = kNANDResultFatal;
+        } else {
+            fsync(info->dirFd);
+        }
+        close(info->dirFd);
+        info->dirFd = -1;
+    }
+    close(info->fd);
+    info->fd = -1;
+    return result;
+}
+
+int32_t NANDGetLength(NANDFileInfo* info, uint32_t* length)
+{
+    struct stat st;
+    if (info->fd < 0 || fstat(info->fd, &st) != 0)
+        return kNANDResultInvalid;
+    *length = static_cast<uint32_t>(st.st_size);
+    return kNANDResultOk;
+}
+
+int32_t NANDCheck(uint32_t blocks, uint32_t files, uint32_t* answer)
+{
+    if (s_rootFd < 0)
+        return kNANDResultFatal;
+    *answer = 0;
+    if (!QuotaSet())
+        return kNANDResultOk;
+    const Usage usage = CurrentUsage();
+    if (usage.blocks + blocks > s_quota.blocks)
+        *answer |= kNANDCheckUserBlocks;
+    if (usage.files + files > s_quota.files)
+        *answer |= kNANDCheckUserFiles;
+    return kNANDResultOk;
+}
+
+int32_t NANDOpenAsync(const char* path, NANDFileInfo* info, uint8_t access, NANDCallback callback,
+                      NANDCommandBlock* block)
+{
+    return Queue(block, kOpen, info, nullptr, 0, path, access, callback);
+}
+
+int32_t NANDReadAsync(NANDFileInfo* info, void* buffer, uint32_t length, NANDCallback callback, NANDCommandBlock* block)
+{
+    return Queue(block, kRead, info, buffer, length, nullptr, 0, callback);
+}
+
+int32_t NANDWriteAsync(NANDFileInfo* info, const void* buffer, uint32_t length, NANDCallback callback,
+                       NANDCommandBlock* block)
+{
+    return Queue(block, kWrite, info, const_cast<void*>(buffer), length, nullptr, 0, callback);
+}
+
+int32_t NANDCloseAsync(NANDFileInfo* info, NANDCallback callback, NANDCommandBlock* block)
+{
+    return Queue(block, kClose, info, nullptr, 0, nullptr, 0, callback);
+}
+
+int32_t NANDCreateAsync(const char* path, uint8_t /*permissions*/, uint8_t /*attributes*/, NANDCallback callback,
+                        NANDCommandBlock* block)
+{
+    return Queue(block, kCreate, nullptr, nullptr, 0, path, 0, callback);
+}
+
+int32_t NANDDeleteAsync(const char* path, NANDCallback callback, NANDCommandBlock* block)
+{
+    return Queue(block, kDelete, nullptr, nullptr, 0, path, 0, callback);
+}
+
+namespace host_nand {
+
+bool SetRoot(const char* directory)
+{
+    char real[PATH_MAX];
+    if (directory == nullptr || realpath(directory, real) == nullptr || access(real, W_OK | X_OK) != 0)
+        return false;
+    const int fd = open(real, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (s_rootFd >= 0)
+        close(s_rootFd);
+    s_rootFd = fd;
+    return true;
+}
+
+void SetQuota(Quota quota) { s_quota = quota; }
+
+} // namespace host_nand

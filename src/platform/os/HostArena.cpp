@@ -1,0 +1,128 @@
+#include "platform/os/HostArena.h"
+
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/os/OSReport.h"
+
+namespace host_arena {
+
+constinit uint8_t* g_pMappedBase = nullptr;
+
+namespace {
+
+constexpr uint32_t kGuardBytes = 0x10000;
+constexpr uint32_t kMiB = 1024 * 1024;
+constexpr uint32_t kBaseAlignment = kMiB;
+constexpr uint32_t kDefaultMem1MiB = 24;
+constexpr uint32_t kDefaultMem2MiB = 64;
+// Both banks must fit below 4 GiB together with the guard.
+constexpr uint32_t kMaxBankMiB = 2000;
+
+uint32_t BankMiB(const char* variable, uint32_t fallback)
+{
+    const char* text = std::getenv(variable);
+    if (text == nullptr || *text == '\0')
+        return fallback;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (*end != '\0' || value == 0 || value > kMaxBankMiB) {
+        std::fprintf(stderr, "%s=%s: expected a size in MiB from 1 to %u\n", variable, text, kMaxBankMiB);
+        std::exit(2);
+    }
+    return static_cast<uint32_t>(value);
+}
+
+struct Mapping {
+    Layout layout{};
+    uint8_t* base = nullptr;
+
+    Mapping()
+    {
+        const uint32_t mem1 = BankMiB("KART_MEM1_MB", kDefaultMem1MiB) * kMiB;
+        const uint32_t mem2 = BankMiB("KART_MEM2_MB", kDefaultMem2MiB) * kMiB;
+        layout.mem1 = {kGuardBytes, kGuardBytes + mem1};
+        const uint32_t mem2Lo = (layout.mem1.hi + kMiB - 1) & ~(kMiB - 1);
+        layout.mem2 = {mem2Lo, mem2Lo + mem2};
+        layout.size = layout.mem2.hi;
+
+        // Mapped on a 1 MiB boundary (the largest alignment the heaps name),
+        // so that a host pointer is aligned wherever its arena address is:
+        // more is mapped, and the ends beyond the aligned range given back.
+        const size_t mapped = size_t{layout.size} + kBaseAlignment;
+        void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) {
+            std::fprintf(stderr, "cannot map %u bytes of game memory\n", layout.size);
+            std::abort();
+        }
+        auto* start = static_cast<uint8_t*>(p);
+        base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kBaseAlignment - 1) &
+                                          ~uintptr_t{kBaseAlignment - 1});
+        if (base != start)
+            munmap(start, static_cast<size_t>(base - start));
+        if (start + mapped != base + layout.size)
+            munmap(base + layout.size, static_cast<size_t>(start + mapped - (base + layout.size)));
+        g_pMappedBase = base;
+        // Touching the guard is a null dereference in arena terms.
+        mprotect(base, kGuardBytes, PROT_NONE);
+    }
+};
+
+Mapping& TheMapping()
+{
+    static Mapping mapping;
+    return mapping;
+}
+
+} // namespace
+
+const Layout& GetLayout() { return TheMapping().layout; }
+
+void* MapSideMemory(size_t bytes)
+{
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) {
+        std::fprintf(stderr, "cannot map %zu bytes for the heaps' indexes\n", bytes);
+        std::abort();
+    }
+    return p;
+}
+
+void UnmapSideMemory(void* p, size_t bytes) { munmap(p, bytes); }
+
+void ExitBanksTooSmall(const char* what, uint32_t bytes)
+{
+    const Layout& l = GetLayout();
+    std::fprintf(stderr, "KART_MEM1_MB=%u KART_MEM2_MB=%u: too small for start-up (%s: no memory for %u bytes)\n",
+                 (l.mem1.hi - l.mem1.lo) / kMiB, (l.mem2.hi - l.mem2.lo) / kMiB, what, bytes);
+    std::exit(2);
+}
+
+uint8_t* Base() { return TheMapping().base; }
+
+bool Contains(const void* p)
+{
+    const Mapping& m = TheMapping();
+    const auto* b = static_cast<const uint8_t*>(p);
+    return b >= m.base && b < m.base + m.layout.size;
+}
+
+} // namespace host_arena
+
+uint32_t ToArenaAddress(const void* p)
+{
+    if (p == nullptr)
+        return 0;
+    OS_ASSERT(host_arena::Contains(p));
+    return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - host_arena::Base());
+}
+
+void* FromArenaAddress(uint32_t address)
+{
+    if (address == 0)
+        return nullptr;
+    OS_ASSERT(address < host_arena::GetLayout().size);
+    return host_arena::Base() + address;
+}

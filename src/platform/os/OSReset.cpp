@@ -1,0 +1,88 @@
+#include "platform/os/OSReset.h"
+
+#include <atomic>
+
+#include "platform/os/OSReport.h"
+
+namespace {
+
+OSResetCallback s_resetCallback = nullptr;
+OSPowerCallback s_powerCallback = nullptr;
+// Written by a signal handler, read by the retrace poll.
+std::atomic<bool> s_signalledPower{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+// Read by host_stop::Requested, which any waiting thread may ask.
+std::atomic<host_os::HandOver> s_handOver{host_os::HandOver::None};
+
+void HandOverTo(host_os::HandOver handOver)
+{
+    host_os::HandOver expected = host_os::HandOver::None;
+    s_handOver.compare_exchange_strong(expected, handOver);
+}
+
+} // namespace
+
+OSResetCallback OSSetResetCallback(OSResetCallback callback)
+{
+    const OSResetCallback previous = s_resetCallback;
+    s_resetCallback = callback;
+    return previous;
+}
+
+OSPowerCallback OSSetPowerCallback(OSPowerCallback callback)
+{
+    const OSPowerCallback previous = s_powerCallback;
+    s_powerCallback = callback;
+    return previous;
+}
+
+void OSShutdownSystem() { HandOverTo(host_os::HandOver::PowerOff); }
+
+void OSReturnToMenu() { HandOverTo(host_os::HandOver::ReturnToMenu); }
+
+void OSReturnToDataManager() { HandOverTo(host_os::HandOver::ReturnToDataManager); }
+
+// The reset code chooses how the console boots again; the host has no boot.
+void OSRestart(uint32_t /*resetCode*/) { HandOverTo(host_os::HandOver::Restart); }
+
+namespace host_os {
+
+HandOver GetHandOver() { return s_handOver.load(); }
+
+void PressReset()
+{
+    if (s_resetCallback != nullptr) {
+        s_resetCallback();
+        return;
+    }
+    OSReport("OS: RESET pressed with no reset callback: restart\n");
+    OSRestart(0);
+}
+
+void PressPower()
+{
+    if (s_powerCallback != nullptr) {
+        s_powerCallback();
+        return;
+    }
+    OSReport("OS: POWER pressed with no power callback: power off\n");
+    OSShutdownSystem();
+}
+
+void PressPowerFromSignal() { s_signalledPower.store(true); }
+
+void PollSignalledPress()
+{
+    if (s_signalledPower.exchange(false))
+        PressPower();
+}
+
+void Reset()
+{
+    s_resetCallback = nullptr;
+    s_powerCallback = nullptr;
+    s_signalledPower = false;
+    s_handOver = HandOver::None;
+}
+
+} // namespace host_os

@@ -1,0 +1,136 @@
+#include "platform/vi/VI.h"
+
+#include <time.h>
+
+#include <atomic>
+
+#include "platform/host/HostPoll.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VIRetraceSchedule.h"
+
+namespace {
+
+struct Settings {
+    void* frameBuffer;
+    bool black;
+    VIGamma gamma;
+};
+
+struct VideoState {
+    VITvFormat systemFormat = VI_TV_NTSC;
+    GXRenderModeObj mode{};
+    bool configured = false;
+    Settings pending{nullptr, true, VI_GM_1_0};
+    Settings flushed{nullptr, true, VI_GM_1_0};
+    Settings shown{nullptr, true, VI_GM_1_0};
+    VIRetraceCallback postCallback = nullptr;
+    // Virtual mode: sub-tick remainder of the frame period, in 1/kFrameTicksPerSecond ticks.
+    int64_t tickRemainder = 0;
+    host_vi::RetraceSchedule realTime;
+};
+
+constinit VideoState s_vi;
+// Read from any thread (a stop request's frame limit), counted by the main one.
+std::atomic<uint32_t> s_retraceCount{0};
+
+bool Is50Hz(VITvFormat format) { return format == VI_TV_PAL || format == VI_TV_DEBUG_PAL; }
+
+// The frame length in 1/kFrameTicksPerSecond s. Both rates share that unit,
+// so the virtual clock's sub-tick remainder stays valid when the mode changes.
+int64_t FrameTicks() { return Is50Hz(VIGetTvFormat()) ? 1200 : 1001; }
+
+int64_t MonotonicNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void Retrace()
+{
+    s_vi.shown = s_vi.flushed;
+    const uint32_t count = ++s_retraceCount;
+    if (s_vi.postCallback != nullptr)
+        s_vi.postCallback(count);
+}
+
+void AdvanceVirtualFrame()
+{
+    using host_vi::kFrameTicksPerSecond;
+    s_vi.tickRemainder += static_cast<int64_t>(OS_TIMER_CLOCK) * FrameTicks();
+    host_clock::Advance(s_vi.tickRemainder / kFrameTicksPerSecond);
+    s_vi.tickRemainder %= kFrameTicksPerSecond;
+}
+
+void WaitRealFrame()
+{
+    const host_vi::RetraceSchedule::Plan plan = s_vi.realTime.Next(MonotonicNs(), FrameTicks());
+    for (int64_t i = 0; i < plan.overdue; ++i)
+        Retrace();
+    const int64_t wait = plan.dueNs - MonotonicNs();
+    if (wait > 0) {
+        timespec ts{static_cast<time_t>(wait / 1000000000), static_cast<long>(wait % 1000000000)};
+        while (nanosleep(&ts, &ts) != 0) {
+        }
+    }
+}
+
+} // namespace
+
+void VIInit()
+{
+    const VITvFormat systemFormat = s_vi.systemFormat;
+    s_vi = VideoState{};
+    s_retraceCount = 0;
+    s_vi.systemFormat = systemFormat;
+    s_vi.realTime.Restart(MonotonicNs(), FrameTicks());
+}
+
+void VIConfigure(const GXRenderModeObj* mode)
+{
+    s_vi.mode = *mode;
+    s_vi.configured = true;
+}
+
+void VISetNextFrameBuffer(void* frameBuffer) { s_vi.pending.frameBuffer = frameBuffer; }
+
+void VISetBlack(bool black) { s_vi.pending.black = black; }
+
+void VISetGamma(VIGamma gamma) { s_vi.pending.gamma = gamma; }
+
+void VIFlush() { s_vi.flushed = s_vi.pending; }
+
+VIScanMode VIGetScanMode() { return s_vi.configured ? VITvModeScan(s_vi.mode.tvMode) : VI_SCAN_INTERLACE; }
+
+VITvFormat VIGetTvFormat() { return s_vi.configured ? VITvModeFormat(s_vi.mode.tvMode) : s_vi.systemFormat; }
+
+uint32_t VIGetDTVStatus() { return 0; }
+
+uint32_t VIGetNextField() { return (s_retraceCount.load() + 1) & 1; }
+
+VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback callback)
+{
+    const VIRetraceCallback previous = s_vi.postCallback;
+    s_vi.postCallback = callback;
+    return previous;
+}
+
+void VIWaitForRetrace()
+{
+    if (host_clock::GetMode() == host_clock::Mode::Virtual)
+        AdvanceVirtualFrame();
+    else
+        WaitRealFrame();
+    Retrace();
+    host_poll::RunAll();
+}
+
+namespace host_vi {
+
+void SetSystemTvFormat(VITvFormat format) { s_vi.systemFormat = format; }
+
+Shown GetShown() { return {s_vi.shown.frameBuffer, s_vi.shown.black, s_vi.shown.gamma}; }
+
+uint32_t GetRetraceCount() { return s_retraceCount.load(); }
+
+} // namespace host_vi

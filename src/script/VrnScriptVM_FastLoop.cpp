@@ -1,0 +1,721 @@
+// The interpreter's fast loop: the stack pointers and the program counter in
+// locals, dispatch through a table of labels where the compiler has them, and
+// the common cases of the frequent instructions handled here; anything else,
+// and every case that would grow the stack or report, goes to Step
+// (VrnScriptVM_Run.cpp) from the instruction's start. Compiled on its own,
+// with code-generation flags of its own (CMakeLists.txt).
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#include "foundation/Assert.h"
+#include "foundation/ByteOrder.h"
+#include "foundation/VornHash.h"
+#include "script/VrnScriptBinaryHeader.h"
+#include "script/VrnScriptByteCode.h"
+#include "script/VrnScriptVM.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
+#include "script/VrnScriptVMMapTypeHandler.h"
+#include "script/VrnScriptVMText.h"
+#include "script/VrnScriptVM_Frame.h"
+#include "script/VrnScriptVM_Operators.h"
+#include "script/VrnScriptVM_TypeHandler.h"
+
+using VMValue = VrnScriptVM::VMValue;
+using VMStackElement = VrnScriptVM::VMStackElement;
+using script_frame::CodeStart;
+using script_frame::kFrameWordType;
+
+namespace {
+
+// A stack slot seen as a value for a handler call; the slot keeps its
+// reference.
+class SlotView {
+public:
+    SlotView(VMStackElement data, uint8_t type) { m_value.Adopt(data, static_cast<VrnScriptVarType>(type)); }
+    ~SlotView() { m_value.Forget(); }
+    SlotView(const SlotView&) = delete;
+    SlotView& operator=(const SlotView&) = delete;
+    const VMValue& operator*() const { return m_value; }
+
+private:
+    VMValue m_value;
+};
+
+// Element `key` of a collection through its handler: data and type receive
+// the element with its reference, or null.
+void ElementOf(const VrnScriptVM_TypeHandler* h, VMStackElement collection, VMStackElement key, uint8_t keyType,
+               VMStackElement* data, uint8_t* type)
+{
+    VMValue element;
+    h->GetCollectionElement(collection, *SlotView(key, keyType), &element);
+    *data = element.m_data;
+    *type = static_cast<uint8_t>(element.m_type);
+    element.Forget();
+}
+
+// Stores a value under a key of a collection through its handler; the
+// stack slots keep their references.
+void StoreElement(const VrnScriptVM_TypeHandler* h, VMStackElement collection, VMStackElement key, uint8_t keyType,
+                  VMStackElement value, uint8_t valueType)
+{
+    h->SetCollectionElement(collection, *SlotView(key, keyType), *SlotView(value, valueType));
+}
+
+VMStackElement IntElement(int32_t v)
+{
+    VMStackElement e;
+    e.vali = v;
+    return e;
+}
+
+VMStackElement WordElement(uint32_t v)
+{
+    VMStackElement e;
+    e.valu = v;
+    return e;
+}
+
+// The reference count of a counted string, an array or a map; null for
+// every other type. Arrays and maps keep theirs at the same place.
+static_assert(offsetof(VrnScriptVMArrayData, refCount) == offsetof(VrnScriptVMMapData, refCount));
+uint16_t* InlineCount(VMStackElement data, uint8_t type, uint8_t* arena)
+{
+    if (type == SCVT_STRING)
+        return reinterpret_cast<uint16_t*>(arena + data.valu) - 1; // the count just before the text
+    if (type == SCVT_SARRAY || type == SCVT_MAP)
+        return &reinterpret_cast<VrnScriptVMArrayData*>(arena + data.valu)->refCount;
+    return nullptr;
+}
+
+// Whether local n (1 is the top, slot sp - n) is on the stack.
+bool IsLocal(ptrdiff_t n, ptrdiff_t sp)
+{
+    return static_cast<uint64_t>(n - 1) < static_cast<uint64_t>(sp);
+}
+
+// Script variable s as a slot, -1 when it is none.
+ptrdiff_t ScriptVariable(ptrdiff_t s, ptrdiff_t sp, int count, const uint8_t* types)
+{
+    return s >= 0 && s < sp && s < count && types[s] != kFrameWordType ? s : -1;
+}
+
+// The argument count of the frame at fp; 0 when the frame is damaged.
+int32_t ArgumentCount(const VMStackElement* stack, const uint8_t* types, ptrdiff_t sp, ptrdiff_t fp)
+{
+    if (fp >= sp || types[fp] != kFrameWordType)
+        return 0;
+    const int32_t n = stack[fp].vali;
+    return n >= 0 && n < sp - fp ? n : 0;
+}
+
+} // namespace
+
+#if defined(__GNUC__)
+#define VRN_SCRIPT_COMPUTED_GOTO 1
+#else
+#define VRN_SCRIPT_COMPUTED_GOTO 0
+#endif
+
+int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
+{
+    using namespace script_operators;
+    const uint8_t* const code = CodeStart(m_pScript);
+    const auto* const image = reinterpret_cast<const uint8_t*>(m_pScript);
+    const auto* const dataValues = reinterpret_cast<const VrnScriptDataValue*>(image + m_pScript->globalDataOffset + 4);
+    const auto* const fileNames = reinterpret_cast<const uint32_t*>(image + m_pScript->filenameListOffset);
+    const int scriptVariables = m_pScript->stackResetOffset;
+    const uint32_t codeAddress = ToArenaAddress(code);
+    // The arena's base, for payloads turned into pointers without a call.
+    uint8_t* const arena = const_cast<uint8_t*>(code) - codeAddress;
+
+    // The machine's state in locals; Step and every call that may look at the
+    // VM see it through VRN_SAVE and hand it back through VRN_LOAD. `end` is
+    // the end of the code, or its start once the stack could not grow, so
+    // that the next dispatch stops the run. Handlers hand an instruction to
+    // Step before they move the program counter past the opcode. The helpers
+    // are macros: a lambda capturing these locals would keep them in memory.
+    const uint8_t* pc = nullptr;
+    const uint8_t* end = nullptr;
+    ptrdiff_t sp = 0;
+    ptrdiff_t fp = 0;
+    ptrdiff_t capacity = 0;
+    VMStackElement* stack = nullptr;
+    uint8_t* types = nullptr;
+#define VRN_SAVE()                                  \
+    do {                                            \
+        m_script.m_pCurrentPtr = pc;                \
+        m_sp = static_cast<uint16_t>(sp);           \
+        m_fp = static_cast<uint16_t>(fp);           \
+    } while (0)
+#define VRN_LOAD()                                                       \
+    do {                                                                 \
+        pc = m_script.m_pCurrentPtr;                                     \
+        sp = m_sp;                                                       \
+        fp = m_fp;                                                       \
+        capacity = m_stackSize;                                          \
+        stack = m_pStack;                                                \
+        types = m_pTypeStack;                                            \
+        end = m_stackFailed ? code : code + m_pScript->scriptBinSize;    \
+    } while (0)
+    // A call that may look at the VM, or change its stack.
+#define VRN_CALL_OUT(call) \
+    do {                   \
+        VRN_SAVE();        \
+        call;              \
+        VRN_LOAD();        \
+    } while (0)
+
+    // Counted strings, arrays and maps are counted inline; only a release
+    // that frees, and the counts of the game's native types, call out. The
+    // state goes to the members around such a call, so that no local has to
+    // survive it and all of them fit in registers.
+#define VRN_INC_REF(data, type)                                                 \
+    do {                                                                        \
+        const VMStackElement data_ = (data);                                    \
+        const uint8_t type_ = (type);                                           \
+        if (type_ >= SCVT_STRING && type_ != SCVT_CONSTSTRING) [[unlikely]] {  \
+            if (uint16_t* count_ = InlineCount(data_, type_, arena)) {          \
+                if (*count_ != VrnScriptVM::kRefCountStuck)                     \
+                    ++*count_;                                                  \
+            } else {                                                            \
+                VRN_CALL_OUT(HandleIncRef(data_, static_cast<VrnScriptVarType>(type_))); \
+            }                                                                   \
+        }                                                                       \
+    } while (0)
+#define VRN_DEC_REF(data, type)                                                 \
+    do {                                                                        \
+        const VMStackElement data_ = (data);                                    \
+        const uint8_t type_ = (type);                                           \
+        if (type_ >= SCVT_STRING && type_ != SCVT_CONSTSTRING) [[unlikely]] {  \
+            uint16_t* count_ = InlineCount(data_, type_, arena);                \
+            if (count_ != nullptr && *count_ > 1 && *count_ != VrnScriptVM::kRefCountStuck) { \
+                --*count_;                                                      \
+            } else {                                                            \
+                VRN_CALL_OUT(HandleDecRef(data_, static_cast<VrnScriptVarType>(type_))); \
+            }                                                                   \
+        }                                                                       \
+    } while (0)
+
+    // Whether n values can be pushed without growing the stack (one slot
+    // always stays free above the top); growth is Step's.
+#define VRN_ROOM(n) (sp + (n) < capacity)
+#define VRN_PUSH(data, type)   \
+    do {                       \
+        stack[sp] = (data);    \
+        types[sp] = (type);    \
+        ++sp;                  \
+    } while (0)
+    // A copy of a slot; a frame word reads as the integer it holds.
+#define VRN_PUSH_COPY(slot)                          \
+    do {                                             \
+        const ptrdiff_t from_ = (slot);              \
+        const VMStackElement copy_ = stack[from_];   \
+        const uint8_t copyType_ = types[from_];      \
+        if (copyType_ < SCVT_STRING) [[likely]] {    \
+            VRN_PUSH(copy_, copyType_);              \
+        } else if (copyType_ == kFrameWordType) {    \
+            VRN_PUSH(copy_, SCVT_INT);               \
+        } else {                                     \
+            VRN_PUSH(copy_, copyType_);              \
+            VRN_INC_REF(copy_, copyType_);           \
+        }                                            \
+    } while (0)
+    // Releases the top n slots: their values need nothing unless one is
+    // counted, and then the general release runs.
+#define VRN_RELEASE_TOP(n)                                                    \
+    do {                                                                      \
+        const ptrdiff_t bottom_ = sp - (n);                                   \
+        bool counted_ = false;                                                \
+        for (ptrdiff_t i_ = bottom_; i_ < sp; ++i_)                           \
+            counted_ |= types[i_] >= SCVT_STRING && types[i_] != SCVT_CONSTSTRING && types[i_] != kFrameWordType; \
+        if (counted_) [[unlikely]] {                                          \
+            VRN_CALL_OUT(ReleaseTopSlots(static_cast<int>(sp - bottom_)));    \
+        } else {                                                              \
+            sp = bottom_;                                                     \
+        }                                                                     \
+    } while (0)
+    // Moves the top value into a slot, then releases what was there.
+#define VRN_MOVE_TOP_TO(slot)                        \
+    do {                                             \
+        const ptrdiff_t to_ = (slot);                \
+        const VMStackElement old_ = stack[to_];      \
+        const uint8_t oldType_ = types[to_];         \
+        --sp;                                        \
+        stack[to_] = stack[sp];                      \
+        types[to_] = types[sp];                      \
+        VRN_DEC_REF(old_, oldType_);                 \
+    } while (0)
+#define VRN_PUSH_PARAM(n)                                                          \
+    do {                                                                           \
+        const int32_t param_ = (n);                                                \
+        const int32_t argc_ = ArgumentCount(stack, types, sp, fp);                 \
+        if (param_ == 0)                                                           \
+            VRN_PUSH(IntElement(argc_), SCVT_INT);                                 \
+        else if (param_ < 0 || param_ > argc_)                                     \
+            VRN_PUSH(IntElement(0), SCVT_INT);                                     \
+        else                                                                       \
+            VRN_PUSH_COPY(fp + param_);                                            \
+    } while (0)
+    // Constants are uncounted; native data values get their reference.
+#define VRN_PUSH_DATA(i)                                                  \
+    do {                                                                  \
+        KART_DEBUG_ASSERT((i) < reinterpret_cast<const uint32_t*>(dataValues)[-1]); \
+        const VrnScriptDataValue& value_ = dataValues[(i)];               \
+        const auto dataType_ = static_cast<uint8_t>(value_.type);         \
+        VRN_INC_REF(WordElement(value_.payload), dataType_);              \
+        VRN_PUSH(WordElement(value_.payload), dataType_);                 \
+    } while (0)
+#define VRN_PUSH_TEXT(text) \
+    VRN_PUSH(WordElement(codeAddress + static_cast<uint32_t>((text) - code)), SCVT_CONSTSTRING)
+    // A script call with n arguments to `target` (an offset from the code
+    // start); the caller made sure of the room and the arguments.
+#define VRN_ENTER(n, target)                                               \
+    do {                                                                   \
+        const int arguments_ = (n);                                        \
+        const int32_t target_ = (target);                                  \
+        VRN_PUSH(IntElement(static_cast<int32_t>(pc - code)), kFrameWordType); \
+        VRN_PUSH(IntElement(static_cast<int32_t>(fp)), kFrameWordType);    \
+        fp = sp - 3 - arguments_;                                          \
+        const VMStackElement result_ = stack[fp];                          \
+        const uint8_t resultType_ = types[fp];                             \
+        stack[fp].vali = arguments_;                                       \
+        types[fp] = kFrameWordType;                                        \
+        pc = code + target_;                                               \
+        VRN_DEC_REF(result_, resultType_);                                 \
+    } while (0)
+    // A conditional jump on a number or null, taken when its truth is
+    // `when`; strings and native values are Step's.
+#define VRN_JUMP_IF(when)                                                                          \
+    do {                                                                                           \
+        if (sp < 1 || types[sp - 1] > SCVT_FUNCPTR)                                                \
+            goto step;                                                                             \
+        --sp;                                                                                      \
+        const VMStackElement v_ = stack[sp];                                                       \
+        const bool truth_ = types[sp] == SCVT_FLOAT ? v_.valf != 0.0f : types[sp] != SCVT_NULL && v_.valu != 0; \
+        const auto distance_ = static_cast<int16_t>(LoadBE16(pc));                                 \
+        pc += 2;                                                                                   \
+        if (truth_ == (when))                                                                      \
+            pc += distance_;                                                                       \
+    } while (0)
+    // The operator's result in place of its operands, for int and float
+    // operands; anything else goes to the routine tables through Step.
+#define VRN_OPERATE(id)                                                                                 \
+    do {                                                                                                \
+        const auto op_ = static_cast<VrnScriptMathOperatorID>(id);                                      \
+        if (op_ >= OPID_SINGLEOP_END) {                                                                 \
+            if (sp < 2 || !FastBinary(op_, stack[sp - 2], types[sp - 2], stack[sp - 1], types[sp - 1])) \
+                goto step;                                                                              \
+            --sp;                                                                                       \
+        } else if (sp < 1 || !FastUnary(op_, stack[sp - 1], types[sp - 1])) {                          \
+            goto step;                                                                                  \
+        }                                                                                               \
+    } while (0)
+    // A comparison whose result a conditional jump takes at once: the jump
+    // is taken here, without the result going through the stack.
+#define VRN_FUSE_JUMP()                                                   \
+    do {                                                                  \
+        if (pc < end && (*pc == BC_GOTO_IF_FALSE || *pc == BC_GOTO_IF_TRUE)) { \
+            const bool onTrue_ = *pc == BC_GOTO_IF_TRUE;                  \
+            --sp;                                                         \
+            const auto distance_ = static_cast<int16_t>(LoadBE16(pc + 1)); \
+            pc += 3;                                                      \
+            if ((stack[sp].vali != 0) == onTrue_)                         \
+                pc += distance_;                                          \
+        }                                                                 \
+    } while (0)
+    // An operator result that the next instruction, SET_LOCAL_CO, stores at
+    // once.
+#define VRN_FUSE_STORE()                                                          \
+    do {                                                                          \
+        if (pc < end && *pc == BC_SET_LOCAL_CO) {                                 \
+            const ptrdiff_t into_ = pc[1];                                        \
+            if (into_ >= 2 && into_ <= sp && types[sp - into_] != kFrameWordType) { \
+                pc += 2;                                                          \
+                VRN_MOVE_TOP_TO(sp - into_);                                      \
+            }                                                                     \
+        }                                                                         \
+    } while (0)
+    auto location = [this, image, fileNames](const uint8_t* at) {
+        const auto file = static_cast<int16_t>(LoadBE16(at));
+        m_DbgLineNo = static_cast<int16_t>(LoadBE16(at + 2));
+        if (file != -1)
+            m_pDbgFilename = reinterpret_cast<const char*>(image + fileNames[file]);
+    };
+
+#if VRN_SCRIPT_COMPUTED_GOTO
+    // Every byte has a label: the opcodes' own, then the bytes that are no
+    // opcode.
+#define VRN_LABEL(name, d0, d1, d2, d3) &&L_##name,
+#define VRN_OPERATOR_LABEL(id, text, precedence, pops) &&L_BC_##id,
+#define VRN_SKIP4 &&L_skip, &&L_skip, &&L_skip, &&L_skip,
+#define VRN_SKIP32 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4
+    static void* const kDispatch[256] = {
+        VRN_SCRIPT_OPCODES(VRN_LABEL, VRN_OPERATOR_LABEL)
+        VRN_SKIP32 VRN_SKIP32 VRN_SKIP32 VRN_SKIP32 VRN_SKIP32 &&L_skip, &&L_skip,
+    };
+    static_assert(BC_NUM_COMMANDS + 5 * 32 + 2 == 256);
+#undef VRN_LABEL
+#undef VRN_OPERATOR_LABEL
+#undef VRN_SKIP4
+#undef VRN_SKIP32
+#define VRN_CASE(name) L_##name:
+#define VRN_NEXT()             \
+    do {                       \
+        if (pc >= end)         \
+            goto boundary;     \
+        goto* kDispatch[*pc++]; \
+    } while (0)
+#else
+#define VRN_CASE(name) case name:
+#define VRN_NEXT() goto dispatch
+#endif
+
+    VRN_LOAD();
+#if VRN_SCRIPT_COMPUTED_GOTO
+    VRN_NEXT();
+#else
+dispatch:
+    if (pc >= end)
+        goto boundary;
+    switch (*pc++) {
+#endif
+
+    // Families that differ only in their operand's form and width; `read`
+    // reads the operand at pc. Each hands the instruction to Step before it
+    // moves pc.
+#define VRN_PUSH_IMMEDIATE_CASE(name, read, width, type) \
+    VRN_CASE(name) {                                    \
+        if (!VRN_ROOM(1))                               \
+            goto step;                                  \
+        VRN_PUSH(read, type);                           \
+        pc += width;                                    \
+        VRN_NEXT();                                     \
+    }
+#define VRN_PUSH_LOCAL_CASE(name, read, width)          \
+    VRN_CASE(name) {                                    \
+        const ptrdiff_t n = read;                       \
+        if (!IsLocal(n, sp) || !VRN_ROOM(1))            \
+            goto step;                                  \
+        pc += width;                                    \
+        VRN_PUSH_COPY(sp - n);                          \
+        VRN_NEXT();                                     \
+    }
+#define VRN_SET_LOCAL_CASE(name, read, width)                          \
+    VRN_CASE(name) {                                                   \
+        const ptrdiff_t n = read;                                      \
+        if (n < 2 || n > sp || types[sp - n] == kFrameWordType)        \
+            goto step;                                                 \
+        VRN_MOVE_TOP_TO(sp - n);                                       \
+        pc += width;                                                   \
+        VRN_NEXT();                                                    \
+    }
+#define VRN_PUSH_GLOBAL_CASE(name, read, width)                                  \
+    VRN_CASE(name) {                                                             \
+        const ptrdiff_t slot = ScriptVariable(read, sp, scriptVariables, types); \
+        if (slot < 0 || !VRN_ROOM(1))                                            \
+            goto step;                                                           \
+        pc += width;                                                             \
+        VRN_PUSH_COPY(slot);                                                     \
+        VRN_NEXT();                                                              \
+    }
+#define VRN_PUSH_PARAM_CASE(name, read, width) \
+    VRN_CASE(name) {                           \
+        if (!VRN_ROOM(1))                      \
+            goto step;                         \
+        VRN_PUSH_PARAM(read);                  \
+        pc += width;                           \
+        VRN_NEXT();                            \
+    }
+#define VRN_PUSH_DATA_CASE(name, read, width) \
+    VRN_CASE(name) {                          \
+        if (!VRN_ROOM(1))                     \
+            goto step;                        \
+        VRN_PUSH_DATA(read);                  \
+        pc += width;                          \
+        VRN_NEXT();                           \
+    }
+#define VRN_S32 static_cast<int32_t>(LoadBE32(pc))
+#define VRN_S16 static_cast<int16_t>(LoadBE16(pc))
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT, WordElement(LoadBE32(pc)), 4, SCVT_INT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_UINT, WordElement(LoadBE32(pc)), 4, SCVT_UINT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_FLOAT, WordElement(LoadBE32(pc)), 4, SCVT_FLOAT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_FUNCPTR, WordElement(LoadBE32(pc)), 4, SCVT_FUNCPTR)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_C, IntElement(static_cast<int8_t>(*pc)), 1, SCVT_INT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_S, IntElement(VRN_S16), 2, SCVT_INT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_UC, WordElement(*pc), 1, SCVT_INT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_US, WordElement(LoadBE16(pc)), 2, SCVT_INT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_UINT_C, WordElement(*pc), 1, SCVT_UINT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_UINT_S, WordElement(LoadBE16(pc)), 2, SCVT_UINT)
+    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_NULL, VMStackElement(), 0, SCVT_NULL)
+    VRN_PUSH_IMMEDIATE_CASE(BC_RESERVE_LOCAL, IntElement(0), 0, SCVT_INT)
+    VRN_PUSH_LOCAL_CASE(BC_PUSH_LOCAL, VRN_S32, 4)
+    VRN_PUSH_LOCAL_CASE(BC_PUSH_LOCAL_CO, *pc, 1)
+    VRN_PUSH_LOCAL_CASE(BC_PUSH_LOCAL_SO, VRN_S16, 2)
+    VRN_SET_LOCAL_CASE(BC_SET_LOCAL, VRN_S32, 4)
+    VRN_SET_LOCAL_CASE(BC_SET_LOCAL_CO, *pc, 1)
+    VRN_SET_LOCAL_CASE(BC_SET_LOCAL_SO, VRN_S16, 2)
+    VRN_PUSH_GLOBAL_CASE(BC_PUSH_GLOBAL, VRN_S16, 2)
+    VRN_PUSH_GLOBAL_CASE(BC_PUSH_GLOBAL_CO, *pc, 1)
+    VRN_PUSH_PARAM_CASE(BC_PUSH_PARAM, VRN_S32, 4)
+    VRN_PUSH_PARAM_CASE(BC_PUSH_PARAM_CO, *pc, 1)
+    VRN_PUSH_PARAM_CASE(BC_PUSH_PARAM_SO, VRN_S16, 2)
+    VRN_PUSH_DATA_CASE(BC_PUSH_DATAVAL, LoadBE16(pc), 2)
+    VRN_PUSH_DATA_CASE(BC_PUSH_DATAVAL_CO, *pc, 1)
+#undef VRN_PUSH_IMMEDIATE_CASE
+#undef VRN_PUSH_LOCAL_CASE
+#undef VRN_SET_LOCAL_CASE
+#undef VRN_PUSH_GLOBAL_CASE
+#undef VRN_PUSH_PARAM_CASE
+#undef VRN_PUSH_DATA_CASE
+    VRN_CASE(BC_PUSH_STRING_AT) {
+        if (!VRN_ROOM(1))
+            goto step;
+        VRN_PUSH_TEXT(pc + 2 + static_cast<int16_t>(LoadBE16(pc)));
+        pc += 2;
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_SET_GLOBAL) {
+        const ptrdiff_t slot = ScriptVariable(VRN_S16, sp, scriptVariables, types);
+        if (slot < 0 || slot >= sp - 1)
+            goto step;
+        pc += 2;
+        VRN_MOVE_TOP_TO(slot);
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_DO_MATH_OP) {
+        VRN_OPERATE(*pc);
+        pc += 1;
+        VRN_NEXT();
+    }
+#define VRN_OPERATOR_CASE(id, text, precedence, pops) \
+    VRN_CASE(BC_##id) {                               \
+        VRN_OPERATE(id);                              \
+        if (id >= OPID_LT && id <= OPID_NEQ)          \
+            VRN_FUSE_JUMP();                          \
+        else                                          \
+            VRN_FUSE_STORE();                         \
+        VRN_NEXT();                                   \
+    }
+    VRN_SCRIPT_OPERATORS(VRN_OPERATOR_CASE)
+#undef VRN_OPERATOR_CASE
+    VRN_CASE(BC_GOTO_IF_TRUE) {
+        VRN_JUMP_IF(true);
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_GOTO_IF_FALSE) {
+        VRN_JUMP_IF(false);
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_GOTO) {
+        pc += 2 + static_cast<int16_t>(LoadBE16(pc));
+        VRN_NEXT();
+    }
+    // Releases a number of values given by the instruction.
+#define VRN_RELEASE_CASE(name, read, width) \
+    VRN_CASE(name) {                        \
+        const ptrdiff_t n = read;           \
+        if (n > sp)                         \
+            goto step;                      \
+        VRN_RELEASE_TOP(n);                 \
+        pc += width;                        \
+        VRN_NEXT();                         \
+    }
+    VRN_RELEASE_CASE(BC_POP_ONE, 1, 0)
+    VRN_RELEASE_CASE(BC_POP_N, *pc + 1, 1)
+    VRN_RELEASE_CASE(BC_PRINT, *pc, 1)
+#undef VRN_RELEASE_CASE
+    // A call: count, distance, and in the debug form a location after them.
+#define VRN_CALL_CASE(name, debug)                                  \
+    VRN_CASE(name) {                                                \
+        const int n = pc[0];                                        \
+        if (sp < n + 1 || !VRN_ROOM(2))                             \
+            goto step;                                              \
+        const auto distance = static_cast<int32_t>(LoadBE32(pc + 1)); \
+        if (debug)                                                  \
+            location(pc + 5);                                       \
+        pc += debug ? 9 : 5;                                        \
+        VRN_ENTER(n, static_cast<int32_t>(pc - code) + distance);   \
+        VRN_NEXT();                                                 \
+    }
+    VRN_CALL_CASE(BC_CALL_SCRIPT_FUNCTION, false)
+    VRN_CALL_CASE(BC_CALL_SCRIPT_FUNCTION_DBG, true)
+#undef VRN_CALL_CASE
+    VRN_CASE(BC_RETURN_SCRIPT_FUNCTION)
+    VRN_CASE(BC_RETURN_SCRIPT_FUNCTION_DBG) {
+        // Back to a script caller through an intact frame; a return out of
+        // the entry frame and every damaged frame are Step's.
+        if (fp >= sp || types[fp] != kFrameWordType)
+            goto step;
+        const int32_t n = stack[fp].vali;
+        if (n < 0 || n > sp - fp - 4)
+            goto step;
+        const ptrdiff_t words = fp + n + 1;
+        if (types[words] != kFrameWordType || types[words + 1] != kFrameWordType)
+            goto step;
+        const int32_t position = stack[words].vali;
+        const int32_t link = stack[words + 1].vali;
+        if (position <= 0 || position >= end - code || link < 0 || link >= fp)
+            goto step;
+        // The frame's slots below the returned value; Step releases them
+        // when one is counted.
+        for (ptrdiff_t i = fp; i < sp - 1; ++i)
+            if (types[i] >= SCVT_STRING && types[i] != SCVT_CONSTSTRING && types[i] != kFrameWordType)
+                goto step;
+        stack[fp] = stack[sp - 1]; // into the caller's result slot
+        types[fp] = types[sp - 1];
+        sp = fp + 1;
+        fp = link;
+        pc = code + position;
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_INDEX_COMPLEX) {
+        if (sp < 2)
+            goto step;
+        const uint8_t containerType = types[sp - 2];
+        if (containerType == SCVT_SARRAY && types[sp - 1] == SCVT_INT) {
+            const auto* a = reinterpret_cast<const VrnScriptVMArrayData*>(arena + stack[sp - 2].valu);
+            const int32_t i = stack[sp - 1].vali;
+            VMStackElement data;
+            uint8_t type = SCVT_NULL;
+            if (i >= 0 && i < a->size) {
+                const VMValue& e = reinterpret_cast<const VMValue*>(arena + a->pData.Address())[i];
+                data = e.m_data;
+                type = static_cast<uint8_t>(e.m_type);
+                VRN_INC_REF(data, type);
+            }
+            const VMStackElement container = stack[sp - 2];
+            --sp;
+            stack[sp - 1] = data;
+            types[sp - 1] = type;
+            VRN_DEC_REF(container, SCVT_SARRAY);
+            VRN_NEXT();
+        }
+        const VrnScriptVM_TypeHandler* h = GetTypeHandler(containerType);
+        if (h == nullptr)
+            goto step;
+        sp -= 2;
+        const VMStackElement container = stack[sp];
+        const VMStackElement key = stack[sp + 1];
+        const uint8_t keyType = types[sp + 1];
+        VMStackElement data;
+        uint8_t type = SCVT_NULL;
+        VRN_CALL_OUT(ElementOf(h, container, key, keyType, &data, &type));
+        VRN_PUSH(data, type); // the element's reference moves onto the stack
+        VRN_DEC_REF(container, containerType);
+        VRN_DEC_REF(key, keyType);
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_SET_LOCAL_INDEXED) {
+        // One key into a local collection; longer key paths are Step's.
+        const ptrdiff_t n = static_cast<int16_t>(LoadBE16(pc + 1));
+        if (pc[0] != 1 || !IsLocal(n, sp) || sp < 2 || types[sp - n] < SCVT_SARRAY)
+            goto step;
+        const ptrdiff_t slot = sp - n;
+        if (types[slot] == SCVT_SARRAY && types[sp - 1] == SCVT_INT) {
+            // A store inside the array's storage: the value's reference
+            // moves from the stack into the element.
+            auto* a = reinterpret_cast<VrnScriptVMArrayData*>(arena + stack[slot].valu);
+            const int32_t i = stack[sp - 1].vali;
+            if (a->refCount != VrnScriptVM::kRefCountStuck && i >= 0 && i < a->capacity) {
+                VMValue& e = reinterpret_cast<VMValue*>(arena + a->pData.Address())[i];
+                if (i >= a->size)
+                    a->size = i + 1; // the elements between are null already
+                const VMStackElement old = e.m_data;
+                const uint8_t oldType = static_cast<uint8_t>(e.m_type);
+                e.m_data = stack[sp - 2];
+                e.m_type = static_cast<VrnScriptVarType>(types[sp - 2]);
+                sp -= 2;
+                pc += 3;
+                VRN_DEC_REF(old, oldType);
+                VRN_NEXT();
+            }
+        }
+        const VrnScriptVM_TypeHandler* h = GetTypeHandler(types[slot]);
+        if (h == nullptr)
+            goto step;
+        pc += 3;
+        VRN_CALL_OUT(StoreElement(h, stack[slot], stack[sp - 1], types[sp - 1], stack[sp - 2], types[sp - 2]));
+        VRN_RELEASE_TOP(2);
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_CALL_FUNCTION)
+    VRN_CASE(BC_UNUSED_1)
+    VRN_CASE(BC_CALL_OBJECT_FUNCTION) {
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_END)
+    VRN_CASE(BC_CALL_INDEX_FUNCTION)
+    VRN_CASE(BC_CALL_INDEX_FUNCTION_DBG)
+    VRN_CASE(BC_CALL_RUNTIME_FUNCTION)
+    VRN_CASE(BC_CALL_RUNTIME_FUNCTION_DBG)
+    VRN_CASE(BC_YIELD)
+    VRN_CASE(BC_YIELD_DBG)
+    VRN_CASE(BC_GETARG)
+    VRN_CASE(BC_GETSIZE)
+    VRN_CASE(BC_GETTYPE)
+    VRN_CASE(BC_GETKEYS)
+    VRN_CASE(BC_PUSH_NEW_OBJECT)
+    VRN_CASE(BC_REMOVEELEMENT)
+    VRN_CASE(BC_SET_GLOBAL_INDEXED)
+    VRN_CASE(BC_SET_REALGLOBAL)
+    VRN_CASE(BC_SET_REALGLOBAL_INDEXED)
+    VRN_CASE(BC_PUSH_REALGLOBAL)
+    VRN_CASE(BC_PUSH_STRING)
+    VRN_CASE(BC_CREATE_STRING)
+    VRN_CASE(BC_CREATE_STRING_AT)
+    VRN_CASE(BC_DBG_MARK)
+    VRN_CASE(BC_DBG_LINE)
+    VRN_CASE(BC_CALL_FUNCTION_PTR)
+    VRN_CASE(BC_CALL_FUNCTION_PTR_DBG)
+        goto step;
+#if VRN_SCRIPT_COMPUTED_GOTO
+L_skip:
+    VRN_NEXT(); // a byte that is no opcode is stepped over
+#else
+    default:
+        VRN_NEXT(); // a byte that is no opcode is stepped over
+    }
+#endif
+
+step:
+    --pc; // back to the opcode
+    VRN_SAVE();
+    if (const int done = Step(result, wanted); done >= 0)
+        return done;
+    VRN_LOAD();
+    if (pc < code)
+        goto boundary;
+    VRN_NEXT();
+
+boundary:
+    // The stack could not grow, or the program counter left the code: Step
+    // stops the run with the reason.
+    VRN_SAVE();
+    return Step(result, wanted);
+#undef VRN_CASE
+#undef VRN_NEXT
+#undef VRN_SAVE
+#undef VRN_LOAD
+#undef VRN_CALL_OUT
+#undef VRN_COUNTED_CALL
+#undef VRN_INC_REF
+#undef VRN_DEC_REF
+#undef VRN_ROOM
+#undef VRN_PUSH
+#undef VRN_PUSH_COPY
+#undef VRN_RELEASE_TOP
+#undef VRN_MOVE_TOP_TO
+#undef VRN_PUSH_PARAM
+#undef VRN_PUSH_DATA
+#undef VRN_PUSH_TEXT
+#undef VRN_ENTER
+#undef VRN_JUMP_IF
+#undef VRN_OPERATE
+#undef VRN_S32
+#undef VRN_S16
+#undef VRN_FUSE_JUMP
+#undef VRN_FUSE_STORE
+}
+
+#undef VRN_SCRIPT_COMPUTED_GOTO

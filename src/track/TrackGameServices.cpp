@@ -1,0 +1,59 @@
+#include "track/TrackGameServices.h"
+
+namespace {
+
+TrackGameServices g_trackDefaults;
+TrackGameServices* g_pTrackServices = nullptr;
+
+} // namespace
+
+TrackGameServices& TrackGameServices::Get()
+{
+    return g_pTrackServices != nullptr ? *g_pTrackServices : g_trackDefaults;
+}
+
+void TrackGameServices::Set(TrackGameServices* services)
+{
+    g_pTrackServices = services;
+}
+
+bool TrackGameServices::IsInstalled()
+{
+    return g_pTrackServices != nullptr;
+}
+
+TriggerManager* TrackGameServices::GetTriggerManager()
+{
+    return nullptr;
+}
+
+PostEffectDefinitionList<BloomParameters> TrackGameServices::GetBloomDefinitions()
+{
+    return {};
+}
+
+PostEffectDefinitionList<FogParameters> TrackGameServices::GetFogDefinitions()
+{
+    return {};
+}
+
+PostEffectDefinitionList<ExposureParameters> TrackGameServices::GetExposureDefinitions()
+{
+    return {};
+}
+
+bool TrackGameServices::GetLevelGravity(uint32_t, float&, float&) const
+{
+    return false;
+}
+
+void TrackGameServices::ClearRacingPacks() {}
+
+bool TrackGameServices::GetFirstLocalRacerPosition(KoVector3&) const
+{
+    return false;
+}
+
+void TrackGameServices::StopLevelMusic() {}
+
+void TrackGameServices::StopCrowdNoise() {}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/maths/KoVector3.h"
+#include "track/PostEffectDefinitions.h"
+
+class TriggerManager;
+
+// What the circuit asks of the race, the cameras and the AI above it. The
+// race layer installs one implementation at start-up; until then, and for
+// every question an implementation does not override, the answers here
+// stand: no race, no controllers, no level profile, nothing to stop.
+class TrackGameServices {
+public:
+    virtual ~TrackGameServices() = default;
+
+    // The services in force: the installed ones, else these defaults.
+    static TrackGameServices& Get();
+    // Installs `services` (null restores the defaults); not owned.
+    static void Set(TrackGameServices* services);
+    static bool IsInstalled();
+
+    // The race's trigger manager; null without a race.
+    virtual TriggerManager* GetTriggerManager();
+
+    // The post-effect controllers' preset tables; empty lists without them.
+    virtual PostEffectDefinitionList<BloomParameters> GetBloomDefinitions();
+    virtual PostEffectDefinitionList<FogParameters> GetFogDefinitions();
+    virtual PostEffectDefinitionList<ExposureParameters> GetExposureDefinitions();
+
+    // The gravity scales of the AI level profile whose name hashes to
+    // `trackNameHash`; false when there is no such profile or it keeps the
+    // default gravity.
+    virtual bool GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const;
+
+    // Empties the AI's racing packs.
+    virtual void ClearRacingPacks();
+
+    // Where the first local racer is; false without one.
+    virtual bool GetFirstLocalRacerPosition(KoVector3& position) const;
+
+    // Stops the level's intro, main and end music.
+    virtual void StopLevelMusic();
+    // Stops the race's crowd noise.
+    virtual void StopCrowdNoise();
+};

@@ -1,0 +1,262 @@
+#pragma once
+
+#include <cstdint>
+
+#include "collision/BktSuspensionRay.h"
+#include "foundation/maths/KoFloatInVec.h"
+#include "foundation/maths/KoMatrix44.h"
+#include "foundation/maths/KoQuaternion.h"
+#include "foundation/maths/KoVector3.h"
+#include "resources/RacerVehicleParams.h"
+#include "track/NavData.h"
+#include "track/NavRacingLineLocation.h"
+#include "vehicle/VehicleTypes.h"
+
+class BKTCarEngine;
+class ControlData;
+class RacerBody;
+class RacerSetup;
+class SurfaceType;
+class VehicleMagicPush;
+
+// One wheel's state; the wheeled modes fill it.
+struct WheelData_t {
+    KoVector3 m_vOldPosition;
+    KoVector3 m_vPosition;
+    KoVector3 m_vCentrePos;
+    KoVector3 m_vHitGroundPos;
+    KoVector3 m_vHitGroundNormal;
+    KoVector3 m_vOldHitGroundPos;
+    KoVector3 m_vOldHitGroundNormal;
+    KoFloatInVec m_fSuspensionPos;
+    KoFloatInVec m_fSuspensionSpeed;
+    KoFloatInVec m_fBoost;
+    KoFloatInVec m_fSink;
+    KoFloatInVec m_fBumpiness;
+    KoFloatInVec m_fOldRoll;
+    KoFloatInVec m_fRoll;
+    KoFloatInVec m_fTurn;
+    KoFloatInVec m_fOldTurn;
+    KoFloatInVec m_fRenderSuspensionPos;    // drawn suspension, interpolated from the old value
+    KoFloatInVec m_fRenderOldSuspensionPos;
+    KoFloatInVec m_fSuspensionLength;
+    KoFloatInVec m_fRenderSuspensionAngle;
+    KoFloatInVec m_fRenderOldSuspensionAngle;
+    VehicleWheel_t m_eType;
+    SurfaceType* m_pSurface;
+    SurfaceType* m_pSurfaceLast;
+    bool m_bOnGround;
+    bool m_bLanded;
+    uint32_t m_uSuspensionFlags;
+    uint32_t m_uSurfaceType;
+    KoVector3 m_vSuspensionArmOffset;
+    KoVector3 m_vDebugHitGroundPos;
+    KoVector3 m_vDebugOldHitGroundPos;
+    KoVector3 m_vDebugRenderOldRayTop;
+    KoVector3 m_vDebugRenderOldRayBottom;
+    KoVector3 m_vDebugRenderRayTop;
+    KoVector3 m_vDebugRenderRayBottom;
+    KoVector3 m_vDebugRayTop;
+    KoVector3 m_vDebugRayBottom;
+};
+
+// The kart physics of one racer. It owns no rigid body: it works on its
+// racer's body (position, rotation, velocities, world transform, gravity,
+// trigger flags) and adds this step's velocity and turn changes before the
+// collision world integrates it. The racer makes one at its creation and
+// drives it: Update once per logic step, after physics CalcCoreTransforms,
+// CalcTransformsForModels and PostPhysicsUpdate, PostPrepareForRendering at
+// render time.
+//
+// It drives in one mode at a time (on wheels, in air, as traffic) under the
+// set-up's tuning, read in place through two parameter pointers that a
+// special move may turn to its own vehicle's records. The engine (with every
+// boost) is its own object.
+//
+// Units: dt is the logic step in seconds; linear velocities metres per
+// second, the body's scaled velocity metres per step, its gravity a change
+// per step per step. Matrices have rows X right, Y up, Z forward, then the
+// translation.
+class Vehicle {
+public:
+    enum _RailsMode : uint32_t {
+        RM_OFF = 0,
+        RM_UNIT_OFFSET = 1,
+        RM_STATIC = 2,
+        RM_ORBITOP = 3,
+    };
+
+    // Bit of m_uFlags: the special-move vehicle's records are in use.
+    static constexpr uint32_t kUseRevengeVehicle = 0x1;
+    // m_fBrakeHeldTime after a reset, long past any brake test.
+    static constexpr float kBrakeHeldAfterReset = 8.0f;
+
+    // Places `racer` at the position and rotation and builds the vehicle on
+    // its body's set-up record (the `setup` argument is not read).
+    Vehicle(const KoVector3& position, const KoQuaternion& rotation, RacerSetup* setup, RacerBody* racer);
+    virtual ~Vehicle();
+    Vehicle(const Vehicle&) = delete;
+    Vehicle& operator=(const Vehicle&) = delete;
+
+    // The start condition: construction, the racer's set-up and its respot.
+    // The parameter pointers go back to the racer's own records too.
+    void Reset();
+    void InitialiseSuspension();
+    void ResetDrift();
+    // One logic step of driving.
+    void Update();
+    // Base and travel frames and the drift travel direction.
+    void CalcCoreTransforms();
+    // Where the vehicle and driver models are drawn.
+    void CalcTransformsForModels(KoVector3& position, KoQuaternion& rotation);
+    // Shifts the render history after a physics step.
+    void PostPhysicsUpdate();
+    // `t`: the fraction of the logic step at render time.
+    void PostPrepareForRendering(uint32_t view, const KoFloatInVec& t);
+    bool IsAirborne() const;
+    KoVector3 CalculateWheelForceDirection() const;
+    // Remembers a jump-start marker being crossed.
+    void JumpEncountered(Viff::NavData::NavTrackMarker* marker);
+    float GetSpeedBoostFactor() const { return 0.0f; }
+    // Turns to the special move's vehicle and mode (on) and back (off).
+    void SetUseRevengeVehicle(bool on);
+    // The top speed in metres per second.
+    float GetMaxSpeedMps() const;
+
+    // The common steps of the wheeled modes: the reset of the wheels and
+    // the on-wheels bookkeeping, and the drawn suspension after physics.
+    void InitialiseWheeledModes();
+    void WheeledModesPostPhysicsUpdate();
+
+    // The number of wheels the tuning gives, at most four.
+    uint32_t GetNumWheels() const;
+
+    KoVector3 m_vDebugRacerPosition{};
+    KoVector3 m_vDebugOldRacerPosition{};
+    KoVector3 m_vDebugRacerVelocity{}; // metres per step
+    KoVector3 m_vDebugOldRacerVelocity{};
+    KoQuaternion m_qDebugRacerRotation{};
+    KoQuaternion m_qDebugOldRacerRotation{};
+    KoMatrix44 m_mDebugInterpolatedRacerWorldTransform{};
+    VehicleModes_t m_eMode = kOnWheels;
+    BktSuspensionRay m_heightRay;
+    bool m_bOnGround = false; // written by the mode steps
+    bool m_bVehicleLanded = false;
+    bool m_bDynamicObjectUpdated = false;
+    uint32_t m_uFlags = 0;
+    uint32_t m_uBoostVibrationLogicFrame = 0;
+    float m_fBreakdownTimer = 0.0f;
+    KoMatrix44 m_mBaseTransform{};
+    KoMatrix44 m_mTravelTransform{}; // Z the travel direction, Y the body's up
+    KoVector3 m_vOldGroundNormal{};
+    KoVector3 m_vGroundNormal{};
+    KoVector3 m_vGroundPos{};
+    // This step's turn; taken back at the start of the next update.
+    KoVector3 m_vTurnDeltaAngularVelocity{};
+    KoVector3 m_vTurnDeltaLinearVelocity{};
+    KoFloatInVec m_fGroundSpeed{};
+    KoFloatInVec m_fGroundGrip{};
+    KoFloatInVec m_fCamberAngle{};
+    KoFloatInVec m_fTimeOffGround{};
+    KoFloatInVec m_fPredictedTimeToLand{};
+    KoFloatInVec m_fFallTime{};
+    KoFloatInVec m_fDriftInitiateTime{};
+    KoFloatInVec m_fDriftSpeed{};
+    KoFloatInVec m_fDriftDelta{};
+    KoFloatInVec m_fDriftOppositeLock{};
+    KoFloatInVec m_fDriftPeakOppositeLock{};
+    KoFloatInVec m_fDriftTurn{};
+    KoFloatInVec m_fDriftAngle{};
+    KoFloatInVec m_fDriftEnteringTime{};
+    KoFloatInVec m_fDriftEnteringStartSteer{};
+    KoFloatInVec m_fDriftEnteringStartRawSteer{};
+    KoFloatInVec m_fDriftEnteringSteer{};
+    KoFloatInVec m_fCurrentCurve{};
+    KoFloatInVec m_fDriftCurveFactor{};
+    DriftState_t m_eDriftState = kNoDrift; // the drift phase, 0 to 3
+    KoVector3 m_vDriftTravelDir{};
+    uint32_t m_uDriftCount = 0;
+    KoFloatInVec m_fBrakeHeldTime{0.0f};
+    KoFloatInVec m_fRemoveSuspensionForModels{}; // 0 to 1: the models drawn without suspension
+    KoFloatInVec m_fBankedCornerCorrection{};
+    KoFloatInVec m_fSpeedFactor{0.0f};
+    KoFloatInVec m_fSlipAngleFactor{};
+    KoFloatInVec m_fSkidSpeedFactor{};
+    KoFloatInVec m_fCurrentSidewaysFriction{};
+    KoFloatInVec m_fSpeedLimitFraction{1.0f};
+    KoFloatInVec m_fTurningCircleBoostFalloff{1.0f}; // widens the turning circle after boosts
+    RacerBody* m_pRacer;
+    RacerSetup* m_pRacerSetup = nullptr;
+    VehicleOnWheelsParams* m_pOnWheelsParams = nullptr;
+    VehicleParams* m_pVehicleParams = nullptr;
+    ControlData* m_pControlData = nullptr; // the controller's, set by the racer
+    BKTCarEngine* m_pCarEngine = nullptr;   // owned
+    KoFloatInVec m_fWheelAngVel[kMaxNumWheels] = {};
+    KoFloatInVec m_fFastestDriveWheelAngVel{0.0f};
+    uint32_t m_uFastestDriveWheel = 0;
+    KoFloatInVec m_fCurrentRpm{0.0f};
+    KoVector3 m_vForce{0.0f, 0.0f, 0.0f}; // gathered during one update
+    KoFloatInVec m_fFrictionMul{1.0f};
+    bool m_bForceDrift = false;
+    bool m_bDriftingSfxStarted = false;
+    _RailsMode m_eRailsMode = RM_OFF;
+    float m_fRailsOffset = 0.0f;
+    float m_fRailsAcrossMin = 0.0f;
+    float m_fRailsAcrossMax = 1.0f;
+    KoFloatInVec m_RailsMaxSpeed{1.0f};
+    KoFloatInVec m_RailsAccelMul{1.0f};
+    KoFloatInVec m_ActualRailsMaxSpeed{1.0f};
+    KoFloatInVec m_ActualRailSpeedForCoolDown{0.0f};
+    KoFloatInVec m_fvRailsCatchUpTimer{0.0f};
+    KoFloatInVec m_fvCatchUpCoolDownTime{0.0f};
+    RailsCatchUp m_RailsCatchUpState = kRailsCatchUpIdle;
+    Viff::NavData::NavTrackMarker* m_pJumpMarker = nullptr;
+    Viff::NavData::NavTrackMarker* m_pRailsJump = nullptr;
+    float m_fJumpProgress = 0.0f;
+    float m_fTargetDistExtra = 0.0f;
+    KoFloatInVec m_fvRailsVerticalOffset{0.0f};
+    KoFloatInVec m_fvRailsControlDataLeftRightMul{1.0f};
+    KoFloatInVec m_fvRailsSteeringDampener{0.0f};
+    bool m_bRailsModeWaitingToEnd = false;
+    bool m_bRailsInAirMode = false;
+    NavRacingLineLocation m_RailsLandingLocation;
+    bool m_bRailsLandTarget = false;
+    float m_fDriftTime = 0.0f;
+    float m_fLongestDrift = 0.0f;
+    VehicleMagicPush* m_pMagicPush = nullptr; // owned
+    uint8_t m_uWasAirborneLastFrame = 0;
+    WheelData_t m_wheel[kMaxNumWheels] = {};
+    uint32_t m_uNumWheelsOnGround = 0;
+    int32_t m_iOnWheelsNeedReposition = -1; // the wheel to re-seat, -1 none
+    KoFloatInVec m_fAntirollBar{0.0f};
+    KoFloatInVec m_fOnWheelsTurning{0.0f};
+    KoFloatInVec m_fOnWheelsTurnSpeed{0.0f};
+    KoFloatInVec m_fOnWheelsSuspensionForwardsAccel{0.0f};
+    KoFloatInVec m_fOnWheelsSuspensionSidewaysAccel{0.0f};
+    KoFloatInVec m_fOnWheelsFakePitch{0.0f};
+    KoFloatInVec m_fOnWheelsFakePitchSpeed{0.0f};
+    KoFloatInVec m_fOnWheelsFakeRoll{0.0f};
+    KoFloatInVec m_fOnWheelsFakeRollSpeed{0.0f};
+    KoFloatInVec m_fOnWheelsCheatingDrift{0.0f};
+    BktSuspensionRay m_wheelRays[kMaxNumWheels];
+    BktSuspensionRay m_trafficRay;
+    KoFloatInVec m_fCurrentFlightHeight{0.0f}; // the in-air model's lift and roll
+    KoFloatInVec m_fPlaneRoll{0.0f};
+    KoFloatInVec m_fMinSuspensionPos[kMaxNumWheels] = {};
+    KoFloatInVec m_fMaxSuspensionPos[kMaxNumWheels] = {};
+
+private:
+    // Reset of one wheel's position-independent state.
+    void ResetWheel(WheelData_t& wheel);
+    // Steps of Update.
+    void TakeBackTurn();
+    void UpdateDriveTrain(const KoFloatInVec& brake, const KoFloatInVec& accelerator);
+    void ApplyGravity();
+    void UpdateTurningCircleBoostFalloff();
+    void UpdateAirBookkeeping();
+    void ReleasePassedJump();
+    void UpdateTrails();
+    // The racer's own frame as base, its travel direction as travel frame.
+    void CalcBodyCoreTransforms();
+    void CalcDriftTravelDirection();
+};

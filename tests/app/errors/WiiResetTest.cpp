@@ -1,0 +1,138 @@
+#include "app/errors/WiiReset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../../framework/TTYCapture.h"
+#include "HomeConsole.h"
+#include "SaveSystemReset.h"
+#include "TestStorage.h"
+#include "app/WiiGamma.h"
+#include "app/input/WiiPadAssignment.h"
+#include "platform/vi/VI.h"
+
+namespace {
+
+TEST(WiiReset, TheFirstRequestWinsAndNoneSetsNothing)
+{
+    HomeConsole console;
+    Wii_SetSystemReset(eUserReset_None);
+    EXPECT_EQ(g_eUserRequestedReset, eUserReset_None);
+    EXPECT_FALSE(Wii_IsResetPending());
+    Wii_SetSystemReset(eUserReset_ReturnToDataManager);
+    Wii_SetSystemReset(eUserReset_Restart);
+    EXPECT_EQ(g_eUserRequestedReset, eUserReset_ReturnToDataManager);
+    EXPECT_TRUE(Wii_IsResetPending());
+}
+
+TEST(WiiReset, PowerLockBitsAndHomeInhibitBitsAreSeparate)
+{
+    HomeConsole console;
+    Wii_SetPowerLock(ePowerLock_ErrorScreen, true);
+    EXPECT_TRUE(Wii_GetPowerLock(ePowerLock_ErrorScreen));
+    EXPECT_FALSE(Wii_GetPowerLock(ePowerLock_SaveGame));
+    EXPECT_TRUE(Wii_GetPowerLock());
+    Wii_SetPowerLock(ePowerLock_SaveGame, true);
+    Wii_SetPowerLock(ePowerLock_ErrorScreen, false);
+    EXPECT_EQ(g_yResetLock, 0x01);
+    Wii_SetHBMInhibit(5, true);
+    EXPECT_EQ(g_yInhibitHBMDueToMemcardOp, 0x20);
+    EXPECT_EQ(g_yResetLock, 0x01);
+    Wii_SetPowerLock(ePowerLock_SaveGame, false);
+    EXPECT_FALSE(Wii_GetPowerLock());
+}
+
+// Each event ends in its hand-over, once, through the shutdown sequence:
+// picture black at gamma 1.0, the remotes' motors blocked.
+TEST(WiiReset, EachEventHandsTheConsoleOverOnceTheLockIsGone)
+{
+    struct Case {
+        const char* what;
+        void (*raise)();
+        host_os::HandOver handOver;
+        const char* text;
+        bool noDisc = false; // the disc goes as the lock does: the reset finds it missing
+    };
+    const Case cases[] = {
+        {"POWER", host_os::PressPower, host_os::HandOver::PowerOff, "Console: power off\n"},
+        {"RESET", host_os::PressReset, host_os::HandOver::Restart, "Console: restart\n"},
+        {"to the menu", [] { Wii_SetSystemReset(eUserReset_ReturnToMenu); }, host_os::HandOver::ReturnToMenu,
+         "Console: return to menu\n"},
+        {"to the data manager", [] { Wii_SetSystemReset(eUserReset_ReturnToDataManager); },
+         host_os::HandOver::ReturnToDataManager, "Console: return to data manager\n"},
+        {"restart", [] { Wii_SetSystemReset(eUserReset_Restart); }, host_os::HandOver::Restart,
+         "Console: restart\n"},
+        {"RESET without the disc", host_os::PressReset, host_os::HandOver::ReturnToMenu, "Console: return to menu\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HomeConsole console;
+        TTYCapture capture(tty::kSystem);
+        Wii_SetPowerLock(ePowerLock_ErrorScreen, true);
+        c.raise();
+        EXPECT_TRUE(g_fResetPending);
+        console.Frame();
+        console.Frame();
+        EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::None);
+        EXPECT_FALSE(host_vi::GetShown().black);
+
+        Wii_SetPowerLock(ePowerLock_ErrorScreen, false);
+        if (c.noDisc)
+            host_dvd::SetDriveStatus(kDVDStateNoDisc);
+        console.Frame();
+        EXPECT_EQ(host_os::GetHandOver(), c.handOver);
+        console.Frame();
+        EXPECT_EQ(CountOf(capture.Take(), c.text), 1);
+        EXPECT_TRUE(host_vi::GetShown().black);
+        EXPECT_EQ(g_eGammaState, GAMMA_SHUTDOWN);
+        EXPECT_EQ(host_vi::GetShown().gamma, VI_GM_1_0);
+        host_dvd::SetDriveStatus(kDVDStateReady);
+    }
+}
+
+TEST(WiiReset, PowerGoesBeforeResetAndATakenDownPlatformLeavesNoCallback)
+{
+    HomeConsole console;
+    host_os::PressReset();
+    host_os::PressPower();
+    console.Frame();
+    EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::PowerOff);
+
+    // Taken down, the platform leaves no callback behind: a press now is the
+    // system's own.
+    console.platform.reset();
+    EXPECT_FALSE(g_fResetPending);
+    host_os::Reset();
+    host_os::PressReset();
+    EXPECT_FALSE(g_fResetPending);
+    EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::Restart);
+}
+
+// POWER pressed while a save holds the lock waits; each reset check steps
+// the save system meanwhile, so the save is written whole and only then
+// does the console switch off.
+TEST(WiiReset, APowerOffUnderASavesLockDrivesTheSaveToItsEnd)
+{
+    HomeConsole console;
+    TestStorage storage;
+    ResetSaveSystemOverLiveData();
+    g_KoMemCard.SetCmd(MC_CMD_SAVE_FILE);
+    g_KoMemCard.Update();
+    ASSERT_TRUE(Wii_GetPowerLock(ePowerLock_SaveGame));
+
+    host_os::PressPower();
+    int frames = 0;
+    while (host_os::GetHandOver() == host_os::HandOver::None && frames < 100) {
+        console.Frame();
+        ++frames;
+    }
+    EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::PowerOff);
+    EXPECT_GT(frames, 2);
+    EXPECT_EQ(g_KoMemCard.m_iSaveState, SaveGameFileSystemCommon::SS_IDLE);
+    EXPECT_EQ(storage.Read("savedata.bin").size(), g_KoMemCard.m_pSaveData->file_size);
+    ResetSaveSystem();
+}
+
+} // namespace

@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../resources/TestDisc.h"
+#include "SaveFileBuilder.h"
+#include "SaveImageBuilder.h"
+#include "TestStorage.h"
+#include "app/errors/WiiReset.h"
+#include "app/save/SaveBanner.h"
+#include "app/save/SaveFileHeader.h"
+#include "app/save/SaveGameFileSystem.h"
+#include "progress/SaveData.h"
+#include "progress/SaveDataImage.h"
+
+namespace {
+
+using Common = SaveGameFileSystemCommon;
+using Fault = SaveFileBuilder::Fault;
+using Bytes = std::vector<uint8_t>;
+
+Bytes ImageOf(const SaveData& data)
+{
+    Bytes image(kSaveImageSize);
+    WriteSaveImage(data, image.data());
+    return image;
+}
+
+// A stored save whose first profile is "STORED".
+Bytes StoredImage()
+{
+    SaveImageBuilder builder;
+    builder.DefaultOptions().Text(SaveImageBuilder::ProfileAt(0), "STORED");
+    return builder.Image();
+}
+
+Bytes Banner()
+{
+    const uint8_t* banner = FillSaveBannerComments();
+    return Bytes(banner, banner + g_dwSaveDataBannerSize);
+}
+
+// The save system on a fresh storage, its image allocated and built from
+// live save data whose first profile is "LIVE".
+class SaveSystemTest : public ::testing::Test {
+protected:
+    SaveSystemTest()
+    {
+        m_live->m_Licence[0].SetLicenceName("LIVE");
+        Restart();
+    }
+
+    // A new save system, as after the program starts again.
+    void Restart()
+    {
+        m_system = std::make_unique<SaveGameFileSystem>(kSaveImageSize);
+        m_system->AllocateSaveData(0, kSaveFileGranularity);
+        m_system->m_pSaveData->pSourceData = m_live.get();
+    }
+
+    // One frame: an update, then the storage's poll.
+    void Frame()
+    {
+        m_system->Update();
+        TestStorage::Poll();
+    }
+
+    // Starts `command` and runs frames until the system reports idle or an
+    // error; the states it went through, the first included.
+    std::vector<int32_t> Run(uint32_t command)
+    {
+        m_system->SetCmd(command);
+        std::vector<int32_t> states{m_system->m_iSaveState};
+        for (int i = 0; i < 500 && m_system->m_uSystemStatus == Common::kStatusBusy; ++i) {
+            Frame();
+            if (m_system->m_iSaveState != states.back())
+                states.push_back(m_system->m_iSaveState);
+        }
+        return states;
+    }
+
+    // Builds the image from the live data; the number of updates it took.
+    int Rebuild()
+    {
+        m_system->RestoreProfile();
+        int updates = 0;
+        while (m_system->m_bRestoreProfile && updates < 100) {
+            m_system->Update();
+            ++updates;
+        }
+        return updates;
+    }
+
+    Bytes ImageData() const
+    {
+        const SaveDataStruct& image = *m_system->m_pSaveData;
+        return Bytes(image.pData, image.pData + image.data_size);
+    }
+
+    void StoreGoodSave() const
+    {
+        m_storage.Write("savedata.bin", SaveFileBuilder::Build(StoredImage()));
+        m_storage.Write("banner.bin", Banner());
+    }
+
+    TestDisc m_disc;
+    TestStorage m_storage;
+    std::unique_ptr<SaveData> m_live = std::make_unique<SaveData>();
+    std::unique_ptr<SaveGameFileSystem> m_system;
+};
+
+// A save with no files creates the save file and the banner and writes
+// the image built from the live data, in slices of 128 KiB; the next load
+// goes on to check the banner, and only that one.
+TEST_F(SaveSystemTest, ASaveCreatesBothFilesAndTheNextLoadChecksTheBannerOnce)
+{
+    EXPECT_EQ(Rebuild(), 32); // the header, then ten slices each of copy, data sum and header sum, the end
+    const Bytes expected = SaveFileBuilder::Build(ImageOf(*m_live));
+    const SaveDataStruct& image = *m_system->m_pSaveData;
+    ASSERT_EQ(image.file_size, SaveFileBuilder::kFileSize);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image.pSaveData));
+
+    EXPECT_EQ(Run(MC_CMD_SAVE_FILE), (std::vector<int32_t>{Common::SS_OPEN_DEVICE, Common::SS_SAVE, Common::SS_IDLE}));
+    EXPECT_EQ(m_system->m_uSystemStatus, Common::kStatusIdle);
+    EXPECT_EQ(m_storage.Read("savedata.bin"), expected);
+    const Bytes banner = m_storage.Read("banner.bin");
+    ASSERT_EQ(banner.size(), 33952u);
+    EXPECT_EQ(banner, Banner());
+    EXPECT_EQ(std::string(banner.begin(), banner.begin() + 4), "WIBN");
+    EXPECT_EQ(std::string(banner.begin() + 32, banner.begin() + 42), std::string("\0K\0a\0r\0t\0\0", 10));
+
+    std::memset(image.pSaveData, 0, image.file_size);
+    EXPECT_EQ(Run(MC_CMD_LOAD_FILE),
+              (std::vector<int32_t>{Common::SS_OPEN_DEVICE, Common::SS_LOAD, Common::SS_VERIFY, Common::SS_IDLE}));
+    EXPECT_EQ(ImageData(), ImageOf(*m_live));
+    EXPECT_EQ(m_system->VerifySaveFile(image.file_size), ERROR_OK);
+    EXPECT_EQ(Run(MC_CMD_LOAD_FILE), (std::vector<int32_t>{Common::SS_OPEN_DEVICE, Common::SS_LOAD, Common::SS_IDLE}));
+}
+
+// A load that fails leaves both files byte for byte and the live data as
+// they were; when the image was read, it is built again from the live data
+// so that nothing of the refused file stays in it.
+TEST_F(SaveSystemTest, ALoadThatFailsLeavesTheFilesAndTheLiveData)
+{
+    struct Case {
+        const char* name;
+        bool files;
+        Fault fault;
+        uint32_t error;
+        bool rebuilt; // the file was read: refused after the open
+    };
+    const Case cases[] = {
+        {"no files", false, Fault::None, ERROR_STORAGE, false},
+        {"one byte longer", true, Fault::LongByOne, ERROR_CORRUPT, false},
+        {"one byte short", true, Fault::ShortByOne, ERROR_CORRUPT, false},
+        {"version 18", true, Fault::Version18, ERROR_CORRUPT, true},
+        {"a changed data word", true, Fault::ChangedWord, ERROR_CORRUPT, true},
+    };
+    const Bytes live = ImageOf(*m_live);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_storage.PathOf("savedata.bin"));
+        std::filesystem::remove(m_storage.PathOf("banner.bin"));
+        const Bytes file = SaveFileBuilder::Build(StoredImage(), c.fault);
+        if (c.files) {
+            m_storage.Write("savedata.bin", file);
+            m_storage.Write("banner.bin", Banner());
+        }
+        std::memset(m_system->m_pSaveData->pSaveData, 0, m_system->m_pSaveData->file_size);
+
+        const std::vector<int32_t> states = Run(MC_CMD_LOAD_FILE);
+        EXPECT_EQ(states.back(), Common::SS_ERROR);
+        EXPECT_EQ(m_system->m_uSystemStatus, Common::kStatusError);
+        EXPECT_EQ(m_system->m_uLastError, c.error);
+        EXPECT_EQ(std::count(states.begin(), states.end(), Common::SS_LOAD), c.rebuilt ? 1 : 0);
+        EXPECT_EQ(m_storage.Exists("savedata.bin"), c.files);
+        if (c.files) {
+            EXPECT_EQ(m_storage.Read("savedata.bin"), file);
+            EXPECT_EQ(m_storage.Read("banner.bin"), Banner());
+        }
+        EXPECT_EQ(ImageOf(*m_live), live);
+        EXPECT_EQ(ImageData() == live, c.rebuilt);
+    }
+    // The changed word passes the header's checks: it is the sliced sum of
+    // the data that finds it.
+    const Bytes changed = SaveFileBuilder::Build(StoredImage(), Fault::ChangedWord);
+    EXPECT_EQ(VerifySaveHeader(changed.data(), SaveFileBuilder::kFileSize, kSaveImageSize, SaveFileBuilder::kFileSize),
+              ERROR_OK);
+}
+
+// The synchronous check of both files: 1 when both have their sizes, else
+// the reason in the error state.
+TEST_F(SaveSystemTest, CheckingForTheSaveFiles)
+{
+    struct Case {
+        const char* name;
+        bool save, saveWrongSize, banner;
+        host_nand::Quota quota;
+        uint32_t error; // ERROR_OK: the answer is 1
+    };
+    const host_nand::Quota tiny{10, 100};
+    const host_nand::Quota oneFile{1000, 1};
+    const Case cases[] = {
+        {"neither file, room for both", false, false, false, host_nand::kNoQuota, ERROR_NO_SAVE_FILES},
+        {"neither file, too few blocks", false, false, false, tiny, ERROR_NOT_ENOUGH_SPACE},
+        {"neither file, too few files", false, false, false, oneFile, ERROR_NOT_ENOUGH_INODES},
+        {"both", true, false, true, host_nand::kNoQuota, ERROR_OK},
+        {"no banner", true, false, false, host_nand::kNoQuota, ERROR_BANNER},
+        {"a save of the wrong size", true, true, true, host_nand::kNoQuota, ERROR_CORRUPT},
+        {"only the banner", false, false, true, host_nand::kNoQuota, ERROR_CORRUPT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_storage.PathOf("savedata.bin"));
+        std::filesystem::remove(m_storage.PathOf("banner.bin"));
+        if (c.save)
+            m_storage.Write("savedata.bin", SaveFileBuilder::Build(StoredImage(), c.saveWrongSize ? Fault::LongByOne : Fault::None));
+        if (c.banner)
+            m_storage.Write("banner.bin", Banner());
+        host_nand::SetQuota(c.quota);
+        m_system->ChangeState(Common::SS_IDLE);
+        EXPECT_EQ(m_system->Command_CheckSaveFileExists(), c.error == ERROR_OK ? 1u : 0u);
+        if (c.error == ERROR_OK) {
+            EXPECT_EQ(m_system->m_iSaveState, Common::SS_IDLE);
+        } else {
+            EXPECT_EQ(m_system->m_iSaveState, Common::SS_ERROR);
+            EXPECT_EQ(m_system->m_uLastError, c.error);
+        }
+        host_nand::SetQuota(host_nand::kNoQuota);
+    }
+    // Both files take 73 + 3 storage blocks: 10 units of 8.
+    EXPECT_EQ(m_system->m_nSaveSizeToReport, 10);
+}
+
+// A banner with another title fails the banner check after a good load; a
+// repair rewrites the banner alone, and the next load passes its check.
+TEST_F(SaveSystemTest, ABannerThatIsNotTheGamesFailsItsCheckAndARepairRewritesOnlyIt)
+{
+    StoreGoodSave();
+    Bytes banner = Banner();
+    banner[39] = 'k'; // "Kark"
+    m_storage.Write("banner.bin", banner);
+    const Bytes save = m_storage.Read("savedata.bin");
+
+    EXPECT_EQ(Run(MC_CMD_LOAD_FILE), (std::vector<int32_t>{Common::SS_OPEN_DEVICE, Common::SS_LOAD, Common::SS_VERIFY,
+                                                           Common::SS_ERROR}));
+    EXPECT_EQ(m_system->m_uLastError, ERROR_BANNER);
+    EXPECT_EQ(ImageData(), ImageOf(*m_live)); // the loaded image is not kept
+
+    EXPECT_EQ(Run(MC_CMD_REPAIR_FILE), (std::vector<int32_t>{Common::SS_REPAIR, Common::SS_IDLE}));
+    EXPECT_EQ(m_storage.Read("banner.bin"), Banner());
+    EXPECT_EQ(m_storage.Read("savedata.bin"), save);
+
+    EXPECT_EQ(Run(MC_CMD_LOAD_FILE),
+              (std::vector<int32_t>{Common::SS_OPEN_DEVICE, Common::SS_LOAD, Common::SS_VERIFY, Common::SS_IDLE}));
+    EXPECT_EQ(ImageData(), StoredImage());
+}
+
+// The program stops after the new save was written but before the file was
+// closed: the next start finds the old save whole and loads it.
+TEST_F(SaveSystemTest, ASaveStoppedBeforeItsCloseLeavesTheOldSaveForTheNextStart)
+{
+    StoreGoodSave();
+    const Bytes old = m_storage.Read("savedata.bin");
+    Rebuild();
+    m_system->SetCmd(MC_CMD_SAVE_FILE);
+    for (int i = 0; i < 10 && m_system->m_iSaveState != Common::SS_SAVE; ++i)
+        Frame();
+    ASSERT_EQ(m_system->m_iSaveState, Common::SS_SAVE);
+    m_system->Update(); // queues the open
+    TestStorage::Poll(); // opened; the write queued
+    TestStorage::Poll(); // written; the close queued
+    EXPECT_TRUE(m_storage.Exists("savedata.bin#new"));
+    EXPECT_EQ(m_storage.Read("savedata.bin"), old);
+
+    ASSERT_EQ(NANDInit(), kNANDResultOk); // the next start
+    Restart();
+    EXPECT_FALSE(m_storage.Exists("savedata.bin#new"));
+    EXPECT_EQ(Run(MC_CMD_LOAD_FILE).back(), Common::SS_IDLE);
+    EXPECT_EQ(ImageData(), StoredImage());
+    EXPECT_EQ(m_storage.Read("savedata.bin"), old);
+}
+
+// When a save's open cannot create a missing file, it deletes what it
+// created itself, and never a save that was there before.
+TEST_F(SaveSystemTest, AFailedCreationDeletesOnlyWhatTheOpenCreated)
+{
+    Rebuild();
+    const Bytes stored = SaveFileBuilder::Build(StoredImage());
+    m_storage.Write("savedata.bin", stored);
+    host_nand::SetQuota({1000, 1}); // no room for the banner as a second file
+    EXPECT_EQ(Run(MC_CMD_SAVE_FILE).back(), Common::SS_ERROR);
+    EXPECT_EQ(m_system->m_uLastError, ERROR_STORAGE);
+    EXPECT_EQ(m_storage.Read("savedata.bin"), stored);
+    EXPECT_FALSE(m_storage.Exists("banner.bin"));
+
+    std::filesystem::remove(m_storage.PathOf("savedata.bin"));
+    EXPECT_EQ(Run(MC_CMD_SAVE_FILE).back(), Common::SS_ERROR); // the save file is created, the banner is not
+    EXPECT_FALSE(m_storage.Exists("savedata.bin"));
+    EXPECT_FALSE(m_storage.Exists("banner.bin"));
+}
+
+// A command sent while another's storage command is under way waits for
+// that command to complete before it starts its own: the save still writes
+// whole, then the repair rewrites the banner.
+TEST_F(SaveSystemTest, ACommandThatCutsAnotherShortWaitsForItsStorageCommand)
+{
+    StoreGoodSave();
+    Rebuild();
+    m_system->SetCmd(MC_CMD_SAVE_FILE);
+    for (int i = 0; i < 10 && m_system->m_iSaveState != Common::SS_SAVE; ++i)
+        Frame();
+    m_system->Update(); // the write's open is queued
+    EXPECT_EQ(Run(MC_CMD_REPAIR_FILE).back(), Common::SS_IDLE);
+    EXPECT_EQ(m_storage.Read("savedata.bin"), SaveFileBuilder::Build(ImageOf(*m_live)));
+    EXPECT_EQ(m_storage.Read("banner.bin"), Banner());
+}
+
+// The state machine's answers to commands: an unknown hash only reports
+// busy; an error holds until the next command; without a device the
+// profile commands fail with their codes; a format opens the device and
+// then waits in state 10.
+TEST_F(SaveSystemTest, CommandsErrorsAndTheStatesTheyLeave)
+{
+    m_system->SetCmd(0x12345678u);
+    EXPECT_EQ(m_system->m_uSystemStatus, Common::kStatusBusy);
+    EXPECT_EQ(m_system->m_iSaveState, Common::SS_IDLE);
+    Frame();
+    EXPECT_EQ(m_system->m_uSystemStatus, Common::kStatusIdle);
+
+    EXPECT_EQ(Run(MC_CMD_LOAD_FILE).back(), Common::SS_ERROR);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(m_system->m_iSaveState, Common::SS_ERROR);
+    EXPECT_EQ(m_system->m_uSystemStatus, Common::kStatusError);
+    m_system->SetCmd(0x12345678u); // the scripts have seen the error
+    Frame();
+    EXPECT_EQ(m_system->m_iSaveState, Common::SS_IDLE);
+    EXPECT_EQ(m_system->m_uLastError, ERROR_STORAGE);
+
+    struct Case {
+        uint32_t command;
+        uint32_t error;
+    };
+    m_system->m_bSaveDeviceSelected = false;
+    for (const Case& c : {Case{MC_CMD_LOAD_FILE, ERROR_NO_DEVICE_LOAD}, Case{MC_CMD_SAVE_FILE, ERROR_NO_DEVICE},
+                          Case{MC_CMD_CREATE_FILE, ERROR_NO_DEVICE}, Case{MC_CMD_DELETE_FILE, ERROR_NO_DEVICE},
+                          Case{MC_CMD_REPAIR_FILE, ERROR_NO_DEVICE}, Case{MC_CMD_DROP_DEVICE, ERROR_DEVICE_DROPPED}}) {
+        m_system->SetCmd(c.command);
+        EXPECT_EQ(m_system->m_iSaveState, Common::SS_ERROR) << std::hex << c.command;
+        EXPECT_EQ(m_system->m_uLastError, c.error) << std::hex << c.command;
+    }
+    m_system->m_bSaveDeviceSelected = true;
+
+    StoreGoodSave();
+    EXPECT_EQ(Run(MC_CMD_FORMAT_CARD).back(), Common::SS_FORMAT);
+    Frame();
+    EXPECT_EQ(m_system->m_iSaveState, Common::SS_FORMAT);
+    EXPECT_EQ(m_system->m_uSystemStatus, Common::kStatusBusy);
+}
+
+// Soft reset is allowed exactly while idle or in error, and only once the
+// first start-up is over; a switched-off system reports an error and runs
+// no state.
+TEST_F(SaveSystemTest, SoftResetIsAllowedWhileIdleOrInErrorAfterTheFirstStartUp)
+{
+    StoreGoodSave();
+    m_system->m_bAllowSoftReset = false;
+    Frame();
+    EXPECT_FALSE(m_system->m_bAllowSoftReset); // the first start-up is under way
+    m_system->m_bFirstStartup = false;
+    Frame();
+    EXPECT_TRUE(m_system->m_bAllowSoftReset);
+    m_system->SetCmd(MC_CMD_LOAD_FILE);
+    Frame();
+    EXPECT_FALSE(m_system->m_bAllowSoftReset);
+    m_system->m_bSaveGameSystemActive = false;
+    Frame();
+    EXPECT_EQ(m_system->m_uSystemStatus, Common::kStatusError);
+    EXPECT_EQ(m_system->m_iSaveState, Common::SS_OPEN_DEVICE);
+    EXPECT_FALSE(m_system->m_bAllowSoftReset); // unchanged while switched off
+    m_system->m_bSaveGameSystemActive = true;
+    EXPECT_EQ(Run(MC_CMD_DROP_DEVICE).back(), Common::SS_ERROR);
+    Frame();
+    EXPECT_TRUE(m_system->m_bAllowSoftReset);
+}
+
+// The storage states hold power-lock bit 0 from their first update, the
+// banner check keeps it, and idle or the error state gives it back, also
+// while the error waits for the scripts.
+TEST_F(SaveSystemTest, TheStorageHoldsThePowerLockUntilIdleOrError)
+{
+    g_yResetLock = 0;
+    Wii_SetPowerLock(ePowerLock_ErrorScreen, true); // another holder's bit stays
+    struct Case {
+        uint32_t command;
+        bool storeSave;
+        int32_t last;
+    };
+    for (const Case& c : {Case{MC_CMD_SAVE_FILE, false, Common::SS_IDLE}, Case{MC_CMD_LOAD_FILE, true, Common::SS_IDLE},
+                          Case{MC_CMD_DELETE_FILE, true, Common::SS_IDLE}, Case{MC_CMD_REPAIR_FILE, true, Common::SS_IDLE},
+                          Case{MC_CMD_LOAD_FILE, false, Common::SS_ERROR}}) {
+        if (c.storeSave)
+            StoreGoodSave();
+        else
+            std::filesystem::remove(m_storage.PathOf("savedata.bin"));
+        m_system->SetCmd(c.command);
+        EXPECT_FALSE(Wii_GetPowerLock(ePowerLock_SaveGame)) << std::hex << c.command;
+        int busyFrames = 0;
+        for (; busyFrames < 500 && m_system->m_uSystemStatus == Common::kStatusBusy; ++busyFrames) {
+            Frame();
+            if (m_system->m_uSystemStatus == Common::kStatusBusy) {
+                EXPECT_TRUE(Wii_GetPowerLock(ePowerLock_SaveGame))
+                    << std::hex << c.command << " state " << m_system->m_iSaveState;
+            }
+        }
+        EXPECT_GT(busyFrames, 1) << std::hex << c.command;
+        EXPECT_EQ(m_system->m_iSaveState, c.last) << std::hex << c.command;
+        if (m_system->m_iSaveState == Common::SS_ERROR) {
+            EXPECT_TRUE(m_system->m_bHandleError);
+            Frame(); // the error holds for the scripts, unlocked
+            EXPECT_EQ(m_system->m_iSaveState, Common::SS_ERROR);
+        }
+        EXPECT_FALSE(Wii_GetPowerLock(ePowerLock_SaveGame)) << std::hex << c.command;
+        EXPECT_TRUE(Wii_GetPowerLock(ePowerLock_ErrorScreen));
+    }
+    g_yResetLock = 0;
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../../framework/TTYCapture.h"
+#include "../../scripthost/FrontEndTest.h"
+#include "SaveFileBuilder.h"
+#include "SaveSystemReset.h"
+#include "TestStorage.h"
+#include "app/errors/WiiReset.h"
+#include "app/save/SaveFileHeader.h"
+#include "app/save/SaveGameFileSystem.h"
+#include "app/save/VMMemCard.h"
+#include "foundation/ByteOrder.h"
+#include "progress/SaveData.h"
+#include "progress/SaveDataImage.h"
+#include "scripthost/core/ScriptVM.h"
+
+namespace {
+
+std::string HashText(const char* name) { return std::to_string(Hash(name)); }
+
+std::string SampleScript(const char* folder, const char* name)
+{
+    std::ifstream file(std::string(KART_CONTENT_DIR) + "/Scripts/" + folder + "/" + name + ".vsc");
+    EXPECT_TRUE(file) << name;
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The save scripts' natives on a fresh storage and a fresh save system.
+class MemCardNativesTest : public FrontEndTest {
+protected:
+    MemCardNativesTest()
+    {
+        InstallMemCardNatives();
+        ResetSaveSystem();
+        g_fAutoLoadFlag = true;
+    }
+    ~MemCardNativesTest() override { ResetSaveSystem(); }
+
+    // Frames of loads, script ticks and storage polls until `script` has ended.
+    static void RunUntilFinished(const char* script)
+    {
+        for (int i = 0; i < 2000 && Running(script); ++i) {
+            ResourceManager::s_pResourceManager->Update();
+            Update();
+            TestStorage::Poll();
+        }
+        EXPECT_FALSE(Running(script));
+    }
+
+    TestStorage m_storage;
+};
+
+// "driver" starts the auto-load, whose natives step the save system while
+// "mc_autoload" runs the commands; natives 12 and 13 wait and answer the
+// hash of "SUCCESS" or the failure's code, native 33 answers "WAIT" while
+// a command runs.
+TEST_F(MemCardNativesTest, CommandsAnswerSuccessTheirCodeOrWait)
+{
+    Load({{"driver", "KoMemcard_StartAutoLoad();\nDebugPrint_Print(\"driver done\\n\");"},
+          {"mc_autoload", R"(
+Memcard_AllocateSaveFile();
+Memcard_SetCmd(#"MC_CMD_LOAD_FILE");
+var first = Memcard_GetStatus();
+var waited = Memcard_Wait();
+var checked = Memcard_RunCmd(0x5e216227u);
+var created = Memcard_RunCmd(#"MC_CMD_CREATE_FILE");
+var loaded = Memcard_RunCmd(#"MC_CMD_LOAD_FILE");
+DebugPrint_Print("%s %s %s %s %s %s\n", string(first), string(waited), string(checked), string(created),
+                 string(loaded), string(Memcard_GetStatus()));
+)"}});
+    TTYCapture tty(tty::kScript);
+    Start("driver");
+    RunUntilFinished("driver");
+    const std::string success = HashText("SUCCESS");
+    EXPECT_EQ(tty.Take(), "Memcard op error = f03c5c6c\nMemcard op ok\nMemcard op ok\n" + HashText("WAIT") + " " +
+                              std::to_string(ERROR_STORAGE) + " " + std::to_string(ERROR_NO_SAVE_FILES) + " " +
+                              success + " " + success + " " + success + "\ndriver done\n");
+    EXPECT_EQ(m_storage.Read("savedata.bin").size(), SaveFileBuilder::kFileSize);
+}
+
+// The copy from the game builds the save buffer a step per call, never more
+// than 256 KiB a call: the first call, the header, five copy slices (four of
+// 262,144 bytes, one of 136,504), five each of the two sums, then the end,
+// which alone does not wait. The result is a header the load accepts.
+TEST_F(MemCardNativesTest, TheCopyFromTheGameBuildsTheBufferInSlices)
+{
+    g_SaveData.m_Licence[0].SetLicenceName("COPIED");
+    SaveDataStruct& image = *g_KoMemCard.m_pSaveData;
+    image.pSourceData = &g_SaveData;
+    g_KoMemCard.AllocateSaveData(0, kSaveFileGranularity);
+
+    ScriptVM vm;
+    VrnScriptVM_IndexFunctionArgs args;
+    int calls = 0;
+    do {
+        vm.m_yielded = VrnScriptVM::YT_FINISHED;
+        g_native_function_table_MemoryCards[24](&vm, &args);
+        args.firstTime = false;
+        ++calls;
+    } while (vm.m_yielded == VrnScriptVM::YT_FUNCTION && calls < 100);
+    EXPECT_EQ(calls, 18);
+    EXPECT_EQ(args.result.m_type, SCVT_INT);
+
+    EXPECT_EQ(LoadBE32(image.pHeader + kSaveHeaderVersion), 19u);
+    EXPECT_EQ(LoadBE32(image.pHeader + kSaveHeaderDataSize), kSaveImageSize);
+    EXPECT_EQ(g_KoMemCard.VerifySaveFile(image.file_size), ERROR_OK);
+    std::vector<uint8_t> expected(kSaveImageSize);
+    WriteSaveImage(g_SaveData, expected.data());
+    EXPECT_EQ(std::vector<uint8_t>(image.pData, image.pData + kSaveImageSize), expected);
+    EXPECT_EQ(LoadBE32(image.pHeader + kSaveHeaderDataChecksum), AddSaveWords(0, expected.data(), kSaveImageSize));
+}
+
+// The auto-load check answers 1 until a script clears it, and the clearing
+// call still answers 1.
+TEST_F(MemCardNativesTest, TheAutoLoadCheckAnswersOnceItIsCleared)
+{
+    Load({{"check", "DebugPrint_Print(\"%s %s %s %s %s\\n\", string(Memcard_CheckAutoLoadNeeded(0)), "
+                    "string(Memcard_CheckAutoLoadNeeded(0)), string(Memcard_CheckAutoLoadNeeded(1)), "
+                    "string(Memcard_CheckAutoLoadNeeded(0)), string(Memcard_CheckAutoLoadNeeded(1)));"}});
+    TTYCapture tty(tty::kScript);
+    Start("check");
+    EXPECT_EQ(tty.Take(), "1 1 1 0 0\n");
+}
+
+// With autosaving off the auto-save native returns at once and starts
+// nothing; the save system starts "mc_autosave" unforced only when the
+// scripts asked for a save, and once.
+TEST_F(MemCardNativesTest, AutoSavesStartOnlyWhenAllowedAndAskedFor)
+{
+    Load({{"driver", "Memcard_DisableAutosave();\nKoMemcard_StartAutoSave();\n"
+                     "DebugPrint_Print(\"returned, busy %s\\n\", string(KoMemcard_IsBusy()));"},
+          {"mc_autosave", "DebugPrint_Print(\"autosave\\n\");\nyield;"}});
+    {
+        TTYCapture tty(tty::kScript);
+        Start("driver");
+        EXPECT_EQ(tty.Take(), "returned, busy 0\n");
+    }
+    EXPECT_FALSE(Running("driver"));
+
+    TTYCapture tty(tty::kScript);
+    EXPECT_FALSE(g_KoMemCard.StartAutoSave(&g_SaveData, kSaveImageSize, false));
+    g_KoMemCard.m_bSaveRequested = true;
+    EXPECT_TRUE(g_KoMemCard.StartAutoSave(&g_SaveData, kSaveImageSize, false));
+    EXPECT_EQ(tty.Take(), "autosave\n");
+    EXPECT_TRUE(g_KoMemCard.IsBusy());
+    EXPECT_FALSE(g_KoMemCard.m_bSaveRequested);
+    EXPECT_FALSE(g_KoMemCard.StartAutoSave(&g_SaveData, kSaveImageSize, false));
+}
+
+// The save scripts' package is named by the address the resource manager
+// gave for it; any other address is refused, and only the first call acts.
+TEST_F(MemCardNativesTest, InitialiseActsOnceAndOnlyOnALoadedScriptPackage)
+{
+    m_disc.Write("Other.bin", std::string(64, 'x'));
+    Load({{"driver", R"(
+ResourceManager_LoadBinaryResource("Other.bin", 1);
+KoMemcard_Initialise(ResourceManager_GetResource("Other.bin"));
+KoMemcard_Initialise(ResourceManager_GetResource("Scripts/Test.sbn"));
+)"}});
+    TTYCapture tty(tty::kSystem);
+    Start("driver");
+    RunUntilFinished("driver");
+    EXPECT_EQ(tty.Take(), "SaveGame: KoMemcardScripts: no loaded script package\n");
+}
+
+// The sample disc's front end loads the save scripts and runs the
+// auto-load: on an empty storage it creates the save from the game's data;
+// next time the save reaches the game; a truncated save is reported, left
+// byte for byte, the game keeps its data and autosaving goes off.
+TEST_F(MemCardNativesTest, TheSampleAutoLoadCreatesLoadsAndLeavesABadSaveAlone)
+{
+    Sources frontEnd;
+    for (const char* name : {"bkt_wriststrap", "frontend", "echo"})
+        frontEnd.push_back({name, SampleScript("FrontEndScripts", name)});
+    WritePackage("FrontEndScripts.sbn", frontEnd);
+    WritePackage("KoMemcardScripts.sbn", {{"mc_autoload", SampleScript("KoMemcardScripts", "mc_autoload")},
+                                          {"mc_autosave", SampleScript("KoMemcardScripts", "mc_autosave")}});
+    m_disc.Mount();
+    // One start of the game's front end, as after the program starts.
+    auto startGame = [] {
+        KoFEScriptManager::Shutdown();
+        ResourceManager::Destroy();
+        ResourceManager::Create();
+        ResetSaveSystem();
+        g_fAutoLoadFlag = true;
+        KoFEScriptManager::Init();
+        KoFEScriptManager::LoadScriptFile("Scripts/FrontEndScripts.sbn", true);
+        TTYCapture tty(tty::kScript);
+        Start("frontend");
+        RunUntilFinished("frontend");
+        return tty.Take();
+    };
+    auto has = [](const std::string& output, const char* line) { return output.find(line) != std::string::npos; };
+
+    g_SaveData.m_Licence[0].SetLicenceName("FIRST");
+    std::string output = startGame();
+    EXPECT_TRUE(has(output, "mc_autoload: created\n")) << output;
+    EXPECT_EQ(m_storage.Read("savedata.bin").size(), 1185792u);
+    EXPECT_EQ(m_storage.Read("banner.bin").size(), 33952u);
+
+    g_SaveData.m_Licence[0].SetLicenceName("CHANGED");
+    output = startGame();
+    EXPECT_TRUE(has(output, "mc_autoload: loaded\n")) << output;
+    EXPECT_STREQ(g_SaveData.m_Licence[0].GetLicenceName(), "FIRST");
+
+    std::filesystem::resize_file(m_storage.PathOf("savedata.bin"), 1000000);
+    const std::vector<uint8_t> truncated = m_storage.Read("savedata.bin");
+    g_SaveData.m_Licence[0].SetLicenceName("KEPT");
+    output = startGame();
+    EXPECT_TRUE(has(output, "mc_autoload: error 8cfd7167\n")) << output;
+    EXPECT_EQ(m_storage.Read("savedata.bin"), truncated);
+    EXPECT_STREQ(g_SaveData.m_Licence[0].GetLicenceName(), "KEPT");
+    EXPECT_FALSE(g_KoMemCard.m_bAutosaveEnabled);
+}
+
+// The console controls: the power lock and the HOME inhibit take one bit
+// each (any other number is refused with a line), and the reset request
+// keeps its script waiting while the first request stands.
+TEST_F(MemCardNativesTest, TheConsoleControlsSetTheirBitsAndTheResetRequestWaits)
+{
+    WiiResetsShutdown();
+    Load({{"locks", R"(
+Memcard_PowerControl(2, 1);
+Memcard_InhibitHBM(7, 1);
+Memcard_PowerControl(0, 1);
+DebugPrint_Print("locked\n");
+yield;
+Memcard_PowerControl(2, 0);
+Memcard_InhibitHBM(7, 0);
+Memcard_PowerControl(8, 1);
+Memcard_InhibitHBM(-1, 1);
+DebugPrint_Print("unlocked\n");
+)"},
+          {"leave", "Memcard_SystemMenu(2);\nDebugPrint_Print(\"left\\n\");"},
+          {"again", "Memcard_SystemMenu(3);"},
+          {"nothing", "Memcard_SystemMenu(9);"}});
+    {
+        TTYCapture tty(tty::kScript | tty::kSystem);
+        Start("locks");
+        EXPECT_EQ(g_yResetLock, 0x05);
+        EXPECT_EQ(g_yInhibitHBMDueToMemcardOp, 0x80);
+        Update();
+        EXPECT_EQ(g_yResetLock, 0x01);
+        EXPECT_EQ(g_yInhibitHBMDueToMemcardOp, 0);
+        EXPECT_EQ(tty.Take(), "locked\nSaveGame: Memcard_PowerControl: no bit 8\n"
+                              "SaveGame: Memcard_InhibitHBM: no bit -1\nunlocked\n");
+    }
+    TTYCapture tty(tty::kScript | tty::kSystem);
+    Start("nothing");
+    EXPECT_FALSE(g_fResetPending);
+    Start("leave");
+    Start("again");
+    Update(5);
+    EXPECT_TRUE(g_fResetPending);
+    EXPECT_EQ(g_eUserRequestedReset, eUserReset_ReturnToDataManager);
+    EXPECT_TRUE(Running("leave"));
+    EXPECT_TRUE(Running("again"));
+    EXPECT_EQ(tty.Take(), "SaveGame: Memcard_SystemMenu: 9 is no reset request\n");
+    WiiResetsShutdown();
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "ForestFixtures.h"
+#include "ModelImage.h"
+#include "ModelText.h"
+#include "engine/forest/KoBlindData.h"
+#include "engine/forest/KoForestLibrary.h"
+#include "engine/tree/KoRenderTree.h"
+#include "foundation/VornHash.h"
+#include "foundation/memory/ConsoleHeaps.h"
+#include "resources/ForestManager.h"
+#include "resources/GameChunkHandlers.h"
+#include "resources/KViffLoader.h"
+
+namespace {
+
+uint32_t MainHeapUsed()
+{
+    HeapStats stats;
+    MainHeap()->GetStats(&stats);
+    return stats.m_totalUsed;
+}
+
+// The game's chunk loader with its handlers and the engine's hooks.
+class ForestLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterGameChunkHandlers(m_loader);
+        SetForestHooks(KoForestHooks());
+    }
+    void TearDown() override { SetForestHooks({}); }
+
+    KViffLoader m_loader;
+};
+
+model::Forest Named(const std::string& tree)
+{
+    model::Forest f;
+    f.trees.resize(1);
+    model::Branch root;
+    root.name = tree;
+    f.trees[0].branches = {root};
+    return f;
+}
+
+// Forests built at link time are found with their trees, and unlinking
+// releases what the fix-up made: the hardware texture objects.
+TEST_F(ForestLibraryTest, ALinkedForestIsFoundAndUnlinkingLeavesNothingBehind)
+{
+    const model::ModelFile file = model::BuildModelFile({{"kart_model", RichForest()}, {"kart_model", Named("spare")}});
+    const uint32_t before = MainHeapUsed();
+    {
+        ImageBuffer vif(file.vif);
+        ImageBuffer vig(file.vig);
+        const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(vif.Data()), static_cast<int32_t>(vif.Size()),
+                                     vig.Data(), vig.Size()};
+        ASSERT_TRUE(m_loader.LinkFile(handle, "kart.vif"));
+        EXPECT_GT(MainHeapUsed(), before);
+
+        KoRenderTree* tree = nullptr;
+        KoRenderForest* forest = g_forestManager.FindForestAndTree(Hash("kart_model"), Hash("kart"), &tree);
+        ASSERT_NE(forest, nullptr);
+        EXPECT_EQ(forest->GetTree(Hash("kart")), tree);
+        EXPECT_EQ(g_forestManager.FindForest("kart_model", 0u)->m_pForest.get(), forest);
+        // The second forest of the name holds the second tree.
+        KoRenderTree* spare = nullptr;
+        EXPECT_EQ(g_forestManager.FindForestAndTree(Hash("kart_model"), Hash("spare"), &spare),
+                  g_forestManager.FindForest("kart_model", 1u)->m_pForest.get());
+        EXPECT_NE(spare, nullptr);
+        KoRenderTree* untouched = tree;
+        EXPECT_EQ(g_forestManager.FindForestAndTree(Hash("kart_model"), Hash("boat"), &untouched), nullptr);
+        EXPECT_EQ(untouched, tree);
+        EXPECT_EQ(g_forestManager.FindForestAndTree(Hash("boat_model"), Hash("kart"), nullptr), nullptr);
+
+        m_loader.UnlinkFile(handle);
+        EXPECT_EQ(g_forestManager.FindForest("kart_model", 0u), nullptr);
+    }
+    EXPECT_EQ(MainHeapUsed(), before);
+}
+
+// The forests of one chunk are built together: one bad forest refuses the
+// chunk and leaves the good one untouched.
+TEST_F(ForestLibraryTest, AChunkWithOneBadForestBuildsNone)
+{
+    model::ModelFile file = model::BuildModelFile({{"good", Named("a")}, {"bad", Named("b")}});
+    // The second image's tree count, made absurd: the images follow the
+    // header table, the second forest's pointer at payload byte 4 + 16 + 8.
+    const uint32_t payload = 16;
+    const uint32_t secondImage = LoadBE32(file.vif.data() + payload + 4 + 16 + 8);
+    StoreBE32(file.vif.data() + payload + secondImage, 0x40000000);
+    ImageBuffer vif(file.vif);
+    ImageBuffer vig(file.vig);
+    const std::vector<uint8_t> stored = vif.Bytes();
+    const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(vif.Data()), static_cast<int32_t>(vif.Size()),
+                                 vig.Data(), vig.Size()};
+    const uint32_t before = MainHeapUsed();
+    const bool linked = m_loader.LinkFile(handle, "bad.vif");
+    EXPECT_EQ(g_forestManager.FindForest("good", 0u), nullptr);
+    EXPECT_EQ(g_forestManager.FindForestAndTree(Hash("good"), Hash("a"), nullptr), nullptr);
+    // Past the header table (whose pointers the linker relocates), up to the
+    // relocation block, the images are as stored.
+    const uint32_t firstImage = LoadBE32(stored.data() + payload + 4 + 8);
+    EXPECT_TRUE(
+        std::equal(stored.begin() + payload + firstImage, stored.end() - 64, vif.Data() + payload + firstImage));
+    if (linked)
+        m_loader.UnlinkFile(handle);
+    EXPECT_EQ(MainHeapUsed(), before);
+}
+
+// The sample disc's item models, from their text form.
+TEST_F(ForestLibraryTest, TheItemModelsBuildAndLink)
+{
+    for (const char* model : {"rocket", "mine"}) {
+        std::ifstream in(std::string(KART_CONTENT_DIR) + "/models/" + model + ".model");
+        ASSERT_TRUE(in) << model;
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<std::pair<std::string, model::Forest>> forests;
+        std::string error;
+        ASSERT_TRUE(model::ParseModelText(text.str(), forests, error)) << error;
+        const model::ModelFile file = model::BuildModelFile(forests);
+        ImageBuffer vif(file.vif);
+        ImageBuffer vig(file.vig);
+        const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(vif.Data()), static_cast<int32_t>(vif.Size()),
+                                     vig.Data(), vig.Size()};
+        ASSERT_TRUE(m_loader.LinkFile(handle, model));
+        KoRenderTree* tree = nullptr;
+        EXPECT_NE(g_forestManager.FindForestAndTree(Hash((std::string(model) + "_model").c_str()), Hash(model), &tree),
+                  nullptr)
+            << model;
+        ASSERT_NE(tree, nullptr);
+        EXPECT_GE(tree->m_uNumBranches, 2u);
+        m_loader.UnlinkFile(handle);
+    }
+}
+
+} // namespace

@@ -1,0 +1,322 @@
+#include "platform/audio/AX.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/audio/AI.h"
+#include "platform/audio/DSPADPCM.h"
+#include "platform/os/HostArena.h"
+#include "platform/os/OSAlarm.h"
+#include "platform/os/OSClock.h"
+
+namespace {
+
+constexpr OSTime kFrame = OSMicrosecondsToTicks(3000);
+
+std::vector<int16_t> s_output;
+void Capture(const int16_t* samples, uint32_t frames) { s_output.insert(s_output.end(), samples, samples + 2 * frames); }
+
+// DSP-ADPCM data of `count` samples with no prediction at scale 11, so
+// nibble n decodes to n * 2048: sample i is pattern[i % size] * 2048.
+std::vector<uint8_t> Samples(uint32_t count, const std::vector<int>& pattern)
+{
+    const uint32_t frames = (count + kDSPSamplesPerFrame - 1) / kDSPSamplesPerFrame;
+    std::vector<uint8_t> data(frames * kDSPFrameBytes, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t nibble = DSPSampleNibble(i);
+        data[nibble / 2 / kDSPFrameBytes * kDSPFrameBytes] = 0x0B;
+        const auto value = static_cast<uint8_t>(pattern[i % pattern.size()] & 0xF);
+        data[nibble / 2] |= static_cast<uint8_t>(nibble % 2 == 0 ? value << 4 : value);
+    }
+    return data;
+}
+
+class AXTest : public ::testing::Test {
+protected:
+    AXTest()
+    {
+        host_clock::SetMode(host_clock::Mode::Virtual);
+        s_output.clear();
+        host_ai::SetObserver(Capture);
+        AXInit();
+        m_start = OSGetTime();
+    }
+    ~AXTest() override
+    {
+        host_ai::SetObserver(nullptr);
+        AXInit(); // no voice outlives the test's sample data
+    }
+
+    // A running voice over `data` at `ratio`, full level on both sides.
+    AXVPB* Play(const std::vector<uint8_t>& data, uint32_t count, float ratio = 1.0f, uint32_t priority = 10)
+    {
+        AXVPB* voice = AXAcquireVoice(priority, nullptr, nullptr);
+        if (voice == nullptr)
+            return nullptr;
+        const uint32_t base = ToArenaAddress(data.data()) * 2;
+        const AXPBADDR addr = {0, kDSPFormatADPCM, base + 2, base + DSPSampleNibble(count - 1), base + 2};
+        AXPBADPCM adpcm{};
+        adpcm.pred_scale = 0x0B;
+        AXSetVoiceAddr(voice, &addr);
+        AXSetVoiceAdpcm(voice, &adpcm);
+        const AXPBSRC src = {1, 0, 0};
+        AXSetVoiceSrc(voice, &src);
+        AXSetVoiceSrcRatio(voice, ratio);
+        AXPBMIX mix{};
+        mix.vL = mix.vR = 0x8000;
+        AXSetVoiceMix(voice, &mix);
+        AXSetVoiceState(voice, AX_PB_STATE_RUN);
+        return voice;
+    }
+
+    void RunUntil(OSTime fromStart) { host_alarm::FireDue(m_start + fromStart); }
+
+    size_t NonZeroLeft() const
+    {
+        size_t count = 0;
+        for (size_t i = 0; i < s_output.size(); i += 2)
+            count += s_output[i] != 0;
+        return count;
+    }
+
+    OSTime m_start = 0;
+};
+
+TEST_F(AXTest, AVoiceEndsWithItsLastSampleAndAFasterPitchEndsSooner)
+{
+    const std::vector<uint8_t> data = Samples(3200, {4});
+    AXVPB* voice = Play(data, 3200);
+    RunUntil(33 * kFrame); // 99 ms
+    EXPECT_EQ(voice->pb.state, AX_PB_STATE_RUN);
+    RunUntil(34 * kFrame);
+    EXPECT_EQ(voice->pb.state, AX_PB_STATE_STOP);
+    EXPECT_EQ(NonZeroLeft(), 3200u);
+    EXPECT_EQ(s_output[0], 4 * 2048);
+    EXPECT_EQ(s_output[1], 4 * 2048);
+    AXFreeVoice(voice);
+
+    s_output.clear();
+    AXVPB* fast = Play(data, 3200, 2.0f);
+    RunUntil(34 * kFrame + 16 * kFrame);
+    EXPECT_EQ(fast->pb.state, AX_PB_STATE_RUN);
+    RunUntil(34 * kFrame + 17 * kFrame);
+    EXPECT_EQ(fast->pb.state, AX_PB_STATE_STOP);
+    EXPECT_EQ(NonZeroLeft(), 1600u);
+}
+
+TEST_F(AXTest, OneLongPollRendersWhatManyShortOnesDo)
+{
+    const std::vector<uint8_t> data = Samples(20000, {1, 5, -3, 7, 0, -8, 2});
+    Play(data, 20000, 0.77f);
+    RunUntil(OSMillisecondsToTicks(1000));
+    const std::vector<int16_t> once = s_output;
+
+    AXInit();
+    m_start = OSGetTime();
+    s_output.clear();
+    Play(data, 20000, 0.77f);
+    for (int poll = 1; poll <= 60; ++poll)
+        RunUntil(OSMillisecondsToTicks(1000) * poll / 60);
+    EXPECT_EQ(s_output.size(), 2u * 333 * AX_SAMPLES_PER_FRAME);
+    EXPECT_EQ(s_output, once);
+}
+
+int s_dropped = 0;
+AXVPB* s_droppedVoice = nullptr;
+void Dropped(AXVPB* voice)
+{
+    ++s_dropped;
+    s_droppedVoice = voice;
+}
+
+TEST_F(AXTest, ADroppedVoiceIsToldAfterTheFrameAndCannotDisturbItsThief)
+{
+    std::vector<AXVPB*> voices;
+    for (uint32_t i = 0; i < AX_MAX_VOICES; ++i)
+        voices.push_back(AXAcquireVoice(i == 5 ? 3 : 10, Dropped, nullptr));
+    EXPECT_EQ(AXAcquireVoice(3, Dropped, nullptr), nullptr) << "nothing below priority 3";
+    s_dropped = 0;
+    AXVPB* thief = AXAcquireVoice(10, nullptr, nullptr);
+    ASSERT_NE(thief, nullptr);
+    EXPECT_EQ(voices[5]->index, kAXNoVoice);
+    EXPECT_EQ(s_dropped, 0) << "not inside the acquisition";
+
+    AXPBMIX loud{};
+    loud.vL = 0x8000;
+    AXSetVoiceMix(voices[5], &loud);
+    EXPECT_EQ(thief->pb.mix.vL, 0) << "the old owner's record is cut off";
+    RunUntil(kFrame);
+    EXPECT_EQ(s_dropped, 1);
+    EXPECT_EQ(s_droppedVoice, voices[5]);
+
+    // A voice given up before its callback ran hears nothing more.
+    s_dropped = 0;
+    AXVPB* second = AXAcquireVoice(20, nullptr, nullptr);
+    ASSERT_NE(second, nullptr);
+    AXFreeVoice(voices[0]);
+    RunUntil(2 * kFrame);
+    EXPECT_EQ(s_dropped, 0);
+}
+
+TEST_F(AXTest, AVoiceThatPointsOutsideGameMemoryStopsSilently)
+{
+    AXVPB* voice = AXAcquireVoice(10, nullptr, nullptr);
+    const uint32_t outside = host_arena::GetLayout().size * 2;
+    const AXPBADDR addrs[] = {{0, kDSPFormatADPCM, 2, 100, 2}, {1, kDSPFormatADPCM, outside, outside + 100, outside}};
+    for (const AXPBADDR& addr : addrs) {
+        AXSetVoiceAddr(voice, &addr);
+        AXSetVoiceState(voice, AX_PB_STATE_RUN);
+        RunUntil(host_ax::FramesRendered() * kFrame + kFrame);
+        EXPECT_EQ(voice->pb.state, AX_PB_STATE_STOP);
+    }
+    EXPECT_EQ(NonZeroLeft(), 0u);
+}
+
+TEST_F(AXTest, TheRemoteOutputsCarryTheirOwnMixAtSixKilohertz)
+{
+    const std::vector<uint8_t> data = Samples(2000, {6});
+    AXVPB* voice = Play(data, 2000);
+    AXPBMIX silent{};
+    AXSetVoiceMix(voice, &silent);
+    AXPBRMTMIX remote{};
+    remote.vMain2 = 0x4000;
+    AXSetVoiceRmtMix(voice, &remote);
+    AXSetVoiceRmtOn(voice, 1);
+    RunUntil(3 * kFrame);
+    ASSERT_EQ(AXRmtGetSamplesLeft(), 3 * AX_RMT_SAMPLES_PER_FRAME);
+    int16_t samples[40];
+    EXPECT_EQ(AXRmtGetSamples(2, samples, 40), 40u);
+    EXPECT_EQ(samples[10], 6 * 2048 / 2);
+    EXPECT_EQ(AXRmtGetSamples(1, samples, 40), 40u);
+    EXPECT_EQ(samples[10], 0);
+    AXRmtAdvancePtr(40);
+    EXPECT_EQ(AXRmtGetSamplesLeft(), 3 * AX_RMT_SAMPLES_PER_FRAME - 40);
+    EXPECT_EQ(NonZeroLeft(), 0u) << "the main mix stays silent";
+}
+
+} // namespace
+
+// What an auxiliary bus's callback saw in its last frame, and how it
+// answers: halves bus A's samples.
+struct AuxSeen {
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t surroundLeft = 0;
+    int32_t surroundRight = 0;
+    int calls = 0;
+};
+void Halve(void* data, void* context)
+{
+    auto* bus = static_cast<AXAuxBuffers*>(data);
+    auto* seen = static_cast<AuxSeen*>(context);
+    *seen = {bus->left[10], bus->right[10], bus->surroundLeft[10], bus->surroundRight[10], seen->calls + 1};
+    for (int32_t* channel : {bus->left, bus->right, bus->surroundLeft, bus->surroundRight})
+        for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i)
+            channel[i] /= 2;
+}
+
+TEST_F(AXTest, AuxiliaryBusesGetTheirSendsAndReturnThroughTheirCallbacks)
+{
+    const std::vector<uint8_t> data = Samples(9600, {4}); // 8192 throughout
+    AXVPB* voice = Play(data, 9600);
+    AXPBMIX mix{};
+    mix.vAuxAL = 0x8000;
+    mix.vAuxAR = 0x4000;
+    mix.vAuxAS = 0x2000;
+    mix.vAuxCR = 0x1000;
+    mix.vAuxBL = 0x8000;
+    mix.mixerCtrl = AX_MIXCTRL_A | AX_MIXCTRL_A_S; // the right surround send stays closed
+    AXSetVoiceMix(voice, &mix);
+    AuxSeen a;
+    AuxSeen b;
+    AXRegisterAuxACallback(Halve, &a);
+    AXRegisterAuxBCallback(Halve, &b);
+    RunUntil(kFrame);
+    EXPECT_EQ(a.calls, 1);
+    EXPECT_EQ(a.left, 8192);
+    EXPECT_EQ(a.right, 4096);
+    EXPECT_EQ(a.surroundLeft, 2048);
+    EXPECT_EQ(a.surroundRight, 0) << "its bit is not set";
+    EXPECT_EQ(b.left, 0) << "bus B's send is closed";
+    ASSERT_EQ(s_output.size(), 2 * AX_SAMPLES_PER_FRAME);
+    // Main gets nothing directly; bus A's halves come back at full level,
+    // its left surround folded into the left side.
+    EXPECT_EQ(s_output[20], 4096 + (1024 * 23170 >> 15));
+    EXPECT_EQ(s_output[21], 2048);
+
+    AXSetAuxAReturnVolume(0x4000);
+    EXPECT_EQ(host_ax::AuxReturnVolume(0), 0x4000);
+    s_output.clear();
+    RunUntil(2 * kFrame);
+    EXPECT_EQ(s_output[21], 1024) << "at half the return level";
+
+    AXRegisterAuxACallback(nullptr, nullptr);
+    s_output.clear();
+    RunUntil(3 * kFrame);
+    EXPECT_EQ(a.calls, 2);
+    EXPECT_EQ(s_output[20], 0) << "a bus without a callback returns nothing";
+    AXInit();
+    EXPECT_EQ(host_ax::AuxReturnVolume(0), 0x8000);
+}
+
+TEST_F(AXTest, AVoiceWhoseLoopIsTurnedOffStopsAtItsEndAddress)
+{
+    const std::vector<uint8_t> data = Samples(1400, {3});
+    AXVPB* voice = Play(data, 1400);
+    AXPBADDR addr = voice->pb.addr;
+    addr.loopFlag = 1;
+    AXSetVoiceAddr(voice, &addr);
+    RunUntil(30 * kFrame); // 2,880 samples: round the loop twice
+    EXPECT_EQ(voice->pb.state, AX_PB_STATE_RUN);
+    AXSetVoiceLoop(voice, 0);
+    AXSetVoiceEndAddr(voice, addr.loopAddress + DSPSampleNibble(699) - DSPSampleNibble(0));
+    RunUntil(50 * kFrame);
+    EXPECT_EQ(voice->pb.state, AX_PB_STATE_STOP);
+    EXPECT_EQ(NonZeroLeft(), 2 * 1400u + 700u) << "the third round ends at the new end address";
+}
+
+namespace {
+
+int s_frameCalls = 0;
+uint64_t s_framesAtCall = 0;
+void CountFrame()
+{
+    ++s_frameCalls;
+    s_framesAtCall = host_ax::FramesRendered();
+}
+
+} // namespace
+
+// 16-bit voices read big-endian samples a sample address at a time (half
+// the arena address) and loop; the audio-frame callback follows each mixed
+// frame.
+TEST_F(AXTest, SixteenBitVoicesLoopAndTheFrameCallbackFollowsEachFrame)
+{
+    std::vector<uint8_t> ring(2 * 100); // game memory: global new is the game's
+    for (uint32_t i = 0; i < 100; ++i) {
+        ring[2 * i] = 0x12;     // 0x1234: high byte first
+        ring[2 * i + 1] = 0x34;
+    }
+    AXVPB* voice = AXAcquireVoice(10, nullptr, nullptr);
+    const uint32_t start = ToArenaAddress(ring.data()) / 2;
+    const AXPBADDR addr = {1, AX_PB_FORMAT_PCM16, start, start + 99, start};
+    AXSetVoiceAddr(voice, &addr);
+    AXPBMIX mix{};
+    mix.vL = 0x8000;
+    AXSetVoiceMix(voice, &mix);
+    AXSetVoiceState(voice, AX_PB_STATE_RUN);
+
+    s_frameCalls = 0;
+    EXPECT_EQ(AXRegisterCallback(CountFrame), nullptr);
+    RunUntil(3 * kFrame);
+    EXPECT_EQ(s_frameCalls, 3);
+    EXPECT_EQ(s_framesAtCall, 3u) << "after the frame is mixed";
+    EXPECT_EQ(voice->pb.state, AX_PB_STATE_RUN) << "288 samples: round the loop and on";
+    EXPECT_EQ(NonZeroLeft(), 3 * AX_SAMPLES_PER_FRAME);
+    EXPECT_EQ(s_output[2 * 150], 0x1234);
+    EXPECT_EQ(AXRegisterCallback(nullptr), CountFrame);
+    RunUntil(4 * kFrame);
+    EXPECT_EQ(s_frameCalls, 3);
+}

@@ -1,0 +1,172 @@
+#include "platform/host/HostOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "platform/dvd/DVD.h"
+#include "platform/host/HostStop.h"
+#include "platform/host/SC.h"
+#include "platform/os/OSReset.h"
+#include "platform/vi/VI.h"
+
+namespace {
+
+struct Taken {
+    bool ok;
+    std::string error;
+    std::vector<std::string> rest;
+};
+
+Taken TakeFrom(std::vector<std::string> given)
+{
+    // The options keep pointers into argv, which lives as long as the program.
+    static std::vector<std::unique_ptr<std::vector<std::string>>> s_argvs;
+    s_argvs.push_back(std::make_unique<std::vector<std::string>>(std::move(given)));
+    std::vector<std::string>& args = *s_argvs.back();
+    args.insert(args.begin(), "kart");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(args.size());
+    char error[256] = "";
+    Taken taken{host_options::Take(&argc, argv.data(), error, sizeof(error)), error, {}};
+    for (int i = 1; i < argc; ++i)
+        taken.rest.emplace_back(argv[i]);
+    EXPECT_EQ(argv[argc], nullptr);
+    return taken;
+}
+
+class HostOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_tmp.Write("disc/disc.id", "Q7KP52");
+        m_tmp.Write("input.txt", "");
+        std::filesystem::create_directories(m_tmp / "nand");
+    }
+    void TearDown() override
+    {
+        ASSERT_TRUE(TakeFrom({}).ok); // back to the defaults
+        host_stop::SetFrameLimit(0);
+    }
+    TempDir m_tmp;
+};
+
+TEST_F(HostOptionsTest, HostOptionsAreAppliedAndTheGameKeepsItsOwn)
+{
+    const Taken taken = TakeFrom({"-track", "Canyon", "--disc", m_tmp / "disc", "--nand", m_tmp / "nand", "--clock",
+                                  "realtime", "-seed", "7", "--frames", "120", "--input", m_tmp / "input.txt", "--tv",
+                                  "eurgb60", "--aspect", "16:9", "--language", "german", "--audio-out",
+                                  m_tmp / "mix.wav", "-tty", "all"});
+    ASSERT_TRUE(taken.ok) << taken.error;
+    EXPECT_EQ(taken.rest, (std::vector<std::string>{"-track", "Canyon", "-seed", "7", "-tty", "all"}));
+
+    const host_options::Options& o = host_options::Get();
+    EXPECT_EQ(o.frames, 120u);
+    EXPECT_EQ(std::string(o.input), m_tmp / "input.txt");
+    EXPECT_EQ(std::string(o.audioOut), m_tmp / "mix.wav");
+    EXPECT_EQ(host_clock::GetMode(), host_clock::Mode::RealTime);
+    EXPECT_EQ(SCGetAspectRatio(), kSCAspect16x9);
+    EXPECT_EQ(SCGetLanguage(), kSCLanguageGerman);
+    EXPECT_EQ(SCGetEuRgb60Mode(), 1);
+    EXPECT_EQ(SCGetSoundMode(), kSCSoundStereo);
+    host_clock::SetMode(host_clock::Mode::Virtual);
+    VIInit();
+    EXPECT_EQ(VIGetTvFormat(), VI_TV_PAL); // EuRGB60 is a PAL console's setting
+    DVDInit();
+    EXPECT_EQ(std::string(DVDGetCurrentDiskID()->gameName, 4), "Q7KP");
+}
+
+TEST_F(HostOptionsTest, WithoutOptionsTheConsoleDefaultsApply)
+{
+    ASSERT_TRUE(TakeFrom({"--language", "french", "--aspect", "16:9"}).ok);
+    const Taken taken = TakeFrom({"-mode", "race"});
+    ASSERT_TRUE(taken.ok);
+    EXPECT_EQ(taken.rest, (std::vector<std::string>{"-mode", "race"}));
+    EXPECT_EQ(SCGetLanguage(), kSCLanguageEnglish);
+    EXPECT_EQ(SCGetAspectRatio(), kSCAspect4x3);
+    EXPECT_EQ(SCGetEuRgb60Mode(), 0);
+    EXPECT_EQ(host_clock::GetMode(), host_clock::Mode::Virtual);
+    EXPECT_EQ(host_options::Get().frames, 0u);
+}
+
+TEST_F(HostOptionsTest, BadOptionsAreRefusedWithAClearMessageAndChangeNothing)
+{
+    ASSERT_TRUE(TakeFrom({"--language", "italian"}).ok);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--speed", "9"}, "unknown host option --speed"},
+        {{"--", "x"}, "unknown host option --"},
+        {{"--tv"}, "--tv: missing its value"},
+        {{"--tv", "--aspect", "4:3"}, "--tv: missing its value"},
+        {{"--tv", "secam"}, "--tv: expected ntsc, pal or eurgb60, got \"secam\""},
+        {{"--clock", "fast"}, "--clock: expected virtual or realtime, got \"fast\""},
+        {{"--aspect", "21:9"}, "--aspect: expected 4:3 or 16:9, got \"21:9\""},
+        {{"--language", "klingon"}, "--language: expected japanese, english, german, french, spanish, italian or dutch, got \"klingon\""},
+        {{"--frames", "0"}, "--frames: expected a whole number from 1 to 4294967295, got \"0\""},
+        {{"--frames", "-5"}, "got \"-5\""},
+        {{"--frames", "12x"}, "got \"12x\""},
+        {{"--frames", "4294967296"}, "got \"4294967296\""},
+        {{"--input", "/no/such/script.txt"}, "--input /no/such/script.txt: cannot read this file"},
+        {{"--disc", "/no/such/disc"}, "--disc /no/such/disc: not a readable directory"},
+        {{"--disc", m_tmp / "nand"}, "no identity file \"disc.id\""},
+        {{"--nand", "/no/such/nand"}, "--nand /no/such/nand: not a writable directory"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-track", "Canyon", "--language", "spanish"});
+        const Taken taken = TakeFrom(args);
+        EXPECT_FALSE(taken.ok);
+        EXPECT_NE(taken.error.find(c.message), std::string::npos) << "got: " << taken.error;
+        EXPECT_EQ(SCGetLanguage(), kSCLanguageItalian) << c.message; // the earlier good option was not applied
+    }
+}
+
+TEST_F(HostOptionsTest, TheFrameLimitStopsAfterThatManyRetraces)
+{
+    ASSERT_TRUE(TakeFrom({"--frames", "3"}).ok);
+    VIInit();
+    for (int i = 0; i < 2; ++i) {
+        VIWaitForRetrace();
+        EXPECT_FALSE(host_stop::Requested());
+    }
+    VIWaitForRetrace();
+    EXPECT_TRUE(host_stop::Requested());
+}
+
+TEST(HostStopDeathTest, ASignalPressesPowerAndASecondEndsTheProgram)
+{
+    // The press arrives at the next retrace poll; with no game callback the
+    // console switches off, which stops the program cleanly.
+    EXPECT_EXIT(
+        {
+            host_stop::InstallSignalHandlers();
+            VIInit();
+            raise(SIGTERM);
+            const bool before = host_stop::Requested();
+            VIWaitForRetrace();
+            const bool after = host_stop::Requested() && host_os::GetHandOver() == host_os::HandOver::PowerOff;
+            std::exit(!before && after ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            host_stop::InstallSignalHandlers();
+            raise(SIGINT);
+            raise(SIGINT);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+#include "platform/nand/NAND.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "platform/dvd/DVD.h"
+#include "platform/vi/VI.h"
+
+namespace {
+
+int32_t s_result = 0;
+int s_completions = 0;
+
+void Record(int32_t result, NANDCommandBlock*)
+{
+    s_result = result;
+    ++s_completions;
+}
+
+class NANDTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_tmp.Write("disc/disc.id", "Q7KE52");
+        ASSERT_EQ(host_dvd::SetRoot((m_tmp / "disc").c_str()), host_dvd::RootStatus::Ok);
+        DVDInit();
+        std::filesystem::create_directories(m_tmp / "nand");
+        ASSERT_TRUE(host_nand::SetRoot((m_tmp / "nand").c_str()));
+        host_nand::SetQuota(host_nand::kNoQuota);
+        ASSERT_EQ(NANDInit(), kNANDResultOk);
+        VIInit();
+    }
+    void TearDown() override { host_nand::SetQuota(host_nand::kNoQuota); }
+
+    // Issues one command and checks that it completes in the next poll and not before.
+    template <typename Issue>
+    int32_t Async(Issue issue)
+    {
+        s_completions = 0;
+        NANDCommandBlock block{};
+        const int32_t accepted = issue(&block);
+        if (accepted != kNANDResultOk)
+            return accepted;
+        EXPECT_EQ(s_completions, 0);
+        VIWaitForRetrace();
+        EXPECT_EQ(s_completions, 1);
+        return s_result;
+    }
+
+    int32_t Create(const char* path)
+    {
+        return Async([&](NANDCommandBlock* b) { return NANDCreateAsync(path, 0x3f, 0, Record, b); });
+    }
+
+    // The whole write chain of the save system: open, write, close.
+    int32_t WriteFile(const char* path, const std::string& content)
+    {
+        NANDFileInfo info;
+        int32_t r = Async([&](NANDCommandBlock* b) { return NANDOpenAsync(path, &info, kNANDAccessWrite, Record, b); });
+        if (r != kNANDResultOk)
+            return r;
+        r = Async([&](NANDCommandBlock* b) {
+            return NANDWriteAsync(&info, content.data(), static_cast<uint32_t>(content.size()), Record, b);
+        });
+        const int32_t closed = Async([&](NANDCommandBlock* b) { return NANDCloseAsync(&info, Record, b); });
+        return r < 0 ? r : closed;
+    }
+
+    std::string ReadFile(const char* path)
+    {
+        NANDFileInfo info;
+        if (NANDOpen(path, &info, kNANDAccessRead) != kNANDResultOk)
+            return "<missing>";
+        uint32_t length = 0;
+        NANDGetLength(&info, &length);
+        std::string content(length, '\0');
+        const int32_t got = Async([&](NANDCommandBlock* b) { return NANDReadAsync(&info, content.data(), length, Record, b); });
+        EXPECT_EQ(got, static_cast<int32_t>(length));
+        NANDClose(&info);
+        return content;
+    }
+
+    std::string HomeHostPath(const std::string& name) { return m_tmp / ("nand/title/00010000/51374b45/data/" + name); }
+
+    TempDir m_tmp;
+};
+
+TEST_F(NANDTest, TheHomeDirectoryIsNamedAfterTheGameCode)
+{
+    char home[kNANDMaxPath];
+    ASSERT_EQ(NANDGetHomeDir(home), kNANDResultOk);
+    EXPECT_STREQ(home, "/title/00010000/51374b45/data"); // "Q7KE"
+    EXPECT_TRUE(std::filesystem::is_directory(m_tmp / "nand/title/00010000/51374b45/data"));
+}
+
+TEST_F(NANDTest, CreateWriteAndReadBackThroughQueuedCommands)
+{
+    EXPECT_EQ(Create("savedata.bin"), kNANDResultOk);
+    EXPECT_EQ(Create("savedata.bin"), kNANDResultExists);
+    EXPECT_EQ(WriteFile("savedata.bin", "first save"), kNANDResultOk);
+    EXPECT_EQ(ReadFile("/title/00010000/51374b45/data/savedata.bin"), "first save");
+    EXPECT_EQ(m_tmp.Read("nand/title/00010000/51374b45/data/savedata.bin"), "first save");
+
+    // Writing overwrites from the start and keeps what lies beyond.
+    EXPECT_EQ(WriteFile("savedata.bin", "FIRST"), kNANDResultOk);
+    EXPECT_EQ(ReadFile("savedata.bin"), "FIRST save");
+
+    EXPECT_EQ(Async([](NANDCommandBlock* b) { return NANDDeleteAsync("savedata.bin", Record, b); }), kNANDResultOk);
+    EXPECT_EQ(Async([](NANDCommandBlock* b) { return NANDDeleteAsync("savedata.bin", Record, b); }), kNANDResultNoExists);
+    NANDFileInfo info;
+    EXPECT_EQ(NANDOpen("savedata.bin", &info, kNANDAccessRead), kNANDResultNoExists);
+    EXPECT_EQ(WriteFile("savedata.bin", "x"), kNANDResultNoExists); // opening for writing does not create
+}
+
+TEST_F(NANDTest, AWriteCutOffBeforeTheRenameLeavesTheOldFileWhole)
+{
+    ASSERT_EQ(Create("savedata.bin"), kNANDResultOk);
+    ASSERT_EQ(WriteFile("savedata.bin", "old save"), kNANDResultOk);
+
+    NANDFileInfo info;
+    ASSERT_EQ(NANDOpen("savedata.bin", &info, kNANDAccessWrite), kNANDResultOk);
+    const std::string next = "a newer, longer save";
+    ASSERT_EQ(Async([&](NANDCommandBlock* b) { return NANDWriteAsync(&info, next.data(), 20, Record, b); }), 20);
+    NANDFileInfo second;
+    EXPECT_EQ(NANDOpen("savedata.bin", &second, kNANDAccessWrite), kNANDResultBusy); // one writer at a time
+
+    // The program dies here: its descriptors go, the close never happens.
+    close(info.fd);
+    close(info.dirFd);
+    EXPECT_EQ(m_tmp.Read("nand/title/00010000/51374b45/data/savedata.bin"), "old save");
+
+    // The next start clears the unfinished copy; the old save is intact and writable.
+    ASSERT_EQ(NANDInit(), kNANDResultOk);
+    EXPECT_FALSE(std::filesystem::exists(HomeHostPath("savedata.bin#new")));
+    EXPECT_EQ(ReadFile("savedata.bin"), "old save");
+    EXPECT_EQ(WriteFile("savedata.bin", "recovered"), kNANDResultOk);
+    EXPECT_EQ(ReadFile("savedata.bin"), "recovered");
+}
+
+// A write the host cuts short part-way (here at a file-size limit) must not
+// replace the old file: the close discards the copy and reports the write's
+// failure.
+TEST_F(NANDTest, AWriteThatFailsPartWayLeavesTheOldFileAndTheCloseSaysSo)
+{
+    ASSERT_EQ(Create("savedata.bin"), kNANDResultOk);
+    ASSERT_EQ(WriteFile("savedata.bin", "old save"), kNANDResultOk);
+
+    NANDFileInfo info;
+    ASSERT_EQ(Async([&](NANDCommandBlock* b) { return NANDOpenAsync("savedata.bin", &info, kNANDAccessWrite, Record, b); }),
+              kNANDResultOk);
+    const std::string next(1000, 'n');
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int32_t written =
+        Async([&](NANDCommandBlock* b) { return NANDWriteAsync(&info, next.data(), 1000, Record, b); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(written, kNANDResultFatal);
+
+    EXPECT_EQ(Async([&](NANDCommandBlock* b) { return NANDCloseAsync(&info, Record, b); }), kNANDResultFatal);
+    EXPECT_EQ(ReadFile("savedata.bin"), "old save");
+    EXPECT_FALSE(std::filesystem::exists(HomeHostPath("savedata.bin#new")));
+    EXPECT_EQ(WriteFile("savedata.bin", "next save"), kNANDResultOk); // the next writer is not held up
+    EXPECT_EQ(ReadFile("savedata.bin"), "next save");
+}
+
+TEST_F(NANDTest, PathsCannotLeaveTheStorage)
+{
+    m_tmp.Write("secret.txt", "outside the storage");
+    ASSERT_EQ(symlink((m_tmp / "secret.txt").c_str(), HomeHostPath("link.bin").c_str()), 0);
+    ASSERT_EQ(symlink(m_tmp.Path().c_str(), HomeHostPath("linkdir").c_str()), 0);
+    ASSERT_EQ(Create("banner.bin"), kNANDResultOk);
+
+    struct Case {
+        std::string path;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"banner.bin", kNANDResultOk},
+        {"../../../../secret.txt", kNANDResultInvalid},
+        {"/title/../secret.txt", kNANDResultInvalid},
+        {"./banner.bin", kNANDResultInvalid},
+        {m_tmp / "secret.txt", kNANDResultInvalid},  // names longer than 12
+        {"/etc/passwd", kNANDResultNoExists},         // a storage path, not the host's
+        {"link.bin", kNANDResultAccess},              // a link pointing out
+        {"linkdir/secret.txt", kNANDResultAccess},
+        {"a\\b", kNANDResultInvalid},
+        {"banner.bin#new", kNANDResultInvalid},       // reserved for copies being written
+        {"thirteenchars", kNANDResultInvalid},
+        {"banner.bin/", kNANDResultInvalid},
+        {"", kNANDResultInvalid},
+        {"/", kNANDResultInvalid},
+        {"/" + std::string(20, 'a') + "/" + std::string(20, 'b') + "/" + std::string(22, 'c'), kNANDResultInvalid},
+    };
+    for (const Case& c : cases) {
+        NANDFileInfo info;
+        const int32_t result = NANDOpen(c.path.c_str(), &info, kNANDAccessRead);
+        EXPECT_EQ(result, c.result) << c.path;
+        if (result == kNANDResultOk)
+            NANDClose(&info);
+        EXPECT_NE(Create(c.path.c_str()), kNANDResultOk) << c.path;
+    }
+    EXPECT_EQ(Async([](NANDCommandBlock* b) { return NANDDeleteAsync("link.bin/x", Record, b); }), kNANDResultAccess);
+    EXPECT_EQ(m_tmp.Read("secret.txt"), "outside the storage");
+}
+
+TEST_F(NANDTest, AccessModesAreEnforced)
+{
+    ASSERT_EQ(Create("banner.bin"), kNANDResultOk);
+    NANDFileInfo info;
+    ASSERT_EQ(NANDOpen("banner.bin", &info, kNANDAccessRead), kNANDResultOk);
+    EXPECT_EQ(Async([&](NANDCommandBlock* b) { return NANDWriteAsync(&info, "x", 1, Record, b); }), kNANDResultAccess);
+    EXPECT_EQ(NANDClose(&info), kNANDResultOk);
+    EXPECT_EQ(NANDClose(&info), kNANDResultInvalid);
+    EXPECT_EQ(NANDOpen("banner.bin", &info, 0), kNANDResultInvalid);
+}
+
+TEST_F(NANDTest, TheQuotaLimitsChecksCreatesAndWrites)
+{
+    ASSERT_EQ(Create("savedata.bin"), kNANDResultOk);
+    ASSERT_EQ(WriteFile("savedata.bin", std::string(kNANDBlockSize + 1, 's')), kNANDResultOk); // 2 blocks
+    host_nand::SetQuota({4, 2});
+
+    struct Case {
+        uint32_t blocks;
+        uint32_t files;
+        uint32_t answer;
+    };
+    for (const Case& c : {Case{2, 1, 0}, Case{3, 1, kNANDCheckUserBlocks}, Case{2, 2, kNANDCheckUserFiles},
+                          Case{3, 2, kNANDCheckUserBlocks | kNANDCheckUserFiles}}) {
+        uint32_t answer = 99;
+        ASSERT_EQ(NANDCheck(c.blocks, c.files, &answer), kNANDResultOk);
+        EXPECT_EQ(answer, c.answer) << c.blocks << " blocks, " << c.files << " files";
+    }
+
+    ASSERT_EQ(Create("banner.bin"), kNANDResultOk);
+    EXPECT_EQ(Create("third.bin"), kNANDResultMaxFiles);
+    // Growing the save to 5 blocks passes the limit; the refused write changes nothing.
+    EXPECT_EQ(WriteFile("savedata.bin", std::string(4 * kNANDBlockSize + 1, 'n')), kNANDResultMaxBlocks);
+    EXPECT_EQ(ReadFile("savedata.bin"), std::string(kNANDBlockSize + 1, 's'));
+    // Rewriting it within the limit is fine: its old blocks do not count twice.
+    EXPECT_EQ(WriteFile("savedata.bin", std::string(4 * kNANDBlockSize, 'n')), kNANDResultOk);
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "platform/os/OSThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::atomic<int> s_steps{0};
+
+void* CountSteps(void* argument)
+{
+    s_steps += 1;
+    return argument;
+}
+
+TEST(OSThread, RunsOnlyOnceResumedAndHandsBackItsResult)
+{
+    s_steps = 0;
+    OSThread thread;
+    int token = 0;
+    alignas(32) static uint8_t stack[4096];
+    ASSERT_TRUE(OSCreateThread(&thread, CountSteps, &token, stack + sizeof(stack), sizeof(stack), 10, 0));
+    EXPECT_EQ(thread.priority, 10);
+    EXPECT_EQ(thread.stackSize, 4096u);
+    EXPECT_FALSE(OSIsThreadTerminated(&thread));
+    EXPECT_FALSE(OSJoinThread(&thread, nullptr)); // never started
+    EXPECT_EQ(s_steps, 0);
+
+    EXPECT_EQ(OSResumeThread(&thread), 1);
+    void* result = nullptr;
+    ASSERT_TRUE(OSJoinThread(&thread, &result));
+    EXPECT_EQ(result, &token);
+    EXPECT_EQ(s_steps, 1);
+    EXPECT_TRUE(OSIsThreadTerminated(&thread));
+    EXPECT_FALSE(OSJoinThread(&thread, nullptr));
+}
+
+TEST(OSThread, PriorityOutsideTheConsoleRangeIsRefused)
+{
+    OSThread thread;
+    EXPECT_FALSE(OSCreateThread(&thread, CountSteps, nullptr, nullptr, 4096, -1, 0));
+    EXPECT_FALSE(OSCreateThread(&thread, CountSteps, nullptr, nullptr, 4096, 32, 0));
+    EXPECT_TRUE(OSCreateThread(&thread, CountSteps, nullptr, nullptr, 4096, 31, 0));
+}
+
+struct Worker {
+    OSThread thread;
+    std::atomic<int> rounds{0};
+    std::atomic<bool> keepGoing{true};
+};
+
+// The sound-thread pattern: work a round, suspend, be resumed for the next.
+void* WorkAndSuspend(void* argument)
+{
+    auto* worker = static_cast<Worker*>(argument);
+    while (worker->keepGoing) {
+        worker->rounds += 1;
+        OSSuspendThread(OSGetCurrentThread());
+    }
+    return nullptr;
+}
+
+TEST(OSThread, ASuspendedThreadWaitsForEachResume)
+{
+    Worker worker;
+    ASSERT_TRUE(OSCreateThread(&worker.thread, WorkAndSuspend, &worker, nullptr, 8192, 12, 0));
+    OSResumeThread(&worker.thread);
+    for (int round = 1; round <= 5; ++round) {
+        // Wait until it has parked itself again; then exactly one round was worked.
+        while (true) {
+            pthread_mutex_lock(&worker.thread.suspendLock);
+            const bool parked = worker.thread.suspendCount == 1;
+            pthread_mutex_unlock(&worker.thread.suspendLock);
+            if (parked)
+                break;
+            OSYieldThread();
+        }
+        EXPECT_EQ(worker.rounds, round);
+        if (round == 5)
+            worker.keepGoing = false;
+        EXPECT_EQ(OSResumeThread(&worker.thread), 1);
+    }
+    ASSERT_TRUE(OSJoinThread(&worker.thread, nullptr));
+    EXPECT_EQ(worker.rounds, 5);
+}
+
+TEST(OSThread, EveryHostThreadHasAStableHandleThatOutlivesIt)
+{
+    OSThread* self = OSGetCurrentThread();
+    EXPECT_EQ(OSGetCurrentThread(), self);
+    EXPECT_FALSE(OSIsThreadTerminated(self));
+
+    OSThread* others[2] = {};
+    std::thread a([&] { others[0] = OSGetCurrentThread(); });
+    std::thread b([&] { others[1] = OSGetCurrentThread(); });
+    a.join();
+    b.join();
+    EXPECT_NE(others[0], self);
+    EXPECT_NE(others[1], self);
+    EXPECT_NE(others[0], others[1]);
+    EXPECT_TRUE(OSIsThreadTerminated(others[0]));
+    EXPECT_TRUE(OSIsThreadTerminated(others[1]));
+    EXPECT_FALSE(OSJoinThread(others[0], nullptr));
+
+    // A created thread sees its own record as the current thread.
+    OSThread created;
+    ASSERT_TRUE(OSCreateThread(&created, [](void*) -> void* { return OSGetCurrentThread(); }, nullptr, nullptr, 4096, 20, 0));
+    OSResumeThread(&created);
+    void* seen = nullptr;
+    OSJoinThread(&created, &seen);
+    EXPECT_EQ(seen, &created);
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "RecordingRacer.h"
+#include "SampleSetups.h"
+#include "SetupTestTables.h"
+#include "TestDisc.h"
+#include "foundation/VornHash.h"
+#include "framework/GameTime.h"
+#include "resources/RacerSetup.h"
+#include "resources/ResourceManager.h"
+#include "resources/SetupManager.h"
+#include "scripthost/VMSetupManager.h"
+#include "vehicle/BKTCarEngine.h"
+#include "vehicle/Vehicle.h"
+
+namespace {
+
+constexpr float kSampleStep = 0.02f;
+
+// The sample disc's racers, made by its set-up script from its tables
+// through the setup manager, each driving a vehicle on a recording racer.
+// The boost step and the controls step that write the engine's button, pedal
+// and clutch come with the handling; here the test writes them as they do.
+class SampleEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallSetupManagerNatives();
+        GameTime::SetLogicFrameRate(50);
+        ResourceManager::Create();
+        disc = std::make_unique<TestDisc>();
+        WriteSampleTables(*disc);
+        disc->Write("Scripts/SetupObjects.sbn", SampleSetupPackage());
+        disc->Mount();
+        ASSERT_TRUE(RunSetupStartupLoad());
+    }
+    void TearDown() override
+    {
+        delete vehicle;
+        delete racer;
+        SetupManager::Destroy();
+        disc.reset();
+        ResourceManager::Destroy();
+    }
+
+    Vehicle& Drive(const char* name)
+    {
+        RacerSetup* setup = SetupManager::FindRacerSetup(Hash(name));
+        EXPECT_NE(setup, nullptr) << name;
+        racer = new RecordingRacer;
+        racer->m_pSetupObject = setup;
+        vehicle = new Vehicle(KoVector3(0.0f, 0.0f, 0.0f), KoQuaternionConstants::g_IDENTITY, nullptr, racer);
+        vehicle->m_bOnGround = true;
+        return *vehicle;
+    }
+    BKTCarEngine& Engine() { return *vehicle->m_pCarEngine; }
+
+    // A countdown of `steps` with the accelerator held for the last `held`.
+    void Countdown(int steps, int held)
+    {
+        Engine().EnableEngineRevving();
+        for (int i = 0; i < steps; ++i) {
+            Engine().m_eBoostButtonState = i >= steps - held ? kBOOST_BUTTON_HELD : kBOOST_BUTTON_OFF;
+            Step();
+        }
+        Engine().RaceStarted();
+    }
+    void Step()
+    {
+        ++GameTime::ms_uiLogicFrameCount;
+        vehicle->Update();
+    }
+
+    std::unique_ptr<TestDisc> disc;
+    RecordingRacer* racer = nullptr;
+    Vehicle* vehicle = nullptr;
+};
+
+TEST_F(SampleEngine, TheTablesGiveEachRacerItsEngine)
+{
+    const RacerSetup* blaze = SetupManager::FindRacerSetup(Hash("blaze"));
+    const RacerSetup* marla = SetupManager::FindRacerSetup(Hash("marla"));
+    ASSERT_NE(blaze, nullptr);
+    ASSERT_NE(marla, nullptr);
+    const EngineParams& b = blaze->m_EngineParams;
+    const EngineParams& m = marla->m_EngineParams;
+    EXPECT_EQ(b.uNumGears, 6u);
+    EXPECT_EQ(m.uNumGears, 5u);
+    EXPECT_EQ(b.uTorqueCurveNumEntries, 8u);
+    EXPECT_EQ(m.uTorqueCurveNumEntries, 9u);
+    EXPECT_EQ(b.fGearRatio[6].v, 1.05f);
+    EXPECT_EQ(m.fGearRatio[0].v, -3.0f);
+    EXPECT_EQ(b.fFinalDriveRatio.v, 4.2f);
+    EXPECT_EQ(m.fTorqueCurveEntry_Torque[8].v, 180.0f);
+    EXPECT_EQ(b.fPickupTarget.v, 3.0f);
+    EXPECT_EQ(b.fMiniBoost_SuperStartChargeTime.v, 0.5f);
+    EXPECT_EQ(m.fMiniBoost_SuperStartStallTime.v, 1.5f);
+    // The normal boost's values reach the mini-boost and the super dash.
+    EXPECT_EQ(m.fBoost_InitialJoltTimeLength_Mini.v, 0.4f);
+    EXPECT_EQ(b.fBoost_TorqueMul_ExtraJolt_SuperDash.v, 4.5f);
+}
+
+// Holding the accelerator through the countdown gives a super start of the
+// held time's level; holding it to the stall time stalls the engine.
+TEST_F(SampleEngine, BlazesCountdownGivesASuperStartOrAStall)
+{
+    const int steps = 150; // a three-second countdown
+    {
+        Vehicle& v = Drive("blaze");
+        const EngineParams& p = *Engine().m_pEngineParams;
+        // Two and a half levels' hold, short of the stall time.
+        const int held = static_cast<int>(std::lround(2.5f * p.fMiniBoost_SuperStartChargeTime.v / kSampleStep));
+        ASSERT_LT(held * kSampleStep, p.fMiniBoost_SuperStartStallTime.v);
+        Countdown(steps, held);
+        Step();
+        racer->calls.clear();
+        EXPECT_TRUE(Engine().UpdateMiniBoost(false, v.m_bOnGround));
+        EXPECT_TRUE(Engine().m_bSuperStartActive);
+        EXPECT_EQ(Engine().m_iMiniBoostLevel, 2);
+        EXPECT_EQ(racer->Take(), "HighSpeedStartAchieved,InjectAverageVelocityValue");
+        EXPECT_EQ(racer->injected, std::vector<float>{12.0f});
+        EXPECT_EQ(Engine().m_eEngineStatus, e_ENGINE_RUNNING);
+        delete vehicle;
+        delete racer;
+    }
+    {
+        Drive("blaze");
+        const EngineParams& p = *Engine().m_pEngineParams;
+        const int held = static_cast<int>(p.fMiniBoost_SuperStartStallTime.v / kSampleStep) + 5;
+        Countdown(steps, held);
+        Step();
+        EXPECT_FALSE(Engine().UpdateMiniBoost(false, true));
+        EXPECT_TRUE(Engine().m_bStallActive);
+        EXPECT_FALSE(Engine().m_bMiniBoostActive);
+        for (int i = 0; i < static_cast<int>(p.fStall_TimeLength.v / kSampleStep) + 1; ++i)
+            Step();
+        EXPECT_FALSE(Engine().m_bStallActive);
+    }
+}
+
+// From a standstill at full accelerator each racer goes up its gears one by
+// one to the top. The wheels turn with the engine's torque (a stand-in for
+// the on-wheels mode), no faster than the gear allows.
+TEST_F(SampleEngine, EachRacerRevsUpThroughEveryGearToTheTop)
+{
+    constexpr float kWheelSpinPerTorque = 0.02f; // rad/s per N m and second
+    for (const char* name : {"blaze", "marla"}) {
+        Vehicle& v = Drive(name);
+        Countdown(150, 0);
+        BKTCarEngine& engine = Engine();
+        std::vector<uint32_t> gears{engine.m_uCurrentGear};
+        for (int i = 0; i < 60 * 50 && gears.back() != engine.GetNumGears(); ++i) {
+            engine.m_fAccel = 1.0f;
+            engine.m_fClutch = 0.0f;
+            const float w = std::min(v.m_fWheelAngVel[kWheelFL].v +
+                                         engine.CalculateCurrentTorque().v * kWheelSpinPerTorque * kSampleStep,
+                                     engine.GetMaxAngularVelocityForCurrentGear().v);
+            for (KoFloatInVec& wheel : v.m_fWheelAngVel)
+                wheel = w;
+            Step();
+            if (engine.m_uCurrentGear != gears.back())
+                gears.push_back(engine.m_uCurrentGear);
+        }
+        std::vector<uint32_t> expected;
+        for (uint32_t g = 1; g <= engine.GetNumGears(); ++g)
+            expected.push_back(g);
+        EXPECT_EQ(gears, expected) << name;
+        EXPECT_GT(v.m_fCurrentRpm.v, 0.0f);
+        delete vehicle;
+        vehicle = nullptr;
+        delete racer;
+        racer = nullptr;
+    }
+}
+
+} // namespace
