@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CollisionMeshFixture.h"
+#include "PenetrationQuery.h"
 #include "collision/EmCollShapeBox.h"
 #include "collision/EmCollShapeInfinte.h"
 #include "collision/EmCollShapeTriangle.h"
@@ -139,12 +140,23 @@ public:
         m.SetToRotation(quat);
         return m;
     }
-    KoVector3 Point(double reach)
+    // Half extents of a box, 0.2 to 1.5 m each.
+    KoVector3 HalfExtents()
     {
-        return KoVector3(float(Uniform(-reach, reach)), float(Uniform(-reach, reach)), float(Uniform(-reach, reach)));
+        return Triple(0.2, 1.5);
     }
+    KoVector3 Point(double reach) { return Triple(-reach, reach); }
 
 private:
+    // Three draws in order (a constructor's arguments have none).
+    KoVector3 Triple(double low, double high)
+    {
+        const auto x = float(Uniform(low, high));
+        const auto y = float(Uniform(low, high));
+        const auto z = float(Uniform(low, high));
+        return KoVector3(x, y, z);
+    }
+
     std::mt19937 m_random;
 };
 
@@ -161,21 +173,6 @@ ExactBox Box(const EmCollShapeBox& box, const KoMatrix44& m)
     return e;
 }
 
-struct Contact {
-    KoVector3 normal;
-    float depth;
-};
-
-class Recorder final : public EmCollisionGJKCallback {
-public:
-    void OnAddResult(const EmCollisionObject*, const EmCollisionObject*, const KoVector3& normal, const KoVector3&,
-                     const KoVector3&, float depth) override
-    {
-        contacts.push_back({normal, depth});
-    }
-    std::vector<Contact> contacts;
-};
-
 struct Tally {
     int overlapping = 0, contacts = 0, missed = 0, wrongDepth = 0, wrongNormal = 0, madeUp = 0;
     std::string first; // the first failing pair, described
@@ -187,16 +184,7 @@ protected:
     void Check(EmCollShapeConvex& a, const KoMatrix44& ta, EmCollShapeConvex& b, const KoMatrix44& tb,
                const Exact& ea, const Exact& eb, double exact, int pair, Tally& tally)
     {
-        a.m_pOwner = &m_objA;
-        b.m_pOwner = &m_objB;
-        EmCollisionGJK gjk;
-        gjk.m_pShapeA = &a;
-        gjk.m_pShapeB = &b;
-        gjk.m_transA = &ta;
-        gjk.m_transB = &tb;
-        Recorder recorder;
-        gjk.SolveClosestPoints(recorder);
-        const std::vector<Contact>& contacts = recorder.contacts;
+        const std::vector<GjkContact> contacts = SolvePenetration(a, ta, &m_objA, b, tb, &m_objB);
         const bool overlapping = exact > kSureOverlap;
         tally.overlapping += overlapping ? 1 : 0;
         tally.contacts += static_cast<int>(contacts.size());
@@ -247,10 +235,8 @@ TEST_F(PenetrationTable, BoxesAgainstBoxes)
     Draw draw(1);
     Tally tally;
     for (int pair = 0; pair < kPairs; ++pair) {
-        EmCollShapeBox a(KoVector3(float(draw.Uniform(0.2, 1.5)), float(draw.Uniform(0.2, 1.5)),
-                                   float(draw.Uniform(0.2, 1.5))));
-        EmCollShapeBox b(KoVector3(float(draw.Uniform(0.2, 1.5)), float(draw.Uniform(0.2, 1.5)),
-                                   float(draw.Uniform(0.2, 1.5))));
+        EmCollShapeBox a(draw.HalfExtents());
+        EmCollShapeBox b(draw.HalfExtents());
         KoMatrix44 ta = draw.Rotation();
         ta.SetRowW(KoVector4(draw.Point(0.5), 1.0f));
         KoMatrix44 tb = draw.Rotation();
@@ -269,8 +255,7 @@ TEST_F(PenetrationTable, SpheresAgainstBoxes)
     Tally tally;
     for (int pair = 0; pair < kPairs; ++pair) {
         EmCollShapeSphere sphere(float(draw.Uniform(0.2, 1.5)));
-        EmCollShapeBox box(KoVector3(float(draw.Uniform(0.2, 1.5)), float(draw.Uniform(0.2, 1.5)),
-                                     float(draw.Uniform(0.2, 1.5))));
+        EmCollShapeBox box(draw.HalfExtents());
         KoMatrix44 ts;
         ts.SetToTranslation(draw.Point(2.5));
         KoMatrix44 tb = draw.Rotation();
@@ -322,8 +307,7 @@ TEST_F(PenetrationTable, BoxesAgainstMeshTriangles)
 
     Tally tally;
     for (int pair = 0; pair < kPairs; ++pair) {
-        EmCollShapeBox box(KoVector3(float(draw.Uniform(0.2, 1.5)), float(draw.Uniform(0.2, 1.5)),
-                                     float(draw.Uniform(0.2, 1.5))));
+        EmCollShapeBox box(draw.HalfExtents());
         EmCollShapeTriangle& triangle = mesh.GetTriangles()[pair % kTriangles];
         KoMatrix44 tb = draw.Rotation();
         tb.SetRowW(KoVector4(draw.Point(0.5), 1.0f));
