@@ -65,7 +65,7 @@ protected:
         ResourceManager& rm = *ResourceManager::s_pResourceManager;
         rm.LoadViffResource("Tracks/harbour.zif");
         ASSERT_NE(rm.GetResource("Tracks/harbour.zif", 0), nullptr);
-        CollisionHeader* image = g_collisionDataManager.Find("harbour_ground.CollisionData");
+        CollisionHeader* image = g_collisionDataManager.Find("track.CollisionData");
         ASSERT_NE(image, nullptr);
         m_mesh = std::make_unique<EmCollShapeMesh>(image);
     }
@@ -79,7 +79,7 @@ TEST_F(HarbourCollisionTest, TheToolListsTheTracksCollisionMesh)
 {
     std::string text, error;
     ASSERT_TRUE(DescribeCollisionMeshes(m_file, &text, &error)) << error;
-    EXPECT_EQ(text.rfind("harbour_ground.CollisionData: ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("track.CollisionData: ", 0), 0u) << text;
 }
 
 TEST_F(HarbourCollisionTest, RaysFindTheRoadTheWallsAndTheWater)
@@ -152,7 +152,7 @@ TEST_F(HarbourCollisionTest, ACrateDroppedOnTheQuayComesToRest)
     };
     for (const auto& drop : drops) {
         SCOPED_TRACE(drop.how);
-        const std::vector<CrateState> run = DropCrate("Harbour_Ground", KoVector3(-60, 2.5f, -60), drop.rotation, 1500);
+        const std::vector<CrateState> run = DropCrate("Track", KoVector3(-60, 2.5f, -60), drop.rotation, 1500);
         ExpectComesToRest(run);
         EXPECT_NEAR(run.back().position.x, -60.0f, 1.0f); // it does not slide away
         EXPECT_NEAR(run.back().position.z, -60.0f, 1.0f);
@@ -161,7 +161,7 @@ TEST_F(HarbourCollisionTest, ACrateDroppedOnTheQuayComesToRest)
             ASSERT_NE(asleep, run.begin());
             EXPECT_EQ((asleep - 1)->contacts, 4u);
         }
-        EXPECT_TRUE(DropCrate("Harbour_Ground", KoVector3(-60, 2.5f, -60), drop.rotation, 1500) == run);
+        EXPECT_TRUE(DropCrate("Track", KoVector3(-60, 2.5f, -60), drop.rotation, 1500) == run);
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(HarbourCollisionTest, AWheelRayOverTheQuayReTestsItsTriangle)
     EmCollisionObjSetup groundSetup(Hash("ground"));
     groundSetup.m_uPhysObjectType = 0x1;
     auto track = std::make_unique<FakeBody>(kTypeCircuit);
-    EmCollisionObject* ground = track->Attach(new EmCollShapeMesh(g_collisionDataManager.Find("harbour_ground.CollisionData")),
+    EmCollisionObject* ground = track->Attach(new EmCollShapeMesh(g_collisionDataManager.Find("track.CollisionData")),
                                               &groundSetup, &world);
     track->SetIsActive(true);
     EmCollisionObjSetup crateSetup(Hash("crate"));
