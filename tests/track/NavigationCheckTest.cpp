@@ -25,8 +25,14 @@ TEST(NavigationCheck, TheCheckRefusesWhatTheGameRefuses)
     std::vector<uint8_t> good;
     std::string error;
     ASSERT_TRUE(BuildTrackFile(ReadContent("tracks/harbour/harbour.track"), &good, &error)) << error;
-    ASSERT_EQ(LoadBE32(good.data()), ChunkId("TRAK")); // the blob comes first
-    constexpr uint32_t kBlob = sizeof(ChunkHeader);
+    // The blob's payload: blocks alternate, a chunk and its relocations.
+    uint32_t blob = 0;
+    for (uint32_t at = 0, chunk = 1; at + sizeof(ChunkHeader) <= good.size() && blob == 0; chunk ^= 1) {
+        if (chunk != 0 && LoadBE32(good.data() + at) == ChunkId("TRAK"))
+            blob = at + sizeof(ChunkHeader);
+        at += LoadBE32(good.data() + at + 4);
+    }
+    ASSERT_NE(blob, 0u);
     auto poked = [&](uint32_t at, uint32_t value) {
         std::vector<uint8_t> file = good;
         StoreBE32(file.data() + at, value);
@@ -40,8 +46,8 @@ TEST(NavigationCheck, TheCheckRefusesWhatTheGameRefuses)
     const Case cases[] = {
         {"as built", good, true},
         {"zipped", WriteZippedFile(good), true},
-        {"more triangles than the blob holds", poked(kBlob + 0x14, 0x7FFFFFFF), false},
-        {"more waypoints than the blob holds", poked(kBlob + 0x18, 0x00FFFFFF), false},
+        {"more triangles than the blob holds", poked(blob + 0x14, 0x7FFFFFFF), false},
+        {"more waypoints than the blob holds", poked(blob + 0x18, 0x00FFFFFF), false},
         {"a chunk past the file's end", poked(4, 0x10000000), false},
     };
     for (const Case& c : cases) {
