@@ -18,6 +18,8 @@
 #include "app/save/VMMemCard.h"
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "collision/EmCollisionCache.h"
+#include "control/AIProfileManager.h"
+#include "control/Control.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
@@ -148,6 +150,9 @@ void SetUpMissionPyramid(ExcelData& table)
     DebugTTYPrint(tty::kGame, "MissionPyramid: %u missions\n", MissionPyramid::GetNumBlocks());
 }
 
+// The AI profiles are copied out of their table before it is released.
+void LoadAIProfiles(ExcelData& table) { AIProfileManager::Init(table); }
+
 // The save profiles are built blank once the setups and tables are in.
 void BuildBlankProfiles()
 {
@@ -202,13 +207,14 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     InstallAudioHooks();
     RegisterAudioResourceRoutines(true);
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode});
-    SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles});
+    SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles, LoadAIProfiles});
 }
 
 KoApplication::~KoApplication()
 {
     StopAudio();
     VehicleInputHooks::Set(nullptr);
+    RemoveControlCreator();
     XoSetGameHooks({});
     RegisterAudioResourceRoutines(false);
     SetupManager::SetStartupHooks({});
@@ -300,6 +306,7 @@ void KoApplication::Initialise()
         {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         {"vehicle input hooks", [](KoApplication&) { VehicleInputHooks::Set(&s_vehicleInputHooks); }},
+        {"racer controllers", [](KoApplication&) { InstallControlCreator(); }},
         {"environment map",
          [](KoApplication&) {
              EnvMap::Initalise();
