@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "platform/os/HostMemoryScope.h"
+
 namespace host_gl {
 
 namespace {
@@ -28,6 +30,7 @@ bool Fail(char* error, size_t size, const char* why)
 
 bool CreateContext(char* error, size_t errorSize)
 {
+    const host_memory::HostScope driver;
     // The loader stops the program when it finds no EGL library; look first.
     void* library = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr)
@@ -63,6 +66,7 @@ bool CreateContext(char* error, size_t errorSize)
 
 void DestroyContext()
 {
+    const host_memory::HostScope driver;
     Context& c = s_context;
     if (c.display == EGL_NO_DISPLAY)
         return;

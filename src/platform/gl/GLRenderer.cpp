@@ -7,6 +7,7 @@
 #include "platform/DebugChannels.h"
 #include "platform/gx/GXEnum.h"
 #include "platform/gx/GXVertex.h"
+#include "platform/os/HostMemoryScope.h"
 
 namespace host_gl {
 
@@ -109,6 +110,7 @@ const char* Describe(Unsupported kind)
 
 bool GLRenderer::Start(char* error, size_t errorSize)
 {
+    const host_memory::HostScope driver;
     glCreateTextures(GL_TEXTURE_2D, 1, &m_colour);
     glTextureStorage2D(m_colour, 1, GL_RGBA8, kEfbWidth, kEfbHeight);
     glCreateRenderbuffers(1, &m_depth);
@@ -160,6 +162,7 @@ bool GLRenderer::Start(char* error, size_t errorSize)
 
 void GLRenderer::Stop()
 {
+    const host_memory::HostScope driver;
     for (auto& [key, program] : m_programs)
         glDeleteProgram(program.name);
     m_programs.clear();
@@ -378,6 +381,7 @@ void GLRenderer::Upload(const OutVertex* vertices, uint32_t count, GLintptr& off
 void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format, uint16_t count,
                       const uint8_t* vertices)
 {
+    const host_memory::HostScope driver;
     uint32_t limits = 0;
     const FragmentKey key = MakeFragmentKey(s, limits);
     const Unsupported fragmentKinds[] = {Unsupported::BumpAlphaChannel, Unsupported::DynamicIndirectMatrix,
@@ -433,6 +437,7 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
 
 void GLRenderer::Clear(const host_gx::Rect& r, uint32_t rgba, uint32_t z)
 {
+    const host_memory::HostScope driver;
     glEnable(GL_SCISSOR_TEST);
     glScissor(static_cast<GLint>(r.left), static_cast<GLint>(r.top), static_cast<GLsizei>(r.width),
               static_cast<GLsizei>(r.height));
@@ -446,6 +451,7 @@ void GLRenderer::Clear(const host_gx::Rect& r, uint32_t rgba, uint32_t z)
 
 void GLRenderer::ReadPixels(const host_gx::Rect& r, uint32_t* colour, uint32_t* depth, uint32_t stride)
 {
+    const host_memory::HostScope driver;
     const std::size_t pixels = std::size_t{r.width} * r.height;
     m_rows.resize(2 * pixels);
     uint32_t* rgba = m_rows.data();
@@ -464,8 +470,16 @@ void GLRenderer::ReadPixels(const host_gx::Rect& r, uint32_t* colour, uint32_t* 
         }
 }
 
-void GLRenderer::TextureMemoryWritten(uint32_t address, uint32_t bytes) { m_textures.MemoryWritten(address, bytes); }
+void GLRenderer::TextureMemoryWritten(uint32_t address, uint32_t bytes)
+{
+    const host_memory::HostScope driver;
+    m_textures.MemoryWritten(address, bytes);
+}
 
-void GLRenderer::TexturesInvalidated() { m_textures.Invalidated(); }
+void GLRenderer::TexturesInvalidated()
+{
+    const host_memory::HostScope driver;
+    m_textures.Invalidated();
+}
 
 } // namespace host_gl
