@@ -329,9 +329,10 @@ void GLRenderer::SetPixelState(const host_gx::State& s)
     const GLboolean colour = s.colourUpdate ? GL_TRUE : GL_FALSE;
     glColorMask(colour, colour, colour, s.alphaUpdate && AlphaFormat(s) ? GL_TRUE : GL_FALSE);
 
-    // Front faces wind anticlockwise as the frame shows them; row 0 of this
-    // framebuffer is the frame's top line, which turns that into clockwise.
-    glFrontFace(GL_CW);
+    // Front faces wind clockwise as the viewer sees them; row 0 of this
+    // framebuffer is the frame's top line, which turns that into
+    // anticlockwise here.
+    glFrontFace(GL_CCW);
     switch (s.cullMode) {
     case GX_CULL_FRONT:
         glEnable(GL_CULL_FACE);

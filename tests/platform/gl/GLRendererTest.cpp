@@ -137,6 +137,29 @@ TEST_F(GLDrawTest, AFlatQuadCoversItsPixelsAndNoMore)
     ExpectNear(Pixel(10, 40), background, 0, "below it");
 }
 
+// The chip takes faces whose corners run clockwise as the viewer sees them
+// as the front ones.
+TEST_F(GLDrawTest, CullingTakesClockwiseFacesAsFront)
+{
+    struct Case {
+        GXCullMode mode;
+        bool clockwiseDrawn, anticlockwiseDrawn;
+    };
+    const Case cases[] = {{GX_CULL_NONE, true, true},
+                          {GX_CULL_BACK, true, false},
+                          {GX_CULL_FRONT, false, true},
+                          {GX_CULL_ALL, false, false}};
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        GXSetCullMode(c.mode);
+        Quad(x, 0.0f, x + 8.0f, 8.0f, GXColor{255, 0, 0, 255}); // clockwise on the screen
+        Quad(x + 8.0f, 10.0f, x, 18.0f, GXColor{255, 0, 0, 255}); // mirrored: anticlockwise
+        EXPECT_EQ(Pixel(static_cast<uint16_t>(x + 4), 4).g == 0, c.clockwiseDrawn) << "mode " << c.mode;
+        EXPECT_EQ(Pixel(static_cast<uint16_t>(x + 4), 14).g == 0, c.anticlockwiseDrawn) << "mode " << c.mode;
+        x += 10.0f;
+    }
+}
+
 TEST_F(GLDrawTest, ScissorAndColourMaskLimitWhatIsWritten)
 {
     GXSetScissor(0, 0, 20, 528);
