@@ -5,18 +5,16 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ForestFixtures.h"
+#include "FreeCameraScene.h"
 #include "GLTestSupport.h"
 #include "ModelText.h"
 #include "RenderStateFixture.h"
-#include "engine/camera/KoCameraHooks.h"
-#include "engine/camera/KoFreeCam.h"
-#include "engine/light/KoLightManager.h"
-#include "engine/state/KoTempAlloc.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
 
@@ -35,42 +33,20 @@ std::unique_ptr<LoadedForest> LoadModel(const char* file)
     return std::make_unique<LoadedForest>(model::BuildForest(forests[0].second));
 }
 
-// A free camera at the origin looking down -z, the frame cleared to a sky
-// colour, the rocket (turned side on) and the mine a few units ahead.
+// The rocket (turned side on) and the mine a few units ahead of a free
+// camera, over a sky colour.
 class ItemPictureTest : public RenderStateTest {
 protected:
     void SetUp() override
     {
         RenderStateTest::SetUp();
-        KoTempAllocInit(64 * 1024, 64 * 1024);
-        KoLightManager::Initialise();
-        s_camera = std::make_unique<KoFreeCam>();
-        s_camera->Update(0);
-        KoCameraHooks hooks;
-        hooks.getCurrentCamera = [] { return static_cast<KoCamera*>(s_camera.get()); };
-        SetCameraHooks(hooks);
-        s_camera->SetHardwareCamera();
+        m_scene.emplace();
     }
-    void TearDown() override
-    {
-        SetCameraHooks({});
-        s_camera.reset();
-    }
+    void TearDown() override { m_scene.reset(); }
 
-    void ClearFrame()
-    {
-        GXSetCopyClear(GXColor{90, 140, 200, 255}, GX_MAX_Z24);
-        GXSetDispCopySrc(0, 0, 640, 448);
-        GXSetDispCopyDst(640, 448);
-        GXCopyDisp(m_xfb.get() + (32 - reinterpret_cast<uintptr_t>(m_xfb.get()) % 32) % 32, GX_TRUE);
-    }
-
-    static std::unique_ptr<KoFreeCam> s_camera;
+    std::optional<FreeCameraScene> m_scene;
     gl_test::Installed m_gl;
-    std::unique_ptr<uint8_t[]> m_xfb{new uint8_t[640 * 448 * 2 + 32]};
 };
-
-std::unique_ptr<KoFreeCam> ItemPictureTest::s_camera;
 
 TEST_F(ItemPictureTest, TheItemModelsLookAsTheyDid)
 {
@@ -94,7 +70,7 @@ TEST_F(ItemPictureTest, TheItemModelsLookAsTheyDid)
     rocketInstance->UpdateWorldTransforms();
     mineInstance->UpdateWorldTransforms();
 
-    ClearFrame();
+    gl_test::ClearFrame(GXColor{90, 140, 200, 255}, 640, 448);
     rocketInstance->Render();
     mineInstance->Render();
 

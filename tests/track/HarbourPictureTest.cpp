@@ -4,17 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "../engine/FreeCameraScene.h"
 #include "../engine/RenderStateFixture.h"
 #include "CircuitFixture.h"
 #include "GLTestSupport.h"
 #include "SampleContent.h"
-#include "engine/camera/KoCameraHooks.h"
-#include "engine/camera/KoFreeCam.h"
 #include "engine/forest/KoForestLibrary.h"
-#include "engine/light/KoLightManager.h"
-#include "engine/state/KoTempAlloc.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "resources/ForestManager.h"
@@ -22,46 +20,27 @@
 namespace {
 
 // The harbour's track file built from its description and linked with the
-// engine building its forest; a free camera at the origin looking down -z.
+// engine building its forest, in front of a free camera.
 class HarbourPictureTest : public RenderStateTest {
 protected:
     void SetUp() override
     {
         RenderStateTest::SetUp();
-        KoTempAllocInit(64 * 1024, 64 * 1024);
-        KoLightManager::Initialise();
+        m_scene.emplace();
         SetForestHooks(KoForestHooks());
         m_track = LinkTrack(ReadContent("tracks/harbour/harbour.track"));
-        s_camera = std::make_unique<KoFreeCam>();
-        s_camera->Update(0);
-        KoCameraHooks hooks;
-        hooks.getCurrentCamera = [] { return static_cast<KoCamera*>(s_camera.get()); };
-        SetCameraHooks(hooks);
-        s_camera->SetHardwareCamera();
     }
     void TearDown() override
     {
-        SetCameraHooks({});
-        s_camera.reset();
         m_track.reset();
         SetForestHooks({});
+        m_scene.reset();
     }
 
-    void ClearFrame()
-    {
-        GXSetCopyClear(GXColor{120, 170, 230, 255}, GX_MAX_Z24);
-        GXSetDispCopySrc(0, 0, 640, 448);
-        GXSetDispCopyDst(640, 448);
-        GXCopyDisp(m_xfb.get() + (32 - reinterpret_cast<uintptr_t>(m_xfb.get()) % 32) % 32, GX_TRUE);
-    }
-
-    static std::unique_ptr<KoFreeCam> s_camera;
+    std::optional<FreeCameraScene> m_scene;
     std::unique_ptr<LinkedFile> m_track;
     gl_test::Installed m_gl;
-    std::unique_ptr<uint8_t[]> m_xfb{new uint8_t[640 * 448 * 2 + 32]};
 };
-
-std::unique_ptr<KoFreeCam> HarbourPictureTest::s_camera;
 
 struct InstanceDelete {
     void operator()(KoRenderInstance* instance) const { delete instance; }
@@ -85,7 +64,7 @@ TEST_F(HarbourPictureTest, TheHarbourLooksAsItDid)
     track->m_pWorldTransform = &place;
     track->UpdateWorldTransforms();
 
-    ClearFrame();
+    gl_test::ClearFrame(GXColor{120, 170, 230, 255}, 640, 448);
     track->Render();
 
     constexpr uint16_t kScale = 4;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,17 @@ struct Installed {
     Installed() { host_gx::SetRenderer(&Renderer()); }
     ~Installed() { host_gx::SetRenderer(nullptr); }
 };
+
+// The frame buffer's top-left `width` x `height` to `colour` at the farthest
+// depth, through a clearing display copy into a buffer of its own.
+inline void ClearFrame(GXColor colour, uint16_t width, uint16_t height)
+{
+    const std::unique_ptr<uint8_t[]> xfb(new uint8_t[size_t{width} * height * 2 + 32]);
+    GXSetCopyClear(colour, GX_MAX_Z24);
+    GXSetDispCopySrc(0, 0, width, height);
+    GXSetDispCopyDst(width, height);
+    GXCopyDisp(xfb.get() + (32 - reinterpret_cast<uintptr_t>(xfb.get()) % 32) % 32, GX_TRUE);
+}
 
 struct Rgba {
     uint8_t r, g, b, a;
