@@ -40,6 +40,7 @@ protected:
     void SetUp() override
     {
         RenderStateTest::SetUp();
+        RVL_gReverseCullMode = 1; // the game's winding, whatever an earlier test left
         m_scene.emplace();
     }
     void TearDown() override { m_scene.reset(); }

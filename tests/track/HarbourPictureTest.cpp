@@ -26,6 +26,7 @@ protected:
     void SetUp() override
     {
         RenderStateTest::SetUp();
+        RVL_gReverseCullMode = 1; // the game's winding
         m_scene.emplace();
         SetForestHooks(KoForestHooks());
         m_track = LinkTrack(ReadContent("tracks/harbour/harbour.track"));
