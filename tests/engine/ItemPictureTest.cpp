@@ -75,10 +75,7 @@ TEST_F(ItemPictureTest, TheItemModelsLookAsTheyDid)
     rocketInstance->Render();
     mineInstance->Render();
 
-    constexpr uint16_t kScale = 4;
-    const std::vector<uint8_t> picture = gl_test::Picture(0, 0, 640, 448, kScale);
-    gl_test::ExpectMatchesGolden(picture, 640 / kScale, 448 / kScale,
-                                 KART_SOURCE_DIR "/tests/engine/goldens/items.png", 12, 30);
+    gl_test::ExpectFrameMatchesGolden(640, 448, 4, KART_SOURCE_DIR "/tests/engine/goldens/items.png", 12, 30);
 }
 
 } // namespace

@@ -68,10 +68,7 @@ TEST_F(HarbourPictureTest, TheHarbourLooksAsItDid)
     gl_test::ClearFrame(GXColor{120, 170, 230, 255}, 640, 448);
     track->Render();
 
-    constexpr uint16_t kScale = 4;
-    const std::vector<uint8_t> picture = gl_test::Picture(0, 0, 640, 448, kScale);
-    gl_test::ExpectMatchesGolden(picture, 640 / kScale, 448 / kScale,
-                                 KART_SOURCE_DIR "/tests/track/goldens/harbour.png", 12, 30);
+    gl_test::ExpectFrameMatchesGolden(640, 448, 4, KART_SOURCE_DIR "/tests/track/goldens/harbour.png", 12, 30);
 }
 
 } // namespace

@@ -20,13 +20,10 @@ TEST_F(UiPictureTest, TheErrorSceneLooksAsItDid)
     gl_test::ClearFrame(GXColor{0, 0, 0, 255}, 640, 480);
     std::unique_ptr<UiTestSet> set;
     DrawErrorScene(set);
-    constexpr uint16_t kScale = 4;
-    const std::vector<uint8_t> picture = gl_test::Picture(0, 0, 640, 480, kScale);
-    g_scene_manager.KillScene(kErrorScene);
     // Glyph edges may fall a pixel apart on another driver: a few pixels of
     // the reduced picture may differ more.
-    gl_test::ExpectMatchesGolden(picture, 640 / kScale, 480 / kScale,
-                                 KART_SOURCE_DIR "/tests/ui/goldens/error_scene.png", 12, 40);
+    gl_test::ExpectFrameMatchesGolden(640, 480, 4, KART_SOURCE_DIR "/tests/ui/goldens/error_scene.png", 12, 40);
+    g_scene_manager.KillScene(kErrorScene);
 }
 
 } // namespace

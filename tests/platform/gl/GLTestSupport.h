@@ -129,4 +129,12 @@ inline void ExpectMatchesGolden(const std::vector<uint8_t>& rgb, uint32_t width,
                              << " (worst " << worst << ")";
 }
 
+// The frame buffer's top-left `width` x `height`, reduced `scale` times, against
+// the golden picture at `path` (ExpectMatchesGolden).
+inline void ExpectFrameMatchesGolden(uint16_t width, uint16_t height, uint16_t scale, const std::string& path,
+                                     int tolerance, uint32_t outliers)
+{
+    ExpectMatchesGolden(Picture(0, 0, width, height, scale), width / scale, height / scale, path, tolerance, outliers);
+}
+
 } // namespace gl_test
