@@ -40,7 +40,8 @@ bool CreateContext(char* error, size_t errorSize)
         return Fail(error, errorSize, "EGL has no surfaceless platform (Mesa's EGL is needed)");
 
     Context& c = s_context;
-    c.display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (c.display == EGL_NO_DISPLAY)
+        c.display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (c.display == EGL_NO_DISPLAY || eglInitialize(c.display, &major, &minor) != EGL_TRUE)
         return Fail(error, errorSize, "no EGL device could be opened");
@@ -73,8 +74,10 @@ void DestroyContext()
     eglMakeCurrent(c.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (c.context != EGL_NO_CONTEXT)
         eglDestroyContext(c.display, c.context);
-    eglTerminate(c.display);
-    c = Context{};
+    // The display stays initialised: terminating it unloads the driver, which
+    // leaves a little of its memory behind for the leak checker to find, and
+    // the program ends soon after anyway.
+    c.context = EGL_NO_CONTEXT;
 }
 
 const char* RendererName()
