@@ -20,7 +20,7 @@ class Character;
 class GhostData;
 class HealthSystem;
 class Item;
-class KoRenderTree;
+struct KoRenderTree;
 class RacerControlBase;
 class RacerEffectEvent;
 class RacerReactionsComponent;
