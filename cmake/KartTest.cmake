@@ -49,9 +49,14 @@ target_precompile_headers(kart_test_heap_check PRIVATE
 # other cores meanwhile instead of one long program running alone at the end.
 set(kart_long_tests audio_tests memory_tests collision_tests app_tests)
 
+# `test_programs` builds every test program and what they run (the sanitizer
+# build builds only this and the fuzz targets).
+add_custom_target(test_programs)
+
 function(kart_add_test_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  add_dependencies(test_programs ${name})
   target_link_libraries(${name} PRIVATE kart_test_flags ${ARG_LIBS} kart_global_new kart_test_heap_check
                         GTest::gtest_main)
   target_precompile_headers(${name} REUSE_FROM kart_test_heap_check)
