@@ -13,7 +13,7 @@
 # that two clones of the project in different folders write the same batches
 # and share the compiler cache (cmake/KartCompilerCache.cmake); CMake's own
 # unity files hold absolute paths.
-set(KART_UNITY_BATCH_SIZE 8 CACHE STRING "C++ files a unity batch holds")
+set(KART_UNITY_BATCH_SIZE 16 CACHE STRING "C++ files a unity batch holds")
 
 function(kart_batch_target target)
   get_target_property(type ${target} TYPE)

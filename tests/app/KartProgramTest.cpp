@@ -12,6 +12,7 @@
 #include <string>
 
 #include "TestConsole.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "resources/SetupManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/ScriptStringGen.h"
+#include "TestPaths.h"
 
 namespace {
 

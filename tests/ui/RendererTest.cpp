@@ -18,6 +18,7 @@
 #include "ui/CTextureObject.h"
 #include "ui/ObjectManager.h"
 #include "ui/ViffRenderer.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -435,7 +436,7 @@ TEST_F(GouraudTest, CallbacksGetTheCornersUnderTheGroupsKeyColour)
 // The error screens' set as the disc builder makes it.
 TEST_F(UiRenderTest, TheFatalErrorSceneDrawsItsBackdropPictureAndText)
 {
-    std::ifstream file(KART_SOURCE_DIR "/content/ui/Wii_error_popup/Wii_error_popup.ui");
+    std::ifstream file(std::string(KART_SOURCE_DIR) + "/content/ui/Wii_error_popup/Wii_error_popup.ui");
     ASSERT_TRUE(file.good());
     std::stringstream text;
     text << file.rdbuf();
