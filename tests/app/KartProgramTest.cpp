@@ -204,6 +204,26 @@ TEST(KartProgram, EachEjectShowsOneErrorScreen)
     }
 }
 
+// The sample disc holds no folder of the machine that built it (script
+// source names are relative to the project), so two clones build the same
+// bytes.
+TEST(KartProgram, TheSampleDiscNamesNoFolderOfTheBuildMachine)
+{
+    const std::string source = std::filesystem::path(KART_CONTENT_DIR).parent_path().string();
+    const std::string build = std::filesystem::path(KART_SAMPLE_DISC).parent_path().string();
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(KART_SAMPLE_DISC)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(bytes.find(source), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find(build), std::string::npos) << entry.path();
+    }
+    EXPECT_GT(files, 10u);
+}
+
 // SIGINT presses POWER: the game switches off and exits 0.
 TEST(KartProgram, SigintSwitchesTheConsoleOff)
 {
