@@ -9,9 +9,11 @@
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
 #include "app/ResourceManager_Audio.h"
+#include "app/errors/WiiBlockingLoopHandler.h"
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al1/XoAL1_AudioManager.h"
+#include "audio/al1/XoAL1_AudioManager_Wii.h"
 #include "audio/al2/XoAL2_Noise.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "foundation/VornHash.h"
@@ -219,6 +221,36 @@ TEST_F(ApplicationAudioTest, AnimationSoundListsLoadIntoTheirReader)
         EXPECT_EQ(Record(name)->m_resource.p_binary, nullptr) << name;
         EXPECT_EQ(Record(name)->m_iSize, 0u) << name;
     }
+}
+
+// While the blocking loop holds the game the remotes' speakers are off; they
+// come back on as it lets the game go.
+TEST_F(ApplicationAudioTest, TheFrozenGameSilencesTheRemoteSpeakers)
+{
+    KoPlatformWii platform;
+    StartAndLoad();
+    auto* manager = static_cast<XoAL1_AudioManager_Wii*>(XoAudioInterface::m_AudioManager);
+    manager->EnableWiiMoteSpeakers(true);
+    // A speaker switched off is off, or on its way there.
+    auto off = [] {
+        const WMSI_STATUS status = XoAL1_AudioManager_Wii::GetSpeaker(0).m_status;
+        return status == WMSI_STATUS_OFF || status == WMSI_STATUS_OFF_REQ;
+    };
+    ASSERT_FALSE(off());
+    static bool s_offWhileFrozen = false;
+    static bool (*s_off)() = +off;
+    SetBlockingLoopHooks({nullptr,
+                          [] {
+                              s_offWhileFrozen = s_off();
+                              WiiBlockingLoopHandler::SetState(WiiBlockingLoopHandler::eContext_HomeMenu, false);
+                          },
+                          nullptr});
+    WiiBlockingLoopHandler::SetState(WiiBlockingLoopHandler::eContext_HomeMenu, true);
+    WiiBlockingLoopHandler::Run();
+    SetBlockingLoopHooks({});
+    EXPECT_TRUE(s_offWhileFrozen);
+    EXPECT_FALSE(off());
+    EXPECT_FALSE(GameTime::ms_bSystemPause);
 }
 
 // The frame's audio: a duck of 3500 ms with 20-ms frames is lifted by the
