@@ -74,7 +74,9 @@ public:
     AnimAudioDataList* GetAnimAudioDataList() { return m_AnimAudioDataList; }
 
 private:
-    XoAL1_AudioManager* m_AudioManager;
+    // The manager the events' sounds belong to; read once the racers'
+    // animation fires them.
+    [[maybe_unused]] XoAL1_AudioManager* m_AudioManager;
     AnimAudioDataList* m_AnimAudioDataList = nullptr;
     AnimAudioData* m_AnimAudioData = nullptr;   // the record being read
     AnimAudioEntry* m_AnimAudioEntry = nullptr; // the event being read
