@@ -198,8 +198,11 @@ const char* TriggerBase::Import(const char* p, const char* end, TriggerRecordLay
         *record.m_pRadius =
             LoadBEFloat(p + (compact ? kCompactRadius : kImageVectors + record.m_uNumVectors * kVectorSize));
     m_bForwards = true;
+    // Events held for someone else are let go, not deleted.
+    if (!m_bDontDeleteEvents)
+        DeleteEvents();
+    m_pEvents = nullptr;
     m_bDontDeleteEvents = false;
-    DeleteEvents();
 
     // The list is built from its tail: a record may hold many events.
     TriggerEvent** tail = &m_pEvents;

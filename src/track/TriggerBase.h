@@ -71,7 +71,8 @@ public:
     // Reads the trigger's record in `layout` and its events, never past
     // `end`, into this shape (whose kind the caller chose from the stored
     // flags: the kind bits stay the shape's). The forwards flag becomes true,
-    // don't-delete-events false, and the events read replace any held.
+    // don't-delete-events false, and the events read replace any held
+    // (deleted when they were the trigger's).
     // Returns the position behind the last event; null when the records do
     // not fit before `end`, or at an event of a code no class has whose
     // record has no length to skip by (compact layout): no later record can
