@@ -4,7 +4,7 @@
 
 #include "foundation/ByteOrder.h"
 #include "resources/ChunkPayload.h"
-#include "resources/WordMarks.h"
+#include "resources/PayloadTables.h"
 
 namespace Viff::LogicData {
 
@@ -22,18 +22,16 @@ constexpr uint32_t kTriggerStartField = offsetof(Trigger, m_attributeStartIndex)
 // written. Each table is claimed word by word, so no word is swapped twice.
 class LogicCheck {
 public:
-    explicit LogicCheck(const ChunkPayload& payload) : m_payload(payload), m_data(payload.At<char>(0))
+    explicit LogicCheck(const ChunkPayload& payload) : m_data(payload.At<char>(0)), m_tables(payload, kHeaderSize)
     {
         m_numTriggers = LoadBE32(m_data + offsetof(LogicHeader, m_numTriggers));
         m_numLocators = LoadBE32(m_data + offsetof(LogicHeader, m_numLocators));
-        m_marks.Reset(payload.Size());
-        m_marks.Claim(0, kHeaderSize);
     }
 
     bool Run(const char** error)
     {
-        if (!Table(kTriggersField, m_numTriggers, sizeof(Trigger), &m_triggers) ||
-            !Table(kLocatorsField, m_numLocators, sizeof(Locator), &m_locators))
+        if (!m_tables.Claim(kTriggersField, m_numTriggers, sizeof(Trigger), &m_triggers) ||
+            !m_tables.Claim(kLocatorsField, m_numLocators, sizeof(Locator), &m_locators))
             return Fail("a table does not fit the chunk or overlaps another", error);
         // The attribute table holds every run a trigger names.
         uint64_t used = 0, named = 0;
@@ -53,14 +51,10 @@ public:
         // must not name more in all than the table holds.
         if (named > used)
             return Fail("the triggers name more attributes than the attribute table holds", error);
-        if (LoadBE32(m_data + kAttributesField) == 0)
-            return used == 0 || Fail("a trigger names attributes but there is no attribute table", error);
-        if (used > m_payload.Size() / sizeof(TriggerAttribute))
-            return Fail("a trigger's attributes run past the chunk", error);
-        m_numAttributes = static_cast<uint32_t>(used);
-        const uint32_t bytes = m_numAttributes * static_cast<uint32_t>(sizeof(TriggerAttribute));
-        if (!m_payload.PointerTarget(kAttributesField, bytes, kHeaderSize, true, &m_attributes) ||
-            !m_marks.Claim(m_attributes, bytes))
+        if (used > 0 && LoadBE32(m_data + kAttributesField) == 0)
+            return Fail("a trigger names attributes but there is no attribute table", error);
+        m_numAttributes = static_cast<uint32_t>(used); // two 31-bit values at most
+        if (!m_tables.Claim(kAttributesField, m_numAttributes, sizeof(TriggerAttribute), &m_attributes))
             return Fail("the attribute table does not fit the chunk or overlaps another table", error);
         return true;
     }
@@ -89,23 +83,8 @@ private:
             SwapBE32InPlace(m_data + offset + at);
     }
 
-    // The table the pointer at `field` names, after the header, 4-aligned,
-    // inside the payload for `count` records and claimed by nothing else.
-    // An empty table is never read, so its pointer is not looked at.
-    bool Table(uint32_t field, uint32_t count, uint32_t recordSize, uint32_t* offset)
-    {
-        *offset = 0;
-        if (count == 0)
-            return true;
-        if (count > m_payload.Size() / recordSize)
-            return false;
-        return m_payload.PointerTarget(field, count * recordSize, kHeaderSize, true, offset) &&
-               m_marks.Claim(*offset, count * recordSize);
-    }
-
-    const ChunkPayload& m_payload;
     char* m_data;
-    WordMarks m_marks;
+    PayloadTables m_tables;
     uint32_t m_numTriggers, m_numLocators, m_numAttributes = 0;
     uint32_t m_triggers = 0, m_attributes = 0, m_locators = 0;
 };
@@ -114,15 +93,7 @@ private:
 
 bool CheckAndSwapLogicData(const ChunkPayload& payload, const char** error)
 {
-    if (payload.Size() < kHeaderSize) {
-        *error = "shorter than its header";
-        return false;
-    }
-    LogicCheck check(payload);
-    if (!check.Run(error))
-        return false;
-    check.SwapToHost();
-    return true;
+    return CheckThenSwap<LogicCheck>(payload, kHeaderSize, error);
 }
 
 } // namespace Viff::LogicData

@@ -138,7 +138,7 @@ TEST(LogicDataImageTest, MalformedPayloadsAreRefusedUnchanged)
         {"trigger table off its words", nullptr, [](ViffPayload& p) { p.PatchU32(16, 30); }, "a table does not fit"},
         {"locators over the triggers", nullptr, [](ViffPayload& p) { p.PatchU32(24, 140); }, "a table does not fit"},
         {"attribute run past the chunk", nullptr, [](ViffPayload& p) { p.PatchU32(148, 1000); },
-         "attributes run past the chunk"},
+         "the attribute table does not fit"},
         {"attribute run into the locators", nullptr, [](ViffPayload& p) { p.PatchU32(148, 5); },
          "the attribute table does not fit"},
         {"attribute table inside the header", nullptr, [](ViffPayload& p) { p.PatchU32(20, 8); },
@@ -169,7 +169,9 @@ TEST(LogicDataImageTest, MalformedPayloadsAreRefusedUnchanged)
         const std::string log = capture.Take();
         EXPECT_TRUE(file.Linked()) << "the file links; its chunk is refused";
         EXPECT_EQ(g_LogicDataManager.Find("harbour.LogicData"), nullptr);
-        EXPECT_NE(log.find(std::string("Logic data refused: ") + m.reason), std::string::npos) << log;
+        const std::string line = log.substr(0, log.find('\n'));
+        EXPECT_EQ(line.rfind("Logic data refused: ", 0), 0u) << log;
+        EXPECT_NE(line.find(m.reason), std::string::npos) << log;
         EXPECT_EQ(std::memcmp(file.Payload(), stored.data(), 16), 0);
         EXPECT_EQ(std::memcmp(file.Payload() + 28, stored.data() + 28, stored.size() - 28), 0);
     }
