@@ -22,7 +22,8 @@ constexpr uint32_t kTriggerStartField = offsetof(Trigger, m_attributeStartIndex)
 // written. Each table is claimed word by word, so no word is swapped twice.
 class LogicCheck {
 public:
-    explicit LogicCheck(const ChunkPayload& payload) : m_data(payload.At<char>(0)), m_tables(payload, kHeaderSize)
+    explicit LogicCheck(const ChunkPayload& payload)
+        : m_payload(payload), m_data(payload.At<char>(0)), m_tables(payload, kHeaderSize)
     {
         m_numTriggers = LoadBE32(m_data + offsetof(LogicHeader, m_numTriggers));
         m_numLocators = LoadBE32(m_data + offsetof(LogicHeader, m_numLocators));
@@ -30,6 +31,14 @@ public:
 
     bool Run(const char** error)
     {
+        // A pointer of an empty table is not followed, but the game tests
+        // it for null (the attribute table's says whether there is one) and
+        // turns it into an address: it is null or points into the chunk.
+        for (const uint32_t field : {kTriggersField, kAttributesField, kLocatorsField}) {
+            uint32_t target = 0;
+            if (LoadBE32(m_data + field) != 0 && !m_payload.PointerTarget(field, 0, kHeaderSize, true, &target))
+                return Fail("a pointer does not point past the header into the chunk", error);
+        }
         if (!m_tables.Claim(kTriggersField, m_numTriggers, sizeof(Trigger), &m_triggers) ||
             !m_tables.Claim(kLocatorsField, m_numLocators, sizeof(Locator), &m_locators))
             return Fail("a table does not fit the chunk or overlaps another", error);
@@ -83,6 +92,7 @@ private:
             SwapBE32InPlace(m_data + offset + at);
     }
 
+    const ChunkPayload& m_payload;
     char* m_data;
     PayloadTables m_tables;
     uint32_t m_numTriggers, m_numLocators, m_numAttributes = 0;

@@ -72,7 +72,8 @@ struct LogicHeader {
 };
 static_assert(sizeof(LogicHeader) == 28);
 
-// Checks a relocated, still big-endian payload: each table inside the
+// Checks a relocated, still big-endian payload: each pointer null or into
+// the payload after the header, each table inside the
 // payload for its count, after the header, aligned and apart from the
 // others, and every trigger's attribute run inside the attribute table (a
 // trigger with a positive count needs the table), the runs naming no more

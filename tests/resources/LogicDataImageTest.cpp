@@ -101,8 +101,8 @@ TEST(LogicDataImageTest, ACheckedPayloadIsSwappedToHostOrderOnce)
     EXPECT_EQ(crate.m_fRotationAsFloats[3], 1.0f);
 }
 
-// Logic data with nothing in it, and an empty table whose pointer was never
-// set, link.
+// Logic data with nothing in it, and an empty table whose pointer still
+// points into the chunk, link.
 TEST(LogicDataImageTest, EmptyTablesNeedNoPointers)
 {
     LinkedLogic empty(LogicPayload({"empty.LogicData"}));
@@ -128,21 +128,20 @@ struct Malformation {
 
 TEST(LogicDataImageTest, MalformedPayloadsAreRefusedUnchanged)
 {
+    constexpr const char* kBadPointer = "a pointer does not point past the header into the chunk";
     const Malformation cases[] = {
         {"trigger table past the end", nullptr, [](ViffPayload& p) { p.PatchU32(8, 4); }, "a table does not fit"},
         {"trigger count that overflows", nullptr, [](ViffPayload& p) { p.PatchU32(8, 0x40000000u); },
          "a table does not fit"},
         {"locator table past the end", nullptr, [](ViffPayload& p) { p.PatchU32(12, 2); }, "a table does not fit"},
-        {"trigger table inside the header", nullptr, [](ViffPayload& p) { p.PatchU32(16, 4); },
-         "a table does not fit"},
-        {"trigger table off its words", nullptr, [](ViffPayload& p) { p.PatchU32(16, 30); }, "a table does not fit"},
+        {"trigger table inside the header", nullptr, [](ViffPayload& p) { p.PatchU32(16, 4); }, kBadPointer},
+        {"trigger table off its words", nullptr, [](ViffPayload& p) { p.PatchU32(16, 30); }, kBadPointer},
         {"locators over the triggers", nullptr, [](ViffPayload& p) { p.PatchU32(24, 140); }, "a table does not fit"},
         {"attribute run past the chunk", nullptr, [](ViffPayload& p) { p.PatchU32(148, 1000); },
          "the attribute table does not fit"},
         {"attribute run into the locators", nullptr, [](ViffPayload& p) { p.PatchU32(148, 5); },
          "the attribute table does not fit"},
-        {"attribute table inside the header", nullptr, [](ViffPayload& p) { p.PatchU32(20, 8); },
-         "the attribute table does not fit"},
+        {"attribute table inside the header", nullptr, [](ViffPayload& p) { p.PatchU32(20, 8); }, kBadPointer},
         {"attributes before the table", nullptr, [](ViffPayload& p) { p.PatchU32(148, 0xFFFFFFFFu); },
          "start before the attribute table"},
         {"runs naming more attributes than the table holds",
@@ -175,12 +174,21 @@ TEST(LogicDataImageTest, MalformedPayloadsAreRefusedUnchanged)
         EXPECT_EQ(std::memcmp(file.Payload(), stored.data(), 16), 0);
         EXPECT_EQ(std::memcmp(file.Payload() + 28, stored.data() + 28, stored.size() - 28), 0);
     }
-    // A pointer the file never relocated points nowhere in the chunk.
-    const ViffPayload payload = LogicPayload(TwoGates());
-    std::vector<uint32_t> relocations = payload.Relocations();
-    relocations.erase(relocations.begin());
-    LinkedLogic unrelocated(payload, relocations);
-    EXPECT_EQ(g_LogicDataManager.Find("harbour.LogicData"), nullptr);
+    // A pointer the file never relocated points nowhere in the chunk, even
+    // that of an empty table (the game tests it for null and turns it into
+    // an address).
+    for (const bool emptyTable : {false, true}) {
+        LogicDataSource source = TwoGates();
+        if (emptyTable)
+            source.triggers.clear();
+        const ViffPayload payload = LogicPayload(source);
+        std::vector<uint32_t> relocations = payload.Relocations();
+        relocations.erase(relocations.begin());
+        TTYCapture capture(tty::kSystem);
+        LinkedLogic unrelocated(payload, relocations);
+        EXPECT_EQ(g_LogicDataManager.Find("harbour.LogicData"), nullptr) << emptyTable;
+        EXPECT_NE(capture.Take().find(kBadPointer), std::string::npos) << emptyTable;
+    }
 }
 
 } // namespace

@@ -28,6 +28,8 @@ constexpr size_t kMaxInput = 1 << 20;
 void WriteBack(TriggerBase& trigger)
 {
     const uint32_t size = trigger.GetTriggerSize();
+    if (size == 0) // a sphere writes nothing
+        return;
     std::vector<char> out(size);
     std::vector<char> copy(size);
     if (trigger.Export(out.data()) != out.data() + size)
