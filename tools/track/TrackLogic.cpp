@@ -4,11 +4,14 @@
 #include <array>
 #include <bit>
 
+#include "GameFileCheck.h"
 #include "TrackFile.h"
 #include "ViffFileWriter.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "resources/ChunkHeader.h"
+#include "resources/ChunkPayload.h"
+#include "resources/LogicDataImage.h"
 #include "track/TriggerAttributeKeys.h"
 
 namespace {
@@ -127,6 +130,12 @@ std::string AttributeLine(uint32_t hash, uint32_t value)
 
 // The table at the offset stored at `field` holds `count` records of
 // `record` bytes.
+const char* CheckLogicChunk(char* data, uint32_t size)
+{
+    const char* reason = nullptr;
+    return Viff::LogicData::CheckAndSwapLogicData(ChunkPayload(data, size), &reason) ? nullptr : reason;
+}
+
 bool TableFits(const uint8_t* p, uint32_t size, uint32_t field, uint64_t count, uint32_t record, uint32_t* offset)
 {
     *offset = LoadBE32(p + field);
@@ -208,4 +217,9 @@ bool DescribeLogic(const uint8_t* p, uint32_t size, std::string* out, std::strin
                        LoadBE32(l + 16), LoadBE32(l + 28), Vector(l + 48).c_str());
     }
     return true;
+}
+
+bool CheckLogicDataFile(const std::vector<uint8_t>& file, std::string* error)
+{
+    return CheckAsTheGameLoads(file, ChunkId("LOGC"), CheckLogicChunk, error);
 }
