@@ -2,6 +2,7 @@
 
 #include "platform/ConsoleArithmetic.h"
 #include "platform/gx/GXCommand.h"
+#include "platform/gx/GXFrameBuffer.h"
 #include "platform/gx/GXTexFormat.h"
 #include "platform/os/OSReport.h"
 
@@ -14,11 +15,7 @@ namespace {
 using host_gx::Pixel;
 using host_gx::Rect;
 
-constexpr uint32_t kEfbPixels = uint32_t{GX_EFB_MAX_WIDTH} * GX_EFB_MAX_HEIGHT;
-
-// The embedded frame buffer, colour as 0xRRGGBBAA and 24-bit depth.
-constinit uint32_t s_efbColour[kEfbPixels] = {};
-constinit uint32_t s_efbDepth[kEfbPixels] = {};
+host_gx::CopyObserver s_observer;
 
 // The copy scale is kept as a 9-bit fixed-point step (256 / scale).
 constexpr float kYScaleUnit = 256.0f;
@@ -59,18 +56,7 @@ uint32_t StoredColour(GXColor c, GXPixelFmt format)
 void Clear(const Rect& r)
 {
     const host_gx::State& s = host_gx::Live();
-    const uint32_t colour = StoredColour(s.copyClearColour, s.pixelFormat);
-    for (uint32_t y = r.top; y < r.top + r.height; ++y)
-        for (uint32_t x = r.left; x < r.left + r.width; ++x) {
-            s_efbColour[y * GX_EFB_MAX_WIDTH + x] = colour;
-            s_efbDepth[y * GX_EFB_MAX_WIDTH + x] = s.copyClearZ;
-        }
-}
-
-Pixel EfbPixel(uint32_t x, uint32_t y)
-{
-    const uint32_t at = y * GX_EFB_MAX_WIDTH + x;
-    return {s_efbColour[at], s_efbDepth[at]};
+    host_gx::efb::Clear(r, StoredColour(s.copyClearColour, s.pixelFormat), s.copyClearZ);
 }
 
 // Texel (x, y) of the copy of `source`: the pixel under it, or with the box
@@ -79,7 +65,7 @@ Pixel EfbPixel(uint32_t x, uint32_t y)
 Pixel Sample(const Rect& source, bool box, uint32_t x, uint32_t y)
 {
     const auto at = [&](uint32_t sx, uint32_t sy) {
-        return EfbPixel(source.left + (sx < source.width ? sx : source.width - 1),
+        return host_gx::efb::Read(source.left + (sx < source.width ? sx : source.width - 1),
                         source.top + (sy < source.height ? sy : source.height - 1));
     };
     if (!box)
@@ -126,6 +112,8 @@ void StoreTexel(uint8_t* tile, uint32_t bits, uint32_t index, uint32_t value)
 }
 
 } // namespace
+
+void host_gx::SetCopyObserver(const CopyObserver& observer) { s_observer = observer; }
 
 void GXSetCopyClear(GXColor colour, uint32_t z)
 {
@@ -215,6 +203,8 @@ void GXCopyDisp(void* dest, GXBool clear)
     host_gx::Stats& stats = host_gx::MutableStats();
     ++stats.copies;
     stats.lastCopy = {dest, s.copySource, s.copyDestWidth, lines, clear != GX_FALSE};
+    if (s_observer.display != nullptr)
+        s_observer.display(stats.lastCopy);
     if (clear != GX_FALSE)
         Clear(s.copySource);
 }
@@ -275,6 +265,8 @@ void GXCopyTex(void* dest, GXBool clear)
     ++stats.texCopies;
     stats.lastTexCopy = {dest, source, s.texCopyFormat, ((tilesY - 1) * stride + tilesX) * f->tileBytes,
                          clear != GX_FALSE};
+    if (s_observer.texture != nullptr)
+        s_observer.texture(stats.lastTexCopy);
     if (clear != GX_FALSE)
         Clear(source);
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gx/GXState.h"
+#include "platform/gx/GXTexFormat.h"
+
+// The embedded frame buffer: GX_EFB_MAX_WIDTH x GX_EFB_MAX_HEIGHT pixels of
+// colour (0xRRGGBBAA) and 24-bit depth, all 0 at power-on. Nothing is
+// rasterised, so what it holds is what clearing copies left there; copies
+// read it back through these calls.
+namespace host_gx::efb {
+
+// Sets every pixel of `area` (inside the buffer) to `colour` and `z`.
+void Clear(const Rect& area, uint32_t colour, uint32_t z);
+
+// The pixel at (x, y), inside the buffer.
+Pixel Read(uint32_t x, uint32_t y);
+
+// Pixels x .. x + count - 1 of line y (inside the buffer) into `out`.
+void ReadRow(uint32_t x, uint32_t y, uint32_t count, Pixel* out);
+
+} // namespace host_gx::efb
