@@ -1,11 +1,42 @@
 #include "platform/gx/GXFrameBuffer.h"
 
+#include <algorithm>
+
 namespace {
 
-constexpr uint32_t kEfbPixels = uint32_t{GX_EFB_MAX_WIDTH} * GX_EFB_MAX_HEIGHT;
+constexpr uint32_t kWidth = GX_EFB_MAX_WIDTH;
+constexpr uint32_t kHeight = GX_EFB_MAX_HEIGHT;
+constexpr uint32_t kBlock = 8; // pixels a side
+constexpr uint32_t kBlocksX = kWidth / kBlock;
+constexpr uint32_t kBlocksY = kHeight / kBlock;
+static_assert(kWidth % kBlock == 0 && kHeight % kBlock == 0);
 
-constinit uint32_t s_colour[kEfbPixels] = {};
-constinit uint32_t s_depth[kEfbPixels] = {};
+// A clear is recorded per block it covers whole: the block's colour and
+// depth. Only a block that something has written in part holds its pixels
+// in the arrays, so clearing a frame costs its blocks, not its pixels.
+struct Block {
+    bool written; // its pixels are in s_colour and s_depth
+    uint32_t colour; // every pixel's, while not written
+    uint32_t z;
+};
+
+constinit Block s_blocks[kBlocksX * kBlocksY] = {};
+constinit uint32_t s_colour[kWidth * kHeight] = {};
+constinit uint32_t s_depth[kWidth * kHeight] = {};
+
+Block& BlockAt(uint32_t x, uint32_t y) { return s_blocks[y / kBlock * kBlocksX + x / kBlock]; }
+
+// Fills `block`'s pixels in the arrays from its record.
+void Write(Block& block, uint32_t left, uint32_t top)
+{
+    if (block.written)
+        return;
+    for (uint32_t y = top; y < top + kBlock; ++y) {
+        std::fill_n(s_colour + y * kWidth + left, kBlock, block.colour);
+        std::fill_n(s_depth + y * kWidth + left, kBlock, block.z);
+    }
+    block.written = true;
+}
 
 } // namespace
 
@@ -13,23 +44,52 @@ namespace host_gx::efb {
 
 void Clear(const Rect& area, uint32_t colour, uint32_t z)
 {
-    for (uint32_t y = area.top; y < area.top + area.height; ++y)
-        for (uint32_t x = area.left; x < area.left + area.width; ++x) {
-            s_colour[y * GX_EFB_MAX_WIDTH + x] = colour;
-            s_depth[y * GX_EFB_MAX_WIDTH + x] = z;
+    if (area.width == 0 || area.height == 0)
+        return;
+    const uint32_t right = area.left + area.width;
+    const uint32_t bottom = area.top + area.height;
+    for (uint32_t top = area.top / kBlock * kBlock; top < bottom; top += kBlock)
+        for (uint32_t left = area.left / kBlock * kBlock; left < right; left += kBlock) {
+            Block& block = BlockAt(left, top);
+            const uint32_t x0 = std::max(left, area.left);
+            const uint32_t x1 = std::min(left + kBlock, right);
+            const uint32_t y0 = std::max(top, area.top);
+            const uint32_t y1 = std::min(top + kBlock, bottom);
+            if (x1 - x0 == kBlock && y1 - y0 == kBlock) {
+                block = {false, colour, z};
+                continue;
+            }
+            Write(block, left, top);
+            for (uint32_t y = y0; y < y1; ++y) {
+                std::fill(s_colour + y * kWidth + x0, s_colour + y * kWidth + x1, colour);
+                std::fill(s_depth + y * kWidth + x0, s_depth + y * kWidth + x1, z);
+            }
         }
 }
 
 Pixel Read(uint32_t x, uint32_t y)
 {
-    const uint32_t at = y * GX_EFB_MAX_WIDTH + x;
-    return {s_colour[at], s_depth[at]};
+    const Block& block = BlockAt(x, y);
+    if (!block.written)
+        return {block.colour, block.z};
+    return {s_colour[y * kWidth + x], s_depth[y * kWidth + x]};
 }
 
 void ReadRow(uint32_t x, uint32_t y, uint32_t count, Pixel* out)
 {
-    for (uint32_t i = 0; i < count; ++i)
-        out[i] = Read(x + i, y);
+    while (count > 0) {
+        const uint32_t n = std::min(count, kBlock - x % kBlock);
+        const Block& block = BlockAt(x, y);
+        if (!block.written) {
+            std::fill_n(out, n, Pixel{block.colour, block.z});
+        } else {
+            for (uint32_t i = 0; i < n; ++i)
+                out[i] = {s_colour[y * kWidth + x + i], s_depth[y * kWidth + x + i]};
+        }
+        out += n;
+        x += n;
+        count -= n;
+    }
 }
 
 } // namespace host_gx::efb
