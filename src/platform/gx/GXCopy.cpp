@@ -6,9 +6,10 @@
 #include "platform/gx/GXTexFormat.h"
 #include "platform/os/OSReport.h"
 
-// Copies out of the embedded frame buffer. Nothing is rasterised, so what the
-// buffer holds is what clearing copies left there; a texture copy encodes it
-// in the destination's texel format.
+// Copies out of the embedded frame buffer (GXFrameBuffer.h). Nothing is
+// rasterised, so what the buffer holds is what clearing copies left there; a
+// texture copy reads it a line at a time and encodes each line in the
+// destination's texel format.
 
 namespace {
 
@@ -59,55 +60,38 @@ void Clear(const Rect& r)
     host_gx::efb::Clear(r, StoredColour(s.copyClearColour, s.pixelFormat), s.copyClearZ);
 }
 
-// Texel (x, y) of the copy of `source`: the pixel under it, or with the box
-// filter the average of the 2 x 2 pixels under it; coordinates past the
-// source repeat its last row or column.
-Pixel Sample(const Rect& source, bool box, uint32_t x, uint32_t y)
+// Line y of the copy of `source`, `count` texels: the pixels under it, or
+// with the box filter the averages of the 2 x 2 pixels under each texel;
+// coordinates past the source repeat its last row or column.
+void SampleLine(const Rect& source, bool box, uint32_t y, uint32_t count, Pixel* texels)
 {
-    const auto at = [&](uint32_t sx, uint32_t sy) {
-        return host_gx::efb::Read(source.left + (sx < source.width ? sx : source.width - 1),
-                        source.top + (sy < source.height ? sy : source.height - 1));
-    };
-    if (!box)
-        return at(x, y);
-    uint32_t channels[4] = {};
-    uint32_t z = 0;
-    for (uint32_t dy = 0; dy < 2; ++dy)
-        for (uint32_t dx = 0; dx < 2; ++dx) {
-            const Pixel p = at(2 * x + dx, 2 * y + dy);
-            for (uint32_t c = 0; c < 4; ++c)
-                channels[c] += (p.rgba >> (24 - 8 * c)) & 0xFF;
-            z += p.z;
+    const auto row = [&source](uint32_t sy) { return source.top + (sy < source.height ? sy : source.height - 1); };
+    const uint32_t last = source.width - 1;
+    if (!box) {
+        const uint32_t n = count < source.width ? count : source.width;
+        host_gx::efb::ReadRow(source.left, row(y), n, texels);
+        for (uint32_t x = n; x < count; ++x)
+            texels[x] = texels[n - 1];
+        return;
+    }
+    Pixel upper[GX_EFB_MAX_WIDTH];
+    Pixel lower[GX_EFB_MAX_WIDTH];
+    const uint32_t n = 2 * count < source.width ? 2 * count : source.width;
+    host_gx::efb::ReadRow(source.left, row(2 * y), n, upper);
+    host_gx::efb::ReadRow(source.left, row(2 * y + 1), n, lower);
+    for (uint32_t x = 0; x < count; ++x) {
+        const uint32_t left = 2 * x < last ? 2 * x : last;
+        const uint32_t right = 2 * x + 1 < last ? 2 * x + 1 : last;
+        const Pixel four[4] = {upper[left], upper[right], lower[left], lower[right]};
+        uint32_t rgba = 0;
+        for (uint32_t c = 0; c < 4; ++c) {
+            const uint32_t shift = 24 - 8 * c;
+            uint32_t sum = 2;
+            for (const Pixel& p : four)
+                sum += (p.rgba >> shift) & 0xFF;
+            rgba |= sum / 4 << shift;
         }
-    uint32_t rgba = 0;
-    for (uint32_t c = 0; c < 4; ++c)
-        rgba |= ((channels[c] + 2) / 4) << (24 - 8 * c);
-    return {rgba, (z + 2) / 4};
-}
-
-// Stores texel `index` of a tile in its place: packed nibbles, bytes and
-// big-endian 16-bit values; 32-bit texels put their high half in the tile's
-// first 32 bytes and their low half in the next.
-void StoreTexel(uint8_t* tile, uint32_t bits, uint32_t index, uint32_t value)
-{
-    switch (bits) {
-    case 4:
-        tile[index / 2] = static_cast<uint8_t>(index % 2 == 0 ? (tile[index / 2] & 0x0F) | value << 4
-                                                              : (tile[index / 2] & 0xF0) | (value & 0x0F));
-        break;
-    case 8:
-        tile[index] = static_cast<uint8_t>(value);
-        break;
-    case 16:
-        tile[2 * index] = static_cast<uint8_t>(value >> 8);
-        tile[2 * index + 1] = static_cast<uint8_t>(value);
-        break;
-    default:
-        tile[2 * index] = static_cast<uint8_t>(value >> 24);
-        tile[2 * index + 1] = static_cast<uint8_t>(value >> 16);
-        tile[32 + 2 * index] = static_cast<uint8_t>(value >> 8);
-        tile[32 + 2 * index + 1] = static_cast<uint8_t>(value);
-        break;
+        texels[x] = {rgba, (four[0].z + four[1].z + four[2].z + four[3].z + 2) / 4};
     }
 }
 
@@ -220,7 +204,7 @@ void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t heigh
 void GXSetTexCopyDst(uint16_t width, uint16_t height, GXTexFmt format, GXBool mipmap)
 {
     const host_gx::TexFormat* f = host_gx::TexFormatOf(format);
-    const bool valid = f != nullptr && f->copy != nullptr && width > 0 && width <= 1024 && height > 0 && height <= 1024;
+    const bool valid = f != nullptr && f->encodeLine != nullptr && width > 0 && width <= 1024 && height > 0 && height <= 1024;
     OS_ASSERT(valid);
     if (!host_gx::NotRecording() || !valid)
         return;
@@ -241,7 +225,7 @@ void GXCopyTex(void* dest, GXBool clear)
     const uint32_t width = box ? (source.width + 1) / 2 : source.width;
     const uint32_t height = box ? (source.height + 1) / 2 : source.height;
     const bool valid = host_gx::NotRecording() && dest != nullptr && (reinterpret_cast<uintptr_t>(dest) & 31) == 0 &&
-                       f != nullptr && f->copy != nullptr && width > 0 && height > 0 && InsideEfb(source) &&
+                       f != nullptr && f->encodeLine != nullptr && width > 0 && height > 0 && InsideEfb(source) &&
                        width <= s.texCopyWidth;
     OS_ASSERT(valid);
     if (!valid)
@@ -251,14 +235,12 @@ void GXCopyTex(void* dest, GXBool clear)
     const uint32_t tilesY = host_gx::TileCount(height, f->tileHeight);
     const uint32_t stride = host_gx::TileCount(s.texCopyWidth, f->tileWidth);
     auto* out = static_cast<uint8_t*>(dest);
+    // Whole tiles: a destination is at most 1024 texels wide.
+    Pixel texels[1024 + 8];
     for (uint32_t ty = 0; ty < tilesY; ++ty)
-        for (uint32_t tx = 0; tx < tilesX; ++tx) {
-            uint8_t* tile = out + (ty * stride + tx) * f->tileBytes;
-            for (uint32_t y = 0; y < f->tileHeight; ++y)
-                for (uint32_t x = 0; x < f->tileWidth; ++x) {
-                    const Pixel p = Sample(source, box, tx * f->tileWidth + x, ty * f->tileHeight + y);
-                    StoreTexel(tile, f->bits, y * f->tileWidth + x, f->copy(p));
-                }
+        for (uint32_t line = 0; line < f->tileHeight; ++line) {
+            SampleLine(source, box, ty * f->tileHeight + line, tilesX * f->tileWidth, texels);
+            f->encodeLine(texels, tilesX, line, out + ty * stride * f->tileBytes);
         }
 
     host_gx::Stats& stats = host_gx::MutableStats();
