@@ -9,8 +9,8 @@
 // colour (0xRRGGBBAA) and 24-bit depth, all 0 at power-on. Nothing is
 // rasterised, so what it holds is what clearing copies left there; copies
 // read it back through these calls. A clear is kept as a record of its
-// colour and depth over the 8 x 8 blocks it covers whole; pixels are
-// written only where a clear covers part of a block.
+// colour and depth over the whole lines of 8 x 8 blocks, or the blocks, it
+// covers; pixels are written only where a clear covers part of a block.
 namespace host_gx::efb {
 
 // Sets every pixel of `area` (inside the buffer) to `colour` and `z`.

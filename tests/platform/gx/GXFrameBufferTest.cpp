@@ -44,6 +44,10 @@ TEST(GXFrameBuffer, ReadsSeeTheLastClearOfEachPixel)
         {630, 520, 10, 8}, // the last corner
         {0, 100, kWidth, 3},
         {17, 0, 2, kHeight},
+        {0, 40, kWidth, 16},  // two whole lines of blocks
+        {100, 44, 10, 10},    // then parts of them
+        {0, 512, kWidth, 16}, // the last two lines
+        {632, 520, 8, 8},     // and their last block
     };
     uint32_t seed = 99;
     const auto next = [&seed](uint32_t range) {
