@@ -153,10 +153,36 @@ int16_t NextSample(AXVPB& voice, Playback& play)
 constexpr uint32_t kMain = 0, kAuxA = 1, kBuses = 3;
 constexpr uint32_t kLeft = 0, kRight = 1, kSurroundLeft = 2, kSurroundRight = 3, kBusChannels = 4;
 
+// What no voice reached stays zero, and costs nothing: a bus or the
+// remotes' outputs are cleared, added and read only while `used`.
 struct FrameMix {
     int32_t bus[kBuses][kBusChannels][AX_SAMPLES_PER_FRAME];
     int32_t remote[AX_REMOTES][AX_SAMPLES_PER_FRAME];
+    bool busUsed[kBuses];
+    bool remoteUsed;
 };
+
+// Zeros every output a previous frame left behind.
+void ClearUsed(FrameMix& mix)
+{
+    for (uint32_t b = 0; b < kBuses; ++b) {
+        if (mix.busUsed[b])
+            std::memset(mix.bus[b], 0, sizeof mix.bus[b]);
+        mix.busUsed[b] = false;
+    }
+    if (mix.remoteUsed)
+        std::memset(mix.remote, 0, sizeof mix.remote);
+    mix.remoteUsed = false;
+}
+
+// Whether any of `count` samples is not zero.
+bool AnySound(const int32_t* samples, uint32_t count)
+{
+    int32_t any = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        any |= samples[i];
+    return any != 0;
+}
 
 // Where a voice's gains go, and the mixer-control bit that opens each send
 // (0: always open).
@@ -195,25 +221,31 @@ void MixVoice(AXVPB& voice, Playback& play, FrameMix& mix)
         play.s1 = NextSample(voice, play);
         play.primed = true;
     }
-    // The sends this voice feeds in this frame.
+    // The sends this voice feeds in this frame: those with a gain, and none
+    // while its envelope holds it at silence (they would add zeros).
     int32_t* targets[kBuses * kBusChannels + AX_REMOTES];
     uint16_t gains[kBuses * kBusChannels + AX_REMOTES];
     uint32_t sends = 0;
-    for (uint32_t b = 0; b < kBuses; ++b) {
+    const bool silent = pb.ve.currentVolume == 0 && pb.ve.currentDelta <= 0;
+    for (uint32_t b = 0; b < kBuses && !silent; ++b) {
         for (uint32_t c = 0; c < kBusChannels; ++c) {
             const Send& send = kSends[b][c];
-            if (send.bit != 0 && (pb.mix.mixerCtrl & send.bit) == 0)
+            if ((send.bit != 0 && (pb.mix.mixerCtrl & send.bit) == 0) || pb.mix.*send.gain == 0)
                 continue;
             targets[sends] = mix.bus[b][c];
             gains[sends++] = pb.mix.*send.gain;
+            mix.busUsed[b] = true;
         }
     }
-    if (pb.rmtOn != 0) {
+    if (pb.rmtOn != 0 && !silent) {
         const uint16_t remoteGains[AX_REMOTES] = {pb.rmtMix.vMain0, pb.rmtMix.vMain1, pb.rmtMix.vMain2,
                                                   pb.rmtMix.vMain3};
         for (uint32_t r = 0; r < AX_REMOTES; ++r) {
+            if (remoteGains[r] == 0)
+                continue;
             targets[sends] = mix.remote[r];
             gains[sends++] = remoteGains[r];
+            mix.remoteUsed = true;
         }
     }
     const uint32_t ratio = uint32_t{pb.src.ratioHi} << 16 | pb.src.ratioLo;
@@ -237,7 +269,8 @@ void MixVoice(AXVPB& voice, Playback& play, FrameMix& mix)
         pb.state = AX_PB_STATE_STOP;
 }
 
-// Each auxiliary bus through its callback and back into the main mix.
+// Each auxiliary bus through its callback and back into the main mix; a
+// callback that returns silence adds nothing.
 void ReturnAuxBuses(FrameMix& mix)
 {
     for (uint32_t a = 0; a < 2; ++a) {
@@ -247,6 +280,11 @@ void ReturnAuxBuses(FrameMix& mix)
         int32_t(&bus)[kBusChannels][AX_SAMPLES_PER_FRAME] = mix.bus[kAuxA + a];
         AXAuxBuffers buffers = {bus[kLeft], bus[kRight], bus[kSurroundLeft], bus[kSurroundRight]};
         aux.callback(&buffers, aux.context);
+        // What it returned stays in the bus until the next frame clears it.
+        mix.busUsed[kAuxA + a] = AnySound(&bus[0][0], kBusChannels * AX_SAMPLES_PER_FRAME);
+        if (!mix.busUsed[kAuxA + a] || aux.returnVolume == 0)
+            continue;
+        mix.busUsed[kMain] = true;
         for (uint32_t c = 0; c < kBusChannels; ++c)
             for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i)
                 mix.bus[kMain][c][i] += Gain(bus[c][i], aux.returnVolume);
@@ -265,7 +303,7 @@ void PushRemote(const FrameMix& mix)
         const uint32_t at = (s_remoteStart + s_remoteCount) % kRemoteRing;
         for (uint32_t r = 0; r < AX_REMOTES; ++r) {
             int32_t sum = 0;
-            for (uint32_t i = lo; i < hi; ++i)
+            for (uint32_t i = lo; i < hi && mix.remoteUsed; ++i)
                 sum += mix.remote[r][i];
             s_remote[r][at] = Clamp16(sum / static_cast<int32_t>(hi - lo));
         }
@@ -288,15 +326,15 @@ void RunDropCallbacks()
 void RenderFrame(OSAlarm* /*alarm*/, OSContext* /*context*/)
 {
     host_ax::MixerLock lock;
-    static FrameMix mix;
-    std::memset(&mix, 0, sizeof(mix));
+    static FrameMix mix; // zero, and kept clear of what a frame leaves behind
+    ClearUsed(mix);
     for (AXVPB* voice : s_voices)
         if (voice != nullptr && voice->pb.state == AX_PB_STATE_RUN)
             MixVoice(*voice, s_playback[RecordIndex(voice)], mix);
     ReturnAuxBuses(mix);
     const auto& main = mix.bus[kMain];
-    int16_t out[AX_SAMPLES_PER_FRAME * 2];
-    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+    int16_t out[AX_SAMPLES_PER_FRAME * 2] = {};
+    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME && mix.busUsed[kMain]; ++i) {
         out[2 * i] = Clamp16(main[kLeft][i] + Gain(main[kSurroundLeft][i], kFoldGain));
         out[2 * i + 1] = Clamp16(main[kRight][i] + Gain(main[kSurroundRight][i], kFoldGain));
     }

@@ -172,13 +172,13 @@ bool Step(AXFXReverbState& s, Channel& ch, uint32_t c, float in, float& early, f
 // Whether every sample of the bus's four channels is 0.
 bool Silent(const AXFX_BUS& bus)
 {
+    int32_t any = 0;
     for (uint32_t c = 0; c < kEffectChannels; ++c) {
         const int32_t* samples = BusChannel(bus, c);
         for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i)
-            if (samples[i] != 0)
-                return false;
+            any |= samples[i];
     }
-    return true;
+    return any == 0;
 }
 
 } // namespace
