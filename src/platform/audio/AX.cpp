@@ -66,14 +66,22 @@ bool Bound(const AXVPB* voice)
 
 int16_t Clamp16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); }
 
-// The byte at arena address `address`, or false outside game memory.
-bool ReadByte(uint64_t address, uint8_t* byte)
-{
-    if (address < kGuardBytes || address >= host_arena::GetLayout().size)
-        return false;
-    *byte = host_arena::Base()[address];
-    return true;
-}
+// Game memory as the voices read it, taken once a frame.
+struct GameMemory {
+    const uint8_t* base;
+    uint64_t size;
+
+    static GameMemory Now() { return {host_arena::Base(), host_arena::GetLayout().size}; }
+
+    // The byte at arena address `address`, or false outside game memory.
+    bool Read(uint64_t address, uint8_t* byte) const
+    {
+        if (address < kGuardBytes || address >= size)
+            return false;
+        *byte = base[address];
+        return true;
+    }
+};
 
 // Ends the voice where it stands: what it would have read is silence.
 int16_t EndNow(Playback& play)
@@ -85,16 +93,16 @@ int16_t EndNow(Playback& play)
 
 // Decodes the DSP-ADPCM sample at `address` (moved past a frame header);
 // false outside game memory or past the end address.
-bool DecodeAdpcm(AXPB& pb, uint32_t& address, int16_t& sample)
+bool DecodeAdpcm(const GameMemory& memory, AXPB& pb, uint32_t& address, int16_t& sample)
 {
     uint8_t byte = 0;
     if (address % kDSPNibblesPerFrame < 2) {
-        if (!ReadByte(address / 2, &byte))
+        if (!memory.Read(address / 2, &byte))
             return false;
         pb.adpcm.pred_scale = byte;
         address = address - address % kDSPNibblesPerFrame + 2;
     }
-    if (address > pb.addr.endAddress || !ReadByte(address / 2, &byte))
+    if (address > pb.addr.endAddress || !memory.Read(address / 2, &byte))
         return false;
     const int32_t nibble = address % 2 == 0 ? byte >> 4 : byte & 0xF;
     sample = DSPDecodeSample(nibble, static_cast<uint8_t>(pb.adpcm.pred_scale), &pb.adpcm.a[0][0], pb.adpcm.yn1,
@@ -103,12 +111,12 @@ bool DecodeAdpcm(AXPB& pb, uint32_t& address, int16_t& sample)
 }
 
 // The big-endian 16-bit sample at sample address `address`.
-bool ReadPcm16(const AXPB& pb, uint32_t address, int16_t& sample)
+bool ReadPcm16(const GameMemory& memory, const AXPB& pb, uint32_t address, int16_t& sample)
 {
     uint8_t high = 0;
     uint8_t low = 0;
-    if (address > pb.addr.endAddress || !ReadByte(uint64_t{address} * 2, &high) ||
-        !ReadByte(uint64_t{address} * 2 + 1, &low))
+    if (address > pb.addr.endAddress || !memory.Read(uint64_t{address} * 2, &high) ||
+        !memory.Read(uint64_t{address} * 2 + 1, &low))
         return false;
     sample = static_cast<int16_t>(high << 8 | low);
     return true;
@@ -116,7 +124,7 @@ bool ReadPcm16(const AXPB& pb, uint32_t address, int16_t& sample)
 
 // Reads the voice's next input sample and moves its address on; 0 once
 // the voice has ended.
-int16_t NextSample(AXVPB& voice, Playback& play)
+int16_t NextSample(const GameMemory& memory, AXVPB& voice, Playback& play)
 {
     if (play.ended) {
         play.pastEnd = play.pastEnd < 2 ? play.pastEnd + 1 : 2;
@@ -126,7 +134,7 @@ int16_t NextSample(AXVPB& voice, Playback& play)
     uint32_t address = pb.addr.currentAddress;
     int16_t sample = 0;
     const bool adpcm = pb.addr.format == kDSPFormatADPCM;
-    if (!(adpcm ? DecodeAdpcm(pb, address, sample) : ReadPcm16(pb, address, sample)))
+    if (!(adpcm ? DecodeAdpcm(memory, pb, address, sample) : ReadPcm16(memory, pb, address, sample)))
         return EndNow(play);
     if (address == pb.addr.endAddress) {
         if (pb.addr.loopFlag != 0) {
@@ -211,14 +219,14 @@ AuxBus s_aux[2];
 
 int32_t Gain(int32_t sample, uint16_t gain) { return static_cast<int32_t>((int64_t{sample} * gain) >> 15); }
 
-void MixVoice(AXVPB& voice, Playback& play, FrameMix& mix)
+void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& mix)
 {
     AXPB& pb = voice.pb;
     if (pb.addr.format != kDSPFormatADPCM && pb.addr.format != AX_PB_FORMAT_PCM16 && !play.ended)
         EndNow(play);
     if (!play.primed) {
-        play.s0 = NextSample(voice, play);
-        play.s1 = NextSample(voice, play);
+        play.s0 = NextSample(memory, voice, play);
+        play.s1 = NextSample(memory, voice, play);
         play.primed = true;
     }
     // The sends this voice feeds in this frame: those with a gain, and none
@@ -260,7 +268,7 @@ void MixVoice(AXVPB& voice, Playback& play, FrameMix& mix)
         while (play.frac >= kFixedOne) {
             play.frac -= kFixedOne;
             play.s0 = play.s1;
-            play.s1 = NextSample(voice, play);
+            play.s1 = NextSample(memory, voice, play);
         }
     }
     pb.src.currentAddressFrac = static_cast<uint16_t>(play.frac);
@@ -328,9 +336,10 @@ void RenderFrame(OSAlarm* /*alarm*/, OSContext* /*context*/)
     host_ax::MixerLock lock;
     static FrameMix mix; // zero, and kept clear of what a frame leaves behind
     ClearUsed(mix);
+    const GameMemory memory = GameMemory::Now();
     for (AXVPB* voice : s_voices)
         if (voice != nullptr && voice->pb.state == AX_PB_STATE_RUN)
-            MixVoice(*voice, s_playback[RecordIndex(voice)], mix);
+            MixVoice(memory, *voice, s_playback[RecordIndex(voice)], mix);
     ReturnAuxBuses(mix);
     const auto& main = mix.bus[kMain];
     int16_t out[AX_SAMPLES_PER_FRAME * 2] = {};
