@@ -28,6 +28,7 @@
 #include "engine/state/KoGlobalRenderState.h"
 #include "engine/tree/KoInstanceUpdateManager.h"
 #include "engine/tree/KoPrimCollector.h"
+#include "engine/state/KoPlatformRenderState.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -49,6 +50,7 @@
 #include "resources/WiiDisc.h"
 #include "scripthost/KoFEScriptManager.h"
 #include "scripthost/ScriptHostNatives.h"
+#include "track/SHSampleManager.h"
 #include "track/TrackChunkHandlers.h"
 #include "ui/SceneManager.h"
 #include "ui/ViffResourceHooks.h"
@@ -240,6 +242,15 @@ void KoApplication::Initialise()
              SetForestHooks(KoForestHooks());
          }},
         {"blind-data types", [](KoApplication&) { KoRegisterBlindDataTypes(); }},
+        {"lighting samples",
+         [](KoApplication&) {
+             // The hardware lights come from the track's samples once a
+             // track has bound them.
+             KoPlatformRenderState::ms_shSamplesLoaded = [] {
+                 const SHSampleManager& samples = *SHSampleManager::sm_pInstance;
+                 return samples.IsInitialised() && samples.GetData() != nullptr;
+             };
+         }},
         {"light manager",
          [](KoApplication&) {
              KoLightManager::Initialise();
@@ -424,6 +435,7 @@ void KoApplication::Render()
     m_platform.BeginFrame();
     m_platform.Begin3DScene();
     PostEffect::RenderStart();
+    SHSampleManager::sm_pInstance->DebugRender();
     KoFEScriptManager::OnRenderToTexture();
     PostEffect::RenderFinish();
     m_platform.End3DScene();

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 // Byte-order primitives. Every stored format (data files, tables, scripts,
 // saves, packets) is big-endian, as the console wrote it; nothing reads or
@@ -48,3 +49,17 @@ inline void StoreBE32(void* p, uint32_t v)
 }
 
 inline void StoreBEFloat(void* p, float v) { StoreBE32(p, std::bit_cast<uint32_t>(v)); }
+
+// The stored (big-endian) value at `p` turned to host order where it lies:
+// how a loader swaps an image it uses in place, once.
+inline void SwapBE16InPlace(void* p)
+{
+    const uint16_t v = LoadBE16(p);
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline void SwapBE32InPlace(void* p)
+{
+    const uint32_t v = LoadBE32(p);
+    std::memcpy(p, &v, sizeof v);
+}

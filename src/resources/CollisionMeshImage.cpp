@@ -20,18 +20,6 @@ constexpr uint32_t kNodesField = 60;
 constexpr uint32_t kIndicesField = 64;
 constexpr uint32_t kNameField = 68;
 
-void Swap16(char* p)
-{
-    const uint16_t v = LoadBE16(p);
-    std::memcpy(p, &v, sizeof v);
-}
-
-void Swap32(char* p)
-{
-    const uint32_t v = LoadBE32(p);
-    std::memcpy(p, &v, sizeof v);
-}
-
 // The image while it is checked: stored fields read big-endian, nothing
 // written. Each table is claimed word by word, so no byte is swapped twice.
 class MeshCheck {
@@ -71,26 +59,26 @@ public:
     void SwapToHost() const
     {
         for (uint32_t w = 0; w < kHeaderScalarWords; ++w)
-            Swap32(m_data + w * 4);
+            SwapBE32InPlace(m_data + w * 4);
         for (uint32_t i = 0; i < m_numVertices * 4; ++i)
-            Swap32(m_data + m_vertices + i * 4);
+            SwapBE32InPlace(m_data + m_vertices + i * 4);
         for (uint32_t i = 0; i < m_numTriangles * 4; ++i)
-            Swap32(m_data + m_normals + i * 4);
+            SwapBE32InPlace(m_data + m_normals + i * 4);
         for (uint32_t t = 0; t < m_numTriangles; ++t) {
             char* record = m_data + m_triangles + t * sizeof(Triangle);
             for (uint32_t h = 0; h < 4; ++h)
-                Swap16(record + h * 2);
-            Swap32(record + 8);
+                SwapBE16InPlace(record + h * 2);
+            SwapBE32InPlace(record + 8);
         }
         for (uint32_t n = 0; n < m_numNodes; ++n) {
             char* node = m_data + m_nodes + n * sizeof(OctreeNode_V1_1);
-            Swap32(node);
-            Swap32(node + 4);
+            SwapBE32InPlace(node);
+            SwapBE32InPlace(node + 4);
             for (uint32_t h = 0; h < 8; ++h)
-                Swap16(node + 8 + h * 2);
+                SwapBE16InPlace(node + 8 + h * 2);
         }
         for (uint32_t i = 0; i < m_numIndices; ++i)
-            Swap16(m_data + m_indices + i * 2);
+            SwapBE16InPlace(m_data + m_indices + i * 2);
     }
 
 private:

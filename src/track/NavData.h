@@ -28,6 +28,7 @@ struct NavRacingLineSeg;
 struct NavTrackMarker;
 struct NavTrafficRoute;
 struct NavSpatialGroup;
+struct NavWaypointSHSampleSet;
 
 // Waypoint zone flags (NavWaypoint::m_uiFlags) that the game reads.
 enum eWaypointFlags : uint32_t {
@@ -71,7 +72,7 @@ struct NavWaypoint {
     ArenaPtr<ArenaPtr<NavWaypointLink>> m_ppToLinks; // links that end here
     ArenaPtr<NavWaypointLink> m_pFromLinks;          // the link records that start here
     float m_fTargetSpeed;    // run time: AI target-speed fraction, 0 to 1
-    uint32_t m_pSHSampleSet; // run time: the lighting samples' word
+    ArenaPtr<NavWaypointSHSampleSet> m_pSHSampleSet; // run time: the waypoint's lighting samples
     ArenaPtr<ArenaPtr<NavTrackMarker>> m_apTrackMarkers;
     uint32_t m_uiTrackMarkers;
     float m_fSnowLevel;

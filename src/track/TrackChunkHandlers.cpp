@@ -3,5 +3,10 @@
 #include "resources/ChunkHeader.h"
 #include "resources/KViffLoader.h"
 #include "track/NavigationDataManager.h"
+#include "track/SHData_ViffLoader.h"
 
-void RegisterTrackChunkHandlers(KViffLoader& loader) { loader.RegisterChunkHandler<NavigationDataLoader>(ChunkId("TRAK")); }
+void RegisterTrackChunkHandlers(KViffLoader& loader)
+{
+    loader.RegisterChunkHandler<NavigationDataLoader>(ChunkId("TRAK"));
+    loader.RegisterChunkHandler<SHData_ViffLoader>(ChunkId("SH01"));
+}

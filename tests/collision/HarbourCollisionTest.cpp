@@ -64,7 +64,7 @@ protected:
         ResourceManager& rm = *ResourceManager::s_pResourceManager;
         rm.LoadViffResource("Tracks/harbour.zif");
         ASSERT_NE(rm.GetResource("Tracks/harbour.zif", 0), nullptr);
-        CollisionHeader* image = g_collisionDataManager.Find("harbour_ground.CollisionData");
+        CollisionHeader* image = g_collisionDataManager.Find("track.CollisionData");
         ASSERT_NE(image, nullptr);
         m_mesh = std::make_unique<EmCollShapeMesh>(image);
     }
@@ -78,7 +78,7 @@ TEST_F(HarbourCollisionTest, TheToolListsTheTracksCollisionMesh)
 {
     std::string text, error;
     ASSERT_TRUE(DescribeCollisionMeshes(m_file, &text, &error)) << error;
-    EXPECT_EQ(text.rfind("harbour_ground.CollisionData: ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("track.CollisionData: ", 0), 0u) << text;
 }
 
 TEST_F(HarbourCollisionTest, RaysFindTheRoadTheWallsAndTheWater)
@@ -169,7 +169,7 @@ std::vector<BoxState> DropCrate(int steps)
     EmCollisionObjSetup* ground = trackRecord.AddEmCollisionObjSetup(Hash("ground"));
     ground->m_uPhysObjectType = 0x1 | kPhysObjectType_Drivable;
     EmCollisionShapeSetup* mesh = ground->AddEmCollisionShapeSetup(eMESH_TYPE);
-    const char name[] = "Harbour_Ground";
+    const char name[] = "Track";
     mesh->m_szMeshName = new char[sizeof(name)];
     std::memcpy(mesh->m_szMeshName, name, sizeof(name));
     CollidableBodySetup crateRecord(Hash("crate"));
@@ -238,7 +238,7 @@ TEST_F(HarbourCollisionTest, AWheelRayOverTheQuayReTestsItsTriangle)
     EmCollisionObjSetup groundSetup(Hash("ground"));
     groundSetup.m_uPhysObjectType = 0x1;
     auto track = std::make_unique<FakeBody>(kTypeCircuit);
-    EmCollisionObject* ground = track->Attach(new EmCollShapeMesh(g_collisionDataManager.Find("harbour_ground.CollisionData")),
+    EmCollisionObject* ground = track->Attach(new EmCollShapeMesh(g_collisionDataManager.Find("track.CollisionData")),
                                               &groundSetup, &world);
     track->SetIsActive(true);
     EmCollisionObjSetup crateSetup(Hash("crate"));

@@ -85,7 +85,7 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
 
         const TrackSetup* track = SM::FindTrackSetup(Hash("harbour_easy"));
         ASSERT_NE(track, nullptr);
-        EXPECT_EQ(Files(*track), std::vector<std::string>{"Tracks/harbour"});
+        EXPECT_EQ(Files(*track), (std::vector<std::string>{"Tracks/harbour", "HARBOUR"}));
         EXPECT_STREQ(track->m_sTrackName, "harbour_easy"); // names its AI target-speed file
         const EmCollisionObjSetup* ground = track->GetNextEmCollisionObjSetup(nullptr);
         ASSERT_NE(ground, nullptr);
@@ -95,7 +95,7 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
         const EmCollisionShapeSetup* mesh = ground->GetNextEmCollisionShapeSetup(nullptr);
         ASSERT_NE(mesh, nullptr);
         EXPECT_EQ(mesh->m_eShapeType, eMESH_TYPE);
-        EXPECT_STREQ(mesh->m_szMeshName, "harbour_ground");
+        EXPECT_STREQ(mesh->m_szMeshName, "track");
 
         const ItemSetup* rocket = SM::FindItemSetup(Hash("rocket"));
         ASSERT_NE(rocket, nullptr);

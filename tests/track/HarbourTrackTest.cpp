@@ -54,14 +54,16 @@ protected:
     TestDisc m_disc;
 };
 
-TEST_F(HarbourTrackTest, TheToolListsTheTracksNavigationBlob)
+TEST_F(HarbourTrackTest, TheToolListsTheTracksForestNavigationAndLightingSamples)
 {
     std::string text, error;
-    ASSERT_TRUE(DescribeNavigation(WriteZippedFile(m_file), &text, &error)) << error;
-    char hash[16];
-    std::snprintf(hash, sizeof hash, "0x%08x", Hash("track.NavData"));
-    EXPECT_EQ(text.rfind(std::string("navigation ") + hash + " version 8: ", 0), 0u) << text;
-    EXPECT_NE(text.find("36 waypoints, 2 racing lines"), std::string::npos) << text;
+    ASSERT_TRUE(DescribeTrackFile(WriteZippedFile(m_file), &text, &error)) << error;
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "forest 0x%08x: 1 trees\nnavigation 0x%08x version 8: ", Hash("track.Forest"),
+                  Hash("track.NavData"));
+    EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
+    EXPECT_NE(text.find("36 waypoints, 2 racing lines, 17 markers"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nlighting samples: 36 sets, 108 samples\n"), std::string::npos) << text;
 }
 
 TEST_F(HarbourTrackTest, LoadsThroughTheResourceManagerAndItsRacingLineMakesALap)

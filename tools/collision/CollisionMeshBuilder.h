@@ -16,7 +16,7 @@ struct CollisionMeshSource {
         uint16_t flags = 0;        // data flags, e.g. 0x0001; the game adds its own at load
     };
 
-    std::string name; // the registry's name, e.g. "harbour_ground.CollisionData"
+    std::string name; // the registry's name, e.g. "track.CollisionData"
     std::vector<std::array<float, 3>> vertices;
     std::vector<Triangle> triangles;
 };

@@ -697,22 +697,22 @@ std::vector<uint8_t> MaximalCollisionBox(const std::array<float, 16>& obb, const
 
 Images BuildForest(const Forest& forest) { return Writer(forest).Build(); }
 
-ModelFile BuildModelFile(const std::vector<std::pair<std::string, Forest>>& forests)
+ViffPayload BuildForestLibrary(const std::vector<std::pair<std::string, Forest>>& forests,
+                               std::vector<uint8_t>* graphics)
 {
     ViffPayload p;
     p.U32(static_cast<uint32_t>(forests.size()));
     std::vector<uint32_t> headers;
     std::vector<Images> images;
-    ModelFile file;
     for (const auto& [name, forest] : forests) {
         images.push_back(BuildForest(forest));
-        while (file.vig.size() % kTexelAlignment != 0)
-            file.vig.push_back(0);
+        while (graphics->size() % kTexelAlignment != 0)
+            graphics->push_back(0);
         headers.push_back(p.U32(Hash(name.c_str())));
         p.U32(0); // the name
         p.U32(0); // the image
-        p.U32(static_cast<uint32_t>(file.vig.size()));
-        file.vig.insert(file.vig.end(), images.back().graphics.begin(), images.back().graphics.end());
+        p.U32(static_cast<uint32_t>(graphics->size()));
+        graphics->insert(graphics->end(), images.back().graphics.begin(), images.back().graphics.end());
     }
     for (size_t i = 0; i < forests.size(); ++i) {
         p.PatchPointer(headers[i] + 4, p.Text(forests[i].first));
@@ -722,8 +722,14 @@ ModelFile BuildModelFile(const std::vector<std::pair<std::string, Forest>>& fore
             p.U32(0);
         p.PatchPointer(headers[i] + 8, p.Bytes(images[i].data));
     }
+    return p;
+}
+
+ModelFile BuildModelFile(const std::vector<std::pair<std::string, Forest>>& forests)
+{
+    ModelFile file;
     ViffFileWriter writer;
-    writer.AddChunk(ChunkId("FORE"), p);
+    writer.AddChunk(ChunkId("FORE"), BuildForestLibrary(forests, &file.vig));
     file.vif = writer.Bytes();
     return file;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ViffFileWriter.h"
 #include "platform/gx/GXEnum.h"
 
 // A description of a render forest, and the writer that turns it into the
@@ -309,8 +310,14 @@ struct Images {
 // image's start and texels 32 apart from the graphics image's start.
 Images BuildForest(const Forest& forest);
 
+// The named forests as a FORE chunk's payload, their graphics appended to
+// `graphics` (which may hold another file's already). The forests' images
+// start 32-byte aligned in a file whose first chunk this is.
+ViffPayload BuildForestLibrary(const std::vector<std::pair<std::string, Forest>>& forests,
+                               std::vector<uint8_t>* graphics);
+
 // A model file holding the named forests in one FORE chunk, and its graphics
-// companion. The forests' images start 32-byte aligned in the file.
+// companion.
 struct ModelFile {
     std::vector<uint8_t> vif;
     std::vector<uint8_t> vig;

@@ -18,8 +18,10 @@ bool ReadToolFile(const std::string& path, std::vector<uint8_t>* out)
 
 bool WriteDataFile(const std::string& path, const std::vector<uint8_t>& data)
 {
-    const std::string zipped = ".zif";
-    const bool zip = path.size() >= zipped.size() && path.compare(path.size() - zipped.size(), zipped.size(), zipped) == 0;
+    const auto endsIn = [&path](const std::string& end) {
+        return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+    };
+    const bool zip = endsIn(".zif") || endsIn(".zig");
     const std::vector<uint8_t> bytes = zip ? WriteZippedFile(data) : data;
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -10,8 +10,9 @@
 // The whole file; false when it cannot be read.
 bool ReadToolFile(const std::string& path, std::vector<uint8_t>* out);
 
-// Writes `data`, zipped first when the name ends in ".zif" (as the disc
-// keeps track files); false when it cannot be written.
+// Writes `data`, zipped first when the name ends in ".zif" or ".zig" (as
+// the disc keeps track files and their graphics); false when it cannot be
+// written.
 bool WriteDataFile(const std::string& path, const std::vector<uint8_t>& data);
 
 // Calls `visit` with each chunk of a chunked data file as stored, zipped or

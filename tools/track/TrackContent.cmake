@@ -2,7 +2,8 @@
 # description, <name>.track, and the AI target-speed files AI_*.txt, copied
 # to "resource/ai/". A track is built twice: zipped as "Tracks/<name>.zif",
 # the name the set-up scripts load, and plain as "Tracks/<name>.vif", which
-# this console's loader reads in its place.
+# this console's loader reads in its place; each with the graphics companion
+# of its forest (".zig", ".vig").
 file(GLOB KART_TRACK_DESCRIPTIONS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/tracks/*/*.track)
 file(GLOB KART_TRACK_SPEEDS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/tracks/*/AI_*.txt)
 set(KART_TRACK_OUTPUTS)
@@ -10,13 +11,13 @@ foreach(description ${KART_TRACK_DESCRIPTIONS})
   get_filename_component(name ${description} NAME_WE)
   set(out ${KART_DISC_DIR}/Tracks/${name})
   add_custom_command(
-    OUTPUT ${out}.zif ${out}.vif
+    OUTPUT ${out}.zif ${out}.zig ${out}.vif ${out}.vig
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_DISC_DIR}/Tracks
     COMMAND kartnav ${description} ${out}.zif
     COMMAND kartnav ${description} ${out}.vif
     DEPENDS kartnav ${description}
     COMMENT "Track ${name}")
-  list(APPEND KART_TRACK_OUTPUTS ${out}.zif ${out}.vif)
+  list(APPEND KART_TRACK_OUTPUTS ${out}.zif ${out}.zig ${out}.vif ${out}.vig)
 endforeach()
 foreach(speeds ${KART_TRACK_SPEEDS})
   get_filename_component(name ${speeds} NAME)

@@ -6,8 +6,14 @@
 
 #include "CentreLine.h"
 #include "TrackSource.h"
+#include "ViffFileWriter.h"
 
-class ViffFileWriter;
+// What the chunk writers fill: the chunked file and its graphics companion
+// (texels and vertex arrays of the forest; empty without one).
+struct TrackFileOut {
+    ViffFileWriter file;
+    std::vector<uint8_t> graphics;
+};
 
 // A track's chunked data file is written from its description by one
 // writer per chunk, in this order. A writer reads the directives it needs
@@ -15,15 +21,19 @@ class ViffFileWriter;
 // by adding its row to the table in TrackFile.cpp.
 struct TrackChunkWriter {
     const char* what; // for messages
-    bool (*write)(const TrackSource& source, const CentreLine& road, ViffFileWriter* file, std::string* error);
+    bool (*write)(const TrackSource& source, const CentreLine& road, TrackFileOut* out, std::string* error);
 };
 
-// Builds the whole chunked file from a description's text. False, with a
-// message naming the writer and the line, on a description that does not
-// hold, including a directive or key that no writer reads.
-bool BuildTrackFile(const std::string& description, std::vector<uint8_t>* file, std::string* error);
+// Builds the whole chunked file, and into `graphics` (when given) its
+// companion, from a description's text. False, with a message naming the
+// writer and the line, on a description that does not hold, including a
+// directive or key that no writer reads.
+bool BuildTrackFile(const std::string& description, std::vector<uint8_t>* file, std::string* error,
+                    std::vector<uint8_t>* graphics = nullptr);
 
-// One line per navigation blob ("TRAK" chunk) of a chunked file, zipped
-// (".zif") or not: its name hash, version, counts and lap. False on a file
-// whose blocks do not fit.
-bool DescribeNavigation(const std::vector<uint8_t>& file, std::string* out, std::string* error);
+// One line per navigation blob ("TRAK" chunk), render forest (in "FORE")
+// and lighting-sample chunk ("SH01") of a chunked file, zipped (".zif") or
+// not: the navigation's name hash, version, counts and lap; each forest's
+// name hash and tree count; the lighting samples' set and sample counts.
+// False on a file whose blocks do not fit.
+bool DescribeTrackFile(const std::vector<uint8_t>& file, std::string* out, std::string* error);

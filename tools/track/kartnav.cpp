@@ -1,6 +1,8 @@
-// Builds a track's chunked data file from its description, or lists the
-// navigation blobs of a track file:
-//   kartnav DESCRIPTION OUT   (OUT ending in .zif is zipped)
+// Builds a track's chunked data file from its description, or lists what a
+// track file holds:
+//   kartnav DESCRIPTION OUT   (OUT ending in .zif is zipped; a track with a
+//                              forest also gets OUT's graphics companion,
+//                              its name ending in 'g': .zig or .vig)
 //   kartnav -d FILE
 // TRACK_FORMAT.md describes the description.
 #include <cstdio>
@@ -26,19 +28,26 @@ int main(int argc, char** argv)
     std::string error;
     if (dump) {
         std::string text;
-        if (!DescribeNavigation(input, &text, &error)) {
+        if (!DescribeTrackFile(input, &text, &error)) {
             std::fprintf(stderr, "kartnav: %s: %s\n", argv[2], error.c_str());
             return 1;
         }
         std::fputs(text.c_str(), stdout);
         return 0;
     }
-    std::vector<uint8_t> file;
-    if (!BuildTrackFile(std::string(input.begin(), input.end()), &file, &error)) {
+    const std::string out = argv[2];
+    if (out.empty() || out.back() != 'f') {
+        std::fprintf(stderr, "kartnav: %s does not end in .vif or .zif\n", argv[2]);
+        return 2;
+    }
+    std::vector<uint8_t> file, graphics;
+    if (!BuildTrackFile(std::string(input.begin(), input.end()), &file, &error, &graphics)) {
         std::fprintf(stderr, "kartnav: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    if (!WriteDataFile(argv[2], file)) {
+    std::string companion = out;
+    companion.back() = 'g';
+    if (!WriteDataFile(out, file) || (!graphics.empty() && !WriteDataFile(companion, graphics))) {
         std::fprintf(stderr, "kartnav: cannot write %s\n", argv[2]);
         return 1;
     }

@@ -65,6 +65,14 @@ uint32_t XoAL1_Group::SetFadeUp(uint32_t timeMs, FadeCallback callback, void* co
     return SetFade(timeMs, callback, context, target, start);
 }
 
+void XoAL1_Group::StopFade(uint16_t level)
+{
+    m_FadeVolume = m_FadeTarget = int32_t{level} * kFixedOne;
+    m_FadeDelta = 0;
+    m_FadeCallback = nullptr;
+    m_FadeCallbackContext = nullptr;
+}
+
 uint32_t XoAL1_Group::SetFade(uint32_t timeMs, FadeCallback callback, void* context, uint16_t target,
                               uint16_t start)
 {

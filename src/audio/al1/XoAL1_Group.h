@@ -36,6 +36,9 @@ public:
     // there is no way to go.
     uint32_t SetFadeDown(uint32_t timeMs, FadeCallback callback, void* context, uint16_t target, uint16_t start);
     uint32_t SetFadeUp(uint32_t timeMs, FadeCallback callback, void* context, uint16_t target, uint16_t start);
+    // Ends a fade at once at `level`, without its callback: for an owner
+    // that goes before its fade ends.
+    void StopFade(uint16_t level);
 
     // 1 (nothing changes) when `parent` is this group or lies below it.
     uint32_t SetParentGroup(XoAL1_Group* parent);
@@ -46,6 +49,7 @@ public:
     XoAL1_GroupType GetGroupType() const { return m_GroupType; }
     uint16_t GetDuckVolume() const { return m_DuckVolume; }
     int32_t GetFadeVolume() const { return m_FadeVolume; } // 16.16
+    bool IsFading() const { return m_FadeDelta != 0; }
 
     uint32_t Start() override { return 0; }
     uint32_t Stop() override { return 0; }

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstdint>
+
+#include "collision/CollidableBody.h"
+#include "collision/EmCollShapeMesh.h"
+#include "foundation/maths/Aabb.h"
+#include "foundation/maths/KoFloatInVec.h"
+#include "foundation/maths/KoVector3.h"
+#include "track/CircuitAudio.h"
+
+class KoRenderInstance;
+class TrackSetup;
+class XoAL2_CrowdManager;
+struct CollisionHeader;
+
+namespace Viff::NavData {
+struct Navigation;
+}
+
+// The loaded track as one game object and the race's only static
+// collidable body. At race set-up it finds the track's data among the
+// loaded files (render forest, collision mesh, logic data, navigation),
+// puts the collision mesh into the collision world piece by piece, derives
+// the lap checkpoints from the navigation's markers, fills the post-effect
+// presets, sets the level's gravity and binds the track's sounds. During
+// the race it updates the navigation and the track's sounds and answers
+// the race's checkpoint queries. The race owns one for the whole run.
+class Circuit final : public CollidableBody {
+public:
+    enum eCircuitType : uint32_t {
+        CIRCUIT_LOOPING = 0,
+        CIRCUIT_POINT_TO_POINT = 1,
+    };
+    // The start line and at most 15 finish and checkpoint markers.
+    static constexpr uint32_t kMaxCheckpoints = 16;
+    // The most triangles an octree subtree may hold and still be one
+    // collision object.
+    static constexpr uint32_t kMaxTrianglesPerObject = 4000;
+    // The collision-mesh layout the circuit reads.
+    static constexpr uint32_t kCollisionVersion = 0x00010002;
+    // The script's info key for the set-up's unique name.
+    static constexpr uint32_t kInfoUniqueObjectName = 0x46e9b6d1;
+
+    Circuit();
+    // Releases the track's sounds, then cleans up fully.
+    ~Circuit() override;
+
+    // The track chosen for the next race.
+    void Configure(TrackSetup* setup);
+
+    // Race set-up. A restart keeps the track's objects, collision and sounds
+    // and reruns the behaviour script's set-up, the presets and the gravity.
+    void Setup(bool restart) override;
+    // Race clean-up; without `bRestart`, everything the set-up made goes.
+    void Cleanup(bool bRestart);
+    // False when the last set-up could not use the track's data (a
+    // collision mesh of another layout): the race must not run on it.
+    bool IsSetupValid() const { return !m_bSetupFailed; }
+
+    void UpdateLogicWhenVisible() override {}
+    void UpdateLogicAlways() override;
+    void DoPhysicsCompleteUpdate(uint32_t, const int32_t*) override {}
+    void PrepareForRendering(const KoFloatInVec& interpolation);
+    void Render();
+
+    // Lap checkpoints. The racer's checkpoint index follows its track
+    // distance: +1 when it passes the start line forwards (from the last
+    // interval into the first), -1 when backwards, 0 otherwise; always 0 on
+    // a point-to-point circuit.
+    int32_t CalcCurrentCheckpoint(float trackDist, uint32_t& current) const;
+    // The fraction of the last step at which the racer, moving from `prev`
+    // to `cur`, crossed checkpoint `checkpoint`; 1.0 when it did not.
+    float CalcSubFrameDeltaForCheckpointCrossing(float prev, float cur, uint32_t checkpoint) const;
+
+    // Sounds (Circuit_Audio.cpp).
+    void FixupAudio_Circuit();
+    // Asks for ambience zone 0 to 3; a zone without a sound means zone 0.
+    void Audio_UseAmbience(int zone);
+    // The playing zone's sound, or null.
+    XoAL2_Noise* GetActiveAmbience() const;
+
+    // The script and collision interface.
+    VrnScriptVM::VMValue GetInfo(VrnScriptVM_IndexFunctionArgs* args) override;
+    int32_t PerformAction(VrnScriptVM_IndexFunctionArgs*) override { return 0; }
+    uint32_t CollisionDetected(EmCollisionObject* self, EmCollisionObject* other, const KoVector3& vSelf,
+                               const KoVector3& vOther, EmCollisionResult& result) override;
+    void CollisionResponseInitiated(EmCollisionObject* self, EmCollisionObject* other, bool otherReacts,
+                                    const KoVector3& vSelf, const KoVector3& vOther,
+                                    EmCollisionResult& result) override;
+
+    // The triangles under `node`: its own when it is a leaf, else its
+    // children's.
+    static uint32_t CountTriangles(const EmCollShapeMesh::MeshHeader& mesh, const EmCollShapeMesh::OctreeNode& node);
+
+    const TrackSetup* GetTrackSetup() const;
+    Viff::NavData::Navigation* GetNavigation() const { return m_pNavigation; }
+
+    AmbienceInfo m_AmbienceInfo;
+    XoAL2_CrowdManager* m_CrowdManager = nullptr; // owned
+    bool m_bCircuitAudioOn = false; // the race flow sets it when the track intro begins
+    CollisionHeader* m_pCollisionData = nullptr;
+    uint32_t m_uForestHash = 0;
+    uint32_t m_uNumCheckpoints = 0;
+    float m_fCheckPointLength = 0.0f;
+    float m_afCheckpoints[kMaxCheckpoints] = {}; // track distances, the start line first
+    eCircuitType m_eCircuitType = CIRCUIT_LOOPING;
+    KoVector3 m_vStartPos{0.0f, 0.0f, 0.0f};
+    KoVector3 m_vStartDir{0.0f, 0.0f, 0.0f};
+    KoRenderInstance* m_pVehicleLightInstances = nullptr;  // owned chain
+    KoRenderInstance* m_pSkidMarkLightInstances = nullptr; // owned chain
+    Viff::NavData::Navigation* m_pNavigation = nullptr;
+
+    static bool m_bRenderGeometry;
+    static bool ms_bIsArena;
+    static bool m_bRenderReflection;
+    static bool m_bRenderShadowGeometry;
+
+private:
+    // Set-up steps (Circuit_Objects.cpp). CreateObjects is false when the
+    // track's data cannot be used.
+    bool CreateObjects();
+    void CreateLightInstances(uint32_t forestHash, const char* lightGroup, KoRenderInstance*& instances);
+    void FindNavigation();
+    void CreateCollisionObjects();
+    void CreateIndependentCollisionNodes(EmCollShapeMesh* mesh, EmCollShapeMesh::OctreeNode* node, const Aabb& box,
+                                         uint32_t maxTriangles);
+    void CreateIndependentCollisionNode(EmCollShapeMesh* mesh, EmCollShapeMesh::OctreeNode* node, const Aabb& box);
+    // Circuit_Checkpoints.cpp.
+    void CreateCheckpoints(uint32_t unused);
+    // Circuit_Presets.cpp.
+    void SetupPostProcessPresets();
+    void SetupGravity();
+    // Circuit_Audio.cpp.
+    void UpdateAudio();
+    void ReleaseAudio();
+
+    bool m_bSetupFailed = false;
+    EmCollisionObject* m_pPrototype = nullptr; // the whole mesh, its collisions off
+};

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "../framework/TTYCapture.h"
+#include "CircuitFixture.h"
+#include "collision/EmCollisionRayCastResult.h"
+#include "engine/forest/KoForestLibrary.h"
+#include "engine/light/KoSHSample.h"
+#include "platform/dvd/DVD.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VI.h"
+#include "resources/ForestManager.h"
+#include "resources/ResourceManager.h"
+#include "resources/SetupManager.h"
+#include "track/NavRacingLineTracker.h"
+#include "track/NavigationDataManager.h"
+#include "track/SHSampleManager.h"
+
+using Viff::NavData::Navigation;
+using Viff::NavData::NavRacingLine;
+
+namespace {
+
+constexpr char kTrackFile[] = "Tracks/harbour.zif";
+constexpr char kTrackParams[] = "Resource\\TrackParams.dat";
+
+// The harbour of the sample disc as the build made it (build/disc), loaded
+// through the resource manager with the engine building its forests, its
+// tuning table of track parameters fixed up, and the circuit set up on it
+// as the race sets it up.
+class HarbourCircuitTest : public CircuitTest {
+protected:
+    HarbourCircuitTest()
+    {
+        host_dvd::SetRoot(KART_SAMPLE_DISC);
+        host_clock::SetMode(host_clock::Mode::Virtual);
+        VIInit();
+        DVDInit();
+        RegisterGameChunkHandlers(g_kviff_loader);
+        RegisterTrackChunkHandlers(g_kviff_loader);
+        SetForestHooks(KoForestHooks());
+        ResourceManager::Create();
+        ResourceManager& rm = *ResourceManager::s_pResourceManager;
+        rm.LoadBinaryResource(kTrackParams);
+        ExcelData& params = SetupManager::GetTrackParams();
+        params = ExcelData();
+        params.m_pBuffer = static_cast<char*>(rm.GetResource(kTrackParams, 0));
+        EXPECT_NE(params.m_pBuffer, nullptr);
+        params.m_uBufferSize = rm.FindRecord(Hash(kTrackParams), 0)->m_iSize;
+        EXPECT_TRUE(params.FixupData());
+        rm.LoadViffResource(kTrackFile);
+        EXPECT_NE(rm.GetResource(kTrackFile, 0), nullptr);
+    }
+    ~HarbourCircuitTest() override
+    {
+        m_circuit->Cleanup(false);
+        ResourceManager& rm = *ResourceManager::s_pResourceManager;
+        rm.UnloadResource(kTrackFile);
+        EXPECT_EQ(g_navigationDataManager.Find("track.NavData"), nullptr);
+        SetupManager::GetTrackParams() = ExcelData();
+        rm.UnloadResource(kTrackParams);
+        ResourceManager::Destroy();
+        SetForestHooks({});
+        VISetPostRetraceCallback(nullptr);
+    }
+};
+
+TEST_F(HarbourCircuitTest, SetsUpWithItsCollisionNavigationAndFourCheckpoints)
+{
+    KoRenderTree* tree = nullptr;
+    EXPECT_NE(g_forestManager.FindForestAndTree(Hash("track.Forest"), Hash("track"), &tree), nullptr)
+        << "the engine built the track's forest";
+
+    TTYCapture tty(tty::kGame);
+    m_circuit->Setup(false);
+    const std::string text = tty.Take();
+    std::smatch triangles, objects;
+    ASSERT_TRUE(std::regex_search(text, triangles, std::regex("Circuit: (\\d+) collision triangles\\.\n"))) << text;
+    ASSERT_TRUE(std::regex_search(text, objects, std::regex("Circuit: added (\\d+) collision objects\\.\n"))) << text;
+    EXPECT_GT(std::stoi(triangles[1]), 300);
+    EXPECT_EQ(std::stoi(objects[1]), 1) << "the harbour holds fewer than 4000 triangles";
+    EXPECT_TRUE(std::regex_search(text, std::regex("Navigation data loaded - 0x[0-9a-f]{8} - 2 racing lines\n")))
+        << text;
+    EXPECT_TRUE(m_circuit->IsSetupValid());
+    EXPECT_EQ(m_circuit->m_uForestHash, Hash("track.Forest"));
+    EXPECT_EQ(m_circuit->m_eCircuitType, Circuit::CIRCUIT_LOOPING);
+    EXPECT_EQ(m_circuit->m_uNumCheckpoints, 4u);
+    EXPECT_EQ(Navigation::ms_fFallOutMapLevel, -1000.0f) << "1000 below the harbour's lowest point";
+
+    // The ground is the pieces': a ray down at the start line finds the road.
+    EmCollisionRayCastResult hit;
+    ASSERT_TRUE(m_world.RayCast(hit, KoVector3(-60, 5, -60), KoVector3(0, -10, 0), 0x1));
+    EXPECT_NEAR(hit.m_vContactPoint.y, 0.0f, 1e-4f);
+    EXPECT_NE(hit.m_pObject, m_circuit->GetCollisionObjectFromIndex(0)) << "not the whole mesh";
+}
+
+// Three laps along the first racing line from its first segment, before
+// the start line: the start line is crossed forwards exactly three times.
+TEST_F(HarbourCircuitTest, ThreeLapsAlongTheRacingLineCountThreeLaps)
+{
+    m_circuit->Setup(false);
+    const Navigation& nav = *m_circuit->GetNavigation();
+    const NavRacingLine& line = nav.m_aRacingLines.get()[0];
+    auto point = [&line](int segment) { return line.m_aSegments.get()[segment % line.m_iSegments].m_vRacingLine.Get(); };
+    auto tracker = std::make_unique<NavRacingLineTracker>();
+    tracker->m_iSearchLimit = 20;
+    uint32_t checkpoint = m_circuit->m_uNumCheckpoints; // not placed yet
+    int forwards = 0, backwards = 0;
+    for (int segment = 0; segment < 3 * line.m_iSegments; ++segment) {
+        const KoVector3 a = point(segment), b = point(segment + 1);
+        for (int k = 0; k < 8; ++k) {
+            tracker->UpdatePosition(a + (b - a) * KoFloatInVec(static_cast<float>(k) / 8.0f));
+            const int32_t crossed = m_circuit->CalcCurrentCheckpoint(tracker->GetTrackDist(), checkpoint);
+            forwards += crossed > 0;
+            backwards += crossed < 0;
+        }
+    }
+    EXPECT_EQ(forwards, 3);
+    EXPECT_EQ(backwards, 0);
+}
+
+TEST_F(HarbourCircuitTest, TheLightingSamplesGiveAnEstimateAtAWaypoint)
+{
+    m_circuit->Setup(false);
+    SHSampleManager& samples = *SHSampleManager::sm_pInstance;
+    ASSERT_TRUE(samples.IsInitialised());
+    const Viff::NavData::NavWaypoint& wp = m_circuit->GetNavigation()->m_aWaypoints.get()[5];
+    KoSHSample estimate;
+    float particle = 0.0f;
+    samples.CreateEstimateFromNearbySamples(&wp, wp.m_vPos.Get() + KoVector3(0, 1, 0), estimate, &particle);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GT(estimate.m_fCoeffs[c][0], 0.3f) << c; // the ambient light
+    EXPECT_GT(particle, 0.5f);
+    KoVector3 up;
+    estimate.Evaluate(KoVector3(0, 1, 0), up);
+    KoVector3 down;
+    estimate.Evaluate(KoVector3(0, -1, 0), down);
+    EXPECT_GT(up.x, down.x) << "the sun lights the ground from above";
+}
+
+} // namespace

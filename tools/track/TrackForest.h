@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "CentreLine.h"
+#include "TrackSource.h"
+
+struct TrackFileOut;
+
+// The track's render forest (chunk FORE, with its graphics in the file's
+// companion), from the "forest" directive: one tree, named "track", whose
+// mesh is the road, its verges, walls and reset strips in the shape the
+// "collision" directive gives them, one flat-coloured primitive per
+// surface. The forest must be the file's first chunk. A description without
+// the directive has no forest.
+bool WriteTrackForest(const TrackSource& source, const CentreLine& road, TrackFileOut* out, std::string* error);
