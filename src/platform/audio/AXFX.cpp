@@ -71,9 +71,14 @@ struct AXFXReverbState {
     Channel channels[kEffectChannels];
     // Samples in a row in which every value stored was 0; once it reaches
     // the longest delay, every delay holds only zeros, and with a silent
-    // input the output is silence: such frames are not worked through.
+    // input the output is silence: such frames are not worked through. The
+    // delays' memory is cleared before the first frame that is (a reverb
+    // that never hears a sound never touches it).
     uint32_t quiet;
     uint32_t longest;
+    float* delays;
+    uint32_t samples;
+    bool cleared;
     uint32_t preDelay;
     float combGain[kEffectChannels][kCombs];
     float damping;
@@ -202,12 +207,13 @@ bool AXFXReverbHiExpInitDpl2(AXFX_REVERBHI_EXP_DPL2* reverb)
     void* block = s_alloc(static_cast<uint32_t>(bytes));
     if (block == nullptr)
         return false;
-    std::memset(block, 0, bytes);
     const auto at = (reinterpret_cast<uintptr_t>(block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
     auto* state = new (reinterpret_cast<void*>(at)) AXFXReverbState{};
     state->block = block;
-    LayOut(*reverb, state, reinterpret_cast<float*>(state + 1));
-    state->quiet = state->longest; // cleared delays
+    state->delays = reinterpret_cast<float*>(state + 1);
+    state->samples = samples;
+    LayOut(*reverb, state, state->delays);
+    state->quiet = state->longest; // delays of zeros, cleared when first used
 
     const uint32_t preDelay = Samples(Clamp(reverb->preDelayTime, 0.0f, AXFX_REVERBHI_MAX_PRE_DELAY));
     const uint32_t preMax = state->channels[0].pre.length - 1;
@@ -249,6 +255,10 @@ void AXFXReverbHiExpCallbackDpl2(void* data, void* context)
     // Zeros through zeros: the bus stays silent and the send adds nothing.
     if (state->quiet >= state->longest && Silent(*bus) && (reverb->busIn == nullptr || Silent(*reverb->busIn)))
         return;
+    if (!state->cleared) {
+        std::memset(state->delays, 0, size_t{state->samples} * sizeof(float));
+        state->cleared = true;
+    }
     const float crosstalk = Clamp(reverb->crosstalk, 0.0f, 1.0f);
     for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
         float early[kEffectChannels];

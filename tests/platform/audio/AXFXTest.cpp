@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -120,12 +121,20 @@ TEST(AXFX, MemoryComesFromTheHooksAndAStoppedReverbIsSilent)
 }
 
 // Bursts of noise on every channel (and on the bus it adds, for one set)
-// with long silences between them, through reverbs of different shapes: the
-// outputs, the bus it sends to among them, hash to the value recorded from
-// the reverb that ran every sample, silent or not. Each silence outlasts the
-// tail: the last frames before the next burst are exact zeros.
+// with long silences between them, through reverbs of different shapes in
+// memory that held something else before: the outputs, the bus it sends to
+// among them, hash to the value recorded from the reverb that cleared its
+// memory at once and ran every sample, silent or not. Each silence outlasts
+// the tail: the last frames before the next burst are exact zeros.
 TEST(AXFX, BurstsAndTheSilencesBetweenThemSoundAsTheyDidSampleBySample)
 {
+    AXFXSetHooks(
+        [](uint32_t size) {
+            void* block = std::malloc(size);
+            std::memset(block, 0x7F, size);
+            return block;
+        },
+        [](void* block) { std::free(block); });
     struct Shape {
         uint32_t earlyMode, fusedMode;
         float preDelay, fusedTime, damping, crosstalk, earlyGain, fusedGain, sendGain;
@@ -185,6 +194,7 @@ TEST(AXFX, BurstsAndTheSilencesBetweenThemSoundAsTheyDidSampleBySample)
         }
         AXFXReverbHiExpShutdownDpl2(&reverb);
     }
+    AXFXSetHooks(nullptr, nullptr);
     EXPECT_EQ(hash, 0x28d515a9f31ec78aull);
 }
 
