@@ -45,24 +45,9 @@ uint32_t CopyZ16L(Pixel p) { return p.z & 0xFFFF; }
 
 // Tiles: 8 x 8 texels at 4 bits, 8 x 4 at 8 bits, 4 x 4 at 16 and 32 bits;
 // 32 bytes each, 64 for 32-bit texels.
-template <uint32_t Bits>
-struct Tile;
-template <>
-struct Tile<4> {
-    static constexpr uint8_t kWidth = 8, kHeight = 8, kBytes = 32;
-};
-template <>
-struct Tile<8> {
-    static constexpr uint8_t kWidth = 8, kHeight = 4, kBytes = 32;
-};
-template <>
-struct Tile<16> {
-    static constexpr uint8_t kWidth = 4, kHeight = 4, kBytes = 32;
-};
-template <>
-struct Tile<32> {
-    static constexpr uint8_t kWidth = 4, kHeight = 4, kBytes = 64;
-};
+constexpr uint8_t TileWidth(uint32_t bits) { return bits <= 8 ? 8 : 4; }
+constexpr uint8_t TileHeight(uint32_t bits) { return bits == 4 ? 8 : 4; }
+constexpr uint8_t TileBytes(uint32_t bits) { return bits == 32 ? 64 : 32; }
 
 // Nibbles high first, bytes, big-endian 16-bit values; 32-bit texels put
 // their high half in the tile's first 32 bytes and their low half in the
@@ -70,8 +55,8 @@ struct Tile<32> {
 template <uint32_t Bits, uint32_t (*Copy)(Pixel)>
 void Encode(const Pixel* texels, uint32_t tiles, uint32_t line, uint8_t* out)
 {
-    constexpr uint32_t kWidth = Tile<Bits>::kWidth;
-    for (uint32_t t = 0; t < tiles; ++t, texels += kWidth, out += Tile<Bits>::kBytes) {
+    constexpr uint32_t kWidth = TileWidth(Bits);
+    for (uint32_t t = 0; t < tiles; ++t, texels += kWidth, out += TileBytes(Bits)) {
         for (uint32_t x = 0; x < kWidth; x += Bits == 4 ? 2 : 1) {
             const uint32_t index = line * kWidth + x;
             const uint32_t value = Copy(texels[x]);
@@ -96,12 +81,12 @@ void Encode(const Pixel* texels, uint32_t tiles, uint32_t line, uint8_t* out)
 template <uint32_t Bits, uint32_t (*Copy)(Pixel)>
 constexpr TexFormat Copyable(uint32_t format)
 {
-    return {format, Tile<Bits>::kWidth, Tile<Bits>::kHeight, Tile<Bits>::kBytes, Bits, Encode<Bits, Copy>};
+    return {format, TileWidth(Bits), TileHeight(Bits), TileBytes(Bits), Bits, Encode<Bits, Copy>};
 }
 template <uint32_t Bits>
 constexpr TexFormat ReadOnly(uint32_t format)
 {
-    return {format, Tile<Bits>::kWidth, Tile<Bits>::kHeight, Tile<Bits>::kBytes, Bits, nullptr};
+    return {format, TileWidth(Bits), TileHeight(Bits), TileBytes(Bits), Bits, nullptr};
 }
 
 constexpr TexFormat kFormats[] = {
