@@ -40,6 +40,9 @@ struct RaceSwitches {
     static inline bool g_bTrackEvents_LapPlaneTriggered = true;
     static inline bool g_bTrackEventTriggerWaitForAnimMessage = false;
 
+    // Race flow: a developer switch that stops the race clock.
+    static inline bool g_bDisableRaceTimer = false;
+
     // Developer views and drawing.
     static inline bool g_bShowCollision = false;
     static inline bool g_bShowDebugStats = false;

@@ -82,12 +82,27 @@ public:
     static constexpr uint32_t kTriggerSpaceWarp = 0x4;
     static constexpr uint32_t kTriggerSpecialJump = 0x40;
 
+    // What the racer's animation graph is given for driving, quantised as
+    // the graph keeps it: speed in metres per step (0 to 3 in 31 steps),
+    // drift amount and steering (-1 to 1 in 31 steps; the steering is the
+    // controller's left/right) and the drift side.
+    struct AnimDrivingInputs {
+        float speed = 0.0f;
+        float drifting = 0.0f;
+        float steering = 0.0f;
+        DriftState_t driftState = kNoDrift;
+    };
+
     RacerBody() : CollidableBody(kTypeRacer) {}
 
     const KoVector3& GetPositionForModels() const { return m_vPositionForModels; }
     const KoQuaternion& GetRotationForModels() const { return m_qRotationForModels; }
 
     // --- the racer's own answers ---------------------------------------------
+    // The racer's own values quantised; a racer drawn through its animation
+    // graph answers the graph's, so a race flies the same with or without
+    // drawing.
+    virtual AnimDrivingInputs GetAnimDrivingInputs() const;
     // Points m_vTravelDirection along the vehicle's wheel force direction.
     virtual void CalculateTravelDirection() = 0;
     virtual bool IsOnStickyTrack() const = 0;

@@ -55,8 +55,15 @@ Vehicle::Vehicle(const KoVector3& position, const KoQuaternion& rotation, RacerS
     racer->m_qRotation = rotation;
     racer->m_bWorldTransformDirty = true;
     Reset();
-    // The modes' own initialisation comes with the modes.
     if (m_pRacerSetup != nullptr) {
+        const bool* available = m_pRacerSetup->m_bVehicleModesAvailable;
+        if (available[kOnWheels])
+            InitialiseOnWheels();
+        if (available[kInAir])
+            InitialiseInAir();
+        // The traffic mode drives on the wheeled modes' records.
+        if (available[kAsTraffic])
+            InitialiseOnWheels();
         m_pCarEngine = new BKTCarEngine(&m_pRacerSetup->m_EngineParams, this);
         m_pCarEngine->StartEngine(true);
     }
@@ -81,6 +88,10 @@ Vehicle::~Vehicle()
     m_pMagicPush = nullptr;
     delete m_pCarEngine;
     m_pCarEngine = nullptr;
+    if (m_pRacerSetup != nullptr && m_pRacerSetup->m_bVehicleModesAvailable[kOnWheels])
+        CleanUpOnWheels();
+    if (m_pRacerSetup != nullptr && m_pRacerSetup->m_bVehicleModesAvailable[kInAir])
+        CleanUpInAir();
     m_heightRay.RemoveFromSweepAndPrune();
 }
 
@@ -148,6 +159,8 @@ void Vehicle::Reset()
         m_pCarEngine->ResetForRace();
     m_fTurningCircleBoostFalloff = 1.0f;
     InitialiseSuspension();
+    // The traffic mode's reset comes with it.
+    ResetInAir();
     for (WheelData_t& wheel : m_wheel)
         ResetWheel(wheel);
     CalcCoreTransforms();

@@ -16,7 +16,7 @@ class BKTCarEngine;
 class ControlData;
 class RacerBody;
 class RacerSetup;
-class SurfaceType;
+struct SurfaceType;
 class VehicleMagicPush;
 
 // One wheel's state; the wheeled modes fill it.
@@ -131,6 +131,64 @@ public:
     // The number of wheels the tuning gives, at most four.
     uint32_t GetNumWheels() const;
 
+    // The car viewer's own ground, a developer tool's: while installed it
+    // answers the wheel rays in place of the collision world, giving the
+    // contact point, its normal and the surface type (false: no ground).
+    using CarViewerRayTest = bool (*)(const KoVector3& top, const KoVector3& direction, const KoFloatInVec& length,
+                                      KoVector3* point, KoVector3* normal, uint32_t* surfaceType);
+    static inline CarViewerRayTest ms_pCarViewerRayTest = nullptr;
+
+    // Drive forces, speed limits, grip and turning (Vehicle_Drive.cpp,
+    // Vehicle_Grip.cpp, Vehicle_Steering.cpp).
+    void ApplyControlsToEngine(const KoFloatInVec& dt);
+    void UpdateVelocity();
+    void ApplySpeedLimiter();
+    // The flag is not read.
+    void ApplySidewaysFriction(bool);
+    void LimitRotationalSpin();
+    // The tightest turn at the racer's speed, radians per logic step.
+    KoFloatInVec CalcMaxTurn() const;
+    bool EnterDriftCheck() const;
+    void CalcCurrentTrackCurve();
+    void UpdateFacingTowardsTravel();
+    void UpdateCollisionStatus();
+    // The start-line button, mini-boost charges and boost feedback.
+    void UpdateEngineBoost();
+
+    // On wheels (Vehicle_OnWheels.cpp, Vehicle_WheelContacts.cpp).
+    void InitialiseOnWheels();
+    void CleanUpOnWheels();
+    void UpdateOnWheels();
+    void UpdateOnWheelsOrientation();
+    void LimitOnWheelsPitch();
+    void LimitOnWheelsRoll();
+    void CalcOnWheelsCoreTransforms();
+    void UpdateOnWheelsPosition();
+    void UpdateOnWheelsRotation();
+    void UpdateWheelPositions();
+    void ApplyOnWheelsSuspensionForces();
+    void ResetOnWheelsWorldTransform();
+    void EngageLowRider();
+    void EngageHop();
+    // The mean of the wheels' bumpiness.
+    KoFloatInVec GetSurfaceBumpiness() const;
+    // The surface under a wheel on the ground, null in the air mode, for a
+    // wheel in the air or an index outside 0 to 3.
+    SurfaceType* GetWheelSurface(int wheel) const;
+    void GetAverageWheelPos(KoVector3& out) const;
+
+    // The drift step.
+    void UpdateDrifting();
+
+    // In air (Vehicle_InAir.cpp).
+    void InitialiseInAir();
+    void ResetInAir();
+    void CleanUpInAir() {}
+    void UpdateInAir();
+    void UpdateInAirRoll();
+    // Air steering while airborne.
+    void ApplyInAirJinkForce(const KoFloatInVec& dt);
+
     KoVector3 m_vDebugRacerPosition{};
     KoVector3 m_vDebugOldRacerPosition{};
     KoVector3 m_vDebugRacerVelocity{}; // metres per step
@@ -199,6 +257,7 @@ public:
     KoFloatInVec m_fFrictionMul{1.0f};
     bool m_bForceDrift = false;
     bool m_bDriftingSfxStarted = false;
+    bool m_bAudioDriftEntered = false; // a drift began, for the drift sound
     _RailsMode m_eRailsMode = RM_OFF;
     float m_fRailsOffset = 0.0f;
     float m_fRailsAcrossMin = 0.0f;
@@ -238,14 +297,49 @@ public:
     KoFloatInVec m_fOnWheelsFakeRoll{0.0f};
     KoFloatInVec m_fOnWheelsFakeRollSpeed{0.0f};
     KoFloatInVec m_fOnWheelsCheatingDrift{0.0f};
+    bool m_bLowRiderEngaged = false;
     BktSuspensionRay m_wheelRays[kMaxNumWheels];
     BktSuspensionRay m_trafficRay;
+    bool m_bEnableTyreMarks = false;
+    KoFloatInVec m_fOldMph{0.0f};
+    KoFloatInVec m_fCurrentElevation{0.0f};
+    KoVector3 m_vJumpForce{0.0f, 0.0f, 0.0f};
+    KoVector3 m_vJinkForce{0.0f, 0.0f, 0.0f};
+    KoFloatInVec m_fJinkDecay{0.0f};
+    KoFloatInVec m_fJinkImpulse{0.0f};
+    KoFloatInVec m_fBrakeFactor{0.0f};
+    KoFloatInVec m_fAirBrakeTimer{0.0f};
+    KoFloatInVec m_fControlFadeInFactor{0.0f}; // 0 to 1: how much air steering gets through
+    bool m_bOverGround = false;
+    bool m_bCurrentGroundStatus = false;
+    int32_t m_iInAirRespotTimer = 0;
+    KoFloatInVec m_fInAirRoll{0.0f};
+    KoVector3 m_vTargetPos{0.0f, 0.0f, 0.0f};
     KoFloatInVec m_fCurrentFlightHeight{0.0f}; // the in-air model's lift and roll
+    KoFloatInVec m_fOldPlaneRoll{0.0f};
     KoFloatInVec m_fPlaneRoll{0.0f};
     KoFloatInVec m_fMinSuspensionPos[kMaxNumWheels] = {};
     KoFloatInVec m_fMaxSuspensionPos[kMaxNumWheels] = {};
 
 private:
+    // The racer's set-up mass.
+    KoFloatInVec GetMass() const;
+    // The rotation of the body about `axis` by `angle` applied through the
+    // turn deltas, pivoting at `pivot` in the kart's frame.
+    void AddTurn(const KoVector3& axis, const KoFloatInVec& angle, const KoVector3& pivot);
+    // Steps of UpdateWheelPositions. A touching wheel's share of the ground
+    // speed and grip.
+    struct GroundShare {
+        KoFloatInVec speed{0.0f};
+        KoFloatInVec grip{0.0f};
+    };
+    GroundShare CastWheelRay(uint32_t i, const KoFloatInVec& fall, bool falling);
+    void BorrowGroundFromNeighbours(GroundShare* shares);
+    void SetSuspensionPositions();
+    // Steps of the drift.
+    void UpdateDriftTravelDirection();
+    // The bank of the in-air mode from the animation inputs.
+    void UpdatePlaneRoll(const KoFloatInVec& mph);
     // Reset of one wheel's position-independent state.
     void ResetWheel(WheelData_t& wheel);
     // Steps of Update.

@@ -15,9 +15,12 @@ constexpr float kMinTravelSpeedSquared = 1.0f / 256.0f;
 
 void Vehicle::CalcCoreTransforms()
 {
-    // The wheeled and traffic modes build their own frames when they land;
-    // until then every mode drives in the body's frame.
-    CalcBodyCoreTransforms();
+    // The traffic mode builds its own frames when it lands; until then it
+    // drives in the body's frame.
+    if (m_eMode == kOnWheels || m_eMode == kInAir)
+        CalcOnWheelsCoreTransforms();
+    else
+        CalcBodyCoreTransforms();
     CalcDriftTravelDirection();
 }
 

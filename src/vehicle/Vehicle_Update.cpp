@@ -35,23 +35,36 @@ void Vehicle::Update()
     m_vOldGroundNormal = m_vGroundNormal;
     m_bDynamicObjectUpdated = false;
     TakeBackTurn();
+    UpdateCollisionStatus();
     CommentaryManager::UpdateRaceEvents(racer.m_uRacerID);
 
     // Driving under the rails modes comes with them.
     if (m_eRailsMode == RM_OFF) {
         if (m_eMode != kAsTraffic) {
+            UpdateEngineBoost();
             racer.CalculateTravelDirection();
             const KoFloatInVec accelerator = racer.m_fAccelerator;
             const KoFloatInVec brake = racer.m_fBrake;
             if (m_pCarEngine != nullptr)
                 UpdateDriveTrain(brake, accelerator);
-            ApplyGravity();
             if (m_bOnGround)
+                ApplyControlsToEngine(dt);
+            ApplyInAirJinkForce(dt);
+            ApplyGravity();
+            if (m_bOnGround) {
                 racer.m_vScaledLinearVelocity = racer.m_vLinearVelocity * dt;
+                ApplySidewaysFriction(true);
+            }
         }
         const bool braking = m_pControlData != nullptr && m_pControlData->GetBrake() > 0.0f;
         m_fBrakeHeldTime = braking ? m_fBrakeHeldTime + dt : KoFloatInVec(0.0f);
         UpdateTurningCircleBoostFalloff();
+        CalcCurrentTrackCurve();
+        // The traffic mode's step comes with it.
+        if (m_eMode == kOnWheels)
+            UpdateOnWheels();
+        else if (m_eMode == kInAir)
+            UpdateInAir();
         if (m_fBreakdownTimer > 0.0f)
             m_fBreakdownTimer -= dt.v;
         if (m_pMagicPush != nullptr)

@@ -39,7 +39,7 @@ public:
     bool IsOnStickyTrack() const override { return Record("IsOnStickyTrack", sticky); }
     bool UseCollisionHelper() const override { return Record("UseCollisionHelper", collisionHelper); }
     bool IsReversing() const override { return Record("IsReversing", false); }
-    bool GetIsJoltBoosting() const override { return Record("GetIsJoltBoosting", false); }
+    bool GetIsJoltBoosting() const override { return Record("GetIsJoltBoosting", joltBoosting); }
     bool GetIsMiniBoosting() const override { return Record("GetIsMiniBoosting", false); }
     uint32_t GetBoostingSecondaryCount() const override { return Record("GetBoostingSecondaryCount", 0u); }
     bool GetIsRevengeVehicleTrailEnabled() const override { return Record("GetIsRevengeVehicleTrailEnabled", true); }
@@ -50,7 +50,11 @@ public:
         calls.push_back("InjectAverageVelocityValue");
         injected.push_back(v);
     }
-    void RequestReaction(uint32_t, RacerBody*, float) override { calls.push_back("RequestReaction"); }
+    void RequestReaction(uint32_t reason, RacerBody*, float) override
+    {
+        calls.push_back("RequestReaction");
+        reactions.push_back(reason);
+    }
     BKTDynamicObject* GetVehicleModel() override { return Record("GetVehicleModel", nullptr); }
     bool IsSuspensionAvailableForModels() const override
     {
@@ -61,12 +65,12 @@ public:
         calls.push_back("AddHistoryEvent");
     }
     ControlType_t GetControlType() const override { return Record("GetControlType", kControlType_Human); }
-    bool IsControlType_Human() const override { return Record("IsControlType_Human", true); }
+    bool IsControlType_Human() const override { return Record("IsControlType_Human", human); }
     StateID GetControlStateID() const override { return Record("GetControlStateID", controlState); }
-    bool IsMotionControlled() const override { return Record("IsMotionControlled", false); }
-    bool IsSteeringWheel() const override { return Record("IsSteeringWheel", false); }
+    bool IsMotionControlled() const override { return Record("IsMotionControlled", motionControlled); }
+    bool IsSteeringWheel() const override { return Record("IsSteeringWheel", steeringWheel); }
     bool IsAllowedToHaveRevenge() const override { return Record("IsAllowedToHaveRevenge", true); }
-    NavRacingLineTracker* GetRacingLineTracker() override { return Record("GetRacingLineTracker", nullptr); }
+    NavRacingLineTracker* GetRacingLineTracker() override { return Record("GetRacingLineTracker", tracker); }
     bool GetLockOnWarningDistance(float&) const override { return Record("GetLockOnWarningDistance", false); }
     eRevengeMode_t GetRevengeMode() const override { return Record("GetRevengeMode", revengeMode); }
     int32_t GetViewNumber() const override { return Record("GetViewNumber", 0); }
@@ -96,12 +100,18 @@ public:
     bool collisionHelper = false;
     bool suspensionForModels = true;
     bool onlineMatch = false;
+    bool joltBoosting = false;
+    bool motionControlled = false;
+    bool steeringWheel = false;
+    bool human = true;
     float timeToLanding = 0.5f;
     StateID controlState = STATE_Control_Human;
     eRevengeMode_t revengeMode = kRevengeIdle;
+    NavRacingLineTracker* tracker = nullptr;
 
     mutable std::vector<std::string> calls;
     std::vector<float> injected;
+    std::vector<uint32_t> reactions; // reason hashes
 
 private:
     template <typename T>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "RecordingRacer.h"
@@ -14,6 +15,7 @@
 #include "resources/SetupManager.h"
 #include "scripthost/VMSetupManager.h"
 #include "vehicle/BKTCarEngine.h"
+#include "vehicle/ControlData.h"
 #include "vehicle/Vehicle.h"
 
 namespace {
@@ -22,8 +24,9 @@ constexpr float kSampleStep = 0.02f;
 
 // The sample disc's racers, made by its set-up script from its tables
 // through the setup manager, each driving a vehicle on a recording racer.
-// The boost step and the controls step that write the engine's button, pedal
-// and clutch come with the handling; here the test writes them as they do.
+// The vehicle stays out of its driving modes (nothing carries it here): the
+// engine takes its button from the controller and its pedal and clutch from
+// the controls step on the ground.
 class SampleEngine : public ::testing::Test {
 protected:
     void SetUp() override
@@ -53,6 +56,8 @@ protected:
         racer = new RecordingRacer;
         racer->m_pSetupObject = setup;
         vehicle = new Vehicle(KoVector3(0.0f, 0.0f, 0.0f), KoQuaternionConstants::g_IDENTITY, nullptr, racer);
+        vehicle->m_pControlData = &control;
+        vehicle->m_eMode = kNotUsed;
         vehicle->m_bOnGround = true;
         return *vehicle;
     }
@@ -63,10 +68,15 @@ protected:
     {
         Engine().EnableEngineRevving();
         for (int i = 0; i < steps; ++i) {
-            Engine().m_eBoostButtonState = i >= steps - held ? kBOOST_BUTTON_HELD : kBOOST_BUTTON_OFF;
+            Accelerate(i >= steps - held ? 1.0f : 0.0f);
             Step();
         }
         Engine().RaceStarted();
+    }
+    void Accelerate(float pedal)
+    {
+        control.m_pkfAccelerator.m_Data = pedal;
+        racer->m_fAccelerator = pedal;
     }
     void Step()
     {
@@ -77,6 +87,7 @@ protected:
     std::unique_ptr<TestDisc> disc;
     RecordingRacer* racer = nullptr;
     Vehicle* vehicle = nullptr;
+    ControlData control;
 };
 
 TEST_F(SampleEngine, TheTablesGiveEachRacerItsEngine)
@@ -109,18 +120,24 @@ TEST_F(SampleEngine, BlazesCountdownGivesASuperStartOrAStall)
 {
     const int steps = 150; // a three-second countdown
     {
-        Vehicle& v = Drive("blaze");
+        Drive("blaze");
         const EngineParams& p = *Engine().m_pEngineParams;
         // Two and a half levels' hold, short of the stall time.
         const int held = static_cast<int>(std::lround(2.5f * p.fMiniBoost_SuperStartChargeTime.v / kSampleStep));
         ASSERT_LT(held * kSampleStep, p.fMiniBoost_SuperStartStallTime.v);
         Countdown(steps, held);
-        Step();
         racer->calls.clear();
-        EXPECT_TRUE(Engine().UpdateMiniBoost(false, v.m_bOnGround));
+        // The engine sees the start in the first racing step; the boost step
+        // of the next gives the verdict, and the racer hears of the super
+        // start and of the mini-boost it fires.
+        Step();
+        EXPECT_FALSE(Engine().m_bSuperStartActive);
+        Step();
         EXPECT_TRUE(Engine().m_bSuperStartActive);
+        EXPECT_TRUE(Engine().m_bMiniBoostActive);
         EXPECT_EQ(Engine().m_iMiniBoostLevel, 2);
-        EXPECT_EQ(racer->Take(), "HighSpeedStartAchieved,InjectAverageVelocityValue");
+        EXPECT_NE(racer->Take().find("HighSpeedStartAchieved,InjectAverageVelocityValue,RequestReaction"),
+                  std::string::npos);
         EXPECT_EQ(racer->injected, std::vector<float>{12.0f});
         EXPECT_EQ(Engine().m_eEngineStatus, e_ENGINE_RUNNING);
         delete vehicle;
@@ -132,7 +149,7 @@ TEST_F(SampleEngine, BlazesCountdownGivesASuperStartOrAStall)
         const int held = static_cast<int>(p.fMiniBoost_SuperStartStallTime.v / kSampleStep) + 5;
         Countdown(steps, held);
         Step();
-        EXPECT_FALSE(Engine().UpdateMiniBoost(false, true));
+        Step();
         EXPECT_TRUE(Engine().m_bStallActive);
         EXPECT_FALSE(Engine().m_bMiniBoostActive);
         for (int i = 0; i < static_cast<int>(p.fStall_TimeLength.v / kSampleStep) + 1; ++i)
@@ -152,9 +169,8 @@ TEST_F(SampleEngine, EachRacerRevsUpThroughEveryGearToTheTop)
         Countdown(150, 0);
         BKTCarEngine& engine = Engine();
         std::vector<uint32_t> gears{engine.m_uCurrentGear};
+        Accelerate(1.0f);
         for (int i = 0; i < 60 * 50 && gears.back() != engine.GetNumGears(); ++i) {
-            engine.m_fAccel = 1.0f;
-            engine.m_fClutch = 0.0f;
             const float w = std::min(v.m_fWheelAngVel[kWheelFL].v +
                                          engine.CalculateCurrentTorque().v * kWheelSpinPerTorque * kSampleStep,
                                      engine.GetMaxAngularVelocityForCurrentGear().v);

@@ -36,6 +36,7 @@ protected:
         delete vehicle;
         vehicle = new Vehicle(position, rotation, nullptr, racer);
         vehicle->m_pControlData = &control;
+        racer->m_pVehicle = vehicle;
         racer->calls.clear();
         return *vehicle;
     }

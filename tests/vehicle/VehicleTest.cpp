@@ -67,24 +67,28 @@ TEST_F(VehicleTest, AStepAsksTheRacerInTheOrderOfItsSteps)
     };
     const Case cases[] = {
         {"on the ground", [](Vehicle& v, RecordingRacer&) { v.m_bOnGround = true; },
-         "CalculateTravelDirection,IsOnStickyTrack,GetRevengeMode,GetVehicleModel"},
+         "UseCollisionHelper,IsControlType_Human,CalculateTravelDirection,GetIsMiniBoosting,IsOnStickyTrack,"
+         "GetRevengeMode,GetVehicleModel"},
         {"in the air", [](Vehicle&, RecordingRacer&) {},
-         "CalculateTravelDirection,GetRevengeMode,EstimateTimeToLanding,GetVehicleModel"},
+         "UseCollisionHelper,IsControlType_Human,CalculateTravelDirection,GetRevengeMode,EstimateTimeToLanding,"
+         "GetVehicleModel"},
         {"during a special move", [](Vehicle& v, RecordingRacer& r) {
              v.m_bOnGround = true;
              r.revengeMode = kRevengePlaying;
          },
-         "CalculateTravelDirection,IsOnStickyTrack,GetRevengeMode,GetControlStateID,GetVehicleModel"},
+         "UseCollisionHelper,IsControlType_Human,CalculateTravelDirection,GetIsMiniBoosting,IsOnStickyTrack,"
+         "GetRevengeMode,GetControlStateID,GetVehicleModel"},
         {"as traffic", [](Vehicle& v, RecordingRacer&) {
              v.m_bOnGround = true;
              v.m_eMode = kAsTraffic;
          },
-         "GetRevengeMode,GetVehicleModel"},
+         "UseCollisionHelper,GetRevengeMode,GetVehicleModel"},
         {"on rails, in the air", [](Vehicle& v, RecordingRacer&) { v.m_eRailsMode = Vehicle::RM_STATIC; },
-         "EstimateTimeToLanding,GetVehicleModel"},
+         "UseCollisionHelper,EstimateTimeToLanding,GetVehicleModel"},
     };
     for (const Case& c : cases) {
         Vehicle& v = Make();
+        v.m_eMode = kNotUsed; // the step without a driving mode
         racer->revengeMode = kRevengeIdle;
         c.arrange(v, *racer);
         Steps(1);
@@ -107,6 +111,7 @@ TEST_F(VehicleTest, OnTheGroundGravityAlongTheTrackIsRemovedBySpeed)
                        {true, 0.5f, 0.5f},  {true, 3.0f, 0.5f},  {false, 0.0f, 1.0f}};
     for (const Case& c : cases) {
         Vehicle& v = Make();
+        v.m_eMode = kNotUsed; // Update's own steps, without a driving mode
         racer->m_vMyGravity = g;
         racer->m_vTravelDirection = slope;
         racer->m_fSpeed = c.speed;
@@ -123,7 +128,12 @@ TEST_F(VehicleTest, OnTheGroundGravityAlongTheTrackIsRemovedBySpeed)
 
 TEST_F(VehicleTest, StickyTrackPullsIntoTheRoadWithGravitysOwnStrength)
 {
-    Vehicle& v = Make();
+    // Driving along a wall, standing on it: the grip across the travel
+    // leaves the pull into the wall alone.
+    const float half = std::sqrt(0.5f); // a quarter turn about X: up becomes -Z
+    const KoQuaternion onTheWall(KoVector4(-half, 0.0f, 0.0f, half));
+    Vehicle& v = Make(KoVector3(0.0f, 0.0f, 0.0f), onTheWall);
+    v.m_eMode = kNotUsed; // Update's own steps, without a driving mode
     racer->sticky = true;
     racer->m_vMyGravity = KoVector3(0.0f, -0.0008f, 0.0f);
     racer->m_vTravelDirection = KoVector3(1.0f, 0.0f, 0.0f);
@@ -192,6 +202,7 @@ TEST_F(VehicleTest, AfterABoostTheTurningCircleFalloffClimbsBackByFourPercent)
 {
     setup->m_VehicleParams.fTurningDriftFalloff = 0.3f;
     Vehicle& v = Make();
+    v.m_eMode = kNotUsed; // Update's own steps, without a driving mode
     v.m_bOnGround = true;
     v.m_pCarEngine->LaunchDash(0.0f, false);
     Steps(1);
@@ -312,6 +323,7 @@ TEST_F(VehicleTest, AnEngagedDriveTakesItsSpeedFromTheWheelsAndReverseFromThePed
 TEST_F(VehicleTest, OffTheGroundItCountsAirTimeAndFallTime)
 {
     Vehicle& v = Make();
+    v.m_eMode = kNotUsed; // Update's own steps, without a driving mode
     racer->m_vMyGravity = KoVector3(0.0f, -0.0008f, 0.0f);
     racer->m_vLinearVelocity = KoVector3(0.0f, 5.0f, 0.0f); // rising
     Steps(2);

@@ -31,6 +31,7 @@ TEST_F(VehicleTransforms, TheDriftTravelDirectionFollowsWhatTheVehicleIsDoing)
     };
     for (const Case& c : cases) {
         Vehicle& v = Make(KoVector3(1.0f, 2.0f, 3.0f), turned);
+        v.m_eMode = kNotUsed; // a mode without frames of its own: the body's
         racer->m_vTravelDirection = travel;
         racer->m_vTravelVelocity = c.velocity;
         racer->collisionHelper = c.collisionHelper;
@@ -52,6 +53,7 @@ TEST_F(VehicleTransforms, WheelForcesFollowTheDriftTheTravelOrTheBody)
     KoQuaternion turned;
     turned.CreateRotation(KoVector3(0.0f, 1.0f, 0.0f), 0.5f);
     Vehicle& v = Make(KoVector3(0.0f, 0.0f, 0.0f), turned);
+    v.m_eMode = kNotUsed; // a mode without frames of its own: the body's
     racer->m_vTravelDirection = KoVector3(1.0f, 0.0f, 0.0f);
     v.CalcCoreTransforms();
     const KoVector3 bodyForward = racer->GetWorldTransform().GetRowZ().AsKoVector3();

@@ -1,0 +1,27 @@
+#include "race/RaceMission.h"
+
+uint32_t RaceMission::lpGetScoreType() const { return 0; }
+
+bool RaceMission::bIsRuleInstalled(uint32_t) const { return false; }
+
+eRank RaceMission::eGetCurrentRank(uint32_t) const { return RANK_E; }
+
+void RaceMission::ResetMissionScores(eRank) {}
+
+bool RaceMission::bPostMissionMsg(MissionMessage*) { return false; }
+
+eShowDownStatus RaceMission::GetShowDownStatus() const { return kShowDown_None; }
+
+void RaceMission::SetShowDownStatus(eShowDownStatus) {}
+
+bool RaceMission::IsRollingStart() const { return false; }
+
+void RaceMission::MissionStartupLogic() {}
+
+void RaceMission::UpdateMissionLogic() {}
+
+void RaceMission::MissionFinishLogic() {}
+
+void RaceMission::Destruct() {}
+
+void RaceMission::DebugRender(int, int) const {}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+
+// The race's mission as the race flow sees it. Every race has one: its rules
+// decide how a mission race scores and ends. The missions live above the
+// race flow, so the race handler holds this interface and the mission
+// framework installs its implementation; until then the answers here stand,
+// those of a plain race: no rule, score type 0, no show-down.
+
+// Rule score types the race flow looks at.
+enum ScoreType_t : uint32_t {
+    kScoreType_Eliminator = 28,
+    kScoreType_Grab = 30,
+    kScoreType_CaptureTheFlag = 34,
+    kScoreType_KingOfTheHill = 43,
+    kScoreType_Race = 44,
+    kScoreType_BattleRace = 46,
+    kScoreType_BattleArena = 47,
+    kScoreType_TimeGates = 49,
+    kScoreType_RaceDistance = 50,
+    kScoreType_Tutorial = 53,
+};
+
+// A mission grade, best first.
+enum eRank : uint32_t {
+    RANK_AAA = 0,
+    RANK_AA = 1,
+    RANK_A = 2,
+    RANK_B = 3,
+    RANK_C = 4,
+    RANK_D = 5,
+    RANK_E = 6,
+};
+
+// The final stage of a timed battle.
+enum eShowDownStatus : uint32_t {
+    kShowDown_None = 0,
+    kShowDown_Waiting = 1,
+    kShowDown_Begin = 2,
+    kShowDown_InShowDown = 3,
+    kShowDown_Finished = 4,
+};
+
+// A notice to the mission's rules.
+struct MissionMessage {
+    uint32_t eMessageType;
+    void* lpdataA;
+    void* lpdataB;
+    float fdata;
+};
+
+// The race's time limit has run out (no data).
+inline constexpr uint32_t kMissionMessage_RaceTimeUp = 37;
+
+class RaceMission {
+public:
+    virtual ~RaceMission() = default;
+
+    // The score type of the first rule; 0 without rules.
+    virtual uint32_t lpGetScoreType() const;
+    virtual bool bIsRuleInstalled(uint32_t scoreType) const;
+    // The grade racer `racerIndex` has earned so far.
+    virtual eRank eGetCurrentRank(uint32_t racerIndex) const;
+    // Sets the scores to those that earn `rank`.
+    virtual void ResetMissionScores(eRank rank);
+    // Hands `message` to the rules; true when one took it.
+    virtual bool bPostMissionMsg(MissionMessage* message);
+    virtual eShowDownStatus GetShowDownStatus() const;
+    virtual void SetShowDownStatus(eShowDownStatus status);
+    // The racers start moving, not from the grid.
+    virtual bool IsRollingStart() const;
+
+    // The race states run the mission's logic through these.
+    virtual void MissionStartupLogic();
+    virtual void UpdateMissionLogic();
+    virtual void MissionFinishLogic();
+    // Frees the mission's data at the end of a race.
+    virtual void Destruct();
+    // The mission's debug display at a character cell.
+    virtual void DebugRender(int column, int row) const;
+};

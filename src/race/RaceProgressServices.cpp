@@ -1,0 +1,21 @@
+#include "race/RaceProgressServices.h"
+
+#include "race/RaceTypes.h"
+
+namespace {
+
+RaceProgressServices g_progressDefaults;
+RaceProgressServices* g_pProgressServices = nullptr;
+
+} // namespace
+
+RaceProgressServices& RaceProgressServices::Get()
+{
+    return g_pProgressServices != nullptr ? *g_pProgressServices : g_progressDefaults;
+}
+
+void RaceProgressServices::Set(RaceProgressServices* services) { g_pProgressServices = services; }
+
+uint32_t RaceProgressServices::GetBestLapTime(uint32_t) const { return kNoRaceTime; }
+
+void RaceProgressServices::NotifyLapComplete(Racer*) {}
