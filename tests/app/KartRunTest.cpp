@@ -89,9 +89,10 @@ std::string Hex(uint64_t value)
 // The main job of the README, with the mix written as in its audio run, on
 // a fresh internal storage, run in this process. What it produces (the mix
 // file, every display copy with the pixels it takes, every texture copy's
-// bytes, the output lines but for the wall time) hashes to the values
-// recorded from the frame path before it was made to cost only what it
-// does: a change to any of them is a change in what the game produces.
+// bytes, the output lines but for the wall time and the heaps' peaks) hashes
+// to the values recorded from the frame path before it was made to cost
+// only what it does: a change to any of them is a change in what the game
+// produces.
 // Record new values only for a change that is meant to alter the results;
 // the failure prints them.
 TEST(KartRun, TheMainJobProducesWhatItDidBeforeItsFramePathWasMadeCheap)
@@ -116,8 +117,11 @@ TEST(KartRun, TheMainJobProducesWhatItDidBeforeItsFramePathWasMadeCheap)
     host_gx::SetCopyObserver({});
     ASSERT_EQ(status, 0) << output;
 
-    const std::string lines =
-        std::regex_replace(output, std::regex("in [0-9.]+ s \\([0-9.]+ times real time\\)"), "in W s");
+    // The wall time varies, and the heaps' peaks here count this test
+    // program's own blocks too.
+    const std::string lines = std::regex_replace(
+        std::regex_replace(output, std::regex("in [0-9.]+ s \\([0-9.]+ times real time\\)"), "in W s"),
+        std::regex("MEM([12]) [0-9.]+ of"), "MEM$1 P of");
     const std::string mix = ReadFile(wav);
     Hash outputHash;
     outputHash.Add(lines.data(), lines.size());
@@ -130,7 +134,7 @@ TEST(KartRun, TheMainJobProducesWhatItDidBeforeItsFramePathWasMadeCheap)
     EXPECT_EQ(Hex(s_copies.display.value), "fe3ee750083dcd36") << "the display copies";
     EXPECT_EQ(s_copies.textureCopies, 1u);
     EXPECT_EQ(Hex(s_copies.texture.value), "12d71be3557469bc") << "the texture copies";
-    EXPECT_EQ(Hex(outputHash.value), "02c697ecd15d5865") << "the output lines:\n" << lines;
+    EXPECT_EQ(Hex(outputHash.value), "5574a86ca5fa85c0") << "the output lines:\n" << lines;
 }
 
 } // namespace
