@@ -14,7 +14,7 @@
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostStop.h"
 
-int RunKartProgram(int argc, char** argv)
+int RunKartProgram(int argc, char** argv, const KartVideo& video)
 {
     run_report::Start();
     // A headless run prints only the channels that -tty asks for.
@@ -44,6 +44,17 @@ int RunKartProgram(int argc, char** argv)
         std::fprintf(stderr, "kart: --audio-out %s: the file cannot be written\n", audioOut);
         return 2;
     }
+    if (const host_options::Options& options = host_options::Get(); options.video == host_options::Video::Gl) {
+        const char* frameOut = options.frameOut[0] != '\0' ? options.frameOut : nullptr;
+        if (video.startGl == nullptr) {
+            std::fprintf(stderr, "kart: --video gl: this program has no gl back end\n");
+            return 2;
+        }
+        if (!video.startGl(frameOut, options.frameOutEvery, error, sizeof error)) {
+            std::fprintf(stderr, "kart: --video gl: %s\n", error);
+            return 2;
+        }
+    }
     host_stop::InstallSignalHandlers();
     ReadCommandLine(argc, argv);
 
@@ -52,6 +63,8 @@ int RunKartProgram(int argc, char** argv)
         KoApplication application(platform);
         application.Run();
     }
+    if (video.stop != nullptr)
+        video.stop();
     run_report::PrintClosingLine(static_cast<uint32_t>(FrameCounter), GameTime::ms_uiFrameCount,
                                  GameTime::ms_fFrameTime);
     // The mix file is whole after every write; let it go, for a next run.

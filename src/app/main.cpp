@@ -1,9 +1,10 @@
 // The game. Host options (double dash) choose the disc, the clock, the
-// television and the frame limit; the game's own options (single dash) go
-// into the settings. It runs until the frame limit, SIGINT or SIGTERM, then
-// takes the game down in order and exits 0.
+// television, the video back end and the frame limit; the game's own options
+// (single dash) go into the settings. It runs until the frame limit, SIGINT
+// or SIGTERM, then takes the game down in order and exits 0.
 //
 //   kart --disc build/disc --frames 600 -tty system
 #include "app/KartProgram.h"
+#include "platform/gl/HostVideo.h"
 
-int main(int argc, char** argv) { return RunKartProgram(argc, argv); }
+int main(int argc, char** argv) { return RunKartProgram(argc, argv, {host_video::StartGl, host_video::Stop}); }

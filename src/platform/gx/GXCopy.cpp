@@ -1,15 +1,20 @@
+#include <cmath>
 #include <cstring>
 
+#include "platform/ArenaPtr.h"
 #include "platform/ConsoleArithmetic.h"
 #include "platform/gx/GXCommand.h"
 #include "platform/gx/GXFrameBuffer.h"
+#include "platform/gx/GXRenderer.h"
 #include "platform/gx/GXTexFormat.h"
 #include "platform/os/OSReport.h"
+#include "platform/vi/VIXfb.h"
 
-// Copies out of the embedded frame buffer (GXFrameBuffer.h). Nothing is
-// rasterised, so what the buffer holds is what clearing copies left there; a
-// texture copy reads it a line at a time and encodes each line in the
-// destination's texel format.
+// Copies out of the embedded frame buffer (GXFrameBuffer.h). Without a
+// renderer nothing is rasterised, so what the buffer holds is what clearing
+// copies left there; with one, the rectangle a copy or a peek reads is
+// fetched from it first. A texture copy reads the buffer a line at a time
+// and encodes each line in the destination's texel format.
 
 namespace {
 
@@ -54,10 +59,34 @@ uint32_t StoredColour(GXColor c, GXPixelFmt format)
     return r << 24 | g << 16 | b << 8 | a;
 }
 
+// Whether the model holds every pixel the renderer has drawn.
+constinit bool s_modelCurrent = true;
+
+// Brings the rectangle of the model up to date with what the renderer drew.
+void Fetch(const Rect& r)
+{
+    host_gx::Renderer* renderer = host_gx::GetRenderer();
+    if (renderer == nullptr || s_modelCurrent || r.width == 0 || r.height == 0)
+        return;
+    uint32_t* colour = nullptr;
+    uint32_t* depth = nullptr;
+    host_gx::efb::Open(r, &colour, &depth);
+    renderer->ReadPixels(r, colour, depth, GX_EFB_MAX_WIDTH);
+}
+
+void FetchAll()
+{
+    Fetch({0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT});
+    s_modelCurrent = true;
+}
+
 void Clear(const Rect& r)
 {
     const host_gx::State& s = host_gx::Live();
-    host_gx::efb::Clear(r, StoredColour(s.copyClearColour, s.pixelFormat), s.copyClearZ);
+    const uint32_t colour = StoredColour(s.copyClearColour, s.pixelFormat);
+    if (host_gx::Renderer* renderer = host_gx::GetRenderer(); renderer != nullptr)
+        renderer->Clear(r, colour, s.copyClearZ);
+    host_gx::efb::Clear(r, colour, s.copyClearZ);
 }
 
 // Line y of the copy of `source`, `count` texels: the pixels under it, or
@@ -95,9 +124,45 @@ void SampleLine(const Rect& source, bool box, uint32_t y, uint32_t count, Pixel*
     }
 }
 
+// Gamma applied by a display copy, as a table over the 256 levels.
+void GammaTable(GXGamma gamma, uint8_t (&table)[256])
+{
+    const float exponent = gamma == GX_GM_1_7 ? 1.0f / 1.7f : gamma == GX_GM_2_2 ? 1.0f / 2.2f : 1.0f;
+    for (uint32_t i = 0; i < 256; ++i)
+        table[i] = static_cast<uint8_t>(FloatToU32(std::pow(static_cast<float>(i) / 255.0f, exponent) * 255.0f + 0.5f));
+}
+
+// Writes the display copy's lines into the external frame buffer at `dest`:
+// each written line takes the source line its scale lands on.
+void WriteDisplayCopy(const host_gx::State& s, uint8_t* dest, uint32_t lines)
+{
+    const Rect& source = s.copySource;
+    uint8_t gamma[256];
+    GammaTable(s.copyGamma, gamma);
+    const uint32_t step = s.copyYScale == 1.0f ? 256 : FloatToU32(kYScaleUnit / s.copyYScale);
+    Pixel pixels[GX_EFB_MAX_WIDTH];
+    uint32_t line[GX_EFB_MAX_WIDTH];
+    for (uint32_t y = 0; y < lines; ++y) {
+        const uint32_t sy = source.top + (y * step / 256 < source.height ? y * step / 256 : source.height - 1);
+        host_gx::efb::ReadRow(source.left, sy, source.width, pixels);
+        for (uint32_t x = 0; x < source.width; ++x) {
+            const uint32_t p = pixels[x].rgba;
+            line[x] = uint32_t{gamma[p >> 24]} << 24 | uint32_t{gamma[(p >> 16) & 0xFF]} << 16 |
+                      uint32_t{gamma[(p >> 8) & 0xFF]} << 8 | (p & 0xFF);
+        }
+        host_vi::XfbEncodeLine(line, source.width, dest + std::size_t{y} * s.copyDestWidth * host_vi::kXfbPixelBytes);
+    }
+}
+
 } // namespace
 
-void host_gx::SetCopyObserver(const CopyObserver& observer) { s_observer = observer; }
+namespace host_gx {
+
+void FrameBufferDrawn() { s_modelCurrent = false; }
+
+void SetCopyObserver(const CopyObserver& observer) { s_observer = observer; }
+
+} // namespace host_gx
 
 void GXSetCopyClear(GXColor colour, uint32_t z)
 {
@@ -187,6 +252,11 @@ void GXCopyDisp(void* dest, GXBool clear)
     host_gx::Stats& stats = host_gx::MutableStats();
     ++stats.copies;
     stats.lastCopy = {dest, s.copySource, s.copyDestWidth, lines, clear != GX_FALSE};
+    // Only a renderer gives the frame pixels worth showing.
+    if (host_gx::GetRenderer() != nullptr) {
+        Fetch(s.copySource);
+        WriteDisplayCopy(s, static_cast<uint8_t*>(dest), lines);
+    }
     if (s_observer.display != nullptr)
         s_observer.display(stats.lastCopy);
     if (clear != GX_FALSE)
@@ -235,6 +305,7 @@ void GXCopyTex(void* dest, GXBool clear)
     const uint32_t tilesY = host_gx::TileCount(height, f->tileHeight);
     const uint32_t stride = host_gx::TileCount(s.texCopyWidth, f->tileWidth);
     auto* out = static_cast<uint8_t*>(dest);
+    Fetch(source);
     // Whole tiles: a destination is at most 1024 texels wide.
     Pixel texels[1024 + 8];
     for (uint32_t ty = 0; ty < tilesY; ++ty)
@@ -243,12 +314,39 @@ void GXCopyTex(void* dest, GXBool clear)
             f->encodeLine(texels, tilesX, line, out + ty * stride * f->tileBytes);
         }
 
+    const uint32_t bytes = ((tilesY - 1) * stride + tilesX) * f->tileBytes;
     host_gx::Stats& stats = host_gx::MutableStats();
     ++stats.texCopies;
-    stats.lastTexCopy = {dest, source, s.texCopyFormat, ((tilesY - 1) * stride + tilesX) * f->tileBytes,
-                         clear != GX_FALSE};
+    stats.lastTexCopy = {dest, source, s.texCopyFormat, bytes, clear != GX_FALSE};
+    if (host_gx::Renderer* renderer = host_gx::GetRenderer(); renderer != nullptr)
+        renderer->TextureMemoryWritten(ToArenaAddress(dest), bytes);
     if (s_observer.texture != nullptr)
         s_observer.texture(stats.lastTexCopy);
     if (clear != GX_FALSE)
         Clear(source);
+}
+
+void GXPeekARGB(uint16_t x, uint16_t y, uint32_t* colour)
+{
+    OS_ASSERT(x < GX_EFB_MAX_WIDTH && y < GX_EFB_MAX_HEIGHT);
+    if (x >= GX_EFB_MAX_WIDTH || y >= GX_EFB_MAX_HEIGHT)
+        return;
+    FetchAll();
+    const uint32_t rgba = host_gx::efb::Read(x, y).rgba;
+    uint32_t alpha = rgba & 0xFF;
+    const uint8_t read = host_gx::Live().poke.alphaRead;
+    if (read == GX_READ_00)
+        alpha = 0;
+    else if (read == GX_READ_FF)
+        alpha = 0xFF;
+    *colour = alpha << 24 | rgba >> 8;
+}
+
+void GXPeekZ(uint16_t x, uint16_t y, uint32_t* z)
+{
+    OS_ASSERT(x < GX_EFB_MAX_WIDTH && y < GX_EFB_MAX_HEIGHT);
+    if (x >= GX_EFB_MAX_WIDTH || y >= GX_EFB_MAX_HEIGHT)
+        return;
+    FetchAll();
+    *z = host_gx::efb::Read(x, y).z;
 }

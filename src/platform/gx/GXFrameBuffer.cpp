@@ -130,4 +130,18 @@ void ReadRow(uint32_t x, uint32_t y, uint32_t count, Pixel* out)
     }
 }
 
+void Open(const Rect& area, uint32_t** colour, uint32_t** depth)
+{
+    const uint32_t right = area.left + area.width;
+    const uint32_t bottom = area.top + area.height;
+    for (uint32_t top = area.top / kBlock * kBlock; top < bottom; top += kBlock) {
+        Block* blocks = LineOfBlocks(top);
+        Split(s_lines[top / kBlock], blocks);
+        for (uint32_t left = area.left / kBlock * kBlock; left < right; left += kBlock)
+            Write(blocks[left / kBlock], left, top);
+    }
+    *colour = s_colour + area.top * kWidth + area.left;
+    *depth = s_depth + area.top * kWidth + area.left;
+}
+
 } // namespace host_gx::efb
