@@ -85,4 +85,33 @@ TEST(GXFrameBuffer, ReadsSeeTheLastClearOfEachPixel)
     host_gx::efb::Clear(whole, 0, 0); // as at power-on
 }
 
+// A renderer's pixels are fetched into an opened area: it holds what the
+// records held, and what is written there is read back, beside records
+// that stay records.
+TEST(GXFrameBuffer, AnOpenedAreaHoldsItsRecordsAndKeepsWhatIsWrittenThere)
+{
+    const host_gx::Rect whole = {0, 0, kWidth, kHeight};
+    host_gx::efb::Clear(whole, 0xAAAAAAAA, 0x111111);
+    host_gx::efb::Clear({8, 8, 16, 16}, 0xBBBBBBBB, 0x222222);
+    uint32_t* colour = nullptr;
+    uint32_t* depth = nullptr;
+    host_gx::efb::Open({4, 6, 20, 10}, &colour, &depth);
+    EXPECT_EQ(colour[0], 0xAAAAAAAAu); // (4, 6)
+    EXPECT_EQ(depth[0], 0x111111u);
+    EXPECT_EQ(colour[2 * kWidth + 4], 0xBBBBBBBBu); // (8, 8)
+    EXPECT_EQ(depth[2 * kWidth + 4], 0x222222u);
+    colour[4 * kWidth + 6] = 0xCCCCCCCC; // (10, 10)
+    depth[4 * kWidth + 6] = 0x333333;
+    EXPECT_TRUE(Same(host_gx::efb::Read(10, 10), {0xCCCCCCCC, 0x333333}));
+    EXPECT_TRUE(Same(host_gx::efb::Read(11, 10), {0xBBBBBBBB, 0x222222}));
+    EXPECT_TRUE(Same(host_gx::efb::Read(30, 10), {0xAAAAAAAA, 0x111111})); // outside the area
+    std::vector<host_gx::Pixel> row(kWidth);
+    host_gx::efb::ReadRow(0, 10, kWidth, row.data());
+    EXPECT_TRUE(Same(row[7], {0xAAAAAAAA, 0x111111}));
+    EXPECT_TRUE(Same(row[10], {0xCCCCCCCC, 0x333333}));
+    EXPECT_TRUE(Same(row[639], {0xAAAAAAAA, 0x111111}));
+    host_gx::efb::Clear(whole, 0, 0); // as at power-on
+    EXPECT_TRUE(Same(host_gx::efb::Read(10, 10), {0, 0}));
+}
+
 } // namespace
