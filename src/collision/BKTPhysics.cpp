@@ -1,5 +1,6 @@
 #include "collision/BKTPhysics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -51,6 +52,11 @@ KoVector3 VelocityAt(const CollidableBody* body, const KoVector3& r)
     return body != nullptr ? body->CalcVelocityPerSecondAtRelPos(r) : KoVector3(0.0f, 0.0f, 0.0f);
 }
 
+KoVector3 PushVelocityAt(const CollidableBody* body, const KoVector3& r)
+{
+    return body != nullptr ? body->CalcPushVelocityPerSecondAtRelPos(r) : KoVector3(0.0f, 0.0f, 0.0f);
+}
+
 KoVector3 LinearVelocity(const CollidableBody* body)
 {
     return body != nullptr ? body->m_vLinearVelocity : KoVector3(0.0f, 0.0f, 0.0f);
@@ -60,6 +66,25 @@ KoVector3 LinearVelocity(const CollidableBody* body)
 KoVector3 RelativeVelocity(const EmCollisionResult& result, const P& point)
 {
     return VelocityAt(Responder(result.m_pObjA), point.m_vRelOnA) - VelocityAt(Responder(result.m_pObjB), point.m_vRelOnB);
+}
+
+// The push velocities' part of the contact's closing speed.
+KoVector3 RelativePushVelocity(const EmCollisionResult& result, const P& point)
+{
+    return PushVelocityAt(Responder(result.m_pObjA), point.m_vRelOnA) -
+           PushVelocityAt(Responder(result.m_pObjB), point.m_vRelOnB);
+}
+
+// The normal speed of the sides that react: those are put back to the
+// pose they had before this step's move and travel it again.
+float ReactingNormalSpeed(const EmCollisionResult& result, const P& point)
+{
+    KoVector3 v(0.0f, 0.0f, 0.0f);
+    if (point.GetFlag(P::kReactionForA))
+        v += VelocityAt(Responder(result.m_pObjA), point.m_vRelOnA);
+    if (point.GetFlag(P::kReactionForB))
+        v -= VelocityAt(Responder(result.m_pObjB), point.m_vRelOnB);
+    return point.m_normal.m_vDir.DotProduct(v).v;
 }
 
 bool Solvable(const P& point)
@@ -85,6 +110,15 @@ void ApplyImpulse(const EmCollisionResult& result, const P& point, const KoVecto
         Responder(result.m_pObjA)->ApplyBodyWorldImpulseForCollision(impulse, point.m_vRelOnA, skipLinear, angularScale);
     if (point.GetFlag(P::kReactionForB))
         Responder(result.m_pObjB)->ApplyBodyWorldImpulseForCollision(-impulse, point.m_vRelOnB, skipLinear, angularScale);
+}
+
+void ApplyPush(const EmCollisionResult& result, const P& point, const KoVector3& impulse,
+               const KoFloatInVec& angularScale)
+{
+    if (point.GetFlag(P::kReactionForA))
+        Responder(result.m_pObjA)->ApplyBodyWorldPushForCollision(impulse, point.m_vRelOnA, angularScale);
+    if (point.GetFlag(P::kReactionForB))
+        Responder(result.m_pObjB)->ApplyBodyWorldPushForCollision(-impulse, point.m_vRelOnB, angularScale);
 }
 
 KoVector3 Normalised(const KoVector3& v)
@@ -203,12 +237,23 @@ void BKTPhysics::SolveSetup(EmCollisionResult* result)
         const float k = Denominator(*result, point, n);
         point.m_normal.m_fInvDenominator = k != 0.0f ? 1.0f / k : 0.0f;
 
+        // The collision pass measured the overlap where this step's move
+        // took the bodies; the reacting ones go back and travel it again,
+        // so what counts is the overlap where they start.
+        const float start = point.m_fPenetration + ReactingNormalSpeed(*result, point) * dt.v;
         const float bounce = point.m_fRestitution * -vn;
         point.m_fRestitutionImp = bounce > 0.0f ? bounce : 0.0f;
-        const float penetrationSpeed = point.m_fPenetration / dt.v;
-        point.m_fPenetrationImp = point.GetFlag(P::kIgnorePenError) || point.m_fRestitutionImp > penetrationSpeed
-                                      ? 0.0f
-                                      : c_fPenetrationTol * penetrationSpeed;
+        point.m_fPushImpulse = 0.0f;
+        const float startSpeed = start / dt.v;
+        if (point.GetFlag(P::kIgnorePenError))
+            point.m_fPenetrationImp = 0.0f;
+        else if (start < 0.0f)
+            // Apart at the start, touching within the step: the pose closes
+            // the gap the velocities no longer cross, and the stretch the
+            // bounce would have carried it back from the surface.
+            point.m_fPenetrationImp = startSpeed * (point.m_fRestitutionImp > 0.0f ? 1.0f + point.m_fRestitution : 1.0f);
+        else
+            point.m_fPenetrationImp = point.m_fRestitutionImp > startSpeed ? 0.0f : c_fPenetrationTol * startSpeed;
 
         const KoVector3 vt = v - n * n.DotProduct(v);
         const float speed = vt.GetLength().v;
@@ -238,15 +283,23 @@ void BKTPhysics::SolveNormal(EmCollisionResult* result)
         if (!Solvable(point))
             continue;
         const KoVector3& n = point.m_normal.m_vDir;
+        const float invDenominator = point.m_normal.m_fInvDenominator.v;
         const float vn = n.DotProduct(RelativeVelocity(*result, point)).v;
-        const float d = point.m_normal.m_fInvDenominator.v * (point.m_fPenetrationImp + point.m_fRestitutionImp - vn);
         const float old = point.m_normal.m_fAccumulatedImpulse.v;
-        const float total = old + d > 0.0f ? old + d : 0.0f;
+        const float total = std::max(0.0f, old + invDenominator * (point.m_fRestitutionImp - vn));
         point.m_normal.m_fAccumulatedImpulse = total;
-        const float applied = total - old;
-        if (applied == 0.0f)
-            continue;
-        ApplyImpulse(*result, point, n * applied, 0, scale);
+        if (total != old)
+            ApplyImpulse(*result, point, n * (total - old), 0, scale);
+
+        // The penetration correction, on the push velocities alone: it only
+        // separates, except that a gap the pose must close only pulls.
+        const float push = n.DotProduct(RelativePushVelocity(*result, point)).v;
+        const float oldPush = point.m_fPushImpulse;
+        const float step = oldPush + invDenominator * (point.m_fPenetrationImp - push);
+        const float totalPush = point.m_fPenetrationImp < 0.0f ? std::min(0.0f, step) : std::max(0.0f, step);
+        point.m_fPushImpulse = totalPush;
+        if (totalPush != oldPush)
+            ApplyPush(*result, point, n * (totalPush - oldPush), scale);
     }
 }
 

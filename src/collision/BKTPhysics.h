@@ -7,10 +7,13 @@ class EmCollisionResultPairManager;
 
 // The contact solver: sequential impulses with accumulated, clamped
 // impulses along each contact's normal and two friction directions, over
-// the results the collision pass left, five fixed iterations a step. It
-// changes body velocities only; the bodies move in their post-physics
-// update. Racer contacts rub only along the direction nearer the racer's up
-// axis, their sliding damped directly.
+// the results the collision pass left, five fixed iterations a step. The
+// velocities answer the bounce and friction only; the penetration
+// correction (and a gap the step's move would have closed) acts on the
+// bodies' push velocities, which move the pose once in the post-physics
+// update and are dropped, so it never stays in a body's motion. Racer
+// contacts rub only along the direction nearer the racer's up axis, their
+// sliding damped directly.
 class BKTPhysics {
 public:
     // The fraction of a penetration corrected per step.

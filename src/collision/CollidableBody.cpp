@@ -75,6 +75,8 @@ void CollidableBody::ResetMotionState()
     m_vLinearVelocityBeforeCollision = KoVector3(0.0f, 0.0f, 0.0f);
     m_vScaledLinearVelocityBeforeCollision = KoVector3(0.0f, 0.0f, 0.0f);
     m_vRotationalVelocityBeforeCollision = KoVector3(0.0f, 0.0f, 0.0f);
+    m_vPushLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+    m_vPushRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
     m_mWorldTransform = KoMatrix44Constants::g_IDENTITY;
     m_bWorldTransformDirty = false;
     m_bVisVolumeDirty = true; // look the volume up on the first post-physics step

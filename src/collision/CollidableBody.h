@@ -149,6 +149,13 @@ public:
     void ApplyBodyWorldImpulseForCollision(const KoVector3& impulse, const KoVector3& relPos, uint32_t skipLinear,
                                            const KoFloatInVec& angularScale);
     KoVector3 CalcVelocityPerSecondAtRelPos(const KoVector3& relPos) const;
+    // The solver's penetration correction: the same impulse on the push
+    // velocities, which move the pose in this step's post-physics update
+    // and are then dropped, so no correction stays in the body's motion.
+    // Only a body put back for the response this step takes them.
+    void ApplyBodyWorldPushForCollision(const KoVector3& impulse, const KoVector3& relPos,
+                                        const KoFloatInVec& angularScale);
+    KoVector3 CalcPushVelocityPerSecondAtRelPos(const KoVector3& relPos) const;
     // The body's share of the effective inverse mass along `n` at `relPos`.
     KoFloatInVec CalcImpulseDenominator(const KoVector3& relPos, const KoVector3& n) const;
     // Inverts the inertia tensor `inertia`; a singular one gives no angular
@@ -257,6 +264,8 @@ public:
     KoVector3 m_vLinearVelocityBeforeCollision;
     KoVector3 m_vScaledLinearVelocityBeforeCollision;
     KoVector3 m_vRotationalVelocityBeforeCollision;
+    KoVector3 m_vPushLinearVelocity;     // this step's penetration correction, per second
+    KoVector3 m_vPushRotationalVelocity;
     KoMatrix33 m_mWorldInvInertia;
     KoMatrix33 m_mBodyInvInertia;
     bool m_bWorldTransformDirty = false;
@@ -306,6 +315,9 @@ private:
     // The gravity the trigger bits ask for, and the blend rate towards it.
     KoVector3 TargetGravity(KoFloatInVec* rate) const;
     void ApplySleepingRule();
+    // The two integration steps by a given velocity.
+    void MoveBy(const KoVector3& velocity);
+    void TurnBy(const KoVector3& spin);
     void UpdateVisibilityVolume();
     void SendDoorEvent(bool open, bool& sending);
     void ReceiveDoorEvent(uint32_t functionHash, bool& sending);

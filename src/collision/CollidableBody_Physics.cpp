@@ -123,22 +123,32 @@ KoVector3 CollidableBody::GetWorldCentreOfMass()
 
 void CollidableBody::CalcNewPosition()
 {
-    if (m_vLinearVelocity.GetLengthSquared().v > kMoveEpsilon)
-        SetPosition(m_vPosition + m_vLinearVelocity * StepLength());
+    MoveBy(m_vLinearVelocity);
 }
 
-// A first-order turn about the centre of mass by the rotational velocity
-// times the step, re-orthonormalised every step.
 void CollidableBody::CalcNewRotation()
 {
-    if (!(m_vRotationalVelocity.GetLengthSquared().v > 0.0f))
+    TurnBy(m_vRotationalVelocity);
+}
+
+void CollidableBody::MoveBy(const KoVector3& velocity)
+{
+    if (velocity.GetLengthSquared().v > kMoveEpsilon)
+        SetPosition(m_vPosition + velocity * StepLength());
+}
+
+// A first-order turn about the centre of mass by the spin times the step,
+// re-orthonormalised every step.
+void CollidableBody::TurnBy(const KoVector3& spin)
+{
+    if (!(spin.GetLengthSquared().v > 0.0f))
         return;
     const KoVector3 c = GetWorldCentreOfMass();
     const KoMatrix44 w = GetWorldTransform();
     KoMatrix44 aboutCentre = w;
     aboutCentre.SetRowW(KoVector4(w.GetRowW().AsKoVector3() - c, w.GetRowW().w));
 
-    const KoVector3 a = m_vRotationalVelocity * StepLength();
+    const KoVector3 a = spin * StepLength();
     const KoMatrix33 w33 = w.AsKoMatrix33();
     KoMatrix33 turned = w33;
     for (KoVector3* row : {&turned.m_vRowX, &turned.m_vRowY, &turned.m_vRowZ})
@@ -176,13 +186,16 @@ void CollidableBody::PostPhysicsUpdate(uint32_t numViews, const int32_t* viewVol
         return;
     if (GetFlag(kCollided)) {
         // Prepared for the response: back at the old pose with the solved
-        // velocities. The collision objects follow at the next step.
+        // velocities, and the solver's penetration correction, which moves
+        // the pose this once. The collision objects follow at the next step.
         if (GetFlag(kAtRest) && GetFlag(kAutoMove) && !GetFlag(kIsStatic)) {
             SetFlag(kAtRest, false);
             m_fAtRestTime = 0.0f;
         }
-        CalcNewPosition();
-        CalcNewRotation();
+        MoveBy(m_vLinearVelocity + m_vPushLinearVelocity);
+        TurnBy(m_vRotationalVelocity + m_vPushRotationalVelocity);
+        m_vPushLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+        m_vPushRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
         BuildWorldTransform();
         UpdateInertiaMatrix();
     }
@@ -224,8 +237,13 @@ void CollidableBody::ApplySleepingRule()
         return;
     }
     m_fAtRestTime += StepLength();
-    if (m_fAtRestTime.v > kTimeToSleep)
+    if (m_fAtRestTime.v > kTimeToSleep) {
+        // What speed is left below the threshold would otherwise wake it,
+        // or carry it off when it is next moved.
         SetFlag(kAtRest, true);
+        m_vLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+        m_vRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+    }
 }
 
 void CollidableBody::UpdateVisibilityVolume()

@@ -18,6 +18,11 @@ float Clamp(float v, float limit)
     return v < -limit ? -limit : v > limit ? limit : v;
 }
 
+KoVector3 ClampSpin(const KoVector3& spin)
+{
+    return KoVector3(Clamp(spin.x, kMaxCollisionSpin), Clamp(spin.y, kMaxCollisionSpin), Clamp(spin.z, kMaxCollisionSpin));
+}
+
 bool IsFinite(const KoMatrix33& m)
 {
     for (const KoVector3* row : {&m.m_vRowX, &m.m_vRowY, &m.m_vRowZ})
@@ -76,6 +81,8 @@ void CollidableBody::PrepareForCollisionResponse()
     BuildWorldTransform();
     m_vLinearVelocityBeforeCollision = m_vLinearVelocity;
     m_vRotationalVelocityBeforeCollision = m_vRotationalVelocity;
+    m_vPushLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+    m_vPushRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
     UpdateInertiaMatrix();
 }
 
@@ -101,15 +108,28 @@ void CollidableBody::ApplyBodyWorldImpulseForCollision(const KoVector3& impulse,
         return;
     if (skipLinear == 0)
         m_vLinearVelocity += impulse * GetInverseMass();
-    m_vRotationalVelocity += relPos.CrossProduct(impulse * angularScale).MatrixMultiply(m_mWorldInvInertia);
-    m_vRotationalVelocity = KoVector3(Clamp(m_vRotationalVelocity.x, kMaxCollisionSpin),
-                                      Clamp(m_vRotationalVelocity.y, kMaxCollisionSpin),
-                                      Clamp(m_vRotationalVelocity.z, kMaxCollisionSpin));
+    m_vRotationalVelocity = ClampSpin(m_vRotationalVelocity +
+                                      relPos.CrossProduct(impulse * angularScale).MatrixMultiply(m_mWorldInvInertia));
+}
+
+void CollidableBody::ApplyBodyWorldPushForCollision(const KoVector3& impulse, const KoVector3& relPos,
+                                                    const KoFloatInVec& angularScale)
+{
+    if (GetFlag(kIsStatic) || !GetFlag(kCollided))
+        return;
+    m_vPushLinearVelocity += impulse * GetInverseMass();
+    m_vPushRotationalVelocity = ClampSpin(m_vPushRotationalVelocity +
+                                          relPos.CrossProduct(impulse * angularScale).MatrixMultiply(m_mWorldInvInertia));
 }
 
 KoVector3 CollidableBody::CalcVelocityPerSecondAtRelPos(const KoVector3& relPos) const
 {
     return m_vLinearVelocity + m_vRotationalVelocity.CrossProduct(relPos);
+}
+
+KoVector3 CollidableBody::CalcPushVelocityPerSecondAtRelPos(const KoVector3& relPos) const
+{
+    return m_vPushLinearVelocity + m_vPushRotationalVelocity.CrossProduct(relPos);
 }
 
 KoFloatInVec CollidableBody::CalcImpulseDenominator(const KoVector3& relPos, const KoVector3& n) const

@@ -1,6 +1,16 @@
 #include "collision/EmCollShapeBox.h"
 
 #include "collision/CollisionAabb.h"
+#include "engine/debug/KoDebugPrims.h"
+
+namespace {
+
+// The edges as pairs of unit corners: corner i has +1 on x, y, z where bit
+// 0, 1, 2 of i is set, else -1.
+constexpr int kEdges[12][2] = {{0, 1}, {0, 2}, {2, 3}, {1, 3}, {4, 5}, {4, 6},
+                               {6, 7}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+
+} // namespace
 
 EmCollShapeBox::EmCollShapeBox(const KoVector3& halfExtents) : EmCollShapeConvex(true), m_vHalfExtents(halfExtents) {}
 
@@ -16,7 +26,16 @@ void EmCollShapeBox::GetLocalInertia(float mass, KoVector3& inertia) const
     inertia = SolidBoxInertia(mass, m_vHalfExtents * 2.0f);
 }
 
-void EmCollShapeBox::DebugRender(uint32_t, const KoMatrix44&) const {}
+void EmCollShapeBox::DebugRender(uint32_t colour, const KoMatrix44& transform) const
+{
+    KoVector3 corners[8];
+    for (int i = 0; i < 8; ++i) {
+        const KoVector3 unit((i & 1) != 0 ? 1.0f : -1.0f, (i & 2) != 0 ? 1.0f : -1.0f, (i & 4) != 0 ? 1.0f : -1.0f);
+        corners[i] = (unit * m_vHalfExtents).MatrixMultiply(transform);
+    }
+    for (const auto& edge : kEdges)
+        Debug_DrawLine3D(corners[edge[0]], corners[edge[1]], colour, colour);
+}
 
 void EmCollShapeBox::GetLocalVertex(uint32_t index, KoVector3& vertex) const
 {

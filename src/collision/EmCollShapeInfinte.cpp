@@ -1,6 +1,19 @@
 #include "collision/EmCollShapeInfinte.h"
 
+#include <algorithm>
+
 #include "collision/CollisionAabb.h"
+#include "engine/debug/KoDebugPrims.h"
+
+namespace {
+
+// The cylinder's outline: eight points round its bottom rim, at 45 degree
+// steps from local z towards x, then the same round its top rim.
+constexpr float kDiagonal = 0.707107f;
+constexpr float kRim[8][2] = {{0, 1},  {kDiagonal, kDiagonal},   {1, 0},  {kDiagonal, -kDiagonal},
+                              {0, -1}, {-kDiagonal, -kDiagonal}, {-1, 0}, {-kDiagonal, kDiagonal}};
+
+} // namespace
 
 void EmCollShapeSphere::UpdateAABB(const KoMatrix44& transform, EmAABB& box) const
 {
@@ -14,7 +27,14 @@ void EmCollShapeSphere::GetLocalInertia(float mass, KoVector3& inertia) const
     inertia = KoVector3(i, i, i);
 }
 
-void EmCollShapeSphere::DebugRender(uint32_t, const KoMatrix44&) const {}
+void EmCollShapeSphere::DebugRender(uint32_t colour, const KoMatrix44& transform) const
+{
+    const KoVector3 centre = transform.GetRowW().AsKoVector3();
+    const float scale = std::max({transform.GetRowX().AsKoVector3().GetLength().v,
+                                  transform.GetRowY().AsKoVector3().GetLength().v,
+                                  transform.GetRowZ().AsKoVector3().GetLength().v});
+    Debug_DrawSphere3d(centre.x, centre.y, centre.z, m_fRadius * scale, colour);
+}
 
 void EmCollShapeSphere::GetLocalSupporVert(const KoVector3& direction, KoVector3& vertex) const
 {
@@ -41,7 +61,22 @@ void EmCollShapeCylinder::GetLocalInertia(float mass, KoVector3& inertia) const
     inertia = KoVector3(side, mass * m_fRadius * m_fRadius / 2.0f, side);
 }
 
-void EmCollShapeCylinder::DebugRender(uint32_t, const KoMatrix44&) const {}
+// Both rims and eight uprights joining them: 24 lines.
+void EmCollShapeCylinder::DebugRender(uint32_t colour, const KoMatrix44& transform) const
+{
+    KoVector3 points[16];
+    for (int k = 0; k < 8; ++k) {
+        const float x = kRim[k][0] * m_fRadius;
+        const float z = kRim[k][1] * m_fRadius;
+        points[k] = KoVector3(x, -m_fHalfHeight, z).MatrixMultiply(transform);
+        points[k + 8] = KoVector3(x, m_fHalfHeight, z).MatrixMultiply(transform);
+    }
+    for (int j = 7, k = 0; k < 8; j = k++) {
+        Debug_DrawLine3D(points[j], points[k], colour, colour);
+        Debug_DrawLine3D(points[j + 8], points[k + 8], colour, colour);
+        Debug_DrawLine3D(points[k], points[k + 8], colour, colour);
+    }
+}
 
 void EmCollShapeCylinder::GetLocalSupporVert(const KoVector3& direction, KoVector3& vertex) const
 {

@@ -40,8 +40,9 @@ struct EmCollisionPoint {
     EmCollisionImpulse m_normal;
     EmCollisionImpulse m_tangent;
     EmCollisionImpulse m_binormal;
-    float m_fPenetrationImp = 0.0f;
-    float m_fRestitutionImp = 0.0f;
+    float m_fPenetrationImp = 0.0f; // the push velocities' target: the pose's correction
+    float m_fRestitutionImp = 0.0f; // the velocities' target: the bounce
+    float m_fPushImpulse = 0.0f;    // accumulated on the push velocities
     float m_fRestitution = 0.0f;
     KoFloatInVec m_fTangentFriction = 0.0f;
     KoFloatInVec m_fBinormalFriction = 0.0f;

@@ -136,7 +136,15 @@ public:
     // when object and body are active, its debug flag is set, it has a
     // shape, and a switch shows its type: track, items or racers.
     void DebugRender(EmCollisionObject* o) const;
-    // The switches the race's debug menu sets; all off.
+    // Items' axes and cached boxes: for each object whose body's record is
+    // an item's and whose body is static or active, its world transform's
+    // three axes (red, green, blue) from its origin, and its shape's box.
+    void DebugRenderExtra() const;
+    // The switches the race's debug menu sets; all off. With
+    // g_bShowCollision the collision pass draws every contact point's
+    // normal; g_bShowCollisionExtra asks the race for DebugRenderExtra.
+    static bool g_bShowCollision;
+    static bool g_bShowCollisionExtra;
     static bool g_bShowCollisionTrack;
     static bool g_bShowCollisionItems;
     static bool g_bShowCollisionRacers;

@@ -1,15 +1,22 @@
 // Debug drawing of the collision objects.
 #include "collision/CollidableBody.h"
+#include "collision/CollisionAabb.h"
 #include "collision/EmCollShapeGroup.h"
+#include "collision/EmCollisionCache.h"
 #include "collision/EmCollisionObject.h"
 #include "collision/EmCollisionWorld.h"
+#include "engine/debug/KoDebugPrims.h"
 #include "resources/CollidableBodySetup.h"
 
+bool EmCollisionWorld::g_bShowCollision = false;
+bool EmCollisionWorld::g_bShowCollisionExtra = false;
 bool EmCollisionWorld::g_bShowCollisionTrack = false;
 bool EmCollisionWorld::g_bShowCollisionItems = false;
 bool EmCollisionWorld::g_bShowCollisionRacers = false;
 
 namespace {
+
+constexpr uint32_t kAxisColours[3] = {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu};
 
 // Object type bits as the debug switches group them.
 constexpr uint32_t kTrackType = 0x1;
@@ -52,6 +59,27 @@ void EmCollisionWorld::DebugRender(EmCollisionObject* o) const
             entry.m_pShape->DebugRender(o->m_debugColor, m);
         } else if (entry.m_pShape->m_pWorldTransformOverrideMatrix != nullptr) {
             entry.m_pShape->DebugRender(o->m_debugColor, *entry.m_pShape->m_pWorldTransformOverrideMatrix);
+        }
+    }
+}
+
+void EmCollisionWorld::DebugRenderExtra() const
+{
+    for (uint32_t i = 0; i < m_pCollisionObjects.Size(); ++i) {
+        const EmCollisionObject* o = m_pCollisionObjects[i];
+        const CollidableBody* body = o->m_pBody;
+        if (body == nullptr || body->m_pSetupObject == nullptr || !body->m_pSetupObject->IsA(kClass_ItemSetup) ||
+            !(body->GetFlag(CollidableBody::kIsStatic) || body->GetFlag(CollidableBody::kActive)))
+            continue;
+        const KoMatrix44& m = o->m_mWorldTransform;
+        const KoVector3 origin = m.GetRowW().AsKoVector3();
+        const KoVector3 axes[3] = {m.GetRowX().AsKoVector3(), m.GetRowY().AsKoVector3(), m.GetRowZ().AsKoVector3()};
+        for (int axis = 0; axis < 3; ++axis)
+            Debug_DrawLine3D(origin, origin + axes[axis], kAxisColours[axis], kAxisColours[axis]);
+        const EmCollShape* shape = o->GetEffectiveShape();
+        if (shape != nullptr && shape->HasAABBSlot()) {
+            const EmAABB& box = EmCollisionCache::ms_pInstance->GetAABB(shape->GetAABBIndex());
+            Debug_DrawAabb3D(box.m_WorldMin, box.m_WorldMax, o->m_debugColor);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "collision/EmCollisionResultPairManager.h"
 #include "collision/EmCollisionWorld.h"
 #include "collision/EmSAPObject.h"
+#include "engine/debug/KoDebugPrims.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
 #include "resources/CollidableBodySetup.h"
@@ -27,6 +28,11 @@ constexpr uint32_t kLocallyHandledItems[] = {0x382D0BCAu, 0x0BA2AF7Au, 0xDF961C7
 // The object type of the items an invulnerable racer passes through.
 constexpr uint32_t kHarmlessToInvulnerable = 0x40;
 constexpr uint32_t kInvulnerabilityBits = 0xFF00;
+// Colours of the contact normals drawn with g_bShowCollision.
+constexpr uint32_t kApartColour = 0xFF00FFFFu;
+constexpr uint32_t kLivedColour = 0xFFFFFFFFu;
+constexpr uint32_t kNewColour = 0xFF00FF00u;
+
 // Type bits that take no part in the network test.
 constexpr uint32_t kTypeMarkBits = 0x40000000u | 0x20000000u;
 
@@ -236,8 +242,17 @@ void EmCollisionWorld::HandleResult(EmCollisionPair& pair, EmCollisionResult& re
     const KoVector3 vA = bodyA->m_vScaledLinearVelocity;
     const KoVector3 vB = bodyB->m_vScaledLinearVelocity;
     bool touching = false;
-    for (uint32_t i = 0; i < result.m_uValidPoints; ++i)
-        touching = touching || result.m_points[i].m_fPenetration >= 0.0f;
+    for (uint32_t i = 0; i < result.m_uValidPoints; ++i) {
+        const EmCollisionPoint& point = result.m_points[i];
+        touching = touching || point.m_fPenetration >= 0.0f;
+        if (g_bShowCollision) {
+            // Apart cyan; touching white once it has lived a step, green new.
+            const uint32_t colour = point.m_fPenetration < 0.0f ? kApartColour
+                                    : point.m_fLife > 0.0f      ? kLivedColour
+                                                                : kNewColour;
+            Debug_DrawLine3D(point.m_vPointA, point.m_vPointA - point.m_normal.m_vDir * 2.0f, colour, colour);
+        }
+    }
     if (touching && result.m_bNewResult) {
         switch (GetCollisionHandleMethod(bodyA, bodyB, result.m_pObjA, result.m_pObjB)) {
         case kHandleLocally:

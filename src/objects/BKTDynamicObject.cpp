@@ -4,6 +4,7 @@
 
 #include "engine/animation/KoBaseAnimator.h"
 #include "engine/forest/KoRenderForest.h"
+#include "engine/particles/KoEmitterInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
@@ -283,4 +284,24 @@ KoRenderInstance* BKTDynamicObject::FindInstance(uint32_t nameHash) const
         if (i->m_uNameHash == nameHash)
             return i;
     return nullptr;
+}
+
+void BKTDynamicObject::EnableEmitters()
+{
+    if (m_pInstance != nullptr)
+        m_pInstance->EnableEmitters();
+}
+
+void BKTDynamicObject::DisableEmitters()
+{
+    if (m_pInstance != nullptr)
+        m_pInstance->DisableEmitters();
+}
+
+void BKTDynamicObject::InvalidateEmitters()
+{
+    for (KoRenderInstance* i = m_pInstance; i != nullptr; i = i->m_pNext)
+        for (uint32_t e = 0; e < i->m_pTree->m_uNumEmitters; ++e)
+            if (KoEmitterInstance* emitter = i->m_ppEmitterInstances[e]; emitter != nullptr)
+                emitter->m_bLastPositionIsValid = false;
 }

@@ -121,6 +121,22 @@ public:
     void SetBranchVisibilityByIndex(int branch, KoRenderInstance::VisibilityOverideTypes visibility, bool recursive);
     KoRenderInstance* FindInstance(uint32_t nameHash) const;
 
+    // Emitters: the first instance's spawn again or stop (live particles go
+    // on); invalidating every instance's makes the next emission start at
+    // the emitter instead of spreading particles along the way from where
+    // it last emitted. Nothing without an instance.
+    void EnableEmitters();
+    void DisableEmitters();
+    void InvalidateEmitters();
+
+    // Development views (BKTDynamicObject_Debug.cpp): each instance's
+    // branches as debug lines, a cross at the root and a line from each
+    // branch to its parent, coloured from a palette of twelve by branch.
+    void DebugDrawHierarchy() const;
+    // The same for one instance; with `drawNames` each branch's index and
+    // name are listed on screen in its colour.
+    static void DebugDrawInstanceHeirarchy(const KoRenderInstance* instance, bool drawNames);
+
     // Procedural matrices (BKTDynamicObject_ProcMatrices.cpp): a slot per
     // branch combined with the animated local matrix at the next prepare.
     void CreateProceduralMatrices();

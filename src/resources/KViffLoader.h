@@ -83,8 +83,11 @@ public:
 
     const KViffChunkHandler* FindHandler(uint32_t id) const;
 
-private:
+    // The check LinkFile makes before it writes anything: false, with the
+    // reason and the offset of the block at fault, for a file it refuses.
     bool CheckFile(const uint8_t* file, uint32_t size, const char** error, uint32_t* errorOffset);
+
+private:
 
     std::map<uint32_t, std::unique_ptr<KViffChunkHandler>> m_handlers; // owned for the loader's life
     std::set<const ChunkHeader*> m_linked; // files linked and not yet unlinked

@@ -42,20 +42,65 @@ protected:
     EmCollisionResult* m_result;
 };
 
-TEST_F(Solver, AFallingBoxIsStoppedAndPushedOut)
+// The overlap counts where the bodies start again: the contact was found
+// where the step's move took A (0.05 deep), and A comes back 1 m/s x 0.02 s
+// from there, so 0.03 deep.
+TEST_F(Solver, AFallingBoxIsStoppedAndPushedOutByThePoseAlone)
 {
-    m_a->m_vLinearVelocity = KoVector3(0, -3, 0);
+    m_a->m_vLinearVelocity = KoVector3(0, -1, 0);
     P* point = Touch(0);
     Solve();
     EXPECT_TRUE(m_a->GetFlag(CB::kCollided));
     EXPECT_TRUE(m_b->GetFlag(CB::kCollided));
-    // Restitution 0.25 x 0.25 of the 3 m/s approach, plus 0.4 of the depth
-    // per step: the pair separates at 0.1875 + 1.0 m/s, shared by equal masses.
-    const float separation = m_a->m_vLinearVelocity.y - m_b->m_vLinearVelocity.y;
-    EXPECT_NEAR(separation, 0.0625f * 3 + 0.4f * 0.05f / 0.02f, 1e-3f);
-    EXPECT_NEAR(m_a->m_vLinearVelocity.y + m_b->m_vLinearVelocity.y, -3.0f, 1e-3f); // momentum kept
+    // The velocities take the bounce alone: restitution 0.25 x 0.25 of the
+    // 1 m/s approach, shared by equal masses.
+    EXPECT_NEAR(m_a->m_vLinearVelocity.y - m_b->m_vLinearVelocity.y, 0.0625f, 1e-4f);
+    EXPECT_NEAR(m_a->m_vLinearVelocity.y + m_b->m_vLinearVelocity.y, -1.0f, 1e-4f); // momentum kept
+    // The push velocities correct 0.4 of the 0.03 overlap in this step.
+    EXPECT_NEAR(m_a->m_vPushLinearVelocity.y - m_b->m_vPushLinearVelocity.y, 0.4f * 0.03f / 0.02f, 1e-4f);
+    EXPECT_NEAR(m_a->m_vPushLinearVelocity.y + m_b->m_vPushLinearVelocity.y, 0.0f, 1e-4f);
     EXPECT_GT(point->m_normal.m_fAccumulatedImpulse.v, 0.0f);
     EXPECT_NEAR(point->m_fLife, 0.02f, 1e-7f);
+
+    // The post-physics step moves each body from its old pose by both, and
+    // keeps only the velocity.
+    const KoVector3 velocityA = m_a->m_vLinearVelocity;
+    const KoVector3 moveA = (velocityA + m_a->m_vPushLinearVelocity) * 0.02f;
+    m_a->PostPhysicsUpdate(0, nullptr);
+    EXPECT_VEC3_NEAR(m_a->m_vPosition, moveA.x, 1.9f + moveA.y, moveA.z, 1e-6f);
+    EXPECT_EQ(m_a->m_vLinearVelocity, velocityA);
+    EXPECT_EQ(m_a->m_vPushLinearVelocity, KoVector3(0, 0, 0));
+    EXPECT_EQ(m_a->m_vPushRotationalVelocity, KoVector3(0, 0, 0));
+}
+
+// A contact found 0.05 deep after a 3 m/s fall of 0.06 began 1 cm apart:
+// the step closes the gap and stops A on B's top, and no speed is left
+// that would carry it on or off.
+TEST_F(Solver, AGapTheStepClosedIsClosedByThePose)
+{
+    m_record->m_fRestitution = 0.0f;
+    m_b->SetFlag(CB::kIsStatic, true);
+    m_a->m_vLinearVelocity = KoVector3(0, -3, 0);
+    Touch(0);
+    Solve();
+    EXPECT_NEAR(m_a->m_vLinearVelocity.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(m_a->m_vPushLinearVelocity.y, -0.01f / 0.02f, 1e-4f);
+    m_a->PostPhysicsUpdate(0, nullptr);
+    EXPECT_NEAR(m_a->m_vPosition.y, 1.89f, 1e-5f);
+
+    // With a bounce the pose also takes back the stretch the bounce would
+    // have carried A up from B's top: it leaves from there at the bounce.
+    m_record->m_fRestitution = 1.0f;
+    Place(m_a, KoVector3(0, 1.9f, 0));
+    m_a->StartLogic();
+    m_a->m_vLinearVelocity = KoVector3(0, -3, 0);
+    m_result->m_uValidPoints = 0;
+    Touch(0);
+    Solve();
+    EXPECT_NEAR(m_a->m_vLinearVelocity.y, 3.0f, 1e-3f);
+    m_a->PostPhysicsUpdate(0, nullptr);
+    // 1 cm down to B, then 3 m/s up for the 0.02 - 0.01 / 3 s left.
+    EXPECT_NEAR(m_a->m_vPosition.y, 1.89f + 3.0f * (0.02f - 0.01f / 3.0f), 1e-4f);
 }
 
 TEST_F(Solver, PointsApartChangeNothingButTheirAge)
@@ -72,26 +117,29 @@ TEST_F(Solver, PointsApartChangeNothingButTheirAge)
 TEST_F(Solver, AStaticSideNeverMoves)
 {
     m_b->SetFlag(CB::kIsStatic, true);
-    m_a->m_vLinearVelocity = KoVector3(0, -3, 0);
+    m_a->m_vLinearVelocity = KoVector3(0, -1, 0);
     P* point = Touch(0);
     Solve();
     EXPECT_FALSE(point->GetFlag(P::kReactionForB));
     EXPECT_TRUE(point->GetFlag(P::kReactionForA));
     EXPECT_EQ(m_b->m_vLinearVelocity, KoVector3(0, 0, 0));
+    EXPECT_EQ(m_b->m_vPushLinearVelocity, KoVector3(0, 0, 0));
     EXPECT_FALSE(m_b->GetFlag(CB::kCollided));
-    EXPECT_NEAR(m_a->m_vLinearVelocity.y, 0.0625f * 3 + 1.0f, 1e-3f);
+    EXPECT_NEAR(m_a->m_vLinearVelocity.y, 0.0625f, 1e-4f);
+    EXPECT_NEAR(m_a->m_vPushLinearVelocity.y, 0.4f * 0.03f / 0.02f, 1e-4f);
 }
 
 TEST_F(Solver, ABounceFasterThanThePenetrationTakesNoCorrection)
 {
     m_record->m_fRestitution = 1.0f;
     m_b->SetFlag(CB::kIsStatic, true);
-    m_a->m_vLinearVelocity = KoVector3(0, -4, 0);
-    P* point = Touch(0, 0.05f); // 2.5 m/s of penetration against a 4 m/s bounce
+    m_a->m_vLinearVelocity = KoVector3(0, -2, 0);
+    P* point = Touch(0, 0.05f); // 0.01 deep at the start: 0.5 m/s against a 2 m/s bounce
     Solve();
     EXPECT_EQ(point->m_fPenetrationImp, 0.0f);
-    EXPECT_NEAR(point->m_fRestitutionImp, 4.0f, 1e-5f);
-    EXPECT_NEAR(m_a->m_vLinearVelocity.y, 4.0f, 1e-3f);
+    EXPECT_NEAR(point->m_fRestitutionImp, 2.0f, 1e-5f);
+    EXPECT_NEAR(m_a->m_vLinearVelocity.y, 2.0f, 1e-3f);
+    EXPECT_EQ(m_a->m_vPushLinearVelocity, KoVector3(0, 0, 0));
 
     point->SetFlag(P::kIgnorePenError, true);
     m_a->m_vLinearVelocity = KoVector3(0, -0.1f, 0);

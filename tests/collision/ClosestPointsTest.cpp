@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CollisionTestCache.h"
+#include "PenetrationQuery.h"
 #include "collision/EmCollShapeBox.h"
 #include "collision/EmCollShapeInfinte.h"
 #include "collision/EmCollisionGJK.h"
@@ -13,22 +14,7 @@
 
 namespace {
 
-struct Contact {
-    const EmCollisionObject* a;
-    const EmCollisionObject* b;
-    KoVector3 normal, onA, onB;
-    float depth;
-};
-
-class Recorder : public EmCollisionGJKCallback {
-public:
-    void OnAddResult(const EmCollisionObject* a, const EmCollisionObject* b, const KoVector3& normal,
-                     const KoVector3& onA, const KoVector3& onB, float depth) override
-    {
-        contacts.push_back({a, b, normal, onA, onB, depth});
-    }
-    std::vector<Contact> contacts;
-};
+using Contact = GjkContact;
 
 // Two owned shapes placed by two transforms, solved once.
 class Penetration : public CollisionTest {
@@ -36,16 +22,7 @@ protected:
     std::vector<Contact> Solve(EmCollShapeConvex& a, const KoMatrix44& ta, EmCollShapeConvex& b,
                                const KoMatrix44& tb)
     {
-        a.m_pOwner = &m_objA;
-        b.m_pOwner = &m_objB;
-        EmCollisionGJK gjk;
-        gjk.m_pShapeA = &a;
-        gjk.m_pShapeB = &b;
-        gjk.m_transA = &ta;
-        gjk.m_transB = &tb;
-        Recorder recorder;
-        gjk.SolveClosestPoints(recorder);
-        return recorder.contacts;
+        return SolvePenetration(a, ta, &m_objA, b, tb, &m_objB);
     }
     // One contact of the given depth and normal, the normal being the unit
     // direction between the witnesses.

@@ -4,13 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "../resources/GameLinkedFile.h"
 #include "CollisionMeshBuilder.h"
 #include "CollisionMeshDump.h"
 #include "CollisionMeshText.h"
 #include "CompressedWriters.h"
 #include "ViffFileWriter.h"
+#include "foundation/ByteOrder.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "resources/ChunkHeader.h"
+#include "resources/DataRegistries.h"
 
 namespace {
 
@@ -141,6 +145,57 @@ TEST(CollisionMeshDump, ListsEveryMeshOfAFileZippedOrNot)
     cut.resize(cut.size() - 4);
     std::string text;
     EXPECT_FALSE(DescribeCollisionMeshes(cut, &text, &error));
+}
+
+// The tool's check is the game's: a file passes exactly when the game's
+// loader takes its mesh, and a refusal gives the game's reason.
+TEST(CollisionMeshTools, TheCheckRefusesWhatTheGameRefuses)
+{
+    const uint32_t savedTTY = g_activeTTYOutputTypes;
+    g_activeTTYOutputTypes = 0;
+    std::vector<CollisionMeshText> meshes;
+    std::string error;
+    ASSERT_TRUE(ParseCollisionMeshText(kTwoMeshes, &meshes, &error)) << error;
+    ViffPayload payload;
+    ASSERT_TRUE(BuildCollisionMeshPayload(meshes[0].mesh, meshes[0].limits, &payload, &error)) << error;
+    ViffFileWriter writer;
+    writer.AddChunk(ChunkId("COLI"), payload);
+    const std::vector<uint8_t> good = writer.Bytes();
+    auto poked = [&](uint32_t at, uint32_t value) {
+        std::vector<uint8_t> file = good;
+        StoreBE32(file.data() + at, value);
+        return file;
+    };
+    constexpr uint32_t kMesh = sizeof(ChunkHeader); // the payload: the mesh's header first
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* reason; // the start of the game's reason; null: taken
+    };
+    const Case cases[] = {
+        {"as built", good, nullptr},
+        {"zipped", WriteZippedFile(good), nullptr},
+        {"more vertices than the chunk holds", poked(kMesh + 8, 0x00FFFFFF),
+         "a table does not fit the chunk or overlaps another"},
+        {"more triangles than the chunk holds", poked(kMesh + 12, 0x0000FFFF),
+         "a table does not fit the chunk or overlaps another"},
+        {"a chunk past the file's end", poked(4, 0x10000000), "chunk size outside the file"},
+        {"neither chunked nor zipped", std::vector<uint8_t>(good.begin() + 3, good.end()),
+         "neither a chunked file nor a zipped one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason;
+        const bool taken = CheckCollisionFile(c.file, &reason);
+        EXPECT_EQ(taken, GameLinks<CollisionDataLoader>(c.file, ChunkId("COLI"), [] {
+                      return g_collisionDataManager.Find("a.CollisionData") != nullptr;
+                  }));
+        EXPECT_EQ(taken, c.reason == nullptr) << reason;
+        if (c.reason != nullptr) {
+            EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        }
+    }
+    g_activeTTYOutputTypes = savedTTY;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "../resources/TestDisc.h"
 #include "CollisionMeshDump.h"
 #include "CollisionTestCache.h"
+#include "CrateDrop.h"
 #include "FakeBody.h"
 #include "TrackFile.h"
 #include "collision/BKTPhysics.h"
@@ -131,104 +132,37 @@ TEST_F(HarbourCollisionTest, RaysFindTheRoadTheWallsAndTheWater)
 
 } // namespace
 
-namespace {
-
-// The physics step as the race runs it: every body's own step, the
-// collision pass, the contact solver, then every body's post-physics step.
-void PhysicsStep(EmCollisionWorld& world, const std::vector<CollidableBody*>& bodies)
-{
-    for (CollidableBody* body : bodies) {
-        body->StartLogic();
-        body->DoPhysicsUpdate();
-    }
-    world.Update();
-    BKTPhysics::SolveConstraints(&world.GetResults());
-    for (CollidableBody* body : bodies) {
-        body->PostPhysicsUpdate(0, nullptr);
-        body->EndLogic();
-    }
-}
-
-struct BoxState {
-    KoVector3 position, velocity, spin;
-    uint32_t contacts;
-    bool operator==(const BoxState& o) const
-    {
-        return position == o.position && velocity == o.velocity && spin == o.spin && contacts == o.contacts;
-    }
-};
-
-// The harbour's ground in a static track body made from a track-piece
-// record, and a 1 m crate from its record released 2 m above the start
-// line: the crate's state after each of `steps` steps.
-std::vector<BoxState> DropCrate(int steps)
-{
-    EmCollisionWorld world;
-    g_pCollisionWorld = &world;
-    CollidableBodySetup trackRecord(Hash("harbour_easy"));
-    EmCollisionObjSetup* ground = trackRecord.AddEmCollisionObjSetup(Hash("ground"));
-    ground->m_uPhysObjectType = 0x1 | kPhysObjectType_Drivable;
-    EmCollisionShapeSetup* mesh = ground->AddEmCollisionShapeSetup(eMESH_TYPE);
-    const char name[] = "Track";
-    mesh->m_szMeshName = new char[sizeof(name)];
-    std::memcpy(mesh->m_szMeshName, name, sizeof(name));
-    CollidableBodySetup crateRecord(Hash("crate"));
-    crateRecord.m_fMass = 100.0f;
-    EmCollisionObjSetup* crateObject = crateRecord.AddEmCollisionObjSetup(Hash("crate"));
-    crateObject->m_uPhysObjectType = 0x4;
-    crateObject->AddEmCollisionShapeSetup(eBOX_TYPE)->m_vExtents = KoVector3(0.5f, 0.5f, 0.5f);
-
-    auto track = std::make_unique<FakeBody>(kTypeCircuit);
-    track->m_pSetupObject = &trackRecord;
-    track->SetFlag(CollidableBody::kIsStatic, true);
-    track->SetupCollidableBody(&trackRecord, true);
-    track->SetIsActive(true);
-    auto crate = std::make_unique<FakeBody>(kTypeItem);
-    crate->m_pSetupObject = &crateRecord;
-    crate->SetPosition(KoVector3(-60, 2.5f, -60));
-    crate->SetupCollidableBody(&crateRecord, true);
-    crate->SetFlag(CollidableBody::kAtRest, false);
-    crate->SetIsActive(true);
-    EXPECT_EQ(track->m_uEmCollisionObjectNum, 1u);
-    EXPECT_EQ(track->GetCollisionObjectFromIndex(0)->m_pShape->GetType(), eMESH_TYPE);
-
-    std::vector<BoxState> states;
-    for (int step = 0; step < steps; ++step) {
-        PhysicsStep(world, {track.get(), crate.get()});
-        EmCollisionResultPairManager& results = world.GetResults();
-        const uint32_t contacts =
-            results.GetNumPairs() == 1 ? results.GetResult(results.GetPair(0))->m_uValidPoints : 0;
-        states.push_back({crate->m_vPosition, crate->m_vLinearVelocity, crate->m_vRotationalVelocity, contacts});
-    }
-    crate.reset();
-    track.reset();
-    g_pCollisionWorld = nullptr;
-    return states;
-}
-
-} // namespace
-
-// The crate lands without passing through the quay and settles on it at
-// its half height on four stable contacts, where the solver leaves it
-// rocking by a few millimetres a second; it does not slide away. A second
-// run gives the same states step for step.
-TEST_F(HarbourCollisionTest, ACrateDroppedOnTheQuayLandsAndSettles)
+// A crate dropped on the quay by the start line, level, tilted and on an
+// edge, from 2 m: it lands, comes to rest on the quay (y = 0 there) within
+// six seconds and then lies still, asleep, for the rest of the 30 s run.
+// Level, it settles on its face on four contacts. A second run of each gives
+// the same states step for step.
+TEST_F(HarbourCollisionTest, ACrateDroppedOnTheQuayComesToRest)
 {
     Load();
     GameTimeScope time;
-    const std::vector<BoxState> run = DropCrate(300);
-    for (size_t i = 0; i < run.size(); ++i)
-        ASSERT_GT(run[i].position.y, 0.45f) << i; // never through the ground
-    for (size_t i = 200; i < run.size(); ++i) {
-        const BoxState& s = run[i];
-        EXPECT_NEAR(s.position.y, 0.5f, 0.01f) << i; // at its half height
-        EXPECT_NEAR(s.position.x, -60.0f, 0.25f) << i;
-        EXPECT_NEAR(s.position.z, -60.0f, 0.25f) << i;
-        EXPECT_LT(s.velocity.GetLengthSquared().v, 0.2f * 0.2f) << i;
-        EXPECT_LT(s.spin.GetLengthSquared().v, 0.3f * 0.3f) << i;
-        EXPECT_EQ(s.contacts, 4u) << i;
+    const struct {
+        const char* how;
+        KoQuaternion rotation;
+        bool level;
+    } drops[] = {
+        {"level", KoQuaternionConstants::g_IDENTITY, true},
+        {"tilted", Turn(KoVector3(0.6f, 0.0f, 0.8f), 0.5f), false},
+        {"on an edge", Turn(KoVector3(0.0f, 0.0f, 1.0f), 0.785398f), false},
+    };
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.how);
+        const std::vector<CrateState> run = DropCrate("Track", KoVector3(-60, 2.5f, -60), drop.rotation, 1500);
+        ExpectComesToRest(run);
+        EXPECT_NEAR(run.back().position.x, -60.0f, 1.0f); // it does not slide away
+        EXPECT_NEAR(run.back().position.z, -60.0f, 1.0f);
+        if (drop.level) {
+            const auto asleep = std::find_if(run.begin(), run.end(), [](const CrateState& s) { return s.asleep; });
+            ASSERT_NE(asleep, run.begin());
+            EXPECT_EQ((asleep - 1)->contacts, 4u);
+        }
+        EXPECT_TRUE(DropCrate("Track", KoVector3(-60, 2.5f, -60), drop.rotation, 1500) == run);
     }
-    EXPECT_TRUE(DropCrate(300) == run);
 }
 
 TEST_F(HarbourCollisionTest, AWheelRayOverTheQuayReTestsItsTriangle)

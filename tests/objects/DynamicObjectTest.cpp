@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "ObjectFixtures.h"
+#include "engine/debug/KoDebugPrims.h"
+#include "engine/debug/KoDebugPrint.h"
+#include "engine/debug/KoImmediateDraw.h"
 #include "engine/forest/KoRenderForest.h"
+#include "engine/particles/KoEmitterInstance.h"
+#include "engine/tree/KoRenderTree.h"
+#include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 
@@ -228,6 +236,102 @@ TEST_F(ObjectTest, TheRocketFollowsItsInterpolatedPose)
         o->Render();
         EXPECT_EQ(KoRenderInstance::m_mainRenderNumInstances, before + 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The rocket's exhaust: the object switches its emitters on and off, and
+// invalidating forgets where each last emitted.
+TEST_F(ObjectTest, TheRocketsEmittersAreSwitchedAndInvalidated)
+{
+    LoadedForest rocket(model::BuildForest(ContentModel("rocket")));
+    ASSERT_NE(rocket.forest, nullptr);
+    std::unique_ptr<BKTDynamicObject> o(BKTDynamicObject::CreateObject(rocket.forest, Hash("rocket"), "rocket"));
+    ASSERT_NE(o, nullptr);
+    const KoRenderInstance& instance = *o->m_pInstance;
+    ASSERT_GT(instance.m_pTree->m_uNumEmitters, 0u);
+    auto emitters = [&] {
+        std::vector<KoEmitterInstance*> out;
+        for (uint32_t e = 0; e < instance.m_pTree->m_uNumEmitters; ++e)
+            out.push_back(instance.m_ppEmitterInstances[e]);
+        return out;
+    };
+    o->DisableEmitters();
+    for (KoEmitterInstance* e : emitters())
+        EXPECT_FALSE(e->m_bEnable);
+    o->EnableEmitters();
+    for (KoEmitterInstance* e : emitters()) {
+        EXPECT_TRUE(e->m_bEnable);
+        e->m_bLastPositionIsValid = true;
+    }
+    o->InvalidateEmitters();
+    for (KoEmitterInstance* e : emitters())
+        EXPECT_FALSE(e->m_bLastPositionIsValid);
+
+    BKTDynamicObject bare("bare"); // no instance: nothing to do
+    bare.EnableEmitters();
+    bare.DisableEmitters();
+    bare.InvalidateEmitters();
+}
+
+// The walker's hierarchy as debug lines: a 0.2 m cross centred on the root
+// in the first palette colour, then a line from each branch's parent to it
+// in the colour of its index; the names listed in the same colours.
+TEST_F(ObjectTest, TheHierarchyIsDrawnBranchByBranch)
+{
+    Debug_InitDebugPrims(false);
+    Debug_SetBatch(0);
+    std::unique_ptr<BKTDynamicObject> o = MakeWalker();
+    o->UpdatePosition(KoVector3(3, 1, -2), Turn(0, 1, 0, 30), true);
+    o->PrepareForRendering(1.0f, 0);
+    const KoRenderInstance& instance = *o->m_pInstance;
+    const KoRenderTree& tree = *instance.m_pTree;
+    ASSERT_GT(tree.m_uNumBranches, 1u);
+    auto position = [&](uint32_t b) { return instance.m_pWorldMatrices[b].GetRowW().AsKoVector3(); };
+    o->DebugDrawHierarchy();
+
+    const sPrimage& lines = s3dLines[0];
+    ASSERT_EQ(lines.vertsUsed, 2 * (3 + tree.m_uNumBranches - 1));
+    auto vertex = [&](uint32_t i) {
+        const uint8_t* p = lines.pBuffer + kRawListHeaderBytes + 16 * i;
+        return std::make_pair(KoVector3(LoadBEFloat(p), LoadBEFloat(p + 4), LoadBEFloat(p + 8)), LoadBE32(p + 12));
+    };
+    for (uint32_t axis = 0; axis < 3; ++axis) {
+        const auto [from, fromColour] = vertex(2 * axis);
+        const auto [to, toColour] = vertex(2 * axis + 1);
+        EXPECT_TRUE(((from + to) * 0.5f - position(0)).GetLength().v < 1e-5f) << axis;
+        EXPECT_NEAR((to - from).GetLength().v, 0.2f, 1e-5f);
+        const KoVector3 d = to - from;
+        const float along[3] = {d.x, d.y, d.z};
+        EXPECT_NEAR(std::fabs(along[axis]), 0.2f, 1e-5f); // along a world axis
+        EXPECT_EQ(fromColour, 0xFF9696FFu);
+    }
+    const uint32_t palette[12] = {0xFF9696FFu, 0xFFC896FFu, 0xFFFF96FFu, 0xC8FF96FFu, 0x96FF96FFu, 0x96FFC8FFu,
+                                  0x96FFFFFFu, 0x96C8FFFFu, 0x9696FFFFu, 0xC896FFFFu, 0xFF96FFFFu, 0xFF96C8FFu};
+    for (uint32_t b = 1; b < tree.m_uNumBranches; ++b) {
+        const auto [from, colour] = vertex(2 * (3 + b - 1));
+        const auto [to, toColour] = vertex(2 * (3 + b - 1) + 1);
+        EXPECT_EQ(from, position(tree.GetBranch(b)->m_uParent)) << b;
+        EXPECT_EQ(to, position(b)) << b;
+        EXPECT_EQ(colour, palette[b % 12]);
+    }
+
+    KoDebugPrint::Clear();
+    BKTDynamicObject::DebugDrawInstanceHeirarchy(&instance, true);
+    uint32_t printed = 0;
+    for (uint32_t at = 0; at < KoDebugPrint::ms_BufferEnd; ++printed) {
+        const auto* line = reinterpret_cast<const KoDebugPrint::StringStruct*>(KoDebugPrint::ms_Buffer + at);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%02u : %s", printed, tree.GetBranch(printed)->m_pName.get());
+        EXPECT_STREQ(line->Text(), expected);
+        EXPECT_EQ(line->fg.r, palette[printed % 12] >> 24);
+        at += KoDebugPrint::RecordStride(static_cast<uint32_t>(line->strLen));
+    }
+    EXPECT_EQ(printed, tree.m_uNumBranches);
+    KoDebugPrint::Clear();
+    Debug_DeleteDebugPrims();
 }
 
 } // namespace

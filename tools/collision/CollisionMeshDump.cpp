@@ -4,9 +4,13 @@
 #include <cstring>
 #include <utility>
 
+#include "GameFileCheck.h"
 #include "ToolFiles.h"
 #include "foundation/ByteOrder.h"
 #include "resources/ChunkHeader.h"
+#include "resources/ChunkPayload.h"
+#include "resources/CollisionMeshImage.h"
+#include "resources/DataRegistries.h"
 
 namespace {
 
@@ -78,7 +82,24 @@ bool DescribeMesh(const uint8_t* p, uint32_t size, std::string* out, std::string
     return true;
 }
 
+// What the game's collision registry asks of a COLI chunk: a whole header,
+// and a collision mesh of its layout that holds.
+const char* CheckCollisionChunk(char* data, uint32_t size)
+{
+    if (size < sizeof(CollisionHeader))
+        return "a collision chunk shorter than its header";
+    if (LoadBE32(data + 4) != Viff::CollisionData::kCollisionMeshVersion)
+        return nullptr; // another layout: the game keeps its header only
+    const char* error = nullptr;
+    return Viff::CollisionData::CheckAndSwapCollisionMesh(ChunkPayload(data, size), &error) ? nullptr : error;
+}
+
 } // namespace
+
+bool CheckCollisionFile(const std::vector<uint8_t>& file, std::string* error)
+{
+    return CheckAsTheGameLoads(file, ChunkId("COLI"), CheckCollisionChunk, error);
+}
 
 bool DescribeCollisionMeshes(const std::vector<uint8_t>& stored, std::string* out, std::string* error)
 {

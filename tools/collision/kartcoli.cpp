@@ -1,8 +1,11 @@
 // Builds collision meshes from their texts into a chunked data file, or
-// lists the collision meshes of a chunked file:
-//   kartcoli OUT SOURCE...   (OUT ending in .zif is zipped)
+// checks and lists the collision meshes of a chunked file:
+//   kartcoli [-s SURFACES] OUT SOURCE...   (OUT ending in .zif is zipped)
 //   kartcoli -d FILE
-// COLLISION_FORMAT.md describes the texts.
+// COLLISION_FORMAT.md describes the texts. With -s, surface names that the
+// surface definitions SURFACES do not define are reported. -d refuses a
+// file that the game's loader refuses, saying why.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +14,10 @@
 #include "CollisionMeshText.h"
 #include "ToolFiles.h"
 #include "ViffFileWriter.h"
+#include "collision/SurfaceType.h"
+#include "collision/SurfaceTypesParser.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
 #include "resources/ChunkHeader.h"
 
 namespace {
@@ -21,28 +28,55 @@ int Fail(const std::string& what, const std::string& why)
     return 1;
 }
 
+int Dump(const char* path)
+{
+    std::vector<uint8_t> file;
+    std::string text, error;
+    if (!ReadToolFile(path, &file))
+        return Fail(path, "cannot read");
+    if (!CheckCollisionFile(file, &error))
+        return Fail(path, "refused by the game: " + error);
+    if (!DescribeCollisionMeshes(file, &text, &error))
+        return Fail(path, error);
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+// Loads the surface definitions as the game parses them; false when the
+// file cannot be read or parsed.
+bool LoadSurfaces(const char* path)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadToolFile(path, &bytes))
+        return false;
+    std::vector<char> text(bytes.begin(), bytes.end());
+    text.push_back('\0');
+    ResetSurfaceTypes();
+    return ParseSurfaceDefinitionText(text.data());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool dump = argc == 3 && std::string(argv[1]) == "-d";
-    if (argc < 3 || (std::string(argv[1]) == "-d" && !dump)) {
-        std::fprintf(stderr, "usage: kartcoli OUT SOURCE...\n       kartcoli -d FILE\n");
+    g_activeTTYOutputTypes = 0; // the game's own lines would repeat what is reported here
+    if (argc == 3 && std::string(argv[1]) == "-d")
+        return Dump(argv[2]);
+    int first = 1;
+    const char* surfaces = nullptr;
+    if (argc > 2 && std::string(argv[1]) == "-s") {
+        surfaces = argv[2];
+        first = 3;
+    }
+    if (argc - first < 2 || std::string(argv[1]) == "-d") {
+        std::fprintf(stderr, "usage: kartcoli [-s SURFACES] OUT SOURCE...\n       kartcoli -d FILE\n");
         return 2;
     }
+    if (surfaces != nullptr && !LoadSurfaces(surfaces))
+        return Fail(surfaces, "cannot read the surface definitions");
     std::string error;
-    if (dump) {
-        std::vector<uint8_t> file;
-        std::string text;
-        if (!ReadToolFile(argv[2], &file))
-            return Fail(argv[2], "cannot read");
-        if (!DescribeCollisionMeshes(file, &text, &error))
-            return Fail(argv[2], error);
-        std::fputs(text.c_str(), stdout);
-        return 0;
-    }
     ViffFileWriter writer;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         std::vector<uint8_t> source;
         std::vector<CollisionMeshText> meshes;
         if (!ReadToolFile(argv[i], &source))
@@ -54,9 +88,21 @@ int main(int argc, char** argv)
             if (!BuildCollisionMeshPayload(m.mesh, m.limits, &payload, &error))
                 return Fail(argv[i], m.mesh.name + ": " + error);
             writer.AddChunk(ChunkId("COLI"), payload);
+            if (surfaces == nullptr)
+                continue;
+            // The game gives a triangle of an unknown surface no surface
+            // flags: it is neither ground, wall nor water to the game.
+            std::vector<std::string> unknown;
+            for (const CollisionMeshSource::Triangle& t : m.mesh.triangles)
+                if (LookupSurface(Hash(t.surface.c_str())) == nullptr &&
+                    std::find(unknown.begin(), unknown.end(), t.surface) == unknown.end())
+                    unknown.push_back(t.surface);
+            for (const std::string& name : unknown)
+                std::fprintf(stderr, "kartcoli: %s: %s: warning: surface \"%s\" is not defined in %s\n", argv[i],
+                             m.mesh.name.c_str(), name.c_str(), surfaces);
         }
     }
-    if (!WriteDataFile(argv[1], writer.Bytes()))
-        return Fail(argv[1], "cannot write");
+    if (!WriteDataFile(argv[first], writer.Bytes()))
+        return Fail(argv[first], "cannot write");
     return 0;
 }

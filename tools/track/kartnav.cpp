@@ -1,19 +1,23 @@
-// Builds a track's chunked data file from its description, or lists what a
-// track file holds:
+// Builds a track's chunked data file from its description, or checks a
+// track file's navigation and lists what it holds:
 //   kartnav DESCRIPTION OUT   (OUT ending in .zif is zipped; a track with a
 //                              forest also gets OUT's graphics companion,
 //                              its name ending in 'g': .zig or .vig)
 //   kartnav -d FILE
-// TRACK_FORMAT.md describes the description.
+// TRACK_FORMAT.md describes the description. -d refuses a file that the
+// game's loader refuses, saying why.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "NavigationCheck.h"
 #include "ToolFiles.h"
 #include "TrackFile.h"
+#include "foundation/DebugTTY.h"
 
 int main(int argc, char** argv)
 {
+    g_activeTTYOutputTypes = 0; // the game's own lines would repeat what is reported here
     if (argc != 3) {
         std::fprintf(stderr, "usage: kartnav DESCRIPTION OUT\n       kartnav -d FILE\n");
         return 2;
@@ -28,6 +32,10 @@ int main(int argc, char** argv)
     std::string error;
     if (dump) {
         std::string text;
+        if (!CheckNavigationFile(input, &error)) {
+            std::fprintf(stderr, "kartnav: %s: refused by the game: %s\n", argv[2], error.c_str());
+            return 1;
+        }
         if (!DescribeTrackFile(input, &text, &error)) {
             std::fprintf(stderr, "kartnav: %s: %s\n", argv[2], error.c_str());
             return 1;

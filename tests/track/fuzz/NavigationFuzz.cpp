@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the track's readers: a TRAK payload through the
-// navigation handler's check, the fix-up and the queries over the result;
+// navigation handler's check, the fix-up and the queries over the result,
+// racing-line locations and a tracker driven along and beside its lines;
 // and target-speed text over a fixed blob. The first byte picks the reader;
 // the rest is the input, placed in a game-heap buffer as the loaders place
 // it.
@@ -12,6 +13,8 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "track/NavData.h"
+#include "track/NavRacingLineLocation.h"
+#include "track/NavRacingLineTracker.h"
 #include "track/NavigationDataManager.h"
 
 using namespace Viff::NavData;
@@ -63,6 +66,53 @@ float Query(Navigation& nav)
     return sum;
 }
 
+// A location and a tracker moved along each racing line and off to its
+// side, as racers and items move them, with what the AI asks of them.
+float DriveAlongTheLines(Navigation& nav)
+{
+    NavRacingLineLocation::ClearBigSearchRequestCount();
+    NavRacingLineTracker::ClearRandomSearchRequestCount();
+    float sum = 0.0f;
+    auto* tracker = new NavRacingLineTracker();
+    for (uint32_t i = 0; i < Walk(nav.m_uiRacingLines); ++i) {
+        NavRacingLine& line = nav.m_aRacingLines.get()[i];
+        tracker->SetFixedRacingLine(&line);
+        for (int s = 0; s < static_cast<int>(Walk(static_cast<uint32_t>(line.m_iSegments))); ++s) {
+            KoVector3 pos, normal;
+            line.GetPositionOnSurface(s, 0.5f, 0.5f, 0.0f, &pos, &normal);
+            NavRacingLineLocation location;
+            location.m_pRacingLine = &line;
+            location.m_uiSeg = 0;
+            location.m_vWorldPos = pos;
+            if (location.UpdatePositionInternal(10.0f, 4, -1, (s & 1) != 0)) {
+                location.WorldToLocal(pos + KoVector3(0.5f, 0.0f, -0.5f));
+                float offset = 3.0f;
+                location.AdjustAcrossSeg(&offset);
+                NavRacingLineLocation ahead;
+                sum += location.GetTrackDist() + location.GetPointDownRacingLine(25.0f, &ahead, &offset).y +
+                       location.EstimateTimeToLanding(KoVector3(3.0f, 1.0f, 2.0f), KoVector3(0.0f, -9.8f, 0.0f));
+                location.GetForwardRespotPosition(&ahead);
+                location.GetBackwardRespotPosition(&ahead);
+            }
+            tracker->UpdatePosition(pos + normal * static_cast<float>(s % 3));
+            float accel = 1.0f;
+            sum += tracker->GetTrackDist() + tracker->SetAccel(&accel, 40.0f, 1.0f) + tracker->GetRacingLineOffset() +
+                   tracker->GetDistFrom(20.0f, pos) + tracker->GetPointDownRacingLine(-15.0f, nullptr, nullptr, nullptr, true).x;
+            KoVector3 dir, up;
+            float speed = 0.0f;
+            if (tracker->GetRespotPosition(&pos, &dir, &up, &speed))
+                sum += speed + dir.z;
+        }
+        tracker->SetFixedRacingLine(nullptr);
+        tracker->PickRandomSafeRacingLine(KoVector3(1.0f, 0.0f, 1.0f), 0xFFFFFFFF, 0.0f, 0.0f, nullptr);
+        tracker->UpdatePosition(KoVector3(-3.0f, 1.0f, 8.0f));
+        sum += tracker->GetTrackSpeedMps();
+    }
+    tracker->RemoveFromRacingLine();
+    delete tracker;
+    return sum;
+}
+
 void LinkFixUpAndQuery(char* data, uint32_t size)
 {
     static const NavigationDataLoader loader;
@@ -71,7 +121,7 @@ void LinkFixUpAndQuery(char* data, uint32_t size)
     if (size >= sizeof(Navigation) && g_navigationDataManager.Find(nav->m_uiNameHash) == nav) {
         nav->FixupPointers();
         if (Navigation::s_pNavigation == nav) {
-            volatile float sink = Query(*nav);
+            volatile float sink = Query(*nav) + DriveAlongTheLines(*nav);
             (void)sink;
         }
         Navigation::SetNavigation(nullptr);
