@@ -314,7 +314,7 @@ void RacerCamera::ApplyCollisionLeanEffects(KoVector4& basePoint)
             frame.SetToRotation(drift);
         }
     }
-    KoMatrix44 rotation;
+    KoMatrix44 rotation = KoMatrix44Constants::IDENTITY();
     rotation.Multiply33(lean, frame);
 
     const KoVector4& racerPosition = world.GetRowW();

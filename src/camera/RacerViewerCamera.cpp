@@ -85,7 +85,8 @@ void RacerViewerCamera::Update(unsigned int)
     m_vOldOffset = m_vOffset;
     m_vOldUp = m_vUp;
 
-    KoVector3 centre;
+    // A racer without collision objects is a point at its position.
+    KoVector3 centre = m_pRacer->m_vPosition;
     float radius = m_pRacer->EstimateCollisionSphere(centre).v;
     const KoMatrix44& base = m_pRacer->m_pVehicle->m_mBaseTransform;
     m_Target = centre;
