@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "CameraFixture.h"
+#include "CameraTestServices.h"
 #include "camera/CutSceneCamera.h"
 #include "camera/RacerCamera.h"
 #include "camera/RacerViewerCamera.h"
-#include "vehicle/VehicleInputHooks.h"
 
 namespace {
 
@@ -116,26 +114,9 @@ TEST_F(Layouts, ARacerNoViewFollowsHasNoViewAndNoCamera)
     EXPECT_EQ(KoCameraManager::ms_Cameras[0], &g_FreeCam);
 }
 
-// The first controller as the free camera reads it.
-class PadInputs : public VehicleInputHooks {
-public:
-    bool IsPressed(int32_t controller, int32_t input) const override { return controller == 0 && input == pressed; }
-    float GetValue(int32_t controller, int32_t input) const override
-    {
-        const auto found = values.find(input);
-        return controller == 0 && found != values.end() ? found->second : 0.0f;
-    }
-
-    int32_t pressed = 0;
-    std::map<int32_t, float> values;
-};
-
 class FreeCameraMode : public CameraManagerTest {
 protected:
-    FreeCameraMode() { VehicleInputHooks::Set(&pad); }
-    ~FreeCameraMode() override { VehicleInputHooks::Set(nullptr); }
-
-    PadInputs pad;
+    TestPad pad;
 };
 
 TEST_F(FreeCameraMode, ThePadStepsTheFreeCameraOnlyWhileItIsTheCurrentCamera)

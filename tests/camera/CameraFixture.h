@@ -7,6 +7,8 @@
 #include "camera/BKTCameraManager.h"
 #include "camera/CameraGameServices.h"
 #include "camera/KoCameraManager.h"
+#include "camera/RacerCamera.h"
+#include "camera/RacerViewerCamera.h"
 #include "engine/camera/KoCameraHooks.h"
 #include "engine/camera/KoFreeCam.h"
 #include "engine/state/KoGlobalRenderState.h"
@@ -16,6 +18,17 @@
 #include "platform/gx/GX.h"
 #include "platform/gx/GXRenderMode.h"
 #include "script/VrnScriptVM.h"
+
+// Every element of the two matrices alike, bit for bit.
+inline bool SameMatrix(const KoMatrix44& a, const KoMatrix44& b)
+{
+    const KoVector4* ra[] = {&a.m_vRowX, &a.m_vRowY, &a.m_vRowZ, &a.m_vTran};
+    const KoVector4* rb[] = {&b.m_vRowX, &b.m_vRowY, &b.m_vRowZ, &b.m_vTran};
+    for (int i = 0; i < 4; ++i)
+        if (ra[i]->x != rb[i]->x || ra[i]->y != rb[i]->y || ra[i]->z != rb[i]->z || ra[i]->w != rb[i]->w)
+            return false;
+    return true;
+}
 
 // A camera that counts its steps and cleanings, with the type and instance
 // name a test gives it.
@@ -86,6 +99,14 @@ protected:
         while (KoCamera* camera = KoCameraManager::ms_CameraRepository.GetFirst())
             KoCameraManager::Remove(camera);
         for (uint32_t v = 0; v < BKTCameraManager::kMaxViews; ++v) {
+            // The manager's cameras outlive a test: they forget its racers.
+            if (RacerCamera* chase = BKTCameraManager::ms_pRacerCameras[v]; chase != nullptr) {
+                chase->SetTarget(nullptr);
+                chase->m_uLookDirection = RacerCamera::kLookForward;
+                chase->m_currentCameraSet = 0;
+            }
+            if (RacerViewerCamera* viewer = BKTCameraManager::ms_pViewerCameras[v]; viewer != nullptr)
+                viewer->SetTarget(nullptr);
             BKTCameraManager::ms_pRacers[v] = nullptr;
             BKTCameraManager::ms_pInitialRacer[v] = nullptr;
             BKTCameraManager::ms_uRacerSelectedCameraId[v] = BKTCameraManager::kTrackCamera;

@@ -24,16 +24,6 @@ void ExpectNear(const KoVector3& v, float x, float y, float z, const char* what)
     EXPECT_NEAR(v.z, z, 1e-4f) << what;
 }
 
-bool SameMatrix(const KoMatrix44& a, const KoMatrix44& b)
-{
-    const KoVector4* ra[] = {&a.m_vRowX, &a.m_vRowY, &a.m_vRowZ, &a.m_vTran};
-    const KoVector4* rb[] = {&b.m_vRowX, &b.m_vRowY, &b.m_vRowZ, &b.m_vTran};
-    for (int i = 0; i < 4; ++i)
-        if (ra[i]->x != rb[i]->x || ra[i]->y != rb[i]->y || ra[i]->z != rb[i]->z || ra[i]->w != rb[i]->w)
-            return false;
-    return true;
-}
-
 TEST_F(SmallCameras, EachCameraKindIsTypedByItsClassName)
 {
     RacerCamera racer;
