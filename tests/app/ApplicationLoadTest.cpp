@@ -28,6 +28,7 @@
 #include "resources/DataRegistries.h"
 #include "resources/ForestManager.h"
 #include "resources/ResourceManager.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TestConsole.h"
+#include "TestPaths.h"
 
 namespace {
 

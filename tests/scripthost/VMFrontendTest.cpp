@@ -15,6 +15,7 @@
 #include "resources/SetupManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/ScriptStringGen.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using VMValue = VrnScriptVM::VMValue;
 using FE = KoFEScriptManager;
 
 // Parks at its first update (the start ends at the first yield, whatever it asks).
-const char* const kIdle = "while (true) { wait -1; }\n";
+const char* const kFrontendIdle = "while (true) { wait -1; }\n";
 
 // A script function that joins a collection's elements, each after a blank
 // (string(null) is the empty text).
@@ -44,7 +45,7 @@ TEST_F(FrontendNativesTest, SpawnedScriptsStartAndCanBeWaitedFor)
 {
     Load({{"parent1", "global h1;\nh1 = Script_SpawnScript(#\"child\");\nwait -1;"},
           {"parent3", "global h3;\nh3 = 0;\nh3 = Script_SpawnScript(#\"slow\", 5, 1);\nwait -1;"},
-          {"child", kIdle},
+          {"child", kFrontendIdle},
           {"slow", "yield;\nwait 2;"}});
     Start("parent1");
     EXPECT_EQ(Global("h1"), std::to_string(Hash("child")));
@@ -66,7 +67,7 @@ TEST_F(FrontendNativesTest, SpawnedScriptsStartAndCanBeWaitedFor)
 // Script control through machine values, which name only running scripts.
 TEST_F(FrontendNativesTest, ScriptsAreQueriedCalledAndKilledByOtherScripts)
 {
-    Load({{"callee", std::string(kIdle) +
+    Load({{"callee", std::string(kFrontendIdle) +
                          "function Add(a, b) { return a + b; }\n"
                          "function Ping() { return \"pong\"; }\n"
                          "function Exit() { DebugPrint_Print(\"callee exits\\n\"); }\n"},
@@ -92,7 +93,7 @@ TEST_F(FrontendNativesTest, ScriptsAreQueriedCalledAndKilledByOtherScripts)
 // script or generator: a stored value of one that has gone names nothing.
 TEST_F(FrontendNativesTest, StoredMachineAndGeneratorValuesOutliveWhatTheyNamedSafely)
 {
-    Load({{"callee", std::string(kIdle) + "function Add(a, b) { return a + b; }\n"},
+    Load({{"callee", std::string(kFrontendIdle) + "function Add(a, b) { return a + b; }\n"},
           {"keeper", "var m = Script_GetRunningScript(#\"callee\");\n"
                      "var g = StringGenerator_Create(8);\n"
                      "DebugPrint_Print(\"%s\\n\", string(Script_GetFunctionIndex(m, #\"Add\") >= 0));\n"
@@ -111,7 +112,7 @@ TEST_F(FrontendNativesTest, StoredMachineAndGeneratorValuesOutliveWhatTheyNamedS
 // text is cut to the generator's size.
 TEST_F(FrontendNativesTest, FormattedGeneratorText)
 {
-    Load({{"gen", std::string(kIdle) +
+    Load({{"gen", std::string(kFrontendIdle) +
                   "function Make(size, format, a, b) {\n"
                   "    var g = StringGenerator_Create(size);\n"
                   "    StringGenerator_AssignFormattedString(g, format, a, b);\n"
@@ -222,7 +223,7 @@ TEST_F(FrontendNativesTest, RandomNumbersStayInTheirRangeAndOffTheGamesSequence)
 // argument; with it the script waits for a message.
 TEST_F(FrontendNativesTest, TheQueueIsNullOrWaitedFor)
 {
-    Load({{"peek", std::string("DebugPrint_Print(\"%s\\n\", string(Message_GetMessageQueue() == null));\n") + kIdle},
+    Load({{"peek", std::string("DebugPrint_Print(\"%s\\n\", string(Message_GetMessageQueue() == null));\n") + kFrontendIdle},
           {"waiter", "var q = Message_GetMessageQueue(1);\nDebugPrint_Print(\"got %s %s\\n\", string(q[2]), string(q[3]));"}});
     TTYCapture tty(tty::kScript);
     Start("peek");

@@ -18,6 +18,7 @@
 #include "ui/CTextureObject.h"
 #include "ui/ObjectManager.h"
 #include "ui/ViffRenderer.h"
+#include "TestPaths.h"
 
 namespace {
 

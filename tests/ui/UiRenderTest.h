@@ -15,6 +15,7 @@
 #include "resources/ChunkHeader.h"
 #include "ui/SceneManager.h"
 #include "ui/ViffRenderer.h"
+#include "TestPaths.h"
 
 // The engine's freshly reset chip in a 640 × 480 mode with 32 overscan
 // lines, the default render list's window the given size (a 640 × 480 scene
@@ -76,7 +77,7 @@ protected:
 
 inline void UiRenderTest::DrawErrorScene(std::unique_ptr<UiTestSet>& set)
 {
-    std::ifstream file(KART_SOURCE_DIR "/content/ui/Wii_error_popup/Wii_error_popup.ui");
+    std::ifstream file(std::string(KART_SOURCE_DIR) + "/content/ui/Wii_error_popup/Wii_error_popup.ui");
     ASSERT_TRUE(file.good());
     std::stringstream text;
     text << file.rdbuf();

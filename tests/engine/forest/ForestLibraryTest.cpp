@@ -16,6 +16,7 @@
 #include "resources/ForestManager.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
+#include "TestPaths.h"
 
 namespace {
 
