@@ -21,7 +21,7 @@ set(KART_TEST_OPTIMIZE "${kart_test_optimize_default}" CACHE STRING "Optimisatio
 
 # Where the tests find the project's folders and the build's programs:
 # tests/TestPaths.h (KART_SOURCE_DIR, KART_CONTENT_DIR, KART_SAMPLE_DISC,
-# KART_PROGRAM), answered by one small file this build writes. A test program
+# KART_PROGRAM, KART_VRNRUN, KART_VRNASM), answered by one small file this build writes. A test program
 # never takes a path on its compile command (target_compile_definitions): that
 # would make its files compile differently in every clone and miss the
 # compiler cache.
@@ -33,6 +33,8 @@ const char* SourceDir() { return \"${PROJECT_SOURCE_DIR}\"; }
 const char* ContentDir() { return \"${PROJECT_SOURCE_DIR}/content\"; }
 const char* SampleDisc() { return \"${CMAKE_BINARY_DIR}/disc\"; }
 const char* GameProgram() { return \"$<TARGET_FILE:kart>\"; }
+const char* VrnrunProgram() { return \"$<TARGET_FILE:vrnrun>\"; }
+const char* VrnasmProgram() { return \"$<TARGET_FILE:vrnasm>\"; }
 
 } // namespace kart_test
 ")

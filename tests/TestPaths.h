@@ -10,6 +10,8 @@ const char* SourceDir();   // the project's root
 const char* ContentDir();  // the sources of the sample disc
 const char* SampleDisc();  // the sample disc the build made
 const char* GameProgram(); // the game program the build made
+const char* VrnrunProgram(); // the script runner
+const char* VrnasmProgram(); // the script assembler
 
 } // namespace kart_test
 
@@ -17,3 +19,5 @@ const char* GameProgram(); // the game program the build made
 #define KART_CONTENT_DIR (::kart_test::ContentDir())
 #define KART_SAMPLE_DISC (::kart_test::SampleDisc())
 #define KART_PROGRAM (::kart_test::GameProgram())
+#define KART_VRNRUN (::kart_test::VrnrunProgram())
+#define KART_VRNASM (::kart_test::VrnasmProgram())

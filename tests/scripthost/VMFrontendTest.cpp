@@ -162,6 +162,8 @@ TEST_F(FrontendNativesTest, TextHelpers)
                        " string(GetStringLength(\"hello\")), ConvertIntToChar(65));\n"
                        "DebugPrint_Print(\"%s|%s\\n\", show(StringUtil_CreateStringArrayOfChars(0, \"abc\", 2)),"
                        " show(StringUtil_CreateStringArrayOfChars(0, \"abc\", 5)));\n"
+                       // maximum + 1 elements: the largest maximum has no count and is refused
+                       "DebugPrint_Print(\"[%s]\\n\", string(StringUtil_CreateStringArrayOfChars(0, \"abc\", 2147483647) == null));\n"
                        "DebugPrint_Print(\"%s %s\\n\", string(DEMOHACK_HaveIBeenHereBefore()),"
                        " string(DEMOHACK_HaveIBeenHereBefore()));\n"
                        "DebugPrint_Print(\"%s %s [%s]\\n\", string(StringGenerator_DoesTextFit(#\"no object\", \"abc\", 0u)),"
@@ -169,7 +171,7 @@ TEST_F(FrontendNativesTest, TextHelpers)
                        " string(StringGenerator_DoesTextFit2(#\"no object\", 0, 0u)));\n"}});
     TTYCapture tty(tty::kScript);
     Start("text");
-    EXPECT_EQ(tty.Take(), "abc ab [] 5 A\n 2 a b| 3 a b c  \n0 1\n"
+    EXPECT_EQ(tty.Take(), "abc ab [] 5 A\n 2 a b| 3 a b c  \n[1]\n0 1\n"
                           "native Frontend 54: argument 1 is int, an opaque value expected\n0 0 []\n");
 }
 
@@ -258,8 +260,8 @@ TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
         Update();
     }
     Start("poster");
-    EXPECT_EQ(tty.Take(), "native MemoryCards 0 (index 0x1300) not available\n"
-                          "native MemoryCards 51 (index 0x1333) not available\n"
+    EXPECT_EQ(tty.Take(), "frontend.vsc:5: native MemoryCards 0 (index 0x1300) not available\n"
+                          "frontend.vsc:6: native MemoryCards 51 (index 0x1333) not available\n"
                           "frontend: version v0.00.1, 1 script packages\nfrontend: reply 42\nposted 0 1\n");
     EXPECT_FALSE(Running("frontend"));
     EXPECT_TRUE(Running("echo"));

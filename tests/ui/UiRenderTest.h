@@ -52,7 +52,10 @@ protected:
     {
         UiSetSource source;
         std::string error;
-        EXPECT_TRUE(ParseUiSource(text, &source, &error)) << error;
+        std::vector<uint32_t> fontHashes;
+        for (const UiFontSource& font : fonts)
+            fontHashes.push_back(font.hash);
+        EXPECT_TRUE(ParseUiSource(text, &source, &error, nullptr, fontHashes)) << error;
         if (!textures.empty())
             source.common.AddChunk(ChunkId("PTEX"), TexturePayload(textures, source.common.NextPayloadOffset()));
         if (!fonts.empty())
