@@ -48,6 +48,7 @@
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
+#include "racer/RacerGameServices.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
@@ -227,6 +228,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 KoApplication::~KoApplication()
 {
     StopAudio();
+    RemoveRacerGameServices();
     VehicleInputHooks::Set(nullptr);
     XoSetGameHooks({});
     RegisterAudioResourceRoutines(false);
@@ -321,6 +323,8 @@ void KoApplication::Initialise()
         {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         {"vehicle input hooks", [](KoApplication&) { VehicleInputHooks::Set(&s_vehicleInputHooks); }},
+        // The racers answer the tracks' trackers and the collision world.
+        {"racer services", [](KoApplication&) { InstallRacerGameServices(); }},
         {"environment map",
          [](KoApplication&) {
              EnvMap::Initalise();

@@ -6,7 +6,9 @@
 
 class MessageReceiver;
 class Racer;
-class NavTrackMarker;
+namespace Viff::NavData {
+struct NavTrackMarker;
+}
 
 // One queued notice. Records come from the bus's pools; the bus fills every
 // field in MessageManager::Send, and a sender fills the extra field of the
@@ -27,5 +29,5 @@ struct Message_RacerCollision : Message {
 
 // MSG_RACER_JUMP_ENCOUNTERED
 struct Message_JumpEncountered : Message {
-    NavTrackMarker* m_pNavTrackMarkerJump;
+    Viff::NavData::NavTrackMarker* m_pNavTrackMarkerJump;
 };

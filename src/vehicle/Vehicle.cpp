@@ -1,6 +1,8 @@
 #include "vehicle/Vehicle.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 
 #include "collision/EmCollisionWorld.h"
 #include "foundation/Assert.h"
@@ -219,6 +221,19 @@ void Vehicle::ResetDrift()
 }
 
 bool Vehicle::IsAirborne() const { return !m_bOnGround && m_fPredictedTimeToLand > GameTime::ms_fLogicTime; }
+
+bool Vehicle::GetHistoryText(char* text, size_t size) const
+{
+    static constexpr const char* kPhaseLetters[] = {"", "E", "D", "X", "S"};
+    const uint32_t phase = static_cast<uint32_t>(m_eDriftState);
+    const char* letter = phase < std::size(kPhaseLetters) ? kPhaseLetters[phase] : "?";
+    const float raw = m_pControlData != nullptr ? -m_pControlData->GetLeftRightFloat() : 0.0f;
+    std::snprintf(text, size, "%s %04x %1.1f %1.1f : %5.2f : %1.1f %1.1f %1.1f", letter, m_uDriftCount,
+                  static_cast<double>(m_pRacer->m_fSteering.v), static_cast<double>(raw),
+                  static_cast<double>(m_fDriftAngle.v), static_cast<double>(m_fDriftEnteringSteer.v),
+                  static_cast<double>(m_fDriftEnteringStartRawSteer.v), static_cast<double>(m_fDriftEnteringStartSteer.v));
+    return true;
+}
 
 void Vehicle::JumpEncountered(Viff::NavData::NavTrackMarker* marker)
 {

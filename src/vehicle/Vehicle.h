@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "collision/BktSuspensionRay.h"
@@ -114,6 +115,9 @@ public:
     // `t`: the fraction of the logic step at render time.
     void PostPrepareForRendering(uint32_t view, const KoFloatInVec& t);
     bool IsAirborne() const;
+    // The racer history's line of the drift: phase letter, drift count,
+    // steering, drift angle and the drift's entry, cut to `size` bytes.
+    bool GetHistoryText(char* text, size_t size) const;
     KoVector3 CalculateWheelForceDirection() const;
     // Remembers a jump-start marker being crossed.
     void JumpEncountered(Viff::NavData::NavTrackMarker* marker);

@@ -1,17 +1,23 @@
 # The models of the sample disc: each content/models/NAME.model becomes
-# "Items/NAME.vif" with its graphics companion "Items/NAME.vig".
-file(GLOB KART_MODEL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/models/*.model)
+# "Items/NAME.vif" and each content/models/racers/NAME.model
+# "Racers/NAME.vif", each with its graphics companion (".vig").
 set(KART_MODEL_OUTPUTS)
-foreach(source ${KART_MODEL_SOURCES})
-  get_filename_component(stem ${source} NAME_WE)
-  set(out ${KART_DISC_DIR}/Items/${stem}.vif)
-  add_custom_command(
-    OUTPUT ${out} ${KART_DISC_DIR}/Items/${stem}.vig
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_DISC_DIR}/Items
-    COMMAND kartmodel ${source} ${out}
-    DEPENDS kartmodel ${source}
-    COMMENT "Model ${stem}")
-  list(APPEND KART_MODEL_OUTPUTS ${out})
+foreach(folder IN ITEMS "models:Items" "models/racers:Racers")
+  string(REPLACE ":" ";" pair ${folder})
+  list(GET pair 0 source_dir)
+  list(GET pair 1 disc_dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/${source_dir}/*.model)
+  foreach(source ${sources})
+    get_filename_component(stem ${source} NAME_WE)
+    set(out ${KART_DISC_DIR}/${disc_dir}/${stem}.vif)
+    add_custom_command(
+      OUTPUT ${out} ${KART_DISC_DIR}/${disc_dir}/${stem}.vig
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_DISC_DIR}/${disc_dir}
+      COMMAND kartmodel ${source} ${out}
+      DEPENDS kartmodel ${source}
+      COMMENT "Model ${disc_dir}/${stem}")
+    list(APPEND KART_MODEL_OUTPUTS ${out})
+  endforeach()
 endforeach()
 add_custom_target(sample_disc_models ALL DEPENDS ${KART_MODEL_OUTPUTS})
 add_dependencies(sample_disc sample_disc_models)

@@ -1,0 +1,528 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/light/KoSHSample.h"
+#include "foundation/maths/KoFloatInVec.h"
+#include "foundation/maths/KoMatrix44.h"
+#include "foundation/maths/KoQuaternion.h"
+#include "foundation/maths/KoVector3.h"
+#include "framework/MessageReceiver.h"
+#include "framework/MsgID.h"
+#include "framework/StateID.h"
+#include "racer/CPrintfStringGen.h"
+#include "vehicle/RacerBody.h"
+
+class BKTCarEngine;
+class BKTDynamicObject;
+class Character;
+class GhostData;
+class HealthSystem;
+class Item;
+class RacerControlBase;
+class RacerEffectEvent;
+class RacerReactionsComponent;
+class RacerRenderComponent;
+class RacerSetup;
+class RacerTargetManager;
+class RevengeManagerBase;
+class SurfaceFX;
+class XoAL2_Noise;
+struct AnimStateChanged;
+namespace Viff::NavData {
+struct NavTrackMarker;
+struct NavTrafficRoute;
+struct NavWaypoint;
+} // namespace Viff::NavData
+
+// One competitor in a race: the rigid body of a kart that binds a
+// controller, a vehicle and the racer's presentation, and a receiver on the
+// message bus. The race owns a fixed array of them and drives each through
+// the phases of a logic step: Think, then UpdateLogicWhenVisible (only while
+// some view sees it) and UpdateLogicAlways, the physics step (DoPhysicsUpdate,
+// the collision world, the solver) and the post-physics step the body's
+// PostPhysicsUpdate ends with (DoPhysicsCompleteUpdate), then
+// CheckVisibility.
+//
+// The racer owns its controller (made by RacerControlBase's creator), its
+// vehicle, its special-move manager (RevengeManagerBase's creator), its
+// ghost record and its effects; it does not own its set-up record, the
+// racers and items it points to or the navigation's markers. What it needs
+// of the layers above it goes through RacerRaceServices, RacerItemServices,
+// RacerProgressServices, RacerNetServices and RacerToolServices.
+//
+// Units as on its body record: speeds in metres per logic step, timers in
+// seconds counted down to 0. Racers live in game memory: make them with new.
+class Racer : public RacerBody, public MessageReceiver {
+public:
+    enum ShuntCollDir_t : uint32_t {
+        kShuntCollDir_Unknown = 0,
+        kShuntCollDir_Left = 1,
+        kShuntCollDir_Right = 2,
+        kShuntCollDir_Back = 3,
+    };
+    enum ShuntCollSeverity_t : uint32_t {
+        kShuntCollSeverity_Unknown = 0,
+        kShuntCollSeverity_Light = 1,
+        kShuntCollSeverity_Med = 2,
+        kShuntCollSeverity_Heavy = 3,
+    };
+    enum GlanceCollState_t : uint32_t {
+        kGlanceCollNone = 0,
+        kGlanceCollLeft = 1,
+        kGlanceCollRight = 2,
+        kGlanceCollBack = 3,
+    };
+    enum eHandlingEffect : uint32_t {
+        kHandlingEffect_None = 0,
+        kHandlingEffect_Slippy = 1,
+        kHandlingEffect_Sticky = 2,
+    };
+    // The animation base states the racer's reports name.
+    enum BaseState : uint32_t {
+        kStateRaceIdle = 3,
+        kStateMovement = 4,
+        kStateBoost = 7,
+        kStateLand = 10,
+        kStateStunt = 11,
+        kStateWheelieStunt = 12,
+        kStateShunt = 14,
+        kStateRevenge = 18,
+    };
+
+    // Effect slots 1 to 21; slot 0 stays empty.
+    static constexpr uint32_t kNumEffectEvents = 22;
+    static constexpr uint32_t kSpeedBoostEffect = 1;
+    static constexpr uint32_t kMissionPosEffect = 21;
+    static constexpr uint32_t kNumPassengers = 3;
+    static constexpr uint32_t kStabilisationSamples = 16;
+    static constexpr uint32_t kSpeedChangeHistory = 100;
+    // The special-move gadget.
+    static constexpr uint32_t kRevengeGadgetHash = 0xB678E022;
+    // Collision objects: the hull, the viewer's stand-in, and the four the
+    // special moves switch on.
+    static constexpr uint32_t kHullObjectHash = 0x43CD38A3;
+    static constexpr uint32_t kViewerObjectHash = 0x556F6D98;
+    static constexpr uint32_t kRevengeObjectHashes[4] = {0xFBEC1D39, 0x53A4CF86, 0x68C72B2E, 0xD4DCD67A};
+    // Zone bits of the body's trigger flags that the controller sets from
+    // its tracker.
+    static constexpr uint32_t kTriggerStickyTrack = 0x2;
+    static constexpr uint32_t kTriggerWeakStickyTrack = 0x20;
+    // Gate bits of the controller's control-state word set by SetControlState.
+    static constexpr uint32_t kControlGateMask = 0x5E;
+    // A respot that cannot find the road parks the racer this far below.
+    static constexpr float kParkedDepth = -1000000.0f;
+
+    // The sizes written to the game channel on construction, so a run shows
+    // what a racer costs.
+    Racer();
+    ~Racer() override;
+
+    // --- life cycle (Racer.cpp, Racer_Setup.cpp) --------------------------------
+    // The set-up, start state, pad (0xFFFFFFFF keeps the current one),
+    // display number and racing state of the next race; the last argument
+    // is not used.
+    void Configure(RacerSetup* setup, StateID startState, uint32_t controller, uint32_t playerIdForDisplay,
+                   StateID startRacingState, uint32_t unused);
+    // First set-up (objects made) or restart (objects kept, pose and special
+    // move reset). A racer without a set-up record fails it with a log line.
+    void Setup(bool restart) override;
+    // A race's fresh state; run by both kinds of set-up.
+    void Initialise();
+    void CreateObjects();
+    void CreateEffects();
+    void CleanupEffects();
+    void AttachHealth();
+    // The grid pose, raised along the rotation's up axis by the first
+    // wheel's radius.
+    void SetStartingPos(const KoVector3& position, const KoQuaternion& rotation);
+    // The gates of the controller's control state for `state`; a pause
+    // clears them and an unpause restores the stored state's.
+    void SetControlState(RacerControlsState_t state);
+    void OnStartHud();
+    void SetCollisionObjectActive(uint32_t nameHash, bool active);
+    // Restart: the race's state goes, objects stay. Full: everything the
+    // set-up made goes too.
+    void Cleanup(bool restart);
+
+    // --- the logic step (Racer_Update.cpp, Racer_Physics.cpp) -------------------
+    void Think();
+    void UpdateLogicWhenVisible() override;
+    void UpdateLogicAlways() override;
+    void DoPhysicsUpdate() override;
+    void CollisionTransformUpdate(bool b) override;
+    void DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolumes) override;
+    // Bit i of m_visibleThisFrame for view i of `numViews`.
+    void CheckVisibility(uint32_t numViews, const int32_t* viewVolumes);
+    // Posts the controller-disconnect notice when the error screen's pause
+    // changed.
+    void HandleNonBlockingPause(bool unused);
+    void SetRespotTime();
+    void ResetRacerCollisionsTimeout();
+    void SetRacerCollisionsTimeout(float seconds);
+    void UpdateRacerCollisionsTimeout();
+    bool IsOnStickyTrack() const override;
+    Viff::NavData::NavWaypoint* GetCurrentToWaypoint() const;
+    void SetCameraWobbleMul(uint32_t effect, float multiplier);
+    void UpdateSpecialJumps();
+
+    // --- steering, leans, stunts and landing (Racer_Steering.cpp) ----------------
+    void UpdateSteering(bool damp);
+    void UpdateCollisionLean();
+    void UpdateStuntStatus();
+    void AnimStateChange(const AnimStateChanged* change);
+    void SetIsLanding(bool landing) override;
+    bool IsLanding() const { return m_bLanding; }
+    float EstimateTimeToLanding() override;
+
+    // --- queries and triggers (Racer_Queries.cpp) --------------------------------
+    float GetTrackDist() const;
+    float GetTrackDistTo(const NavRacingLineTracker* tracker) const;
+    float GetTrackDistTo(const Racer* other) const;
+    float GetLastTrackDist() const { return m_fLastTrackDist; }
+    void SetLastTrackDist(float distance) { m_fLastTrackDist = distance; }
+    const KoVector3& GetAcceleration() const { return m_vAcceleration; }
+    float GetRaceDist();
+    KoMatrix44* GetBaseTransform() const;
+    KoMatrix44* GetTravelTransform() const;
+    void CalculateTravelDirection() override;
+    bool IsReversing() const override;
+    bool GetIsStalling() const;
+    BKTCarEngine* GetVehicleEngine() const;
+    // The vehicle's history line, cut to `size` bytes; false without a
+    // vehicle or room for the text.
+    bool GetHistoryText(char* text, size_t size) const;
+    bool GetIsBoosting() const;
+    uint32_t GetBoostingSecondaryCount() const override;
+    bool GetIsJoltBoosting() const override;
+    bool GetIsMiniBoosting() const override;
+    // A pending boost animation that may not play now is cancelled for good.
+    bool IsPlayIntoBoostAnim();
+    bool IsPlayIntoMiniBoostAnim() const;
+    const KoFloatInVec& GetCatchupScore() const;
+    GhostData* GetGhostData() const { return m_pGhostData; }
+    bool GetIsRevengeVehicleTrailEnabled() const override;
+    bool IsRevengeAvailableToTrigger() const;
+    bool IsUsingRevengeVehicle() const;
+    bool IsLocalControl();
+    bool GetIsNetworkRacer();
+    bool IsControlType_Human() const override;
+    bool IsControlType_AI() const;
+    // A remote racer, or an AI racer hosted by a human racer on another
+    // console.
+    bool IsControlType_Remote() const;
+    bool IsAirborne() const;
+    bool IsOnGround() const;
+    void TriggerDash(bool unused, const KoFloatInVec& time, bool playIntoBoostAnim);
+    void TriggerSuperDash(bool unused);
+    void TriggerRevenge();
+    void SetUseRevengeVehicle(bool use);
+    void InjectAverageVelocityValue(float v) override;
+    void DebugRender();
+    // The debug menu's special-move entries.
+    static void DebugAddRevengeToRacer(uint32_t racerId);
+    static void DebugForceRevengeEndPlaying();
+
+    // --- gadget and network operations the item and online layers answer ----------
+    void ClearGadgets(bool all);
+    void UpdateGadgets();
+    void ShowGadgetHUD(bool show, bool immediately);
+    void StopTargetingRacer(Racer* target);
+    bool GetIsTargetedByRacer(const Racer* targeter) const;
+    void ClearRevengeButtonBashHUD(bool immediately);
+    void CalcGadgetAttachmentBoneTransform();
+    void SetManualRocketItem(Item* item);
+    void AddGadgets(uint32_t gadgetHash, uint32_t count, float delay, bool flag);
+    void UseCurrentGadget(uint32_t index, bool steerDown, bool steerUp);
+    void NetworkReset();
+    void NetworkCleanup();
+    void UpdateNetwork();
+
+    // --- what the vehicle and the collision world ask (Racer_Body.cpp) ------------
+    bool UseCollisionHelper() const override;
+    bool IsInvulnerableFromRespot() const;
+    void RequestReaction(uint32_t reasonHash, RacerBody* other, float delay) override;
+    BKTDynamicObject* GetVehicleModel() override { return nullptr; }
+    bool IsSuspensionAvailableForModels() const override { return true; }
+    void AddHistoryEvent(const char*, const KoVector3&, uint32_t, float) override {}
+    ControlType_t GetControlType() const override;
+    StateID GetControlStateID() const override;
+    bool IsMotionControlled() const override;
+    bool IsSteeringWheel() const override;
+    bool IsAllowedToHaveRevenge() const override;
+    NavRacingLineTracker* GetRacingLineTracker() override;
+    bool GetLockOnWarningDistance(float& distance) const override;
+    eRevengeMode_t GetRevengeMode() const override;
+    int32_t GetViewNumber() const override;
+    uint32_t GetNumViews() const override;
+    uint32_t GetNumPlayers() const override;
+    bool IsRacing() const override;
+    bool IsFinished() const override;
+    int32_t GetGameType() const override;
+    uint32_t GetNumActiveRacers() const override;
+    uint32_t GetRacePosition() const override;
+    float GetCurrentTrackDistance() const override;
+    float GetLeaderTrackDistance() const override;
+    float GetNearestAudibleRacerDistanceSquared() const override;
+    void HighSpeedStartAchieved() override;
+    bool IsInOnlineMatch() const override;
+    void SetNetDrifting(bool drifting) override { m_bNetDrifting = drifting; }
+
+    // --- the collision callbacks (the racer's own answers come with its
+    // collision handling) -----------------------------------------------------
+    uint32_t CollisionDetected(EmCollisionObject*, EmCollisionObject*, const KoVector3&, const KoVector3&,
+                               EmCollisionResult&) override
+    {
+        return 0;
+    }
+    void CollisionResponseInitiated(EmCollisionObject*, EmCollisionObject*, bool, const KoVector3&, const KoVector3&,
+                                    EmCollisionResult&) override
+    {
+    }
+    bool ShouldMoveCOM(KoVector3* point) const override;
+
+    RacerSetup* GetRacerSetup() const;
+
+    // 1. Identity and race role (the rest is on RacerBody).
+    uint32_t m_PlayerIDForDisplay = 0;
+    uint8_t m_iStartingGridPosition = 0;
+    StateID m_idStartingState = STATE_Undefined;
+    StateID m_idStartRacingState = STATE_Undefined;
+    Viff::NavData::NavTrafficRoute* m_pTrafficRoute = nullptr;
+    uint64_t m_onlineID = 0;
+
+    // 2. Owned parts and components.
+    RacerControlBase* m_pControl = nullptr;
+    Character* m_pDriver = nullptr;
+    Character* m_apPassenger[kNumPassengers] = {};
+    GhostData* m_pGhostData = nullptr;
+    BKTDynamicObject* m_pCamera = nullptr;
+    HealthSystem* m_pHealthSystem = nullptr;
+    RacerReactionsComponent* m_pReactionsComponent = nullptr;
+    RacerRenderComponent* m_pRenderComponent = nullptr;
+    RacerTargetManager* m_pTargetMan = nullptr;
+    SurfaceFX* m_pSurfaceFX = nullptr;
+    RacerEffectEvent* m_effectEvents[kNumEffectEvents] = {};
+    XoAL2_Noise* m_pRainbowEffect = nullptr;
+    RevengeManagerBase* m_pRevengeManager = nullptr; // never null after construction
+    KoSHSample m_SHSample;
+    CPrintfStringGen m_ammoStrGen;
+
+    // 3. Level of detail, lighting and drawing.
+    int32_t m_iVehicleMinNumLods = 1;
+    int32_t m_iDriverMinNumLods = 1;
+    int32_t m_iPassengerMinNumLods = 1;
+    uint32_t m_uDefaultLightGroupNameHash;
+    uint32_t m_uRevengeLightGroupNameHash;
+    uint32_t m_uiShadowDisabledFlags = 0;
+    float m_fParticleBrightness = 1.0f;
+    uint32_t m_uTargetOffsetBranch = 0xFFFFFFFFu;
+    uint32_t m_uTargetScaleBranch = 0xFFFFFFFFu;
+    uint8_t m_visibleThisFrame : 4 = 0xF;
+    bool m_bForcePassVisibilityTest : 1 = false;
+    float m_fBoostFadeTime = 0.0f;
+    float m_fExplosionHitBlurAmount = 0.0f;
+    bool m_bRacerEffectsInitialised = false;
+    uint32_t m_uCurrentAtmosphereEffectHash = 0;
+    float m_fCurrentAtmosphereEffectScale = 0.0f;
+
+    // 4. Motion (the rest is on RacerBody).
+    KoVector3 m_vStartingPosition{0.0f, 0.0f, 0.0f};
+    KoQuaternion m_qStartingRotation = KoQuaternionConstants::g_IDENTITY;
+    KoFloatInVec m_fOldSpeed{0.0f};
+    KoFloatInVec m_fLandingSpeed{0.0f};
+    KoVector3 m_vOldLinearVelocity{0.0f, 0.0f, 0.0f}; // this step's displacement, kept for the next
+    KoVector3 m_vLocalAcceleration{0.0f, 0.0f, 0.0f};
+    float m_fLastTrackDist = 0.0f;
+    int32_t m_iStopping = 0;
+    bool m_bLanding = false;
+    bool m_bStopped = true;
+    bool m_bInConga = false;
+    bool m_bWrongWay = false;
+    KoFloatInVec m_fOdometer{0.0f};
+    float m_fDistanceTravelled = 0.0f;
+    float m_fTimeToLanding = 0.0f;
+    uint32_t m_uTimeToLandingUpdateFrame = 0xFFFFFFFFu; // no estimate yet
+    bool m_bInvalidPhysicsTest = false;
+    uint32_t m_uLastRespotTime = 0;
+
+    // 5. Collisions (the rest is on RacerBody).
+    KoFloatInVec m_fRetardAcceleration{1.0f};
+    bool m_bFlipCollisionAllowed = false;
+    bool m_bUseCollisionHelper = false;
+    ShuntCollDir_t m_eShuntCollDir = kShuntCollDir_Unknown;
+    ShuntCollSeverity_t m_eShuntCollSeverity = kShuntCollSeverity_Unknown;
+    ShuntCollSeverity_t m_eImpactShuntRequest = kShuntCollSeverity_Unknown;
+    GlanceCollState_t m_eGlanceCollision = kGlanceCollNone;
+    bool m_bHitShunterItemThisFrame = false;
+    float m_fTimeSinceRacerCollision = 0.0f;
+    Racer* m_pLastRacerHitForAchievement = nullptr;
+    Racer* m_pLastRacerHit = nullptr;
+    Racer* m_pLargeImpactRacer = nullptr;
+    bool m_bImpactCollisionThisFrame = false;
+    bool m_bCollisionWithRacerAlreadyHandled = false;
+    bool m_bCollisionWithRacerAffectsMe = true;
+    bool m_bHasCollidedDuringRace = false;
+    float m_fRacerCollisionsTimeout = 0.0f;
+    float m_fRacerCollisionsFlash_Timeout = 0.0f;
+    bool m_bRacerCollisionsFlash_Ghosted = false;
+    bool m_bRacerCollisionsFlash_UseGhostEffect = false;
+    float m_fImpactTimeout = 0.0f;
+    KoFloatInVec m_fCollisionLean{0.0f};
+    KoFloatInVec m_fCollisionTilt{0.0f};
+    float m_fOrbitopAssistCollisionCoolDownTime = 0.0f;
+
+    // 6. Handling, track and surface (the rest is on RacerBody).
+    eHandlingEffect m_eHandlingEffect = kHandlingEffect_None;
+    KoFloatInVec m_fHandlingTimer{-1.0f};
+    bool m_bWeakStickyTrackActive = false;
+    float m_fWeakStickyTrackSpeedMphMin = 0.0f;
+    float m_fWeakStickyTrackSpeedMphMax = 0.0f;
+    float m_fFallenOffWeakStickyTime = 0.0f;
+    float m_fRespotOnLavaTimer = kLavaRespotDelay;
+    bool m_bForceStickyTrackOn = false;
+    Viff::NavData::NavTrackMarker* m_pSpecialJump = nullptr; // not owned
+    float m_fSpecialJumpStartSpeed = 0.0f;
+    float m_fSpecialJumpTimeout = 0.0f;
+    bool m_bHasFallenOffTrack = false;
+
+    // 7. Leans.
+    KoFloatInVec m_fSteeringLeanDampingMultiplier{1.0f};
+    KoFloatInVec m_fSteeringLean{0.0f};
+    KoFloatInVec m_fSteeringTilt{0.0f};
+    KoFloatInVec m_fCameraLean{0.0f};
+    KoFloatInVec m_fDriftLean{0.0f};
+    struct RevengeAnimControl {
+        float m_fAnimSpeed = 1.0f;
+        uint32_t m_uFlags = 0;
+    } m_revengeAnimationControl;
+
+    // 8. Gadgets (the rest is on RacerBody; the item layer keeps the items
+    // attached to the racer).
+    uint32_t m_uGadgetTextureIndex = 0;
+    uint32_t m_uAttachedItemTypeFlags = 0; // bit 0 vehicle, 1 driver, 2-4 passengers
+    bool m_bRandomiserItem = false;
+    bool m_bChoosingGadget = false;
+    bool m_bCurrentlyTargeting = false;
+    bool m_bTargetSet = false;
+    Racer* m_pNearestTargetRacerForwards = nullptr;
+    Racer* m_pNearestTargetRacerBackwards = nullptr;
+    bool m_bAllowReverseFiring = false;
+    bool m_bFireForwardsByDefault = false;
+    uint32_t m_uRandomGadgetInitDelay = 0;
+    uint32_t m_uRandomGadgetTextureTimer = 0;
+    uint32_t m_uRandomGadgetAnimIndex = 0;
+    uint32_t m_uGadgetTypeHashInfinite = 0;
+    int32_t m_iGadgetAmmoCount = 0;
+    uint32_t m_uGadgetAmmoUsed = 0;
+    bool m_bUsedDashGadgetThisFrame = false;
+    bool m_bUsedGadget = false;
+    uint32_t m_uRacersHitByItems = 0;
+    bool m_bOnGadgetPickupNewOverridesOld = false;
+    float m_fInfiniteGadgetReuseTime = 0.0f;
+    bool m_bUsingSuperLaunch = false;
+    bool m_bSuperLaunchUsingAltButton = false;
+    float m_fSuperLaunchHoldTime = 0.0f;
+    float m_fGadgetReuseTime = 0.0f;
+    float m_fGadgetUseTimeout = 0.0f;
+    KoMatrix44* m_pGadgetAttachmentBranchTransform = nullptr;
+    float m_fGadgetAttachmentPoint = 0.0f;
+    float m_fOldGadgetAttachmentPoint = 0.0f;
+    float m_fCurrentGadgetAttachmentPoint = 0.0f;
+    Item* m_pManualRocketItem = nullptr;
+    Item* m_pTargetedByItem = nullptr;
+    uint32_t m_uTargetedByRacerFlag = 0; // one bit per racer
+    Item* m_pIncoming = nullptr;
+    uint32_t m_uNumPickupsCollected = 0;
+    uint32_t m_uMGHits = 0;
+    bool m_bSendingTransferBombEvent = false;
+    float m_fAllowBombTransferIn = 0.0f;
+
+    // 9. Special move.
+    uint32_t m_uRevengeUseCount = 0;
+    uint32_t m_uRevengeControlConfig = 0;
+    uint32_t m_uRevengeButtonBashHUDFlags = 0;
+    float m_fRevengeButtonTimer = 0.0f;
+    float m_fRevengeButtonBashTime = 0.0f;
+    uint32_t m_uRevengeButtonTextureHash = 0;
+    uint32_t m_uRevengeButtonTextures[2] = {};
+    bool m_bRevengeMoveCompleted = false;
+    uint32_t m_uWantedStunt = 0;
+
+    // 10. Status effects and protection (the flags are on RacerBody).
+    KoFloatInVec m_fStatusEffectTimers[kStatusEffectsMax] = {};
+    KoFloatInVec m_fStatusEffectTimerFadeOutVals[kStatusEffectsMax] = {};
+    uint32_t m_uCheats = 0; // bit 0 low rider, bit 2 hop
+    uint32_t m_uCreditCount = 0;
+
+    // 11. Stunts and wheelies (the rest is on RacerBody).
+    KoFloatInVec m_fWheelyFraction{0.0f};
+    KoFloatInVec m_fEnterWheelyEndoTimer{0.0f};
+    bool m_bStuntLanded = false;
+    bool m_bWheelieCompleted = false;
+    uint32_t m_uWheelieStuntsCompleted = 0;
+    uint32_t m_uNumStuntsForThisJump = 0;
+    uint32_t m_uNumStuntsForLastJump = 0;
+    uint32_t m_uTotalStunts = 0;
+    float m_fWheelyTime = 0.0f;
+    float m_fMaxWheelyTime = 0.0f;
+    float m_fJumpDistance = 0.0f;
+    float m_fMaxJumpDistance = 0.0f;
+    bool m_bHasDrifted = false;
+
+    // 12. What online play keeps of the racer.
+    bool m_bReceivedRaceResults = false;
+    bool m_bReceivedArbitratedRaceResults = false;
+    KoFloatInVec m_fCurrentAverageDV{0.5f};
+    KoFloatInVec dvs[kSpeedChangeHistory] = {}; // newest first
+    bool m_bPerformingNetCollision = false;
+    bool m_bNetCollInvulnerableRespot = false;
+    bool m_bNetCollJoltBoosting = false;
+    bool m_bNetCollAttackBoost = false;
+    bool m_bPoltergeist = false;
+    bool m_bHumanLeftNetGame = false;
+    bool m_bSentDisconnect = false;
+
+    // The last 16 rotational velocities, for steadying a body that collided.
+    struct RacerStabilisationData {
+        KoVector3 m_avSamples[kStabilisationSamples] = {};
+        uint32_t m_uIndex = 0;
+    };
+    RacerStabilisationData* m_pStabilisationData = nullptr; // owned
+
+    // Miles per hour in a metre per second.
+    static constexpr float kMphPerMetrePerSecond = 2.2369f;
+    static constexpr float kLavaRespotDelay = 1.5f;
+    static constexpr float kWeakStickyFallTime = 1.0f;
+
+    // Developer switches.
+    static bool ms_bJumpAssistEnabled;
+    static bool ms_bRevengeDebugRender;
+    static bool g_bShowSkeleton;
+    static bool g_bShowAnimList;
+
+private:
+    // Racer_Physics.cpp.
+    void RecordRotationalVelocity();
+    void RespotInvalidPhysics();
+    void UpdateKinematics();
+    void UpdateSpeedChangeHistory(const KoVector3& step);
+    void EndRacerCollisionsTimeout();
+    bool IsOverlappingARacer() const;
+    // Racer_Update.cpp.
+    void UpdateControllerDisconnect();
+    void UpdateHumanLeftNetGame();
+    void UpdateNetworkControl();
+    void UpdateLava();
+    void UpdateWeakStickyTrack();
+    void UpdateHandlingEffect();
+    void UpdatePedals();
+    void UpdateStopping();
+    void UpdateEffects();
+    // Posts a message to the racer itself, due next step.
+    void PostToSelf(MsgID id);
+    // Racer_Setup.cpp.
+    void ReleaseAttachedItems();
+    void StopAllTargeting();
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+#include "racer/RacerServiceSlot.h"
+
+class CollidableBody;
+class Item;
+class Racer;
+class RacerTargetManager;
+
+// What a racer asks of the items above it: its gadget slot and HUD, the
+// targeting between racers and items, and the items attached to it, which
+// the item layer keeps and moves with the racer. The item layer installs one
+// implementation at start-up; until then, and for every question an
+// implementation does not override, the answers here stand: no gadgets, no
+// targets and nothing attached.
+class RacerItemServices : public RacerServiceSlot<RacerItemServices> {
+public:
+    virtual ~RacerItemServices() = default;
+
+    // --- the racer's gadgets ------------------------------------------------------
+    // Empties the gadget slot (`all`: the unlimited gadget too).
+    virtual void ClearGadgets(Racer&, bool) {}
+    // The step's gadget handling: buttons, horn, targets, HUD, use.
+    virtual void UpdateGadgets(Racer&) {}
+    virtual void ShowGadgetHUD(Racer&, bool, bool) {}
+    virtual void AddGadgets(Racer&, uint32_t, uint32_t, float, bool) {}
+    virtual void UseCurrentGadget(Racer&, uint32_t, bool, bool) {}
+    virtual void SetManualRocketItem(Racer&, Item*) {}
+    virtual void ClearRevengeButtonBashHUD(Racer&, bool) {}
+    // Finds the bone of the kart model that gadgets attach to.
+    virtual void CalcGadgetAttachmentBoneTransform(Racer&) {}
+
+    // --- targeting -------------------------------------------------------------------
+    // The racer's on-screen target markers, all hidden; null when none could
+    // be made. Init binds them to the racer's HUD; Delete cleans them up.
+    virtual RacerTargetManager* CreateTargetManager(Racer&) { return nullptr; }
+    virtual void InitTargetManager(RacerTargetManager&, Racer&) {}
+    virtual void DeleteTargetManager(RacerTargetManager*) {}
+    // `targeter` stops targeting `target`.
+    virtual void StopTargetingRacer(Racer&, Racer&) {}
+    virtual bool GetIsTargetedByRacer(const Racer&, const Racer&) const { return false; }
+    // Every item homing on the racer drops it.
+    virtual void DropItemTargetsOn(Racer&) {}
+
+    // --- items attached to the racer -------------------------------------------------
+    // Each runs over the racer's attached items in their order.
+    virtual void ThinkAttachedItems(Racer&) {}
+    virtual void UpdateAttachedItemsLogic(Racer&) {}
+    virtual void AttachedItemsPhysicsUpdate(Racer&) {}
+    virtual void AttachedItemsCollisionTransformUpdate(Racer&) {}
+    virtual void AttachedItemsPostPhysicsUpdate(Racer&, uint32_t, const int32_t*) {}
+    // Every attached item unlinked, detached and deactivated.
+    virtual void ReleaseAttachedItems(Racer&) {}
+
+    // --- items as the collision world sees them ------------------------------------
+    // An item body's set-up name hash (0 for none) and the racer that
+    // launched it (null for none).
+    virtual uint32_t GetItemSetupNameHash(const CollidableBody&) const { return 0; }
+    virtual const CollidableBody* GetLaunchRacer(const CollidableBody&) const { return nullptr; }
+};

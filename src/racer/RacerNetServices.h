@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include "racer/RacerServiceSlot.h"
+
+class Racer;
+
+// What a racer asks of online play above it: which console owns and drives
+// each racer, and the racer's network state. The online layer installs one
+// implementation at start-up; until then, and for every question an
+// implementation does not override, the answers here stand: an offline race,
+// every racer this console's and driven here.
+class RacerNetServices : public RacerServiceSlot<RacerNetServices> {
+public:
+    virtual ~RacerNetServices() = default;
+
+    // The racer belongs to this console.
+    virtual bool IsLocal(uint32_t) const { return true; }
+    // This console drives the racer: a local human, or an AI racer it hosts.
+    virtual bool IsLocalControl(uint32_t) const { return true; }
+    // An online match exists and is initialised.
+    virtual bool IsInOnlineMatch() const { return false; }
+    // Racing-line changes of locally driven racers go to the other consoles.
+    virtual bool IsRacerInterpolationEnabled() const { return false; }
+    // The racer's network state and interpolators back to the start.
+    virtual void NetworkReset(Racer&) {}
+    virtual void NetworkCleanup(Racer&) {}
+    // A remote racer follows its console's positions.
+    virtual void UpdateNetwork(Racer&) {}
+    virtual void NetworkRender(Racer&) {}
+};

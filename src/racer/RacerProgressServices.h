@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+
+#include "racer/RacerServiceSlot.h"
+
+class HealthSystem;
+class Racer;
+
+// What a racer asks of the missions, achievements and saved progress above
+// it. The progress layer installs one implementation at start-up; until
+// then, and for every question an implementation does not override, the
+// answers here stand: no mission rules, nothing reported, pads in their
+// unset scheme and no health display.
+class RacerProgressServices : public RacerServiceSlot<RacerProgressServices> {
+public:
+    // Rules of the race's mission the racer's behaviour depends on.
+    enum class MissionRule : uint8_t {
+        KingOfTheHill,  // no racer-collision time-out
+        RevengeControl, // a time-out is always 2 seconds
+        BattleRace,     // health for computer racers only
+        Grab,           // health for every racer
+        BattleArena,
+        BossBattle,
+    };
+    // Notices for the race's mission.
+    enum class MissionMessage : uint8_t {
+        RacerLanding,
+    };
+    // Notices for the achievements.
+    enum class Achievement : uint8_t {
+        WheelyComplete,
+        ZentrixMoveStarted,
+    };
+
+    virtual ~RacerProgressServices() = default;
+
+    virtual bool HasMissionRule(MissionRule) const { return false; }
+    // False when the mission took no message.
+    virtual bool PostMissionMessage(MissionMessage, Racer*, void*, float) { return false; }
+    virtual void AchievementNotification(Achievement, Racer&) {}
+    // A super start also counts for the next miles reward.
+    virtual void HighSpeedStartAchieved(Racer&) {}
+    // Counts the racer's special move for its player's profile.
+    virtual void IncrementValtorMoves(Racer&) {}
+
+    // The saved scheme of pad `pad`: 0 to 3, 0 past pad 3, 1 when unset.
+    virtual uint32_t GetControllerConfig(uint32_t pad) const { return pad < 4 ? 1u : 0u; }
+    // The input manager takes the saved schemes.
+    virtual void ReprogramControllers(int32_t) {}
+
+    // A health display round the racer, initialised; null when none.
+    virtual HealthSystem* CreateHealthSystem(Racer&) { return nullptr; }
+    virtual void UpdateHealthSystem(HealthSystem&) {}
+    // Cleaned up and deleted.
+    virtual void DeleteHealthSystem(HealthSystem*) {}
+};

@@ -1,0 +1,137 @@
+// What the vehicle and the collision world ask of the racer, and the racer
+// operations the item and online layers answer for it.
+#include <limits>
+
+#include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
+#include "racer/RacerItemServices.h"
+#include "racer/RacerNetServices.h"
+#include "racer/RacerProgressServices.h"
+#include "racer/RacerRaceServices.h"
+#include "racer/RevengeManagerBase.h"
+
+bool Racer::UseCollisionHelper() const { return m_fCollisionTimer > 0.0f && m_bUseCollisionHelper; }
+
+bool Racer::IsInvulnerableFromRespot() const
+{
+    return m_bPerformingNetCollision ? m_bNetCollInvulnerableRespot : m_fRacerCollisionsTimeout > 0.0f;
+}
+
+void Racer::RequestReaction(uint32_t, RacerBody*, float)
+{
+    // A racer reacts through its reactions component; it has none yet.
+}
+
+ControlType_t Racer::GetControlType() const { return m_pControl != nullptr ? m_pControl->m_eControlType : kControlType_None; }
+
+StateID Racer::GetControlStateID() const
+{
+    return m_pControl != nullptr ? m_pControl->GetCurrentStateID() : STATE_Undefined;
+}
+
+bool Racer::IsMotionControlled() const { return m_pControl != nullptr && m_pControl->IsMotionControlled(); }
+
+bool Racer::IsSteeringWheel() const { return m_pControl != nullptr && m_pControl->IsSteeringWheel(); }
+
+bool Racer::IsAllowedToHaveRevenge() const { return m_pControl == nullptr || m_pControl->IsAllowedToHaveRevenge(); }
+
+NavRacingLineTracker* Racer::GetRacingLineTracker()
+{
+    return m_pControl != nullptr ? &m_pControl->m_RacingLineTracker : nullptr;
+}
+
+bool Racer::GetLockOnWarningDistance(float& distance) const
+{
+    return m_pControl != nullptr && m_pControl->GetLockedOnMarkerDistance(distance);
+}
+
+eRevengeMode_t Racer::GetRevengeMode() const { return m_pRevengeManager->m_eRevengeMode; }
+
+int32_t Racer::GetViewNumber() const { return RacerRaceServices::Get().GetViewNumber(*this); }
+
+uint32_t Racer::GetNumViews() const { return RacerRaceServices::Get().GetNumViews(); }
+
+uint32_t Racer::GetNumPlayers() const { return RacerRaceServices::Get().GetNumPlayers(); }
+
+bool Racer::IsRacing() const { return RacerRaceServices::Get().IsRacing(); }
+
+bool Racer::IsFinished() const { return RacerRaceServices::Get().IsFinished(*this); }
+
+int32_t Racer::GetGameType() const { return RacerRaceServices::Get().GetGameType(); }
+
+uint32_t Racer::GetNumActiveRacers() const { return RacerRaceServices::Get().GetNumActiveRacers(); }
+
+uint32_t Racer::GetRacePosition() const { return RacerRaceServices::Get().GetRacePosition(m_uRacerID); }
+
+float Racer::GetCurrentTrackDistance() const { return GetTrackDist(); }
+
+float Racer::GetLeaderTrackDistance() const
+{
+    const float leader = RacerRaceServices::Get().GetLeaderTrackDistance();
+    return leader < 0.0f ? GetTrackDist() : leader;
+}
+
+float Racer::GetNearestAudibleRacerDistanceSquared() const
+{
+    const RacerRaceServices& race = RacerRaceServices::Get();
+    float nearest = std::numeric_limits<float>::max();
+    for (uint32_t i = 0; i < race.GetNumActiveRacers(); ++i) {
+        const Racer* other = race.GetRacer(i);
+        if (other == nullptr || other == this || (!other->IsControlType_Human() && other->GetViewNumber() < 0))
+            continue;
+        const float d = (other->m_vPosition - m_vPosition).GetLengthSquared().v;
+        if (d < nearest)
+            nearest = d;
+    }
+    return nearest;
+}
+
+void Racer::HighSpeedStartAchieved() { RacerProgressServices::Get().HighSpeedStartAchieved(*this); }
+
+bool Racer::IsInOnlineMatch() const { return RacerNetServices::Get().IsInOnlineMatch(); }
+
+// --- the item layer's operations -------------------------------------------------------
+
+void Racer::ClearGadgets(bool all) { RacerItemServices::Get().ClearGadgets(*this, all); }
+
+void Racer::UpdateGadgets() { RacerItemServices::Get().UpdateGadgets(*this); }
+
+void Racer::ShowGadgetHUD(bool show, bool immediately) { RacerItemServices::Get().ShowGadgetHUD(*this, show, immediately); }
+
+void Racer::StopTargetingRacer(Racer* target)
+{
+    if (target != nullptr)
+        RacerItemServices::Get().StopTargetingRacer(*this, *target);
+}
+
+bool Racer::GetIsTargetedByRacer(const Racer* targeter) const
+{
+    return targeter != nullptr && RacerItemServices::Get().GetIsTargetedByRacer(*this, *targeter);
+}
+
+void Racer::ClearRevengeButtonBashHUD(bool immediately)
+{
+    RacerItemServices::Get().ClearRevengeButtonBashHUD(*this, immediately);
+}
+
+void Racer::CalcGadgetAttachmentBoneTransform() { RacerItemServices::Get().CalcGadgetAttachmentBoneTransform(*this); }
+
+void Racer::SetManualRocketItem(Item* item) { RacerItemServices::Get().SetManualRocketItem(*this, item); }
+
+void Racer::AddGadgets(uint32_t gadgetHash, uint32_t count, float delay, bool flag)
+{
+    RacerItemServices::Get().AddGadgets(*this, gadgetHash, count, delay, flag);
+}
+
+void Racer::UseCurrentGadget(uint32_t index, bool steerDown, bool steerUp)
+{
+    RacerItemServices::Get().UseCurrentGadget(*this, index, steerDown, steerUp);
+}
+
+// --- the online layer's operations -------------------------------------------------------
+
+void Racer::NetworkReset() { RacerNetServices::Get().NetworkReset(*this); }
+
+void Racer::NetworkCleanup() { RacerNetServices::Get().NetworkCleanup(*this); }
+
+void Racer::UpdateNetwork() { RacerNetServices::Get().UpdateNetwork(*this); }

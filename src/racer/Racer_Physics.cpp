@@ -1,0 +1,359 @@
+// The racer around the physics step: its own physics update, the
+// post-physics step that turns the solved motion into the racer's speeds,
+// the racer-collision time-out, and the jump assist.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "collision/EmCollisionObject.h"
+#include "collision/EmCollisionWorld.h"
+#include "foundation/DebugTTY.h"
+#include "framework/GameTime.h"
+#include "framework/Message.h"
+#include "framework/MessageManager.h"
+#include "platform/DebugChannels.h"
+#include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
+#include "racer/RacerItemServices.h"
+#include "racer/RacerProgressServices.h"
+#include "racer/RacerRaceServices.h"
+#include "racer/RevengeManagerBase.h"
+#include "resources/RacerSetup.h"
+#include "track/NavData.h"
+#include "vehicle/Vehicle.h"
+
+namespace {
+
+using Viff::NavData::NavTrackMarker;
+
+constexpr uint32_t kLargeCollisionInvulnerability = 0x7000;
+// Gravity is kept per step per step at 50 steps a second.
+constexpr float kGravityPerSecondSquared = 2500.0f;
+constexpr float kDefaultJumpSpeedFraction = 0.65f;
+constexpr uint32_t kJumpHistoryColour = 0xFF00FFFF;
+
+bool IsFinite(const KoVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+KoVector3 Horizontal(const KoVector3& v) { return KoVector3(v.x, 0.0f, v.z); }
+
+} // namespace
+
+void Racer::DoPhysicsUpdate()
+{
+    if (m_eState >= kRacer_Active && m_pVehicle != nullptr)
+        m_pVehicle->CalcTransformsForModels(m_vPositionForModels, m_qRotationForModels);
+    CollidableBody::DoPhysicsUpdate();
+    RacerItemServices::Get().AttachedItemsPhysicsUpdate(*this);
+}
+
+void Racer::CollisionTransformUpdate(bool)
+{
+    if (m_uAttachedItemTypeFlags != 0)
+        RacerItemServices::Get().AttachedItemsCollisionTransformUpdate(*this);
+}
+
+void Racer::DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolumes)
+{
+    if (RacerRaceServices::Get().IsCarViewerActive()) {
+        m_visVolume = -1;
+        m_visibleThisFrame = 0xF;
+    }
+    if (m_pVehicle == nullptr)
+        return;
+    if (m_bInvalidPhysicsTest) {
+        // The developer's self-test: a velocity that is not a number takes
+        // the racer down the recovery below.
+        m_bInvalidPhysicsTest = false;
+        m_vLinearVelocity.x = std::numeric_limits<float>::quiet_NaN();
+    }
+    if (!IsPhysicsValid())
+        RespotInvalidPhysics();
+
+    if (m_eState >= kRacer_Active) {
+        Vehicle& v = *m_pVehicle;
+        if (v.m_eDriftState == kNoDrift) {
+            m_eDriftState = kNoDrift;
+            m_fDriftAmount = 0.0f;
+        } else {
+            const VehicleParams& p = *v.m_pVehicleParams;
+            m_eDriftState = v.m_fDriftAngle > 0.0f ? kDriftingLeft : kDriftingRight;
+            const KoFloatInVec full = (p.fDriftAngleLimit - p.fDriftAngleInnerAdjust) * 0.75f;
+            m_fDriftAmount = std::min(1.0f, v.m_fDriftAngle.GetAbs().v / full.v);
+            m_bHasDrifted = true;
+        }
+        UpdateKinematics();
+
+        if (m_bImpactCollisionThisFrame) {
+            m_bImpactCollisionThisFrame = false;
+            m_bFlipCollisionAllowed = false;
+            m_pLastRacerHit = nullptr;
+            if (m_bLargeCollision) {
+                switch (m_eLargeCollision) {
+                case kLargeCollSpinLeft:
+                case kLargeCollSpinRight:
+                    m_uInvulnerabilityFlags |= 0x1000;
+                    break;
+                case kLargeCollFlipOut:
+                    m_uInvulnerabilityFlags |= 0x2000;
+                    break;
+                case kLargeCollFlatten:
+                    m_uInvulnerabilityFlags |= 0x4000;
+                    break;
+                case kLargeCollUnknown:
+                    break;
+                }
+            }
+        }
+
+        const KoFloatInVec dt = GameTime::ms_fLogicTime;
+        m_fCollisionTimer -= dt;
+        if (m_fCollisionTimer <= 0.0f) {
+            m_fCollisionTimer = 0.0f;
+            m_bUseCollisionHelper = false;
+            m_bLargeCollision = false;
+            m_eLargeCollision = kLargeCollUnknown;
+            m_uInvulnerabilityFlags &= ~kLargeCollisionInvulnerability;
+        }
+        m_fSlowDownTimer -= dt;
+        if (m_fSlowDownTimer <= 0.0f) {
+            m_fSlowDownTimer = 0.0f;
+            m_fSlowDownSpeed = 16.0f;
+        }
+
+        v.PostPhysicsUpdate();
+        UpdateSpecialJumps();
+        RacerItemServices::Get().AttachedItemsPostPhysicsUpdate(*this, numViews, viewVolumes);
+        if (m_pRevengeManager->m_eRevengeMode == kRevengePlaying && m_pRevengeManager->HasRevengePostPhysicsUpdate())
+            m_pRevengeManager->RevengePostPhysicsUpdate();
+    }
+
+    RecordRotationalVelocity();
+    if (GetFlag(kCollided)) {
+        // A body that collided turns at its recent average rate, so a
+        // contact's spin does not kick it.
+        KoVector3 sum(0.0f, 0.0f, 0.0f);
+        for (const KoVector3& sample : m_pStabilisationData->m_avSamples)
+            sum += sample;
+        m_vRotationalVelocity = sum * (1.0f / static_cast<float>(kStabilisationSamples));
+    }
+}
+
+void Racer::RecordRotationalVelocity()
+{
+    RacerStabilisationData& ring = *m_pStabilisationData;
+    ring.m_avSamples[ring.m_uIndex] = m_vRotationalVelocity;
+    ring.m_uIndex = (ring.m_uIndex + 1) % kStabilisationSamples;
+}
+
+void Racer::RespotInvalidPhysics()
+{
+    PostToSelf(MSG_RESPOT);
+    KoVector3 position(1024.0f * static_cast<float>(m_uRacerID), kParkedDepth, 0.0f);
+    KoVector3 direction(0.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
+    float targetSpeed = 0.0f;
+    bool found = false;
+    if (m_pControl != nullptr &&
+        m_pControl->m_RacingLineTracker.GetRespotPosition(&position, &direction, &up, &targetSpeed)) {
+        position += up * (5.0f * static_cast<float>(m_uRacerID));
+        found = true;
+    }
+    SetPosition(position);
+    m_qRotation = KoQuaternionConstants::g_IDENTITY;
+    m_bWorldTransformDirty = true;
+    const KoVector3 velocity = direction * targetSpeed;
+    m_vLinearVelocity = IsFinite(velocity) ? velocity : KoVector3(0.0f, 0.0f, 0.0f);
+    m_vRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+    m_pVehicle->m_vDebugOldRacerPosition = KoVector3(0.0f, 0.0f, 0.0f);
+    m_fSpeed = 0.0f;
+    m_fSpeedMPH = 0.0f;
+    RacerRaceServices::Get().ResetRacerCamera(*this, found ? position : KoVector3(0.0f, 0.0f, 0.0f));
+}
+
+void Racer::UpdateKinematics()
+{
+    Vehicle& v = *m_pVehicle;
+    const KoFloatInVec dt = GameTime::ms_fLogicTime;
+    const KoVector3 step = m_vLinearVelocity * dt;
+    v.CalcCoreTransforms();
+    m_fOldSpeed = m_fSpeed;
+    const KoVector3 right = v.m_mTravelTransform.GetRowX().AsKoVector3();
+    const KoVector3 up = v.m_mTravelTransform.GetRowY().AsKoVector3();
+    m_vTravelVelocity = step - up * step.DotProduct(up);
+    m_fSpeed = m_vTravelVelocity.GetLength();
+    if (m_vTravelVelocity.DotProduct(m_vTravelDirection) < 0.0f)
+        m_fSpeed = -m_fSpeed;
+    m_fSpeedMPH = m_fSpeed / dt * kMphPerMetrePerSecond;
+    m_vAcceleration = step - m_vOldLinearVelocity;
+    m_vLocalAcceleration = KoVector3(m_vAcceleration.DotProduct(right).v, m_vAcceleration.DotProduct(up).v,
+                                     m_vAcceleration.DotProduct(m_vTravelDirection).v);
+    UpdateSpeedChangeHistory(step);
+    m_vOldLinearVelocity = step;
+    v.CalcTransformsForModels(m_vPositionForModels, m_qRotationForModels);
+}
+
+void Racer::UpdateSpeedChangeHistory(const KoVector3& step)
+{
+    // The change of speed in miles per hour over the step, as a fraction of
+    // half a mile per hour per step, newest first.
+    const float change = (step.GetLength() - m_vOldLinearVelocity.GetLength()).v / GameTime::ms_fLogicTime.v *
+                         kMphPerMetrePerSecond / 0.5f;
+    for (uint32_t i = kSpeedChangeHistory - 1; i > 0; --i)
+        dvs[i] = dvs[i - 1];
+    dvs[0] = std::clamp(change, -1.0f, 1.0f);
+    constexpr uint32_t kAveraged = 50;
+    KoFloatInVec sum = 0.0f;
+    for (uint32_t i = 0; i < kAveraged; ++i)
+        sum += dvs[i];
+    m_fCurrentAverageDV = (sum / static_cast<float>(kAveraged) + 1.0f) * 0.5f;
+}
+
+// --- the racer-collision time-out --------------------------------------------------
+
+void Racer::SetRacerCollisionsTimeout(float seconds)
+{
+    RacerProgressServices& progress = RacerProgressServices::Get();
+    if (progress.HasMissionRule(RacerProgressServices::MissionRule::KingOfTheHill))
+        return;
+    if (progress.HasMissionRule(RacerProgressServices::MissionRule::RevengeControl) && seconds > 0.0f)
+        seconds = 2.0f;
+    if (seconds <= 0.0f) {
+        EndRacerCollisionsTimeout();
+        return;
+    }
+    m_fRacerCollisionsTimeout = seconds;
+    m_fRacerCollisionsFlash_Timeout =
+        m_bRacerCollisionsFlash_UseGhostEffect ? GameTime::ms_fLastFrameTime : 4.0f * GameTime::ms_fLastFrameTime;
+}
+
+void Racer::ResetRacerCollisionsTimeout() { EndRacerCollisionsTimeout(); }
+
+void Racer::EndRacerCollisionsTimeout()
+{
+    m_fRacerCollisionsTimeout = 0.0f;
+    m_fRacerCollisionsFlash_Timeout = 0.0f;
+    m_bRacerCollisionsFlash_Ghosted = false;
+    SetFlag(kVisible, true);
+    ResetNetFrameCollidingPairs(kViewerObjectHash);
+    if (!m_bIsTraffic)
+        ResetNetFrameCollidingPairs(kHullObjectHash);
+}
+
+bool Racer::IsOverlappingARacer() const
+{
+    if (g_pCollisionWorld == nullptr)
+        return false;
+    for (const EmCollisionPair& pair : g_pCollisionWorld->GetSweepAndPrune().GetPairManager()) {
+        const auto* a = static_cast<const EmSAPObject*>(pair.m_pObj1);
+        const auto* b = static_cast<const EmSAPObject*>(pair.m_pObj2);
+        if (a == nullptr || b == nullptr || !a->HasSAPType(EmSAPObject::kSAPCollisionObject) ||
+            !b->HasSAPType(EmSAPObject::kSAPCollisionObject))
+            continue;
+        const auto* oa = static_cast<const EmCollisionObject*>(a);
+        const auto* ob = static_cast<const EmCollisionObject*>(b);
+        const EmCollisionObject* other = oa->m_pBody == this ? ob : ob->m_pBody == this ? oa : nullptr;
+        if (other != nullptr && other->m_pBody != this && (other->GetPhysObjectType() & 0x2) != 0)
+            return true;
+    }
+    return false;
+}
+
+void Racer::UpdateRacerCollisionsTimeout()
+{
+    const float dt = GameTime::ms_fLastFrameTime;
+    m_fShunterPushTimer = std::max(0.0f, m_fShunterPushTimer - dt);
+    if (m_fRacerCollisionsTimeout > 0.0f || m_fRacerCollisionsFlash_Timeout > 0.0f) {
+        // The time-out waits while the racer still overlaps another, so it
+        // never ends inside one.
+        if (m_fRacerCollisionsTimeout > 0.0f && !IsOverlappingARacer())
+            m_fRacerCollisionsTimeout -= dt;
+        m_fRacerCollisionsFlash_Timeout -= dt;
+        const bool visiblePhase =
+            m_bRacerCollisionsFlash_UseGhostEffect ? !m_bRacerCollisionsFlash_Ghosted : GetFlag(kVisible);
+        if (m_fRacerCollisionsTimeout <= 0.0f && visiblePhase) {
+            EndRacerCollisionsTimeout();
+        } else if (m_fRacerCollisionsFlash_Timeout <= 0.0f) {
+            if (m_bRacerCollisionsFlash_UseGhostEffect) {
+                m_fRacerCollisionsFlash_Timeout = dt;
+                m_bRacerCollisionsFlash_Ghosted = !m_bRacerCollisionsFlash_Ghosted;
+            } else {
+                m_fRacerCollisionsFlash_Timeout = 4.0f * dt;
+                SetFlag(kVisible, !GetFlag(kVisible));
+            }
+        }
+    }
+    m_fTimeSinceRacerCollision += dt;
+}
+
+// --- the jump assist -----------------------------------------------------------------
+
+void Racer::UpdateSpecialJumps()
+{
+    if (!ms_bJumpAssistEnabled || m_pVehicle == nullptr)
+        return;
+    const float speed = m_vLinearVelocity.GetLength().v; // metres per second
+    if (m_pSpecialJump != nullptr && m_pSpecialJump->m_pLinkedTrackMarker.get() != nullptr) {
+        m_uTriggerFlags |= kTriggerSpecialJump;
+        m_fSpecialJumpTimeout -= GameTime::ms_fLastFrameTime;
+        const KoVector3 target = m_pSpecialJump->m_pLinkedTrackMarker.get()->m_vPos.Get();
+        const KoVector3 toTarget = target - m_vPosition;
+        const KoVector3 flat = Horizontal(m_vLinearVelocity);
+        const float flatSpeed = flat.GetLength().v;
+        const float flatDistance = Horizontal(toTarget).GetLength().v;
+        const char* reason = nullptr;
+        if (m_fSpecialJumpTimeout < 0.0f && m_pVehicle->m_bOnGround) {
+            reason = "OnGround == true";
+        } else if (speed < 0.85f * m_fSpecialJumpStartSpeed) {
+            reason = "Speed dropped";
+        } else {
+            const float t = flatSpeed > 0.0f ? flatDistance / flatSpeed : std::numeric_limits<float>::max();
+            const float g = kGravityPerSecondSquared * m_vMyGravity.y;
+            const float height = m_vPosition.y + m_vLinearVelocity.y * t + 0.5f * g * t * t;
+            if (height > target.y)
+                reason = "Can land safely";
+            else if (std::atan2(toTarget.y, flatDistance) > std::atan2(m_vLinearVelocity.y, flatSpeed))
+                reason = "Angle too low to reach target";
+            else if (flat.DotProduct(Horizontal(toTarget)) < 0.0f)
+                reason = "Missed target";
+        }
+        if (reason != nullptr) {
+            m_pSpecialJump = nullptr;
+            m_uTriggerFlags &= ~kTriggerSpecialJump;
+            AddHistoryEvent(reason, m_vPosition, kJumpHistoryColour, 0.0f);
+        }
+        return;
+    }
+    const NavRacingLineLocation* location =
+        m_pControl != nullptr ? m_pControl->m_RacingLineTracker.GetBestValidLocation() : nullptr;
+    if (location == nullptr || location->m_pLink == nullptr ||
+        location->m_pLink->m_vFromToNormal.Get().DotProduct(m_vTravelDirection) < 0.0f)
+        return;
+    const Viff::NavData::NavWaypoint* from = location->m_pLink->m_pFrom.get();
+    if (from == nullptr)
+        return;
+    const float threshold = m_pVehicle->GetMaxSpeedMps();
+    for (uint32_t i = 0; i < from->m_uiTrackMarkers; ++i) {
+        NavTrackMarker* marker = from->m_apTrackMarkers.get()[i].get();
+        if (marker == nullptr || marker->m_eType != NavTrackMarker::JUMP_START)
+            continue;
+        if (Message* msg = MessageManager::Send(MSG_RACER_JUMP_ENCOUNTERED, nullptr, this, 0, 0); msg != nullptr)
+            static_cast<Message_JumpEncountered*>(msg)->m_pNavTrackMarkerJump = marker;
+        if ((marker->m_uiFlags & 0x1) != 0) {
+            DebugTTYPrint(tty::kGame, "Non-assisted jump - %d\n", static_cast<int>(GameTime::ms_uiLogicFrameCount));
+            continue;
+        }
+        const float fraction = marker->m_fJumpSpeedPercentage != 0.0f ? marker->m_fJumpSpeedPercentage
+                                                                      : kDefaultJumpSpeedFraction;
+        char line[96];
+        const bool assisted = speed > threshold * fraction;
+        std::snprintf(line, sizeof line, "%s - Start %3.3f, Max %3.3f, Threshold %3.3f", assisted ? "OK" : "FAILED",
+                      static_cast<double>(speed), static_cast<double>(threshold),
+                      static_cast<double>(threshold * fraction));
+        AddHistoryEvent(line, m_vPosition, kJumpHistoryColour, 0.0f);
+        if (assisted) {
+            m_pSpecialJump = marker;
+            m_fSpecialJumpTimeout = 1.0f;
+            m_fSpecialJumpStartSpeed = speed;
+        }
+    }
+}
