@@ -8,12 +8,12 @@
 #include "engine/camera/KoFreeCam.h"
 #include "engine/effects/PostEffect.h"
 #include "foundation/memory/ConsoleHeaps.h"
+#include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
 #include "vehicle/ControlData.h"
-#include "vehicle/RacerBody.h"
-#include "vehicle/Vehicle.h"
 
-RacerBody* BKTCameraManager::ms_pRacers[kMaxViews] = {};
-RacerBody* BKTCameraManager::ms_pInitialRacer[kMaxViews] = {};
+Racer* BKTCameraManager::ms_pRacers[kMaxViews] = {};
+Racer* BKTCameraManager::ms_pInitialRacer[kMaxViews] = {};
 RacerCamera* BKTCameraManager::ms_pRacerCameras[kMaxViews] = {};
 RacerViewerCamera* BKTCameraManager::ms_pViewerCameras[kMaxViews] = {};
 CutSceneCamera* BKTCameraManager::ms_pCutSceneCameras[kMaxViews] = {};
@@ -30,9 +30,9 @@ namespace {
 constexpr unsigned int kNoViewUpdate = 0xFFFFFFFFu;
 
 // The output record of the racer's controller; null without one.
-const ControlData* ControlDataOf(const RacerBody& racer)
+const ControlData* ControlDataOf(const Racer& racer)
 {
-    return racer.m_pVehicle != nullptr ? racer.m_pVehicle->m_pControlData : nullptr;
+    return racer.m_pControl != nullptr ? &racer.m_pControl->m_ControlData : nullptr;
 }
 
 template <typename T>
@@ -95,7 +95,7 @@ void BKTCameraManager::PrepareForRendering(const KoFloatInVec& t)
             camera->PrepareForRendering(t);
 }
 
-void BKTCameraManager::AddRacer(RacerBody* racer, uint32_t view)
+void BKTCameraManager::AddRacer(Racer* racer, uint32_t view)
 {
     if (view >= kMaxViews)
         return;
@@ -175,13 +175,13 @@ void BKTCameraManager::DoSplitScreen()
             KoCameraManager::RemoveView(view);
 }
 
-RacerCamera* BKTCameraManager::GetCameraFromRacer(const RacerBody* racer)
+RacerCamera* BKTCameraManager::GetCameraFromRacer(const Racer* racer)
 {
     const uint32_t view = GetViewNumberFromRacer(racer);
     return view != kNoView ? ms_pRacerCameras[view] : nullptr;
 }
 
-uint32_t BKTCameraManager::GetViewNumberFromRacer(const RacerBody* racer)
+uint32_t BKTCameraManager::GetViewNumberFromRacer(const Racer* racer)
 {
     if (racer == nullptr)
         return kNoView;
@@ -191,7 +191,7 @@ uint32_t BKTCameraManager::GetViewNumberFromRacer(const RacerBody* racer)
     return kNoView;
 }
 
-void BKTCameraManager::SetToViewerCamera(RacerBody* racer)
+void BKTCameraManager::SetToViewerCamera(Racer* racer)
 {
     const uint32_t view = GetViewNumberFromRacer(racer);
     if (view == kNoView || view >= KoCameraManager::ms_uNumViews)
@@ -232,7 +232,7 @@ void BKTCameraManager::ChangeTargetsAndViews()
     if (game.IsDebugMenuActive())
         return;
     for (uint32_t view = 0; view < kMaxViews; ++view) {
-        const RacerBody* initial = ms_pInitialRacer[view];
+        const Racer* initial = ms_pInitialRacer[view];
         const ControlData* control = initial != nullptr ? ControlDataOf(*initial) : nullptr;
         RacerCamera* camera = ms_pRacerCameras[view];
         if (control == nullptr || camera == nullptr)

@@ -6,7 +6,7 @@
 
 class CutSceneCamera;
 class KoCamera;
-class RacerBody;
+class Racer;
 class RacerCamera;
 class RacerViewerCamera;
 
@@ -46,7 +46,7 @@ public:
     static void PrepareForRendering(const KoFloatInVec& t);
 
     // `racer` is the player racer that view `view` follows.
-    static void AddRacer(RacerBody* racer, uint32_t view);
+    static void AddRacer(Racer* racer, uint32_t view);
     // Every view with a player racer follows it again; the others follow
     // the racers in race order.
     static void ResetTargets();
@@ -56,11 +56,11 @@ public:
 
     // The chase camera of the first view that follows `racer`; null when
     // none.
-    static RacerCamera* GetCameraFromRacer(const RacerBody* racer);
+    static RacerCamera* GetCameraFromRacer(const Racer* racer);
     // That view; kNoView when none.
-    static uint32_t GetViewNumberFromRacer(const RacerBody* racer);
+    static uint32_t GetViewNumberFromRacer(const Racer* racer);
     // The racer's view shows its orbiting viewer camera (the results).
-    static void SetToViewerCamera(RacerBody* racer);
+    static void SetToViewerCamera(Racer* racer);
 
     // Developer tools. The callbacks of debug-window buttons ignore their
     // argument.
@@ -74,8 +74,8 @@ public:
     static void ResetRacerZeroCamera();
     static void SetRacerZeroCamera();
 
-    static RacerBody* ms_pRacers[kMaxViews];
-    static RacerBody* ms_pInitialRacer[kMaxViews];
+    static Racer* ms_pRacers[kMaxViews];
+    static Racer* ms_pInitialRacer[kMaxViews];
     static RacerCamera* ms_pRacerCameras[kMaxViews];
     static RacerViewerCamera* ms_pViewerCameras[kMaxViews];
     static CutSceneCamera* ms_pCutSceneCameras[kMaxViews];

@@ -16,9 +16,9 @@ void CameraGameServices::Set(CameraGameServices* services) { g_pCameraServices =
 
 bool CameraGameServices::IsInstalled() { return g_pCameraServices != nullptr; }
 
-RacerBody* CameraGameServices::GetRacerInPosition(uint32_t) const { return nullptr; }
+Racer* CameraGameServices::GetRacerInPosition(uint32_t) const { return nullptr; }
 
-uint32_t CameraGameServices::GetRacerPosition(const RacerBody&) const { return 0; }
+uint32_t CameraGameServices::GetRacerPosition(const Racer&) const { return 0; }
 
 uint32_t CameraGameServices::GetNumRacers() const { return 0; }
 

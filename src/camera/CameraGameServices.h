@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-class RacerBody;
+class Racer;
 
 // What the cameras ask of the race and the developer tools above them: the
 // running order, the race's phase and its viewer modes, and the tools'
@@ -22,9 +22,9 @@ public:
 
     // --- the race ---------------------------------------------------------------
     // The racer in race position `position` (0 leads); null when none.
-    virtual RacerBody* GetRacerInPosition(uint32_t position) const;
+    virtual Racer* GetRacerInPosition(uint32_t position) const;
     // The racer's current race position (0 leads).
-    virtual uint32_t GetRacerPosition(const RacerBody& racer) const;
+    virtual uint32_t GetRacerPosition(const Racer& racer) const;
     // The race handler's racer count, and the race manager's active racers.
     virtual uint32_t GetNumRacers() const;
     virtual uint32_t GetNumActiveRacers() const;

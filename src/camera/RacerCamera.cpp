@@ -12,11 +12,14 @@
 #include "foundation/maths/KoQuaternion.h"
 #include "foundation/maths/KoTrigLookup.h"
 #include "framework/GameTime.h"
+#include "racer/Racer.h"
 #include "resources/RacerSetup.h"
 #include "track/Circuit.h"
 #include "track/NavData.h"
 #include "track/NavRacingLineTracker.h"
-#include "vehicle/RacerBody.h"
+#include "track/TrackGameServices.h"
+#include "track/TriggerEvent.h"
+#include "track/TriggerManager.h"
 #include "vehicle/Vehicle.h"
 
 bool RacerCamera::ms_bUsePredictiveTilt = true;
@@ -86,7 +89,7 @@ RacerCamera::RacerCamera() : KoCamera(Hash("RacerCamera")) { m_chaseMatrix.SetTo
 
 RacerCamera::~RacerCamera() { KoCameraManager::Remove(this); }
 
-bool RacerCamera::SpecialMoveHoldsCamera(const RacerBody& racer)
+bool RacerCamera::SpecialMoveHoldsCamera(const Racer& racer)
 {
     const eRevengeMode_t mode = racer.GetRevengeMode();
     return mode == kRevengeCutscene || mode == kRevengePlaying || mode == kRevengeEnding;
@@ -99,7 +102,7 @@ const CameraParams* RacerCamera::CurrentParams() const
     return &m_pRacer->m_pVehicle->m_pRacerSetup->m_CameraParams[m_currentCameraSet % kNumCameraSets][0];
 }
 
-void RacerCamera::SetTarget(RacerBody* racer)
+void RacerCamera::SetTarget(Racer* racer)
 {
     m_pRacer = racer;
     if (racer == nullptr || racer->m_pVehicle == nullptr)
@@ -229,7 +232,7 @@ void RacerCamera::CalculateVerticalAngleChange()
     float v = m_fCurrentPredictiveAngle.v;
     const Vehicle& vehicle = *m_pRacer->m_pVehicle;
     NavRacingLineTracker* tracker = m_pRacer->GetRacingLineTracker();
-    if (!ms_bUsePredictiveTilt || Circuit::ms_bIsArena || m_pRacer->IsReversing()) {
+    if (!ms_bUsePredictiveTilt || Circuit::ms_bIsArena || m_pRacer->IsReversing() || m_pRacer->m_bWrongWay) {
         v = 0.0f;
     } else if (vehicle.IsAirborne()) {
         // Falling along gravity tilts the camera down ahead of the landing.
@@ -298,6 +301,8 @@ void RacerCamera::ApplyCollisionLeanEffects(KoVector4& basePoint)
     KoMatrix44 frame = world;
     KoMatrix44 lean = KoMatrix44Constants::IDENTITY();
     if (IsLookingForward()) {
+        // The racer's steering, collision and drift leans roll the view.
+        lean.SetToZRotation(m_pRacer->m_fSteeringLean.v + m_pRacer->m_fCollisionLean.v + m_pRacer->m_fDriftLean.v);
         m_fDriftAmount = m_pRacer->m_fDriftAmount.v;
         if (m_fDriftAmount > 0.0f) {
             // Drifting, the camera looks between where the kart travels and
@@ -377,7 +382,15 @@ void RacerCamera::Update(unsigned int)
     UpdateFieldOfView();
     UpdateIntroOrbit();
     ApplySpring(m_Position, m_Target);
+    if (TriggerManager* triggers = TrackGameServices::Get().GetTriggerManager())
+        triggers->CheckTriggers(m_vOldPosition, m_Position, TriggerCallback, this);
     UpdateRoll();
+}
+
+void RacerCamera::TriggerCallback(TriggerEvent* event, void* camera, TriggerBase*)
+{
+    if (event->m_Type == TriggerEventStickyTrack::kType)
+        static_cast<RacerCamera*>(camera)->m_bVaryElevation = static_cast<TriggerEventStickyTrack*>(event)->m_bEnable;
 }
 
 void RacerCamera::UpdateFieldOfView()
@@ -386,7 +399,7 @@ void RacerCamera::UpdateFieldOfView()
         m_boostEffectMagnitude = 0.0f;
         m_current_fov = m_race_fov;
     } else {
-        const bool boosting = m_pRacer->GetIsMiniBoosting();
+        const bool boosting = m_pRacer->GetIsBoosting() || m_pRacer->GetIsMiniBoosting();
         const bool specialMove = m_pRacer->GetRevengeMode() == kRevengePlaying;
         float& m = m_boostEffectMagnitude;
         float boostFov = m_boost_fov;
@@ -442,13 +455,14 @@ void RacerCamera::ApplySpring(const KoVector3& position, const KoVector3& target
         return;
     }
     // A respot freezes the camera: the stiffness falls to nothing over the
-    // first steps; the longer the kart falls, and the faster it speeds up,
-    // the looser the spring.
+    // first steps; the longer the kart falls, and the more it speeds up
+    // (its average change of speed above a half), the looser the spring.
     float stiffness = m_fSpringStiffness;
     if (m_iFreeze >= 0)
         stiffness *= 1.0f - std::min(static_cast<float>(m_iFreeze) / kFreezeSteps, 1.0f);
     const float a = std::max(stiffness - m_fSpringResponce * m_pRacer->m_pVehicle->m_fFallTime.v / 100.0f, 0.0f);
-    const float alpha = a;
+    const float b = std::min(m_fSpringResponce * (m_pRacer->m_fCurrentAverageDV.v - 0.5f), a);
+    const float alpha = a - b;
     m_Position = m_vOldPosition + (position - m_vOldPosition) * alpha;
     m_Target = m_vOldTarget + (target - m_vOldTarget) * kTargetInertia;
 }

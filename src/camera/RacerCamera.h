@@ -6,7 +6,9 @@
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector4.h"
 
-class RacerBody;
+class Racer;
+class TriggerBase;
+class TriggerEvent;
 struct CameraParams;
 
 // The chase camera that follows one racer; each view owns one. It frames
@@ -42,8 +44,8 @@ public:
 
     // Follows `racer`; with a vehicle the camera takes its framing at once
     // and stands in the racer's frame.
-    void SetTarget(RacerBody* racer);
-    RacerBody* GetTarget() const { return m_pRacer; }
+    void SetTarget(Racer* racer);
+    Racer* GetTarget() const { return m_pRacer; }
 
     // Back to an unsmoothed framing: offsets, boost, roll and slope cleared,
     // an intro orbit kept only while it runs.
@@ -89,7 +91,10 @@ public:
     // The racer's special move is past its preparation (its cut-scene,
     // playing or ending): it holds the camera, which neither probes nor
     // changes view.
-    static bool SpecialMoveHoldsCamera(const RacerBody& racer);
+    static bool SpecialMoveHoldsCamera(const Racer& racer);
+    // The race's triggers the camera passes through: a sticky-track event
+    // switches the slope tilt on or off (`camera` is the RacerCamera).
+    static void TriggerCallback(TriggerEvent* event, void* camera, TriggerBase* trigger);
 
     KoMatrix44 m_chaseMatrix;
     KoVector3 m_CurrentLookAt{0.0f, 1.5f, 1.5f};
@@ -105,7 +110,7 @@ public:
     KoFloatInVec m_fCurrentPredictiveAngle{0.0f}; // -1 to 1
     KoFloatInVec m_CurrentElevation{8.2f};
     CameraSet m_CameraSet;
-    RacerBody* m_pRacer = nullptr; // not owned
+    Racer* m_pRacer = nullptr; // not owned
     uint32_t m_currentCameraSet = 0;
     uint32_t m_uLookDirection = kLookForward;
     float m_driftAngle = 0.8f;

@@ -6,7 +6,7 @@
 #include "camera/KoCameraManager.h"
 #include "foundation/VornHash.h"
 #include "foundation/maths/KoMathsConstants.h"
-#include "vehicle/RacerBody.h"
+#include "racer/Racer.h"
 #include "vehicle/Vehicle.h"
 #include "vehicle/VehicleInputHooks.h"
 
@@ -59,7 +59,7 @@ RacerViewerCamera::RacerViewerCamera() : KoCamera(Hash("RacerViewerCamera"))
 
 RacerViewerCamera::~RacerViewerCamera() { KoCameraManager::Remove(this); }
 
-void RacerViewerCamera::SetTarget(RacerBody* racer)
+void RacerViewerCamera::SetTarget(Racer* racer)
 {
     m_pRacer = racer;
     m_vLocalOffset = KoVector3(0.0f, 0.0f, 0.0f);

@@ -2,7 +2,7 @@
 
 #include "engine/camera/KoCamera.h"
 
-class RacerBody;
+class Racer;
 
 // Orbits a racer's vehicle at a distance, yaw and pitch in the vehicle's own
 // frame: the second selectable in-game camera of each view and the camera
@@ -18,8 +18,8 @@ public:
 
     // Orbits `racer`, with the view's height offset back at zero; yaw,
     // pitch and distance stay.
-    void SetTarget(RacerBody* racer);
-    RacerBody* GetTarget() const { return m_pRacer; }
+    void SetTarget(Racer* racer);
+    Racer* GetTarget() const { return m_pRacer; }
 
     // The default orbit: 8 m off, yaw and pitch 0.
     void Reset() override;
@@ -30,7 +30,7 @@ public:
     void Clean() override {}
     void PrepareForRendering(const KoFloatInVec& fraction) override;
 
-    RacerBody* m_pRacer = nullptr; // not owned
+    Racer* m_pRacer = nullptr; // not owned
     // Off until the first step, which draws its pose without sweeping from
     // the old one.
     bool m_bUseInterpolation = false;

@@ -11,15 +11,14 @@ namespace {
 
 // The fixture's racer is the player of view 0 in a one-player race, its
 // controller's record written by the test; `others` are racers without a
-// vehicle that no player drives.
+// vehicle or a controller that no player drives.
 class CameraButtons : public ChaseCameraTest {
 protected:
     CameraButtons()
     {
         BKTCameraManager::Init();
-        vehicle->m_pControlData = &control;
         for (auto& other : others)
-            other.reset(new RecordingRacer);
+            other.reset(new Racer);
         BKTCameraManager::AddRacer(racer.get(), 0);
         BKTCameraManager::DoFullScreen();
         BKTCameraManager::ResetTargets();
@@ -30,14 +29,14 @@ protected:
     // One logic step with `button` in `state` and every other button off.
     void Step(ControlData::Button button, ControlData::ButtonState state)
     {
+        ControlData& control = racer->m_pControl->m_ControlData;
         control = ControlData();
         control.m_aButtonState[button] = state;
         BKTCameraManager::Update();
     }
 
     TestGame game;
-    ControlData control;
-    std::unique_ptr<RecordingRacer> others[2];
+    std::unique_ptr<Racer> others[2];
 };
 
 TEST_F(CameraButtons, APlayersViewFollowsItsRacerWithItsCameras)
@@ -63,7 +62,7 @@ TEST_F(CameraButtons, ViewsWithoutAPlayerFollowTheRaceOrderRoundAndRound)
 {
     game.order = {others[0].get(), others[1].get()};
     BKTCameraManager::ResetTargets();
-    RecordingRacer* const expected[] = {racer.get(), others[0].get(), others[1].get(), others[0].get()};
+    Racer* const expected[] = {racer.get(), others[0].get(), others[1].get(), others[0].get()};
     for (uint32_t v = 0; v < 4; ++v) {
         EXPECT_EQ(BKTCameraManager::ms_pRacers[v], expected[v]) << v;
         EXPECT_EQ(BKTCameraManager::ms_pViewerCameras[v]->GetTarget(), expected[v]) << v;
@@ -98,12 +97,12 @@ TEST_F(CameraButtons, ASpecialMovesCutSceneEndsALookBackAndRefusesANewOne)
 {
     Step(ControlData::BUTTON_LOOK_BACK, ControlData::BUTTON_STATE_PRESSED);
     for (eRevengeMode_t mode : {kRevengeCutscene, kRevengePlaying, kRevengeEnding}) {
-        racer->revengeMode = mode;
+        racer->m_pRevengeManager->m_eRevengeMode = mode;
         Step(ControlData::BUTTON_LOOK_BACK, ControlData::BUTTON_STATE_HELD);
         EXPECT_EQ(Chase().m_uLookDirection, RacerCamera::kLookForward) << mode;
         Step(ControlData::BUTTON_LOOK_BACK, ControlData::BUTTON_STATE_PRESSED);
         EXPECT_EQ(Chase().m_uLookDirection, RacerCamera::kLookForward) << mode;
-        racer->revengeMode = kRevengeIdle;
+        racer->m_pRevengeManager->m_eRevengeMode = kRevengeIdle;
         Step(ControlData::BUTTON_LOOK_BACK, ControlData::BUTTON_STATE_PRESSED);
         EXPECT_EQ(Chase().m_uLookDirection, RacerCamera::kLookBack) << mode;
     }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "camera/CameraGameServices.h"
-#include "vehicle/RacerBody.h"
+#include "racer/Racer.h"
 #include "vehicle/VehicleInputHooks.h"
 
 // The race and the developer tools as a test sets them: the running order
@@ -14,11 +14,11 @@ public:
     TestGame() { Set(this); }
     ~TestGame() override { Set(nullptr); }
 
-    RacerBody* GetRacerInPosition(uint32_t position) const override
+    Racer* GetRacerInPosition(uint32_t position) const override
     {
         return position < order.size() ? order[position] : nullptr;
     }
-    uint32_t GetRacerPosition(const RacerBody& racer) const override
+    uint32_t GetRacerPosition(const Racer& racer) const override
     {
         for (uint32_t i = 0; i < order.size(); ++i)
             if (order[i] == &racer)
@@ -35,7 +35,7 @@ public:
     bool IsDebugFunctionalityAllowed() const override { return debugFunctions; }
     uint32_t GetCarViewerOrthogonalView() const override { return fixedView; }
 
-    std::vector<RacerBody*> order;
+    std::vector<Racer*> order;
     bool racing = true;
     bool carViewer = false;
     bool approval = false;

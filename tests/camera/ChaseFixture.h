@@ -3,13 +3,30 @@
 #include <cmath>
 #include <memory>
 
-#include "../vehicle/RecordingRacer.h"
 #include "CameraFixture.h"
 #include "camera/RacerCamera.h"
 #include "foundation/maths/KoQuaternion.h"
 #include "framework/GameTime.h"
+#include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
+#include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
 #include "vehicle/Vehicle.h"
+
+// A racer as a race makes it for the cameras: on `setup`, with a vehicle at
+// the origin and the plain controller, whose record the vehicle reads; the
+// racer owns both. Make it with new (racers live in game memory).
+inline Racer* MakeRacer(RacerSetup* setup)
+{
+    auto* racer = new Racer;
+    racer->m_pSetupObject = setup;
+    racer->m_pVehicle =
+        new Vehicle(KoVector3(0.0f, 0.0f, 0.0f), KoQuaternionConstants::g_IDENTITY, nullptr, racer);
+    racer->m_pControl = new RacerControlBase;
+    racer->m_pControl->SetRacer(racer);
+    racer->m_pVehicle->m_pControlData = &racer->m_pControl->m_ControlData;
+    return racer;
+}
 
 // A racer with a vehicle on a set-up made in code, standing on flat ground,
 // and a chase camera following it. The set-up's first camera set frames the
@@ -17,14 +34,10 @@
 // step's pose whole) unless a test says otherwise.
 class ChaseCameraTest : public CameraManagerTest {
 protected:
-    ChaseCameraTest() : setup(new RacerSetup(Hash("kart"))), racer(new RecordingRacer)
+    ChaseCameraTest() : setup(new RacerSetup(Hash("kart"))), racer(MakeRacer(setup.get())), vehicle(racer->m_pVehicle)
     {
         GameTime::SetLogicFrameRate(50);
         Params().fSpringStiffness = 1.0f;
-        racer->m_pSetupObject = setup.get();
-        vehicle = std::make_unique<Vehicle>(KoVector3(0.0f, 0.0f, 0.0f), KoQuaternionConstants::g_IDENTITY,
-                                            nullptr, racer.get());
-        racer->m_pVehicle = vehicle.get();
         Place(KoVector3(0.0f, 0.0f, 0.0f), 0.0f);
     }
     ~ChaseCameraTest() override { camera.SetTarget(nullptr); }
@@ -53,7 +66,7 @@ protected:
     }
 
     std::unique_ptr<RacerSetup> setup;
-    std::unique_ptr<RecordingRacer> racer;
-    std::unique_ptr<Vehicle> vehicle;
+    std::unique_ptr<Racer> racer;
+    Vehicle* vehicle; // the racer's
     RacerCamera camera;
 };

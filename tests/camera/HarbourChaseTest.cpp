@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "../vehicle/HarbourTrack.h"
-#include "../vehicle/RecordingRacer.h"
 #include "CameraFixture.h"
+#include "ChaseFixture.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/RacerCamera.h"
 #include "collision/EmCollisionCache.h"
@@ -18,7 +18,8 @@
 namespace {
 
 // Blaze on the harbour, moved along the racing line step by step as if it
-// drove it, in the track's collision world; view 0 follows it full screen.
+// drove it, in the track's collision world; its controller's tracker keeps
+// its place on the line. View 0 follows it full screen.
 class HarbourChase : public HarbourTest {
 protected:
     void SetUp() override
@@ -28,34 +29,30 @@ protected:
         EmCollisionCache::Preallocate();
         g_pCollisionWorld = &m_world;
         m_track = std::make_unique<TrackBody>();
-        m_racer.reset(new RecordingRacer);
-        m_racer->m_pSetupObject = m_setup;
-        m_vehicle = std::make_unique<Vehicle>(KoVector3(0.0f, 0.0f, 0.0f), KoQuaternionConstants::g_IDENTITY, nullptr,
-                                              m_racer.get());
-        m_racer->m_pVehicle = m_vehicle.get();
-        m_racer->tracker = &m_tracker;
-        m_tracker.SetFixedRacingLine(&m_nav->m_aRacingLines.get()[0]);
+        m_racer.reset(MakeRacer(m_setup));
+        Tracker().SetFixedRacingLine(&m_nav->m_aRacingLines.get()[0]);
         const auto* grid = m_nav->FindGridPosition(1);
         ASSERT_NE(grid, nullptr);
-        m_tracker.UpdatePosition(grid->m_vPos.Get());
+        Tracker().UpdatePosition(grid->m_vPos.Get());
     }
     void TearDown() override
     {
         BKTCameraManager::Reset();
-        m_vehicle.reset();
         m_racer.reset();
         m_track.reset();
         g_pCollisionWorld = nullptr;
         HarbourTest::TearDown();
     }
 
+    NavRacingLineTracker& Tracker() { return m_racer->m_pControl->m_RacingLineTracker; }
+
     // The racer at the racing line's point `step` metres on from where the
     // tracker is, on its wheels and facing along the line.
     void MoveOn(float step)
     {
-        const KoVector3 point = m_tracker.GetPointDownRacingLine(step, nullptr, nullptr, nullptr, false);
-        m_tracker.UpdatePosition(point);
-        const KoVector3 ahead = m_tracker.GetPointDownRacingLine(2.0f, nullptr, nullptr, nullptr, false);
+        const KoVector3 point = Tracker().GetPointDownRacingLine(step, nullptr, nullptr, nullptr, false);
+        Tracker().UpdatePosition(point);
+        const KoVector3 ahead = Tracker().GetPointDownRacingLine(2.0f, nullptr, nullptr, nullptr, false);
         KoVector3 forward = ahead - point;
         forward.y = 0.0f;
         forward.Normalise();
@@ -65,15 +62,13 @@ protected:
         m_racer->m_vPosition = point + up * m_setup->m_VehicleParams.fWheelRadius[0];
         m_racer->m_qRotation = rotation;
         m_racer->m_bWorldTransformDirty = true;
-        m_vehicle->m_mBaseTransform = m_racer->GetWorldTransform();
-        m_vehicle->m_mTravelTransform = m_vehicle->m_mBaseTransform;
+        m_racer->m_pVehicle->m_mBaseTransform = m_racer->GetWorldTransform();
+        m_racer->m_pVehicle->m_mTravelTransform = m_racer->m_pVehicle->m_mBaseTransform;
     }
 
     EmCollisionWorld m_world;
     std::unique_ptr<TrackBody> m_track;
-    std::unique_ptr<RecordingRacer> m_racer;
-    std::unique_ptr<Vehicle> m_vehicle;
-    NavRacingLineTracker m_tracker;
+    std::unique_ptr<Racer> m_racer;
 };
 
 TEST_F(HarbourChase, ViewZerosChaseCameraStaysBehindAndAboveARacerOnTheRacingLine)
@@ -86,7 +81,7 @@ TEST_F(HarbourChase, ViewZerosChaseCameraStaysBehindAndAboveARacerOnTheRacingLin
     RacerCamera& camera = *BKTCameraManager::ms_pRacerCameras[0];
     ASSERT_EQ(KoCameraManager::ms_Cameras[0], &camera);
 
-    const float start = m_tracker.GetTrackDist();
+    const float start = Tracker().GetTrackDist();
     float nearest = 1e9f, farthest = 0.0f;
     for (int step = 0; step < 200; ++step) {
         MoveOn(0.4f); // 20 m/s
@@ -102,7 +97,7 @@ TEST_F(HarbourChase, ViewZerosChaseCameraStaysBehindAndAboveARacerOnTheRacingLin
         nearest = std::min(nearest, distance);
         farthest = std::max(farthest, distance);
     }
-    EXPECT_NEAR(m_tracker.GetTrackDist() - start, 80.0f, 1.0f) << "the racer went round the line";
+    EXPECT_NEAR(Tracker().GetTrackDist() - start, 80.0f, 1.0f) << "the racer went round the line";
     // It trails at about its set-up's distance, the lag of its spring at
     // this speed on top.
     EXPECT_GT(nearest, 3.0f);

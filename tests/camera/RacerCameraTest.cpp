@@ -13,6 +13,10 @@
 #include "collision/EmCollisionWorld.h"
 #include "foundation/maths/KoMathsConstants.h"
 #include "resources/CollidableBodySetup.h"
+#include "track/TrackGameServices.h"
+#include "track/TriggerEvent.h"
+#include "track/TriggerManager.h"
+#include "track/TriggerPlane.h"
 
 namespace {
 
@@ -222,6 +226,52 @@ TEST_F(ChaseCameraTest, InTheAirTheCameraTiltsAFifthOfTheFallAlongGravityAndNeve
     camera.m_fCurrentPredictiveAngle = 0.0f;
     camera.CalculateVerticalAngleChange();
     EXPECT_NEAR(camera.m_fCurrentPredictiveAngle.v, 0.1f, 1e-5f);
+    // Driving the wrong way, the camera does not tilt.
+    racer->m_bWrongWay = true;
+    camera.m_bUseInterpolation = false;
+    camera.CalculateVerticalAngleChange();
+    EXPECT_EQ(camera.m_fCurrentPredictiveAngle.v, 0.0f);
+}
+
+TEST_F(ChaseCameraTest, TheRacersLeansRollTheViewOnlyWhileLookingForward)
+{
+    racer->m_fSteeringLean = 0.1f;
+    racer->m_fCollisionLean = 0.05f;
+    racer->m_fDriftLean = 0.05f;
+    Follow();
+    const KoVector3 up = camera.m_chaseMatrix.GetRowY().AsKoVector3();
+    EXPECT_NEAR(up.x, -std::sin(0.2f), 1e-3f);
+    EXPECT_NEAR(up.y, std::cos(0.2f), 1e-3f);
+    EXPECT_NEAR(up.z, 0.0f, 1e-6f);
+
+    camera.ToggleLookDirection(RacerCamera::kLookBack, true);
+    camera.Update(0);
+    EXPECT_EQ(camera.m_chaseMatrix.GetRowY().AsKoVector3(), KoVector3(0.0f, 1.0f, 0.0f));
+}
+
+TEST_F(ChaseCameraTest, TheSpringLoosensAsTheRacerSpeedsUp)
+{
+    Params().fSpringResponce = 0.5f;
+    // The racer moves 1 m on: the chase frame follows it by a tenth and the
+    // base point 0.95 of the rest, so the wanted position moves 0.955 m.
+    const float wantedMove = 0.1f + 0.9f * 0.95f;
+    struct Case {
+        float averageDV; // the racer's average change of speed
+        float share;     // of the wanted move the camera makes in one step
+    };
+    // Slowing down (below a half) stiffens it.
+    const Case cases[] = {{0.5f, 1.0f}, {0.0f, 1.25f}, {1.5f, 0.5f}, {5.0f, 0.0f}};
+    for (const Case& c : cases) {
+        racer->m_fCurrentAverageDV = c.averageDV;
+        Place(KoVector3(0.0f, 0.0f, 0.0f), 0.0f);
+        camera.Reset();
+        Follow();
+        camera.Update(0);
+        const float start = camera.m_Position.z;
+        Place(KoVector3(0.0f, 0.0f, 1.0f), 0.0f);
+        camera.Update(0);
+        EXPECT_NEAR(camera.m_Position.z - start, c.share * wantedMove, 1e-4f) << c.averageDV;
+    }
 }
 
 TEST_F(ChaseCameraTest, ANonFinitePoseResetsTheCameraAndItsFrame)
@@ -256,6 +306,57 @@ TEST_F(ChaseCameraTest, ARespotFreezesTheCameraOverTwentySteps)
     const KoVector3 frozen = camera.m_Position;
     camera.Update(0);
     EXPECT_GT(camera.m_Position.z, frozen.z) << "free again";
+}
+
+// The race's triggers as the track asks for them.
+class RaceTriggers : public TrackGameServices {
+public:
+    RaceTriggers() { Set(this); }
+    ~RaceTriggers() override { Set(nullptr); }
+    TriggerManager* GetTriggerManager() override { return &manager; }
+
+    // An active gate across the road at z = `z`, 20 m wide and 10 m high,
+    // with a sticky-track event that sets the tilt `enable`, then an event
+    // of another kind with the opposite flag.
+    void AddStickyGate(float z, bool enable)
+    {
+        auto* gate = new TriggerPlane;
+        gate->m_Vertices[0] = KoVector3(-10.0f, 0.0f, z);
+        gate->m_Vertices[1] = KoVector3(10.0f, 0.0f, z);
+        gate->m_Vertices[2] = KoVector3(10.0f, 10.0f, z);
+        gate->m_Vertices[3] = KoVector3(-10.0f, 10.0f, z);
+        gate->m_Normal = KoVector3(0.0f, 0.0f, 1.0f);
+        auto* sticky = static_cast<TriggerEventStickyTrack*>(
+            TriggerManager::CreateTriggerEvent(TriggerEventStickyTrack::kType));
+        sticky->m_bEnable = enable;
+        gate->AddEvent(sticky);
+        auto* other = static_cast<TriggerEventDoubleGravity*>(
+            TriggerManager::CreateTriggerEvent(TriggerEventDoubleGravity::kType));
+        other->m_bEnable = !enable;
+        gate->AddEvent(other);
+        manager.AddTrigger(gate);
+        TriggerManager::ActivateTrigger(gate, true);
+    }
+
+    TriggerManager manager;
+};
+
+TEST_F(ChaseCameraTest, StickyTrackTriggersTheCameraPassesSwitchItsSlopeTilt)
+{
+    RaceTriggers race;
+    race.AddStickyGate(-4.0f, false);
+    race.AddStickyGate(-2.0f, true);
+    Follow(); // about 4.9 m behind the racer, before both gates
+    EXPECT_TRUE(camera.m_bVaryElevation);
+    Place(KoVector3(0.0f, 0.0f, 1.5f), 0.0f);
+    camera.Update(0);
+    ASSERT_GT(camera.m_Position.z, -4.0f);
+    ASSERT_LT(camera.m_Position.z, -2.0f);
+    EXPECT_FALSE(camera.m_bVaryElevation);
+    Place(KoVector3(0.0f, 0.0f, 3.5f), 0.0f);
+    camera.Update(0);
+    ASSERT_GT(camera.m_Position.z, -2.0f);
+    EXPECT_TRUE(camera.m_bVaryElevation);
 }
 
 } // namespace
