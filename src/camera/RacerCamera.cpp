@@ -254,7 +254,8 @@ void RacerCamera::CalculateVerticalAngleChange()
         v = Mean(das, kSlopeSamples - 1) * (1.0f - f) + Mean(das + 1, kSlopeSamples - 1) * f;
     }
     const float current = m_fCurrentPredictiveAngle.v;
-    m_fCurrentPredictiveAngle = Clamp(m_bUseInterpolation ? current + (v - current) * kAngleChangeRate : v, -1.0f, 1.0f);
+    const float angle = m_bUseInterpolation ? current + (v - current) * kAngleChangeRate : v;
+    m_fCurrentPredictiveAngle = Clamp(angle, -1.0f, 1.0f);
 }
 
 void RacerCamera::ApplyElevationEffects(bool reset)
