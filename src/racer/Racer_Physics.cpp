@@ -85,6 +85,7 @@ void Racer::DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolume
         UpdateKinematics();
 
         if (m_bImpactCollisionThisFrame) {
+            HandleImpactCollision();
             m_bImpactCollisionThisFrame = false;
             m_bFlipCollisionAllowed = false;
             m_pLastRacerHit = nullptr;
@@ -123,6 +124,11 @@ void Racer::DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolume
 
         v.PostPhysicsUpdate();
         UpdateSpecialJumps();
+        if (RacerHistory::ms_bShow) {
+            const KoVector3 up = GetWorldTransform().GetRowY().AsKoVector3();
+            m_vScaledLinearVelocity = m_vLinearVelocity * dt;
+            m_History.AddFrame(m_vPosition, up, m_vLinearVelocity.GetLength().v, v.m_bOnGround);
+        }
         RacerItemServices::Get().AttachedItemsPostPhysicsUpdate(*this, numViews, viewVolumes);
         if (m_pRevengeManager->m_eRevengeMode == kRevengePlaying && m_pRevengeManager->HasRevengePostPhysicsUpdate())
             m_pRevengeManager->RevengePostPhysicsUpdate();
@@ -137,6 +143,11 @@ void Racer::DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolume
             sum += sample;
         m_vRotationalVelocity = sum * (1.0f / static_cast<float>(kStabilisationSamples));
     }
+}
+
+void Racer::SetLinearVelocityOrRest(const KoVector3& velocity)
+{
+    m_vLinearVelocity = IsFinite(velocity) ? velocity : KoVector3(0.0f, 0.0f, 0.0f);
 }
 
 void Racer::RecordRotationalVelocity()
@@ -161,8 +172,7 @@ void Racer::RespotInvalidPhysics()
     SetPosition(position);
     m_qRotation = KoQuaternionConstants::g_IDENTITY;
     m_bWorldTransformDirty = true;
-    const KoVector3 velocity = direction * targetSpeed;
-    m_vLinearVelocity = IsFinite(velocity) ? velocity : KoVector3(0.0f, 0.0f, 0.0f);
+    SetLinearVelocityOrRest(direction * targetSpeed);
     m_vRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
     m_pVehicle->m_vDebugOldRacerPosition = KoVector3(0.0f, 0.0f, 0.0f);
     m_fSpeed = 0.0f;
