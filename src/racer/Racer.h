@@ -29,6 +29,8 @@ class RacerSetup;
 class RacerTargetManager;
 class RevengeManagerBase;
 class SurfaceFX;
+class TriggerBase;
+class TriggerEvent;
 struct SurfaceType;
 class XoAL2_Noise;
 struct AnimStateChanged;
@@ -178,6 +180,9 @@ public:
     // changed.
     void HandleNonBlockingPause(bool unused);
     void SetRespotTime();
+    // A trigger the racer (`context`) passed this step: respawn planes post
+    // a respot; atmosphere triggers passed forwards set the effect.
+    static void TriggerCallBack(TriggerEvent* event, void* context, TriggerBase* trigger);
     void ResetRacerCollisionsTimeout();
     void SetRacerCollisionsTimeout(float seconds);
     void UpdateRacerCollisionsTimeout();

@@ -21,6 +21,9 @@
 #include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
 #include "track/NavData.h"
+#include "track/TrackGameServices.h"
+#include "track/TriggerEvent.h"
+#include "track/TriggerManager.h"
 #include "vehicle/Vehicle.h"
 
 namespace {
@@ -122,6 +125,9 @@ void Racer::DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolume
             m_fSlowDownSpeed = 16.0f;
         }
 
+        if (!GetFlag(kHalfSpeed) || (GameTime::ms_uiLogicFrameCount & 1) == 0)
+            if (TriggerManager* triggers = TrackGameServices::Get().GetTriggerManager(); triggers != nullptr)
+                triggers->CheckTriggers(m_vOldPosition, m_vPosition, TriggerCallBack, this);
         v.PostPhysicsUpdate();
         UpdateSpecialJumps();
         if (RacerHistory::ms_bShow) {
@@ -142,6 +148,28 @@ void Racer::DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolume
         for (const KoVector3& sample : m_pStabilisationData->m_avSamples)
             sum += sample;
         m_vRotationalVelocity = sum * (1.0f / static_cast<float>(kStabilisationSamples));
+    }
+}
+
+void Racer::TriggerCallBack(TriggerEvent* event, void* context, TriggerBase* trigger)
+{
+    CollidableBody::TriggerCallBack(event, context, trigger);
+    auto* racer = static_cast<Racer*>(context);
+    switch (event->m_Type) {
+    case TriggerEventRespawn::kType:
+        if (static_cast<TriggerEventRespawn*>(event)->m_bRespot)
+            racer->PostToSelf(MSG_RESPOT);
+        break;
+    case TriggerEventAtmosphereEffect::kType:
+        if (trigger->m_bForwards)
+            racer->m_uCurrentAtmosphereEffectHash = static_cast<TriggerEventAtmosphereEffect*>(event)->m_Effect;
+        break;
+    case TriggerEventAtmosphereEffectScale::kType:
+        if (trigger->m_bForwards)
+            racer->m_fCurrentAtmosphereEffectScale = static_cast<TriggerEventAtmosphereEffectScale*>(event)->m_Scale;
+        break;
+    default:
+        break;
     }
 }
 
