@@ -41,7 +41,7 @@ void PostLapTime(uint32_t message, uint32_t lapTime)
     char text[32];
     RacerRaceServices::Get().LapTimeToString(lapTime, text, sizeof text);
     VrnScriptVM::VMValue value;
-    value = static_cast<const char*>(text);
+    value = static_cast<char*>(text); // copied into a counted script string
     FEMessagePort::Post(Hash("RaceHandler"), Hash("hud"), message, value);
 }
 
