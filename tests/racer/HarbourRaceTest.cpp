@@ -505,4 +505,35 @@ TEST_F(HarbourRace, TwoRacersFallInBumpAndTakeThePodium)
     TrackGameServices::Set(nullptr);
 }
 
+// On a track without podium markers the finishers stand on the grid
+// markers of their places.
+TEST_F(HarbourRace, WithoutPodiumMarkersTheGridServes)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        const Navigation& nav = *Navigation::s_pNavigation;
+        for (uint32_t i = 0; i < nav.m_uiTrackMarkers; ++i)
+            if (NavTrackMarker& m = nav.m_aTrackMarkers.get()[i]; m.m_eType == NavTrackMarker::PODIUM)
+                m.m_eType = NavTrackMarker::NOT_SET;
+        std::vector<std::unique_ptr<Racer>> racers;
+        Racer& racer = *Place(racers, 0, KoVector3(0.0f, 0.5f, 0.0f), KoVector3(1.0f, 0.0f, 0.0f));
+        StartLineTauntController::GetInstance()->AssignPodiumSlot(&racer, 3);
+        const NavTrackMarker* grid = nav.FindTrackMarker(NavTrackMarker::GRIDPOSITION, 3);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_NEAR(racer.m_vPosition.x, grid->m_vPos.Get().x, 1e-3f);
+        EXPECT_NEAR(racer.m_vPosition.z, grid->m_vPos.Get().z, 1e-3f);
+        EXPECT_EQ(StartLineTauntController::GetInstance()->PodiumRacers[2].lpRacer, &racer);
+        StartLineTauntController::CleanupInstance();
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
+}
+
 } // namespace
