@@ -232,28 +232,9 @@ protected:
             const Navigation& nav = *Navigation::s_pNavigation;
             std::vector<std::unique_ptr<Racer>> racers;
             for (uint32_t i = 0; i < kRacers; ++i) {
-                auto* racer = new Racer;
-                racers.emplace_back(racer);
-                racer->m_uRacerID = i;
-                racer->m_iStartingGridPosition = static_cast<uint8_t>(i);
-                racer->Configure(m_setups[i % 2], STATE_Control_StartingGridAI, 0xFFFFFFFFu, i, STATE_Control_AIRacing, 0);
                 const NavTrackMarker* grid = nav.FindGridPosition(static_cast<int>(i) + 1);
                 EXPECT_NE(grid, nullptr);
-                const KoVector3 up = grid->m_vUp.Get(), dir = grid->m_vDir.Get();
-                KoQuaternion rotation;
-                rotation.SetTo(KoMatrix33(up.CrossProduct(dir), up, dir));
-                racer->SetStartingPos(grid->m_vPos.Get(), rotation);
-                racer->Setup(false);
-                racer->m_eState = RacerBody::kRacer_Active;
-                racer->SetControlState(RacerBody::kControls_Race);
-                // The driver's animation leaving the race idle for movement
-                // starts the engine.
-                AnimStateChanged moving;
-                moving.m_uFlags = AnimStateChanged::kEnded;
-                moving.m_uFromState = Racer::kStateRaceIdle;
-                moving.m_uToState = Racer::kStateMovement;
-                racer->AnimStateChange(&moving);
-                m_race.racers.push_back(racer);
+                Place(racers, i, grid->m_vPos.Get(), grid->m_vDir.Get(), grid->m_vUp.Get());
             }
             std::array<uint32_t, kRacers> checkpoint;
             checkpoint.fill(circuit->m_uNumCheckpoints); // not placed yet
@@ -287,22 +268,24 @@ protected:
         return run;
     }
 
-    // Racer `id` of set-up `setup` at `position` facing `dir`, active and
-    // racing under the test's held controller.
+    // Racer `id` (Blaze for even ids, Marla for odd) on grid position id + 1
+    // at `position`, facing `dir`, active and racing.
     Racer* Place(std::vector<std::unique_ptr<Racer>>& racers, uint32_t id, const KoVector3& position,
-                 const KoVector3& dir)
+                 const KoVector3& dir, const KoVector3& up = KoVector3(0.0f, 1.0f, 0.0f))
     {
         auto* racer = new Racer;
         racers.emplace_back(racer);
         racer->m_uRacerID = id;
+        racer->m_iStartingGridPosition = static_cast<uint8_t>(id);
         racer->Configure(m_setups[id % 2], STATE_Control_StartingGridAI, 0xFFFFFFFFu, id, STATE_Control_AIRacing, 0);
-        const KoVector3 up(0.0f, 1.0f, 0.0f);
         KoQuaternion rotation;
         rotation.SetTo(KoMatrix33(up.CrossProduct(dir), up, dir));
         racer->SetStartingPos(position, rotation);
         racer->Setup(false);
         racer->m_eState = RacerBody::kRacer_Active;
         racer->SetControlState(RacerBody::kControls_Race);
+        // The driver's animation leaving the race idle for movement starts
+        // the engine.
         AnimStateChanged moving;
         moving.m_uFlags = AnimStateChanged::kEnded;
         moving.m_uFromState = Racer::kStateRaceIdle;
