@@ -108,6 +108,8 @@ public:
     virtual bool GetScreenPosition(const KoVector3&, float&, float&) const { return false; }
     // The same with the point's distance in front of the camera, in metres.
     virtual bool GetScreenPositionAndDepth(const KoVector3&, float&, float&, float&) const { return false; }
+    // The first racer camera follows the racer.
+    virtual bool IsFirstRacerCameraTarget(const Racer&) const { return false; }
     // The racer's camera back behind it at `position`.
     virtual void ResetRacerCamera(Racer&, const KoVector3&) {}
     // Starts the racer camera's landing wobble at strength `magnitude`;
