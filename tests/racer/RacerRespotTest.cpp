@@ -9,6 +9,7 @@
 #include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
+#include "track/Circuit.h"
 
 namespace {
 
@@ -224,6 +225,31 @@ TEST_F(RacerRespot, ResultsWithoutAFinalPosition)
         EXPECT_EQ(posts[0].second, Hash(type == RacerRaceServices::kGameMission ? "GOAL" : "FINISH"));
     }
     FEMessagePort::Disconnect();
+}
+
+// The respot button is taken once: on an arena the racer goes back to its
+// starting pose at rest; elsewhere it needs a respot position from its
+// tracker, and without one it stays where it is.
+TEST_F(RacerRespot, TheRespotButtonRespotsOnce)
+{
+    Racer& r = *race.racers[0];
+    ControlData& input = r.m_pControl->m_ControlData;
+    r.m_vStartingPosition = KoVector3(3.0f, 2.0f, 1.0f);
+    r.m_vPosition = KoVector3(50.0f, -20.0f, 0.0f);
+    input.m_aButtonState[ControlData::BUTTON_RESPOT] = ControlData::BUTTON_STATE_PRESSED;
+    r.UpdateLogicAlways();
+    EXPECT_NEAR((r.m_vPosition - KoVector3(50.0f, -20.0f, 0.0f)).GetLength().v, 0.0f, 0.05f)
+        << "no respot position off an arena";
+    EXPECT_FALSE(input.IsButtonHeld(ControlData::BUTTON_RESPOT));
+    EXPECT_EQ(race.progressBar, 0);
+
+    Circuit::ms_bIsArena = true;
+    input.m_aButtonState[ControlData::BUTTON_RESPOT] = ControlData::BUTTON_STATE_HELD;
+    r.UpdateLogicAlways();
+    Circuit::ms_bIsArena = false;
+    EXPECT_EQ(race.progressBar, 1);
+    EXPECT_FALSE(input.IsButtonHeld(ControlData::BUTTON_RESPOT));
+    EXPECT_NEAR((r.m_vPosition - KoVector3(3.0f, 2.0f, 1.0f)).GetLength().v, 0.0f, 0.05f);
 }
 
 } // namespace
