@@ -4,7 +4,7 @@ class AnimAudioData;
 class BKTDynamicObject;
 class Racer;
 class RacerSetup;
-struct ControlData;
+class ControlData;
 
 // The driver or a passenger of a racer as far as the racer's logic needs
 // one: whether it takes part, whether its model was updated this step, and
