@@ -57,3 +57,15 @@ bool TrackGameServices::GetFirstLocalRacerPosition(KoVector3&) const
 void TrackGameServices::StopLevelMusic() {}
 
 void TrackGameServices::StopCrowdNoise() {}
+
+uint32_t TrackGameServices::GetGameType() const
+{
+    return 0;
+}
+
+bool TrackGameServices::SetTrackCameraEdit(uint32_t, const TrackCameraEdit&)
+{
+    return false;
+}
+
+void TrackGameServices::AddTrackCamera(const char*, const TrackCameraEdit&) {}

@@ -4,6 +4,7 @@
 
 #include "foundation/maths/KoVector3.h"
 #include "track/PostEffectDefinitions.h"
+#include "track/TrackCameraEdit.h"
 
 class TriggerManager;
 
@@ -44,4 +45,14 @@ public:
     virtual void StopLevelMusic();
     // Stops the race's crowd noise.
     virtual void StopCrowdNoise();
+
+    // The race's game type (1 race ... 6 editor-file viewer); 0 without a
+    // race.
+    virtual uint32_t GetGameType() const;
+
+    // Trackside cameras. Sets the edit values of the camera whose name
+    // hashes to `nameHash`; false when there is none.
+    virtual bool SetTrackCameraEdit(uint32_t nameHash, const TrackCameraEdit& edit);
+    // Appends a new camera named `name` with the edit values.
+    virtual void AddTrackCamera(const char* name, const TrackCameraEdit& edit);
 };

@@ -23,3 +23,5 @@ bool TrackItemServices::IsInstalled()
 }
 
 void TrackItemServices::SetLogicDataPtr(const Viff::LogicData::LogicHeader*) {}
+
+void TrackItemServices::SetDataFromEditFile(bool, const Viff::LogicData::Locator*, uint32_t) {}

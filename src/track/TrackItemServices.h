@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 namespace Viff::LogicData {
 struct LogicHeader;
+struct Locator;
 }
 
 // What the circuit asks of the item manager above it. The items layer
@@ -20,4 +23,9 @@ public:
     // Hands the track's logic data (whose item locators become items) to
     // the item manager; null when the track has none.
     virtual void SetLogicDataPtr(const Viff::LogicData::LogicHeader* logicData);
+
+    // The track editor file's locators (host order, owned by the editor
+    // file until its next load) to be instanced as items, or, with `use`
+    // false, none: the items come from the logic data alone.
+    virtual void SetDataFromEditFile(bool use, const Viff::LogicData::Locator* locators, uint32_t count);
 };
