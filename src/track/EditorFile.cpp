@@ -70,6 +70,8 @@ void EditorFile::SetFileName(const char* trackName)
 {
     m_FileName[0] = '\0';
     const size_t length = std::strlen(trackName);
+    if (length == 0)
+        return;
     const bool unsafe = std::strchr(trackName, '/') != nullptr || std::strchr(trackName, '\\') != nullptr ||
                         std::strstr(trackName, "..") != nullptr;
     if (unsafe || sizeof kDirectory - 1 + length + sizeof kExtension > kFileNameSize) {

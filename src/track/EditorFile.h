@@ -43,8 +43,9 @@ public:
     EditorFile(const EditorFile&) = delete;
     EditorFile& operator=(const EditorFile&) = delete;
 
-    // The file of track `trackName`: "Resource/TSOData/<name>.tso". A name
-    // that does not fit, holds a path separator or "..", names no file.
+    // The file of track `trackName`: "Resource/TSOData/<name>.tso". An
+    // empty name, or one that does not fit, holds a path separator or "..",
+    // names no file.
     void SetFileName(const char* trackName);
     // Forgets the file taken in and, in a mission or the viewer, asks the
     // resource manager for it.
