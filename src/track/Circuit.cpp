@@ -112,6 +112,7 @@ void Circuit::Setup(bool restart)
         FixupAudio_Circuit();
     SetupPostProcessPresets();
     SetupGravity();
+    SetupTrackEvents();
 }
 
 void Circuit::Cleanup(bool bRestart)
@@ -121,6 +122,7 @@ void Circuit::Cleanup(bool bRestart)
         CallScriptFunction(Hash("CleanupTrack"), this, VM::gCircuitPointerType.type);
         KillScript(setup->m_uBehaviourScriptNameHash);
     }
+    ClearTrackEvents();
     if (bRestart)
         return;
     ReleaseAudio();
@@ -149,6 +151,7 @@ void Circuit::UpdateLogicAlways()
     UpdateScriptVM();
     Navigation::Update();
     UpdateAudio();
+    UpdateTrackEvents();
     EndLogic();
 }
 
