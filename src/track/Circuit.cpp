@@ -112,7 +112,7 @@ void Circuit::Setup(bool restart)
         FixupAudio_Circuit();
     SetupPostProcessPresets();
     SetupGravity();
-    SetupTrackEvents();
+    SetupTrackEventSchedule();
 }
 
 void Circuit::Cleanup(bool bRestart)

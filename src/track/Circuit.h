@@ -13,6 +13,7 @@
 
 class Item;
 class KoRenderInstance;
+class Worksheet;
 class TrackSetup;
 class XoAL2_CrowdManager;
 struct CollisionHeader;
@@ -89,6 +90,10 @@ public:
     //
     // A new array of `count` events in their idle state, replacing any.
     void AddTrackEvents(uint32_t count);
+    // The events of the track's worksheet of the "TrackEvents" table: one
+    // per column, each row an attribute (its cell as its type gives it: a
+    // float, an integer, or a string's name hash).
+    void AddTrackEventsFromTable(const Worksheet& sheet);
     void RefreshTrackEvents();
     void ClearTrackEvents();
     // The event at `index`; null without one.
@@ -165,7 +170,7 @@ private:
     // Circuit_Checkpoints.cpp.
     void CreateCheckpoints(uint32_t unused);
     // Circuit_TrackEvents.cpp: the schedule's set-up and its logic step.
-    void SetupTrackEvents();
+    void SetupTrackEventSchedule();
     void UpdateTrackEvents();
     void StartTrackEvents();
     void DrawCurrentTrackEvent();

@@ -7,6 +7,7 @@
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
+#include "resources/ExcelData.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "track/Circuit.h"
 #include "track/RaceSwitches.h"
@@ -54,6 +55,23 @@ void Circuit::AddTrackEvents(uint32_t count)
     m_uCurrentRandomTrackEventID = 0;
 }
 
+void Circuit::AddTrackEventsFromTable(const Worksheet& sheet)
+{
+    if (!Available())
+        return;
+    AddTrackEvents(sheet.num_columns);
+    for (uint32_t i = 0; i < sheet.num_columns; ++i) {
+        const Column& column = *sheet.Columns()[i];
+        for (uint32_t c = 0; c < column.num_values; ++c) {
+            const ExcelCellData& cell = column.Cells()[c];
+            uint32_t value = cell.value;
+            if (cell.type == Hash("string"))
+                value = Hash(ArenaPtr<const char>::FromAddress(cell.value).get());
+            m_pTrackEventArray[i].SetAttribute(cell.name, value);
+        }
+    }
+}
+
 void Circuit::RefreshTrackEvents()
 {
     if (!Available())
@@ -92,7 +110,7 @@ void Circuit::DrawCurrentTrackEvent()
     while (m_uCurrentRandomTrackEventID == previous);
 }
 
-void Circuit::SetupTrackEvents()
+void Circuit::SetupTrackEventSchedule()
 {
     if (!Available() || m_pTrackEventArray == nullptr)
         return;

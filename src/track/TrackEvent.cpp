@@ -151,6 +151,9 @@ void TrackEvent::SetAttribute(uint32_t key, uint32_t value)
 
 bool TrackEvent::IsEventAvailableToRacer(bool start, uint32_t racerId) const
 {
+    // A racer the event keeps no entry for could start it again and again.
+    if (racerId >= m_uNumRacers)
+        return false;
     if (start)
         return !HasStarted(racerId);
     return m_bEventActive && !HasEnded(racerId) &&

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/VornHash.h"
 #include "foundation/maths/KoVector3.h"
 
 class Circuit;
@@ -16,12 +17,15 @@ struct VrnScriptVM_IndexFunctionArgs;
 class TrackEvent {
 public:
     // The definition's keys: name hashes of the table's row names.
-    static constexpr uint32_t kKeyEventType = 0x74099c5f;      // "Event_Type"
-    static constexpr uint32_t kKeyEventSubType = 0x00f47d71;   // "Event_SubType"
-    static constexpr uint32_t kKeyDataName = 0x508253bf;       // "Event_Data_Name"
-    static constexpr uint32_t kKeyDataNumber = 0x568dfafb;     // "Event_Data_Number"
-    static constexpr uint32_t kKeyDuration = 0xd3f97ba4;       // "Event_Duration"
-    static constexpr uint32_t kKeyHUDTriggerName = 0x3a3f7c8f; // "Event_HUD_TriggerName"
+    static constexpr uint32_t kKeyEventType = 0x74099c5f;
+    static constexpr uint32_t kKeyEventSubType = 0x00f47d71;
+    static constexpr uint32_t kKeyDataName = 0x508253bf;
+    static constexpr uint32_t kKeyDataNumber = 0x568dfafb;
+    static constexpr uint32_t kKeyDuration = 0xd3f97ba4;
+    static constexpr uint32_t kKeyHUDTriggerName = 0x3a3f7c8f;
+    static_assert(kKeyEventType == Hash("Event_Type") && kKeyEventSubType == Hash("Event_SubType") &&
+                  kKeyDataName == Hash("Event_Data_Name") && kKeyDataNumber == Hash("Event_Data_Number") &&
+                  kKeyDuration == Hash("Event_Duration") && kKeyHUDTriggerName == Hash("Event_HUD_TriggerName"));
 
     // Sub-kinds: the racer that set the event off, or every racer.
     static constexpr uint32_t kSubTypeOne = 0x696feb85;
@@ -69,7 +73,8 @@ public:
     void SetAttribute(uint32_t k, VrnScriptVM_IndexFunctionArgs* args);
     // The same for a key and its value's bits (a float's for the duration).
     void SetAttribute(uint32_t key, uint32_t value);
-    // Whether the racer may start (or end) the event.
+    // Whether the racer may start (or end) the event; never for an id past
+    // the racers.
     bool IsEventAvailableToRacer(bool start, uint32_t racerId) const;
     // Starts or ends the event for the racer: HUD, bookkeeping, and the
     // pending trigger, applied at once or when the HUD's intro ends.
