@@ -7,9 +7,14 @@
 #include <vector>
 
 #include "../framework/GameTimeScope.h"
+#include "CircuitFixture.h"
+#include "ExcelCsv.h"
+#include "ExcelTableWriter.h"
+#include "SampleContent.h"
 #include "TrackEventFakes.h"
 #include "UiTestSet.h"
 #include "foundation/random/MTRandom.h"
+#include "resources/ExcelData.h"
 #include "framework/GameTime.h"
 #include "ui/SceneManager.h"
 
@@ -248,6 +253,157 @@ TEST_F(TrackEventTest, TheCommercialBreakPanelReEntersOnTheOtherAxis)
     EXPECT_EQ(g_scene_manager.GetObject(panel)->m_uOverride, 2);
     g_scene_manager.KillScene(Hash("HUD"));
     GameTime::ms_fLastFrameTime = savedFrameTime;
+}
+
+} // namespace
+
+namespace {
+
+// Hands each event gate a racer passes to the circuit, as the racer's
+// trigger callback does: the context is the racer's id.
+struct GateContext {
+    Circuit* circuit;
+    uint32_t racerId;
+};
+void PassGate(TriggerEvent* event, void* context, TriggerBase*)
+{
+    const auto& gate = *static_cast<GateContext*>(context);
+    if (event->m_Type == TriggerEventTrackStart::kType || event->m_Type == TriggerEventTrackStop::kType)
+        gate.circuit->TriggerTrackEvents(event->m_Type == TriggerEventTrackStart::kType, gate.racerId, false);
+}
+
+// The harbour's circuit with its events from the sample disc's
+// "TrackEvents" worksheet, in a race with track events in lap-plane mode.
+class HarbourEventsTest : public CircuitTest {
+protected:
+    HarbourEventsTest()
+    {
+        m_scope.m_race.m_pTriggers = &m_triggers;
+        SetUpOn(ReadContent("tracks/harbour/harbour.track"));
+        ExcelWorksheetSource sheet;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(ReadExcelCsv("harbour_easy", ReadContent("tables/TrackEvents/harbour_easy.csv"), &sheet, &error))
+            << error;
+        EXPECT_TRUE(WriteExcelTable({sheet}, &bytes, &error)) << error;
+        m_table.m_pBuffer = static_cast<char*>(mem::memalign(32, static_cast<uint32_t>(bytes.size())));
+        std::memcpy(m_table.m_pBuffer, bytes.data(), bytes.size());
+        m_table.m_uBufferSize = static_cast<uint32_t>(bytes.size());
+        EXPECT_TRUE(m_table.FixupData());
+    }
+    ~HarbourEventsTest() override
+    {
+        m_circuit->Cleanup(false);
+        mem::free(m_table.m_pBuffer);
+    }
+
+    // The racer's step from `from` to `to` through the triggers.
+    void Drive(uint32_t racerId, const KoVector3& from, const KoVector3& to)
+    {
+        GateContext gate{m_circuit.get(), racerId};
+        m_triggers.CheckTriggers(from, to, PassGate, &gate);
+    }
+    void CrossStartLine(uint32_t racerId) { Drive(racerId, KoVector3(-60, 0.5f, -60), KoVector3(-54, 0.5f, -60)); }
+    void CrossNorthQuay(uint32_t racerId) { Drive(racerId, KoVector3(103, 0.5f, 60), KoVector3(97, 0.5f, 60)); }
+    // Logic steps of the circuit until its schedule activates.
+    void RunCountdown()
+    {
+        for (int i = 0; i < 2000 && !m_circuit->AreTrackEventsActive(); ++i)
+            m_circuit->UpdateLogicAlways();
+    }
+    // The racer bits the current event sets on racer `racerId`.
+    uint32_t CurrentBit() const
+    {
+        const TrackEvent& event = *m_circuit->GetTrackEvent(m_circuit->GetCurrentTrackEventID());
+        return event.m_uEventType == kGripKind ? 0x8 : 0x1;
+    }
+
+    EventRaceScope m_scope;
+    TriggerManager m_triggers;
+    ExcelData m_table;
+};
+
+TEST_F(HarbourEventsTest, ARacerCrossingTheStartGateStartsTheCurrentEventAndTheNorthQuayEndsIt)
+{
+    EventRace& race = m_scope.m_race;
+    m_circuit->AddTrackEventsFromTable(*m_table.GetWorksheet("harbour_easy"));
+    ASSERT_NE(m_circuit->GetTrackEvent(1), nullptr);
+    EXPECT_EQ(m_circuit->GetTrackEvent(2), nullptr);
+    EXPECT_EQ(m_circuit->GetTrackEvent(0)->m_uEventType, kGripKind);
+    EXPECT_EQ(m_circuit->GetTrackEvent(0)->m_uHUD_TriggerName, Hash("SHOWTIME_GRIP"));
+    EXPECT_EQ(m_circuit->GetTrackEvent(1)->m_uEventSubType, TrackEvent::kSubTypeOne);
+    EXPECT_EQ(m_circuit->GetTrackEvent(1)->m_fEventDuration, 15.0f);
+    m_circuit->Setup(true); // the race's start: the schedule is drawn
+
+    CrossStartLine(1);
+    EXPECT_TRUE(g_posted.empty()) << "nothing before the countdown ends";
+    RunCountdown();
+    ASSERT_TRUE(m_circuit->AreTrackEventsActive());
+
+    const uint32_t first = m_circuit->GetCurrentTrackEventID();
+    const uint32_t bit = CurrentBit();
+    CrossStartLine(1);
+    ASSERT_EQ(g_posted.size(), 1u);
+    EXPECT_EQ(g_posted[0].message, Hash("SPIN_WHEEL"));
+    EXPECT_NE(race.m_flags[1] & bit, 0u);
+    EXPECT_TRUE(m_circuit->GetTrackEvent(first)->IsActive());
+
+    // No second start on the same lap; the end needs the start lap.
+    race.m_laps[2] = 1;
+    CrossStartLine(2);
+    EXPECT_EQ(g_posted.size(), 1u);
+    CrossNorthQuay(1);
+    ASSERT_EQ(g_posted.size(), 2u);
+    EXPECT_EQ(g_posted[1].message, Hash("HUD_STOPTRACKEVENT"));
+    EXPECT_EQ(race.m_flags[1], 0u);
+    EXPECT_TRUE(m_circuit->AreTrackEventsActive()) << "lap-plane mode keeps the schedule running";
+    EXPECT_NE(m_circuit->GetCurrentTrackEventID(), first) << "the next event is the other one";
+
+    race.m_laps[1] = 2;
+    CrossStartLine(1);
+    ASSERT_EQ(g_posted.size(), 3u);
+    EXPECT_NE(race.m_flags[1] & CurrentBit(), 0u);
+}
+
+// A restart draws the current event again: another one whenever there are
+// two or more, always the first when there is one.
+TEST_F(HarbourEventsTest, ARestartDrawsAnotherEvent)
+{
+    for (const uint32_t count : {1u, 2u, 3u, 7u}) {
+        m_circuit->AddTrackEvents(count);
+        uint32_t previous = m_circuit->GetCurrentTrackEventID();
+        std::set<uint32_t> drawn;
+        for (int restart = 0; restart < 40; ++restart) {
+            m_circuit->Setup(true);
+            const uint32_t current = m_circuit->GetCurrentTrackEventID();
+            ASSERT_LT(current, count);
+            if (count > 1)
+                ASSERT_NE(current, previous) << count << " events, restart " << restart;
+            drawn.insert(current);
+            previous = current;
+        }
+        EXPECT_EQ(drawn.size(), count == 1 ? 1u : std::min(count, 7u)) << count;
+    }
+}
+
+// Without the race's switch every operation does nothing, except that the
+// clean-up still frees the events.
+TEST_F(HarbourEventsTest, WithoutTrackEventsNothingIsScheduled)
+{
+    m_circuit->AddTrackEvents(2);
+    RaceSwitches::g_bTrackEvents_Available = false;
+    EXPECT_EQ(m_circuit->GetTrackEvent(0), nullptr);
+    m_circuit->Setup(true);
+    RunCountdown();
+    EXPECT_FALSE(m_circuit->AreTrackEventsActive());
+    m_circuit->AddTrackEvents(5);
+    RaceSwitches::g_bTrackEvents_Available = true;
+    EXPECT_NE(m_circuit->GetTrackEvent(1), nullptr);
+    EXPECT_EQ(m_circuit->GetTrackEvent(2), nullptr) << "the second array was never made";
+    RaceSwitches::g_bTrackEvents_Available = false;
+    m_circuit->ClearTrackEvents();
+    RaceSwitches::g_bTrackEvents_Available = true;
+    EXPECT_EQ(m_circuit->GetTrackEvent(0), nullptr);
 }
 
 } // namespace
