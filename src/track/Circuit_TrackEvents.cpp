@@ -139,7 +139,7 @@ void Circuit::UpdateTrackEvents()
         if (RaceSwitches::g_bTrackEvents_ObjectTriggered)
             TrackItemServices::Get().SetStaticItemsOfSetupToState(kEventTriggerSetup,
                                                                   TrackItemServices::kStateRemoved, false, true);
-        else if (RaceSwitches::g_bTrackEvents_GadgetTriggered)
+        if (RaceSwitches::g_bTrackEvents_GadgetTriggered)
             ResetShowtimeGadgetPickup();
         return;
     }

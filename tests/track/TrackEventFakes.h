@@ -66,6 +66,17 @@ struct EventItems : TrackItemServices {
         m_calls.push_back(std::string("call all ") + function);
         (void)setup;
     }
+    // The one static item a set-up offers: only its address is used.
+    Item* m_pPickup = reinterpret_cast<Item*>(&m_gadgetGroup);
+    Item* PickRandomStaticItemOfSetup(uint32_t setup) override
+    {
+        Log("pick", setup);
+        return m_pPickup;
+    }
+    void CallItemScriptFunction(Item* item, const char* function, const VrnScriptVM::VMValue&) override
+    {
+        m_calls.push_back(std::string(item == m_pPickup ? "call pickup " : "call other ") + function);
+    }
     uint32_t PickRandomGadgetGroup() override { return m_gadgetGroup; }
     uint32_t PickRandomGadgetFromGroup(uint32_t group) override { return group + 1; }
 

@@ -407,4 +407,46 @@ TEST_F(HarbourEventsTest, WithoutTrackEventsNothingIsScheduled)
     EXPECT_EQ(m_circuit->GetTrackEvent(0), nullptr);
 }
 
+// Target-object mode: the "EventTrigger_Start" items are put away at
+// set-up, shown when the schedule activates, marked when an event starts
+// and removed once a racer has finished. Gadget mode: one pickup turns into
+// the showtime gadget and gets its own back at the finish.
+TEST_F(HarbourEventsTest, TheObjectAndGadgetModesDriveTheirItems)
+{
+    EventItems& items = m_scope.m_items;
+    RaceSwitches::g_bTrackEvents_LapPlaneTriggered = false;
+    RaceSwitches::g_bTrackEvents_ObjectTriggered = true;
+    RaceSwitches::g_bTrackEvents_GadgetTriggered = true;
+    m_circuit->AddTrackEventsFromTable(*m_table.GetWorksheet("harbour_easy"));
+    m_circuit->Setup(true);
+    const std::string setup = std::to_string(Hash("EventTrigger_Start"));
+    auto state = [&](uint32_t hash, int respawn, int fade) {
+        return "state " + setup + " " + std::to_string(hash) + " " + std::to_string(respawn) + " " +
+               std::to_string(fade);
+    };
+    EXPECT_EQ(items.m_calls, (std::vector<std::string>{state(TrackItemServices::kStateDeactivate, 0, 0)}));
+    items.m_calls.clear();
+    RunCountdown();
+    EXPECT_EQ(items.m_calls, (std::vector<std::string>{state(TrackItemServices::kStateActivate, 1, 0),
+                                                       "pick " + std::to_string(Hash("Gadgets")),
+                                                       "call pickup OverrideTypeAndLevelContinuous"}));
+    items.m_calls.clear();
+    CrossStartLine(1);
+    EXPECT_EQ(g_posted.size(), 1u);
+    EXPECT_EQ(items.m_calls, (std::vector<std::string>{state(TrackItemServices::kStateTriggered, 0, 0)}));
+
+    // Ending the event puts the next one five seconds away.
+    CrossNorthQuay(1);
+    EXPECT_FALSE(m_circuit->AreTrackEventsActive());
+    EXPECT_EQ(m_circuit->m_fTrackEventPreActivationCountdown, 5.0f);
+
+    items.m_calls.clear();
+    m_scope.m_race.m_finishers = 1;
+    m_circuit->UpdateLogicAlways();
+    EXPECT_EQ(items.m_calls, (std::vector<std::string>{state(TrackItemServices::kStateRemoved, 0, 1),
+                                                       "call pickup ClearTypeAndLevelOverride"}));
+    EXPECT_EQ(m_circuit->m_pShowtimeGadgetPickup, nullptr);
+    EXPECT_EQ(m_circuit->m_fTrackEventPreActivationCountdown, 0.0f);
+}
+
 } // namespace
