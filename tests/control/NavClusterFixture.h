@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <vector>
@@ -39,8 +40,8 @@ public:
 // Stand-ins for items: the cluster only passes them to the services.
 inline Item* FakeItem(int n)
 {
-    static char items[8];
-    return reinterpret_cast<Item*>(&items[n]);
+    alignas(std::max_align_t) static unsigned char items[8][alignof(std::max_align_t)];
+    return reinterpret_cast<Item*>(items[n]);
 }
 
 // A cluster on a navigation of the test's: the viewer is racer 0's own

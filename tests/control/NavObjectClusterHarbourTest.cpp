@@ -41,16 +41,19 @@ std::vector<RoutePoint> PointsOf(const NavObjectRoute& route)
 }
 
 // A racer on the harbour's first grid place, driving along the south quay at
-// 20 m/s on its racing line, plans round what lies ahead.
+// 30 m/s on its racing line (so it gathers 75 m ahead), plans round what
+// lies ahead.
 class NavObjectClusterHarbourTest : public NavClusterTest {
 protected:
+    static constexpr float kSpeed = 30.0f;
+
     void SetUp() override
     {
         Load(HarbourNavigation());
         const NavTrackMarker* grid = nav->FindGridPosition(1);
         ASSERT_NE(grid, nullptr);
         start = grid->m_fTrackDist;
-        PlaceViewer(start, 20.0f);
+        PlaceViewer(start, kSpeed);
         ASSERT_NE(viewer->GetCurrentSeg(), nullptr);
     }
 
@@ -60,6 +63,27 @@ protected:
         KoVector3 leftward;
         object.GetTrackSide(&leftward);
         return std::fabs((point - object.m_vWorldPos).DotProduct(leftward).v);
+    }
+    // How far from `object`, across the road, the racer's line towards
+    // `target` passes it.
+    float PassesAt(const KoVector3& target, const NavRacingLineLocation& object) const
+    {
+        KoVector3 along;
+        object.GetTrackDir(&along);
+        const KoVector3 racer = viewer->GetWorldPos();
+        const KoVector3 heading = target - racer;
+        const float reach = (object.m_vWorldPos - racer).DotProduct(along).v / heading.DotProduct(along).v;
+        return Clearance(racer + heading * KoFloatInVec(reach), object);
+    }
+    // Whatever distance ahead the racer steers for, up to 100 m past the
+    // object, it heads no nearer the object than `clearance`.
+    void ExpectSteersClear(const NavRacingLineLocation& object, float clearance) const
+    {
+        for (float wanted = 5.0f; wanted <= 160.0f; wanted += 5.0f) {
+            const float t = Navigation::AddTrackDist(viewer->GetTrackDist(), wanted);
+            const KoVector3 target = cluster.m_Route.GetSteeringTarget(viewer->GetWorldPos(), t, nullptr);
+            EXPECT_GE(PassesAt(target, object), clearance - 0.05f) << "steering " << wanted << " m ahead";
+        }
     }
     // The route's edge points: each passes an obstacle on one side.
     std::vector<const NavObjectRouteNode*> Edges() const
@@ -78,7 +102,7 @@ protected:
 TEST_F(NavObjectClusterHarbourTest, TheRouteStepsRoundAStandingObstacle)
 {
     NavRacingLineTracker* crate = Object(60.0f, 0.5f, 0x141, NAVOBJ_SOLID_OBJECT, 2.0f);
-    cluster.OnUpdate(viewer, 20.0f, nullptr);
+    cluster.OnUpdate(viewer, kSpeed, nullptr);
     ASSERT_TRUE(cluster.m_Route.m_bSuccess);
     const std::vector<const NavObjectRouteNode*> edges = Edges();
     ASSERT_EQ(edges.size(), 1u);
@@ -86,8 +110,7 @@ TEST_F(NavObjectClusterHarbourTest, TheRouteStepsRoundAStandingObstacle)
     // Its radius and the racer's own: 5 m either side of the crate.
     EXPECT_NEAR(Clearance(edges[0]->m_vPos, at), 5.0f, 0.01f);
     EXPECT_NEAR(edges[0]->m_fTrackDist, crate->GetTrackDist(), 0.01f);
-    const KoVector3 target = cluster.m_Route.GetSteeringTarget(viewer->GetWorldPos(), crate->GetTrackDist(), nullptr);
-    EXPECT_GT(Clearance(target, at), 2.0f + 3.0f) << "the racer's body passes clear of the crate";
+    ExpectSteersClear(at, 2.0f + 3.0f);
     // The route runs from the racer on along the track to its goal.
     EXPECT_NEAR(cluster.m_Route.m_pStart->m_vPos.x, viewer->GetWorldPos().x, 1e-3f);
     float last = cluster.m_Route.m_pStart->m_fTrackDist;
@@ -98,7 +121,7 @@ TEST_F(NavObjectClusterHarbourTest, TheRouteStepsRoundAStandingObstacle)
     EXPECT_GT(Navigation::GetTrackDistTo(start, last), 200.0f);
 
     crate->RemoveFromRacingLine();
-    cluster.OnUpdate(viewer, 20.0f, nullptr);
+    cluster.OnUpdate(viewer, kSpeed, nullptr);
     EXPECT_TRUE(cluster.m_Route.m_bSuccess);
     EXPECT_TRUE(Edges().empty());
     for (const NavObjectRouteNode* n = cluster.m_Route.m_pStart; n != nullptr; n = n->m_pNext)
@@ -106,23 +129,22 @@ TEST_F(NavObjectClusterHarbourTest, TheRouteStepsRoundAStandingObstacle)
 }
 
 // Two racers ahead on the line: Marla, 60 m on at 5 m/s, will be met (in
-// 4 s, so she is expected 7.5 m further: half of the 3 s looked ahead) and
+// 2.4 s, so she is expected 6 m further: half of that time on) and
 // is driven round; Blaze, 30 m on at 40 m/s, draws away and is no obstacle.
 TEST_F(NavObjectClusterHarbourTest, TheRouteStepsRoundASlowerRacerAhead)
 {
     NavRacingLineTracker* marla = OtherRacer(1, 60.0f, 5.0f);
     OtherRacer(2, 30.0f, 40.0f);
-    cluster.OnUpdate(viewer, 20.0f, nullptr);
+    cluster.OnUpdate(viewer, kSpeed, nullptr);
     ASSERT_TRUE(cluster.m_Route.m_bSuccess);
     const std::vector<const NavObjectRouteNode*> edges = Edges();
     ASSERT_EQ(edges.size(), 1u);
-    const float expected = Navigation::AddTrackDist(marla->GetTrackDist(), 7.5f);
+    const float expected = Navigation::AddTrackDist(marla->GetTrackDist(), 6.0f);
     EXPECT_NEAR(edges[0]->m_fTrackDist, expected, 0.3f);
     NavRacingLineLocation there;
-    marla->GetPointDownRacingLine(7.5f, &there, nullptr, nullptr, false);
+    marla->GetPointDownRacingLine(6.0f, &there, nullptr, nullptr, false);
     EXPECT_NEAR(Clearance(edges[0]->m_vPos, there), 6.0f, 0.3f);
-    const KoVector3 target = cluster.m_Route.GetSteeringTarget(viewer->GetWorldPos(), expected, nullptr);
-    EXPECT_GT(Clearance(target, there), 3.0f + 3.0f - 0.3f);
+    ExpectSteersClear(there, 3.0f + 3.0f - 0.3f);
 }
 
 // Weapons on the quay that each racer decides to heed or ignore by a draw
@@ -132,11 +154,11 @@ TEST_F(NavObjectClusterHarbourTest, TheSameSeedPlansTheSameRoutes)
     auto run = [this](uint32_t seed) {
         m_trackers.clear();
         items.launchers.clear();
-        PlaceViewer(start, 20.0f);
+        PlaceViewer(start, kSpeed);
         RandGame.initRandMT(seed);
         const struct {
             float ahead, across;
-        } mines[] = {{50.0f, 0.4f}, {70.0f, 0.65f}, {90.0f, 0.35f}, {110.0f, 0.55f}, {130.0f, 0.5f}};
+        } mines[] = {{35.0f, 0.4f}, {45.0f, 0.65f}, {55.0f, 0.35f}, {65.0f, 0.55f}, {72.0f, 0.5f}};
         int n = 0;
         for (const auto& m : mines) {
             NavRacingLineTracker* mine = Object(m.ahead, m.across, 0x121, NAVOBJ_WEAPON, 1.0f);
@@ -147,7 +169,7 @@ TEST_F(NavObjectClusterHarbourTest, TheSameSeedPlansTheSameRoutes)
         int ignored = 0;
         for (int pass = 0; pass < 3; ++pass) {
             ++GameTime::ms_uiLogicFrameCount;
-            cluster.OnUpdate(viewer, 20.0f, nullptr);
+            cluster.OnUpdate(viewer, kSpeed, nullptr);
             routes.push_back(PointsOf(cluster.m_Route));
         }
         for (const auto& t : m_trackers)

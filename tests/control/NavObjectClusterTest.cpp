@@ -425,7 +425,7 @@ TEST_F(NavObjectClusterTest, APassPlansRoundWhatIsInTheWay)
 {
     NavRacingLineTracker* obstacle = Object(60.0f, 0.5f, 0x141, NAVOBJ_SOLID_OBJECT, 1.0f);
     const uint32_t routePoints = NavObjectRouteNode::InUse();
-    cluster.OnUpdate(viewer, 20.0f, nullptr);
+    cluster.OnUpdate(viewer, 30.0f, nullptr);
     EXPECT_EQ(cluster.m_uiLastGatherTime, GameTime::ms_uiLogicFrameCount);
     EXPECT_EQ(cluster.m_pPOVTracker, viewer);
     EXPECT_EQ(cluster.m_pInstances, nullptr);
