@@ -6,8 +6,11 @@ set -euo pipefail
 
 # liblua5.4-dev: the script benchmark's yardstick, linked by bench/script only.
 # unifont: the glyphs of the sample disc's UI font.
+# The gl video back end: EGL and OpenGL headers, Mesa's EGL and drivers (the
+# software rasteriser where there is no GPU), libepoxy as the function
+# loader, libpng for pictures.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev zlib1g-dev libbullet-dev
-          unifont)
+          unifont libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev libpng-dev pkg-config)
 [ "${1:-}" = "--clang" ] && packages+=(clang libclang-rt-14-dev lld)
 
 missing=()

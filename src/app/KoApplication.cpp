@@ -43,6 +43,7 @@
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
+#include "racer/RacerGameServices.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
@@ -213,6 +214,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 KoApplication::~KoApplication()
 {
     StopAudio();
+    RemoveRacerGameServices();
     VehicleInputHooks::Set(nullptr);
     RemoveControlCreator();
     XoSetGameHooks({});
@@ -306,6 +308,8 @@ void KoApplication::Initialise()
         {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         {"vehicle input hooks", [](KoApplication&) { VehicleInputHooks::Set(&s_vehicleInputHooks); }},
+        // The racers answer the tracks' trackers and the collision world.
+        {"racer services", [](KoApplication&) { InstallRacerGameServices(); }},
         {"racer controllers", [](KoApplication&) { InstallControlCreator(); }},
         {"environment map",
          [](KoApplication&) {

@@ -15,6 +15,7 @@
 #include "framework/GameTime.h"
 #include "platform/audio/AI.h"
 #include "platform/controllers/InputScript.h"
+#include "platform/gl/HostVideo.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostStop.h"
 
@@ -48,6 +49,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kart: --audio-out %s: the file cannot be written\n", audioOut);
         return 2;
     }
+    if (const host_options::Options& options = host_options::Get(); options.video == host_options::Video::Gl) {
+        const char* frameOut = options.frameOut[0] != '\0' ? options.frameOut : nullptr;
+        if (!host_video::StartGl(frameOut, options.frameOutEvery, error, sizeof error)) {
+            std::fprintf(stderr, "kart: --video gl: %s\n", error);
+            return 2;
+        }
+    }
     host_stop::InstallSignalHandlers();
     ReadCommandLine(argc, argv);
 
@@ -56,6 +64,7 @@ int main(int argc, char** argv)
         KoApplication application(platform);
         application.Run();
     }
+    host_video::Stop();
     run_report::PrintClosingLine(static_cast<uint32_t>(FrameCounter), GameTime::ms_uiFrameCount,
                                  GameTime::ms_fFrameTime);
     return 0;

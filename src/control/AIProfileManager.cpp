@@ -7,7 +7,6 @@
 #include "foundation/VornHash.h"
 #include "platform/DebugChannels.h"
 #include "resources/ExcelData.h"
-#include "resources/SetupManager.h"
 
 AIProfile_Behaviour* AIProfileManager::ms_pBehaviors = nullptr;
 AIProfile_General* AIProfileManager::ms_pGeneral = nullptr;
@@ -174,8 +173,6 @@ void ReportMissing(AIProfile_Base* head, const char* kind, const char* name)
 }
 
 } // namespace
-
-void AIProfileManager::Init() { Init(SetupManager::GetAIProfilesParams()); }
 
 bool AIProfileManager::Init(const ExcelData& table)
 {

@@ -12,15 +12,14 @@ class ExcelData;
 // lists are built again, which only a new start-up load does.
 class AIProfileManager {
 public:
-    // Builds the lists from the table SetupManager holds (the start-up hook
-    // hands the same table to Init(table)).
-    static void Init();
-    // Drops the lists built before, then reads the sheets "Behaviours",
-    // "General", "Aggression", "Handling", "Performance", "GameStyle" and
-    // "Levels" in that order. A missing sheet ends the load there: it and the
-    // later ones stay empty. A missing controller default ("DezoZer",
-    // "General", "Normal", "KivoCar") is reported: controllers then take the
-    // first profile of that kind. False when a sheet was missing.
+    // Called by the start-up load's hook with the AI profile table, fixed up
+    // and not yet released. Drops the lists built before, then reads the
+    // sheets "Behaviours", "General", "Aggression", "Handling",
+    // "Performance", "GameStyle" and "Levels" in that order. A missing sheet
+    // ends the load there: it and the later ones stay empty. A missing
+    // controller default ("DezoZer", "General", "Normal", "KivoCar") is
+    // reported: controllers then take the first profile of that kind. False
+    // when a sheet was missing.
     static bool Init(const ExcelData& table);
     // Frees every profile; the lists are empty afterwards.
     static void Clear();

@@ -86,7 +86,8 @@ void Control::SetRacer(Racer* racer)
     const RacerSetup* setup = racer != nullptr ? racer->GetRacerSetup() : nullptr;
     // The machine keeps what fits of it.
     char name[sizeof "Control:" + RacerSetup::kNameLength];
-    std::snprintf(name, sizeof name, "Control:%s", setup != nullptr ? setup->m_sName : "");
+    std::snprintf(name, sizeof name, "Control:%.*s", static_cast<int>(RacerSetup::kNameLength),
+                  setup != nullptr ? setup->m_sName : "");
     m_StateMachine.SetDebugName(name);
     const bool traffic = setup != nullptr && setup->m_eVehicleIdleMode == kAsTraffic;
     ApplyRole(m_RacingLineTracker, traffic ? kTrafficRole : kRacerRole);

@@ -20,7 +20,7 @@ class Character;
 class GhostData;
 class HealthSystem;
 class Item;
-class KoRenderTree;
+struct KoRenderTree;
 class RacerControlBase;
 class RacerEffectEvent;
 class RacerReactionsComponent;
@@ -29,8 +29,6 @@ class RacerSetup;
 class RacerTargetManager;
 class RevengeManagerBase;
 class SurfaceFX;
-class TriggerBase;
-class TriggerEvent;
 class XoAL2_Noise;
 struct AnimStateChanged;
 namespace Viff::NavData {
@@ -169,8 +167,6 @@ public:
     Viff::NavData::NavWaypoint* GetCurrentToWaypoint() const;
     void SetCameraWobbleMul(uint32_t effect, float multiplier);
     void UpdateSpecialJumps();
-    // The racer's reaction to a trigger it passed; `racer` is the racer.
-    static void TriggerCallBack(TriggerEvent* event, void* racer, TriggerBase* trigger);
 
     // --- steering, leans, stunts and landing (Racer_Steering.cpp) ----------------
     void UpdateSteering(bool damp);

@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "TestConsole.h"
 
@@ -20,10 +22,11 @@ struct RunResult {
     std::string output;
 };
 
-// Runs the game program with `arguments`, standard error joined to the output.
-RunResult RunKart(const std::string& arguments)
+// Runs the game program with `arguments`, standard error joined to the
+// output, with `environment` (NAME=VALUE ...) added to its environment.
+RunResult RunKart(const std::string& arguments, const std::string& environment = "")
 {
-    const std::string command = std::string(KART_PROGRAM) + " " + arguments + " 2>&1";
+    const std::string command = environment + " " + std::string(KART_PROGRAM) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return {-1, ""};
@@ -145,6 +148,54 @@ TEST(KartProgram, TheSampleDiscsStartUpLoadThenAutoLoadCreatesLoadsAndReportsABa
     EXPECT_EQ(refused.status, 0);
     EXPECT_NE(refused.output.find("mc_autoload: error 8cfd7167\n"), std::string::npos) << refused.output;
     EXPECT_EQ(bytes(stored("savedata.bin")), truncated);
+}
+
+// Drawing never feeds game logic: the sample disc's run says the same with
+// and without the gl back end, but for its wall time and what the back end
+// says of itself.
+TEST(KartProgram, GameLogicIsTheSameWhetherOrNotFramesAreDrawn)
+{
+    TestConsole console;
+    const std::string arguments =
+        std::string("--disc ") + KART_SAMPLE_DISC + " --frames 240 -tty all";
+    const auto game = [](const std::string& output) {
+        return std::regex_replace(WithoutWallTime(output), std::regex("Video: [^\n]*\n"), "");
+    };
+    const RunResult none = RunKart(arguments);
+    const RunResult gl = RunKart(arguments + " --video gl");
+    ASSERT_EQ(none.status, 0) << none.output;
+    ASSERT_EQ(gl.status, 0) << gl.output;
+    EXPECT_NE(none.output.find("Stopped: "), std::string::npos) << none.output;
+    EXPECT_EQ(game(gl.output), game(none.output));
+}
+
+TEST(KartProgram, FrameOutWritesEveryNthShownFrameAsAPicture)
+{
+    TestConsole console;
+    const std::filesystem::path pictures = console.Path() + "/frames";
+    const RunResult run = RunKart(std::string("--disc ") + KART_SAMPLE_DISC + " --frames 120 --video gl --frame-out " +
+                                  pictures.string() + ":50");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"frame_000050.png", "frame_000100.png"}));
+
+    const RunResult alone = RunKart("--disc " + console.Path() + " --frames 10 --frame-out " + pictures.string());
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_NE(alone.output.find("--frame-out needs --video gl"), std::string::npos) << alone.output;
+}
+
+// Without an EGL device (here: no driver to load) the gl back end refuses to
+// start rather than pretend to draw.
+TEST(KartProgram, VideoGlWithoutADeviceStopsAtStart)
+{
+    TestConsole console;
+    const RunResult run = RunKart("--disc " + console.Path() + " --frames 10 --video gl", "LIBGL_DRIVERS_PATH=/nonexistent");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("kart: --video gl: "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Stopped:"), std::string::npos) << run.output;
 }
 
 // The console's buttons from an input script: a refused HOME press (the

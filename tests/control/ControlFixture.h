@@ -133,60 +133,31 @@ inline ExcelColumnSource FloatColumn(const std::string& name, const std::vector<
     return column;
 }
 
-// Controllers on racers of a set-up made in code ("blaze"), in a collision
-// world of their own, with the message bus running, test states, the test
-// race and pads, and the profiles of `Profiles()` loaded.
-class ControlTest : public CollisionTest {
+// Controllers on the racers of the racer tests' fixture (a set-up made in
+// code, "blaze", in a collision world of its own, the message bus running),
+// with test states, the test race and pads, and the profiles of
+// `Profiles()` loaded.
+class ControlTest : public RacerTest {
 protected:
+    // The controller class, not the racer fixture's accessor of its own
+    // test controller.
+    using Control = ::Control;
+
     ControlTest()
     {
-        m_savedTTY = g_activeTTYOutputTypes;
-        g_activeTTYOutputTypes = 0;
-        MessageManager::Init();
-        g_pCollisionWorld = &m_world;
-        InstallRacerGameServices();
         InstallControlCreator();
         ControlGameServices::Set(&race);
         RacerRaceServices::Set(&racerRace);
         VehicleInputHooks::Set(&pads);
         LoadProfiles(Profiles());
-        setup = MakeTestSetup("blaze");
     }
     ~ControlTest() override
     {
         m_racers.clear();
-        delete setup;
         AIProfileManager::Clear();
         VehicleInputHooks::Set(nullptr);
         RacerRaceServices::Set(nullptr);
         ControlGameServices::Set(nullptr);
-        RemoveControlCreator();
-        RemoveRacerGameServices();
-        g_pCollisionWorld = nullptr;
-        MessageManager::Shutdown();
-        g_activeTTYOutputTypes = m_savedTTY;
-    }
-
-    // A racer with id `id` set up on `raceSetup` (the test's by default) at
-    // the origin, active, started on the AI's grid state.
-    Racer& Make(uint32_t id = 0, RacerSetup* raceSetup = nullptr)
-    {
-        auto* racer = new Racer;
-        m_racers.emplace_back(racer);
-        racer->m_uRacerID = id;
-        racer->Configure(raceSetup != nullptr ? raceSetup : setup, STATE_Control_StartingGridAI, 0xFFFFFFFFu, id,
-                         STATE_Control_AIRacing, 0);
-        racer->Setup(false);
-        racer->m_eState = RacerBody::kRacer_Active;
-        return *racer;
-    }
-    // The messages of kind `id` queued for `to`.
-    static int Queued(MsgID id, const MessageReceiver* to)
-    {
-        int n = 0;
-        for (const Message* m = MessageManager::s_pQueue; m != nullptr; m = m->m_pNext)
-            n += m->m_eType == id && m->m_pTo == to;
-        return n;
     }
 
     // Two profiles of each kind the controller holds, the defaults second.
@@ -219,15 +190,8 @@ protected:
     }
     static int Depth(const Control& control) { return static_cast<int>(control.m_StateMachine.m_uiStackSize); }
 
-    GameTimeScope m_time;
-    EmCollisionWorld m_world;
     ScriptedStates states;
     TestRace race;
     TestRacerRace racerRace;
     TestPads pads;
-    RacerSetup* setup = nullptr;
-    std::vector<std::unique_ptr<Racer>> m_racers;
-
-private:
-    uint32_t m_savedTTY = 0;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,14 +8,13 @@
 #include "../collision/CollisionTestCache.h"
 #include "../framework/GameTimeScope.h"
 #include "ControlFixture.h"
-#include "SampleContent.h"
-#include "SampleSetups.h"
 #include "SetupTestTables.h"
-#include "TestDisc.h"
-#include "TrackFile.h"
 #include "collision/EmCollisionWorld.h"
 #include "foundation/DebugTTY.h"
 #include "framework/MessageManager.h"
+#include "platform/dvd/DVD.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VI.h"
 #include "racer/RacerGameServices.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
@@ -31,24 +31,22 @@ namespace {
 using Viff::NavData::Navigation;
 using Viff::NavData::NavTrackMarker;
 
-// The sample disc's tables, set-ups and harbour, loaded as the game's
-// start-up loads them, with the AI profiles read through the start-up hook.
+// The sample disc as the build makes it, its tables and set-ups through the
+// setup manager's start-up load with the AI profiles read through the
+// start-up hook, and the harbour's navigation.
 class ControlHarbour : public CollisionTest {
 protected:
     void SetUp() override
     {
         m_savedTTY = g_activeTTYOutputTypes;
         g_activeTTYOutputTypes = 0;
+        ASSERT_EQ(host_dvd::SetRoot(KART_SAMPLE_DISC), host_dvd::RootStatus::Ok);
+        host_clock::SetMode(host_clock::Mode::Virtual);
+        VIInit();
+        DVDInit();
         InstallSetupManagerNatives();
         RegisterGameChunkHandlers(g_kviff_loader);
         RegisterTrackChunkHandlers(g_kviff_loader);
-        std::vector<uint8_t> track;
-        std::string error;
-        ASSERT_TRUE(BuildTrackFile(ReadContent("tracks/harbour/harbour.track"), &track, &error)) << error;
-        m_disc.Write("Tracks/harbour.vif", track);
-        WriteSampleTables(m_disc);
-        m_disc.Write("Scripts/SetupObjects.sbn", SampleSetupPackage());
-        m_disc.Mount();
         ResourceManager::Create();
         SetupManager::StartupHooks hooks;
         hooks.aiProfilesLoaded = [](ExcelData& table) { AIProfileManager::Init(table); };
@@ -56,8 +54,8 @@ protected:
         const bool loaded = RunSetupStartupLoad();
         SetupManager::SetStartupHooks({});
         ASSERT_TRUE(loaded);
-        ResourceManager::s_pResourceManager->LoadViffResource("Tracks/harbour.zif");
-        ASSERT_NE(ResourceManager::s_pResourceManager->GetResource("Tracks/harbour.zif", 0), nullptr);
+        ResourceManager::s_pResourceManager->LoadViffResource(kTrack);
+        ASSERT_NE(ResourceManager::s_pResourceManager->GetResource(kTrack, 0), nullptr);
         m_nav = g_navigationDataManager.Find("track.NavData");
         ASSERT_NE(m_nav, nullptr);
         m_nav->FixupPointers();
@@ -66,13 +64,16 @@ protected:
     {
         Navigation::SetNavigation(nullptr);
         AIProfileManager::Clear();
+        if (ResourceManager::s_pResourceManager != nullptr)
+            ResourceManager::s_pResourceManager->UnloadResource(kTrack);
         SetupManager::Destroy();
         ResourceManager::Destroy();
+        VISetPostRetraceCallback(nullptr);
         g_activeTTYOutputTypes = m_savedTTY;
     }
 
+    static constexpr const char* kTrack = "Tracks/harbour.zif";
     GameTimeScope m_time;
-    TestDisc m_disc;
     Navigation* m_nav = nullptr;
     uint32_t m_savedTTY = 0;
 };

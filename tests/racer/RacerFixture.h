@@ -54,6 +54,21 @@ public:
     uint32_t knownHandling = 0;
 };
 
+// A special-move manager that counts the racer's calls and takes the phase
+// the test gives it.
+class CountingRevenge : public RevengeManagerBase {
+public:
+    void CreateRevenge() override { ++created; }
+    void Reset() override { ++resets; }
+    void PrepareForRevenge() override { ++prepared; }
+    static RevengeManagerBase* Create(Racer*) { return new CountingRevenge; }
+    static CountingRevenge& Of(Racer& racer) { return static_cast<CountingRevenge&>(*racer.m_pRevengeManager); }
+
+    int created = 0;
+    int resets = 0;
+    int prepared = 0;
+};
+
 // A racer set-up made in code: the default tuning with wheels of 0.28 m
 // and the sample disc's hull.
 inline RacerSetup* MakeTestSetup(const char* name)

@@ -60,16 +60,6 @@ public:
     int deleted = 0;
 };
 
-// A special-move manager that counts the racer's calls.
-class CountingRevenge : public RevengeManagerBase {
-public:
-    void CreateRevenge() override { ++created; }
-    void Reset() override { ++resets; }
-    static RevengeManagerBase* Create(Racer*) { return new CountingRevenge; }
-    int created = 0;
-    int resets = 0;
-};
-
 class RacerLifeCycle : public RacerTest {
 protected:
     RacerLifeCycle()
@@ -85,7 +75,7 @@ protected:
         RacerItemServices::Set(nullptr);
         RacerRaceServices::Set(nullptr);
     }
-    static CountingRevenge& Revenge(Racer& racer) { return static_cast<CountingRevenge&>(*racer.m_pRevengeManager); }
+    static CountingRevenge& Revenge(Racer& racer) { return CountingRevenge::Of(racer); }
 
     RecordingRace race;
     RecordingItems items;

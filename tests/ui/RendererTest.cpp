@@ -435,23 +435,8 @@ TEST_F(GouraudTest, CallbacksGetTheCornersUnderTheGroupsKeyColour)
 // The error screens' set as the disc builder makes it.
 TEST_F(UiRenderTest, TheFatalErrorSceneDrawsItsBackdropPictureAndText)
 {
-    std::ifstream file(KART_SOURCE_DIR "/content/ui/Wii_error_popup/Wii_error_popup.ui");
-    ASSERT_TRUE(file.good());
-    std::stringstream text;
-    text << file.rdbuf();
-    UiTestSet set(text.str());
-    constexpr uint32_t kScene = 0xE82AA498;
-    constexpr uint32_t kGroup = 0x2DFBEA13;
-    ASSERT_TRUE(g_scene_manager.CreateScene(kScene, true, 0));
-    ASSERT_TRUE(g_scene_manager.ChangeTextObjectString(0xE7D286E0, 0xCE4FDEDEu, kScene));
-    ASSERT_TRUE(g_scene_manager.PlayObjectAnimByHash(kGroup, Hash("ANIM_ON_START"), Hash("ANIM_ON_END"),
-                                                     LINEAR_PLAYBACK, true));
-    for (int step = 0; step < 25; ++step)
-        g_scene_manager.UpdateScenes();
-    g_scene_manager.UpdateScenesSort();
-    ViffRenderer::BeginFrame(0, false);
-    g_scene_manager.RenderScenes();
-    ViffRenderer::EndFrame();
+    std::unique_ptr<UiTestSet> set;
+    DrawErrorScene(set);
 
     ASSERT_GE(m_drawn.size(), 3u);
     // The backdrop first (the furthest layer), over the whole screen.
@@ -476,7 +461,7 @@ TEST_F(UiRenderTest, TheFatalErrorSceneDrawsItsBackdropPictureAndText)
         return At(r.vertices[0]) == std::make_pair(288.0f, 96.0f); // the picture at (0.45, 0.2)
     }));
     EXPECT_GE(glyphs, std::string("Somethingwentwrong.Pleaseswitchtheconsoleoffandonagain.").size());
-    g_scene_manager.KillScene(kScene);
+    g_scene_manager.KillScene(kErrorScene);
 }
 
 } // namespace

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "RenderStateFixture.h"
 #include "UiSource.h"
+#include "UiTestSet.h"
 #include "foundation/VornHash.h"
 #include "resources/ChunkHeader.h"
 #include "ui/SceneManager.h"
+#include "ui/ViffRenderer.h"
 
 // The engine's freshly reset chip in a 640 × 480 mode with 32 overscan
 // lines, the default render list's window the given size (a 640 × 480 scene
@@ -54,6 +59,13 @@ protected:
         return source;
     }
 
+    // The fatal-error scene of the error screens' set (the set from the
+    // sample disc's sources, in `set`), its text and opening animation
+    // played, then drawn as the error screen draws it. The test kills the
+    // scene when it is done with it.
+    static constexpr uint32_t kErrorScene = 0xE82AA498;
+    static void DrawErrorScene(std::unique_ptr<UiTestSet>& set);
+
     // An RGBA8 texture of one colour: `width` × `height` used texels of an
     // image `imageWidth` × `imageHeight`.
     static UiTextureSource Texture(const char* name, uint16_t width, uint16_t height, uint16_t imageWidth,
@@ -61,6 +73,26 @@ protected:
 
     std::vector<host_gx::DrawRecord> m_drawn;
 };
+
+inline void UiRenderTest::DrawErrorScene(std::unique_ptr<UiTestSet>& set)
+{
+    std::ifstream file(KART_SOURCE_DIR "/content/ui/Wii_error_popup/Wii_error_popup.ui");
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    set = std::make_unique<UiTestSet>(text.str());
+    constexpr uint32_t kGroup = 0x2DFBEA13;
+    ASSERT_TRUE(g_scene_manager.CreateScene(kErrorScene, true, 0));
+    ASSERT_TRUE(g_scene_manager.ChangeTextObjectString(0xE7D286E0, 0xCE4FDEDEu, kErrorScene));
+    ASSERT_TRUE(g_scene_manager.PlayObjectAnimByHash(kGroup, Hash("ANIM_ON_START"), Hash("ANIM_ON_END"),
+                                                     LINEAR_PLAYBACK, true));
+    for (int step = 0; step < 25; ++step)
+        g_scene_manager.UpdateScenes();
+    g_scene_manager.UpdateScenesSort();
+    ViffRenderer::BeginFrame(0, false);
+    g_scene_manager.RenderScenes();
+    ViffRenderer::EndFrame();
+}
 
 inline UiTextureSource UiRenderTest::Texture(const char* name, uint16_t width, uint16_t height, uint16_t imageWidth,
                                              uint16_t imageHeight)

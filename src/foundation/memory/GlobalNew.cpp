@@ -2,7 +2,9 @@
 // program that links this file lives in the arena. New never returns null:
 // a request that cannot be served runs the main heap's out-of-memory path,
 // calls the fatal-error hook, and stops the program with the message. The
-// nothrow forms return null instead.
+// nothrow forms return null instead. A host library running in a host scope
+// (the graphics driver) is served by the C library, and delete gives every
+// block back to where it came from.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,8 @@
 
 #include "foundation/CallStack.h"
 #include "foundation/memory/ConsoleHeaps.h"
+#include "platform/os/HostArena.h"
+#include "platform/os/HostMemoryScope.h"
 
 namespace {
 
@@ -22,8 +26,23 @@ uint32_t Request(std::size_t size)
                                                        : static_cast<uint32_t>(size);
 }
 
+void* HostAllocate(std::size_t size, std::size_t alignment, const char* message, bool mayFail)
+{
+    void* p = nullptr;
+    if (alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+        p = std::malloc(size == 0 ? 1 : size);
+    else if (posix_memalign(&p, alignment, size == 0 ? 1 : size) != 0)
+        p = nullptr;
+    if (p != nullptr || mayFail)
+        return p;
+    std::fprintf(stderr, "%s\n", message);
+    std::abort();
+}
+
 void* Allocate(std::size_t size, std::size_t alignment, const char* message, bool mayFail)
 {
+    if (host_memory::InHostScope())
+        return HostAllocate(size, alignment, message, mayFail);
     Heap* heap = MainHeap();
     void* p = alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__
                   ? heap->Alloc(Request(size), false)
@@ -35,6 +54,14 @@ void* Allocate(std::size_t size, std::size_t alignment, const char* message, boo
         return nullptr;
     std::fprintf(stderr, "%s\n", message);
     std::abort();
+}
+
+void Free(void* p)
+{
+    if (p == nullptr || host_arena::Contains(p))
+        MainHeap()->Free(p);
+    else
+        std::free(p);
 }
 
 } // namespace
@@ -66,15 +93,15 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
     return Allocate(size, static_cast<std::size_t>(alignment), "new[]: Out of memory", true);
 }
 
-void operator delete(void* p) noexcept { MainHeap()->Free(p); }
-void operator delete[](void* p) noexcept { MainHeap()->Free(p); }
-void operator delete(void* p, std::size_t) noexcept { MainHeap()->Free(p); }
-void operator delete[](void* p, std::size_t) noexcept { MainHeap()->Free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { MainHeap()->Free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { MainHeap()->Free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { MainHeap()->Free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { MainHeap()->Free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { MainHeap()->Free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { MainHeap()->Free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { MainHeap()->Free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { MainHeap()->Free(p); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, std::size_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { Free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Free(p); }

@@ -5,11 +5,12 @@
 #include "platform/gx/GXEnum.h"
 #include "platform/MTX.h"
 
-// The graphics processor. Here nothing is rasterised: the module keeps the
-// chip state the game sets (host_gx::GetState in GXState.h reads it back),
-// records and replays display lists, decodes the vertices it is sent, counts
-// primitives, vertices and copies, and checks its arguments. Copies read a
-// modelled embedded frame buffer that only clears write. Addresses the chip
+// The graphics processor. The module keeps the chip state the game sets
+// (host_gx::GetState in GXState.h reads it back), records and replays display
+// lists, decodes the vertices it is sent, counts primitives, vertices and
+// copies, and checks its arguments. Copies read a modelled embedded frame
+// buffer that only clears write, unless a renderer (GXRenderer.h) rasterises
+// what is drawn; then copies and peeks read its pixels. Addresses the chip
 // keeps (arrays, texels) are arena addresses, so everything it reads must be
 // game memory.
 //
@@ -291,3 +292,8 @@ void GXSetTexCopyDst(uint16_t width, uint16_t height, GXTexFmt format, GXBool mi
 // per destination row stride (the destination width), then clears the source
 // when `clear` is set.
 void GXCopyTex(void* dest, GXBool clear);
+
+// One pixel of the embedded frame buffer read by the processor: colour as
+// 0xAARRGGBB with alpha as GXPokeAlphaRead says, depth in 24 bits.
+void GXPeekARGB(uint16_t x, uint16_t y, uint32_t* colour);
+void GXPeekZ(uint16_t x, uint16_t y, uint32_t* z);

@@ -70,6 +70,9 @@ constexpr bool IsDrawCommand(uint8_t command)
 uint32_t DrawFromList(const uint8_t* p, uint32_t left, const char*& why);
 // An immediate primitive is between GXBegin and GXEnd.
 bool ImmediateOpen();
+// A renderer drew into the embedded frame buffer: the model's pixels are stale
+// until fetched.
+void FrameBufferDrawn();
 
 // -- Bit packing -------------------------------------------------------------
 

@@ -1,13 +1,18 @@
+#include <cmath>
 #include <cstring>
 
+#include "platform/ArenaPtr.h"
 #include "platform/ConsoleArithmetic.h"
 #include "platform/gx/GXCommand.h"
+#include "platform/gx/GXRenderer.h"
 #include "platform/gx/GXTexFormat.h"
 #include "platform/os/OSReport.h"
+#include "platform/vi/VIXfb.h"
 
-// Copies out of the embedded frame buffer. Nothing is rasterised, so what the
-// buffer holds is what clearing copies left there; a texture copy encodes it
-// in the destination's texel format.
+// Copies out of the embedded frame buffer. Without a renderer nothing is
+// rasterised, so what the buffer holds is what clearing copies left there;
+// with one, the rectangle a copy or a peek reads is fetched from it first.
+// A texture copy encodes the pixels in the destination's texel format.
 
 namespace {
 
@@ -56,10 +61,31 @@ uint32_t StoredColour(GXColor c, GXPixelFmt format)
     return r << 24 | g << 16 | b << 8 | a;
 }
 
+// Whether the model holds every pixel the renderer has drawn.
+constinit bool s_modelCurrent = true;
+
+// Brings the rectangle of the model up to date with what the renderer drew.
+void Fetch(const Rect& r)
+{
+    host_gx::Renderer* renderer = host_gx::GetRenderer();
+    if (renderer == nullptr || s_modelCurrent || r.width == 0 || r.height == 0)
+        return;
+    const uint32_t at = r.top * GX_EFB_MAX_WIDTH + r.left;
+    renderer->ReadPixels(r, s_efbColour + at, s_efbDepth + at, GX_EFB_MAX_WIDTH);
+}
+
+void FetchAll()
+{
+    Fetch({0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT});
+    s_modelCurrent = true;
+}
+
 void Clear(const Rect& r)
 {
     const host_gx::State& s = host_gx::Live();
     const uint32_t colour = StoredColour(s.copyClearColour, s.pixelFormat);
+    if (host_gx::Renderer* renderer = host_gx::GetRenderer(); renderer != nullptr)
+        renderer->Clear(r, colour, s.copyClearZ);
     for (uint32_t y = r.top; y < r.top + r.height; ++y)
         for (uint32_t x = r.left; x < r.left + r.width; ++x) {
             s_efbColour[y * GX_EFB_MAX_WIDTH + x] = colour;
@@ -125,7 +151,41 @@ void StoreTexel(uint8_t* tile, uint32_t bits, uint32_t index, uint32_t value)
     }
 }
 
+// Gamma applied by a display copy, as a table over the 256 levels.
+void GammaTable(GXGamma gamma, uint8_t (&table)[256])
+{
+    const float exponent = gamma == GX_GM_1_7 ? 1.0f / 1.7f : gamma == GX_GM_2_2 ? 1.0f / 2.2f : 1.0f;
+    for (uint32_t i = 0; i < 256; ++i)
+        table[i] = static_cast<uint8_t>(FloatToU32(std::pow(static_cast<float>(i) / 255.0f, exponent) * 255.0f + 0.5f));
+}
+
+// Writes the display copy's lines into the external frame buffer at `dest`:
+// each written line takes the source line its scale lands on.
+void WriteDisplayCopy(const host_gx::State& s, uint8_t* dest, uint32_t lines)
+{
+    const Rect& source = s.copySource;
+    uint8_t gamma[256];
+    GammaTable(s.copyGamma, gamma);
+    const uint32_t step = s.copyYScale == 1.0f ? 256 : FloatToU32(kYScaleUnit / s.copyYScale);
+    uint32_t line[GX_EFB_MAX_WIDTH];
+    for (uint32_t y = 0; y < lines; ++y) {
+        const uint32_t sy = source.top + (y * step / 256 < source.height ? y * step / 256 : source.height - 1);
+        for (uint32_t x = 0; x < source.width; ++x) {
+            const uint32_t p = s_efbColour[sy * GX_EFB_MAX_WIDTH + source.left + x];
+            line[x] = uint32_t{gamma[p >> 24]} << 24 | uint32_t{gamma[(p >> 16) & 0xFF]} << 16 |
+                      uint32_t{gamma[(p >> 8) & 0xFF]} << 8 | (p & 0xFF);
+        }
+        host_vi::XfbEncodeLine(line, source.width, dest + std::size_t{y} * s.copyDestWidth * host_vi::kXfbPixelBytes);
+    }
+}
+
 } // namespace
+
+namespace host_gx {
+
+void FrameBufferDrawn() { s_modelCurrent = false; }
+
+} // namespace host_gx
 
 void GXSetCopyClear(GXColor colour, uint32_t z)
 {
@@ -215,6 +275,11 @@ void GXCopyDisp(void* dest, GXBool clear)
     host_gx::Stats& stats = host_gx::MutableStats();
     ++stats.copies;
     stats.lastCopy = {dest, s.copySource, s.copyDestWidth, lines, clear != GX_FALSE};
+    // Only a renderer gives the frame pixels worth showing.
+    if (host_gx::GetRenderer() != nullptr) {
+        Fetch(s.copySource);
+        WriteDisplayCopy(s, static_cast<uint8_t*>(dest), lines);
+    }
     if (clear != GX_FALSE)
         Clear(s.copySource);
 }
@@ -261,6 +326,7 @@ void GXCopyTex(void* dest, GXBool clear)
     const uint32_t tilesY = host_gx::TileCount(height, f->tileHeight);
     const uint32_t stride = host_gx::TileCount(s.texCopyWidth, f->tileWidth);
     auto* out = static_cast<uint8_t*>(dest);
+    Fetch(source);
     for (uint32_t ty = 0; ty < tilesY; ++ty)
         for (uint32_t tx = 0; tx < tilesX; ++tx) {
             uint8_t* tile = out + (ty * stride + tx) * f->tileBytes;
@@ -271,10 +337,37 @@ void GXCopyTex(void* dest, GXBool clear)
                 }
         }
 
+    const uint32_t bytes = ((tilesY - 1) * stride + tilesX) * f->tileBytes;
     host_gx::Stats& stats = host_gx::MutableStats();
     ++stats.texCopies;
-    stats.lastTexCopy = {dest, source, s.texCopyFormat, ((tilesY - 1) * stride + tilesX) * f->tileBytes,
-                         clear != GX_FALSE};
+    stats.lastTexCopy = {dest, source, s.texCopyFormat, bytes, clear != GX_FALSE};
+    if (host_gx::Renderer* renderer = host_gx::GetRenderer(); renderer != nullptr)
+        renderer->TextureMemoryWritten(ToArenaAddress(dest), bytes);
     if (clear != GX_FALSE)
         Clear(source);
+}
+
+void GXPeekARGB(uint16_t x, uint16_t y, uint32_t* colour)
+{
+    OS_ASSERT(x < GX_EFB_MAX_WIDTH && y < GX_EFB_MAX_HEIGHT);
+    if (x >= GX_EFB_MAX_WIDTH || y >= GX_EFB_MAX_HEIGHT)
+        return;
+    FetchAll();
+    const uint32_t rgba = EfbPixel(x, y).rgba;
+    uint32_t alpha = rgba & 0xFF;
+    const uint8_t read = host_gx::Live().poke.alphaRead;
+    if (read == GX_READ_00)
+        alpha = 0;
+    else if (read == GX_READ_FF)
+        alpha = 0xFF;
+    *colour = alpha << 24 | rgba >> 8;
+}
+
+void GXPeekZ(uint16_t x, uint16_t y, uint32_t* z)
+{
+    OS_ASSERT(x < GX_EFB_MAX_WIDTH && y < GX_EFB_MAX_HEIGHT);
+    if (x >= GX_EFB_MAX_WIDTH || y >= GX_EFB_MAX_HEIGHT)
+        return;
+    FetchAll();
+    *z = EfbPixel(x, y).z;
 }

@@ -3,6 +3,9 @@
 
 #include "platform/ArenaPtr.h"
 #include "platform/gx/GXCommand.h"
+#include "platform/gx/GXRenderer.h"
+#include "platform/gx/GXVertex.h"
+#include "platform/os/HostAllocator.h"
 #include "platform/os/OSReport.h"
 
 namespace {
@@ -18,15 +21,17 @@ struct Immediate {
     uint32_t sent;
 };
 
-// The sink, and the vertex bytes of the immediate primitive being sent while
-// it is on.
 struct Sink {
     std::vector<host_gx::DrawRecord>* records;
-    std::vector<uint8_t> staged;
 };
 
 constinit Immediate s_immediate{};
 constinit Sink* s_sink = nullptr;
+constinit host_gx::Renderer* s_renderer = nullptr;
+// The vertex bytes of the immediate primitive being sent, while the sink or a
+// renderer reads them. Host memory: a renderer runs beside the game and must
+// not change what the game's heaps hold.
+std::vector<uint8_t, host_memory::HostAllocator<uint8_t>> s_staged;
 
 bool IsPrimitive(uint32_t type)
 {
@@ -52,165 +57,10 @@ bool HasFormat(uint32_t attribute)
     return (attribute >= GX_VA_POS && attribute <= GX_VA_TEX7) || attribute == GX_VA_NBT;
 }
 
-uint32_t ComponentBytes(uint32_t type) { return type == GX_F32 ? 4 : type >= GX_U16 ? 2 : 1; }
-
-uint32_t ColourBytes(uint32_t type)
-{
-    constexpr uint8_t kBytes[] = {2, 3, 4, 2, 3, 4}; // RGB565, RGB8, RGBX8, RGBA4, RGBA6, RGBA8
-    return kBytes[type];
-}
-
-uint32_t ComponentCount(uint32_t attribute, const host_gx::AttrFormat& f)
-{
-    if (attribute == GX_VA_POS)
-        return f.count == GX_POS_XY ? 2 : 3;
-    if (attribute == GX_VA_NRM || attribute == GX_VA_NBT)
-        return f.count == GX_NRM_XYZ ? 3 : 9;
-    return f.count == GX_TEX_S ? 1 : 2; // texture coordinates
-}
-
-// Bytes of one element of `attribute` in format `f`, as its array holds it or
-// as it follows in a vertex sent directly.
-uint32_t ElementBytes(uint32_t attribute, const host_gx::AttrFormat& f)
-{
-    if (attribute == GX_VA_CLR0 || attribute == GX_VA_CLR1)
-        return ColourBytes(f.type);
-    return ComponentCount(attribute, f) * ComponentBytes(f.type);
-}
-
-// The attribute that fills the normal's place: the normal or the NBT triple.
-uint32_t NormalAttribute(const State& s) { return s.vtxDesc[GX_VA_NBT] != GX_NONE ? GX_VA_NBT : GX_VA_NRM; }
-
-// Bytes `attribute` takes in one vertex of format `format`.
-uint32_t AttributeBytes(const State& s, uint32_t attribute, GXVtxFmt format)
-{
-    const uint32_t type = s.vtxDesc[attribute];
-    if (type == GX_NONE)
-        return 0;
-    if (IsMatrixIndex(attribute))
-        return 1;
-    const host_gx::AttrFormat& f = s.vtxFormats[format][attribute];
-    if (type == GX_DIRECT)
-        return ElementBytes(attribute, f);
-    const uint32_t indexBytes = type == GX_INDEX8 ? 1 : 2;
-    // Three separately indexed vectors.
-    return attribute == GX_VA_NBT && f.count == GX_NRM_NBT3 ? 3 * indexBytes : indexBytes;
-}
-
-// The attributes of a vertex, in the order their data follows.
-template <typename Visit>
-void ForEachAttribute(const State& s, Visit visit)
-{
-    for (uint32_t a = GX_VA_PNMTXIDX; a <= GX_VA_TEX7; ++a)
-        visit(a == GX_VA_NRM ? NormalAttribute(s) : a);
-}
-
-uint32_t VertexBytes(const State& s, GXVtxFmt format)
-{
-    uint32_t bytes = 0;
-    ForEachAttribute(s, [&](uint32_t a) { bytes += AttributeBytes(s, a, format); });
-    return bytes;
-}
-
 void PutBE(uint8_t* out, uint32_t value, uint32_t bytes)
 {
     for (uint32_t i = 0; i < bytes; ++i)
         out[i] = static_cast<uint8_t>(value >> 8 * (bytes - 1 - i));
-}
-
-uint32_t GetBytes(const uint8_t* in, uint32_t bytes, bool hostOrder)
-{
-    uint32_t value = 0;
-    if (hostOrder) {
-        std::memcpy(&value, in, bytes); // little-endian host: low bytes first
-        return value;
-    }
-    for (uint32_t i = 0; i < bytes; ++i)
-        value = value << 8 | in[i];
-    return value;
-}
-
-// One component of type `type` with `fraction` fraction bits.
-float Component(const uint8_t* in, uint32_t type, uint32_t fraction, bool hostOrder)
-{
-    const uint32_t raw = GetBytes(in, ComponentBytes(type), hostOrder);
-    float value = 0.0f;
-    switch (type) {
-    case GX_U8:
-    case GX_U16:
-        value = static_cast<float>(raw);
-        break;
-    case GX_S8:
-        value = static_cast<float>(static_cast<int8_t>(raw));
-        break;
-    case GX_S16:
-        value = static_cast<float>(static_cast<int16_t>(raw));
-        break;
-    default:
-        return std::bit_cast<float>(raw);
-    }
-    return value / static_cast<float>(1u << fraction);
-}
-
-// The position element at `in`, into `out`; z is 0 for XY positions.
-void ReadPosition(const uint8_t* in, const host_gx::AttrFormat& f, bool hostOrder, host_gx::DrawnVertex& out)
-{
-    const uint32_t size = ComponentBytes(f.type);
-    float xyz[3] = {0.0f, 0.0f, 0.0f};
-    const uint32_t count = ComponentCount(GX_VA_POS, f);
-    for (uint32_t i = 0; i < count; ++i)
-        xyz[i] = Component(in + i * size, f.type, f.fraction, hostOrder);
-    out.x = xyz[0];
-    out.y = xyz[1];
-    out.z = xyz[2];
-}
-
-// A channel of `bits` bits widened to 8 by repeating its top bits, as the
-// chip does.
-uint32_t Widen(uint32_t value, uint32_t bits)
-{
-    const uint32_t v = value & ((1u << bits) - 1);
-    return (v << (8 - bits) | v >> (2 * bits - 8)) & 0xFF;
-}
-
-// The colour element at `in` in any of the six colour formats, as RGBA8.
-uint32_t ReadColour(const uint8_t* in, uint32_t type, bool hostOrder)
-{
-    const uint32_t raw = GetBytes(in, ColourBytes(type), hostOrder);
-    switch (type) {
-    case GX_RGB565:
-        return Widen(raw >> 11, 5) << 24 | Widen(raw >> 5, 6) << 16 | Widen(raw, 5) << 8 | 0xFF;
-    case GX_RGB8:
-        return raw << 8 | 0xFF;
-    case GX_RGBX8:
-        return raw | 0xFF;
-    case GX_RGBA4:
-        return Widen(raw >> 12, 4) << 24 | Widen(raw >> 8, 4) << 16 | Widen(raw >> 4, 4) << 8 | Widen(raw, 4);
-    case GX_RGBA6:
-        return Widen(raw >> 18, 6) << 24 | Widen(raw >> 12, 6) << 16 | Widen(raw >> 6, 6) << 8 | Widen(raw, 6);
-    default:
-        return raw; // RGBA8
-    }
-}
-
-void ReadTexCoord(const uint8_t* in, const host_gx::AttrFormat& f, bool hostOrder, host_gx::DrawnVertex& out)
-{
-    out.s = Component(in, f.type, f.fraction, hostOrder);
-    if (ComponentCount(GX_VA_TEX0, f) == 2)
-        out.t = Component(in + ComponentBytes(f.type), f.type, f.fraction, hostOrder);
-}
-
-// The bytes of element `index` of the array of `attribute`, or null when the
-// element does not lie in game memory.
-const uint8_t* ArrayElement(const State& s, uint32_t attribute, uint32_t index, uint32_t bytes, bool& hostOrder)
-{
-    const host_gx::Array& array = s.arrays[attribute - host_gx::kFirstArray];
-    hostOrder = array.hostOrder;
-    const uint64_t address = uint64_t{array.base} + uint64_t{index} * array.stride;
-    const host_arena::Layout& layout = host_arena::GetLayout();
-    if (array.base == 0 || address + bytes > layout.size)
-        return nullptr;
-    return static_cast<const uint8_t*>(FromArenaAddress(static_cast<uint32_t>(address)));
 }
 
 // Decodes the positions, first colours and first texture coordinates of
@@ -219,29 +69,11 @@ void Record(const State& s, GXPrimitive type, GXVtxFmt format, uint16_t count, c
 {
     host_gx::DrawRecord record{type, format, count, {}, s.z, s.colourUpdate, s.alphaUpdate};
     record.vertices.reserve(count);
-    for (uint32_t v = 0; v < count; ++v) {
-        host_gx::DrawnVertex vertex{0.0f, 0.0f, 0.0f, s.currentPosMatrix};
-        ForEachAttribute(s, [&](uint32_t a) {
-            const uint32_t bytes = AttributeBytes(s, a, format);
-            const bool decoded = a == GX_VA_POS || a == GX_VA_CLR0 || a == GX_VA_TEX0;
-            if (a == GX_VA_PNMTXIDX && bytes != 0) {
-                vertex.matrix = data[0];
-            } else if (decoded && bytes != 0) {
-                const host_gx::AttrFormat& f = s.vtxFormats[format][a];
-                bool hostOrder = false;
-                const uint8_t* element =
-                    s.vtxDesc[a] == GX_DIRECT ? data
-                                              : ArrayElement(s, a, GetBytes(data, bytes, false), ElementBytes(a, f), hostOrder);
-                if (element != nullptr && a == GX_VA_POS)
-                    ReadPosition(element, f, hostOrder, vertex);
-                else if (element != nullptr && a == GX_VA_CLR0)
-                    vertex.colour = ReadColour(element, f.type, hostOrder);
-                else if (element != nullptr)
-                    ReadTexCoord(element, f, hostOrder, vertex);
-            }
-            data += bytes;
-        });
-        record.vertices.push_back(vertex);
+    const host_gx::VertexDecoder decoder(s, format);
+    host_gx::DecodedVertex v;
+    for (uint32_t i = 0; i < count; ++i, data += decoder.VertexBytes()) {
+        decoder.Decode(data, v);
+        record.vertices.push_back({v.pos[0], v.pos[1], v.pos[2], v.posMatrix, v.colour[0], v.tex[0][0], v.tex[0][1]});
     }
     s_sink->records->push_back(std::move(record));
 }
@@ -253,7 +85,14 @@ void Drawn(const State& s, GXPrimitive type, GXVtxFmt format, uint16_t count, co
     stats.vertices += count;
     if (s_sink != nullptr)
         Record(s, type, format, count, data);
+    if (host_gx::Renderer* renderer = host_gx::GetRenderer(); renderer != nullptr && count != 0) {
+        renderer->Draw(s, type, format, count, data);
+        host_gx::FrameBufferDrawn();
+    }
 }
+
+// Immediate vertex data is kept while something reads it.
+bool Staging() { return s_sink != nullptr || host_gx::GetRenderer() != nullptr; }
 
 // Sends `count` bytes of immediate vertex data (already big-endian).
 void Emit(const uint8_t* bytes, uint32_t count)
@@ -265,8 +104,8 @@ void Emit(const uint8_t* bytes, uint32_t count)
     im.sent += count;
     if (host_gx::IsRecording())
         host_gx::AppendToList(bytes, count);
-    else if (s_sink != nullptr)
-        s_sink->staged.insert(s_sink->staged.end(), bytes, bytes + count);
+    else if (Staging())
+        s_staged.insert(s_staged.end(), bytes, bytes + count);
 }
 
 template <typename... V>
@@ -372,6 +211,14 @@ uint32_t DrawFromList(const uint8_t* p, uint32_t left, const char*& why)
     return static_cast<uint32_t>(3 + bytes);
 }
 
+void SetRenderer(Renderer* renderer)
+{
+    OS_ASSERT(!s_immediate.open);
+    s_renderer = renderer;
+}
+
+Renderer* GetRenderer() { return s_renderer; }
+
 void SetDrawSink(std::vector<DrawRecord>* sink)
 {
     OS_ASSERT(!s_immediate.open);
@@ -423,8 +270,8 @@ void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertices)
         const uint8_t header[3] = {static_cast<uint8_t>(uint32_t{type} | format), static_cast<uint8_t>(vertices >> 8),
                                    static_cast<uint8_t>(vertices)};
         host_gx::AppendToList(header, sizeof header);
-    } else if (s_sink != nullptr) {
-        s_sink->staged.clear();
+    } else if (Staging()) {
+        s_staged.clear();
     }
 }
 
@@ -438,7 +285,7 @@ void GXEnd()
     im.open = false;
     if (host_gx::IsRecording() || im.sent != im.expected)
         return;
-    Drawn(host_gx::Live(), im.type, im.format, im.count, s_sink != nullptr ? s_sink->staged.data() : nullptr);
+    Drawn(host_gx::Live(), im.type, im.format, im.count, Staging() ? s_staged.data() : nullptr);
 }
 
 void GXMatrixIndex1x8(uint8_t index) { EmitBE(1, index); }

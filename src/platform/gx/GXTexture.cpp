@@ -3,6 +3,7 @@
 
 #include "platform/ArenaPtr.h"
 #include "platform/gx/GXCommand.h"
+#include "platform/gx/GXRenderer.h"
 #include "platform/gx/GXTexFormat.h"
 #include "platform/os/OSReport.h"
 
@@ -76,8 +77,11 @@ bool LoadTexObj(State& s, GXTexMapID map, GXTexObj object)
 
 bool InvalidateTexAll(State& s)
 {
-    if (&s == &Live())
-        ++MutableStats().texInvalidations;
+    if (&s != &Live())
+        return true;
+    ++MutableStats().texInvalidations;
+    if (Renderer* renderer = GetRenderer(); renderer != nullptr)
+        renderer->TexturesInvalidated();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/host/HostOptions.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,8 @@ struct Television {
 };
 constexpr Choice<Television> kTelevisions[] = {
     {"ntsc", {VI_TV_NTSC, 0}}, {"pal", {VI_TV_PAL, 0}}, {"eurgb60", {VI_TV_PAL, 1}}};
+
+constexpr Choice<Video> kVideos[] = {{"none", Video::None}, {"gl", Video::Gl}};
 
 constexpr Choice<SCAspectRatio> kAspects[] = {{"4:3", kSCAspect4x3}, {"16:9", kSCAspect16x9}};
 
@@ -111,6 +114,41 @@ bool SetTelevision(const char* option, const char* value, Options* options, Erro
     return true;
 }
 
+// DIR or DIR:EVERY, EVERY a whole number from 1.
+bool FrameOut(const char* option, const char* text, Options* options, Errors& errors)
+{
+    const char* colon = std::strrchr(text, ':');
+    uint32_t every = 1;
+    size_t length = std::strlen(text);
+    if (colon != nullptr) {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long value = std::strtoull(colon + 1, &end, 10);
+        if (colon[1] < '0' || colon[1] > '9' || *end != '\0' || errno != 0 || value == 0 || value > UINT32_MAX)
+            return errors.Fail("%s: expected DIR or DIR:EVERY with EVERY a whole number from 1, got \"%s\"", option,
+                               text);
+        every = static_cast<uint32_t>(value);
+        length = static_cast<size_t>(colon - text);
+    }
+    if (length == 0 || length >= sizeof options->frameOut)
+        return errors.Fail("%s: expected a directory, got \"%s\"", option, text);
+    std::memcpy(options->frameOut, text, length);
+    options->frameOut[length] = '\0';
+    options->frameOutEvery = every;
+    return true;
+}
+
+// The pictures' directory: made when it does not exist, and writable.
+bool PictureDirectory(const char* path, Errors& errors)
+{
+    if (mkdir(path, 0755) != 0 && errno != EEXIST)
+        return errors.Fail("--frame-out %s: the directory cannot be made", path);
+    struct stat info{};
+    if (stat(path, &info) != 0 || !S_ISDIR(info.st_mode) || access(path, W_OK) != 0)
+        return errors.Fail("--frame-out %s: not a writable directory", path);
+    return true;
+}
+
 // One row per option: its usage and how its value goes into the options.
 struct OptionRow {
     const char* name;
@@ -137,6 +175,10 @@ constexpr OptionRow kOptionRows[] = {
      [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kLanguages, n, v, &o->language, e); }},
     {"--audio-out", "FILE", "where the audio mix goes, as a WAV file (none: discarded)",
      [](const char*, const char* v, Options* o, Errors&) { return (o->audioOut = v), true; }},
+    {"--video", "none|gl", "none (the default) draws nothing; gl draws every frame through OpenGL (EGL, no display)",
+     [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kVideos, n, v, &o->video, e); }},
+    {"--frame-out", "DIR[:EVERY]", "with --video gl, write every (EVERYth) shown frame as DIR/frame_NNNNNN.png",
+     FrameOut},
 };
 
 // What the host reads from the environment before main runs.
@@ -206,6 +248,10 @@ bool Take(int* argc, char** argv, char* error, size_t errorSize)
     }
     if (options.nand != nullptr && !host_nand::SetRoot(options.nand))
         return errors.Fail("--nand %s: not a writable directory", options.nand);
+    if (options.frameOut[0] != '\0' && options.video != Video::Gl)
+        return errors.Fail("--frame-out needs --video gl: without it no frame is drawn");
+    if (options.frameOut[0] != '\0' && !PictureDirectory(options.frameOut, errors))
+        return false;
 
     host_clock::SetMode(options.clock);
     host_sc::Settings settings = host_sc::kDefaults;

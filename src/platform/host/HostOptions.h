@@ -11,12 +11,14 @@
 // The host's own options, written with a double dash, taken off the command
 // line before the game reads its single-dash options: --disc DIR, --nand DIR,
 // --clock virtual|realtime, --frames N, --input FILE, --tv ntsc|pal|eurgb60,
-// --aspect 4:3|16:9, --language NAME, --audio-out FILE (PrintUsage says what
-// each does). Without --disc there is no disc in the drive; without --nand no
+// --aspect 4:3|16:9, --language NAME, --audio-out FILE, --video none|gl,
+// --frame-out DIR[:EVERY] (PrintUsage says what each does). Without --disc there is no disc in the drive; without --nand no
 // storage.
 namespace host_options {
 
 inline constexpr const char* kHelpOption = "--help";
+
+enum class Video : uint8_t { None, Gl };
 
 struct Options {
     const char* disc = nullptr; // as given; nullptr when absent
@@ -29,6 +31,11 @@ struct Options {
     SCAspectRatio aspect = host_sc::kDefaults.aspectRatio;
     SCLanguage language = host_sc::kDefaults.language;
     const char* audioOut = nullptr;
+    Video video = Video::None;
+    // --frame-out: the directory (empty when absent) and every how many
+    // frames a picture is written.
+    char frameOut[4096] = "";
+    uint32_t frameOutEvery = 1;
 };
 
 // Reads and removes the host options from argv (argv[0] stays; the rest keep

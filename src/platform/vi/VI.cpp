@@ -24,6 +24,7 @@ struct VideoState {
     Settings flushed{nullptr, true, VI_GM_1_0};
     Settings shown{nullptr, true, VI_GM_1_0};
     VIRetraceCallback postCallback = nullptr;
+    host_vi::RetraceObserver observer = nullptr;
     // Virtual mode: sub-tick remainder of the frame period, in 1/kFrameTicksPerSecond ticks.
     int64_t tickRemainder = 0;
     host_vi::RetraceSchedule realTime;
@@ -50,6 +51,8 @@ void Retrace()
 {
     s_vi.shown = s_vi.flushed;
     const uint32_t count = ++s_retraceCount;
+    if (s_vi.observer != nullptr)
+        s_vi.observer(count);
     if (s_vi.postCallback != nullptr)
         s_vi.postCallback(count);
 }
@@ -79,10 +82,13 @@ void WaitRealFrame()
 
 void VIInit()
 {
+    // The host's settings survive a reset.
     const VITvFormat systemFormat = s_vi.systemFormat;
+    const host_vi::RetraceObserver observer = s_vi.observer;
     s_vi = VideoState{};
     s_retraceCount = 0;
     s_vi.systemFormat = systemFormat;
+    s_vi.observer = observer;
     s_vi.realTime.Restart(MonotonicNs(), FrameTicks());
 }
 
@@ -132,5 +138,9 @@ void SetSystemTvFormat(VITvFormat format) { s_vi.systemFormat = format; }
 Shown GetShown() { return {s_vi.shown.frameBuffer, s_vi.shown.black, s_vi.shown.gamma}; }
 
 uint32_t GetRetraceCount() { return s_retraceCount.load(); }
+
+const GXRenderModeObj* GetMode() { return s_vi.configured ? &s_vi.mode : nullptr; }
+
+void SetRetraceObserver(RetraceObserver observer) { s_vi.observer = observer; }
 
 } // namespace host_vi

@@ -65,4 +65,13 @@ Shown GetShown();
 
 uint32_t GetRetraceCount();
 
+// The mode VIConfigure made active; null before.
+const GXRenderModeObj* GetMode();
+
+// Called at every retrace, after the screen took the flushed settings and
+// before the game's post-retrace callback, with the retrace count: the host's
+// picture writer (--frame-out) sets it. Null removes it.
+using RetraceObserver = void (*)(uint32_t retraceCount);
+void SetRetraceObserver(RetraceObserver observer);
+
 } // namespace host_vi

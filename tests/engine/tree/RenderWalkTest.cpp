@@ -4,14 +4,14 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "ForestFixtures.h"
+#include "FreeCameraScene.h"
 #include "RenderStateFixture.h"
 #include "TTYCapture.h"
-#include "engine/camera/KoCameraHooks.h"
-#include "engine/camera/KoFreeCam.h"
 #include "engine/light/KoLightManager.h"
 #include "engine/material/KoRenderMesh.h"
 #include "engine/state/KoGlobalRenderState.h"
@@ -46,14 +46,7 @@ protected:
     void SetUp() override
     {
         RenderStateTest::SetUp();
-        KoTempAllocInit(64 * 1024, 64 * 1024);
-        KoLightManager::Initialise();
-        s_camera = std::make_unique<KoFreeCam>();
-        s_camera->Update(0);
-        KoCameraHooks hooks;
-        hooks.getCurrentCamera = [] { return static_cast<KoCamera*>(s_camera.get()); };
-        SetCameraHooks(hooks);
-        s_camera->SetHardwareCamera();
+        m_scene.emplace();
         m_forest = std::make_unique<LoadedForest>(model::BuildForest(WalkForest()));
         ASSERT_NE(m_forest->forest, nullptr);
         m_instance.reset(m_forest->forest->GetTree(Hash("walk"))->CreateInstance(0, false));
@@ -68,8 +61,7 @@ protected:
         KoGlobalRenderState::ms_pCurrentPrimCollector = nullptr;
         m_instance.reset();
         m_forest.reset();
-        SetCameraHooks({});
-        s_camera.reset();
+        m_scene.reset();
         KoLodBranch::s_bForceHiLod = KoLodBranch::s_bTestLods = KoLodBranch::ms_bReturnOnlyExistingLODS = false;
         KoLodBranch::s_uMinLod = 0;
     }
@@ -87,14 +79,12 @@ protected:
         return ids;
     }
 
-    static std::unique_ptr<KoFreeCam> s_camera;
+    std::optional<FreeCameraScene> m_scene;
     std::unique_ptr<LoadedForest> m_forest;
     InstancePtr m_instance;
     KoMatrix44 m_placement;
     std::vector<host_gx::DrawRecord> m_drawn;
 };
-
-std::unique_ptr<KoFreeCam> RenderWalkTest::s_camera;
 
 TEST_F(RenderWalkTest, TheSceneDrawsWhatItShould)
 {
@@ -150,7 +140,7 @@ protected:
         const KoLodThreshold* t = lod.GetCurrentLod(at);
         return t == nullptr ? -1 : static_cast<int>(t - m_levels->data());
     }
-    void SixtyDegrees() { s_camera->m_fFov = std::bit_cast<float>(0x3F860AA6u); }
+    void SixtyDegrees() { m_scene->Camera().m_fFov = std::bit_cast<float>(0x3F860AA6u); }
 
     std::unique_ptr<std::vector<KoLodThreshold>> m_levels;
     std::unique_ptr<KoLodBranch> m_branch;
@@ -168,7 +158,7 @@ TEST_F(LodTest, ChoosesByCorrectedDistance)
     EXPECT_EQ(Level(four, 35), 3);
 
     // A narrower view sees more detail: 45 degrees at 12 is under 10.
-    s_camera->m_fFov = 0.785398f;
+    m_scene->Camera().m_fFov = 0.785398f;
     KoLodBranch::ms_bReturnOnlyExistingLODS = false;
     EXPECT_EQ(Level(four, 12), 0);
 }

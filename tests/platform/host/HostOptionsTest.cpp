@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,12 @@ TEST_F(HostOptionsTest, BadOptionsAreRefusedWithAClearMessageAndChangeNothing)
         {{"--disc", "/no/such/disc"}, "--disc /no/such/disc: not a readable directory"},
         {{"--disc", m_tmp / "nand"}, "no identity file \"disc.id\""},
         {{"--nand", "/no/such/nand"}, "--nand /no/such/nand: not a writable directory"},
+        {{"--video", "vulkan"}, "--video: expected none or gl, got \"vulkan\""},
+        {{"--frame-out", m_tmp / "pictures"}, "--frame-out needs --video gl"},
+        {{"--video", "gl", "--frame-out", m_tmp / "pictures:0"}, "EVERY a whole number from 1"},
+        {{"--video", "gl", "--frame-out", m_tmp / "pictures:x"}, "EVERY a whole number from 1"},
+        {{"--video", "gl", "--frame-out", ":5"}, "--frame-out: expected a directory"},
+        {{"--video", "gl", "--frame-out", m_tmp / "input.txt"}, "not a writable directory"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -130,6 +137,26 @@ TEST_F(HostOptionsTest, BadOptionsAreRefusedWithAClearMessageAndChangeNothing)
         EXPECT_NE(taken.error.find(c.message), std::string::npos) << "got: " << taken.error;
         EXPECT_EQ(SCGetLanguage(), kSCLanguageItalian) << c.message; // the earlier good option was not applied
     }
+}
+
+// The pictures' directory is made when missing; EVERY defaults to every frame.
+TEST_F(HostOptionsTest, VideoAndFrameOut)
+{
+    EXPECT_EQ(host_options::Get().video, host_options::Video::None);
+    Taken taken = TakeFrom({"--video", "gl", "--frame-out", m_tmp / "pictures:60"});
+    ASSERT_TRUE(taken.ok) << taken.error;
+    EXPECT_EQ(host_options::Get().video, host_options::Video::Gl);
+    EXPECT_EQ(std::string(host_options::Get().frameOut), m_tmp / "pictures");
+    EXPECT_EQ(host_options::Get().frameOutEvery, 60u);
+    EXPECT_TRUE(std::filesystem::is_directory(m_tmp / "pictures"));
+
+    taken = TakeFrom({"--video", "gl", "--frame-out", m_tmp / "pictures"});
+    ASSERT_TRUE(taken.ok) << taken.error;
+    EXPECT_EQ(std::string(host_options::Get().frameOut), m_tmp / "pictures");
+    EXPECT_EQ(host_options::Get().frameOutEvery, 1u);
+    taken = TakeFrom({"--video", "none"});
+    ASSERT_TRUE(taken.ok);
+    EXPECT_EQ(host_options::Get().frameOut[0], '\0');
 }
 
 TEST_F(HostOptionsTest, TheFrameLimitStopsAfterThatManyRetraces)

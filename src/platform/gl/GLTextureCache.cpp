@@ -1,0 +1,187 @@
+#include "platform/gl/GLTextureCache.h"
+
+#include <bit>
+#include <cstring>
+
+#include "platform/ArenaPtr.h"
+#include "platform/gl/GLTexels.h"
+#include "platform/gx/GXEnum.h"
+
+namespace host_gl {
+
+namespace {
+
+// Generations (in practice frames) an entry may go unused before it is let go.
+constexpr uint32_t kKeepGenerations = 300;
+
+uint32_t LevelsOf(const GXTexObj& o)
+{
+    if (o.mipmap == 0)
+        return 1;
+    const uint32_t stored = static_cast<uint32_t>(std::bit_width(uint32_t{o.width > o.height ? o.width : o.height}));
+    const float maxLod = o.maxLod < 0.0f ? 0.0f : o.maxLod;
+    const uint32_t wanted = static_cast<uint32_t>(maxLod) + 1;
+    return wanted < stored ? wanted : stored;
+}
+
+uint32_t BytesOf(const GXTexObj& o, uint32_t levels)
+{
+    uint32_t bytes = 0;
+    uint32_t w = o.width, h = o.height;
+    for (uint32_t l = 0; l < levels; ++l) {
+        bytes += LevelBytes(o.format, w, h);
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    return bytes;
+}
+
+uint64_t Fingerprint(const uint8_t* p, uint32_t bytes)
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ bytes;
+    uint32_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    for (; i < bytes; ++i)
+        h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
+GLint Filter(uint32_t filter)
+{
+    constexpr GLint kFilters[] = {GL_NEAREST,
+                                  GL_LINEAR,
+                                  GL_NEAREST_MIPMAP_NEAREST,
+                                  GL_LINEAR_MIPMAP_NEAREST,
+                                  GL_NEAREST_MIPMAP_LINEAR,
+                                  GL_LINEAR_MIPMAP_LINEAR};
+    return filter < 6 ? kFilters[filter] : GL_LINEAR;
+}
+
+GLint Wrap(uint32_t wrap)
+{
+    return wrap == GX_REPEAT ? GL_REPEAT : wrap == GX_MIRROR ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_EDGE;
+}
+
+} // namespace
+
+TextureCache::Texture TextureCache::Get(const GXTexObj& o)
+{
+    const uint32_t levels = LevelsOf(o);
+    const uint64_t key = uint64_t{o.image} << 32 | uint64_t{o.width} << 21 | uint64_t{o.height} << 10 |
+                         uint64_t{o.format} << 4 | levels;
+    auto found = m_entries.find(key);
+    if (found == m_entries.end()) {
+        Entry entry{0, o.image, BytesOf(o, levels), 0, m_generation, false, false};
+        found = m_entries.emplace(key, entry).first;
+    }
+    Entry& e = found->second;
+    e.lastUsed = m_generation;
+    if (!e.checked) {
+        e.checked = true;
+        if (!Upload(o, levels, e))
+            return {};
+    }
+    return {e.name, e.indexed};
+}
+
+bool TextureCache::Upload(const GXTexObj& o, uint32_t levels, Entry& e)
+{
+    const uint64_t end = uint64_t{o.image} + e.bytes;
+    if (o.image == 0 || end > host_arena::GetLayout().size) {
+        if (e.name != 0)
+            glDeleteTextures(1, &e.name);
+        e.name = 0;
+        return false;
+    }
+    const auto* texels = static_cast<const uint8_t*>(FromArenaAddress(o.image));
+    const uint64_t fingerprint = Fingerprint(texels, e.bytes);
+    if (e.name != 0 && fingerprint == e.fingerprint)
+        return true;
+    e.fingerprint = fingerprint;
+    if (e.name == 0) {
+        glCreateTextures(GL_TEXTURE_2D, 1, &e.name);
+        glTextureStorage2D(e.name, static_cast<GLsizei>(levels), GL_RGBA8, o.width, o.height);
+        glTextureParameteri(e.name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+    }
+    ++m_decodes;
+    uint32_t w = o.width, h = o.height;
+    e.indexed = false;
+    for (uint32_t l = 0; l < levels; ++l) {
+        m_rgba.resize(std::size_t{w} * h * 4);
+        e.indexed |= !DecodeLevel(o.format, w, h, texels, m_rgba.data());
+        glTextureSubImage2D(e.name, static_cast<GLint>(l), 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
+                            GL_RGBA, GL_UNSIGNED_BYTE, m_rgba.data());
+        texels += LevelBytes(o.format, w, h);
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    return true;
+}
+
+GLuint TextureCache::Sampler(const GXTexObj& o)
+{
+    // The chip keeps the LOD range in sixteenths and the bias in 32nds.
+    const auto quantise = [](float v, float steps, float low, float high) {
+        const float c = v < low ? low : v > high ? high : v;
+        return static_cast<uint32_t>((c - low) * steps + 0.5f);
+    };
+    const uint32_t minLod = quantise(o.minLod, 16.0f, 0.0f, 10.0f);
+    const uint32_t maxLod = quantise(o.maxLod, 16.0f, 0.0f, 10.0f);
+    const uint32_t bias = quantise(o.lodBias, 32.0f, -4.0f, 3.99f);
+    const uint64_t key = uint64_t{o.wrapS} | uint64_t{o.wrapT} << 2 | uint64_t{o.minFilter} << 4 |
+                         uint64_t{o.magFilter} << 7 | uint64_t{minLod} << 8 | uint64_t{maxLod} << 16 |
+                         uint64_t{bias} << 24;
+    auto found = m_samplers.find(key);
+    if (found != m_samplers.end())
+        return found->second;
+    GLuint sampler = 0;
+    glCreateSamplers(1, &sampler);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, Wrap(o.wrapS));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, Wrap(o.wrapT));
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, Filter(o.minFilter));
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, o.magFilter == GX_NEAR ? GL_NEAREST : GL_LINEAR);
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(minLod) / 16.0f);
+    glSamplerParameterf(sampler, GL_TEXTURE_MAX_LOD, static_cast<float>(maxLod) / 16.0f);
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, static_cast<float>(bias) / 32.0f - 4.0f);
+    m_samplers.emplace(key, sampler);
+    return sampler;
+}
+
+void TextureCache::MemoryWritten(uint32_t address, uint32_t bytes)
+{
+    const uint64_t end = uint64_t{address} + bytes;
+    for (auto& [key, e] : m_entries)
+        if (e.address < end && address < uint64_t{e.address} + e.bytes)
+            e.checked = false;
+}
+
+void TextureCache::Invalidated()
+{
+    ++m_generation;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (m_generation - it->second.lastUsed > kKeepGenerations) {
+            glDeleteTextures(1, &it->second.name);
+            it = m_entries.erase(it);
+        } else {
+            it->second.checked = false;
+            ++it;
+        }
+    }
+}
+
+void TextureCache::Clear()
+{
+    for (auto& [key, e] : m_entries)
+        glDeleteTextures(1, &e.name);
+    for (auto& [key, s] : m_samplers)
+        glDeleteSamplers(1, &s);
+    m_entries.clear();
+    m_samplers.clear();
+}
+
+} // namespace host_gl

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The host's video back end, chosen with --video: none (nothing is
+// rasterised) or gl (every primitive drawn through OpenGL, so copies and
+// peeks read real pixels), and --frame-out, which writes presented frames as
+// pictures and needs gl.
+namespace host_video {
+
+// Starts the gl back end: the context, the renderer, and the frame writer
+// when `frameOutDirectory` is set. False, with the reason, when it cannot be
+// had; nothing is left installed then.
+bool StartGl(const char* frameOutDirectory, uint32_t frameOutEvery, char* error, size_t errorSize);
+// Takes down whatever StartGl set up.
+void Stop();
+bool Running();
+
+} // namespace host_video

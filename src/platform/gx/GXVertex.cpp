@@ -1,0 +1,250 @@
+#include "platform/gx/GXVertex.h"
+
+#include <bit>
+#include <cstring>
+
+#include "platform/ArenaPtr.h"
+
+namespace host_gx {
+
+namespace {
+
+bool IsMatrixIndexAttribute(uint32_t attribute) { return attribute <= GX_VA_TEX7MTXIDX; }
+
+uint32_t ComponentBytes(uint32_t type) { return type == GX_F32 ? 4 : type >= GX_U16 ? 2 : 1; }
+
+uint32_t ColourBytes(uint32_t type)
+{
+    constexpr uint8_t kBytes[] = {2, 3, 4, 2, 3, 4}; // RGB565, RGB8, RGBX8, RGBA4, RGBA6, RGBA8
+    return kBytes[type];
+}
+
+bool IsNormal(uint32_t attribute) { return attribute == GX_VA_NRM || attribute == GX_VA_NBT; }
+
+uint32_t ComponentCount(uint32_t attribute, const AttrFormat& f)
+{
+    if (attribute == GX_VA_POS)
+        return f.count == GX_POS_XY ? 2 : 3;
+    if (IsNormal(attribute))
+        return f.count == GX_NRM_XYZ ? 3 : 9;
+    return f.count == GX_TEX_S ? 1 : 2; // texture coordinates
+}
+
+// Three separately indexed vectors: each index names a three-component element.
+bool SeparateNbt(uint32_t attribute, const AttrFormat& f) { return attribute == GX_VA_NBT && f.count == GX_NRM_NBT3; }
+
+// Bytes of one element of `attribute` in format `f`, as its array holds it or
+// as it follows in a vertex sent directly.
+uint32_t ElementBytes(uint32_t attribute, const AttrFormat& f)
+{
+    if (attribute == GX_VA_CLR0 || attribute == GX_VA_CLR1)
+        return ColourBytes(f.type);
+    return ComponentCount(attribute, f) * ComponentBytes(f.type);
+}
+
+// The attribute that fills the normal's place: the normal or the NBT triple.
+uint32_t NormalAttribute(const State& s) { return s.vtxDesc[GX_VA_NBT] != GX_NONE ? GX_VA_NBT : GX_VA_NRM; }
+
+// Bytes `attribute` takes in one vertex of format `format`.
+uint32_t AttributeBytes(const State& s, uint32_t attribute, GXVtxFmt format)
+{
+    const uint32_t type = s.vtxDesc[attribute];
+    if (type == GX_NONE)
+        return 0;
+    if (IsMatrixIndexAttribute(attribute))
+        return 1;
+    const AttrFormat& f = s.vtxFormats[format][attribute];
+    if (type == GX_DIRECT)
+        return ElementBytes(attribute, f);
+    const uint32_t indexBytes = type == GX_INDEX8 ? 1 : 2;
+    return SeparateNbt(attribute, f) ? 3 * indexBytes : indexBytes;
+}
+
+// The attributes of a vertex, in the order their data follows.
+template <typename Visit>
+void ForEachAttribute(const State& s, Visit visit)
+{
+    for (uint32_t a = GX_VA_PNMTXIDX; a <= GX_VA_TEX7; ++a)
+        visit(a == GX_VA_NRM ? NormalAttribute(s) : a);
+}
+
+uint32_t GetBytes(const uint8_t* in, uint32_t bytes, bool hostOrder)
+{
+    uint32_t value = 0;
+    if (hostOrder) {
+        std::memcpy(&value, in, bytes); // little-endian host: low bytes first
+        return value;
+    }
+    for (uint32_t i = 0; i < bytes; ++i)
+        value = value << 8 | in[i];
+    return value;
+}
+
+// One component of type `type` with `fraction` fraction bits.
+float Component(const uint8_t* in, uint32_t type, uint32_t fraction, bool hostOrder)
+{
+    const uint32_t raw = GetBytes(in, ComponentBytes(type), hostOrder);
+    float value = 0.0f;
+    switch (type) {
+    case GX_U8:
+    case GX_U16:
+        value = static_cast<float>(raw);
+        break;
+    case GX_S8:
+        value = static_cast<float>(static_cast<int8_t>(raw));
+        break;
+    case GX_S16:
+        value = static_cast<float>(static_cast<int16_t>(raw));
+        break;
+    default:
+        return std::bit_cast<float>(raw);
+    }
+    return value / static_cast<float>(1u << fraction);
+}
+
+void Components(const uint8_t* in, const AttrFormat& f, uint32_t count, bool hostOrder, float* out)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = Component(in + i * ComponentBytes(f.type), f.type, f.fraction, hostOrder);
+}
+
+// A channel of `bits` bits widened to 8 by repeating its top bits, as the
+// chip does.
+uint32_t Widen(uint32_t value, uint32_t bits)
+{
+    const uint32_t v = value & ((1u << bits) - 1);
+    return (v << (8 - bits) | v >> (2 * bits - 8)) & 0xFF;
+}
+
+// The colour element at `in` in any of the six colour formats, as RGBA8.
+uint32_t ReadColour(const uint8_t* in, uint32_t type, bool hostOrder)
+{
+    const uint32_t raw = GetBytes(in, ColourBytes(type), hostOrder);
+    switch (type) {
+    case GX_RGB565:
+        return Widen(raw >> 11, 5) << 24 | Widen(raw >> 5, 6) << 16 | Widen(raw, 5) << 8 | 0xFF;
+    case GX_RGB8:
+        return raw << 8 | 0xFF;
+    case GX_RGBX8:
+        return raw | 0xFF;
+    case GX_RGBA4:
+        return Widen(raw >> 12, 4) << 24 | Widen(raw >> 8, 4) << 16 | Widen(raw >> 4, 4) << 8 | Widen(raw, 4);
+    case GX_RGBA6:
+        return Widen(raw >> 18, 6) << 24 | Widen(raw >> 12, 6) << 16 | Widen(raw >> 6, 6) << 8 | Widen(raw, 6);
+    default:
+        return raw; // RGBA8
+    }
+}
+
+// The bytes of element `index` of the array of `attribute`, or null when the
+// element does not lie in game memory.
+const uint8_t* ArrayElement(const State& s, uint32_t attribute, uint32_t index, uint32_t bytes, bool& hostOrder)
+{
+    // The NBT triple reads the normal's array.
+    const uint32_t a = attribute == GX_VA_NBT ? uint32_t{GX_VA_NRM} : attribute;
+    const Array& array = s.arrays[a - kFirstArray];
+    hostOrder = array.hostOrder;
+    const uint64_t address = uint64_t{array.base} + uint64_t{index} * array.stride;
+    const host_arena::Layout& layout = host_arena::GetLayout();
+    if (array.base == 0 || address + bytes > layout.size)
+        return nullptr;
+    return static_cast<const uint8_t*>(FromArenaAddress(static_cast<uint32_t>(address)));
+}
+
+// Reads the element of `attribute` at `element` into `out`.
+void ReadElement(uint32_t attribute, const AttrFormat& f, const uint8_t* element, bool hostOrder, DecodedVertex& out)
+{
+    switch (attribute) {
+    case GX_VA_POS:
+        Components(element, f, ComponentCount(attribute, f), hostOrder, out.pos);
+        break;
+    case GX_VA_NRM:
+    case GX_VA_NBT: {
+        float nbt[9] = {};
+        Components(element, f, ComponentCount(attribute, f), hostOrder, nbt);
+        std::memcpy(out.normal, nbt, sizeof out.normal);
+        std::memcpy(out.binormal, nbt + 3, sizeof out.binormal);
+        std::memcpy(out.tangent, nbt + 6, sizeof out.tangent);
+        break;
+    }
+    case GX_VA_CLR0:
+    case GX_VA_CLR1:
+        out.colour[attribute - GX_VA_CLR0] = ReadColour(element, f.type, hostOrder);
+        break;
+    default:
+        Components(element, f, ComponentCount(attribute, f), hostOrder, out.tex[attribute - GX_VA_TEX0]);
+        break;
+    }
+}
+
+// The three separately indexed vectors of an NBT3 attribute; false when one
+// lies outside game memory.
+bool ReadSeparateNbt(const State& s, const AttrFormat& f, const uint8_t* data, uint32_t indexBytes, DecodedVertex& out)
+{
+    AttrFormat vector = f;
+    vector.count = GX_NRM_XYZ;
+    float* targets[3] = {out.normal, out.binormal, out.tangent};
+    for (uint32_t i = 0; i < 3; ++i) {
+        bool hostOrder = false;
+        const uint8_t* element = ArrayElement(s, GX_VA_NBT, GetBytes(data + i * indexBytes, indexBytes, false),
+                                              ElementBytes(GX_VA_NRM, vector), hostOrder);
+        if (element == nullptr)
+            return false;
+        Components(element, vector, 3, hostOrder, targets[i]);
+    }
+    return true;
+}
+
+} // namespace
+
+uint32_t VertexBytes(const State& s, GXVtxFmt format)
+{
+    uint32_t bytes = 0;
+    ForEachAttribute(s, [&](uint32_t a) { bytes += AttributeBytes(s, a, format); });
+    return bytes;
+}
+
+VertexDecoder::VertexDecoder(const State& s, GXVtxFmt format)
+    : m_state(s), m_format(format), m_vertexBytes(host_gx::VertexBytes(s, format))
+{
+}
+
+void VertexDecoder::Decode(const uint8_t* data, DecodedVertex& out) const
+{
+    const State& s = m_state;
+    out = {};
+    out.posMatrix = static_cast<uint8_t>(s.currentPosMatrix);
+    ForEachAttribute(s, [&](uint32_t a) {
+        const uint32_t bytes = AttributeBytes(s, a, m_format);
+        if (bytes == 0)
+            return;
+        if (IsMatrixIndexAttribute(a)) {
+            if (a == GX_VA_PNMTXIDX)
+                out.posMatrix = data[0];
+            else
+                out.texMatrix[a - GX_VA_TEX0MTXIDX] = data[0];
+            out.present |= 1u << a;
+            data += bytes;
+            return;
+        }
+        const AttrFormat& f = s.vtxFormats[m_format][a];
+        bool read = true;
+        if (s.vtxDesc[a] == GX_DIRECT) {
+            ReadElement(a, f, data, false, out);
+        } else if (SeparateNbt(a, f)) {
+            read = ReadSeparateNbt(s, f, data, bytes / 3, out);
+        } else {
+            bool hostOrder = false;
+            const uint8_t* element = ArrayElement(s, a, GetBytes(data, bytes, false), ElementBytes(a, f), hostOrder);
+            read = element != nullptr;
+            if (read)
+                ReadElement(a, f, element, hostOrder, out);
+        }
+        // The NBT triple stands in the normal's place too.
+        if (read)
+            out.present |= 1u << a | (a == GX_VA_NBT ? 1u << GX_VA_NRM : 0u);
+        data += bytes;
+    });
+}
+
+} // namespace host_gx

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gx/GXState.h"
+
+// The vertex decoder: one vertex of the data the chip is sent, in the layout
+// that the vertex description and a vertex format give, read into floats and
+// colours. Indexed attributes are read from their arrays (big-endian, or in
+// host order for arrays the processor writes); an element outside game memory
+// reads as absent.
+namespace host_gx {
+
+struct DecodedVertex {
+    // Which attributes the vertex held: bit GX_VA_POS and so on.
+    uint32_t present = 0;
+    uint8_t posMatrix = 0;      // GX_PNMTX*: the vertex's own, else the current one
+    uint8_t texMatrix[8] = {};  // matrix index per coordinate, when present
+    float pos[3] = {};          // z is 0 for XY positions
+    float normal[3] = {};
+    float binormal[3] = {};
+    float tangent[3] = {};
+    uint32_t colour[2] = {};    // RGBA8, red in the top byte
+    float tex[8][2] = {};       // t is 0 for S-only coordinates
+
+    bool Has(uint32_t attribute) const { return (present >> attribute & 1) != 0; }
+};
+
+class VertexDecoder {
+public:
+    VertexDecoder(const State& s, GXVtxFmt format);
+
+    // Bytes one vertex takes in the data.
+    uint32_t VertexBytes() const { return m_vertexBytes; }
+    // Decodes the vertex at `data`, which holds VertexBytes() bytes.
+    void Decode(const uint8_t* data, DecodedVertex& out) const;
+
+private:
+    const State& m_state;
+    GXVtxFmt m_format;
+    uint32_t m_vertexBytes;
+};
+
+// Bytes one vertex of `format` takes with the vertex description of `s`.
+uint32_t VertexBytes(const State& s, GXVtxFmt format);
+
+} // namespace host_gx

@@ -1,0 +1,659 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GLTestSupport.h"
+#include "TempDir.h"
+#include "platform/DebugChannels.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/GXRenderMode.h"
+#include "platform/vi/VI.h"
+#include "platform/vi/VIXfb.h"
+
+namespace {
+
+using gl_test::Pixel;
+using gl_test::Rgba;
+
+// Game memory, 32-byte aligned, as the chip reads it.
+class GameBuffer {
+public:
+    explicit GameBuffer(size_t bytes) : m_raw(new uint8_t[bytes + 32]()), m_bytes(bytes) {}
+    uint8_t* data()
+    {
+        const auto at = reinterpret_cast<uintptr_t>(m_raw.get());
+        return m_raw.get() + ((32 - at % 32) % 32);
+    }
+    size_t size() const { return m_bytes; }
+
+private:
+    std::unique_ptr<uint8_t[]> m_raw;
+    size_t m_bytes;
+};
+
+// Kept whole by the six bits a channel of the frame buffer's alpha format.
+constexpr GXColor kBackground{223, 121, 60, 255};
+
+void ExpectNear(Rgba actual, Rgba expected, int tolerance, const std::string& what)
+{
+    EXPECT_NEAR(actual.r, expected.r, tolerance) << what;
+    EXPECT_NEAR(actual.g, expected.g, tolerance) << what;
+    EXPECT_NEAR(actual.b, expected.b, tolerance) << what;
+}
+
+// A chip reset to a pixel-space orthographic view of the whole frame buffer,
+// one combiner stage passing the vertex colour on, no depth test, blending or
+// culling, and the frame cleared to kBackground.
+class GLDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GXInit(m_fifo.data(), 64 * 1024);
+        Mtx44 ortho;
+        C_MTXOrtho(ortho, 0.0f, GX_EFB_MAX_HEIGHT, 0.0f, GX_EFB_MAX_WIDTH, 0.0f, 1.0f);
+        GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+        GXSetViewport(0.0f, 0.0f, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT, 0.0f, 1.0f);
+        GXSetScissor(0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT);
+        Mtx identity;
+        PSMTXIdentity(identity);
+        GXLoadPosMtxImm(identity, GX_PNMTX0);
+        GXLoadNrmMtxImm(identity, GX_PNMTX0);
+        GXSetCurrentMtx(GX_PNMTX0);
+
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXSetNumChans(1);
+        GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_VTX, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+        GXSetNumTexGens(1);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        GXSetNumTevStages(1);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+        GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+        GXSetCullMode(GX_CULL_NONE);
+        // Alpha kept, so that its tests can read it.
+        GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+        ClearFrame(kBackground);
+    }
+
+    void ClearFrame(GXColor colour)
+    {
+        GXSetCopyClear(colour, GX_MAX_Z24);
+        GXSetDispCopySrc(0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT);
+        GXSetDispCopyDst(GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT);
+        GXCopyDisp(m_xfb.data(), GX_TRUE);
+    }
+
+    // A quad from (x0, y0) to (x1, y1) at depth z (view space, negative),
+    // one colour, texture coordinates 0 to 1 across it.
+    static void Quad(float x0, float y0, float x1, float y1, GXColor c, float z = -0.5f)
+    {
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        const float corners[4][4] = {{x0, y0, 0, 0}, {x1, y0, 1, 0}, {x1, y1, 1, 1}, {x0, y1, 0, 1}};
+        for (const auto& k : corners) {
+            GXPosition3f32(k[0], k[1], z);
+            GXColor4u8(c.r, c.g, c.b, c.a);
+            GXTexCoord2f32(k[2], k[3]);
+        }
+        GXEnd();
+    }
+
+    // Texels drawn one to a pixel block: texture at map 0 through coordinate 0.
+    static void UseTexture(GXTexObj& object, GXTevMode mode)
+    {
+        GXInitTexObjLOD(&object, GX_NEAR, GX_NEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        GXLoadTexObj(&object, GX_TEXMAP0);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, mode);
+    }
+
+    gl_test::Installed m_renderer;
+    GameBuffer m_fifo{64 * 1024};
+    GameBuffer m_xfb{size_t{GX_EFB_MAX_WIDTH} * GX_EFB_MAX_HEIGHT * 2};
+};
+
+TEST_F(GLDrawTest, AFlatQuadCoversItsPixelsAndNoMore)
+{
+    Quad(10.0f, 20.0f, 30.0f, 40.0f, GXColor{255, 0, 0, 255});
+    const Rgba red{255, 0, 0, 255};
+    const Rgba background{kBackground.r, kBackground.g, kBackground.b, 255};
+    // Pixel centres inside [10, 30) x [20, 40).
+    ExpectNear(Pixel(10, 20), red, 0, "top-left corner");
+    ExpectNear(Pixel(29, 39), red, 0, "bottom-right corner");
+    ExpectNear(Pixel(20, 30), red, 0, "inside");
+    ExpectNear(Pixel(9, 20), background, 0, "left of it");
+    ExpectNear(Pixel(30, 20), background, 0, "right of it");
+    ExpectNear(Pixel(10, 19), background, 0, "above it");
+    ExpectNear(Pixel(10, 40), background, 0, "below it");
+}
+
+// The chip takes faces whose corners run clockwise as the viewer sees them
+// as the front ones.
+TEST_F(GLDrawTest, CullingTakesClockwiseFacesAsFront)
+{
+    struct Case {
+        GXCullMode mode;
+        bool clockwiseDrawn, anticlockwiseDrawn;
+    };
+    const Case cases[] = {{GX_CULL_NONE, true, true},
+                          {GX_CULL_BACK, true, false},
+                          {GX_CULL_FRONT, false, true},
+                          {GX_CULL_ALL, false, false}};
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        GXSetCullMode(c.mode);
+        Quad(x, 0.0f, x + 8.0f, 8.0f, GXColor{255, 0, 0, 255}); // clockwise on the screen
+        Quad(x + 8.0f, 10.0f, x, 18.0f, GXColor{255, 0, 0, 255}); // mirrored: anticlockwise
+        EXPECT_EQ(Pixel(static_cast<uint16_t>(x + 4), 4).g == 0, c.clockwiseDrawn) << "mode " << c.mode;
+        EXPECT_EQ(Pixel(static_cast<uint16_t>(x + 4), 14).g == 0, c.anticlockwiseDrawn) << "mode " << c.mode;
+        x += 10.0f;
+    }
+}
+
+TEST_F(GLDrawTest, ScissorAndColourMaskLimitWhatIsWritten)
+{
+    GXSetScissor(0, 0, 20, 528);
+    Quad(10.0f, 10.0f, 30.0f, 20.0f, GXColor{0, 255, 0, 255});
+    ExpectNear(Pixel(15, 15), Rgba{0, 255, 0, 255}, 0, "inside the scissor");
+    ExpectNear(Pixel(25, 15), Rgba{kBackground.r, kBackground.g, kBackground.b, 255}, 0, "outside the scissor");
+    GXSetScissor(0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT);
+    GXSetColorUpdate(GX_FALSE);
+    GXSetAlphaUpdate(GX_TRUE);
+    Quad(40.0f, 10.0f, 50.0f, 20.0f, GXColor{0, 0, 255, 77});
+    const Rgba masked = Pixel(45, 15);
+    ExpectNear(masked, Rgba{kBackground.r, kBackground.g, kBackground.b, 255}, 0, "colour not written");
+    EXPECT_EQ(masked.a, 77) << "alpha written";
+}
+
+// The preset combiners on a texel T and a rasterised colour R, against what
+// each preset computes.
+TEST_F(GLDrawTest, EachCombinerPresetMixesTexelAndColour)
+{
+    GameBuffer texels(64);
+    // One RGBA8 tile: alpha-red pairs, then green-blue pairs.
+    const Rgba t{200, 100, 50, 128};
+    for (int i = 0; i < 16; ++i) {
+        texels.data()[2 * i] = t.a, texels.data()[2 * i + 1] = t.r;
+        texels.data()[32 + 2 * i] = t.g, texels.data()[32 + 2 * i + 1] = t.b;
+    }
+    const Rgba r{100, 200, 250, 255};
+    const auto f = [](uint8_t v) { return v / 255.0f; };
+    const auto px = [](float v) { return static_cast<uint8_t>(std::lround(v * 255.0f)); };
+    struct Case {
+        GXTevMode mode;
+        const char* name;
+        Rgba expected;
+    };
+    const float ta = f(t.a);
+    const Case cases[] = {
+        {GX_MODULATE, "modulate", {px(f(t.r) * f(r.r)), px(f(t.g) * f(r.g)), px(f(t.b) * f(r.b)), px(ta * f(r.a))}},
+        {GX_DECAL, "decal",
+         {px(f(r.r) * (1 - ta) + f(t.r) * ta), px(f(r.g) * (1 - ta) + f(t.g) * ta),
+          px(f(r.b) * (1 - ta) + f(t.b) * ta), r.a}},
+        {GX_BLEND, "blend",
+         {px(f(r.r) * (1 - f(t.r)) + f(t.r)), px(f(r.g) * (1 - f(t.g)) + f(t.g)), px(f(r.b) * (1 - f(t.b)) + f(t.b)),
+          px(ta * f(r.a))}},
+        {GX_REPLACE, "replace", t},
+        {GX_PASSCLR, "pass colour", r},
+    };
+    GXTexObj object;
+    GXInitTexObj(&object, texels.data(), 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        UseTexture(object, c.mode);
+        Quad(x, 0.0f, x + 8.0f, 8.0f, GXColor{r.r, r.g, r.b, r.a});
+        const Rgba drawn = Pixel(static_cast<uint16_t>(x + 4), 4);
+        ExpectNear(drawn, c.expected, 2, c.name);
+        EXPECT_NEAR(drawn.a, c.expected.a, 2) << c.name;
+        x += 10.0f;
+    }
+}
+
+TEST_F(GLDrawTest, KonstantColoursAndSwapTablesReachTheCombiner)
+{
+    GXSetTevKColor(GX_KCOLOR1, GXColor{10, 20, 30, 40});
+    GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K1);
+    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_1_2);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_KONST);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+    Quad(0.0f, 0.0f, 8.0f, 8.0f, GXColor{0, 0, 0, 0});
+    const Rgba k = Pixel(4, 4);
+    ExpectNear(k, Rgba{10, 20, 30, 0}, 1, "constant colour 1");
+    EXPECT_NEAR(k.a, 128, 1);
+
+    // The rasterised colour through a table that puts blue in every channel,
+    // doubled with a bias of a half taken off.
+    GXSetTevSwapModeTable(GX_TEV_SWAP3, GX_CH_BLUE, GX_CH_BLUE, GX_CH_BLUE, GX_CH_ALPHA);
+    GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP3, GX_TEV_SWAP0);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_SUBHALF, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
+    Quad(10.0f, 0.0f, 18.0f, 8.0f, GXColor{255, 0, 200, 255});
+    const uint8_t expected = static_cast<uint8_t>(std::lround((200 / 255.0f - 0.5f) * 2.0f * 255.0f));
+    ExpectNear(Pixel(14, 4), Rgba{expected, expected, expected, 255}, 2, "blue everywhere");
+}
+
+TEST_F(GLDrawTest, ChainedStagesCarryRegisters)
+{
+    // Stage 0 writes the colour into register 1; stage 1 adds a constant
+    // register to it.
+    GXSetNumTevStages(2);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG1);
+    GXSetTevColor(GX_TEVREG2, GXColor{50, 60, 70, 255});
+    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_C1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C2);
+    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    Quad(0.0f, 0.0f, 8.0f, 8.0f, GXColor{100, 100, 250, 255});
+    ExpectNear(Pixel(4, 4), Rgba{150, 160, 255, 255}, 1, "colour plus register 2, clamped");
+}
+
+// Every texel format: a texture of one value with another at texel (5, 6),
+// each texel drawn as an 8 x 8 block.
+TEST_F(GLDrawTest, EachTextureFormatsTexelLandsWhereItBelongs)
+{
+    struct Case {
+        GXTexFmt format;
+        const char* name;
+        uint32_t fill, mark;
+        Rgba fillRgba, markRgba;
+    };
+    const Case cases[] = {
+        {GX_TF_I4, "I4", 0x3, 0xC, {0x33, 0x33, 0x33, 0x33}, {0xCC, 0xCC, 0xCC, 0xCC}},
+        {GX_TF_I8, "I8", 0x40, 0xC8, {0x40, 0x40, 0x40, 0x40}, {0xC8, 0xC8, 0xC8, 0xC8}},
+        {GX_TF_IA4, "IA4", 0x5A, 0xF3, {0xAA, 0xAA, 0xAA, 0x55}, {0x33, 0x33, 0x33, 0xFF}},
+        {GX_TF_IA8, "IA8", 0x80C0, 0xFF20, {0xC0, 0xC0, 0xC0, 0x80}, {0x20, 0x20, 0x20, 0xFF}},
+        {GX_TF_RGB565, "RGB565", 0xF800, 0x07E0, {255, 0, 0, 255}, {0, 255, 0, 255}},
+        // Opaque (5-5-5) and translucent (3-4-4-4) texels.
+        {GX_TF_RGB5A3, "RGB5A3", 0xFC00, 0x3F0F, {255, 0, 0, 255}, {255, 0, 255, 0x6D}},
+        {GX_TF_RGBA8, "RGBA8", 0x80102030, 0xFFFFA000, {0x10, 0x20, 0x30, 0x80}, {0xFF, 0xA0, 0x00, 0xFF}},
+        {GX_TF_Z8, "Z8", 0x10, 0xF0, {0x10, 0x10, 0x10, 0x10}, {0xF0, 0xF0, 0xF0, 0xF0}},
+        {GX_CTF_R8, "R8 copy", 0x22, 0x99, {0x22, 0x22, 0x22, 0x22}, {0x99, 0x99, 0x99, 0x99}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool four = c.format == GX_TF_I4;
+        const bool eight = c.format == GX_TF_I8 || c.format == GX_TF_IA4 || c.format == GX_TF_Z8 ||
+                           c.format == GX_CTF_R8;
+        const bool wide = c.format == GX_TF_RGBA8;
+        const uint32_t tileW = four || eight ? 8 : 4, tileH = four ? 8 : eight ? 4 : 4;
+        const uint32_t bits = four ? 4 : eight ? 8 : wide ? 32 : 16;
+        const uint32_t tileBytes = wide ? 64 : 32;
+        GameBuffer texels(GXGetTexBufferSize(8, 8, c.format, GX_FALSE, 0));
+        const auto put = [&](uint32_t x, uint32_t y, uint32_t value) {
+            uint8_t* tile = texels.data() + ((y / tileH) * (8 / tileW) + x / tileW) * tileBytes;
+            const uint32_t i = (y % tileH) * tileW + x % tileW;
+            if (bits == 4)
+                tile[i / 2] = static_cast<uint8_t>(i % 2 == 0 ? (tile[i / 2] & 0x0F) | value << 4
+                                                              : (tile[i / 2] & 0xF0) | value);
+            else if (bits == 8)
+                tile[i] = static_cast<uint8_t>(value);
+            else if (bits == 16)
+                tile[2 * i] = static_cast<uint8_t>(value >> 8), tile[2 * i + 1] = static_cast<uint8_t>(value);
+            else
+                tile[2 * i] = static_cast<uint8_t>(value >> 24), tile[2 * i + 1] = static_cast<uint8_t>(value >> 16),
+                tile[32 + 2 * i] = static_cast<uint8_t>(value >> 8), tile[33 + 2 * i] = static_cast<uint8_t>(value);
+        };
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < 8; ++x)
+                put(x, y, x == 5 && y == 6 ? c.mark : c.fill);
+        GXTexObj object;
+        GXInitTexObj(&object, texels.data(), 8, 8, c.format, GX_CLAMP, GX_CLAMP, GX_FALSE);
+        UseTexture(object, GX_REPLACE);
+        Quad(100.0f, 100.0f, 164.0f, 164.0f, GXColor{0, 0, 0, 255});
+        const Rgba fill = Pixel(111, 111);
+        const Rgba mark = Pixel(5 * 8 + 104, 6 * 8 + 104);
+        ExpectNear(fill, c.fillRgba, 0, "a plain texel");
+        EXPECT_EQ(fill.a, c.fillRgba.a);
+        ExpectNear(mark, c.markRgba, 0, "texel (5, 6)");
+        EXPECT_EQ(mark.a, c.markRgba.a);
+        // The next case writes other texels at another address.
+        GXInvalidateTexAll();
+    }
+}
+
+TEST_F(GLDrawTest, CompressedTilesDecodeTheirEndPointsAndTransparency)
+{
+    // One 8 x 8 tile of four blocks. Block 0: red and blue end points, red
+    // larger, so indices 2 and 3 mix them; texel (1, 2) takes index 1 (blue).
+    // Block 1: the first end point the smaller, so index 3 is transparent.
+    GameBuffer texels(32);
+    uint8_t* b = texels.data();
+    const uint8_t block0[8] = {0xF8, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x10, 0x00};
+    const uint8_t block1[8] = {0x00, 0x1F, 0xF8, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::memcpy(b, block0, 8);
+    std::memcpy(b + 8, block1, 8);
+    std::memcpy(b + 16, block0, 8);
+    std::memcpy(b + 24, block0, 8);
+    GXTexObj object;
+    GXInitTexObj(&object, texels.data(), 8, 8, GX_TF_CMPR, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    UseTexture(object, GX_REPLACE);
+    Quad(100.0f, 100.0f, 164.0f, 164.0f, GXColor{0, 0, 0, 255});
+    ExpectNear(Pixel(104, 104), Rgba{255, 0, 0, 255}, 0, "index 0");
+    ExpectNear(Pixel(1 * 8 + 104, 2 * 8 + 104), Rgba{0, 0, 255, 255}, 0, "index 1");
+    EXPECT_EQ(Pixel(4 * 8 + 104, 104).a, 0) << "index 3 of a block with the smaller end point first";
+}
+
+TEST_F(GLDrawTest, ColourIndexedTexelsWithoutAPaletteAreReportedOnce)
+{
+    GameBuffer texels(32 * 2);
+    std::memset(texels.data(), 0x20, texels.size());
+    GXTexObj object;
+    GXInitTexObj(&object, texels.data(), 8, 8, GX_TF_C8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    UseTexture(object, GX_REPLACE);
+    const uint32_t previousMask = g_activeTTYOutputTypes;
+    g_activeTTYOutputTypes = tty::kSystem;
+    testing::internal::CaptureStderr();
+    Quad(0.0f, 0.0f, 8.0f, 8.0f, GXColor{0, 0, 0, 255});
+    Quad(0.0f, 0.0f, 8.0f, 8.0f, GXColor{0, 0, 0, 255});
+    const std::string said = testing::internal::GetCapturedStderr();
+    g_activeTTYOutputTypes = previousMask;
+    const uint32_t bit = 1u << static_cast<uint32_t>(host_gl::Unsupported::PaletteTexture);
+    EXPECT_NE(gl_test::Renderer().UnsupportedMet() & bit, 0u);
+    // Reported before this test or now, but at most once, and drawn anyway.
+    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    ExpectNear(Pixel(4, 4), Rgba{0x20, 0x20, 0x20, 255}, 0, "the index as grey");
+}
+
+TEST_F(GLDrawTest, AlphaCompareKeepsOrDropsPixels)
+{
+    struct Case {
+        GXCompare comp0;
+        uint8_t ref0;
+        GXAlphaOp op;
+        GXCompare comp1;
+        uint8_t ref1;
+        bool drawn;
+    };
+    // The quad's alpha is 100.
+    const Case cases[] = {
+        {GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0, false}, {GX_LESS, 128, GX_AOP_AND, GX_ALWAYS, 0, true},
+        {GX_GREATER, 50, GX_AOP_AND, GX_LESS, 150, true},   {GX_GREATER, 150, GX_AOP_AND, GX_LESS, 150, false},
+        {GX_GREATER, 150, GX_AOP_OR, GX_LESS, 150, true},   {GX_EQUAL, 100, GX_AOP_XOR, GX_EQUAL, 100, false},
+        {GX_EQUAL, 100, GX_AOP_XNOR, GX_NEVER, 0, false},   {GX_GEQUAL, 100, GX_AOP_XNOR, GX_LEQUAL, 100, true},
+    };
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        GXSetAlphaCompare(c.comp0, c.ref0, c.op, c.comp1, c.ref1);
+        Quad(x, 0.0f, x + 8.0f, 8.0f, GXColor{0, 0, 255, 100});
+        const bool drawn = Pixel(static_cast<uint16_t>(x + 4), 4).b == 255;
+        EXPECT_EQ(drawn, c.drawn) << "case at x " << x;
+        x += 10.0f;
+    }
+}
+
+TEST_F(GLDrawTest, DepthCompareAndUpdate)
+{
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    Quad(0.0f, 0.0f, 8.0f, 8.0f, GXColor{255, 0, 0, 255}, -0.3f);
+    uint32_t z = 0;
+    GXPeekZ(4, 4, &z);
+    EXPECT_NEAR(static_cast<double>(z), 0.3 * GX_MAX_Z24, 2.0);
+    Quad(0.0f, 0.0f, 8.0f, 8.0f, GXColor{0, 255, 0, 255}, -0.7f);
+    ExpectNear(Pixel(4, 4), Rgba{255, 0, 0, 255}, 0, "the farther quad fails the test");
+    // Drawn whatever the depth, but the depth is left alone.
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_FALSE);
+    Quad(0.0f, 0.0f, 8.0f, 8.0f, GXColor{0, 0, 255, 255}, -0.7f);
+    ExpectNear(Pixel(4, 4), Rgba{0, 0, 255, 255}, 0, "always passes");
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    Quad(0.0f, 0.0f, 8.0f, 8.0f, GXColor{255, 255, 0, 255}, -0.5f);
+    ExpectNear(Pixel(4, 4), Rgba{0, 0, 255, 255}, 0, "the kept depth is the first quad's");
+    GXPeekZ(4, 4, &z);
+    EXPECT_NEAR(static_cast<double>(z), 0.3 * GX_MAX_Z24, 2.0);
+    // With the compare off the chip neither tests nor writes depth.
+    GXSetZMode(GX_FALSE, GX_NEVER, GX_TRUE);
+    Quad(0.0f, 0.0f, 8.0f, 8.0f, GXColor{0, 255, 255, 255}, -0.9f);
+    ExpectNear(Pixel(4, 4), Rgba{0, 255, 255, 255}, 0, "no compare");
+    GXPeekZ(4, 4, &z);
+    EXPECT_NEAR(static_cast<double>(z), 0.3 * GX_MAX_Z24, 2.0);
+}
+
+TEST_F(GLDrawTest, EachBlendModeCombinesWithTheFrame)
+{
+    const GXColor src{200, 100, 50, 128};
+    const Rgba dst{kBackground.r, kBackground.g, kBackground.b, 255};
+    const auto each = [](Rgba a, Rgba b, auto f) {
+        return Rgba{f(a.r, b.r), f(a.g, b.g), f(a.b, b.b), 255};
+    };
+    const Rgba s{src.r, src.g, src.b, src.a};
+    const float alpha = src.a / 255.0f;
+    struct Case {
+        GXBlendMode mode;
+        GXBlendFactor source, destination;
+        GXLogicOp op;
+        const char* name;
+        Rgba expected;
+    };
+    const auto clamp = [](float v) { return static_cast<uint8_t>(std::lround(v < 0 ? 0 : v > 255 ? 255 : v)); };
+    const Case cases[] = {
+        {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY, "none", s},
+        {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY, "alpha",
+         each(s, dst, [&](uint8_t a, uint8_t b) { return clamp(a * alpha + b * (1 - alpha)); })},
+        {GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY, "additive",
+         each(s, dst, [&](uint8_t a, uint8_t b) { return clamp(float(a) + b); })},
+        {GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_ZERO, GX_LO_COPY, "multiply",
+         each(s, dst, [&](uint8_t a, uint8_t b) { return clamp(a * b / 255.0f); })},
+        {GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY, "subtract",
+         each(s, dst, [&](uint8_t a, uint8_t b) { return clamp(float(b) - a); })},
+        {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_XOR, "xor",
+         each(s, dst, [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a ^ b); })},
+        {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_INV, "invert",
+         each(s, dst, [](uint8_t, uint8_t b) { return static_cast<uint8_t>(~b); })},
+    };
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        GXSetBlendMode(c.mode, c.source, c.destination, c.op);
+        Quad(x, 0.0f, x + 8.0f, 8.0f, src);
+        ExpectNear(Pixel(static_cast<uint16_t>(x + 4), 4), c.expected, 1, c.name);
+        x += 10.0f;
+    }
+    // A constant destination alpha replaces what the frame keeps, while the
+    // blend still reads the combiner's.
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+    GXSetDstAlpha(GX_TRUE, 33);
+    Quad(x, 0.0f, x + 8.0f, 8.0f, src);
+    const Rgba constant = Pixel(static_cast<uint16_t>(x + 4), 4);
+    ExpectNear(constant, cases[1].expected, 1, "blend under a constant alpha");
+    EXPECT_EQ(constant.a, 33);
+}
+
+// Quads at eye depths 10, 20 and 30 under fog from 10 to 30.
+TEST_F(GLDrawTest, FogRampsWithEyeDepth)
+{
+    Mtx44 perspective{};
+    perspective[0][0] = 1.0f;
+    perspective[1][1] = 1.0f;
+    const float n = 1.0f, f = 100.0f;
+    perspective[2][2] = -n / (f - n);
+    perspective[2][3] = -f * n / (f - n);
+    perspective[3][2] = -1.0f;
+    GXSetProjection(perspective, GX_PERSPECTIVE);
+    struct Case {
+        GXFogType type;
+        float factor[3]; // fog amount at 10, 20, 30
+    };
+    const Case cases[] = {
+        {GX_FOG_PERSP_LIN, {0.0f, 0.5f, 1.0f}},
+        {GX_FOG_PERSP_EXP, {0.0f, 1.0f - 1.0f / 16.0f, 1.0f - 1.0f / 256.0f}},
+        {GX_FOG_PERSP_REVEXP2, {1.0f / 256.0f, 1.0f / 4.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        GXSetFog(c.type, 10.0f, 30.0f, n, f, GXColor{0, 0, 0, 255});
+        for (int i = 0; i < 3; ++i) {
+            const float depth = 10.0f * (i + 1);
+            // A square of a tenth of the depth across, centred on the view.
+            Quad(-0.05f * depth, -0.05f * depth, 0.05f * depth, 0.05f * depth, GXColor{255, 255, 255, 255}, -depth);
+            const uint8_t expected = static_cast<uint8_t>(std::lround(255.0f * (1.0f - c.factor[i])));
+            ExpectNear(Pixel(320, 264), Rgba{expected, expected, expected, 255}, 2,
+                       "fog type " + std::to_string(c.type) + " at depth " + std::to_string(depth));
+        }
+    }
+}
+
+// A unit sphere five units ahead, lit by one distant light half-way between
+// the view axis and a side: the brightest pixel lies where the normal points
+// at the light, (0.71 / (5 - 0.71)) x 264 = 43.5 pixels from the centre
+// towards it.
+TEST_F(GLDrawTest, ALitSphereIsBrightestTowardsItsLight)
+{
+    Mtx44 perspective{};
+    perspective[0][0] = 528.0f / 640.0f;
+    perspective[1][1] = 1.0f;
+    perspective[2][2] = -1.0f / 99.0f;
+    perspective[2][3] = -100.0f / 99.0f;
+    perspective[3][2] = -1.0f;
+    GXSetProjection(perspective, GX_PERSPECTIVE);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+    GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE);
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{0, 0, 0, 255});
+    GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
+
+    const auto brightest = [&](float lx, float ly) {
+        ClearFrame(GXColor{0, 0, 0, 255});
+        GXLightObj light{};
+        GXInitLightColor(&light, GXColor{255, 255, 255, 255});
+        GXInitLightPos(&light, lx * 1.0e6f, ly * 1.0e6f, 1.0e6f - 5.0f);
+        GXLoadLightObjImm(&light, GX_LIGHT0);
+        constexpr int kRings = 24, kSegments = 32;
+        const float pi = 3.14159265f;
+        for (int ring = 0; ring < kRings; ++ring) {
+            GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT1, 2 * (kSegments + 1));
+            for (int seg = 0; seg <= kSegments; ++seg)
+                for (int k = 0; k < 2; ++k) {
+                    const float theta = pi * static_cast<float>(ring + k) / kRings;
+                    const float phi = 2.0f * pi * static_cast<float>(seg) / kSegments;
+                    const float nx = std::sin(theta) * std::cos(phi), ny = std::cos(theta),
+                                nz = std::sin(theta) * std::sin(phi);
+                    GXPosition3f32(nx, ny, nz - 5.0f);
+                    GXNormal3f32(nx, ny, nz);
+                }
+            GXEnd();
+        }
+        int bestX = 0, bestY = 0, best = -1;
+        for (int y = 200; y < 330; y += 2)
+            for (int x = 250; x < 390; x += 2) {
+                const Rgba p = Pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+                if (p.r > best)
+                    best = p.r, bestX = x, bestY = y;
+            }
+        EXPECT_GE(best, 250);
+        // The dark side, away from the light.
+        const int darkX = 320 - static_cast<int>(lx * 45), darkY = 264 + static_cast<int>(ly * 45);
+        EXPECT_LE(Pixel(static_cast<uint16_t>(darkX), static_cast<uint16_t>(darkY)).r, 40);
+        return std::make_pair(bestX, bestY);
+    };
+    // The view's centre is (320, 264).
+    const auto right = brightest(1.0f, 0.0f);
+    EXPECT_NEAR(right.first, 320 + 43, 4);
+    EXPECT_NEAR(right.second, 264, 4);
+    const auto up = brightest(0.0f, 1.0f);
+    EXPECT_NEAR(up.first, 320, 4);
+    EXPECT_NEAR(up.second, 264 - 43, 4);
+}
+
+// Pixels copied out as texels and drawn again come back as they were.
+TEST_F(GLDrawTest, CopiedTexturesDrawBackTheFrame)
+{
+    Quad(0.0f, 0.0f, 16.0f, 32.0f, GXColor{255, 0, 0, 255});
+    Quad(16.0f, 0.0f, 32.0f, 16.0f, GXColor{0, 0, 255, 255});
+    Quad(16.0f, 16.0f, 32.0f, 32.0f, GXColor{0, 255, 0, 255});
+    struct Case {
+        GXTexFmt format;
+        bool box;
+    };
+    for (const Case c : {Case{GX_TF_RGBA8, false}, Case{GX_TF_RGB565, false}, Case{GX_TF_RGBA8, true}}) {
+        SCOPED_TRACE(c.format);
+        const uint16_t size = c.box ? 16 : 32;
+        GameBuffer copy(GXGetTexBufferSize(size, size, c.format, GX_FALSE, 0));
+        GXSetTexCopySrc(0, 0, 32, 32);
+        GXSetTexCopyDst(size, size, c.format, c.box ? GX_TRUE : GX_FALSE);
+        GXCopyTex(copy.data(), GX_FALSE);
+        GXTexObj object;
+        GXInitTexObj(&object, copy.data(), size, size, c.format, GX_CLAMP, GX_CLAMP, GX_FALSE);
+        UseTexture(object, GX_REPLACE);
+        Quad(200.0f, 200.0f, 232.0f, 232.0f, GXColor{0, 0, 0, 255});
+        ExpectNear(Pixel(204, 204), Rgba{255, 0, 0, 255}, 0, "left half");
+        ExpectNear(Pixel(228, 204), Rgba{0, 0, 255, 255}, 0, "top right");
+        ExpectNear(Pixel(228, 228), Rgba{0, 255, 0, 255}, 0, "bottom right");
+
+        // Another frame copied to the same texels without an invalidation:
+        // the copy itself tells the texture cache.
+        GXSetTexCopySrc(16, 16, 32, 32);
+        GXCopyTex(copy.data(), GX_FALSE);
+        Quad(300.0f, 200.0f, 332.0f, 232.0f, GXColor{0, 0, 0, 255});
+        ExpectNear(Pixel(304, 204), Rgba{0, 255, 0, 255}, 0, "the new copy");
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    }
+}
+
+TEST_F(GLDrawTest, ADisplayListDrawsWhatTheCallsDraw)
+{
+    GameBuffer list(1024);
+    GXBeginDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+    GXSetTevColor(GX_TEVREG0, GXColor{30, 60, 90, 255});
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
+    Quad(0.0f, 0.0f, 8.0f, 8.0f, GXColor{0, 0, 0, 255});
+    const uint32_t bytes = GXEndDisplayList();
+    ASSERT_GT(bytes, 0u);
+    ExpectNear(Pixel(4, 4), Rgba{kBackground.r, kBackground.g, kBackground.b, 255}, 0, "recording draws nothing");
+    GXCallDisplayList(list.data(), bytes);
+    ExpectNear(Pixel(4, 4), Rgba{30, 60, 90, 255}, 0, "played");
+}
+
+// The display copy writes the frame into the external buffer, and the
+// video interface's pictures show it.
+TEST_F(GLDrawTest, TheShownFrameIsWrittenAsAPicture)
+{
+    Quad(0.0f, 0.0f, 320.0f, 528.0f, GXColor{250, 40, 40, 255});
+    Quad(320.0f, 0.0f, 640.0f, 528.0f, GXColor{40, 40, 250, 255});
+    const GXRenderModeObj& mode = GXNtsc480Prog;
+    GameBuffer xfb(size_t{mode.fbWidth} * mode.xfbHeight * host_vi::kXfbPixelBytes);
+    GXSetDispCopySrc(0, 0, mode.fbWidth, mode.efbHeight);
+    GXSetDispCopyDst(mode.fbWidth, mode.xfbHeight);
+    GXSetDispCopyYScale(1.0f);
+    GXCopyDisp(xfb.data(), GX_FALSE);
+    std::vector<uint8_t> line(size_t{mode.fbWidth} * 3);
+    host_vi::XfbDecodeLine(xfb.data() + 100 * mode.fbWidth * host_vi::kXfbPixelBytes, mode.fbWidth, line.data());
+    EXPECT_NEAR(line[3 * 100], 250, 3);
+    EXPECT_NEAR(line[3 * 100 + 2], 40, 3);
+    EXPECT_NEAR(line[3 * 500], 40, 3);
+    EXPECT_NEAR(line[3 * 500 + 2], 250, 3);
+
+    TempDir dir;
+    VIInit();
+    VIConfigure(&mode);
+    VISetNextFrameBuffer(xfb.data());
+    VISetBlack(false);
+    VIFlush();
+    host_gl::StartFrameWriter(dir.Path().c_str(), 2);
+    VIWaitForRetrace(); // retrace 1: not written
+    VIWaitForRetrace(); // retrace 2
+    host_gl::StopFrameWriter();
+    std::vector<uint8_t> picture;
+    uint32_t width = 0, height = 0;
+    EXPECT_FALSE(gl_test::ReadPng(dir.Path() + "/frame_000001.png", picture, width, height));
+    ASSERT_TRUE(gl_test::ReadPng(dir.Path() + "/frame_000002.png", picture, width, height));
+    EXPECT_EQ(width, mode.fbWidth);
+    EXPECT_EQ(height, mode.xfbHeight);
+    EXPECT_NEAR(picture[(200 * width + 100) * 3], 250, 3);
+    EXPECT_NEAR(picture[(200 * width + 500) * 3 + 2], 250, 3);
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "../collision/CollisionTestCache.h"
+#include "../framework/GameTimeScope.h"
+#include "SetupTestTables.h"
+#include "collision/BKTPhysics.h"
+#include "collision/EmCollisionWorld.h"
+#include "collision/SurfaceType.h"
+#include "collision/SurfaceTypesParser.h"
+#include "engine/forest/KoForestLibrary.h"
+#include "engine/tree/KoRenderTree.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "foundation/random/MTRandom.h"
+#include "framework/GameTime.h"
+#include "framework/Message.h"
+#include "framework/MessageManager.h"
+#include "platform/dvd/DVD.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VI.h"
+#include "racer/AnimStateChanged.h"
+#include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
+#include "racer/RacerGameServices.h"
+#include "racer/RacerRaceServices.h"
+#include "resources/ForestManager.h"
+#include "resources/GameChunkHandlers.h"
+#include "resources/KViffLoader.h"
+#include "resources/RacerSetup.h"
+#include "resources/ResourceManager.h"
+#include "resources/SetupManager.h"
+#include "resources/TrackSetup.h"
+#include "scripthost/VMSetupManager.h"
+#include "track/Circuit.h"
+#include "track/NavData.h"
+#include "track/TrackChunkHandlers.h"
+#include "vehicle/Vehicle.h"
+
+namespace {
+
+using Viff::NavData::Navigation;
+using Viff::NavData::NavTrackMarker;
+
+constexpr uint32_t kRacers = 8;
+constexpr int kLaps = 3;
+
+// A test driver: it follows the first racing line at full accelerator,
+// steering at a point ahead on it.
+class PursuitControl : public RacerControlBase {
+public:
+    static RacerControlBase* Create() { return new PursuitControl; }
+
+    void SetRacer(Racer* racer) override
+    {
+        RacerControlBase::SetRacer(racer);
+        m_eControlType = kControlType_Ai;
+        m_RacingLineTracker.SetFixedRacingLine(&Navigation::s_pNavigation->m_aRacingLines.get()[0]);
+    }
+    void OnUpdate() override
+    {
+        UpdatePosition();
+        const float speed = m_pRacer->m_fSpeed.v / GameTime::ms_fLogicTime.v;
+        const KoVector3 target =
+            m_RacingLineTracker.GetPointDownRacingLine(std::max(8.0f, 0.5f * speed), nullptr, nullptr, nullptr, false);
+        const KoMatrix44& body = m_pRacer->GetWorldTransform();
+        const KoVector3 to = target - m_pRacer->m_vPosition;
+        const float error = std::atan2(to.DotProduct(body.GetRowX().AsKoVector3()).v,
+                                       to.DotProduct(body.GetRowZ().AsKoVector3()).v); // positive: to the left
+        // The racer squares the stick: give it the root of the turn wanted.
+        const float turn = std::clamp(error * 3.0f, -1.0f, 1.0f);
+        m_ControlData.m_pkfLeftRight.m_Data = -std::copysign(std::sqrt(std::fabs(turn)), turn);
+        m_ControlData.m_pkfAccelerator.m_Data = 1.0f;
+    }
+};
+
+// The race as the racers see it: eight racers, racing.
+class GridRace : public RacerRaceServices {
+public:
+    Racer* GetRacer(uint32_t index) const override { return index < racers.size() ? racers[index] : nullptr; }
+    uint32_t GetNumActiveRacers() const override { return static_cast<uint32_t>(racers.size()); }
+    int32_t GetGameType() const override { return 1; }
+    bool IsRacing() const override { return true; }
+    std::vector<Racer*> racers;
+};
+
+// What a run leaves to compare.
+struct RaceRecord {
+    std::vector<std::array<KoVector3, kRacers>> positions; // each step
+    // Forward crossings of the start line; the grid is behind it, so the
+    // first starts lap 1 and each later one completes a lap.
+    std::array<int, kRacers> crossings{};
+    std::array<int, kRacers> backwards{};
+    std::array<uint32_t, kRacers> wheelsDownAfterTheStart{};
+    int respots = 0;
+    float lowest = 1e9f;
+};
+
+// The sample disc as the build makes it: its set-ups and tables through
+// the setup manager's start-up load, the harbour loaded and its circuit set
+// up, the racers' models loaded.
+class HarbourRace : public CollisionTest {
+protected:
+    void SetUp() override
+    {
+        m_savedTTY = g_activeTTYOutputTypes;
+        g_activeTTYOutputTypes = 0;
+        host_dvd::SetRoot(KART_SAMPLE_DISC);
+        host_clock::SetMode(host_clock::Mode::Virtual);
+        VIInit();
+        DVDInit();
+        InstallSetupManagerNatives();
+        RegisterGameChunkHandlers(g_kviff_loader);
+        RegisterTrackChunkHandlers(g_kviff_loader);
+        SetForestHooks(KoForestHooks());
+        ResetSurfaceTypes();
+        ResourceManager::Create();
+        ResourceManager& rm = *ResourceManager::s_pResourceManager;
+        ASSERT_TRUE(RunSetupStartupLoad());
+        StartLoadSurfaceDefinitions();
+        while (!WaitLoadSurfaceDefinitions())
+            rm.Update();
+        ASSERT_TRUE(ParseSurfaceDefintions());
+        for (const char* file : kFiles) {
+            rm.LoadViffResource(file);
+            ASSERT_NE(rm.GetResource(file, 0), nullptr) << file;
+        }
+        m_track = SetupManager::FindTrackSetup(Hash("harbour_easy"));
+        ASSERT_NE(m_track, nullptr);
+        m_setups[0] = SetupManager::FindRacerSetup(Hash("blaze"));
+        m_setups[1] = SetupManager::FindRacerSetup(Hash("marla"));
+        ASSERT_NE(m_setups[0], nullptr);
+        ASSERT_NE(m_setups[1], nullptr);
+        MessageManager::Init();
+        InstallRacerGameServices();
+        RacerControlBase::SetCreator(PursuitControl::Create);
+        RacerRaceServices::Set(&m_race);
+    }
+    void TearDown() override
+    {
+        RacerRaceServices::Set(nullptr);
+        RacerControlBase::SetCreator(nullptr);
+        RemoveRacerGameServices();
+        MessageManager::Shutdown();
+        Navigation::SetNavigation(nullptr);
+        if (ResourceManager::s_pResourceManager != nullptr)
+            for (const char* file : kFiles)
+                ResourceManager::s_pResourceManager->UnloadResource(file);
+        SetupManager::Destroy();
+        ResourceManager::Destroy();
+        ResetSurfaceTypes();
+        SetForestHooks({});
+        VISetPostRetraceCallback(nullptr);
+        g_activeTTYOutputTypes = m_savedTTY;
+    }
+
+    // Eight racers, Blaze and Marla by turns, on grid positions 1 to 8,
+    // stepped in the race's order until each has done `laps` laps (or two
+    // minutes a lap have gone).
+    RaceRecord Race(int laps)
+    {
+        RandGame.initRandMT(5489u);
+        GameTimeScope time;
+        EmCollisionWorld world;
+        g_pCollisionWorld = &world;
+        RaceRecord run;
+        {
+            auto circuit = std::make_unique<Circuit>();
+            circuit->Configure(m_track);
+            circuit->Setup(false);
+            EXPECT_TRUE(circuit->IsSetupValid());
+            const Navigation& nav = *Navigation::s_pNavigation;
+            std::vector<std::unique_ptr<Racer>> racers;
+            for (uint32_t i = 0; i < kRacers; ++i) {
+                auto* racer = new Racer;
+                racers.emplace_back(racer);
+                racer->m_uRacerID = i;
+                racer->m_iStartingGridPosition = static_cast<uint8_t>(i);
+                racer->Configure(m_setups[i % 2], STATE_Control_StartingGridAI, 0xFFFFFFFFu, i, STATE_Control_AIRacing, 0);
+                const NavTrackMarker* grid = nav.FindGridPosition(static_cast<int>(i) + 1);
+                EXPECT_NE(grid, nullptr);
+                const KoVector3 up = grid->m_vUp.Get(), dir = grid->m_vDir.Get();
+                KoQuaternion rotation;
+                rotation.SetTo(KoMatrix33(up.CrossProduct(dir), up, dir));
+                racer->SetStartingPos(grid->m_vPos.Get(), rotation);
+                racer->Setup(false);
+                racer->m_eState = RacerBody::kRacer_Active;
+                racer->SetControlState(RacerBody::kControls_Race);
+                // The driver's animation leaving the race idle for movement
+                // starts the engine.
+                AnimStateChanged moving;
+                moving.m_uFlags = AnimStateChanged::kEnded;
+                moving.m_uFromState = Racer::kStateRaceIdle;
+                moving.m_uToState = Racer::kStateMovement;
+                racer->AnimStateChange(&moving);
+                m_race.racers.push_back(racer);
+            }
+            std::array<uint32_t, kRacers> checkpoint;
+            checkpoint.fill(circuit->m_uNumCheckpoints); // not placed yet
+            const int32_t volumes[1] = {-1};
+            constexpr int kSettled = 100;
+            for (int step = 0; step < laps * 120 * 50; ++step) {
+                ++GameTime::ms_uiFrameCount;
+                ++GameTime::ms_uiLogicFrameCount;
+                MessageManager::Update();
+                for (auto& r : racers)
+                    r->Think();
+                circuit->UpdateLogicAlways();
+                for (auto& r : racers) {
+                    r->UpdateLogicWhenVisible();
+                    r->UpdateLogicAlways();
+                }
+                circuit->DoPhysicsUpdate();
+                for (auto& r : racers)
+                    r->DoPhysicsUpdate();
+                world.Update();
+                BKTPhysics::SolveConstraints(&world.GetResults());
+                circuit->PostPhysicsUpdate(1, volumes);
+                for (auto& r : racers) {
+                    r->PostPhysicsUpdate(1, volumes);
+                    r->CheckVisibility(1, volumes);
+                }
+
+                std::array<KoVector3, kRacers>& at = run.positions.emplace_back();
+                bool done = true;
+                for (uint32_t i = 0; i < kRacers; ++i) {
+                    Racer& r = *racers[i];
+                    at[i] = r.m_vPosition;
+                    run.lowest = std::min(run.lowest, r.m_vPosition.y);
+                    const int32_t crossed = circuit->CalcCurrentCheckpoint(r.GetTrackDist(), checkpoint[i]);
+                    run.crossings[i] += crossed > 0;
+                    run.backwards[i] += crossed < 0;
+                    if (step == kSettled)
+                        run.wheelsDownAfterTheStart[i] = r.m_pVehicle->m_uNumWheelsOnGround;
+                    done = done && run.crossings[i] > laps;
+                }
+                for (const Message* m = MessageManager::s_pQueue; m != nullptr; m = m->m_pNext)
+                    run.respots += m->m_eType == MSG_RESPOT;
+                if (done && step > kSettled)
+                    break;
+            }
+            m_race.racers.clear();
+            racers.clear();
+            circuit->Cleanup(false);
+        }
+        g_pCollisionWorld = nullptr;
+        return run;
+    }
+
+    static constexpr const char* kFiles[] = {"Tracks/harbour.zif", "Racers/blaze.vif", "Racers/marla.vif"};
+    TrackSetup* m_track = nullptr;
+    RacerSetup* m_setups[2] = {};
+    GridRace m_race;
+    uint32_t m_savedTTY = 0;
+};
+
+// The set-up script gives each racer its models from the Settings sheet,
+// the driver in the kart's forest, and its hull.
+TEST_F(HarbourRace, TheSampleRacersFindTheirModelsAndHull)
+{
+    for (const RacerSetup* setup : m_setups) {
+        SCOPED_TRACE(setup->m_sName);
+        const RacerModelParams& kart = setup->m_aRacerModelParams[0];
+        const RacerModelParams& driver = setup->m_aRacerModelParams[1];
+        KoRenderTree* tree = nullptr;
+        EXPECT_NE(g_forestManager.FindForestAndTree(kart.m_uiForestHash, kart.m_uiTreeHash, &tree), nullptr);
+        ASSERT_NE(tree, nullptr);
+        for (const char* wheel : {"wheel_fl", "wheel_rl", "wheel_fr", "wheel_rr"})
+            EXPECT_NE(tree->GetBranchIndex(Hash(wheel)), 0xFFFFFFFFu) << wheel;
+        EXPECT_EQ(driver.m_uiForestHash, kart.m_uiForestHash);
+        tree = nullptr;
+        g_forestManager.FindForestAndTree(driver.m_uiForestHash, driver.m_uiTreeHash, &tree);
+        EXPECT_NE(tree, nullptr);
+        g_forestManager.FindForestAndTree(kart.m_uiForestHash, Hash("Camera"), &tree);
+        EXPECT_NE(tree, nullptr);
+
+        const EmCollisionObjSetup* hull = setup->GetNextEmCollisionObjSetup(nullptr);
+        ASSERT_NE(hull, nullptr);
+        EXPECT_EQ(hull->m_uNameHash, Racer::kHullObjectHash);
+        EXPECT_EQ(hull->m_uPhysObjectType, 0x2u);
+        EXPECT_EQ(hull->m_uPhysCollideTypesFlag, 0x803u);
+        EXPECT_EQ(hull->m_uPhysResponseTypesFlag, 0x803u);
+    }
+}
+
+// Eight racers from the grid: each settles on its wheels, none is
+// respotted or falls, each laps the harbour three times by its checkpoints,
+// forwards only; a second race goes exactly the same way.
+TEST_F(HarbourRace, EightRacersLapThreeTimesTheSameWayTwice)
+{
+    const RaceRecord run = Race(kLaps);
+    for (uint32_t i = 0; i < kRacers; ++i) {
+        EXPECT_EQ(run.wheelsDownAfterTheStart[i], 4u) << "racer " << i;
+        EXPECT_EQ(run.crossings[i] - 1, kLaps) << "racer " << i;
+        EXPECT_EQ(run.backwards[i], 0) << "racer " << i;
+    }
+    EXPECT_EQ(run.respots, 0);
+    EXPECT_GT(run.lowest, -0.5f) << "on the road all the way round, above the water";
+
+    const RaceRecord again = Race(kLaps);
+    ASSERT_EQ(again.positions.size(), run.positions.size());
+    for (size_t step = 0; step < run.positions.size(); ++step)
+        for (uint32_t i = 0; i < kRacers; ++i)
+            ASSERT_EQ(again.positions[step][i], run.positions[step][i]) << "step " << step << ", racer " << i;
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+// The sample disc's harbour drawn through the gl back end by the engine's
+// render walk from a fixed camera, against a golden picture checked by eye
+// (regenerate with KART_UPDATE_GOLDENS=1, and say why in the commit).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "../engine/FreeCameraScene.h"
+#include "../engine/RenderStateFixture.h"
+#include "CircuitFixture.h"
+#include "GLTestSupport.h"
+#include "SampleContent.h"
+#include "engine/forest/KoForestLibrary.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "engine/tree/KoRenderTree.h"
+#include "resources/ForestManager.h"
+
+namespace {
+
+// The harbour's track file built from its description and linked with the
+// engine building its forest, in front of a free camera.
+class HarbourPictureTest : public RenderStateTest {
+protected:
+    void SetUp() override
+    {
+        RenderStateTest::SetUp();
+        RVL_gReverseCullMode = 1; // the game's winding
+        m_scene.emplace();
+        SetForestHooks(KoForestHooks());
+        m_track = LinkTrack(ReadContent("tracks/harbour/harbour.track"));
+    }
+    void TearDown() override
+    {
+        m_track.reset();
+        SetForestHooks({});
+        m_scene.reset();
+    }
+
+    std::optional<FreeCameraScene> m_scene;
+    std::unique_ptr<LinkedFile> m_track;
+    gl_test::Installed m_gl;
+};
+
+struct InstanceDelete {
+    void operator()(KoRenderInstance* instance) const { delete instance; }
+};
+
+// From 35 units above the straight behind the start line, looking down it
+// and across the far bend to the back straight.
+TEST_F(HarbourPictureTest, TheHarbourLooksAsItDid)
+{
+    KoRenderTree* tree = nullptr;
+    ASSERT_NE(g_forestManager.FindForestAndTree(Hash("track.Forest"), Hash("track"), &tree), nullptr);
+    ASSERT_NE(tree, nullptr);
+    std::unique_ptr<KoRenderInstance, InstanceDelete> track(tree->CreateInstance(0, false));
+    ASSERT_NE(track, nullptr);
+
+    KoMatrix44 to, turn, tilt;
+    to.SetToTranslation(KoVector3(95.0f, -35.0f, 60.0f));
+    turn.SetToYRotation(1.95f);
+    tilt.SetToXRotation(0.35f);
+    KoMatrix44 place = to * turn * tilt;
+    track->m_pWorldTransform = &place;
+    track->UpdateWorldTransforms();
+
+    gl_test::ClearFrame(GXColor{120, 170, 230, 255}, 640, 448);
+    track->Render();
+
+    gl_test::ExpectFrameMatchesGolden(640, 448, 4, KART_SOURCE_DIR "/tests/track/goldens/harbour.png", 12, 30);
+}
+
+} // namespace
