@@ -13,6 +13,11 @@ target_compile_options(kart_flags INTERFACE
 )
 target_include_directories(kart_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
+# Every program links with lld, under either compiler: it links the test
+# programs several times faster than the default linker and needs no
+# particular order of the static libraries.
+add_link_options(-fuse-ld=lld)
+
 # Debug information, in the build types that carry it: line tables only by
 # default, which is what failure, sanitizer and profiler stack traces need;
 # full debug information was a sixth of the main build's compile time and a

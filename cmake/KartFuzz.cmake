@@ -39,8 +39,7 @@ function(kart_add_fuzz_target name)
   target_link_libraries(${name} PRIVATE kart_flags ${ARG_LIBS} kart_global_new)
   # The test helpers of the folder that declares it.
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  # lld: the game libraries' static archives need no particular order.
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer -fuse-ld=lld)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzz ${name})
 
   set(folders ${ARG_SEEDS})

@@ -19,10 +19,33 @@ else()
 endif()
 set(KART_TEST_OPTIMIZE "${kart_test_optimize_default}" CACHE STRING "Optimisation of the test programs' own files")
 
+# Where the tests find the project's folders and the build's programs:
+# tests/TestPaths.h (KART_SOURCE_DIR, KART_CONTENT_DIR, KART_SAMPLE_DISC,
+# KART_PROGRAM, KART_VRNRUN, KART_VRNASM), answered by one small file this build writes. A test program
+# never takes a path on its compile command (target_compile_definitions): that
+# would make its files compile differently in every clone and miss the
+# compiler cache.
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/TestPaths.cpp CONTENT "#include \"TestPaths.h\"
+
+namespace kart_test {
+
+const char* SourceDir() { return \"${PROJECT_SOURCE_DIR}\"; }
+const char* ContentDir() { return \"${PROJECT_SOURCE_DIR}/content\"; }
+const char* SampleDisc() { return \"${CMAKE_BINARY_DIR}/disc\"; }
+const char* GameProgram() { return \"$<TARGET_FILE:kart>\"; }
+const char* VrnrunProgram() { return \"$<TARGET_FILE:vrnrun>\"; }
+const char* VrnasmProgram() { return \"$<TARGET_FILE:vrnasm>\"; }
+
+} // namespace kart_test
+")
+add_library(kart_test_paths STATIC ${CMAKE_BINARY_DIR}/TestPaths.cpp)
+target_include_directories(kart_test_paths PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(kart_test_paths PRIVATE kart_flags)
+
 add_library(kart_test_flags INTERFACE)
 # The same flags for every test file, so that they can share one precompiled
 # header: game flags (no exceptions, no RTTI) and GoogleTest's definitions.
-target_link_libraries(kart_test_flags INTERFACE kart_game_flags GTest::gtest)
+target_link_libraries(kart_test_flags INTERFACE kart_game_flags GTest::gtest kart_test_paths)
 target_compile_options(kart_test_flags INTERFACE ${KART_TEST_OPTIMIZE})
 # Whatever links these flags is test code: kart_flags leaves the fuzzers'
 # coverage and optimisation out of it (cmake/KartFlags.cmake).
@@ -49,9 +72,14 @@ target_precompile_headers(kart_test_heap_check PRIVATE
 # other cores meanwhile instead of one long program running alone at the end.
 set(kart_long_tests audio_tests memory_tests collision_tests app_tests)
 
+# `test_programs` builds every test program and what they run (the sanitizer
+# build builds only this and the fuzz targets).
+add_custom_target(test_programs)
+
 function(kart_add_test_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  add_dependencies(test_programs ${name})
   target_link_libraries(${name} PRIVATE kart_test_flags ${ARG_LIBS} kart_global_new kart_test_heap_check
                         GTest::gtest_main)
   target_precompile_headers(${name} REUSE_FROM kart_test_heap_check)

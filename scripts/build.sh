@@ -4,7 +4,8 @@
 # --sanitize: the sanitizer build, one configuration for the sanitizer tests
 # and the fuzz targets alike (both build the same objects): clang, which builds
 # it in half the time GCC takes and adds its own warnings, with
-# AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage.
+# AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage. It
+# builds only what those run: the test programs and the fuzz targets.
 set -euo pipefail
 dir=$1; shift
 options=()
@@ -13,7 +14,8 @@ while [ $# -gt 0 ]; do
   case $1 in
     --sanitize)
       options+=(-DKART_SANITIZE=ON -DKART_FUZZ=ON -DKART_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-                -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+                -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+      [ ${#target[@]} -eq 0 ] && target=(--target test_programs fuzz) ;;
     --target) target=(--target "$2"); shift ;;
     *) options+=("$1") ;;
   esac

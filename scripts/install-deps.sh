@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
-# --clang adds clang with its sanitizer and libFuzzer runtimes and its linker,
+# --clang adds clang with its sanitizer and libFuzzer runtimes,
 # for the sanitizer build and the fuzz targets.
 set -euo pipefail
 
 # liblua5.4-dev: the script benchmark's yardstick, linked by bench/script only.
 # unifont: the glyphs of the sample disc's UI font.
-# The gl video back end: EGL and OpenGL headers, Mesa's EGL and drivers (the
-# software rasteriser where there is no GPU), libepoxy as the function
-# loader, libpng for pictures.
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev zlib1g-dev libbullet-dev
-          unifont libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev libpng-dev pkg-config)
-[ "${1:-}" = "--clang" ] && packages+=(clang libclang-rt-14-dev lld)
+# lld: the linker of both builds. ccache: the compiler cache
+# (cmake/KartCompilerCache.cmake). The gl video back end: EGL and OpenGL
+# headers, Mesa's EGL and drivers (the software rasteriser where there is no
+# GPU), libepoxy as the function loader, libpng for pictures.
+packages=(cmake ninja-build g++ lld ccache libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev zlib1g-dev
+          libbullet-dev unifont libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev libpng-dev pkg-config)
+[ "${1:-}" = "--clang" ] && packages+=(clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

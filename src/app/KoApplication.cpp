@@ -17,6 +17,8 @@
 #include "app/movie/BKTMoviePlayer.h"
 #include "app/save/VMMemCard.h"
 #include "audio/al0/XoAL0_GameHooks.h"
+#include "audio/al1/XoAL1_Group.h"
+#include "audio/interface/XoAudioInterface.h"
 #include "collision/EmCollisionCache.h"
 #include "control/AIProfileManager.h"
 #include "control/Control.h"
@@ -40,6 +42,7 @@
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
 #include "objects/BKTObjectFactory.h"
+#include "platform/host/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
@@ -184,6 +187,17 @@ void SetControllerPadMode(int32_t controller, uint8_t mode, bool flagA, bool fla
         input->SetPadMode(controller, mode, flagA ? 1 : 0, flagB);
 }
 
+// The save's audio options reach the mixer through the audio facade.
+void SetMixGroup(uint32_t eventId, uint16_t attenuation, bool setMute, bool mute)
+{
+    XoAL1_Group* group = XoAudioInterface::GetMixGroupFromEventID(eventId);
+    if (group == nullptr)
+        return;
+    group->SetVolume(attenuation);
+    if (setMute)
+        group->SetMute(mute);
+}
+
 } // namespace
 
 KoApplication* KoApplication::ms_pApplication = nullptr;
@@ -207,7 +221,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     SetBlockingLoopHooks({PauseMovieForBlockingLoop, BlockingLoopPass, ResumeMovieAfterBlockingLoop});
     InstallAudioHooks();
     RegisterAudioResourceRoutines(true);
-    SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode});
+    SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode, SetMixGroup});
     SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles, LoadAIProfiles});
 }
 
@@ -411,7 +425,9 @@ void KoApplication::Update()
 
     for (uint32_t i = 0;; ++i) {
         const uint32_t count = GameTime::GetLogicUpdateCount();
-        if (i >= count)
+        // Once the program is to stop (a wait for the disc may have met the
+        // stop), no more game logic runs: the shutdown order follows.
+        if (i >= count || host_stop::Requested())
             break;
         m_bLastUpdateBeforeRender = i + 1 >= count;
         Input().Update(i, GameTime::ms_uiFrameCount);

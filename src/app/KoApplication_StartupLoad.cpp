@@ -15,6 +15,7 @@
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "platform/host/HostStop.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
 #include "scripthost/KoFEScriptManager.h"
@@ -80,6 +81,10 @@ void StartCommentary()
 
 void UnlockCurrentHeap() { XoAudioInterface::UnlockCurrentHeap(); }
 
+// A wait can meet the stop (a disc that never comes back): what it waited
+// for was cancelled, not finished.
+bool StopMetInWait() { return host_stop::Requested(); }
+
 // States 5 to 7: each waits for the audio queue to drain, then does its work.
 constexpr void (*kAfterAudioQueue[])() = {SetUpFrontEndAudio, UnlockCurrentHeap, StartCommentary};
 
@@ -97,6 +102,10 @@ void ReportMemcardScripts()
 
 bool KoApplication::StartupLoad()
 {
+    // A stop cancels the loads in flight: they are neither waited for nor
+    // reported as failed.
+    if (host_stop::Requested())
+        return false;
     const int state = g_iInitialLoadState;
     bool done = true;
     switch (state) {
@@ -104,7 +113,7 @@ bool KoApplication::StartupLoad()
         StartLoadSurfaceDefinitions();
         break;
     case 1:
-        done = WaitLoadSurfaceDefinitions();
+        done = WaitLoadSurfaceDefinitions() && !StopMetInWait();
         if (done)
             ParseSurfaceDefintions();
         break;
@@ -112,12 +121,12 @@ bool KoApplication::StartupLoad()
         SetupManager::StartupLoad();
         break;
     case 3:
-        done = SetupManager::WaitStartupLoad();
+        done = SetupManager::WaitStartupLoad() && !StopMetInWait();
         if (done)
             KoFEScriptManager::LoadScriptFile(kMemcardScripts, false);
         break;
     case 4:
-        done = KoFEScriptManager::IsLoaded(kMemcardScripts);
+        done = KoFEScriptManager::IsLoaded(kMemcardScripts) && !StopMetInWait();
         if (done) {
             ReportMemcardScripts();
             InitAudio_Load();
@@ -126,7 +135,7 @@ bool KoApplication::StartupLoad()
     case 5:
     case 6:
     case 7:
-        done = XoAudioInterface::IsAsyncFinished();
+        done = XoAudioInterface::IsAsyncFinished() && !StopMetInWait();
         if (done)
             kAfterAudioQueue[state - 5]();
         break;

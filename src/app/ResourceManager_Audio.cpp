@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/al0/XoAL0_File2.h"
+#include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "framework/Settings.h"
+#include "racer/AAE_Loader.h"
 
 namespace {
 
@@ -133,12 +136,125 @@ int32_t StartVoices(Record& record)
     return TestThenStart("SG_%s_POS", prefix, true, "chvo/%s.xml", record);
 }
 
+// An animation sound list in flight: its reader and the buffer its bytes
+// come into, held by the record until the list is parsed (or fails).
+struct AnimationListLoad {
+    XoAL0_File2* reader = nullptr;
+    char* buffer = nullptr;
+    int32_t length = 0;
+
+    // Gives back what was made so far and fails the record.
+    int32_t Fail(Record& record)
+    {
+        if (buffer != nullptr)
+            XoDeallocateTemporaryMemory(buffer);
+        if (reader != nullptr) {
+            reader->Close();
+            delete reader;
+        }
+        record.m_resource.p_binary = nullptr;
+        delete this;
+        return -1;
+    }
+};
+
+enum AnimationStep : uint32_t { kListUnlocked = 0, kListOpen = 1, kListRead = 2, kListParse = 3 };
+
+AnimationListLoad* InFlight(const Record& record) { return static_cast<AnimationListLoad*>(record.m_resource.p_binary); }
+
+// Opens "AAELists/<name>" once the audio queue has drained.
+int32_t OpenAnimationList(Record& record)
+{
+    if (!XoAudioInterface::IsAsyncFinished())
+        return 0;
+    record.m_iSize = 0;
+    char path[kNameRoom];
+    if (!Format(path, sizeof path, "AAELists/%s", record.m_pFileName, record))
+        return -1;
+    auto* load = new AnimationListLoad;
+    record.m_resource.p_binary = load;
+    load->reader = new (1, XoAllocationPool_A, alignof(XoAL0_File2)) XoAL0_File2();
+    if (load->reader == nullptr || load->reader->Open(path, 0, 0, true) != 0) {
+        DebugTTYPrint(tty::kAudio, "ResourceManager: the animation sound list \"%s\" cannot be opened\n", path);
+        return load->Fail(record);
+    }
+    record.m_iState = kListRead;
+    return 0;
+}
+
+// Reads the whole file into temporary memory, rounded up to the reader's
+// read length.
+int32_t ReadAnimationList(Record& record)
+{
+    AnimationListLoad* load = InFlight(record);
+    if (load->reader->IsAsyncBusy())
+        return 0;
+    if (load->reader->GetLength(load->length) != 0 || load->length <= 0)
+        return load->Fail(record);
+    const uint32_t unit = XoAL0_File2::GetReadLengthByteAlignment(true);
+    const uint32_t size = (static_cast<uint32_t>(load->length) + unit - 1) / unit * unit;
+    load->buffer = static_cast<char*>(XoAllocateTemporaryMemory(size, 32));
+    uint32_t read = 0;
+    if (load->buffer == nullptr || load->reader->Read_Data(load->buffer, size, read, true) != 0)
+        return load->Fail(record);
+    XoAudioInterface::UnlockCurrentHeap();
+    record.m_iState = kListParse;
+    return 0;
+}
+
+// Parses the list into a loader, which the record keeps as its data.
+int32_t ParseAnimationList(Record& record)
+{
+    AnimationListLoad* load = InFlight(record);
+    if (load->reader->IsAsyncBusy() || !XoAudioInterface::IsAsyncFinished())
+        return 0;
+    load->reader->Close();
+    auto* loader = new (1, XoAllocationPool_A, alignof(AAE_Loader)) AAE_Loader(XoAudioInterface::m_AudioManager);
+    XoAudioInterface::LockCurrentHeap();
+    if (loader == nullptr)
+        return load->Fail(record);
+    // A list that does not parse, or stops early, is refused whole.
+    if (loader->ParseData(load->buffer, static_cast<uint32_t>(load->length)) != 0 || loader->StoppedEarly()) {
+        DebugTTYPrint(tty::kAudio, "ResourceManager: the animation sound list \"%s\" does not parse\n",
+                      record.m_pFileName);
+        delete loader;
+        return load->Fail(record);
+    }
+    record.m_iSize = static_cast<uint32_t>(load->length);
+    XoDeallocateTemporaryMemory(load->buffer);
+    delete load->reader;
+    delete load;
+    record.m_resource.p_binary = loader;
+    XoAudioInterface::LockCurrentHeap();
+    return 1;
+}
+
 } // namespace
+
+int32_t LoadAudioAnimationData(ResourceManager& /*manager*/, Record* record)
+{
+    switch (record->m_iState) {
+    case kListUnlocked:
+        XoAudioInterface::UnlockCurrentHeap();
+        record->m_iState = kListOpen;
+        return 0;
+    case kListOpen:
+        return OpenAnimationList(*record);
+    case kListRead:
+        return ReadAnimationList(*record);
+    case kListParse:
+        return ParseAnimationList(*record);
+    default:
+        return -1;
+    }
+}
 
 int32_t LoadAudioData(ResourceManager& manager, Record* record)
 {
     if (manager.GetBlockingDepth() > 0)
         XoAudioInterface::Update(0);
+    if (record->m_eType == Res_AudioAnimationXMLFile)
+        return LoadAudioAnimationData(manager, record);
     if (record->m_iState == kStepWaitQueue)
         return XoAudioInterface::IsAsyncFinished() ? 1 : 0;
     switch (record->m_eType) {
@@ -162,7 +278,7 @@ void UnloadAudioXmlResource(ResourceManager& /*manager*/, Record* /*record*/) {}
 void RegisterAudioResourceRoutines(bool registered)
 {
     for (const eResType type : {Res_AudioCarXMLFile, Res_AudioCarCommonXMLFile, Res_AudioTrackXMLFile,
-                                Res_AudioCarVOXMLFile, Res_AudioAdditionalXMLFile})
+                                Res_AudioCarVOXMLFile, Res_AudioAdditionalXMLFile, Res_AudioAnimationXMLFile})
         ResourceManager::RegisterAudioRoutines(type, registered ? LoadAudioData : nullptr,
                                                registered ? UnloadAudioXmlResource : nullptr);
 }

@@ -12,6 +12,10 @@ struct ProgressHooks {
     void (*setPadMode)(uint8_t mode) = nullptr;
     // One controller's pad mode with its two flags.
     void (*setControllerPadMode)(int32_t controller, uint8_t mode, bool flagA, bool flagB) = nullptr;
+    // The audio mixer's group of the audio event `eventId`: its attenuation
+    // (0 full level to 10,000 silence) and, when `setMute`, its mute. A
+    // missing group is skipped.
+    void (*setMixGroup)(uint32_t eventId, uint16_t attenuation, bool setMute, bool mute) = nullptr;
 };
 
 void SetProgressHooks(const ProgressHooks& hooks);

@@ -1,5 +1,6 @@
 #include "progress/SaveDataImage.h"
 
+#include <cstdio>
 #include <cstring>
 #include <span>
 #include <type_traits>
@@ -252,7 +253,23 @@ static_assert(kSaveData.fields.back().offset + 4 == kSaveImageSize - 4, "4 bytes
 
 // Every element of one field, as it is stored.
 void WriteField(const Field& f, const uint8_t* host, uint8_t* stored);
-void ReadField(const Field& f, uint8_t* host, const uint8_t* stored);
+// Where a read notes the fields it had to normalise: the image's start (to
+// give stored offsets) and the lines; none when no one asked.
+struct ReadNotes {
+    const uint8_t* image = nullptr;
+    std::vector<std::string>* lines = nullptr;
+
+    void Note(const Field& f, uint32_t element, const uint8_t* stored, const char* what) const
+    {
+        if (lines == nullptr)
+            return;
+        char line[160];
+        std::snprintf(line, sizeof line, "%s[%u] at byte %td: %s", f.name, element, stored - image, what);
+        lines->emplace_back(line);
+    }
+};
+
+void ReadField(const Field& f, uint8_t* host, const uint8_t* stored, const ReadNotes& notes);
 
 void WriteRecord(const Layout& layout, const void* host, uint8_t* stored)
 {
@@ -260,10 +277,10 @@ void WriteRecord(const Layout& layout, const void* host, uint8_t* stored)
         WriteField(f, static_cast<const uint8_t*>(f.at(const_cast<void*>(host))), stored + f.offset);
 }
 
-void ReadRecord(const Layout& layout, void* host, const uint8_t* stored)
+void ReadRecord(const Layout& layout, void* host, const uint8_t* stored, const ReadNotes& notes)
 {
     for (const Field& f : layout.fields)
-        ReadField(f, static_cast<uint8_t*>(f.at(host)), stored + f.offset);
+        ReadField(f, static_cast<uint8_t*>(f.at(host)), stored + f.offset, notes);
 }
 
 void WriteField(const Field& f, const uint8_t* host, uint8_t* stored)
@@ -298,37 +315,49 @@ void WriteField(const Field& f, const uint8_t* host, uint8_t* stored)
     }
 }
 
-int64_t Checked(const Field& f, int64_t value)
+int64_t Checked(const Field& f, int64_t value, uint32_t element, const uint8_t* stored, const ReadNotes& notes)
 {
-    return f.range.checked && (value < f.range.lo || value > f.range.hi) ? f.range.fallback : value;
+    if (!f.range.checked || (value >= f.range.lo && value <= f.range.hi))
+        return value;
+    char what[96];
+    std::snprintf(what, sizeof what, "%lld is outside %lld to %lld, read as %lld", static_cast<long long>(value),
+                  static_cast<long long>(f.range.lo), static_cast<long long>(f.range.hi),
+                  static_cast<long long>(f.range.fallback));
+    notes.Note(f, element, stored, what);
+    return f.range.fallback;
 }
 
-void ReadField(const Field& f, uint8_t* host, const uint8_t* stored)
+void ReadField(const Field& f, uint8_t* host, const uint8_t* stored, const ReadNotes& notes)
 {
     if (f.kind == Kind::Bytes) {
         std::memcpy(host, stored, f.count);
         return;
     }
+    if (f.kind == Kind::Text && std::memchr(stored, 0, f.count) == nullptr)
+        notes.Note(f, 0, stored, "a text without its end, cut at its last byte");
     const uint32_t step = StoredSize(f);
     for (uint32_t i = 0; i < f.count; ++i, host += f.hostSize, stored += step) {
         switch (f.kind) {
         case Kind::U8:
-            *host = static_cast<uint8_t>(Checked(f, *stored));
+            *host = static_cast<uint8_t>(Checked(f, *stored, i, stored, notes));
             break;
         case Kind::Text:
         case Kind::Bytes:
             *host = *stored;
             break;
         case Kind::Bool:
+            if (*stored > 1)
+                notes.Note(f, i, stored, "a bool stored as neither 0 nor 1, read as 1");
             *reinterpret_cast<bool*>(host) = *stored != 0;
             break;
         case Kind::U32: {
-            const uint32_t value = static_cast<uint32_t>(Checked(f, LoadBE32(stored)));
+            const uint32_t value = static_cast<uint32_t>(Checked(f, LoadBE32(stored), i, stored, notes));
             std::memcpy(host, &value, 4);
             break;
         }
         case Kind::S32: {
-            const int32_t value = static_cast<int32_t>(Checked(f, static_cast<int32_t>(LoadBE32(stored))));
+            const int32_t value =
+                static_cast<int32_t>(Checked(f, static_cast<int32_t>(LoadBE32(stored)), i, stored, notes));
             std::memcpy(host, &value, 4);
             break;
         }
@@ -338,7 +367,7 @@ void ReadField(const Field& f, uint8_t* host, const uint8_t* stored)
             break;
         }
         case Kind::Record:
-            ReadRecord(*f.layout, host, stored);
+            ReadRecord(*f.layout, host, stored, notes);
             break;
         }
     }
@@ -355,13 +384,13 @@ void WriteSaveImage(const SaveData& data, uint8_t* image)
     WriteRecord(kSaveData, &data, image);
 }
 
-bool ReadSaveImage(const uint8_t* image, uint32_t size, SaveData& data)
+bool ReadSaveImage(const uint8_t* image, uint32_t size, SaveData& data, std::vector<std::string>* normalised)
 {
     if (size != kSaveImageSize) {
         DebugTTYPrint(tty::kGame, "SaveData: a save image of %u bytes refused: it must be %u bytes\n", size,
                       kSaveImageSize);
         return false;
     }
-    ReadRecord(kSaveData, &data, image);
+    ReadRecord(kSaveData, &data, image, ReadNotes{image, normalised});
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class SaveData;
 
@@ -26,6 +28,8 @@ void WriteSaveImage(const SaveData& data, uint8_t* image);
 // profile above 3 becomes 0; names are cut and terminated at 19
 // characters; bools become 0 or 1; ranks above 7 become 7; option
 // enumerations, volumes and brightness out of range take their defaults; a
-// ghost size above its clip means no ghost. False, with a log line and
-// `data` unchanged, when `size` is not kSaveImageSize.
-bool ReadSaveImage(const uint8_t* image, uint32_t size, SaveData& data);
+// ghost size above its clip means no ghost. Each field so normalised is
+// described by a line in `normalised` when given. False, with a log line
+// and `data` unchanged, when `size` is not kSaveImageSize.
+bool ReadSaveImage(const uint8_t* image, uint32_t size, SaveData& data,
+                   std::vector<std::string>* normalised = nullptr);

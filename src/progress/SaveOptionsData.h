@@ -28,6 +28,14 @@ struct SaveAudioData {
     // exactly, else 3,600 x (1 - level), truncated toward zero.
     static uint16_t VolumeAttenuation(float level);
 
+    // Push a level (0 to 1) or the commentary's switch to the audio mixer.
+    static void SetMusicVolume(float level);
+    static void SetEffectsVolume(float level);
+    static void SetSpeechVolume(float level);
+    static void SetCommentatorEnabled(bool enabled);
+    // All four of the stored options: music, effects, speech, commentator.
+    void ApplyOptions() const;
+
     int32_t m_iMusicVolume = kDefaultVolume;
     int32_t m_iEffectsVolume = kDefaultVolume;
     int32_t m_iSpeechVolume = kDefaultVolume;

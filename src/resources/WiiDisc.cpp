@@ -26,17 +26,32 @@ void __DVDCallback(int32_t result, DVDFileInfo* /*fileInfo*/)
     s_pReadFile = nullptr;
 }
 
-// A drive problem: raised on the error screen, whose blocking loop holds the
-// game until it clears; without that loop, one frame per check.
-void DiscErrorPause(int32_t driveStatus)
+void RaiseDiscError(int32_t driveStatus)
 {
-    BlockingEventHandler(true);
     if (s_discHooks.raiseDiscError != nullptr)
         s_discHooks.raiseDiscError(driveStatus);
+}
+
+// The error screen's blocking loop holds the game until the problem clears;
+// without that loop, one frame per check.
+void EnterBlockingLoop()
+{
     if (s_discHooks.blockingLoopEntry != nullptr)
         s_discHooks.blockingLoopEntry();
     else
         VornPlatformIO::RetryPause();
+}
+
+// A drive problem met by a retried operation. The background frame comes
+// first and time passes in it (the error screen may even have come and gone
+// inside it), so the drive is asked again: only a problem that is still
+// there is raised, or a disc put back would bring the error screen back.
+void RetryDiscError()
+{
+    BlockingEventHandler(true);
+    if (int32_t status = kDVDStateReady; !VornPlatformIO::DiskValid(&status))
+        RaiseDiscError(status);
+    EnterBlockingLoop();
 }
 
 enum class Outcome { Succeeded, Pending, Failed };
@@ -56,8 +71,7 @@ public:
             if (outcome == Outcome::Succeeded)
                 return true;
             m_bFirstCheck = false;
-            int32_t status = kDVDStateReady;
-            if (VornPlatformIO::DiskValid(&status)) {
+            if (VornPlatformIO::DiskValid()) {
                 if (outcome == Outcome::Failed)
                     return false;
                 VornPlatformIO::RetryPause();
@@ -67,7 +81,7 @@ public:
             // not keep the program from stopping.
             if (host_stop::Requested())
                 return false;
-            DiscErrorPause(status);
+            RetryDiscError();
             Reset();
         }
     }
@@ -243,8 +257,10 @@ bool DoDVDReadOutstanding() { return s_bReadOutstanding; }
 void WiiDiskAndErrorCheck()
 {
     int32_t status = kDVDStateReady;
-    if (!VornPlatformIO::DiskValid(&status))
-        DiscErrorPause(status);
+    if (VornPlatformIO::DiskValid(&status))
+        return;
+    RaiseDiscError(status);
+    EnterBlockingLoop();
 }
 
 bool DoHomeAndResetChecks(bool fAllowBackgroundRender)

@@ -52,7 +52,8 @@ int32_t DoDVDGetDriveStatus();
 bool DoDVDReadOutstanding();
 
 // Reads the drive state (which also delivers finished disc commands) and,
-// when it reports a problem, spends one frame on it.
+// when it reports a problem, raises it with that state and enters the
+// blocking loop (without one, spends a frame on it).
 void WiiDiskAndErrorCheck();
 
 // One servicing step for code that waits in its own loop: the reset checks,

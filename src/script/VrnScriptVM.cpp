@@ -72,6 +72,20 @@ void VrnScriptVM::DebugPrintf(const char* format, ...)
     DebugPrintHandler(text);
 }
 
+void VrnScriptVM::RuntimeError(const char* format, ...)
+{
+    ++m_uRuntimeErrors;
+    char text[1024];
+    int at = 0;
+    if (m_pDbgFilename != nullptr)
+        at = std::snprintf(text, sizeof(text), "%.200s:%d: ", m_pDbgFilename, static_cast<int>(m_DbgLineNo));
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text + at, sizeof(text) - static_cast<size_t>(at), format, args);
+    va_end(args);
+    DebugPrintHandler(text);
+}
+
 bool VrnScriptVM::RegisterTypeHandler(VrnScriptVM_TypeHandler* handler)
 {
     const int n = ms_nextTypeHandlerIndex;
@@ -162,7 +176,7 @@ bool VrnScriptVM::GrowStack()
     if (types == nullptr) {
         if (stack != nullptr)
             Free(stack);
-        DebugPrintf("script stack cannot grow beyond %u slots\n", m_stackSize);
+        RuntimeError("script stack cannot grow beyond %u slots\n", m_stackSize);
         return false;
     }
     if (m_sp != 0) {
@@ -191,7 +205,7 @@ bool VrnScriptVM::GrowAndPush(VMStackElement data, VrnScriptVarType type)
 
 void VrnScriptVM::ReportEmptyPop()
 {
-    DebugPrintf("pop from an empty script stack\n");
+    RuntimeError("pop from an empty script stack\n");
 }
 
 void VrnScriptVM::ReleaseTopSlots(int count)

@@ -322,6 +322,10 @@ public:
     static const operatorInfo* GetMathOperatorInfo(VrnScriptMathOperatorID id);
 
     void DebugPrintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A run-time error of the running script: printed like DebugPrintf,
+    // after the source location of the last call or wait the script ran
+    // ("FILE:LINE: ", when it carries one), and counted in m_uRuntimeErrors.
+    void RuntimeError(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Compiled-script images. RelocateScript checks the whole image of `size`
     // bytes (which must lie in the arena) and fixes it up in place once: a bad
@@ -397,6 +401,7 @@ public:
     uint16_t m_fp = 0;
     const char* m_pDbgFilename = nullptr;
     int32_t m_DbgLineNo = 0;
+    uint32_t m_uRuntimeErrors = 0; // RuntimeError's count, never reset by the VM
     YieldType m_yielded = YT_FINISHED;
 
 private:

@@ -62,7 +62,7 @@ T Divide(VrnScriptVM* vm, T a, T b, bool remainder)
         return a / b;
     } else {
         if (b == 0) {
-            vm->DebugPrintf("integer %s by zero gives 0\n", remainder ? "remainder" : "division");
+            vm->RuntimeError("integer %s by zero gives 0\n", remainder ? "remainder" : "division");
             return 0;
         }
         if constexpr (std::is_same_v<T, int>)
@@ -463,7 +463,7 @@ bool VrnScriptVM::PopTruth()
 void VrnScriptVM::EvaluateOperator(VrnScriptMathOperatorID id)
 {
     if (id >= OPID_NUM_OPERATORS) {
-        DebugPrintf("unknown operator %u\n", static_cast<unsigned>(id));
+        RuntimeError("unknown operator %u\n", static_cast<unsigned>(id));
         return;
     }
     const char* opName = ms_opInfos[id].name;
@@ -471,7 +471,7 @@ void VrnScriptVM::EvaluateOperator(VrnScriptMathOperatorID id)
     // Built-in types (below the collections) never have a handler.
     auto handlerOf = [](VrnScriptVarType type) { return type >= SCVT_SARRAY ? GetTypeHandler(type) : nullptr; };
     if (m_sp < operands) {
-        DebugPrintf("cannot evaluate %s: missing operand\n", opName);
+        RuntimeError("cannot evaluate %s: missing operand\n", opName);
         ReleaseTopSlots(m_sp);
         PushNull();
         return;
@@ -491,7 +491,7 @@ void VrnScriptVM::EvaluateOperator(VrnScriptMathOperatorID id)
             const VMValue operand = Pop<VMValue>();
             VMValue result;
             if (!h->DoMathsUnaryOp(this, id, operand, &result)) {
-                DebugPrintf("cannot evaluate %s%s\n", opName, GetTypeName(type));
+                RuntimeError("cannot evaluate %s%s\n", opName, GetTypeName(type));
                 result = null;
             }
             Push(result);
@@ -500,7 +500,7 @@ void VrnScriptVM::EvaluateOperator(VrnScriptMathOperatorID id)
         const int column = OperandColumn(type);
         const OperatorFn fn = column >= 0 ? m_sOperatorTable_SO[id][column] : nullptr;
         if (fn == nullptr) {
-            DebugPrintf("cannot evaluate %s%s\n", opName, GetTypeName(type));
+            RuntimeError("cannot evaluate %s%s\n", opName, GetTypeName(type));
             ReleaseTopSlots(1);
             PushNull();
             return;
@@ -520,7 +520,7 @@ void VrnScriptVM::EvaluateOperator(VrnScriptMathOperatorID id)
         const bool done = lh != nullptr ? lh->DoMathsBinOpLHS(this, id, left, right, &result)
                                         : rh->DoMathsBinOpRHS(this, id, left, right, &result);
         if (!done) {
-            DebugPrintf("cannot evaluate %s%s%s\n", GetTypeName(leftType), opName, GetTypeName(rightType));
+            RuntimeError("cannot evaluate %s%s%s\n", GetTypeName(leftType), opName, GetTypeName(rightType));
             result = null;
         }
         Push(result);
@@ -530,7 +530,7 @@ void VrnScriptVM::EvaluateOperator(VrnScriptMathOperatorID id)
     const int l = OperandColumn(leftType);
     const OperatorFn fn = r >= 0 && l >= 0 ? m_sOperatorTable[id - OPID_SINGLEOP_END][r][l] : nullptr;
     if (fn == nullptr) {
-        DebugPrintf("cannot evaluate %s%s%s\n", GetTypeName(leftType), opName, GetTypeName(rightType));
+        RuntimeError("cannot evaluate %s%s%s\n", GetTypeName(leftType), opName, GetTypeName(rightType));
         ReleaseTopSlots(2);
         PushNull();
         return;

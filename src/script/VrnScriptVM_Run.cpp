@@ -74,7 +74,7 @@ bool VrnScriptVM::PushCopy(int slot)
 
 int VrnScriptVM::Fault(VMValue& result, const char* reason)
 {
-    DebugPrintf("script stopped: %s\n", reason);
+    RuntimeError("script stopped: %s\n", reason);
     m_yielded = YT_STOP;
     m_stackFailed = false;
     result = null;
@@ -89,11 +89,11 @@ void VrnScriptVM::ConvertTop(VrnScriptVarType wanted)
     if (wanted >= SCVT_UNKNOWN || type == wanted)
         return;
     if (wanted == SCVT_FUNCPTR) {
-        DebugPrintf("Cannot convert to function pointer from %s\n", GetTypeName(type));
+        RuntimeError("Cannot convert to function pointer from %s\n", GetTypeName(type));
         return;
     }
     if (wanted == SCVT_NULL) {
-        DebugPrintf("Cannot convert to complex type from %s\n", GetTypeName(type));
+        RuntimeError("Cannot convert to complex type from %s\n", GetTypeName(type));
         return;
     }
     static constexpr VrnScriptMathOperatorID kCasts[] = {OPID_CT_F, OPID_CT_F, OPID_CT_I, OPID_CT_UI,
@@ -244,7 +244,7 @@ int VrnScriptVM::Step(VMValue& result, VrnScriptVarType wanted)
     // was there.
     auto store = [this](int slot) {
         if (slot < 0 || slot >= m_sp - 1 || m_pTypeStack[slot] == kFrameWordType) {
-            DebugPrintf("store outside the script's variables ignored\n");
+            RuntimeError("store outside the script's variables ignored\n");
             ReleaseTopSlots(1);
             return;
         }
@@ -255,7 +255,7 @@ int VrnScriptVM::Step(VMValue& result, VrnScriptVarType wanted)
     };
     auto pushSlot = [this](int slot) {
         if (slot < 0) {
-            DebugPrintf("read outside the stack gives null\n");
+            RuntimeError("read outside the stack gives null\n");
             PushNull();
         } else {
             PushCopy(slot);
@@ -286,13 +286,13 @@ int VrnScriptVM::Step(VMValue& result, VrnScriptVarType wanted)
     };
     auto release = [this](int n) {
         if (n > m_sp)
-            DebugPrintf("pop below the bottom of the stack\n");
+            RuntimeError("pop below the bottom of the stack\n");
         ReleaseTopSlots(n);
     };
     auto call = [&](int n, int32_t target) {
         const int32_t back = static_cast<int32_t>(pc - code);
         if (m_sp < n + 1) {
-            DebugPrintf("script call without its result slot and arguments\n");
+            RuntimeError("script call without its result slot and arguments\n");
             return false;
         }
         PushFrameWord(back);
@@ -545,7 +545,7 @@ int VrnScriptVM::Step(VMValue& result, VrnScriptVarType wanted)
             break;
         }
         // No such function: unwind the new frame; the result is INT 0.
-        DebugPrintf("call through a function value that names no function\n");
+        RuntimeError("call through a function value that names no function\n");
         const int frame = m_fp;
         ReleaseTopSlots(m_sp - frame - 1);
         m_pStack[frame].vali = 0;
@@ -643,7 +643,7 @@ int VrnScriptVM::CallFunctionWithArgs(VMValue& result, VrnScriptVarType wanted, 
     const VrnScriptVM_TypeHandler* h = GetTypeHandler(args.m_type);
     int n = 0;
     if (h == nullptr || !h->IsCollectionType() || !h->GetCollectionSize(args.m_data, &n) || n < 0) {
-        DebugPrintf("function arguments are not a collection: called with none\n");
+        RuntimeError("function arguments are not a collection: called with none\n");
         n = 0;
     }
     const uint16_t frame = m_sp;

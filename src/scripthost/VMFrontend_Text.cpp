@@ -1,5 +1,6 @@
 // The Frontend natives that build text: character arrays, string
 // generators and small string helpers.
+#include <cstdint>
 #include <cstring>
 
 #include "script/VrnScriptVMArrayTypeHandler.h"
@@ -28,7 +29,8 @@ void StringUtil_CreateStringArrayOfChars(ScriptVM*, Args* args)
 {
     const char* text = Arg<const char*>(args, 1);
     const int32_t maximum = Arg<int32_t>(args, 2);
-    if (text == nullptr || maximum < 0)
+    // maximum + 1 elements must be a count: the largest maximum is refused.
+    if (text == nullptr || maximum < 0 || maximum == INT32_MAX)
         return;
     const size_t length = std::strlen(text);
     const int32_t n = length < static_cast<size_t>(maximum) ? static_cast<int32_t>(length) : maximum;

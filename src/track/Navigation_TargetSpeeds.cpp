@@ -10,7 +10,7 @@ namespace Viff::NavData {
 
 namespace {
 
-constexpr uint32_t kNavigationTTY = 0x10;
+constexpr uint32_t kTargetSpeedTTY = 0x10;
 constexpr size_t kNameLength = 63; // longest waypoint name read, as "%63s"
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -61,7 +61,7 @@ void Navigation::ApplyTargetSpeeds(const char* text, size_t length, const char* 
     while (p < end && IsSpace(*p))
         ++p;
     if (p == end) {
-        DebugTTYPrint(kNavigationTTY, "WARNING - Empty file %s\n", path);
+        DebugTTYPrint(kTargetSpeedTTY, "WARNING - Empty file %s\n", path);
         return;
     }
     while (p < end) {
@@ -73,12 +73,12 @@ void Navigation::ApplyTargetSpeeds(const char* text, size_t length, const char* 
         if (ScanLine(p, lineEnd, name, &number)) {
             NavWaypoint* wp = FindByName(*this, name);
             if (wp == nullptr)
-                DebugTTYPrint(kNavigationTTY,
+                DebugTTYPrint(kTargetSpeedTTY,
                               "WARNING - Way-point %s not found in level when loading in track speed data\n", name);
             else if (number >= 0.0f && number <= 100.0f)
                 wp->m_fTargetSpeed = number / 100.0f;
             else
-                DebugTTYPrint(kNavigationTTY, "WARNING - Way-point %s target speed of %f is out of the range 0...1\n",
+                DebugTTYPrint(kTargetSpeedTTY, "WARNING - Way-point %s target speed of %f is out of the range 0...1\n",
                               name, static_cast<double>(number));
         }
         p = lineEnd;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/material/KoRenderTarget.h"
+#include "engine/state/KoGlobalRenderState.h"
 #include "engine/state/KoHWRenderState.h"
 #include "engine/state/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
@@ -144,11 +146,14 @@ void ViffRenderer::BeginFrame(uint32_t renderListHash, bool opaque)
     }
     RVL_SetCullModeIfChanged(GX_CULL_NONE);
     DispEnvSetAlphaTest(7, 0, 0, 7, 0);
-    // A list of its own would be drawn into the current render target; none
-    // can be current before render targets exist, so every list is drawn
-    // over the frame without its overscan lines.
-    const auto width = 640.0f;
-    const auto height = static_cast<float>(480 - WiiVerticalOverScan);
+    // The frame's lists cover the frame without its overscan lines; a list
+    // of its own draws into the current render target, at the target's size
+    // (the frame's when no target is current).
+    const KoRenderTarget* target = KoGlobalRenderState::ms_pCurrentRenderTarget;
+    const bool intoTarget = renderListHash != 0 && target != nullptr;
+    const auto width = intoTarget ? static_cast<float>(target->GetWidth()) : 640.0f;
+    const auto height = intoTarget ? static_cast<float>(target->GetHeight())
+                                   : static_cast<float>(480 - WiiVerticalOverScan);
     Mtx44 projection;
     C_MTXOrtho(projection, 0.0f, height, 0.0f, width, 0.0f, -65535.0f);
     GXSetProjection(projection, GX_ORTHOGRAPHIC);

@@ -19,7 +19,7 @@ namespace {
 // Ray scheduling: the wheels refresh their candidates every other cast and,
 // except in an arena, re-test their last triangle between full tests.
 constexpr uint32_t kWheelRaySAPInterval = 2;
-constexpr uint32_t kNeverFullTest = 0xFFFFFFFFu;
+constexpr uint32_t kWheelsNeverFullTest = 0xFFFFFFFFu;
 // The banked-corner help needs ground no steeper than this (normal y).
 constexpr float kBankedCornerMinNormalY = 0.125f;
 constexpr float kBankedCornerSpeedScale = 1.0f / 64.0f;
@@ -70,7 +70,7 @@ void Vehicle::InitialiseOnWheels()
     // A vehicle offering several wheeled modes comes here once for each.
     // On a track a wheel re-tests its last triangle between refreshes; in
     // an arena, where bodies crowd the floor, every cast is a full test.
-    const uint32_t fullTest = Circuit::ms_bIsArena ? 1u : kNeverFullTest;
+    const uint32_t fullTest = Circuit::ms_bIsArena ? 1u : kWheelsNeverFullTest;
     for (uint32_t i = 0; i < kMaxNumWheels; ++i) {
         BktSuspensionRay& ray = m_wheelRays[i];
         ray.RemoveFromSweepAndPrune();
@@ -80,8 +80,8 @@ void Vehicle::InitialiseOnWheels()
         ray.AddToSweepAndPrune(g_pCollisionWorld);
     }
     m_trafficRay.RemoveFromSweepAndPrune();
-    m_trafficRay.SetTestCounter(kNeverFullTest);
-    m_trafficRay.SetFullTestInterval(kNeverFullTest);
+    m_trafficRay.SetTestCounter(kWheelsNeverFullTest);
+    m_trafficRay.SetFullTestInterval(kWheelsNeverFullTest);
     m_trafficRay.SetSAPTestInterval(kWheelRaySAPInterval);
     m_trafficRay.AddToSweepAndPrune(g_pCollisionWorld);
 }

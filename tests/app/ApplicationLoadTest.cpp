@@ -23,11 +23,13 @@
 #include "audio/interface/XoAudioInterface.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
+#include "framework/GameTime.h"
 #include "platform/host/HostStop.h"
 #include "platform/vi/VI.h"
 #include "resources/DataRegistries.h"
 #include "resources/ForestManager.h"
 #include "resources/ResourceManager.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -136,6 +138,37 @@ TEST(ApplicationLoadTest, TheStartUpLoadRunsAStateACallAndStaysComplete)
     EXPECT_EQ(again.Take(), "Start-up load: complete\n");
     const GXColor colour = DispGetClearColour();
     EXPECT_EQ(colour.r + colour.g + colour.b + colour.a, 0);
+    ResourceManager::Destroy();
+}
+
+// A stop (here the frame limit, met as a wait for the disc would meet it)
+// ends the game logic at once: no further logic step runs, and the
+// start-up load neither advances nor reports the loads the stop cancelled.
+TEST(ApplicationLoadTest, NoLogicRunsOnceAStopIsRequested)
+{
+    TestDisc disc;
+    const VrnScriptCompilation start = VrnScriptCompile("Application_StartupLoad();", "bkt_wriststrap.vsc");
+    disc.Write("Scripts/FrontEndScripts.sbn", PackageOf("FrontEndScripts", {{"bkt_wriststrap", start.assembly}}));
+    disc.Mount();
+    KoPlatformWii platform;
+    KoApplication app(platform);
+    app.Initialise();
+    for (int frame = 0; frame < 5; ++frame) {
+        app.Update();
+        app.Render();
+    }
+    ASSERT_GT(GameTime::ms_uiFrameCount, 0u);
+    app.Render(); // the frame's time passes: logic steps are owed
+    const uint32_t steps = GameTime::ms_uiFrameCount;
+    const int state = g_iInitialLoadState;
+    host_stop::SetFrameLimit(host_vi::GetRetraceCount());
+    TTYCapture tty(tty::kSystem);
+    app.Update();
+    EXPECT_FALSE(app.StartupLoad());
+    host_stop::SetFrameLimit(0);
+    EXPECT_EQ(GameTime::ms_uiFrameCount, steps);
+    EXPECT_EQ(g_iInitialLoadState, state);
+    EXPECT_EQ(tty.Take().find("Start-up load"), std::string::npos);
     ResourceManager::Destroy();
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TestConsole.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -59,10 +60,11 @@ TEST(KartProgram, RunsToTheFrameLimitAndReportsWhatItDid)
 
     // On the virtual clock the counts are exact: race frames are held for
     // two of the 300 fields, and logic runs 50 steps of 20 ms a second of the
-    // time measured between the frames. No start-up load holds a field: the
+    // time measured between the frames, but none once the frame limit is
+    // met (the last frame's two). No start-up load holds a field: the
     // front-end scripts run it over frames, and this disc has none.
     std::smatch closing;
-    const std::regex pattern("Stopped: 151 frames rendered, 249 logic steps run: 4\\.98 s of game time in "
+    const std::regex pattern("Stopped: 151 frames rendered, 247 logic steps run: 4\\.94 s of game time in "
                              "([0-9.]+) s( \\([0-9.]+ times real time\\))?; "
                              "peak use MEM1 ([0-9.]+) of 24\\.00 MiB, MEM2 ([0-9.]+) of ([0-9.]+) MiB\n$");
     ASSERT_TRUE(std::regex_search(first.output, closing, pattern)) << first.output;
@@ -214,6 +216,63 @@ TEST(KartProgram, ConsoleButtonsFromTheInputScript)
     std::smatch closing;
     ASSERT_TRUE(std::regex_search(run.output, closing, std::regex("Stopped: ([0-9]+) frames rendered"))) << run.output;
     EXPECT_LT(std::stoi(closing[1]), 240); // stopped by POWER, well before the frame limit
+}
+
+// Each eject shows exactly one error screen, which goes once the disc is
+// back: the sample input script's two (one during start-up, in the
+// console's own font; one in play, once the start-up load is complete, as
+// the pop-up scene), and an eject during the start-up loads, whose retried
+// reads must not raise the error again once the disc is back.
+TEST(KartProgram, EachEjectShowsOneErrorScreen)
+{
+    TestConsole console;
+    const std::string duringLoads = console.Path() + "/loads.input";
+    std::ofstream(duringLoads) << "0 drive nodisc\n60 drive ready\n300 drive nodisc\n400 drive ready\n";
+    struct Case {
+        std::string input;
+        bool secondInPlay;
+    };
+    const Case cases[] = {{std::string(KART_CONTENT_DIR) + "/input/disc.input", true}, {duringLoads, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const RunResult run = RunKart(std::string("--disc ") + KART_SAMPLE_DISC + " --input " + c.input +
+                                      " --frames 700 -tty system");
+        ASSERT_EQ(run.status, 0) << run.output;
+        std::vector<const char*> lines = {"Error screen: wrong disc on (ROM font)\n", "Error screen: wrong disc off\n",
+                                          "Blocking loop: released\n", "Error screen: wrong disc on (scene)\n",
+                                          "Error screen: wrong disc off\n", "Blocking loop: released\n"};
+        lines.insert(c.secondInPlay ? lines.begin() + 3 : lines.end(), "Start-up load: complete\n");
+        size_t at = 0;
+        for (const char* line : lines) {
+            at = at == std::string::npos ? at : run.output.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line << " in order in:\n" << run.output;
+        }
+        size_t screens = 0;
+        for (size_t on = run.output.find("Error screen: wrong disc on"); on != std::string::npos;
+             on = run.output.find("Error screen: wrong disc on", on + 1))
+            ++screens;
+        EXPECT_EQ(screens, 2u) << run.output;
+    }
+}
+
+// The sample disc holds no folder of the machine that built it (script
+// source names are relative to the project), so two clones build the same
+// bytes.
+TEST(KartProgram, TheSampleDiscNamesNoFolderOfTheBuildMachine)
+{
+    const std::string source = std::filesystem::path(KART_CONTENT_DIR).parent_path().string();
+    const std::string build = std::filesystem::path(KART_SAMPLE_DISC).parent_path().string();
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(KART_SAMPLE_DISC)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(bytes.find(source), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find(build), std::string::npos) << entry.path();
+    }
+    EXPECT_GT(files, 10u);
 }
 
 // SIGINT presses POWER: the game switches off and exits 0.

@@ -9,9 +9,11 @@
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
 #include "app/ResourceManager_Audio.h"
+#include "app/errors/WiiBlockingLoopHandler.h"
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al1/XoAL1_AudioManager.h"
+#include "audio/al1/XoAL1_AudioManager_Wii.h"
 #include "audio/al2/XoAL2_Noise.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "foundation/VornHash.h"
@@ -21,6 +23,7 @@
 #include "interface/FacadeFixture.h"
 #include "platform/audio/AI.h"
 #include "platform/vi/VI.h"
+#include "racer/AAE_Loader.h"
 #include "resources/ResourceManager.h"
 
 namespace {
@@ -149,19 +152,105 @@ TEST_F(ApplicationAudioTest, ABlockingWaitPumpsTheAudioLibrary)
 }
 
 // Refusals fail the record: a file the library will not queue (here it has
-// not started), a name too long for its buffer, and the animation lists,
-// which have no loader yet.
-TEST_F(ApplicationAudioTest, RefusedQueuesOverlongNamesAndAnimationListsFail)
+// not started) and a name too long for its buffer.
+TEST_F(ApplicationAudioTest, RefusedQueuesAndOverlongNamesFail)
 {
     Manager().LoadAudioTrackResource("Harbour");
     Manager().LoadAudioCarVOResource("marla_VO");
     Manager().LoadAudioAdditionalResource("extra");
-    Manager().LoadAudioAnimationResource("racer.xml");
     const std::string longName(250, 'n');
     Manager().LoadAudioCarCommonResource(longName.c_str());
     LoadAll();
-    for (const char* name : {"Harbour", "marla_VO", "extra", "racer.xml", longName.c_str()})
+    for (const char* name : {"Harbour", "marla_VO", "extra", longName.c_str()})
         EXPECT_EQ(Record(name)->m_eLoadState, ResourceManager::LoadState_LoadFailed) << name;
+}
+
+// An animation sound list loads into its reader, which the record keeps
+// (its size the file's): one record per model, each list with its own
+// events, extras dropped. A list that is not there, does not parse or stops
+// early fails the record and keeps nothing.
+TEST_F(ApplicationAudioTest, AnimationSoundListsLoadIntoTheirReader)
+{
+    const std::string racer = R"(<?xml version="1.0"?>
+<xo_AnimData><AnimData numentries="2">
+<AnimAudioEntryList name="kart" modelname="blaze_kart" positionname="engine" numentries="2">
+<AnimAudioEntry flag="1" animname="drive" hashname="REV" frame="10"/>
+<AnimAudioEntry flag="4" animname="idle" hashname="HUM" frame="0.5"/>
+<AnimAudioEntry flag="1" animname="drive" hashname="DROPPED" frame="3"/>
+</AnimAudioEntryList>
+<AnimAudioEntryList modelname="blaze_driver">
+<AnimAudioEntry flag="2" animname="land" hashname="THUMP" frame="4"/>
+</AnimAudioEntryList>
+<AnimAudioEntryList modelname="third"></AnimAudioEntryList>
+</AnimData></xo_AnimData>
+)";
+    m_disc.Write("Audio/AAELists/blaze.axml", racer);
+    m_disc.Write("Audio/AAELists/broken.axml", "<xo_AnimData></xo_AnimData>\n");
+    m_disc.Write("Audio/AAELists/cut.axml", racer.substr(0, racer.size() / 2));
+    m_disc.Mount(); // again, with the lists
+    StartAndLoad();
+    for (const char* name : {"blaze.axml", "broken.axml", "cut.axml", "missing.axml"})
+        Manager().LoadAudioAnimationResource(name);
+    LoadAll();
+
+    const ResourceManager::ResDataBase* blaze = Record("blaze.axml");
+    ASSERT_EQ(blaze->m_eLoadState, ResourceManager::LoadState_Loaded);
+    EXPECT_EQ(blaze->m_iSize, racer.size());
+    auto* loader = static_cast<AAE_Loader*>(blaze->m_resource.p_binary);
+    ASSERT_NE(loader, nullptr);
+    ASSERT_NE(loader->GetAnimAudioDataList(), nullptr);
+    const XoAL0_StaticList<AnimAudioData>& list = loader->GetAnimAudioDataList()->m_AnimAudioDataArray;
+    ASSERT_EQ(list.GetNumItems(), 2); // the third list has no slot
+    const AnimAudioData& kart = *list.get(0);
+    EXPECT_EQ(kart.m_iObjectHash, Hash("blaze_kart"));
+    EXPECT_EQ(kart.m_iPositionHash, Hash("engine"));
+    ASSERT_EQ(kart.m_NumAnimEntries, 2u);
+    EXPECT_EQ(kart.m_AnimAudioEntryData[0].hash, Hash("REV"));
+    EXPECT_EQ(kart.m_AnimAudioEntryData[0].animHash, Hash("drive"));
+    EXPECT_EQ(kart.m_AnimAudioEntryData[0].flags, 1u);
+    EXPECT_EQ(kart.m_AnimAudioEntryData[0].frameIndex, 10.0f);
+    EXPECT_EQ(kart.m_AnimAudioEntryData[1].flags, uint32_t{AnimAudioEntry::kFlagLooping});
+    EXPECT_EQ(kart.m_AnimAudioEntryData[1].frameIndex, 0.5f);
+    // Without "numentries" of its own a list stores no events.
+    EXPECT_EQ(list.get(1)->m_iObjectHash, Hash("blaze_driver"));
+    EXPECT_EQ(list.get(1)->m_NumAnimEntries, 0u);
+    EXPECT_EQ(list.get(1)->m_AnimAudioEntryData, nullptr);
+
+    for (const char* name : {"broken.axml", "cut.axml", "missing.axml"}) {
+        EXPECT_EQ(Record(name)->m_eLoadState, ResourceManager::LoadState_LoadFailed) << name;
+        EXPECT_EQ(Record(name)->m_resource.p_binary, nullptr) << name;
+        EXPECT_EQ(Record(name)->m_iSize, 0u) << name;
+    }
+}
+
+// While the blocking loop holds the game the remotes' speakers are off; they
+// come back on as it lets the game go.
+TEST_F(ApplicationAudioTest, TheFrozenGameSilencesTheRemoteSpeakers)
+{
+    KoPlatformWii platform;
+    StartAndLoad();
+    auto* manager = static_cast<XoAL1_AudioManager_Wii*>(XoAudioInterface::m_AudioManager);
+    manager->EnableWiiMoteSpeakers(true);
+    // A speaker switched off is off, or on its way there.
+    auto off = [] {
+        const WMSI_STATUS status = XoAL1_AudioManager_Wii::GetSpeaker(0).m_status;
+        return status == WMSI_STATUS_OFF || status == WMSI_STATUS_OFF_REQ;
+    };
+    ASSERT_FALSE(off());
+    static bool s_offWhileFrozen = false;
+    static bool (*s_off)() = +off;
+    SetBlockingLoopHooks({nullptr,
+                          [] {
+                              s_offWhileFrozen = s_off();
+                              WiiBlockingLoopHandler::SetState(WiiBlockingLoopHandler::eContext_HomeMenu, false);
+                          },
+                          nullptr});
+    WiiBlockingLoopHandler::SetState(WiiBlockingLoopHandler::eContext_HomeMenu, true);
+    WiiBlockingLoopHandler::Run();
+    SetBlockingLoopHooks({});
+    EXPECT_TRUE(s_offWhileFrozen);
+    EXPECT_FALSE(off());
+    EXPECT_FALSE(GameTime::ms_bSystemPause);
 }
 
 // The frame's audio: a duck of 3500 ms with 20-ms frames is lifted by the

@@ -9,6 +9,7 @@
 
 #include "ModelText.h"
 #include "foundation/VornHash.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "RenderStateFixture.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(ItemPictureTest, TheItemModelsLookAsTheyDid)
     rocketInstance->Render();
     mineInstance->Render();
 
-    gl_test::ExpectFrameMatchesGolden(640, 448, 4, KART_SOURCE_DIR "/tests/engine/goldens/items.png", 12, 30);
+    gl_test::ExpectFrameMatchesGolden(640, 448, 4, std::string(KART_SOURCE_DIR) + "/tests/engine/goldens/items.png", 12, 30);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct Calls {
     std::vector<float> brightness;
     std::vector<int> padModes;
     std::vector<std::string> controllers; // "controller mode flagA flagB"
+    std::vector<std::string> mixGroups;   // "event attenuation [mute|unmute]"
 };
 Calls* g_calls = nullptr;
 
@@ -29,6 +31,12 @@ protected:
                           [](int32_t c, uint8_t mode, bool a, bool b) {
                               g_calls->controllers.push_back(std::to_string(c) + " " + std::to_string(mode) + " " +
                                                              std::to_string(a) + " " + std::to_string(b));
+                          },
+                          [](uint32_t event, uint16_t attenuation, bool setMute, bool mute) {
+                              char text[48];
+                              std::snprintf(text, sizeof text, "%08X %u%s", event, attenuation,
+                                            setMute ? (mute ? " mute" : " unmute") : "");
+                              g_calls->mixGroups.push_back(text);
                           }});
         for (int8_t& scheme : SaveData::ms_yPadSchemes)
             scheme = SaveData::kNoPadScheme;
@@ -134,6 +142,39 @@ TEST_F(SaveDataTest, VolumesMapToAttenuations)
     };
     for (const Case c : {Case{0, 10000}, Case{1, 3564}, Case{50, 1800}, Case{90, 360}, Case{100, 0}})
         EXPECT_EQ(SaveAudioData::VolumeAttenuation(static_cast<float>(c.volume / 100.0)), c.attenuation) << c.volume;
+}
+
+// The stored volumes and the commentary's switch reach the mixer's groups:
+// music, effects, speech, then the commentator.
+TEST_F(SaveDataTest, AudioOptionsReachTheMixer)
+{
+    struct Case {
+        int32_t music, effects, speech;
+        bool commentator;
+        std::vector<std::string> groups;
+    };
+    const Case cases[] = {
+        {90, 90, 90, true, {"6A6A861C 360", "4AFBBB6E 360", "0DCB6852 360", "A2E41095 0 unmute"}},
+        {0, 1, 50, false, {"6A6A861C 10000", "4AFBBB6E 3564", "0DCB6852 1800", "A2E41095 10000 mute"}},
+        {100, 100, 0, true, {"6A6A861C 0", "4AFBBB6E 0", "0DCB6852 10000", "A2E41095 0 unmute"}},
+    };
+    for (const Case& c : cases) {
+        SaveAudioData audio;
+        audio.m_iMusicVolume = c.music;
+        audio.m_iEffectsVolume = c.effects;
+        audio.m_iSpeechVolume = c.speech;
+        audio.m_bCommentatorEnabled = c.commentator;
+        m_calls.mixGroups.clear();
+        audio.ApplyOptions();
+        EXPECT_EQ(m_calls.mixGroups, c.groups) << c.music;
+    }
+    // A setter pushes its one group; without the hook nothing happens.
+    m_calls.mixGroups.clear();
+    SaveAudioData::SetEffectsVolume(0.5f);
+    EXPECT_EQ(m_calls.mixGroups, std::vector<std::string>{"4AFBBB6E 1800"});
+    SetProgressHooks({});
+    SaveAudioData::SetMusicVolume(0.0f);
+    EXPECT_EQ(m_calls.mixGroups.size(), 1u);
 }
 
 TEST_F(SaveDataTest, BrightnessAndPadSchemesReachThePlatform)

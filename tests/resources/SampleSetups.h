@@ -14,10 +14,11 @@
 #include "VrnScriptAssembler.h"
 #include "VrnScriptCompiler.h"
 #include "VrnScriptPackageWriter.h"
+#include "TestPaths.h"
 
 // The sample disc's tuning tables and set-up scripts as the build makes
 // them, for tests that run the setup manager on them. The test program
-// defines KART_CONTENT_DIR and links the resource and script tools.
+// links the resource and script tools.
 
 // The table of content/tables/<table>: its CSV worksheets, sorted by name.
 inline std::vector<uint8_t> SampleTable(const std::string& table)

@@ -32,7 +32,7 @@ using SM = SetupManager;
 std::string Uint(const char* name) { return std::to_string(Hash(name)); }
 
 // A native call of the SetupManager group in assembly.
-std::string Call(int args, int position) { return "    CALL_INDEX_FUNCTION " + std::to_string(args) + " " + std::to_string(18 * 256 + position) + "\n"; }
+std::string CallSetup(int args, int position) { return "    CALL_INDEX_FUNCTION " + std::to_string(args) + " " + std::to_string(18 * 256 + position) + "\n"; }
 
 std::vector<uint8_t> Assembled(const std::string& text)
 {
@@ -52,40 +52,40 @@ std::string RegisterScript()
            "    END\n"
            ".function Register\n"
            "    RESERVE_LOCAL\n"
-           "    PUSH_STRING \"rocket\"\n" + Call(1, 0) +
+           "    PUSH_STRING \"rocket\"\n" + CallSetup(1, 0) +
            "    SET_LOCAL_CO 2\n"
            "    PUSH_LOCAL_CO 1\n"
            "    PUSH_FUNCPTR Mass\n"
-           "    PUSH_FLOAT 250.0\n" + Call(3, 28) +
+           "    PUSH_FLOAT 250.0\n" + CallSetup(3, 28) +
            "    POP_ONE\n"
            "    PUSH_LOCAL_CO 1\n"
-           "    PUSH_FLOAT 0.0\n" + Call(2, 42) +
+           "    PUSH_FLOAT 0.0\n" + CallSetup(2, 42) +
            "    POP_ONE\n"
            "    PUSH_LOCAL_CO 1\n"
-           "    PUSH_DATAVAL resources\n" + Call(2, 26) +
+           "    PUSH_DATAVAL resources\n" + CallSetup(2, 26) +
            "    POP_ONE\n"
            "    PUSH_LOCAL_CO 1\n"
-           "    PUSH_FUNCPTR hull\n" + Call(2, 29) +   // collision object
+           "    PUSH_FUNCPTR hull\n" + CallSetup(2, 29) +   // collision object
            "    PUSH_LOCAL_CO 1\n"
            "    PUSH_FUNCPTR Drivable\n"
-           "    PUSH_INT_C 1\n" + Call(3, 31) +
+           "    PUSH_INT_C 1\n" + CallSetup(3, 31) +
            "    POP_ONE\n"
-           "    PUSH_INT_C 0\n" + Call(2, 30) +        // a box shape of it
+           "    PUSH_INT_C 0\n" + CallSetup(2, 30) +        // a box shape of it
            "    PUSH_LOCAL_CO 1\n"
            "    PUSH_FUNCPTR Extents\n"
            "    PUSH_FLOAT 1.0\n"
            "    PUSH_FLOAT 2.0\n"
-           "    PUSH_FLOAT 3.0\n" + Call(5, 32) +
+           "    PUSH_FLOAT 3.0\n" + CallSetup(5, 32) +
            "    POP_N 2\n"
-           "    PUSH_STRING \"bay\"\n" + Call(1, 2) +
+           "    PUSH_STRING \"bay\"\n" + CallSetup(1, 2) +
            "    POP_ONE\n"
            "    PUSH_STRING \"cup\"\n"
-           "    PUSH_STRING \"second name\"\n" + Call(2, 3) +
-           "    PUSH_DATAVAL requests\n" + Call(2, 27) +
+           "    PUSH_STRING \"second name\"\n" + CallSetup(2, 3) +
+           "    PUSH_DATAVAL requests\n" + CallSetup(2, 27) +
            "    POP_ONE\n"
            "    PUSH_STRING \"a\"\n"
            "    PUSH_STRING \"b\"\n"
-           "    PUSH_STRING \"c\"\n" + Call(3, 1) + // a racer with three arguments: nothing registered
+           "    PUSH_STRING \"c\"\n" + CallSetup(3, 1) + // a racer with three arguments: nothing registered
            "    POP_N 2\n"
            "    PUSH_NULL\n"
            "    RETURN_SCRIPT_FUNCTION\n";
@@ -137,7 +137,7 @@ TEST_F(SetupScriptTest, TheSetUpScriptRegistersAndFillsSetups)
     WritePackage({{"setups", RegisterScript()},
                   {"nothing", "    END\n"},
                   {"waits", "    PUSH_INT_C 1\n    YIELD\n    END\n.function Register\n    PUSH_STRING \"late\"\n" +
-                                Call(1, 0) + "    RETURN_SCRIPT_FUNCTION\n"}});
+                                CallSetup(1, 0) + "    RETURN_SCRIPT_FUNCTION\n"}});
     TTYCapture tty(tty::kGame | tty::kScript);
     ASSERT_TRUE(LoadAndRun());
     const std::string text = tty.Take();
@@ -216,7 +216,7 @@ TEST_F(SetupScriptTest, ADamagedPackageRegistersNothingAndNamesWhatFailed)
 {
     WriteTables();
     auto item = [](const char* name) {
-        return std::string("    END\n.function Register\n    PUSH_STRING \"") + name + "\"\n" + Call(1, 0) +
+        return std::string("    END\n.function Register\n    PUSH_STRING \"") + name + "\"\n" + CallSetup(1, 0) +
                "    RETURN_SCRIPT_FUNCTION\n";
     };
     // The end of the last script's image is missing; the package's table
@@ -315,7 +315,7 @@ protected:
     SetupNativeTest() { InstallSetupManagerNatives(); }
     ~SetupNativeTest() override { SM::Destroy(); }
 
-    static void Call(int position, VrnScriptVM_IndexFunctionArgs* args, ScriptVM* vm = nullptr)
+    static void CallSetup(int position, VrnScriptVM_IndexFunctionArgs* args, ScriptVM* vm = nullptr)
     {
         args->index = 18 * 256 + position;
         ScriptVM local;
@@ -390,18 +390,18 @@ TEST_F(SetupNativeTest, AFloatGivenAsAnIntegerOrTheReverseIsReported)
 
     SetupTestArgs extents;
     Handle(extents, shape, VM::gEmCollisionShapeSetupPointerType).Uint(Hash("Extents")).Int(1).Float(2.0f).Float(3.0f);
-    Call(32, extents.Get());
+    CallSetup(32, extents.Get());
     EXPECT_EQ(std::bit_cast<uint32_t>(shape->m_vExtents.x), 1u); // the int's bits
     EXPECT_EQ(shape->m_vExtents.y, 2.0f);
 
     SetupTestArgs type;
     Handle(type, object, VM::gEmCollisionObjSetupPointerType).Uint(Hash("PhysObjectType")).Float(2.0f);
-    Call(31, type.Get());
+    CallSetup(31, type.Get());
     EXPECT_EQ(object->m_uPhysObjectType, 0x40000000u); // the float's bits
 
     SetupTestArgs lifespan;
     Handle(lifespan, item, VM::gBaseSetupPointerType).Int(6);
-    Call(43, lifespan.Get());
+    CallSetup(43, lifespan.Get());
     EXPECT_EQ(item->m_fLifespanTime, 6.0f); // this setter converts, as it always did
     const std::string log = tty.Take();
     for (const char* report : {"SM_EmCollisionShapeSetup_SetAttribute: argument 2 is an integer, read as a float",
@@ -419,35 +419,35 @@ TEST_F(SetupNativeTest, HandlesAndKindsAreChecked)
 
     SetupTestArgs flag;
     Handle(flag, item, VM::gBaseSetupPointerType).Uint(0x40);
-    Call(24, flag.Get());
+    CallSetup(24, flag.Get());
     EXPECT_EQ(flag.Get()->result.m_data.vali, 1);
     SetupTestArgs wrongType;
     Handle(wrongType, item, VM::gItemPointerType).Uint(0x40);
-    Call(24, wrongType.Get());
+    CallSetup(24, wrongType.Get());
     EXPECT_EQ(wrongType.Get()->result.m_type, SCVT_INT);
     EXPECT_EQ(wrongType.Get()->result.m_data.vali, 0);
 
     SetupTestArgs tree;
     Handle(tree, track, VM::gBaseSetupPointerType).Uint(7);
-    Call(35, tree.Get()); // an item setter on a track: nothing
+    CallSetup(35, tree.Get()); // an item setter on a track: nothing
     SetupTestArgs notShape;
     Handle(notShape, item->AddEmCollisionObjSetup(1), VM::gEmCollisionObjSetupPointerType).Uint(Hash("MeshName")).Text("m");
-    Call(33, notShape.Get()); // a shape native given an object handle: nothing
+    CallSetup(33, notShape.Get()); // a shape native given an object handle: nothing
     EXPECT_EQ(item->m_uModelTreeNameHash, 0u);
 
     SetupTestArgs unknown;
     unknown.Uint(Hash("nobody"));
-    Call(6, unknown.Get());
+    CallSetup(6, unknown.Get());
     EXPECT_EQ(unknown.Get()->result.m_type, SCVT_NULL);
     SetupTestArgs known;
     known.Uint(Hash("bay"));
-    Call(6, known.Get());
+    CallSetup(6, known.Get());
     EXPECT_EQ(known.Get()->result.m_type, VM::gBaseSetupPointerType.type);
     EXPECT_EQ(known.Get()->result.m_data.GetPointer(), static_cast<BaseSetup*>(track));
 
     SetupTestArgs badShape;
     Handle(badShape, item->GetNextEmCollisionObjSetup(nullptr), VM::gEmCollisionObjSetupPointerType).Uint(eNUM_TYPES);
-    Call(30, badShape.Get());
+    CallSetup(30, badShape.Get());
     EXPECT_EQ(badShape.Get()->result.m_type, SCVT_NULL);
 }
 
@@ -459,7 +459,7 @@ TEST_F(SetupNativeTest, LoadingSetupResourcesYieldsUntilThePhasesHaveRun)
         SetupTestArgs none;
         none.Get()->firstTime = first;
         vm.m_yielded = VrnScriptVM::YT_RUNNING;
-        Call(16, none.Get(), &vm);
+        CallSetup(16, none.Get(), &vm);
         if (vm.m_yielded != VrnScriptVM::YT_FUNCTION)
             break;
         ++yields;

@@ -7,6 +7,7 @@
 
 #include "TestDisc.h"
 #include "platform/vi/VI.h"
+#include "resources/WiiBackgroundRender.h"
 
 namespace {
 
@@ -99,6 +100,72 @@ TEST_F(WiiDiscTest, TheDiscCheckSpendsAFrameOnlyOnAProblem)
     host_dvd::SetDriveStatus(kDVDStateWrongDisc);
     WiiDiskAndErrorCheck();
     EXPECT_EQ(host_vi::GetRetraceCount(), before + 1);
+}
+
+// What the wrappers did around a drive problem, in order: background frames
+// ("frame"), raised errors ("raise <status>") and blocking-loop entries
+// ("loop"). A background frame waits a retrace, as a drawn one does.
+class DiscErrorOrder {
+public:
+    DiscErrorOrder()
+    {
+        s_events.clear();
+        SetDiscWrapperHooks({nullptr, nullptr, [](int32_t status) { s_events += "raise " + std::to_string(status) + ";"; },
+                             [] {
+                                 s_events += "loop;";
+                                 VIWaitForRetrace();
+                             }});
+        SetBackgroundRenderHooks({[] {
+                                      s_events += "frame;";
+                                      VIWaitForRetrace();
+                                  },
+                                  nullptr});
+        WiiBackgroundRenderOp(0);
+    }
+    ~DiscErrorOrder()
+    {
+        WiiBackgroundRenderOp(3);
+        SetBackgroundRenderHooks({});
+        SetDiscWrapperHooks({});
+    }
+    DiscErrorOrder(const DiscErrorOrder&) = delete;
+    DiscErrorOrder& operator=(const DiscErrorOrder&) = delete;
+
+    static inline std::string s_events;
+};
+
+// The drive problem is raised with the state that was just read, before
+// any frame passes: a disc put back during a background frame must not
+// bring the error screen back once more with a state read before it.
+TEST_F(WiiDiscTest, ADriveProblemIsRaisedOnlyWhileItLasts)
+{
+    struct Case {
+        const char* what;
+        uint32_t clearAfter; // retraces
+        bool read;           // a retried read, else the plain check
+        const char* events;
+    };
+    const Case cases[] = {
+        {"check", 1, false, "raise 4;loop;"},
+        {"read, back during the background frame", 1, true, "frame;loop;"},
+        {"read, out for one more frame", 3, true, "frame;raise 4;loop;frame;loop;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DVDFileInfo file;
+        ASSERT_TRUE(DoDVDOpen("data.bin", &file));
+        DiscErrorOrder order;
+        InjectProblem(kDVDStateNoDisc, c.clearAfter);
+        if (c.read) {
+            alignas(32) char buffer[128] = {};
+            EXPECT_EQ(DoDVDRead(&file, buffer, 128, 0), 128);
+        } else {
+            WiiDiskAndErrorCheck();
+        }
+        EXPECT_EQ(DiscErrorOrder::s_events, c.events);
+        DoDVDClose(&file);
+        m_problem.reset();
+    }
 }
 
 } // namespace

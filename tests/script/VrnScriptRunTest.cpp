@@ -14,6 +14,7 @@
 #include "foundation/VornHash.h"
 #include "script/VrnScriptByteCode.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
+#include "TestPaths.h"
 
 using VMValue = VrnScriptVM::VMValue;
 using Array = VrnScriptVMArrayTypeHandler;
@@ -693,7 +694,7 @@ TEST(ScriptAssembler, NamesAssembleToTheNumbersTheyStandFor)
 // The examples of the format's description assemble.
 TEST(ScriptAssembler, TheFormatsExamplesAssemble)
 {
-    std::ifstream in(KART_SOURCE_DIR "/tools/script/FORMAT.md");
+    std::ifstream in(std::string(KART_SOURCE_DIR) + "/tools/script/FORMAT.md");
     const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Blocks fenced by a bare ``` are assembly; ```sh and the like are not.
     std::istringstream lines(doc);

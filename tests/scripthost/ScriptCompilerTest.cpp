@@ -13,6 +13,7 @@
 #include "scripthost/core/KoScriptManager.h"
 #include "scripthost/core/ScriptVM.h"
 #include "scripthost/core/VrnScriptPackage.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ DebugPrint_Print("%d %s %d %d %d\n", string(int(2.75)), string(float(3) / 2), st
 // says it prints.
 TEST_F(ScriptCompilerTest, TheLanguagesExampleRunsAsDescribed)
 {
-    std::ifstream in(KART_SOURCE_DIR "/tools/script/LANGUAGE.md");
+    std::ifstream in(std::string(KART_SOURCE_DIR) + "/tools/script/LANGUAGE.md");
     const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto block = [&doc](const std::string& fence) {
         const size_t start = doc.find(fence + "\n");

@@ -15,6 +15,7 @@
 #include "resources/SetupManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/ScriptStringGen.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using VMValue = VrnScriptVM::VMValue;
 using FE = KoFEScriptManager;
 
 // Parks at its first update (the start ends at the first yield, whatever it asks).
-const char* const kIdle = "while (true) { wait -1; }\n";
+const char* const kFrontendIdle = "while (true) { wait -1; }\n";
 
 // A script function that joins a collection's elements, each after a blank
 // (string(null) is the empty text).
@@ -44,7 +45,7 @@ TEST_F(FrontendNativesTest, SpawnedScriptsStartAndCanBeWaitedFor)
 {
     Load({{"parent1", "global h1;\nh1 = Script_SpawnScript(#\"child\");\nwait -1;"},
           {"parent3", "global h3;\nh3 = 0;\nh3 = Script_SpawnScript(#\"slow\", 5, 1);\nwait -1;"},
-          {"child", kIdle},
+          {"child", kFrontendIdle},
           {"slow", "yield;\nwait 2;"}});
     Start("parent1");
     EXPECT_EQ(Global("h1"), std::to_string(Hash("child")));
@@ -66,7 +67,7 @@ TEST_F(FrontendNativesTest, SpawnedScriptsStartAndCanBeWaitedFor)
 // Script control through machine values, which name only running scripts.
 TEST_F(FrontendNativesTest, ScriptsAreQueriedCalledAndKilledByOtherScripts)
 {
-    Load({{"callee", std::string(kIdle) +
+    Load({{"callee", std::string(kFrontendIdle) +
                          "function Add(a, b) { return a + b; }\n"
                          "function Ping() { return \"pong\"; }\n"
                          "function Exit() { DebugPrint_Print(\"callee exits\\n\"); }\n"},
@@ -92,7 +93,7 @@ TEST_F(FrontendNativesTest, ScriptsAreQueriedCalledAndKilledByOtherScripts)
 // script or generator: a stored value of one that has gone names nothing.
 TEST_F(FrontendNativesTest, StoredMachineAndGeneratorValuesOutliveWhatTheyNamedSafely)
 {
-    Load({{"callee", std::string(kIdle) + "function Add(a, b) { return a + b; }\n"},
+    Load({{"callee", std::string(kFrontendIdle) + "function Add(a, b) { return a + b; }\n"},
           {"keeper", "var m = Script_GetRunningScript(#\"callee\");\n"
                      "var g = StringGenerator_Create(8);\n"
                      "DebugPrint_Print(\"%s\\n\", string(Script_GetFunctionIndex(m, #\"Add\") >= 0));\n"
@@ -111,7 +112,7 @@ TEST_F(FrontendNativesTest, StoredMachineAndGeneratorValuesOutliveWhatTheyNamedS
 // text is cut to the generator's size.
 TEST_F(FrontendNativesTest, FormattedGeneratorText)
 {
-    Load({{"gen", std::string(kIdle) +
+    Load({{"gen", std::string(kFrontendIdle) +
                   "function Make(size, format, a, b) {\n"
                   "    var g = StringGenerator_Create(size);\n"
                   "    StringGenerator_AssignFormattedString(g, format, a, b);\n"
@@ -161,6 +162,8 @@ TEST_F(FrontendNativesTest, TextHelpers)
                        " string(GetStringLength(\"hello\")), ConvertIntToChar(65));\n"
                        "DebugPrint_Print(\"%s|%s\\n\", show(StringUtil_CreateStringArrayOfChars(0, \"abc\", 2)),"
                        " show(StringUtil_CreateStringArrayOfChars(0, \"abc\", 5)));\n"
+                       // maximum + 1 elements: the largest maximum has no count and is refused
+                       "DebugPrint_Print(\"[%s]\\n\", string(StringUtil_CreateStringArrayOfChars(0, \"abc\", 2147483647) == null));\n"
                        "DebugPrint_Print(\"%s %s\\n\", string(DEMOHACK_HaveIBeenHereBefore()),"
                        " string(DEMOHACK_HaveIBeenHereBefore()));\n"
                        "DebugPrint_Print(\"%s %s [%s]\\n\", string(StringGenerator_DoesTextFit(#\"no object\", \"abc\", 0u)),"
@@ -168,7 +171,7 @@ TEST_F(FrontendNativesTest, TextHelpers)
                        " string(StringGenerator_DoesTextFit2(#\"no object\", 0, 0u)));\n"}});
     TTYCapture tty(tty::kScript);
     Start("text");
-    EXPECT_EQ(tty.Take(), "abc ab [] 5 A\n 2 a b| 3 a b c  \n0 1\n"
+    EXPECT_EQ(tty.Take(), "abc ab [] 5 A\n 2 a b| 3 a b c  \n[1]\n0 1\n"
                           "native Frontend 54: argument 1 is int, an opaque value expected\n0 0 []\n");
 }
 
@@ -222,7 +225,7 @@ TEST_F(FrontendNativesTest, RandomNumbersStayInTheirRangeAndOffTheGamesSequence)
 // argument; with it the script waits for a message.
 TEST_F(FrontendNativesTest, TheQueueIsNullOrWaitedFor)
 {
-    Load({{"peek", std::string("DebugPrint_Print(\"%s\\n\", string(Message_GetMessageQueue() == null));\n") + kIdle},
+    Load({{"peek", std::string("DebugPrint_Print(\"%s\\n\", string(Message_GetMessageQueue() == null));\n") + kFrontendIdle},
           {"waiter", "var q = Message_GetMessageQueue(1);\nDebugPrint_Print(\"got %s %s\\n\", string(q[2]), string(q[3]));"}});
     TTYCapture tty(tty::kScript);
     Start("peek");
@@ -257,8 +260,8 @@ TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
         Update();
     }
     Start("poster");
-    EXPECT_EQ(tty.Take(), "native MemoryCards 0 (index 0x1300) not available\n"
-                          "native MemoryCards 51 (index 0x1333) not available\n"
+    EXPECT_EQ(tty.Take(), "frontend.vsc:5: native MemoryCards 0 (index 0x1300) not available\n"
+                          "frontend.vsc:6: native MemoryCards 51 (index 0x1333) not available\n"
                           "frontend: version v0.00.1, 1 script packages\nfrontend: reply 42\nposted 0 1\n");
     EXPECT_FALSE(Running("frontend"));
     EXPECT_TRUE(Running("echo"));

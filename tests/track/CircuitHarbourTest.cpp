@@ -19,6 +19,7 @@
 #include "track/NavRacingLineTracker.h"
 #include "track/NavigationDataManager.h"
 #include "track/SHSampleManager.h"
+#include "TestPaths.h"
 
 using Viff::NavData::Navigation;
 using Viff::NavData::NavRacingLine;

@@ -16,6 +16,7 @@
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "resources/ForestManager.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST_F(HarbourPictureTest, TheHarbourLooksAsItDid)
     gl_test::ClearFrame(GXColor{120, 170, 230, 255}, 640, 448);
     track->Render();
 
-    gl_test::ExpectFrameMatchesGolden(640, 448, 4, KART_SOURCE_DIR "/tests/track/goldens/harbour.png", 12, 30);
+    gl_test::ExpectFrameMatchesGolden(640, 448, 4, std::string(KART_SOURCE_DIR) + "/tests/track/goldens/harbour.png", 12, 30);
 }
 
 } // namespace

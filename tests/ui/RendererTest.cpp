@@ -4,11 +4,14 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
 #include "UiRenderTest.h"
 #include "UiTestSet.h"
+#include "engine/material/KoRenderTarget.h"
+#include "engine/state/KoGlobalRenderState.h"
 #include "foundation/VornHash.h"
 #include "ui/CCallbackObject.h"
 #include "ui/CGouraudObject.h"
@@ -18,6 +21,7 @@
 #include "ui/CTextureObject.h"
 #include "ui/ObjectManager.h"
 #include "ui/ViffRenderer.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -58,13 +62,26 @@ TEST_F(FrameTest, AFrameProjectsTheVisibleLinesAndEndFramePutsThe3DStatesBack)
     EXPECT_FALSE(Chip().zBeforeTexture);
     EXPECT_EQ(Chip().cullMode, GX_CULL_NONE); // culling stays off
 
-    // A 50 Hz mode has no overscan; a list of its own has no render target
-    // to draw into yet and takes the frame too.
+    // A 50 Hz mode has no overscan; a list of its own with no render target
+    // to draw into takes the frame too.
     WiiVerticalOverScan = 0;
     ViffRenderer::BeginFrame(0x1234, false);
     EXPECT_FLOAT_EQ(Chip().projection[3], -2.0f / 480.0f);
     EXPECT_EQ(g_scene_manager.m_uCurrentRenderList, 0x1234u);
     ViffRenderer::EndFrame();
+
+    // Into a 256 x 128 render target, a list of its own projects the
+    // target's size; the frame's lists keep the frame.
+    KoRenderTarget target(0, 0, 256, 128);
+    KoGlobalRenderState::ms_pCurrentRenderTarget = &target;
+    const std::pair<uint32_t, std::pair<float, float>> cases[] = {{0x1234, {256.0f, 128.0f}}, {0, {640.0f, 480.0f}}};
+    for (const auto& [list, size] : cases) {
+        ViffRenderer::BeginFrame(list, false);
+        EXPECT_FLOAT_EQ(Chip().projection[1], 2.0f / size.first) << list;
+        EXPECT_FLOAT_EQ(Chip().projection[3], -2.0f / size.second) << list;
+        ViffRenderer::EndFrame();
+    }
+    KoGlobalRenderState::ms_pCurrentRenderTarget = nullptr;
     g_scene_manager.m_uCurrentRenderList = 0;
 }
 
@@ -430,6 +447,68 @@ TEST_F(GouraudTest, CallbacksGetTheCornersUnderTheGroupsKeyColour)
     g_scene_manager.KillScene(Hash("s"));
     g_scene_manager.m_callbackTree.Remove(&later);
     g_scene_manager.m_callbackTree.Remove(&recorder);
+}
+
+std::string ErrorSetSource()
+{
+    std::ifstream file(std::string(KART_SOURCE_DIR) + "/content/ui/Wii_error_popup/Wii_error_popup.ui");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The error screens set one message into a pair of text objects: the pair
+// must draw it at one place, not twice on different lines.
+TEST_F(UiRenderTest, EachErrorScenesTextPairDrawsItsMessageAtOnePlace)
+{
+    UiTestSet set(ErrorSetSource());
+    struct Pair {
+        uint32_t scene, group, first, second;
+    };
+    const Pair pairs[] = {
+        {0xE82AA498, 0x2DFBEA13, 0xE7D286E0, 0xF0F9DCB1}, // the fatal error over the HOME menu
+        {0x46A8A68A, 0x1FC4BC85, 0x561C8992, 0x3E58D891}, // disc errors
+        {0x764F3708, 0x994035A8, 0xED27454F, 0x3EF8EFA8}, // a controller's warning
+        {0x764F3708, 0x994035A8, 0xDF21ED5B, 0xBF99B143}, // its player
+        {0x608BD3DD, 0xDB45F487, 0x9F02B707, 0x93243F35}, // a new extension's player
+        {0x608BD3DD, 0xDB45F487, 0x9D09DF5B, 0xDCE64C36}, // its request
+    };
+    // The textured quads drawn, by where each starts.
+    auto draw = [this] {
+        g_scene_manager.UpdateScenesSort();
+        m_drawn.clear();
+        ViffRenderer::BeginFrame(0, false);
+        g_scene_manager.RenderScenes();
+        ViffRenderer::EndFrame();
+        std::map<std::pair<float, float>, int> at;
+        for (const host_gx::DrawRecord& r : m_drawn)
+            if (r.primitive == GX_TRIANGLESTRIP)
+                ++at[At(r.vertices[0])];
+        return at;
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.first);
+        ASSERT_TRUE(g_scene_manager.CreateScene(p.scene, true, 0));
+        g_scene_manager.PlayObjectAnimByHash(p.group, Hash("ANIM_ON_START"), Hash("ANIM_ON_END"), LINEAR_PLAYBACK,
+                                             true);
+        for (int step = 0; step < 25; ++step)
+            g_scene_manager.UpdateScenes();
+        ASSERT_TRUE(g_scene_manager.ChangeTextObjectString(p.first, 0xE2705CA1u, p.scene));
+        const auto one = draw();
+        ASSERT_TRUE(g_scene_manager.ChangeTextObjectString(p.second, 0xE2705CA1u, p.scene));
+        const auto both = draw();
+        // The second object's glyphs go over the first's: more quads, and
+        // none at a new place.
+        size_t oneCount = 0, bothCount = 0;
+        for (const auto& entry : one)
+            oneCount += static_cast<size_t>(entry.second);
+        for (const auto& entry : both)
+            bothCount += static_cast<size_t>(entry.second);
+        EXPECT_GE(bothCount, oneCount + std::string("Readingthediscagain...").size());
+        for (const auto& [position, count] : both)
+            EXPECT_EQ(one.count(position), 1u) << position.first << ", " << position.second;
+        g_scene_manager.KillScene(p.scene);
+    }
 }
 
 // The error screens' set as the disc builder makes it.

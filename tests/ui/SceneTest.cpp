@@ -164,9 +164,10 @@ TEST_F(SceneTest, CreatingTwiceChangesNothingAndHiddenScenesShowLater)
 
 TEST_F(SceneTest, ScenesAreFittedToTheirRenderList)
 {
-    UiTestSet set("scene f0 fit 0 size 320 200\nscene f1 fit 1 size 320 200\nscene f2 fit 2 size 320 200\n"
-                  "scene f3 fit 3 size 320 200\nscene f4 fit 4 size 320 200\nscene f5 fit 5 size 320 200\n"
-                  "scene f6 fit 6 size 320 200\n");
+    UiTestSet set(UiTestSet::Malformed(
+        "scene f0 fit 0 size 320 200\nscene f1 fit 1 size 320 200\nscene f2 fit 2 size 320 200\n"
+        "scene f3 fit 3 size 320 200\nscene f4 fit 4 size 320 200\nscene f5 fit 5 size 320 200\n"
+        "scene f6 fit 6 size 320 200\n"));
     g_scene_manager.AddRenderList(7, 800.0f, 600.0f, false);
     VrnToolRenderList* list = g_scene_manager.FindRenderList(7);
     list->m_fVirtualWidth = 640.0f;
@@ -272,7 +273,7 @@ TEST_F(SceneTest, PausingIsPerSceneAndSurvivesAKill)
 class GroupTest : public SceneTest {
 protected:
     GroupTest()
-        : m_set("keyset top\nkey k frame 0 rgba 255 128 64 255 pos 0.25 0 z 1\n"
+        : m_set(UiTestSet::Malformed("keyset top\nkey k frame 0 rgba 255 128 64 255 pos 0.25 0 z 1\n"
                 "keyset mid\nkey k frame 0 rgba 128 255 255 51 pos 0 0.5 z 2\n"
                 "keyset turn\nkey k frame 0 rot 1.5707964 pos 0.1 0.2\n"
                 "object top GROP keys top children mid top\n"
@@ -280,7 +281,7 @@ protected:
                 "object low GROP keys mid children nothing\n"
                 "object turn GROP keys turn anchor 0.5 0.5\n"
                 "object marker HELP keys mid\n"
-                "scene s size 640 480 objects top turn\n")
+                "scene s size 640 480 objects top turn\n"))
     {
         EXPECT_TRUE(g_scene_manager.CreateScene(Hash("s"), true, 0));
     }
@@ -391,10 +392,10 @@ namespace {
 
 TEST(GroupCycleTest, GroupsNamingEachOtherAreMadeOnceAndNotAdoptedBack)
 {
-    UiTestSet set("keyset k\nkey k frame 0\n"
-                  "object one GROP keys k children two two\n"
-                  "object two GROP keys k children one two\n"
-                  "scene s objects one\n");
+    UiTestSet set(UiTestSet::Malformed("keyset k\nkey k frame 0\n"
+                                       "object one GROP keys k children two two\n"
+                                       "object two GROP keys k children one two\n"
+                                       "scene s objects one\n"));
     ASSERT_TRUE(g_scene_manager.CreateScene(Hash("s"), true, 0));
     const auto& one = *static_cast<CGroupObject*>(g_scene_manager.GetObject(Hash("one")));
     const auto& two = *static_cast<CGroupObject*>(g_scene_manager.GetObject(Hash("two")));

@@ -8,6 +8,7 @@
 
 #include "TTYCapture.h"
 #include "UiTestSet.h"
+#include "UiTextWriters.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "platform/gx/GX.h"
@@ -135,6 +136,39 @@ UiFontSource TestFont(uint32_t hash, bool fallback)
     font.kerning[uint32_t{'V'} << 16 | 'A'] = -2;
     font.kerning[uint32_t{'C'} << 16 | 'B'] = -1;
     return font;
+}
+
+// The sample font's sheet, every glyph solid: each glyph box is ringed by
+// transparent texels inside the sheet, so a quad that samples half a texel
+// past its glyph never picks up a neighbour.
+TEST(SampleFontTest, EveryGlyphHasATransparentRingInsideTheSheet)
+{
+    UiGlyphBitmaps solid;
+    for (uint32_t code = 32; code <= 126; ++code)
+        solid[code] = std::vector<uint16_t>(kHexGlyphHeight, 0xFF00);
+    solid[0xFFFF] = std::vector<uint16_t>(kHexGlyphHeight, 0xFF00);
+    const auto [font, sheet] = MakeSheetFont(Hash("font"), Hash("sheet"), solid);
+    // RGBA8 tiles of 4 x 4: 16 alpha-red pairs, then 16 green-blue pairs.
+    auto alpha = [&, &sheet = sheet](int x, int y) {
+        const int tile = (y / 4) * (sheet.imageWidth / 4) + x / 4;
+        return sheet.image[static_cast<size_t>(tile * 64 + ((y % 4) * 4 + x % 4) * 2)];
+    };
+    ASSERT_EQ(font.glyphs.size(), 96u);
+    for (const UiGlyphSource& g : font.glyphs) {
+        SCOPED_TRACE(g.code);
+        const int left = g.x - 1, top = g.y - 1, right = g.x + g.w, bottom = g.y + g.h;
+        ASSERT_GE(left, 0);
+        ASSERT_GE(top, 0);
+        ASSERT_LT(right, sheet.imageWidth);
+        ASSERT_LT(bottom, sheet.imageHeight);
+        for (int x = left; x <= right; ++x)
+            EXPECT_TRUE(alpha(x, top) == 0 && alpha(x, bottom) == 0) << x;
+        for (int y = top; y <= bottom; ++y)
+            EXPECT_TRUE(alpha(left, y) == 0 && alpha(right, y) == 0) << y;
+        if (g.code != 32) {
+            EXPECT_EQ(alpha(g.x, g.y), 0xFF);
+        }
+    }
 }
 
 class FontTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 
 #include "GLTestSupport.h"
 #include "UiRenderTest.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST_F(UiPictureTest, TheErrorSceneLooksAsItDid)
     DrawErrorScene(set);
     // Glyph edges may fall a pixel apart on another driver: a few pixels of
     // the reduced picture may differ more.
-    gl_test::ExpectFrameMatchesGolden(640, 480, 4, KART_SOURCE_DIR "/tests/ui/goldens/error_scene.png", 12, 40);
+    gl_test::ExpectFrameMatchesGolden(640, 480, 4, std::string(KART_SOURCE_DIR) + "/tests/ui/goldens/error_scene.png", 12, 40);
     g_scene_manager.KillScene(kErrorScene);
 }
 

@@ -15,6 +15,7 @@
 #include "resources/ChunkHeader.h"
 #include "ui/SceneManager.h"
 #include "ui/ViffRenderer.h"
+#include "TestPaths.h"
 
 // The engine's freshly reset chip in a 640 × 480 mode with 32 overscan
 // lines, the default render list's window the given size (a 640 × 480 scene
@@ -51,7 +52,10 @@ protected:
     {
         UiSetSource source;
         std::string error;
-        EXPECT_TRUE(ParseUiSource(text, &source, &error)) << error;
+        std::vector<uint32_t> fontHashes;
+        for (const UiFontSource& font : fonts)
+            fontHashes.push_back(font.hash);
+        EXPECT_TRUE(ParseUiSource(text, &source, &error, nullptr, fontHashes)) << error;
         if (!textures.empty())
             source.common.AddChunk(ChunkId("PTEX"), TexturePayload(textures, source.common.NextPayloadOffset()));
         if (!fonts.empty())
@@ -76,7 +80,7 @@ protected:
 
 inline void UiRenderTest::DrawErrorScene(std::unique_ptr<UiTestSet>& set)
 {
-    std::ifstream file(KART_SOURCE_DIR "/content/ui/Wii_error_popup/Wii_error_popup.ui");
+    std::ifstream file(std::string(KART_SOURCE_DIR) + "/content/ui/Wii_error_popup/Wii_error_popup.ui");
     ASSERT_TRUE(file.good());
     std::stringstream text;
     text << file.rdbuf();

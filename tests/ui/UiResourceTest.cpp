@@ -55,6 +55,38 @@ protected:
     UiSetFiles m_files;
 };
 
+// The writer refuses, with the line, what the game's runtime refuses.
+TEST(UiSourceTest, WhatTheGameRefusesIsRefusedWithItsLine)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"keyset k\nkey a frame 0\nobject g GROP keys k children g\n", "line 3: the group contains itself"},
+        {"keyset k\nkey a frame 0\nobject g GROP keys k children h\nobject h GROP keys k children g\n",
+         "line 3: the group contains itself"},
+        {"keyset k\nkey a frame 0\nobject t TEXT keys k font nofont\n", "line 3: the text object's font is not defined"},
+        {"keyset k\nkey a frame 10\nkey b frame 5\n", "line 3: keys go in frame order: frame 5 after frame 10"},
+        {"scene s fit 9\n", "line 1: bad value after \"fit\""},
+    };
+    for (const Case& c : cases) {
+        UiSetSource source;
+        std::string error;
+        EXPECT_FALSE(ParseUiSource(c.text, &source, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    // The same shapes the game takes: a group over another, a defined font
+    // (in either part), keys on one frame, the last fitting mode.
+    UiSetSource source;
+    std::string error;
+    EXPECT_TRUE(ParseUiSource("texture sheet rgba8 4 4\nkeyset k\nkey a frame 0\nkey b frame 0\n"
+                              "object g GROP keys k children h\nobject h GROP keys k children t\n"
+                              "object t TEXT keys k font f\nscene s fit 5\npart language\nfont f sheet sheet\n",
+                              &source, &error))
+        << error;
+}
+
 TEST_F(UiResourceTest, LooseFilesLoadInTheLanguageAndSkipTheMissingOnes)
 {
     m_disc.Write("UI/Menu.dat", m_files[0]);

@@ -45,6 +45,16 @@ public:
 
     ViffLoadSet* Set() { return m_set.get(); }
 
+    // A set that breaks the game's rules, to show what the runtime does
+    // with it.
+    static UiSetSource Malformed(const std::string& text)
+    {
+        UiSetSource source;
+        std::string error;
+        EXPECT_TRUE(ParseUiSource(text, &source, &error, nullptr, {}, UiSourceRules::kAnyShape)) << error;
+        return source;
+    }
+
 private:
     static UiSetSource Parse(const std::string& text)
     {

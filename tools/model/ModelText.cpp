@@ -46,6 +46,7 @@ public:
     bool Finish();
 
 private:
+    bool m_nonFinite = false; // the line held a NaN or an infinity
     bool Fail(const std::string& what)
     {
         m_error = "line " + std::to_string(m_line) + ": " + what;
@@ -58,7 +59,11 @@ private:
             return false;
         char* end = nullptr;
         v = std::strtof(word.c_str(), &end);
-        return end != word.c_str() && *end == '\0';
+        if (end == word.c_str() || *end != '\0')
+            return false;
+        // The game refuses what is not a finite number; so does the line.
+        m_nonFinite = m_nonFinite || !std::isfinite(v);
+        return std::isfinite(v);
     }
     bool Byte(uint8_t& v)
     {
@@ -164,6 +169,10 @@ bool Parser::Line(int number, const std::string& line)
         ok = KeyLine();
     else
         return Fail("unknown keyword \"" + keyword + "\"");
+    if (m_nonFinite) {
+        m_nonFinite = false;
+        return Fail("a number that is not finite");
+    }
     std::string rest;
     if (ok && m_words >> rest)
         return Fail("unexpected \"" + rest + "\"");

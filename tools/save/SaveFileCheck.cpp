@@ -51,10 +51,14 @@ bool CheckSaveFile(const std::vector<uint8_t>& file, std::string& report)
         return false;
     }
     Line(report, "header: version %u, %u bytes of data, both checksums match", kSaveFileVersion, kSaveImageSize);
-    if (!ReadSaveImage(data, kSaveImageSize, s_data)) {
+    std::vector<std::string> normalised;
+    if (!ReadSaveImage(data, kSaveImageSize, s_data, &normalised)) {
         report += "data: refused by the save data's reader\n";
         return false;
     }
+    // What the game's reader had to change on the way in.
+    for (const std::string& field : normalised)
+        report += "normalised: " + field + "\n";
     Line(report, "current profile: %u", s_data.m_uCurrentLicence);
     for (uint32_t i = 0; i < SaveData::kLicences; ++i)
         Line(report, "profile %u: \"%s\"", i, s_data.m_Licence[i].GetLicenceName());

@@ -6,7 +6,7 @@
 
 // Checks a stored save file ("savedata.bin") as the game's load does: its
 // size, its header (size, version, checksum) and its data checksum, then
-// reads the save data through the game's reader and lists the current
-// profile and the profiles' names. Appends a line per finding to `report`;
+// reads the save data through the game's reader, lists each field the
+// reader normalised, then the current profile and the profiles' names. Appends a line per finding to `report`;
 // true when every check passed.
 bool CheckSaveFile(const std::vector<uint8_t>& file, std::string& report);

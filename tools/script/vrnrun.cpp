@@ -1,12 +1,16 @@
 // Runs a script of a script package on the script VM, with the natives that
-// exist; the debug-print natives print to standard output. For authors and
-// for tests:
+// need no running game: debug print, version, game time, settings, random
+// numbers, the text helpers, the setup manager's, and (with --disc) the
+// directory listing over a disc folder. The debug-print natives print to
+// standard output, run-time errors to standard error with the source line
+// of the last call or wait run. For authors and for tests:
 //   vrnrun FrontEndScripts.sbn            (the package's first script)
-//   vrnrun FrontEndScripts.sbn menu
+//   vrnrun [--disc DIR] FrontEndScripts.sbn menu
 // The script's body runs as a script machine runs it: a yield of N waits N
 // updates (no time passes here), -1 for ever, which ends the run. Then its
-// "Exit" function runs, if it has one. Exit status 0 when the script ended,
-// 1 when it could not be loaded or the VM stopped it.
+// "Exit" function runs, if it has one. Exit status 0 when the script ended
+// without a run-time error, 1 when it could not be loaded, the VM stopped it,
+// or it met a run-time error (an unavailable native among them).
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,8 +19,15 @@
 #include <string>
 
 #include "foundation/VornHash.h"
+#include "platform/dvd/DVD.h"
 #include "scripthost/VMDebugPrint.h"
+#include "scripthost/VMDirectory.h"
+#include "scripthost/VMFrontend.h"
+#include "scripthost/VMGameTime.h"
+#include "scripthost/VMRandom.h"
+#include "scripthost/VMSettings.h"
 #include "scripthost/VMSetupManager.h"
+#include "scripthost/VMVersion.h"
 #include "scripthost/core/KoScriptMachine.h"
 #include "scripthost/core/KoScriptManager.h"
 #include "scripthost/core/VrnScriptPackage.h"
@@ -26,7 +37,26 @@ namespace {
 class StandardOutputVM : public ScriptVM {
 public:
     void DebugPrint(const char* text) override { std::fputs(text, stdout); }
+    // Diagnostics after what the script printed so far.
+    void DebugPrintHandler(const char* text) override
+    {
+        std::fflush(stdout);
+        std::fputs(text, stderr);
+    }
 };
+
+void InstallNatives(bool disc)
+{
+    InstallDebugPrintNatives();
+    InstallSetupManagerNatives();
+    InstallVersionNatives();
+    InstallGameTimeNatives();
+    InstallSettingsNatives();
+    InstallRandomNatives();
+    InstallNativeFunctions(VM::FrontendTextNatives());
+    if (disc)
+        InstallDirectoryNatives();
+}
 
 bool Stopped(const ScriptVM& vm)
 {
@@ -62,16 +92,31 @@ int Run(const VrnScriptPackageScript& script)
     std::fflush(stdout);
     if (stopped)
         std::fprintf(stderr, "vrnrun: the script stopped on an error\n");
-    return stopped ? 1 : 0;
+    else if (vm.m_uRuntimeErrors > 0)
+        std::fprintf(stderr, "vrnrun: %u run-time errors\n", vm.m_uRuntimeErrors);
+    return stopped || vm.m_uRuntimeErrors > 0 ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const char* disc = nullptr;
+    if (argc >= 3 && std::strcmp(argv[1], "--disc") == 0) {
+        disc = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: vrnrun PACKAGE.sbn [SCRIPT]\n");
+        std::fprintf(stderr, "usage: vrnrun [--disc DIR] PACKAGE.sbn [SCRIPT]\n");
         return 2;
+    }
+    if (disc != nullptr) {
+        if (const host_dvd::RootStatus root = host_dvd::SetRoot(disc); root != host_dvd::RootStatus::Ok) {
+            std::fprintf(stderr, "%s: %s\n", disc, host_dvd::DescribeRootStatus(root));
+            return 1;
+        }
+        DVDInit();
     }
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
@@ -96,8 +141,7 @@ int main(int argc, char** argv)
         scripts.UnregisterScriptFile(package.get());
         return 1;
     }
-    InstallDebugPrintNatives();
-    InstallSetupManagerNatives();
+    InstallNatives(disc != nullptr);
     const int status = Run(*script);
     scripts.UnregisterScriptFile(package.get());
     return status;

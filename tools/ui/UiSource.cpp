@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -205,7 +208,9 @@ const ObjectField* FindField(uint32_t type, const std::string& option)
     return nullptr;
 }
 
-bool ReadObject(LineReader& in, UiObjectSource* object, std::string* error)
+// Reads an object's kind and options; `font` gets the font a text object
+// names (0: none).
+bool ReadObject(LineReader& in, UiObjectSource* object, uint32_t* font, std::string* error)
 {
     std::string kind;
     if (!in.Word(&kind) || !KindOf(kind, &object->type)) {
@@ -243,6 +248,8 @@ bool ReadObject(LineReader& in, UiObjectSource* object, std::string* error)
             if (field->field == FieldType::kHash) {
                 ok = in.Word(&word);
                 fields.emplace_back(field, NameHash(word));
+                if (text && option == "font")
+                    *font = NameHash(word);
             } else {
                 int32_t value = 0;
                 ok = in.Number(&value);
@@ -273,13 +280,15 @@ bool ReadObject(LineReader& in, UiObjectSource* object, std::string* error)
     return true;
 }
 
-bool ReadScene(LineReader& in, UiSceneSource* scene, std::string* error)
+constexpr uint32_t kMaxFitMode = 5; // the screen-fitting modes the game knows
+
+bool ReadScene(LineReader& in, bool gameRules, UiSceneSource* scene, std::string* error)
 {
     std::string option;
     while (in.Word(&option)) {
         bool ok = true;
         if (option == "fit") {
-            ok = in.Number(&scene->widescreenFlag);
+            ok = in.Number(&scene->widescreenFlag) && (!gameRules || scene->widescreenFlag <= kMaxFitMode);
         } else if (option == "size") {
             ok = in.Number(&scene->width) && in.Number(&scene->height);
         } else if (option == "objects") {
@@ -347,8 +356,63 @@ void WritePart(Part& part, UiFileWriter* out)
 
 } // namespace
 
-bool ParseUiSource(const std::string& text, UiSetSource* out, std::string* error, const UiGlyphBitmaps* glyphs)
+// What the whole set must hold together, checked once every line is read:
+// each text object's font is defined, and no group contains itself, at any
+// depth (the game's walks would never end).
+struct ObjectLine {
+    int line;
+    uint32_t hash;
+    uint32_t font; // text objects: the font named, 0 none
+    const std::vector<uint32_t>* children; // groups: their children; null for other kinds
+};
+
+bool CheckSet(const Part (&parts)[2], const std::vector<ObjectLine>& objects, const std::vector<uint32_t>& fontsBeside,
+              int* line, std::string* reason)
 {
+    std::set<uint32_t> fonts(fontsBeside.begin(), fontsBeside.end());
+    std::map<uint32_t, const std::vector<uint32_t>*> groups;
+    for (const Part& part : parts)
+        for (const UiFontSource& f : part.fonts)
+            fonts.insert(f.hash);
+    for (const ObjectLine& o : objects)
+        if (o.children != nullptr)
+            groups[o.hash] = o.children;
+    // Depth-first from each group: reaching a group still on the path is a cycle.
+    enum : uint8_t { kUnseen, kOnPath, kDone };
+    std::map<uint32_t, uint8_t> state;
+    std::function<bool(uint32_t)> acyclic = [&](uint32_t group) {
+        const auto found = groups.find(group);
+        if (found == groups.end() || state[group] == kDone)
+            return true;
+        if (state[group] == kOnPath)
+            return false;
+        state[group] = kOnPath;
+        for (const uint32_t child : *found->second)
+            if (!acyclic(child))
+                return false;
+        state[group] = kDone;
+        return true;
+    };
+    for (const ObjectLine& o : objects) {
+        *line = o.line;
+        if (o.font != 0 && fonts.count(o.font) == 0) {
+            *reason = "the text object's font is not defined";
+            return false;
+        }
+        if (!acyclic(o.hash)) {
+            *reason = "the group contains itself";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseUiSource(const std::string& text, UiSetSource* out, std::string* error, const UiGlyphBitmaps* glyphs,
+                   const std::vector<uint32_t>& fontsBeside, UiSourceRules rules)
+{
+    const bool gameRules = rules == UiSourceRules::kGame;
+    std::deque<std::vector<uint32_t>> children; // each group's, kept in place for the checks
+    std::vector<ObjectLine> objects;
     const UiGlyphBitmaps none;
     Part parts[2];
     Part* part = &parts[0];
@@ -398,13 +462,25 @@ bool ParseUiSource(const std::string& text, UiSetSource* out, std::string* error
                 ok = false;
                 reason = "a key comes after its keyset";
             } else if ((ok = ReadKey(in, part->keyForms.back(), &key, &reason))) {
-                part->keySets.back().keys.push_back(key);
+                std::vector<UiKeySource>& keys = part->keySets.back().keys;
+                // Playback finds a frame's keys by walking them in order.
+                if (gameRules && !keys.empty() && key.frame < keys.back().frame) {
+                    ok = false;
+                    reason = "keys go in frame order: frame " + std::to_string(key.frame) + " after frame " +
+                             std::to_string(keys.back().frame);
+                } else {
+                    keys.push_back(key);
+                }
             }
         } else if (keyword == "object") {
             UiObjectSource object;
             object.hash = NameHash(name);
-            if ((ok = ReadObject(in, &object, &reason)))
+            uint32_t font = 0;
+            if ((ok = ReadObject(in, &object, &font, &reason))) {
                 part->objects.push_back(object);
+                const bool group = object.type == ChunkId("GROP");
+                objects.push_back({number, object.hash, font, group ? &children.emplace_back(object.children) : nullptr});
+            }
         } else if (keyword == "texture") {
             UiTextureSource texture;
             if ((ok = ReadTexture(in, NameHash(name), &texture, &reason)))
@@ -430,7 +506,7 @@ bool ParseUiSource(const std::string& text, UiSetSource* out, std::string* error
         } else if (keyword == "scene") {
             UiSceneSource scene;
             scene.hash = NameHash(name);
-            if ((ok = ReadScene(in, &scene, &reason)))
+            if ((ok = ReadScene(in, gameRules, &scene, &reason)))
                 part->scenes.push_back(scene);
         } else {
             ok = false;
@@ -440,6 +516,12 @@ bool ParseUiSource(const std::string& text, UiSetSource* out, std::string* error
             *error = "line " + std::to_string(number) + ": " + reason;
             return false;
         }
+    }
+    int objectLine = 0;
+    std::string reason;
+    if (gameRules && !CheckSet(parts, objects, fontsBeside, &objectLine, &reason)) {
+        *error = "line " + std::to_string(objectLine) + ": " + reason;
+        return false;
     }
     WritePart(parts[0], &out->common);
     WritePart(parts[1], &out->language);

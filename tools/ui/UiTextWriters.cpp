@@ -27,6 +27,11 @@ void ForEachTiled(uint16_t width, uint16_t height, F texel)
 constexpr uint32_t kGlyphWidth = kHexGlyphWidth;
 constexpr uint32_t kGlyphHeight = kHexGlyphHeight;
 constexpr uint32_t kSheetColumns = 16;
+// A transparent texel around each glyph: scaled text samples half a texel
+// past the glyph's edge, which must not reach the neighbouring glyph.
+constexpr uint32_t kGlyphGap = 1;
+constexpr uint32_t kCellWidth = kGlyphWidth + 2 * kGlyphGap;
+constexpr uint32_t kCellHeight = kGlyphHeight + 2 * kGlyphGap;
 
 } // namespace
 
@@ -169,8 +174,8 @@ std::pair<UiFontSource, UiTextureSource> MakeSheetFont(uint32_t fontHash, uint32
         codes.push_back(c);
     codes.push_back(0xFFFF);
     const auto rows = static_cast<uint16_t>((codes.size() + kSheetColumns - 1) / kSheetColumns);
-    const auto width = static_cast<uint16_t>(kSheetColumns * kGlyphWidth);
-    const auto height = static_cast<uint16_t>(rows * kGlyphHeight);
+    const auto width = static_cast<uint16_t>(kSheetColumns * kCellWidth);
+    const auto height = static_cast<uint16_t>(rows * kCellHeight);
     std::vector<uint32_t> pixels(size_t{width} * height, 0);
     UiFontSource font;
     font.hash = fontHash;
@@ -181,8 +186,8 @@ std::pair<UiFontSource, UiTextureSource> MakeSheetFont(uint32_t fontHash, uint32
     for (size_t i = 0; i < codes.size(); ++i) {
         UiGlyphSource g;
         g.code = codes[i];
-        g.x = static_cast<uint16_t>(i % kSheetColumns * kGlyphWidth);
-        g.y = static_cast<uint16_t>(i / kSheetColumns * kGlyphHeight);
+        g.x = static_cast<uint16_t>(i % kSheetColumns * kCellWidth + kGlyphGap);
+        g.y = static_cast<uint16_t>(i / kSheetColumns * kCellHeight + kGlyphGap);
         g.w = kGlyphWidth;
         g.h = kGlyphHeight;
         g.postshift = kGlyphWidth;

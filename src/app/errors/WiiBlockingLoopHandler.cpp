@@ -9,6 +9,10 @@
 #include "app/input/WiiContInfo.h"
 #include "app/input/WiiPadAssignment.h"
 #include "app/save/SaveGameFileSystem.h"
+#include "audio/al1/XoAL1_AudioManager_Wii.h"
+#include "audio/interface/XoAudioInterface.h"
+#include "engine/effects/KoWiiEFBPreserver.h"
+#include "engine/state/KoHWRenderState.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
 #include "platform/host/HostStop.h"
@@ -44,10 +48,33 @@ WiiBlockingLoopHooks s_blockingLoopHooks{};
 
 void CheckDiscCallback(int32_t /*result*/, DVDFileInfo* /*fileInfo*/) { g_fCheckDiscComplete = true; }
 
+constexpr uint32_t kAudioStepMs = 16;
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+
 void PresentFrame()
 {
     WiiDoneRender();
     ++FrameCounter;
+}
+
+// The game's last picture, kept when the game froze, as the background.
+void DrawFrozenPicture()
+{
+    DispEnvSetAlphaTest(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    DispEnvSetPixelBlendMode(kBlendOpaque);
+    KoWiiEFBPreserver::ms_Instance.BlitSavedImage(kOpaqueWhite);
+}
+
+// The remotes' speakers fall silent while the game is frozen; one audio
+// step carries the change out at once.
+void SetRemoteSpeakers(bool on)
+{
+    // The console's audio manager is the only one the audio start makes.
+    auto* manager = static_cast<XoAL1_AudioManager_Wii*>(XoAudioInterface::m_AudioManager);
+    if (manager == nullptr)
+        return;
+    manager->EnableWiiMoteSpeakers(on);
+    manager->Update(kAudioStepMs);
 }
 
 } // namespace
@@ -134,16 +161,19 @@ void WiiBlockingLoopHandler::StartSteps()
 {
     ms_fStarted = true;
     DebugTTYPrint(tty::kSystem, "Blocking loop: game frozen\n");
+    KoWiiEFBPreserver::ms_Instance.Preserve();
     g_SaveData.ReprogramControllers(kPadModeFrozen);
     GameStopAllWiimoteRumbling();
     WiiSetRumbleBlocker(kRumbleBlockFrozen, true);
     GameTime::ms_bSystemPause = true;
     if (s_blockingLoopHooks.freeze != nullptr)
         s_blockingLoopHooks.freeze();
+    SetRemoteSpeakers(false);
 }
 
 void WiiBlockingLoopHandler::Pass()
 {
+    DrawFrozenPicture();
     if (s_blockingLoopHooks.pass != nullptr)
         s_blockingLoopHooks.pass();
     VrnInputManager* input = KoPlatform::GetPlatformInputManager();
@@ -173,12 +203,15 @@ void WiiBlockingLoopHandler::Pass()
 
 void WiiBlockingLoopHandler::EndSteps()
 {
+    DrawFrozenPicture();
     PresentFrame();
     DispResetCopyClear();
     WiiBeforeRender();
+    KoWiiEFBPreserver::ms_Instance.Restore();
     g_SaveData.ReprogramControllers(kPadModePlay);
     WiiSetRumbleBlocker(kRumbleBlockFrozen, false);
     GameTime::ms_bSystemPause = false;
+    SetRemoteSpeakers(true);
     if (s_blockingLoopHooks.release != nullptr)
         s_blockingLoopHooks.release();
     ms_yDiscCheckState = kDiscCheckIdle;

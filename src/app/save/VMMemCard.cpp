@@ -190,7 +190,13 @@ void Memcard_CopyDataToGame(ScriptVM*, Args* args)
         DebugTTYPrint(tty::kScript, "Memcard_CopyDataToGame: no save image or no game data to copy to\n");
         return;
     }
-    ReadSaveImage(image.pData, image.data_size, *image.pSourceData);
+    // What the player chose is heard and seen at once.
+    SaveData& game = *image.pSourceData;
+    if (ReadSaveImage(image.pData, image.data_size, game) && game.m_uCurrentLicence < SaveData::kLicences) {
+        const SaveOptionsData& options = game.m_OptionsData[game.m_uCurrentLicence];
+        options.m_AudioData.ApplyOptions();
+        options.m_DisplayData.ApplyOptions();
+    }
 }
 
 void Memcard_CopyDataFromGame(ScriptVM* vm, Args* args)

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr uint32_t kRandMax = 32767;
+constexpr uint32_t kSelectRandMax = 32767;
 // Shuffle draws that may land on played members before one is taken anyway.
-constexpr int32_t kShuffleTries = 5;
+constexpr int32_t kSelectShuffleTries = 5;
 
 // The member's level (0 .. 1) at parameter value x inside its envelope.
 float EnvelopeLevel(const XoAL2_SoundGroup_NoisePerfInfo_XFade& envelope, float x)
@@ -34,7 +34,7 @@ uint32_t XoAL2_SounderGroup::StartRandom()
 {
     XoAL2_SounderGroup_PerfInfo_Random& random = m_PerfInfo.random;
     if (random.m_MasterProbability < 100) {
-        const auto percent = static_cast<int8_t>(static_cast<uint32_t>(Xo_rand()) * 100u / kRandMax);
+        const auto percent = static_cast<int8_t>(static_cast<uint32_t>(Xo_rand()) * 100u / kSelectRandMax);
         if (percent >= random.m_MasterProbability)
             return 0;
     }
@@ -47,9 +47,9 @@ uint32_t XoAL2_SounderGroup::StartRandom()
             for (Entry* entry : m_NoiseEntries)
                 entry->noisePerfInfo.random.m_Played = false;
         Entry* taken = nullptr;
-        for (int32_t tries = kShuffleTries; taken == nullptr;) {
+        for (int32_t tries = kSelectShuffleTries; taken == nullptr;) {
             const uint32_t index =
-                FloatToU32(static_cast<float>(count) * (static_cast<float>(Xo_rand()) / static_cast<float>(kRandMax)));
+                FloatToU32(static_cast<float>(count) * (static_cast<float>(Xo_rand()) / static_cast<float>(kSelectRandMax)));
             if (index >= count)
                 continue; // the top draw names no member and costs no try
             Entry* entry = m_NoiseEntries.Get(static_cast<int32_t>(index));
@@ -59,7 +59,7 @@ uint32_t XoAL2_SounderGroup::StartRandom()
         taken->noisePerfInfo.random.m_Played = true;
         return PrepareAndStart(*taken->noise);
     }
-    const auto draw = [count] { return static_cast<uint32_t>(Xo_rand()) * count / kRandMax; };
+    const auto draw = [count] { return static_cast<uint32_t>(Xo_rand()) * count / kSelectRandMax; };
     uint32_t index = 0;
     if (random.m_NoRepeat && count > 1) {
         do

@@ -33,7 +33,7 @@ constexpr float kTargetLift = 0.5f;
 // The largest number of views the distance table covers.
 constexpr uint32_t kMaxViews = 4;
 
-float Distance(const KoVector3& a, const KoVector3& b)
+float CasterDistance(const KoVector3& a, const KoVector3& b)
 {
     const KoVector3 d = a - b;
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -59,7 +59,7 @@ bool NearAView(const KoRenderInstance& lead)
     for (uint32_t v = 0; v < std::max(views, 1u); ++v) {
         KoCamera* camera = AppFunctions::GetViewCamera(v);
         if (camera != nullptr)
-            nearest = std::min(nearest, Distance(position, camera->GetPosition()));
+            nearest = std::min(nearest, CasterDistance(position, camera->GetPosition()));
     }
     KoCamera* first = AppFunctions::GetViewCamera(0);
     const float fov = first != nullptr ? first->m_fFov : 1.0472f;

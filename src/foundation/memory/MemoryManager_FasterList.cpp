@@ -17,7 +17,7 @@ namespace {
 
 using Tag = flHeapTagHeader;
 
-constexpr uint32_t kGranule = 32;
+constexpr uint32_t kListGranule = 32;
 constexpr uint32_t kHeader = sizeof(Tag);
 constexpr uint32_t kFree = 0x80000000u;
 constexpr uint32_t kIgnoreLeak = 0x40000000u;
@@ -29,15 +29,15 @@ constexpr uint32_t kTimeMask = 0x007FFFFFu;
 // nor excluded.
 constexpr uint32_t kLeakCandidateLimit = kIgnoreLeak;
 // Larger requests would wrap to 0 when rounded up to the granule.
-constexpr uint32_t kMaxRequest = 0xFFFFFFFFu - (kGranule - 1);
+constexpr uint32_t kMaxRequest = 0xFFFFFFFFu - (kListGranule - 1);
 // A shrink or a split leaves a free block only when it can hold a header and
 // a granule.
-constexpr uint32_t kMinSplit = kHeader + kGranule;
+constexpr uint32_t kMinSplit = kHeader + kListGranule;
 
 // At least one granule: a block of no bytes would have its address on the
 // next header, or one past the range when taken from the top, where nothing
 // could free it again.
-constexpr uint32_t RoundUp(uint32_t size) { return size == 0 ? kGranule : (size + kGranule - 1) & ~(kGranule - 1); }
+constexpr uint32_t RoundUp(uint32_t size) { return size == 0 ? kListGranule : (size + kListGranule - 1) & ~(kListGranule - 1); }
 
 inline Tag* At(uint32_t address) { return arena_link::Target<Tag>(address); }
 inline uint32_t AddressOf(const void* p) { return arena_link::AddressOf(p); }
@@ -137,7 +137,7 @@ MemoryManager_FasterList::MemoryManager_FasterList(const char* heapName, const c
 
 KART_MEM_NO_ASAN void MemoryManager_FasterList::Bind(void* memory, uint32_t size)
 {
-    KART_ASSERT(reinterpret_cast<uintptr_t>(memory) % kGranule == 0 && size % kGranule == 0 && size >= kHeader);
+    KART_ASSERT(reinterpret_cast<uintptr_t>(memory) % kListGranule == 0 && size % kListGranule == 0 && size >= kHeader);
     // Headers link to each other and to the sentinel by arena address.
     KART_ASSERT(host_arena::Contains(memory) && host_arena::Contains(static_cast<uint8_t*>(memory) + size - 1) &&
                 host_arena::Contains(Sentinel()));
@@ -173,7 +173,7 @@ KART_MEM_NO_ASAN void MemoryManager_FasterList::TakeOffFreeList(Tag* block)
 // granule would be left, else split with the free rest behind it.
 KART_MEM_NO_ASAN void* MemoryManager_FasterList::Take(Tag* block, uint32_t need, uint32_t requested, uint32_t flags)
 {
-    if (block->m_size - need <= kGranule) {
+    if (block->m_size - need <= kListGranule) {
         TakeOffFreeList(block);
     } else {
         Tag* rest = HeaderAt(block, need);
@@ -209,7 +209,7 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::AllocHigh(uint32_t size)
         return nullptr;
     Tag* t = At(found);
     Tag* block = t;
-    if (t->m_size - need <= kGranule) {
+    if (t->m_size - need <= kListGranule) {
         TakeOffFreeList(t);
     } else {
         block = HeaderAt(t, t->m_size - need - kHeader);
@@ -233,12 +233,12 @@ void* MemoryManager_FasterList::AlignHigh(uint32_t size, eMemAlignment alignment
 
 void* MemoryManager_FasterList::CustomAlignLow(uint32_t size, uint32_t alignment)
 {
-    return alignment <= kGranule ? AllocLow(size) : CustomAlign(size, alignment, false);
+    return alignment <= kListGranule ? AllocLow(size) : CustomAlign(size, alignment, false);
 }
 
 void* MemoryManager_FasterList::CustomAlignHigh(uint32_t size, uint32_t alignment)
 {
-    return alignment <= kGranule ? AllocHigh(size) : CustomAlign(size, alignment, true);
+    return alignment <= kListGranule ? AllocHigh(size) : CustomAlign(size, alignment, true);
 }
 
 // Makes a free block start `pad` bytes later, at an aligned data address.
@@ -249,14 +249,14 @@ KART_MEM_NO_ASAN Tag* MemoryManager_FasterList::MoveStartTo(Tag* block, uintptr_
 {
     if (pad == 0)
         return block;
-    if (pad == kGranule) {
+    if (pad == kListGranule) {
         const uint32_t size = block->m_size;
         Tag* moved = MoveHeader(block, HeaderAt(block, 0));
-        moved->m_size -= kGranule;
+        moved->m_size -= kListGranule;
         m_freeIndex.Replace(AddressOf(block), size, AddressOf(moved), moved->m_size);
         Tag* before = At(moved->m_pPrev);
         if (before != Sentinel())
-            before->m_size += kGranule; // past what its owner asked for: stays poisoned
+            before->m_size += kListGranule; // past what its owner asked for: stays poisoned
         return moved;
     }
     Tag* back = HeaderAt(block, pad - kHeader);
@@ -307,7 +307,7 @@ KART_MEM_NO_ASAN Tag* MemoryManager_FasterList::FindBlock(const void* p) const
 {
     const auto* data = static_cast<const uint8_t*>(p);
     const uint8_t* end = m_pMem + m_size;
-    if (m_size == 0 || data < m_pMem + kHeader || data >= end || (data - m_pMem) % kGranule != 0)
+    if (m_size == 0 || data < m_pMem + kHeader || data >= end || (data - m_pMem) % kListGranule != 0)
         return nullptr;
     Tag* t = reinterpret_cast<Tag*>(const_cast<uint8_t*>(data) - kHeader);
     if (t->m_size > static_cast<uintptr_t>(end - data))
@@ -323,7 +323,7 @@ KART_MEM_NO_ASAN Tag* MemoryManager_FasterList::FindBlock(const void* p) const
     // The previous header must lie in the range, on a granule, below t,
     // before it is read.
     const uint32_t lo = AddressOf(m_pMem);
-    if (t->m_pPrev < lo || t->m_pPrev >= AddressOf(t) || (t->m_pPrev - lo) % kGranule != 0)
+    if (t->m_pPrev < lo || t->m_pPrev >= AddressOf(t) || (t->m_pPrev - lo) % kListGranule != 0)
         return nullptr;
     const Tag* before = At(t->m_pPrev);
     return before->m_pNext == AddressOf(t) && Data(before) + before->m_size == reinterpret_cast<uint8_t*>(t) ? t
@@ -590,7 +590,7 @@ KART_MEM_NO_ASAN bool MemoryManager_FasterList::FullSanityCheck()
     uint64_t covered = 0;
     bool previousFree = false;
     for (uint32_t address = first; address != sentinel;) {
-        if (address < lo || address > hi - kHeader || (address - lo) % kGranule != 0) {
+        if (address < lo || address > hi - kHeader || (address - lo) % kListGranule != 0) {
             fault = "a header lies outside the range";
             break;
         }

@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kCreatableTypes = Determinism::EVENT_ARBITRATE_RESULTS + 1;
 
-constinit DeterministicEventFactory::Creator s_creators[kCreatableTypes] = {};
+constinit DeterministicEventFactory::Creator s_eventCreators[kCreatableTypes] = {};
 
 bool Creatable(Determinism::EventType type)
 {
@@ -19,10 +19,10 @@ bool Creatable(Determinism::EventType type)
 
 DeterministicEvent* DeterministicEventFactory::Create(Determinism::EventType type) const
 {
-    if (!Creatable(type) || s_creators[type] == nullptr)
+    if (!Creatable(type) || s_eventCreators[type] == nullptr)
         return nullptr;
     MemoryLibDebug::PushDebugAnnotation("Deterministic Event");
-    DeterministicEvent* event = s_creators[type](type);
+    DeterministicEvent* event = s_eventCreators[type](type);
     MemoryLibDebug::PopDebugAnnotation();
     return event;
 }
@@ -37,7 +37,7 @@ DeterministicEventFactory::Creator DeterministicEventFactory::SetCreator(Determi
     KART_ASSERT(Creatable(type));
     if (!Creatable(type))
         return nullptr;
-    const Creator previous = s_creators[type];
-    s_creators[type] = create;
+    const Creator previous = s_eventCreators[type];
+    s_eventCreators[type] = create;
     return previous;
 }

@@ -317,7 +317,7 @@ void GXCopyTex(void* dest, GXBool clear)
     const uint32_t height = box ? (source.height + 1) / 2 : source.height;
     const bool valid = host_gx::NotRecording() && dest != nullptr && (reinterpret_cast<uintptr_t>(dest) & 31) == 0 &&
                        f != nullptr && f->copy != nullptr && width > 0 && height > 0 && InsideEfb(source) &&
-                       width <= s.texCopyWidth;
+                       width <= s.texCopyWidth && height <= s.texCopyHeight;
     OS_ASSERT(valid);
     if (!valid)
         return;

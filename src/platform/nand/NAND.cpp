@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ enum Command : int32_t { kNone = 0, kOpen, kRead, kWrite, kClose, kCreate, kDele
 constexpr int kMaxNameLength = 12;
 constexpr int kMaxComponents = kNANDMaxPath / 2;
 constexpr char kTempSuffix[] = "#new";
+constexpr char kTitleFolder[] = "title"; // the storage's own tree; the home directory is inside
 
 int s_rootFd = -1;
 host_nand::Quota s_quota = host_nand::kNoQuota;
@@ -162,6 +164,15 @@ bool IsTempName(const char* name)
     return length > suffix && std::strcmp(name + length - suffix, kTempSuffix) == 0;
 }
 
+// A temporary copy without its file beside it: a created file.
+bool IsCreatedCopy(int dirFd, const char* temp)
+{
+    char name[NAME_MAX + 1];
+    std::snprintf(name, sizeof name, "%.*s", static_cast<int>(std::strlen(temp) - (sizeof(kTempSuffix) - 1)), temp);
+    struct stat st;
+    return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0;
+}
+
 uint32_t Blocks(uint64_t bytes) { return static_cast<uint32_t>((bytes + kNANDBlockSize - 1) / kNANDBlockSize); }
 
 struct Usage {
@@ -169,9 +180,9 @@ struct Usage {
     uint64_t files;
 };
 
-// Adds up the files under `dirFd` (which it closes); with `removeTemps`,
-// deletes leftover temporary copies on the way.
-void Walk(int dirFd, bool removeTemps, Usage* usage)
+// Adds up the files under `dirFd` (which it closes). A writer's copy of a
+// file is not counted beside the file; a created file's copy is the file.
+void Walk(int dirFd, Usage* usage)
 {
     DIR* dir = fdopendir(dirFd);
     if (dir == nullptr) {
@@ -187,13 +198,38 @@ void Walk(int dirFd, bool removeTemps, Usage* usage)
         if (S_ISDIR(st.st_mode)) {
             const int child = openat(dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0)
-                Walk(child, removeTemps, usage);
-        } else if (S_ISREG(st.st_mode) && IsTempName(e->d_name)) {
-            if (removeTemps)
-                unlinkat(dirfd(dir), e->d_name, 0);
-        } else if (S_ISREG(st.st_mode)) {
+                Walk(child, usage);
+        } else if (S_ISREG(st.st_mode) && (!IsTempName(e->d_name) || IsCreatedCopy(dirfd(dir), e->d_name))) {
             usage->blocks += Blocks(static_cast<uint64_t>(st.st_size));
             usage->files += 1;
+        }
+    }
+    closedir(dir);
+}
+
+// Removes the copies that writers cut off by a crash left behind: only the
+// storage's own, a valid name and the suffix in a folder the storage could
+// have made (valid names all the way down from "title"). Anything else in
+// the host directory belongs to someone else and stays.
+void RemoveLeftoverCopies(int dirFd)
+{
+    DIR* dir = fdopendir(dirFd);
+    if (dir == nullptr) {
+        close(dirFd);
+        return;
+    }
+    const size_t suffix = sizeof(kTempSuffix) - 1;
+    while (dirent* e = readdir(dir)) {
+        const size_t length = std::strlen(e->d_name);
+        struct stat st;
+        if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode) && ValidName(e->d_name, length)) {
+            const int child = openat(dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0)
+                RemoveLeftoverCopies(child);
+        } else if (S_ISREG(st.st_mode) && IsTempName(e->d_name) && ValidName(e->d_name, length - suffix)) {
+            unlinkat(dirfd(dir), e->d_name, 0);
         }
     }
     closedir(dir);
@@ -204,7 +240,7 @@ Usage CurrentUsage()
     Usage usage{0, 0};
     const int root = OpenRoot();
     if (root >= 0)
-        Walk(root, false, &usage);
+        Walk(root, &usage);
     return usage;
 }
 
@@ -277,8 +313,13 @@ int32_t WriteCopy(NANDFileInfo* info, const void* buffer, uint32_t length)
         const off_t position = lseek(info->fd, 0, SEEK_CUR);
         struct stat temp;
         struct stat old;
-        if (position < 0 || fstat(info->fd, &temp) != 0 || fstatat(info->dirFd, info->name, &old, AT_SYMLINK_NOFOLLOW) != 0)
+        if (position < 0 || fstat(info->fd, &temp) != 0)
             return kNANDResultFatal;
+        if (fstatat(info->dirFd, info->name, &old, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return kNANDResultFatal;
+            old.st_size = temp.st_size; // a created file: the copy is what counts now
+        }
         const uint64_t newSize = static_cast<uint64_t>(temp.st_size) > uint64_t(position) + length
                                      ? static_cast<uint64_t>(temp.st_size)
                                      : uint64_t(position) + length;
@@ -314,22 +355,44 @@ int32_t DoCreate(const char* path)
     const int32_t result = OpenParent(path, &dirFd, name);
     if (result != kNANDResultOk)
         return result;
+    // A new file starts as its temporary copy: its name appears only when a
+    // writer closes it whole, so a crash before then leaves no empty file.
+    char temp[kMaxNameLength + sizeof(kTempSuffix)];
+    TempName(name, temp);
     struct stat st;
     int32_t created = kNANDResultOk;
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 || fstatat(dirFd, temp, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         created = kNANDResultExists;
     } else if (QuotaSet() && CurrentUsage().files + 1 > s_quota.files) {
         created = kNANDResultMaxFiles;
     } else {
-        const int fd = openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = openat(dirFd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         created = fd >= 0 ? kNANDResultOk : FromErrno(errno);
-        if (fd >= 0) {
+        if (fd >= 0)
             close(fd);
-            fsync(dirFd);
-        }
     }
     close(dirFd);
     return created;
+}
+
+// A file made by NANDCreate and not yet closed by a writer is its copy
+// alone. Opens that copy for a writer, locked so that no second writer
+// shares it; -1 with `*result` set when there is none or it is taken.
+int OpenCreatedCopy(int dirFd, const char* temp, int32_t* result)
+{
+    const int copy = openat(dirFd, temp, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (copy < 0) {
+        *result = errno == ENOENT ? kNANDResultNoExists : FromErrno(errno);
+        return -1;
+    }
+    if (fstat(copy, &st) != 0 || !S_ISREG(st.st_mode) || flock(copy, LOCK_EX | LOCK_NB) != 0) {
+        close(copy);
+        *result = kNANDResultBusy;
+        return -1;
+    }
+    *result = kNANDResultOk;
+    return copy;
 }
 
 int32_t DoDelete(const char* path)
@@ -341,9 +404,19 @@ int32_t DoDelete(const char* path)
         return result;
     struct stat st;
     int32_t deleted = kNANDResultOk;
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         deleted = FromErrno(errno);
-    else if (unlinkat(dirFd, name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0)
+        // A created file that no writer has closed yet is only its copy.
+        char temp[kMaxNameLength + sizeof(kTempSuffix)];
+        TempName(name, temp);
+        if (deleted == kNANDResultNoExists) {
+            const int copy = OpenCreatedCopy(dirFd, temp, &deleted);
+            if (copy >= 0) {
+                unlinkat(dirFd, temp, 0);
+                close(copy);
+            }
+        }
+    } else if (unlinkat(dirFd, name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0)
         deleted = FromErrno(errno);
     else
         fsync(dirFd);
@@ -428,10 +501,12 @@ int32_t NANDInit()
     if (s_rootFd < 0)
         return kNANDResultFatal;
     host_poll::Register(Poll);
-    Usage ignored{0, 0};
-    const int root = OpenRoot();
-    if (root >= 0)
-        Walk(root, true, &ignored);
+    if (const int root = OpenRoot(); root >= 0) {
+        const int titles = openat(root, kTitleFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(root);
+        if (titles >= 0)
+            RemoveLeftoverCopies(titles);
+    }
     return MakeHome();
 }
 
@@ -460,6 +535,32 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
     const int file = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
     int32_t opened = file < 0 ? FromErrno(errno) : kNANDResultOk;
+    char temp[kMaxNameLength + sizeof(kTempSuffix)];
+    TempName(name, temp);
+    if (opened == kNANDResultNoExists && (access & kNANDAccessWrite) == 0) {
+        // A created file reads as it stands, empty until written.
+        const int copy = openat(dirFd, temp, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (copy >= 0 && fstat(copy, &st) == 0 && S_ISREG(st.st_mode)) {
+            info->fd = copy;
+            opened = kNANDResultOk;
+        } else if (copy >= 0) {
+            close(copy);
+        }
+        close(dirFd);
+        return opened;
+    }
+    if (opened == kNANDResultNoExists) {
+        // The first writer of a created file writes its copy in place.
+        const int copy = OpenCreatedCopy(dirFd, temp, &opened);
+        if (copy < 0) {
+            close(dirFd);
+            return opened;
+        }
+        info->fd = copy;
+        info->dirFd = dirFd;
+        std::strcpy(info->name, name);
+        return kNANDResultOk;
+    }
     if (opened == kNANDResultOk && (fstat(file, &st) != 0 || !S_ISREG(st.st_mode)))
         opened = kNANDResultAccess;
     if (opened != kNANDResultOk || (access & kNANDAccessWrite) == 0) {
@@ -471,14 +572,12 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
         return opened;
     }
 
-    // A writer works on a copy; an existing copy belongs to another writer
-    // (leftovers of a crash go at NANDInit).
-    char temp[kMaxNameLength + sizeof(kTempSuffix)];
-    TempName(name, temp);
+    // A writer works on a copy, locked as its own; an existing copy belongs
+    // to another writer (leftovers of a crash go at NANDInit).
     const int copy = openat(dirFd, temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (copy < 0) {
         opened = errno == EEXIST ? kNANDResultBusy : FromErrno(errno);
-    } else if (!CopyFile(file, copy)) {
+    } else if (flock(copy, LOCK_EX | LOCK_NB) != 0 || !CopyFile(file, copy)) {
         close(copy);
         unlinkat(dirFd, temp, 0);
         opened = kNANDResultFatal;

@@ -12,9 +12,12 @@
 //
 // A file opened for writing is written to a temporary copy ("<name>#new")
 // that replaces the file by a rename when it is closed: a crash before then
-// leaves the old file whole, and NANDInit removes the leftover copy. After a
-// write that failed (perhaps part-way), the close discards the copy and
-// returns that write's result, so the old file stays as it was.
+// leaves the old file whole, and NANDInit removes the leftover copy (only
+// copies of valid names under the storage's "title" tree). After a write
+// that failed (perhaps part-way), the close discards the copy and returns
+// that write's result, so the old file stays as it was. A created file is
+// such a copy until its first writer closes it whole: a crash before then
+// leaves no file at all, never an empty one.
 //
 // Calls ending in Async queue a command and return kNANDResultOk, or an error
 // at once when the command cannot start; the command runs and its callback is
@@ -78,8 +81,8 @@ struct NANDCommandBlock {
     void* userData;
 };
 
-// Makes the home directory, removes leftover temporary copies, drops queued
-// commands. kNANDResultFatal without a storage directory.
+// Makes the home directory, removes the storage's leftover temporary
+// copies, drops queued commands. kNANDResultFatal without a storage directory.
 int32_t NANDInit();
 
 // Writes the home directory's path (kNANDMaxPath bytes at most) to `path`.
@@ -100,7 +103,8 @@ int32_t NANDReadAsync(NANDFileInfo* info, void* buffer, uint32_t length, NANDCal
 int32_t NANDWriteAsync(NANDFileInfo* info, const void* buffer, uint32_t length, NANDCallback callback,
                        NANDCommandBlock* block);
 int32_t NANDCloseAsync(NANDFileInfo* info, NANDCallback callback, NANDCommandBlock* block);
-// Creates an empty file; the permission and attribute bits are not kept.
+// Creates an empty file (on the host, its copy until a writer closes it:
+// see above); the permission and attribute bits are not kept.
 int32_t NANDCreateAsync(const char* path, uint8_t permissions, uint8_t attributes, NANDCallback callback,
                         NANDCommandBlock* block);
 int32_t NANDDeleteAsync(const char* path, NANDCallback callback, NANDCommandBlock* block);

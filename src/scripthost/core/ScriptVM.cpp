@@ -21,19 +21,18 @@ void ScriptVM::IndexFunctionHandler(VrnScriptVM_IndexFunctionArgs* args)
     const uint32_t group = index >> 8;
     const uint32_t position = index & 0xFF;
     if (index > 0xFFFF || group >= kNumNativeFunctionGroups) {
-        DebugTTYPrint(tty::kScript, "native index 0x%04x refused: there is no group %u\n", index, group);
+        RuntimeError("native index 0x%04x refused: there is no group %u\n", index, group);
         return;
     }
     const sNativeFunctionGroup& table = g_native_function_groups[group];
     const char* name = GetNativeFunctionGroupName(group);
     if (position >= table.num_functons) {
-        DebugTTYPrint(tty::kScript, "native index 0x%04x refused: group %s has no native %u\n", index, name,
-                      position);
+        RuntimeError("native index 0x%04x refused: group %s has no native %u\n", index, name, position);
         return;
     }
     const VM::NativeFunction native = table.p_functions[position];
     if (native == nullptr) {
-        DebugTTYPrint(tty::kScript, "native %s %u (index 0x%04x) not available\n", name, position, index);
+        RuntimeError("native %s %u (index 0x%04x) not available\n", name, position, index);
         return;
     }
     native(this, args);

@@ -9,6 +9,7 @@
 #include "SaveSystemReset.h"
 #include "TestStorage.h"
 #include "app/KoApplication.h"
+#include "engine/effects/KoWiiEFBPreserver.h"
 #include "framework/GameTime.h"
 #include "platform/vi/VI.h"
 #include "resources/WiiDisc.h"
@@ -46,6 +47,7 @@ TEST(WiiBlockingLoop, AnEjectDuringAReadFreezesTheGameUntilTheDiscIsBack)
     console.platform->afterUpdate = [&] {
         contextsTogether = contextsTogether || Loop::ms_yActive == 0x03;
         EXPECT_TRUE(GameTime::ms_bSystemPause);
+        EXPECT_TRUE(KoWiiEFBPreserver::ms_Instance.m_fRunning); // the frozen picture is kept
         // A disc error met inside the loop does not start another.
         if (DVDGetDriveStatus() == kDVDStateNoDisc && nestedTries++ == 0)
             WiiDiskAndErrorCheck();
@@ -70,6 +72,7 @@ TEST(WiiBlockingLoop, AnEjectDuringAReadFreezesTheGameUntilTheDiscIsBack)
     EXPECT_GT(host_hbm::GetStatus().draws, 0u);
     EXPECT_EQ(Loop::ms_yActive, 0);
     EXPECT_FALSE(GameTime::ms_bSystemPause);
+    EXPECT_FALSE(KoWiiEFBPreserver::ms_Instance.m_fRunning);
     // The menu closed after the disc came back: its close began a disc check.
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_checkBuffer), 32), kBanner);
 }

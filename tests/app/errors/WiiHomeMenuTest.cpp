@@ -281,8 +281,9 @@ TEST(WiiHomeMenu, ClosingKeepsTheGameFrozenUntilTheDiscCheckHasReadAndTwoFramesP
 TEST(WiiHomeMenu, WithoutWorkMemoryTheMenuDoesNotOpen)
 {
     HomeConsole console;
-    while (KoTempAllocMem2(0x10000, true) != nullptr) {
-    }
+    // The frozen frame restarts the temporary buffer: too small a buffer
+    // then holds neither the kept picture nor the menu's work memory.
+    KoTempAllocInit(0x1000, 0x40000);
     HomeConsole::PressHome();
     console.platform->Update();
     TTYCapture capture(tty::kSystem);

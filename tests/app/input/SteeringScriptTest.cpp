@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ScriptedInput.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -21,7 +23,8 @@ struct Frame {
 std::vector<Frame> PlayRecording(VrnInputManager& manager)
 {
     InputScriptError error{};
-    EXPECT_TRUE(host_input::LoadScriptFile(KART_CONTENT_DIR "/input/steering.input", &error))
+    const std::string path = std::string(KART_CONTENT_DIR) + "/input/steering.input";
+    EXPECT_TRUE(host_input::LoadScriptFile(path.c_str(), &error))
         << error.line << ": " << error.message;
     std::vector<Frame> frames;
     for (int frame = 0; frame < 280; ++frame) {

@@ -9,6 +9,7 @@
 
 #include "../../resources/TestDisc.h"
 #include "SaveFileBuilder.h"
+#include "SaveFileCheck.h"
 #include "SaveImageBuilder.h"
 #include "TestStorage.h"
 #include "app/errors/WiiReset.h"
@@ -430,6 +431,36 @@ TEST_F(SaveSystemTest, TheStorageHoldsThePowerLockUntilIdleOrError)
         EXPECT_TRUE(Wii_GetPowerLock(ePowerLock_ErrorScreen));
     }
     g_yResetLock = 0;
+}
+
+// kartsave check lists every field the game's reader normalises on the way
+// in, by name and stored byte, and none of a clean file.
+TEST(SaveFileCheckTest, ListsEachFieldTheReaderNormalises)
+{
+    std::string clean;
+    EXPECT_TRUE(CheckSaveFile(SaveFileBuilder::Build(StoredImage()), clean)) << clean;
+    EXPECT_EQ(clean.find("normalised"), std::string::npos) << clean;
+
+    using Options = SaveImageBuilder::Options;
+    constexpr uint32_t kSecondOptions = SaveImageBuilder::kOptionsAt + SaveImageBuilder::kOptionsSize;
+    SaveImageBuilder builder;
+    builder.DefaultOptions()
+        .Text(SaveImageBuilder::ProfileAt(0), "STORED")
+        .U32(kSecondOptions + Options::kMusicVolume, 200)
+        .U8(kSecondOptions + Options::kCatchUp, 7)
+        .U32(SaveImageBuilder::kCurrentProfileAt, 9)
+        .Text(SaveImageBuilder::ProfileAt(2), std::string(20, 'N'));
+    std::string report;
+    EXPECT_TRUE(CheckSaveFile(SaveFileBuilder::Build(builder.Image()), report)) << report;
+    for (const std::string& line : std::vector<std::string>{
+             "normalised: m_AudioData.m_iMusicVolume[0] at byte " + std::to_string(kSecondOptions + Options::kMusicVolume) +
+              ": 200 is outside 0 to 100, read as 90\n",
+          "normalised: m_RuleData.m_bCatchUpEnabled[0] at byte " + std::to_string(kSecondOptions + Options::kCatchUp) +
+              ": a bool stored as neither 0 nor 1, read as 1\n",
+          std::string("normalised: m_uCurrentLicence[0] at byte 1185072: 9 is outside 0 to 3, read as 0\n"),
+          "normalised: m_LicenceName[0] at byte " + std::to_string(SaveImageBuilder::ProfileAt(2)) +
+              ": a text without its end, cut at its last byte\n"})
+        EXPECT_NE(report.find(line), std::string::npos) << line << " in:\n" << report;
 }
 
 } // namespace

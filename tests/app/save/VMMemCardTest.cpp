@@ -19,6 +19,7 @@
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
 #include "scripthost/core/ScriptVM.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "DSPEncoder.h"
 #include "StreamEncoder.h"
 #include "Synth.h"
+#include "TestPaths.h"
 
 // The sample disc's audio as the build's content step makes it, by its
 // path on the disc (under Resource/Audio): descriptions copied, recipes

@@ -15,6 +15,7 @@
 #include "DSPEncoder.h"
 #include "StreamEncoder.h"
 #include "WavFile.h"
+#include "TestPaths.h"
 
 namespace {
 

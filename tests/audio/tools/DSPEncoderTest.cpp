@@ -21,6 +21,7 @@
 #include "platform/os/HostArena.h"
 #include "platform/os/OSAlarm.h"
 #include "platform/os/OSClock.h"
+#include "TestPaths.h"
 
 namespace {
 

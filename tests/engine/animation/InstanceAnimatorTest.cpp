@@ -10,6 +10,7 @@
 #include "engine/animation/KoInstanceAnimator.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
+#include "TestPaths.h"
 
 namespace {
 

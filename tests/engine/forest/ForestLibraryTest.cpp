@@ -16,6 +16,7 @@
 #include "resources/ForestManager.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -111,6 +112,26 @@ TEST_F(ForestLibraryTest, AChunkWithOneBadForestBuildsNone)
     if (linked)
         m_loader.UnlinkFile(handle);
     EXPECT_EQ(MainHeapUsed(), before);
+}
+
+// The model writer refuses a number the game's fix-up would refuse, with its
+// line: NaN or an infinity anywhere, a texture coordinate too.
+TEST(ModelTextTest, NumbersThatAreNotFiniteAreRefusedWithTheirLine)
+{
+    const std::string head = "forest f\nmaterial p colour 255 255 255 255\ntree t\nmesh t\nprimitive p\n";
+    const char* const lines[] = {"vertex nan 0 0", "vertex 0 inf 0", "vertex 0 0 -inf", "vertex 0 0 0 nan 0",
+                                 "vertex 0 0 0 0 infinity"};
+    for (const char* line : lines) {
+        std::vector<std::pair<std::string, model::Forest>> forests;
+        std::string error;
+        EXPECT_FALSE(model::ParseModelText(head + line + "\n", forests, error)) << line;
+        EXPECT_EQ(error.rfind("line 6: ", 0), 0u) << line << ": " << error;
+    }
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    EXPECT_TRUE(model::ParseModelText(head + "vertex 0 1e30 -2.5 0 1\nvertex 0 0 0 0 0\nvertex 1 0 0 1 0\nstrip 0 1 2\n",
+                                      forests, error))
+        << error;
 }
 
 // The sample disc's item models, from their text form.

@@ -101,13 +101,13 @@ TEST(CompressCodec, ReceivedRecordOfWrongLengthIsRefused)
     EXPECT_EQ(record.mfUpDown.m_Data, -1.0f);
 }
 
-int s_assertions = 0;
-void CountAssertion(const char*, const char*, int) { ++s_assertions; }
+int s_codecAssertions = 0;
+void CountCodecAssertion(const char*, const char*, int) { ++s_codecAssertions; }
 
 TEST(CompressCodec, OverfullRecordAndShortOwnBufferAreProgrammerErrors)
 {
-    const AssertHandler previous = SetAssertHandler(CountAssertion);
-    s_assertions = 0;
+    const AssertHandler previous = SetAssertHandler(CountCodecAssertion);
+    s_codecAssertions = 0;
     HeaderRecord header;
     PackedUInt<bool, 1, true> extra;
     header.AddElement(&extra); // a fifth element in a record of four
@@ -115,7 +115,7 @@ TEST(CompressCodec, OverfullRecordAndShortOwnBufferAreProgrammerErrors)
     const bool packed = header.Pack(none, 0);
     SetAssertHandler(previous);
 
-    EXPECT_EQ(s_assertions, 2);
+    EXPECT_EQ(s_codecAssertions, 2);
     EXPECT_EQ(header.GetNumPackedBits(), 8u);
     EXPECT_FALSE(packed);
     EXPECT_EQ(none[0], 0xAB);

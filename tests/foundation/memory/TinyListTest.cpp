@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kHeader = 8;
+constexpr uint32_t kTinyHeader = 8;
 
 class TinyList : public ::testing::Test {
 protected:
@@ -44,11 +44,11 @@ TEST_F(TinyList, BindingPlacesTheFirstHeaderOnTheNextEightByteBoundary)
 {
     Bind(1024, 4);
     void* p = tiny.AllocLow(1);
-    EXPECT_EQ(p, range + 4 + kHeader);
+    EXPECT_EQ(p, range + 4 + kTinyHeader);
     // The sentinel takes the top 16 bytes, rounded down to a boundary: 1000
     // bytes lie between the first header and it, less two headers and the
     // 8-byte block.
-    EXPECT_EQ(Stats().m_totalFree, 1000u - 2 * kHeader - 8);
+    EXPECT_EQ(Stats().m_totalFree, 1000u - 2 * kTinyHeader - 8);
     EXPECT_TRUE(tiny.FullSanityCheck());
 }
 
@@ -79,9 +79,9 @@ TEST_F(TinyList, AlignmentAndEndRequestsAreAllPlainLowAllocations)
     uint8_t* a = static_cast<uint8_t*>(tiny.CustomAlignLow(10, 64));
     uint8_t* b = static_cast<uint8_t*>(tiny.AllocHigh(10));
     uint8_t* c = static_cast<uint8_t*>(tiny.AlignHigh(10, MEM_ALIGN_1024));
-    EXPECT_EQ(a, range + kHeader);
-    EXPECT_EQ(b, a + 16 + kHeader);
-    EXPECT_EQ(c, b + 16 + kHeader);
+    EXPECT_EQ(a, range + kTinyHeader);
+    EXPECT_EQ(b, a + 16 + kTinyHeader);
+    EXPECT_EQ(c, b + 16 + kTinyHeader);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 8, 0u);
 }
 
@@ -132,7 +132,7 @@ TEST_F(TinyList, WalkDescribesEachBlockByItsHeader)
     ASSERT_EQ(walker.records.size(), 3u);
     EXPECT_FALSE(walker.records[0].allocated);
     EXPECT_TRUE(walker.records[1].allocated);
-    EXPECT_EQ(walker.records[0].tag, static_cast<uint8_t*>(a) - kHeader);
+    EXPECT_EQ(walker.records[0].tag, static_cast<uint8_t*>(a) - kTinyHeader);
     EXPECT_EQ(walker.records[0].callstackSize, 0u);
     char expected[64];
     std::snprintf(expected, sizeof expected, "F 0x%8p,sz %7d", static_cast<const void*>(range), 16);
@@ -166,7 +166,7 @@ TEST_F(TinyList, SanityCheckFindsCorruptedHeaders)
         tiny.AllocLow(16);
         uint8_t* second = static_cast<uint8_t*>(tiny.AllocLow(16));
         tiny.AllocLow(16);
-        uint8_t* header = second - kHeader + 4 * word;
+        uint8_t* header = second - kTinyHeader + 4 * word;
         const uint32_t original = PeekWord(header);
         PokeWord(header, original + 8);
         {

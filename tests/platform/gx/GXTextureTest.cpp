@@ -198,8 +198,12 @@ TEST_F(GXCopyTexTest, CopiesOutsideTheFrameBufferOrIntoUncopyableFormatsAreRefus
     GXCopyTex(m_texture->bytes, GX_FALSE);
     GXSetTexCopyDst(32, 8, GX_TF_I8, GX_FALSE);
     GXCopyTex(m_texture->bytes + 16, GX_FALSE); // not 32-aligned
-    EXPECT_EQ(asserts.Failures(), 5);
+    GXSetTexCopySrc(0, 0, 8, 16);
+    GXSetTexCopyDst(8, 8, GX_TF_I8, GX_FALSE); // shorter than the source: 128 bytes into 64
+    GXCopyTex(m_texture->bytes, GX_FALSE);
+    EXPECT_EQ(asserts.Failures(), 6);
     EXPECT_EQ(m_texture->bytes[0], 0xEE);
+    EXPECT_EQ(m_texture->bytes[64], 0xEE);
 }
 
 } // namespace

@@ -145,6 +145,62 @@ TEST_F(NANDTest, AWriteCutOffBeforeTheRenameLeavesTheOldFileWhole)
     EXPECT_EQ(ReadFile("savedata.bin"), "recovered");
 }
 
+// A crash during the very first save: the created file is its copy alone
+// until the writer closes it, so the next start finds no file (the save is
+// made afresh) rather than an empty one (which reads as a corrupt save).
+TEST_F(NANDTest, ACrashBeforeTheFirstCloseLeavesNoFile)
+{
+    ASSERT_EQ(Create("savedata.bin"), kNANDResultOk);
+    EXPECT_EQ(Create("savedata.bin"), kNANDResultExists);
+    EXPECT_EQ(ReadFile("savedata.bin"), ""); // created: there, and empty
+    EXPECT_FALSE(std::filesystem::exists(HomeHostPath("savedata.bin")));
+
+    NANDFileInfo info;
+    ASSERT_EQ(NANDOpen("savedata.bin", &info, kNANDAccessWrite), kNANDResultOk);
+    NANDFileInfo second;
+    EXPECT_EQ(NANDOpen("savedata.bin", &second, kNANDAccessWrite), kNANDResultBusy);
+    ASSERT_EQ(Async([&](NANDCommandBlock* b) { return NANDWriteAsync(&info, "half", 4, Record, b); }), 4);
+    close(info.fd); // the program dies before the close
+    close(info.dirFd);
+    EXPECT_FALSE(std::filesystem::exists(HomeHostPath("savedata.bin")));
+
+    ASSERT_EQ(NANDInit(), kNANDResultOk);
+    EXPECT_FALSE(std::filesystem::exists(HomeHostPath("savedata.bin#new")));
+    EXPECT_EQ(ReadFile("savedata.bin"), "<missing>");
+    // Made again, it appears whole at the first close; a created file not
+    // yet written can be deleted.
+    ASSERT_EQ(Create("savedata.bin"), kNANDResultOk);
+    EXPECT_EQ(WriteFile("savedata.bin", "first save"), kNANDResultOk);
+    EXPECT_EQ(ReadFile("savedata.bin"), "first save");
+    ASSERT_EQ(Create("banner.bin"), kNANDResultOk);
+    EXPECT_EQ(Async([](NANDCommandBlock* b) { return NANDDeleteAsync("banner.bin", Record, b); }), kNANDResultOk);
+    EXPECT_FALSE(std::filesystem::exists(HomeHostPath("banner.bin#new")));
+}
+
+// Start-up removes only the storage's own leftover copies: files of the
+// same suffix that the storage could never have made stay where they are.
+TEST_F(NANDTest, StartUpRemovesOnlyTheStoragesOwnLeftoverCopies)
+{
+    struct Case {
+        std::string path; // under the storage's host directory
+        bool removed;
+    };
+    const Case cases[] = {
+        {"title/00010000/51374b45/data/savedata.bin#new", true},
+        {"title/00010000/other/x#new", true},
+        {"notes#new", false},                                      // outside the title tree
+        {"backup/title/savedata.bin#new", false},                  // a user folder
+        {"title/00010000/51374b45/data/much_too_long_name#new", false}, // no valid name
+        {"title/00010000/51374b45/data/a#b#new", false},
+        {"title/my files/x#new", false},                           // a folder the storage cannot name
+    };
+    for (const Case& c : cases)
+        m_tmp.Write("nand/" + c.path, "kept?");
+    ASSERT_EQ(NANDInit(), kNANDResultOk);
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(m_tmp / ("nand/" + c.path)), !c.removed) << c.path;
+}
+
 // A write the host cuts short part-way (here at a file-size limit) must not
 // replace the old file: the close discards the copy and reports the write's
 // failure.

@@ -46,7 +46,7 @@ char* Keep(const std::vector<uint8_t>& bytes)
 struct Harbour {
     Harbour()
     {
-        std::ifstream in(KART_CONTENT_DIR "/tracks/harbour/harbour.track");
+        std::ifstream in(std::string(KART_CONTENT_DIR) + "/tracks/harbour/harbour.track");
         std::stringstream text;
         text << in.rdbuf();
         TrackSource source;

@@ -1,0 +1,33 @@
+// Feeds arbitrary bytes to the animation sound lists' reader, in a
+// game-heap buffer of exactly the input's size, and walks what it read.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/DebugTTY.h"
+#include "foundation/memory/GlobalAllocation.h"
+#include "racer/AAE_Loader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    g_activeTTYOutputTypes = 0;
+    if (size > 1 << 20)
+        return 0;
+    auto* text = static_cast<char*>(mem::malloc(static_cast<uint32_t>(size)));
+    if (text == nullptr)
+        return 0;
+    std::memcpy(text, data, size);
+    auto* loader = new AAE_Loader(nullptr);
+    loader->ParseData(text, static_cast<uint32_t>(size));
+    uint32_t seen = 0;
+    if (AnimAudioDataList* list = loader->GetAnimAudioDataList(); list != nullptr) {
+        for (int32_t i = 0; i < list->m_AnimAudioDataArray.GetNumItems(); ++i) {
+            const AnimAudioData* record = list->m_AnimAudioDataArray.get(i);
+            for (uint16_t e = 0; e < record->m_NumAnimEntries; ++e)
+                seen += record->m_AnimAudioEntryData[e].hash;
+        }
+    }
+    delete loader;
+    mem::free(text);
+    return seen == 0xFFFFFFFFu ? 1 : 0;
+}
