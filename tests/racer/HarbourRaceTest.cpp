@@ -9,6 +9,7 @@
 #include "../collision/CollisionTestCache.h"
 #include "../framework/GameTimeScope.h"
 #include "SetupTestTables.h"
+#include "TestPaths.h"
 #include "collision/BKTPhysics.h"
 #include "collision/EmCollisionWorld.h"
 #include "collision/SurfaceType.h"
