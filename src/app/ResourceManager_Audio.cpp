@@ -263,7 +263,10 @@ int32_t LoadAudioData(ResourceManager& manager, Record* record)
     case Res_AudioCarCommonXMLFile:
         return TestThenStart("%s_EN_MAX", record->m_pFileName, true, kCarFile, *record);
     case Res_AudioTrackXMLFile:
-        return TestThenStart("%s_Amb", record->m_pFileName, false, "tracks/%s.xml", *record);
+        // Event names are upper case and their hash keeps case: the track's
+        // test event is upper-cased like the others, or it is never found
+        // and the description loads again on every request.
+        return TestThenStart("%s_Amb", record->m_pFileName, true, "tracks/%s.xml", *record);
     case Res_AudioCarVOXMLFile:
         return StartVoices(*record);
     case Res_AudioAdditionalXMLFile:

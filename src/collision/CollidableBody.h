@@ -15,6 +15,8 @@ class BKTDynamicObject;
 class BaseSetup;
 class CollidableBodySetup;
 class EmCollisionResult;
+class TriggerBase;
+class TriggerEvent;
 struct VrnScriptVM_IndexFunctionArgs;
 
 enum ECollidableBodyType : int32_t {
@@ -111,6 +113,12 @@ public:
     // A trigger passed: the air-steering event sets or clears its flag bit
     // by its disable flag, inverted when the trigger was passed backwards.
     void OnTriggerEvent(uint32_t eventType, bool disable, bool forwards);
+    // The bodies' trigger callback, `body` the CollidableBody that passed
+    // `trigger`: hands the air-steering event to OnTriggerEvent and ignores
+    // the others. It reads the track's event classes and is built with them
+    // (src/track/CollidableBody_Triggers.cpp), so only code above the track
+    // calls it.
+    static void TriggerCallBack(TriggerEvent* event, void* body, TriggerBase* trigger);
 
     // Doors open and close through the race's deterministic events, so
     // every console does it in the same step. One event of each kind is

@@ -20,7 +20,6 @@ class Character;
 class GhostData;
 class HealthSystem;
 class Item;
-struct KoRenderTree;
 class RacerControlBase;
 class RacerEffectEvent;
 class RacerReactionsComponent;

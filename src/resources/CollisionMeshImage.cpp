@@ -5,7 +5,7 @@
 
 #include "foundation/ByteOrder.h"
 #include "resources/ChunkPayload.h"
-#include "resources/WordMarks.h"
+#include "resources/PayloadTables.h"
 
 namespace Viff::CollisionData {
 
@@ -24,23 +24,22 @@ constexpr uint32_t kNameField = 68;
 // written. Each table is claimed word by word, so no byte is swapped twice.
 class MeshCheck {
 public:
-    explicit MeshCheck(const ChunkPayload& payload) : m_payload(payload), m_data(payload.At<char>(0))
+    explicit MeshCheck(const ChunkPayload& payload)
+        : m_payload(payload), m_data(payload.At<char>(0)), m_tables(payload, kHeaderSize)
     {
         m_numVertices = Word(8);
         m_numTriangles = Word(12);
         m_numNodes = Word(16);
         m_numIndices = Word(20);
-        m_marks.Reset(payload.Size());
-        m_marks.Claim(0, kHeaderSize);
     }
 
     bool Run(const char** error)
     {
-        if (!Table(kVerticesField, m_numVertices, sizeof(KoVector4Image), &m_vertices) ||
-            !Table(kTrianglesField, m_numTriangles, sizeof(Triangle), &m_triangles) ||
-            !Table(kNormalsField, m_numTriangles, sizeof(KoVector4Image), &m_normals) ||
-            !Table(kNodesField, m_numNodes, sizeof(OctreeNode_V1_1), &m_nodes) ||
-            !Table(kIndicesField, m_numIndices, sizeof(uint16_t), &m_indices))
+        if (!m_tables.Claim(kVerticesField, m_numVertices, sizeof(KoVector4Image), &m_vertices) ||
+            !m_tables.Claim(kTrianglesField, m_numTriangles, sizeof(Triangle), &m_triangles) ||
+            !m_tables.Claim(kNormalsField, m_numTriangles, sizeof(KoVector4Image), &m_normals) ||
+            !m_tables.Claim(kNodesField, m_numNodes, sizeof(OctreeNode_V1_1), &m_nodes) ||
+            !m_tables.Claim(kIndicesField, m_numIndices, sizeof(uint16_t), &m_indices))
             return Fail("a table does not fit the chunk or overlaps another", error);
         if (!Name())
             return Fail("the name is not a text of the chunk", error);
@@ -90,27 +89,13 @@ private:
         return false;
     }
 
-    // The table the pointer at `field` names, after the header, 4-aligned,
-    // inside the payload for `count` records and claimed by nothing else.
-    // An empty table is never read, so its pointer is not looked at.
-    bool Table(uint32_t field, uint32_t count, uint32_t recordSize, uint32_t* offset)
-    {
-        *offset = 0;
-        if (count == 0)
-            return true;
-        if (count > m_payload.Size() / recordSize)
-            return false;
-        return m_payload.PointerTarget(field, count * recordSize, kHeaderSize, true, offset) &&
-               m_marks.Claim(*offset, count * recordSize);
-    }
-
     bool Name()
     {
         uint32_t offset = 0;
         if (!m_payload.PointsAtText(kNameField) || !m_payload.PointerTarget(kNameField, 0, kHeaderSize, false, &offset))
             return false;
         const auto length = static_cast<uint32_t>(std::strlen(m_data + offset));
-        return m_marks.Claim(offset, length + 1);
+        return m_tables.ClaimBytes(offset, length + 1);
     }
 
     uint32_t NodeOffset(uint32_t index) const
@@ -164,7 +149,7 @@ private:
 
     const ChunkPayload& m_payload;
     char* m_data;
-    WordMarks m_marks;
+    PayloadTables m_tables;
     uint32_t m_numVertices, m_numTriangles, m_numNodes, m_numIndices;
     uint32_t m_vertices = 0, m_triangles = 0, m_normals = 0, m_nodes = 0, m_indices = 0;
 };
@@ -173,15 +158,7 @@ private:
 
 bool CheckAndSwapCollisionMesh(const ChunkPayload& payload, const char** error)
 {
-    if (payload.Size() < kHeaderSize) {
-        *error = "shorter than its header";
-        return false;
-    }
-    MeshCheck check(payload);
-    if (!check.Run(error))
-        return false;
-    check.SwapToHost();
-    return true;
+    return CheckThenSwap<MeshCheck>(payload, kHeaderSize, error);
 }
 
 } // namespace Viff::CollisionData

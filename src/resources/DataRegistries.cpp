@@ -104,21 +104,25 @@ void BinaryDataManager::UnregisterLibrary(char* data, uint32_t size)
 
 bool LogicDataManager::RegisterLibrary(char* data, uint32_t size)
 {
-    if (size < 4)
+    const char* error = nullptr;
+    if (!Viff::LogicData::CheckAndSwapLogicData(ChunkPayload(data, size), &error)) {
+        DebugTTYPrint(tty::kSystem, "Logic data refused: %s\n", error);
         return false;
-    const ChunkPayload payload(data, size);
-    payload.SwapWord(0);
-    m_LogicData.Register(payload.HostWord(0), data);
+    }
+    auto* header = reinterpret_cast<Viff::LogicData::LogicHeader*>(data);
+    m_LogicData.Register(header->m_nameHash, header);
     return true;
 }
 
 void LogicDataManager::UnregisterLibrary(char* data, uint32_t size)
 {
-    if (size >= 4)
-        m_LogicData.Unregister(ChunkPayload(data, size).HostWord(0), data);
+    if (size >= sizeof(Viff::LogicData::LogicHeader)) {
+        auto* header = reinterpret_cast<Viff::LogicData::LogicHeader*>(data);
+        m_LogicData.Unregister(header->m_nameHash, header);
+    }
 }
 
-void* LogicDataManager::Find(const char* name) const { return m_LogicData.Find(Hash(name)); }
+Viff::LogicData::LogicHeader* LogicDataManager::Find(const char* name) const { return m_LogicData.Find(Hash(name)); }
 
 // --- TRAL ----------------------------------------------------------------------
 

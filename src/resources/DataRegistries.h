@@ -5,6 +5,7 @@
 #include "platform/ArenaPtr.h"
 #include "resources/ChunkRegistry.h"
 #include "resources/KViffLoader.h"
+#include "resources/LogicDataImage.h"
 
 // The registries of collision data (COLI), raw data blocks (BDAT), logic data
 // (LOGC) and trails (TRAL): name hash -> record inside a linked file. Each
@@ -66,15 +67,17 @@ private:
     ChunkRegistry<DataObject> m_binaryData;
 };
 
-// LOGC: the first word is the name hash; the rest is track logic's.
+// LOGC: the track's logic data (LogicDataImage.h), checked whole and
+// swapped to host order at link; a payload that does not hold is refused.
 class LogicDataManager {
 public:
     bool RegisterLibrary(char* data, uint32_t size);
     void UnregisterLibrary(char* data, uint32_t size);
-    void* Find(const char* name) const;
+    Viff::LogicData::LogicHeader* Find(const char* name) const;
+    Viff::LogicData::LogicHeader* Find(uint32_t nameHash) const { return m_LogicData.Find(nameHash); }
 
 private:
-    ChunkRegistry<void> m_LogicData;
+    ChunkRegistry<Viff::LogicData::LogicHeader> m_LogicData;
 };
 
 class TrailDataManager {

@@ -14,6 +14,7 @@
 #include "scripthost/core/ScriptHandleTypes.h"
 #include "track/NavData.h"
 #include "track/TrackGameServices.h"
+#include "track/TriggerManager.h"
 
 using Viff::NavData::Navigation;
 
@@ -138,6 +139,8 @@ void Circuit::Cleanup(bool bRestart)
     ClearAllScripts();
     m_pNavigation = nullptr;
     Navigation::SetNavigation(nullptr);
+    if (TriggerManager* triggers = TrackGameServices::Get().GetTriggerManager())
+        triggers->RemoveAllTriggers();
 }
 
 void Circuit::UpdateLogicAlways()

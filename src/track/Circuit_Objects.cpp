@@ -21,6 +21,7 @@
 #include "track/SHSampleManager.h"
 #include "track/TrackGameServices.h"
 #include "track/TrackItemServices.h"
+#include "track/TriggerManager.h"
 
 using Viff::NavData::Navigation;
 
@@ -77,8 +78,11 @@ bool Circuit::CreateObjects()
         return false;
     }
 
-    void* logic = FindTrackData("LogicData", trackName, [](const char* name) { return g_LogicDataManager.Find(name); });
+    const Viff::LogicData::LogicHeader* logic =
+        FindTrackData("LogicData", trackName, [](const char* name) { return g_LogicDataManager.Find(name); });
     TrackItemServices::Get().SetLogicDataPtr(logic);
+    if (TriggerManager* triggers = TrackGameServices::Get().GetTriggerManager())
+        triggers->SetupLogicTriggers(logic);
 
     FindNavigation();
     TrackGameServices::Get().ClearRacingPacks();

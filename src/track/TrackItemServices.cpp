@@ -22,4 +22,4 @@ bool TrackItemServices::IsInstalled()
     return g_pItemServices != nullptr;
 }
 
-void TrackItemServices::SetLogicDataPtr(void*) {}
+void TrackItemServices::SetLogicDataPtr(const Viff::LogicData::LogicHeader*) {}

@@ -1,5 +1,9 @@
 #pragma once
 
+namespace Viff::LogicData {
+struct LogicHeader;
+}
+
 // What the circuit asks of the item manager above it. The items layer
 // installs one implementation at start-up; until then, and for every
 // question an implementation does not override, nothing is handed over.
@@ -13,7 +17,7 @@ public:
     static void Set(TrackItemServices* services);
     static bool IsInstalled();
 
-    // Hands the track's logic data (the LOGC record whose item locators
-    // become items) to the item manager; null when the track has none.
-    virtual void SetLogicDataPtr(void* logicData);
+    // Hands the track's logic data (whose item locators become items) to
+    // the item manager; null when the track has none.
+    virtual void SetLogicDataPtr(const Viff::LogicData::LogicHeader* logicData);
 };

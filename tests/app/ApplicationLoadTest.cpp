@@ -40,7 +40,7 @@ TEST(ApplicationLoadTest, TheFrameUpdateLoadsQueuedFiles)
     TestDisc disc;
     disc.Write("Data/notes.txt", std::string("hello"));
     ViffFileWriter logic;
-    logic.AddChunk(ChunkId("LOGC"), LogicPayload("start_line", {}));
+    logic.AddChunk(ChunkId("LOGC"), LogicPayload({"start_line"}));
     disc.Write("Tracks/Bay.vif", logic.Bytes());
     disc.Mount();
     {

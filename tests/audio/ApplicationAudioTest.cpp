@@ -68,7 +68,7 @@ protected:
         Load();
         ASSERT_EQ(XoAudioInterface::LoadAudioXML("known.xml", 1, nullptr, nullptr), 0u);
         // The list holds records whose first word is the event.
-        static uint32_t known[] = {XoAL0_Hash_String("Harbour_Amb"), XoAL0_Hash_String("SG__POS")};
+        static uint32_t known[] = {XoAL0_Hash_String("HARBOUR_AMB"), XoAL0_Hash_String("SG__POS")};
         for (uint32_t& event : known)
             XoAudioInterface::m_AudioManager->GetInstanceList().add_bottom(&event);
     }
@@ -92,8 +92,9 @@ protected:
 
 // A request whose test event the library knows loads nothing and ends at
 // once; one it does not know loads the description, and the record keeps no
-// data either way. The track's test event keeps its letter case, a voice
-// set without "_VO" tests with an empty prefix.
+// data either way. The track's test event is upper-cased like the others
+// ("Harbour" finds "HARBOUR_AMB"), a voice set without "_VO" tests with an
+// empty prefix.
 TEST_F(ApplicationAudioTest, RequestsSkipWhatTheLibraryKnowsAndLoadTheRest)
 {
     StartAndLoad();

@@ -289,6 +289,7 @@ TEST_F(StateControlBase, ARacerFarOutsideTheNavigationBoundsIsRespotted)
     EXPECT_EQ(MessageManager::s_pQueue->m_uiDeliveryFrame, MessageManager::s_uiCurrentFrame + 1);
     EXPECT_TRUE(race.missionMessages.empty()) << "not a mission race";
     racer.m_vPosition = inside;
+    m_racers.clear(); // their trackers leave the ring's groups before the ring goes
 }
 
 TEST_F(StateControlBase, WithoutNavigationOnlyAFallBelowTheMapLevelCounts)
@@ -417,6 +418,7 @@ TEST_F(StateControlBase, TheRacingLineMonitorRepicksOffTheLine)
     state.MonitorRacingLine();
     EXPECT_EQ(state.m_fRacingLineTimeout, 0.0f) << "no re-pick";
     tracker.m_pFixedRacingLine = nullptr;
+    m_racers.clear(); // their trackers leave the ring's groups before the ring goes
 }
 
 } // namespace

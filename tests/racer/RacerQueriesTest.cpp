@@ -79,6 +79,7 @@ TEST_F(RacerQueries, DistancesToOtherRacersWrapIntoHalfALap)
     EXPECT_NEAR(a.GetTrackDistTo(&c.m_pControl->m_RacingLineTracker), a.GetTrackDistTo(&c), 1e-3f);
     race.carViewer = true;
     EXPECT_EQ(a.GetTrackDistTo(&b), 2048.0f) << "racers in the car viewer do not race";
+    m_racers.clear(); // their trackers leave the ring's groups before the ring goes
 }
 
 // An AI racer runs on the console of the human racer whose place among the
@@ -219,6 +220,7 @@ TEST_F(RacerQueries, ASpecialMoveIsAvailableOnTheRoadWhileNoneRuns)
     racer.m_pRevengeManager->m_eRevengeMode = kRevengePrepare;
     EXPECT_FALSE(racer.IsRevengeAvailableToTrigger());
     EXPECT_TRUE(racer.GetIsRevengeVehicleTrailEnabled()) << "the plain move shows the trails";
+    m_racers.clear(); // their trackers leave the ring's groups before the ring goes
 }
 
 // Texts are written within the caller's buffer, cut and terminated.

@@ -312,6 +312,7 @@ TEST_F(RacerSteering, TheLandingEstimateIsMadeOnceAFrame)
     ++GameTime::ms_uiFrameCount;
     racer.m_pVehicle->m_bOnGround = true;
     EXPECT_EQ(racer.EstimateTimeToLanding(), 0.0f);
+    m_racers.clear(); // their trackers leave the ring's groups before the ring goes
 }
 
 // A landing is told to the mission; the landing state needs a landing

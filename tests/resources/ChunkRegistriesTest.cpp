@@ -134,7 +134,11 @@ TEST_F(ChunkRegistriesTest, RawDataLogicAndTrailsAreFoundByName)
 {
     ViffFileWriter w;
     w.AddChunk(ChunkId("BDAT"), BinaryDataPayload({{"blob", {1, 2, 3}}, {"empty", {}}}));
-    w.AddChunk(ChunkId("LOGC"), LogicPayload("start", {0xAA, 0xBB}));
+    LogicDataSource logic{"start"};
+    logic.triggers.push_back({"gate", 0x4, {1, 2, 3}, {0, 0, 1}, {}, {{Hash("Respawn"), 1}}});
+    logic.locators.push_back({});
+    logic.locators[0].setup = Hash("crate");
+    w.AddChunk(ChunkId("LOGC"), LogicPayload(logic));
     w.AddChunk(ChunkId("TRAL"), TrailPayload("line", {{1.0f, 2.0f, 3.0f, 4.0f}, {-1.5f, 0.0f, 0.5f, 8.0f}}));
     LinkedFile file(m_loader, w);
     ASSERT_TRUE(file.Linked());
@@ -146,12 +150,15 @@ TEST_F(ChunkRegistriesTest, RawDataLogicAndTrailsAreFoundByName)
     EXPECT_EQ(blob->m_pData.get()[2], 3);
     ASSERT_NE(g_binaryDataManager.Find(Hash("empty")), nullptr);
 
-    auto* logic = static_cast<uint8_t*>(g_LogicDataManager.Find("start"));
-    ASSERT_NE(logic, nullptr);
-    uint32_t name;
-    std::memcpy(&name, logic, 4);
-    EXPECT_EQ(name, Hash("start"));
-    EXPECT_EQ(logic[4], 0xAA); // the rest stays as stored
+    const Viff::LogicData::LogicHeader* found = g_LogicDataManager.Find("start");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->m_nameHash, Hash("start"));
+    ASSERT_EQ(found->m_numTriggers, 1u);
+    EXPECT_EQ(found->m_pTriggers->m_uFlags, 0x4u);
+    EXPECT_EQ(found->m_pTriggers->m_position.z, 3.0f);
+    EXPECT_EQ(found->m_pAttributes->m_value, 1u);
+    ASSERT_EQ(found->m_numLocators, 1u);
+    EXPECT_EQ(found->m_pLocators->m_uSetupObjectNameHash, Hash("crate"));
 
     TrailDataHeader* trail = g_TrailDataManager.Find(Hash("line"));
     ASSERT_NE(trail, nullptr);
@@ -188,7 +195,7 @@ TEST_F(ChunkRegistriesTest, PayloadsThatDoNotFitAreRefused)
         {"trail points over its header", raw(ChunkId("TRAL"), {name, 1, 0, 0, 0, 0, 0}, {8})},
         {"negative trail count", raw(ChunkId("TRAL"), {name, 0xFFFFFFFF, 12}, {8})},
         {"collision header cut short", raw(ChunkId("COLI"), {name}, {})},
-        {"logic without a name", raw(ChunkId("LOGC"), {}, {})},
+        {"logic header cut short", raw(ChunkId("LOGC"), {name, 1, 0, 0, 0, 0}, {})},
     };
     for (const auto& [what, writer] : cases) {
         LinkedFile file(m_loader, writer);
@@ -197,6 +204,7 @@ TEST_F(ChunkRegistriesTest, PayloadsThatDoNotFitAreRefused)
         EXPECT_EQ(g_binaryDataManager.Find(name), nullptr) << what;
         EXPECT_EQ(g_TrailDataManager.Find(name), nullptr) << what;
         EXPECT_EQ(g_collisionDataManager.Find(name), nullptr) << what;
+        EXPECT_EQ(g_LogicDataManager.Find(name), nullptr) << what;
     }
 }
 
@@ -224,7 +232,7 @@ TEST_F(ViffResourceTest, FilesLinkWithTheirGraphicsCompanionAndUnlinkOnRelease)
     track.AddChunk(ChunkId("FORE"), ForestLibraryPayload({{"scenery", {1, 2, 3, 4}, 8}}));
     track.AddChunk(ChunkId("COLI"), CollisionPayload("bay", 1, {}));
     ViffFileWriter kart;
-    kart.AddChunk(ChunkId("LOGC"), LogicPayload("kart_logic", {}));
+    kart.AddChunk(ChunkId("LOGC"), LogicPayload({"kart_logic"}));
     m_disc.Write("Tracks/Bay.vif", track.Bytes());
     m_disc.Write("Tracks/Bay.vig", std::vector<uint8_t>(48, 0x77));
     m_disc.Write("Karts/Kart.vif", kart.Bytes()); // no companion

@@ -13,12 +13,15 @@
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSClock.h"
 #include "platform/vi/VI.h"
+#include "resources/DataRegistries.h"
 #include "resources/ForestManager.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
 #include "track/NavRacingLineTracker.h"
 #include "track/NavigationDataManager.h"
 #include "track/SHSampleManager.h"
+#include "track/TrackGameServices.h"
+#include "track/TriggerManager.h"
 #include "TestPaths.h"
 
 using Viff::NavData::Navigation;
@@ -141,6 +144,68 @@ TEST_F(HarbourCircuitTest, TheLightingSamplesGiveAnEstimateAtAWaypoint)
     KoVector3 down;
     estimate.Evaluate(KoVector3(0, -1, 0), down);
     EXPECT_GT(up.x, down.x) << "the sun lights the ground from above";
+}
+
+// The race's trigger manager as the race hands it to the circuit.
+class RaceTriggers : public TrackGameServices {
+public:
+    RaceTriggers() { TrackGameServices::Set(this); }
+    ~RaceTriggers() override { TrackGameServices::Set(nullptr); }
+    TriggerManager* GetTriggerManager() override { return &m_triggers; }
+
+    TriggerManager m_triggers;
+};
+
+std::vector<const TriggerEvent*> g_passed;
+bool g_respot = false;
+
+void Passed(TriggerEvent* event, void*, TriggerBase*)
+{
+    g_passed.push_back(event);
+    if (event->m_Type == TriggerEventRespawn::kType)
+        g_respot = static_cast<TriggerEventRespawn*>(event)->m_bRespot;
+}
+
+// The harbour's logic data, linked with the track, gives the circuit its
+// water plane: a kart dropping off the bridge into the water is handed a
+// respawn that respots it; one driving the road laps without a trigger;
+// clean-up removes the plane.
+TEST_F(HarbourCircuitTest, AKartFallingOffTheBridgeIsRespawnedAndTheRoadFiresNothing)
+{
+    ASSERT_NE(g_LogicDataManager.Find("track.LogicData"), nullptr);
+    RaceTriggers race;
+    m_circuit->Setup(false);
+    TriggerManager& triggers = race.m_triggers;
+    ASSERT_TRUE(triggers.AreLogicTriggersDone());
+    ASSERT_NE(triggers.FindTrigger(Hash("water")), nullptr);
+    g_passed.clear();
+
+    // Over the side of the bridge's crown, then into the water beside it.
+    const KoVector3 crown(0, 4.5f, 60), overTheSide(0, 3.0f, 72), inTheWater(0, -2.0f, 73);
+    triggers.CheckTriggers(crown, overTheSide, Passed, nullptr);
+    EXPECT_TRUE(g_passed.empty());
+    triggers.CheckTriggers(overTheSide, inTheWater, Passed, nullptr);
+    ASSERT_EQ(g_passed.size(), 1u);
+    EXPECT_EQ(g_passed[0]->m_Type, TriggerEventRespawn::kType);
+    EXPECT_TRUE(g_respot);
+    EXPECT_FALSE(triggers.FindTrigger(Hash("water"))->m_bForwards) << "it fell through from above";
+    g_passed.clear();
+
+    // A lap along the racing line, half a metre over the road.
+    const Navigation& nav = *m_circuit->GetNavigation();
+    const NavRacingLine& line = nav.m_aRacingLines.get()[0];
+    KoVector3 from = line.m_aSegments.get()[0].m_vRacingLine.Get() + KoVector3(0, 0.5f, 0);
+    for (int segment = 1; segment <= line.m_iSegments; ++segment) {
+        const KoVector3 to =
+            line.m_aSegments.get()[segment % line.m_iSegments].m_vRacingLine.Get() + KoVector3(0, 0.5f, 0);
+        triggers.CheckTriggers(from, to, Passed, nullptr);
+        from = to;
+    }
+    EXPECT_TRUE(g_passed.empty());
+
+    m_circuit->Cleanup(false);
+    EXPECT_EQ(triggers.GetFirstTrigger(), nullptr);
+    EXPECT_FALSE(triggers.AreLogicTriggersDone());
 }
 
 } // namespace

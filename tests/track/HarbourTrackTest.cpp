@@ -54,7 +54,7 @@ protected:
     TestDisc m_disc;
 };
 
-TEST_F(HarbourTrackTest, TheToolListsTheTracksForestNavigationAndLightingSamples)
+TEST_F(HarbourTrackTest, TheToolListsTheTracksForestNavigationLightingSamplesAndLogicData)
 {
     std::string text, error;
     ASSERT_TRUE(DescribeTrackFile(WriteZippedFile(m_file), &text, &error)) << error;
@@ -64,6 +64,10 @@ TEST_F(HarbourTrackTest, TheToolListsTheTracksForestNavigationAndLightingSamples
     EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
     EXPECT_NE(text.find("36 waypoints, 2 racing lines, 17 markers"), std::string::npos) << text;
     EXPECT_NE(text.find("\nlighting samples: 36 sets, 108 samples\n"), std::string::npos) << text;
+    std::snprintf(expected, sizeof expected, "\nlogic data 0x%08x version 1: 1 triggers, 0 locators\n  trigger 0x%08x ",
+                  Hash("track.LogicData"), Hash("water"));
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+    EXPECT_NE(text.find("\n    Respawn = 1\n"), std::string::npos) << text;
 }
 
 TEST_F(HarbourTrackTest, LoadsThroughTheResourceManagerAndItsRacingLineMakesALap)

@@ -138,11 +138,60 @@ ViffPayload BinaryDataPayload(const std::vector<DataObjectSource>& objects)
     return p;
 }
 
-ViffPayload LogicPayload(const std::string& name, const std::vector<uint8_t>& rest)
+namespace {
+
+void Vector(ViffPayload& p, const std::array<float, 3>& v, float w)
+{
+    for (float f : v)
+        p.F32(f);
+    p.F32(w);
+}
+
+} // namespace
+
+ViffPayload LogicPayload(const LogicDataSource& logic)
 {
     ViffPayload p;
-    p.U32(Hash(name.c_str()));
-    p.Bytes(rest);
+    p.U32(Hash(logic.name.c_str()));
+    p.U32(LogicDataSource::kVersion);
+    p.U32(static_cast<uint32_t>(logic.triggers.size()));
+    p.U32(static_cast<uint32_t>(logic.locators.size()));
+    const uint32_t pointers = p.U32(0);
+    p.U32(0);
+    p.U32(0);
+    if (!logic.triggers.empty())
+        p.PatchPointer(pointers, p.Size());
+    uint32_t next = 0;
+    for (const LogicTriggerSource& t : logic.triggers) {
+        p.U32(Hash(t.name.c_str()));
+        p.U32(static_cast<uint32_t>(t.attributes.size()));
+        p.U32(next);
+        p.U32(t.flags);
+        Vector(p, t.position, 1.0f);
+        Vector(p, t.normal, 0.0f);
+        for (const auto& v : t.vertices)
+            Vector(p, v, 1.0f);
+        next += static_cast<uint32_t>(t.attributes.size());
+    }
+    if (logic.attributeTable)
+        p.PatchPointer(pointers + 4, p.Size());
+    for (const LogicTriggerSource& t : logic.triggers)
+        for (const auto& [hash, value] : t.attributes) {
+            p.U32(hash);
+            p.U32(value);
+        }
+    if (!logic.locators.empty())
+        p.PatchPointer(pointers + 8, p.Size());
+    for (const LogicLocatorSource& l : logic.locators) {
+        for (uint32_t w : {l.group, l.name, l.meshForest, l.meshTree, l.setup, l.animatedInstance, l.subData, l.flags,
+                           l.health})
+            p.U32(w);
+        for (float f : {l.sequenceStart, l.sequenceInterSpawn, l.playbackSpeed})
+            p.F32(f);
+        Vector(p, l.position, 1.0f);
+        for (float f : l.rotation)
+            p.F32(f);
+    }
     return p;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Writes chunked data files: each chunk followed by its relocation block,
@@ -68,6 +69,33 @@ struct DataObjectSource {
 };
 ViffPayload BinaryDataPayload(const std::vector<DataObjectSource>& objects);
 
-ViffPayload LogicPayload(const std::string& name, const std::vector<uint8_t>& rest);
+// LOGC, the track's logic data (src/resources/LogicDataImage.h): the
+// triggers, then the attribute table (every trigger's attributes in trigger
+// order), then the locators. The attribute table is written, empty or not,
+// unless `attributeTable` is false (then every trigger must have none).
+struct LogicTriggerSource {
+    std::string name;
+    uint32_t flags = 0;
+    std::array<float, 3> position{};
+    std::array<float, 3> normal{};
+    std::array<std::array<float, 3>, 4> vertices{};
+    std::vector<std::pair<uint32_t, uint32_t>> attributes; // name hash, value
+};
+struct LogicLocatorSource {
+    uint32_t group = 0, name = 0, meshForest = 0, meshTree = 0, setup = 0, animatedInstance = 0, subData = 0;
+    uint32_t flags = 0, health = 0;
+    float sequenceStart = 0.0f, sequenceInterSpawn = 0.0f, playbackSpeed = 1.0f;
+    std::array<float, 3> position{};
+    std::array<float, 4> rotation{0.0f, 0.0f, 0.0f, 1.0f};
+};
+struct LogicDataSource {
+    static constexpr uint32_t kVersion = 1; // the layout's version; the game does not read it
+    LogicDataSource(std::string logicName = {}) : name(std::move(logicName)) {}
+    std::string name;
+    std::vector<LogicTriggerSource> triggers;
+    std::vector<LogicLocatorSource> locators;
+    bool attributeTable = true;
+};
+ViffPayload LogicPayload(const LogicDataSource& logic);
 
 ViffPayload TrailPayload(const std::string& name, const std::vector<std::array<float, 4>>& points);

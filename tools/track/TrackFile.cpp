@@ -10,6 +10,7 @@
 #include "TrackCollision.h"
 #include "TrackForest.h"
 #include "TrackLighting.h"
+#include "TrackLogic.h"
 #include "foundation/ByteOrder.h"
 #include "resources/ChunkHeader.h"
 
@@ -30,18 +31,8 @@ constexpr TrackChunkWriter kWriters[] = {
     {"navigation", WriteNavigation},
     {"collision mesh", WriteTrackCollision},
     {"lighting", WriteTrackLighting},
+    {"logic data", WriteTrackLogic},
 };
-
-std::string Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Line(const char* format, ...)
-{
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
-}
 
 bool DescribeNavigation(const uint8_t* p, uint32_t size, std::string* out, std::string* why)
 {
@@ -49,7 +40,7 @@ bool DescribeNavigation(const uint8_t* p, uint32_t size, std::string* out, std::
         *why = "a navigation blob shorter than its header";
         return false;
     }
-    *out += Line("navigation 0x%08x version %u: %u vertices, %u normals, %u triangles, %u waypoints, %u "
+    *out += FormatLine("navigation 0x%08x version %u: %u vertices, %u normals, %u triangles, %u waypoints, %u "
                  "racing lines, %u markers, %u traffic routes, %u spawn points, %u blockers, %u errors, %u "
                  "spatial groups; lap %.3f\n",
                  LoadBE32(p), LoadBE32(p + 4), LoadBE32(p + 0x0C), LoadBE32(p + 0x10), LoadBE32(p + 0x14),
@@ -74,7 +65,7 @@ bool DescribeForests(const uint8_t* p, uint32_t size, std::string* out, std::str
             *why = "a forest outside its library";
             return false;
         }
-        *out += Line("forest 0x%08x: %u trees\n", LoadBE32(header), LoadBE32(p + image));
+        *out += FormatLine("forest 0x%08x: %u trees\n", LoadBE32(header), LoadBE32(p + image));
     }
     return true;
 }
@@ -91,11 +82,21 @@ bool DescribeLighting(const uint8_t* p, uint32_t size, std::string* out, std::st
     uint64_t samples = 0;
     for (uint32_t i = 0; i < sets; ++i)
         samples += LoadBE32(p + table + 8 * i + 4);
-    *out += Line("lighting samples: %u sets, %llu samples\n", sets, static_cast<unsigned long long>(samples));
+    *out += FormatLine("lighting samples: %u sets, %llu samples\n", sets, static_cast<unsigned long long>(samples));
     return true;
 }
 
 } // namespace
+
+std::string FormatLine(const char* format, ...)
+{
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    return line;
+}
 
 bool BuildTrackFile(const std::string& description, std::vector<uint8_t>* file, std::string* error,
                     std::vector<uint8_t>* graphics)
@@ -132,6 +133,8 @@ bool DescribeTrackFile(const std::vector<uint8_t>& stored, std::string* out, std
                 return DescribeForests(p, size, out, why);
             case ChunkId("SH01"):
                 return DescribeLighting(p, size, out, why);
+            case ChunkId("LOGC"):
+                return DescribeLogic(p, size, out, why);
             default:
                 return true;
             }

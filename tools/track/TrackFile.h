@@ -34,6 +34,10 @@ bool BuildTrackFile(const std::string& description, std::vector<uint8_t>* file, 
 // One line per navigation blob ("TRAK" chunk), render forest (in "FORE")
 // and lighting-sample chunk ("SH01") of a chunked file, zipped (".zif") or
 // not: the navigation's name hash, version, counts and lap; each forest's
-// name hash and tree count; the lighting samples' set and sample counts.
-// False on a file whose blocks do not fit.
+// name hash and tree count; the lighting samples' set and sample counts;
+// and the logic data ("LOGC"): its triggers with their attributes, and its
+// locators. False on a file whose blocks do not fit.
 bool DescribeTrackFile(const std::vector<uint8_t>& file, std::string* out, std::string* error);
+
+// printf into a string, for the listing's lines (at most 511 characters).
+std::string FormatLine(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -42,6 +42,14 @@ bool TrackDirective::Fail(const std::string& message, std::string* error) const
     return false;
 }
 
+std::vector<std::string> TrackDirective::KeyNames() const
+{
+    std::vector<std::string> names;
+    for (const Key& k : m_keys)
+        names.push_back(k.name);
+    return names;
+}
+
 const TrackDirective::Key* TrackDirective::FindKey(const char* key) const
 {
     for (const Key& k : m_keys)

@@ -34,6 +34,9 @@ public:
     bool Text(const char* key, std::string* out, std::string* error) const;
     bool Floats(const char* key, float* out, size_t count, std::string* error) const;
 
+    // The keys given, in source order (reading none of them).
+    std::vector<std::string> KeyNames() const;
+
     // "line N: <message>" into `error`; returns false.
     bool Fail(const std::string& message, std::string* error) const;
 

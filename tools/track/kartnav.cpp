@@ -1,5 +1,5 @@
 // Builds a track's chunked data file from its description, or checks a
-// track file's navigation and lists what it holds:
+// track file's navigation and logic data and lists what it holds:
 //   kartnav DESCRIPTION OUT   (OUT ending in .zif is zipped; a track with a
 //                              forest also gets OUT's graphics companion,
 //                              its name ending in 'g': .zig or .vig)
@@ -13,6 +13,7 @@
 #include "NavigationCheck.h"
 #include "ToolFiles.h"
 #include "TrackFile.h"
+#include "TrackLogic.h"
 #include "foundation/DebugTTY.h"
 
 int main(int argc, char** argv)
@@ -32,7 +33,7 @@ int main(int argc, char** argv)
     std::string error;
     if (dump) {
         std::string text;
-        if (!CheckNavigationFile(input, &error)) {
+        if (!CheckNavigationFile(input, &error) || !CheckLogicDataFile(input, &error)) {
             std::fprintf(stderr, "kartnav: %s: refused by the game: %s\n", argv[2], error.c_str());
             return 1;
         }

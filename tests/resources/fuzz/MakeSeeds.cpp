@@ -15,6 +15,7 @@
 #include "CompressedWriters.h"
 #include "ExcelTableWriter.h"
 #include "ViffFileWriter.h"
+#include "foundation/VornHash.h"
 #include "resources/ChunkHeader.h"
 
 namespace {
@@ -42,7 +43,10 @@ std::vector<uint8_t> ChunkedFile()
     chunks.AddChunk(ChunkId("FORE"), ForestLibraryPayload({{"kart", {1, 2, 3, 4}, 8}, {"kart", {5}, 0}}));
     chunks.AddChunk(ChunkId("COLI"), CollisionPayload("track", 2, {1, 2, 3, 4}));
     chunks.AddChunk(ChunkId("BDAT"), BinaryDataPayload({{"blob", {9, 8, 7}}}));
-    chunks.AddChunk(ChunkId("LOGC"), LogicPayload("logic", {1, 2}));
+    LogicDataSource logic{"logic"};
+    logic.triggers.push_back({"gate", 0, {0, 0, 0}, {0, 0, 1}, {}, {{Hash("Respawn"), 1}, {Hash("Checkpoint"), 7}}});
+    logic.locators.push_back({});
+    chunks.AddChunk(ChunkId("LOGC"), LogicPayload(logic));
     chunks.AddChunk(ChunkId("TRAL"), TrailPayload("trail", {{1, 2, 3, 4}, {5, 6, 7, 8}}));
     return chunks.Bytes();
 }

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CircuitFixture.h"
+#include "CompressedWriters.h"
+#include "GameLinkedFile.h"
+#include "SampleContent.h"
+#include "TrackFile.h"
+#include "TrackLogic.h"
+#include "foundation/ByteOrder.h"
+#include "foundation/VornHash.h"
+#include "resources/DataRegistries.h"
+#include "track/TriggerManager.h"
+#include "track/TriggerPlane.h"
+
+namespace {
+
+std::vector<const TriggerEvent*> g_events;
+void Collect(TriggerEvent* event, void*, TriggerBase*) { g_events.push_back(event); }
+
+// The ring of 16 points, radius 100, anticlockwise from +x: point 4 is at
+// +z, where the road runs toward -x.
+class TrackLogicTest : public CollisionTest {
+protected:
+    TrackLogicTest() { g_events.clear(); }
+    void Build(const std::string& directives)
+    {
+        m_file = LinkTrack(RingDescription(16, directives));
+        m_manager.SetupLogicTriggers(g_LogicDataManager.Find("track.LogicData"));
+    }
+
+    std::unique_ptr<LinkedFile> m_file;
+    TriggerManager m_manager;
+};
+
+// A gate across the road at a point is passed forwards by a kart driving
+// the road through it, backwards by one driving the other way, and not at
+// all beside the road or over its top; the attributes become its events in
+// the order written.
+TEST_F(TrackLogicTest, AGateAcrossTheRoadIsPassedByKartsOnTheRoad)
+{
+    Build("trigger start at=4 height=5 TrackEventStart=1 Checkpoint=-2 AtmosphereEffect=mist");
+    TriggerBase* gate = m_manager.FindTrigger(Hash("start"));
+    ASSERT_NE(gate, nullptr);
+    const KoVector3 before(2, 1, 100), after(-2, 1, 100);
+    m_manager.CheckTriggers(before, after, Collect, nullptr);
+    ASSERT_EQ(g_events.size(), 3u);
+    EXPECT_TRUE(gate->m_bForwards);
+    EXPECT_EQ(g_events[0]->m_Type, TriggerEventTrackStart::kType);
+    EXPECT_EQ(static_cast<const TriggerEventCheckpoint*>(g_events[1])->m_Score, -2);
+    EXPECT_EQ(static_cast<const TriggerEventAtmosphereEffect*>(g_events[2])->m_Effect, Hash("mist"));
+
+    m_manager.CheckTriggers(after, before, Collect, nullptr);
+    EXPECT_EQ(g_events.size(), 6u);
+    EXPECT_FALSE(gate->m_bForwards);
+
+    // Across the verge (4 beyond the 10-wide road's edge) it still holds;
+    // past it, or over the top, nothing.
+    for (float z : {91.5f, 108.5f})
+        EXPECT_TRUE(gate->Hit(KoVector3(-2, 1, z), KoVector3(2, 1, z))) << z;
+    for (const KoVector3& off : {KoVector3(0, 1, 110), KoVector3(0, 1, 89), KoVector3(0, 6.5f, 100)})
+        EXPECT_FALSE(gate->Hit(off + KoVector3(-2, 0, 0), off + KoVector3(2, 0, 0))) << off.z;
+    EXPECT_TRUE(gate->Hit(KoVector3(-2, -0.5f, 100), KoVector3(2, -0.5f, 100))) << "it reaches under the road";
+}
+
+TEST_F(TrackLogicTest, AFlatTriggerCoversItsRectangleFacingUp)
+{
+    Build("logicdata track.LogicData\ntrigger pit flat=-3 min=-10,-20 max=10,20 flags=0x40 Respawn=1 StickyTrack=0");
+    auto* pit = static_cast<TriggerPlane*>(m_manager.FindTrigger(Hash("pit")));
+    ASSERT_NE(pit, nullptr);
+    EXPECT_EQ(pit->m_Position, KoVector3(0, -3, 0));
+    EXPECT_EQ(g_LogicDataManager.Find("track.LogicData")->m_pTriggers->m_uFlags, 0x40u);
+    EXPECT_TRUE(pit->Hit(KoVector3(9, -4, 19), KoVector3(9, 0, 19)));
+    EXPECT_FALSE(pit->m_bForwards);
+    EXPECT_FALSE(pit->Hit(KoVector3(11, -4, 0), KoVector3(11, 0, 0)));
+    EXPECT_TRUE(pit->Hit(KoVector3(-9, 0, -19), KoVector3(-9, -4, -19)));
+    EXPECT_TRUE(pit->m_bForwards);
+    ASSERT_EQ(pit->CountEvents(), 2u);
+    EXPECT_FALSE(static_cast<const TriggerEventStickyTrack*>(pit->m_pEvents->m_pNext)->m_bEnable);
+}
+
+TEST(TrackLogicToolTest, DescriptionsThatDoNotHoldAreRefusedWithTheirLine)
+{
+    struct Case {
+        const char* directives;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"trigger t Respawn=1", "either across the road (at=) or flat (flat=)"},
+        {"trigger t at=1 flat=2 min=0,0 max=1,1", "either across the road"},
+        {"trigger t at=16", "at= names no point"},
+        {"trigger t at=1 height=0", "height= must be positive"},
+        {"trigger t flat=0 min=5,0 max=1,1", "flat= needs min=X,Z below max=X,Z"},
+        {"trigger t flat=0 min=0,0", "flat= needs min=X,Z below max=X,Z"},
+        {"trigger t at=1 Respwan=1", "unknown key Respwan= for trigger"},
+        {"trigger t at=1 Checkpoint=high", "Checkpoint= needs a whole number"},
+        {"trigger t at=1 AtmosphereEffectScale=x", "AtmosphereEffectScale= needs a number"},
+        {"trigger at=1", "trigger needs argument 1"},
+        {"logicdata a\nlogicdata b", "logicdata given twice"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file;
+        std::string error;
+        EXPECT_FALSE(BuildTrackFile(RingDescription(16, c.directives), &file, &error)) << c.directives;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.directives << ": " << error;
+        EXPECT_NE(error.find("line "), std::string::npos) << error;
+    }
+}
+
+// kartnav -d checks a track file's logic data with the game's own loader
+// and handler: it passes a file exactly when the game registers the data.
+TEST(TrackLogicToolTest, TheCheckRefusesWhatTheGameRefuses)
+{
+    const uint32_t savedTTY = g_activeTTYOutputTypes;
+    g_activeTTYOutputTypes = 0;
+    std::vector<uint8_t> good;
+    std::string error;
+    ASSERT_TRUE(BuildTrackFile(ReadContent("tracks/harbour/harbour.track"), &good, &error)) << error;
+    // The logic data's payload: blocks alternate, a chunk and its relocations.
+    uint32_t logic = 0;
+    for (uint32_t at = 0, chunk = 1; at + sizeof(ChunkHeader) <= good.size() && logic == 0; chunk ^= 1) {
+        if (chunk != 0 && LoadBE32(good.data() + at) == ChunkId("LOGC"))
+            logic = at + sizeof(ChunkHeader);
+        at += LoadBE32(good.data() + at + 4);
+    }
+    ASSERT_NE(logic, 0u);
+    auto poked = [&](uint32_t at, uint32_t value) {
+        std::vector<uint8_t> file = good;
+        StoreBE32(file.data() + at, value);
+        return file;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"as built", good, true},
+        {"zipped", WriteZippedFile(good), true},
+        {"more triggers than the chunk holds", poked(logic + 8, 2), false},
+        {"a run past the attribute table", poked(logic + 28 + 8, 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason;
+        const bool taken = CheckLogicDataFile(c.file, &reason);
+        EXPECT_EQ(taken, c.taken) << reason;
+        EXPECT_EQ(taken, GameLinks<LogicDataLoader>(c.file, ChunkId("LOGC"), [] {
+                      return g_LogicDataManager.Find("track.LogicData") != nullptr;
+                  }));
+        EXPECT_EQ(reason.empty(), c.taken);
+    }
+    g_activeTTYOutputTypes = savedTTY;
+}
+
+} // namespace

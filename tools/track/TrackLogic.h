@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CentreLine.h"
+#include "TrackSource.h"
+
+struct TrackFileOut;
+
+// The track file's logic data (chunk LOGC): a trigger plane for each
+// "trigger" directive, named by "logicdata" (default track.LogicData). A
+// description with neither has none.
+bool WriteTrackLogic(const TrackSource& source, const CentreLine& road, TrackFileOut* out, std::string* error);
+
+// The lines of a LOGC payload as stored (big-endian, offsets from its
+// start): the header, each trigger with its attributes by name, each
+// locator. False on a payload whose tables do not fit.
+bool DescribeLogic(const uint8_t* payload, uint32_t size, std::string* out, std::string* error);
+
+// Links a track file as the game's loader links it and checks every LOGC
+// chunk as the game's logic-data handler does. False, with the game's
+// reason in `error`, for a file the game refuses. The program routes global
+// new to the game's heaps.
+bool CheckLogicDataFile(const std::vector<uint8_t>& file, std::string* error);
