@@ -22,7 +22,7 @@
 #include "collision/EmCollisionCache.h"
 #include "control/AIProfileManager.h"
 #include "control/Control.h"
-#include "control/State_Control_AIRacing.h"
+#include "control/ControlStates.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
@@ -329,7 +329,7 @@ void KoApplication::Initialise()
         {"racer controllers",
          [](KoApplication&) {
              InstallControlCreator();
-             RegisterAIRacingStates();
+             RegisterControlStates();
          }},
         {"environment map",
          [](KoApplication&) {

@@ -303,5 +303,3 @@ void State_Control_AIRacing::UpdateRacingLine()
     const AIProfile_Behaviour& behaviour = Behaviour();
     m_fChangeRacingLineTimeout = Rand(behaviour.m_fSwapRacingLineTimeMin, behaviour.m_fSwapRacingLineTimeMax);
 }
-
-void RegisterAIRacingStates() { RegisterState<State_Control_AIRacing>(STATE_Control_AIRacing); }

@@ -143,6 +143,3 @@ protected:
     // Catch-up 0, sliding and drifting on, super steering off.
     void ResetAssists() const;
 };
-
-// Registers the AI racing state's class; start-up calls it once.
-void RegisterAIRacingStates();

@@ -17,6 +17,7 @@
 #include "control/AIRacing_PackManager.h"
 #include "control/Control.h"
 #include "control/ControlGameServices.h"
+#include "control/ControlStates.h"
 #include "control/State_Control_AIRacing.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "foundation/DebugTTY.h"
@@ -152,7 +153,7 @@ protected:
         MessageManager::Init();
         InstallRacerGameServices();
         InstallControlCreator();
-        RegisterAIRacingStates();
+        RegisterControlStates();
         RacerRaceServices::Set(&m_race);
         ControlGameServices::Set(&m_race);
     }
