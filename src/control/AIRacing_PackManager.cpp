@@ -134,11 +134,11 @@ void AIRacing_PackManager::OnUpdate()
     if (ms_pGameStyle == nullptr)
         return;
     UpdatePhotoFinish();
-    if (ms_pGameStyle->m_pPerformance != nullptr) {
-        const float dt = GameTime::ms_fLastFrameTime;
-        UpdateTrackers(dt);
-        UpdateProfiles(dt);
-    }
+    if (ms_pGameStyle->m_pPerformance == nullptr)
+        return;
+    const float dt = GameTime::ms_fLastFrameTime;
+    UpdateTrackers(dt);
+    UpdateProfiles(dt);
     if (ms_bShowDebugInfo)
         PrintDebugInfo();
 }
