@@ -127,8 +127,6 @@ void State_Control_AIRacing::OnEnter()
     m_fTargetSpeedScaler = 1.0f;
 
     m_fRacingLineOffsetDontClampTimeout = Rand(2.5f, 5.0f);
-    m_fRacingLineOffsetTarget = 0.0f;
-    m_fRacingLineOffsetTimeout = 0.0f;
     m_fChangeRacingLineTimeout = Rand(behaviour.m_fSwapRacingLineTimeMin, behaviour.m_fSwapRacingLineTimeMax);
     // The racer keeps the lane it is in; the clamp waits for the first
     // random offsets, which come later.

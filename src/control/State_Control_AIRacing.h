@@ -19,8 +19,9 @@ struct AIProfile_Handling;
 //
 // The driver is a fixed pipeline of virtual steps; every AI variant and
 // mission state derives from it and replaces single steps, which keep their
-// place in the pipeline. The drift, gadget, ramming and junction steps do
-// nothing here: the variants that use them fill them in.
+// place in the pipeline. The drift, gadget, ramming and junction steps are
+// empty so far: the driver neither drifts nor fires, rams or takes the
+// conditional junctions.
 class State_Control_AIRacing : public State_Control_Base {
 public:
     enum eControlMode : uint32_t {
