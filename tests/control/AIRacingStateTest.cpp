@@ -135,13 +135,14 @@ TEST_F(AIRacingState, MessagesPushReplaceOrAreIgnored)
         SCOPED_TRACE(c.message);
         Driver& driver = Drive(id++);
         Control& control = *driver.m_pControl;
+        Racer& racer = RacerOf(driver); // the driver may be replaced
         MessageManager::Send(c.message, nullptr, &control, 0, 0);
         MessageManager::Update();
         control.m_StateMachine.ProcessStateChanges();
         EXPECT_EQ(control.GetCurrentStateID(), c.top);
         EXPECT_EQ(control.m_StateMachine.m_uiStackSize, c.depth);
         if (c.message == MSG_AI_TO_HUMAN) {
-            EXPECT_EQ(Pack::GetAIRacersPositionAmoungAI(&RacerOf(driver)), 0) << "left the pack";
+            EXPECT_EQ(Pack::GetAIRacersPositionAmoungAI(&racer), 0) << "left the pack";
         }
     }
 
