@@ -108,6 +108,8 @@ void State_Control_Respot::InstantRespot()
     case RESPOT_COMPLETE:
         break;
     }
+    // Done: the exit that follows must not respot a second time.
+    m_eSubState = RESPOT_COMPLETE;
 }
 
 void State_Control_Respot::OnExit()
