@@ -3,6 +3,8 @@
 // race made goes and the racer counts return to 0.
 #include "race/RaceManager.h"
 
+#include "audio/al1/XoAL1_Group.h"
+#include "audio/interface/XoAudioInterface.h"
 #include "collision/CollisionEventManager.h"
 #include "collision/EmCollisionWorld.h"
 #include "foundation/memory/MemoryLibDebug.h"
@@ -13,6 +15,31 @@
 #include "racer/Racer.h"
 #include "track/Circuit.h"
 #include "track/NavData.h"
+
+namespace {
+
+// The audio's asynchronous work is stepped 20 ms at a time until it is
+// done, for at most 10 s: a queue that never empties must not hang the
+// game between races.
+constexpr uint32_t kAudioDrainStepMs = 20;
+constexpr int kAudioDrainSteps = 500;
+// The mix group brought back up after a race, and its fade.
+constexpr uint32_t kRaceMixGroupEvent = 0x8BB87623u;
+constexpr uint32_t kRaceMixFadeMs = 500;
+constexpr uint16_t kRaceMixFadeStart = 10001;
+
+void StopRaceAudio()
+{
+    XoAudioInterface::StopAllEvents();
+    XoAudioInterface::ClearGameHeap();
+    for (int step = 0; step < kAudioDrainSteps && !XoAudioInterface::IsAsyncFinished(); ++step)
+        XoAudioInterface::Update(kAudioDrainStepMs);
+    XoAudioInterface::SetCommentManState(XoAudioInterface_Command_Start, false);
+    if (XoAL1_Group* mix = XoAudioInterface::GetMixGroupFromEventID(kRaceMixGroupEvent))
+        mix->SetFadeUp(kRaceMixFadeMs, nullptr, nullptr, 0, kRaceMixFadeStart);
+}
+
+} // namespace
 
 void RaceManager::CleanupRace(bool restart)
 {
@@ -50,6 +77,8 @@ void RaceManager::CleanupRace(bool restart)
         m_uNumActiveRacers = 0;
         m_uNumHumanRacers = 0;
         m_uNumActiveGhosts = 0;
+        Viff::NavData::Navigation::OverrideGridPositionGroup(nullptr);
+        StopRaceAudio();
         if (BKTHost::s_pInstance != nullptr)
             BKTHost::s_pInstance->CleanupRace();
         m_pObjectFactory->Clear();

@@ -4,6 +4,7 @@
 #include "race/RaceManager.h"
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "collision/EmCollisionRayCastResult.h"
@@ -195,6 +196,13 @@ void RaceManager::SetGridPosition(Racer* racer, uint8_t slot, uint8_t)
     if (m_bCarViewerActive) {
         racer->SetStartingPos(KoVector3(0.0f, 0.0f, 0.0f), KoQuaternionConstants::g_IDENTITY);
         return;
+    }
+    if (RaceHandler::GetGameType() == kGameType_Mission) {
+        // Any named group but "NONE" is the mission's grid; the track's own
+        // grid otherwise, so an earlier mission's group does not linger.
+        const char* group = RaceHandler::GetRaceMission().GetGridLocationName();
+        const bool named = group != nullptr && group[0] != '\0' && std::strcmp(group, "NONE") != 0;
+        Navigation::OverrideGridPositionGroup(named ? group : nullptr);
     }
     if (!PlaceOnGridMarker(*racer, slot))
         PlaceOnOldGrid(*racer, slot);

@@ -17,9 +17,13 @@
 #include "racer/Racer.h"
 #include "resources/RacerSetup.h"
 #include "resources/SetupManager.h"
+#include "race/RaceMission.h"
 #include "track/Circuit.h"
+#include "track/NavData.h"
 
 namespace {
+
+using Viff::NavData::NavTrackMarker;
 
 constexpr const char* kAI = "STATE_Control_StartingGridAI";
 constexpr const char* kHuman = "STATE_Control_StartingGridHuman";
@@ -179,6 +183,26 @@ TEST_F(RaceManagerTest, AGridSlotMissingFromTheTrackFallsBackWithAWarning)
     EXPECT_NE(text.find("          Reverting old system, orientation may be wrong\n"), std::string::npos);
     EXPECT_EQ(racer->m_iStartingGridPosition, 2);
     EXPECT_EQ(racer->m_vStartingPosition, before);
+}
+
+// A mission whose grid location names a group starts on that group's
+// markers; "NONE" or no name leaves the track's own grid.
+TEST_F(RaceManagerTest, AMissionsNamedGridGroupSelectsItsMarkers)
+{
+    struct GridMission : RaceMission {
+        const char* GetGridLocationName() const override { return name; }
+        const char* name = nullptr;
+    } mission;
+    RaceHandler::SetRaceMission(&mission);
+    manager->SetupRace(kGameType_Mission, 0, 1, 0);
+    Add({kAI});
+    for (const char* name : std::initializer_list<const char*>{"GRP_A", "NONE", "", "ABC", nullptr}) {
+        mission.name = name;
+        manager->SetGridPosition(manager->GetRacer(0), 0, 4);
+        const bool applies = name != nullptr && name[0] != '\0' && std::string(name) != "NONE";
+        EXPECT_STREQ(NavTrackMarker::ms_szSeachText, applies ? name : "") << (name != nullptr ? name : "null");
+    }
+    RaceHandler::SetRaceMission(nullptr);
 }
 
 // A track name also names a file: only a plain name is taken.
