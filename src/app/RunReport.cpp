@@ -12,6 +12,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point s_start = Clock::now();
+double s_startUp = -1.0;
 BankUse s_mem1;
 BankUse s_mem2;
 
@@ -26,11 +27,14 @@ void Sample(Heap& heap, BankUse* use)
 
 double MiB(uint32_t bytes) { return bytes / (1024.0 * 1024.0); }
 
+double SinceStart() { return std::chrono::duration<double>(Clock::now() - s_start).count(); }
+
 } // namespace
 
 void Start()
 {
     s_start = Clock::now();
+    s_startUp = -1.0;
     s_mem1 = {};
     s_mem2 = {};
     SampleMemory();
@@ -45,6 +49,14 @@ void SampleMemory()
     Sample(heap->m_mem2Heap, &s_mem2);
 }
 
+void FramePresented()
+{
+    if (s_startUp < 0.0)
+        s_startUp = SinceStart();
+}
+
+double StartUpSeconds() { return s_startUp; }
+
 const BankUse& Mem1() { return s_mem1; }
 
 const BankUse& Mem2() { return s_mem2; }
@@ -53,7 +65,7 @@ void PrintClosingLine(uint32_t frames, uint32_t steps, float stepSeconds)
 {
     SampleMemory();
     const double game = static_cast<double>(steps) * stepSeconds;
-    const double wall = std::chrono::duration<double>(Clock::now() - s_start).count();
+    const double wall = SinceStart();
     char ratio[48] = "";
     if (wall > 0.0)
         std::snprintf(ratio, sizeof ratio, " (%.1f times real time)", game / wall);

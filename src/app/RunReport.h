@@ -14,8 +14,14 @@ struct BankUse {
     uint32_t capacity = 0; // bytes the heap manages
 };
 
-// Starts the wall clock and forgets the peaks.
+// Starts the wall clock and forgets the peaks and the first frame.
 void Start();
+
+// A frame has been handed to the video interface; the first one after Start
+// ends the start-up.
+void FramePresented();
+// Wall seconds from Start to the first frame presented; negative before it.
+double StartUpSeconds();
 
 // Reads both banks' heaps and keeps the highest use seen.
 void SampleMemory();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/RunReport.h"
 #include "app/WiiGamma.h"
 #include "app/WiiStartUp.h"
 #include "engine/material/KoRenderTarget.h"
@@ -75,6 +76,7 @@ void CompleteFrame()
     g_DrawEndTime = OSGetTick();
     vi_do_copy = true;
     WiiSwapBuffers();
+    run_report::FramePresented();
     WiiUpdateGamma(g_ftFramePeriod);
 }
 

@@ -1,71 +1,10 @@
 // The game. Host options (double dash) choose the disc, the clock, the
-// television and the frame limit; the game's own options (single dash) go
-// into the settings. It runs until the frame limit, SIGINT or SIGTERM, then
-// takes the game down in order and exits 0.
+// television, the video back end and the frame limit; the game's own options
+// (single dash) go into the settings. It runs until the frame limit, SIGINT
+// or SIGTERM, then takes the game down in order and exits 0.
 //
 //   kart --disc build/disc --frames 600 -tty system
-#include <cstdio>
-
-#include "app/CommandLine.h"
-#include "app/KoApplication.h"
-#include "app/KoPlatformWii.h"
-#include "app/RunReport.h"
-#include "app/WiiDisplay.h"
-#include "foundation/DebugTTY.h"
-#include "framework/GameTime.h"
-#include "platform/audio/AI.h"
-#include "platform/controllers/InputScript.h"
+#include "app/KartProgram.h"
 #include "platform/gl/HostVideo.h"
-#include "platform/host/HostOptions.h"
-#include "platform/host/HostStop.h"
 
-int main(int argc, char** argv)
-{
-    run_report::Start();
-    // A headless run prints only the channels that -tty asks for.
-    DisableTTYOutput(tty::kAll);
-
-    if (host_options::HelpAsked(argc, argv)) {
-        std::printf("Usage: kart [host options] [game options]\n\n");
-        host_options::PrintUsage(stdout);
-        std::printf("\n");
-        PrintCommandLineUsage(stdout);
-        return 0;
-    }
-    char error[256];
-    if (!host_options::Take(&argc, argv, error, sizeof error)) {
-        std::fprintf(stderr, "kart: %s (kart --help lists the options)\n", error);
-        return 2;
-    }
-    if (const char* input = host_options::Get().input; input != nullptr) {
-        InputScriptError inputError{};
-        if (!host_input::LoadScriptFile(input, &inputError)) {
-            std::fprintf(stderr, "kart: --input %s:%u: %s\n", input, inputError.line, inputError.message);
-            return 2;
-        }
-    }
-    if (const char* audioOut = host_options::Get().audioOut;
-        audioOut != nullptr && !host_ai::SetOutputFile(audioOut)) {
-        std::fprintf(stderr, "kart: --audio-out %s: the file cannot be written\n", audioOut);
-        return 2;
-    }
-    if (const host_options::Options& options = host_options::Get(); options.video == host_options::Video::Gl) {
-        const char* frameOut = options.frameOut[0] != '\0' ? options.frameOut : nullptr;
-        if (!host_video::StartGl(frameOut, options.frameOutEvery, error, sizeof error)) {
-            std::fprintf(stderr, "kart: --video gl: %s\n", error);
-            return 2;
-        }
-    }
-    host_stop::InstallSignalHandlers();
-    ReadCommandLine(argc, argv);
-
-    {
-        KoPlatformWii platform;
-        KoApplication application(platform);
-        application.Run();
-    }
-    host_video::Stop();
-    run_report::PrintClosingLine(static_cast<uint32_t>(FrameCounter), GameTime::ms_uiFrameCount,
-                                 GameTime::ms_fFrameTime);
-    return 0;
-}
+int main(int argc, char** argv) { return RunKartProgram(argc, argv, {host_video::StartGl, host_video::Stop}); }

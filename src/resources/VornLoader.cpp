@@ -1,5 +1,7 @@
 #include "resources/VornLoader.h"
 
+#include <utility>
+
 #include "foundation/DebugTTY.h"
 #include "platform/host/HostStop.h"
 #include "resources/VornPlatformIO.h"
@@ -19,7 +21,9 @@ void VornLoader::Init()
     g_platformIO.Init();
 }
 
-bool VornLoader::GetFileData(const char* name, VornFileDesc* request)
+bool VornLoader::GetFileData(const char* name, VornFileDesc* request) { return FindFile(name, request, false); }
+
+bool VornLoader::FindFile(const char* name, VornFileDesc* request, bool keepOpen)
 {
     if (!VornPlatformIO::GetPlatformFileName(name, request->m_pFilename, sizeof(request->m_pFilename)))
         return false;
@@ -29,7 +33,15 @@ bool VornLoader::GetFileData(const char* name, VornFileDesc* request)
     request->m_fileStart = 0;
     request->m_fileHandle = nullptr;
     uint32_t size = 0;
-    if (!g_platformIO.FileSize(request->m_pOpenFilename, &size) || size > 0x7FFFFFFFu) {
+    if (keepOpen) {
+        request->m_fileHandle = g_platformIO.OpenAsync(request->m_pOpenFilename);
+        request->m_bFileOpened = true;
+        if (request->m_fileHandle != nullptr)
+            size = request->m_fileHandle->length;
+    }
+    if (keepOpen ? request->m_fileHandle == nullptr || size > 0x7FFFFFFFu
+                 : !g_platformIO.FileSize(request->m_pOpenFilename, &size) || size > 0x7FFFFFFFu) {
+        g_platformIO.Close(std::exchange(request->m_fileHandle, nullptr));
         request->m_fileSize = -1;
         return false;
     }
@@ -58,15 +70,17 @@ bool VornLoader::LoadFileNow(const char* name, uint8_t* buffer, uint32_t capacit
     }
     *request = VornFileDesc();
     uint32_t rounded = 0;
-    if (!GetFileData(name, request) || request->m_fileSize < 0 ||
-        !RoundUpToDiscUnit(static_cast<uint32_t>(request->m_fileSize), &rounded))
+    if (!FindFile(name, request, true))
         return false;
-    if (rounded > capacity) {
-        DebugTTYPrint(tty::kSystem, "VornLoader: %s needs %u bytes, the buffer holds %u\n", name, rounded, capacity);
-        return false;
+    const bool fits = request->m_fileSize >= 0 && RoundUpToDiscUnit(static_cast<uint32_t>(request->m_fileSize), &rounded) &&
+                      rounded <= capacity;
+    if (!fits || request->m_fileSize == 0) {
+        if (request->m_pPakItem == nullptr)
+            g_platformIO.Close(std::exchange(request->m_fileHandle, nullptr));
+        if (rounded > capacity)
+            DebugTTYPrint(tty::kSystem, "VornLoader: %s needs %u bytes, the buffer holds %u\n", name, rounded, capacity);
+        return fits;
     }
-    if (request->m_fileSize == 0)
-        return true;
 
     request->m_fileReadSize = request->m_fileSize;
     request->m_filePos = request->m_fileStart;

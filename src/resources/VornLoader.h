@@ -67,6 +67,9 @@ public:
     int32_t GetQueueLength() const { return m_queueLength; }
 
 private:
+    // GetFileData; with `keepOpen`, a disc file is opened once, for its size
+    // and the read that follows, its handle kept in `request`.
+    bool FindFile(const char* name, VornFileDesc* request, bool keepOpen);
     void RemoveFromQueue(VornFileDesc* request);
 
     int32_t m_nextFileID = 1;

@@ -51,9 +51,10 @@ void CriMovieControl::Initialise()
 {
     MemoryLibDebug::PushDebugAnnotation("CriMovieControl::Initialise");
     criErr_SetCallback(ErrorFunc);
+    // Not cleared: every object made on the kit's heap sets up its own
+    // memory, and the sound rings are filled before their voices play.
     m_pHeapBuffer = static_cast<uint8_t*>(mem::memalign(64, kHeapSize));
     if (m_pHeapBuffer != nullptr) {
-        std::memset(m_pHeapBuffer, 0, kHeapSize);
         criHeap_Initialize();
         m_heap = criHeap_Create(m_pHeapBuffer, kHeapSize);
     }
@@ -116,12 +117,11 @@ void CriMovieControl::CreateTextures(int32_t width, int32_t height)
 {
     m_iMovieWidth = width;
     m_iMovieHeight = height;
-    for (uint8_t*& buffer : m_pFrameBuffers) {
-        buffer = static_cast<uint8_t*>(mem::memalign(32, kFrameBytes));
-        if (buffer != nullptr) {
-            std::memset(buffer, 0, kFrameBytes);
-            DCStoreRange(buffer, kFrameBytes);
-        }
+    // Cleared before the first frame is decoded into them (most runs play
+    // no movie at all).
+    for (uint32_t i = 0; i < 2; ++i) {
+        m_pFrameBuffers[i] = static_cast<uint8_t*>(mem::memalign(32, kFrameBytes));
+        m_bFrameBufferCleared[i] = false;
     }
 }
 
@@ -193,6 +193,8 @@ void CriMovieControl::DecodeNextFrame()
     WiiErrorScreen::CheckDiskAndError();
     m_pMvEasy->SyncMasterTimer();
     m_pMvEasy->Update();
+    if (m_decthread != nullptr)
+        m_decthread->Wake();
     if (!m_pMvEasy->IsNextFrameOnTime())
         return;
     if (!m_bGotMovieInfo) {
@@ -214,6 +216,11 @@ void CriMovieControl::DecodeNextFrame()
     uint8_t* buffer = m_pFrameBuffers[m_iCurrentBuffer];
     if (buffer == nullptr)
         return;
+    if (!m_bFrameBufferCleared[m_iCurrentBuffer]) {
+        std::memset(buffer, 0, kFrameBytes);
+        DCStoreRange(buffer, kFrameBytes);
+        m_bFrameBufferCleared[m_iCurrentBuffer] = true;
+    }
     const uint32_t size = static_cast<uint32_t>(m_iMovieWidth * m_iMovieHeight * 4);
     if (!m_pMvEasy->GetFrameOnTimeAs32bitARGB(buffer, static_cast<uint32_t>(m_iMovieWidth * 4), size, m_frameinfo))
         return;

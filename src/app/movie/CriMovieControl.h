@@ -69,6 +69,7 @@ private:
     int32_t m_iLastBuffer = -1;
     CriMvFrameInfo m_frameinfo;
     uint8_t* m_pFrameBuffers[2] = {nullptr, nullptr};
+    bool m_bFrameBufferCleared[2] = {false, false};
     CriSmpMvDecodingThread* m_decthread = nullptr;
 };
 

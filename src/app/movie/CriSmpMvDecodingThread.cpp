@@ -2,7 +2,11 @@
 
 #include <new>
 
-#include "platform/os/OSClock.h"
+CriSmpMvDecodingThread::CriSmpMvDecodingThread(CriHeap heap) : m_heap(heap)
+{
+    OSInitMutex(&m_mutex);
+    OSInitCond(&m_wake);
+}
 
 CriSmpMvDecodingThread* CriSmpMvDecodingThread::Create(CriHeap heap)
 {
@@ -22,7 +26,7 @@ void CriSmpMvDecodingThread::Join()
 {
     if (!m_threadCreated)
         return;
-    m_loop = false;
+    Stop();
     OSJoinThread(&m_thread, nullptr);
     m_threadCreated = false;
 }
@@ -33,9 +37,27 @@ void CriSmpMvDecodingThread::Start(Function function, CriMvEasyPlayer* player)
     m_function = function;
     m_player = player;
     m_loop = true;
+    m_woken = false;
     m_threadCreated = OSCreateThread(&m_thread, Loop, this, nullptr, kStackSize, kPriority, 0);
     if (m_threadCreated)
         OSResumeThread(&m_thread);
+}
+
+void CriSmpMvDecodingThread::Stop()
+{
+    OSLockMutex(&m_mutex);
+    m_loop = false;
+    m_woken = true;
+    OSSignalCond(&m_wake);
+    OSUnlockMutex(&m_mutex);
+}
+
+void CriSmpMvDecodingThread::Wake()
+{
+    OSLockMutex(&m_mutex);
+    m_woken = true;
+    OSSignalCond(&m_wake);
+    OSUnlockMutex(&m_mutex);
 }
 
 bool CriSmpMvDecodingThread::GetStatus() { return m_threadCreated && !OSIsThreadTerminated(&m_thread); }
@@ -43,14 +65,17 @@ bool CriSmpMvDecodingThread::GetStatus() { return m_threadCreated && !OSIsThread
 void* CriSmpMvDecodingThread::Loop(void* argument)
 {
     auto* self = static_cast<CriSmpMvDecodingThread*>(argument);
-    self->m_running = true;
-    int32_t result = 0;
-    do {
-        ++self->m_count;
-        if (self->m_function != nullptr)
-            result = self->m_function(self->m_player);
-        OSSleepTicks(OSMicrosecondsToTicks(500));
-    } while (self->m_loop || result != 0);
-    self->m_running = false;
+    OSLockMutex(&self->m_mutex);
+    for (;;) {
+        self->m_woken = false;
+        OSUnlockMutex(&self->m_mutex);
+        const int32_t result = self->m_function != nullptr ? self->m_function(self->m_player) : 0;
+        OSLockMutex(&self->m_mutex);
+        if (!self->m_loop && result == 0)
+            break;
+        while (!self->m_woken)
+            OSWaitCond(&self->m_wake, &self->m_mutex);
+    }
+    OSUnlockMutex(&self->m_mutex);
     return nullptr;
 }

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "platform/movie/CriMovie.h"
+#include "platform/os/OSMutex.h"
 #include "platform/os/OSThread.h"
 
 // The movie player's decoding thread (priority 24): calls its work function
-// every 500 us, and goes on after Stop until the work function reports that
-// the player has ended.
+// once when it starts and again each time it is woken, and sleeps between
+// turns; after Stop it goes on until the work function reports that the
+// player has ended.
 class CriSmpMvDecodingThread {
 public:
     // 1 to go on decoding, 0 once the player has ended.
@@ -21,7 +22,10 @@ public:
 
     // Joins a previous thread, then runs `function(player)` on a new one.
     void Start(Function function, CriMvEasyPlayer* player);
-    void Stop() { m_loop = false; }
+    void Stop();
+    // Another turn of the work function: the player has something new to
+    // decode or to report.
+    void Wake();
     // A thread exists and has not ended.
     bool GetStatus();
 
@@ -29,7 +33,7 @@ private:
     static constexpr int32_t kPriority = 24;
     static constexpr uint32_t kStackSize = 10240;
 
-    explicit CriSmpMvDecodingThread(CriHeap heap) : m_heap(heap) {}
+    explicit CriSmpMvDecodingThread(CriHeap heap);
     static void* Loop(void* self);
     void Join();
 
@@ -38,7 +42,10 @@ private:
     CriMvEasyPlayer* m_player = nullptr;
     OSThread m_thread{};
     bool m_threadCreated = false;
-    std::atomic<uint32_t> m_count = 0;
-    std::atomic<bool> m_running = false;
-    std::atomic<bool> m_loop = false;
+    // The thread's wake-up: m_loop and m_woken change under m_mutex and are
+    // signalled on m_wake.
+    OSMutex m_mutex{};
+    OSCond m_wake{};
+    bool m_loop = false;
+    bool m_woken = false;
 };

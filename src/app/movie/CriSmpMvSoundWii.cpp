@@ -1,6 +1,5 @@
 #include "app/movie/CriSmpMvSoundWii.h"
 
-#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -9,7 +8,6 @@
 #include "platform/host/SC.h"
 #include "platform/os/HostArena.h"
 #include "platform/os/OSCache.h"
-#include "platform/os/OSClock.h"
 #include "platform/os/OSReport.h"
 #include "platform/os/OSThread.h"
 
@@ -29,9 +27,36 @@ OSThread s_thread;
 OSMutex s_mutex;
 int32_t s_initCount = 0;
 bool s_threadCreated = false;
-std::atomic<bool> s_keepRunning = false;
-std::atomic<bool> s_threadEnded = false;
 AXFrameCallback s_previousCallback = nullptr;
+
+// The thread's wake-up: the flags change under s_wakeMutex, taken last of
+// all locks (the mixer holds its own when it wakes the thread), and are
+// signalled on s_wake.
+OSMutex s_wakeMutex;
+OSCond s_wake;
+bool s_woken = false;
+bool s_keepRunning = false;
+
+void WakeThread(bool keepRunning)
+{
+    OSLockMutex(&s_wakeMutex);
+    s_woken = true;
+    s_keepRunning = keepRunning;
+    OSSignalCond(&s_wake);
+    OSUnlockMutex(&s_wakeMutex);
+}
+
+// Waits for the next wake-up; false once the thread is to end.
+bool WaitForWakeUp()
+{
+    OSLockMutex(&s_wakeMutex);
+    while (!s_woken)
+        OSWaitCond(&s_wake, &s_wakeMutex);
+    s_woken = false;
+    const bool keepRunning = s_keepRunning;
+    OSUnlockMutex(&s_wakeMutex);
+    return keepRunning;
+}
 
 // The mixer's lock, then an output's mutex: the order every path keeps.
 class OutputLock {
@@ -46,11 +71,11 @@ private:
     OSMutex& m_mutex;
 };
 
-// Once per audio frame: refills every output, then lets the mixer's channel
-// settings reach the voices.
+// Each audio frame that finds an output: refills every output, then lets
+// the mixer's channel settings reach the voices.
 void* SoundThread(void*)
 {
-    while (s_keepRunning.load()) {
+    while (WaitForWakeUp()) {
         OSLockMutex(&s_mutex);
         {
             host_ax::MixerLock mixer;
@@ -60,17 +85,20 @@ void* SoundThread(void*)
         }
         OSUnlockMutex(&s_mutex);
         MIXUpdateSettings();
-        OSSuspendThread(OSGetCurrentThread());
     }
-    s_threadEnded = true;
     return nullptr;
 }
 
-// The mixer's audio-frame callback: wakes the sound thread.
+// The mixer's audio-frame callback, under the mixer's lock: wakes the sound
+// thread when it has an output to serve (the channels it updates are the
+// outputs' own).
 void AudioFrame()
 {
-    if (s_threadCreated && !s_threadEnded.load())
-        OSResumeThread(&s_thread);
+    bool outputs = false;
+    for (const CriSmpMvSoundWii* output : s_outputs)
+        outputs = outputs || output != nullptr;
+    if (outputs)
+        WakeThread(true);
     if (s_previousCallback != nullptr)
         s_previousCallback();
 }
@@ -86,9 +114,12 @@ bool CriSmpMvSoundWii::Initialize()
         if (!OSCreateThread(&s_thread, SoundThread, nullptr, nullptr, kThreadStack, kThreadPriority, 0))
             return false;
         s_threadCreated = true;
-        s_keepRunning = true;
-        s_threadEnded = false;
         OSInitMutex(&s_mutex);
+        OSInitMutex(&s_wakeMutex);
+        OSInitCond(&s_wake);
+        s_woken = false;
+        s_keepRunning = true;
+        OSResumeThread(&s_thread);
         s_previousCallback = AXRegisterCallback(AudioFrame);
     }
     ++s_initCount;
@@ -102,13 +133,7 @@ void CriSmpMvSoundWii::Finalize()
     AXRegisterCallback(s_previousCallback);
     s_previousCallback = nullptr;
     if (s_threadCreated) {
-        // A wake-up that comes while the thread works is lost: keep waking it
-        // until it has seen the flag.
-        s_keepRunning = false;
-        while (!s_threadEnded.load()) {
-            OSResumeThread(&s_thread);
-            OSSleepTicks(OSMillisecondsToTicks(1));
-        }
+        WakeThread(false);
         OSJoinThread(&s_thread, nullptr);
         s_threadCreated = false;
     }

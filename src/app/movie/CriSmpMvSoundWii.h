@@ -8,15 +8,15 @@
 
 // The movie's sound output into the console's mixer: up to six channels,
 // each a ring of 1440 16-bit samples that a looping voice plays. A sound
-// thread (priority 12), woken by the mixer once per audio frame, refills the
-// rings of up to four outputs from the player's sample callback; the voices
-// start once a ring is full, and the samples they have played are the
-// player's master clock.
+// thread (priority 12), woken by the mixer once per audio frame while an
+// output exists, refills the rings of up to four outputs from the player's
+// sample callback; the voices start once a ring is full, and the samples
+// they have played are the player's master clock.
 //
 // Locks, always taken in this order: the sound system's mutex (the outputs
 // in use), the mixer's lock (AX.h; the voices, and the handle table, which
 // the voice-drop callback changes from inside the mixer), an output's own
-// mutex (its ring and counters).
+// mutex (its ring and counters), the thread's wake-up.
 class CriSmpMvSoundWii final : public CriMvSoundInterface {
 public:
     static constexpr uint32_t kMaxChannels = 6;

@@ -127,6 +127,7 @@ void cBankHeap::Init(void* start, uint32_t size)
     }
     MemoryLibDebug::PushDebugAnnotation("Small Block Allocations");
     m_initialised = true;
+    Changed();
     m_mainManager.Bind(start, size);
     uint32_t poolBytes = 0;
     uint32_t poolAlignment = 0;

@@ -12,7 +12,8 @@
 // requests are offered to the size classes first, and whatever they refuse
 // goes to the list manager. The pools themselves are one block of the list
 // manager. When both refuse, the out-of-memory callback runs after the lock
-// has been released.
+// has been released. The statistics walk every block: they are kept until
+// the heap next changes, so that sampling an idle heap costs nothing.
 template <typename ListManager, typename SmallManager, typename Lock>
 class Heap_ListSmbCombined : public Heap {
 public:
@@ -82,6 +83,7 @@ public:
             } else {
                 result = m_mainManager.Realloc(p, size);
             }
+            Changed();
         }
         if (result == nullptr)
             OutOfMemoryCallback();
@@ -92,6 +94,7 @@ public:
         MemoryLibDebug::StackTrace scope;
         ScopedLock<Lock> lock(m_mutex);
         SetUp();
+        Changed();
         if (!m_smallBlocks.Free(p))
             m_mainManager.Free(p);
     }
@@ -113,16 +116,20 @@ public:
     void GetStats(HeapStats* stats) override
     {
         ScopedLock<Lock> lock(m_mutex);
-        HeapStats s;
-        HeapStats l;
-        m_smallBlocks.GetStats(&s);
-        m_mainManager.GetStats(&l);
-        stats->m_totalUsed = l.m_totalUsed - s.m_totalFree;
-        stats->m_totalFree = l.m_totalFree + s.m_totalFree;
-        stats->m_maxFree = std::max(s.m_maxFree, l.m_maxFree);
-        stats->m_allocBlocks = s.m_allocBlocks + l.m_allocBlocks;
-        stats->m_freeBlocks = s.m_freeBlocks + l.m_freeBlocks;
-        stats->m_usedBlocks = s.m_usedBlocks + l.m_usedBlocks;
+        if (!m_statsKept) {
+            HeapStats s;
+            HeapStats l;
+            m_smallBlocks.GetStats(&s);
+            m_mainManager.GetStats(&l);
+            m_stats.m_totalUsed = l.m_totalUsed - s.m_totalFree;
+            m_stats.m_totalFree = l.m_totalFree + s.m_totalFree;
+            m_stats.m_maxFree = std::max(s.m_maxFree, l.m_maxFree);
+            m_stats.m_allocBlocks = s.m_allocBlocks + l.m_allocBlocks;
+            m_stats.m_freeBlocks = s.m_freeBlocks + l.m_freeBlocks;
+            m_stats.m_usedBlocks = s.m_usedBlocks + l.m_usedBlocks;
+            m_statsKept = true;
+        }
+        *stats = m_stats;
     }
     bool WalkHeap(HeapWalkBase& walker) override
     {
@@ -157,6 +164,9 @@ public:
     }
 
 protected:
+    // Whatever changes the managers' blocks calls this, under the lock.
+    void Changed() { m_statsKept = false; }
+
     bool m_initialised = false;
     ListManager m_mainManager;
     SmallManager m_smallBlocks;
@@ -185,6 +195,7 @@ private:
         {
             ScopedLock<Lock> lock(m_mutex);
             SetUp();
+            Changed();
             p = small();
             if (p == nullptr)
                 p = list();
@@ -195,4 +206,7 @@ private:
             OutOfMemoryCallback();
         return p;
     }
+
+    HeapStats m_stats;
+    bool m_statsKept = false;
 };

@@ -66,14 +66,22 @@ bool Bound(const AXVPB* voice)
 
 int16_t Clamp16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); }
 
-// The byte at arena address `address`, or false outside game memory.
-bool ReadByte(uint64_t address, uint8_t* byte)
-{
-    if (address < kGuardBytes || address >= host_arena::GetLayout().size)
-        return false;
-    *byte = host_arena::Base()[address];
-    return true;
-}
+// Game memory as the voices read it, taken once a frame.
+struct GameMemory {
+    const uint8_t* base;
+    uint64_t size;
+
+    static GameMemory Now() { return {host_arena::Base(), host_arena::GetLayout().size}; }
+
+    // The byte at arena address `address`, or false outside game memory.
+    bool Read(uint64_t address, uint8_t* byte) const
+    {
+        if (address < kGuardBytes || address >= size)
+            return false;
+        *byte = base[address];
+        return true;
+    }
+};
 
 // Ends the voice where it stands: what it would have read is silence.
 int16_t EndNow(Playback& play)
@@ -85,16 +93,16 @@ int16_t EndNow(Playback& play)
 
 // Decodes the DSP-ADPCM sample at `address` (moved past a frame header);
 // false outside game memory or past the end address.
-bool DecodeAdpcm(AXPB& pb, uint32_t& address, int16_t& sample)
+bool DecodeAdpcm(const GameMemory& memory, AXPB& pb, uint32_t& address, int16_t& sample)
 {
     uint8_t byte = 0;
     if (address % kDSPNibblesPerFrame < 2) {
-        if (!ReadByte(address / 2, &byte))
+        if (!memory.Read(address / 2, &byte))
             return false;
         pb.adpcm.pred_scale = byte;
         address = address - address % kDSPNibblesPerFrame + 2;
     }
-    if (address > pb.addr.endAddress || !ReadByte(address / 2, &byte))
+    if (address > pb.addr.endAddress || !memory.Read(address / 2, &byte))
         return false;
     const int32_t nibble = address % 2 == 0 ? byte >> 4 : byte & 0xF;
     sample = DSPDecodeSample(nibble, static_cast<uint8_t>(pb.adpcm.pred_scale), &pb.adpcm.a[0][0], pb.adpcm.yn1,
@@ -103,12 +111,12 @@ bool DecodeAdpcm(AXPB& pb, uint32_t& address, int16_t& sample)
 }
 
 // The big-endian 16-bit sample at sample address `address`.
-bool ReadPcm16(const AXPB& pb, uint32_t address, int16_t& sample)
+bool ReadPcm16(const GameMemory& memory, const AXPB& pb, uint32_t address, int16_t& sample)
 {
     uint8_t high = 0;
     uint8_t low = 0;
-    if (address > pb.addr.endAddress || !ReadByte(uint64_t{address} * 2, &high) ||
-        !ReadByte(uint64_t{address} * 2 + 1, &low))
+    if (address > pb.addr.endAddress || !memory.Read(uint64_t{address} * 2, &high) ||
+        !memory.Read(uint64_t{address} * 2 + 1, &low))
         return false;
     sample = static_cast<int16_t>(high << 8 | low);
     return true;
@@ -116,7 +124,7 @@ bool ReadPcm16(const AXPB& pb, uint32_t address, int16_t& sample)
 
 // Reads the voice's next input sample and moves its address on; 0 once
 // the voice has ended.
-int16_t NextSample(AXVPB& voice, Playback& play)
+int16_t NextSample(const GameMemory& memory, AXVPB& voice, Playback& play)
 {
     if (play.ended) {
         play.pastEnd = play.pastEnd < 2 ? play.pastEnd + 1 : 2;
@@ -126,7 +134,7 @@ int16_t NextSample(AXVPB& voice, Playback& play)
     uint32_t address = pb.addr.currentAddress;
     int16_t sample = 0;
     const bool adpcm = pb.addr.format == kDSPFormatADPCM;
-    if (!(adpcm ? DecodeAdpcm(pb, address, sample) : ReadPcm16(pb, address, sample)))
+    if (!(adpcm ? DecodeAdpcm(memory, pb, address, sample) : ReadPcm16(memory, pb, address, sample)))
         return EndNow(play);
     if (address == pb.addr.endAddress) {
         if (pb.addr.loopFlag != 0) {
@@ -153,10 +161,36 @@ int16_t NextSample(AXVPB& voice, Playback& play)
 constexpr uint32_t kMain = 0, kAuxA = 1, kBuses = 3;
 constexpr uint32_t kLeft = 0, kRight = 1, kSurroundLeft = 2, kSurroundRight = 3, kBusChannels = 4;
 
+// What no voice reached stays zero, and costs nothing: a bus or the
+// remotes' outputs are cleared, added and read only while `used`.
 struct FrameMix {
     int32_t bus[kBuses][kBusChannels][AX_SAMPLES_PER_FRAME];
     int32_t remote[AX_REMOTES][AX_SAMPLES_PER_FRAME];
+    bool busUsed[kBuses];
+    bool remoteUsed;
 };
+
+// Zeros every output a previous frame left behind.
+void ClearUsed(FrameMix& mix)
+{
+    for (uint32_t b = 0; b < kBuses; ++b) {
+        if (mix.busUsed[b])
+            std::memset(mix.bus[b], 0, sizeof mix.bus[b]);
+        mix.busUsed[b] = false;
+    }
+    if (mix.remoteUsed)
+        std::memset(mix.remote, 0, sizeof mix.remote);
+    mix.remoteUsed = false;
+}
+
+// Whether any of `count` samples is not zero.
+bool AnySound(const int32_t* samples, uint32_t count)
+{
+    int32_t any = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        any |= samples[i];
+    return any != 0;
+}
 
 // Where a voice's gains go, and the mixer-control bit that opens each send
 // (0: always open).
@@ -185,35 +219,41 @@ AuxBus s_aux[2];
 
 int32_t Gain(int32_t sample, uint16_t gain) { return static_cast<int32_t>((int64_t{sample} * gain) >> 15); }
 
-void MixVoice(AXVPB& voice, Playback& play, FrameMix& mix)
+void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& mix)
 {
     AXPB& pb = voice.pb;
     if (pb.addr.format != kDSPFormatADPCM && pb.addr.format != AX_PB_FORMAT_PCM16 && !play.ended)
         EndNow(play);
     if (!play.primed) {
-        play.s0 = NextSample(voice, play);
-        play.s1 = NextSample(voice, play);
+        play.s0 = NextSample(memory, voice, play);
+        play.s1 = NextSample(memory, voice, play);
         play.primed = true;
     }
-    // The sends this voice feeds in this frame.
+    // The sends this voice feeds in this frame: those with a gain, and none
+    // while its envelope holds it at silence (they would add zeros).
     int32_t* targets[kBuses * kBusChannels + AX_REMOTES];
     uint16_t gains[kBuses * kBusChannels + AX_REMOTES];
     uint32_t sends = 0;
-    for (uint32_t b = 0; b < kBuses; ++b) {
+    const bool silent = pb.ve.currentVolume == 0 && pb.ve.currentDelta <= 0;
+    for (uint32_t b = 0; b < kBuses && !silent; ++b) {
         for (uint32_t c = 0; c < kBusChannels; ++c) {
             const Send& send = kSends[b][c];
-            if (send.bit != 0 && (pb.mix.mixerCtrl & send.bit) == 0)
+            if ((send.bit != 0 && (pb.mix.mixerCtrl & send.bit) == 0) || pb.mix.*send.gain == 0)
                 continue;
             targets[sends] = mix.bus[b][c];
             gains[sends++] = pb.mix.*send.gain;
+            mix.busUsed[b] = true;
         }
     }
-    if (pb.rmtOn != 0) {
+    if (pb.rmtOn != 0 && !silent) {
         const uint16_t remoteGains[AX_REMOTES] = {pb.rmtMix.vMain0, pb.rmtMix.vMain1, pb.rmtMix.vMain2,
                                                   pb.rmtMix.vMain3};
         for (uint32_t r = 0; r < AX_REMOTES; ++r) {
+            if (remoteGains[r] == 0)
+                continue;
             targets[sends] = mix.remote[r];
             gains[sends++] = remoteGains[r];
+            mix.remoteUsed = true;
         }
     }
     const uint32_t ratio = uint32_t{pb.src.ratioHi} << 16 | pb.src.ratioLo;
@@ -228,7 +268,7 @@ void MixVoice(AXVPB& voice, Playback& play, FrameMix& mix)
         while (play.frac >= kFixedOne) {
             play.frac -= kFixedOne;
             play.s0 = play.s1;
-            play.s1 = NextSample(voice, play);
+            play.s1 = NextSample(memory, voice, play);
         }
     }
     pb.src.currentAddressFrac = static_cast<uint16_t>(play.frac);
@@ -237,7 +277,8 @@ void MixVoice(AXVPB& voice, Playback& play, FrameMix& mix)
         pb.state = AX_PB_STATE_STOP;
 }
 
-// Each auxiliary bus through its callback and back into the main mix.
+// Each auxiliary bus through its callback and back into the main mix; a
+// callback that returns silence adds nothing.
 void ReturnAuxBuses(FrameMix& mix)
 {
     for (uint32_t a = 0; a < 2; ++a) {
@@ -247,6 +288,11 @@ void ReturnAuxBuses(FrameMix& mix)
         int32_t(&bus)[kBusChannels][AX_SAMPLES_PER_FRAME] = mix.bus[kAuxA + a];
         AXAuxBuffers buffers = {bus[kLeft], bus[kRight], bus[kSurroundLeft], bus[kSurroundRight]};
         aux.callback(&buffers, aux.context);
+        // What it returned stays in the bus until the next frame clears it.
+        mix.busUsed[kAuxA + a] = AnySound(&bus[0][0], kBusChannels * AX_SAMPLES_PER_FRAME);
+        if (!mix.busUsed[kAuxA + a] || aux.returnVolume == 0)
+            continue;
+        mix.busUsed[kMain] = true;
         for (uint32_t c = 0; c < kBusChannels; ++c)
             for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i)
                 mix.bus[kMain][c][i] += Gain(bus[c][i], aux.returnVolume);
@@ -265,7 +311,7 @@ void PushRemote(const FrameMix& mix)
         const uint32_t at = (s_remoteStart + s_remoteCount) % kRemoteRing;
         for (uint32_t r = 0; r < AX_REMOTES; ++r) {
             int32_t sum = 0;
-            for (uint32_t i = lo; i < hi; ++i)
+            for (uint32_t i = lo; i < hi && mix.remoteUsed; ++i)
                 sum += mix.remote[r][i];
             s_remote[r][at] = Clamp16(sum / static_cast<int32_t>(hi - lo));
         }
@@ -288,15 +334,16 @@ void RunDropCallbacks()
 void RenderFrame(OSAlarm* /*alarm*/, OSContext* /*context*/)
 {
     host_ax::MixerLock lock;
-    static FrameMix mix;
-    std::memset(&mix, 0, sizeof(mix));
+    static FrameMix mix; // zero, and kept clear of what a frame leaves behind
+    ClearUsed(mix);
+    const GameMemory memory = GameMemory::Now();
     for (AXVPB* voice : s_voices)
         if (voice != nullptr && voice->pb.state == AX_PB_STATE_RUN)
-            MixVoice(*voice, s_playback[RecordIndex(voice)], mix);
+            MixVoice(memory, *voice, s_playback[RecordIndex(voice)], mix);
     ReturnAuxBuses(mix);
     const auto& main = mix.bus[kMain];
-    int16_t out[AX_SAMPLES_PER_FRAME * 2];
-    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+    int16_t out[AX_SAMPLES_PER_FRAME * 2] = {};
+    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME && mix.busUsed[kMain]; ++i) {
         out[2 * i] = Clamp16(main[kLeft][i] + Gain(main[kSurroundLeft][i], kFoldGain));
         out[2 * i + 1] = Clamp16(main[kRight][i] + Gain(main[kSurroundRight][i], kFoldGain));
     }

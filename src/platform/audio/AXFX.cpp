@@ -46,7 +46,7 @@ struct Delay {
         pos = pos + 1 == length ? 0 : pos + 1;
         data[pos] = value;
     }
-    float Get(uint32_t delay) const { return data[(pos + length - delay) % length]; }
+    float Get(uint32_t delay) const { return data[pos >= delay ? pos - delay : pos + length - delay]; }
 };
 
 struct Channel {
@@ -69,6 +69,16 @@ AXFXFreeFunc s_free = DefaultFree;
 struct AXFXReverbState {
     void* block; // as the hook gave it
     Channel channels[kEffectChannels];
+    // Samples in a row in which every value stored was 0; once it reaches
+    // the longest delay, every delay holds only zeros, and with a silent
+    // input the output is silence: such frames are not worked through. The
+    // delays' memory is cleared before the first frame that is (a reverb
+    // that never hears a sound never touches it).
+    uint32_t quiet;
+    uint32_t longest;
+    float* delays;
+    uint32_t samples;
+    bool cleared;
     uint32_t preDelay;
     float combGain[kEffectChannels][kCombs];
     float damping;
@@ -89,10 +99,12 @@ uint32_t LayOut(const AXFX_REVERBHI_EXP_DPL2& p, AXFXReverbState* state, float* 
     const float room = kRoomScale[p.fusedMode < AXFX_REVERBHI_FUSED_MODES ? p.fusedMode
                                                                           : AXFX_REVERBHI_FUSED_MODES - 1];
     uint32_t total = 0;
-    const auto place = [&total, memory](Delay& delay, uint32_t length) {
+    uint32_t longestDelay = 0;
+    const auto place = [&total, &longestDelay, memory](Delay& delay, uint32_t length) {
         if (memory != nullptr)
             delay = {memory + total, length, 0};
         total += length;
+        longestDelay = length > longestDelay ? length : longestDelay;
     };
     for (uint32_t c = 0; c < kEffectChannels; ++c) {
         Channel scratch{};
@@ -109,6 +121,8 @@ uint32_t LayOut(const AXFX_REVERBHI_EXP_DPL2& p, AXFXReverbState* state, float* 
         for (uint32_t k = 0; k < kAllPasses; ++k)
             place(ch.allPass[k], kAllPassLengths[k] + kAllPassSpread[c]);
     }
+    if (state != nullptr)
+        state->longest = longestDelay;
     return total;
 }
 
@@ -119,12 +133,20 @@ int32_t ToSample(float value)
 
 float Flush(float value) { return value > -kTiny && value < kTiny ? 0.0f : value; }
 
-// One channel's early reflections and tail for one input sample.
-void Step(AXFXReverbState& s, Channel& ch, uint32_t c, float in, float& early, float& tail)
+int32_t* BusChannel(const AXFX_BUS& bus, uint32_t c)
+{
+    int32_t* const channels[kEffectChannels] = {bus.left, bus.right, bus.surroundLeft, bus.surroundRight};
+    return channels[c];
+}
+
+// One channel's early reflections and tail for one input sample; whether
+// it stored anything but 0.
+bool Step(AXFXReverbState& s, Channel& ch, uint32_t c, float in, float& early, float& tail)
 {
     ch.pre.Put(in);
     const float delayed = ch.pre.Get(s.preDelay);
     ch.early.Put(delayed);
+    bool stored = delayed != 0.0f || in != 0.0f;
     early = 0.0f;
     for (uint32_t t = 0; t < kTaps; ++t)
         early += kTapGains[t] * ch.early.Get(ch.taps[t]);
@@ -134,23 +156,34 @@ void Step(AXFXReverbState& s, Channel& ch, uint32_t c, float in, float& early, f
         Delay& comb = ch.comb[k];
         const float out = comb.Get(comb.length - 1);
         ch.combFilter[k] = Flush(out * (1.0f - s.damping) + ch.combFilter[k] * s.damping);
-        comb.Put(Flush(delayed + ch.combFilter[k] * s.combGain[c][k]));
+        const float fed = Flush(delayed + ch.combFilter[k] * s.combGain[c][k]);
+        comb.Put(fed);
+        stored = stored || ch.combFilter[k] != 0.0f || fed != 0.0f;
         sum += out;
     }
     float x = sum * (1.0f / kCombs);
     for (Delay& allPass : ch.allPass) {
-        const float stored = allPass.Get(allPass.length - 1);
-        const float y = stored - s.allPassGain * x;
-        allPass.Put(Flush(x + s.allPassGain * y));
+        const float kept = allPass.Get(allPass.length - 1);
+        const float y = kept - s.allPassGain * x;
+        const float fed = Flush(x + s.allPassGain * y);
+        allPass.Put(fed);
+        stored = stored || fed != 0.0f;
         x = y;
     }
     tail = x;
+    return stored;
 }
 
-int32_t* BusChannel(const AXFX_BUS& bus, uint32_t c)
+// Whether every sample of the bus's four channels is 0.
+bool Silent(const AXFX_BUS& bus)
 {
-    int32_t* const channels[kEffectChannels] = {bus.left, bus.right, bus.surroundLeft, bus.surroundRight};
-    return channels[c];
+    int32_t any = 0;
+    for (uint32_t c = 0; c < kEffectChannels; ++c) {
+        const int32_t* samples = BusChannel(bus, c);
+        for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i)
+            any |= samples[i];
+    }
+    return any == 0;
 }
 
 } // namespace
@@ -174,11 +207,13 @@ bool AXFXReverbHiExpInitDpl2(AXFX_REVERBHI_EXP_DPL2* reverb)
     void* block = s_alloc(static_cast<uint32_t>(bytes));
     if (block == nullptr)
         return false;
-    std::memset(block, 0, bytes);
     const auto at = (reinterpret_cast<uintptr_t>(block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
     auto* state = new (reinterpret_cast<void*>(at)) AXFXReverbState{};
     state->block = block;
-    LayOut(*reverb, state, reinterpret_cast<float*>(state + 1));
+    state->delays = reinterpret_cast<float*>(state + 1);
+    state->samples = samples;
+    LayOut(*reverb, state, state->delays);
+    state->quiet = state->longest; // delays of zeros, cleared when first used
 
     const uint32_t preDelay = Samples(Clamp(reverb->preDelayTime, 0.0f, AXFX_REVERBHI_MAX_PRE_DELAY));
     const uint32_t preMax = state->channels[0].pre.length - 1;
@@ -217,16 +252,25 @@ void AXFXReverbHiExpCallbackDpl2(void* data, void* context)
             std::memset(BusChannel(*bus, c), 0, AX_SAMPLES_PER_FRAME * sizeof(int32_t));
         return;
     }
+    // Zeros through zeros: the bus stays silent and the send adds nothing.
+    if (state->quiet >= state->longest && Silent(*bus) && (reverb->busIn == nullptr || Silent(*reverb->busIn)))
+        return;
+    if (!state->cleared) {
+        std::memset(state->delays, 0, size_t{state->samples} * sizeof(float));
+        state->cleared = true;
+    }
     const float crosstalk = Clamp(reverb->crosstalk, 0.0f, 1.0f);
     for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
         float early[kEffectChannels];
         float tail[kEffectChannels];
+        bool stored = false;
         for (uint32_t c = 0; c < kEffectChannels; ++c) {
             float in = static_cast<float>(BusChannel(*bus, c)[i]);
             if (reverb->busIn != nullptr)
                 in += static_cast<float>(BusChannel(*reverb->busIn, c)[i]);
-            Step(*state, state->channels[c], c, in, early[c], tail[c]);
+            stored = Step(*state, state->channels[c], c, in, early[c], tail[c]) || stored;
         }
+        state->quiet = stored ? 0 : (state->quiet < state->longest ? state->quiet + 1 : state->quiet);
         for (uint32_t c = 0; c < kEffectChannels; ++c) {
             const float blended = (1.0f - crosstalk) * tail[c] + crosstalk * tail[c ^ 1];
             const float out = reverb->outGain * (reverb->earlyGain * early[c] + reverb->fusedGain * blended);

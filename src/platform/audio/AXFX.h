@@ -55,9 +55,10 @@ using AXFXFreeFunc = void (*)(void* block);
 // (the program's allocator).
 void AXFXSetHooks(AXFXAllocFunc alloc, AXFXFreeFunc free);
 
-// Takes the memory of `reverb` for its parameters and clears its delays.
-// False, with the reverb silent, when the memory cannot be had. A running
-// reverb is shut down first.
+// Takes the memory of `reverb` for its parameters; its delays start silent
+// (their memory is cleared when the first sound reaches them). False, with
+// the reverb silent, when the memory cannot be had. A running reverb is shut
+// down first.
 bool AXFXReverbHiExpInitDpl2(AXFX_REVERBHI_EXP_DPL2* reverb);
 // Gives the memory back; the reverb then returns silence.
 void AXFXReverbHiExpShutdownDpl2(AXFX_REVERBHI_EXP_DPL2* reverb);

@@ -220,13 +220,17 @@ bool DVDFastOpen(int32_t entry, DVDFileInfo* fileInfo)
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    // Check what was opened, not what the path said when the table was built.
+    // Check what was opened, not what the path said when the table was built:
+    // the kernel names the open file by its resolved path, in one call.
     char opened[PATH_MAX];
     char self[64];
     std::snprintf(self, sizeof(self), "/proc/self/fd/%d", fd);
     struct stat st;
+    const ssize_t length = readlink(self, opened, sizeof(opened) - 1);
+    if (length >= 0)
+        opened[length] = '\0';
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > UINT32_MAX ||
-        realpath(self, opened) == nullptr || !dvd_table::InsideRoot(opened)) {
+        length <= 0 || static_cast<size_t>(length) >= sizeof(opened) - 1 || !dvd_table::InsideRoot(opened)) {
         close(fd);
         return false;
     }

@@ -4,26 +4,24 @@
 #include "platform/ArenaPtr.h"
 #include "platform/ConsoleArithmetic.h"
 #include "platform/gx/GXCommand.h"
+#include "platform/gx/GXFrameBuffer.h"
 #include "platform/gx/GXRenderer.h"
 #include "platform/gx/GXTexFormat.h"
 #include "platform/os/OSReport.h"
 #include "platform/vi/VIXfb.h"
 
-// Copies out of the embedded frame buffer. Without a renderer nothing is
-// rasterised, so what the buffer holds is what clearing copies left there;
-// with one, the rectangle a copy or a peek reads is fetched from it first.
-// A texture copy encodes the pixels in the destination's texel format.
+// Copies out of the embedded frame buffer (GXFrameBuffer.h). Without a
+// renderer nothing is rasterised, so what the buffer holds is what clearing
+// copies left there; with one, the rectangle a copy or a peek reads is
+// fetched from it first. A texture copy reads the buffer a line at a time
+// and encodes each line in the destination's texel format.
 
 namespace {
 
 using host_gx::Pixel;
 using host_gx::Rect;
 
-constexpr uint32_t kEfbPixels = uint32_t{GX_EFB_MAX_WIDTH} * GX_EFB_MAX_HEIGHT;
-
-// The embedded frame buffer, colour as 0xRRGGBBAA and 24-bit depth.
-constinit uint32_t s_efbColour[kEfbPixels] = {};
-constinit uint32_t s_efbDepth[kEfbPixels] = {};
+host_gx::CopyObserver s_copyObserver;
 
 // The copy scale is kept as a 9-bit fixed-point step (256 / scale).
 constexpr float kYScaleUnit = 256.0f;
@@ -70,8 +68,10 @@ void Fetch(const Rect& r)
     host_gx::Renderer* renderer = host_gx::GetRenderer();
     if (renderer == nullptr || s_modelCurrent || r.width == 0 || r.height == 0)
         return;
-    const uint32_t at = r.top * GX_EFB_MAX_WIDTH + r.left;
-    renderer->ReadPixels(r, s_efbColour + at, s_efbDepth + at, GX_EFB_MAX_WIDTH);
+    uint32_t* colour = nullptr;
+    uint32_t* depth = nullptr;
+    host_gx::efb::Open(r, &colour, &depth);
+    renderer->ReadPixels(r, colour, depth, GX_EFB_MAX_WIDTH);
 }
 
 void FetchAll()
@@ -86,68 +86,41 @@ void Clear(const Rect& r)
     const uint32_t colour = StoredColour(s.copyClearColour, s.pixelFormat);
     if (host_gx::Renderer* renderer = host_gx::GetRenderer(); renderer != nullptr)
         renderer->Clear(r, colour, s.copyClearZ);
-    for (uint32_t y = r.top; y < r.top + r.height; ++y)
-        for (uint32_t x = r.left; x < r.left + r.width; ++x) {
-            s_efbColour[y * GX_EFB_MAX_WIDTH + x] = colour;
-            s_efbDepth[y * GX_EFB_MAX_WIDTH + x] = s.copyClearZ;
+    host_gx::efb::Clear(r, colour, s.copyClearZ);
+}
+
+// Line y of the copy of `source`, `count` texels: the pixels under it, or
+// with the box filter the averages of the 2 x 2 pixels under each texel;
+// coordinates past the source repeat its last row or column.
+void SampleLine(const Rect& source, bool box, uint32_t y, uint32_t count, Pixel* texels)
+{
+    const auto row = [&source](uint32_t sy) { return source.top + (sy < source.height ? sy : source.height - 1); };
+    const uint32_t last = source.width - 1;
+    if (!box) {
+        const uint32_t n = count < source.width ? count : source.width;
+        host_gx::efb::ReadRow(source.left, row(y), n, texels);
+        for (uint32_t x = n; x < count; ++x)
+            texels[x] = texels[n - 1];
+        return;
+    }
+    Pixel upper[GX_EFB_MAX_WIDTH];
+    Pixel lower[GX_EFB_MAX_WIDTH];
+    const uint32_t n = 2 * count < source.width ? 2 * count : source.width;
+    host_gx::efb::ReadRow(source.left, row(2 * y), n, upper);
+    host_gx::efb::ReadRow(source.left, row(2 * y + 1), n, lower);
+    for (uint32_t x = 0; x < count; ++x) {
+        const uint32_t left = 2 * x < last ? 2 * x : last;
+        const uint32_t right = 2 * x + 1 < last ? 2 * x + 1 : last;
+        const Pixel four[4] = {upper[left], upper[right], lower[left], lower[right]};
+        uint32_t rgba = 0;
+        for (uint32_t c = 0; c < 4; ++c) {
+            const uint32_t shift = 24 - 8 * c;
+            uint32_t sum = 2;
+            for (const Pixel& p : four)
+                sum += (p.rgba >> shift) & 0xFF;
+            rgba |= sum / 4 << shift;
         }
-}
-
-Pixel EfbPixel(uint32_t x, uint32_t y)
-{
-    const uint32_t at = y * GX_EFB_MAX_WIDTH + x;
-    return {s_efbColour[at], s_efbDepth[at]};
-}
-
-// Texel (x, y) of the copy of `source`: the pixel under it, or with the box
-// filter the average of the 2 x 2 pixels under it; coordinates past the
-// source repeat its last row or column.
-Pixel Sample(const Rect& source, bool box, uint32_t x, uint32_t y)
-{
-    const auto at = [&](uint32_t sx, uint32_t sy) {
-        return EfbPixel(source.left + (sx < source.width ? sx : source.width - 1),
-                        source.top + (sy < source.height ? sy : source.height - 1));
-    };
-    if (!box)
-        return at(x, y);
-    uint32_t channels[4] = {};
-    uint32_t z = 0;
-    for (uint32_t dy = 0; dy < 2; ++dy)
-        for (uint32_t dx = 0; dx < 2; ++dx) {
-            const Pixel p = at(2 * x + dx, 2 * y + dy);
-            for (uint32_t c = 0; c < 4; ++c)
-                channels[c] += (p.rgba >> (24 - 8 * c)) & 0xFF;
-            z += p.z;
-        }
-    uint32_t rgba = 0;
-    for (uint32_t c = 0; c < 4; ++c)
-        rgba |= ((channels[c] + 2) / 4) << (24 - 8 * c);
-    return {rgba, (z + 2) / 4};
-}
-
-// Stores texel `index` of a tile in its place: packed nibbles, bytes and
-// big-endian 16-bit values; 32-bit texels put their high half in the tile's
-// first 32 bytes and their low half in the next.
-void StoreTexel(uint8_t* tile, uint32_t bits, uint32_t index, uint32_t value)
-{
-    switch (bits) {
-    case 4:
-        tile[index / 2] = static_cast<uint8_t>(index % 2 == 0 ? (tile[index / 2] & 0x0F) | value << 4
-                                                              : (tile[index / 2] & 0xF0) | (value & 0x0F));
-        break;
-    case 8:
-        tile[index] = static_cast<uint8_t>(value);
-        break;
-    case 16:
-        tile[2 * index] = static_cast<uint8_t>(value >> 8);
-        tile[2 * index + 1] = static_cast<uint8_t>(value);
-        break;
-    default:
-        tile[2 * index] = static_cast<uint8_t>(value >> 24);
-        tile[2 * index + 1] = static_cast<uint8_t>(value >> 16);
-        tile[32 + 2 * index] = static_cast<uint8_t>(value >> 8);
-        tile[32 + 2 * index + 1] = static_cast<uint8_t>(value);
-        break;
+        texels[x] = {rgba, (four[0].z + four[1].z + four[2].z + four[3].z + 2) / 4};
     }
 }
 
@@ -167,11 +140,13 @@ void WriteDisplayCopy(const host_gx::State& s, uint8_t* dest, uint32_t lines)
     uint8_t gamma[256];
     GammaTable(s.copyGamma, gamma);
     const uint32_t step = s.copyYScale == 1.0f ? 256 : FloatToU32(kYScaleUnit / s.copyYScale);
+    Pixel pixels[GX_EFB_MAX_WIDTH];
     uint32_t line[GX_EFB_MAX_WIDTH];
     for (uint32_t y = 0; y < lines; ++y) {
         const uint32_t sy = source.top + (y * step / 256 < source.height ? y * step / 256 : source.height - 1);
+        host_gx::efb::ReadRow(source.left, sy, source.width, pixels);
         for (uint32_t x = 0; x < source.width; ++x) {
-            const uint32_t p = s_efbColour[sy * GX_EFB_MAX_WIDTH + source.left + x];
+            const uint32_t p = pixels[x].rgba;
             line[x] = uint32_t{gamma[p >> 24]} << 24 | uint32_t{gamma[(p >> 16) & 0xFF]} << 16 |
                       uint32_t{gamma[(p >> 8) & 0xFF]} << 8 | (p & 0xFF);
         }
@@ -184,6 +159,8 @@ void WriteDisplayCopy(const host_gx::State& s, uint8_t* dest, uint32_t lines)
 namespace host_gx {
 
 void FrameBufferDrawn() { s_modelCurrent = false; }
+
+void SetCopyObserver(const CopyObserver& observer) { s_copyObserver = observer; }
 
 } // namespace host_gx
 
@@ -280,6 +257,8 @@ void GXCopyDisp(void* dest, GXBool clear)
         Fetch(s.copySource);
         WriteDisplayCopy(s, static_cast<uint8_t*>(dest), lines);
     }
+    if (s_copyObserver.display != nullptr)
+        s_copyObserver.display(stats.lastCopy);
     if (clear != GX_FALSE)
         Clear(s.copySource);
 }
@@ -295,7 +274,7 @@ void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t heigh
 void GXSetTexCopyDst(uint16_t width, uint16_t height, GXTexFmt format, GXBool mipmap)
 {
     const host_gx::TexFormat* f = host_gx::TexFormatOf(format);
-    const bool valid = f != nullptr && f->copy != nullptr && width > 0 && width <= 1024 && height > 0 && height <= 1024;
+    const bool valid = f != nullptr && f->encodeLine != nullptr && width > 0 && width <= 1024 && height > 0 && height <= 1024;
     OS_ASSERT(valid);
     if (!host_gx::NotRecording() || !valid)
         return;
@@ -316,7 +295,7 @@ void GXCopyTex(void* dest, GXBool clear)
     const uint32_t width = box ? (source.width + 1) / 2 : source.width;
     const uint32_t height = box ? (source.height + 1) / 2 : source.height;
     const bool valid = host_gx::NotRecording() && dest != nullptr && (reinterpret_cast<uintptr_t>(dest) & 31) == 0 &&
-                       f != nullptr && f->copy != nullptr && width > 0 && height > 0 && InsideEfb(source) &&
+                       f != nullptr && f->encodeLine != nullptr && width > 0 && height > 0 && InsideEfb(source) &&
                        width <= s.texCopyWidth && height <= s.texCopyHeight;
     OS_ASSERT(valid);
     if (!valid)
@@ -327,14 +306,12 @@ void GXCopyTex(void* dest, GXBool clear)
     const uint32_t stride = host_gx::TileCount(s.texCopyWidth, f->tileWidth);
     auto* out = static_cast<uint8_t*>(dest);
     Fetch(source);
+    // Whole tiles: a destination is at most 1024 texels wide.
+    Pixel texels[1024 + 8];
     for (uint32_t ty = 0; ty < tilesY; ++ty)
-        for (uint32_t tx = 0; tx < tilesX; ++tx) {
-            uint8_t* tile = out + (ty * stride + tx) * f->tileBytes;
-            for (uint32_t y = 0; y < f->tileHeight; ++y)
-                for (uint32_t x = 0; x < f->tileWidth; ++x) {
-                    const Pixel p = Sample(source, box, tx * f->tileWidth + x, ty * f->tileHeight + y);
-                    StoreTexel(tile, f->bits, y * f->tileWidth + x, f->copy(p));
-                }
+        for (uint32_t line = 0; line < f->tileHeight; ++line) {
+            SampleLine(source, box, ty * f->tileHeight + line, tilesX * f->tileWidth, texels);
+            f->encodeLine(texels, tilesX, line, out + ty * stride * f->tileBytes);
         }
 
     const uint32_t bytes = ((tilesY - 1) * stride + tilesX) * f->tileBytes;
@@ -343,6 +320,8 @@ void GXCopyTex(void* dest, GXBool clear)
     stats.lastTexCopy = {dest, source, s.texCopyFormat, bytes, clear != GX_FALSE};
     if (host_gx::Renderer* renderer = host_gx::GetRenderer(); renderer != nullptr)
         renderer->TextureMemoryWritten(ToArenaAddress(dest), bytes);
+    if (s_copyObserver.texture != nullptr)
+        s_copyObserver.texture(stats.lastTexCopy);
     if (clear != GX_FALSE)
         Clear(source);
 }
@@ -353,7 +332,7 @@ void GXPeekARGB(uint16_t x, uint16_t y, uint32_t* colour)
     if (x >= GX_EFB_MAX_WIDTH || y >= GX_EFB_MAX_HEIGHT)
         return;
     FetchAll();
-    const uint32_t rgba = EfbPixel(x, y).rgba;
+    const uint32_t rgba = host_gx::efb::Read(x, y).rgba;
     uint32_t alpha = rgba & 0xFF;
     const uint8_t read = host_gx::Live().poke.alphaRead;
     if (read == GX_READ_00)
@@ -369,5 +348,5 @@ void GXPeekZ(uint16_t x, uint16_t y, uint32_t* z)
     if (x >= GX_EFB_MAX_WIDTH || y >= GX_EFB_MAX_HEIGHT)
         return;
     FetchAll();
-    *z = EfbPixel(x, y).z;
+    *z = host_gx::efb::Read(x, y).z;
 }

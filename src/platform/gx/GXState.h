@@ -304,6 +304,14 @@ struct Stats {
 const State& GetState();
 const Stats& GetStats();
 
+// Tests: see every copy once it is made, before the clear that may follow
+// it (a null function: none).
+struct CopyObserver {
+    void (*display)(const CopyRecord& copy) = nullptr;
+    void (*texture)(const TexCopyRecord& copy) = nullptr;
+};
+void SetCopyObserver(const CopyObserver& observer);
+
 // One drawn primitive as the draw sink sees it: positions decoded from the
 // vertex data or the position array, each with the position matrix that
 // transforms it (the vertex's own index, else the current matrix), and the

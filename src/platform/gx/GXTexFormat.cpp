@@ -45,21 +45,65 @@ uint32_t CopyZ16L(Pixel p) { return p.z & 0xFFFF; }
 
 // Tiles: 8 x 8 texels at 4 bits, 8 x 4 at 8 bits, 4 x 4 at 16 and 32 bits;
 // 32 bytes each, 64 for 32-bit texels.
+constexpr uint8_t TileWidth(uint32_t bits) { return bits <= 8 ? 8 : 4; }
+constexpr uint8_t TileHeight(uint32_t bits) { return bits == 4 ? 8 : 4; }
+constexpr uint8_t TileBytes(uint32_t bits) { return bits == 32 ? 64 : 32; }
+
+// Nibbles high first, bytes, big-endian 16-bit values; 32-bit texels put
+// their high half in the tile's first 32 bytes and their low half in the
+// next.
+template <uint32_t Bits, uint32_t (*Copy)(Pixel)>
+void Encode(const Pixel* texels, uint32_t tiles, uint32_t line, uint8_t* out)
+{
+    constexpr uint32_t kWidth = TileWidth(Bits);
+    for (uint32_t t = 0; t < tiles; ++t, texels += kWidth, out += TileBytes(Bits)) {
+        for (uint32_t x = 0; x < kWidth; x += Bits == 4 ? 2 : 1) {
+            const uint32_t index = line * kWidth + x;
+            const uint32_t value = Copy(texels[x]);
+            if constexpr (Bits == 4) {
+                out[index / 2] = static_cast<uint8_t>((value & 0x0F) << 4 | (Copy(texels[x + 1]) & 0x0F));
+            } else if constexpr (Bits == 8) {
+                out[index] = static_cast<uint8_t>(value);
+            } else if constexpr (Bits == 16) {
+                out[2 * index] = static_cast<uint8_t>(value >> 8);
+                out[2 * index + 1] = static_cast<uint8_t>(value);
+            } else {
+                out[2 * index] = static_cast<uint8_t>(value >> 24);
+                out[2 * index + 1] = static_cast<uint8_t>(value >> 16);
+                out[32 + 2 * index] = static_cast<uint8_t>(value >> 8);
+                out[32 + 2 * index + 1] = static_cast<uint8_t>(value);
+            }
+        }
+    }
+}
+
+// A format copies can write, and one they cannot.
+template <uint32_t Bits, uint32_t (*Copy)(Pixel)>
+constexpr TexFormat Copyable(uint32_t format)
+{
+    return {format, TileWidth(Bits), TileHeight(Bits), TileBytes(Bits), Bits, Encode<Bits, Copy>};
+}
+template <uint32_t Bits>
+constexpr TexFormat ReadOnly(uint32_t format)
+{
+    return {format, TileWidth(Bits), TileHeight(Bits), TileBytes(Bits), Bits, nullptr};
+}
+
 constexpr TexFormat kFormats[] = {
-    {GX_TF_I4, 8, 8, 32, 4, CopyI4},          {GX_TF_I8, 8, 4, 32, 8, CopyI8},
-    {GX_TF_IA4, 8, 4, 32, 8, CopyIA4},        {GX_TF_IA8, 4, 4, 32, 16, CopyIA8},
-    {GX_TF_RGB565, 4, 4, 32, 16, CopyRGB565}, {GX_TF_RGB5A3, 4, 4, 32, 16, CopyRGB5A3},
-    {GX_TF_RGBA8, 4, 4, 64, 32, CopyRGBA8},   {GX_TF_C4, 8, 8, 32, 4, nullptr},
-    {GX_TF_C8, 8, 4, 32, 8, nullptr},         {GX_TF_C14X2, 4, 4, 32, 16, nullptr},
-    {GX_TF_CMPR, 8, 8, 32, 4, nullptr},       {GX_TF_Z8, 8, 4, 32, 8, CopyZ8},
-    {GX_TF_Z16, 4, 4, 32, 16, CopyZ16},       {GX_TF_Z24X8, 4, 4, 64, 32, CopyZ24X8},
-    {GX_CTF_R4, 8, 8, 32, 4, CopyR4},         {GX_CTF_RA4, 8, 4, 32, 8, CopyRA4},
-    {GX_CTF_RA8, 4, 4, 32, 16, CopyRA8},      {GX_CTF_A8, 8, 4, 32, 8, CopyA8},
-    {GX_CTF_R8, 8, 4, 32, 8, CopyR8},         {GX_CTF_G8, 8, 4, 32, 8, CopyG8},
-    {GX_CTF_B8, 8, 4, 32, 8, CopyB8},         {GX_CTF_RG8, 4, 4, 32, 16, CopyRG8},
-    {GX_CTF_GB8, 4, 4, 32, 16, CopyGB8},      {GX_CTF_Z4, 8, 8, 32, 4, CopyZ4},
-    {GX_CTF_Z8M, 8, 4, 32, 8, CopyZ8M},       {GX_CTF_Z8L, 8, 4, 32, 8, CopyZ8L},
-    {GX_CTF_Z16L, 4, 4, 32, 16, CopyZ16L},
+    Copyable<4, CopyI4>(GX_TF_I4),          Copyable<8, CopyI8>(GX_TF_I8),
+    Copyable<8, CopyIA4>(GX_TF_IA4),        Copyable<16, CopyIA8>(GX_TF_IA8),
+    Copyable<16, CopyRGB565>(GX_TF_RGB565), Copyable<16, CopyRGB5A3>(GX_TF_RGB5A3),
+    Copyable<32, CopyRGBA8>(GX_TF_RGBA8),   ReadOnly<4>(GX_TF_C4),
+    ReadOnly<8>(GX_TF_C8),                  ReadOnly<16>(GX_TF_C14X2),
+    ReadOnly<4>(GX_TF_CMPR),                Copyable<8, CopyZ8>(GX_TF_Z8),
+    Copyable<16, CopyZ16>(GX_TF_Z16),       Copyable<32, CopyZ24X8>(GX_TF_Z24X8),
+    Copyable<4, CopyR4>(GX_CTF_R4),         Copyable<8, CopyRA4>(GX_CTF_RA4),
+    Copyable<16, CopyRA8>(GX_CTF_RA8),      Copyable<8, CopyA8>(GX_CTF_A8),
+    Copyable<8, CopyR8>(GX_CTF_R8),         Copyable<8, CopyG8>(GX_CTF_G8),
+    Copyable<8, CopyB8>(GX_CTF_B8),         Copyable<16, CopyRG8>(GX_CTF_RG8),
+    Copyable<16, CopyGB8>(GX_CTF_GB8),      Copyable<4, CopyZ4>(GX_CTF_Z4),
+    Copyable<8, CopyZ8M>(GX_CTF_Z8M),       Copyable<8, CopyZ8L>(GX_CTF_Z8L),
+    Copyable<16, CopyZ16L>(GX_CTF_Z16L),
 };
 
 } // namespace

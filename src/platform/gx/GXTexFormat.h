@@ -13,14 +13,18 @@ struct Pixel {
     uint32_t z;
 };
 
+// Writes line `line` of `tiles` tiles side by side from `out` on (one tile
+// width of texels from `texels` for each): each texel is the format's value
+// of its pixel, packed as the format packs it.
+using EncodeLine = void (*)(const Pixel* texels, uint32_t tiles, uint32_t line, uint8_t* out);
+
 struct TexFormat {
     uint32_t format;
     uint8_t tileWidth, tileHeight; // texels
     uint8_t tileBytes;
     uint8_t bits; // per texel; 32-bit texels split into two 16-bit planes per tile
-    // The texel value a copy writes for `p`; null when copies cannot write
-    // the format.
-    uint32_t (*copy)(Pixel p);
+    // How a copy writes the format; null when copies cannot write it.
+    EncodeLine encodeLine;
 };
 
 // The format's row, or null for a number that names no format.

@@ -1,5 +1,7 @@
 #include "scripthost/core/NativeFunctionTable.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "foundation/Assert.h"
@@ -72,6 +74,26 @@ static_assert(kNumRows == kNumNativeFunctions);
 static_assert(RowsMatchTheGroups(), "the native rows must name every position of every group, in order");
 static_assert(KindsWellFormed());
 
+// The rows in the order of their names, for finding a binding's rows: made
+// at the first install.
+struct NamedRow {
+    std::string_view name;
+    uint16_t row;
+    friend bool operator<(const NamedRow& a, const NamedRow& b) { return a.name < b.name; }
+};
+
+const std::array<NamedRow, kNumRows>& RowsByName()
+{
+    static const std::array<NamedRow, kNumRows> s_rows = [] {
+        std::array<NamedRow, kNumRows> rows{};
+        for (uint32_t i = 0; i < kNumRows; ++i)
+            rows[i] = {kNativeFunctionRows[i].name, static_cast<uint16_t>(i)};
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }();
+    return s_rows;
+}
+
 } // namespace
 
 #define VM_DEFINE_NATIVE_GROUP(group, name, count) \
@@ -100,10 +122,11 @@ const NativeFunctionRow* FindNativeFunctionRow(uint32_t index)
 
 void InstallNativeFunctions(std::span<const NativeBinding> bindings)
 {
+    const std::array<NamedRow, kNumRows>& rows = RowsByName();
     for (const NativeBinding& binding : bindings) {
-        for (const NativeFunctionRow& row : kNativeFunctionRows) {
-            if (std::string_view(row.name) != binding.name)
-                continue;
+        const auto [first, last] = std::equal_range(rows.begin(), rows.end(), NamedRow{binding.name, 0});
+        for (auto named = first; named != last; ++named) {
+            const NativeFunctionRow& row = kNativeFunctionRows[named->row];
             VM::NativeFunction& slot = g_native_function_groups[row.group].p_functions[row.position];
             KART_ASSERT(slot == nullptr || slot == binding.function);
             slot = binding.function;

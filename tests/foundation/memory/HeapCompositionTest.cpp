@@ -29,6 +29,7 @@ public:
     void Bind(ArenaScratch& scratch, uint32_t size)
     {
         m_initialised = true;
+        Changed();
         m_mainManager.Bind(scratch.Take(size), size);
         uint32_t bytes = 0;
         uint32_t alignment = 0;
@@ -135,10 +136,15 @@ TEST(HeapComposition, CombinedReallocKeepsASmallBlockOnlyWhileItIsLargerThanAske
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(moved[i], 0x7E); // the whole class size is copied
 
+    // The statistics follow each change, asked between them or not.
+    EXPECT_EQ(HeapStatsOf(*heap).m_totalUsed, 16u);
     auto* grown = static_cast<uint8_t*>(heap->Realloc(moved, 100));
     EXPECT_EQ(SizeOf(*heap, grown), 128u);
     EXPECT_EQ(grown[15], 0x7E);
     EXPECT_EQ(HeapStatsOf(*heap).m_allocBlocks, 2u); // the pools' block and the grown one
+    EXPECT_EQ(HeapStatsOf(*heap).m_totalUsed, 128u);
+    heap->Free(grown);
+    EXPECT_EQ(HeapStatsOf(*heap).m_totalUsed, 0u);
 }
 
 TEST(HeapComposition, CombinedHeapCallsOutOfMemoryWithItsLockReleased)

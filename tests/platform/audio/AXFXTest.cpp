@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -117,6 +118,84 @@ TEST(AXFX, MemoryComesFromTheHooksAndAStoppedReverbIsSilent)
     EXPECT_FALSE(AXFXReverbHiExpInitDpl2(&reverb));
     EXPECT_EQ(reverb.state, nullptr);
     AXFXSetHooks(nullptr, nullptr);
+}
+
+// Bursts of noise on every channel (and on the bus it adds, for one set)
+// with long silences between them, through reverbs of different shapes in
+// memory that held something else before: the outputs, the bus it sends to
+// among them, hash to the value recorded from the reverb that cleared its
+// memory at once and ran every sample, silent or not. Each silence outlasts
+// the tail: the last frames before the next burst are exact zeros.
+TEST(AXFX, BurstsAndTheSilencesBetweenThemSoundAsTheyDidSampleBySample)
+{
+    AXFXSetHooks(
+        [](uint32_t size) {
+            void* block = std::malloc(size);
+            std::memset(block, 0x7F, size);
+            return block;
+        },
+        [](void* block) { std::free(block); });
+    struct Shape {
+        uint32_t earlyMode, fusedMode;
+        float preDelay, fusedTime, damping, crosstalk, earlyGain, fusedGain, sendGain;
+        bool busIn;
+    };
+    const Shape shapes[] = {
+        {0, 0, 0.01f, 0.15f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, false},
+        {7, 5, 0.3f, 0.1f, 0.7f, 0.4f, 0.6f, 0.9f, 0.5f, true},
+        {3, 2, 0.0f, 0.0f, 1.0f, 1.0f, 0.5f, 2.0f, 1.0f, false}, // no tail feedback
+    };
+    constexpr uint32_t kFrames = 1500;
+    constexpr uint32_t kSecondBurst = 700;
+    uint64_t hash = 0xcbf29ce484222325ull;
+    uint32_t seed = 12345;
+    for (const Shape& shape : shapes) {
+        AXFX_REVERBHI_EXP_DPL2 reverb = Parameters();
+        reverb.earlyMode = shape.earlyMode;
+        reverb.fusedMode = shape.fusedMode;
+        reverb.preDelayTimeMax = 0.3f;
+        reverb.preDelayTime = shape.preDelay;
+        reverb.fusedTime = shape.fusedTime;
+        reverb.damping = shape.damping;
+        reverb.crosstalk = shape.crosstalk;
+        reverb.earlyGain = shape.earlyGain;
+        reverb.fusedGain = shape.fusedGain;
+        reverb.sendGain = shape.sendGain;
+        int32_t in[4][AX_SAMPLES_PER_FRAME];
+        int32_t out[4][AX_SAMPLES_PER_FRAME];
+        AXAuxBuffers busIn = {in[0], in[1], in[2], in[3]};
+        AXAuxBuffers busOut = {out[0], out[1], out[2], out[3]};
+        reverb.busIn = shape.busIn ? &busIn : nullptr;
+        reverb.busOut = &busOut;
+        ASSERT_TRUE(AXFXReverbHiExpInitDpl2(&reverb));
+        for (uint32_t f = 0; f < kFrames; ++f) {
+            const bool loud = f < 20 || (f >= kSecondBurst && f < kSecondBurst + 5);
+            int32_t channels[4][AX_SAMPLES_PER_FRAME] = {};
+            for (uint32_t c = 0; c < 4; ++c)
+                for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const int32_t noise = static_cast<int32_t>(seed >> 8) - (1 << 23);
+                    channels[c][i] = loud ? noise : 0;
+                    in[c][i] = loud ? noise / 3 : 0;
+                    out[c][i] = static_cast<int32_t>(f + c);
+                }
+            AXAuxBuffers bus = {channels[0], channels[1], channels[2], channels[3]};
+            AXFXReverbHiExpCallbackDpl2(&bus, &reverb);
+            bool silent = true;
+            for (uint32_t c = 0; c < 4; ++c)
+                for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+                    hash = (hash ^ static_cast<uint32_t>(channels[c][i])) * 0x100000001b3ull;
+                    hash = (hash ^ static_cast<uint32_t>(out[c][i])) * 0x100000001b3ull;
+                    silent = silent && channels[c][i] == 0 && out[c][i] == static_cast<int32_t>(f + c);
+                }
+            if (f == kSecondBurst - 1 || f == kFrames - 1) {
+                EXPECT_TRUE(silent) << "the tail has died by frame " << f;
+            }
+        }
+        AXFXReverbHiExpShutdownDpl2(&reverb);
+    }
+    AXFXSetHooks(nullptr, nullptr);
+    EXPECT_EQ(hash, 0x28d515a9f31ec78aull);
 }
 
 } // namespace

@@ -320,3 +320,95 @@ TEST_F(AXTest, SixteenBitVoicesLoopAndTheFrameCallbackFollowsEachFrame)
     RunUntil(4 * kFrame);
     EXPECT_EQ(s_frameCalls, 3);
 }
+
+namespace {
+
+// Bus A's effect: returns what it got a frame before at half level, so it
+// goes on sounding a frame after its sends stop.
+struct Echo {
+    int32_t last[4][AX_SAMPLES_PER_FRAME] = {};
+};
+void Delay(void* data, void* context)
+{
+    auto* bus = static_cast<AXAuxBuffers*>(data);
+    auto* echo = static_cast<Echo*>(context);
+    int32_t* channels[4] = {bus->left, bus->right, bus->surroundLeft, bus->surroundRight};
+    for (uint32_t c = 0; c < 4; ++c)
+        for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+            const int32_t in = channels[c][i];
+            channels[c][i] = echo->last[c][i] / 2;
+            echo->last[c][i] = in;
+        }
+}
+
+} // namespace
+
+// Voices that fade to silence and are held there, sends with and without
+// gains, both buses with callbacks that come and go, and the remotes: the
+// main mix and the remotes' outputs hash to the value recorded from the
+// mixer that added every send of every voice into every bus, silent or not.
+TEST_F(AXTest, ASceneWithSilencesSoundsAsItDidWhenEverySendWasAdded)
+{
+    const std::vector<uint8_t> data = Samples(4000, {1, 5, -3, 7, 0, -8, 2});
+    AXVPB* fading = Play(data, 4000, 1.3f);
+    AXPBADDR addr = fading->pb.addr;
+    addr.loopFlag = 1;
+    AXSetVoiceAddr(fading, &addr);
+    AXPBMIX mix{};
+    mix.vL = 0x6000;
+    mix.vAuxAL = 0x4000;
+    mix.vAuxAR = 0x3000;
+    mix.vAuxBS = 0x2000;
+    mix.mixerCtrl = AX_MIXCTRL_A | AX_MIXCTRL_B | AX_MIXCTRL_B_S;
+    AXSetVoiceMix(fading, &mix);
+    const AXPBVE fade = {0x8000, -34}; // 128 as frame 11 starts, silent 4 samples on
+    AXSetVoiceVe(fading, &fade);
+
+    AXVPB* remote = Play(data, 4000, 0.7f);
+    AXPBMIX remoteMix{};
+    remoteMix.vR = 0x8000;
+    remoteMix.vS = 0x4000;
+    remoteMix.vAuxCL = 0x2000;
+    remoteMix.mixerCtrl = AX_MIXCTRL_S | AX_MIXCTRL_C_SURROUND;
+    AXSetVoiceMix(remote, &remoteMix);
+    AXPBRMTMIX rmt{};
+    rmt.vMain1 = 0x5000;
+    rmt.vMain3 = 0x7000;
+    AXSetVoiceRmtMix(remote, &rmt);
+    AXSetVoiceRmtOn(remote, 1);
+
+    AXVPB* quiet = Play(data, 4000, 2.0f);
+    AXPBMIX none{};
+    AXSetVoiceMix(quiet, &none); // plays into nothing
+
+    Echo echo;
+    AuxSeen seen;
+    AXRegisterAuxACallback(Delay, &echo);
+    AXRegisterAuxBCallback(Halve, &seen);
+    uint64_t hash = 0xcbf29ce484222325ull;
+    int16_t samples[64];
+    for (uint32_t f = 1; f <= 120; ++f) {
+        if (f == 40)
+            AXRegisterAuxACallback(nullptr, nullptr);
+        if (f == 50)
+            AXRegisterAuxACallback(Delay, &echo);
+        if (f == 70) {
+            const AXPBVE back = {0x2000, 0};
+            AXSetVoiceVe(fading, &back);
+        }
+        if (f == 90)
+            AXSetVoiceRmtOn(remote, 0);
+        RunUntil(f * kFrame);
+        for (uint32_t r = 0; r < AX_REMOTES; ++r) {
+            const uint32_t n = AXRmtGetSamples(r, samples, 64);
+            for (uint32_t i = 0; i < n; ++i)
+                hash = (hash ^ static_cast<uint16_t>(samples[i])) * 0x100000001b3ull;
+        }
+        AXRmtAdvancePtr(64);
+    }
+    for (const int16_t sample : s_output)
+        hash = (hash ^ static_cast<uint16_t>(sample)) * 0x100000001b3ull;
+    EXPECT_EQ(s_output.size(), 2 * 120 * AX_SAMPLES_PER_FRAME);
+    EXPECT_GT(NonZeroLeft(), 0u);
+    EXPECT_EQ(hash, 0xbc5bb2328b5038f2ull);
+}

@@ -92,6 +92,26 @@ TEST_F(DVDTest, LookUpIgnoresCaseAcceptsEitherSlashAndStaysOnTheDisc)
     EXPECT_FALSE(DVDOpen("Resource/escape", &info));
 }
 
+// A file turned into a link pointing out after the disc's table was made
+// is refused when it is opened; turned into a link to another file on the
+// disc, it opens that file.
+TEST_F(DVDTest, AnOpenChecksWhereTheFileItOpenedLies)
+{
+    const int32_t tune = Entry("Resource/Data/tune.dat");
+    ASSERT_GT(tune, 0);
+    ASSERT_EQ(std::remove((m_tmp / "disc/Resource/Data/tune.dat").c_str()), 0);
+    ASSERT_EQ(symlink((m_tmp / "outside/secret.txt").c_str(), (m_tmp / "disc/Resource/Data/tune.dat").c_str()), 0);
+    DVDFileInfo info;
+    EXPECT_FALSE(DVDFastOpen(tune, &info));
+    EXPECT_EQ(info.fd, -1);
+
+    ASSERT_EQ(std::remove((m_tmp / "disc/Resource/Data/tune.dat").c_str()), 0);
+    ASSERT_EQ(symlink("../Scripts/SetupObjects.sbn", (m_tmp / "disc/Resource/Data/tune.dat").c_str()), 0);
+    ASSERT_TRUE(DVDFastOpen(tune, &info));
+    EXPECT_EQ(info.length, kSetupText.size());
+    DVDClose(&info);
+}
+
 TEST_F(DVDTest, EntryNumbersRepeatAcrossBuilds)
 {
     std::vector<int32_t> first;

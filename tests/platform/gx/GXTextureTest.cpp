@@ -185,6 +185,50 @@ TEST_F(GXCopyTexTest, APartialCopyStridesByTheDestinationWidth)
     EXPECT_EQ(m_texture->bytes[256 + 64 + 1], 0x12);
 }
 
+// A patch of the frame buffer painted by clearing copies of many small
+// rectangles, then copied in every format the copies write, whole and
+// halved, from sources that end inside tiles and rows: the bytes hash to
+// the value recorded before copies were encoded by rows and clears were
+// kept as records.
+TEST_F(GXCopyTexTest, EveryFormatCopiesWhatItCopiedBefore)
+{
+    alignas(32) static uint8_t line[640 * 2];
+    struct alignas(32) Texels {
+        uint8_t bytes[18 * 12 * 64]; // the largest: 72 x 48 texels of RGBA8
+    };
+    auto texels = std::make_unique<Texels>();
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    for (uint32_t i = 0; i < 120; ++i) {
+        const auto v = [i](uint32_t k) { return static_cast<uint8_t>(i * k); };
+        GXSetCopyClear(GXColor{v(53), v(97), v(31), v(71)}, (i * 0x10101u) & GX_MAX_Z24);
+        GXSetDispCopySrc(static_cast<uint16_t>(i * 37 % 50), static_cast<uint16_t>(i * 23 % 40),
+                         static_cast<uint16_t>(1 + i * 7 % 13), static_cast<uint16_t>(1 + i * 5 % 11));
+        GXSetDispCopyDst(16, 16);
+        GXCopyDisp(line, GX_TRUE);
+    }
+    const GXTexFmt formats[] = {GX_TF_I4,     GX_TF_I8,     GX_TF_IA4,    GX_TF_IA8,   GX_TF_RGB565, GX_TF_RGB5A3,
+                                GX_TF_RGBA8,  GX_TF_Z8,     GX_TF_Z16,    GX_TF_Z24X8, GX_CTF_R4,    GX_CTF_RA4,
+                                GX_CTF_RA8,   GX_CTF_A8,    GX_CTF_R8,    GX_CTF_G8,   GX_CTF_B8,    GX_CTF_RG8,
+                                GX_CTF_GB8,   GX_CTF_Z4,    GX_CTF_Z8M,   GX_CTF_Z8L,  GX_CTF_Z16L};
+    const host_gx::Rect sources[] = {{3, 5, 13, 7}, {8, 8, 32, 16}, {1, 2, 21, 11}, {0, 0, 64, 48}};
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const GXTexFmt format : formats)
+        for (const host_gx::Rect& r : sources)
+            for (const bool box : {false, true}) {
+                const uint16_t width = static_cast<uint16_t>(box ? (r.width + 1) / 2 : r.width);
+                const uint16_t height = static_cast<uint16_t>(box ? (r.height + 1) / 2 : r.height);
+                std::fill(std::begin(texels->bytes), std::end(texels->bytes), 0xEE);
+                GXSetTexCopySrc(static_cast<uint16_t>(r.left), static_cast<uint16_t>(r.top),
+                                static_cast<uint16_t>(r.width), static_cast<uint16_t>(r.height));
+                GXSetTexCopyDst(static_cast<uint16_t>(width + 8), height, format, box ? GX_TRUE : GX_FALSE);
+                GXCopyTex(texels->bytes, GX_FALSE);
+                ASSERT_EQ(host_gx::GetStats().lastTexCopy.dest, texels->bytes) << format;
+                for (const uint8_t byte : texels->bytes)
+                    hash = (hash ^ byte) * 0x100000001b3ull;
+            }
+    EXPECT_EQ(hash, 0xbd5b37848de8d366ull);
+}
+
 TEST_F(GXCopyTexTest, CopiesOutsideTheFrameBufferOrIntoUncopyableFormatsAreRefused)
 {
     AssertCounter asserts;

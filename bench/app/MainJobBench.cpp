@@ -1,0 +1,106 @@
+// The main job of the README (600 video frames on the sample disc, its save
+// on an internal storage of its own) run in this process, as `kart` runs it:
+// its game time against the wall time it takes (GameSecondsPerWallSecond),
+// against the processor time of the whole process, the movie's threads
+// included (GameSecondsPerCpuSecond), and the start-up to the first frame
+// presented (StartUpMs). One run before the timed ones creates the save,
+// which they load.
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/KartProgram.h"
+#include "app/RunReport.h"
+#include "framework/GameTime.h"
+
+namespace {
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A fresh internal storage, removed with the object.
+class Storage {
+public:
+    Storage()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kart-bench-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~Storage()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// One run of the main job; false when it did not run to its end.
+bool RunMainJob(const Storage& nand)
+{
+    std::vector<std::string> arguments = {"kart", "--disc", KART_SAMPLE_DISC, "--nand", nand.Path(), "--frames", "600"};
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return RunKartProgram(static_cast<int>(arguments.size()), argv.data()) == 0;
+}
+
+void BM_MainJob(benchmark::State& state)
+{
+    Storage nand;
+    if (!RunMainJob(nand)) {
+        state.SkipWithError("the main job did not run");
+        return;
+    }
+    double game = 0.0;
+    double wall = 0.0;
+    double cpu = 0.0;
+    double startUp = 0.0;
+    for (auto _ : state) {
+        const uint32_t steps = GameTime::ms_uiFrameCount;
+        const double cpuStart = CpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        if (!RunMainJob(nand)) {
+            state.SkipWithError("the main job did not run");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        wall += seconds;
+        cpu += CpuSeconds() - cpuStart;
+        game += static_cast<double>(GameTime::ms_uiFrameCount - steps) * GameTime::ms_fFrameTime;
+        startUp += run_report::StartUpSeconds();
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["GameSecondsPerWallSecond"] = game / wall;
+    state.counters["GameSecondsPerCpuSecond"] = game / cpu;
+    state.counters["StartUpMs"] = 1000.0 * startUp / runs;
+}
+
+BENCHMARK(BM_MainJob)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "platform/gx/GXFrameBuffer.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kWidth = GX_EFB_MAX_WIDTH;
+constexpr uint32_t kHeight = GX_EFB_MAX_HEIGHT;
+constexpr uint32_t kBlock = 8; // pixels a side
+constexpr uint32_t kBlocksX = kWidth / kBlock;
+constexpr uint32_t kBlocksY = kHeight / kBlock;
+static_assert(kWidth % kBlock == 0 && kHeight % kBlock == 0);
+
+// A clear is recorded per block it covers whole: the block's colour and
+// depth. Only a block that something has written in part holds its pixels
+// in the arrays. A clear across whole lines of blocks is recorded once per
+// line, so clearing a frame costs its lines of blocks, not its pixels.
+struct Fill {
+    uint32_t colour;
+    uint32_t z;
+};
+
+struct Block {
+    bool written; // its pixels are in s_colour and s_depth
+    Fill fill;    // every pixel's, while not written
+};
+
+struct BlockLine {
+    bool whole; // every block of the line is `fill` (their own records are stale)
+    Fill fill;
+};
+
+constinit BlockLine s_lines[kBlocksY] = {};
+constinit Block s_blocks[kBlocksX * kBlocksY] = {};
+constinit uint32_t s_colour[kWidth * kHeight] = {};
+constinit uint32_t s_depth[kWidth * kHeight] = {};
+
+Block* LineOfBlocks(uint32_t y) { return s_blocks + y / kBlock * kBlocksX; }
+
+// The line's own record handed down to its blocks.
+void Split(BlockLine& line, Block* blocks)
+{
+    if (!line.whole)
+        return;
+    std::fill_n(blocks, kBlocksX, Block{false, line.fill});
+    line.whole = false;
+}
+
+// Fills `block`'s pixels in the arrays from its record.
+void Write(Block& block, uint32_t left, uint32_t top)
+{
+    if (block.written)
+        return;
+    for (uint32_t y = top; y < top + kBlock; ++y) {
+        std::fill_n(s_colour + y * kWidth + left, kBlock, block.fill.colour);
+        std::fill_n(s_depth + y * kWidth + left, kBlock, block.fill.z);
+    }
+    block.written = true;
+}
+
+} // namespace
+
+namespace host_gx::efb {
+
+void Clear(const Rect& area, uint32_t colour, uint32_t z)
+{
+    if (area.width == 0 || area.height == 0)
+        return;
+    const Fill fill = {colour, z};
+    const uint32_t right = area.left + area.width;
+    const uint32_t bottom = area.top + area.height;
+    for (uint32_t top = area.top / kBlock * kBlock; top < bottom; top += kBlock) {
+        BlockLine& line = s_lines[top / kBlock];
+        const uint32_t y0 = std::max(top, area.top);
+        const uint32_t y1 = std::min(top + kBlock, bottom);
+        if (y1 - y0 == kBlock && area.left == 0 && right == kWidth) {
+            line = {true, fill};
+            continue;
+        }
+        Block* blocks = LineOfBlocks(top);
+        Split(line, blocks);
+        for (uint32_t left = area.left / kBlock * kBlock; left < right; left += kBlock) {
+            Block& block = blocks[left / kBlock];
+            const uint32_t x0 = std::max(left, area.left);
+            const uint32_t x1 = std::min(left + kBlock, right);
+            if (x1 - x0 == kBlock && y1 - y0 == kBlock) {
+                block = {false, fill};
+                continue;
+            }
+            Write(block, left, top);
+            for (uint32_t y = y0; y < y1; ++y) {
+                std::fill(s_colour + y * kWidth + x0, s_colour + y * kWidth + x1, colour);
+                std::fill(s_depth + y * kWidth + x0, s_depth + y * kWidth + x1, z);
+            }
+        }
+    }
+}
+
+Pixel Read(uint32_t x, uint32_t y)
+{
+    const BlockLine& line = s_lines[y / kBlock];
+    if (line.whole)
+        return {line.fill.colour, line.fill.z};
+    const Block& block = LineOfBlocks(y)[x / kBlock];
+    if (!block.written)
+        return {block.fill.colour, block.fill.z};
+    return {s_colour[y * kWidth + x], s_depth[y * kWidth + x]};
+}
+
+void ReadRow(uint32_t x, uint32_t y, uint32_t count, Pixel* out)
+{
+    const BlockLine& line = s_lines[y / kBlock];
+    if (line.whole) {
+        std::fill_n(out, count, Pixel{line.fill.colour, line.fill.z});
+        return;
+    }
+    const Block* blocks = LineOfBlocks(y);
+    while (count > 0) {
+        const uint32_t n = std::min(count, kBlock - x % kBlock);
+        const Block& block = blocks[x / kBlock];
+        if (!block.written) {
+            std::fill_n(out, n, Pixel{block.fill.colour, block.fill.z});
+        } else {
+            for (uint32_t i = 0; i < n; ++i)
+                out[i] = {s_colour[y * kWidth + x + i], s_depth[y * kWidth + x + i]};
+        }
+        out += n;
+        x += n;
+        count -= n;
+    }
+}
+
+void Open(const Rect& area, uint32_t** colour, uint32_t** depth)
+{
+    const uint32_t right = area.left + area.width;
+    const uint32_t bottom = area.top + area.height;
+    for (uint32_t top = area.top / kBlock * kBlock; top < bottom; top += kBlock) {
+        Block* blocks = LineOfBlocks(top);
+        Split(s_lines[top / kBlock], blocks);
+        for (uint32_t left = area.left / kBlock * kBlock; left < right; left += kBlock)
+            Write(blocks[left / kBlock], left, top);
+    }
+    *colour = s_colour + area.top * kWidth + area.left;
+    *depth = s_depth + area.top * kWidth + area.left;
+}
+
+} // namespace host_gx::efb

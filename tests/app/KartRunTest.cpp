@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "../platform/TempDir.h"
+#include "app/KartProgram.h"
+#include "platform/gx/GXFrameBuffer.h"
+#include "platform/gx/GXState.h"
+
+namespace {
+
+// FNV-1a over 64-bit words (the last one padded with zeros), carried from
+// one piece to the next: a frame's copies hash in a few milliseconds.
+struct Hash {
+    uint64_t value = 0xcbf29ce484222325ull;
+
+    void Add(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        for (size_t at = 0; at < size; at += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes + at, size - at < 8 ? size - at : 8);
+            value = (value ^ word) * 0x100000001b3ull;
+        }
+    }
+    template <typename T>
+    void AddValue(const T& v)
+    {
+        Add(&v, sizeof v);
+    }
+};
+
+struct CopyHashes {
+    Hash display;
+    Hash texture;
+    uint32_t displayCopies = 0;
+    uint32_t textureCopies = 0;
+};
+CopyHashes s_copies;
+
+// A display copy: its shape and the frame-buffer pixels it takes.
+void SeeDisplayCopy(const host_gx::CopyRecord& copy)
+{
+    Hash& h = s_copies.display;
+    h.AddValue(copy.source);
+    h.AddValue(copy.destWidth);
+    h.AddValue(copy.lines);
+    h.AddValue(copy.clear);
+    std::vector<host_gx::Pixel> row(copy.source.width);
+    for (uint32_t y = 0; y < copy.source.height; ++y) {
+        host_gx::efb::ReadRow(copy.source.left, copy.source.top + y, copy.source.width, row.data());
+        h.Add(row.data(), row.size() * sizeof row[0]);
+    }
+    ++s_copies.displayCopies;
+}
+
+// A texture copy: its shape and the bytes it wrote.
+void SeeTextureCopy(const host_gx::TexCopyRecord& copy)
+{
+    Hash& h = s_copies.texture;
+    h.AddValue(copy.source);
+    h.AddValue(copy.format);
+    h.AddValue(copy.bytes);
+    h.AddValue(copy.clear);
+    h.Add(copy.dest, copy.bytes);
+    ++s_copies.textureCopies;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Hex(uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%016" PRIx64, value);
+    return text;
+}
+
+// The main job of the README, with the mix written as in its audio run, on
+// a fresh internal storage, run in this process. What it produces (the mix
+// file, every display copy with the pixels it takes, every texture copy's
+// bytes, the output lines but for the wall time and the heaps' peaks) hashes
+// to the values recorded from the frame path before it was made to cost
+// only what it does: a change to any of them is a change in what the game
+// produces.
+// Record new values only for a change that is meant to alter the results;
+// the failure prints them.
+TEST(KartRun, TheMainJobProducesWhatItDidBeforeItsFramePathWasMadeCheap)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string nand = work / "nand";
+    const std::string wav = work / "mix.wav";
+    std::vector<std::string> arguments = {"kart",    "--disc", KART_SAMPLE_DISC, "--nand", nand,   "--frames",
+                                          "600",     "--audio-out", wav,         "-tty",   "system", "-tty",
+                                          "game"};
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    s_copies = {};
+    host_gx::SetCopyObserver({SeeDisplayCopy, SeeTextureCopy});
+    ::testing::internal::CaptureStderr();
+    const int status = RunKartProgram(static_cast<int>(argv.size() - 1), argv.data());
+    const std::string output = ::testing::internal::GetCapturedStderr();
+    host_gx::SetCopyObserver({});
+    ASSERT_EQ(status, 0) << output;
+
+    // The wall time varies, and the heaps' peaks here count this test
+    // program's own blocks too.
+    const std::string lines = std::regex_replace(
+        std::regex_replace(output, std::regex("in [0-9.]+ s \\([0-9.]+ times real time\\)"), "in W s"),
+        std::regex("MEM([12]) [0-9.]+ of"), "MEM$1 P of");
+    const std::string mix = ReadFile(wav);
+    Hash outputHash;
+    outputHash.Add(lines.data(), lines.size());
+    Hash mixHash;
+    mixHash.Add(mix.data(), mix.size());
+
+    EXPECT_EQ(mix.size(), 44u + 4u * 321312u) << "the mix's length: 10.04 s";
+    EXPECT_EQ(Hex(mixHash.value), "e8ea2b3630260d8a") << "the mix";
+    EXPECT_EQ(s_copies.displayCopies, 303u);
+    EXPECT_EQ(Hex(s_copies.display.value), "fe3ee750083dcd36") << "the display copies";
+    EXPECT_EQ(s_copies.textureCopies, 1u);
+    EXPECT_EQ(Hex(s_copies.texture.value), "12d71be3557469bc") << "the texture copies";
+    EXPECT_EQ(Hex(outputHash.value), "9173578a771ce0a0") << "the output lines:\n" << lines;
+}
+
+} // namespace

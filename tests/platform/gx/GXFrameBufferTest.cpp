@@ -1,0 +1,117 @@
+#include "platform/gx/GXFrameBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kWidth = GX_EFB_MAX_WIDTH;
+constexpr uint32_t kHeight = GX_EFB_MAX_HEIGHT;
+
+// Every pixel as a plain array would hold it.
+struct Plain {
+    std::vector<host_gx::Pixel> pixels = std::vector<host_gx::Pixel>(kWidth * kHeight);
+
+    void Clear(const host_gx::Rect& r, uint32_t colour, uint32_t z)
+    {
+        for (uint32_t y = r.top; y < r.top + r.height; ++y)
+            for (uint32_t x = r.left; x < r.left + r.width; ++x)
+                pixels[y * kWidth + x] = {colour, z};
+    }
+};
+
+bool Same(host_gx::Pixel a, host_gx::Pixel b) { return a.rgba == b.rgba && a.z == b.z; }
+
+// Reads after clears see the last clear's colour and depth wherever it
+// reached and what was there before elsewhere: clears of whole frames, of
+// rectangles that cover blocks in part and whole, and of single pixels,
+// read pixel by pixel and row by row from any column, against a plain
+// array of pixels.
+TEST(GXFrameBuffer, ReadsSeeTheLastClearOfEachPixel)
+{
+    Plain plain;
+    const host_gx::Rect whole = {0, 0, kWidth, kHeight};
+    host_gx::efb::Clear(whole, 0x11223344, 0x556677);
+    plain.Clear(whole, 0x11223344, 0x556677);
+    EXPECT_TRUE(Same(host_gx::efb::Read(0, 0), {0x11223344, 0x556677}));
+    EXPECT_TRUE(Same(host_gx::efb::Read(kWidth - 1, kHeight - 1), {0x11223344, 0x556677}));
+
+    const host_gx::Rect fixed[] = {
+        {3, 5, 13, 9},   // parts of six blocks
+        {8, 8, 16, 16},  // four whole blocks over what the first wrote
+        {0, 0, 1, 1},    // one pixel
+        {630, 520, 10, 8}, // the last corner
+        {0, 100, kWidth, 3},
+        {17, 0, 2, kHeight},
+        {0, 40, kWidth, 16},  // two whole lines of blocks
+        {100, 44, 10, 10},    // then parts of them
+        {0, 512, kWidth, 16}, // the last two lines
+        {632, 520, 8, 8},     // and their last block
+    };
+    uint32_t seed = 99;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    std::vector<host_gx::Pixel> row(kWidth);
+    for (uint32_t i = 0; i < 200; ++i) {
+        host_gx::Rect r{};
+        if (i < std::size(fixed)) {
+            r = fixed[i];
+        } else {
+            r.left = next(kWidth);
+            r.top = next(kHeight);
+            r.width = 1 + next(i % 3 == 0 ? kWidth - r.left : std::min(40u, kWidth - r.left));
+            r.height = 1 + next(i % 3 == 0 ? kHeight - r.top : std::min(40u, kHeight - r.top));
+        }
+        const uint32_t colour = 0x01010101u * i + 0x10203040u;
+        const uint32_t z = (i * 0x10307u) & 0xFFFFFF;
+        host_gx::efb::Clear(r, colour, z);
+        plain.Clear(r, colour, z);
+        EXPECT_TRUE(Same(host_gx::efb::Read(r.left, r.top), {colour, z})) << i;
+        EXPECT_TRUE(Same(host_gx::efb::Read(r.left + r.width - 1, r.top + r.height - 1), {colour, z})) << i;
+        if (i % 20 != 19)
+            continue;
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            const uint32_t x = y % 11; // rows read from columns inside a block too
+            host_gx::efb::ReadRow(x, y, kWidth - x, row.data());
+            for (uint32_t k = 0; k < kWidth - x; ++k)
+                ASSERT_TRUE(Same(row[k], plain.pixels[y * kWidth + x + k])) << "after clear " << i << " at " << x + k
+                                                                            << ", " << y;
+            ASSERT_TRUE(Same(host_gx::efb::Read(kWidth - 1 - y % 7, y), plain.pixels[y * kWidth + kWidth - 1 - y % 7]));
+        }
+    }
+    host_gx::efb::Clear(whole, 0, 0); // as at power-on
+}
+
+// A renderer's pixels are fetched into an opened area: it holds what the
+// records held, and what is written there is read back, beside records
+// that stay records.
+TEST(GXFrameBuffer, AnOpenedAreaHoldsItsRecordsAndKeepsWhatIsWrittenThere)
+{
+    const host_gx::Rect whole = {0, 0, kWidth, kHeight};
+    host_gx::efb::Clear(whole, 0xAAAAAAAA, 0x111111);
+    host_gx::efb::Clear({8, 8, 16, 16}, 0xBBBBBBBB, 0x222222);
+    uint32_t* colour = nullptr;
+    uint32_t* depth = nullptr;
+    host_gx::efb::Open({4, 6, 20, 10}, &colour, &depth);
+    EXPECT_EQ(colour[0], 0xAAAAAAAAu); // (4, 6)
+    EXPECT_EQ(depth[0], 0x111111u);
+    EXPECT_EQ(colour[2 * kWidth + 4], 0xBBBBBBBBu); // (8, 8)
+    EXPECT_EQ(depth[2 * kWidth + 4], 0x222222u);
+    colour[4 * kWidth + 6] = 0xCCCCCCCC; // (10, 10)
+    depth[4 * kWidth + 6] = 0x333333;
+    EXPECT_TRUE(Same(host_gx::efb::Read(10, 10), {0xCCCCCCCC, 0x333333}));
+    EXPECT_TRUE(Same(host_gx::efb::Read(11, 10), {0xBBBBBBBB, 0x222222}));
+    EXPECT_TRUE(Same(host_gx::efb::Read(30, 10), {0xAAAAAAAA, 0x111111})); // outside the area
+    std::vector<host_gx::Pixel> row(kWidth);
+    host_gx::efb::ReadRow(0, 10, kWidth, row.data());
+    EXPECT_TRUE(Same(row[7], {0xAAAAAAAA, 0x111111}));
+    EXPECT_TRUE(Same(row[10], {0xCCCCCCCC, 0x333333}));
+    EXPECT_TRUE(Same(row[639], {0xAAAAAAAA, 0x111111}));
+    host_gx::efb::Clear(whole, 0, 0); // as at power-on
+    EXPECT_TRUE(Same(host_gx::efb::Read(10, 10), {0, 0}));
+}
+
+} // namespace
