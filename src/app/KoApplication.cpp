@@ -229,6 +229,10 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 
 KoApplication::~KoApplication()
 {
+    // Gone already when Run's shutdown ran; an application that was only
+    // started up lets them go here.
+    delete RaceManager::s_pInstance;
+    delete BKTHost::s_pInstance;
     StopAudio();
     RemoveRacerGameServices();
     VehicleInputHooks::Set(nullptr);

@@ -160,6 +160,8 @@ private:
     void PlaceOnOldGrid(Racer& racer, uint8_t slot);
     // Puts every traffic car at a free spawn point, or the fallback pose.
     void PlaceTraffic();
+    // Every racer and traffic car live (active) or idle.
+    void SetRacersActive(bool active);
     // The game set-up the race was chosen with, else "GameDefault"; null
     // when neither is registered.
     static const class GameSetup* CurrentGameSetup();

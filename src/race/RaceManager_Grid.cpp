@@ -323,28 +323,21 @@ void RaceManager::RespawnTraffic()
     }
 }
 
-void RaceManager::ActivateRacers()
-{
-    for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot) {
-        m_aRacer[slot].m_eState = RacerBody::kRacer_Active;
-        m_aRacer[slot].SetIsActive(true);
-    }
-    for (uint32_t i = 0; i < m_uNumActiveTraffic; ++i) {
-        m_aTraffic[i].m_eState = RacerBody::kRacer_Active;
-        m_aTraffic[i].SetIsActive(true);
-        m_aTraffic[i].SetControlState(RacerBody::kControls_Race);
-    }
-}
+void RaceManager::ActivateRacers() { SetRacersActive(true); }
 
-void RaceManager::DeactivateRacers()
+void RaceManager::DeactivateRacers() { SetRacersActive(false); }
+
+void RaceManager::SetRacersActive(bool active)
 {
+    const RacerBody::RacerState_t state = active ? RacerBody::kRacer_Active : RacerBody::kRacer_Idle;
     for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot) {
-        m_aRacer[slot].m_eState = RacerBody::kRacer_Idle;
-        m_aRacer[slot].SetIsActive(false);
+        m_aRacer[slot].m_eState = state;
+        m_aRacer[slot].SetIsActive(active);
     }
+    // Traffic drives whenever it is about, stopped or not.
     for (uint32_t i = 0; i < m_uNumActiveTraffic; ++i) {
-        m_aTraffic[i].m_eState = RacerBody::kRacer_Idle;
-        m_aTraffic[i].SetIsActive(false);
+        m_aTraffic[i].m_eState = state;
+        m_aTraffic[i].SetIsActive(active);
         m_aTraffic[i].SetControlState(RacerBody::kControls_Race);
     }
 }
