@@ -95,6 +95,9 @@ RaceManager::~RaceManager()
     m_pCollisionEventManager.reset();
     m_pCircuit.reset();
     m_pTriggerManager.reset();
+    // Racers leaving may still ask the race about racers: there are none.
+    m_uNumActiveRacers = 0;
+    m_uNumActiveTraffic = 0;
     m_aRacer.reset();
     m_aTraffic.reset();
     m_pCollisionWorld.reset();

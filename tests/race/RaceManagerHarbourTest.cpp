@@ -209,6 +209,50 @@ TEST_F(RaceManagerHarbour, ATimeTrialStartsEveryRacerOnTheFirstMarker)
     manager->CleanupRace(false);
 }
 
+// The race flow's controls reach one racer, or every racer for an index
+// that is none; activation makes every racer live and back idle.
+TEST_F(RaceManagerHarbour, ControlsReachOneRacerOrAllAndActivationEveryRacer)
+{
+    Describe(kGameType_Race);
+    Place();
+    const auto controls = [this](uint32_t id) { return manager->GetRacer(id)->m_pControl->m_ControlData.m_ControlState; };
+    manager->ChangeControlState(RacerBody::kControls_Disabled, kRacers);
+    const uint32_t disabled = controls(0);
+    manager->ChangeControlState(RacerBody::kControls_Race, 3);
+    const uint32_t racing = controls(3);
+    EXPECT_NE(racing, disabled);
+    for (uint32_t id = 0; id < kRacers; ++id)
+        EXPECT_EQ(controls(id), id == 3 ? racing : disabled) << id;
+    manager->ChangeControlState(RacerBody::kControls_Race, 0xFFFFFFFFu);
+    for (uint32_t id = 0; id < kRacers; ++id)
+        EXPECT_EQ(controls(id), racing) << id;
+
+    for (bool active : {true, false}) {
+        active ? manager->ActivateRacers() : manager->DeactivateRacers();
+        for (uint32_t id = 0; id < kRacers; ++id) {
+            const Racer& racer = *manager->GetRacer(id);
+            EXPECT_EQ(racer.m_eState, active ? RacerBody::kRacer_Active : RacerBody::kRacer_Idle) << id;
+            EXPECT_EQ(racer.GetFlag(CollidableBody::kActive), active) << id;
+        }
+    }
+    manager->CleanupRace(false);
+}
+
+// A slot the harbour has no marker for takes the old placement: its track
+// forest has neither that slot's tree nor a start point, so the racer goes
+// to the fixed spot, turned half round.
+TEST_F(RaceManagerHarbour, ASlotWithoutAMarkerTakesTheOldPlacement)
+{
+    Describe(kGameType_Race);
+    Place();
+    Racer& racer = *manager->GetRacer(0);
+    manager->SetGridPosition(&racer, kRacers, 4);
+    const float wheel = racer.GetRacerSetup()->m_VehicleParams.fWheelRadius[0].v;
+    EXPECT_VEC3_NEAR(racer.m_vStartingPosition, -25.0f, 2.0f + wheel, 192.0f, 1e-4f);
+    EXPECT_NEAR(racer.m_qStartingRotation.GetAsMatrix().GetRowZ().z, -1.0f, 1e-5f) << "facing back";
+    manager->CleanupRace(false);
+}
+
 // A restart keeps the grid order, the places and the traffic array; the
 // race is under way again.
 TEST_F(RaceManagerHarbour, ARestartKeepsTheGridAndTheTraffic)
