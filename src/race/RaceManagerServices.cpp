@@ -1,5 +1,6 @@
 #include "race/RaceManagerServices.h"
 
+#include "control/AIProfileManager.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RacerInfo.h"
@@ -100,6 +101,16 @@ float RaceManagerServices::GetLeaderTrackDistance() const
 void RaceManagerServices::SetRaceTimerActive(bool active) { RaceHandler::SetRaceTimerActive(active); }
 
 TriggerManager* RaceManagerServices::GetTriggerManager() { return m_manager.GetTriggerManager(); }
+
+bool RaceManagerServices::GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const
+{
+    const AIProfile_Levels* level = AIProfileManager::Find(AIProfileManager::ms_pLevels, trackNameHash);
+    if (level == nullptr || !level->m_bUseGravitySettings)
+        return false;
+    gravityScale = level->m_fGravityNormalScale;
+    doubleGravityScale = level->m_fGravityDoubleScale;
+    return true;
+}
 
 bool RaceManagerServices::GetFirstLocalRacerPosition(KoVector3& position) const
 {
