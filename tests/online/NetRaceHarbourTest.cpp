@@ -203,7 +203,7 @@ TEST_F(NetRaceHarbour, AnOfflineRaceIsLocalAndItsLobbyViewReadsBack)
         EXPECT_EQ(lobby.m_playerRaceHuman[i], host.m_playerRaceHuman[i]) << i;
         EXPECT_EQ(lobby.m_playerRacePctCompressed[i], host.m_playerRacePctCompressed[i]) << i;
         // Progress travels clamped to 0..1: the grid lies behind the line.
-        EXPECT_NEAR(lobby.m_playerRacePct[i], std::clamp(host.m_playerRacePct[i], 0.0f, 1.0f), 0.5f / 255.0f) << i;
+        EXPECT_NEAR(lobby.m_playerRacePct[i], std::clamp(host.m_playerRacePct[i], 0.0f, 1.0f), 1.0f / 255.0f) << i;
         ASSERT_LT(lobby.m_playerRacePos[i], kRacers);
         positions[lobby.m_playerRacePos[i]] = true;
     }

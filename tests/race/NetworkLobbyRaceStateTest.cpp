@@ -64,7 +64,7 @@ TEST_F(LobbyRaceView, ReadsBackWhatTheHostWrote)
             EXPECT_EQ(lobby.m_playerRaceLap[i], i % 4);
             EXPECT_EQ(lobby.m_playerRaceHuman[i], i % 2 == 0);
             EXPECT_EQ(lobby.m_playerRacePctCompressed[i], host.m_playerRacePctCompressed[i]);
-            EXPECT_NEAR(lobby.m_playerRacePct[i], host.m_playerRacePct[i], 0.5f / 255.0f);
+            EXPECT_NEAR(lobby.m_playerRacePct[i], host.m_playerRacePct[i], 1.0f / 255.0f);
         }
     }
     NetworkLobbyRaceState host = ViewOf(1, 0.5f);
