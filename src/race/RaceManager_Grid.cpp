@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "camera/BKTCameraManager.h"
+#include "camera/RacerCamera.h"
 #include "collision/EmCollisionRayCastResult.h"
 #include "collision/EmCollisionWorld.h"
 #include "control/Control.h"
@@ -88,8 +90,13 @@ void RaceManager::SetupRace(bool restart)
     else if (BKTHost::s_pInstance != nullptr)
         BKTHost::s_pInstance->SetupRace();
 
-    if (!m_bCarViewerActive)
+    if (!m_bCarViewerActive) {
         m_pCircuit->Setup(restart);
+        if (!restart)
+            for (RacerCamera* camera : BKTCameraManager::ms_pRacerCameras)
+                if (camera != nullptr)
+                    camera->Reset();
+    }
 
     for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot) {
         m_aRacer[slot].m_uRacerID = slot;
@@ -363,11 +370,27 @@ void RaceManager::OnStartHud()
         m_aRacer[slot].OnStartHud();
 }
 
-void RaceManager::SetFullScreen() {}
+void RaceManager::SetFullScreen()
+{
+    BKTCameraManager::DoFullScreen();
+    BKTCameraManager::ResetTargets();
+    BKTCameraManager::Update();
+}
 
-void RaceManager::SetToGameCamera() {}
+void RaceManager::SetToGameCamera()
+{
+    BKTCameraManager::DoSplitScreen();
+    BKTCameraManager::ResetTargets();
+    BKTCameraManager::Update();
+}
 
-void RaceManager::EnableGameCameras() { m_bRenderingEnabled = true; }
+void RaceManager::EnableGameCameras()
+{
+    SetFullScreen();
+    m_bRenderingEnabled = true;
+    if (m_bCarViewerActive)
+        BKTCameraManager::SetToViewerCamera(GetRacer(0));
+}
 
 bool RaceManager::IsRaceInitialised() const
 {
