@@ -17,6 +17,8 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/maths/KoMatrix33.h"
+#include "foundation/maths/KoQuaternion.h"
+#include "foundation/maths/KoVector3.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/StateBase.h"
 #include "platform/os/OSReport.h"
@@ -123,8 +125,8 @@ void RaceManager::SetupRace(bool restart)
     g_bAudioDisableCommentary = m_bApprovalViewerActive;
 
     if (!restart) {
-        m_bVideoCaptureMode = CurrentGameSetup() != nullptr &&
-                              CurrentGameSetup()->m_uUniqueObjectNameHash == Hash("Video_Capture");
+        const GameSetup* game = CurrentGameSetup();
+        m_bVideoCaptureMode = game != nullptr && game->m_uUniqueObjectNameHash == Hash("Video_Capture");
         if (m_bVideoCaptureMode) {
             // A clean picture: no debug drawing, the whole circuit, no music
             // or commentary, and a race that does not end.
