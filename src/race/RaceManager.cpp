@@ -32,7 +32,7 @@ RaceManager* RaceManager::s_pInstance = nullptr;
 
 namespace {
 
-// Debug channels of the race manager's set-up lines.
+// The tournament channel: racers taken from later selection.
 constexpr uint32_t kTournamentChannel = 0x100;
 
 // The special-move warning sound.
