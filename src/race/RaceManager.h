@@ -4,9 +4,6 @@
 #include <memory>
 
 #include "foundation/maths/KoFloatInVec.h"
-#include "foundation/maths/KoQuaternion.h"
-#include "foundation/maths/KoVector3.h"
-#include "foundation/random/SimpleRandom.h"
 #include "framework/ScriptObject.h"
 #include "race/NetworkLobbyRaceState.h"
 #include "race/RaceTypes.h"
@@ -18,6 +15,7 @@ class BKTRenderCommandManager;
 class Circuit;
 class CollisionEventManager;
 class EmCollisionWorld;
+class GameSetup;
 class Racer;
 class RaceManagerServices;
 class TriggerManager;
@@ -169,7 +167,7 @@ private:
     void SetRacersActive(bool active);
     // The game set-up the race was chosen with, else "GameDefault"; null
     // when neither is registered.
-    static const class GameSetup* CurrentGameSetup();
+    static GameSetup* CurrentGameSetup();
 
     std::unique_ptr<EmCollisionWorld> m_pCollisionWorld; // also g_pCollisionWorld
     std::unique_ptr<BKTObjectFactory> m_pObjectFactory;
@@ -184,14 +182,11 @@ private:
     uint32_t m_uNumHumanRacers = 0;
     uint32_t m_uNumActiveGhosts = 0;
     uint32_t m_uNumActiveTraffic = 0;
-    uint32_t m_uNumRaceCameras = 0;
     bool m_bRaceInProgress = false;
     bool m_bRenderingEnabled = false;
-    bool m_bRenderThisFrame = false;
     bool m_bCarViewerActive = false;
     bool m_bApprovalViewerActive = false;
     bool m_bVideoCaptureMode = false;
-    bool m_bCountDownStateChanged = false;
     int32_t m_iGridSlots[kMaxRacers] = {};
     int32_t m_iHumanRacerIndices[kMaxRacers] = {};
     KoFloatInVec m_fRevengeUnlockTimer{0.0f};
@@ -200,6 +195,5 @@ private:
     bool m_bRetryFromPause = false;
     XoAL2_Noise* m_pRevengeWarning = nullptr;
     bool m_bDisableCommentary = false;
-    SimpleRandom m_randNetGrid;
     char m_sTrackName[kTrackNameSize] = {};
 };

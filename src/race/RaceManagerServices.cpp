@@ -1,6 +1,7 @@
 #include "race/RaceManagerServices.h"
 
 #include "control/AIProfileManager.h"
+#include "race/BKTHost.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RacerInfo.h"
@@ -99,6 +100,29 @@ float RaceManagerServices::GetLeaderTrackDistance() const
 }
 
 void RaceManagerServices::SetRaceTimerActive(bool active) { RaceHandler::SetRaceTimerActive(active); }
+
+uint32_t RaceManagerServices::GetNumLaps() const { return RaceHandler::GetNumLaps(); }
+
+bool RaceManagerServices::GetFinishReason(uint32_t place, uint32_t& reason) const
+{
+    if (place >= RaceHandler::GetNumFinishers())
+        return false;
+    reason = RaceHandler::GetFinisher(static_cast<int32_t>(place))->reason;
+    return true;
+}
+
+Racer* RaceManagerServices::GetFinisherRacer(uint32_t place) const
+{
+    if (place >= RaceHandler::GetNumFinishers())
+        return nullptr;
+    return m_manager.GetRacer(RaceHandler::GetFinisher(static_cast<int32_t>(place))->racer_id);
+}
+
+void RaceManagerServices::AddHeatGuageValue(uint32_t id, float value)
+{
+    if (BKTHost::s_pInstance != nullptr)
+        BKTHost::s_pInstance->AddHeatGuageValue(id, value);
+}
 
 TriggerManager* RaceManagerServices::GetTriggerManager() { return m_manager.GetTriggerManager(); }
 

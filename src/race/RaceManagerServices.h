@@ -81,6 +81,10 @@ public:
     float GetRaceDist(uint32_t id) const override;
     float GetLeaderTrackDistance() const override;
     void SetRaceTimerActive(bool active) override;
+    uint32_t GetNumLaps() const override;
+    bool GetFinishReason(uint32_t place, uint32_t& reason) const override;
+    Racer* GetFinisherRacer(uint32_t place) const override;
+    void AddHeatGuageValue(uint32_t id, float value) override;
 
     // --- the circuit ----------------------------------------------------------------
     TriggerManager* GetTriggerManager() override;

@@ -13,9 +13,11 @@
 #include "foundation/random/MTRandom.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
+#include "race/BKTHost.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "racer/Racer.h"
+#include "racer/RacerRaceServices.h"
 #include "resources/RacerSetup.h"
 #include "resources/SetupManager.h"
 #include "race/RaceMission.h"
@@ -227,6 +229,18 @@ TEST_F(RaceManagerTest, LevelGravityComesFromTheLevelsProfile)
     EXPECT_FALSE(TrackGameServices::Get().GetLevelGravity(Hash("plain"), gravity, doubleGravity));
     EXPECT_FALSE(TrackGameServices::Get().GetLevelGravity(Hash("none"), gravity, doubleGravity));
     AIProfileManager::ms_pLevels = saved;
+}
+
+// The racers' heat events reach the race host statistics through the race.
+TEST_F(RaceManagerTest, ARacersHeatEventsReachTheRaceHost)
+{
+    BKTHost host;
+    host.Initialise();
+    RaceHandler::SetIsRacing(true);
+    RacerRaceServices::Get().AddHeatGuageValue(2, BKTHost::ms_fRage_Spinout);
+    RaceHandler::SetIsRacing(false);
+    EXPECT_FLOAT_EQ(host.GetRacerHeat(2), 0.3f);
+    EXPECT_EQ(host.GetRacerHeat(1), 0.0f);
 }
 
 // A track name also names a file: only a plain name is taken.
