@@ -164,6 +164,7 @@ bool RaceManager::AddCircuit(const char* trackName)
         track->m_uExtraInfoFlag |= kExtraInfo_MissionTrack;
     SetupManager::RequestItemSetupLoad(Hash("GenericTrackObject"));
     m_pCircuit->Configure(track);
+    m_EditorFile.SetFileName(trackName);
 
     std::snprintf(m_sTrackName, sizeof m_sTrackName, "%s", trackName);
     for (char& c : m_sTrackName)

@@ -7,6 +7,7 @@
 #include "framework/ScriptObject.h"
 #include "race/NetworkLobbyRaceState.h"
 #include "race/RaceTypes.h"
+#include "track/EditorFile.h"
 #include "track/RaceSwitches.h"
 #include "vehicle/RacerBody.h"
 
@@ -114,6 +115,8 @@ public:
     BKTObjectFactory* GetObjectFactory() const { return m_pObjectFactory.get(); }
     BKTRenderCommandManager* GetRenderCommandManager() const { return m_pRenderCommandManager.get(); }
     CollisionEventManager* GetCollisionEventManager() const { return m_pCollisionEventManager.get(); }
+    // The track's editor file, named after the track AddCircuit chose.
+    EditorFile& GetEditorFile() { return m_EditorFile; }
     uint32_t GetNumActiveRacers() const { return m_uNumActiveRacers; }
     uint32_t GetNumHumanRacers() const { return m_uNumHumanRacers; }
     uint32_t GetNumActiveGhosts() const { return m_uNumActiveGhosts; }
@@ -195,5 +198,6 @@ private:
     bool m_bRetryFromPause = false;
     XoAL2_Noise* m_pRevengeWarning = nullptr;
     bool m_bDisableCommentary = false;
+    EditorFile m_EditorFile;
     char m_sTrackName[kTrackNameSize] = {};
 };

@@ -11,7 +11,7 @@ void RaceManagerServices::Install()
 {
     RaceHandlerServices::Set(this);
     RacerRaceServices::Set(this);
-    TrackGameServices::Set(this);
+    TrackGameServices::Set(&m_track);
     ControlGameServices::Set(&m_control);
 }
 
@@ -124,9 +124,9 @@ void RaceManagerServices::AddHeatGuageValue(uint32_t id, float value)
         BKTHost::s_pInstance->AddHeatGuageValue(id, value);
 }
 
-TriggerManager* RaceManagerServices::GetTriggerManager() { return m_manager.GetTriggerManager(); }
+TriggerManager* RaceManagerTrackServices::GetTriggerManager() { return m_manager.GetTriggerManager(); }
 
-bool RaceManagerServices::GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const
+bool RaceManagerTrackServices::GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const
 {
     const AIProfile_Levels* level = AIProfileManager::Find(AIProfileManager::ms_pLevels, trackNameHash);
     if (level == nullptr || !level->m_bUseGravitySettings)
@@ -136,7 +136,7 @@ bool RaceManagerServices::GetLevelGravity(uint32_t trackNameHash, float& gravity
     return true;
 }
 
-bool RaceManagerServices::GetFirstLocalRacerPosition(KoVector3& position) const
+bool RaceManagerTrackServices::GetFirstLocalRacerPosition(KoVector3& position) const
 {
     for (uint32_t id = 0; id < m_manager.GetNumActiveRacers(); ++id) {
         Racer* racer = m_manager.GetRacer(id);
@@ -210,3 +210,16 @@ Racer* RaceManagerControlServices::GetLast(ControlType_t type, float* distance) 
 {
     return FindByDistance(type, false, distance);
 }
+
+// --- the circuit -----------------------------------------------------------------------
+
+uint32_t RaceManagerTrackServices::GetGameType() const
+{
+    return m_manager.IsRaceInProgress() ? RaceHandler::GetGameType() : 0u;
+}
+
+bool RaceManagerTrackServices::IsRacing() const { return RaceHandler::GetIsRacing(); }
+
+uint32_t RaceManagerTrackServices::GetNumFinishers() const { return RaceHandler::GetNumFinishers(); }
+
+uint32_t RaceManagerTrackServices::GetNumActiveRacers() const { return m_manager.GetNumActiveRacers(); }

@@ -140,6 +140,7 @@ void RaceManager::SetupRace(bool restart)
             RaceHandler::SetNumLaps(99);
         }
     }
+    m_EditorFile.SetupData();
 }
 
 void RaceManager::SortGrid(uint8_t sort)

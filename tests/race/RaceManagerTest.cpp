@@ -256,6 +256,7 @@ TEST_F(RaceManagerTest, AddCircuitTakesOnlyAPlainTrackName)
     EXPECT_TRUE(manager->AddCircuit("My_Arena"));
     EXPECT_NE(tty.Take().find("Trying to AddCircuit with an unregistered TrackSetup object\n"), std::string::npos);
     EXPECT_STREQ(manager->GetTrackName(), "my_arena");
+    EXPECT_STREQ(manager->GetEditorFile().GetFileName(), "My_Arena.tso");
     EXPECT_TRUE(Circuit::ms_bIsArena);
 }
 
