@@ -1,118 +1,40 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 
-#include "../collision/CollisionTestCache.h"
-#include "GameTimeScope.h"
-#include "SetupTestTables.h"
-#include "TestPaths.h"
+#include "RaceManagerHarbour.h"
 #include "collision/BKTPhysics.h"
-#include "collision/EmCollisionWorld.h"
-#include "collision/SurfaceType.h"
-#include "collision/SurfaceTypesParser.h"
-#include "control/AIProfileManager.h"
-#include "control/Control.h"
-#include "engine/forest/KoForestLibrary.h"
-#include "foundation/VornHash.h"
 #include "foundation/bits/NetInPacket.h"
 #include "foundation/bits/NetSizedOutPacket.h"
-#include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
-#include "framework/MessageManager.h"
 #include "online/NetGameLogic.h"
 #include "online/NetRacerServices.h"
-#include "platform/dvd/DVD.h"
-#include "platform/os/OSClock.h"
-#include "platform/vi/VI.h"
 #include "race/RaceHandler.h"
-#include "race/RaceManager.h"
-#include "racer/Racer.h"
-#include "racer/RacerGameServices.h"
-#include "resources/GameChunkHandlers.h"
-#include "resources/KViffLoader.h"
-#include "resources/ResourceManager.h"
-#include "resources/SetupManager.h"
-#include "scripthost/VMSetupManager.h"
-#include "track/NavData.h"
-#include "track/TrackChunkHandlers.h"
 #include "vehicle/Vehicle.h"
 
 namespace {
 
-constexpr uint32_t kRacers = 8;
-
-// The sample disc's eight racers placed on the harbour by the race manager,
-// with the services start-up installs, online play's among them.
-class NetRaceHarbour : public CollisionTest {
+// The race manager's harbour race, with online play's answers to the
+// racers installed as start-up installs them.
+class NetRaceHarbour : public RaceManagerHarbour {
 protected:
     void SetUp() override
     {
-        m_savedTTY = g_activeTTYOutputTypes;
-        g_activeTTYOutputTypes = 0;
-        ASSERT_EQ(host_dvd::SetRoot(KART_SAMPLE_DISC), host_dvd::RootStatus::Ok);
-        host_clock::SetMode(host_clock::Mode::Virtual);
-        VIInit();
-        DVDInit();
-        InstallSetupManagerNatives();
-        RegisterGameChunkHandlers(g_kviff_loader);
-        RegisterTrackChunkHandlers(g_kviff_loader);
-        SetForestHooks(KoForestHooks());
-        ResetSurfaceTypes();
-        ResourceManager::Create();
-        SetupManager::StartupHooks hooks;
-        hooks.aiProfilesLoaded = [](ExcelData& table) { AIProfileManager::Init(table); };
-        SetupManager::SetStartupHooks(hooks);
-        const bool loaded = RunSetupStartupLoad();
-        SetupManager::SetStartupHooks({});
-        ASSERT_TRUE(loaded);
-        StartLoadSurfaceDefinitions();
-        while (!WaitLoadSurfaceDefinitions())
-            ResourceManager::s_pResourceManager->Update();
-        ASSERT_TRUE(ParseSurfaceDefintions());
-        MessageManager::Init();
+        RaceManagerHarbour::SetUp();
         InstallNetRacerServices();
-        InstallRacerGameServices();
-        InstallControlCreator();
-        manager = std::make_unique<RaceManager>();
-        manager->Initialise();
         g_NetGameLogic.Reset(true);
     }
     void TearDown() override
     {
-        manager.reset();
-        RacerControlBase::SetCreator(nullptr);
-        RemoveRacerGameServices();
         RemoveNetRacerServices();
-        MessageManager::Shutdown();
-        AIProfileManager::Clear();
-        Viff::NavData::Navigation::SetNavigation(nullptr);
-        if (ResourceManager::s_pResourceManager != nullptr)
-            SetupManager::UnloadAllResources();
-        SetupManager::Destroy();
-        ResourceManager::Destroy();
-        ResetSurfaceTypes();
-        SetForestHooks({});
-        VISetPostRetraceCallback(nullptr);
-        g_activeTTYOutputTypes = m_savedTTY;
+        RaceManagerHarbour::TearDown();
     }
 
-    // A three-lap race of eight on the harbour, Blaze and Marla by turns,
-    // loaded and placed on the grid.
+    // The three-lap race of eight placed on the grid, racing.
     void PlaceRace()
     {
-        manager->SetupRace(kGameType_Race, 0, 3, 0);
-        ASSERT_TRUE(manager->AddCircuit("harbour_easy"));
-        for (uint32_t i = 0; i < kRacers; ++i)
-            ASSERT_NE(manager->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"), "STATE_Control_StartingGridAI",
-                                        0xFFFFFFFFu),
-                      nullptr);
-        SetupManager::TriggerLoadResources();
-        for (int i = 0; i < 500 && !SetupManager::UpdateLoadResources(); ++i)
-            ResourceManager::s_pResourceManager->Update();
-        ASSERT_TRUE(SetupManager::IsResourceLoadingFinished());
-        RandGame.initRandMT(5489u);
-        manager->SetupRace(false);
+        Describe(kGameType_Race);
+        Place();
         RaceHandler::SetInitialRaceState(static_cast<uint8_t>(kRacers));
         manager->ActivateRacers();
     }
@@ -139,10 +61,6 @@ protected:
         RaceHandler::UpdateRacerInfos();
         RaceHandler::UpdateCurrentPositions();
     }
-
-    GameTimeScope m_time;
-    std::unique_ptr<RaceManager> manager;
-    uint32_t m_savedTTY = 0;
 };
 
 // An offline race on the harbour: every racer is this console's and driven
