@@ -20,8 +20,6 @@ public:
     };
     static constexpr uint32_t kMaxPeers = 13;
     static constexpr uint32_t kNumPingSlots = 16;
-    // Racer indices below this have a slot in the match's race set-up.
-    static constexpr int32_t kNumSetupSlots = 8;
 
     NetGameLogic() { Reset(true); }
 

@@ -21,7 +21,6 @@ public:
     void Reset();
 
     float GetError() const { return m_FloatError; }
-    float GetNewest() const { return m_Float; }
 
 private:
     NetInterpolate m_FloatInterp;

@@ -170,14 +170,16 @@ TEST_F(NetGameLogicTest, TheNetworkStepWithoutRecordsLeavesTheRacerAlone)
             racer.m_iNewestPacket = newest;
             const KoVector3 position = racer.m_vPosition, velocity = racer.m_vLinearVelocity;
             const KoVector4 rotation = racer.m_qRotation.m_Quat;
+            // The controller's record byte for byte (its packed values' tables included).
+            const void* record = &racer.m_pControl->m_ControlData;
             uint8_t controls[sizeof(ControlData)];
-            std::memcpy(controls, &racer.m_pControl->m_ControlData, sizeof controls);
+            std::memcpy(controls, record, sizeof controls);
             racer.m_vTravelDirection = KoVector3(0.0f, 0.0f, 0.0f);
             racer.UpdateNetwork();
             EXPECT_EQ(racer.m_vPosition, position);
             EXPECT_EQ(racer.m_vLinearVelocity, velocity);
             EXPECT_EQ(racer.m_qRotation.m_Quat, rotation);
-            EXPECT_EQ(std::memcmp(controls, &racer.m_pControl->m_ControlData, sizeof controls), 0);
+            EXPECT_EQ(std::memcmp(controls, record, sizeof controls), 0);
             EXPECT_EQ(racer.m_vTravelDirection, racer.m_pVehicle->CalculateWheelForceDirection());
             EXPECT_NEAR(racer.m_vTravelDirection.GetLength().v, 1.0f, 1e-4f);
             EXPECT_EQ(racer.m_DataPackets[0].time, 3 * 160) << "no slot freed";
