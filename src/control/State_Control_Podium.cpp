@@ -13,11 +13,13 @@ constexpr int32_t kScoreType_Race = 44;
 constexpr int32_t kScoreType_BattleRace = 46;
 constexpr uint32_t kPodiumPlaces = 3;
 
-// Hides the racer and its driver, or shows them again. The car body's own
-// visibility belongs to its render object.
+// Hides the racer's body and its driver, or shows them again.
 void SetShown(Racer* racer, bool shown)
 {
-    if (racer != nullptr && racer->m_pDriver != nullptr)
+    if (racer == nullptr)
+        return;
+    racer->SetFlag(CollidableBody::kVisible, shown);
+    if (racer->m_pDriver != nullptr)
         racer->m_pDriver->m_bEnabled = shown;
 }
 
