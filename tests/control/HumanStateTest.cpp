@@ -113,6 +113,7 @@ TEST_F(HumanState, WrongWayNeedsMoreThanASecondAndClearsAtOnce)
     EXPECT_FALSE(racer.m_bWrongWay);
     EXPECT_EQ(hud.hidden, 1);
     EXPECT_EQ(TopAs<Human>(control).m_fWrongWayTimeout, 0.0f);
+    m_racers.clear(); // its tracker leaves the ring before the ring goes
 }
 
 // The shake classifier over the newest samples: ranges along each axis.
