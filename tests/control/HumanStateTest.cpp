@@ -7,6 +7,8 @@
 #include "control/ControlHudHooks.h"
 #include "control/ControlItemServices.h"
 #include "control/State_Control_Human.h"
+#include "foundation/VornHash.h"
+#include "framework/Settings.h"
 #include "racer/Racer.h"
 #include "resources/RacerSetup.h"
 #include "track/NavRacingLineTracker.h"
@@ -237,6 +239,51 @@ TEST_F(HumanState, MessagesHandTheRacerOver)
         EXPECT_EQ(Depth(control), c.depth);
         m_racers.clear();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Catch-up between people: with one human nothing happens; with two the
+// leader is slowed by the gap behind it and the last is helped by the gap
+// ahead of it.
+TEST_F(HumanState, CatchupSlowsTheLeaderAndHelpsTheLastHuman)
+{
+    LoadProfiles({{"Behaviours", {FloatColumn("DezoZer", {{"HumanSlowDownRangeMin", 10.0f},
+                                                            {"HumanSlowDownRangeMax", -50.0f},
+                                                            {"HumanSlowDownMin", 0.8f},
+                                                            {"HumanCatchupRangeMin", 10.0f},
+                                                            {"HumanCatchupRangeMax", 50.0f},
+                                                            {"HumanCatchupMax", 0.6f}})}},
+                  {"General", {FloatColumn("General", {})}},
+                  {"Aggression", {FloatColumn("Normal", {})}},
+                  {"Handling", {FloatColumn("KivoCar", {})}}});
+    g_GameSettings.Set(Hash("GameSetup.Catchup"), 1u);
+    Control& leader = Driving(0);
+    eventRace.raceDists = {{0, 130.0f}, {1, 100.0f}};
+    leader.OnUpdate();
+    EXPECT_EQ(TopAs<Human>(leader).m_fHumanSlowdown, 1.0f) << "a single human is never slowed";
+
+    Control& last = Driving(1);
+    AIRacing_PackManager::OnUpdate();
+    ASSERT_EQ(AIRacing_PackManager::GetHumanRacersPositionAmoungHumans(leader.m_pRacer), 1);
+    leader.OnUpdate();
+    last.OnUpdate();
+    // 30 m apart: 2/3 of the way through the slow-down range (10 to -50),
+    // 1/2 through the catch-up range (10 to 50).
+    EXPECT_NEAR(TopAs<Human>(leader).m_fHumanSlowdown, 2.0f / 3.0f * 0.8f + 1.0f / 3.0f, 1e-5f);
+    EXPECT_NEAR(leader.m_pRacer->m_fRetardAcceleration.v, 2.0f / 3.0f * 0.8f + 1.0f / 3.0f, 1e-5f);
+    EXPECT_EQ(TopAs<Human>(leader).m_fHumanCatchup, 0.0f);
+    EXPECT_NEAR(TopAs<Human>(last).m_fHumanCatchup, 0.3f, 1e-5f);
+    EXPECT_EQ(TopAs<Human>(last).m_fHumanSlowdown, 1.0f);
+
+    eventRace.raceDists = {{0, 200.0f}, {1, 100.0f}};
+    leader.OnUpdate();
+    last.OnUpdate();
+    EXPECT_NEAR(TopAs<Human>(leader).m_fHumanSlowdown, 0.8f, 1e-5f);
+    EXPECT_NEAR(TopAs<Human>(last).m_fHumanCatchup, 0.6f, 1e-5f);
+    g_GameSettings.Set(Hash("GameSetup.Catchup"), 0u);
 }
 
 } // namespace
