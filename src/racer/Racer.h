@@ -11,6 +11,7 @@
 #include "framework/MessageReceiver.h"
 #include "framework/MsgID.h"
 #include "framework/StateID.h"
+#include "framework/determinism/Determinism.h"
 #include "racer/CPrintfStringGen.h"
 #include "racer/RacerHistory.h"
 #include "vehicle/RacerBody.h"
@@ -349,7 +350,32 @@ public:
     static bool FindGroundUnderMarker(const Viff::NavData::NavTrackMarker& marker, KoVector3* normal,
                                       KoVector3& position);
 
-        bool ShouldMoveCOM(KoVector3* point) const override;
+    bool ShouldMoveCOM(KoVector3* point) const override;
+
+    // --- messages and deterministic events (Racer_Messages.cpp) -------------------
+    // The controller hears every message first, a playing special move next.
+    void OnMsg(Message* message) override;
+    void SendChangeNavLineEvent(uint32_t line);
+    // The controller's tracker fixed to racing line `line`; an index past the
+    // track's lines, no track or no controller does nothing.
+    void OnReceiveEventChangeNavLine(uint32_t line);
+    void SendActionEvent(Determinism::EventType type);
+    // A flip-out, spin-out or respot applied alike on every console.
+    void OnReceiveActionEvent(Determinism::EventType type);
+    void OnReceiveEventRevenge();
+
+    // --- status effects and attached items (Racer_StatusEffects.cpp) --------------
+    // Effect `effect` for `seconds` (at most 5 s when it was already on),
+    // with its over-head icon when `showIcon`; `value` goes with the spray's
+    // HUD message. Refused during a special move and after the finish.
+    void SetNewStatusEffect(StatusEffects_t effect, const KoFloatInVec& seconds, bool showIcon, int32_t value);
+    // `instant` for a clear forced from outside, false when the time ran
+    // out. The ticking bomb is never cleared here: its gadget counts it.
+    void ClearStatusEffect(StatusEffects_t effect, bool instant);
+    void ClearAllStatusEffects();
+    // Once per logic step: counts each effect down and ends it at 0.
+    void UpdateAllStatusEffects();
+    bool HasStatusEffect(StatusEffects_t effect) const { return (m_uStatusEffectFlag & (1u << effect)) != 0; }
 
     RacerSetup* GetRacerSetup() const;
 
@@ -612,6 +638,12 @@ private:
     // Moved to `lift` metres off the racing line's surface below it.
     void LiftOffRacingLine(float lift);
     void ClearWheelieProgress();
+    // The spin of a large impact, to the left or right; no rage, and
+    // m_bLargeCollision stays as the caller left it.
+    void CollisionSpin(bool left);
+    // What every large impact ends with: mini boost, wheelie, drift and a
+    // special-move dash boost cut.
+    void EndImpactReaction();
     // Racer_Setup.cpp.
     void ReleaseAttachedItems();
     void StopAllTargeting();

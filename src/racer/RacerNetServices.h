@@ -29,4 +29,6 @@ public:
     // A remote racer follows its console's positions.
     virtual void UpdateNetwork(Racer&) {}
     virtual void NetworkRender(Racer&) {}
+    // The racer's result goes to the other consoles of the online race.
+    virtual void SynchroniseRaceResult(Racer&) {}
 };

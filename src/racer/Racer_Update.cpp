@@ -131,6 +131,7 @@ void Racer::UpdateLogicAlways()
                 m_pVehicle->EngageHop();
         }
         UpdateGadgets();
+        UpdateAllStatusEffects();
         UpdateHandlingEffect();
         BKTCarEngine* engine = GetVehicleEngine();
         if (engine != nullptr && m_pControl != nullptr)
