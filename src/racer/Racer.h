@@ -352,6 +352,20 @@ public:
 
     bool ShouldMoveCOM(KoVector3* point) const override;
 
+    // --- the script interface (Racer_Script.cpp) ----------------------------------
+    // A query selected by the hash in word 1; SCVT_INT 0 for an unknown one.
+    VrnScriptVM::VMValue GetInfo(VrnScriptVM_IndexFunctionArgs* args) override;
+    // An action selected by the hash in word 1: 1 once done (other values
+    // where an action says so); 0 for an unknown hash or for arguments
+    // short of what the action reads, of the wrong kind or null.
+    int32_t PerformAction(VrnScriptVM_IndexFunctionArgs* args) override;
+    // The racer's script's "ChangeState" with [the racer, `state`].
+    VrnScriptVM::VMValue CallChangeStateScriptFunction(uint32_t state);
+    void SetHealth(uint32_t health) override;
+    void ResetHealth();
+    // A low protection bit, or the respot's protection.
+    bool IsInvulnerable() const;
+
     // --- messages and deterministic events (Racer_Messages.cpp) -------------------
     // The controller hears every message first, a playing special move next.
     void OnMsg(Message* message) override;

@@ -39,6 +39,7 @@ public:
         HitHazard,
         RacerOffCourse,
         ZentrixTakeout, // the racer is the attacker, `other` the one it hit
+        TakeOut,        // likewise
     };
 
     virtual ~RacerProgressServices() = default;

@@ -123,6 +123,9 @@ public:
     // The racer's race camera turns to `angle` radians over `time` seconds
     // (a screen flip and its return).
     virtual void SetRacerCameraRotation(Racer&, float, float) {}
+    // The racer's camera plays shake `shakeHash` (`always`: even when it is
+    // shaking already).
+    virtual void ShakeCamera(Racer&, uint32_t, bool) {}
     // View `view` follows the race from the viewer camera.
     virtual void SetToViewerCamera(uint32_t) {}
     // A racer touched a surface at contact point `point` of `result`: the
