@@ -7,6 +7,7 @@
 #include "framework/MessageManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
+#include "racer/RacerHandle.h"
 #include "racer/RacerItemServices.h"
 #include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
@@ -491,3 +492,5 @@ VrnScriptVM::VMValue Racer::CallChangeStateScriptFunction(uint32_t state)
 void Racer::SetHealth(uint32_t health) { m_uHealth = health; }
 
 void Racer::ResetHealth() { SetHealth(m_uMaxHealth); }
+
+CollidableBody* BodyOfRacer(Racer* racer) { return racer; }
