@@ -22,6 +22,8 @@
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
 #include "collision/EmCollisionCache.h"
+#include "control/AIProfileManager.h"
+#include "control/Control.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
@@ -156,6 +158,9 @@ void SetUpMissionPyramid(ExcelData& table)
     DebugTTYPrint(tty::kGame, "MissionPyramid: %u missions\n", MissionPyramid::GetNumBlocks());
 }
 
+// The AI profiles are copied out of their table before it is released.
+void LoadAIProfiles(ExcelData& table) { AIProfileManager::Init(table); }
+
 // The save profiles are built blank once the setups and tables are in.
 void BuildBlankProfiles()
 {
@@ -222,7 +227,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     InstallAudioHooks();
     RegisterAudioResourceRoutines(true);
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode, SetMixGroup});
-    SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles});
+    SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles, LoadAIProfiles});
 }
 
 KoApplication::~KoApplication()
@@ -230,6 +235,7 @@ KoApplication::~KoApplication()
     StopAudio();
     RemoveRacerGameServices();
     VehicleInputHooks::Set(nullptr);
+    RemoveControlCreator();
     XoSetGameHooks({});
     RegisterAudioResourceRoutines(false);
     SetupManager::SetStartupHooks({});
@@ -325,6 +331,7 @@ void KoApplication::Initialise()
         {"vehicle input hooks", [](KoApplication&) { VehicleInputHooks::Set(&s_vehicleInputHooks); }},
         // The racers answer the tracks' trackers and the collision world.
         {"racer services", [](KoApplication&) { InstallRacerGameServices(); }},
+        {"racer controllers", [](KoApplication&) { InstallControlCreator(); }},
         {"environment map",
          [](KoApplication&) {
              EnvMap::Initalise();

@@ -63,6 +63,12 @@ bool KoVehicleInputHooks::GetErrorScreenExternalPause() const { return WiiNonBlo
 
 void KoVehicleInputHooks::SetErrorScreenExternalPause(bool on) { WiiNonBlockingError::ms_fExternalPause = on; }
 
+bool KoVehicleInputHooks::IsConnected(int32_t controller) const
+{
+    const VrnController* c = Controller(controller);
+    return c != nullptr && c->bConnected;
+}
+
 bool KoVehicleInputHooks::IsHeld(int32_t controller, int32_t input) const
 {
     const VrnController* c = Controller(controller);

@@ -16,6 +16,7 @@ public:
     void SetRumbleBlocker(int32_t reason, bool on) override;
     bool GetErrorScreenExternalPause() const override;
     void SetErrorScreenExternalPause(bool on) override;
+    bool IsConnected(int32_t controller) const override;
     bool IsHeld(int32_t controller, int32_t input) const override;
     bool IsPressed(int32_t controller, int32_t input) const override;
     float GetValue(int32_t controller, int32_t input) const override;

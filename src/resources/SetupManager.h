@@ -151,6 +151,9 @@ public:
         // The setups are registered and the tables loaded: the save
         // profiles are built from them.
         void (*setupsRegistered)() = nullptr;
+        // The AI profile table is fixed up: the AI profiles are read from
+        // it before it is released.
+        void (*aiProfilesLoaded)(ExcelData& table) = nullptr;
     };
     static void SetStartupHooks(const StartupHooks& hooks) { ms_StartupHooks = hooks; }
 

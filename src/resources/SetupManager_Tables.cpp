@@ -26,10 +26,10 @@ const char* const SetupManager::szFileName = "Scripts/SetupObjects.sbn";
 
 namespace {
 
-// What happens to a table once it is fixed up. The AI and item profile
-// managers read theirs and the tables are released; the mission table goes
-// to its start-up hook; the achievements and the miles tracker read theirs
-// as they land.
+// What happens to a table once it is fixed up. The AI profile manager and
+// the mission pyramid read theirs through their start-up hooks, the item
+// profile manager reads its own; the profile tables are then released. The
+// achievements and the miles tracker read theirs as they land.
 enum class FollowUp { Keep, Release };
 
 struct TuningTable {
@@ -48,7 +48,8 @@ const TuningTable kTables[] = {
     {"Resource\\MissionParams.dat", &SetupManager::GetMissionParams(), FollowUp::Keep,
      &SetupManager::StartupHooks::missionParamsLoaded},
     {"Resource\\EffectsParams.dat", &SetupManager::GetEffectsParams(), FollowUp::Keep},
-    {"Resource\\AIProfiles.dat", &SetupManager::GetAIProfilesParams(), FollowUp::Release},
+    {"Resource\\AIProfiles.dat", &SetupManager::GetAIProfilesParams(), FollowUp::Release,
+     &SetupManager::StartupHooks::aiProfilesLoaded},
     {"Resource\\ItemProfiles.dat", &SetupManager::GetItemProfilesParams(), FollowUp::Release},
     {"Resource\\GadgetWeighting.dat", &SetupManager::GetGadgetWeightings(), FollowUp::Keep},
     {"Resource\\AchievementsList.dat", &SetupManager::GetAchievementList(), FollowUp::Keep},
@@ -84,10 +85,10 @@ bool SetupManager::WaitStartupLoad()
 
 namespace {
 
-// Fetches a loaded table, fixes it up and releases it when its readers keep
-// nothing. False, with a message naming the file, when it is missing or
-// malformed.
-bool FixUpTable(const TuningTable& table)
+// Fetches a loaded table, fixes it up, hands it to `readTable` (when given)
+// and releases it when its readers keep nothing. False, with a message
+// naming the file, when it is missing or malformed.
+bool FixUpTable(const TuningTable& table, void (*readTable)(ExcelData&))
 {
     ResourceManager* rm = ResourceManager::s_pResourceManager;
     ExcelData& data = *table.data;
@@ -103,6 +104,8 @@ bool FixUpTable(const TuningTable& table)
         data = ExcelData();
         return false;
     }
+    if (readTable != nullptr)
+        readTable(data);
     if (table.followUp == FollowUp::Release) {
         // The table's buffer goes with it: an empty table, never a
         // dangling one, is what its accessor gives afterwards.
@@ -118,10 +121,8 @@ bool SetupManager::InitParams1()
 {
     for (const uint32_t index : kFixupOrder) {
         const TuningTable& table = kTables[index];
-        if (!FixUpTable(table))
+        if (!FixUpTable(table, table.hook != nullptr ? ms_StartupHooks.*table.hook : nullptr))
             return false;
-        if (table.hook != nullptr && ms_StartupHooks.*table.hook != nullptr)
-            (ms_StartupHooks.*table.hook)(*table.data);
         WiiBackgroundRenderOp(4);
     }
     return true;
@@ -136,7 +137,7 @@ bool SetupManager::ReloadItemProfilesParams()
     ResourceManager* rm = ResourceManager::s_pResourceManager;
     rm->LoadBinaryResource(table.file, false, false);
     rm->WaitLoad(table.file);
-    const bool loaded = FixUpTable(table);
+    const bool loaded = FixUpTable(table, nullptr);
     // A table that failed is released too: the reload holds nothing.
     if (!loaded)
         rm->UnloadResource(table.file);

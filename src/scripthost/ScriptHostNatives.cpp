@@ -2,6 +2,7 @@
 
 #include "scripthost/VMApplication.h"
 #include "scripthost/VMAudioScript.h"
+#include "scripthost/VMCircuit.h"
 #include "scripthost/VMCollidableBody.h"
 #include "scripthost/VMDebugPrint.h"
 #include "scripthost/VMDirectory.h"
@@ -29,4 +30,5 @@ void InstallScriptHostNatives()
     InstallRandomNatives();
     InstallAudioScriptNatives();
     InstallCollidableBodyNatives();
+    InstallCircuitNatives();
 }

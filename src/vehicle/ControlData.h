@@ -60,9 +60,45 @@ public:
     // Pad numbers from here up mean "no pad".
     static constexpr uint32_t kNoPad = 16;
 
+    // The controller configurations: each row maps the record's inputs to
+    // the input manager's virtual input codes (0: the slot is unused and
+    // reads 0). Slots: 0-1 accelerator, 2-3 brake, 4 steering (positive
+    // right), 5 up/down (positive up), 6 look back, 7 camera view, 8-9
+    // camera previous and next target, 10-11 fire, 12 fire backwards, 13-14
+    // further look-back inputs, 15-16 steer left and right, 17-18 up and
+    // down. Row 1 is the tilt layout, row 4 the one a missing pad falls
+    // back to.
+    static constexpr uint32_t kNumConfigs = 5;
+    static constexpr uint32_t kNumConfigSlots = 19;
+
     // Pad 0, configuration 0, every button off, every axis 0, sliding and
     // drifting enabled, super steering disabled, nothing allowed.
     ControlData();
+
+    // The row of m_uiConfigID; a row past the last reads as row 0.
+    const int32_t* GetConfig() const;
+
+    // Start of a logic step: the four driven axes back to 0 (the catch-up
+    // value stays), pressed buttons held and released ones off.
+    void OnUpdate();
+    // End of a logic step: what the controls-state mask does not allow is
+    // cleared. The up/down axis, the catch-up value and the stunt,
+    // direction, respot and restart buttons are never masked.
+    void UpdateState();
+
+    // A producer that wants a button held presses it every step. A press
+    // turns off into pressed and a release of this step back into held; a
+    // release turns pressed or held into released. Buttons outside the
+    // record are ignored.
+    void PressButton(Button b);
+    void ReleaseButton(Button b);
+
+    // Stored as given, without clamping.
+    void SetUpDown(const KoFloatInVec& v) { m_pkfUpDown.m_Data = v.v; }
+    void SetLeftRight(const KoFloatInVec& v) { m_pkfLeftRight.m_Data = v.v; }
+    void SetAccelerator(const KoFloatInVec& v) { m_pkfAccelerator.m_Data = v.v; }
+    void SetBrake(const KoFloatInVec& v) { m_pkfBrake.m_Data = v.v; }
+    void SetCatchup(float v) { m_pkfCatchup.m_Data = v; }
 
     // A button outside the record reads as off.
     bool IsButtonPressed(Button b) const { return State(b) == BUTTON_STATE_PRESSED; }
@@ -98,3 +134,5 @@ public:
 private:
     ButtonState State(Button b) const { return b < BUTTON_MAX ? m_aButtonState[b] : BUTTON_STATE_OFF; }
 };
+
+extern const int32_t g_cControlConfigs[ControlData::kNumConfigs][ControlData::kNumConfigSlots];

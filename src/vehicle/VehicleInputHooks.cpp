@@ -29,6 +29,8 @@ bool VehicleInputHooks::GetErrorScreenExternalPause() const { return false; }
 
 void VehicleInputHooks::SetErrorScreenExternalPause(bool) {}
 
+bool VehicleInputHooks::IsConnected(int32_t) const { return false; }
+
 bool VehicleInputHooks::IsHeld(int32_t, int32_t) const { return false; }
 
 bool VehicleInputHooks::IsPressed(int32_t, int32_t) const { return false; }

@@ -45,6 +45,8 @@ public:
     virtual bool GetErrorScreenExternalPause() const;
     virtual void SetErrorScreenExternalPause(bool on);
 
+    // A controller object sits in slot `controller` and is connected.
+    virtual bool IsConnected(int32_t controller) const;
     // Held, newly pressed this step, and the value (0 while not held) of
     // virtual input `input` on a controller, or on the master controller,
     // the one that owns the menus.

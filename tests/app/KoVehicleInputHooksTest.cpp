@@ -36,6 +36,14 @@ TEST(KoVehicleInputHooks, StartUpGivesTheGameLayersTheControllers)
         hooks.SetRumbleBlocker(1, false);
 
         ASSERT_NE(input.pControllers[1], nullptr);
+        const bool wasConnected = input.pControllers[1]->bConnected;
+        for (const bool connected : {true, false}) {
+            input.pControllers[1]->bConnected = connected;
+            EXPECT_EQ(hooks.IsConnected(1), connected);
+        }
+        input.pControllers[1]->bConnected = wasConnected;
+        EXPECT_FALSE(hooks.IsConnected(VrnInputManager::kMaxControllerSlots)) << "no such controller";
+        EXPECT_FALSE(hooks.IsConnected(-1));
         input.pControllers[1]->StateFlags[eIChan_Base * kNumVirtualInputs + EVI_ButtonTop] =
             input_state::kHeld | input_state::kPressed;
         EXPECT_TRUE(hooks.IsHeld(1, EVI_ButtonTop));

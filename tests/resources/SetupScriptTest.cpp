@@ -271,6 +271,36 @@ TEST_F(SetupScriptTest, ItemProfilesReloadFromTheDisc)
     }
 }
 
+// The start-up hooks read their tables once fixed up, the AI profile table
+// before it is released; afterwards only the kept table is still there.
+TEST_F(SetupScriptTest, StartupHooksReadTheirTablesBeforeTheyAreReleased)
+{
+    WriteTables();
+    WritePackage({{"nothing", "    END\n"}});
+    static std::vector<std::string> s_seen;
+    s_seen.clear();
+    // The file the table names, and whether the resource manager still
+    // holds the AI profile file.
+    const auto kRead = [](ExcelData& table) {
+        const Worksheet* sheet = table.GetWorksheet("Sheet");
+        const Column* column = sheet != nullptr ? sheet->GetColumnByName("Column") : nullptr;
+        const bool held = ResourceManager::s_pResourceManager->FindRecord(Hash("Resource\\AIProfiles.dat"), 0) != nullptr;
+        s_seen.push_back(std::string(column != nullptr ? column->GetString("Name", "?") : "?") +
+                         (held ? " (AI table held)" : ""));
+    };
+    SM::StartupHooks hooks;
+    hooks.missionParamsLoaded = kRead;
+    hooks.aiProfilesLoaded = kRead;
+    SM::SetStartupHooks(hooks);
+    const bool loaded = LoadAndRun();
+    SM::SetStartupHooks({});
+    ASSERT_TRUE(loaded);
+    // The fix-up order: the profile tables before the mission table.
+    EXPECT_EQ(s_seen, (std::vector<std::string>{"AIProfiles (AI table held)", "MissionParams"}));
+    EXPECT_EQ(SM::GetAIProfilesParams().m_pBuffer, nullptr);
+    EXPECT_NE(SM::GetMissionParams().m_pBuffer, nullptr);
+}
+
 TEST_F(SetupScriptTest, AMissingPackageStopsStartUp)
 {
     WriteTables();

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+
+#include "control/AIProfiles.h"
+#include "framework/StateMachine.h"
+#include "racer/RacerControlBase.h"
+
+struct Message;
+
+// A racer's controller: the one place that decides who drives the racer
+// (person, AI, remote console or ghost) and turns that into the output
+// record every reader takes. Its control states (State_Control_Base and
+// the classes derived from it) sit on a stack; the top one writes the
+// record each logic step and gets every message the controller receives.
+// It also holds the four AI profiles the AI states read.
+//
+// The racer makes it through RacerControlBase's creator, which
+// InstallControlCreator sets, and owns it; it owns its record, tracker and
+// state machine (and so the states). Profiles belong to AIProfileManager.
+class Control : public RacerControlBase {
+public:
+    // Message groups a controller receives besides the bus's default one:
+    // the countdown's (2), and the race's notices to every controller (4:
+    // rolling-start velocity, fading the AI out of a pause exit, a racer
+    // has finished).
+    static constexpr uint32_t kMsgGroups = 0x2 | 0x4;
+
+    Control();
+    ~Control() override;
+
+    // Binds the racer and sets how other racers' AI regards it: as traffic
+    // when its set-up idles as traffic, else as a racer.
+    void SetRacer(Racer* racer) override;
+    // Empties the machine, takes the control type `id` gives as a starting
+    // state (and the tracker's racing-line permissions with it) and enters
+    // state `id` at the next update; STATE_Undefined enters nothing.
+    void SetStartingState(StateID id) override;
+    // Who drives a racer that starts in state `id`.
+    static ControlType_t GetControlTypeFromStateID(StateID id);
+
+    // One logic step: the tracker follows the racer, the racer's zone bits
+    // follow the tracker, then the top state writes the record between the
+    // record's own start and end of step.
+    void OnUpdate() override;
+    // The racer's world transform rebuilt if dirty and the tracker moved to
+    // it (a traffic car's only every eighth step while it has a waypoint
+    // ahead).
+    void UpdatePosition() override;
+    // Handed to the top state.
+    void OnMsg(Message* msg) override;
+
+    StateID GetCurrentStateID() const override;
+    bool IsAIDriven() const override;
+    // A human on a pad in the tilt layout (configuration 1).
+    bool IsMotionControlled() const override;
+    // While the racer's race distance is within its aggression profile's
+    // share of the race; always without a racer or aggression profile.
+    bool IsAllowedToHaveRevenge() const override;
+
+    // Profiles by name hash. A name no profile of the kind has gives the
+    // first profile of the kind (null when the kind has none), so a state
+    // never reads a missing default; the handling setter answers whether
+    // the name was found.
+    void SetProfileBehaviour(uint32_t nameHash) override;
+    void SetProfileGeneral(uint32_t nameHash) override;
+    void SetProfileAggression(uint32_t nameHash) override;
+    bool SetProfileHandling(uint32_t nameHash) override;
+    // The pack manager's choice, stored as given (null included).
+    void SetProfileBehaviour(AIProfile_Behaviour* profile) { m_pBehaviour = profile; }
+    void SetProfileAggression(AIProfile_Aggression* profile) { m_pAggression = profile; }
+    AIProfile_Behaviour* GetProfileBehaviour() const { return m_pBehaviour; }
+    AIProfile_General* GetProfileGeneral() const { return m_pGeneral; }
+    AIProfile_Aggression* GetProfileAggression() const { return m_pAggression; }
+    AIProfile_Handling* GetProfileHandling() const { return m_pHandling; }
+
+    StateMachine m_StateMachine;
+    bool m_bDisconnectedController = false; // the human's pad is disconnected
+    AIProfile_Behaviour* m_pBehaviour = nullptr;
+    AIProfile_General* m_pGeneral = nullptr;
+    AIProfile_Aggression* m_pAggression = nullptr;
+    AIProfile_Handling* m_pHandling = nullptr;
+
+    static int s_iControlClasses; // live controllers
+};
+
+// Racers made from now on get a Control; set once at start-up. Removing it
+// gives them the racer layer's plain controller again.
+void InstallControlCreator();
+void RemoveControlCreator();

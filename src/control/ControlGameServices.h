@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+
+#include "framework/StateID.h"
+#include "vehicle/ControlData.h"
+
+class Circuit;
+class Racer;
+
+// What the control states ask of the race above them: the race flow's state,
+// game type, standings and length, the race manager's racers and circuit,
+// the player's saved pad schemes, the race's mission and the achievements.
+// The race layer installs one implementation at start-up; until then, and
+// for every question an implementation does not override, the answers here
+// stand: no race, no racers, pads in their unset scheme, no mission rules
+// and nothing reported.
+class ControlGameServices {
+public:
+    // A notice for the race's mission: the racer (lpdataA) fell out of the
+    // level and is being respotted.
+    static constexpr uint32_t kMissionMessage_RespotOutOfLevel = 34;
+
+    virtual ~ControlGameServices() = default;
+
+    // The services in force: the installed ones, else these defaults.
+    static ControlGameServices& Get();
+    // Installs `services` (null restores the defaults); not owned.
+    static void Set(ControlGameServices* services);
+    static bool IsInstalled();
+
+    // --- the race flow ----------------------------------------------------------
+    // The race handler's state; STATE_Undefined outside a race.
+    virtual StateID GetCurrentRaceState() const;
+    // 1 race, 2 time trial, 3 mission, 4 car viewer, 5 online, 6 viewer; -1
+    // outside a race.
+    virtual int32_t GetGameType() const;
+    // The race's length in metres, every lap included; 0 outside a race.
+    virtual float GetTotalRaceLength() const;
+    // Racer `racerId`'s standing: its place in the running order (0 leads)
+    // and its distance along the track on its current lap.
+    virtual uint32_t GetCurrentPosition(uint32_t racerId) const;
+    virtual float GetCurrentTrackDistance(uint32_t racerId) const;
+
+    // --- the race manager ---------------------------------------------------------
+    // Racer slot `id` (0 to 7), or traffic car id - 8; null when none.
+    virtual Racer* GetRacer(uint32_t id) const;
+    virtual uint32_t GetNumRacers() const;
+    virtual Circuit* GetCircuit() const;
+    // The racer of control type `type` with the greatest (GetLast: the
+    // smallest) race distance, ties to the lower slot; `distance`, when
+    // given, receives that distance (0 when no racer is of the type).
+    virtual Racer* GetLead(ControlType_t type, float* distance) const;
+    virtual Racer* GetLast(ControlType_t type, float* distance) const;
+
+    // --- saved progress, missions and achievements ------------------------------
+    // The saved scheme of pad `pad`: 0 to 4, 0 past pad 3, 1 when unset.
+    virtual uint32_t GetControllerConfig(uint32_t pad) const;
+    // A notice for the race's mission; false when it took none.
+    virtual bool PostMissionMessage(uint32_t type, void* dataA, void* dataB, float value);
+    // The racer went off the course (a respot began).
+    virtual void NotifyRacerOffCourse(uint32_t racerId);
+};
