@@ -270,7 +270,8 @@ constexpr RacerAction kActions[] = {
          ConfirmHit(r, item);
          return 1;
      }},
-    {0x44B64FA8, "r",
+    // The attacker and weapon are read only with both given.
+    {0x44B64FA8, "",
      [](Racer& r, const Args* a) -> uint32_t {
          r.SetNewStatusEffect(RacerBody::kStatusHitByExplosion, 0.6f, false, 0);
          if (a->noArgs == 4 && ArgsAre(a, "rw"))

@@ -9,6 +9,7 @@
 #include "VrnScriptCompiler.h"
 #include "framework/GameTime.h"
 #include "racer/RacerItemServices.h"
+#include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/VMCollidableBody.h"
@@ -147,7 +148,7 @@ TEST_F(RacerScript, ShortMistypedOrNullArgumentsDoNothing)
         {0x89D4DFA0, {kNull}},              // a null item
         {0x89D4DFA0, {U(ToArenaAddress(&item))}}, // a bare address, not a handle
         {0xEB242878, {F(1.0f)}},            // a float for the flag
-        {0x44B64FA8, {I(1)}},               // an int for the attacker
+        {0xA1C56991, {I(1)}},               // the flag missing
         {0x99999999, {}},                   // no such action
     };
     for (const auto& c : cases) {
@@ -248,6 +249,30 @@ TEST_F(RacerScript, FlagsAndCounters)
     EXPECT_EQ(racer.m_uNumPickupsCollected, 1u);
     for (const uint32_t noop : {0x93152E8Du, 0x0EF42346u, 0x1DAACBFBu, 0x6E8A8956u})
         EXPECT_EQ(Perform(noop), 1u);
+}
+
+// An explosion hit blurs the racer; with its attacker and weapon it also
+// names the attacker for the achievements, and a mistyped pair is skipped.
+TEST_F(RacerScript, ExplosionHitsAndTheirAttacker)
+{
+    struct TakeOuts : RacerProgressServices {
+        void AchievementNotification(Achievement a, Racer& attacker, Racer* victim) override
+        {
+            if (a == Achievement::TakeOut)
+                log.emplace_back(&attacker, victim);
+        }
+        std::vector<std::pair<Racer*, Racer*>> log;
+    } progress;
+    RacerProgressServices::Set(&progress);
+    EXPECT_EQ(Perform(0x44B64FA8), 1u);
+    EXPECT_TRUE(racer.HasStatusEffect(RacerBody::kStatusHitByExplosion));
+    EXPECT_EQ(Perform(0x44B64FA8, {I(3), U(7)}), 1u);
+    EXPECT_TRUE(progress.log.empty());
+    EXPECT_EQ(Perform(0x44B64FA8, {H(&item, VM::gRacerPointerType), U(7)}), 1u);
+    ASSERT_EQ(progress.log.size(), 1u);
+    EXPECT_EQ(progress.log[0].first, &item);
+    EXPECT_EQ(progress.log[0].second, &racer);
+    RacerProgressServices::Set(nullptr);
 }
 
 // A compiled script reaches the racer through the collidable-body natives:
