@@ -6,7 +6,6 @@
 #include "framework/Message.h"
 #include "framework/determinism/Determinism.h"
 #include "racer/Racer.h"
-#include "racer/RacerRaceServices.h"
 #include "track/NavRacingLineTracker.h"
 
 void State_Control_Respot::OnMsg(Message* msg)
@@ -127,7 +126,7 @@ void State_Control_Respot::CompleteRespot() const
     if (m_pRacer == nullptr)
         return;
     m_pRacer->SetRacerCollisionsTimeout(kCollisionGrace);
-    RacerRaceServices::Get().SendRacerActionEvent(Determinism::EVENT_RACER_ACTION_RESPOT, m_pRacer->m_uRacerID);
+    m_pRacer->SendActionEvent(Determinism::EVENT_RACER_ACTION_RESPOT);
 }
 
 void State_Control_Respot::SetCameraFreeze(int32_t freeze) const { SetChaseCameraFreeze(m_pRacer, freeze); }

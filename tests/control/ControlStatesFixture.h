@@ -8,12 +8,39 @@
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
+#include "framework/determinism/DeterministicEvent.h"
+#include "framework/determinism/DeterministicEventFactory.h"
+#include "framework/determinism/DeterministicEventManager.h"
 
-// The racer layer's race services that also keep the action events sent.
+// An event manager that keeps the type of every event sent.
+class KeptEvents final : public DeterministicEventManager {
+public:
+    explicit KeptEvents(const DeterministicEventFactory* factory) : DeterministicEventManager(factory, &Ignore, nullptr) {}
+    void Reset() override {}
+    bool IsMaster() const override { return true; }
+    NetId GetYourNetId() const override { return NetId{}; }
+    void SendEvent(DeterministicEvent* event) override
+    {
+        types.push_back(event->GetType());
+        m_pEventFactory->Destroy(event);
+    }
+    Determinism::EventsStateType UpdateEvents() override { return Determinism::EventsStateType{}; }
+    void NextTurn() override {}
+
+    std::vector<uint32_t> types;
+
+private:
+    static void Ignore(Determinism::EventCallbackType, const DeterministicEvent*, const NetId&, const void*) {}
+};
+
+// The racer layer's race services with an event manager that keeps what
+// the racers send.
 class EventRacerRace : public TestRacerRace {
 public:
-    void SendRacerActionEvent(uint32_t event, uint32_t racerId) override { events.emplace_back(event, racerId); }
-    std::vector<std::pair<uint32_t, uint32_t>> events;
+    const DeterministicEventFactory* GetEventFactory() const override { return &factory; }
+    DeterministicEventManager* GetEventManager() override { return &events; }
+    DeterministicEventFactory factory;
+    KeptEvents events{&factory};
 };
 
 // The control states of this folder registered, but the AI driver (and every

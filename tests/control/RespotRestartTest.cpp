@@ -35,8 +35,8 @@ protected:
     size_t RespotEvents() const
     {
         size_t n = 0;
-        for (const auto& [event, racer] : eventRace.events)
-            n += event == Determinism::EVENT_RACER_ACTION_RESPOT ? 1 : 0;
+        for (const uint32_t type : eventRace.events.types)
+            n += type == Determinism::EVENT_RACER_ACTION_RESPOT ? 1 : 0;
         return n;
     }
 };
