@@ -132,6 +132,7 @@ public:
     void SetCarViewerActive(bool active) { m_bCarViewerActive = active; }
     void SetApprovalViewerActive(bool active) { m_bApprovalViewerActive = active; }
     void SetDisableCommentary(bool disable) { m_bDisableCommentary = disable; }
+    void SetRenderingEnabled(bool enabled) { m_bRenderingEnabled = enabled; }
 
     static RaceManager* s_pInstance;
     static inline uint32_t ms_uNumLocalHumans = 1;

@@ -13,6 +13,7 @@
 #include "scripthost/VMSettings.h"
 #include "scripthost/VMSetupManager.h"
 #include "scripthost/VMVersion.h"
+#include "scripthost/natives/VMRaceManager.h"
 
 void InstallScriptHostNatives()
 {
@@ -29,4 +30,5 @@ void InstallScriptHostNatives()
     InstallRandomNatives();
     InstallAudioScriptNatives();
     InstallCircuitNatives();
+    InstallRaceManagerNatives();
 }
