@@ -1,19 +1,26 @@
 #include "scripthost/natives/VMRaceManager.h"
 
 #include "camera/BKTCameraManager.h"
+#include "engine/effects/KoPostEffectWii.h"
+#include "engine/effects/RenderWiiCharacterShadowMaps.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "foundation/VornHash.h"
+#include "framework/GameTime.h"
 #include "framework/Settings.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "racer/Racer.h"
+#include "racer/StartLineTauntController.h"
 #include "resources/GameSetup.h"
 #include "resources/RacerSetup.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
+#include "resources/TrackSetup.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/core/ScriptHandleTypes.h"
+#include "track/Circuit.h"
+#include "track/NavData.h"
 
 namespace VM {
 
@@ -111,6 +118,12 @@ void RM_AddCamera(ScriptVM*, Args* args)
         BKTCameraManager::AddRacer(racer, Arg<uint32_t>(args, 0));
 }
 
+void RM_CountFreeTrafficSpawnPoints(ScriptVM*, Args* args)
+{
+    const Viff::NavData::Navigation* navigation = Viff::NavData::Navigation::s_pNavigation;
+    args->result = navigation != nullptr ? navigation->CountFreeTrafficSpawnPoints() : 0;
+}
+
 void RM_CleanupRace(ScriptVM*, Args*)
 {
     if (RaceManager* manager = Manager())
@@ -129,6 +142,24 @@ void RM_IsRaceInitialised(ScriptVM* vm, Args* args)
 void RM_ChangeRaceTimeLimit(ScriptVM*, Args* args) { RaceHandler::AlterTimeLimit(Arg<int32_t>(args, 0)); }
 void RM_DisablePause(ScriptVM*, Args*) { RaceHandler::SetCanPause(false); }
 void RM_ForceRaceComplete(ScriptVM*, Args*) { RaceHandler::ForceRaceComplete(true); }
+
+// Back to one view: post effects on for a single screen, full-size shadow
+// maps.
+void RM_SetDownFromGameRenderer(ScriptVM*, Args*)
+{
+    KoGlobalRenderState::ms_bPostEffectMultiplayerHackEnabled = false;
+    KoPostEffectWii::ms_bEnabled = true;
+    KoGlobalRenderState::ms_PlatformStates.m_bUseReducesdMaps = false;
+    if (RenderWiiCharacterShadowMaps* shadows = RenderWiiCharacterShadowMaps::GetInstance())
+        shadows->m_bUseReducesdMaps = false;
+    RaceManager::ms_uNumLocalHumans = 1;
+}
+
+void RM_PodiumTimeInFrames(ScriptVM*, Args* args)
+{
+    args->result = StartLineTauntController::GetInstance()->fPodiumTimeoutTime *
+                   static_cast<float>(GameTime::ms_uiLogicRate);
+}
 
 // Latent: stops drawing the race, then waits until three frames have been
 // presented without it, so that clean-up frees nothing still being drawn.
@@ -200,6 +231,21 @@ void RM_DisableCommentary(ScriptVM*, Args*)
 
 // --- what the race screens read ---------------------------------------------------
 
+// The track set-up's text `field`, or the placeholder name when the race has
+// no track.
+void SetResultTrackText(Args* args, char (TrackSetup::*field)[TrackSetup::kNameSize])
+{
+    const Circuit* circuit = Manager() != nullptr ? Manager()->GetCircuit() : nullptr;
+    const TrackSetup* setup = circuit != nullptr ? circuit->GetTrackSetup() : nullptr;
+    if (setup != nullptr)
+        args->result = static_cast<const char*>(setup->*field);
+    else
+        args->result = VrnScriptVM::CreateRefString("DummyTrackNameExpert");
+}
+
+void RM_GetTrackName(ScriptVM*, Args* args) { SetResultTrackText(args, &TrackSetup::m_sTrackName); }
+void RM_GetTrackFamilyName(ScriptVM*, Args* args) { SetResultTrackText(args, &TrackSetup::m_sTrackFamilyName); }
+
 // Racer index argument 0's set-up name; empty for a racer without set-up,
 // nothing for an index naming no racer.
 void RM_GetPlayerName(ScriptVM*, Args* args)
@@ -241,17 +287,22 @@ constexpr NativeBinding kRaceManagerNatives[] = {
     {"RM_AddRacer", RM_AddRacer},
     {"RM_AddTraffic", RM_AddTraffic},
     {"RM_AddCamera", RM_AddCamera},
+    {"RM_CountFreeTrafficSpawnPoints", RM_CountFreeTrafficSpawnPoints},
     {"RM_CleanupRace", RM_CleanupRace},
     {"RM_IsRaceInitialised", RM_IsRaceInitialised},
     {"RM_ChangeRaceTimeLimit", RM_ChangeRaceTimeLimit},
     {"RM_DisablePause", RM_DisablePause},
     {"RM_ForceRaceComplete", RM_ForceRaceComplete},
+    {"RM_SetDownFromGameRenderer", RM_SetDownFromGameRenderer},
+    {"RM_PodiumTimeInFrames", RM_PodiumTimeInFrames},
     {"RM_PrepareForCleanup", RM_PrepareForCleanup},
     {"RM_LoadEditorFile", RM_LoadEditorFile},
     {"RM_UnloadEditorFile", RM_UnloadEditorFile},
     {"RM_SetUpAiForMissionMode", RM_SetUpAiForMissionMode},
     {"RM_AiSetForCurrentMission", RM_AiSetForCurrentMission},
     {"RM_DisableCommentary", RM_DisableCommentary},
+    {"RM_GetTrackName", RM_GetTrackName},
+    {"RM_GetTrackFamilyName", RM_GetTrackFamilyName},
     {"RM_GetPlayerName", RM_GetPlayerName},
     {"RM_IsPlayerHuman", RM_IsPlayerHuman},
     {"RM_GetGameType", RM_GetGameType},

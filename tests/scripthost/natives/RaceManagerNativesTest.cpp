@@ -11,7 +11,9 @@
 #include "../FrontEndTest.h"
 #include "camera/BKTCameraManager.h"
 #include "control/Control.h"
+#include "engine/effects/KoPostEffectWii.h"
 #include "engine/state/KoGlobalRenderState.h"
+#include "racer/StartLineTauntController.h"
 #include "foundation/VornHash.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
@@ -20,21 +22,25 @@
 #include "GameTimeScope.h"
 #include "resources/GameSetup.h"
 #include "resources/RacerSetup.h"
+#include "resources/TrackSetup.h"
 #include "resources/SetupManager.h"
 
 namespace {
+
+const char* const kIdle = "while (true) { wait -1; }\n";
 
 using VMValue = VrnScriptVM::VMValue;
 
 const char* const kScript =
     "global kept;\n"
     "function Describe() {\n"
+    "    var before = RM_GetTrackName();\n"
     "    RM_SetupRace(0, 0, 3, 0);\n"
     "    RM_AddCircuit(\"harbour_easy\");\n"
     "    kept = RM_AddRacer(#\"blaze\", \"STATE_Control_StartingGridHuman\", 0);\n"
     "    RM_AddRacer(#\"marla\", \"STATE_Control_StartingGridAI\", 1);\n"
     "    RM_AddCamera(0, kept);\n"
-    "    return [RM_GetNumRacers(), RM_GetNumHumanPlayers()];\n"
+    "    return [RM_GetNumRacers(), RM_GetNumHumanPlayers(), before, RM_GetTrackName(), RM_GetTrackFamilyName()];\n"
     "}\n"
     "function Read() {\n"
     "    return [RM_IsPlayerHuman(0), RM_IsPlayerHuman(1), RM_IsPlayerHuman(9), RM_GetPlayerName(1),\n"
@@ -61,6 +67,9 @@ protected:
         MessageManager::Init();
         for (const char* name : {"blaze", "marla"})
             std::strcpy(SetupManager::RegisterRacerSetup(name, nullptr)->m_sName, name);
+        TrackSetup* track = SetupManager::RegisterTrackSetup("harbour_easy", nullptr);
+        std::strcpy(track->m_sTrackName, "harbour");
+        std::strcpy(track->m_sTrackFamilyName, "coast");
         InstallControlCreator();
         manager = std::make_unique<RaceManager>();
     }
@@ -100,6 +109,9 @@ TEST_F(RaceManagerNativesTest, AScriptDescribesReadsAndLeavesARace)
     const VMValue counts = Call("Describe");
     EXPECT_EQ(Element(counts, 0), "2");
     EXPECT_EQ(Element(counts, 1), "1");
+    EXPECT_EQ(Element(counts, 2), "DummyTrackNameExpert"); // no track yet
+    EXPECT_EQ(Element(counts, 3), "harbour");
+    EXPECT_EQ(Element(counts, 4), "coast");
     EXPECT_EQ(BKTCameraManager::ms_pRacers[0], manager->GetRacer(0));
     EXPECT_EQ(BKTCameraManager::ms_uNumPlayers, 1u);
 
@@ -170,6 +182,32 @@ TEST_F(RaceManagerNativesTest, MissionAIRacersFollowTheGameSetup)
             EXPECT_EQ(manager->GetRacer(1)->m_uControllerNumber, c.controller) << c.aiType;
         }
     }
+}
+
+// Leaving the game renderer restores one local human and single-view
+// rendering; the podium time is counted in logic frames; a race without
+// navigation has no traffic spawn points.
+TEST_F(RaceManagerNativesTest, RendererPodiumAndTrafficRows)
+{
+    Load({{"t", std::string(kIdle) +
+                    "function Rows() {\n"
+                    "    RM_SetDownFromGameRenderer();\n"
+                    "    return [RM_PodiumTimeInFrames(), RM_CountFreeTrafficSpawnPoints()];\n"
+                    "}\n"}});
+    Start("t");
+    RaceManager::ms_uNumLocalHumans = 3;
+    KoGlobalRenderState::ms_bPostEffectMultiplayerHackEnabled = true;
+    KoGlobalRenderState::ms_PlatformStates.m_bUseReducesdMaps = true;
+    KoPostEffectWii::ms_bEnabled = false;
+    StartLineTauntController::GetInstance()->fPodiumTimeoutTime = 2.5f;
+    const VMValue rows = Call("Rows");
+    EXPECT_EQ(RaceManager::ms_uNumLocalHumans, 1u);
+    EXPECT_FALSE(KoGlobalRenderState::ms_bPostEffectMultiplayerHackEnabled);
+    EXPECT_FALSE(KoGlobalRenderState::ms_PlatformStates.m_bUseReducesdMaps);
+    EXPECT_TRUE(KoPostEffectWii::ms_bEnabled);
+    EXPECT_FLOAT_EQ(VrnScriptVMArrayTypeHandler::Get(rows, 0)->get<float>(), 2.5f * GameTime::ms_uiLogicRate);
+    EXPECT_EQ(Element(rows, 1), "0");
+    StartLineTauntController::CleanupInstance();
 }
 
 } // namespace
