@@ -24,6 +24,7 @@
 #include "collision/EmCollisionCache.h"
 #include "control/AIProfileManager.h"
 #include "control/Control.h"
+#include "control/ControlStates.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
@@ -46,6 +47,7 @@
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
 #include "objects/BKTObjectFactory.h"
+#include "online/NetRacerServices.h"
 #include "platform/host/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
@@ -341,6 +343,8 @@ void KoApplication::Initialise()
              RaceManager::s_pInstance->Initialise();
          }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
+        // Who owns and drives each racer.
+        {"network", [](KoApplication&) { InstallNetRacerServices(); }},
         {"race host statistics",
          [](KoApplication&) {
              if (BKTHost::s_pInstance == nullptr)
@@ -350,7 +354,12 @@ void KoApplication::Initialise()
         {"vehicle input hooks", [](KoApplication&) { VehicleInputHooks::Set(&s_vehicleInputHooks); }},
         // The racers answer the tracks' trackers and the collision world.
         {"racer services", [](KoApplication&) { InstallRacerGameServices(); }},
-        {"racer controllers", [](KoApplication&) { InstallControlCreator(); }},
+        // Racers get a controller, and the control states it runs are known.
+        {"racer controllers",
+         [](KoApplication&) {
+             InstallControlCreator();
+             RegisterControlStates();
+         }},
         {"environment map",
          [](KoApplication&) {
              EnvMap::Initalise();

@@ -5,6 +5,7 @@
 
 #include "foundation/maths/KoFloatInVec.h"
 #include "framework/ScriptObject.h"
+#include "race/NetworkLobbyRaceState.h"
 #include "race/RaceTypes.h"
 #include "track/EditorFile.h"
 #include "track/RaceSwitches.h"
@@ -133,6 +134,10 @@ public:
     void SetApprovalViewerActive(bool active) { m_bApprovalViewerActive = active; }
     void SetDisableCommentary(bool disable) { m_bDisableCommentary = disable; }
     void SetRenderingEnabled(bool enabled) { m_bRenderingEnabled = enabled; }
+
+    // The view of a match's race that the consoles in its lobby show;
+    // online play fills, sends and reads it.
+    NetworkLobbyRaceState m_netLobbyRaceState;
 
     static RaceManager* s_pInstance;
     static inline uint32_t ms_uNumLocalHumans = 1;
