@@ -1,6 +1,8 @@
 #include "scripthost/natives/VMRaceManager.h"
 
 #include "camera/BKTCameraManager.h"
+#include "control/Control.h"
+#include "engine/effects/KoDynamicEnvMapWii.h"
 #include "engine/effects/KoPostEffectWii.h"
 #include "engine/effects/RenderWiiCharacterShadowMaps.h"
 #include "engine/state/KoGlobalRenderState.h"
@@ -143,15 +145,24 @@ void RM_ChangeRaceTimeLimit(ScriptVM*, Args* args) { RaceHandler::AlterTimeLimit
 void RM_DisablePause(ScriptVM*, Args*) { RaceHandler::SetCanPause(false); }
 void RM_ForceRaceComplete(ScriptVM*, Args*) { RaceHandler::ForceRaceComplete(true); }
 
-// Back to one view: post effects on for a single screen, full-size shadow
-// maps.
+// Split screens draw no post effects and share no sphere map; from three
+// views the shadow maps are the reduced ones.
+void SetRendererForViews(uint32_t views)
+{
+    const bool split = views >= 2;
+    if (split && g_pDynamicEnvMap != nullptr)
+        g_pDynamicEnvMap->ClearSphereMap();
+    KoPostEffectWii::ms_bEnabled = !split;
+    KoGlobalRenderState::ms_bPostEffectMultiplayerHackEnabled = split;
+    const bool reduced = views >= 3;
+    KoGlobalRenderState::ms_PlatformStates.m_bUseReducesdMaps = reduced;
+    if (RenderWiiCharacterShadowMaps* shadows = RenderWiiCharacterShadowMaps::GetInstance())
+        shadows->m_bUseReducesdMaps = reduced;
+}
+
 void RM_SetDownFromGameRenderer(ScriptVM*, Args*)
 {
-    KoGlobalRenderState::ms_bPostEffectMultiplayerHackEnabled = false;
-    KoPostEffectWii::ms_bEnabled = true;
-    KoGlobalRenderState::ms_PlatformStates.m_bUseReducesdMaps = false;
-    if (RenderWiiCharacterShadowMaps* shadows = RenderWiiCharacterShadowMaps::GetInstance())
-        shadows->m_bUseReducesdMaps = false;
+    SetRendererForViews(1);
     RaceManager::ms_uNumLocalHumans = 1;
 }
 
@@ -315,3 +326,15 @@ constexpr NativeBinding kRaceManagerNatives[] = {
 } // namespace VM
 
 void InstallRaceManagerNatives() { InstallNativeFunctions(VM::kRaceManagerNatives); }
+
+void SetupRaceRenderer(bool useCameraViews)
+{
+    uint32_t humans = 0;
+    const RaceManager* manager = RaceManager::s_pInstance;
+    for (uint32_t id = 0; manager != nullptr && id < manager->GetNumActiveRacers(); ++id)
+        if (const Racer* racer = manager->GetRacer(id))
+            if (Control::GetControlTypeFromStateID(racer->m_idStartingState) == kControlType_Human)
+                ++humans;
+    RaceManager::ms_uNumLocalHumans = humans;
+    VM::SetRendererForViews(useCameraViews ? BKTCameraManager::ms_uNumPlayers : humans);
+}

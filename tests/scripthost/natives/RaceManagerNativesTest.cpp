@@ -23,11 +23,14 @@
 #include "resources/GameSetup.h"
 #include "resources/RacerSetup.h"
 #include "resources/TrackSetup.h"
+#include "scripthost/natives/VMRaceManager.h"
 #include "resources/SetupManager.h"
 
 namespace {
 
 const char* const kIdle = "while (true) { wait -1; }\n";
+const char* const kHuman = "STATE_Control_StartingGridHuman";
+const char* const kAI = "STATE_Control_StartingGridAI";
 
 using VMValue = VrnScriptVM::VMValue;
 
@@ -184,9 +187,11 @@ TEST_F(RaceManagerNativesTest, MissionAIRacersFollowTheGameSetup)
     }
 }
 
-// Leaving the game renderer restores one local human and single-view
-// rendering; the podium time is counted in logic frames; a race without
-// navigation has no traffic spawn points.
+// The game renderer follows the racers that start under a human's control
+// (or, with debug functionality, the camera manager's views): post effects
+// only on one screen, reduced shadow maps from three; leaving it restores one
+// local human and single-view rendering. The podium time is counted in logic
+// frames; a race without navigation has no traffic spawn points.
 TEST_F(RaceManagerNativesTest, RendererPodiumAndTrafficRows)
 {
     Load({{"t", std::string(kIdle) +
@@ -195,16 +200,24 @@ TEST_F(RaceManagerNativesTest, RendererPodiumAndTrafficRows)
                     "    return [RM_PodiumTimeInFrames(), RM_CountFreeTrafficSpawnPoints()];\n"
                     "}\n"}});
     Start("t");
-    RaceManager::ms_uNumLocalHumans = 3;
-    KoGlobalRenderState::ms_bPostEffectMultiplayerHackEnabled = true;
-    KoGlobalRenderState::ms_PlatformStates.m_bUseReducesdMaps = true;
-    KoPostEffectWii::ms_bEnabled = false;
+    for (const char* state : {kHuman, kAI, kHuman, kHuman})
+        ASSERT_NE(manager->AddRacer(Hash("blaze"), state, 0), nullptr);
+    const auto renderer = [] {
+        return std::vector<bool>{KoPostEffectWii::ms_bEnabled, KoGlobalRenderState::ms_bPostEffectMultiplayerHackEnabled,
+                                 KoGlobalRenderState::ms_PlatformStates.m_bUseReducesdMaps};
+    };
+    SetupRaceRenderer(false);
+    EXPECT_EQ(RaceManager::ms_uNumLocalHumans, 3u);
+    EXPECT_EQ(renderer(), (std::vector<bool>{false, true, true}));
+    BKTCameraManager::ms_uNumPlayers = 2;
+    SetupRaceRenderer(true);
+    EXPECT_EQ(RaceManager::ms_uNumLocalHumans, 3u);
+    EXPECT_EQ(renderer(), (std::vector<bool>{false, true, false}));
+
     StartLineTauntController::GetInstance()->fPodiumTimeoutTime = 2.5f;
     const VMValue rows = Call("Rows");
     EXPECT_EQ(RaceManager::ms_uNumLocalHumans, 1u);
-    EXPECT_FALSE(KoGlobalRenderState::ms_bPostEffectMultiplayerHackEnabled);
-    EXPECT_FALSE(KoGlobalRenderState::ms_PlatformStates.m_bUseReducesdMaps);
-    EXPECT_TRUE(KoPostEffectWii::ms_bEnabled);
+    EXPECT_EQ(renderer(), (std::vector<bool>{true, false, false}));
     EXPECT_FLOAT_EQ(VrnScriptVMArrayTypeHandler::Get(rows, 0)->get<float>(), 2.5f * GameTime::ms_uiLogicRate);
     EXPECT_EQ(Element(rows, 1), "0");
     StartLineTauntController::CleanupInstance();
