@@ -3,6 +3,7 @@
 #include "scripthost/VMApplication.h"
 #include "scripthost/VMAudioScript.h"
 #include "scripthost/VMCircuit.h"
+#include "scripthost/VMCollidableBody.h"
 #include "scripthost/VMDebugPrint.h"
 #include "scripthost/VMDirectory.h"
 #include "scripthost/VMFrontend.h"
@@ -29,6 +30,7 @@ void InstallScriptHostNatives()
     InstallSettingsNatives();
     InstallRandomNatives();
     InstallAudioScriptNatives();
+    InstallCollidableBodyNatives();
     InstallCircuitNatives();
     InstallRaceManagerNatives();
 }
