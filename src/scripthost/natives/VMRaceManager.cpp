@@ -33,19 +33,19 @@ constexpr int kCleanupRenderFrames = 3;
 // The mission AI type that chases rather than racing.
 constexpr uint32_t kChaseAIType = 0x68B256D4u;
 
-RaceManager* Manager() { return RaceManager::s_pInstance; }
+RaceManager* Race() { return RaceManager::s_pInstance; }
 
 // Racer id `id` of the current race, or null when the race has none (an id
 // from a script is never trusted as an index).
 Racer* RacerById(uint32_t id)
 {
-    RaceManager* manager = Manager();
+    RaceManager* manager = Race();
     return manager != nullptr ? manager->GetRacer(id) : nullptr;
 }
 
 // The racer of handle argument i when it names one of the current race's
 // racers or traffic cars; null for a stale handle or one from elsewhere.
-Racer* ArgRacer(const Args* args, int i)
+Racer* ArgRaceRacer(const Args* args, int i)
 {
     const Racer* handle = ArgHandle<Racer>(args, i, gRacerPointerType);
     if (handle == nullptr)
@@ -57,7 +57,7 @@ Racer* ArgRacer(const Args* args, int i)
 }
 
 // The game set-up the settings name for this race; null when none is.
-GameSetup* CurrentGameSetup()
+GameSetup* ChosenGameSetup()
 {
     const uint32_t key = Hash("GameSetup.SetupObjectHash");
     if (!g_GameSettings.Exists(key))
@@ -69,38 +69,38 @@ bool HasMissionAI(const GameSetup* game) { return game != nullptr && game->m_uMi
 
 void RM_SetupRace(ScriptVM*, Args* args)
 {
-    if (RaceManager* manager = Manager())
+    if (RaceManager* manager = Race())
         manager->SetupRace(Arg<uint32_t>(args, 0), Arg<uint32_t>(args, 1), Arg<uint32_t>(args, 2),
                            Arg<uint32_t>(args, 3));
 }
 
 void RM_SetUseApprovalViewer(ScriptVM*, Args*)
 {
-    if (RaceManager* manager = Manager())
+    if (RaceManager* manager = Race())
         manager->SetApprovalViewerActive(true);
 }
 
 void RM_ClearUseApprovalViewer(ScriptVM*, Args*)
 {
-    if (RaceManager* manager = Manager())
+    if (RaceManager* manager = Race())
         manager->SetApprovalViewerActive(false);
 }
 
 void RM_IsApprovalViewerActive(ScriptVM*, Args* args)
 {
-    args->result = Manager() != nullptr && Manager()->IsApprovalViewerActive() ? 1 : 0;
+    args->result = Race() != nullptr && Race()->IsApprovalViewerActive() ? 1 : 0;
 }
 
 void RM_AddCircuit(ScriptVM*, Args* args)
 {
     const char* name = Arg<const char*>(args, 0);
-    if (RaceManager* manager = Manager(); manager != nullptr && name != nullptr)
+    if (RaceManager* manager = Race(); manager != nullptr && name != nullptr)
         manager->AddCircuit(name);
 }
 
 void RM_AddRacer(ScriptVM*, Args* args)
 {
-    if (RaceManager* manager = Manager())
+    if (RaceManager* manager = Race())
         SetResultHandle(args,
                         manager->AddRacer(Arg<uint32_t>(args, 0), Arg<const char*>(args, 1), Arg<uint32_t>(args, 2)),
                         gRacerPointerType);
@@ -108,7 +108,7 @@ void RM_AddRacer(ScriptVM*, Args* args)
 
 void RM_AddTraffic(ScriptVM*, Args* args)
 {
-    if (RaceManager* manager = Manager())
+    if (RaceManager* manager = Race())
         SetResultHandle(args,
                         manager->AddTraffic(Arg<uint32_t>(args, 0), Arg<const char*>(args, 1), Arg<uint32_t>(args, 2)),
                         gRacerPointerType);
@@ -116,7 +116,7 @@ void RM_AddTraffic(ScriptVM*, Args* args)
 
 void RM_AddCamera(ScriptVM*, Args* args)
 {
-    if (Racer* racer = ArgRacer(args, 1))
+    if (Racer* racer = ArgRaceRacer(args, 1))
         BKTCameraManager::AddRacer(racer, Arg<uint32_t>(args, 0));
 }
 
@@ -128,14 +128,14 @@ void RM_CountFreeTrafficSpawnPoints(ScriptVM*, Args* args)
 
 void RM_CleanupRace(ScriptVM*, Args*)
 {
-    if (RaceManager* manager = Manager())
+    if (RaceManager* manager = Race())
         manager->CleanupRace(false);
 }
 
 // Latent: the script waits here until the race is ready to start.
 void RM_IsRaceInitialised(ScriptVM* vm, Args* args)
 {
-    const bool ready = Manager() != nullptr && Manager()->IsRaceInitialised();
+    const bool ready = Race() != nullptr && Race()->IsRaceInitialised();
     args->result = ready ? 1 : 0;
     if (!ready)
         CallAgainNextTick(vm);
@@ -179,7 +179,7 @@ void RM_PrepareForCleanup(ScriptVM* vm, Args* args)
     static int s_firstFrame = 0;
     if (args->firstTime) {
         s_firstFrame = KoGlobalRenderState::ms_CurrentRenderFrame;
-        if (RaceManager* manager = Manager())
+        if (RaceManager* manager = Race())
             manager->SetRenderingEnabled(false);
         CallAgainNextTick(vm);
     } else if (KoGlobalRenderState::ms_CurrentRenderFrame - s_firstFrame < kCleanupRenderFrames) {
@@ -191,7 +191,7 @@ void RM_PrepareForCleanup(ScriptVM* vm, Args* args)
 // takes the file in when it arrived.
 void RM_LoadEditorFile(ScriptVM* vm, Args* args)
 {
-    RaceManager* manager = Manager();
+    RaceManager* manager = Race();
     if (manager == nullptr)
         return;
     if (args->firstTime) {
@@ -207,7 +207,7 @@ void RM_LoadEditorFile(ScriptVM* vm, Args* args)
 
 void RM_UnloadEditorFile(ScriptVM*, Args*)
 {
-    if (RaceManager* manager = Manager())
+    if (RaceManager* manager = Race())
         manager->GetEditorFile().Unload();
 }
 
@@ -215,8 +215,8 @@ void RM_UnloadEditorFile(ScriptVM*, Args*)
 // pad; any other game adds the racer as the script says.
 void RM_SetUpAiForMissionMode(ScriptVM*, Args* args)
 {
-    RaceManager* manager = Manager();
-    const GameSetup* game = CurrentGameSetup();
+    RaceManager* manager = Race();
+    const GameSetup* game = ChosenGameSetup();
     if (manager == nullptr || game == nullptr)
         return;
     const char* state = nullptr;
@@ -232,11 +232,11 @@ void RM_SetUpAiForMissionMode(ScriptVM*, Args* args)
     SetResultHandle(args, racer, gRacerPointerType);
 }
 
-void RM_AiSetForCurrentMission(ScriptVM*, Args* args) { args->result = HasMissionAI(CurrentGameSetup()) ? 1 : 0; }
+void RM_AiSetForCurrentMission(ScriptVM*, Args* args) { args->result = HasMissionAI(ChosenGameSetup()) ? 1 : 0; }
 
 void RM_DisableCommentary(ScriptVM*, Args*)
 {
-    if (RaceManager* manager = Manager())
+    if (RaceManager* manager = Race())
         manager->SetDisableCommentary(true);
 }
 
@@ -246,7 +246,7 @@ void RM_DisableCommentary(ScriptVM*, Args*)
 // no track.
 void SetResultTrackText(Args* args, char (TrackSetup::*field)[TrackSetup::kNameSize])
 {
-    const Circuit* circuit = Manager() != nullptr ? Manager()->GetCircuit() : nullptr;
+    const Circuit* circuit = Race() != nullptr ? Race()->GetCircuit() : nullptr;
     const TrackSetup* setup = circuit != nullptr ? circuit->GetTrackSetup() : nullptr;
     if (setup != nullptr)
         args->result = static_cast<const char*>(setup->*field);
@@ -281,12 +281,12 @@ void RM_GetGameType(ScriptVM*, Args* args) { args->result = RaceHandler::GetGame
 
 void RM_GetNumRacers(ScriptVM*, Args* args)
 {
-    args->result = Manager() != nullptr ? Manager()->GetNumActiveRacers() : 0u;
+    args->result = Race() != nullptr ? Race()->GetNumActiveRacers() : 0u;
 }
 
 void RM_GetNumHumanPlayers(ScriptVM*, Args* args)
 {
-    args->result = Manager() != nullptr ? Manager()->GetNumHumanRacers() : 0u;
+    args->result = Race() != nullptr ? Race()->GetNumHumanRacers() : 0u;
 }
 
 constexpr NativeBinding kRaceManagerNatives[] = {

@@ -28,13 +28,13 @@
 
 namespace {
 
-const char* const kIdle = "while (true) { wait -1; }\n";
-const char* const kHuman = "STATE_Control_StartingGridHuman";
-const char* const kAI = "STATE_Control_StartingGridAI";
+const char* const kRaceIdle = "while (true) { wait -1; }\n";
+const char* const kHumanStart = "STATE_Control_StartingGridHuman";
+const char* const kAIStart = "STATE_Control_StartingGridAI";
 
 using VMValue = VrnScriptVM::VMValue;
 
-const char* const kScript =
+const char* const kRaceScript =
     "global kept;\n"
     "function Describe() {\n"
     "    var before = RM_GetTrackName();\n"
@@ -107,7 +107,7 @@ protected:
 // camera native ignores it.
 TEST_F(RaceManagerNativesTest, AScriptDescribesReadsAndLeavesARace)
 {
-    Load({{"t", kScript}});
+    Load({{"t", kRaceScript}});
     Start("t");
     const VMValue counts = Call("Describe");
     EXPECT_EQ(Element(counts, 0), "2");
@@ -170,7 +170,7 @@ TEST_F(RaceManagerNativesTest, MissionAIRacersFollowTheGameSetup)
         {"avoid", Hash("STATE_Control_Mission_Avoid"), 2, 0xFFFFFFFFu, "1"},
         {"chase", 0x68B256D4u, 2, 0xFFFFFFFFu, "1"},
     };
-    Load({{"t", kScript}});
+    Load({{"t", kRaceScript}});
     Start("t");
     for (const Case& c : cases) {
         manager.reset(); // one race manager at a time
@@ -194,13 +194,13 @@ TEST_F(RaceManagerNativesTest, MissionAIRacersFollowTheGameSetup)
 // frames; a race without navigation has no traffic spawn points.
 TEST_F(RaceManagerNativesTest, RendererPodiumAndTrafficRows)
 {
-    Load({{"t", std::string(kIdle) +
+    Load({{"t", std::string(kRaceIdle) +
                     "function Rows() {\n"
                     "    RM_SetDownFromGameRenderer();\n"
                     "    return [RM_PodiumTimeInFrames(), RM_CountFreeTrafficSpawnPoints()];\n"
                     "}\n"}});
     Start("t");
-    for (const char* state : {kHuman, kAI, kHuman, kHuman})
+    for (const char* state : {kHumanStart, kAIStart, kHumanStart, kHumanStart})
         ASSERT_NE(manager->AddRacer(Hash("blaze"), state, 0), nullptr);
     const auto renderer = [] {
         return std::vector<bool>{KoPostEffectWii::ms_bEnabled, KoGlobalRenderState::ms_bPostEffectMultiplayerHackEnabled,
