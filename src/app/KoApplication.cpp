@@ -19,12 +19,16 @@
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al1/XoAL1_Group.h"
 #include "audio/interface/XoAudioInterface.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/KoCameraManager.h"
 #include "collision/EmCollisionCache.h"
 #include "control/AIProfileManager.h"
 #include "control/Control.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
+#include "engine/camera/KoCameraHooks.h"
+#include "engine/camera/KoHWCamera.h"
 #include "engine/effects/EnvMap.h"
 #include "engine/effects/PostEffect.h"
 #include "engine/forest/KoForestLibrary.h"
@@ -211,6 +215,7 @@ KoAlphaPrimCollector* GetAlphaPrimCollector() { return KoApplication::s_pAlphaCo
 bool KoApplication::s_bShowDebugPrims = true;
 bool KoApplication::s_bShowDebugText = true;
 bool KoApplication::s_bAllowDebugFunctionality = true;
+bool KoApplication::s_bDrawAlphaObjects = true;
 bool g_bShowWatermark = true;
 
 KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
@@ -246,6 +251,7 @@ KoApplication::~KoApplication()
     SetVornToolSetHooks({});
     SetBackgroundRenderHooks({});
     SetForestHooks({});
+    SetCameraHooks({});
     ms_pApplication = nullptr;
 }
 
@@ -302,6 +308,7 @@ void KoApplication::Initialise()
              PostEffect::Initalise();
          }},
         {"debug text background", [](KoApplication&) { KoDebugPrint::ms_backgroundColour = {0, 0, 0, 128}; }},
+        {"race camera manager", [](KoApplication&) { BKTCameraManager::Init(); }},
         {"game clock",
          [](KoApplication& app) {
              GameTime::SetLogicFrameRate(kLogicRate);
@@ -380,6 +387,7 @@ void KoApplication::Initialise()
         {"start-up load", [](KoApplication&) { g_iInitialLoadState = 0; }},
         {"script natives", [](KoApplication&) { InstallScriptNatives(); }},
         {"front-end scripts", [](KoApplication&) { StartFrontEndScripts(); }},
+        {"front-end render mode", [](KoApplication&) { SetFrontendRenderMode(); }},
     };
     for (const Step& step : kStartUp) {
         DebugTTYPrint(tty::kSystem, "Application start-up: %s\n", step.name);
@@ -453,6 +461,7 @@ void KoApplication::Update()
             break;
         m_bLastUpdateBeforeRender = i + 1 >= count;
         Input().Update(i, GameTime::ms_uiFrameCount);
+        BKTCameraManager::UpdateFreeCameraMode();
         if (!GameTime::IsUpdatePaused()) {
             KoFEScriptManager::UpdateScripts();
             VTCursorHandler::Update();
@@ -465,7 +474,11 @@ void KoApplication::Update()
             Debug_SetBatch(1);
             MessageManager::Update(); // this step's messages
             KoInstanceUpdateManager::FrameUpdate(GameTime::ms_fLogicTime.v);
+            BKTCameraManager::Update();
             Debug_SetBatch(0);
+        } else if (KoCameraManager::ms_bFreeCamActive) {
+            // A paused game can still be looked round with the free camera.
+            BKTCameraManager::Update();
         }
         GameTime::UpdateLogic();
     }
@@ -481,11 +494,14 @@ void KoApplication::Render()
         ++KoGlobalRenderState::ms_iParticleUpdateFrame;
     KoGlobalRenderState::FrameUpdate();
     EnvMap::PrepareForRendering(KoFloatInVec(GameTime::GetFrameTime()));
+    AppFunctions::GetCurrentCamera()->SetHardwareCamera();
+    BKTCameraManager::PrepareForRendering(m_fLoopInterpolation);
     m_platform.BeginFrame();
     m_platform.Begin3DScene();
     PostEffect::RenderStart();
-    SHSampleManager::sm_pInstance->DebugRender();
     KoFEScriptManager::OnRenderToTexture();
+    for (uint32_t view = 0; view < KoCameraManager::ms_uNumViews; ++view)
+        RenderView(view);
     PostEffect::RenderFinish();
     m_platform.End3DScene();
     if (!s_bShowDebugText)
@@ -496,6 +512,81 @@ void KoApplication::Render()
     m_platform.End2DScene();
     m_platform.EndFrame();
     m_platform.Flip();
+}
+
+void KoApplication::SetFrontendRenderMode()
+{
+    static const KoViewport kLetterbox = {0.0f, 0.125f, 1.0f, 0.75f};
+    if (KoGlobalRenderState::IsWidescreen())
+        return;
+    KoCameraManager::SetViewport(&kLetterbox, 0);
+    KoCameraManager::SetForcedAspectRatio(16.0f, 9.0f);
+}
+
+void KoApplication::SetGameRenderMode()
+{
+    if (!KoGlobalRenderState::IsWidescreen())
+        KoCameraManager::UnsetForcedAspectRatio();
+}
+
+void KoApplication::RenderView(uint32_t view)
+{
+    if (!KoCameraManager::ActivateView(view))
+        return;
+    if (g_hwCamera.m_bFogEnabled)
+        g_hwCamera.DoFogEnable(false, g_hwCamera.m_FogType);
+    PostEffect::RenderViewportStart(static_cast<int>(view));
+    StartAlphaPrimCollector();
+    KoGlobalRenderState::ms_PlatformStates.m_mapNo = static_cast<int>(view);
+    // Debug: the first pad freezes the culling frustum while its left button
+    // is held, and frees it with its top button.
+    const VrnInputManager* input = m_platform.GetInputManager();
+    if (const VrnController* pad = input != nullptr ? input->pControllers[0] : nullptr; pad != nullptr) {
+        if (pad->IsHeld(EVI_ButtonLeft, 0))
+            g_hwCamera.SetLockView();
+        else if (pad->IsHeld(EVI_ButtonTop, 0))
+            g_hwCamera.ResetLockView();
+    }
+    KoFEScriptManager::OnRender();
+    StopAlphaPrimCollector();
+    PostEffect::RenderViewportPreAlpha(static_cast<int>(view));
+    RenderAlpha(false);
+    g_hwCamera.RenderViewVolume();
+    if (s_bShowDebugPrims)
+        Debug_FlushBatchedPrims();
+    Debug_ResetBatchedPrims(0);
+    SHSampleManager::sm_pInstance->DebugRender();
+    PostEffect::RenderViewportEnd(static_cast<int>(view));
+}
+
+void KoApplication::StartAlphaPrimCollector()
+{
+    s_pAlphaCollector->m_pNext = KoGlobalRenderState::ms_pCurrentPrimCollector;
+    KoGlobalRenderState::ms_pCurrentPrimCollector = s_pAlphaCollector;
+}
+
+void KoApplication::StopAlphaPrimCollector() { KoGlobalRenderState::ms_pCurrentPrimCollector = nullptr; }
+
+void KoApplication::RenderAlpha(bool early)
+{
+    KoAlphaPrimCollector& collector = *s_pAlphaCollector;
+    if (s_bDrawAlphaObjects) {
+        KoCamera* camera = AppFunctions::GetCurrentCamera();
+        camera->BringUpToDate();
+        const KoVector4 eye(camera->m_Position, 1.0f);
+        if (early) {
+            collector.m_EarlyRenderList.DepthSort(eye);
+            collector.m_EarlyRenderList.DrawAlphaPass();
+        }
+        collector.m_RenderList.DepthSort(eye);
+        collector.m_RenderList.DrawAlphaPass();
+    }
+    collector.m_RenderList.Clear();
+    collector.m_EarlyRenderList.Clear();
+    const auto full = [](const KoRenderList& list) { return list.m_uMaxNodeCount <= list.m_uMaxNodesUsed; };
+    if (full(collector.m_RenderList) || full(collector.m_EarlyRenderList))
+        KoDebugPrint(5, 10, KoDebugPrintColour{255, 255, 255, 255},
+                     "Alpha prim Collector has maxxed out! needs capacity increasing!");
 }
 
 void KoApplication::BackgroundRender()

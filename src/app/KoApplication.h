@@ -46,6 +46,19 @@ public:
     void Update();
     // One game frame.
     void Render();
+    // On a 4:3 display the front end is letterboxed: view 0 shows a 16:9
+    // band across the middle of the screen; the game's views fill their
+    // viewports again. A widescreen display needs neither.
+    static void SetFrontendRenderMode();
+    static void SetGameRenderMode();
+    // The collector takes the alpha-blended draws of every service from now
+    // on (after the chain current until now, which it links behind it).
+    static void StartAlphaPrimCollector();
+    // Draws go straight to the screen again.
+    static void StopAlphaPrimCollector();
+    // The collected alpha draws, sorted back to front from the current
+    // camera (the early list first when `early`), then both lists emptied.
+    static void RenderAlpha(bool early);
     // A frame drawn while a long load holds the main thread.
     void BackgroundRender();
 
@@ -78,6 +91,7 @@ public:
     static bool s_bShowDebugPrims;           // batched debug primitives
     static bool s_bShowDebugText;            // queued debug text
     static bool s_bAllowDebugFunctionality;  // debug menu input and the heap viewer
+    static bool s_bDrawAlphaObjects;         // the collected alpha pass
     // Set for good when the audio library runs out of data or sample memory.
     static bool s_bAudioIsOOM_DATA;
     static bool s_bAudioIsOOM_SRAM;
@@ -123,6 +137,9 @@ private:
     // allowed and pending (grey when not); the frame rate and update time.
     void PrintSoftResetState() const;
     void PrintFrameRate() const;
+    // One view of the frame: its camera, the scene's services, the alpha
+    // pass and the view's post effects.
+    void RenderView(uint32_t view);
 
     KoPlatform& m_platform;
     bool m_bLastUpdateBeforeRender = true;

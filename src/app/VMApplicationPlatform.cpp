@@ -46,6 +46,8 @@ void Application_StartupLoad(ScriptVM* vm, Args*)
 }
 
 void Application_StartupFinish(ScriptVM*, Args*) { App().StartupFinish(); }
+void Application_SetFrontendRenderMode(ScriptVM*, Args*) { KoApplication::SetFrontendRenderMode(); }
+void Application_SetGameRenderMode(ScriptVM*, Args*) { KoApplication::SetGameRenderMode(); }
 
 void Application_StartupInitAudioLoad(ScriptVM* vm, Args*)
 {
@@ -88,6 +90,8 @@ constexpr NativeBinding kApplicationPlatformNatives[] = {
     {"Application_IsSoftResetRequested", Application_IsSoftResetRequested},
     {"Application_StartupLoad", Application_StartupLoad},
     {"Application_StartupFinish", Application_StartupFinish},
+    {"Application_SetFrontendRenderMode", Application_SetFrontendRenderMode},
+    {"Application_SetGameRenderMode", Application_SetGameRenderMode},
     {"Platform_IsWidescreen", Platform_IsWidescreen},
     {"Platform_GetRegion", Platform_GetRegion},
     {"Platform_GetLanguage", Platform_GetLanguage},

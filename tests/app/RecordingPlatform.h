@@ -9,6 +9,8 @@
 #include "app/avatars/Miis.h"
 #include "app/errors/WiiErrorScreen.h"
 #include "app/input/VrnInputManager.h"
+#include "engine/state/WiiRenderMode.h"
+#include "platform/gx/GXRenderMode.h"
 
 // An input manager that records the application's per-step and per-frame
 // calls into the platform's record.
@@ -29,10 +31,15 @@ private:
 // A platform that records, in order, every call the application makes on it
 // and on its input manager, with a millisecond clock the test moves by hand. Logic steps show up as
 // their NetworkUpdate call, tagged with whether the application called it
-// the last step before rendering.
+// the last step before rendering. Its television mode is the console's
+// 640 x 480 one, which the views' viewports are measured on.
 class RecordingPlatform : public KoPlatform {
 public:
-    RecordingPlatform() { m_pInputManager = new RecordingInputManager(calls); }
+    RecordingPlatform()
+    {
+        m_pInputManager = new RecordingInputManager(calls);
+        WiiRenderMode::SetWiiRenderMode(GXNtsc480IntDf);
+    }
     // Takes down what the application's start-up brought up on it, as the
     // console's platform does, so the next test starts without it.
     ~RecordingPlatform() override

@@ -5,6 +5,7 @@
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector3.h"
+#include "foundation/memory/VornSortList.h"
 
 // The base of every camera: a view matrix (world to camera space, looking
 // down -z with +y up), a projection built from field of view, aspect and the
@@ -14,11 +15,6 @@
 // until rebuilt.
 class KoCamera {
 public:
-    struct CameraEntryHook {
-        KoCamera* m_pNext = nullptr;
-        KoCamera* m_pPrev = nullptr;
-    };
-
     // 40 degrees, 4:3 (16:9 when the screen is widescreen now), planes at 1
     // and 1,000,000; the view the identity.
     explicit KoCamera(unsigned long type);
@@ -53,7 +49,7 @@ public:
     KoVector3 GetForwards();
     KoVector3 GetUp();
 
-    CameraEntryHook m_VornSortListHook_CameraEntryHook;
+    VornSortListHook<KoCamera> m_VornSortListHook_CameraEntryHook;
     KoMatrix44 m_ViewMat;
     KoMatrix44 m_ProjMat;
     KoVector3 m_Position;

@@ -8,6 +8,7 @@
 #include "engine/material/KoRenderTextureResource.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "engine/state/KoHWRenderState.h"
+#include "engine/state/LightingMapTexel.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/MemoryLibDebug.h"
@@ -22,28 +23,9 @@ constexpr uint32_t kScratchBytes = 65536;
 constexpr uint32_t kTableAlignment = 64;
 constexpr uint32_t kListAlignment = 32;
 
-// The centre of texel (row, column) of a map of `size` in [-1, 1]^2, and
-// whether it lies inside the map's disc (then z is the hemisphere's height).
-struct Texel {
-    float x, y, z;
-    bool inside;
-};
-
-Texel TexelAt(uint32_t size, uint32_t row, uint32_t column)
-{
-    const float step = 2.0f / static_cast<float>(size);
-    Texel t;
-    t.x = -1.0f + (static_cast<float>(column) + 0.5f) * step;
-    t.y = -1.0f + (static_cast<float>(row) + 0.5f) * step;
-    const float r2 = t.x * t.x + t.y * t.y;
-    t.inside = r2 <= 1.0f;
-    t.z = t.inside ? std::sqrt(1.0f - r2) : 0.0f;
-    return t;
-}
-
 // The direction a specular map looks up at a texel: the view vector (0, 0,
 // 1) reflected about the hemisphere's normal.
-void Reflection(const Texel& t, float* n)
+void Reflection(const LightingMapTexel& t, float* n)
 {
     n[0] = 2.0f * t.x * t.z;
     n[1] = -2.0f * t.y * t.z;
@@ -69,7 +51,7 @@ void FillTable(uint32_t size, bool specular, SpecEnvUpdateInfo* info, WLims* lim
         WLims lim = {0xFFFF, 0xFFFF};
         bool wasInside = false;
         for (uint32_t column = 0; column < size; ++column) {
-            const Texel t = TexelAt(size, row, column);
+            const LightingMapTexel t = LightingMapTexelAt(size, row, column);
             SpecEnvUpdateInfo& e = info[row * size + column];
             e.swizzleOffset = (column % 4) * 2 + (row / 4) * TileRowBytes(size) + (row % 4) * 8 + (column / 4) * 64 + 1;
             if (t.inside) {
@@ -132,12 +114,12 @@ void DrawHemisphere(uint32_t size, bool specular)
     for (uint32_t column = 0; column < size; ++column) {
         uint16_t inside = 0;
         for (uint32_t row = 0; row < size; ++row)
-            inside = static_cast<uint16_t>(inside + (TexelAt(size, row, column).inside ? 1 : 0));
+            inside = static_cast<uint16_t>(inside + (LightingMapTexelAt(size, row, column).inside ? 1 : 0));
         if (inside == 0)
             continue;
         GXBegin(GX_POINTS, GX_VTXFMT0, inside);
         for (uint32_t row = 0; row < size; ++row) {
-            const Texel t = TexelAt(size, row, column);
+            const LightingMapTexel t = LightingMapTexelAt(size, row, column);
             if (!t.inside)
                 continue;
             float n[3] = {t.x, -t.y, t.z};
@@ -311,7 +293,10 @@ void KoPlatformRenderState::DoUpdateDiffEnvMap()
     const auto frame = static_cast<uint32_t>(KoGlobalRenderState::ms_CurrentRenderFrame);
     if (data.m_lastDiffRenderFrame == frame && data.m_lastDiffRenderView == m_mapNo)
         return;
-    UpdateDiffEnvMapGPU();
+    if (m_bDoCPURendering)
+        UpdateDiffEnvMapCPU();
+    else
+        UpdateDiffEnvMapGPU();
     data.m_lastDiffRenderFrame = frame;
     data.m_lastDiffRenderView = m_mapNo;
 }
@@ -324,8 +309,13 @@ void KoPlatformRenderState::DoUpdateSpecEnvMaps(unsigned int updateFlags)
     KoPlatformLightGroupData& data = group->m_platformData;
     const auto frame = static_cast<uint32_t>(KoGlobalRenderState::ms_CurrentRenderFrame);
     if (data.m_lastSpecRenderFrame != frame || data.m_lastSpecRenderView != m_mapNo) {
-        UpdateSpecEnvMapsGPU(updateFlags);
-        data.m_SpecularUpdateFlags = updateFlags;
+        if (m_bDoCPURendering) {
+            UpdateSpecEnvMapsCPU(); // all four maps, whatever was asked
+            data.m_SpecularUpdateFlags = 0xFFFFFFFF;
+        } else {
+            UpdateSpecEnvMapsGPU(updateFlags);
+            data.m_SpecularUpdateFlags = updateFlags;
+        }
         data.m_lastSpecRenderFrame = frame;
         data.m_lastSpecRenderView = m_mapNo;
         return;

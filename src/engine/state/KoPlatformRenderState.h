@@ -115,12 +115,27 @@ private:
     static void SetMapArea(uint32_t size);
     void UpdateDiffEnvMapGPU();
     void UpdateSpecEnvMapsGPU(unsigned int updateFlags);
+    // The same lit on the processor, texel by texel, from the same hardware
+    // lights; the specular maps all four at once.
+    void UpdateDiffEnvMapCPU();
+    void UpdateSpecEnvMapsCPU();
     // The ambient colour for the maps of the current group, and that group.
     void TakeCurrentGroup();
+    // The current group's ambient and hardware lights for its diffuse map:
+    // the light mask.
+    unsigned int SetUpDiffuseLights();
+    // The same for its specular maps (the objects are loaded per map).
+    unsigned int SetUpSpecularLights();
+    // Loads the first `lights` specular objects with the attenuation that
+    // gives specular map `map` its shininess.
+    static void LoadSpecularLights(uint32_t map, uint32_t lights);
 };
 
 // The lighting maps' hardware lights and scale (shared with tests).
 extern GXLightObj s_HWLightObjs4GPU[8];
+// What each hardware light was last loaded with by the maps' set-up: the
+// lights the processor path lights its texels with.
+extern GXLightObj s_LoadedHWLights4CPU[8];
 extern GXColor s_SceneAmbient4GPU;
 extern unsigned int s_lightFlags04GPU;
 extern float SH_BrightNess;

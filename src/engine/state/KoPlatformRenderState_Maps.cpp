@@ -18,6 +18,7 @@
 #include "platform/ConsoleArithmetic.h"
 
 GXLightObj s_HWLightObjs4GPU[8] = {};
+GXLightObj s_LoadedHWLights4CPU[8] = {};
 GXColor s_SceneAmbient4GPU = {0, 0, 0, 255};
 unsigned int s_lightFlags04GPU = 0;
 float SH_BrightNess = 1.0f;
@@ -62,6 +63,13 @@ bool IsDirectional(const KoRenderLightInstance& light)
 }
 
 GXLightID HardwareLight(uint32_t n) { return static_cast<GXLightID>(GX_LIGHT0 << n); }
+
+// Loads `object` into hardware light `n` and keeps what it holds.
+void LoadLight(const GXLightObj& object, uint32_t n)
+{
+    GXLoadLightObjImm(&object, HardwareLight(n));
+    s_LoadedHWLights4CPU[n] = object;
+}
 
 // The group's maps of the size in use; null without memory for them.
 KoRenderTextureResource* DiffuseMap(const KoLightGroup& group, bool reduced)
@@ -127,12 +135,9 @@ void KoPlatformRenderState::SetMapArea(uint32_t size)
     GXSetCopyClear(GXColor{0, 0, 0, 0}, 0xFFFFFF);
 }
 
-void KoPlatformRenderState::UpdateDiffEnvMapGPU()
+unsigned int KoPlatformRenderState::SetUpDiffuseLights()
 {
     KoLightGroup& group = *KoLightManager::ms_pCurrentLightGroup;
-    KoRenderTextureResource* map = DiffuseMap(group, m_bUseReducesdMaps);
-    if (map == nullptr || !map->m_pImageData)
-        return;
     TakeCurrentGroup();
     unsigned int mask = 0;
     const bool samples = ms_shSamplesLoaded != nullptr && ms_shSamplesLoaded() &&
@@ -145,7 +150,34 @@ void KoPlatformRenderState::UpdateDiffEnvMapGPU()
         SH_BrightNess = 1.0f;
         mask = InitHWLightDiffuseObjs4GPU(0, group.m_uNumLights, group.m_Lights, 0, kWhite, 0.0f);
     }
+    return mask;
+}
 
+unsigned int KoPlatformRenderState::SetUpSpecularLights()
+{
+    KoLightGroup& group = *KoLightManager::ms_pCurrentLightGroup;
+    TakeCurrentGroup();
+    return InitHWLightSpecularObjs4GPU(group.m_uNumLights, group.m_Lights, 0, kWhite, 0.0f);
+}
+
+void KoPlatformRenderState::LoadSpecularLights(uint32_t map, uint32_t lights)
+{
+    // The map's shininess narrows the highlight through the distance
+    // attenuation of the specular lights.
+    const float half = g_specEnvMapPowers[map] / 2.0f;
+    for (uint32_t j = 0; j < lights; ++j) {
+        GXInitLightAttn(&s_HWLightObjs4GPU[j], 0.0f, 0.0f, 1.0f, g_AttenK[0] * half, g_AttenK[1],
+                        g_AttenK[2] * (1.0f - half));
+        LoadLight(s_HWLightObjs4GPU[j], j);
+    }
+}
+
+void KoPlatformRenderState::UpdateDiffEnvMapGPU()
+{
+    KoRenderTextureResource* map = DiffuseMap(*KoLightManager::ms_pCurrentLightGroup, m_bUseReducesdMaps);
+    if (map == nullptr || !map->m_pImageData)
+        return;
+    const unsigned int mask = SetUpDiffuseLights();
     const SavedState saved;
     GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, mask, GX_DF_CLAMP, GX_AF_NONE);
     GXSetChanAmbColor(GX_COLOR0, s_SceneAmbient4GPU);
@@ -165,17 +197,15 @@ void KoPlatformRenderState::UpdateDiffEnvMapGPU()
 
 void KoPlatformRenderState::UpdateSpecEnvMapsGPU(unsigned int updateFlags)
 {
-    KoLightGroup& group = *KoLightManager::ms_pCurrentLightGroup;
-    KoRenderTextureResource* maps = SpecularMaps(group, m_bUseReducesdMaps);
+    KoRenderTextureResource* maps = SpecularMaps(*KoLightManager::ms_pCurrentLightGroup, m_bUseReducesdMaps);
     if (maps == nullptr)
         return;
-    TakeCurrentGroup();
+    const unsigned int mask = SetUpSpecularLights();
     const SavedState saved;
     const uint32_t size = m_bUseReducesdMaps ? 16 : 32;
     SetMapArea(size);
     GXSetChanMatColor(GX_COLOR0, kWhite);
     GXSetChanAmbColor(GX_COLOR0, GXColor{0, 0, 0, 0});
-    const unsigned int mask = InitHWLightSpecularObjs4GPU(group.m_uNumLights, group.m_Lights, 0, kWhite, 0.0f);
     GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, mask, GX_DF_NONE, GX_AF_SPEC);
     const uint8_t* state = m_bUseReducesdMaps ? m_pSpecularReducedMaterialMapDList : m_pSpecularMaterialMapDList;
     const uint8_t* points = m_bUseReducesdMaps ? m_pSpecularReducedMapDList : m_pSpecularMapDList;
@@ -190,14 +220,7 @@ void KoPlatformRenderState::UpdateSpecEnvMapsGPU(unsigned int updateFlags)
     for (uint32_t i = 0; i < KoPlatformLightGroupData::kSpecularMaps; ++i) {
         if ((updateFlags >> i & 1) == 0 || !maps[i].m_pImageData)
             continue;
-        // The map's shininess narrows the highlight through the distance
-        // attenuation of the specular lights.
-        const float half = g_specEnvMapPowers[i] / 2.0f;
-        for (uint32_t j = 0; j < lights; ++j) {
-            GXInitLightAttn(&s_HWLightObjs4GPU[j], 0.0f, 0.0f, 1.0f, g_AttenK[0] * half, g_AttenK[1],
-                            g_AttenK[2] * (1.0f - half));
-            GXLoadLightObjImm(&s_HWLightObjs4GPU[j], HardwareLight(j));
-        }
+        LoadSpecularLights(i, lights);
         if (points != nullptr)
             GXCallDisplayList(points, m_bUseReducesdMaps ? m_SpecularReducedMapDListSize : m_SpecularMapDListSize);
         else
@@ -224,7 +247,7 @@ unsigned int KoPlatformRenderState::InitHWLightDiffuseObjs4GPU(unsigned int firs
         GXInitLightColor(&object, ScaledColour(light, 63.0f * SH_BrightNess));
         const KoVector3 at = (Direction(light) * 10000.0f).MatrixMultiply(view);
         GXInitLightPos(&object, at.x, at.y, at.z);
-        GXLoadLightObjImm(&object, HardwareLight(hardware));
+        LoadLight(object, hardware);
         mask |= 1u << hardware;
     }
     return mask;
@@ -299,7 +322,7 @@ unsigned int KoPlatformRenderState::InitHWLightDiffuseObjs4GPUFromSHSample(unsig
         GXInitLightColor(&object, GXColor{static_cast<uint8_t>(std::max(c[0], 0)), static_cast<uint8_t>(std::max(c[1], 0)),
                                           static_cast<uint8_t>(std::max(c[2], 0)), 255});
         GXInitLightPos(&object, 100.0f * d.x, 100.0f * d.y, 100.0f * d.z);
-        GXLoadLightObjImm(&object, HardwareLight(hardware));
+        LoadLight(object, hardware);
         mask |= 1u << hardware;
     }
     SH_BrightNess = std::clamp(SH_BrightNess * State::ms_fSHBrightnessMul, State::ms_fSHBrightnessMin,

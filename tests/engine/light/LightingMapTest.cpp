@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
+#include <vector>
 
+#include "GLTestSupport.h"
 #include "InstanceFixtures.h"
 #include "engine/light/KoLightGroup.h"
 #include "engine/light/KoLightManager.h"
 #include "engine/light/KoSHSample.h"
 #include "engine/material/KoRenderTextureResource.h"
 #include "engine/state/KoGlobalRenderState.h"
+#include "engine/state/LightingMapTexel.h"
 #include "foundation/VornHash.h"
 
 namespace {
@@ -36,8 +41,10 @@ protected:
     void TearDown() override
     {
         State().m_bUseReducesdMaps = false;
+        State().m_bDoCPURendering = false;
         KoPlatformRenderState::ms_shSamplesLoaded = nullptr;
         KoLightManager::ms_bPCRT_SH_Enabled = false;
+        KoLightManager::ms_pPCRT_SHSample = nullptr;
         m_group->RemoveLights(m_scene.get());
         m_scene.reset();
         InstanceTest::TearDown();
@@ -192,6 +199,92 @@ TEST_F(LightingMapTest, ABlackLightSampleGivesTheDimmestLights)
                   Chip().lights[4].pos[2] * Chip().lights[4].pos[2],
               0.0f);
     KoLightManager::ms_pPCRT_SHSample = nullptr;
+}
+
+// The five maps of the current group, their texels copied out.
+struct Maps {
+    std::vector<uint8_t> texels[5]; // diffuse, then specular 0-3
+};
+
+TEST_F(LightingMapTest, MapsLitOnTheProcessorMatchTheChipsMaps)
+{
+    const gl_test::Installed gl; // the chip's maps hold real pixels
+    // A turned view, so that the light falls off-axis on the maps and a
+    // mirrored or transposed map shows.
+    g_hwCamera.m_matView.SetToRotation(KoVector3(0.6f, 0.8f, 0.0f), 0.7f);
+    KoSHSample sample; // brighter from above and to the right
+    for (int c = 0; c < KoSHSample::kChannels; ++c) {
+        sample.m_fCoeffs[c][0] = 0.9f - 0.2f * static_cast<float>(c);
+        sample.m_fCoeffs[c][1] = 0.3f;
+        sample.m_fCoeffs[c][3] = -0.25f + 0.1f * static_cast<float>(c);
+    }
+    KoPlatformRenderState::ms_shSamplesLoaded = [] { return true; };
+    KoLightManager::ms_pPCRT_SHSample = &sample;
+    const KoPlatformLightGroupData& data = m_group->m_platformData;
+    const auto take = [&](uint32_t size) {
+        Maps m;
+        const KoRenderTextureResource* diffuse = size == 32 ? data.m_pDiffEnvMap : data.m_pReducedDiffEnvMap;
+        const KoRenderTextureResource* specular = size == 32 ? data.m_pSpecEnvMaps : data.m_pReducedSpecEnvMaps;
+        const uint8_t* at[5] = {diffuse->m_pImageData.get(), specular[0].m_pImageData.get(),
+                                specular[1].m_pImageData.get(), specular[2].m_pImageData.get(),
+                                specular[3].m_pImageData.get()};
+        for (int i = 0; i < 5; ++i)
+            m.texels[i].assign(at[i], at[i] + size * size * 4);
+        return m;
+    };
+    const auto make = [&](bool cpu) {
+        State().m_bDoCPURendering = cpu;
+        ++KoGlobalRenderState::ms_CurrentRenderFrame;
+        State().DoUpdateDiffEnvMap();
+        State().DoUpdateSpecEnvMaps(cpu ? 0x1 : 0xF); // the processor makes all four
+    };
+
+    struct Case {
+        bool reduced;
+        bool samples;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "reduced " << c.reduced << ", samples " << c.samples);
+        State().m_bUseReducesdMaps = c.reduced;
+        KoLightManager::ms_bPCRT_SH_Enabled = c.samples;
+        const uint32_t size = c.reduced ? 16 : 32;
+
+        make(false);
+        const Maps chip = take(size);
+        // Blank maps, so that only what the processor writes is compared.
+        std::memset(data.m_pDiffEnvMapTexels, 0, data.m_DiffEnvMapTexelsSize);
+        std::memset(data.m_pSpecEnvMapTexels, 0, data.m_SpecEnvMapTexelsSize);
+        const uint32_t copies = Copies();
+        make(true);
+        EXPECT_EQ(Copies(), copies); // nothing drawn on the chip
+        const Maps cpu = take(size);
+
+        const SpecEnvUpdateInfo* tables[2] = {c.reduced ? State().m_pReducedDiffInfo : State().m_pDiffInfo,
+                                              c.reduced ? State().m_pReducedSpecInfo : State().m_pSpecInfo};
+        for (int map = 0; map < 5; ++map) {
+            const SpecEnvUpdateInfo* table = tables[map == 0 ? 0 : 1];
+            int worst = 0, lowest = 255, highest = 0;
+            uint32_t inside = 0;
+            for (uint32_t i = 0; i < size * size; ++i) {
+                const LightingMapTexel t = LightingMapTexelAt(size, i / size, i % size);
+                const uint32_t red = table[i].swizzleOffset;
+                if (!t.inside) { // the processor leaves the corners alone
+                    EXPECT_EQ(cpu.texels[map][red], 0) << "map " << map << " texel " << i;
+                    continue;
+                }
+                ++inside;
+                for (const uint32_t at : {red - 1, red, red + 31, red + 32})
+                    worst = std::max(worst, std::abs(int{chip.texels[map][at]} - int{cpu.texels[map][at]}));
+                lowest = std::min<int>(lowest, chip.texels[map][red]);
+                highest = std::max<int>(highest, chip.texels[map][red]);
+            }
+            EXPECT_GT(inside, size * size / 2);
+            // Within a level: the back end rounds the lit colour itself.
+            EXPECT_LE(worst, 1) << "map " << map;
+            // A lit map, not two blank ones: dark and bright texels both.
+            EXPECT_GT(highest - lowest, 40) << "map " << map << " from " << lowest << " to " << highest;
+        }
+    }
 }
 
 } // namespace

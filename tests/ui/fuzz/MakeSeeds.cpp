@@ -45,7 +45,9 @@ int main(int argc, char** argv)
     for (const char* text : kSets) {
         UiSetSource source;
         std::string error;
-        if (!ParseUiSource(text, &source, &error) ||
+        // Shapes the tool refuses (a group inside itself) stay: the game's
+        // loader must take them safely.
+        if (!ParseUiSource(text, &source, &error, nullptr, {}, UiSourceRules::kAnyShape) ||
             !Save(std::string(argv[1]) + "/set" + std::to_string(index++), source.common)) {
             std::fprintf(stderr, "ui_fuzz_seeds: %s\n", error.c_str());
             return 1;

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/maths/KoFloatInVec.h"
+
+class CutSceneCamera;
+class KoCamera;
+class Racer;
+class RacerCamera;
+class RacerViewerCamera;
+
+// The game's side of the camera manager: per view the racer shown and the
+// cameras of fixed kinds that follow it, the layouts for one to four
+// players, the players' camera buttons read each logic step, the lookups
+// from a racer to its camera or view that the whole game uses, and the
+// debug free camera's controls. Static members only: there is one manager.
+//
+// Init makes the cameras once; they live for the run and the manager never
+// frees them. The racers are not owned. Views of 4 or more are ignored.
+class BKTCameraManager {
+public:
+    static constexpr uint32_t kMaxViews = 4;
+    // The selectable in-game cameras of a view, by index.
+    enum InGameCamera : uint32_t {
+        kRacerCamera = 0,
+        kViewerCamera = 1,
+        kTrackCamera = 2,
+        kCutSceneCamera = 3,
+        kNumInGameCameras = 4,
+    };
+    static constexpr uint32_t kNoView = 0xFFFFFFFFu;
+
+    // Makes each view's cameras, sets the engine's camera hooks and gives
+    // view 0 the free camera when it has no camera. Later calls keep the
+    // cameras.
+    static void Init();
+    // The race's clean-up: no players, no racers followed, view 0 alone on
+    // the free camera, full screen.
+    static void Reset();
+    static void ResetPostProcessEffects();
+    // One logic step: the camera buttons, then every view's camera.
+    static void Update();
+    // Once per rendered frame, `t` the fraction of a logic step rendering is
+    // ahead of the last one.
+    static void PrepareForRendering(const KoFloatInVec& t);
+
+    // `racer` is the player racer that view `view` follows.
+    static void AddRacer(Racer* racer, uint32_t view);
+    // Every view with a player racer follows it again; the others follow
+    // the racers in race order.
+    static void ResetTargets();
+    static void DoFullScreen();
+    // The layout for the number of players AddRacer gave.
+    static void DoSplitScreen();
+
+    // The chase camera of the first view that follows `racer`; null when
+    // none.
+    static RacerCamera* GetCameraFromRacer(const Racer* racer);
+    // That view; kNoView when none.
+    static uint32_t GetViewNumberFromRacer(const Racer* racer);
+    // The racer's view shows its orbiting viewer camera (the results).
+    static void SetToViewerCamera(Racer* racer);
+
+    // Developer tools. The callbacks of debug-window buttons ignore their
+    // argument.
+    static void ToggleFreeCameraMode(void* unused);
+    static void SwitchToGameCam(void* unused);
+    static void SwitchToFreeCam(void* unused);
+    static void CycleRacerZeroCamera(void* unused);
+    // Each logic step: the first controller steers the free camera while it
+    // is the current camera.
+    static void UpdateFreeCameraMode();
+    static void ResetRacerZeroCamera();
+    static void SetRacerZeroCamera();
+
+    static Racer* ms_pRacers[kMaxViews];
+    static Racer* ms_pInitialRacer[kMaxViews];
+    static RacerCamera* ms_pRacerCameras[kMaxViews];
+    static RacerViewerCamera* ms_pViewerCameras[kMaxViews];
+    static CutSceneCamera* ms_pCutSceneCameras[kMaxViews];
+    static KoCamera* ms_pInGameCameras[kMaxViews][kNumInGameCameras];
+    static uint32_t ms_uRacerSelectedCameraId[kMaxViews];
+    static uint32_t ms_uNumPlayers;
+    // Set by the model viewer and the racing-line editor: any bit keeps the
+    // free camera from turning.
+    static uint32_t ms_uiDPadLockFlags;
+    static uint32_t mCameraSpeedToggle; // the free camera's speed, 0 to 2
+
+private:
+    // The players' camera buttons: jump between racers (developers), cycle
+    // the view's cameras in the car viewer, look back.
+    static void ChangeTargetsAndViews();
+    // The view's racer camera, viewer camera and trackside camera follow
+    // the view's racer.
+    static void FollowViewRacer(uint32_t view);
+    // The selected in-game camera (the free camera when it has none).
+    static KoCamera* SelectedCamera(uint32_t view);
+    // Shows the view's selected camera at once.
+    static void ShowSelectedCamera(uint32_t view);
+    // Steps the view's selected camera: through the racer camera's sets,
+    // then the viewer, trackside and cut-scene cameras, back to the racer
+    // camera.
+    static void CycleCamera(uint32_t view);
+};

@@ -1,0 +1,362 @@
+#include "camera/RacerCamera.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "../collision/FakeBody.h"
+#include "ChaseFixture.h"
+#include "collision/EmCollShapeBox.h"
+#include "collision/EmCollisionCache.h"
+#include "collision/EmCollisionWorld.h"
+#include "foundation/maths/KoMathsConstants.h"
+#include "resources/CollidableBodySetup.h"
+#include "track/TrackGameServices.h"
+#include "track/TriggerEvent.h"
+#include "track/TriggerManager.h"
+#include "track/TriggerPlane.h"
+
+namespace {
+
+constexpr float kAngle = 8.75f * kPi / 180.0f; // the set-up's camera angle
+
+float Along(const KoVector3& v, const KoVector3& axis) { return v.DotProduct(axis).v; }
+
+TEST_F(ChaseCameraTest, TheCameraStandsBehindAndAboveTheRacerLookingAtIt)
+{
+    Place(KoVector3(10.0f, 2.0f, 20.0f), kHalfPi); // facing +x
+    Params().vTargetOffset = KoVector3(0.0f, 1.0f, 0.0f);
+    Follow();
+    const KoVector3 racerAt(10.0f, 2.0f, 20.0f);
+    const KoVector3 offset = camera.m_Position - racerAt;
+    EXPECT_NEAR(Along(offset, Forward()), -5.0f * std::cos(kAngle), 1e-4f);
+    EXPECT_NEAR(Along(offset, Up()), 1.0f + 5.0f * std::sin(kAngle), 1e-4f);
+    EXPECT_NEAR(offset.z, 0.0f, 1e-4f);
+    const KoVector3 target = camera.m_Target - racerAt;
+    EXPECT_NEAR(target.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(target.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(target.z, 0.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(camera.m_fFov, 1.0f);
+}
+
+TEST_F(ChaseCameraTest, TwoPlayersNarrowTheViewAndStandFartherBack)
+{
+    // Two views a screen wide and half a screen high: 0.75 of the field of
+    // view, and half the lost width made up in distance.
+    const float k = std::tan(0.5f) / std::tan(0.375f);
+    struct Case {
+        uint32_t players;
+        float fov;
+        float distance;
+    };
+    const Case cases[] = {
+        {0, 1.0f, 5.0f}, {1, 1.0f, 5.0f}, {2, 0.75f, (1.0f + 0.5f * (k - 1.0f)) * 5.0f}, {3, 1.0f, 5.0f},
+        {4, 1.0f, 5.0f}, {7, 1.0f, 5.0f},
+    };
+    for (const Case& c : cases) {
+        BKTCameraManager::ms_uNumPlayers = c.players;
+        camera.Reset();
+        Follow();
+        EXPECT_FLOAT_EQ(camera.m_race_fov, c.fov) << c.players;
+        EXPECT_NEAR(camera.m_CameraSet.m_distance.v, c.distance, 1e-4f) << c.players;
+        const float back = -Along(camera.m_Position, Forward());
+        if (c.players == 2) {
+            EXPECT_GT(back, 5.0f * std::cos(kAngle) + 0.1f);
+        } else {
+            EXPECT_NEAR(back, 5.0f * std::cos(kAngle), 1e-4f) << c.players;
+        }
+    }
+}
+
+TEST_F(ChaseCameraTest, LookingBackJumpsToTheOtherSideAndAskingAgainLooksForward)
+{
+    Follow();
+    camera.ToggleLookDirection(RacerCamera::kLookBack, true);
+    camera.Update(0);
+    EXPECT_EQ(camera.m_uLookDirection, RacerCamera::kLookBack);
+    EXPECT_NEAR(Along(camera.m_Position, Forward()), 5.0f * std::cos(kAngle), 1e-4f) << "at once, ahead of it";
+    camera.ToggleLookDirection(RacerCamera::kLookBack, true);
+    EXPECT_EQ(camera.m_uLookDirection, RacerCamera::kLookForward);
+
+    // A special move holding the view keeps its direction.
+    camera.ToggleLookDirection(RacerCamera::kLookBack, true);
+    camera.m_bSuspendViewControl = true;
+    camera.ToggleLookDirection(RacerCamera::kLookForward, true);
+    EXPECT_EQ(camera.m_uLookDirection, RacerCamera::kLookBack);
+}
+
+// A wall standing across the road behind the racer, `distance` metres
+// back, which only the camera's wall probe sees.
+class ChaseCameraWall : public ChaseCameraTest {
+protected:
+    ChaseCameraWall() : wallSetup(1)
+    {
+        EmCollisionCache::CreateCache();
+        EmCollisionCache::Preallocate();
+        wallSetup.m_uPhysObjectType = 0x800;
+        g_pCollisionWorld = &world;
+    }
+    ~ChaseCameraWall() override
+    {
+        g_pCollisionWorld = nullptr;
+        delete wall;
+    }
+    void Build(float distance)
+    {
+        wall = new FakeBody(kTypeCircuit);
+        wall->SetFlag(CollidableBody::kAutoMove, false);
+        wall->SetPosition(KoVector3(0.0f, 1.0f, -distance - 0.1f));
+        wall->Attach(new EmCollShapeBox(KoVector3(20.0f, 5.0f, 0.1f)), &wallSetup, &world);
+        wall->SetIsActive(true);
+    }
+
+    // Frames the racer, then steps with the wall in place: the wanted
+    // distance is `wanted`, and the camera closes in on it without ever
+    // coming nearer than half its 5 m.
+    void ExpectWantedDistance(float wanted)
+    {
+        Follow();
+        camera.Update(0);
+        EXPECT_NEAR(camera.m_TargetDistances[0], wanted, 1e-3f);
+        float previous = camera.m_CameraSet.m_distance.v;
+        EXPECT_LT(previous, 5.0f);
+        for (int i = 0; i < 100; ++i) {
+            camera.Update(0);
+            const float d = camera.m_CameraSet.m_distance.v;
+            EXPECT_LE(d, previous + 1e-6f);
+            EXPECT_GE(d, 2.5f);
+            previous = d;
+        }
+        EXPECT_NEAR(previous, wanted, 0.01f);
+    }
+
+    EmCollisionObjSetup wallSetup;
+    EmCollisionWorld world;
+    FakeBody* wall = nullptr;
+};
+
+TEST_F(ChaseCameraWall, AWallShortensTheWantedDistanceToTheHit)
+{
+    Build(3.5f);
+    ExpectWantedDistance(3.5f);
+}
+
+TEST_F(ChaseCameraWall, AWallCloserThanHalfTheDistanceHoldsTheCameraAtHalf)
+{
+    Build(1.5f);
+    ExpectWantedDistance(2.5f);
+}
+
+TEST_F(ChaseCameraTest, TheIntroOrbitStartsOneUnitLowOnTheOrbitAndEndsOnTheChasePosition)
+{
+    Follow();
+    camera.Update(0);
+    const KoVector3 chase = camera.m_Position, target = camera.m_Target;
+    const float radius = (chase - target).GetLength().v;
+
+    // From in front of the racer (a quarter turn round from its side).
+    camera.StartCameraIntroEffect(kHalfPi, 0.0f, 1.0f, false);
+    camera.UpdateIntroCameraEffect(0.0f);
+    camera.Update(0);
+    EXPECT_NEAR((camera.m_Position - target).GetLength().v, radius, 1e-3f);
+    EXPECT_NEAR(Along(camera.m_Position - target, Forward()), radius, 1e-3f);
+    EXPECT_NEAR(camera.m_Target.y, target.y - 1.0f, 1e-5f);
+
+    camera.UpdateIntroCameraEffect(1.0f);
+    camera.Update(0);
+    EXPECT_NEAR((camera.m_Position - chase).GetLength().v, 0.0f, 1e-5f);
+    // The orbit gives the chase target back; the target's inertia closes
+    // half of the last step's unit.
+    EXPECT_NEAR(camera.m_Target.y, target.y - 0.5f, 1e-5f);
+    EXPECT_EQ(camera.m_fIntroRotationDuration, 0.0f) << "over";
+}
+
+TEST_F(ChaseCameraTest, ARollToAFullTurnEndsAtNoRoll)
+{
+    Follow();
+    struct Case {
+        float target;
+        float end;
+    };
+    for (const Case c : {Case{kTwoPi, 0.0f}, Case{-kTwoPi, 0.0f}, Case{6.2822f, 6.2822f - kTwoPi}, Case{3.0f, 3.0f},
+                         Case{6.28f, 6.28f}}) {
+        camera.m_fRotationCurrent = 0.0f;
+        camera.SetRotation(c.target, 0.1f);
+        camera.Update(0);
+        camera.Update(0);
+        const float e = 0.5f * (1.0f - std::cos(kPi * 0.4f)); // two steps of five
+        EXPECT_NEAR(camera.m_fRotationCurrent, c.target * e, 2e-3f * std::fabs(c.target)) << c.target;
+        for (int i = 0; i < 5; ++i)
+            camera.Update(0);
+        EXPECT_NEAR(camera.m_fRotationCurrent, c.end, 1e-5f) << c.target;
+        EXPECT_EQ(camera.m_fRotationDuration, 0.0f) << c.target;
+    }
+}
+
+TEST_F(ChaseCameraTest, InTheAirTheCameraTiltsAFifthOfTheFallAlongGravityAndNeverClimbing)
+{
+    Follow();
+    vehicle->m_bOnGround = false;
+    vehicle->m_fPredictedTimeToLand = 1.0f;
+    racer->m_vMyGravity = KoVector3(0.0f, -0.4f, 0.0f);
+    racer->m_vScaledLinearVelocity = KoVector3(1.0f, 2.0f, 3.0f);
+    struct Case {
+        KoVector3 velocity;
+        float tilt;
+    };
+    const Case cases[] = {
+        {KoVector3(0.0f, -10.0f, 0.0f), 0.2f},
+        {KoVector3(10.0f * std::sin(kPi / 3.0f), -10.0f * std::cos(kPi / 3.0f), 0.0f), 0.1f},
+        {KoVector3(0.0f, 10.0f, 0.0f), 0.0f},
+        {KoVector3(10.0f, 0.0f, 0.0f), 0.0f},
+    };
+    for (const Case& c : cases) {
+        racer->m_vLinearVelocity = c.velocity;
+        camera.m_bUseInterpolation = false;
+        camera.CalculateVerticalAngleChange();
+        EXPECT_NEAR(camera.m_fCurrentPredictiveAngle.v, c.tilt, 1e-5f) << c.velocity.x << "," << c.velocity.y;
+    }
+    // The camera only reads the racer's motion.
+    EXPECT_EQ(racer->m_vScaledLinearVelocity, KoVector3(1.0f, 2.0f, 3.0f));
+    // Smoothed, half the difference a step.
+    racer->m_vLinearVelocity = KoVector3(0.0f, -10.0f, 0.0f);
+    camera.m_bUseInterpolation = true;
+    camera.m_fCurrentPredictiveAngle = 0.0f;
+    camera.CalculateVerticalAngleChange();
+    EXPECT_NEAR(camera.m_fCurrentPredictiveAngle.v, 0.1f, 1e-5f);
+    // Driving the wrong way, the camera does not tilt.
+    racer->m_bWrongWay = true;
+    camera.m_bUseInterpolation = false;
+    camera.CalculateVerticalAngleChange();
+    EXPECT_EQ(camera.m_fCurrentPredictiveAngle.v, 0.0f);
+}
+
+TEST_F(ChaseCameraTest, TheRacersLeansRollTheViewOnlyWhileLookingForward)
+{
+    racer->m_fSteeringLean = 0.1f;
+    racer->m_fCollisionLean = 0.05f;
+    racer->m_fDriftLean = 0.05f;
+    Follow();
+    const KoVector3 up = camera.m_chaseMatrix.GetRowY().AsKoVector3();
+    EXPECT_NEAR(up.x, -std::sin(0.2f), 1e-3f);
+    EXPECT_NEAR(up.y, std::cos(0.2f), 1e-3f);
+    EXPECT_NEAR(up.z, 0.0f, 1e-6f);
+
+    camera.ToggleLookDirection(RacerCamera::kLookBack, true);
+    camera.Update(0);
+    EXPECT_EQ(camera.m_chaseMatrix.GetRowY().AsKoVector3(), KoVector3(0.0f, 1.0f, 0.0f));
+}
+
+TEST_F(ChaseCameraTest, TheSpringLoosensAsTheRacerSpeedsUp)
+{
+    Params().fSpringResponce = 0.5f;
+    // The racer moves 1 m on: the chase frame follows it by a tenth and the
+    // base point 0.95 of the rest, so the wanted position moves 0.955 m.
+    const float wantedMove = 0.1f + 0.9f * 0.95f;
+    struct Case {
+        float averageDV; // the racer's average change of speed
+        float share;     // of the wanted move the camera makes in one step
+    };
+    // Slowing down (below a half) stiffens it.
+    const Case cases[] = {{0.5f, 1.0f}, {0.0f, 1.25f}, {1.5f, 0.5f}, {5.0f, 0.0f}};
+    for (const Case& c : cases) {
+        racer->m_fCurrentAverageDV = c.averageDV;
+        Place(KoVector3(0.0f, 0.0f, 0.0f), 0.0f);
+        camera.Reset();
+        Follow();
+        camera.Update(0);
+        const float start = camera.m_Position.z;
+        Place(KoVector3(0.0f, 0.0f, 1.0f), 0.0f);
+        camera.Update(0);
+        EXPECT_NEAR(camera.m_Position.z - start, c.share * wantedMove, 1e-4f) << c.averageDV;
+    }
+}
+
+TEST_F(ChaseCameraTest, ANonFinitePoseResetsTheCameraAndItsFrame)
+{
+    Follow();
+    camera.m_Position = KoVector3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
+    camera.Update(0);
+    EXPECT_EQ(camera.m_vOldPosition, KoVector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(camera.m_Position, KoVector3(0.0f, 0.0f, 0.0f));
+    // The next step frames the racer again from the reset frame.
+    camera.Update(0);
+    EXPECT_TRUE(std::isfinite(camera.m_Position.x));
+    EXPECT_LT(Along(camera.m_Position, Forward()), 0.0f);
+}
+
+TEST_F(ChaseCameraTest, ARespotFreezesTheCameraOverTwentySteps)
+{
+    Follow();
+    camera.m_iFreeze = 0;
+    for (int i = 1; i <= 25; ++i) {
+        Place(KoVector3(0.0f, 0.0f, static_cast<float>(i)), 0.0f);
+        const KoVector3 before = camera.m_Position;
+        camera.Update(0);
+        const float moved = camera.m_Position.z - before.z;
+        if (i < 20) {
+            EXPECT_GT(moved, 0.0f) << i;
+        } else {
+            EXPECT_EQ(moved, 0.0f) << i;
+        }
+    }
+    camera.m_iFreeze = -1;
+    const KoVector3 frozen = camera.m_Position;
+    camera.Update(0);
+    EXPECT_GT(camera.m_Position.z, frozen.z) << "free again";
+}
+
+// The race's triggers as the track asks for them.
+class RaceTriggers : public TrackGameServices {
+public:
+    RaceTriggers() { Set(this); }
+    ~RaceTriggers() override { Set(nullptr); }
+    TriggerManager* GetTriggerManager() override { return &manager; }
+
+    // An active gate across the road at z = `z`, 20 m wide and 10 m high,
+    // with a sticky-track event that sets the tilt `enable`, then an event
+    // of another kind with the opposite flag.
+    void AddStickyGate(float z, bool enable)
+    {
+        auto* gate = new TriggerPlane;
+        gate->m_Vertices[0] = KoVector3(-10.0f, 0.0f, z);
+        gate->m_Vertices[1] = KoVector3(10.0f, 0.0f, z);
+        gate->m_Vertices[2] = KoVector3(10.0f, 10.0f, z);
+        gate->m_Vertices[3] = KoVector3(-10.0f, 10.0f, z);
+        gate->m_Normal = KoVector3(0.0f, 0.0f, 1.0f);
+        auto* sticky = static_cast<TriggerEventStickyTrack*>(
+            TriggerManager::CreateTriggerEvent(TriggerEventStickyTrack::kType));
+        sticky->m_bEnable = enable;
+        gate->AddEvent(sticky);
+        auto* other = static_cast<TriggerEventDoubleGravity*>(
+            TriggerManager::CreateTriggerEvent(TriggerEventDoubleGravity::kType));
+        other->m_bEnable = !enable;
+        gate->AddEvent(other);
+        manager.AddTrigger(gate);
+        TriggerManager::ActivateTrigger(gate, true);
+    }
+
+    TriggerManager manager;
+};
+
+TEST_F(ChaseCameraTest, StickyTrackTriggersTheCameraPassesSwitchItsSlopeTilt)
+{
+    RaceTriggers race;
+    race.AddStickyGate(-4.0f, false);
+    race.AddStickyGate(-2.0f, true);
+    Follow(); // about 4.9 m behind the racer, before both gates
+    EXPECT_TRUE(camera.m_bVaryElevation);
+    Place(KoVector3(0.0f, 0.0f, 1.5f), 0.0f);
+    camera.Update(0);
+    ASSERT_GT(camera.m_Position.z, -4.0f);
+    ASSERT_LT(camera.m_Position.z, -2.0f);
+    EXPECT_FALSE(camera.m_bVaryElevation);
+    Place(KoVector3(0.0f, 0.0f, 3.5f), 0.0f);
+    camera.Update(0);
+    ASSERT_GT(camera.m_Position.z, -2.0f);
+    EXPECT_TRUE(camera.m_bVaryElevation);
+}
+
+} // namespace
