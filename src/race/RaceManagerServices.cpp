@@ -1,5 +1,7 @@
 #include "race/RaceManagerServices.h"
 
+#include "camera/BKTCameraManager.h"
+#include "camera/KoCameraManager.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RacerInfo.h"
@@ -11,6 +13,7 @@ void RaceManagerServices::Install()
     RacerRaceServices::Set(this);
     TrackGameServices::Set(this);
     ControlGameServices::Set(&m_control);
+    CameraGameServices::Set(&m_camera);
 }
 
 void RaceManagerServices::Remove()
@@ -19,6 +22,7 @@ void RaceManagerServices::Remove()
     RacerRaceServices::Set(nullptr);
     TrackGameServices::Set(nullptr);
     ControlGameServices::Set(nullptr);
+    CameraGameServices::Set(nullptr);
 }
 
 Racer* RaceManagerServices::GetRacer(uint32_t id) { return m_manager.GetRacer(id); }
@@ -99,6 +103,22 @@ float RaceManagerServices::GetLeaderTrackDistance() const
 
 void RaceManagerServices::SetRaceTimerActive(bool active) { RaceHandler::SetRaceTimerActive(active); }
 
+bool RaceManagerServices::IsExitFromPause() const { return m_manager.IsExitFromPause(); }
+
+bool RaceManagerServices::IsRetryFromPause() const { return m_manager.IsRetryFromPause(); }
+
+int32_t RaceManagerServices::GetViewNumber(const Racer& racer) const
+{
+    const uint32_t view = BKTCameraManager::GetViewNumberFromRacer(&racer);
+    return view == BKTCameraManager::kNoView ? -1 : static_cast<int32_t>(view);
+}
+
+uint32_t RaceManagerServices::GetNumViews() const { return KoCameraManager::ms_uNumViews; }
+
+uint32_t RaceManagerServices::GetNumPlayers() const { return BKTCameraManager::ms_uNumPlayers; }
+
+int32_t RaceManagerServices::GetCurrentView() const { return static_cast<int32_t>(KoCameraManager::ms_CurrentView); }
+
 TriggerManager* RaceManagerServices::GetTriggerManager() { return m_manager.GetTriggerManager(); }
 
 bool RaceManagerServices::GetFirstLocalRacerPosition(KoVector3& position) const
@@ -147,31 +167,38 @@ uint32_t RaceManagerControlServices::GetNumRacers() const { return m_manager.Get
 
 Circuit* RaceManagerControlServices::GetCircuit() const { return m_manager.GetCircuit(); }
 
-Racer* RaceManagerControlServices::FindByDistance(ControlType_t type, bool lead, float* distance) const
-{
-    Racer* found = nullptr;
-    float best = 0.0f;
-    for (uint32_t id = 0; id < m_manager.GetNumActiveRacers(); ++id) {
-        Racer* racer = m_manager.GetRacer(id);
-        if (racer == nullptr || racer->GetControlType() != type)
-            continue;
-        const float d = GetCurrentTrackDistance(id);
-        if (found == nullptr || (lead ? d > best : d < best)) {
-            found = racer;
-            best = d;
-        }
-    }
-    if (distance != nullptr)
-        *distance = best;
-    return found;
-}
-
 Racer* RaceManagerControlServices::GetLead(ControlType_t type, float* distance) const
 {
-    return FindByDistance(type, true, distance);
+    return m_manager.GetLead(type, distance);
 }
 
 Racer* RaceManagerControlServices::GetLast(ControlType_t type, float* distance) const
 {
-    return FindByDistance(type, false, distance);
+    return m_manager.GetLast(type, distance);
 }
+
+// --- the cameras ---------------------------------------------------------------------
+
+Racer* RaceManagerCameraServices::GetRacerInPosition(uint32_t position) const
+{
+    const RacePosition* entry =
+        position < RaceHandler::GetNumRacers() ? RaceHandler::GetRacerInPosition(static_cast<int32_t>(position)) : nullptr;
+    return entry != nullptr ? m_manager.GetRacer(entry->racer_id) : nullptr;
+}
+
+uint32_t RaceManagerCameraServices::GetRacerPosition(const Racer& racer) const
+{
+    return RaceHandler::GetCurrentPosition(racer.m_uRacerID);
+}
+
+uint32_t RaceManagerCameraServices::GetNumRacers() const { return RaceHandler::GetNumRacers(); }
+
+uint32_t RaceManagerCameraServices::GetNumActiveRacers() const { return m_manager.GetNumActiveRacers(); }
+
+bool RaceManagerCameraServices::IsRacing() const { return RaceHandler::GetIsRacing(); }
+
+bool RaceManagerCameraServices::IsCarViewerActive() const { return m_manager.IsCarViewerActive(); }
+
+bool RaceManagerCameraServices::IsApprovalViewerActive() const { return m_manager.IsApprovalViewerActive(); }
+
+bool RaceManagerCameraServices::IsVideoCaptureMode() const { return m_manager.IsVideoCaptureMode(); }

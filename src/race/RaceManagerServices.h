@@ -1,5 +1,6 @@
 #pragma once
 
+#include "camera/CameraGameServices.h"
 #include "control/ControlGameServices.h"
 #include "race/RaceHandlerServices.h"
 #include "racer/RacerRaceServices.h"
@@ -26,10 +27,26 @@ public:
     Racer* GetLast(ControlType_t type, float* distance) const override;
 
 private:
-    // The racer of `type` furthest along the race (`lead`) or least far,
-    // ties to the lower slot.
-    Racer* FindByDistance(ControlType_t type, bool lead, float* distance) const;
+    RaceManager& m_manager;
+};
 
+// The race's answers to the cameras.
+class RaceManagerCameraServices final : public CameraGameServices {
+public:
+    explicit RaceManagerCameraServices(RaceManager& manager) : m_manager(manager) {}
+    RaceManagerCameraServices(const RaceManagerCameraServices&) = delete;
+    RaceManagerCameraServices& operator=(const RaceManagerCameraServices&) = delete;
+
+    Racer* GetRacerInPosition(uint32_t position) const override;
+    uint32_t GetRacerPosition(const Racer& racer) const override;
+    uint32_t GetNumRacers() const override;
+    uint32_t GetNumActiveRacers() const override;
+    bool IsRacing() const override;
+    bool IsCarViewerActive() const override;
+    bool IsApprovalViewerActive() const override;
+    bool IsVideoCaptureMode() const override;
+
+private:
     RaceManager& m_manager;
 };
 
@@ -40,7 +57,7 @@ private:
 // until the subsystem that owns it lands.
 class RaceManagerServices final : public RaceHandlerServices, public RacerRaceServices, public TrackGameServices {
 public:
-    explicit RaceManagerServices(RaceManager& manager) : m_manager(manager), m_control(manager) {}
+    explicit RaceManagerServices(RaceManager& manager) : m_manager(manager), m_control(manager), m_camera(manager) {}
     RaceManagerServices(const RaceManagerServices&) = delete;
     RaceManagerServices& operator=(const RaceManagerServices&) = delete;
 
@@ -81,6 +98,14 @@ public:
     float GetRaceDist(uint32_t id) const override;
     float GetLeaderTrackDistance() const override;
     void SetRaceTimerActive(bool active) override;
+    bool IsExitFromPause() const override;
+    bool IsRetryFromPause() const override;
+
+    // --- the cameras, for the racers -----------------------------------------------
+    int32_t GetViewNumber(const Racer& racer) const override;
+    uint32_t GetNumViews() const override;
+    uint32_t GetNumPlayers() const override;
+    int32_t GetCurrentView() const override;
 
     // --- the circuit ----------------------------------------------------------------
     TriggerManager* GetTriggerManager() override;
@@ -89,4 +114,5 @@ public:
 private:
     RaceManager& m_manager;
     RaceManagerControlServices m_control;
+    RaceManagerCameraServices m_camera;
 };
