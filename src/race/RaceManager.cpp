@@ -175,11 +175,11 @@ bool RaceManager::AddCircuit(const char* trackName)
     return true;
 }
 
-const GameSetup* RaceManager::CurrentGameSetup()
+GameSetup* RaceManager::CurrentGameSetup()
 {
     const uint32_t key = Hash("GameSetup.SetupObjectHash");
     if (g_GameSettings.Exists(key))
-        if (const GameSetup* game = SetupManager::FindGameSetup(static_cast<uint32_t>(g_GameSettings.Get(key).get<int>())))
+        if (GameSetup* game = SetupManager::FindGameSetup(static_cast<uint32_t>(g_GameSettings.Get(key).get<int>())))
             return game;
     return nullptr;
 }
@@ -197,7 +197,7 @@ Racer* RaceManager::AddRacer(uint32_t setupHash, const char* startStateName, uin
 
     const StateID startState = StateBase::GetStateIDFromName(startStateName);
     const char* racingState = "STATE_Control_AIRacing";
-    GameSetup* game = const_cast<GameSetup*>(CurrentGameSetup());
+    GameSetup* game = CurrentGameSetup();
     if (game != nullptr && game->m_uMissionAITypeHash != Hash("NONE"))
         for (const MissionAIState& row : kMissionAIStates)
             if (row.typeHash == game->m_uMissionAITypeHash)

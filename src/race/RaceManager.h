@@ -4,9 +4,6 @@
 #include <memory>
 
 #include "foundation/maths/KoFloatInVec.h"
-#include "foundation/maths/KoQuaternion.h"
-#include "foundation/maths/KoVector3.h"
-#include "foundation/random/SimpleRandom.h"
 #include "framework/ScriptObject.h"
 #include "framework/determinism/Determinism.h"
 #include "race/RaceTypes.h"
@@ -23,6 +20,7 @@ class DeterministicEventFactory;
 class DeterministicEventManager;
 class DeterministicObjectManager;
 class EmCollisionWorld;
+class GameSetup;
 class Racer;
 class RaceManagerServices;
 class TriggerManager;
@@ -286,7 +284,7 @@ private:
     void SetRacersActive(bool active);
     // The game set-up the race was chosen with, else "GameDefault"; null
     // when neither is registered.
-    static const class GameSetup* CurrentGameSetup();
+    static GameSetup* CurrentGameSetup();
 
     std::unique_ptr<EmCollisionWorld> m_pCollisionWorld; // also g_pCollisionWorld
     std::unique_ptr<BKTObjectFactory> m_pObjectFactory;
@@ -301,14 +299,11 @@ private:
     uint32_t m_uNumHumanRacers = 0;
     uint32_t m_uNumActiveGhosts = 0;
     uint32_t m_uNumActiveTraffic = 0;
-    uint32_t m_uNumRaceCameras = 0;
     bool m_bRaceInProgress = false;
     bool m_bRenderingEnabled = false;
-    bool m_bRenderThisFrame = false;
     bool m_bCarViewerActive = false;
     bool m_bApprovalViewerActive = false;
     bool m_bVideoCaptureMode = false;
-    bool m_bCountDownStateChanged = false;
     int32_t m_iGridSlots[kMaxRacers] = {};
     int32_t m_iHumanRacerIndices[kMaxRacers] = {};
     KoFloatInVec m_fRevengeUnlockTimer{0.0f};
@@ -328,6 +323,5 @@ private:
     std::unique_ptr<DeterministicEventFactory> m_pEventFactory;
     std::unique_ptr<DeterministicEventManager> m_pEventManager;
     bool m_bDisableCommentary = false;
-    SimpleRandom m_randNetGrid;
     char m_sTrackName[kTrackNameSize] = {};
 };

@@ -2,6 +2,7 @@
 
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
+#include "control/AIProfileManager.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RacerInfo.h"
@@ -120,6 +121,16 @@ uint32_t RaceManagerServices::GetNumPlayers() const { return BKTCameraManager::m
 int32_t RaceManagerServices::GetCurrentView() const { return static_cast<int32_t>(KoCameraManager::ms_CurrentView); }
 
 TriggerManager* RaceManagerServices::GetTriggerManager() { return m_manager.GetTriggerManager(); }
+
+bool RaceManagerServices::GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const
+{
+    const AIProfile_Levels* level = AIProfileManager::Find(AIProfileManager::ms_pLevels, trackNameHash);
+    if (level == nullptr || !level->m_bUseGravitySettings)
+        return false;
+    gravityScale = level->m_fGravityNormalScale;
+    doubleGravityScale = level->m_fGravityDoubleScale;
+    return true;
+}
 
 bool RaceManagerServices::GetFirstLocalRacerPosition(KoVector3& position) const
 {

@@ -109,6 +109,7 @@ public:
 
     // --- the circuit ----------------------------------------------------------------
     TriggerManager* GetTriggerManager() override;
+    bool GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const override;
     bool GetFirstLocalRacerPosition(KoVector3& position) const override;
 
 private:

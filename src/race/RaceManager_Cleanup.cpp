@@ -5,6 +5,7 @@
 
 #include "audio/al1/XoAL1_Group.h"
 #include "audio/interface/XoAudioInterface.h"
+#include "camera/BKTCameraManager.h"
 #include "collision/CollisionEventManager.h"
 #include "collision/EmCollisionWorld.h"
 #include "framework/determinism/DeterministicEventFactory.h"
@@ -76,6 +77,7 @@ void RaceManager::CleanupRace(bool restart)
         g_bShowHud = true;
         Viff::NavData::Navigation::SetNavigation(nullptr);
         ClearAllScripts();
+        BKTCameraManager::Reset();
         m_bRenderingEnabled = false;
         m_uNumActiveRacers = 0;
         m_uNumHumanRacers = 0;

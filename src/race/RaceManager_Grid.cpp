@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "camera/BKTCameraManager.h"
+#include "camera/RacerCamera.h"
 #include "collision/EmCollisionRayCastResult.h"
 #include "collision/EmCollisionWorld.h"
 #include "control/Control.h"
@@ -15,6 +17,8 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/maths/KoMatrix33.h"
+#include "foundation/maths/KoQuaternion.h"
+#include "foundation/maths/KoVector3.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/StateBase.h"
 #include "platform/os/OSReport.h"
@@ -88,8 +92,13 @@ void RaceManager::SetupRace(bool restart)
     else if (BKTHost::s_pInstance != nullptr)
         BKTHost::s_pInstance->SetupRace();
 
-    if (!m_bCarViewerActive)
+    if (!m_bCarViewerActive) {
         m_pCircuit->Setup(restart);
+        if (!restart)
+            for (RacerCamera* camera : BKTCameraManager::ms_pRacerCameras)
+                if (camera != nullptr)
+                    camera->Reset();
+    }
 
     for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot) {
         m_aRacer[slot].m_uRacerID = slot;
@@ -116,8 +125,8 @@ void RaceManager::SetupRace(bool restart)
     g_bAudioDisableCommentary = m_bApprovalViewerActive;
 
     if (!restart) {
-        m_bVideoCaptureMode = CurrentGameSetup() != nullptr &&
-                              CurrentGameSetup()->m_uUniqueObjectNameHash == Hash("Video_Capture");
+        const GameSetup* game = CurrentGameSetup();
+        m_bVideoCaptureMode = game != nullptr && game->m_uUniqueObjectNameHash == Hash("Video_Capture");
         if (m_bVideoCaptureMode) {
             // A clean picture: no debug drawing, the whole circuit, no music
             // or commentary, and a race that does not end.
@@ -363,11 +372,27 @@ void RaceManager::OnStartHud()
         m_aRacer[slot].OnStartHud();
 }
 
-void RaceManager::SetFullScreen() {}
+void RaceManager::SetFullScreen()
+{
+    BKTCameraManager::DoFullScreen();
+    BKTCameraManager::ResetTargets();
+    BKTCameraManager::Update();
+}
 
-void RaceManager::SetToGameCamera() {}
+void RaceManager::SetToGameCamera()
+{
+    BKTCameraManager::DoSplitScreen();
+    BKTCameraManager::ResetTargets();
+    BKTCameraManager::Update();
+}
 
-void RaceManager::EnableGameCameras() { m_bRenderingEnabled = true; }
+void RaceManager::EnableGameCameras()
+{
+    SetFullScreen();
+    m_bRenderingEnabled = true;
+    if (m_bCarViewerActive)
+        BKTCameraManager::SetToViewerCamera(GetRacer(0));
+}
 
 bool RaceManager::IsRaceInitialised() const
 {

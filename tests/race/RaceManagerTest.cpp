@@ -8,6 +8,7 @@
 #include "../collision/CollisionTestCache.h"
 #include "GameTimeScope.h"
 #include "TTYCapture.h"
+#include "control/AIProfileManager.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/MessageManager.h"
@@ -20,6 +21,7 @@
 #include "race/RaceMission.h"
 #include "track/Circuit.h"
 #include "track/NavData.h"
+#include "track/TrackGameServices.h"
 
 namespace {
 
@@ -203,6 +205,28 @@ TEST_F(RaceManagerTest, AMissionsNamedGridGroupSelectsItsMarkers)
         EXPECT_STREQ(NavTrackMarker::ms_szSeachText, applies ? name : "") << (name != nullptr ? name : "null");
     }
     RaceHandler::SetRaceMission(nullptr);
+}
+
+// The circuit's level gravity comes from the level's AI profile, when that
+// profile asks for its own.
+TEST_F(RaceManagerTest, LevelGravityComesFromTheLevelsProfile)
+{
+    AIProfile_Levels plain, heavy;
+    plain.m_uiNameHash = Hash("plain");
+    heavy.m_uiNameHash = Hash("heavy");
+    heavy.m_bUseGravitySettings = true;
+    heavy.m_fGravityNormalScale = 1.5f;
+    heavy.m_fGravityDoubleScale = 3.0f;
+    plain.m_pNext = &heavy;
+    AIProfile_Levels* const saved = AIProfileManager::ms_pLevels;
+    AIProfileManager::ms_pLevels = &plain;
+    float gravity = 0.0f, doubleGravity = 0.0f;
+    EXPECT_TRUE(TrackGameServices::Get().GetLevelGravity(Hash("heavy"), gravity, doubleGravity));
+    EXPECT_EQ(gravity, 1.5f);
+    EXPECT_EQ(doubleGravity, 3.0f);
+    EXPECT_FALSE(TrackGameServices::Get().GetLevelGravity(Hash("plain"), gravity, doubleGravity));
+    EXPECT_FALSE(TrackGameServices::Get().GetLevelGravity(Hash("none"), gravity, doubleGravity));
+    AIProfileManager::ms_pLevels = saved;
 }
 
 // A track name also names a file: only a plain name is taken.
