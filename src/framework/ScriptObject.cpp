@@ -142,13 +142,18 @@ const VMValue& ScriptObject::NativeArgument(void* pObj, VrnScriptVarType ePointe
 {
     if (!s_bArgArrayReady)
         s_bArgArrayReady = VrnScriptVMArrayTypeHandler::CreateArray(&s_argArray, 1);
-    VrnScriptVM::VMStackElement payload;
-    payload.SetPointer(pObj != nullptr ? pObj : this);
-    // The array's element takes its own reference; the temporary holds one
-    // only while it lives.
-    VrnScriptVM::HandleIncRef(payload, ePointerType);
-    VMValue argument;
-    argument.Adopt(payload, ePointerType);
-    VrnScriptVMArrayTypeHandler::Set(s_argArray, 0, argument);
+    VrnScriptVMArrayTypeHandler::Set(s_argArray, 0, PointerValue(pObj != nullptr ? pObj : this, ePointerType));
     return s_argArray;
+}
+
+VMValue ScriptObject::PointerValue(void* pObj, VrnScriptVarType ePointerType)
+{
+    VrnScriptVM::VMStackElement payload;
+    payload.SetPointer(pObj);
+    // The value holds its own reference; an array it is stored in takes
+    // another.
+    VrnScriptVM::HandleIncRef(payload, ePointerType);
+    VMValue value;
+    value.Adopt(payload, ePointerType);
+    return value;
 }

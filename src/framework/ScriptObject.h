@@ -69,6 +69,10 @@ public:
     VrnScriptVM::VMValue CallStandardScriptFunction(StandardScriptFunction_t eFunction, void* pObj,
                                                     VrnScriptVarType ePointerType);
 
+    // A script value holding `pObj` as a reference of `ePointerType`, for the
+    // argument arrays of script calls.
+    static VrnScriptVM::VMValue PointerValue(void* pObj, VrnScriptVarType ePointerType);
+
     KoScriptMachine m_ScriptMachines[2];
     int32_t m_iStandardScriptFunctionOffset[kNumStandardScriptFunctions];
     ScriptVM* m_pStandardScriptFunctionVM[kNumStandardScriptFunctions];

@@ -12,6 +12,7 @@
 #include "framework/MsgID.h"
 #include "framework/StateID.h"
 #include "racer/CPrintfStringGen.h"
+#include "racer/RacerHistory.h"
 #include "vehicle/RacerBody.h"
 
 class BKTCarEngine;
@@ -28,6 +29,9 @@ class RacerSetup;
 class RacerTargetManager;
 class RevengeManagerBase;
 class SurfaceFX;
+class TriggerBase;
+class TriggerEvent;
+struct SurfaceType;
 class XoAL2_Noise;
 struct AnimStateChanged;
 namespace Viff::NavData {
@@ -111,6 +115,23 @@ public:
     static constexpr uint32_t kTriggerWeakStickyTrack = 0x20;
     // Gate bits of the controller's control-state word set by SetControlState.
     static constexpr uint32_t kControlGateMask = 0x5E;
+    // Bit of a collision answer that leaves the racer out of the response.
+    static constexpr uint32_t kLeaveMeOut = 0x4;
+    // Invulnerability bits: strong racers cause large impacts (0xF), the
+    // masks that protect from racers (0xFF00), flattening (0xF0, 0x222) and
+    // any flatten at all (0xF00); 0xF000 the large collisions in progress.
+    static constexpr uint32_t kInvulnerableStrong = 0xF;
+    static constexpr uint32_t kInvulnerableProtected = 0xFF00;
+    static constexpr uint32_t kInvulnerableLargeColl = 0xF000;
+    static constexpr uint32_t kSpunOut = 0x1000;
+    static constexpr uint32_t kFlippedOut = 0x2000;
+    static constexpr uint32_t kFlattened = 0x4000;
+    // Rage each hit adds to the heat gauge, and each step against a wall.
+    static constexpr float kRageSpinOut = 3000.0f;
+    static constexpr float kRageFlipOut = 3000.0f;
+    static constexpr float kRageFlatten = 3000.0f;
+    static constexpr float kRageRespot = 3000.0f;
+    static constexpr float kRageWallCollisionPerFrame = 1.0f;
     // A respot that cannot find the road parks the racer this far below.
     static constexpr float kParkedDepth = -1000000.0f;
 
@@ -159,6 +180,9 @@ public:
     // changed.
     void HandleNonBlockingPause(bool unused);
     void SetRespotTime();
+    // A trigger the racer (`context`) passed this step: respawn planes post
+    // a respot; atmosphere triggers passed forwards set the effect.
+    static void TriggerCallBack(TriggerEvent* event, void* context, TriggerBase* trigger);
     void ResetRacerCollisionsTimeout();
     void SetRacerCollisionsTimeout(float seconds);
     void UpdateRacerCollisionsTimeout();
@@ -245,7 +269,7 @@ public:
     void RequestReaction(uint32_t reasonHash, RacerBody* other, float delay) override;
     BKTDynamicObject* GetVehicleModel() override { return nullptr; }
     bool IsSuspensionAvailableForModels() const override { return true; }
-    void AddHistoryEvent(const char*, const KoVector3&, uint32_t, float) override {}
+    void AddHistoryEvent(const char* text, const KoVector3& position, uint32_t colour, float size) override;
     ControlType_t GetControlType() const override;
     StateID GetControlStateID() const override;
     bool IsMotionControlled() const override;
@@ -269,18 +293,63 @@ public:
     bool IsInOnlineMatch() const override;
     void SetNetDrifting(bool drifting) override { m_bNetDrifting = drifting; }
 
-    // --- the collision callbacks (the racer's own answers come with its
-    // collision handling) -----------------------------------------------------
-    uint32_t CollisionDetected(EmCollisionObject*, EmCollisionObject*, const KoVector3&, const KoVector3&,
-                               EmCollisionResult&) override
-    {
-        return 0;
-    }
-    void CollisionResponseInitiated(EmCollisionObject*, EmCollisionObject*, bool, const KoVector3&, const KoVector3&,
-                                    EmCollisionResult&) override
-    {
-    }
-    bool ShouldMoveCOM(KoVector3* point) const override;
+    // --- collisions (Racer_Collision.cpp) -----------------------------------------
+    // The world's question for each new contact: the racer's script's
+    // answer, plus kLeaveMeOut when the racer takes no part in the response.
+    uint32_t CollisionDetected(EmCollisionObject* mine, EmCollisionObject* other, const KoVector3& vMine,
+                               const KoVector3& vOther, EmCollisionResult& result) override;
+    // Decides a contact between two racers once for both: whether this racer
+    // takes part in it; the other's answer is left in its
+    // m_bCollisionWithRacerAffectsMe.
+    bool CollisionDetectedWithRacer(Racer* other, const KoVector3& vMine, const KoVector3& vOther,
+                                    EmCollisionResult& result);
+    void CollisionResponseInitiated(EmCollisionObject* mine, EmCollisionObject* other, bool otherReacts,
+                                    const KoVector3& vMine, const KoVector3& vOther,
+                                    EmCollisionResult& result) override;
+    // Collision sounds against a racer (kind unused) and against the track.
+    void TriggerAudioCollision(const KoVector3& position, const KoVector3& vA, const KoVector3& vB, uint32_t kind);
+    void TriggerAudioCollision(const KoVector3& position, const SurfaceType* surface, const KoVector3& vA,
+                               const KoVector3& vB);
+    // Protected from racer contacts: by its network copy's flag, its running
+    // time-out, or a strong invulnerability bit.
+    bool IsProtectedFromRacers() const;
+    // Pushes others without being pushed.
+    bool IsStrongInRacerCollision() const;
+
+    // --- hit reactions (Racer_Reactions.cpp) -------------------------------------
+    // The flag adds the reaction's rage to the heat gauge.
+    void SpinOut(bool addRage);
+    void FlipOut(bool addRage);
+    // Laid flat on the road by a blow from `from`; an invulnerable racer
+    // bounces with `strength` instead.
+    void FlattenRacer(bool addRage, const KoVector3& from, const KoFloatInVec& strength);
+    void Shunt(ShuntCollSeverity_t severity, ShuntCollDir_t direction);
+    void ImpedeVelocity(const KoFloatInVec& factor);
+    // The step's change of velocity turned into a glance, shunt, spin or
+    // flip; run after the physics step in which the racer was hit.
+    void HandleImpactCollision();
+    // Drops up to `count` of the carried credits as pick-ups of set-up type
+    // `itemType` in a ring round the racer.
+    void DropCredits(uint32_t itemType, uint32_t count);
+
+    // --- respot, reset and race end (Racer_Respot.cpp) ---------------------------
+    // Back on the track at a pose, moving along `direction` at `speed`
+    // metres per logic step.
+    void DoRespot(const KoVector3& position, const KoVector3& direction, const KoVector3& up, float speed);
+    void ResetPosition(const KoVector3& position, const KoVector3& direction, const KoVector3& up);
+    void ResetCar();
+    void ResetForRaceEnd();
+    // False when the racer's camera object could not play `animation`;
+    // 0xFFFFFFFF switches it off.
+    bool SetupCamera(uint32_t animation);
+    void OnLapComplete();
+    // The ground under a podium or grid marker, raised an eighth of a metre:
+    // a ray from 5 m above the marker 10 m down its up axis against the
+    // track. False, with `position` and `normal` untouched, when it misses.
+    static bool FindGroundUnderMarker(const Viff::NavData::NavTrackMarker& marker, KoVector3* normal,
+                                      KoVector3& position);
+
+        bool ShouldMoveCOM(KoVector3* point) const override;
 
     RacerSetup* GetRacerSetup() const;
 
@@ -308,6 +377,7 @@ public:
     RevengeManagerBase* m_pRevengeManager = nullptr; // never null after construction
     KoSHSample m_SHSample;
     CPrintfStringGen m_ammoStrGen;
+    RacerHistory m_History;
 
     // 3. Level of detail, lighting and drawing.
     int32_t m_iVehicleMinNumLods = 1;
@@ -494,6 +564,10 @@ public:
     // Miles per hour in a metre per second.
     static constexpr float kMphPerMetrePerSecond = 2.2369f;
     static constexpr float kLavaRespotDelay = 1.5f;
+    // Metres per second a respotted racer sets off at.
+    static constexpr float kRespotSpeed = 75.99f;
+    // Seconds a flattened racer passes through others.
+    static constexpr float kFlattenGhostTime = 3.6f;
     static constexpr float kWeakStickyFallTime = 1.0f;
 
     // Developer switches.
@@ -522,7 +596,27 @@ private:
     void UpdateEffects();
     // Posts a message to the racer itself, due next step.
     void PostToSelf(MsgID id);
+    // Racer_Update.cpp: the respot and restart buttons.
+    void UpdateRespotButtons();
+    // Racer_Physics.cpp: a velocity that is not finite leaves the racer at
+    // rest.
+    void SetLinearVelocityOrRest(const KoVector3& velocity);
+    // Racer_Respot.cpp.
+    void SetPoseFromDirection(const KoVector3& direction, const KoVector3& up);
+    // Racer_Reactions.cpp.
+    void StartLargeCollision();
+    // A spin or a flip begins, in `state`.
+    void BeginLargeReaction(bool flip, LargeCollState_t state, bool addRage);
+    // Flattened on the road below: the common part of every flatten.
+    void LayFlat();
+    // Moved to `lift` metres off the racing line's surface below it.
+    void LiftOffRacingLine(float lift);
+    void ClearWheelieProgress();
     // Racer_Setup.cpp.
     void ReleaseAttachedItems();
     void StopAllTargeting();
 };
+
+// Posts the race result of racer `racerId` to the front-end scripts for view
+// `view` ("RESULTS_START") and turns that view to the viewer camera.
+void SendResultsStartMessage(uint32_t view, uint32_t racerId);

@@ -6,6 +6,7 @@
 
 class CollidableBody;
 class Item;
+class KoVector3;
 class Racer;
 class RacerTargetManager;
 
@@ -53,6 +54,15 @@ public:
     virtual void AttachedItemsPostPhysicsUpdate(Racer&, uint32_t, const int32_t*) {}
     // Every attached item unlinked, detached and deactivated.
     virtual void ReleaseAttachedItems(Racer&) {}
+
+    // --- credits dropped as pick-ups ---------------------------------------------------
+    // The next item of set-up type `type` after `after` (null: from the
+    // first) that is not in play; null when none is left.
+    virtual Item* GetNextInactiveItemOfSetupType(uint32_t, Item*) { return nullptr; }
+    virtual bool HasSetupObject(const Item&) const { return false; }
+    // Puts the item in play at `position`, moving `stepVelocity` metres a
+    // step, launched by `racer`, for `lifeSpan` seconds without respawning.
+    virtual void LaunchDroppedCredit(Item&, Racer&, const KoVector3&, const KoVector3&, float) {}
 
     // --- items as the collision world sees them ------------------------------------
     // An item body's set-up name hash (0 for none) and the racer that

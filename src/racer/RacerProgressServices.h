@@ -22,15 +22,21 @@ public:
         Grab,           // health for every racer
         BattleArena,
         BossBattle,
+        ScoreRace,       // scored as a race: laps and a podium of three
+        ScoreTutorial,   // no lap notices
+        ScoreEliminator, // the last racer of each round is knocked out
     };
     // Notices for the race's mission.
     enum class MissionMessage : uint8_t {
         RacerLanding,
+        RacerToRacerCollision, // the other racer, the speed change
+        RacerToWorldCollision, // no other, the slow-down
     };
     // Notices for the achievements.
     enum class Achievement : uint8_t {
         WheelyComplete,
         ZentrixMoveStarted,
+        HitHazard,
     };
 
     virtual ~RacerProgressServices() = default;
@@ -43,6 +49,13 @@ public:
     virtual void HighSpeedStartAchieved(Racer&) {}
     // Counts the racer's special move for its player's profile.
     virtual void IncrementValtorMoves(Racer&) {}
+    // Shows the mission instruction `hash` to the racer's view for `time`
+    // (hundredths of a second).
+    virtual void RequestMissionInstruction(uint32_t, uint32_t, uint32_t, uint32_t, bool) {}
+    // The racer's rank in the mission, 0 best.
+    virtual uint32_t GetMissionRank(uint32_t) const { return 0; }
+    // The racer knocked out last; false when none was.
+    virtual bool GetLastEliminatedRacerId(uint32_t&) const { return false; }
 
     // The saved scheme of pad `pad`: 0 to 3, 0 past pad 3, 1 when unset.
     virtual uint32_t GetControllerConfig(uint32_t pad) const { return pad < 4 ? 1u : 0u; }

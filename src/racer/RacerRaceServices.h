@@ -1,15 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/maths/KoVector3.h"
 #include "racer/RacerServiceSlot.h"
 
 class CollidableBody;
+struct EmCollisionPoint;
+class EmCollisionResult;
 class GhostData;
 class Racer;
 class RacerEffectEvent;
 class SurfaceFX;
+struct SurfaceType;
 
 // What a racer asks of the race above it: the race manager and its racers,
 // the race flow, the cameras, the racer's world effects, its ghost record
@@ -36,10 +40,20 @@ public:
     virtual bool IsRetryFromPause() const { return false; }
 
     // --- the race flow ---------------------------------------------------------
+    enum GameType : int32_t {
+        kGameRace = 1,
+        kGameTimeTrial = 2,
+        kGameMission = 3,
+        kGameCarViewer = 4,
+        kGameOnline = 5,
+        kGameViewer = 6,
+    };
     // 1 race, 2 time trial, 3 mission, 4 car viewer, 5 online, 6 viewer; -1
     // outside a race.
     virtual int32_t GetGameType() const { return -1; }
     virtual bool IsRacing() const { return false; }
+    // Racing over for the first finishers, waiting for the rest.
+    virtual bool IsWaitingForFinishers() const { return false; }
     virtual bool IsCountdown() const { return false; }
     virtual bool IsPreRaceBuildup() const { return false; }
     virtual bool IsFinished(const Racer&) const { return false; }
@@ -55,6 +69,33 @@ public:
     // The racer's lap record starts from no laps completed.
     virtual void ResetLapsCompleted(uint32_t) {}
     virtual void SetRaceTimerActive(bool) {}
+    virtual uint32_t GetNumLaps() const { return 0; }
+    // A racer's laps as its race record keeps them; false without one.
+    struct LapRecord {
+        uint32_t numLapsCompleted = 0;
+        uint32_t lastLapTime = 0; // milliseconds
+        bool lastLapWasNewBestLap = false;
+    };
+    virtual bool GetLapRecord(uint32_t, LapRecord&) const { return false; }
+    virtual void ClearNewBestLap(uint32_t) {}
+    // A time trial's lap bought more time.
+    virtual void ExtendRaceTime() {}
+    // A lap time as the HUD shows it, cut to `size` bytes.
+    virtual void LapTimeToString(uint32_t, char* text, size_t size) const
+    {
+        if (size > 0)
+            text[0] = '\0';
+    }
+    // The finish reason (1 complete to 6 did not finish) of the finisher
+    // in place `place`, left untouched when no one finished there (false).
+    virtual bool GetFinishReason(uint32_t, uint32_t&) const { return false; }
+    // The racer that finished in place `place` (0 first); null for none.
+    virtual Racer* GetFinisherRacer(uint32_t) const { return nullptr; }
+    // A tournament places its podium by its leaderboard, entry 0 first.
+    virtual bool IsTournament() const { return false; }
+    virtual Racer* GetLeaderboardRacer(uint32_t) const { return nullptr; }
+    // The heat gauge of racer `id` (its special move's rage).
+    virtual void AddHeatGuageValue(uint32_t, float) {}
 
     // --- cameras -----------------------------------------------------------------
     // The view that follows the racer, -1 for none.
@@ -65,12 +106,21 @@ public:
     virtual int32_t GetCurrentView() const { return 0; }
     // Where the current camera shows `world`, in pixels; false off screen.
     virtual bool GetScreenPosition(const KoVector3&, float&, float&) const { return false; }
+    // The same with the point's distance in front of the camera, in metres.
+    virtual bool GetScreenPositionAndDepth(const KoVector3&, float&, float&, float&) const { return false; }
+    // The first racer camera follows the racer.
+    virtual bool IsFirstRacerCameraTarget(const Racer&) const { return false; }
     // The racer's camera back behind it at `position`.
     virtual void ResetRacerCamera(Racer&, const KoVector3&) {}
     // Starts the racer camera's landing wobble at strength `magnitude`;
     // false when the racer has no camera or its camera no such wobble.
     virtual bool BeginLandingWobble(Racer&, float) { return false; }
     virtual void SetCameraWobbleMul(Racer&, uint32_t, float) {}
+    // View `view` follows the race from the viewer camera.
+    virtual void SetToViewerCamera(uint32_t) {}
+    // A racer touched a surface at contact point `point` of `result`: the
+    // surface's sparks, dust and shakes.
+    virtual void RegisterRacerCollision(Racer&, const SurfaceType&, EmCollisionResult&, EmCollisionPoint&) {}
 
     // --- the racer's world effects ---------------------------------------------
     // Effect event `slot` (1 to 21) named by `nameHash`, initialised for the
@@ -92,9 +142,16 @@ public:
     // A recorded ghost replayed (best lap, game clip, file or leaderboard).
     virtual bool IsReplayedGhost(const GhostData&) const { return false; }
     virtual void ResetGhostData(GhostData&) {}
+    // The record takes the racer's new pose.
+    virtual void UpdateGhostData(GhostData&) {}
 
     // --- the HUD -------------------------------------------------------------------
     virtual void InitialiseProgressBar() {}
+    // The progress bar jumps the respotted racer to its new place.
+    virtual void ProgressBarRespotRacer(Racer&) {}
+    // The time-trial clock's warning and its sound end.
+    virtual void ResetTimeWarning() {}
+    virtual void StopHudAudio() {}
 
     // --- the race's deterministic events ---------------------------------------------
     // The open-door (or close-door) event naming the body with unique id
@@ -102,4 +159,6 @@ public:
     virtual bool SendDoorEvent(bool, uint16_t) { return false; }
     // The collision event naming the two bodies and their touching objects.
     virtual void SendCollisionEvent(CollidableBody*, uint8_t, CollidableBody*, uint8_t) {}
+    // A racer action (spin-out, flip-out, respot) applied on every console.
+    virtual void SendRacerActionEvent(uint32_t, uint32_t) {}
 };

@@ -21,6 +21,9 @@
 #include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
 #include "track/NavData.h"
+#include "track/TrackGameServices.h"
+#include "track/TriggerEvent.h"
+#include "track/TriggerManager.h"
 #include "vehicle/Vehicle.h"
 
 namespace {
@@ -85,6 +88,7 @@ void Racer::DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolume
         UpdateKinematics();
 
         if (m_bImpactCollisionThisFrame) {
+            HandleImpactCollision();
             m_bImpactCollisionThisFrame = false;
             m_bFlipCollisionAllowed = false;
             m_pLastRacerHit = nullptr;
@@ -121,8 +125,16 @@ void Racer::DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolume
             m_fSlowDownSpeed = 16.0f;
         }
 
+        if (!GetFlag(kHalfSpeed) || (GameTime::ms_uiLogicFrameCount & 1) == 0)
+            if (TriggerManager* triggers = TrackGameServices::Get().GetTriggerManager(); triggers != nullptr)
+                triggers->CheckTriggers(m_vOldPosition, m_vPosition, TriggerCallBack, this);
         v.PostPhysicsUpdate();
         UpdateSpecialJumps();
+        if (RacerHistory::ms_bShow) {
+            const KoVector3 up = GetWorldTransform().GetRowY().AsKoVector3();
+            m_vScaledLinearVelocity = m_vLinearVelocity * dt;
+            m_History.AddFrame(m_vPosition, up, m_vLinearVelocity.GetLength().v, v.m_bOnGround);
+        }
         RacerItemServices::Get().AttachedItemsPostPhysicsUpdate(*this, numViews, viewVolumes);
         if (m_pRevengeManager->m_eRevengeMode == kRevengePlaying && m_pRevengeManager->HasRevengePostPhysicsUpdate())
             m_pRevengeManager->RevengePostPhysicsUpdate();
@@ -137,6 +149,33 @@ void Racer::DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolume
             sum += sample;
         m_vRotationalVelocity = sum * (1.0f / static_cast<float>(kStabilisationSamples));
     }
+}
+
+void Racer::TriggerCallBack(TriggerEvent* event, void* context, TriggerBase* trigger)
+{
+    CollidableBody::TriggerCallBack(event, context, trigger);
+    auto* racer = static_cast<Racer*>(context);
+    switch (event->m_Type) {
+    case TriggerEventRespawn::kType:
+        if (static_cast<TriggerEventRespawn*>(event)->m_bRespot)
+            racer->PostToSelf(MSG_RESPOT);
+        break;
+    case TriggerEventAtmosphereEffect::kType:
+        if (trigger->m_bForwards)
+            racer->m_uCurrentAtmosphereEffectHash = static_cast<TriggerEventAtmosphereEffect*>(event)->m_Effect;
+        break;
+    case TriggerEventAtmosphereEffectScale::kType:
+        if (trigger->m_bForwards)
+            racer->m_fCurrentAtmosphereEffectScale = static_cast<TriggerEventAtmosphereEffectScale*>(event)->m_Scale;
+        break;
+    default:
+        break;
+    }
+}
+
+void Racer::SetLinearVelocityOrRest(const KoVector3& velocity)
+{
+    m_vLinearVelocity = IsFinite(velocity) ? velocity : KoVector3(0.0f, 0.0f, 0.0f);
 }
 
 void Racer::RecordRotationalVelocity()
@@ -161,8 +200,7 @@ void Racer::RespotInvalidPhysics()
     SetPosition(position);
     m_qRotation = KoQuaternionConstants::g_IDENTITY;
     m_bWorldTransformDirty = true;
-    const KoVector3 velocity = direction * targetSpeed;
-    m_vLinearVelocity = IsFinite(velocity) ? velocity : KoVector3(0.0f, 0.0f, 0.0f);
+    SetLinearVelocityOrRest(direction * targetSpeed);
     m_vRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
     m_pVehicle->m_vDebugOldRacerPosition = KoVector3(0.0f, 0.0f, 0.0f);
     m_fSpeed = 0.0f;

@@ -309,6 +309,8 @@ void Racer::DebugRender()
             KoDebugPrint(1, row + i, KoDebugPrintColour::stdColours[7], line.format, static_cast<int>(m_uRacerID),
                          static_cast<double>(m_fStatusEffectTimers[line.timer].v));
     }
+    if (RacerHistory::ms_bShow && race.IsFirstRacerCameraTarget(*this))
+        m_History.OnRender();
 }
 
 void Racer::DebugAddRevengeToRacer(uint32_t racerId)

@@ -14,6 +14,7 @@
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "platform/DebugChannels.h"
+#include "racer/Character.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RacerItemServices.h"
@@ -293,6 +294,12 @@ void Racer::CreateObjects()
     m_pVehicle = new Vehicle(m_vStartingPosition, m_qStartingRotation, setup, this);
     if (m_pControl != nullptr)
         m_pVehicle->m_pControlData = &m_pControl->m_ControlData;
+    const ControlData* controls = m_pControl != nullptr ? &m_pControl->m_ControlData : nullptr;
+    if (setup->m_aRacerModelParams[1].m_uiTreeHash != 0)
+        m_pDriver = new Character(this, setup, controls);
+    for (uint32_t i = 0; i < kNumPassengers; ++i)
+        if (setup->m_aRacerModelParams[2 + i].m_uiTreeHash != kNoneHash)
+            m_apPassenger[i] = new Character(this, setup, controls);
     m_bIsTraffic = m_pVehicle->m_eMode == kAsTraffic;
     if (m_pControl != nullptr)
         m_pControl->m_RacingLineTracker.SetMaxSpeedMps(m_pVehicle->GetMaxSpeedMps());
@@ -383,6 +390,12 @@ void Racer::Cleanup(bool restart)
         SetFlag(kVisible, false);
         delete m_pVehicle;
         m_pVehicle = nullptr;
+        delete m_pDriver;
+        m_pDriver = nullptr;
+        for (Character*& passenger : m_apPassenger) {
+            delete passenger;
+            passenger = nullptr;
+        }
         if (m_pControl != nullptr) {
             const uint32_t pad = m_pControl->m_ControlData.m_uiPadNum;
             delete m_pControl;
@@ -420,20 +433,8 @@ void Racer::Cleanup(bool restart)
         m_pSetupObject = nullptr;
 
     MessageManager::DeleteMessagesFor(this);
-    m_pRevengeManager->Reset();
-    ClearGadgets(true);
-    SetHealth(m_uMaxHealth);
-    if (m_fRacerCollisionsTimeout > 0.0f)
-        EndRacerCollisionsTimeout();
-    ReleaseAttachedItems();
-    StopAllTargeting();
-    const int32_t place = RacerRaceServices::Get().GetFinalPositionForRacerId(m_uRacerID);
-    const RacerRaceServices& race = RacerRaceServices::Get();
-    if ((place < 0 || place > 2) && !race.IsExitFromPause() && !race.IsRetryFromPause())
-        SetFlag(kVisible, false);
-    m_bPoltergeist = false;
+    ResetForRaceEnd();
 }
-
 void Racer::ReleaseAttachedItems()
 {
     RacerItemServices::Get().ReleaseAttachedItems(*this);

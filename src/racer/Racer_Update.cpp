@@ -4,9 +4,12 @@
 #include <cmath>
 
 #include "engine/debug/KoDebugPrims.h"
+#include "foundation/DebugTTY.h"
+#include "platform/DebugChannels.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
+#include "racer/Character.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RacerItemServices.h"
@@ -16,6 +19,7 @@
 #include "racer/RacerToolServices.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
+#include "track/Circuit.h"
 #include "track/NavData.h"
 #include "track/RaceSwitches.h"
 #include "vehicle/BKTCarEngine.h"
@@ -60,6 +64,11 @@ void Racer::UpdateLogicWhenVisible()
 {
     if (m_eState != kRacer_Active)
         return;
+    if (m_pDriver != nullptr)
+        m_pDriver->Update();
+    for (Character* passenger : m_apPassenger)
+        if (passenger != nullptr)
+            passenger->Update();
     const RacerSetup* setup = GetRacerSetup();
     const BKTCarEngine* engine = GetVehicleEngine();
     const bool boosting = !m_bIsTraffic && engine != nullptr && engine->IsDashing();
@@ -113,6 +122,7 @@ void Racer::UpdateLogicAlways()
     if (m_eState == kRacer_Active) {
         UpdateNetworkControl();
         UpdateWeakStickyTrack();
+        UpdateRespotButtons();
         if (m_pVehicle != nullptr && m_pVehicle->m_bOnGround) {
             if ((m_uCheats & 0x1) != 0)
                 m_pVehicle->EngageLowRider();
@@ -151,6 +161,40 @@ void Racer::UpdateLogicAlways()
         m_fImpactTimeout -= GameTime::ms_fLogicTime.v;
     RecordRotationalVelocity();
     EndLogic();
+}
+
+void Racer::UpdateRespotButtons()
+{
+    if (m_pControl == nullptr)
+        return;
+    ControlData& input = m_pControl->m_ControlData;
+    if (input.IsButtonHeld(ControlData::BUTTON_RESPOT)) {
+        input.m_aButtonState[ControlData::BUTTON_RESPOT] = ControlData::BUTTON_STATE_OFF;
+        KoVector3 position, direction, up;
+        float targetSpeed = 0.0f;
+        if (Circuit::ms_bIsArena) {
+            const KoMatrix33 start = m_qStartingRotation.GetAsMatrix33();
+            DoRespot(m_vStartingPosition, start.GetRowZ(), start.GetRowY(), 0.0f);
+        } else if (m_pControl->m_RacingLineTracker.GetRespotPosition(&position, &direction, &up, &targetSpeed)) {
+            DoRespot(position, direction, up, kRespotSpeed * GameTime::ms_fLastFrameTime);
+        } else {
+            DebugTTYPrint(tty::kGame, "State_Control_Respot::ChangeSubState(RESPOT_RESPOSITION) - FAILED\n");
+        }
+    }
+    if (input.IsButtonHeld(ControlData::BUTTON_RESTART)) {
+        const Viff::NavData::NavTrackMarker* grid =
+            Viff::NavData::Navigation::s_pNavigation != nullptr
+                ? Viff::NavData::Navigation::s_pNavigation->FindGridPosition(m_iStartingGridPosition + 1)
+                : nullptr;
+        if (grid == nullptr) {
+            DebugTTYPrint(tty::kGame, "State_Control_Restart::ChangeSubState(RESTART_RESPOSITION) - FAILED\n");
+            return;
+        }
+        KoVector3 ground;
+        const KoVector3 at = FindGroundUnderMarker(*grid, nullptr, ground) ? ground : grid->m_vPos.Get();
+        ResetPosition(at, grid->m_vDir.Get(), grid->m_vUp.Get());
+        RequestReaction(Hash("Respawn"), nullptr, 0.0f);
+    }
 }
 
 void Racer::PostToSelf(MsgID id) { MessageManager::Send(id, nullptr, this, 0, 0); }

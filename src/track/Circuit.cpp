@@ -32,16 +32,6 @@ void DestroyInstances(KoRenderInstance*& first)
     }
 }
 
-VrnScriptVM::VMValue PointerValue(void* p, VrnScriptVarType type)
-{
-    VrnScriptVM::VMStackElement payload;
-    payload.SetPointer(p);
-    VrnScriptVM::HandleIncRef(payload, type);
-    VrnScriptVM::VMValue value;
-    value.Adopt(payload, type);
-    return value;
-}
-
 VrnScriptVM::VMValue UnsignedValue(uint32_t u)
 {
     VrnScriptVM::VMValue value;

@@ -30,6 +30,9 @@
 #include "racer/RacerControlBase.h"
 #include "racer/RacerGameServices.h"
 #include "racer/RacerRaceServices.h"
+#include "racer/StartLineTauntController.h"
+#include "framework/FEMessagePort.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
 #include "resources/ForestManager.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
@@ -40,6 +43,8 @@
 #include "scripthost/VMSetupManager.h"
 #include "track/Circuit.h"
 #include "track/NavData.h"
+#include "track/TrackGameServices.h"
+#include "track/TriggerManager.h"
 #include "track/TrackChunkHandlers.h"
 #include "vehicle/Vehicle.h"
 
@@ -80,14 +85,37 @@ public:
     }
 };
 
-// The race as the racers see it: eight racers, racing.
+// A test driver that holds its pedal and wheel where the test puts them.
+class HeldControl : public RacerControlBase {
+public:
+    static RacerControlBase* Create() { return new HeldControl; }
+    void SetRacer(Racer* racer) override
+    {
+        RacerControlBase::SetRacer(racer);
+        m_eControlType = kControlType_Ai;
+    }
+};
+
+// The race as the racers see it: eight racers, racing, and who finished.
 class GridRace : public RacerRaceServices {
 public:
     Racer* GetRacer(uint32_t index) const override { return index < racers.size() ? racers[index] : nullptr; }
     uint32_t GetNumActiveRacers() const override { return static_cast<uint32_t>(racers.size()); }
     int32_t GetGameType() const override { return 1; }
     bool IsRacing() const override { return true; }
+    Racer* GetFinisherRacer(uint32_t place) const override
+    {
+        return place < finishers.size() ? finishers[place] : nullptr;
+    }
     std::vector<Racer*> racers;
+    std::vector<Racer*> finishers;
+};
+
+// The track's triggers, which the circuit builds from its logic data.
+class HarbourTriggers : public TrackGameServices {
+public:
+    TriggerManager* GetTriggerManager() override { return &triggers; }
+    TriggerManager triggers;
 };
 
 // What a run leaves to compare.
@@ -160,6 +188,32 @@ protected:
         g_activeTTYOutputTypes = m_savedTTY;
     }
 
+    // One logic step in the race's order.
+    static void Step(Circuit& circuit, EmCollisionWorld& world, const std::vector<std::unique_ptr<Racer>>& racers)
+    {
+        const int32_t volumes[1] = {-1};
+        ++GameTime::ms_uiFrameCount;
+        ++GameTime::ms_uiLogicFrameCount;
+        MessageManager::Update();
+        for (auto& r : racers)
+            r->Think();
+        circuit.UpdateLogicAlways();
+        for (auto& r : racers) {
+            r->UpdateLogicWhenVisible();
+            r->UpdateLogicAlways();
+        }
+        circuit.DoPhysicsUpdate();
+        for (auto& r : racers)
+            r->DoPhysicsUpdate();
+        world.Update();
+        BKTPhysics::SolveConstraints(&world.GetResults());
+        circuit.PostPhysicsUpdate(1, volumes);
+        for (auto& r : racers) {
+            r->PostPhysicsUpdate(1, volumes);
+            r->CheckVisibility(1, volumes);
+        }
+    }
+
     // Eight racers, Blaze and Marla by turns, on grid positions 1 to 8,
     // stepped in the race's order until each has done `laps` laps (or two
     // minutes a lap have gone).
@@ -178,54 +232,15 @@ protected:
             const Navigation& nav = *Navigation::s_pNavigation;
             std::vector<std::unique_ptr<Racer>> racers;
             for (uint32_t i = 0; i < kRacers; ++i) {
-                auto* racer = new Racer;
-                racers.emplace_back(racer);
-                racer->m_uRacerID = i;
-                racer->m_iStartingGridPosition = static_cast<uint8_t>(i);
-                racer->Configure(m_setups[i % 2], STATE_Control_StartingGridAI, 0xFFFFFFFFu, i, STATE_Control_AIRacing, 0);
                 const NavTrackMarker* grid = nav.FindGridPosition(static_cast<int>(i) + 1);
                 EXPECT_NE(grid, nullptr);
-                const KoVector3 up = grid->m_vUp.Get(), dir = grid->m_vDir.Get();
-                KoQuaternion rotation;
-                rotation.SetTo(KoMatrix33(up.CrossProduct(dir), up, dir));
-                racer->SetStartingPos(grid->m_vPos.Get(), rotation);
-                racer->Setup(false);
-                racer->m_eState = RacerBody::kRacer_Active;
-                racer->SetControlState(RacerBody::kControls_Race);
-                // The driver's animation leaving the race idle for movement
-                // starts the engine.
-                AnimStateChanged moving;
-                moving.m_uFlags = AnimStateChanged::kEnded;
-                moving.m_uFromState = Racer::kStateRaceIdle;
-                moving.m_uToState = Racer::kStateMovement;
-                racer->AnimStateChange(&moving);
-                m_race.racers.push_back(racer);
+                Place(racers, i, grid->m_vPos.Get(), grid->m_vDir.Get(), grid->m_vUp.Get());
             }
             std::array<uint32_t, kRacers> checkpoint;
             checkpoint.fill(circuit->m_uNumCheckpoints); // not placed yet
-            const int32_t volumes[1] = {-1};
             constexpr int kSettled = 100;
             for (int step = 0; step < laps * 120 * 50; ++step) {
-                ++GameTime::ms_uiFrameCount;
-                ++GameTime::ms_uiLogicFrameCount;
-                MessageManager::Update();
-                for (auto& r : racers)
-                    r->Think();
-                circuit->UpdateLogicAlways();
-                for (auto& r : racers) {
-                    r->UpdateLogicWhenVisible();
-                    r->UpdateLogicAlways();
-                }
-                circuit->DoPhysicsUpdate();
-                for (auto& r : racers)
-                    r->DoPhysicsUpdate();
-                world.Update();
-                BKTPhysics::SolveConstraints(&world.GetResults());
-                circuit->PostPhysicsUpdate(1, volumes);
-                for (auto& r : racers) {
-                    r->PostPhysicsUpdate(1, volumes);
-                    r->CheckVisibility(1, volumes);
-                }
+                Step(*circuit, world, racers);
 
                 std::array<KoVector3, kRacers>& at = run.positions.emplace_back();
                 bool done = true;
@@ -251,6 +266,33 @@ protected:
         }
         g_pCollisionWorld = nullptr;
         return run;
+    }
+
+    // Racer `id` (Blaze for even ids, Marla for odd) on grid position id + 1
+    // at `position`, facing `dir`, active and racing.
+    Racer* Place(std::vector<std::unique_ptr<Racer>>& racers, uint32_t id, const KoVector3& position,
+                 const KoVector3& dir, const KoVector3& up = KoVector3(0.0f, 1.0f, 0.0f))
+    {
+        auto* racer = new Racer;
+        racers.emplace_back(racer);
+        racer->m_uRacerID = id;
+        racer->m_iStartingGridPosition = static_cast<uint8_t>(id);
+        racer->Configure(m_setups[id % 2], STATE_Control_StartingGridAI, 0xFFFFFFFFu, id, STATE_Control_AIRacing, 0);
+        KoQuaternion rotation;
+        rotation.SetTo(KoMatrix33(up.CrossProduct(dir), up, dir));
+        racer->SetStartingPos(position, rotation);
+        racer->Setup(false);
+        racer->m_eState = RacerBody::kRacer_Active;
+        racer->SetControlState(RacerBody::kControls_Race);
+        // The driver's animation leaving the race idle for movement starts
+        // the engine.
+        AnimStateChanged moving;
+        moving.m_uFlags = AnimStateChanged::kEnded;
+        moving.m_uFromState = Racer::kStateRaceIdle;
+        moving.m_uToState = Racer::kStateMovement;
+        racer->AnimStateChange(&moving);
+        m_race.racers.push_back(racer);
+        return racer;
     }
 
     static constexpr const char* kFiles[] = {"Tracks/harbour.zif", "Racers/blaze.vif", "Racers/marla.vif"};
@@ -308,6 +350,173 @@ TEST_F(HarbourRace, EightRacersLapThreeTimesTheSameWayTwice)
     for (size_t step = 0; step < run.positions.size(); ++step)
         for (uint32_t i = 0; i < kRacers; ++i)
             ASSERT_EQ(again.positions[step][i], run.positions[step][i]) << "step " << step << ", racer " << i;
+}
+
+// Two racers on the harbour: one driven off the side of the bridge falls
+// into the water, asks for a respot, and (its controller pressing the
+// respot button as the controller's respot state does) is back on the road
+// by the racing line within two seconds of leaving it; the other, driven
+// into the first one's side, shunts it; at the end the results go to the
+// front end and the two finishers stand on podium places 1 and 2.
+TEST_F(HarbourRace, TwoRacersFallInBumpAndTakeThePodium)
+{
+    HarbourTriggers track;
+    TrackGameServices::Set(&track);
+    RacerControlBase::SetCreator(HeldControl::Create);
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        ASSERT_TRUE(circuit->IsSetupValid());
+        ASSERT_NE(track.triggers.GetFirstTrigger(), nullptr) << "the water plane";
+        std::vector<std::unique_ptr<Racer>> racers;
+        // On the top of the bridge, facing north: straight off its side.
+        Racer& diver = *Place(racers, 0, KoVector3(0.0f, 4.5f, 60.0f), KoVector3(0.0f, 0.0f, 1.0f));
+        Racer& rammer = *Place(racers, 1, KoVector3(-60.0f, 0.5f, -68.0f), KoVector3(0.0f, 0.0f, 1.0f));
+        diver.m_pControl->m_ControlData.m_pkfAccelerator.m_Data = 1.0f;
+
+        // Steps the race, pressing the diver's respot button whenever a
+        // respot is due for it, as its controller's respot state does;
+        // stops after `steps` or once `done` holds.
+        int respotAsks = 0;
+        auto run = [&](int steps, auto done) {
+            for (int step = 0; step < steps; ++step) {
+                for (const Message* m = MessageManager::s_pQueue; m != nullptr; m = m->m_pNext)
+                    if (m->m_eType == MSG_RESPOT && m->m_pTo == &diver &&
+                        m->m_uiDeliveryFrame <= GameTime::ms_uiLogicFrameCount) {
+                        ++respotAsks;
+                        diver.m_pControl->m_ControlData.m_aButtonState[ControlData::BUTTON_RESPOT] =
+                            ControlData::BUTTON_STATE_PRESSED;
+                    }
+                Step(*circuit, world, racers);
+                if (done())
+                    return step;
+            }
+            return -1;
+        };
+        auto onBridge = [&] { return std::fabs(diver.m_vPosition.z - 60.0f) < 5.0f && diver.m_vPosition.y > 0.5f; };
+        auto byTheLine = [&] {
+            const NavRacingLineLocation* on = diver.m_pControl->m_RacingLineTracker.GetBestValidLocation();
+            return on != nullptr && (on->m_vWorldPos - diver.m_vPosition).GetLength().v < 6.0f;
+        };
+        auto settle = [&] {
+            diver.m_pControl->m_ControlData.m_pkfAccelerator.m_Data = 0.0f;
+            diver.ResetCar();
+            run(50, [] { return false; });
+        };
+
+        const int offTheRoad = run(200, [&] { return std::fabs(diver.m_vPosition.z - 60.0f) > 5.5f; });
+        ASSERT_GE(offTheRoad, 0) << "drove off the bridge";
+        const int back = run(100, onBridge);
+        EXPECT_GE(back, 0) << "back on the bridge within two seconds";
+        EXPECT_EQ(respotAsks, 1) << "the water's edge asked once";
+        EXPECT_TRUE(byTheLine());
+        settle();
+        EXPECT_EQ(diver.m_pVehicle->m_uNumWheelsOnGround, 4u) << "back on its wheels";
+
+        // Beyond the water's edge the kart falls through the water plane.
+        diver.ResetPosition(KoVector3(0.0f, 1.0f, 76.0f), KoVector3(0.0f, 0.0f, 1.0f), KoVector3(0.0f, 1.0f, 0.0f));
+        EXPECT_GE(run(100, onBridge), 0) << "back from the water within two seconds";
+        EXPECT_EQ(respotAsks, 2);
+        EXPECT_TRUE(byTheLine());
+        settle();
+
+        // On the south quay, the second racer at 30 m/s into the first one's
+        // side: the one hit is shunted.
+        diver.ResetPosition(KoVector3(40.0f, 0.5f, -60.0f), KoVector3(1.0f, 0.0f, 0.0f), KoVector3(0.0f, 1.0f, 0.0f));
+        settle();
+        rammer.ResetPosition(KoVector3(40.0f, 0.5f, -66.0f), KoVector3(0.0f, 0.0f, 1.0f), KoVector3(0.0f, 1.0f, 0.0f));
+        rammer.m_vLinearVelocity = KoVector3(0.0f, 0.0f, 30.0f);
+        bool shunted = false;
+        for (int step = 0; step < 50 && !shunted; ++step) {
+            Step(*circuit, world, racers);
+            shunted = diver.m_eCollisionType == RacerBody::kShunt && diver.m_fCollisionTimer > 0.0f &&
+                      diver.m_eShuntCollSeverity >= Racer::kShuntCollSeverity_Med;
+        }
+        EXPECT_TRUE(shunted);
+        EXPECT_TRUE(diver.m_pLastRacerHitForAchievement == &rammer || rammer.m_pLastRacerHitForAchievement == &diver);
+
+        // The race is over: the front end hears of the result and the two
+        // finishers stand on their podium places; place 3 stays empty.
+        struct Post {
+            uint32_t message, view, result;
+        };
+        static std::vector<Post> posts;
+        posts.clear();
+        FEMessagePort::Connect([](uint32_t, uint32_t, uint32_t message, const VrnScriptVM::VMValue& value) {
+            const VrnScriptVM::VMValue* view = VrnScriptVMArrayTypeHandler::Get(value, 0);
+            const VrnScriptVM::VMValue* result = VrnScriptVMArrayTypeHandler::Get(value, 1);
+            posts.push_back({message, view != nullptr ? view->m_data.valu : 99u, result != nullptr ? result->m_data.valu : 0u});
+            return true;
+        });
+        SendResultsStartMessage(0, diver.m_uRacerID);
+        FEMessagePort::Disconnect();
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].message, Hash("RESULTS_START"));
+        EXPECT_EQ(posts[0].view, 0u);
+        EXPECT_EQ(posts[0].result, Hash("FINISH"));
+
+        m_race.finishers = {&rammer, &diver};
+        StartLineTauntController& podium = *StartLineTauntController::GetInstance();
+        podium.InitPodium();
+        const Navigation& nav = *Navigation::s_pNavigation;
+        for (uint32_t place = 1; place <= 2; ++place) {
+            SCOPED_TRACE(place);
+            const NavTrackMarker* marker = nav.FindTrackMarker(NavTrackMarker::PODIUM, static_cast<int>(place));
+            ASSERT_NE(marker, nullptr);
+            Racer& r = *m_race.finishers[place - 1];
+            EXPECT_EQ(podium.PodiumRacers[place - 1].lpRacer, &r);
+            const KoVector3 at = marker->m_vPos.Get();
+            EXPECT_NEAR(r.m_vPosition.x, at.x, 1e-3f);
+            EXPECT_NEAR(r.m_vPosition.z, at.z, 1e-3f);
+            EXPECT_NEAR(r.m_vPosition.y, at.y + 0.125f, 0.05f) << "on the ground under the marker";
+            EXPECT_EQ(r.m_vLinearVelocity, KoVector3(0.0f, 0.0f, 0.0f));
+        }
+        EXPECT_EQ(podium.PodiumRacers[2].lpRacer, nullptr);
+        EXPECT_TRUE(podium.UpdatePodium());
+        StartLineTauntController::CleanupInstance();
+
+        m_race.racers.clear();
+        m_race.finishers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
+    TrackGameServices::Set(nullptr);
+}
+
+// On a track without podium markers the finishers stand on the grid
+// markers of their places.
+TEST_F(HarbourRace, WithoutPodiumMarkersTheGridServes)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        const Navigation& nav = *Navigation::s_pNavigation;
+        for (uint32_t i = 0; i < nav.m_uiTrackMarkers; ++i)
+            if (NavTrackMarker& m = nav.m_aTrackMarkers.get()[i]; m.m_eType == NavTrackMarker::PODIUM)
+                m.m_eType = NavTrackMarker::NOT_SET;
+        std::vector<std::unique_ptr<Racer>> racers;
+        Racer& racer = *Place(racers, 0, KoVector3(0.0f, 0.5f, 0.0f), KoVector3(1.0f, 0.0f, 0.0f));
+        StartLineTauntController::GetInstance()->AssignPodiumSlot(&racer, 3);
+        const NavTrackMarker* grid = nav.FindTrackMarker(NavTrackMarker::GRIDPOSITION, 3);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_NEAR(racer.m_vPosition.x, grid->m_vPos.Get().x, 1e-3f);
+        EXPECT_NEAR(racer.m_vPosition.z, grid->m_vPos.Get().z, 1e-3f);
+        EXPECT_EQ(StartLineTauntController::GetInstance()->PodiumRacers[2].lpRacer, &racer);
+        StartLineTauntController::CleanupInstance();
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
 }
 
 } // namespace
