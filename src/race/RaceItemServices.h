@@ -35,6 +35,9 @@ public:
     virtual void BuildGadgetWeightings(uint32_t) {}
     virtual void FreeGadgetWeightings() {}
 
+    // Seeds the items' set-up random generator.
+    virtual void SeedSetupRandom(uint32_t) {}
+
     // --- the race's steps -----------------------------------------------------------
     virtual void UpdateLogic() {}
     virtual void DoPhysicsUpdate() {}

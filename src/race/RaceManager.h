@@ -211,6 +211,8 @@ public:
     int32_t GetGridSlot(uint32_t slot) const { return m_iGridSlots[slot]; }
     bool IsRaceInProgress() const { return m_bRaceInProgress; }
     bool IsRenderingEnabled() const { return m_bRenderingEnabled; }
+    // PrepareForRendering found the race initialised this frame.
+    bool IsRenderThisFrame() const { return m_bRenderThisFrame; }
     bool IsCarViewerActive() const { return m_bCarViewerActive; }
     bool IsApprovalViewerActive() const { return m_bApprovalViewerActive; }
     bool IsVideoCaptureMode() const { return m_bVideoCaptureMode; }
@@ -219,6 +221,7 @@ public:
     void SetCarViewerActive(bool active) { m_bCarViewerActive = active; }
     void SetApprovalViewerActive(bool active) { m_bApprovalViewerActive = active; }
     void SetDisableCommentary(bool disable) { m_bDisableCommentary = disable; }
+    bool IsCommentaryDisabled() const { return m_bDisableCommentary; }
 
     static RaceManager* s_pInstance;
     static inline uint32_t ms_uNumLocalHumans = 1;
@@ -301,6 +304,7 @@ private:
     uint32_t m_uNumActiveTraffic = 0;
     bool m_bRaceInProgress = false;
     bool m_bRenderingEnabled = false;
+    bool m_bRenderThisFrame = false;
     bool m_bCarViewerActive = false;
     bool m_bApprovalViewerActive = false;
     bool m_bVideoCaptureMode = false;

@@ -3,27 +3,71 @@
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
 #include "control/AIProfileManager.h"
+#include "engine/effects/KoRaceHooks.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
+#include "racer/RevengeManagerBase.h"
+#include "resources/RacerSetup.h"
+
+namespace {
+
+// What the shadow maps need of active racer `index`. The racers' models
+// come with their render component; until then a racer casts no shadow.
+bool GetShadowCaster(uint32_t index, KoRaceShadowCaster* caster)
+{
+    const RaceManager* manager = RaceManager::s_pInstance;
+    const Racer* racer = manager != nullptr && index < manager->GetNumActiveRacers() ? manager->GetRacer(index) : nullptr;
+    if (racer == nullptr || caster == nullptr)
+        return false;
+    *caster = KoRaceShadowCaster();
+    caster->visibleOrForced = racer->m_visibleThisFrame != 0 || racer->m_bForcePassVisibilityTest;
+    caster->bodyVisible = racer->GetFlag(CollidableBody::kVisible);
+    caster->active = racer->m_eState >= RacerBody::kRacer_Active;
+    const eRevengeMode_t mode =
+        racer->m_pRevengeManager != nullptr ? racer->m_pRevengeManager->m_eRevengeMode : kRevengeOff;
+    caster->revengeMode = mode == kRevengeCutscene || mode == kRevengePlaying || mode == kRevengeEnding;
+    if (const RacerSetup* setup = racer->GetRacerSetup(); setup != nullptr)
+        caster->shadowRadius = setup->m_fShadowRadius;
+    return true;
+}
+
+KoRaceHooks MakeRaceHooks()
+{
+    KoRaceHooks hooks;
+    hooks.renderThisFrame = [] { return RaceManager::s_pInstance != nullptr && RaceManager::s_pInstance->IsRenderThisFrame(); };
+    hooks.raceInitialised = [] { return RaceManager::s_pInstance != nullptr && RaceManager::s_pInstance->IsRaceInitialised(); };
+    hooks.numActiveRacers = [] {
+        return RaceManager::s_pInstance != nullptr ? RaceManager::s_pInstance->GetNumActiveRacers() : 0u;
+    };
+    hooks.getShadowCaster = GetShadowCaster;
+    hooks.hideCircuit = [] { return RaceManager::g_bHideCircuit; };
+    return hooks;
+}
+
+} // namespace
 
 void RaceManagerServices::Install()
 {
+    SetRaceHooks(MakeRaceHooks());
     RaceHandlerServices::Set(this);
     RacerRaceServices::Set(this);
     TrackGameServices::Set(this);
     ControlGameServices::Set(&m_control);
     CameraGameServices::Set(&m_camera);
+    SetAudioGameState(&m_audio);
 }
 
 void RaceManagerServices::Remove()
 {
+    SetRaceHooks({});
     RaceHandlerServices::Set(nullptr);
     RacerRaceServices::Set(nullptr);
     TrackGameServices::Set(nullptr);
     ControlGameServices::Set(nullptr);
     CameraGameServices::Set(nullptr);
+    SetAudioGameState(nullptr);
 }
 
 Racer* RaceManagerServices::GetRacer(uint32_t id) { return m_manager.GetRacer(id); }

@@ -3,6 +3,7 @@
 #include "camera/CameraGameServices.h"
 #include "control/ControlGameServices.h"
 #include "race/RaceHandlerServices.h"
+#include "race/RaceManagerAudioState.h"
 #include "racer/RacerRaceServices.h"
 #include "track/TrackGameServices.h"
 
@@ -57,7 +58,7 @@ private:
 // until the subsystem that owns it lands.
 class RaceManagerServices final : public RaceHandlerServices, public RacerRaceServices, public TrackGameServices {
 public:
-    explicit RaceManagerServices(RaceManager& manager) : m_manager(manager), m_control(manager), m_camera(manager) {}
+    explicit RaceManagerServices(RaceManager& manager) : m_manager(manager), m_control(manager), m_camera(manager), m_audio(manager) {}
     RaceManagerServices(const RaceManagerServices&) = delete;
     RaceManagerServices& operator=(const RaceManagerServices&) = delete;
 
@@ -116,4 +117,5 @@ private:
     RaceManager& m_manager;
     RaceManagerControlServices m_control;
     RaceManagerCameraServices m_camera;
+    RaceManagerAudioState m_audio;
 };

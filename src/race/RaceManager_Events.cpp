@@ -50,7 +50,10 @@ void RaceManager::InitObjectManager()
     if (m_pObjectManager == nullptr)
         return;
     m_pObjectManager->Init(static_cast<int>(RandGame.getRandMT_uint32_t()));
-    m_randNetGrid.SetSeed(static_cast<int>(RandGame.getRandMT_uint32_t()));
+    RaceItemServices::Get().SeedSetupRandom(RandGame.getRandMT_uint32_t());
+    // The online grid order's seed: drawn offline too, so that the game's
+    // later draws are the same whichever kind of race it is.
+    RandGame.getRandMT_uint32_t();
 }
 
 void RaceManager::ResetObjectManager()
