@@ -35,7 +35,7 @@ RaceManager* RaceManager::s_pInstance = nullptr;
 
 namespace {
 
-// Debug channels of the race manager's set-up lines.
+// The tournament channel: racers taken from later selection.
 constexpr uint32_t kTournamentChannel = 0x100;
 
 // The special-move warning sound.
@@ -167,6 +167,7 @@ bool RaceManager::AddCircuit(const char* trackName)
         track->m_uExtraInfoFlag |= kExtraInfo_MissionTrack;
     SetupManager::RequestItemSetupLoad(Hash("GenericTrackObject"));
     m_pCircuit->Configure(track);
+    m_EditorFile.SetFileName(trackName);
 
     std::snprintf(m_sTrackName, sizeof m_sTrackName, "%s", trackName);
     for (char& c : m_sTrackName)

@@ -7,6 +7,7 @@
 #include "framework/ScriptObject.h"
 #include "framework/determinism/Determinism.h"
 #include "race/RaceTypes.h"
+#include "track/EditorFile.h"
 #include "track/RaceSwitches.h"
 #include "vehicle/RacerBody.h"
 
@@ -203,6 +204,8 @@ public:
     BKTObjectFactory* GetObjectFactory() const { return m_pObjectFactory.get(); }
     BKTRenderCommandManager* GetRenderCommandManager() const { return m_pRenderCommandManager.get(); }
     CollisionEventManager* GetCollisionEventManager() const { return m_pCollisionEventManager.get(); }
+    // The track's editor file, named after the track AddCircuit chose.
+    EditorFile& GetEditorFile() { return m_EditorFile; }
     uint32_t GetNumActiveRacers() const { return m_uNumActiveRacers; }
     uint32_t GetNumHumanRacers() const { return m_uNumHumanRacers; }
     uint32_t GetNumActiveGhosts() const { return m_uNumActiveGhosts; }
@@ -327,5 +330,6 @@ private:
     std::unique_ptr<DeterministicEventFactory> m_pEventFactory;
     std::unique_ptr<DeterministicEventManager> m_pEventManager;
     bool m_bDisableCommentary = false;
+    EditorFile m_EditorFile;
     char m_sTrackName[kTrackNameSize] = {};
 };

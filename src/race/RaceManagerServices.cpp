@@ -4,6 +4,7 @@
 #include "camera/KoCameraManager.h"
 #include "control/AIProfileManager.h"
 #include "engine/effects/KoRaceHooks.h"
+#include "race/BKTHost.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RacerInfo.h"
@@ -53,7 +54,7 @@ void RaceManagerServices::Install()
     SetRaceHooks(MakeRaceHooks());
     RaceHandlerServices::Set(this);
     RacerRaceServices::Set(this);
-    TrackGameServices::Set(this);
+    TrackGameServices::Set(&m_track);
     ControlGameServices::Set(&m_control);
     CameraGameServices::Set(&m_camera);
     SetAudioGameState(&m_audio);
@@ -164,9 +165,32 @@ uint32_t RaceManagerServices::GetNumPlayers() const { return BKTCameraManager::m
 
 int32_t RaceManagerServices::GetCurrentView() const { return static_cast<int32_t>(KoCameraManager::ms_CurrentView); }
 
-TriggerManager* RaceManagerServices::GetTriggerManager() { return m_manager.GetTriggerManager(); }
+uint32_t RaceManagerServices::GetNumLaps() const { return RaceHandler::GetNumLaps(); }
 
-bool RaceManagerServices::GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const
+bool RaceManagerServices::GetFinishReason(uint32_t place, uint32_t& reason) const
+{
+    if (place >= RaceHandler::GetNumFinishers())
+        return false;
+    reason = RaceHandler::GetFinisher(static_cast<int32_t>(place))->reason;
+    return true;
+}
+
+Racer* RaceManagerServices::GetFinisherRacer(uint32_t place) const
+{
+    if (place >= RaceHandler::GetNumFinishers())
+        return nullptr;
+    return m_manager.GetRacer(RaceHandler::GetFinisher(static_cast<int32_t>(place))->racer_id);
+}
+
+void RaceManagerServices::AddHeatGuageValue(uint32_t id, float value)
+{
+    if (BKTHost::s_pInstance != nullptr)
+        BKTHost::s_pInstance->AddHeatGuageValue(id, value);
+}
+
+TriggerManager* RaceManagerTrackServices::GetTriggerManager() { return m_manager.GetTriggerManager(); }
+
+bool RaceManagerTrackServices::GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const
 {
     const AIProfile_Levels* level = AIProfileManager::Find(AIProfileManager::ms_pLevels, trackNameHash);
     if (level == nullptr || !level->m_bUseGravitySettings)
@@ -176,7 +200,7 @@ bool RaceManagerServices::GetLevelGravity(uint32_t trackNameHash, float& gravity
     return true;
 }
 
-bool RaceManagerServices::GetFirstLocalRacerPosition(KoVector3& position) const
+bool RaceManagerTrackServices::GetFirstLocalRacerPosition(KoVector3& position) const
 {
     for (uint32_t id = 0; id < m_manager.GetNumActiveRacers(); ++id) {
         Racer* racer = m_manager.GetRacer(id);
@@ -231,6 +255,19 @@ Racer* RaceManagerControlServices::GetLast(ControlType_t type, float* distance) 
 {
     return m_manager.GetLast(type, distance);
 }
+
+// --- the circuit -----------------------------------------------------------------------
+
+uint32_t RaceManagerTrackServices::GetGameType() const
+{
+    return m_manager.IsRaceInProgress() ? RaceHandler::GetGameType() : 0u;
+}
+
+bool RaceManagerTrackServices::IsRacing() const { return RaceHandler::GetIsRacing(); }
+
+uint32_t RaceManagerTrackServices::GetNumFinishers() const { return RaceHandler::GetNumFinishers(); }
+
+uint32_t RaceManagerTrackServices::GetNumActiveRacers() const { return m_manager.GetNumActiveRacers(); }
 
 // --- the cameras ---------------------------------------------------------------------
 

@@ -9,6 +9,25 @@
 
 class RaceManager;
 
+// The race's answers to the circuit and its track events.
+class RaceManagerTrackServices final : public TrackGameServices {
+public:
+    explicit RaceManagerTrackServices(RaceManager& manager) : m_manager(manager) {}
+    RaceManagerTrackServices(const RaceManagerTrackServices&) = delete;
+    RaceManagerTrackServices& operator=(const RaceManagerTrackServices&) = delete;
+
+    TriggerManager* GetTriggerManager() override;
+    bool GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const override;
+    bool GetFirstLocalRacerPosition(KoVector3& position) const override;
+    uint32_t GetGameType() const override;
+    bool IsRacing() const override;
+    uint32_t GetNumFinishers() const override;
+    uint32_t GetNumActiveRacers() const override;
+
+private:
+    RaceManager& m_manager;
+};
+
 // The race's answers to the control states.
 class RaceManagerControlServices final : public ControlGameServices {
 public:
@@ -56,9 +75,12 @@ private:
 // the race, and the circuit's. The manager installs these for as long as
 // it exists; what is not answered here keeps its seam's neutral answer
 // until the subsystem that owns it lands.
-class RaceManagerServices final : public RaceHandlerServices, public RacerRaceServices, public TrackGameServices {
+class RaceManagerServices final : public RaceHandlerServices, public RacerRaceServices {
 public:
-    explicit RaceManagerServices(RaceManager& manager) : m_manager(manager), m_control(manager), m_camera(manager), m_audio(manager) {}
+    explicit RaceManagerServices(RaceManager& manager)
+        : m_manager(manager), m_control(manager), m_track(manager), m_camera(manager), m_audio(manager)
+    {
+    }
     RaceManagerServices(const RaceManagerServices&) = delete;
     RaceManagerServices& operator=(const RaceManagerServices&) = delete;
 
@@ -108,14 +130,15 @@ public:
     uint32_t GetNumPlayers() const override;
     int32_t GetCurrentView() const override;
 
-    // --- the circuit ----------------------------------------------------------------
-    TriggerManager* GetTriggerManager() override;
-    bool GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const override;
-    bool GetFirstLocalRacerPosition(KoVector3& position) const override;
+    uint32_t GetNumLaps() const override;
+    bool GetFinishReason(uint32_t place, uint32_t& reason) const override;
+    Racer* GetFinisherRacer(uint32_t place) const override;
+    void AddHeatGuageValue(uint32_t id, float value) override;
 
 private:
     RaceManager& m_manager;
     RaceManagerControlServices m_control;
+    RaceManagerTrackServices m_track;
     RaceManagerCameraServices m_camera;
     RaceManagerAudioState m_audio;
 };

@@ -140,6 +140,7 @@ void RaceManager::SetupRace(bool restart)
             RaceHandler::SetNumLaps(99);
         }
     }
+    m_EditorFile.SetupData();
 }
 
 void RaceManager::SortGrid(uint8_t sort)
@@ -328,7 +329,7 @@ void RaceManager::RespawnTraffic()
             position = hit.m_vContactPoint;
         car.m_eState = RacerBody::kRacer_Active;
         car.SetIsActive(true);
-        car.SetStartingPos(position, Facing(spawn->m_vDir.Get(), spawn->m_vUp.Get()));
+        car.DoRespot(position, spawn->m_vDir.Get(), spawn->m_vUp.Get(), 0.0f);
     }
 }
 
@@ -363,6 +364,10 @@ void RaceManager::ChangeControlState(RacerBody::RacerControlsState_t state, uint
 
 void RaceManager::RsetRacersForRaceEnd()
 {
+    for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot)
+        m_aRacer[slot].ResetForRaceEnd();
+    for (uint32_t i = 0; i < m_uNumActiveTraffic; ++i)
+        m_aTraffic[i].ResetForRaceEnd();
     RaceItemServices::Get().SetActivationAll(false, true, false);
 }
 

@@ -2,6 +2,7 @@
 
 #include "scripthost/VMApplication.h"
 #include "scripthost/VMAudioScript.h"
+#include "scripthost/VMCircuit.h"
 #include "scripthost/VMDebugPrint.h"
 #include "scripthost/VMDirectory.h"
 #include "scripthost/VMFrontend.h"
@@ -27,4 +28,5 @@ void InstallScriptHostNatives()
     InstallSettingsNatives();
     InstallRandomNatives();
     InstallAudioScriptNatives();
+    InstallCircuitNatives();
 }

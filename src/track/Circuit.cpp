@@ -102,6 +102,7 @@ void Circuit::Setup(bool restart)
         FixupAudio_Circuit();
     SetupPostProcessPresets();
     SetupGravity();
+    SetupTrackEventSchedule();
 }
 
 void Circuit::Cleanup(bool bRestart)
@@ -111,6 +112,7 @@ void Circuit::Cleanup(bool bRestart)
         CallScriptFunction(Hash("CleanupTrack"), this, VM::gCircuitPointerType.type);
         KillScript(setup->m_uBehaviourScriptNameHash);
     }
+    ClearTrackEvents();
     if (bRestart)
         return;
     ReleaseAudio();
@@ -139,6 +141,7 @@ void Circuit::UpdateLogicAlways()
     UpdateScriptVM();
     Navigation::Update();
     UpdateAudio();
+    UpdateTrackEvents();
     EndLogic();
 }
 

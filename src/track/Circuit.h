@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "collision/CollidableBody.h"
 #include "collision/EmCollShapeMesh.h"
@@ -8,8 +9,11 @@
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoVector3.h"
 #include "track/CircuitAudio.h"
+#include "track/TrackEvent.h"
 
+class Item;
 class KoRenderInstance;
+class Worksheet;
 class TrackSetup;
 class XoAL2_CrowdManager;
 struct CollisionHeader;
@@ -80,6 +84,34 @@ public:
     // The playing zone's sound, or null.
     XoAL2_Noise* GetActiveAmbience() const;
 
+    // Track events (Circuit_TrackEvents.cpp). Each does nothing unless the
+    // race has track events (RaceSwitches::g_bTrackEvents_Available), but
+    // ClearTrackEvents always frees them.
+    //
+    // A new array of `count` events in their idle state, replacing any.
+    void AddTrackEvents(uint32_t count);
+    // The events of the track's worksheet of the "TrackEvents" table: one
+    // per column, each row an attribute (its cell as its type gives it: a
+    // float, an integer, or a string's name hash).
+    void AddTrackEventsFromTable(const Worksheet& sheet);
+    void RefreshTrackEvents();
+    void ClearTrackEvents();
+    // The event at `index`; null without one.
+    TrackEvent* GetTrackEvent(uint32_t index) const;
+    // A trigger or a racer reports that racer `racerId` reached an event's
+    // start (or end): the current event is triggered when the schedule is
+    // active and the racer may. The third flag has no effect.
+    void TriggerTrackEvents(bool bIsStartTrigger, uint32_t racerId, bool unused);
+    // The HUD's intro has ended: applies the current event's pending trigger.
+    void PostTriggerCurrentRandomTrackEvent();
+    // Gives the showtime pickup back its own gadget and forgets it.
+    void ResetShowtimeGadgetPickup();
+    // An event ended: the countdown to the next one restarts by the trigger
+    // mode, and a new current event is drawn.
+    void ScheduleNextTrackEvent();
+    uint32_t GetCurrentTrackEventID() const { return m_uCurrentRandomTrackEventID; }
+    bool AreTrackEventsActive() const { return m_bTrackEventsActive; }
+
     // The script and collision interface.
     VrnScriptVM::VMValue GetInfo(VrnScriptVM_IndexFunctionArgs* args) override;
     int32_t PerformAction(VrnScriptVM_IndexFunctionArgs*) override { return 0; }
@@ -111,6 +143,15 @@ public:
     KoRenderInstance* m_pSkidMarkLightInstances = nullptr; // owned chain
     Viff::NavData::Navigation* m_pNavigation = nullptr;
 
+    // The track events' schedule.
+    std::unique_ptr<TrackEvent[]> m_pTrackEventArray;
+    uint32_t m_uTrackEventTotal = 0;
+    bool m_bTrackEventsActive = false;      // the current event may be triggered
+    uint32_t m_uTriggeredOnLapNum = 0;      // lap of the last start in lap-plane mode
+    uint32_t m_uCurrentRandomTrackEventID = 0;
+    float m_fTrackEventPreActivationCountdown = 0.0f; // seconds
+    Item* m_pShowtimeGadgetPickup = nullptr; // not owned
+
     static bool m_bRenderGeometry;
     static bool ms_bIsArena;
     static bool m_bRenderReflection;
@@ -128,6 +169,11 @@ private:
     void CreateIndependentCollisionNode(EmCollShapeMesh* mesh, EmCollShapeMesh::OctreeNode* node, const Aabb& box);
     // Circuit_Checkpoints.cpp.
     void CreateCheckpoints(uint32_t unused);
+    // Circuit_TrackEvents.cpp: the schedule's set-up and its logic step.
+    void SetupTrackEventSchedule();
+    void UpdateTrackEvents();
+    void StartTrackEvents();
+    void DrawCurrentTrackEvent();
     // Circuit_Presets.cpp.
     void SetupPostProcessPresets();
     void SetupGravity();

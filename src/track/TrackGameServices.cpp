@@ -57,3 +57,56 @@ bool TrackGameServices::GetFirstLocalRacerPosition(KoVector3&) const
 void TrackGameServices::StopLevelMusic() {}
 
 void TrackGameServices::StopCrowdNoise() {}
+
+uint32_t TrackGameServices::GetGameType() const
+{
+    return 0;
+}
+
+bool TrackGameServices::SetTrackCameraEdit(uint32_t, const TrackCameraEdit&)
+{
+    return false;
+}
+
+void TrackGameServices::AddTrackCamera(const char*, const TrackCameraEdit&) {}
+
+bool TrackGameServices::IsRacing() const
+{
+    return false;
+}
+
+uint32_t TrackGameServices::GetNumFinishers() const
+{
+    return 0;
+}
+
+uint32_t TrackGameServices::GetNumActiveRacers() const
+{
+    return 0;
+}
+
+uint32_t TrackGameServices::GetNumLocalPlayers() const
+{
+    return 0;
+}
+
+bool TrackGameServices::GetFirstLocalRacer(uint32_t&) const
+{
+    return false;
+}
+
+uint32_t TrackGameServices::GetRacerCurrentLap(uint32_t) const
+{
+    return 0;
+}
+
+uint32_t TrackGameServices::GetRacerTrackEventFlag(uint32_t) const
+{
+    return 0;
+}
+
+void TrackGameServices::SetRacerTrackEventFlag(uint32_t, uint32_t) {}
+
+void TrackGameServices::ClearRacerPickupsCollected(uint32_t) {}
+
+void TrackGameServices::SetRaceCameraRoll(uint32_t, float, float) {}

@@ -4,6 +4,7 @@
 
 #include "foundation/maths/KoVector3.h"
 #include "track/PostEffectDefinitions.h"
+#include "track/TrackCameraEdit.h"
 
 class TriggerManager;
 
@@ -44,4 +45,35 @@ public:
     virtual void StopLevelMusic();
     // Stops the race's crowd noise.
     virtual void StopCrowdNoise();
+
+    // The race's game type (1 race ... 6 editor-file viewer); 0 without a
+    // race.
+    virtual uint32_t GetGameType() const;
+
+    // Trackside cameras. Sets the edit values of the camera whose name
+    // hashes to `nameHash`; false when there is none.
+    virtual bool SetTrackCameraEdit(uint32_t nameHash, const TrackCameraEdit& edit);
+    // Appends a new camera named `name` with the edit values.
+    virtual void AddTrackCamera(const char* name, const TrackCameraEdit& edit);
+
+    // The race as the track events see it; racers by their id. Without a
+    // race: not racing, no racers, no finishers, no local players.
+    virtual bool IsRacing() const;
+    virtual uint32_t GetNumFinishers() const;
+    virtual uint32_t GetNumActiveRacers() const;
+    virtual uint32_t GetNumLocalPlayers() const;
+    // The first local player's racer; false without one.
+    virtual bool GetFirstLocalRacer(uint32_t& racerId) const;
+    // The lap the racer is on (its race record's current lap); 0 for none.
+    virtual uint32_t GetRacerCurrentLap(uint32_t racerId) const;
+    // The racer's track-event status bits; 0 for an unknown racer, which a
+    // set ignores.
+    virtual uint32_t GetRacerTrackEventFlag(uint32_t racerId) const;
+    virtual void SetRacerTrackEventFlag(uint32_t racerId, uint32_t flags);
+    // Empties the racer's count of pickups collected.
+    virtual void ClearRacerPickupsCollected(uint32_t racerId);
+    static constexpr uint32_t kAllRacers = 0xFFFFFFFFu;
+    // Turns the race camera of the racer's view (kAllRacers: of every view)
+    // to roll `target` radians over `duration` seconds.
+    virtual void SetRaceCameraRoll(uint32_t racerId, float target, float duration);
 };

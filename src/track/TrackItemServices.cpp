@@ -23,3 +23,34 @@ bool TrackItemServices::IsInstalled()
 }
 
 void TrackItemServices::SetLogicDataPtr(const Viff::LogicData::LogicHeader*) {}
+
+void TrackItemServices::SetDataFromEditFile(bool, const Viff::LogicData::Locator*, uint32_t) {}
+
+void TrackItemServices::ActivateItemByHash(uint32_t, bool) {}
+
+void TrackItemServices::ActivateAllItemsInLocatorGroup(uint32_t, bool) {}
+
+void TrackItemServices::TriggerItemByHash(uint32_t, uint32_t) {}
+
+void TrackItemServices::TriggerAllItemsInLocatorGroup(uint32_t, uint32_t) {}
+
+void TrackItemServices::SetStaticItemsOfSetupToState(uint32_t, uint32_t, bool, bool) {}
+
+void TrackItemServices::CallScriptFunctionOnAllItemsOfSetupType(uint32_t, const char*, const VrnScriptVM::VMValue&) {}
+
+void TrackItemServices::CallItemScriptFunction(Item*, const char*, const VrnScriptVM::VMValue&) {}
+
+Item* TrackItemServices::PickRandomStaticItemOfSetup(uint32_t)
+{
+    return nullptr;
+}
+
+uint32_t TrackItemServices::PickRandomGadgetGroup()
+{
+    return 0;
+}
+
+uint32_t TrackItemServices::PickRandomGadgetFromGroup(uint32_t)
+{
+    return 0;
+}

@@ -3,13 +3,14 @@
 #include <cstdint>
 
 // The two layouts of trigger and event records in the track editor file,
-// chosen by the file's format version: the compact records of versions 202
-// and later, and the older tools' images of the objects.
+// chosen by the file's format version: the older tools' images of the
+// objects in version 201, the compact records in the latest layout (202 and
+// every version the reader does not list).
 enum class TriggerRecordLayout : uint8_t { kCompact, kImage };
 
 inline constexpr TriggerRecordLayout TriggerRecordLayoutForVersion(uint32_t editorFileVersion)
 {
-    return editorFileVersion > 201 ? TriggerRecordLayout::kCompact : TriggerRecordLayout::kImage;
+    return editorFileVersion == 201 ? TriggerRecordLayout::kImage : TriggerRecordLayout::kCompact;
 }
 
 // One own field of an event class, as its records store it: a flag (one

@@ -13,9 +13,11 @@
 #include "foundation/random/MTRandom.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
+#include "race/BKTHost.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "racer/Racer.h"
+#include "racer/RacerRaceServices.h"
 #include "resources/RacerSetup.h"
 #include "resources/SetupManager.h"
 #include "race/RaceMission.h"
@@ -229,6 +231,18 @@ TEST_F(RaceManagerTest, LevelGravityComesFromTheLevelsProfile)
     AIProfileManager::ms_pLevels = saved;
 }
 
+// The racers' heat events reach the race host statistics through the race.
+TEST_F(RaceManagerTest, ARacersHeatEventsReachTheRaceHost)
+{
+    BKTHost host;
+    host.Initialise();
+    RaceHandler::SetIsRacing(true);
+    RacerRaceServices::Get().AddHeatGuageValue(2, BKTHost::ms_fRage_Spinout);
+    RaceHandler::SetIsRacing(false);
+    EXPECT_FLOAT_EQ(host.GetRacerHeat(2), 0.3f);
+    EXPECT_EQ(host.GetRacerHeat(1), 0.0f);
+}
+
 // A track name also names a file: only a plain name is taken.
 TEST_F(RaceManagerTest, AddCircuitTakesOnlyAPlainTrackName)
 {
@@ -242,6 +256,7 @@ TEST_F(RaceManagerTest, AddCircuitTakesOnlyAPlainTrackName)
     EXPECT_TRUE(manager->AddCircuit("My_Arena"));
     EXPECT_NE(tty.Take().find("Trying to AddCircuit with an unregistered TrackSetup object\n"), std::string::npos);
     EXPECT_STREQ(manager->GetTrackName(), "my_arena");
+    EXPECT_STREQ(manager->GetEditorFile().GetFileName(), "My_Arena.tso");
     EXPECT_TRUE(Circuit::ms_bIsArena);
 }
 

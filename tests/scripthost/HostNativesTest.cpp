@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@
 #include "resources/GameSetup.h"
 #include "resources/ItemSetup.h"
 #include "resources/SetupManager.h"
+#include "ExcelTableWriter.h"
+#include "scripthost/core/ScriptHandleTypes.h"
+#include "track/Circuit.h"
+#include "track/RaceSwitches.h"
 
 namespace {
 
@@ -231,6 +236,75 @@ TEST_F(HostNativesTest, ScriptObjectsRunScriptsGivenByHandle)
     const std::string text = tty.Take();
     EXPECT_NE(text.find("argument 0 is int, BaseSetupPointer expected"), std::string::npos) << text;
     EXPECT_NE(text.find("behaviour exits\n"), std::string::npos) << text;
+}
+
+// The circuit's track events as the track's script makes them: from the
+// "TrackEvents" table's worksheet, or one by one with their attributes. While
+// the race has no track events the natives make none.
+TEST_F(HostNativesTest, TheCircuitsTrackEventsAreMadeFromTheTableOrByAttribute)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(WriteExcelTable({{"harbour_easy",
+                                  {{"Grip", {Cell("Name", "Grip"), CellU("Event_Type", 0xfa20e988u),
+                                             Cell("Event_Duration", 7.5f)}},
+                                   {"Mark", {CellU("Event_Type", 0x074dd9cdu), Cell("Event_HUD_TriggerName", "Star")}}}}},
+                                &bytes, &error))
+        << error;
+    ExcelData& table = SetupManager::GetTrackEvents();
+    table = ExcelData();
+    table.m_pBuffer = static_cast<char*>(mem::memalign(32, static_cast<uint32_t>(bytes.size())));
+    std::memcpy(table.m_pBuffer, bytes.data(), bytes.size());
+    table.m_uBufferSize = static_cast<uint32_t>(bytes.size());
+    ASSERT_TRUE(table.FixupData());
+
+    auto owned = std::make_unique<Circuit>(); // in the game's heap, as handles need
+    Circuit& circuit = *owned;
+    VrnScriptVM::VMStackElement payload;
+    payload.SetPointer(&circuit);
+    VMValue handle;
+    handle.Adopt(payload, VM::gCircuitPointerType.type);
+    Load({{"t", std::string(kIdle) +
+                    "function FromTable(c) { Circuit_SetupTrackEvents(c, #\"harbour_easy\"); }\n"
+                    "function ByHand(c) {\n"
+                    "    Circuit_AddTrackEvents(c, 2);\n"
+                    "    var e = Circuit_GetTrackEvent(c, 1);\n"
+                    "    TrackEvent_SetAttribute(e, #\"Event_Data_Name\", #\"l_Crates\");\n"
+                    "    TrackEvent_SetAttribute(e, #\"Event_Data_Number\", 3);\n"
+                    "    TrackEvent_SetAttribute(e, #\"Event_Duration\", 12.5);\n"
+                    "    TrackEvent_SetAttribute(e, #\"Unknown\", 1);\n"
+                    "    return Circuit_GetTrackEvent(c, 2) == null;\n"
+                    "}\n"
+                    "function Clear(c) { Circuit_ClearTrackEvents(c); }\n"}});
+    Start("t");
+
+    Call("FromTable", {handle});
+    Call("ByHand", {handle});
+    EXPECT_EQ(circuit.GetTrackEvent(0), nullptr) << "no track events in this race";
+
+    RaceSwitches::g_bTrackEvents_Available = true;
+    Call("FromTable", {handle});
+    ASSERT_NE(circuit.GetTrackEvent(1), nullptr);
+    EXPECT_EQ(circuit.GetTrackEvent(0)->m_uEventType, 0xfa20e988u);
+    EXPECT_EQ(circuit.GetTrackEvent(0)->m_fEventDuration, 7.5f);
+    EXPECT_EQ(circuit.GetTrackEvent(1)->m_uHUD_TriggerName, Hash("Star"));
+    EXPECT_EQ(circuit.GetTrackEvent(2), nullptr);
+
+    EXPECT_EQ(Call("ByHand", {handle}).get<int>(), 1);
+    const TrackEvent* event = circuit.GetTrackEvent(1);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->m_uData_Name, Hash("l_Crates"));
+    EXPECT_EQ(event->m_iData_Number, 3);
+    EXPECT_EQ(event->m_fEventDuration, 12.5f);
+    EXPECT_EQ(event->m_uEventType, 0u);
+
+    RaceSwitches::g_bTrackEvents_Available = false;
+    Call("Clear", {handle});
+    RaceSwitches::g_bTrackEvents_Available = true;
+    EXPECT_EQ(circuit.GetTrackEvent(0), nullptr) << "cleared whatever the switch says";
+    RaceSwitches::g_bTrackEvents_Available = false;
+    mem::free(table.m_pBuffer);
+    table = ExcelData();
 }
 
 } // namespace

@@ -168,9 +168,9 @@ void Passed(TriggerEvent* event, void*, TriggerBase*)
 
 // The harbour's logic data, linked with the track, gives the circuit its
 // water plane: a kart dropping off the bridge into the water is handed a
-// respawn that respots it; one driving the road laps without a trigger;
-// clean-up removes the plane.
-TEST_F(HarbourCircuitTest, AKartFallingOffTheBridgeIsRespawnedAndTheRoadFiresNothing)
+// respawn that respots it; one driving the road laps through the track
+// events' start and stop gates only; clean-up removes the planes.
+TEST_F(HarbourCircuitTest, AKartFallingOffTheBridgeIsRespawnedAndTheRoadFiresOnlyTheEventGates)
 {
     ASSERT_NE(g_LogicDataManager.Find("track.LogicData"), nullptr);
     RaceTriggers race;
@@ -201,7 +201,9 @@ TEST_F(HarbourCircuitTest, AKartFallingOffTheBridgeIsRespawnedAndTheRoadFiresNot
         triggers.CheckTriggers(from, to, Passed, nullptr);
         from = to;
     }
-    EXPECT_TRUE(g_passed.empty());
+    ASSERT_EQ(g_passed.size(), 2u);
+    EXPECT_EQ(g_passed[0]->m_Type, TriggerEventTrackStart::kType);
+    EXPECT_EQ(g_passed[1]->m_Type, TriggerEventTrackStop::kType);
 
     m_circuit->Cleanup(false);
     EXPECT_EQ(triggers.GetFirstTrigger(), nullptr);

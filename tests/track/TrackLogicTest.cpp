@@ -139,8 +139,8 @@ TEST(TrackLogicToolTest, TheCheckRefusesWhatTheGameRefuses)
     const Case cases[] = {
         {"as built", good, true},
         {"zipped", WriteZippedFile(good), true},
-        {"more triggers than the chunk holds", poked(logic + 8, 2), false},
-        {"a run past the attribute table", poked(logic + 28 + 8, 1), false},
+        {"more triggers than the chunk holds", poked(logic + 8, LoadBE32(good.data() + logic + 8) + 1), false},
+        {"a run past the attribute table", poked(logic + 28 + 8, 1000), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -29,5 +29,19 @@ foreach(speeds ${KART_TRACK_SPEEDS})
     COMMENT "AI target speeds ${name}")
   list(APPEND KART_TRACK_OUTPUTS ${out})
 endforeach()
+# Each <name>.editor beside a track is the track editor file of the track
+# named <name>, "Resource/TSOData/<name>.tso".
+file(GLOB KART_TRACK_EDITOR_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/tracks/*/*.editor)
+foreach(description ${KART_TRACK_EDITOR_FILES})
+  get_filename_component(name ${description} NAME_WE)
+  set(out ${KART_DISC_DIR}/Resource/TSOData/${name}.tso)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_DISC_DIR}/Resource/TSOData
+    COMMAND kartnav ${description} ${out}
+    DEPENDS kartnav ${description}
+    COMMENT "Track editor file ${name}.tso")
+  list(APPEND KART_TRACK_OUTPUTS ${out})
+endforeach()
 add_custom_target(sample_disc_tracks ALL DEPENDS ${KART_TRACK_OUTPUTS})
 add_dependencies(sample_disc sample_disc_tracks)

@@ -64,9 +64,10 @@ bool Flat(const TrackDirective& d, float y, LogicTriggerSource* t, std::string* 
     return true;
 }
 
-// The directive's attribute keys, in the order given; other keys stay
-// unread, so that a misspelt one is reported.
-bool Attributes(const TrackDirective& d, LogicTriggerSource* t, std::string* error)
+} // namespace
+
+bool ReadTriggerAttributes(const TrackDirective& d, std::vector<std::pair<uint32_t, uint32_t>>* attributes,
+                           std::string* error)
 {
     for (const std::string& name : d.KeyNames()) {
         const TriggerAttributeKey* key = FindTriggerAttributeKeyByName(name.c_str());
@@ -98,10 +99,12 @@ bool Attributes(const TrackDirective& d, LogicTriggerSource* t, std::string* err
             value = std::bit_cast<uint32_t>(scale);
             break;
         }
-        t->attributes.emplace_back(key->m_hash, value);
+        attributes->emplace_back(key->m_hash, value);
     }
     return true;
 }
+
+namespace {
 
 std::string Vector(const uint8_t* p)
 {
@@ -167,7 +170,7 @@ bool WriteTrackLogic(const TrackSource& source, const CentreLine& road, TrackFil
             return d->Fail("a trigger is either across the road (at=) or flat (flat=)", error);
         if (isFlat ? !d->Float("flat", &flat, error) || !Flat(*d, flat, &t, error) : !Gate(*d, road, &t, error))
             return false;
-        if (!Attributes(*d, &t, error))
+        if (!ReadTriggerAttributes(*d, &t.attributes, error))
             return false;
         logic.triggers.push_back(std::move(t));
     }

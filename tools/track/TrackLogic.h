@@ -2,12 +2,19 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CentreLine.h"
 #include "TrackSource.h"
 
 struct TrackFileOut;
+
+// A directive's trigger attributes (NAME=VALUE keys named in
+// TriggerAttributeKeys.h), in the order given, as (name hash, value); other
+// keys stay unread, so that a misspelt one is reported.
+bool ReadTriggerAttributes(const TrackDirective& d, std::vector<std::pair<uint32_t, uint32_t>>* attributes,
+                           std::string* error);
 
 // The track file's logic data (chunk LOGC): a trigger plane for each
 // "trigger" directive, named by "logicdata" (default track.LogicData). A

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "track/TriggerAttributeKeys.h"
+
 
 namespace {
 
@@ -133,5 +135,18 @@ bool WriteTriggerRecords(const TriggerSource& t, bool compact, std::vector<uint8
     for (const TriggerEventSource& e : t.events)
         if (!WriteEvent(e, compact, o, error))
             return false;
+    return true;
+}
+
+bool EventOfAttribute(uint32_t nameHash, uint32_t value, TriggerEventSource* event)
+{
+    const TriggerAttributeKey* key = FindTriggerAttributeKey(nameHash);
+    if (key == nullptr)
+        return false;
+    event->type = key->m_eventType;
+    event->fields.assign(std::string(kEventLayouts[key->m_eventType].fields).size(), 0u);
+    if (key->m_value != TriggerAttributeValue::kUnused)
+        event->fields[key->m_field] = key->m_value == TriggerAttributeValue::kFlag ? (value != 0 ? 1u : 0u) : value;
+    event->imageLength = 0;
     return true;
 }

@@ -36,3 +36,7 @@ struct TriggerSource {
 // reason in `error`, for a shape of another kind, the wrong number of
 // vectors or fields, or (compact) an event of a code no class has.
 bool WriteTriggerRecords(const TriggerSource& trigger, bool compact, std::vector<uint8_t>* out, std::string* error);
+
+// The event a trigger attribute (name hash and value, as the logic data
+// stores it) makes; false for an attribute that makes none.
+bool EventOfAttribute(uint32_t nameHash, uint32_t value, TriggerEventSource* event);

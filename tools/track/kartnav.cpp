@@ -1,8 +1,10 @@
-// Builds a track's chunked data file from its description, or checks a
-// track file's navigation and logic data and lists what it holds:
+// Builds a track's chunked data file from its description, or a track
+// editor file from an editor description, or checks a track file's
+// navigation and logic data and lists what it holds:
 //   kartnav DESCRIPTION OUT   (OUT ending in .zif is zipped; a track with a
 //                              forest also gets OUT's graphics companion,
-//                              its name ending in 'g': .zig or .vig)
+//                              its name ending in 'g': .zig or .vig; OUT
+//                              ending in .tso is an editor file)
 //   kartnav -d FILE
 // TRACK_FORMAT.md describes the description. -d refuses a file that the
 // game's loader refuses, saying why.
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorFileWriter.h"
 #include "NavigationCheck.h"
 #include "ToolFiles.h"
 #include "TrackFile.h"
@@ -45,12 +48,25 @@ int main(int argc, char** argv)
         return 0;
     }
     const std::string out = argv[2];
+    const std::string description(input.begin(), input.end());
+    if (out.size() > 4 && out.compare(out.size() - 4, 4, ".tso") == 0) {
+        std::vector<uint8_t> file;
+        if (!BuildEditorFile(description, &file, &error)) {
+            std::fprintf(stderr, "kartnav: %s: %s\n", argv[1], error.c_str());
+            return 1;
+        }
+        if (!WriteDataFile(out, file)) {
+            std::fprintf(stderr, "kartnav: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     if (out.empty() || out.back() != 'f') {
-        std::fprintf(stderr, "kartnav: %s does not end in .vif or .zif\n", argv[2]);
+        std::fprintf(stderr, "kartnav: %s does not end in .vif, .zif or .tso\n", argv[2]);
         return 2;
     }
     std::vector<uint8_t> file, graphics;
-    if (!BuildTrackFile(std::string(input.begin(), input.end()), &file, &error, &graphics)) {
+    if (!BuildTrackFile(description, &file, &error, &graphics)) {
         std::fprintf(stderr, "kartnav: %s: %s\n", argv[1], error.c_str());
         return 1;
     }

@@ -1,0 +1,71 @@
+#include "scripthost/VMCircuit.h"
+
+#include "resources/ExcelData.h"
+#include "resources/SetupManager.h"
+#include "scripthost/core/NativeArgs.h"
+#include "scripthost/core/NativeFunctionTable.h"
+#include "scripthost/core/ScriptHandleTypes.h"
+#include "track/Circuit.h"
+#include "track/RaceSwitches.h"
+
+namespace VM {
+
+namespace {
+
+// The circuit of argument 0 while the race has track events; null
+// otherwise.
+Circuit* EventCircuit(const Args* args)
+{
+    return RaceSwitches::g_bTrackEvents_Available ? ArgHandle<Circuit>(args, 0, gCircuitPointerType) : nullptr;
+}
+
+// One event per column of the "TrackEvents" table's worksheet named by
+// argument 1.
+void Circuit_SetupTrackEvents(ScriptVM*, Args* args)
+{
+    Circuit* circuit = EventCircuit(args);
+    const Worksheet* sheet =
+        circuit != nullptr ? SetupManager::GetTrackEvents().GetWorksheet(Arg<uint32_t>(args, 1)) : nullptr;
+    if (sheet != nullptr)
+        circuit->AddTrackEventsFromTable(*sheet);
+}
+
+void Circuit_AddTrackEvents(ScriptVM*, Args* args)
+{
+    if (Circuit* circuit = EventCircuit(args))
+        circuit->AddTrackEvents(Arg<uint32_t>(args, 1));
+}
+
+// Frees the events whether or not the race has them.
+void Circuit_ClearTrackEvents(ScriptVM*, Args* args)
+{
+    if (Circuit* circuit = ArgHandle<Circuit>(args, 0, gCircuitPointerType))
+        circuit->ClearTrackEvents();
+}
+
+void Circuit_GetTrackEvent(ScriptVM*, Args* args)
+{
+    if (Circuit* circuit = EventCircuit(args))
+        SetResultHandle(args, circuit->GetTrackEvent(Arg<uint32_t>(args, 1)), gTrackEventPointerType);
+}
+
+// Argument 1 the attribute's name hash, argument 2 its value.
+void TrackEvent_SetAttribute(ScriptVM*, Args* args)
+{
+    if (TrackEvent* event = ArgHandle<TrackEvent>(args, 0, gTrackEventPointerType))
+        event->SetAttribute(1, args);
+}
+
+constexpr NativeBinding kCircuitNatives[] = {
+    {"Circuit_SetupTrackEvents", Circuit_SetupTrackEvents},
+    {"Circuit_AddTrackEvents", Circuit_AddTrackEvents},
+    {"Circuit_ClearTrackEvents", Circuit_ClearTrackEvents},
+    {"Circuit_GetTrackEvent", Circuit_GetTrackEvent},
+    {"TrackEvent_SetAttribute", TrackEvent_SetAttribute},
+};
+
+} // namespace
+
+} // namespace VM
+
+void InstallCircuitNatives() { InstallNativeFunctions(VM::kCircuitNatives); }
