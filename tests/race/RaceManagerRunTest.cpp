@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "../racer/PursuitControl.h"
 #include "RaceManagerHarbourFixture.h"
 #include "RecordingState.h"
 #include "framework/GameTime.h"
@@ -15,32 +16,6 @@
 namespace {
 
 constexpr int kStepsPerSecond = 50;
-
-// A test driver: full accelerator, steering at a point ahead on the first
-// racing line.
-class LineFollower : public RacerControlBase {
-public:
-    static RacerControlBase* Create() { return new LineFollower; }
-
-    void SetRacer(Racer* racer) override
-    {
-        RacerControlBase::SetRacer(racer);
-        m_eControlType = kControlType_Ai;
-        m_RacingLineTracker.SetFixedRacingLine(&Navigation::s_pNavigation->m_aRacingLines.get()[0]);
-    }
-    void OnUpdate() override
-    {
-        UpdatePosition();
-        const KoVector3 target = m_RacingLineTracker.GetPointDownRacingLine(12.0f, nullptr, nullptr, nullptr, false);
-        const KoMatrix44& body = m_pRacer->GetWorldTransform();
-        const KoVector3 to = target - m_pRacer->m_vPosition;
-        const float error = std::atan2(to.DotProduct(body.GetRowX().AsKoVector3()).v,
-                                       to.DotProduct(body.GetRowZ().AsKoVector3()).v);
-        const float turn = std::clamp(error * 3.0f, -1.0f, 1.0f);
-        m_ControlData.m_pkfLeftRight.m_Data = -std::copysign(std::sqrt(std::fabs(turn)), turn);
-        m_ControlData.m_pkfAccelerator.m_Data = 1.0f;
-    }
-};
 
 // What a run leaves to compare.
 struct RunRecord {
@@ -171,7 +146,7 @@ TEST_F(RaceManagerRun, TenSecondsOnTheGridSettleEveryRacerOnItsMarker)
 // across the line as lap 1, ranks the eight, and two runs end alike.
 TEST_F(RaceManagerRun, DrivenRacersCrossTheLineAndAreRanked)
 {
-    RacerControlBase::SetCreator(LineFollower::Create);
+    RacerControlBase::SetCreator(PursuitControl::Create);
     const RunRecord a = RaceOnce(10.0f);
     const RunRecord b = RaceOnce(10.0f);
     EXPECT_TRUE(a.initialisedThroughout);
