@@ -5,6 +5,7 @@
 
 #include "control/AIProfileManager.h"
 #include "control/ControlGameServices.h"
+#include "control/NavObjectCluster.h"
 #include "framework/GameTime.h"
 #include "framework/StateBase.h"
 #include "racer/Racer.h"
@@ -13,6 +14,8 @@
 #include "track/NavData.h"
 
 int Control::s_iControlClasses = 0;
+bool Control::ms_bDebugRender_NavObjectClusters = false;
+bool Control::ms_bDebugRender_NavObjectClustersAll = false;
 
 namespace {
 
@@ -163,8 +166,12 @@ void Control::OnUpdate()
             flags = zone.on ? flags | zone.bit : flags & ~zone.bit;
     }
     m_ControlData.OnUpdate();
+    NavObjectCluster::m_bFullDebugRender =
+        m_eControlType == kControlType_Human &&
+        (ms_bDebugRender_NavObjectClusters || ms_bDebugRender_NavObjectClustersAll);
     m_StateMachine.OnUpdate();
     m_ControlData.UpdateState();
+    NavObjectCluster::m_bFullDebugRender = false;
 }
 
 void Control::OnMsg(Message* msg) { m_StateMachine.OnMsg(msg); }

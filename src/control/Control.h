@@ -41,7 +41,8 @@ public:
 
     // One logic step: the tracker follows the racer, the racer's zone bits
     // follow the tracker, then the top state writes the record between the
-    // record's own start and end of step.
+    // record's own start and end of step (a person's racer with the
+    // obstacle planners drawing while a cluster switch is on).
     void OnUpdate() override;
     // The racer's world transform rebuilt if dirty and the tracker moved to
     // it (a traffic car's only every eighth step while it has a waypoint
@@ -82,6 +83,10 @@ public:
     AIProfile_Handling* m_pHandling = nullptr;
 
     static int s_iControlClasses; // live controllers
+    // Developer switches: a person's racer has the obstacle planners draw
+    // what they plan while it updates.
+    static bool ms_bDebugRender_NavObjectClusters;
+    static bool ms_bDebugRender_NavObjectClustersAll;
 };
 
 // Racers made from now on get a Control; set once at start-up. Removing it

@@ -323,3 +323,27 @@ void NavRacingLineLocation::ClearBigSearchRequestCount()
 {
     NavSearchBudget::Clear(ms_iBigSearchRequests, ms_iBigSearchRequestRecentPeak, GameTime::ms_uiFrameCount);
 }
+
+uint32_t NavRacingLineLocation::CalculateSides(float radius, float avoidRadius, KoVector3* left, KoVector3* right,
+                                               KoVector3* leftAvoid, KoVector3* rightAvoid) const
+{
+    if (m_pRacingLine == nullptr) {
+        const KoVector3 x(1.0f, 0.0f, 0.0f);
+        *left = *leftAvoid = m_vWorldPos - x;
+        *right = *rightAvoid = m_vWorldPos + x;
+        return 0;
+    }
+    KoVector3 leftward;
+    GetTrackSide(&leftward);
+    *left = m_vWorldPos + leftward * KoFloatInVec(radius);
+    *right = m_vWorldPos - leftward * KoFloatInVec(radius);
+    *leftAvoid = m_vWorldPos + leftward * KoFloatInVec(avoidRadius);
+    *rightAvoid = m_vWorldPos - leftward * KoFloatInVec(avoidRadius);
+    const float width = GetTrackWidth();
+    uint32_t flags = 0;
+    if (m_fAcrossSeg - avoidRadius / width < 0.1f)
+        flags |= 0x1;
+    if (m_fAcrossSeg + avoidRadius / width > 0.9f)
+        flags |= 0x2;
+    return flags;
+}

@@ -103,6 +103,23 @@ public:
     float GetBloomLevel(uint32_t settingHash) const;
     float GetExposureLevel(uint32_t settingHash) const;
 
+    // An obstacle's extent across the road here, for the AI's obstacle
+    // instances (any type with these fields): m_vLeft and m_vRight lie
+    // m_vfRadius to the left and right of the location, m_vLeftAvoid and
+    // m_vRightAvoid m_vfAvoidRadius; flag 0x1 (0x2) joins m_uiFlags when the
+    // avoid extent comes within a tenth of the road's width of its left
+    // (right) edge. Without a racing line the points lie one metre along -X
+    // (left) and +X (right) and no flag is set.
+    template <class Instance>
+    void CalculateSides(Instance* instance) const
+    {
+        instance->m_uiFlags |= CalculateSides(instance->m_vfRadius.v, instance->m_vfAvoidRadius.v, &instance->m_vLeft,
+                                              &instance->m_vRight, &instance->m_vLeftAvoid, &instance->m_vRightAvoid);
+    }
+    // The same for the radii given; returns the edge flags.
+    uint32_t CalculateSides(float radius, float avoidRadius, KoVector3* left, KoVector3* right, KoVector3* leftAvoid,
+                            KoVector3* rightAvoid) const;
+
     // Hands the trackers registered in the spatial groups of the next
     // `distance` metres of racing line to `visit`, each group once, leaving
     // out those that `ignore` excludes (0x1 racers, 0x2 items, 0x4 items of

@@ -83,6 +83,14 @@ public:
     // The trackers ahead of this one (NavRacingLineLocation::VisitTrackersAhead).
     void VisitTrackersAhead(float distance, uint32_t ignore, void (*visit)(NavRacingLineTracker* tracker, void* context),
                             void* context) const;
+    // Offers each tracker ahead (as VisitTrackersAhead finds them) to the
+    // AI's obstacle cluster: cluster->AddInstance(tracker) decides.
+    template <class Cluster>
+    void AddInstancesToCluster(Cluster* cluster, float distance, uint32_t ignore) const
+    {
+        auto offer = [](NavRacingLineTracker* tracker, void* c) { static_cast<Cluster*>(c)->AddInstance(tracker); };
+        VisitTrackersAhead(distance, ignore, offer, cluster);
+    }
     float GetTrackSpeedMps() const;
 
     // On the current location.

@@ -9,6 +9,7 @@
 #include "../framework/GameTimeScope.h"
 #include "ControlFixture.h"
 #include "SetupTestTables.h"
+#include "TestPaths.h"
 #include "collision/EmCollisionWorld.h"
 #include "foundation/DebugTTY.h"
 #include "framework/MessageManager.h"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ControlFixture.h"
+#include "control/NavObjectCluster.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "track/Circuit.h"
@@ -319,6 +320,35 @@ TEST_F(ControlTest, ZoneBitsAreRewrittenEveryStep)
     racer.m_bForceStickyTrackOn = false;
     control.OnUpdate();
     EXPECT_EQ(racer.m_uTriggerFlags, 0x100u);
+}
+
+// The obstacle planners draw only while a person's racer's state updates,
+// and only with a cluster switch on.
+TEST_F(ControlTest, APersonsRacerHasTheObstaclePlannersDrawWhileItUpdates)
+{
+    static bool drawing;
+    ScriptedState::s_pWrite = [](ControlData&) { drawing = NavObjectCluster::m_bFullDebugRender; };
+    const struct {
+        StateID start;
+        bool clusters, all, draws;
+    } cases[] = {
+        {STATE_Control_Human, true, false, true},
+        {STATE_Control_Human, false, true, true},
+        {STATE_Control_Human, false, false, false},
+        {STATE_Control_AIRacing, true, true, false},
+    };
+    uint32_t id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(id);
+        Control& control = MakeControlled(c.start, id++);
+        Control::ms_bDebugRender_NavObjectClusters = c.clusters;
+        Control::ms_bDebugRender_NavObjectClustersAll = c.all;
+        drawing = !c.draws;
+        control.OnUpdate();
+        EXPECT_EQ(drawing, c.draws);
+        EXPECT_FALSE(NavObjectCluster::m_bFullDebugRender) << "off again after the step";
+    }
+    Control::ms_bDebugRender_NavObjectClusters = Control::ms_bDebugRender_NavObjectClustersAll = false;
 }
 
 } // namespace

@@ -1,0 +1,11 @@
+#include "control/ControlItemServices.h"
+
+Racer* ControlItemServices::GetLaunchRacer(const Item&) const { return nullptr; }
+
+KoVector3 ControlItemServices::GetPosFromNavTrackerMatrix(const Item&) const { return KoVector3(0.0f, 0.0f, 0.0f); }
+
+NavRacingLineTracker* ControlItemServices::GetNavTracker(const Item&) const { return nullptr; }
+
+Item* ControlItemServices::FindItemByTreeNameHash(uint32_t) const { return nullptr; }
+
+uint32_t ControlItemServices::PlaceAllActiveItemsInArray(uint32_t, Item**, uint32_t) const { return 0; }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/maths/KoVector3.h"
+#include "racer/RacerServiceSlot.h"
+
+class Item;
+class NavRacingLineTracker;
+class Racer;
+
+// What the control states ask of the items on the track: an item's
+// launcher, place and tracker, the items of a kind and one item by name.
+// The items layer installs one implementation at start-up; until then, and
+// for every question an implementation does not override, there are no
+// items.
+class ControlItemServices : public RacerServiceSlot<ControlItemServices> {
+public:
+    virtual ~ControlItemServices() = default;
+
+    // The racer that launched `item`; null when no racer did.
+    virtual Racer* GetLaunchRacer(const Item& item) const;
+    // Where the item is: its tracker's place when it follows the racing
+    // line, else its body's position.
+    virtual KoVector3 GetPosFromNavTrackerMatrix(const Item& item) const;
+    // The item's racing-line tracker; null when it has none.
+    virtual NavRacingLineTracker* GetNavTracker(const Item& item) const;
+    // The item of tree-name hash `hash`; null when none.
+    virtual Item* FindItemByTreeNameHash(uint32_t hash) const;
+    // Writes every active item of tree-name hash `hash` to `items`, at most
+    // `capacity` of them; returns how many it wrote.
+    virtual uint32_t PlaceAllActiveItemsInArray(uint32_t hash, Item** items, uint32_t capacity) const;
+};
