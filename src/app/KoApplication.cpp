@@ -24,6 +24,7 @@
 #include "collision/EmCollisionCache.h"
 #include "control/AIProfileManager.h"
 #include "control/Control.h"
+#include "control/ControlStates.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
@@ -356,7 +357,12 @@ void KoApplication::Initialise()
         {"vehicle input hooks", [](KoApplication&) { VehicleInputHooks::Set(&s_vehicleInputHooks); }},
         // The racers answer the tracks' trackers and the collision world.
         {"racer services", [](KoApplication&) { InstallRacerGameServices(); }},
-        {"racer controllers", [](KoApplication&) { InstallControlCreator(); }},
+        // Racers get a controller, and the control states it runs are known.
+        {"racer controllers",
+         [](KoApplication&) {
+             InstallControlCreator();
+             RegisterControlStates();
+         }},
         {"environment map",
          [](KoApplication&) {
              EnvMap::Initalise();
