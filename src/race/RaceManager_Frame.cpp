@@ -9,6 +9,7 @@
 #include "collision/BKTPhysics.h"
 #include "collision/CollisionEventManager.h"
 #include "collision/EmCollisionWorld.h"
+#include "control/AIRacing_PackManager.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/light/KoLightManager.h"
 #include "framework/GameTime.h"
@@ -83,6 +84,7 @@ void RaceManager::UpdateLogic()
     }
 
     if (IsRaceInitialised()) {
+        AIRacing_PackManager::OnUpdate();
         ForEachRacer(true, [](Racer& racer) { racer.Think(); });
         ForEachTraffic([](Racer& car) {
             // Traffic keeps to the racing line it first finds itself on.
