@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "../racer/PursuitControl.h"
-#include "RaceManagerHarbourFixture.h"
+#include "RaceManagerHarbour.h"
 #include "RecordingState.h"
 #include "framework/GameTime.h"
 #include "race/BKTHost.h"
@@ -14,6 +14,9 @@
 #include "vehicle/Vehicle.h"
 
 namespace {
+
+using Viff::NavData::Navigation;
+constexpr uint32_t kRacers = RaceManagerHarbour::kRacers;
 
 constexpr int kStepsPerSecond = 50;
 
