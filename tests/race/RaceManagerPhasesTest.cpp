@@ -14,7 +14,7 @@
 namespace {
 
 using Viff::NavData::Navigation;
-constexpr uint32_t kRacers = RaceManagerHarbour::kRacers;
+constexpr uint32_t kRacers = 8; // the harbour fixture's race
 
 // A driver that only counts its steps, per racer.
 class CountingControl : public RacerControlBase {

@@ -15,9 +15,6 @@
 
 namespace {
 
-using Viff::NavData::Navigation;
-constexpr uint32_t kRacers = RaceManagerHarbour::kRacers;
-
 constexpr int kStepsPerSecond = 50;
 
 // What a run leaves to compare.
