@@ -19,8 +19,6 @@
 namespace {
 
 constexpr int32_t kMissionGameType = 3;
-// Any racing line may be picked on a re-pick.
-constexpr unsigned long kAnyRacingLine = 0xFFFFFFFFul;
 // How far along the track a re-picked line may start from the racer.
 constexpr float kRepickWindow = 250.0f;
 

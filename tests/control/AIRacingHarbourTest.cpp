@@ -216,6 +216,8 @@ protected:
                 rotation.SetTo(KoMatrix33(up.CrossProduct(dir), up, dir));
                 racer->SetStartingPos(grid->m_vPos.Get(), rotation);
                 racer->Setup(false);
+                // Where the countdown's physics steps would have pointed it.
+                racer->m_vTravelDirection = dir;
                 racer->m_eState = RacerBody::kRacer_Active;
                 racer->SetControlState(RacerBody::kControls_Race);
                 AnimStateChanged moving;
