@@ -5,6 +5,7 @@
 
 #include "foundation/maths/KoFloatInVec.h"
 #include "framework/ScriptObject.h"
+#include "race/NetworkLobbyRaceState.h"
 #include "race/RaceTypes.h"
 #include "track/EditorFile.h"
 #include "track/RaceSwitches.h"
@@ -132,6 +133,10 @@ public:
     void SetCarViewerActive(bool active) { m_bCarViewerActive = active; }
     void SetApprovalViewerActive(bool active) { m_bApprovalViewerActive = active; }
     void SetDisableCommentary(bool disable) { m_bDisableCommentary = disable; }
+
+    // The view of a match's race that the consoles in its lobby show;
+    // online play fills, sends and reads it.
+    NetworkLobbyRaceState m_netLobbyRaceState;
 
     static RaceManager* s_pInstance;
     static inline uint32_t ms_uNumLocalHumans = 1;
