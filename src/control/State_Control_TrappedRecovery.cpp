@@ -72,9 +72,8 @@ void State_Control_TrappedRecovery::OnUpdate()
         m_pControlData->SetAccelerator(1.0f);
         m_pControlData->SetBrake(0.0f);
         if (m_fTimeout <= 0.0f) {
-            if (++m_iAttemptCount > kMaxAttempts)
-                GotoState(STATE_Control_Respot);
-            else
+            // Without a respot to hand over to, the racer keeps trying.
+            if (++m_iAttemptCount <= kMaxAttempts || GotoState(STATE_Control_Respot) == nullptr)
                 BeginAttempt();
             break;
         }
