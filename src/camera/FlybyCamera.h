@@ -48,6 +48,8 @@ public:
 
     // Puts the shot of `slot` on screen from its first frame.
     void ShowShot(uint32_t slot);
+    // The name of the branch the shot of `slot` (which holds one) follows.
+    const char* ShotName(uint32_t slot) const;
 
     KoVector3 m_vOldPosition;
     KoVector3 m_vOldTarget;
@@ -81,8 +83,6 @@ private:
     bool TickShot();
     void AnnounceShotChange();
     void UpdateFlight();
-    // The name of the branch the shot's camera follows.
-    const char* ShotName(uint32_t slot) const;
     // The developer window's buttons for this camera's shots.
     void RegisterWithDebugMenu();
 };
