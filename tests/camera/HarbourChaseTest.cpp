@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -7,7 +8,11 @@
 #include "CameraFixture.h"
 #include "ChaseFixture.h"
 #include "camera/BKTCameraManager.h"
+#include "camera/FlybyCamera.h"
 #include "camera/RacerCamera.h"
+#include "camera/TrackCamera.h"
+#include "camera/TrackCameraManager.h"
+#include "track/TrackCameraEdit.h"
 #include "collision/EmCollisionCache.h"
 #include "collision/EmCollisionWorld.h"
 #include "foundation/maths/KoMatrix33.h"
@@ -37,6 +42,7 @@ protected:
     }
     void TearDown() override
     {
+        TrackCameraManager::CleanupCameras();
         BKTCameraManager::Reset();
         m_racer.reset();
         m_track.reset();
@@ -102,6 +108,81 @@ TEST_F(HarbourChase, ViewZerosChaseCameraStaysBehindAndAboveARacerOnTheRacingLin
     // this speed on top.
     EXPECT_GT(nearest, 3.0f);
     EXPECT_LT(farthest, 12.0f);
+}
+
+TEST_F(HarbourChase, WithoutShotsTheFlybyFliesALapOfTheRacingLineInTwentySeconds)
+{
+    const auto& line = m_nav->m_aRacingLines.get()[0];
+    const float segments = static_cast<float>(line.m_iSegments);
+    for (const uint32_t rate : {50u, 60u}) {
+        GameTime::SetLogicFrameRate(rate);
+        FlybyCamera flyby;
+        flyby.Setup(0, "g_ScenicCam");
+        EXPECT_FALSE(flyby.Activate());
+        ASSERT_EQ(flyby.m_pNavRacingLine, &line);
+        EXPECT_FLOAT_EQ(flyby.m_NavSegmentIncrement, segments / (20.0f * static_cast<float>(rate)));
+        const float start = flyby.m_NavSegmentIdx;
+        float travelled = 0.0f;
+        for (uint32_t step = 0; step < 20 * rate; ++step) {
+            const float before = flyby.m_NavSegmentIdx;
+            ASSERT_TRUE(flyby.TickLogic());
+            flyby.Update(0);
+            flyby.PrepareForRendering(KoFloatInVec(0.5f));
+            float moved = flyby.m_NavSegmentIdx - before;
+            if (moved < 0.0f)
+                moved += segments; // round the end of the line
+            travelled += moved;
+            ASSERT_GE(flyby.m_NavSegmentIdx, 0.0f);
+            ASSERT_LT(flyby.m_NavSegmentIdx, segments);
+            const KoVector3 at = flyby.m_Position - m_nav->m_aRacingLines.get()[0].m_aSegments.get()[0].m_vRacingLine.Get();
+            ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << step;
+            ASSERT_GT(flyby.m_Position.y, flyby.m_vTrailingPosition.y) << "above the road";
+        }
+        EXPECT_NEAR(travelled, segments, 0.01f * segments) << rate << " steps a second";
+        const float offset = std::fabs(flyby.m_NavSegmentIdx - start);
+        EXPECT_LT(std::min(offset, segments - offset), 0.01f * segments) << "back where it started";
+    }
+}
+
+TEST_F(HarbourChase, TheResultsTrackCameraFollowsARacerRoundAndChangesEntryAtEachSphere)
+{
+    // Five spheres spread along the racing line.
+    const auto& line = m_nav->m_aRacingLines.get()[0];
+    const int spacing = line.m_iSegments / 5;
+    for (int i = 0; i < 5; ++i) {
+        TrackCameraEdit edit;
+        edit.m_EditOffset = line.m_aSegments.get()[spacing * i + spacing / 2].m_vRacingLine.Get();
+        edit.m_EditOffset.y += 8.0f;
+        edit.m_radius = 20.0f;
+        TrackCameraManager::AddEditedCamera("trackside", edit);
+    }
+    BKTCameraManager::Init();
+    MoveOn(0.0f);
+    BKTCameraManager::SetToResultsTrackCamera(m_racer.get(), 0);
+    TrackCamera& camera = *BKTCameraManager::ms_pResultsTrackCamera[0];
+    ASSERT_EQ(KoCameraManager::ms_Cameras[0], &camera);
+    ASSERT_EQ(camera.GetTarget(), m_racer.get());
+
+    std::vector<const TrackCameraInstance*> filmed;
+    const float lap = m_nav->m_fTotalTrackDist;
+    for (float driven = 0.0f; driven < lap; driven += 0.4f) {
+        MoveOn(0.4f);
+        BKTCameraManager::Update();
+        BKTCameraManager::PrepareForRendering(0.5f);
+        ASSERT_NE(camera.m_pTCI, nullptr);
+        if (filmed.empty() || filmed.back() != camera.m_pTCI)
+            filmed.push_back(camera.m_pTCI);
+        EXPECT_LT((camera.m_Target - m_racer->m_vPosition).GetLength().v, 3.0f) << "looking just above the racer";
+    }
+    // Each sphere in turn, once a lap (the first perhaps again at the end).
+    ASSERT_GE(filmed.size(), 5u);
+    const TrackCameraInstance* entry = TrackCameraManager::GetHead();
+    std::vector<const TrackCameraInstance*> inOrder;
+    for (; entry != nullptr; entry = entry->m_pNext)
+        inOrder.push_back(entry);
+    const auto first = std::find(inOrder.begin(), inOrder.end(), filmed[0]) - inOrder.begin();
+    for (size_t i = 0; i < filmed.size(); ++i)
+        EXPECT_EQ(filmed[i], inOrder[(first + i) % inOrder.size()]) << i;
 }
 
 } // namespace
