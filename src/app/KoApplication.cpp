@@ -24,6 +24,7 @@
 #include "collision/EmCollisionCache.h"
 #include "control/AIProfileManager.h"
 #include "control/Control.h"
+#include "control/ControlStates.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
@@ -46,10 +47,13 @@
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
 #include "objects/BKTObjectFactory.h"
+#include "online/NetRacerServices.h"
 #include "platform/host/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
+#include "race/BKTHost.h"
+#include "race/RaceManager.h"
 #include "racer/RacerGameServices.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
@@ -232,6 +236,10 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 
 KoApplication::~KoApplication()
 {
+    // Gone already when Run's shutdown ran; an application that was only
+    // started up lets them go here.
+    delete RaceManager::s_pInstance;
+    delete BKTHost::s_pInstance;
     StopAudio();
     RemoveRacerGameServices();
     VehicleInputHooks::Set(nullptr);
@@ -327,11 +335,31 @@ void KoApplication::Initialise()
              }
          }},
         {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
+        {"race manager",
+         [](KoApplication&) {
+             // One for the run, as the race host statistics below.
+             if (RaceManager::s_pInstance == nullptr)
+                 new RaceManager();
+             RaceManager::s_pInstance->Initialise();
+         }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
+        // Who owns and drives each racer.
+        {"network", [](KoApplication&) { InstallNetRacerServices(); }},
+        {"race host statistics",
+         [](KoApplication&) {
+             if (BKTHost::s_pInstance == nullptr)
+                 new BKTHost();
+             BKTHost::s_pInstance->Initialise();
+         }},
         {"vehicle input hooks", [](KoApplication&) { VehicleInputHooks::Set(&s_vehicleInputHooks); }},
         // The racers answer the tracks' trackers and the collision world.
         {"racer services", [](KoApplication&) { InstallRacerGameServices(); }},
-        {"racer controllers", [](KoApplication&) { InstallControlCreator(); }},
+        // Racers get a controller, and the control states it runs are known.
+        {"racer controllers",
+         [](KoApplication&) {
+             InstallControlCreator();
+             RegisterControlStates();
+         }},
         {"environment map",
          [](KoApplication&) {
              EnvMap::Initalise();
@@ -386,6 +414,9 @@ void KoApplication::Run()
     }
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
+    // The race first: its racers and circuit hold set-ups and resources.
+    delete RaceManager::s_pInstance;
+    delete BKTHost::s_pInstance;
     BKTMoviePlayer::Shutdown();
     MessageManager::Shutdown();
     KoPlatformImmediatePrimitive::Cleanup();

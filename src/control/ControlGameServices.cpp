@@ -23,6 +23,12 @@ uint32_t ControlGameServices::GetCurrentPosition(uint32_t) const { return 0; }
 
 float ControlGameServices::GetCurrentTrackDistance(uint32_t) const { return 0.0f; }
 
+float ControlGameServices::GetCurrentRelativeTrackDistance(uint32_t) const { return 0.0f; }
+
+bool ControlGameServices::GetIsFinished(uint32_t) const { return false; }
+
+uint32_t ControlGameServices::GetNumHumanRacers() const { return 0; }
+
 Racer* ControlGameServices::GetRacer(uint32_t) const { return nullptr; }
 
 uint32_t ControlGameServices::GetNumRacers() const { return 0; }
@@ -42,6 +48,12 @@ Racer* ControlGameServices::GetLast(ControlType_t, float* distance) const
         *distance = 0.0f;
     return nullptr;
 }
+
+Racer* ControlGameServices::GetNearestHumanRacer_AnyLap(const Racer*) const { return nullptr; }
+
+bool ControlGameServices::IsTournamentLeader(uint32_t) const { return false; }
+
+uint32_t ControlGameServices::GetEliminatorRacersLeft() const { return 0; }
 
 uint32_t ControlGameServices::GetControllerConfig(uint32_t pad) const { return pad < 4 ? 1u : 0u; }
 

@@ -41,6 +41,10 @@ public:
     // and its distance along the track on its current lap.
     virtual uint32_t GetCurrentPosition(uint32_t racerId) const;
     virtual float GetCurrentTrackDistance(uint32_t racerId) const;
+    // Its distance along the track from where it started the race.
+    virtual float GetCurrentRelativeTrackDistance(uint32_t racerId) const;
+    virtual bool GetIsFinished(uint32_t racerId) const;
+    virtual uint32_t GetNumHumanRacers() const;
 
     // --- the race manager ---------------------------------------------------------
     // Racer slot `id` (0 to 7), or traffic car id - 8; null when none.
@@ -52,6 +56,16 @@ public:
     // given, receives that distance (0 when no racer is of the type).
     virtual Racer* GetLead(ControlType_t type, float* distance) const;
     virtual Racer* GetLast(ControlType_t type, float* distance) const;
+    // The human racer nearest `racer` along the track whatever its lap; null
+    // when there is none.
+    virtual Racer* GetNearestHumanRacer_AnyLap(const Racer* racer) const;
+
+    // --- tournaments and missions -----------------------------------------------
+    // The racer set-up `setupHash` leads the tournament under way (first or
+    // second on its leaderboard after a round).
+    virtual bool IsTournamentLeader(uint32_t setupHash) const;
+    // In an eliminator race: the racers still in it; 0 in any other race.
+    virtual uint32_t GetEliminatorRacersLeft() const;
 
     // --- saved progress, missions and achievements ------------------------------
     // The saved scheme of pad `pad`: 0 to 4, 0 past pad 3, 1 when unset.

@@ -16,6 +16,8 @@ void RaceMission::SetShowDownStatus(eShowDownStatus) {}
 
 bool RaceMission::IsRollingStart() const { return false; }
 
+const char* RaceMission::GetGridLocationName() const { return "NONE"; }
+
 void RaceMission::MissionStartupLogic() {}
 
 void RaceMission::UpdateMissionLogic() {}

@@ -70,6 +70,9 @@ public:
     virtual void SetShowDownStatus(eShowDownStatus status);
     // The racers start moving, not from the grid.
     virtual bool IsRollingStart() const;
+    // The group of extra grid markers the racers start on; "NONE" (or
+    // empty) for the track's own grid.
+    virtual const char* GetGridLocationName() const;
 
     // The race states run the mission's logic through these.
     virtual void MissionStartupLogic();

@@ -12,7 +12,10 @@
 #include "framework/MsgID.h"
 #include "framework/StateID.h"
 #include "racer/CPrintfStringGen.h"
+#include "racer/InterpolateOrientation.h"
+#include "racer/InterpolatePosition.h"
 #include "racer/RacerHistory.h"
+#include "racer/RacerNetRecord.h"
 #include "vehicle/RacerBody.h"
 
 class BKTCarEngine;
@@ -259,8 +262,12 @@ public:
     void SetManualRocketItem(Item* item);
     void AddGadgets(uint32_t gadgetHash, uint32_t count, float delay, bool flag);
     void UseCurrentGadget(uint32_t index, bool steerDown, bool steerUp);
+    // The network state back to a new series: no records, free slots,
+    // empty interpolators, cleared codecs.
     void NetworkReset();
     void NetworkCleanup();
+    // Every logic step: online play follows a remote racer's records, then
+    // the travel direction is taken from the racer's motion.
     void UpdateNetwork();
 
     // --- what the vehicle and the collision world ask (Racer_Body.cpp) ------------
@@ -542,8 +549,26 @@ public:
     bool m_bHasDrifted = false;
 
     // 12. What online play keeps of the racer.
+    static constexpr uint32_t kNumDataPackets = 30;
+    static constexpr uint32_t kNumPredictedPositions = 60;
+    PackedPacketHeader m_PackedPacketHeader;
+    PackedPositionState m_PositionState;
+    PackedOrientationState m_OrientationState;
+    PackedControlData m_PackedControlData;
+    PackedPlayerData m_PackedPlayerData;
+    int32_t m_iNumPhysicsUpdates = 0; // orientation samples since the reset
+    int32_t m_iLastPacketTime = -1;   // the sender's time of the last record taken
+    int32_t m_iLastPacket = -1;       // the record number of the last prediction
+    int32_t m_iNewestPacket = -1;     // the highest record number taken
+    int32_t m_iStartPacket = 0;
+    int32_t m_iOutOfSyncTime = 0;     // 3 x the ticks since the last record's time
+    PacketBuffer m_DataPackets[kNumDataPackets]; // by record number mod 30
+    Prediction m_PredictedPositions[kNumPredictedPositions];
+    Prediction* m_pCurrentPrediction = nullptr;
     bool m_bReceivedRaceResults = false;
     bool m_bReceivedArbitratedRaceResults = false;
+    InterpolateOrientation m_InterpolateOrientation;
+    InterpolatePosition m_InterpolatePosition;
     KoFloatInVec m_fCurrentAverageDV{0.5f};
     KoFloatInVec dvs[kSpeedChangeHistory] = {}; // newest first
     bool m_bPerformingNetCollision = false;
@@ -569,6 +594,24 @@ public:
     // Seconds a flattened racer passes through others.
     static constexpr float kFlattenGhostTime = 3.6f;
     static constexpr float kWeakStickyFallTime = 1.0f;
+
+    // How a remote racer is brought to its predicted pose: blend factor,
+    // snap and blend gaps of position, velocity and rotation (degrees),
+    // and the position interpolator's snap (squared length) and blend.
+    static inline float s_fInterpBlendFactor = 0.1f;
+    static inline bool s_bPosSnapEnable = true;
+    static inline float s_fPosSnapThresh = 30.0f;
+    static inline bool s_bPosBlendEnable = true;
+    static inline float s_fPosBlendThresh = 0.0f;
+    static inline bool s_bVelBlendEnable = true;
+    static inline float s_fVelBlendThresh = 0.0f;
+    static inline bool s_bRotSnapEnable = false;
+    static inline float s_fRotSnapThresh = 34.5f;
+    static inline bool s_bRotBlendEnable = true;
+    static inline float s_fRotBlendThresh = 0.0f;
+    static inline bool s_bDebugAIEnable = false; // every network-driven remote racer to AI
+    static inline float s_fErrorSnapThresh = 400.0f;
+    static inline float s_fErrorBlendFactor = 0.1f;
 
     // Developer switches.
     static bool ms_bJumpAssistEnabled;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,15 @@ public:
     StateID GetCurrentRaceState() const override { return raceState; }
     int32_t GetGameType() const override { return gameType; }
     float GetTotalRaceLength() const override { return totalLength; }
+    float GetCurrentTrackDistance(uint32_t racerId) const override
+    {
+        const auto it = trackDistances.find(racerId);
+        return it != trackDistances.end() ? it->second : 0.0f;
+    }
+    bool GetIsFinished(uint32_t racerId) const override { return finished.count(racerId) != 0; }
+    uint32_t GetNumHumanRacers() const override { return humans; }
+    Racer* GetLead(ControlType_t type, float* distance) const override { return Standing(leads, type, distance); }
+    Racer* GetLast(ControlType_t type, float* distance) const override { return Standing(lasts, type, distance); }
     bool PostMissionMessage(uint32_t type, void* dataA, void* dataB, float value) override
     {
         missionMessages.push_back({type, dataA, dataB, value});
@@ -85,14 +95,34 @@ public:
     StateID raceState = STATE_Racing;
     int32_t gameType = 1;
     float totalLength = 0.0f;
+    std::map<uint32_t, float> trackDistances; // by racer id; 0 for others
+    std::set<uint32_t> finished;
+    uint32_t humans = 0;
+    // The leading and last racer of each control type, and its distance.
+    std::map<ControlType_t, std::pair<Racer*, float>> leads, lasts;
     std::vector<MissionNote> missionMessages;
+
+private:
+    static Racer* Standing(const std::map<ControlType_t, std::pair<Racer*, float>>& table, ControlType_t type,
+                           float* distance)
+    {
+        const auto it = table.find(type);
+        if (distance != nullptr)
+            *distance = it != table.end() ? it->second.second : 0.0f;
+        return it != table.end() ? it->second.first : nullptr;
+    }
 };
 
 // Race distances the racer layer reports.
 class TestRacerRace : public RacerRaceServices {
 public:
-    float GetRaceDist(uint32_t) const override { return raceDist; }
+    float GetRaceDist(uint32_t id) const override
+    {
+        const auto it = raceDists.find(id);
+        return it != raceDists.end() ? it->second : raceDist;
+    }
     float raceDist = 0.0f;
+    std::map<uint32_t, float> raceDists; // by racer id, else raceDist
 };
 
 // Pads: which are connected and the value of each of their virtual inputs.

@@ -22,8 +22,9 @@
 #include "track/RaceSwitches.h"
 
 // A racer as the race flow sees one: where it is on the track, who drives
-// it, and every message it was sent.
-struct FakeRacer : MessageReceiver {
+// it, and every message it was sent. Its address stands for a racer's, so
+// it keeps a racer's alignment (its vectors' 16 bytes).
+struct alignas(16) FakeRacer : MessageReceiver {
     float trackDist = 0.0f;
     float lastTrackDist = 0.0f;
     bool human = false;

@@ -1,6 +1,7 @@
 # The tracks of the sample disc: each folder of content/tracks holds a
 # description, <name>.track, and the AI target-speed files AI_*.txt, copied
-# to "resource/ai/". A track is built twice: zipped as "Tracks/<name>.zif",
+# to "Resource/ai/" (the game asks for "resource/ai/"; the disc is read in
+# any case, so one folder must hold both, or the other hides it). A track is built twice: zipped as "Tracks/<name>.zif",
 # the name the set-up scripts load, and plain as "Tracks/<name>.vif", which
 # this console's loader reads in its place; each with the graphics companion
 # of its forest (".zig", ".vig").
@@ -21,7 +22,7 @@ foreach(description ${KART_TRACK_DESCRIPTIONS})
 endforeach()
 foreach(speeds ${KART_TRACK_SPEEDS})
   get_filename_component(name ${speeds} NAME)
-  set(out ${KART_DISC_DIR}/resource/ai/${name})
+  set(out ${KART_DISC_DIR}/Resource/ai/${name})
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E copy ${speeds} ${out}

@@ -1,0 +1,203 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/maths/KoFloatInVec.h"
+#include "framework/ScriptObject.h"
+#include "race/NetworkLobbyRaceState.h"
+#include "race/RaceTypes.h"
+#include "track/EditorFile.h"
+#include "track/RaceSwitches.h"
+#include "vehicle/RacerBody.h"
+
+class BKTObjectFactory;
+class BKTRenderCommandManager;
+class Circuit;
+class CollisionEventManager;
+class EmCollisionWorld;
+class GameSetup;
+class Racer;
+class RaceManagerServices;
+class TriggerManager;
+class XoAL2_Noise;
+
+// The single owner of a running race: the circuit, the eight racer slots
+// and the traffic cars, the collision world, the dynamic-object factory,
+// the deferred render commands and the collision-event and trigger
+// managers. One exists for the run (s_pInstance): the application makes it
+// at start-up, calls Initialise once and deletes it at shutdown.
+//
+// A race is described (SetupRace with its four numbers, AddCircuit,
+// AddRacer per racer, AddTraffic per car), placed (SetupRace(false)),
+// run, and then either restarted (SetupRace(true): grid order, traffic
+// array and per-race objects kept) or left (CleanupRace(false): racer
+// counts back to 0, traffic freed). Racer slot i is racer id i; traffic car
+// k is racer id 8 + k. While it exists it answers the race flow, the racers
+// and the circuit through their seams. Main thread only.
+class RaceManager : public ScriptObject, public RaceSwitches {
+public:
+    static constexpr uint32_t kMaxTraffic = 22;
+    static constexpr uint32_t kRenderCommandsPerKind = 3072;
+    // Bits AddCircuit, AddRacer and AddTraffic set in a set-up's extra-info
+    // word, so the set-up manager loads what each use needs.
+    static constexpr uint32_t kExtraInfo_Human = 0x01;
+    static constexpr uint32_t kExtraInfo_AI = 0x02;
+    static constexpr uint32_t kExtraInfo_Remote = 0x06;
+    static constexpr uint32_t kExtraInfo_Ghost = 0x08;
+    static constexpr uint32_t kExtraInfo_Traffic = 0x10;
+    static constexpr uint32_t kExtraInfo_MissionTrack = 0x20;
+    // The index field of a racer's or traffic car's own body in its
+    // collidable unique id (its items take the others).
+    static constexpr uint16_t kBodyCollidableIndex = 0x7FF;
+    // The display number of racers that show none (AI, ghosts, traffic).
+    static constexpr uint32_t kNoDisplayNumber = 8;
+    // A track name and its file name are built in buffers of this size.
+    static constexpr uint32_t kTrackNameSize = 128;
+    // Grid sorts of a game set-up.
+    enum GridSort : uint8_t { kGridSort_Shuffle = 0, kGridSort_HumansLast = 1, kGridSort_Leaderboard = 2 };
+
+    RaceManager();
+    ~RaceManager() override;
+
+    // Once after construction: the HUD switches from the command line and
+    // special moves unlocked.
+    void Initialise();
+    // Once the race's resources are loaded.
+    void LoadingComplete();
+
+    // --- describing a race (front-end scripts) ---------------------------------
+    // Game type (RaceTypes.h), sub-type, laps and time limit in seconds.
+    void SetupRace(uint32_t gameType, uint32_t subType, uint32_t laps, uint32_t timeLimit);
+    // The track by its set-up's name. Only a base name is taken (no path
+    // separators, no ".."): it also names a file. False when refused.
+    bool AddCircuit(const char* trackName);
+    // The next racer slot, configured from racer set-up `setupHash`,
+    // starting in state `startStateName` on pad `controller`; null (nothing
+    // changed) for a ninth racer, or an AI grid racer while the command
+    // line asks for none.
+    Racer* AddRacer(uint32_t setupHash, const char* startStateName, uint32_t controller);
+    // The next traffic car; null once 22 exist.
+    Racer* AddTraffic(uint32_t setupHash, const char* stateName, uint32_t controller);
+
+    // --- placing and running it (race states) -----------------------------------
+    // Places a described race on the grid, or (restart) puts it back to
+    // its start keeping the grid order.
+    void SetupRace(bool restart);
+    // Orders m_iGridSlots by `sort` (see GridSort) and places each racer.
+    void SortGrid(uint8_t sort);
+    // Puts `racer` on grid slot `slot` (0-based): on its track marker,
+    // resting on the ground beneath it. The last argument is not read.
+    void SetGridPosition(Racer* racer, uint8_t slot, uint8_t unused);
+    void RemoveTraffic();
+    void RespawnTraffic();
+    void ActivateRacers();
+    void DeactivateRacers();
+    // Racer `index`'s controls, or every racer's when `index` is not a
+    // racer (traffic is never touched).
+    void ChangeControlState(RacerBody::RacerControlsState_t state, uint32_t index);
+    void RsetRacersForRaceEnd();
+    void OnStartHud();
+    void SetFullScreen();
+    void SetToGameCamera();
+    void EnableGameCameras();
+    bool IsRaceInitialised() const;
+    // Tears the race down: for a restart keeping what SetupRace(true)
+    // reuses, else fully.
+    void CleanupRace(bool restart);
+
+    // --- queries -----------------------------------------------------------------
+    // Racer id `id`: 0 to 7 a racer slot, 8 and above a traffic car; null
+    // when the race has no such racer.
+    Racer* GetRacer(uint32_t id) const;
+    Circuit* GetCircuit() const { return m_pCircuit.get(); }
+    TriggerManager* GetTriggerManager() const { return m_pTriggerManager.get(); }
+    BKTObjectFactory* GetObjectFactory() const { return m_pObjectFactory.get(); }
+    BKTRenderCommandManager* GetRenderCommandManager() const { return m_pRenderCommandManager.get(); }
+    CollisionEventManager* GetCollisionEventManager() const { return m_pCollisionEventManager.get(); }
+    // The track's editor file, named after the track AddCircuit chose.
+    EditorFile& GetEditorFile() { return m_EditorFile; }
+    uint32_t GetNumActiveRacers() const { return m_uNumActiveRacers; }
+    uint32_t GetNumHumanRacers() const { return m_uNumHumanRacers; }
+    uint32_t GetNumActiveGhosts() const { return m_uNumActiveGhosts; }
+    uint32_t GetNumActiveTraffic() const { return m_uNumActiveTraffic; }
+    bool HasTrafficArray() const { return m_aTraffic != nullptr; }
+    int32_t GetGridSlot(uint32_t slot) const { return m_iGridSlots[slot]; }
+    bool IsRaceInProgress() const { return m_bRaceInProgress; }
+    bool IsRenderingEnabled() const { return m_bRenderingEnabled; }
+    bool IsCarViewerActive() const { return m_bCarViewerActive; }
+    bool IsApprovalViewerActive() const { return m_bApprovalViewerActive; }
+    bool IsVideoCaptureMode() const { return m_bVideoCaptureMode; }
+    bool IsRevengeLocked() const { return m_bRevengeLocked; }
+    const char* GetTrackName() const { return m_sTrackName; }
+    void SetCarViewerActive(bool active) { m_bCarViewerActive = active; }
+    void SetApprovalViewerActive(bool active) { m_bApprovalViewerActive = active; }
+    void SetDisableCommentary(bool disable) { m_bDisableCommentary = disable; }
+
+    // The view of a match's race that the consoles in its lobby show;
+    // online play fills, sends and reads it.
+    NetworkLobbyRaceState m_netLobbyRaceState;
+
+    static RaceManager* s_pInstance;
+    static inline uint32_t ms_uNumLocalHumans = 1;
+    static constexpr float g_fInitialRevengeTimeout = 30.0f; // seconds
+    static constexpr float g_fInterRevengeTimeout = 15.0f;   // seconds
+    static constexpr float g_fSimpleSuperBoostDuration = 3.5f;
+    static inline uint32_t s_uReloadSetupDataCount = 0;
+    static inline float s_fvErraticControls_AcceleratorMul = 0.75f;
+    // Developer switches besides the race-wide ones of RaceSwitches.
+    static inline bool g_bShowHud = true;
+    static inline bool g_bShowDebugBoostBar = false;
+    static inline bool g_bHideCircuit = false;
+    static inline bool g_bShowPerformance = false;
+    static inline bool g_bShowCollisionTrack = true;
+    static inline bool g_bShowCollisionItems = true;
+    static inline bool g_bShowCollisionRacers = true;
+    static inline bool g_bShowCollisionExtra = false;
+    static inline bool g_bShowRespot = false;
+    static inline bool g_bShowSurfaceSpeeds = false;
+    static inline bool g_bAudioDisableCommentary = false;
+
+private:
+    // The grid pose of slot `slot` from the track's markers; false when the
+    // navigation has no marker for it.
+    bool PlaceOnGridMarker(Racer& racer, uint8_t slot);
+    // The placement of tracks converted before grid markers existed.
+    void PlaceOnOldGrid(Racer& racer, uint8_t slot);
+    // Puts every traffic car at a free spawn point, or the fallback pose.
+    void PlaceTraffic();
+    // Every racer and traffic car live (active) or idle.
+    void SetRacersActive(bool active);
+    // The game set-up the race was chosen with, else "GameDefault"; null
+    // when neither is registered.
+    static GameSetup* CurrentGameSetup();
+
+    std::unique_ptr<EmCollisionWorld> m_pCollisionWorld; // also g_pCollisionWorld
+    std::unique_ptr<BKTObjectFactory> m_pObjectFactory;
+    std::unique_ptr<BKTRenderCommandManager> m_pRenderCommandManager;
+    std::unique_ptr<RaceManagerServices> m_pServices;
+    std::unique_ptr<CollisionEventManager> m_pCollisionEventManager;
+    std::unique_ptr<Circuit> m_pCircuit;
+    std::unique_ptr<TriggerManager> m_pTriggerManager;
+    std::unique_ptr<Racer[]> m_aRacer;   // kMaxRacers, for the manager's life
+    std::unique_ptr<Racer[]> m_aTraffic; // kMaxTraffic, from a race's first AddTraffic to its full clean-up
+    uint32_t m_uNumActiveRacers = 0;
+    uint32_t m_uNumHumanRacers = 0;
+    uint32_t m_uNumActiveGhosts = 0;
+    uint32_t m_uNumActiveTraffic = 0;
+    bool m_bRaceInProgress = false;
+    bool m_bRenderingEnabled = false;
+    bool m_bCarViewerActive = false;
+    bool m_bApprovalViewerActive = false;
+    bool m_bVideoCaptureMode = false;
+    int32_t m_iGridSlots[kMaxRacers] = {};
+    int32_t m_iHumanRacerIndices[kMaxRacers] = {};
+    KoFloatInVec m_fRevengeUnlockTimer{0.0f};
+    bool m_bRevengeLocked = false;
+    bool m_bExitFromPause = false;
+    bool m_bRetryFromPause = false;
+    XoAL2_Noise* m_pRevengeWarning = nullptr;
+    bool m_bDisableCommentary = false;
+    EditorFile m_EditorFile;
+    char m_sTrackName[kTrackNameSize] = {};
+};

@@ -1,0 +1,225 @@
+#include "race/RaceManagerServices.h"
+
+#include "control/AIProfileManager.h"
+#include "race/BKTHost.h"
+#include "race/RaceHandler.h"
+#include "race/RaceManager.h"
+#include "race/RacerInfo.h"
+#include "racer/Racer.h"
+
+void RaceManagerServices::Install()
+{
+    RaceHandlerServices::Set(this);
+    RacerRaceServices::Set(this);
+    TrackGameServices::Set(&m_track);
+    ControlGameServices::Set(&m_control);
+}
+
+void RaceManagerServices::Remove()
+{
+    RaceHandlerServices::Set(nullptr);
+    RacerRaceServices::Set(nullptr);
+    TrackGameServices::Set(nullptr);
+    ControlGameServices::Set(nullptr);
+}
+
+Racer* RaceManagerServices::GetRacer(uint32_t id) { return m_manager.GetRacer(id); }
+
+Racer* RaceManagerServices::GetRacer(uint32_t id) const { return m_manager.GetRacer(id); }
+
+void RaceManagerServices::ChangeControlState(RacerBody::RacerControlsState_t state, int32_t racer)
+{
+    // -1 (every racer) is past any racer index.
+    m_manager.ChangeControlState(state, static_cast<uint32_t>(racer));
+}
+
+uint32_t RaceManagerServices::GetNumHumanRacers() const { return m_manager.GetNumHumanRacers(); }
+
+uint32_t RaceManagerServices::GetNumActiveRacers() const { return m_manager.GetNumActiveRacers(); }
+
+bool RaceManagerServices::IsCarViewerActive() const { return m_manager.IsCarViewerActive(); }
+
+bool RaceManagerServices::IsApprovalViewerActive() const { return m_manager.IsApprovalViewerActive(); }
+
+void RaceManagerServices::SetDisableCommentary(bool disable) { m_manager.SetDisableCommentary(disable); }
+
+const Circuit* RaceManagerServices::GetCircuit() const { return m_manager.GetCircuit(); }
+
+float RaceManagerServices::GetTrackDist(const Racer& racer) const { return racer.GetTrackDist(); }
+
+float RaceManagerServices::GetLastTrackDist(const Racer& racer) const { return racer.GetLastTrackDist(); }
+
+void RaceManagerServices::SetLastTrackDist(Racer& racer, float distance) { racer.SetLastTrackDist(distance); }
+
+MessageReceiver* RaceManagerServices::GetMessageReceiver(Racer& racer) { return &racer; }
+
+bool RaceManagerServices::IsControlType_Human(const Racer& racer) const { return racer.IsControlType_Human(); }
+
+bool RaceManagerServices::IsControlType_Remote(const Racer& racer) const { return racer.IsControlType_Remote(); }
+
+bool RaceManagerServices::IsGhostCar(const Racer& racer) const
+{
+    return racer.GetControlType() == kControlType_Ghost;
+}
+
+StateID RaceManagerServices::GetControlStateID(const Racer& racer) const { return racer.GetControlStateID(); }
+
+const RacerSetup* RaceManagerServices::GetRacerSetup(const Racer& racer) const { return racer.GetRacerSetup(); }
+
+int32_t RaceManagerServices::GetGameType() const
+{
+    return m_manager.IsRaceInProgress() ? static_cast<int32_t>(RaceHandler::GetGameType()) : -1;
+}
+
+bool RaceManagerServices::IsRacing() const { return RaceHandler::GetIsRacing(); }
+
+bool RaceManagerServices::IsCountdown() const { return RaceHandler::GetIsCountdown(); }
+
+bool RaceManagerServices::IsPreRaceBuildup() const { return RaceHandler::GetIsPreRaceBuildup(); }
+
+bool RaceManagerServices::IsFinished(const Racer& racer) const { return RaceHandler::GetIsFinished(&racer); }
+
+int32_t RaceManagerServices::GetFinalPositionForRacerId(uint32_t id) const
+{
+    return RaceHandler::GetFinalPositionForRacerId(id);
+}
+
+uint32_t RaceManagerServices::GetRacePosition(uint32_t id) const { return RaceHandler::GetCurrentPosition(id); }
+
+float RaceManagerServices::GetRaceDist(uint32_t id) const
+{
+    const RacerInfo* info = RaceHandler::GetRacerInfo(id);
+    return info != nullptr ? info->GetCurrentTrackDistance() : 0.0f;
+}
+
+float RaceManagerServices::GetLeaderTrackDistance() const
+{
+    const RacePosition* leader = RaceHandler::GetNumRacers() != 0 ? RaceHandler::GetRacerInPosition(0) : nullptr;
+    const Racer* racer = leader != nullptr ? m_manager.GetRacer(leader->racer_id) : nullptr;
+    return racer != nullptr ? racer->GetTrackDist() : -1.0f;
+}
+
+void RaceManagerServices::SetRaceTimerActive(bool active) { RaceHandler::SetRaceTimerActive(active); }
+
+uint32_t RaceManagerServices::GetNumLaps() const { return RaceHandler::GetNumLaps(); }
+
+bool RaceManagerServices::GetFinishReason(uint32_t place, uint32_t& reason) const
+{
+    if (place >= RaceHandler::GetNumFinishers())
+        return false;
+    reason = RaceHandler::GetFinisher(static_cast<int32_t>(place))->reason;
+    return true;
+}
+
+Racer* RaceManagerServices::GetFinisherRacer(uint32_t place) const
+{
+    if (place >= RaceHandler::GetNumFinishers())
+        return nullptr;
+    return m_manager.GetRacer(RaceHandler::GetFinisher(static_cast<int32_t>(place))->racer_id);
+}
+
+void RaceManagerServices::AddHeatGuageValue(uint32_t id, float value)
+{
+    if (BKTHost::s_pInstance != nullptr)
+        BKTHost::s_pInstance->AddHeatGuageValue(id, value);
+}
+
+TriggerManager* RaceManagerTrackServices::GetTriggerManager() { return m_manager.GetTriggerManager(); }
+
+bool RaceManagerTrackServices::GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const
+{
+    const AIProfile_Levels* level = AIProfileManager::Find(AIProfileManager::ms_pLevels, trackNameHash);
+    if (level == nullptr || !level->m_bUseGravitySettings)
+        return false;
+    gravityScale = level->m_fGravityNormalScale;
+    doubleGravityScale = level->m_fGravityDoubleScale;
+    return true;
+}
+
+bool RaceManagerTrackServices::GetFirstLocalRacerPosition(KoVector3& position) const
+{
+    for (uint32_t id = 0; id < m_manager.GetNumActiveRacers(); ++id) {
+        Racer* racer = m_manager.GetRacer(id);
+        if (racer != nullptr && racer->IsLocalControl() && racer->IsControlType_Human()) {
+            position = racer->m_vPosition;
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- the control states -------------------------------------------------------------
+
+StateID RaceManagerControlServices::GetCurrentRaceState() const
+{
+    return m_manager.IsRaceInProgress() ? RaceHandler::GetCurrentState() : STATE_Undefined;
+}
+
+int32_t RaceManagerControlServices::GetGameType() const
+{
+    return m_manager.IsRaceInProgress() ? static_cast<int32_t>(RaceHandler::GetGameType()) : -1;
+}
+
+float RaceManagerControlServices::GetTotalRaceLength() const
+{
+    return m_manager.IsRaceInProgress() ? RaceHandler::GetTotalRaceLength() : 0.0f;
+}
+
+uint32_t RaceManagerControlServices::GetCurrentPosition(uint32_t racerId) const
+{
+    return RaceHandler::GetCurrentPosition(racerId);
+}
+
+float RaceManagerControlServices::GetCurrentTrackDistance(uint32_t racerId) const
+{
+    const RacerInfo* info = RaceHandler::GetRacerInfo(racerId);
+    return info != nullptr ? info->GetCurrentTrackDistance() : 0.0f;
+}
+
+Racer* RaceManagerControlServices::GetRacer(uint32_t id) const { return m_manager.GetRacer(id); }
+
+uint32_t RaceManagerControlServices::GetNumRacers() const { return m_manager.GetNumActiveRacers(); }
+
+Circuit* RaceManagerControlServices::GetCircuit() const { return m_manager.GetCircuit(); }
+
+Racer* RaceManagerControlServices::FindByDistance(ControlType_t type, bool lead, float* distance) const
+{
+    Racer* found = nullptr;
+    float best = 0.0f;
+    for (uint32_t id = 0; id < m_manager.GetNumActiveRacers(); ++id) {
+        Racer* racer = m_manager.GetRacer(id);
+        if (racer == nullptr || racer->GetControlType() != type)
+            continue;
+        const float d = GetCurrentTrackDistance(id);
+        if (found == nullptr || (lead ? d > best : d < best)) {
+            found = racer;
+            best = d;
+        }
+    }
+    if (distance != nullptr)
+        *distance = best;
+    return found;
+}
+
+Racer* RaceManagerControlServices::GetLead(ControlType_t type, float* distance) const
+{
+    return FindByDistance(type, true, distance);
+}
+
+Racer* RaceManagerControlServices::GetLast(ControlType_t type, float* distance) const
+{
+    return FindByDistance(type, false, distance);
+}
+
+// --- the circuit -----------------------------------------------------------------------
+
+uint32_t RaceManagerTrackServices::GetGameType() const
+{
+    return m_manager.IsRaceInProgress() ? RaceHandler::GetGameType() : 0u;
+}
+
+bool RaceManagerTrackServices::IsRacing() const { return RaceHandler::GetIsRacing(); }
+
+uint32_t RaceManagerTrackServices::GetNumFinishers() const { return RaceHandler::GetNumFinishers(); }
+
+uint32_t RaceManagerTrackServices::GetNumActiveRacers() const { return m_manager.GetNumActiveRacers(); }

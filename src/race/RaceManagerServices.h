@@ -1,0 +1,112 @@
+#pragma once
+
+#include "control/ControlGameServices.h"
+#include "race/RaceHandlerServices.h"
+#include "racer/RacerRaceServices.h"
+#include "track/TrackGameServices.h"
+
+class RaceManager;
+
+// The race's answers to the circuit and its track events.
+class RaceManagerTrackServices final : public TrackGameServices {
+public:
+    explicit RaceManagerTrackServices(RaceManager& manager) : m_manager(manager) {}
+    RaceManagerTrackServices(const RaceManagerTrackServices&) = delete;
+    RaceManagerTrackServices& operator=(const RaceManagerTrackServices&) = delete;
+
+    TriggerManager* GetTriggerManager() override;
+    bool GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const override;
+    bool GetFirstLocalRacerPosition(KoVector3& position) const override;
+    uint32_t GetGameType() const override;
+    bool IsRacing() const override;
+    uint32_t GetNumFinishers() const override;
+    uint32_t GetNumActiveRacers() const override;
+
+private:
+    RaceManager& m_manager;
+};
+
+// The race's answers to the control states.
+class RaceManagerControlServices final : public ControlGameServices {
+public:
+    explicit RaceManagerControlServices(RaceManager& manager) : m_manager(manager) {}
+    RaceManagerControlServices(const RaceManagerControlServices&) = delete;
+    RaceManagerControlServices& operator=(const RaceManagerControlServices&) = delete;
+
+    StateID GetCurrentRaceState() const override;
+    int32_t GetGameType() const override;
+    float GetTotalRaceLength() const override;
+    uint32_t GetCurrentPosition(uint32_t racerId) const override;
+    float GetCurrentTrackDistance(uint32_t racerId) const override;
+    Racer* GetRacer(uint32_t id) const override;
+    uint32_t GetNumRacers() const override;
+    Circuit* GetCircuit() const override;
+    Racer* GetLead(ControlType_t type, float* distance) const override;
+    Racer* GetLast(ControlType_t type, float* distance) const override;
+
+private:
+    // The racer of `type` furthest along the race (`lead`) or least far,
+    // ties to the lower slot.
+    Racer* FindByDistance(ControlType_t type, bool lead, float* distance) const;
+
+    RaceManager& m_manager;
+};
+
+// The race manager's answers to the layers below it: the race flow's
+// questions about the manager and its racers, the racers' questions about
+// the race, and the circuit's. The manager installs these for as long as
+// it exists; what is not answered here keeps its seam's neutral answer
+// until the subsystem that owns it lands.
+class RaceManagerServices final : public RaceHandlerServices, public RacerRaceServices {
+public:
+    explicit RaceManagerServices(RaceManager& manager) : m_manager(manager), m_control(manager), m_track(manager) {}
+    RaceManagerServices(const RaceManagerServices&) = delete;
+    RaceManagerServices& operator=(const RaceManagerServices&) = delete;
+
+    // Installs every seam here; Remove restores their defaults.
+    void Install();
+    static void Remove();
+
+    // --- the race manager (both the race flow and the racers ask) ---------------
+    Racer* GetRacer(uint32_t id) override;
+    Racer* GetRacer(uint32_t id) const override;
+    void ChangeControlState(RacerBody::RacerControlsState_t state, int32_t racer) override;
+    uint32_t GetNumHumanRacers() const override;
+    uint32_t GetNumActiveRacers() const override;
+    bool IsCarViewerActive() const override;
+    bool IsApprovalViewerActive() const override;
+    void SetDisableCommentary(bool disable) override;
+    const Circuit* GetCircuit() const override;
+
+    // --- a racer, for the race flow ----------------------------------------------
+    float GetTrackDist(const Racer& racer) const override;
+    float GetLastTrackDist(const Racer& racer) const override;
+    void SetLastTrackDist(Racer& racer, float distance) override;
+    MessageReceiver* GetMessageReceiver(Racer& racer) override;
+    bool IsControlType_Human(const Racer& racer) const override;
+    bool IsControlType_Remote(const Racer& racer) const override;
+    bool IsGhostCar(const Racer& racer) const override;
+    StateID GetControlStateID(const Racer& racer) const override;
+    const RacerSetup* GetRacerSetup(const Racer& racer) const override;
+
+    // --- the race flow, for the racers ------------------------------------------
+    int32_t GetGameType() const override;
+    bool IsRacing() const override;
+    bool IsCountdown() const override;
+    bool IsPreRaceBuildup() const override;
+    bool IsFinished(const Racer& racer) const override;
+    int32_t GetFinalPositionForRacerId(uint32_t id) const override;
+    uint32_t GetRacePosition(uint32_t id) const override;
+    float GetRaceDist(uint32_t id) const override;
+    float GetLeaderTrackDistance() const override;
+    void SetRaceTimerActive(bool active) override;
+    uint32_t GetNumLaps() const override;
+    bool GetFinishReason(uint32_t place, uint32_t& reason) const override;
+    Racer* GetFinisherRacer(uint32_t place) const override;
+    void AddHeatGuageValue(uint32_t id, float value) override;
+
+private:
+    RaceManager& m_manager;
+    RaceManagerControlServices m_control;
+    RaceManagerTrackServices m_track;
+};

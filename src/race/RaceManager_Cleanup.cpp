@@ -1,0 +1,96 @@
+// Tearing a race down: for a restart, only the race's state goes (racers,
+// traffic array, grid order and circuit objects stay); fully, everything a
+// race made goes and the racer counts return to 0.
+#include "race/RaceManager.h"
+
+#include "audio/al1/XoAL1_Group.h"
+#include "audio/interface/XoAudioInterface.h"
+#include "camera/BKTCameraManager.h"
+#include "collision/CollisionEventManager.h"
+#include "collision/EmCollisionWorld.h"
+#include "foundation/memory/MemoryLibDebug.h"
+#include "objects/BKTObjectFactory.h"
+#include "race/BKTHost.h"
+#include "race/RaceHandler.h"
+#include "race/RaceItemServices.h"
+#include "racer/Racer.h"
+#include "track/Circuit.h"
+#include "track/NavData.h"
+
+namespace {
+
+// The audio's asynchronous work is stepped 20 ms at a time until it is
+// done, for at most 10 s: a queue that never empties must not hang the
+// game between races.
+constexpr uint32_t kAudioDrainStepMs = 20;
+constexpr int kAudioDrainSteps = 500;
+// The mix group brought back up after a race, and its fade.
+constexpr uint32_t kRaceMixGroupEvent = 0x8BB87623u;
+constexpr uint32_t kRaceMixFadeMs = 500;
+constexpr uint16_t kRaceMixFadeStart = 10001;
+
+void StopRaceAudio()
+{
+    XoAudioInterface::StopAllEvents();
+    XoAudioInterface::ClearGameHeap();
+    for (int step = 0; step < kAudioDrainSteps && !XoAudioInterface::IsAsyncFinished(); ++step)
+        XoAudioInterface::Update(kAudioDrainStepMs);
+    XoAudioInterface::SetCommentManState(XoAudioInterface_Command_Start, false);
+    if (XoAL1_Group* mix = XoAudioInterface::GetMixGroupFromEventID(kRaceMixGroupEvent))
+        mix->SetFadeUp(kRaceMixFadeMs, nullptr, nullptr, 0, kRaceMixFadeStart);
+}
+
+} // namespace
+
+void RaceManager::CleanupRace(bool restart)
+{
+    MemoryLibDebug::ScopedAnnotation annotation("RaceManager::CleanupRace");
+    if (!restart && m_bVideoCaptureMode) {
+        m_bVideoCaptureMode = false;
+        g_bAudioDisableMusic = false;
+        g_bAudioDisableCommentary = false;
+    }
+    if (!m_bRaceInProgress)
+        return;
+
+    for (uint32_t slot = 0; slot < kMaxRacers; ++slot)
+        m_aRacer[slot].Cleanup(restart);
+    for (uint32_t i = 0; m_aTraffic != nullptr && i < m_uNumActiveTraffic; ++i)
+        m_aTraffic[i].Cleanup(false);
+    m_uNumActiveTraffic = 0;
+    if (!restart) {
+        m_aTraffic.reset();
+        RaceItemServices::Get().FreeGadgetWeightings();
+    }
+
+    m_pCircuit->Cleanup(restart);
+    RaceItemServices::Get().CleanupItems(restart);
+
+    m_pCollisionEventManager->CleanUp();
+    RaceHandler::Cleanup(restart);
+
+    if (!restart) {
+        g_bShowPerformance = false;
+        g_bShowHud = true;
+        Viff::NavData::Navigation::SetNavigation(nullptr);
+        ClearAllScripts();
+        BKTCameraManager::Reset();
+        m_bRenderingEnabled = false;
+        m_uNumActiveRacers = 0;
+        m_uNumHumanRacers = 0;
+        m_uNumActiveGhosts = 0;
+        Viff::NavData::Navigation::OverrideGridPositionGroup(nullptr);
+        StopRaceAudio();
+        if (BKTHost::s_pInstance != nullptr)
+            BKTHost::s_pInstance->CleanupRace();
+        m_pObjectFactory->Clear();
+    } else if (BKTHost::s_pInstance != nullptr) {
+        BKTHost::s_pInstance->Reset();
+    }
+
+    if (g_pCollisionWorld != nullptr)
+        g_pCollisionWorld->Setup(restart);
+    m_bRaceInProgress = false;
+    m_bExitFromPause = false;
+    m_bRetryFromPause = false;
+}

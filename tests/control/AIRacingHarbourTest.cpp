@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "../collision/CollisionTestCache.h"
+#include "../framework/GameTimeScope.h"
+#include "SetupTestTables.h"
+#include "TestPaths.h"
+#include "collision/BKTPhysics.h"
+#include "collision/EmCollisionWorld.h"
+#include "collision/SurfaceType.h"
+#include "collision/SurfaceTypesParser.h"
+#include "control/AIProfileManager.h"
+#include "control/AIRacing_PackManager.h"
+#include "control/Control.h"
+#include "control/ControlGameServices.h"
+#include "control/ControlStates.h"
+#include "control/State_Control_AIRacing.h"
+#include "engine/forest/KoForestLibrary.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "foundation/random/MTRandom.h"
+#include "framework/GameTime.h"
+#include "framework/MessageManager.h"
+#include "platform/dvd/DVD.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VI.h"
+#include "racer/AnimStateChanged.h"
+#include "racer/Racer.h"
+#include "racer/RacerGameServices.h"
+#include "racer/RacerRaceServices.h"
+#include "resources/GameChunkHandlers.h"
+#include "resources/KViffLoader.h"
+#include "resources/RacerSetup.h"
+#include "resources/ResourceManager.h"
+#include "resources/SetupManager.h"
+#include "resources/TrackSetup.h"
+#include "scripthost/VMSetupManager.h"
+#include "track/Circuit.h"
+#include "track/NavData.h"
+#include "track/NavRacingLineTracker.h"
+#include "track/TrackChunkHandlers.h"
+
+namespace {
+
+using Viff::NavData::Navigation;
+using Viff::NavData::NavTrackMarker;
+
+constexpr uint32_t kRacers = 8;
+constexpr int kLaps = 3;
+constexpr int kStepsPerSecond = 50;
+
+// The race as the racers and their drivers see it: each racer's race
+// distance counts its laps from the start line, which the grid is behind.
+class HarbourRaceServices : public RacerRaceServices, public ControlGameServices {
+public:
+    // RacerRaceServices
+    Racer* GetRacer(uint32_t index) const override { return index < racers.size() ? racers[index] : nullptr; }
+    uint32_t GetNumActiveRacers() const override { return static_cast<uint32_t>(racers.size()); }
+    int32_t GetGameType() const override { return 1; }
+    bool IsRacing() const override { return true; }
+    float GetRaceDist(uint32_t id) const override { return RaceDist(id); }
+
+    // ControlGameServices
+    StateID GetCurrentRaceState() const override { return STATE_Racing; }
+    float GetTotalRaceLength() const override { return lap * kLaps; }
+    float GetCurrentTrackDistance(uint32_t id) const override { return RaceDist(id); }
+    Circuit* GetCircuit() const override { return circuit; }
+    Racer* GetLead(ControlType_t type, float* distance) const override { return Extreme(type, distance, true); }
+    Racer* GetLast(ControlType_t type, float* distance) const override { return Extreme(type, distance, false); }
+
+    float RaceDist(uint32_t id) const
+    {
+        return id < racers.size() ? static_cast<float>(crossings[id] - 1) * lap + racers[id]->GetTrackDist() : 0.0f;
+    }
+    Racer* Extreme(ControlType_t type, float* distance, bool lead) const
+    {
+        Racer* best = nullptr;
+        float bestDist = 0.0f;
+        for (Racer* r : racers) {
+            if (r->GetControlType() != type)
+                continue;
+            const float d = RaceDist(r->m_uRacerID);
+            if (best == nullptr || (lead ? d > bestDist : d < bestDist)) {
+                best = r;
+                bestDist = d;
+            }
+        }
+        if (distance != nullptr)
+            *distance = bestDist;
+        return best;
+    }
+
+    std::vector<Racer*> racers;
+    std::array<int, kRacers> crossings{};
+    Circuit* circuit = nullptr;
+    float lap = 0.0f;
+};
+
+// What a race leaves to compare.
+struct AIRaceRecord {
+    std::array<std::vector<int>, kRacers> lapSteps; // the step of each forward start-line crossing
+    std::array<int, kRacers> backwards{};
+    std::array<int, kRacers> longestOffCorridor{}; // steps in a row off the racing-line corridor
+    int packOutOfOrder = 0;                        // steps whose pack list did not follow race distance
+    int packSize = 0;
+};
+
+// The sample disc as the build makes it, with its AI profiles, the harbour
+// and its circuit, and the racers' models.
+class AIRacingHarbour : public CollisionTest {
+protected:
+    void SetUp() override
+    {
+        m_savedTTY = g_activeTTYOutputTypes;
+        g_activeTTYOutputTypes = 0;
+        ASSERT_EQ(host_dvd::SetRoot(KART_SAMPLE_DISC), host_dvd::RootStatus::Ok);
+        host_clock::SetMode(host_clock::Mode::Virtual);
+        VIInit();
+        DVDInit();
+        InstallSetupManagerNatives();
+        RegisterGameChunkHandlers(g_kviff_loader);
+        RegisterTrackChunkHandlers(g_kviff_loader);
+        SetForestHooks(KoForestHooks());
+        ResetSurfaceTypes();
+        ResourceManager::Create();
+        ResourceManager& rm = *ResourceManager::s_pResourceManager;
+        SetupManager::StartupHooks hooks;
+        hooks.aiProfilesLoaded = [](ExcelData& table) { AIProfileManager::Init(table); };
+        SetupManager::SetStartupHooks(hooks);
+        const bool loaded = RunSetupStartupLoad();
+        SetupManager::SetStartupHooks({});
+        ASSERT_TRUE(loaded);
+        StartLoadSurfaceDefinitions();
+        while (!WaitLoadSurfaceDefinitions())
+            rm.Update();
+        ASSERT_TRUE(ParseSurfaceDefintions());
+        for (const char* file : kFiles) {
+            rm.LoadViffResource(file);
+            ASSERT_NE(rm.GetResource(file, 0), nullptr) << file;
+        }
+        m_track = SetupManager::FindTrackSetup(Hash("harbour_easy"));
+        ASSERT_NE(m_track, nullptr);
+        m_setups[0] = SetupManager::FindRacerSetup(Hash("blaze"));
+        m_setups[1] = SetupManager::FindRacerSetup(Hash("marla"));
+        ASSERT_NE(m_setups[0], nullptr);
+        ASSERT_NE(m_setups[1], nullptr);
+        m_style = AIProfileManager::Find(AIProfileManager::ms_pGameStyles, Hash("GS_Easy"));
+        ASSERT_NE(m_style, nullptr);
+        MessageManager::Init();
+        InstallRacerGameServices();
+        InstallControlCreator();
+        RegisterControlStates();
+        RacerRaceServices::Set(&m_race);
+        ControlGameServices::Set(&m_race);
+    }
+    void TearDown() override
+    {
+        ControlGameServices::Set(nullptr);
+        RacerRaceServices::Set(nullptr);
+        StateBase::SetCreator(STATE_Control_AIRacing, nullptr);
+        RemoveControlCreator();
+        RemoveRacerGameServices();
+        MessageManager::Shutdown();
+        AIRacing_PackManager::Clear();
+        AIRacing_PackManager::SetGameStyle(nullptr);
+        Navigation::SetNavigation(nullptr);
+        AIProfileManager::Clear();
+        if (ResourceManager::s_pResourceManager != nullptr)
+            for (const char* file : kFiles)
+                ResourceManager::s_pResourceManager->UnloadResource(file);
+        SetupManager::Destroy();
+        ResourceManager::Destroy();
+        ResetSurfaceTypes();
+        SetForestHooks({});
+        VISetPostRetraceCallback(nullptr);
+        g_activeTTYOutputTypes = m_savedTTY;
+    }
+
+    // Eight computer racers, Blaze and Marla by turns, from grid places 1 to
+    // 8 in the AI racing state, the lights going at the first step; the race
+    // manager's step (the pack first) until each has done `laps` laps or two
+    // minutes a lap have gone.
+    AIRaceRecord Race(int laps, uint32_t seed)
+    {
+        RandGame.initRandMT(seed);
+        GameTimeScope time;
+        EmCollisionWorld world;
+        g_pCollisionWorld = &world;
+        AIRaceRecord run;
+        {
+            auto circuit = std::make_unique<Circuit>();
+            circuit->Configure(m_track);
+            circuit->Setup(false);
+            EXPECT_TRUE(circuit->IsSetupValid());
+            const Navigation& nav = *Navigation::s_pNavigation;
+            m_race.circuit = circuit.get();
+            m_race.lap = nav.m_fTotalTrackDist;
+            m_race.crossings.fill(0);
+            AIRacing_PackManager::Clear();
+            AIRacing_PackManager::SetGameStyle(m_style);
+            std::vector<std::unique_ptr<Racer>> racers;
+            for (uint32_t i = 0; i < kRacers; ++i) {
+                auto* racer = new Racer;
+                racers.emplace_back(racer);
+                racer->m_uRacerID = i;
+                racer->m_iStartingGridPosition = static_cast<uint8_t>(i);
+                racer->Configure(m_setups[i % 2], STATE_Control_AIRacing, 0xFFFFFFFFu, i, STATE_Control_AIRacing, 0);
+                const NavTrackMarker* grid = nav.FindGridPosition(static_cast<int>(i) + 1);
+                EXPECT_NE(grid, nullptr);
+                const KoVector3 up = grid->m_vUp.Get(), dir = grid->m_vDir.Get();
+                KoQuaternion rotation;
+                rotation.SetTo(KoMatrix33(up.CrossProduct(dir), up, dir));
+                racer->SetStartingPos(grid->m_vPos.Get(), rotation);
+                racer->Setup(false);
+                racer->m_eState = RacerBody::kRacer_Active;
+                racer->SetControlState(RacerBody::kControls_Race);
+                AnimStateChanged moving;
+                moving.m_uFlags = AnimStateChanged::kEnded;
+                moving.m_uFromState = Racer::kStateRaceIdle;
+                moving.m_uToState = Racer::kStateMovement;
+                racer->AnimStateChange(&moving);
+                m_race.racers.push_back(racer);
+            }
+            std::array<uint32_t, kRacers> checkpoint;
+            checkpoint.fill(circuit->m_uNumCheckpoints); // not placed yet
+            std::array<int, kRacers> offCorridor{};
+            const int32_t volumes[1] = {-1};
+            for (int step = 0; step < laps * 120 * kStepsPerSecond; ++step) {
+                ++GameTime::ms_uiFrameCount;
+                ++GameTime::ms_uiLogicFrameCount;
+                MessageManager::Update();
+                AIRacing_PackManager::OnUpdate();
+                run.packOutOfOrder += !PackFollowsRaceDistance();
+                for (auto& r : racers)
+                    r->Think();
+                if (step == 0)
+                    for (auto& r : racers)
+                        StartLights(*r);
+                circuit->UpdateLogicAlways();
+                for (auto& r : racers) {
+                    r->UpdateLogicWhenVisible();
+                    r->UpdateLogicAlways();
+                }
+                circuit->DoPhysicsUpdate();
+                for (auto& r : racers)
+                    r->DoPhysicsUpdate();
+                world.Update();
+                BKTPhysics::SolveConstraints(&world.GetResults());
+                circuit->PostPhysicsUpdate(1, volumes);
+                for (auto& r : racers) {
+                    r->PostPhysicsUpdate(1, volumes);
+                    r->CheckVisibility(1, volumes);
+                }
+
+                bool done = true;
+                for (uint32_t i = 0; i < kRacers; ++i) {
+                    Racer& r = *racers[i];
+                    const int32_t crossed = circuit->CalcCurrentCheckpoint(r.GetTrackDist(), checkpoint[i]);
+                    if (crossed > 0) {
+                        ++m_race.crossings[i];
+                        run.lapSteps[i].push_back(step);
+                    }
+                    run.backwards[i] += crossed < 0;
+                    const float across = r.GetRacingLineTracker()->m_locationCurrent.m_fAcrossSeg;
+                    offCorridor[i] = across < -0.1f || across > 1.1f ? offCorridor[i] + 1 : 0;
+                    run.longestOffCorridor[i] = std::max(run.longestOffCorridor[i], offCorridor[i]);
+                    done = done && m_race.crossings[i] > laps;
+                }
+                if (done)
+                    break;
+            }
+            run.packSize = AIRacing_PackManager::ms_iRacers;
+            m_race.racers.clear();
+            racers.clear();
+            m_race.circuit = nullptr;
+            circuit->Cleanup(false);
+        }
+        g_pCollisionWorld = nullptr;
+        return run;
+    }
+
+    // The grid state's call when the lights go.
+    static void StartLights(Racer& racer)
+    {
+        auto& control = static_cast<Control&>(*racer.m_pControl);
+        ASSERT_NE(control.m_StateMachine.m_pStack, nullptr);
+        ASSERT_EQ(control.m_StateMachine.m_pStack->m_eState, STATE_Control_AIRacing);
+        static_cast<State_Control_AIRacing*>(control.m_StateMachine.m_pStack)->SetStartingControlOverrides();
+    }
+
+    bool PackFollowsRaceDistance() const
+    {
+        for (int i = 1; i < AIRacing_PackManager::ms_iRacers; ++i)
+            if (m_race.RaceDist(AIRacing_PackManager::ms_aPackMembers[i - 1].m_pRacer->m_uRacerID) <
+                m_race.RaceDist(AIRacing_PackManager::ms_aPackMembers[i].m_pRacer->m_uRacerID))
+                return false;
+        return true;
+    }
+
+    static constexpr const char* kFiles[] = {"Tracks/harbour.zif", "Racers/blaze.vif", "Racers/marla.vif"};
+    TrackSetup* m_track = nullptr;
+    RacerSetup* m_setups[2] = {};
+    AIProfile_GameStyle* m_style = nullptr;
+    HarbourRaceServices m_race;
+    uint32_t m_savedTTY = 0;
+};
+
+// Eight computer racers drive the harbour by its racing line: each laps it
+// three times, forwards only, none off the corridor for more than a few
+// seconds; the pack keeps its order by race distance; a second race from the
+// same seed gives the same lap times.
+TEST_F(AIRacingHarbour, EightComputerRacersLapThreeTimesTheSameWayTwice)
+{
+    const AIRaceRecord run = Race(kLaps, 5489u);
+    EXPECT_EQ(run.packSize, static_cast<int>(kRacers));
+    EXPECT_EQ(run.packOutOfOrder, 0);
+    for (uint32_t i = 0; i < kRacers; ++i) {
+        SCOPED_TRACE(testing::Message() << "racer " << i);
+        EXPECT_EQ(run.lapSteps[i].size(), static_cast<size_t>(kLaps + 1));
+        EXPECT_EQ(run.backwards[i], 0);
+        EXPECT_LE(run.longestOffCorridor[i], 3 * kStepsPerSecond);
+    }
+    const AIRaceRecord again = Race(kLaps, 5489u);
+    for (uint32_t i = 0; i < kRacers; ++i)
+        EXPECT_EQ(again.lapSteps[i], run.lapSteps[i]) << "racer " << i;
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "../collision/CollisionTestCache.h"
+#include "GameTimeScope.h"
+#include "SetupTestTables.h"
+#include "TTYCapture.h"
+#include "TestPaths.h"
+#include "collision/EmCollisionRayCastResult.h"
+#include "collision/EmCollisionWorld.h"
+#include "collision/SurfaceType.h"
+#include "collision/SurfaceTypesParser.h"
+#include "control/AIProfileManager.h"
+#include "control/Control.h"
+#include "engine/forest/KoForestLibrary.h"
+#include "foundation/VornHash.h"
+#include "foundation/random/MTRandom.h"
+#include "framework/MessageManager.h"
+#include "platform/dvd/DVD.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VI.h"
+#include "race/RaceManager.h"
+#include "racer/Racer.h"
+#include "racer/RacerGameServices.h"
+#include "resources/GameChunkHandlers.h"
+#include "resources/KViffLoader.h"
+#include "resources/ResourceManager.h"
+#include "resources/SetupManager.h"
+#include "scripthost/VMSetupManager.h"
+#include "track/NavData.h"
+#include "track/TrackChunkHandlers.h"
+
+// The sample disc as the build makes it, through the set-up manager's
+// start-up load, with the racers' controllers and their services in place
+// as start-up puts them, and a race manager.
+class RaceManagerHarbour : public CollisionTest {
+protected:
+    static constexpr uint32_t kRacers = 8;
+    static constexpr const char* kGridAI = "STATE_Control_StartingGridAI";
+
+    void SetUp() override
+    {
+        m_savedTTY = g_activeTTYOutputTypes;
+        g_activeTTYOutputTypes = 0;
+        ASSERT_EQ(host_dvd::SetRoot(KART_SAMPLE_DISC), host_dvd::RootStatus::Ok);
+        host_clock::SetMode(host_clock::Mode::Virtual);
+        VIInit();
+        DVDInit();
+        InstallSetupManagerNatives();
+        RegisterGameChunkHandlers(g_kviff_loader);
+        RegisterTrackChunkHandlers(g_kviff_loader);
+        SetForestHooks(KoForestHooks());
+        ResetSurfaceTypes();
+        ResourceManager::Create();
+        SetupManager::StartupHooks hooks;
+        hooks.aiProfilesLoaded = [](ExcelData& table) { AIProfileManager::Init(table); };
+        SetupManager::SetStartupHooks(hooks);
+        const bool loaded = RunSetupStartupLoad();
+        SetupManager::SetStartupHooks({});
+        ASSERT_TRUE(loaded);
+        StartLoadSurfaceDefinitions();
+        while (!WaitLoadSurfaceDefinitions())
+            ResourceManager::s_pResourceManager->Update();
+        ASSERT_TRUE(ParseSurfaceDefintions());
+        MessageManager::Init();
+        InstallRacerGameServices();
+        InstallControlCreator();
+        manager = std::make_unique<RaceManager>();
+        manager->Initialise();
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        RacerControlBase::SetCreator(nullptr);
+        RemoveRacerGameServices();
+        MessageManager::Shutdown();
+        AIProfileManager::Clear();
+        Viff::NavData::Navigation::SetNavigation(nullptr);
+        if (ResourceManager::s_pResourceManager != nullptr)
+            SetupManager::UnloadAllResources();
+        SetupManager::Destroy();
+        ResourceManager::Destroy();
+        ResetSurfaceTypes();
+        SetForestHooks({});
+        VISetPostRetraceCallback(nullptr);
+        g_activeTTYOutputTypes = m_savedTTY;
+    }
+
+    // What the front-end scripts say for a three-lap race of eight on the
+    // harbour, Blaze and Marla by turns, then its load.
+    void Describe(uint32_t gameType)
+    {
+        manager->SetupRace(gameType, 0, 3, 0);
+        ASSERT_TRUE(manager->AddCircuit("harbour_easy"));
+        for (uint32_t i = 0; i < kRacers; ++i)
+            ASSERT_NE(manager->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"), kGridAI, 0xFFFFFFFFu), nullptr) << i;
+        SetupManager::TriggerLoadResources();
+        for (int i = 0; i < 500 && !SetupManager::UpdateLoadResources(); ++i)
+            ResourceManager::s_pResourceManager->Update();
+        ASSERT_TRUE(SetupManager::IsResourceLoadingFinished());
+    }
+    // Places the race and answers the line-up it printed.
+    std::string Place()
+    {
+        RandGame.initRandMT(5489u);
+        TTYCapture tty(tty::kWii);
+        manager->SetupRace(false);
+        return tty.Take();
+    }
+    std::array<KoVector3, kRacers> StartingPositions() const
+    {
+        std::array<KoVector3, kRacers> at;
+        for (uint32_t id = 0; id < kRacers; ++id)
+            at[id] = manager->GetRacer(id)->m_vStartingPosition;
+        return at;
+    }
+    // Where the ground is under `racer`'s wheels: the racer's start raised
+    // by its wheel radius, so the ground lies that far below.
+    static float HeightAboveGround(const Racer& racer)
+    {
+        const KoVector3 up = racer.m_qStartingRotation.GetAsMatrix().GetRowY().AsKoVector3();
+        EmCollisionRayCastResult hit;
+        EXPECT_TRUE(g_pCollisionWorld->RayCast(hit, racer.m_vStartingPosition + up * 2.0f, up * -6.0f, 0x1) &&
+                    hit.IsHit());
+        return (racer.m_vStartingPosition - hit.m_vContactPoint).GetLength().v;
+    }
+
+    GameTimeScope m_time;
+    std::unique_ptr<RaceManager> manager;
+    uint32_t m_savedTTY = 0;
+};
