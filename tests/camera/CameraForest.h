@@ -11,6 +11,7 @@
 #include "ModelAnimation.h"
 #include "ModelImage.h"
 #include "engine/forest/KoForestLibrary.h"
+#include "framework/FEMessagePort.h"
 #include "resources/ForestManager.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
@@ -75,4 +76,31 @@ private:
 
     KViffLoader m_loader;
     std::unique_ptr<ImageBuffer> m_model, m_graphics;
+};
+
+// The messages posted to the front end while it lives: sender, target,
+// message and the value when it is an unsigned integer.
+class FrontEndMessages {
+public:
+    struct Posted {
+        uint32_t sender, target, message, value;
+    };
+    FrontEndMessages()
+    {
+        s_posted.clear();
+        FEMessagePort::Connect(Record);
+    }
+    ~FrontEndMessages() { FEMessagePort::Disconnect(); }
+    FrontEndMessages(const FrontEndMessages&) = delete;
+    FrontEndMessages& operator=(const FrontEndMessages&) = delete;
+
+    const std::vector<Posted>& Get() const { return s_posted; }
+
+private:
+    static bool Record(uint32_t sender, uint32_t target, uint32_t message, const VrnScriptVM::VMValue& value)
+    {
+        s_posted.push_back({sender, target, message, value.m_type == SCVT_UINT ? value.m_data.valu : 0xDEADu});
+        return true;
+    }
+    static inline std::vector<Posted> s_posted;
 };

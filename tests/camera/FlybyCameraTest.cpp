@@ -10,22 +10,10 @@
 #include "engine/camera/KoCameraInstance.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "foundation/random/MTRandom.h"
-#include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
 #include "objects/BKTDynamicObject.h"
 
 namespace {
-
-struct Posted {
-    uint32_t sender, target, message, value;
-};
-std::vector<Posted> g_posted;
-
-bool Record(uint32_t sender, uint32_t target, uint32_t message, const VrnScriptVM::VMValue& value)
-{
-    g_posted.push_back({sender, target, message, value.m_type == SCVT_UINT ? value.m_data.valu : 0xDEADu});
-    return true;
-}
 
 // The developer window as a test holds it: the buttons added, by label.
 std::vector<std::string> g_buttons;
@@ -39,10 +27,8 @@ protected:
     FlybyShots()
     {
         GameTime::SetLogicFrameRate(60);
-        g_posted.clear();
         g_buttons.clear();
         g_window = false;
-        FEMessagePort::Connect(Record);
         FlybyCameraDebugMenu::SetHooks({[] { return g_window; }, [](uint32_t) { g_buttons.clear(); },
                                         [](uint32_t, const char* label, uintptr_t, uint32_t) {
                                             g_buttons.push_back(label);
@@ -52,7 +38,6 @@ protected:
     {
         flyby.Cleanup();
         FlybyCameraDebugMenu::SetHooks({});
-        FEMessagePort::Disconnect();
     }
 
     void Link(const std::vector<std::string>& shots)
@@ -87,6 +72,7 @@ protected:
         return "none";
     }
 
+    FrontEndMessages messages;
     FlybyCamera flyby;
 
 private:
@@ -101,7 +87,7 @@ TEST_F(FlybyShots, PlaysOneTwoThreeThenTheDrawnOrderThenWraps)
     ASSERT_EQ(flyby.m_nTracksideCameras, 5u);
     EXPECT_TRUE(flyby.Activate());
     EXPECT_EQ(Shown(), "Shot1");
-    EXPECT_TRUE(g_posted.empty()) << "the first shot is not announced";
+    EXPECT_TRUE(messages.Get().empty()) << "the first shot is not announced";
 
     std::vector<std::string> played;
     for (int i = 0; i < 5; ++i)
@@ -111,12 +97,12 @@ TEST_F(FlybyShots, PlaysOneTwoThreeThenTheDrawnOrderThenWraps)
     EXPECT_TRUE(drawn == (std::vector<std::string>{"Shot4", "Shot5"}) ||
                 drawn == (std::vector<std::string>{"Shot5", "Shot4"}));
     EXPECT_EQ(played[4], "Shot1") << "round again";
-    ASSERT_EQ(g_posted.size(), 5u);
+    ASSERT_EQ(messages.Get().size(), 5u);
     for (uint32_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(g_posted[i].sender, Hash("FlybyCamera"));
-        EXPECT_EQ(g_posted[i].target, Hash("hud"));
-        EXPECT_EQ(g_posted[i].message, Hash("INTRO_CAMERA_SWITCHED"));
-        EXPECT_EQ(g_posted[i].value, i + 1);
+        EXPECT_EQ(messages.Get()[i].sender, Hash("FlybyCamera"));
+        EXPECT_EQ(messages.Get()[i].target, Hash("hud"));
+        EXPECT_EQ(messages.Get()[i].message, Hash("INTRO_CAMERA_SWITCHED"));
+        EXPECT_EQ(messages.Get()[i].value, i + 1);
     }
 
     // Other seeds give the other order of the last two.
@@ -192,7 +178,7 @@ TEST_F(FlybyShots, ALockedShotRestartsAndIsAnnouncedEachTime)
     EXPECT_EQ(Shown(), "Shot3");
     EXPECT_EQ(NextShot(), "Shot3");
     EXPECT_EQ(NextShot(), "Shot3");
-    EXPECT_EQ(g_posted.size(), 2u);
+    EXPECT_EQ(messages.Get().size(), 2u);
     FlybyCameraDebugMenu::SelectCamera(reinterpret_cast<void*>(uintptr_t{FlybyCamera::kNoSlot}), nullptr);
     EXPECT_FALSE(FlybyCamera::sbLockCamera);
     EXPECT_EQ(NextShot(), "Shot2") << "on from the position held before the pick";
@@ -213,7 +199,7 @@ TEST_F(FlybyShots, WithoutForestOrGroupThereAreNoShots)
     EXPECT_EQ(flyby.m_nTracksideCameras, 0u);
     EXPECT_FALSE(flyby.Activate()) << "no group: track flight";
     EXPECT_EQ(flyby.m_pNavRacingLine, nullptr) << "and no navigation to fly";
-    EXPECT_TRUE(g_posted.empty());
+    EXPECT_TRUE(messages.Get().empty());
 }
 
 } // namespace

@@ -6,13 +6,14 @@
 
 #include "../vehicle/HarbourTrack.h"
 #include "CameraFixture.h"
+#include "CameraForest.h"
+#include "ModelText.h"
 #include "ChaseFixture.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/FlybyCamera.h"
 #include "camera/RacerCamera.h"
 #include "camera/TrackCamera.h"
 #include "camera/TrackCameraManager.h"
-#include "track/TrackCameraEdit.h"
 #include "collision/EmCollisionCache.h"
 #include "collision/EmCollisionWorld.h"
 #include "foundation/maths/KoMatrix33.h"
@@ -144,18 +145,62 @@ TEST_F(HarbourChase, WithoutShotsTheFlybyFliesALapOfTheRacingLineInTwentySeconds
     }
 }
 
-TEST_F(HarbourChase, TheResultsTrackCameraFollowsARacerRoundAndChangesEntryAtEachSphere)
-{
-    // Five spheres spread along the racing line.
-    const auto& line = m_nav->m_aRacingLines.get()[0];
-    const int spacing = line.m_iSegments / 5;
-    for (int i = 0; i < 5; ++i) {
-        TrackCameraEdit edit;
-        edit.m_EditOffset = line.m_aSegments.get()[spacing * i + spacing / 2].m_vRacingLine.Get();
-        edit.m_EditOffset.y += 8.0f;
-        edit.m_radius = 20.0f;
-        TrackCameraManager::AddEditedCamera("trackside", edit);
+// The harbour's cameras forest from its model text, linked as the track
+// loads it.
+class HarbourCameras : public HarbourChase {
+protected:
+    void SetUp() override
+    {
+        HarbourChase::SetUp();
+        std::vector<std::pair<std::string, model::Forest>> forests;
+        std::string error;
+        ASSERT_TRUE(model::ParseModelText(ReadContent("tracks/harbour/harbour_cameras.model"), forests, error))
+            << error;
+        m_forests = std::make_unique<LinkedForests>(forests);
+        ASSERT_TRUE(m_forests->linked);
     }
+    void TearDown() override
+    {
+        BKTCameraManager::ResetFlybyCamera();
+        TrackCameraManager::CleanupCameras();
+        m_forests.reset();
+        HarbourChase::TearDown();
+    }
+
+    std::unique_ptr<LinkedForests> m_forests;
+};
+
+TEST_F(HarbourCameras, TheIntroPlaysTheScenicShotsInOrderAndAnnouncesEachChange)
+{
+    FrontEndMessages messages;
+    BKTCameraManager::Init();
+    BKTCameraManager::SetToFlybyCamera(0, "g_ScenicCam");
+    const FlybyCamera& flyby = *BKTCameraManager::ms_pFlybyCamera;
+    ASSERT_EQ(flyby.m_nTracksideCameras, 4u);
+    std::vector<std::string> shown;
+    for (int step = 0; step < 60 * 12 && shown.size() < 5; ++step) {
+        const KoCamera* camera = KoCameraManager::ms_Cameras[0];
+        for (uint32_t slot = 0; slot < 4; ++slot)
+            if (camera == flyby.m_pTracksideCameras[slot] && (shown.empty() || shown.back() != flyby.ShotName(slot)))
+                shown.push_back(flyby.ShotName(slot));
+        BKTCameraManager::Update();
+        BKTCameraManager::PrepareForRendering(0.5f);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"ScenicCam1", "ScenicCam2", "ScenicCam3", "ScenicCam4", "ScenicCam1"}));
+    ASSERT_GE(messages.Get().size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(messages.Get()[i].message, Hash("INTRO_CAMERA_SWITCHED"));
+        EXPECT_EQ(messages.Get()[i].value, i + 1);
+    }
+}
+
+TEST_F(HarbourCameras, TheResultsTrackCameraFollowsARacerRoundAndChangesEntryAtEachSphere)
+{
+    TrackCameraManager::SetupCameras();
+    std::vector<const TrackCameraInstance*> entries;
+    for (const TrackCameraInstance* e = TrackCameraManager::GetHead(); e != nullptr; e = e->m_pNext)
+        entries.push_back(e);
+    ASSERT_EQ(entries.size(), 4u);
     BKTCameraManager::Init();
     MoveOn(0.0f);
     BKTCameraManager::SetToResultsTrackCamera(m_racer.get(), 0);
@@ -164,25 +209,22 @@ TEST_F(HarbourChase, TheResultsTrackCameraFollowsARacerRoundAndChangesEntryAtEac
     ASSERT_EQ(camera.GetTarget(), m_racer.get());
 
     std::vector<const TrackCameraInstance*> filmed;
-    const float lap = m_nav->m_fTotalTrackDist;
-    for (float driven = 0.0f; driven < lap; driven += 0.4f) {
+    for (float driven = 0.0f; driven < m_nav->m_fTotalTrackDist; driven += 0.4f) {
         MoveOn(0.4f);
         BKTCameraManager::Update();
         BKTCameraManager::PrepareForRendering(0.5f);
         ASSERT_NE(camera.m_pTCI, nullptr);
-        if (filmed.empty() || filmed.back() != camera.m_pTCI)
+        if (filmed.empty() || filmed.back() != camera.m_pTCI) {
             filmed.push_back(camera.m_pTCI);
+            EXPECT_EQ(camera.m_vOldPosition.x, camera.m_Position.x) << "a cut, not a sweep";
+        }
         EXPECT_LT((camera.m_Target - m_racer->m_vPosition).GetLength().v, 3.0f) << "looking just above the racer";
     }
-    // Each sphere in turn, once a lap (the first perhaps again at the end).
-    ASSERT_GE(filmed.size(), 5u);
-    const TrackCameraInstance* entry = TrackCameraManager::GetHead();
-    std::vector<const TrackCameraInstance*> inOrder;
-    for (; entry != nullptr; entry = entry->m_pNext)
-        inOrder.push_back(entry);
-    const auto first = std::find(inOrder.begin(), inOrder.end(), filmed[0]) - inOrder.begin();
+    // The quays and the turns in turn, round to where it started.
+    ASSERT_GE(filmed.size(), 4u);
+    const auto first = std::find(entries.begin(), entries.end(), filmed[0]) - entries.begin();
     for (size_t i = 0; i < filmed.size(); ++i)
-        EXPECT_EQ(filmed[i], inOrder[(first + i) % inOrder.size()]) << i;
+        EXPECT_EQ(filmed[i], entries[(first + i) % entries.size()]) << i;
 }
 
 } // namespace
