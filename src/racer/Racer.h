@@ -11,6 +11,7 @@
 #include "framework/MessageReceiver.h"
 #include "framework/MsgID.h"
 #include "framework/StateID.h"
+#include "framework/determinism/Determinism.h"
 #include "racer/CPrintfStringGen.h"
 #include "racer/InterpolateOrientation.h"
 #include "racer/InterpolatePosition.h"
@@ -356,7 +357,46 @@ public:
     static bool FindGroundUnderMarker(const Viff::NavData::NavTrackMarker& marker, KoVector3* normal,
                                       KoVector3& position);
 
-        bool ShouldMoveCOM(KoVector3* point) const override;
+    bool ShouldMoveCOM(KoVector3* point) const override;
+
+    // --- the script interface (Racer_Script.cpp) ----------------------------------
+    // A query selected by the hash in word 1; SCVT_INT 0 for an unknown one.
+    VrnScriptVM::VMValue GetInfo(VrnScriptVM_IndexFunctionArgs* args) override;
+    // An action selected by the hash in word 1: 1 once done (other values
+    // where an action says so); 0 for an unknown hash or for arguments
+    // short of what the action reads, of the wrong kind or null.
+    int32_t PerformAction(VrnScriptVM_IndexFunctionArgs* args) override;
+    // The racer's script's "ChangeState" with [the racer, `state`].
+    VrnScriptVM::VMValue CallChangeStateScriptFunction(uint32_t state);
+    void SetHealth(uint32_t health) override;
+    void ResetHealth();
+    // A low protection bit, or the respot's protection.
+    bool IsInvulnerable() const;
+
+    // --- messages and deterministic events (Racer_Messages.cpp) -------------------
+    // The controller hears every message first, a playing special move next.
+    void OnMsg(Message* message) override;
+    void SendChangeNavLineEvent(uint32_t line);
+    // The controller's tracker fixed to racing line `line`; an index past the
+    // track's lines, no track or no controller does nothing.
+    void OnReceiveEventChangeNavLine(uint32_t line);
+    void SendActionEvent(Determinism::EventType type);
+    // A flip-out, spin-out or respot applied alike on every console.
+    void OnReceiveActionEvent(Determinism::EventType type);
+    void OnReceiveEventRevenge();
+
+    // --- status effects and attached items (Racer_StatusEffects.cpp) --------------
+    // Effect `effect` for `seconds` (at most 5 s when it was already on),
+    // with its over-head icon when `showIcon`; `value` goes with the spray's
+    // HUD message. Refused during a special move and after the finish.
+    void SetNewStatusEffect(StatusEffects_t effect, const KoFloatInVec& seconds, bool showIcon, int32_t value);
+    // `instant` for a clear forced from outside, false when the time ran
+    // out. The ticking bomb is never cleared here: its gadget counts it.
+    void ClearStatusEffect(StatusEffects_t effect, bool instant);
+    void ClearAllStatusEffects();
+    // Once per logic step: counts each effect down and ends it at 0.
+    void UpdateAllStatusEffects();
+    bool HasStatusEffect(StatusEffects_t effect) const { return (m_uStatusEffectFlag & (1u << effect)) != 0; }
 
     RacerSetup* GetRacerSetup() const;
 
@@ -655,6 +695,12 @@ private:
     // Moved to `lift` metres off the racing line's surface below it.
     void LiftOffRacingLine(float lift);
     void ClearWheelieProgress();
+    // The spin of a large impact, to the left or right; no rage, and
+    // m_bLargeCollision stays as the caller left it.
+    void CollisionSpin(bool left);
+    // What every large impact ends with: mini boost, wheelie, drift and a
+    // special-move dash boost cut.
+    void EndImpactReaction();
     // Racer_Setup.cpp.
     void ReleaseAttachedItems();
     void StopAllTargeting();

@@ -28,4 +28,6 @@ public:
     // its console sent (the racer then takes its travel direction).
     virtual void UpdateNetwork(Racer&) {}
     virtual void NetworkRender(Racer&) {}
+    // The racer's result goes to the other consoles of the online race.
+    virtual void SynchroniseRaceResult(Racer&) {}
 };

@@ -132,6 +132,7 @@ void Racer::UpdateLogicAlways()
                 m_pVehicle->EngageHop();
         }
         UpdateGadgets();
+        UpdateAllStatusEffects();
         UpdateHandlingEffect();
         BKTCarEngine* engine = GetVehicleEngine();
         if (engine != nullptr && m_pControl != nullptr)
