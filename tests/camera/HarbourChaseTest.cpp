@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "../vehicle/HarbourTrack.h"
 #include "CameraFixture.h"
 #include "CameraForest.h"
-#include "ModelText.h"
 #include "ChaseFixture.h"
+#include "ModelText.h"
+#include "TestPaths.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/FlybyCamera.h"
 #include "camera/RacerCamera.h"
@@ -18,7 +21,9 @@
 #include "collision/EmCollisionWorld.h"
 #include "foundation/maths/KoMatrix33.h"
 #include "foundation/maths/KoQuaternion.h"
+#include "track/EditorFile.h"
 #include "track/NavRacingLineTracker.h"
+#include "track/TrackGameServices.h"
 #include "vehicle/Vehicle.h"
 
 namespace {
@@ -225,6 +230,48 @@ TEST_F(HarbourCameras, TheResultsTrackCameraFollowsARacerRoundAndChangesEntryAtE
     const auto first = std::find(entries.begin(), entries.end(), filmed[0]) - entries.begin();
     for (size_t i = 0; i < filmed.size(); ++i)
         EXPECT_EQ(filmed[i], entries[(first + i) % entries.size()]) << i;
+}
+
+// The race's answers to the editor file, as the race gives them: the
+// trackside camera entries.
+class TracksideEdits : public TrackGameServices {
+public:
+    TracksideEdits() { Set(this); }
+    ~TracksideEdits() override { Set(nullptr); }
+    bool SetTrackCameraEdit(uint32_t nameHash, const TrackCameraEdit& edit) override
+    {
+        return TrackCameraManager::ApplyEdit(nameHash, edit);
+    }
+    void AddTrackCamera(const char* name, const TrackCameraEdit& edit) override
+    {
+        TrackCameraManager::AddEditedCamera(name, edit);
+    }
+};
+
+TEST_F(HarbourCameras, TheDiscsEditorFileAddsItsBridgeCameraAfterTheTreesOnes)
+{
+    TrackCameraManager::SetupCameras();
+    std::ifstream in(std::string(KART_SAMPLE_DISC) + "/Resource/TSOData/harbour_easy.tso", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    TracksideEdits race;
+    EditorFile file;
+    file.SetFileName("harbour_easy");
+    ASSERT_TRUE(file.SetData(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    file.SetupData();
+
+    std::vector<const TrackCameraInstance*> entries;
+    for (const TrackCameraInstance* e = TrackCameraManager::GetHead(); e != nullptr; e = e->m_pNext)
+        entries.push_back(e);
+    ASSERT_EQ(entries.size(), 5u);
+    const TrackCameraInstance& bridge = *entries[4];
+    EXPECT_STREQ(bridge.m_Name, "NewTrackCam0");
+    EXPECT_EQ(bridge.m_pObject, nullptr);
+    EXPECT_EQ(bridge.m_radius, 30.0f);
+    EXPECT_EQ(bridge.m_EditOffset.z, 40.0f);
+    EXPECT_EQ(bridge.m_pCamera->m_fFov, 55.0f);
+    EXPECT_TRUE(bridge.IsDisabled());
+    EXPECT_EQ(TrackCameraManager::FindNearest(bridge.Centre(), true), nullptr) << "a disabled entry is never in range";
 }
 
 } // namespace
