@@ -211,6 +211,22 @@ Racer* RaceManagerControlServices::GetLast(ControlType_t type, float* distance) 
     return FindByDistance(type, false, distance);
 }
 
+bool RaceManagerControlServices::AnyRacersInStartState() const
+{
+    for (uint32_t id = 0; id < m_manager.GetNumActiveRacers(); ++id) {
+        const Racer* racer = m_manager.GetRacer(id);
+        if (racer != nullptr && racer->GetControlStateID() == racer->m_idStartingState)
+            return true;
+    }
+    return false;
+}
+
+int32_t RaceManagerControlServices::GetFinisherId(uint32_t index) const
+{
+    const uint8_t id = RaceHandler::GetFinisherId(index);
+    return id != kNoRacerId ? id : -1;
+}
+
 // --- the circuit -----------------------------------------------------------------------
 
 uint32_t RaceManagerTrackServices::GetGameType() const

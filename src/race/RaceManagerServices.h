@@ -43,6 +43,8 @@ public:
     Circuit* GetCircuit() const override;
     Racer* GetLead(ControlType_t type, float* distance) const override;
     Racer* GetLast(ControlType_t type, float* distance) const override;
+    bool AnyRacersInStartState() const override;
+    int32_t GetFinisherId(uint32_t index) const override;
 
 private:
     // The racer of `type` furthest along the race (`lead`) or least far,
