@@ -165,6 +165,19 @@ uint32_t RaceManagerServices::GetNumPlayers() const { return BKTCameraManager::m
 
 int32_t RaceManagerServices::GetCurrentView() const { return static_cast<int32_t>(KoCameraManager::ms_CurrentView); }
 
+Racer* RaceManagerServices::GetLocalRacer(uint32_t view) const { return RaceManager::GetLocalRacer(view); }
+
+bool RaceManagerServices::IsFirstRacerCameraTarget(const Racer& racer) const
+{
+    return GetFirstRacerCameraTarget() == &racer;
+}
+
+Racer* RaceManagerServices::GetFirstRacerCameraTarget() const
+{
+    const RacerCamera* camera = BKTCameraManager::ms_pRacerCameras[0];
+    return camera != nullptr ? camera->GetTarget() : nullptr;
+}
+
 uint32_t RaceManagerServices::GetNumLaps() const { return RaceHandler::GetNumLaps(); }
 
 bool RaceManagerServices::GetFinishReason(uint32_t place, uint32_t& reason) const

@@ -131,6 +131,9 @@ public:
     uint32_t GetNumViews() const override;
     uint32_t GetNumPlayers() const override;
     int32_t GetCurrentView() const override;
+    Racer* GetLocalRacer(uint32_t view) const override;
+    bool IsFirstRacerCameraTarget(const Racer& racer) const override;
+    Racer* GetFirstRacerCameraTarget() const override;
 
     uint32_t GetNumLaps() const override;
     bool GetFinishReason(uint32_t place, uint32_t& reason) const override;
