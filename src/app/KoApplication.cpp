@@ -341,6 +341,12 @@ void KoApplication::Initialise()
              if (RaceManager::s_pInstance == nullptr)
                  new RaceManager();
              RaceManager::s_pInstance->Initialise();
+             // The master player's pad, 0 until one is chosen.
+             RaceManager::ms_pfnMasterController = [] {
+                 const VrnInputManager* input =
+                     ms_pApplication != nullptr ? ms_pApplication->m_platform.GetInputManager() : nullptr;
+                 return input != nullptr && input->m_bMasterControllerSelected ? input->m_iMasterController : 0;
+             };
          }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         // Who owns and drives each racer.
@@ -483,6 +489,7 @@ void KoApplication::Update()
             Debug_SetBatch(1);
             MessageManager::Update(); // this step's messages
             KoInstanceUpdateManager::FrameUpdate(GameTime::ms_fLogicTime.v);
+            RaceStep();
             BKTCameraManager::Update();
             Debug_SetBatch(0);
         } else if (KoCameraManager::ms_bFreeCamActive) {
@@ -497,6 +504,19 @@ void KoApplication::Update()
     UpdateAudio();
 }
 
+void KoApplication::RaceStep()
+{
+    RaceManager* race = RaceManager::s_pInstance;
+    if (race == nullptr)
+        return;
+    race->UpdateRaceState();
+    race->UpdateLogic();
+    if (BKTHost::s_pInstance != nullptr)
+        BKTHost::s_pInstance->Update();
+    race->DoPhysicsUpdate();
+    race->PostPhysicsUpdate();
+}
+
 void KoApplication::Render()
 {
     if (!GameTime::IsPaused())
@@ -504,7 +524,12 @@ void KoApplication::Render()
     KoGlobalRenderState::FrameUpdate();
     EnvMap::PrepareForRendering(KoFloatInVec(GameTime::GetFrameTime()));
     AppFunctions::GetCurrentCamera()->SetHardwareCamera();
+    const KoFloatInVec frameStep(GameTime::GetFrameTime());
+    if (RaceManager::s_pInstance != nullptr)
+        RaceManager::s_pInstance->PrepareForRendering(frameStep);
     BKTCameraManager::PrepareForRendering(m_fLoopInterpolation);
+    if (RaceManager::s_pInstance != nullptr)
+        RaceManager::s_pInstance->PostCameraPrepareForRendering(frameStep);
     m_platform.BeginFrame();
     m_platform.Begin3DScene();
     PostEffect::RenderStart();
@@ -557,6 +582,11 @@ void KoApplication::RenderView(uint32_t view)
             g_hwCamera.ResetLockView();
     }
     KoFEScriptManager::OnRender();
+    if (RaceManager::s_pInstance != nullptr) {
+        RaceManager::s_pInstance->Render();
+        if (BKTHost::s_pInstance != nullptr)
+            BKTHost::s_pInstance->Render();
+    }
     StopAlphaPrimCollector();
     PostEffect::RenderViewportPreAlpha(static_cast<int>(view));
     RenderAlpha(false);

@@ -44,6 +44,9 @@ public:
     void Initialise();
     // One frame of logic: the platform, the clock, then the owed steps.
     void Update();
+    // The race's part of a logic step: race state, logic, host statistics,
+    // physics, post-physics.
+    static void RaceStep();
     // One game frame.
     void Render();
     // On a 4:3 display the front end is letterboxed: view 0 shows a 16:9

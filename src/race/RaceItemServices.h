@@ -2,6 +2,14 @@
 
 #include <cstdint>
 
+#include "foundation/maths/KoFloatInVec.h"
+
+class CollidableBody;
+class EmCollisionObject;
+class Item;
+class Racer;
+struct CollidableUniqueID;
+
 // What the race manager asks of the items above it: the item manager's
 // life with the race manager, its clean-up with each race, the gadget
 // weighting arrays the awards read, and switching every item off at the
@@ -26,4 +34,34 @@ public:
     // racers, at set-up; freed at a full clean-up.
     virtual void BuildGadgetWeightings(uint32_t) {}
     virtual void FreeGadgetWeightings() {}
+
+    // Seeds the items' set-up random generator.
+    virtual void SeedSetupRandom(uint32_t) {}
+
+    // --- the race's steps -----------------------------------------------------------
+    virtual void UpdateLogic() {}
+    virtual void DoPhysicsUpdate() {}
+    virtual void PostPhysicsUpdate(uint32_t, const int32_t*) {}
+    virtual void PrepareForRendering(const KoFloatInVec&) {}
+    virtual void Render() {}
+
+    // --- gameplay events -----------------------------------------------------------
+    // The item of unique id `id` held by the item manager; `noOwner` picks
+    // the items no racer owns (owner field 31).
+    virtual CollidableBody* FindItem(const CollidableUniqueID&, bool) { return nullptr; }
+    // An attached item of `racer` with that unique id.
+    virtual CollidableBody* FindRacerItem(const Racer&, const CollidableUniqueID&) { return nullptr; }
+    // Whether `item` is the body `body`.
+    virtual bool IsBody(const Item&, const CollidableBody&) { return false; }
+    // Whether `racer` holds the gadget of type `typeHash`.
+    virtual bool HoldsGadget(const Racer&, uint32_t) { return false; }
+    // A trigger item set off by `by` (instant), or its event settled (scheduled).
+    virtual void TriggerInstant(CollidableBody&, CollidableBody*) {}
+    virtual void TriggerScheduled(CollidableBody&) {}
+    // An item's side of a collision event: after the bodies reacted (with
+    // its collision object), and in the event's scheduled phase with its
+    // respawning collision object (null when it has none) and its share of
+    // the event's seed.
+    virtual void CollidedAfterResponse(CollidableBody&, EmCollisionObject*) {}
+    virtual void CollidedScheduled(CollidableBody&, EmCollisionObject*, uint32_t) {}
 };

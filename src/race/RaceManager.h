@@ -5,6 +5,7 @@
 
 #include "foundation/maths/KoFloatInVec.h"
 #include "framework/ScriptObject.h"
+#include "framework/determinism/Determinism.h"
 #include "race/NetworkLobbyRaceState.h"
 #include "race/RaceTypes.h"
 #include "track/EditorFile.h"
@@ -15,12 +16,23 @@ class BKTObjectFactory;
 class BKTRenderCommandManager;
 class Circuit;
 class CollisionEventManager;
+class CollidableBody;
+class DeterministicEvent;
+class DeterministicEventFactory;
+class DeterministicEventManager;
+class DeterministicObjectManager;
 class EmCollisionWorld;
 class GameSetup;
 class Racer;
 class RaceManagerServices;
 class TriggerManager;
+class XoAL1_Group;
 class XoAL2_Noise;
+struct CollidableUniqueID;
+class NetId;
+namespace Viff::NavData {
+struct NavRacingLine;
+}
 
 // The single owner of a running race: the circuit, the eight racer slots
 // and the traffic cars, the collision world, the dynamic-object factory,
@@ -106,10 +118,88 @@ public:
     // reuses, else fully.
     void CleanupRace(bool restart);
 
+    // --- each logic step, in this order (the application's step) --------------------
+    // Nothing runs until the race is initialised.
+    void UpdateRaceState();
+    void UpdateLogic();
+    void DoPhysicsUpdate();
+    void PostPhysicsUpdate();
+
+    // --- each rendered frame ---------------------------------------------------------
+    // Before the cameras are prepared, and after them, with the frame's step.
+    void PrepareForRendering(const KoFloatInVec& timeStep);
+    void PostCameraPrepareForRendering(const KoFloatInVec& timeStep);
+    // Once per view, inside the view's pass.
+    void Render();
+
+    // --- pause and leaving (pause scripts) -------------------------------------------
+    void PauseGame();
+    void UnpauseGame();
+    void PauseUpdate();
+    void UnpauseUpdate();
+    // An online pause: the race keeps running; only the first local human
+    // racer is told.
+    void PauseNetworkGame();
+    void UnpauseNetworkGame();
+    // Leaves the race from the pause menu, to retry it or to quit.
+    void ExitFromPause(bool retry);
+    void SetRestartRace();
+    bool IsExitFromPause() const { return m_bExitFromPause; }
+    bool IsRetryFromPause() const { return m_bRetryFromPause; }
+
+    // --- crowd and special moves ---------------------------------------------------
+    // Starts (or ends) the crowd, fading its mix group over `seconds` when
+    // `fade` is set and the group exists.
+    void StartCrowdNoise(bool fade, float seconds);
+    void EndCrowdNoise(bool fade, float seconds);
+    bool IsCrowdFadeActive() const { return m_bCrowdFadeActive; }
+    // Whether a special move may start now; `ignoreLock` skips the lock of
+    // the race's first seconds.
+    bool IsRevengeAvailable(bool ignoreLock) const;
+    void TriggerRevengeWarning();
+    float GetRevengeUnlockTimer() const { return m_fRevengeUnlockTimer.v; }
+
     // --- queries -----------------------------------------------------------------
     // Racer id `id`: 0 to 7 a racer slot, 8 and above a traffic car; null
     // when the race has no such racer.
     Racer* GetRacer(uint32_t id) const;
+    // Traffic car `index`; null when there is none.
+    Racer* GetTraffic(uint32_t index) const;
+    // The racer camera view `view` shows.
+    static Racer* GetLocalRacer(uint32_t view);
+    // First in slot order driven by a person (here or remote), or by the
+    // computer; null when none.
+    Racer* GetFirstHumanRacer() const;
+    Racer* GetFirstAIRacer() const;
+    static float GetTrackDistanceBetweenRacers(const Racer* from, const Racer* to);
+    static float GetPhysicalDistanceBetweenRacers(const Racer* a, const Racer* b);
+    // The racer of control type `type` furthest along the race (lead) or
+    // least far (last); ties go to the lower slot. `distance` (optional)
+    // takes its race distance, 0 when none matched.
+    Racer* GetLead(ControlType_t type, float* distance) const;
+    Racer* GetLast(ControlType_t type, float* distance) const;
+    // The racer in race position `position` (0 leads).
+    Racer* GetPosition(uint8_t position, float* distance) const;
+    // The other human racer nearest along the track, laps ignored.
+    Racer* GetNearestHumanRacer_AnyLap(const Racer* racer) const;
+    // Target searches for homing weapons, along the track and in space.
+    // Direction 0 takes racers both ways, 1 only those behind the reference
+    // (within half a lap), 2 only those ahead. `bestDistance` is the
+    // largest distance taken on entry and the chosen racer's on return.
+    Racer* GetNearestRacerTrackDist(float trackDist, const Viff::NavData::NavRacingLine* line, const CollidableBody* self,
+                                    uint32_t direction, float& bestDistance, bool target,
+                                    const CollidableBody* attacker, bool cone, const KoVector3* coneDir,
+                                    const KoFloatInVec* coneCos) const;
+    Racer* GetNearestRacer3dDist(const CollidableBody* self, float& bestDistance, bool target,
+                                 const CollidableBody* attacker, bool cone, const KoVector3* coneDir,
+                                 const KoFloatInVec* coneCos) const;
+    // The racer or traffic car of that unique id; items are the items'.
+    CollidableBody* FindCollidableBodyFromUniqueID(const CollidableUniqueID& id) const;
+    bool AnyRacersInStartState() const;
+    // The slot of the local human racer on the master controller; 0 when none.
+    uint32_t GetMasterUserRacerId() const;
+    // Which pad is the master controller; set by the application (none: pad 0).
+    static inline int32_t (*ms_pfnMasterController)() = nullptr;
     Circuit* GetCircuit() const { return m_pCircuit.get(); }
     TriggerManager* GetTriggerManager() const { return m_pTriggerManager.get(); }
     BKTObjectFactory* GetObjectFactory() const { return m_pObjectFactory.get(); }
@@ -125,6 +215,8 @@ public:
     int32_t GetGridSlot(uint32_t slot) const { return m_iGridSlots[slot]; }
     bool IsRaceInProgress() const { return m_bRaceInProgress; }
     bool IsRenderingEnabled() const { return m_bRenderingEnabled; }
+    // PrepareForRendering found the race initialised this frame.
+    bool IsRenderThisFrame() const { return m_bRenderThisFrame; }
     bool IsCarViewerActive() const { return m_bCarViewerActive; }
     bool IsApprovalViewerActive() const { return m_bApprovalViewerActive; }
     bool IsVideoCaptureMode() const { return m_bVideoCaptureMode; }
@@ -133,6 +225,8 @@ public:
     void SetCarViewerActive(bool active) { m_bCarViewerActive = active; }
     void SetApprovalViewerActive(bool active) { m_bApprovalViewerActive = active; }
     void SetDisableCommentary(bool disable) { m_bDisableCommentary = disable; }
+    bool IsCommentaryDisabled() const { return m_bDisableCommentary; }
+    void SetRenderingEnabled(bool enabled) { m_bRenderingEnabled = enabled; }
 
     // The view of a match's race that the consoles in its lobby show;
     // online play fills, sends and reads it.
@@ -158,7 +252,39 @@ public:
     static inline bool g_bShowSurfaceSpeeds = false;
     static inline bool g_bAudioDisableCommentary = false;
 
+    // --- gameplay events ------------------------------------------------------------
+    void CreateObjectManager();
+    void InitObjectManager();
+    void ResetObjectManager();
+    DeterministicEventManager* GetEventManager() const { return m_pEventManager.get(); }
+    DeterministicObjectManager* GetObjectManager() const { return m_pObjectManager.get(); }
+    // The event managers' receiver.
+    static void RecvEventCallback(Determinism::EventCallbackType callbackType, const DeterministicEvent* event, const NetId& source,
+                                  const void* userData);
+    void RecvInstantEvent(const DeterministicEvent* event);
+    void RecvScheduledEvent(const DeterministicEvent* event);
+    void OnReceiveEventActivateTriggerInstant(CollidableUniqueID trigger, CollidableUniqueID by);
+    void OnReceiveEventActivateTriggerScheduled(CollidableUniqueID trigger, CollidableUniqueID by);
+    void OnReceiveEventCollidedInstant(CollidableUniqueID a, uint8_t indexA, CollidableUniqueID b, uint8_t indexB,
+                                       bool invulnerableRespot, bool joltBoost, bool attackBoost);
+    void OnReceiveEventCollidedScheduled(CollidableUniqueID a, uint8_t indexA, CollidableUniqueID b, uint8_t indexB,
+                                         uint8_t seed);
+
 private:
+    // Every racer (when `racers`) or traffic car through `step`, the
+    // half-speed racers only on even logic steps.
+    template <typename Step> void ForEachRacer(bool halfSpeedRule, Step step);
+    template <typename Step> void ForEachTraffic(Step step);
+    // The first human racer in slot order driven here (not remote).
+    Racer* GetFirstLocalHumanRacer() const;
+    // The deterministic events of this step.
+    void UpdateEvents();
+    // The racer of `type` by race distance: furthest when `lead`.
+    Racer* FindByDistance(ControlType_t type, bool lead, float* distance) const;
+    // Whether `racer` may be taken by a target search (see the searches).
+    bool IsEligibleTarget(const Racer& racer, const CollidableBody* self, bool target,
+                          const CollidableBody* attacker) const;
+
     // The grid pose of slot `slot` from the track's markers; false when the
     // navigation has no marker for it.
     bool PlaceOnGridMarker(Racer& racer, uint8_t slot);
@@ -187,6 +313,7 @@ private:
     uint32_t m_uNumActiveTraffic = 0;
     bool m_bRaceInProgress = false;
     bool m_bRenderingEnabled = false;
+    bool m_bRenderThisFrame = false;
     bool m_bCarViewerActive = false;
     bool m_bApprovalViewerActive = false;
     bool m_bVideoCaptureMode = false;
@@ -197,6 +324,17 @@ private:
     bool m_bExitFromPause = false;
     bool m_bRetryFromPause = false;
     XoAL2_Noise* m_pRevengeWarning = nullptr;
+    XoAL2_Noise* m_pCrowdNoise = nullptr;
+    XoAL1_Group* m_pCrowdGroup = nullptr;
+    bool m_bCrowdLookedUp = false;
+    bool m_bCrowdFadeActive = false;
+    bool m_bCrowdFadingIn = false;
+    float m_fCrowdFadeTime = 0.0f;
+    float m_fCrowdFadeTime_Current = 0.0f;
+    uint32_t m_uiCrowdInitialVolume = 0;
+    std::unique_ptr<DeterministicObjectManager> m_pObjectManager;
+    std::unique_ptr<DeterministicEventFactory> m_pEventFactory;
+    std::unique_ptr<DeterministicEventManager> m_pEventManager;
     bool m_bDisableCommentary = false;
     EditorFile m_EditorFile;
     char m_sTrackName[kTrackNameSize] = {};

@@ -1,26 +1,74 @@
 #include "race/RaceManagerServices.h"
 
+#include "camera/BKTCameraManager.h"
+#include "camera/KoCameraManager.h"
 #include "control/AIProfileManager.h"
+#include "engine/effects/KoRaceHooks.h"
 #include "race/BKTHost.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
+#include "racer/RevengeManagerBase.h"
+#include "resources/RacerSetup.h"
+
+namespace {
+
+// What the shadow maps need of active racer `index`. The racers' models
+// come with their render component; until then a racer casts no shadow.
+bool GetShadowCaster(uint32_t index, KoRaceShadowCaster* caster)
+{
+    const RaceManager* manager = RaceManager::s_pInstance;
+    const Racer* racer = manager != nullptr && index < manager->GetNumActiveRacers() ? manager->GetRacer(index) : nullptr;
+    if (racer == nullptr || caster == nullptr)
+        return false;
+    *caster = KoRaceShadowCaster();
+    caster->visibleOrForced = racer->m_visibleThisFrame != 0 || racer->m_bForcePassVisibilityTest;
+    caster->bodyVisible = racer->GetFlag(CollidableBody::kVisible);
+    caster->active = racer->m_eState >= RacerBody::kRacer_Active;
+    const eRevengeMode_t mode =
+        racer->m_pRevengeManager != nullptr ? racer->m_pRevengeManager->m_eRevengeMode : kRevengeOff;
+    caster->revengeMode = mode == kRevengeCutscene || mode == kRevengePlaying || mode == kRevengeEnding;
+    if (const RacerSetup* setup = racer->GetRacerSetup(); setup != nullptr)
+        caster->shadowRadius = setup->m_fShadowRadius;
+    return true;
+}
+
+KoRaceHooks MakeRaceHooks()
+{
+    KoRaceHooks hooks;
+    hooks.renderThisFrame = [] { return RaceManager::s_pInstance != nullptr && RaceManager::s_pInstance->IsRenderThisFrame(); };
+    hooks.raceInitialised = [] { return RaceManager::s_pInstance != nullptr && RaceManager::s_pInstance->IsRaceInitialised(); };
+    hooks.numActiveRacers = [] {
+        return RaceManager::s_pInstance != nullptr ? RaceManager::s_pInstance->GetNumActiveRacers() : 0u;
+    };
+    hooks.getShadowCaster = GetShadowCaster;
+    hooks.hideCircuit = [] { return RaceManager::g_bHideCircuit; };
+    return hooks;
+}
+
+} // namespace
 
 void RaceManagerServices::Install()
 {
+    SetRaceHooks(MakeRaceHooks());
     RaceHandlerServices::Set(this);
     RacerRaceServices::Set(this);
     TrackGameServices::Set(&m_track);
     ControlGameServices::Set(&m_control);
+    CameraGameServices::Set(&m_camera);
+    SetAudioGameState(&m_audio);
 }
 
 void RaceManagerServices::Remove()
 {
+    SetRaceHooks({});
     RaceHandlerServices::Set(nullptr);
     RacerRaceServices::Set(nullptr);
     TrackGameServices::Set(nullptr);
     ControlGameServices::Set(nullptr);
+    CameraGameServices::Set(nullptr);
+    SetAudioGameState(nullptr);
 }
 
 Racer* RaceManagerServices::GetRacer(uint32_t id) { return m_manager.GetRacer(id); }
@@ -100,6 +148,35 @@ float RaceManagerServices::GetLeaderTrackDistance() const
 }
 
 void RaceManagerServices::SetRaceTimerActive(bool active) { RaceHandler::SetRaceTimerActive(active); }
+
+bool RaceManagerServices::IsExitFromPause() const { return m_manager.IsExitFromPause(); }
+
+bool RaceManagerServices::IsRetryFromPause() const { return m_manager.IsRetryFromPause(); }
+
+int32_t RaceManagerServices::GetViewNumber(const Racer& racer) const
+{
+    const uint32_t view = BKTCameraManager::GetViewNumberFromRacer(&racer);
+    return view == BKTCameraManager::kNoView ? -1 : static_cast<int32_t>(view);
+}
+
+uint32_t RaceManagerServices::GetNumViews() const { return KoCameraManager::ms_uNumViews; }
+
+uint32_t RaceManagerServices::GetNumPlayers() const { return BKTCameraManager::ms_uNumPlayers; }
+
+int32_t RaceManagerServices::GetCurrentView() const { return static_cast<int32_t>(KoCameraManager::ms_CurrentView); }
+
+Racer* RaceManagerServices::GetLocalRacer(uint32_t view) const { return RaceManager::GetLocalRacer(view); }
+
+bool RaceManagerServices::IsFirstRacerCameraTarget(const Racer& racer) const
+{
+    return GetFirstRacerCameraTarget() == &racer;
+}
+
+Racer* RaceManagerServices::GetFirstRacerCameraTarget() const
+{
+    const RacerCamera* camera = BKTCameraManager::ms_pRacerCameras[0];
+    return camera != nullptr ? camera->GetTarget() : nullptr;
+}
 
 uint32_t RaceManagerServices::GetNumLaps() const { return RaceHandler::GetNumLaps(); }
 
@@ -182,33 +259,14 @@ uint32_t RaceManagerControlServices::GetNumRacers() const { return m_manager.Get
 
 Circuit* RaceManagerControlServices::GetCircuit() const { return m_manager.GetCircuit(); }
 
-Racer* RaceManagerControlServices::FindByDistance(ControlType_t type, bool lead, float* distance) const
-{
-    Racer* found = nullptr;
-    float best = 0.0f;
-    for (uint32_t id = 0; id < m_manager.GetNumActiveRacers(); ++id) {
-        Racer* racer = m_manager.GetRacer(id);
-        if (racer == nullptr || racer->GetControlType() != type)
-            continue;
-        const float d = GetCurrentTrackDistance(id);
-        if (found == nullptr || (lead ? d > best : d < best)) {
-            found = racer;
-            best = d;
-        }
-    }
-    if (distance != nullptr)
-        *distance = best;
-    return found;
-}
-
 Racer* RaceManagerControlServices::GetLead(ControlType_t type, float* distance) const
 {
-    return FindByDistance(type, true, distance);
+    return m_manager.GetLead(type, distance);
 }
 
 Racer* RaceManagerControlServices::GetLast(ControlType_t type, float* distance) const
 {
-    return FindByDistance(type, false, distance);
+    return m_manager.GetLast(type, distance);
 }
 
 bool RaceManagerControlServices::AnyRacersInStartState() const
@@ -239,3 +297,29 @@ bool RaceManagerTrackServices::IsRacing() const { return RaceHandler::GetIsRacin
 uint32_t RaceManagerTrackServices::GetNumFinishers() const { return RaceHandler::GetNumFinishers(); }
 
 uint32_t RaceManagerTrackServices::GetNumActiveRacers() const { return m_manager.GetNumActiveRacers(); }
+
+// --- the cameras ---------------------------------------------------------------------
+
+Racer* RaceManagerCameraServices::GetRacerInPosition(uint32_t position) const
+{
+    const RacePosition* entry =
+        position < RaceHandler::GetNumRacers() ? RaceHandler::GetRacerInPosition(static_cast<int32_t>(position)) : nullptr;
+    return entry != nullptr ? m_manager.GetRacer(entry->racer_id) : nullptr;
+}
+
+uint32_t RaceManagerCameraServices::GetRacerPosition(const Racer& racer) const
+{
+    return RaceHandler::GetCurrentPosition(racer.m_uRacerID);
+}
+
+uint32_t RaceManagerCameraServices::GetNumRacers() const { return RaceHandler::GetNumRacers(); }
+
+uint32_t RaceManagerCameraServices::GetNumActiveRacers() const { return m_manager.GetNumActiveRacers(); }
+
+bool RaceManagerCameraServices::IsRacing() const { return RaceHandler::GetIsRacing(); }
+
+bool RaceManagerCameraServices::IsCarViewerActive() const { return m_manager.IsCarViewerActive(); }
+
+bool RaceManagerCameraServices::IsApprovalViewerActive() const { return m_manager.IsApprovalViewerActive(); }
+
+bool RaceManagerCameraServices::IsVideoCaptureMode() const { return m_manager.IsVideoCaptureMode(); }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "camera/CameraGameServices.h"
 #include "control/ControlGameServices.h"
 #include "race/RaceHandlerServices.h"
+#include "race/RaceManagerAudioState.h"
 #include "racer/RacerRaceServices.h"
 #include "track/TrackGameServices.h"
 
@@ -47,10 +49,26 @@ public:
     int32_t GetFinisherId(uint32_t index) const override;
 
 private:
-    // The racer of `type` furthest along the race (`lead`) or least far,
-    // ties to the lower slot.
-    Racer* FindByDistance(ControlType_t type, bool lead, float* distance) const;
+    RaceManager& m_manager;
+};
 
+// The race's answers to the cameras.
+class RaceManagerCameraServices final : public CameraGameServices {
+public:
+    explicit RaceManagerCameraServices(RaceManager& manager) : m_manager(manager) {}
+    RaceManagerCameraServices(const RaceManagerCameraServices&) = delete;
+    RaceManagerCameraServices& operator=(const RaceManagerCameraServices&) = delete;
+
+    Racer* GetRacerInPosition(uint32_t position) const override;
+    uint32_t GetRacerPosition(const Racer& racer) const override;
+    uint32_t GetNumRacers() const override;
+    uint32_t GetNumActiveRacers() const override;
+    bool IsRacing() const override;
+    bool IsCarViewerActive() const override;
+    bool IsApprovalViewerActive() const override;
+    bool IsVideoCaptureMode() const override;
+
+private:
     RaceManager& m_manager;
 };
 
@@ -61,7 +79,10 @@ private:
 // until the subsystem that owns it lands.
 class RaceManagerServices final : public RaceHandlerServices, public RacerRaceServices {
 public:
-    explicit RaceManagerServices(RaceManager& manager) : m_manager(manager), m_control(manager), m_track(manager) {}
+    explicit RaceManagerServices(RaceManager& manager)
+        : m_manager(manager), m_control(manager), m_track(manager), m_camera(manager), m_audio(manager)
+    {
+    }
     RaceManagerServices(const RaceManagerServices&) = delete;
     RaceManagerServices& operator=(const RaceManagerServices&) = delete;
 
@@ -102,6 +123,18 @@ public:
     float GetRaceDist(uint32_t id) const override;
     float GetLeaderTrackDistance() const override;
     void SetRaceTimerActive(bool active) override;
+    bool IsExitFromPause() const override;
+    bool IsRetryFromPause() const override;
+
+    // --- the cameras, for the racers -----------------------------------------------
+    int32_t GetViewNumber(const Racer& racer) const override;
+    uint32_t GetNumViews() const override;
+    uint32_t GetNumPlayers() const override;
+    int32_t GetCurrentView() const override;
+    Racer* GetLocalRacer(uint32_t view) const override;
+    bool IsFirstRacerCameraTarget(const Racer& racer) const override;
+    Racer* GetFirstRacerCameraTarget() const override;
+
     uint32_t GetNumLaps() const override;
     bool GetFinishReason(uint32_t place, uint32_t& reason) const override;
     Racer* GetFinisherRacer(uint32_t place) const override;
@@ -111,4 +144,6 @@ private:
     RaceManager& m_manager;
     RaceManagerControlServices m_control;
     RaceManagerTrackServices m_track;
+    RaceManagerCameraServices m_camera;
+    RaceManagerAudioState m_audio;
 };

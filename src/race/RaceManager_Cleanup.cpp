@@ -8,6 +8,9 @@
 #include "camera/BKTCameraManager.h"
 #include "collision/CollisionEventManager.h"
 #include "collision/EmCollisionWorld.h"
+#include "framework/determinism/DeterministicEventFactory.h"
+#include "framework/determinism/DeterministicEventManager.h"
+#include "framework/determinism/DeterministicObjectManager.h"
 #include "foundation/memory/MemoryLibDebug.h"
 #include "objects/BKTObjectFactory.h"
 #include "race/BKTHost.h"
@@ -81,6 +84,9 @@ void RaceManager::CleanupRace(bool restart)
         m_uNumActiveGhosts = 0;
         Viff::NavData::Navigation::OverrideGridPositionGroup(nullptr);
         StopRaceAudio();
+        m_pEventManager.reset();
+        m_pEventFactory.reset();
+        m_pObjectManager.reset();
         if (BKTHost::s_pInstance != nullptr)
             BKTHost::s_pInstance->CleanupRace();
         m_pObjectFactory->Clear();

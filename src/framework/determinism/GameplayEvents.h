@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+#include "framework/determinism/DeterministicEvent.h"
+
+// The gameplay events the race applies: their records as the race reads
+// them. Bodies are named by their packed 16-bit unique ids (owner racer in
+// bits 11-15, 31 for none; index in bits 0-10). The online layer gives them their wire form and registers them with
+// the event factory.
+
+// Two bodies collided: their ids and collision-object indices, the
+// respotting and boost invulnerabilities the collision saw, and a seed for
+// the items' random numbers.
+class NetworkCollidedEvent : public DeterministicEvent {
+public:
+    NetworkCollidedEvent() : DeterministicEvent(Determinism::EVENT_COLLIDED) {}
+    uint16_t m_collidableID1 = 0xFFFF;
+    uint16_t m_collidableID2 = 0xFFFF;
+    uint8_t m_uCollisionObjectIndex1 = 0;
+    uint8_t m_uCollisionObjectIndex2 = 0;
+    bool m_bInvulnerableFromRespot = false;
+    bool m_bInvulnerableJoltBoost = false;
+    bool m_bInvulnerableAttackBoost = false;
+    uint8_t m_uRandSeed = 0;
+};
+
+// A trigger item set off by a body.
+class NetworkActivateTriggerEvent : public DeterministicEvent {
+public:
+    NetworkActivateTriggerEvent() : DeterministicEvent(Determinism::EVENT_ACTIVATE_TRIGGER) {}
+    uint16_t m_triggerItemID = 0xFFFF;
+    uint16_t m_triggeredByID = 0xFFFF;
+};
+
+// One racer's result: its total time (race-time units), why it finished
+// and its place (0 first).
+class NetworkRacerFinishedEvent : public DeterministicEvent {
+public:
+    NetworkRacerFinishedEvent() : DeterministicEvent(Determinism::EVENT_RACER_FINISHED) {}
+    uint8_t m_uRacerID = 0;
+    uint32_t m_uiTotalRaceTime = 0;
+    uint32_t m_uiReasonForFinish = 0;
+    uint32_t m_uiFinishPosition = 0;
+};
+
+// The host's final results, one entry per racer.
+class NetworkArbitrateResultsEvent : public DeterministicEvent {
+public:
+    static constexpr uint32_t kMaxRacers = 8;
+    NetworkArbitrateResultsEvent() : DeterministicEvent(Determinism::EVENT_ARBITRATE_RESULTS) {}
+    uint8_t m_uRacerID[kMaxRacers] = {};
+    uint32_t m_uiTotalRaceTime[kMaxRacers] = {};
+    uint32_t m_uReasonForFinish[kMaxRacers] = {};
+    uint32_t m_uFinishPosition[kMaxRacers] = {};
+};

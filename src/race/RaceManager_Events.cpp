@@ -1,0 +1,213 @@
+// The race's deterministic gameplay events: the object and event managers
+// it owns, and what each event does when the event manager delivers it, at
+// once (instant) and at the step every console applies it (scheduled).
+#include "race/RaceManager.h"
+
+#include "collision/EmCollisionObject.h"
+#include "collision/EmCollisionWorld.h"
+#include "foundation/random/MTRandom.h"
+#include "framework/determinism/DeterministicEventFactory.h"
+#include "framework/determinism/DeterministicEventManagerOffline.h"
+#include "framework/determinism/DeterministicObjectManager.h"
+#include "framework/determinism/GameplayEvents.h"
+#include "race/RaceHandler.h"
+#include "race/RaceItemServices.h"
+#include "race/RacerInfo.h"
+#include "racer/Racer.h"
+
+namespace {
+
+// Collision objects of this physics type respawn (pickup boxes).
+constexpr uint32_t kRespawningPhysObjectType = 0x40;
+
+CollidableUniqueID IdOf(uint16_t packed)
+{
+    CollidableUniqueID id;
+    id.collidableUID = packed;
+    return id;
+}
+
+bool IsItem(const CollidableBody* body) { return body != nullptr && body->m_eCollidableBodyType == kTypeItem; }
+
+uint32_t PhysObjectType(const EmCollisionObject* object)
+{
+    return object != nullptr && object->m_pSetupObj != nullptr ? object->m_pSetupObj->m_uPhysObjectType : 0u;
+}
+
+} // namespace
+
+void RaceManager::CreateObjectManager()
+{
+    // The network match is not built: every race uses the offline manager.
+    m_pObjectManager = std::make_unique<DeterministicObjectManager>(false);
+    m_pEventFactory = std::make_unique<DeterministicEventFactory>();
+    m_pEventManager =
+        std::make_unique<DeterministicEventManagerOffline>(m_pEventFactory.get(), &RecvEventCallback, this);
+}
+
+void RaceManager::InitObjectManager()
+{
+    if (m_pObjectManager == nullptr)
+        return;
+    m_pObjectManager->Init(static_cast<int>(RandGame.getRandMT_uint32_t()));
+    RaceItemServices::Get().SeedSetupRandom(RandGame.getRandMT_uint32_t());
+    // The online grid order's seed: drawn offline too, so that the game's
+    // later draws are the same whichever kind of race it is.
+    RandGame.getRandMT_uint32_t();
+}
+
+void RaceManager::ResetObjectManager()
+{
+    if (m_pObjectManager != nullptr)
+        m_pObjectManager->Reset();
+    if (m_pEventManager != nullptr)
+        m_pEventManager->Reset();
+}
+
+void RaceManager::RecvEventCallback(Determinism::EventCallbackType callbackType, const DeterministicEvent* event, const NetId&, const void*)
+{
+    if (s_pInstance == nullptr)
+        return;
+    if (callbackType == Determinism::EVENT_CALLBACK_SYNCHRONISING)
+        s_pInstance->RecvInstantEvent(event);
+    else if (callbackType == Determinism::EVENT_CALLBACK_SYNCHRONISED)
+        s_pInstance->RecvScheduledEvent(event);
+}
+
+void RaceManager::RecvInstantEvent(const DeterministicEvent* event)
+{
+    if (event == nullptr || RaceHandler::GetCurrentState() == STATE_NetRace_Podium)
+        return;
+    switch (event->GetType()) {
+    case Determinism::EVENT_COLLIDED: {
+        const auto& e = static_cast<const NetworkCollidedEvent&>(*event);
+        OnReceiveEventCollidedInstant(IdOf(e.m_collidableID1), e.m_uCollisionObjectIndex1, IdOf(e.m_collidableID2),
+                                      e.m_uCollisionObjectIndex2, e.m_bInvulnerableFromRespot,
+                                      e.m_bInvulnerableJoltBoost, e.m_bInvulnerableAttackBoost);
+        break;
+    }
+    case Determinism::EVENT_ACTIVATE_TRIGGER: {
+        const auto& e = static_cast<const NetworkActivateTriggerEvent&>(*event);
+        OnReceiveEventActivateTriggerInstant(IdOf(e.m_triggerItemID), IdOf(e.m_triggeredByID));
+        break;
+    }
+    case Determinism::EVENT_RACER_FINISHED: {
+        const auto& e = static_cast<const NetworkRacerFinishedEvent&>(*event);
+        // A record naming no racer, or a place past the racers, is dropped.
+        Racer* racer = e.m_uRacerID < m_uNumActiveRacers ? GetRacer(e.m_uRacerID) : nullptr;
+        if (racer == nullptr || racer->m_bReceivedArbitratedRaceResults || e.m_uiFinishPosition >= m_uNumActiveRacers)
+            break;
+        if (RacerInfo* info = RaceHandler::GetRacerInfo(e.m_uRacerID)) {
+            info->m_uTotalTimeForCompletedLaps = e.m_uiTotalRaceTime;
+            info->m_uCurrentPosition = e.m_uiFinishPosition;
+        }
+        racer->m_bReceivedRaceResults = true;
+        const auto reason = static_cast<eFinishReason>(e.m_uiReasonForFinish);
+        if (!RaceHandler::GetIsFinished(racer))
+            RaceHandler::AddFinisher(e.m_uRacerID, reason);
+        else
+            RaceHandler::SetReasonForFinishing(racer, reason);
+        break;
+    }
+    case Determinism::EVENT_ARBITRATE_RESULTS: {
+        const auto& e = static_cast<const NetworkArbitrateResultsEvent&>(*event);
+        const uint32_t count = m_uNumActiveRacers < NetworkArbitrateResultsEvent::kMaxRacers
+                                   ? m_uNumActiveRacers
+                                   : NetworkArbitrateResultsEvent::kMaxRacers;
+        for (uint32_t i = 0; i < count; ++i) {
+            // Entries naming no racer or a place past the racers are dropped:
+            // the place indexes the finishers and the points table.
+            if (e.m_uRacerID[i] >= m_uNumActiveRacers || e.m_uFinishPosition[i] >= m_uNumActiveRacers)
+                continue;
+            Racer* racer = GetRacer(e.m_uRacerID[i]);
+            if (RacerInfo* info = RaceHandler::GetRacerInfo(e.m_uRacerID[i]); racer != nullptr && info != nullptr) {
+                info->m_uTotalTimeForCompletedLaps = e.m_uiTotalRaceTime[i];
+                info->m_uCurrentPosition = e.m_uFinishPosition[i];
+                racer->m_bReceivedArbitratedRaceResults = true;
+            }
+            RaceHandler::PokeFinisherData(static_cast<uint8_t>(e.m_uFinishPosition[i]), e.m_uRacerID[i],
+                                          static_cast<eFinishReason>(e.m_uReasonForFinish[i]));
+        }
+        RaceHandler::SortFinalPositions();
+        break;
+    }
+    default:
+        // Item, bomb, door, target, racing-line and racer-action events
+        // come with the items and the online layer.
+        break;
+    }
+}
+
+void RaceManager::RecvScheduledEvent(const DeterministicEvent* event)
+{
+    if (event == nullptr || RaceHandler::GetCurrentState() == STATE_NetRace_Podium)
+        return;
+    if (event->GetType() == Determinism::EVENT_COLLIDED) {
+        const auto& e = static_cast<const NetworkCollidedEvent&>(*event);
+        OnReceiveEventCollidedScheduled(IdOf(e.m_collidableID1), e.m_uCollisionObjectIndex1, IdOf(e.m_collidableID2),
+                                        e.m_uCollisionObjectIndex2, e.m_uRandSeed);
+    } else if (event->GetType() == Determinism::EVENT_ACTIVATE_TRIGGER) {
+        const auto& e = static_cast<const NetworkActivateTriggerEvent&>(*event);
+        OnReceiveEventActivateTriggerScheduled(IdOf(e.m_triggerItemID), IdOf(e.m_triggeredByID));
+    }
+}
+
+void RaceManager::OnReceiveEventActivateTriggerInstant(CollidableUniqueID trigger, CollidableUniqueID by)
+{
+    CollidableBody* item = FindCollidableBodyFromUniqueID(trigger);
+    if (IsItem(item))
+        RaceItemServices::Get().TriggerInstant(*item, FindCollidableBodyFromUniqueID(by));
+}
+
+void RaceManager::OnReceiveEventActivateTriggerScheduled(CollidableUniqueID trigger, CollidableUniqueID)
+{
+    CollidableBody* item = FindCollidableBodyFromUniqueID(trigger);
+    if (IsItem(item))
+        RaceItemServices::Get().TriggerScheduled(*item);
+}
+
+void RaceManager::OnReceiveEventCollidedInstant(CollidableUniqueID a, uint8_t indexA, CollidableUniqueID b,
+                                                uint8_t indexB, bool, bool, bool)
+{
+    CollidableBody* bodyA = FindCollidableBodyFromUniqueID(a);
+    CollidableBody* bodyB = FindCollidableBodyFromUniqueID(b);
+    if (bodyA == nullptr || bodyB == nullptr || m_pCollisionWorld == nullptr)
+        return;
+    EmCollisionObject* objectA = bodyA->GetCollisionObjectFromIndex(indexA);
+    EmCollisionObject* objectB = bodyB->GetCollisionObjectFromIndex(indexB);
+    if (objectA == nullptr || objectB == nullptr)
+        return;
+    EmCollisionResult* result = m_pCollisionWorld->FindResult(objectA, objectB, nullptr);
+    if (result == nullptr)
+        return;
+    // The racer's stand-in flags for the response apply to online races
+    // only, which are not built.
+    const KoVector3 zero(0.0f, 0.0f, 0.0f);
+    bodyA->CollisionDetected(objectA, objectB, zero, zero, *result);
+    bodyB->CollisionDetected(objectB, objectA, zero, zero, *result);
+    const std::pair<CollidableBody*, EmCollisionObject*> sides[2] = {{bodyA, objectA}, {bodyB, objectB}};
+    for (const auto& [body, object] : sides)
+        if (IsItem(body))
+            RaceItemServices::Get().CollidedAfterResponse(*body, object);
+}
+
+void RaceManager::OnReceiveEventCollidedScheduled(CollidableUniqueID a, uint8_t indexA, CollidableUniqueID b,
+                                                  uint8_t indexB, uint8_t seed)
+{
+    CollidableBody* bodyA = FindCollidableBodyFromUniqueID(a);
+    CollidableBody* bodyB = FindCollidableBodyFromUniqueID(b);
+    if (bodyA == nullptr || bodyB == nullptr)
+        return;
+    // Each item draws its own seed from the event's, A first.
+    SimpleRandom random;
+    random.SetSeed(seed);
+    const std::pair<CollidableBody*, uint8_t> sides[2] = {{bodyA, indexA}, {bodyB, indexB}};
+    for (const auto& [body, index] : sides) {
+        if (!IsItem(body))
+            continue;
+        EmCollisionObject* object = body->GetCollisionObjectFromIndex(index);
+        RaceItemServices::Get().CollidedScheduled(
+            *body, PhysObjectType(object) == kRespawningPhysObjectType ? object : nullptr,
+            static_cast<uint32_t>(random.GetInt()));
+    }
+}

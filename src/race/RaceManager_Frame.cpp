@@ -1,0 +1,214 @@
+// The running race: the phases the application calls each logic step, in
+// order (race state, logic, physics, post-physics), and the frame's
+// preparation and drawing. Each phase waits until the race is initialised.
+#include "race/RaceManager.h"
+
+#include "camera/KoCameraManager.h"
+#include "audio/al1/XoAL1_Group.h"
+#include "audio/al2/XoAL2_Noise.h"
+#include "collision/BKTPhysics.h"
+#include "collision/CollisionEventManager.h"
+#include "collision/EmCollisionWorld.h"
+#include "control/AIRacing_PackManager.h"
+#include "engine/debug/KoDebugPrint.h"
+#include "engine/light/KoLightManager.h"
+#include "framework/GameTime.h"
+#include "framework/determinism/DeterministicEventManager.h"
+#include "framework/determinism/DeterministicObjectManager.h"
+#include "objects/BKTRenderCommandManager.h"
+#include "race/RaceHandler.h"
+#include "race/RaceItemServices.h"
+#include "racer/Racer.h"
+#include "track/Circuit.h"
+#include "track/NavRacingLineTracker.h"
+#include "track/TriggerManager.h"
+
+namespace {
+
+// Light groups the race draws under.
+constexpr uint32_t kRaceLightGroup = 0x72A0994Bu;
+constexpr uint32_t kCircuitLightGroup = 0x4F786326u;
+
+// Sets a light group for its scope and restores the previous one after.
+class ScopedLightGroup {
+public:
+    explicit ScopedLightGroup(uint32_t hash) : m_previous(KoLightManager::GetCurrentLightGroup())
+    {
+        KoLightManager::SetCurrentLightGroup(hash);
+    }
+    ~ScopedLightGroup() { KoLightManager::SetCurrentLightGroup(m_previous); }
+    ScopedLightGroup(const ScopedLightGroup&) = delete;
+    ScopedLightGroup& operator=(const ScopedLightGroup&) = delete;
+
+private:
+    KoLightGroup* m_previous;
+};
+
+// A racer seen in any view this frame, or forced through the test.
+bool IsVisibleOrForced(const Racer& racer)
+{
+    return racer.m_visibleThisFrame != 0 || racer.m_bForcePassVisibilityTest;
+}
+
+} // namespace
+
+template <typename Step> void RaceManager::ForEachRacer(bool halfSpeedRule, Step step)
+{
+    // Half-speed racers run every second logic step.
+    const bool evenStep = (GameTime::ms_uiLogicFrameCount & 1u) == 0;
+    for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot) {
+        Racer& racer = m_aRacer[slot];
+        if (halfSpeedRule && racer.GetFlag(CollidableBody::kHalfSpeed) && !evenStep)
+            continue;
+        step(racer);
+    }
+}
+
+template <typename Step> void RaceManager::ForEachTraffic(Step step)
+{
+    for (uint32_t i = 0; m_aTraffic != nullptr && i < m_uNumActiveTraffic; ++i)
+        step(m_aTraffic[i]);
+}
+
+void RaceManager::UpdateRaceState() { RaceHandler::Update(); }
+
+void RaceManager::UpdateLogic()
+{
+    UpdateScriptVM();
+
+    // A finished fade-out silences the crowd.
+    if (m_bCrowdFadeActive && !m_bCrowdFadingIn && m_pCrowdNoise != nullptr &&
+        (m_pCrowdGroup == nullptr || !m_pCrowdGroup->IsFading())) {
+        m_pCrowdNoise->Stop();
+        m_bCrowdFadeActive = false;
+    }
+
+    if (IsRaceInitialised()) {
+        AIRacing_PackManager::OnUpdate();
+        ForEachRacer(true, [](Racer& racer) { racer.Think(); });
+        ForEachTraffic([](Racer& car) {
+            // Traffic keeps to the racing line it first finds itself on.
+            if (car.m_pControl == nullptr)
+                return;
+            NavRacingLineTracker& tracker = car.m_pControl->m_RacingLineTracker;
+            if (tracker.m_pFixedRacingLine == nullptr)
+                if (Viff::NavData::NavRacingLine* line = tracker.GetBestValidRacingLine())
+                    tracker.SetFixedRacingLine(line);
+            car.Think();
+        });
+        RaceItemServices::Get().UpdateLogic();
+        m_pCircuit->UpdateLogicWhenVisible();
+        m_pCircuit->UpdateLogicAlways();
+        const auto logic = [](Racer& racer) {
+            if (IsVisibleOrForced(racer))
+                racer.UpdateLogicWhenVisible();
+            racer.UpdateLogicAlways();
+        };
+        ForEachRacer(true, logic);
+        ForEachTraffic(logic);
+
+        // The special-move lock counts down only while racing.
+        if (m_bRevengeLocked && RaceHandler::GetIsRacing()) {
+            m_fRevengeUnlockTimer = KoFloatInVec(m_fRevengeUnlockTimer.v - GameTime::ms_fLogicTime.v);
+            if (!(m_fRevengeUnlockTimer.v > 0.0f)) {
+                m_bRevengeLocked = false;
+                m_fRevengeUnlockTimer = KoFloatInVec(0.0f);
+            }
+        }
+    }
+
+    if (s_uReloadSetupDataCount != 0)
+        --s_uReloadSetupDataCount;
+
+    if (!m_bCarViewerActive && IsRaceInitialised())
+        UpdateEvents();
+}
+
+void RaceManager::UpdateEvents()
+{
+    // Online races apply events only inside a running turn; the network
+    // match is not built, so every race here is an offline one.
+    if (m_pEventManager == nullptr || m_pObjectManager == nullptr)
+        return;
+    m_pObjectManager->Update(m_pEventManager->UpdateEvents());
+}
+
+void RaceManager::DoPhysicsUpdate()
+{
+    if (!IsRaceInitialised())
+        return;
+    m_pCircuit->DoPhysicsUpdate();
+    ForEachRacer(false, [](Racer& racer) { racer.DoPhysicsUpdate(); });
+    ForEachTraffic([](Racer& car) { car.DoPhysicsUpdate(); });
+    RaceItemServices::Get().DoPhysicsUpdate();
+    if (m_pCollisionWorld != nullptr) {
+        m_pCollisionWorld->Update();
+        BKTPhysics::SolveConstraints(&m_pCollisionWorld->GetResults());
+    }
+}
+
+void RaceManager::PostPhysicsUpdate()
+{
+    if (!IsRaceInitialised())
+        return;
+    // Without the track's visibility tables every view sees everything
+    // (volume -1).
+    const uint32_t numViews = KoCameraManager::ms_uNumViews < 4 ? KoCameraManager::ms_uNumViews : 4;
+    const int32_t volumes[4] = {-1, -1, -1, -1};
+    const auto post = [&](Racer& racer) {
+        racer.PostPhysicsUpdate(numViews, volumes);
+        racer.CheckVisibility(numViews, volumes);
+    };
+    ForEachRacer(false, post);
+    ForEachTraffic(post);
+    RaceItemServices::Get().PostPhysicsUpdate(numViews, volumes);
+    m_pCollisionEventManager->Update();
+}
+
+void RaceManager::PrepareForRendering(const KoFloatInVec& timeStep)
+{
+    if (!m_bRenderingEnabled)
+        return;
+    if (!IsRaceInitialised()) {
+        m_bRenderThisFrame = false;
+        return;
+    }
+    m_pRenderCommandManager->Start(BKTRenderCommandManager::kPrepareForRendering);
+    m_pCircuit->PrepareForRendering(timeStep);
+    RaceItemServices::Get().PrepareForRendering(timeStep);
+    m_pRenderCommandManager->ProcessCommands(BKTRenderCommandManager::kPrepareForRendering);
+    m_bRenderThisFrame = true;
+}
+
+void RaceManager::PostCameraPrepareForRendering(const KoFloatInVec&) {}
+
+void RaceManager::Render()
+{
+    if (m_bRenderingEnabled) {
+        KoLightManager::SetCurrentLightGroup(kRaceLightGroup);
+        if (m_bRenderThisFrame) {
+            if (!g_bHideCircuit) {
+                ScopedLightGroup circuit(kCircuitLightGroup);
+                m_pCircuit->Render();
+            }
+            m_pRenderCommandManager->Start(BKTRenderCommandManager::kRender);
+            ForEachRacer(false, [](Racer& racer) { racer.DebugRender(); });
+            {
+                ScopedLightGroup cars(kCircuitLightGroup);
+                m_pRenderCommandManager->ProcessCommands(BKTRenderCommandManager::kRender);
+            }
+            {
+                ScopedLightGroup items(kCircuitLightGroup);
+                RaceHandler::Render();
+                RaceItemServices::Get().Render();
+            }
+            if (m_pCollisionWorld != nullptr && (g_bShowCollision || g_bShowRespot || g_bShowSurfaceSpeeds))
+                m_pCollisionWorld->DebugRender();
+            if (m_pCollisionWorld != nullptr && g_bShowCollisionExtra)
+                m_pCollisionWorld->DebugRenderExtra();
+            m_pTriggerManager->DebugRender();
+        }
+    }
+    if (s_uReloadSetupDataCount != 0)
+        KoDebugPrint(24, 24, "SelectViewerCamera Data Loaded");
+}
