@@ -53,6 +53,7 @@
 #include "progress/SaveData.h"
 #include "race/BKTHost.h"
 #include "race/RaceManager.h"
+#include "race/RaceState.h"
 #include "racer/RacerGameServices.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
@@ -363,6 +364,8 @@ void KoApplication::Initialise()
              InstallControlCreator();
              RegisterControlStates();
          }},
+        // The race flow's states, from loading to the finish.
+        {"race states", [](KoApplication&) { RegisterRaceStates(); }},
         {"environment map",
          [](KoApplication&) {
              EnvMap::Initalise();
