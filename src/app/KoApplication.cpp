@@ -47,6 +47,7 @@
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
 #include "objects/BKTObjectFactory.h"
+#include "online/NetRacerServices.h"
 #include "platform/host/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
@@ -349,6 +350,8 @@ void KoApplication::Initialise()
              };
          }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
+        // Who owns and drives each racer.
+        {"network", [](KoApplication&) { InstallNetRacerServices(); }},
         {"race host statistics",
          [](KoApplication&) {
              if (BKTHost::s_pInstance == nullptr)

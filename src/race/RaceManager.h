@@ -6,6 +6,7 @@
 #include "foundation/maths/KoFloatInVec.h"
 #include "framework/ScriptObject.h"
 #include "framework/determinism/Determinism.h"
+#include "race/NetworkLobbyRaceState.h"
 #include "race/RaceTypes.h"
 #include "track/EditorFile.h"
 #include "track/RaceSwitches.h"
@@ -225,6 +226,10 @@ public:
     void SetApprovalViewerActive(bool active) { m_bApprovalViewerActive = active; }
     void SetDisableCommentary(bool disable) { m_bDisableCommentary = disable; }
     bool IsCommentaryDisabled() const { return m_bDisableCommentary; }
+
+    // The view of a match's race that the consoles in its lobby show;
+    // online play fills, sends and reads it.
+    NetworkLobbyRaceState m_netLobbyRaceState;
 
     static RaceManager* s_pInstance;
     static inline uint32_t ms_uNumLocalHumans = 1;

@@ -11,7 +11,7 @@ void CPrintfStringGen::SetString(const char* format, ...)
     va_end(args);
 }
 
-void CPrintfStringGen::GenerateString(unsigned char* out, size_t size)
+void CPrintfStringGen::GenerateString(unsigned char* out, uint32_t size)
 {
     if (out == nullptr || size == 0)
         return;

@@ -11,8 +11,12 @@
 #include "framework/MessageReceiver.h"
 #include "framework/MsgID.h"
 #include "framework/StateID.h"
+#include "framework/determinism/Determinism.h"
 #include "racer/CPrintfStringGen.h"
+#include "racer/InterpolateOrientation.h"
+#include "racer/InterpolatePosition.h"
 #include "racer/RacerHistory.h"
+#include "racer/RacerNetRecord.h"
 #include "vehicle/RacerBody.h"
 
 class BKTCarEngine;
@@ -259,8 +263,12 @@ public:
     void SetManualRocketItem(Item* item);
     void AddGadgets(uint32_t gadgetHash, uint32_t count, float delay, bool flag);
     void UseCurrentGadget(uint32_t index, bool steerDown, bool steerUp);
+    // The network state back to a new series: no records, free slots,
+    // empty interpolators, cleared codecs.
     void NetworkReset();
     void NetworkCleanup();
+    // Every logic step: online play follows a remote racer's records, then
+    // the travel direction is taken from the racer's motion.
     void UpdateNetwork();
 
     // --- what the vehicle and the collision world ask (Racer_Body.cpp) ------------
@@ -349,7 +357,46 @@ public:
     static bool FindGroundUnderMarker(const Viff::NavData::NavTrackMarker& marker, KoVector3* normal,
                                       KoVector3& position);
 
-        bool ShouldMoveCOM(KoVector3* point) const override;
+    bool ShouldMoveCOM(KoVector3* point) const override;
+
+    // --- the script interface (Racer_Script.cpp) ----------------------------------
+    // A query selected by the hash in word 1; SCVT_INT 0 for an unknown one.
+    VrnScriptVM::VMValue GetInfo(VrnScriptVM_IndexFunctionArgs* args) override;
+    // An action selected by the hash in word 1: 1 once done (other values
+    // where an action says so); 0 for an unknown hash or for arguments
+    // short of what the action reads, of the wrong kind or null.
+    int32_t PerformAction(VrnScriptVM_IndexFunctionArgs* args) override;
+    // The racer's script's "ChangeState" with [the racer, `state`].
+    VrnScriptVM::VMValue CallChangeStateScriptFunction(uint32_t state);
+    void SetHealth(uint32_t health) override;
+    void ResetHealth();
+    // A low protection bit, or the respot's protection.
+    bool IsInvulnerable() const;
+
+    // --- messages and deterministic events (Racer_Messages.cpp) -------------------
+    // The controller hears every message first, a playing special move next.
+    void OnMsg(Message* message) override;
+    void SendChangeNavLineEvent(uint32_t line);
+    // The controller's tracker fixed to racing line `line`; an index past the
+    // track's lines, no track or no controller does nothing.
+    void OnReceiveEventChangeNavLine(uint32_t line);
+    void SendActionEvent(Determinism::EventType type);
+    // A flip-out, spin-out or respot applied alike on every console.
+    void OnReceiveActionEvent(Determinism::EventType type);
+    void OnReceiveEventRevenge();
+
+    // --- status effects and attached items (Racer_StatusEffects.cpp) --------------
+    // Effect `effect` for `seconds` (at most 5 s when it was already on),
+    // with its over-head icon when `showIcon`; `value` goes with the spray's
+    // HUD message. Refused during a special move and after the finish.
+    void SetNewStatusEffect(StatusEffects_t effect, const KoFloatInVec& seconds, bool showIcon, int32_t value);
+    // `instant` for a clear forced from outside, false when the time ran
+    // out. The ticking bomb is never cleared here: its gadget counts it.
+    void ClearStatusEffect(StatusEffects_t effect, bool instant);
+    void ClearAllStatusEffects();
+    // Once per logic step: counts each effect down and ends it at 0.
+    void UpdateAllStatusEffects();
+    bool HasStatusEffect(StatusEffects_t effect) const { return (m_uStatusEffectFlag & (1u << effect)) != 0; }
 
     RacerSetup* GetRacerSetup() const;
 
@@ -542,8 +589,26 @@ public:
     bool m_bHasDrifted = false;
 
     // 12. What online play keeps of the racer.
+    static constexpr uint32_t kNumDataPackets = 30;
+    static constexpr uint32_t kNumPredictedPositions = 60;
+    PackedPacketHeader m_PackedPacketHeader;
+    PackedPositionState m_PositionState;
+    PackedOrientationState m_OrientationState;
+    PackedControlData m_PackedControlData;
+    PackedPlayerData m_PackedPlayerData;
+    int32_t m_iNumPhysicsUpdates = 0; // orientation samples since the reset
+    int32_t m_iLastPacketTime = -1;   // the sender's time of the last record taken
+    int32_t m_iLastPacket = -1;       // the record number of the last prediction
+    int32_t m_iNewestPacket = -1;     // the highest record number taken
+    int32_t m_iStartPacket = 0;
+    int32_t m_iOutOfSyncTime = 0;     // 3 x the ticks since the last record's time
+    PacketBuffer m_DataPackets[kNumDataPackets]; // by record number mod 30
+    Prediction m_PredictedPositions[kNumPredictedPositions];
+    Prediction* m_pCurrentPrediction = nullptr;
     bool m_bReceivedRaceResults = false;
     bool m_bReceivedArbitratedRaceResults = false;
+    InterpolateOrientation m_InterpolateOrientation;
+    InterpolatePosition m_InterpolatePosition;
     KoFloatInVec m_fCurrentAverageDV{0.5f};
     KoFloatInVec dvs[kSpeedChangeHistory] = {}; // newest first
     bool m_bPerformingNetCollision = false;
@@ -569,6 +634,24 @@ public:
     // Seconds a flattened racer passes through others.
     static constexpr float kFlattenGhostTime = 3.6f;
     static constexpr float kWeakStickyFallTime = 1.0f;
+
+    // How a remote racer is brought to its predicted pose: blend factor,
+    // snap and blend gaps of position, velocity and rotation (degrees),
+    // and the position interpolator's snap (squared length) and blend.
+    static inline float s_fInterpBlendFactor = 0.1f;
+    static inline bool s_bPosSnapEnable = true;
+    static inline float s_fPosSnapThresh = 30.0f;
+    static inline bool s_bPosBlendEnable = true;
+    static inline float s_fPosBlendThresh = 0.0f;
+    static inline bool s_bVelBlendEnable = true;
+    static inline float s_fVelBlendThresh = 0.0f;
+    static inline bool s_bRotSnapEnable = false;
+    static inline float s_fRotSnapThresh = 34.5f;
+    static inline bool s_bRotBlendEnable = true;
+    static inline float s_fRotBlendThresh = 0.0f;
+    static inline bool s_bDebugAIEnable = false; // every network-driven remote racer to AI
+    static inline float s_fErrorSnapThresh = 400.0f;
+    static inline float s_fErrorBlendFactor = 0.1f;
 
     // Developer switches.
     static bool ms_bJumpAssistEnabled;
@@ -612,6 +695,12 @@ private:
     // Moved to `lift` metres off the racing line's surface below it.
     void LiftOffRacingLine(float lift);
     void ClearWheelieProgress();
+    // The spin of a large impact, to the left or right; no rage, and
+    // m_bLargeCollision stays as the caller left it.
+    void CollisionSpin(bool left);
+    // What every large impact ends with: mini boost, wheelie, drift and a
+    // special-move dash boost cut.
+    void EndImpactReaction();
     // Racer_Setup.cpp.
     void ReleaseAttachedItems();
     void StopAllTargeting();

@@ -1,6 +1,9 @@
 #include "racer/RacerGameServices.h"
 
 #include "collision/CollisionGameServices.h"
+#include "framework/determinism/DeterministicEventFactory.h"
+#include "framework/determinism/NetworkChangeNavLineEvent.h"
+#include "framework/determinism/NetworkRacerPerformActionEvent.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RacerItemServices.h"
@@ -36,9 +39,11 @@ public:
         return racer != nullptr && RacerNetServices::Get().IsLocalControl(racer->m_uRacerID);
     }
     bool IsRacerInterpolationEnabled() const override { return RacerNetServices::Get().IsRacerInterpolationEnabled(); }
-    // Racing-line changes reach the other consoles with the racer's
-    // deterministic events, which online play brings.
-    void SendChangeNavLineEvent(Racer*, int) override {}
+    void SendChangeNavLineEvent(Racer* racer, int line) override
+    {
+        if (racer != nullptr && line >= 0)
+            racer->SendChangeNavLineEvent(static_cast<uint32_t>(line));
+    }
 };
 
 class RacerCollisionServices final : public CollisionGameServices {
@@ -103,16 +108,27 @@ public:
 RacerNavServices g_navServices;
 RacerCollisionServices g_collisionServices;
 
+// The racer's own events: racing-line changes and the three actions.
+constexpr Determinism::EventType kActionEvents[] = {Determinism::EVENT_RACER_ACTION_FLIP_OUT,
+                                                    Determinism::EVENT_RACER_ACTION_SPIN_OUT,
+                                                    Determinism::EVENT_RACER_ACTION_RESPOT};
+
 } // namespace
 
 void InstallRacerGameServices()
 {
     NavGameServices::ms_pServices = &g_navServices;
     CollisionGameServices::Set(&g_collisionServices);
+    RegisterDeterministicEvent<NetworkChangeNavLineEvent>(Determinism::EVENT_CHANGE_NAV_LINE);
+    for (const Determinism::EventType type : kActionEvents)
+        RegisterDeterministicEvent<NetworkRacerPerformActionEvent>(type);
 }
 
 void RemoveRacerGameServices()
 {
     NavGameServices::ms_pServices = nullptr;
     CollisionGameServices::Set(nullptr);
+    DeterministicEventFactory::SetCreator(Determinism::EVENT_CHANGE_NAV_LINE, nullptr);
+    for (const Determinism::EventType type : kActionEvents)
+        DeterministicEventFactory::SetCreator(type, nullptr);
 }

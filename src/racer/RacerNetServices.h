@@ -23,10 +23,11 @@ public:
     virtual bool IsInOnlineMatch() const { return false; }
     // Racing-line changes of locally driven racers go to the other consoles.
     virtual bool IsRacerInterpolationEnabled() const { return false; }
-    // The racer's network state and interpolators back to the start.
-    virtual void NetworkReset(Racer&) {}
     virtual void NetworkCleanup(Racer&) {}
-    // A remote racer follows its console's positions.
+    // Every logic step of every racer: a remote racer follows the records
+    // its console sent (the racer then takes its travel direction).
     virtual void UpdateNetwork(Racer&) {}
     virtual void NetworkRender(Racer&) {}
+    // The racer's result goes to the other consoles of the online race.
+    virtual void SynchroniseRaceResult(Racer&) {}
 };

@@ -37,6 +37,9 @@ public:
         WheelyComplete,
         ZentrixMoveStarted,
         HitHazard,
+        RacerOffCourse,
+        ZentrixTakeout, // the racer is the attacker, `other` the one it hit
+        TakeOut,        // likewise
     };
 
     virtual ~RacerProgressServices() = default;
@@ -44,7 +47,7 @@ public:
     virtual bool HasMissionRule(MissionRule) const { return false; }
     // False when the mission took no message.
     virtual bool PostMissionMessage(MissionMessage, Racer*, void*, float) { return false; }
-    virtual void AchievementNotification(Achievement, Racer&) {}
+    virtual void AchievementNotification(Achievement, Racer&, Racer* = nullptr) {}
     // A super start also counts for the next miles reward.
     virtual void HighSpeedStartAchieved(Racer&) {}
     // Counts the racer's special move for its player's profile.

@@ -7,6 +7,8 @@
 #include "racer/RacerServiceSlot.h"
 
 class CollidableBody;
+class DeterministicEventFactory;
+class DeterministicEventManager;
 struct EmCollisionPoint;
 class EmCollisionResult;
 class GhostData;
@@ -78,6 +80,8 @@ public:
     };
     virtual bool GetLapRecord(uint32_t, LapRecord&) const { return false; }
     virtual void ClearNewBestLap(uint32_t) {}
+    // The racer failed the race: it has no valid time.
+    virtual void InvalidateRaceTime(uint32_t) {}
     // A time trial's lap bought more time.
     virtual void ExtendRaceTime() {}
     // A lap time as the HUD shows it, cut to `size` bytes.
@@ -116,6 +120,12 @@ public:
     // false when the racer has no camera or its camera no such wobble.
     virtual bool BeginLandingWobble(Racer&, float) { return false; }
     virtual void SetCameraWobbleMul(Racer&, uint32_t, float) {}
+    // The racer's race camera turns to `angle` radians over `time` seconds
+    // (a screen flip and its return).
+    virtual void SetRacerCameraRotation(Racer&, float, float) {}
+    // The racer's camera plays shake `shakeHash` (`always`: even when it is
+    // shaking already).
+    virtual void ShakeCamera(Racer&, uint32_t, bool) {}
     // View `view` follows the race from the viewer camera.
     virtual void SetToViewerCamera(uint32_t) {}
     // A racer touched a surface at contact point `point` of `result`: the
@@ -159,6 +169,9 @@ public:
     virtual bool SendDoorEvent(bool, uint16_t) { return false; }
     // The collision event naming the two bodies and their touching objects.
     virtual void SendCollisionEvent(CollidableBody*, uint8_t, CollidableBody*, uint8_t) {}
-    // A racer action (spin-out, flip-out, respot) applied on every console.
-    virtual void SendRacerActionEvent(uint32_t, uint32_t) {}
+    // The race's event factory and manager: racer actions and racing-line
+    // changes go through them and come back to every console, the sender's
+    // included. Without a manager nothing is sent.
+    virtual const DeterministicEventFactory* GetEventFactory() const { return nullptr; }
+    virtual DeterministicEventManager* GetEventManager() { return nullptr; }
 };

@@ -127,11 +127,3 @@ void Racer::UseCurrentGadget(uint32_t index, bool steerDown, bool steerUp)
 {
     RacerItemServices::Get().UseCurrentGadget(*this, index, steerDown, steerUp);
 }
-
-// --- the online layer's operations -------------------------------------------------------
-
-void Racer::NetworkReset() { RacerNetServices::Get().NetworkReset(*this); }
-
-void Racer::NetworkCleanup() { RacerNetServices::Get().NetworkCleanup(*this); }
-
-void Racer::UpdateNetwork() { RacerNetServices::Get().UpdateNetwork(*this); }

@@ -25,7 +25,6 @@ namespace {
 
 // Debug channel bits the impact lines go to.
 constexpr uint32_t kImpactChannel = 0x4;
-constexpr uint32_t kNetEventChannel = 0x4000;
 
 // The two large reactions that spin the kart round, and how they differ.
 struct LargeReaction {
@@ -57,6 +56,30 @@ const char* SetupName(const Racer* r)
 }
 
 } // namespace
+
+void Racer::CollisionSpin(bool left)
+{
+    RequestReaction(Hash("SpinOut"), nullptr, 0.0f);
+    const RacerSetup* setup = GetRacerSetup();
+    m_fCollisionTimer = setup != nullptr ? setup->m_VehicleParams.fCollisionSpinTime : KoFloatInVec(0.0f);
+    m_eCollisionType = kSpin;
+    m_eLargeCollision = left ? kLargeCollSpinLeft : kLargeCollSpinRight;
+    m_fSlowDownTimer = m_fCollisionTimer;
+    m_fSlowDownSpeed = m_fOldSpeed * (1.0f - 0.25f);
+    EndImpactReaction();
+}
+
+void Racer::EndImpactReaction()
+{
+    BKTCarEngine* engine = GetVehicleEngine();
+    if (engine != nullptr)
+        engine->ResetMiniBoost();
+    ClearWheelieProgress();
+    if (m_pVehicle != nullptr)
+        m_pVehicle->ResetDrift();
+    if (engine != nullptr && GetIsBoosting() && engine->m_bRevengeDashActive)
+        engine->ResetBoostMode();
+}
 
 void Racer::ClearWheelieProgress()
 {
@@ -245,30 +268,14 @@ void Racer::HandleImpactCollision()
         if (m_pVehicle != nullptr && m_pVehicle->m_bOnGround)
             m_bUseCollisionHelper = true;
         const bool flip = racerLarge || (m_bFlipCollisionAllowed && std::fabs(z) > std::fabs(x));
-        if (IsInOnlineMatch() && IsLocalControl()) {
-            const uint32_t event = flip ? Determinism::EVENT_RACER_ACTION_FLIP_OUT : Determinism::EVENT_RACER_ACTION_SPIN_OUT;
-            DebugTTYPrint(kNetEventChannel, "Sending racer action event type %u for racer %u...\n", event, m_uRacerID);
-            RacerRaceServices::Get().SendRacerActionEvent(event, m_uRacerID);
-        }
+        if (IsInOnlineMatch() && IsLocalControl())
+            SendActionEvent(flip ? Determinism::EVENT_RACER_ACTION_FLIP_OUT : Determinism::EVENT_RACER_ACTION_SPIN_OUT);
         if (flip) {
             FlipOut(false);
+            EndImpactReaction();
         } else {
-            RequestReaction(Hash("SpinOut"), nullptr, 0.0f);
-            const RacerSetup* setup = GetRacerSetup();
-            m_fCollisionTimer = setup != nullptr ? setup->m_VehicleParams.fCollisionSpinTime : KoFloatInVec(0.0f);
-            m_eCollisionType = kSpin;
-            m_eLargeCollision = x > 0.0f ? kLargeCollSpinLeft : kLargeCollSpinRight;
-            m_fSlowDownTimer = m_fCollisionTimer;
-            m_fSlowDownSpeed = m_fOldSpeed * (1.0f - 0.25f);
+            CollisionSpin(x > 0.0f);
         }
-        BKTCarEngine* engine = GetVehicleEngine();
-        if (engine != nullptr)
-            engine->ResetMiniBoost();
-        ClearWheelieProgress();
-        if (m_pVehicle != nullptr)
-            m_pVehicle->ResetDrift();
-        if (engine != nullptr && GetIsBoosting() && engine->m_bRevengeDashActive)
-            engine->ResetBoostMode();
     } else if (shunt) {
         RequestReaction(Hash("HeavyShunt"), nullptr, 0.0f);
         ClearWheelieProgress();

@@ -70,6 +70,7 @@ void Racer::DoRespot(const KoVector3& position, const KoVector3& direction, cons
     SetPosition(position);
     SetPoseFromDirection(direction, up);
     ResetCar();
+    ClearAllStatusEffects();
     SetLinearVelocityOrRest(direction * (speed / GameTime::ms_fLogicTime.v));
     RequestReaction(Hash("Respawn"), nullptr, 0.0f);
     RacerRaceServices& race = RacerRaceServices::Get();

@@ -121,6 +121,7 @@ void Racer::UpdateLogicAlways()
 
     if (m_eState == kRacer_Active) {
         UpdateNetworkControl();
+        UpdateNetwork();
         UpdateWeakStickyTrack();
         UpdateRespotButtons();
         if (m_pVehicle != nullptr && m_pVehicle->m_bOnGround) {
@@ -131,6 +132,7 @@ void Racer::UpdateLogicAlways()
                 m_pVehicle->EngageHop();
         }
         UpdateGadgets();
+        UpdateAllStatusEffects();
         UpdateHandlingEffect();
         BKTCarEngine* engine = GetVehicleEngine();
         if (engine != nullptr && m_pControl != nullptr)
@@ -253,8 +255,6 @@ void Racer::UpdateNetworkControl()
         else if (!hostedHere && !networkState)
             MessageManager::Send(MSG_SWITCH_AI_CONTROL_TO_NETWORK, nullptr, m_pControl, 0, 0);
     }
-    if (!IsLocalControl() && networkState)
-        UpdateNetwork();
 }
 
 void Racer::UpdateWeakStickyTrack()

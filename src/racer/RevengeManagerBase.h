@@ -5,6 +5,7 @@
 #include "vehicle/VehicleTypes.h"
 
 class Racer;
+struct Message;
 
 // A racer's special move as the racer holds and calls it: the phase it is
 // in and the calls the racer's set-up, step, triggers and clean-up make.
@@ -47,6 +48,13 @@ public:
     // still plays under a play-to-end request.
     virtual void RevengeAnimationStateChanged(uint32_t, bool) {}
     virtual void DebugRender() {}
+    // A message to the racer while the move plays (cut-scene, playing or
+    // ending) reaches the move too.
+    virtual void OnMsg(Message*) {}
+    // The race ended for the racer: the move is called off.
+    virtual void CancelRevenge() {}
+    // The move begins on every console (the special-move event came in).
+    virtual void BeginRevengeEvent() {}
     // Whether the vehicle trails show while the move runs.
     virtual bool GetDisplayVehicleTrails() const { return true; }
     // The move's own post-physics step, run while it plays.

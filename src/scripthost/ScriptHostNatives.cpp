@@ -3,6 +3,7 @@
 #include "scripthost/VMApplication.h"
 #include "scripthost/VMAudioScript.h"
 #include "scripthost/VMCircuit.h"
+#include "scripthost/VMCollidableBody.h"
 #include "scripthost/VMDebugPrint.h"
 #include "scripthost/VMDirectory.h"
 #include "scripthost/VMFrontend.h"
@@ -28,5 +29,6 @@ void InstallScriptHostNatives()
     InstallSettingsNatives();
     InstallRandomNatives();
     InstallAudioScriptNatives();
+    InstallCollidableBodyNatives();
     InstallCircuitNatives();
 }

@@ -1,6 +1,15 @@
-#include "RaceManagerHarbourFixture.h"
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "RaceManagerHarbour.h"
+#include "resources/RacerSetup.h"
 
 namespace {
+
+using Viff::NavData::Navigation;
+using Viff::NavData::NavTrackMarker;
 
 // Eight racers described by the scripts, loaded by the set-up manager and
 // placed: each on its own grid marker, resting on the road, the line-up on

@@ -1,7 +1,7 @@
 #include <array>
 #include <vector>
 
-#include "RaceManagerHarbourFixture.h"
+#include "RaceManagerHarbour.h"
 #include "framework/GameTime.h"
 #include "framework/Message.h"
 #include "framework/determinism/DeterministicEventManager.h"
@@ -12,6 +12,9 @@
 #include "track/NavRacingLineTracker.h"
 
 namespace {
+
+using Viff::NavData::Navigation;
+constexpr uint32_t kRacers = 8; // the harbour fixture's race
 
 // A driver that only counts its steps, per racer.
 class CountingControl : public RacerControlBase {

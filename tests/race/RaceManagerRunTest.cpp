@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "../racer/PursuitControl.h"
-#include "RaceManagerHarbourFixture.h"
+#include "RaceManagerHarbour.h"
 #include "RecordingState.h"
 #include "framework/GameTime.h"
 #include "race/BKTHost.h"

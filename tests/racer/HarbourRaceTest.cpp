@@ -30,7 +30,12 @@
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RacerGameServices.h"
+#include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
+#include "framework/determinism/DeterministicEventFactory.h"
+#include "framework/determinism/DeterministicEventManagerOffline.h"
+#include "framework/determinism/NetworkChangeNavLineEvent.h"
+#include "framework/determinism/NetworkRacerPerformActionEvent.h"
 #include "racer/StartLineTauntController.h"
 #include "framework/FEMessagePort.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
@@ -79,8 +84,33 @@ public:
     {
         return place < finishers.size() ? finishers[place] : nullptr;
     }
+    uint32_t GetNumLaps() const override { return laps; }
+    bool GetLapRecord(uint32_t, LapRecord& record) const override
+    {
+        record = lap;
+        return laps > 0;
+    }
+    uint32_t GetNumHumanRacers() const override { return 1; }
+    int32_t GetViewNumber(const Racer& racer) const override { return &racer == viewed ? 0 : -1; }
+    const DeterministicEventFactory* GetEventFactory() const override { return &factory; }
+    DeterministicEventManager* GetEventManager() override { return events.get(); }
     std::vector<Racer*> racers;
     std::vector<Racer*> finishers;
+    uint32_t laps = 0; // no lap records until set
+    LapRecord lap;
+    const Racer* viewed = nullptr;
+    DeterministicEventFactory factory;
+    std::unique_ptr<DeterministicEventManager> events;
+};
+
+// The mission instructions asked for.
+class InstructionLog : public RacerProgressServices {
+public:
+    void RequestMissionInstruction(uint32_t, uint32_t hash, uint32_t, uint32_t, bool) override
+    {
+        instructions.push_back(hash);
+    }
+    std::vector<uint32_t> instructions;
 };
 
 // The track's triggers, which the circuit builds from its logic data.
@@ -492,3 +522,89 @@ TEST_F(HarbourRace, WithoutPodiumMarkersTheGridServes)
 }
 
 } // namespace
+
+// The race's messages sent by hand to a racer on the harbour, through the
+// bus: the final lap is announced and its time shown, the finish brings up
+// the results; racing-line and respot events come back through the race's
+// event manager and apply to the racer, a line the track lacks does not.
+TEST_F(HarbourRace, TheRaceTalksToARacerThroughTheBusAndItsEvents)
+{
+    InstructionLog progress;
+    RacerProgressServices::Set(&progress);
+    // The race's receiver: every event applies to its racer on delivery.
+    m_race.events = std::make_unique<DeterministicEventManagerOffline>(
+        &m_race.factory,
+        [](Determinism::EventCallbackType type, const DeterministicEvent* event, const NetId&, const void* race) {
+            if (type != Determinism::EVENT_CALLBACK_SYNCHRONISING || event == nullptr)
+                return;
+            const auto& grid = *static_cast<const GridRace*>(race);
+            if (event->GetType() == Determinism::EVENT_CHANGE_NAV_LINE) {
+                const auto& line = static_cast<const NetworkChangeNavLineEvent&>(*event);
+                grid.GetRacer(line.m_uRacerID)->OnReceiveEventChangeNavLine(line.m_uNavLineIndex);
+            } else {
+                const auto& action = static_cast<const NetworkRacerPerformActionEvent&>(*event);
+                grid.GetRacer(action.m_uRacerID)->OnReceiveActionEvent(event->GetType());
+            }
+        },
+        &m_race);
+    struct Post {
+        uint32_t target, message;
+    };
+    static std::vector<Post> posts;
+    posts.clear();
+    FEMessagePort::Connect([](uint32_t, uint32_t target, uint32_t message, const VrnScriptVM::VMValue&) {
+        posts.push_back({target, message});
+        return true;
+    });
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        std::vector<std::unique_ptr<Racer>> racers;
+        Place(racers, 0, KoVector3(40.0f, 0.5f, -60.0f), KoVector3(1.0f, 0.0f, 0.0f));
+        Racer& racer = *Place(racers, 1, KoVector3(40.0f, 0.5f, -66.0f), KoVector3(1.0f, 0.0f, 0.0f));
+        m_race.viewed = &racer;
+        m_race.laps = kLaps;
+        m_race.lap.numLapsCompleted = kLaps;
+
+        MessageManager::Send(MSG_LAP_COMPLETE, nullptr, &racer, 0, 0);
+        Step(*circuit, world, racers);
+        EXPECT_EQ(progress.instructions, std::vector<uint32_t>{Hash("FINAL_LAP")});
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].target, Hash("hud"));
+        EXPECT_EQ(posts[0].message, Hash("HUD_RACE_LAP_COMPLETE"));
+
+        posts.clear();
+        MessageManager::Send(MSG_RACE_COMPLETED, nullptr, &racer, 0, 0);
+        Step(*circuit, world, racers);
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].target, Hash("results"));
+        EXPECT_EQ(posts[0].message, Hash("RESULTS_START"));
+
+        const Navigation& nav = *Navigation::s_pNavigation;
+        ASSERT_GE(nav.m_uiRacingLines, 1u);
+        NavRacingLine* const last = &nav.m_aRacingLines.get()[nav.m_uiRacingLines - 1];
+        NavRacingLineTracker& tracker = racer.m_pControl->m_RacingLineTracker;
+        tracker.SetFixedRacingLine(nullptr);
+        racer.SendChangeNavLineEvent(nav.m_uiRacingLines - 1);
+        EXPECT_EQ(tracker.m_pFixedRacingLine, last);
+        tracker.SetFixedRacingLine(nullptr);
+        racer.OnReceiveEventChangeNavLine(nav.m_uiRacingLines);
+        EXPECT_EQ(tracker.m_pFixedRacingLine, nullptr) << "no such line";
+
+        racer.SendActionEvent(Determinism::EVENT_RACER_ACTION_RESPOT);
+        EXPECT_FLOAT_EQ(racer.m_fRacerCollisionsTimeout, 4.0f);
+        EXPECT_EQ(racers[0]->m_fRacerCollisionsTimeout, 0.0f) << "only the racer named";
+
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
+    FEMessagePort::Disconnect();
+    m_race.events.reset();
+    RacerProgressServices::Set(nullptr);
+}

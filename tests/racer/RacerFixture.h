@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "../collision/CollisionTestCache.h"
 #include "../framework/GameTimeScope.h"
@@ -35,6 +36,7 @@ public:
         RacerControlBase::OnUpdate();
     }
     StateID GetCurrentStateID() const override { return state; }
+    void OnMsg(Message* message) override { heard.push_back(message->m_eType); }
     bool IsMotionControlled() const override { return motion; }
     bool SetProfileHandling(uint32_t hash) override
     {
@@ -50,6 +52,7 @@ public:
     StateID state = STATE_Undefined;
     bool motion = false;
     int updates = 0;
+    std::vector<MsgID> heard; // the messages the racer passed on
     uint32_t handling = 0;
     uint32_t knownHandling = 0;
 };
@@ -61,12 +64,16 @@ public:
     void CreateRevenge() override { ++created; }
     void Reset() override { ++resets; }
     void PrepareForRevenge() override { ++prepared; }
+    void OnMsg(Message* message) override { heard.push_back(message->m_eType); }
+    void CancelRevenge() override { ++cancelled; }
     static RevengeManagerBase* Create(Racer*) { return new CountingRevenge; }
     static CountingRevenge& Of(Racer& racer) { return static_cast<CountingRevenge&>(*racer.m_pRevengeManager); }
 
     int created = 0;
     int resets = 0;
     int prepared = 0;
+    int cancelled = 0;
+    std::vector<MsgID> heard;
 };
 
 // A racer set-up made in code: the default tuning with wheels of 0.28 m

@@ -413,8 +413,8 @@ inline constexpr NativeFunctionRow kNativeFunctionRows[] = {
     {10, 39, "CV_SetTestingLookAt", "i"},
     {10, 40, "CV_IsDebugMenuActive", ""},
     // CollidableBody
-    {11, 0, "CollidableBody_GetInfo", "ha"},
-    {11, 1, "CollidableBody_PerformAction", "ha"},
+    {11, 0, "CollidableBody_GetInfo", "hua*"},
+    {11, 1, "CollidableBody_PerformAction", "hua*"},
     {11, 2, "CollidableBody_SetCallUpdateLogicScriptFunction", "hi"},
     {11, 3, "CollidableBody_SendOpenDoorEvent", "h"},
     {11, 4, "CollidableBody_SendCloseDoorEvent", "h"},

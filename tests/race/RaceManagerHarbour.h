@@ -24,32 +24,25 @@
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSClock.h"
 #include "platform/vi/VI.h"
-#include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerGameServices.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
-#include "resources/RacerSetup.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
 #include "scripthost/VMSetupManager.h"
 #include "track/NavData.h"
 #include "track/TrackChunkHandlers.h"
 
-// The race manager on the sample disc, shared by the harbour race tests.
-
-using Viff::NavData::Navigation;
-using Viff::NavData::NavTrackMarker;
-
-constexpr uint32_t kRacers = 8;
-constexpr const char* kGridAI = "STATE_Control_StartingGridAI";
-
 // The sample disc as the build makes it, through the set-up manager's
 // start-up load, with the racers' controllers and their services in place
 // as start-up puts them, and a race manager.
 class RaceManagerHarbour : public CollisionTest {
 protected:
+    static constexpr uint32_t kRacers = 8;
+    static constexpr const char* kGridAI = "STATE_Control_StartingGridAI";
+
     void SetUp() override
     {
         m_savedTTY = g_activeTTYOutputTypes;
@@ -87,7 +80,7 @@ protected:
         RemoveRacerGameServices();
         MessageManager::Shutdown();
         AIProfileManager::Clear();
-        Navigation::SetNavigation(nullptr);
+        Viff::NavData::Navigation::SetNavigation(nullptr);
         if (ResourceManager::s_pResourceManager != nullptr)
             SetupManager::UnloadAllResources();
         SetupManager::Destroy();

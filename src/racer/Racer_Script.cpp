@@ -1,0 +1,497 @@
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "foundation/VornHash.h"
+#include "framework/GameTime.h"
+#include "framework/MessageManager.h"
+#include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
+#include "racer/RacerHandle.h"
+#include "racer/RacerItemServices.h"
+#include "racer/RacerProgressServices.h"
+#include "racer/RacerRaceServices.h"
+#include "racer/RevengeManagerBase.h"
+#include "resources/RacerSetup.h"
+#include "scripthost/core/NativeArgs.h"
+#include "scripthost/core/ScriptHandleTypes.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
+#include "track/Circuit.h"
+#include "track/NavRacingLineLocation.h"
+#include "vehicle/BKTCarEngine.h"
+#include "vehicle/Vehicle.h"
+
+// Scripts reach a racer by two operations selected by a hash; the hashes
+// are compiled into the scripts, so their values never change. Word 0 of
+// the arguments is the racer, word 1 the hash, words 2 on the arguments.
+// Every action checks the words it reads, their count and kinds, before it
+// acts: a short, mistyped or null argument does nothing and returns 0.
+
+namespace {
+
+using Args = VrnScriptVM_IndexFunctionArgs;
+
+constexpr uint32_t kInvulnerableLow16 = 0xFFFF;
+constexpr uint32_t kInvulnerableScript = 0x40;
+
+// The body a handle word names: a collidable body, racer or circuit handle.
+CollidableBody* ArgBody(const Args* args, int i)
+{
+    if (!VM::HasArg(args, i))
+        return nullptr;
+    const VrnScriptVarType type = VM::ArgType(args, i);
+    void* object = args->pArgValues[i].GetPointer();
+    if (object == nullptr)
+        return nullptr;
+    if (type == VM::gCollidableBodyPointerType.type)
+        return static_cast<CollidableBody*>(object);
+    if (type == VM::gRacerPointerType.type)
+        return static_cast<Racer*>(object);
+    if (type == VM::gCircuitPointerType.type)
+        return static_cast<Circuit*>(object);
+    return nullptr;
+}
+
+Racer* ArgRacer(const Args* args, int i)
+{
+    CollidableBody* body = ArgBody(args, i);
+    return body != nullptr && body->m_eCollidableBodyType == kTypeRacer
+               ? static_cast<Racer*>(static_cast<RacerBody*>(body))
+               : nullptr;
+}
+
+// Whether words 2 on match `kinds`, one letter a word: f float, w a word
+// (integer, boolean or hash), o any body, r a racer.
+bool ArgsAre(const Args* args, const char* kinds)
+{
+    for (int i = 2; *kinds != '\0'; ++i, ++kinds) {
+        if (!VM::HasArg(args, i))
+            return false;
+        const VrnScriptVarType type = VM::ArgType(args, i);
+        switch (*kinds) {
+        case 'f':
+            if (type != SCVT_FLOAT)
+                return false;
+            break;
+        case 'w':
+            if (type != SCVT_INT && type != SCVT_UINT && type != SCVT_FUNCPTR)
+                return false;
+            break;
+        case 'o':
+            if (ArgBody(args, i) == nullptr)
+                return false;
+            break;
+        case 'r':
+            if (ArgRacer(args, i) == nullptr)
+                return false;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+float F(const Args* args, int i) { return args->pArgValues[i].valf; }
+uint32_t W(const Args* args, int i) { return args->pArgValues[i].valu; }
+
+VrnScriptVM::VMValue IntValue(bool b)
+{
+    VrnScriptVM::VMValue value;
+    value = b ? 1 : 0;
+    return value;
+}
+
+VrnScriptVM::VMValue UintValue(uint32_t u)
+{
+    VrnScriptVM::VMValue value;
+    value = static_cast<unsigned int>(u);
+    return value;
+}
+
+} // namespace
+
+bool Racer::IsInvulnerable() const
+{
+    return (m_uInvulnerabilityFlags & kInvulnerableLow16) != 0 || IsInvulnerableFromRespot();
+}
+
+VrnScriptVM::VMValue Racer::GetInfo(VrnScriptVM_IndexFunctionArgs* args)
+{
+    VrnScriptVM::VMValue value;
+    value = 0;
+    if (args == nullptr || !VM::HasArg(args, 1))
+        return value;
+    const uint32_t flags = m_uInvulnerabilityFlags;
+    const bool respot = IsInvulnerableFromRespot();
+    const RacerSetup* setup = GetRacerSetup();
+    switch (W(args, 1)) {
+    case 0xA9AB6C62:
+        value = setup != nullptr ? setup->m_fMass.v : 0.0f;
+        break;
+    case 0x458FDB0F:
+        return UintValue(m_uRacerID);
+    case 0x08B469AA:
+        return IntValue(m_pVehicle != nullptr && m_pVehicle->m_eMode == kInAir);
+    case 0x72C922CD:
+        return IntValue(m_bIsTraffic);
+    case 0x0EE27249:
+        return IntValue(m_pControl != nullptr && m_pControl->m_eControlType == kControlType_Ai);
+    case 0x18874D6B:
+        return IntValue(GetIsJoltBoosting());
+    case 0xD9E4EF60:
+        return IntValue(GetIsBoosting());
+    case 0xABF8CD40:
+        return IntValue(m_pRevengeManager->m_eRevengeMode > kRevengeIdle);
+    case 0x14F9A326:
+        return IntValue(IsInvulnerable());
+    case 0xEBBAD3D0:
+        return IntValue((flags & 0xFFFE) != 0 || respot);
+    case 0x2B89A2EC:
+        return IntValue((flags & 0xFFFE) != 0 || respot || GetIsJoltBoosting());
+    case 0x53AA1DA4:
+        return IntValue((flags & 0x000F) != 0);
+    case 0xD616A319:
+        return IntValue((flags & 0x00F0) != 0);
+    case 0x69088220:
+        return IntValue((flags & 0x0040) != 0);
+    case 0x0947C6C2:
+        return IntValue((flags & 0x0F00) != 0);
+    case 0xE06130CE:
+        return IntValue((flags & 0xF000) != 0);
+    case 0xADB35A4A:
+        return IntValue(respot);
+    case 0x28E51B45:
+        return IntValue(respot || (flags & 0xFF00) != 0);
+    case 0xCDE87F13:
+        value = std::fabs(m_fSpeedMPH.v);
+        break;
+    case 0x46E9B6D1:
+        if (setup != nullptr)
+            return UintValue(setup->m_uUniqueObjectNameHash);
+        break;
+    case 0xB3249E63:
+        return UintValue(m_uHealth);
+    case 0x99AA86B5:
+        return IntValue(GetFlag(kUsesHealth));
+    case 0xA41CF9C8:
+        return IntValue(true);
+    default:
+        break;
+    }
+    return value;
+}
+
+namespace {
+
+// One script action: the kinds of the words it reads (see ArgsAre) and
+// what it does; it returns the action's result.
+struct RacerAction {
+    uint32_t hash;
+    const char* kinds;
+    uint32_t (*act)(Racer& racer, const Args* args);
+};
+
+// The hit was taken: the launcher of `item` hears of it.
+void ConfirmHit(Racer& racer, const CollidableBody& item)
+{
+    const CollidableBody* launcher = RacerItemServices::Get().GetLaunchRacer(item);
+    MessageManager::Send(MSG_HIT_SUCCESS, &racer,
+                         launcher != nullptr && launcher->m_eCollidableBodyType == kTypeRacer
+                             ? static_cast<Racer*>(static_cast<RacerBody*>(const_cast<CollidableBody*>(launcher)))
+                             : nullptr,
+                         0, 1);
+}
+
+bool LaunchedBy(const Racer& racer, const CollidableBody& item)
+{
+    return RacerItemServices::Get().GetLaunchRacer(item) == &racer;
+}
+
+void Shake(Racer& racer, uint32_t shake) { RacerRaceServices::Get().ShakeCamera(racer, shake, true); }
+
+constexpr uint32_t kShakeFlip = 0xDBA943F1;
+constexpr uint32_t kShakeSquash = 0x1D929A70;
+
+KoVector3 Scaled(const Racer& racer) { return racer.m_vLinearVelocity * GameTime::ms_fLogicTime.v; }
+
+void SetScaled(Racer& racer, const KoVector3& v)
+{
+    const KoVector3 perSecond = v * (1.0f / GameTime::ms_fLogicTime.v);
+    racer.m_vLinearVelocity = std::isfinite(perSecond.x) && std::isfinite(perSecond.y) && std::isfinite(perSecond.z)
+                                  ? perSecond
+                                  : KoVector3(0.0f, 0.0f, 0.0f);
+}
+
+// Sorted by hash, for a binary search.
+constexpr RacerAction kActions[] = {
+    {0x06CD52A4, "w",
+     [](Racer& r, const Args* a) -> uint32_t {
+         if (r.m_bIsTraffic || r.m_uGadgetTypeHash == 0x94749A0F || r.HasStatusEffect(RacerBody::kStatusTickingBomb))
+             return 1;
+         const uint32_t count = a->noArgs == 4 && ArgsAre(a, "ww") ? W(a, 3) : 0;
+         r.AddGadgets(W(a, 2), count, 0.25f, true);
+         return 1;
+     }},
+    {0x0EF42346, "", [](Racer&, const Args*) -> uint32_t { return 1; }},
+    {0x16852217, "f",
+     [](Racer& r, const Args* a) -> uint32_t {
+         r.SetNewStatusEffect(RacerBody::kStatusScreenFlip, F(a, 2), true, 0);
+         return 1;
+     }},
+    {0x19AEDFCD, "",
+     [](Racer& r, const Args*) -> uint32_t {
+         BKTCarEngine* engine = r.GetVehicleEngine();
+         if (r.m_bIsTraffic || engine == nullptr || engine->m_bRevengeDashActive || !engine->LaunchZipperDash())
+             return 0;
+         r.RequestReaction(Hash("Boost"), nullptr, 0.0f);
+         return 1;
+     }},
+    {0x1C4E6815, "f",
+     [](Racer& r, const Args* a) -> uint32_t {
+         SetScaled(r, Scaled(r) * 0.1f);
+         if (r.m_pVehicle != nullptr)
+             r.m_pVehicle->m_fBreakdownTimer = F(a, 2);
+         return 1;
+     }},
+    {0x1CCD0D7C, "w", [](Racer& r, const Args* a) -> uint32_t { return r.ResetNetFrameCollidingPairs(W(a, 2)) ? 1 : 0; }},
+    {0x1DAACBFB, "", [](Racer&, const Args*) -> uint32_t { return 1; }},
+    {0x2B380883, "",
+     [](Racer& r, const Args*) -> uint32_t {
+         r.SetHasActiveCollisions(false);
+         return 1;
+     }},
+    {0x2F76FE43, "o",
+     [](Racer& r, const Args* a) -> uint32_t {
+         const CollidableBody& item = *ArgBody(a, 2);
+         if (LaunchedBy(r, item))
+             return 1;
+         r.FlipOut(true);
+         ConfirmHit(r, item);
+         return 1;
+     }},
+    // The attacker and weapon are read only with both given.
+    {0x44B64FA8, "",
+     [](Racer& r, const Args* a) -> uint32_t {
+         r.SetNewStatusEffect(RacerBody::kStatusHitByExplosion, 0.6f, false, 0);
+         if (a->noArgs == 4 && ArgsAre(a, "rw"))
+             RacerProgressServices::Get().AchievementNotification(RacerProgressServices::Achievement::TakeOut,
+                                                                  *ArgRacer(a, 2), &r);
+         return 1;
+     }},
+    {0x4FCC1D4B, "",
+     [](Racer& r, const Args*) -> uint32_t {
+         MessageManager::Send(MSG_RESPOT, nullptr, &r, 0, 30);
+         return 1;
+     }},
+    {0x6481C4E5, "w",
+     [](Racer& r, const Args* a) -> uint32_t {
+         r.FlipOut(W(a, 2) != 0);
+         return 1;
+     }},
+    {0x66D6DECC, "",
+     [](Racer& r, const Args*) -> uint32_t {
+         const int32_t game = RacerRaceServices::Get().GetGameType();
+         if (game == RacerRaceServices::kGameMission || game == RacerRaceServices::kGameViewer)
+             r.SetUsesHealth(true);
+         return 1;
+     }},
+    {0x6E8A8956, "", [](Racer&, const Args*) -> uint32_t { return 1; }},
+    {0x707F1F7E, "",
+     [](Racer& r, const Args*) -> uint32_t {
+         r.m_vLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+         r.m_vOldLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+         return 1;
+     }},
+    {0x75B2479E, "ffw",
+     [](Racer& r, const Args* a) -> uint32_t {
+         r.m_fSlowDownTimer = F(a, 3);
+         r.m_fSlowDownSpeed = r.m_fOldSpeed * (1.0f - F(a, 2));
+         if (W(a, 4) != 0)
+             r.Shunt(Racer::kShuntCollSeverity_Heavy, Racer::kShuntCollDir_Back);
+         return 1;
+     }},
+    {0x7A641398, "",
+     [](Racer& r, const Args*) -> uint32_t {
+         r.SetHasActiveCollisions(true);
+         return 1;
+     }},
+    {0x7BF2F75C, "f",
+     [](Racer& r, const Args* a) -> uint32_t {
+         r.m_fCollisionTimer = F(a, 2);
+         r.m_bUseCollisionHelper = true;
+         return 1;
+     }},
+    {0x7F0315B8, "",
+     [](Racer& r, const Args*) -> uint32_t {
+         KoVector3 up = r.GetWorldTransform().GetRowY().AsKoVector3();
+         if (r.m_pControl != nullptr)
+             if (const NavRacingLineLocation* at = r.m_pControl->m_RacingLineTracker.GetBestValidLocation())
+                 at->GetTrackUp(&up);
+         r.FlattenRacer(true, r.m_vPosition + up, 10.0f);
+         Shake(r, kShakeSquash);
+         return 1;
+     }},
+    {0x89D4DFA0, "o",
+     [](Racer& r, const Args* a) -> uint32_t {
+         const CollidableBody& item = *ArgBody(a, 2);
+         if (LaunchedBy(r, item))
+             return 1;
+         r.SpinOut(true);
+         ConfirmHit(r, item);
+         return 1;
+     }},
+    {0x8B802695, "",
+     [](Racer& r, const Args*) -> uint32_t {
+         if (r.m_pVehicle != nullptr)
+             r.m_pVehicle->EngageHop();
+         return 1;
+     }},
+    {0x9271E938, "f",
+     [](Racer& r, const Args* a) -> uint32_t {
+         r.SetNewStatusEffect(RacerBody::kStatusRainbow, F(a, 2), true, 0);
+         return 1;
+     }},
+    {0x93152E8D, "", [](Racer&, const Args*) -> uint32_t { return 1; }},
+    {0xA1C56991, "ww",
+     [](Racer& r, const Args* a) -> uint32_t {
+         r.SetEmCollisionObjectActiveFlag(W(a, 2), W(a, 3) != 0);
+         return 1;
+     }},
+    {0xA2EBF706, "o",
+     [](Racer& r, const Args* a) -> uint32_t {
+         const CollidableBody& item = *ArgBody(a, 2);
+         if (LaunchedBy(r, item) || r.IsInvulnerable())
+             return 9;
+         r.FlipOut(true);
+         r.SetNewStatusEffect(RacerBody::kStatusTornadoFlip, 5.0f, true, 0);
+         RacerRaceServices::Get().SetRacerCameraRotation(r, 12.566371f, 2.0f);
+         ConfirmHit(r, item);
+         return 1;
+     }},
+    {0xA9F28C4D, "w",
+     [](Racer& r, const Args* a) -> uint32_t {
+         if (W(a, 2) != 0)
+             r.m_uInvulnerabilityFlags |= kInvulnerableScript;
+         else
+             r.m_uInvulnerabilityFlags &= ~kInvulnerableScript;
+         return 1;
+     }},
+    {0xB4072DA4, "f",
+     [](Racer& r, const Args* a) -> uint32_t {
+         r.SetRacerCollisionsTimeout(F(a, 2));
+         return 1;
+     }},
+    {0xB446DCD0, "wo",
+     [](Racer& r, const Args* a) -> uint32_t {
+         CollidableBody* from = ArgBody(a, 3);
+         if (from == &r)
+             return 1;
+         static constexpr struct {
+             uint32_t side;
+             MsgID message;
+         } kSides[] = {{0xFBEC1D39, MSG_COLLISION_TRIGGER_LEFT},
+                       {0x53A4CF86, MSG_COLLISION_TRIGGER_RIGHT},
+                       {0x68C72B2E, MSG_COLLISION_TRIGGER_FORWARD},
+                       {0xD4DCD67A, MSG_COLLISION_TRIGGER_BACK}};
+         for (const auto& s : kSides)
+             if (s.side == W(a, 2))
+                 MessageManager::Send(s.message, from, &r, 0, 1);
+         return 1;
+     }},
+    {0xBE3E5A89, "w",
+     [](Racer& r, const Args* a) -> uint32_t {
+         r.m_uCreditCount += W(a, 2);
+         return 1;
+     }},
+    {0xC328321F, "ww",
+     [](Racer& r, const Args* a) -> uint32_t {
+         RacerRaceServices::Get().ShakeCamera(r, W(a, 2), W(a, 3) != 0);
+         return 1;
+     }},
+    {0xC7751C8A, "f",
+     [](Racer& r, const Args* a) -> uint32_t {
+         r.SetNewStatusEffect(RacerBody::kStatusSprayScreen, F(a, 2), true, -1);
+         return 1;
+     }},
+    {0xD7294032, "",
+     [](Racer& r, const Args*) -> uint32_t {
+         if (++r.m_uMGHits >= 3) {
+             r.SpinOut(true);
+             r.m_uMGHits = 0;
+         }
+         return 1;
+     }},
+    {0xE3334E71, "o",
+     [](Racer& r, const Args* a) -> uint32_t {
+         const CollidableBody& item = *ArgBody(a, 2);
+         if (LaunchedBy(r, item))
+             return 1;
+         if (!(r.m_fCollisionTimer > 0.0f && r.m_bLargeCollision && r.m_eCollisionType == RacerBody::kFlatten))
+             r.FlattenRacer(true, item.m_vPosition, 10.0f);
+         Shake(r, kShakeFlip);
+         ConfirmHit(r, item);
+         return 1;
+     }},
+    {0xEB242878, "w",
+     [](Racer& r, const Args* a) -> uint32_t {
+         r.SpinOut(W(a, 2) != 0);
+         return 1;
+     }},
+    {0xEC3516F0, "",
+     [](Racer& r, const Args*) -> uint32_t {
+         r.FlipOut(true);
+         Shake(r, kShakeFlip);
+         return 1;
+     }},
+    {0xF19C0749, "",
+     [](Racer& r, const Args*) -> uint32_t {
+         ++r.m_uNumPickupsCollected;
+         return 1;
+     }},
+    {0xF5CFDD03, "w",
+     [](Racer& r, const Args* a) -> uint32_t {
+         r.CallChangeStateScriptFunction(W(a, 2));
+         return 1;
+     }},
+};
+
+constexpr bool Sorted()
+{
+    for (size_t i = 1; i < std::size(kActions); ++i)
+        if (kActions[i - 1].hash >= kActions[i].hash)
+            return false;
+    return true;
+}
+static_assert(Sorted(), "the actions are searched by hash");
+
+} // namespace
+
+int32_t Racer::PerformAction(VrnScriptVM_IndexFunctionArgs* args)
+{
+    if (args == nullptr || !VM::HasArg(args, 1))
+        return 0;
+    const uint32_t hash = W(args, 1);
+    const RacerAction* end = std::end(kActions);
+    const RacerAction* row =
+        std::lower_bound(std::begin(kActions), end, hash, [](const RacerAction& a, uint32_t h) { return a.hash < h; });
+    if (row == end || row->hash != hash || !ArgsAre(args, row->kinds))
+        return 0;
+    return static_cast<int32_t>(row->act(*this, args));
+}
+
+VrnScriptVM::VMValue Racer::CallChangeStateScriptFunction(uint32_t state)
+{
+    VrnScriptVM::VMValue array;
+    if (!VrnScriptVMArrayTypeHandler::CreateArray(&array, 2))
+        return VrnScriptVM::VMValue();
+    VrnScriptVMArrayTypeHandler::Set(array, 0, PointerValue(this, VM::gCollidableBodyPointerType.type));
+    VrnScriptVMArrayTypeHandler::Set(array, 1, UintValue(state));
+    return CallScriptFunction(Hash("ChangeState"), array);
+}
+
+void Racer::SetHealth(uint32_t health) { m_uHealth = health; }
+
+void Racer::ResetHealth() { SetHealth(m_uMaxHealth); }
+
+CollidableBody* BodyOfRacer(Racer* racer) { return racer; }

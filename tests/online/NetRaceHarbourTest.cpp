@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "RaceManagerHarbour.h"
+#include "collision/BKTPhysics.h"
+#include "foundation/bits/NetInPacket.h"
+#include "foundation/bits/NetSizedOutPacket.h"
+#include "framework/GameTime.h"
+#include "online/NetGameLogic.h"
+#include "online/NetRacerServices.h"
+#include "race/RaceHandler.h"
+#include "vehicle/Vehicle.h"
+
+namespace {
+
+// The race manager's harbour race, with online play's answers to the
+// racers installed as start-up installs them.
+class NetRaceHarbour : public RaceManagerHarbour {
+protected:
+    void SetUp() override
+    {
+        RaceManagerHarbour::SetUp();
+        InstallNetRacerServices();
+        g_NetGameLogic.Reset(true);
+    }
+    void TearDown() override
+    {
+        RemoveNetRacerServices();
+        RaceManagerHarbour::TearDown();
+    }
+
+    // The three-lap race of eight placed on the grid, racing.
+    void PlaceRace()
+    {
+        Describe(kGameType_Race);
+        Place();
+        RaceHandler::SetInitialRaceState(static_cast<uint8_t>(kRacers));
+        manager->ActivateRacers();
+    }
+
+    // One logic step of the racers, in the race's order.
+    void Step()
+    {
+        ++GameTime::ms_uiFrameCount;
+        ++GameTime::ms_uiLogicFrameCount;
+        MessageManager::Update();
+        for (uint32_t id = 0; id < kRacers; ++id)
+            manager->GetRacer(id)->Think();
+        for (uint32_t id = 0; id < kRacers; ++id) {
+            manager->GetRacer(id)->UpdateLogicWhenVisible();
+            manager->GetRacer(id)->UpdateLogicAlways();
+        }
+        for (uint32_t id = 0; id < kRacers; ++id)
+            manager->GetRacer(id)->DoPhysicsUpdate();
+        g_pCollisionWorld->Update();
+        BKTPhysics::SolveConstraints(&g_pCollisionWorld->GetResults());
+        const int32_t volumes[1] = {-1};
+        for (uint32_t id = 0; id < kRacers; ++id)
+            manager->GetRacer(id)->PostPhysicsUpdate(1, volumes);
+        RaceHandler::UpdateRacerInfos();
+        RaceHandler::UpdateCurrentPositions();
+    }
+};
+
+// An offline race on the harbour: every racer is this console's and driven
+// here; each step's network step leaves the racer's body alone while its
+// travel direction follows its motion; and the lobby view built from the
+// running race reads back equal.
+TEST_F(NetRaceHarbour, AnOfflineRaceIsLocalAndItsLobbyViewReadsBack)
+{
+    PlaceRace();
+    for (uint32_t id = 0; id < kRacers; ++id) {
+        EXPECT_TRUE(g_NetGameLogic.IsLocal(static_cast<int32_t>(id))) << id;
+        EXPECT_TRUE(g_NetGameLogic.IsLocalControl(static_cast<int32_t>(id))) << id;
+        EXPECT_FALSE(manager->GetRacer(id)->GetIsNetworkRacer()) << id;
+    }
+    // Pushed off the grid, each racer turned its own way.
+    for (uint32_t id = 0; id < kRacers; ++id) {
+        Racer& racer = *manager->GetRacer(id);
+        KoQuaternion turn;
+        turn.CreateRotation(KoVector3(0.0f, 1.0f, 0.0f), 0.2f * static_cast<float>(id));
+        racer.m_qRotation *= turn;
+        racer.m_vLinearVelocity = KoVector3(0.0f, 0.0f, 0.1f);
+    }
+    for (int step = 0; step < 100; ++step) {
+        Step();
+        if (step % 25 != 0)
+            continue;
+        for (uint32_t id = 0; id < kRacers; ++id) {
+            Racer& racer = *manager->GetRacer(id);
+            const KoVector3 position = racer.m_vPosition, velocity = racer.m_vLinearVelocity;
+            const KoVector4 rotation = racer.m_qRotation.m_Quat;
+            racer.m_vTravelDirection = KoVector3(0.0f, 0.0f, 0.0f);
+            racer.UpdateNetwork();
+            EXPECT_EQ(racer.m_vPosition, position) << id;
+            EXPECT_EQ(racer.m_vLinearVelocity, velocity) << id;
+            EXPECT_EQ(racer.m_qRotation.m_Quat, rotation) << id;
+            EXPECT_EQ(racer.m_vTravelDirection, racer.m_pVehicle->CalculateWheelForceDirection()) << id;
+            EXPECT_NEAR(racer.m_vTravelDirection.GetLength().v, 1.0f, 1e-3f) << id;
+        }
+    }
+
+    NetworkLobbyRaceState& host = manager->m_netLobbyRaceState;
+    host.BuildLobbyRaceState();
+    ASSERT_EQ(host.m_uNumRacers, kRacers);
+    EXPECT_EQ(host.m_uNumLaps, 3u);
+    NetSizedOutPacket<32> sent;
+    host.Write(&sent);
+    EXPECT_EQ(sent.GetBitSize(), 127u);
+
+    NetworkLobbyRaceState lobby;
+    NetInPacket in(sent.GetData(), sent.GetBitSize(), false);
+    ASSERT_TRUE(lobby.Read(&in));
+    EXPECT_EQ(lobby.m_uNumRacers, host.m_uNumRacers);
+    EXPECT_EQ(lobby.m_uNumLaps, host.m_uNumLaps);
+    bool positions[kRacers] = {};
+    for (uint32_t i = 0; i < kRacers; ++i) {
+        EXPECT_EQ(lobby.m_playerRacePos[i], host.m_playerRacePos[i]) << i;
+        EXPECT_EQ(lobby.m_playerRaceLap[i], host.m_playerRaceLap[i]) << i;
+        EXPECT_EQ(lobby.m_playerRaceHuman[i], host.m_playerRaceHuman[i]) << i;
+        EXPECT_EQ(lobby.m_playerRacePctCompressed[i], host.m_playerRacePctCompressed[i]) << i;
+        // Progress travels clamped to 0..1: the grid lies behind the line.
+        EXPECT_NEAR(lobby.m_playerRacePct[i], std::clamp(host.m_playerRacePct[i], 0.0f, 1.0f), 1.0f / 255.0f) << i;
+        ASSERT_LT(lobby.m_playerRacePos[i], kRacers);
+        positions[lobby.m_playerRacePos[i]] = true;
+    }
+    for (uint32_t p = 0; p < kRacers; ++p)
+        EXPECT_TRUE(positions[p]) << "position " << p << " is held";
+
+    // The game logic's reset empties the race manager's view and forgets
+    // that a human left.
+    manager->GetRacer(3)->m_bHumanLeftNetGame = true;
+    g_NetGameLogic.Reset(true);
+    EXPECT_FALSE(host.IsDataAvailable());
+    EXPECT_FALSE(manager->GetRacer(3)->m_bHumanLeftNetGame);
+    manager->CleanupRace(false);
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "RacerFixture.h"
+#include "framework/FEMessagePort.h"
+#include "framework/determinism/DeterministicEventFactory.h"
+#include "framework/determinism/DeterministicEventManagerOffline.h"
+#include "framework/determinism/NetworkRacerPerformActionEvent.h"
+#include "racer/RacerItemServices.h"
+#include "racer/RacerNetServices.h"
+#include "racer/RacerProgressServices.h"
+#include "racer/RacerRaceServices.h"
+
+namespace {
+
+using namespace Determinism;
+
+// A race with one view on the racer and an offline event manager whose
+// deliveries the test keeps.
+class MessageRace : public RacerRaceServices {
+public:
+    MessageRace() : events(&factory, &Keep, this) {}
+    int32_t GetGameType() const override { return gameType; }
+    Racer* GetRacer(uint32_t i) const override { return i < racers.size() ? racers[i] : nullptr; }
+    uint32_t GetNumActiveRacers() const override { return static_cast<uint32_t>(racers.size()); }
+    uint32_t GetNumHumanRacers() const override { return 1; }
+    int32_t GetViewNumber(const Racer&) const override { return view; }
+    void InvalidateRaceTime(uint32_t id) override { invalidated.push_back(id); }
+    const DeterministicEventFactory* GetEventFactory() const override { return &factory; }
+    DeterministicEventManager* GetEventManager() override { return withEvents ? &events : nullptr; }
+
+    static void Keep(EventCallbackType type, const DeterministicEvent* event, const NetId&, const void* race)
+    {
+        if (type == EVENT_CALLBACK_SYNCHRONISING && event != nullptr) {
+            const auto& action = static_cast<const NetworkRacerPerformActionEvent&>(*event);
+            static_cast<MessageRace*>(const_cast<void*>(race))->sent.emplace_back(event->GetType(), action.m_uRacerID);
+        }
+    }
+
+    int32_t gameType = kGameRace;
+    int32_t view = 0;
+    bool withEvents = true;
+    std::vector<Racer*> racers; // a human first, who hosts the computer racers
+    std::vector<uint32_t> invalidated;
+    std::vector<std::pair<EventType, uint32_t>> sent;
+    DeterministicEventFactory factory;
+    DeterministicEventManagerOffline events;
+};
+
+class GadgetLog : public RacerItemServices {
+public:
+    void ClearGadgets(Racer&, bool all) override { clears += all; }
+    int clears = 0;
+};
+
+class SyncLog : public RacerNetServices {
+public:
+    void SynchroniseRaceResult(Racer&) override { ++syncs; }
+    bool IsLocalControl(uint32_t) const override { return local; }
+    int syncs = 0;
+    bool local = true;
+};
+
+class AchievementLog : public RacerProgressServices {
+public:
+    void AchievementNotification(Achievement a, Racer&, Racer* other) override { log.emplace_back(a, other); }
+    std::vector<std::pair<Achievement, Racer*>> log;
+};
+
+// Racers made while it lives get the counting special move.
+struct CountingRevengeScope {
+    CountingRevengeScope() { RevengeManagerBase::SetCreator(CountingRevenge::Create); }
+    ~CountingRevengeScope() { RevengeManagerBase::SetCreator(nullptr); }
+};
+
+class RacerMessages : public RacerTest {
+protected:
+    RacerMessages() : racer(Make(3))
+    {
+        Racer& host = Make(0);
+        host.m_pControl->m_eControlType = kControlType_Human;
+        race.racers = {&host, &racer};
+        RacerRaceServices::Set(&race);
+        RacerItemServices::Set(&items);
+        RacerNetServices::Set(&net);
+        RacerProgressServices::Set(&progress);
+        FEMessagePort::Connect([](uint32_t, uint32_t, uint32_t message, const VrnScriptVM::VMValue&) {
+            posts.push_back(message);
+            return true;
+        });
+        posts.clear();
+    }
+    ~RacerMessages() override
+    {
+        FEMessagePort::Disconnect();
+        RacerProgressServices::Set(nullptr);
+        RacerNetServices::Set(nullptr);
+        RacerItemServices::Set(nullptr);
+        RacerRaceServices::Set(nullptr);
+    }
+    void Deliver(MsgID id, void* from = nullptr)
+    {
+        Message message{};
+        message.m_eType = id;
+        message.m_pFrom = from;
+        message.m_pTo = &racer;
+        racer.OnMsg(&message);
+    }
+
+    static inline std::vector<uint32_t> posts;
+    MessageRace race;
+    GadgetLog items;
+    SyncLog net;
+    AchievementLog progress;
+    CountingRevengeScope revenge;
+    Racer& racer;
+};
+
+// The end-of-race messages by racer state and view: who gets results, whose
+// gadgets go, whose special move is called off and whose time is lost.
+TEST_F(RacerMessages, RaceEndMessagesByStateAndView)
+{
+    const uint32_t results = Hash("RESULTS_START");
+    const struct {
+        MsgID id;
+        RacerBody::RacerState_t state;
+        int32_t view;
+        int posts, clears, cancels;
+        bool invalidated;
+    } cases[] = {
+        {MSG_RACE_COMPLETED, RacerBody::kRacer_Active, 0, 1, 1, 1, 0},
+        {MSG_RACE_COMPLETED, RacerBody::kRacer_Active, -1, 0, 1, 1, 0},
+        {MSG_RACE_COMPLETED, RacerBody::kRacer_WaitingToPlay, 0, 0, 0, 0, 0},
+        {MSG_RACE_ELIMINATED, RacerBody::kRacer_Active, 0, 1, 1, 1, 0},
+        {MSG_RACE_ELIMINATED, RacerBody::kRacer_WaitingToPlay, 0, 0, 0, 0, 0},
+        {MSG_RACE_TIMEUP, RacerBody::kRacer_Active, 0, 1, 1, 1, 0},
+        {MSG_RACE_TIMEUP, RacerBody::kRacer_WaitingToPlay, 0, 0, 1, 1, 0},
+        {MSG_RACE_FAILED, RacerBody::kRacer_Active, 0, 0, 1, 0, 1},
+        {MSG_RACE_LAP_COMPLETED, RacerBody::kRacer_Active, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << MessageManager::GetName(c.id) << " state " << c.state << " view " << c.view);
+        posts.clear();
+        items.clears = 0;
+        race.invalidated.clear();
+        CountingRevenge::Of(racer).cancelled = 0;
+        racer.m_eState = c.state;
+        race.view = c.view;
+        Deliver(c.id);
+        EXPECT_EQ(static_cast<int>(std::count(posts.begin(), posts.end(), results)), c.posts);
+        EXPECT_EQ(items.clears, c.clears);
+        EXPECT_EQ(CountingRevenge::Of(racer).cancelled, c.cancels);
+        EXPECT_EQ(race.invalidated, c.invalidated != 0 ? std::vector<uint32_t>{racer.m_uRacerID} : std::vector<uint32_t>{});
+    }
+}
+
+// Online only, and never by a racer another console drives: a remote
+// racer, or a computer racer hosted by a human on another console; one
+// hosted here does synchronise.
+TEST_F(RacerMessages, OnlyTheDrivingConsoleSynchronisesAResult)
+{
+    const struct {
+        ControlType_t control;
+        bool local;
+        int32_t game;
+        int syncs;
+    } cases[] = {
+        {kControlType_Human, true, RacerRaceServices::kGameOnline, 1},
+        {kControlType_Ai, true, RacerRaceServices::kGameOnline, 1},
+        {kControlType_Ai, false, RacerRaceServices::kGameOnline, 0},
+        {kControlType_Remote, false, RacerRaceServices::kGameOnline, 0},
+        {kControlType_Human, true, RacerRaceServices::kGameRace, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.control << " local " << c.local << " game " << c.game);
+        racer.m_pControl->m_eControlType = c.control;
+        net.local = c.local;
+        race.gameType = c.game;
+        for (const MsgID id : {MSG_RACE_COMPLETED, MSG_RACE_TIMEUP, MSG_RACE_FAILED}) {
+            net.syncs = 0;
+            Deliver(id);
+            EXPECT_EQ(net.syncs, c.syncs) << MessageManager::GetName(id);
+        }
+    }
+}
+
+// The controller hears every message first; the special move only while
+// it shows or plays.
+TEST_F(RacerMessages, ControllerFirstThenAPlayingSpecialMove)
+{
+    const struct {
+        eRevengeMode_t mode;
+        bool moveHears;
+    } cases[] = {{kRevengeOff, false},     {kRevengeIdle, false},   {kRevengePrepare, false},
+                 {kRevengeCutscene, true}, {kRevengePlaying, true}, {kRevengeEnding, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Control(racer).heard.clear();
+        CountingRevenge::Of(racer).heard.clear();
+        racer.m_pRevengeManager->m_eRevengeMode = c.mode;
+        Deliver(MSG_RESPOT);
+        EXPECT_EQ(Control(racer).heard, std::vector<MsgID>{MSG_RESPOT});
+        EXPECT_EQ(CountingRevenge::Of(racer).heard.size(), c.moveHears ? 1u : 0u);
+    }
+}
+
+// A respot request marks the racer off the track for the achievements; a
+// hit by a special move names its attacker, and without one says nothing.
+TEST_F(RacerMessages, RespotAndSpecialMoveHitsReachTheAchievements)
+{
+    using A = RacerProgressServices::Achievement;
+    Deliver(MSG_RESPOT);
+    EXPECT_TRUE(racer.m_bHasFallenOffTrack);
+    ASSERT_EQ(progress.log.size(), 1u);
+    EXPECT_EQ(progress.log[0].first, A::RacerOffCourse);
+
+    Racer& attacker = Make(5);
+    progress.log.clear();
+    Deliver(MSG_HIT_BY_REVENGE);
+    EXPECT_TRUE(progress.log.empty());
+    Deliver(MSG_HIT_BY_REVENGE, &attacker);
+    ASSERT_EQ(progress.log.size(), 1u);
+    EXPECT_EQ(progress.log[0].first, A::ZentrixTakeout);
+    EXPECT_EQ(progress.log[0].second, &racer);
+}
+
+// Each action goes out once, naming the racer; none goes out without the
+// race's event manager, and a type that is no action never does.
+TEST_F(RacerMessages, ActionEventsGoOutThroughTheRace)
+{
+    for (const EventType type : {EVENT_RACER_ACTION_FLIP_OUT, EVENT_RACER_ACTION_SPIN_OUT, EVENT_RACER_ACTION_RESPOT})
+        racer.SendActionEvent(type);
+    racer.SendActionEvent(EVENT_CHANGE_NAV_LINE);
+    const std::vector<std::pair<EventType, uint32_t>> expected = {
+        {EVENT_RACER_ACTION_FLIP_OUT, 3}, {EVENT_RACER_ACTION_SPIN_OUT, 3}, {EVENT_RACER_ACTION_RESPOT, 3}};
+    EXPECT_EQ(race.sent, expected);
+    race.withEvents = false;
+    racer.SendActionEvent(EVENT_RACER_ACTION_RESPOT);
+    EXPECT_EQ(race.sent.size(), 3u);
+}
+
+// Applied: a spin-out spins the racer for the set-up's spin time at three
+// quarters of its speed and leaves its large-collision flag as it was; a
+// flip-out flips; a respot lets the racer through others for 4 s.
+TEST_F(RacerMessages, ActionEventsApplied)
+{
+    racer.m_fOldSpeed = 2.0f;
+    setup->m_VehicleParams.fCollisionSpinTime = 1.25f;
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large);
+        racer.m_bLargeCollision = large;
+        racer.m_fCollisionTimer = 0.0f;
+        racer.OnReceiveActionEvent(EVENT_RACER_ACTION_SPIN_OUT);
+        EXPECT_EQ(racer.m_bLargeCollision, large);
+        EXPECT_EQ(racer.m_eCollisionType, RacerBody::kSpin);
+        EXPECT_FLOAT_EQ(racer.m_fCollisionTimer.v, setup->m_VehicleParams.fCollisionSpinTime.v);
+        EXPECT_FLOAT_EQ(racer.m_fSlowDownSpeed.v, 1.5f);
+        EXPECT_TRUE(racer.m_eLargeCollision == RacerBody::kLargeCollSpinLeft ||
+                    racer.m_eLargeCollision == RacerBody::kLargeCollSpinRight);
+    }
+    Racer& other = Make(4);
+    other.OnReceiveActionEvent(EVENT_RACER_ACTION_FLIP_OUT);
+    EXPECT_NE(other.m_uInvulnerabilityFlags & Racer::kFlippedOut, 0u);
+
+    Racer& third = Make(6);
+    third.OnReceiveActionEvent(EVENT_CHANGE_NAV_LINE);
+    EXPECT_EQ(third.m_fRacerCollisionsTimeout, 0.0f);
+    EXPECT_EQ(third.m_eCollisionType, RacerBody::kNoCollision);
+    third.OnReceiveActionEvent(EVENT_RACER_ACTION_RESPOT);
+    EXPECT_FLOAT_EQ(third.m_fRacerCollisionsTimeout, 4.0f);
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <vector>
+
+#include "../scripthost/ScriptHostTest.h"
+#include "RacerFixture.h"
+#include "VrnScriptCompiler.h"
+#include "framework/GameTime.h"
+#include "racer/RacerItemServices.h"
+#include "racer/RacerProgressServices.h"
+#include "racer/RacerRaceServices.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
+#include "scripthost/VMCollidableBody.h"
+#include "scripthost/core/KoScriptManager.h"
+#include "scripthost/core/ScriptHandleTypes.h"
+
+namespace {
+
+// One argument word: its type tag and its 32 bits.
+struct Word {
+    VrnScriptVarType type;
+    uint32_t bits;
+};
+Word F(float f) { return {SCVT_FLOAT, std::bit_cast<uint32_t>(f)}; }
+Word I(int32_t i) { return {SCVT_INT, static_cast<uint32_t>(i)}; }
+Word U(uint32_t u) { return {SCVT_UINT, u}; }
+Word H(const void* p, const VrnScriptVM_TypeHandler& handler) { return {handler.type, ToArenaAddress(p)}; }
+const Word kNull{SCVT_NULL, 0};
+
+// A call's argument record: word 0 the racer, word 1 the hash, then `rest`.
+class Call {
+public:
+    Call(Racer& racer, uint32_t hash, std::initializer_list<Word> rest)
+    {
+        Push(H(&racer, VM::gRacerPointerType));
+        Push(U(hash));
+        for (const Word& w : rest)
+            Push(w);
+        args.pArgTypes = types.data();
+        args.pArgValues = words.data();
+        args.noArgs = static_cast<int32_t>(words.size());
+    }
+    VrnScriptVM_IndexFunctionArgs args;
+
+private:
+    void Push(const Word& w)
+    {
+        VrnScriptVM::VMStackElement e;
+        e.valu = w.bits;
+        words.push_back(e);
+        types.push_back(static_cast<uint8_t>(w.type));
+    }
+    std::vector<VrnScriptVM::VMStackElement> words;
+    std::vector<uint8_t> types;
+};
+
+// Items' launchers, the racer camera's turns and shakes.
+class ScriptRace : public RacerRaceServices {
+public:
+    void SetRacerCameraRotation(Racer&, float angle, float) override { turns.push_back(angle); }
+    void ShakeCamera(Racer&, uint32_t shake, bool) override { shakes.push_back(shake); }
+    int32_t GetGameType() const override { return gameType; }
+    int32_t gameType = kGameRace;
+    std::vector<float> turns;
+    std::vector<uint32_t> shakes;
+};
+
+class Launchers : public RacerItemServices {
+public:
+    const CollidableBody* GetLaunchRacer(const CollidableBody&) const override { return launcher; }
+    const CollidableBody* launcher = nullptr;
+};
+
+class RacerScript : public RacerTest {
+protected:
+    RacerScript() : racer(Make(4)), item(Make(6))
+    {
+        RacerRaceServices::Set(&race);
+        RacerItemServices::Set(&items);
+    }
+    ~RacerScript() override
+    {
+        RacerItemServices::Set(nullptr);
+        RacerRaceServices::Set(nullptr);
+    }
+    uint32_t Perform(uint32_t hash, std::initializer_list<Word> rest = {})
+    {
+        Call call(racer, hash, rest);
+        return static_cast<uint32_t>(racer.PerformAction(&call.args));
+    }
+    VrnScriptVM::VMValue Info(uint32_t hash)
+    {
+        Call call(racer, hash, {});
+        return racer.GetInfo(&call.args);
+    }
+
+    ScriptRace race;
+    Launchers items;
+    Racer& racer;
+    Racer& item; // any body serves as the item that hits
+};
+
+// Queries by hash: their type and value, and 0 for an unknown hash.
+TEST_F(RacerScript, InfoByHash)
+{
+    racer.m_uInvulnerabilityFlags = 0x0840;
+    racer.m_fSpeedMPH = -42.0f;
+    racer.m_uHealth = 77;
+    racer.SetUsesHealth(true);
+    const struct {
+        uint32_t hash;
+        VrnScriptVarType type;
+        uint32_t bits;
+    } cases[] = {
+        {0x458FDB0F, SCVT_UINT, 4},   {0x72C922CD, SCVT_INT, 0},    {0x0EE27249, SCVT_INT, 1},
+        {0x14F9A326, SCVT_INT, 1},    {0xEBBAD3D0, SCVT_INT, 1},    {0x53AA1DA4, SCVT_INT, 0},
+        {0xD616A319, SCVT_INT, 1},    {0x69088220, SCVT_INT, 1},    {0x0947C6C2, SCVT_INT, 1},
+        {0xE06130CE, SCVT_INT, 0},    {0xADB35A4A, SCVT_INT, 0},    {0x28E51B45, SCVT_INT, 1},
+        {0xABF8CD40, SCVT_INT, 0},    {0xB3249E63, SCVT_UINT, 77},  {0x99AA86B5, SCVT_INT, 1},
+        {0xA41CF9C8, SCVT_INT, 1},    {0xCDE87F13, SCVT_FLOAT, std::bit_cast<uint32_t>(42.0f)},
+        {0x46E9B6D1, SCVT_UINT, setup->m_uUniqueObjectNameHash}, {0x12345678, SCVT_INT, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.hash);
+        const VrnScriptVM::VMValue v = Info(c.hash);
+        EXPECT_EQ(v.m_type, c.type);
+        EXPECT_EQ(v.m_data.valu, c.bits);
+    }
+    racer.m_uInvulnerabilityFlags = 0;
+    racer.SetRacerCollisionsTimeout(2.0f);
+    for (const uint32_t hash : {0x14F9A326u, 0xADB35A4Au, 0x28E51B45u, 0xEBBAD3D0u})
+        EXPECT_EQ(Info(hash).m_data.vali, 1) << std::hex << hash << ": respot protection";
+}
+
+// Arguments short of what an action reads, of the wrong kind, or null, do
+// nothing and give 0, as does an unknown hash.
+TEST_F(RacerScript, ShortMistypedOrNullArgumentsDoNothing)
+{
+    const struct {
+        uint32_t hash;
+        std::vector<Word> rest;
+    } cases[] = {
+        {0x16852217, {}},                   // seconds missing
+        {0x16852217, {I(3)}},               // an int for seconds
+        {0x75B2479E, {F(0.5f), F(2.0f)}},   // the shunt flag missing
+        {0x89D4DFA0, {kNull}},              // a null item
+        {0x89D4DFA0, {U(ToArenaAddress(&item))}}, // a bare address, not a handle
+        {0xEB242878, {F(1.0f)}},            // a float for the flag
+        {0xA1C56991, {I(1)}},               // the flag missing
+        {0x99999999, {}},                   // no such action
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.hash << " with " << c.rest.size());
+        const std::vector<Word>& w = c.rest;
+        const uint32_t result = w.empty()      ? Perform(c.hash)
+                                : w.size() == 1 ? Perform(c.hash, {w[0]})
+                                                : Perform(c.hash, {w[0], w[1]});
+        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(racer.m_uStatusEffectFlag, 0u);
+        EXPECT_EQ(racer.m_eCollisionType, RacerBody::kNoCollision);
+        EXPECT_EQ(racer.m_fSlowDownTimer, 0.0f);
+    }
+    Call none(racer, 0xEB242878, {});
+    none.args.noArgs = 1;
+    EXPECT_EQ(racer.PerformAction(&none.args), 0) << "no hash";
+    EXPECT_EQ(racer.GetInfo(&none.args).m_data.vali, 0);
+}
+
+// Hits: three machine-gun hits spin; a tornado on a protected racer, or
+// from its own launch, answers 9 and changes nothing; hits from an item
+// this racer launched are ignored; others are confirmed to the launcher.
+TEST_F(RacerScript, HitsAndTheirGuards)
+{
+    EXPECT_EQ(Perform(0xD7294032), 1u);
+    EXPECT_EQ(Perform(0xD7294032), 1u);
+    EXPECT_EQ(racer.m_eCollisionType, RacerBody::kNoCollision);
+    EXPECT_EQ(Perform(0xD7294032), 1u);
+    EXPECT_EQ(racer.m_eCollisionType, RacerBody::kSpin);
+    EXPECT_EQ(racer.m_uMGHits, 0u);
+
+    Racer& target = Make(2);
+    Call tornado(target, 0xA2EBF706, {H(&item, VM::gCollidableBodyPointerType)});
+    target.m_uInvulnerabilityFlags = 0x1;
+    EXPECT_EQ(target.PerformAction(&tornado.args), 9);
+    target.m_uInvulnerabilityFlags = 0;
+    target.SetRacerCollisionsTimeout(1.0f);
+    EXPECT_EQ(target.PerformAction(&tornado.args), 9);
+    EXPECT_EQ(target.m_uStatusEffectFlag, 0u);
+    target.ResetRacerCollisionsTimeout();
+    items.launcher = &target;
+    EXPECT_EQ(target.PerformAction(&tornado.args), 9) << "its own tornado";
+    items.launcher = &racer;
+    EXPECT_EQ(target.PerformAction(&tornado.args), 1);
+    EXPECT_TRUE(target.HasStatusEffect(RacerBody::kStatusTornadoFlip));
+    EXPECT_EQ(race.turns, std::vector<float>({9.424778f, 12.566371f}));
+    EXPECT_EQ(Queued(MSG_HIT_SUCCESS, &racer), 1) << "confirmed to the launcher";
+
+    Racer& own = Make(3);
+    items.launcher = &own;
+    Call spin(own, 0x89D4DFA0, {H(&item, VM::gCollidableBodyPointerType)});
+    EXPECT_EQ(own.PerformAction(&spin.args), 1);
+    EXPECT_EQ(own.m_eCollisionType, RacerBody::kNoCollision) << "its own item";
+}
+
+// Motion: the breakdown keeps the direction at a tenth of the speed and
+// stops a racer whose velocity is not finite; the slow-down and stop.
+TEST_F(RacerScript, MotionActions)
+{
+    racer.m_vLinearVelocity = KoVector3(10.0f, 0.0f, -20.0f);
+    EXPECT_EQ(Perform(0x1C4E6815, {F(3.0f)}), 1u);
+    EXPECT_NEAR(racer.m_vLinearVelocity.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(racer.m_vLinearVelocity.z, -2.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(racer.m_pVehicle->m_fBreakdownTimer, 3.0f);
+    racer.m_vLinearVelocity = KoVector3(NAN, 1.0f, 0.0f);
+    Perform(0x1C4E6815, {F(3.0f)});
+    EXPECT_EQ(racer.m_vLinearVelocity, KoVector3(0.0f, 0.0f, 0.0f));
+
+    racer.m_fOldSpeed = 2.0f;
+    EXPECT_EQ(Perform(0x75B2479E, {F(0.25f), F(1.5f), I(0)}), 1u);
+    EXPECT_FLOAT_EQ(racer.m_fSlowDownTimer.v, 1.5f);
+    EXPECT_FLOAT_EQ(racer.m_fSlowDownSpeed.v, 1.5f);
+
+    EXPECT_EQ(Perform(0x4FCC1D4B), 1u);
+    EXPECT_EQ(Queued(MSG_RESPOT, &racer), 1);
+}
+
+// Flags and counters: the script's protection bit both ways, health in
+// missions and the viewer only, credits and pick-ups.
+TEST_F(RacerScript, FlagsAndCounters)
+{
+    Perform(0xA9F28C4D, {I(1)});
+    EXPECT_EQ(racer.m_uInvulnerabilityFlags, 0x40u);
+    Perform(0xA9F28C4D, {I(0)});
+    EXPECT_EQ(racer.m_uInvulnerabilityFlags, 0u);
+    for (const int32_t game : {RacerRaceServices::kGameRace, RacerRaceServices::kGameOnline,
+                               RacerRaceServices::kGameMission, RacerRaceServices::kGameViewer}) {
+        racer.SetUsesHealth(false);
+        race.gameType = game;
+        EXPECT_EQ(Perform(0x66D6DECC), 1u);
+        EXPECT_EQ(racer.GetFlag(CollidableBody::kUsesHealth),
+                  game == RacerRaceServices::kGameMission || game == RacerRaceServices::kGameViewer)
+            << game;
+    }
+    Perform(0xBE3E5A89, {I(5)});
+    Perform(0xF19C0749);
+    EXPECT_EQ(racer.m_uCreditCount, 5u);
+    EXPECT_EQ(racer.m_uNumPickupsCollected, 1u);
+    for (const uint32_t noop : {0x93152E8Du, 0x0EF42346u, 0x1DAACBFBu, 0x6E8A8956u})
+        EXPECT_EQ(Perform(noop), 1u);
+}
+
+// An explosion hit blurs the racer; with its attacker and weapon it also
+// names the attacker for the achievements, and a mistyped pair is skipped.
+TEST_F(RacerScript, ExplosionHitsAndTheirAttacker)
+{
+    struct TakeOuts : RacerProgressServices {
+        void AchievementNotification(Achievement a, Racer& attacker, Racer* victim) override
+        {
+            if (a == Achievement::TakeOut)
+                log.emplace_back(&attacker, victim);
+        }
+        std::vector<std::pair<Racer*, Racer*>> log;
+    } progress;
+    RacerProgressServices::Set(&progress);
+    EXPECT_EQ(Perform(0x44B64FA8), 1u);
+    EXPECT_TRUE(racer.HasStatusEffect(RacerBody::kStatusHitByExplosion));
+    EXPECT_EQ(Perform(0x44B64FA8, {I(3), U(7)}), 1u);
+    EXPECT_TRUE(progress.log.empty());
+    EXPECT_EQ(Perform(0x44B64FA8, {H(&item, VM::gRacerPointerType), U(7)}), 1u);
+    ASSERT_EQ(progress.log.size(), 1u);
+    EXPECT_EQ(progress.log[0].first, &item);
+    EXPECT_EQ(progress.log[0].second, &racer);
+    RacerProgressServices::Set(nullptr);
+}
+
+// A compiled script reaches the racer through the collidable-body natives:
+// it spins the racer and reads its id.
+TEST_F(RacerScript, ACompiledScriptSpinsTheRacerAndReadsItsId)
+{
+    InstallCollidableBodyNatives();
+    const VrnScriptCompilation c = VrnScriptCompile(R"(
+function Hit(racer) {
+    var short = CollidableBody_PerformAction(racer, 0xEB242878u);
+    var done = CollidableBody_PerformAction(racer, 0xEB242878u, 1);
+    return [short, done, CollidableBody_GetInfo(racer, 0x458FDB0Fu)];
+}
+)",
+                                                    "racer.vsc");
+    ASSERT_TRUE(c.ok) << c.error;
+    std::vector<uint8_t> package = PackageOf("RacerTests", {{"RacerHits", c.assembly}});
+    KoScriptManager scripts;
+    ASSERT_EQ(scripts.RegisterScriptFile(package.data(), static_cast<uint32_t>(package.size()), "racer.sbn"), 1);
+    ScriptObject::SetScriptManager(&scripts);
+    racer.SpawnScript(Hash("RacerHits"), false);
+    const VrnScriptVM::VMValue result =
+        racer.CallScriptFunction(Hash("Hit"), nullptr, VM::gRacerPointerType.type);
+    const VrnScriptVM::VMValue* shortCall = VrnScriptVMArrayTypeHandler::Get(result, 0);
+    const VrnScriptVM::VMValue* done = VrnScriptVMArrayTypeHandler::Get(result, 1);
+    const VrnScriptVM::VMValue* id = VrnScriptVMArrayTypeHandler::Get(result, 2);
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(shortCall->m_data.valu, 0u) << "the flag missing";
+    EXPECT_EQ(done->m_data.valu, 1u);
+    EXPECT_EQ(id->m_data.valu, 4u);
+    EXPECT_EQ(racer.m_eCollisionType, RacerBody::kSpin);
+    racer.ClearAllScripts();
+    ScriptObject::SetScriptManager(nullptr);
+    scripts.UnregisterScriptFile(package.data());
+}
+
+} // namespace
