@@ -2,7 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "RaceManagerHarbourFixture.h"
+#include "RaceManagerHarbour.h"
+#include "race/RaceHandler.h"
 #include "control/ControlStates.h"
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"

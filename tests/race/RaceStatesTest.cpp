@@ -2,16 +2,21 @@
 #include <utility>
 #include <vector>
 
-#include "RaceManagerHarbourFixture.h"
+#include "RaceManagerHarbour.h"
+#include "race/RaceHandler.h"
 #include "framework/FEMessagePort.h"
 #include "framework/Message.h"
 #include "framework/MessageReceiver.h"
 #include "framework/Settings.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/KoCameraManager.h"
+#include "camera/RacerCamera.h"
 #include "control/AIProfiles.h"
 #include "control/AIRacing_PackManager.h"
 #include "race/LevelMusic.h"
 #include "race/RaceMission.h"
 #include "race/RaceState.h"
+#include "race/RacerInfo.h"
 #include "race/RacingStates.h"
 #include "vehicle/VehicleInputHooks.h"
 
@@ -250,6 +255,56 @@ TEST_F(RaceStates, WaitingHasNoDeadlineAloneAndTheBannerLastsThreeSeconds)
     EXPECT_TRUE(Posted("HUD_TIMEUP"));
     EXPECT_FALSE(g_bFinalMissionWon);
     EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_Race_Results);
+}
+
+// With two humans in a race the first one home starts a 30-second deadline:
+// from the next step the other's view counts 30 down to 1, a second apart;
+// the finished human's view is told nothing.
+TEST_F(RaceStates, TheSecondHumanIsGivenThirtySeconds)
+{
+    manager->SetupRace(kGameType_Race, 0, 3, 0);
+    ASSERT_TRUE(manager->AddCircuit("harbour_easy"));
+    for (uint32_t i = 0; i < kRacers; ++i)
+        ASSERT_NE(manager->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"),
+                                    i < 2 ? "STATE_Control_StartingGridHuman" : kGridAI, i < 2 ? i : 0xFFFFFFFFu),
+                  nullptr);
+    SetupManager::TriggerLoadResources();
+    for (int i = 0; i < 500 && !SetupManager::UpdateLoadResources(); ++i)
+        ResourceManager::s_pResourceManager->Update();
+    Place();
+    RaceHandler::SetInitialRaceState(static_cast<uint8_t>(manager->GetNumActiveRacers()));
+    ASSERT_EQ(manager->GetNumHumanRacers(), 2u);
+    BKTCameraManager::Init();
+    const uint32_t views = KoCameraManager::ms_uNumViews;
+    KoCameraManager::ms_uNumViews = 2;
+    for (uint32_t view = 0; view < 2; ++view)
+        BKTCameraManager::ms_pRacerCameras[view]->SetTarget(manager->GetRacer(view));
+
+    Enter(STATE_WaitingForFinishers);
+    for (int i = 0; i < 100; ++i)
+        Tick();
+    EXPECT_TRUE(mission.instructions.empty());
+    RacerInfo* first = RaceHandler::GetRacerInfo(0u);
+    first->m_uCurrentLap = first->m_uNumLaps; // home
+    RaceHandler::AddFinisher(0, eFinish_Complete);
+    Tick(); // the deadline starts
+    EXPECT_TRUE(mission.instructions.empty());
+    std::vector<std::pair<uint32_t, int>> shown; // value, step after the start
+    for (int i = 1; i <= 30 * 50; ++i) {
+        const size_t before = mission.instructions.size();
+        Tick();
+        for (size_t n = before; n < mission.instructions.size(); ++n) {
+            EXPECT_EQ(mission.instructions[n].first, 1u);
+            shown.emplace_back(mission.instructions[n].second, i);
+        }
+    }
+    ASSERT_EQ(shown.size(), 30u);
+    for (int n = 0; n < 30; ++n)
+        EXPECT_EQ(shown[n], std::make_pair(static_cast<uint32_t>(30 - n), 1 + n * 50)) << n;
+
+    for (uint32_t view = 0; view < 2; ++view)
+        BKTCameraManager::ms_pRacerCameras[view]->SetTarget(nullptr);
+    KoCameraManager::ms_uNumViews = views;
 }
 
 // The music code by the track set-up's name, in any case; a track outside
