@@ -51,6 +51,8 @@ constexpr uint32_t kCountdownEvent[4] = {0xD99071D6u, 0x9BB57895u, 0x2723A3B7u, 
 
 RaceManager& Manager() { return *RaceManager::s_pInstance; }
 
+void SendToRacers(MsgID message) { MessageManager::Send(message, nullptr, nullptr, kRacerGroups, kOneStep); }
+
 bool IsTutorial() { return RaceHandler::GetRaceMission().lpGetScoreType() == kScoreType_Tutorial; }
 
 bool IsRollingStart() { return RaceHandler::GetRaceMission().IsRollingStart(); }
@@ -286,7 +288,7 @@ void State_CharacterIntro::OnExit()
 void State_Countdown::SetCountdownTime(uint32_t n)
 {
     PostUInt(0, Hash("hud"), Hash("HUD_COUNTDOWN"), n);
-    MessageManager::Send(kCountdownMsg[n], nullptr, nullptr, kRacerGroups, kOneStep);
+    SendToRacers(kCountdownMsg[n]);
     RaceHandler::SetEventTimeLimit(1);
 }
 
@@ -321,8 +323,8 @@ void State_Countdown::OnUpdate()
         return;
     }
     if (IsTutorial()) {
-        MessageManager::Send(MSG_RACE_COUNTDOWN_1, nullptr, nullptr, kRacerGroups, kOneStep);
-        MessageManager::Send(MSG_RACE_COUNTDOWN_GO, nullptr, nullptr, kRacerGroups, kOneStep);
+        SendToRacers(MSG_RACE_COUNTDOWN_1);
+        SendToRacers(MSG_RACE_COUNTDOWN_GO);
         PostInt(0, Hash("hud"), Hash("HUD_SLIDE_ON"), 0);
         RaceHandler::GotoNext();
         return;
@@ -332,7 +334,7 @@ void State_Countdown::OnUpdate()
     case 1:
         if (rolling) {
             SetCountdownTime(1);
-            MessageManager::Send(MSG_RACE_COUNTDOWN_1, nullptr, nullptr, kRacerGroups, kOneStep);
+            SendToRacers(MSG_RACE_COUNTDOWN_1);
             m_CountDownState = 4;
         } else {
             PlayCountdownEvent(3);
@@ -342,7 +344,7 @@ void State_Countdown::OnUpdate()
         break;
     case 2:
         if (RaceHandler::UpdateEventTimer()) {
-            MessageManager::Send(MSG_RACE_COUNTDOWN_2, nullptr, nullptr, kRacerGroups, kOneStep);
+            SendToRacers(MSG_RACE_COUNTDOWN_2);
             PlayCountdownEvent(2);
             SetCountdownTime(2);
             m_CountDownState = 3;
@@ -352,7 +354,7 @@ void State_Countdown::OnUpdate()
         if (RaceHandler::UpdateEventTimer()) {
             PlayCountdownEvent(1);
             SetCountdownTime(1);
-            MessageManager::Send(MSG_RACE_COUNTDOWN_1, nullptr, nullptr, kRacerGroups, kOneStep);
+            SendToRacers(MSG_RACE_COUNTDOWN_1);
             m_CountDownState = 4;
         }
         break;
