@@ -4,8 +4,6 @@
 
 #include "race/RaceState.h"
 
-class XoAL2_Noise;
-
 // The race flow from the request to the green light: each asks the race
 // handler to go to the next row once its work is done.
 
@@ -58,12 +56,7 @@ public:
     void OnExit() override;
 
 private:
-    bool m_bAllowSkip = false;
-    // The crowd's fade belongs to the race manager; these stay unused.
-    XoAL2_Noise* m_pCrowdNoise = nullptr;
-    float m_fFadeTime = 0.0f;
-    float m_fFadeTimeCurrent = 0.0f;
-    uint32_t m_uiFadeToVolume = 0;
+    bool m_bAllowSkip = false; // the crowd's fade is the race manager's
 };
 
 class State_Countdown : public RaceState {
