@@ -51,7 +51,17 @@ Racer* ControlGameServices::GetLast(ControlType_t, float* distance) const
 
 Racer* ControlGameServices::GetNearestHumanRacer_AnyLap(const Racer*) const { return nullptr; }
 
+bool ControlGameServices::AnyRacersInStartState() const { return false; }
+
+int32_t ControlGameServices::GetFinisherId(uint32_t) const { return -1; }
+
 bool ControlGameServices::IsTournamentLeader(uint32_t) const { return false; }
+
+bool ControlGameServices::IsTournamentInProgress() const { return false; }
+
+Racer* ControlGameServices::GetTournamentLeaderboardRacer(uint32_t) const { return nullptr; }
+
+int32_t ControlGameServices::GetMissionScoreType() const { return -1; }
 
 uint32_t ControlGameServices::GetEliminatorRacersLeft() const { return 0; }
 
@@ -60,3 +70,5 @@ uint32_t ControlGameServices::GetControllerConfig(uint32_t pad) const { return p
 bool ControlGameServices::PostMissionMessage(uint32_t, void*, void*, float) { return false; }
 
 void ControlGameServices::NotifyRacerOffCourse(uint32_t) {}
+
+bool ControlGameServices::GetReceivedControls(uint32_t, ReceivedControls*) const { return false; }

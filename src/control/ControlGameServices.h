@@ -20,6 +20,8 @@ public:
     // A notice for the race's mission: the racer (lpdataA) fell out of the
     // level and is being respotted.
     static constexpr uint32_t kMissionMessage_RespotOutOfLevel = 34;
+    // GetGameType of a mission.
+    static constexpr int32_t kGameTypeMission = 3;
 
     virtual ~ControlGameServices() = default;
 
@@ -59,6 +61,11 @@ public:
     // The human racer nearest `racer` along the track whatever its lap; null
     // when there is none.
     virtual Racer* GetNearestHumanRacer_AnyLap(const Racer* racer) const;
+    // Some racer still waits in its start state (on the grid).
+    virtual bool AnyRacersInStartState() const;
+    // The id of the racer that finished `index`-th (0 first); -1 when none
+    // has yet.
+    virtual int32_t GetFinisherId(uint32_t index) const;
 
     // --- tournaments and missions -----------------------------------------------
     // The racer set-up `setupHash` leads the tournament under way (first or
@@ -66,6 +73,12 @@ public:
     virtual bool IsTournamentLeader(uint32_t setupHash) const;
     // In an eliminator race: the racers still in it; 0 in any other race.
     virtual uint32_t GetEliminatorRacersLeft() const;
+    virtual bool IsTournamentInProgress() const;
+    // The racer in slot `slot` (0 leads) of the leaderboard of the
+    // tournament under way; null outside a tournament.
+    virtual Racer* GetTournamentLeaderboardRacer(uint32_t slot) const;
+    // The score type of the race's mission; -1 outside a mission.
+    virtual int32_t GetMissionScoreType() const;
 
     // --- saved progress, missions and achievements ------------------------------
     // The saved scheme of pad `pad`: 0 to 4, 0 past pad 3, 1 when unset.
@@ -74,4 +87,17 @@ public:
     virtual bool PostMissionMessage(uint32_t type, void* dataA, void* dataB, float value);
     // The racer went off the course (a respot began).
     virtual void NotifyRacerOffCourse(uint32_t racerId);
+
+    // --- online -------------------------------------------------------------------
+    // The controls last received from the console that drives racer
+    // `racerId`; false (nothing written) while none have arrived.
+    struct ReceivedControls {
+        float leftRight = 0.0f;
+        float upDown = 0.0f;
+        float accelerator = 0.0f;
+        float brake = 0.0f;
+        bool horn = false;
+        bool inStunt = false;
+    };
+    virtual bool GetReceivedControls(uint32_t racerId, ReceivedControls* controls) const;
 };

@@ -9,3 +9,5 @@ NavRacingLineTracker* ControlItemServices::GetNavTracker(const Item&) const { re
 Item* ControlItemServices::FindItemByTreeNameHash(uint32_t) const { return nullptr; }
 
 uint32_t ControlItemServices::PlaceAllActiveItemsInArray(uint32_t, Item**, uint32_t) const { return 0; }
+
+bool ControlItemServices::CanFireAtThisTime(const Racer&) const { return true; }

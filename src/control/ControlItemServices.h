@@ -30,4 +30,6 @@ public:
     // Writes every active item of tree-name hash `hash` to `items`, at most
     // `capacity` of them; returns how many it wrote.
     virtual uint32_t PlaceAllActiveItemsInArray(uint32_t hash, Item** items, uint32_t capacity) const;
+    // The racer may fire its weapon now; without items nothing stops it.
+    virtual bool CanFireAtThisTime(const Racer& racer) const;
 };

@@ -1,5 +1,36 @@
 #include "control/ControlStates.h"
 
+#include "control/State_Control_AIOffTrack.h"
 #include "control/State_Control_AIRacing.h"
+#include "control/State_Control_AIRacing_Finish.h"
+#include "control/State_Control_AIWrongWay.h"
+#include "control/State_Control_Human.h"
+#include "control/State_Control_Idle.h"
+#include "control/State_Control_Network.h"
+#include "control/State_Control_Podium.h"
+#include "control/State_Control_Respot.h"
+#include "control/State_Control_Restart.h"
+#include "control/State_Control_StartingGrid.h"
+#include "control/State_Control_TrappedRecovery.h"
 
-void RegisterControlStates() { RegisterState<State_Control_AIRacing>(STATE_Control_AIRacing); }
+void RegisterControlStates()
+{
+    RegisterState<State_Control_AIRacing>(STATE_Control_AIRacing);
+    RegisterState<State_Control_AIRacing_Finish>(STATE_Control_AIRacing_Finish);
+    RegisterState<State_Control_AIOffTrack>(STATE_Control_AIOffTrack);
+    RegisterState<State_Control_AIWrongWay>(STATE_Control_AIWrongWay);
+    RegisterState<State_Control_TrappedRecovery>(STATE_Control_TrappedRecovery);
+    RegisterState<State_Control_StartingGridHuman>(STATE_Control_StartingGridHuman);
+    RegisterState<State_Control_StartingGridAI>(STATE_Control_StartingGridAI);
+    RegisterState<State_Control_Respot>(STATE_Control_Respot);
+    RegisterState<State_Control_Restart>(STATE_Control_Restart);
+    RegisterState<State_Control_Human>(STATE_Control_Human);
+    RegisterState<State_Control_Human_Erratic>(STATE_Control_Human_Erratic);
+    RegisterState<State_Control_Human_Orbitop>(STATE_Control_Human_Orbitop);
+    RegisterState<State_Control_Podium>(STATE_Control_Podium);
+    RegisterState<State_Control_MissionOver_Invisible>(STATE_Control_MissionOver_Invisible);
+    RegisterState<State_Control_Network>(STATE_Control_Network);
+    RegisterState<State_Control_Parked>(STATE_Control_Parked);
+    RegisterState<State_Control_Idle>(STATE_Control_Idle);
+    RegisterState<State_Control_Ghost>(STATE_Control_Ghost);
+}

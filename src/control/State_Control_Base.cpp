@@ -5,6 +5,7 @@
 
 #include "control/Control.h"
 #include "control/ControlGameServices.h"
+#include "control/ControlPadSlots.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 #include "framework/Message.h"
@@ -18,23 +19,8 @@
 
 namespace {
 
-constexpr int32_t kMissionGameType = 3;
-// Any racing line may be picked on a re-pick.
-constexpr unsigned long kAnyRacingLine = 0xFFFFFFFFul;
 // How far along the track a re-picked line may start from the racer.
 constexpr float kRepickWindow = 250.0f;
-
-// Slots of the controller configurations this state reads.
-enum ConfigSlot : uint32_t {
-    kSlotSteering = 4,
-    kSlotUpDown = 5,
-    kSlotLookBack = 6,
-    kSlotCameraView = 7,
-    kSlotCameraPrev = 8,
-    kSlotCameraNext = 9,
-    kSlotLookBack2 = 13,
-    kSlotLookBack3 = 14,
-};
 
 // 0.1 to 0.2 seconds, drawn from the gameplay generator.
 float ShortRandomWhile() { return 0.1f + 0.1f * RandGame.getRandMT_float(); }
@@ -185,7 +171,7 @@ void State_Control_Base::CheckFallOut()
     // Asked again every step until the respot is under way; the respot state
     // ignores the repeats.
     ControlGameServices& services = ControlGameServices::Get();
-    if (services.GetGameType() == kMissionGameType)
+    if (services.GetGameType() == ControlGameServices::kGameTypeMission)
         services.PostMissionMessage(ControlGameServices::kMissionMessage_RespotOutOfLevel, m_pRacer, nullptr, 0.0f);
     MessageManager::Send(MSG_RESPOT, nullptr, m_pRacer, 0, 1);
 }
@@ -271,7 +257,7 @@ bool State_Control_Base::ReadsLocalPad() const
 float State_Control_Base::SlotValue(uint32_t slot) const
 {
     const int32_t input = m_pControlData->GetConfig()[slot];
-    return input != 0 ? VehicleInputHooks::Get().GetValue(static_cast<int32_t>(m_pControlData->m_uiPadNum), input)
+    return input != 0 && m_pControlData->m_uiPadNum < ControlData::kNoPad ? VehicleInputHooks::Get().GetValue(static_cast<int32_t>(m_pControlData->m_uiPadNum), input)
                       : 0.0f;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
+#include "framework/MsgID.h"
 #include "framework/StateBase.h"
 #include "vehicle/ControlData.h"
 
@@ -31,6 +33,8 @@ public:
     static constexpr float kFallOutMargin = 200.0f;
     // Below this height a racer on a track without navigation has fallen out.
     static constexpr float kFallOutMapLevel = -1000.0f;
+    // Permission mask that lets a re-pick take any racing line.
+    static constexpr unsigned long kAnyRacingLine = 0xFFFFFFFFul;
 
     void OnMsg(Message* msg) override;
     // Binds the controller (the machine's owner), its racer, record and
@@ -70,13 +74,22 @@ public:
 protected:
     // The racer's speed in metres per second.
     float GetRacerSpeedMps() const;
-
-private:
     // The racer reads a local pad: not remote, a pad below 16 whose
     // controller is connected.
     bool ReadsLocalPad() const;
-    // The value of slot `slot` of the record's configuration on its pad.
+    // The value of slot `slot` of the record's configuration on its pad; 0
+    // for an unused slot and for pad numbers of 16 and above (no pad).
     float SlotValue(uint32_t slot) const;
     void SetButton(ControlData::Button button, bool on) const;
+    // A state's list of messages it swallows.
+    static bool IsOneOf(MsgID id, std::initializer_list<MsgID> ids)
+    {
+        for (MsgID candidate : ids)
+            if (candidate == id)
+                return true;
+        return false;
+    }
+
+private:
     void CheckFallOut();
 };

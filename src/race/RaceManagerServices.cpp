@@ -165,6 +165,19 @@ uint32_t RaceManagerServices::GetNumPlayers() const { return BKTCameraManager::m
 
 int32_t RaceManagerServices::GetCurrentView() const { return static_cast<int32_t>(KoCameraManager::ms_CurrentView); }
 
+Racer* RaceManagerServices::GetLocalRacer(uint32_t view) const { return RaceManager::GetLocalRacer(view); }
+
+bool RaceManagerServices::IsFirstRacerCameraTarget(const Racer& racer) const
+{
+    return GetFirstRacerCameraTarget() == &racer;
+}
+
+Racer* RaceManagerServices::GetFirstRacerCameraTarget() const
+{
+    const RacerCamera* camera = BKTCameraManager::ms_pRacerCameras[0];
+    return camera != nullptr ? camera->GetTarget() : nullptr;
+}
+
 uint32_t RaceManagerServices::GetNumLaps() const { return RaceHandler::GetNumLaps(); }
 
 bool RaceManagerServices::GetFinishReason(uint32_t place, uint32_t& reason) const
@@ -254,6 +267,22 @@ Racer* RaceManagerControlServices::GetLead(ControlType_t type, float* distance) 
 Racer* RaceManagerControlServices::GetLast(ControlType_t type, float* distance) const
 {
     return m_manager.GetLast(type, distance);
+}
+
+bool RaceManagerControlServices::AnyRacersInStartState() const
+{
+    for (uint32_t id = 0; id < m_manager.GetNumActiveRacers(); ++id) {
+        const Racer* racer = m_manager.GetRacer(id);
+        if (racer != nullptr && racer->GetControlStateID() == racer->m_idStartingState)
+            return true;
+    }
+    return false;
+}
+
+int32_t RaceManagerControlServices::GetFinisherId(uint32_t index) const
+{
+    const uint8_t id = RaceHandler::GetFinisherId(index);
+    return id != kNoRacerId ? id : -1;
 }
 
 // --- the circuit -----------------------------------------------------------------------

@@ -45,6 +45,8 @@ public:
     Circuit* GetCircuit() const override;
     Racer* GetLead(ControlType_t type, float* distance) const override;
     Racer* GetLast(ControlType_t type, float* distance) const override;
+    bool AnyRacersInStartState() const override;
+    int32_t GetFinisherId(uint32_t index) const override;
 
 private:
     RaceManager& m_manager;
@@ -129,6 +131,9 @@ public:
     uint32_t GetNumViews() const override;
     uint32_t GetNumPlayers() const override;
     int32_t GetCurrentView() const override;
+    Racer* GetLocalRacer(uint32_t view) const override;
+    bool IsFirstRacerCameraTarget(const Racer& racer) const override;
+    Racer* GetFirstRacerCameraTarget() const override;
 
     uint32_t GetNumLaps() const override;
     bool GetFinishReason(uint32_t place, uint32_t& reason) const override;
