@@ -2,6 +2,8 @@
 
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
+#include "camera/RacerCamera.h"
+#include "camera/TrackCameraManager.h"
 #include "control/AIProfileManager.h"
 #include "engine/effects/KoRaceHooks.h"
 #include "race/BKTHost.h"
@@ -203,6 +205,16 @@ void RaceManagerServices::AddHeatGuageValue(uint32_t id, float value)
 
 TriggerManager* RaceManagerTrackServices::GetTriggerManager() { return m_manager.GetTriggerManager(); }
 
+bool RaceManagerTrackServices::SetTrackCameraEdit(uint32_t nameHash, const TrackCameraEdit& edit)
+{
+    return TrackCameraManager::ApplyEdit(nameHash, edit);
+}
+
+void RaceManagerTrackServices::AddTrackCamera(const char* name, const TrackCameraEdit& edit)
+{
+    TrackCameraManager::AddEditedCamera(name, edit);
+}
+
 bool RaceManagerTrackServices::GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const
 {
     const AIProfile_Levels* level = AIProfileManager::Find(AIProfileManager::ms_pLevels, trackNameHash);
@@ -323,3 +335,5 @@ bool RaceManagerCameraServices::IsCarViewerActive() const { return m_manager.IsC
 bool RaceManagerCameraServices::IsApprovalViewerActive() const { return m_manager.IsApprovalViewerActive(); }
 
 bool RaceManagerCameraServices::IsVideoCaptureMode() const { return m_manager.IsVideoCaptureMode(); }
+
+const Circuit* RaceManagerCameraServices::GetCircuit() const { return m_manager.GetCircuit(); }
