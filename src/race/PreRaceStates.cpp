@@ -177,6 +177,8 @@ void State_TrackIntro::OnEnter()
         CommentaryManager::UpdateCameraFlythruComments();
     else
         OSReport("Skipping camera fly-thru comments becauase we're in a network rage!\n");
+    if (const Circuit* circuit = Manager().GetCircuit(); circuit != nullptr)
+        BKTCameraManager::SetToFlybyCamera(circuit->m_uForestHash, "g_ScenicCam");
     m_bAllowSkip = false;
     PostInt(Hash("RaceState_TrackIntro"), Hash("loading"), Hash("INGAME_LOADING"), 0);
     SetupLevelMusic();
@@ -222,6 +224,8 @@ void State_MissionInstructions::OnUpdate()
     if (SettingSet("Results_ExitState"))
         RaceHandler::GotoNext();
 }
+
+void State_MissionInstructions::OnExit() { BKTCameraManager::ResetFlybyCamera(); }
 
 // --- State_CharacterIntro ----------------------------------------------------------------------
 

@@ -47,6 +47,7 @@ class State_MissionInstructions : public RaceState {
 public:
     void OnEnter() override;
     void OnUpdate() override;
+    void OnExit() override;
 };
 
 class State_CharacterIntro : public RaceState {

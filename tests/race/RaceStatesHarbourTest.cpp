@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "RaceManagerHarbour.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/FlybyCamera.h"
+#include "camera/KoCameraManager.h"
 #include "race/RaceHandler.h"
 #include "control/ControlStates.h"
 #include "framework/FEMessagePort.h"
@@ -71,6 +74,7 @@ struct Entered {
 // race-over banner's three seconds.
 TEST_F(RaceStatesHarbour, ARaceOfEightRunsFromTheLoadToTheResults)
 {
+    BKTCameraManager::Init(); // the views' cameras, the fly-by among them
     manager->SetupRace(kGameType_Race, 0, 3, 0);
     ASSERT_TRUE(manager->AddCircuit("harbour_easy"));
     for (uint32_t i = 0; i < kRacers; ++i)
@@ -79,6 +83,7 @@ TEST_F(RaceStatesHarbour, ARaceOfEightRunsFromTheLoadToTheResults)
     RaceHandler::SetTo(STATE_Loading);
 
     std::vector<Entered> entered;
+    bool flownBy = false;
     const int limit = 12 * 60 * 50;
     int inGameScriptDone = -1;
     for (int step = 0; step < limit; ++step) {
@@ -97,6 +102,9 @@ TEST_F(RaceStatesHarbour, ARaceOfEightRunsFromTheLoadToTheResults)
             RaceHandler::GetCurrentState() == STATE_Race_Results ? STATE_Race_Results : RaceHandler::GetRaceState();
         if (entered.empty() || entered.back().state != now)
             entered.push_back({now, step});
+        if (now == STATE_TrackIntro)
+            flownBy = flownBy || (BKTCameraManager::ms_pFlybyCamera != nullptr &&
+                                  KoCameraManager::GetCurrentCamera(0) == BKTCameraManager::ms_pFlybyCamera);
         if (now == STATE_Race_Results)
             break;
     }
@@ -113,6 +121,7 @@ TEST_F(RaceStatesHarbour, ARaceOfEightRunsFromTheLoadToTheResults)
         EXPECT_EQ(entered[i].state, expected[i]) << i;
     const auto seconds = [&](size_t i) { return (entered[i + 1].step - entered[i].step) / 50.0f; };
     EXPECT_EQ(entered[5].step, inGameScriptDone) << "the intro ends on the first tick after the loading script";
+    EXPECT_TRUE(flownBy) << "the track intro shows the fly-by";
     EXPECT_NEAR(seconds(5), 5.0f, 0.03f);
     EXPECT_NEAR(seconds(6), 3.0f, 0.03f);
     EXPECT_NEAR(seconds(9), 3.0f, 0.03f);
