@@ -5,6 +5,7 @@
 #include "resources/ResourceManager.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
+#include "scripthost/natives/VMRaceManager.h"
 
 namespace VM {
 
@@ -77,6 +78,10 @@ void GameSettings_EnableDebugTextAndRendering(ScriptVM*, Args*)
 void GameSettings_DisableDebugFunctionality(ScriptVM*, Args*) { KoApplication::s_bAllowDebugFunctionality = false; }
 void GameSettings_EnableDebugFunctionality(ScriptVM*, Args*) { KoApplication::s_bAllowDebugFunctionality = true; }
 
+// The race's renderer; with debug functionality the camera manager's views
+// decide the layout.
+void RM_SetupForGameRenderer(ScriptVM*, Args*) { SetupRaceRenderer(KoApplication::s_bAllowDebugFunctionality); }
+
 constexpr NativeBinding kApplicationPlatformNatives[] = {
     {"Application_SetEnableSoftReset", Application_SetEnableSoftReset},
     {"Application_GetEnableSoftReset", Application_GetEnableSoftReset},
@@ -104,6 +109,7 @@ constexpr NativeBinding kApplicationPlatformNatives[] = {
     {"GameSettings_EnableDebugTextAndRendering", GameSettings_EnableDebugTextAndRendering},
     {"GameSettings_DisableDebugFunctionality", GameSettings_DisableDebugFunctionality},
     {"GameSettings_EnableDebugFunctionality", GameSettings_EnableDebugFunctionality},
+    {"RM_SetupForGameRenderer", RM_SetupForGameRenderer},
 };
 
 } // namespace

@@ -2,12 +2,18 @@
 
 #include "camera/CameraGameServices.h"
 #include "camera/CutSceneCamera.h"
+#include "camera/FlybyCamera.h"
 #include "camera/KoCameraManager.h"
 #include "camera/RacerCamera.h"
 #include "camera/RacerViewerCamera.h"
+#include "camera/TrackCamera.h"
 #include "engine/camera/KoFreeCam.h"
 #include "engine/effects/PostEffect.h"
+#include "engine/state/KoGlobalRenderState.h"
+#include "audio/al1/XoAL1_Group.h"
+#include "audio/interface/XoAudioInterface.h"
 #include "foundation/memory/ConsoleHeaps.h"
+#include "framework/GameTime.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "vehicle/ControlData.h"
@@ -17,6 +23,9 @@ Racer* BKTCameraManager::ms_pInitialRacer[kMaxViews] = {};
 RacerCamera* BKTCameraManager::ms_pRacerCameras[kMaxViews] = {};
 RacerViewerCamera* BKTCameraManager::ms_pViewerCameras[kMaxViews] = {};
 CutSceneCamera* BKTCameraManager::ms_pCutSceneCameras[kMaxViews] = {};
+TrackCamera* BKTCameraManager::ms_pTrackCameras[kMaxViews] = {};
+TrackCamera* BKTCameraManager::ms_pResultsTrackCamera[kMaxViews] = {};
+FlybyCamera* BKTCameraManager::ms_pFlybyCamera = nullptr;
 KoCamera* BKTCameraManager::ms_pInGameCameras[kMaxViews][kNumInGameCameras] = {};
 uint32_t BKTCameraManager::ms_uRacerSelectedCameraId[kMaxViews] = {kTrackCamera, kTrackCamera, kTrackCamera,
                                                                     kTrackCamera};
@@ -33,6 +42,18 @@ constexpr unsigned int kNoViewUpdate = 0xFFFFFFFFu;
 const ControlData* ControlDataOf(const Racer& racer)
 {
     return racer.m_pControl != nullptr ? &racer.m_pControl->m_ControlData : nullptr;
+}
+
+constexpr uint32_t kMasterMixGroup = 0x8BB87623u;
+constexpr uint16_t kFadeFromCurrentLevel = 10001; // a fade's start level: where the group stands
+constexpr float kFlybyFarClipPlane = 8000.0f;
+
+// The scripts' far clip plane and the renderer's copy of it.
+void SetFarClipPlane(float distance)
+{
+    KoGlobalRenderState::ms_fFarClipPlaneDistance = distance;
+    if (KoGlobalRenderState::ms_pFarClipPlaneDistance != nullptr)
+        *KoGlobalRenderState::ms_pFarClipPlaneDistance = distance;
 }
 
 template <typename T>
@@ -52,12 +73,19 @@ void BKTCameraManager::Init()
             continue;
         ms_pRacerCameras[view] = MakeRunLongCamera<RacerCamera>();
         ms_pViewerCameras[view] = MakeRunLongCamera<RacerViewerCamera>();
+        ms_pTrackCameras[view] = MakeRunLongCamera<TrackCamera>();
         ms_pCutSceneCameras[view] = MakeRunLongCamera<CutSceneCamera>();
+        ms_pResultsTrackCamera[view] = MakeRunLongCamera<TrackCamera>();
         KoCamera** row = ms_pInGameCameras[view];
         row[kRacerCamera] = ms_pRacerCameras[view];
         row[kViewerCamera] = ms_pViewerCameras[view];
+        row[kTrackCamera] = ms_pTrackCameras[view];
         row[kCutSceneCamera] = ms_pCutSceneCameras[view];
+        ms_pTrackCameras[view]->m_bRecalcTarget = true;
+        ms_pResultsTrackCamera[view]->m_bRecalcTarget = false;
     }
+    if (ms_pFlybyCamera == nullptr)
+        ms_pFlybyCamera = MakeRunLongCamera<FlybyCamera>();
     KoCameraManager::InstallHooks();
     if (KoCameraManager::ms_Cameras[0] == nullptr)
         KoCameraManager::SetCamera(nullptr, 0);
@@ -72,6 +100,10 @@ void BKTCameraManager::Reset()
         ms_uRacerSelectedCameraId[view] = kTrackCamera;
         if (ms_pRacerCameras[view] != nullptr)
             ms_pRacerCameras[view]->SetTarget(nullptr);
+        if (ms_pTrackCameras[view] != nullptr)
+            ms_pTrackCameras[view]->SetTarget(nullptr);
+        if (ms_pResultsTrackCamera[view] != nullptr)
+            ms_pResultsTrackCamera[view]->SetTarget(nullptr);
     }
     for (uint32_t view = kMaxViews - 1; view > 0; --view)
         KoCameraManager::RemoveView(view);
@@ -86,6 +118,8 @@ void BKTCameraManager::Update()
 {
     ChangeTargetsAndViews();
     KoCameraManager::Update();
+    if (ms_pFlybyCamera != nullptr && !GameTime::IsPaused())
+        ms_pFlybyCamera->TickLogic();
 }
 
 void BKTCameraManager::PrepareForRendering(const KoFloatInVec& t)
@@ -112,6 +146,8 @@ void BKTCameraManager::FollowViewRacer(uint32_t view)
         ms_pRacerCameras[view]->SetTarget(ms_pRacers[view]);
     if (ms_pViewerCameras[view] != nullptr)
         ms_pViewerCameras[view]->SetTarget(ms_pRacers[view]);
+    if (ms_pTrackCameras[view] != nullptr)
+        ms_pTrackCameras[view]->SetTarget(ms_pRacers[view]);
 }
 
 void BKTCameraManager::ResetTargets()
@@ -134,6 +170,8 @@ void BKTCameraManager::ResetTargets()
         }
         if (ms_pViewerCameras[view] != nullptr)
             ms_pViewerCameras[view]->SetTarget(ms_pRacers[view]);
+        if (ms_pTrackCameras[view] != nullptr)
+            ms_pTrackCameras[view]->SetTarget(ms_pRacers[view]);
         camera->m_bUseInterpolation = false;
     }
 }
@@ -203,6 +241,35 @@ void BKTCameraManager::SetToViewerCamera(Racer* racer)
     viewer->m_fPitch = -0.34f;
 }
 
+void BKTCameraManager::SetToResultsTrackCamera(Racer* racer, uint32_t view)
+{
+    if (view >= kMaxViews || ms_pResultsTrackCamera[view] == nullptr)
+        return;
+    TrackCamera* camera = ms_pResultsTrackCamera[view];
+    camera->SetTarget(racer);
+    KoCameraManager::SetCamera(camera, view);
+    camera->Update(kNoViewUpdate);
+    if (XoAL1_Group* master = XoAudioInterface::GetMixGroupFromEventID(kMasterMixGroup); master != nullptr)
+        master->SetFadeUp(250, nullptr, nullptr, 0, kFadeFromCurrentLevel);
+}
+
+void BKTCameraManager::SetToFlybyCamera(unsigned long forestHash, const char* groupName)
+{
+    if (ms_pFlybyCamera == nullptr)
+        return;
+    SetFarClipPlane(kFlybyFarClipPlane);
+    ms_pFlybyCamera->Setup(forestHash, groupName);
+    ms_pFlybyCamera->Activate();
+}
+
+void BKTCameraManager::ResetFlybyCamera()
+{
+    if (ms_pFlybyCamera == nullptr)
+        return;
+    SetFarClipPlane(kFlybyFarClipPlane);
+    ms_pFlybyCamera->Cleanup();
+}
+
 void BKTCameraManager::ShowSelectedCamera(uint32_t view)
 {
     KoCameraManager::SetCamera(SelectedCamera(view), view);
@@ -252,6 +319,7 @@ void BKTCameraManager::ChangeTargetsAndViews()
             FollowViewRacer(view);
             camera->Update(kNoViewUpdate);
             ms_pViewerCameras[view]->Update(kNoViewUpdate);
+            ms_pTrackCameras[view]->Update(kNoViewUpdate);
             continue;
         }
         if (changesAllowed && control->IsButtonPressed(ControlData::BUTTON_CAMERA_VIEW)) {

@@ -5,10 +5,12 @@
 #include "foundation/maths/KoFloatInVec.h"
 
 class CutSceneCamera;
+class FlybyCamera;
 class KoCamera;
 class Racer;
 class RacerCamera;
 class RacerViewerCamera;
+class TrackCamera;
 
 // The game's side of the camera manager: per view the racer shown and the
 // cameras of fixed kinds that follow it, the layouts for one to four
@@ -61,6 +63,14 @@ public:
     static uint32_t GetViewNumberFromRacer(const Racer* racer);
     // The racer's view shows its orbiting viewer camera (the results).
     static void SetToViewerCamera(Racer* racer);
+    // View `view` shows its results trackside camera following `racer`,
+    // and the master mix fades up.
+    static void SetToResultsTrackCamera(Racer* racer, uint32_t view);
+    // The fly-by camera plays the shots of group `groupName` (or flies the
+    // track) in view 0.
+    static void SetToFlybyCamera(unsigned long forestHash, const char* groupName);
+    // The fly-by camera lets go of its shots.
+    static void ResetFlybyCamera();
 
     // Developer tools. The callbacks of debug-window buttons ignore their
     // argument.
@@ -79,6 +89,9 @@ public:
     static RacerCamera* ms_pRacerCameras[kMaxViews];
     static RacerViewerCamera* ms_pViewerCameras[kMaxViews];
     static CutSceneCamera* ms_pCutSceneCameras[kMaxViews];
+    static TrackCamera* ms_pTrackCameras[kMaxViews];        // in game, hands over to the leader
+    static TrackCamera* ms_pResultsTrackCamera[kMaxViews]; // behind the results screens
+    static FlybyCamera* ms_pFlybyCamera;
     static KoCamera* ms_pInGameCameras[kMaxViews][kNumInGameCameras];
     static uint32_t ms_uRacerSelectedCameraId[kMaxViews];
     static uint32_t ms_uNumPlayers;

@@ -33,6 +33,7 @@ bool CameraGameServices::IsApprovalViewerActive() const { return false; }
 bool CameraGameServices::IsVideoCaptureMode() const { return false; }
 
 bool CameraGameServices::IsTrackViewerActive() const { return false; }
+const Circuit* CameraGameServices::GetCircuit() const { return nullptr; }
 
 bool CameraGameServices::IsDebugMenuActive() const { return false; }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+class Circuit;
 class Racer;
 
 // What the cameras ask of the race and the developer tools above them: the
@@ -37,6 +38,8 @@ public:
     virtual bool IsVideoCaptureMode() const;
     // The track-editor viewer runs.
     virtual bool IsTrackViewerActive() const;
+    // The race's circuit (its forest and set-up); null without one.
+    virtual const Circuit* GetCircuit() const;
 
     // --- the developer tools ------------------------------------------------------
     virtual bool IsDebugMenuActive() const;

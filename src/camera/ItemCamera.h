@@ -3,7 +3,7 @@
 #include "engine/camera/KoCamera.h"
 
 class CollidableBody;
-class KoRenderTree;
+struct KoRenderTree;
 
 // Rides with an item in flight at fixed offsets in the item's own frame,
 // looking along or against its direction of travel. The item (a body of the

@@ -1,6 +1,9 @@
 #include "control/ControlStates.h"
 
+#include "control/State_Control_AIOffTrack.h"
 #include "control/State_Control_AIRacing.h"
+#include "control/State_Control_AIRacing_Finish.h"
+#include "control/State_Control_AIWrongWay.h"
 #include "control/State_Control_Human.h"
 #include "control/State_Control_Idle.h"
 #include "control/State_Control_Network.h"
@@ -8,10 +11,15 @@
 #include "control/State_Control_Respot.h"
 #include "control/State_Control_Restart.h"
 #include "control/State_Control_StartingGrid.h"
+#include "control/State_Control_TrappedRecovery.h"
 
 void RegisterControlStates()
 {
     RegisterState<State_Control_AIRacing>(STATE_Control_AIRacing);
+    RegisterState<State_Control_AIRacing_Finish>(STATE_Control_AIRacing_Finish);
+    RegisterState<State_Control_AIOffTrack>(STATE_Control_AIOffTrack);
+    RegisterState<State_Control_AIWrongWay>(STATE_Control_AIWrongWay);
+    RegisterState<State_Control_TrappedRecovery>(STATE_Control_TrappedRecovery);
     RegisterState<State_Control_StartingGridHuman>(STATE_Control_StartingGridHuman);
     RegisterState<State_Control_StartingGridAI>(STATE_Control_StartingGridAI);
     RegisterState<State_Control_Respot>(STATE_Control_Respot);

@@ -28,8 +28,6 @@ namespace {
 
 // The AI's own debug channel.
 constexpr uint32_t kAIChannel = 0x80000u;
-// Any racing line may be picked.
-constexpr unsigned long kAnyRacingLine = 0xFFFFFFFFul;
 // Across the racing-line corridor 0 is one edge and 1 the other; this far
 // past an edge the racer is off the track.
 constexpr float kOffTrackMargin = 0.1f;

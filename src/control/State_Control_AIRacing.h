@@ -19,9 +19,9 @@ struct AIProfile_Handling;
 //
 // The driver is a fixed pipeline of virtual steps; every AI variant and
 // mission state derives from it and replaces single steps, which keep their
-// place in the pipeline. The drift, gadget, ramming and junction steps are
-// empty so far: the driver neither drifts nor fires, rams or takes the
-// conditional junctions.
+// place in the pipeline. The driver drifts where the track marks it; the
+// gadget, ramming and junction steps are empty so far: it neither fires,
+// rams nor takes the conditional junctions.
 class State_Control_AIRacing : public State_Control_Base {
 public:
     enum eControlMode : uint32_t {
@@ -61,9 +61,12 @@ public:
     virtual void UpdateRamming() {}
     // Accelerator and brake; the start-of-race overrides.
     virtual void UpdateSpeed();
-    virtual void UpdateDrift() {}
+    // Ends drifts at cancel markers and offers one at each drift marker.
+    virtual void UpdateDrift();
     virtual void UpdateGadgets() {}
-    virtual void UpdateControlMode() {}
+    // The drift mode machine: holds the drift input (the brake) with the
+    // accelerator and ends the drift when its conditions fail.
+    virtual void UpdateControlMode();
     virtual void UpdateConditionalJunctions() {}
     // The start of the race: accelerator delay, flat-out and straight-ahead
     // periods (the grid states call it when the lights go).
@@ -71,7 +74,9 @@ public:
     // Positive accelerates, negative slows down, 0 coasts; 100 is flat out.
     virtual float ChooseAccelerationRate();
     virtual KoVector3 GetSteeringTarget() { return m_vSteerTarget; }
-    virtual void InitateDrift() {}
+    // Starts or restarts a drift towards the current segment's turn, or
+    // refuses (variants that never drift refuse always).
+    virtual void InitateDrift();
 
     // Catch-up towards the reference racer the behaviour names; holds the
     // throttle back when ahead of the aim point.
@@ -141,6 +146,10 @@ protected:
 
     // The racer's position, its world transform rebuilt first when dirty.
     KoVector3 RacerPosition() const;
+    // The current segment's turn (straight without one), and whether it
+    // turns against the drift's direction.
+    eTurnType CurrentTurn() const;
+    bool TurnOpposesDrift() const;
     // Catch-up 0, sliding and drifting on, super steering off.
     void ResetAssists() const;
 };

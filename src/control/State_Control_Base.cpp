@@ -19,8 +19,6 @@
 
 namespace {
 
-// Any racing line may be picked on a re-pick.
-constexpr unsigned long kRepickAnyLine = 0xFFFFFFFFul;
 // How far along the track a re-picked line may start from the racer.
 constexpr float kRepickWindow = 250.0f;
 
@@ -194,7 +192,7 @@ void State_Control_Base::MonitorRacingLine()
         return;
     const float trackDist = m_pRacingLineTracker->GetTrackDist();
     m_pRacingLineTracker->RemoveFromRacingLine();
-    m_pRacingLineTracker->PickRandomSafeRacingLine(m_pRacer->m_vPosition, kRepickAnyLine, trackDist,
+    m_pRacingLineTracker->PickRandomSafeRacingLine(m_pRacer->m_vPosition, kAnyRacingLine, trackDist,
                                                    Circuit::ms_bIsArena ? 0.0f : kRepickWindow, nullptr);
     m_fRacingLineTimeout = ShortRandomWhile();
 }

@@ -33,6 +33,8 @@ public:
     static constexpr float kFallOutMargin = 200.0f;
     // Below this height a racer on a track without navigation has fallen out.
     static constexpr float kFallOutMapLevel = -1000.0f;
+    // Permission mask that lets a re-pick take any racing line.
+    static constexpr unsigned long kAnyRacingLine = 0xFFFFFFFFul;
 
     void OnMsg(Message* msg) override;
     // Binds the controller (the machine's owner), its racer, record and

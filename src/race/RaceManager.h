@@ -226,6 +226,7 @@ public:
     void SetApprovalViewerActive(bool active) { m_bApprovalViewerActive = active; }
     void SetDisableCommentary(bool disable) { m_bDisableCommentary = disable; }
     bool IsCommentaryDisabled() const { return m_bDisableCommentary; }
+    void SetRenderingEnabled(bool enabled) { m_bRenderingEnabled = enabled; }
 
     // The view of a match's race that the consoles in its lobby show;
     // online play fills, sends and reads it.

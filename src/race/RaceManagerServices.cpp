@@ -2,6 +2,7 @@
 
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
+#include "camera/TrackCameraManager.h"
 #include "control/AIProfileManager.h"
 #include "engine/effects/KoRaceHooks.h"
 #include "race/BKTHost.h"
@@ -165,6 +166,19 @@ uint32_t RaceManagerServices::GetNumPlayers() const { return BKTCameraManager::m
 
 int32_t RaceManagerServices::GetCurrentView() const { return static_cast<int32_t>(KoCameraManager::ms_CurrentView); }
 
+Racer* RaceManagerServices::GetLocalRacer(uint32_t view) const { return RaceManager::GetLocalRacer(view); }
+
+bool RaceManagerServices::IsFirstRacerCameraTarget(const Racer& racer) const
+{
+    return GetFirstRacerCameraTarget() == &racer;
+}
+
+Racer* RaceManagerServices::GetFirstRacerCameraTarget() const
+{
+    const RacerCamera* camera = BKTCameraManager::ms_pRacerCameras[0];
+    return camera != nullptr ? camera->GetTarget() : nullptr;
+}
+
 uint32_t RaceManagerServices::GetNumLaps() const { return RaceHandler::GetNumLaps(); }
 
 bool RaceManagerServices::GetFinishReason(uint32_t place, uint32_t& reason) const
@@ -189,6 +203,16 @@ void RaceManagerServices::AddHeatGuageValue(uint32_t id, float value)
 }
 
 TriggerManager* RaceManagerTrackServices::GetTriggerManager() { return m_manager.GetTriggerManager(); }
+
+bool RaceManagerTrackServices::SetTrackCameraEdit(uint32_t nameHash, const TrackCameraEdit& edit)
+{
+    return TrackCameraManager::ApplyEdit(nameHash, edit);
+}
+
+void RaceManagerTrackServices::AddTrackCamera(const char* name, const TrackCameraEdit& edit)
+{
+    TrackCameraManager::AddEditedCamera(name, edit);
+}
 
 bool RaceManagerTrackServices::GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const
 {
@@ -310,3 +334,5 @@ bool RaceManagerCameraServices::IsCarViewerActive() const { return m_manager.IsC
 bool RaceManagerCameraServices::IsApprovalViewerActive() const { return m_manager.IsApprovalViewerActive(); }
 
 bool RaceManagerCameraServices::IsVideoCaptureMode() const { return m_manager.IsVideoCaptureMode(); }
+
+const Circuit* RaceManagerCameraServices::GetCircuit() const { return m_manager.GetCircuit(); }

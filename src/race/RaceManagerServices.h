@@ -17,6 +17,8 @@ public:
     RaceManagerTrackServices& operator=(const RaceManagerTrackServices&) = delete;
 
     TriggerManager* GetTriggerManager() override;
+    bool SetTrackCameraEdit(uint32_t nameHash, const TrackCameraEdit& edit) override;
+    void AddTrackCamera(const char* name, const TrackCameraEdit& edit) override;
     bool GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const override;
     bool GetFirstLocalRacerPosition(KoVector3& position) const override;
     uint32_t GetGameType() const override;
@@ -67,6 +69,7 @@ public:
     bool IsCarViewerActive() const override;
     bool IsApprovalViewerActive() const override;
     bool IsVideoCaptureMode() const override;
+    const Circuit* GetCircuit() const override;
 
 private:
     RaceManager& m_manager;
@@ -131,6 +134,9 @@ public:
     uint32_t GetNumViews() const override;
     uint32_t GetNumPlayers() const override;
     int32_t GetCurrentView() const override;
+    Racer* GetLocalRacer(uint32_t view) const override;
+    bool IsFirstRacerCameraTarget(const Racer& racer) const override;
+    Racer* GetFirstRacerCameraTarget() const override;
 
     uint32_t GetNumLaps() const override;
     bool GetFinishReason(uint32_t place, uint32_t& reason) const override;

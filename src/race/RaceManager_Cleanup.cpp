@@ -6,6 +6,7 @@
 #include "audio/al1/XoAL1_Group.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "camera/BKTCameraManager.h"
+#include "camera/TrackCameraManager.h"
 #include "collision/CollisionEventManager.h"
 #include "collision/EmCollisionWorld.h"
 #include "framework/determinism/DeterministicEventFactory.h"
@@ -63,6 +64,7 @@ void RaceManager::CleanupRace(bool restart)
     m_uNumActiveTraffic = 0;
     if (!restart) {
         m_aTraffic.reset();
+        TrackCameraManager::CleanupCameras();
         RaceItemServices::Get().FreeGadgetWeightings();
     }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "camera/BKTCameraManager.h"
+#include "camera/TrackCameraManager.h"
 #include "camera/RacerCamera.h"
 #include "collision/EmCollisionRayCastResult.h"
 #include "collision/EmCollisionWorld.h"
@@ -94,10 +95,12 @@ void RaceManager::SetupRace(bool restart)
 
     if (!m_bCarViewerActive) {
         m_pCircuit->Setup(restart);
-        if (!restart)
+        if (!restart) {
+            TrackCameraManager::SetupCameras();
             for (RacerCamera* camera : BKTCameraManager::ms_pRacerCameras)
                 if (camera != nullptr)
                     camera->Reset();
+        }
     }
 
     for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot) {

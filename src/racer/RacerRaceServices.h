@@ -30,6 +30,8 @@ public:
     // --- the race manager ----------------------------------------------------
     // Racer slot `index` (0 to 7), or traffic car index - 8; null when none.
     virtual Racer* GetRacer(uint32_t) const { return nullptr; }
+    // The racer local view n shows; null for none.
+    virtual Racer* GetLocalRacer(uint32_t) const { return nullptr; }
     virtual uint32_t GetNumActiveRacers() const { return 0; }
     virtual uint32_t GetNumHumanRacers() const { return 0; }
     // A human left an online race: its racer is driven by the AI from now
@@ -114,6 +116,8 @@ public:
     virtual bool GetScreenPositionAndDepth(const KoVector3&, float&, float&, float&) const { return false; }
     // The first racer camera follows the racer.
     virtual bool IsFirstRacerCameraTarget(const Racer&) const { return false; }
+    // The racer the first racer camera follows; null for none.
+    virtual Racer* GetFirstRacerCameraTarget() const { return nullptr; }
     // The racer's camera back behind it at `position`.
     virtual void ResetRacerCamera(Racer&, const KoVector3&) {}
     // Starts the racer camera's landing wobble at strength `magnitude`;

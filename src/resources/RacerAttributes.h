@@ -77,6 +77,14 @@ struct Row {
     uint32_t offset; // of the field in its block
 };
 
+// The normal-boost values and what each also sets: the zipper and mini
+// boosts take the value, the super dash value * mul + add. Offsets are into
+// EngineParams; a SharedBoost row's index picks the entry.
+struct SharedBoost {
+    uint32_t normal, zipper, mini, superDash;
+    float mul, add;
+};
+
 std::span<const Row> VehicleRows();
 std::span<const Row> EngineRows();
 std::span<const Row> RevengeRows();      // special move, with the special-move trail's own keys
@@ -85,6 +93,7 @@ std::span<const Row> TrailRows();        // the keys both trails share
 std::span<const Row> TauntRows();
 std::span<const Row> LookAtRows();
 std::span<const Row> CameraLeanRows();
+std::span<const SharedBoost> SharedBoosts();
 
 // The row of that hash, or null.
 const Row* Find(std::span<const Row> rows, uint32_t hash);

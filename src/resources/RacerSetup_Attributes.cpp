@@ -142,12 +142,6 @@ constexpr Row kVehicleRows[] = {
     SETUP("Mass", 0xB5085F0B, Mass),
 };
 
-// The normal-boost values and what each also sets: the zipper and mini
-// boosts take the value, the super dash value * mul + add.
-struct SharedBoost {
-    uint32_t normal, zipper, mini, superDash;
-    float mul, add;
-};
 #define EP_OFF(field) static_cast<uint32_t>(offsetof(EngineParams, field))
 constexpr SharedBoost kSharedBoosts[] = {
     {EP_OFF(fBoost_MaxAngVelocityMultiplier_Normal), EP_OFF(fBoost_MaxAngVelocityMultiplier_Zipper),
@@ -389,6 +383,7 @@ std::span<const Row> TrailRows() { return kTrailRows; }
 std::span<const Row> TauntRows() { return kTauntRows; }
 std::span<const Row> LookAtRows() { return kLookAtRows; }
 std::span<const Row> CameraLeanRows() { return kCameraLeanRows; }
+std::span<const SharedBoost> SharedBoosts() { return kSharedBoosts; }
 
 const Row* Find(std::span<const Row> rows, uint32_t hash)
 {

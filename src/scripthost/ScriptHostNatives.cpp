@@ -14,6 +14,7 @@
 #include "scripthost/VMSettings.h"
 #include "scripthost/VMSetupManager.h"
 #include "scripthost/VMVersion.h"
+#include "scripthost/natives/VMRaceManager.h"
 
 void InstallScriptHostNatives()
 {
@@ -31,4 +32,5 @@ void InstallScriptHostNatives()
     InstallAudioScriptNatives();
     InstallCollidableBodyNatives();
     InstallCircuitNatives();
+    InstallRaceManagerNatives();
 }

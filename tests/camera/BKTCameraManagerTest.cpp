@@ -21,17 +21,25 @@ TEST_F(Layouts, InitGivesEachViewItsCamerasAndViewZeroTheFreeCamera)
         EXPECT_EQ(row[BKTCameraManager::kRacerCamera], BKTCameraManager::ms_pRacerCameras[v]);
         EXPECT_EQ(row[BKTCameraManager::kViewerCamera], BKTCameraManager::ms_pViewerCameras[v]);
         EXPECT_EQ(row[BKTCameraManager::kCutSceneCamera], BKTCameraManager::ms_pCutSceneCameras[v]);
+        ASSERT_NE(BKTCameraManager::ms_pTrackCameras[v], nullptr);
+        ASSERT_NE(BKTCameraManager::ms_pResultsTrackCamera[v], nullptr);
+        EXPECT_EQ(row[BKTCameraManager::kTrackCamera], BKTCameraManager::ms_pTrackCameras[v]);
+        EXPECT_TRUE(BKTCameraManager::ms_pTrackCameras[v]->m_bRecalcTarget) << "in game: hands over to the leader";
+        EXPECT_FALSE(BKTCameraManager::ms_pResultsTrackCamera[v]->m_bRecalcTarget);
     }
+    EXPECT_NE(BKTCameraManager::ms_pFlybyCamera, nullptr);
     EXPECT_EQ(KoCameraManager::ms_uNumViews, 1u);
     EXPECT_EQ(KoCameraManager::ms_Cameras[0], &g_FreeCam);
     EXPECT_EQ(AppFunctions::GetCurrentCamera(), &g_FreeCam);
 
     // A second start-up keeps the cameras and view 0's camera.
     RacerCamera* first = BKTCameraManager::ms_pRacerCameras[0];
+    FlybyCamera* flyby = BKTCameraManager::ms_pFlybyCamera;
     CountingCamera shown;
     KoCameraManager::SetCamera(&shown, 0);
     BKTCameraManager::Init();
     EXPECT_EQ(BKTCameraManager::ms_pRacerCameras[0], first);
+    EXPECT_EQ(BKTCameraManager::ms_pFlybyCamera, flyby);
     EXPECT_EQ(KoCameraManager::ms_Cameras[0], &shown);
 }
 
@@ -64,9 +72,9 @@ TEST_F(Layouts, SplitScreenLeavesExactlyTheLayoutsViews)
         for (uint32_t v = 0; v < views; ++v) {
             EXPECT_EQ(KoCameraManager::ms_Viewports[v], c.views[v]) << c.players << " players, view " << v;
             // A player's view shows its racer camera; the fourth quarter of
-            // three players a camera chosen for a racer in race order.
+            // three players the trackside camera of a racer in race order.
             KoCamera* expected = v < c.players ? static_cast<KoCamera*>(BKTCameraManager::ms_pRacerCameras[v])
-                                               : &g_FreeCam;
+                                               : BKTCameraManager::ms_pTrackCameras[v];
             EXPECT_EQ(KoCameraManager::ms_Cameras[v], expected) << c.players << " players, view " << v;
             EXPECT_FLOAT_EQ(KoCameraManager::ms_Cameras[v]->m_fAspect, KoCameraManager::GetAspectRatio(v));
         }

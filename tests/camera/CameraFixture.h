@@ -6,9 +6,11 @@
 
 #include "camera/BKTCameraManager.h"
 #include "camera/CameraGameServices.h"
+#include "camera/FlybyCamera.h"
 #include "camera/KoCameraManager.h"
 #include "camera/RacerCamera.h"
 #include "camera/RacerViewerCamera.h"
+#include "camera/TrackCamera.h"
 #include "engine/camera/KoCameraHooks.h"
 #include "engine/camera/KoFreeCam.h"
 #include "engine/state/KoGlobalRenderState.h"
@@ -107,10 +109,15 @@ protected:
             }
             if (RacerViewerCamera* viewer = BKTCameraManager::ms_pViewerCameras[v]; viewer != nullptr)
                 viewer->SetTarget(nullptr);
+            for (TrackCamera* track : {BKTCameraManager::ms_pTrackCameras[v], BKTCameraManager::ms_pResultsTrackCamera[v]})
+                if (track != nullptr)
+                    track->SetTarget(nullptr);
             BKTCameraManager::ms_pRacers[v] = nullptr;
             BKTCameraManager::ms_pInitialRacer[v] = nullptr;
             BKTCameraManager::ms_uRacerSelectedCameraId[v] = BKTCameraManager::kTrackCamera;
         }
+        if (BKTCameraManager::ms_pFlybyCamera != nullptr)
+            BKTCameraManager::ms_pFlybyCamera->Cleanup();
         BKTCameraManager::ms_uNumPlayers = 0;
         BKTCameraManager::ms_uiDPadLockFlags = 0;
         BKTCameraManager::mCameraSpeedToggle = 1;

@@ -1,18 +1,29 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "../vehicle/HarbourTrack.h"
 #include "CameraFixture.h"
+#include "CameraForest.h"
 #include "ChaseFixture.h"
+#include "ModelText.h"
+#include "TestPaths.h"
 #include "camera/BKTCameraManager.h"
+#include "camera/FlybyCamera.h"
 #include "camera/RacerCamera.h"
+#include "camera/TrackCamera.h"
+#include "camera/TrackCameraManager.h"
 #include "collision/EmCollisionCache.h"
 #include "collision/EmCollisionWorld.h"
 #include "foundation/maths/KoMatrix33.h"
 #include "foundation/maths/KoQuaternion.h"
+#include "track/EditorFile.h"
 #include "track/NavRacingLineTracker.h"
+#include "track/TrackGameServices.h"
 #include "vehicle/Vehicle.h"
 
 namespace {
@@ -37,6 +48,7 @@ protected:
     }
     void TearDown() override
     {
+        TrackCameraManager::CleanupCameras();
         BKTCameraManager::Reset();
         m_racer.reset();
         m_track.reset();
@@ -102,6 +114,164 @@ TEST_F(HarbourChase, ViewZerosChaseCameraStaysBehindAndAboveARacerOnTheRacingLin
     // this speed on top.
     EXPECT_GT(nearest, 3.0f);
     EXPECT_LT(farthest, 12.0f);
+}
+
+TEST_F(HarbourChase, WithoutShotsTheFlybyFliesALapOfTheRacingLineInTwentySeconds)
+{
+    const auto& line = m_nav->m_aRacingLines.get()[0];
+    const float segments = static_cast<float>(line.m_iSegments);
+    for (const uint32_t rate : {50u, 60u}) {
+        GameTime::SetLogicFrameRate(rate);
+        FlybyCamera flyby;
+        flyby.Setup(0, "g_ScenicCam");
+        EXPECT_FALSE(flyby.Activate());
+        ASSERT_EQ(flyby.m_pNavRacingLine, &line);
+        EXPECT_FLOAT_EQ(flyby.m_NavSegmentIncrement, segments / (20.0f * static_cast<float>(rate)));
+        const float start = flyby.m_NavSegmentIdx;
+        float travelled = 0.0f;
+        for (uint32_t step = 0; step < 20 * rate; ++step) {
+            const float before = flyby.m_NavSegmentIdx;
+            ASSERT_TRUE(flyby.TickLogic());
+            flyby.Update(0);
+            flyby.PrepareForRendering(KoFloatInVec(0.5f));
+            float moved = flyby.m_NavSegmentIdx - before;
+            if (moved < 0.0f)
+                moved += segments; // round the end of the line
+            travelled += moved;
+            ASSERT_GE(flyby.m_NavSegmentIdx, 0.0f);
+            ASSERT_LT(flyby.m_NavSegmentIdx, segments);
+            const KoVector3 at = flyby.m_Position - m_nav->m_aRacingLines.get()[0].m_aSegments.get()[0].m_vRacingLine.Get();
+            ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << step;
+            ASSERT_GT(flyby.m_Position.y, flyby.m_vTrailingPosition.y) << "above the road";
+        }
+        EXPECT_NEAR(travelled, segments, 0.01f * segments) << rate << " steps a second";
+        const float offset = std::fabs(flyby.m_NavSegmentIdx - start);
+        EXPECT_LT(std::min(offset, segments - offset), 0.01f * segments) << "back where it started";
+    }
+}
+
+// The harbour's cameras forest from its model text, linked as the track
+// loads it.
+class HarbourCameras : public HarbourChase {
+protected:
+    void SetUp() override
+    {
+        HarbourChase::SetUp();
+        std::vector<std::pair<std::string, model::Forest>> forests;
+        std::string error;
+        ASSERT_TRUE(model::ParseModelText(ReadContent("tracks/harbour/harbour_cameras.model"), forests, error))
+            << error;
+        m_forests = std::make_unique<LinkedForests>(forests);
+        ASSERT_TRUE(m_forests->linked);
+    }
+    void TearDown() override
+    {
+        BKTCameraManager::ResetFlybyCamera();
+        TrackCameraManager::CleanupCameras();
+        m_forests.reset();
+        HarbourChase::TearDown();
+    }
+
+    std::unique_ptr<LinkedForests> m_forests;
+};
+
+TEST_F(HarbourCameras, TheIntroPlaysTheScenicShotsInOrderAndAnnouncesEachChange)
+{
+    FrontEndMessages messages;
+    BKTCameraManager::Init();
+    BKTCameraManager::SetToFlybyCamera(0, "g_ScenicCam");
+    const FlybyCamera& flyby = *BKTCameraManager::ms_pFlybyCamera;
+    ASSERT_EQ(flyby.m_nTracksideCameras, 4u);
+    std::vector<std::string> shown;
+    for (int step = 0; step < 60 * 12 && shown.size() < 5; ++step) {
+        const KoCamera* camera = KoCameraManager::ms_Cameras[0];
+        for (uint32_t slot = 0; slot < 4; ++slot)
+            if (camera == flyby.m_pTracksideCameras[slot] && (shown.empty() || shown.back() != flyby.ShotName(slot)))
+                shown.push_back(flyby.ShotName(slot));
+        BKTCameraManager::Update();
+        BKTCameraManager::PrepareForRendering(0.5f);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"ScenicCam1", "ScenicCam2", "ScenicCam3", "ScenicCam4", "ScenicCam1"}));
+    ASSERT_GE(messages.Get().size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(messages.Get()[i].message, Hash("INTRO_CAMERA_SWITCHED"));
+        EXPECT_EQ(messages.Get()[i].value, i + 1);
+    }
+}
+
+TEST_F(HarbourCameras, TheResultsTrackCameraFollowsARacerRoundAndChangesEntryAtEachSphere)
+{
+    TrackCameraManager::SetupCameras();
+    std::vector<const TrackCameraInstance*> entries;
+    for (const TrackCameraInstance* e = TrackCameraManager::GetHead(); e != nullptr; e = e->m_pNext)
+        entries.push_back(e);
+    ASSERT_EQ(entries.size(), 4u);
+    BKTCameraManager::Init();
+    MoveOn(0.0f);
+    BKTCameraManager::SetToResultsTrackCamera(m_racer.get(), 0);
+    TrackCamera& camera = *BKTCameraManager::ms_pResultsTrackCamera[0];
+    ASSERT_EQ(KoCameraManager::ms_Cameras[0], &camera);
+    ASSERT_EQ(camera.GetTarget(), m_racer.get());
+
+    std::vector<const TrackCameraInstance*> filmed;
+    for (float driven = 0.0f; driven < m_nav->m_fTotalTrackDist; driven += 0.4f) {
+        MoveOn(0.4f);
+        BKTCameraManager::Update();
+        BKTCameraManager::PrepareForRendering(0.5f);
+        ASSERT_NE(camera.m_pTCI, nullptr);
+        if (filmed.empty() || filmed.back() != camera.m_pTCI) {
+            filmed.push_back(camera.m_pTCI);
+            EXPECT_EQ(camera.m_vOldPosition.x, camera.m_Position.x) << "a cut, not a sweep";
+        }
+        EXPECT_LT((camera.m_Target - m_racer->m_vPosition).GetLength().v, 3.0f) << "looking just above the racer";
+    }
+    // The quays and the turns in turn, round to where it started.
+    ASSERT_GE(filmed.size(), 4u);
+    const auto first = std::find(entries.begin(), entries.end(), filmed[0]) - entries.begin();
+    for (size_t i = 0; i < filmed.size(); ++i)
+        EXPECT_EQ(filmed[i], entries[(first + i) % entries.size()]) << i;
+}
+
+// The race's answers to the editor file, as the race gives them: the
+// trackside camera entries.
+class TracksideEdits : public TrackGameServices {
+public:
+    TracksideEdits() { Set(this); }
+    ~TracksideEdits() override { Set(nullptr); }
+    bool SetTrackCameraEdit(uint32_t nameHash, const TrackCameraEdit& edit) override
+    {
+        return TrackCameraManager::ApplyEdit(nameHash, edit);
+    }
+    void AddTrackCamera(const char* name, const TrackCameraEdit& edit) override
+    {
+        TrackCameraManager::AddEditedCamera(name, edit);
+    }
+};
+
+TEST_F(HarbourCameras, TheDiscsEditorFileAddsItsBridgeCameraAfterTheTreesOnes)
+{
+    TrackCameraManager::SetupCameras();
+    std::ifstream in(std::string(KART_SAMPLE_DISC) + "/Resource/TSOData/harbour_easy.tso", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    TracksideEdits race;
+    EditorFile file;
+    file.SetFileName("harbour_easy");
+    ASSERT_TRUE(file.SetData(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    file.SetupData();
+
+    std::vector<const TrackCameraInstance*> entries;
+    for (const TrackCameraInstance* e = TrackCameraManager::GetHead(); e != nullptr; e = e->m_pNext)
+        entries.push_back(e);
+    ASSERT_EQ(entries.size(), 5u);
+    const TrackCameraInstance& bridge = *entries[4];
+    EXPECT_STREQ(bridge.m_Name, "NewTrackCam0");
+    EXPECT_EQ(bridge.m_pObject, nullptr);
+    EXPECT_EQ(bridge.m_radius, 30.0f);
+    EXPECT_EQ(bridge.m_EditOffset.z, 40.0f);
+    EXPECT_EQ(bridge.m_pCamera->m_fFov, 55.0f);
+    EXPECT_TRUE(bridge.IsDisabled());
+    EXPECT_EQ(TrackCameraManager::FindNearest(bridge.Centre(), true), nullptr) << "a disabled entry is never in range";
 }
 
 } // namespace

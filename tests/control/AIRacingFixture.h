@@ -19,7 +19,7 @@ using Driver = State_Control_AIRacing;
 // the test's profiles.
 class AIRacingState : public ControlTest {
 protected:
-    AIRacingState() : m_track(ModelOf(RingTrack(16, 100.0f, "", 40.0f)))
+    explicit AIRacingState(const std::string& track = RingTrack(16, 100.0f, "", 40.0f)) : m_track(ModelOf(track))
     {
         EXPECT_NE(m_track.FixUp(), nullptr);
         m_saved = StateBase::SetCreator(STATE_Control_AIRacing, &StateBase::New<Driver>);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "../collision/CollisionTestCache.h"
@@ -105,6 +107,7 @@ struct AIRaceRecord {
     std::array<std::vector<int>, kRacers> lapSteps; // the step of each forward start-line crossing
     std::array<int, kRacers> backwards{};
     std::array<int, kRacers> longestOffCorridor{}; // steps in a row off the racing-line corridor
+    std::array<std::set<StateID>, kRacers> states; // every state on top of each controller
     int packOutOfOrder = 0;                        // steps whose pack list did not follow race distance
     int packSize = 0;
 };
@@ -211,11 +214,16 @@ protected:
                 racer->Configure(m_setups[i % 2], STATE_Control_AIRacing, 0xFFFFFFFFu, i, STATE_Control_AIRacing, 0);
                 const NavTrackMarker* grid = nav.FindGridPosition(static_cast<int>(i) + 1);
                 EXPECT_NE(grid, nullptr);
-                const KoVector3 up = grid->m_vUp.Get(), dir = grid->m_vDir.Get();
+                const KoVector3 up = grid->m_vUp.Get();
+                KoVector3 pos = grid->m_vPos.Get(), dir = grid->m_vDir.Get();
+                if (m_place)
+                    m_place(i, pos, dir);
                 KoQuaternion rotation;
                 rotation.SetTo(KoMatrix33(up.CrossProduct(dir), up, dir));
-                racer->SetStartingPos(grid->m_vPos.Get(), rotation);
+                racer->SetStartingPos(pos, rotation);
                 racer->Setup(false);
+                // Where the countdown's physics steps would have pointed it.
+                racer->m_vTravelDirection = dir;
                 racer->m_eState = RacerBody::kRacer_Active;
                 racer->SetControlState(RacerBody::kControls_Race);
                 AnimStateChanged moving;
@@ -235,8 +243,10 @@ protected:
                 MessageManager::Update();
                 AIRacing_PackManager::OnUpdate();
                 run.packOutOfOrder += !PackFollowsRaceDistance();
-                for (auto& r : racers)
+                for (auto& r : racers) {
                     r->Think();
+                    run.states[r->m_uRacerID].insert(static_cast<Control&>(*r->m_pControl).GetCurrentStateID());
+                }
                 if (step == 0)
                     for (auto& r : racers)
                         StartLights(*r);
@@ -288,8 +298,9 @@ protected:
     {
         auto& control = static_cast<Control&>(*racer.m_pControl);
         ASSERT_NE(control.m_StateMachine.m_pStack, nullptr);
-        ASSERT_EQ(control.m_StateMachine.m_pStack->m_eState, STATE_Control_AIRacing);
-        static_cast<State_Control_AIRacing*>(control.m_StateMachine.m_pStack)->SetStartingControlOverrides();
+        StateBase* driver = control.m_StateMachine.FindState(STATE_Control_AIRacing);
+        ASSERT_NE(driver, nullptr);
+        static_cast<State_Control_AIRacing*>(driver)->SetStartingControlOverrides();
     }
 
     bool PackFollowsRaceDistance() const
@@ -301,6 +312,8 @@ protected:
         return true;
     }
 
+    // Moves a racer's grid place (position, direction) before the race.
+    std::function<void(uint32_t, KoVector3&, KoVector3&)> m_place;
     static constexpr const char* kFiles[] = {"Tracks/harbour.zif", "Racers/blaze.vif", "Racers/marla.vif"};
     TrackSetup* m_track = nullptr;
     RacerSetup* m_setups[2] = {};
@@ -327,6 +340,30 @@ TEST_F(AIRacingHarbour, EightComputerRacersLapThreeTimesTheSameWayTwice)
     const AIRaceRecord again = Race(kLaps, 5489u);
     for (uint32_t i = 0; i < kRacers; ++i)
         EXPECT_EQ(again.lapSteps[i], run.lapSteps[i]) << "racer " << i;
+}
+
+// A racer put off the road beside its grid place and one facing backwards
+// on its place come back through their recovery states and lap like the
+// rest.
+TEST_F(AIRacingHarbour, RacersOffTheRoadOrFacingBackwardsRecoverAndRace)
+{
+    constexpr uint32_t kOffRoad = 7, kBackwards = 6;
+    constexpr float kSideways = 12.5f;
+    m_place = [](uint32_t i, KoVector3& pos, KoVector3& dir) {
+        if (i == kOffRoad)
+            pos += KoVector3(0.0f, 1.0f, 0.0f).CrossProduct(dir) * KoFloatInVec(kSideways);
+        if (i == kBackwards)
+            dir = -dir;
+    };
+    const AIRaceRecord run = Race(1, 5489u);
+    EXPECT_TRUE(run.states[kOffRoad].count(STATE_Control_AIOffTrack));
+    EXPECT_TRUE(run.states[kBackwards].count(STATE_Control_AIWrongWay));
+    for (uint32_t i : {kOffRoad, kBackwards}) {
+        SCOPED_TRACE(testing::Message() << "racer " << i);
+        EXPECT_GE(run.lapSteps[i].size(), 2u) << "no lap";
+        EXPECT_EQ(run.backwards[i], 0);
+        EXPECT_LE(run.longestOffCorridor[i], 5 * kStepsPerSecond);
+    }
 }
 
 } // namespace

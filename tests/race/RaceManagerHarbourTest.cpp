@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "RaceManagerHarbour.h"
+#include "camera/TrackCameraManager.h"
 #include "resources/RacerSetup.h"
 
 namespace {
@@ -60,6 +64,21 @@ TEST_F(RaceManagerHarbour, EightRacersTakeTheirGridMarkersTwice)
         EXPECT_EQ(Navigation::s_pNavigation, nullptr);
         EXPECT_EQ(g_pCollisionWorld->GetNumObjects(), 0u) << "every body of the race has left the world";
     }
+}
+
+// The race sets the trackside cameras up with the track and its editor
+// file's cameras, and a full clean-up takes them down again.
+TEST_F(RaceManagerHarbour, TheEditorFilesCameraLivesAsLongAsTheRace)
+{
+    std::ifstream in(std::string(KART_SAMPLE_DISC) + "/Resource/TSOData/harbour_easy.tso", std::ios::binary);
+    const std::vector<char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(file.empty());
+    Describe(kGameType_Race);
+    ASSERT_TRUE(manager->GetEditorFile().SetData(file.data(), static_cast<uint32_t>(file.size())));
+    Place();
+    EXPECT_NE(TrackCameraManager::GetTrackCameraByHash(Hash("NewTrackCam0")), nullptr);
+    manager->CleanupRace(false);
+    EXPECT_EQ(TrackCameraManager::GetTrackCameraByHash(Hash("NewTrackCam0")), nullptr);
 }
 
 // A time trial puts every racer on the first marker (each raised by its

@@ -85,6 +85,10 @@ private:
     bool MaterialLine();
     bool TreeLine();
     bool BranchLine();
+    // The optional "at X Y Z" and "scale X Y Z" of a tree's root or a branch.
+    bool Placement(Branch& b);
+    bool CameraLine();
+    bool GroupLine();
     bool MeshLine();
     bool PrimitiveLine();
     bool VertexLine();
@@ -167,6 +171,10 @@ bool Parser::Line(int number, const std::string& line)
         ok = ClipLine();
     else if (keyword == "key")
         ok = KeyLine();
+    else if (keyword == "camera")
+        ok = CameraLine();
+    else if (keyword == "group")
+        ok = GroupLine();
     else
         return Fail("unknown keyword \"" + keyword + "\"");
     if (m_nonFinite) {
@@ -288,6 +296,8 @@ bool Parser::TreeLine()
         return Fail("tree needs a forest and a name");
     Tree t;
     t.branches.push_back(MakeBranch(name, -1));
+    if (!Placement(t.branches[0]))
+        return false;
     f->trees.push_back(t);
     m_names.branches = {{name, 0}};
     m_names.meshes.clear();
@@ -307,12 +317,55 @@ bool Parser::BranchLine()
     if (m_names.branches.count(name) != 0)
         return Fail("branch \"" + name + "\" twice");
     Branch b = MakeBranch(name, m_names.branches.at(parent));
-    if (m_words >> word) {
-        if (word != "at" || !Number(b.translation[0]) || !Number(b.translation[1]) || !Number(b.translation[2]))
-            return Fail("a branch is placed with at X Y Z");
-    }
+    if (!Placement(b))
+        return false;
     m_names.branches[name] = static_cast<int>(t->branches.size());
     t->branches.push_back(b);
+    return true;
+}
+
+bool Parser::Placement(Branch& b)
+{
+    std::string word;
+    while (m_words >> word) {
+        std::array<float, 3>* target = word == "at" ? &b.translation : (word == "scale" ? &b.scale : nullptr);
+        if (target == nullptr || !Number((*target)[0]) || !Number((*target)[1]) || !Number((*target)[2]))
+            return Fail("a branch is placed with at X Y Z and scale X Y Z");
+    }
+    return true;
+}
+
+bool Parser::CameraLine()
+{
+    Tree* t = CurrentTree();
+    std::string branch, word;
+    if (t == nullptr || !(m_words >> branch) || m_names.branches.count(branch) == 0)
+        return Fail("camera needs a branch of the tree");
+    Camera c;
+    c.branch = m_names.branches.at(branch);
+    if (m_words >> word && (word != "fov" || !Number(c.fov) || c.fov <= 0 || c.fov >= 180))
+        return Fail("a camera's field of view is fov DEGREES, above 0 and below 180");
+    t->cameras.push_back(c);
+    return true;
+}
+
+bool Parser::GroupLine()
+{
+    Forest* f = CurrentForest();
+    Group g;
+    if (f == nullptr || !FinishTree() || !(m_words >> g.name))
+        return Fail("group needs a forest and a name");
+    std::string tree;
+    while (m_words >> tree) {
+        const bool known = std::any_of(f->trees.begin(), f->trees.end(),
+                                       [&](const Tree& t) { return t.branches[0].name == tree; });
+        if (!known)
+            return Fail("no tree \"" + tree + "\"");
+        g.trees.push_back(tree);
+    }
+    if (g.trees.empty())
+        return Fail("group needs its trees");
+    f->groups.push_back(g);
     return true;
 }
 

@@ -134,6 +134,33 @@ TEST(ModelTextTest, NumbersThatAreNotFiniteAreRefusedWithTheirLine)
         << error;
 }
 
+// Cameras, groups and placed roots: what they hold, and their mistakes
+// refused with their line.
+TEST(ModelTextTest, CamerasAndGroupsOfTrees)
+{
+    const std::string head = "forest f\ntree a at 1 2 3 scale 4 5 6\nbranch eye a at 0 1 0\ncamera eye fov 40\ntree b\n";
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText(head + "camera b\ngroup g b a\n", forests, error)) << error;
+    const model::Forest& f = forests[0].second;
+    EXPECT_EQ(f.trees[0].branches[0].translation, (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ(f.trees[0].branches[0].scale, (std::array<float, 3>{4, 5, 6}));
+    ASSERT_EQ(f.trees[0].cameras.size(), 1u);
+    EXPECT_EQ(f.trees[0].cameras[0].branch, 1);
+    EXPECT_EQ(f.trees[0].cameras[0].fov, 40.0f);
+    EXPECT_EQ(f.trees[1].cameras[0].fov, 60.0f);
+    ASSERT_EQ(f.groups.size(), 1u);
+    EXPECT_EQ(f.groups[0].trees, (std::vector<std::string>{"b", "a"}));
+
+    const char* const bad[] = {"camera nose", "camera eye fov 0", "camera eye fov 180", "camera eye lens 3",
+                               "group g", "group g a c", "branch x a scale 1 1", "group"};
+    for (const char* line : bad) {
+        forests.clear();
+        EXPECT_FALSE(model::ParseModelText(head + line + "\n", forests, error)) << line;
+        EXPECT_EQ(error.rfind("line 6: ", 0), 0u) << line << ": " << error;
+    }
+}
+
 // The sample disc's item models, from their text form.
 TEST_F(ForestLibraryTest, TheItemModelsBuildAndLink)
 {

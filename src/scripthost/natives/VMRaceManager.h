@@ -1,0 +1,13 @@
+#pragma once
+
+// The RaceManager natives (group 9) that describe a race, wait for it, read
+// its racers and leave it: the front-end race scripts' side of the race
+// manager. Racer handles name a racer by its address and are honoured only
+// while they name one of the current race's racers or traffic cars.
+void InstallRaceManagerNatives();
+
+// The game renderer set up for the current race: counts the racers that
+// start under a human's control as the local humans and sets the renderer
+// for that many views, or for the camera manager's views when
+// `useCameraViews` (the application's debug functionality).
+void SetupRaceRenderer(bool useCameraViews);

@@ -1,0 +1,226 @@
+// The race manager's natives as the front-end race scripts call them: a
+// race described, read and left, the latent waits, and the mission AI.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../collision/CollisionTestCache.h"
+#include "../FrontEndTest.h"
+#include "camera/BKTCameraManager.h"
+#include "control/Control.h"
+#include "engine/effects/KoPostEffectWii.h"
+#include "engine/state/KoGlobalRenderState.h"
+#include "racer/StartLineTauntController.h"
+#include "foundation/VornHash.h"
+#include "framework/MessageManager.h"
+#include "framework/Settings.h"
+#include "race/RaceManager.h"
+#include "racer/Racer.h"
+#include "GameTimeScope.h"
+#include "resources/GameSetup.h"
+#include "resources/RacerSetup.h"
+#include "resources/TrackSetup.h"
+#include "scripthost/natives/VMRaceManager.h"
+#include "resources/SetupManager.h"
+
+namespace {
+
+const char* const kRaceIdle = "while (true) { wait -1; }\n";
+const char* const kHumanStart = "STATE_Control_StartingGridHuman";
+const char* const kAIStart = "STATE_Control_StartingGridAI";
+
+using VMValue = VrnScriptVM::VMValue;
+
+const char* const kRaceScript =
+    "global kept;\n"
+    "function Describe() {\n"
+    "    var before = RM_GetTrackName();\n"
+    "    RM_SetupRace(0, 0, 3, 0);\n"
+    "    RM_AddCircuit(\"harbour_easy\");\n"
+    "    kept = RM_AddRacer(#\"blaze\", \"STATE_Control_StartingGridHuman\", 0);\n"
+    "    RM_AddRacer(#\"marla\", \"STATE_Control_StartingGridAI\", 1);\n"
+    "    RM_AddCamera(0, kept);\n"
+    "    return [RM_GetNumRacers(), RM_GetNumHumanPlayers(), before, RM_GetTrackName(), RM_GetTrackFamilyName()];\n"
+    "}\n"
+    "function Read() {\n"
+    "    return [RM_IsPlayerHuman(0), RM_IsPlayerHuman(1), RM_IsPlayerHuman(9), RM_GetPlayerName(1),\n"
+    "            RM_GetPlayerName(8)];\n"
+    "}\n"
+    "function Leave() { RM_CleanupRace(); RM_AddCamera(1, kept); return RM_GetNumRacers(); }\n"
+    "function Mission() {\n"
+    "    RM_AddRacer(#\"marla\", \"STATE_Control_StartingGridAI\", 1);\n"
+    "    RM_SetUpAiForMissionMode(#\"blaze\", \"STATE_Control_StartingGridAI\", 2);\n"
+    "    return RM_AiSetForCurrentMission();\n"
+    "}\n"
+    "while (true) { wait -1; }\n";
+
+// Two registered racer set-ups, no track, and the race manager the natives
+// reach; the camera manager's views put back afterwards.
+class RaceManagerNativesTest : public FrontEndTest {
+protected:
+    RaceManagerNativesTest()
+    {
+        EmCollisionCache::CreateCache();
+        EmCollisionCache::Preallocate();
+        m_savedTTY = g_activeTTYOutputTypes;
+        g_activeTTYOutputTypes = 0;
+        MessageManager::Init();
+        for (const char* name : {"blaze", "marla"})
+            std::strcpy(SetupManager::RegisterRacerSetup(name, nullptr)->m_sName, name);
+        TrackSetup* track = SetupManager::RegisterTrackSetup("harbour_easy", nullptr);
+        std::strcpy(track->m_sTrackName, "harbour");
+        std::strcpy(track->m_sTrackFamilyName, "coast");
+        InstallControlCreator();
+        manager = std::make_unique<RaceManager>();
+    }
+    ~RaceManagerNativesTest() override
+    {
+        manager.reset();
+        RacerControlBase::SetCreator(nullptr);
+        BKTCameraManager::ms_pRacers[0] = BKTCameraManager::ms_pInitialRacer[0] = nullptr;
+        BKTCameraManager::ms_uNumPlayers = 0;
+        g_GameSettings.Set(Hash("GameSetup.SetupObjectHash"), 0u);
+        SetupManager::Destroy();
+        MessageManager::Shutdown();
+        g_activeTTYOutputTypes = m_savedTTY;
+    }
+    static VMValue Call(const char* function)
+    {
+        return KoFEScriptManager::CallScriptFunction(Hash("t"), Hash(function), ArrayOf({}));
+    }
+    static std::string Element(const VMValue& array, int i)
+    {
+        return VrnScriptVMArrayTypeHandler::Get(array, i)->AsString();
+    }
+
+    GameTimeScope m_time;
+    std::unique_ptr<RaceManager> manager;
+    uint32_t m_savedTTY = 0;
+};
+
+// A race described from script fills the manager's slots; the racers read
+// by index, out-of-range indices read as no racer; the camera follows the
+// handle's racer. After clean-up the kept handle names no racer and the
+// camera native ignores it.
+TEST_F(RaceManagerNativesTest, AScriptDescribesReadsAndLeavesARace)
+{
+    Load({{"t", kRaceScript}});
+    Start("t");
+    const VMValue counts = Call("Describe");
+    EXPECT_EQ(Element(counts, 0), "2");
+    EXPECT_EQ(Element(counts, 1), "1");
+    EXPECT_EQ(Element(counts, 2), "DummyTrackNameExpert"); // no track yet
+    EXPECT_EQ(Element(counts, 3), "harbour");
+    EXPECT_EQ(Element(counts, 4), "coast");
+    EXPECT_EQ(BKTCameraManager::ms_pRacers[0], manager->GetRacer(0));
+    EXPECT_EQ(BKTCameraManager::ms_uNumPlayers, 1u);
+
+    manager->SetupRace(false); // placed on the grid, as the race states do
+    const VMValue read = Call("Read");
+    const std::vector<std::string> expected = {"1", "0", "0", "marla", "null"};
+    for (int i = 0; i < static_cast<int>(expected.size()); ++i)
+        EXPECT_EQ(Element(read, i), expected[i]) << i;
+
+    EXPECT_EQ(Call("Leave").AsString(), std::string("0")); // clean-up clears the views too
+    EXPECT_EQ(BKTCameraManager::ms_pRacers[1], nullptr);
+    EXPECT_EQ(BKTCameraManager::ms_uNumPlayers, 0u);
+}
+
+// Clean-up waits until the race has gone three presented frames undrawn;
+// waiting for set-up keeps the script waiting while the race is not ready.
+TEST_F(RaceManagerNativesTest, LatentNativesWaitForFramesAndForTheRace)
+{
+    Load({{"t", "global done;\n"
+                "global ready;\n"
+                "done = 0;\n"
+                "RM_PrepareForCleanup();\n"
+                "done = 1;\n"
+                "ready = RM_IsRaceInitialised();\n"
+                "done = 2;\n"
+                "while (true) { wait -1; }\n"}});
+    Start("t");
+    EXPECT_FALSE(manager->IsRenderingEnabled());
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(Global("done"), "0") << frame;
+        ++KoGlobalRenderState::ms_CurrentRenderFrame;
+        Update();
+    }
+    EXPECT_EQ(Global("done"), "1");
+    Update(5);
+    EXPECT_EQ(Global("done"), "1"); // no race set up: still waiting
+}
+
+// A mission's AI type chooses the racer's state and takes it off the pads;
+// "NONE" keeps what the script gave; no game set-up adds no racer.
+TEST_F(RaceManagerNativesTest, MissionAIRacersFollowTheGameSetup)
+{
+    struct Case {
+        const char* setup;  // null: no game set-up named
+        uint32_t aiType;
+        uint32_t racers;    // after the call, one added before it
+        uint32_t controller; // of the mission racer
+        const char* aiSet;
+    };
+    const Case cases[] = {
+        {nullptr, 0, 1, 0, "0"},
+        {"none", Hash("NONE"), 2, 2, "0"},
+        {"avoid", Hash("STATE_Control_Mission_Avoid"), 2, 0xFFFFFFFFu, "1"},
+        {"chase", 0x68B256D4u, 2, 0xFFFFFFFFu, "1"},
+    };
+    Load({{"t", kRaceScript}});
+    Start("t");
+    for (const Case& c : cases) {
+        manager.reset(); // one race manager at a time
+        manager = std::make_unique<RaceManager>();
+        if (c.setup != nullptr) {
+            SetupManager::RegisterGameSetup(c.setup, nullptr)->m_uMissionAITypeHash = c.aiType;
+            g_GameSettings.Set(Hash("GameSetup.SetupObjectHash"), Hash(c.setup));
+        }
+        EXPECT_EQ(Call("Mission").AsString(), std::string(c.aiSet)) << c.aiType;
+        ASSERT_EQ(manager->GetNumActiveRacers(), c.racers) << c.aiType;
+        if (c.racers == 2) {
+            EXPECT_EQ(manager->GetRacer(1)->m_uControllerNumber, c.controller) << c.aiType;
+        }
+    }
+}
+
+// The game renderer follows the racers that start under a human's control
+// (or, with debug functionality, the camera manager's views): post effects
+// only on one screen, reduced shadow maps from three; leaving it restores one
+// local human and single-view rendering. The podium time is counted in logic
+// frames; a race without navigation has no traffic spawn points.
+TEST_F(RaceManagerNativesTest, RendererPodiumAndTrafficRows)
+{
+    Load({{"t", std::string(kRaceIdle) +
+                    "function Rows() {\n"
+                    "    RM_SetDownFromGameRenderer();\n"
+                    "    return [RM_PodiumTimeInFrames(), RM_CountFreeTrafficSpawnPoints()];\n"
+                    "}\n"}});
+    Start("t");
+    for (const char* state : {kHumanStart, kAIStart, kHumanStart, kHumanStart})
+        ASSERT_NE(manager->AddRacer(Hash("blaze"), state, 0), nullptr);
+    const auto renderer = [] {
+        return std::vector<bool>{KoPostEffectWii::ms_bEnabled, KoGlobalRenderState::ms_bPostEffectMultiplayerHackEnabled,
+                                 KoGlobalRenderState::ms_PlatformStates.m_bUseReducesdMaps};
+    };
+    SetupRaceRenderer(false);
+    EXPECT_EQ(RaceManager::ms_uNumLocalHumans, 3u);
+    EXPECT_EQ(renderer(), (std::vector<bool>{false, true, true}));
+    BKTCameraManager::ms_uNumPlayers = 2;
+    SetupRaceRenderer(true);
+    EXPECT_EQ(RaceManager::ms_uNumLocalHumans, 3u);
+    EXPECT_EQ(renderer(), (std::vector<bool>{false, true, false}));
+
+    StartLineTauntController::GetInstance()->fPodiumTimeoutTime = 2.5f;
+    const VMValue rows = Call("Rows");
+    EXPECT_EQ(RaceManager::ms_uNumLocalHumans, 1u);
+    EXPECT_EQ(renderer(), (std::vector<bool>{true, false, false}));
+    EXPECT_FLOAT_EQ(VrnScriptVMArrayTypeHandler::Get(rows, 0)->get<float>(), 2.5f * GameTime::ms_uiLogicRate);
+    EXPECT_EQ(Element(rows, 1), "0");
+    StartLineTauntController::CleanupInstance();
+}
+
+} // namespace
