@@ -54,6 +54,7 @@
 #include "progress/SaveData.h"
 #include "race/BKTHost.h"
 #include "race/RaceManager.h"
+#include "race/RaceState.h"
 #include "racer/RacerGameServices.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
@@ -366,6 +367,8 @@ void KoApplication::Initialise()
              InstallControlCreator();
              RegisterControlStates();
          }},
+        // The race flow's states, from loading to the finish.
+        {"race states", [](KoApplication&) { RegisterRaceStates(); }},
         {"environment map",
          [](KoApplication&) {
              EnvMap::Initalise();

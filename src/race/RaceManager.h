@@ -251,6 +251,7 @@ public:
     static inline bool g_bShowRespot = false;
     static inline bool g_bShowSurfaceSpeeds = false;
     static inline bool g_bAudioDisableCommentary = false;
+    static inline bool g_bAudioDisableMusic = false;
 
     // --- gameplay events ------------------------------------------------------------
     void CreateObjectManager();

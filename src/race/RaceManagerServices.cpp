@@ -2,6 +2,7 @@
 
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
+#include "camera/RacerCamera.h"
 #include "camera/TrackCameraManager.h"
 #include "control/AIProfileManager.h"
 #include "engine/effects/KoRaceHooks.h"

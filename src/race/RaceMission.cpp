@@ -23,6 +23,7 @@ void RaceMission::MissionStartupLogic() {}
 void RaceMission::UpdateMissionLogic() {}
 
 void RaceMission::MissionFinishLogic() {}
+void RaceMission::RequestMissionInstruction(uint32_t, uint32_t, uint32_t, uint32_t, bool) {}
 
 void RaceMission::Destruct() {}
 

@@ -19,6 +19,7 @@ enum ScoreType_t : uint32_t {
     kScoreType_BattleArena = 47,
     kScoreType_TimeGates = 49,
     kScoreType_RaceDistance = 50,
+    kScoreType_BossBattle = 52,
     kScoreType_Tutorial = 53,
 };
 
@@ -78,6 +79,10 @@ public:
     virtual void MissionStartupLogic();
     virtual void UpdateMissionLogic();
     virtual void MissionFinishLogic();
+    // Shows message `message` with `value` on the view of `racerId` for
+    // `frames` steps.
+    virtual void RequestMissionInstruction(uint32_t racerId, uint32_t message, uint32_t frames, uint32_t value,
+                                           bool queue);
     // Frees the mission's data at the end of a race.
     virtual void Destruct();
     // The mission's debug display at a character cell.

@@ -3,10 +3,8 @@
 #include <algorithm>
 
 #include "RaceManagerHarbour.h"
-#include "collision/BKTPhysics.h"
 #include "foundation/bits/NetInPacket.h"
 #include "foundation/bits/NetSizedOutPacket.h"
-#include "framework/GameTime.h"
 #include "online/NetGameLogic.h"
 #include "online/NetRacerServices.h"
 #include "race/RaceHandler.h"
@@ -37,29 +35,6 @@ protected:
         Place();
         RaceHandler::SetInitialRaceState(static_cast<uint8_t>(kRacers));
         manager->ActivateRacers();
-    }
-
-    // One logic step of the racers, in the race's order.
-    void Step()
-    {
-        ++GameTime::ms_uiFrameCount;
-        ++GameTime::ms_uiLogicFrameCount;
-        MessageManager::Update();
-        for (uint32_t id = 0; id < kRacers; ++id)
-            manager->GetRacer(id)->Think();
-        for (uint32_t id = 0; id < kRacers; ++id) {
-            manager->GetRacer(id)->UpdateLogicWhenVisible();
-            manager->GetRacer(id)->UpdateLogicAlways();
-        }
-        for (uint32_t id = 0; id < kRacers; ++id)
-            manager->GetRacer(id)->DoPhysicsUpdate();
-        g_pCollisionWorld->Update();
-        BKTPhysics::SolveConstraints(&g_pCollisionWorld->GetResults());
-        const int32_t volumes[1] = {-1};
-        for (uint32_t id = 0; id < kRacers; ++id)
-            manager->GetRacer(id)->PostPhysicsUpdate(1, volumes);
-        RaceHandler::UpdateRacerInfos();
-        RaceHandler::UpdateCurrentPositions();
     }
 };
 

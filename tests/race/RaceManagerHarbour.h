@@ -11,6 +11,7 @@
 #include "SetupTestTables.h"
 #include "TTYCapture.h"
 #include "TestPaths.h"
+#include "collision/BKTPhysics.h"
 #include "collision/EmCollisionRayCastResult.h"
 #include "collision/EmCollisionWorld.h"
 #include "collision/SurfaceType.h"
@@ -20,10 +21,12 @@
 #include "engine/forest/KoForestLibrary.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
+#include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSClock.h"
 #include "platform/vi/VI.h"
+#include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerGameServices.h"
@@ -42,6 +45,7 @@ class RaceManagerHarbour : public CollisionTest {
 protected:
     static constexpr uint32_t kRacers = 8;
     static constexpr const char* kGridAI = "STATE_Control_StartingGridAI";
+    static constexpr const char* kGridHuman = "STATE_Control_StartingGridHuman";
 
     void SetUp() override
     {
@@ -92,13 +96,17 @@ protected:
     }
 
     // What the front-end scripts say for a three-lap race of eight on the
-    // harbour, Blaze and Marla by turns, then its load.
-    void Describe(uint32_t gameType)
+    // harbour, Blaze and Marla by turns, then its load. The first `humans`
+    // racers are people, racer i on controller i; the rest are the AI.
+    void Describe(uint32_t gameType, uint32_t humans = 0)
     {
         manager->SetupRace(gameType, 0, 3, 0);
         ASSERT_TRUE(manager->AddCircuit("harbour_easy"));
         for (uint32_t i = 0; i < kRacers; ++i)
-            ASSERT_NE(manager->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"), kGridAI, 0xFFFFFFFFu), nullptr) << i;
+            ASSERT_NE(manager->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"), i < humans ? kGridHuman : kGridAI,
+                                        i < humans ? i : 0xFFFFFFFFu),
+                      nullptr)
+                << i;
         SetupManager::TriggerLoadResources();
         for (int i = 0; i < 500 && !SetupManager::UpdateLoadResources(); ++i)
             ResourceManager::s_pResourceManager->Update();
@@ -111,6 +119,28 @@ protected:
         TTYCapture tty(tty::kWii);
         manager->SetupRace(false);
         return tty.Take();
+    }
+    // One logic step of the racers, in the race's order.
+    void Step()
+    {
+        ++GameTime::ms_uiFrameCount;
+        ++GameTime::ms_uiLogicFrameCount;
+        MessageManager::Update();
+        for (uint32_t id = 0; id < kRacers; ++id)
+            manager->GetRacer(id)->Think();
+        for (uint32_t id = 0; id < kRacers; ++id) {
+            manager->GetRacer(id)->UpdateLogicWhenVisible();
+            manager->GetRacer(id)->UpdateLogicAlways();
+        }
+        for (uint32_t id = 0; id < kRacers; ++id)
+            manager->GetRacer(id)->DoPhysicsUpdate();
+        g_pCollisionWorld->Update();
+        BKTPhysics::SolveConstraints(&g_pCollisionWorld->GetResults());
+        const int32_t volumes[1] = {-1};
+        for (uint32_t id = 0; id < kRacers; ++id)
+            manager->GetRacer(id)->PostPhysicsUpdate(1, volumes);
+        RaceHandler::UpdateRacerInfos();
+        RaceHandler::UpdateCurrentPositions();
     }
     std::array<KoVector3, kRacers> StartingPositions() const
     {

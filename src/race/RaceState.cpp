@@ -1,0 +1,61 @@
+#include "race/RaceState.h"
+
+#include "audio/al1/XoAL1_AudioManager.h"
+#include "audio/al1/XoAL1_MixPreset.h"
+#include "audio/game/TempAudio.h"
+#include "audio/interface/XoAudioInterface.h"
+#include "race/PreRaceStates.h"
+#include "race/RacingStates.h"
+#include "vehicle/VehicleInputHooks.h"
+
+namespace {
+
+constexpr uint32_t kSkipSoundEvent = 0x91BEB24Cu;
+
+} // namespace
+
+void RaceState::PostInt(uint32_t sender, uint32_t target, uint32_t message, int32_t value)
+{
+    VrnScriptVM::VMValue v;
+    v = static_cast<int>(value);
+    FEMessagePort::Post(sender, target, message, v);
+}
+
+void RaceState::PostUInt(uint32_t sender, uint32_t target, uint32_t message, uint32_t value)
+{
+    VrnScriptVM::VMValue v;
+    v = static_cast<unsigned int>(value);
+    FEMessagePort::Post(sender, target, message, v);
+}
+
+void RaceState::ApplyMixPreset(uint32_t hash)
+{
+    if (XoAL1_AudioManager* manager = XoAudioInterface::m_AudioManager; manager != nullptr)
+        if (XoAL1_MixPreset* preset = manager->GetMixPreset(hash); preset != nullptr)
+            preset->ApplyMix();
+}
+
+bool RaceState::MasterPressed(int32_t input)
+{
+    VehicleInputHooks& hooks = VehicleInputHooks::Get();
+    hooks.SetMasterCheckedRecently(true);
+    return hooks.IsMasterPressed(input);
+}
+
+void RaceState::PlaySkipSound() { TempAudio_StartEvent(kSkipSoundEvent, 0, true); }
+
+void RegisterRaceStates()
+{
+    RegisterState<State_Loading>(STATE_Loading);
+    RegisterState<State_SetupObjectManager>(STATE_SetupObjectManager);
+    RegisterState<State_SetupRace>(STATE_SetupRace);
+    RegisterState<State_WaitingToStart>(STATE_WaitingToStart);
+    RegisterState<State_WaitingToStartNoIntro>(STATE_WaitingToStartNoIntro);
+    RegisterState<State_TrackIntro>(STATE_TrackIntro);
+    RegisterState<State_MissionInstructions>(STATE_MissionInstructions);
+    RegisterState<State_CharacterIntro>(STATE_CharacterIntro);
+    RegisterState<State_Countdown>(STATE_Countdown);
+    RegisterState<State_Racing>(STATE_Racing);
+    RegisterState<State_WaitingForFinishers>(STATE_WaitingForFinishers);
+    RegisterState<State_RaceOver>(STATE_RaceOver);
+}
