@@ -194,6 +194,15 @@ void Racer::Initialise()
     m_vLocalAcceleration = zero;
     m_vOldLinearVelocity = zero;
     m_vTravelVelocity = zero;
+    // The speeds, the wheel and the pedals carry into the next step: left
+    // from the race before, they would make a race on a reused racer differ
+    // from one on a new racer.
+    m_fSpeed = 0.0f;
+    m_fSpeedMPH = 0.0f;
+    m_fOldSpeed = 0.0f;
+    m_fSteering = 0.0f;
+    m_fAccelerator = 0.0f;
+    m_fBrake = 0.0f;
     m_fSteeringLean = 0.0f;
     m_fSteeringTilt = 0.0f;
     m_fCameraLean = 0.0f;

@@ -79,7 +79,9 @@ protected:
         }
         return run;
     }
-    RunRecord RaceOnce(float seconds)
+    // A race on a new manager, as a new run of the game has, or on the
+    // manager the last race left, as a restart or an online rematch has.
+    RunRecord RaceOnce(float seconds, bool newManager)
     {
         RecordingStates states({STATE_Racing});
         RecordingState::s_actions["update Racing"] = [](StateBase&) {
@@ -87,12 +89,11 @@ protected:
             RaceHandler::UpdateRacerInfos();
             RaceHandler::UpdateCurrentPositions();
         };
-        // A new manager, as a new run of the game has: a manager reused for a
-        // second race does not yet repeat the first exactly (its collision
-        // world keeps its history).
-        manager.reset();
-        manager = std::make_unique<RaceManager>();
-        manager->Initialise();
+        if (newManager) {
+            manager.reset();
+            manager = std::make_unique<RaceManager>();
+            manager->Initialise();
+        }
         GameTime::ms_uiFrameCount = 0;
         GameTime::ms_uiLogicFrameCount = 0;
         Describe(kGameType_Race);
@@ -143,12 +144,14 @@ TEST_F(RaceManagerRun, TenSecondsOnTheGridSettleEveryRacerOnItsMarker)
 }
 
 // Driven racers leave the grid: the race handler counts each one's start
-// across the line as lap 1, ranks the eight, and two runs end alike.
+// across the line as lap 1, ranks the eight, and a second race on the same
+// manager ends as the first did, to the bit (machines racing online in
+// lock-step restart on the manager they have).
 TEST_F(RaceManagerRun, DrivenRacersCrossTheLineAndAreRanked)
 {
     RacerControlBase::SetCreator(PursuitControl::Create);
-    const RunRecord a = RaceOnce(10.0f);
-    const RunRecord b = RaceOnce(10.0f);
+    const RunRecord a = RaceOnce(10.0f, true);
+    const RunRecord b = RaceOnce(10.0f, false);
     EXPECT_TRUE(a.initialisedThroughout);
     for (uint32_t id = 0; id < kRacers; ++id) {
         EXPECT_GT(a.travelled[id], 40.0f) << id << " drove off";
