@@ -10,6 +10,7 @@
 #include "../collision/CollisionTestCache.h"
 #include "../framework/GameTimeScope.h"
 #include "SetupTestTables.h"
+#include "../racer/SampleDiscStart.h"
 #include "TestPaths.h"
 #include "collision/BKTPhysics.h"
 #include "collision/EmCollisionWorld.h"
@@ -120,27 +121,10 @@ protected:
     {
         m_savedTTY = g_activeTTYOutputTypes;
         g_activeTTYOutputTypes = 0;
-        ASSERT_EQ(host_dvd::SetRoot(KART_SAMPLE_DISC), host_dvd::RootStatus::Ok);
-        host_clock::SetMode(host_clock::Mode::Virtual);
-        VIInit();
-        DVDInit();
-        InstallSetupManagerNatives();
-        RegisterGameChunkHandlers(g_kviff_loader);
-        RegisterTrackChunkHandlers(g_kviff_loader);
-        SetForestHooks(KoForestHooks());
-        ResetSurfaceTypes();
-        ResourceManager::Create();
-        ResourceManager& rm = *ResourceManager::s_pResourceManager;
         SetupManager::StartupHooks hooks;
         hooks.aiProfilesLoaded = [](ExcelData& table) { AIProfileManager::Init(table); };
-        SetupManager::SetStartupHooks(hooks);
-        const bool loaded = RunSetupStartupLoad();
-        SetupManager::SetStartupHooks({});
-        ASSERT_TRUE(loaded);
-        StartLoadSurfaceDefinitions();
-        while (!WaitLoadSurfaceDefinitions())
-            rm.Update();
-        ASSERT_TRUE(ParseSurfaceDefintions());
+        ASSERT_NO_FATAL_FAILURE(StartOnSampleDisc(hooks));
+        ResourceManager& rm = *ResourceManager::s_pResourceManager;
         for (const char* file : kFiles) {
             rm.LoadViffResource(file);
             ASSERT_NE(rm.GetResource(file, 0), nullptr) << file;

@@ -9,6 +9,7 @@
 #include "../framework/GameTimeScope.h"
 #include "ControlFixture.h"
 #include "SetupTestTables.h"
+#include "../racer/SampleDiscStart.h"
 #include "TestPaths.h"
 #include "collision/EmCollisionWorld.h"
 #include "foundation/DebugTTY.h"
@@ -41,20 +42,9 @@ protected:
     {
         m_savedTTY = g_activeTTYOutputTypes;
         g_activeTTYOutputTypes = 0;
-        ASSERT_EQ(host_dvd::SetRoot(KART_SAMPLE_DISC), host_dvd::RootStatus::Ok);
-        host_clock::SetMode(host_clock::Mode::Virtual);
-        VIInit();
-        DVDInit();
-        InstallSetupManagerNatives();
-        RegisterGameChunkHandlers(g_kviff_loader);
-        RegisterTrackChunkHandlers(g_kviff_loader);
-        ResourceManager::Create();
         SetupManager::StartupHooks hooks;
         hooks.aiProfilesLoaded = [](ExcelData& table) { AIProfileManager::Init(table); };
-        SetupManager::SetStartupHooks(hooks);
-        const bool loaded = RunSetupStartupLoad();
-        SetupManager::SetStartupHooks({});
-        ASSERT_TRUE(loaded);
+        ASSERT_NO_FATAL_FAILURE(StartOnSampleDisc(hooks));
         ResourceManager::s_pResourceManager->LoadViffResource(kTrack);
         ASSERT_NE(ResourceManager::s_pResourceManager->GetResource(kTrack, 0), nullptr);
         m_nav = g_navigationDataManager.Find("track.NavData");
@@ -69,6 +59,8 @@ protected:
             ResourceManager::s_pResourceManager->UnloadResource(kTrack);
         SetupManager::Destroy();
         ResourceManager::Destroy();
+        ResetSurfaceTypes();
+        SetForestHooks({});
         VISetPostRetraceCallback(nullptr);
         g_activeTTYOutputTypes = m_savedTTY;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../collision/CollisionTestCache.h"
+#include "../racer/SampleDiscStart.h"
 #include "GameTimeScope.h"
 #include "SetupTestTables.h"
 #include "TTYCapture.h"
@@ -51,26 +52,9 @@ protected:
     {
         m_savedTTY = g_activeTTYOutputTypes;
         g_activeTTYOutputTypes = 0;
-        ASSERT_EQ(host_dvd::SetRoot(KART_SAMPLE_DISC), host_dvd::RootStatus::Ok);
-        host_clock::SetMode(host_clock::Mode::Virtual);
-        VIInit();
-        DVDInit();
-        InstallSetupManagerNatives();
-        RegisterGameChunkHandlers(g_kviff_loader);
-        RegisterTrackChunkHandlers(g_kviff_loader);
-        SetForestHooks(KoForestHooks());
-        ResetSurfaceTypes();
-        ResourceManager::Create();
         SetupManager::StartupHooks hooks;
         hooks.aiProfilesLoaded = [](ExcelData& table) { AIProfileManager::Init(table); };
-        SetupManager::SetStartupHooks(hooks);
-        const bool loaded = RunSetupStartupLoad();
-        SetupManager::SetStartupHooks({});
-        ASSERT_TRUE(loaded);
-        StartLoadSurfaceDefinitions();
-        while (!WaitLoadSurfaceDefinitions())
-            ResourceManager::s_pResourceManager->Update();
-        ASSERT_TRUE(ParseSurfaceDefintions());
+        ASSERT_NO_FATAL_FAILURE(StartOnSampleDisc(hooks));
         MessageManager::Init();
         InstallRacerGameServices();
         InstallControlCreator();

@@ -10,6 +10,7 @@
 #include "../framework/GameTimeScope.h"
 #include "PursuitControl.h"
 #include "SetupTestTables.h"
+#include "SampleDiscStart.h"
 #include "TestPaths.h"
 #include "collision/BKTPhysics.h"
 #include "collision/EmCollisionWorld.h"
@@ -141,22 +142,8 @@ protected:
     {
         m_savedTTY = g_activeTTYOutputTypes;
         g_activeTTYOutputTypes = 0;
-        host_dvd::SetRoot(KART_SAMPLE_DISC);
-        host_clock::SetMode(host_clock::Mode::Virtual);
-        VIInit();
-        DVDInit();
-        InstallSetupManagerNatives();
-        RegisterGameChunkHandlers(g_kviff_loader);
-        RegisterTrackChunkHandlers(g_kviff_loader);
-        SetForestHooks(KoForestHooks());
-        ResetSurfaceTypes();
-        ResourceManager::Create();
+        ASSERT_NO_FATAL_FAILURE(StartOnSampleDisc());
         ResourceManager& rm = *ResourceManager::s_pResourceManager;
-        ASSERT_TRUE(RunSetupStartupLoad());
-        StartLoadSurfaceDefinitions();
-        while (!WaitLoadSurfaceDefinitions())
-            rm.Update();
-        ASSERT_TRUE(ParseSurfaceDefintions());
         for (const char* file : kFiles) {
             rm.LoadViffResource(file);
             ASSERT_NE(rm.GetResource(file, 0), nullptr) << file;
