@@ -15,6 +15,7 @@
 #include "app/input/VrnInputManager.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "app/movie/BKTMoviePlayer.h"
+#include "app/save/SaveGameFileSystem.h"
 #include "app/save/VMMemCard.h"
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al1/XoAL1_Group.h"
@@ -55,6 +56,7 @@
 #include "race/BKTHost.h"
 #include "race/RaceManager.h"
 #include "race/RaceState.h"
+#include "race/ResultsStates.h"
 #include "racer/RacerGameServices.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
@@ -367,8 +369,13 @@ void KoApplication::Initialise()
              InstallControlCreator();
              RegisterControlStates();
          }},
-        // The race flow's states, from loading to the finish.
-        {"race states", [](KoApplication&) { RegisterRaceStates(); }},
+        // The race flow's states, from loading to the retry menu; the
+        // auto-save waits while the save system writes.
+        {"race states",
+         [](KoApplication&) {
+             RegisterRaceStates();
+             State_AutoSave::ms_pfnSaveSystemBusy = [] { return g_KoMemCard.IsBusy(); };
+         }},
         {"environment map",
          [](KoApplication&) {
              EnvMap::Initalise();

@@ -35,8 +35,6 @@ namespace {
 constexpr uint32_t kPreRaceMixPreset = 0x598E9EE2u;
 constexpr uint32_t kFrontEndMixGroup = 0x8BB87623u;
 constexpr uint32_t kRaceMixGroup = 0x4AFBBB6Eu;
-constexpr int32_t kEVI_ButtonBottom = 31;
-constexpr int32_t kEVI_ButtonAccept = 35;
 // The intro sweep: start and target angles of the two directions.
 constexpr float kSweepStart[2] = {1.0f, 2.0f};
 constexpr float kSweepTarget[2] = {2.14f, -2.14f};
@@ -48,8 +46,6 @@ constexpr uint32_t kOneStep = 1;
 constexpr MsgID kCountdownMsg[4] = {MSG_RACE_COUNTDOWN_GO, MSG_RACE_COUNTDOWN_1, MSG_RACE_COUNTDOWN_2,
                                     MSG_RACE_COUNTDOWN_3};
 constexpr uint32_t kCountdownEvent[4] = {0xD99071D6u, 0x9BB57895u, 0x2723A3B7u, 0xE4EBF3A7u};
-
-RaceManager& Manager() { return *RaceManager::s_pInstance; }
 
 void SendToRacers(MsgID message) { MessageManager::Send(message, nullptr, nullptr, kRacerGroups, kOneStep); }
 

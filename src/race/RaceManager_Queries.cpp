@@ -11,6 +11,7 @@
 #include "race/RaceItemServices.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
 #include "track/NavData.h"
 #include "track/NavRacingLineTracker.h"
 

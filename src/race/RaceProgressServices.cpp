@@ -19,3 +19,7 @@ void RaceProgressServices::Set(RaceProgressServices* services) { g_pProgressServ
 uint32_t RaceProgressServices::GetBestLapTime(uint32_t) const { return kNoRaceTime; }
 
 void RaceProgressServices::NotifyLapComplete(Racer*) {}
+
+uint32_t RaceProgressServices::UpdateMilesTracker(uint32_t, uint32_t, int32_t) { return 0; }
+
+void RaceProgressServices::UpdateRaceEndAchievements() {}

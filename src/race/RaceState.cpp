@@ -4,8 +4,14 @@
 #include "audio/al1/XoAL1_MixPreset.h"
 #include "audio/game/TempAudio.h"
 #include "audio/interface/XoAudioInterface.h"
+#include "race/ExitStates.h"
+#include "race/PodiumStates.h"
 #include "race/PreRaceStates.h"
+#include "race/RaceHandler.h"
+#include "race/RaceManager.h"
 #include "race/RacingStates.h"
+#include "race/ResultsStates.h"
+#include "resources/SetupManager.h"
 #include "vehicle/VehicleInputHooks.h"
 
 namespace {
@@ -13,6 +19,8 @@ namespace {
 constexpr uint32_t kSkipSoundEvent = 0x91BEB24Cu;
 
 } // namespace
+
+RaceManager& Manager() { return *RaceManager::s_pInstance; }
 
 void RaceState::PostInt(uint32_t sender, uint32_t target, uint32_t message, int32_t value)
 {
@@ -46,6 +54,9 @@ void RaceState::PlaySkipSound() { TempAudio_StartEvent(kSkipSoundEvent, 0, true)
 
 void RegisterRaceStates()
 {
+    // A load of the race's resources runs in the race's loading state.
+    SetupManager::ms_pfnEnterRaceLoading = [] { RaceHandler::SetTo(STATE_Loading); };
+    RegisterState<State_Idle>(STATE_Idle);
     RegisterState<State_Loading>(STATE_Loading);
     RegisterState<State_SetupObjectManager>(STATE_SetupObjectManager);
     RegisterState<State_SetupRace>(STATE_SetupRace);
@@ -58,4 +69,14 @@ void RegisterRaceStates()
     RegisterState<State_Racing>(STATE_Racing);
     RegisterState<State_WaitingForFinishers>(STATE_WaitingForFinishers);
     RegisterState<State_RaceOver>(STATE_RaceOver);
+    RegisterState<State_Results>(STATE_Results);
+    RegisterState<State_Race_Results>(STATE_Race_Results);
+    RegisterState<State_VexaMiles>(STATE_VexaMiles);
+    RegisterState<State_AutoSave>(STATE_AutoSave);
+    RegisterState<State_Podium>(STATE_Podium);
+    RegisterState<State_GrandPrixPodium>(STATE_GrandPrixPodium);
+    RegisterState<State_MissionModeComplete>(STATE_MissionModeComplete);
+    RegisterState<State_RetryExit>(STATE_RetryExit);
+    RegisterState<State_RestartRace>(STATE_RestartRace);
+    RegisterState<State_RestartRaceWithReload>(STATE_RestartRaceWithReload);
 }

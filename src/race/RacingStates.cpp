@@ -18,8 +18,6 @@ bool g_bFinalMissionWon = false;
 
 namespace {
 
-RaceManager& Manager() { return *RaceManager::s_pInstance; }
-
 bool IsViewer()
 {
     const uint32_t type = RaceHandler::GetGameType();

@@ -108,9 +108,10 @@ BaseSetup* SetupManager::AddSetupLoadRequest(uint32_t classMask, uint32_t nameHa
     return setup;
 }
 
-// The race flow switches to its loading state here once it lands.
 void SetupManager::TriggerLoadResources()
 {
+    if (ms_pfnEnterRaceLoading != nullptr)
+        ms_pfnEnterRaceLoading();
     DebugTTYPrint(tty::kGame, "SetupManager::TriggerLoadResources...\n");
     g_eLoadState = kLoadState_InitTrack;
     bLoadingScriptBusy = true;

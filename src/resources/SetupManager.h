@@ -102,8 +102,12 @@ public:
 
     // --- per race ---------------------------------------------------------
 
-    // Starts the phased load of the requested objects' resources.
+    // Starts the phased load of the requested objects' resources, and the
+    // race flow's loading state through the hook below.
     static void TriggerLoadResources();
+    // Set by the race flow at start-up: enters its loading state, whose
+    // steps run the load.
+    static inline void (*ms_pfnEnterRaceLoading)() = nullptr;
     // One phase per call; true once the load is complete.
     static bool UpdateLoadResources();
     static bool IsResourceLoadingFinished() { return g_eLoadState == kLoadState_Complete; }

@@ -325,7 +325,11 @@ constexpr NativeBinding kRaceManagerNatives[] = {
 
 } // namespace VM
 
-void InstallRaceManagerNatives() { InstallNativeFunctions(VM::kRaceManagerNatives); }
+void InstallRaceManagerNatives()
+{
+    InstallNativeFunctions(VM::kRaceManagerNatives);
+    InstallRaceResultsNatives();
+}
 
 void SetupRaceRenderer(bool useCameraViews)
 {

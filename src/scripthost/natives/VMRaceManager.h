@@ -5,6 +5,10 @@
 // manager. Racer handles name a racer by its address and are honoured only
 // while they name one of the current race's racers or traffic cars.
 void InstallRaceManagerNatives();
+// Its rows that read the race's player information and results and leave
+// the race (VMRaceManager_Results.cpp); InstallRaceManagerNatives installs
+// them.
+void InstallRaceResultsNatives();
 
 // The game renderer set up for the current race: counts the racers that
 // start under a human's control as the local humans and sets the renderer

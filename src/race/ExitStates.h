@@ -1,0 +1,28 @@
+#pragma once
+
+#include "race/RaceState.h"
+
+// Where the race flow rests between races; it does nothing.
+class State_Idle : public RaceState {};
+
+// The retry-or-quit menu over the scenic fly-by. The scripts' choice moves
+// the flow on: a retry restarts the race, a quit leaves it.
+class State_RetryExit : public RaceState {
+public:
+    void OnEnter() override;
+    void OnExit() override;
+};
+
+// Puts the race back on its grid, keeping the grid order, and carries on
+// from the row after this one (past the track intro).
+class State_RestartRace : public RaceState {
+public:
+    void OnEnter() override;
+    void OnUpdate() override;
+};
+
+// No table row leads here; it passes straight on.
+class State_RestartRaceWithReload : public RaceState {
+public:
+    void OnUpdate() override;
+};

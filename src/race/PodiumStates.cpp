@@ -1,0 +1,121 @@
+#include "race/PodiumStates.h"
+
+#include "camera/BKTCameraManager.h"
+#include "camera/KoCameraManager.h"
+#include "camera/RacerCamera.h"
+#include "camera/TrackCamera.h"
+#include "engine/tree/KoRenderTree.h"
+#include "race/RaceHandler.h"
+#include "race/RaceManager.h"
+#include "race/ResultsStates.h"
+#include "racer/Racer.h"
+#include "racer/StartLineTauntController.h"
+#include "resources/RacerSetup.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
+
+namespace {
+
+constexpr float kCrowdFadeInSeconds = 1.0f;
+constexpr float kCrowdFadeOutSeconds = 2.0f;
+
+// View 0 back on its racer's chase camera.
+void RestoreRacerCamera() { KoCameraManager::SetCamera(BKTCameraManager::ms_pRacerCameras[0], 0); }
+
+void SetUInt(VrnScriptVM::VMValue& array, uint32_t index, uint32_t value)
+{
+    VrnScriptVM::VMValue element;
+    element = static_cast<unsigned int>(value);
+    VrnScriptVMArrayTypeHandler::Set(array, index, element);
+}
+
+} // namespace
+
+// --- State_Podium -------------------------------------------------------------------
+
+State_Podium::State_Podium() = default;
+State_Podium::~State_Podium() = default;
+
+void State_Podium::OnEnter()
+{
+    Manager().RsetRacersForRaceEnd();
+    // A trackside camera on the focus racer (no mission names one yet),
+    // brought up to date once; the chase camera stays in front of it.
+    m_pTrackCamera = std::make_unique<TrackCamera>();
+    m_pTrackCamera->Update(static_cast<unsigned int>(-1));
+    KoCameraManager::SetCamera(m_pTrackCamera.get(), 0);
+    RestoreRacerCamera();
+    StartLineTauntController* taunt = StartLineTauntController::GetInstance();
+    taunt->InitPodium();
+    taunt->bInPodium = true;
+    FEMessagePort::Post(Hash("State_Race_Results"), Hash("results"), Hash("START_PODIUM"));
+    if (RaceHandler::GetGameType() != kGameType_TimeTrial)
+        Manager().StartCrowdNoise(true, kCrowdFadeInSeconds);
+    Manager().RemoveTraffic();
+    m_bPodiumBusy = true;
+    KoLodBranch::s_bForceHiLod = true;
+}
+
+void State_Podium::OnUpdate()
+{
+    if (RaceHandler::GetGameType() == kGameType_TimeTrial) {
+        RaceHandler::GotoNext();
+        return;
+    }
+    // Only a podium sequence that is playing keeps the state busy.
+    StartLineTauntController* taunt = StartLineTauntController::GetInstance();
+    m_bPodiumBusy = taunt->bInPodium && taunt->UpdatePodium();
+    if (m_bPodiumBusy)
+        return;
+    // The table's seconds count only from the end of the sequence.
+    if (RaceHandler::UpdateEventTimer() || MasterPressed(kEVI_ButtonBottom))
+        RaceHandler::GotoNext();
+}
+
+void State_Podium::OnExit()
+{
+    KoLodBranch::s_bForceHiLod = false;
+    Manager().EndCrowdNoise(true, kCrowdFadeOutSeconds);
+    StartLineTauntController::GetInstance()->bInPodium = false;
+    RestoreRacerCamera();
+    m_pTrackCamera.reset();
+}
+
+// --- State_GrandPrixPodium -------------------------------------------------------
+
+void State_GrandPrixPodium::OnEnter()
+{
+    Manager().RsetRacersForRaceEnd();
+    // Outside a tournament: no human position, no cup, and each racer's id
+    // and set-up name; a place without a racer holds zeros.
+    const uint32_t racers = RaceHandler::GetNumRacers();
+    VrnScriptVM::VMValue places;
+    if (VrnScriptVMArrayTypeHandler::CreateArray(&places, 2 + 2 * racers)) {
+        SetUInt(places, 0, 0);
+        SetUInt(places, 1, 0);
+        for (uint32_t i = 0; i < racers; ++i) {
+            const Racer* racer = Manager().GetRacer(i);
+            const RacerSetup* setup = racer != nullptr ? racer->GetRacerSetup() : nullptr;
+            SetUInt(places, 2 + 2 * i, racer != nullptr ? racer->m_uRacerID : 0);
+            SetUInt(places, 3 + 2 * i, setup != nullptr ? setup->m_uUniqueObjectNameHash : 0);
+        }
+        FEMessagePort::Post(Hash("State_GrandPrixPodium"), Hash("game"), Hash("START_GP_PODIUM"), places);
+    }
+    Manager().RemoveTraffic();
+    KoLodBranch::s_bForceHiLod = true;
+}
+
+void State_GrandPrixPodium::OnExit() { KoLodBranch::s_bForceHiLod = false; }
+
+// --- State_MissionModeComplete ------------------------------------------------------
+
+void State_MissionModeComplete::OnEnter()
+{
+    SetResultsExitState(false);
+    FEMessagePort::Post(Hash("State_Race_Results"), Hash("results"), Hash("MISSION_MODE_COMPLETE"));
+}
+
+void State_MissionModeComplete::OnUpdate()
+{
+    if (ResultsExitRequested())
+        RaceHandler::GotoNext();
+}

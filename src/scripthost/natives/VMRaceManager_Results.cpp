@@ -1,0 +1,352 @@
+// The RaceManager natives that read the race for its screens (the player
+// information of the HUD, the results records) and the one that leaves a
+// race, with the time formatters they share.
+#include "scripthost/natives/VMRaceManager.h"
+
+#include <cstdio>
+
+#include "audio/interface/XoAudioInterface.h"
+#include "foundation/VornHash.h"
+#include "framework/GameTime.h"
+#include "framework/MessageManager.h"
+#include "framework/Settings.h"
+#include "race/RaceHandler.h"
+#include "race/RaceManager.h"
+#include "race/RaceMission.h"
+#include "race/RaceProgressServices.h"
+#include "race/RacerInfo.h"
+#include "racer/Racer.h"
+#include "resources/RacerSetup.h"
+#include "resources/TrackSetup.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
+#include "scripthost/core/NativeArgs.h"
+#include "scripthost/core/NativeFunctionTable.h"
+#include "track/Circuit.h"
+#include "track/NavData.h"
+#include "vehicle/VehicleInputHooks.h"
+
+namespace VM {
+
+namespace {
+
+constexpr uint32_t kLapTimeUnit = 4096; // lap times count 1/4096 logic frames
+constexpr uint32_t kResultsRecordSize = 18;
+constexpr uint32_t kLapDigits = 7;
+constexpr uint32_t kVideoCaptureLaps = 3;
+constexpr uint32_t kVideoCaptureLap = 2;
+constexpr float kKilometresPerMile = 1.60934f;
+constexpr uint32_t kControllers = 4;
+constexpr uint32_t kFadeOutGroups = 0x4;
+constexpr uint32_t kFadeOutDelaySteps = 1;
+
+// The last digit of running times, shared by every array that shows one.
+uint32_t s_digitCounter = 0;
+
+// A time as minutes, seconds and milliseconds; an hour or more shows as
+// the largest time the texts hold.
+struct SplitTime {
+    uint32_t minutes;
+    uint32_t seconds;
+    uint32_t milliseconds;
+    bool hourOrMore;
+};
+
+SplitTime Split(uint32_t seconds, uint32_t milliseconds)
+{
+    const uint32_t minutes = seconds / 60;
+    if (minutes / 60 != 0)
+        return {59, 59, 999, true};
+    return {minutes % 60, seconds % 60, milliseconds, false};
+}
+
+uint32_t LogicRate() { return GameTime::ms_uiLogicRate != 0 ? GameTime::ms_uiLogicRate : 1; }
+
+SplitTime SplitRaceTime(uint32_t frames)
+{
+    const uint32_t rate = LogicRate();
+    const uint32_t seconds = frames / rate;
+    return Split(seconds, (frames - seconds * rate) * 1000 / rate);
+}
+
+SplitTime SplitLapTime(uint32_t time)
+{
+    const uint64_t perSecond = static_cast<uint64_t>(LogicRate()) * kLapTimeUnit;
+    const uint64_t seconds = time / perSecond;
+    const uint64_t rest = time - seconds * perSecond;
+    return Split(static_cast<uint32_t>(seconds), static_cast<uint32_t>(rest * 1000 / LogicRate() / kLapTimeUnit));
+}
+
+VrnScriptVM::VMValue Text(const SplitTime& t)
+{
+    VrnScriptVM::VMValue value;
+    value = VrnScriptVM::CreateRefStringf("%02u'%02u'%03u", t.minutes, t.seconds, t.milliseconds);
+    return value;
+}
+
+template <typename T>
+void SetElement(VrnScriptVM::VMValue& array, uint32_t index, T value)
+{
+    VrnScriptVM::VMValue element;
+    element = value;
+    VrnScriptVMArrayTypeHandler::Set(array, index, element);
+}
+
+VrnScriptVM::VMValue TimeToString(uint32_t frames) { return Text(SplitRaceTime(frames)); }
+
+VrnScriptVM::VMValue LapTimeToString(uint32_t time)
+{
+    if (time == kNoRaceTime) {
+        VrnScriptVM::VMValue value;
+        value = VrnScriptVM::CreateRefString("--'--'---");
+        return value;
+    }
+    return Text(SplitLapTime(time));
+}
+
+VrnScriptVM::VMValue LapTimeToArray(uint32_t time, bool jitter)
+{
+    SplitTime t = SplitLapTime(time);
+    // A running time's last digit comes from the counter, which stands
+    // still while the game is paused.
+    if (jitter && time != 0 && !t.hourOrMore) {
+        t.milliseconds = t.milliseconds / 10 * 10 + s_digitCounter;
+        if (!GameTime::IsPaused())
+            s_digitCounter = (s_digitCounter + 3) % 10;
+    }
+    char digits[kLapDigits + 1];
+    std::snprintf(digits, sizeof digits, "%02u%02u%03u", t.minutes, t.seconds, t.milliseconds);
+    VrnScriptVM::VMValue array;
+    if (!VrnScriptVMArrayTypeHandler::CreateArray(&array, kLapDigits + 1))
+        return array;
+    for (uint32_t i = 0; i < kLapDigits; ++i)
+        SetElement(array, i, static_cast<int>(digits[i]));
+    return array;
+}
+
+const char* SetupText(const RacerSetup* setup, const char (RacerSetup::*field)[RacerSetup::kFileLength])
+{
+    return setup != nullptr ? static_cast<const char*>(setup->*field) : "";
+}
+
+bool ScoresByMission()
+{
+    const RaceMission& mission = RaceHandler::GetRaceMission();
+    for (uint32_t rule : {kScoreType_Grab, kScoreType_CaptureTheFlag, kScoreType_KingOfTheHill, kScoreType_BattleArena})
+        if (mission.bIsRuleInstalled(rule))
+            return true;
+    return false;
+}
+
+// The record the results screens show of racer `id`, with `move` as its
+// move value.
+VrnScriptVM::VMValue ResultsRecord(const Racer& racer, uint32_t id, int32_t move)
+{
+    VrnScriptVM::VMValue record;
+    if (!VrnScriptVMArrayTypeHandler::CreateArray(&record, kResultsRecordSize))
+        return record;
+    const RacerSetup* setup = racer.GetRacerSetup();
+    const RacerInfo* info = RaceHandler::GetRacerInfo(id);
+    const uint32_t display = racer.m_PlayerIDForDisplay;
+    int32_t multiplayerScore = 0;
+    if (display < 4 && g_GameSettings.Exists(Hash("multiplayer_scores")))
+        multiplayerScore = g_GameSettings.GetArrayElement(Hash("multiplayer_scores"), static_cast<int32_t>(display)).get<int32_t>();
+    const uint32_t missionScore = info != nullptr ? static_cast<uint32_t>(info->m_fMissionScore) : 0u;
+
+    SetElement(record, 0, static_cast<unsigned int>(info != nullptr ? info->m_uCurrentPosition : 0));
+    VrnScriptVM::VMValue name;
+    name = VrnScriptVM::CreateRefString(setup != nullptr ? static_cast<const char*>(setup->m_sDisplayName) : "");
+    VrnScriptVMArrayTypeHandler::Set(record, 1, name);
+    uint32_t index = 2;
+    for (auto field : {&RacerSetup::m_sResultsPortrait, &RacerSetup::m_sLargeResultsPortrait,
+                       &RacerSetup::m_sIngameTextureFile, &RacerSetup::m_sIngameTextureObject}) {
+        VrnScriptVM::VMValue text;
+        text = VrnScriptVM::CreateRefString(SetupText(setup, field));
+        VrnScriptVMArrayTypeHandler::Set(record, index++, text);
+    }
+    SetElement(record, 6, static_cast<int>(id));
+    SetElement(record, 7, static_cast<int>(display));
+    VrnScriptVMArrayTypeHandler::Set(record, 8, LapTimeToString(info != nullptr ? info->m_uTotalTimeForCompletedLaps : 0));
+    VrnScriptVMArrayTypeHandler::Set(record, 9, LapTimeToString(info != nullptr ? info->m_uBestLap : 0));
+    SetElement(record, 10, info != nullptr && info->m_uBestLap != 0 ? 1 : 0);
+    SetElement(record, 11, static_cast<unsigned int>(info != nullptr ? 6 - info->m_uMissionRank : 0));
+    SetElement(record, 12, static_cast<unsigned int>(missionScore));
+    SetElement(record, 13, static_cast<unsigned int>(setup != nullptr ? setup->m_uUniqueObjectNameHash : 0));
+    SetElement(record, 14, static_cast<int>(multiplayerScore));
+    SetElement(record, 15, static_cast<int>(move));
+    const uint32_t points = info == nullptr ? 0u : ScoresByMission() ? missionScore : RaceHandler::GetFinalPositionPoints(id);
+    SetElement(record, 16, static_cast<unsigned int>(points));
+    SetElement(record, 17, static_cast<int>(RaceHandler::GetReasonForFinishing(id)));
+    return record;
+}
+
+// The racer's race distance over the whole race, 0 to 1.
+float RaceProgress(const RacerInfo& info)
+{
+    const Circuit* circuit = RaceManager::s_pInstance->GetCircuit();
+    const Viff::NavData::Navigation* nav = circuit != nullptr ? circuit->GetNavigation() : nullptr;
+    if (nav == nullptr)
+        return 0.0f;
+    const float length = static_cast<float>(RaceHandler::GetNumLaps()) * nav->m_fTotalTrackDist;
+    const float progress = length > 0.0f ? info.GetCurrentTrackDistance() / length : 0.0f;
+    return progress < 0.0f ? 0.0f : (progress > 1.0f ? 1.0f : progress);
+}
+
+// The better of the racer's best lap and the profile's record on this track.
+uint32_t BestLap(const RacerInfo& info)
+{
+    const Circuit* circuit = RaceManager::s_pInstance->GetCircuit();
+    const TrackSetup* track = circuit != nullptr ? circuit->GetTrackSetup() : nullptr;
+    const uint32_t saved = RaceProgressServices::Get().GetBestLapTime(track != nullptr ? track->m_uUniqueObjectNameHash : 0);
+    const uint32_t own = info.m_uBestLap;
+    if (own != 0 && own < saved)
+        return own;
+    if (saved != 0 && saved != kNoRaceTime)
+        return saved;
+    return own;
+}
+
+void RM_GetPlayerInfo(ScriptVM*, Args* args)
+{
+    RaceManager* manager = RaceManager::s_pInstance;
+    if (manager == nullptr || manager->GetNumActiveRacers() == 0)
+        return;
+    const uint32_t id = Arg<uint32_t>(args, 0);
+    const uint32_t kind = Arg<uint32_t>(args, 1);
+    if (kind == 1)
+        args->result = static_cast<unsigned int>(manager->GetNumActiveRacers());
+    const Racer* racer = manager->GetRacer(id);
+    const RacerInfo* info = RaceHandler::GetRacerInfo(id);
+    if (racer == nullptr || info == nullptr)
+        return;
+    const bool capture = manager->IsVideoCaptureMode();
+    switch (kind) {
+    case 0:
+        args->result = static_cast<int>(capture ? kVideoCaptureLaps : RaceHandler::GetNumLaps());
+        break;
+    case 1:
+        args->result = static_cast<int>(RaceHandler::GetNumRacers());
+        break;
+    case 2:
+        args->result = LapTimeToArray(info->GetLapTime(info->m_uCurrentLap), false);
+        break;
+    case 3:
+        if (capture)
+            args->result = static_cast<int>(kVideoCaptureLap);
+        else
+            args->result = static_cast<unsigned int>(info->GetCurrentLap_ForDisplay());
+        break;
+    case 4:
+        args->result = static_cast<unsigned int>(info->m_uCurrentPosition);
+        break;
+    case 5:
+    case 24:
+        args->result = LapTimeToArray(BestLap(*info), false);
+        break;
+    case 6:
+        args->result = static_cast<unsigned int>(racer->m_uCreditCount);
+        break;
+    case 7:
+        args->result = TimeToString(RaceHandler::GetRaceTime());
+        break;
+    case 8:
+        args->result = static_cast<int>(racer->m_fSpeedMPH.v * kKilometresPerMile);
+        break;
+    case 9:
+        args->result = static_cast<int>(racer->m_fSpeedMPH.v);
+        break;
+    case 11:
+        args->result = racer->IsRevengeAvailableToTrigger() ? 1 : 0;
+        break;
+    case 12: {
+        const eRevengeMode_t mode = racer->GetRevengeMode();
+        args->result = mode == kRevengeCutscene || mode == kRevengePlaying || mode == kRevengeEnding ? 1 : 0;
+        break;
+    }
+    case 13:
+        args->result = RaceProgress(*info);
+        break;
+    case 16:
+        args->result = static_cast<unsigned int>(manager->GetNumActiveRacers() - RaceHandler::GetNumEliminated());
+        break;
+    case 17:
+        args->result = info->m_fMissionScore;
+        break;
+    case 19:
+        args->result = static_cast<int>(RaceHandler::GetRaceMission().eGetCurrentRank(id & 0xFF));
+        break;
+    case 20:
+        args->result = TimeToString(RaceHandler::GetRaceTimeRemaining());
+        break;
+    case 21:
+    case 26:
+        // No target ghost races yet.
+        args->result = LapTimeToArray(0, false);
+        break;
+    case 23: {
+        const uint32_t lap = info->GetLapTime(info->m_uCurrentLap);
+        const bool timeTrial = RaceHandler::GetGameType() == kGameType_TimeTrial;
+        args->result = LapTimeToArray(timeTrial ? lap : info->m_uTotalTimeForCompletedLaps + lap, true);
+        break;
+    }
+    case 28: {
+        VrnScriptVM::VMValue position;
+        if (VrnScriptVMArrayTypeHandler::CreateArray(&position, 3)) {
+            SetElement(position, 0, racer->m_vPosition.x);
+            SetElement(position, 1, racer->m_vPosition.y);
+            SetElement(position, 2, racer->m_vPosition.z);
+            args->result = position;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void RM_GetRaceResultsForFinisher(ScriptVM*, Args* args)
+{
+    const RaceManager* manager = RaceManager::s_pInstance;
+    const uint32_t place = Arg<uint32_t>(args, 0);
+    if (manager == nullptr || place >= manager->GetNumActiveRacers())
+        return;
+    const uint32_t id = RaceHandler::GetFinisherId(place);
+    const Racer* racer = id < manager->GetNumActiveRacers() ? manager->GetRacer(id) : nullptr;
+    if (racer != nullptr)
+        args->result = ResultsRecord(*racer, id, 0);
+}
+
+void RM_GetRaceResultsForRacerId(ScriptVM*, Args* args)
+{
+    const RaceManager* manager = RaceManager::s_pInstance;
+    const uint32_t id = Arg<uint32_t>(args, 0);
+    const Racer* racer = manager != nullptr && id < manager->GetNumActiveRacers() ? manager->GetRacer(id) : nullptr;
+    if (racer != nullptr)
+        args->result = ResultsRecord(*racer, id, 0);
+}
+
+// Leaves the race: silence, no pause, no rumble, the race flow at rest,
+// and the humans' racers fading out as computer racers a step later.
+void RM_PrepareForQuit(ScriptVM*, Args*)
+{
+    XoAudioInterface::StopAllEvents();
+    if (RaceManager* manager = RaceManager::s_pInstance)
+        manager->UnpauseGame();
+    VehicleInputHooks& input = VehicleInputHooks::Get();
+    for (uint32_t pad = 0; pad < kControllers; ++pad)
+        input.StopVibration(static_cast<int32_t>(pad), VehicleInputHooks::kAllRumbleSlots, false);
+    RaceHandler::SetTo(STATE_Idle);
+    MessageManager::Send(MSG_HUMAN_TO_FADEOUT_AI, nullptr, nullptr, kFadeOutGroups, kFadeOutDelaySteps);
+}
+
+constexpr NativeBinding kRaceResultsNatives[] = {
+    {"RM_GetPlayerInfo", RM_GetPlayerInfo},
+    {"RM_GetRaceResultsForFinisher", RM_GetRaceResultsForFinisher},
+    {"RM_GetRaceResultsForRacerId", RM_GetRaceResultsForRacerId},
+    {"RM_PrepareForQuit", RM_PrepareForQuit},
+};
+
+} // namespace
+
+} // namespace VM
+
+void InstallRaceResultsNatives() { InstallNativeFunctions(VM::kRaceResultsNatives); }
