@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../platform/TempDir.h"
+#include "TestPaths.h"
+
+namespace {
+
+// The README's main job with `extra` options, run as a program on a fresh
+// internal storage: its output, standard error included.
+std::string RunRace(const std::string& extra)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
+                                (work / "nand") +
+                                " --frames 6000 -mode race -seed 1 -tty system -tty game -tty script " + extra +
+                                " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "";
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    return output;
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::regex& pattern)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (std::regex_match(line, pattern))
+            lines.push_back(line);
+    return lines;
+}
+
+size_t Find(const std::string& text, const std::string& what, size_t from = 0)
+{
+    const size_t at = text.find(what, from);
+    EXPECT_NE(at, std::string::npos) << "no \"" << what << "\" after " << from;
+    return at == std::string::npos ? text.size() : at;
+}
+
+// Eight computer racers race three laps of the harbour headless, from the
+// front end's scripts to the retry menu, and the race is left: a lap line
+// for each lap of each racer, then every place once, and the same race
+// again from the same seed.
+TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
+{
+    const std::string output = RunRace("-autotest 1");
+
+    // The race flow on the game channel, in order, then the closing line.
+    size_t at = Find(output, "New state = <STATE_Racing>");
+    at = Find(output, "New state = <STATE_Race_Results>", at);
+    at = Find(output, "New state = <STATE_Podium>", at);
+    at = Find(output, "New state = <STATE_RetryExit>", at);
+    at = Find(output, "race: done", at);
+    Find(output, "Stopped: ", at);
+
+    // Three laps each, counted in order, every one later than the last.
+    const std::regex lapLine("race: lap ([0-9])/3 racer ([0-9]) (blaze|marla) ([0-9]{2}):([0-9]{2})\\.([0-9]{2})");
+    std::map<int, int> lapsOf;
+    std::map<int, int> lastTime;
+    for (const std::string& line : Lines(output, std::regex("race: lap .*"))) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, lapLine)) << line;
+        const int racer = std::stoi(m[2]);
+        const int time = std::stoi(m[4]) * 6000 + std::stoi(m[5]) * 100 + std::stoi(m[6]);
+        EXPECT_EQ(std::stoi(m[1]), ++lapsOf[racer]) << line;
+        EXPECT_GT(time, lastTime[racer]) << line;
+        lastTime[racer] = time;
+    }
+    ASSERT_EQ(lapsOf.size(), 8u);
+    for (const auto& [racer, laps] : lapsOf)
+        EXPECT_EQ(laps, 3) << "racer " << racer;
+
+    // Places 1 to 8, each racer once, in the order of their race times,
+    // each time the racer's last lap's.
+    const std::regex resultLine("race: result ([0-9]) racer ([0-9]) (blaze|marla) ai ([0-9:.]+)");
+    const std::vector<std::string> results = Lines(output, std::regex("race: result .*"));
+    ASSERT_EQ(results.size(), 8u) << output;
+    std::map<int, bool> placed;
+    std::string previous;
+    for (size_t place = 0; place < results.size(); ++place) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(results[place], m, resultLine)) << results[place];
+        EXPECT_EQ(std::stoul(m[1]), place + 1);
+        EXPECT_FALSE(placed[std::stoi(m[2])]) << results[place];
+        placed[std::stoi(m[2])] = true;
+        EXPECT_GE(m[4].str(), previous) << results[place];
+        previous = m[4];
+        EXPECT_NE(output.find("race: lap 3/3 racer " + m[2].str() + " " + m[3].str() + " " + m[4].str()),
+                  std::string::npos)
+            << results[place];
+    }
+
+    const std::regex raceLine("race: .*");
+    EXPECT_EQ(Lines(RunRace("-autotest 1"), raceLine), Lines(output, raceLine)) << "the same seed, the same race";
+}
+
+} // namespace
