@@ -1,0 +1,269 @@
+#include <string>
+#include <vector>
+
+#include "RaceManagerHarbour.h"
+#include "framework/FEMessagePort.h"
+#include "framework/Settings.h"
+#include "race/RaceMission.h"
+#include "race/RaceProgressServices.h"
+#include "race/RaceState.h"
+#include "race/ResultsStates.h"
+#include "racer/StartLineTauntController.h"
+#include "vehicle/VehicleInputHooks.h"
+
+namespace {
+
+std::vector<uint32_t> s_resultsPosts;
+bool RecordResultsPost(uint32_t, uint32_t, uint32_t message, const VrnScriptVM::VMValue&)
+{
+    s_resultsPosts.push_back(message);
+    return true;
+}
+
+class ScoredMission : public RaceMission {
+public:
+    uint32_t scoreType = 0;
+    uint32_t lpGetScoreType() const override { return scoreType; }
+};
+
+// The miles the race earns, and what the race end told the progress.
+class MilesSpy : public RaceProgressServices {
+public:
+    uint32_t miles = 0;
+    std::vector<uint32_t> raceTypes;
+    int achievementUpdates = 0;
+    uint32_t UpdateMilesTracker(uint32_t, uint32_t raceType, int32_t) override
+    {
+        raceTypes.push_back(raceType);
+        return miles;
+    }
+    void UpdateRaceEndAchievements() override { ++achievementUpdates; }
+};
+
+bool s_saveBusy = false;
+
+// A race of eight described and placed on the harbour; the screens after
+// it are entered one by one.
+class ResultsStates : public RaceManagerHarbour {
+protected:
+    void SetUp() override
+    {
+        RaceManagerHarbour::SetUp();
+        RegisterRaceStates();
+        FEMessagePort::Connect(&RecordResultsPost);
+        s_resultsPosts.clear();
+        RaceHandler::SetRaceMission(&mission);
+        RaceProgressServices::Set(&progress);
+        s_saveBusy = false;
+        State_AutoSave::ms_pfnSaveSystemBusy = [] { return s_saveBusy; };
+        g_GameSettings.Set(Hash("RetryCount"), 0u);
+    }
+    void TearDown() override
+    {
+        State_AutoSave::ms_pfnSaveSystemBusy = nullptr;
+        RaceProgressServices::Set(nullptr);
+        RaceHandler::SetRaceMission(nullptr);
+        FEMessagePort::Disconnect();
+        SetupManager::ms_pfnEnterRaceLoading = nullptr;
+        for (uint32_t id = STATE_Idle; id < STATE_MAX; ++id)
+            StateBase::SetCreator(static_cast<StateID>(id), nullptr);
+        RaceManagerHarbour::TearDown();
+    }
+    void Ready(uint32_t gameType, uint32_t humans = 0)
+    {
+        manager->CleanupRace(false);
+        Describe(gameType, humans);
+        Place();
+        RaceHandler::SetInitialRaceState(static_cast<uint8_t>(manager->GetNumActiveRacers()));
+        s_resultsPosts.clear();
+    }
+    void Tick()
+    {
+        MessageManager::Update();
+        RaceHandler::Update();
+    }
+    // Enters `state` and steps until the flow leaves it; the steps it took.
+    int TicksInState(StateID state, int limit = 1000)
+    {
+        RaceHandler::SetTo(state);
+        int ticks = 0;
+        while (RaceHandler::GetCurrentState() == state && ticks < limit) {
+            Tick();
+            ++ticks;
+        }
+        return ticks;
+    }
+    bool Posted(const char* message) const
+    {
+        for (uint32_t post : s_resultsPosts)
+            if (post == Hash(message))
+                return true;
+        return false;
+    }
+
+    ScoredMission mission;
+    MilesSpy progress;
+};
+
+// The results list waits for the scripts; then several humans go on to the
+// league, a mission scored as a race to the mission results (before the
+// league), and anything else to the table's next row. A tutorial's list is
+// never shown.
+TEST_F(ResultsStates, TheResultsListLeadsToTheLeagueTheMissionResultsOrOn)
+{
+    struct Case {
+        uint32_t gameType;
+        uint32_t humans;
+        uint32_t scoreType;
+        StateID next;
+    };
+    const Case cases[] = {
+        {kGameType_Race, 1, 0, STATE_VexaMiles},
+        {kGameType_Race, 2, 0, STATE_Mission_League},
+        {kGameType_NetworkRace, 2, 0, STATE_VexaMiles},
+        {kGameType_Mission, 1, kScoreType_Race, STATE_Mission_Results},
+        {kGameType_Mission, 2, kScoreType_Race, STATE_Mission_Results},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gameType) + " with " + std::to_string(c.humans) + " humans");
+        Ready(c.gameType, c.humans);
+        mission.scoreType = c.scoreType;
+        RaceHandler::SetTo(STATE_Race_Results);
+        for (int i = 0; i < 100; ++i)
+            Tick();
+        EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_Race_Results) << "it waits for the scripts";
+        EXPECT_TRUE(Posted("SHOW_RESULTS_LIST"));
+        SetResultsExitState(true);
+        Tick();
+        EXPECT_EQ(RaceHandler::GetCurrentState(), c.next);
+    }
+
+    Ready(kGameType_Mission, 1);
+    mission.scoreType = kScoreType_Tutorial;
+    EXPECT_EQ(TicksInState(STATE_Race_Results), 1);
+    EXPECT_FALSE(Posted("SHOW_RESULTS_LIST"));
+}
+
+// No miles earned: the screen is skipped at once, yet the achievements are
+// updated; miles earned: the screen shows until the scripts dismiss it.
+// Either way the auto-save follows.
+TEST_F(ResultsStates, TheMilesScreenShowsOnlyWhenMilesWereEarned)
+{
+    Ready(kGameType_Race, 1);
+    EXPECT_EQ(TicksInState(STATE_VexaMiles), 1);
+    EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_AutoSave);
+    EXPECT_FALSE(Posted("SHOW_VEXA_MILES"));
+    EXPECT_EQ(progress.achievementUpdates, 1);
+    EXPECT_EQ(progress.raceTypes, std::vector<uint32_t>{0});
+
+    progress.miles = 120;
+    Ready(kGameType_TimeTrial, 1);
+    RaceHandler::SetTo(STATE_VexaMiles);
+    for (int i = 0; i < 100; ++i)
+        Tick();
+    EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_VexaMiles);
+    EXPECT_TRUE(Posted("SHOW_VEXA_MILES"));
+    EXPECT_EQ(progress.achievementUpdates, 2);
+    EXPECT_EQ(progress.raceTypes.back(), 1u) << "a time trial's miles";
+    SetResultsExitState(true);
+    Tick();
+    EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_AutoSave);
+}
+
+// The auto-save waits while the save system writes, then leads a race to
+// its podium, a network race to its own, anything else to the retry menu;
+// a pause menu's retry restarts and its exit leaves, whatever the game.
+TEST_F(ResultsStates, TheAutoSaveWaitsForTheSaveAndChoosesWhatFollows)
+{
+    struct Case {
+        uint32_t gameType;
+        int pause; // 0 none, 1 retry, 2 exit
+        StateID next;
+    };
+    const Case cases[] = {
+        {kGameType_Race, 0, STATE_Podium},          {kGameType_NetworkRace, 0, STATE_NetRace_Podium},
+        {kGameType_Mission, 0, STATE_RetryExit},    {kGameType_TimeTrial, 0, STATE_RetryExit},
+        {kGameType_Mission, 1, STATE_RestartRace}, {kGameType_Race, 2, STATE_Idle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gameType) + " pause " + std::to_string(c.pause));
+        Ready(c.gameType);
+        if (c.pause != 0)
+            manager->ExitFromPause(c.pause == 1);
+        s_saveBusy = true;
+        RaceHandler::SetTo(STATE_AutoSave);
+        for (int i = 0; i < 100; ++i)
+            Tick();
+        EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_AutoSave);
+        EXPECT_TRUE(Posted("SHOW_AUTOSAVE"));
+        s_saveBusy = false;
+        Tick();
+        EXPECT_EQ(RaceHandler::GetCurrentState(), c.next);
+    }
+    // Leaving, it tells the scripts the save is over.
+    Ready(kGameType_Race);
+    TicksInState(STATE_AutoSave);
+    Tick();
+    EXPECT_TRUE(Posted("AUTOSAVE_COMPLETE"));
+}
+
+// The podium's four seconds count only once the taunt controller's sequence
+// is over; without a sequence playing they start at once; a time trial's
+// podium leaves on its first step.
+TEST_F(ResultsStates, ThePodiumWaitsForItsSequenceThenFourSeconds)
+{
+    Ready(kGameType_Race);
+    StartLineTauntController* taunt = StartLineTauntController::GetInstance();
+    RaceHandler::SetTo(STATE_Podium);
+    Tick();
+    ASSERT_EQ(RaceHandler::GetCurrentState(), STATE_Podium);
+    EXPECT_TRUE(taunt->bInPodium);
+    EXPECT_TRUE(Posted("START_PODIUM"));
+    taunt->fPodiumTimeoutTime = 2.0f;
+    int ticks = 1;
+    for (; RaceHandler::GetCurrentState() == STATE_Podium && ticks < 1000; ++ticks)
+        Tick();
+    EXPECT_GE(ticks, 2 * 50 + 4 * 50);
+    EXPECT_LE(ticks, 2 * 50 + 4 * 50 + 2);
+    EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_RetryExit);
+    EXPECT_FALSE(taunt->bInPodium);
+
+    RaceHandler::SetTo(STATE_Podium);
+    Tick();
+    taunt->bInPodium = false;
+    ticks = 1;
+    for (; RaceHandler::GetCurrentState() == STATE_Podium && ticks < 1000; ++ticks)
+        Tick();
+    EXPECT_EQ(ticks, 4 * 50 + 1);
+
+    Ready(kGameType_TimeTrial);
+    EXPECT_EQ(TicksInState(STATE_Podium), 1);
+}
+
+// A retry puts the racers back on the same grid, counts the retry and
+// carries on past the track intro.
+TEST_F(ResultsStates, ARestartKeepsTheGridAndCountsTheRetry)
+{
+    Ready(kGameType_Race);
+    std::vector<int32_t> grid;
+    for (uint32_t slot = 0; slot < kRacers; ++slot)
+        grid.push_back(manager->GetGridSlot(slot));
+    const auto start = StartingPositions();
+    for (int i = 0; i < 20; ++i)
+        Step();
+    RaceHandler::SetTo(STATE_RetryExit);
+    Tick();
+    EXPECT_TRUE(Posted("START_RETRY_QUIT"));
+
+    manager->SetRestartRace();
+    Tick(); // the restart is entered, done and gone in one step
+    EXPECT_EQ(g_GameSettings.Get(Hash("RetryCount")).get<int32_t>(), 1);
+    EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_WaitingToStartNoIntro);
+    EXPECT_EQ(RaceHandler::GetNumRacers(), kRacers);
+    for (uint32_t slot = 0; slot < kRacers; ++slot) {
+        EXPECT_EQ(manager->GetGridSlot(slot), grid[slot]) << slot;
+        EXPECT_EQ((manager->GetRacer(slot)->m_vPosition - start[slot]).GetLength().v, 0.0f) << slot;
+    }
+}
+
+} // namespace
