@@ -17,7 +17,9 @@
 #include "foundation/VornHash.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
+#include "race/RaceHandler.h"
 #include "race/RaceManager.h"
+#include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "GameTimeScope.h"
 #include "resources/GameSetup.h"
@@ -221,6 +223,56 @@ TEST_F(RaceManagerNativesTest, RendererPodiumAndTrafficRows)
     EXPECT_FLOAT_EQ(VrnScriptVMArrayTypeHandler::Get(rows, 0)->get<float>(), 2.5f * GameTime::ms_uiLogicRate);
     EXPECT_EQ(Element(rows, 1), "0");
     StartLineTauntController::CleanupInstance();
+}
+
+// The results screens' rows: a finisher's record with its times as text (no
+// time as dashes, an hour or more as the largest time), no record past the
+// racers; the player information answers the racer count even for an index
+// without a racer, and shows a running time's last digit from a counter that
+// moves by three a call. Quitting leaves the race flow at rest.
+TEST_F(RaceManagerNativesTest, ResultsPlayerInfoAndQuitRows)
+{
+    Load({{"t", std::string(kRaceScript) +
+                    "function Results() {\n"
+                    "    return [RM_GetRaceResultsForFinisher(0), RM_GetRaceResultsForFinisher(1),\n"
+                    "            RM_GetRaceResultsForFinisher(2), RM_GetPlayerInfo(9, 1), RM_GetPlayerInfo(0, 7),\n"
+                    "            RM_GetPlayerInfo(0, 2), RM_GetPlayerInfo(1, 23), RM_GetPlayerInfo(1, 23)];\n"
+                    "}\n"
+                    "function Quit() { RM_PrepareForQuit(); }\n"}});
+    Start("t");
+    Call("Describe");
+    manager->SetupRace(false);
+    RaceHandler::SetInitialRaceState(2);
+    const uint32_t perSecond = GameTime::ms_uiLogicRate * 4096;
+    RacerInfo* first = RaceHandler::GetRacerInfo(1u);
+    first->m_uTotalTimeForCompletedLaps = 62 * perSecond + perSecond / 2; // 1'02.5
+    first->m_uBestLap = 0xFFFFFFFFu;
+    RaceHandler::GetRacerInfo(0u)->m_uTotalTimeForCompletedLaps = 3600 * perSecond;
+    RaceHandler::AddFinisher(1, eFinish_Complete);
+    RaceHandler::AddFinisher(0, eFinish_Complete);
+
+    const VMValue rows = Call("Results");
+    const VMValue winner = *VrnScriptVMArrayTypeHandler::Get(rows, 0);
+    EXPECT_EQ(Element(winner, 6), "1");
+    EXPECT_EQ(Element(winner, 8), "01'02'500");
+    EXPECT_EQ(Element(winner, 9), "--'--'---");
+    EXPECT_EQ(Element(winner, 17), "1");
+    EXPECT_EQ(Element(*VrnScriptVMArrayTypeHandler::Get(rows, 1), 8), "59'59'999");
+    EXPECT_EQ(Element(rows, 2), "null");
+    EXPECT_EQ(Element(rows, 3), "2");
+    EXPECT_EQ(Element(rows, 4), "00'00'000");
+    const VMValue digits = *VrnScriptVMArrayTypeHandler::Get(rows, 5);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(Element(digits, i), std::to_string('0')) << i;
+    EXPECT_EQ(Element(digits, 7), "null");
+    // The running time of racer 1: 1'02.5 and a last digit from the counter.
+    const int last = std::stoi(Element(*VrnScriptVMArrayTypeHandler::Get(rows, 6), 6)) - '0';
+    const int next = std::stoi(Element(*VrnScriptVMArrayTypeHandler::Get(rows, 7), 6)) - '0';
+    EXPECT_EQ(Element(*VrnScriptVMArrayTypeHandler::Get(rows, 6), 4), std::to_string('5'));
+    EXPECT_EQ(next, (last + 3) % 10);
+
+    Call("Quit");
+    EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_Idle);
 }
 
 } // namespace
