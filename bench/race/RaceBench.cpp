@@ -1,0 +1,91 @@
+// The README's main job (a three-lap race of eight computer racers on the
+// harbour, through its results to the retry menu and out) run in this
+// process, as `kart` runs it, once an iteration: the game time of its logic
+// steps against the wall time the run takes (RaceSecondsPerWallSecond), and
+// the game heaps' peak use over each memory bank as the program's closing
+// line reports it (PeakMEM1MiB, PeakMEM2MiB; the benchmark's own few blocks
+// count too). Each run starts on a fresh internal storage.
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/KartProgram.h"
+#include "app/RunReport.h"
+#include "framework/GameTime.h"
+
+namespace {
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// A fresh internal storage, removed with the object.
+class Storage {
+public:
+    Storage()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kart-race-bench-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~Storage()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// One race; false when the program did not run to its end.
+bool RunRace()
+{
+    Storage nand;
+    std::vector<std::string> arguments = {"kart",    "--disc", KART_SAMPLE_DISC, "--nand", nand.Path(), "--frames",
+                                          "6000",    "-mode",  "race",           "-autotest", "1",      "-seed",
+                                          "1"};
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return RunKartProgram(static_cast<int>(arguments.size()), argv.data()) == 0;
+}
+
+void BM_Race(benchmark::State& state)
+{
+    double game = 0.0;
+    double wall = 0.0;
+    double peak1 = 0.0;
+    double peak2 = 0.0;
+    for (auto _ : state) {
+        const uint32_t steps = GameTime::ms_uiLogicFrameCount;
+        const auto start = std::chrono::steady_clock::now();
+        if (!RunRace()) {
+            state.SkipWithError("the race did not run");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        wall += seconds;
+        game += static_cast<double>(GameTime::ms_uiLogicFrameCount - steps) / GameTime::ms_uiLogicRate;
+        peak1 = std::max(peak1, run_report::Mem1().peakUsed / kMiB);
+        peak2 = std::max(peak2, run_report::Mem2().peakUsed / kMiB);
+    }
+    state.counters["RaceSecondsPerWallSecond"] = game / wall;
+    state.counters["PeakMEM1MiB"] = peak1;
+    state.counters["PeakMEM2MiB"] = peak2;
+}
+
+BENCHMARK(BM_Race)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+
+} // namespace
