@@ -110,4 +110,25 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
     EXPECT_EQ(Lines(RunRace("-autotest 1"), raceLine), Lines(output, raceLine)) << "the same seed, the same race";
 }
 
+// A person on remote 0 drives racer 0 one lap through the input script and
+// is placed among the computer racers.
+TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
+{
+    const std::string output =
+        RunRace("-car blaze -num_laps 1 --input " + std::string(KART_CONTENT_DIR) + "/input/race.input");
+    const std::vector<std::string> results = Lines(output, std::regex("race: result .*"));
+    ASSERT_EQ(results.size(), 8u) << output;
+    int humans = 0;
+    for (const std::string& line : results) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, std::regex("race: result [1-8] racer ([0-7]) [a-z]+ (human|ai) [0-9:.]+")))
+            << line;
+        EXPECT_EQ(m[2] == "human", m[1] == "0") << line;
+        humans += m[2] == "human" ? 1 : 0;
+    }
+    EXPECT_EQ(humans, 1);
+    EXPECT_NE(output.find("race: lap 1/1 racer 0 blaze "), std::string::npos) << output;
+    EXPECT_NE(output.find("race: done"), std::string::npos);
+}
+
 } // namespace
