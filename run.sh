@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh build
-build/bin/kart --disc build/disc --nand build/nand --frames 600 -tty system -tty game
+build/bin/kart --disc build/disc --nand build/nand --frames 6000 -mode race -autotest 1 -seed 1 -tty system -tty game -tty script
