@@ -13,11 +13,10 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "../BenchStorage.h"
 #include "app/KartProgram.h"
 #include "app/RunReport.h"
 #include "framework/GameTime.h"
@@ -31,30 +30,8 @@ double CpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// A fresh internal storage, removed with the object.
-class Storage {
-public:
-    Storage()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kart-bench-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~Storage()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    Storage(const Storage&) = delete;
-    Storage& operator=(const Storage&) = delete;
-
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 // One run of the main job; false when it did not run to its end.
-bool RunMainJob(const Storage& nand)
+bool RunMainJob(const BenchStorage& nand)
 {
     std::vector<std::string> arguments = {"kart", "--disc", KART_SAMPLE_DISC, "--nand", nand.Path(), "--frames", "600"};
     std::vector<char*> argv;
@@ -66,7 +43,7 @@ bool RunMainJob(const Storage& nand)
 
 void BM_MainJob(benchmark::State& state)
 {
-    Storage nand;
+    BenchStorage nand;
     if (!RunMainJob(nand)) {
         state.SkipWithError("the main job did not run");
         return;

@@ -8,15 +8,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "../BenchStorage.h"
 #include "app/KartProgram.h"
 #include "app/RunReport.h"
 #include "framework/GameTime.h"
@@ -25,32 +22,10 @@ namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-// A fresh internal storage, removed with the object.
-class Storage {
-public:
-    Storage()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kart-race-bench-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~Storage()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    Storage(const Storage&) = delete;
-    Storage& operator=(const Storage&) = delete;
-
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 // One race; false when the program did not run to its end.
 bool RunRace()
 {
-    Storage nand;
+    BenchStorage nand;
     std::vector<std::string> arguments = {"kart",    "--disc", KART_SAMPLE_DISC, "--nand", nand.Path(), "--frames",
                                           "6000",    "-mode",  "race",           "-autotest", "1",      "-seed",
                                           "1"};
