@@ -174,16 +174,6 @@ public:
 
     Racer* lpGetFocusRacer() const { return lpFocusRacer; }
 
-    // The item groups the mission asked for at its last start-up or reset,
-    // by name hash (DEFAULT_GROUPS unfolded).
-    static constexpr uint32_t kMaxItemGroups = 64;
-    struct ItemGroup {
-        uint32_t hash;
-        const char* name; // null when only the hash is known
-    };
-    uint32_t GetNumItemGroups() const { return m_uNumItemGroups; }
-    const ItemGroup& GetItemGroup(uint32_t index) const { return m_ItemGroups[index]; }
-
     // Free for the kinds.
     Racer* lpFocusRacer = nullptr;
     Racer* lpLastEliminated = nullptr;
@@ -201,6 +191,13 @@ public:
     uint32_t m_hTSOMissionData[kNumTSOGroups] = {};
 
 private:
+    // An item group the mission asks for.
+    static constexpr uint32_t kMaxItemGroups = 64;
+    struct ItemGroup {
+        uint32_t hash;
+        const char* name; // null when only the hash is known
+    };
+
     // Rank of `score` against rule 0's thresholds (E without rule 0); kept
     // as the last grade.
     eRank RankOfScore(float score) const;

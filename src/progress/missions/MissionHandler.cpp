@@ -101,11 +101,6 @@ long MissionHandler::iGetScoreTypeFromString(const char* name)
     return 0;
 }
 
-const char* MissionHandler::GetScoreTypeName(uint32_t type)
-{
-    return type < kScoreType_Max ? kScoreTypeNames[type] : "";
-}
-
 bool MissionHandler::bRuleRedundencyCheck(ScoreType_t type) const
 {
     const Mission* mission = Mission::Get();

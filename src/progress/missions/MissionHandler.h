@@ -35,7 +35,6 @@ public:
     void SetupPreDefinedMission(const char* name, ScoreType_t type);
     // The index of the score type named exactly `name`; 0 for none.
     static long iGetScoreTypeFromString(const char* name);
-    static const char* GetScoreTypeName(uint32_t type);
     bool bRuleRedundencyCheck(ScoreType_t type) const;
     // "A Random Mission": a time rule and a skill rule at random, each
     // when asked for. The middle argument is not used.

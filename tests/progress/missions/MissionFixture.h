@@ -48,11 +48,12 @@ protected:
         m_table.reset();
         m_table = std::make_unique<TestTable>(SetupManager::GetMissionParams(), sheets);
     }
-    // Registers (or takes again) the game set-up `kSetup` with just these rules (each reading
+    // Registers (or takes again) the game set-up `name` with just these rules (each reading
     // "BlindData1") and makes it the current one.
-    GameSetup& UseGameSetup(std::initializer_list<uint32_t> rules, const char* blindData = nullptr)
+    GameSetup& UseGameSetup(std::initializer_list<uint32_t> rules, const char* blindData = nullptr,
+                            const char* name = kSetup)
     {
-        GameSetup* game = SetupManager::RegisterGameSetup(kSetup, nullptr);
+        GameSetup* game = SetupManager::RegisterGameSetup(name, nullptr);
         EXPECT_NE(game, nullptr);
         game->m_iNumRules = 0; // a set-up registered again starts afresh
         for (uint32_t rule : rules) {
@@ -64,7 +65,7 @@ protected:
             game->m_BlindData1 = new char[std::strlen(blindData) + 1];
             std::strcpy(game->m_BlindData1, blindData);
         }
-        g_GameSettings.Set(Hash("GameSetup.SetupObjectHash"), Hash(kSetup));
+        g_GameSettings.Set(Hash("GameSetup.SetupObjectHash"), Hash(name));
         return *game;
     }
     // A race of `racers` on the harbour, the first `humans` of them people,

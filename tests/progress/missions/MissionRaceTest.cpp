@@ -99,6 +99,25 @@ WII_E, 1
     MissionPyramid::Setup(none);
 }
 
+// The disc's tutorial mission: its grades and description from the sample
+// sheets, and in a mission every default item group.
+TEST_F(MissionRace, TheSampleTutorialReadsTheDiscsSheets)
+{
+    UseGameSetup({kScoreType_Tutorial}, nullptr, "mission_first_steps");
+    TTYCapture tty(tty::kGame);
+    ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission));
+    EXPECT_NE(tty.Take().find("Mission: mission_first_steps: 1 rules, score type 53; item groups: l_Zippers "
+                              "l_Hazards l_Cameos l_MovingHazards l_Baddies l_BaddiesPlus l_Gadgets l_Jackpot "
+                              "l_Targets UNKNOWN\n"),
+              std::string::npos);
+    const MissionRule* rule = TheMission().GetRule(0);
+    ASSERT_NE(rule, nullptr);
+    const int32_t grades[7] = {3, 3, 2, 2, 1, 1, 0};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(rule->m_pRankScoreArray[i], grades[i]) << i;
+    EXPECT_NE(rule->szRuleDescription, nullptr);
+}
+
 // A message posted between updates is seen once by every rule call and
 // acted on once; the 129th of a step is dropped and the next step starts
 // empty. A network race's mission finishes nobody.
