@@ -50,7 +50,7 @@ protected:
 };
 
 // The tutorial scores each racer by its place, the leader the racer count
-// less one, never below the E threshold; the first human's grade goes to
+// less one, never below the E threshold (0, then 2); the first human's grade goes to
 // the pyramid at the finish as stars, and a worse result never lowers them.
 TEST_F(MissionRace, TheTutorialRanksByPlaceAndItsFinishWritesThePyramid)
 {
@@ -66,7 +66,7 @@ WII_A, 3
 WII_B, 2
 WII_C, 1
 WII_D, 1
-WII_E, 1
+WII_E, 0
 )"}});
     MissionPyramid::Setup(SetupManager::GetMissionParams());
     MissionPyramid::SetCurrentMissionByHash(Hash(kSetup));
@@ -78,10 +78,19 @@ WII_E, 1
     Step(6);
     for (uint32_t id = 0; id < 6; ++id) {
         const uint32_t place = Info(id).m_uCurrentPosition;
-        const float expected = place >= 4 ? 1.0f : 5.0f - static_cast<float>(place);
-        EXPECT_FLOAT_EQ(Info(id).m_fMissionScore, expected) << id;
-        EXPECT_EQ(Info(id).m_uMissionRank, place >= 4 ? uint32_t{RANK_C} : place) << id;
+        EXPECT_FLOAT_EQ(Info(id).m_fMissionScore, 5.0f - static_cast<float>(place)) << id;
+        EXPECT_EQ(Info(id).m_uMissionRank, place < 5 ? place : uint32_t{RANK_E}) << id;
     }
+    // With E at 2 the last three places all score 2.
+    MissionRule& rule = *mission.GetRule(0);
+    rule.m_pRankScoreArray[RANK_E] = 2;
+    Step(6);
+    for (uint32_t id = 0; id < 6; ++id) {
+        const uint32_t place = Info(id).m_uCurrentPosition;
+        EXPECT_FLOAT_EQ(rule.fScore[id], place >= 3 ? 2.0f : 5.0f - static_cast<float>(place)) << id;
+    }
+    rule.m_pRankScoreArray[RANK_E] = 0;
+    Step(6);
     const uint32_t humanRank = Info(0).m_uMissionRank;
     mission.MissionFinishLogic();
     PyramidBlock* block = MissionPyramid::GetMission(0);
@@ -194,6 +203,12 @@ TEST_F(MissionRace, AWallHitCostsTheGradesBandDownToE)
     EXPECT_FLOAT_EQ(rule.fScore[0], 40.0f);
     ASSERT_TRUE(Post(RacerToWorldCollision, racer, 10.0f));
     Step();
+    EXPECT_FLOAT_EQ(rule.fScore[0], 10.0f);
+    // Only a racer's score is held at E; the current racer's is set as is.
+    mission.iMissionRacerID = 0;
+    rule.SetScore(5.0f);
+    EXPECT_FLOAT_EQ(rule.fScore[0], 5.0f);
+    rule.SetScore(racer, 5.0f);
     EXPECT_FLOAT_EQ(rule.fScore[0], 10.0f);
     Step(); // the grade follows on the next update
     EXPECT_EQ(Info(0).m_uMissionRank, uint32_t{RANK_E});
