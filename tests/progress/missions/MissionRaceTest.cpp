@@ -3,6 +3,9 @@
 
 #include "MissionFixture.h"
 #include "TTYCapture.h"
+#include "camera/BKTCameraManager.h"
+#include "control/ControlGameServices.h"
+#include "framework/FEMessagePort.h"
 #include "framework/MessageManager.h"
 #include "progress/MissionPyramid.h"
 #include "progress/SaveData.h"
@@ -10,6 +13,7 @@
 #include "progress/missions/MissionRule.h"
 #include "progress/missions/TutorialPlugin.h"
 #include "racer/Racer.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
 
 namespace {
 
@@ -31,6 +35,29 @@ void CountMessages(Mission* mission, MissionRule*)
 {
     for (uint32_t m = 0; m < mission->GetNumMessages(); ++m)
         s_seen.push_back(mission->GetMessage(m).eMessageType);
+}
+
+// What the mission asked of the "hud" script: {function, element, racer}
+// per call, and the messages it posted.
+struct HudCall {
+    uint32_t function;
+    uint32_t element;
+    uint32_t racer;
+};
+std::vector<HudCall> s_calls;
+std::vector<uint32_t> s_posts;
+VrnScriptVM::VMValue RecordCall(uint32_t script, uint32_t function, const VrnScriptVM::VMValue& arguments)
+{
+    if (script == Hash("hud"))
+        s_calls.push_back({function, VrnScriptVMArrayTypeHandler::Get(arguments, 0)->get<uint32_t>(),
+                           VrnScriptVMArrayTypeHandler::Get(arguments, 1)->get<uint32_t>()});
+    return VrnScriptVM::VMValue();
+}
+bool RecordPost(uint32_t, uint32_t target, uint32_t message, const VrnScriptVM::VMValue&)
+{
+    if (target == Hash("hud"))
+        s_posts.push_back(message);
+    return true;
 }
 
 class MissionRace : public MissionFixture {
@@ -125,6 +152,55 @@ TEST_F(MissionRace, TheSampleTutorialReadsTheDiscsSheets)
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(rule->m_pRankScoreArray[i], grades[i]) << i;
     EXPECT_NE(rule->szRuleDescription, nullptr);
+}
+
+// The plugins' HUD elements start through the "hud" script's
+// "OnRequestHudElement", only for a racer a view shows; the intro's start
+// shows the score object and lets the rules run; the control states'
+// questions and messages reach the mission.
+TEST_F(MissionRace, TheHudStartsForRacersInAViewAndTheIntroStartsTheRules)
+{
+    BKTCameraManager::Init();
+    UseGameSetup({kScoreType_Tutorial});
+    ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission));
+    BKTCameraManager::AddRacer(manager->GetRacer(0), 0);
+    s_calls.clear();
+    s_posts.clear();
+    FEMessagePort::Connect(RecordPost);
+    FEMessagePort::ConnectCall(RecordCall);
+    Mission& mission = TheMission();
+    mission.InitMissionHUD();
+    const MissionPlugin& plugin = *mission.lpGetPlugin(eTutorial_Plugin);
+    ASSERT_EQ(s_calls.size(), 8u);
+    for (uint32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(s_calls[i].function, Hash("OnRequestHudElement"));
+        EXPECT_EQ(s_calls[i].element, plugin.GetHudElement(0, i).hash_hud_object) << i;
+        EXPECT_EQ(s_calls[i].racer, 0u);
+    }
+
+    mission.bUpdateRules = false;
+    ASSERT_TRUE(Post(MissionIntroStart, manager->GetRacer(0)));
+    Step();
+    EXPECT_TRUE(mission.bUpdateRules);
+    EXPECT_EQ(s_posts, std::vector<uint32_t>{Hash("HUD_SHOW_SCORE_OBJECT")});
+
+    ControlGameServices& control = ControlGameServices::Get();
+    EXPECT_EQ(control.GetMissionScoreType(), int32_t{kScoreType_Tutorial});
+    EXPECT_TRUE(control.PostMissionMessage(RespotOutOfLevel, manager->GetRacer(2), nullptr, 0.0f));
+    ASSERT_EQ(mission.GetNumMessages(), 1u);
+    EXPECT_EQ(mission.GetMessage(0).lpdataA, manager->GetRacer(2));
+    FEMessagePort::Disconnect();
+    BKTCameraManager::Reset();
+}
+
+// The track's own grade sheet comes before the general one.
+TEST_F(MissionRace, TheTracksGradeSheetComesFirst)
+{
+    UseTable({{"harbour_easy", "name, mission_test:int\nWII_AAA, 9\n"},
+              {"RuleRanks", "name, mission_test:int\nWII_AAA, 4\nWII_E, 1\n"}});
+    UseGameSetup({kScoreType_Tutorial});
+    ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission));
+    EXPECT_EQ(TheMission().GetRule(0)->m_pRankScoreArray[RANK_AAA], 9);
 }
 
 // A message posted between updates is seen once by every rule call and
