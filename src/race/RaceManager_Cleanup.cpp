@@ -80,6 +80,9 @@ void RaceManager::CleanupRace(bool restart)
         Viff::NavData::Navigation::SetNavigation(nullptr);
         ClearAllScripts();
         BKTCameraManager::Reset();
+        // The fly-by of the intro or the retry menu follows this track's
+        // racing line, which goes with the track.
+        BKTCameraManager::ResetFlybyCamera();
         m_bRenderingEnabled = false;
         m_uNumActiveRacers = 0;
         m_uNumHumanRacers = 0;

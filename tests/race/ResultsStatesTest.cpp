@@ -2,6 +2,9 @@
 #include <vector>
 
 #include "RaceManagerHarbour.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/FlybyCamera.h"
+#include "camera/KoCameraManager.h"
 #include "framework/FEMessagePort.h"
 #include "framework/Settings.h"
 #include "race/RaceMission.h"
@@ -264,6 +267,21 @@ TEST_F(ResultsStates, ARestartKeepsTheGridAndCountsTheRetry)
         EXPECT_EQ(manager->GetGridSlot(slot), grid[slot]) << slot;
         EXPECT_EQ((manager->GetRacer(slot)->m_vPosition - start[slot]).GetLength().v, 0.0f) << slot;
     }
+}
+
+// The retry menu flies over the track; leaving the race lets the fly-by go
+// with the track, so that nothing follows its racing line once it is gone.
+TEST_F(ResultsStates, TheRetryMenusFlyByEndsWithTheRace)
+{
+    BKTCameraManager::Init();
+    Ready(kGameType_Race);
+    RaceHandler::SetTo(STATE_RetryExit);
+    Tick();
+    ASSERT_NE(BKTCameraManager::ms_pFlybyCamera, nullptr);
+    EXPECT_TRUE(BKTCameraManager::ms_pFlybyCamera->m_bActive);
+    EXPECT_EQ(KoCameraManager::GetCurrentCamera(0), BKTCameraManager::ms_pFlybyCamera);
+    manager->CleanupRace(false);
+    EXPECT_FALSE(BKTCameraManager::ms_pFlybyCamera->m_bActive);
 }
 
 } // namespace
