@@ -137,6 +137,17 @@ bool HeapDumpXMLWriter::Callback(MemoryTagWalkData& data)
     return true;
 }
 
+HeapDumpMarker sHeapDumpMarkers[kHeapDumpMarkerSlots] = {};
+uint32_t sHeapDumpMarkerQty = 0;
+
+void AddHeapDumpMarker(const char* label)
+{
+    HeapDumpMarker& marker = sHeapDumpMarkers[sHeapDumpMarkerQty % kHeapDumpMarkerSlots];
+    marker.time = DebugableMemManagerBase::NextAllocTime();
+    std::snprintf(marker.label, sizeof marker.label, "%s", label != nullptr ? label : "");
+    ++sHeapDumpMarkerQty;
+}
+
 void HeapDumper::SaveNewDump()
 {
     char name[256];
@@ -168,7 +179,21 @@ void HeapDumper::SaveNewDump()
         manager->WalkHeap(xml);
         writer.WriteStr("</Heap>\n");
     }
-    writer.WriteStr("</heaps>\n</MemoryDump>\n");
+    writer.WriteStr("</heaps>\n");
+    if (sHeapDumpMarkerQty != 0) {
+        // In slot order: past 64 markers the ring holds the latest, oldest
+        // not first.
+        writer.WriteStr("<markers>\n");
+        for (uint32_t i = 0; i < sHeapDumpMarkerQty && i < kHeapDumpMarkerSlots; ++i) {
+            writer.WriteStr("<Marker>\n<time>");
+            writer.Write32(sHeapDumpMarkers[i].time);
+            writer.WriteStr("</time>\n<label>");
+            WriteText(writer, sHeapDumpMarkers[i].label);
+            writer.WriteStr("</label>\n</Marker>\n");
+        }
+        writer.WriteStr("</markers>\n");
+    }
+    writer.WriteStr("</MemoryDump>\n");
     writer.Flush();
     std::fclose(fp);
 }
