@@ -8,8 +8,6 @@
 
 namespace {
 
-// The erratic effect's cap on the accelerator.
-constexpr float kErraticAcceleratorMul = 0.75f;
 // Surface flags on which the ball rolls against world up: double gravity
 // and weak sticky track.
 constexpr uint32_t kSurfaceWorldUp = 0x1 | 0x20;
