@@ -95,9 +95,11 @@ void State_Control_AIRacing::StartCeaseFire() const
 Racer* State_Control_AIRacing::Leader() const
 {
     const ControlGameServices& race = ControlGameServices::Get();
-    for (uint32_t id = 0; id < race.GetNumRacers(); ++id)
-        if (race.GetCurrentPosition(id) == 0)
-            return race.GetRacer(id);
+    for (uint32_t id = 0; id < race.GetNumRacers(); ++id) {
+        Racer* racer = race.GetRacer(id);
+        if (racer != nullptr && race.GetCurrentPosition(id) == 0)
+            return racer;
+    }
     return nullptr;
 }
 
