@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "../collision/CollisionTestCache.h"
@@ -46,6 +47,7 @@
 #include "track/NavData.h"
 #include "track/NavRacingLineTracker.h"
 #include "track/TrackChunkHandlers.h"
+#include "vehicle/Vehicle.h"
 
 namespace {
 
@@ -109,6 +111,13 @@ struct AIRaceRecord {
     std::array<int, kRacers> backwards{};
     std::array<int, kRacers> longestOffCorridor{}; // steps in a row off the racing-line corridor
     std::array<std::set<StateID>, kRacers> states; // every state on top of each controller
+    // Where each racer's vehicle began and ended each drift: track distances
+    // (the end -1 while it still drifts).
+    std::array<std::vector<std::pair<float, float>>, kRacers> drifts;
+    // The track distances of each turn's drift marker and cancel marker.
+    std::vector<std::pair<float, float>> driftTurns;
+    std::array<bool, kRacers> heldDrift{}; // the driver held a drift it asked for
+    float lap = 0.0f;
     int packOutOfOrder = 0;                        // steps whose pack list did not follow race distance
     int packSize = 0;
 };
@@ -187,6 +196,14 @@ protected:
             m_race.circuit = circuit.get();
             m_race.lap = nav.m_fTotalTrackDist;
             m_race.crossings.fill(0);
+            run.lap = m_race.lap;
+            for (uint32_t i = 0; i < nav.m_uiTrackMarkers; ++i) {
+                const NavTrackMarker& marker = nav.m_aTrackMarkers.get()[i];
+                if (marker.m_eType == NavTrackMarker::DRIFT)
+                    run.driftTurns.emplace_back(marker.m_pWaypoint->m_fTrackDist, 0.0f);
+                else if (marker.m_eType == NavTrackMarker::DRIFT_CANCEL && !run.driftTurns.empty())
+                    run.driftTurns.back().second = marker.m_pWaypoint->m_fTrackDist;
+            }
             AIRacing_PackManager::Clear();
             AIRacing_PackManager::SetGameStyle(m_style);
             std::vector<std::unique_ptr<Racer>> racers;
@@ -229,7 +246,12 @@ protected:
                 run.packOutOfOrder += !PackFollowsRaceDistance();
                 for (auto& r : racers) {
                     r->Think();
-                    run.states[r->m_uRacerID].insert(static_cast<Control&>(*r->m_pControl).GetCurrentStateID());
+                    Control& control = static_cast<Control&>(*r->m_pControl);
+                    run.states[r->m_uRacerID].insert(control.GetCurrentStateID());
+                    if (const StateBase* driver = control.m_StateMachine.FindState(STATE_Control_AIRacing))
+                        run.heldDrift[r->m_uRacerID] |=
+                            static_cast<const State_Control_AIRacing*>(driver)->m_eControlMode ==
+                            State_Control_AIRacing::DRIFTING_HOLD;
                 }
                 if (step == 0)
                     for (auto& r : racers)
@@ -259,6 +281,12 @@ protected:
                         run.lapSteps[i].push_back(step);
                     }
                     run.backwards[i] += crossed < 0;
+                    const bool drifting = r.m_pVehicle->m_eDriftState != kNoDrift;
+                    auto& drifts = run.drifts[i];
+                    if (drifting && (drifts.empty() || drifts.back().second >= 0.0f))
+                        drifts.emplace_back(r.GetTrackDist(), -1.0f);
+                    else if (!drifting && !drifts.empty() && drifts.back().second < 0.0f)
+                        drifts.back().second = r.GetTrackDist();
                     const float across = r.GetRacingLineTracker()->m_locationCurrent.m_fAcrossSeg;
                     offCorridor[i] = across < -0.1f || across > 1.1f ? offCorridor[i] + 1 : 0;
                     run.longestOffCorridor[i] = std::max(run.longestOffCorridor[i], offCorridor[i]);
@@ -348,6 +376,35 @@ TEST_F(AIRacingHarbour, RacersOffTheRoadOrFacingBackwardsRecoverAndRace)
         EXPECT_EQ(run.backwards[i], 0);
         EXPECT_LE(run.longestOffCorridor[i], 5 * kStepsPerSecond);
     }
+}
+
+// The AI drifts where the harbour marks its end turns: its vehicles start
+// drifting between a turn's drift marker and its cancel marker, and every
+// drift is over soon after the turn straightens.
+TEST_F(AIRacingHarbour, TheAIDriftsThroughTheMarkedTurns)
+{
+    const AIRaceRecord run = Race(1, 5489u);
+    const auto& turns = run.driftTurns;
+    ASSERT_EQ(turns.size(), 2u);
+    constexpr float kSettle = 60.0f; // a slide dies down within two seconds at racing speed
+    // How far along the lap `to` lies from `from`.
+    const auto along = [&](float from, float to) { return to >= from ? to - from : to - from + run.lap; };
+    int inTurns = 0;
+    for (uint32_t i = 0; i < kRacers; ++i) {
+        SCOPED_TRACE(testing::Message() << "racer " << i);
+        for (const auto& [start, end] : run.drifts[i]) {
+            const auto turn = std::find_if(turns.begin(), turns.end(), [&](const auto& t) {
+                return along(t.first, start) <= along(t.first, t.second);
+            });
+            if (turn == turns.end())
+                continue;
+            ++inTurns;
+            EXPECT_GE(end, 0.0f) << "still drifting at the end";
+            EXPECT_LE(along(turn->first, end), along(turn->first, turn->second) + kSettle) << start << " to " << end;
+        }
+    }
+    EXPECT_GT(inTurns, 0) << "nobody drifted in a marked turn";
+    EXPECT_NE(std::count(run.heldDrift.begin(), run.heldDrift.end(), true), 0) << "no driver held a drift";
 }
 
 } // namespace
