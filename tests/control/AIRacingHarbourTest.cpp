@@ -23,6 +23,7 @@
 #include "control/ControlGameServices.h"
 #include "control/ControlStates.h"
 #include "control/State_Control_AIRacing.h"
+#include "control/State_Control_TrappedRecovery.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -117,6 +118,7 @@ struct AIRaceRecord {
     // The track distances of each turn's drift marker and cancel marker.
     std::vector<std::pair<float, float>> driftTurns;
     std::array<bool, kRacers> heldDrift{}; // the driver held a drift it asked for
+    std::array<int, kRacers> trappedAttempts{}; // the most attempts of one trapped recovery
     float lap = 0.0f;
     int packOutOfOrder = 0;                        // steps whose pack list did not follow race distance
     int packSize = 0;
@@ -215,14 +217,15 @@ protected:
                 racer->Configure(m_setups[i % 2], STATE_Control_AIRacing, 0xFFFFFFFFu, i, STATE_Control_AIRacing, 0);
                 const NavTrackMarker* grid = nav.FindGridPosition(static_cast<int>(i) + 1);
                 EXPECT_NE(grid, nullptr);
-                const KoVector3 up = grid->m_vUp.Get();
-                KoVector3 pos = grid->m_vPos.Get(), dir = grid->m_vDir.Get();
+                KoVector3 pos = grid->m_vPos.Get(), dir = grid->m_vDir.Get(), up = grid->m_vUp.Get();
                 if (m_place)
-                    m_place(i, pos, dir);
+                    m_place(i, pos, dir, up);
                 KoQuaternion rotation;
                 rotation.SetTo(KoMatrix33(up.CrossProduct(dir), up, dir));
                 racer->SetStartingPos(pos, rotation);
                 racer->Setup(false);
+                if (m_prepare)
+                    m_prepare(*racer);
                 // Where the countdown's physics steps would have pointed it.
                 racer->m_vTravelDirection = dir;
                 racer->m_eState = RacerBody::kRacer_Active;
@@ -248,6 +251,11 @@ protected:
                     r->Think();
                     Control& control = static_cast<Control&>(*r->m_pControl);
                     run.states[r->m_uRacerID].insert(control.GetCurrentStateID());
+                    if (control.GetCurrentStateID() == STATE_Control_TrappedRecovery)
+                        run.trappedAttempts[r->m_uRacerID] = std::max(
+                            run.trappedAttempts[r->m_uRacerID],
+                            static_cast<const State_Control_TrappedRecovery*>(control.m_StateMachine.m_pStack)
+                                ->m_iAttemptCount);
                     if (const StateBase* driver = control.m_StateMachine.FindState(STATE_Control_AIRacing))
                         run.heldDrift[r->m_uRacerID] |=
                             static_cast<const State_Control_AIRacing*>(driver)->m_eControlMode ==
@@ -325,7 +333,9 @@ protected:
     }
 
     // Moves a racer's grid place (position, direction) before the race.
-    std::function<void(uint32_t, KoVector3&, KoVector3&)> m_place;
+    std::function<void(uint32_t, KoVector3&, KoVector3&, KoVector3&)> m_place;
+    // Changes a racer once it is set up.
+    std::function<void(Racer&)> m_prepare;
     static constexpr const char* kFiles[] = {"Tracks/harbour.zif", "Racers/blaze.vif", "Racers/marla.vif"};
     TrackSetup* m_track = nullptr;
     RacerSetup* m_setups[2] = {};
@@ -361,7 +371,7 @@ TEST_F(AIRacingHarbour, RacersOffTheRoadOrFacingBackwardsRecoverAndRace)
 {
     constexpr uint32_t kOffRoad = 7, kBackwards = 6;
     constexpr float kSideways = 12.5f;
-    m_place = [](uint32_t i, KoVector3& pos, KoVector3& dir) {
+    m_place = [](uint32_t i, KoVector3& pos, KoVector3& dir, KoVector3&) {
         if (i == kOffRoad)
             pos += KoVector3(0.0f, 1.0f, 0.0f).CrossProduct(dir) * KoFloatInVec(kSideways);
         if (i == kBackwards)
@@ -376,6 +386,30 @@ TEST_F(AIRacingHarbour, RacersOffTheRoadOrFacingBackwardsRecoverAndRace)
         EXPECT_EQ(run.backwards[i], 0);
         EXPECT_LE(run.longestOffCorridor[i], 5 * kStepsPerSecond);
     }
+}
+
+// A racer nose first against the quay wall beside its grid place, its
+// drive cut (it can still brake and back away), gets no further along the
+// track: it makes its three attempts and is respotted onto the road.
+TEST_F(AIRacingHarbour, ARacerStuckAgainstTheQuayWallIsRespotted)
+{
+    constexpr uint32_t kStuck = 7;
+    m_place = [](uint32_t i, KoVector3& pos, KoVector3& dir, KoVector3&) {
+        if (i != kStuck)
+            return;
+        const KoVector3 side = KoVector3(0.0f, 1.0f, 0.0f).CrossProduct(dir);
+        pos += side * KoFloatInVec(11.5f);
+        dir = side;
+    };
+    m_prepare = [](Racer& racer) {
+        if (racer.m_uRacerID == kStuck)
+            racer.m_fRetardAcceleration = 0.0f;
+    };
+    const AIRaceRecord run = Race(1, 5489u);
+    EXPECT_TRUE(run.states[kStuck].count(STATE_Control_TrappedRecovery));
+    EXPECT_EQ(run.trappedAttempts[kStuck], 3);
+    EXPECT_TRUE(run.states[kStuck].count(STATE_Control_Respot));
+    EXPECT_LE(run.longestOffCorridor[kStuck], 20 * kStepsPerSecond) << "respotted onto the road";
 }
 
 // The AI drifts where the harbour marks its end turns: its vehicles start
