@@ -45,41 +45,6 @@ void State_Control_AIRacing_Autopilot::OnMsg(Message* msg)
     State_Control_AIRacing::OnMsg(msg);
 }
 
-void State_Control_AIRacing_Erratic::OnMsg(Message* msg)
-{
-    if (msg->m_eType == MSG_SWITCH_AUTOPILOT_ERRATIC_OFF || msg->m_eType == MSG_RESPOT) {
-        ReturnState(msg);
-        return;
-    }
-    State_Control_AIRacing::OnMsg(msg);
-}
-
-void State_Control_AIRacing_Erratic::OnEnter()
-{
-    State_Control_AIRacing::OnEnter();
-    m_fDampRand = 0.0f;
-    m_bForceExit = false;
-}
-
-void State_Control_AIRacing_Erratic::OnGosub()
-{
-    State_Control_AIRacing::OnGosub();
-    m_bForceExit = true;
-}
-
-void State_Control_AIRacing_Erratic::OnUpdate()
-{
-    State_Control_AIRacing::OnUpdate();
-    if (m_bForceExit) {
-        ReturnState();
-        return;
-    }
-    // The random steering influence is switched off in this game: only the
-    // accelerator cap applies.
-    if (m_pControlData != nullptr)
-        m_pControlData->SetAccelerator(std::min(m_pControlData->GetAcceleratorFloat(), kErraticAcceleratorMul));
-}
-
 State_Control_AIRacing_ScreenFlip::State_Control_AIRacing_ScreenFlip()
     : State_Control_AIRacing_ScreenFlip(kFlipStatus, -kBadSteering)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "control/ErraticControls.h"
 #include "control/State_Control_AIRacing.h"
 
 // The small variants of the AI driver: each replaces a step or two of the
@@ -46,19 +47,11 @@ public:
     void SetStartingControlOverrides() override {}
 };
 
-// The AI driving with its accelerator capped until switched off or
-// respotted; leaves as soon as any state covered it.
-class State_Control_AIRacing_Erratic : public State_Control_AIRacing {
+// The AI with the erratic controls.
+class State_Control_AIRacing_Erratic : public ErraticControls<State_Control_AIRacing> {
 public:
-    void OnMsg(Message* msg) override;
-    void OnEnter() override;
-    void OnUpdate() override;
-    void OnGosub() override;
     void OnRenderDebug() override {}
     void SetStartingControlOverrides() override {}
-
-    float m_fDampRand = 0.0f;
-    bool m_bForceExit = false;
 };
 
 // A racer hit by a screen flip: for a while it steers weakly and the wrong

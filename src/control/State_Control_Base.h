@@ -35,8 +35,6 @@ public:
     static constexpr float kFallOutMapLevel = -1000.0f;
     // Permission mask that lets a re-pick take any racing line.
     static constexpr unsigned long kAnyRacingLine = 0xFFFFFFFFul;
-    // The erratic controls' cap on the accelerator, human or AI.
-    static constexpr float kErraticAcceleratorMul = 0.75f;
 
     void OnMsg(Message* msg) override;
     // Binds the controller (the machine's owner), its racer, record and
