@@ -426,7 +426,8 @@ TEST_F(AIRacingHarbour, TheAIDriftsThroughTheMarkedTurns)
     int inTurns = 0;
     for (uint32_t i = 0; i < kRacers; ++i) {
         SCOPED_TRACE(testing::Message() << "racer " << i);
-        for (const auto& [start, end] : run.drifts[i]) {
+        for (const auto& drift : run.drifts[i]) {
+            const float start = drift.first, end = drift.second;
             const auto turn = std::find_if(turns.begin(), turns.end(), [&](const auto& t) {
                 return along(t.first, start) <= along(t.first, t.second);
             });
