@@ -287,6 +287,9 @@ protected:
                     if (crossed > 0) {
                         ++m_race.crossings[i];
                         run.lapSteps[i].push_back(step);
+                        // The race tells a racer it has finished as it completes its laps.
+                        if (m_finishAfterLaps > 0 && m_race.crossings[i] == m_finishAfterLaps + 1)
+                            MessageManager::Send(MSG_RACE_COMPLETED, nullptr, &static_cast<Control&>(*r.m_pControl), 0, 0);
                     }
                     run.backwards[i] += crossed < 0;
                     const bool drifting = r.m_pVehicle->m_eDriftState != kNoDrift;
@@ -334,6 +337,8 @@ protected:
 
     // Moves a racer's grid place (position, direction) before the race.
     std::function<void(uint32_t, KoVector3&, KoVector3&, KoVector3&)> m_place;
+    // Racers are told they have finished after this many laps (0: never).
+    int m_finishAfterLaps = 0;
     // Changes a racer once it is set up.
     std::function<void(Racer&)> m_prepare;
     static constexpr const char* kFiles[] = {"Tracks/harbour.zif", "Racers/blaze.vif", "Racers/marla.vif"};
@@ -385,6 +390,20 @@ TEST_F(AIRacingHarbour, RacersOffTheRoadOrFacingBackwardsRecoverAndRace)
         EXPECT_GE(run.lapSteps[i].size(), 2u) << "no lap";
         EXPECT_EQ(run.backwards[i], 0);
         EXPECT_LE(run.longestOffCorridor[i], 5 * kStepsPerSecond);
+    }
+}
+
+// Racers told they have finished after a lap drive on in the finish state
+// and lap again.
+TEST_F(AIRacingHarbour, FinishedRacersDriveOnInTheFinishState)
+{
+    m_finishAfterLaps = 1;
+    const AIRaceRecord run = Race(2, 5489u);
+    for (uint32_t i = 0; i < kRacers; ++i) {
+        SCOPED_TRACE(testing::Message() << "racer " << i);
+        EXPECT_TRUE(run.states[i].count(STATE_Control_AIRacing_Finish));
+        EXPECT_EQ(run.lapSteps[i].size(), 3u);
+        EXPECT_EQ(run.backwards[i], 0);
     }
 }
 
