@@ -20,8 +20,6 @@ constexpr float kGadgetEventLifetime = 2.0f;
 constexpr int32_t kStuntMiniBoostLimit = 3;
 // Seconds of air left that make a stunt worth it.
 constexpr float kStuntMinTimeToLanding = 1.0f;
-// Trigger flag of a stretch where stunts are always worth it.
-constexpr uint32_t kTriggerStuntZone = 0x40u;
 // How long the fire button stays down to fire the rest of a three-shot.
 constexpr float kThreeShotHoldTime = 2.0f;
 // 0-based race positions that dump: the leader its missiles, the last its mines.
@@ -202,8 +200,9 @@ bool State_Control_AIRacing::TryStunt()
         (engine != nullptr && engine->m_iCurrentMiniBoostLevel >= kStuntMiniBoostLimit) ||
         Rand(0.0f, 1.0f) > behaviour.m_fStuntsChance || !m_pRacingLineTracker->IsStuntsAllowed())
         return false;
+    // A special jump is always worth a stunt.
     if (m_pRacer->EstimateTimeToLanding() <= kStuntMinTimeToLanding &&
-        (m_pRacer->m_uTriggerFlags & kTriggerStuntZone) == 0)
+        (m_pRacer->m_uTriggerFlags & RacerBody::kTriggerSpecialJump) == 0)
         return false;
     m_pControlData->PressButton(ControlData::BUTTON_STUNT);
     m_fStuntTimeout = Rand(behaviour.m_fStuntsTimeoutMin, behaviour.m_fStuntsTimeoutMax);
