@@ -490,6 +490,7 @@ void KoApplication::Update()
         m_bLastUpdateBeforeRender = i + 1 >= count;
         Input().Update(i, GameTime::ms_uiFrameCount);
         BKTCameraManager::UpdateFreeCameraMode();
+        CheckHeapBrowserRequest(*this);
         if (s_bAllowDebugFunctionality)
             DebugMenu::HandleInput();
         if (!GameTime::IsUpdatePaused()) {

@@ -1,9 +1,11 @@
 #include "app/KoDevToolsHooks.h"
 
+#include "app/KoApplication.h"
 #include "app/KoPlatform.h"
 #include "app/input/VrnController.h"
 #include "app/input/VrnInputManager.h"
 #include "devtools/DevToolsAppHooks.h"
+#include "devtools/InteractiveHeapDebug.h"
 
 namespace {
 
@@ -24,6 +26,12 @@ eVirtualInputs VirtualInput(DevToolsInput input)
         return EVI_ButtonCancel;
     case DevToolsInput::ButtonLeft:
         return EVI_ButtonLeft;
+    case DevToolsInput::ButtonRight:
+        return EVI_ButtonRight;
+    case DevToolsInput::ButtonBottom:
+        return EVI_ButtonBottom;
+    case DevToolsInput::ButtonStart:
+        return EVI_ButtonStart;
     }
     return EVI_PadUp;
 }
@@ -50,6 +58,32 @@ bool PressedOnce(DevToolsInput input)
     return controller != nullptr && controller->IsPressedOnce(VirtualInput(input), eIChan_Base);
 }
 
+// One bare frame of the application while the browser has control.
+class ApplicationHeapView : public HeapViewInterface {
+public:
+    explicit ApplicationHeapView(KoApplication& application) : m_application(application) {}
+
+    void OneFrame() override
+    {
+        KoPlatform& platform = m_application.GetPlatform();
+        platform.Update();
+        if (VrnInputManager* input = platform.GetInputManager(); input != nullptr) {
+            input->Update(0, 0);
+            input->PerFrameUpdate();
+        }
+        platform.BeginFrame();
+        platform.Begin3DScene();
+        platform.End3DScene();
+        platform.Begin2DScene();
+        platform.End2DScene();
+        platform.EndFrame();
+        platform.Flip();
+    }
+
+private:
+    KoApplication& m_application;
+};
+
 void ResetVibration()
 {
     if (VrnInputManager* input = KoPlatform::GetPlatformInputManager(); input != nullptr)
@@ -65,4 +99,15 @@ void InstallDevToolsAppHooks()
     hooks.pressedOnce = PressedOnce;
     hooks.resetVibration = ResetVibration;
     SetDevToolsAppHooks(hooks);
+}
+
+void CheckHeapBrowserRequest(KoApplication& application)
+{
+    const VrnInputManager* input = KoPlatform::GetPlatformInputManager();
+    const VrnController* pad = input != nullptr ? input->pControllers[0] : nullptr;
+    if (!KoApplication::s_bAllowDebugFunctionality || pad == nullptr ||
+        !pad->IsPressedOnce(EVI_PadUp, eIChan_Base) || !pad->IsHeld(EVI_ButtonLeft, eIChan_Base))
+        return;
+    ApplicationHeapView view(application);
+    InteractiveHeapDebug(view);
 }

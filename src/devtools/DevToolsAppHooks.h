@@ -13,6 +13,9 @@ enum class DevToolsInput {
     ButtonAccept,
     ButtonCancel,
     ButtonLeft,
+    ButtonRight,
+    ButtonBottom,
+    ButtonStart,
 };
 
 struct DevToolsAppHooks {

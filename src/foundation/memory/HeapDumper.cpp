@@ -5,6 +5,7 @@
 
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/DebugableMemManagerBase.h"
+#include "foundation/memory/HeapAnnotations.h"
 
 constinit HeapDumper g_interactiveHeapDumper{"interactive", 0};
 
@@ -204,4 +205,13 @@ void InteractiveHeapDump()
     g_interactiveHeapDumper.SaveNewDump();
     DebugTTYPrint(tty::kSystem, "out of memory: heap dump %s.%u.heap.xml written\n", g_interactiveHeapDumper.m_pPrefix,
                   number);
+    // Where the memory went, by annotation, as the browser's summary page
+    // would show it.
+    GatherAllHeapAnnotations();
+    uint32_t position = 0;
+    for (const AnnotatedAllocationStats* entry = g_pAnnotatedAllocationStatsList; entry != nullptr;
+         entry = entry->pNext)
+        DebugTTYPrint(tty::kSystem, "[%5u] A: %7u N: %5u : %s\n", ++position, entry->TotalAlloocated,
+                      entry->numAllocations, entry->pAnnotateString);
+    FreeHeapAnnotations();
 }

@@ -62,7 +62,7 @@ extern uint32_t sHeapDumpMarkerQty; // every marker ever added
 // Marks the current allocation time with `label`; the time moves on by one.
 void AddHeapDumpMarker(const char* label);
 
-// The main heap's out-of-memory response. This program has no interactive
-// heap browser yet, so every run takes the headless path: the heap dump is
-// written instead.
+// The main heap's out-of-memory response. The game has no one at the pad to
+// browse the heaps, so the dump is written and the summary of allocations
+// by annotation printed instead.
 void InteractiveHeapDump();
