@@ -27,6 +27,7 @@
 #include "control/Control.h"
 #include "control/ControlStates.h"
 #include "devtools/DebugMenu.h"
+#include "devtools/DevToolsRacerServices.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
@@ -367,7 +368,11 @@ void KoApplication::Initialise()
              BKTHost::s_pInstance->Initialise();
          }},
         {"vehicle input hooks", [](KoApplication&) { VehicleInputHooks::Set(&s_vehicleInputHooks); }},
-        {"developer tools", [](KoApplication&) { InstallDevToolsAppHooks(); }},
+        {"developer tools",
+         [](KoApplication&) {
+             InstallDevToolsAppHooks();
+             InstallDevToolsRacerServices();
+         }},
         // The racers answer the tracks' trackers and the collision world.
         {"racer services", [](KoApplication&) { InstallRacerGameServices(); }},
         // Racers get a controller, and the control states it runs are known.

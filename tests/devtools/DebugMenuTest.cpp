@@ -10,10 +10,12 @@
 
 #include "../framework/GameTimeScope.h"
 #include "devtools/DevToolsAppHooks.h"
+#include "devtools/DevToolsRacerServices.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
 #include "race/RaceHandler.h"
 #include "race/RaceTypes.h"
+#include "racer/RacerToolServices.h"
 
 namespace {
 
@@ -312,6 +314,22 @@ TEST_F(DebugMenuTest, AnIntegerEditedFromThePadWhileTheGameStandsPaused)
     EXPECT_EQ(laps, 2);
     EXPECT_EQ(changes, 2);
     EXPECT_FALSE(GameTime::ms_bPausedUpdate);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DebugMenuTest, RacersAskTheToolsWhetherTheMenuIsUpAndCanPutItAway)
+{
+    InstallDevToolsRacerServices();
+    FiveLines();
+    EXPECT_FALSE(RacerToolServices::Get().IsDebugMenuShown());
+    ToggleMenu();
+    EXPECT_TRUE(RacerToolServices::Get().IsDebugMenuShown());
+    RacerToolServices::Get().ShowDebugMenu(false);
+    EXPECT_FALSE(DebugMenu::g_showDebugMenu);
+    RacerToolServices::Set(nullptr);
 }
 
 } // namespace
