@@ -167,11 +167,15 @@ bool ParseSize(const char* text, uint32_t* width, uint32_t* height)
     return true;
 }
 
-bool IsSize(const char* text)
+// A value meant as a size: the game's own arguments never start with a digit.
+bool LooksLikeSize(const char* text) { return text[0] >= '0' && text[0] <= '9'; }
+
+bool WindowSize(const char* option, const char* text, Options* options, Errors& errors)
 {
-    uint32_t w = 0;
-    uint32_t h = 0;
-    return ParseSize(text, &w, &h);
+    options->window = true;
+    if (text != nullptr && !ParseSize(text, &options->windowWidth, &options->windowHeight))
+        return errors.Fail("%s: expected WxH, each a whole number from 1 to 16384, got \"%s\"", option, text);
+    return true;
 }
 
 // What an option takes after it: a value, a value only when the next
@@ -211,11 +215,7 @@ constexpr OptionRow kOptionRows[] = {
     {"--frame-out", "DIR[:EVERY]", "with --video gl, write every (EVERYth) shown frame as DIR/frame_NNNNNN.png",
      FrameOut},
     {"--window", "[WxH]", "play in a window (W x H pixels): keyboard, pads and sound; implies gl and real time",
-     [](const char*, const char* v, Options* o, Errors&) {
-         o->window = true;
-         return v == nullptr || ParseSize(v, &o->windowWidth, &o->windowHeight);
-     },
-     Takes::OptionalValue, IsSize},
+     WindowSize, Takes::OptionalValue, LooksLikeSize},
     {"--fullscreen", "", "play in a window filling the screen (as --window)",
      [](const char*, const char*, Options* o, Errors&) { return (o->window = o->fullscreen = true); }, Takes::Nothing},
 };

@@ -119,4 +119,6 @@ void Stop()
 
 bool Running() { return s_running; }
 
+SDL_Window* NativeWindow() { return s_running ? Window().Window() : nullptr; }
+
 } // namespace host_window

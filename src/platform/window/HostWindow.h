@@ -4,6 +4,8 @@
 
 #include "platform/window/WindowSettings.h"
 
+struct SDL_Window;
+
 // Playing in a window (--window): the window shows every presented frame,
 // the keyboard, the mouse and the game pads play the console's controllers,
 // and the mix plays on the host's sound device. Each retrace poll shows the
@@ -18,5 +20,9 @@ bool Start(const WindowSettings& settings, char* error, size_t errorSize);
 // Closes them again; the sound's underruns and drops go to the system channel.
 void Stop();
 bool Running();
+
+// Tests: the window, to read back what it shows and to send it events; null
+// when none is open.
+SDL_Window* NativeWindow();
 
 } // namespace host_window
