@@ -201,7 +201,7 @@ constexpr OptionRow kOptionRows[] = {
      [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kClocks, n, v, &o->clock, e); }},
     {"--frames", "N", "stop cleanly after N video frames (also on SIGINT or SIGTERM)",
      [](const char*, const char* v, Options* o, Errors& e) { return Frames(v, &o->frames, e); }},
-    {"--input", "FILE", "the controllers' input script (none: no controller connected)",
+    {"--input", "FILE", "the controllers' input script (none: only --window's are connected)",
      [](const char* n, const char* v, Options* o, Errors& e) { return ReadableFile(n, v, e) && ((o->input = v), true); }},
     {"--tv", "ntsc|pal|eurgb60", "the console's television setting (ntsc by default)", SetTelevision},
     {"--aspect", "4:3|16:9", "the console's aspect setting",
