@@ -83,6 +83,9 @@ bool Start(const WindowSettings& settings, char* error, size_t errorSize)
     // The window shows the frame through the display server's own image
     // calls: a GL context of SDL's would displace the renderer's on this thread.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Pads are the console's controllers: they keep playing while another
+    // window has the keyboard (and wherever no window manager gives focus).
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         std::snprintf(error, errorSize, "no display to open a window on: %s", SDL_GetError());
         return false;
