@@ -27,7 +27,7 @@ void GamePads::Added(int deviceIndex)
     const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(deviceIndex);
     for (const Slot& slot : m_slots) {
         if (slot.controller != nullptr && slot.instance == instance)
-            return; // already playing: SDL reports the pads present at start twice
+            return; // already playing on its channel
     }
     for (int i = 0; i < static_cast<int>(std::size(m_slots)); ++i) {
         Slot& slot = m_slots[i];
