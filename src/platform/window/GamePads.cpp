@@ -8,6 +8,11 @@ namespace host_window {
 
 namespace {
 
+// Each frame renews the rumble for a little longer than a frame, so that a
+// motor the game forgets to stop (or a program that stops) does not shake on.
+constexpr Uint32 kRumbleMs = 100;
+constexpr Uint16 kRumbleStrength = 0xC000;
+
 GamePadReading Read(SDL_GameController* controller)
 {
     GamePadReading reading{};
@@ -58,6 +63,12 @@ void GamePads::Publish()
             continue;
         const InputScriptState state = slot.classic.Sample(Read(slot.controller));
         host_input::SetLiveState(InputScriptRemote(kFirstChannel + i), &state);
+        const bool motor = host_wpad::GetChannel(kFirstChannel + i).motorOn;
+        if (motor || slot.rumbling) {
+            const Uint16 strength = motor ? kRumbleStrength : 0;
+            SDL_GameControllerRumble(slot.controller, strength, strength, motor ? kRumbleMs : 0);
+        }
+        slot.rumbling = motor;
     }
 }
 

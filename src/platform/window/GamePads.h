@@ -8,7 +8,7 @@
 // The game pads plugged into the host, each played as a remote with the
 // classic controller on the first free channel from 1 (the keyboard keeps
 // channel 0). Unplugging a pad disconnects its remote, as the console reports
-// a remote switched off.
+// a remote switched off; the remote's motor rumbles the pad.
 namespace host_window {
 
 class GamePads {
@@ -25,7 +25,7 @@ public:
     void Added(int deviceIndex);
     void Removed(SDL_JoystickID instance);
     // Hands each channel's state to the controller libraries for the next
-    // video frame.
+    // video frame, and rumbles each pad while its remote's motor runs.
     void Publish();
     void CloseAll();
 
@@ -34,6 +34,7 @@ private:
         SDL_GameController* controller = nullptr;
         SDL_JoystickID instance = -1;
         GamePadClassic classic{0};
+        bool rumbling = false;
     };
     // Closes the pad of slot `index` and unplugs its remote.
     void Release(int index);

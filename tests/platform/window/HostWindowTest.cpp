@@ -121,6 +121,9 @@ TEST_F(HostWindowTest, TheShownFrameFillsTheWindowWithTheTelevisionsShape)
     EXPECT_EQ(PixelAt(SDL_GetWindowSurface(m_window), 400, 240), 0u);
 }
 
+// What the virtual pad was last told to rumble (low frequency motor).
+int s_rumble = -1;
+
 TEST_F(HostWindowTest, KeysAndPadsPlayTheRemotesAsTheKeyMapSays)
 {
     Key(SDL_SCANCODE_X, true);
@@ -144,6 +147,7 @@ TEST_F(HostWindowTest, KeysAndPadsPlayTheRemotesAsTheKeyMapSays)
     pad.naxes = SDL_CONTROLLER_AXIS_MAX;
     pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
     pad.name = "test pad";
+    pad.Rumble = [](void*, Uint16 low, Uint16) { return (s_rumble = low), 0; };
     const int device = SDL_JoystickAttachVirtualEx(&pad);
     ASSERT_GE(device, 0) << SDL_GetError();
     SDL_Joystick* joystick = SDL_JoystickOpen(device);
@@ -157,6 +161,14 @@ TEST_F(HostWindowTest, KeysAndPadsPlayTheRemotesAsTheKeyMapSays)
     EXPECT_EQ(status.dev, kWPADDevClassic);
     EXPECT_EQ(status.classicButton, kWPADClassicA);
     EXPECT_EQ(status.classicStickL[0], kWPADClassicStickFullScale);
+
+    // The remote's motor rumbles the pad until it stops.
+    WPADControlMotor(1, kWPADMotorRumble);
+    VIWaitForRetrace();
+    EXPECT_GT(s_rumble, 0);
+    WPADControlMotor(1, kWPADMotorStop);
+    VIWaitForRetrace();
+    EXPECT_EQ(s_rumble, 0);
     SDL_JoystickClose(joystick);
     SDL_JoystickDetachVirtual(device);
     VIWaitForRetrace();
