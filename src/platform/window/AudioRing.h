@@ -14,8 +14,11 @@ namespace host_window {
 
 class AudioRing {
 public:
-    // Stereo frames the ring holds: a quarter of a second at 32 kHz.
-    static constexpr uint32_t kCapacity = 8192;
+    // Stereo frames the ring holds: 128 ms at 32 kHz, which bounds how far
+    // the sound can lag the picture when the device plays slower than the
+    // game's clock, and still takes the mixer's largest burst (the four
+    // video frames a late retrace wait catches up) on top of the start fill.
+    static constexpr uint32_t kCapacity = 4096;
 
     explicit AudioRing(uint32_t startFill);
 
