@@ -8,7 +8,6 @@
 #include "platform/controllers/InputScript.h"
 #include "platform/gx/GXRenderMode.h"
 #include "platform/host/SC.h"
-#include "platform/os/OSReset.h"
 #include "platform/vi/VI.h"
 #include "platform/vi/VIXfb.h"
 
@@ -66,13 +65,14 @@ void GameWindow::Close()
     m_window = nullptr;
 }
 
-void GameWindow::HandleEvents()
+bool GameWindow::HandleEvents()
 {
+    bool closed = false;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
         case SDL_QUIT:
-            host_os::PressPower();
+            closed = true;
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
@@ -103,6 +103,7 @@ void GameWindow::HandleEvents()
     const InputScriptState remote = m_keyboard.Sample();
     host_input::SetLiveState(InputScriptRemote(0), &remote);
     m_pads.Publish();
+    return closed;
 }
 
 void GameWindow::Present()

@@ -18,7 +18,6 @@ struct SDL_Window;
 // The window a person plays in: it shows the frame the video interface
 // scans out, scaled to the window with the television's shape, and turns the
 // keyboard, the mouse and the game pads into the console's controllers.
-// Closing it presses the console's POWER button.
 namespace host_window {
 
 class GameWindow {
@@ -35,9 +34,10 @@ public:
     bool IsOpen() const { return m_window != nullptr; }
 
     // Handles what happened since the last call (keys, the mouse, pads
-    // plugged or pulled, the window closed), then hands the controllers'
-    // states to the controller libraries for the next video frame.
-    void HandleEvents();
+    // plugged or pulled), then hands the controllers' states to the
+    // controller libraries for the next video frame. True when the window
+    // was asked to close.
+    bool HandleEvents();
     // Shows the frame the video interface shows now.
     void Present();
 

@@ -9,6 +9,7 @@
 #include "platform/audio/AI.h"
 #include "platform/host/HostPoll.h"
 #include "platform/os/HostMemoryScope.h"
+#include "platform/os/OSReset.h"
 #include "platform/window/AudioDevice.h"
 #include "platform/window/GameWindow.h"
 
@@ -34,14 +35,21 @@ bool SystemChannel() { return (g_activeTTYOutputTypes & tty::kSystem) != 0; }
 
 void PlayLive(const int16_t* samples, uint32_t frames) { Sound().Queue(samples, frames); }
 
-// Every retrace: the frame the screen now shows, then the controllers for the next one.
+// Every retrace: the frame the screen now shows, then the controllers for
+// the next one. Closing the window presses POWER, whose callback is the
+// game's own and allocates from the game's heaps, outside the library scope.
 void Poll()
 {
     if (!s_running)
         return;
-    const host_memory::HostScope library;
-    Window().Present();
-    Window().HandleEvents();
+    bool closed = false;
+    {
+        const host_memory::HostScope library;
+        Window().Present();
+        closed = Window().HandleEvents();
+    }
+    if (closed)
+        host_os::PressPower();
 }
 
 bool HasDisplay()

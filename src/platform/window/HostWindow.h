@@ -9,8 +9,8 @@ struct SDL_Window;
 // Playing in a window (--window): the window shows every presented frame,
 // the keyboard, the mouse and the game pads play the console's controllers,
 // and the mix plays on the host's sound device. Each retrace poll shows the
-// frame and reads the controllers; the game's layers never know whether a
-// window is there.
+// frame and reads the controllers; closing the window presses POWER. The
+// game's layers never know whether a window is there.
 namespace host_window {
 
 // Opens the window and the sound device. False, with the reason, when there
