@@ -1,7 +1,8 @@
 // The game. Host options (double dash) choose the disc, the clock, the
-// television, the video back end, the window and the frame limit; the game's own options
-// (single dash) go into the settings. It runs until the frame limit, SIGINT
-// or SIGTERM, then takes the game down in order and exits 0.
+// television, the video back end, the window and the frame limit; the game's
+// own options (single dash) go into the settings. It runs until the frame
+// limit, SIGINT or SIGTERM (or its window is closed), then takes the game
+// down in order and exits 0.
 //
 //   kart --disc build/disc --frames 600 -tty system
 #include "app/KartProgram.h"

@@ -167,7 +167,8 @@ bool ParseSize(const char* text, uint32_t* width, uint32_t* height)
     return true;
 }
 
-// A value meant as a size: the game's own arguments never start with a digit.
+// The argument after --window is its size when it starts with a digit (a
+// game option there starts with a dash).
 bool LooksLikeSize(const char* text) { return text[0] >= '0' && text[0] <= '9'; }
 
 bool WindowSize(const char* option, const char* text, Options* options, Errors& errors)
