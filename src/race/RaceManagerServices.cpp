@@ -205,6 +205,55 @@ void RaceManagerServices::AddHeatGuageValue(uint32_t id, float value)
 
 TriggerManager* RaceManagerTrackServices::GetTriggerManager() { return m_manager.GetTriggerManager(); }
 
+Circuit* RaceManagerTrackServices::GetCircuit() const { return m_manager.GetCircuit(); }
+
+uint32_t RaceManagerTrackServices::GetNumLocalPlayers() const { return RaceManager::ms_uNumLocalHumans; }
+
+bool RaceManagerTrackServices::GetFirstLocalRacer(uint32_t& racerId) const
+{
+    const Racer* racer = RaceManager::GetLocalRacer(0);
+    if (racer == nullptr)
+        return false;
+    racerId = racer->m_uRacerID;
+    return true;
+}
+
+uint32_t RaceManagerTrackServices::GetRacerCurrentLap(uint32_t racerId) const
+{
+    const RacerInfo* info = RaceHandler::GetRacerInfo(m_manager.GetRacer(racerId));
+    return info != nullptr ? info->m_uCurrentLap : 0u;
+}
+
+uint32_t RaceManagerTrackServices::GetRacerTrackEventFlag(uint32_t racerId) const
+{
+    const Racer* racer = m_manager.GetRacer(racerId);
+    return racer != nullptr ? racer->m_uTrackEventFlag : 0u;
+}
+
+void RaceManagerTrackServices::SetRacerTrackEventFlag(uint32_t racerId, uint32_t flags)
+{
+    if (Racer* racer = m_manager.GetRacer(racerId))
+        racer->m_uTrackEventFlag = flags;
+}
+
+void RaceManagerTrackServices::ClearRacerPickupsCollected(uint32_t racerId)
+{
+    if (Racer* racer = m_manager.GetRacer(racerId))
+        racer->m_uNumPickupsCollected = 0;
+}
+
+void RaceManagerTrackServices::SetRaceCameraRoll(uint32_t racerId, float target, float duration)
+{
+    if (racerId != kAllRacers) {
+        if (RacerCamera* camera = BKTCameraManager::GetCameraFromRacer(m_manager.GetRacer(racerId)))
+            camera->SetRotation(target, duration);
+        return;
+    }
+    for (uint32_t view = 0; view < KoCameraManager::ms_uNumViews && view < BKTCameraManager::kMaxViews; ++view)
+        if (RacerCamera* camera = BKTCameraManager::ms_pRacerCameras[view])
+            camera->SetRotation(target, duration);
+}
+
 bool RaceManagerTrackServices::SetTrackCameraEdit(uint32_t nameHash, const TrackCameraEdit& edit)
 {
     return TrackCameraManager::ApplyEdit(nameHash, edit);

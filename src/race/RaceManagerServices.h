@@ -17,6 +17,7 @@ public:
     RaceManagerTrackServices& operator=(const RaceManagerTrackServices&) = delete;
 
     TriggerManager* GetTriggerManager() override;
+    Circuit* GetCircuit() const override;
     bool SetTrackCameraEdit(uint32_t nameHash, const TrackCameraEdit& edit) override;
     void AddTrackCamera(const char* name, const TrackCameraEdit& edit) override;
     bool GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const override;
@@ -25,6 +26,13 @@ public:
     bool IsRacing() const override;
     uint32_t GetNumFinishers() const override;
     uint32_t GetNumActiveRacers() const override;
+    uint32_t GetNumLocalPlayers() const override;
+    bool GetFirstLocalRacer(uint32_t& racerId) const override;
+    uint32_t GetRacerCurrentLap(uint32_t racerId) const override;
+    uint32_t GetRacerTrackEventFlag(uint32_t racerId) const override;
+    void SetRacerTrackEventFlag(uint32_t racerId, uint32_t flags) override;
+    void ClearRacerPickupsCollected(uint32_t racerId) override;
+    void SetRaceCameraRoll(uint32_t racerId, float target, float duration) override;
 
 private:
     RaceManager& m_manager;

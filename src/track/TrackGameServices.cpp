@@ -27,6 +27,11 @@ TriggerManager* TrackGameServices::GetTriggerManager()
     return nullptr;
 }
 
+Circuit* TrackGameServices::GetCircuit() const
+{
+    return nullptr;
+}
+
 PostEffectDefinitionList<BloomParameters> TrackGameServices::GetBloomDefinitions()
 {
     return {};

@@ -6,6 +6,7 @@
 #include "track/PostEffectDefinitions.h"
 #include "track/TrackCameraEdit.h"
 
+class Circuit;
 class TriggerManager;
 
 // What the circuit asks of the race, the cameras and the AI above it. The
@@ -24,6 +25,9 @@ public:
 
     // The race's trigger manager; null without a race.
     virtual TriggerManager* GetTriggerManager();
+    // The race's circuit, whose track events a racer's trigger sets off;
+    // null without a race.
+    virtual Circuit* GetCircuit() const;
 
     // The post-effect controllers' preset tables; empty lists without them.
     virtual PostEffectDefinitionList<BloomParameters> GetBloomDefinitions();
