@@ -232,6 +232,7 @@ void State_MissionInstructions::OnExit() { BKTCameraManager::ResetFlybyCamera();
 void State_CharacterIntro::OnEnter()
 {
     m_bAllowSkip = !IsRollingStart() && !IsTutorial();
+    BKTCameraManager::ResetFlybyCamera();
     Manager().SetToGameCamera();
     // Neighbouring views sweep in opposite directions.
     const uint32_t r = RandGame.getRandMT_uint32_t() % 3;

@@ -6,6 +6,7 @@
 #include "camera/BKTCameraManager.h"
 #include "camera/FlybyCamera.h"
 #include "camera/KoCameraManager.h"
+#include "engine/camera/KoCameraInstance.h"
 #include "race/RaceHandler.h"
 #include "control/ControlStates.h"
 #include "framework/FEMessagePort.h"
@@ -48,6 +49,9 @@ protected:
     }
     void TearDown() override
     {
+        // The race is left as the game leaves it: the trackside cameras and
+        // the views let go of the race's racers and entries.
+        manager->CleanupRace(false);
         g_GameSettings.Set(Hash("cmdline_autotest"), 0u);
         FEMessagePort::Disconnect();
         for (StateID id = STATE_Loading; id <= STATE_RaceOver; id = static_cast<StateID>(id + 1))
@@ -114,7 +118,7 @@ TEST_F(RaceStatesHarbour, ARaceOfEightRunsFromTheLoadToTheResults)
     RaceHandler::SetTo(STATE_Loading);
 
     std::vector<Entered> entered;
-    bool flownBy = false;
+    std::vector<std::string> shots; // the fly-by's shots, in the order shown
     const int limit = 12 * 60 * 50;
     for (int step = 0; step < limit; ++step) {
         RunStep(step);
@@ -123,9 +127,13 @@ TEST_F(RaceStatesHarbour, ARaceOfEightRunsFromTheLoadToTheResults)
             RaceHandler::GetCurrentState() == STATE_Race_Results ? STATE_Race_Results : RaceHandler::GetRaceState();
         if (entered.empty() || entered.back().state != now)
             entered.push_back({now, step});
-        if (now == STATE_TrackIntro)
-            flownBy = flownBy || (BKTCameraManager::ms_pFlybyCamera != nullptr &&
-                                  KoCameraManager::GetCurrentCamera(0) == BKTCameraManager::ms_pFlybyCamera);
+        if (now == STATE_TrackIntro && BKTCameraManager::ms_pFlybyCamera != nullptr) {
+            const FlybyCamera& flyby = *BKTCameraManager::ms_pFlybyCamera;
+            for (uint32_t slot = 0; slot < flyby.m_nTracksideCameras; ++slot)
+                if (KoCameraManager::GetCurrentCamera(0) == flyby.m_pTracksideCameras[slot] &&
+                    (shots.empty() || shots.back() != flyby.ShotName(slot)))
+                    shots.push_back(flyby.ShotName(slot));
+        }
         if (now == STATE_Race_Results)
             break;
     }
@@ -142,7 +150,10 @@ TEST_F(RaceStatesHarbour, ARaceOfEightRunsFromTheLoadToTheResults)
         EXPECT_EQ(entered[i].state, expected[i]) << i;
     const auto seconds = [&](size_t i) { return (entered[i + 1].step - entered[i].step) / 50.0f; };
     EXPECT_EQ(entered[5].step, m_inGameScriptDone) << "the intro ends on the first tick after the loading script";
-    EXPECT_TRUE(flownBy) << "the track intro shows the fly-by";
+    // Its second of track intro shows the first of the harbour's scenic
+    // shots, from the cameras its set-up loads.
+    EXPECT_EQ(shots, std::vector<std::string>{"ScenicCam1"}) << "the track intro shows the fly-by";
+    EXPECT_EQ(BKTCameraManager::ms_pFlybyCamera->m_nTracksideCameras, 0u) << "the character intro put it away";
     EXPECT_NEAR(seconds(5), 5.0f, 0.03f);
     EXPECT_NEAR(seconds(6), 3.0f, 0.03f);
     EXPECT_NEAR(seconds(9), 3.0f, 0.03f);
