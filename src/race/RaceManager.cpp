@@ -29,6 +29,7 @@
 #include "resources/SetupManager.h"
 #include "resources/TrackSetup.h"
 #include "track/Circuit.h"
+#include "track/Flagwaver.h"
 #include "track/TriggerManager.h"
 
 RaceManager* RaceManager::s_pInstance = nullptr;
@@ -91,6 +92,7 @@ RaceManager::RaceManager()
 
 RaceManager::~RaceManager()
 {
+    Flagwaver::Cleanup(false);
     RaceItemServices::Get().CleanupItems(false);
     RaceHandler::Destroy();
     // Racers and the circuit leave the collision world before it goes.

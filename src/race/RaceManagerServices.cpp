@@ -197,6 +197,8 @@ Racer* RaceManagerServices::GetFinisherRacer(uint32_t place) const
     return m_manager.GetRacer(RaceHandler::GetFinisher(static_cast<int32_t>(place))->racer_id);
 }
 
+uint32_t RaceManagerServices::GetNumFinishers() const { return RaceHandler::GetNumFinishers(); }
+
 void RaceManagerServices::AddHeatGuageValue(uint32_t id, float value)
 {
     if (BKTHost::s_pInstance != nullptr)

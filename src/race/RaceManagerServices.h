@@ -149,6 +149,7 @@ public:
     uint32_t GetNumLaps() const override;
     bool GetFinishReason(uint32_t place, uint32_t& reason) const override;
     Racer* GetFinisherRacer(uint32_t place) const override;
+    uint32_t GetNumFinishers() const override;
     void AddHeatGuageValue(uint32_t id, float value) override;
 
 private:
