@@ -6,13 +6,16 @@
 #include "camera/TrackCameraManager.h"
 #include "control/AIProfileManager.h"
 #include "engine/effects/KoRaceHooks.h"
+#include "framework/ScriptObject.h"
 #include "race/BKTHost.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
+#include "race/RaceMission.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
+#include "scripthost/core/ScriptHandleTypes.h"
 
 namespace {
 
@@ -254,6 +257,41 @@ void RaceManagerTrackServices::SetRaceCameraRoll(uint32_t racerId, float target,
     for (uint32_t view = 0; view < KoCameraManager::ms_uNumViews && view < BKTCameraManager::kMaxViews; ++view)
         if (RacerCamera* camera = BKTCameraManager::ms_pRacerCameras[view])
             camera->SetRotation(target, duration);
+}
+
+bool RaceManagerTrackServices::GetRacerLapState(uint32_t racerId, RacerLapState& state) const
+{
+    const RacerInfo* info = RaceHandler::GetRacerInfo(m_manager.GetRacer(racerId));
+    if (info == nullptr)
+        return false;
+    state.passedFirstCheckpoint = info->m_bCheckpointsPassed[0];
+    state.onLastLap = info->IsLastLap();
+    state.trackDistance = info->GetCurrentTrackDistance();
+    return true;
+}
+
+bool RaceManagerTrackServices::IsMissionRuleInstalled(uint32_t scoreType) const
+{
+    return RaceHandler::GetRaceMission().bIsRuleInstalled(scoreType);
+}
+
+bool RaceManagerTrackServices::GetFinisher(uint32_t place, uint32_t& racerId, bool& completed) const
+{
+    if (place >= RaceHandler::GetNumFinishers())
+        return false;
+    const FinishPosition* finisher = RaceHandler::GetFinisher(static_cast<int32_t>(place));
+    if (finisher == nullptr)
+        return false;
+    racerId = finisher->racer_id;
+    const RacerInfo* info = RaceHandler::GetRacerInfo(m_manager.GetRacer(racerId));
+    completed = finisher->reason == eFinish_Complete && info != nullptr && info->IsMyRaceComplete();
+    return true;
+}
+
+VrnScriptVM::VMValue RaceManagerTrackServices::GetRacerScriptValue(uint32_t racerId) const
+{
+    Racer* racer = m_manager.GetRacer(racerId);
+    return racer != nullptr ? ScriptObject::PointerValue(racer, VM::gRacerPointerType.type) : VrnScriptVM::VMValue();
 }
 
 bool RaceManagerTrackServices::SetTrackCameraEdit(uint32_t nameHash, const TrackCameraEdit& edit)

@@ -33,6 +33,10 @@ public:
     void SetRacerTrackEventFlag(uint32_t racerId, uint32_t flags) override;
     void ClearRacerPickupsCollected(uint32_t racerId) override;
     void SetRaceCameraRoll(uint32_t racerId, float target, float duration) override;
+    bool GetRacerLapState(uint32_t racerId, RacerLapState& state) const override;
+    bool IsMissionRuleInstalled(uint32_t scoreType) const override;
+    bool GetFinisher(uint32_t place, uint32_t& racerId, bool& completed) const override;
+    VrnScriptVM::VMValue GetRacerScriptValue(uint32_t racerId) const override;
 
 private:
     RaceManager& m_manager;
