@@ -21,8 +21,12 @@
 #include "scripthost/VMCircuit.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "track/Circuit.h"
+#include "track/Flagwaver.h"
 #include "track/RaceSwitches.h"
 #include "track/TrackEvent.h"
+#include "track/TrackItemServices.h"
+#include "resources/LogicDataImage.h"
+#include "scripthost/core/ScriptHandleTypes.h"
 
 namespace {
 
@@ -266,6 +270,81 @@ TEST_F(RaceStatesHarbour, InLapPlaneModeARacerThroughTheStartGateStartsTheCurren
     EXPECT_FALSE(event.IsTriggerPending());
     for (uint32_t id = 0; id < kRacers; ++id)
         EXPECT_EQ(manager->GetRacer(id)->m_uTrackEventFlag & bit, all || id == starter ? bit : 0u) << id;
+}
+
+// The item manager as the flag wavers use it: an item per locator (the
+// locator itself), and the events the wavers' scripts get, as "start" or
+// "finish", the event, and the racer's id when there is one.
+struct WaverItems : TrackItemServices {
+    std::vector<std::unique_ptr<Viff::LogicData::Locator>> m_items;
+    std::vector<std::string> m_events;
+    uint32_t m_removed = 0;
+
+    WaverItems() { Set(this); }
+    ~WaverItems() override { Set(nullptr); }
+    Item* InstanceLocatorAsItem(const Viff::LogicData::Locator& locator) override
+    {
+        m_items.push_back(std::make_unique<Viff::LogicData::Locator>(locator));
+        return reinterpret_cast<Item*>(m_items.back().get());
+    }
+    void RemoveItem(Item*) override { ++m_removed; }
+    void CallItemScriptFunction(Item* item, const char* function, const VrnScriptVM::VMValue& args) override
+    {
+        const auto* waver = reinterpret_cast<const Viff::LogicData::Locator*>(item);
+        std::string line = waver->m_uSetupObjectNameHash == Flagwaver::kStartLineSetup ? "start" : "finish";
+        const uint32_t event = VrnScriptVMArrayTypeHandler::Get(args, 0)->get<unsigned int>();
+        for (const char* name : {Flagwaver::kRaceStart, Flagwaver::kRacerPassedLine, Flagwaver::kRaceEnded,
+                                 Flagwaver::kTimeTrialNormalLap})
+            if (event == Hash(name))
+                line += std::string(" ") + name;
+        const VrnScriptVM::VMValue* racer = VrnScriptVMArrayTypeHandler::Get(args, 1);
+        if (racer != nullptr && racer->m_type == VM::gRacerPointerType.type)
+            line += " " + std::to_string(static_cast<const Racer*>(racer->m_data.GetPointer())->m_uRacerID);
+        m_events.push_back(std::string(function) + " " + line);
+    }
+};
+
+// The flag wavers through a race of eight on the harbour, made as the
+// mission's start-up makes them once the race is set up: the start-line
+// waver shows from the character intro and hears the start; the
+// finish-line one shows itself as the leader nears the end of its last
+// lap, hears each racer home but the last, and waves the last at the end.
+TEST_F(RaceStatesHarbour, TheFlagWaversFollowTheRaceFromTheStartToTheEnd)
+{
+    WaverItems items;
+    BKTCameraManager::Init();
+    ASSERT_NO_FATAL_FAILURE(DescribeEightAI());
+    SetupManager::TriggerLoadResources();
+    RaceHandler::SetTo(STATE_Loading);
+
+    int shownAt = -1, firstHomeAt = -1;
+    for (int step = 0; step < 12 * 60 * 50 && RaceHandler::GetCurrentState() != STATE_Race_Results; ++step) {
+        if (RaceHandler::GetRaceState() == STATE_WaitingToStart && !Flagwaver::m_bFlagwaversSetup)
+            Flagwaver::Initialise();
+        RunStep(step);
+        if (RaceHandler::GetRaceState() == STATE_CharacterIntro) {
+            EXPECT_TRUE(Flagwaver::m_bStartLineWaverActive) << step;
+        }
+        if (shownAt < 0 && Flagwaver::m_bFinishLineWaverActive)
+            shownAt = step;
+        if (firstHomeAt < 0 && RaceHandler::GetNumFinishers() > 0)
+            firstHomeAt = step;
+    }
+    ASSERT_EQ(RaceHandler::GetNumFinishers(), kRacers);
+    EXPECT_GE(shownAt, 0);
+    EXPECT_LT(shownAt, firstHomeAt) << "shown before the leader crosses the line";
+
+    std::vector<std::string> expected = {"TriggerFlagwaveEvent start FlagWaveEvent_RaceStart"};
+    for (uint32_t place = 0; place + 1 < kRacers; ++place)
+        expected.push_back("TriggerFlagwaveEvent finish FlagWaveEvent_RacerPassedLine " +
+                           std::to_string(RaceHandler::GetFinisherId(place)));
+    expected.push_back("TriggerFlagwaveEvent finish FlagWaveEvent_RaceEnded " +
+                       std::to_string(RaceHandler::GetFinisherId(kRacers - 1)));
+    EXPECT_EQ(items.m_events, expected);
+
+    manager->CleanupRace(false);
+    EXPECT_EQ(items.m_removed, 2u) << "the race's clean-up takes both wavers away";
+    EXPECT_FALSE(Flagwaver::m_bFlagwaversSetup);
 }
 
 } // namespace
