@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../framework/GameTimeScope.h"
 #include "CircuitFixture.h"
-#include "ModelImage.h"
-#include "ModelText.h"
+#include "TestPaths.h"
 #include "NavTestTrack.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "framework/GameTime.h"
@@ -132,9 +133,16 @@ struct WaverItems : TrackItemServices {
     }
 };
 
+// The bytes of file `path` of the sample disc the build made.
+std::vector<uint8_t> ReadDiscFile(const std::string& path)
+{
+    std::ifstream in(std::string(KART_SAMPLE_DISC) + "/" + path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // A ring track of radius 100 whose start line is at +X, the fakes in place,
-// and the wavers' effect tree linked; everything the wavers made is torn
-// down at the end.
+// and the sample disc's gadget models (the waver and its effect) linked;
+// everything the wavers made is torn down at the end.
 class Flagwavers : public ::testing::Test {
 protected:
     Flagwavers() : m_nav(ModelOf(RingTrack(16, 100.0f, "marker START_LINE at=0")))
@@ -143,12 +151,7 @@ protected:
         TrackGameServices::Set(&race);
         TrackItemServices::Set(&items);
         SetForestHooks(KoForestHooks());
-        std::vector<std::pair<std::string, model::Forest>> forests;
-        std::string error;
-        EXPECT_TRUE(model::ParseModelText("forest allgadgets.Forest\ntree flagwaver_effect\n", forests, error))
-            << error;
-        const model::ModelFile file = model::BuildModelFile(forests);
-        m_effects = std::make_unique<LinkedFile>(file.vif, file.vig);
+        m_effects = std::make_unique<LinkedFile>(ReadDiscFile("Items/allgadgets.vif"), ReadDiscFile("Items/allgadgets.vig"));
         GameTime::SetLogicFrameRate(50);
         GameTime::ms_fLastFrameTime = 0.02f;
     }
@@ -213,6 +216,9 @@ TEST_F(Flagwavers, TheLocatorsStandOnTheStartLineAndBecomeItems)
         EXPECT_EQ(l.m_fPositionAsFloats[3], 1.0f);
         EXPECT_NEAR(made->normal.y, 1.0f, 1e-6f);
     }
+    KoRenderTree* tree = nullptr;
+    EXPECT_NE(g_forestManager.FindForestAndTree(Start().locator.m_uMeshForestNameHash, Start().locator.m_uMeshTreeNameHash, &tree), nullptr)
+        << "the disc has the model the locators name";
     EXPECT_EQ(Start().locator.m_uSetupObjectNameHash, 0xD3ED6613u);
     EXPECT_EQ(Finish().locator.m_uSetupObjectNameHash, 0x588F818Fu);
     const auto facing = [](const Locator& l) {
