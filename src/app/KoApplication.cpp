@@ -48,6 +48,7 @@
 #include "framework/Settings.h"
 #include "objects/BKTObjectFactory.h"
 #include "online/NetRacerServices.h"
+#include "online/NetRejectCounters.h"
 #include "platform/host/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
@@ -432,6 +433,7 @@ void KoApplication::Run()
     SetupManager::Destroy();
     KoFEScriptManager::Shutdown();
     ResourceManager::Destroy();
+    g_NetRejectCounters.PrintIfAny();
 }
 
 VrnInputManager& KoApplication::Input()
