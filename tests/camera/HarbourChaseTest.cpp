@@ -165,7 +165,8 @@ protected:
     void SetUp() override
     {
         HarbourChase::SetUp();
-        const model::ModelFile file{ReadDiscFile("Tracks/harbour_cameras.vif"), ReadDiscFile("Tracks/harbour_cameras.vig")};
+        const model::ModelFile file{ReadDiscFile("Tracks/harbour_cameras.vif"),
+                                    ReadDiscFile("Tracks/harbour_cameras.vig")};
         ASSERT_FALSE(file.vif.empty());
         m_forests = std::make_unique<LinkedForests>(file);
         ASSERT_TRUE(m_forests->linked);

@@ -205,7 +205,8 @@ public:
 class TrackEventSwitches {
 public:
     TrackEventSwitches()
-        : m_available(RaceSwitches::g_bTrackEvents_Available), m_lapPlane(RaceSwitches::g_bTrackEvents_LapPlaneTriggered),
+        : m_available(RaceSwitches::g_bTrackEvents_Available),
+          m_lapPlane(RaceSwitches::g_bTrackEvents_LapPlaneTriggered),
           m_waitForAnim(RaceSwitches::g_bTrackEventTriggerWaitForAnimMessage)
     {
     }

@@ -151,7 +151,8 @@ protected:
         TrackGameServices::Set(&race);
         TrackItemServices::Set(&items);
         SetForestHooks(KoForestHooks());
-        m_effects = std::make_unique<LinkedFile>(ReadDiscFile("Items/allgadgets.vif"), ReadDiscFile("Items/allgadgets.vig"));
+        m_effects =
+            std::make_unique<LinkedFile>(ReadDiscFile("Items/allgadgets.vif"), ReadDiscFile("Items/allgadgets.vig"));
         GameTime::SetLogicFrameRate(50);
         GameTime::ms_fLastFrameTime = 0.02f;
     }
@@ -217,7 +218,8 @@ TEST_F(Flagwavers, TheLocatorsStandOnTheStartLineAndBecomeItems)
         EXPECT_NEAR(made->normal.y, 1.0f, 1e-6f);
     }
     KoRenderTree* tree = nullptr;
-    EXPECT_NE(g_forestManager.FindForestAndTree(Start().locator.m_uMeshForestNameHash, Start().locator.m_uMeshTreeNameHash, &tree), nullptr)
+    const Locator& waver = Start().locator;
+    EXPECT_NE(g_forestManager.FindForestAndTree(waver.m_uMeshForestNameHash, waver.m_uMeshTreeNameHash, &tree), nullptr)
         << "the disc has the model the locators name";
     EXPECT_EQ(Start().locator.m_uSetupObjectNameHash, 0xD3ED6613u);
     EXPECT_EQ(Finish().locator.m_uSetupObjectNameHash, 0x588F818Fu);
