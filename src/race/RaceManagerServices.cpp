@@ -386,6 +386,19 @@ int32_t RaceManagerControlServices::GetFinisherId(uint32_t index) const
     return id != kNoRacerId ? id : -1;
 }
 
+int32_t RaceManagerControlServices::GetMissionScoreType() const
+{
+    if (RaceHandler::GetGameType() != kGameType_Mission)
+        return -1;
+    return static_cast<int32_t>(RaceHandler::GetRaceMission().lpGetScoreType());
+}
+
+bool RaceManagerControlServices::PostMissionMessage(uint32_t type, void* dataA, void* dataB, float value)
+{
+    MissionMessage message{type, dataA, dataB, value};
+    return RaceHandler::GetRaceMission().bPostMissionMsg(&message);
+}
+
 // --- the circuit -----------------------------------------------------------------------
 
 uint32_t RaceManagerTrackServices::GetGameType() const
