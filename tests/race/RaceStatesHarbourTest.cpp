@@ -53,9 +53,6 @@ protected:
     }
     void TearDown() override
     {
-        // The race is left as the game leaves it: the trackside cameras and
-        // the views let go of the race's racers and entries.
-        manager->CleanupRace(false);
         g_GameSettings.Set(Hash("cmdline_autotest"), 0u);
         FEMessagePort::Disconnect();
         for (StateID id = STATE_Loading; id <= STATE_RaceOver; id = static_cast<StateID>(id + 1))
