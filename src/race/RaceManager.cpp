@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "audio/interface/XoAudioInterface.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/TrackCameraManager.h"
 #include "collision/CollisionEventManager.h"
 #include "collision/EmCollisionWorld.h"
 #include "control/Control.h"
@@ -92,6 +94,12 @@ RaceManager::RaceManager()
 
 RaceManager::~RaceManager()
 {
+    // The cameras the race set up live in its forests, which go after it:
+    // a race left without its clean-up takes them down here.
+    if (m_bRaceInProgress) {
+        TrackCameraManager::CleanupCameras();
+        BKTCameraManager::Reset();
+    }
     Flagwaver::Cleanup(false);
     RaceItemServices::Get().CleanupItems(false);
     RaceHandler::Destroy();

@@ -63,11 +63,6 @@ protected:
     }
     void TearDown() override
     {
-        // The race is left as the game leaves it, before its resources go:
-        // the trackside cameras and the views let go of its entries, shots
-        // and racers.
-        if (manager != nullptr)
-            manager->CleanupRace(false);
         manager.reset();
         RacerControlBase::SetCreator(nullptr);
         RemoveRacerGameServices();
