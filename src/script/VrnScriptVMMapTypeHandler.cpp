@@ -8,6 +8,7 @@
 #include "foundation/DebugTTY.h"
 #include "script/VrnScriptHeap.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
+#include "script/VrnScriptVMMapIndex.h"
 
 using VMValue = VrnScriptVM::VMValue;
 using VMStackElement = VrnScriptVM::VMStackElement;
@@ -41,11 +42,13 @@ struct ElementHook {
 };
 
 using Tree = VornAVLTree<MapKey, Element, ElementHook>;
+using Index = VrnScriptVMMapIndex<Element>;
 
-// A run-time map: the stored block, then its tree.
+// A run-time map: the stored block, then its tree and the index beside it.
 struct RuntimeMap {
     VrnScriptVMMapData header;
     Tree tree;
+    Index index;
 };
 
 VrnScriptVMMapData* MapDataOf(VMStackElement e)
@@ -58,9 +61,14 @@ bool IsReadOnly(const VrnScriptVMMapData* m)
     return m->refCount == VrnScriptVM::kRefCountStuck;
 }
 
+RuntimeMap& RuntimeOf(VrnScriptVMMapData* m)
+{
+    return *reinterpret_cast<RuntimeMap*>(m);
+}
+
 Tree& TreeOf(VrnScriptVMMapData* m)
 {
-    return reinterpret_cast<RuntimeMap*>(m)->tree;
+    return RuntimeOf(m).tree;
 }
 
 // The sort class of a type: the two string types are one.
@@ -274,6 +282,15 @@ Element* Search(Tree& tree, const VMValue& key, Element** parent = nullptr, Elem
     return Walk(tree, [&key](const Element* node) { return CompareKeys(node->m_key, key); }, parent, link);
 }
 
+// The entry of a run-time map with `key`, or null: through the index when it
+// holds such keys, else down the tree.
+Element* Find(RuntimeMap& map, const VMValue& key)
+{
+    if (Index::Holds(key) && map.index.IsComplete())
+        return map.index.Find(key);
+    return Search(map.tree, key);
+}
+
 int32_t Height(const Element* e)
 {
     return e == nullptr ? 0 : e->m_hook.m_depth + 1;
@@ -321,6 +338,7 @@ void VrnScriptVMMapTypeHandler::DecRef(VMStackElement e) const
         return;
     auto* runtime = reinterpret_cast<RuntimeMap*>(m);
     DestroyBranch(runtime->tree.m_pHead);
+    runtime->index.Free();
     runtime->~RuntimeMap();
     VrnScriptFree(runtime);
 }
@@ -415,7 +433,7 @@ bool VrnScriptVMMapTypeHandler::GetCollectionElement(VMStackElement e, const VMV
         *out = entry->m_data;
         return true;
     }
-    const Element* entry = Search(TreeOf(m), key);
+    const Element* entry = Find(RuntimeOf(m), key);
     if (entry == nullptr)
         return false;
     *out = entry->m_data;
@@ -427,13 +445,15 @@ bool VrnScriptVMMapTypeHandler::SetCollectionElement(VMStackElement e, const VMV
     VrnScriptVMMapData* m = MapDataOf(e);
     if (IsReadOnly(m))
         return false;
-    Tree& tree = TreeOf(m);
-    Element* parent = nullptr;
-    Element** link = nullptr;
-    if (Element* entry = Search(tree, key, &parent, &link)) {
+    RuntimeMap& map = RuntimeOf(m);
+    if (Element* entry = Find(map, key)) {
         entry->m_data = value; // the stored key stays
         return true;
     }
+    Tree& tree = map.tree;
+    Element* parent = nullptr;
+    Element** link = nullptr;
+    Search(tree, key, &parent, &link); // where the new entry goes
     void* block = s_entries.Allocate();
     if (block == nullptr) {
         DebugTTYPrint(tty::kScript, "script heap full: no room for another map entry\n");
@@ -445,6 +465,7 @@ bool VrnScriptVMMapTypeHandler::SetCollectionElement(VMStackElement e, const VMV
     *link = entry;
     entry->m_hook.m_pParent = parent;
     Rebalance(tree, parent);
+    map.index.Add(entry);
     ++m->element_count;
     return true;
 }
@@ -454,11 +475,12 @@ bool VrnScriptVMMapTypeHandler::RemoveCollectionElement(VMStackElement e, const 
     VrnScriptVMMapData* m = MapDataOf(e);
     if (IsReadOnly(m))
         return false;
-    Tree& tree = TreeOf(m);
-    Element* entry = Search(tree, key);
+    RuntimeMap& map = RuntimeOf(m);
+    Element* entry = Find(map, key);
     if (entry == nullptr)
         return false;
-    tree.Remove(entry);
+    map.index.Remove(entry);
+    map.tree.Remove(entry);
     FreeEntry(entry);
     --m->element_count;
     return true;
@@ -520,7 +542,7 @@ bool VrnScriptVMMapTypeHandler::CreateObject(VrnScriptVM_IndexFunctionArgs* args
         DebugTTYPrint(tty::kScript, "script heap full: no room for a map\n");
         return false;
     }
-    auto* runtime = new (block) RuntimeMap{{0, 0, nullptr, 0, 0}, Tree()};
+    auto* runtime = new (block) RuntimeMap{{0, 0, nullptr, 0, 0}, Tree(), Index()};
     VMStackElement e;
     e.SetPointer(runtime);
     VMValue map;

@@ -324,17 +324,60 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
                 pc += distance_;                                          \
         }                                                                 \
     } while (0)
-    // An operator result that the next instruction, SET_LOCAL_CO, stores at
-    // once.
-#define VRN_FUSE_STORE()                                                          \
-    do {                                                                          \
-        if (pc < end && *pc == BC_SET_LOCAL_CO) {                                 \
-            const ptrdiff_t into_ = pc[1];                                        \
-            if (into_ >= 2 && into_ <= sp && types[sp - into_] != kFrameWordType) { \
-                pc += 2;                                                          \
-                VRN_MOVE_TOP_TO(sp - into_);                                      \
-            }                                                                     \
-        }                                                                         \
+    // An operator result that the next instruction, a SET_LOCAL of any
+    // form, stores at once.
+#define VRN_FUSE_STORE()                                                              \
+    do {                                                                              \
+        ptrdiff_t into_ = 0;                                                          \
+        ptrdiff_t width_ = 0;                                                         \
+        if (pc + 1 < end && *pc == BC_SET_LOCAL_CO) {                                 \
+            into_ = pc[1];                                                            \
+            width_ = 2;                                                               \
+        } else if (pc + 2 < end && *pc == BC_SET_LOCAL_SO) {                          \
+            into_ = static_cast<int16_t>(LoadBE16(pc + 1));                           \
+            width_ = 3;                                                               \
+        } else if (pc + 4 < end && *pc == BC_SET_LOCAL) {                             \
+            into_ = static_cast<int32_t>(LoadBE32(pc + 1));                           \
+            width_ = 5;                                                               \
+        }                                                                             \
+        if (width_ != 0 && into_ >= 2 && into_ <= sp && types[sp - into_] != kFrameWordType) { \
+            pc += width_;                                                             \
+            VRN_MOVE_TOP_TO(sp - into_);                                              \
+        }                                                                             \
+    } while (0)
+    // The binary operator whose opcode is at `at`, applied at once to the
+    // value on top and a number that was never pushed (`width` bytes from pc
+    // take the operand's instruction and the operator); its result is then
+    // stored or jumped on as the operator instructions do. Anything but
+    // numbers leaves everything as it was, for the instructions one by one.
+#define VRN_FUSE_OPERATOR(at, data, type, width)                                          \
+    do {                                                                                  \
+        const uint8_t opcode_ = *(at);                                                    \
+        if (opcode_ >= BC_OPID_MUL && opcode_ <= BC_OPID_LOG_OR && VRN_ROOM(1)) {         \
+            const auto id_ = static_cast<VrnScriptMathOperatorID>(opcode_ - BC_OPID_START); \
+            if (FastBinary(id_, stack[sp - 1], types[sp - 1], (data), (type))) {         \
+                pc += (width);                                                            \
+                if (id_ >= OPID_LT && id_ <= OPID_NEQ)                                    \
+                    VRN_FUSE_JUMP();                                                      \
+                else                                                                      \
+                    VRN_FUSE_STORE();                                                     \
+                VRN_NEXT();                                                               \
+            }                                                                             \
+        }                                                                                 \
+    } while (0)
+    // After a value was pushed: the next instruction pushes a constant or a
+    // local that a binary operator takes at once, as in `i + 1` and `i < n`.
+#define VRN_FUSE_OPERAND()                                                              \
+    do {                                                                                \
+        if (pc + 2 < end) {                                                             \
+            if (*pc == BC_PUSH_INT_C) {                                                 \
+                VRN_FUSE_OPERATOR(pc + 2, IntElement(static_cast<int8_t>(pc[1])), SCVT_INT, 3); \
+            } else if (*pc == BC_PUSH_LOCAL_CO && IsLocal(pc[1], sp)) {                 \
+                VRN_FUSE_OPERATOR(pc + 2, stack[sp - pc[1]], types[sp - pc[1]], 3);     \
+            } else if (pc + 3 < end && *pc == BC_PUSH_INT_S) {                          \
+                VRN_FUSE_OPERATOR(pc + 3, IntElement(static_cast<int16_t>(LoadBE16(pc + 1))), SCVT_INT, 4); \
+            }                                                                           \
+        }                                                                               \
     } while (0)
     auto location = [this, image, fileNames](const uint8_t* at) {
         const auto file = static_cast<int16_t>(LoadBE16(at));
@@ -399,6 +442,7 @@ dispatch:
             goto step;                                  \
         pc += width;                                    \
         VRN_PUSH_COPY(sp - n);                          \
+        VRN_FUSE_OPERAND();                             \
         VRN_NEXT();                                     \
     }
 #define VRN_SET_LOCAL_CASE(name, read, width)                          \
@@ -425,6 +469,7 @@ dispatch:
             goto step;                         \
         VRN_PUSH_PARAM(read);                  \
         pc += width;                           \
+        VRN_FUSE_OPERAND();                    \
         VRN_NEXT();                            \
     }
 #define VRN_PUSH_DATA_CASE(name, read, width) \
@@ -441,7 +486,16 @@ dispatch:
     VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_UINT, WordElement(LoadBE32(pc)), 4, SCVT_UINT)
     VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_FLOAT, WordElement(LoadBE32(pc)), 4, SCVT_FLOAT)
     VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_FUNCPTR, WordElement(LoadBE32(pc)), 4, SCVT_FUNCPTR)
-    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_C, IntElement(static_cast<int8_t>(*pc)), 1, SCVT_INT)
+    VRN_CASE(BC_PUSH_INT_C) {
+        // A constant a binary operator takes at once, as in `x * 3`.
+        if (sp >= 1 && pc + 1 < end)
+            VRN_FUSE_OPERATOR(pc + 1, IntElement(static_cast<int8_t>(*pc)), SCVT_INT, 2);
+        if (!VRN_ROOM(1))
+            goto step;
+        VRN_PUSH(IntElement(static_cast<int8_t>(*pc)), SCVT_INT);
+        pc += 1;
+        VRN_NEXT();
+    }
     VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_S, IntElement(VRN_S16), 2, SCVT_INT)
     VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_UC, WordElement(*pc), 1, SCVT_INT)
     VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_US, WordElement(LoadBE16(pc)), 2, SCVT_INT)
@@ -716,6 +770,8 @@ boundary:
 #undef VRN_S16
 #undef VRN_FUSE_JUMP
 #undef VRN_FUSE_STORE
+#undef VRN_FUSE_OPERAND
+#undef VRN_FUSE_OPERATOR
 }
 
 #undef VRN_SCRIPT_COMPUTED_GOTO

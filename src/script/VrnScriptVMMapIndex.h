@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "script/VrnScriptHeap.h"
+#include "script/VrnScriptVM.h"
+
+// A hash index of a run-time map's entries beside its ordered tree, so that
+// int and string keys, the common ones, are found without walking the tree
+// and comparing at every level. It holds every entry whose key is an int or
+// a string (counted and constant strings alike, by their text: the map's key
+// order counts them as one type), so a key of those types that it lacks is in
+// no entry; keys of other types are looked up in the tree. The tree keeps the
+// order in which the map is listed and iterated.
+//
+// Open addressing with linear probing, at most half full; a removal moves the
+// rest of its probe run back, so no slot is ever marked deleted. The slots
+// come from the script heap: when it cannot give them the index is dropped
+// for good and the map searches its tree, as it would without one.
+template <typename Entry>
+class VrnScriptVMMapIndex {
+public:
+    using VMValue = VrnScriptVM::VMValue;
+
+    static bool Holds(const VMValue& key)
+    {
+        return key.m_type == SCVT_INT || key.m_type == SCVT_STRING || key.m_type == SCVT_CONSTSTRING;
+    }
+
+    // Whether look-ups of the keys it holds may use it.
+    bool IsComplete() const { return m_slots != nullptr; }
+
+    // The entry with `key` (Holds(key), IsComplete()), or null.
+    Entry* Find(const VMValue& key) const
+    {
+        for (uint32_t i = HashOf(key) & m_mask;; i = (i + 1) & m_mask) {
+            Entry* e = m_slots[i];
+            if (e == nullptr || Same(e->m_key, key))
+                return e;
+        }
+    }
+
+    // Adds a new entry; the first whose key it holds makes the index, and
+    // one that finds no room drops it.
+    void Add(Entry* entry)
+    {
+        if (m_dropped || !Holds(entry->m_key))
+            return;
+        if (2 * (m_count + 1) > m_mask + 1 && !Grow()) {
+            Drop();
+            return;
+        }
+        Place(m_slots, m_mask, entry);
+        ++m_count;
+    }
+
+    void Remove(const Entry* entry)
+    {
+        if (!IsComplete() || !Holds(entry->m_key))
+            return;
+        uint32_t hole = HashOf(entry->m_key) & m_mask;
+        while (m_slots[hole] != entry)
+            hole = (hole + 1) & m_mask;
+        // Moves back every later entry of the run that may fill the hole.
+        for (uint32_t i = (hole + 1) & m_mask; m_slots[i] != nullptr; i = (i + 1) & m_mask) {
+            const uint32_t home = HashOf(m_slots[i]->m_key) & m_mask;
+            if (((i - home) & m_mask) >= ((i - hole) & m_mask)) {
+                m_slots[hole] = m_slots[i];
+                hole = i;
+            }
+        }
+        m_slots[hole] = nullptr;
+        --m_count;
+    }
+
+    void Free()
+    {
+        if (m_slots != nullptr)
+            VrnScriptFree(m_slots);
+        m_slots = nullptr;
+    }
+
+private:
+    static constexpr uint32_t kFirstSlots = 8;
+
+    static const char* Text(const VMValue& v) { return static_cast<const char*>(v.m_data.GetPointer()); }
+
+    static uint32_t HashOf(const VMValue& key)
+    {
+        uint32_t h = 2166136261u; // FNV-1a over the text, or the int's bits mixed
+        if (key.m_type == SCVT_INT) {
+            h = key.m_data.valu * 0x9E3779B1u;
+            return h ^ (h >> 15);
+        }
+        for (const char* c = Text(key); *c != '\0'; ++c)
+            h = (h ^ static_cast<uint8_t>(*c)) * 16777619u;
+        return h;
+    }
+
+    static bool Same(const VMValue& stored, const VMValue& key)
+    {
+        if (key.m_type == SCVT_INT)
+            return stored.m_type == SCVT_INT && stored.m_data.vali == key.m_data.vali;
+        return stored.m_type != SCVT_INT && std::strcmp(Text(stored), Text(key)) == 0;
+    }
+
+    static void Place(Entry** slots, uint32_t mask, Entry* entry)
+    {
+        uint32_t i = HashOf(entry->m_key) & mask;
+        while (slots[i] != nullptr)
+            i = (i + 1) & mask;
+        slots[i] = entry;
+    }
+
+    bool Grow()
+    {
+        const uint32_t size = m_slots == nullptr ? kFirstSlots : 2 * (m_mask + 1);
+        if (size > kScriptHeapSize / sizeof(Entry*))
+            return false;
+        auto** slots = static_cast<Entry**>(VrnScriptAlloc(size * static_cast<uint32_t>(sizeof(Entry*)), nullptr));
+        if (slots == nullptr)
+            return false;
+        std::memset(slots, 0, size * sizeof(Entry*));
+        if (m_slots != nullptr) {
+            for (uint32_t i = 0; i <= m_mask; ++i)
+                if (m_slots[i] != nullptr)
+                    Place(slots, size - 1, m_slots[i]);
+            VrnScriptFree(m_slots);
+        }
+        m_slots = slots;
+        m_mask = size - 1;
+        return true;
+    }
+
+    void Drop()
+    {
+        Free();
+        m_dropped = true;
+    }
+
+    Entry** m_slots = nullptr;
+    uint32_t m_mask = 0;
+    uint32_t m_count = 0;
+    bool m_dropped = false; // the heap could not hold it once: never made again
+};
