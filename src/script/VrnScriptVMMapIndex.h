@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "script/VrnScriptHeap.h"
 #include "script/VrnScriptVM.h"
@@ -34,10 +35,13 @@ public:
     // The entry with `key` (Holds(key), IsComplete()), or null.
     Entry* Find(const VMValue& key) const
     {
-        for (uint32_t i = HashOf(key) & m_mask;; i = (i + 1) & m_mask) {
-            Entry* e = m_slots[i];
-            if (e == nullptr || Same(e->m_key, key))
-                return e;
+        const uint32_t hash = HashOf(key);
+        for (uint32_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.entry == 0)
+                return nullptr;
+            if (slot.hash == hash && Same(EntryAt(slot)->m_key, key))
+                return EntryAt(slot);
         }
     }
 
@@ -51,7 +55,7 @@ public:
             Drop();
             return;
         }
-        Place(m_slots, m_mask, entry);
+        Place(m_slots, m_mask, {ToArenaAddress(entry), HashOf(entry->m_key)});
         ++m_count;
     }
 
@@ -60,17 +64,17 @@ public:
         if (!IsComplete() || !Holds(entry->m_key))
             return;
         uint32_t hole = HashOf(entry->m_key) & m_mask;
-        while (m_slots[hole] != entry)
+        while (EntryAt(m_slots[hole]) != entry)
             hole = (hole + 1) & m_mask;
         // Moves back every later entry of the run that may fill the hole.
-        for (uint32_t i = (hole + 1) & m_mask; m_slots[i] != nullptr; i = (i + 1) & m_mask) {
-            const uint32_t home = HashOf(m_slots[i]->m_key) & m_mask;
+        for (uint32_t i = (hole + 1) & m_mask; m_slots[i].entry != 0; i = (i + 1) & m_mask) {
+            const uint32_t home = m_slots[i].hash & m_mask;
             if (((i - home) & m_mask) >= ((i - hole) & m_mask)) {
                 m_slots[hole] = m_slots[i];
                 hole = i;
             }
         }
-        m_slots[hole] = nullptr;
+        m_slots[hole] = Slot();
         --m_count;
     }
 
@@ -83,6 +87,16 @@ public:
 
 private:
     static constexpr uint32_t kFirstSlots = 8;
+
+    // An entry's arena address (0: none) and its key's hash, which spares
+    // comparing the texts of other keys met on the way.
+    struct Slot {
+        uint32_t entry = 0;
+        uint32_t hash = 0;
+    };
+    static_assert(sizeof(Slot) == 8);
+
+    static Entry* EntryAt(const Slot& slot) { return static_cast<Entry*>(ScriptArenaPointer(slot.entry)); }
 
     static const char* Text(const VMValue& v) { return static_cast<const char*>(v.m_data.GetPointer()); }
 
@@ -105,26 +119,28 @@ private:
         return stored.m_type != SCVT_INT && std::strcmp(Text(stored), Text(key)) == 0;
     }
 
-    static void Place(Entry** slots, uint32_t mask, Entry* entry)
+    static void Place(Slot* slots, uint32_t mask, const Slot& slot)
     {
-        uint32_t i = HashOf(entry->m_key) & mask;
-        while (slots[i] != nullptr)
+        uint32_t i = slot.hash & mask;
+        while (slots[i].entry != 0)
             i = (i + 1) & mask;
-        slots[i] = entry;
+        slots[i] = slot;
     }
 
     bool Grow()
     {
         const uint32_t size = m_slots == nullptr ? kFirstSlots : 2 * (m_mask + 1);
-        if (size > kScriptHeapSize / sizeof(Entry*))
+        if (size > kScriptHeapSize / sizeof(Slot))
             return false;
-        auto** slots = static_cast<Entry**>(VrnScriptAlloc(size * static_cast<uint32_t>(sizeof(Entry*)), nullptr));
-        if (slots == nullptr)
+        void* block = VrnScriptAlloc(size * static_cast<uint32_t>(sizeof(Slot)), nullptr);
+        if (block == nullptr)
             return false;
-        std::memset(slots, 0, size * sizeof(Entry*));
+        auto* slots = static_cast<Slot*>(block);
+        for (uint32_t i = 0; i < size; ++i)
+            new (&slots[i]) Slot;
         if (m_slots != nullptr) {
             for (uint32_t i = 0; i <= m_mask; ++i)
-                if (m_slots[i] != nullptr)
+                if (m_slots[i].entry != 0)
                     Place(slots, size - 1, m_slots[i]);
             VrnScriptFree(m_slots);
         }
@@ -139,7 +155,7 @@ private:
         m_dropped = true;
     }
 
-    Entry** m_slots = nullptr;
+    Slot* m_slots = nullptr;
     uint32_t m_mask = 0;
     uint32_t m_count = 0;
     bool m_dropped = false; // the heap could not hold it once: never made again

@@ -423,20 +423,32 @@ bool VrnScriptVMMapTypeHandler::GetCollectionItem(VMStackElement e, void* it, VM
     return true;
 }
 
-bool VrnScriptVMMapTypeHandler::GetCollectionElement(VMStackElement e, const VMValue& key, VMValue* out) const
+const VMValue* VrnScriptVMMapTypeHandler::Lookup(VMStackElement e, const VMValue& key)
 {
     VrnScriptVMMapData* m = MapDataOf(e);
     if (IsReadOnly(m)) {
         const VrnScriptVMDataMapElement* entry = FindConstant(m, key);
-        if (entry == nullptr)
-            return false;
-        *out = entry->m_data;
-        return true;
+        return entry != nullptr ? &entry->m_data : nullptr;
     }
     const Element* entry = Find(RuntimeOf(m), key);
-    if (entry == nullptr)
+    return entry != nullptr ? &entry->m_data : nullptr;
+}
+
+VMValue* VrnScriptVMMapTypeHandler::StoredData(VMStackElement e, const VMValue& key)
+{
+    VrnScriptVMMapData* m = MapDataOf(e);
+    if (IsReadOnly(m))
+        return nullptr;
+    Element* entry = Find(RuntimeOf(m), key);
+    return entry != nullptr ? &entry->m_data : nullptr;
+}
+
+bool VrnScriptVMMapTypeHandler::GetCollectionElement(VMStackElement e, const VMValue& key, VMValue* out) const
+{
+    const VMValue* data = Lookup(e, key);
+    if (data == nullptr)
         return false;
-    *out = entry->m_data;
+    *out = *data;
     return true;
 }
 
@@ -445,11 +457,11 @@ bool VrnScriptVMMapTypeHandler::SetCollectionElement(VMStackElement e, const VMV
     VrnScriptVMMapData* m = MapDataOf(e);
     if (IsReadOnly(m))
         return false;
-    RuntimeMap& map = RuntimeOf(m);
-    if (Element* entry = Find(map, key)) {
-        entry->m_data = value; // the stored key stays
+    if (VMValue* data = StoredData(e, key)) {
+        *data = value; // the stored key stays
         return true;
     }
+    RuntimeMap& map = RuntimeOf(m);
     Tree& tree = map.tree;
     Element* parent = nullptr;
     Element** link = nullptr;

@@ -522,6 +522,13 @@ dispatch:
 #undef VRN_PUSH_GLOBAL_CASE
 #undef VRN_PUSH_PARAM_CASE
 #undef VRN_PUSH_DATA_CASE
+    VRN_CASE(BC_PUSH_STRING) {
+        if (!VRN_ROOM(1))
+            goto step;
+        VRN_PUSH_TEXT(pc);
+        pc += std::strlen(reinterpret_cast<const char*>(pc)) + 1; // the image check found its end
+        VRN_NEXT();
+    }
     VRN_CASE(BC_PUSH_STRING_AT) {
         if (!VRN_ROOM(1))
             goto step;
@@ -645,6 +652,24 @@ dispatch:
             VRN_DEC_REF(container, SCVT_SARRAY);
             VRN_NEXT();
         }
+        if (containerType == SCVT_MAP) {
+            const VMValue* found = VrnScriptVMMapTypeHandler::Lookup(stack[sp - 2], *SlotView(stack[sp - 1], types[sp - 1]));
+            VMStackElement data;
+            uint8_t type = SCVT_NULL;
+            if (found != nullptr) {
+                data = found->m_data;
+                type = static_cast<uint8_t>(found->m_type);
+                VRN_INC_REF(data, type);
+            }
+            sp -= 2;
+            const VMStackElement container = stack[sp];
+            const VMStackElement key = stack[sp + 1];
+            const uint8_t keyType = types[sp + 1];
+            VRN_PUSH(data, type); // the element's reference moves onto the stack
+            VRN_DEC_REF(container, SCVT_MAP);
+            VRN_DEC_REF(key, keyType);
+            VRN_NEXT();
+        }
         const VrnScriptVM_TypeHandler* h = GetTypeHandler(containerType);
         if (h == nullptr)
             goto step;
@@ -685,6 +710,23 @@ dispatch:
                 VRN_NEXT();
             }
         }
+        if (types[slot] == SCVT_MAP) {
+            // A key the map holds already: the value's reference moves from
+            // the stack into the entry.
+            if (VMValue* stored = VrnScriptVMMapTypeHandler::StoredData(stack[slot], *SlotView(stack[sp - 1], types[sp - 1]))) {
+                const VMStackElement old = stored->m_data;
+                const uint8_t oldType = static_cast<uint8_t>(stored->m_type);
+                stored->m_data = stack[sp - 2];
+                stored->m_type = static_cast<VrnScriptVarType>(types[sp - 2]);
+                const VMStackElement key = stack[sp - 1];
+                const uint8_t keyType = types[sp - 1];
+                sp -= 2;
+                pc += 3;
+                VRN_DEC_REF(old, oldType);
+                VRN_DEC_REF(key, keyType);
+                VRN_NEXT();
+            }
+        }
         const VrnScriptVM_TypeHandler* h = GetTypeHandler(types[slot]);
         if (h == nullptr)
             goto step;
@@ -715,7 +757,6 @@ dispatch:
     VRN_CASE(BC_SET_REALGLOBAL)
     VRN_CASE(BC_SET_REALGLOBAL_INDEXED)
     VRN_CASE(BC_PUSH_REALGLOBAL)
-    VRN_CASE(BC_PUSH_STRING)
     VRN_CASE(BC_CREATE_STRING)
     VRN_CASE(BC_CREATE_STRING_AT)
     VRN_CASE(BC_DBG_MARK)
