@@ -88,6 +88,35 @@ uint16_t* InlineCount(VMStackElement data, uint8_t type, uint8_t* arena)
     return nullptr;
 }
 
+// The int operators that fused sequences meet most, as plain branches: each
+// place that inlines this predicts its own operator, where one jump table
+// shared by every operator would be mispredicted from one to the next.
+// False for any other operator.
+[[gnu::always_inline]] inline bool CommonIntBinary(uint8_t opcode, int32_t a, int32_t b, int32_t* r)
+{
+    if (opcode == BC_OPID_PLUS)
+        *r = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+    else if (opcode == BC_OPID_MINUS)
+        *r = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+    else if (opcode == BC_OPID_LT)
+        *r = a < b;
+    else if (opcode == BC_OPID_MUL)
+        *r = static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+    else if (opcode == BC_OPID_LTEQ)
+        *r = a <= b;
+    else if (opcode == BC_OPID_GT)
+        *r = a > b;
+    else if (opcode == BC_OPID_GTEQ)
+        *r = a >= b;
+    else if (opcode == BC_OPID_EQ)
+        *r = a == b;
+    else if (opcode == BC_OPID_NEQ)
+        *r = a != b;
+    else
+        return false;
+    return true;
+}
+
 // Whether local n (1 is the top, slot sp - n) is on the stack.
 bool IsLocal(ptrdiff_t n, ptrdiff_t sp)
 {
@@ -246,16 +275,29 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         types[to_] = types[sp];                      \
         VRN_DEC_REF(old_, oldType_);                 \
     } while (0)
+    // A copy of a slot: a number, null or frame word through
+    // VRN_PUSH_OPERAND, anything counted with its reference.
+#define VRN_PUSH_SLOT(slot)                                     \
+    do {                                                        \
+        const ptrdiff_t at_ = (slot);                           \
+        if (types[at_] < SCVT_STRING) {                         \
+            VRN_PUSH_OPERAND(stack[at_], types[at_]);           \
+        } else if (types[at_] == kFrameWordType) {              \
+            VRN_PUSH_OPERAND(stack[at_], SCVT_INT);             \
+        } else {                                                \
+            VRN_PUSH_COPY(at_);                                 \
+        }                                                       \
+    } while (0)
 #define VRN_PUSH_PARAM(n)                                                          \
     do {                                                                           \
         const int32_t param_ = (n);                                                \
         const int32_t argc_ = ArgumentCount(stack, types, sp, fp);                 \
         if (param_ == 0)                                                           \
-            VRN_PUSH(IntElement(argc_), SCVT_INT);                                 \
+            VRN_PUSH_OPERAND(IntElement(argc_), SCVT_INT);                         \
         else if (param_ < 0 || param_ > argc_)                                     \
-            VRN_PUSH(IntElement(0), SCVT_INT);                                     \
+            VRN_PUSH_OPERAND(IntElement(0), SCVT_INT);                             \
         else                                                                       \
-            VRN_PUSH_COPY(fp + param_);                                            \
+            VRN_PUSH_SLOT(fp + param_);                                            \
     } while (0)
     // Constants are uncounted; native data values get their reference.
 #define VRN_PUSH_DATA(i)                                                  \
@@ -345,39 +387,68 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
             VRN_MOVE_TOP_TO(sp - into_);                                              \
         }                                                                             \
     } while (0)
-    // The binary operator whose opcode is at `at`, applied at once to the
-    // value on top and a number that was never pushed (`width` bytes from pc
-    // take the operand's instruction and the operator); its result is then
-    // stored or jumped on as the operator instructions do. Anything but
-    // numbers leaves everything as it was, for the instructions one by one.
-#define VRN_FUSE_OPERATOR(at, data, type, width)                                          \
+    // Where a number an operator just gave goes: a conditional jump right
+    // after a comparison takes it at once, a SET_LOCAL of any form right
+    // after stores it, else it is pushed (the caller made sure of the room).
+#define VRN_PUT_RESULT(data, type, compared)                                                  \
+    do {                                                                                      \
+        const VMStackElement result_ = (data);                                                \
+        if ((compared) && pc + 2 < end && (*pc == BC_GOTO_IF_FALSE || *pc == BC_GOTO_IF_TRUE)) { \
+            const bool onTrue_ = *pc == BC_GOTO_IF_TRUE;                                      \
+            const auto distance_ = static_cast<int16_t>(LoadBE16(pc + 1));                    \
+            pc += 3;                                                                          \
+            if ((result_.vali != 0) == onTrue_)                                               \
+                pc += distance_;                                                              \
+        } else {                                                                              \
+            VRN_PUSH(result_, (type));                                                        \
+            VRN_FUSE_STORE();                                                                 \
+        }                                                                                     \
+    } while (0)
+#define VRN_IS_BINARY(opcode) ((opcode) >= BC_OPID_MUL && (opcode) <= BC_OPID_LOG_OR)
+#define VRN_IS_COMPARISON(id) ((id) >= OPID_LT && (id) <= OPID_NEQ)
+    // Pushes a number or null (data, type) unless the next instructions
+    // take it at once: a constant or a local pushed next and a binary
+    // operator after it, as in `i + 1` and `i < n`, are applied here, in
+    // registers, and the result goes where VRN_PUT_RESULT says. Anything but
+    // numbers is pushed, for the instructions one by one. The caller made
+    // sure of the room for one value.
+#define VRN_PUSH_OPERAND(data, type)                                                      \
     do {                                                                                  \
-        const uint8_t opcode_ = *(at);                                                    \
-        if (opcode_ >= BC_OPID_MUL && opcode_ <= BC_OPID_LOG_OR && VRN_ROOM(1)) {         \
-            const auto id_ = static_cast<VrnScriptMathOperatorID>(opcode_ - BC_OPID_START); \
-            if (FastBinary(id_, stack[sp - 1], types[sp - 1], (data), (type))) {         \
-                pc += (width);                                                            \
-                if (id_ >= OPID_LT && id_ <= OPID_NEQ)                                    \
-                    VRN_FUSE_JUMP();                                                      \
-                else                                                                      \
-                    VRN_FUSE_STORE();                                                     \
+        VMStackElement left_ = (data);                                                    \
+        uint8_t leftType_ = (type);                                                       \
+        if (pc + 2 < end) {                                                               \
+            VMStackElement right_;                                                        \
+            uint8_t rightType_ = kFrameWordType; /* no operand */                        \
+            const uint8_t* op_ = pc + 2;                                                  \
+            if (*pc == BC_PUSH_INT_C) {                                                   \
+                right_ = IntElement(static_cast<int8_t>(pc[1]));                          \
+                rightType_ = SCVT_INT;                                                    \
+            } else if (*pc == BC_PUSH_LOCAL_CO && IsLocal(pc[1], sp + 1)) {               \
+                const ptrdiff_t from_ = sp + 1 - pc[1];                                   \
+                right_ = from_ == sp ? left_ : stack[from_];                              \
+                rightType_ = from_ == sp ? leftType_ : types[from_];                      \
+            } else if (*pc == BC_PUSH_INT_S && pc + 3 < end) {                            \
+                right_ = IntElement(static_cast<int16_t>(LoadBE16(pc + 1)));              \
+                rightType_ = SCVT_INT;                                                    \
+                ++op_;                                                                    \
+            }                                                                             \
+            int32_t sum_ = 0;                                                             \
+            if ((leftType_ | rightType_ << 8) == TypePair(SCVT_INT, SCVT_INT) &&          \
+                CommonIntBinary(*op_, left_.vali, right_.vali, &sum_)) {                  \
+                pc = op_ + 1;                                                             \
+                VRN_PUT_RESULT(IntElement(sum_), SCVT_INT, *op_ >= BC_OPID_LT && *op_ <= BC_OPID_NEQ); \
                 VRN_NEXT();                                                               \
             }                                                                             \
+            if (VRN_IS_BINARY(*op_)) {                                                    \
+                const auto id_ = static_cast<VrnScriptMathOperatorID>(*op_ - BC_OPID_START); \
+                if (FastBinary(id_, left_, leftType_, right_, rightType_)) {              \
+                    pc = op_ + 1;                                                         \
+                    VRN_PUT_RESULT(left_, leftType_, VRN_IS_COMPARISON(id_));             \
+                    VRN_NEXT();                                                           \
+                }                                                                         \
+            }                                                                             \
         }                                                                                 \
-    } while (0)
-    // After a value was pushed: the next instruction pushes a constant or a
-    // local that a binary operator takes at once, as in `i + 1` and `i < n`.
-#define VRN_FUSE_OPERAND()                                                              \
-    do {                                                                                \
-        if (pc + 2 < end) {                                                             \
-            if (*pc == BC_PUSH_INT_C) {                                                 \
-                VRN_FUSE_OPERATOR(pc + 2, IntElement(static_cast<int8_t>(pc[1])), SCVT_INT, 3); \
-            } else if (*pc == BC_PUSH_LOCAL_CO && IsLocal(pc[1], sp)) {                 \
-                VRN_FUSE_OPERATOR(pc + 2, stack[sp - pc[1]], types[sp - pc[1]], 3);     \
-            } else if (pc + 3 < end && *pc == BC_PUSH_INT_S) {                          \
-                VRN_FUSE_OPERATOR(pc + 3, IntElement(static_cast<int16_t>(LoadBE16(pc + 1))), SCVT_INT, 4); \
-            }                                                                           \
-        }                                                                               \
+        VRN_PUSH(left_, leftType_);                                                       \
     } while (0)
     auto location = [this, image, fileNames](const uint8_t* at) {
         const auto file = static_cast<int16_t>(LoadBE16(at));
@@ -441,8 +512,7 @@ dispatch:
         if (!IsLocal(n, sp) || !VRN_ROOM(1))            \
             goto step;                                  \
         pc += width;                                    \
-        VRN_PUSH_COPY(sp - n);                          \
-        VRN_FUSE_OPERAND();                             \
+        VRN_PUSH_SLOT(sp - n);                          \
         VRN_NEXT();                                     \
     }
 #define VRN_SET_LOCAL_CASE(name, read, width)                          \
@@ -467,9 +537,9 @@ dispatch:
     VRN_CASE(name) {                           \
         if (!VRN_ROOM(1))                      \
             goto step;                         \
-        VRN_PUSH_PARAM(read);                  \
+        const int32_t param = read;            \
         pc += width;                           \
-        VRN_FUSE_OPERAND();                    \
+        VRN_PUSH_PARAM(param);                 \
         VRN_NEXT();                            \
     }
 #define VRN_PUSH_DATA_CASE(name, read, width) \
@@ -487,11 +557,20 @@ dispatch:
     VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_FLOAT, WordElement(LoadBE32(pc)), 4, SCVT_FLOAT)
     VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_FUNCPTR, WordElement(LoadBE32(pc)), 4, SCVT_FUNCPTR)
     VRN_CASE(BC_PUSH_INT_C) {
-        // A constant a binary operator takes at once, as in `x * 3`.
-        if (sp >= 1 && pc + 1 < end)
-            VRN_FUSE_OPERATOR(pc + 1, IntElement(static_cast<int8_t>(*pc)), SCVT_INT, 2);
         if (!VRN_ROOM(1))
             goto step;
+        // A constant a binary operator takes at once, as in `x * 3`.
+        if (sp >= 1 && pc + 1 < end && VRN_IS_BINARY(pc[1])) {
+            const auto id = static_cast<VrnScriptMathOperatorID>(pc[1] - BC_OPID_START);
+            VMStackElement left = stack[sp - 1];
+            uint8_t leftType = types[sp - 1];
+            if (FastBinary(id, left, leftType, IntElement(static_cast<int8_t>(*pc)), SCVT_INT)) {
+                --sp;
+                pc += 2;
+                VRN_PUT_RESULT(left, leftType, VRN_IS_COMPARISON(id));
+                VRN_NEXT();
+            }
+        }
         VRN_PUSH(IntElement(static_cast<int8_t>(*pc)), SCVT_INT);
         pc += 1;
         VRN_NEXT();
@@ -811,8 +890,11 @@ boundary:
 #undef VRN_S16
 #undef VRN_FUSE_JUMP
 #undef VRN_FUSE_STORE
-#undef VRN_FUSE_OPERAND
-#undef VRN_FUSE_OPERATOR
+#undef VRN_PUT_RESULT
+#undef VRN_IS_BINARY
+#undef VRN_IS_COMPARISON
+#undef VRN_PUSH_OPERAND
+#undef VRN_PUSH_SLOT
 }
 
 #undef VRN_SCRIPT_COMPUTED_GOTO
