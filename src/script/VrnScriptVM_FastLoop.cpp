@@ -88,35 +88,6 @@ uint16_t* InlineCount(VMStackElement data, uint8_t type, uint8_t* arena)
     return nullptr;
 }
 
-// The int operators that fused sequences meet most, as plain branches: each
-// place that inlines this predicts its own operator, where one jump table
-// shared by every operator would be mispredicted from one to the next.
-// False for any other operator.
-[[gnu::always_inline]] inline bool CommonIntBinary(uint8_t opcode, int32_t a, int32_t b, int32_t* r)
-{
-    if (opcode == BC_OPID_PLUS)
-        *r = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-    else if (opcode == BC_OPID_MINUS)
-        *r = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-    else if (opcode == BC_OPID_LT)
-        *r = a < b;
-    else if (opcode == BC_OPID_MUL)
-        *r = static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-    else if (opcode == BC_OPID_LTEQ)
-        *r = a <= b;
-    else if (opcode == BC_OPID_GT)
-        *r = a > b;
-    else if (opcode == BC_OPID_GTEQ)
-        *r = a >= b;
-    else if (opcode == BC_OPID_EQ)
-        *r = a == b;
-    else if (opcode == BC_OPID_NEQ)
-        *r = a != b;
-    else
-        return false;
-    return true;
-}
-
 // Whether local n (1 is the top, slot sp - n) is on the stack.
 bool IsLocal(ptrdiff_t n, ptrdiff_t sp)
 {
@@ -431,13 +402,6 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
                 right_ = IntElement(static_cast<int16_t>(LoadBE16(pc + 1)));              \
                 rightType_ = SCVT_INT;                                                    \
                 ++op_;                                                                    \
-            }                                                                             \
-            int32_t sum_ = 0;                                                             \
-            if ((leftType_ | rightType_ << 8) == TypePair(SCVT_INT, SCVT_INT) &&          \
-                CommonIntBinary(*op_, left_.vali, right_.vali, &sum_)) {                  \
-                pc = op_ + 1;                                                             \
-                VRN_PUT_RESULT(IntElement(sum_), SCVT_INT, *op_ >= BC_OPID_LT && *op_ <= BC_OPID_NEQ); \
-                VRN_NEXT();                                                               \
             }                                                                             \
             if (VRN_IS_BINARY(*op_)) {                                                    \
                 const auto id_ = static_cast<VrnScriptMathOperatorID>(*op_ - BC_OPID_START); \
