@@ -45,11 +45,18 @@ using Tree = VornAVLTree<MapKey, Element, ElementHook>;
 using Index = VrnScriptVMMapIndex<Element>;
 
 // A run-time map: the stored block, then its tree and the index beside it.
+// Entries whose keys the index holds join the tree only when the tree is
+// next needed (listing, iteration, a key the index does not hold): until
+// then they wait in `pending`, linked through their tree hooks (left: the
+// one before, right: the one after, depth kPending). The tree's shape is
+// never seen, only its order, so a late entry orders as an early one would.
 struct RuntimeMap {
     VrnScriptVMMapData header;
     Tree tree;
     Index index;
+    Element* pending = nullptr;
 };
+constexpr int32_t kPending = -1;
 
 VrnScriptVMMapData* MapDataOf(VMStackElement e)
 {
@@ -282,18 +289,61 @@ Element* Search(Tree& tree, const VMValue& key, Element** parent = nullptr, Elem
     return Walk(tree, [&key](const Element* node) { return CompareKeys(node->m_key, key); }, parent, link);
 }
 
+int32_t Height(const Element* e)
+{
+    return e == nullptr ? 0 : e->m_hook.m_depth + 1;
+}
+
+void Rebalance(Tree& tree, Element* parent);
+
+// Attaches a new entry where the tree's insertion would, and balances.
+void Attach(Tree& tree, Element* entry)
+{
+    Element* parent = nullptr;
+    Element** link = nullptr;
+    Search(tree, entry->m_key, &parent, &link);
+    entry->m_hook.Clear();
+    *link = entry;
+    entry->m_hook.m_pParent = parent;
+    Rebalance(tree, parent);
+}
+
+void AddPending(RuntimeMap& map, Element* entry)
+{
+    entry->m_hook.Clear();
+    entry->m_hook.m_depth = kPending;
+    entry->m_hook.m_pRight = map.pending;
+    if (map.pending != nullptr)
+        map.pending->m_hook.m_pLeft = entry;
+    map.pending = entry;
+}
+
+void RemovePending(RuntimeMap& map, Element* entry)
+{
+    Element* before = entry->m_hook.m_pLeft;
+    Element* after = entry->m_hook.m_pRight;
+    (before != nullptr ? before->m_hook.m_pRight : map.pending) = after;
+    if (after != nullptr)
+        after->m_hook.m_pLeft = before;
+}
+
+// Puts the waiting entries into the tree.
+void CompleteTree(RuntimeMap& map)
+{
+    while (Element* entry = map.pending) {
+        map.pending = entry->m_hook.m_pRight;
+        Attach(map.tree, entry);
+    }
+}
+
 // The entry of a run-time map with `key`, or null: through the index when it
 // holds such keys, else down the tree.
 Element* Find(RuntimeMap& map, const VMValue& key)
 {
     if (Index::Holds(key) && map.index.IsComplete())
         return map.index.Find(key);
+    CompleteTree(map);
     return Search(map.tree, key);
-}
-
-int32_t Height(const Element* e)
-{
-    return e == nullptr ? 0 : e->m_hook.m_depth + 1;
 }
 
 // Rebalances the tree after a new leaf was attached below `parent`, with the
@@ -337,6 +387,11 @@ void VrnScriptVMMapTypeHandler::DecRef(VMStackElement e) const
     if (IsReadOnly(m) || --m->refCount != 0)
         return;
     auto* runtime = reinterpret_cast<RuntimeMap*>(m);
+    for (Element* entry = runtime->pending; entry != nullptr;) {
+        Element* after = entry->m_hook.m_pRight;
+        FreeEntry(entry);
+        entry = after;
+    }
     DestroyBranch(runtime->tree.m_pHead);
     runtime->index.Free();
     runtime->~RuntimeMap();
@@ -393,15 +448,20 @@ bool VrnScriptVMMapTypeHandler::GetCollectionKeys(VMStackElement e, VMValue& key
 void* VrnScriptVMMapTypeHandler::GetCollectionIterator(VMStackElement e) const
 {
     VrnScriptVMMapData* m = MapDataOf(e);
-    return IsReadOnly(m) ? nullptr : TreeOf(m).First(); // index 0, or the smallest entry
+    if (IsReadOnly(m))
+        return nullptr; // index 0
+    CompleteTree(RuntimeOf(m));
+    return TreeOf(m).First();
 }
 
 void VrnScriptVMMapTypeHandler::NextCollectionItem(VMStackElement e, void** it) const
 {
     if (IsReadOnly(MapDataOf(e)))
         *it = reinterpret_cast<void*>(ConstantIndexOf(*it) + 1);
-    else if (*it != nullptr)
+    else if (*it != nullptr) {
+        CompleteTree(RuntimeOf(MapDataOf(e))); // entries stored since the walk began
         *it = Tree::Next(static_cast<Element*>(*it));
+    }
 }
 
 bool VrnScriptVMMapTypeHandler::GetCollectionItem(VMStackElement e, void* it, VMValue* key, VMValue* value) const
@@ -461,11 +521,6 @@ bool VrnScriptVMMapTypeHandler::SetCollectionElement(VMStackElement e, const VMV
         *data = value; // the stored key stays
         return true;
     }
-    RuntimeMap& map = RuntimeOf(m);
-    Tree& tree = map.tree;
-    Element* parent = nullptr;
-    Element** link = nullptr;
-    Search(tree, key, &parent, &link); // where the new entry goes
     void* block = s_entries.Allocate();
     if (block == nullptr) {
         DebugTTYPrint(tty::kScript, "script heap full: no room for another map entry\n");
@@ -474,10 +529,16 @@ bool VrnScriptVMMapTypeHandler::SetCollectionElement(VMStackElement e, const VMV
     auto* entry = new (block) Element;
     entry->m_key = key;
     entry->m_data = value;
-    *link = entry;
-    entry->m_hook.m_pParent = parent;
-    Rebalance(tree, parent);
+    RuntimeMap& map = RuntimeOf(m);
+    const bool indexed = Index::Holds(key) && map.index.IsComplete();
     map.index.Add(entry);
+    if (indexed && map.index.IsComplete()) {
+        AddPending(map, entry);
+    } else {
+        // The index dropped, or never held such keys: the tree has them all.
+        CompleteTree(map);
+        Attach(map.tree, entry);
+    }
     ++m->element_count;
     return true;
 }
@@ -492,7 +553,10 @@ bool VrnScriptVMMapTypeHandler::RemoveCollectionElement(VMStackElement e, const 
     if (entry == nullptr)
         return false;
     map.index.Remove(entry);
-    map.tree.Remove(entry);
+    if (entry->m_hook.m_depth == kPending)
+        RemovePending(map, entry);
+    else
+        map.tree.Remove(entry);
     FreeEntry(entry);
     --m->element_count;
     return true;
@@ -554,7 +618,7 @@ bool VrnScriptVMMapTypeHandler::CreateObject(VrnScriptVM_IndexFunctionArgs* args
         DebugTTYPrint(tty::kScript, "script heap full: no room for a map\n");
         return false;
     }
-    auto* runtime = new (block) RuntimeMap{{0, 0, nullptr, 0, 0}, Tree(), Index()};
+    auto* runtime = new (block) RuntimeMap{{0, 0, nullptr, 0, 0}, Tree(), Index(), nullptr};
     VMStackElement e;
     e.SetPointer(runtime);
     VMValue map;
