@@ -263,8 +263,9 @@ TEST(ScriptMap, RandomStoresAndRemovalsAgreeWithAnOrderedReference)
         // The key order: floats, then ints, then strings (by type number).
         using RefKey = std::tuple<int, float, int, std::string>;
         std::map<RefKey, int> reference;
-        auto pick = [&](Val* key) {
-            const int kind = static_cast<int>(rng() % 4);
+        // The first half stores no float keys, which the tree alone holds.
+        auto pick = [&](Val* key, int step) {
+            const int kind = static_cast<int>(step < 2000 ? 1 + rng() % 3 : rng() % 4);
             if (kind == 0) {
                 const float f = static_cast<float>(rng() % 8) / 2.0f;
                 *key = Val::F(f);
@@ -282,7 +283,7 @@ TEST(ScriptMap, RandomStoresAndRemovalsAgreeWithAnOrderedReference)
         VMValue m = Map();
         for (int step = 0; step < 4000; ++step) {
             Val key;
-            const RefKey ref = pick(&key);
+            const RefKey ref = pick(&key, step);
             const VMValue k = make.Make(key);
             const uint32_t op = rng() % 3;
             if (op == 0) {
