@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 #include "script/VrnScriptHeap.h"
@@ -116,7 +115,16 @@ private:
     {
         if (key.m_type == SCVT_INT)
             return stored.m_type == SCVT_INT && stored.m_data.vali == key.m_data.vali;
-        return stored.m_type != SCVT_INT && std::strcmp(Text(stored), Text(key)) == 0;
+        if (stored.m_type == SCVT_INT)
+            return false;
+        // Keys are short names: compared here rather than through a call.
+        const char* a = Text(stored);
+        const char* b = Text(key);
+        while (*a != '\0' && *a == *b) {
+            ++a;
+            ++b;
+        }
+        return *a == *b;
     }
 
     static void Place(Slot* slots, uint32_t mask, const Slot& slot)
