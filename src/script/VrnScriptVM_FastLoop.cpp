@@ -256,8 +256,55 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         } else if (types[at_] == kFrameWordType) {              \
             VRN_PUSH_OPERAND(stack[at_], SCVT_INT);             \
         } else {                                                \
+            if (types[at_] == SCVT_SARRAY || types[at_] == SCVT_MAP) \
+                VRN_FUSE_INDEX(at_);                            \
             VRN_PUSH_COPY(at_);                                 \
         }                                                       \
+    } while (0)
+    // An array or map in a slot that the next instructions index at once
+    // (a local, a small constant or a text pushed as the key, then
+    // INDEX_COMPLEX): its element is pushed without the collection and the
+    // key going through the stack, which would count each up and down again.
+#define VRN_FUSE_INDEX(slot)                                                                  \
+    do {                                                                                      \
+        const ptrdiff_t from_ = (slot);                                                       \
+        const uint8_t* index_ = nullptr; /* the INDEX_COMPLEX */                              \
+        VMStackElement key_;                                                                  \
+        uint8_t keyType_ = kFrameWordType;                                                    \
+        if (pc + 2 < end && *pc == BC_PUSH_LOCAL_CO && IsLocal(pc[1], sp + 1) && pc[1] != 1) { \
+            key_ = stack[sp + 1 - pc[1]];                                                     \
+            keyType_ = types[sp + 1 - pc[1]];                                                 \
+            index_ = pc + 2;                                                                  \
+        } else if (pc + 2 < end && *pc == BC_PUSH_INT_C) {                                    \
+            key_ = IntElement(static_cast<int8_t>(pc[1]));                                    \
+            keyType_ = SCVT_INT;                                                              \
+            index_ = pc + 2;                                                                  \
+        } else if (pc + 1 < end && *pc == BC_PUSH_STRING) {                                   \
+            key_ = WordElement(codeAddress + static_cast<uint32_t>(pc + 1 - code));           \
+            keyType_ = SCVT_CONSTSTRING;                                                      \
+            index_ = pc + 2 + std::strlen(reinterpret_cast<const char*>(pc + 1));             \
+        }                                                                                     \
+        if (index_ != nullptr && index_ < end && *index_ == BC_INDEX_COMPLEX && keyType_ != kFrameWordType) { \
+            const VMValue* element_ = nullptr;                                                \
+            bool fused_ = true;                                                               \
+            if (types[from_] == SCVT_MAP) {                                                   \
+                element_ = VrnScriptVMMapTypeHandler::Lookup(stack[from_], *SlotView(key_, keyType_)); \
+            } else if (keyType_ == SCVT_INT) {                                                \
+                const auto* a_ = reinterpret_cast<const VrnScriptVMArrayData*>(arena + stack[from_].valu); \
+                if (key_.vali >= 0 && key_.vali < a_->size)                                  \
+                    element_ = reinterpret_cast<const VMValue*>(arena + a_->pData.Address()) + key_.vali; \
+            } else {                                                                          \
+                fused_ = false; /* an array under another key: its handler converts it */     \
+            }                                                                                 \
+            if (fused_) {                                                                     \
+                const VMStackElement got_ = element_ != nullptr ? element_->m_data : VMStackElement(); \
+                const auto gotType_ = static_cast<uint8_t>(element_ != nullptr ? element_->m_type : SCVT_NULL); \
+                pc = index_ + 1;                                                              \
+                VRN_PUSH(got_, gotType_);                                                     \
+                VRN_INC_REF(got_, gotType_);                                                  \
+                VRN_NEXT();                                                                   \
+            }                                                                                 \
+        }                                                                                     \
     } while (0)
 #define VRN_PUSH_PARAM(n)                                                          \
     do {                                                                           \
@@ -859,6 +906,7 @@ boundary:
 #undef VRN_IS_COMPARISON
 #undef VRN_PUSH_OPERAND
 #undef VRN_PUSH_SLOT
+#undef VRN_FUSE_INDEX
 }
 
 #undef VRN_SCRIPT_COMPUTED_GOTO
