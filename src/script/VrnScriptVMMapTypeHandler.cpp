@@ -6,6 +6,7 @@
 
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
+#include "script/VrnScriptBlockPool.h"
 #include "script/VrnScriptHeap.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "script/VrnScriptVMMapIndex.h"
@@ -84,92 +85,9 @@ uint32_t KeyClass(VrnScriptVarType t)
     return t == SCVT_CONSTSTRING ? SCVT_STRING : t;
 }
 
-// Entries come from chunks of kChunkEntries slots taken from the script
-// heap, so that an insertion costs no heap search and a map's entries sit
-// close together. A chunk goes back to the heap when its last entry is
-// freed; while maps live, the pool holds at most kChunkEntries - 1 free
-// slots (56 bytes each) per chunk that still has an entry in use.
-class EntryPool {
-public:
-    static constexpr int kChunkEntries = 16;
-
-    // Room for one entry, or null when the script heap is full.
-    void* Allocate()
-    {
-        if (m_withRoom == nullptr) {
-            void* block = VrnScriptAlloc(sizeof(Chunk), nullptr);
-            if (block == nullptr)
-                return nullptr;
-            auto* chunk = new (block) Chunk;
-            for (Slot& slot : chunk->slots) {
-                slot.chunk = chunk;
-                PushFree(chunk, &slot);
-            }
-            Link(chunk);
-        }
-        Chunk* chunk = m_withRoom;
-        Slot* slot = chunk->free;
-        chunk->free = slot->nextFree;
-        if (++chunk->used == kChunkEntries)
-            Unlink(chunk); // full
-        return slot->storage;
-    }
-
-    void Free(void* entry)
-    {
-        Slot* slot = reinterpret_cast<Slot*>(entry);
-        Chunk* chunk = slot->chunk;
-        if (chunk->used == kChunkEntries)
-            Link(chunk); // has room again
-        PushFree(chunk, slot);
-        if (--chunk->used == 0) {
-            Unlink(chunk);
-            VrnScriptFree(chunk);
-        }
-    }
-
-private:
-    struct Chunk;
-    struct Slot {
-        union {
-            alignas(Element) unsigned char storage[sizeof(Element)]; // first: an entry's address is its slot's
-            Slot* nextFree;
-        };
-        Chunk* chunk;
-    };
-    static_assert(sizeof(Slot) == 56);
-    struct Chunk {
-        Chunk* prev = nullptr; // among the chunks with a free slot
-        Chunk* next = nullptr;
-        Slot* free = nullptr;
-        int used = 0;
-        Slot slots[kChunkEntries];
-    };
-
-    static void PushFree(Chunk* chunk, Slot* slot)
-    {
-        slot->nextFree = chunk->free;
-        chunk->free = slot;
-    }
-    void Link(Chunk* chunk)
-    {
-        chunk->prev = nullptr;
-        chunk->next = m_withRoom;
-        if (m_withRoom != nullptr)
-            m_withRoom->prev = chunk;
-        m_withRoom = chunk;
-    }
-    void Unlink(Chunk* chunk)
-    {
-        (chunk->prev != nullptr ? chunk->prev->next : m_withRoom) = chunk->next;
-        if (chunk->next != nullptr)
-            chunk->next->prev = chunk->prev;
-    }
-
-    Chunk* m_withRoom = nullptr; // chunks with at least one free slot
-};
-
-constinit EntryPool s_entries;
+// Entries come from a pool of their own, so that an insertion costs no heap
+// search and a map's entries sit close together.
+constinit VrnScriptBlockPool<sizeof(Element), alignof(Element)> s_entries;
 
 void FreeEntry(Element* e)
 {

@@ -825,6 +825,25 @@ dispatch:
         VRN_RELEASE_TOP(2);
         VRN_NEXT();
     }
+    VRN_CASE(BC_PUSH_NEW_OBJECT) {
+        // Arrays and maps; the game's own types, and missing arguments, are
+        // Step's.
+        const uint8_t type = pc[0];
+        const uint32_t n = LoadBE32(pc + 2);
+        if ((type != SCVT_SARRAY && type != SCVT_MAP) || n > static_cast<uint32_t>(sp) || !VRN_ROOM(1))
+            goto step;
+        VrnScriptVM_IndexFunctionArgs args;
+        args.index = pc[1];
+        args.pArgTypes = types + (sp - n);
+        args.pArgValues = stack + (sp - n);
+        args.noArgs = static_cast<int32_t>(n);
+        pc += 6;
+        VRN_CALL_OUT(GetTypeHandler(type)->CreateObject(&args));
+        VRN_RELEASE_TOP(static_cast<ptrdiff_t>(n));
+        VRN_PUSH(args.result.m_data, static_cast<uint8_t>(args.result.m_type)); // its reference moves
+        args.result.Forget();
+        VRN_NEXT();
+    }
     VRN_CASE(BC_CALL_FUNCTION)
     VRN_CASE(BC_UNUSED_1)
     VRN_CASE(BC_CALL_OBJECT_FUNCTION) {
@@ -841,7 +860,6 @@ dispatch:
     VRN_CASE(BC_GETSIZE)
     VRN_CASE(BC_GETTYPE)
     VRN_CASE(BC_GETKEYS)
-    VRN_CASE(BC_PUSH_NEW_OBJECT)
     VRN_CASE(BC_REMOVEELEMENT)
     VRN_CASE(BC_SET_GLOBAL_INDEXED)
     VRN_CASE(BC_SET_REALGLOBAL)
