@@ -62,6 +62,22 @@ void StoreElement(const VrnScriptVM_TypeHandler* h, VMStackElement collection, V
     h->SetCollectionElement(collection, *SlotView(key, keyType), *SlotView(value, valueType));
 }
 
+// A new collection of `type` from `n` argument slots, which keep their
+// references: data and type receive it with its reference, or null.
+void CreateCollection(uint8_t type, uint8_t index, VMStackElement* values, uint8_t* valueTypes, uint32_t n,
+                      VMStackElement* data, uint8_t* madeType)
+{
+    VrnScriptVM_IndexFunctionArgs args;
+    args.index = index;
+    args.pArgTypes = valueTypes;
+    args.pArgValues = values;
+    args.noArgs = static_cast<int32_t>(n);
+    VrnScriptVM::GetTypeHandler(type)->CreateObject(&args);
+    *data = args.result.m_data;
+    *madeType = static_cast<uint8_t>(args.result.m_type);
+    args.result.Forget();
+}
+
 VMStackElement IntElement(int32_t v)
 {
     VMStackElement e;
@@ -832,16 +848,13 @@ dispatch:
         const uint32_t n = LoadBE32(pc + 2);
         if ((type != SCVT_SARRAY && type != SCVT_MAP) || n > static_cast<uint32_t>(sp) || !VRN_ROOM(1))
             goto step;
-        VrnScriptVM_IndexFunctionArgs args;
-        args.index = pc[1];
-        args.pArgTypes = types + (sp - n);
-        args.pArgValues = stack + (sp - n);
-        args.noArgs = static_cast<int32_t>(n);
+        const uint8_t index = pc[1];
+        VMStackElement made;
+        uint8_t madeType = SCVT_NULL;
         pc += 6;
-        VRN_CALL_OUT(GetTypeHandler(type)->CreateObject(&args));
+        VRN_CALL_OUT(CreateCollection(type, index, stack + (sp - n), types + (sp - n), n, &made, &madeType));
         VRN_RELEASE_TOP(static_cast<ptrdiff_t>(n));
-        VRN_PUSH(args.result.m_data, static_cast<uint8_t>(args.result.m_type)); // its reference moves
-        args.result.Forget();
+        VRN_PUSH(made, madeType); // its reference moves onto the stack
         VRN_NEXT();
     }
     VRN_CASE(BC_CALL_FUNCTION)
