@@ -1,5 +1,6 @@
 #include "app/KoApplication.h"
 
+#include "app/KoDevToolsHooks.h"
 #include "app/KoPlatform.h"
 #include "app/KoVehicleInputHooks.h"
 #include "app/ResourceManager_Audio.h"
@@ -25,6 +26,8 @@
 #include "control/AIProfileManager.h"
 #include "control/Control.h"
 #include "control/ControlStates.h"
+#include "devtools/DebugMenu.h"
+#include "devtools/DevToolsRacerServices.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
@@ -48,10 +51,12 @@
 #include "framework/Settings.h"
 #include "objects/BKTObjectFactory.h"
 #include "online/NetRacerServices.h"
+#include "online/NetRejectCounters.h"
 #include "platform/host/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
+#include "progress/missions/MissionStartup.h"
 #include "race/BKTHost.h"
 #include "race/RaceManager.h"
 #include "race/RaceState.h"
@@ -241,6 +246,7 @@ KoApplication::~KoApplication()
     // started up lets them go here.
     delete RaceManager::s_pInstance;
     delete BKTHost::s_pInstance;
+    RemoveMissions();
     StopAudio();
     RemoveRacerGameServices();
     VehicleInputHooks::Set(nullptr);
@@ -349,6 +355,9 @@ void KoApplication::Initialise()
                  return input != nullptr && input->m_bMasterControllerSelected ? input->m_iMasterController : 0;
              };
          }},
+        // The race's mission and its rule store, which the race flow and
+        // the racers ask.
+        {"missions", [](KoApplication&) { InstallMissions(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         // Who owns and drives each racer.
         {"network", [](KoApplication&) { InstallNetRacerServices(); }},
@@ -359,6 +368,11 @@ void KoApplication::Initialise()
              BKTHost::s_pInstance->Initialise();
          }},
         {"vehicle input hooks", [](KoApplication&) { VehicleInputHooks::Set(&s_vehicleInputHooks); }},
+        {"developer tools",
+         [](KoApplication&) {
+             InstallDevToolsAppHooks();
+             InstallDevToolsRacerServices();
+         }},
         // The racers answer the tracks' trackers and the collision world.
         {"racer services", [](KoApplication&) { InstallRacerGameServices(); }},
         // Racers get a controller, and the control states it runs are known.
@@ -432,6 +446,7 @@ void KoApplication::Run()
     SetupManager::Destroy();
     KoFEScriptManager::Shutdown();
     ResourceManager::Destroy();
+    g_NetRejectCounters.PrintIfAny();
 }
 
 VrnInputManager& KoApplication::Input()
@@ -480,6 +495,9 @@ void KoApplication::Update()
         m_bLastUpdateBeforeRender = i + 1 >= count;
         Input().Update(i, GameTime::ms_uiFrameCount);
         BKTCameraManager::UpdateFreeCameraMode();
+        CheckHeapBrowserRequest(*this);
+        if (s_bAllowDebugFunctionality)
+            DebugMenu::HandleInput();
         if (!GameTime::IsUpdatePaused()) {
             KoFEScriptManager::UpdateScripts();
             VTCursorHandler::Update();
@@ -525,6 +543,7 @@ void KoApplication::Render()
     if (!GameTime::IsPaused())
         ++KoGlobalRenderState::ms_iParticleUpdateFrame;
     KoGlobalRenderState::FrameUpdate();
+    DebugMenu::Render();
     EnvMap::PrepareForRendering(KoFloatInVec(GameTime::GetFrameTime()));
     AppFunctions::GetCurrentCamera()->SetHardwareCamera();
     const KoFloatInVec frameStep(GameTime::GetFrameTime());
