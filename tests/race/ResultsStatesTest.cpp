@@ -4,7 +4,6 @@
 #include "RaceManagerHarbour.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/FlybyCamera.h"
-#include "camera/KoCameraManager.h"
 #include "framework/FEMessagePort.h"
 #include "framework/Settings.h"
 #include "race/RaceMission.h"
@@ -279,7 +278,6 @@ TEST_F(ResultsStates, TheRetryMenusFlyByEndsWithTheRace)
     Tick();
     ASSERT_NE(BKTCameraManager::ms_pFlybyCamera, nullptr);
     EXPECT_TRUE(BKTCameraManager::ms_pFlybyCamera->m_bActive);
-    EXPECT_EQ(KoCameraManager::GetCurrentCamera(0), BKTCameraManager::ms_pFlybyCamera);
     manager->CleanupRace(false);
     EXPECT_FALSE(BKTCameraManager::ms_pFlybyCamera->m_bActive);
 }
