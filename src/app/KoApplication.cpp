@@ -52,6 +52,8 @@
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
+#include "items/ItemGameServices.h"
+#include "items/ItemManager.h"
 #include "race/BKTHost.h"
 #include "race/RaceManager.h"
 #include "race/RaceState.h"
@@ -243,6 +245,7 @@ KoApplication::~KoApplication()
     delete BKTHost::s_pInstance;
     StopAudio();
     RemoveRacerGameServices();
+    RemoveItemGameServices();
     VehicleInputHooks::Set(nullptr);
     RemoveControlCreator();
     XoSetGameHooks({});
@@ -336,6 +339,8 @@ void KoApplication::Initialise()
              }
          }},
         {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
+        // Before the race manager, which starts the item manager with itself.
+        {"item services", [](KoApplication&) { InstallItemGameServices(); }},
         {"race manager",
          [](KoApplication&) {
              // One for the run, as the race host statistics below.
@@ -503,6 +508,7 @@ void KoApplication::Update()
     }
     m_bLastUpdateBeforeRender = true;
     g_scene_manager.UpdateScenesSort();
+    ItemManager::ManageDynamicPools();
     Input().PerFrameUpdate();
     UpdateAudio();
 }
