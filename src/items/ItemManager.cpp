@@ -246,8 +246,9 @@ Item* ItemManager::LaunchNewDynamicItem(uint32_t uSetupObjectNameHash, const KoM
 
     item->ChangeUpdateState(Item::kState_Activated, true, false, false);
 
-    // The launch speed is a distance a logic step.
-    KoVector3 velocity = item->GetWorldTransform().GetRowZ().AsKoVector3();
+    // Along the launch matrix's forward row, which a degenerate matrix may
+    // leave empty; the speed is a distance a logic step.
+    KoVector3 velocity = m.GetRowZ().AsKoVector3();
     if (velocity.GetLengthSquared().v > 1e-7f)
         velocity.Normalise();
     velocity = velocity * (fLaunchSpeed / GameTime::ms_fLogicTime.v);

@@ -159,6 +159,8 @@ private:
     static void DestroyItem(Item* item);
     // A racer still keeps the item (its manual rocket): it may not go.
     static bool IsHeldByRacer(const Item* item);
+    // The item off racer `racerId`'s row, the later entries moved up.
+    static void RemoveFromNetRow(const Item* item, uint32_t racerId);
     // Each racer of the race, traffic included.
     template <typename Visit>
     static void ForEachRacer(Visit visit);

@@ -33,10 +33,14 @@ void ItemManager::AddItemToNetRacerArray(Item* item, Racer* racer)
 
 void ItemManager::RemoveItemFromNetRacerArray(Item* item, Racer* racer)
 {
-    if (item == nullptr || racer == nullptr || racer->m_uRacerID >= kNetRacers)
-        return;
-    Item** row = m_pNetRacerControl_ItemPtrArray[racer->m_uRacerID];
-    uint32_t& count = m_uNetRacerControl_ItemCountArray[racer->m_uRacerID];
+    if (item != nullptr && racer != nullptr && racer->m_uRacerID < kNetRacers)
+        RemoveFromNetRow(item, racer->m_uRacerID);
+}
+
+void ItemManager::RemoveFromNetRow(const Item* item, uint32_t racerId)
+{
+    Item** row = m_pNetRacerControl_ItemPtrArray[racerId];
+    uint32_t& count = m_uNetRacerControl_ItemCountArray[racerId];
     for (uint32_t i = 0; i < count; ++i)
         if (row[i] == item) {
             for (uint32_t j = i + 1; j < count; ++j)
@@ -93,9 +97,9 @@ void ItemManager::ForgetItem(Item* item)
             racer.m_pManualRocketItem = nullptr;
         if (racer.m_pIncoming == item)
             racer.m_pIncoming = nullptr;
-        if (racer.m_uRacerID < kNetRacers)
-            RemoveItemFromNetRacerArray(item, &racer);
     });
+    for (uint32_t racerId = 0; racerId < kNetRacers; ++racerId)
+        RemoveFromNetRow(item, racerId);
     ForEachItem(true, true, [item](Item& other) {
         if (other.m_pLaunchItem == item)
             other.m_pLaunchItem = nullptr;
