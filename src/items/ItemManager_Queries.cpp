@@ -7,7 +7,6 @@
 #include "race/RaceManager.h"
 #include "race/RaceTypes.h"
 #include "racer/Racer.h"
-#include "racer/RacerRaceServices.h"
 
 template <typename Visit>
 void ItemManager::ForEachRacer(Visit visit)
@@ -205,8 +204,9 @@ void ItemManager::SendCollisionEvent(CollidableBody* pBody1, uint8_t collidableI
         pBody1->m_collidableUniqueID.collidableUID == CollidableUniqueID::kNone ||
         pBody2->m_collidableUniqueID.collidableUID == CollidableUniqueID::kNone)
         return;
-    const DeterministicEventFactory* factory = RacerRaceServices::Get().GetEventFactory();
-    DeterministicEvent* created = factory != nullptr ? factory->Create(Determinism::EVENT_COLLIDED) : nullptr;
+    // The factory holds no state of its own: every factory makes the event
+    // class registered for the type.
+    DeterministicEvent* created = DeterministicEventFactory().Create(Determinism::EVENT_COLLIDED);
     if (created == nullptr)
         return;
     auto* event = static_cast<NetworkCollidedEvent*>(created);
