@@ -72,8 +72,8 @@ uint32_t Item::GetSetupObjNameHash() const
 
 void Item::Setup(bool)
 {
-    const ItemSetup* setup = GetItemSetup();
-    SetupCollidableBody(const_cast<ItemSetup*>(setup), true);
+    ItemSetup* setup = SetupManager::SafelyCastToItemSetup(m_pSetupObject);
+    SetupCollidableBody(setup, true);
     SetupItem(setup);
     SetIsActive(false);
 }

@@ -52,9 +52,9 @@ void ItemManager::ForEachItem(bool bStaticLists, bool bDynamicLists, Visit visit
         }
 }
 
-const ItemSetup* ItemManager::FindSetup(uint32_t hash, const char* what)
+ItemSetup* ItemManager::FindSetup(uint32_t hash, const char* what)
 {
-    const ItemSetup* setup = SetupManager::FindItemSetup(hash);
+    ItemSetup* setup = SetupManager::FindItemSetup(hash);
     if (setup == nullptr)
         DebugTTYPrint(tty::kGame, "Requested ItemSetup not registered with SetupManager so no Items %s\n", what);
     return setup;
@@ -173,7 +173,7 @@ void ItemManager::AdvanceItemCounter(uint32_t increment)
 
 Item* ItemManager::GetNextInactiveItemOfSetupType(uint32_t uItemSetupNameHash, Item* pStartNode)
 {
-    const ItemSetup* setup = FindSetup(uItemSetupNameHash, "launched");
+    ItemSetup* setup = FindSetup(uItemSetupNameHash, "launched");
     if (setup == nullptr)
         return nullptr;
     // An item whose collision still travels through the event system keeps
@@ -198,7 +198,7 @@ Item* ItemManager::GetNextInactiveItemOfSetupType(uint32_t uItemSetupNameHash, I
     if (found == nullptr) {
         if (!g_bDynamicPoolManagement || (found = NewItem(true)) == nullptr)
             return nullptr;
-        found->m_pSetupObject = const_cast<ItemSetup*>(setup);
+        found->m_pSetupObject = setup;
         found->SetFlag(CollidableBody::kIsStatic, false);
         found->Setup(false);
         AddToVolumeList(found, false);
@@ -261,13 +261,13 @@ Item* ItemManager::LaunchNewDynamicItem(uint32_t uSetupObjectNameHash, const KoM
 Item* ItemManager::AddItem(uint32_t uItemSetupNameHash, bool bStatic, bool bUseItemCounter, bool bUseModelOverride,
                            uint32_t uOverrideForestHash, uint32_t uOverrideTreeHash)
 {
-    const ItemSetup* setup = FindSetup(uItemSetupNameHash, "launched");
+    ItemSetup* setup = FindSetup(uItemSetupNameHash, "launched");
     if (setup == nullptr)
         return nullptr;
     Item* item = NewItem(!bStatic);
     if (item == nullptr)
         return nullptr;
-    item->m_pSetupObject = const_cast<ItemSetup*>(setup);
+    item->m_pSetupObject = setup;
     if (bUseItemCounter) {
         item->m_uUniqueID = m_uItemCreateCounter;
         AdvanceItemCounter(1);

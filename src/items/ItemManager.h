@@ -8,6 +8,7 @@
 #include "items/Item.h"
 
 class CollidableBody;
+class ItemSetup;
 class Racer;
 struct CollidableUniqueID;
 
@@ -166,7 +167,8 @@ private:
     static void ForEachRacer(Visit visit);
     static void AdvanceItemCounter(uint32_t increment);
     static ItemList* ListHolding(const Item* item);
-    static const class ItemSetup* FindSetup(uint32_t hash, const char* what);
+    // The registered set-up, else null with the message "no Items `what`".
+    static ItemSetup* FindSetup(uint32_t hash, const char* what);
 
     static uint32_t m_uItemCreateCounter;
     static uint32_t m_uDynamicItemStartIndex;

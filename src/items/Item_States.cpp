@@ -8,7 +8,6 @@
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "racer/Racer.h"
-#include "racer/RacerNetServices.h"
 #include "resources/ItemSetup.h"
 #include "resources/LogicDataImage.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
