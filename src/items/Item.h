@@ -212,10 +212,6 @@ public:
     KoFloatInVec m_fTurnStartTimer;
     KoFloatInVec m_fTargetTimeout;
     float m_fTurnAngleTotal = 0.0f;
-    float m_fTurnAnimLengthSecs = 0.0f;
-    float m_fTurnAnimAngleOfTurn = 15.0f; // degrees
-    float m_fMovementSpeed = 8.0f;         // metres a second
-    float m_fMoveDistanceMultiplier = 10.0f;
     int32_t m_iCurrentTargetPoint = 0;
     KoVector3 m_vGroundContactNormal;
     KoFloatInVec m_fFollowGroundOffset;

@@ -60,6 +60,15 @@ ItemSetup* ItemManager::FindSetup(uint32_t hash, const char* what)
     return setup;
 }
 
+void ItemManager::ClearNetRows()
+{
+    for (uint32_t racer = 0; racer < kNetRacers; ++racer) {
+        for (Item*& item : m_pNetRacerControl_ItemPtrArray[racer])
+            item = nullptr;
+        m_uNetRacerControl_ItemCountArray[racer] = 0;
+    }
+}
+
 void ItemManager::Initialise()
 {
     m_uItemCreateCounter = 0;
@@ -69,11 +78,7 @@ void ItemManager::Initialise()
     m_fSequencerFrameTimer = 0.0f;
     m_iForceToGroundDelayItemCount = 0;
     m_iForceToGroundDelay_MasterTimer = 0;
-    for (uint32_t racer = 0; racer < kNetRacers; ++racer) {
-        for (Item*& item : m_pNetRacerControl_ItemPtrArray[racer])
-            item = nullptr;
-        m_uNetRacerControl_ItemCountArray[racer] = 0;
-    }
+    ClearNetRows();
     m_ItemVolumeLists = m_DefaultLists;
     m_ItemSingleListCount = 1;
     m_ItemTotalListCount = 2;
@@ -85,11 +90,7 @@ void ItemManager::Initialise()
 void ItemManager::Cleanup(bool)
 {
     SetActivationAll(false, true, true);
-    for (uint32_t racer = 0; racer < kNetRacers; ++racer) {
-        for (Item*& item : m_pNetRacerControl_ItemPtrArray[racer])
-            item = nullptr;
-        m_uNetRacerControl_ItemCountArray[racer] = 0;
-    }
+    ClearNetRows();
     ForEachItem(true, true, [](Item& item) { DestroyItem(&item); });
     m_uItemCreateCounter = 0;
     m_uDynamicItemStartIndex = 0;

@@ -166,6 +166,7 @@ private:
     template <typename Visit>
     static void ForEachRacer(Visit visit);
     static void AdvanceItemCounter(uint32_t increment);
+    static void ClearNetRows();
     static ItemList* ListHolding(const Item* item);
     // The registered set-up, else null with the message "no Items `what`".
     static ItemSetup* FindSetup(uint32_t hash, const char* what);

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "../scripthost/ScriptHostTest.h"
 #include "GameTimeScope.h"
-#include "VrnScriptAssembler.h"
 #include "VrnScriptCompiler.h"
-#include "VrnScriptPackageWriter.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "items/Item.h"
@@ -101,12 +100,7 @@ while (true) { yield; }
 )";
         const VrnScriptCompilation compiled = VrnScriptCompile(kWatcher, "Watcher.vsc");
         EXPECT_TRUE(compiled.ok) << compiled.error;
-        const VrnScriptAssembly assembled = VrnScriptAssemble(compiled.assembly);
-        EXPECT_TRUE(assembled.ok) << assembled.error;
-        VrnScriptPackageWriter writer;
-        writer.packageName = "ItemBehaviours";
-        writer.scripts.push_back({"Watcher", assembled.image});
-        return writer.Write();
+        return PackageOf("ItemBehaviours", {{"Watcher", compiled.assembly}});
     }
 
     GameTimeScope m_clock;
