@@ -12,7 +12,7 @@
 
 class BKTDynamicObject;
 class ItemSetup;
-class KoRenderForest;
+struct KoRenderForest;
 class NavRacingLineTracker;
 class Racer;
 
@@ -38,6 +38,7 @@ public:
     static constexpr uint32_t kState_Deactivated = 0x0920AA26; // "ItemState_Deactivated"
     static constexpr uint32_t kState_FadeIn = 0x53F7D05C;      // "ItemState_FadeIn"
     static constexpr uint32_t kState_Expire = 0x24298D60;      // "ItemState_Expire"
+    static constexpr uint32_t kState_FadeOut = 0x6CA76DD4;     // "ItemState_FadeOut"
     static constexpr uint32_t kState_Main = 0x8A7D9609;        // "ItemState_Main"
 
     // Game types the item consults: in the viewer every item respawns.

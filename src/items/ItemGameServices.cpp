@@ -8,6 +8,7 @@
 #include "race/RaceItemServices.h"
 #include "racer/Racer.h"
 #include "racer/RacerItemServices.h"
+#include "track/TrackItemServices.h"
 
 namespace {
 
@@ -38,10 +39,19 @@ public:
         return ItemManager::FindItemFromCollidableUniqueID(id, noOwner);
     }
     bool IsBody(const Item& item, const CollidableBody& body) override { return &item == &body; }
+    // An activate-trigger event is in flight from its instant phase to its
+    // scheduled one; no second one is announced meanwhile.
     void TriggerInstant(CollidableBody& body, CollidableBody* by) override
     {
-        if (Item* item = AsItem(body))
+        if (Item* item = AsItem(body)) {
             item->Trigger(by);
+            item->Set(Item::kReceivedTriggerEvent, true);
+        }
+    }
+    void TriggerScheduled(CollidableBody& body) override
+    {
+        if (Item* item = AsItem(body))
+            item->Set(Item::kReceivedTriggerEvent, false);
     }
     // The event has been applied: the item may be reused once its scheduled
     // phase has run too.
@@ -110,9 +120,43 @@ public:
     Item* FindItemByTreeNameHash(uint32_t hash) const override { return ItemManager::FindItemByTreeNameHash(hash); }
 };
 
+class ItemTrackServices final : public TrackItemServices {
+public:
+    void SetLogicDataPtr(const Viff::LogicData::LogicHeader* logicData) override
+    {
+        ItemManager::SetLogicDataPtr(logicData);
+    }
+    void SetDataFromEditFile(bool use, const Viff::LogicData::Locator* locators, uint32_t count) override
+    {
+        ItemManager::SetDataFromEditFile(use, locators, count);
+    }
+    void ActivateItemByHash(uint32_t nameHash, bool on) override { ItemManager::ActivateItemByHash(nameHash, on); }
+    void ActivateAllItemsInLocatorGroup(uint32_t groupHash, bool on) override
+    {
+        ItemManager::ActivateAllItemsInLocatorGroup(groupHash, on, true, true, true);
+    }
+    void TriggerItemByHash(uint32_t nameHash, uint32_t racerId) override
+    {
+        ItemManager::TriggerItemByHash(nameHash, racerId);
+    }
+    void TriggerAllItemsInLocatorGroup(uint32_t groupHash, uint32_t) override
+    {
+        ItemManager::TriggerAllItemsInLocatorGroup(groupHash);
+    }
+    void SetStaticItemsOfSetupToState(uint32_t setupHash, uint32_t stateHash, bool noRespawn, bool fade) override
+    {
+        ItemManager::ChangeStateOfAllItemsOfSetupType(setupHash, stateHash, noRespawn, fade, true, false);
+    }
+    Item* PickRandomStaticItemOfSetup(uint32_t setupHash) override
+    {
+        return ItemManager::PickRandomStaticItemOfSetupType(setupHash, false);
+    }
+};
+
 ItemRaceServices g_raceServices;
 ItemRacerServices g_racerServices;
 ItemControlServices g_controlServices;
+ItemTrackServices g_trackServices;
 
 } // namespace
 
@@ -121,7 +165,9 @@ void InstallItemGameServices()
     RaceItemServices::Set(&g_raceServices);
     RacerItemServices::Set(&g_racerServices);
     ControlItemServices::Set(&g_controlServices);
+    TrackItemServices::Set(&g_trackServices);
     RegisterDeterministicEvent<NetworkCollidedEvent>(Determinism::EVENT_COLLIDED);
+    RegisterDeterministicEvent<NetworkActivateTriggerEvent>(Determinism::EVENT_ACTIVATE_TRIGGER);
 }
 
 void RemoveItemGameServices()
@@ -129,5 +175,7 @@ void RemoveItemGameServices()
     RaceItemServices::Set(nullptr);
     RacerItemServices::Set(nullptr);
     ControlItemServices::Set(nullptr);
+    TrackItemServices::Set(nullptr);
     DeterministicEventFactory::SetCreator(Determinism::EVENT_COLLIDED, nullptr);
+    DeterministicEventFactory::SetCreator(Determinism::EVENT_ACTIVATE_TRIGGER, nullptr);
 }

@@ -75,6 +75,7 @@ void ItemManager::Initialise()
     m_uDynamicItemStartIndex = 0;
     m_uDynamicPoolSize = 0;
     m_uManageDynamicPoolsCallCounter = 0;
+    s_pLogicDataHeader = nullptr;
     m_fSequencerFrameTimer = 0.0f;
     m_iForceToGroundDelayItemCount = 0;
     m_iForceToGroundDelay_MasterTimer = 0;
@@ -102,21 +103,7 @@ void ItemManager::Cleanup(bool)
 
 void ItemManager::SetActivationAll(bool bSwitchOnOrOff, bool bDynamicLists, bool bStaticLists)
 {
-    const auto change = [bSwitchOnOrOff](Item& item) {
-        if (bSwitchOnOrOff) {
-            if (!item.GetFlag(CollidableBody::kActive))
-                item.ChangeUpdateState(Item::kState_Activated, false, false, true);
-        } else if (item.GetFlag(CollidableBody::kActive)) {
-            item.ChangeUpdateState(Item::kState_Deactivated, true, false, true);
-        } else {
-            item.m_fCurrentSpawnTime = 0.0f;
-            item.Set(Item::kInRespawnCountdown, false);
-        }
-    };
-    if (bStaticLists)
-        ForEachItem(true, bDynamicLists, change);
-    else if (bDynamicLists)
-        ForEachItem(false, true, change);
+    ActivateAllItemsInLocatorGroup(0, bSwitchOnOrOff, false, bDynamicLists, bStaticLists);
 }
 
 Item* ItemManager::NewItem(bool bDynamic)
@@ -259,6 +246,16 @@ Item* ItemManager::LaunchNewDynamicItem(uint32_t uSetupObjectNameHash, const KoM
     return item;
 }
 
+const KoRenderForest* ItemManager::FindOverrideForest(uint32_t forestHash, uint32_t treeHash)
+{
+    const uint32_t kFallbacks[] = {forestHash, Hash("item.Forest"), Hash("itemNoSH.Forest"), Hash("track.Forest")};
+    const KoRenderForest* forest = nullptr;
+    for (uint32_t i = 0; i < 4 && forest == nullptr; ++i)
+        if (i == 0 || kFallbacks[i] != forestHash)
+            forest = g_forestManager.FindForestAndTree(kFallbacks[i], treeHash, nullptr);
+    return forest;
+}
+
 Item* ItemManager::AddItem(uint32_t uItemSetupNameHash, bool bStatic, bool bUseItemCounter, bool bUseModelOverride,
                            uint32_t uOverrideForestHash, uint32_t uOverrideTreeHash)
 {
@@ -275,13 +272,7 @@ Item* ItemManager::AddItem(uint32_t uItemSetupNameHash, bool bStatic, bool bUseI
     }
     item->SetFlag(CollidableBody::kIsStatic, bStatic);
     if (bUseModelOverride && uOverrideForestHash != 0 && uOverrideTreeHash != 0) {
-        const uint32_t kFallbacks[] = {uOverrideForestHash, Hash("item.Forest"), Hash("itemNoSH.Forest"),
-                                       Hash("track.Forest")};
-        const KoRenderForest* forest = nullptr;
-        for (uint32_t i = 0; i < 4 && forest == nullptr; ++i)
-            if (i == 0 || kFallbacks[i] != uOverrideForestHash)
-                forest = g_forestManager.FindForestAndTree(kFallbacks[i], uOverrideTreeHash, nullptr);
-        if (forest != nullptr) {
+        if (const KoRenderForest* forest = FindOverrideForest(uOverrideForestHash, uOverrideTreeHash)) {
             item->m_pModelForestOverride = forest;
             item->m_uModelTreeNameOverride = uOverrideTreeHash;
         }

@@ -9,8 +9,14 @@
 
 class CollidableBody;
 class ItemSetup;
+struct KoRenderForest;
 class Racer;
 struct CollidableUniqueID;
+
+namespace Viff::LogicData {
+struct LogicHeader;
+struct Locator;
+}
 
 // The one owner of every item of a race: the track's locator items, the
 // items missions place and the items launched during the race. All static.
@@ -129,6 +135,42 @@ public:
     static void SendCollisionEvent(CollidableBody* pBody1, uint8_t collidableIdx1, CollidableBody* pBody2,
                                    uint8_t collidableIdx2);
 
+    // --- items on the track's locators (ItemManager_Locators.cpp) ------------------------
+    // The track's logic data, whose locators become items; null for none.
+    static void SetLogicDataPtr(const Viff::LogicData::LogicHeader* logicData);
+    // The editor file's locators (owned by the editor file) instanced too,
+    // or with `use` false, none.
+    static void SetDataFromEditFile(bool use, const Viff::LogicData::Locator* locators, uint32_t count);
+    static bool UseEditFileData() { return m_bEditFile; }
+    // An item for every locator of the group (0: every group), the editor
+    // file's first, each seeded from the set-up generator and, unless
+    // `bLeaveInactivate`, activated; later item numbers skip theirs.
+    static void AddAllLocatorItems(uint32_t uGroupNameHash, bool bLeaveInactivate);
+    // The item of one locator; null when the locator is left out for the
+    // number of players or no set-up serves it.
+    static Item* InstanceLocatorAsItem(const Viff::LogicData::Locator* pLocator);
+    // The character introduction holds locator items back and lets exactly
+    // those go again.
+    static void SyncLocatorItemsReset();
+    static void SyncLocatorItemsDisable(bool bSyncSequencedItems);
+    static void SyncLocatorItemsEnable(bool bSyncSequencedItems);
+    static Item* FindItemByLocatorNameHash(uint32_t hash);
+    // Announces, as a gameplay event, that racer `racerIndex` set the item
+    // off; only for a racer driven on this console, once per event.
+    static void TriggerItemByHash(uint32_t itemHash, uint32_t racerIndex);
+    static void ActivateItemByHash(uint32_t hash, bool bActivate);
+    // Group 0 is every item; deactivating an inactive item stops its
+    // respawn countdown.
+    static void ActivateAllItemsInLocatorGroup(uint32_t uGroupNameHash, bool bActivate, bool bUseFade,
+                                               bool bDynamicLists, bool bStaticLists);
+    static void TriggerAllItemsInLocatorGroup(uint32_t uGroupNameHash);
+    static uint32_t GetGroupItemCount(uint32_t uGroupNameHash);
+    // Writes the group's items in walk order, at most `capacity`; returns
+    // how many it wrote.
+    static uint32_t GetGroupItems(uint32_t uGroupNameHash, Item** items, uint32_t capacity);
+    // The group's item at `index` in walk order, else null.
+    static Item* GetItemsFromLocatorGroupByIndex(uint32_t uGroupNameHash, uint32_t index);
+
     // --- small accessors -------------------------------------------------------------------
     static float GetSequencerFrameTimer() { return m_fSequencerFrameTimer; }
     static void SetSequencerFrameTimer(float seconds) { m_fSequencerFrameTimer = seconds; }
@@ -170,6 +212,9 @@ private:
     static ItemList* ListHolding(const Item* item);
     // The registered set-up, else null with the message "no Items `what`".
     static ItemSetup* FindSetup(uint32_t hash, const char* what);
+    // The forest holding the tree: the one named, else the item and track
+    // forests in turn; null when none does.
+    static const KoRenderForest* FindOverrideForest(uint32_t forestHash, uint32_t treeHash);
 
     static uint32_t m_uItemCreateCounter;
     static uint32_t m_uDynamicItemStartIndex;
@@ -188,4 +233,8 @@ private:
     static int32_t m_iForceToGroundDelay_MasterTimer;
     static bool m_bDoorwaysActive;
     static SimpleRandom m_RandItemSetup;
+    static const Viff::LogicData::LogicHeader* s_pLogicDataHeader;
+    static bool m_bEditFile;
+    static const Viff::LogicData::Locator* s_pEditFileLocators;
+    static uint32_t s_uNumEditFileLocators;
 };

@@ -6,6 +6,7 @@
 #include "items/ItemManager.h"
 #include "race/RaceTypes.h"
 #include "resources/ItemSetup.h"
+#include "resources/LogicDataImage.h"
 
 namespace {
 
@@ -149,6 +150,39 @@ TEST_F(ItemHarbour, ACollisionOfAnUnnamedItemSendsNothing)
     CollisionGameServices::Get().SendCollisionEvent(rocket, 0, manager->GetRacer(1), 0);
     EXPECT_FALSE(rocket->Get(Item::kCollisionEventSent));
     EXPECT_FALSE(rocket->Get(Item::kCollisionEventPending));
+}
+
+// A racer driven here that sets an item off announces it once: the item
+// is triggered by that racer when the event comes back, and no second
+// announcement goes out until the event has run its course.
+TEST_F(ItemHarbour, ATriggerIsAnnouncedOnceUntilItsEventHasRun)
+{
+    Viff::LogicData::Locator locator{};
+    locator.m_uLocatorNameHash = Hash("gate_box");
+    locator.m_uSetupObjectNameHash = Hash("Rocket_Standard");
+    locator.m_fRotationAsFloats[3] = 1.0f;
+    Item* box = ItemManager::InstanceLocatorAsItem(&locator);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->GetFlag(CollidableBody::kActive));
+
+    TTYCapture tty(CollidableBody::kEventChannel);
+    ItemManager::TriggerItemByHash(Hash("gate_box"), 2);
+    EXPECT_TRUE(box->Get(Item::kTriggered));
+    EXPECT_TRUE(box->Get(Item::kReceivedTriggerEvent));
+    EXPECT_TRUE(box->GetFlag(CollidableBody::kActive)); // a trigger wakes an inactive item
+    box->Set(Item::kTriggered, false);
+    ItemManager::TriggerItemByHash(Hash("gate_box"), 2);
+    EXPECT_FALSE(box->Get(Item::kTriggered));
+    const std::string sent = tty.Take();
+    EXPECT_EQ(sent.find("Sending activate trigger event...\n"), sent.rfind("Sending activate trigger event...\n"))
+        << sent;
+    EXPECT_NE(sent.find("Sending activate trigger event...\n"), std::string::npos);
+
+    RaceSteps(40); // the scheduled phase
+    EXPECT_FALSE(box->Get(Item::kReceivedTriggerEvent));
+    ItemManager::TriggerItemByHash(Hash("gate_box"), 2);
+    EXPECT_TRUE(box->Get(Item::kTriggered));
+    ItemManager::RemoveItem(box); // before its locator goes
 }
 
 } // namespace
