@@ -54,6 +54,7 @@
 #include "progress/SaveData.h"
 #include "items/ItemGameServices.h"
 #include "items/ItemManager.h"
+#include "items/ItemProfileManager.h"
 #include "race/BKTHost.h"
 #include "race/RaceManager.h"
 #include "race/RaceState.h"
@@ -168,6 +169,15 @@ void SetUpMissionPyramid(ExcelData& table)
 // The AI profiles are copied out of their table before it is released.
 void LoadAIProfiles(ExcelData& table) { AIProfileManager::Init(table); }
 
+// At start-up and on a reload: the profiles read again, and every item
+// takes its own again.
+void LoadItemProfiles(ExcelData& table)
+{
+    ItemProfileManager::Shutdown();
+    ItemProfileManager::Init(table);
+    ItemManager::FixupAllItemResourcePointers();
+}
+
 // The save profiles are built blank once the setups and tables are in.
 void BuildBlankProfiles()
 {
@@ -234,7 +244,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     InstallAudioHooks();
     RegisterAudioResourceRoutines(true);
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode, SetMixGroup});
-    SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles, LoadAIProfiles});
+    SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles, LoadAIProfiles, LoadItemProfiles});
 }
 
 KoApplication::~KoApplication()

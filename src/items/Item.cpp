@@ -7,8 +7,10 @@
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
 #include "items/ItemManager.h"
+#include "items/ItemProfileManager.h"
 #include "objects/BKTDynamicObject.h"
 #include "platform/DebugChannels.h"
+#include "race/RaceManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerNetServices.h"
 #include "resources/GameSetup.h"
@@ -24,6 +26,13 @@ uint32_t gItemMemory = 0;
 namespace {
 
 const KoVector3 kWorldUp(0.0f, 1.0f, 0.0f);
+
+// How an item's racing-line tracker searches: the height of the sectors it
+// looks in (metres), the most segments a search visits, and how many
+// sectors back it starts.
+constexpr float kTrackerSearchRange = 40.0f;
+constexpr int32_t kTrackerSearchLimit = 16;
+constexpr int32_t kTrackerSectorLookBack = -8;
 
 bool IsLocal(const Racer& racer) { return RacerNetServices::Get().IsLocalControl(racer.m_uRacerID); }
 
@@ -89,6 +98,10 @@ void Item::SetupItem(const ItemSetup* setup)
     const KoRenderForest* forest = m_pModelForestOverride != nullptr ? m_pModelForestOverride : setup->m_pModelForest;
     m_uModelTreeNameHash = m_pModelForestOverride != nullptr ? m_uModelTreeNameOverride : setup->m_uModelTreeNameHash;
 
+    SetupItemProfile();
+    if (m_pItemProfile != nullptr && m_pItemProfile->m_bTargetedByRockets)
+        ItemManager::AddItemToHomingTargetItemList(this);
+
     if (m_pDynObjectModel == nullptr && forest != nullptr)
         m_pDynObjectModel = BKTDynamicObject::CreateObject(forest, m_uModelTreeNameHash, name);
     if (m_pDynObjectModel != nullptr) {
@@ -96,6 +109,18 @@ void Item::SetupItem(const ItemSetup* setup)
         m_pDynObjectModel->Disable();
         SetupAllNoTypeCollisionObjects(m_pDynObjectModel);
         FixupBranchCollisionAttachments(m_pDynObjectModel);
+    }
+
+    if (m_pItemProfile != nullptr && m_pItemProfile->m_bHasNavTracker && m_pNavTracker == nullptr) {
+        m_pNavTracker = new NavRacingLineTracker;
+        m_pNavTracker->m_fSectorYRange = kTrackerSearchRange;
+        m_pNavTracker->m_iSearchLimit = kTrackerSearchLimit;
+        m_pNavTracker->m_iSectorLookBack = kTrackerSectorLookBack;
+        m_pNavTracker->m_pItem = this;
+        m_pNavTracker->m_NavObjectInfo = m_pItemProfile->m_NavObjectInfo;
+        const uint32_t attach = m_pItemProfile->m_uiNavTrackerCollisionObjectName;
+        if (EmCollisionObject* o = attach != 0 ? FindEmCollisionObjectByNameHash(attach) : nullptr)
+            m_pNavTrackerAttachMatrix = &o->m_mWorldTransform;
     }
 
     if (!setup->m_bNoBehaviourScript && setup->m_uBehaviourScriptNameHash != 0) {
@@ -141,6 +166,25 @@ void Item::SetupItem(const ItemSetup* setup)
             Set(kNeverRespawn, true);
     }
     Set(kIsDeterministic, false);
+}
+
+void Item::SetupItemProfile()
+{
+    const RaceManager* race = RaceManager::s_pInstance;
+    const uint32_t sheet = race != nullptr && race->GetCircuit() != nullptr && race->GetTrackName()[0] != '\0'
+                               ? Hash(race->GetTrackName())
+                               : 0;
+    m_pItemProfile = ItemProfileManager::FindProfile(m_uModelTreeNameHash, sheet);
+    Set(kItemProfileFromTreeNameHash, m_pItemProfile != nullptr);
+    if (m_pItemProfile == nullptr)
+        m_pItemProfile = ItemProfileManager::FindProfile(GetSetupObjNameHash(), sheet);
+    if (m_pItemProfile == nullptr)
+        m_pItemProfile = ItemProfileManager::FindProfile("Empty", 0);
+    if (m_pItemProfile == nullptr) {
+        const char* const kStars = "***************************************************\n";
+        DebugTTYPrint(tty::kGame, "%s%s**** EMPTY COLUMN MISSING FROM ITEMPROFILE.XLS ****\n%s%s", kStars, kStars,
+                      kStars, kStars);
+    }
 }
 
 void Item::ReInitialiseItem(bool full)

@@ -12,6 +12,7 @@
 
 class BKTDynamicObject;
 class ItemSetup;
+struct ItemProfile;
 struct KoRenderForest;
 class NavRacingLineTracker;
 class Racer;
@@ -118,6 +119,10 @@ public:
     // Back to the resting defaults between lives; `full` also forgets who
     // launched the item and what it targets.
     void ReInitialiseItem(bool full);
+    // The profile of the item's model on the current track's sheet, else
+    // of its set-up's name, else the "Empty" one; again after the profiles
+    // are reloaded.
+    void SetupItemProfile();
     // Releases what the item holds; without `restart` also destroys what it
     // owns (model, script, tracker).
     void Cleanup(bool restart);
@@ -176,6 +181,7 @@ public:
     VornSortListHook<Item> m_VornListHook_ItemListHook;
     uint32_t m_uUniqueID = 0; // names the model object "Item_DynObj_%d"
     uint32_t m_uModelTreeNameHash = 0;
+    const ItemProfile* m_pItemProfile = nullptr;
     bool m_bIgnoreLogicLocatorPosAndRot = false;
     const Viff::LogicData::Locator* m_pLogicLocator = nullptr;
     BKTDynamicObject* m_pDynObjectModel = nullptr; // owned

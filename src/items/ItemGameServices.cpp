@@ -13,7 +13,10 @@
 namespace {
 
 // Every body of kind kTypeItem in a race is an Item.
-Item* AsItem(CollidableBody& body) { return body.m_eCollidableBodyType == kTypeItem ? static_cast<Item*>(&body) : nullptr; }
+Item* AsItem(CollidableBody& body)
+{
+    return body.m_eCollidableBodyType == kTypeItem ? static_cast<Item*>(&body) : nullptr;
+}
 const Item* AsItem(const CollidableBody& body)
 {
     return body.m_eCollidableBodyType == kTypeItem ? static_cast<const Item*>(&body) : nullptr;

@@ -171,6 +171,9 @@ public:
     // The group's item at `index` in walk order, else null.
     static Item* GetItemsFromLocatorGroupByIndex(uint32_t uGroupNameHash, uint32_t index);
 
+    // Every item takes its profile again, after the profiles are reloaded.
+    static void FixupAllItemResourcePointers();
+
     // --- small accessors -------------------------------------------------------------------
     static float GetSequencerFrameTimer() { return m_fSequencerFrameTimer; }
     static void SetSequencerFrameTimer(float seconds) { m_fSequencerFrameTimer = seconds; }

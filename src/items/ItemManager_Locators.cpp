@@ -91,9 +91,10 @@ Item* ItemManager::InstanceLocatorAsItem(const Viff::LogicData::Locator* pLocato
         setup = SetupManager::FindItemSetup(Hash("GenericTrackObject"));
     if (setup == nullptr)
         return nullptr;
-    const KoRenderForest* forest = pLocator->m_uMeshForestNameHash != 0 && pLocator->m_uMeshTreeNameHash != 0
-                                       ? FindOverrideForest(pLocator->m_uMeshForestNameHash, pLocator->m_uMeshTreeNameHash)
-                                       : nullptr;
+    const uint32_t meshForest = pLocator->m_uMeshForestNameHash;
+    const uint32_t meshTree = pLocator->m_uMeshTreeNameHash;
+    const KoRenderForest* forest =
+        meshForest != 0 && meshTree != 0 ? FindOverrideForest(meshForest, meshTree) : nullptr;
     Item* item = NewItem(false);
     if (item == nullptr)
         return nullptr;
@@ -252,4 +253,9 @@ Item* ItemManager::GetItemsFromLocatorGroupByIndex(uint32_t uGroupNameHash, uint
             found = &item;
     });
     return found;
+}
+
+void ItemManager::FixupAllItemResourcePointers()
+{
+    ForEachItem(true, true, [](Item& item) { item.SetupItemProfile(); });
 }

@@ -119,8 +119,9 @@ void Item::SwitchLocatorTrigger(bool on) const
     if (m_pLogicLocator == nullptr || (m_pLogicLocator->m_uFlags & kLocator_ActivatesTrigger) == 0)
         return;
     const RaceManager* race = RaceManager::s_pInstance;
-    if (race != nullptr && race->GetTriggerManager() != nullptr)
-        TriggerManager::ActivateTrigger(race->GetTriggerManager()->FindTrigger(m_pLogicLocator->m_uLocatorNameHash), on);
+    const TriggerManager* triggers = race != nullptr ? race->GetTriggerManager() : nullptr;
+    if (triggers != nullptr)
+        TriggerManager::ActivateTrigger(triggers->FindTrigger(m_pLogicLocator->m_uLocatorNameHash), on);
 }
 
 void Item::Activate(bool full, bool fadeIn)

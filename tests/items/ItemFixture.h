@@ -12,6 +12,7 @@
 #include "framework/GameTime.h"
 #include "items/Item.h"
 #include "items/ItemManager.h"
+#include "items/ItemProfileManager.h"
 #include "race/RaceHandler.h"
 #include "resources/ItemSetup.h"
 #include "resources/SetupManager.h"
@@ -45,6 +46,7 @@ protected:
     ~ItemFixture() override
     {
         ItemManager::Cleanup(false);
+        ItemProfileManager::Shutdown();
         if (m_bGameTypeChanged)
             RaceHandler::SetGameType(m_savedGameType, 0);
         SetupManager::Destroy();
