@@ -519,6 +519,7 @@ void KoApplication::Update()
     m_bLastUpdateBeforeRender = true;
     g_scene_manager.UpdateScenesSort();
     ItemManager::ManageDynamicPools();
+    ItemManager::UpdateVisibilityVolumeLists();
     Input().PerFrameUpdate();
     UpdateAudio();
 }

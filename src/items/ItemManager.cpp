@@ -119,15 +119,6 @@ ItemManager::ItemList* ItemManager::ListHolding(const Item* item)
     return static_cast<ItemList*>(item->m_pCurrentItemList);
 }
 
-void ItemManager::AddToVolumeList(Item* item, bool bStatic)
-{
-    const int32_t volume =
-        item->m_visVolume >= 0 && item->m_visVolume < m_ItemSingleListCount ? item->m_visVolume : 0;
-    ItemList* list = bStatic ? GetStaticList(volume) : GetDynamicList(volume);
-    list->AddTail(item);
-    item->m_pCurrentItemList = list;
-}
-
 void ItemManager::DestroyItem(Item* item)
 {
     if (ItemList* list = ListHolding(item)) {

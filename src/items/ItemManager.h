@@ -106,9 +106,24 @@ public:
     static void RemoveItemFromNetRacerArray(Item* item, Racer* racer);
     static uint32_t GetNetRacerItemCount(uint32_t racerId);
     static Item* GetNetRacerItem(uint32_t racerId, uint32_t index);
+    // --- the lists per item volume (ItemManager_Lists.cpp) ----------------------------
+    // One static and one dynamic list per item volume of the track's
+    // visibility data, the items moved into them; back to the two default
+    // lists when the data goes, every item destroyed.
+    static void CreateItemLists(int32_t numVolumes);
+    static void DestroyItemLists();
+    // Once an application update: items that changed volume move lists.
+    static void UpdateVisibilityVolumeLists();
     // Files the item at the tail of the static or dynamic list of its item
-    // volume.
+    // volume: its own, else the one holding its position, else the nearest,
+    // else 0.
     static void AddToVolumeList(Item* item, bool bStatic);
+    // Unlinks the item from its list, or when none is recorded from the
+    // static or dynamic list that holds it.
+    static void RemoveFromList(Item* item, bool bStatic);
+    // Moves the item to the other kind's list of its volume.
+    static void SwitchItemToDynamic(Item* pStaticItem);
+    static void SwitchItemToStatic(Item* pDynamicItem);
     // Whatever still points at `item` outside the item itself (racers'
     // marks and manual rocket, other items' links, the homing list, the
     // network rows) lets go of it.
@@ -213,6 +228,8 @@ private:
     static void AdvanceItemCounter(uint32_t increment);
     static void ClearNetRows();
     static ItemList* ListHolding(const Item* item);
+    static int32_t VolumeOf(const Item& item);
+    static bool Holds(const ItemList& list, const Item* item);
     // The registered set-up, else null with the message "no Items `what`".
     static ItemSetup* FindSetup(uint32_t hash, const char* what);
     // The forest holding the tree: the one named, else the item and track
