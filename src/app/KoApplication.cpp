@@ -46,15 +46,17 @@
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
+#include "items/ItemGameServices.h"
+#include "items/ItemManager.h"
+#include "items/ItemProfileManager.h"
 #include "objects/BKTObjectFactory.h"
 #include "online/NetRacerServices.h"
+#include "online/NetRejectCounters.h"
 #include "platform/host/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
-#include "items/ItemGameServices.h"
-#include "items/ItemManager.h"
-#include "items/ItemProfileManager.h"
+#include "progress/missions/MissionStartup.h"
 #include "race/BKTHost.h"
 #include "race/RaceManager.h"
 #include "race/RaceState.h"
@@ -253,6 +255,7 @@ KoApplication::~KoApplication()
     // started up lets them go here.
     delete RaceManager::s_pInstance;
     delete BKTHost::s_pInstance;
+    RemoveMissions();
     StopAudio();
     RemoveRacerGameServices();
     RemoveItemGameServices();
@@ -364,6 +367,9 @@ void KoApplication::Initialise()
                  return input != nullptr && input->m_bMasterControllerSelected ? input->m_iMasterController : 0;
              };
          }},
+        // The race's mission and its rule store, which the race flow and
+        // the racers ask.
+        {"missions", [](KoApplication&) { InstallMissions(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         // Who owns and drives each racer.
         {"network", [](KoApplication&) { InstallNetRacerServices(); }},
@@ -447,6 +453,7 @@ void KoApplication::Run()
     SetupManager::Destroy();
     KoFEScriptManager::Shutdown();
     ResourceManager::Destroy();
+    g_NetRejectCounters.PrintIfAny();
 }
 
 VrnInputManager& KoApplication::Input()
