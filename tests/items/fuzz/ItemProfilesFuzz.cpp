@@ -7,15 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "foundation/DebugTTY.h"
-#include "foundation/memory/GlobalAllocation.h"
-#include "foundation/memory/HeapDumper.h"
+#include "../../resources/fuzz/TuningTableFuzz.h"
 #include "items/ItemProfileManager.h"
-#include "resources/ExcelData.h"
 
 namespace {
-
-constexpr size_t kMaxInput = 1 << 20;
 
 // Touches every profile, and looks each one's model up on its own sheet,
 // on any sheet and by name.
@@ -39,34 +34,18 @@ uint32_t Walk()
 
 } // namespace
 
-// Inputs that exhaust the main heap make it dump every heap: the dumps are
-// named into a folder that does not exist.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_activeTTYOutputTypes = 0;
-    g_interactiveHeapDumper.m_pPrefix = "no-heap-dumps/interactive";
+    QuietTuningTableFuzzing();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The disc read never hands an empty file on.
-    if (size == 0 || size > kMaxInput)
-        return 0;
-    const auto bytes = static_cast<uint32_t>(size);
-    auto* buffer = static_cast<char*>(mem::memalign(64, bytes));
-    if (buffer == nullptr)
-        return 0;
-    std::memcpy(buffer, data, bytes);
-    ExcelData table;
-    table.m_pBuffer = buffer;
-    table.m_uBufferSize = bytes;
-    if (table.FixupData()) {
+    return RunTuningTableInput(data, size, [](const ExcelData& table) {
         ItemProfileManager::Init(table);
         volatile uint32_t sink = Walk();
         (void)sink;
         ItemProfileManager::Shutdown();
-    }
-    mem::free(buffer);
-    return 0;
+    });
 }
