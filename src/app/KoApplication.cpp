@@ -50,6 +50,9 @@
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
+#include "items/ItemGameServices.h"
+#include "items/ItemManager.h"
+#include "items/ItemProfileManager.h"
 #include "objects/BKTObjectFactory.h"
 #include "online/NetRacerServices.h"
 #include "online/NetRejectCounters.h"
@@ -173,6 +176,15 @@ void SetUpMissionPyramid(ExcelData& table)
 // The AI profiles are copied out of their table before it is released.
 void LoadAIProfiles(ExcelData& table) { AIProfileManager::Init(table); }
 
+// At start-up and on a reload: the profiles read again, and every item
+// takes its own again.
+void LoadItemProfiles(ExcelData& table)
+{
+    ItemProfileManager::Shutdown();
+    ItemProfileManager::Init(table);
+    ItemManager::FixupAllItemResourcePointers();
+}
+
 // The save profiles are built blank once the setups and tables are in.
 void BuildBlankProfiles()
 {
@@ -239,7 +251,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     InstallAudioHooks();
     RegisterAudioResourceRoutines(true);
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode, SetMixGroup});
-    SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles, LoadAIProfiles});
+    SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles, LoadAIProfiles, LoadItemProfiles});
 }
 
 KoApplication::~KoApplication()
@@ -251,6 +263,7 @@ KoApplication::~KoApplication()
     RemoveMissions();
     StopAudio();
     RemoveRacerGameServices();
+    RemoveItemGameServices();
     VehicleInputHooks::Set(nullptr);
     RemoveControlCreator();
     XoSetGameHooks({});
@@ -344,6 +357,8 @@ void KoApplication::Initialise()
              }
          }},
         {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
+        // Before the race manager, which starts the item manager with itself.
+        {"item services", [](KoApplication&) { InstallItemGameServices(); }},
         {"race manager",
          [](KoApplication&) {
              // One for the run, as the race host statistics below.
@@ -528,6 +543,8 @@ void KoApplication::Update()
     }
     m_bLastUpdateBeforeRender = true;
     g_scene_manager.UpdateScenesSort();
+    ItemManager::ManageDynamicPools();
+    ItemManager::UpdateVisibilityVolumeLists();
     Input().PerFrameUpdate();
     UpdateAudio();
 }

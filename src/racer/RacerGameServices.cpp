@@ -100,7 +100,7 @@ public:
     }
     void SendCollisionEvent(CollidableBody* bodyA, uint8_t indexA, CollidableBody* bodyB, uint8_t indexB) override
     {
-        RacerRaceServices::Get().SendCollisionEvent(bodyA, indexA, bodyB, indexB);
+        RacerItemServices::Get().SendCollisionEvent(bodyA, indexA, bodyB, indexB);
     }
     int32_t GetGameType() const override { return RacerRaceServices::Get().GetGameType(); }
 };

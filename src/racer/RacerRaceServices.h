@@ -172,8 +172,6 @@ public:
     // The open-door (or close-door) event naming the body with unique id
     // `doorId`; false when none went out.
     virtual bool SendDoorEvent(bool, uint16_t) { return false; }
-    // The collision event naming the two bodies and their touching objects.
-    virtual void SendCollisionEvent(CollidableBody*, uint8_t, CollidableBody*, uint8_t) {}
     // The race's event factory and manager: racer actions and racing-line
     // changes go through them and come back to every console, the sender's
     // included. Without a manager nothing is sent.

@@ -162,6 +162,9 @@ public:
         // The AI profile table is fixed up: the AI profiles are read from
         // it before it is released.
         void (*aiProfilesLoaded)(ExcelData& table) = nullptr;
+        // The item profile table is fixed up, at start-up or reloaded: the
+        // item profiles are read from it before it is released.
+        void (*itemProfilesLoaded)(ExcelData& table) = nullptr;
     };
     static void SetStartupHooks(const StartupHooks& hooks) { ms_StartupHooks = hooks; }
 

@@ -50,7 +50,8 @@ const TuningTable kTables[] = {
     {"Resource\\EffectsParams.dat", &SetupManager::GetEffectsParams(), FollowUp::Keep},
     {"Resource\\AIProfiles.dat", &SetupManager::GetAIProfilesParams(), FollowUp::Release,
      &SetupManager::StartupHooks::aiProfilesLoaded},
-    {"Resource\\ItemProfiles.dat", &SetupManager::GetItemProfilesParams(), FollowUp::Release},
+    {"Resource\\ItemProfiles.dat", &SetupManager::GetItemProfilesParams(), FollowUp::Release,
+     &SetupManager::StartupHooks::itemProfilesLoaded},
     {"Resource\\GadgetWeighting.dat", &SetupManager::GetGadgetWeightings(), FollowUp::Keep},
     {"Resource\\AchievementsList.dat", &SetupManager::GetAchievementList(), FollowUp::Keep},
     {"Resource\\Shopping.dat", &SetupManager::GetShoppingList(), FollowUp::Keep},
@@ -137,7 +138,7 @@ bool SetupManager::ReloadItemProfilesParams()
     ResourceManager* rm = ResourceManager::s_pResourceManager;
     rm->LoadBinaryResource(table.file, false, false);
     rm->WaitLoad(table.file);
-    const bool loaded = FixUpTable(table, nullptr);
+    const bool loaded = FixUpTable(table, ms_StartupHooks.*table.hook);
     // A table that failed is released too: the reload holds nothing.
     if (!loaded)
         rm->UnloadResource(table.file);

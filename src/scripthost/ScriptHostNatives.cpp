@@ -14,6 +14,7 @@
 #include "scripthost/VMSettings.h"
 #include "scripthost/VMSetupManager.h"
 #include "scripthost/VMVersion.h"
+#include "scripthost/natives/VMItemManager.h"
 #include "scripthost/natives/VMRaceManager.h"
 
 void InstallScriptHostNatives()
@@ -33,4 +34,5 @@ void InstallScriptHostNatives()
     InstallCollidableBodyNatives();
     InstallCircuitNatives();
     InstallRaceManagerNatives();
+    InstallItemManagerNatives();
 }

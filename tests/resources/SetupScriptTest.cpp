@@ -291,12 +291,13 @@ TEST_F(SetupScriptTest, StartupHooksReadTheirTablesBeforeTheyAreReleased)
     SM::StartupHooks hooks;
     hooks.missionParamsLoaded = kRead;
     hooks.aiProfilesLoaded = kRead;
+    hooks.itemProfilesLoaded = kRead;
     SM::SetStartupHooks(hooks);
     const bool loaded = LoadAndRun();
     SM::SetStartupHooks({});
     ASSERT_TRUE(loaded);
     // The fix-up order: the profile tables before the mission table.
-    EXPECT_EQ(s_seen, (std::vector<std::string>{"AIProfiles (AI table held)", "MissionParams"}));
+    EXPECT_EQ(s_seen, (std::vector<std::string>{"AIProfiles (AI table held)", "ItemProfiles", "MissionParams"}));
     EXPECT_EQ(SM::GetAIProfilesParams().m_pBuffer, nullptr);
     EXPECT_NE(SM::GetMissionParams().m_pBuffer, nullptr);
 }

@@ -12,9 +12,11 @@
 #include "../framework/TTYCapture.h"
 #include "FrontEndTest.h"
 #include "foundation/random/MTRandom.h"
+#include "items/ItemManager.h"
 #include "platform/os/HostArena.h"
 #include "resources/GameSetup.h"
 #include "resources/ItemSetup.h"
+#include "resources/LogicDataImage.h"
 #include "resources/SetupManager.h"
 #include "ExcelTableWriter.h"
 #include "scripthost/core/ScriptHandleTypes.h"
@@ -305,6 +307,43 @@ TEST_F(HostNativesTest, TheCircuitsTrackEventsAreMadeFromTheTableOrByAttribute)
     RaceSwitches::g_bTrackEvents_Available = false;
     mem::free(table.m_pBuffer);
     table = ExcelData();
+}
+
+// The item natives place a locator group's items inactive or active,
+// switch the group off, and hand out the ground-delay count one by one.
+TEST_F(HostNativesTest, ItemNativesPlaceAndSwitchALocatorGroup)
+{
+    SetupManager::RegisterItemSetup("box", nullptr)->m_eSetupLoadFlag = kSetupLoad_Finished;
+    auto locators = std::make_unique<Viff::LogicData::Locator[]>(2);
+    for (uint32_t i = 0; i < 2; ++i) {
+        locators[i].m_uGroupNameHash = Hash(i == 0 ? "boxes" : "other");
+        locators[i].m_uSetupObjectNameHash = Hash("box");
+        locators[i].m_fRotationAsFloats[3] = 1.0f;
+    }
+    Viff::LogicData::LogicHeader logic{};
+    logic.m_numLocators = 2;
+    logic.m_pLocators = locators.get();
+    ItemManager::Initialise();
+    ItemManager::SetLogicDataPtr(&logic);
+    Load({{"t", std::string(kIdle) +
+                    "function Place(group, active) { ItemManager_InstanceAllTrackLocatorsOfGroup(group, active); }\n"
+                    "function Off(group) { ItemManager_DeactivateAllItemsInLocatorGroup(group); }\n"
+                    "function Count() { return ItemManager_GetAndIncrement_ForceToGroundDelayItemCount(); }\n"}});
+    Start("t");
+    VMValue boxes;
+    boxes = static_cast<unsigned int>(Hash("boxes"));
+    for (const int active : {0, 1}) {
+        ItemManager::Cleanup(false);
+        Call("Place", {boxes, Int(active)});
+        ASSERT_EQ(ItemManager::GetGroupItemCount(0), 1u);
+        EXPECT_EQ(ItemManager::GetItemsFromLocatorGroupByIndex(0, 0)->GetFlag(CollidableBody::kActive), active != 0);
+    }
+    Call("Off", {boxes});
+    EXPECT_FALSE(ItemManager::GetItemsFromLocatorGroupByIndex(0, 0)->GetFlag(CollidableBody::kActive));
+    const int first = Call("Count").get<int>();
+    EXPECT_EQ(Call("Count").get<int>(), first + 1);
+    ItemManager::Cleanup(false);
+    ItemManager::SetLogicDataPtr(nullptr);
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
         EXPECT_EQ(mesh->m_eShapeType, eMESH_TYPE);
         EXPECT_STREQ(mesh->m_szMeshName, "track");
 
-        const ItemSetup* rocket = SM::FindItemSetup(Hash("rocket"));
+        const ItemSetup* rocket = SM::FindItemSetup(Hash("Rocket_Standard"));
         ASSERT_NE(rocket, nullptr);
         EXPECT_EQ(Files(*rocket), std::vector<std::string>{"Items/rocket.vif"});
         EXPECT_EQ(rocket->m_fMass.v, 40.0f);
@@ -113,9 +113,10 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
         EXPECT_EQ(sphere->m_eShapeType, eSPHERE_TYPE);
         EXPECT_EQ(sphere->m_vExtents.x, 0.4f);
 
-        const ItemSetup* mine = SM::FindItemSetup(Hash("mine"));
+        const ItemSetup* mine = SM::FindItemSetup(Hash("Mine_Standard"));
         ASSERT_NE(mine, nullptr);
-        EXPECT_EQ(mine->m_fRespawnTime, 10.0f);
+        EXPECT_FALSE(mine->m_bHasRespawnTime);
+        EXPECT_EQ(mine->m_fLifespanTime, 10.0f);
         EXPECT_EQ(mine->m_uModelForestNameHash, Hash("mine_model"));
         const EmCollisionObjSetup* body = mine->GetNextEmCollisionObjSetup(nullptr);
         ASSERT_NE(body, nullptr);
@@ -130,7 +131,7 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
             requested.push_back(r->m_uSetupNameHash);
             EXPECT_EQ(r->m_uClassTypeFlag, kClass_ItemSetup);
         }
-        EXPECT_EQ(requested, (std::vector<uint32_t>{Hash("rocket"), Hash("mine"), 0xD3ED6613u, 0x588F818Fu}));
+        EXPECT_EQ(requested, (std::vector<uint32_t>{Hash("Rocket_Standard"), Hash("Mine_Standard"), 0xD3ED6613u, 0x588F818Fu}));
 
         // The flag wavers' set-ups, registered by hash, share the gadgets'
         // models.
@@ -168,7 +169,7 @@ TEST_F(SampleMine, TheMinesBodyIsOneBoxRoundItsModel)
         mine->UpdatePosition(KoVector3(0, 0, 0), KoQuaternion(KoVector4(0, 0, 0, 1)), true);
         mine->PrepareForRendering(KoFloatInVec(1.0f), 0);
         auto body = std::make_unique<FakeBody>();
-        body->m_pSetupObject = SM::FindItemSetup(Hash("mine"));
+        body->m_pSetupObject = SM::FindItemSetup(Hash("Mine_Standard"));
         ASSERT_NE(body->m_pSetupObject, nullptr);
         body->SetupAllNoTypeCollisionObjects(mine.get());
 

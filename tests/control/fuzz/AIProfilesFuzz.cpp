@@ -7,15 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../../resources/fuzz/TuningTableFuzz.h"
 #include "control/AIProfileManager.h"
-#include "foundation/DebugTTY.h"
-#include "foundation/memory/GlobalAllocation.h"
-#include "foundation/memory/HeapDumper.h"
-#include "resources/ExcelData.h"
 
 namespace {
-
-constexpr size_t kMaxInput = 1 << 20;
 
 // Touches what the profiles hold: their names and every reference.
 uint32_t Walk()
@@ -39,35 +34,18 @@ uint32_t Walk()
 
 } // namespace
 
-// Refusals and missing defaults print on the debug channels: off, or they
-// would flood the output. Inputs that exhaust the main heap make it dump
-// every heap: the dumps are named into a folder that does not exist.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_activeTTYOutputTypes = 0;
-    g_interactiveHeapDumper.m_pPrefix = "no-heap-dumps/interactive";
+    QuietTuningTableFuzzing();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The disc read never hands an empty file on.
-    if (size == 0 || size > kMaxInput)
-        return 0;
-    const auto bytes = static_cast<uint32_t>(size);
-    auto* buffer = static_cast<char*>(mem::memalign(64, bytes));
-    if (buffer == nullptr)
-        return 0;
-    std::memcpy(buffer, data, bytes);
-    ExcelData table;
-    table.m_pBuffer = buffer;
-    table.m_uBufferSize = bytes;
-    if (table.FixupData()) {
+    return RunTuningTableInput(data, size, [](ExcelData& table) {
         AIProfileManager::Init(table);
         volatile uint32_t sink = Walk();
         (void)sink;
         AIProfileManager::Clear();
-    }
-    mem::free(buffer);
-    return 0;
+    });
 }

@@ -4,26 +4,12 @@
 // without its "Handling" sheet, and a small table whose names run long and
 // whose references name nothing.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "ExcelCsv.h"
-#include "ExcelTableWriter.h"
+#include "../../resources/fuzz/TuningTableSeeds.h"
 
 namespace {
-
-bool Save(const std::filesystem::path& path, const std::vector<ExcelWorksheetSource>& sheets)
-{
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!WriteExcelTable(sheets, &bytes, &error))
-        return false;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
 
 std::vector<ExcelWorksheetSource> Odd()
 {
@@ -49,19 +35,14 @@ int main(int argc, char** argv)
         return 1;
     const std::filesystem::path dir = argv[1];
     std::vector<ExcelWorksheetSource> sheets;
-    for (int i = 2; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        ExcelWorksheetSource sheet;
-        std::string error;
-        if (!ReadExcelCsv(std::filesystem::path(argv[i]).stem().string(), text, &sheet, &error))
-            return 1;
-        sheets.push_back(sheet);
-    }
+    if (!ReadWorksheets(argc, argv, 2, &sheets))
+        return 1;
     std::vector<ExcelWorksheetSource> withoutHandling;
     for (const ExcelWorksheetSource& sheet : sheets)
         if (sheet.name != "Handling")
             withoutHandling.push_back(sheet);
-    return Save(dir / "sample", sheets) && Save(dir / "no-handling", withoutHandling) && Save(dir / "odd", Odd()) ? 0
-                                                                                                                 : 1;
+    return SaveTuningTable(dir / "sample", sheets) && SaveTuningTable(dir / "no-handling", withoutHandling) &&
+                   SaveTuningTable(dir / "odd", Odd())
+               ? 0
+               : 1;
 }

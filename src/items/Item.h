@@ -1,0 +1,262 @@
+#pragma once
+
+#include <cstdint>
+
+#include "collision/CollidableBody.h"
+#include "foundation/maths/KoFloatInVec.h"
+#include "foundation/maths/KoQuaternion.h"
+#include "foundation/maths/KoVector3.h"
+#include "foundation/memory/VornSortList.h"
+#include "foundation/random/SimpleRandom.h"
+#include "items/ItemPackedStates.h"
+
+class BKTDynamicObject;
+class ItemSetup;
+struct ItemProfile;
+struct KoRenderForest;
+class NavRacingLineTracker;
+class Racer;
+
+namespace Viff::LogicData {
+struct Locator;
+}
+namespace Viff::NavData {
+struct NavWaypoint;
+}
+
+// Every race object that is neither a racer nor the track: a pickup on a
+// locator, a weapon in flight, a mine, a moving piece of scenery. A scripted
+// rigid body with a render model, built from its ItemSetup and reused
+// between lives: the item manager owns it, activates and deactivates it,
+// and runs its logic and post-physics steps. Behaviour particular to a kind
+// of item lives in its script; the item tells the script of every state
+// change through the standard script functions.
+class Item : public CollidableBody {
+public:
+    // Update states the item acts on itself; every other state hash goes to
+    // the script.
+    static constexpr uint32_t kState_Activated = 0x05CA3C41;   // "ItemState_Activated"
+    static constexpr uint32_t kState_Deactivated = 0x0920AA26; // "ItemState_Deactivated"
+    static constexpr uint32_t kState_FadeIn = 0x53F7D05C;      // "ItemState_FadeIn"
+    static constexpr uint32_t kState_Expire = 0x24298D60;      // "ItemState_Expire"
+    static constexpr uint32_t kState_FadeOut = 0x6CA76DD4;     // "ItemState_FadeOut"
+    static constexpr uint32_t kState_Main = 0x8A7D9609;        // "ItemState_Main"
+
+    // Game types the item consults: in the viewer every item respawns.
+    static constexpr uint32_t kGameType_NetworkRace = 5;
+    static constexpr uint32_t kGameType_Viewer = 6;
+
+    // Locator flag bits the item reads at set-up.
+    static constexpr uint32_t kLocator_ActivatesTrigger = 0x02;
+    static constexpr uint32_t kLocator_NeverRespawn = 0x20;
+    static constexpr uint32_t kLocator_UsesHealth = 0x40;
+    static constexpr uint32_t kLocator_Sequenced = 0x80;
+
+    // Flag word A, most significant bit first (declared order).
+    enum FlagA : uint32_t {
+        kItemProfileFromTreeNameHash = 1u << 31,
+        kSetupSuccess = 1u << 30,
+        kFirstTimeActivationDone = 1u << 29,
+        kTriggered = 1u << 28,
+        kReceivedTriggerEvent = 1u << 27,
+        kForcePrepareForRenderThisFrame = 1u << 26,
+        kForceItemToTurnOnTheSpot = 1u << 25,
+        kCallRevengePostPhysicsUpdate = 1u << 24,
+        kNoRespawnUntilActivate = 1u << 23,
+        kInRespawnCountdown = 1u << 22,
+        kNeverRespawn = 1u << 21,
+        kIsInvincible = 1u << 20,
+        kHasSequenceData = 1u << 19,
+        kLifeSpanCountActive = 1u << 18,
+        kForceLifeSpanCount = 1u << 17,
+        kUpdateNavTrackerPosition = 1u << 16,
+        kUpdateNavTrackerPosThisFrame = 1u << 15,
+        kIsAIObstacle = 1u << 14,
+        kFiredBackDownTrack = 1u << 13,
+        kLaunchedBackwards = 1u << 12,
+        kLaunchDirectionSet = 1u << 11,
+        kDontRenderForLaunchingRacer = 1u << 10,
+        kTrackWidthReturnToCentre = 1u << 9,
+        kUseExtraLongGroundCheckRay = 1u << 8,
+        kPutOnGroundThisFrame = 1u << 7,
+        kForceToGroundNoDirectionRay = 1u << 6,
+        kAllowResetRotVelThisFrame = 1u << 5,
+        kTriggerLoopIfActive = 1u << 4,
+        kIsDeterministic = 1u << 3,
+        kCollisionEventPending = 1u << 2,
+        kCollisionEventSent = 1u << 1,
+        kRespawnSynced = 1u << 0,
+    };
+    // Flag word B, most significant bit first; the wander variant is a
+    // 3-bit field.
+    enum FlagB : uint32_t {
+        kItemSyncEnable = 1u << 31,
+        kHomingWaitForCollision = 1u << 30,
+        kAttachedItemRotateYInLogic = 1u << 29,
+        kFollowingValidParentLocatorInstance = 1u << 28,
+        kEnemyMovementTypeMask = 7u << 25,
+        kPrecachedSH = 1u << 24,
+        kMainLaunchWeapon = 1u << 23,
+        kWaitingForInitialActivation = 1u << 22,
+    };
+
+    Item();
+    // Cleanup(false), then the counters of live items fall.
+    ~Item() override;
+
+    bool Get(FlagA flag) const { return (m_uFlagsA & flag) != 0; }
+    void Set(FlagA flag, bool on) { m_uFlagsA = on ? m_uFlagsA | flag : m_uFlagsA & ~flag; }
+    bool Get(FlagB flag) const { return (m_uFlagsB & flag) != 0; }
+    void Set(FlagB flag, bool on) { m_uFlagsB = on ? m_uFlagsB | flag : m_uFlagsB & ~flag; }
+
+    // --- life (Item.cpp) ---------------------------------------------------------
+    // The body from the set-up record, then the item; the item is left
+    // inactive.
+    void Setup(bool) override;
+    // Model, script and respawn rules from the item's set-up; prints and
+    // stops without one.
+    void SetupItem(const ItemSetup* setup);
+    // Back to the resting defaults between lives; `full` also forgets who
+    // launched the item and what it targets.
+    void ReInitialiseItem(bool full);
+    // The profile of the item's model on the current track's sheet, else
+    // of its set-up's name, else the "Empty" one; again after the profiles
+    // are reloaded.
+    void SetupItemProfile();
+    // Releases what the item holds; without `restart` also destroys what it
+    // owns (model, script, tracker).
+    void Cleanup(bool restart);
+    // Clears every pointer other objects keep to this item (target marks,
+    // the launcher's manual rocket, the item homing on it, the launcher's
+    // network row), so that the item can go without leaving one dangling.
+    void ForgetBackReferences();
+    // Stores the launcher, keeping the item manager's rows of items under
+    // another console's control in step.
+    void SetLaunchRacer(Racer* racer);
+    Racer* GetLaunchRacer() const { return m_pLaunchRacer; }
+    // The set-up's unique name hash, 0 without a set-up.
+    uint32_t GetSetupObjNameHash() const;
+    const ItemSetup* GetItemSetup() const;
+    // The tracker's place when it follows the item, else the body's.
+    KoVector3 GetPosFromNavTrackerMatrix() const;
+    // Where the item stands on the track, and its flags and health.
+    void SetLogicLocator(const Viff::LogicData::Locator* locator) { m_pLogicLocator = locator; }
+    void SetNewTargetDelay(float seconds) { m_fNewTargetDelay = seconds; }
+    void StartRespawnTimerIn(float seconds) { m_fRespawnSyncTimer = seconds; }
+
+    // --- states (Item_States.cpp) --------------------------------------------------
+    // The entry point for scripts and managers: activate, deactivate, or any
+    // other state told to the script; `noRespawn` holds the item until its
+    // next activation.
+    void ChangeUpdateState(uint32_t stateHash, bool noRespawn, bool fadeIn, bool full);
+    void Activate(bool full, bool fadeIn);
+    void Deactivate(bool noRespawn);
+    // A body (a trigger volume, a script) set the item off.
+    void Trigger(CollidableBody* by);
+    VrnScriptVM::VMValue CallChangeStateScriptFunction(uint32_t stateHash);
+    // The script's answers; 0 without a script or an answer.
+    uint32_t GetCurrentState();
+    float GetItemState_AnimLengthInSeconds(uint32_t stateHash);
+    // False on odd logic steps for half-speed items.
+    bool Think() const;
+
+    void UpdateLogicWhenVisible() override {}
+    void UpdateLogicAlways() override;
+    void DoPhysicsCompleteUpdate(uint32_t, const int32_t*) override;
+    void SetPosition(const KoVector3& position) override;
+    void SetHealth(uint32_t health) override { m_uHealth = health; }
+
+    // Contacts and their reactions are the collision code's; until it is
+    // built an item neither reacts nor responds.
+    uint32_t CollisionDetected(EmCollisionObject*, EmCollisionObject*, const KoVector3&, const KoVector3&,
+                               EmCollisionResult&) override
+    {
+        return 0;
+    }
+    void CollisionResponseInitiated(EmCollisionObject*, EmCollisionObject*, bool, const KoVector3&, const KoVector3&,
+                                    EmCollisionResult&) override
+    {
+    }
+
+    VornSortListHook<Item> m_VornListHook_ItemListHook;
+    uint32_t m_uUniqueID = 0; // names the model object "Item_DynObj_%d"
+    uint32_t m_uModelTreeNameHash = 0;
+    const ItemProfile* m_pItemProfile = nullptr;
+    bool m_bIgnoreLogicLocatorPosAndRot = false;
+    const Viff::LogicData::Locator* m_pLogicLocator = nullptr;
+    BKTDynamicObject* m_pDynObjectModel = nullptr; // owned
+    const KoRenderForest* m_pModelForestOverride = nullptr; // with the tree below
+    uint32_t m_uModelTreeNameOverride = 0;
+    Racer* m_pLaunchRacer = nullptr;
+    Item* m_pLaunchItem = nullptr;
+    Racer* m_pTargetRacer = nullptr;
+    Item* m_pTargetedItem = nullptr;
+    Item* m_pTargetedByItem = nullptr;
+    Racer* m_pTargetForRacingLine = nullptr;
+    float m_fHomingDistanceToCheck = 20.0f; // metres
+    float m_fCurrentSpawnTime = 0.0f;       // seconds left until respawn
+    // The item's place on the track's spawn sequence, in seconds.
+    float m_fSequenceStartFrameTime = 0.0f;
+    float m_fSequenceFrameSpacingTimeSingle = 0.0f;
+    float m_fSequenceFrameSpacingTimeActual = 0.0f;
+    float m_fSequenceFrameErrorTime = 0.0f;
+    KoFloatInVec m_fDeactivationTime;     // seconds spent inactive, for the pool purge
+    float m_fLifeSpanRemaining = 0.0f;    // seconds
+    float m_fExpireAnimTimeLength = 0.0f; // the expire state starts when the life left falls to this
+    float m_fTimeOffTrack = 0.0f;
+    Viff::NavData::NavWaypoint* m_pNearestWaypoint = nullptr;
+    NavRacingLineTracker* m_pNavTracker = nullptr; // owned
+    const KoMatrix44* m_pNavTrackerAttachMatrix = nullptr;
+    KoFloatInVec m_fMaxSpeed;
+    KoFloatInVec m_fSpeed;
+    float m_fTimeScale = 0.0f;
+    float m_fOffsetRadius = 0.0f;
+    float m_fTrackWidth = 0.5f; // 0 the left edge, 1 the right
+    KoVector3 m_vTargetPos;
+    KoQuaternion m_qRotationToTargetStart;
+    KoQuaternion m_qRotationToTargetEnd;
+    KoFloatInVec m_fTurnTimer;
+    KoFloatInVec m_fTurnStartTimer;
+    KoFloatInVec m_fTargetTimeout;
+    float m_fTurnAngleTotal = 0.0f;
+    int32_t m_iCurrentTargetPoint = 0;
+    KoVector3 m_vGroundContactNormal;
+    KoFloatInVec m_fFollowGroundOffset;
+    // This item's ground checks: every m_iForceToGroundDelayWait logic steps
+    // (0: every step), at phase m_iForceToGroundDelayStart of the manager's
+    // shared counter.
+    int32_t m_iForceToGroundDelayStart = 0;
+    int32_t m_iForceToGroundDelayWait = 0;
+    void* m_pCurrentItemList = nullptr; // the manager's list that holds the item
+    KoFloatInVec m_fAttachedItemRotateY_PerFrame;
+    KoFloatInVec m_fAttachedItemRotateY_Total; // kept in [0, 2 pi]
+    float m_fRespawnSyncTimer = 0.0f; // after a network collision, seconds before the item gives up
+    float m_fNewTargetDelay = 0.0f;
+    uint32_t m_uChangeTargetCount = 0;
+    SimpleRandom m_randNetEvents; // choices every console makes alike
+    uint32_t m_uFlagsA;
+    uint32_t m_uFlagsB;
+    ItemPackedStates m_PackedStates;
+
+private:
+    // The script call with the item as a collidable-body pointer first,
+    // then `extra` when it is not null.
+    VrnScriptVM::VMValue CallStandard(StandardScriptFunction_t function, const VrnScriptVM::VMValue* extra);
+    // Target racer's and targeted item's marks that point here are cleared.
+    void Untarget();
+    // Activation step 1 of ChangeUpdateState: activate, or for a sequenced
+    // item outside its countdown, wait for the sequence.
+    void RequestActivation(bool full, bool fadeIn);
+    // Whether an inactive item respawns this step.
+    bool CountDownToRespawn();
+    bool SequenceSlotReached();
+    // The locator's track trigger switched with the item.
+    void SwitchLocatorTrigger(bool on) const;
+    // Looks the nearest waypoint up when the set-up asks for it.
+    void RefreshNearestWaypoint(bool always);
+    void UpdateTracker();
+};
+
+// Live items and the bytes they hold.
+extern uint32_t gItemInstances;
+extern uint32_t gItemMemory;

@@ -1,0 +1,184 @@
+#include "items/ItemGameServices.h"
+
+#include "control/ControlItemServices.h"
+#include "framework/GameTime.h"
+#include "framework/determinism/DeterministicEventFactory.h"
+#include "framework/determinism/GameplayEvents.h"
+#include "items/ItemManager.h"
+#include "race/RaceItemServices.h"
+#include "racer/Racer.h"
+#include "racer/RacerItemServices.h"
+#include "track/TrackItemServices.h"
+
+namespace {
+
+// Every body of kind kTypeItem in a race is an Item.
+Item* AsItem(CollidableBody& body)
+{
+    return body.m_eCollidableBodyType == kTypeItem ? static_cast<Item*>(&body) : nullptr;
+}
+const Item* AsItem(const CollidableBody& body)
+{
+    return body.m_eCollidableBodyType == kTypeItem ? static_cast<const Item*>(&body) : nullptr;
+}
+
+class ItemRaceServices final : public RaceItemServices {
+public:
+    void InitialiseItems() override { ItemManager::Initialise(); }
+    void CleanupItems(bool restart) override { ItemManager::Cleanup(restart); }
+    void SetActivationAll(bool on, bool dynamicLists, bool staticLists) override
+    {
+        ItemManager::SetActivationAll(on, dynamicLists, staticLists);
+    }
+    void SeedSetupRandom(uint32_t seed) override { ItemManager::SetItemSetupRandom(seed); }
+    void UpdateLogic() override { ItemManager::UpdateLogic(); }
+    void DoPhysicsUpdate() override { ItemManager::DoPhysicsUpdate(); }
+    void PostPhysicsUpdate(uint32_t numViews, const int32_t* volumes) override
+    {
+        ItemManager::PostPhysicsUpdate(numViews, volumes);
+    }
+    CollidableBody* FindItem(const CollidableUniqueID& id, bool noOwner) override
+    {
+        return ItemManager::FindItemFromCollidableUniqueID(id, noOwner);
+    }
+    bool IsBody(const Item& item, const CollidableBody& body) override { return &item == &body; }
+    // An activate-trigger event is in flight from its instant phase to its
+    // scheduled one; no second one is announced meanwhile.
+    void TriggerInstant(CollidableBody& body, CollidableBody* by) override
+    {
+        if (Item* item = AsItem(body)) {
+            item->Trigger(by);
+            item->Set(Item::kReceivedTriggerEvent, true);
+        }
+    }
+    void TriggerScheduled(CollidableBody& body) override
+    {
+        if (Item* item = AsItem(body))
+            item->Set(Item::kReceivedTriggerEvent, false);
+    }
+    // The event has been applied: the item may be reused once its scheduled
+    // phase has run too.
+    void CollidedAfterResponse(CollidableBody& body, EmCollisionObject*) override
+    {
+        if (Item* item = AsItem(body)) {
+            item->Set(Item::kCollisionEventPending, true);
+            item->Set(Item::kCollisionEventSent, false);
+        }
+    }
+    void CollidedScheduled(CollidableBody& body, EmCollisionObject*, uint32_t seed) override
+    {
+        if (Item* item = AsItem(body)) {
+            item->m_randNetEvents.SetSeed(static_cast<int>(seed));
+            if (!item->Get(Item::kCollisionEventSent))
+                item->Set(Item::kCollisionEventPending, false);
+        }
+    }
+};
+
+class ItemRacerServices final : public RacerItemServices {
+public:
+    Item* GetNextInactiveItemOfSetupType(uint32_t type, Item* after) override
+    {
+        return ItemManager::GetNextInactiveItemOfSetupType(type, after);
+    }
+    bool HasSetupObject(const Item& item) const override { return item.m_pSetupObject != nullptr; }
+    // The credit lives out its life where it lands and does not come back.
+    void LaunchDroppedCredit(Item& item, Racer& racer, const KoVector3& position, const KoVector3& stepVelocity,
+                             float lifeSpan) override
+    {
+        item.SetPosition(position);
+        item.SetCollidableUniqueID(static_cast<uint16_t>(item.m_uUniqueID), 0x1F);
+        item.ChangeUpdateState(Item::kState_Activated, false, false, true);
+        item.m_vLinearVelocity = stepVelocity * (1.0f / GameTime::ms_fLogicTime.v);
+        item.SetLaunchRacer(&racer);
+        item.m_fLifeSpanRemaining = lifeSpan;
+        item.Set(Item::kNoRespawnUntilActivate, true);
+        item.Set(Item::kForceLifeSpanCount, true);
+        item.Set(Item::kInRespawnCountdown, false);
+        item.SetFlag(CollidableBody::kAutoMove, true);
+        item.SetFlag(CollidableBody::kBackupAutoMove, true);
+        item.m_fCurrentSpawnTime = 0.0f;
+    }
+    uint32_t GetItemSetupNameHash(const CollidableBody& body) const override
+    {
+        const Item* item = AsItem(body);
+        return item != nullptr ? item->GetSetupObjNameHash() : 0;
+    }
+    const CollidableBody* GetLaunchRacer(const CollidableBody& body) const override
+    {
+        const Item* item = AsItem(body);
+        return item != nullptr ? item->GetLaunchRacer() : nullptr;
+    }
+    void SendCollisionEvent(CollidableBody* bodyA, uint8_t indexA, CollidableBody* bodyB, uint8_t indexB) override
+    {
+        ItemManager::SendCollisionEvent(bodyA, indexA, bodyB, indexB);
+    }
+};
+
+class ItemControlServices final : public ControlItemServices {
+public:
+    Racer* GetLaunchRacer(const Item& item) const override { return item.GetLaunchRacer(); }
+    KoVector3 GetPosFromNavTrackerMatrix(const Item& item) const override { return item.GetPosFromNavTrackerMatrix(); }
+    NavRacingLineTracker* GetNavTracker(const Item& item) const override { return item.m_pNavTracker; }
+    Item* FindItemByTreeNameHash(uint32_t hash) const override { return ItemManager::FindItemByTreeNameHash(hash); }
+};
+
+class ItemTrackServices final : public TrackItemServices {
+public:
+    void SetLogicDataPtr(const Viff::LogicData::LogicHeader* logicData) override
+    {
+        ItemManager::SetLogicDataPtr(logicData);
+    }
+    void SetDataFromEditFile(bool use, const Viff::LogicData::Locator* locators, uint32_t count) override
+    {
+        ItemManager::SetDataFromEditFile(use, locators, count);
+    }
+    void ActivateItemByHash(uint32_t nameHash, bool on) override { ItemManager::ActivateItemByHash(nameHash, on); }
+    void ActivateAllItemsInLocatorGroup(uint32_t groupHash, bool on) override
+    {
+        ItemManager::ActivateAllItemsInLocatorGroup(groupHash, on, true, true, true);
+    }
+    void TriggerItemByHash(uint32_t nameHash, uint32_t racerId) override
+    {
+        ItemManager::TriggerItemByHash(nameHash, racerId);
+    }
+    void TriggerAllItemsInLocatorGroup(uint32_t groupHash, uint32_t) override
+    {
+        ItemManager::TriggerAllItemsInLocatorGroup(groupHash);
+    }
+    void SetStaticItemsOfSetupToState(uint32_t setupHash, uint32_t stateHash, bool noRespawn, bool fade) override
+    {
+        ItemManager::ChangeStateOfAllItemsOfSetupType(setupHash, stateHash, noRespawn, fade, true, false);
+    }
+    Item* PickRandomStaticItemOfSetup(uint32_t setupHash) override
+    {
+        return ItemManager::PickRandomStaticItemOfSetupType(setupHash, false);
+    }
+};
+
+ItemRaceServices g_raceServices;
+ItemRacerServices g_racerServices;
+ItemControlServices g_controlServices;
+ItemTrackServices g_trackServices;
+
+} // namespace
+
+void InstallItemGameServices()
+{
+    RaceItemServices::Set(&g_raceServices);
+    RacerItemServices::Set(&g_racerServices);
+    ControlItemServices::Set(&g_controlServices);
+    TrackItemServices::Set(&g_trackServices);
+    RegisterDeterministicEvent<NetworkCollidedEvent>(Determinism::EVENT_COLLIDED);
+    RegisterDeterministicEvent<NetworkActivateTriggerEvent>(Determinism::EVENT_ACTIVATE_TRIGGER);
+}
+
+void RemoveItemGameServices()
+{
+    RaceItemServices::Set(nullptr);
+    RacerItemServices::Set(nullptr);
+    ControlItemServices::Set(nullptr);
+    TrackItemServices::Set(nullptr);
+    DeterministicEventFactory::SetCreator(Determinism::EVENT_COLLIDED, nullptr);
+    DeterministicEventFactory::SetCreator(Determinism::EVENT_ACTIVATE_TRIGGER, nullptr);
+}

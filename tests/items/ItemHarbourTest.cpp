@@ -1,0 +1,188 @@
+#include "../race/RaceManagerHarbour.h"
+#include "collision/CollisionGameServices.h"
+#include "framework/determinism/DeterministicEventManager.h"
+#include "items/Item.h"
+#include "items/ItemGameServices.h"
+#include "items/ItemManager.h"
+#include "race/RaceTypes.h"
+#include "resources/ItemSetup.h"
+#include "resources/LogicDataImage.h"
+
+namespace {
+
+// The harbour race on the sample disc with the item layer installed as
+// start-up installs it (before the race manager, which starts the item
+// manager), the rocket's set-up loaded with the race.
+class ItemHarbour : public RaceManagerHarbour {
+protected:
+    static constexpr float kLaunchSpeed = 0.5f; // metres a logic step
+
+    void SetUp() override
+    {
+        InstallItemGameServices();
+        RaceManagerHarbour::SetUp();
+        SetupManager::RequestItemSetupLoad(Hash("Rocket_Standard"));
+        Describe(kGameType_Race);
+        SetupManager::DoPostLoadTasks(); // as the race's loading state does
+        Place();
+        RaceHandler::SetInitialRaceState(kRacers);
+        RaceHandler::SetReadyToStart(true);
+        RaceHandler::SetTo(STATE_Racing);
+        RaceHandler::UpdateRacerInfos();
+        manager->CreateObjectManager();
+        manager->InitObjectManager();
+    }
+    void TearDown() override
+    {
+        manager->CleanupRace(false);
+        RaceManagerHarbour::TearDown();
+        RemoveItemGameServices();
+    }
+    // Racer 0 fires a rocket along its nose.
+    Item* Fire()
+    {
+        Racer& racer = *manager->GetRacer(0);
+        const KoMatrix44 at = racer.GetWorldTransform();
+        return ItemManager::LaunchNewDynamicItem(Hash("Rocket_Standard"), &at, &racer, kLaunchSpeed);
+    }
+    // The race's logic, physics and post-physics phases, as the
+    // application runs them each step.
+    void RaceSteps(int steps)
+    {
+        for (int i = 0; i < steps; ++i) {
+            ++GameTime::ms_uiFrameCount;
+            ++GameTime::ms_uiLogicFrameCount;
+            manager->UpdateLogic();
+            manager->DoPhysicsUpdate();
+            manager->PostPhysicsUpdate();
+        }
+    }
+};
+
+// A rocket leaves racer 0 along its nose with its model and body, lives
+// with the race's phases, and once switched off is the one the next launch
+// takes, under a new number.
+TEST_F(ItemHarbour, RocketsAreLaunchedSwitchedOffAndReused)
+{
+    const ItemSetup* setup = SetupManager::FindItemSetup(Hash("Rocket_Standard"));
+    ASSERT_NE(setup, nullptr);
+    ASSERT_NE(setup->m_pModelForest, nullptr); // loaded with the race
+
+    Racer& racer = *manager->GetRacer(0);
+    Item* rocket = Fire();
+    ASSERT_NE(rocket, nullptr);
+    EXPECT_TRUE(rocket->GetFlag(CollidableBody::kActive));
+    EXPECT_EQ(rocket->GetLaunchRacer(), &racer);
+    EXPECT_NE(rocket->m_pDynObjectModel, nullptr);
+    EXPECT_GT(rocket->m_uEmCollisionObjectNum, 0u);
+    EXPECT_EQ(rocket->m_fLifeSpanRemaining, setup->m_fLifespanTime);
+
+    // Sent along the nose; its movement kind flies it, its life runs with
+    // the race's steps.
+    const KoVector3 nose = racer.GetWorldTransform().GetRowZ().AsKoVector3().GetNormalised();
+    EXPECT_NEAR(rocket->m_vLinearVelocity.DotProduct(nose).v, kLaunchSpeed / 0.02f, 1e-3f);
+    EXPECT_EQ(rocket->m_vPosition, racer.m_vPosition);
+    RaceSteps(10);
+    EXPECT_NEAR(rocket->m_fLifeSpanRemaining, setup->m_fLifespanTime - 10 * 0.02f, 1e-4f);
+
+    const uint32_t number = rocket->m_uUniqueID;
+    rocket->ChangeUpdateState(Item::kState_Deactivated, true, false, true);
+    EXPECT_FALSE(rocket->GetFlag(CollidableBody::kActive));
+    EXPECT_EQ(rocket->GetLaunchRacer(), nullptr);
+    EXPECT_FALSE(rocket->Get(Item::kInRespawnCountdown));
+    Item* again = Fire();
+    EXPECT_EQ(again, rocket);
+    EXPECT_EQ(again->m_uUniqueID, number + 2);
+    EXPECT_NE(Fire(), rocket); // the first is in flight again: a second rocket
+    EXPECT_EQ(ItemManager::GetDynamicPoolSize(), 2u);
+}
+
+// A rocket touching a racer's hull is a collision the consoles must agree
+// on: the collision world sends it once through the race's event manager,
+// and the rocket is held from reuse until the event has run its course.
+TEST_F(ItemHarbour, ATouchSendsOneCollisionEventThroughTheEventManager)
+{
+    // The sample's rocket and hulls do not meet; here the rocket is a weapon
+    // the hull of racer 1 meets.
+    constexpr uint32_t kWeaponType = 0x8;
+    ItemSetup* setup = SetupManager::FindItemSetup(Hash("Rocket_Standard"));
+    EmCollisionObjSetup* body = setup->GetNextEmCollisionObjSetup(nullptr);
+    ASSERT_NE(body, nullptr);
+    body->m_uPhysObjectType = kWeaponType;
+    Racer& target = *manager->GetRacer(1);
+    for (EmCollisionObject* o = target.m_EmCollisionObjectList.GetFirst(); o != nullptr;
+         o = target.m_EmCollisionObjectList.GetNext(o))
+        o->m_pSetupObj->m_uPhysCollideTypesFlag |= kWeaponType;
+
+    Item* rocket = Fire();
+    ASSERT_NE(rocket, nullptr);
+    rocket->SetCollidableUniqueID(static_cast<uint16_t>(rocket->m_uUniqueID), 31);
+    rocket->m_vLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+    rocket->SetPosition(target.m_vPosition);
+
+    TTYCapture tty(CollidableBody::kEventChannel);
+    RaceSteps(3);
+    const std::string sent = tty.Take();
+    size_t count = 0;
+    for (size_t at = sent.find("Sending collision event"); at != std::string::npos;
+         at = sent.find("Sending collision event", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << sent;
+    // Applied here at once: the sender's mark gave way to the pending one.
+    EXPECT_FALSE(rocket->Get(Item::kCollisionEventSent));
+    EXPECT_TRUE(rocket->Get(Item::kCollisionEventPending));
+
+    rocket->ChangeUpdateState(Item::kState_Deactivated, true, false, true);
+    Item* other = Fire();
+    EXPECT_NE(other, rocket);
+    other->ChangeUpdateState(Item::kState_Deactivated, true, false, true);
+    RaceSteps(40); // the event's scheduled phase
+    EXPECT_FALSE(rocket->Get(Item::kCollisionEventPending));
+    EXPECT_EQ(Fire(), rocket);
+}
+
+// Bodies without a unique id cannot be named to the other consoles: no
+// event is made.
+TEST_F(ItemHarbour, ACollisionOfAnUnnamedItemSendsNothing)
+{
+    Item* rocket = Fire();
+    ASSERT_NE(rocket, nullptr);
+    CollisionGameServices::Get().SendCollisionEvent(rocket, 0, manager->GetRacer(1), 0);
+    EXPECT_FALSE(rocket->Get(Item::kCollisionEventSent));
+    EXPECT_FALSE(rocket->Get(Item::kCollisionEventPending));
+}
+
+// A racer driven here that sets an item off announces it once: the item
+// is triggered by that racer when the event comes back, and no second
+// announcement goes out until the event has run its course.
+TEST_F(ItemHarbour, ATriggerIsAnnouncedOnceUntilItsEventHasRun)
+{
+    Viff::LogicData::Locator locator{};
+    locator.m_uLocatorNameHash = Hash("gate_box");
+    locator.m_uSetupObjectNameHash = Hash("Rocket_Standard");
+    locator.m_fRotationAsFloats[3] = 1.0f;
+    Item* box = ItemManager::InstanceLocatorAsItem(&locator);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->GetFlag(CollidableBody::kActive));
+
+    TTYCapture tty(CollidableBody::kEventChannel);
+    ItemManager::TriggerItemByHash(Hash("gate_box"), 2);
+    EXPECT_TRUE(box->Get(Item::kTriggered));
+    EXPECT_TRUE(box->Get(Item::kReceivedTriggerEvent));
+    EXPECT_TRUE(box->GetFlag(CollidableBody::kActive)); // a trigger wakes an inactive item
+    box->Set(Item::kTriggered, false);
+    ItemManager::TriggerItemByHash(Hash("gate_box"), 2);
+    EXPECT_FALSE(box->Get(Item::kTriggered));
+    const std::string sent = tty.Take();
+    EXPECT_EQ(sent.find("Sending activate trigger event...\n"), sent.rfind("Sending activate trigger event...\n"))
+        << sent;
+    EXPECT_NE(sent.find("Sending activate trigger event...\n"), std::string::npos);
+
+    RaceSteps(40); // the scheduled phase
+    EXPECT_FALSE(box->Get(Item::kReceivedTriggerEvent));
+    ItemManager::TriggerItemByHash(Hash("gate_box"), 2);
+    EXPECT_TRUE(box->Get(Item::kTriggered));
+    ItemManager::RemoveItem(box); // before its locator goes
+}
+
+} // namespace
