@@ -15,6 +15,7 @@
 #include "scripthost/VMSetupManager.h"
 #include "scripthost/VMVersion.h"
 #include "scripthost/natives/VMRaceManager.h"
+#include "scripthost/natives/VMRacer.h"
 
 void InstallScriptHostNatives()
 {
@@ -33,4 +34,5 @@ void InstallScriptHostNatives()
     InstallCollidableBodyNatives();
     InstallCircuitNatives();
     InstallRaceManagerNatives();
+    InstallRacerNatives();
 }
