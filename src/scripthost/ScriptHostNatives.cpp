@@ -15,6 +15,7 @@
 #include "scripthost/VMSetupManager.h"
 #include "scripthost/VMVersion.h"
 #include "scripthost/natives/VMRaceManager.h"
+#include "scripthost/natives/VMRaceManager_Control.h"
 #include "scripthost/natives/VMRacer.h"
 
 void InstallScriptHostNatives()
@@ -34,5 +35,6 @@ void InstallScriptHostNatives()
     InstallCollidableBodyNatives();
     InstallCircuitNatives();
     InstallRaceManagerNatives();
+    InstallRaceControlNatives();
     InstallRacerNatives();
 }

@@ -303,11 +303,7 @@ constexpr NativeBinding kRaceManagerNatives[] = {
 
 } // namespace VM
 
-void InstallRaceManagerNatives()
-{
-    InstallNativeFunctions(VM::kRaceManagerNatives);
-    InstallNativeFunctions(VM::RaceControlNatives());
-}
+void InstallRaceManagerNatives() { InstallNativeFunctions(VM::kRaceManagerNatives); }
 
 void SetupRaceRenderer(bool useCameraViews)
 {

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <span>
-
-#include "scripthost/core/NativeFunctionTable.h"
-
 // The RaceManager natives (group 9) that describe a race, wait for it, read
 // its racers and leave it: the front-end race scripts' side of the race
 // manager. Racer handles name a racer by its address and are honoured only
@@ -15,11 +11,3 @@ void InstallRaceManagerNatives();
 // for that many views, or for the camera manager's views when
 // `useCameraViews` (the application's debug functionality).
 void SetupRaceRenderer(bool useCameraViews);
-
-namespace VM {
-
-// The race-control rows: pause, restart, leaving from the pause menu, the
-// countdown's word and the cheat flag (VMRaceManager_Control.cpp).
-std::span<const NativeBinding> RaceControlNatives();
-
-} // namespace VM

@@ -1,7 +1,5 @@
-// The race-control rows of the RaceManager natives: pausing and resuming the
-// race, restarting it, leaving it from the pause menu (with the records the
-// player set on the way), the countdown's word from the scripts and the
-// position cheat; and the game-time row that pauses the race.
+#include "scripthost/natives/VMRaceManager_Control.h"
+
 #include "framework/GameTime.h"
 #include "framework/StateID.h"
 #include "progress/SaveData.h"
@@ -13,7 +11,6 @@
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/natives/RaceNativeRacers.h"
-#include "scripthost/natives/VMRaceManager.h"
 #include "vehicle/Vehicle.h"
 #include "vehicle/VehicleInputHooks.h"
 
@@ -144,6 +141,6 @@ constexpr NativeBinding kRaceControlNatives[] = {
 
 } // namespace
 
-std::span<const NativeBinding> RaceControlNatives() { return kRaceControlNatives; }
-
 } // namespace VM
+
+void InstallRaceControlNatives() { InstallNativeFunctions(VM::kRaceControlNatives); }

@@ -104,7 +104,7 @@ void Racer_SetFallOutMapResetLevel(ScriptVM*, Args* args)
 }
 
 template <typename T>
-void SetElement(const VMValue& array, int i, T value)
+void SetInfoElement(const VMValue& array, int i, T value)
 {
     VMValue v;
     v = value;
@@ -122,19 +122,19 @@ void Racer_GetTutorialInfo(ScriptVM*, Args* args)
     const BKTCarEngine* engine = racer->GetVehicleEngine();
     const RacerInfo* race = RaceHandler::GetRacerInfo(racer);
     const StateID control = racer->m_pControl != nullptr ? racer->m_pControl->GetCurrentStateID() : STATE_Undefined;
-    SetElement(info, 0, racer->GetTrackDist());
-    SetElement(info, 1, racer->m_eDriftState != kNoDrift ? 1 : 0);
-    SetElement(info, 2, engine != nullptr ? engine->GetMiniBoostTimeRemaining().v : 0.0f);
-    SetElement(info, 3, race != nullptr ? race->m_uNumLapsCompleted : 0u);
-    SetElement(info, 4,
+    SetInfoElement(info, 0, racer->GetTrackDist());
+    SetInfoElement(info, 1, racer->m_eDriftState != kNoDrift ? 1 : 0);
+    SetInfoElement(info, 2, engine != nullptr ? engine->GetMiniBoostTimeRemaining().v : 0.0f);
+    SetInfoElement(info, 3, race != nullptr ? race->m_uNumLapsCompleted : 0u);
+    SetInfoElement(info, 4,
                race != nullptr && engine != nullptr ? static_cast<uint32_t>(engine->m_iCurrentMiniBoostLevel) : 0u);
-    SetElement(info, 5, racer->GetIsBoosting() ? 1 : 0);
-    SetElement(info, 6, racer->m_uGadgetTypeHash != 0 && racer->m_uGadgetTypeHash != kNotAGadget ? 1 : 0);
-    SetElement(info, 7, engine != nullptr && engine->m_bDashActive ? 1 : 0);
-    SetElement(info, 8, racer->IsAirborne() ? 0 : 1);
-    SetElement(info, 9,
+    SetInfoElement(info, 5, racer->GetIsBoosting() ? 1 : 0);
+    SetInfoElement(info, 6, racer->m_uGadgetTypeHash != 0 && racer->m_uGadgetTypeHash != kNotAGadget ? 1 : 0);
+    SetInfoElement(info, 7, engine != nullptr && engine->m_bDashActive ? 1 : 0);
+    SetInfoElement(info, 8, racer->IsAirborne() ? 0 : 1);
+    SetInfoElement(info, 9,
                (racer->m_uInvulnerabilityFlags & kUnhittableMask) != 0 || racer->IsInvulnerableFromRespot() ? 1 : 0);
-    SetElement(info, 10, control == STATE_Control_Respot ? 1 : 0);
+    SetInfoElement(info, 10, control == STATE_Control_Respot ? 1 : 0);
     args->result = info;
 }
 
