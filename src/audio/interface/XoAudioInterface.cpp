@@ -7,7 +7,7 @@
 #include "audio/al0/XoAL0_Heap.h"
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al0/XoAL0_Hash.h"
-#include "audio/al0/XoAL0_HeapManager.h"
+#include "audio/al0/XoAL0_Output.h"
 #include "audio/al0/XoAL0_Wait.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_Channel_Wii.h"
@@ -19,6 +19,7 @@
 #include "audio/al2/XoAL2_EngineSim.h"
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/al2/XoAL2_Spot.h"
+#include "audio/interface/XoTestLib.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "platform/host/HostStop.h"
 #include "resources/WiiBackgroundRender.h"
@@ -233,6 +234,14 @@ uint32_t XoAudioInterface::Update(uint32_t elapsedMs)
 
 uint32_t XoAudioInterface::UpdateAfterQueue(uint32_t elapsedMs)
 {
+    if (m_pTestLib != nullptr) {
+        if (const XoTestLib_TestType type = m_pTestLib->GetCurrentTestType(); type != XoTestLib_TestType_NONE) {
+            const char* step = XoTestLib::GetSubTestText(type, m_pTestLib->GetCurrentTestSubState());
+            XoOutputXY(15, 1, "%s", XoTestLib::GetTestText(type));
+            XoOutputXY(15, 2, "%s", step != nullptr ? step : "");
+        }
+        m_pTestLib->Update(elapsedMs);
+    }
     for (XoAL1_Item* item : {static_cast<XoAL1_Item*>(m_SpeechCue), static_cast<XoAL1_Item*>(m_MusicCue),
                              static_cast<XoAL1_Item*>(m_CommentManager)})
         if (item != nullptr)
@@ -256,8 +265,36 @@ void XoAudioInterface::WaitForQueue()
 uint32_t XoAudioInterface::SetListener(const XoVector3& position, const XoVector3& velocity, const XoVector3& top,
                                        const XoVector3& front)
 {
-    return m_AudioManager != nullptr ? m_AudioManager->SetListener(position, velocity, top, front) : 1;
+    if (m_AudioManager == nullptr)
+        return 1;
+    // A listening test places its sounds around a listener of its own.
+    if (m_pTestLib != nullptr && m_pTestLib->GetCurrentTestType() != XoTestLib_TestType_NONE)
+        return m_AudioManager->SetListener({}, {}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+    return m_AudioManager->SetListener(position, velocity, top, front);
 }
+
+uint32_t XoAudioInterface::Init_TestLib()
+{
+    if (m_pTestLib != nullptr)
+        return 0;
+    if (m_AudioManager == nullptr || m_AsyncManager == nullptr)
+        return 1;
+    m_pTestLib = XoTestLib::Create();
+    if (m_pTestLib == nullptr)
+        return 1;
+    // Loaded with the self-test, once: a second load would describe its
+    // events twice.
+    if (m_AsyncManager->LoadAudioXML("testlib.xml", nullptr, nullptr) == 0)
+        WaitForQueue();
+    return 0;
+}
+
+uint32_t XoAudioInterface::Begin_TestLib(int32_t testType)
+{
+    return m_pTestLib != nullptr ? m_pTestLib->BeginTest(static_cast<XoTestLib_TestType>(testType)) : 1;
+}
+
+uint32_t XoAudioInterface::StopTest() { return m_pTestLib != nullptr ? m_pTestLib->EndCurrentTest() : 1; }
 
 uint32_t XoAudioInterface::LoadAudioXML(const char* fileName, int32_t blocking,
                                         void (*/*callback*/)(XoAL0_Error, void*), void* /*context*/)

@@ -106,10 +106,14 @@ public:
     static uint32_t ApplyGroupVolumes();
     static uint32_t ResetAllDucking();
 
-    // The developer tools' self-test is not part of this game yet: 1.
-    static uint32_t Init_TestLib() { return 1; }
-    static uint32_t StopTest() { return 1; }
-    static uint32_t Begin_TestLib(int32_t /*testType*/) { return 1; }
+    // The developer tools' self-test: made once (1 without a manager or
+    // room), when "testlib.xml" is loaded, waiting for it. While a test
+    // runs, each frame shows its name and step and moves it on, and the
+    // listener stays fixed at the origin.
+    static uint32_t Init_TestLib();
+    // 1 without the self-test or when it refuses.
+    static uint32_t Begin_TestLib(int32_t testType);
+    static uint32_t StopTest();
 
     static XoTestLib* m_pTestLib;
     static XoAL1_AudioManager* m_AudioManager;

@@ -38,7 +38,7 @@ TEST_F(XoAudioInterfaceTest, WithoutAManagerEveryCallAnswersNotDone)
     EXPECT_EQ(XoAudioInterface::DoesEventExist(1), 0u);
     EXPECT_TRUE(XoAudioInterface::IsAsyncFinished());
     EXPECT_EQ(XoAudioInterface::HasAllStreamingFinished(), 1u);
-    EXPECT_EQ(XoAudioInterface::Init_TestLib(), 1u) << "no self-test in this game";
+    EXPECT_EQ(XoAudioInterface::Init_TestLib(), 1u) << "no manager";
     EXPECT_EQ(XoAudioInterface::SetMusicState(XoAudioInterface_Command_Start, false), 1u);
     EXPECT_EQ(XoAudioInterface::TriggerComment(1, 1000), 1u);
 }
