@@ -43,6 +43,7 @@ function Describe() {
 function Pause() { return RM_RequestPause(); }
 function PausedGame(on) { SetPausedGame(on); return GetPausedGame(); }
 function Exit(retry) { RM_ExitFromPause(retry); }
+function Restart() { RM_RestartRace(); }
 function Records() { RM_UpdateSaveGameOnPauseExit(); }
 function Flags() { RM_CountDownStateChanged(); return RM_GetIsPositionCheatOn(); }
 while (true) { wait -1; }
@@ -128,7 +129,8 @@ TEST_F(RaceControlNativesTest, APlayerPressingStartAsksForThePause)
 }
 
 // Pausing the game follows the game clock's permission; leaving from the
-// pause menu either retries or quits.
+// pause menu either retries or quits; a restart takes the race flow back to
+// its restart.
 TEST_F(RaceControlNativesTest, PauseMenuPausesAndLeaves)
 {
     const bool enabled = GameTime::ms_bGamePauseEnabled;
@@ -144,6 +146,8 @@ TEST_F(RaceControlNativesTest, PauseMenuPausesAndLeaves)
         EXPECT_EQ(manager->IsRetryFromPause(), !quits) << retry;
         EXPECT_EQ(manager->IsExitFromPause(), quits) << retry;
     }
+    Call("Restart");
+    EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_RestartRace);
 }
 
 // Leaving keeps the master player's best drift, wheelie and jump in the
