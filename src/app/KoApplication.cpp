@@ -48,10 +48,12 @@
 #include "framework/Settings.h"
 #include "objects/BKTObjectFactory.h"
 #include "online/NetRacerServices.h"
+#include "online/NetRejectCounters.h"
 #include "platform/host/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
+#include "progress/missions/MissionStartup.h"
 #include "race/BKTHost.h"
 #include "race/RaceManager.h"
 #include "race/RaceState.h"
@@ -241,6 +243,7 @@ KoApplication::~KoApplication()
     // started up lets them go here.
     delete RaceManager::s_pInstance;
     delete BKTHost::s_pInstance;
+    RemoveMissions();
     StopAudio();
     RemoveRacerGameServices();
     VehicleInputHooks::Set(nullptr);
@@ -349,6 +352,9 @@ void KoApplication::Initialise()
                  return input != nullptr && input->m_bMasterControllerSelected ? input->m_iMasterController : 0;
              };
          }},
+        // The race's mission and its rule store, which the race flow and
+        // the racers ask.
+        {"missions", [](KoApplication&) { InstallMissions(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         // Who owns and drives each racer.
         {"network", [](KoApplication&) { InstallNetRacerServices(); }},
@@ -432,6 +438,7 @@ void KoApplication::Run()
     SetupManager::Destroy();
     KoFEScriptManager::Shutdown();
     ResourceManager::Destroy();
+    g_NetRejectCounters.PrintIfAny();
 }
 
 VrnInputManager& KoApplication::Input()

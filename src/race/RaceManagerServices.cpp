@@ -9,6 +9,7 @@
 #include "race/BKTHost.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
+#include "race/RaceMission.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "racer/RevengeManagerBase.h"
@@ -295,6 +296,19 @@ int32_t RaceManagerControlServices::GetFinisherId(uint32_t index) const
 {
     const uint8_t id = RaceHandler::GetFinisherId(index);
     return id != kNoRacerId ? id : -1;
+}
+
+int32_t RaceManagerControlServices::GetMissionScoreType() const
+{
+    if (RaceHandler::GetGameType() != kGameType_Mission)
+        return -1;
+    return static_cast<int32_t>(RaceHandler::GetRaceMission().lpGetScoreType());
+}
+
+bool RaceManagerControlServices::PostMissionMessage(uint32_t type, void* dataA, void* dataB, float value)
+{
+    MissionMessage message{type, dataA, dataB, value};
+    return RaceHandler::GetRaceMission().bPostMissionMsg(&message);
 }
 
 // --- the circuit -----------------------------------------------------------------------

@@ -49,6 +49,8 @@ public:
     Racer* GetLast(ControlType_t type, float* distance) const override;
     bool AnyRacersInStartState() const override;
     int32_t GetFinisherId(uint32_t index) const override;
+    int32_t GetMissionScoreType() const override;
+    bool PostMissionMessage(uint32_t type, void* dataA, void* dataB, float value) override;
 
 private:
     RaceManager& m_manager;

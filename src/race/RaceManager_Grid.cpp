@@ -26,6 +26,7 @@
 #include "race/BKTHost.h"
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
+#include "race/RaceMission.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "resources/ForestManager.h"
@@ -144,6 +145,12 @@ void RaceManager::SetupRace(bool restart)
         }
     }
     m_EditorFile.SetupData();
+    if (!m_bCarViewerActive) {
+        RaceMission& mission = RaceHandler::GetRaceMission();
+        mission.SetupPreDefinedMission();
+        mission.ResetMission();
+        mission.MissionStartupLogic();
+    }
 }
 
 void RaceManager::SortGrid(uint8_t sort)

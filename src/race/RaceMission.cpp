@@ -18,9 +18,13 @@ bool RaceMission::IsRollingStart() const { return false; }
 
 const char* RaceMission::GetGridLocationName() const { return "NONE"; }
 
+void RaceMission::SetupPreDefinedMission() {}
+
+void RaceMission::ResetMission() {}
+
 void RaceMission::MissionStartupLogic() {}
 
-void RaceMission::UpdateMissionLogic() {}
+bool RaceMission::UpdateMissionLogic() { return true; }
 
 void RaceMission::MissionFinishLogic() {}
 void RaceMission::RequestMissionInstruction(uint32_t, uint32_t, uint32_t, uint32_t, bool) {}

@@ -8,20 +8,71 @@
 // framework installs its implementation; until then the answers here stand,
 // those of a plain race: no rule, score type 0, no show-down.
 
-// Rule score types the race flow looks at.
+// The kind of a mission rule, by the score it keeps. The order is stored in
+// game set-ups and sheets: never renumber.
+#define KART_SCORE_TYPES(X) \
+    X(None) \
+    X(TimeTaken) \
+    X(TimeRemaining) \
+    X(RedMax) \
+    X(DriftSeconds) \
+    X(AboveSpeedSeconds) \
+    X(BoostSeconds) \
+    X(BlueMax) \
+    X(GateCounter) \
+    X(AvoidDamage) \
+    X(AvoidDamageInstaFail) \
+    X(Tag) \
+    X(JumpToScore) \
+    X(PositionIsRank) \
+    X(CollectUniversal) \
+    X(MissileShoot) \
+    X(MissileTag) \
+    X(RevengeBattle) \
+    X(Demolition) \
+    X(RevengeControl) \
+    X(DotheMaths) \
+    X(OddOneOut) \
+    X(MemorizeSequence) \
+    X(MatchTheTotal) \
+    X(CountCarColour) \
+    X(WhatsThatSound) \
+    X(AvoidItems) \
+    X(HitItems) \
+    X(Eliminator) \
+    X(BombTag) \
+    X(Grab) \
+    X(TimeAttack) \
+    X(ZoneContest) \
+    X(Survival) \
+    X(CaptureTheFlag) \
+    X(Gates) \
+    X(CatAndMouse) \
+    X(GrowingPains) \
+    X(MusicalParking) \
+    X(TreasureShunt) \
+    X(CarTarget) \
+    X(CarSoccer) \
+    X(InfiniteRevenge) \
+    X(KingOfTheHill) \
+    X(Race) \
+    X(TimeTrial) \
+    X(BattleRace) \
+    X(BattleArena) \
+    X(AirTimeToScore) \
+    X(TimeGates) \
+    X(RaceDistance) \
+    X(GrandPrix) \
+    X(BossBattle) \
+    X(Tutorial)
+
 enum ScoreType_t : uint32_t {
-    kScoreType_Eliminator = 28,
-    kScoreType_Grab = 30,
-    kScoreType_CaptureTheFlag = 34,
-    kScoreType_KingOfTheHill = 43,
-    kScoreType_Race = 44,
-    kScoreType_BattleRace = 46,
-    kScoreType_BattleArena = 47,
-    kScoreType_TimeGates = 49,
-    kScoreType_RaceDistance = 50,
-    kScoreType_BossBattle = 52,
-    kScoreType_Tutorial = 53,
+#define KART_SCORE_TYPE_ENUM(name) kScoreType_##name,
+    KART_SCORE_TYPES(KART_SCORE_TYPE_ENUM)
+#undef KART_SCORE_TYPE_ENUM
+    kScoreType_Max,
 };
+static_assert(kScoreType_Max == 54 && kScoreType_Tutorial == 53 && kScoreType_Gates == 35);
 
 // A mission grade, best first.
 enum eRank : uint32_t {
@@ -32,6 +83,7 @@ enum eRank : uint32_t {
     RANK_C = 4,
     RANK_D = 5,
     RANK_E = 6,
+    RANK_MAX = 7, // no grade
 };
 
 // The final stage of a timed battle.
@@ -76,8 +128,13 @@ public:
     virtual const char* GetGridLocationName() const;
 
     // The race states run the mission's logic through these.
+    // At race set-up, in this order: the game set-up's rules are installed,
+    // the mission is reset, and its start-up logic runs.
+    virtual void SetupPreDefinedMission();
+    virtual void ResetMission();
     virtual void MissionStartupLogic();
-    virtual void UpdateMissionLogic();
+    // Once per racing step; true when the mission is not updated at all.
+    virtual bool UpdateMissionLogic();
     virtual void MissionFinishLogic();
     // Shows message `message` with `value` on the view of `racerId` for
     // `frames` steps.

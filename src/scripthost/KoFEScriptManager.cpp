@@ -82,6 +82,7 @@ void KoFEScriptManager::Init()
     ScriptObject::SetScriptManager(scriptManager);
     SetScriptPackageHooks({RegisterLoadedPackage, UnregisterUnloadedPackage, GetScript});
     FEMessagePort::Connect(PostFromGame);
+    FEMessagePort::ConnectCall(CallScriptFunction);
 }
 
 void KoFEScriptManager::Shutdown()

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+// What the network library's decoders refused, by kind, for the whole
+// program: every reader of the wire counts here instead of trusting what
+// another console sent.
+struct NetRejectCounters {
+    uint32_t forged = 0;        // a field outside its legal range
+    uint32_t truncated = 0;     // cut short by the end of its payload
+    uint32_t overCount = 0;     // more than a fixed table holds
+    uint32_t unknownSender = 0; // from an address or peer not in the match
+    uint32_t stale = 0;         // older than what was already accepted
+
+    bool Any() const { return forged + truncated + overCount + unknownSender + stale != 0; }
+    // One line on the network channel, when anything was refused.
+    void PrintIfAny() const;
+};
+
+extern NetRejectCounters g_NetRejectCounters;

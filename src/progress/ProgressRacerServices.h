@@ -1,0 +1,15 @@
+#pragma once
+
+#include "racer/RacerProgressServices.h"
+
+// The racers' questions answered by the race's mission; the achievements
+// and the saved progress add theirs here as they land.
+class ProgressRacerServices final : public RacerProgressServices {
+public:
+    bool HasMissionRule(MissionRule rule) const override;
+    bool PostMissionMessage(MissionMessage message, Racer* racer, void* other, float value) override;
+    void RequestMissionInstruction(uint32_t racer, uint32_t textHash, uint32_t duration, uint32_t otherRacer,
+                                   bool flag) override;
+    uint32_t GetMissionRank(uint32_t racer) const override;
+    bool GetLastEliminatedRacerId(uint32_t& id) const override;
+};

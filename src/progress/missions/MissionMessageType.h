@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+// What a mission message reports. Every poster and reader agrees on these
+// numbers: never renumber. The mission acts on RacerToWorldCollision,
+// MissionFailed, MissionOver and MissionIntroStart itself; the rules and
+// plugins read the others.
+enum MissionMessageType : uint32_t {
+    RacerToRacerCollision = 0,
+    RacerToWorldCollision = 1,
+    RacerOvertakesRacer = 2,
+    MissionFailed = 3,
+    MissionOver = 4,
+    MissionOutputText = 5,
+    TriggerCollectionHit = 6,
+    MemoryGame_Solution = 7,
+    MemoryGame_GateHit = 8,
+    CollectUniversal = 9,
+    HitUniversal = 10,
+    GateHit = 11,
+    CheckPointPassed = 12,
+    ItemDeactivated = 13,
+    GateClosedHit = 14,
+    ZoneEntered = 15,
+    ZoneExited = 16,
+    GateBoundaryHit = 17,
+    RacerToBallCollision = 18,
+    RacerToWeaponCollision = 19,
+    RacerLanding = 20,
+    OrderedGatesBegin = 21,
+    OrderedGatesEnd = 22,
+    DriveRedGatesBegin = 23,
+    DriveRedGatesEnd = 24,
+    DriveGreenGatesBegin = 25,
+    DriveGreenGatesEnd = 26,
+    DriveBlueGatesBegin = 27,
+    DriveBlueGatesEnd = 28,
+    DriveYellowGatesBegin = 29,
+    DriveYellowGatesEnd = 30,
+    ArenaOrderedGates = 31,
+    NormalScoringGates = 32,
+    FlagReturnedToBase = 33,
+    RespotOutOfLevel = 34,
+    PlayerOnlyMissionOver = 35,
+    DriveRandomColouredGatesBegin = 36,
+    RaceTimeUp = 37,
+    MissionIntroStart = 38,
+    MissionFluxGemExpired = 39,
+    HitWeaponToRacer = 40,
+    MessageHandled = 41,
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "progress/missions/MissionPluginType.h"
+
+class MissionPlugin;
+
+// A new plugin of `type`, not yet initialised; null for a type out of range
+// or whose kind is not built.
+MissionPlugin* CreateMissionPlugin(MissionPlugin_Type type);

@@ -1,0 +1,35 @@
+#include "progress/missions/MissionSheet.h"
+
+#include "foundation/VornHash.h"
+#include "framework/Settings.h"
+#include "resources/ExcelData.h"
+#include "resources/SetupManager.h"
+
+namespace MissionSheet {
+
+uint32_t SetupHash()
+{
+    const uint32_t key = Hash("GameSetup.SetupObjectHash");
+    return g_GameSettings.Exists(key) ? g_GameSettings.Get(key).get<uint32_t>() : 0;
+}
+
+GameSetup* CurrentGameSetup()
+{
+    const uint32_t hash = SetupHash();
+    return hash != 0 ? SetupManager::FindGameSetup(hash) : nullptr;
+}
+
+const Worksheet* FindWorksheet(const char* name)
+{
+    return SetupManager::GetMissionParams().GetWorksheet(name);
+}
+
+const Column* MissionColumn(const char* worksheet)
+{
+    const Worksheet* sheet = FindWorksheet(worksheet);
+    if (sheet == nullptr || CurrentGameSetup() == nullptr)
+        return nullptr;
+    return sheet->GetColumnByName(SetupHash());
+}
+
+} // namespace MissionSheet

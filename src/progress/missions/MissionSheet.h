@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+class Column;
+class GameSetup;
+class Worksheet;
+
+// The current mission's game set-up and its columns in the mission table.
+namespace MissionSheet {
+
+// The setting "GameSetup.SetupObjectHash": the mission's set-up hash, 0
+// when unset.
+uint32_t SetupHash();
+// The game set-up it names, or null.
+GameSetup* CurrentGameSetup();
+// Worksheet `name` of the mission table, or null.
+const Worksheet* FindWorksheet(const char* name);
+// The mission's column of worksheet `name`; null without worksheet, game
+// set-up or column.
+const Column* MissionColumn(const char* worksheet);
+
+} // namespace MissionSheet

@@ -1,0 +1,53 @@
+// Feeds arbitrary text to a mission rule as its game set-up's blind data: the
+// word count, then every word and one past the last. Each word must fit the
+// rule's buffer and the words must be as many as the count says.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/VornHash.h"
+#include "framework/Settings.h"
+#include "progress/missions/MissionRule.h"
+#include "resources/GameSetup.h"
+#include "resources/SetupManager.h"
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+GameSetup* CurrentSetup()
+{
+    static GameSetup* game = [] {
+        GameSetup* setup = SetupManager::RegisterGameSetup("fuzz", nullptr);
+        g_GameSettings.Set(Hash("GameSetup.SetupObjectHash"), Hash("fuzz"));
+        return setup;
+    }();
+    return game;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    GameSetup* game = CurrentSetup();
+    delete[] game->m_BlindData1;
+    game->m_BlindData1 = new char[size + 1];
+    std::memcpy(game->m_BlindData1, data, size);
+    game->m_BlindData1[size] = '\0';
+
+    static MissionRule rule;
+    rule.iBlindDataHash = Hash("BlindData1");
+    const uint32_t count = rule.GetBlindDataCount();
+    for (uint32_t n = 0; n < count; ++n) {
+        const char* word = rule.GetBlindDataValue(n);
+        Check(word != nullptr && std::strlen(word) < MissionRule::kBlindDataSize);
+    }
+    // "NONE" counts no words yet is one; any other text has exactly `count`.
+    if (count > 0)
+        Check(rule.GetBlindDataValue(count) == nullptr);
+    return 0;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../ProgressTables.h"
+#include "../../race/RaceManagerHarbour.h"
+#include "control/ControlStates.h"
+#include "framework/Settings.h"
+#include "progress/missions/Mission.h"
+#include "progress/missions/MissionHandler.h"
+#include "progress/missions/MissionStartup.h"
+#include "race/RaceHandler.h"
+#include "race/RacerInfo.h"
+#include "resources/GameSetup.h"
+
+// A mission race on the harbour of the sample disc: the test writes the
+// mission table and registers the game set-up, the race of a few racers is
+// set up as the race flow does it (the mission's set-up included), and Step
+// runs a racing step with the mission's update.
+class MissionFixture : public RaceManagerHarbour {
+protected:
+    static constexpr const char* kSetup = "mission_test";
+
+    void SetUp() override
+    {
+        RaceManagerHarbour::SetUp();
+        RegisterControlStates();
+        InstallMissions();
+    }
+    void TearDown() override
+    {
+        g_GameSettings.Set(Hash("GameSetup.SetupObjectHash"), 0u);
+        m_table.reset();
+        RaceManagerHarbour::TearDown();
+        RemoveMissions();
+    }
+
+    // The mission table, worksheet name and CSV text each.
+    void UseTable(const std::vector<std::pair<std::string, std::string>>& sheets)
+    {
+        m_table.reset();
+        m_table = std::make_unique<TestTable>(SetupManager::GetMissionParams(), sheets);
+    }
+    // Registers (or takes again) the game set-up `name` with just these rules (each reading
+    // "BlindData1") and makes it the current one.
+    GameSetup& UseGameSetup(std::initializer_list<uint32_t> rules, const char* blindData = nullptr,
+                            const char* name = kSetup)
+    {
+        GameSetup* game = SetupManager::RegisterGameSetup(name, nullptr);
+        EXPECT_NE(game, nullptr);
+        game->m_iNumRules = 0; // a set-up registered again starts afresh
+        for (uint32_t rule : rules) {
+            game->AddRuleParam(rule);
+            game->AddBlindDataMappingParam(Hash("BlindData1"));
+        }
+        if (blindData != nullptr) {
+            delete[] game->m_BlindData1;
+            game->m_BlindData1 = new char[std::strlen(blindData) + 1];
+            std::strcpy(game->m_BlindData1, blindData);
+        }
+        g_GameSettings.Set(Hash("GameSetup.SetupObjectHash"), Hash(name));
+        return *game;
+    }
+    // A race of `racers` on the harbour, the first `humans` of them people,
+    // loaded and placed: the mission is set up on the way.
+    void StartRace(uint32_t gameType, uint32_t racers = 4, uint32_t humans = 1)
+    {
+        manager->SetupRace(gameType, 0, 3, 0);
+        ASSERT_TRUE(manager->AddCircuit("harbour_easy"));
+        for (uint32_t i = 0; i < racers; ++i)
+            ASSERT_NE(manager->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"), i < humans ? kGridHuman : kGridAI,
+                                        i < humans ? i : 0xFFFFFFFFu),
+                      nullptr);
+        SetupManager::TriggerLoadResources();
+        for (int i = 0; i < 500 && !SetupManager::UpdateLoadResources(); ++i)
+            ResourceManager::s_pResourceManager->Update();
+        ASSERT_TRUE(SetupManager::IsResourceLoadingFinished());
+        RaceHandler::SetInitialRaceState(static_cast<uint8_t>(racers));
+        RandGame.initRandMT(5489u);
+        manager->SetupRace(false);
+    }
+    // A racing step: the racers, the standings, then the mission.
+    void Step(uint32_t racers = 4)
+    {
+        ++GameTime::ms_uiFrameCount;
+        ++GameTime::ms_uiLogicFrameCount;
+        MessageManager::Update();
+        for (uint32_t id = 0; id < racers; ++id)
+            manager->GetRacer(id)->Think();
+        RaceHandler::UpdateRacerInfos();
+        RaceHandler::UpdateCurrentPositions();
+        RaceHandler::GetRaceMission().UpdateMissionLogic();
+    }
+    bool Post(uint32_t type, void* a = nullptr, float value = 0.0f)
+    {
+        MissionMessage message{type, a, nullptr, value};
+        return Mission::Get()->bPostMissionMsg(&message);
+    }
+    static Mission& TheMission() { return *Mission::Get(); }
+    static RacerInfo& Info(uint32_t id) { return *RaceHandler::GetRacerInfo(id); }
+
+    std::unique_ptr<TestTable> m_table;
+};
