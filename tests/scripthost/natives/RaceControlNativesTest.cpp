@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "RaceNativesTest.h"
+#include "RaceManagerNativesTest.h"
 #include "framework/GameTime.h"
 #include "progress/SaveData.h"
 #include "race/RaceHandler.h"

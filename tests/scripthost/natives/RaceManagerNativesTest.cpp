@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RaceNativesTest.h"
+#include "RaceManagerNativesTest.h"
 #include "camera/BKTCameraManager.h"
 #include "control/Control.h"
 #include "engine/effects/KoPostEffectWii.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RaceNativesTest.h"
+#include "RaceManagerNativesTest.h"
 #include "race/RaceHandler.h"
 #include "race/RaceTypes.h"
 #include "race/RacerInfo.h"
