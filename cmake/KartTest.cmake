@@ -1,4 +1,4 @@
-# kart_add_test_program(<name> SOURCES ... LIBS ...)
+# kart_add_test_program(<name> SOURCES ... LIBS ... [LAUNCHER ...])
 # One GoogleTest program per subsystem, one ctest test per program: the whole
 # program runs in one process, and a failure's output names its test cases.
 #
@@ -76,14 +76,15 @@ set(kart_long_tests audio_tests memory_tests collision_tests app_tests)
 # build builds only this and the fuzz targets).
 add_custom_target(test_programs)
 
+# LAUNCHER: a command the program runs under (a virtual display, say).
 function(kart_add_test_program name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LAUNCHER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   add_dependencies(test_programs ${name})
   target_link_libraries(${name} PRIVATE kart_test_flags ${ARG_LIBS} kart_global_new kart_test_heap_check
                         GTest::gtest_main)
   target_precompile_headers(${name} REUSE_FROM kart_test_heap_check)
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
   list(FIND kart_long_tests ${name} rank)
   if(rank GREATER_EQUAL 0)
     math(EXPR cost "100 - ${rank}")

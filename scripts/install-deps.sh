@@ -9,9 +9,12 @@ set -euo pipefail
 # lld: the linker of both builds. ccache: the compiler cache
 # (cmake/KartCompilerCache.cmake). The gl video back end: EGL and OpenGL
 # headers, Mesa's EGL and drivers (the software rasteriser where there is no
-# GPU), libepoxy as the function loader, libpng for pictures.
+# GPU), libepoxy as the function loader, libpng for pictures. The window
+# (--window): SDL2; its tests run on a virtual display (xvfb, with xauth for
+# xvfb-run).
 packages=(cmake ninja-build g++ lld ccache libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev zlib1g-dev
-          libbullet-dev unifont libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev libpng-dev pkg-config)
+          libbullet-dev unifont libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev libpng-dev pkg-config
+          libsdl2-dev xvfb xauth)
 [ "${1:-}" = "--clang" ] && packages+=(clang libclang-rt-14-dev)
 
 missing=()

@@ -55,14 +55,31 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
             return 2;
         }
     }
-    host_stop::InstallSignalHandlers();
     ReadCommandLine(argc, argv);
+    // After the game's -tty, which decides whether the window says it plays silent.
+    if (const host_options::Options& options = host_options::Get(); options.window) {
+        if (video.startWindow == nullptr) {
+            std::fprintf(stderr, "kart: --window: this program has no window\n");
+            return 2;
+        }
+        const host_window::WindowSettings settings{static_cast<int32_t>(options.windowWidth),
+                                                   static_cast<int32_t>(options.windowHeight), options.fullscreen};
+        if (!video.startWindow(settings, error, sizeof error)) {
+            std::fprintf(stderr, "kart: --window: %s\n", error);
+            if (video.stop != nullptr)
+                video.stop();
+            return 2;
+        }
+    }
+    host_stop::InstallSignalHandlers();
 
     {
         KoPlatformWii platform;
         KoApplication application(platform);
         application.Run();
     }
+    if (video.stopWindow != nullptr)
+        video.stopWindow();
     if (video.stop != nullptr)
         video.stop();
     run_report::PrintClosingLine(static_cast<uint32_t>(FrameCounter), GameTime::ms_uiFrameCount,

@@ -1,5 +1,6 @@
 #include "app/KoApplication.h"
 
+#include "app/KoDevToolsHooks.h"
 #include "app/KoPlatform.h"
 #include "app/KoVehicleInputHooks.h"
 #include "app/ResourceManager_Audio.h"
@@ -25,6 +26,8 @@
 #include "control/AIProfileManager.h"
 #include "control/Control.h"
 #include "control/ControlStates.h"
+#include "devtools/DebugMenu.h"
+#include "devtools/DevToolsRacerServices.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
@@ -365,6 +368,11 @@ void KoApplication::Initialise()
              BKTHost::s_pInstance->Initialise();
          }},
         {"vehicle input hooks", [](KoApplication&) { VehicleInputHooks::Set(&s_vehicleInputHooks); }},
+        {"developer tools",
+         [](KoApplication&) {
+             InstallDevToolsAppHooks();
+             InstallDevToolsRacerServices();
+         }},
         // The racers answer the tracks' trackers and the collision world.
         {"racer services", [](KoApplication&) { InstallRacerGameServices(); }},
         // Racers get a controller, and the control states it runs are known.
@@ -487,6 +495,9 @@ void KoApplication::Update()
         m_bLastUpdateBeforeRender = i + 1 >= count;
         Input().Update(i, GameTime::ms_uiFrameCount);
         BKTCameraManager::UpdateFreeCameraMode();
+        CheckHeapBrowserRequest(*this);
+        if (s_bAllowDebugFunctionality)
+            DebugMenu::HandleInput();
         if (!GameTime::IsUpdatePaused()) {
             KoFEScriptManager::UpdateScripts();
             VTCursorHandler::Update();
@@ -532,6 +543,7 @@ void KoApplication::Render()
     if (!GameTime::IsPaused())
         ++KoGlobalRenderState::ms_iParticleUpdateFrame;
     KoGlobalRenderState::FrameUpdate();
+    DebugMenu::Render();
     EnvMap::PrepareForRendering(KoFloatInVec(GameTime::GetFrameTime()));
     AppFunctions::GetCurrentCamera()->SetHardwareCamera();
     const KoFloatInVec frameStep(GameTime::GetFrameTime());

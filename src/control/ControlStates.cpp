@@ -2,8 +2,11 @@
 
 #include "control/State_Control_AIOffTrack.h"
 #include "control/State_Control_AIRacing.h"
+#include "control/State_Control_AIRacing_AutopilotOnRails.h"
 #include "control/State_Control_AIRacing_Finish.h"
+#include "control/State_Control_AIRacing_Variants.h"
 #include "control/State_Control_AIWrongWay.h"
+#include "control/State_Control_ChaseHQ.h"
 #include "control/State_Control_Human.h"
 #include "control/State_Control_Idle.h"
 #include "control/State_Control_Network.h"
@@ -16,7 +19,17 @@
 void RegisterControlStates()
 {
     RegisterState<State_Control_AIRacing>(STATE_Control_AIRacing);
+    RegisterState<State_Control_ChaseHQ>(STATE_Control_ChaseHQ);
+    RegisterState<State_Control_AIRacing_DebugDriver>(STATE_Control_AIRacing_DebugDriver);
+    RegisterState<State_Control_AIRacing_Pacifist>(STATE_Control_AIRacing_Pacifist);
     RegisterState<State_Control_AIRacing_Finish>(STATE_Control_AIRacing_Finish);
+    RegisterState<State_Control_AIRacing_Fadeout>(STATE_Control_AIRacing_Fadeout);
+    RegisterState<State_Control_AIRacing_Autopilot>(STATE_Control_AIRacing_Autopilot);
+    RegisterState<State_Control_AIRacing_AutopilotOnRails>(STATE_Control_AIRacing_AutopilotOnRails);
+    RegisterState<State_Control_AIRacing_Erratic>(STATE_Control_AIRacing_Erratic);
+    RegisterState<State_Control_AIRacing_ScreenFlip>(STATE_Control_AIRacing_ScreenFlip);
+    RegisterState<State_Control_AIRacing_Rainbow>(STATE_Control_AIRacing_Rainbow);
+    RegisterState<State_Control_AIStopped>(STATE_Control_AIStopped);
     RegisterState<State_Control_AIOffTrack>(STATE_Control_AIOffTrack);
     RegisterState<State_Control_AIWrongWay>(STATE_Control_AIWrongWay);
     RegisterState<State_Control_TrappedRecovery>(STATE_Control_TrappedRecovery);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "control/AIGadgetType.h"
 #include "control/AIProfiles.h"
 #include "control/AIProfileManager.h"
 #include "control/AIRacing_PackManager.h"
@@ -36,18 +37,11 @@ constexpr float kWrongWayDot = 0.4f;
 // Each step the offset moves this share of the way to its target.
 constexpr float kOffsetSmoothing = 0.01f;
 
-// Gadgets during which the racer does not steer for pick-ups.
-constexpr uint32_t kGadgetsIgnoringPickups[] = {
-    Hash("Gadget_Shield"),        Hash("Gadget_Dash_Single"),       Hash("Gadget_Dash_3_Shot"),
-    Hash("Gadget_Dash_Super"),    Hash("Gadget_Bullit_Single"),     Hash("Gadget_Bullit_3_Shot"),
-    Hash("Gadget_Mine_Single"),   Hash("Gadget_Mine_3_Shot"),       Hash("Gadget_Rainbow_Single"),
-    Hash("Gadget_Super_Horn_Single"), 0x7711877Du, 0x11A9BC48u, 0x0053F395u, 0xEEC55D13u, 0x3EBCDDEDu,
-    0x9A67CB42u, 0xD045A8CAu, 0x734481A5u, 0xB678E022u};
-
+// The racer does not steer for pick-ups while it holds a gadget it can use.
 bool IgnoresPickups(uint32_t gadget)
 {
-    return gadget != 0 && std::find(std::begin(kGadgetsIgnoringPickups), std::end(kGadgetsIgnoringPickups), gadget) !=
-                              std::end(kGadgetsIgnoringPickups);
+    const AIGadgetType* type = AIGadgetType::Find(gadget);
+    return type != nullptr && type->m_eRole != AIGadgetType::UNAIMED;
 }
 
 template <class T>
@@ -234,14 +228,23 @@ void State_Control_AIRacing::OnUpdate()
 
 void State_Control_AIRacing::UpdateBehaviour()
 {
-    const float dt = GameTime::ms_fLastFrameTime;
+    UpdateCrashTimer();
+    FollowRacingLine(false);
+}
+
+void State_Control_AIRacing::UpdateCrashTimer()
+{
     const RacerBody::CollisionType_t crash = m_pRacer->m_eCollisionType;
     if (m_pRacer->m_fCollisionTimer.v > 0.0f &&
         (crash == RacerBody::kSpin || crash == RacerBody::kFlipOut || crash == RacerBody::kFlatten))
         m_fTimeSinceLastCrash = 0.0f;
     else
-        m_fTimeSinceLastCrash += dt;
+        m_fTimeSinceLastCrash += GameTime::ms_fLastFrameTime;
+}
 
+void State_Control_AIRacing::FollowRacingLine(bool chasing)
+{
+    const float dt = GameTime::ms_fLastFrameTime;
     NavRacingLineTracker& tracker = *m_pRacingLineTracker;
     if (tracker.GetCurrentSeg() == nullptr || tracker.m_locationCurrent.m_pRacingLine == nullptr)
         return;
@@ -254,19 +257,28 @@ void State_Control_AIRacing::UpdateBehaviour()
         m_fRacingLineOffsetDontClampTimeout -= dt;
     m_fRacingLineOffsetTimeout = std::max(m_fRacingLineOffsetTimeout - dt, 0.0f);
     if (m_fRacingLineOffsetTimeout == 0.0f) {
-        m_fRacingLineOffsetTimeout = Rand(1.0f, 5.0f);
-        if (m_fRacingLineOffsetDontClampTimeout <= 0.0f)
-            m_fRacingLineOffsetTarget = Rand(-kMaxRacingLineOffset, kMaxRacingLineOffset);
+        if (chasing) {
+            // The chase weaves from one side of the line to the other.
+            m_fRacingLineOffsetTimeout = Rand(1.0f, 3.0f);
+            m_fRacingLineOffsetTarget = m_fRacingLineOffsetTarget > 0.0f ? Rand(-kMaxRacingLineOffset, 0.0f)
+                                                                          : Rand(0.0f, kMaxRacingLineOffset);
+        } else {
+            m_fRacingLineOffsetTimeout = Rand(1.0f, 5.0f);
+            if (m_fRacingLineOffsetDontClampTimeout <= 0.0f)
+                m_fRacingLineOffsetTarget = Rand(-kMaxRacingLineOffset, kMaxRacingLineOffset);
+        }
     }
     m_fRacingLineOffset = (1.0f - kOffsetSmoothing) * m_fRacingLineOffset + kOffsetSmoothing * m_fRacingLineOffsetTarget;
 
     // Re-plans are spread over eight steps by racer id, once a route exists.
     const bool planned = m_NavObjectCluster.m_Route.m_pStart != nullptr;
     if (!planned || (GameTime::ms_uiFrameCount & 7u) == m_pRacer->m_uRacerID || ms_bUpdateRouteEveryFrame) {
-        if (IgnoresPickups(m_pRacer->m_uGadgetTypeHash))
-            m_NavObjectCluster.m_uiIgnore |= NavObjectCluster::kIgnorePickups;
-        else
-            m_NavObjectCluster.m_uiIgnore &= ~NavObjectCluster::kIgnorePickups;
+        if (!chasing) {
+            if (IgnoresPickups(m_pRacer->m_uGadgetTypeHash))
+                m_NavObjectCluster.m_uiIgnore |= NavObjectCluster::kIgnorePickups;
+            else
+                m_NavObjectCluster.m_uiIgnore &= ~NavObjectCluster::kIgnorePickups;
+        }
         m_NavObjectCluster.OnUpdate(&tracker, GetRacerSpeedMps(), &m_fRacingLineOffset);
     }
     UpdateSteeringTarget();

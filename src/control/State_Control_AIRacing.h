@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "control/AIGadgetType.h"
 #include "control/NavObjectCluster.h"
 #include "control/State_Control_Base.h"
 #include "foundation/maths/KoVector3.h"
+#include "track/NavData.h"
 
 struct AIProfile_Aggression;
 struct AIProfile_Behaviour;
@@ -19,9 +21,10 @@ struct AIProfile_Handling;
 //
 // The driver is a fixed pipeline of virtual steps; every AI variant and
 // mission state derives from it and replaces single steps, which keep their
-// place in the pipeline. The driver drifts where the track marks it; the
-// gadget, ramming and junction steps are empty so far: it neither fires,
-// rams nor takes the conditional junctions.
+// place in the pipeline. The driver drifts where the track marks it, uses
+// its gadgets and stunts, rams a racer to pass a ticking bomb on, and takes
+// a junction's branch only when it holds what the branch needs. At its
+// decisions it leaves events in the racer's history for the developer.
 class State_Control_AIRacing : public State_Control_Base {
 public:
     enum eControlMode : uint32_t {
@@ -58,16 +61,21 @@ public:
     virtual void UpdateSteeringTarget();
     // Steering towards GetSteeringTarget(); up/down 0.
     virtual void UpdateSteering();
-    virtual void UpdateRamming() {}
+    // Carrying the ticking bomb: steers into a racer close by to pass it on.
+    virtual void UpdateRamming();
     // Accelerator and brake; the start-of-race overrides.
     virtual void UpdateSpeed();
     // Ends drifts at cancel markers and offers one at each drift marker.
     virtual void UpdateDrift();
-    virtual void UpdateGadgets() {}
+    // When and which way to use the held gadget, dumping one held too long,
+    // the cease-fire shared by all AI racers, and stunts in the air.
+    virtual void UpdateGadgets();
     // The drift mode machine: holds the drift input (the brake) with the
     // accelerator and ends the drift when its conditions fail.
     virtual void UpdateControlMode();
-    virtual void UpdateConditionalJunctions() {}
+    // At a junction that needs a boost or a weapon: fires what it holds, or
+    // takes another racing line when it holds nothing that will do.
+    virtual void UpdateConditionalJunctions();
     // The start of the race: accelerator delay, flat-out and straight-ahead
     // periods (the grid states call it when the lights go).
     virtual void SetStartingControlOverrides();
@@ -126,6 +134,10 @@ public:
     float m_fStats_DistanceToHuman = 0.0f;
     float m_fStats_TargetOffset = 0.0f;
 
+    // The waypoint the tracker's current link starts from: where the
+    // markers that the driver reacts to sit. Null off the track.
+    static const Viff::NavData::NavWaypoint* FromWaypoint(const NavRacingLineTracker& tracker);
+
     // Developer switches.
     static bool ms_bUpdateRouteEveryFrame;
     static bool ms_bForceCatchupTest;
@@ -150,6 +162,33 @@ protected:
     // turns against the drift's direction.
     eTurnType CurrentTurn() const;
     bool TurnOpposesDrift() const;
+    // A decision left in the racer's history at its position.
+    void AddEvent(const char* text, uint32_t colour, float lifetime) const;
+    void AddDriftEvent(const char* text) const;
+    void AddGadgetEvent(const char* text) const;
+    // The race's leader; null when none is placed first.
+    Racer* Leader() const;
     // Catch-up 0, sliding and drifting on, super steering off.
     void ResetAssists() const;
+    // The behaviour step's parts: the time since the racer last spun,
+    // flipped or was flattened; then the bad-position checks, the racing
+    // line, the lateral offset, the route and the steering target. Chasing,
+    // the offset swings from side to side at once and the route keeps the
+    // pick-ups it was given.
+    void UpdateCrashTimer();
+    void FollowRacingLine(bool chasing);
+
+private:
+    // The gadget step's parts, each true when it acted (or, for the rocket
+    // rules, when the rocket may go).
+    bool TryStunt();
+    bool TryDump(const AIGadgetType& gadget);
+    bool MayLaunchManualRocket();
+    bool ShouldDetonate();
+    // The nearest racer in the aim set, ahead or behind (*behind says
+    // which); false when none.
+    bool FindTarget(const AIGadgetType::AimSet& set, bool* behind) const;
+    void Fire(const AIGadgetType& gadget, bool behind);
+    static void UpdateCeaseFire();
+    void StartCeaseFire() const;
 };

@@ -30,11 +30,13 @@ bool VehicleDrifts(const Racer& racer)
     return racer.m_pVehicle != nullptr && racer.m_pVehicle->m_eDriftState != kNoDrift;
 }
 
+constexpr uint32_t kDriftEventColour = 0xFF007FFFu;
+constexpr float kDriftEventLifetime = 5.0f;
+
 // Whether the from-waypoint of the tracker's current link holds a marker of `type`.
 bool AtMarker(const NavRacingLineTracker& tracker, uint32_t type)
 {
-    const Viff::NavData::NavWaypointLink* link = tracker.m_locationCurrent.m_pLink;
-    const Viff::NavData::NavWaypoint* from = link != nullptr ? link->m_pFrom.get() : nullptr;
+    const Viff::NavData::NavWaypoint* from = State_Control_AIRacing::FromWaypoint(tracker);
     if (from == nullptr)
         return false;
     for (uint32_t i = 0; i < from->m_uiTrackMarkers; ++i) {
@@ -46,6 +48,17 @@ bool AtMarker(const NavRacingLineTracker& tracker, uint32_t type)
 }
 
 } // namespace
+
+const Viff::NavData::NavWaypoint* State_Control_AIRacing::FromWaypoint(const NavRacingLineTracker& tracker)
+{
+    const Viff::NavData::NavWaypointLink* link = tracker.m_locationCurrent.m_pLink;
+    return link != nullptr ? link->m_pFrom.get() : nullptr;
+}
+
+void State_Control_AIRacing::AddDriftEvent(const char* text) const
+{
+    AddEvent(text, kDriftEventColour, kDriftEventLifetime);
+}
 
 State_Control_AIRacing::eTurnType State_Control_AIRacing::CurrentTurn() const
 {
@@ -66,6 +79,7 @@ void State_Control_AIRacing::UpdateDrift()
                                m_eControlMode == DRIFTING_HOLD || m_eControlMode == DRIFTING_RESTART;
     if (driftUnderWay && AtMarker(tracker, NavTrackMarker::DRIFT_CANCEL)) {
         m_eControlMode = DRIFTING_CANCEL;
+        AddDriftEvent("UpdateDrift() - CANCEL");
         return;
     }
     if (m_fNoDriftCheckTimeout > 0.0f) {
@@ -85,23 +99,37 @@ void State_Control_AIRacing::UpdateDrift()
     // One decision each time a marker is passed.
     if (Rand(0.0f, 1.0f) > Handling().m_fDriftIgnoreChance)
         InitateDrift();
+    else
+        AddDriftEvent("UpdateDrift() - Failed - Random chance");
     m_fNoDriftCheckTimeout = kDriftDecisionPause;
 }
 
 void State_Control_AIRacing::InitateDrift()
 {
-    if (m_pRacer->GetCatchupScore().v > Behaviour().m_fMaxCatchup || !Behaviour().m_bCanUseDrift ||
-        m_pRacer->m_fSpeedMPH.v < Handling().m_fDriftMinSpeedMPH)
+    if (m_pRacer->GetCatchupScore().v > Behaviour().m_fMaxCatchup) {
+        AddDriftEvent("InitateDrift() - Refused, doing catchup!");
         return;
+    }
+    if (!Behaviour().m_bCanUseDrift) {
+        AddDriftEvent("InitateDrift() - Cannot drift!");
+        return;
+    }
+    if (m_pRacer->m_fSpeedMPH.v < Handling().m_fDriftMinSpeedMPH) {
+        AddDriftEvent("InitateDrift() - Too slow");
+        return;
+    }
     const eTurnType turn = CurrentTurn();
     if (m_eControlMode == DRIFTING_HOLD || m_eControlMode == DRIFTING_CANCEL) {
         if (turn == m_eDriftDirection)
             return;
         m_eControlMode = DRIFTING_RESTART;
+        AddDriftEvent("HOLD / CANCEL --> DRIFTING_RESTART");
     } else if (m_eControlMode == NORMAL) {
         m_eControlMode = DRIFTING_START;
+        AddDriftEvent("NORMAL --> DRIFTING_START");
     } else {
-        return; // a drift is starting already
+        AddDriftEvent("InitateDrift() - Failed - In some other state");
+        return;
     }
     m_eDriftDirection = turn;
     m_fDriftTimer = kDriftStartTime;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/ErraticControls.h"
 #include "control/State_Control_Base.h"
 #include "control/StuntHistory.h"
 #include "foundation/maths/KoVector3.h"
@@ -65,18 +66,8 @@ private:
     void ResetTrapped();
 };
 
-// Erratic controls: the human drives with its accelerator capped; leaves
-// as soon as it is on top again after being covered.
-class State_Control_Human_Erratic : public State_Control_Human {
-public:
-    void OnMsg(Message* msg) override;
-    void OnEnter() override;
-    void OnUpdate() override;
-    void OnGosub() override;
-
-    float m_fDampRand = 0.0f;
-    bool m_bForceExit = false;
-};
+// A human with the erratic controls.
+class State_Control_Human_Erratic : public ErraticControls<State_Control_Human> {};
 
 // The racer rolls as a ball: the remote's tilt against the slope under it
 // steers and drives the ball.

@@ -8,48 +8,11 @@
 
 namespace {
 
-// The erratic effect's cap on the accelerator.
-constexpr float kErraticAcceleratorMul = 0.75f;
 // Surface flags on which the ball rolls against world up: double gravity
 // and weak sticky track.
 constexpr uint32_t kSurfaceWorldUp = 0x1 | 0x20;
 
 } // namespace
-
-void State_Control_Human_Erratic::OnEnter()
-{
-    State_Control_Human::OnEnter();
-    m_fDampRand = 0.0f;
-    m_bForceExit = false;
-}
-
-void State_Control_Human_Erratic::OnGosub()
-{
-    State_Control_Human::OnGosub();
-    m_bForceExit = true;
-}
-
-void State_Control_Human_Erratic::OnMsg(Message* msg)
-{
-    if (msg->m_eType == MSG_SWITCH_AUTOPILOT_ERRATIC_OFF || msg->m_eType == MSG_RESPOT) {
-        ReturnState(msg);
-        return;
-    }
-    State_Control_Human::OnMsg(msg);
-}
-
-void State_Control_Human_Erratic::OnUpdate()
-{
-    State_Control_Human::OnUpdate();
-    if (m_bForceExit) {
-        ReturnState();
-        return;
-    }
-    // The random steering influence is switched off in this game: only the
-    // accelerator cap applies.
-    if (m_pControlData != nullptr)
-        m_pControlData->SetAccelerator(std::min(m_pControlData->GetAcceleratorFloat(), kErraticAcceleratorMul));
-}
 
 void State_Control_Human_Orbitop::OnMsg(Message* msg)
 {

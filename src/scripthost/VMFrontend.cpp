@@ -3,6 +3,7 @@
 #include "scripthost/VMFrontend.h"
 
 #include "foundation/VornHash.h"
+#include "foundation/memory/HeapDumper.h"
 #include "foundation/random/MTRandom.h"
 #include "platform/ConsoleArithmetic.h"
 #include "resources/ExcelData.h"
@@ -254,6 +255,9 @@ void FE_EnableRenderToTexture(ScriptVM*, Args* args)
     KoFEScriptManager::EnableRenderToTexture(Arg<int32_t>(args, 0) != 0);
 }
 
+// Marks the heap timeline where the main menu is entered.
+void MemoryManager_Label(ScriptVM*, Args*) { AddHeapDumpMarker("Enter MainMenu.smos"); }
+
 constexpr NativeBinding kFrontendNatives[] = {
     {"DEMOHACK_HaveIBeenHereBefore", DEMOHACK_HaveIBeenHereBefore},
     {"Script_SpawnScript", Script_SpawnScript},
@@ -275,6 +279,7 @@ constexpr NativeBinding kFrontendNatives[] = {
     {"GetKeyboardPressed", GetKeyboardPressed},
     {"Random_Number", Random_Number},
     {"FE_EnableRenderToTexture", FE_EnableRenderToTexture},
+    {"MemoryManager_Label", MemoryManager_Label},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "../collision/CollisionTestCache.h"
@@ -22,6 +23,7 @@
 #include "control/ControlGameServices.h"
 #include "control/ControlStates.h"
 #include "control/State_Control_AIRacing.h"
+#include "control/State_Control_TrappedRecovery.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -46,6 +48,7 @@
 #include "track/NavData.h"
 #include "track/NavRacingLineTracker.h"
 #include "track/TrackChunkHandlers.h"
+#include "vehicle/Vehicle.h"
 
 namespace {
 
@@ -109,6 +112,14 @@ struct AIRaceRecord {
     std::array<int, kRacers> backwards{};
     std::array<int, kRacers> longestOffCorridor{}; // steps in a row off the racing-line corridor
     std::array<std::set<StateID>, kRacers> states; // every state on top of each controller
+    // Where each racer's vehicle began and ended each drift: track distances
+    // (the end -1 while it still drifts).
+    std::array<std::vector<std::pair<float, float>>, kRacers> drifts;
+    // The track distances of each turn's drift marker and cancel marker.
+    std::vector<std::pair<float, float>> driftTurns;
+    std::array<bool, kRacers> heldDrift{}; // the driver held a drift it asked for
+    std::array<int, kRacers> trappedAttempts{}; // the most attempts of one trapped recovery
+    float lap = 0.0f;
     int packOutOfOrder = 0;                        // steps whose pack list did not follow race distance
     int packSize = 0;
 };
@@ -187,6 +198,14 @@ protected:
             m_race.circuit = circuit.get();
             m_race.lap = nav.m_fTotalTrackDist;
             m_race.crossings.fill(0);
+            run.lap = m_race.lap;
+            for (uint32_t i = 0; i < nav.m_uiTrackMarkers; ++i) {
+                const NavTrackMarker& marker = nav.m_aTrackMarkers.get()[i];
+                if (marker.m_eType == NavTrackMarker::DRIFT)
+                    run.driftTurns.emplace_back(marker.m_pWaypoint->m_fTrackDist, 0.0f);
+                else if (marker.m_eType == NavTrackMarker::DRIFT_CANCEL && !run.driftTurns.empty())
+                    run.driftTurns.back().second = marker.m_pWaypoint->m_fTrackDist;
+            }
             AIRacing_PackManager::Clear();
             AIRacing_PackManager::SetGameStyle(m_style);
             std::vector<std::unique_ptr<Racer>> racers;
@@ -198,14 +217,15 @@ protected:
                 racer->Configure(m_setups[i % 2], STATE_Control_AIRacing, 0xFFFFFFFFu, i, STATE_Control_AIRacing, 0);
                 const NavTrackMarker* grid = nav.FindGridPosition(static_cast<int>(i) + 1);
                 EXPECT_NE(grid, nullptr);
-                const KoVector3 up = grid->m_vUp.Get();
-                KoVector3 pos = grid->m_vPos.Get(), dir = grid->m_vDir.Get();
+                KoVector3 pos = grid->m_vPos.Get(), dir = grid->m_vDir.Get(), up = grid->m_vUp.Get();
                 if (m_place)
-                    m_place(i, pos, dir);
+                    m_place(i, pos, dir, up);
                 KoQuaternion rotation;
                 rotation.SetTo(KoMatrix33(up.CrossProduct(dir), up, dir));
                 racer->SetStartingPos(pos, rotation);
                 racer->Setup(false);
+                if (m_prepare)
+                    m_prepare(*racer);
                 // Where the countdown's physics steps would have pointed it.
                 racer->m_vTravelDirection = dir;
                 racer->m_eState = RacerBody::kRacer_Active;
@@ -229,7 +249,17 @@ protected:
                 run.packOutOfOrder += !PackFollowsRaceDistance();
                 for (auto& r : racers) {
                     r->Think();
-                    run.states[r->m_uRacerID].insert(static_cast<Control&>(*r->m_pControl).GetCurrentStateID());
+                    Control& control = static_cast<Control&>(*r->m_pControl);
+                    run.states[r->m_uRacerID].insert(control.GetCurrentStateID());
+                    if (control.GetCurrentStateID() == STATE_Control_TrappedRecovery)
+                        run.trappedAttempts[r->m_uRacerID] = std::max(
+                            run.trappedAttempts[r->m_uRacerID],
+                            static_cast<const State_Control_TrappedRecovery*>(control.m_StateMachine.m_pStack)
+                                ->m_iAttemptCount);
+                    if (const StateBase* driver = control.m_StateMachine.FindState(STATE_Control_AIRacing))
+                        run.heldDrift[r->m_uRacerID] |=
+                            static_cast<const State_Control_AIRacing*>(driver)->m_eControlMode ==
+                            State_Control_AIRacing::DRIFTING_HOLD;
                 }
                 if (step == 0)
                     for (auto& r : racers)
@@ -257,8 +287,17 @@ protected:
                     if (crossed > 0) {
                         ++m_race.crossings[i];
                         run.lapSteps[i].push_back(step);
+                        // The race tells a racer it has finished as it completes its laps.
+                        if (m_finishAfterLaps > 0 && m_race.crossings[i] == m_finishAfterLaps + 1)
+                            MessageManager::Send(MSG_RACE_COMPLETED, nullptr, &static_cast<Control&>(*r.m_pControl), 0, 0);
                     }
                     run.backwards[i] += crossed < 0;
+                    const bool drifting = r.m_pVehicle->m_eDriftState != kNoDrift;
+                    auto& drifts = run.drifts[i];
+                    if (drifting && (drifts.empty() || drifts.back().second >= 0.0f))
+                        drifts.emplace_back(r.GetTrackDist(), -1.0f);
+                    else if (!drifting && !drifts.empty() && drifts.back().second < 0.0f)
+                        drifts.back().second = r.GetTrackDist();
                     const float across = r.GetRacingLineTracker()->m_locationCurrent.m_fAcrossSeg;
                     offCorridor[i] = across < -0.1f || across > 1.1f ? offCorridor[i] + 1 : 0;
                     run.longestOffCorridor[i] = std::max(run.longestOffCorridor[i], offCorridor[i]);
@@ -297,7 +336,11 @@ protected:
     }
 
     // Moves a racer's grid place (position, direction) before the race.
-    std::function<void(uint32_t, KoVector3&, KoVector3&)> m_place;
+    std::function<void(uint32_t, KoVector3&, KoVector3&, KoVector3&)> m_place;
+    // Racers are told they have finished after this many laps (0: never).
+    int m_finishAfterLaps = 0;
+    // Changes a racer once it is set up.
+    std::function<void(Racer&)> m_prepare;
     static constexpr const char* kFiles[] = {"Tracks/harbour.zif", "Racers/blaze.vif", "Racers/marla.vif"};
     TrackSetup* m_track = nullptr;
     RacerSetup* m_setups[2] = {};
@@ -333,7 +376,7 @@ TEST_F(AIRacingHarbour, RacersOffTheRoadOrFacingBackwardsRecoverAndRace)
 {
     constexpr uint32_t kOffRoad = 7, kBackwards = 6;
     constexpr float kSideways = 12.5f;
-    m_place = [](uint32_t i, KoVector3& pos, KoVector3& dir) {
+    m_place = [](uint32_t i, KoVector3& pos, KoVector3& dir, KoVector3&) {
         if (i == kOffRoad)
             pos += KoVector3(0.0f, 1.0f, 0.0f).CrossProduct(dir) * KoFloatInVec(kSideways);
         if (i == kBackwards)
@@ -348,6 +391,74 @@ TEST_F(AIRacingHarbour, RacersOffTheRoadOrFacingBackwardsRecoverAndRace)
         EXPECT_EQ(run.backwards[i], 0);
         EXPECT_LE(run.longestOffCorridor[i], 5 * kStepsPerSecond);
     }
+}
+
+// Racers told they have finished after a lap drive on in the finish state
+// and lap again.
+TEST_F(AIRacingHarbour, FinishedRacersDriveOnInTheFinishState)
+{
+    m_finishAfterLaps = 1;
+    const AIRaceRecord run = Race(2, 5489u);
+    for (uint32_t i = 0; i < kRacers; ++i) {
+        SCOPED_TRACE(testing::Message() << "racer " << i);
+        EXPECT_TRUE(run.states[i].count(STATE_Control_AIRacing_Finish));
+        EXPECT_EQ(run.lapSteps[i].size(), 3u);
+        EXPECT_EQ(run.backwards[i], 0);
+    }
+}
+
+// A racer nose first against the quay wall beside its grid place, its
+// drive cut (it can still brake and back away), gets no further along the
+// track: it makes its three attempts and is respotted onto the road.
+TEST_F(AIRacingHarbour, ARacerStuckAgainstTheQuayWallIsRespotted)
+{
+    constexpr uint32_t kStuck = 7;
+    m_place = [](uint32_t i, KoVector3& pos, KoVector3& dir, KoVector3&) {
+        if (i != kStuck)
+            return;
+        const KoVector3 side = KoVector3(0.0f, 1.0f, 0.0f).CrossProduct(dir);
+        pos += side * KoFloatInVec(11.5f);
+        dir = side;
+    };
+    m_prepare = [](Racer& racer) {
+        if (racer.m_uRacerID == kStuck)
+            racer.m_fRetardAcceleration = 0.0f;
+    };
+    const AIRaceRecord run = Race(1, 5489u);
+    EXPECT_TRUE(run.states[kStuck].count(STATE_Control_TrappedRecovery));
+    EXPECT_EQ(run.trappedAttempts[kStuck], 3);
+    EXPECT_TRUE(run.states[kStuck].count(STATE_Control_Respot));
+    EXPECT_LE(run.longestOffCorridor[kStuck], 20 * kStepsPerSecond) << "respotted onto the road";
+}
+
+// The AI drifts where the harbour marks its end turns: its vehicles start
+// drifting between a turn's drift marker and its cancel marker, and every
+// drift is over soon after the turn straightens.
+TEST_F(AIRacingHarbour, TheAIDriftsThroughTheMarkedTurns)
+{
+    const AIRaceRecord run = Race(1, 5489u);
+    const auto& turns = run.driftTurns;
+    ASSERT_EQ(turns.size(), 2u);
+    constexpr float kSettle = 60.0f; // a slide dies down within two seconds at racing speed
+    // How far along the lap `to` lies from `from`.
+    const auto along = [&](float from, float to) { return to >= from ? to - from : to - from + run.lap; };
+    int inTurns = 0;
+    for (uint32_t i = 0; i < kRacers; ++i) {
+        SCOPED_TRACE(testing::Message() << "racer " << i);
+        for (const auto& drift : run.drifts[i]) {
+            const float start = drift.first, end = drift.second;
+            const auto turn = std::find_if(turns.begin(), turns.end(), [&](const auto& t) {
+                return along(t.first, start) <= along(t.first, t.second);
+            });
+            if (turn == turns.end())
+                continue;
+            ++inTurns;
+            EXPECT_GE(end, 0.0f) << "still drifting at the end";
+            EXPECT_LE(along(turn->first, end), along(turn->first, turn->second) + kSettle) << start << " to " << end;
+        }
+    }
+    EXPECT_GT(inTurns, 0) << "nobody drifted in a marked turn";
+    EXPECT_NE(std::count(run.heldDrift.begin(), run.heldDrift.end(), true), 0) << "no driver held a drift";
 }
 
 } // namespace

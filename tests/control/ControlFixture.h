@@ -76,7 +76,14 @@ public:
         const auto it = trackDistances.find(racerId);
         return it != trackDistances.end() ? it->second : 0.0f;
     }
+    uint32_t GetCurrentPosition(uint32_t racerId) const override
+    {
+        const auto it = positions.find(racerId);
+        return it != positions.end() ? it->second : 0;
+    }
     bool GetIsFinished(uint32_t racerId) const override { return finished.count(racerId) != 0; }
+    Racer* GetRacer(uint32_t id) const override { return id < racers.size() ? racers[id] : nullptr; }
+    uint32_t GetNumRacers() const override { return static_cast<uint32_t>(racers.size()); }
     uint32_t GetNumHumanRacers() const override { return humans; }
     Racer* GetLead(ControlType_t type, float* distance) const override { return Standing(leads, type, distance); }
     Racer* GetLast(ControlType_t type, float* distance) const override { return Standing(lasts, type, distance); }
@@ -96,6 +103,8 @@ public:
     int32_t gameType = 1;
     float totalLength = 0.0f;
     std::map<uint32_t, float> trackDistances; // by racer id; 0 for others
+    std::map<uint32_t, uint32_t> positions;   // race positions by racer id (0 leads); 0 for others
+    std::vector<Racer*> racers;               // the race's racers by id
     std::set<uint32_t> finished;
     uint32_t humans = 0;
     // The leading and last racer of each control type, and its distance.

@@ -11,6 +11,7 @@
 #include "../framework/TTYCapture.h"
 #include "ExcelTableWriter.h"
 #include "FrontEndTest.h"
+#include "foundation/memory/HeapDumper.h"
 #include "foundation/random/MTRandom.h"
 #include "resources/SetupManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
@@ -295,6 +296,19 @@ TEST_F(FrontendNativesTest, TheShopListIsReadByColumn)
     const std::string text = tty.Take();
     shop = ExcelData();
     EXPECT_EQ(text, "2| 0 2| 100 2 3 4 5 6 kart_preview| 7 0 0 0 0 0 | \n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrontendNativesTest, TheMemoryLabelMarksTheHeapTimelineAtTheMainMenu)
+{
+    Load({{"menu", "MemoryManager_Label();\n"}});
+    const uint32_t before = sHeapDumpMarkerQty;
+    Start("menu");
+    ASSERT_EQ(sHeapDumpMarkerQty, before + 1);
+    EXPECT_STREQ(sHeapDumpMarkers[before % kHeapDumpMarkerSlots].label, "Enter MainMenu.smos");
 }
 
 } // namespace

@@ -62,7 +62,7 @@ TEST_F(HarbourTrackTest, TheToolListsTheTracksForestNavigationLightingSamplesAnd
     std::snprintf(expected, sizeof expected, "forest 0x%08x: 1 trees\nnavigation 0x%08x version 8: ", Hash("track.Forest"),
                   Hash("track.NavData"));
     EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
-    EXPECT_NE(text.find("36 waypoints, 2 racing lines, 17 markers"), std::string::npos) << text;
+    EXPECT_NE(text.find("36 waypoints, 2 racing lines, 21 markers"), std::string::npos) << text;
     EXPECT_NE(text.find("\nlighting samples: 36 sets, 108 samples\n"), std::string::npos) << text;
     std::snprintf(expected, sizeof expected, "\nlogic data 0x%08x version 1: 3 triggers, 0 locators\n  trigger 0x%08x ",
                   Hash("track.LogicData"), Hash("water"));

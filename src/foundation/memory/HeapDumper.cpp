@@ -5,6 +5,7 @@
 
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/DebugableMemManagerBase.h"
+#include "foundation/memory/HeapAnnotations.h"
 
 constinit HeapDumper g_interactiveHeapDumper{"interactive", 0};
 
@@ -137,6 +138,17 @@ bool HeapDumpXMLWriter::Callback(MemoryTagWalkData& data)
     return true;
 }
 
+HeapDumpMarker sHeapDumpMarkers[kHeapDumpMarkerSlots] = {};
+uint32_t sHeapDumpMarkerQty = 0;
+
+void AddHeapDumpMarker(const char* label)
+{
+    HeapDumpMarker& marker = sHeapDumpMarkers[sHeapDumpMarkerQty % kHeapDumpMarkerSlots];
+    marker.time = DebugableMemManagerBase::NextAllocTime();
+    std::snprintf(marker.label, sizeof marker.label, "%s", label != nullptr ? label : "");
+    ++sHeapDumpMarkerQty;
+}
+
 void HeapDumper::SaveNewDump()
 {
     char name[256];
@@ -168,7 +180,21 @@ void HeapDumper::SaveNewDump()
         manager->WalkHeap(xml);
         writer.WriteStr("</Heap>\n");
     }
-    writer.WriteStr("</heaps>\n</MemoryDump>\n");
+    writer.WriteStr("</heaps>\n");
+    if (sHeapDumpMarkerQty != 0) {
+        // In slot order: past 64 markers the ring holds the latest, oldest
+        // not first.
+        writer.WriteStr("<markers>\n");
+        for (uint32_t i = 0; i < sHeapDumpMarkerQty && i < kHeapDumpMarkerSlots; ++i) {
+            writer.WriteStr("<Marker>\n<time>");
+            writer.Write32(sHeapDumpMarkers[i].time);
+            writer.WriteStr("</time>\n<label>");
+            WriteText(writer, sHeapDumpMarkers[i].label);
+            writer.WriteStr("</label>\n</Marker>\n");
+        }
+        writer.WriteStr("</markers>\n");
+    }
+    writer.WriteStr("</MemoryDump>\n");
     writer.Flush();
     std::fclose(fp);
 }
@@ -179,4 +205,13 @@ void InteractiveHeapDump()
     g_interactiveHeapDumper.SaveNewDump();
     DebugTTYPrint(tty::kSystem, "out of memory: heap dump %s.%u.heap.xml written\n", g_interactiveHeapDumper.m_pPrefix,
                   number);
+    // Where the memory went, by annotation, as the browser's summary page
+    // would show it.
+    GatherAllHeapAnnotations();
+    uint32_t position = 0;
+    for (const AnnotatedAllocationStats* entry = g_pAnnotatedAllocationStatsList; entry != nullptr;
+         entry = entry->pNext)
+        DebugTTYPrint(tty::kSystem, "[%5u] A: %7u N: %5u : %s\n", ++position, entry->TotalAlloocated,
+                      entry->numAllocations, entry->pAnnotateString);
+    FreeHeapAnnotations();
 }

@@ -48,7 +48,21 @@ struct HeapDumper {
 
 extern HeapDumper g_interactiveHeapDumper;
 
-// The main heap's out-of-memory response. This program has no interactive
-// heap browser yet, so every run takes the headless path: the heap dump is
-// written instead.
+// A named moment of the allocation timeline. The last 64 are kept and every
+// later dump lists them; the label is copied (cut to fit), since a script's
+// text may be gone by the time of the dump.
+struct HeapDumpMarker {
+    uint32_t time;
+    char label[64];
+};
+inline constexpr uint32_t kHeapDumpMarkerSlots = 64;
+extern HeapDumpMarker sHeapDumpMarkers[kHeapDumpMarkerSlots];
+extern uint32_t sHeapDumpMarkerQty; // every marker ever added
+
+// Marks the current allocation time with `label`; the time moves on by one.
+void AddHeapDumpMarker(const char* label);
+
+// The main heap's out-of-memory response. The game has no one at the pad to
+// browse the heaps, so the dump is written and the summary of allocations
+// by annotation printed instead.
 void InteractiveHeapDump();

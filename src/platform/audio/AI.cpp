@@ -16,6 +16,7 @@ constexpr uint32_t kBytesPerFrame = kOutputChannels * 2;
 int s_fd = -1;
 uint64_t s_framesOutput = 0;
 host_ai::Observer s_observer = nullptr;
+host_ai::Observer s_liveOutput = nullptr;
 
 void Store32LE(uint8_t* p, uint32_t v)
 {
@@ -77,6 +78,8 @@ void Output(const int16_t* samples, uint32_t frames)
 {
     if (s_observer != nullptr)
         s_observer(samples, frames);
+    if (s_liveOutput != nullptr)
+        s_liveOutput(samples, frames);
     if (s_fd >= 0) {
         uint8_t bytes[kBytesPerFrame * 256];
         for (uint32_t done = 0; done < frames;) {
@@ -96,5 +99,7 @@ void Output(const int16_t* samples, uint32_t frames)
 uint64_t FramesOutput() { return s_framesOutput; }
 
 void SetObserver(Observer observer) { s_observer = observer; }
+
+void SetLiveOutput(Observer output) { s_liveOutput = output; }
 
 } // namespace host_ai

@@ -5,7 +5,8 @@
 // The audio interface: where the mixer's output goes. Here the mix is
 // discarded, or written to a WAV file (16-bit stereo at 32 kHz) when the
 // host options name one (--audio-out); the file's header is brought up to
-// date after every write, so the file is whole whenever it is read.
+// date after every write, so the file is whole whenever it is read. A live
+// output (the window's sound device) hears the same samples.
 
 inline constexpr uint32_t kAISampleRate = 32000;
 
@@ -30,5 +31,9 @@ uint64_t FramesOutput();
 // Tests: sees every block of the mix as it goes out (null: none).
 using Observer = void (*)(const int16_t* samples, uint32_t frames);
 void SetObserver(Observer observer);
+
+// The live output: gets every block of the mix as it goes out, beside the
+// file (null: none). It must not block.
+void SetLiveOutput(Observer output);
 
 } // namespace host_ai

@@ -593,10 +593,17 @@ const InputScriptEvent* InputScript::Events(uint32_t* count) const
     return m_events.events;
 }
 
+bool InputScript::Names(int controller) const
+{
+    return controller >= 0 && controller < kInputScriptControllers && m_tracks[controller].count > 0;
+}
+
 namespace host_input {
 namespace {
 
 const InputScript* s_script = nullptr;
+InputScriptState s_live[kInputScriptControllers];
+bool s_livePresent[kInputScriptControllers];
 uint32_t s_nextEvent = 0; // the first console line not yet acted on
 uint32_t s_lastPoll = 0;  // the retrace count at the last poll
 
@@ -651,9 +658,22 @@ bool LoadScriptFile(const char* path, InputScriptError* error)
     return true;
 }
 
+void SetLiveState(int controller, const InputScriptState* state)
+{
+    if (controller < 0 || controller >= kInputScriptControllers)
+        return;
+    s_livePresent[controller] = state != nullptr;
+    if (state != nullptr)
+        s_live[controller] = *state;
+}
+
 const InputScriptState* CurrentState(int controller)
 {
-    return s_script != nullptr ? s_script->StateAt(controller, host_vi::GetRetraceCount()) : nullptr;
+    if (s_script != nullptr && s_script->Names(controller))
+        return s_script->StateAt(controller, host_vi::GetRetraceCount());
+    if (controller < 0 || controller >= kInputScriptControllers || !s_livePresent[controller])
+        return nullptr;
+    return &s_live[controller];
 }
 
 } // namespace host_input

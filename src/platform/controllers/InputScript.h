@@ -127,6 +127,9 @@ public:
     // frame, or null when it has none yet.
     const InputScriptState* StateAt(int controller, uint32_t frame) const;
 
+    // Whether any line of the script is about `controller`.
+    bool Names(int controller) const;
+
     // The console lines in frame order; `count` gets how many.
     const InputScriptEvent* Events(uint32_t* count) const;
 
@@ -159,7 +162,15 @@ void SetScript(const InputScript* script);
 // On failure nothing changes and `error` says why.
 bool LoadScriptFile(const char* path, InputScriptError* error);
 
-// The state of `controller` now; null without a script or before its first line.
+// A controller played live (a window's keyboard or a game pad) rather than
+// by the script: `state` (copied; null unplugs it) is how it is from now on.
+// Its `line` numbers the live changes the way script lines do, so a remote
+// that the game sent away comes back when a new number arrives (a button
+// pressed). The script wins on every controller it names.
+void SetLiveState(int controller, const InputScriptState* state);
+
+// The state of `controller` now: the script's when it names the controller
+// (null before its first line), else the live one; null when neither has one.
 const InputScriptState* CurrentState(int controller);
 
 } // namespace host_input

@@ -149,12 +149,48 @@ bool PictureDirectory(const char* path, Errors& errors)
     return true;
 }
 
+// WxH, each a whole number from 1 to 16384.
+bool ParseSize(const char* text, uint32_t* width, uint32_t* height)
+{
+    char* end = nullptr;
+    if (text[0] < '0' || text[0] > '9')
+        return false;
+    errno = 0;
+    const unsigned long w = std::strtoul(text, &end, 10);
+    if (*end != 'x' || end[1] < '0' || end[1] > '9' || errno != 0)
+        return false;
+    const unsigned long h = std::strtoul(end + 1, &end, 10);
+    if (*end != '\0' || errno != 0 || w == 0 || h == 0 || w > 16384 || h > 16384)
+        return false;
+    *width = static_cast<uint32_t>(w);
+    *height = static_cast<uint32_t>(h);
+    return true;
+}
+
+// The argument after --window is its size when it starts with a digit (a
+// game option there starts with a dash).
+bool LooksLikeSize(const char* text) { return text[0] >= '0' && text[0] <= '9'; }
+
+bool WindowSize(const char* option, const char* text, Options* options, Errors& errors)
+{
+    options->window = true;
+    if (text != nullptr && !ParseSize(text, &options->windowWidth, &options->windowHeight))
+        return errors.Fail("%s: expected WxH, each a whole number from 1 to 16384, got \"%s\"", option, text);
+    return true;
+}
+
+// What an option takes after it: a value, a value only when the next
+// argument is one (`accepts` says), or nothing.
+enum class Takes : uint8_t { Value, OptionalValue, Nothing };
+
 // One row per option: its usage and how its value goes into the options.
 struct OptionRow {
     const char* name;
     const char* value; // the value's placeholder in the usage
     const char* help;
     bool (*parse)(const char* option, const char* value, Options* options, Errors& errors);
+    Takes takes = Takes::Value;
+    bool (*accepts)(const char* value) = nullptr; // Takes::OptionalValue
 };
 
 constexpr OptionRow kOptionRows[] = {
@@ -166,7 +202,7 @@ constexpr OptionRow kOptionRows[] = {
      [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kClocks, n, v, &o->clock, e); }},
     {"--frames", "N", "stop cleanly after N video frames (also on SIGINT or SIGTERM)",
      [](const char*, const char* v, Options* o, Errors& e) { return Frames(v, &o->frames, e); }},
-    {"--input", "FILE", "the controllers' input script (none: no controller connected)",
+    {"--input", "FILE", "the controllers' input script (none: only --window's are connected)",
      [](const char* n, const char* v, Options* o, Errors& e) { return ReadableFile(n, v, e) && ((o->input = v), true); }},
     {"--tv", "ntsc|pal|eurgb60", "the console's television setting (ntsc by default)", SetTelevision},
     {"--aspect", "4:3|16:9", "the console's aspect setting",
@@ -179,6 +215,10 @@ constexpr OptionRow kOptionRows[] = {
      [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kVideos, n, v, &o->video, e); }},
     {"--frame-out", "DIR[:EVERY]", "with --video gl, write every (EVERYth) shown frame as DIR/frame_NNNNNN.png",
      FrameOut},
+    {"--window", "[WxH]", "play in a window (W x H pixels): keyboard, pads and sound; implies gl and real time",
+     WindowSize, Takes::OptionalValue, LooksLikeSize},
+    {"--fullscreen", "", "play in a window filling the screen (as --window)",
+     [](const char*, const char*, Options* o, Errors&) { return (o->window = o->fullscreen = true); }, Takes::Nothing},
 };
 
 // What the host reads from the environment before main runs.
@@ -198,6 +238,21 @@ const OptionRow* FindRow(const char* option)
 
 bool IsHostOption(const char* arg) { return arg[0] == '-' && arg[1] == '-'; }
 
+// How many arguments after argv[i], a host option, are its value: 0 or 1.
+int ValuesAt(int argc, char** argv, int i, const OptionRow& row)
+{
+    const bool next = i + 1 < argc && !IsHostOption(argv[i + 1]);
+    switch (row.takes) {
+    case Takes::Value:
+        return 1;
+    case Takes::OptionalValue:
+        return next && row.accepts(argv[i + 1]) ? 1 : 0;
+    case Takes::Nothing:
+        break;
+    }
+    return 0;
+}
+
 } // namespace
 
 bool HelpAsked(int argc, char** argv)
@@ -214,7 +269,7 @@ void PrintUsage(std::FILE* out)
     std::fprintf(out, "Host options (taken before the game's own):\n");
     for (const OptionRow& row : kOptionRows) {
         char option[40];
-        std::snprintf(option, sizeof option, "%s %s", row.name, row.value);
+        std::snprintf(option, sizeof option, row.value[0] != '\0' ? "%s %s" : "%s", row.name, row.value);
         std::fprintf(out, "  %-27s %s\n", option, row.help);
     }
     std::fprintf(out, "  %-27s %s\n", kHelpOption, "this text");
@@ -227,18 +282,29 @@ bool Take(int* argc, char** argv, char* error, size_t errorSize)
 {
     Errors errors(error, errorSize);
     Options options;
+    bool clockGiven = false;
+    bool videoGiven = false;
     for (int i = 1; i < *argc; ++i) {
         if (!IsHostOption(argv[i]))
             continue;
         const OptionRow* row = FindRow(argv[i]);
         if (row == nullptr)
             return errors.Fail("unknown host option %s", argv[i]);
-        if (i + 1 >= *argc || IsHostOption(argv[i + 1]))
+        const int values = ValuesAt(*argc, argv, i, *row);
+        if (row->takes == Takes::Value && (i + 1 >= *argc || IsHostOption(argv[i + 1])))
             return errors.Fail("%s: missing its value", argv[i]);
-        if (!row->parse(argv[i], argv[i + 1], &options, errors))
+        if (!row->parse(argv[i], values > 0 ? argv[i + 1] : nullptr, &options, errors))
             return false;
-        ++i;
+        clockGiven = clockGiven || std::strcmp(row->name, "--clock") == 0;
+        videoGiven = videoGiven || std::strcmp(row->name, "--video") == 0;
+        i += values;
     }
+    if (options.window && !clockGiven)
+        options.clock = host_clock::Mode::RealTime; // a person plays at the console's pace
+    if (options.window && videoGiven && options.video != Video::Gl)
+        return errors.Fail("--window shows what --video gl draws: leave --video out or make it gl");
+    if (options.window)
+        options.video = Video::Gl;
 
     // The directories are checked before anything is applied.
     if (options.disc != nullptr) {
@@ -266,7 +332,7 @@ bool Take(int* argc, char** argv, char* error, size_t errorSize)
     int kept = 1;
     for (int i = 1; i < *argc; ++i) {
         if (IsHostOption(argv[i]))
-            ++i;
+            i += ValuesAt(*argc, argv, i, *FindRow(argv[i]));
         else
             argv[kept++] = argv[i];
     }

@@ -12,8 +12,10 @@
 // line before the game reads its single-dash options: --disc DIR, --nand DIR,
 // --clock virtual|realtime, --frames N, --input FILE, --tv ntsc|pal|eurgb60,
 // --aspect 4:3|16:9, --language NAME, --audio-out FILE, --video none|gl,
-// --frame-out DIR[:EVERY] (PrintUsage says what each does). Without --disc there is no disc in the drive; without --nand no
-// storage.
+// --frame-out DIR[:EVERY], --window [WxH], --fullscreen (PrintUsage says
+// what each does). Without --disc there is no disc in the drive; without
+// --nand no storage. --window (or --fullscreen) draws through gl and keeps
+// real time unless --video or --clock say otherwise.
 namespace host_options {
 
 inline constexpr const char* kHelpOption = "--help";
@@ -36,6 +38,12 @@ struct Options {
     // frames a picture is written.
     char frameOut[4096] = "";
     uint32_t frameOutEvery = 1;
+    // --window: shown in a window of that size (0 x 0: the host's choice),
+    // or the whole screen with --fullscreen.
+    bool window = false;
+    uint32_t windowWidth = 0;
+    uint32_t windowHeight = 0;
+    bool fullscreen = false;
 };
 
 // Reads and removes the host options from argv (argv[0] stays; the rest keep

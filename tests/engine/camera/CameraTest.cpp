@@ -10,6 +10,7 @@
 #include "engine/camera/KoCubeMapCam.h"
 #include "engine/camera/KoFreeCam.h"
 #include "engine/camera/KoHWCamera.h"
+#include "engine/camera/ToolOrbitCamera.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "foundation/VornHash.h"
 
@@ -315,6 +316,26 @@ TEST_F(CameraTest, LockingTheViewCapturesTheCurrentCamera)
     ExpectNear(KoHWCameraWii::ms_BackupCamForwards.AsKoVector3(), 0, 0, -1);
     ExpectNear(KoHWCameraWii::ms_BackupCamUp.AsKoVector3(), 0, 1, 0);
     ExpectNear(KoHWCameraWii::ms_BackupCamRight.AsKoVector3(), 1, 0, 0);
+}
+
+TEST(ToolOrbitCameraTest, LooksAtTheOriginFromAboveAndBehindWithFortyOrFortyFiveDegrees)
+{
+    ToolOrbitCamera& cam = g_ToolCam;
+    EXPECT_EQ(cam.m_Type, ToolOrbitCamera::kTypeHash);
+    EXPECT_EQ(cam.GetInstanceName(), 0x1556487Du) << "the free camera's instance name";
+    EXPECT_EQ(cam.GetFarPlane(), 8000.0f);
+    cam.Clean();
+    EXPECT_FALSE(cam.m_Dirty);
+    ExpectNear(cam.GetPosition(), 0, 10, 30);
+    // Looking down -z in camera space: the origin lies straight ahead.
+    const KoVector3 ahead = cam.GetForwards();
+    ExpectNear(ahead, 0, -10.0f / std::sqrt(1000.0f), -30.0f / std::sqrt(1000.0f));
+    EXPECT_NEAR(cam.m_ProjMat.m_vRowY.y, 1.0f / std::tan(0.6981317f / 2), 1e-4f);
+    cam.m_ortho = true;
+    cam.Clean();
+    EXPECT_NEAR(cam.m_ProjMat.m_vRowY.y, 1.0f / std::tan(0.7853982f / 2), 1e-4f);
+    cam.m_ortho = false;
+    cam.Clean();
 }
 
 } // namespace

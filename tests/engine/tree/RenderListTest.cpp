@@ -8,6 +8,7 @@
 #include "PrimitiveFixture.h"
 #include "engine/light/KoLightManager.h"
 #include "engine/state/KoHWRenderState.h"
+#include "engine/tree/KoNonPrimCollector.h"
 #include "engine/tree/KoPrimCollector.h"
 #include "foundation/VornHash.h"
 
@@ -259,3 +260,12 @@ TEST_F(RenderListTest, BloomAndRefractionCollectors)
 }
 
 } // namespace
+
+TEST_F(RenderListTest, TheNullCollectorRefusesEverythingAndKeepsNothing)
+{
+    KoNonPrimCollector none;
+    const KoMatrix44 world = Translation(0, 0, 0);
+    EXPECT_FALSE(none.AcceptPrimitive(Kind(kSolidShadow), &world));
+    EXPECT_FALSE(none.AcceptPrimitive(Kind(kRigid), &world));
+    EXPECT_EQ(none.m_RenderList.Size(), 0u);
+}

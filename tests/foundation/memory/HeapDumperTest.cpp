@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -44,6 +45,52 @@ TEST(HeapDumper, AnnotationsAreWrittenAsXmlText)
         EXPECT_NE(text.find("<annotated>" + std::string(expected) + "</annotated>"), std::string::npos) << text;
         EXPECT_NE(text.find("<unsignedInt>4660</unsignedInt>"), std::string::npos) << text;
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadWhole(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return {};
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+        text += static_cast<char>(c);
+    std::fclose(file);
+    return text;
+}
+
+TEST(HeapDumper, TheSixtyFifthMarkerTakesSlotZeroAndDumpsListTheLatestSixtyFour)
+{
+    char label[80];
+    for (int i = 0; i < 65; ++i) {
+        std::snprintf(label, sizeof label, "marker %d", i);
+        AddHeapDumpMarker(label);
+    }
+    EXPECT_STREQ(sHeapDumpMarkers[0].label, "marker 64") << "copied, not kept as the caller's text";
+    EXPECT_EQ(sHeapDumpMarkers[1].time + 63, sHeapDumpMarkers[0].time);
+    AddHeapDumpMarker(std::string(100, 'x').c_str());
+    EXPECT_EQ(std::strlen(sHeapDumpMarkers[1].label), sizeof sHeapDumpMarkers[1].label - 1) << "cut to fit";
+
+    HeapDumper dumper{"markers-test", 0};
+    dumper.SaveNewDump();
+    dumper.SaveNewDump();
+    const std::string first = ReadWhole("markers-test.0.heap.xml");
+    EXPECT_NE(ReadWhole("markers-test.1.heap.xml"), "") << "dumps numbered 0 and 1";
+    std::remove("markers-test.0.heap.xml");
+    std::remove("markers-test.1.heap.xml");
+    const size_t markers = first.find("<markers>\n<Marker>\n<time>");
+    ASSERT_NE(markers, std::string::npos) << first;
+    EXPECT_GT(markers, first.find("</heaps>")) << "after the heaps";
+    EXPECT_NE(first.find("<label>marker 64</label>"), std::string::npos);
+    EXPECT_LT(first.find("<label>marker 64</label>"), first.find("<label>marker 2</label>")) << "slot order";
+    size_t count = 0;
+    for (size_t at = first.find("<Marker>"); at != std::string::npos; at = first.find("<Marker>", at + 1))
+        ++count;
+    EXPECT_EQ(count, 64u);
 }
 
 } // namespace

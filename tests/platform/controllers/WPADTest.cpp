@@ -40,7 +40,12 @@ protected:
         }
         s_events.clear();
     }
-    void TearDown() override { host_input::SetScript(nullptr); }
+    void TearDown() override
+    {
+        host_input::SetScript(nullptr);
+        for (int controller = 0; controller < kInputScriptControllers; ++controller)
+            host_input::SetLiveState(controller, nullptr);
+    }
 
     void Play(const std::string& text)
     {
@@ -238,3 +243,36 @@ TEST_F(WPADTest, PointerFollowsTheScriptOnlyWhileEnabled)
 }
 
 } // namespace
+
+TEST_F(WPADTest, LiveControllersPlayWhereTheScriptNamesNone)
+{
+    Play("0 remote1 alone buttons=B\n");
+    InputScriptState live{};
+    live.line = 1;
+    live.present = true;
+    live.device = kWPADDevRemote;
+    live.buttons = kWPADButtonA;
+    host_input::SetLiveState(InputScriptRemote(0), &live);
+    host_input::SetLiveState(InputScriptRemote(1), &live); // the script's remote wins here
+    EXPECT_EQ(Probe(0), kWPADOk);
+    EXPECT_EQ(Probe(1), kWPADOk);
+    WPADStatusEx status{};
+    WPADRead(0, &status);
+    EXPECT_EQ(status.button, kWPADButtonA);
+    WPADRead(1, &status);
+    EXPECT_EQ(status.button, kWPADButtonB);
+
+    // Sent away, the live remote stays away until a new change (a button pressed) arrives.
+    WPADDisconnect(0);
+    EXPECT_EQ(Probe(0), kWPADNoController);
+    EXPECT_EQ(Probe(0), kWPADNoController);
+    live.line = 2;
+    host_input::SetLiveState(InputScriptRemote(0), &live);
+    EXPECT_EQ(Probe(0), kWPADOk);
+
+    // Unplugged, it disconnects as a remote switched off does.
+    host_input::SetLiveState(InputScriptRemote(0), nullptr);
+    s_events.clear();
+    EXPECT_EQ(Probe(0), kWPADNoController);
+    EXPECT_EQ(s_events, (std::vector<Event>{{'c', 0, kWPADNoController}}));
+}

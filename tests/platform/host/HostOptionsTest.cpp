@@ -128,6 +128,11 @@ TEST_F(HostOptionsTest, BadOptionsAreRefusedWithAClearMessageAndChangeNothing)
         {{"--video", "gl", "--frame-out", m_tmp / "pictures:x"}, "EVERY a whole number from 1"},
         {{"--video", "gl", "--frame-out", ":5"}, "--frame-out: expected a directory"},
         {{"--video", "gl", "--frame-out", m_tmp / "input.txt"}, "not a writable directory"},
+        {{"--window", "--video", "none"}, "--window shows what --video gl draws"},
+        {{"--window", "0x480"}, "--window: expected WxH, each a whole number from 1 to 16384, got \"0x480\""},
+        {{"--window", "640"}, "got \"640\""},
+        {{"--window", "640x480x"}, "got \"640x480x\""},
+        {{"--window", "16385x480"}, "got \"16385x480\""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -157,6 +162,42 @@ TEST_F(HostOptionsTest, VideoAndFrameOut)
     taken = TakeFrom({"--video", "none"});
     ASSERT_TRUE(taken.ok);
     EXPECT_EQ(host_options::Get().frameOut[0], '\0');
+}
+
+// A window draws through gl and keeps real time unless told otherwise; its
+// size is the next argument only when that is one.
+TEST_F(HostOptionsTest, WindowAndFullscreen)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> rest;
+        uint32_t width, height;
+        bool fullscreen;
+        host_clock::Mode clock;
+    };
+    using enum host_clock::Mode;
+    const Case cases[] = {
+        {{"--window", "-mode", "race"}, {"-mode", "race"}, 0, 0, false, RealTime},
+        {{"-mode", "race", "--window", "1280x720"}, {"-mode", "race"}, 1280, 720, false, RealTime},
+        {{"--window", "--clock", "virtual", "-seed", "7"}, {"-seed", "7"}, 0, 0, false, Virtual},
+        {{"--fullscreen", "--video", "gl"}, {}, 0, 0, true, RealTime},
+        {{"--window", "800x600", "--fullscreen"}, {}, 800, 600, true, RealTime},
+    };
+    for (const Case& c : cases) {
+        const Taken taken = TakeFrom(c.args);
+        ASSERT_TRUE(taken.ok) << taken.error;
+        EXPECT_EQ(taken.rest, c.rest);
+        const host_options::Options& o = host_options::Get();
+        EXPECT_TRUE(o.window);
+        EXPECT_EQ(o.video, host_options::Video::Gl);
+        EXPECT_EQ(o.windowWidth, c.width);
+        EXPECT_EQ(o.windowHeight, c.height);
+        EXPECT_EQ(o.fullscreen, c.fullscreen);
+        EXPECT_EQ(host_clock::GetMode(), c.clock);
+    }
+    ASSERT_TRUE(TakeFrom({}).ok);
+    EXPECT_FALSE(host_options::Get().window);
+    EXPECT_EQ(host_clock::GetMode(), Virtual);
 }
 
 TEST_F(HostOptionsTest, TheFrameLimitStopsAfterThatManyRetraces)

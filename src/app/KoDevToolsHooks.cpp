@@ -1,0 +1,113 @@
+#include "app/KoDevToolsHooks.h"
+
+#include "app/KoApplication.h"
+#include "app/KoPlatform.h"
+#include "app/input/VrnController.h"
+#include "app/input/VrnInputManager.h"
+#include "devtools/DevToolsAppHooks.h"
+#include "devtools/InteractiveHeapDebug.h"
+
+namespace {
+
+eVirtualInputs VirtualInput(DevToolsInput input)
+{
+    switch (input) {
+    case DevToolsInput::PadUp:
+        return EVI_PadUp;
+    case DevToolsInput::PadDown:
+        return EVI_PadDown;
+    case DevToolsInput::PadLeft:
+        return EVI_PadLeft;
+    case DevToolsInput::PadRight:
+        return EVI_PadRight;
+    case DevToolsInput::ButtonAccept:
+        return EVI_ButtonAccept;
+    case DevToolsInput::ButtonCancel:
+        return EVI_ButtonCancel;
+    case DevToolsInput::ButtonLeft:
+        return EVI_ButtonLeft;
+    case DevToolsInput::ButtonRight:
+        return EVI_ButtonRight;
+    case DevToolsInput::ButtonBottom:
+        return EVI_ButtonBottom;
+    case DevToolsInput::ButtonStart:
+        return EVI_ButtonStart;
+    }
+    return EVI_PadUp;
+}
+
+// The chosen master controller, else controller 0; null when missing.
+const VrnController* MenuController()
+{
+    const VrnInputManager* input = KoPlatform::GetPlatformInputManager();
+    if (input == nullptr)
+        return nullptr;
+    const int32_t slot = input->m_bMasterControllerSelected ? input->m_iMasterController : 0;
+    return slot >= 0 && slot < VrnInputManager::kMaxControllerSlots ? input->pControllers[slot] : nullptr;
+}
+
+bool Held(DevToolsInput input)
+{
+    const VrnController* controller = MenuController();
+    return controller != nullptr && controller->IsHeld(VirtualInput(input), eIChan_Base);
+}
+
+bool PressedOnce(DevToolsInput input)
+{
+    const VrnController* controller = MenuController();
+    return controller != nullptr && controller->IsPressedOnce(VirtualInput(input), eIChan_Base);
+}
+
+// One bare frame of the application while the browser has control.
+class ApplicationHeapView : public HeapViewInterface {
+public:
+    explicit ApplicationHeapView(KoApplication& application) : m_application(application) {}
+
+    void OneFrame() override
+    {
+        KoPlatform& platform = m_application.GetPlatform();
+        platform.Update();
+        if (VrnInputManager* input = platform.GetInputManager(); input != nullptr) {
+            input->Update(0, 0);
+            input->PerFrameUpdate();
+        }
+        platform.BeginFrame();
+        platform.Begin3DScene();
+        platform.End3DScene();
+        platform.Begin2DScene();
+        platform.End2DScene();
+        platform.EndFrame();
+        platform.Flip();
+    }
+
+private:
+    KoApplication& m_application;
+};
+
+void ResetVibration()
+{
+    if (VrnInputManager* input = KoPlatform::GetPlatformInputManager(); input != nullptr)
+        input->ResetVibration();
+}
+
+} // namespace
+
+void InstallDevToolsAppHooks()
+{
+    DevToolsAppHooks hooks;
+    hooks.held = Held;
+    hooks.pressedOnce = PressedOnce;
+    hooks.resetVibration = ResetVibration;
+    SetDevToolsAppHooks(hooks);
+}
+
+void CheckHeapBrowserRequest(KoApplication& application)
+{
+    const VrnInputManager* input = KoPlatform::GetPlatformInputManager();
+    const VrnController* pad = input != nullptr ? input->pControllers[0] : nullptr;
+    if (!KoApplication::s_bAllowDebugFunctionality || pad == nullptr ||
+        !pad->IsPressedOnce(EVI_PadUp, eIChan_Base) || !pad->IsHeld(EVI_ButtonLeft, eIChan_Base))
+        return;
+    ApplicationHeapView view(application);
+    InteractiveHeapDebug(view);
+}

@@ -1,0 +1,90 @@
+#include "platform/window/GamePads.h"
+
+#include <iterator>
+
+#include "platform/controllers/InputScript.h"
+
+namespace host_window {
+
+namespace {
+
+// Each frame renews the rumble for a little longer than a frame, so that a
+// motor the game forgets to stop (or a program that stops) does not shake on.
+constexpr Uint32 kRumbleMs = 100;
+constexpr Uint16 kRumbleStrength = 0xC000;
+
+GamePadReading Read(SDL_GameController* controller)
+{
+    GamePadReading reading{};
+    for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) {
+        if (SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(button)) != 0)
+            reading.buttons |= 1u << button;
+    }
+    for (int axis = 0; axis < SDL_CONTROLLER_AXIS_MAX; ++axis)
+        reading.axes[axis] = SDL_GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(axis));
+    return reading;
+}
+
+} // namespace
+
+void GamePads::Added(int deviceIndex)
+{
+    const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    for (const Slot& slot : m_slots) {
+        if (slot.controller != nullptr && slot.instance == instance)
+            return; // already playing on its channel
+    }
+    for (int i = 0; i < static_cast<int>(std::size(m_slots)); ++i) {
+        Slot& slot = m_slots[i];
+        if (slot.controller != nullptr)
+            continue;
+        slot.controller = SDL_GameControllerOpen(deviceIndex);
+        if (slot.controller == nullptr)
+            return;
+        slot.instance = instance;
+        slot.classic = GamePadClassic(static_cast<uint8_t>(kFirstChannel + i + 1));
+        return;
+    }
+}
+
+void GamePads::Removed(SDL_JoystickID instance)
+{
+    for (int i = 0; i < static_cast<int>(std::size(m_slots)); ++i) {
+        if (m_slots[i].controller != nullptr && m_slots[i].instance == instance)
+            Release(i);
+    }
+}
+
+void GamePads::Publish()
+{
+    for (int i = 0; i < static_cast<int>(std::size(m_slots)); ++i) {
+        Slot& slot = m_slots[i];
+        if (slot.controller == nullptr)
+            continue;
+        const InputScriptState state = slot.classic.Sample(Read(slot.controller));
+        host_input::SetLiveState(InputScriptRemote(kFirstChannel + i), &state);
+        const bool motor = host_wpad::GetChannel(kFirstChannel + i).motorOn;
+        if (motor || slot.rumbling) {
+            const Uint16 strength = motor ? kRumbleStrength : 0;
+            SDL_GameControllerRumble(slot.controller, strength, strength, motor ? kRumbleMs : 0);
+        }
+        slot.rumbling = motor;
+    }
+}
+
+void GamePads::CloseAll()
+{
+    for (int i = 0; i < static_cast<int>(std::size(m_slots)); ++i) {
+        if (m_slots[i].controller != nullptr)
+            Release(i);
+    }
+}
+
+void GamePads::Release(int index)
+{
+    SDL_GameControllerClose(m_slots[index].controller);
+    m_slots[index] = Slot{};
+    host_input::SetLiveState(InputScriptRemote(kFirstChannel + index), nullptr);
+}
+
+} // namespace host_window

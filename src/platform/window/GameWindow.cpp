@@ -1,0 +1,163 @@
+#include "platform/window/GameWindow.h"
+
+#include <SDL2/SDL.h>
+#include <time.h>
+
+#include <cstdio>
+
+#include "platform/controllers/InputScript.h"
+#include "platform/gx/GXRenderMode.h"
+#include "platform/host/SC.h"
+#include "platform/vi/VI.h"
+#include "platform/vi/VIXfb.h"
+
+namespace host_window {
+
+namespace {
+
+// Before the game configures the video, the frame has the console's usual size.
+constexpr int32_t kDefaultFrameWidth = 640;
+constexpr int32_t kDefaultFrameHeight = 480;
+constexpr const char* kTitle = "kart";
+
+int64_t MonotonicNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void FrameSize(int32_t* width, int32_t* height)
+{
+    const GXRenderModeObj* mode = host_vi::GetMode();
+    *width = mode != nullptr ? mode->fbWidth : kDefaultFrameWidth;
+    *height = mode != nullptr ? mode->xfbHeight : kDefaultFrameHeight;
+}
+
+} // namespace
+
+bool GameWindow::Open(const WindowSettings& settings, char* error, size_t errorSize)
+{
+    int32_t frameWidth = 0;
+    int32_t frameHeight = 0;
+    FrameSize(&frameWidth, &frameHeight);
+    const int32_t width = settings.width > 0 ? settings.width : 2 * frameWidth;
+    const int32_t height = settings.height > 0 ? settings.height : 2 * frameHeight;
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | (settings.fullscreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0u);
+    m_window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (m_window == nullptr) {
+        std::snprintf(error, errorSize, "the window cannot be opened: %s", SDL_GetError());
+        return false;
+    }
+    m_meter = FrameRateMeter{};
+    return true;
+}
+
+void GameWindow::Close()
+{
+    m_pads.CloseAll();
+    host_input::SetLiveState(InputScriptRemote(0), nullptr);
+    if (m_frame != nullptr)
+        SDL_FreeSurface(m_frame);
+    m_frame = nullptr;
+    if (m_window != nullptr)
+        SDL_DestroyWindow(m_window);
+    m_window = nullptr;
+}
+
+bool GameWindow::HandleEvents()
+{
+    bool closed = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+        case SDL_QUIT:
+            closed = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                m_keyboard.ReleaseAll();
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (event.key.repeat == 0)
+                m_keyboard.Key(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+            break;
+        case SDL_MOUSEMOTION: {
+            float x = 0.0f;
+            float y = 0.0f;
+            m_box.PointAt(event.motion.x, event.motion.y, &x, &y);
+            m_keyboard.Point(x, y);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            m_pads.Added(event.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            m_pads.Removed(event.cdevice.which);
+            break;
+        default:
+            break;
+        }
+    }
+    const InputScriptState remote = m_keyboard.Sample();
+    host_input::SetLiveState(InputScriptRemote(0), &remote);
+    m_pads.Publish();
+    return closed;
+}
+
+void GameWindow::Present()
+{
+    int32_t frameWidth = 0;
+    int32_t frameHeight = 0;
+    FrameSize(&frameWidth, &frameHeight);
+    if (m_frame == nullptr || m_frame->w != frameWidth || m_frame->h != frameHeight) {
+        if (m_frame != nullptr)
+            SDL_FreeSurface(m_frame);
+        m_frame = SDL_CreateRGBSurfaceWithFormat(0, frameWidth, frameHeight, 32, SDL_PIXELFORMAT_RGB888);
+        if (m_frame == nullptr)
+            return;
+    }
+    Decode();
+
+    SDL_Surface* screen = SDL_GetWindowSurface(m_window);
+    if (screen == nullptr)
+        return;
+    const bool wide = host_sc::Get().aspectRatio == kSCAspect16x9;
+    m_box = Letterbox::Fit(screen->w, screen->h, wide ? 16 : 4, wide ? 9 : 3);
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    SDL_Rect target{m_box.x, m_box.y, m_box.width, m_box.height};
+    SDL_BlitScaled(m_frame, nullptr, screen, &target);
+    SDL_UpdateWindowSurface(m_window);
+    if (m_meter.Frame(MonotonicNs()))
+        Title();
+}
+
+void GameWindow::Decode()
+{
+    const host_vi::Shown shown = host_vi::GetShown();
+    if (shown.black || shown.frameBuffer == nullptr) {
+        SDL_FillRect(m_frame, nullptr, 0);
+        return;
+    }
+    const auto* xfb = static_cast<const uint8_t*>(shown.frameBuffer);
+    const auto width = static_cast<std::size_t>(m_frame->w);
+    m_line.resize(width * 3);
+    for (int32_t y = 0; y < m_frame->h; ++y) {
+        host_vi::XfbDecodeLine(xfb + static_cast<std::size_t>(y) * width * host_vi::kXfbPixelBytes,
+                               static_cast<uint32_t>(width), m_line.data());
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(m_frame->pixels) +
+                                                static_cast<std::size_t>(y) * static_cast<std::size_t>(m_frame->pitch));
+        for (std::size_t x = 0; x < width; ++x)
+            row[x] = uint32_t{m_line[3 * x]} << 16 | uint32_t{m_line[3 * x + 1]} << 8 | m_line[3 * x + 2];
+    }
+}
+
+void GameWindow::Title()
+{
+    char title[64];
+    std::snprintf(title, sizeof title, "%s - %.1f frames/s", kTitle, m_meter.Rate());
+    SDL_SetWindowTitle(m_window, title);
+}
+
+} // namespace host_window
