@@ -312,3 +312,37 @@ TEST(KartProgram, SigintSwitchesTheConsoleOff)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KartProgram, TheDebugMenuOpensAndClosesFromThePad)
+{
+    TestConsole console;
+    const RunResult menu = RunKart("--disc " + console.Path() + " --frames 400 -tty game --input " +
+                                   std::string(KART_CONTENT_DIR) + "/input/debugmenu.input");
+    ASSERT_EQ(menu.status, 0) << menu.output;
+    const size_t opened = menu.output.find("Show debug menu = 1\n");
+    const size_t closed = menu.output.find("Show debug menu = 0\n");
+    ASSERT_NE(opened, std::string::npos) << menu.output;
+    ASSERT_NE(closed, std::string::npos) << menu.output;
+    EXPECT_LT(opened, closed);
+}
+
+TEST(KartProgram, TheHeapBrowserSavesTheDumpAndTheAnnotationSummary)
+{
+    TestConsole console;
+    const std::filesystem::path work = console.Path() + "-work";
+    std::filesystem::create_directory(work);
+    const RunResult run = RunKart("--disc " + console.Path() + " --frames 400 --input " +
+                                  std::string(KART_CONTENT_DIR) + "/input/heapview.input",
+                                  "cd " + work.string() + " &&");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(work / "interactive.0.heap.xml")) << run.output;
+    std::ifstream annotated(work / "annotated.txt");
+    std::string first;
+    EXPECT_TRUE(std::getline(annotated, first));
+    EXPECT_EQ(first.rfind("[    0] A: ", 0), 0u) << first;
+    std::filesystem::remove_all(work);
+}
+
+} // namespace
