@@ -105,6 +105,8 @@ void BKTCameraManager::Reset()
         if (ms_pResultsTrackCamera[view] != nullptr)
             ms_pResultsTrackCamera[view]->SetTarget(nullptr);
     }
+    // The fly-by's shots live in the race's forest, which leaves with it.
+    ResetFlybyCamera();
     for (uint32_t view = kMaxViews - 1; view > 0; --view)
         KoCameraManager::RemoveView(view);
     KoCameraManager::SetCamera(ms_pInGameCameras[0][kTrackCamera], 0);

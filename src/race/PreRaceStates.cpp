@@ -26,6 +26,7 @@
 #include "resources/SetupManager.h"
 #include "resources/TrackSetup.h"
 #include "track/Circuit.h"
+#include "track/Flagwaver.h"
 #include "track/NavData.h"
 #include "track/RaceSwitches.h"
 #include "vehicle/BKTCarEngine.h"
@@ -232,6 +233,7 @@ void State_MissionInstructions::OnExit() { BKTCameraManager::ResetFlybyCamera();
 void State_CharacterIntro::OnEnter()
 {
     m_bAllowSkip = !IsRollingStart() && !IsTutorial();
+    BKTCameraManager::ResetFlybyCamera();
     Manager().SetToGameCamera();
     // Neighbouring views sweep in opposite directions.
     const uint32_t r = RandGame.getRandMT_uint32_t() % 3;
@@ -252,6 +254,7 @@ void State_CharacterIntro::OnEnter()
     Manager().RemoveTraffic();
     Manager().RespawnTraffic();
     PostInt(0, Hash("hud"), Hash("HUD_INITMISSIONHUD"), 0);
+    Flagwaver::SetActivationStartLineWaver(true, false);
     ForEachActiveRacer([](Racer& racer) {
         if (racer.m_pControl != nullptr)
             racer.m_pControl->m_ControlData.ReleaseButton(ControlData::BUTTON_RESPOT);
@@ -341,6 +344,7 @@ void State_Countdown::OnUpdate()
             SetCountdownTime(1);
             SendToRacers(MSG_RACE_COUNTDOWN_1);
             m_CountDownState = 4;
+            Flagwaver::SendFlagWaveEvent(true, Hash(Flagwaver::kRaceStart), Flagwaver::kNoRacer);
         } else {
             PlayCountdownEvent(3);
             SetCountdownTime(3);
@@ -361,6 +365,7 @@ void State_Countdown::OnUpdate()
             SetCountdownTime(1);
             SendToRacers(MSG_RACE_COUNTDOWN_1);
             m_CountDownState = 4;
+            Flagwaver::SendFlagWaveEvent(true, Hash(Flagwaver::kRaceStart), Flagwaver::kNoRacer);
         }
         break;
     default:

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "audio/interface/XoAudioInterface.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/TrackCameraManager.h"
 #include "collision/CollisionEventManager.h"
 #include "collision/EmCollisionWorld.h"
 #include "control/Control.h"
@@ -29,6 +31,7 @@
 #include "resources/SetupManager.h"
 #include "resources/TrackSetup.h"
 #include "track/Circuit.h"
+#include "track/Flagwaver.h"
 #include "track/TriggerManager.h"
 
 RaceManager* RaceManager::s_pInstance = nullptr;
@@ -91,6 +94,13 @@ RaceManager::RaceManager()
 
 RaceManager::~RaceManager()
 {
+    // The cameras the race set up live in its forests, which go after it:
+    // a race left without its clean-up takes them down here.
+    if (m_bRaceInProgress) {
+        TrackCameraManager::CleanupCameras();
+        BKTCameraManager::Reset();
+    }
+    Flagwaver::Cleanup(false);
     RaceItemServices::Get().CleanupItems(false);
     RaceHandler::Destroy();
     // Racers and the circuit leave the collision world before it goes.

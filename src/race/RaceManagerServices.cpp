@@ -6,6 +6,7 @@
 #include "camera/TrackCameraManager.h"
 #include "control/AIProfileManager.h"
 #include "engine/effects/KoRaceHooks.h"
+#include "framework/ScriptObject.h"
 #include "race/BKTHost.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
@@ -14,6 +15,7 @@
 #include "racer/Racer.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
+#include "scripthost/core/ScriptHandleTypes.h"
 
 namespace {
 
@@ -198,6 +200,8 @@ Racer* RaceManagerServices::GetFinisherRacer(uint32_t place) const
     return m_manager.GetRacer(RaceHandler::GetFinisher(static_cast<int32_t>(place))->racer_id);
 }
 
+uint32_t RaceManagerServices::GetNumFinishers() const { return RaceHandler::GetNumFinishers(); }
+
 void RaceManagerServices::AddHeatGuageValue(uint32_t id, float value)
 {
     if (BKTHost::s_pInstance != nullptr)
@@ -205,6 +209,90 @@ void RaceManagerServices::AddHeatGuageValue(uint32_t id, float value)
 }
 
 TriggerManager* RaceManagerTrackServices::GetTriggerManager() { return m_manager.GetTriggerManager(); }
+
+Circuit* RaceManagerTrackServices::GetCircuit() const { return m_manager.GetCircuit(); }
+
+uint32_t RaceManagerTrackServices::GetNumLocalPlayers() const { return RaceManager::ms_uNumLocalHumans; }
+
+bool RaceManagerTrackServices::GetFirstLocalRacer(uint32_t& racerId) const
+{
+    const Racer* racer = RaceManager::GetLocalRacer(0);
+    if (racer == nullptr)
+        return false;
+    racerId = racer->m_uRacerID;
+    return true;
+}
+
+uint32_t RaceManagerTrackServices::GetRacerCurrentLap(uint32_t racerId) const
+{
+    const RacerInfo* info = RaceHandler::GetRacerInfo(m_manager.GetRacer(racerId));
+    return info != nullptr ? info->m_uCurrentLap : 0u;
+}
+
+uint32_t RaceManagerTrackServices::GetRacerTrackEventFlag(uint32_t racerId) const
+{
+    const Racer* racer = m_manager.GetRacer(racerId);
+    return racer != nullptr ? racer->m_uTrackEventFlag : 0u;
+}
+
+void RaceManagerTrackServices::SetRacerTrackEventFlag(uint32_t racerId, uint32_t flags)
+{
+    if (Racer* racer = m_manager.GetRacer(racerId))
+        racer->m_uTrackEventFlag = flags;
+}
+
+void RaceManagerTrackServices::ClearRacerPickupsCollected(uint32_t racerId)
+{
+    if (Racer* racer = m_manager.GetRacer(racerId))
+        racer->m_uNumPickupsCollected = 0;
+}
+
+void RaceManagerTrackServices::SetRaceCameraRoll(uint32_t racerId, float target, float duration)
+{
+    if (racerId != kAllRacers) {
+        if (RacerCamera* camera = BKTCameraManager::GetCameraFromRacer(m_manager.GetRacer(racerId)))
+            camera->SetRotation(target, duration);
+        return;
+    }
+    for (uint32_t view = 0; view < KoCameraManager::ms_uNumViews && view < BKTCameraManager::kMaxViews; ++view)
+        if (RacerCamera* camera = BKTCameraManager::ms_pRacerCameras[view])
+            camera->SetRotation(target, duration);
+}
+
+bool RaceManagerTrackServices::GetRacerLapState(uint32_t racerId, RacerLapState& state) const
+{
+    const RacerInfo* info = RaceHandler::GetRacerInfo(m_manager.GetRacer(racerId));
+    if (info == nullptr)
+        return false;
+    state.passedFirstCheckpoint = info->m_bCheckpointsPassed[0];
+    state.onLastLap = info->IsLastLap();
+    state.trackDistance = info->GetCurrentTrackDistance();
+    return true;
+}
+
+bool RaceManagerTrackServices::IsMissionRuleInstalled(uint32_t scoreType) const
+{
+    return RaceHandler::GetRaceMission().bIsRuleInstalled(scoreType);
+}
+
+bool RaceManagerTrackServices::GetFinisher(uint32_t place, uint32_t& racerId, bool& completed) const
+{
+    if (place >= RaceHandler::GetNumFinishers())
+        return false;
+    const FinishPosition* finisher = RaceHandler::GetFinisher(static_cast<int32_t>(place));
+    if (finisher == nullptr)
+        return false;
+    racerId = finisher->racer_id;
+    const RacerInfo* info = RaceHandler::GetRacerInfo(m_manager.GetRacer(racerId));
+    completed = finisher->reason == eFinish_Complete && info != nullptr && info->IsMyRaceComplete();
+    return true;
+}
+
+VrnScriptVM::VMValue RaceManagerTrackServices::GetRacerScriptValue(uint32_t racerId) const
+{
+    Racer* racer = m_manager.GetRacer(racerId);
+    return racer != nullptr ? ScriptObject::PointerValue(racer, VM::gRacerPointerType.type) : VrnScriptVM::VMValue();
+}
 
 bool RaceManagerTrackServices::SetTrackCameraEdit(uint32_t nameHash, const TrackCameraEdit& edit)
 {

@@ -17,6 +17,7 @@ public:
     RaceManagerTrackServices& operator=(const RaceManagerTrackServices&) = delete;
 
     TriggerManager* GetTriggerManager() override;
+    Circuit* GetCircuit() const override;
     bool SetTrackCameraEdit(uint32_t nameHash, const TrackCameraEdit& edit) override;
     void AddTrackCamera(const char* name, const TrackCameraEdit& edit) override;
     bool GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const override;
@@ -25,6 +26,17 @@ public:
     bool IsRacing() const override;
     uint32_t GetNumFinishers() const override;
     uint32_t GetNumActiveRacers() const override;
+    uint32_t GetNumLocalPlayers() const override;
+    bool GetFirstLocalRacer(uint32_t& racerId) const override;
+    uint32_t GetRacerCurrentLap(uint32_t racerId) const override;
+    uint32_t GetRacerTrackEventFlag(uint32_t racerId) const override;
+    void SetRacerTrackEventFlag(uint32_t racerId, uint32_t flags) override;
+    void ClearRacerPickupsCollected(uint32_t racerId) override;
+    void SetRaceCameraRoll(uint32_t racerId, float target, float duration) override;
+    bool GetRacerLapState(uint32_t racerId, RacerLapState& state) const override;
+    bool IsMissionRuleInstalled(uint32_t scoreType) const override;
+    bool GetFinisher(uint32_t place, uint32_t& racerId, bool& completed) const override;
+    VrnScriptVM::VMValue GetRacerScriptValue(uint32_t racerId) const override;
 
 private:
     RaceManager& m_manager;
@@ -143,6 +155,7 @@ public:
     uint32_t GetNumLaps() const override;
     bool GetFinishReason(uint32_t place, uint32_t& reason) const override;
     Racer* GetFinisherRacer(uint32_t place) const override;
+    uint32_t GetNumFinishers() const override;
     void AddHeatGuageValue(uint32_t id, float value) override;
 
 private:

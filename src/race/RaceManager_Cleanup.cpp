@@ -19,6 +19,7 @@
 #include "race/RaceItemServices.h"
 #include "racer/Racer.h"
 #include "track/Circuit.h"
+#include "track/Flagwaver.h"
 #include "track/NavData.h"
 
 namespace {
@@ -69,6 +70,7 @@ void RaceManager::CleanupRace(bool restart)
     }
 
     m_pCircuit->Cleanup(restart);
+    Flagwaver::Cleanup(restart);
     RaceItemServices::Get().CleanupItems(restart);
 
     m_pCollisionEventManager->CleanUp();

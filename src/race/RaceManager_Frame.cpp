@@ -20,6 +20,7 @@
 #include "race/RaceItemServices.h"
 #include "racer/Racer.h"
 #include "track/Circuit.h"
+#include "track/Flagwaver.h"
 #include "track/NavRacingLineTracker.h"
 #include "track/TriggerManager.h"
 
@@ -97,6 +98,7 @@ void RaceManager::UpdateLogic()
             car.Think();
         });
         RaceItemServices::Get().UpdateLogic();
+        Flagwaver::UpdateLogic();
         m_pCircuit->UpdateLogicWhenVisible();
         m_pCircuit->UpdateLogicAlways();
         const auto logic = [](Racer& racer) {
@@ -176,6 +178,7 @@ void RaceManager::PrepareForRendering(const KoFloatInVec& timeStep)
     m_pRenderCommandManager->Start(BKTRenderCommandManager::kPrepareForRendering);
     m_pCircuit->PrepareForRendering(timeStep);
     RaceItemServices::Get().PrepareForRendering(timeStep);
+    Flagwaver::PrepareForRendering(timeStep);
     m_pRenderCommandManager->ProcessCommands(BKTRenderCommandManager::kPrepareForRendering);
     m_bRenderThisFrame = true;
 }
@@ -201,6 +204,7 @@ void RaceManager::Render()
                 ScopedLightGroup items(kCircuitLightGroup);
                 RaceHandler::Render();
                 RaceItemServices::Get().Render();
+                Flagwaver::Render();
             }
             if (m_pCollisionWorld != nullptr && (g_bShowCollision || g_bShowRespot || g_bShowSurfaceSpeeds))
                 m_pCollisionWorld->DebugRender();

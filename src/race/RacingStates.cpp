@@ -12,6 +12,7 @@
 #include "race/RaceMission.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
+#include "track/Flagwaver.h"
 #include "track/RaceSwitches.h"
 
 bool g_bFinalMissionWon = false;
@@ -136,6 +137,7 @@ void State_WaitingForFinishers::OnUpdate()
 
 void State_WaitingForFinishers::OnExit()
 {
+    Flagwaver::HandleRaceEnd();
     RaceHandler::SetCanPause(false);
     RaceHandler::SetIsRacing(false);
 }

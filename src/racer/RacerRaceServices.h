@@ -97,6 +97,7 @@ public:
     virtual bool GetFinishReason(uint32_t, uint32_t&) const { return false; }
     // The racer that finished in place `place` (0 first); null for none.
     virtual Racer* GetFinisherRacer(uint32_t) const { return nullptr; }
+    virtual uint32_t GetNumFinishers() const { return 0; }
     // A tournament places its podium by its leaderboard, entry 0 first.
     virtual bool IsTournament() const { return false; }
     virtual Racer* GetLeaderboardRacer(uint32_t) const { return nullptr; }

@@ -1,5 +1,6 @@
 #include "audio/game/CommentaryManager.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/Message.h"
 #include "framework/determinism/DeterministicEventFactory.h"
@@ -12,6 +13,7 @@
 #include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
 #include "racer/RevengeManagerBase.h"
+#include "track/Flagwaver.h"
 #include "track/NavData.h"
 #include "vehicle/Vehicle.h"
 
@@ -57,6 +59,9 @@ void Racer::OnMsg(Message* message)
         if (!active)
             return;
         sendResults();
+        // The last racer home is waved by the race's end instead.
+        if (RacerRaceServices::Get().GetNumFinishers() < RacerRaceServices::Get().GetNumActiveRacers())
+            Flagwaver::SendFlagWaveEvent(false, Hash(Flagwaver::kRacerPassedLine), m_uRacerID);
         ClearGadgets(true);
         m_pRevengeManager->CancelRevenge();
         synchroniseResult();

@@ -20,6 +20,7 @@
 #include "racer/RacerRaceServices.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
+#include "track/Circuit.h"
 #include "track/NavData.h"
 #include "track/TrackGameServices.h"
 #include "track/TriggerEvent.h"
@@ -159,6 +160,11 @@ void Racer::TriggerCallBack(TriggerEvent* event, void* context, TriggerBase* tri
     case TriggerEventRespawn::kType:
         if (static_cast<TriggerEventRespawn*>(event)->m_bRespot)
             racer->PostToSelf(MSG_RESPOT);
+        break;
+    case TriggerEventTrackStart::kType:
+    case TriggerEventTrackStop::kType:
+        if (Circuit* circuit = TrackGameServices::Get().GetCircuit(); circuit != nullptr && trigger->m_bForwards)
+            circuit->TriggerTrackEvents(event->m_Type == TriggerEventTrackStart::kType, racer->m_uRacerID, true);
         break;
     case TriggerEventAtmosphereEffect::kType:
         if (trigger->m_bForwards)

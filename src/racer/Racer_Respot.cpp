@@ -18,6 +18,7 @@
 #include "racer/RacerRaceServices.h"
 #include "racer/RevengeManagerBase.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
+#include "track/Flagwaver.h"
 #include "track/NavData.h"
 #include "vehicle/Vehicle.h"
 
@@ -194,6 +195,8 @@ void Racer::OnLapComplete()
         if (lap.lastLapWasNewBestLap) {
             PostLapTime(Hash("HUD_NEW_RECORD"), lap.lastLapTime);
             race.ClearNewBestLap(m_uRacerID);
+            Flagwaver::SetActivationFinishLineWaver(true, false);
+            Flagwaver::SendFlagWaveEvent(false, Hash(Flagwaver::kTimeTrialBestLap), m_uRacerID);
         } else {
             PostLapTime(Hash("HUD_TIME_EXTEND"), lap.lastLapTime);
         }

@@ -61,6 +61,10 @@ public:
 
     // --- registration and look-up -----------------------------------------
 
+    // The hash a set-up registered under `name` is found by: the name's
+    // hash, or, for "#" followed by exactly eight hexadecimal digits, that
+    // number.
+    static uint32_t NameHash(const char* name);
     // The object registered under the name in that class, made when there
     // is none yet (a repeat is reported and gives the existing one). The
     // second name is accepted and not used.

@@ -17,13 +17,13 @@ class VrnScriptVM_TypeHandler;
 struct VrnScriptVM_ScriptBinaryHeader;
 
 // The memory a script value's payload names. Payloads are arena addresses
-// that the VM made from live pointers or checked in a loaded image; the
-// arena never moves once made, so its base is read once and the conversion
-// stays inline on the interpreter's paths.
+// that the VM made from live pointers or checked in a loaded image, so the
+// arena is mapped whenever one is not 0; it never moves once made, and the
+// conversion reads its base with no first-use check, inline on the
+// interpreter's paths.
 inline void* ScriptArenaPointer(uint32_t address)
 {
-    static uint8_t* const base = host_arena::Base();
-    return address == 0 ? nullptr : base + address;
+    return address == 0 ? nullptr : host_arena::g_pMappedBase + address;
 }
 
 enum VrnScriptVarType : uint32_t {

@@ -7,6 +7,7 @@
 
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
+#include "script/VrnScriptBlockPool.h"
 #include "script/VrnScriptHeap.h"
 
 using VMValue = VrnScriptVM::VMValue;
@@ -43,12 +44,19 @@ bool IsReadOnly(const VrnScriptVMArrayData* a)
     return a->refCount == VrnScriptVM::kRefCountStuck;
 }
 
+// Array blocks and the storage of arrays of one or two elements (tree nodes,
+// pairs) come from a pool of 16-byte blocks.
+constexpr int32_t kPooledElements = 2;
+static_assert(sizeof(VrnScriptVMArrayData) == kPooledElements * sizeof(VMValue));
+constinit VrnScriptBlockPool<sizeof(VrnScriptVMArrayData), alignof(VMValue)> s_blocks;
+
 // Element storage for `n` values, each null; null when the heap is full.
 VMValue* NewElements(int n)
 {
     if (n < 0 || static_cast<uint32_t>(n) > kScriptHeapSize / sizeof(VMValue))
         return nullptr;
-    void* block = VrnScriptAlloc(static_cast<uint32_t>(n) * sizeof(VMValue), nullptr);
+    void* block = n <= kPooledElements ? s_blocks.Allocate()
+                                       : VrnScriptAlloc(static_cast<uint32_t>(n) * sizeof(VMValue), nullptr);
     if (block == nullptr)
         return nullptr;
     auto* elements = static_cast<VMValue*>(block);
@@ -57,11 +65,20 @@ VMValue* NewElements(int n)
     return elements;
 }
 
+// Storage of `capacity` elements that hold nothing to release.
+void FreeStorage(VMValue* elements, int capacity)
+{
+    if (capacity <= kPooledElements)
+        s_blocks.Free(elements);
+    else
+        VrnScriptFree(elements);
+}
+
 void FreeElements(VMValue* elements, int n)
 {
     for (int i = 0; i < n; ++i)
         elements[i].~VMValue();
-    VrnScriptFree(elements);
+    FreeStorage(elements, n);
 }
 
 // A key as an index, as get<int> reads it; false when a native key does not
@@ -97,7 +114,7 @@ void VrnScriptVMArrayTypeHandler::DecRef(VMStackElement e) const
         return;
     if (a->pData)
         FreeElements(ElementsOf(a), a->capacity);
-    VrnScriptFree(a);
+    s_blocks.Free(a);
 }
 
 void VrnScriptVMArrayTypeHandler::DebugPrint(VrnScriptVM* vm, VMStackElement e) const
@@ -197,7 +214,7 @@ bool VrnScriptVMArrayTypeHandler::SetCollectionElement(VMStackElement e, const V
             std::memcpy(static_cast<void*>(elements), static_cast<const void*>(ElementsOf(a)),
                         static_cast<size_t>(a->size) * sizeof(VMValue));
         if (a->pData)
-            VrnScriptFree(ElementsOf(a));
+            FreeStorage(ElementsOf(a), a->capacity);
         a->pData = elements;
         a->capacity = capacity;
     }
@@ -266,11 +283,11 @@ void VrnScriptVMArrayTypeHandler::RelocateDataElement(VMStackElement* e) const
 bool VrnScriptVMArrayTypeHandler::CreateObject(VrnScriptVM_IndexFunctionArgs* args) const
 {
     const int n = args->noArgs < 0 ? 0 : args->noArgs;
-    auto* a = static_cast<VrnScriptVMArrayData*>(VrnScriptAlloc(sizeof(VrnScriptVMArrayData), nullptr));
+    auto* a = static_cast<VrnScriptVMArrayData*>(s_blocks.Allocate());
     VMValue* elements = a != nullptr && n > 0 ? NewElements(n) : nullptr;
     if (a == nullptr || (n > 0 && elements == nullptr)) {
         if (a != nullptr)
-            VrnScriptFree(a);
+            s_blocks.Free(a);
         DebugTTYPrint(tty::kScript, "script heap full: no array of %d elements\n", n);
         return false;
     }

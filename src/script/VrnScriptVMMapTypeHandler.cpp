@@ -6,8 +6,10 @@
 
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
+#include "script/VrnScriptBlockPool.h"
 #include "script/VrnScriptHeap.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
+#include "script/VrnScriptVMMapIndex.h"
 
 using VMValue = VrnScriptVM::VMValue;
 using VMStackElement = VrnScriptVM::VMStackElement;
@@ -41,12 +43,21 @@ struct ElementHook {
 };
 
 using Tree = VornAVLTree<MapKey, Element, ElementHook>;
+using Index = VrnScriptVMMapIndex<Element>;
 
-// A run-time map: the stored block, then its tree.
+// A run-time map: the stored block, then its tree and the index beside it.
+// Entries whose keys the index holds join the tree only when the tree is
+// next needed (listing, iteration, a key the index does not hold): until
+// then they wait in `pending`, linked through their tree hooks (left: the
+// one before, right: the one after, depth kPending). The tree's shape is
+// never seen, only its order, so a late entry orders as an early one would.
 struct RuntimeMap {
     VrnScriptVMMapData header;
     Tree tree;
+    Index index;
+    Element* pending = nullptr;
 };
+constexpr int32_t kPending = -1;
 
 VrnScriptVMMapData* MapDataOf(VMStackElement e)
 {
@@ -58,9 +69,14 @@ bool IsReadOnly(const VrnScriptVMMapData* m)
     return m->refCount == VrnScriptVM::kRefCountStuck;
 }
 
+RuntimeMap& RuntimeOf(VrnScriptVMMapData* m)
+{
+    return *reinterpret_cast<RuntimeMap*>(m);
+}
+
 Tree& TreeOf(VrnScriptVMMapData* m)
 {
-    return reinterpret_cast<RuntimeMap*>(m)->tree;
+    return RuntimeOf(m).tree;
 }
 
 // The sort class of a type: the two string types are one.
@@ -69,92 +85,9 @@ uint32_t KeyClass(VrnScriptVarType t)
     return t == SCVT_CONSTSTRING ? SCVT_STRING : t;
 }
 
-// Entries come from chunks of kChunkEntries slots taken from the script
-// heap, so that an insertion costs no heap search and a map's entries sit
-// close together. A chunk goes back to the heap when its last entry is
-// freed; while maps live, the pool holds at most kChunkEntries - 1 free
-// slots (56 bytes each) per chunk that still has an entry in use.
-class EntryPool {
-public:
-    static constexpr int kChunkEntries = 16;
-
-    // Room for one entry, or null when the script heap is full.
-    void* Allocate()
-    {
-        if (m_withRoom == nullptr) {
-            void* block = VrnScriptAlloc(sizeof(Chunk), nullptr);
-            if (block == nullptr)
-                return nullptr;
-            auto* chunk = new (block) Chunk;
-            for (Slot& slot : chunk->slots) {
-                slot.chunk = chunk;
-                PushFree(chunk, &slot);
-            }
-            Link(chunk);
-        }
-        Chunk* chunk = m_withRoom;
-        Slot* slot = chunk->free;
-        chunk->free = slot->nextFree;
-        if (++chunk->used == kChunkEntries)
-            Unlink(chunk); // full
-        return slot->storage;
-    }
-
-    void Free(void* entry)
-    {
-        Slot* slot = reinterpret_cast<Slot*>(entry);
-        Chunk* chunk = slot->chunk;
-        if (chunk->used == kChunkEntries)
-            Link(chunk); // has room again
-        PushFree(chunk, slot);
-        if (--chunk->used == 0) {
-            Unlink(chunk);
-            VrnScriptFree(chunk);
-        }
-    }
-
-private:
-    struct Chunk;
-    struct Slot {
-        union {
-            alignas(Element) unsigned char storage[sizeof(Element)]; // first: an entry's address is its slot's
-            Slot* nextFree;
-        };
-        Chunk* chunk;
-    };
-    static_assert(sizeof(Slot) == 56);
-    struct Chunk {
-        Chunk* prev = nullptr; // among the chunks with a free slot
-        Chunk* next = nullptr;
-        Slot* free = nullptr;
-        int used = 0;
-        Slot slots[kChunkEntries];
-    };
-
-    static void PushFree(Chunk* chunk, Slot* slot)
-    {
-        slot->nextFree = chunk->free;
-        chunk->free = slot;
-    }
-    void Link(Chunk* chunk)
-    {
-        chunk->prev = nullptr;
-        chunk->next = m_withRoom;
-        if (m_withRoom != nullptr)
-            m_withRoom->prev = chunk;
-        m_withRoom = chunk;
-    }
-    void Unlink(Chunk* chunk)
-    {
-        (chunk->prev != nullptr ? chunk->prev->next : m_withRoom) = chunk->next;
-        if (chunk->next != nullptr)
-            chunk->next->prev = chunk->prev;
-    }
-
-    Chunk* m_withRoom = nullptr; // chunks with at least one free slot
-};
-
-constinit EntryPool s_entries;
+// Entries come from a pool of their own, so that an insertion costs no heap
+// search and a map's entries sit close together.
+constinit VrnScriptBlockPool<sizeof(Element), alignof(Element)> s_entries;
 
 void FreeEntry(Element* e)
 {
@@ -279,6 +212,58 @@ int32_t Height(const Element* e)
     return e == nullptr ? 0 : e->m_hook.m_depth + 1;
 }
 
+void Rebalance(Tree& tree, Element* parent);
+
+// Attaches a new entry where the tree's insertion would, and balances.
+void Attach(Tree& tree, Element* entry)
+{
+    Element* parent = nullptr;
+    Element** link = nullptr;
+    Search(tree, entry->m_key, &parent, &link);
+    entry->m_hook.Clear();
+    *link = entry;
+    entry->m_hook.m_pParent = parent;
+    Rebalance(tree, parent);
+}
+
+void AddPending(RuntimeMap& map, Element* entry)
+{
+    entry->m_hook.Clear();
+    entry->m_hook.m_depth = kPending;
+    entry->m_hook.m_pRight = map.pending;
+    if (map.pending != nullptr)
+        map.pending->m_hook.m_pLeft = entry;
+    map.pending = entry;
+}
+
+void RemovePending(RuntimeMap& map, Element* entry)
+{
+    Element* before = entry->m_hook.m_pLeft;
+    Element* after = entry->m_hook.m_pRight;
+    (before != nullptr ? before->m_hook.m_pRight : map.pending) = after;
+    if (after != nullptr)
+        after->m_hook.m_pLeft = before;
+}
+
+// Puts the waiting entries into the tree.
+void CompleteTree(RuntimeMap& map)
+{
+    while (Element* entry = map.pending) {
+        map.pending = entry->m_hook.m_pRight;
+        Attach(map.tree, entry);
+    }
+}
+
+// The entry of a run-time map with `key`, or null: through the index when it
+// holds such keys, else down the tree.
+Element* Find(RuntimeMap& map, const VMValue& key)
+{
+    if (Index::Holds(key) && map.index.IsComplete())
+        return map.index.Find(key);
+    CompleteTree(map);
+    return Search(map.tree, key);
+}
+
 // Rebalances the tree after a new leaf was attached below `parent`, with the
 // tree's own balancing, which walks to the root. Heights only grow on the
 // way up until a node needs a rotation or keeps its height: from the first
@@ -320,7 +305,13 @@ void VrnScriptVMMapTypeHandler::DecRef(VMStackElement e) const
     if (IsReadOnly(m) || --m->refCount != 0)
         return;
     auto* runtime = reinterpret_cast<RuntimeMap*>(m);
+    for (Element* entry = runtime->pending; entry != nullptr;) {
+        Element* after = entry->m_hook.m_pRight;
+        FreeEntry(entry);
+        entry = after;
+    }
     DestroyBranch(runtime->tree.m_pHead);
+    runtime->index.Free();
     runtime->~RuntimeMap();
     VrnScriptFree(runtime);
 }
@@ -375,15 +366,20 @@ bool VrnScriptVMMapTypeHandler::GetCollectionKeys(VMStackElement e, VMValue& key
 void* VrnScriptVMMapTypeHandler::GetCollectionIterator(VMStackElement e) const
 {
     VrnScriptVMMapData* m = MapDataOf(e);
-    return IsReadOnly(m) ? nullptr : TreeOf(m).First(); // index 0, or the smallest entry
+    if (IsReadOnly(m))
+        return nullptr; // index 0
+    CompleteTree(RuntimeOf(m));
+    return TreeOf(m).First();
 }
 
 void VrnScriptVMMapTypeHandler::NextCollectionItem(VMStackElement e, void** it) const
 {
     if (IsReadOnly(MapDataOf(e)))
         *it = reinterpret_cast<void*>(ConstantIndexOf(*it) + 1);
-    else if (*it != nullptr)
+    else if (*it != nullptr) {
+        CompleteTree(RuntimeOf(MapDataOf(e))); // entries stored since the walk began
         *it = Tree::Next(static_cast<Element*>(*it));
+    }
 }
 
 bool VrnScriptVMMapTypeHandler::GetCollectionItem(VMStackElement e, void* it, VMValue* key, VMValue* value) const
@@ -405,20 +401,32 @@ bool VrnScriptVMMapTypeHandler::GetCollectionItem(VMStackElement e, void* it, VM
     return true;
 }
 
-bool VrnScriptVMMapTypeHandler::GetCollectionElement(VMStackElement e, const VMValue& key, VMValue* out) const
+const VMValue* VrnScriptVMMapTypeHandler::Lookup(VMStackElement e, const VMValue& key)
 {
     VrnScriptVMMapData* m = MapDataOf(e);
     if (IsReadOnly(m)) {
         const VrnScriptVMDataMapElement* entry = FindConstant(m, key);
-        if (entry == nullptr)
-            return false;
-        *out = entry->m_data;
-        return true;
+        return entry != nullptr ? &entry->m_data : nullptr;
     }
-    const Element* entry = Search(TreeOf(m), key);
-    if (entry == nullptr)
+    const Element* entry = Find(RuntimeOf(m), key);
+    return entry != nullptr ? &entry->m_data : nullptr;
+}
+
+VMValue* VrnScriptVMMapTypeHandler::StoredData(VMStackElement e, const VMValue& key)
+{
+    VrnScriptVMMapData* m = MapDataOf(e);
+    if (IsReadOnly(m))
+        return nullptr;
+    Element* entry = Find(RuntimeOf(m), key);
+    return entry != nullptr ? &entry->m_data : nullptr;
+}
+
+bool VrnScriptVMMapTypeHandler::GetCollectionElement(VMStackElement e, const VMValue& key, VMValue* out) const
+{
+    const VMValue* data = Lookup(e, key);
+    if (data == nullptr)
         return false;
-    *out = entry->m_data;
+    *out = *data;
     return true;
 }
 
@@ -427,11 +435,8 @@ bool VrnScriptVMMapTypeHandler::SetCollectionElement(VMStackElement e, const VMV
     VrnScriptVMMapData* m = MapDataOf(e);
     if (IsReadOnly(m))
         return false;
-    Tree& tree = TreeOf(m);
-    Element* parent = nullptr;
-    Element** link = nullptr;
-    if (Element* entry = Search(tree, key, &parent, &link)) {
-        entry->m_data = value; // the stored key stays
+    if (VMValue* data = StoredData(e, key)) {
+        *data = value; // the stored key stays
         return true;
     }
     void* block = s_entries.Allocate();
@@ -442,9 +447,16 @@ bool VrnScriptVMMapTypeHandler::SetCollectionElement(VMStackElement e, const VMV
     auto* entry = new (block) Element;
     entry->m_key = key;
     entry->m_data = value;
-    *link = entry;
-    entry->m_hook.m_pParent = parent;
-    Rebalance(tree, parent);
+    RuntimeMap& map = RuntimeOf(m);
+    const bool indexed = Index::Holds(key) && map.index.IsComplete();
+    map.index.Add(entry);
+    if (indexed && map.index.IsComplete()) {
+        AddPending(map, entry);
+    } else {
+        // The index dropped, or never held such keys: the tree has them all.
+        CompleteTree(map);
+        Attach(map.tree, entry);
+    }
     ++m->element_count;
     return true;
 }
@@ -454,11 +466,15 @@ bool VrnScriptVMMapTypeHandler::RemoveCollectionElement(VMStackElement e, const 
     VrnScriptVMMapData* m = MapDataOf(e);
     if (IsReadOnly(m))
         return false;
-    Tree& tree = TreeOf(m);
-    Element* entry = Search(tree, key);
+    RuntimeMap& map = RuntimeOf(m);
+    Element* entry = Find(map, key);
     if (entry == nullptr)
         return false;
-    tree.Remove(entry);
+    map.index.Remove(entry);
+    if (entry->m_hook.m_depth == kPending)
+        RemovePending(map, entry);
+    else
+        map.tree.Remove(entry);
     FreeEntry(entry);
     --m->element_count;
     return true;
@@ -520,7 +536,7 @@ bool VrnScriptVMMapTypeHandler::CreateObject(VrnScriptVM_IndexFunctionArgs* args
         DebugTTYPrint(tty::kScript, "script heap full: no room for a map\n");
         return false;
     }
-    auto* runtime = new (block) RuntimeMap{{0, 0, nullptr, 0, 0}, Tree()};
+    auto* runtime = new (block) RuntimeMap{{0, 0, nullptr, 0, 0}, Tree(), Index(), nullptr};
     VMStackElement e;
     e.SetPointer(runtime);
     VMValue map;

@@ -69,6 +69,13 @@ public:
 
     // The map key order: true when `a` orders before `b`.
     static bool KeyLess(const VMValue& a, const VMValue& b);
+
+    // The interpreter's direct paths, which change no counts: the data
+    // under `key` in map `e`, or null; and the data of the entry with `key`
+    // in a map that may be written, null when the map is read-only or has
+    // no such entry (a store there replaces the data and keeps the key).
+    static const VMValue* Lookup(VMStackElement e, const VMValue& key);
+    static VMValue* StoredData(VMStackElement e, const VMValue& key);
 };
 
 extern constinit VrnScriptVMMapTypeHandler g_mapTypeHandler;

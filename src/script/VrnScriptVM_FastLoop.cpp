@@ -62,6 +62,22 @@ void StoreElement(const VrnScriptVM_TypeHandler* h, VMStackElement collection, V
     h->SetCollectionElement(collection, *SlotView(key, keyType), *SlotView(value, valueType));
 }
 
+// A new collection of `type` from `n` argument slots, which keep their
+// references: data and type receive it with its reference, or null.
+void CreateCollection(uint8_t type, uint8_t index, VMStackElement* values, uint8_t* valueTypes, uint32_t n,
+                      VMStackElement* data, uint8_t* madeType)
+{
+    VrnScriptVM_IndexFunctionArgs args;
+    args.index = index;
+    args.pArgTypes = valueTypes;
+    args.pArgValues = values;
+    args.noArgs = static_cast<int32_t>(n);
+    VrnScriptVM::GetTypeHandler(type)->CreateObject(&args);
+    *data = args.result.m_data;
+    *madeType = static_cast<uint8_t>(args.result.m_type);
+    args.result.Forget();
+}
+
 VMStackElement IntElement(int32_t v)
 {
     VMStackElement e;
@@ -246,16 +262,76 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         types[to_] = types[sp];                      \
         VRN_DEC_REF(old_, oldType_);                 \
     } while (0)
+    // A copy of a slot: a number, null or frame word through
+    // VRN_PUSH_OPERAND, anything counted with its reference.
+#define VRN_PUSH_SLOT(slot)                                     \
+    do {                                                        \
+        const ptrdiff_t at_ = (slot);                           \
+        if (types[at_] < SCVT_STRING) {                         \
+            VRN_PUSH_OPERAND(stack[at_], types[at_]);           \
+        } else if (types[at_] == kFrameWordType) {              \
+            VRN_PUSH_OPERAND(stack[at_], SCVT_INT);             \
+        } else {                                                \
+            if (types[at_] == SCVT_SARRAY || types[at_] == SCVT_MAP) \
+                VRN_FUSE_INDEX(at_);                            \
+            VRN_PUSH_COPY(at_);                                 \
+        }                                                       \
+    } while (0)
+    // An array or map in a slot that the next instructions index at once
+    // (a local, a small constant or a text pushed as the key, then
+    // INDEX_COMPLEX): its element is pushed without the collection and the
+    // key going through the stack, which would count each up and down again.
+#define VRN_FUSE_INDEX(slot)                                                                  \
+    do {                                                                                      \
+        const ptrdiff_t from_ = (slot);                                                       \
+        const uint8_t* index_ = nullptr; /* the INDEX_COMPLEX */                              \
+        VMStackElement key_;                                                                  \
+        uint8_t keyType_ = kFrameWordType;                                                    \
+        if (pc + 2 < end && *pc == BC_PUSH_LOCAL_CO && IsLocal(pc[1], sp + 1) && pc[1] != 1) { \
+            key_ = stack[sp + 1 - pc[1]];                                                     \
+            keyType_ = types[sp + 1 - pc[1]];                                                 \
+            index_ = pc + 2;                                                                  \
+        } else if (pc + 2 < end && *pc == BC_PUSH_INT_C) {                                    \
+            key_ = IntElement(static_cast<int8_t>(pc[1]));                                    \
+            keyType_ = SCVT_INT;                                                              \
+            index_ = pc + 2;                                                                  \
+        } else if (pc + 1 < end && *pc == BC_PUSH_STRING) {                                   \
+            key_ = WordElement(codeAddress + static_cast<uint32_t>(pc + 1 - code));           \
+            keyType_ = SCVT_CONSTSTRING;                                                      \
+            index_ = pc + 2 + std::strlen(reinterpret_cast<const char*>(pc + 1));             \
+        }                                                                                     \
+        if (index_ != nullptr && index_ < end && *index_ == BC_INDEX_COMPLEX && keyType_ != kFrameWordType) { \
+            const VMValue* element_ = nullptr;                                                \
+            bool fused_ = true;                                                               \
+            if (types[from_] == SCVT_MAP) {                                                   \
+                element_ = VrnScriptVMMapTypeHandler::Lookup(stack[from_], *SlotView(key_, keyType_)); \
+            } else if (keyType_ == SCVT_INT) {                                                \
+                const auto* a_ = reinterpret_cast<const VrnScriptVMArrayData*>(arena + stack[from_].valu); \
+                if (key_.vali >= 0 && key_.vali < a_->size)                                  \
+                    element_ = reinterpret_cast<const VMValue*>(arena + a_->pData.Address()) + key_.vali; \
+            } else {                                                                          \
+                fused_ = false; /* an array under another key: its handler converts it */     \
+            }                                                                                 \
+            if (fused_) {                                                                     \
+                const VMStackElement got_ = element_ != nullptr ? element_->m_data : VMStackElement(); \
+                const auto gotType_ = static_cast<uint8_t>(element_ != nullptr ? element_->m_type : SCVT_NULL); \
+                pc = index_ + 1;                                                              \
+                VRN_PUSH(got_, gotType_);                                                     \
+                VRN_INC_REF(got_, gotType_);                                                  \
+                VRN_NEXT();                                                                   \
+            }                                                                                 \
+        }                                                                                     \
+    } while (0)
 #define VRN_PUSH_PARAM(n)                                                          \
     do {                                                                           \
         const int32_t param_ = (n);                                                \
         const int32_t argc_ = ArgumentCount(stack, types, sp, fp);                 \
         if (param_ == 0)                                                           \
-            VRN_PUSH(IntElement(argc_), SCVT_INT);                                 \
+            VRN_PUSH_OPERAND(IntElement(argc_), SCVT_INT);                         \
         else if (param_ < 0 || param_ > argc_)                                     \
-            VRN_PUSH(IntElement(0), SCVT_INT);                                     \
+            VRN_PUSH_OPERAND(IntElement(0), SCVT_INT);                             \
         else                                                                       \
-            VRN_PUSH_COPY(fp + param_);                                            \
+            VRN_PUSH_SLOT(fp + param_);                                            \
     } while (0)
     // Constants are uncounted; native data values get their reference.
 #define VRN_PUSH_DATA(i)                                                  \
@@ -324,17 +400,82 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
                 pc += distance_;                                          \
         }                                                                 \
     } while (0)
-    // An operator result that the next instruction, SET_LOCAL_CO, stores at
-    // once.
-#define VRN_FUSE_STORE()                                                          \
-    do {                                                                          \
-        if (pc < end && *pc == BC_SET_LOCAL_CO) {                                 \
-            const ptrdiff_t into_ = pc[1];                                        \
-            if (into_ >= 2 && into_ <= sp && types[sp - into_] != kFrameWordType) { \
-                pc += 2;                                                          \
-                VRN_MOVE_TOP_TO(sp - into_);                                      \
-            }                                                                     \
-        }                                                                         \
+    // An operator result that the next instruction, a SET_LOCAL of any
+    // form, stores at once.
+#define VRN_FUSE_STORE()                                                              \
+    do {                                                                              \
+        ptrdiff_t into_ = 0;                                                          \
+        ptrdiff_t width_ = 0;                                                         \
+        if (pc + 1 < end && *pc == BC_SET_LOCAL_CO) {                                 \
+            into_ = pc[1];                                                            \
+            width_ = 2;                                                               \
+        } else if (pc + 2 < end && *pc == BC_SET_LOCAL_SO) {                          \
+            into_ = static_cast<int16_t>(LoadBE16(pc + 1));                           \
+            width_ = 3;                                                               \
+        } else if (pc + 4 < end && *pc == BC_SET_LOCAL) {                             \
+            into_ = static_cast<int32_t>(LoadBE32(pc + 1));                           \
+            width_ = 5;                                                               \
+        }                                                                             \
+        if (width_ != 0 && into_ >= 2 && into_ <= sp && types[sp - into_] != kFrameWordType) { \
+            pc += width_;                                                             \
+            VRN_MOVE_TOP_TO(sp - into_);                                              \
+        }                                                                             \
+    } while (0)
+    // Where a number an operator just gave goes: a conditional jump right
+    // after a comparison takes it at once, a SET_LOCAL of any form right
+    // after stores it, else it is pushed (the caller made sure of the room).
+#define VRN_PUT_RESULT(data, type, compared)                                                  \
+    do {                                                                                      \
+        const VMStackElement result_ = (data);                                                \
+        if ((compared) && pc + 2 < end && (*pc == BC_GOTO_IF_FALSE || *pc == BC_GOTO_IF_TRUE)) { \
+            const bool onTrue_ = *pc == BC_GOTO_IF_TRUE;                                      \
+            const auto distance_ = static_cast<int16_t>(LoadBE16(pc + 1));                    \
+            pc += 3;                                                                          \
+            if ((result_.vali != 0) == onTrue_)                                               \
+                pc += distance_;                                                              \
+        } else {                                                                              \
+            VRN_PUSH(result_, (type));                                                        \
+            VRN_FUSE_STORE();                                                                 \
+        }                                                                                     \
+    } while (0)
+#define VRN_IS_BINARY(opcode) ((opcode) >= BC_OPID_MUL && (opcode) <= BC_OPID_LOG_OR)
+#define VRN_IS_COMPARISON(id) ((id) >= OPID_LT && (id) <= OPID_NEQ)
+    // Pushes a number or null (data, type) unless the next instructions
+    // take it at once: a constant or a local pushed next and a binary
+    // operator after it, as in `i + 1` and `i < n`, are applied here, in
+    // registers, and the result goes where VRN_PUT_RESULT says. Anything but
+    // numbers is pushed, for the instructions one by one. The caller made
+    // sure of the room for one value.
+#define VRN_PUSH_OPERAND(data, type)                                                      \
+    do {                                                                                  \
+        VMStackElement left_ = (data);                                                    \
+        uint8_t leftType_ = (type);                                                       \
+        if (pc + 2 < end) {                                                               \
+            VMStackElement right_;                                                        \
+            uint8_t rightType_ = kFrameWordType; /* no operand */                        \
+            const uint8_t* op_ = pc + 2;                                                  \
+            if (*pc == BC_PUSH_INT_C) {                                                   \
+                right_ = IntElement(static_cast<int8_t>(pc[1]));                          \
+                rightType_ = SCVT_INT;                                                    \
+            } else if (*pc == BC_PUSH_LOCAL_CO && IsLocal(pc[1], sp + 1)) {               \
+                const ptrdiff_t from_ = sp + 1 - pc[1];                                   \
+                right_ = from_ == sp ? left_ : stack[from_];                              \
+                rightType_ = from_ == sp ? leftType_ : types[from_];                      \
+            } else if (*pc == BC_PUSH_INT_S && pc + 3 < end) {                            \
+                right_ = IntElement(static_cast<int16_t>(LoadBE16(pc + 1)));              \
+                rightType_ = SCVT_INT;                                                    \
+                ++op_;                                                                    \
+            }                                                                             \
+            if (VRN_IS_BINARY(*op_)) {                                                    \
+                const auto id_ = static_cast<VrnScriptMathOperatorID>(*op_ - BC_OPID_START); \
+                if (FastBinary(id_, left_, leftType_, right_, rightType_)) {              \
+                    pc = op_ + 1;                                                         \
+                    VRN_PUT_RESULT(left_, leftType_, VRN_IS_COMPARISON(id_));             \
+                    VRN_NEXT();                                                           \
+                }                                                                         \
+            }                                                                             \
+        }                                                                                 \
+        VRN_PUSH(left_, leftType_);                                                       \
     } while (0)
     auto location = [this, image, fileNames](const uint8_t* at) {
         const auto file = static_cast<int16_t>(LoadBE16(at));
@@ -398,7 +539,7 @@ dispatch:
         if (!IsLocal(n, sp) || !VRN_ROOM(1))            \
             goto step;                                  \
         pc += width;                                    \
-        VRN_PUSH_COPY(sp - n);                          \
+        VRN_PUSH_SLOT(sp - n);                          \
         VRN_NEXT();                                     \
     }
 #define VRN_SET_LOCAL_CASE(name, read, width)                          \
@@ -423,8 +564,9 @@ dispatch:
     VRN_CASE(name) {                           \
         if (!VRN_ROOM(1))                      \
             goto step;                         \
-        VRN_PUSH_PARAM(read);                  \
+        const int32_t param = read;            \
         pc += width;                           \
+        VRN_PUSH_PARAM(param);                 \
         VRN_NEXT();                            \
     }
 #define VRN_PUSH_DATA_CASE(name, read, width) \
@@ -441,7 +583,25 @@ dispatch:
     VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_UINT, WordElement(LoadBE32(pc)), 4, SCVT_UINT)
     VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_FLOAT, WordElement(LoadBE32(pc)), 4, SCVT_FLOAT)
     VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_FUNCPTR, WordElement(LoadBE32(pc)), 4, SCVT_FUNCPTR)
-    VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_C, IntElement(static_cast<int8_t>(*pc)), 1, SCVT_INT)
+    VRN_CASE(BC_PUSH_INT_C) {
+        if (!VRN_ROOM(1))
+            goto step;
+        // A constant a binary operator takes at once, as in `x * 3`.
+        if (sp >= 1 && pc + 1 < end && VRN_IS_BINARY(pc[1])) {
+            const auto id = static_cast<VrnScriptMathOperatorID>(pc[1] - BC_OPID_START);
+            VMStackElement left = stack[sp - 1];
+            uint8_t leftType = types[sp - 1];
+            if (FastBinary(id, left, leftType, IntElement(static_cast<int8_t>(*pc)), SCVT_INT)) {
+                --sp;
+                pc += 2;
+                VRN_PUT_RESULT(left, leftType, VRN_IS_COMPARISON(id));
+                VRN_NEXT();
+            }
+        }
+        VRN_PUSH(IntElement(static_cast<int8_t>(*pc)), SCVT_INT);
+        pc += 1;
+        VRN_NEXT();
+    }
     VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_S, IntElement(VRN_S16), 2, SCVT_INT)
     VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_UC, WordElement(*pc), 1, SCVT_INT)
     VRN_PUSH_IMMEDIATE_CASE(BC_PUSH_INT_US, WordElement(LoadBE16(pc)), 2, SCVT_INT)
@@ -468,6 +628,13 @@ dispatch:
 #undef VRN_PUSH_GLOBAL_CASE
 #undef VRN_PUSH_PARAM_CASE
 #undef VRN_PUSH_DATA_CASE
+    VRN_CASE(BC_PUSH_STRING) {
+        if (!VRN_ROOM(1))
+            goto step;
+        VRN_PUSH_TEXT(pc);
+        pc += std::strlen(reinterpret_cast<const char*>(pc)) + 1; // the image check found its end
+        VRN_NEXT();
+    }
     VRN_CASE(BC_PUSH_STRING_AT) {
         if (!VRN_ROOM(1))
             goto step;
@@ -591,6 +758,24 @@ dispatch:
             VRN_DEC_REF(container, SCVT_SARRAY);
             VRN_NEXT();
         }
+        if (containerType == SCVT_MAP) {
+            const VMValue* found = VrnScriptVMMapTypeHandler::Lookup(stack[sp - 2], *SlotView(stack[sp - 1], types[sp - 1]));
+            VMStackElement data;
+            uint8_t type = SCVT_NULL;
+            if (found != nullptr) {
+                data = found->m_data;
+                type = static_cast<uint8_t>(found->m_type);
+                VRN_INC_REF(data, type);
+            }
+            sp -= 2;
+            const VMStackElement container = stack[sp];
+            const VMStackElement key = stack[sp + 1];
+            const uint8_t keyType = types[sp + 1];
+            VRN_PUSH(data, type); // the element's reference moves onto the stack
+            VRN_DEC_REF(container, SCVT_MAP);
+            VRN_DEC_REF(key, keyType);
+            VRN_NEXT();
+        }
         const VrnScriptVM_TypeHandler* h = GetTypeHandler(containerType);
         if (h == nullptr)
             goto step;
@@ -631,12 +816,45 @@ dispatch:
                 VRN_NEXT();
             }
         }
+        if (types[slot] == SCVT_MAP) {
+            // A key the map holds already: the value's reference moves from
+            // the stack into the entry.
+            if (VMValue* stored = VrnScriptVMMapTypeHandler::StoredData(stack[slot], *SlotView(stack[sp - 1], types[sp - 1]))) {
+                const VMStackElement old = stored->m_data;
+                const uint8_t oldType = static_cast<uint8_t>(stored->m_type);
+                stored->m_data = stack[sp - 2];
+                stored->m_type = static_cast<VrnScriptVarType>(types[sp - 2]);
+                const VMStackElement key = stack[sp - 1];
+                const uint8_t keyType = types[sp - 1];
+                sp -= 2;
+                pc += 3;
+                VRN_DEC_REF(old, oldType);
+                VRN_DEC_REF(key, keyType);
+                VRN_NEXT();
+            }
+        }
         const VrnScriptVM_TypeHandler* h = GetTypeHandler(types[slot]);
         if (h == nullptr)
             goto step;
         pc += 3;
         VRN_CALL_OUT(StoreElement(h, stack[slot], stack[sp - 1], types[sp - 1], stack[sp - 2], types[sp - 2]));
         VRN_RELEASE_TOP(2);
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_PUSH_NEW_OBJECT) {
+        // Arrays and maps; the game's own types, and missing arguments, are
+        // Step's.
+        const uint8_t type = pc[0];
+        const uint32_t n = LoadBE32(pc + 2);
+        if ((type != SCVT_SARRAY && type != SCVT_MAP) || n > static_cast<uint32_t>(sp) || !VRN_ROOM(1))
+            goto step;
+        const uint8_t index = pc[1];
+        VMStackElement made;
+        uint8_t madeType = SCVT_NULL;
+        pc += 6;
+        VRN_CALL_OUT(CreateCollection(type, index, stack + (sp - n), types + (sp - n), n, &made, &madeType));
+        VRN_RELEASE_TOP(static_cast<ptrdiff_t>(n));
+        VRN_PUSH(made, madeType); // its reference moves onto the stack
         VRN_NEXT();
     }
     VRN_CASE(BC_CALL_FUNCTION)
@@ -655,13 +873,11 @@ dispatch:
     VRN_CASE(BC_GETSIZE)
     VRN_CASE(BC_GETTYPE)
     VRN_CASE(BC_GETKEYS)
-    VRN_CASE(BC_PUSH_NEW_OBJECT)
     VRN_CASE(BC_REMOVEELEMENT)
     VRN_CASE(BC_SET_GLOBAL_INDEXED)
     VRN_CASE(BC_SET_REALGLOBAL)
     VRN_CASE(BC_SET_REALGLOBAL_INDEXED)
     VRN_CASE(BC_PUSH_REALGLOBAL)
-    VRN_CASE(BC_PUSH_STRING)
     VRN_CASE(BC_CREATE_STRING)
     VRN_CASE(BC_CREATE_STRING_AT)
     VRN_CASE(BC_DBG_MARK)
@@ -716,6 +932,12 @@ boundary:
 #undef VRN_S16
 #undef VRN_FUSE_JUMP
 #undef VRN_FUSE_STORE
+#undef VRN_PUT_RESULT
+#undef VRN_IS_BINARY
+#undef VRN_IS_COMPARISON
+#undef VRN_PUSH_OPERAND
+#undef VRN_PUSH_SLOT
+#undef VRN_FUSE_INDEX
 }
 
 #undef VRN_SCRIPT_COMPUTED_GOTO

@@ -1,5 +1,6 @@
 #include "scripthost/VMCircuit.h"
 
+#include "race/RaceManager.h"
 #include "resources/ExcelData.h"
 #include "resources/SetupManager.h"
 #include "scripthost/core/NativeArgs.h"
@@ -49,6 +50,16 @@ void Circuit_GetTrackEvent(ScriptVM*, Args* args)
         SetResultHandle(args, circuit->GetTrackEvent(Arg<uint32_t>(args, 1)), gTrackEventPointerType);
 }
 
+// The HUD's track-event animation has ended: the race's current event takes
+// its effect.
+void Circuit_TriggerCurrentTrackEvent(ScriptVM*, Args*)
+{
+    if (!RaceSwitches::g_bTrackEvents_Available || RaceManager::s_pInstance == nullptr)
+        return;
+    if (Circuit* circuit = RaceManager::s_pInstance->GetCircuit())
+        circuit->PostTriggerCurrentRandomTrackEvent();
+}
+
 // Argument 1 the attribute's name hash, argument 2 its value.
 void TrackEvent_SetAttribute(ScriptVM*, Args* args)
 {
@@ -61,6 +72,7 @@ constexpr NativeBinding kCircuitNatives[] = {
     {"Circuit_AddTrackEvents", Circuit_AddTrackEvents},
     {"Circuit_ClearTrackEvents", Circuit_ClearTrackEvents},
     {"Circuit_GetTrackEvent", Circuit_GetTrackEvent},
+    {"Circuit_TriggerCurrentTrackEvent", Circuit_TriggerCurrentTrackEvent},
     {"TrackEvent_SetAttribute", TrackEvent_SetAttribute},
 };
 

@@ -27,6 +27,31 @@ TriggerManager* TrackGameServices::GetTriggerManager()
     return nullptr;
 }
 
+Circuit* TrackGameServices::GetCircuit() const
+{
+    return nullptr;
+}
+
+bool TrackGameServices::GetRacerLapState(uint32_t, RacerLapState&) const
+{
+    return false;
+}
+
+bool TrackGameServices::IsMissionRuleInstalled(uint32_t) const
+{
+    return false;
+}
+
+bool TrackGameServices::GetFinisher(uint32_t, uint32_t&, bool&) const
+{
+    return false;
+}
+
+VrnScriptVM::VMValue TrackGameServices::GetRacerScriptValue(uint32_t) const
+{
+    return {};
+}
+
 PostEffectDefinitionList<BloomParameters> TrackGameServices::GetBloomDefinitions()
 {
     return {};

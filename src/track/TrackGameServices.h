@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "foundation/maths/KoVector3.h"
+#include "script/VrnScriptVM.h"
 #include "track/PostEffectDefinitions.h"
 #include "track/TrackCameraEdit.h"
 
+class Circuit;
 class TriggerManager;
 
 // What the circuit asks of the race, the cameras and the AI above it. The
@@ -24,6 +26,9 @@ public:
 
     // The race's trigger manager; null without a race.
     virtual TriggerManager* GetTriggerManager();
+    // The race's circuit, whose track events a racer's trigger sets off;
+    // null without a race.
+    virtual Circuit* GetCircuit() const;
 
     // The post-effect controllers' preset tables; empty lists without them.
     virtual PostEffectDefinitionList<BloomParameters> GetBloomDefinitions();
@@ -76,4 +81,22 @@ public:
     // Turns the race camera of the racer's view (kAllRacers: of every view)
     // to roll `target` radians over `duration` seconds.
     virtual void SetRaceCameraRoll(uint32_t racerId, float target, float duration);
+
+    // What the flag wavers ask. Where a racer is in its race: whether it
+    // passed the first checkpoint on this lap, is on its last lap, and its
+    // distance along the track; false for an unknown racer.
+    struct RacerLapState {
+        bool passedFirstCheckpoint = false;
+        bool onLastLap = false;
+        float trackDistance = 0.0f;
+    };
+    virtual bool GetRacerLapState(uint32_t racerId, RacerLapState& state) const;
+    // Whether the race's mission has a rule of the score type.
+    virtual bool IsMissionRuleInstalled(uint32_t scoreType) const;
+    // The finisher in place `place` (0 first): its racer, whether it
+    // finished by completing the race and its race is complete; false when
+    // no one finished there.
+    virtual bool GetFinisher(uint32_t place, uint32_t& racerId, bool& completed) const;
+    // The racer as a script value (its handle); null for an unknown racer.
+    virtual VrnScriptVM::VMValue GetRacerScriptValue(uint32_t racerId) const;
 };

@@ -54,3 +54,42 @@ uint32_t TrackItemServices::PickRandomGadgetFromGroup(uint32_t)
 {
     return 0;
 }
+
+Item* TrackItemServices::InstanceLocatorAsItem(const Viff::LogicData::Locator&)
+{
+    return nullptr;
+}
+
+void TrackItemServices::RemoveItem(Item*) {}
+
+void TrackItemServices::ChangeItemState(Item*, uint32_t) {}
+
+void TrackItemServices::SetItemScale(Item*, const KoVector3&) {}
+
+void TrackItemServices::SetItemGroundContactNormal(Item*, const KoVector3&) {}
+
+void TrackItemServices::SetItemFiredBackDownTrack(Item*, bool) {}
+
+float TrackItemServices::GetItemFollowGroundOffset(const Item*) const
+{
+    return 0.0f;
+}
+
+void TrackItemServices::SetItemFollowGroundOffset(Item*, float) {}
+
+bool TrackItemServices::GetItemWorldTransform(const Item*, KoMatrix44&) const
+{
+    return false;
+}
+
+void TrackItemServices::SetItemMotion(Item*, const KoVector3&, float, float) {}
+
+bool TrackItemServices::GetItemSetupMaxSpeedKPH(const Item*, float&) const
+{
+    return false;
+}
+
+KoMatrix44* TrackItemServices::GetItemBranchMatrix(Item*, uint32_t)
+{
+    return nullptr;
+}

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "foundation/maths/KoMatrix44.h"
+#include "foundation/maths/KoVector3.h"
 #include "script/VrnScriptVM.h"
 
 class Item;
@@ -62,4 +64,28 @@ public:
     // A random gadget group; a random gadget kind of the group.
     virtual uint32_t PickRandomGadgetGroup();
     virtual uint32_t PickRandomGadgetFromGroup(uint32_t groupHash);
+
+    // A locator of the track's own (the flag wavers') made into an item, the
+    // locator read at once; null when no item could be made.
+    virtual Item* InstanceLocatorAsItem(const Viff::LogicData::Locator& locator);
+    // Takes the item out of the item manager and frees it.
+    virtual void RemoveItem(Item* item);
+    // Moves the item to an update state (kStateActivate, kStateDeactivate).
+    virtual void ChangeItemState(Item* item, uint32_t stateHash);
+    virtual void SetItemScale(Item* item, const KoVector3& scale);
+    virtual void SetItemGroundContactNormal(Item* item, const KoVector3& normal);
+    virtual void SetItemFiredBackDownTrack(Item* item, bool fired);
+    // The height the item keeps above the ground; 0 without an item.
+    virtual float GetItemFollowGroundOffset(const Item* item) const;
+    virtual void SetItemFollowGroundOffset(Item* item, float offset);
+    // The item's world transform; false without one.
+    virtual bool GetItemWorldTransform(const Item* item, KoMatrix44& transform) const;
+    // Sets the item moving: velocity in metres per second, speed and
+    // maximum speed in metres per logic step.
+    virtual void SetItemMotion(Item* item, const KoVector3& velocity, float speed, float maxSpeed);
+    // The top speed of the item's set-up in km/h; false without a set-up.
+    virtual bool GetItemSetupMaxSpeedKPH(const Item* item, float& kph) const;
+    // The world matrix of a branch of the item's model, kept up to date as
+    // the item moves; null without one.
+    virtual KoMatrix44* GetItemBranchMatrix(Item* item, uint32_t branchHash);
 };

@@ -48,10 +48,13 @@ inline model::Tree RadiusTree(const std::string& name, std::array<float, 3> cent
 class LinkedForests {
 public:
     explicit LinkedForests(const std::vector<std::pair<std::string, model::Forest>>& forests)
+        : LinkedForests(model::BuildModelFile(forests))
+    {
+    }
+    explicit LinkedForests(const model::ModelFile& file)
     {
         RegisterGameChunkHandlers(m_loader);
         SetForestHooks(KoForestHooks());
-        const model::ModelFile file = model::BuildModelFile(forests);
         m_model = std::make_unique<ImageBuffer>(file.vif);
         m_graphics = std::make_unique<ImageBuffer>(file.vig);
         linked = m_loader.LinkFile(Handle(), "cameras.vif");

@@ -5,12 +5,13 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "../vehicle/HarbourTrack.h"
 #include "CameraFixture.h"
 #include "CameraForest.h"
 #include "ChaseFixture.h"
-#include "ModelText.h"
 #include "TestPaths.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/FlybyCamera.h"
@@ -150,18 +151,24 @@ TEST_F(HarbourChase, WithoutShotsTheFlybyFliesALapOfTheRacingLineInTwentySeconds
     }
 }
 
-// The harbour's cameras forest from its model text, linked as the track
-// loads it.
+// The bytes of file `path` of the sample disc the build made.
+std::vector<uint8_t> ReadDiscFile(const std::string& path)
+{
+    std::ifstream in(std::string(KART_SAMPLE_DISC) + "/" + path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The harbour's cameras forest from the sample disc, linked as the track's
+// set-up loads it.
 class HarbourCameras : public HarbourChase {
 protected:
     void SetUp() override
     {
         HarbourChase::SetUp();
-        std::vector<std::pair<std::string, model::Forest>> forests;
-        std::string error;
-        ASSERT_TRUE(model::ParseModelText(ReadContent("tracks/harbour/harbour_cameras.model"), forests, error))
-            << error;
-        m_forests = std::make_unique<LinkedForests>(forests);
+        const model::ModelFile file{ReadDiscFile("Tracks/harbour_cameras.vif"),
+                                    ReadDiscFile("Tracks/harbour_cameras.vig")};
+        ASSERT_FALSE(file.vif.empty());
+        m_forests = std::make_unique<LinkedForests>(file);
         ASSERT_TRUE(m_forests->linked);
     }
     void TearDown() override
@@ -197,6 +204,8 @@ TEST_F(HarbourCameras, TheIntroPlaysTheScenicShotsInOrderAndAnnouncesEachChange)
         EXPECT_EQ(messages.Get()[i].message, Hash("INTRO_CAMERA_SWITCHED"));
         EXPECT_EQ(messages.Get()[i].value, i + 1);
     }
+    BKTCameraManager::Reset();
+    EXPECT_EQ(flyby.m_nTracksideCameras, 0u) << "the race's clean-up lets go of the shots with the forest";
 }
 
 TEST_F(HarbourCameras, TheResultsTrackCameraFollowsARacerRoundAndChangesEntryAtEachSphere)
@@ -251,8 +260,7 @@ public:
 TEST_F(HarbourCameras, TheDiscsEditorFileAddsItsBridgeCameraAfterTheTreesOnes)
 {
     TrackCameraManager::SetupCameras();
-    std::ifstream in(std::string(KART_SAMPLE_DISC) + "/Resource/TSOData/harbour_easy.tso", std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = ReadDiscFile("Resource/TSOData/harbour_easy.tso");
     ASSERT_FALSE(bytes.empty());
     TracksideEdits race;
     EditorFile file;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RaceManagerHarbour.h"
+#include "camera/TrackCameraInstance.h"
 #include "camera/TrackCameraManager.h"
 #include "resources/RacerSetup.h"
 
@@ -79,6 +80,20 @@ TEST_F(RaceManagerHarbour, TheEditorFilesCameraLivesAsLongAsTheRace)
     EXPECT_NE(TrackCameraManager::GetTrackCameraByHash(Hash("NewTrackCam0")), nullptr);
     manager->CleanupRace(false);
     EXPECT_EQ(TrackCameraManager::GetTrackCameraByHash(Hash("NewTrackCam0")), nullptr);
+}
+
+// The harbour's cameras come with its set-up; a race destroyed without its
+// clean-up still takes its trackside cameras down before its forest goes.
+TEST_F(RaceManagerHarbour, ADestroyedRaceTakesItsTracksideCamerasDown)
+{
+    Describe(kGameType_Race);
+    Place();
+    uint32_t entries = 0;
+    for (const TrackCameraInstance* e = TrackCameraManager::GetHead(); e != nullptr; e = e->m_pNext)
+        ++entries;
+    EXPECT_EQ(entries, 4u) << "the harbour's four trackside cameras";
+    manager.reset();
+    EXPECT_EQ(TrackCameraManager::GetHead(), nullptr);
 }
 
 // A time trial puts every racer on the first marker (each raised by its

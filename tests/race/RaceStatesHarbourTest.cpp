@@ -6,6 +6,7 @@
 #include "camera/BKTCameraManager.h"
 #include "camera/FlybyCamera.h"
 #include "camera/KoCameraManager.h"
+#include "engine/camera/KoCameraInstance.h"
 #include "race/RaceHandler.h"
 #include "control/ControlStates.h"
 #include "framework/FEMessagePort.h"
@@ -14,6 +15,18 @@
 #include "race/BKTHost.h"
 #include "race/RaceState.h"
 #include "race/RacerInfo.h"
+#include "resources/ExcelData.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
+#include "scripthost/KoFEScriptManager.h"
+#include "scripthost/VMCircuit.h"
+#include "scripthost/core/NativeFunctionTable.h"
+#include "track/Circuit.h"
+#include "track/Flagwaver.h"
+#include "track/RaceSwitches.h"
+#include "track/TrackEvent.h"
+#include "track/TrackItemServices.h"
+#include "resources/LogicDataImage.h"
+#include "scripthost/core/ScriptHandleTypes.h"
 
 namespace {
 
@@ -46,6 +59,31 @@ protected:
             StateBase::SetCreator(id, nullptr);
         RaceManagerHarbour::TearDown();
     }
+    // Eight computer racers described for three laps of the harbour, their
+    // load started.
+    void DescribeEightAI()
+    {
+        manager->SetupRace(kGameType_Race, 0, 3, 0);
+        ASSERT_TRUE(manager->AddCircuit("harbour_easy"));
+        for (uint32_t i = 0; i < kRacers; ++i)
+            ASSERT_NE(manager->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"), "STATE_Control_AIRacing", 0xFFFFFFFFu),
+                      nullptr);
+    }
+    // Step `step` of the run from the load: the front end's loading scripts
+    // answer as they do (the load's when the resources are in, the in-game
+    // one a second after it began), then one logic step.
+    void RunStep(int step)
+    {
+        ResourceManager::s_pResourceManager->Update();
+        if (SetupManager::IsResourceLoadingFinished())
+            SetupManager::SetLoadingScriptComplete();
+        if (m_inGameScriptDone < 0 &&
+            std::find(s_posts.begin(), s_posts.end(), Hash("INGAME_LOADING")) != s_posts.end())
+            m_inGameScriptDone = step + 50;
+        if (step == m_inGameScriptDone)
+            SetupManager::SetInGameLoadingScriptComplete();
+        Step();
+    }
     // One logic step of the application.
     void Step()
     {
@@ -60,6 +98,7 @@ protected:
     }
 
     BKTHost m_host;
+    int m_inGameScriptDone = -1;
 };
 
 struct Entered {
@@ -75,36 +114,27 @@ struct Entered {
 TEST_F(RaceStatesHarbour, ARaceOfEightRunsFromTheLoadToTheResults)
 {
     BKTCameraManager::Init(); // the views' cameras, the fly-by among them
-    manager->SetupRace(kGameType_Race, 0, 3, 0);
-    ASSERT_TRUE(manager->AddCircuit("harbour_easy"));
-    for (uint32_t i = 0; i < kRacers; ++i)
-        ASSERT_NE(manager->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"), "STATE_Control_AIRacing", 0xFFFFFFFFu), nullptr);
+    ASSERT_NO_FATAL_FAILURE(DescribeEightAI());
     SetupManager::TriggerLoadResources();
     RaceHandler::SetTo(STATE_Loading);
 
     std::vector<Entered> entered;
-    bool flownBy = false;
+    std::vector<std::string> shots; // the fly-by's shots, in the order shown
     const int limit = 12 * 60 * 50;
-    int inGameScriptDone = -1;
     for (int step = 0; step < limit; ++step) {
-        ResourceManager::s_pResourceManager->Update();
-        // The front end's loading scripts, as they answer: the load's when
-        // the resources are in, the in-game one a second after it began.
-        if (SetupManager::IsResourceLoadingFinished())
-            SetupManager::SetLoadingScriptComplete();
-        if (inGameScriptDone < 0 && std::find(s_posts.begin(), s_posts.end(), Hash("INGAME_LOADING")) != s_posts.end())
-            inGameScriptDone = step + 50;
-        if (step == inGameScriptDone)
-            SetupManager::SetInGameLoadingScriptComplete();
-        Step();
+        RunStep(step);
         // The results states are not ours: their row is the end of the run.
         const StateID now =
             RaceHandler::GetCurrentState() == STATE_Race_Results ? STATE_Race_Results : RaceHandler::GetRaceState();
         if (entered.empty() || entered.back().state != now)
             entered.push_back({now, step});
-        if (now == STATE_TrackIntro)
-            flownBy = flownBy || (BKTCameraManager::ms_pFlybyCamera != nullptr &&
-                                  KoCameraManager::GetCurrentCamera(0) == BKTCameraManager::ms_pFlybyCamera);
+        if (now == STATE_TrackIntro && BKTCameraManager::ms_pFlybyCamera != nullptr) {
+            const FlybyCamera& flyby = *BKTCameraManager::ms_pFlybyCamera;
+            for (uint32_t slot = 0; slot < flyby.m_nTracksideCameras; ++slot)
+                if (KoCameraManager::GetCurrentCamera(0) == flyby.m_pTracksideCameras[slot] &&
+                    (shots.empty() || shots.back() != flyby.ShotName(slot)))
+                    shots.push_back(flyby.ShotName(slot));
+        }
         if (now == STATE_Race_Results)
             break;
     }
@@ -120,8 +150,11 @@ TEST_F(RaceStatesHarbour, ARaceOfEightRunsFromTheLoadToTheResults)
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(entered[i].state, expected[i]) << i;
     const auto seconds = [&](size_t i) { return (entered[i + 1].step - entered[i].step) / 50.0f; };
-    EXPECT_EQ(entered[5].step, inGameScriptDone) << "the intro ends on the first tick after the loading script";
-    EXPECT_TRUE(flownBy) << "the track intro shows the fly-by";
+    EXPECT_EQ(entered[5].step, m_inGameScriptDone) << "the intro ends on the first tick after the loading script";
+    // Its second of track intro shows the first of the harbour's scenic
+    // shots, from the cameras its set-up loads.
+    EXPECT_EQ(shots, std::vector<std::string>{"ScenicCam1"}) << "the track intro shows the fly-by";
+    EXPECT_EQ(BKTCameraManager::ms_pFlybyCamera->m_nTracksideCameras, 0u) << "the character intro put it away";
     EXPECT_NEAR(seconds(5), 5.0f, 0.03f);
     EXPECT_NEAR(seconds(6), 3.0f, 0.03f);
     EXPECT_NEAR(seconds(9), 3.0f, 0.03f);
@@ -141,6 +174,175 @@ TEST_F(RaceStatesHarbour, ARaceOfEightRunsFromTheLoadToTheResults)
         ASSERT_NE(at, s_posts.end()) << std::hex << message;
         ++at;
     }
+}
+
+// The first element of each "SPIN_WHEEL" the race posts: the racer on the
+// HUD (99 for all of them).
+std::vector<uint32_t> s_spinWheelRacers;
+bool RecordSpinWheel(uint32_t sender, uint32_t target, uint32_t message, const VrnScriptVM::VMValue& value)
+{
+    if (message == Hash("SPIN_WHEEL") && VrnScriptVMArrayTypeHandler::GetSize(value) == 3)
+        s_spinWheelRacers.push_back(static_cast<uint32_t>(VrnScriptVMArrayTypeHandler::Get(value, 0)->get<int>()));
+    return RecordPost(sender, target, message, value);
+}
+
+// The disc's front-end scripts, among them the tracks' behaviour scripts,
+// loaded for as long as it lives.
+class FrontEndScripts {
+public:
+    FrontEndScripts()
+    {
+        KoFEScriptManager::Init();
+        KoFEScriptManager::LoadScriptFile("Scripts/FrontEndScripts.sbn", true);
+    }
+    ~FrontEndScripts() { KoFEScriptManager::Shutdown(); }
+};
+
+// The race's track-event switches, put back as they were.
+class TrackEventSwitches {
+public:
+    TrackEventSwitches()
+        : m_available(RaceSwitches::g_bTrackEvents_Available),
+          m_lapPlane(RaceSwitches::g_bTrackEvents_LapPlaneTriggered),
+          m_waitForAnim(RaceSwitches::g_bTrackEventTriggerWaitForAnimMessage)
+    {
+    }
+    ~TrackEventSwitches()
+    {
+        RaceSwitches::g_bTrackEvents_Available = m_available;
+        RaceSwitches::g_bTrackEvents_LapPlaneTriggered = m_lapPlane;
+        RaceSwitches::g_bTrackEventTriggerWaitForAnimMessage = m_waitForAnim;
+    }
+
+private:
+    bool m_available, m_lapPlane, m_waitForAnim;
+};
+
+// The harbour's events, made by its behaviour script from the disc's
+// "TrackEvents" table, set off by the start gate in lap-plane mode: once the
+// schedule has counted down, the first racer through the gate on a lap
+// starts the current event and the HUD is told; its effect waits for the
+// HUD's intro, whose end the script reports through
+// "Circuit_TriggerCurrentTrackEvent".
+TEST_F(RaceStatesHarbour, InLapPlaneModeARacerThroughTheStartGateStartsTheCurrentEvent)
+{
+    TrackEventSwitches switches;
+    RaceSwitches::g_bTrackEvents_Available = true;
+    RaceSwitches::g_bTrackEvents_LapPlaneTriggered = true;
+    RaceSwitches::g_bTrackEventTriggerWaitForAnimMessage = true;
+    InstallCircuitNatives();
+    FrontEndScripts scripts;
+    FEMessagePort::Connect(&RecordSpinWheel);
+    s_spinWheelRacers.clear();
+    BKTCameraManager::Init();
+    ASSERT_NO_FATAL_FAILURE(DescribeEightAI());
+    Circuit& circuit = *manager->GetCircuit();
+    SetupManager::TriggerLoadResources();
+    RaceHandler::SetTo(STATE_Loading);
+
+    int racingFrom = -1, step = 0;
+    for (; step < 5 * 60 * 50 && s_spinWheelRacers.empty(); ++step) {
+        RunStep(step);
+        if (racingFrom < 0 && RaceHandler::GetIsRacing())
+            racingFrom = step;
+    }
+    ASSERT_EQ(s_spinWheelRacers.size(), 1u) << "one start within five minutes";
+    EXPECT_GE(step - racingFrom, 20 * 50) << "not before the schedule's 20 s of racing";
+    TrackEvent& event = *circuit.GetTrackEvent(circuit.GetCurrentTrackEventID());
+    ASSERT_TRUE(event.IsTriggerPending());
+    EXPECT_FALSE(event.IsActive());
+    const uint32_t starter = event.m_uPostTriggerRacer;
+    ASSERT_LT(starter, kRacers);
+    const bool all = event.m_uEventSubType == TrackEvent::kSubTypeAll;
+    EXPECT_EQ(s_spinWheelRacers[0], all ? TrackEvent::kHUDAllRacers : starter) << "the racer the HUD names";
+    EXPECT_GE(RaceHandler::GetRacerInfo(starter)->m_uCurrentLap, 1u) << "a lap begun";
+    EXPECT_EQ(circuit.m_uTriggeredOnLapNum, RaceHandler::GetRacerInfo(starter)->m_uCurrentLap);
+
+    // The racers' status bit of the event's kind, as the vehicle reads it.
+    const uint32_t bit = event.m_uEventType == 0xfa20e988u ? 0x8u : 0x1u;
+    for (uint32_t id = 0; id < kRacers; ++id)
+        EXPECT_EQ(manager->GetRacer(id)->m_uTrackEventFlag & bit, 0u) << "not before the HUD's intro ends, " << id;
+    VrnScriptVM_IndexFunctionArgs args;
+    g_native_function_table_Circuit[5](nullptr, &args);
+    EXPECT_TRUE(event.IsActive());
+    EXPECT_FALSE(event.IsTriggerPending());
+    for (uint32_t id = 0; id < kRacers; ++id)
+        EXPECT_EQ(manager->GetRacer(id)->m_uTrackEventFlag & bit, all || id == starter ? bit : 0u) << id;
+}
+
+// The item manager as the flag wavers use it: an item per locator (the
+// locator itself), and the events the wavers' scripts get, as "start" or
+// "finish", the event, and the racer's id when there is one.
+struct WaverItems : TrackItemServices {
+    std::vector<std::unique_ptr<Viff::LogicData::Locator>> m_items;
+    std::vector<std::string> m_events;
+    uint32_t m_removed = 0;
+
+    WaverItems() { Set(this); }
+    ~WaverItems() override { Set(nullptr); }
+    Item* InstanceLocatorAsItem(const Viff::LogicData::Locator& locator) override
+    {
+        m_items.push_back(std::make_unique<Viff::LogicData::Locator>(locator));
+        return reinterpret_cast<Item*>(m_items.back().get());
+    }
+    void RemoveItem(Item*) override { ++m_removed; }
+    void CallItemScriptFunction(Item* item, const char* function, const VrnScriptVM::VMValue& args) override
+    {
+        const auto* waver = reinterpret_cast<const Viff::LogicData::Locator*>(item);
+        std::string line = waver->m_uSetupObjectNameHash == Flagwaver::kStartLineSetup ? "start" : "finish";
+        const uint32_t event = VrnScriptVMArrayTypeHandler::Get(args, 0)->get<unsigned int>();
+        for (const char* name : {Flagwaver::kRaceStart, Flagwaver::kRacerPassedLine, Flagwaver::kRaceEnded,
+                                 Flagwaver::kTimeTrialNormalLap})
+            if (event == Hash(name))
+                line += std::string(" ") + name;
+        const VrnScriptVM::VMValue* racer = VrnScriptVMArrayTypeHandler::Get(args, 1);
+        if (racer != nullptr && racer->m_type == VM::gRacerPointerType.type)
+            line += " " + std::to_string(static_cast<const Racer*>(racer->m_data.GetPointer())->m_uRacerID);
+        m_events.push_back(std::string(function) + " " + line);
+    }
+};
+
+// The flag wavers through a race of eight on the harbour, made as the
+// mission's start-up makes them once the race is set up: the start-line
+// waver shows from the character intro and hears the start; the
+// finish-line one shows itself as the leader nears the end of its last
+// lap, hears each racer home but the last, and waves the last at the end.
+TEST_F(RaceStatesHarbour, TheFlagWaversFollowTheRaceFromTheStartToTheEnd)
+{
+    WaverItems items;
+    BKTCameraManager::Init();
+    ASSERT_NO_FATAL_FAILURE(DescribeEightAI());
+    SetupManager::TriggerLoadResources();
+    RaceHandler::SetTo(STATE_Loading);
+
+    int shownAt = -1, firstHomeAt = -1;
+    for (int step = 0; step < 12 * 60 * 50 && RaceHandler::GetCurrentState() != STATE_Race_Results; ++step) {
+        if (RaceHandler::GetRaceState() == STATE_WaitingToStart && !Flagwaver::m_bFlagwaversSetup)
+            Flagwaver::Initialise();
+        RunStep(step);
+        if (RaceHandler::GetRaceState() == STATE_CharacterIntro) {
+            EXPECT_TRUE(Flagwaver::m_bStartLineWaverActive) << step;
+        }
+        if (shownAt < 0 && Flagwaver::m_bFinishLineWaverActive)
+            shownAt = step;
+        if (firstHomeAt < 0 && RaceHandler::GetNumFinishers() > 0)
+            firstHomeAt = step;
+    }
+    ASSERT_EQ(RaceHandler::GetNumFinishers(), kRacers);
+    EXPECT_GE(shownAt, 0);
+    EXPECT_LT(shownAt, firstHomeAt) << "shown before the leader crosses the line";
+
+    std::vector<std::string> expected = {"TriggerFlagwaveEvent start FlagWaveEvent_RaceStart"};
+    for (uint32_t place = 0; place + 1 < kRacers; ++place)
+        expected.push_back("TriggerFlagwaveEvent finish FlagWaveEvent_RacerPassedLine " +
+                           std::to_string(RaceHandler::GetFinisherId(place)));
+    expected.push_back("TriggerFlagwaveEvent finish FlagWaveEvent_RaceEnded " +
+                       std::to_string(RaceHandler::GetFinisherId(kRacers - 1)));
+    EXPECT_EQ(items.m_events, expected);
+
+    manager->CleanupRace(false);
+    EXPECT_EQ(items.m_removed, 2u) << "the race's clean-up takes both wavers away";
+    EXPECT_FALSE(Flagwaver::m_bFlagwaversSetup);
 }
 
 } // namespace

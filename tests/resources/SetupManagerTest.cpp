@@ -206,6 +206,25 @@ TEST_F(SetupManagerTest, RegistrationKeepsNamesApartByClass)
     EXPECT_EQ(SM::FindTrackSetupByUniqueId(13), nullptr);
 }
 
+// A set-up the game knows only by hash is registered as "#" and its eight
+// hexadecimal digits; any other name is hashed as it stands.
+TEST_F(SetupManagerTest, AHashNameRegistersUnderThatHash)
+{
+    const struct {
+        const char* name;
+        uint32_t hash;
+    } cases[] = {
+        {"#d3ed6613", 0xD3ED6613u}, {"#588F818F", 0x588F818Fu}, {"#00000000", 0u},
+        {"#d3ed661", Hash("#d3ed661")}, {"#d3ed66133", Hash("#d3ed66133")}, {"#d3ed661g", Hash("#d3ed661g")},
+        {"d3ed6613", Hash("d3ed6613")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SM::NameHash(c.name), c.hash) << c.name;
+        const ItemSetup* setup = SM::RegisterItemSetup(c.name, nullptr);
+        EXPECT_EQ(SM::FindItemSetup(c.hash), setup) << c.name;
+    }
+}
+
 TEST_F(SetupManagerTest, MultiplayerTrackFileIsChosenWhileTheListIsWalked)
 {
     TrackSetup* track = SM::RegisterTrackSetup("bay", nullptr);

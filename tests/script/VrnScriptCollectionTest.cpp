@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "ScriptTestVM.h"
@@ -243,6 +247,74 @@ TEST(ScriptMap, MixedKeysOrderByTypeThenValue)
         order.push_back(key.m_type == SCVT_FLOAT && key.m_data.valf != key.m_data.valf ? "float nan" : Describe(key));
     EXPECT_EQ(order, (std::vector<std::string>{"null", "float 2.500000", "float nan", "int -1", "int 1", "uint 1",
                                                "uint 2147483648", "funcptr 7", "string z"}));
+}
+
+// Stores, look-ups and removals in random order over int, string (counted
+// and constant for the same texts) and float keys agree with an ordered
+// reference at every step, iteration keeps the key order, and the map gives
+// back all its memory.
+TEST(ScriptMap, RandomStoresAndRemovalsAgreeWithAnOrderedReference)
+{
+    const uint32_t before = ScriptHeapUsed();
+    {
+        std::mt19937 rng(17);
+        ValueMaker make;
+        static const char* const kTexts[] = {"a", "b", "vx", "mass", "x", "", "zz", "item 7", "7"};
+        // The key order: floats, then ints, then strings (by type number).
+        using RefKey = std::tuple<int, float, int, std::string>;
+        std::map<RefKey, int> reference;
+        // The first half stores no float keys, which the tree alone holds.
+        auto pick = [&](Val* key, int step) {
+            const int kind = static_cast<int>(step < 2000 ? 1 + rng() % 3 : rng() % 4);
+            if (kind == 0) {
+                const float f = static_cast<float>(rng() % 8) / 2.0f;
+                *key = Val::F(f);
+                return RefKey{SCVT_FLOAT, f, 0, ""};
+            }
+            if (kind == 1) {
+                const int i = static_cast<int>(rng() % 200) - 100;
+                *key = Val::I(i);
+                return RefKey{SCVT_INT, 0.0f, i, ""};
+            }
+            const char* text = kTexts[rng() % std::size(kTexts)];
+            *key = kind == 2 ? Val::S(text) : Val::C(text);
+            return RefKey{SCVT_STRING, 0.0f, 0, text};
+        };
+        VMValue m = Map();
+        for (int step = 0; step < 4000; ++step) {
+            Val key;
+            const RefKey ref = pick(&key, step);
+            const VMValue k = make.Make(key);
+            const uint32_t op = rng() % 3;
+            if (op == 0) {
+                ASSERT_TRUE(g_mapTypeHandler.SetCollectionElement(m.m_data, k, IntValue(step)));
+                reference[ref] = step;
+            } else if (op == 1) {
+                EXPECT_EQ(g_mapTypeHandler.RemoveCollectionElement(m.m_data, k), reference.erase(ref) == 1) << step;
+            } else {
+                VMValue out;
+                const auto it = reference.find(ref);
+                ASSERT_EQ(g_mapTypeHandler.GetCollectionElement(m.m_data, k, &out), it != reference.end()) << step;
+                if (it != reference.end()) {
+                    EXPECT_EQ(out.m_data.vali, it->second) << step;
+                }
+            }
+            if (step % 97 != 0)
+                continue;
+            std::vector<int> listed;
+            VMValue itemKey;
+            VMValue data;
+            for (void* it = g_mapTypeHandler.GetCollectionIterator(m.m_data);
+                 g_mapTypeHandler.GetCollectionItem(m.m_data, it, &itemKey, &data);
+                 g_mapTypeHandler.NextCollectionItem(m.m_data, &it))
+                listed.push_back(data.m_data.vali);
+            std::vector<int> expected;
+            for (const auto& [refKey, value] : reference)
+                expected.push_back(value);
+            ASSERT_EQ(listed, expected) << step;
+        }
+    }
+    EXPECT_EQ(ScriptHeapUsed(), before);
 }
 
 TEST(ScriptMap, ConstantMapsAreFoundAndReadOnly)

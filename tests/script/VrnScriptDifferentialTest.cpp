@@ -12,6 +12,7 @@
 
 #include "ScriptTestVM.h"
 #include "VrnScriptAssembler.h"
+#include "VrnScriptCompiler.h"
 #include "script/VrnScriptByteCode.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "script/VrnScriptVMMapTypeHandler.h"
@@ -378,6 +379,85 @@ TEST(ScriptFastPaths, GeneratedProgramsGiveWhatTheGeneralPathsGive)
             ++cycles;
     }
     EXPECT_LT(cycles, 40); // the leak check must see most programs
+}
+
+// Compiled programs in the forms the compiler gives them (one-byte local,
+// parameter and script-variable operands), the same code with those operands
+// written wide, and the compact code on the general paths all give the same
+// results.
+TEST(ScriptFastPaths, CompactAndWideOperandFormsGiveTheSameResults)
+{
+    static const char* const kSources[] = {
+        R"(
+var s = 0;
+var w = 0;
+for (i in 0 .. 60) {
+    s = s + i * 3 - 1;
+    if (i % 7 == 0 && i > 0 || i == 3) { s = s - i; }
+    if (!(i < 50) && s != 0) { s = s + 1; }
+}
+while (w < 10) { w = w + 2; }
+var f = 1.5;
+for (i in 0 .. 9) { f = f * 1.5 - i; }
+)",
+        R"(
+function fib(n) { if (n < 2) { return n; } return fib(n - 1) + fib(n - 2); }
+function apply(g, x) { return g(x); }
+var a = fib(15);
+var b = apply(fib, 10);
+)",
+        R"(
+function sort(a, lo, hi) {
+    if (lo >= hi) { return; }
+    var p = a[(lo + hi) / 2];
+    var i = lo;
+    var j = hi;
+    while (i <= j) {
+        while (a[i] < p) { i = i + 1; }
+        while (a[j] > p) { j = j - 1; }
+        if (i <= j) { var t = a[i]; a[i] = a[j]; a[j] = t; i = i + 1; j = j - 1; }
+    }
+    sort(a, lo, j);
+    sort(a, i, hi);
+}
+var v = [];
+var x = 42;
+for (i in 0 .. 64) { x = (x * 1103515245 + 12345) & 0x7FFFFFFF; v[i] = x % 1000; }
+sort(v, 0, 63);
+var m = {"x": 1.0, "y": 2.0};
+for (i in 0 .. 20) { m["x"] = m["x"] + m["y"] * 0.5; m[i] = i * i; m["k" + i] = i; }
+remove(m, 3);
+var order = "";
+for (k, value in m) { order = order + k + ","; }
+var t = "";
+for (i in 0 .. 30) { t = t + "item " + i + ", "; }
+var same = t == "" || "abc" && [1];
+)",
+    };
+    for (const char* source : kSources) {
+        const VrnScriptCompilation c = VrnScriptCompile(source, "forms.vsc");
+        ASSERT_TRUE(c.ok) << c.error;
+        const VrnScriptAssembly compact = VrnScriptAssemble(c.assembly);
+        ASSERT_TRUE(compact.ok) << compact.error;
+        std::string error;
+        std::string listing = VrnScriptDisassembleImage(compact.image, &error);
+        ASSERT_TRUE(error.empty()) << error;
+        for (const char* form : {"PUSH_LOCAL", "SET_LOCAL", "PUSH_PARAM", "PUSH_GLOBAL"}) {
+            const std::string narrow = std::string(form) + "_CO ";
+            for (size_t at = listing.find(narrow); at != std::string::npos; at = listing.find(narrow, at))
+                listing.replace(at, narrow.size(), std::string(form) + " ");
+        }
+        const VrnScriptAssembly wide = VrnScriptAssemble(listing);
+        ASSERT_TRUE(wide.ok) << wide.error << "\n" << listing;
+        ASSERT_GT(wide.image.size(), compact.image.size());
+        ScriptImage compactImage(compact.image);
+        ScriptImage wideImage(wide.image);
+        ASSERT_TRUE(compactImage.Relocate());
+        ASSERT_TRUE(wideImage.Relocate());
+        const std::vector<std::string> expected = RunProgram(compactImage, true);
+        EXPECT_EQ(RunProgram(compactImage, false), expected) << source;
+        EXPECT_EQ(RunProgram(wideImage, false), expected) << source;
+    }
 }
 
 } // namespace

@@ -691,6 +691,30 @@ TEST(ScriptAssembler, NamesAssembleToTheNumbersTheyStandFor)
     EXPECT_NE(VrnScriptDisassembleImage(odd.image, &error).find("CALL_INDEX_FUNCTION 3 4613"), std::string::npos);
 }
 
+// A named local is written in the narrowest form that holds its slot,
+// whichever form names it, and the jumps across it follow the new sizes.
+TEST(ScriptAssembler, NamedLocalsTakeTheNarrowestFormThatHoldsTheirSlot)
+{
+    std::string named = ".function f\n    PUSH_INT_C 7\n    .local x\n    PUSH_LOCAL x\n    SET_LOCAL_SO x\n";
+    std::string numbered = ".function f\n    PUSH_INT_C 7\n    PUSH_LOCAL_CO 1\n    SET_LOCAL_CO 2\n";
+    for (int i = 0; i < 300; ++i) {
+        named += "    RESERVE_LOCAL\n";
+        numbered += "    RESERVE_LOCAL\n";
+    }
+    const char* tail = "    PUSH_INT_C 0\n    GOTO_IF_TRUE over\n    %s\n    POP_ONE\nover:\n    %s\n"
+                       "    RETURN_SCRIPT_FUNCTION\n";
+    char text[256];
+    std::snprintf(text, sizeof(text), tail, "PUSH_LOCAL_CO x", "PUSH_LOCAL_CO x");
+    named += text;
+    std::snprintf(text, sizeof(text), tail, "PUSH_LOCAL_SO 301", "PUSH_LOCAL_SO 301");
+    numbered += text;
+    const VrnScriptAssembly a = VrnScriptAssemble(named);
+    const VrnScriptAssembly b = VrnScriptAssemble(numbered);
+    ASSERT_TRUE(a.ok) << a.error;
+    ASSERT_TRUE(b.ok) << b.error;
+    EXPECT_EQ(a.image, b.image);
+}
+
 // The examples of the format's description assemble.
 TEST(ScriptAssembler, TheFormatsExamplesAssemble)
 {

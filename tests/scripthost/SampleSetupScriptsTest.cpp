@@ -85,8 +85,10 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
 
         const TrackSetup* track = SM::FindTrackSetup(Hash("harbour_easy"));
         ASSERT_NE(track, nullptr);
-        EXPECT_EQ(Files(*track), (std::vector<std::string>{"Tracks/harbour", "HARBOUR"}));
+        EXPECT_EQ(Files(*track),
+                  (std::vector<std::string>{"Tracks/harbour", "HARBOUR", "Tracks/harbour_cameras.vif"}));
         EXPECT_STREQ(track->m_sTrackName, "harbour_easy"); // names its AI target-speed file
+        EXPECT_EQ(track->m_uBehaviourScriptNameHash, Hash("harbour_track"));
         const EmCollisionObjSetup* ground = track->GetNextEmCollisionObjSetup(nullptr);
         ASSERT_NE(ground, nullptr);
         EXPECT_EQ(ground->m_uNameHash, Hash("ground"));
@@ -128,7 +130,18 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
             requested.push_back(r->m_uSetupNameHash);
             EXPECT_EQ(r->m_uClassTypeFlag, kClass_ItemSetup);
         }
-        EXPECT_EQ(requested, (std::vector<uint32_t>{Hash("rocket"), Hash("mine")}));
+        EXPECT_EQ(requested, (std::vector<uint32_t>{Hash("rocket"), Hash("mine"), 0xD3ED6613u, 0x588F818Fu}));
+
+        // The flag wavers' set-ups, registered by hash, share the gadgets'
+        // models.
+        for (const uint32_t hash : {0xD3ED6613u, 0x588F818Fu}) {
+            const ItemSetup* waver = SM::FindItemSetup(hash);
+            ASSERT_NE(waver, nullptr) << std::hex << hash;
+            EXPECT_EQ(Files(*waver), std::vector<std::string>{"Items/allgadgets.vif"});
+            EXPECT_EQ(waver->m_uModelForestNameHash, Hash("allGadgets.Forest"));
+            EXPECT_EQ(waver->m_uModelTreeNameHash, Hash("flagwaver"));
+        }
+        EXPECT_EQ(SM::FindItemSetup(0x588F818Fu)->m_fMaxSpeedKPH, 60.0f);
         SM::Destroy();
     }
     ResourceManager::Destroy();

@@ -133,6 +133,14 @@ while (true) { n = n + 1; if (n == 4) { break; } }
 DebugPrint_Print("%d %d\n", string(total), string(n));
 )",
          "12 4\n"},
+        {"&& and || work out the right side only when the left does not decide, for every type", R"(
+var calls = 0;
+function touch(v) { calls = calls + 1; return v; }
+var r = "" + (0 && touch(1)) + (1 || touch(0)) + ("x" && 2.5) + ("" || null) + ([1] && {"k": 1}) +
+        (1 && touch(0.0)) + (null || touch("y"));
+DebugPrint_Print("%s %d\n", r, string(calls));
+)",
+         "0110101 2\n"},
         {"script variables, globals and assigned parameters", R"(
 global shared_total;
 var calls = 0;

@@ -1,5 +1,6 @@
 #include "VrnScriptAssembler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,8 +188,10 @@ public:
         }
         // Pass 1 places labels and data names and records each
         // instruction's stack effect; the tracker then finds the depth at
-        // every instruction; pass 2 writes, with named locals resolved.
-        for (m_pass = 1; m_pass <= 2; ++m_pass) {
+        // every instruction; pass 2 places the labels again once named
+        // locals have their slots and so their instructions' forms; pass 3
+        // writes.
+        for (m_pass = 1; m_pass <= kLastPass; ++m_pass) {
             m_writer = VrnScriptImageWriter();
             m_strings.clear();
             m_dataCount = 0;
@@ -255,6 +258,8 @@ private:
     {
         if (m_pass == 1 && !m_labels.emplace(name, Here()).second)
             return Error("label " + name + " defined twice");
+        if (m_pass == 2)
+            m_labels[name] = Here();
         return true;
     }
 
@@ -481,7 +486,7 @@ private:
             // From the byte after the operand to the text after the code.
             const int64_t text = int64_t{m_codeSize} + CodeString(tok.text);
             const int64_t distance = text - (Here() + 2);
-            if (m_pass == 2 && (distance < -32768 || distance > 32767))
+            if (m_pass == kLastPass && (distance < -32768 || distance > 32767))
                 return Error("string too far from its instruction");
             Put16(static_cast<uint32_t>(distance));
             return true;
@@ -492,7 +497,7 @@ private:
             step->target = tok.text;
             if (format == kS16) {
                 const int64_t distance = n - (Here() + 2);
-                if (m_pass == 2 && (distance < -32768 || distance > 32767))
+                if (m_pass == kLastPass && (distance < -32768 || distance > 32767))
                     return Error("jump too far");
                 Put16(static_cast<uint32_t>(distance));
             } else {
@@ -590,6 +595,33 @@ private:
         return Instruction(operands, 0);
     }
 
+    // The form of a local or parameter instruction whose slot operand is a
+    // name: the narrowest of its family that holds the slot (in pass 1,
+    // where locals have no slot yet, the form written).
+    bool NamedForm(const VrnScriptCommand** row, const std::vector<LineToken>& t, size_t i)
+    {
+        static constexpr uint32_t kFamilies[][3] = {
+            {BC_PUSH_LOCAL_CO, BC_PUSH_LOCAL_SO, BC_PUSH_LOCAL},
+            {BC_SET_LOCAL_CO, BC_SET_LOCAL_SO, BC_SET_LOCAL},
+            {BC_PUSH_PARAM_CO, BC_PUSH_PARAM_SO, BC_PUSH_PARAM},
+        };
+        if (i >= t.size() || t[i].kind != LineToken::kWord || IsNumber(t[i].text))
+            return true;
+        for (const auto& family : kFamilies) {
+            if (std::find(std::begin(family), std::end(family), (*row)->cmd) == std::end(family))
+                continue;
+            int64_t n = 0;
+            if (!NamedSlot(**row, t[i].text, &n))
+                return false;
+            if (m_pass == 1 && !TakesParamName((*row)->cmd))
+                return true;
+            const uint32_t form = n <= 0xFF ? family[0] : n <= 0x7FFF ? family[1] : family[2];
+            *row = &VrnScriptDisassemble::commands[form];
+            return true;
+        }
+        return true;
+    }
+
     bool Instruction(const std::vector<LineToken>& t, size_t i)
     {
         if (t[i].text == kCallNative || t[i].text == kCallNativeDbg)
@@ -598,6 +630,8 @@ private:
         if (row == nullptr)
             return Error("unknown instruction " + t[i].text);
         ++i;
+        if (!NamedForm(&row, t, i))
+            return false;
         VrnScriptStackTracker::Step step;
         step.line = m_line;
         step.op = row->cmd;
@@ -649,6 +683,7 @@ private:
     int64_t m_dataCount = 0;
     uint32_t m_codeSize = 0; // bytes of code, from pass 1: the code's texts follow it
     uint32_t m_instruction = 0;
+    static constexpr int kLastPass = 3;
     int m_pass = 1;
     size_t m_line = 0;
     std::string m_error;

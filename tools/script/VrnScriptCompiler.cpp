@@ -682,18 +682,30 @@ private:
         return ok;
     }
 
+    // Loops test their condition at the bottom, so that a pass through the
+    // body takes one jump: the condition's code is made first, kept aside
+    // and placed after the body.
     bool WhileStatement()
     {
         ++m_pos;
         const std::string top = NewLabel();
+        const std::string test = NewLabel();
         const std::string done = NewLabel();
+        std::string condition;
+        std::string* saved = m_out;
+        m_out = &condition;
+        const bool ok = Condition();
+        m_out = saved;
+        if (!ok)
+            return false;
+        Emit("GOTO " + test);
         Label(top);
-        if (!Condition())
+        if (!LoopBody(test, done))
             return false;
-        Emit("GOTO_IF_FALSE " + done);
-        if (!LoopBody(top, done))
-            return false;
-        Emit("GOTO " + top);
+        Label(test);
+        if (!m_dead)
+            *m_out += condition;
+        Emit("GOTO_IF_TRUE " + top);
         Label(done);
         return true;
     }
@@ -715,6 +727,7 @@ private:
         m_scopes.push_back({});
         const std::string top = NewLabel();
         const std::string next = NewLabel();
+        const std::string test = NewLabel();
         const std::string done = NewLabel();
         const Token& from = Peek();
         const Type start = ExpressionType();
@@ -732,22 +745,23 @@ private:
             if (OperatorMissing(OPID_LT, start, limitType))
                 return ErrorAt(from, std::string("'<' has no meaning for ") + TypeName(start) + " and " +
                                          TypeName(limitType));
+            Emit("GOTO " + test);
             Label(top);
-            Emit("PUSH_LOCAL_SO " + counter);
-            Emit("PUSH_LOCAL_SO " + FindLocal(" limit"));
-            Emit("OPID_LT");
-            Emit("GOTO_IF_FALSE " + done);
             if (!Expect(")") || !LoopBody(next, done))
                 return false;
             Label(next);
-            Emit("PUSH_LOCAL_SO " + counter);
+            Emit("PUSH_LOCAL_CO " + counter);
             Emit("PUSH_INT_C 1");
             Emit("OPID_PLUS");
-            Emit("SET_LOCAL_SO " + counter);
+            Emit("SET_LOCAL_CO " + counter);
+            Label(test);
+            Emit("PUSH_LOCAL_CO " + counter);
+            Emit("PUSH_LOCAL_CO " + FindLocal(" limit"));
+            Emit("OPID_LT");
         } else {
             DeclareLocal(" collection");
             const std::string collection = FindLocal(" collection");
-            Emit("PUSH_LOCAL_SO " + collection);
+            Emit("PUSH_LOCAL_CO " + collection);
             Emit("GETKEYS");
             DeclareLocal(" keys");
             Emit("PUSH_INT_C 0");
@@ -761,29 +775,30 @@ private:
             DeclareLocal(second.empty() ? first : second);
             const std::string value = FindLocal(second.empty() ? first : second);
             const std::string keySlot = FindLocal(key);
+            Emit("GOTO " + test);
             Label(top);
-            Emit("PUSH_LOCAL_SO " + index);
-            Emit("PUSH_LOCAL_SO " + keys);
-            Emit("GETSIZE");
-            Emit("OPID_LT");
-            Emit("GOTO_IF_FALSE " + done);
-            Emit("PUSH_LOCAL_SO " + keys);
-            Emit("PUSH_LOCAL_SO " + index);
+            Emit("PUSH_LOCAL_CO " + keys);
+            Emit("PUSH_LOCAL_CO " + index);
             Emit("INDEX_COMPLEX");
-            Emit("SET_LOCAL_SO " + keySlot);
-            Emit("PUSH_LOCAL_SO " + collection);
-            Emit("PUSH_LOCAL_SO " + keySlot);
+            Emit("SET_LOCAL_CO " + keySlot);
+            Emit("PUSH_LOCAL_CO " + collection);
+            Emit("PUSH_LOCAL_CO " + keySlot);
             Emit("INDEX_COMPLEX");
-            Emit("SET_LOCAL_SO " + value);
+            Emit("SET_LOCAL_CO " + value);
             if (!Expect(")") || !LoopBody(next, done))
                 return false;
             Label(next);
-            Emit("PUSH_LOCAL_SO " + index);
+            Emit("PUSH_LOCAL_CO " + index);
             Emit("PUSH_INT_C 1");
             Emit("OPID_PLUS");
-            Emit("SET_LOCAL_SO " + index);
+            Emit("SET_LOCAL_CO " + index);
+            Label(test);
+            Emit("PUSH_LOCAL_CO " + index);
+            Emit("PUSH_LOCAL_CO " + keys);
+            Emit("GETSIZE");
+            Emit("OPID_LT");
         }
-        Emit("GOTO " + top);
+        Emit("GOTO_IF_TRUE " + top);
         Label(done);
         PopSlots(m_scopes.back().slots);
         m_scopes.pop_back();
@@ -816,7 +831,7 @@ private:
         const std::string count = keys.empty() ? "" : std::to_string(keys.size()) + " ";
         const std::string local = FindLocal(name);
         if (!local.empty()) {
-            Emit(keys.empty() ? "SET_LOCAL_SO " + local : "SET_LOCAL_INDEXED " + count + local);
+            Emit(keys.empty() ? "SET_LOCAL_CO " + local : "SET_LOCAL_INDEXED " + count + local);
         } else if (m_vars.count(name) != 0) {
             const std::string s = std::to_string(m_vars.at(name));
             Emit(keys.empty() ? SetGlobal(m_vars.at(name)) : "SET_GLOBAL_INDEXED " + count + s);
@@ -852,6 +867,10 @@ private:
                 return left;
             const Token& at = Peek();
             ++m_pos;
+            if (op->id == OPID_LOG_AND || op->id == OPID_LOG_OR) {
+                left = ShortCircuit(op->id, level);
+                continue;
+            }
             const Type right = BinaryLevel(level + 1);
             if (right == Type::kInvalid)
                 return right;
@@ -861,6 +880,27 @@ private:
             Emit(std::string(OperatorName(op->id)));
             left = ResultType(op->id, left, right);
         }
+    }
+
+    // `&&` and `||` on the left operand now on the stack: the right operand
+    // is worked out only when the left one does not decide, and the result
+    // is int 1 or 0 by the VM's truth of the operands, whatever their types.
+    Type ShortCircuit(VrnScriptMathOperatorID op, int level)
+    {
+        const bool isAnd = op == OPID_LOG_AND;
+        const std::string decided = NewLabel();
+        const std::string done = NewLabel();
+        const std::string jump = isAnd ? "GOTO_IF_FALSE " : "GOTO_IF_TRUE ";
+        Emit(jump + decided);
+        if (BinaryLevel(level + 1) == Type::kInvalid)
+            return Type::kInvalid;
+        Emit(jump + decided);
+        Emit(isAnd ? "PUSH_INT_C 1" : "PUSH_INT_C 0");
+        Emit("GOTO " + done);
+        Label(decided);
+        Emit(isAnd ? "PUSH_INT_C 0" : "PUSH_INT_C 1");
+        Label(done);
+        return Type::kInt;
     }
 
     static const char* OperatorName(VrnScriptMathOperatorID id)
@@ -1052,11 +1092,12 @@ private:
             return Invalid(t, name + " cannot start an expression");
         const bool call = Is("(");
         if (const std::string local = FindLocal(name); !local.empty()) {
-            Emit("PUSH_LOCAL_SO " + local);
+            Emit("PUSH_LOCAL_CO " + local);
         } else if (IsParam(name)) {
             Emit("PUSH_PARAM_CO " + name);
         } else if (m_vars.count(name) != 0) {
-            Emit("PUSH_GLOBAL " + std::to_string(m_vars.at(name)));
+            const int s = m_vars.at(name);
+            Emit((s <= 0xFF ? "PUSH_GLOBAL_CO " : "PUSH_GLOBAL ") + std::to_string(s));
         } else if (m_globals.count(name) != 0) {
             Emit("PUSH_REALGLOBAL " + name);
         } else if (call) {

@@ -23,6 +23,7 @@
 #include "resources/ExcelData.h"
 #include "resources/GameSetup.h"
 #include "track/Circuit.h"
+#include "track/Flagwaver.h"
 
 Mission* Mission::ms_pInstance = nullptr;
 
@@ -137,6 +138,8 @@ void Mission::MissionStartupLogic()
         }
     ReadSheetFlags();
     PrintStartup();
+    // The start-line flag wavers come with the mission's start.
+    Flagwaver::Initialise();
 }
 
 bool Mission::UpdateMissionLogic()

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+#include "script/VrnScriptHeap.h"
+
+// Blocks of one size for the script values that are made and freed most
+// (map entries, arrays and their smallest element storage): they come from
+// chunks of kChunkBlocks slots taken from the script heap, so that making one
+// costs no heap search and no lock, and blocks made together sit together.
+// When the heap has no room for a whole chunk, a chunk of one slot is taken,
+// so that a block is made wherever little more than its own size fits. A
+// chunk goes back to the heap when its last block is freed; while blocks
+// live, the pool holds at most kChunkBlocks - 1 free slots per chunk that
+// still has a block in use.
+template <size_t kBlockSize, size_t kAlignment>
+class VrnScriptBlockPool {
+public:
+    static constexpr int kChunkBlocks = 16;
+
+    // Room for one block, or null when the script heap is full.
+    void* Allocate()
+    {
+        if (m_withRoom == nullptr && !NewChunk(kChunkBlocks) && !NewChunk(1))
+            return nullptr;
+        Chunk* chunk = m_withRoom;
+        Slot* slot = chunk->free;
+        chunk->free = slot->nextFree;
+        if (++chunk->used == chunk->slots)
+            Unlink(chunk); // full
+        return slot->storage;
+    }
+
+    void Free(void* block)
+    {
+        Slot* slot = reinterpret_cast<Slot*>(block);
+        Chunk* chunk = slot->chunk;
+        if (chunk->used == chunk->slots)
+            Link(chunk); // has room again
+        PushFree(chunk, slot);
+        if (--chunk->used == 0) {
+            Unlink(chunk);
+            VrnScriptFree(chunk);
+        }
+    }
+
+private:
+    struct Chunk;
+    struct Slot {
+        union {
+            alignas(kAlignment) unsigned char storage[kBlockSize]; // first: a block's address is its slot's
+            Slot* nextFree;
+        };
+        Chunk* chunk;
+    };
+    // A chunk's header; its slots follow it.
+    struct Chunk {
+        Chunk* prev = nullptr; // among the chunks with a free slot
+        Chunk* next = nullptr;
+        Slot* free = nullptr;
+        int used = 0;
+        int slots = 0;
+    };
+    static constexpr size_t kHeaderSize = (sizeof(Chunk) + alignof(Slot) - 1) / alignof(Slot) * alignof(Slot);
+
+    bool NewChunk(int slots)
+    {
+        void* block = VrnScriptAlloc(static_cast<uint32_t>(kHeaderSize + slots * sizeof(Slot)), nullptr);
+        if (block == nullptr)
+            return false;
+        auto* chunk = new (block) Chunk;
+        chunk->slots = slots;
+        auto* first = reinterpret_cast<Slot*>(static_cast<unsigned char*>(block) + kHeaderSize);
+        for (int i = 0; i < slots; ++i) {
+            Slot* slot = new (&first[i]) Slot;
+            slot->chunk = chunk;
+            PushFree(chunk, slot);
+        }
+        Link(chunk);
+        return true;
+    }
+
+    static void PushFree(Chunk* chunk, Slot* slot)
+    {
+        slot->nextFree = chunk->free;
+        chunk->free = slot;
+    }
+    void Link(Chunk* chunk)
+    {
+        chunk->prev = nullptr;
+        chunk->next = m_withRoom;
+        if (m_withRoom != nullptr)
+            m_withRoom->prev = chunk;
+        m_withRoom = chunk;
+    }
+    void Unlink(Chunk* chunk)
+    {
+        (chunk->prev != nullptr ? chunk->prev->next : m_withRoom) = chunk->next;
+        if (chunk->next != nullptr)
+            chunk->next->prev = chunk->prev;
+    }
+
+    Chunk* m_withRoom = nullptr; // chunks with at least one free slot
+};

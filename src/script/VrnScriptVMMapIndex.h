@@ -1,0 +1,170 @@
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "script/VrnScriptHeap.h"
+#include "script/VrnScriptVM.h"
+
+// A hash index of a run-time map's entries beside its ordered tree, so that
+// int and string keys, the common ones, are found without walking the tree
+// and comparing at every level. It holds every entry whose key is an int or
+// a string (counted and constant strings alike, by their text: the map's key
+// order counts them as one type), so a key of those types that it lacks is in
+// no entry; keys of other types are looked up in the tree. The tree keeps the
+// order in which the map is listed and iterated.
+//
+// Open addressing with linear probing, at most half full; a removal moves the
+// rest of its probe run back, so no slot is ever marked deleted. The slots
+// come from the script heap: when it cannot give them the index is dropped
+// for good and the map searches its tree, as it would without one.
+template <typename Entry>
+class VrnScriptVMMapIndex {
+public:
+    using VMValue = VrnScriptVM::VMValue;
+
+    static bool Holds(const VMValue& key)
+    {
+        return key.m_type == SCVT_INT || key.m_type == SCVT_STRING || key.m_type == SCVT_CONSTSTRING;
+    }
+
+    // Whether look-ups of the keys it holds may use it.
+    bool IsComplete() const { return m_slots != nullptr; }
+
+    // The entry with `key` (Holds(key), IsComplete()), or null.
+    Entry* Find(const VMValue& key) const
+    {
+        const uint32_t hash = HashOf(key);
+        for (uint32_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.entry == 0)
+                return nullptr;
+            if (slot.hash == hash && Same(EntryAt(slot)->m_key, key))
+                return EntryAt(slot);
+        }
+    }
+
+    // Adds a new entry; the first whose key it holds makes the index, and
+    // one that finds no room drops it.
+    void Add(Entry* entry)
+    {
+        if (m_dropped || !Holds(entry->m_key))
+            return;
+        if (2 * (m_count + 1) > m_mask + 1 && !Grow()) {
+            Drop();
+            return;
+        }
+        Place(m_slots, m_mask, {ToArenaAddress(entry), HashOf(entry->m_key)});
+        ++m_count;
+    }
+
+    void Remove(const Entry* entry)
+    {
+        if (!IsComplete() || !Holds(entry->m_key))
+            return;
+        uint32_t hole = HashOf(entry->m_key) & m_mask;
+        while (EntryAt(m_slots[hole]) != entry)
+            hole = (hole + 1) & m_mask;
+        // Moves back every later entry of the run that may fill the hole.
+        for (uint32_t i = (hole + 1) & m_mask; m_slots[i].entry != 0; i = (i + 1) & m_mask) {
+            const uint32_t home = m_slots[i].hash & m_mask;
+            if (((i - home) & m_mask) >= ((i - hole) & m_mask)) {
+                m_slots[hole] = m_slots[i];
+                hole = i;
+            }
+        }
+        m_slots[hole] = Slot();
+        --m_count;
+    }
+
+    void Free()
+    {
+        if (m_slots != nullptr)
+            VrnScriptFree(m_slots);
+        m_slots = nullptr;
+    }
+
+private:
+    static constexpr uint32_t kFirstSlots = 8;
+
+    // An entry's arena address (0: none) and its key's hash, which spares
+    // comparing the texts of other keys met on the way.
+    struct Slot {
+        uint32_t entry = 0;
+        uint32_t hash = 0;
+    };
+    static_assert(sizeof(Slot) == 8);
+
+    static Entry* EntryAt(const Slot& slot) { return static_cast<Entry*>(ScriptArenaPointer(slot.entry)); }
+
+    static const char* Text(const VMValue& v) { return static_cast<const char*>(v.m_data.GetPointer()); }
+
+    static uint32_t HashOf(const VMValue& key)
+    {
+        uint32_t h = 2166136261u; // FNV-1a over the text, or the int's bits mixed
+        if (key.m_type == SCVT_INT) {
+            h = key.m_data.valu * 0x9E3779B1u;
+            return h ^ (h >> 15);
+        }
+        for (const char* c = Text(key); *c != '\0'; ++c)
+            h = (h ^ static_cast<uint8_t>(*c)) * 16777619u;
+        return h;
+    }
+
+    static bool Same(const VMValue& stored, const VMValue& key)
+    {
+        if (key.m_type == SCVT_INT)
+            return stored.m_type == SCVT_INT && stored.m_data.vali == key.m_data.vali;
+        if (stored.m_type == SCVT_INT)
+            return false;
+        // Keys are short names: compared here rather than through a call.
+        const char* a = Text(stored);
+        const char* b = Text(key);
+        while (*a != '\0' && *a == *b) {
+            ++a;
+            ++b;
+        }
+        return *a == *b;
+    }
+
+    static void Place(Slot* slots, uint32_t mask, const Slot& slot)
+    {
+        uint32_t i = slot.hash & mask;
+        while (slots[i].entry != 0)
+            i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+
+    bool Grow()
+    {
+        const uint32_t size = m_slots == nullptr ? kFirstSlots : 2 * (m_mask + 1);
+        if (size > kScriptHeapSize / sizeof(Slot))
+            return false;
+        void* block = VrnScriptAlloc(size * static_cast<uint32_t>(sizeof(Slot)), nullptr);
+        if (block == nullptr)
+            return false;
+        auto* slots = static_cast<Slot*>(block);
+        for (uint32_t i = 0; i < size; ++i)
+            new (&slots[i]) Slot;
+        if (m_slots != nullptr) {
+            for (uint32_t i = 0; i <= m_mask; ++i)
+                if (m_slots[i].entry != 0)
+                    Place(slots, size - 1, m_slots[i]);
+            VrnScriptFree(m_slots);
+        }
+        m_slots = slots;
+        m_mask = size - 1;
+        return true;
+    }
+
+    void Drop()
+    {
+        Free();
+        m_dropped = true;
+    }
+
+    Slot* m_slots = nullptr;
+    uint32_t m_mask = 0;
+    uint32_t m_count = 0;
+    bool m_dropped = false; // the heap could not hold it once: never made again
+};
