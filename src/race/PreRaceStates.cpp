@@ -310,6 +310,7 @@ void State_Countdown::OnEnter()
     RaceHandler::SetIsCountdown(true);
     RaceHandler::SetIsPreRaceBuildup(false);
     RaceHandler::SetEventTimeLimit(1);
+    Manager().SetCountDownStateChanged(false);
     m_CountDownState = 1;
     eventTime = 0.0f;
     FEMessagePort::Post(Hash("State_Countdown"), Hash("loading"), Hash("UNLOAD_TRACK_INTRO_RESOURCES"));

@@ -227,6 +227,13 @@ public:
     void SetDisableCommentary(bool disable) { m_bDisableCommentary = disable; }
     bool IsCommentaryDisabled() const { return m_bDisableCommentary; }
     void SetRenderingEnabled(bool enabled) { m_bRenderingEnabled = enabled; }
+    // The scripts' word that the countdown moved on; the countdown clears it
+    // as it begins.
+    void SetCountDownStateChanged(bool changed) { m_bCountDownStateChanged = changed; }
+    bool IsCountDownStateChanged() const { return m_bCountDownStateChanged; }
+    // Race-wide cheat bits: bit 0 the position cheat, 0x20 unlimited pick-ups.
+    uint32_t GetCheats() const { return m_uCheats; }
+    void SetCheats(uint32_t cheats) { m_uCheats = cheats; }
 
     // The view of a match's race that the consoles in its lobby show;
     // online play fills, sends and reads it.
@@ -337,6 +344,8 @@ private:
     std::unique_ptr<DeterministicEventFactory> m_pEventFactory;
     std::unique_ptr<DeterministicEventManager> m_pEventManager;
     bool m_bDisableCommentary = false;
+    bool m_bCountDownStateChanged = false;
+    uint32_t m_uCheats = 0;
     EditorFile m_EditorFile;
     char m_sTrackName[kTrackNameSize] = {};
 };

@@ -16,6 +16,8 @@
 #include "scripthost/VMVersion.h"
 #include "scripthost/natives/VMItemManager.h"
 #include "scripthost/natives/VMRaceManager.h"
+#include "scripthost/natives/VMRaceManager_Control.h"
+#include "scripthost/natives/VMRacer.h"
 
 void InstallScriptHostNatives()
 {
@@ -35,4 +37,6 @@ void InstallScriptHostNatives()
     InstallCircuitNatives();
     InstallRaceManagerNatives();
     InstallItemManagerNatives();
+    InstallRaceControlNatives();
+    InstallRacerNatives();
 }

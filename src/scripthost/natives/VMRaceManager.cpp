@@ -21,6 +21,7 @@
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/core/ScriptHandleTypes.h"
+#include "scripthost/natives/RaceNativeRacers.h"
 #include "track/Circuit.h"
 #include "track/NavData.h"
 
@@ -32,29 +33,6 @@ namespace {
 constexpr int kCleanupRenderFrames = 3;
 // The mission AI type that chases rather than racing.
 constexpr uint32_t kChaseAIType = 0x68B256D4u;
-
-RaceManager* Race() { return RaceManager::s_pInstance; }
-
-// Racer id `id` of the current race, or null when the race has none (an id
-// from a script is never trusted as an index).
-Racer* RacerById(uint32_t id)
-{
-    RaceManager* manager = Race();
-    return manager != nullptr ? manager->GetRacer(id) : nullptr;
-}
-
-// The racer of handle argument i when it names one of the current race's
-// racers or traffic cars; null for a stale handle or one from elsewhere.
-Racer* ArgRaceRacer(const Args* args, int i)
-{
-    const Racer* handle = ArgHandle<Racer>(args, i, gRacerPointerType);
-    if (handle == nullptr)
-        return nullptr;
-    for (uint32_t id = 0; id < kMaxRacers + RaceManager::kMaxTraffic; ++id)
-        if (Racer* racer = RacerById(id); racer == handle)
-            return racer;
-    return nullptr;
-}
 
 // The game set-up the settings name for this race; null when none is.
 GameSetup* ChosenGameSetup()

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../../collision/CollisionTestCache.h"
-#include "../FrontEndTest.h"
+#include "RaceManagerNativesTest.h"
 #include "camera/BKTCameraManager.h"
 #include "control/Control.h"
 #include "engine/effects/KoPostEffectWii.h"
@@ -58,50 +57,6 @@ const char* const kRaceScript =
     "    return RM_AiSetForCurrentMission();\n"
     "}\n"
     "while (true) { wait -1; }\n";
-
-// Two registered racer set-ups, no track, and the race manager the natives
-// reach; the camera manager's views put back afterwards.
-class RaceManagerNativesTest : public FrontEndTest {
-protected:
-    RaceManagerNativesTest()
-    {
-        EmCollisionCache::CreateCache();
-        EmCollisionCache::Preallocate();
-        m_savedTTY = g_activeTTYOutputTypes;
-        g_activeTTYOutputTypes = 0;
-        MessageManager::Init();
-        for (const char* name : {"blaze", "marla"})
-            std::strcpy(SetupManager::RegisterRacerSetup(name, nullptr)->m_sName, name);
-        TrackSetup* track = SetupManager::RegisterTrackSetup("harbour_easy", nullptr);
-        std::strcpy(track->m_sTrackName, "harbour");
-        std::strcpy(track->m_sTrackFamilyName, "coast");
-        InstallControlCreator();
-        manager = std::make_unique<RaceManager>();
-    }
-    ~RaceManagerNativesTest() override
-    {
-        manager.reset();
-        RacerControlBase::SetCreator(nullptr);
-        BKTCameraManager::ms_pRacers[0] = BKTCameraManager::ms_pInitialRacer[0] = nullptr;
-        BKTCameraManager::ms_uNumPlayers = 0;
-        g_GameSettings.Set(Hash("GameSetup.SetupObjectHash"), 0u);
-        SetupManager::Destroy();
-        MessageManager::Shutdown();
-        g_activeTTYOutputTypes = m_savedTTY;
-    }
-    static VMValue Call(const char* function)
-    {
-        return KoFEScriptManager::CallScriptFunction(Hash("t"), Hash(function), ArrayOf({}));
-    }
-    static std::string Element(const VMValue& array, int i)
-    {
-        return VrnScriptVMArrayTypeHandler::Get(array, i)->AsString();
-    }
-
-    GameTimeScope m_time;
-    std::unique_ptr<RaceManager> manager;
-    uint32_t m_savedTTY = 0;
-};
 
 // A race described from script fills the manager's slots; the racers read
 // by index, out-of-range indices read as no racer; the camera follows the
