@@ -128,10 +128,6 @@ protected:
         ++GameTime::ms_uiFrameCount;
         ++GameTime::ms_uiLogicFrameCount;
         MessageManager::Update();
-        // The set-up load the script started takes the race flow into its
-        // loading state.
-        if (RaceHandler::GetCurrentState() == STATE_Idle && SetupManager::IsInGameLoadingScriptBusy())
-            RaceHandler::SetTo(STATE_Loading);
         manager->UpdateRaceState();
         manager->UpdateLogic();
         m_host.Update();
