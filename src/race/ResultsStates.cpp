@@ -8,6 +8,7 @@
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
 #include "race/RaceProgressServices.h"
+#include "track/Flagwaver.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ Racer* State_Results::GetResultsCameraRacer()
 
 void State_Results::OnEnter()
 {
+    Flagwaver::ResetFinishLineWaverScaleForRaceEnd();
     Manager().SetFullScreen();
     BKTCameraManager::SetToResultsTrackCamera(GetResultsCameraRacer(), 0);
     SetResultsExitState(false);
