@@ -8,6 +8,7 @@
 #include "scripthost/VMDirectory.h"
 #include "scripthost/VMFrontend.h"
 #include "scripthost/VMGameTime.h"
+#include "scripthost/VMKoRenderForest.h"
 #include "scripthost/VMRandom.h"
 #include "scripthost/VMResourceManager.h"
 #include "scripthost/VMScriptObject.h"
@@ -35,6 +36,7 @@ void InstallScriptHostNatives()
     InstallAudioScriptNatives();
     InstallCollidableBodyNatives();
     InstallCircuitNatives();
+    InstallRenderForestNatives();
     InstallRaceManagerNatives();
     InstallItemManagerNatives();
     InstallRaceControlNatives();
