@@ -8,6 +8,7 @@
 #include "scripthost/VMDirectory.h"
 #include "scripthost/VMFrontend.h"
 #include "scripthost/VMGameTime.h"
+#include "scripthost/VMKoCameraManager.h"
 #include "scripthost/VMKoRenderForest.h"
 #include "scripthost/VMRandom.h"
 #include "scripthost/VMResourceManager.h"
@@ -37,6 +38,7 @@ void InstallScriptHostNatives()
     InstallCollidableBodyNatives();
     InstallCircuitNatives();
     InstallRenderForestNatives();
+    InstallCameraNatives();
     InstallRaceManagerNatives();
     InstallItemManagerNatives();
     InstallRaceControlNatives();
