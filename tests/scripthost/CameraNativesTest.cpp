@@ -7,6 +7,7 @@
 
 #include "../camera/CameraFixture.h"
 #include "FrontEndTest.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
 
 namespace camera_natives {
 namespace {
@@ -37,7 +38,20 @@ protected:
                     "function FromView(view) { return KoCameraManager_GetCameraFromView(view); }\n"
                     "function RacerOf(view) { return KoCameraManager_GetRacerIdFromView(view); }\n"
                     "function Viewport(view) { KoCameraManager_SetViewport(view, 0.0, 0.0, 320.0, 240.0); }\n"
-                    "function Restore() { RacerCamera_RestoreFreeCam(); }\n"}});
+                    "function Restore() { RacerCamera_RestoreFreeCam(); }\n"
+                    "function Made() {\n"
+                    "    var free = KoFreeCam_Create();\n"
+                    "    var chase = RacerCamera_Create();\n"
+                    "    KoFreeCam_SetPosition(free, 1.0, 2.0, 3.0);\n"
+                    "    KoFreeCam_SetPosition(chase, 4.0, 5.0, 6.0);\n"
+                    "    KoCameraManager_Add(free);\n"
+                    "    KoCameraManager_Add(free);\n"
+                    "    KoCameraManager_Set(chase, 0);\n"
+                    "    return [free, chase];\n"
+                    "}\n"
+                    "function Destroy(free, chase) { KoFreeCam_Destroy(chase); KoFreeCam_Destroy(free);\n"
+                    "    RacerCamera_Destroy(chase); KoFreeCam_Destroy(0u); RacerCamera_Destroy(0u); }\n"
+                    "function Move(free) { KoFreeCam_SetPosition(free, 7.0, 7.0, 7.0); }\n"}});
         Start("t");
     }
     ~CameraNativesTest() override { Reset(); }
@@ -82,6 +96,33 @@ TEST_F(CameraNativesTest, RepositoryCamerasGoOnViewsByNumber)
     Call("Restore");
     EXPECT_EQ(KoCameraManager::ms_uNumViews, 1u);
     EXPECT_EQ(KoCameraManager::GetCurrentCamera(0), &g_FreeCam);
+}
+
+// Cameras a script makes are known by their numbers until destroyed: a
+// free camera is posed, registered once, and leaves the repository and its
+// views when destroyed; a destroy of the wrong kind, of 0 or of a gone
+// camera does nothing.
+TEST_F(CameraNativesTest, MadeCamerasLiveUntilDestroyed)
+{
+    const VMValue made = Call("Made");
+    ASSERT_EQ(VrnScriptVMArrayTypeHandler::GetSize(made), 2);
+    const VMValue free = *VrnScriptVMArrayTypeHandler::Get(made, 0);
+    const VMValue chase = *VrnScriptVMArrayTypeHandler::Get(made, 1);
+    auto* freeCam = static_cast<KoFreeCam*>(FromArenaAddress(free.get<unsigned int>()));
+    ASSERT_NE(freeCam, nullptr);
+    EXPECT_EQ(freeCam->m_Position.y, 2.0f);
+    EXPECT_EQ(KoCameraManager::ms_CameraRepository.GetCount(), 2u) << "the pier and the free camera, once";
+    EXPECT_EQ(KoCameraManager::ms_Cameras[0], FromArenaAddress(chase.get<unsigned int>()));
+    Call("Set", {free, U(1)});
+    EXPECT_EQ(KoCameraManager::ms_Cameras[1], freeCam);
+
+    Call("Destroy", {free, chase});
+    EXPECT_EQ(KoCameraManager::ms_CameraRepository.GetCount(), 1u);
+    EXPECT_EQ(KoCameraManager::ms_Cameras[0], nullptr);
+    EXPECT_EQ(KoCameraManager::ms_Cameras[1], nullptr);
+    Call("Move", {free}); // gone: nothing to pose
+    Call("Set", {free, U(0)});
+    EXPECT_EQ(KoCameraManager::ms_Cameras[0], nullptr);
 }
 
 // Viewports beyond the scripts' five are refused; a view shaped by a script
