@@ -153,6 +153,35 @@ TEST_F(WorldNativesTest, DoorEventsAreSentUnlessThisMachineIsANetworkClient)
     EXPECT_EQ(race.opened, 2) << "the host does";
 }
 
+// Body handles compare by identity, and against null by their address;
+// comparing one with a number is left to the script's own rules.
+TEST_F(WorldNativesTest, BodyHandlesCompareByIdentity)
+{
+    auto body = std::make_unique<FakeBody>();
+    auto other = std::make_unique<FakeBody>();
+    Load({{"t", std::string(kIdle) + "function Compare(a, b) { return [a == b, a != b, a == null, null != a]; }\n"}});
+    Start("t");
+    const VMValue one = HandleTo(body.get(), VM::gCollidableBodyPointerType);
+    const VMValue none = HandleTo(nullptr, VM::gCollidableBodyPointerType);
+    const struct {
+        VMValue a, b;
+        int expected[4];
+    } cases[] = {
+        {one, HandleTo(body.get(), VM::gCollidableBodyPointerType), {1, 0, 0, 1}},
+        {one, HandleTo(other.get(), VM::gCollidableBodyPointerType), {0, 1, 0, 1}},
+        {none, one, {0, 1, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        const VMValue results = Call("Compare", {c.a, c.b});
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(VrnScriptVMArrayTypeHandler::Get(results, i)->get<int>(), c.expected[i]) << &c - cases << " " << i;
+    }
+    VMValue result;
+    EXPECT_FALSE(VM::gCollidableBodyPointerType.DoMathsBinOpLHS(nullptr, OPID_EQ, one, Int(5), &result));
+    EXPECT_EQ(result.m_type, SCVT_INT);
+    EXPECT_EQ(result.get<int>(), 0);
+}
+
 // A forest of two trees and a group, loaded as the model files are.
 model::Forest PropForest()
 {
