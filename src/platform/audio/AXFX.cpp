@@ -47,6 +47,8 @@ struct Delay {
         data[pos] = value;
     }
     float Get(uint32_t delay) const { return data[pos >= delay ? pos - delay : pos + length - delay]; }
+    // Get(length - 1): the sample the next Put overwrites.
+    float Oldest() const { return data[pos + 1 == length ? 0 : pos + 1]; }
 };
 
 struct Channel {
@@ -139,39 +141,56 @@ int32_t* BusChannel(const AXFX_BUS& bus, uint32_t c)
     return channels[c];
 }
 
-// One channel's early reflections and tail for one input sample; whether
-// it stored anything but 0.
-bool Step(AXFXReverbState& s, Channel& ch, uint32_t c, float in, float& early, float& tail)
+// One channel's early reflections and tail for a frame of input; marks in
+// `stored` each sample at which it stored anything but 0. The channel is
+// worked on in a copy held in locals: the stores into the delays' memory
+// could otherwise alias its filter states and force them to be reloaded.
+void RunChannel(const AXFXReverbState& s, Channel& channel, uint32_t c, const int32_t* input, const int32_t* send,
+                float* early, float* tail, bool* stored)
 {
-    ch.pre.Put(in);
-    const float delayed = ch.pre.Get(s.preDelay);
-    ch.early.Put(delayed);
-    bool stored = delayed != 0.0f || in != 0.0f;
-    early = 0.0f;
-    for (uint32_t t = 0; t < kTaps; ++t)
-        early += kTapGains[t] * ch.early.Get(ch.taps[t]);
+    Channel ch = channel;
+    const float damping = s.damping;
+    const float keep = 1.0f - damping;
+    const float allPassGain = s.allPassGain;
+    float combGain[kCombs];
+    for (uint32_t k = 0; k < kCombs; ++k)
+        combGain[k] = s.combGain[c][k];
+    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+        float in = static_cast<float>(input[i]);
+        if (send != nullptr)
+            in += static_cast<float>(send[i]);
+        ch.pre.Put(in);
+        const float delayed = ch.pre.Get(s.preDelay);
+        ch.early.Put(delayed);
+        bool any = delayed != 0.0f || in != 0.0f;
+        float reflected = 0.0f;
+        for (uint32_t t = 0; t < kTaps; ++t)
+            reflected += kTapGains[t] * ch.early.Get(ch.taps[t]);
 
-    float sum = 0.0f;
-    for (uint32_t k = 0; k < kCombs; ++k) {
-        Delay& comb = ch.comb[k];
-        const float out = comb.Get(comb.length - 1);
-        ch.combFilter[k] = Flush(out * (1.0f - s.damping) + ch.combFilter[k] * s.damping);
-        const float fed = Flush(delayed + ch.combFilter[k] * s.combGain[c][k]);
-        comb.Put(fed);
-        stored = stored || ch.combFilter[k] != 0.0f || fed != 0.0f;
-        sum += out;
+        float sum = 0.0f;
+        for (uint32_t k = 0; k < kCombs; ++k) {
+            Delay& comb = ch.comb[k];
+            const float out = comb.Oldest();
+            ch.combFilter[k] = Flush(out * keep + ch.combFilter[k] * damping);
+            const float fed = Flush(delayed + ch.combFilter[k] * combGain[k]);
+            comb.Put(fed);
+            any = any || ch.combFilter[k] != 0.0f || fed != 0.0f;
+            sum += out;
+        }
+        float x = sum * (1.0f / kCombs);
+        for (Delay& allPass : ch.allPass) {
+            const float kept = allPass.Oldest();
+            const float y = kept - allPassGain * x;
+            const float fed = Flush(x + allPassGain * y);
+            allPass.Put(fed);
+            any = any || fed != 0.0f;
+            x = y;
+        }
+        early[i] = reflected;
+        tail[i] = x;
+        stored[i] = stored[i] || any;
     }
-    float x = sum * (1.0f / kCombs);
-    for (Delay& allPass : ch.allPass) {
-        const float kept = allPass.Get(allPass.length - 1);
-        const float y = kept - s.allPassGain * x;
-        const float fed = Flush(x + s.allPassGain * y);
-        allPass.Put(fed);
-        stored = stored || fed != 0.0f;
-        x = y;
-    }
-    tail = x;
-    return stored;
+    channel = ch;
 }
 
 // Whether every sample of the bus's four channels is 0.
@@ -260,23 +279,26 @@ void AXFXReverbHiExpCallbackDpl2(void* data, void* context)
         state->cleared = true;
     }
     const float crosstalk = Clamp(reverb->crosstalk, 0.0f, 1.0f);
-    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
-        float early[kEffectChannels];
-        float tail[kEffectChannels];
-        bool stored = false;
-        for (uint32_t c = 0; c < kEffectChannels; ++c) {
-            float in = static_cast<float>(BusChannel(*bus, c)[i]);
-            if (reverb->busIn != nullptr)
-                in += static_cast<float>(BusChannel(*reverb->busIn, c)[i]);
-            stored = Step(*state, state->channels[c], c, in, early[c], tail[c]) || stored;
-        }
-        state->quiet = stored ? 0 : (state->quiet < state->longest ? state->quiet + 1 : state->quiet);
-        for (uint32_t c = 0; c < kEffectChannels; ++c) {
-            const float blended = (1.0f - crosstalk) * tail[c] + crosstalk * tail[c ^ 1];
-            const float out = reverb->outGain * (reverb->earlyGain * early[c] + reverb->fusedGain * blended);
-            BusChannel(*bus, c)[i] = ToSample(out);
-            if (reverb->busOut != nullptr)
-                BusChannel(*reverb->busOut, c)[i] += ToSample(reverb->sendGain * out);
+    // The channels run apart and meet only in the crosstalk below, so each
+    // is worked through the whole frame in turn.
+    float early[kEffectChannels][AX_SAMPLES_PER_FRAME];
+    float tail[kEffectChannels][AX_SAMPLES_PER_FRAME];
+    bool stored[AX_SAMPLES_PER_FRAME] = {};
+    for (uint32_t c = 0; c < kEffectChannels; ++c) {
+        const int32_t* send = reverb->busIn != nullptr ? BusChannel(*reverb->busIn, c) : nullptr;
+        RunChannel(*state, state->channels[c], c, BusChannel(*bus, c), send, early[c], tail[c], stored);
+    }
+    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i)
+        state->quiet = stored[i] ? 0 : (state->quiet < state->longest ? state->quiet + 1 : state->quiet);
+    for (uint32_t c = 0; c < kEffectChannels; ++c) {
+        int32_t* out = BusChannel(*bus, c);
+        int32_t* sent = reverb->busOut != nullptr ? BusChannel(*reverb->busOut, c) : nullptr;
+        for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+            const float blended = (1.0f - crosstalk) * tail[c][i] + crosstalk * tail[c ^ 1][i];
+            const float value = reverb->outGain * (reverb->earlyGain * early[c][i] + reverb->fusedGain * blended);
+            out[i] = ToSample(value);
+            if (sent != nullptr)
+                sent[i] += ToSample(reverb->sendGain * value);
         }
     }
 }
