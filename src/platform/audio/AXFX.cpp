@@ -1,5 +1,6 @@
 #include "platform/audio/AXFX.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -46,7 +47,11 @@ struct Delay {
         pos = pos + 1 == length ? 0 : pos + 1;
         data[pos] = value;
     }
-    float Get(uint32_t delay) const { return data[pos >= delay ? pos - delay : pos + length - delay]; }
+    float Get(uint32_t delay) const
+    {
+        const uint32_t back = pos - delay;
+        return data[pos >= delay ? back : back + length];
+    }
     // Get(length - 1): the sample the next Put overwrites.
     float Oldest() const { return data[pos + 1 == length ? 0 : pos + 1]; }
 };
@@ -133,56 +138,82 @@ int32_t ToSample(float value)
     return value == value ? static_cast<int32_t>(Clamp(value, -kOutputLimit, kOutputLimit)) : 0;
 }
 
-float Flush(float value) { return value > -kTiny && value < kTiny ? 0.0f : value; }
-
 int32_t* BusChannel(const AXFX_BUS& bus, uint32_t c)
 {
     int32_t* const channels[kEffectChannels] = {bus.left, bus.right, bus.surroundLeft, bus.surroundRight};
     return channels[c];
 }
 
+// Below this a decaying state is silence; the bit mask keeps the choice free
+// of branches, which the decaying states would make hard to predict.
+float Flush(float value)
+{
+    const uint32_t keep = std::fabs(value) < kTiny ? 0u : ~0u;
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(value) & keep);
+}
+
 // One channel's early reflections and tail for a frame of input; marks in
-// `stored` each sample at which it stored anything but 0. The channel is
-// worked on in a copy held in locals: the stores into the delays' memory
-// could otherwise alias its filter states and force them to be reloaded.
+// `stored` each sample at which it stored anything but 0. Every state the
+// samples carry from one to the next is held in locals for the frame: the
+// stores into the delays' memory could otherwise alias them and force a
+// reload in each sample's chain.
 void RunChannel(const AXFXReverbState& s, Channel& channel, uint32_t c, const int32_t* input, const int32_t* send,
                 float* early, float* tail, bool* stored)
 {
-    Channel ch = channel;
+    Delay pre = channel.pre;
+    Delay reflections = channel.early;
+    Delay comb[kCombs];
+    float combFilter[kCombs];
+    float combGain[kCombs];
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < kCombs; ++k) {
+        comb[k] = channel.comb[k];
+        combFilter[k] = channel.combFilter[k];
+        combGain[k] = s.combGain[c][k];
+    }
+    Delay allPass[kAllPasses];
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < kAllPasses; ++k)
+        allPass[k] = channel.allPass[k];
+    uint32_t taps[kTaps];
+#pragma GCC unroll 8
+    for (uint32_t t = 0; t < kTaps; ++t)
+        taps[t] = channel.taps[t];
+    const uint32_t preDelay = s.preDelay;
     const float damping = s.damping;
     const float keep = 1.0f - damping;
     const float allPassGain = s.allPassGain;
-    float combGain[kCombs];
-    for (uint32_t k = 0; k < kCombs; ++k)
-        combGain[k] = s.combGain[c][k];
+
     for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
         float in = static_cast<float>(input[i]);
         if (send != nullptr)
             in += static_cast<float>(send[i]);
-        ch.pre.Put(in);
-        const float delayed = ch.pre.Get(s.preDelay);
-        ch.early.Put(delayed);
+        pre.Put(in);
+        const float delayed = pre.Get(preDelay);
+        reflections.Put(delayed);
         bool any = delayed != 0.0f || in != 0.0f;
         float reflected = 0.0f;
+#pragma GCC unroll 8
         for (uint32_t t = 0; t < kTaps; ++t)
-            reflected += kTapGains[t] * ch.early.Get(ch.taps[t]);
+            reflected += kTapGains[t] * reflections.Get(taps[t]);
 
         float sum = 0.0f;
+#pragma GCC unroll 4
         for (uint32_t k = 0; k < kCombs; ++k) {
-            Delay& comb = ch.comb[k];
-            const float out = comb.Oldest();
-            ch.combFilter[k] = Flush(out * keep + ch.combFilter[k] * damping);
-            const float fed = Flush(delayed + ch.combFilter[k] * combGain[k]);
-            comb.Put(fed);
-            any = any || ch.combFilter[k] != 0.0f || fed != 0.0f;
+            const float out = comb[k].Oldest();
+            combFilter[k] = Flush(out * keep + combFilter[k] * damping);
+            const float fed = Flush(delayed + combFilter[k] * combGain[k]);
+            comb[k].Put(fed);
+            any = any || combFilter[k] != 0.0f || fed != 0.0f;
             sum += out;
         }
         float x = sum * (1.0f / kCombs);
-        for (Delay& allPass : ch.allPass) {
-            const float kept = allPass.Oldest();
+#pragma GCC unroll 4
+        for (uint32_t k = 0; k < kAllPasses; ++k) {
+            const float kept = allPass[k].Oldest();
             const float y = kept - allPassGain * x;
             const float fed = Flush(x + allPassGain * y);
-            allPass.Put(fed);
+            allPass[k].Put(fed);
             any = any || fed != 0.0f;
             x = y;
         }
@@ -190,7 +221,17 @@ void RunChannel(const AXFXReverbState& s, Channel& channel, uint32_t c, const in
         tail[i] = x;
         stored[i] = stored[i] || any;
     }
-    channel = ch;
+
+    channel.pre = pre;
+    channel.early = reflections;
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < kCombs; ++k) {
+        channel.comb[k] = comb[k];
+        channel.combFilter[k] = combFilter[k];
+    }
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < kAllPasses; ++k)
+        channel.allPass[k] = allPass[k];
 }
 
 // Whether every sample of the bus's four channels is 0.
