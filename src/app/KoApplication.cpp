@@ -59,6 +59,7 @@
 #include "platform/host/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
+#include "progress/ProgressRaceServices.h"
 #include "progress/SaveData.h"
 #include "progress/missions/MissionStartup.h"
 #include "race/BKTHost.h"
@@ -251,7 +252,8 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     InstallAudioHooks();
     RegisterAudioResourceRoutines(true);
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode, SetMixGroup});
-    SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles, LoadAIProfiles, LoadItemProfiles});
+    SetupManager::SetStartupHooks(
+        {SetUpMissionPyramid, BuildBlankProfiles, LoadAIProfiles, LoadItemProfiles, LoadVexaMilesParams});
 }
 
 KoApplication::~KoApplication()
@@ -261,6 +263,8 @@ KoApplication::~KoApplication()
     delete RaceManager::s_pInstance;
     delete BKTHost::s_pInstance;
     RemoveMissions();
+    RemoveMilesTracker();
+    RemoveGameProgress();
     StopAudio();
     RemoveRacerGameServices();
     RemoveItemGameServices();
@@ -357,6 +361,7 @@ void KoApplication::Initialise()
              }
          }},
         {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
+        {"game progress", [](KoApplication&) { InstallGameProgress(); }},
         // Before the race manager, which starts the item manager with itself.
         {"item services", [](KoApplication&) { InstallItemGameServices(); }},
         {"race manager",
@@ -372,6 +377,9 @@ void KoApplication::Initialise()
                  return input != nullptr && input->m_bMasterControllerSelected ? input->m_iMasterController : 0;
              };
          }},
+        // Pays the miles at a race's end and answers the race flow from the
+        // current profile.
+        {"miles tracker", [](KoApplication&) { InstallMilesTracker(); }},
         // The race's mission and its rule store, which the race flow and
         // the racers ask.
         {"missions", [](KoApplication&) { InstallMissions(); }},
@@ -461,6 +469,7 @@ void KoApplication::Run()
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
     // The race first: its racers and circuit hold set-ups and resources.
     delete RaceManager::s_pInstance;
+    RemoveMilesTracker();
     delete BKTHost::s_pInstance;
     BKTMoviePlayer::Shutdown();
     MessageManager::Shutdown();

@@ -29,7 +29,8 @@ namespace {
 // What happens to a table once it is fixed up. The AI profile manager and
 // the mission pyramid read theirs through their start-up hooks, the item
 // profile manager reads its own; the profile tables are then released. The
-// achievements and the miles tracker read theirs as they land.
+// miles tracker reads its table through its hook; the achievements read
+// theirs as they land.
 enum class FollowUp { Keep, Release };
 
 struct TuningTable {
@@ -55,7 +56,8 @@ const TuningTable kTables[] = {
     {"Resource\\GadgetWeighting.dat", &SetupManager::GetGadgetWeightings(), FollowUp::Keep},
     {"Resource\\AchievementsList.dat", &SetupManager::GetAchievementList(), FollowUp::Keep},
     {"Resource\\Shopping.dat", &SetupManager::GetShoppingList(), FollowUp::Keep},
-    {"Resource\\VexaMiles.dat", &SetupManager::GetVexaMilesParams(), FollowUp::Keep},
+    {"Resource\\VexaMiles.dat", &SetupManager::GetVexaMilesParams(), FollowUp::Keep,
+     &SetupManager::StartupHooks::vexaMilesLoaded},
     {"Resource\\MiscParams.dat", &SetupManager::GetMiscParams(), FollowUp::Keep},
 };
 constexpr uint32_t kNumTables = sizeof kTables / sizeof kTables[0];
