@@ -60,6 +60,7 @@
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/ProgressRaceServices.h"
+#include "progress/achievements/AchievementManager.h"
 #include "progress/SaveData.h"
 #include "progress/missions/MissionStartup.h"
 #include "race/BKTHost.h"
@@ -174,6 +175,12 @@ void SetUpMissionPyramid(ExcelData& table)
     DebugTTYPrint(tty::kGame, "MissionPyramid: %u missions\n", MissionPyramid::GetNumBlocks());
 }
 
+void BuildAchievements(ExcelData& table)
+{
+    g_achievementManager.Setup(table);
+    DebugTTYPrint(tty::kGame, "Achievements: %u built\n", g_achievementManager.GetNumAchievements());
+}
+
 // The AI profiles are copied out of their table before it is released.
 void LoadAIProfiles(ExcelData& table) { AIProfileManager::Init(table); }
 
@@ -253,7 +260,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     RegisterAudioResourceRoutines(true);
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode, SetMixGroup});
     SetupManager::SetStartupHooks(
-        {SetUpMissionPyramid, BuildBlankProfiles, LoadAIProfiles, LoadItemProfiles, LoadVexaMilesParams});
+        {SetUpMissionPyramid, BuildBlankProfiles, LoadAIProfiles, LoadItemProfiles, BuildAchievements, LoadVexaMilesParams});
 }
 
 KoApplication::~KoApplication()
@@ -569,6 +576,7 @@ void KoApplication::RaceStep()
         BKTHost::s_pInstance->Update();
     race->DoPhysicsUpdate();
     race->PostPhysicsUpdate();
+    g_achievementManager.UpdateDuringRaceAchievements();
 }
 
 void KoApplication::Render()

@@ -7,6 +7,7 @@
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
 #include "progress/VexaMilesTracker.h"
+#include "progress/achievements/AchievementManager.h"
 #include "race/RaceHandler.h"
 #include "race/RaceHandlerServices.h"
 #include "race/RaceManager.h"
@@ -33,6 +34,13 @@ uint32_t ProgressRaceServices::GetBestLapTime(uint32_t trackHash) const
 {
     return g_SaveData.GetCurrentLicence().GetBestLap(trackHash, 0).m_uTime;
 }
+
+void ProgressRaceServices::NotifyLapComplete(Racer* racer)
+{
+    g_achievementManager.AchievementNotification(eLapComplete, racer, nullptr, nullptr);
+}
+
+void ProgressRaceServices::UpdateRaceEndAchievements() { g_achievementManager.UpdateRaceEndAchievements(); }
 
 VexaMilesEvent ProgressRaceServices::MilesEventOf(uint32_t racerId, int32_t place)
 {

@@ -5,12 +5,14 @@
 class ExcelData;
 struct VexaMilesEvent;
 
-// The race flow's questions answered by the current profile, and its
-// payment made by the miles tracker.
+// The race flow's questions answered by the current profile, its payment
+// made by the miles tracker and its achievement events.
 class ProgressRaceServices final : public RaceProgressServices {
 public:
     uint32_t GetBestLapTime(uint32_t trackHash) const override;
+    void NotifyLapComplete(Racer* racer) override;
     uint32_t UpdateMilesTracker(uint32_t racerId, uint32_t raceType, int32_t place) override;
+    void UpdateRaceEndAchievements() override;
 
     // What racer `racerId` of the running race did, for its payment.
     static VexaMilesEvent MilesEventOf(uint32_t racerId, int32_t place);
