@@ -55,6 +55,7 @@ void AchievementManager::Clear()
     for (uint32_t i = 0; i < m_iNumAchievements; ++i) {
         delete m_pAchievementArray[i];
         m_pAchievementArray[i] = nullptr;
+        m_szDisplayText[i][0] = '\0';
     }
     m_iNumAchievements = 0;
 }
@@ -65,7 +66,7 @@ void AchievementManager::Setup(const ExcelData& table)
     const Worksheet* sheet = table.GetWorksheet("Achievements");
     if (sheet == nullptr)
         return;
-    for (uint32_t i = 0; i < sheet->num_columns && m_iNumAchievements < kMaxAchievements; ++i) {
+    for (uint32_t i = 0; i < sheet->num_columns; ++i) {
         const Column& row = *sheet->Columns()[i].get();
         Achievement* achievement = CreateAchievement(row);
         if (achievement == nullptr)
@@ -77,15 +78,25 @@ void AchievementManager::Setup(const ExcelData& table)
         if (Hash(wiiDescription) != Hash("<Empty>"))
             achievement->m_uDescriptionHash = Hash(wiiDescription);
         achievement->m_uIconHash = Hash(row.GetString("IconHash", ""));
-        achievement->m_uMappingIndex = m_iNumAchievements;
-        achievement->m_uUserIndex = 0;
         achievement->m_bHidden = row.GetInt("Hidden", 0) == 1;
-        // The last slot's text stays empty.
-        if (m_iNumAchievements + 1 < kMaxAchievements)
-            std::snprintf(m_szDisplayText[m_iNumAchievements], kDisplayTextSize, "Well Done - You've completed %s",
-                          name);
-        m_pAchievementArray[m_iNumAchievements++] = achievement;
+        AddAchievement(achievement, name);
     }
+}
+
+uint32_t AchievementManager::AddAchievement(Achievement* achievement, const char* title)
+{
+    if (m_iNumAchievements == kMaxAchievements) {
+        delete achievement;
+        return kMaxAchievements;
+    }
+    const uint32_t slot = m_iNumAchievements++;
+    achievement->m_uMappingIndex = slot;
+    achievement->m_uUserIndex = 0;
+    m_pAchievementArray[slot] = achievement;
+    // The last slot's text stays empty.
+    if (slot + 1 < kMaxAchievements)
+        std::snprintf(m_szDisplayText[slot], kDisplayTextSize, "Well Done - You've completed %s", title);
+    return slot;
 }
 
 void AchievementManager::SetupRace()

@@ -27,6 +27,9 @@ public:
 
     // Builds from the "Achievements" sheet; a second call rebuilds.
     void Setup(const ExcelData& table);
+    // Takes `achievement` into the next slot and returns the slot; with
+    // every slot held it is deleted and kMaxAchievements returned.
+    uint32_t AddAchievement(Achievement* achievement, const char* title);
     void SetupRace();
     void AchievementNotification(eAchievementTypes type, void* data1, void* data2, void* data3);
     // Each logic step: awards the ticking achievements that are complete,
