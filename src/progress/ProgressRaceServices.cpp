@@ -6,6 +6,7 @@
 #include "progress/Licence.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
+#include "progress/VexaMilesEvent.h"
 #include "progress/VexaMilesTracker.h"
 #include "progress/achievements/AchievementManager.h"
 #include "race/RaceHandler.h"

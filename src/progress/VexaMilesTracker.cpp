@@ -6,6 +6,7 @@
 #include "progress/Licence.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
+#include "progress/VexaMilesEvent.h"
 #include "resources/ExcelData.h"
 
 VexaMilesTracker* VexaMilesTracker::s_pInstance = nullptr;

@@ -4,6 +4,7 @@
 #include <memory>
 
 class ExcelData;
+struct VexaMilesEvent;
 
 // The game types whose payment rules the "Miles" sheet gives, one column each.
 enum VexaMilesGameTypes : uint32_t {
@@ -55,27 +56,6 @@ struct VexaMilesLicenceColour {
     uint32_t m_uColourHash = 0;
     uint32_t m_uMilesRequired = 0;
     uint32_t m_uLicenceImageHash = 0;
-};
-
-// What one player's event did, as the payment reads it.
-struct VexaMilesEvent {
-    static constexpr int32_t kNotFinished = -1;
-    static constexpr uint32_t kNoRank = 7;
-
-    bool m_bHasRacer = false;
-    float m_fDistanceTravelled = 0.0f;
-    int32_t m_iPosition = kNotFinished; // zero-based
-    uint32_t m_uPositionPoints = 0;
-    uint32_t m_uTrackHash = 0;           // 0 when the track has no set-up
-    uint32_t m_uBestLap = 0;             // 0 when no lap was completed
-    uint32_t m_uFastestLapOfRace = 0xFFFFFFFFu;
-    uint32_t m_uMissionRank = kNoRank;
-    bool m_bRaceLike = false;
-    bool m_bUsedGadget = false;
-    uint32_t m_uRacersHitByItems = 0;
-    bool m_bHasFallenOffTrack = false;
-    bool m_bHasCollidedDuringRace = false;
-    bool m_bHasDrifted = false;
 };
 
 // Pays the in-game currency for an event from the rules of the miles

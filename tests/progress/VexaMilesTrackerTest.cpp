@@ -9,6 +9,7 @@
 #include "foundation/VornHash.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
+#include "progress/VexaMilesEvent.h"
 
 namespace {
 
