@@ -9,6 +9,7 @@
 #include "progress/VexaMilesEvent.h"
 #include "progress/VexaMilesTracker.h"
 #include "progress/achievements/AchievementManager.h"
+#include "progress/missions/MissionHandler.h"
 #include "race/RaceHandler.h"
 #include "race/RaceHandlerServices.h"
 #include "race/RaceManager.h"
@@ -90,9 +91,15 @@ void InstallGameProgress()
 {
     if (SaveGameManager::s_pInstance == nullptr)
         new SaveGameManager();
+    MissionHandler::SetNextUnlockedMissionHook(
+        [](uint32_t current) { return SaveGameManager::s_pInstance->GetNextUnlockedMission(current); });
 }
 
-void RemoveGameProgress() { delete SaveGameManager::s_pInstance; }
+void RemoveGameProgress()
+{
+    MissionHandler::SetNextUnlockedMissionHook(nullptr);
+    delete SaveGameManager::s_pInstance;
+}
 
 void InstallMilesTracker()
 {

@@ -2,6 +2,7 @@
 
 #include "foundation/Assert.h"
 #include "progress/Licence.h"
+#include "progress/MissionPyramid.h"
 #include "progress/SaveData.h"
 
 SaveGameManager* SaveGameManager::s_pInstance = nullptr;
@@ -9,6 +10,23 @@ SaveGameManager* SaveGameManager::s_pInstance = nullptr;
 namespace {
 
 Licence& Current() { return g_SaveData.GetCurrentLicence(); }
+
+MissionData* Missions() { return Current().m_LicenceData.m_MissionData; }
+
+constexpr uint32_t kMissions = LicenceStruct::kMissions;
+
+uint32_t FirstLockedMission()
+{
+    uint32_t i = 0;
+    while (i < kMissions && Missions()[i].bGetIsUnlocked())
+        ++i;
+    return i;
+}
+
+// The passes of the next-mission search, in order of preference.
+bool IsJustUnlocked(const MissionData& m) { return m.bGetIsJustUnlocked(); }
+bool IsNotYetDone(const MissionData& m) { return m.eBestRank > MissionData::kSuccessRank; }
+bool IsAny(const MissionData&) { return true; }
 
 } // namespace
 
@@ -19,6 +37,44 @@ SaveGameManager::SaveGameManager()
 }
 
 SaveGameManager::~SaveGameManager() { s_pInstance = nullptr; }
+
+uint32_t SaveGameManager::UnlockNextMission()
+{
+    const uint32_t index = FirstLockedMission();
+    if (index == kMissions)
+        return 0;
+    MissionData& mission = Missions()[index];
+    mission.UnlockRule(true, true);
+    return mission.hMissionNameHash;
+}
+
+bool SaveGameManager::IsNextMissionToUnlockTheLast() const
+{
+    const uint32_t index = FirstLockedMission();
+    return index < kMissions && index + 1 >= MissionPyramid::GetNumBlocks();
+}
+
+uint32_t SaveGameManager::GetNextUnlockedMission(uint32_t missionHash) const
+{
+    constexpr bool (*kPasses[])(const MissionData&) = {IsJustUnlocked, IsNotYetDone, IsAny};
+    const MissionData* missions = Missions();
+    for (uint32_t i = 0; i < kMissions; ++i) {
+        if (missions[i].hMissionNameHash != missionHash)
+            continue;
+        for (const auto pass : kPasses)
+            for (uint32_t j = (i + 1) % kMissions; j != i; j = (j + 1) % kMissions)
+                if (missions[j].bGetIsUnlocked() && missions[j].hMissionNameHash != 0 && pass(missions[j]))
+                    return missions[j].hMissionNameHash;
+    }
+    return 0;
+}
+
+void SaveGameManager::ClearMissionJustUnlockedFlags(uint32_t missionHash)
+{
+    for (uint32_t i = 0; i < kMissions; ++i)
+        if (Missions()[i].hMissionNameHash == missionHash)
+            Missions()[i].UnlockRule(true, false);
+}
 
 uint32_t SaveGameManager::GetVexaMiles() const { return Current().GetLicenceVexaMiles(); }
 

@@ -16,6 +16,16 @@ public:
 
     static SaveGameManager* s_pInstance;
 
+    // The first mission record that is not unlocked is unlocked and flagged
+    // just unlocked; its name hash, 0 when every record is unlocked.
+    uint32_t UnlockNextMission();
+    bool IsNextMissionToUnlockTheLast() const;
+    // The mission to offer after `missionHash`: after its record, wrapping,
+    // the first just-unlocked one, else the first unlocked one not yet done
+    // to rank A, else the first unlocked one; 0 when none.
+    uint32_t GetNextUnlockedMission(uint32_t missionHash) const;
+    void ClearMissionJustUnlockedFlags(uint32_t missionHash);
+
     uint32_t GetVexaMiles() const;
     // Also raises the spendable balance by any increase.
     void SetVexaMiles(uint32_t total);
