@@ -23,6 +23,15 @@ uint32_t FirstLockedMission()
     return i;
 }
 
+// The profile a signed index names: negative for the current one; an index
+// past the last profile names none.
+LicenceStruct* LicenceAt(int32_t index)
+{
+    if (index < 0)
+        return &Current().m_LicenceData;
+    return static_cast<uint32_t>(index) < SaveData::kLicences ? &g_SaveData.m_Licence[index].m_LicenceData : nullptr;
+}
+
 // The passes of the next-mission search, in order of preference.
 bool IsJustUnlocked(const MissionData& m) { return m.bGetIsJustUnlocked(); }
 bool IsNotYetDone(const MissionData& m) { return m.eBestRank > MissionData::kSuccessRank; }
@@ -74,6 +83,32 @@ void SaveGameManager::ClearMissionJustUnlockedFlags(uint32_t missionHash)
     for (uint32_t i = 0; i < kMissions; ++i)
         if (Missions()[i].hMissionNameHash == missionHash)
             Missions()[i].UnlockRule(true, false);
+}
+
+void SaveGameManager::SetLicenceValue(uint32_t key, int32_t value, int32_t licence)
+{
+    if (LicenceStruct* data = LicenceAt(licence); data != nullptr && key == SD_LICENCE_RACE_POINTS)
+        data->m_iRacePoints = static_cast<uint32_t>(value);
+}
+
+int32_t SaveGameManager::GetLicenceValue(uint32_t key, int32_t licence) const
+{
+    const LicenceStruct* data = LicenceAt(licence);
+    if (data == nullptr)
+        return 0;
+    switch (key) {
+    case SD_LICENCE_RACE_POINTS:
+        return static_cast<int32_t>(data->m_iRacePoints);
+    case SD_LICENCE_TOTAL_SOLO_EVENTS:
+        return static_cast<int32_t>(data->m_iSoloEvents);
+    case SD_LICENCE_TOTAL_GROUP_EVENTS:
+        return static_cast<int32_t>(data->m_iGroupEvents);
+    case SD_LICENCE_TOTAL_RACES_PLAYED:
+        // The key's name says races, but the games played are what it reads.
+        return static_cast<int32_t>(data->m_iGamesPlayed);
+    default:
+        return 0;
+    }
 }
 
 uint32_t SaveGameManager::GetVexaMiles() const { return Current().GetLicenceVexaMiles(); }

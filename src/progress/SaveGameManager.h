@@ -26,6 +26,18 @@ public:
     uint32_t GetNextUnlockedMission(uint32_t missionHash) const;
     void ClearMissionJustUnlockedFlags(uint32_t missionHash);
 
+    // The profile values the scripts query by key, of profile `licence`
+    // (negative: the current one). Only the race points can be set; other
+    // keys change nothing and read as 0.
+    enum eSAVE_DATA_QUERY : uint32_t {
+        SD_LICENCE_RACE_POINTS = 33,
+        SD_LICENCE_TOTAL_SOLO_EVENTS = 44,
+        SD_LICENCE_TOTAL_GROUP_EVENTS = 46,
+        SD_LICENCE_TOTAL_RACES_PLAYED = 48,
+    };
+    void SetLicenceValue(uint32_t key, int32_t value, int32_t licence);
+    int32_t GetLicenceValue(uint32_t key, int32_t licence) const;
+
     uint32_t GetVexaMiles() const;
     // Also raises the spendable balance by any increase.
     void SetVexaMiles(uint32_t total);

@@ -71,4 +71,34 @@ TEST_F(SaveGameManagerTest, UnlockingTakesTheFirstLockedRecordUntilNoneIsLeft)
     EXPECT_FALSE(m_progress.IsNextMissionToUnlockTheLast());
 }
 
+TEST_F(SaveGameManagerTest, LicenceValuesReadTheirFieldsAndOnlyRacePointsAreSet)
+{
+    LicenceStruct& current = g_SaveData.GetCurrentLicence().m_LicenceData;
+    current.m_iSoloEvents = 4;
+    current.m_iGroupEvents = 6;
+    current.m_iGamesPlayed = 8;
+    current.m_iRacesPlayed = 9;
+    struct Case {
+        uint32_t key;
+        int32_t value;
+    };
+    const Case cases[] = {{44, 4}, {46, 6}, {48, 8}, {47, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(m_progress.GetLicenceValue(c.key, -1), c.value) << c.key;
+
+    for (const uint32_t key : {44u, 46u, 48u, 0u})
+        m_progress.SetLicenceValue(key, 77, -1);
+    EXPECT_EQ(current.m_iSoloEvents, 4u);
+    EXPECT_EQ(current.m_iGroupEvents, 6u);
+    EXPECT_EQ(current.m_iGamesPlayed, 8u);
+    m_progress.SetLicenceValue(33, 77, -1);
+    EXPECT_EQ(m_progress.GetLicenceValue(33, -1), 77);
+
+    const uint32_t other = (g_SaveData.m_uCurrentLicence + 1) % SaveData::kLicences;
+    m_progress.SetLicenceValue(33, 5, static_cast<int32_t>(other));
+    EXPECT_EQ(g_SaveData.m_Licence[other].m_LicenceData.m_iRacePoints, 5u);
+    EXPECT_EQ(m_progress.GetLicenceValue(33, 4), 0) << "no fifth profile";
+    m_progress.SetLicenceValue(33, 5, 4);
+}
+
 } // namespace
