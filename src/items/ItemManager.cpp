@@ -31,6 +31,8 @@ int32_t ItemManager::m_iForceToGroundDelayItemCount = 0;
 int32_t ItemManager::m_iForceToGroundDelay_MasterTimer = 0;
 bool ItemManager::m_bDoorwaysActive = false;
 SimpleRandom ItemManager::m_RandItemSetup;
+ItemManager::Counts ItemManager::m_Counts;
+uint32_t ItemManager::m_uLeaderLapsReported = 0;
 
 namespace {
 
@@ -99,6 +101,8 @@ void ItemManager::Cleanup(bool)
     m_iForceToGroundDelayItemCount = 0;
     m_iForceToGroundDelay_MasterTimer = 0;
     m_bDoorwaysActive = false;
+    m_Counts = {};
+    m_uLeaderLapsReported = 0;
 }
 
 void ItemManager::SetActivationAll(bool bSwitchOnOrOff, bool bDynamicLists, bool bStaticLists)
@@ -294,6 +298,7 @@ void ItemManager::UpdateLogic()
     if (++m_iForceToGroundDelay_MasterTimer > kMasterTimerLimit)
         m_iForceToGroundDelay_MasterTimer = 0;
     m_fSequencerFrameTimer += GameTime::ms_fLastFrameTime;
+    ReportLeaderLaps();
 }
 
 void ItemManager::DoPhysicsUpdate()

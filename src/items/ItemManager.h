@@ -202,6 +202,21 @@ public:
     // Dynamic pool management: on unless a developer switches it off.
     static inline bool g_bDynamicPoolManagement = true;
 
+    // What the race has done with items since its start (cleared with the
+    // items): locator items placed, pickups touched, items awarded to
+    // racers, weapons fired and the hits they scored.
+    struct Counts {
+        uint32_t placed = 0;
+        uint32_t touched = 0;
+        uint32_t awarded = 0;
+        uint32_t fired = 0;
+        uint32_t hits = 0;
+    };
+    static const Counts& GetCounts() { return m_Counts; }
+    // Prints the counts on the game channel once for each lap the race
+    // leader has completed since the last call.
+    static void ReportLeaderLaps();
+
     // The lists, static ones first: list i < N is volume i's static list,
     // N + i its dynamic list.
     static ItemList* GetStaticList(int32_t volume) { return &m_ItemVolumeLists[volume]; }
@@ -257,4 +272,6 @@ private:
     static bool m_bEditFile;
     static const Viff::LogicData::Locator* s_pEditFileLocators;
     static uint32_t s_uNumEditFileLocators;
+    static Counts m_Counts;
+    static uint32_t m_uLeaderLapsReported;
 };

@@ -118,6 +118,7 @@ Item* ItemManager::InstanceLocatorAsItem(const Viff::LogicData::Locator* pLocato
     AddToVolumeList(item, !dynamic);
     if (dynamic)
         ++m_uDynamicPoolSize;
+    ++m_Counts.placed;
     return item;
 }
 

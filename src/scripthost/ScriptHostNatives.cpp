@@ -8,6 +8,8 @@
 #include "scripthost/VMDirectory.h"
 #include "scripthost/VMFrontend.h"
 #include "scripthost/VMGameTime.h"
+#include "scripthost/VMKoCameraManager.h"
+#include "scripthost/VMKoRenderForest.h"
 #include "scripthost/VMRandom.h"
 #include "scripthost/VMResourceManager.h"
 #include "scripthost/VMScriptObject.h"
@@ -35,6 +37,8 @@ void InstallScriptHostNatives()
     InstallAudioScriptNatives();
     InstallCollidableBodyNatives();
     InstallCircuitNatives();
+    InstallRenderForestNatives();
+    InstallCameraNatives();
     InstallRaceManagerNatives();
     InstallItemManagerNatives();
     InstallRaceControlNatives();

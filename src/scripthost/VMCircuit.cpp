@@ -1,6 +1,7 @@
 #include "scripthost/VMCircuit.h"
 
 #include "race/RaceManager.h"
+#include "resources/ForestManager.h"
 #include "resources/ExcelData.h"
 #include "resources/SetupManager.h"
 #include "scripthost/core/NativeArgs.h"
@@ -18,6 +19,16 @@ namespace {
 Circuit* EventCircuit(const Args* args)
 {
     return RaceSwitches::g_bTrackEvents_Available ? ArgHandle<Circuit>(args, 0, gCircuitPointerType) : nullptr;
+}
+
+// The first forest of the circuit's model name, whose trees the track's
+// script looks into.
+void Circuit_GetModelForestPtr(ScriptVM*, Args* args)
+{
+    const Circuit* circuit = ArgHandle<Circuit>(args, 0, gCircuitPointerType);
+    const ForestHeader* entry = circuit != nullptr ? g_forestManager.FindForest(circuit->m_uForestHash, 0u) : nullptr;
+    if (entry != nullptr)
+        SetResultHandle(args, entry->m_pForest.get(), gKoRenderForestPointerType);
 }
 
 // One event per column of the "TrackEvents" table's worksheet named by
@@ -67,13 +78,18 @@ void TrackEvent_SetAttribute(ScriptVM*, Args* args)
         event->SetAttribute(1, args);
 }
 
+// Shadows keep the track's own ambient factor.
+void Circuit_SetAmbientShadowFactor(ScriptVM*, Args*) {}
+
 constexpr NativeBinding kCircuitNatives[] = {
+    {"Circuit_GetModelForestPtr", Circuit_GetModelForestPtr},
     {"Circuit_SetupTrackEvents", Circuit_SetupTrackEvents},
     {"Circuit_AddTrackEvents", Circuit_AddTrackEvents},
     {"Circuit_ClearTrackEvents", Circuit_ClearTrackEvents},
     {"Circuit_GetTrackEvent", Circuit_GetTrackEvent},
     {"Circuit_TriggerCurrentTrackEvent", Circuit_TriggerCurrentTrackEvent},
     {"TrackEvent_SetAttribute", TrackEvent_SetAttribute},
+    {"Circuit_SetAmbientShadowFactor", Circuit_SetAmbientShadowFactor},
 };
 
 } // namespace

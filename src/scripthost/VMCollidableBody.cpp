@@ -1,35 +1,52 @@
 #include "scripthost/VMCollidableBody.h"
 
 #include "collision/CollidableBody.h"
+#include "items/Item.h"
 #include "racer/RacerHandle.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/core/ScriptHandleTypes.h"
 #include "track/Circuit.h"
 
+namespace {
+
+NetworkClientQuery g_isNetworkClient = nullptr;
+
+} // namespace
+
+void SetDoorEventNetworkClientQuery(NetworkClientQuery query) { g_isNetworkClient = query; }
+
 namespace VM {
 
 namespace {
 
-// The body of argument 0, with at least the hash after it; null otherwise.
-CollidableBody* Body(const Args* args)
+// The body behind a handle of any of the kinds that wrap one; null for a
+// null handle or one of another kind.
+CollidableBody* AnyBody(const Args* args)
 {
-    if (!HasArg(args, 1))
-        return nullptr;
-    void* object = ArgObject(args, 0, {&gCollidableBodyPointerType, &gRacerPointerType, &gCircuitPointerType});
+    void* object = ArgObject(args, 0,
+                             {&gCollidableBodyPointerType, &gRacerPointerType, &gItemPointerType, &gCircuitPointerType});
     if (object == nullptr)
         return nullptr;
     const VrnScriptVarType type = ArgType(args, 0);
     if (type == gRacerPointerType.type)
         return BodyOfRacer(static_cast<Racer*>(object));
+    if (type == gItemPointerType.type)
+        return static_cast<Item*>(object);
     if (type == gCircuitPointerType.type)
         return static_cast<Circuit*>(object);
     return static_cast<CollidableBody*>(object);
 }
 
+// The body of argument 0, with at least the hash after it; null otherwise.
+CollidableBody* Body(const Args* args)
+{
+    return HasArg(args, 1) ? AnyBody(args) : nullptr;
+}
+
+// A body that does not answer leaves the result null.
 void CollidableBody_GetInfo(ScriptVM*, Args* args)
 {
-    args->result = 0;
     if (CollidableBody* body = Body(args))
         args->result = body->GetInfo(args);
 }
@@ -40,9 +57,40 @@ void CollidableBody_PerformAction(ScriptVM*, Args* args)
     args->result = static_cast<unsigned int>(body != nullptr ? body->PerformAction(args) : 0);
 }
 
+// Only a plain body handle with exactly the switch after it.
+void CollidableBody_SetCallUpdateLogicScriptFunction(ScriptVM*, Args* args)
+{
+    args->result = 0;
+    if (args->noArgs != 2)
+        return;
+    if (auto* body = ArgHandle<CollidableBody>(args, 0, gCollidableBodyPointerType))
+        body->SetFlag(CollidableBody::kCallUpdateLogicScriptFunction, Arg<int32_t>(args, 1) != 0);
+}
+
+// The host sends door events for every machine of a networked race.
+CollidableBody* DoorBody(const Args* args)
+{
+    return g_isNetworkClient != nullptr && g_isNetworkClient() ? nullptr : AnyBody(args);
+}
+
+void CollidableBody_SendOpenDoorEvent(ScriptVM*, Args* args)
+{
+    if (CollidableBody* body = DoorBody(args))
+        body->SendOpenDoorEvent();
+}
+
+void CollidableBody_SendCloseDoorEvent(ScriptVM*, Args* args)
+{
+    if (CollidableBody* body = DoorBody(args))
+        body->SendCloseDoorEvent();
+}
+
 constexpr NativeBinding kCollidableBodyNatives[] = {
     {"CollidableBody_GetInfo", CollidableBody_GetInfo},
     {"CollidableBody_PerformAction", CollidableBody_PerformAction},
+    {"CollidableBody_SetCallUpdateLogicScriptFunction", CollidableBody_SetCallUpdateLogicScriptFunction},
+    {"CollidableBody_SendOpenDoorEvent", CollidableBody_SendOpenDoorEvent},
+    {"CollidableBody_SendCloseDoorEvent", CollidableBody_SendCloseDoorEvent},
 };
 
 } // namespace

@@ -1,7 +1,13 @@
 #pragma once
 
 // The CollidableBody natives (group 11): scripts query and command a body
-// (a racer, the circuit or any collidable body) by an info or action hash.
-// Argument 0 must be a handle of one of those kinds and argument 1 the
-// hash; anything else does nothing and returns 0.
+// (a racer, an item, the circuit or any collidable body) by an info or
+// action hash, switch a body's update-logic script call, and open or close
+// its doors. A handle of another kind, or a null one, does nothing.
 void InstallCollidableBodyNatives();
+
+// Whether this machine takes part in a networked race without hosting it:
+// such a machine leaves door events to the host. The online layer sets it;
+// unset, the machine is not a network client.
+using NetworkClientQuery = bool (*)();
+void SetDoorEventNetworkClientQuery(NetworkClientQuery query);

@@ -106,6 +106,18 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
             << results[place];
     }
 
+    // The item manager's counts each time the leader completes a lap: the
+    // harbour's eight item boxes placed from the start.
+    const std::regex itemsLine("Items: lap ([0-9]): ([0-9]+) placed, [0-9]+ touched, [0-9]+ awarded, [0-9]+ fired, [0-9]+ hits");
+    const std::vector<std::string> items = Lines(output, std::regex("Items: .*"));
+    ASSERT_EQ(items.size(), 3u) << output;
+    for (size_t lap = 0; lap < items.size(); ++lap) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(items[lap], m, itemsLine)) << items[lap];
+        EXPECT_EQ(std::stoul(m[1]), lap + 1) << items[lap];
+        EXPECT_EQ(std::stoul(m[2]), 8u) << items[lap];
+    }
+
     const std::regex raceLine("race: .*");
     EXPECT_EQ(Lines(RunRace("-autotest 1"), raceLine), Lines(output, raceLine)) << "the same seed, the same race";
 }

@@ -1,10 +1,12 @@
 #include "../race/RaceManagerHarbour.h"
+#include "TTYCapture.h"
 #include "collision/CollisionGameServices.h"
 #include "framework/determinism/DeterministicEventManager.h"
 #include "items/Item.h"
 #include "items/ItemGameServices.h"
 #include "items/ItemManager.h"
 #include "race/RaceTypes.h"
+#include "race/RacerInfo.h"
 #include "resources/ItemSetup.h"
 #include "resources/LogicDataImage.h"
 
@@ -12,7 +14,7 @@ namespace {
 
 // The harbour race on the sample disc with the item layer installed as
 // start-up installs it (before the race manager, which starts the item
-// manager), the rocket's set-up loaded with the race.
+// manager), the rocket's and item box's set-ups loaded with the race.
 class ItemHarbour : public RaceManagerHarbour {
 protected:
     static constexpr float kLaunchSpeed = 0.5f; // metres a logic step
@@ -22,6 +24,7 @@ protected:
         InstallItemGameServices();
         RaceManagerHarbour::SetUp();
         SetupManager::RequestItemSetupLoad(Hash("Rocket_Standard"));
+        SetupManager::RequestItemSetupLoad(Hash("ItemBox"));
         Describe(kGameType_Race);
         SetupManager::DoPostLoadTasks(); // as the race's loading state does
         Place();
@@ -186,3 +189,40 @@ TEST_F(ItemHarbour, ATriggerIsAnnouncedOnceUntilItsEventHasRun)
 }
 
 } // namespace
+
+// The harbour's logic data holds its item boxes: the gadget group placed as
+// the mission places it gives eight, four across each quay, each served by
+// the box's set-up; and the counts go out once for each lap the leader
+// completes, a finisher's last lap included.
+TEST_F(ItemHarbour, TheHarbourPlacesEightItemBoxesAndReportsThemEachLeaderLap)
+{
+    ItemManager::AddAllLocatorItems(Hash("l_Gadgets"), false);
+    ASSERT_EQ(ItemManager::GetGroupItemCount(Hash("l_Gadgets")), 8u);
+    Item* boxes[8] = {};
+    ASSERT_EQ(ItemManager::GetGroupItems(Hash("l_Gadgets"), boxes, 8), 8u);
+    int south = 0, north = 0;
+    for (const Item* box : boxes) {
+        EXPECT_EQ(box->GetSetupObjNameHash(), Hash("ItemBox"));
+        EXPECT_TRUE(box->GetFlag(CollidableBody::kActive));
+        south += box->m_vPosition.x == 30.0f && box->m_vPosition.z < 0.0f;
+        north += box->m_vPosition.x == 70.0f && box->m_vPosition.z > 0.0f;
+    }
+    EXPECT_EQ(south, 4);
+    EXPECT_EQ(north, 4);
+    EXPECT_EQ(ItemManager::GetCounts().placed, 8u);
+
+    const auto report = [] {
+        TTYCapture tty(tty::kGame);
+        ItemManager::ReportLeaderLaps();
+        return tty.Take();
+    };
+    RacerInfo& leader = *RaceHandler::GetRacerInfo(3);
+    leader.m_uCurrentLap = 1; // on lap 1: none completed
+    EXPECT_EQ(report(), "");
+    leader.m_uCurrentLap = 2;
+    EXPECT_EQ(report(), "Items: lap 1: 8 placed, 0 touched, 0 awarded, 0 fired, 0 hits\n");
+    EXPECT_EQ(report(), "") << "each lap once";
+    leader.m_uCurrentLap = 4; // finished: laps 2 and 3 both done
+    EXPECT_EQ(report(), "Items: lap 2: 8 placed, 0 touched, 0 awarded, 0 fired, 0 hits\n"
+                        "Items: lap 3: 8 placed, 0 touched, 0 awarded, 0 fired, 0 hits\n");
+}

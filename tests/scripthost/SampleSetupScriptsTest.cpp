@@ -131,7 +131,20 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
             requested.push_back(r->m_uSetupNameHash);
             EXPECT_EQ(r->m_uClassTypeFlag, kClass_ItemSetup);
         }
-        EXPECT_EQ(requested, (std::vector<uint32_t>{Hash("Rocket_Standard"), Hash("Mine_Standard"), 0xD3ED6613u, 0x588F818Fu}));
+        EXPECT_EQ(requested, (std::vector<uint32_t>{Hash("Rocket_Standard"), Hash("Mine_Standard"), 0xD3ED6613u, 0x588F818Fu,
+                                                    Hash("ItemBox")}));
+
+        // The item box: a sphere round its model that comes back five
+        // seconds after it is taken.
+        const ItemSetup* box = SM::FindItemSetup(Hash("ItemBox"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->m_bHasRespawnTime);
+        EXPECT_EQ(box->m_fRespawnTime, 5.0f);
+        EXPECT_EQ(box->m_uModelTreeNameHash, Hash("itembox"));
+        const EmCollisionShapeSetup* boxSphere = box->GetNextEmCollisionObjSetup(nullptr)->GetNextEmCollisionShapeSetup(nullptr);
+        ASSERT_NE(boxSphere, nullptr);
+        EXPECT_EQ(boxSphere->m_eShapeType, eSPHERE_TYPE);
+        EXPECT_NE(SM::FindItemSetup(Hash("GenericTrackObject")), nullptr);
 
         // The flag wavers' set-ups, registered by hash, share the gadgets'
         // models.

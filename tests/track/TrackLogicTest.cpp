@@ -81,6 +81,34 @@ TEST_F(TrackLogicTest, AFlatTriggerCoversItsRectangleFacingUp)
     EXPECT_FALSE(static_cast<const TriggerEventStickyTrack*>(pit->m_pEvents->m_pNext)->m_bEnable);
 }
 
+// Locators follow the triggers in the order written, their names stored as
+// hashes ("None" for a name not given), alone making the logic data.
+TEST_F(TrackLogicTest, LocatorsAreStoredInOrderWithTheirNamesHashed)
+{
+    Build("locator a group=g setup=box tree=cube at=1,2,3 rotation=0,1,0,0 flags=0x400 health=7 speed=2\n"
+          "locator b at=-4,0.5,6");
+    const Viff::LogicData::LogicHeader* logic = g_LogicDataManager.Find("track.LogicData");
+    ASSERT_NE(logic, nullptr);
+    EXPECT_EQ(logic->m_numTriggers, 0u);
+    ASSERT_EQ(logic->m_numLocators, 2u);
+    const Viff::LogicData::Locator& a = logic->m_pLocators.get()[0];
+    const Viff::LogicData::Locator& b = logic->m_pLocators.get()[1];
+    EXPECT_EQ(a.m_uLocatorNameHash, Hash("a"));
+    EXPECT_EQ(a.m_uGroupNameHash, Hash("g"));
+    EXPECT_EQ(a.m_uSetupObjectNameHash, Hash("box"));
+    EXPECT_EQ(a.m_uMeshTreeNameHash, Hash("cube"));
+    EXPECT_EQ(a.m_uMeshForestNameHash, Hash("None"));
+    EXPECT_EQ(a.m_uFlags, 0x400u);
+    EXPECT_EQ(a.m_uHealth, 7u);
+    EXPECT_EQ(a.m_fAnimatedInstancePlaybackSpeed, 2.0f);
+    EXPECT_EQ(a.m_fPositionAsFloats[1], 2.0f);
+    EXPECT_EQ(a.m_fRotationAsFloats[1], 1.0f);
+    EXPECT_EQ(b.m_uLocatorNameHash, Hash("b"));
+    EXPECT_EQ(b.m_uGroupNameHash, Hash("None"));
+    EXPECT_EQ(b.m_fPositionAsFloats[2], 6.0f);
+    EXPECT_EQ(b.m_fRotationAsFloats[3], 1.0f) << "unturned by default";
+}
+
 TEST(TrackLogicToolTest, DescriptionsThatDoNotHoldAreRefusedWithTheirLine)
 {
     struct Case {
@@ -98,6 +126,8 @@ TEST(TrackLogicToolTest, DescriptionsThatDoNotHoldAreRefusedWithTheirLine)
         {"trigger t at=1 Checkpoint=high", "Checkpoint= needs a whole number"},
         {"trigger t at=1 AtmosphereEffectScale=x", "AtmosphereEffectScale= needs a number"},
         {"trigger at=1", "trigger needs argument 1"},
+        {"locator box at=1,2", "at="},
+        {"locator box at=1,2,3 grup=g", "unknown key grup= for locator"},
         {"logicdata a\nlogicdata b", "logicdata given twice"},
     };
     for (const Case& c : cases) {

@@ -120,13 +120,6 @@ bool WriteEditorFile(const EditorFileSource& s, std::vector<uint8_t>* out, std::
 
 namespace {
 
-uint32_t NameHash(const TrackDirective& d, const char* key, std::string* error, bool* ok)
-{
-    std::string name = "None";
-    *ok = *ok && d.Text(key, &name, error);
-    return Hash(name.c_str());
-}
-
 bool Camera(const TrackDirective& d, EditorFileSource& s, std::string* error)
 {
     EditorCameraSource c;
@@ -144,18 +137,7 @@ bool Camera(const TrackDirective& d, EditorFileSource& s, std::string* error)
 bool Locator(const TrackDirective& d, EditorFileSource& s, std::string* error)
 {
     LogicLocatorSource l;
-    std::string name;
-    bool ok = d.ArgText(0, &name, error);
-    l.name = Hash(name.c_str());
-    l.group = NameHash(d, "group", error, &ok);
-    l.meshForest = NameHash(d, "forest", error, &ok);
-    l.meshTree = NameHash(d, "tree", error, &ok);
-    l.setup = NameHash(d, "setup", error, &ok);
-    l.animatedInstance = NameHash(d, "animated", error, &ok);
-    l.subData = NameHash(d, "subdata", error, &ok);
-    if (!ok || !d.UInt("flags", &l.flags, error) || !d.UInt("health", &l.health, error) ||
-        !d.Float("speed", &l.playbackSpeed, error) || !d.Floats("at", l.position.data(), 3, error) ||
-        !d.Floats("rotation", l.rotation.data(), 4, error))
+    if (!ReadLocator(d, &l, error))
         return false;
     s.locators.push_back(l);
     return true;

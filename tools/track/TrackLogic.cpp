@@ -106,6 +106,33 @@ bool ReadTriggerAttributes(const TrackDirective& d, std::vector<std::pair<uint32
 
 namespace {
 
+uint32_t NameHash(const TrackDirective& d, const char* key, std::string* error, bool* ok)
+{
+    std::string name = "None";
+    *ok = *ok && d.Text(key, &name, error);
+    return Hash(name.c_str());
+}
+
+} // namespace
+
+bool ReadLocator(const TrackDirective& d, LogicLocatorSource* l, std::string* error)
+{
+    std::string name;
+    bool ok = d.ArgText(0, &name, error);
+    l->name = Hash(name.c_str());
+    l->group = NameHash(d, "group", error, &ok);
+    l->meshForest = NameHash(d, "forest", error, &ok);
+    l->meshTree = NameHash(d, "tree", error, &ok);
+    l->setup = NameHash(d, "setup", error, &ok);
+    l->animatedInstance = NameHash(d, "animated", error, &ok);
+    l->subData = NameHash(d, "subdata", error, &ok);
+    return ok && d.UInt("flags", &l->flags, error) && d.UInt("health", &l->health, error) &&
+           d.Float("speed", &l->playbackSpeed, error) && d.Floats("at", l->position.data(), 3, error) &&
+           d.Floats("rotation", l->rotation.data(), 4, error);
+}
+
+namespace {
+
 std::string Vector(const uint8_t* p)
 {
     return FormatLine("(%.2f, %.2f, %.2f)", static_cast<double>(LoadBEFloat(p)), static_cast<double>(LoadBEFloat(p + 4)),
@@ -153,7 +180,8 @@ bool WriteTrackLogic(const TrackSource& source, const CentreLine& road, TrackFil
     if (!source.TakeOne("logicdata", &named, error))
         return false;
     const std::vector<const TrackDirective*> triggers = source.Take("trigger");
-    if (named == nullptr && triggers.empty())
+    const std::vector<const TrackDirective*> locators = source.Take("locator");
+    if (named == nullptr && triggers.empty() && locators.empty())
         return true;
     LogicDataSource logic{"track.LogicData"};
     if (named != nullptr && !named->ArgText(0, &logic.name, error))
@@ -173,6 +201,12 @@ bool WriteTrackLogic(const TrackSource& source, const CentreLine& road, TrackFil
         if (!ReadTriggerAttributes(*d, &t.attributes, error))
             return false;
         logic.triggers.push_back(std::move(t));
+    }
+    for (const TrackDirective* d : locators) {
+        LogicLocatorSource l;
+        if (!ReadLocator(*d, &l, error))
+            return false;
+        logic.locators.push_back(l);
     }
     out->file.AddChunk(ChunkId("LOGC"), LogicPayload(logic));
     return true;

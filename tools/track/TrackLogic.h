@@ -7,6 +7,7 @@
 
 #include "CentreLine.h"
 #include "TrackSource.h"
+#include "ViffFileWriter.h"
 
 struct TrackFileOut;
 
@@ -16,8 +17,14 @@ struct TrackFileOut;
 bool ReadTriggerAttributes(const TrackDirective& d, std::vector<std::pair<uint32_t, uint32_t>>* attributes,
                            std::string* error);
 
+// A "locator" directive's item locator: NAME, at=X,Y,Z, rotation=, the
+// names group=, setup=, forest=, tree=, animated=, subdata= (stored as
+// their hashes, "None" when not given), flags=, health= and speed=.
+bool ReadLocator(const TrackDirective& d, LogicLocatorSource* l, std::string* error);
+
 // The track file's logic data (chunk LOGC): a trigger plane for each
-// "trigger" directive, named by "logicdata" (default track.LogicData). A
+// "trigger" directive and an item locator for each "locator" directive,
+// named by "logicdata" (default track.LogicData). A
 // description with neither has none.
 bool WriteTrackLogic(const TrackSource& source, const CentreLine& road, TrackFileOut* out, std::string* error);
 

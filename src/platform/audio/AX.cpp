@@ -257,20 +257,27 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
         }
     }
     const uint32_t ratio = uint32_t{pb.src.ratioHi} << 16 | pb.src.ratioLo;
+    // The position and volume in locals: the stores into the buses could
+    // otherwise alias them and force a reload at every sample.
+    uint32_t frac = play.frac;
+    uint16_t currentVolume = pb.ve.currentVolume;
+    const auto delta = pb.ve.currentDelta;
     for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
-        const int32_t in = play.s0 + static_cast<int32_t>((int64_t{play.s1 - play.s0} * play.frac) >> 16);
-        const int32_t sample = Gain(in, pb.ve.currentVolume);
-        const int32_t volume = int32_t{pb.ve.currentVolume} + pb.ve.currentDelta;
-        pb.ve.currentVolume = static_cast<uint16_t>(volume < 0 ? 0 : (volume > 0xFFFF ? 0xFFFF : volume));
+        const int32_t in = play.s0 + static_cast<int32_t>((int64_t{play.s1 - play.s0} * frac) >> 16);
+        const int32_t sample = Gain(in, currentVolume);
+        const int32_t volume = int32_t{currentVolume} + delta;
+        currentVolume = static_cast<uint16_t>(volume < 0 ? 0 : (volume > 0xFFFF ? 0xFFFF : volume));
         for (uint32_t s = 0; s < sends; ++s)
             targets[s][i] += Gain(sample, gains[s]);
-        play.frac += ratio;
-        while (play.frac >= kFixedOne) {
-            play.frac -= kFixedOne;
+        frac += ratio;
+        while (frac >= kFixedOne) {
+            frac -= kFixedOne;
             play.s0 = play.s1;
             play.s1 = NextSample(memory, voice, play);
         }
     }
+    play.frac = frac;
+    pb.ve.currentVolume = currentVolume;
     pb.src.currentAddressFrac = static_cast<uint16_t>(play.frac);
     // Its last sample has gone out once both inputs come from past the end.
     if (play.pastEnd >= 2)

@@ -1,5 +1,6 @@
 #include "platform/audio/AXFX.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -46,7 +47,13 @@ struct Delay {
         pos = pos + 1 == length ? 0 : pos + 1;
         data[pos] = value;
     }
-    float Get(uint32_t delay) const { return data[pos >= delay ? pos - delay : pos + length - delay]; }
+    float Get(uint32_t delay) const
+    {
+        const uint32_t back = pos - delay;
+        return data[pos >= delay ? back : back + length];
+    }
+    // Get(length - 1): the sample the next Put overwrites.
+    float Oldest() const { return data[pos + 1 == length ? 0 : pos + 1]; }
 };
 
 struct Channel {
@@ -131,47 +138,100 @@ int32_t ToSample(float value)
     return value == value ? static_cast<int32_t>(Clamp(value, -kOutputLimit, kOutputLimit)) : 0;
 }
 
-float Flush(float value) { return value > -kTiny && value < kTiny ? 0.0f : value; }
-
 int32_t* BusChannel(const AXFX_BUS& bus, uint32_t c)
 {
     int32_t* const channels[kEffectChannels] = {bus.left, bus.right, bus.surroundLeft, bus.surroundRight};
     return channels[c];
 }
 
-// One channel's early reflections and tail for one input sample; whether
-// it stored anything but 0.
-bool Step(AXFXReverbState& s, Channel& ch, uint32_t c, float in, float& early, float& tail)
+// Below this a decaying state is silence; the bit mask keeps the choice free
+// of branches, which the decaying states would make hard to predict.
+float Flush(float value)
 {
-    ch.pre.Put(in);
-    const float delayed = ch.pre.Get(s.preDelay);
-    ch.early.Put(delayed);
-    bool stored = delayed != 0.0f || in != 0.0f;
-    early = 0.0f;
-    for (uint32_t t = 0; t < kTaps; ++t)
-        early += kTapGains[t] * ch.early.Get(ch.taps[t]);
+    const uint32_t keep = std::fabs(value) < kTiny ? 0u : ~0u;
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(value) & keep);
+}
 
-    float sum = 0.0f;
+// One channel's early reflections and tail for a frame of input; marks in
+// `stored` each sample at which it stored anything but 0. Every state the
+// samples carry from one to the next is held in locals for the frame: the
+// stores into the delays' memory could otherwise alias them and force a
+// reload in each sample's chain.
+void RunChannel(const AXFXReverbState& s, Channel& channel, uint32_t c, const int32_t* input, const int32_t* send,
+                float* early, float* tail, bool* stored)
+{
+    Delay pre = channel.pre;
+    Delay reflections = channel.early;
+    Delay comb[kCombs];
+    float combFilter[kCombs];
+    float combGain[kCombs];
+#pragma GCC unroll 4
     for (uint32_t k = 0; k < kCombs; ++k) {
-        Delay& comb = ch.comb[k];
-        const float out = comb.Get(comb.length - 1);
-        ch.combFilter[k] = Flush(out * (1.0f - s.damping) + ch.combFilter[k] * s.damping);
-        const float fed = Flush(delayed + ch.combFilter[k] * s.combGain[c][k]);
-        comb.Put(fed);
-        stored = stored || ch.combFilter[k] != 0.0f || fed != 0.0f;
-        sum += out;
+        comb[k] = channel.comb[k];
+        combFilter[k] = channel.combFilter[k];
+        combGain[k] = s.combGain[c][k];
     }
-    float x = sum * (1.0f / kCombs);
-    for (Delay& allPass : ch.allPass) {
-        const float kept = allPass.Get(allPass.length - 1);
-        const float y = kept - s.allPassGain * x;
-        const float fed = Flush(x + s.allPassGain * y);
-        allPass.Put(fed);
-        stored = stored || fed != 0.0f;
-        x = y;
+    Delay allPass[kAllPasses];
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < kAllPasses; ++k)
+        allPass[k] = channel.allPass[k];
+    uint32_t taps[kTaps];
+#pragma GCC unroll 8
+    for (uint32_t t = 0; t < kTaps; ++t)
+        taps[t] = channel.taps[t];
+    const uint32_t preDelay = s.preDelay;
+    const float damping = s.damping;
+    const float keep = 1.0f - damping;
+    const float allPassGain = s.allPassGain;
+
+    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+        float in = static_cast<float>(input[i]);
+        if (send != nullptr)
+            in += static_cast<float>(send[i]);
+        pre.Put(in);
+        const float delayed = pre.Get(preDelay);
+        reflections.Put(delayed);
+        bool any = delayed != 0.0f || in != 0.0f;
+        float reflected = 0.0f;
+#pragma GCC unroll 8
+        for (uint32_t t = 0; t < kTaps; ++t)
+            reflected += kTapGains[t] * reflections.Get(taps[t]);
+
+        float sum = 0.0f;
+#pragma GCC unroll 4
+        for (uint32_t k = 0; k < kCombs; ++k) {
+            const float out = comb[k].Oldest();
+            combFilter[k] = Flush(out * keep + combFilter[k] * damping);
+            const float fed = Flush(delayed + combFilter[k] * combGain[k]);
+            comb[k].Put(fed);
+            any = any || combFilter[k] != 0.0f || fed != 0.0f;
+            sum += out;
+        }
+        float x = sum * (1.0f / kCombs);
+#pragma GCC unroll 4
+        for (uint32_t k = 0; k < kAllPasses; ++k) {
+            const float kept = allPass[k].Oldest();
+            const float y = kept - allPassGain * x;
+            const float fed = Flush(x + allPassGain * y);
+            allPass[k].Put(fed);
+            any = any || fed != 0.0f;
+            x = y;
+        }
+        early[i] = reflected;
+        tail[i] = x;
+        stored[i] = stored[i] || any;
     }
-    tail = x;
-    return stored;
+
+    channel.pre = pre;
+    channel.early = reflections;
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < kCombs; ++k) {
+        channel.comb[k] = comb[k];
+        channel.combFilter[k] = combFilter[k];
+    }
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < kAllPasses; ++k)
+        channel.allPass[k] = allPass[k];
 }
 
 // Whether every sample of the bus's four channels is 0.
@@ -260,23 +320,26 @@ void AXFXReverbHiExpCallbackDpl2(void* data, void* context)
         state->cleared = true;
     }
     const float crosstalk = Clamp(reverb->crosstalk, 0.0f, 1.0f);
-    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
-        float early[kEffectChannels];
-        float tail[kEffectChannels];
-        bool stored = false;
-        for (uint32_t c = 0; c < kEffectChannels; ++c) {
-            float in = static_cast<float>(BusChannel(*bus, c)[i]);
-            if (reverb->busIn != nullptr)
-                in += static_cast<float>(BusChannel(*reverb->busIn, c)[i]);
-            stored = Step(*state, state->channels[c], c, in, early[c], tail[c]) || stored;
-        }
-        state->quiet = stored ? 0 : (state->quiet < state->longest ? state->quiet + 1 : state->quiet);
-        for (uint32_t c = 0; c < kEffectChannels; ++c) {
-            const float blended = (1.0f - crosstalk) * tail[c] + crosstalk * tail[c ^ 1];
-            const float out = reverb->outGain * (reverb->earlyGain * early[c] + reverb->fusedGain * blended);
-            BusChannel(*bus, c)[i] = ToSample(out);
-            if (reverb->busOut != nullptr)
-                BusChannel(*reverb->busOut, c)[i] += ToSample(reverb->sendGain * out);
+    // The channels run apart and meet only in the crosstalk below, so each
+    // is worked through the whole frame in turn.
+    float early[kEffectChannels][AX_SAMPLES_PER_FRAME];
+    float tail[kEffectChannels][AX_SAMPLES_PER_FRAME];
+    bool stored[AX_SAMPLES_PER_FRAME] = {};
+    for (uint32_t c = 0; c < kEffectChannels; ++c) {
+        const int32_t* send = reverb->busIn != nullptr ? BusChannel(*reverb->busIn, c) : nullptr;
+        RunChannel(*state, state->channels[c], c, BusChannel(*bus, c), send, early[c], tail[c], stored);
+    }
+    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i)
+        state->quiet = stored[i] ? 0 : (state->quiet < state->longest ? state->quiet + 1 : state->quiet);
+    for (uint32_t c = 0; c < kEffectChannels; ++c) {
+        int32_t* out = BusChannel(*bus, c);
+        int32_t* sent = reverb->busOut != nullptr ? BusChannel(*reverb->busOut, c) : nullptr;
+        for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+            const float blended = (1.0f - crosstalk) * tail[c][i] + crosstalk * tail[c ^ 1][i];
+            const float value = reverb->outGain * (reverb->earlyGain * early[c][i] + reverb->fusedGain * blended);
+            out[i] = ToSample(value);
+            if (sent != nullptr)
+                sent[i] += ToSample(reverb->sendGain * value);
         }
     }
 }

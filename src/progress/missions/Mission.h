@@ -205,7 +205,8 @@ private:
     float ScoreOfRank(eRank rank) const;
     // Reads the mission column's item groups into m_hTSOMissionData.
     void ReadItemGroups();
-    // Collects the groups of m_hTSOMissionData into m_ItemGroups.
+    // Collects the groups of m_hTSOMissionData into m_ItemGroups (placed
+    // as items by ReadItemGroups).
     void PlaceItemGroups();
     void AddItemGroup(uint32_t hash, const char* name);
     // Plugins out of their slots, wound down and deleted.

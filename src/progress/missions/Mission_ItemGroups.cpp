@@ -6,6 +6,7 @@
 
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
+#include "items/ItemManager.h"
 #include "progress/SaveData.h"
 #include "progress/missions/MissionSheet.h"
 #include "race/RaceHandler.h"
@@ -50,6 +51,10 @@ void Mission::ReadItemGroups()
         m_szTSONames[k] = name;
     }
     PlaceItemGroups();
+    // Placed here only: on a restart the reset, which runs first, still
+    // holds the race's groups and would place each a second time.
+    for (uint32_t g = 0; g < m_uNumItemGroups; ++g)
+        ItemManager::AddAllLocatorItems(m_ItemGroups[g].hash, false);
 }
 
 void Mission::PlaceItemGroups()

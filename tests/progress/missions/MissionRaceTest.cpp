@@ -7,6 +7,8 @@
 #include "control/ControlGameServices.h"
 #include "framework/FEMessagePort.h"
 #include "framework/MessageManager.h"
+#include "items/ItemGameServices.h"
+#include "items/ItemManager.h"
 #include "progress/MissionPyramid.h"
 #include "progress/SaveData.h"
 #include "progress/missions/MissionMessageType.h"
@@ -389,6 +391,41 @@ TEST_F(MissionRace, TheIntroCyclesTheRulesEveryFourAndAHalfSeconds)
     }
     EXPECT_EQ(changes, (std::vector<int>{226, 452}));
     EXPECT_EQ(mission.iFocusRule, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A mission race with the item layer installed as start-up installs it,
+// before the race manager.
+class MissionItems : public MissionFixture {
+protected:
+    void SetUp() override
+    {
+        InstallItemGameServices();
+        MissionFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        manager->CleanupRace(false);
+        MissionFixture::TearDown();
+        RemoveItemGameServices();
+    }
+};
+
+// The default groups place the harbour's eight item boxes once, and a
+// restart, whose reset still holds the groups, puts back the same eight.
+TEST_F(MissionItems, TheGadgetGroupIsPlacedOnceAndOnceAgainAfterARestart)
+{
+    UseTable({{"MissionParams", "name, mission_test:string\nHitPenalty:int, 0\n"},
+              {"TSOData", "name, mission_test:string\nTSOGroup1, DEFAULT_GROUPS\n"}});
+    UseGameSetup({});
+    ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Race));
+    EXPECT_EQ(ItemManager::GetGroupItemCount(Hash("l_Gadgets")), 8u);
+    manager->SetupRace(true);
+    EXPECT_EQ(ItemManager::GetGroupItemCount(Hash("l_Gadgets")), 8u);
+    EXPECT_EQ(ItemManager::GetCounts().placed, 8u);
 }
 
 } // namespace
