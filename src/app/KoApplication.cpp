@@ -59,6 +59,8 @@
 #include "platform/host/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
+#include "progress/ProgressRaceServices.h"
+#include "progress/achievements/AchievementManager.h"
 #include "progress/SaveData.h"
 #include "progress/missions/MissionStartup.h"
 #include "race/BKTHost.h"
@@ -173,6 +175,12 @@ void SetUpMissionPyramid(ExcelData& table)
     DebugTTYPrint(tty::kGame, "MissionPyramid: %u missions\n", MissionPyramid::GetNumBlocks());
 }
 
+void BuildAchievements(ExcelData& table)
+{
+    g_achievementManager.Setup(table);
+    DebugTTYPrint(tty::kGame, "Achievements: %u built\n", g_achievementManager.GetNumAchievements());
+}
+
 // The AI profiles are copied out of their table before it is released.
 void LoadAIProfiles(ExcelData& table) { AIProfileManager::Init(table); }
 
@@ -251,7 +259,8 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     InstallAudioHooks();
     RegisterAudioResourceRoutines(true);
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode, SetMixGroup});
-    SetupManager::SetStartupHooks({SetUpMissionPyramid, BuildBlankProfiles, LoadAIProfiles, LoadItemProfiles});
+    SetupManager::SetStartupHooks(
+        {SetUpMissionPyramid, BuildBlankProfiles, LoadAIProfiles, LoadItemProfiles, BuildAchievements, LoadVexaMilesParams});
 }
 
 KoApplication::~KoApplication()
@@ -261,6 +270,8 @@ KoApplication::~KoApplication()
     delete RaceManager::s_pInstance;
     delete BKTHost::s_pInstance;
     RemoveMissions();
+    RemoveMilesTracker();
+    RemoveGameProgress();
     StopAudio();
     RemoveRacerGameServices();
     RemoveItemGameServices();
@@ -357,6 +368,7 @@ void KoApplication::Initialise()
              }
          }},
         {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
+        {"game progress", [](KoApplication&) { InstallGameProgress(); }},
         // Before the race manager, which starts the item manager with itself.
         {"item services", [](KoApplication&) { InstallItemGameServices(); }},
         {"race manager",
@@ -372,6 +384,9 @@ void KoApplication::Initialise()
                  return input != nullptr && input->m_bMasterControllerSelected ? input->m_iMasterController : 0;
              };
          }},
+        // Pays the miles at a race's end and answers the race flow from the
+        // current profile.
+        {"miles tracker", [](KoApplication&) { InstallMilesTracker(); }},
         // The race's mission and its rule store, which the race flow and
         // the racers ask.
         {"missions", [](KoApplication&) { InstallMissions(); }},
@@ -461,6 +476,7 @@ void KoApplication::Run()
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
     // The race first: its racers and circuit hold set-ups and resources.
     delete RaceManager::s_pInstance;
+    RemoveMilesTracker();
     delete BKTHost::s_pInstance;
     BKTMoviePlayer::Shutdown();
     MessageManager::Shutdown();
@@ -560,6 +576,7 @@ void KoApplication::RaceStep()
         BKTHost::s_pInstance->Update();
     race->DoPhysicsUpdate();
     race->PostPhysicsUpdate();
+    g_achievementManager.UpdateDuringRaceAchievements();
 }
 
 void KoApplication::Render()

@@ -165,6 +165,10 @@ public:
         // The item profile table is fixed up, at start-up or reloaded: the
         // item profiles are read from it before it is released.
         void (*itemProfilesLoaded)(ExcelData& table) = nullptr;
+        // The achievement table is fixed up: the achievements are built.
+        void (*achievementsLoaded)(ExcelData& table) = nullptr;
+        // The miles table is fixed up: the miles tracker reads its rules.
+        void (*vexaMilesLoaded)(ExcelData& table) = nullptr;
     };
     static void SetStartupHooks(const StartupHooks& hooks) { ms_StartupHooks = hooks; }
 

@@ -29,7 +29,7 @@ namespace {
 // What happens to a table once it is fixed up. The AI profile manager and
 // the mission pyramid read theirs through their start-up hooks, the item
 // profile manager reads its own; the profile tables are then released. The
-// achievements and the miles tracker read theirs as they land.
+// achievements and the miles tracker read theirs through their hooks.
 enum class FollowUp { Keep, Release };
 
 struct TuningTable {
@@ -53,9 +53,11 @@ const TuningTable kTables[] = {
     {"Resource\\ItemProfiles.dat", &SetupManager::GetItemProfilesParams(), FollowUp::Release,
      &SetupManager::StartupHooks::itemProfilesLoaded},
     {"Resource\\GadgetWeighting.dat", &SetupManager::GetGadgetWeightings(), FollowUp::Keep},
-    {"Resource\\AchievementsList.dat", &SetupManager::GetAchievementList(), FollowUp::Keep},
+    {"Resource\\AchievementsList.dat", &SetupManager::GetAchievementList(), FollowUp::Keep,
+     &SetupManager::StartupHooks::achievementsLoaded},
     {"Resource\\Shopping.dat", &SetupManager::GetShoppingList(), FollowUp::Keep},
-    {"Resource\\VexaMiles.dat", &SetupManager::GetVexaMilesParams(), FollowUp::Keep},
+    {"Resource\\VexaMiles.dat", &SetupManager::GetVexaMilesParams(), FollowUp::Keep,
+     &SetupManager::StartupHooks::vexaMilesLoaded},
     {"Resource\\MiscParams.dat", &SetupManager::GetMiscParams(), FollowUp::Keep},
 };
 constexpr uint32_t kNumTables = sizeof kTables / sizeof kTables[0];

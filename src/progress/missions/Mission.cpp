@@ -11,6 +11,7 @@
 #include "framework/Settings.h"
 #include "platform/ConsoleArithmetic.h"
 #include "progress/MissionPyramid.h"
+#include "progress/VexaMilesTracker.h"
 #include "progress/missions/MissionHandler.h"
 #include "progress/missions/MissionPlugin.h"
 #include "progress/missions/MissionPluginFactory.h"
@@ -183,6 +184,9 @@ void Mission::MissionFinishLogic()
         MissionPyramid::SetCurrentMission_Score(FloatToU32(info->m_fMissionScore));
         MissionPyramid::SetCurrentMission_Played();
     }
+    // The miles state pays this mission's rank awards once.
+    if (VexaMilesTracker::s_pInstance != nullptr)
+        VexaMilesTracker::s_pInstance->SetMissionHash(MissionPyramid::GetCurrentMission_MissionHash());
     MissionPyramid::EndCurrentPyramidMission();
 }
 

@@ -49,8 +49,8 @@ public:
     void SetBestResultThisSession(uint32_t result) { m_uBestResult = result; }
     uint32_t GetBestResultThisSession() const { return m_uBestResult; }
 
-    // The mission unlocked after `currentHash` as the game-progress facade
-    // answers; until that is in, the next mission of the pyramid.
+    // The mission unlocked after `currentHash`, as the game-progress facade
+    // answers (none while it is not installed).
     using NextUnlockedMissionHook = uint32_t (*)(uint32_t currentHash);
     static void SetNextUnlockedMissionHook(NextUnlockedMissionHook hook) { s_nextUnlocked = hook; }
 

@@ -1,0 +1,121 @@
+#include "progress/ProgressRaceServices.h"
+
+#include <algorithm>
+
+#include "foundation/DebugTTY.h"
+#include "progress/Licence.h"
+#include "progress/SaveData.h"
+#include "progress/SaveGameManager.h"
+#include "progress/VexaMilesEvent.h"
+#include "progress/VexaMilesTracker.h"
+#include "progress/achievements/AchievementManager.h"
+#include "progress/missions/MissionHandler.h"
+#include "race/RaceHandler.h"
+#include "race/RaceHandlerServices.h"
+#include "race/RaceManager.h"
+#include "race/RaceMission.h"
+#include "race/RacerInfo.h"
+#include "racer/Racer.h"
+#include "resources/TrackSetup.h"
+#include "track/Circuit.h"
+
+namespace {
+
+ProgressRaceServices s_raceServices;
+
+uint32_t CurrentTrackHash()
+{
+    const Circuit* circuit = RaceHandlerServices::Get().GetCircuit();
+    const TrackSetup* track = circuit != nullptr ? circuit->GetTrackSetup() : nullptr;
+    return track != nullptr ? track->m_uUniqueObjectNameHash : 0;
+}
+
+} // namespace
+
+uint32_t ProgressRaceServices::GetBestLapTime(uint32_t trackHash) const
+{
+    return g_SaveData.GetCurrentLicence().GetBestLap(trackHash, 0).m_uTime;
+}
+
+void ProgressRaceServices::NotifyLapComplete(Racer* racer)
+{
+    g_achievementManager.AchievementNotification(eLapComplete, racer, nullptr, nullptr);
+}
+
+void ProgressRaceServices::UpdateRaceEndAchievements() { g_achievementManager.UpdateRaceEndAchievements(); }
+
+VexaMilesEvent ProgressRaceServices::MilesEventOf(uint32_t racerId, int32_t place)
+{
+    VexaMilesEvent event;
+    const RaceManager* race = RaceManager::s_pInstance;
+    const Racer* racer = race != nullptr ? race->GetRacer(racerId) : nullptr;
+    const RacerInfo* info = RaceHandler::GetRacerInfo(racerId);
+    if (racer == nullptr || info == nullptr)
+        return event;
+    event.m_bHasRacer = true;
+    event.m_fDistanceTravelled = racer->m_fDistanceTravelled;
+    event.m_iPosition = place;
+    event.m_uPositionPoints = RaceHandler::GetFinalPositionPoints(racerId);
+    event.m_uTrackHash = CurrentTrackHash();
+    event.m_uBestLap = info->m_uBestLap;
+    for (uint32_t i = 0; i < RaceHandler::GetNumRacers(); ++i)
+        if (const RacerInfo* other = RaceHandler::GetRacerInfo(i); other != nullptr)
+            event.m_uFastestLapOfRace = std::min(event.m_uFastestLapOfRace, other->m_uBestLap);
+    event.m_uMissionRank = info->m_uMissionRank;
+    const uint32_t gameType = RaceHandler::GetGameType();
+    event.m_bRaceLike = gameType == kGameType_Race || gameType == kGameType_NetworkRace ||
+                        RaceHandler::GetRaceMission().bIsRuleInstalled(kScoreType_Race);
+    event.m_bUsedGadget = racer->m_bUsedGadget;
+    event.m_uRacersHitByItems = racer->m_uRacersHitByItems;
+    event.m_bHasFallenOffTrack = racer->m_bHasFallenOffTrack;
+    event.m_bHasCollidedDuringRace = racer->m_bHasCollidedDuringRace;
+    event.m_bHasDrifted = racer->m_bHasDrifted;
+    return event;
+}
+
+uint32_t ProgressRaceServices::UpdateMilesTracker(uint32_t racerId, uint32_t raceType, int32_t place)
+{
+    VexaMilesTracker* tracker = VexaMilesTracker::s_pInstance;
+    if (tracker == nullptr || SaveGameManager::s_pInstance == nullptr)
+        return 0;
+    const uint32_t earned = tracker->UpdateMilesTracker(MilesEventOf(racerId, place), raceType);
+    const VexaMilesStruct miles = tracker->GetMiles();
+    const uint32_t bonus = earned - miles.m_uDistanceTraveled - miles.m_uPosition_bonus;
+    DebugTTYPrint(tty::kGame, "Miles: racer %u type %u: distance %u, position %u, bonus %u, total +%u = %u\n", racerId,
+                  raceType, miles.m_uDistanceTraveled, miles.m_uPosition_bonus, bonus, earned,
+                  miles.m_uNewTotalMiles);
+    return earned;
+}
+
+void InstallGameProgress()
+{
+    if (SaveGameManager::s_pInstance == nullptr)
+        new SaveGameManager();
+    MissionHandler::SetNextUnlockedMissionHook(
+        [](uint32_t current) { return SaveGameManager::s_pInstance->GetNextUnlockedMission(current); });
+}
+
+void RemoveGameProgress()
+{
+    MissionHandler::SetNextUnlockedMissionHook(nullptr);
+    delete SaveGameManager::s_pInstance;
+}
+
+void InstallMilesTracker()
+{
+    if (VexaMilesTracker::s_pInstance == nullptr)
+        new VexaMilesTracker();
+    RaceProgressServices::Set(&s_raceServices);
+}
+
+void RemoveMilesTracker()
+{
+    RaceProgressServices::Set(nullptr);
+    delete VexaMilesTracker::s_pInstance;
+}
+
+void LoadVexaMilesParams(ExcelData& table)
+{
+    if (VexaMilesTracker::s_pInstance != nullptr)
+        VexaMilesTracker::s_pInstance->InitialiseVexaMilesParams(table);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "race/RaceProgressServices.h"
+
+class ExcelData;
+struct VexaMilesEvent;
+
+// The race flow's questions answered by the current profile, its payment
+// made by the miles tracker and its achievement events.
+class ProgressRaceServices final : public RaceProgressServices {
+public:
+    uint32_t GetBestLapTime(uint32_t trackHash) const override;
+    void NotifyLapComplete(Racer* racer) override;
+    uint32_t UpdateMilesTracker(uint32_t racerId, uint32_t raceType, int32_t place) override;
+    void UpdateRaceEndAchievements() override;
+
+    // What racer `racerId` of the running race did, for its payment.
+    static VexaMilesEvent MilesEventOf(uint32_t racerId, int32_t place);
+};
+
+// Makes the game-progress facade; the miles tracker and the race's services
+// follow the race manager. Each Remove undoes its Install.
+void InstallGameProgress();
+void RemoveGameProgress();
+void InstallMilesTracker();
+void RemoveMilesTracker();
+// The miles table is fixed up: the tracker reads its rules.
+void LoadVexaMilesParams(ExcelData& table);

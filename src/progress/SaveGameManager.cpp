@@ -1,0 +1,127 @@
+#include "progress/SaveGameManager.h"
+
+#include "foundation/Assert.h"
+#include "progress/Licence.h"
+#include "progress/MissionPyramid.h"
+#include "progress/SaveData.h"
+
+SaveGameManager* SaveGameManager::s_pInstance = nullptr;
+
+namespace {
+
+Licence& Current() { return g_SaveData.GetCurrentLicence(); }
+
+MissionData* Missions() { return Current().m_LicenceData.m_MissionData; }
+
+constexpr uint32_t kMissions = LicenceStruct::kMissions;
+
+uint32_t FirstLockedMission()
+{
+    uint32_t i = 0;
+    while (i < kMissions && Missions()[i].bGetIsUnlocked())
+        ++i;
+    return i;
+}
+
+// The profile a signed index names: negative for the current one; an index
+// past the last profile names none.
+LicenceStruct* LicenceAt(int32_t index)
+{
+    if (index < 0)
+        return &Current().m_LicenceData;
+    return static_cast<uint32_t>(index) < SaveData::kLicences ? &g_SaveData.m_Licence[index].m_LicenceData : nullptr;
+}
+
+// The passes of the next-mission search, in order of preference.
+bool IsJustUnlocked(const MissionData& m) { return m.bGetIsJustUnlocked(); }
+bool IsNotYetDone(const MissionData& m) { return m.eBestRank > MissionData::kSuccessRank; }
+bool IsAny(const MissionData&) { return true; }
+
+} // namespace
+
+SaveGameManager::SaveGameManager()
+{
+    KART_ASSERT(s_pInstance == nullptr);
+    s_pInstance = this;
+}
+
+SaveGameManager::~SaveGameManager() { s_pInstance = nullptr; }
+
+uint32_t SaveGameManager::UnlockNextMission()
+{
+    const uint32_t index = FirstLockedMission();
+    if (index == kMissions)
+        return 0;
+    MissionData& mission = Missions()[index];
+    mission.UnlockRule(true, true);
+    return mission.hMissionNameHash;
+}
+
+bool SaveGameManager::IsNextMissionToUnlockTheLast() const
+{
+    const uint32_t index = FirstLockedMission();
+    return index < kMissions && index + 1 >= MissionPyramid::GetNumBlocks();
+}
+
+uint32_t SaveGameManager::GetNextUnlockedMission(uint32_t missionHash) const
+{
+    constexpr bool (*kPasses[])(const MissionData&) = {IsJustUnlocked, IsNotYetDone, IsAny};
+    const MissionData* missions = Missions();
+    for (uint32_t i = 0; i < kMissions; ++i) {
+        if (missions[i].hMissionNameHash != missionHash)
+            continue;
+        for (const auto pass : kPasses)
+            for (uint32_t j = (i + 1) % kMissions; j != i; j = (j + 1) % kMissions)
+                if (missions[j].bGetIsUnlocked() && missions[j].hMissionNameHash != 0 && pass(missions[j]))
+                    return missions[j].hMissionNameHash;
+    }
+    return 0;
+}
+
+void SaveGameManager::ClearMissionJustUnlockedFlags(uint32_t missionHash)
+{
+    for (uint32_t i = 0; i < kMissions; ++i)
+        if (Missions()[i].hMissionNameHash == missionHash)
+            Missions()[i].UnlockRule(true, false);
+}
+
+void SaveGameManager::SetLicenceValue(uint32_t key, int32_t value, int32_t licence)
+{
+    if (LicenceStruct* data = LicenceAt(licence); data != nullptr && key == SD_LICENCE_RACE_POINTS)
+        data->m_iRacePoints = static_cast<uint32_t>(value);
+}
+
+int32_t SaveGameManager::GetLicenceValue(uint32_t key, int32_t licence) const
+{
+    const LicenceStruct* data = LicenceAt(licence);
+    if (data == nullptr)
+        return 0;
+    switch (key) {
+    case SD_LICENCE_RACE_POINTS:
+        return static_cast<int32_t>(data->m_iRacePoints);
+    case SD_LICENCE_TOTAL_SOLO_EVENTS:
+        return static_cast<int32_t>(data->m_iSoloEvents);
+    case SD_LICENCE_TOTAL_GROUP_EVENTS:
+        return static_cast<int32_t>(data->m_iGroupEvents);
+    case SD_LICENCE_TOTAL_RACES_PLAYED:
+        // The key's name says races, but the games played are what it reads.
+        return static_cast<int32_t>(data->m_iGamesPlayed);
+    default:
+        return 0;
+    }
+}
+
+uint32_t SaveGameManager::GetVexaMiles() const { return Current().GetLicenceVexaMiles(); }
+
+void SaveGameManager::SetVexaMiles(uint32_t total) { Current().SetLicenceVexaMiles(total); }
+
+void SaveGameManager::UpdateMilesTravelled(uint32_t distance)
+{
+    Licence& licence = Current();
+    licence.SetLicenceDistanceTravelled(licence.GetLicenceDistanceTravelled() + distance);
+}
+
+const BestTime& SaveGameManager::GetBestLap(uint32_t track, uint32_t index) const
+{
+    return Current().GetBestLap(track, index);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+struct BestTime;
+
+// The one way the running game reads and changes a player's progress: every
+// operation works on the current profile of the save image in memory and
+// never touches storage.
+class SaveGameManager {
+public:
+    SaveGameManager();
+    ~SaveGameManager();
+    SaveGameManager(const SaveGameManager&) = delete;
+    SaveGameManager& operator=(const SaveGameManager&) = delete;
+
+    static SaveGameManager* s_pInstance;
+
+    // The first mission record that is not unlocked is unlocked and flagged
+    // just unlocked; its name hash, 0 when every record is unlocked.
+    uint32_t UnlockNextMission();
+    bool IsNextMissionToUnlockTheLast() const;
+    // The mission to offer after `missionHash`: after its record, wrapping,
+    // the first just-unlocked one, else the first unlocked one not yet done
+    // to rank A, else the first unlocked one; 0 when none.
+    uint32_t GetNextUnlockedMission(uint32_t missionHash) const;
+    void ClearMissionJustUnlockedFlags(uint32_t missionHash);
+
+    // The profile values the scripts query by key, of profile `licence`
+    // (negative: the current one). Only the race points can be set; other
+    // keys change nothing and read as 0.
+    enum eSAVE_DATA_QUERY : uint32_t {
+        SD_LICENCE_RACE_POINTS = 33,
+        SD_LICENCE_TOTAL_SOLO_EVENTS = 44,
+        SD_LICENCE_TOTAL_GROUP_EVENTS = 46,
+        SD_LICENCE_TOTAL_RACES_PLAYED = 48,
+    };
+    void SetLicenceValue(uint32_t key, int32_t value, int32_t licence);
+    int32_t GetLicenceValue(uint32_t key, int32_t licence) const;
+
+    uint32_t GetVexaMiles() const;
+    // Also raises the spendable balance by any increase.
+    void SetVexaMiles(uint32_t total);
+    void UpdateMilesTravelled(uint32_t distance);
+    // Entry 0 is the best lap; no time is BestTime::kNoTime.
+    const BestTime& GetBestLap(uint32_t track, uint32_t index) const;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+
+#include "progress/achievements/AchievementTypes.h"
+
+class Achievement;
+class ExcelData;
+struct AchievementProgress;
+
+// Builds the achievements from the achievement table, passes gameplay's
+// notifications to them and awards those that are reached. An award goes
+// to the award hook (the online profile's record) and is printed.
+class AchievementManager {
+public:
+    static constexpr uint32_t kMaxAchievements = 50;
+    static constexpr uint32_t kDisplayTextSize = 128;
+
+    AchievementManager() = default;
+    ~AchievementManager();
+    AchievementManager(const AchievementManager&) = delete;
+    AchievementManager& operator=(const AchievementManager&) = delete;
+
+    // Receives each award: the slot and its display text (never null).
+    using AwardHook = void (*)(uint32_t slot, const char* text);
+    static void SetAwardHook(AwardHook hook) { ms_pfnAward = hook; }
+
+    // Builds from the "Achievements" sheet; a second call rebuilds.
+    void Setup(const ExcelData& table);
+    // Takes `achievement` into the next slot and returns the slot; with
+    // every slot held it is deleted and kMaxAchievements returned.
+    uint32_t AddAchievement(Achievement* achievement, const char* title);
+    void SetupRace();
+    void AchievementNotification(eAchievementTypes type, void* data1, void* data2, void* data3);
+    // Each logic step: awards the ticking achievements that are complete,
+    // only while the race is racing or waiting for finishers.
+    void UpdateDuringRaceAchievements();
+    // At a race's end; the achievement that asks to be evaluated last is.
+    void UpdateRaceEndAchievements();
+
+    uint32_t GetNumAchievements() const { return m_iNumAchievements; }
+    // Whether the current profile holds the achievement as completed.
+    bool IsAchievementComplete(const Achievement* achievement) const;
+    uint32_t GetAchievementNameHash(uint32_t index) const;
+    uint32_t GetAchievementDescriptionHash(uint32_t index) const;
+    uint32_t GetAchievementIconHash(uint32_t index) const;
+    bool GetAchievementHidden(uint32_t index) const;
+    bool GetAchievementProgress(uint32_t index, AchievementProgress* progress) const;
+    // Totals over all but `excluded` and the disabled ones.
+    void GetOverallProgress(const Achievement* excluded, AchievementProgress* progress) const;
+    bool AreAllAchievementsButMeComplete(const Achievement* me) const;
+    // "Well Done - You've completed " and the title of the slot's row; the
+    // last slot's is empty.
+    const char* GetDisplayText(uint32_t slot) const;
+
+private:
+    void Clear();
+    void Award(const Achievement& achievement) const;
+    const Achievement* At(uint32_t index) const;
+
+    static inline AwardHook ms_pfnAward = nullptr;
+
+    Achievement* m_pAchievementArray[kMaxAchievements] = {};
+    uint32_t m_iNumAchievements = 0;
+    char m_szDisplayText[kMaxAchievements][kDisplayTextSize] = {};
+};
+
+extern AchievementManager g_achievementManager;

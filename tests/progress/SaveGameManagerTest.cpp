@@ -1,0 +1,104 @@
+#include "progress/SaveGameManager.h"
+
+#include <gtest/gtest.h>
+
+#include "ProfileFixture.h"
+#include "foundation/VornHash.h"
+#include "progress/SaveData.h"
+
+namespace {
+
+// The current profile's mission records, written directly.
+class SaveGameManagerTest : public ProfileTest {
+protected:
+    SaveGameManagerTest() { g_SaveData.GetCurrentLicence().InitialiseLicence(); }
+    ~SaveGameManagerTest() override { g_SaveData.ReInit(-1); }
+
+    static MissionData& Record(uint32_t index)
+    {
+        return g_SaveData.GetCurrentLicence().m_LicenceData.m_MissionData[index];
+    }
+    // Record `index` holds mission `name`, unlocked with `flags` and `rank`.
+    static void Set(uint32_t index, const char* name, uint8_t flags, uint8_t rank)
+    {
+        Record(index).hMissionNameHash = Hash(name);
+        Record(index).uUnlockFlags = flags;
+        Record(index).eBestRank = rank;
+    }
+
+    SaveGameManager m_progress;
+};
+
+constexpr uint8_t kOpen = MissionData::kUnlocked;
+constexpr uint8_t kJust = MissionData::kUnlocked | MissionData::kJustUnlocked;
+
+TEST_F(SaveGameManagerTest, TheNextMissionPrefersJustUnlockedThenUndoneThenAnyAfterTheCurrentOne)
+{
+    for (uint32_t i = 0; i < LicenceStruct::kMissions; ++i)
+        Record(i) = MissionData();
+    Set(10, "cur", kOpen, 0);
+    Set(5, "done", kOpen, 1);     // before the current one: reached by wrapping
+    Set(20, "done2", kOpen, 2);   // done to rank A
+    Set(30, "locked", MissionData::kLocked, 7);
+    EXPECT_EQ(m_progress.GetNextUnlockedMission(Hash("cur")), Hash("done2")) << "the third pass: any unlocked";
+    Set(4, "undone", kOpen, 3);
+    EXPECT_EQ(m_progress.GetNextUnlockedMission(Hash("cur")), Hash("undone")) << "wraps for a rank worse than A";
+    Set(3, "fresh", kJust, 7);
+    Set(40, "unnamed", kJust, 7);
+    Record(40).hMissionNameHash = 0;
+    EXPECT_EQ(m_progress.GetNextUnlockedMission(Hash("cur")), Hash("fresh"));
+    EXPECT_EQ(m_progress.GetNextUnlockedMission(Hash("nowhere")), 0u);
+
+    m_progress.ClearMissionJustUnlockedFlags(Hash("fresh"));
+    EXPECT_EQ(Record(3).uUnlockFlags, kOpen);
+    EXPECT_EQ(m_progress.GetNextUnlockedMission(Hash("cur")), Hash("fresh")) << "still not done to rank A";
+}
+
+TEST_F(SaveGameManagerTest, UnlockingTakesTheFirstLockedRecordUntilNoneIsLeft)
+{
+    for (uint32_t i = 0; i < LicenceStruct::kMissions; ++i)
+        Set(i, "m", kOpen, 0);
+    Set(0, "first", MissionData::kLocked, 7);
+    Set(7, "seventh", MissionData::kLocked, 7);
+    ASSERT_EQ(MissionPyramid::GetNumBlocks(), 2u);
+    EXPECT_FALSE(m_progress.IsNextMissionToUnlockTheLast());
+    EXPECT_EQ(m_progress.UnlockNextMission(), Hash("first"));
+    EXPECT_TRUE(m_progress.IsNextMissionToUnlockTheLast()) << "index 7 is past the pyramid's last block";
+    EXPECT_EQ(m_progress.UnlockNextMission(), Hash("seventh"));
+    EXPECT_EQ(Record(7).uUnlockFlags, kJust);
+
+    EXPECT_EQ(m_progress.UnlockNextMission(), 0u) << "every record unlocked";
+    EXPECT_FALSE(m_progress.IsNextMissionToUnlockTheLast());
+}
+
+TEST_F(SaveGameManagerTest, LicenceValuesReadTheirFieldsAndOnlyRacePointsAreSet)
+{
+    LicenceStruct& current = g_SaveData.GetCurrentLicence().m_LicenceData;
+    current.m_iSoloEvents = 4;
+    current.m_iGroupEvents = 6;
+    current.m_iGamesPlayed = 8;
+    current.m_iRacesPlayed = 9;
+    struct Case {
+        uint32_t key;
+        int32_t value;
+    };
+    const Case cases[] = {{44, 4}, {46, 6}, {48, 8}, {47, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(m_progress.GetLicenceValue(c.key, -1), c.value) << c.key;
+
+    for (const uint32_t key : {44u, 46u, 48u, 0u})
+        m_progress.SetLicenceValue(key, 77, -1);
+    EXPECT_EQ(current.m_iSoloEvents, 4u);
+    EXPECT_EQ(current.m_iGroupEvents, 6u);
+    EXPECT_EQ(current.m_iGamesPlayed, 8u);
+    m_progress.SetLicenceValue(33, 77, -1);
+    EXPECT_EQ(m_progress.GetLicenceValue(33, -1), 77);
+
+    const uint32_t other = (g_SaveData.m_uCurrentLicence + 1) % SaveData::kLicences;
+    m_progress.SetLicenceValue(33, 5, static_cast<int32_t>(other));
+    EXPECT_EQ(g_SaveData.m_Licence[other].m_LicenceData.m_iRacePoints, 5u);
+    EXPECT_EQ(m_progress.GetLicenceValue(33, 4), 0) << "no fifth profile";
+    m_progress.SetLicenceValue(33, 5, 4);
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+#include "progress/VexaMilesTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../framework/TTYCapture.h"
+#include "ProfileFixture.h"
+#include "foundation/VornHash.h"
+#include "progress/SaveData.h"
+#include "progress/SaveGameManager.h"
+#include "progress/VexaMilesEvent.h"
+
+namespace {
+
+// Each value differs, so a row read into the wrong field shows.
+const char* const kMiles = R"(
+name,                        SingleRace:uint, TimeTrial:uint, Mission:uint, Bogus:uint
+DistanceMultiplier:float,    0.5,             0.25,           0.1,          9
+PositionMultiplier,          3,               0,              0,            9
+Bonus1st,                    100,             0,              0,            9
+Bonus2nd,                    60,              0,              0,            9
+Bonus3rd,                    40,              0,              0,            9
+BonusEasy,                   11,              0,              0,            9
+BonusMedium,                 22,              0,              0,            9
+BonusHard,                   33,              0,              0,            9
+StarMissionAAA,              0,               0,              150,          9
+StarMissionAA,               0,               0,              100,          9
+StarMissionA,                0,               0,              50,           9
+WinWithNoItems,              1,               0,              0,            9
+WinHavingHitOpponents,       2,               0,              0,            9
+NumOpponentsToHitWithItems,  2,               0,              0,            9
+WinWithBestLap,              4,               7,              0,            9
+WinWithoutFallingOff,        8,               13,             0,            9
+WinWithoutHitAnything,       16,              17,             0,            9
+WinWithoutDrifting,          32,              0,              0,            9
+WinHavingUsedABoostStart,    64,              0,              0,            9
+GhostBonus,                  0,               50,             0,            9
+PersonalBestBonus,           0,               40,             0,            9
+StarPointsMultiplier,        ,                ,               10,           9
+)";
+const char* const kColours = R"(
+name,                Green:string,   Blue:string
+DisplayString,       LICENCE_GREEN,  LICENCE_BLUE
+MilesRequired:uint,  100,            2000
+LicenceImage,        licence_green,  licence_blue
+)";
+
+// The profile of the fixture made current, with the facade and a tracker
+// that has read the sheets above.
+class VexaMilesTrackerTest : public ProfileTest {
+protected:
+    VexaMilesTrackerTest()
+    {
+        g_SaveData.GetCurrentLicence().InitialiseLicence();
+        g_SaveData.m_OptionsData[g_SaveData.m_uCurrentLicence].m_RuleData.m_eDifficulty = eDL_Medium;
+        m_tracker.InitialiseVexaMilesParams(m_table.Data());
+    }
+    ~VexaMilesTrackerTest() override { g_SaveData.ReInit(-1); }
+
+    // A racer that finished at `position` on the regular track, having
+    // used items, drifted and hit something, so no winner's bonus applies.
+    static VexaMilesEvent Finished(int32_t position)
+    {
+        VexaMilesEvent event;
+        event.m_bHasRacer = true;
+        event.m_fDistanceTravelled = 100.0f;
+        event.m_iPosition = position;
+        event.m_uPositionPoints = 5;
+        event.m_uTrackHash = Hash("oval");
+        event.m_uBestLap = 500;
+        event.m_uFastestLapOfRace = 400;
+        event.m_bUsedGadget = true;
+        event.m_bHasDrifted = true;
+        event.m_bHasFallenOffTrack = true;
+        event.m_bHasCollidedDuringRace = true;
+        return event;
+    }
+
+    CsvTable m_table{{{"Miles", kMiles}, {"LicenceColours", kColours}}};
+    SaveGameManager m_progress;
+    VexaMilesTracker m_tracker;
+};
+
+TEST_F(VexaMilesTrackerTest, TheSheetFillsEachGameTypeAndSkipsAnUnknownColumn)
+{
+    CsvTable table{{{"Miles", kMiles}}};
+    VexaMilesTracker::s_pInstance = nullptr; // a second tracker for the read
+    TTYCapture tty(tty::kGame);
+    VexaMilesTracker tracker;
+    tracker.InitialiseVexaMilesParams(table.Data());
+    EXPECT_NE(tty.Take().find("\"Bogus\" is no game type; skipped"), std::string::npos);
+    VexaMilesTracker::s_pInstance = &m_tracker;
+
+    const VexaMilesSetup& race = tracker.GetSetup(VMGT_SingleRace);
+    EXPECT_EQ(race.m_fMilesMultiplier, 0.5f);
+    EXPECT_EQ(race.m_uPositionMultiplier, 3u);
+    EXPECT_EQ(race.m_uPositionBonus[1], 60u);
+    EXPECT_EQ(race.m_uDifficultyBonus[2], 33u);
+    EXPECT_EQ(race.m_uItemHitsRequired, 2u);
+    EXPECT_EQ(race.m_uWinWithABoost, 64u);
+    EXPECT_EQ(tracker.GetSetup(VMGT_TimeTrial).m_uPBBonus, 40u);
+    EXPECT_EQ(tracker.GetSetup(VMGT_TimeTrial).m_uGhostTimeBonus, 50u);
+    EXPECT_EQ(tracker.GetSetup(VMGT_Mission).m_uMissionRankingBonus[1], 100u);
+    const VexaMilesSetup& absent = tracker.GetSetup(VMGT_GrandPrix);
+    EXPECT_EQ(absent.m_fMilesMultiplier, 0.0f) << "a column the sheet lacks pays nothing";
+    EXPECT_EQ(absent.m_uPositionBonus[0], 0u);
+    EXPECT_EQ(tracker.GetLicenceColourForMiles(5000), 0u) << "no colour sheet, no colour";
+}
+
+TEST_F(VexaMilesTrackerTest, APodiumPlaceIsPaidOncePerTrackAndItsPointsEveryTime)
+{
+    Licence& licence = g_SaveData.GetCurrentLicence();
+    const VexaMilesEvent second = Finished(1);
+    // 100 x 0.5 distance, 22 medium difficulty, 3 x 5 points, 60 second place.
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(second, VexaMilesTracker::kSingleRace), 50u + 22u + 15u + 60u);
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(second, VexaMilesTracker::kSingleRace), 50u + 22u + 15u);
+    const VexaMilesStruct miles = m_tracker.GetMiles();
+    EXPECT_EQ(miles.m_uCurrentTotalMiles, 147u);
+    EXPECT_EQ(miles.m_uNewTotalMiles, 234u);
+    EXPECT_EQ(miles.m_uPosition_bonus, 15u);
+    EXPECT_EQ(licence.GetLicenceVexaMiles(), 234u);
+    EXPECT_EQ(licence.GetLicenceVexaMilesCash(), 234u) << "the balance rises with the total";
+    EXPECT_EQ(licence.GetLicenceDistanceTravelled(), 100u);
+
+    // Third place on the same track is a bonus of its own; fourth pays no
+    // position or difficulty at all.
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(Finished(2), VexaMilesTracker::kSingleRace), 50u + 22u + 15u + 40u);
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(Finished(3), VexaMilesTracker::kSingleRace), 50u);
+}
+
+TEST_F(VexaMilesTrackerTest, AWinnerIsPaidEachBonusItEarned)
+{
+    VexaMilesEvent clean = Finished(0);
+    clean.m_bRaceLike = true;
+    clean.m_bUsedGadget = false;
+    clean.m_bHasDrifted = false;
+    clean.m_bHasFallenOffTrack = false;
+    clean.m_bHasCollidedDuringRace = false;
+    clean.m_uRacersHitByItems = 3;
+    clean.m_uFastestLapOfRace = clean.m_uBestLap;
+    const uint32_t base = 50 + 22 + 15 + 100;
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(clean, VexaMilesTracker::kSingleRace), base + 1 + 2 + 4 + 8 + 16 + 32);
+
+    VexaMilesEvent notRaceLike = clean;
+    notRaceLike.m_bRaceLike = false;
+    notRaceLike.m_uRacersHitByItems = 2; // not more than required
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(notRaceLike, VexaMilesTracker::kSingleRace), base - 100 + 4 + 8 + 16);
+}
+
+TEST_F(VexaMilesTrackerTest, ATimeTrialPaysAPersonalBestOnlyForACompletedLap)
+{
+    VexaMilesEvent noLap = Finished(0);
+    noLap.m_bHasFallenOffTrack = false;
+    noLap.m_bHasCollidedDuringRace = false;
+    noLap.m_uBestLap = 0;
+    noLap.m_uFastestLapOfRace = 400;
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(noLap, VexaMilesTracker::kTimeTrial), 25u)
+        << "distance only: no personal best, no clean-lap bonuses";
+
+    VexaMilesEvent lap = noLap;
+    lap.m_uBestLap = 400;
+    // No lap on record: distance, personal best, best lap, no fall, no hit.
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(lap, VexaMilesTracker::kTimeTrial), 25u + 40u + 7u + 13u + 17u);
+    g_SaveData.UpdateBestLap(Hash("oval"), 300, Hash("ann"));
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(lap, VexaMilesTracker::kTimeTrial), 25u + 7u + 13u + 17u)
+        << "slower than the record";
+}
+
+TEST_F(VexaMilesTrackerTest, AMissionPaysStarPointsAndARankAwardOnce)
+{
+    Licence& licence = g_SaveData.GetCurrentLicence();
+    VexaMilesEvent event = Finished(0);
+    event.m_fDistanceTravelled = 0.0f;
+    event.m_uMissionRank = 3; // B
+    m_tracker.SetMissionHash(Hash("m1"));
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(event, VexaMilesTracker::kMission), (7u - 3u) * 10u);
+    EXPECT_EQ(m_tracker.GetMiles().m_uStar_mission_bonus, 0u);
+
+    event.m_uMissionRank = 1; // AA
+    m_tracker.SetMissionHash(Hash("m1"));
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(event, VexaMilesTracker::kMission), 60u + 100u);
+    EXPECT_TRUE(licence.GetLicenceMissionAwardedVexaMiles(Hash("m1"), kAAGrade));
+    m_tracker.SetMissionHash(Hash("m1"));
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(event, VexaMilesTracker::kMission), 60u) << "the award once";
+
+    event.m_uMissionRank = VexaMilesEvent::kNoRank;
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(event, VexaMilesTracker::kMission), 0u);
+}
+
+TEST_F(VexaMilesTrackerTest, AnAbsentRacerPaysNothing)
+{
+    m_tracker.UpdateMilesTracker(Finished(3), VexaMilesTracker::kSingleRace);
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(VexaMilesEvent(), VexaMilesTracker::kSingleRace), 0u);
+    EXPECT_EQ(m_tracker.GetMiles().m_uNewTotalMiles, 50u);
+    EXPECT_EQ(m_tracker.GetMiles().m_uDistanceTraveled, 0u);
+    EXPECT_EQ(g_SaveData.GetCurrentLicence().GetLicenceVexaMiles(), 50u);
+}
+
+TEST_F(VexaMilesTrackerTest, AMilesTotalReachesTheLastColourAtOrBelowIt)
+{
+    struct Case {
+        uint32_t miles, colour, image;
+    };
+    const Case cases[] = {
+        {99, 0, 0},
+        {100, Hash("LICENCE_GREEN"), Hash("licence_green")},
+        {1999, Hash("LICENCE_GREEN"), Hash("licence_green")},
+        {2000, Hash("LICENCE_BLUE"), Hash("licence_blue")},
+        {0xFFFFFFFFu, Hash("LICENCE_BLUE"), Hash("licence_blue")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_tracker.GetLicenceColourForMiles(c.miles), c.colour) << c.miles;
+        EXPECT_EQ(m_tracker.GetLicenceImageHashForMiles(c.miles), c.image) << c.miles;
+    }
+}
+
+} // namespace
