@@ -365,7 +365,6 @@ uint32_t XoTestLib::UpdateTypeSGChain(uint32_t)
         XoOutput("Starting 1       !    Value: %d\n", static_cast<int>(m_MiniState));
         m_MiniState = 1;
     } else if (!noise->IsPlaying()) {
-        noise->Start();
         XoOutput("Starting 2       !    Value: %d\n", static_cast<int>(m_MiniState));
         PlayAndAwait(noise);
     }
