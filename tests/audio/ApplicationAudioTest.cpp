@@ -19,7 +19,7 @@
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "framework/Settings.h"
-#include "game/RaceState.h"
+#include "game/TestRaceState.h"
 #include "interface/FacadeFixture.h"
 #include "platform/audio/AI.h"
 #include "platform/vi/VI.h"
@@ -87,7 +87,7 @@ protected:
         ASSERT_EQ(Manager().GetQueueLength(), 0u);
     }
 
-    RaceState m_race;
+    TestRaceState m_race;
 };
 
 // A request whose test event the library knows loads nothing and ends at

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../audio/AudioTestHooks.h"
-#include "../audio/game/RaceState.h"
+#include "../audio/game/TestRaceState.h"
 #include "../audio/interface/FacadeFixture.h"
 #include "../collision/FakeBody.h"
 #include "../framework/TTYCapture.h"
@@ -88,7 +88,7 @@ protected:
 
     const uint32_t kInfo = XoAL0_Hash_String("INFO");
     AudioTestHooks m_hooks;
-    RaceState m_race; // a race with one view, commentary on
+    TestRaceState m_race; // a race with one view, commentary on
     ScriptVM m_vm;
     XoAL1_AudioManager_Init m_capacities{};
     alignas(64) uint8_t m_data[kHeap];

@@ -4,7 +4,7 @@
 
 #include "../../collision/FakeBody.h"
 #include "../interface/FacadeFixture.h"
-#include "RaceState.h"
+#include "TestRaceState.h"
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al1/XoAL1_Group.h"
 #include "audio/al2/XoAL2_AudioCue.h"
@@ -34,7 +34,7 @@ protected:
     }
     static XoAL2_Noise* Noise(const char* name) { return TempAudio_GetNoiseFromEventID(XoAL0_Hash_String(name)); }
 
-    RaceState m_race;
+    TestRaceState m_race;
 };
 
 TEST_F(AudioScriptInterfaceTest, StartingAPlayingEventRestartsItOnlyWhenAsked)

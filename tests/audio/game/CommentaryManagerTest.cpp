@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../interface/FacadeFixture.h"
-#include "RaceState.h"
+#include "TestRaceState.h"
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al0/XoAL0_Misc.h"
 #include "audio/al2/XoAL2_AudioCue.h"
@@ -107,7 +107,7 @@ protected:
         return noise != nullptr && noise->IsPlaying();
     }
 
-    RaceState m_race;
+    TestRaceState m_race;
     std::vector<uint32_t> m_hashes;
 };
 

@@ -25,7 +25,7 @@ namespace {
 
 // The race script: what the front end's race script asks of the race
 // manager, with what it read kept in globals.
-const char* const kRaceScript = R"(
+const char* const kHarbourRaceScript = R"(
 global racers;
 global ready;
 global pad;
@@ -102,7 +102,7 @@ protected:
         VehicleInputHooks::Set(&m_pads);
         InstallScriptHostNatives();
         KoFEScriptManager::Init();
-        const VrnScriptCompilation race = VrnScriptCompile(kRaceScript, "race.vsc");
+        const VrnScriptCompilation race = VrnScriptCompile(kHarbourRaceScript, "race.vsc");
         ASSERT_TRUE(race.ok) << race.error;
         m_package = PackageOf("RaceTest.sbn", {{"race", race.assembly}});
         ASSERT_EQ(KoFEScriptManager::RegisterScriptFile(m_package.data(), static_cast<uint32_t>(m_package.size()),

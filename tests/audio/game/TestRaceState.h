@@ -11,7 +11,7 @@
 // A race the test describes: racers by id with everything the audio glue
 // asks of them, the gate's switches, the views and the track. Voices and the
 // level music are recorded.
-class RaceState : public AudioGameState {
+class TestRaceState : public AudioGameState {
 public:
     struct Racer {
         bool complete = false;
