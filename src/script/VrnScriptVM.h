@@ -14,6 +14,8 @@
 // so values keep their designed size and can sit inside loaded images.
 
 class VrnScriptVM_TypeHandler;
+class VrnScriptVMDebugHandler;
+struct VrnScriptVM_DebuggingArgs;
 struct VrnScriptVM_ScriptBinaryHeader;
 
 // The memory a script value's payload names. Payloads are arena addresses
@@ -338,7 +340,9 @@ public:
     // to `reason`.
     static bool CheckScript(const VrnScriptVM_ScriptBinaryHeader* image, uint32_t size, char* reason,
                             uint32_t reasonSize);
-    bool RegisterScript(VrnScriptVM_ScriptBinaryHeader* image);
+    // With debugging arguments, the arguments' manager gives the VM a debug
+    // handler for this script.
+    bool RegisterScript(VrnScriptVM_ScriptBinaryHeader* image, const VrnScriptVM_DebuggingArgs* debugArgs = nullptr);
     void UnregisterScript();
     VrnScriptVM_ScriptBinaryHeader* GetScript() const { return m_pScript; }
     // Code offset of a function, -1 when absent or nothing is registered.
@@ -373,6 +377,10 @@ public:
     // one, the loop takes its fast paths and pays nothing for the hook.
     using InstructionHook = void (*)(VrnScriptVM* vm, uint8_t opcode);
     InstructionHook m_pInstructionHook = nullptr;
+
+    // Set while a remote debugger watches this VM: it is asked before each
+    // instruction, so the VM then runs on its general path only.
+    VrnScriptVMDebugHandler* m_pDebugHandler = nullptr;
 
     uint16_t GetStackPointer() const { return m_sp; }
     VrnScriptVarType GetStackType(int slot) const { return static_cast<VrnScriptVarType>(m_pTypeStack[slot]); }
@@ -421,6 +429,15 @@ private:
     bool GrowAndPush(VMStackElement data, VrnScriptVarType type);
     void ReportEmptyPop();
     int Interpret(VMValue& result, VrnScriptVarType wanted);
+    int InterpretDebugged(VMValue& result, VrnScriptVarType wanted);
+    // Runs `enter` under the debugger: waits while the handler is stopped,
+    // and after a stop continues where the VM stood.
+    template <typename Enter>
+    int RunDebugged(VMValue& result, VrnScriptVarType wanted, Enter enter);
+    int EnterScript(VMValue& result, VrnScriptVarType wanted);
+    int EnterFunction(VMValue& result, VrnScriptVarType wanted, int32_t offset);
+    int EnterFunctionWithArgs(VMValue& result, VrnScriptVarType wanted, int32_t offset, const VMValue& args);
+    void EmitDebugText(const char* text);
     int RunFast(VMValue& result, VrnScriptVarType wanted);
     int Step(VMValue& result, VrnScriptVarType wanted);
     int EnterFrame(VMValue& result, VrnScriptVarType wanted, int32_t offset, uint16_t frame);
