@@ -1,6 +1,7 @@
 #include "app/KoApplication.h"
 
 #include "app/KoDevToolsHooks.h"
+#include "app/ScriptDebugger.h"
 #include "app/KoPlatform.h"
 #include "app/KoVehicleInputHooks.h"
 #include "app/ResourceManager_Audio.h"
@@ -368,6 +369,8 @@ void KoApplication::Initialise()
              }
          }},
         {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
+        // Before any front-end script starts, so that each registers with it.
+        {"script debugger", [](KoApplication&) { StartScriptDebugger(); }},
         {"game progress", [](KoApplication&) { InstallGameProgress(); }},
         // Before the race manager, which starts the item manager with itself.
         {"item services", [](KoApplication&) { InstallItemGameServices(); }},
@@ -483,6 +486,7 @@ void KoApplication::Run()
     KoPlatformImmediatePrimitive::Cleanup();
     SetupManager::Destroy();
     KoFEScriptManager::Shutdown();
+    StopScriptDebugger();
     ResourceManager::Destroy();
     g_NetRejectCounters.PrintIfAny();
 }
@@ -536,6 +540,7 @@ void KoApplication::Update()
         CheckHeapBrowserRequest(*this);
         if (s_bAllowDebugFunctionality)
             DebugMenu::HandleInput();
+        UpdateScriptDebugger();
         if (!GameTime::IsUpdatePaused()) {
             KoFEScriptManager::UpdateScripts();
             VTCursorHandler::Update();
