@@ -5,10 +5,10 @@
 #include "script/VrnScriptVM.h"
 #include "script/debug/VrnScriptVMDebugHandler.h"
 #include "script/debug/VrnScriptVMDebugProtocol.h"
+#include "script/debug/VrnScriptVMDebugTransport.h"
 
 class VrnScriptVMDebugPacketReader;
 class VrnScriptVMDebugPacketWriter;
-class VrnScriptVMDebugTransport;
 struct VrnScriptVM_ScriptBinaryHeader;
 
 // Hooks the game gives to keep working while a VM is stopped.
@@ -45,6 +45,11 @@ public:
 
     // Starts the transport; nothing is pumped until it has started.
     bool StartTransport();
+    // A debugger is connected and has finished its start-up.
+    bool IsDebuggerReady() const
+    {
+        return m_transportStarted && m_transport->IsConnected() && !m_waitingForInitDone;
+    }
 
     VrnScriptVMDebugHandler* CreateDebugHandler(VrnScriptVM* vm, const VrnScriptVM_ScriptBinaryHeader* header,
                                                 const VrnScriptVM_DebuggingArgs* args);
