@@ -377,6 +377,9 @@ public:
     // one, the loop takes its fast paths and pays nothing for the hook.
     using InstructionHook = void (*)(VrnScriptVM* vm, uint8_t opcode);
     InstructionHook m_pInstructionHook = nullptr;
+    // Set, by an instruction hook say, to end the running script before its
+    // next instruction on the general path, as a fault ends it.
+    bool m_bAbortRequested = false;
 
     // Set while a remote debugger watches this VM: it is asked before each
     // instruction, so the VM then runs on its general path only.

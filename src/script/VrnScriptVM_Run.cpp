@@ -313,8 +313,13 @@ int VrnScriptVM::Step(VMValue& result, VrnScriptVarType wanted)
         return Fault(result, "the stack cannot grow");
     if (pc < code || pc >= codeEnd)
         return Fault(result, "ran off the end of the byte code");
-    if (m_pInstructionHook != nullptr)
+    if (m_pInstructionHook != nullptr) {
         m_pInstructionHook(this, *pc);
+        if (m_bAbortRequested) {
+            m_bAbortRequested = false;
+            return Fault(result, "stopped by its host");
+        }
+    }
     const uint8_t* const start = pc;
     const uint8_t op = u8();
     switch (op) {

@@ -28,6 +28,13 @@ void VrnScriptVMDebugManager::DebugVM::Free(void* p)
     VrnScriptDebugFree(p);
 }
 
+void VrnScriptVMDebugManager::DebugVM::CountInstruction(VrnScriptVM* vm, uint8_t)
+{
+    auto* self = static_cast<DebugVM*>(vm);
+    if (++self->m_executed > kInstructionLimit)
+        self->m_bAbortRequested = true;
+}
+
 VrnScriptVMDebugManager::VrnScriptVMDebugManager(VrnScriptVMDebugTransport* transport, int32_t globalBreakpointBytes,
                                                  VrnScriptVMDebugGameLoop* gameLoop)
     : m_transport(transport), m_debugGameLoop(gameLoop)

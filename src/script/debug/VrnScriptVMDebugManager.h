@@ -29,9 +29,19 @@ public:
     // calls of evaluated code do nothing.
     class DebugVM final : public VrnScriptVM {
     public:
+        // An evaluation that runs longer than this is ended ("script didn't
+        // finish"): a debugger's code must not hold the game for ever.
+        static constexpr uint32_t kInstructionLimit = 1000000;
+
+        DebugVM() { m_pInstructionHook = CountInstruction; }
         void* Alloc(uint32_t size, const char* tag) override;
         void Free(void* p) override;
         void IndexFunctionHandler(VrnScriptVM_IndexFunctionArgs*) override {}
+
+        uint32_t m_executed = 0;
+
+    private:
+        static void CountInstruction(VrnScriptVM* vm, uint8_t opcode);
     };
 
     // `globalBreakpointBytes` bounds the global breakpoint table: a "gbrks"

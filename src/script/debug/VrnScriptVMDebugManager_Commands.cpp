@@ -240,6 +240,7 @@ bool VrnScriptVMDebugManager::HandleEvalPacket(uint64_t requestId, const uint8_t
         m_debugVm.Push(value);
     }
     VrnScriptVM::VMValue result;
+    m_debugVm.m_executed = 0;
     const int finished = m_debugVm.CallFunction(result, SCVT_UNKNOWN, 1);
     while (m_debugVm.GetStackPointer() > 0)
         m_debugVm.PopVMValue();

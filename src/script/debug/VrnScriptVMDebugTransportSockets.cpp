@@ -29,6 +29,14 @@ VrnScriptVMDebugTransportSockets::VrnScriptVMDebugTransportSockets(uint16_t port
 {
 }
 
+VrnScriptVMDebugTransportSockets::VrnScriptVMDebugTransportSockets(uint16_t port, uint32_t bindAddress,
+                                                                   VrnScriptVMDebugSocket* listenSocket,
+                                                                   VrnScriptVMDebugSocket* connectedSocket)
+    : m_pListenSocket(listenSocket), m_pConnectedSocket(connectedSocket), m_portNum(port), m_bindAddress(bindAddress),
+      m_socketsLent(true)
+{
+}
+
 bool VrnScriptVMDebugTransportSockets::Start()
 {
     if (m_pListenSocket == nullptr)
@@ -65,6 +73,13 @@ void VrnScriptVMDebugTransportSockets::Stop()
     m_recvBuf = nullptr;
     m_recvBufTotalSize = 0;
     m_recvBufDataSize = 0;
+    if (m_socketsLent) {
+        if (m_pConnectedSocket != nullptr)
+            m_pConnectedSocket->Close();
+        if (m_pListenSocket != nullptr)
+            m_pListenSocket->Close();
+        return;
+    }
     VrnScriptVMDebugSocket::Delete(m_pConnectedSocket);
     VrnScriptVMDebugSocket::Delete(m_pListenSocket);
     m_pConnectedSocket = nullptr;

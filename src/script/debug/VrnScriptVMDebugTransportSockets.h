@@ -19,6 +19,9 @@ public:
 
     // `bindAddress` in host order: loopback unless the user chose otherwise.
     explicit VrnScriptVMDebugTransportSockets(uint16_t port, uint32_t bindAddress);
+    // Over sockets the caller owns (a test double, say).
+    VrnScriptVMDebugTransportSockets(uint16_t port, uint32_t bindAddress, VrnScriptVMDebugSocket* listenSocket,
+                                     VrnScriptVMDebugSocket* connectedSocket);
     ~VrnScriptVMDebugTransportSockets() override { Stop(); }
 
     bool Start() override;
@@ -60,4 +63,5 @@ private:
     uint32_t m_bindAddress;
     uint16_t m_boundPort = 0;
     int32_t m_gotPacketSize = 0;
+    bool m_socketsLent = false;
 };

@@ -287,6 +287,7 @@ TEST_F(DebugManagerTest, EvalAnswersValuesAndErrors)
     };
     const std::vector<uint8_t> readsImport = evalImage(".vars 1\nEND\nPUSH_GLOBAL_CO 0\nRETURN_SCRIPT_FUNCTION\n");
     const std::vector<uint8_t> yields = evalImage("END\nPUSH_INT_C 1\nYIELD\n");
+    const std::vector<uint8_t> spins = evalImage("END\nspin:\nGOTO spin\n");
     const uint64_t uid = vm.m_pDebugHandler->m_uid;
     testing::internal::CaptureStderr();
     Deliver({
@@ -295,16 +296,18 @@ TEST_F(DebugManagerTest, EvalAnswersValuesAndErrors)
         {"eval", 9, BodyBuilder().U64(uid).U32(0).U32(0).Raw(yields).bytes},
         {"eval", 10, BodyBuilder().U64(uid).U32(0).U32(1).U32(EIK_GLOBAL).Str("nothing").Raw(readsImport).bytes},
         {"eval", 11, BodyBuilder().U64(uid).U32(0).U32(0).Raw({1, 2, 3}).bytes},
+        {"eval", 12, BodyBuilder().U64(uid).U32(0).U32(0).Raw(spins).bytes},
     });
     testing::internal::GetCapturedStderr();
     VrnScriptVM::RemoveGlobalVariable(Hash("score"));
-    ASSERT_EQ(transport.sent.size(), 5u);
+    ASSERT_EQ(transport.sent.size(), 6u);
     EXPECT_EQ(transport.sent[0].ident, "value");
     EXPECT_EQ(transport.sent[0].requestId, 7u);
     EXPECT_EQ(transport.sent[0].body, BodyBuilder().U32(SCVT_INT).U32(12).bytes);
     const std::pair<uint64_t, const char*> errors[] = {
-        {8, "vm not found"}, {9, "script didn't finish"}, {10, "global variable not found"}, {11, "bad code"}};
-    for (size_t i = 0; i < 4; ++i) {
+        {8, "vm not found"}, {9, "script didn't finish"}, {10, "global variable not found"}, {11, "bad code"},
+        {12, "script didn't finish"}}; // an endless loop is cut off
+    for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(transport.sent[i + 1].ident, "error");
         EXPECT_EQ(transport.sent[i + 1].requestId, errors[i].first);
         EXPECT_EQ(ErrorText(transport.sent[i + 1]), errors[i].second);
