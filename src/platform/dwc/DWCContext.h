@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/dwc/DWC.h"
+#include "platform/dwc/KartdMessages.h"
+
+// The library's state between calls, one block from the caller's allocator
+// made by DWC_Init. Internal to the DWC files.
+namespace dwc {
+
+enum class Phase : uint8_t { Offline, AwaitChallenge, AwaitLogin, Online };
+
+struct Context {
+    DWCAllocEx alloc = nullptr;
+    DWCFreeEx free = nullptr;
+    char gameName[kartd::kMaxGameName + 1] = {};
+
+    DWCError error = DWC_ERROR_NONE;
+    int errorCode = 0;
+    DWCErrorType errorType = DWC_ETYPE_NO_ERROR;
+
+    // The service connection.
+    int fd = -1;
+    Phase phase = Phase::Offline;
+    kartd::Digest challenge{};
+    uint8_t in[2 * kartd::kMaxFrameBytes] = {};
+    size_t inSize = 0;
+    uint8_t out[4 * kartd::kMaxFrameBytes] = {};
+    size_t outSize = 0;
+
+    // Friends match.
+    bool friendsMatch = false;
+    DWCUserData* userData = nullptr;
+    DWCFriendData* friends = nullptr;
+    int friendCount = 0;
+    char gameKey[128] = {};
+    uint8_t ownStatus = DWC_STATUS_OFFLINE;
+    DWCLoginCallback loginCallback = nullptr;
+    void* loginParam = nullptr;
+    bool updatePending = false;
+    DWCUpdateServersCallback updateCallback = nullptr;
+    void* updateParam = nullptr;
+    DWCFriendStatusCallback statusCallback = nullptr;
+    void* statusParam = nullptr;
+    DWCDeleteFriendListCallback deleteCallback = nullptr;
+    void* deleteParam = nullptr;
+    DWCBuddyFriendCallback buddyCallback = nullptr;
+    void* buddyParam = nullptr;
+    DWCConnectionClosedCallback closedCallback = nullptr;
+    void* closedParam = nullptr;
+    DWCUserSendCallback sendCallback = nullptr;
+    void* sendParam = nullptr;
+    DWCUserRecvCallback recvCallback = nullptr;
+    void* recvParam = nullptr;
+
+    // Profanity check.
+    DWCProfState profState = DWC_PROF_STATE_NOT_INITIALIZED;
+    char* profResult = nullptr;
+    int* profBadCount = nullptr;
+    int profCount = 0;
+
+    // Rankings.
+    DWCRnkState rnkState = DWC_RNK_STATE_NOTREADY;
+    DWCRnkError rnkResult = DWC_RNK_SUCCESS;
+    char rankingKey[256] = {};
+    kartd::RankRowsReply* rnkRows = nullptr; // from the allocator while initialised
+};
+
+// The context, null before DWC_Init.
+Context* Get();
+
+void SetError(Context& context, DWCError error, int code, DWCErrorType type);
+// Queues a request; false (and an error) when it cannot be encoded or the
+// queue is full.
+bool SendRequest(Context& context, const kartd::Request& request);
+// Moves bytes both ways and handles every whole reply.
+void Pump(Context& context);
+// Drops the connection; the phase returns to offline.
+void Disconnect(Context& context);
+
+// Replies that other files handle.
+void OnFriends(Context& context, const kartd::FriendsReply& reply);
+void OnFriendStatus(Context& context, const kartd::FriendStatusReply& reply);
+void OnRankPut(Context& context, const kartd::RankPutReply& reply);
+void OnRankRows(Context& context, const kartd::RankRowsReply& reply);
+
+// The profile id and token stored in user data.
+uint32_t UserProfileId(const DWCUserData& userData);
+void SetUserProfileId(DWCUserData& userData, uint32_t profileId);
+kartd::Digest UserTokenHash(const DWCUserData& userData);
+// Sends the friend list's profile ids to the service.
+bool SendFriendList(Context& context);
+
+} // namespace dwc
