@@ -320,6 +320,21 @@ int32_t SOClose(int32_t s)
     return 0;
 }
 
+int32_t SOGetSockName(int32_t s, SOSockAddrIn* addr)
+{
+    const int fd = HostDescriptor(s);
+    if (fd < 0)
+        return fd;
+    if (!addr)
+        return Fail(SO_EINVAL);
+    sockaddr_in bound{};
+    socklen_t size = sizeof bound;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size) < 0)
+        return FailFromErrno(errno);
+    *addr = {sizeof(SOSockAddrIn), SO_PF_INET, ntohs(bound.sin_port), ntohl(bound.sin_addr.s_addr)};
+    return 0;
+}
+
 int32_t SOGetLastError()
 {
     return t_lastError;

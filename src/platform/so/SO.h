@@ -124,6 +124,8 @@ int32_t SORead(int32_t s, void* buffer, int32_t size);
 // Bytes written, possibly fewer than asked, or SO_EAGAIN when none fit now.
 int32_t SOWrite(int32_t s, const void* data, int32_t size);
 int32_t SOClose(int32_t s);
+// The address a socket is bound to (the port the host chose for port 0).
+int32_t SOGetSockName(int32_t s, SOSockAddrIn* addr);
 // The last failure on this thread (0 before any).
 int32_t SOGetLastError();
 // The host's IPv4 address in host order (its first non-loopback interface,

@@ -1,7 +1,5 @@
 #include "platform/so/SO.h"
 
-#include "platform/so/SOInternal.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -62,10 +60,10 @@ protected:
 
     static int32_t BoundPort(int32_t s)
     {
-        sockaddr_in bound{};
-        socklen_t size = sizeof bound;
-        getsockname(so_internal::HostDescriptor(s), reinterpret_cast<sockaddr*>(&bound), &size);
-        return ntohs(bound.sin_port);
+        SOSockAddrIn bound{};
+        EXPECT_EQ(SOGetSockName(s, &bound), 0);
+        EXPECT_EQ(bound.addr, SO_INADDR_LOOPBACK);
+        return bound.port;
     }
 };
 
