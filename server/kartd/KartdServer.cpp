@@ -37,6 +37,21 @@ struct KartdServer::Connection {
     std::string statusText;
     std::vector<uint8_t> in;
     std::vector<uint8_t> out;
+    uint32_t address = 0; // the console's IPv4 address, host order
+    uint32_t matchId = 0; // 0: in no match
+    uint8_t node = 0;
+    uint16_t udpPort = 0;
+};
+
+// A friend server: its members by node id (the host is node 0) and the
+// consoles whose attempt to join waits for the host's answer.
+struct KartdServer::Match {
+    uint32_t id = 0;
+    kartd::Digest key{};
+    uint8_t maxMembers = 0;
+    std::vector<Connection*> members; // index: node id; null for a free node
+    std::vector<uint32_t> waiting;
+    size_t Count() const { return static_cast<size_t>(std::count_if(members.begin(), members.end(), [](Connection* c) { return c != nullptr; })); }
 };
 
 KartdServer::KartdServer() = default;
@@ -116,6 +131,9 @@ void KartdServer::Run()
         }
         // Closed connections tell their friends before they go.
         for (auto& connection : m_connections)
+            if (connection->closing && connection->matchId != 0)
+                Leave(*connection);
+        for (auto& connection : m_connections)
             if (connection->closing && connection->profileId != 0) {
                 connection->status = DWC_STATUS_OFFLINE;
                 connection->statusText.clear();
@@ -146,6 +164,10 @@ void KartdServer::Accept()
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length);
+        connection->address = ntohl(peer.sin_addr.s_addr);
         if (!kartd::SecureRandom(connection->challenge.data(), connection->challenge.size())) {
             close(fd);
             continue;
@@ -240,6 +262,127 @@ void KartdServer::Handle(Connection& connection, const kartd::Request& request)
         RankGet(connection, *get);
     else if (const auto* words = std::get_if<kartd::ProfanityRequest>(&request))
         Profanity(connection, *words);
+    else if (const auto* host = std::get_if<kartd::MatchHostRequest>(&request))
+        MatchHost(connection, *host);
+    else if (const auto* join = std::get_if<kartd::MatchJoinRequest>(&request))
+        MatchJoin(connection, *join);
+    else if (const auto* answer = std::get_if<kartd::AttemptAnswerRequest>(&request))
+        AttemptAnswer(connection, *answer);
+    else if (std::get_if<kartd::MatchLeaveRequest>(&request))
+        Leave(connection);
+}
+
+void KartdServer::MatchHost(Connection& connection, const kartd::MatchHostRequest& request)
+{
+    if (connection.matchId != 0 || request.maxMembers < 2 || request.maxMembers > kartd::kMaxMembers ||
+        request.udpPort == 0)
+        return JoinRefused(connection, DWC_ERROR_PARAM);
+    Match match;
+    match.id = m_nextMatchId++;
+    match.maxMembers = request.maxMembers;
+    if (!kartd::SecureRandom(match.key.data(), match.key.size()))
+        return JoinRefused(connection, DWC_ERROR_FATAL);
+    match.members.assign(request.maxMembers, nullptr);
+    match.members[0] = &connection;
+    connection.matchId = match.id;
+    connection.node = 0;
+    connection.udpPort = request.udpPort;
+    kartd::MatchedReply reply;
+    reply.matchId = match.id;
+    reply.isServer = 1;
+    reply.key = match.key;
+    reply.count = 1;
+    reply.members[0] = {0, connection.profileId, connection.address, connection.udpPort};
+    m_matches.emplace(match.id, std::move(match));
+    Send(connection, reply);
+}
+
+void KartdServer::JoinRefused(Connection& connection, uint8_t error)
+{
+    kartd::MatchedReply reply;
+    reply.error = error;
+    Send(connection, reply);
+}
+
+void KartdServer::MatchJoin(Connection& connection, const kartd::MatchJoinRequest& request)
+{
+    if (connection.matchId != 0 || request.udpPort == 0)
+        return JoinRefused(connection, DWC_ERROR_PARAM);
+    // Only a mutual friend's open server may be joined.
+    Connection* host = Online(request.hostProfileId);
+    auto match = host && host->matchId != 0 && host->node == 0 ? m_matches.find(host->matchId) : m_matches.end();
+    if (match == m_matches.end() || !Mutual(connection.profileId, host->profileId))
+        return JoinRefused(connection, DWC_ERROR_NOT_FRIEND_SERVER);
+    if (match->second.Count() + match->second.waiting.size() >= match->second.maxMembers)
+        return JoinRefused(connection, DWC_ERROR_SERVER_FULL);
+    connection.udpPort = request.udpPort;
+    match->second.waiting.push_back(connection.profileId);
+    kartd::AttemptReply attempt;
+    attempt.profileId = connection.profileId;
+    attempt.userData = request.userData;
+    Send(*host, attempt);
+}
+
+void KartdServer::AttemptAnswer(Connection& connection, const kartd::AttemptAnswerRequest& request)
+{
+    auto found = connection.matchId != 0 && connection.node == 0 ? m_matches.find(connection.matchId) : m_matches.end();
+    if (found == m_matches.end())
+        return;
+    Match& match = found->second;
+    const auto waiting = std::find(match.waiting.begin(), match.waiting.end(), request.profileId);
+    if (waiting == match.waiting.end())
+        return;
+    match.waiting.erase(waiting);
+    Connection* newcomer = Online(request.profileId);
+    if (!newcomer || newcomer->matchId != 0)
+        return;
+    const auto free = std::find(match.members.begin(), match.members.end(), nullptr);
+    if (!request.accept || free == match.members.end())
+        return JoinRefused(*newcomer, DWC_ERROR_SERVER_FULL);
+    *free = newcomer;
+    newcomer->matchId = match.id;
+    newcomer->node = static_cast<uint8_t>(free - match.members.begin());
+    const kartd::MemberRecord record{newcomer->node, newcomer->profileId, newcomer->address, newcomer->udpPort};
+    kartd::MatchedReply reply;
+    reply.matchId = match.id;
+    reply.ownNode = newcomer->node;
+    reply.key = match.key;
+    for (Connection* member : match.members)
+        if (member) {
+            reply.members[reply.count++] = {member->node, member->profileId, member->address, member->udpPort};
+            if (member != newcomer) {
+                kartd::MemberReply joined;
+                joined.member = record;
+                Send(*member, joined);
+            }
+        }
+    Send(*newcomer, reply);
+}
+
+void KartdServer::Leave(Connection& connection)
+{
+    auto found = m_matches.find(connection.matchId);
+    connection.matchId = 0;
+    if (found == m_matches.end())
+        return;
+    Match& match = found->second;
+    const uint8_t node = connection.node;
+    match.members[node] = nullptr;
+    kartd::MemberGoneReply gone;
+    gone.node = node;
+    for (Connection* member : match.members)
+        if (member) {
+            Send(*member, gone);
+            // Without its host the match is over for everyone.
+            if (node == 0)
+                member->matchId = 0;
+        }
+    if (node == 0) {
+        for (uint32_t id : match.waiting)
+            if (Connection* waiting = Online(id))
+                JoinRefused(*waiting, DWC_ERROR_NOT_FRIEND_SERVER);
+        m_matches.erase(found);
+    }
 }
 
 void KartdServer::Login(Connection& connection, const kartd::LoginRequest& request)

@@ -42,6 +42,7 @@ public:
 
 private:
     struct Connection;
+    struct Match;
 
     void Accept();
     void Receive(Connection& connection);
@@ -57,6 +58,12 @@ private:
     void RankPut(Connection& connection, const kartd::RankPutRequest& request);
     void RankGet(Connection& connection, const kartd::RankGetRequest& request);
     void Profanity(Connection& connection, const kartd::ProfanityRequest& request);
+    void MatchHost(Connection& connection, const kartd::MatchHostRequest& request);
+    void MatchJoin(Connection& connection, const kartd::MatchJoinRequest& request);
+    void AttemptAnswer(Connection& connection, const kartd::AttemptAnswerRequest& request);
+    // Takes the console out of its match; a host's leaving ends the match.
+    void Leave(Connection& connection);
+    void JoinRefused(Connection& connection, uint8_t error);
 
     bool RankProofValid(const Connection& connection, const kartd::Digest& proof) const;
     bool Mutual(uint32_t a, uint32_t b);
@@ -70,4 +77,6 @@ private:
     int m_wake[2] = {-1, -1};
     uint16_t m_port = 0;
     std::vector<std::unique_ptr<Connection>> m_connections;
+    std::map<uint32_t, Match> m_matches;
+    uint32_t m_nextMatchId = 1;
 };

@@ -135,6 +135,14 @@ void Dispatch(Context& context, const kartd::Reply& reply)
         OnRankRows(context, *rows);
     else if (const auto* words = std::get_if<kartd::ProfanityReply>(&reply))
         OnProfanity(context, *words);
+    else if (const auto* matched = std::get_if<kartd::MatchedReply>(&reply))
+        OnMatched(context, *matched);
+    else if (const auto* attempt = std::get_if<kartd::AttemptReply>(&reply))
+        OnAttempt(context, *attempt);
+    else if (const auto* member = std::get_if<kartd::MemberReply>(&reply))
+        OnMember(context, *member);
+    else if (const auto* gone = std::get_if<kartd::MemberGoneReply>(&reply))
+        OnMemberGone(context, *gone);
     else if (std::get_if<kartd::RefusedReply>(&reply))
         LostConnection(context);
 }
@@ -181,6 +189,7 @@ bool SendRequest(Context& context, const kartd::Request& request)
 
 void Disconnect(Context& context)
 {
+    EndMatch(context);
     if (context.fd >= 0)
         close(context.fd);
     context.fd = -1;
@@ -195,6 +204,7 @@ void Pump(Context& context)
 {
     if (context.fd < 0)
         return;
+    ReceiveDatagrams(context);
     pollfd fd{context.fd, static_cast<short>(POLLIN | (context.outSize ? POLLOUT : 0)), 0};
     if (poll(&fd, 1, 0) <= 0)
         return;
@@ -261,6 +271,12 @@ DWCHostState* DWCHostDetach()
 }
 
 void DWCHostAttach(DWCHostState* state) { dwc::g_context = reinterpret_cast<Context*>(state); }
+
+bool DWCHostServiceIsLoopback()
+{
+    in_addr parsed{};
+    return inet_pton(AF_INET, dwc::g_serviceAddress, &parsed) == 1 && (ntohl(parsed.s_addr) >> 24) == 127;
+}
 
 BOOL DWC_Init(const char* gameName, const char* gameCode, DWCAllocEx alloc, DWCFreeEx free)
 {

@@ -123,6 +123,31 @@ BOOL DWC_SetUserSendCallback(DWCUserSendCallback callback, void* param);
 BOOL DWC_SetUserRecvCallback(DWCUserRecvCallback callback, void* param);
 BOOL DWC_SetBuddyFriendCallback(DWCBuddyFriendCallback callback, void* param);
 
+// Matchmaking: friend servers. A console hosts (DWC_SetupGameServer) and
+// its mutual friends join (DWC_ConnectToGameServerAsync, by friend index)
+// while the host's connect-attempt callback accepts them. Node ids: the host
+// is 0; 255 is none.
+typedef void (*DWCMatchedSCCallback)(DWCError error, BOOL cancel, BOOL self, BOOL isServer, int index, void* param);
+typedef void (*DWCNewClientCallback)(int index, void* param);
+typedef BOOL (*DWCConnectAttemptCallback)(uint8_t* newClientUserData, void* param);
+
+BOOL DWC_SetupGameServer(uint8_t maxEntry, DWCMatchedSCCallback matchedCallback, void* matchedParam,
+                         DWCNewClientCallback newClientCallback, void* newClientParam,
+                         DWCConnectAttemptCallback attemptCallback, uint8_t* connectionUserData, void* attemptParam);
+BOOL DWC_ConnectToGameServerAsync(int serverIndex, DWCMatchedSCCallback matchedCallback, void* matchedParam,
+                                  DWCNewClientCallback newClientCallback, void* newClientParam,
+                                  DWCConnectAttemptCallback attemptCallback, uint8_t* connectionUserData,
+                                  void* attemptParam);
+int DWC_CloseAllConnectionsHard();
+void DWC_SetConnectionKeepAliveTime(uint32_t milliseconds);
+int DWC_GetNumConnectionHost();
+uint8_t DWC_GetMyAID();
+// Where datagrams from node `aid` are received; the previous buffer.
+void* DWC_SetRecvBuffer(uint8_t aid, void* recvBuffer, int size);
+// Sends one datagram straight to the peer; false when it is not a peer or
+// the datagram could not be sent whole.
+BOOL DWC_SendUnreliable(uint8_t aid, const void* buffer, int size);
+
 // Friends. Friend keys (friend codes) are profile ids with a check part, below 2^40.
 BOOL DWC_IsValidFriendData(const DWCFriendData* friendData);
 BOOL DWC_IsBuddyFriendData(const DWCFriendData* friendData);

@@ -5,6 +5,7 @@
 
 #include "platform/dwc/DWC.h"
 #include "platform/dwc/KartdMessages.h"
+#include "platform/dwc/PeerTransport.h"
 
 // The library's state between calls, one block from the caller's allocator
 // made by DWC_Init. Internal to the DWC files.
@@ -55,6 +56,28 @@ struct Context {
     DWCUserRecvCallback recvCallback = nullptr;
     void* recvParam = nullptr;
 
+    // Friend-server match and peer datagrams.
+    int32_t udp = -1; // socket-library descriptor
+    bool matching = false; // a host or join request waits for its answer
+    uint32_t matchId = 0;
+    uint8_t ownNode = 255;
+    bool isServer = false;
+    uint32_t nodeProfile[PeerTransport::kMaxNodes] = {};
+    struct RecvBuffer {
+        uint8_t* data = nullptr;
+        int size = 0;
+    } recvBuffers[PeerTransport::kMaxNodes];
+    PeerTransport transport;
+    uint8_t datagram[PeerTransport::kMaxDatagram] = {}; // the last one sent
+    uint8_t received[PeerTransport::kMaxDatagram] = {};
+    DWCMatchedSCCallback matchedCallback = nullptr;
+    void* matchedParam = nullptr;
+    DWCNewClientCallback newClientCallback = nullptr;
+    void* newClientParam = nullptr;
+    DWCConnectAttemptCallback attemptCallback = nullptr;
+    void* attemptParam = nullptr;
+    uint8_t connectionUserData[kartd::kConnectionUserData] = {};
+
     // Profanity check.
     DWCProfState profState = DWC_PROF_STATE_NOT_INITIALIZED;
     char* profResult = nullptr;
@@ -85,6 +108,16 @@ void OnFriends(Context& context, const kartd::FriendsReply& reply);
 void OnFriendStatus(Context& context, const kartd::FriendStatusReply& reply);
 void OnRankPut(Context& context, const kartd::RankPutReply& reply);
 void OnRankRows(Context& context, const kartd::RankRowsReply& reply);
+void OnMatched(Context& context, const kartd::MatchedReply& reply);
+void OnAttempt(Context& context, const kartd::AttemptReply& reply);
+void OnMember(Context& context, const kartd::MemberReply& reply);
+void OnMemberGone(Context& context, const kartd::MemberGoneReply& reply);
+// Reads every waiting peer datagram and hands it to the receive callback.
+void ReceiveDatagrams(Context& context);
+// Forgets the match and closes the datagram socket.
+void EndMatch(Context& context);
+// The friend-list index of a profile, -1 when it is not a friend.
+int FriendIndexOf(const Context& context, uint32_t profileId);
 
 // The profile id and token stored in user data.
 uint32_t UserProfileId(const DWCUserData& userData);

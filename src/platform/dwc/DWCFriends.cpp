@@ -91,6 +91,8 @@ int Base64Value(char c)
 
 namespace dwc {
 
+int FriendIndexOf(const Context& context, uint32_t profileId) { return FriendIndex(context, profileId); }
+
 uint32_t UserProfileId(const DWCUserData& userData) { return host_bytes::Load32(userData.bytes + kProfileAt); }
 
 void SetUserProfileId(DWCUserData& userData, uint32_t profileId)

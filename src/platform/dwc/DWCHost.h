@@ -15,3 +15,9 @@ struct DWCHostState;
 DWCHostState* DWCHostDetach();
 // Makes a detached state current; the current one must have been detached.
 void DWCHostAttach(DWCHostState* state);
+
+// Whether the service's address is a loopback one (peer datagrams then stay
+// on loopback too).
+bool DWCHostServiceIsLoopback();
+// Peer datagrams the current console refused, by PeerTransport::Reject.
+uint32_t DWCHostPeerRejected(int reason);

@@ -163,6 +163,57 @@ template <class IO> void Transfer(IO& io, ProfanityReply& m)
 
 template <class IO> void Transfer(IO& io, RefusedReply& m) { io.U8(m.error); }
 
+template <class IO> void Transfer(IO& io, MatchHostRequest& m)
+{
+    io.U8(m.maxMembers);
+    io.U16(m.udpPort);
+}
+
+template <class IO> void Transfer(IO& io, MatchJoinRequest& m)
+{
+    io.U32(m.hostProfileId);
+    io.U16(m.udpPort);
+    io.Bytes(m.userData.data(), kConnectionUserData);
+}
+
+template <class IO> void Transfer(IO& io, AttemptAnswerRequest& m)
+{
+    io.U32(m.profileId);
+    io.U8(m.accept);
+}
+
+template <class IO> void Transfer(IO&, MatchLeaveRequest&) {}
+
+template <class IO> void Transfer(IO& io, MemberRecord& m)
+{
+    io.U8(m.node);
+    io.U32(m.profileId);
+    io.U32(m.address);
+    io.U16(m.port);
+}
+
+template <class IO> void Transfer(IO& io, MatchedReply& m)
+{
+    io.U8(m.error);
+    io.U32(m.matchId);
+    io.U8(m.ownNode);
+    io.U8(m.isServer);
+    io.Bytes(m.key.data(), kDigestBytes);
+    io.Count(m.count, kMaxMembers);
+    for (uint8_t i = 0; i < m.count; ++i)
+        Transfer(io, m.members[i]);
+}
+
+template <class IO> void Transfer(IO& io, AttemptReply& m)
+{
+    io.U32(m.profileId);
+    io.Bytes(m.userData.data(), kConnectionUserData);
+}
+
+template <class IO> void Transfer(IO& io, MemberReply& m) { Transfer(io, m.member); }
+
+template <class IO> void Transfer(IO& io, MemberGoneReply& m) { io.U8(m.node); }
+
 template <class Variant> size_t Encode(const Variant& message, uint8_t* buffer, size_t capacity)
 {
     return std::visit(

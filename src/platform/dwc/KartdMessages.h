@@ -20,6 +20,8 @@ constexpr size_t kMaxGameName = 32;
 constexpr size_t kMaxStatusText = 252;
 constexpr size_t kMaxProfanityWords = 16;
 constexpr size_t kMaxProfanityWordBytes = 128;
+constexpr size_t kMaxMembers = 32; // consoles in one match, node ids 0-31
+constexpr size_t kConnectionUserData = 4;
 
 using Digest = std::array<uint8_t, kDigestBytes>;
 
@@ -31,6 +33,10 @@ enum MessageType : uint8_t {
     kRankPut = 4,
     kRankGet = 5,
     kProfanity = 6,
+    kMatchHost = 7,
+    kMatchJoin = 8,
+    kAttemptAnswer = 9,
+    kMatchLeave = 10,
     // Service to client.
     kChallenge = 64,
     kLoginResult = 65,
@@ -40,6 +46,10 @@ enum MessageType : uint8_t {
     kRankRows = 69,
     kProfanityResult = 70,
     kRefused = 71,
+    kMatched = 72,
+    kAttempt = 73,
+    kMember = 74,
+    kMemberGone = 75,
 };
 
 // A login: profile 0 registers a new account, `secret` then holding the
@@ -96,6 +106,34 @@ struct ProfanityRequest {
     static constexpr MessageType kType = kProfanity;
     uint8_t count = 0;
     char words[kMaxProfanityWords][kMaxProfanityWordBytes + 1] = {}; // UTF-8
+};
+
+// Opens a friend server: this console hosts a match of at most `maxMembers`
+// consoles; its datagrams come from `udpPort` at the connection's address.
+struct MatchHostRequest {
+    static constexpr MessageType kType = kMatchHost;
+    uint8_t maxMembers = 0;
+    uint16_t udpPort = 0;
+};
+
+// Asks to join the friend server a mutual friend hosts.
+struct MatchJoinRequest {
+    static constexpr MessageType kType = kMatchJoin;
+    uint32_t hostProfileId = 0;
+    uint16_t udpPort = 0;
+    std::array<uint8_t, kConnectionUserData> userData{};
+};
+
+// The host's answer to an attempt to join.
+struct AttemptAnswerRequest {
+    static constexpr MessageType kType = kAttemptAnswer;
+    uint32_t profileId = 0;
+    uint8_t accept = 0;
+};
+
+// Leaves the match this console is in (the host ends it).
+struct MatchLeaveRequest {
+    static constexpr MessageType kType = kMatchLeave;
 };
 
 struct ChallengeReply {
@@ -159,10 +197,49 @@ struct RefusedReply {
     uint8_t error = 0;
 };
 
+struct MemberRecord {
+    uint8_t node = 0;
+    uint32_t profileId = 0;
+    uint32_t address = 0; // IPv4, host order
+    uint16_t port = 0;
+};
+
+// The match this console is now in, or why it is not (a DWCError class).
+struct MatchedReply {
+    static constexpr MessageType kType = kMatched;
+    uint8_t error = 0;
+    uint32_t matchId = 0;
+    uint8_t ownNode = 0;
+    uint8_t isServer = 0;
+    Digest key{}; // keys the peer datagrams' tags
+    uint8_t count = 0;
+    std::array<MemberRecord, kMaxMembers> members{};
+};
+
+// To the host: a console asks to join.
+struct AttemptReply {
+    static constexpr MessageType kType = kAttempt;
+    uint32_t profileId = 0;
+    std::array<uint8_t, kConnectionUserData> userData{};
+};
+
+// To every member: a console joined the match.
+struct MemberReply {
+    static constexpr MessageType kType = kMember;
+    MemberRecord member;
+};
+
+// To every member: a console left the match (node 0: the match ended).
+struct MemberGoneReply {
+    static constexpr MessageType kType = kMemberGone;
+    uint8_t node = 0;
+};
+
 using Request = std::variant<LoginRequest, SetFriendsRequest, SetStatusRequest, RankPutRequest, RankGetRequest,
-                             ProfanityRequest>;
+                             ProfanityRequest, MatchHostRequest, MatchJoinRequest, AttemptAnswerRequest,
+                             MatchLeaveRequest>;
 using Reply = std::variant<ChallengeReply, LoginReply, FriendsReply, FriendStatusReply, RankPutReply, RankRowsReply,
-                           ProfanityReply, RefusedReply>;
+                           ProfanityReply, RefusedReply, MatchedReply, AttemptReply, MemberReply, MemberGoneReply>;
 
 // Whole frames into `buffer`; 0 when the message does not fit or breaks a limit.
 size_t EncodeRequest(const Request& request, uint8_t* buffer, size_t capacity);

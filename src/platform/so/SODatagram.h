@@ -14,7 +14,9 @@ int32_t SOSendTo(int32_t s, const void* data, int32_t size, const SOSockAddrIn* 
 // the sender's address when `from` is not null; SO_EAGAIN when none waits.
 int32_t SORecvFrom(int32_t s, void* buffer, int32_t size, SOSockAddrIn* from);
 
-inline constexpr int32_t SO_MAX_DATAGRAM = 1472; // one Ethernet frame's UDP payload
+// Room for the online service's peer datagrams: a 24-byte header and a
+// 1,462-byte ring packet.
+inline constexpr int32_t SO_MAX_DATAGRAM = 1500;
 
 // The error code the error screens translate for a failed SOStartup or
 // SOCleanup answer: 0 for success, else a negative code whose magnitude lies

@@ -12,12 +12,29 @@
 #include "TestConsole.h"
 #include "platform/dwc/DWCContext.h"
 #include "platform/dwc/KartdMessages.h"
+#include "platform/so/SODatagram.h"
 
 namespace {
 
+void* SocketAlloc(uint32_t, int32_t size) { return std::malloc(size_t(size)); }
+void SocketFree(uint32_t, void* block, int32_t) { std::free(block); }
+
+// The service, and the socket library up as the console layer brings it up
+// before a login.
 class KartdTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(service.started); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.started);
+        static constexpr SOLibraryConfig kConfig{SocketAlloc, SocketFree};
+        ASSERT_EQ(SOInit(&kConfig), 0);
+        ASSERT_EQ(SOStartup(), 0);
+    }
+    void TearDown() override
+    {
+        SOCleanup();
+        SOFinish();
+    }
     KartdTestServer service;
 };
 
@@ -228,6 +245,84 @@ TEST_F(KartdTest, ProfanityIsCheckedAgainstTheWordList)
     EXPECT_EQ(result[0], 0);
     EXPECT_EQ(result[1], 1);
     EXPECT_EQ(bad, 1);
+}
+
+TEST_F(KartdTest, FriendServersTakeMutualFriendsUntilFullAndDatagramsFlowChecked)
+{
+    TestConsole host(service.Port()), friendB(service.Port()), friendD(service.Port()), stranger(service.Port());
+    for (TestConsole* console : {&host, &friendB, &friendD, &stranger})
+        ASSERT_EQ(console->Login(), DWC_ERROR_NONE);
+    host.AddFriend(0, friendB.FriendKey());
+    host.AddFriend(1, friendD.FriendKey());
+    friendB.AddFriend(0, host.FriendKey());
+    friendD.AddFriend(0, host.FriendKey());
+    stranger.AddFriend(0, host.FriendKey()); // one-sided
+    for (TestConsole* console : {&host, &friendB, &friendD, &stranger})
+        ASSERT_TRUE(console->Update());
+
+    // Before the friend hosts, and a non-friend after: not a friend server.
+    EXPECT_EQ(friendB.Join(0), DWC_ERROR_NOT_FRIEND_SERVER);
+    ASSERT_TRUE(host.Host(2));
+    EXPECT_EQ(stranger.Join(0), DWC_ERROR_NOT_FRIEND_SERVER);
+    int code = 0;
+    EXPECT_EQ(DWC_GetLastError(&code), DWC_ERROR_NOT_FRIEND_SERVER);
+    EXPECT_EQ(code, DWC_ECODE_NOT_FRIEND_SERVER);
+
+    ASSERT_EQ(friendB.Join(0, {&host}), DWC_ERROR_NONE);
+    EXPECT_EQ(DWC_GetMyAID(), 1);
+    EXPECT_EQ(DWC_GetNumConnectionHost(), 2);
+    ASSERT_TRUE(host.PumpUntil([&] { return host.newClients == 1; }));
+    EXPECT_EQ(DWC_GetNumConnectionHost(), 2);
+    // One console too many.
+    EXPECT_EQ(friendD.Join(0, {&host}), DWC_ERROR_SERVER_FULL);
+
+    // Datagrams both ways, untouched.
+    friendB.Use();
+    ASSERT_TRUE(DWC_SendUnreliable(0, "to host", 7));
+    ASSERT_TRUE(host.PumpUntil([&] { return !host.received.empty(); }));
+    EXPECT_EQ(host.received.back(), "to host");
+    ASSERT_TRUE(DWC_SendUnreliable(1, "to client", 9));
+    ASSERT_TRUE(friendB.PumpUntil([&] { return !friendB.received.empty(); }));
+    EXPECT_EQ(friendB.received.back(), "to client");
+    EXPECT_FALSE(DWC_SendUnreliable(5, "nobody", 6));
+
+    // From B's own socket: its last datagram again, a forged copy and a
+    // truncated one; from another socket: a copy. None reaches the game.
+    dwc::Context& b = *dwc::Get();
+    const std::vector<uint8_t> last(b.datagram, b.datagram + PeerTransport::kHeaderBytes + 7); // "to host"
+    host.Use();
+    SOSockAddrIn hostAddress{};
+    ASSERT_EQ(SOGetSockName(dwc::Get()->udp, &hostAddress), 0);
+    std::vector<uint8_t> forged = last;
+    forged.back() ^= 1;
+    const int32_t other = SOSocket(SO_PF_INET, SO_SOCK_DGRAM, 0);
+    SOSockAddrIn otherAddress{sizeof(SOSockAddrIn), SO_PF_INET, 0, SO_INADDR_LOOPBACK};
+    ASSERT_EQ(SOBind(other, &otherAddress), 0);
+    ASSERT_EQ(SOSendTo(b.udp, last.data(), int32_t(last.size()), &hostAddress), int32_t(last.size()));
+    ASSERT_EQ(SOSendTo(b.udp, forged.data(), int32_t(forged.size()), &hostAddress), int32_t(forged.size()));
+    ASSERT_EQ(SOSendTo(b.udp, last.data(), 10, &hostAddress), 10);
+    ASSERT_EQ(SOSendTo(other, last.data(), int32_t(last.size()), &hostAddress), int32_t(last.size()));
+    const size_t before = host.received.size();
+    EXPECT_TRUE(host.PumpUntil([] {
+        return DWCHostPeerRejected(PeerTransport::kReplayed) == 1 && DWCHostPeerRejected(PeerTransport::kBadTag) == 1 &&
+               DWCHostPeerRejected(PeerTransport::kShort) == 1 && DWCHostPeerRejected(PeerTransport::kWrongAddress) == 1;
+    }));
+    for (int reason = 0; reason < PeerTransport::kRejectKinds; ++reason)
+        EXPECT_EQ(DWCHostPeerRejected(reason), reason == PeerTransport::kReplayed || reason == PeerTransport::kBadTag ||
+                                                       reason == PeerTransport::kShort ||
+                                                       reason == PeerTransport::kWrongAddress)
+            << reason;
+    EXPECT_EQ(host.received.size(), before);
+
+    // B dropping off the service closes its connection for the host.
+    friendB.Use();
+    DWC_ShutdownFriendsMatch();
+    ASSERT_TRUE(host.PumpUntil([&] { return !host.closedNodes.empty(); }));
+    EXPECT_EQ(host.closedNodes[0], 1);
+    EXPECT_EQ(DWC_GetNumConnectionHost(), 1);
+    // Its place is free again.
+    EXPECT_EQ(friendD.Join(0, {&host}), DWC_ERROR_NONE);
+    EXPECT_EQ(DWC_GetMyAID(), 1);
 }
 
 // A raw connection to the service, for what a well-behaved client never sends.

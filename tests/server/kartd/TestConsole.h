@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dwc/DWC.h"
 #include "platform/dwc/DWCHost.h"
@@ -101,6 +102,33 @@ public:
         return PumpUntil([&] { return updateDone; });
     }
 
+    // Hosts a friend server of `maxEntry` consoles; every attempt is accepted.
+    bool Host(uint8_t maxEntry)
+    {
+        Use();
+        InstallPeerCallbacks();
+        if (!DWC_SetupGameServer(maxEntry, &TestConsole::OnMatched, this, &TestConsole::OnNewClient, this,
+                                 &TestConsole::OnAttempt, nullptr, this))
+            return false;
+        return PumpUntil([] { return DWC_GetMyAID() == 0; });
+    }
+
+    // Joins the friend server of friend `slot` (the host among `others`,
+    // which are served meanwhile); the matched callback's error.
+    DWCError Join(int slot, std::initializer_list<TestConsole*> others = {})
+    {
+        Use();
+        InstallPeerCallbacks();
+        matched = false;
+        DWC_ClearError();
+        if (!DWC_ConnectToGameServerAsync(slot, &TestConsole::OnMatched, this, &TestConsole::OnNewClient, this,
+                                          &TestConsole::OnAttempt, nullptr, this))
+            return DWC_ERROR_FATAL;
+        if (!PumpUntil([&] { return matched; }, others))
+            return DWC_ERROR_FATAL;
+        return matchedError;
+    }
+
     void AddFriend(int slot, uint64_t key) { DWC_CreateFriendKeyToken(&friends[slot], key); }
     uint64_t FriendKey() const { return DWC_CreateFriendKey(&userData); }
 
@@ -115,6 +143,12 @@ public:
     int lastStatusIndex = -1;
     uint8_t lastStatus = 0;
     std::string lastStatusText;
+    bool matched = false;
+    DWCError matchedError = DWC_ERROR_NONE;
+    int newClients = 0;
+    std::vector<uint8_t> closedNodes;
+    std::vector<std::string> received;
+    uint8_t recvBuffer[4096] = {}; // room for any datagram of the game
 
 private:
     static void OnLogin(DWCError error, int profileId, void* param)
@@ -134,6 +168,31 @@ private:
         self->lastStatusText = text;
     }
     static void OnBuddy(int, void* param) { ++static_cast<TestConsole*>(param)->buddies; }
+    static void OnMatched(DWCError error, BOOL, BOOL self, BOOL, int, void* param)
+    {
+        auto* console = static_cast<TestConsole*>(param);
+        if (self) {
+            console->matched = true;
+            console->matchedError = error;
+        }
+    }
+    static void OnNewClient(int, void* param) { ++static_cast<TestConsole*>(param)->newClients; }
+    static BOOL OnAttempt(uint8_t*, void*) { return true; }
+    static void OnClosed(DWCError, BOOL, BOOL, uint8_t aid, int, void* param)
+    {
+        static_cast<TestConsole*>(param)->closedNodes.push_back(aid);
+    }
+    static void OnReceive(uint8_t, uint8_t* buffer, int size, void* param)
+    {
+        static_cast<TestConsole*>(param)->received.emplace_back(reinterpret_cast<char*>(buffer), size_t(size));
+    }
+    void InstallPeerCallbacks()
+    {
+        DWC_SetConnectionClosedCallback(&TestConsole::OnClosed, this);
+        DWC_SetUserRecvCallback(&TestConsole::OnReceive, this);
+        for (uint8_t aid = 0; aid < 8; ++aid)
+            DWC_SetRecvBuffer(aid, recvBuffer, sizeof recvBuffer);
+    }
 
     static inline int s_live = 0;
     std::string m_gameKey;
