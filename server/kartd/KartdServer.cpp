@@ -41,6 +41,11 @@ struct KartdServer::Connection {
     uint32_t matchId = 0; // 0: in no match
     uint8_t node = 0;
     uint16_t udpPort = 0;
+    // A match-anyone search waiting for the console's choice.
+    bool anySearching = false;
+    uint8_t anyMembers = 0;
+    uint32_t anyFilter = 0;
+    std::array<uint8_t, kartd::kConnectionUserData> anyUserData{};
 };
 
 // A friend server: its members by node id (the host is node 0) and the
@@ -49,6 +54,8 @@ struct KartdServer::Match {
     uint32_t id = 0;
     kartd::Digest key{};
     uint8_t maxMembers = 0;
+    bool anyone = false; // a match-anyone group, else a friend server
+    uint32_t filter = 0;
     std::vector<Connection*> members; // index: node id; null for a free node
     std::vector<uint32_t> waiting;
     size_t Count() const { return static_cast<size_t>(std::count_if(members.begin(), members.end(), [](Connection* c) { return c != nullptr; })); }
@@ -270,23 +277,25 @@ void KartdServer::Handle(Connection& connection, const kartd::Request& request)
         AttemptAnswer(connection, *answer);
     else if (std::get_if<kartd::MatchLeaveRequest>(&request))
         Leave(connection);
+    else if (const auto* any = std::get_if<kartd::AnyStartRequest>(&request))
+        AnyStart(connection, *any);
+    else if (const auto* choice = std::get_if<kartd::AnyChooseRequest>(&request))
+        AnyChoose(connection, *choice);
 }
 
-void KartdServer::MatchHost(Connection& connection, const kartd::MatchHostRequest& request)
+void KartdServer::OpenMatch(Connection& connection, uint8_t maxMembers, bool anyone, uint32_t filter)
 {
-    if (connection.matchId != 0 || request.maxMembers < 2 || request.maxMembers > kartd::kMaxMembers ||
-        request.udpPort == 0)
-        return JoinRefused(connection, DWC_ERROR_PARAM);
     Match match;
     match.id = m_nextMatchId++;
-    match.maxMembers = request.maxMembers;
+    match.maxMembers = maxMembers;
+    match.anyone = anyone;
+    match.filter = filter;
     if (!kartd::SecureRandom(match.key.data(), match.key.size()))
         return JoinRefused(connection, DWC_ERROR_FATAL);
-    match.members.assign(request.maxMembers, nullptr);
+    match.members.assign(maxMembers, nullptr);
     match.members[0] = &connection;
     connection.matchId = match.id;
     connection.node = 0;
-    connection.udpPort = request.udpPort;
     kartd::MatchedReply reply;
     reply.matchId = match.id;
     reply.isServer = 1;
@@ -295,6 +304,61 @@ void KartdServer::MatchHost(Connection& connection, const kartd::MatchHostReques
     reply.members[0] = {0, connection.profileId, connection.address, connection.udpPort};
     m_matches.emplace(match.id, std::move(match));
     Send(connection, reply);
+}
+
+void KartdServer::AskHost(Connection& connection, Match& match,
+                          const std::array<uint8_t, kartd::kConnectionUserData>& userData)
+{
+    match.waiting.push_back(connection.profileId);
+    kartd::AttemptReply attempt;
+    attempt.profileId = connection.profileId;
+    attempt.userData = userData;
+    Send(*match.members[0], attempt);
+}
+
+void KartdServer::AnyStart(Connection& connection, const kartd::AnyStartRequest& request)
+{
+    if (connection.matchId != 0 || connection.anySearching || request.maxMembers < 2 ||
+        request.maxMembers > kartd::kMaxMembers || request.udpPort == 0)
+        return JoinRefused(connection, DWC_ERROR_PARAM);
+    connection.udpPort = request.udpPort;
+    // Open groups of the same size; the console's own evaluation compares
+    // the filters and picks one.
+    kartd::AnyCandidatesReply candidates;
+    for (auto& [id, match] : m_matches)
+        if (match.anyone && match.maxMembers == request.maxMembers && match.members[0] &&
+            match.Count() + match.waiting.size() < match.maxMembers && candidates.count < kartd::kMaxCandidates) {
+            candidates.matchIds[candidates.count] = id;
+            candidates.filters[candidates.count++] = match.filter;
+        }
+    if (candidates.count == 0)
+        return OpenMatch(connection, request.maxMembers, true, request.filter);
+    connection.anySearching = true;
+    connection.anyMembers = request.maxMembers;
+    connection.anyFilter = request.filter;
+    connection.anyUserData = request.userData;
+    Send(connection, candidates);
+}
+
+void KartdServer::AnyChoose(Connection& connection, const kartd::AnyChooseRequest& request)
+{
+    if (!connection.anySearching)
+        return;
+    connection.anySearching = false;
+    auto found = m_matches.find(request.matchId);
+    if (found == m_matches.end() || !found->second.anyone || found->second.maxMembers != connection.anyMembers ||
+        found->second.Count() + found->second.waiting.size() >= found->second.maxMembers)
+        return OpenMatch(connection, connection.anyMembers, true, connection.anyFilter);
+    AskHost(connection, found->second, connection.anyUserData);
+}
+
+void KartdServer::MatchHost(Connection& connection, const kartd::MatchHostRequest& request)
+{
+    if (connection.matchId != 0 || connection.anySearching || request.maxMembers < 2 ||
+        request.maxMembers > kartd::kMaxMembers || request.udpPort == 0)
+        return JoinRefused(connection, DWC_ERROR_PARAM);
+    connection.udpPort = request.udpPort;
+    OpenMatch(connection, request.maxMembers, false, 0);
 }
 
 void KartdServer::JoinRefused(Connection& connection, uint8_t error)
@@ -306,21 +370,17 @@ void KartdServer::JoinRefused(Connection& connection, uint8_t error)
 
 void KartdServer::MatchJoin(Connection& connection, const kartd::MatchJoinRequest& request)
 {
-    if (connection.matchId != 0 || request.udpPort == 0)
+    if (connection.matchId != 0 || connection.anySearching || request.udpPort == 0)
         return JoinRefused(connection, DWC_ERROR_PARAM);
     // Only a mutual friend's open server may be joined.
     Connection* host = Online(request.hostProfileId);
     auto match = host && host->matchId != 0 && host->node == 0 ? m_matches.find(host->matchId) : m_matches.end();
-    if (match == m_matches.end() || !Mutual(connection.profileId, host->profileId))
+    if (match == m_matches.end() || match->second.anyone || !Mutual(connection.profileId, host->profileId))
         return JoinRefused(connection, DWC_ERROR_NOT_FRIEND_SERVER);
     if (match->second.Count() + match->second.waiting.size() >= match->second.maxMembers)
         return JoinRefused(connection, DWC_ERROR_SERVER_FULL);
     connection.udpPort = request.udpPort;
-    match->second.waiting.push_back(connection.profileId);
-    kartd::AttemptReply attempt;
-    attempt.profileId = connection.profileId;
-    attempt.userData = request.userData;
-    Send(*host, attempt);
+    AskHost(connection, match->second, request.userData);
 }
 
 void KartdServer::AttemptAnswer(Connection& connection, const kartd::AttemptAnswerRequest& request)
@@ -337,8 +397,12 @@ void KartdServer::AttemptAnswer(Connection& connection, const kartd::AttemptAnsw
     if (!newcomer || newcomer->matchId != 0)
         return;
     const auto free = std::find(match.members.begin(), match.members.end(), nullptr);
-    if (!request.accept || free == match.members.end())
+    if (!request.accept || free == match.members.end()) {
+        // A refused match-anyone newcomer goes on searching as a host itself.
+        if (match.anyone)
+            return OpenMatch(*newcomer, match.maxMembers, true, newcomer->anyFilter);
         return JoinRefused(*newcomer, DWC_ERROR_SERVER_FULL);
+    }
     *free = newcomer;
     newcomer->matchId = match.id;
     newcomer->node = static_cast<uint8_t>(free - match.members.begin());
@@ -378,9 +442,13 @@ void KartdServer::Leave(Connection& connection)
                 member->matchId = 0;
         }
     if (node == 0) {
-        for (uint32_t id : match.waiting)
-            if (Connection* waiting = Online(id))
+        for (uint32_t id : match.waiting) {
+            Connection* waiting = Online(id);
+            if (waiting && match.anyone)
+                OpenMatch(*waiting, match.maxMembers, true, waiting->anyFilter);
+            else if (waiting)
                 JoinRefused(*waiting, DWC_ERROR_NOT_FRIEND_SERVER);
+        }
         m_matches.erase(found);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -64,6 +65,12 @@ private:
     // Takes the console out of its match; a host's leaving ends the match.
     void Leave(Connection& connection);
     void JoinRefused(Connection& connection, uint8_t error);
+    void AnyStart(Connection& connection, const kartd::AnyStartRequest& request);
+    void AnyChoose(Connection& connection, const kartd::AnyChooseRequest& request);
+    // Opens a match hosted by `connection`; match-anyone groups carry their filter.
+    void OpenMatch(Connection& connection, uint8_t maxMembers, bool anyone, uint32_t filter);
+    // Asks a match's host to take `connection`.
+    void AskHost(Connection& connection, Match& match, const std::array<uint8_t, kartd::kConnectionUserData>& userData);
 
     bool RankProofValid(const Connection& connection, const kartd::Digest& proof) const;
     bool Mutual(uint32_t a, uint32_t b);

@@ -143,6 +143,8 @@ void Dispatch(Context& context, const kartd::Reply& reply)
         OnMember(context, *member);
     else if (const auto* gone = std::get_if<kartd::MemberGoneReply>(&reply))
         OnMemberGone(context, *gone);
+    else if (const auto* candidates = std::get_if<kartd::AnyCandidatesReply>(&reply))
+        OnAnyCandidates(context, *candidates);
     else if (std::get_if<kartd::RefusedReply>(&reply))
         LostConnection(context);
 }

@@ -138,6 +138,20 @@ BOOL DWC_ConnectToGameServerAsync(int serverIndex, DWCMatchedSCCallback matchedC
                                   DWCNewClientCallback newClientCallback, void* newClientParam,
                                   DWCConnectAttemptCallback attemptCallback, uint8_t* connectionUserData,
                                   void* attemptParam);
+// Matchmaking with anyone: groups of `numEntry` consoles. The service offers
+// open groups; the rating callback rates each (by index; 0 refuses) reading
+// its match keys with DWC_GetMatchIntValue, and the best-rated group's host
+// is asked; without one this console opens a group and waits for others.
+typedef int (*DWCEvalPlayerCallback)(int index, void* param);
+uint8_t DWC_AddMatchKeyInt(uint8_t keyID, const char* keyString, const int* valueSrc);
+int DWC_GetMatchIntValue(int index, const char* keyString, int idefault);
+BOOL DWC_ConnectToAnybodyAsync(int topology, uint8_t numEntry, const char* addFilter,
+                               DWCMatchedSCCallback matchedCallback, void* matchedParam,
+                               DWCNewClientCallback newClientCallback, void* newClientParam,
+                               DWCEvalPlayerCallback evalCallback, void* evalParam,
+                               DWCConnectAttemptCallback attemptCallback, uint8_t* connectionUserData,
+                               void* attemptParam);
+
 int DWC_CloseAllConnectionsHard();
 void DWC_SetConnectionKeepAliveTime(uint32_t milliseconds);
 int DWC_GetNumConnectionHost();

@@ -77,6 +77,15 @@ struct Context {
     DWCConnectAttemptCallback attemptCallback = nullptr;
     void* attemptParam = nullptr;
     uint8_t connectionUserData[kartd::kConnectionUserData] = {};
+    // Match with anyone: the one integer match key, the group being waited
+    // for as its host, and the groups offered while they are rated.
+    char matchKeyName[32] = {};
+    const int* matchKeyValue = nullptr;
+    bool anyone = false;
+    bool anyHostWaiting = false;
+    DWCEvalPlayerCallback evalCallback = nullptr;
+    void* evalParam = nullptr;
+    const kartd::AnyCandidatesReply* candidates = nullptr; // while rating
 
     // Profanity check.
     DWCProfState profState = DWC_PROF_STATE_NOT_INITIALIZED;
@@ -112,6 +121,7 @@ void OnMatched(Context& context, const kartd::MatchedReply& reply);
 void OnAttempt(Context& context, const kartd::AttemptReply& reply);
 void OnMember(Context& context, const kartd::MemberReply& reply);
 void OnMemberGone(Context& context, const kartd::MemberGoneReply& reply);
+void OnAnyCandidates(Context& context, const kartd::AnyCandidatesReply& reply);
 // Reads every waiting peer datagram and hands it to the receive callback.
 void ReceiveDatagrams(Context& context);
 // Forgets the match and closes the datagram socket.

@@ -69,6 +69,8 @@ void EndMatch(Context& context)
     if (context.matchId != 0 && context.fd >= 0)
         SendRequest(context, kartd::MatchLeaveRequest{});
     context.matching = false;
+    context.anyone = false;
+    context.anyHostWaiting = false;
     context.matchId = 0;
     context.ownNode = 255;
     context.isServer = false;
@@ -110,7 +112,9 @@ void OnMatched(Context& context, const kartd::MatchedReply& reply)
         context.transport.SetPeer(member.node, member.address, member.port);
     }
     context.ownStatus = context.isServer ? DWC_STATUS_MATCH_SC_SV : DWC_STATUS_MATCH_SC_CL;
-    // The host's own set-up completes silently; its callback fires per client.
+    // A host's own set-up completes silently; its callback fires per client
+    // (and a match-anyone host's search ends with its first one).
+    context.anyHostWaiting = context.anyone && context.isServer;
     if (!context.isServer && context.matchedCallback)
         context.matchedCallback(DWC_ERROR_NONE, false, true, false, IndexOfNode(context, 0), context.matchedParam);
 }
@@ -137,8 +141,29 @@ void OnMember(Context& context, const kartd::MemberReply& reply)
     const int index = IndexOfNode(context, member.node);
     if (context.newClientCallback)
         context.newClientCallback(index, context.newClientParam);
+    const bool self = context.anyHostWaiting;
+    context.anyHostWaiting = false;
     if (context.matchedCallback)
-        context.matchedCallback(DWC_ERROR_NONE, false, false, context.isServer, index, context.matchedParam);
+        context.matchedCallback(DWC_ERROR_NONE, false, self, context.isServer, index, context.matchedParam);
+}
+
+void OnAnyCandidates(Context& context, const kartd::AnyCandidatesReply& reply)
+{
+    if (!context.matching || !context.anyone)
+        return;
+    // The best-rated group wins; a rating of 0 or less refuses a group.
+    kartd::AnyChooseRequest choice;
+    int best = 0;
+    context.candidates = &reply;
+    for (uint8_t i = 0; i < reply.count; ++i) {
+        const int rating = context.evalCallback ? context.evalCallback(i, context.evalParam) : 1;
+        if (rating > best) {
+            best = rating;
+            choice.matchId = reply.matchIds[i];
+        }
+    }
+    context.candidates = nullptr;
+    SendRequest(context, choice);
 }
 
 void OnMemberGone(Context& context, const kartd::MemberGoneReply& reply)
@@ -222,6 +247,50 @@ BOOL DWC_ConnectToGameServerAsync(int serverIndex, DWCMatchedSCCallback matchedC
     if (!dwc::SendRequest(*context, request))
         return false;
     context->matching = true;
+    return true;
+}
+
+uint8_t DWC_AddMatchKeyInt(uint8_t keyID, const char* keyString, const int* valueSrc)
+{
+    dwc::Context* context = dwc::Get();
+    if (!context || !keyString || !valueSrc || std::strlen(keyString) >= sizeof context->matchKeyName)
+        return 0;
+    std::strcpy(context->matchKeyName, keyString);
+    context->matchKeyValue = valueSrc;
+    return keyID != 0 ? keyID : 1;
+}
+
+int DWC_GetMatchIntValue(int index, const char* keyString, int idefault)
+{
+    const dwc::Context* context = dwc::Get();
+    if (!context || !context->candidates || !keyString || index < 0 || index >= context->candidates->count ||
+        std::strcmp(keyString, context->matchKeyName) != 0)
+        return idefault;
+    return static_cast<int>(context->candidates->filters[static_cast<size_t>(index)]);
+}
+
+BOOL DWC_ConnectToAnybodyAsync(int, uint8_t numEntry, const char*, DWCMatchedSCCallback matchedCallback,
+                               void* matchedParam, DWCNewClientCallback newClientCallback, void* newClientParam,
+                               DWCEvalPlayerCallback evalCallback, void* evalParam,
+                               DWCConnectAttemptCallback attemptCallback, uint8_t* connectionUserData,
+                               void* attemptParam)
+{
+    dwc::Context* context = dwc::Get();
+    if (!context || numEntry < 2 || numEntry > kartd::kMaxMembers ||
+        !StartMatching(*context, matchedCallback, matchedParam, newClientCallback, newClientParam, attemptCallback,
+                       connectionUserData, attemptParam))
+        return false;
+    kartd::AnyStartRequest request;
+    request.maxMembers = numEntry;
+    request.filter = context->matchKeyValue ? static_cast<uint32_t>(*context->matchKeyValue) : 0;
+    request.udpPort = DatagramPort(*context);
+    std::memcpy(request.userData.data(), context->connectionUserData, request.userData.size());
+    if (!dwc::SendRequest(*context, request))
+        return false;
+    context->evalCallback = evalCallback;
+    context->evalParam = evalParam;
+    context->matching = true;
+    context->anyone = true;
     return true;
 }
 

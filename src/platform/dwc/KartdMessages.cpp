@@ -214,6 +214,25 @@ template <class IO> void Transfer(IO& io, MemberReply& m) { Transfer(io, m.membe
 
 template <class IO> void Transfer(IO& io, MemberGoneReply& m) { io.U8(m.node); }
 
+template <class IO> void Transfer(IO& io, AnyStartRequest& m)
+{
+    io.U8(m.maxMembers);
+    io.U32(m.filter);
+    io.U16(m.udpPort);
+    io.Bytes(m.userData.data(), kConnectionUserData);
+}
+
+template <class IO> void Transfer(IO& io, AnyChooseRequest& m) { io.U32(m.matchId); }
+
+template <class IO> void Transfer(IO& io, AnyCandidatesReply& m)
+{
+    io.Count(m.count, kMaxCandidates);
+    for (uint8_t i = 0; i < m.count; ++i) {
+        io.U32(m.matchIds[i]);
+        io.U32(m.filters[i]);
+    }
+}
+
 template <class Variant> size_t Encode(const Variant& message, uint8_t* buffer, size_t capacity)
 {
     return std::visit(

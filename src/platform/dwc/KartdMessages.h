@@ -22,6 +22,7 @@ constexpr size_t kMaxProfanityWords = 16;
 constexpr size_t kMaxProfanityWordBytes = 128;
 constexpr size_t kMaxMembers = 32; // consoles in one match, node ids 0-31
 constexpr size_t kConnectionUserData = 4;
+constexpr size_t kMaxCandidates = 8;
 
 using Digest = std::array<uint8_t, kDigestBytes>;
 
@@ -37,6 +38,8 @@ enum MessageType : uint8_t {
     kMatchJoin = 8,
     kAttemptAnswer = 9,
     kMatchLeave = 10,
+    kAnyStart = 11,
+    kAnyChoose = 12,
     // Service to client.
     kChallenge = 64,
     kLoginResult = 65,
@@ -50,6 +53,7 @@ enum MessageType : uint8_t {
     kAttempt = 73,
     kMember = 74,
     kMemberGone = 75,
+    kAnyCandidates = 76,
 };
 
 // A login: profile 0 registers a new account, `secret` then holding the
@@ -134,6 +138,22 @@ struct AttemptAnswerRequest {
 // Leaves the match this console is in (the host ends it).
 struct MatchLeaveRequest {
     static constexpr MessageType kType = kMatchLeave;
+};
+
+// Looks for a match with anyone: groups of `maxMembers` consoles, whose
+// `filter` values the asking console's evaluation compares.
+struct AnyStartRequest {
+    static constexpr MessageType kType = kAnyStart;
+    uint8_t maxMembers = 0;
+    uint32_t filter = 0;
+    uint16_t udpPort = 0;
+    std::array<uint8_t, kConnectionUserData> userData{};
+};
+
+// The group chosen from the candidates; 0: none, this console opens its own.
+struct AnyChooseRequest {
+    static constexpr MessageType kType = kAnyChoose;
+    uint32_t matchId = 0;
 };
 
 struct ChallengeReply {
@@ -235,11 +255,20 @@ struct MemberGoneReply {
     uint8_t node = 0;
 };
 
+// Open match-anyone groups of the asked size, for the console to evaluate.
+struct AnyCandidatesReply {
+    static constexpr MessageType kType = kAnyCandidates;
+    uint8_t count = 0;
+    std::array<uint32_t, kMaxCandidates> matchIds{};
+    std::array<uint32_t, kMaxCandidates> filters{};
+};
+
 using Request = std::variant<LoginRequest, SetFriendsRequest, SetStatusRequest, RankPutRequest, RankGetRequest,
                              ProfanityRequest, MatchHostRequest, MatchJoinRequest, AttemptAnswerRequest,
-                             MatchLeaveRequest>;
+                             MatchLeaveRequest, AnyStartRequest, AnyChooseRequest>;
 using Reply = std::variant<ChallengeReply, LoginReply, FriendsReply, FriendStatusReply, RankPutReply, RankRowsReply,
-                           ProfanityReply, RefusedReply, MatchedReply, AttemptReply, MemberReply, MemberGoneReply>;
+                           ProfanityReply, RefusedReply, MatchedReply, AttemptReply, MemberReply, MemberGoneReply,
+                           AnyCandidatesReply>;
 
 // Whole frames into `buffer`; 0 when the message does not fit or breaks a limit.
 size_t EncodeRequest(const Request& request, uint8_t* buffer, size_t capacity);

@@ -325,6 +325,34 @@ TEST_F(KartdTest, FriendServersTakeMutualFriendsUntilFullAndDatagramsFlowChecked
     EXPECT_EQ(DWC_GetMyAID(), 1);
 }
 
+TEST_F(KartdTest, MatchAnyonePairsEqualFiltersAndKeepsOthersApart)
+{
+    TestConsole a(service.Port()), b(service.Port()), c(service.Port());
+    for (TestConsole* console : {&a, &b, &c})
+        ASSERT_EQ(console->Login(), DWC_ERROR_NONE);
+    // A opens a group; B's filter differs, so it opens its own.
+    ASSERT_TRUE(a.SearchAnyone(2, 0x107));
+    ASSERT_TRUE(a.PumpUntil([] { return DWC_GetMyAID() == 0; }));
+    ASSERT_TRUE(b.SearchAnyone(2, 0x207));
+    ASSERT_TRUE(b.PumpUntil([] { return DWC_GetMyAID() == 0; }, {&a}));
+    // C's equals A's: it joins A, and both searches end.
+    ASSERT_TRUE(c.SearchAnyone(2, 0x107));
+    ASSERT_TRUE(c.PumpUntil([&] { return c.matched; }, {&a, &b}));
+    EXPECT_EQ(c.matchedError, DWC_ERROR_NONE);
+    EXPECT_EQ(DWC_GetMyAID(), 1);
+    ASSERT_TRUE(a.PumpUntil([&] { return a.matched; }, {&b, &c}));
+    EXPECT_EQ(DWC_GetNumConnectionHost(), 2);
+    b.Use();
+    EXPECT_FALSE(b.matched);
+    EXPECT_EQ(DWC_GetNumConnectionHost(), 1);
+
+    c.Use();
+    ASSERT_TRUE(DWC_SendUnreliable(0, "grid", 4));
+    ASSERT_TRUE(a.PumpUntil([&] { return !a.received.empty(); }, {&c}));
+    EXPECT_EQ(a.received.back(), "grid");
+    EXPECT_TRUE(b.received.empty());
+}
+
 // A raw connection to the service, for what a well-behaved client never sends.
 class RawConnection {
 public:

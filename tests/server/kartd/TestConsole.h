@@ -129,6 +129,18 @@ public:
         return matchedError;
     }
 
+    // Starts a match-anyone search for groups of `players` with this filter.
+    bool SearchAnyone(uint8_t players, int filter)
+    {
+        Use();
+        InstallPeerCallbacks();
+        matched = false;
+        m_filter = filter;
+        DWC_AddMatchKeyInt(0, "bkt_filter", &m_filter);
+        return DWC_ConnectToAnybodyAsync(0, players, nullptr, &TestConsole::OnMatched, this, &TestConsole::OnNewClient,
+                                         this, &TestConsole::OnEvaluate, this, &TestConsole::OnAttempt, nullptr, this);
+    }
+
     void AddFriend(int slot, uint64_t key) { DWC_CreateFriendKeyToken(&friends[slot], key); }
     uint64_t FriendKey() const { return DWC_CreateFriendKey(&userData); }
 
@@ -178,6 +190,11 @@ private:
     }
     static void OnNewClient(int, void* param) { ++static_cast<TestConsole*>(param)->newClients; }
     static BOOL OnAttempt(uint8_t*, void*) { return true; }
+    // Equal filters only.
+    static int OnEvaluate(int index, void* param)
+    {
+        return DWC_GetMatchIntValue(index, "bkt_filter", 0) == static_cast<TestConsole*>(param)->m_filter ? 100 : 0;
+    }
     static void OnClosed(DWCError, BOOL, BOOL, uint8_t aid, int, void* param)
     {
         static_cast<TestConsole*>(param)->closedNodes.push_back(aid);
@@ -196,5 +213,6 @@ private:
 
     static inline int s_live = 0;
     std::string m_gameKey;
+    int m_filter = 0;
     DWCHostState* m_state = nullptr;
 };

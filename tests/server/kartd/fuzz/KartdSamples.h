@@ -34,7 +34,16 @@ inline std::vector<kartd::Request> SampleRequests()
     kartd::ProfanityRequest words;
     words.count = 2;
     std::strcpy(words.words[1], "\xC3\xA9t\xC3\xA9");
-    return {login, friends, status, put, get, words};
+    kartd::AnyStartRequest any;
+    any.maxMembers = 8;
+    any.filter = 0x107;
+    any.udpPort = 4000;
+    kartd::MatchJoinRequest join;
+    join.hostProfileId = 5;
+    join.udpPort = 4001;
+    join.userData = {1, 2, 3, 4};
+    return {login, friends, status, put, get, words, any, join, kartd::AttemptAnswerRequest{5, 1},
+            kartd::MatchLeaveRequest{}, kartd::AnyChooseRequest{3}, kartd::MatchHostRequest{4, 4002}};
 }
 
 inline std::vector<kartd::Reply> SampleReplies()
@@ -55,5 +64,19 @@ inline std::vector<kartd::Reply> SampleReplies()
     kartd::ProfanityReply words;
     words.count = 3;
     words.bad[2] = 1;
-    return {challenge, kartd::LoginReply{2, 9}, rows, status, words, kartd::RefusedReply{13}};
+    kartd::MatchedReply matched;
+    matched.matchId = 7;
+    matched.ownNode = 2;
+    matched.key.fill(9);
+    matched.count = 3;
+    for (uint8_t i = 0; i < 3; ++i)
+        matched.members[i] = {i, 100u + i, 0x7F000001, static_cast<uint16_t>(4000 + i)};
+    kartd::AnyCandidatesReply candidates;
+    candidates.count = 2;
+    candidates.matchIds = {4, 6};
+    candidates.filters = {0x107, 0x207};
+    kartd::MemberReply member;
+    member.member = {3, 44, 0x7F000001, 4100};
+    return {challenge, kartd::LoginReply{2, 9}, rows, status, words, kartd::RefusedReply{13}, matched, candidates,
+            member, kartd::MemberGoneReply{1}, kartd::AttemptReply{8, {1, 2, 3, 4}}};
 }
