@@ -16,6 +16,7 @@
 #include "platform/dwc/DWCContext.h"
 #include "platform/dwc/DWCHost.h"
 #include "platform/dwc/KartdCrypto.h"
+#include "platform/host/HostOptions.h"
 
 namespace dwc {
 namespace {
@@ -23,9 +24,21 @@ namespace {
 Context* g_context = nullptr;
 char g_serviceAddress[INET_ADDRSTRLEN] = "127.0.0.1";
 uint16_t g_servicePort = kartd::kDefaultPort;
+bool g_serviceSet = false;
+
+// The host option --online names the service unless the host set it.
+void ChooseService()
+{
+    const host_options::Options& options = host_options::Get();
+    if (g_serviceSet || options.onlinePort == 0)
+        return;
+    std::snprintf(g_serviceAddress, sizeof g_serviceAddress, "%s", options.onlineAddress);
+    g_servicePort = options.onlinePort;
+}
 
 bool Connect(Context& context)
 {
+    ChooseService();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(g_servicePort);
@@ -262,6 +275,7 @@ bool DWCHostSetService(const char* address, uint16_t port)
         return false;
     std::snprintf(dwc::g_serviceAddress, sizeof dwc::g_serviceAddress, "%s", address);
     dwc::g_servicePort = port;
+    dwc::g_serviceSet = true;
     return true;
 }
 
