@@ -215,6 +215,8 @@ public:
     void StopRailsMode();
     // The racer is last, far enough behind the leader and allowed a move.
     bool IsRailsAutopilotCatchUpValid() const;
+    // One step of the catch-up bonus on m_ActualRailsMaxSpeed.
+    void UpdateRailsCatchUp();
     void UpdateRailsAutopilot();
     void UpdateRailsOrbitop();
     // The autopilot's look-ahead for a speed in metres per step.
@@ -386,7 +388,6 @@ private:
     void UpdateDrivingForces(bool withControls);
     // The brake timer, the turning circle's falloff and the track curve.
     void UpdateSteeringBookkeeping();
-    void UpdateRailsCatchUp();
     void UpdateDriveTrain(const KoFloatInVec& brake, const KoFloatInVec& accelerator);
     void ApplyGravity();
     void UpdateTurningCircleBoostFalloff();
