@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "collision/CollidableBody.h"
 #include "collision/EmCollShapeBox.h"
@@ -141,7 +143,7 @@ public:
     void RequestReaction(uint32_t, RacerBody*, float) override {}
     BKTDynamicObject* GetVehicleModel() override { return nullptr; }
     bool IsSuspensionAvailableForModels() const override { return true; }
-    void AddHistoryEvent(const char*, const KoVector3&, uint32_t, float) override {}
+    void AddHistoryEvent(const char* text, const KoVector3&, uint32_t, float) override { history.push_back(text); }
     ControlType_t GetControlType() const override { return kControlType_Ai; }
     bool IsControlType_Human() const override { return false; }
     StateID GetControlStateID() const override { return STATE_Control_AIRacing; }
@@ -169,6 +171,7 @@ public:
     ControlData control;
     NavRacingLineTracker tracker;
     int wallContacts = 0;
+    std::vector<std::string> history; // texts of the history events
 
 private:
     EmCollisionObjSetup m_object;

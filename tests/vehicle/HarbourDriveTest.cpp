@@ -90,7 +90,6 @@ protected:
         {
             auto track = std::make_unique<TrackBody>();
             std::unique_ptr<DrivingRacer> racer(new DrivingRacer(m_setup));
-            CollidableBody* const bodies[] = {track->get(), racer.get()};
             const NavTrackMarker* grid = m_nav->FindGridPosition(1);
             EXPECT_NE(grid, nullptr);
             const KoVector3 up = grid->m_vUp.Get(), dir = grid->m_vDir.Get();
@@ -108,13 +107,7 @@ protected:
                 racer->control.m_pkfLeftRight.m_Data = p.leftRight;
                 ++GameTime::ms_uiLogicFrameCount;
                 racer->Drive();
-                // The race's physics step.
-                for (CollidableBody* body : bodies)
-                    body->DoPhysicsUpdate();
-                world.Update();
-                BKTPhysics::SolveConstraints(&world.GetResults());
-                for (CollidableBody* body : bodies)
-                    body->PostPhysicsUpdate(0, nullptr);
+                StepPhysics(world, {track->get(), racer.get()});
 
                 const Vehicle& v = *racer->m_pVehicle;
                 const float dist = racer->tracker.GetTrackDist();
