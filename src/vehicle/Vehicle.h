@@ -388,6 +388,8 @@ private:
     void UpdateDrivingForces(bool withControls);
     // The brake timer, the turning circle's falloff and the track curve.
     void UpdateSteeringBookkeeping();
+    // The driving mode's own step.
+    void UpdateDrivingMode();
     void UpdateDriveTrain(const KoFloatInVec& brake, const KoFloatInVec& accelerator);
     void ApplyGravity();
     void UpdateTurningCircleBoostFalloff();

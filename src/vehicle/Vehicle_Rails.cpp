@@ -322,10 +322,5 @@ void Vehicle::UpdateRailsOrbitop()
 {
     UpdateDrivingForces(false);
     UpdateSteeringBookkeeping();
-    if (m_eMode == kOnWheels)
-        UpdateOnWheels();
-    else if (m_eMode == kInAir)
-        UpdateInAir();
-    else if (m_eMode == kAsTraffic)
-        UpdateAsTraffic();
+    UpdateDrivingMode();
 }

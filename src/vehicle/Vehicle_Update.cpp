@@ -44,12 +44,7 @@ void Vehicle::Update()
         if (m_eMode != kAsTraffic)
             UpdateDrivingForces(true);
         UpdateSteeringBookkeeping();
-        if (m_eMode == kOnWheels)
-            UpdateOnWheels();
-        else if (m_eMode == kInAir)
-            UpdateInAir();
-        else if (m_eMode == kAsTraffic)
-            UpdateAsTraffic();
+        UpdateDrivingMode();
         if (m_fBreakdownTimer > 0.0f)
             m_fBreakdownTimer -= dt.v;
         if (m_pMagicPush != nullptr)
@@ -96,6 +91,16 @@ void Vehicle::UpdateSteeringBookkeeping()
     m_fBrakeHeldTime = braking ? m_fBrakeHeldTime + GameTime::ms_fLogicTime : KoFloatInVec(0.0f);
     UpdateTurningCircleBoostFalloff();
     CalcCurrentTrackCurve();
+}
+
+void Vehicle::UpdateDrivingMode()
+{
+    if (m_eMode == kOnWheels)
+        UpdateOnWheels();
+    else if (m_eMode == kInAir)
+        UpdateInAir();
+    else if (m_eMode == kAsTraffic)
+        UpdateAsTraffic();
 }
 
 void Vehicle::TakeBackTurn()

@@ -63,6 +63,15 @@ public:
         UpdateAllEmCollisionObjectWorldTransform();
     }
 
+    // Placed at `position` facing `dir` with `up` up.
+    void StartFacing(const KoVector3& position, const KoVector3& dir, const KoVector3& up,
+                     Viff::NavData::NavRacingLine* line)
+    {
+        KoQuaternion rotation;
+        rotation.SetTo(KoMatrix33(up.CrossProduct(dir), up, dir));
+        Start(position, rotation, line);
+    }
+
     // The racer's logic step: the pedals and steering the controller gives,
     // then the vehicle.
     void Drive()

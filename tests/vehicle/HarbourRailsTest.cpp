@@ -28,12 +28,10 @@ protected:
         m_racer.reset(new DrivingRacer(m_setup));
         const NavTrackMarker* grid = m_nav->FindGridPosition(1);
         ASSERT_NE(grid, nullptr);
-        const KoVector3 up = grid->m_vUp.Get(), dir = grid->m_vDir.Get();
-        KoQuaternion rotation;
-        rotation.SetTo(KoMatrix33(up.CrossProduct(dir), up, dir));
+        const KoVector3 up = grid->m_vUp.Get();
         const float radius = m_setup->m_VehicleParams.fWheelRadius[0].v;
-        m_racer->Start(grid->m_vPos.Get() + up * radius, rotation, &m_nav->m_aRacingLines.get()[0]);
-        m_racer->m_vTravelDirection = dir;
+        m_racer->StartFacing(grid->m_vPos.Get() + up * radius, grid->m_vDir.Get(), up, &m_nav->m_aRacingLines.get()[0]);
+        m_racer->m_vTravelDirection = grid->m_vDir.Get();
         m_jump = m_nav->FindTrackMarker(NavTrackMarker::JUMP_START);
         ASSERT_NE(m_jump, nullptr);
     }

@@ -61,11 +61,9 @@ protected:
         m_car.reset(new TrafficRacer(m_setup));
         const NavTrafficSpawn& spawn = m_nav->m_aTrafficSpawn.get()[0];
         m_route = spawn.m_pRoute.get();
-        const KoVector3 up = spawn.m_vUp.Get(), dir = spawn.m_vDir.Get();
-        KoQuaternion rotation;
-        rotation.SetTo(KoMatrix33(up.CrossProduct(dir), up, dir));
+        const KoVector3 up = spawn.m_vUp.Get();
         const float ride = m_setup->m_VehicleParams.fWheelRadius[0].v + kCarRest;
-        m_car->Start(spawn.m_vPos.Get() + up * ride, rotation, &m_nav->m_aRacingLines.get()[0]);
+        m_car->StartFacing(spawn.m_vPos.Get() + up * ride, spawn.m_vDir.Get(), up, &m_nav->m_aRacingLines.get()[0]);
     }
     void TearDown() override
     {
@@ -150,11 +148,9 @@ TEST_F(HarbourTraffic, ARacersHitSpinsTheCarAndSwitchesItOffWhenTheTimerRunsOut)
     m_route->UpdatePosition(m_car->m_vPosition, &m_node, &m_fraction);
     m_route->GetPointDownRoute(m_node, m_fraction, 12.0f, &ahead);
     const KoMatrix44 carFrame = m_car->GetWorldTransform();
-    KoQuaternion rotation;
-    rotation.SetTo(KoMatrix33(carFrame.GetRowX().AsKoVector3(), carFrame.GetRowY().AsKoVector3(),
-                              carFrame.GetRowZ().AsKoVector3()));
-    m_hit->Start(ahead + carFrame.GetRowY().AsKoVector3() * marla->m_VehicleParams.fWheelRadius[0].v, rotation,
-                 &m_nav->m_aRacingLines.get()[0]);
+    const KoVector3 up = carFrame.GetRowY().AsKoVector3();
+    m_hit->StartFacing(ahead + up * marla->m_VehicleParams.fWheelRadius[0].v, carFrame.GetRowZ().AsKoVector3(), up,
+                       &m_nav->m_aRacingLines.get()[0]);
     RandDraw.initRandMT(3u);
 
     int hitAt = -1, offAt = -1;

@@ -26,14 +26,7 @@ protected:
     void SetUp() override
     {
         VehicleFixture::SetUp();
-        VehicleOnWheelsParams& ow = setup->m_VehicleOnWheelsParams;
-        const KoVector3 axles[] = {{0.55f, 0.0f, 0.68f}, {0.55f, 0.0f, -0.6f}, {-0.55f, 0.0f, 0.68f}, {-0.55f, 0.0f, -0.6f}};
-        for (uint32_t i = 0; i < kMaxNumWheels; ++i) {
-            ow.vAxlePosition[i] = axles[i];
-            ow.fMinSuspensionPos[i] = -0.12f;
-            ow.fMaxSuspensionPos[i] = 0.08f;
-            setup->m_VehicleParams.fWheelRadius[i] = kTrafficWheel;
-        }
+        GiveKartWheels(kTrafficWheel);
         setup->m_bVehicleModesAvailable[kAsTraffic] = true;
         setup->m_eVehicleIdleMode = kAsTraffic;
         VehicleAsTrafficParams& t = setup->m_VehicleAsTrafficParams;
@@ -41,7 +34,6 @@ protected:
         t.fAcceleration = 0.1f;
         t.fAtRestOffset = kRest;
         t.fNeutralSlowDown = kSlow;
-        setup->m_fMass = 300.0f;
 
         g_pCollisionWorld = &m_world;
         m_ground.m_uPhysObjectType = 0x1;
