@@ -155,8 +155,10 @@ void Vehicle::UpdateRailsCatchUp()
             m_RailsCatchUpState = kRailsCatchUpIdle;
             break;
         }
-        m_ActualRailsMaxSpeed = m_ActualRailSpeedForCoolDown +
-                                (m_RailsMaxSpeed - m_ActualRailSpeedForCoolDown) * (m_fvRailsCatchUpTimer / coolDown);
+        // The bonus fades out: full while the whole cool-down is left,
+        // the cruising speed when it has run out.
+        m_ActualRailsMaxSpeed = m_RailsMaxSpeed +
+                                (m_ActualRailSpeedForCoolDown - m_RailsMaxSpeed) * (m_fvRailsCatchUpTimer / coolDown);
         m_fvRailsCatchUpTimer = Clamp(m_fvRailsCatchUpTimer - GameTime::ms_fLastFrameTime, kEpsilon, coolDown);
         if (m_fvRailsCatchUpTimer == kEpsilon)
             m_RailsCatchUpState = kRailsCatchUpIdle;

@@ -75,8 +75,8 @@ TEST_F(VehicleRails, TheCatchUpBonusGoesToTheLastRacerFarBehind)
         EXPECT_NEAR(v.m_ActualRailsMaxSpeed.v, c.bonus ? 0.7f : 0.5f, 1e-6f) << c.active << " " << c.position;
     }
 
-    // Caught up: the cool-down runs its length (0.1 s, five steps), then
-    // the cruising speed holds again.
+    // Caught up: the bonus fades over the cool-down (0.1 s, five steps),
+    // then the cruising speed holds again.
     setup->m_RevengeParams.fvCatchUpCoolDownTime = 0.1f;
     racer->activeRacers = 4;
     racer->racePosition = 3;
@@ -88,8 +88,14 @@ TEST_F(VehicleRails, TheCatchUpBonusGoesToTheLastRacerFarBehind)
     vehicle->UpdateRailsCatchUp();
     EXPECT_EQ(vehicle->m_RailsCatchUpState, kRailCatchUpCoolDown);
     EXPECT_NEAR(vehicle->m_ActualRailSpeedForCoolDown.v, 0.7f, 1e-6f);
-    for (int i = 0; i < 4; ++i)
+    float last = 0.7f;
+    for (int i = 0; i < 4; ++i) {
         vehicle->UpdateRailsCatchUp();
+        EXPECT_LE(vehicle->m_ActualRailsMaxSpeed.v, last + 1e-6f) << "the bonus fades, step " << i;
+        EXPECT_GT(vehicle->m_ActualRailsMaxSpeed.v, 0.5f);
+        last = vehicle->m_ActualRailsMaxSpeed.v;
+    }
+    EXPECT_LT(last, 0.7f);
     EXPECT_EQ(vehicle->m_RailsCatchUpState, kRailCatchUpCoolDown);
     vehicle->UpdateRailsCatchUp();
     EXPECT_EQ(vehicle->m_RailsCatchUpState, kRailsCatchUpIdle);
