@@ -189,7 +189,9 @@ void KartdServer::Accept()
 void KartdServer::Receive(Connection& connection)
 {
     uint8_t chunk[8192];
-    for (;;) {
+    // A few frames' worth a turn: a console that never stops sending cannot
+    // grow its buffer without bound or starve the others.
+    while (connection.in.size() < 4 * kartd::kMaxFrameBytes) {
         const ssize_t got = recv(connection.fd, chunk, sizeof chunk, 0);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
             connection.closing = true;
