@@ -368,9 +368,13 @@ void KoApplication::Initialise()
                  RandDraw.initRandMT(app.m_platform.GetTimeNow() + kDrawSeedOffset);
              }
          }},
-        {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
-        // Before any front-end script starts, so that each registers with it.
-        {"script debugger", [](KoApplication&) { StartScriptDebugger(); }},
+        // The remote script debugger (only with --script-debug) opens with the
+        // manager, before any front-end script starts, so that each registers.
+        {"front-end script manager",
+         [](KoApplication&) {
+             KoFEScriptManager::Init();
+             StartScriptDebugger();
+         }},
         {"game progress", [](KoApplication&) { InstallGameProgress(); }},
         // Before the race manager, which starts the item manager with itself.
         {"item services", [](KoApplication&) { InstallItemGameServices(); }},

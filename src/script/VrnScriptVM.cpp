@@ -65,8 +65,8 @@ void VrnScriptVM::DebugPrintHandler(const char* text)
 
 void VrnScriptVM::EmitDebugText(const char* text)
 {
-    if (m_pDebugHandler != nullptr)
-        m_pDebugHandler->m_debugManager->OnDebugPrint(m_pDebugHandler, text);
+    if (VrnScriptVMDebugHandler* handler = DebugHandler())
+        handler->m_debugManager->OnDebugPrint(handler, text);
     DebugPrintHandler(text);
 }
 

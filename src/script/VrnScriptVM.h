@@ -377,13 +377,11 @@ public:
     // one, the loop takes its fast paths and pays nothing for the hook.
     using InstructionHook = void (*)(VrnScriptVM* vm, uint8_t opcode);
     InstructionHook m_pInstructionHook = nullptr;
-    // Set, by an instruction hook say, to end the running script before its
-    // next instruction on the general path, as a fault ends it.
-    bool m_bAbortRequested = false;
 
-    // Set while a remote debugger watches this VM: it is asked before each
-    // instruction, so the VM then runs on its general path only.
-    VrnScriptVMDebugHandler* m_pDebugHandler = nullptr;
+    // The remote debugger's handler of this VM, null when none watches it.
+    // A watched VM runs on its general path only, asking the handler before
+    // each instruction.
+    VrnScriptVMDebugHandler* DebugHandler() const;
 
     uint16_t GetStackPointer() const { return m_sp; }
     VrnScriptVarType GetStackType(int slot) const { return static_cast<VrnScriptVarType>(m_pTypeStack[slot]); }
@@ -414,6 +412,12 @@ public:
     int32_t m_DbgLineNo = 0;
     uint32_t m_uRuntimeErrors = 0; // RuntimeError's count, never reset by the VM
     YieldType m_yielded = YT_FINISHED;
+    // Set, by an instruction hook say, to end the running script before its
+    // next instruction on the general path, as a fault ends it.
+    bool m_bAbortRequested = false;
+    // A debug handler watches this VM (kept in the handlers' registry, so
+    // that the VM keeps its size, which the objects holding one rely on).
+    bool m_bDebugged = false;
 
 private:
     static VrnScriptVM_TypeHandler** const ms_typeHandlers; // kNumTypeHandlerSlots entries

@@ -372,14 +372,14 @@ bool VrnScriptVM::RegisterScript(VrnScriptVM_ScriptBinaryHeader* image, const Vr
     for (int32_t i = 0; i < count; ++i)
         CreateGlobalVariable(globals[i]);
     if (debugArgs != nullptr && debugArgs->pDebugManager != nullptr)
-        m_pDebugHandler = debugArgs->pDebugManager->CreateDebugHandler(this, image, debugArgs);
+        m_bDebugged = debugArgs->pDebugManager->CreateDebugHandler(this, image, debugArgs) != nullptr;
     return true;
 }
 
 void VrnScriptVM::UnregisterScript()
 {
-    if (m_pDebugHandler != nullptr)
-        m_pDebugHandler->Delete(); // clears m_pDebugHandler
+    if (VrnScriptVMDebugHandler* handler = DebugHandler())
+        handler->Delete(); // clears m_bDebugged
     ReleaseTopSlots(m_sp);
     if (m_pStack != nullptr) {
         Free(m_pStack);

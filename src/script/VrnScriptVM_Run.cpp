@@ -575,9 +575,9 @@ int VrnScriptVM::Step(VMValue& result, VrnScriptVarType wanted)
 
 int VrnScriptVM::Interpret(VMValue& result, VrnScriptVarType wanted)
 {
-    if (m_pInstructionHook == nullptr && m_pDebugHandler == nullptr)
+    if (m_pInstructionHook == nullptr && !m_bDebugged)
         return RunFast(result, wanted);
-    if (m_pDebugHandler != nullptr)
+    if (m_bDebugged)
         return InterpretDebugged(result, wanted);
     for (;;) {
         const int done = Step(result, wanted);
@@ -589,10 +589,15 @@ int VrnScriptVM::Interpret(VMValue& result, VrnScriptVarType wanted)
 // The general path with the debug handler asked before each instruction. A
 // stop returns 0 with the VM still running, so the entry point's debug loop
 // waits and then continues from the same instruction.
+VrnScriptVMDebugHandler* VrnScriptVM::DebugHandler() const
+{
+    return m_bDebugged ? VrnScriptVMDebugHandler::Of(this) : nullptr;
+}
+
 int VrnScriptVM::InterpretDebugged(VMValue& result, VrnScriptVarType wanted)
 {
     for (;;) {
-        VrnScriptVMDebugHandler* handler = m_pDebugHandler;
+        VrnScriptVMDebugHandler* handler = DebugHandler();
         if (handler == nullptr)
             return Interpret(result, wanted);
         if (handler->CheckBeforeInstruction(DebugGetProgramCounter(), m_fp)) {
@@ -602,9 +607,9 @@ int VrnScriptVM::InterpretDebugged(VMValue& result, VrnScriptVarType wanted)
         const int done = Step(result, wanted);
         // A native call that asks to be repeated gives the debugger control
         // first when it is stepping in.
-        if (done == 0 && m_yielded == YT_FUNCTION && m_pDebugHandler != nullptr &&
-            m_pDebugHandler->runType == RM_STEP_IN)
-            m_pDebugHandler->Stop(SR_STEPPED, nullptr);
+        if (done == 0 && m_yielded == YT_FUNCTION && DebugHandler() != nullptr &&
+            DebugHandler()->runType == RM_STEP_IN)
+            DebugHandler()->Stop(SR_STEPPED, nullptr);
         if (done >= 0)
             return done;
     }
@@ -615,11 +620,11 @@ int VrnScriptVM::RunDebugged(VMValue& result, VrnScriptVarType wanted, Enter ent
 {
     bool entered = false;
     for (;;) {
-        VrnScriptVMDebugHandler* handler = m_pDebugHandler;
+        VrnScriptVMDebugHandler* handler = DebugHandler();
         if (handler == nullptr)
             return entered ? Interpret(result, wanted) : enter();
         handler->m_debugManager->RunDebugMainLoopUntilNotStopped(handler);
-        if (m_pDebugHandler != handler)
+        if (DebugHandler() != handler)
             continue; // the hooks unregistered the script while it waited
         const int done = entered ? Interpret(result, wanted) : enter();
         entered = true;
@@ -627,8 +632,8 @@ int VrnScriptVM::RunDebugged(VMValue& result, VrnScriptVarType wanted, Enter ent
             return 1;
         if (done == 0 && m_yielded == YT_RUNNING)
             continue;
-        if (m_pDebugHandler != nullptr)
-            m_pDebugHandler->OnYield();
+        if (DebugHandler() != nullptr)
+            DebugHandler()->OnYield();
         return done;
     }
 }
@@ -656,7 +661,7 @@ int VrnScriptVM::EnterFrame(VMValue& result, VrnScriptVarType wanted, int32_t of
 
 int VrnScriptVM::RunScript(VMValue& result, VrnScriptVarType wanted)
 {
-    if (m_pDebugHandler != nullptr)
+    if (m_bDebugged)
         return RunDebugged(result, wanted, [&] { return EnterScript(result, wanted); });
     return EnterScript(result, wanted);
 }
@@ -681,14 +686,14 @@ int VrnScriptVM::TickScript(VMValue& result, VrnScriptVarType wanted)
         result = null;
         return 0;
     }
-    if (m_pDebugHandler != nullptr)
+    if (m_bDebugged)
         return RunDebugged(result, wanted, [&] { return Interpret(result, wanted); });
     return Interpret(result, wanted);
 }
 
 int VrnScriptVM::CallFunction(VMValue& result, VrnScriptVarType wanted, int32_t offset)
 {
-    if (m_pDebugHandler != nullptr)
+    if (m_bDebugged)
         return RunDebugged(result, wanted, [&] { return EnterFunction(result, wanted, offset); });
     return EnterFunction(result, wanted, offset);
 }
@@ -706,7 +711,7 @@ int VrnScriptVM::EnterFunction(VMValue& result, VrnScriptVarType wanted, int32_t
 
 int VrnScriptVM::CallFunctionWithArgs(VMValue& result, VrnScriptVarType wanted, int32_t offset, const VMValue& args)
 {
-    if (m_pDebugHandler != nullptr)
+    if (m_bDebugged)
         return RunDebugged(result, wanted, [&] { return EnterFunctionWithArgs(result, wanted, offset, args); });
     return EnterFunctionWithArgs(result, wanted, offset, args);
 }

@@ -6,6 +6,25 @@
 #include "script/VrnScriptVM.h"
 #include "script/debug/VrnScriptVMDebugManager.h"
 
+VrnScriptVMDebugHandler* VrnScriptVMDebugHandler::s_firstOfAll = nullptr;
+
+VrnScriptVMDebugHandler* VrnScriptVMDebugHandler::Of(const VrnScriptVM* vm)
+{
+    for (VrnScriptVMDebugHandler* h = s_firstOfAll; h != nullptr; h = h->m_nextOfAll) {
+        if (h->m_vm == vm)
+            return h;
+    }
+    return nullptr;
+}
+
+void VrnScriptVMDebugHandler::Enlist()
+{
+    m_nextOfAll = s_firstOfAll;
+    if (s_firstOfAll != nullptr)
+        s_firstOfAll->m_prevOfAll = this;
+    s_firstOfAll = this;
+}
+
 void VrnScriptVMDebugHandler::Stop(StopReason reason, const char* text)
 {
     m_stopped = true;
@@ -109,8 +128,14 @@ void VrnScriptVMDebugHandler::Delete()
         manager->m_firstHandler = m_nextHandler;
     if (m_nextHandler != nullptr)
         m_nextHandler->m_prevHandler = m_prevHandler;
+    if (m_prevOfAll != nullptr)
+        m_prevOfAll->m_nextOfAll = m_nextOfAll;
+    else
+        s_firstOfAll = m_nextOfAll;
+    if (m_nextOfAll != nullptr)
+        m_nextOfAll->m_prevOfAll = m_prevOfAll;
     if (m_vm != nullptr)
-        m_vm->m_pDebugHandler = nullptr;
+        m_vm->m_bDebugged = false;
     this->~VrnScriptVMDebugHandler();
     VrnScriptDebugFree(this);
 }

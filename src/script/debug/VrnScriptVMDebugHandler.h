@@ -36,6 +36,11 @@ public:
     // Says goodbye to the debugger, frees everything and detaches from the VM.
     void Delete();
 
+    // The handler watching `vm`, of whichever manager; null when none.
+    static VrnScriptVMDebugHandler* Of(const VrnScriptVM* vm);
+    // Enters a new handler in that registry.
+    void Enlist();
+
     uint8_t Mark(int32_t offset) const;
     void SetMark(int32_t offset, uint8_t mark);
     // Sets every mark equal to `from` to 0.
@@ -66,4 +71,9 @@ public:
     StopReason m_stopReason = SR_NONE;
     YieldMode m_yieldMode = YM_CONTINUE;
     char* m_stopMsg = nullptr;
+
+private:
+    static VrnScriptVMDebugHandler* s_firstOfAll;
+    VrnScriptVMDebugHandler* m_nextOfAll = nullptr;
+    VrnScriptVMDebugHandler* m_prevOfAll = nullptr;
 };

@@ -104,6 +104,7 @@ VrnScriptVMDebugHandler* VrnScriptVMDebugManager::CreateDebugHandler(VrnScriptVM
     if (m_firstHandler != nullptr)
         m_firstHandler->m_prevHandler = h;
     m_firstHandler = h;
+    h->Enlist();
     ApplyGlobalBreakpoints(h);
     SendNewVMPacket(h);
     return h;

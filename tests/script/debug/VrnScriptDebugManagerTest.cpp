@@ -85,7 +85,7 @@ protected:
         args.pPackageName = "package";
         args.pPackageKey = kKey;
         ASSERT_TRUE(target.RegisterScript(m_image.Header(), &args));
-        ASSERT_NE(target.m_pDebugHandler, nullptr);
+        ASSERT_NE(target.DebugHandler(), nullptr);
     }
 
     // Answers each stop with the next command, as a debugger would.
@@ -108,7 +108,7 @@ protected:
     MemoryTransport::Packet Brks(std::vector<int32_t> offsets) const
     {
         BodyBuilder b;
-        b.U64(vm.m_pDebugHandler->m_uid).U32(static_cast<uint32_t>(offsets.size()));
+        b.U64(vm.DebugHandler()->m_uid).U32(static_cast<uint32_t>(offsets.size()));
         for (int32_t o : offsets)
             b.U32(static_cast<uint32_t>(o)).U32(1);
         return {"brks", 0, b.bytes};
@@ -154,10 +154,10 @@ protected:
 TEST_F(DebugManagerTest, BreakpointMarksTwoBitsPerCodeByte)
 {
     Deliver({Brks({5})});
-    EXPECT_EQ(vm.m_pDebugHandler->breakpointFlags[1], 0x0C);
-    EXPECT_EQ(vm.m_pDebugHandler->Mark(5), VrnScriptVMDebugHandler::kMarkOwn);
-    EXPECT_EQ(vm.m_pDebugHandler->Mark(4), 0);
-    EXPECT_EQ(vm.m_pDebugHandler->Mark(6), 0);
+    EXPECT_EQ(vm.DebugHandler()->breakpointFlags[1], 0x0C);
+    EXPECT_EQ(vm.DebugHandler()->Mark(5), VrnScriptVMDebugHandler::kMarkOwn);
+    EXPECT_EQ(vm.DebugHandler()->Mark(4), 0);
+    EXPECT_EQ(vm.DebugHandler()->Mark(6), 0);
 
     // Short bodies and unknown VMIDs fail; offsets outside the code are skipped.
     testing::internal::CaptureStderr();
@@ -165,7 +165,7 @@ TEST_F(DebugManagerTest, BreakpointMarksTwoBitsPerCodeByte)
     Deliver({Brks({-4, 1 << 20})});
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("error processing packet: ident=\"brks\"") != std::string::npos,
               true);
-    EXPECT_EQ(vm.m_pDebugHandler->Mark(5), 0);
+    EXPECT_EQ(vm.DebugHandler()->Mark(5), 0);
 }
 
 TEST_F(DebugManagerTest, BreakpointStopsResumeDoesNotRestopAndStepOverSkipsTheCall)
@@ -208,8 +208,8 @@ TEST_F(DebugManagerTest, StepInOntoAWaitingNativeStopsBeforeItIsRepeated)
     ScriptCommands({Run("stepin", waits, waits + 4), Run("run")});
     VMValue result;
     EXPECT_EQ(vm.CallFunction(result, SCVT_INT, waits), 0);
-    EXPECT_TRUE(vm.m_pDebugHandler->m_stopped);
-    EXPECT_EQ(vm.m_pDebugHandler->m_stopReason, SR_STEPPED);
+    EXPECT_TRUE(vm.DebugHandler()->m_stopped);
+    EXPECT_EQ(vm.DebugHandler()->m_stopReason, SR_STEPPED);
     EXPECT_EQ(vm.TickScript(result, SCVT_INT), 1);
     EXPECT_EQ(result.m_data.vali, 3);
     EXPECT_EQ(Stops().size(), 2u);
@@ -218,17 +218,17 @@ TEST_F(DebugManagerTest, StepInOntoAWaitingNativeStopsBeforeItIsRepeated)
 TEST_F(DebugManagerTest, GlobalBreakpointsReachLaterVMsAndSurviveOwnLists)
 {
     Deliver({GBrks({main + 3})});
-    EXPECT_EQ(vm.m_pDebugHandler->Mark(main + 3), VrnScriptVMDebugHandler::kMarkGlobal);
+    EXPECT_EQ(vm.DebugHandler()->Mark(main + 3), VrnScriptVMDebugHandler::kMarkGlobal);
     TestVM later;
     Register(later);
-    EXPECT_EQ(later.m_pDebugHandler->Mark(main + 3), VrnScriptVMDebugHandler::kMarkGlobal);
+    EXPECT_EQ(later.DebugHandler()->Mark(main + 3), VrnScriptVMDebugHandler::kMarkGlobal);
 
     Deliver({Brks({main + 3, main + 5})});
-    EXPECT_EQ(vm.m_pDebugHandler->Mark(main + 3), VrnScriptVMDebugHandler::kMarkOwn);
-    EXPECT_EQ(vm.m_pDebugHandler->Mark(main + 5), VrnScriptVMDebugHandler::kMarkOwn);
+    EXPECT_EQ(vm.DebugHandler()->Mark(main + 3), VrnScriptVMDebugHandler::kMarkOwn);
+    EXPECT_EQ(vm.DebugHandler()->Mark(main + 5), VrnScriptVMDebugHandler::kMarkOwn);
     Deliver({Brks({})});
-    EXPECT_EQ(vm.m_pDebugHandler->Mark(main + 3), VrnScriptVMDebugHandler::kMarkGlobal);
-    EXPECT_EQ(vm.m_pDebugHandler->Mark(main + 5), 0);
+    EXPECT_EQ(vm.DebugHandler()->Mark(main + 3), VrnScriptVMDebugHandler::kMarkGlobal);
+    EXPECT_EQ(vm.DebugHandler()->Mark(main + 5), 0);
 
     // A table that does not fit, or is cut short, is refused and empties the
     // table, leaving the marks as they were.
@@ -239,10 +239,10 @@ TEST_F(DebugManagerTest, GlobalBreakpointsReachLaterVMsAndSurviveOwnLists)
     Deliver({huge, cut});
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(manager.m_pbpDataSize, 0);
-    EXPECT_EQ(vm.m_pDebugHandler->Mark(main + 3), VrnScriptVMDebugHandler::kMarkGlobal);
+    EXPECT_EQ(vm.DebugHandler()->Mark(main + 3), VrnScriptVMDebugHandler::kMarkGlobal);
     TestVM afterRefusal;
     Register(afterRefusal);
-    EXPECT_EQ(afterRefusal.m_pDebugHandler->Mark(main + 3), 0);
+    EXPECT_EQ(afterRefusal.DebugHandler()->Mark(main + 3), 0);
 }
 
 TEST_F(DebugManagerTest, StopRequestStopsTheNextRunAndStartUpBurstReportsIt)
@@ -270,7 +270,7 @@ TEST_F(DebugManagerTest, StopRequestStopsTheNextRunAndStartUpBurstReportsIt)
     const std::vector<std::string> burst(idents.begin(), idents.begin() + 5);
     EXPECT_EQ(burst, (std::vector<std::string>{"hello", "newvm", "newvm", "vmstop", "initdone"}));
     // Newest first.
-    EXPECT_EQ(StateOf(transport.sent[3]).vmid, vm.m_pDebugHandler->m_uid);
+    EXPECT_EQ(StateOf(transport.sent[3]).vmid, vm.DebugHandler()->m_uid);
     EXPECT_EQ(StateOf(transport.sent[3]).reason, SR_STOP);
     EXPECT_EQ(transport.SentIdents().back(), "vmresume");
 }
@@ -288,7 +288,7 @@ TEST_F(DebugManagerTest, EvalAnswersValuesAndErrors)
     const std::vector<uint8_t> readsImport = evalImage(".vars 1\nEND\nPUSH_GLOBAL_CO 0\nRETURN_SCRIPT_FUNCTION\n");
     const std::vector<uint8_t> yields = evalImage("END\nPUSH_INT_C 1\nYIELD\n");
     const std::vector<uint8_t> spins = evalImage("END\nspin:\nGOTO spin\n");
-    const uint64_t uid = vm.m_pDebugHandler->m_uid;
+    const uint64_t uid = vm.DebugHandler()->m_uid;
     testing::internal::CaptureStderr();
     Deliver({
         {"eval", 7, BodyBuilder().U64(uid).U32(0).U32(1).U32(EIK_GLOBAL).Str("score").Raw(readsImport).bytes},
@@ -321,9 +321,9 @@ TEST_F(DebugManagerTest, PrintsGoToTheDebuggerAndUnregisteringSaysGoodbye)
     ASSERT_EQ(transport.sent.size(), 1u);
     EXPECT_EQ(transport.sent[0].ident, "print");
     EXPECT_TRUE(vm.Printed("hello 3"));
-    const uint64_t uid = vm.m_pDebugHandler->m_uid;
+    const uint64_t uid = vm.DebugHandler()->m_uid;
     vm.UnregisterScript();
-    EXPECT_EQ(vm.m_pDebugHandler, nullptr);
+    EXPECT_EQ(vm.DebugHandler(), nullptr);
     EXPECT_EQ(manager.FindHandler(uid), nullptr);
     EXPECT_EQ(transport.SentIdents(), (std::vector<std::string>{"print", "sleepvm", "delvm"}));
     EXPECT_EQ(transport.sent[2].body, BodyBuilder().U64(uid).bytes);

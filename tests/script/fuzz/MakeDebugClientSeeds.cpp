@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     VrnScriptVM_DebuggingArgs args{&manager, "seeds", "script", "package", key};
     vm.RegisterScript(DebugFuzzImage(), &args);
     manager.SendHelloPacket();
-    manager.SendVMStatePacket("vmstop", vm.m_pDebugHandler);
+    manager.SendVMStatePacket("vmstop", vm.DebugHandler());
     vm.DebugPrintf("a line\n");
     Write(dir + "/startup", transport.stream);
 
