@@ -1,6 +1,7 @@
 #include "script/debug/VrnScriptVMDebugTransportSockets.h"
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -11,10 +12,14 @@
 
 namespace {
 
-void Info(const char* format, auto... args)
+void Info(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Info(const char* format, ...)
 {
     std::printf("INFO: %s: ", "Update");
-    std::printf(format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
     std::fflush(stdout);
 }
 

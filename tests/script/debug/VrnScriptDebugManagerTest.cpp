@@ -91,7 +91,7 @@ protected:
     // Answers each stop with the next command, as a debugger would.
     void ScriptCommands(std::vector<MemoryTransport::Packet> commands)
     {
-        transport.onUpdate = [this, commands, issued = size_t(0)](MemoryTransport& t) mutable {
+        transport.onUpdate = [commands, issued = size_t(0)](MemoryTransport& t) mutable {
             size_t stops = 0;
             for (const auto& p : t.sent)
                 stops += p.ident == "vmstop";
