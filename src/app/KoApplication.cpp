@@ -68,6 +68,7 @@
 #include "race/RaceState.h"
 #include "race/ResultsStates.h"
 #include "racer/RacerGameServices.h"
+#include "racer/anim/RacerAnimation.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
@@ -274,6 +275,7 @@ KoApplication::~KoApplication()
     RemoveGameProgress();
     StopAudio();
     RemoveRacerGameServices();
+    RemoveRacerAnimation();
     RemoveItemGameServices();
     VehicleInputHooks::Set(nullptr);
     RemoveControlCreator();
@@ -407,6 +409,19 @@ void KoApplication::Initialise()
          }},
         // The racers answer the tracks' trackers and the collision world.
         {"racer services", [](KoApplication&) { InstallRacerGameServices(); }},
+        // Animated models blend through the racers' mixer and fire their
+        // animation sounds through the application.
+        {"racer animation",
+         [](KoApplication&) {
+             RacerAnimationHooks hooks;
+             hooks.triggerAnimSound = TriggerAnimSound;
+             hooks.updateAnimAudioPositions = UpdateAnimAudioPositions;
+             hooks.loopInterpolation = [] {
+                 const KoApplication* app = KoApplication::GetApplication();
+                 return app != nullptr ? app->GetLoopInterpolation() : 0.0f;
+             };
+             InstallRacerAnimation(hooks);
+         }},
         // Racers get a controller, and the control states it runs are known.
         {"racer controllers",
          [](KoApplication&) {
