@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/animation/KoAnimation.h"
 #include "engine/tree/KoRenderTree.h"
 #include "objects/AnimMixerBase.h"
 #include "racer/anim/ActiveAnimation.h"
