@@ -34,8 +34,7 @@ void utf2unicode(const char* text, char16_t* out, size_t capacity)
     if (capacity == 0)
         return;
     const auto* in = reinterpret_cast<const uint8_t*>(text);
-    size_t at = 0;
-    while (at + 1 < capacity && *in != 0) {
+    for (size_t at = 0; at + 1 < capacity; ++at) {
         const uint8_t lead = *in++;
         uint32_t value = lead;
         if (lead >= 0x80) {
@@ -53,9 +52,12 @@ void utf2unicode(const char* text, char16_t* out, size_t capacity)
                 value = value * 64 + (*in++ & 0x3Fu);
             }
         }
-        out[at++] = static_cast<char16_t>(value);
+        out[at] = static_cast<char16_t>(value);
+        // The text ends at the first 0 unit, whatever bytes gave it.
+        if (out[at] == 0)
+            return;
     }
-    out[at] = 0;
+    out[capacity - 1] = 0;
 }
 
 uint64_t GetUtcTime() { return static_cast<uint64_t>(OSGetTime()); }

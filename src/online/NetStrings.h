@@ -12,7 +12,8 @@
 void unicode2utf(const char16_t* text, char* out, size_t capacity);
 // 16-bit text of zero-terminated UTF-8. A sequence cut short by a byte that
 // is not a continuation gives "?" and that byte starts the next character;
-// a value wider than 16 bits keeps its low 16 bits.
+// a value wider than 16 bits keeps its low 16 bits, and the first unit of
+// 0 ends the text.
 void utf2unicode(const char* text, char16_t* out, size_t capacity);
 
 // The console clock's 64-bit time-base count.
