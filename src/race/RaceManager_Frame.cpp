@@ -19,6 +19,7 @@
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
 #include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
 #include "track/Circuit.h"
 #include "track/Flagwaver.h"
 #include "track/NavRacingLineTracker.h"
