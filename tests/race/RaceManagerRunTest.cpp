@@ -174,43 +174,77 @@ TEST_F(RaceManagerRun, DrivenRacersCrossTheLineAndAreRanked)
     EXPECT_EQ(a.positions, b.positions);
 }
 
-// The HUD scene of the sample disc over a four-racer harbour race with one
-// view, racer 0 the player: every racer's marker sits where its race
-// distance puts it in the 1000 m window round the player, the four lap
-// ticks stay in the window, the finish line shows while the start line is
-// in it, and the full clean-up deletes the HUD.
-TEST_F(RaceManagerRun, TheHudBarFollowsTheRacersRaceDistances)
-{
-    constexpr const char* kPackage = "Resource/VornToolResources/HUD";
-    constexpr uint32_t kRacersHere = 4;
-    constexpr float kWindow = 500.0f;
-    constexpr float kBarHeight = 0.6f; // the bar-point keys' travel, foot to top
-    RacerControlBase::SetCreator(PursuitControl::Create);
-    // The start-up load ran without the UI runtime: its handlers join now,
-    // once for the program.
-    const VornToolSetHooks hooks = ViffResourceHooks();
-    SetVornToolSetHooks(hooks);
-    static const bool registered = (hooks.registerHandlers(), hooks.registerTextureHandler(), true);
-    (void)registered;
-    ResourceManager::s_pResourceManager->LoadCompressedVornToolResource(kPackage);
-    ResourceManager::s_pResourceManager->WaitLoad(kPackage);
-    ASSERT_TRUE(g_scene_manager.CreateScene(Hash("HUD"), true, 0));
-    const uint32_t savedPlayers = BKTCameraManager::ms_uNumPlayers;
-    const uint32_t savedViews = KoCameraManager::ms_uNumViews;
-    BKTCameraManager::ms_uNumPlayers = 1;
-    KoCameraManager::ms_uNumViews = 1;
+// The HUD's UI set from the sample disc over a four-racer harbour race,
+// racer 0 the player, in the layout of `players` views.
+class RaceManagerHud : public RaceManagerRun {
+protected:
+    static constexpr const char* kPackage = "Resource/VornToolResources/HUD";
+    static constexpr uint32_t kRacersHere = 4;
+    static constexpr float kBarHeight = 0.6f; // the bar-point keys' travel, foot to top
 
-    RecordingStates states({STATE_Racing});
-    RecordingState::s_actions["update Racing"] = [](StateBase&) {
-        RaceHandler::UpdateTimer();
-        RaceHandler::UpdateRacerInfos();
-        RaceHandler::UpdateCurrentPositions();
-    };
-    Describe(kGameType_Race, 0, kRacersHere);
-    Place();
-    manager->GetRacer(0)->m_pControl->m_eControlType = kControlType_Human;
-    StartRacing();
-    HUDController* hud = manager->GetHudController();
+    void SetUp() override
+    {
+        RaceManagerRun::SetUp();
+        RacerControlBase::SetCreator(PursuitControl::Create);
+        // The start-up load ran without the UI runtime: its handlers join
+        // now, once for the program.
+        const VornToolSetHooks hooks = ViffResourceHooks();
+        SetVornToolSetHooks(hooks);
+        static const bool registered = (hooks.registerHandlers(), hooks.registerTextureHandler(), true);
+        (void)registered;
+        ResourceManager::s_pResourceManager->LoadCompressedVornToolResource(kPackage);
+        ResourceManager::s_pResourceManager->WaitLoad(kPackage);
+        RecordingState::s_actions["update Racing"] = [](StateBase&) {
+            RaceHandler::UpdateTimer();
+            RaceHandler::UpdateRacerInfos();
+            RaceHandler::UpdateCurrentPositions();
+        };
+    }
+    void TearDown() override
+    {
+        if (m_scene != 0)
+            g_scene_manager.KillScene(m_scene);
+        ResourceManager::s_pResourceManager->UnloadResource(kPackage);
+        SetVornToolSetHooks({});
+        BKTCameraManager::ms_uNumPlayers = m_savedPlayers;
+        KoCameraManager::ms_uNumViews = m_savedViews;
+        RaceManagerRun::TearDown();
+    }
+    // The race placed and started with the HUD scene `scene` up; the HUD is
+    // the race manager's.
+    HUDController* StartHudRace(uint32_t players, const char* scene)
+    {
+        m_scene = Hash(scene);
+        EXPECT_TRUE(g_scene_manager.CreateScene(m_scene, true, 0)) << scene;
+        BKTCameraManager::ms_uNumPlayers = players;
+        KoCameraManager::ms_uNumViews = players;
+        Describe(kGameType_Race, 0, kRacersHere);
+        Place();
+        manager->GetRacer(0)->m_pControl->m_eControlType = kControlType_Human;
+        StartRacing();
+        return manager->GetHudController();
+    }
+    static float Height(const char* group)
+    {
+        const CurrentKeyFrameState* state = g_scene_manager.GetObjectState(Hash(group));
+        return state != nullptr ? static_cast<float>(state->KeyframeData.y) : -1.0f;
+    }
+    static float HeightAt(float fraction) { return kBarHeight * (1.0f - fraction); }
+
+    RecordingStates m_states{{STATE_Racing}};
+    uint32_t m_scene = 0;
+    uint32_t m_savedPlayers = BKTCameraManager::ms_uNumPlayers;
+    uint32_t m_savedViews = KoCameraManager::ms_uNumViews;
+};
+
+// One view: every racer's marker sits where its race distance puts it in
+// the 1000 m window round the player, the four lap ticks stay in the
+// window, the finish line shows while the start line is in it, and the
+// full clean-up deletes the HUD.
+TEST_F(RaceManagerHud, TheBarFollowsTheRacersRaceDistances)
+{
+    constexpr float kWindow = 500.0f;
+    HUDController* hud = StartHudRace(1, "HUD");
     ASSERT_NE(hud, nullptr);
 
     const uint32_t icon = Hash("HUD\\ITEM_IMG");
@@ -227,11 +261,8 @@ TEST_F(RaceManagerRun, TheHudBarFollowsTheRacersRaceDistances)
     hud->SetNewGadgetTexture(1, emptyIcon, 0); // no second view: ignored
     EXPECT_EQ(iconObject->ptextureobjectdata->texture_hash, Hash("HEAD_MARLA"));
 
-    auto height = [](const char* group) {
-        const CurrentKeyFrameState* state = g_scene_manager.GetObjectState(Hash(group));
-        return state != nullptr ? static_cast<float>(state->KeyframeData.y) : -1.0f;
-    };
-    auto heightAt = [&](float fraction) { return kBarHeight * (1.0f - fraction); };
+    const auto height = Height;
+    const auto heightAt = HeightAt;
     // A tick sits at its distance's place in the window, or, when it just
     // left one end, at the other end. (The harbour's lap is shorter than the
     // window, so a tick placed at an end reads back inside it.)
@@ -291,12 +322,36 @@ TEST_F(RaceManagerRun, TheHudBarFollowsTheRacersRaceDistances)
 
     manager->CleanupRace(false);
     EXPECT_EQ(manager->GetHudController(), nullptr);
+}
 
-    g_scene_manager.KillScene(Hash("HUD"));
-    ResourceManager::s_pResourceManager->UnloadResource(kPackage);
-    SetVornToolSetHooks({});
-    BKTCameraManager::ms_uNumPlayers = savedPlayers;
-    KoCameraManager::ms_uNumViews = savedViews;
+// Split screen: the bar spans the race, and the lap ticks divide it by the
+// laps, five at most, so eight laps use all four ticks.
+TEST_F(RaceManagerHud, SplitScreenLapTicksDivideTheRace)
+{
+    HUDController* hud = StartHudRace(2, "HUD_2P_SPLIT");
+    ASSERT_NE(hud, nullptr);
+    hud->InitaliseHUD();
+    const char* const ticks[] = {"2P_lap_group_1", "2P_lap_group_2", "2P_lap_group_3", "2P_lap_group_4"};
+    struct Case {
+        uint8_t laps;
+        uint32_t shown;
+        float spacing;
+    } const cases[] = {{8, 4, 5.0f}, {5, 4, 5.0f}, {3, 2, 3.0f}, {1, 0, 1.0f}};
+    for (const Case& c : cases) {
+        RaceHandler::SetNumLaps(c.laps);
+        hud->InitaliseProgressBar();
+        for (uint32_t t = 0; t < 4; ++t) {
+            const bool shown = t < c.shown;
+            EXPECT_EQ(hud->m_aLapMarkers[t].m_bActive, shown) << int(c.laps) << " laps, tick " << t;
+            EXPECT_EQ(g_scene_manager.IsObjectVisible(Hash(ticks[t])), shown) << int(c.laps) << " laps, tick " << t;
+            if (shown) {
+                EXPECT_NEAR(Height(ticks[t]), HeightAt(static_cast<float>(t + 1) / c.spacing), 1e-4f)
+                    << int(c.laps) << " laps, tick " << t;
+            }
+        }
+    }
+    EXPECT_TRUE(g_scene_manager.IsObjectVisible(HUDController::kEndFlagSplit));
+    EXPECT_FALSE(g_scene_manager.IsObjectVisible(HUDController::kBarSingle));
 }
 
 } // namespace
