@@ -231,7 +231,7 @@ protected:
     }
     static float HeightAt(float fraction) { return kBarHeight * (1.0f - fraction); }
 
-    RecordingStates m_states{{STATE_Racing}};
+    RecordingStates m_states{STATE_Racing};
     uint32_t m_scene = 0;
     uint32_t m_savedPlayers = BKTCameraManager::ms_uNumPlayers;
     uint32_t m_savedViews = KoCameraManager::ms_uNumViews;
