@@ -5,7 +5,7 @@
 #include "devtools/KoGuiSkin.h"
 #include "engine/debug/KoDebugFont8x8.h"
 
-namespace uifont {
+namespace ui_font_writer {
 namespace {
 
 void Put8(std::vector<uint8_t>& out, uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
@@ -159,4 +159,4 @@ std::vector<uint8_t> WriteFontTexture()
     return out;
 }
 
-} // namespace uifont
+} // namespace ui_font_writer

@@ -31,7 +31,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::fprintf(out, "// Written by kartuifont at build time.\n");
-    Array(out, "uifont", uifont::WriteFontDefinition());
-    Array(out, "uifontWii", uifont::WriteFontTexture());
+    Array(out, "uifont", ui_font_writer::WriteFontDefinition());
+    Array(out, "uifontWii", ui_font_writer::WriteFontTexture());
     return std::fclose(out) == 0 ? 0 : 1;
 }
