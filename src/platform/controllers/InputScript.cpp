@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -127,6 +128,14 @@ constexpr struct {
     uint32_t bit;
 } kLockNames[] = {{"num", KBD_MS_NUM_LOCK}, {"caps", KBD_MS_CAPS_LOCK}, {"scroll", KBD_MS_SCROLL_LOCK}, {"none", 0}};
 
+constexpr int MostFields()
+{
+    int most = 0;
+    for (const DeviceName& device : kDevices)
+        most = std::max(most, std::popcount(device.fields));
+    return most;
+}
+
 // Reads one line's tokens and fields into a state; every failure leaves a
 // message in the error and returns false.
 class LineParser {
@@ -179,7 +188,8 @@ public:
             }
         }
         return Fail(kind == Kind::Remote ? "unknown remote device \"%.*s\" (off, alone, nunchuk, classic)"
-                                         : "unknown pad or keyboard state \"%.*s\" (off, on)",
+                    : kind == Kind::Pad  ? "unknown pad state \"%.*s\" (off, on)"
+                                         : "unknown keyboard state \"%.*s\" (off, on)",
                     Clip(token), token.text);
     }
 
@@ -458,8 +468,8 @@ void InputScript::Free(Track (&tracks)[kInputScriptControllers], EventList& even
 
 bool InputScript::Parse(const char* text, size_t size, InputScriptError* error)
 {
-    // Room for every field once, and one more to notice a repeat.
-    constexpr int kMaxTokens = 3 + static_cast<int>(sizeof kFields / sizeof kFields[0]) + 1;
+    // Room for every field of the richest device once, and one more to notice a repeat.
+    constexpr int kMaxTokens = 3 + MostFields() + 1;
     Track tracks[kInputScriptControllers];
     EventList events;
     uint32_t lastFrame = 0;
