@@ -161,8 +161,8 @@ void Vehicle::Reset()
         m_pCarEngine->ResetForRace();
     m_fTurningCircleBoostFalloff = 1.0f;
     InitialiseSuspension();
-    // The traffic mode's reset comes with it.
     ResetInAir();
+    ResetAsTraffic();
     for (WheelData_t& wheel : m_wheel)
         ResetWheel(wheel);
     CalcCoreTransforms();

@@ -69,7 +69,8 @@ struct WheelData_t {
 // CalcTransformsForModels and PostPhysicsUpdate, PostPrepareForRendering at
 // render time.
 //
-// It drives in one mode at a time (on wheels, in air, as traffic) under the
+// It drives in one mode at a time (on wheels, in air, as traffic), or on a
+// special move's rails on top of it, under the
 // set-up's tuning, read in place through two parameter pointers that a
 // special move may turn to its own vehicle's records. The engine (with every
 // boost) is its own object.
@@ -193,6 +194,36 @@ public:
     // Air steering while airborne.
     void ApplyInAirJinkForce(const KoFloatInVec& dt);
 
+    // As traffic (Vehicle_Traffic.cpp): the traffic control sets the
+    // racer's steering and pedals, these steps move the car.
+    void ResetAsTraffic();
+    void UpdateAsTraffic();
+    void UpdateAsTrafficVelocity();
+    void UpdateAsTrafficPosition();
+    // A racer's hit: picks the drawn spin's direction (m_bDying is set by
+    // whoever decides the car goes).
+    void StartAsTrafficDeathSequence();
+    void CalcAsTrafficCoreTransforms();
+    // Adds the death spin to the drawn rotation only.
+    void CalcTrafficTransformsForModels(KoVector3& position, KoQuaternion& rotation);
+    void AsTrafficPostPhysicsUpdate();
+
+    // Rails (Vehicle_Rails.cpp), switched by the special moves. Asking for
+    // a mode while another is on only cancels a pending stop; a stop during
+    // a rails jump waits for the landing.
+    void StartRailsMode(const _RailsMode& mode);
+    void StopRailsMode();
+    // The racer is last, far enough behind the leader and allowed a move.
+    bool IsRailsAutopilotCatchUpValid() const;
+    // One step of the catch-up bonus on m_ActualRailsMaxSpeed.
+    void UpdateRailsCatchUp();
+    void UpdateRailsAutopilot();
+    void UpdateRailsOrbitop();
+    // The autopilot's look-ahead for a speed in metres per step.
+    static KoFloatInVec RailsLookAheadDistance(const KoFloatInVec& speed);
+    // The faked arc's gravity over a jump of `length` metres.
+    static float RailsJumpGravity(float length);
+
     KoVector3 m_vDebugRacerPosition{};
     KoVector3 m_vDebugOldRacerPosition{};
     KoVector3 m_vDebugRacerVelocity{}; // metres per step
@@ -304,6 +335,10 @@ public:
     bool m_bLowRiderEngaged = false;
     BktSuspensionRay m_wheelRays[kMaxNumWheels];
     BktSuspensionRay m_trafficRay;
+    KoFloatInVec m_fPitchAccelAngle{0.0f};
+    KoFloatInVec m_fDeathSpinAngle{0.0f}; // drawn only
+    KoFloatInVec m_fDeathSpinSpeed{0.0f}; // radians a step; 0 while no death spin runs
+    bool m_bDying = false;                // switched off once the collision timer is 0
     bool m_bEnableTyreMarks = false;
     KoFloatInVec m_fOldMph{0.0f};
     KoFloatInVec m_fCurrentElevation{0.0f};
@@ -348,6 +383,13 @@ private:
     void ResetWheel(WheelData_t& wheel);
     // Steps of Update.
     void TakeBackTurn();
+    // Steps 6 to 14: boost, travel, drive train, (the driver's controls,)
+    // gravity (and sideways friction).
+    void UpdateDrivingForces(bool withControls);
+    // The brake timer, the turning circle's falloff and the track curve.
+    void UpdateSteeringBookkeeping();
+    // The driving mode's own step.
+    void UpdateDrivingMode();
     void UpdateDriveTrain(const KoFloatInVec& brake, const KoFloatInVec& accelerator);
     void ApplyGravity();
     void UpdateTurningCircleBoostFalloff();

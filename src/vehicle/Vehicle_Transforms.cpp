@@ -15,10 +15,10 @@ constexpr float kMinTravelSpeedSquared = 1.0f / 256.0f;
 
 void Vehicle::CalcCoreTransforms()
 {
-    // The traffic mode builds its own frames when it lands; until then it
-    // drives in the body's frame.
     if (m_eMode == kOnWheels || m_eMode == kInAir)
         CalcOnWheelsCoreTransforms();
+    else if (m_eMode == kAsTraffic)
+        CalcAsTrafficCoreTransforms();
     else
         CalcBodyCoreTransforms();
     CalcDriftTravelDirection();
@@ -69,7 +69,8 @@ void Vehicle::CalcTransformsForModels(KoVector3& position, KoQuaternion& rotatio
     if (remove > 0.0f)
         position += m_vGroundNormal * m_wheel[kWheelFL].m_fSuspensionPos * remove;
     rotation = racer.m_qRotation;
-    // The traffic mode places its models itself when it lands.
+    if (m_eMode == kAsTraffic)
+        CalcTrafficTransformsForModels(position, rotation);
     if (m_eMode == kInAir) {
         position += m_vGroundNormal * m_fCurrentFlightHeight;
         KoQuaternion roll;
@@ -88,8 +89,10 @@ void Vehicle::PostPhysicsUpdate()
     racer.m_vScaledLinearVelocity = racer.m_vLinearVelocity * GameTime::ms_fLogicTime;
     m_vDebugRacerVelocity = racer.m_vScaledLinearVelocity;
     m_qDebugRacerRotation = racer.GetRotationForModels();
-    if (m_eMode == kOnWheels || m_eMode == kInAir || m_eMode == kAsTraffic)
+    if (m_eMode == kOnWheels || m_eMode == kInAir)
         WheeledModesPostPhysicsUpdate();
+    else if (m_eMode == kAsTraffic)
+        AsTrafficPostPhysicsUpdate();
 }
 
 void Vehicle::PostPrepareForRendering(uint32_t, const KoFloatInVec& t)

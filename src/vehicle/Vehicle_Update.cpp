@@ -38,37 +38,21 @@ void Vehicle::Update()
     UpdateCollisionStatus();
     CommentaryManager::UpdateRaceEvents(racer.m_uRacerID);
 
-    // Driving under the rails modes comes with them.
+    // A rails mode drives in place of the engine, control and mode steps.
     if (m_eRailsMode == RM_OFF) {
-        if (m_eMode != kAsTraffic) {
-            UpdateEngineBoost();
-            racer.CalculateTravelDirection();
-            const KoFloatInVec accelerator = racer.m_fAccelerator;
-            const KoFloatInVec brake = racer.m_fBrake;
-            if (m_pCarEngine != nullptr)
-                UpdateDriveTrain(brake, accelerator);
-            if (m_bOnGround)
-                ApplyControlsToEngine(dt);
-            ApplyInAirJinkForce(dt);
-            ApplyGravity();
-            if (m_bOnGround) {
-                racer.m_vScaledLinearVelocity = racer.m_vLinearVelocity * dt;
-                ApplySidewaysFriction(true);
-            }
-        }
-        const bool braking = m_pControlData != nullptr && m_pControlData->GetBrake() > 0.0f;
-        m_fBrakeHeldTime = braking ? m_fBrakeHeldTime + dt : KoFloatInVec(0.0f);
-        UpdateTurningCircleBoostFalloff();
-        CalcCurrentTrackCurve();
-        // The traffic mode's step comes with it.
-        if (m_eMode == kOnWheels)
-            UpdateOnWheels();
-        else if (m_eMode == kInAir)
-            UpdateInAir();
+        // A traffic car's pedals act in its own mode step.
+        if (m_eMode != kAsTraffic)
+            UpdateDrivingForces(true);
+        UpdateSteeringBookkeeping();
+        UpdateDrivingMode();
         if (m_fBreakdownTimer > 0.0f)
             m_fBreakdownTimer -= dt.v;
         if (m_pMagicPush != nullptr)
             m_pMagicPush->Update();
+    } else if (m_eRailsMode == RM_UNIT_OFFSET) {
+        UpdateRailsAutopilot();
+    } else if (m_eRailsMode == RM_ORBITOP) {
+        UpdateRailsOrbitop();
     }
 
     UpdateAirBookkeeping();
@@ -77,6 +61,46 @@ void Vehicle::Update()
     m_vForce = KoVector3(0.0f, 0.0f, 0.0f);
     ReleasePassedJump();
     UpdateTrails();
+}
+
+void Vehicle::UpdateDrivingForces(bool withControls)
+{
+    const KoFloatInVec dt = GameTime::ms_fLogicTime;
+    RacerBody& racer = *m_pRacer;
+    UpdateEngineBoost();
+    racer.CalculateTravelDirection();
+    const KoFloatInVec accelerator = racer.m_fAccelerator;
+    const KoFloatInVec brake = racer.m_fBrake;
+    if (m_pCarEngine != nullptr)
+        UpdateDriveTrain(brake, accelerator);
+    if (withControls) {
+        if (m_bOnGround)
+            ApplyControlsToEngine(dt);
+        ApplyInAirJinkForce(dt);
+    }
+    ApplyGravity();
+    if (withControls && m_bOnGround) {
+        racer.m_vScaledLinearVelocity = racer.m_vLinearVelocity * dt;
+        ApplySidewaysFriction(true);
+    }
+}
+
+void Vehicle::UpdateSteeringBookkeeping()
+{
+    const bool braking = m_pControlData != nullptr && m_pControlData->GetBrake() > 0.0f;
+    m_fBrakeHeldTime = braking ? m_fBrakeHeldTime + GameTime::ms_fLogicTime : KoFloatInVec(0.0f);
+    UpdateTurningCircleBoostFalloff();
+    CalcCurrentTrackCurve();
+}
+
+void Vehicle::UpdateDrivingMode()
+{
+    if (m_eMode == kOnWheels)
+        UpdateOnWheels();
+    else if (m_eMode == kInAir)
+        UpdateInAir();
+    else if (m_eMode == kAsTraffic)
+        UpdateAsTraffic();
 }
 
 void Vehicle::TakeBackTurn()
@@ -177,11 +201,12 @@ void Vehicle::UpdateAirBookkeeping()
 
 void Vehicle::ReleasePassedJump()
 {
-    // A rails mode waiting for its jump to end stops with it: that comes
-    // with the rails modes.
     if (m_pJumpMarker != nullptr && m_pJumpMarker->GetProgress(m_pRacer->m_vPosition, false) > kJumpPassed) {
         m_pJumpMarker = nullptr;
         m_pRailsJump = nullptr;
+        // A rails mode asked to stop mid-jump stops with it.
+        if (m_bRailsModeWaitingToEnd)
+            StopRailsMode();
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "collision/CollidableBody.h"
 #include "collision/EmCollShapeBox.h"
@@ -59,6 +61,15 @@ public:
         tracker.SetFixedRacingLine(line);
         tracker.UpdatePosition(m_vPosition);
         UpdateAllEmCollisionObjectWorldTransform();
+    }
+
+    // Placed at `position` facing `dir` with `up` up.
+    void StartFacing(const KoVector3& position, const KoVector3& dir, const KoVector3& up,
+                     Viff::NavData::NavRacingLine* line)
+    {
+        KoQuaternion rotation;
+        rotation.SetTo(KoMatrix33(up.CrossProduct(dir), up, dir));
+        Start(position, rotation, line);
     }
 
     // The racer's logic step: the pedals and steering the controller gives,
@@ -141,7 +152,7 @@ public:
     void RequestReaction(uint32_t, RacerBody*, float) override {}
     BKTDynamicObject* GetVehicleModel() override { return nullptr; }
     bool IsSuspensionAvailableForModels() const override { return true; }
-    void AddHistoryEvent(const char*, const KoVector3&, uint32_t, float) override {}
+    void AddHistoryEvent(const char* text, const KoVector3&, uint32_t, float) override { history.push_back(text); }
     ControlType_t GetControlType() const override { return kControlType_Ai; }
     bool IsControlType_Human() const override { return false; }
     StateID GetControlStateID() const override { return STATE_Control_AIRacing; }
@@ -169,6 +180,7 @@ public:
     ControlData control;
     NavRacingLineTracker tracker;
     int wallContacts = 0;
+    std::vector<std::string> history; // texts of the history events
 
 private:
     EmCollisionObjSetup m_object;

@@ -90,14 +90,11 @@ protected:
         {
             auto track = std::make_unique<TrackBody>();
             std::unique_ptr<DrivingRacer> racer(new DrivingRacer(m_setup));
-            CollidableBody* const bodies[] = {track->get(), racer.get()};
             const NavTrackMarker* grid = m_nav->FindGridPosition(1);
             EXPECT_NE(grid, nullptr);
-            const KoVector3 up = grid->m_vUp.Get(), dir = grid->m_vDir.Get();
-            KoQuaternion rotation;
-            rotation.SetTo(KoMatrix33(up.CrossProduct(dir), up, dir));
+            const KoVector3 up = grid->m_vUp.Get();
             const float radius = m_setup->m_VehicleParams.fWheelRadius[0].v;
-            racer->Start(grid->m_vPos.Get() + up * radius, rotation, &m_nav->m_aRacingLines.get()[0]);
+            racer->StartFacing(grid->m_vPos.Get() + up * radius, grid->m_vDir.Get(), up, &m_nav->m_aRacingLines.get()[0]);
             const float lap = m_nav->m_fTotalTrackDist;
             float lastDist = racer->tracker.GetTrackDist();
             float covered = 0.0f;
@@ -108,13 +105,7 @@ protected:
                 racer->control.m_pkfLeftRight.m_Data = p.leftRight;
                 ++GameTime::ms_uiLogicFrameCount;
                 racer->Drive();
-                // The race's physics step.
-                for (CollidableBody* body : bodies)
-                    body->DoPhysicsUpdate();
-                world.Update();
-                BKTPhysics::SolveConstraints(&world.GetResults());
-                for (CollidableBody* body : bodies)
-                    body->PostPhysicsUpdate(0, nullptr);
+                StepPhysics(world, {track->get(), racer.get()});
 
                 const Vehicle& v = *racer->m_pVehicle;
                 const float dist = racer->tracker.GetTrackDist();

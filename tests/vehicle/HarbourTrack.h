@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "SetupTestTables.h"
 #include "TestDisc.h"
 #include "TrackFile.h"
+#include "collision/BKTPhysics.h"
+#include "collision/EmCollisionWorld.h"
 #include "collision/SurfaceType.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/VornHash.h"
@@ -51,6 +54,17 @@ private:
     CollidableBodySetup m_record;
     std::unique_ptr<FakeBody> m_body;
 };
+
+// The race's physics step over its bodies, after their logic.
+inline void StepPhysics(EmCollisionWorld& world, std::initializer_list<CollidableBody*> bodies)
+{
+    for (CollidableBody* body : bodies)
+        body->DoPhysicsUpdate();
+    world.Update();
+    BKTPhysics::SolveConstraints(&world.GetResults());
+    for (CollidableBody* body : bodies)
+        body->PostPhysicsUpdate(0, nullptr);
+}
 
 // The sample disc's harbour and racers, loaded as a race loads them: the
 // track file with its navigation and collision mesh, the surface types and

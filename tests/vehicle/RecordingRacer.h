@@ -60,16 +60,17 @@ public:
     {
         return Record("IsSuspensionAvailableForModels", suspensionForModels);
     }
-    void AddHistoryEvent(const char*, const KoVector3&, uint32_t, float) override
+    void AddHistoryEvent(const char* text, const KoVector3&, uint32_t, float) override
     {
         calls.push_back("AddHistoryEvent");
+        history.push_back(text);
     }
     ControlType_t GetControlType() const override { return Record("GetControlType", kControlType_Human); }
     bool IsControlType_Human() const override { return Record("IsControlType_Human", human); }
     StateID GetControlStateID() const override { return Record("GetControlStateID", controlState); }
     bool IsMotionControlled() const override { return Record("IsMotionControlled", motionControlled); }
     bool IsSteeringWheel() const override { return Record("IsSteeringWheel", steeringWheel); }
-    bool IsAllowedToHaveRevenge() const override { return Record("IsAllowedToHaveRevenge", true); }
+    bool IsAllowedToHaveRevenge() const override { return Record("IsAllowedToHaveRevenge", allowedRevenge); }
     NavRacingLineTracker* GetRacingLineTracker() override { return Record("GetRacingLineTracker", tracker); }
     bool GetLockOnWarningDistance(float&) const override { return Record("GetLockOnWarningDistance", false); }
     eRevengeMode_t GetRevengeMode() const override { return Record("GetRevengeMode", revengeMode); }
@@ -79,10 +80,10 @@ public:
     bool IsRacing() const override { return Record("IsRacing", true); }
     bool IsFinished() const override { return Record("IsFinished", false); }
     int32_t GetGameType() const override { return Record("GetGameType", 1); }
-    uint32_t GetNumActiveRacers() const override { return Record("GetNumActiveRacers", 1u); }
-    uint32_t GetRacePosition() const override { return Record("GetRacePosition", 0u); }
-    float GetCurrentTrackDistance() const override { return Record("GetCurrentTrackDistance", 0.0f); }
-    float GetLeaderTrackDistance() const override { return Record("GetLeaderTrackDistance", 0.0f); }
+    uint32_t GetNumActiveRacers() const override { return Record("GetNumActiveRacers", activeRacers); }
+    uint32_t GetRacePosition() const override { return Record("GetRacePosition", racePosition); }
+    float GetCurrentTrackDistance() const override { return Record("GetCurrentTrackDistance", trackDistance); }
+    float GetLeaderTrackDistance() const override { return Record("GetLeaderTrackDistance", leaderDistance); }
     float GetNearestAudibleRacerDistanceSquared() const override
     {
         return Record("GetNearestAudibleRacerDistanceSquared", FLT_MAX);
@@ -108,9 +109,15 @@ public:
     StateID controlState = STATE_Control_Human;
     eRevengeMode_t revengeMode = kRevengeIdle;
     NavRacingLineTracker* tracker = nullptr;
+    bool allowedRevenge = true;
+    uint32_t activeRacers = 1;
+    uint32_t racePosition = 0;
+    float trackDistance = 0.0f;
+    float leaderDistance = 0.0f;
 
     mutable std::vector<std::string> calls;
     std::vector<float> injected;
+    std::vector<std::string> history; // texts of the history events
     std::vector<uint32_t> reactions; // reason hashes
 
 private:

@@ -40,6 +40,20 @@ protected:
         racer->calls.clear();
         return *vehicle;
     }
+    // A kart's wheels: axles 0.55 to either side, 0.68 ahead and 0.6 behind
+    // the body's origin, wheels of `radius` on 0.2 m of travel.
+    void GiveKartWheels(float radius)
+    {
+        VehicleOnWheelsParams& ow = setup->m_VehicleOnWheelsParams;
+        const KoVector3 axles[] = {{0.55f, 0.0f, 0.68f}, {0.55f, 0.0f, -0.6f}, {-0.55f, 0.0f, 0.68f}, {-0.55f, 0.0f, -0.6f}};
+        for (uint32_t i = 0; i < kMaxNumWheels; ++i) {
+            ow.vAxlePosition[i] = axles[i];
+            ow.fMinSuspensionPos[i] = -0.12f;
+            ow.fMaxSuspensionPos[i] = 0.08f;
+            setup->m_VehicleParams.fWheelRadius[i] = radius;
+        }
+        setup->m_fMass = 300.0f;
+    }
     // Steps of the vehicle, each its own logic frame.
     void Steps(int n)
     {

@@ -18,23 +18,14 @@ namespace {
 
 constexpr float kRadius = 0.28f;
 
-// A vehicle with a kart's wheels: axles 0.55 to either side, 0.68 ahead
-// and 0.6 behind at the body's origin, 0.28 m wheels on 0.2 m of travel.
+// A vehicle with a kart's wheels, 0.28 m ones.
 class VehicleModes : public VehicleFixture {
 protected:
     void SetUp() override
     {
         VehicleFixture::SetUp();
-        VehicleOnWheelsParams& ow = setup->m_VehicleOnWheelsParams;
-        const KoVector3 axles[] = {{0.55f, 0.0f, 0.68f}, {0.55f, 0.0f, -0.6f}, {-0.55f, 0.0f, 0.68f}, {-0.55f, 0.0f, -0.6f}};
-        for (uint32_t i = 0; i < kMaxNumWheels; ++i) {
-            ow.vAxlePosition[i] = axles[i];
-            ow.fMinSuspensionPos[i] = -0.12f;
-            ow.fMaxSuspensionPos[i] = 0.08f;
-            setup->m_VehicleParams.fWheelRadius[i] = kRadius;
-        }
+        GiveKartWheels(kRadius);
         setup->m_bVehicleModesAvailable[kOnWheels] = true;
-        setup->m_fMass = 300.0f;
     }
     // On the ground, facing +Z in the body's frame.
     Vehicle& Driving()

@@ -82,7 +82,8 @@ TEST_F(VehicleTest, AStepAsksTheRacerInTheOrderOfItsSteps)
              v.m_bOnGround = true;
              v.m_eMode = kAsTraffic;
          },
-         "UseCollisionHelper,GetRevengeMode,GetVehicleModel"},
+         // No ground under the traffic ray: the car falls.
+         "UseCollisionHelper,GetRevengeMode,CalculateTravelDirection,EstimateTimeToLanding,GetVehicleModel"},
         {"on rails, in the air", [](Vehicle& v, RecordingRacer&) { v.m_eRailsMode = Vehicle::RM_STATIC; },
          "UseCollisionHelper,EstimateTimeToLanding,GetVehicleModel"},
     };
@@ -239,7 +240,9 @@ TEST_F(VehicleTest, TrafficSkipsTheEngineAndTheDrivingButKeepsTheBrakeTimer)
     Steps(5);
     EXPECT_EQ(v.m_pCarEngine->m_fEngineTimer.v, 0.0f);
     EXPECT_EQ(v.m_pCarEngine->m_eEngineStatus, e_ENGINE_STARTING);
-    EXPECT_EQ(racer->m_vLinearVelocity, KoVector3(0.0f, 0.0f, 0.0f)) << "no gravity from the vehicle";
+    // Without ground under its ray the car falls by its own step alone,
+    // from the second step on.
+    EXPECT_NEAR(racer->m_vLinearVelocity.y, 4.0f * -0.0008f / kStep, 1e-5f) << "no gravity from the engine steps";
     EXPECT_NEAR(v.m_fBrakeHeldTime.v, 8.0f + 0.1f, 1e-5f) << "held since the reset's 8 s";
     control.m_pkfBrake.m_Data = 0.0f;
     Steps(1);
