@@ -1,6 +1,7 @@
 #include "devtools/UIWidget.h"
 
 #include "devtools/KoGui.h"
+#include "devtools/UIWindow.h"
 
 bool IsPointInRect(const UIRect& rect, int32_t px, int32_t py)
 {
@@ -12,6 +13,9 @@ bool IsPointInRect(const UIRect& rect, int32_t px, int32_t py)
 
 UIWidget::~UIWidget()
 {
+    // Children are often deleted before their window: leave no dangling entry.
+    if (m_pParent != nullptr)
+        static_cast<UIWindow*>(m_pParent)->m_children.remove(this);
     if (g_pUI == nullptr)
         return;
     if (g_pUI->IsFocusWidget(this)) {

@@ -39,7 +39,8 @@ using UIWidgetCallback = void (*)(void* context, UIWidget* widget);
 class UIWidget {
 public:
     UIWidget(const UIRect& rect, int32_t id) : m_rect(rect), m_controlHandle(id) {}
-    // Clears the main toolkit's focus and capture when they are this widget.
+    // Leaves its window's child list; clears the main toolkit's focus and
+    // capture when they are this widget.
     virtual ~UIWidget();
     UIWidget(const UIWidget&) = delete;
     UIWidget& operator=(const UIWidget&) = delete;

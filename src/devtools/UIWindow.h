@@ -11,7 +11,8 @@ public:
     // The position wraps onto the screen (modulo its width and height, as
     // unsigned values).
     UIWindow(const UIRect& rect, int32_t id, uint32_t colour);
-    // Empties the child list; the children are their creator's to delete.
+    // Empties the child list; the children are their creator's to delete
+    // (before or after the window: a child deleted first leaves the list).
     ~UIWindow() override;
 
     int MessageHandler(uint32_t msg, int32_t param0, int32_t param1, void* pParam2) override;

@@ -41,6 +41,13 @@ TEST_F(ToolkitTest, AddChildMovesAWidgetBetweenWindows)
     EXPECT_TRUE(first.m_children.empty());
     EXPECT_EQ(second.FindChild(5), &child);
     EXPECT_EQ(child.m_pParent, &second);
+    {
+        RecordingWidget shortLived({0, 0, 10, 10}, 6);
+        second.AddChild(&shortLived);
+    }
+    // A child deleted before its window leaves its list.
+    EXPECT_EQ(second.FindChild(6), nullptr);
+    EXPECT_EQ(second.m_children.size(), 1u);
 }
 
 TEST_F(ToolkitTest, APressOnABackWindowBringsItFrontBeforeItsChildrenSeeIt)
