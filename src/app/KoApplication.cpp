@@ -55,6 +55,7 @@
 #include "items/ItemManager.h"
 #include "items/ItemProfileManager.h"
 #include "objects/BKTObjectFactory.h"
+#include "online/NetManagerRaceServices.h"
 #include "online/NetRacerServices.h"
 #include "online/NetRejectCounters.h"
 #include "platform/host/HostStop.h"
@@ -393,7 +394,11 @@ void KoApplication::Initialise()
         {"missions", [](KoApplication&) { InstallMissions(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         // Who owns and drives each racer.
-        {"network", [](KoApplication&) { InstallNetRacerServices(); }},
+        {"network",
+         [](KoApplication&) {
+             InstallNetRacerServices();
+             InstallNetManagerRaceServices();
+         }},
         {"race host statistics",
          [](KoApplication&) {
              if (BKTHost::s_pInstance == nullptr)

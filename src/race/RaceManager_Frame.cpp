@@ -18,6 +18,7 @@
 #include "objects/BKTRenderCommandManager.h"
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
+#include "race/RaceNetServices.h"
 #include "racer/Racer.h"
 #include "track/Circuit.h"
 #include "track/Flagwaver.h"
@@ -212,6 +213,7 @@ void RaceManager::Render()
                 m_pCollisionWorld->DebugRenderExtra();
             m_pTriggerManager->DebugRender();
         }
+        RaceNetServices::Get().RenderOverlays();
     }
     if (s_uReloadSetupDataCount != 0)
         KoDebugPrint(24, 24, "SelectViewerCamera Data Loaded");
