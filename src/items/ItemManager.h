@@ -213,6 +213,13 @@ public:
         uint32_t hits = 0;
     };
     static const Counts& GetCounts() { return m_Counts; }
+    // An item touched a racer; `hit` when the item was launched and not by
+    // that racer.
+    static void CountRacerTouch(bool hit)
+    {
+        ++m_Counts.touched;
+        m_Counts.hits += hit ? 1u : 0u;
+    }
     // Prints the counts on the game channel once for each lap the race
     // leader has completed since the last call.
     static void ReportLeaderLaps();
