@@ -35,34 +35,32 @@ float EarlyScale(uint32_t mode) { return 0.5f + 0.25f * static_cast<float>(mode)
 // Not-a-number goes to `low`.
 float Clamp(float value, float low, float high) { return value >= low ? (value <= high ? value : high) : low; }
 
-// A ring of samples: Put stores the newest, Get(d) reads the one stored d
-// samples before it (0 .. length - 1).
-struct Delay {
-    float* data;
+// The four channels run side by side, one in each lane of a vector: every
+// operation acts on all four at once, in the same order as on one.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneBits = uint32_t __attribute__((vector_size(16)));
+
+// A ring of the four channels' samples, one slot per sample. Where a
+// channel's delay is `skew` samples longer than the shortest channel's, the
+// channel stores its samples `skew` slots ahead of the others, so reading
+// one slot gives every channel the sample its own delay asks for.
+struct Ring {
+    Lanes* data;
     uint32_t length;
-    uint32_t pos;
+    uint32_t pos; // the slot of the newest sample
 
-    void Put(float value)
+    void Advance() { pos = pos + 1 == length ? 0 : pos + 1; }
+    void Put(Lanes value) { data[pos] = value; }
+    void PutSkewed(Lanes value, const uint32_t (&skew)[kEffectChannels])
     {
-        pos = pos + 1 == length ? 0 : pos + 1;
-        data[pos] = value;
+#pragma GCC unroll 4
+        for (uint32_t c = 0; c < kEffectChannels; ++c) {
+            const uint32_t at = pos + skew[c];
+            reinterpret_cast<float*>(data + (at >= length ? at - length : at))[c] = value[c];
+        }
     }
-    float Get(uint32_t delay) const
-    {
-        const uint32_t back = pos - delay;
-        return data[pos >= delay ? back : back + length];
-    }
-    // Get(length - 1): the sample the next Put overwrites.
-    float Oldest() const { return data[pos + 1 == length ? 0 : pos + 1]; }
-};
-
-struct Channel {
-    Delay pre;
-    Delay early;
-    Delay comb[kCombs];
-    float combFilter[kCombs];
-    Delay allPass[kAllPasses];
-    uint32_t taps[kTaps];
+    // The slot stored `delay` samples before the newest (0 .. length - 1).
+    Lanes Get(uint32_t delay) const { return data[pos >= delay ? pos - delay : pos + length - delay]; }
 };
 
 void* DefaultAlloc(uint32_t size) { return ::operator new(size, std::nothrow); }
@@ -73,9 +71,15 @@ AXFXFreeFunc s_free = DefaultFree;
 
 } // namespace
 
-struct AXFXReverbState {
+struct alignas(16) AXFXReverbState {
     void* block; // as the hook gave it
-    Channel channels[kEffectChannels];
+    Ring pre;
+    Ring early;
+    Ring comb[kCombs];
+    Ring allPass[kAllPasses];
+    Lanes combFilter[kCombs];
+    Lanes combGain[kCombs];
+    uint32_t taps[kTaps]; // the shortest channel's
     // Samples in a row in which every value stored was 0; once it reaches
     // the longest delay, every delay holds only zeros, and with a silent
     // input the output is silence: such frames are not worked through. The
@@ -83,11 +87,10 @@ struct AXFXReverbState {
     // that never hears a sound never touches it).
     uint32_t quiet;
     uint32_t longest;
-    float* delays;
-    uint32_t samples;
+    Lanes* delays;
+    uint32_t samples; // lanes of four
     bool cleared;
     uint32_t preDelay;
-    float combGain[kEffectChannels][kCombs];
     float damping;
     float allPassGain;
 };
@@ -96,9 +99,18 @@ namespace {
 
 uint32_t Samples(float seconds) { return static_cast<uint32_t>(seconds * kRate + 0.5f); }
 
-// The lengths of every delay for these parameters; with `memory`, also
-// hands each its samples from it. The samples a reverb needs in all.
-uint32_t LayOut(const AXFX_REVERBHI_EXP_DPL2& p, AXFXReverbState* state, float* memory)
+constexpr uint32_t Largest(const uint32_t (&values)[kEffectChannels])
+{
+    uint32_t largest = 0;
+    for (uint32_t v : values)
+        largest = v > largest ? v : largest;
+    return largest;
+}
+
+// The slots of every ring for these parameters; with `memory`, also hands
+// each its slots from it. The slots a reverb needs in all. A skewed ring
+// holds its longest channel's delay plus one.
+uint32_t LayOut(const AXFX_REVERBHI_EXP_DPL2& p, AXFXReverbState* state, Lanes* memory)
 {
     const uint32_t preLength = Samples(Clamp(p.preDelayTimeMax, 0.0f, AXFX_REVERBHI_MAX_PRE_DELAY)) + 1;
     const float earlyScale = EarlyScale(p.earlyMode < AXFX_REVERBHI_EARLY_MODES ? p.earlyMode
@@ -107,26 +119,34 @@ uint32_t LayOut(const AXFX_REVERBHI_EXP_DPL2& p, AXFXReverbState* state, float* 
                                                                           : AXFX_REVERBHI_FUSED_MODES - 1];
     uint32_t total = 0;
     uint32_t longestDelay = 0;
-    const auto place = [&total, &longestDelay, memory](Delay& delay, uint32_t length) {
+    Ring scratch{};
+    const auto place = [&total, memory](Ring& ring, uint32_t length) {
         if (memory != nullptr)
-            delay = {memory + total, length, 0};
+            ring = {memory + total, length, 0};
         total += length;
+    };
+    const auto delay = [&longestDelay](uint32_t length) {
         longestDelay = length > longestDelay ? length : longestDelay;
     };
-    for (uint32_t c = 0; c < kEffectChannels; ++c) {
-        Channel scratch{};
-        Channel& ch = state != nullptr ? state->channels[c] : scratch;
-        place(ch.pre, preLength);
-        uint32_t longest = 0;
-        for (uint32_t t = 0; t < kTaps; ++t) {
-            ch.taps[t] = Samples(kTapMs[t] * earlyScale / 1000.0f) + kTapSpread[c];
-            longest = ch.taps[t] > longest ? ch.taps[t] : longest;
-        }
-        place(ch.early, longest + 1);
-        for (uint32_t k = 0; k < kCombs; ++k)
-            place(ch.comb[k], static_cast<uint32_t>(static_cast<float>(kCombLengths[k]) * room) + kChannelSpread[c]);
-        for (uint32_t k = 0; k < kAllPasses; ++k)
-            place(ch.allPass[k], kAllPassLengths[k] + kAllPassSpread[c]);
+    place(state != nullptr ? state->pre : scratch, preLength);
+    delay(preLength);
+    uint32_t longestTap = 0;
+    for (uint32_t t = 0; t < kTaps; ++t) {
+        const uint32_t tap = Samples(kTapMs[t] * earlyScale / 1000.0f);
+        if (state != nullptr)
+            state->taps[t] = tap;
+        longestTap = tap > longestTap ? tap : longestTap;
+    }
+    place(state != nullptr ? state->early : scratch, longestTap + Largest(kTapSpread) + 1);
+    delay(longestTap + Largest(kTapSpread) + 1);
+    for (uint32_t k = 0; k < kCombs; ++k) {
+        const uint32_t base = static_cast<uint32_t>(static_cast<float>(kCombLengths[k]) * room);
+        place(state != nullptr ? state->comb[k] : scratch, base + Largest(kChannelSpread) + 1);
+        delay(base + Largest(kChannelSpread));
+    }
+    for (uint32_t k = 0; k < kAllPasses; ++k) {
+        place(state != nullptr ? state->allPass[k] : scratch, kAllPassLengths[k] + Largest(kAllPassSpread) + 1);
+        delay(kAllPassLengths[k] + Largest(kAllPassSpread));
     }
     if (state != nullptr)
         state->longest = longestDelay;
@@ -146,92 +166,115 @@ int32_t* BusChannel(const AXFX_BUS& bus, uint32_t c)
 
 // Below this a decaying state is silence; the bit mask keeps the choice free
 // of branches, which the decaying states would make hard to predict.
-float Flush(float value)
+Lanes Flush(Lanes value)
 {
-    const uint32_t keep = std::fabs(value) < kTiny ? 0u : ~0u;
-    return std::bit_cast<float>(std::bit_cast<uint32_t>(value) & keep);
+    const Lanes magnitude = std::bit_cast<Lanes>(std::bit_cast<LaneBits>(value) & 0x7FFFFFFFu);
+    const auto keep = std::bit_cast<LaneBits>(magnitude < kTiny) ^ 0xFFFFFFFFu;
+    return std::bit_cast<Lanes>(std::bit_cast<LaneBits>(value) & keep);
 }
 
-// One channel's early reflections and tail for a frame of input; marks in
-// `stored` each sample at which it stored anything but 0. Every state the
-// samples carry from one to the next is held in locals for the frame: the
-// stores into the delays' memory could otherwise alias them and force a
-// reload in each sample's chain.
-void RunChannel(const AXFXReverbState& s, Channel& channel, uint32_t c, const int32_t* input, const int32_t* send,
-                float* early, float* tail, bool* stored)
+LaneBits NonZero(Lanes value) { return std::bit_cast<LaneBits>(value != 0.0f); }
+
+// Early reflections and tail of the four channels for a frame of input;
+// marks in `stored` each sample at which anything but 0 was stored. Every
+// state carried from sample to sample is held in locals for the frame: the
+// stores into the rings could otherwise alias them and force reloads.
+void RunFrame(AXFXReverbState& s, const AXFX_BUS& bus, const AXFX_BUS* send, Lanes* early, Lanes* tail,
+              bool* stored)
 {
-    Delay pre = channel.pre;
-    Delay reflections = channel.early;
-    Delay comb[kCombs];
-    float combFilter[kCombs];
-    float combGain[kCombs];
+    Ring pre = s.pre;
+    Ring reflections = s.early;
+    Ring comb[kCombs];
+    Lanes combFilter[kCombs];
+    Lanes combGain[kCombs];
+    uint32_t combDelay[kCombs];
 #pragma GCC unroll 4
     for (uint32_t k = 0; k < kCombs; ++k) {
-        comb[k] = channel.comb[k];
-        combFilter[k] = channel.combFilter[k];
-        combGain[k] = s.combGain[c][k];
+        comb[k] = s.comb[k];
+        combFilter[k] = s.combFilter[k];
+        combGain[k] = s.combGain[k];
+        combDelay[k] = comb[k].length - 1 - Largest(kChannelSpread);
     }
-    Delay allPass[kAllPasses];
+    Ring allPass[kAllPasses];
+    uint32_t allPassDelay[kAllPasses];
 #pragma GCC unroll 4
-    for (uint32_t k = 0; k < kAllPasses; ++k)
-        allPass[k] = channel.allPass[k];
+    for (uint32_t k = 0; k < kAllPasses; ++k) {
+        allPass[k] = s.allPass[k];
+        allPassDelay[k] = allPass[k].length - 1 - Largest(kAllPassSpread);
+    }
     uint32_t taps[kTaps];
 #pragma GCC unroll 8
     for (uint32_t t = 0; t < kTaps; ++t)
-        taps[t] = channel.taps[t];
+        taps[t] = s.taps[t];
+    const int32_t* input[kEffectChannels];
+    const int32_t* sent[kEffectChannels];
+    for (uint32_t c = 0; c < kEffectChannels; ++c) {
+        input[c] = BusChannel(bus, c);
+        sent[c] = send != nullptr ? BusChannel(*send, c) : nullptr;
+    }
     const uint32_t preDelay = s.preDelay;
     const float damping = s.damping;
     const float keep = 1.0f - damping;
     const float allPassGain = s.allPassGain;
 
     for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
-        float in = static_cast<float>(input[i]);
-        if (send != nullptr)
-            in += static_cast<float>(send[i]);
+        Lanes in;
+#pragma GCC unroll 4
+        for (uint32_t c = 0; c < kEffectChannels; ++c)
+            in[c] = static_cast<float>(input[c][i]);
+        if (send != nullptr) {
+#pragma GCC unroll 4
+            for (uint32_t c = 0; c < kEffectChannels; ++c)
+                in[c] += static_cast<float>(sent[c][i]);
+        }
+        pre.Advance();
         pre.Put(in);
-        const float delayed = pre.Get(preDelay);
-        reflections.Put(delayed);
-        bool any = delayed != 0.0f || in != 0.0f;
-        float reflected = 0.0f;
+        const Lanes delayed = pre.Get(preDelay);
+        reflections.Advance();
+        reflections.PutSkewed(delayed, kTapSpread);
+        LaneBits any = NonZero(delayed) | NonZero(in);
+        Lanes reflected = {};
 #pragma GCC unroll 8
         for (uint32_t t = 0; t < kTaps; ++t)
             reflected += kTapGains[t] * reflections.Get(taps[t]);
 
-        float sum = 0.0f;
+        Lanes sum = {};
 #pragma GCC unroll 4
         for (uint32_t k = 0; k < kCombs; ++k) {
-            const float out = comb[k].Oldest();
+            comb[k].Advance();
+            const Lanes out = comb[k].Get(combDelay[k]);
             combFilter[k] = Flush(out * keep + combFilter[k] * damping);
-            const float fed = Flush(delayed + combFilter[k] * combGain[k]);
-            comb[k].Put(fed);
-            any = any || combFilter[k] != 0.0f || fed != 0.0f;
+            const Lanes fed = Flush(delayed + combFilter[k] * combGain[k]);
+            comb[k].PutSkewed(fed, kChannelSpread);
+            any |= NonZero(combFilter[k]) | NonZero(fed);
             sum += out;
         }
-        float x = sum * (1.0f / kCombs);
+        Lanes x = sum * (1.0f / kCombs);
 #pragma GCC unroll 4
         for (uint32_t k = 0; k < kAllPasses; ++k) {
-            const float kept = allPass[k].Oldest();
-            const float y = kept - allPassGain * x;
-            const float fed = Flush(x + allPassGain * y);
-            allPass[k].Put(fed);
-            any = any || fed != 0.0f;
+            allPass[k].Advance();
+            const Lanes kept = allPass[k].Get(allPassDelay[k]);
+            const Lanes y = kept - allPassGain * x;
+            const Lanes fed = Flush(x + allPassGain * y);
+            allPass[k].PutSkewed(fed, kAllPassSpread);
+            any |= NonZero(fed);
             x = y;
         }
         early[i] = reflected;
         tail[i] = x;
-        stored[i] = stored[i] || any;
+        stored[i] = (any[0] | any[1] | any[2] | any[3]) != 0;
     }
 
-    channel.pre = pre;
-    channel.early = reflections;
+    s.pre = pre;
+    s.early = reflections;
 #pragma GCC unroll 4
     for (uint32_t k = 0; k < kCombs; ++k) {
-        channel.comb[k] = comb[k];
-        channel.combFilter[k] = combFilter[k];
+        s.comb[k] = comb[k];
+        s.combFilter[k] = combFilter[k];
     }
 #pragma GCC unroll 4
     for (uint32_t k = 0; k < kAllPasses; ++k)
-        channel.allPass[k] = allPass[k];
+        s.allPass[k] = allPass[k];
 }
 
 // Whether every sample of the bus's four channels is 0.
@@ -260,29 +303,30 @@ bool AXFXReverbHiExpInitDpl2(AXFX_REVERBHI_EXP_DPL2* reverb)
         return false;
     AXFXReverbHiExpShutdownDpl2(reverb);
     const uint32_t samples = LayOut(*reverb, nullptr, nullptr);
-    // The hooks promise 4-byte alignment; the state holds pointers.
-    const size_t bytes = alignof(std::max_align_t) + sizeof(AXFXReverbState) + size_t{samples} * sizeof(float);
+    // The hooks promise 4-byte alignment; the rings hold vectors.
+    const size_t bytes = alignof(AXFXReverbState) + sizeof(AXFXReverbState) + size_t{samples} * sizeof(Lanes);
     if (bytes > UINT32_MAX)
         return false;
     void* block = s_alloc(static_cast<uint32_t>(bytes));
     if (block == nullptr)
         return false;
-    const auto at = (reinterpret_cast<uintptr_t>(block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    const auto at = (reinterpret_cast<uintptr_t>(block) + alignof(AXFXReverbState) - 1) & ~(alignof(AXFXReverbState) - 1);
     auto* state = new (reinterpret_cast<void*>(at)) AXFXReverbState{};
     state->block = block;
-    state->delays = reinterpret_cast<float*>(state + 1);
+    state->delays = reinterpret_cast<Lanes*>(state + 1);
     state->samples = samples;
     LayOut(*reverb, state, state->delays);
     state->quiet = state->longest; // delays of zeros, cleared when first used
 
     const uint32_t preDelay = Samples(Clamp(reverb->preDelayTime, 0.0f, AXFX_REVERBHI_MAX_PRE_DELAY));
-    const uint32_t preMax = state->channels[0].pre.length - 1;
+    const uint32_t preMax = state->pre.length - 1;
     state->preDelay = preDelay < preMax ? preDelay : preMax;
-    for (uint32_t c = 0; c < kEffectChannels; ++c) {
-        for (uint32_t k = 0; k < kCombs; ++k) {
+    for (uint32_t k = 0; k < kCombs; ++k) {
+        for (uint32_t c = 0; c < kEffectChannels; ++c) {
             // Each pass round a delay of n samples loses 60 dB x n / (time x rate).
-            const float length = static_cast<float>(state->channels[c].comb[k].length);
-            state->combGain[c][k] =
+            const uint32_t delay = state->comb[k].length - 1 - Largest(kChannelSpread) + kChannelSpread[c];
+            const float length = static_cast<float>(delay);
+            state->combGain[k][c] =
                 reverb->fusedTime > 0.0f ? std::pow(10.0f, -3.0f * length / (reverb->fusedTime * kRate)) : 0.0f;
         }
     }
@@ -316,27 +360,22 @@ void AXFXReverbHiExpCallbackDpl2(void* data, void* context)
     if (state->quiet >= state->longest && Silent(*bus) && (reverb->busIn == nullptr || Silent(*reverb->busIn)))
         return;
     if (!state->cleared) {
-        std::memset(state->delays, 0, size_t{state->samples} * sizeof(float));
+        std::memset(static_cast<void*>(state->delays), 0, size_t{state->samples} * sizeof(Lanes));
         state->cleared = true;
     }
     const float crosstalk = Clamp(reverb->crosstalk, 0.0f, 1.0f);
-    // The channels run apart and meet only in the crosstalk below, so each
-    // is worked through the whole frame in turn.
-    float early[kEffectChannels][AX_SAMPLES_PER_FRAME];
-    float tail[kEffectChannels][AX_SAMPLES_PER_FRAME];
-    bool stored[AX_SAMPLES_PER_FRAME] = {};
-    for (uint32_t c = 0; c < kEffectChannels; ++c) {
-        const int32_t* send = reverb->busIn != nullptr ? BusChannel(*reverb->busIn, c) : nullptr;
-        RunChannel(*state, state->channels[c], c, BusChannel(*bus, c), send, early[c], tail[c], stored);
-    }
+    Lanes early[AX_SAMPLES_PER_FRAME];
+    Lanes tail[AX_SAMPLES_PER_FRAME];
+    bool stored[AX_SAMPLES_PER_FRAME];
+    RunFrame(*state, *bus, reverb->busIn, early, tail, stored);
     for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i)
         state->quiet = stored[i] ? 0 : (state->quiet < state->longest ? state->quiet + 1 : state->quiet);
     for (uint32_t c = 0; c < kEffectChannels; ++c) {
         int32_t* out = BusChannel(*bus, c);
         int32_t* sent = reverb->busOut != nullptr ? BusChannel(*reverb->busOut, c) : nullptr;
         for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
-            const float blended = (1.0f - crosstalk) * tail[c][i] + crosstalk * tail[c ^ 1][i];
-            const float value = reverb->outGain * (reverb->earlyGain * early[c][i] + reverb->fusedGain * blended);
+            const float blended = (1.0f - crosstalk) * tail[i][c] + crosstalk * tail[i][c ^ 1];
+            const float value = reverb->outGain * (reverb->earlyGain * early[i][c] + reverb->fusedGain * blended);
             out[i] = ToSample(value);
             if (sent != nullptr)
                 sent[i] += ToSample(reverb->sendGain * value);
