@@ -203,8 +203,8 @@ public:
     static inline bool g_bDynamicPoolManagement = true;
 
     // What the race has done with items since its start (cleared with the
-    // items): locator items placed, pickups touched, items awarded to
-    // racers, weapons fired and the hits they scored.
+    // items): locator items placed, touches of racers by items, items
+    // awarded to racers, weapons fired and the hits launched items scored.
     struct Counts {
         uint32_t placed = 0;
         uint32_t touched = 0;

@@ -5,6 +5,7 @@
 #include "../race/RaceManagerHarbour.h"
 #include "TTYCapture.h"
 #include "collision/CollisionGameServices.h"
+#include "collision/EmCollisionResult.h"
 #include "framework/determinism/DeterministicEventManager.h"
 #include "items/Item.h"
 #include "items/ItemGameServices.h"
@@ -275,9 +276,9 @@ private:
 uint32_t Touch(Item& item, Racer& racer)
 {
     const KoVector3 zero(0.0f, 0.0f, 0.0f);
-    EmCollisionResult* unread = nullptr;
+    EmCollisionResult unread;
     return item.CollisionDetected(item.m_EmCollisionObjectList.GetFirst(), racer.m_EmCollisionObjectList.GetFirst(),
-                                  zero, zero, *unread);
+                                  zero, zero, unread);
 }
 
 } // namespace

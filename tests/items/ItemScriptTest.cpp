@@ -8,6 +8,7 @@
 
 #include "ItemFixture.h"
 #include "collision/EmCollisionObject.h"
+#include "collision/EmCollisionResult.h"
 #include "platform/os/HostArena.h"
 #include "race/RaceTypes.h"
 #include "racer/Racer.h"
@@ -244,24 +245,24 @@ TEST_F(ItemScript, ContactsGoToTheScriptAndTouchesOfRacersAreCounted)
     EmCollisionObject hull(&hullSetup);
     hull.m_pBody = racer.get();
     EmCollisionObject shell(&mineSetup);
-    EmCollisionResult* result = nullptr; // unread by items
+    EmCollisionResult result; // unread by items
     const KoVector3 zero(0.0f, 0.0f, 0.0f);
 
     Item& plain = *Make("Plain");
     shell.m_pBody = &plain;
     const ItemManager::Counts before = ItemManager::GetCounts();
-    EXPECT_EQ(plain.CollisionDetected(&shell, &hull, zero, zero, *result), 0u);
+    EXPECT_EQ(plain.CollisionDetected(&shell, &hull, zero, zero, result), 0u);
 
     Item& scripted = *Make("Collider");
     scripted.ChangeUpdateState(Item::kState_Activated, false, false, true);
     shell.m_pBody = &scripted;
-    EXPECT_EQ(scripted.CollisionDetected(&shell, &hull, zero, zero, *result), 0x102u);
+    EXPECT_EQ(scripted.CollisionDetected(&shell, &hull, zero, zero, result), 0x102u);
     EXPECT_EQ(Global("touches"), 1);
     scripted.SetLaunchRacer(racer.get());
-    scripted.CollisionDetected(&shell, &hull, zero, zero, *result); // its own launcher: no hit
+    scripted.CollisionDetected(&shell, &hull, zero, zero, result); // its own launcher: no hit
     auto other = MakeRacer(3);
     hull.m_pBody = other.get();
-    scripted.CollisionDetected(&shell, &hull, zero, zero, *result);
+    scripted.CollisionDetected(&shell, &hull, zero, zero, result);
     EXPECT_EQ(Global("touches"), 3);
 
     const ItemManager::Counts& after = ItemManager::GetCounts();
