@@ -264,7 +264,12 @@ public:
         ScriptObject::SetScriptManager(&m_scripts);
         InstallCollidableBodyNatives(); // what the scripts call
     }
-    ~DiscItemScripts() { ScriptObject::SetScriptManager(nullptr); }
+    // The items running these scripts go before the scripts do.
+    ~DiscItemScripts()
+    {
+        ItemManager::Cleanup(false);
+        ScriptObject::SetScriptManager(nullptr);
+    }
 
 private:
     std::vector<uint8_t> m_package;
