@@ -11,6 +11,7 @@
 #include "app/errors/WiiReset.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "app/input/WiiInputHost.h"
+#include "devtools/KoGui.h"
 #include "engine/camera/KoHWCamera.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
@@ -28,6 +29,7 @@
 #include "foundation/maths/KoTrigLookup.h"
 #include "foundation/memory/MemoryLibDebug.h"
 #include "framework/Settings.h"
+#include "online/NetManager.h"
 #include "platform/ConsoleArithmetic.h"
 #include "platform/gx/GX.h"
 #include "platform/host/HostStop.h"
@@ -135,6 +137,7 @@ KoPlatformWii::KoPlatformWii()
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
         {"HOME menu", [](KoPlatformWii&) { Wii_InitForHomeScreen(); }},
         {"particle ring", [](KoPlatformWii&) { KoEmitterInstance::Init(kParticleRecords); }},
+        {"network manager", [](KoPlatformWii&) { g_NetManager.Init(); }},
     };
     for (const Step& step : kBringUp) {
         DebugTTYPrint(tty::kSystem, "Platform start-up: %s\n", step.name);
@@ -160,6 +163,12 @@ bool KoPlatformWii::Update()
     Miis::UpdateAsync();
     Wii_ProcessHomeScreen();
     return KoPlatform::Update();
+}
+
+bool KoPlatformWii::NetworkUpdate()
+{
+    g_NetManager.Update();
+    return true;
 }
 
 uint32_t KoPlatformWii::GetTimeNow()
@@ -201,6 +210,11 @@ void KoPlatformWii::End2DScene()
     ViffRenderer::EndFrame();
     RVL_SetZModeCached(false, GX_ALWAYS, false);
     KoDebugPrint::Render();
+    // The developer windows over everything; each draws only while shown.
+    for (KoGui* gui : {g_pUI, g_pSimpleUI}) {
+        if (gui != nullptr)
+            gui->Render();
+    }
     Begin2DHook();
 }
 
