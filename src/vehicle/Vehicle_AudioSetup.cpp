@@ -83,17 +83,20 @@ const XoAL2_EngineSim::Config* FindEngineConfig(const char* prefix, const char* 
 }
 
 // One sound of an engine part: "<prefix><suffix>", Doppler on; a missing one
-// says so.
-void AddPartSound(XoAL2_Part_Base& part, const char* prefix, const char* suffix, const char* setupName)
+// says so. The part tells its layers apart by the sounds' hashes (0: none).
+XoAL2_Noise* AddPartSound(XoAL2_Part_Base& part, const char* prefix, const char* suffix, const char* setupName)
 {
     XoAL2_Noise* noise = FindPrefixedSound(prefix, suffix);
     if (noise == nullptr) {
         AUDIO_LOG("XoA: Error %s Could not be loaded for: %s\n", suffix, setupName);
-        return;
+        return nullptr;
     }
     noise->DopplerEnable(true);
     part.AddNoise(noise);
+    return noise;
 }
+
+uint32_t HashOf(const XoAL2_Noise* noise) { return noise != nullptr ? noise->GetHash() : 0; }
 
 void StopAndForget(XoAL2_Noise*& noise)
 {
@@ -203,39 +206,55 @@ bool Vehicle::Audio_FixupNewEngine()
     m_AudioComponent_Mechanics->SetLerpRatio_Rpm(kSmoothing);
     m_AudioComponent_Mechanics->SetLerpRatio_Throttle(kSmoothing);
 
-    auto addPart = [&](uint32_t index, XoAL2_Part_Base* part, std::initializer_list<const char*> suffixes, float x,
-                       float y, float z) {
+    auto addPart = [&](uint32_t index, XoAL2_Part_Base* part, float x, float y, float z) {
         m_PartHashList[index] = part->GetHash();
         m_AudioParts[index - 1] = part;
-        for (const char* suffix : suffixes)
-            AddPartSound(*part, prefix, suffix, setupName);
         m_AudioComponent_Mechanics->AddPart(part, x, y, z);
+    };
+    auto sound = [&](XoAL2_Part_Base* part, const char* suffix) {
+        return AddPartSound(*part, prefix, suffix, setupName);
     };
     std::snprintf(name, sizeof(name), "TestPart_Eng_%s", setupName);
     auto* engine = new XoAL2_Part_Engine(name);
     engine->Init();
-    addPart(1, engine, {"_ENG_STRT", "_EN_MAX", "_EN_MIN"}, 1.0f, 0.0f, 1.0f);
+    engine->m_EngStartHash = HashOf(sound(engine, "_ENG_STRT"));
+    engine->m_EngMaxHash = HashOf(sound(engine, "_EN_MAX"));
+    engine->m_EngMinHash = HashOf(sound(engine, "_EN_MIN"));
+    addPart(1, engine, 1.0f, 0.0f, 1.0f);
+
     std::snprintf(name, sizeof(name), "TestPart_Ex_%s", setupName);
     auto* exhaust = new XoAL2_Part_Exhaust(name);
     exhaust->Init(0.6f, config != nullptr ? rpmMax : kHumanRpmMax - kRpmHeadroom,
                   config != nullptr ? rpmMin : kHumanRpmMin, 500.0f, 1000.0f);
-    addPart(2, exhaust, {"_EXH_STRT", "_EX_MAX", "_EX_MIN", "_EX_BLATS"}, -1.0f, 0.0f, 1.0f);
+    exhaust->m_ExhStartHash = HashOf(sound(exhaust, "_EXH_STRT"));
+    exhaust->m_ExMaxHash = HashOf(sound(exhaust, "_EX_MAX"));
+    exhaust->m_ExMinHash = HashOf(sound(exhaust, "_EX_MIN"));
+    exhaust->m_ExBlatsHash = HashOf(sound(exhaust, "_EX_BLATS"));
+    addPart(2, exhaust, -1.0f, 0.0f, 1.0f);
+
     std::snprintf(name, sizeof(name), "TestPart_Gears_%s", setupName);
     auto* gears = new XoAL2_Part_Gearbox(name);
     gears->Init(0.0f, 0.01f, 150.0f, 150.0f);
-    addPart(3, gears, {"_GEAR_CHANGE"}, 0.0f, 0.0f, 0.0f);
+    sound(gears, "_GEAR_CHANGE");
+    addPart(3, gears, 0.0f, 0.0f, 0.0f);
+
     const uint32_t engineType = m_pRacerSetup != nullptr ? m_pRacerSetup->m_EngineParams.uAudioEngineType : 0;
     if (engineType == 1) {
         std::snprintf(name, sizeof(name), "TestPart_Turbo_%s", setupName);
         auto* turbo = new XoAL2_Part_Turbo(name);
         turbo->Init(0.1f, 0.9f, 5000, 3000, 900, 5000, 1.25f, 0.75f);
-        addPart(4, turbo, {"_TURBO", "_DUMP_VALVE", "_GRDUMP_VALVES"}, 0.0f, 0.0f, 0.0f);
+        turbo->m_TurboHash = HashOf(sound(turbo, "_TURBO"));
+        turbo->m_DumpValveSmall = sound(turbo, "_DUMP_VALVE");
+        turbo->m_DumpValveMedium = turbo->m_DumpValveSmall;
+        turbo->m_DumpValveLarge = sound(turbo, "_GRDUMP_VALVES");
+        addPart(4, turbo, 0.0f, 0.0f, 0.0f);
     } else if (engineType == 2) {
         std::snprintf(name, sizeof(name), "TestPart_Supercharger_%s", setupName);
         auto* supercharger = new XoAL2_Part_Supercharger(name);
         supercharger->Init(m_pRacerSetup->m_EngineParams.fAudioSuperchargerVolume.v,
                            m_pRacerSetup->m_EngineParams.fAudioSuperchargerIntensity.v);
-        addPart(5, supercharger, {"_TURBO"}, 0.0f, 0.0f, 0.0f);
+        supercharger->m_SuperchargerHash = HashOf(sound(supercharger, "_TURBO"));
+        addPart(5, supercharger, 0.0f, 0.0f, 0.0f);
     }
     return true;
 }
@@ -263,13 +282,10 @@ bool Vehicle::Audio_FixupNewAIEngine(bool forceHumanUse, bool usesSetRed2)
     part->Init(0.6f, rpmMax, rpmMin, 250.0f, 500.0f);
     m_PartHashList[2] = part->GetHash();
     m_AudioParts[1] = part;
-    if (red2) {
-        for (const char* suffix : {"_RED2_ENEX_MAX", "_RED2_ENEX_MIN"})
-            AddPartSound(*part, prefix, suffix, setupName);
-    } else {
-        for (const char* suffix : {"_RED_ENEX_MAX", "_RED_ENEX_MIN", "_RED_ENEX_BLATS"})
-            AddPartSound(*part, prefix, suffix, setupName);
-    }
+    part->m_ExMaxHash = HashOf(AddPartSound(*part, prefix, red2 ? "_RED2_ENEX_MAX" : "_RED_ENEX_MAX", setupName));
+    part->m_ExMinHash = HashOf(AddPartSound(*part, prefix, red2 ? "_RED2_ENEX_MIN" : "_RED_ENEX_MIN", setupName));
+    if (!red2)
+        part->m_ExBlatsHash = HashOf(AddPartSound(*part, prefix, "_RED_ENEX_BLATS", setupName));
     m_AudioComponent_Mechanics->AddPart(part, -1.0f, 0.0f, 1.0f);
     return true;
 }

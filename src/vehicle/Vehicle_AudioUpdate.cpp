@@ -314,8 +314,9 @@ bool Vehicle::Audio_UpdateNewEngine()
     const KoVector3 up = m_mBaseTransform.GetRowY().AsKoVector3();
     const KoVector3 forward = m_mBaseTransform.GetRowZ().AsKoVector3();
     const uint32_t elapsedMs = static_cast<uint32_t>(1000.0f * GameTime::ms_fLogicTime.v);
-    // The component plays from its first step on.
-    if (!m_bEngineStartedPlayed) {
+    // The component plays from its first audible step, and again after a
+    // far vehicle's engine was stopped.
+    if (!m_AudioComponent_Mechanics->IsStarted()) {
         m_AudioComponent_Mechanics->Start();
         m_bEngineStartedPlayed = true;
     }
