@@ -280,10 +280,12 @@ TEST_F(HarbourDrive, APlayersKartSoundsItsEngineTheRoadAndTheBridgeLanding)
     int landingsBeforeBridge = -1;
     bool flownOverBridge = false;
     auto overTheBridge = [&](const Sample& s) {
-        const bool onBridge = s.position.z > 50.0f && std::fabs(s.position.x) < 40.0f;
+        // The hump, well after the drop onto the grid.
+        const bool onBridge = s.position.z > 50.0f && std::fabs(s.position.x) < 40.0f && s.lapDistance > 20.0f;
         if (onBridge && !s.onGround && !flownOverBridge) {
             flownOverBridge = true;
             landingsBeforeBridge = landing.starts;
+            landing.playing = false; // the grid landing's sound has long ended
         }
         return flownOverBridge && s.landed;
     };

@@ -27,6 +27,8 @@ public:
         return 0;
     }
     bool IsPlaying() const override { return playing; }
+    XoAL1_PlaybackItem* Duplicate(uint16_t) override { return nullptr; }
+    uint32_t InstanceChildren() override { return 0; }
     uint32_t SetVolume(uint16_t level) override
     {
         volume = level;

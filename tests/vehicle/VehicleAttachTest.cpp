@@ -16,7 +16,7 @@ TEST_F(VehicleAttachTest, AttachPointsSwingWithTheDriftAndFaceTheShot)
     setup->m_VehicleParams.avAttachPoints[kAmmoAttachRear] = KoVector3(0.0f, 0.5f, -1.0f);
     setup->m_VehicleParams.avAttachPoints[kAmmoAttachUser1] = KoVector3(0.0f, 0.5f, -1.0f);
     Vehicle& v = Make();
-    v.m_mBaseTransform = KoMatrix44::g_IDENTITY;
+    v.m_mBaseTransform = KoMatrix44Constants::g_IDENTITY;
     v.m_mBaseTransform.GetRowW() = KoVector4(10.0f, 0.0f, 5.0f, 1.0f);
     v.m_fDriftAngle = 0.6f;
     v.m_vGroundNormal = KoVector3(0.0f, 2.0f, 0.0f);

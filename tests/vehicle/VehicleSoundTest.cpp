@@ -223,6 +223,7 @@ TEST_F(VehicleSoundTest, AFarPositionalCueIsLostAndStillCostsItsWait)
     // Another kind is not held back, and a heard cue is placed.
     sounds.Add("QX_BLAZE_ATTACK");
     Vehicle& again = Make();
+    racer->SetPosition(KoVector3(10.0f, 0.0f, 0.0f));
     again.VOTriggerAttack();
     ASSERT_EQ(sounds.speech.size(), 1u);
     RecordingNoise& attack = *sounds.Find("QX_BLAZE_ATTACK");
@@ -251,9 +252,10 @@ TEST_F(VehicleSoundTest, CommentaryHashesComeFromTheDriversVoiceName)
         EXPECT_EQ(v.GetCommentaryHash(eComType_MAX), 0u);
         EXPECT_EQ(v.GetCommentaryHash(static_cast<eComType>(-1)), 0u);
         // Without speech no voice sound is looked up.
-        if (std::strcmp(c.setupName, "blaze") != 0)
+        if (std::strcmp(c.setupName, "blaze") != 0) {
             for (XoAL2_Noise* voice : v.m_NoiseCharVO)
                 EXPECT_EQ(voice, nullptr);
+        }
         v.VOTriggerWin();
         EXPECT_TRUE(sounds.speech.empty());
     }
