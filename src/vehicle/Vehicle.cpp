@@ -192,7 +192,6 @@ void Vehicle::Reset()
     m_uWasAirborneLastFrame = 0;
     m_bTriggerHorn = false;
     m_bAudioIsInStunt = false;
-    m_bVehicleLanded = false;
     if (m_NoiseCharacterCommon[kBoostLoopNoise] != nullptr && m_NoiseCharacterCommon[kBoostLoopNoise]->IsPlaying())
         m_NoiseCharacterCommon[kBoostLoopNoise]->Stop();
     m_AudioBoostState = AudioBoostState_Stopped;
