@@ -11,10 +11,11 @@ set -euo pipefail
 # headers, Mesa's EGL and drivers (the software rasteriser where there is no
 # GPU), libepoxy as the function loader, libpng for pictures. The window
 # (--window): SDL2; its tests run on a virtual display (xvfb, with xauth for
-# xvfb-run).
+# xvfb-run). The online service (kartd) keeps its data in SQLite; sign-in
+# digests come from OpenSSL's libcrypto.
 packages=(cmake ninja-build g++ lld ccache libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev zlib1g-dev
           libbullet-dev unifont libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev libpng-dev pkg-config
-          libsdl2-dev xvfb xauth)
+          libsdl2-dev xvfb xauth libsqlite3-dev libssl-dev)
 [ "${1:-}" = "--clang" ] && packages+=(clang libclang-rt-14-dev)
 
 missing=()

@@ -1,5 +1,6 @@
 #include "platform/host/HostOptions.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,6 +180,25 @@ bool WindowSize(const char* option, const char* text, Options* options, Errors& 
     return true;
 }
 
+// ADDR:PORT with a numeric IPv4 address, for --online.
+bool OnlineService(const char* option, const char* text, Options* options, Errors& errors)
+{
+    const char* colon = std::strrchr(text, ':');
+    char* end = nullptr;
+    const unsigned long port = colon ? std::strtoul(colon + 1, &end, 10) : 0;
+    const size_t length = colon ? static_cast<size_t>(colon - text) : 0;
+    in_addr parsed{};
+    if (!colon || length == 0 || length >= sizeof options->onlineAddress || colon[1] < '0' || colon[1] > '9' ||
+        *end != '\0' || port == 0 || port > 65535)
+        return errors.Fail("%s: expected ADDR:PORT (a numeric IPv4 address), got \"%s\"", option, text);
+    std::memcpy(options->onlineAddress, text, length);
+    options->onlineAddress[length] = '\0';
+    if (inet_pton(AF_INET, options->onlineAddress, &parsed) != 1)
+        return errors.Fail("%s: expected ADDR:PORT (a numeric IPv4 address), got \"%s\"", option, text);
+    options->onlinePort = static_cast<uint16_t>(port);
+    return true;
+}
+
 // What an option takes after it: a value, a value only when the next
 // argument is one (`accepts` says), or nothing.
 enum class Takes : uint8_t { Value, OptionalValue, Nothing };
@@ -211,6 +231,9 @@ constexpr OptionRow kOptionRows[] = {
      [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kLanguages, n, v, &o->language, e); }},
     {"--audio-out", "FILE", "where the audio mix goes, as a WAV file (none: discarded)",
      [](const char*, const char* v, Options* o, Errors&) { return (o->audioOut = v), true; }},
+    {"--online", "ADDR:PORT", "where the online service (kartd) listens (127.0.0.1:47610 by default)", OnlineService},
+    {"--online-keys", "FILE", "the online key file (game_key=, ranking_key=), readable by its owner only",
+     [](const char*, const char* v, Options* o, Errors&) { return (o->onlineKeys = v), true; }},
     {"--video", "none|gl", "none (the default) draws nothing; gl draws every frame through OpenGL (EGL, no display)",
      [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kVideos, n, v, &o->video, e); }},
     {"--frame-out", "DIR[:EVERY]", "with --video gl, write every (EVERYth) shown frame as DIR/frame_NNNNNN.png",

@@ -12,7 +12,8 @@
 // line before the game reads its single-dash options: --disc DIR, --nand DIR,
 // --clock virtual|realtime, --frames N, --input FILE, --tv ntsc|pal|eurgb60,
 // --aspect 4:3|16:9, --language NAME, --audio-out FILE, --video none|gl,
-// --frame-out DIR[:EVERY], --window [WxH], --fullscreen (PrintUsage says
+// --frame-out DIR[:EVERY], --window [WxH], --fullscreen, --online ADDR:PORT,
+// --online-keys FILE (PrintUsage says
 // what each does). Without --disc there is no disc in the drive; without
 // --nand no storage. --window (or --fullscreen) draws through gl and keeps
 // real time unless --video or --clock say otherwise.
@@ -44,6 +45,11 @@ struct Options {
     uint32_t windowWidth = 0;
     uint32_t windowHeight = 0;
     bool fullscreen = false;
+    // --online: the online service's address (empty and 0 when absent), and
+    // --online-keys: its key file (nullptr when absent).
+    char onlineAddress[16] = "";
+    uint16_t onlinePort = 0;
+    const char* onlineKeys = nullptr;
 };
 
 // Reads and removes the host options from argv (argv[0] stays; the rest keep

@@ -85,6 +85,18 @@ TEST_F(HostOptionsTest, HostOptionsAreAppliedAndTheGameKeepsItsOwn)
     EXPECT_EQ(std::string(DVDGetCurrentDiskID()->gameName, 4), "Q7KP");
 }
 
+TEST_F(HostOptionsTest, TheOnlineServiceAndItsKeyFile)
+{
+    ASSERT_TRUE(TakeFrom({"--online", "127.0.0.2:5000", "--online-keys", m_tmp / "keys"}).ok);
+    const host_options::Options& o = host_options::Get();
+    EXPECT_EQ(std::string(o.onlineAddress), "127.0.0.2");
+    EXPECT_EQ(o.onlinePort, 5000);
+    EXPECT_EQ(std::string(o.onlineKeys), m_tmp / "keys");
+    ASSERT_TRUE(TakeFrom({}).ok);
+    EXPECT_EQ(host_options::Get().onlinePort, 0);
+    EXPECT_EQ(host_options::Get().onlineKeys, nullptr);
+}
+
 TEST_F(HostOptionsTest, WithoutOptionsTheConsoleDefaultsApply)
 {
     ASSERT_TRUE(TakeFrom({"--language", "french", "--aspect", "16:9"}).ok);
@@ -133,6 +145,11 @@ TEST_F(HostOptionsTest, BadOptionsAreRefusedWithAClearMessageAndChangeNothing)
         {{"--window", "640"}, "got \"640\""},
         {{"--window", "640x480x"}, "got \"640x480x\""},
         {{"--window", "16385x480"}, "got \"16385x480\""},
+        {{"--online", "localhost:47610"}, "--online: expected ADDR:PORT (a numeric IPv4 address), got \"localhost:47610\""},
+        {{"--online", "127.0.0.1"}, "got \"127.0.0.1\""},
+        {{"--online", "127.0.0.1:0"}, "got \"127.0.0.1:0\""},
+        {{"--online", "127.0.0.1:65536"}, "got \"127.0.0.1:65536\""},
+        {{"--online", ":47610"}, "got \":47610\""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

@@ -1,0 +1,627 @@
+#include "KartdServer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/dwc/DWC.h"
+#include "platform/dwc/KartdCrypto.h"
+
+namespace {
+
+// A connection's unsent replies past this are a client that does not read:
+// it is dropped rather than buffered for ever.
+constexpr size_t kMaxPendingOut = 256 * 1024;
+
+uint32_t Now() { return static_cast<uint32_t>(std::time(nullptr)); }
+
+} // namespace
+
+struct KartdServer::Connection {
+    int fd = -1;
+    bool closing = false;
+    kartd::Digest challenge{};
+    uint32_t profileId = 0; // 0 until logged in
+    uint8_t status = DWC_STATUS_OFFLINE;
+    std::string statusText;
+    std::vector<uint8_t> in;
+    std::vector<uint8_t> out;
+    uint32_t address = 0; // the console's IPv4 address, host order
+    uint32_t matchId = 0; // 0: in no match
+    uint8_t node = 0;
+    uint16_t udpPort = 0;
+    // A match-anyone search waiting for the console's choice.
+    bool anySearching = false;
+    uint8_t anyMembers = 0;
+    uint32_t anyFilter = 0;
+    std::array<uint8_t, kartd::kConnectionUserData> anyUserData{};
+};
+
+// A friend server: its members by node id (the host is node 0) and the
+// consoles whose attempt to join waits for the host's answer.
+struct KartdServer::Match {
+    uint32_t id = 0;
+    kartd::Digest key{};
+    uint8_t maxMembers = 0;
+    bool anyone = false; // a match-anyone group, else a friend server
+    uint32_t filter = 0;
+    std::vector<Connection*> members; // index: node id; null for a free node
+    std::vector<uint32_t> waiting;
+    size_t Count() const { return static_cast<size_t>(std::count_if(members.begin(), members.end(), [](Connection* c) { return c != nullptr; })); }
+};
+
+KartdServer::KartdServer() = default;
+
+KartdServer::~KartdServer()
+{
+    for (auto& connection : m_connections)
+        close(connection->fd);
+    if (m_listener >= 0)
+        close(m_listener);
+    for (int fd : m_wake)
+        if (fd >= 0)
+            close(fd);
+}
+
+bool KartdServer::Start(const KartdSettings& settings, std::string& error)
+{
+    m_settings = settings;
+    if (m_settings.gameKey.empty()) {
+        error = "no game key: give a key file with a game_key= line";
+        return false;
+    }
+    if (!m_store.Open(settings.database, error))
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(settings.port);
+    if (inet_pton(AF_INET, settings.address.c_str(), &address.sin_addr) != 1) {
+        error = "bad listen address " + settings.address;
+        return false;
+    }
+    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_listener, 64) != 0 || pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        error = "cannot listen on " + settings.address + ":" + std::to_string(settings.port) + ": " +
+                std::strerror(errno);
+        return false;
+    }
+    socklen_t length = sizeof address;
+    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    return true;
+}
+
+std::string KartdServer::ListenAddress() const { return m_settings.address + ":" + std::to_string(m_port); }
+
+void KartdServer::Stop()
+{
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = write(m_wake[1], &byte, 1);
+}
+
+void KartdServer::Run()
+{
+    for (;;) {
+        std::vector<pollfd> fds;
+        fds.push_back({m_wake[0], POLLIN, 0});
+        fds.push_back({m_listener, POLLIN, 0});
+        for (auto& connection : m_connections)
+            fds.push_back({connection->fd, static_cast<short>(POLLIN | (connection->out.empty() ? 0 : POLLOUT)), 0});
+        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+            return;
+        if (fds[0].revents)
+            return;
+        // Served by index: handling a request may close others (a second
+        // login of one account), never add to the list.
+        const size_t count = m_connections.size();
+        for (size_t i = 0; i < count; ++i) {
+            Connection& connection = *m_connections[i];
+            const short events = fds[i + 2].revents;
+            if (!connection.closing && (events & (POLLIN | POLLHUP | POLLERR)))
+                Receive(connection);
+            if (!connection.closing && !connection.out.empty())
+                Flush(connection);
+        }
+        // Closed connections tell their friends before they go.
+        for (auto& connection : m_connections)
+            if (connection->closing && connection->matchId != 0)
+                Leave(*connection);
+        for (auto& connection : m_connections)
+            if (connection->closing && connection->profileId != 0) {
+                connection->status = DWC_STATUS_OFFLINE;
+                connection->statusText.clear();
+                TellFriends(*connection);
+                connection->profileId = 0;
+            }
+        for (auto& connection : m_connections)
+            if (!connection->closing && !connection->out.empty())
+                Flush(*connection);
+        std::erase_if(m_connections, [](const std::unique_ptr<Connection>& connection) {
+            if (!connection->closing)
+                return false;
+            close(connection->fd);
+            return true;
+        });
+        if (fds[1].revents & POLLIN)
+            Accept();
+    }
+}
+
+void KartdServer::Accept()
+{
+    for (;;) {
+        const int fd = accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        const int yes = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        auto connection = std::make_unique<Connection>();
+        connection->fd = fd;
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length);
+        connection->address = ntohl(peer.sin_addr.s_addr);
+        if (!kartd::SecureRandom(connection->challenge.data(), connection->challenge.size())) {
+            close(fd);
+            continue;
+        }
+        kartd::ChallengeReply challenge;
+        challenge.nonce = connection->challenge;
+        Send(*connection, challenge);
+        m_connections.push_back(std::move(connection));
+    }
+}
+
+void KartdServer::Receive(Connection& connection)
+{
+    uint8_t chunk[8192];
+    // A few frames' worth a turn: a console that never stops sending cannot
+    // grow its buffer without bound or starve the others.
+    while (connection.in.size() < 4 * kartd::kMaxFrameBytes) {
+        const ssize_t got = recv(connection.fd, chunk, sizeof chunk, 0);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            connection.closing = true;
+            return;
+        }
+        if (got < 0)
+            break;
+        connection.in.insert(connection.in.end(), chunk, chunk + got);
+    }
+    size_t used = 0;
+    while (!connection.closing) {
+        kartd::Frame frame;
+        const kartd::FrameStatus status =
+            kartd::PeekFrame(connection.in.data() + used, connection.in.size() - used, frame);
+        if (status == kartd::FrameStatus::Incomplete)
+            break;
+        // A request the decoder refuses is refused whole: the stream can no
+        // longer be trusted to be in step.
+        auto request = std::make_unique<kartd::Request>();
+        if (status == kartd::FrameStatus::Bad || !kartd::DecodeRequest(frame, *request)) {
+            Refuse(connection, DWC_ERROR_PARAM);
+            break;
+        }
+        used += frame.frameSize;
+        Handle(connection, *request);
+    }
+    connection.in.erase(connection.in.begin(), connection.in.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+void KartdServer::Flush(Connection& connection)
+{
+    while (!connection.out.empty()) {
+        const ssize_t sent = send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                connection.closing = true;
+            return;
+        }
+        connection.out.erase(connection.out.begin(), connection.out.begin() + sent);
+    }
+}
+
+void KartdServer::Send(Connection& connection, const kartd::Reply& reply)
+{
+    uint8_t frame[kartd::kMaxFrameBytes];
+    const size_t size = kartd::EncodeReply(reply, frame, sizeof frame);
+    if (size == 0 || connection.out.size() + size > kMaxPendingOut) {
+        connection.closing = true;
+        return;
+    }
+    connection.out.insert(connection.out.end(), frame, frame + size);
+}
+
+void KartdServer::Refuse(Connection& connection, uint8_t error)
+{
+    kartd::RefusedReply refused;
+    refused.error = error;
+    Send(connection, refused);
+    Flush(connection);
+    connection.closing = true;
+}
+
+void KartdServer::Handle(Connection& connection, const kartd::Request& request)
+{
+    if (const auto* login = std::get_if<kartd::LoginRequest>(&request))
+        return Login(connection, *login);
+    // Everything else needs a logged-in connection.
+    if (connection.profileId == 0)
+        return Refuse(connection, DWC_ERROR_AUTH_ANY);
+    if (const auto* friends = std::get_if<kartd::SetFriendsRequest>(&request))
+        SetFriends(connection, *friends);
+    else if (const auto* status = std::get_if<kartd::SetStatusRequest>(&request))
+        SetStatus(connection, *status);
+    else if (const auto* put = std::get_if<kartd::RankPutRequest>(&request))
+        RankPut(connection, *put);
+    else if (const auto* get = std::get_if<kartd::RankGetRequest>(&request))
+        RankGet(connection, *get);
+    else if (const auto* words = std::get_if<kartd::ProfanityRequest>(&request))
+        Profanity(connection, *words);
+    else if (const auto* host = std::get_if<kartd::MatchHostRequest>(&request))
+        MatchHost(connection, *host);
+    else if (const auto* join = std::get_if<kartd::MatchJoinRequest>(&request))
+        MatchJoin(connection, *join);
+    else if (const auto* answer = std::get_if<kartd::AttemptAnswerRequest>(&request))
+        AttemptAnswer(connection, *answer);
+    else if (std::get_if<kartd::MatchLeaveRequest>(&request))
+        Leave(connection);
+    else if (const auto* any = std::get_if<kartd::AnyStartRequest>(&request))
+        AnyStart(connection, *any);
+    else if (const auto* choice = std::get_if<kartd::AnyChooseRequest>(&request))
+        AnyChoose(connection, *choice);
+}
+
+void KartdServer::OpenMatch(Connection& connection, uint8_t maxMembers, bool anyone, uint32_t filter)
+{
+    Match match;
+    match.id = m_nextMatchId++;
+    match.maxMembers = maxMembers;
+    match.anyone = anyone;
+    match.filter = filter;
+    if (!kartd::SecureRandom(match.key.data(), match.key.size()))
+        return JoinRefused(connection, DWC_ERROR_FATAL);
+    match.members.assign(maxMembers, nullptr);
+    match.members[0] = &connection;
+    connection.matchId = match.id;
+    connection.node = 0;
+    kartd::MatchedReply reply;
+    reply.matchId = match.id;
+    reply.isServer = 1;
+    reply.key = match.key;
+    reply.count = 1;
+    reply.members[0] = {0, connection.profileId, connection.address, connection.udpPort};
+    m_matches.emplace(match.id, std::move(match));
+    Send(connection, reply);
+}
+
+void KartdServer::AskHost(Connection& connection, Match& match,
+                          const std::array<uint8_t, kartd::kConnectionUserData>& userData)
+{
+    match.waiting.push_back(connection.profileId);
+    kartd::AttemptReply attempt;
+    attempt.profileId = connection.profileId;
+    attempt.userData = userData;
+    Send(*match.members[0], attempt);
+}
+
+void KartdServer::AnyStart(Connection& connection, const kartd::AnyStartRequest& request)
+{
+    if (connection.matchId != 0 || connection.anySearching || request.maxMembers < 2 ||
+        request.maxMembers > kartd::kMaxMembers || request.udpPort == 0)
+        return JoinRefused(connection, DWC_ERROR_PARAM);
+    connection.udpPort = request.udpPort;
+    // Open groups of the same size; the console's own evaluation compares
+    // the filters and picks one.
+    kartd::AnyCandidatesReply candidates;
+    for (auto& [id, match] : m_matches)
+        if (match.anyone && match.maxMembers == request.maxMembers && match.members[0] &&
+            match.Count() + match.waiting.size() < match.maxMembers && candidates.count < kartd::kMaxCandidates) {
+            candidates.matchIds[candidates.count] = id;
+            candidates.filters[candidates.count++] = match.filter;
+        }
+    if (candidates.count == 0)
+        return OpenMatch(connection, request.maxMembers, true, request.filter);
+    connection.anySearching = true;
+    connection.anyMembers = request.maxMembers;
+    connection.anyFilter = request.filter;
+    connection.anyUserData = request.userData;
+    Send(connection, candidates);
+}
+
+void KartdServer::AnyChoose(Connection& connection, const kartd::AnyChooseRequest& request)
+{
+    if (!connection.anySearching)
+        return;
+    connection.anySearching = false;
+    auto found = m_matches.find(request.matchId);
+    if (found == m_matches.end() || !found->second.anyone || found->second.maxMembers != connection.anyMembers ||
+        found->second.Count() + found->second.waiting.size() >= found->second.maxMembers)
+        return OpenMatch(connection, connection.anyMembers, true, connection.anyFilter);
+    AskHost(connection, found->second, connection.anyUserData);
+}
+
+void KartdServer::MatchHost(Connection& connection, const kartd::MatchHostRequest& request)
+{
+    if (connection.matchId != 0 || connection.anySearching || request.maxMembers < 2 ||
+        request.maxMembers > kartd::kMaxMembers || request.udpPort == 0)
+        return JoinRefused(connection, DWC_ERROR_PARAM);
+    connection.udpPort = request.udpPort;
+    OpenMatch(connection, request.maxMembers, false, 0);
+}
+
+void KartdServer::JoinRefused(Connection& connection, uint8_t error)
+{
+    kartd::MatchedReply reply;
+    reply.error = error;
+    Send(connection, reply);
+}
+
+void KartdServer::MatchJoin(Connection& connection, const kartd::MatchJoinRequest& request)
+{
+    if (connection.matchId != 0 || connection.anySearching || request.udpPort == 0)
+        return JoinRefused(connection, DWC_ERROR_PARAM);
+    // Only a mutual friend's open server may be joined.
+    Connection* host = Online(request.hostProfileId);
+    auto match = host && host->matchId != 0 && host->node == 0 ? m_matches.find(host->matchId) : m_matches.end();
+    if (match == m_matches.end() || match->second.anyone || !Mutual(connection.profileId, host->profileId))
+        return JoinRefused(connection, DWC_ERROR_NOT_FRIEND_SERVER);
+    if (match->second.Count() + match->second.waiting.size() >= match->second.maxMembers)
+        return JoinRefused(connection, DWC_ERROR_SERVER_FULL);
+    connection.udpPort = request.udpPort;
+    AskHost(connection, match->second, request.userData);
+}
+
+void KartdServer::AttemptAnswer(Connection& connection, const kartd::AttemptAnswerRequest& request)
+{
+    auto found = connection.matchId != 0 && connection.node == 0 ? m_matches.find(connection.matchId) : m_matches.end();
+    if (found == m_matches.end())
+        return;
+    Match& match = found->second;
+    const auto waiting = std::find(match.waiting.begin(), match.waiting.end(), request.profileId);
+    if (waiting == match.waiting.end())
+        return;
+    match.waiting.erase(waiting);
+    Connection* newcomer = Online(request.profileId);
+    if (!newcomer || newcomer->matchId != 0)
+        return;
+    const auto free = std::find(match.members.begin(), match.members.end(), nullptr);
+    if (!request.accept || free == match.members.end()) {
+        // A refused match-anyone newcomer goes on searching as a host itself.
+        if (match.anyone)
+            return OpenMatch(*newcomer, match.maxMembers, true, newcomer->anyFilter);
+        return JoinRefused(*newcomer, DWC_ERROR_SERVER_FULL);
+    }
+    *free = newcomer;
+    newcomer->matchId = match.id;
+    newcomer->node = static_cast<uint8_t>(free - match.members.begin());
+    const kartd::MemberRecord record{newcomer->node, newcomer->profileId, newcomer->address, newcomer->udpPort};
+    kartd::MatchedReply reply;
+    reply.matchId = match.id;
+    reply.ownNode = newcomer->node;
+    reply.key = match.key;
+    for (Connection* member : match.members)
+        if (member) {
+            reply.members[reply.count++] = {member->node, member->profileId, member->address, member->udpPort};
+            if (member != newcomer) {
+                kartd::MemberReply joined;
+                joined.member = record;
+                Send(*member, joined);
+            }
+        }
+    Send(*newcomer, reply);
+}
+
+void KartdServer::Leave(Connection& connection)
+{
+    auto found = m_matches.find(connection.matchId);
+    connection.matchId = 0;
+    if (found == m_matches.end())
+        return;
+    Match& match = found->second;
+    const uint8_t node = connection.node;
+    match.members[node] = nullptr;
+    kartd::MemberGoneReply gone;
+    gone.node = node;
+    for (Connection* member : match.members)
+        if (member) {
+            Send(*member, gone);
+            // Without its host the match is over for everyone.
+            if (node == 0)
+                member->matchId = 0;
+        }
+    if (node == 0) {
+        for (uint32_t id : match.waiting) {
+            Connection* waiting = Online(id);
+            if (waiting && match.anyone)
+                OpenMatch(*waiting, match.maxMembers, true, waiting->anyFilter);
+            else if (waiting)
+                JoinRefused(*waiting, DWC_ERROR_NOT_FRIEND_SERVER);
+        }
+        m_matches.erase(found);
+    }
+}
+
+void KartdServer::Login(Connection& connection, const kartd::LoginRequest& request)
+{
+    kartd::LoginReply reply;
+    const kartd::Digest gameProof = kartd::HmacSha256(m_settings.gameKey.data(), m_settings.gameKey.size(),
+                                                      connection.challenge.data(), connection.challenge.size());
+    kartd::Digest tokenHash{};
+    bool accepted = connection.profileId == 0 && kartd::DigestsEqual(gameProof, request.gameProof);
+    if (accepted && request.profileId == 0) {
+        reply.profileId = m_store.CreateAccount(request.secret);
+        accepted = reply.profileId != 0;
+    } else if (accepted) {
+        accepted = m_store.FindAccount(request.profileId, tokenHash) &&
+                   kartd::DigestsEqual(request.secret,
+                                       kartd::HmacSha256(tokenHash.data(), tokenHash.size(),
+                                                         connection.challenge.data(), connection.challenge.size()));
+        reply.profileId = request.profileId;
+    }
+    if (!accepted) {
+        reply.error = DWC_ERROR_AUTH_ANY;
+        reply.profileId = 0;
+        Send(connection, reply);
+        Flush(connection);
+        connection.closing = true;
+        return;
+    }
+    // A console signing in again replaces its earlier connection.
+    if (Connection* earlier = Online(reply.profileId))
+        earlier->closing = true;
+    connection.profileId = reply.profileId;
+    connection.status = DWC_STATUS_ONLINE;
+    Send(connection, reply);
+}
+
+void KartdServer::SetFriends(Connection& connection, const kartd::SetFriendsRequest& request)
+{
+    std::vector<uint32_t> friends;
+    for (uint8_t i = 0; i < request.count; ++i) {
+        const uint32_t id = request.profileIds[i];
+        if (id != 0 && id != connection.profileId && std::find(friends.begin(), friends.end(), id) == friends.end())
+            friends.push_back(id);
+    }
+    if (!m_store.SetFriends(connection.profileId, friends))
+        return Refuse(connection, DWC_ERROR_FATAL);
+    kartd::FriendsReply reply;
+    for (uint8_t i = 0; i < request.count; ++i) {
+        reply.profileIds[i] = request.profileIds[i];
+        reply.mutual[i] = Mutual(connection.profileId, request.profileIds[i]) ? 1 : 0;
+    }
+    reply.count = request.count;
+    Send(connection, reply);
+    // Both sides of each mutual friendship learn the other's status now.
+    for (uint8_t i = 0; i < request.count; ++i)
+        if (reply.mutual[i])
+            if (Connection* other = Online(request.profileIds[i])) {
+                SendStatus(connection, *other);
+                SendStatus(*other, connection);
+            }
+}
+
+void KartdServer::SetStatus(Connection& connection, const kartd::SetStatusRequest& request)
+{
+    connection.status = request.status;
+    connection.statusText = request.text;
+    TellFriends(connection);
+}
+
+bool KartdServer::RankProofValid(const Connection& connection, const kartd::Digest& proof) const
+{
+    return !m_settings.rankingKey.empty() &&
+           kartd::DigestsEqual(proof, kartd::HmacSha256(m_settings.rankingKey.data(), m_settings.rankingKey.size(),
+                                                        connection.challenge.data(), connection.challenge.size()));
+}
+
+void KartdServer::RankPut(Connection& connection, const kartd::RankPutRequest& request)
+{
+    kartd::RankPutReply reply;
+    if (!RankProofValid(connection, request.rankProof))
+        reply.error = DWC_RNK_ERROR_PUT_INVALID_KEY;
+    else if (!m_store.PutScore(request.table, connection.profileId, request.region, request.score,
+                               request.data.data(), request.dataSize, Now()))
+        reply.error = DWC_RNK_IN_ERROR;
+    Send(connection, reply);
+}
+
+void KartdServer::RankGet(Connection& connection, const kartd::RankGetRequest& request)
+{
+    auto reply = std::make_unique<kartd::RankRowsReply>();
+    const size_t limit = std::min<size_t>(request.limit, kartd::kMaxRankRows);
+    if (!RankProofValid(connection, request.rankProof)) {
+        reply->error = DWC_RNK_ERROR_GET_INVALID_KEY;
+    } else if (request.mode > DWC_RNK_GET_MODE_FRIENDS || limit == 0) {
+        reply->error = DWC_RNK_ERROR_INVALID_PARAMETER;
+    } else {
+        const std::vector<kartd::RankRow> table =
+            m_store.Table(request.table, request.region, request.sort == DWC_RNK_ORDER_ASC, request.since, Now());
+        std::vector<const kartd::RankRow*> chosen;
+        if (request.mode == DWC_RNK_GET_MODE_TOPLIST) {
+            for (size_t i = 0; i < table.size() && chosen.size() < limit; ++i)
+                chosen.push_back(&table[i]);
+        } else if (request.mode == DWC_RNK_GET_MODE_NEAR) {
+            // A window of `limit` rows around this console's own row.
+            const auto own = std::find_if(table.begin(), table.end(), [&](const kartd::RankRow& row) {
+                return row.profileId == connection.profileId;
+            });
+            if (own != table.end()) {
+                const size_t at = static_cast<size_t>(own - table.begin());
+                size_t first = at > limit / 2 ? at - limit / 2 : 0;
+                first = std::min(first, table.size() > limit ? table.size() - limit : 0);
+                for (size_t i = first; i < table.size() && chosen.size() < limit; ++i)
+                    chosen.push_back(&table[i]);
+            }
+        } else {
+            // Only the friends this console asked for that are mutual, and itself.
+            for (const kartd::RankRow& row : table) {
+                const uint32_t id = row.profileId;
+                const bool asked = std::find(request.profileIds.begin(), request.profileIds.begin() + request.count,
+                                             id) != request.profileIds.begin() + request.count;
+                if (chosen.size() < limit && (id == connection.profileId || (asked && Mutual(connection.profileId, id))))
+                    chosen.push_back(&row);
+            }
+        }
+        for (const kartd::RankRow* row : chosen)
+            reply->rows[reply->count++] = *row;
+    }
+    Send(connection, *reply);
+}
+
+void KartdServer::Profanity(Connection& connection, const kartd::ProfanityRequest& request)
+{
+    kartd::ProfanityReply reply;
+    reply.count = request.count;
+    for (uint8_t i = 0; i < request.count; ++i) {
+        std::string word = request.words[i];
+        std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+        reply.bad[i] = std::any_of(m_settings.words.begin(), m_settings.words.end(), [&](const std::string& bad) {
+            return !bad.empty() && word.find(bad) != std::string::npos;
+        });
+    }
+    Send(connection, reply);
+}
+
+bool KartdServer::Mutual(uint32_t a, uint32_t b)
+{
+    return a != 0 && b != 0 && m_store.HasFriend(a, b) && m_store.HasFriend(b, a);
+}
+
+KartdServer::Connection* KartdServer::Online(uint32_t profileId)
+{
+    for (auto& connection : m_connections)
+        if (!connection->closing && connection->profileId == profileId)
+            return connection.get();
+    return nullptr;
+}
+
+void KartdServer::SendStatus(Connection& to, const Connection& of)
+{
+    kartd::FriendStatusReply status;
+    status.profileId = of.profileId;
+    status.status = of.status;
+    std::snprintf(status.text, sizeof status.text, "%s", of.statusText.c_str());
+    Send(to, status);
+}
+
+void KartdServer::TellFriends(Connection& connection)
+{
+    for (uint32_t id : m_store.Friends(connection.profileId))
+        if (Connection* other = Online(id))
+            if (m_store.HasFriend(id, connection.profileId))
+                SendStatus(*other, connection);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KartdStore.h"
+#include "platform/dwc/KartdMessages.h"
+
+inline constexpr uint16_t kKartdDefaultPort = kartd::kDefaultPort;
+
+struct KartdSettings {
+    std::string address = "127.0.0.1"; // loopback unless asked otherwise
+    uint16_t port = kKartdDefaultPort; // 0: the system picks one
+    std::string database;
+    std::string gameKey;
+    std::string rankingKey;
+    std::vector<std::string> words; // profanity, lower case
+};
+
+// One TCP listener serving every console: sign-in, friend lists, statuses
+// and rankings. Accounts, friend lists and rankings live in the store;
+// statuses live in memory with the connections. Single-threaded: Run polls
+// every connection until Stop, which any thread may call.
+class KartdServer {
+public:
+    KartdServer();
+    ~KartdServer();
+    KartdServer(const KartdServer&) = delete;
+    KartdServer& operator=(const KartdServer&) = delete;
+
+    // Opens the store and binds the listener; false with a message.
+    bool Start(const KartdSettings& settings, std::string& error);
+    // The bound address as "ADDR:PORT".
+    std::string ListenAddress() const;
+    uint16_t Port() const { return m_port; }
+
+    void Run();
+    void Stop();
+
+private:
+    struct Connection;
+    struct Match;
+
+    void Accept();
+    void Receive(Connection& connection);
+    void Flush(Connection& connection);
+    void Handle(Connection& connection, const kartd::Request& request);
+    void Send(Connection& connection, const kartd::Reply& reply);
+    void Refuse(Connection& connection, uint8_t error);
+    void Close(Connection& connection);
+
+    void Login(Connection& connection, const kartd::LoginRequest& request);
+    void SetFriends(Connection& connection, const kartd::SetFriendsRequest& request);
+    void SetStatus(Connection& connection, const kartd::SetStatusRequest& request);
+    void RankPut(Connection& connection, const kartd::RankPutRequest& request);
+    void RankGet(Connection& connection, const kartd::RankGetRequest& request);
+    void Profanity(Connection& connection, const kartd::ProfanityRequest& request);
+    void MatchHost(Connection& connection, const kartd::MatchHostRequest& request);
+    void MatchJoin(Connection& connection, const kartd::MatchJoinRequest& request);
+    void AttemptAnswer(Connection& connection, const kartd::AttemptAnswerRequest& request);
+    // Takes the console out of its match; a host's leaving ends the match.
+    void Leave(Connection& connection);
+    void JoinRefused(Connection& connection, uint8_t error);
+    void AnyStart(Connection& connection, const kartd::AnyStartRequest& request);
+    void AnyChoose(Connection& connection, const kartd::AnyChooseRequest& request);
+    // Opens a match hosted by `connection`; match-anyone groups carry their filter.
+    void OpenMatch(Connection& connection, uint8_t maxMembers, bool anyone, uint32_t filter);
+    // Asks a match's host to take `connection`.
+    void AskHost(Connection& connection, Match& match, const std::array<uint8_t, kartd::kConnectionUserData>& userData);
+
+    bool RankProofValid(const Connection& connection, const kartd::Digest& proof) const;
+    bool Mutual(uint32_t a, uint32_t b);
+    Connection* Online(uint32_t profileId);
+    void SendStatus(Connection& to, const Connection& of);
+    void TellFriends(Connection& connection);
+
+    KartdSettings m_settings;
+    KartdStore m_store;
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    uint16_t m_port = 0;
+    std::vector<std::unique_ptr<Connection>> m_connections;
+    std::map<uint32_t, Match> m_matches;
+    uint32_t m_nextMatchId = 1;
+};

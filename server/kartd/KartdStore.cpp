@@ -1,0 +1,196 @@
+#include "KartdStore.h"
+
+#include <cstring>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Finalises a prepared statement when it goes.
+class Statement {
+public:
+    explicit Statement(sqlite3_stmt* statement) : m_statement(statement) {}
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* operator*() const { return m_statement; }
+    explicit operator bool() const { return m_statement != nullptr; }
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
+const char* const kSchema = R"(
+PRAGMA journal_mode = WAL;
+PRAGMA foreign_keys = ON;
+CREATE TABLE IF NOT EXISTS accounts (
+    profile_id INTEGER PRIMARY KEY AUTOINCREMENT,
+    token_hash BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS friends (
+    owner INTEGER NOT NULL REFERENCES accounts(profile_id),
+    friend INTEGER NOT NULL,
+    PRIMARY KEY (owner, friend));
+CREATE TABLE IF NOT EXISTS rankings (
+    tbl INTEGER NOT NULL,
+    profile_id INTEGER NOT NULL REFERENCES accounts(profile_id),
+    region INTEGER NOT NULL,
+    score INTEGER NOT NULL,
+    updated INTEGER NOT NULL,
+    data BLOB NOT NULL,
+    PRIMARY KEY (tbl, profile_id));
+)";
+
+} // namespace
+
+KartdStore::~KartdStore() { sqlite3_close(m_db); }
+
+bool KartdStore::Open(const std::string& path, std::string& error)
+{
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        !Exec(kSchema)) {
+        error = "cannot open database " + path + ": " + (m_db ? sqlite3_errmsg(m_db) : "out of memory");
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 2000);
+    return true;
+}
+
+bool KartdStore::Exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+sqlite3_stmt* KartdStore::Prepare(const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
+    return statement;
+}
+
+uint32_t KartdStore::CreateAccount(const kartd::Digest& tokenHash)
+{
+    Statement insert(Prepare("INSERT INTO accounts (token_hash) VALUES (?1)"));
+    if (!insert)
+        return 0;
+    sqlite3_bind_blob(*insert, 1, tokenHash.data(), static_cast<int>(tokenHash.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(*insert) != SQLITE_DONE)
+        return 0;
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(m_db);
+    // Profile ids are 32 bits on the wire and in friend codes.
+    return id > 0 && id <= 0x7FFFFFFF ? static_cast<uint32_t>(id) : 0;
+}
+
+bool KartdStore::FindAccount(uint32_t profileId, kartd::Digest& tokenHash)
+{
+    Statement select(Prepare("SELECT token_hash FROM accounts WHERE profile_id = ?1"));
+    if (!select)
+        return false;
+    sqlite3_bind_int64(*select, 1, profileId);
+    if (sqlite3_step(*select) != SQLITE_ROW || sqlite3_column_bytes(*select, 0) != static_cast<int>(tokenHash.size()))
+        return false;
+    std::memcpy(tokenHash.data(), sqlite3_column_blob(*select, 0), tokenHash.size());
+    return true;
+}
+
+bool KartdStore::SetFriends(uint32_t owner, const std::vector<uint32_t>& friends)
+{
+    if (!Exec("BEGIN IMMEDIATE"))
+        return false;
+    bool ok = false;
+    {
+        Statement erase(Prepare("DELETE FROM friends WHERE owner = ?1"));
+        Statement insert(Prepare("INSERT OR IGNORE INTO friends (owner, friend) VALUES (?1, ?2)"));
+        if (erase && insert) {
+            sqlite3_bind_int64(*erase, 1, owner);
+            ok = sqlite3_step(*erase) == SQLITE_DONE;
+            for (uint32_t friendId : friends) {
+                if (!ok)
+                    break;
+                sqlite3_reset(*insert);
+                sqlite3_bind_int64(*insert, 1, owner);
+                sqlite3_bind_int64(*insert, 2, friendId);
+                ok = sqlite3_step(*insert) == SQLITE_DONE;
+            }
+        }
+    }
+    return Exec(ok ? "COMMIT" : "ROLLBACK") && ok;
+}
+
+std::vector<uint32_t> KartdStore::Friends(uint32_t owner)
+{
+    std::vector<uint32_t> friends;
+    Statement select(Prepare("SELECT friend FROM friends WHERE owner = ?1 ORDER BY friend"));
+    if (!select)
+        return friends;
+    sqlite3_bind_int64(*select, 1, owner);
+    while (sqlite3_step(*select) == SQLITE_ROW)
+        friends.push_back(static_cast<uint32_t>(sqlite3_column_int64(*select, 0)));
+    return friends;
+}
+
+bool KartdStore::HasFriend(uint32_t owner, uint32_t friendId)
+{
+    Statement select(Prepare("SELECT 1 FROM friends WHERE owner = ?1 AND friend = ?2"));
+    if (!select)
+        return false;
+    sqlite3_bind_int64(*select, 1, owner);
+    sqlite3_bind_int64(*select, 2, friendId);
+    return sqlite3_step(*select) == SQLITE_ROW;
+}
+
+bool KartdStore::PutScore(uint32_t table, uint32_t profileId, uint8_t region, int32_t score, const uint8_t* data,
+                          uint16_t dataSize, uint32_t now)
+{
+    if (!Exec("BEGIN IMMEDIATE"))
+        return false;
+    bool ok = false;
+    {
+        Statement upsert(Prepare("INSERT INTO rankings (tbl, profile_id, region, score, updated, data) "
+                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (tbl, profile_id) DO UPDATE SET "
+                                 "region = excluded.region, score = excluded.score, updated = excluded.updated, "
+                                 "data = excluded.data"));
+        if (upsert) {
+            sqlite3_bind_int64(*upsert, 1, table);
+            sqlite3_bind_int64(*upsert, 2, profileId);
+            sqlite3_bind_int(*upsert, 3, region);
+            sqlite3_bind_int(*upsert, 4, score);
+            sqlite3_bind_int64(*upsert, 5, now);
+            // An empty blob still needs a pointer, or it binds as NULL.
+            static const uint8_t kEmpty = 0;
+            sqlite3_bind_blob(*upsert, 6, dataSize ? data : &kEmpty, dataSize, SQLITE_TRANSIENT);
+            ok = sqlite3_step(*upsert) == SQLITE_DONE;
+        }
+    }
+    return Exec(ok ? "COMMIT" : "ROLLBACK") && ok;
+}
+
+std::vector<kartd::RankRow> KartdStore::Table(uint32_t table, uint8_t region, bool ascending, uint32_t since,
+                                              uint32_t now)
+{
+    std::vector<kartd::RankRow> rows;
+    // Ties go to the earlier score, then the lower profile id, so that every
+    // reader sees one order.
+    Statement select(Prepare(ascending ? "SELECT profile_id, score, region, updated, data FROM rankings "
+                                         "WHERE tbl = ?1 AND (?2 = 255 OR region = ?2) AND updated >= ?3 "
+                                         "ORDER BY score ASC, updated ASC, profile_id ASC"
+                                       : "SELECT profile_id, score, region, updated, data FROM rankings "
+                                         "WHERE tbl = ?1 AND (?2 = 255 OR region = ?2) AND updated >= ?3 "
+                                         "ORDER BY score DESC, updated ASC, profile_id ASC"));
+    if (!select)
+        return rows;
+    sqlite3_bind_int64(*select, 1, table);
+    sqlite3_bind_int(*select, 2, region);
+    sqlite3_bind_int64(*select, 3, since != 0 && since < now ? now - since : 0);
+    while (sqlite3_step(*select) == SQLITE_ROW) {
+        kartd::RankRow row;
+        row.order = static_cast<uint32_t>(rows.size() + 1);
+        row.profileId = static_cast<uint32_t>(sqlite3_column_int64(*select, 0));
+        row.score = sqlite3_column_int(*select, 1);
+        row.region = static_cast<uint8_t>(sqlite3_column_int(*select, 2));
+        row.updated = static_cast<uint32_t>(sqlite3_column_int64(*select, 3));
+        const int size = sqlite3_column_bytes(*select, 4);
+        row.dataSize = static_cast<uint16_t>(size > 0 && size <= static_cast<int>(kartd::kRankDataBytes) ? size : 0);
+        if (row.dataSize)
+            std::memcpy(row.data.data(), sqlite3_column_blob(*select, 4), row.dataSize);
+        rows.push_back(row);
+    }
+    return rows;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+// Where the online-service library finds the service: a host setting
+// (--online ADDR:PORT), 127.0.0.1 and the service's default port unless set.
+// The address is a numeric IPv4 address.
+bool DWCHostSetService(const char* address, uint16_t port);
+
+// One console's library state. A host running several consoles in one
+// process (the service's tests) detaches the current one before DWC_Init
+// makes the next, and attaches whichever it drives.
+struct DWCHostState;
+// Takes the current state out (null before DWC_Init); DWC_Init may run again.
+DWCHostState* DWCHostDetach();
+// Makes a detached state current; the current one must have been detached.
+void DWCHostAttach(DWCHostState* state);
+
+// Whether the service's address is a loopback one (peer datagrams then stay
+// on loopback too).
+bool DWCHostServiceIsLoopback();
+// Peer datagrams the current console refused, by PeerTransport::Reject.
+uint32_t DWCHostPeerRejected(int reason);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/dwc/KartdMessages.h"
+
+// The digests and random bytes of the online service's sign-in.
+namespace kartd {
+
+Digest Sha256(const void* data, size_t size);
+Digest HmacSha256(const void* key, size_t keySize, const void* data, size_t size);
+// Bytes from the system's secure generator; false when it fails.
+bool SecureRandom(void* out, size_t size);
+// Compares in a time that does not depend on where the digests differ.
+bool DigestsEqual(const Digest& a, const Digest& b);
+
+} // namespace kartd

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/dwc/KartdMessages.h"
+
+// The header every peer datagram carries between the consoles of a match,
+// sent straight to the peer's address. The game's datagram follows it
+// untouched. Big-endian:
+//
+//   0  u32     match id (the service's)
+//   4  u8      sender's node id
+//   5  u8[3]   zero
+//   8  u32     sender's counter, from 1, one up per datagram
+//  12  u8[12]  tag: HMAC-SHA-256 of bytes 0-11 and the game's datagram,
+//              keyed by the match key the service gave its members; the
+//              first 12 bytes
+//
+// A datagram is let through only from a known peer's address, with a right
+// tag and a counter not seen before (a window of 64 behind the highest
+// allows reordering); every refusal is counted by its reason.
+class PeerTransport {
+public:
+    static constexpr size_t kHeaderBytes = 24;
+    static constexpr size_t kMaxPayload = 1462; // one ring packet
+    static constexpr size_t kMaxDatagram = kHeaderBytes + kMaxPayload;
+    static constexpr int kMaxNodes = 32;
+
+    enum Reject { kShort, kLong, kWrongMatch, kUnknownSender, kWrongAddress, kBadTag, kReplayed, kRejectKinds };
+
+    // Starts a match: forgets every peer and the counters.
+    void Reset(uint32_t matchId, const kartd::Digest& key, uint8_t ownNode);
+    void SetPeer(uint8_t node, uint32_t address, uint16_t port);
+    void RemovePeer(uint8_t node);
+    bool HasPeer(uint8_t node) const { return node < kMaxNodes && m_peers[node].known; }
+    // The peer's address; false for an unknown node.
+    bool PeerAddress(uint8_t node, uint32_t& address, uint16_t& port) const;
+
+    // Writes header and payload into `out`; the datagram's size, 0 when the
+    // payload is too long or `out` too small.
+    size_t Seal(const uint8_t* payload, size_t size, uint8_t* out, size_t capacity);
+    // Checks a received datagram; on success the sender's node and the
+    // game's datagram inside it.
+    bool Open(const uint8_t* datagram, size_t size, uint32_t fromAddress, uint16_t fromPort, uint8_t& node,
+              const uint8_t*& payload, size_t& payloadSize);
+
+    uint32_t Rejected(Reject reason) const { return m_rejected[reason]; }
+
+private:
+    struct Peer {
+        bool known = false;
+        uint32_t address = 0;
+        uint16_t port = 0;
+        uint32_t highest = 0; // highest counter accepted
+        uint64_t window = 0;  // bit n: highest - n was accepted
+    };
+
+    kartd::Digest Tag(const uint8_t* header, const uint8_t* payload, size_t size) const;
+    bool Fail(Reject reason);
+
+    uint32_t m_matchId = 0;
+    kartd::Digest m_key{};
+    uint8_t m_ownNode = 0;
+    uint32_t m_counter = 0;
+    Peer m_peers[kMaxNodes];
+    uint32_t m_rejected[kRejectKinds] = {};
+};

@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "KartdTestServer.h"
+#include "TestConsole.h"
+#include "platform/dwc/DWCContext.h"
+#include "platform/dwc/KartdMessages.h"
+#include "platform/so/SODatagram.h"
+
+namespace {
+
+void* SocketAlloc(uint32_t, int32_t size) { return std::malloc(size_t(size)); }
+void SocketFree(uint32_t, void* block, int32_t) { std::free(block); }
+
+// The service, and the socket library up as the console layer brings it up
+// before a login.
+class KartdTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.started);
+        static constexpr SOLibraryConfig kConfig{SocketAlloc, SocketFree};
+        ASSERT_EQ(SOInit(&kConfig), 0);
+        ASSERT_EQ(SOStartup(), 0);
+    }
+    void TearDown() override
+    {
+        SOCleanup();
+        SOFinish();
+    }
+    KartdTestServer service;
+};
+
+TEST_F(KartdTest, ConsolesRegisterLogInAgainAndWrongSecretsAreRefused)
+{
+    TestConsole a(service.Port());
+    TestConsole b(service.Port());
+    ASSERT_EQ(a.Login(), DWC_ERROR_NONE);
+    ASSERT_EQ(b.Login(), DWC_ERROR_NONE);
+    EXPECT_GT(a.profileId, 0);
+    EXPECT_NE(a.profileId, b.profileId);
+    // Registration stores the new profile in the user data, marked for saving.
+    EXPECT_TRUE(DWC_CheckDirtyFlag(&a.userData));
+    EXPECT_EQ(static_cast<int>(dwc::UserProfileId(a.userData)), a.profileId);
+
+    // A second sign-in of the same identity finds the same account.
+    a.Use();
+    DWC_ShutdownFriendsMatch();
+    const int first = a.profileId;
+    ASSERT_EQ(a.Login(), DWC_ERROR_NONE);
+    EXPECT_EQ(a.profileId, first);
+
+    // Another token claiming A's profile, and the right token with a wrong game key.
+    TestConsole impostor(service.Port());
+    dwc::SetUserProfileId(impostor.userData, static_cast<uint32_t>(first));
+    EXPECT_EQ(impostor.Login(), DWC_ERROR_AUTH_ANY);
+    int code = 0;
+    DWCErrorType type = DWC_ETYPE_NO_ERROR;
+    EXPECT_EQ(DWC_GetLastErrorEx(&code, &type), DWC_ERROR_AUTH_ANY);
+    EXPECT_LT(code, 0);
+    EXPECT_EQ(type, DWC_ETYPE_SHUTDOWN_FM);
+
+    TestConsole wrongGame(service.Port(), "other-game-key");
+    wrongGame.userData = a.userData;
+    EXPECT_EQ(wrongGame.Login(), DWC_ERROR_AUTH_ANY);
+}
+
+TEST_F(KartdTest, FriendsBecomeMutualOnlyWhenBothAddAndStatusReachesOnlyThem)
+{
+    TestConsole a(service.Port());
+    TestConsole b(service.Port());
+    TestConsole stranger(service.Port());
+    ASSERT_EQ(a.Login(), DWC_ERROR_NONE);
+    ASSERT_EQ(b.Login(), DWC_ERROR_NONE);
+    ASSERT_EQ(stranger.Login(), DWC_ERROR_NONE);
+
+    // A friend key carries a check: a changed digit is refused.
+    const uint64_t keyB = b.FriendKey();
+    EXPECT_TRUE(DWC_CheckFriendKey(&a.userData, keyB));
+    EXPECT_FALSE(DWC_CheckFriendKey(&a.userData, keyB + 1));
+    EXPECT_FALSE(DWC_CheckFriendKey(&b.userData, keyB));
+    EXPECT_LT(keyB, uint64_t{1} << 40);
+
+    a.AddFriend(0, keyB);
+    // The stranger adds A, one-sided.
+    stranger.AddFriend(0, a.FriendKey());
+    ASSERT_TRUE(a.Update());
+    ASSERT_TRUE(stranger.Update());
+    EXPECT_FALSE(DWC_IsBuddyFriendData(&a.friends[0]));
+    EXPECT_EQ(DWC_GetGsProfileId(&a.userData, &a.friends[0]), b.profileId);
+
+    b.AddFriend(3, a.FriendKey());
+    ASSERT_TRUE(b.Update());
+    EXPECT_TRUE(DWC_IsBuddyFriendData(&b.friends[3]));
+    EXPECT_EQ(b.buddies, 1);
+    // A learns of it without asking again, with B's status.
+    ASSERT_TRUE(a.PumpUntil([&] { return a.buddies == 1 && a.statuses > 0; }));
+    EXPECT_TRUE(DWC_IsBuddyFriendData(&a.friends[0]));
+    EXPECT_EQ(a.lastStatusIndex, 0);
+    EXPECT_EQ(a.lastStatus, DWC_STATUS_ONLINE);
+
+    // B's status record reaches A as Base64, and not the stranger.
+    const int strangerBefore = stranger.statuses;
+    const int before = a.statuses;
+    b.Use();
+    const char record[] = "race-options\x01\x02";
+    ASSERT_TRUE(DWC_SetOwnStatusData(record, sizeof record));
+    ASSERT_TRUE(a.PumpUntil([&] { return a.statuses > before; }, {&b, &stranger}));
+    char decoded[176];
+    const int size = DWC_Base64Decode(a.lastStatusText.c_str(), static_cast<uint32_t>(a.lastStatusText.size()),
+                                      decoded, sizeof decoded);
+    ASSERT_EQ(size, static_cast<int>(sizeof record));
+    EXPECT_EQ(std::memcmp(decoded, record, sizeof record), 0);
+    // Whatever was sent to the stranger has arrived by the time A's has.
+    stranger.PumpUntil([] { return false; }, {}, std::chrono::milliseconds(100));
+    EXPECT_EQ(stranger.statuses, strangerBefore);
+
+    // B signing off shows as offline to A.
+    b.Use();
+    DWC_ShutdownFriendsMatch();
+    ASSERT_TRUE(a.PumpUntil([&] { return a.lastStatus == DWC_STATUS_OFFLINE; }));
+}
+
+// Puts a score with a 44-byte record naming its owner.
+DWCRnkError PutScore(TestConsole& console, uint32_t table, int32_t score, const char* initText = "test-ranking-key")
+{
+    console.Use();
+    DWC_RnkInitialize(initText, &console.userData);
+    uint8_t record[DWC_RNK_DATA_MAX] = {};
+    std::snprintf(reinterpret_cast<char*>(record), sizeof record, "pid %d", console.profileId);
+    DWCRnkError error = DWC_RnkPutScoreAsync(table, DWC_RNK_REGION_ALL, score, record, sizeof record);
+    if (error == DWC_RNK_SUCCESS)
+        console.PumpUntil([&] { return (error = DWC_RnkProcess()) != DWC_RNK_SUCCESS; });
+    DWC_RnkShutdown();
+    return error;
+}
+
+struct Row {
+    uint32_t order;
+    int pid;
+    int32_t score;
+    std::string record;
+};
+
+std::vector<Row> GetScores(TestConsole& console, DWCRnkGetMode mode, uint32_t table, uint32_t limit,
+                           std::initializer_list<int> friends = {})
+{
+    console.Use();
+    EXPECT_EQ(DWC_RnkInitialize("test-ranking-key", &console.userData), DWC_RNK_SUCCESS);
+    DWCRnkGetParam param{};
+    param.size = sizeof param;
+    param.sort = DWC_RNK_ORDER_ASC;
+    param.limit = limit;
+    int at = 0;
+    for (int id : friends)
+        param.friends[at++] = id;
+    std::vector<Row> rows;
+    EXPECT_EQ(DWC_RnkGetScoreAsync(mode, table, DWC_RNK_REGION_ALL, &param), DWC_RNK_SUCCESS);
+    DWCRnkError error = DWC_RNK_SUCCESS;
+    console.PumpUntil([&] { return (error = DWC_RnkProcess()) != DWC_RNK_SUCCESS; });
+    EXPECT_EQ(error, DWC_RNK_PROCESS_NOTASK);
+    EXPECT_EQ(DWC_RnkGetState(), DWC_RNK_STATE_COMPLETED);
+    uint32_t count = 0;
+    EXPECT_EQ(DWC_RnkResGetRowCount(&count), DWC_RNK_SUCCESS);
+    for (uint32_t i = 0; i < count; ++i) {
+        DWCRnkData data{};
+        EXPECT_EQ(DWC_RnkResGetRow(&data, i), DWC_RNK_SUCCESS);
+        EXPECT_EQ(data.size, uint32_t{DWC_RNK_DATA_MAX});
+        rows.push_back({data.order, data.pid, data.score, static_cast<const char*>(data.userdata)});
+    }
+    DWCRnkData past{};
+    EXPECT_EQ(DWC_RnkResGetRow(&past, count), DWC_RNK_ERROR_INVALID_PARAMETER);
+    DWC_RnkShutdown();
+    return rows;
+}
+
+TEST_F(KartdTest, ScoresArePutAndReadInTheThreeModes)
+{
+    TestConsole a(service.Port()), b(service.Port()), c(service.Port()), d(service.Port());
+    TestConsole* all[] = {&a, &b, &c, &d};
+    for (TestConsole* console : all)
+        ASSERT_EQ(console->Login(), DWC_ERROR_NONE);
+    a.AddFriend(0, b.FriendKey());
+    a.AddFriend(1, c.FriendKey());
+    b.AddFriend(0, a.FriendKey());
+    ASSERT_TRUE(a.Update());
+    ASSERT_TRUE(b.Update());
+
+    // Lower is better (times); a later put replaces the console's row.
+    const int32_t scores[] = {3000, 1000, 2000, 4000};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(PutScore(*all[i], 7, scores[i] + 500), DWC_RNK_PROCESS_NOTASK);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(PutScore(*all[i], 7, scores[i]), DWC_RNK_PROCESS_NOTASK);
+    ASSERT_EQ(PutScore(d, 8, 1), DWC_RNK_PROCESS_NOTASK); // another table
+
+    const std::vector<Row> top = GetScores(a, DWC_RNK_GET_MODE_TOPLIST, 7, 30);
+    ASSERT_EQ(top.size(), 4u);
+    const int expected[] = {b.profileId, c.profileId, a.profileId, d.profileId};
+    for (size_t i = 0; i < top.size(); ++i) {
+        EXPECT_EQ(top[i].order, i + 1);
+        EXPECT_EQ(top[i].pid, expected[i]);
+        EXPECT_EQ(top[i].record, "pid " + std::to_string(expected[i]));
+    }
+    EXPECT_EQ(GetScores(a, DWC_RNK_GET_MODE_TOPLIST, 7, 2).size(), 2u);
+
+    // Near: a window around the asker's own row.
+    const std::vector<Row> near = GetScores(d, DWC_RNK_GET_MODE_NEAR, 7, 2);
+    ASSERT_EQ(near.size(), 2u);
+    EXPECT_EQ(near[0].pid, a.profileId);
+    EXPECT_EQ(near[1].pid, d.profileId);
+    EXPECT_EQ(near[1].order, 4u);
+
+    // Friends: the asker and the mutual friends it names; C is not mutual.
+    const std::vector<Row> friends = GetScores(a, DWC_RNK_GET_MODE_FRIENDS, 7, 31, {b.profileId, c.profileId});
+    ASSERT_EQ(friends.size(), 2u);
+    EXPECT_EQ(friends[0].pid, b.profileId);
+    EXPECT_EQ(friends[1].pid, a.profileId);
+
+    // Without the ranking key nothing is stored.
+    EXPECT_EQ(PutScore(c, 7, 1, "wrong-ranking-key"), DWC_RNK_ERROR_PUT_INVALID_KEY);
+    EXPECT_EQ(GetScores(a, DWC_RNK_GET_MODE_TOPLIST, 7, 1)[0].pid, b.profileId);
+}
+
+TEST_F(KartdTest, ProfanityIsCheckedAgainstTheWordList)
+{
+    TestConsole a(service.Port());
+    ASSERT_EQ(a.Login(), DWC_ERROR_NONE);
+    const uint16_t clean[] = {'k', 'a', 'r', 't', 0};
+    const uint16_t rude[] = {'v', 'e', 'r', 'y', 'R', 'u', 'D', 'e', 0};
+    const uint16_t* words[] = {clean, rude};
+    char result[2] = {9, 9};
+    int bad = -1;
+    ASSERT_TRUE(DWC_CheckProfanityExAsync(words, 2, nullptr, 0, result, &bad, 255));
+    DWCProfState state = DWC_PROF_STATE_OPERATING;
+    ASSERT_TRUE(a.PumpUntil([&] { return (state = DWC_CheckProfanityProcess()) != DWC_PROF_STATE_OPERATING; }));
+    EXPECT_EQ(state, DWC_PROF_STATE_SUCCESS);
+    EXPECT_EQ(result[0], 0);
+    EXPECT_EQ(result[1], 1);
+    EXPECT_EQ(bad, 1);
+}
+
+TEST_F(KartdTest, FriendServersTakeMutualFriendsUntilFullAndDatagramsFlowChecked)
+{
+    TestConsole host(service.Port()), friendB(service.Port()), friendD(service.Port()), stranger(service.Port());
+    for (TestConsole* console : {&host, &friendB, &friendD, &stranger})
+        ASSERT_EQ(console->Login(), DWC_ERROR_NONE);
+    host.AddFriend(0, friendB.FriendKey());
+    host.AddFriend(1, friendD.FriendKey());
+    friendB.AddFriend(0, host.FriendKey());
+    friendD.AddFriend(0, host.FriendKey());
+    stranger.AddFriend(0, host.FriendKey()); // one-sided
+    for (TestConsole* console : {&host, &friendB, &friendD, &stranger})
+        ASSERT_TRUE(console->Update());
+
+    // Before the friend hosts, and a non-friend after: not a friend server.
+    EXPECT_EQ(friendB.Join(0), DWC_ERROR_NOT_FRIEND_SERVER);
+    ASSERT_TRUE(host.Host(2));
+    EXPECT_EQ(stranger.Join(0), DWC_ERROR_NOT_FRIEND_SERVER);
+    int code = 0;
+    EXPECT_EQ(DWC_GetLastError(&code), DWC_ERROR_NOT_FRIEND_SERVER);
+    EXPECT_EQ(code, DWC_ECODE_NOT_FRIEND_SERVER);
+
+    ASSERT_EQ(friendB.Join(0, {&host}), DWC_ERROR_NONE);
+    EXPECT_EQ(DWC_GetMyAID(), 1);
+    EXPECT_EQ(DWC_GetNumConnectionHost(), 2);
+    ASSERT_TRUE(host.PumpUntil([&] { return host.newClients == 1; }));
+    EXPECT_EQ(DWC_GetNumConnectionHost(), 2);
+    // One console too many.
+    EXPECT_EQ(friendD.Join(0, {&host}), DWC_ERROR_SERVER_FULL);
+
+    // Datagrams both ways, untouched.
+    friendB.Use();
+    ASSERT_TRUE(DWC_SendUnreliable(0, "to host", 7));
+    ASSERT_TRUE(host.PumpUntil([&] { return !host.received.empty(); }));
+    EXPECT_EQ(host.received.back(), "to host");
+    ASSERT_TRUE(DWC_SendUnreliable(1, "to client", 9));
+    ASSERT_TRUE(friendB.PumpUntil([&] { return !friendB.received.empty(); }));
+    EXPECT_EQ(friendB.received.back(), "to client");
+    EXPECT_FALSE(DWC_SendUnreliable(5, "nobody", 6));
+
+    // From B's own socket: its last datagram again, a forged copy and a
+    // truncated one; from another socket: a copy. None reaches the game.
+    dwc::Context& b = *dwc::Get();
+    const std::vector<uint8_t> last(b.datagram, b.datagram + PeerTransport::kHeaderBytes + 7); // "to host"
+    host.Use();
+    SOSockAddrIn hostAddress{};
+    ASSERT_EQ(SOGetSockName(dwc::Get()->udp, &hostAddress), 0);
+    std::vector<uint8_t> forged = last;
+    forged.back() ^= 1;
+    const int32_t other = SOSocket(SO_PF_INET, SO_SOCK_DGRAM, 0);
+    SOSockAddrIn otherAddress{sizeof(SOSockAddrIn), SO_PF_INET, 0, SO_INADDR_LOOPBACK};
+    ASSERT_EQ(SOBind(other, &otherAddress), 0);
+    ASSERT_EQ(SOSendTo(b.udp, last.data(), int32_t(last.size()), &hostAddress), int32_t(last.size()));
+    ASSERT_EQ(SOSendTo(b.udp, forged.data(), int32_t(forged.size()), &hostAddress), int32_t(forged.size()));
+    ASSERT_EQ(SOSendTo(b.udp, last.data(), 10, &hostAddress), 10);
+    ASSERT_EQ(SOSendTo(other, last.data(), int32_t(last.size()), &hostAddress), int32_t(last.size()));
+    const size_t before = host.received.size();
+    EXPECT_TRUE(host.PumpUntil([] {
+        return DWCHostPeerRejected(PeerTransport::kReplayed) == 1 && DWCHostPeerRejected(PeerTransport::kBadTag) == 1 &&
+               DWCHostPeerRejected(PeerTransport::kShort) == 1 && DWCHostPeerRejected(PeerTransport::kWrongAddress) == 1;
+    }));
+    for (int reason = 0; reason < PeerTransport::kRejectKinds; ++reason)
+        EXPECT_EQ(DWCHostPeerRejected(reason), reason == PeerTransport::kReplayed || reason == PeerTransport::kBadTag ||
+                                                       reason == PeerTransport::kShort ||
+                                                       reason == PeerTransport::kWrongAddress)
+            << reason;
+    EXPECT_EQ(host.received.size(), before);
+
+    // B dropping off the service closes its connection for the host.
+    friendB.Use();
+    DWC_ShutdownFriendsMatch();
+    ASSERT_TRUE(host.PumpUntil([&] { return !host.closedNodes.empty(); }));
+    EXPECT_EQ(host.closedNodes[0], 1);
+    EXPECT_EQ(DWC_GetNumConnectionHost(), 1);
+    // Its place is free again.
+    EXPECT_EQ(friendD.Join(0, {&host}), DWC_ERROR_NONE);
+    EXPECT_EQ(DWC_GetMyAID(), 1);
+}
+
+TEST_F(KartdTest, MatchAnyonePairsEqualFiltersAndKeepsOthersApart)
+{
+    TestConsole a(service.Port()), b(service.Port()), c(service.Port());
+    for (TestConsole* console : {&a, &b, &c})
+        ASSERT_EQ(console->Login(), DWC_ERROR_NONE);
+    // A opens a group; B's filter differs, so it opens its own.
+    ASSERT_TRUE(a.SearchAnyone(2, 0x107));
+    ASSERT_TRUE(a.PumpUntil([] { return DWC_GetMyAID() == 0; }));
+    ASSERT_TRUE(b.SearchAnyone(2, 0x207));
+    ASSERT_TRUE(b.PumpUntil([] { return DWC_GetMyAID() == 0; }, {&a}));
+    // C's equals A's: it joins A, and both searches end.
+    ASSERT_TRUE(c.SearchAnyone(2, 0x107));
+    ASSERT_TRUE(c.PumpUntil([&] { return c.matched; }, {&a, &b}));
+    EXPECT_EQ(c.matchedError, DWC_ERROR_NONE);
+    EXPECT_EQ(DWC_GetMyAID(), 1);
+    ASSERT_TRUE(a.PumpUntil([&] { return a.matched; }, {&b, &c}));
+    EXPECT_EQ(DWC_GetNumConnectionHost(), 2);
+    b.Use();
+    EXPECT_FALSE(b.matched);
+    EXPECT_EQ(DWC_GetNumConnectionHost(), 1);
+
+    c.Use();
+    ASSERT_TRUE(DWC_SendUnreliable(0, "grid", 4));
+    ASSERT_TRUE(a.PumpUntil([&] { return !a.received.empty(); }, {&c}));
+    EXPECT_EQ(a.received.back(), "grid");
+    EXPECT_TRUE(b.received.empty());
+}
+
+// A raw connection to the service, for what a well-behaved client never sends.
+class RawConnection {
+public:
+    explicit RawConnection(uint16_t port)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() { close(m_fd); }
+    void Write(const void* data, size_t size) { ASSERT_EQ(send(m_fd, data, size, MSG_NOSIGNAL), ssize_t(size)); }
+    // Every reply until the service closes the connection (bounded).
+    std::vector<uint8_t> ReadToClose()
+    {
+        std::vector<uint8_t> bytes;
+        for (;;) {
+            pollfd fd{m_fd, POLLIN, 0};
+            if (poll(&fd, 1, 5000) <= 0)
+                return bytes;
+            uint8_t chunk[4096];
+            const ssize_t got = recv(m_fd, chunk, sizeof chunk, 0);
+            if (got <= 0) {
+                closed = true;
+                return bytes;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+    }
+    bool connected = false;
+    bool closed = false;
+
+private:
+    int m_fd = -1;
+};
+
+// The replies in a stream, by type.
+std::vector<uint8_t> ReplyTypes(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> types;
+    kartd::Frame frame;
+    for (size_t at = 0; kartd::PeekFrame(bytes.data() + at, bytes.size() - at, frame) == kartd::FrameStatus::Ready;
+         at += frame.frameSize) {
+        kartd::Reply reply;
+        EXPECT_TRUE(kartd::DecodeReply(frame, reply));
+        types.push_back(frame.type);
+    }
+    return types;
+}
+
+TEST_F(KartdTest, RequestsBeforeLoginAndBrokenFramesCloseTheConnection)
+{
+    uint8_t frame[kartd::kMaxFrameBytes];
+    kartd::RankPutRequest put;
+    const size_t putSize = kartd::EncodeRequest(put, frame, sizeof frame);
+    ASSERT_GT(putSize, 0u);
+    // Each: what is sent after the challenge.
+    const std::vector<std::vector<uint8_t>> cases = {
+        std::vector<uint8_t>(frame, frame + putSize), // a request before login
+        {0x00, 0x00},                                 // an empty frame
+        {0x20, 0x00, kartd::kLogin},                  // longer than any frame may be
+        {0x00, 0x02, kartd::kSetFriends, 31},         // more friends than a list holds
+        {0x00, 0x01, 0x7F},                           // an unknown type
+    };
+    for (const std::vector<uint8_t>& bytes : cases) {
+        RawConnection raw(service.Port());
+        ASSERT_TRUE(raw.connected);
+        raw.Write(bytes.data(), bytes.size());
+        const std::vector<uint8_t> types = ReplyTypes(raw.ReadToClose());
+        EXPECT_TRUE(raw.closed);
+        ASSERT_EQ(types.size(), 2u);
+        EXPECT_EQ(types[0], kartd::kChallenge);
+        EXPECT_EQ(types[1], kartd::kRefused);
+    }
+    // The service still serves the well-behaved.
+    TestConsole a(service.Port());
+    EXPECT_EQ(a.Login(), DWC_ERROR_NONE);
+}
+
+TEST(KartdLibrary, EveryBlockGoesBackToTheAllocator)
+{
+    KartdTestServer service;
+    ASSERT_TRUE(service.started);
+    {
+        TestConsole a(service.Port());
+        ASSERT_EQ(a.Login(), DWC_ERROR_NONE);
+        EXPECT_EQ(PutScore(a, 1, 5), DWC_RNK_PROCESS_NOTASK);
+        EXPECT_GT(TestConsole::Live(), 0);
+    }
+    EXPECT_EQ(TestConsole::Live(), 0);
+}
+
+} // namespace
