@@ -2,10 +2,14 @@
 
 #include <cstdint>
 
+#include "audio/al0/XoVector3.h"
 #include "audio/al2/XoAL2_EngineSim.h"
 #include "foundation/maths/KoVector3.h"
 
 class XoAL2_Noise;
+
+// A game vector as the audio library takes it.
+inline XoVector3 ToXo(const KoVector3& v) { return {v.x, v.y, v.z}; }
 
 // What a vehicle asks of the audio library beyond its sounds' own
 // operations: finding sounds and engine configurations by name hash, the

@@ -65,8 +65,6 @@ constexpr float kIdleSpeed = 0.85f;
 constexpr uint32_t kDriftPhaseEntering = 1;
 constexpr uint32_t kDriftPhaseDrifting = 2;
 
-XoVector3 ToXo(const KoVector3& v) { return {v.x, v.y, v.z}; }
-
 bool Playing(const XoAL2_Noise* noise) { return noise != nullptr && noise->IsPlaying(); }
 
 void StopIfPlaying(XoAL2_Noise* noise)

@@ -46,8 +46,6 @@ constexpr uint32_t kFallOutNoise = 1;
 
 const char* SetupName(const RacerSetup* setup) { return setup != nullptr ? setup->m_sName : ""; }
 
-XoVector3 ToXo(const KoVector3& v) { return {v.x, v.y, v.z}; }
-
 } // namespace
 
 void Vehicle::SetupVoices()
