@@ -32,6 +32,17 @@ XoAL2_Noise* VehicleSoundHooks::FindSound(uint32_t hash, bool instance)
     return id != 0 ? XoAudioInterface::GetNoiseFromEventID(id) : nullptr;
 }
 
+void VehicleSoundHooks::SetBuildingSounds(bool building)
+{
+    XoAL1_AudioManager* manager = XoAudioInterface::m_AudioManager;
+    if (manager == nullptr)
+        return;
+    if (building)
+        manager->UnlockCurrentHeap();
+    else
+        manager->LockCurrentHeap();
+}
+
 const XoAL2_EngineSim::Config* VehicleSoundHooks::FindEngineConfig(uint32_t hash)
 {
     return XoAudioInterface::m_EngineSimConfig != nullptr ? XoAudioInterface::m_EngineSimConfig->Find(hash) : nullptr;

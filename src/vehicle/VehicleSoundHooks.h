@@ -27,6 +27,9 @@ public:
     // The sound of event `hash`: with `instance` a private instance of it.
     // Null when the event does not exist.
     virtual XoAL2_Noise* FindSound(uint32_t hash, bool instance);
+    // Engine components and parts take their list nodes from the library's
+    // current heap, which stays locked but while sounds are being built.
+    virtual void SetBuildingSounds(bool building);
     // The engine configuration named by `hash`, null for none.
     virtual const XoAL2_EngineSim::Config* FindEngineConfig(uint32_t hash);
     // Queues a voice line; the queue drops it after `lifetimeMs` waiting.

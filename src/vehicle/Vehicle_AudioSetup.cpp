@@ -92,6 +92,8 @@ XoAL2_Noise* AddPartSound(XoAL2_Part_Base& part, const char* prefix, const char*
         return nullptr;
     }
     noise->DopplerEnable(true);
+    // Instancing locked the heap the part's list grows in.
+    VehicleSoundHooks::Get().SetBuildingSounds(true);
     part.AddNoise(noise);
     return noise;
 }
@@ -201,6 +203,7 @@ bool Vehicle::Audio_FixupNewEngine()
     char name[255];
     std::snprintf(name, sizeof(name), "TestComp_Mech_%s", setupName);
     m_PartHashList[0] = XoAL0_Hash_String(name);
+    VehicleSoundHooks::Get().SetBuildingSounds(true);
     m_AudioComponent_Mechanics = new XoAL2_Component_Mechanics(name, XoAudioInterface::m_AudioManager);
     m_AudioComponent_Mechanics->Init(rpmMin, rpmMax + kRpmHeadroom);
     m_AudioComponent_Mechanics->SetLerpRatio_Rpm(kSmoothing);
@@ -256,6 +259,7 @@ bool Vehicle::Audio_FixupNewEngine()
         supercharger->m_SuperchargerHash = HashOf(sound(supercharger, "_TURBO"));
         addPart(5, supercharger, 0.0f, 0.0f, 0.0f);
     }
+    VehicleSoundHooks::Get().SetBuildingSounds(false);
     return true;
 }
 
@@ -272,6 +276,7 @@ bool Vehicle::Audio_FixupNewAIEngine(bool forceHumanUse, bool usesSetRed2)
     char name[255];
     std::snprintf(name, sizeof(name), "AI_TestComp_Mech_%s", setupName);
     m_PartHashList[0] = XoAL0_Hash_String(name);
+    VehicleSoundHooks::Get().SetBuildingSounds(true);
     m_AudioComponent_Mechanics = new XoAL2_Component_Mechanics(name, XoAudioInterface::m_AudioManager);
     m_AudioComponent_Mechanics->Init(rpmMin, rpmMax + kRpmHeadroom);
     m_AudioComponent_Mechanics->SetLerpRatio_Rpm(kSmoothing);
@@ -287,6 +292,7 @@ bool Vehicle::Audio_FixupNewAIEngine(bool forceHumanUse, bool usesSetRed2)
     if (!red2)
         part->m_ExBlatsHash = HashOf(AddPartSound(*part, prefix, "_RED_ENEX_BLATS", setupName));
     m_AudioComponent_Mechanics->AddPart(part, -1.0f, 0.0f, 1.0f);
+    VehicleSoundHooks::Get().SetBuildingSounds(false);
     return true;
 }
 

@@ -77,6 +77,7 @@ public:
         return it != m_noises.end() ? it->second.get() : nullptr;
     }
     const XoAL2_EngineSim::Config* FindEngineConfig(uint32_t) override { return nullptr; }
+    void SetBuildingSounds(bool) override {}
     void AddSpeechCue(XoAL2_Noise* noise, uint32_t lifetimeMs) override
     {
         speech.push_back({noise, lifetimeMs});

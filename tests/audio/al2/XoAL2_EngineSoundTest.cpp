@@ -42,7 +42,7 @@ protected:
         static const SampleDiscFiles files = MakeSampleDiscAudio({"global", "cars"});
         WriteSampleDiscAudio(m_disc, files);
         m_disc.Mount();
-        m_capacities = {64, 2, 16, 8, 1, 8, 8, 16, 2, 8, 2};
+        m_capacities = {128, 2, 16, 8, 1, 8, 8, 16, 2, 8, 2};
         XoAudioInterfaceInit init = {&m_capacities, kHeap, m_data, kHeap, m_sram, 0, "Resource/Audio/"};
         EXPECT_EQ(XoAudioInterfaceWii::Init(init), 0u);
         EXPECT_EQ(XoAudioInterface::LoadAudioXML("global/global.xml", 0, nullptr, nullptr), 0u);
