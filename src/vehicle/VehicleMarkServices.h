@@ -6,7 +6,7 @@
 #include "foundation/maths/KoVector3.h"
 #include "vehicle/VehicleTypes.h"
 
-class KoRenderMaterial;
+struct KoRenderMaterial;
 
 // The vehicle's blob shadow, drawn by the cameras and world effects above
 // it: the body and wheels say where they are, the ground points where the
