@@ -32,23 +32,6 @@ KoVector4 Lerp(const KoVector4& a, const KoVector4& b, float t) { return a + (b 
 
 } // namespace
 
-template <typename P, uint32_t C>
-template <typename Level, typename Visit>
-void PostProcessPresets<P, C>::Blend(const PostProcessLocation& at, Level level, Visit visit)
-{
-    const uint32_t count = m_numAttributeDefinitions < C ? m_numAttributeDefinitions : C;
-    if (at.tracker == nullptr && at.waypoint == nullptr) {
-        for (uint32_t i = 0; i < count; ++i)
-            if (m_attributeDefinitions[i].m_nameHash == kDefaultNameHash) {
-                visit(1.0f, m_attributeDefinitions[i]);
-                return;
-            }
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        visit(level(at, m_attributeDefinitions[i].m_nameHash), m_attributeDefinitions[i]);
-}
-
 void FogController::SetupFog(uint32_t, const PostProcessLocation& at)
 {
     FogParameters fog{};

@@ -31,9 +31,23 @@ public:
     // The table the circuit fills at set-up.
     static PostEffectDefinitionList<Parameters> List() { return {m_attributeDefinitions, kCapacity, &m_numAttributeDefinitions}; }
 
-    // Calls visit(level, definition) for every preset that takes part.
+    // Calls visit(level, definition) for every preset that takes part;
+    // level(at, name hash) gives a preset's level at a location.
     template <typename Level, typename Visit>
-    static void Blend(const PostProcessLocation& at, Level level, Visit visit);
+    static void Blend(const PostProcessLocation& at, Level level, Visit visit)
+    {
+        const uint32_t count = m_numAttributeDefinitions < Capacity ? m_numAttributeDefinitions : Capacity;
+        if (at.tracker == nullptr && at.waypoint == nullptr) {
+            for (uint32_t i = 0; i < count; ++i)
+                if (m_attributeDefinitions[i].m_nameHash == kDefaultNameHash) {
+                    visit(1.0f, m_attributeDefinitions[i]);
+                    return;
+                }
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            visit(level(at, m_attributeDefinitions[i].m_nameHash), m_attributeDefinitions[i]);
+    }
 
     static Definition m_attributeDefinitions[Capacity];
     static uint32_t m_numAttributeDefinitions;
