@@ -34,6 +34,8 @@ KoVector4 Lerp(const KoVector4& a, const KoVector4& b, float t) { return a + (b 
 
 void FogController::SetupFog(uint32_t, const PostProcessLocation& at)
 {
+    if (m_numAttributeDefinitions == 0)
+        return;
     FogParameters fog{};
     Blend(
         at,
@@ -65,6 +67,8 @@ void FogController::SetupFog(uint32_t, const PostProcessLocation& at)
 
 void BloomController::SetupBloom(uint32_t view, const PostProcessLocation& at)
 {
+    if (m_numAttributeDefinitions == 0)
+        return;
     BloomParameters bloom{};
     bloom.m_fDimBloomSaturation = bloom.m_fBrightBloomSaturation = 0.0f;
     Blend(
@@ -108,6 +112,8 @@ void BloomController::SetupBloom(uint32_t view, const PostProcessLocation& at)
 
 void ExposureController::SetupExposure(uint32_t view, const PostProcessLocation& at, uint32_t)
 {
+    if (m_numAttributeDefinitions == 0)
+        return;
     float contrast = 0.0f, bias = 0.0f, saturation = 0.0f;
     Blend(
         at,

@@ -73,7 +73,9 @@ public:
 };
 
 // One view's post-processing: each activation finds where the view's camera
-// is on the track and blends fog, bloom and exposure there afresh.
+// is on the track and blends fog, bloom and exposure there afresh. A
+// controller without presets (no track set up) leaves its outputs alone, so
+// the post effect's defaults stand rather than a black, fogless picture.
 class BKTCameraPostProcessController {
 public:
     static constexpr uint32_t kNoOverride = 0xFFFFFFFFu;

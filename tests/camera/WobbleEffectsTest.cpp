@@ -207,6 +207,10 @@ protected:
 
 TEST_F(FogPresets, WithoutALocationOnlyTheDefaultPresetCountsAndWithoutOneTheFogIsZero)
 {
+    KoGlobalRenderState::ms_fFarClipPlaneDistance = 123.0f;
+    FogController::SetupFog(0, {});
+    EXPECT_EQ(KoGlobalRenderState::ms_fFarClipPlaneDistance, 123.0f) << "no presets: left alone";
+
     Add("Tunnel", 10.0f, 300.0f);
     FogController::SetupFog(0, {});
     EXPECT_EQ(KoGlobalRenderState::ms_fFogStartDistance, 0.0f);
