@@ -23,6 +23,7 @@
 #include "audio/interface/XoAudioInterface.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
+#include "camera/LensFlare.h"
 #include "collision/EmCollisionCache.h"
 #include "control/AIProfileManager.h"
 #include "control/Control.h"
@@ -308,6 +309,7 @@ void KoApplication::Initialise()
          [](KoApplication&) {
              RegisterGameChunkHandlers(g_kviff_loader);
              RegisterTrackChunkHandlers(g_kviff_loader);
+             RegisterCameraChunkHandlers(g_kviff_loader);
              SetForestHooks(KoForestHooks());
          }},
         {"blind-data types", [](KoApplication&) { KoRegisterBlindDataTypes(); }},
@@ -653,6 +655,7 @@ void KoApplication::RenderView(uint32_t view)
     StopAlphaPrimCollector();
     PostEffect::RenderViewportPreAlpha(static_cast<int>(view));
     RenderAlpha(false);
+    LensFlare::Render(view);
     g_hwCamera.RenderViewVolume();
     if (s_bShowDebugPrims)
         Debug_FlushBatchedPrims();
