@@ -55,6 +55,7 @@
 #include "items/ItemManager.h"
 #include "items/ItemProfileManager.h"
 #include "objects/BKTObjectFactory.h"
+#include "online/NetManagerRaceServices.h"
 #include "online/NetRacerServices.h"
 #include "online/NetRejectCounters.h"
 #include "platform/host/HostStop.h"
@@ -69,6 +70,7 @@
 #include "race/RaceState.h"
 #include "race/ResultsStates.h"
 #include "racer/RacerGameServices.h"
+#include "racer/anim/RacerAnimation.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
@@ -275,6 +277,7 @@ KoApplication::~KoApplication()
     RemoveGameProgress();
     StopAudio();
     RemoveRacerGameServices();
+    RemoveRacerAnimation();
     RemoveItemGameServices();
     VehicleInputHooks::Set(nullptr);
     RemoveControlCreator();
@@ -394,7 +397,11 @@ void KoApplication::Initialise()
         {"missions", [](KoApplication&) { InstallMissions(); }},
         {"message bus", [](KoApplication&) { MessageManager::Init(); }},
         // Who owns and drives each racer.
-        {"network", [](KoApplication&) { InstallNetRacerServices(); }},
+        {"network",
+         [](KoApplication&) {
+             InstallNetRacerServices();
+             InstallNetManagerRaceServices();
+         }},
         {"race host statistics",
          [](KoApplication&) {
              if (BKTHost::s_pInstance == nullptr)
@@ -409,6 +416,19 @@ void KoApplication::Initialise()
          }},
         // The racers answer the tracks' trackers and the collision world.
         {"racer services", [](KoApplication&) { InstallRacerGameServices(); }},
+        // Animated models blend through the racers' mixer and fire their
+        // animation sounds through the application.
+        {"racer animation",
+         [](KoApplication&) {
+             RacerAnimationHooks hooks;
+             hooks.triggerAnimSound = TriggerAnimSound;
+             hooks.updateAnimAudioPositions = UpdateAnimAudioPositions;
+             hooks.loopInterpolation = [] {
+                 const KoApplication* app = KoApplication::GetApplication();
+                 return app != nullptr ? app->GetLoopInterpolation() : 0.0f;
+             };
+             InstallRacerAnimation(hooks);
+         }},
         // Racers get a controller, and the control states it runs are known.
         {"racer controllers",
          [](KoApplication&) {

@@ -5,6 +5,8 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
+#include "online/NetEvents.h"
+#include "online/NetManager.h"
 
 void KoApplication::RequestSoftReset(uint32_t reason, uint32_t delay)
 {
@@ -41,6 +43,11 @@ void KoApplication::CheckSoftResetCauses()
         return;
     if (Input().IsControllerTimedOut())
         RequestSoftReset(kSoftResetReasonControllerTimeout, 0);
+    // An accepted invite to another match than the one running wins over
+    // the time-out.
+    const NetEvents* events = g_NetManager.GetEvents();
+    if (events != nullptr && events->IsResetEvent() && events->IsMatchInviteIdChanged())
+        RequestSoftReset(kSoftResetReasonNetwork, 0);
 }
 
 void KoApplication::PrintSoftResetState() const

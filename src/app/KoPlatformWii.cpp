@@ -28,6 +28,7 @@
 #include "foundation/maths/KoTrigLookup.h"
 #include "foundation/memory/MemoryLibDebug.h"
 #include "framework/Settings.h"
+#include "online/NetManager.h"
 #include "platform/ConsoleArithmetic.h"
 #include "platform/gx/GX.h"
 #include "platform/host/HostStop.h"
@@ -135,6 +136,7 @@ KoPlatformWii::KoPlatformWii()
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
         {"HOME menu", [](KoPlatformWii&) { Wii_InitForHomeScreen(); }},
         {"particle ring", [](KoPlatformWii&) { KoEmitterInstance::Init(kParticleRecords); }},
+        {"network manager", [](KoPlatformWii&) { g_NetManager.Init(); }},
     };
     for (const Step& step : kBringUp) {
         DebugTTYPrint(tty::kSystem, "Platform start-up: %s\n", step.name);
@@ -160,6 +162,12 @@ bool KoPlatformWii::Update()
     Miis::UpdateAsync();
     Wii_ProcessHomeScreen();
     return KoPlatform::Update();
+}
+
+bool KoPlatformWii::NetworkUpdate()
+{
+    g_NetManager.Update();
+    return true;
 }
 
 uint32_t KoPlatformWii::GetTimeNow()

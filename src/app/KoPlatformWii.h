@@ -16,6 +16,8 @@ public:
 
     // Also ends the run once the host asks for a stop (signal or frame limit).
     bool Update() override;
+    // One network frame per logic step.
+    bool NetworkUpdate() override;
     uint32_t GetTimeNow() override;
     void* GetHandle() override { return nullptr; }
     void* GetDevice() override { return nullptr; }

@@ -18,7 +18,9 @@
 #include "objects/BKTRenderCommandManager.h"
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
+#include "race/RaceNetServices.h"
 #include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
 #include "track/Circuit.h"
 #include "track/Flagwaver.h"
 #include "track/NavRacingLineTracker.h"
@@ -212,6 +214,7 @@ void RaceManager::Render()
                 m_pCollisionWorld->DebugRenderExtra();
             m_pTriggerManager->DebugRender();
         }
+        RaceNetServices::Get().RenderOverlays();
     }
     if (s_uReloadSetupDataCount != 0)
         KoDebugPrint(24, 24, "SelectViewerCamera Data Loaded");

@@ -3,6 +3,8 @@
 #include "RecordingPlatform.h"
 #include "app/KoApplication.h"
 #include "foundation/DebugTTY.h"
+#include "online/NetEvents.h"
+#include "online/NetManager.h"
 
 namespace {
 
@@ -108,6 +110,25 @@ TEST_F(SoftResetTest, ControllerTimeoutRequestsAResetWhileEnabledAndClear)
     m_app.Update();
     EXPECT_TRUE(m_app.IsSoftResetRequested());
     EXPECT_EQ(m_app.GetSoftResetReason(), kSoftResetReasonControllerTimeout);
+    EXPECT_EQ(PollsUntilAcknowledged(), 1);
+}
+
+// An invite accepted for another match asks for a network reset, and wins
+// over a time-out seen in the same frame.
+TEST_F(SoftResetTest, AcceptedInviteRequestsANetworkResetOverATimeout)
+{
+    GameTimeScope clock;
+    g_NetManager.Init();
+    NetEvents& events = *g_NetManager.GetEvents();
+    VrnInputManager& input = *m_platform.GetInputManager();
+    input.m_bControllerTimeoutEnabled = true;
+    input.m_iControllerTimeout = input.m_iTimeoutDuration + 1;
+    m_app.SetSoftResetEnabled(true);
+
+    events.SetResetMatchInvite(1, 7);
+    m_app.Update();
+    events.ClearResetEvent();
+    EXPECT_EQ(m_app.GetSoftResetReason(), kSoftResetReasonNetwork);
     EXPECT_EQ(PollsUntilAcknowledged(), 1);
 }
 

@@ -1,0 +1,10 @@
+#include "online/NetEvents.h"
+
+void NetEvents::SetResetMatchInvite(uint8_t padIndex, NetMatchId matchId)
+{
+    if (IsResetEvent())
+        return;
+    m_uResetPadIndex = padIndex;
+    m_eResetType = RESET_MATCH_INVITE;
+    m_MatchInviteId = matchId;
+}

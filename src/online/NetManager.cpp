@@ -1,0 +1,37 @@
+#include "online/NetManager.h"
+
+#include "online/NetEvents.h"
+#include "online/NetGraph.h"
+#include "online/voice/NetVoiceManager.h"
+
+NetManager g_NetManager;
+
+NetManager::NetManager() = default;
+
+NetManager::~NetManager() = default;
+
+void NetManager::Init()
+{
+    if (m_bInitialised)
+        return;
+    m_bInitialised = true;
+    m_pVoiceManager = std::make_unique<NetVoiceManager>();
+    m_pEvents = std::make_unique<NetEvents>();
+    m_pNetGraph = std::make_unique<NetGraph>();
+}
+
+void NetManager::Update()
+{
+    if (!m_bInitialised)
+        return;
+    m_pNetGraph->OnStatsFrameStart();
+    m_pEvents->Update();
+    m_pNetGraph->OnStatsFrameEnd();
+}
+
+void NetManager::SoftReset()
+{
+    if (!m_bInitialised)
+        return;
+    m_pVoiceManager->Reset();
+}

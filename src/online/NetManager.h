@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+class NetEvents;
+class NetGraph;
+class NetVoiceManager;
+
+// The network library's single entry point: it owns every network service
+// and runs them on the main thread, one network frame per logic step, in a
+// fixed order. The platform initialises it once at start-up; before that
+// Update and Render do nothing.
+class NetManager {
+public:
+    NetManager();
+    ~NetManager();
+    NetManager(const NetManager&) = delete;
+    NetManager& operator=(const NetManager&) = delete;
+
+    // Creates the services, once.
+    void Init();
+    // One network frame, bracketed by the bandwidth graph.
+    void Update();
+    // The match's notices; until a match exists there are none.
+    void Render() {}
+    // Back to the front end: every service forgets the session.
+    void SoftReset();
+
+    bool IsInitialised() const { return m_bInitialised; }
+    NetVoiceManager* GetVoiceManager() const { return m_pVoiceManager.get(); }
+    NetEvents* GetEvents() const { return m_pEvents.get(); }
+    NetGraph* GetNetGraph() const { return m_pNetGraph.get(); }
+
+private:
+    bool m_bInitialised = false;
+    std::unique_ptr<NetVoiceManager> m_pVoiceManager;
+    std::unique_ptr<NetEvents> m_pEvents;
+    std::unique_ptr<NetGraph> m_pNetGraph;
+};
+
+extern NetManager g_NetManager;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+class NetInPacket;
+class NetOutPacket;
+
+// A player's character choice, one 64-bit word sent as its 8 bytes, most
+// significant first:
+//
+//   bit  63          set: a character is chosen
+//        62          the host granted it
+//        61 - 58     the requesting local player
+//        57 - 26     the character's 32-bit hash
+//        25 - 0      free
+class NetCharacter {
+public:
+    void Reset() { m_PackedData = 0; }
+    bool operator==(const NetCharacter& other) const = default;
+    bool IsInitialised() const { return (m_PackedData >> 63) != 0; }
+
+    void Write(NetOutPacket& packet) const;
+    void Read(NetInPacket& packet);
+
+    uint32_t GetPlayerHash() const { return static_cast<uint32_t>(m_PackedData >> kHashShift); }
+    // Also marks the character chosen; the other fields stay.
+    void SetPlayerHash(uint32_t hash);
+
+    uint64_t GetPackedData() const { return m_PackedData; }
+
+private:
+    static constexpr uint32_t kHashShift = 26;
+
+    uint64_t m_PackedData = 0;
+};
