@@ -2,6 +2,7 @@
 
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
+#include "camera/RacerCamera.h"
 #include "engine/camera/KoCamera.h"
 #include "engine/effects/PostEffect.h"
 #include "engine/state/KoGlobalRenderState.h"
@@ -25,7 +26,6 @@ template class PostProcessPresets<ExposureParameters, 5>;
 
 namespace {
 
-constexpr uint32_t kRacerCameraType = 0xE8A34D1Au;
 constexpr float kDefaultFarClipPlane = 10000.0f;
 
 KoVector4 Lerp(const KoVector4& a, const KoVector4& b, float t) { return a + (b - a) * KoVector4(t); }
@@ -141,7 +141,7 @@ PostProcessLocation BKTCameraPostProcessController::FindLocation(uint32_t view)
         return at;
     KoCamera* camera = KoCameraManager::ms_Cameras[view];
     const Racer* racer = view < BKTCameraManager::kMaxViews ? BKTCameraManager::ms_pRacers[view] : nullptr;
-    if (racer != nullptr && camera != nullptr && camera->m_Type == kRacerCameraType && racer->m_pControl != nullptr) {
+    if (racer != nullptr && camera != nullptr && camera->m_Type == RacerCamera::kCameraType && racer->m_pControl != nullptr) {
         at.tracker = &racer->m_pControl->m_RacingLineTracker;
         at.waypoint = at.tracker->m_locationCurrent.GetWaypoint();
     }

@@ -40,6 +40,9 @@ public:
     static constexpr uint32_t kNumTargetDistances = 10;
     static constexpr uint32_t kNumSlopeSamples = 50;
 
+    // The camera type of every chase camera: the name hash of its class.
+    static constexpr uint32_t kCameraType = 0xE8A34D1Au;
+
     RacerCamera();
     ~RacerCamera() override;
 
