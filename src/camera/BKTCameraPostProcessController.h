@@ -7,7 +7,7 @@
 
 class NavRacingLineTracker;
 namespace Viff::NavData {
-class NavWaypoint;
+struct NavWaypoint;
 }
 
 // Where a view stands on the track for its presets: the racer's tracker,
