@@ -24,6 +24,7 @@
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
 #include "camera/LensFlare.h"
+#include "camera/TrailShapeExtruder.h"
 #include "collision/EmCollisionCache.h"
 #include "control/AIProfileManager.h"
 #include "control/Control.h"
@@ -348,7 +349,11 @@ void KoApplication::Initialise()
              PostEffect::Initalise();
          }},
         {"debug text background", [](KoApplication&) { KoDebugPrint::ms_backgroundColour = {0, 0, 0, 128}; }},
-        {"race camera manager", [](KoApplication&) { BKTCameraManager::Init(); }},
+        {"race camera manager",
+         [](KoApplication&) {
+             BKTCameraManager::Init();
+             TrailShapeExtruder::InstallCreator();
+         }},
         {"game clock",
          [](KoApplication& app) {
              GameTime::SetLogicFrameRate(kLogicRate);
