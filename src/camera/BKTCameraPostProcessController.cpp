@@ -15,15 +15,6 @@
 using Viff::NavData::Navigation;
 using Viff::NavData::NavWaypoint;
 
-template <typename P, uint32_t C>
-typename PostProcessPresets<P, C>::Definition PostProcessPresets<P, C>::m_attributeDefinitions[C];
-template <typename P, uint32_t C>
-uint32_t PostProcessPresets<P, C>::m_numAttributeDefinitions = 0;
-
-template class PostProcessPresets<FogParameters, 4>;
-template class PostProcessPresets<BloomParameters, 4>;
-template class PostProcessPresets<ExposureParameters, 5>;
-
 namespace {
 
 constexpr float kDefaultFarClipPlane = 10000.0f;

@@ -49,8 +49,8 @@ public:
             visit(level(at, m_attributeDefinitions[i].m_nameHash), m_attributeDefinitions[i]);
     }
 
-    static Definition m_attributeDefinitions[Capacity];
-    static uint32_t m_numAttributeDefinitions;
+    static inline Definition m_attributeDefinitions[Capacity];
+    static inline uint32_t m_numAttributeDefinitions = 0;
 };
 
 class FogController : public PostProcessPresets<FogParameters, 4> {
