@@ -101,7 +101,7 @@ void SkidMarkExtruder::Render()
             Vertex v[2];
             MakeVertices(k, k == first || k + 1 == first + count, v);
             for (const Vertex& vertex : v)
-                KoPlatformImmediatePrimitive::SetVertexPUC(p, vertex.position, KoVector2(vertex.u, vertex.v),
+                KoPlatformImmediatePrimitive::SetVertexPUC(p, vertex.position, KoVector2{vertex.u, vertex.v},
                                                            vertex.colour);
         }
         SkidMarkBackEnd::EndTrail(p);

@@ -145,9 +145,9 @@ void TrailShapeExtruder::Render(float fAlpha, unsigned char red, unsigned char g
                 const float w = static_cast<float>(r) / static_cast<float>(segments);
                 tex = m_bInvertMapping ? 1.0f - w : w;
             }
-            uv = KoVector2(1.0f + static_cast<float>(i), 1.0f + tex);
+            uv = KoVector2{1.0f + static_cast<float>(i), 1.0f + tex};
             if (m_bContinuousVMapping && m_bRotateUVGeneration)
-                uv = KoVector2(uv.y, uv.x);
+                uv = KoVector2{uv.y, uv.x};
         };
         for (int side = 0; side < 2; ++side) {
             const float alpha = 255.0f * fAlpha * (1.0f - fades[side]);
