@@ -26,6 +26,7 @@
 #include "camera/KoCameraManager.h"
 #include "camera/LensFlare.h"
 #include "camera/TrailShapeExtruder.h"
+#include "camera/SkidMarkExtruder.h"
 #include "collision/EmCollisionCache.h"
 #include "control/AIProfileManager.h"
 #include "control/Control.h"
@@ -355,6 +356,7 @@ void KoApplication::Initialise()
          [](KoApplication&) {
              BKTCameraManager::Init();
              TrailShapeExtruder::InstallCreator();
+             SkidMarkExtruder::InstallCreator();
          }},
         {"game clock",
          [](KoApplication& app) {

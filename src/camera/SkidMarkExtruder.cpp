@@ -28,6 +28,11 @@ void SkidMarkExtruder::Initialize(bool shortMarks)
     m_materialBuffer.Reset(capacity);
 }
 
+void SkidMarkExtruder::InstallCreator()
+{
+    VehicleMarkServices::ms_pCreateSkidMark = []() -> VehicleSkidMark* { return new SkidMarkExtruder; };
+}
+
 void SkidMarkExtruder::Clear()
 {
     m_pointBuffer.Clear();

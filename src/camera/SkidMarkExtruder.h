@@ -4,6 +4,7 @@
 
 #include "camera/FixedCircularBuffer.h"
 #include "foundation/maths/KoVector3.h"
+#include "vehicle/VehicleMarkServices.h"
 
 struct KoRenderMaterial;
 
@@ -12,7 +13,7 @@ struct KoRenderMaterial;
 // material starts a new strip that overlaps the old one by a quad, so one
 // fades out as the other fades in. The oldest samples fade in by a fixed
 // ramp, so the mark's tail never ends sharply.
-class SkidMarkExtruder {
+class SkidMarkExtruder final : public VehicleSkidMark {
 public:
     // Point flags.
     static constexpr uint32_t kFirst = 1;
@@ -38,22 +39,25 @@ public:
 
     SkidMarkExtruder() = default;
 
+    // Makes the vehicles' tyre marks of this kind.
+    static void InstallCreator();
+
     // 16 samples with `shortMarks`, else 32.
-    void Initialize(bool shortMarks);
+    void Initialize(bool shortMarks) override;
     // The strip's width (negative: on the other side of the contact line)
     // and its inner edge's offset from it.
-    void SetShape(float width, float tangentOffset)
+    void SetShape(float width, float tangentOffset) override
     {
         m_fSkidMarkWidth = width;
         m_fTangentOffset = tangentOffset;
     }
     // Breaks the mark.
-    void Update();
+    void Update() override;
     // Adds a sample; `alpha` is not used in drawing.
     void Update(const KoVector3& position, const KoVector3& normal, float alpha, float width,
-                KoRenderMaterial* material, bool reversed, uint32_t colour);
-    void Clear();
-    void Render();
+                KoRenderMaterial* material, bool reversed, uint32_t colour) override;
+    void Clear() override;
+    void Render() override;
 
     // Calls strip(material, first, count) for every strip of two samples or
     // more, oldest first, and fills `out` with sample k's two vertices.
