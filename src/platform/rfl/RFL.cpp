@@ -12,11 +12,11 @@ namespace {
 constexpr uint32_t kWorkSize = 0x4000;
 constexpr uint32_t kReadyMark = 0x52464C44u; // an initialised middle database
 
-struct Library {
+struct RflLibrary {
     bool ready = false;
     RFLErrcode asyncResult = RFLErrcode_Success;
 };
-Library s_library;
+RflLibrary s_library;
 
 constexpr GXColor kFavoriteColors[RFLFavoriteColor_Max] = {
     {200, 30, 30, 255},   // red
@@ -33,7 +33,7 @@ constexpr GXColor kFavoriteColors[RFLFavoriteColor_Max] = {
     {20, 20, 20, 255},    // black
 };
 
-bool ValidChannel(int32_t chan) { return chan >= 0 && chan < RFL_CONTROLLER_MAX; }
+bool ValidRflChannel(int32_t chan) { return chan >= 0 && chan < RFL_CONTROLLER_MAX; }
 
 bool Usable(const RFLMiddleDB* db) { return db != nullptr && db->ready == kReadyMark; }
 
@@ -51,7 +51,7 @@ uint32_t RFLGetWorkSize(bool) { return kWorkSize; }
 
 RFLErrcode RFLInitRes(void* workMemory, const void* resource, uint32_t resourceSize, bool)
 {
-    s_library = Library{};
+    s_library = RflLibrary{};
     const auto* res = static_cast<const uint8_t*>(resource);
     if (workMemory == nullptr || res == nullptr || resourceSize < kRFLResHeaderBytes ||
         host_bytes::Load32(res) != kRFLResMagic || host_bytes::Load32(res + 4) != kRFLResVersion)
@@ -60,7 +60,7 @@ RFLErrcode RFLInitRes(void* workMemory, const void* resource, uint32_t resourceS
     return RFLErrcode_Success;
 }
 
-void RFLExit() { s_library = Library{}; }
+void RFLExit() { s_library = RflLibrary{}; }
 
 const char* RFLGetArcFilePath() { return "heads.bin"; }
 
@@ -149,7 +149,7 @@ RFLErrcode RFLWaitAsync() { return s_library.asyncResult; }
 
 RFLErrcode RFLLoadControllerAsync(int32_t chan)
 {
-    if (!host_rfl::Ready() || !ValidChannel(chan))
+    if (!host_rfl::Ready() || !ValidRflChannel(chan))
         return Finish(RFLErrcode_NotAvailable);
     return Finish(RFLErrcode_Success); // remotes hold no avatars: nothing to read
 }
