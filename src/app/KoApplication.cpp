@@ -28,6 +28,7 @@
 #include "control/Control.h"
 #include "control/ControlStates.h"
 #include "devtools/DebugMenu.h"
+#include "devtools/KoGui.h"
 #include "devtools/DevToolsRacerServices.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
@@ -69,6 +70,7 @@
 #include "race/RaceState.h"
 #include "race/ResultsStates.h"
 #include "racer/RacerGameServices.h"
+#include "racer/anim/RacerAnimation.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
@@ -275,6 +277,7 @@ KoApplication::~KoApplication()
     RemoveGameProgress();
     StopAudio();
     RemoveRacerGameServices();
+    RemoveRacerAnimation();
     RemoveItemGameServices();
     VehicleInputHooks::Set(nullptr);
     RemoveControlCreator();
@@ -412,6 +415,19 @@ void KoApplication::Initialise()
          }},
         // The racers answer the tracks' trackers and the collision world.
         {"racer services", [](KoApplication&) { InstallRacerGameServices(); }},
+        // Animated models blend through the racers' mixer and fire their
+        // animation sounds through the application.
+        {"racer animation",
+         [](KoApplication&) {
+             RacerAnimationHooks hooks;
+             hooks.triggerAnimSound = TriggerAnimSound;
+             hooks.updateAnimAudioPositions = UpdateAnimAudioPositions;
+             hooks.loopInterpolation = [] {
+                 const KoApplication* app = KoApplication::GetApplication();
+                 return app != nullptr ? app->GetLoopInterpolation() : 0.0f;
+             };
+             InstallRacerAnimation(hooks);
+         }},
         // Racers get a controller, and the control states it runs are known.
         {"racer controllers",
          [](KoApplication&) {
@@ -445,6 +461,15 @@ void KoApplication::Initialise()
              EmCollisionCache::CreateCache();
              EmCollisionCache::Preallocate();
          }},
+        // The developer windows' two toolkit instances; the second converts
+        // the shared skin, so both are made once, main first.
+        {"debug desktops",
+         [](KoApplication&) {
+             g_pUI = new KoGui();
+             g_pUI->Initialize(true);
+             g_pSimpleUI = new KoGui();
+             g_pSimpleUI->Initialize(false);
+         }},
         {"shader compilation",
          [](KoApplication&) {
              const uint32_t key = Hash("cmdline_shad_cmp_mt");
@@ -477,6 +502,12 @@ void KoApplication::Run()
         g_bForce30 = true;
         Render();
     }
+    for (KoGui** gui : {&g_pUI, &g_pSimpleUI}) {
+        if (*gui != nullptr)
+            (*gui)->Shutdown();
+        delete *gui;
+        *gui = nullptr;
+    }
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
     // The race first: its racers and circuit hold set-ups and resources.
@@ -490,6 +521,12 @@ void KoApplication::Run()
     KoFEScriptManager::Shutdown();
     ResourceManager::Destroy();
     g_NetRejectCounters.PrintIfAny();
+}
+
+KoGui* KoApplication::GetDebugGui()
+{
+    const RaceManager* race = RaceManager::s_pInstance;
+    return race != nullptr && race->IsVideoCaptureMode() ? g_pSimpleUI : g_pUI;
 }
 
 VrnInputManager& KoApplication::Input()
@@ -516,6 +553,8 @@ void KoApplication::Update()
     EnvMap::Update();
     CheckSoftResetCauses();
     PrintSoftResetState();
+    if (KoGui* gui = GetDebugGui(); gui != nullptr)
+        gui->Update();
     // Objects that last frame's logic or drawing may still have used go now.
     BKTObjectFactory::RemoveDelayedDestroyObjects();
     PrintFrameRate();

@@ -6,7 +6,20 @@
 #include "framework/StateMachine.h"
 #include "racer/RacerControlBase.h"
 
+class KoCamera;
 struct Message;
+
+// One marker of the HUD's "behind you" view: a racer, or an item (then its
+// owner) or special-move object, placed by distance and side.
+struct HudRacerMarker {
+    Racer* m_pRacer = nullptr;
+    float m_fDist = 0.0f; // fraction of the detection range: 0 near, 1 at its limit
+    float m_fPos = 0.0f;  // lateral, -1 to 1 across the allowed side range
+    uint32_t m_uTextureHash = 0;
+    bool m_bValtor = false; // the racer's special move is running
+    bool m_bLockedOn = false;
+    bool m_bProjectile = false;
+};
 
 // A racer's controller: the one place that decides who drives the racer
 // (person, AI, remote console or ghost) and turns that into the output
@@ -74,6 +87,20 @@ public:
     AIProfile_General* GetProfileGeneral() const { return m_pGeneral; }
     AIProfile_Aggression* GetProfileAggression() const { return m_pAggression; }
     AIProfile_Handling* GetProfileHandling() const { return m_pHandling; }
+
+    // Fill the marker arrays for the view of `camera` (null: none shown);
+    // the HUD's marker view calls them each time it draws.
+    void UpdateHudRacerPositions(KoCamera* camera);
+    void UpdateHudRevengePositions(KoCamera* camera);
+    // Empties every marker of both arrays; the counts stay.
+    void ResetHudMarkerArray() override;
+
+    static constexpr int kMaxHudRacerMarkers = 16;
+    static constexpr int kMaxHudRevengeMarkers = 64;
+    int m_iHudRacerMarkers = 0;
+    int m_iHudRevengeMarkers = 0;
+    HudRacerMarker m_aHudRacerMarkers[kMaxHudRacerMarkers];
+    HudRacerMarker m_aHudRevengeMarkers[kMaxHudRevengeMarkers];
 
     StateMachine m_StateMachine;
     bool m_bDisconnectedController = false; // the human's pad is disconnected

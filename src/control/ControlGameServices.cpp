@@ -21,6 +21,8 @@ float ControlGameServices::GetTotalRaceLength() const { return 0.0f; }
 
 uint32_t ControlGameServices::GetCurrentPosition(uint32_t) const { return 0; }
 
+uint32_t ControlGameServices::GetRacerHeadTextureHash(const Racer&) const { return 0; }
+
 float ControlGameServices::GetCurrentTrackDistance(uint32_t) const { return 0.0f; }
 
 float ControlGameServices::GetCurrentRelativeTrackDistance(uint32_t) const { return 0.0f; }

@@ -47,6 +47,8 @@ public:
     virtual float GetCurrentRelativeTrackDistance(uint32_t racerId) const;
     virtual bool GetIsFinished(uint32_t racerId) const;
     virtual uint32_t GetNumHumanRacers() const;
+    // The texture hash of the racer's character head on the HUD; 0 for none.
+    virtual uint32_t GetRacerHeadTextureHash(const Racer& racer) const;
 
     // --- the race manager ---------------------------------------------------------
     // Racer slot `id` (0 to 7), or traffic car id - 8; null when none.

@@ -10,4 +10,8 @@ Item* ControlItemServices::FindItemByTreeNameHash(uint32_t) const { return nullp
 
 uint32_t ControlItemServices::PlaceAllActiveItemsInArray(uint32_t, Item**, uint32_t) const { return 0; }
 
+uint32_t ControlItemServices::GetActiveDynamicItems(HudItemView*, uint32_t) const { return 0; }
+
+bool ControlItemServices::IsLaunchedBackwards(const Item&) const { return false; }
+
 bool ControlItemServices::CanFireAtThisTime(const Racer&) const { return true; }

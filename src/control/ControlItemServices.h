@@ -14,6 +14,18 @@ class Racer;
 // The items layer installs one implementation at start-up; until then, and
 // for every question an implementation does not override, there are no
 // items.
+// What the HUD's marker list needs of one item on the track.
+struct HudItemView {
+    const Item* pItem = nullptr;
+    Racer* pOwner = nullptr;
+    Racer* pTarget = nullptr;           // the racer it homes on; null for none
+    NavRacingLineTracker* pTracker = nullptr; // null when it does not follow the racing line
+    KoVector3 vPosition;
+    uint32_t uSetupNameHash = 0;
+    uint32_t uStateHash = 0; // its current state's name hash; 0 for none
+    bool bFiredBackDownTrack = false;
+};
+
 class ControlItemServices : public RacerServiceSlot<ControlItemServices> {
 public:
     virtual ~ControlItemServices() = default;
@@ -30,6 +42,11 @@ public:
     // Writes every active item of tree-name hash `hash` to `items`, at most
     // `capacity` of them; returns how many it wrote.
     virtual uint32_t PlaceAllActiveItemsInArray(uint32_t hash, Item** items, uint32_t capacity) const;
+    // Writes a view of every active item of the dynamic item lists to
+    // `items`, at most `capacity`; returns how many it wrote.
+    virtual uint32_t GetActiveDynamicItems(HudItemView* items, uint32_t capacity) const;
+    // A manual rocket launched backwards (its distance falls as it flies).
+    virtual bool IsLaunchedBackwards(const Item& item) const;
     // The racer may fire its weapon now; without items nothing stops it.
     virtual bool CanFireAtThisTime(const Racer& racer) const;
 };

@@ -6,6 +6,7 @@
 #include "camera/BKTCameraManager.h"
 #include "framework/Settings.h"
 #include "race/LevelMusic.h"
+#include "race/HUDController.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
@@ -54,6 +55,8 @@ void State_RestartRace::OnEnter()
     BKTCameraManager::DoFullScreen();
     const uint32_t key = Hash("RetryCount");
     g_GameSettings.Set(key, static_cast<uint32_t>(g_GameSettings.Get(key).get<int32_t>()) + 1u);
+    if (HUDController* hud = Manager().GetHudController(); hud != nullptr)
+        hud->StopAudio();
 }
 
 void State_RestartRace::OnUpdate()

@@ -21,6 +21,7 @@
 #include "framework/StateBase.h"
 #include "objects/BKTObjectFactory.h"
 #include "objects/BKTRenderCommandManager.h"
+#include "race/HUDController.h"
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
 #include "race/RaceManagerServices.h"
@@ -116,6 +117,7 @@ RaceManager::~RaceManager()
     m_pCollisionWorld.reset();
     g_pCollisionWorld = nullptr;
     m_pObjectFactory.reset();
+    m_pHudController.reset();
     RaceManagerServices::Remove();
     s_pInstance = nullptr;
 }

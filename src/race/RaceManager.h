@@ -23,6 +23,7 @@ class DeterministicEventManager;
 class DeterministicObjectManager;
 class EmCollisionWorld;
 class GameSetup;
+class HUDController;
 class Racer;
 class RaceManagerServices;
 class TriggerManager;
@@ -163,6 +164,9 @@ public:
     // Racer id `id`: 0 to 7 a racer slot, 8 and above a traffic car; null
     // when the race has no such racer.
     Racer* GetRacer(uint32_t id) const;
+    // The race HUD, from the first race set-up to the full clean-up; null
+    // outside.
+    HUDController* GetHudController() const { return m_pHudController.get(); }
     // Traffic car `index`; null when there is none.
     Racer* GetTraffic(uint32_t index) const;
     // The racer camera view `view` shows.
@@ -313,6 +317,7 @@ private:
     std::unique_ptr<CollisionEventManager> m_pCollisionEventManager;
     std::unique_ptr<Circuit> m_pCircuit;
     std::unique_ptr<TriggerManager> m_pTriggerManager;
+    std::unique_ptr<HUDController> m_pHudController;
     std::unique_ptr<Racer[]> m_aRacer;   // kMaxRacers, for the manager's life
     std::unique_ptr<Racer[]> m_aTraffic; // kMaxTraffic, from a race's first AddTraffic to its full clean-up
     uint32_t m_uNumActiveRacers = 0;

@@ -8,11 +8,13 @@
 #include "engine/effects/KoRaceHooks.h"
 #include "framework/ScriptObject.h"
 #include "race/BKTHost.h"
+#include "race/HUDController.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
 #include "scripthost/core/ScriptHandleTypes.h"
@@ -116,6 +118,12 @@ bool RaceManagerServices::IsGhostCar(const Racer& racer) const
 }
 
 StateID RaceManagerServices::GetControlStateID(const Racer& racer) const { return racer.GetControlStateID(); }
+
+void RaceManagerServices::ResetHudMarkerArray(Racer& racer)
+{
+    if (racer.m_pControl != nullptr)
+        racer.m_pControl->ResetHudMarkerArray();
+}
 
 const RacerSetup* RaceManagerServices::GetRacerSetup(const Racer& racer) const { return racer.GetRacerSetup(); }
 
@@ -341,6 +349,11 @@ int32_t RaceManagerControlServices::GetGameType() const
 float RaceManagerControlServices::GetTotalRaceLength() const
 {
     return m_manager.IsRaceInProgress() ? RaceHandler::GetTotalRaceLength() : 0.0f;
+}
+
+uint32_t RaceManagerControlServices::GetRacerHeadTextureHash(const Racer& racer) const
+{
+    return HUDController::GetRacerHeadTextureHash(&racer);
 }
 
 uint32_t RaceManagerControlServices::GetCurrentPosition(uint32_t racerId) const

@@ -53,6 +53,7 @@ public:
     int32_t GetGameType() const override;
     float GetTotalRaceLength() const override;
     uint32_t GetCurrentPosition(uint32_t racerId) const override;
+    uint32_t GetRacerHeadTextureHash(const Racer& racer) const override;
     float GetCurrentTrackDistance(uint32_t racerId) const override;
     Racer* GetRacer(uint32_t id) const override;
     uint32_t GetNumRacers() const override;
@@ -127,6 +128,7 @@ public:
     bool IsControlType_Remote(const Racer& racer) const override;
     bool IsGhostCar(const Racer& racer) const override;
     StateID GetControlStateID(const Racer& racer) const override;
+    void ResetHudMarkerArray(Racer& racer) override;
     const RacerSetup* GetRacerSetup(const Racer& racer) const override;
 
     // --- the race flow, for the racers ------------------------------------------

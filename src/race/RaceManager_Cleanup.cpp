@@ -15,6 +15,7 @@
 #include "foundation/memory/MemoryLibDebug.h"
 #include "objects/BKTObjectFactory.h"
 #include "race/BKTHost.h"
+#include "race/HUDController.h"
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
 #include "racer/Racer.h"
@@ -58,6 +59,13 @@ void RaceManager::CleanupRace(bool restart)
     if (!m_bRaceInProgress)
         return;
 
+    if (m_pHudController != nullptr) {
+        for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot)
+            if (const int32_t view = m_aRacer[slot].GetViewNumber(); view >= 0)
+                m_pHudController->SetNewGadgetTexture(static_cast<uint32_t>(view), HUDController::kEmptyGadgetTexture,
+                                                      0);
+        m_pHudController->m_bRaceUnderway = false;
+    }
     for (uint32_t slot = 0; slot < kMaxRacers; ++slot)
         m_aRacer[slot].Cleanup(restart);
     for (uint32_t i = 0; m_aTraffic != nullptr && i < m_uNumActiveTraffic; ++i)
@@ -100,6 +108,11 @@ void RaceManager::CleanupRace(bool restart)
     } else if (BKTHost::s_pInstance != nullptr) {
         BKTHost::s_pInstance->Reset();
     }
+
+    if (restart && m_pHudController != nullptr)
+        m_pHudController->ResetHUD();
+    else if (!restart)
+        m_pHudController.reset();
 
     if (g_pCollisionWorld != nullptr)
         g_pCollisionWorld->Setup(restart);

@@ -20,6 +20,7 @@
 #include "race/RaceItemServices.h"
 #include "race/RaceNetServices.h"
 #include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
 #include "track/Circuit.h"
 #include "track/Flagwaver.h"
 #include "track/NavRacingLineTracker.h"

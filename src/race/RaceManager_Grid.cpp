@@ -24,6 +24,7 @@
 #include "framework/StateBase.h"
 #include "platform/os/OSReport.h"
 #include "race/BKTHost.h"
+#include "race/HUDController.h"
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
 #include "race/RaceMission.h"
@@ -122,6 +123,11 @@ void RaceManager::SetupRace(bool restart)
         }
     }
     PlaceTraffic();
+
+    if (!restart && m_pHudController == nullptr)
+        m_pHudController = std::make_unique<HUDController>();
+    else if (restart && m_pHudController != nullptr)
+        m_pHudController->ResetHUD();
 
     m_bRaceInProgress = true;
     m_bExitFromPause = false;

@@ -7,6 +7,7 @@
 #include "engine/debug/KoDebugPrint.h"
 #include "framework/GameTime.h"
 #include "race/LevelMusic.h"
+#include "race/HUDController.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
@@ -169,6 +170,8 @@ void State_RaceOver::OnEnter()
     default:
         break;
     }
+    if (HUDController* hud = Manager().GetHudController(); hud != nullptr)
+        hud->StopAudio();
     CommentaryManager::TriggerRaceFinalPositions();
     g_bFinalMissionWon = mission.bIsRuleInstalled(kScoreType_BossBattle) && mission.eGetCurrentRank(0) <= RANK_A;
 }

@@ -4,6 +4,7 @@
 
 #include "audio/al0/XoAL0_StaticList.h"
 #include "audio/al0/XoAL0_XMLParserSlim.h"
+#include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector3.h"
 
 class XoAL1_AudioManager;
@@ -26,6 +27,13 @@ struct AnimAudioEntry {
 class AnimAudioData : public XoAL0_Object {
 public:
     virtual ~AnimAudioData() = default;
+
+    // Fires the events of clip `animHash` whose frames a clip of `numFrames`
+    // frames crossed from `previous` to `current` (wrapping when previous >
+    // current); positional events follow the model every call.
+    void Process(uint32_t animHash, float previous, float current, float numFrames) const;
+    // The sounds play at the branch's world position.
+    void UpdateMatrix(const KoMatrix44& world);
 
     AnimAudioEntry* m_AnimAudioEntryData = nullptr;
     uint16_t m_NumAnimEntries = 0;
@@ -52,8 +60,7 @@ public:
 // "numentries" (none: it stores no events; more than kMaxEventsPerList: it
 // is refused and stores none); events past E, and lists past N, are
 // dropped (the latter with the library's full-list line). Records and
-// arrays live in the audio heap. Reading only: the racers' models fire the
-// events when their animation mixer lands.
+// arrays live in the audio heap.
 class AAE_Loader : public XoAL0_XMLParserSlim {
 public:
     static constexpr uint32_t kMaxEventsPerList = 1024;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "audio/al0/XoAL0_Hash.h"
+#include "audio/al0/XoAL0_Output.h"
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "collision/EmCollShapeTriangle.h"

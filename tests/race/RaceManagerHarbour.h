@@ -79,14 +79,15 @@ protected:
         g_activeTTYOutputTypes = m_savedTTY;
     }
 
-    // What the front-end scripts say for a three-lap race of eight on the
-    // harbour, Blaze and Marla by turns, then its load. The first `humans`
-    // racers are people, racer i on controller i; the rest are the AI.
-    void Describe(uint32_t gameType, uint32_t humans = 0)
+    // What the front-end scripts say for a three-lap race of `racers`
+    // (eight unless given) on the harbour, Blaze and Marla by turns, then
+    // its load. The first `humans` racers are people, racer i on controller
+    // i; the rest are the AI.
+    void Describe(uint32_t gameType, uint32_t humans = 0, uint32_t racers = kRacers)
     {
         manager->SetupRace(gameType, 0, 3, 0);
         ASSERT_TRUE(manager->AddCircuit("harbour_easy"));
-        for (uint32_t i = 0; i < kRacers; ++i)
+        for (uint32_t i = 0; i < racers; ++i)
             ASSERT_NE(manager->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"), i < humans ? kGridHuman : kGridAI,
                                         i < humans ? i : 0xFFFFFFFFu),
                       nullptr)

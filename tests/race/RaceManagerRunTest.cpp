@@ -6,8 +6,16 @@
 #include "RaceManagerHarbour.h"
 #include "RecordingState.h"
 #include "framework/GameTime.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/KoCameraManager.h"
 #include "race/BKTHost.h"
+#include "race/HUDController.h"
 #include "race/RacerInfo.h"
+#include "resources/ResourceManager.h"
+#include "ui/CTextureObject.h"
+#include "ui/ObjectManager.h"
+#include "ui/SceneManager.h"
+#include "ui/ViffResourceHooks.h"
 #include "racer/AnimStateChanged.h"
 #include "racer/RacerControlBase.h"
 #include "track/NavRacingLineTracker.h"
@@ -56,7 +64,8 @@ protected:
     {
         RunRecord run;
         std::vector<KoVector3> start;
-        for (uint32_t id = 0; id < kRacers; ++id)
+        const uint32_t racers = manager->GetNumActiveRacers();
+        for (uint32_t id = 0; id < racers; ++id)
             start.push_back(manager->GetRacer(id)->m_vPosition);
         for (int step = 0; step < static_cast<int>(seconds * kStepsPerSecond); ++step) {
             ++GameTime::ms_uiFrameCount;
@@ -69,7 +78,7 @@ protected:
             manager->PostPhysicsUpdate();
             run.initialisedThroughout = run.initialisedThroughout && manager->IsRaceInitialised();
         }
-        for (uint32_t id = 0; id < kRacers; ++id) {
+        for (uint32_t id = 0; id < racers; ++id) {
             const Racer& racer = *manager->GetRacer(id);
             run.end.push_back(racer.m_vPosition);
             run.travelled.push_back((racer.m_vPosition - start[id]).GetLength().v);
@@ -163,6 +172,186 @@ TEST_F(RaceManagerRun, DrivenRacersCrossTheLineAndAreRanked)
         EXPECT_EQ(places[i], i) << "every place taken once";
     EXPECT_EQ(a.end, b.end);
     EXPECT_EQ(a.positions, b.positions);
+}
+
+// The HUD's UI set from the sample disc over a four-racer harbour race,
+// racer 0 the player, in the layout of `players` views.
+class RaceManagerHud : public RaceManagerRun {
+protected:
+    static constexpr const char* kPackage = "Resource/VornToolResources/HUD";
+    static constexpr uint32_t kRacersHere = 4;
+    static constexpr float kBarHeight = 0.6f; // the bar-point keys' travel, foot to top
+
+    void SetUp() override
+    {
+        RaceManagerRun::SetUp();
+        RacerControlBase::SetCreator(PursuitControl::Create);
+        // The start-up load ran without the UI runtime: its handlers join
+        // now, once for the program.
+        const VornToolSetHooks hooks = ViffResourceHooks();
+        SetVornToolSetHooks(hooks);
+        static const bool registered = (hooks.registerHandlers(), hooks.registerTextureHandler(), true);
+        (void)registered;
+        ResourceManager::s_pResourceManager->LoadCompressedVornToolResource(kPackage);
+        ResourceManager::s_pResourceManager->WaitLoad(kPackage);
+        RecordingState::s_actions["update Racing"] = [](StateBase&) {
+            RaceHandler::UpdateTimer();
+            RaceHandler::UpdateRacerInfos();
+            RaceHandler::UpdateCurrentPositions();
+        };
+    }
+    void TearDown() override
+    {
+        if (m_scene != 0)
+            g_scene_manager.KillScene(m_scene);
+        ResourceManager::s_pResourceManager->UnloadResource(kPackage);
+        SetVornToolSetHooks({});
+        BKTCameraManager::ms_uNumPlayers = m_savedPlayers;
+        KoCameraManager::ms_uNumViews = m_savedViews;
+        RaceManagerRun::TearDown();
+    }
+    // The race placed and started with the HUD scene `scene` up; the HUD is
+    // the race manager's.
+    HUDController* StartHudRace(uint32_t players, const char* scene)
+    {
+        m_scene = Hash(scene);
+        EXPECT_TRUE(g_scene_manager.CreateScene(m_scene, true, 0)) << scene;
+        BKTCameraManager::ms_uNumPlayers = players;
+        KoCameraManager::ms_uNumViews = players;
+        Describe(kGameType_Race, 0, kRacersHere);
+        Place();
+        manager->GetRacer(0)->m_pControl->m_eControlType = kControlType_Human;
+        StartRacing();
+        return manager->GetHudController();
+    }
+    static float Height(const char* group)
+    {
+        const CurrentKeyFrameState* state = g_scene_manager.GetObjectState(Hash(group));
+        return state != nullptr ? static_cast<float>(state->KeyframeData.y) : -1.0f;
+    }
+    static float HeightAt(float fraction) { return kBarHeight * (1.0f - fraction); }
+
+    RecordingStates m_states{STATE_Racing};
+    uint32_t m_scene = 0;
+    uint32_t m_savedPlayers = BKTCameraManager::ms_uNumPlayers;
+    uint32_t m_savedViews = KoCameraManager::ms_uNumViews;
+};
+
+// One view: every racer's marker sits where its race distance puts it in
+// the 1000 m window round the player, the four lap ticks stay in the
+// window, the finish line shows while the start line is in it, and the
+// full clean-up deletes the HUD.
+TEST_F(RaceManagerHud, TheBarFollowsTheRacersRaceDistances)
+{
+    constexpr float kWindow = 500.0f;
+    HUDController* hud = StartHudRace(1, "HUD");
+    ASSERT_NE(hud, nullptr);
+
+    const uint32_t icon = Hash("HUD\\ITEM_IMG");
+    const CTextureObject* iconObject = g_object_manager.GetTextureObject(icon);
+    ASSERT_NE(iconObject, nullptr);
+    const uint32_t emptyIcon = iconObject->ptextureobjectdata->texture_hash;
+    hud->SetNewGadgetTexture(0, Hash("HEAD_MARLA"), 0);
+    EXPECT_EQ(iconObject->ptextureobjectdata->texture_hash, emptyIcon) << "not before the HUD is initialised";
+    hud->InitaliseHUD();
+    hud->InitaliseProgressBar();
+    hud->m_bRaceUnderway = true;
+    hud->SetNewGadgetTexture(0, Hash("HEAD_MARLA"), 0);
+    EXPECT_EQ(iconObject->ptextureobjectdata->texture_hash, Hash("HEAD_MARLA"));
+    hud->SetNewGadgetTexture(1, emptyIcon, 0); // no second view: ignored
+    EXPECT_EQ(iconObject->ptextureobjectdata->texture_hash, Hash("HEAD_MARLA"));
+
+    const auto height = Height;
+    const auto heightAt = HeightAt;
+    // A tick sits at its distance's place in the window, or, when it just
+    // left one end, at the other end. (The harbour's lap is shorter than the
+    // window, so a tick placed at an end reads back inside it.)
+    const char* const ticks[] = {"lap_group_1", "lap_group_2", "lap_group_3", "lap_group_4"};
+    auto expectTicks = [&](float player, int sample) {
+        for (int t = 0; t < 4; ++t) {
+            const PositionMarkers& tick = hud->m_aLapMarkers[t];
+            EXPECT_TRUE(tick.m_bActive) << t;
+            const float f =
+                0.5f * (1.0f + Viff::NavData::Navigation::GetTrackDistTo(player, tick.ftCurrentTrackDist) / kWindow);
+            const float h = height(ticks[t]);
+            const bool atFoot = tick.ftCurrentTrackDist == player - kWindow && h == heightAt(0.0f);
+            const bool atTop = tick.ftCurrentTrackDist == player + kWindow && h == heightAt(1.0f);
+            if (!atFoot && !atTop) {
+                EXPECT_NEAR(h, heightAt(f), 1e-3f) << ticks[t] << " at sample " << sample;
+            }
+        }
+    };
+    // Fresh, two ticks split the window in thirds.
+    EXPECT_NEAR(height(ticks[0]), heightAt(1.0f / 3.0f), 1e-4f);
+    EXPECT_NEAR(height(ticks[1]), heightAt(2.0f / 3.0f), 1e-4f);
+    expectTicks(RaceHandler::GetRacerInfo(0u)->GetCurrentTrackDistance(), -1);
+
+    std::vector<float> lastHeights;
+    bool moved = false;
+    for (int sample = 0; sample < 5; ++sample) {
+        Run(3.0f);
+        hud->UpdateProgressBar();
+        const float player = RaceHandler::GetRacerInfo(0u)->GetCurrentTrackDistance();
+        std::vector<float> heights;
+        for (uint32_t id = 0; id < kRacersHere; ++id) {
+            const float d = Viff::NavData::Navigation::GetTrackDistTo(
+                player, RaceHandler::GetRacerInfo(id)->GetCurrentTrackDistance());
+            ASSERT_LT(std::fabs(d), kWindow) << "the racers stay together in this short race";
+            const std::string group = id == 0 ? "player_group_1" : "rival_group_" + std::to_string(id + 1);
+            heights.push_back(height(group.c_str()));
+            EXPECT_NEAR(heights.back(), heightAt(0.5f * (1.0f + d / kWindow)), 1e-3f)
+                << group << " at sample " << sample;
+            EXPECT_TRUE(g_scene_manager.IsObjectVisible(Hash(group.c_str()))) << group;
+        }
+        moved = moved || (!lastHeights.empty() && heights != lastHeights);
+        lastHeights = heights;
+        expectTicks(player, sample);
+        const float line = Viff::NavData::Navigation::GetTrackDistTo(manager->GetCircuit()->m_afCheckpoints[0],
+                                                                     manager->GetRacer(0)->GetTrackDist());
+        const bool near = std::fabs(line) <= kWindow;
+        EXPECT_EQ(g_scene_manager.IsObjectVisible(Hash("finish_group")), near) << sample;
+        if (near) {
+            EXPECT_NEAR(height("finish_group"), heightAt(std::clamp(0.5f * (1.0f - line / kWindow), 0.0f, 1.0f)),
+                        1e-3f);
+        }
+        if (sample == 0) {
+            EXPECT_TRUE(near) << "the race starts at the line";
+        }
+    }
+    EXPECT_TRUE(moved) << "the markers follow the racers";
+
+    manager->CleanupRace(false);
+    EXPECT_EQ(manager->GetHudController(), nullptr);
+}
+
+// Split screen: the bar spans the race, and the lap ticks divide it by the
+// laps, five at most, so eight laps use all four ticks.
+TEST_F(RaceManagerHud, SplitScreenLapTicksDivideTheRace)
+{
+    HUDController* hud = StartHudRace(2, "HUD_2P_SPLIT");
+    ASSERT_NE(hud, nullptr);
+    hud->InitaliseHUD();
+    const char* const ticks[] = {"2P_lap_group_1", "2P_lap_group_2", "2P_lap_group_3", "2P_lap_group_4"};
+    struct Case {
+        uint8_t laps;
+        uint32_t shown;
+        float spacing;
+    } const cases[] = {{8, 4, 5.0f}, {5, 4, 5.0f}, {3, 2, 3.0f}, {1, 0, 1.0f}};
+    for (const Case& c : cases) {
+        RaceHandler::SetNumLaps(c.laps);
+        hud->InitaliseProgressBar();
+        for (uint32_t t = 0; t < 4; ++t) {
+            const bool shown = t < c.shown;
+            EXPECT_EQ(hud->m_aLapMarkers[t].m_bActive, shown) << int(c.laps) << " laps, tick " << t;
+            EXPECT_EQ(g_scene_manager.IsObjectVisible(Hash(ticks[t])), shown) << int(c.laps) << " laps, tick " << t;
+            if (shown) {
+                EXPECT_NEAR(Height(ticks[t]), HeightAt(static_cast<float>(t + 1) / c.spacing), 1e-4f)
+                    << int(c.laps) << " laps, tick " << t;
+            }
+        }
+    }
+    EXPECT_TRUE(g_scene_manager.IsObjectVisible(HUDController::kEndFlagSplit));
+    EXPECT_FALSE(g_scene_manager.IsObjectVisible(HUDController::kBarSingle));
 }
 
 } // namespace

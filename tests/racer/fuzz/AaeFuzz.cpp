@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the animation sound lists' reader, in a
-// game-heap buffer of exactly the input's size, and walks what it read.
+// game-heap buffer of exactly the input's size, and walks what it read,
+// firing every event list as a playing clip would.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,8 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (AnimAudioDataList* list = loader->GetAnimAudioDataList(); list != nullptr) {
         for (int32_t i = 0; i < list->m_AnimAudioDataArray.GetNumItems(); ++i) {
             const AnimAudioData* record = list->m_AnimAudioDataArray.get(i);
-            for (uint16_t e = 0; e < record->m_NumAnimEntries; ++e)
-                seen += record->m_AnimAudioEntryData[e].hash;
+            for (uint16_t e = 0; e < record->m_NumAnimEntries; ++e) {
+                const AnimAudioEntry& entry = record->m_AnimAudioEntryData[e];
+                seen += entry.hash;
+                // Every event's clip, over a step, a wrap and a stand-still.
+                record->Process(entry.animHash, 0.0f, 30.0f, 100.0f);
+                record->Process(entry.animHash, 90.0f, 10.0f, 100.0f);
+                record->Process(entry.animHash, entry.frameIndex * 2.0f, entry.frameIndex * 2.0f, 100.0f);
+            }
         }
     }
     delete loader;
