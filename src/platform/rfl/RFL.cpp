@@ -16,7 +16,7 @@ struct RflLibrary {
     bool ready = false;
     RFLErrcode asyncResult = RFLErrcode_Success;
 };
-RflLibrary s_library;
+RflLibrary s_rflLibrary;
 
 constexpr GXColor kFavoriteColors[RFLFavoriteColor_Max] = {
     {200, 30, 30, 255},   // red
@@ -39,28 +39,28 @@ bool Usable(const RFLMiddleDB* db) { return db != nullptr && db->ready == kReady
 
 RFLErrcode Finish(RFLErrcode result)
 {
-    s_library.asyncResult = result;
+    s_rflLibrary.asyncResult = result;
     return result;
 }
 
 } // namespace
 
-bool host_rfl::Ready() { return s_library.ready; }
+bool host_rfl::Ready() { return s_rflLibrary.ready; }
 
 uint32_t RFLGetWorkSize(bool) { return kWorkSize; }
 
 RFLErrcode RFLInitRes(void* workMemory, const void* resource, uint32_t resourceSize, bool)
 {
-    s_library = RflLibrary{};
+    s_rflLibrary = RflLibrary{};
     const auto* res = static_cast<const uint8_t*>(resource);
     if (workMemory == nullptr || res == nullptr || resourceSize < kRFLResHeaderBytes ||
         host_bytes::Load32(res) != kRFLResMagic || host_bytes::Load32(res + 4) != kRFLResVersion)
         return RFLErrcode_Fatal;
-    s_library.ready = true;
+    s_rflLibrary.ready = true;
     return RFLErrcode_Success;
 }
 
-void RFLExit() { s_library = RflLibrary{}; }
+void RFLExit() { s_rflLibrary = RflLibrary{}; }
 
 const char* RFLGetArcFilePath() { return "heads.bin"; }
 
@@ -143,9 +143,9 @@ RFLErrcode RFLAddMiddleDBStoreData(RFLMiddleDB* db, const RFLStoreData* data)
 
 uint16_t RFLGetMiddleDBStoredSize(const RFLMiddleDB* db) { return Usable(db) ? db->stored : 0; }
 
-RFLErrcode RFLGetAsyncStatus() { return s_library.asyncResult; }
+RFLErrcode RFLGetAsyncStatus() { return s_rflLibrary.asyncResult; }
 
-RFLErrcode RFLWaitAsync() { return s_library.asyncResult; }
+RFLErrcode RFLWaitAsync() { return s_rflLibrary.asyncResult; }
 
 RFLErrcode RFLLoadControllerAsync(int32_t chan)
 {
