@@ -558,7 +558,7 @@ void RacerRenderComponent::QueueDraws(BKTRenderCommandManager* manager, float al
     RacerRaceServices& race = RacerRaceServices::Get();
     const int32_t view = race.GetCurrentView();
     // A poltergeist shows only to the one who drives it.
-    if (m_pRacer->m_bPoltergeist && race.GetLocalRacer(static_cast<uint32_t>(view)) != m_pRacer)
+    if (m_pRacer->m_bPoltergeist && race.GetViewNumber(*m_pRacer) != view)
         return;
     m_fRacerGhostAlpha = alpha;
     const uint32_t viewBit = view >= 0 && view < 32 ? 1u << view : 0u;
