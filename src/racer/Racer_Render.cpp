@@ -111,6 +111,13 @@ void Racer::AutoCreateVehicleDynamicObject(BKTObjectFactory* factory)
             ++occurrence;
     }
     const KoRenderForest* vehicleForest = ForestOf(g_forestManager.FindForest(vehicleForestHash, occurrence));
+    if (vehicleForest == nullptr && occurrence != 0) {
+        // Fewer copies loaded than racers drive the kart: the racer's
+        // instances are its own, so it draws from the first copy.
+        DebugTTYPrint(tty::kGame, "%s: no copy %u of its kart's models, sharing the first\n", setup->m_sName,
+                      occurrence);
+        vehicleForest = ForestOf(g_forestManager.FindForest(vehicleForestHash, 0u));
+    }
     if (vehicleForest == nullptr) {
         DebugTTYPrint(tty::kGame, "%s: no vehicle forest, no models\n", setup->m_sName);
         return;
@@ -136,8 +143,9 @@ void Racer::AutoCreateVehicleDynamicObject(BKTObjectFactory* factory)
         KoLightGroup* group = KoLightManager::GetLightGroup(m_uDefaultLightGroupNameHash);
         if (group == nullptr) {
             group = KoLightManager::AddLightGroup(m_uDefaultLightGroupNameHash);
-            if (group != nullptr)
-                group->AddLightsFromGroup(KoLightManager::GetLightGroup(kVehicleLightsHash));
+            KoLightGroup* shared = KoLightManager::GetLightGroup(kVehicleLightsHash);
+            if (group != nullptr && shared != nullptr)
+                group->AddLightsFromGroup(shared);
         }
         if (group != nullptr)
             KoLightManager::SetCurrentLightGroup(group);
