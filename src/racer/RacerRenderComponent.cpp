@@ -1,6 +1,5 @@
 #include "racer/RacerRenderComponent.h"
 
-#include "control/Control.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/DebugTTY.h"
@@ -82,12 +81,7 @@ void RacerRenderComponent::SetupStandardRacerModel(BKTDynamicObject* model, cons
     model->m_vScaling = KoVector3(s, s, s);
     if (!lodDistances || model->m_pInstance == nullptr)
         return;
-    RacerRaceServices& race = RacerRaceServices::Get();
-    uint32_t humans = 0;
-    for (uint32_t i = 0; i < 8; ++i)
-        if (const Racer* r = race.GetRacer(i);
-            r != nullptr && Control::GetControlTypeFromStateID(r->m_idStartingState) == kControlType_Human)
-            ++humans;
+    const uint32_t humans = RacerRaceServices::Get().GetNumHumanRacers();
     const uint32_t row = humans == 0 ? 0 : (humans > 4 ? 3 : humans - 1);
     const KoRenderTree* tree = model->m_pInstance->m_pTree;
     for (uint32_t b = 0; b < tree->m_uNumBranches; ++b) {
@@ -338,6 +332,11 @@ bool RacerRenderComponent::CalcCanPlayReaction() const
 bool RacerRenderComponent::IsFlagTurnedOn(uint32_t nodeFlag) const
 {
     return m_pAnimStatesController != nullptr && m_pAnimStatesController->IsFlagTurnedOn(nodeFlag);
+}
+
+bool RacerRenderComponent::HasAnimNodeForState(uint32_t state) const
+{
+    return m_pAnimNodeDictionary != nullptr && m_pAnimNodeDictionary->FindByState(state) != nullptr;
 }
 
 BaseStates_t RacerRenderComponent::CalcAnimationState() const

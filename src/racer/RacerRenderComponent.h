@@ -100,6 +100,8 @@ public:
     void UpdateActiveAnimations();
     static void AnimStateChangeCallback(void* racer, const AnimStateChanged* change);
     bool IsFlagTurnedOn(uint32_t nodeFlag) const;
+    // The graph plays a node for the base state.
+    bool HasAnimNodeForState(uint32_t state) const;
 
     // Render commands: prepare (kind 0) each enabled model at
     // `interpolation`; draw (kind 1) each enabled model not left out of the

@@ -103,6 +103,7 @@ public:
         return laps > 0;
     }
     uint32_t GetNumHumanRacers() const override { return 1; }
+    bool IsPreRaceBuildup() const override { return buildup; }
     int32_t GetViewNumber(const Racer& racer) const override { return &racer == viewed ? 0 : -1; }
     const DeterministicEventFactory* GetEventFactory() const override { return &factory; }
     DeterministicEventManager* GetEventManager() override { return events.get(); }
@@ -111,6 +112,7 @@ public:
     uint32_t laps = 0; // no lap records until set
     LapRecord lap;
     const Racer* viewed = nullptr;
+    bool buildup = false;
     DeterministicEventFactory factory;
     std::unique_ptr<DeterministicEventManager> events;
 };
@@ -745,4 +747,185 @@ TEST_F(HarbourRace, EightRacersDrawThemselvesRoundALap)
     for (int copy = 1; copy < 4; ++copy)
         for (const char* file : {"Racers/blaze.vif", "Racers/marla.vif"})
             rm.UnloadResource(file);
+}
+
+// What the racer's condition shows, row by row of the base-state choice,
+// and the landing clip by the strict thresholds.
+TEST_F(HarbourRace, TheRacersConditionPicksItsAnimationState)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        RacerDrawing drawing;
+        RacerControlBase::SetCreator(HeldControl::Create);
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        std::vector<std::unique_ptr<Racer>> racers;
+        Racer& r = *Place(racers, 0, KoVector3(-60.0f, 0.5f, -68.0f), KoVector3(0.0f, 0.0f, 1.0f));
+        r.AutoCreateVehicleDynamicObject(&drawing.factory);
+        RacerRenderComponent& c = *r.m_pRenderComponent;
+        ASSERT_NE(c.GetController(), nullptr);
+        r.m_fSpeed = 0.0f;
+
+        struct Case {
+            const char* what;
+            void (*set)(Racer&, RacerRenderComponent&, GridRace&);
+            BaseStates_t expected;
+        };
+        const Case cases[] = {
+            {"stopped", [](Racer&, RacerRenderComponent&, GridRace&) {}, kStateRaceIdle},
+            {"stopped in the build-up", [](Racer&, RacerRenderComponent&, GridRace& race) { race.buildup = true; },
+             kStateStartLineIdle},
+            {"stopped and shunted",
+             [](Racer& racer, RacerRenderComponent&, GridRace&) { racer.m_eShuntCollDir = Racer::kShuntCollDir_Left; },
+             kStateShunt},
+            {"landing beats a shunt",
+             [](Racer& racer, RacerRenderComponent&, GridRace&) {
+                 racer.m_eShuntCollDir = Racer::kShuntCollDir_Left;
+                 racer.m_bLanding = true;
+             },
+             kStateLand},
+            {"dancing", [](Racer& racer, RacerRenderComponent&, GridRace&) { racer.m_uDisabledFlags = 0x1; }, kStateDance},
+            {"disabled", [](Racer& racer, RacerRenderComponent&, GridRace&) { racer.m_uDisabledFlags = 0x4; },
+             kStateDisabled},
+            {"podium beats a large collision",
+             [](Racer& racer, RacerRenderComponent& component, GridRace&) {
+                 component.SetOnPodium(true);
+                 racer.m_fCollisionTimer = 1.0f;
+                 racer.m_bLargeCollision = true;
+                 racer.m_eLargeCollision = RacerBody::kLargeCollFlipOut;
+             },
+             kStatePodium},
+            {"large collision",
+             [](Racer& racer, RacerRenderComponent&, GridRace&) {
+                 racer.m_fCollisionTimer = 1.0f;
+                 racer.m_bLargeCollision = true;
+                 racer.m_eLargeCollision = RacerBody::kLargeCollFlipOut;
+             },
+             kStateCollision},
+            {"the special move's cut-scene beats everything",
+             [](Racer& racer, RacerRenderComponent& component, GridRace&) {
+                 component.SetOnPodium(true);
+                 component.m_uFlags |= RacerRenderComponent::kRevengeInCutscene;
+                 racer.m_pRevengeManager->m_eRevengeMode = kRevengeCutscene;
+             },
+             kStateRevenge},
+            {"a cut-scene the move does not animate",
+             [](Racer& racer, RacerRenderComponent& component, GridRace&) {
+                 component.m_uFlags = (component.m_uFlags & ~RacerRenderComponent::kRevengeInCutscene) |
+                                      RacerRenderComponent::kRevengeInPlay;
+                 racer.m_pRevengeManager->m_eRevengeMode = kRevengeCutscene;
+             },
+             kStateRaceIdle},
+            {"moving", [](Racer& racer, RacerRenderComponent&, GridRace&) { racer.m_fSpeed = 1.0f; }, kStateMovement},
+            {"moving in a stunt",
+             [](Racer& racer, RacerRenderComponent&, GridRace&) {
+                 racer.m_fSpeed = 1.0f;
+                 racer.m_bIsInStunt = true;
+             },
+             kStateStunt},
+        };
+        const uint32_t flags = c.m_uFlags;
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.what);
+            c.ResetAnimations();
+            c.m_uFlags = flags;
+            m_race.buildup = false;
+            r.m_fSpeed = 0.0f;
+            r.m_eShuntCollDir = Racer::kShuntCollDir_Unknown;
+            r.m_bLanding = false;
+            r.m_uDisabledFlags = 0;
+            r.m_fCollisionTimer = 0.0f;
+            r.m_bLargeCollision = false;
+            r.m_bIsInStunt = false;
+            r.m_pRevengeManager->m_eRevengeMode = kRevengeOff;
+            k.set(r, c, m_race);
+            c.UpdateActiveAnimationStates();
+            EXPECT_EQ(c.CalcAnimationState(), k.expected);
+            EXPECT_EQ(c.GetAnimLogicParams()->m_Params.GetIdealStateId(), static_cast<uint32_t>(k.expected));
+        }
+        r.m_pRevengeManager->m_eRevengeMode = kRevengeOff;
+
+        // The landing clip: hard below the hard threshold, medium below the
+        // medium one, soft otherwise; a speed at a threshold is not below it.
+        const FlightParams& flight = r.GetRacerSetup()->m_FlightParams;
+        const float hard = flight.fLandHardDescentSpeed.GetAsFloat();
+        const float medium = flight.fLandMediumDescentSpeed.GetAsFloat();
+        ASSERT_LT(hard, medium);
+        const struct {
+            float speed;
+            uint32_t id;
+        } landings[] = {{hard - 0.1f, 2}, {hard, 1}, {medium, 0}, {medium + 0.1f, 0}};
+        for (const auto& l : landings) {
+            r.m_fLandingSpeed = l.speed;
+            AnimStateChanged start;
+            start.m_uFlags = AnimStateChanged::kStateChanged;
+            start.m_uFromState = start.m_uToState = kStateLand;
+            RacerRenderComponent::AnimStateChangeCallback(&r, &start);
+            EXPECT_EQ(c.GetAnimLogicParams()->m_Params.GetAnimationId(), l.id) << "speed " << l.speed;
+            EXPECT_TRUE(c.GetStateParams().m_bPlayingLanding);
+        }
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
+}
+
+// Passengers by their index in order of adding: index "all" finds none,
+// while switching "all" switches every one.
+TEST_F(HarbourRace, PassengersAreFoundByIndexAndSwitchedTogether)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        RacerDrawing drawing;
+        RacerControlBase::SetCreator(HeldControl::Create);
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        std::vector<std::unique_ptr<Racer>> racers;
+        Racer& r = *Place(racers, 0, KoVector3(-60.0f, 0.5f, -68.0f), KoVector3(0.0f, 0.0f, 1.0f));
+        r.AutoCreateVehicleDynamicObject(&drawing.factory);
+        RacerRenderComponent& c = *r.m_pRenderComponent;
+        const RacerModelParams& driver = r.GetRacerSetup()->m_aRacerModelParams[1];
+        KoRenderTree* tree = nullptr;
+        g_forestManager.FindForestAndTree(driver.m_uiForestHash, driver.m_uiTreeHash, &tree);
+        ASSERT_NE(tree, nullptr);
+        BKTDynamicObject* first = BKTDynamicObject::CreateObject(tree, "first");
+        BKTDynamicObject* second = BKTDynamicObject::CreateObject(tree, "second");
+        c.AddDynamicObject(RacerRenderComponent::kPassengerModel, first);
+        c.AddDynamicObject(RacerRenderComponent::kPassengerModel, second);
+
+        using R = RacerRenderComponent;
+        EXPECT_EQ(c.FindObject(R::kPassengerModel, 0), first);
+        EXPECT_EQ(c.FindObject(R::kPassengerModel, 1), second);
+        EXPECT_EQ(c.FindObject(R::kPassengerModel, 2), nullptr);
+        EXPECT_EQ(c.FindObject(R::kPassengerModel, R::kAllModels), nullptr);
+        EXPECT_EQ(c.FindObject(R::kRacerEffect, 0), nullptr);
+        c.DisableObject(R::kPassengerModel, R::kAllModels);
+        EXPECT_EQ(first->m_uFlags & BKTDynamicObject::kEnabled, 0u);
+        EXPECT_EQ(second->m_uFlags & BKTDynamicObject::kEnabled, 0u);
+        EXPECT_NE(c.GetVehicleModel()->m_uFlags & BKTDynamicObject::kEnabled, 0u) << "passengers only";
+        c.EnableObject(R::kPassengerModel, 1);
+        EXPECT_EQ(first->m_uFlags & BKTDynamicObject::kEnabled, 0u);
+        EXPECT_NE(second->m_uFlags & BKTDynamicObject::kEnabled, 0u);
+
+        // Enabled models are prepared; of those, the ones not left out of
+        // the view drawn.
+        c.GetVehicleModel()->m_uiDisabledInView = 0x1;
+        drawing.commands.Start(BKTRenderCommandManager::kRender);
+        c.AddRenderCommands(&drawing.commands);
+        EXPECT_EQ(drawing.commands.m_auNumCommands[BKTRenderCommandManager::kRender], 2u);
+        drawing.commands.Start(BKTRenderCommandManager::kPrepareForRendering);
+        c.AddPrepareForRenderingCommands(&drawing.commands, KoFloatInVec(0.5f));
+        EXPECT_EQ(drawing.commands.m_auNumCommands[BKTRenderCommandManager::kPrepareForRendering], 3u);
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
 }
