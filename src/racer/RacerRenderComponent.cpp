@@ -219,27 +219,22 @@ void RacerRenderComponent::SwitchAll(const Run& run, bool enable)
     }
 }
 
-void RacerRenderComponent::EnableObject(Render_t kind, uint32_t index)
-{
-    if (BKTDynamicObject* model = FindObject(kind, index); model != nullptr) {
-        model->Enable();
-    } else if (kind == kPassengerModel) {
-        SwitchAll(m_passengers, true);
-    } else if (kind == kRevengeModel) {
-        m_uFlags |= kRevengeModelsOn;
-        SwitchAll(m_revengeModels, true);
-    }
-}
+void RacerRenderComponent::EnableObject(Render_t kind, uint32_t index) { SwitchObject(kind, index, true); }
 
-void RacerRenderComponent::DisableObject(Render_t kind, uint32_t index)
+void RacerRenderComponent::DisableObject(Render_t kind, uint32_t index) { SwitchObject(kind, index, false); }
+
+void RacerRenderComponent::SwitchObject(Render_t kind, uint32_t index, bool enable)
 {
     if (BKTDynamicObject* model = FindObject(kind, index); model != nullptr) {
-        model->Disable();
+        if (enable)
+            model->Enable();
+        else
+            model->Disable();
     } else if (kind == kPassengerModel) {
-        SwitchAll(m_passengers, false);
+        SwitchAll(m_passengers, enable);
     } else if (kind == kRevengeModel) {
-        m_uFlags &= ~kRevengeModelsOn;
-        SwitchAll(m_revengeModels, false);
+        m_uFlags = enable ? m_uFlags | kRevengeModelsOn : m_uFlags & ~kRevengeModelsOn;
+        SwitchAll(m_revengeModels, enable);
     }
 }
 

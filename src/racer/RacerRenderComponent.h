@@ -142,6 +142,7 @@ private:
     template <typename F> void ForEachViewable(F&& f) const;
     void QueueDraws(BKTRenderCommandManager* manager, float alpha, bool ghost);
     void SwitchAll(const Run& run, bool enable);
+    void SwitchObject(Render_t kind, uint32_t index, bool enable);
     void SetRevengeFlags();
     void SetupStandardRacerModel(BKTDynamicObject* model, const KoVector3& offset, bool lodDistances) const;
 
