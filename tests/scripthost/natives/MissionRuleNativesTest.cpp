@@ -226,12 +226,12 @@ TEST_F(MissionRuleNativesTest, SetRanksWritesTheGivenThresholdsOnly)
         args.noArgs = static_cast<int32_t>(types.size());
         setRanks(nullptr, &args);
     };
-    call(gRacerPointerType.type, {9, 9, 9});
+    call(VM::gRacerPointerType.type, {9, 9, 9});
     EXPECT_EQ(rule->m_pRankScoreArray[0], 1);
-    call(gMissionRulePointerType.type, {7000, 6000, 5000});
+    call(VM::gMissionRulePointerType.type, {7000, 6000, 5000});
     EXPECT_EQ(std::vector<int32_t>(rule->m_pRankScoreArray, rule->m_pRankScoreArray + 7),
               (std::vector<int32_t>{7000, 6000, 5000, 1, 1, 1, 1}));
-    call(gMissionRulePointerType.type, {8, 7, 6, 5, 4, 3, 2, 1, 0});
+    call(VM::gMissionRulePointerType.type, {8, 7, 6, 5, 4, 3, 2, 1, 0});
     EXPECT_EQ(std::vector<int32_t>(rule->m_pRankScoreArray, rule->m_pRankScoreArray + 7),
               (std::vector<int32_t>{8, 7, 6, 5, 4, 3, 2})) << "thresholds past the seventh ignored";
 }
