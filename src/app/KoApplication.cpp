@@ -1,6 +1,7 @@
 #include "app/KoApplication.h"
 
 #include "app/KoDevToolsHooks.h"
+#include "app/ScriptDebugger.h"
 #include "app/KoPlatform.h"
 #include "app/KoVehicleInputHooks.h"
 #include "app/ResourceManager_Audio.h"
@@ -28,6 +29,7 @@
 #include "control/Control.h"
 #include "control/ControlStates.h"
 #include "devtools/DebugMenu.h"
+#include "devtools/KoGui.h"
 #include "devtools/DevToolsRacerServices.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
@@ -370,7 +372,13 @@ void KoApplication::Initialise()
                  RandDraw.initRandMT(app.m_platform.GetTimeNow() + kDrawSeedOffset);
              }
          }},
-        {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
+        // The remote script debugger (only with --script-debug) opens with the
+        // manager, before any front-end script starts, so that each registers.
+        {"front-end script manager",
+         [](KoApplication&) {
+             KoFEScriptManager::Init();
+             StartScriptDebugger();
+         }},
         {"game progress", [](KoApplication&) { InstallGameProgress(); }},
         // Before the race manager, which starts the item manager with itself.
         {"item services", [](KoApplication&) { InstallItemGameServices(); }},
@@ -460,6 +468,15 @@ void KoApplication::Initialise()
              EmCollisionCache::CreateCache();
              EmCollisionCache::Preallocate();
          }},
+        // The developer windows' two toolkit instances; the second converts
+        // the shared skin, so both are made once, main first.
+        {"debug desktops",
+         [](KoApplication&) {
+             g_pUI = new KoGui();
+             g_pUI->Initialize(true);
+             g_pSimpleUI = new KoGui();
+             g_pSimpleUI->Initialize(false);
+         }},
         {"shader compilation",
          [](KoApplication&) {
              const uint32_t key = Hash("cmdline_shad_cmp_mt");
@@ -492,6 +509,12 @@ void KoApplication::Run()
         g_bForce30 = true;
         Render();
     }
+    for (KoGui** gui : {&g_pUI, &g_pSimpleUI}) {
+        if (*gui != nullptr)
+            (*gui)->Shutdown();
+        delete *gui;
+        *gui = nullptr;
+    }
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
     // The race first: its racers and circuit hold set-ups and resources.
@@ -503,8 +526,15 @@ void KoApplication::Run()
     KoPlatformImmediatePrimitive::Cleanup();
     SetupManager::Destroy();
     KoFEScriptManager::Shutdown();
+    StopScriptDebugger();
     ResourceManager::Destroy();
     g_NetRejectCounters.PrintIfAny();
+}
+
+KoGui* KoApplication::GetDebugGui()
+{
+    const RaceManager* race = RaceManager::s_pInstance;
+    return race != nullptr && race->IsVideoCaptureMode() ? g_pSimpleUI : g_pUI;
 }
 
 VrnInputManager& KoApplication::Input()
@@ -531,6 +561,8 @@ void KoApplication::Update()
     EnvMap::Update();
     CheckSoftResetCauses();
     PrintSoftResetState();
+    if (KoGui* gui = GetDebugGui(); gui != nullptr)
+        gui->Update();
     // Objects that last frame's logic or drawing may still have used go now.
     BKTObjectFactory::RemoveDelayedDestroyObjects();
     PrintFrameRate();
@@ -556,6 +588,7 @@ void KoApplication::Update()
         CheckHeapBrowserRequest(*this);
         if (s_bAllowDebugFunctionality)
             DebugMenu::HandleInput();
+        UpdateScriptDebugger();
         if (!GameTime::IsUpdatePaused()) {
             KoFEScriptManager::UpdateScripts();
             VTCursorHandler::Update();

@@ -28,6 +28,8 @@ inline constexpr uint32_t kSoftResetReasonNetwork = 0x72BFB469u;
 // the main loop until the platform has finished, and takes the services down
 // again in a fixed order. One pass of the loop is Update (the logic steps the
 // game clock owes) then Render.
+class KoGui;
+
 class KoApplication {
 public:
     explicit KoApplication(KoPlatform& platform);
@@ -39,6 +41,9 @@ public:
     virtual void Run();
 
     static KoApplication* GetApplication() { return ms_pApplication; }
+    // The toolkit instance the debug windows use: the simple one while the
+    // race records video, else the main one.
+    static KoGui* GetDebugGui();
     KoPlatform& GetPlatform() { return m_platform; }
 
     void Initialise();

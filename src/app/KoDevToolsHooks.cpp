@@ -3,6 +3,9 @@
 #include "app/KoApplication.h"
 #include "app/KoPlatform.h"
 #include "app/input/VrnController.h"
+#include "app/input/WiiContInfo.h"
+#include "app/input/WiiGamePadStatus.h"
+#include "app/input/WiiPadAssignment.h"
 #include "app/input/VrnInputManager.h"
 #include "devtools/DevToolsAppHooks.h"
 #include "devtools/InteractiveHeapDebug.h"
@@ -90,6 +93,26 @@ void ResetVibration()
         input->ResetVibration();
 }
 
+void ReadPointer(DevToolsPointer& pointer)
+{
+    WiiGamePadStatus status;
+    status.Set(0);
+    status.Update();
+    pointer.x = status.m_x;
+    pointer.y = status.m_y;
+    pointer.button1 = status.m_1;
+    pointer.button2 = status.m_2;
+    pointer.buttonC = status.m_c;
+}
+
+void OpenHeapBrowser()
+{
+    if (KoApplication* application = KoApplication::GetApplication(); application != nullptr) {
+        ApplicationHeapView view(*application);
+        InteractiveHeapDebug(view);
+    }
+}
+
 } // namespace
 
 void InstallDevToolsAppHooks()
@@ -98,6 +121,10 @@ void InstallDevToolsAppHooks()
     hooks.held = Held;
     hooks.pressedOnce = PressedOnce;
     hooks.resetVibration = ResetVibration;
+    hooks.readPointer = ReadPointer;
+    hooks.enableKpadReading = EnableKpadReading;
+    hooks.setControllerPointerOnHW = SetControllerPointerOnHW;
+    hooks.openHeapBrowser = OpenHeapBrowser;
     SetDevToolsAppHooks(hooks);
 }
 

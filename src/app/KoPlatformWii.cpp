@@ -11,6 +11,7 @@
 #include "app/errors/WiiReset.h"
 #include "app/input/VrnInputManagerWii.h"
 #include "app/input/WiiInputHost.h"
+#include "devtools/KoGui.h"
 #include "engine/camera/KoHWCamera.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
@@ -209,6 +210,11 @@ void KoPlatformWii::End2DScene()
     ViffRenderer::EndFrame();
     RVL_SetZModeCached(false, GX_ALWAYS, false);
     KoDebugPrint::Render();
+    // The developer windows over everything; each draws only while shown.
+    for (KoGui* gui : {g_pUI, g_pSimpleUI}) {
+        if (gui != nullptr)
+            gui->Render();
+    }
     Begin2DHook();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The developer tools sit below the application; what they need of it comes
 // through these hooks, which the application sets at start-up. Unset, every
 // input reads as released and the calls do nothing.
@@ -18,6 +20,16 @@ enum class DevToolsInput {
     ButtonStart,
 };
 
+// Remote 0 as the toolkit's mouse: its pointer in screen pixels and the
+// buttons that click.
+struct DevToolsPointer {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool button1 = false;
+    bool button2 = false;
+    bool buttonC = false; // the Nunchuk's C
+};
+
 struct DevToolsAppHooks {
     // The input on the master controller (controller 0 when none is
     // chosen), in the base channel: held, or pressed in this logic step.
@@ -25,6 +37,14 @@ struct DevToolsAppHooks {
     bool (*pressedOnce)(DevToolsInput input) = nullptr;
     // Stops every controller's rumble.
     void (*resetVibration)() = nullptr;
+    // Remote 0's pointer and buttons now.
+    void (*readPointer)(DevToolsPointer& pointer) = nullptr;
+    // Whether the remotes' processed data is read at all.
+    void (*enableKpadReading)(bool on) = nullptr;
+    // A remote's pointer sensor on or off.
+    void (*setControllerPointerOnHW)(bool on, int32_t channel) = nullptr;
+    // Runs the interactive heap browser on the application's frames.
+    void (*openHeapBrowser)() = nullptr;
 };
 
 void SetDevToolsAppHooks(const DevToolsAppHooks& hooks);

@@ -166,17 +166,31 @@ public:
     void SetPosition(const KoVector3& position) override;
     void SetHealth(uint32_t health) override { m_uHealth = health; }
 
-    // Contacts and their reactions are the collision code's; until it is
-    // built an item neither reacts nor responds.
-    uint32_t CollisionDetected(EmCollisionObject*, EmCollisionObject*, const KoVector3&, const KoVector3&,
-                               EmCollisionResult&) override
-    {
-        return 0;
-    }
-    void CollisionResponseInitiated(EmCollisionObject*, EmCollisionObject*, bool, const KoVector3&, const KoVector3&,
-                                    EmCollisionResult&) override
-    {
-    }
+    // --- collisions and targets (Item_Collision.cpp) ---------------------------------
+    // The item's script decides how it reacts: its answer is the reaction
+    // flags; 0 without a script.
+    uint32_t CollisionDetected(EmCollisionObject* self, EmCollisionObject* other, const KoVector3&, const KoVector3&,
+                               EmCollisionResult&) override;
+    void CollisionResponseInitiated(EmCollisionObject*, EmCollisionObject* other, bool, const KoVector3&,
+                                    const KoVector3&, EmCollisionResult&) override;
+    // An online homing weapon that touched its target holds its offset from
+    // it until the collision event settles the hit on every console.
+    void CollisionIgnored(CollidableBody* body) override;
+    void CollisionNetwork(CollidableBody* body) override { CollisionIgnored(body); }
+    // Homes on `target`; unless `stealth`, marks it as targeted by this item
+    // when no other item marks it already.
+    void SetTargetRacer(Racer* target, bool stealth);
+    void SetTargetRacingLine(Racer* racer) { m_pTargetForRacingLine = racer; }
+    // The target changes the movement asked for, applied alike on every
+    // console; an unknown id keeps the target.
+    void OnReceiveChangeTargetRacerEvent(const CollidableUniqueID& id);
+    void OnReceiveChangeTargetItemEvent(const CollidableUniqueID& id);
+    // Hands the body's transform to the render model after the physics step.
+    void CollisionTransformUpdate(bool) override;
+
+    // --- script interface (Item_Script.cpp) ------------------------------------------
+    VrnScriptVM::VMValue GetInfo(VrnScriptVM_IndexFunctionArgs* args) override;
+    int32_t PerformAction(VrnScriptVM_IndexFunctionArgs* args) override;
 
     VornSortListHook<Item> m_VornListHook_ItemListHook;
     uint32_t m_uUniqueID = 0; // names the model object "Item_DynObj_%d"
@@ -232,6 +246,7 @@ public:
     KoFloatInVec m_fAttachedItemRotateY_Total; // kept in [0, 2 pi]
     float m_fRespawnSyncTimer = 0.0f; // after a network collision, seconds before the item gives up
     float m_fNewTargetDelay = 0.0f;
+    KoVector3 m_waitCollisionPosOffset; // target position - item position when the wait began
     uint32_t m_uChangeTargetCount = 0;
     SimpleRandom m_randNetEvents; // choices every console makes alike
     uint32_t m_uFlagsA;
@@ -244,6 +259,11 @@ private:
     VrnScriptVM::VMValue CallStandard(StandardScriptFunction_t function, const VrnScriptVM::VMValue* extra);
     // Target racer's and targeted item's marks that point here are cleared.
     void Untarget();
+    // The target racer's and the racing-line racer's marks when they are
+    // this item's.
+    void ClearRacerMarks();
+    // Whether this item homes by network events (an online homing weapon).
+    bool HomesOnline() const;
     // Activation step 1 of ChangeUpdateState: activate, or for a sequenced
     // item outside its countdown, wait for the sequence.
     void RequestActivation(bool full, bool fadeIn);

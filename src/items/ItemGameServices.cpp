@@ -73,6 +73,16 @@ public:
                 item->Set(Item::kCollisionEventPending, false);
         }
     }
+    void ChangeTargetRacer(CollidableBody& body, const CollidableUniqueID& target) override
+    {
+        if (Item* item = AsItem(body))
+            item->OnReceiveChangeTargetRacerEvent(target);
+    }
+    void ChangeTargetItem(CollidableBody& body, const CollidableUniqueID& target) override
+    {
+        if (Item* item = AsItem(body))
+            item->OnReceiveChangeTargetItemEvent(target);
+    }
 };
 
 class ItemRacerServices final : public RacerItemServices {
@@ -171,6 +181,8 @@ void InstallItemGameServices()
     TrackItemServices::Set(&g_trackServices);
     RegisterDeterministicEvent<NetworkCollidedEvent>(Determinism::EVENT_COLLIDED);
     RegisterDeterministicEvent<NetworkActivateTriggerEvent>(Determinism::EVENT_ACTIVATE_TRIGGER);
+    RegisterDeterministicEvent<NetworkItemChangeTargetRacerEvent>(Determinism::EVENT_ITEM_CHANGE_TARGET_RACER);
+    RegisterDeterministicEvent<NetworkItemChangeTargetItemEvent>(Determinism::EVENT_ITEM_CHANGE_TARGET_ITEM);
 }
 
 void RemoveItemGameServices()
@@ -181,4 +193,6 @@ void RemoveItemGameServices()
     TrackItemServices::Set(nullptr);
     DeterministicEventFactory::SetCreator(Determinism::EVENT_COLLIDED, nullptr);
     DeterministicEventFactory::SetCreator(Determinism::EVENT_ACTIVATE_TRIGGER, nullptr);
+    DeterministicEventFactory::SetCreator(Determinism::EVENT_ITEM_CHANGE_TARGET_RACER, nullptr);
+    DeterministicEventFactory::SetCreator(Determinism::EVENT_ITEM_CHANGE_TARGET_ITEM, nullptr);
 }

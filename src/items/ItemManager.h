@@ -203,8 +203,8 @@ public:
     static inline bool g_bDynamicPoolManagement = true;
 
     // What the race has done with items since its start (cleared with the
-    // items): locator items placed, pickups touched, items awarded to
-    // racers, weapons fired and the hits they scored.
+    // items): locator items placed, touches of racers by items, items
+    // awarded to racers, weapons fired and the hits launched items scored.
     struct Counts {
         uint32_t placed = 0;
         uint32_t touched = 0;
@@ -213,6 +213,13 @@ public:
         uint32_t hits = 0;
     };
     static const Counts& GetCounts() { return m_Counts; }
+    // An item touched a racer; `hit` when the item was launched and not by
+    // that racer.
+    static void CountRacerTouch(bool hit)
+    {
+        ++m_Counts.touched;
+        m_Counts.hits += hit ? 1u : 0u;
+    }
     // Prints the counts on the game channel once for each lap the race
     // leader has completed since the last call.
     static void ReportLeaderLaps();

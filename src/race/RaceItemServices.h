@@ -64,4 +64,8 @@ public:
     // the event's seed.
     virtual void CollidedAfterResponse(CollidableBody&, EmCollisionObject*) {}
     virtual void CollidedScheduled(CollidableBody&, EmCollisionObject*, uint32_t) {}
+    // A homing item's change of target racer, or of target item, to the
+    // body of that id (none for 0xFFFF).
+    virtual void ChangeTargetRacer(CollidableBody&, const CollidableUniqueID&) {}
+    virtual void ChangeTargetItem(CollidableBody&, const CollidableUniqueID&) {}
 };

@@ -91,6 +91,18 @@ void RaceManager::RecvInstantEvent(const DeterministicEvent* event)
         OnReceiveEventActivateTriggerInstant(IdOf(e.m_triggerItemID), IdOf(e.m_triggeredByID));
         break;
     }
+    case Determinism::EVENT_ITEM_CHANGE_TARGET_RACER: {
+        const auto& e = static_cast<const NetworkItemChangeTargetRacerEvent&>(*event);
+        if (CollidableBody* item = FindCollidableBodyFromUniqueID(IdOf(e.m_itemID)); IsItem(item))
+            RaceItemServices::Get().ChangeTargetRacer(*item, IdOf(e.m_targetID));
+        break;
+    }
+    case Determinism::EVENT_ITEM_CHANGE_TARGET_ITEM: {
+        const auto& e = static_cast<const NetworkItemChangeTargetItemEvent&>(*event);
+        if (CollidableBody* item = FindCollidableBodyFromUniqueID(IdOf(e.m_itemID)); IsItem(item))
+            RaceItemServices::Get().ChangeTargetItem(*item, IdOf(e.m_targetID));
+        break;
+    }
     case Determinism::EVENT_RACER_FINISHED: {
         const auto& e = static_cast<const NetworkRacerFinishedEvent&>(*event);
         // A record naming no racer, or a place past the racers, is dropped.
@@ -132,7 +144,7 @@ void RaceManager::RecvInstantEvent(const DeterministicEvent* event)
         break;
     }
     default:
-        // Item, bomb, door, target, racing-line and racer-action events
+        // Item, bomb, door, racing-line and racer-action events
         // come with the items and the online layer.
         break;
     }

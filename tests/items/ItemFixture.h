@@ -22,7 +22,9 @@
 // Items of set-ups registered here, without a race: "Plain" (no respawn, no
 // life, never purged), "Timed" (respawns after 1 s), "Watched" (a 1-second life, and a
 // behaviour script that counts the expire states it is told and keeps the
-// last state). The item manager starts empty and ends empty.
+// last state), "Collider" (a behaviour script whose HandleCollision keeps
+// its arguments and answers the other body's type plus 0x100). The item
+// manager starts empty and ends empty.
 class ItemFixture : public ::testing::Test {
 protected:
     static constexpr float kStep = 0.02f; // seconds, at 50 logic steps a second
@@ -30,7 +32,7 @@ protected:
     ItemFixture()
     {
         EXPECT_EQ(m_scripts.RegisterScriptFile(m_package.data(), static_cast<uint32_t>(m_package.size()), "items.sbn"),
-                  1);
+                  2);
         ScriptObject::SetScriptManager(&m_scripts);
         SetupManager::RegisterItemSetup("Plain", nullptr)->m_bAllowDynamicPoolAutoDeletion = false;
         ItemSetup* timed = SetupManager::RegisterItemSetup("Timed", nullptr);
@@ -40,6 +42,7 @@ protected:
         watched->m_uBehaviourScriptNameHash = Hash("Watcher");
         watched->m_bHasLifespanTime = true;
         watched->m_fLifespanTime = 1.0f;
+        SetupManager::RegisterItemSetup("Collider", nullptr)->m_uBehaviourScriptNameHash = Hash("Collider");
         ItemManager::Initialise();
         m_savedGameType = RaceHandler::GetGameType();
     }
@@ -100,9 +103,22 @@ expires = 0;
 lastState = 0;
 while (true) { yield; }
 )";
-        const VrnScriptCompilation compiled = VrnScriptCompile(kWatcher, "Watcher.vsc");
-        EXPECT_TRUE(compiled.ok) << compiled.error;
-        return PackageOf("ItemBehaviours", {{"Watcher", compiled.assembly}});
+        static constexpr const char* kCollider = R"(
+global touches;
+global touchArgs;
+function HandleCollision(item, other, type, mine, theirs) {
+    touches = touches + 1;
+    touchArgs = [item, other, type, mine, theirs];
+    return type + 0x100;
+}
+touches = 0;
+while (true) { yield; }
+)";
+        const VrnScriptCompilation watcher = VrnScriptCompile(kWatcher, "Watcher.vsc");
+        EXPECT_TRUE(watcher.ok) << watcher.error;
+        const VrnScriptCompilation collider = VrnScriptCompile(kCollider, "Collider.vsc");
+        EXPECT_TRUE(collider.ok) << collider.error;
+        return PackageOf("ItemBehaviours", {{"Watcher", watcher.assembly}, {"Collider", collider.assembly}});
     }
 
     GameTimeScope m_clock;

@@ -1,10 +1,20 @@
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "../race/RaceManagerHarbour.h"
 #include "TTYCapture.h"
 #include "collision/CollisionGameServices.h"
+#include "collision/EmCollisionResult.h"
 #include "framework/determinism/DeterministicEventManager.h"
 #include "items/Item.h"
 #include "items/ItemGameServices.h"
 #include "items/ItemManager.h"
+#include "platform/os/HostArena.h"
+#include "racer/RacerItemServices.h"
+#include "scripthost/VMCollidableBody.h"
+#include "scripthost/core/KoScriptManager.h"
+#include "scripthost/core/ScriptHandleTypes.h"
 #include "race/RaceTypes.h"
 #include "race/RacerInfo.h"
 #include "resources/ItemSetup.h"
@@ -225,4 +235,129 @@ TEST_F(ItemHarbour, TheHarbourPlacesEightItemBoxesAndReportsThemEachLeaderLap)
     leader.m_uCurrentLap = 4; // finished: laps 2 and 3 both done
     EXPECT_EQ(report(), "Items: lap 2: 8 placed, 0 touched, 0 awarded, 0 fired, 0 hits\n"
                         "Items: lap 3: 8 placed, 0 touched, 0 awarded, 0 fired, 0 hits\n");
+}
+
+namespace {
+
+// What the item scripts ask of racers' gadgets: who was given which.
+class GadgetLedger : public RacerItemServices {
+public:
+    void AddGadgets(Racer& racer, uint32_t gadget, uint32_t, float, bool) override
+    {
+        given.push_back({&racer, gadget});
+    }
+    std::vector<std::pair<Racer*, uint32_t>> given;
+};
+
+// The sample disc's item scripts, where the items' behaviour scripts are
+// found while it lives (the front end's script manager is not started
+// here), with the natives they call.
+class DiscItemScripts {
+public:
+    DiscItemScripts()
+    {
+        std::ifstream file(std::string(KART_SAMPLE_DISC) + "/Scripts/ItemScripts.sbn", std::ios::binary);
+        m_package.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        EXPECT_EQ(m_scripts.RegisterScriptFile(m_package.data(), static_cast<uint32_t>(m_package.size()),
+                                               "ItemScripts.sbn"),
+                  3);
+        ScriptObject::SetScriptManager(&m_scripts);
+        InstallCollidableBodyNatives(); // what the scripts call
+    }
+    // The items running these scripts go before the scripts do.
+    ~DiscItemScripts()
+    {
+        ItemManager::Cleanup(false);
+        ScriptObject::SetScriptManager(nullptr);
+    }
+
+private:
+    std::vector<uint8_t> m_package;
+    KoScriptManager m_scripts;
+};
+
+// A touch of an item's first collision object by racer's hull, as the
+// collision world reports it to the item.
+uint32_t Touch(Item& item, Racer& racer)
+{
+    const KoVector3 zero(0.0f, 0.0f, 0.0f);
+    EmCollisionResult unread;
+    return item.CollisionDetected(item.m_EmCollisionObjectList.GetFirst(), racer.m_EmCollisionObjectList.GetFirst(),
+                                  zero, zero, unread);
+}
+
+} // namespace
+
+// The sample disc's item box: a racer that touches it is given the
+// randomiser, and the box goes until its respawn time has passed.
+TEST_F(ItemHarbour, AnItemBoxGivesATouchingRacerTheRandomiserAndRespawns)
+{
+    DiscItemScripts scripts;
+    ItemManager::AddAllLocatorItems(Hash("l_Gadgets"), false);
+    Item* boxes[8] = {};
+    ASSERT_EQ(ItemManager::GetGroupItems(Hash("l_Gadgets"), boxes, 8), 8u);
+    Item& box = *boxes[0];
+    ASSERT_NE(box.m_EmCollisionObjectList.GetFirst(), nullptr);
+    Racer& racer = *manager->GetRacer(2);
+    GadgetLedger ledger;
+    RacerItemServices::Set(&ledger);
+    const uint32_t touched = ItemManager::GetCounts().touched;
+    EXPECT_EQ(Touch(box, racer), 0u);
+    RacerItemServices::Set(nullptr);
+    InstallItemGameServices();
+
+    ASSERT_EQ(ledger.given.size(), 1u);
+    EXPECT_EQ(ledger.given[0].first, &racer);
+    EXPECT_EQ(ledger.given[0].second, Hash("Gadget_Randomiser"));
+    EXPECT_FALSE(box.GetFlag(CollidableBody::kActive));
+    EXPECT_TRUE(box.Get(Item::kInRespawnCountdown));
+    EXPECT_EQ(box.m_fCurrentSpawnTime, 5.0f);
+    EXPECT_EQ(ItemManager::GetCounts().touched, touched + 1);
+    RaceSteps(260); // 5.2 s
+    EXPECT_TRUE(box.GetFlag(CollidableBody::kActive));
+}
+
+// The sample disc's rocket leaves its launcher alone and goes when it
+// touches another racer: that touch is a hit.
+TEST_F(ItemHarbour, ARocketPassesItsLauncherAndGoesOnHittingAnother)
+{
+    DiscItemScripts scripts;
+    Item* rocket = Fire();
+    ASSERT_NE(rocket, nullptr);
+    const ItemManager::Counts before = ItemManager::GetCounts();
+    Touch(*rocket, *manager->GetRacer(0));
+    EXPECT_TRUE(rocket->GetFlag(CollidableBody::kActive));
+    EXPECT_EQ(ItemManager::GetCounts().hits, before.hits);
+    Touch(*rocket, *manager->GetRacer(1));
+    EXPECT_FALSE(rocket->GetFlag(CollidableBody::kActive));
+    EXPECT_EQ(ItemManager::GetCounts().touched, before.touched + 2);
+    EXPECT_EQ(ItemManager::GetCounts().hits, before.hits + 1);
+}
+
+// An item's script launches another item from the item: with only the
+// launcher and set-up given, from the item's own place at speed 0, under
+// the next number after the item's and its owner.
+TEST_F(ItemHarbour, AScriptLaunchWithoutBranchOrSpeedStartsStill)
+{
+    Item* rocket = Fire();
+    ASSERT_NE(rocket, nullptr);
+    rocket->SetCollidableUniqueID(static_cast<uint16_t>(rocket->m_uUniqueID), 3);
+    VrnScriptVM::VMStackElement words[4];
+    uint8_t types[4] = {static_cast<uint8_t>(VM::gItemPointerType.type), SCVT_UINT, SCVT_NULL, SCVT_UINT};
+    words[0].valu = ToArenaAddress(rocket);
+    words[1].valu = 0xA599C8FE;
+    words[3].valu = Hash("Rocket_Standard");
+    VrnScriptVM_IndexFunctionArgs args;
+    args.pArgTypes = types;
+    args.pArgValues = words;
+    args.noArgs = 4;
+    ASSERT_EQ(rocket->PerformAction(&args), 1);
+    const Item* launched = ItemManager::FindItemFromCollidableUniqueID(
+        CollidableUniqueID{static_cast<uint16_t>((3u << 11) | ItemManager::GetItemCountWhenIncreasedBy(rocket->m_uUniqueID, 1))},
+        false);
+    ASSERT_NE(launched, nullptr);
+    EXPECT_NE(launched, rocket);
+    EXPECT_EQ(launched->m_vPosition, rocket->m_vPosition);
+    EXPECT_EQ(launched->m_vLinearVelocity, KoVector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(launched->GetLaunchRacer(), manager->GetRacer(0)); // the rocket's launcher, as none was given
 }

@@ -101,7 +101,8 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
 
         const ItemSetup* rocket = SM::FindItemSetup(Hash("Rocket_Standard"));
         ASSERT_NE(rocket, nullptr);
-        EXPECT_EQ(Files(*rocket), std::vector<std::string>{"Items/rocket.vif"});
+        EXPECT_EQ(Files(*rocket), (std::vector<std::string>{"Items/rocket.vif", "Scripts/ItemScripts.sbn"}));
+        EXPECT_EQ(rocket->m_uBehaviourScriptNameHash, Hash("Rocket_Standard"));
         EXPECT_EQ(rocket->m_fMass.v, 40.0f);
         EXPECT_EQ(rocket->m_uModelForestNameHash, Hash("rocket_model"));
         EXPECT_TRUE(rocket->m_bFollowGround);

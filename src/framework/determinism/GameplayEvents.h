@@ -33,6 +33,22 @@ public:
     uint16_t m_triggeredByID = 0xFFFF;
 };
 
+// A homing item changes what it homes on: a racer or, in the item form,
+// another item; 0xFFFF names no target.
+class NetworkItemChangeTargetRacerEvent : public DeterministicEvent {
+public:
+    NetworkItemChangeTargetRacerEvent() : DeterministicEvent(Determinism::EVENT_ITEM_CHANGE_TARGET_RACER) {}
+    uint16_t m_itemID = 0xFFFF;
+    uint16_t m_targetID = 0xFFFF;
+};
+
+class NetworkItemChangeTargetItemEvent : public DeterministicEvent {
+public:
+    NetworkItemChangeTargetItemEvent() : DeterministicEvent(Determinism::EVENT_ITEM_CHANGE_TARGET_ITEM) {}
+    uint16_t m_itemID = 0xFFFF;
+    uint16_t m_targetID = 0xFFFF;
+};
+
 // One racer's result: its total time (race-time units), why it finished
 // and its place (0 first).
 class NetworkRacerFinishedEvent : public DeterministicEvent {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/controllers/KBD.h"
+#include "platform/controllers/KeyboardUsage.h"
 #include "platform/controllers/PAD.h"
 #include "platform/controllers/WPAD.h"
 #include "platform/dvd/DVD.h"
@@ -83,6 +86,8 @@ enum Field : uint32_t {
     kFieldBattery = 1u << 5,
     kFieldId = 1u << 6,
     kFieldTriggers = 1u << 7,
+    kFieldKeys = 1u << 8,
+    kFieldLocks = 1u << 9,
 };
 
 struct FieldName {
@@ -92,12 +97,13 @@ struct FieldName {
 constexpr FieldName kFields[] = {
     {"buttons", kFieldButtons}, {"stick", kFieldStick},     {"rstick", kFieldStick2},
     {"acc", kFieldAcc},         {"pointer", kFieldPointer}, {"battery", kFieldBattery},
-    {"id", kFieldId},           {"triggers", kFieldTriggers},
+    {"id", kFieldId},           {"triggers", kFieldTriggers}, {"keys", kFieldKeys},
+    {"locks", kFieldLocks},
 };
 
 constexpr uint32_t kRemoteFields = kFieldButtons | kFieldAcc | kFieldPointer | kFieldBattery | kFieldId;
 
-enum class Kind { Remote, Pad };
+enum class Kind { Remote, Pad, Keyboard };
 
 struct DeviceName {
     const char* name;
@@ -113,7 +119,22 @@ constexpr DeviceName kDevices[] = {
     {"classic", Kind::Remote, true, kWPADDevClassic, kRemoteFields | kFieldStick | kFieldStick2},
     {"off", Kind::Pad, false, 0, 0},
     {"on", Kind::Pad, true, 0, kFieldButtons | kFieldStick | kFieldStick2 | kFieldTriggers},
+    {"off", Kind::Keyboard, false, 0, 0},
+    {"on", Kind::Keyboard, true, 0, kFieldKeys | kFieldLocks},
 };
+
+constexpr struct {
+    const char* name;
+    uint32_t bit;
+} kLockNames[] = {{"num", KBD_MS_NUM_LOCK}, {"caps", KBD_MS_CAPS_LOCK}, {"scroll", KBD_MS_SCROLL_LOCK}, {"none", 0}};
+
+constexpr int MostFields()
+{
+    int most = 0;
+    for (const DeviceName& device : kDevices)
+        most = std::max(most, std::popcount(device.fields));
+    return most;
+}
 
 // Reads one line's tokens and fields into a state; every failure leaves a
 // message in the error and returns false.
@@ -145,7 +166,7 @@ public:
         const struct {
             const char* prefix;
             int first;
-        } kinds[] = {{"remote", InputScriptRemote(0)}, {"pad", InputScriptPad(0)}};
+        } kinds[] = {{"remote", InputScriptRemote(0)}, {"pad", InputScriptPad(0)}, {"kbd", InputScriptKeyboard(0)}};
         for (const auto& kind : kinds) {
             const size_t n = strlen(kind.prefix);
             if (token.length == n + 1 && strncasecmp(token.text, kind.prefix, n) == 0 && token.text[n] >= '0' &&
@@ -154,7 +175,8 @@ public:
                 return true;
             }
         }
-        return Fail("unknown controller \"%.*s\" (remote0..remote3, pad0..pad3)", Clip(token), token.text);
+        return Fail("unknown controller \"%.*s\" (remote0..remote3, pad0..pad3, kbd0..kbd3)", Clip(token),
+                    token.text);
     }
 
     bool Device(const Token& token, Kind kind, const DeviceName** device)
@@ -166,7 +188,8 @@ public:
             }
         }
         return Fail(kind == Kind::Remote ? "unknown remote device \"%.*s\" (off, alone, nunchuk, classic)"
-                                         : "unknown pad state \"%.*s\" (off, on)",
+                    : kind == Kind::Pad  ? "unknown pad state \"%.*s\" (off, on)"
+                                         : "unknown keyboard state \"%.*s\" (off, on)",
                     Clip(token), token.text);
     }
 
@@ -238,6 +261,10 @@ public:
             state->id = static_cast<uint8_t>(id);
             return true;
         }
+        case kFieldKeys:
+            return Keys(value, state);
+        case kFieldLocks:
+            return Locks(value, state);
         }
         return false;
     }
@@ -287,6 +314,52 @@ private:
             start = end + 1;
         }
         return true;
+    }
+
+    // Calls `take` with each comma-separated name of `list`; stops at its failure.
+    template <typename Take>
+    static bool EachName(const Token& list, Take take)
+    {
+        size_t start = 0;
+        while (start <= list.length) {
+            const char* comma = static_cast<const char*>(memchr(list.text + start, ',', list.length - start));
+            const size_t end = comma != nullptr ? static_cast<size_t>(comma - list.text) : list.length;
+            if (!take(Token{list.text + start, end - start}))
+                return false;
+            start = end + 1;
+        }
+        return true;
+    }
+
+    bool Keys(const Token& list, InputScriptState* state)
+    {
+        return EachName(list, [&](const Token& name) {
+            uint8_t usage = 0;
+            if (!KeyboardUsageByName(name.text, name.length, &usage))
+                return Fail("unknown key \"%.*s\"", Clip(name), name.text);
+            for (uint32_t i = 0; i < state->keyCount; ++i) {
+                if (state->keys[i] == usage)
+                    return Fail("key \"%.*s\" given twice", Clip(name), name.text);
+            }
+            if (state->keyCount == kInputScriptKeys)
+                return Fail("a keyboard holds at most %u keys", kInputScriptKeys);
+            state->keys[state->keyCount++] = usage;
+            return true;
+        });
+    }
+
+    bool Locks(const Token& list, InputScriptState* state)
+    {
+        state->locksGiven = true;
+        return EachName(list, [&](const Token& name) {
+            for (const auto& row : kLockNames) {
+                if (name.Is(row.name)) {
+                    state->locks |= row.bit;
+                    return true;
+                }
+            }
+            return Fail("unknown lock \"%.*s\" (num, caps, scroll, none)", Clip(name), name.text);
+        });
     }
 
     // `count` comma-separated numbers, each within [lo, hi].
@@ -395,8 +468,8 @@ void InputScript::Free(Track (&tracks)[kInputScriptControllers], EventList& even
 
 bool InputScript::Parse(const char* text, size_t size, InputScriptError* error)
 {
-    // Room for every field once, and one more to notice a repeat.
-    constexpr int kMaxTokens = 3 + static_cast<int>(sizeof kFields / sizeof kFields[0]) + 1;
+    // Room for every field of the richest device once, and one more to notice a repeat.
+    constexpr int kMaxTokens = 3 + MostFields() + 1;
     Track tracks[kInputScriptControllers];
     EventList events;
     uint32_t lastFrame = 0;
@@ -458,7 +531,11 @@ bool InputScript::Parse(const char* text, size_t size, InputScriptError* error)
         else if (count > kMaxTokens)
             ok = parser.Fail("too many fields");
         ok = ok && parser.Frame(tokens[0], &state.frame) && parser.Controller(tokens[1], &controller) &&
-             parser.Device(tokens[2], controller < kInputScriptRemotes ? Kind::Remote : Kind::Pad, &device);
+             parser.Device(tokens[2],
+                           controller < kInputScriptRemotes                       ? Kind::Remote
+                           : controller < InputScriptKeyboard(0) ? Kind::Pad
+                                                                                  : Kind::Keyboard,
+                           &device);
         if (ok && state.frame < lastFrame)
             ok = parser.Fail("frame %u comes after frame %u; lines must be in frame order", state.frame, lastFrame);
         Track& track = tracks[controller];

@@ -16,10 +16,11 @@
 //               retraces since the video start-up (VIInit). Lines are in
 //               frame order; one controller may not have two lines for one
 //               frame.
-//   CONTROLLER  remote0 .. remote3 (a remote on that channel) or
-//               pad0 .. pad3 (a GameCube pad on that port).
+//   CONTROLLER  remote0 .. remote3 (a remote on that channel),
+//               pad0 .. pad3 (a GameCube pad on that port) or
+//               kbd0 .. kbd3 (a USB keyboard on that channel).
 //   DEVICE      remotes: off, alone (the remote by itself), nunchuk, classic
-//               (with that extension plugged in); pads: off, on.
+//               (with that extension plugged in); pads and keyboards: off, on.
 //
 // A line gives the controller's whole state until its next line: a field the
 // line leaves out reads as released, centred or zero. A remote that the game
@@ -41,6 +42,18 @@
 //                    (channel + 1 when left out); the same id on another
 //                    channel is the same remote reconnecting there.
 //   triggers=L,R     pads: analogue triggers, 0 .. 1.
+//   keys=K,K,...     keyboards: keys held, at most 6, by name (a .. z, 0 .. 9,
+//                    enter esc backspace tab space minus equal lbracket
+//                    rbracket backslash semicolon quote grave comma period
+//                    slash capslock f1 .. f12 scrolllock insert home pageup
+//                    delete end pagedown right left down up numlock lctrl
+//                    lshift lalt lgui rctrl rshift ralt rgui) or by usage
+//                    code (decimal or 0x hexadecimal). A key held on from
+//                    one line to the next stays down (and repeats); a line
+//                    plugs the keyboard in, "off" pulls it out.
+//   locks=L,L,...    keyboards: the lock state from this line: num, caps,
+//                    scroll, or none (left out: the keyboard's own state,
+//                    which the lock keys toggle).
 //
 // Console lines press the console's buttons and set the disc drive's state:
 //
@@ -58,6 +71,8 @@
 //     30   remote0 alone buttons=A           # A held from frame 30 ...
 //     34   remote0 alone acc=0,0.6,0.8       # ... to 33, then tilted
 //     90   pad1 on stick=-1,0 buttons=START
+//     95   kbd0 on keys=lshift,a             # types 'A' ...
+//     96   kbd0 on                           # ... and lets go
 //     120  remote0 off
 //     150  drive nodisc                  # the disc is taken out ...
 //     400  drive ready                   # ... and put back
@@ -82,14 +97,21 @@ struct InputScriptState {
     int16_t acc[3];      // remote acceleration, counts
     float pointer[2];    // -1 .. 1
     uint8_t triggers[2]; // pad analogue triggers, 0 .. 255
+    uint8_t keys[6];     // keyboards: usage ids held
+    uint8_t keyCount;
+    bool locksGiven;     // keyboards: the line sets the lock state
+    uint32_t locks;      // keyboards: lock bits as the keyboard library's mod state
 };
+inline constexpr uint32_t kInputScriptKeys = 6;
 
 inline constexpr int kInputScriptRemotes = 4;
 inline constexpr int kInputScriptPads = 4;
-// Controller numbers: remotes 0 .. 3, then pads 4 .. 7.
-inline constexpr int kInputScriptControllers = kInputScriptRemotes + kInputScriptPads;
+inline constexpr int kInputScriptKeyboards = 4;
+// Controller numbers: remotes 0 .. 3, pads 4 .. 7, then keyboards 8 .. 11.
+inline constexpr int kInputScriptControllers = kInputScriptRemotes + kInputScriptPads + kInputScriptKeyboards;
 inline constexpr int InputScriptRemote(int channel) { return channel; }
 inline constexpr int InputScriptPad(int port) { return kInputScriptRemotes + port; }
+inline constexpr int InputScriptKeyboard(int channel) { return kInputScriptRemotes + kInputScriptPads + channel; }
 
 // A console line.
 struct InputScriptEvent {

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TempDir.h"
+#include "platform/controllers/KBD.h"
 #include "platform/controllers/PAD.h"
 #include "platform/controllers/WPAD.h"
 #include "platform/dvd/DVD.h"
@@ -86,6 +88,26 @@ TEST(InputScriptTest, ALineHoldsUntilTheControllersNextLine)
     EXPECT_EQ(script.StateAt(-1, 100), nullptr);
 }
 
+TEST(InputScriptTest, KeyboardLinesHoldKeysByNameOrCodeAndSetLocks)
+{
+    InputScript script;
+    ASSERT_TRUE(Parse(script, "5 kbd2 on keys=lshift,A,grave,0x53,58,f12 locks=caps,scroll\n"
+                              "6 kbd2 on\n"
+                              "7 kbd2 off\n"));
+    const InputScriptState* held = script.StateAt(InputScriptKeyboard(2), 5);
+    ASSERT_NE(held, nullptr);
+    const std::vector<uint8_t> keys(held->keys, held->keys + held->keyCount);
+    EXPECT_EQ(keys, (std::vector<uint8_t>{0xE1, 0x04, 0x35, 0x53, 58, 0x45}));
+    EXPECT_TRUE(held->locksGiven);
+    EXPECT_EQ(held->locks, KBD_MS_CAPS_LOCK | KBD_MS_SCROLL_LOCK);
+    const InputScriptState* released = script.StateAt(InputScriptKeyboard(2), 6);
+    EXPECT_TRUE(released->present);
+    EXPECT_EQ(released->keyCount, 0u);
+    EXPECT_FALSE(released->locksGiven);
+    EXPECT_FALSE(script.StateAt(InputScriptKeyboard(2), 7)->present);
+    EXPECT_FALSE(script.Names(InputScriptKeyboard(1)));
+}
+
 TEST(InputScriptTest, ErrorsNameTheLineAndKeepTheOldScript)
 {
     struct Case {
@@ -131,6 +153,16 @@ TEST(InputScriptTest, ErrorsNameTheLineAndKeepTheOldScript)
         {"10 drive open", "unknown drive state"},
         {"x drive ready", "whole number"},
         {"4 console power", "frame order"},
+        {"10 kbd4 on", "unknown controller"},
+        {"10 kbd0 alone", "unknown keyboard state"},
+        {"10 kbd0 on keys=a,nokey", "unknown key"},
+        {"10 kbd0 on keys=256", "unknown key"},
+        {"10 kbd0 on keys=0x0", "unknown key"},
+        {"10 kbd0 on keys=a,A", "given twice"},
+        {"10 kbd0 on keys=a,b,c,d,e,f,g", "at most 6"},
+        {"10 kbd0 on locks=shift", "unknown lock"},
+        {"10 kbd0 off keys=a", "does not apply"},
+        {"10 remote0 alone keys=a", "does not apply"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

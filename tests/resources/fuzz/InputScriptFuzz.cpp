@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int controller = 0; controller < kInputScriptControllers; ++controller) {
         for (uint32_t frame : {0u, 1u, 60u, 1000u, 100000u, 0xFFFFFFFFu}) {
             if (const InputScriptState* state = script.StateAt(controller, frame))
-                sum += state->frame + state->buttons + static_cast<uint32_t>(state->stick[0]);
+                sum += state->frame + state->buttons + static_cast<uint32_t>(state->stick[0]) + state->locks +
+                       (state->keyCount > 0 ? state->keys[state->keyCount - 1] : 0u);
         }
     }
     uint32_t events = 0;

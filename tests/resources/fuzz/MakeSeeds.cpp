@@ -83,8 +83,11 @@ const char* const kInputScript = "0 remote0 alone acc=0,0,1 pointer=0.5,-0.5 id=
                                  "1 remote1 nunchuk buttons=A,Z,C stick=-1,0.5\n"
                                  "2 remote2 classic buttons=X,ZL,HOME stick=0,1 rstick=1,0 # comment\n"
                                  "3 pad0 on buttons=START,L triggers=0.5,1 stick=0.25,-1 rstick=0,0\n"
+                                 "4 kbd0 on keys=lshift,a,grave,0x2B,57 locks=num,caps\n"
+                                 "5 kbd0 on locks=none\n"
                                  "9 remote0 off\n"
-                                 "10 pad0 off\n";
+                                 "10 pad0 off\n"
+                                 "11 kbd0 off\n";
 
 bool Prefixed(const std::filesystem::path& dir, uint8_t byte, int count, char** files)
 {
