@@ -17,8 +17,10 @@
 #include "scripthost/VMSetupManager.h"
 #include "scripthost/VMVersion.h"
 #include "scripthost/natives/VMItemManager.h"
+#include "scripthost/natives/VMMissionRule.h"
 #include "scripthost/natives/VMRaceManager.h"
 #include "scripthost/natives/VMRaceManager_Control.h"
+#include "scripthost/natives/VMRaceManager_Missions.h"
 #include "scripthost/natives/VMRacer.h"
 
 void InstallScriptHostNatives()
@@ -43,4 +45,6 @@ void InstallScriptHostNatives()
     InstallItemManagerNatives();
     InstallRaceControlNatives();
     InstallRacerNatives();
+    InstallRaceMissionNatives();
+    InstallMissionRuleNatives();
 }

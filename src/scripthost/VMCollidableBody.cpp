@@ -18,17 +18,13 @@ void SetDoorEventNetworkClientQuery(NetworkClientQuery query) { g_isNetworkClien
 
 namespace VM {
 
-namespace {
-
-// The body behind a handle of any of the kinds that wrap one; null for a
-// null handle or one of another kind.
-CollidableBody* AnyBody(const Args* args)
+CollidableBody* ArgBody(const Args* args, int i)
 {
-    void* object = ArgObject(args, 0,
+    void* object = ArgObject(args, i,
                              {&gCollidableBodyPointerType, &gRacerPointerType, &gItemPointerType, &gCircuitPointerType});
     if (object == nullptr)
         return nullptr;
-    const VrnScriptVarType type = ArgType(args, 0);
+    const VrnScriptVarType type = ArgType(args, i);
     if (type == gRacerPointerType.type)
         return BodyOfRacer(static_cast<Racer*>(object));
     if (type == gItemPointerType.type)
@@ -38,10 +34,12 @@ CollidableBody* AnyBody(const Args* args)
     return static_cast<CollidableBody*>(object);
 }
 
+namespace {
+
 // The body of argument 0, with at least the hash after it; null otherwise.
 CollidableBody* Body(const Args* args)
 {
-    return HasArg(args, 1) ? AnyBody(args) : nullptr;
+    return HasArg(args, 1) ? ArgBody(args, 0) : nullptr;
 }
 
 // A body that does not answer leaves the result null.
@@ -70,7 +68,7 @@ void CollidableBody_SetCallUpdateLogicScriptFunction(ScriptVM*, Args* args)
 // The host sends door events for every machine of a networked race.
 CollidableBody* DoorBody(const Args* args)
 {
-    return g_isNetworkClient != nullptr && g_isNetworkClient() ? nullptr : AnyBody(args);
+    return g_isNetworkClient != nullptr && g_isNetworkClient() ? nullptr : ArgBody(args, 0);
 }
 
 void CollidableBody_SendOpenDoorEvent(ScriptVM*, Args* args)

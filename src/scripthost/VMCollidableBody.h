@@ -1,5 +1,9 @@
 #pragma once
 
+#include "scripthost/core/NativeArgs.h"
+
+class CollidableBody;
+
 // The CollidableBody natives (group 11): scripts query and command a body
 // (a racer, an item, the circuit or any collidable body) by an info or
 // action hash, switch a body's update-logic script call, and open or close
@@ -11,3 +15,10 @@ void InstallCollidableBodyNatives();
 // unset, the machine is not a network client.
 using NetworkClientQuery = bool (*)();
 void SetDoorEventNetworkClientQuery(NetworkClientQuery query);
+
+namespace VM {
+// The body behind handle argument i of any of the kinds that wrap one (a
+// body, a racer, an item or the circuit); null for a null handle, a missing
+// argument or a handle of another kind.
+CollidableBody* ArgBody(const Args* args, int i);
+} // namespace VM

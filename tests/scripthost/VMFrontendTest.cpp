@@ -263,7 +263,8 @@ TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
     Start("poster");
     EXPECT_EQ(tty.Take(), "frontend.vsc:5: native MemoryCards 0 (index 0x1300) not available\n"
                           "frontend.vsc:6: native MemoryCards 51 (index 0x1333) not available\n"
-                          "frontend: version v0.00.1, 1 script packages\nfrontend: reply 42\nposted 0 1\n");
+                          "frontend: version v0.00.1, 1 script packages\nfrontend: reply 42\n"
+                          "frontend: 1 missions\nposted 0 1\n");
     EXPECT_FALSE(Running("frontend"));
     EXPECT_TRUE(Running("echo"));
 }

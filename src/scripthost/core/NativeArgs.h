@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "script/VrnScriptVM.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
 #include "script/VrnScriptVM_TypeHandler.h"
 
 class ScriptVM;
@@ -69,6 +70,15 @@ void SetResultOpaque(Args* args, const void* object);
 // The call's value: a handle to `object` (which lies in the arena) of the
 // handler's type; a null object leaves the result null.
 void SetResultHandle(Args* args, const void* object, const VrnScriptVM_TypeHandler& handler);
+
+// Element `index` of a script array the native builds as its result.
+template <typename T>
+void SetElement(const VrnScriptVM::VMValue& array, uint32_t index, T value)
+{
+    VrnScriptVM::VMValue element;
+    element = value;
+    VrnScriptVMArrayTypeHandler::Set(array, static_cast<int>(index), element);
+}
 
 // Latent natives: asks the VM to suspend the script and to make the same
 // call again, with the same arguments and firstTime false, on the machine's

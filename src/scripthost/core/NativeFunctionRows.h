@@ -597,7 +597,7 @@ inline constexpr NativeFunctionRow kNativeFunctionRows[] = {
     {18, 109, "SM_GameSetup_SetStaticValue", "ha*"},
     {18, 110, "SM_GameSetup_LastReg_SetParam", "ua*"},
     {18, 111, "SM_GameSetup_SetParam", "hua*"},
-    {18, 112, "SM_GameSetup_GetParam", "hu"},
+    {18, 112, "SM_GameSetup_GetParam", "hu|i"},
     {18, 113, "SM_GameSetup_GetRuleType", "h"},
     {18, 114, "SM_GetAIRacerIsUnlocked", "u"},
     {18, 115, "SM_GetRacerIsPlatformUnlocked", "u"},
@@ -888,7 +888,7 @@ inline constexpr NativeFunctionRow kNativeFunctionRows[] = {
     {32, 22, "SaveGame_NoOperation", ""},
     {32, 23, "SaveGame_GetNullList", ""},
     // MissionRuleScript
-    {33, 0, "MissionRule_SetRanks", "h"},
+    {33, 0, "MissionRule_SetRanks", "hi*"},
     {33, 1, "MissionRule_GetObjectiveDisplayString", ""},
     {33, 2, "MissionHandler_SetMission", "si"},
     {33, 3, "MissionHandler_CreateRandomMission", "iii"},

@@ -83,14 +83,6 @@ VrnScriptVM::VMValue Text(const SplitTime& t)
     return value;
 }
 
-template <typename T>
-void SetElement(VrnScriptVM::VMValue& array, uint32_t index, T value)
-{
-    VrnScriptVM::VMValue element;
-    element = value;
-    VrnScriptVMArrayTypeHandler::Set(array, index, element);
-}
-
 VrnScriptVM::VMValue TimeToString(uint32_t frames) { return Text(SplitRaceTime(frames)); }
 
 VrnScriptVM::VMValue LapTimeToString(uint32_t time)

@@ -1,0 +1,338 @@
+#include "scripthost/natives/VMMissionRule.h"
+
+#include <bit>
+#include <cstring>
+#include <iterator>
+
+#include "collision/CollidableBody.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "progress/missions/Mission.h"
+#include "progress/missions/MissionHandler.h"
+#include "progress/missions/MissionMessageType.h"
+#include "progress/missions/MissionRule.h"
+#include "progress/missions/MissionSheet.h"
+#include "race/RaceManager.h"
+#include "resources/ExcelData.h"
+#include "resources/GameSetup.h"
+#include "resources/SetupManager.h"
+#include "resources/WiiBackgroundRender.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
+#include "scripthost/VMCollidableBody.h"
+#include "scripthost/core/NativeArgs.h"
+#include "scripthost/core/NativeFunctionTable.h"
+#include "scripthost/core/ScriptHandleTypes.h"
+#include "scripthost/natives/MissionListTokens.h"
+#include "scripthost/natives/RaceNativeRacers.h"
+
+namespace VM {
+
+namespace {
+
+// Keeps the screen alive while a long sheet is walked.
+constexpr int kThrottledFrame = 4;
+constexpr float kWeaponDamage = 13.0f;
+
+// Rows the mission reads itself; registration does not copy them.
+constexpr uint32_t kOwnRows[] = {
+    Hash("Rule1"),         Hash("Rule2"),          Hash("Rule3"),      Hash("Rule4"),
+    Hash("Rule5"),         Hash("Name"),           Hash("MissionHash"), Hash("GridLocation"),
+    Hash("ReloadTime"),    Hash("DefaultWeapon"),  Hash("HitPenalty"), Hash("ShowWrongWay"),
+    Hash("ReboundBullets"), Hash("DisableMiniBoost"),
+};
+// Rows that hold lists of names.
+constexpr uint32_t kListRows[] = {Hash("LimitUserRacerTypes"), Hash("TrackSelectList"), Hash("SpecialExtraRacers"),
+                                  Hash("MissionGadgets")};
+
+template <size_t N>
+bool Contains(const uint32_t (&hashes)[N], uint32_t hash)
+{
+    for (uint32_t h : hashes)
+        if (h == hash)
+            return true;
+    return false;
+}
+
+// Parameter calls made for the sheet report as this native.
+constexpr int32_t kSetupMissionIndex = [] {
+    const NativeFunctionRow& row = kNativeFunctionRows[NativeFunctionRowNumber("MissionRule_SetupMission")];
+    return row.group * 256 + row.position;
+}();
+
+// Hands one row to the set-up as a parameter call would: a placeholder,
+// the row's name hash and the value.
+void SetParam(GameSetup& game, uint32_t row, const VrnScriptVM::VMValue& value)
+{
+    const uint8_t types[3] = {SCVT_NULL, SCVT_UINT, static_cast<uint8_t>(value.m_type)};
+    VrnScriptVM::VMStackElement values[3];
+    values[1].valu = row;
+    values[2] = value.m_data;
+    setup_args::Args call;
+    call.index = kSetupMissionIndex;
+    call.pArgTypes = types;
+    call.pArgValues = values;
+    call.noArgs = 3;
+    game.SetParam(1, &call);
+}
+
+// The cell's value by its type; null for a type the set-ups do not take.
+VrnScriptVM::VMValue CellValue(const ExcelData& table, const ExcelCellData& cell)
+{
+    VrnScriptVM::VMValue value;
+    if (cell.type == table.Hash_Float)
+        value = std::bit_cast<float>(cell.value);
+    else if (cell.type == table.Hash_Int)
+        value = static_cast<int>(cell.value);
+    else if (cell.type == table.Hash_Uint)
+        value = static_cast<unsigned int>(cell.value);
+    else if (cell.type == table.Hash_String)
+        value = VrnScriptVM::CreateRefString(static_cast<const char*>(FromArenaAddress(cell.value)));
+    return value;
+}
+
+// A list row's value with its token expanded; null for "NONE" or a cell
+// that is not text.
+VrnScriptVM::VMValue ListValue(const ExcelData& table, const ExcelCellData& cell)
+{
+    VrnScriptVM::VMValue value;
+    if (cell.type != table.Hash_String)
+        return value;
+    const char* text = static_cast<const char*>(FromArenaAddress(cell.value));
+    if (std::strcmp(text, "NONE") == 0)
+        return value;
+    char list[MissionListTokens::kListSize];
+    MissionListTokens::Expand(text, true, list);
+    value = VrnScriptVM::CreateRefString(list);
+    return value;
+}
+
+// One mission column: its game set-up, its rules and its parameters.
+void RegisterMission(const ExcelData& table, const Column& column)
+{
+    const char* name = column.GetString("MissionHash", nullptr);
+    if (name == nullptr || name[0] == '\0') {
+        DebugTTYPrint(tty::kGame, "Mission column \"%.64s\" names no set-up: not registered\n", column.name);
+        return;
+    }
+    SetupManager::RegisterGameSetup(name, "GameModes");
+    GameSetup* game = SetupManager::FindGameSetup(column.hash_name);
+    if (game == nullptr)
+        return;
+    game->m_uBehaviourScriptNameHash = Hash("GameSetup_Behaviour");
+    static constexpr const char* kRules[] = {"Rule1", "Rule2", "Rule3", "Rule4"};
+    static constexpr uint32_t kBlindData[] = {Hash("BlindData1"), Hash("BlindData2"), Hash("BlindData3"),
+                                              Hash("BlindData4")};
+    for (size_t i = 0; i < std::size(kRules); ++i) {
+        const char* rule = column.GetString(kRules[i], nullptr);
+        if (rule == nullptr || std::strcmp(rule, "NONE") == 0)
+            continue;
+        game->AddRuleParam(static_cast<uint32_t>(MissionHandler::iGetScoreTypeFromString(rule)));
+        game->AddBlindDataMappingParam(kBlindData[i]);
+    }
+    for (uint32_t i = 0; i < column.num_values; ++i) {
+        const ExcelCellData& cell = column.Cells()[i];
+        if (Contains(kOwnRows, cell.name))
+            continue;
+        const VrnScriptVM::VMValue value =
+            Contains(kListRows, cell.name) ? ListValue(table, cell) : CellValue(table, cell);
+        if (value.m_type != SCVT_NULL)
+            SetParam(*game, cell.name, value);
+    }
+}
+
+void MissionRule_SetupMission(ScriptVM*, Args*)
+{
+    const Worksheet* sheet = MissionSheet::FindWorksheet("MissionParams");
+    if (Mission::Get() == nullptr || sheet == nullptr)
+        return;
+    const ExcelData& table = SetupManager::GetMissionParams();
+    for (uint32_t i = 0; i < sheet->num_columns; ++i) {
+        WiiBackgroundRenderOp(kThrottledFrame);
+        RegisterMission(table, *sheet->Columns()[i]);
+    }
+}
+
+// One text per column of `worksheet`, row `row` ("" when missing); ["none"]
+// without the worksheet.
+void ColumnList(Args* args, const char* worksheet, const char* row)
+{
+    const Worksheet* sheet = MissionSheet::FindWorksheet(worksheet);
+    const uint32_t count = sheet != nullptr ? sheet->num_columns : 1;
+    VrnScriptVM::VMValue list;
+    if (!VrnScriptVMArrayTypeHandler::CreateArray(&list, static_cast<int>(count)))
+        return;
+    for (uint32_t i = 0; i < count; ++i) {
+        VrnScriptVM::VMValue text;
+        const char* name = sheet != nullptr ? sheet->Columns()[i]->GetString(row, "") : "none";
+        text = VrnScriptVM::CreateRefString(name);
+        VrnScriptVMArrayTypeHandler::Set(list, static_cast<int>(i), text);
+    }
+    args->result = list;
+}
+
+void MissionRule_GetMissionList(ScriptVM*, Args* args)
+{
+    if (Mission::Get() == nullptr) {
+        ColumnList(args, "", "");
+        return;
+    }
+    ColumnList(args, "MissionParams", "MissionHash");
+}
+
+void TournamentHandler_GetTournamentList(ScriptVM*, Args* args)
+{
+    ColumnList(args, "TournamentParams", "TournamentDisplayName");
+}
+
+// Thresholds AAA first; a rule has room for seven, further ones are
+// refused with a log line.
+void MissionRule_SetRanks(ScriptVM*, Args* args)
+{
+    auto* rule = ArgHandle<MissionRule>(args, 0, gMissionRulePointerType);
+    if (rule == nullptr)
+        return;
+    const int given = args->noArgs - 1;
+    const int kept = given < static_cast<int>(std::size(rule->m_pRankScoreArray))
+                         ? given
+                         : static_cast<int>(std::size(rule->m_pRankScoreArray));
+    if (given > kept)
+        DebugTTYPrint(tty::kScript, "MissionRule_SetRanks: %d thresholds given, the first %d kept\n", given, kept);
+    for (int k = 1; k <= kept; ++k)
+        rule->m_pRankScoreArray[k - 1] = Arg<int32_t>(args, k);
+}
+
+void MissionRule_GetObjectiveDisplayString(ScriptVM*, Args* args)
+{
+    args->result = 0;
+    const Column* column = Mission::Get() != nullptr ? MissionSheet::MissionColumn("MissionParams") : nullptr;
+    if (column != nullptr)
+        args->result = static_cast<unsigned int>(Hash(column->GetString("ObjectiveDisplayString", "")));
+}
+
+void MissionHandler_SetMission(ScriptVM*, Args* args)
+{
+    const char* name = Arg<const char*>(args, 0);
+    if (MissionHandler* handler = MissionHandler::Get(); handler != nullptr && name != nullptr)
+        handler->SetupPreDefinedMission(name, static_cast<ScoreType_t>(Arg<int32_t>(args, 1)));
+}
+
+void MissionHandler_CreateRandomMission(ScriptVM*, Args* args)
+{
+    if (MissionHandler* handler = MissionHandler::Get())
+        handler->CreateRandomMission(Arg<int32_t>(args, 0) != 0, Arg<int32_t>(args, 1) != 0,
+                                     Arg<int32_t>(args, 2) != 0);
+}
+
+// Kept for the scripts that still call them; rules come from the set-up.
+void DoNothing(ScriptVM*, Args*) {}
+
+void MissionHandler_IsRuleActive(ScriptVM*, Args* args)
+{
+    const Mission* mission = Mission::Get();
+    args->result = mission != nullptr && mission->bIsRuleInstalled(Arg<uint32_t>(args, 0)) ? 1 : 0;
+}
+
+void MissionHandler_DoesNeedToLoadNextMission(ScriptVM*, Args* args)
+{
+    const MissionHandler* handler = MissionHandler::Get();
+    args->result = handler != nullptr && handler->GetNeedToLoadNextMission() ? 1 : 0;
+}
+
+void MissionHandler_ClearNeedToLoadNextMission(ScriptVM*, Args*)
+{
+    if (MissionHandler* handler = MissionHandler::Get())
+        handler->SetNeedToLoadNextMission(false, 0, 0);
+}
+
+void MissionHandler_GetNextMission(ScriptVM*, Args* args)
+{
+    if (const MissionHandler* handler = MissionHandler::Get())
+        args->result = static_cast<unsigned int>(handler->GetNextMission());
+}
+
+void MissionHandler_SetMissionBestThisSession(ScriptVM*, Args* args)
+{
+    if (MissionHandler* handler = MissionHandler::Get())
+        handler->SetBestResultThisSession(Arg<uint32_t>(args, 0));
+}
+
+void MissionHandler_GetMissionBestThisSession(ScriptVM*, Args* args)
+{
+    if (const MissionHandler* handler = MissionHandler::Get())
+        args->result = static_cast<unsigned int>(handler->GetBestResultThisSession());
+}
+
+uint32_t ScoreType()
+{
+    const Mission* mission = Mission::Get();
+    return mission != nullptr ? mission->lpGetScoreType() : 0;
+}
+
+void MissionRule_GetScoreType(ScriptVM*, Args* args) { args->result = static_cast<int>(ScoreType()); }
+
+void MissionRule_IsHudElementRequired(ScriptVM*, Args* args)
+{
+    const Mission* mission = Mission::Get();
+    args->result = mission != nullptr && mission->IsHudElementRequired(Arg<uint32_t>(args, 0)) ? 1 : 0;
+}
+
+void MissionRule_IsMultiPlayerArenaGame(ScriptVM*, Args* args)
+{
+    const uint32_t type = ScoreType();
+    args->result = type == kScoreType_Grab || type == kScoreType_CaptureTheFlag || type == kScoreType_KingOfTheHill ||
+                           type == kScoreType_BattleArena
+                       ? 1
+                       : 0;
+}
+
+void bIsZombieHitMission(ScriptVM*, Args* args)
+{
+    const RaceManager* manager = Race();
+    args->result = manager != nullptr && std::strcmp(manager->GetTrackName(), "grvm_arena") == 0 ? 1 : 0;
+}
+
+// A collision between two bodies for the mission's rules. Only handles of
+// a body kind are taken as bodies; the pair goes only when both bodies
+// come from a set-up, else the message carries none.
+template <MissionMessageType Type, float Damage>
+void PostCollision(ScriptVM*, Args* args)
+{
+    Mission* mission = Mission::Get();
+    if (mission == nullptr)
+        return;
+    CollidableBody* a = ArgBody(args, 0);
+    CollidableBody* b = ArgBody(args, 1);
+    const bool bodies = a != nullptr && b != nullptr && a->m_pSetupObject != nullptr && b->m_pSetupObject != nullptr;
+    MissionMessage message{Type, bodies ? a : nullptr, bodies ? b : nullptr, Damage};
+    mission->bPostMissionMsg(&message);
+}
+
+constexpr NativeBinding kMissionRuleNatives[] = {
+    {"MissionRule_SetRanks", MissionRule_SetRanks},
+    {"MissionRule_GetObjectiveDisplayString", MissionRule_GetObjectiveDisplayString},
+    {"MissionHandler_SetMission", MissionHandler_SetMission},
+    {"MissionHandler_CreateRandomMission", MissionHandler_CreateRandomMission},
+    {"MissionHandler_AddRuleToMission", DoNothing},
+    {"MissionRule_SetupMission", MissionRule_SetupMission},
+    {"MissionHandler_PostTagMessage", PostCollision<RacerToRacerCollision, 0.0f>},
+    {"MissionHandler_PostWeaponDamageMessage", PostCollision<RacerToWeaponCollision, kWeaponDamage>},
+    {"MissionHandler_IsRuleActive", MissionHandler_IsRuleActive},
+    {"MissionHandler_DoesNeedToLoadNextMission", MissionHandler_DoesNeedToLoadNextMission},
+    {"MissionHandler_ClearNeedToLoadNextMission", MissionHandler_ClearNeedToLoadNextMission},
+    {"MissionHandler_SetNeedToLoadNextMission", DoNothing},
+    {"MissionHandler_GetNextMission", MissionHandler_GetNextMission},
+    {"MissionHandler_SetMissionBestThisSession", MissionHandler_SetMissionBestThisSession},
+    {"MissionHandler_GetMissionBestThisSession", MissionHandler_GetMissionBestThisSession},
+    {"MissionRule_GetMissionList", MissionRule_GetMissionList},
+    {"MissionRule_GetScoreType", MissionRule_GetScoreType},
+    {"TournamentHandler_GetTournamentList", TournamentHandler_GetTournamentList},
+    {"MissionRule_IsHudElementRequired", MissionRule_IsHudElementRequired},
+    {"MissionRule_IsMultiPlayerArenaGame", MissionRule_IsMultiPlayerArenaGame},
+    {"bIsZombieHitMission", bIsZombieHitMission},
+};
+
+} // namespace
+
+} // namespace VM
+
+void InstallMissionRuleNatives() { InstallNativeFunctions(VM::kMissionRuleNatives); }
