@@ -19,20 +19,8 @@ constexpr int32_t kLeft = 0x50;
 constexpr int32_t kDown = 0x51;
 constexpr int32_t kUp = 0x52;
 
-class EditboxTest : public ToolkitTest {
+class EditboxTest : public ToolkitWindowTest {
 protected:
-    void SetUp() override
-    {
-        ToolkitTest::SetUp();
-        g_pUI->AddWidgetToDesktop(&m_window);
-    }
-    void TearDown() override
-    {
-        g_pUI->RemoveWidgetFromDesktop(&m_window);
-        for (UIWidget* child : UIWidgetList(m_window.m_children))
-            delete child;
-        ToolkitTest::TearDown();
-    }
     // What the keyboard code sends the focus widget.
     static void Key(int32_t usage) { g_pUI->GetFocusWidget()->MessageHandler(UIMSG_KEY_DOWN, usage, 0, nullptr); }
     static void Type(const char* text)
@@ -57,8 +45,6 @@ protected:
                                 0xFFFFFFFF, static_cast<int>(m_window.m_children.size()), callbacks);
         return static_cast<UIFloatEditbox*>(m_window.m_children.back());
     }
-
-    UIWindow m_window{{100, 100, 300, 200}, 1, 0xFFFFFFFF};
 };
 
 TEST_F(EditboxTest, TypingEditsAtTheCaretInBothModesAndStopsAtTheLimit)

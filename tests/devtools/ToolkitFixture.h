@@ -89,6 +89,26 @@ protected:
     static inline DevToolsPointer s_pointer;
 };
 
+// A window at (100, 100), 300 x 200, on the shown desktop; children still in
+// it at the end are deleted.
+class ToolkitWindowTest : public ToolkitTest {
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        g_pUI->AddWidgetToDesktop(&m_window);
+    }
+    void TearDown() override
+    {
+        g_pUI->RemoveWidgetFromDesktop(&m_window);
+        for (UIWidget* child : UIWidgetList(m_window.m_children))
+            delete child;
+        ToolkitTest::TearDown();
+    }
+
+    UIWindow m_window{{100, 100, 300, 200}, 1, 0xFFFFFFFF};
+};
+
 // A drawn quad in screen pixels, with the colour of its first vertex.
 struct DrawnQuad {
     int32_t x, y, width, height;

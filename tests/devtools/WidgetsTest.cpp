@@ -13,18 +13,8 @@ namespace {
 
 constexpr uint32_t kButtonLabel = 0x00FF0000;
 
-class WidgetsTest : public ToolkitTest {
+class WidgetsTest : public ToolkitWindowTest {
 protected:
-    void SetUp() override
-    {
-        ToolkitTest::SetUp();
-        g_pUI->AddWidgetToDesktop(&m_window);
-    }
-    void TearDown() override
-    {
-        g_pUI->RemoveWidgetFromDesktop(&m_window);
-        ToolkitTest::TearDown();
-    }
     // A press at (x, y), a move to (toX, toY) and the release there.
     static void Click(int32_t x, int32_t y, int32_t toX, int32_t toY)
     {
@@ -33,8 +23,6 @@ protected:
         Step(toX, toY, true);
         Step(toX, toY, false);
     }
-
-    UIWindow m_window{{100, 100, 300, 200}, 1, 0xFFFFFFFF};
 };
 
 struct ClickLog {
