@@ -27,8 +27,40 @@ struct UIRect {
     int32_t height = 0;
 };
 
+// `rect` moved by (dx, dy).
+inline UIRect OffsetRect(UIRect rect, int32_t dx, int32_t dy)
+{
+    rect.x += dx;
+    rect.y += dy;
+    return rect;
+}
+
 // x <= px < x + width and y <= py < y + height.
 bool IsPointInRect(const UIRect& rect, int32_t px, int32_t py);
+
+// What a widget is, set by its class's constructor: code that narrows a
+// UIWidget* (there is no run-time type information) checks it first.
+enum class UIWidgetKind : uint8_t {
+    Other,
+    Window,
+    Button,
+    ImageButton,
+    StaticText,
+    Separator,
+    Checkbox,
+    WindowVisibilityCheckbox,
+    Combobox,
+    Slider,
+    Listbox,
+    RadioButtonGroup,
+    ColorPicker,
+    Editbox,
+    FloatEditbox,
+    IntegerEditbox,
+    ScrollingTextBox,
+    ScrollBar,
+    DynamicTextBox,
+};
 
 class UIWidget;
 // Click, toggle, value-changed and pre-paint callbacks. A callback may delete
@@ -38,7 +70,10 @@ using UIWidgetCallback = void (*)(void* context, UIWidget* widget);
 
 class UIWidget {
 public:
-    UIWidget(const UIRect& rect, int32_t id) : m_rect(rect), m_controlHandle(id) {}
+    UIWidget(const UIRect& rect, int32_t id, UIWidgetKind kind = UIWidgetKind::Other)
+        : m_rect(rect), m_controlHandle(id), m_kind(kind)
+    {
+    }
     // Leaves its window's child list; clears the main toolkit's focus and
     // capture when they are this widget.
     virtual ~UIWidget();
@@ -56,6 +91,7 @@ public:
     UIRect m_rect;                   // relative to the parent's origin
     UIWidget* m_pParent = nullptr;   // the window holding it; null on the desktop
     int32_t m_controlHandle;         // -1 or 0 where nobody looks it up
+    const UIWidgetKind m_kind;
     bool m_bVisible = true;          // painted only when set
     bool m_bEnabled = true;          // offered pointer messages only when set
 };

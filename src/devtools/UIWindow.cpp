@@ -11,7 +11,8 @@ constexpr int32_t kFrameEdge = 16;
 
 } // namespace
 
-UIWindow::UIWindow(const UIRect& rect, int32_t id, uint32_t colour) : UIWidget(rect, id), m_colour(colour)
+UIWindow::UIWindow(const UIRect& rect, int32_t id, uint32_t colour, UIWidgetKind kind)
+    : UIWidget(rect, id, kind), m_colour(colour)
 {
     uint32_t width = 0;
     uint32_t height = 0;

@@ -10,7 +10,7 @@ class UIWindow : public UIWidget {
 public:
     // The position wraps onto the screen (modulo its width and height, as
     // unsigned values).
-    UIWindow(const UIRect& rect, int32_t id, uint32_t colour);
+    UIWindow(const UIRect& rect, int32_t id, uint32_t colour, UIWidgetKind kind = UIWidgetKind::Window);
     // Empties the child list; the children are their creator's to delete
     // (before or after the window: a child deleted first leaves the list).
     ~UIWindow() override;

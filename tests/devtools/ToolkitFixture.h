@@ -4,6 +4,7 @@
 // tests; and a widget that records what it is sent.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "devtools/DebugMouse.h"
@@ -87,3 +88,65 @@ protected:
 
     static inline DevToolsPointer s_pointer;
 };
+
+// A window at (100, 100), 300 x 200, on the shown desktop; children still in
+// it at the end are deleted.
+class ToolkitWindowTest : public ToolkitTest {
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        g_pUI->AddWidgetToDesktop(&m_window);
+    }
+    void TearDown() override
+    {
+        g_pUI->RemoveWidgetFromDesktop(&m_window);
+        for (UIWidget* child : UIWidgetList(m_window.m_children))
+            delete child;
+        ToolkitTest::TearDown();
+    }
+
+    UIWindow m_window{{100, 100, 300, 200}, 1, 0xFFFFFFFF};
+};
+
+// A drawn quad in screen pixels, with the colour of its first vertex.
+struct DrawnQuad {
+    int32_t x, y, width, height;
+    uint32_t colour;
+};
+
+// Renders the active toolkit and gives every quad it drew.
+inline std::vector<DrawnQuad> RenderQuads()
+{
+    std::vector<host_gx::DrawRecord> sink;
+    host_gx::SetDrawSink(&sink);
+    g_pUI->Render();
+    host_gx::SetDrawSink(nullptr);
+    uint32_t screenWidth = 0;
+    uint32_t screenHeight = 0;
+    KoGui::GetScreenSize(screenWidth, screenHeight);
+    const auto px = [](float ndc, float size) { return static_cast<int32_t>(std::lround((ndc + 1.0f) * size / 2.0f)); };
+    const auto w = static_cast<float>(screenWidth);
+    const auto h = static_cast<float>(screenHeight);
+    std::vector<DrawnQuad> quads;
+    for (const host_gx::DrawRecord& record : sink) {
+        if (record.primitive != GX_QUADS || record.vertices.size() != 4)
+            continue;
+        const auto& v = record.vertices;
+        const int32_t x0 = px(v[1].x, w);
+        const int32_t y0 = px(-v[1].y, h);
+        quads.push_back({x0, y0, px(v[3].x, w) - x0, px(-v[3].y, h) - y0, v[0].colour});
+    }
+    return quads;
+}
+
+// The quads drawn in `colour` (alpha ignored).
+inline std::vector<DrawnQuad> QuadsOfColour(const std::vector<DrawnQuad>& quads, uint32_t colour)
+{
+    std::vector<DrawnQuad> found;
+    for (const DrawnQuad& quad : quads) {
+        if ((quad.colour & 0xFFFFFF00u) == (colour & 0xFFFFFF00u))
+            found.push_back(quad);
+    }
+    return found;
+}
