@@ -21,7 +21,7 @@ set(KART_TEST_OPTIMIZE "${kart_test_optimize_default}" CACHE STRING "Optimisatio
 
 # Where the tests find the project's folders and the build's programs:
 # tests/TestPaths.h (KART_SOURCE_DIR, KART_CONTENT_DIR, KART_SAMPLE_DISC,
-# KART_PROGRAM, KART_VRNRUN, KART_VRNASM), answered by one small file this build writes. A test program
+# KART_PROGRAM, KART_VRNRUN, KART_VRNASM, KART_VRNDBG), answered by one small file this build writes. A test program
 # never takes a path on its compile command (target_compile_definitions): that
 # would make its files compile differently in every clone and miss the
 # compiler cache.
@@ -35,6 +35,7 @@ const char* SampleDisc() { return \"${CMAKE_BINARY_DIR}/disc\"; }
 const char* GameProgram() { return \"$<TARGET_FILE:kart>\"; }
 const char* VrnrunProgram() { return \"$<TARGET_FILE:vrnrun>\"; }
 const char* VrnasmProgram() { return \"$<TARGET_FILE:vrnasm>\"; }
+const char* VrndbgProgram() { return \"$<TARGET_FILE:vrndbg>\"; }
 
 } // namespace kart_test
 ")

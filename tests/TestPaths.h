@@ -12,6 +12,7 @@ const char* SampleDisc();  // the sample disc the build made
 const char* GameProgram(); // the game program the build made
 const char* VrnrunProgram(); // the script runner
 const char* VrnasmProgram(); // the script assembler
+const char* VrndbgProgram(); // the command-line script debugger
 
 } // namespace kart_test
 
@@ -21,3 +22,4 @@ const char* VrnasmProgram(); // the script assembler
 #define KART_PROGRAM (::kart_test::GameProgram())
 #define KART_VRNRUN (::kart_test::VrnrunProgram())
 #define KART_VRNASM (::kart_test::VrnasmProgram())
+#define KART_VRNDBG (::kart_test::VrndbgProgram())

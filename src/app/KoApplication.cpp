@@ -1,6 +1,7 @@
 #include "app/KoApplication.h"
 
 #include "app/KoDevToolsHooks.h"
+#include "app/ScriptDebugger.h"
 #include "app/KoPlatform.h"
 #include "app/KoVehicleInputHooks.h"
 #include "app/ResourceManager_Audio.h"
@@ -371,7 +372,13 @@ void KoApplication::Initialise()
                  RandDraw.initRandMT(app.m_platform.GetTimeNow() + kDrawSeedOffset);
              }
          }},
-        {"front-end script manager", [](KoApplication&) { KoFEScriptManager::Init(); }},
+        // The remote script debugger (only with --script-debug) opens with the
+        // manager, before any front-end script starts, so that each registers.
+        {"front-end script manager",
+         [](KoApplication&) {
+             KoFEScriptManager::Init();
+             StartScriptDebugger();
+         }},
         {"game progress", [](KoApplication&) { InstallGameProgress(); }},
         // Before the race manager, which starts the item manager with itself.
         {"item services", [](KoApplication&) { InstallItemGameServices(); }},
@@ -519,6 +526,7 @@ void KoApplication::Run()
     KoPlatformImmediatePrimitive::Cleanup();
     SetupManager::Destroy();
     KoFEScriptManager::Shutdown();
+    StopScriptDebugger();
     ResourceManager::Destroy();
     g_NetRejectCounters.PrintIfAny();
 }
@@ -580,6 +588,7 @@ void KoApplication::Update()
         CheckHeapBrowserRequest(*this);
         if (s_bAllowDebugFunctionality)
             DebugMenu::HandleInput();
+        UpdateScriptDebugger();
         if (!GameTime::IsUpdatePaused()) {
             KoFEScriptManager::UpdateScripts();
             VTCursorHandler::Update();

@@ -14,6 +14,7 @@
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "script/VrnScriptVMMapTypeHandler.h"
 #include "script/VrnScriptVM_TypeHandler.h"
+#include "script/debug/VrnScriptVMDebugManager.h"
 
 constinit const VrnScriptVM::VMValue VrnScriptVM::null;
 
@@ -62,6 +63,13 @@ void VrnScriptVM::DebugPrintHandler(const char* text)
     DebugTTYPrint(tty::kScript, "%s", text);
 }
 
+void VrnScriptVM::EmitDebugText(const char* text)
+{
+    if (VrnScriptVMDebugHandler* handler = DebugHandler())
+        handler->m_debugManager->OnDebugPrint(handler, text);
+    DebugPrintHandler(text);
+}
+
 void VrnScriptVM::DebugPrintf(const char* format, ...)
 {
     char text[1024];
@@ -69,7 +77,7 @@ void VrnScriptVM::DebugPrintf(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    DebugPrintHandler(text);
+    EmitDebugText(text);
 }
 
 void VrnScriptVM::RuntimeError(const char* format, ...)
@@ -83,7 +91,7 @@ void VrnScriptVM::RuntimeError(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text + at, sizeof(text) - static_cast<size_t>(at), format, args);
     va_end(args);
-    DebugPrintHandler(text);
+    EmitDebugText(text);
 }
 
 bool VrnScriptVM::RegisterTypeHandler(VrnScriptVM_TypeHandler* handler)

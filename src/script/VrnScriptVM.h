@@ -14,6 +14,8 @@
 // so values keep their designed size and can sit inside loaded images.
 
 class VrnScriptVM_TypeHandler;
+class VrnScriptVMDebugHandler;
+struct VrnScriptVM_DebuggingArgs;
 struct VrnScriptVM_ScriptBinaryHeader;
 
 // The memory a script value's payload names. Payloads are arena addresses
@@ -338,7 +340,9 @@ public:
     // to `reason`.
     static bool CheckScript(const VrnScriptVM_ScriptBinaryHeader* image, uint32_t size, char* reason,
                             uint32_t reasonSize);
-    bool RegisterScript(VrnScriptVM_ScriptBinaryHeader* image);
+    // With debugging arguments, the arguments' manager gives the VM a debug
+    // handler for this script.
+    bool RegisterScript(VrnScriptVM_ScriptBinaryHeader* image, const VrnScriptVM_DebuggingArgs* debugArgs = nullptr);
     void UnregisterScript();
     VrnScriptVM_ScriptBinaryHeader* GetScript() const { return m_pScript; }
     // Code offset of a function, -1 when absent or nothing is registered.
@@ -374,6 +378,11 @@ public:
     using InstructionHook = void (*)(VrnScriptVM* vm, uint8_t opcode);
     InstructionHook m_pInstructionHook = nullptr;
 
+    // The remote debugger's handler of this VM, null when none watches it.
+    // A watched VM runs on its general path only, asking the handler before
+    // each instruction.
+    VrnScriptVMDebugHandler* DebugHandler() const;
+
     uint16_t GetStackPointer() const { return m_sp; }
     VrnScriptVarType GetStackType(int slot) const { return static_cast<VrnScriptVarType>(m_pTypeStack[slot]); }
     VMStackElement GetStackData(int slot) const { return m_pStack[slot]; }
@@ -403,6 +412,12 @@ public:
     int32_t m_DbgLineNo = 0;
     uint32_t m_uRuntimeErrors = 0; // RuntimeError's count, never reset by the VM
     YieldType m_yielded = YT_FINISHED;
+    // Set, by an instruction hook say, to end the running script before its
+    // next instruction on the general path, as a fault ends it.
+    bool m_bAbortRequested = false;
+    // A debug handler watches this VM (kept in the handlers' registry, so
+    // that the VM keeps its size, which the objects holding one rely on).
+    bool m_bDebugged = false;
 
 private:
     static VrnScriptVM_TypeHandler** const ms_typeHandlers; // kNumTypeHandlerSlots entries
@@ -421,6 +436,15 @@ private:
     bool GrowAndPush(VMStackElement data, VrnScriptVarType type);
     void ReportEmptyPop();
     int Interpret(VMValue& result, VrnScriptVarType wanted);
+    int InterpretDebugged(VMValue& result, VrnScriptVarType wanted);
+    // Runs `enter` under the debugger: waits while the handler is stopped,
+    // and after a stop continues where the VM stood.
+    template <typename Enter>
+    int RunDebugged(VMValue& result, VrnScriptVarType wanted, Enter enter);
+    int EnterScript(VMValue& result, VrnScriptVarType wanted);
+    int EnterFunction(VMValue& result, VrnScriptVarType wanted, int32_t offset);
+    int EnterFunctionWithArgs(VMValue& result, VrnScriptVarType wanted, int32_t offset, const VMValue& args);
+    void EmitDebugText(const char* text);
     int RunFast(VMValue& result, VrnScriptVarType wanted);
     int Step(VMValue& result, VrnScriptVarType wanted);
     int EnterFrame(VMValue& result, VrnScriptVarType wanted, int32_t offset, uint16_t frame);

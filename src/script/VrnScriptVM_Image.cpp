@@ -14,6 +14,7 @@
 #include "script/VrnScriptImageCheck.h"
 #include "script/VrnScriptVM.h"
 #include "script/VrnScriptVM_TypeHandler.h"
+#include "script/debug/VrnScriptVMDebugManager.h"
 
 namespace {
 
@@ -356,7 +357,7 @@ bool VrnScriptVM::RelocateScript(VrnScriptVM_ScriptBinaryHeader* image, uint32_t
     return true;
 }
 
-bool VrnScriptVM::RegisterScript(VrnScriptVM_ScriptBinaryHeader* image)
+bool VrnScriptVM::RegisterScript(VrnScriptVM_ScriptBinaryHeader* image, const VrnScriptVM_DebuggingArgs* debugArgs)
 {
     UnregisterScript();
     if (image == nullptr || !IsRelocated(image)) {
@@ -370,11 +371,15 @@ bool VrnScriptVM::RegisterScript(VrnScriptVM_ScriptBinaryHeader* image)
     const uint32_t* globals = GlobalList(image, &count);
     for (int32_t i = 0; i < count; ++i)
         CreateGlobalVariable(globals[i]);
+    if (debugArgs != nullptr && debugArgs->pDebugManager != nullptr)
+        m_bDebugged = debugArgs->pDebugManager->CreateDebugHandler(this, image, debugArgs) != nullptr;
     return true;
 }
 
 void VrnScriptVM::UnregisterScript()
 {
+    if (VrnScriptVMDebugHandler* handler = DebugHandler())
+        handler->Delete(); // clears m_bDebugged
     ReleaseTopSlots(m_sp);
     if (m_pStack != nullptr) {
         Free(m_pStack);

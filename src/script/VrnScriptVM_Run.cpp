@@ -26,6 +26,7 @@
 #include "script/VrnScriptVM_Frame.h"
 #include "script/VrnScriptVM_Operators.h"
 #include "script/VrnScriptVM_TypeHandler.h"
+#include "script/debug/VrnScriptVMDebugManager.h"
 
 using VMValue = VrnScriptVM::VMValue;
 using VMStackElement = VrnScriptVM::VMStackElement;
@@ -312,8 +313,13 @@ int VrnScriptVM::Step(VMValue& result, VrnScriptVarType wanted)
         return Fault(result, "the stack cannot grow");
     if (pc < code || pc >= codeEnd)
         return Fault(result, "ran off the end of the byte code");
-    if (m_pInstructionHook != nullptr)
+    if (m_pInstructionHook != nullptr) {
         m_pInstructionHook(this, *pc);
+        if (m_bAbortRequested) {
+            m_bAbortRequested = false;
+            return Fault(result, "stopped by its host");
+        }
+    }
     const uint8_t* const start = pc;
     const uint8_t op = u8();
     switch (op) {
@@ -569,8 +575,10 @@ int VrnScriptVM::Step(VMValue& result, VrnScriptVarType wanted)
 
 int VrnScriptVM::Interpret(VMValue& result, VrnScriptVarType wanted)
 {
-    if (m_pInstructionHook == nullptr)
+    if (m_pInstructionHook == nullptr && !m_bDebugged)
         return RunFast(result, wanted);
+    if (m_bDebugged)
+        return InterpretDebugged(result, wanted);
     for (;;) {
         const int done = Step(result, wanted);
         if (done >= 0)
@@ -578,6 +586,57 @@ int VrnScriptVM::Interpret(VMValue& result, VrnScriptVarType wanted)
     }
 }
 
+// The general path with the debug handler asked before each instruction. A
+// stop returns 0 with the VM still running, so the entry point's debug loop
+// waits and then continues from the same instruction.
+VrnScriptVMDebugHandler* VrnScriptVM::DebugHandler() const
+{
+    return m_bDebugged ? VrnScriptVMDebugHandler::Of(this) : nullptr;
+}
+
+int VrnScriptVM::InterpretDebugged(VMValue& result, VrnScriptVarType wanted)
+{
+    for (;;) {
+        VrnScriptVMDebugHandler* handler = DebugHandler();
+        if (handler == nullptr)
+            return Interpret(result, wanted);
+        if (handler->CheckBeforeInstruction(DebugGetProgramCounter(), m_fp)) {
+            result = null;
+            return 0;
+        }
+        const int done = Step(result, wanted);
+        // A native call that asks to be repeated gives the debugger control
+        // first when it is stepping in.
+        if (done == 0 && m_yielded == YT_FUNCTION && DebugHandler() != nullptr &&
+            DebugHandler()->runType == RM_STEP_IN)
+            DebugHandler()->Stop(SR_STEPPED, nullptr);
+        if (done >= 0)
+            return done;
+    }
+}
+
+template <typename Enter>
+int VrnScriptVM::RunDebugged(VMValue& result, VrnScriptVarType wanted, Enter enter)
+{
+    bool entered = false;
+    for (;;) {
+        VrnScriptVMDebugHandler* handler = DebugHandler();
+        if (handler == nullptr)
+            return entered ? Interpret(result, wanted) : enter();
+        handler->m_debugManager->RunDebugMainLoopUntilNotStopped(handler);
+        if (DebugHandler() != handler)
+            continue; // the hooks unregistered the script while it waited
+        const int done = entered ? Interpret(result, wanted) : enter();
+        entered = true;
+        if (done == 1)
+            return 1;
+        if (done == 0 && m_yielded == YT_RUNNING)
+            continue;
+        if (DebugHandler() != nullptr)
+            DebugHandler()->OnYield();
+        return done;
+    }
+}
 
 int VrnScriptVM::EnterFrame(VMValue& result, VrnScriptVarType wanted, int32_t offset, uint16_t frame)
 {
@@ -602,6 +661,13 @@ int VrnScriptVM::EnterFrame(VMValue& result, VrnScriptVarType wanted, int32_t of
 
 int VrnScriptVM::RunScript(VMValue& result, VrnScriptVarType wanted)
 {
+    if (m_bDebugged)
+        return RunDebugged(result, wanted, [&] { return EnterScript(result, wanted); });
+    return EnterScript(result, wanted);
+}
+
+int VrnScriptVM::EnterScript(VMValue& result, VrnScriptVarType wanted)
+{
     if (m_pScript == nullptr) {
         DebugPrintf("no script registered to run\n");
         result = null;
@@ -620,10 +686,19 @@ int VrnScriptVM::TickScript(VMValue& result, VrnScriptVarType wanted)
         result = null;
         return 0;
     }
+    if (m_bDebugged)
+        return RunDebugged(result, wanted, [&] { return Interpret(result, wanted); });
     return Interpret(result, wanted);
 }
 
 int VrnScriptVM::CallFunction(VMValue& result, VrnScriptVarType wanted, int32_t offset)
+{
+    if (m_bDebugged)
+        return RunDebugged(result, wanted, [&] { return EnterFunction(result, wanted, offset); });
+    return EnterFunction(result, wanted, offset);
+}
+
+int VrnScriptVM::EnterFunction(VMValue& result, VrnScriptVarType wanted, int32_t offset)
 {
     if (offset < 0 || m_pScript == nullptr)
         return 1;
@@ -635,6 +710,14 @@ int VrnScriptVM::CallFunction(VMValue& result, VrnScriptVarType wanted, int32_t 
 }
 
 int VrnScriptVM::CallFunctionWithArgs(VMValue& result, VrnScriptVarType wanted, int32_t offset, const VMValue& args)
+{
+    if (m_bDebugged)
+        return RunDebugged(result, wanted, [&] { return EnterFunctionWithArgs(result, wanted, offset, args); });
+    return EnterFunctionWithArgs(result, wanted, offset, args);
+}
+
+int VrnScriptVM::EnterFunctionWithArgs(VMValue& result, VrnScriptVarType wanted, int32_t offset,
+                                       const VMValue& args)
 {
     if (offset < 0 || m_pScript == nullptr)
         return 1;

@@ -10,6 +10,7 @@
 #include "resources/ScriptPackageHooks.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/core/KoScriptManager.h"
+#include "script/debug/VrnScriptVMDebugHandler.h"
 #include "scripthost/core/VrnScriptPackage.h"
 
 sMachineSlot* KoFEScriptManager::scriptMachines = nullptr;
@@ -22,6 +23,7 @@ uint32_t KoFEScriptManager::m_uNumEntries = 0;
 uint32_t KoFEScriptManager::m_uCurrentEntry = 0;
 KoScriptManager* KoFEScriptManager::scriptManager = nullptr;
 bool KoFEScriptManager::s_fEnableRenderToTexture = false;
+VrnScriptVMDebugManager* KoFEScriptManager::s_pDebugManager = nullptr;
 
 namespace {
 
@@ -190,7 +192,18 @@ KoScriptMachine* KoFEScriptManager::StartScript(uint32_t hash, int32_t priority,
             continue;
         slot->id = hash;
         slot->priority = priority;
-        slot->machine.SetScript(script, true);
+        if (s_pDebugManager != nullptr) {
+            const VrnScriptPackageHeader* package = script->pPackageHeader.get();
+            VrnScriptVM_DebuggingArgs args;
+            args.pDebugManager = s_pDebugManager;
+            args.pVMDebuggerName = "frontend";
+            args.pScriptName = script->pName.get();
+            args.pPackageName = package != nullptr ? package->pPackageName.get() : "";
+            args.pPackageKey = package != nullptr ? package->key : nullptr;
+            slot->machine.SetScript(script, true, &args);
+        } else {
+            slot->machine.SetScript(script, true);
+        }
         slot->backgroundTicking = backgroundTicking;
         slot->backgroundSemaphore = true;
         const bool ended = slot->machine.Init(slot);

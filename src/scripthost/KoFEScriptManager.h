@@ -7,6 +7,7 @@
 #include "scripthost/core/KoScriptMachine.h"
 
 class KoScriptManager;
+class VrnScriptVMDebugManager;
 struct VrnScriptPackageScript;
 
 // A message between the game and the front-end scripts, or between scripts.
@@ -101,6 +102,9 @@ public:
     static void OnRender();
     static void OnRenderToTexture();
     static void EnableRenderToTexture(bool on) { s_fEnableRenderToTexture = on; }
+    // The remote script debugger, when the program opened one: scripts
+    // started from then on register with it (null: none).
+    static void SetDebugManager(VrnScriptVMDebugManager* manager) { s_pDebugManager = manager; }
 
     // Calls the function of that name hash in the first slot running the
     // script that has it, with the elements of `argument` (a collection) as
@@ -154,6 +158,7 @@ public:
     static constexpr const char* m_szExtension = ".sbn";
     static KoScriptManager* scriptManager;
     static bool s_fEnableRenderToTexture;
+    static VrnScriptVMDebugManager* s_pDebugManager;
 
 private:
     static void EndSlot(sMachineSlot& slot);

@@ -6,12 +6,16 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "../platform/TempDir.h"
 #include "TestPaths.h"
+#include "VrnScriptAssembler.h"
+#include "foundation/VornHash.h"
 #include "VrnScriptCompiler.h"
 #include "VrnScriptPackageWriter.h"
 
@@ -124,6 +128,80 @@ TEST(ScriptTools, VrnasmDisassemblesEveryScriptOfAPackage)
     std::ofstream(dir / "cut.sbn", std::ios::binary) << bytes.substr(0, 60);
     const ToolRun cut = RunTool(std::string(KART_VRNASM) + " -d " + (dir / "cut.sbn"), dir);
     EXPECT_EQ(cut.status, 1) << cut.output;
+}
+
+// The code offset of a function in an unrelocated image (big-endian): the
+// function table is a count and {name hash, code offset} pairs.
+int32_t FunctionOffset(const std::vector<uint8_t>& image, const char* name)
+{
+    auto be32 = [&image](size_t at) {
+        return uint32_t(image[at]) << 24 | uint32_t(image[at + 1]) << 16 | uint32_t(image[at + 2]) << 8 | image[at + 3];
+    };
+    const size_t table = be32(20);
+    for (uint32_t i = 0; i < be32(table); ++i) {
+        if (be32(table + 4 + 8 * i) == Hash(name))
+            return static_cast<int32_t>(be32(table + 8 + 8 * i));
+    }
+    return -1;
+}
+
+// vrnrun --debug waits for vrndbg, which connects over loopback, stops at a
+// breakpoint in a function with locals, steps, shows the locals and a
+// global, and lets the script run to its end.
+TEST(ScriptTools, VrndbgDebugsAScriptThatVrnrunRuns)
+{
+    TempDir dir;
+    const char* source = "global lap_count;\n"
+                         "function work(n) {\n"
+                         "    var doubled = n * 2;\n"
+                         "    var total = doubled + 3;\n"
+                         "    return total;\n"
+                         "}\n"
+                         "lap_count = 3;\n"
+                         "var result = work(lap_count);\n"
+                         "DebugPrint_Print(\"result %d\\n\", string(result));\n";
+    const std::string package = WritePackage(dir, {{"debugged", source}});
+    const VrnScriptCompilation compiled = VrnScriptCompile(source, "debugged.vsc");
+    const int32_t work = FunctionOffset(VrnScriptAssemble(compiled.assembly).image, "work");
+    ASSERT_GE(work, 0);
+
+    // Port 0: the host picks a free one, which vrnrun prints.
+    FILE* target = popen(("timeout 60 " + std::string(KART_VRNRUN) + " --debug 0 " + package + " 2>" +
+                          (dir / "target.err")).c_str(), "r");
+    ASSERT_NE(target, nullptr);
+    std::string targetOutput;
+    int port = 0;
+    char line[512];
+    while (port == 0 && std::fgets(line, sizeof line, target) != nullptr) {
+        targetOutput += line;
+        if (const char* at = std::strstr(line, "Listening on port "))
+            port = std::atoi(at + std::strlen("Listening on port "));
+    }
+    ASSERT_GT(port, 0) << targetOutput;
+
+    dir.Write("commands", "break work\nrun\nlocals\nnext\nnext\nnext\nnext\nlocals\nprint lap_count\n"
+                          "print missing\ncontinue\n");
+    const ToolRun debugger = RunTool("timeout 60 " + std::string(KART_VRNDBG) + " --timeout 20 --port " +
+                                         std::to_string(port) + " " + package + " < " + (dir / "commands"),
+                                     dir);
+    for (size_t n; (n = std::fread(line, 1, sizeof line, target)) > 0;)
+        targetOutput.append(line, n);
+    const int targetStatus = pclose(target);
+    EXPECT_EQ(debugger.status, 0) << debugger.output;
+    EXPECT_TRUE(WIFEXITED(targetStatus) && WEXITSTATUS(targetStatus) == 0) << targetOutput;
+    EXPECT_NE(targetOutput.find("result 9\n"), std::string::npos) << targetOutput;
+
+    const std::vector<std::string> shown = {
+        "stopped: SR_BRK at " + std::to_string(work) + "\n",
+        "local 1 = 3\n", // the argument, above the frame's argument count
+        "stopped: SR_STEPPED at ", "stopped: SR_STEPPED at ", "stopped: SR_STEPPED at ", "stopped: SR_STEPPED at ",
+        "= 6\n",         // doubled, stored by now
+        "lap_count = 3\n", "missing: global variable not found\n", "finished\n"};
+    size_t at = 0;
+    for (const std::string& text : shown) {
+        at = at == std::string::npos ? at : debugger.output.find(text, at);
+        EXPECT_NE(at, std::string::npos) << text << " in order in:\n" << debugger.output;
+    }
 }
 
 } // namespace

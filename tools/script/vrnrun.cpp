@@ -11,15 +11,26 @@
 // "Exit" function runs, if it has one. Exit status 0 when the script ended
 // without a run-time error, 1 when it could not be loaded, the VM stopped it,
 // or it met a run-time error (an unavailable native among them).
+//   vrnrun --debug PORT FrontEndScripts.sbn menu
+// listens on 127.0.0.1:PORT (0: a port the host chooses, printed) for a
+// remote debugger such as vrndbg, waits up to ten seconds for its start-up,
+// then runs the script under it.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 
+#include <chrono>
+#include <thread>
+
 #include "foundation/VornHash.h"
 #include "platform/dvd/DVD.h"
+#include "platform/so/SO.h"
+#include "script/debug/VrnScriptVMDebugManager.h"
+#include "script/debug/VrnScriptVMDebugTransportSockets.h"
 #include "scripthost/VMDebugPrint.h"
 #include "scripthost/VMDirectory.h"
 #include "scripthost/VMFrontend.h"
@@ -63,13 +74,69 @@ bool Stopped(const ScriptVM& vm)
     return vm.m_yielded == VrnScriptVM::YT_STOP;
 }
 
-int Run(const VrnScriptPackageScript& script)
+// The remote debugger of --debug: the socket library, the transport on
+// loopback and the manager, for the run's length.
+class Debugger {
+public:
+    explicit Debugger(uint16_t port) : m_transport(port, SO_INADDR_LOOPBACK), m_manager(&m_transport, 16 * 1024) {}
+    ~Debugger()
+    {
+        m_transport.Stop();
+        SOCleanup();
+        SOFinish();
+    }
+
+    static bool StartLibrary()
+    {
+        static const SOLibraryConfig config{[](uint32_t, int32_t size) { return std::malloc(static_cast<size_t>(size)); },
+                                            [](uint32_t, void* block, int32_t) { std::free(block); }};
+        return SOInit(&config) == 0 && SOStartup() == 0;
+    }
+
+    // Listens, then waits (bounded) for a debugger to connect and finish its
+    // start-up; the run goes on without one when none comes.
+    bool Start()
+    {
+        if (!m_manager.StartTransport())
+            return false;
+        m_manager.Update();
+        return m_transport.GetState() == VrnScriptVMDebugTransportSockets::S_LISTEN;
+    }
+    void WaitForDebugger()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!m_manager.IsDebuggerReady() && std::chrono::steady_clock::now() < deadline) {
+            m_manager.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!m_manager.IsDebuggerReady())
+            std::fprintf(stderr, "vrnrun: no debugger came; the script runs without one\n");
+    }
+    VrnScriptVMDebugManager* Manager() { return &m_manager; }
+
+private:
+    VrnScriptVMDebugTransportSockets m_transport;
+    VrnScriptVMDebugManager m_manager;
+};
+
+int Run(const VrnScriptPackageScript& script, Debugger* debugger)
 {
     StandardOutputVM vm;
-    if (!vm.RegisterScript(script.pScript.get())) {
+    VrnScriptVM_DebuggingArgs args;
+    if (debugger != nullptr) {
+        const VrnScriptPackageHeader* package = script.pPackageHeader.get();
+        args.pDebugManager = debugger->Manager();
+        args.pVMDebuggerName = "vrnrun";
+        args.pScriptName = script.pName.get();
+        args.pPackageName = package->pPackageName.get();
+        args.pPackageKey = package->key;
+    }
+    if (!vm.RegisterScript(script.pScript.get(), debugger != nullptr ? &args : nullptr)) {
         std::fprintf(stderr, "vrnrun: the script cannot be run\n");
         return 1;
     }
+    if (debugger != nullptr)
+        debugger->WaitForDebugger();
     ScriptMachineContext context{nullptr, nullptr};
     VrnScriptVM::VMValue value;
     bool ended = vm.RunScript(value, SCVT_UNKNOWN, &context);
@@ -102,13 +169,17 @@ int Run(const VrnScriptPackageScript& script)
 int main(int argc, char** argv)
 {
     const char* disc = nullptr;
-    if (argc >= 3 && std::strcmp(argv[1], "--disc") == 0) {
-        disc = argv[2];
+    long debugPort = -1;
+    while (argc >= 3 && (std::strcmp(argv[1], "--disc") == 0 || std::strcmp(argv[1], "--debug") == 0)) {
+        if (std::strcmp(argv[1], "--disc") == 0)
+            disc = argv[2];
+        else
+            debugPort = std::strtol(argv[2], nullptr, 10);
         argv += 2;
         argc -= 2;
     }
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: vrnrun [--disc DIR] PACKAGE.sbn [SCRIPT]\n");
+    if ((argc != 2 && argc != 3) || debugPort > 65535 || debugPort < -1) {
+        std::fprintf(stderr, "usage: vrnrun [--disc DIR] [--debug PORT] PACKAGE.sbn [SCRIPT]\n");
         return 2;
     }
     if (disc != nullptr) {
@@ -142,7 +213,19 @@ int main(int argc, char** argv)
         return 1;
     }
     InstallNatives(disc != nullptr);
-    const int status = Run(*script);
+    std::unique_ptr<Debugger> debugger;
+    if (debugPort >= 0) {
+        if (!Debugger::StartLibrary()) {
+            std::fprintf(stderr, "vrnrun: --debug: the socket library did not start\n");
+            return 1;
+        }
+        debugger = std::make_unique<Debugger>(static_cast<uint16_t>(debugPort));
+        if (!debugger->Start()) {
+            std::fprintf(stderr, "vrnrun: --debug: cannot listen on port %ld\n", debugPort);
+            return 1;
+        }
+    }
+    const int status = Run(*script, debugger.get());
     scripts.UnregisterScriptFile(package.get());
     return status;
 }

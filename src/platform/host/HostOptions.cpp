@@ -96,6 +96,27 @@ bool Frames(const char* text, uint32_t* out, Errors& errors)
     return true;
 }
 
+bool Port(const char* option, const char* text, uint16_t* out, Errors& errors)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value == 0 || value > 65535)
+        return errors.Fail("%s: expected a port from 1 to 65535, got \"%s\"", option, text);
+    *out = static_cast<uint16_t>(value);
+    return true;
+}
+
+// A dotted IPv4 address, into host order.
+bool Address(const char* option, const char* text, uint32_t* out, Errors& errors)
+{
+    in_addr parsed{};
+    if (inet_pton(AF_INET, text, &parsed) != 1)
+        return errors.Fail("%s: expected an IPv4 address such as 127.0.0.1, got \"%s\"", option, text);
+    *out = ntohl(parsed.s_addr);
+    return true;
+}
+
 bool ReadableFile(const char* option, const char* path, Errors& errors)
 {
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -242,6 +263,10 @@ constexpr OptionRow kOptionRows[] = {
      WindowSize, Takes::OptionalValue, LooksLikeSize},
     {"--fullscreen", "", "play in a window filling the screen (as --window)",
      [](const char*, const char*, Options* o, Errors&) { return (o->window = o->fullscreen = true); }, Takes::Nothing},
+    {"--script-debug", "PORT", "let a remote script debugger connect on this TCP port (none: nothing listens)",
+     [](const char* n, const char* v, Options* o, Errors& e) { return Port(n, v, &o->scriptDebugPort, e); }},
+    {"--tool-bind", "ADDR", "the address the developer tools' listeners bind (127.0.0.1 by default)",
+     [](const char* n, const char* v, Options* o, Errors& e) { return Address(n, v, &o->toolBindAddress, e); }},
 };
 
 // What the host reads from the environment before main runs.

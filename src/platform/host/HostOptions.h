@@ -13,7 +13,7 @@
 // --clock virtual|realtime, --frames N, --input FILE, --tv ntsc|pal|eurgb60,
 // --aspect 4:3|16:9, --language NAME, --audio-out FILE, --video none|gl,
 // --frame-out DIR[:EVERY], --window [WxH], --fullscreen, --online ADDR:PORT,
-// --online-keys FILE (PrintUsage says
+// --online-keys FILE, --script-debug PORT, --tool-bind ADDR (PrintUsage says
 // what each does). Without --disc there is no disc in the drive; without
 // --nand no storage. --window (or --fullscreen) draws through gl and keeps
 // real time unless --video or --clock say otherwise.
@@ -50,6 +50,11 @@ struct Options {
     char onlineAddress[16] = "";
     uint16_t onlinePort = 0;
     const char* onlineKeys = nullptr;
+    // --script-debug: the port the remote script debugger listens on (0: no
+    // debugger, nothing listens). --tool-bind: the address the developer
+    // tools' listeners bind, in host order; loopback unless asked.
+    uint16_t scriptDebugPort = 0;
+    uint32_t toolBindAddress = 0x7F000001;
 };
 
 // Reads and removes the host options from argv (argv[0] stays; the rest keep

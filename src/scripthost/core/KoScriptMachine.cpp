@@ -18,9 +18,10 @@ bool Stopped(const ScriptVM& vm)
 
 } // namespace
 
-void KoScriptMachine::SetScript(const VrnScriptPackageScript* script, bool tickOnUpdate)
+void KoScriptMachine::SetScript(const VrnScriptPackageScript* script, bool tickOnUpdate,
+                                const VrnScriptVM_DebuggingArgs* debugArgs)
 {
-    m_ScriptVM.RegisterScript(script != nullptr ? script->pScript.get() : nullptr);
+    m_ScriptVM.RegisterScript(script != nullptr ? script->pScript.get() : nullptr, debugArgs);
     m_bTickOnUpdate = tickOnUpdate;
 }
 

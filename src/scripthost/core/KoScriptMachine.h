@@ -25,7 +25,9 @@ public:
     KoScriptMachine& operator=(const KoScriptMachine&) = delete;
 
     // Registers the record's compiled script with the VM.
-    void SetScript(const VrnScriptPackageScript* script, bool tickOnUpdate);
+    // With debugging arguments the script's VM is watched by their debugger.
+    void SetScript(const VrnScriptPackageScript* script, bool tickOnUpdate,
+                   const VrnScriptVM_DebuggingArgs* debugArgs = nullptr);
     // Runs the script from its entry to its first yield; true when it has
     // ended already. The value of that first yield is ignored.
     bool Init(void* owner);

@@ -1,0 +1,72 @@
+#include "app/ScriptDebugger.h"
+
+#include <cstdio>
+
+#include "platform/host/HostOptions.h"
+#include "platform/so/SO.h"
+#include "script/VrnScriptHeap.h"
+#include "script/debug/VrnScriptVMDebugManager.h"
+#include "script/debug/VrnScriptVMDebugTransportSockets.h"
+#include "scripthost/KoFEScriptManager.h"
+
+namespace {
+
+// Room for the debugger's global breakpoint table.
+constexpr int32_t kGlobalBreakpointBytes = 16 * 1024;
+
+// The socket library's own memory comes from the debugger heap, beside the
+// rest of the debugger's.
+void* SocketAlloc(uint32_t, int32_t size)
+{
+    return size > 0 ? VrnScriptDebugAlloc(static_cast<uint32_t>(size), nullptr) : nullptr;
+}
+
+void SocketFree(uint32_t, void* block, int32_t)
+{
+    VrnScriptDebugFree(block);
+}
+
+constexpr SOLibraryConfig kSocketConfig{SocketAlloc, SocketFree};
+
+VrnScriptVMDebugTransportSockets* s_transport = nullptr;
+VrnScriptVMDebugManager* s_manager = nullptr;
+
+} // namespace
+
+void StartScriptDebugger()
+{
+    const host_options::Options& options = host_options::Get();
+    if (options.scriptDebugPort == 0 || s_manager != nullptr)
+        return;
+    if (SOInit(&kSocketConfig) < 0 || SOStartup() < 0) {
+        std::fprintf(stderr, "kart: --script-debug: the socket library did not start\n");
+        return;
+    }
+    s_transport = new VrnScriptVMDebugTransportSockets(options.scriptDebugPort, options.toolBindAddress);
+    s_manager = new VrnScriptVMDebugManager(s_transport, kGlobalBreakpointBytes);
+    if (!s_manager->StartTransport()) {
+        StopScriptDebugger();
+        return;
+    }
+    KoFEScriptManager::SetDebugManager(s_manager);
+    s_manager->Update(); // listen at once
+}
+
+void UpdateScriptDebugger()
+{
+    if (s_manager != nullptr)
+        s_manager->Update();
+}
+
+void StopScriptDebugger()
+{
+    if (s_transport == nullptr)
+        return;
+    KoFEScriptManager::SetDebugManager(nullptr);
+    delete s_manager;
+    delete s_transport;
+    s_manager = nullptr;
+    s_transport = nullptr;
+    SOCleanup();
+    SOFinish();
+}

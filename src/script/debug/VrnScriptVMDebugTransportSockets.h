@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+
+#include "script/debug/VrnScriptVMDebugTransport.h"
+
+class VrnScriptVMDebugSocket;
+
+// The debugger transport over TCP: listens on one port, takes one debugger
+// at a time, and frames packets with the 24-byte header. All socket work is
+// polled from Update; after an error everything is closed and the transport
+// listens again.
+class VrnScriptVMDebugTransportSockets final : public VrnScriptVMDebugTransport {
+public:
+    enum State { S_IDLE = 0, S_START = 1, S_STOP = 2, S_RESTART = 3, S_LISTEN = 4, S_CONNECTED = 5 };
+
+    // One header and the largest body.
+    static constexpr int32_t kRecvBufSize = 24 + 65536;
+
+    // `bindAddress` in host order: loopback unless the user chose otherwise.
+    explicit VrnScriptVMDebugTransportSockets(uint16_t port, uint32_t bindAddress);
+    // Over sockets the caller owns (a test double, say).
+    VrnScriptVMDebugTransportSockets(uint16_t port, uint32_t bindAddress, VrnScriptVMDebugSocket* listenSocket,
+                                     VrnScriptVMDebugSocket* connectedSocket);
+    ~VrnScriptVMDebugTransportSockets() override { Stop(); }
+
+    bool Start() override;
+    void Stop() override;
+    bool GetThisTargetName(char* buffer, int32_t size) override;
+    bool BeginSendPacket(VrnScriptVMDebugProtocolPacketIdent ident, uint64_t requestId, int32_t size) override;
+    bool SendPacketData(const uint8_t* data, int32_t size) override;
+    void EndSendPacket() override;
+    bool BeginGetReceivedPacket(VrnScriptVMDebugProtocolPacketIdent* ident, uint64_t* requestId,
+                                const uint8_t** data, int32_t* size) override;
+    void EndGetReceivedPacket() override;
+    void Update() override;
+    bool IsConnected() override { return m_state == S_CONNECTED; }
+
+    State GetState() const { return m_state; }
+    // The port bound, once listening (the one asked, or the host's choice
+    // for port 0).
+    uint16_t GetListeningPort() const { return m_boundPort; }
+
+private:
+    bool SendAll(const uint8_t* data, int32_t size);
+    void UpdateStart();
+    void UpdateListen();
+    void UpdateConnected();
+
+    State m_state = S_IDLE;
+    State m_initialState = S_START;
+    uint8_t* m_recvBuf = nullptr;
+    int32_t m_recvBufTotalSize = 0;
+    int32_t m_recvBufDataSize = 0;
+    VrnScriptVMDebugSocket* m_pListenSocket = nullptr;
+    VrnScriptVMDebugSocket* m_pConnectedSocket = nullptr;
+    bool m_gettingPacket = false;
+    bool m_sendingPacket = false;
+    int32_t m_sendPacketDataSize = 0;
+    int32_t m_sendPacketSentSize = 0;
+    bool m_sendPacketFailed = false;
+    uint16_t m_portNum;
+    uint32_t m_bindAddress;
+    uint16_t m_boundPort = 0;
+    int32_t m_gotPacketSize = 0;
+    bool m_socketsLent = false;
+};
