@@ -30,6 +30,7 @@
 #include "track/NavData.h"
 #include "track/RaceSwitches.h"
 #include "vehicle/BKTCarEngine.h"
+#include "vehicle/Vehicle.h"
 
 namespace {
 
@@ -60,6 +61,15 @@ void ForEachActiveRacer(Step step)
     for (uint32_t id = 0; id < Manager().GetNumActiveRacers(); ++id)
         if (Racer* racer = Manager().GetRacer(id); racer != nullptr)
             step(*racer);
+}
+
+// The karts' engines sound from the track's introduction on.
+void ActivateEngineSounds()
+{
+    ForEachActiveRacer([](Racer& racer) {
+        if (racer.m_pVehicle != nullptr)
+            racer.m_pVehicle->Audio_SetEngineActivation();
+    });
 }
 
 template <typename Step>
@@ -183,6 +193,7 @@ void State_TrackIntro::OnEnter()
     if (Circuit* circuit = Manager().GetCircuit(); circuit != nullptr)
         circuit->m_bCircuitAudioOn = true;
     Manager().RemoveTraffic();
+    ActivateEngineSounds();
 }
 
 void State_TrackIntro::OnUpdate()
@@ -318,6 +329,7 @@ void State_Countdown::OnEnter()
     if (XoAudioInterface::m_CommentManager != nullptr)
         XoAudioInterface::m_CommentManager->Clear(true);
     StopLevelIntroMusic();
+    ActivateEngineSounds();
 }
 
 void State_Countdown::OnUpdate()

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "audio/al2/XoAL2_Noise.h"
 #include "collision/EmCollisionWorld.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
@@ -15,6 +16,7 @@
 #include "vehicle/RacerBody.h"
 #include "vehicle/VehicleInputHooks.h"
 #include "vehicle/VehicleMagicPush.h"
+#include "vehicle/VehicleMarkServices.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ constexpr float kDefaultMaxSuspension = 0.0f;
 // full test.
 constexpr uint32_t kHeightRaySAPInterval = 2;
 constexpr uint32_t kNeverFullTest = 0xFFFFFFFFu;
+// The boost's looping sound among the character sounds.
+constexpr uint32_t kBoostLoopNoise = 1;
 
 RacerSetup* RacerSetupOf(const RacerBody& racer)
 {
@@ -72,6 +76,7 @@ Vehicle::Vehicle(const KoVector3& position, const KoQuaternion& rotation, RacerS
     m_fBreakdownTimer = 0.0f;
     for (uint32_t i = 0; i < GetNumWheels(); ++i)
         m_fWheelAngVel[i] = 0.0f;
+    AudioFixup();
     m_pMagicPush = new VehicleMagicPush(this, g_pCollisionWorld);
     m_vForce = KoVector3(0.0f, 0.0f, 0.0f);
     // Without a collision world (a vehicle outside a race) there is no broad
@@ -86,6 +91,9 @@ Vehicle::Vehicle(const KoVector3& position, const KoQuaternion& rotation, RacerS
 
 Vehicle::~Vehicle()
 {
+    CleanupAudio();
+    delete m_pOcclusionShadow;
+    m_pOcclusionShadow = nullptr;
     delete m_pMagicPush;
     m_pMagicPush = nullptr;
     delete m_pCarEngine;
@@ -182,6 +190,11 @@ void Vehicle::Reset()
         VehicleInputHooks::Get().StopVibration(static_cast<int32_t>(m_pControlData->m_uiPadNum),
                                                VehicleInputHooks::kAllRumbleSlots, true);
     m_uWasAirborneLastFrame = 0;
+    m_bTriggerHorn = false;
+    m_bAudioIsInStunt = false;
+    if (m_NoiseCharacterCommon[kBoostLoopNoise] != nullptr && m_NoiseCharacterCommon[kBoostLoopNoise]->IsPlaying())
+        m_NoiseCharacterCommon[kBoostLoopNoise]->Stop();
+    m_AudioBoostState = AudioBoostState_Stopped;
 }
 
 void Vehicle::InitialiseSuspension()

@@ -11,6 +11,10 @@
 #include "resources/RacerVehicleParams.h"
 #include "track/NavData.h"
 #include "track/NavRacingLineLocation.h"
+#include "vehicle/ControlData.h"
+#include "vehicle/RumbleASDR.h"
+#include "audio/game/AudioGameState.h"
+#include "framework/StateID.h"
 #include "vehicle/VehicleTypes.h"
 
 class BKTCarEngine;
@@ -19,6 +23,58 @@ class RacerBody;
 class RacerSetup;
 struct SurfaceType;
 class VehicleMagicPush;
+class VehicleOcclusionShadow;
+class VehicleSkidMark;
+class XoAL2_Component_Mechanics;
+class XoAL2_EngineSim;
+class XoAL2_Noise;
+class XoAL2_Part_Base;
+
+// The boost and air-time sound state machines.
+enum AudioBoostState : uint32_t {
+    AudioBoostState_Stopped = 0,
+    AudioBoostState_Starting = 1,
+    AudioBoostState_Started = 2,
+    AudioBoostState_Stopping = 3,
+};
+enum AudioAirtimeState : uint32_t {
+    AudioAirtimeState_Stopped = 0,
+    AudioAirtimeState_Starting = 1,
+    AudioAirtimeState_Started = 2,
+    AudioAirtimeState_Stopping = 3,
+};
+
+// Where a launched item starts on the vehicle, and which way it faces.
+enum AmmoAttachPoint_t : uint32_t {
+    kAmmoAttachFront = 0,
+    kAmmoAttachCentre = 1,
+    kAmmoAttachRear = 2,
+    kAmmoAttachUser1 = 3,
+    kAmmoAttachUser2 = 4,
+    kNumAmmoAttachPoints = 5,
+};
+enum AmmoFireDirection_t : uint32_t {
+    kAmmoFireStatic = 0,
+    kAmmoFireForwardRacer = 1,
+    kAmmoFireForwardGround = 2,
+    kAmmoFireBackwardRacer = 3,
+    kAmmoFireBackwardGround = 4,
+    kNumAmmoFireDirections = 5,
+};
+
+// The sound debug switches of the race's developer menu; all off in a game.
+struct VehicleAudioSwitches {
+    bool g_bAudioDisableVehicle = false;
+    bool g_bAudioDisablePlayer = false;
+    bool g_bAudioDisableAI = false;
+    bool g_bAudioDisableEngine = false;
+    bool g_bAudioDisableExhaust = false;
+    bool g_bAudioDisableGears = false;
+    bool g_bAudioDisableTurbo = false;
+    bool g_bAudioDisableRoadNoise = false;
+    bool g_bAudioDisableLanding = false;
+    bool g_bAudioDisableSkidding = false;
+};
 
 // One wheel's state; the wheeled modes fill it.
 struct WheelData_t {
@@ -224,6 +280,83 @@ public:
     // The faked arc's gravity over a jump of `length` metres.
     static float RailsJumpGravity(float length);
 
+    // Sound (Vehicle_Audio*.cpp). The vehicle finds its sounds by name when
+    // it is built and plays them from its state each step; nothing here
+    // feeds back into driving.
+    static constexpr uint32_t kNumCommonNoises = 7;
+    static constexpr uint32_t kNumCharacterNoises = 4;
+    static constexpr uint32_t kNumVoiceKinds = 7;
+    static constexpr uint32_t kMaxSurfaceNoises = 24;
+    static constexpr uint32_t kNumPartHashes = 6;
+    static constexpr float kVoiceCueInterval = 20.0f; // seconds between two cues of a kind
+    // The race's sound debug switches.
+    static inline VehicleAudioSwitches ms_AudioSwitches{};
+
+    void AudioFixup();
+    void AudioFixup_AI(bool forceHumanUse, bool usesSetRed2);
+    bool Audio_FixupNewEngine();
+    bool Audio_FixupNewAIEngine(bool forceHumanUse, bool usesSetRed2);
+    void Audio_FixUpSurfaces();
+    void CleanupAudio();
+    void UpdateAudio_Vehicle();
+    bool Audio_UpdateNewEngine();
+    void Audio_ProcessHorn(ControlData* control, StateID controlState);
+    void Audio_ProcessBoost();
+    void Audio_ProcessAirtime();
+    void Audio_UpdatePositions(ControlType_t type, const KoVector3& position, const KoVector3& velocity);
+    void Audio_CheckDisableFlags();
+    // The engine may sound from the track's introduction on.
+    void Audio_SetEngineActivation() { m_bEngineAudioActivated = true; }
+    void Audio_TriggerHorn() { m_bTriggerHorn = true; }
+    // The index in m_SurfaceType of the surface the wheels mostly stand on,
+    // -1 for none (computer racers always -1).
+    int32_t Audio_ChooseSurface() const;
+    // Steps of UpdateAudio_Vehicle: the road, landing, drift and collision
+    // sounds of the chosen surface; the special-move lock-on beep.
+    void UpdateSurfaceSounds(bool oneView);
+    void UpdateLockOnWarning();
+
+    // Voice cues: each kind plays at most once every 20 seconds.
+    void VOTriggerPositive(bool positional);
+    void VOTriggerNegative(bool positional);
+    void VOTriggerWin();
+    void VOTriggerLose();
+    void VOTriggerAttack();
+    void VOTriggerValtorx();
+    void VOTriggerStart();
+    void TriggerFallOutWorld();
+    // 0 for a kind past the last.
+    uint32_t GetCommentaryHash(eComType kind) const;
+    // Finds the voice sounds and the commentary hashes.
+    void SetupVoices();
+    // Plays voice kind 0 to 6 (the order of m_NoiseCharVO).
+    void PlayVoiceCue(uint32_t kind, bool positional);
+
+    // Controller rumble.
+    void Rumble_Reset();
+    void Rumble_UpdateSurfaceVibration();
+    void Rumble_StartUseGadgetVibration();
+    // The strength does not change the effect.
+    void Rumble_StartLandVibration(float);
+    void Rumble_StartCollisionVibration();
+    // Reads the envelope pair of effect row `rowHash` into `slot`'s
+    // envelopes; false when the row has no volume (the effect does not
+    // start).
+    bool Rumble_ReadEffect(uint32_t rowHash, uint32_t slot);
+    // Plays effect row `rowHash` in `slot`, replacing what it played.
+    void Rumble_StartEffect(uint32_t rowHash, uint32_t slot);
+    // A one-shot effect needs a view, a running race and a racer still in it.
+    bool Rumble_CanStartEffect() const;
+    // The controller that rumbles, -1 for none.
+    int32_t RumblePad() const;
+
+    // Where an item launched from `point` starts and how it faces.
+    void CalcAmmoAttachPoint(AmmoAttachPoint_t point, AmmoFireDirection_t direction, KoVector3& position,
+                             KoVector3& up, KoVector3& forward, KoQuaternion& rotation) const;
+    void SetupTrails(RacerSetup* setup);
+    void PrepareOcclusionShadowForRendering(const KoFloatInVec& t);
+    void RenderOcclusionShadow();
+
     KoVector3 m_vDebugRacerPosition{};
     KoVector3 m_vDebugOldRacerPosition{};
     KoVector3 m_vDebugRacerVelocity{}; // metres per step
@@ -359,6 +492,60 @@ public:
     KoFloatInVec m_fPlaneRoll{0.0f};
     KoFloatInVec m_fMinSuspensionPos[kMaxNumWheels] = {};
     KoFloatInVec m_fMaxSuspensionPos[kMaxNumWheels] = {};
+
+    // Sound.
+    bool m_bRevengeEngineSoundDisable = false;
+    bool m_bRevengeSurfaceSoundDisable = false;
+    uint32_t m_PartHashList[kNumPartHashes] = {};
+    bool m_bAudioDisablePlayer = false;
+    bool m_bAudioDisableAI = false;
+    bool m_bAudioDisableEngine = false;
+    bool m_bAudioDisableExhaust = false;
+    bool m_bAudioDisableGears = false;
+    bool m_bAudioDisableTurbo = false;
+    bool m_bTriggerHorn = false;
+    bool m_bAudioIsInStunt = false;
+    XoAL2_Noise* m_NoiseCommon[kNumCommonNoises] = {};
+    XoAL2_Noise* m_NoiseCharacterCommon[kNumCharacterNoises] = {};
+    XoAL2_Noise* m_NoiseCharVO[kNumVoiceKinds] = {};
+    float m_fCharVOTime[kNumVoiceKinds] = {20.0f, 20.0f, 20.0f, 20.0f, 20.0f, 20.0f, 20.0f};
+    SurfaceType* m_SurfaceType[kMaxSurfaceNoises] = {};
+    XoAL2_Noise* m_NoiseRoad[kMaxSurfaceNoises] = {};
+    XoAL2_Noise* m_NoiseSkidSide[kMaxSurfaceNoises] = {};
+    XoAL2_Noise* m_NoiseSpinout[kMaxSurfaceNoises] = {};
+    XoAL2_Noise* m_NoiseLanding[kMaxSurfaceNoises] = {};
+    uint32_t m_NoiseListIterator = 0;
+    int32_t m_iLastSurfaceIndex = -1;
+    XoAL2_Noise* m_pTrafficEngine = nullptr;
+    bool m_bEngineAudioActivated = false;
+    bool m_bEngineStartedPlayed = false;
+    uint32_t m_ProximityCount = 0;
+    uint16_t m_ProximityVolume = 1200;
+    AudioBoostState m_AudioBoostState = AudioBoostState_Stopped;
+    uint32_t m_AudioBoostSecondaryLastCount = 0;
+    uint32_t m_AudioBoostFrameCount = 0;
+    AudioAirtimeState m_AudioAirtimeState = AudioAirtimeState_Stopped;
+    uint32_t m_AudioAirtimeFrameCount = 0;
+    bool m_bAudioSpinStarted = false;
+    bool m_bAudioFlipStarted = false;
+    bool m_AudioFlattened = false;
+    uint16_t m_AudioDistanceAttn = 0;
+    float m_AudioBoostSpeedMultiplier = 1.0f;
+    float m_AudioBoostRPMShift = 0.0f;
+    uint32_t m_AudioDriftFrameTime = 0;
+    uint32_t m_CommentaryList[eComType_MAX] = {};
+    XoAL2_Component_Mechanics* m_AudioComponent_Mechanics = nullptr; // owned
+    XoAL2_EngineSim* m_AudioEngineSim = nullptr;                     // owned
+    // The component's engine, exhaust, gearbox, turbo and supercharger
+    // parts (entries 1 to 5 of m_PartHashList); owned, the component only
+    // plays them.
+    XoAL2_Part_Base* m_AudioParts[kNumPartHashes - 1] = {};
+    const char* m_szAudioPrefix = nullptr; // the driver's event prefix, null for none
+    // Rumble: slot s keeps its envelope 2 at [2s] and envelope 1 at [2s + 1]
+    // of the flattened array.
+    RumbleASDR m_vibrationAnims[2][7] = {};
+    SurfaceType* m_pRumbleSurfaceType = nullptr;
+    VehicleOcclusionShadow* m_pOcclusionShadow = nullptr; // owned; null without the cameras' creator
 
 private:
     // The racer's set-up mass.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-struct RumbleASDR;
+#include "vehicle/RumbleASDR.h"
 
 // What the vehicle, and the racer, control and race layers above it, need of
 // the controllers, which the application owns: rumble, the pads a race

@@ -55,8 +55,10 @@ void Vehicle::UpdateEngineBoost()
         racer.m_uInvulnerabilityFlags |= kBoostInvulnerable;
         // Each boost start rumbles once.
         if (rumbles && engine.m_uBoostStartedLogicFrame > m_uBoostVibrationLogicFrame && racer.GetViewNumber() >= 0 &&
-            racer.IsRacing() && !racer.IsFinished())
+            racer.IsRacing() && !racer.IsFinished()) {
             m_uBoostVibrationLogicFrame = engine.m_uBoostStartedLogicFrame;
+            Rumble_StartEffect(Hash("Boost"), kBoostRumbleSlot);
+        }
     } else {
         racer.m_uInvulnerabilityFlags &= ~kBoostInvulnerable;
         if (rumbles && m_pControlData != nullptr && m_pControlData->m_uiPadNum < ControlData::kNoPad)

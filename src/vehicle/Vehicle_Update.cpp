@@ -9,6 +9,7 @@
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"
 #include "vehicle/VehicleMagicPush.h"
+#include "vehicle/VehicleMaths.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ constexpr float kJumpPassed = 0.975f;
 // Trails fade in and out over these many seconds.
 constexpr float kTrailsFadeIn = 0.1f;
 constexpr float kTrailsFadeOut = 0.3f;
-
-bool IsFinite(const KoVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 } // namespace
 
@@ -59,6 +58,8 @@ void Vehicle::Update()
     const KoVector3 x = m_mBaseTransform.GetRowX().AsKoVector3();
     m_fCamberAngle = std::atan2(x.y, std::sqrt(x.x * x.x + x.z * x.z));
     m_vForce = KoVector3(0.0f, 0.0f, 0.0f);
+    UpdateAudio_Vehicle();
+    Rumble_UpdateSurfaceVibration();
     ReleasePassedJump();
     UpdateTrails();
 }

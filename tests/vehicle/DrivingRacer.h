@@ -58,6 +58,7 @@ public:
         m_pVehicle = new Vehicle(position, rotation, nullptr, this);
         m_pVehicle->m_pControlData = &control;
         m_pVehicle->m_pCarEngine->StartEngine(true);
+        m_pVehicle->Audio_SetEngineActivation();
         tracker.SetFixedRacingLine(line);
         tracker.UpdatePosition(m_vPosition);
         UpdateAllEmCollisionObjectWorldTransform();
@@ -153,8 +154,8 @@ public:
     BKTDynamicObject* GetVehicleModel() override { return nullptr; }
     bool IsSuspensionAvailableForModels() const override { return true; }
     void AddHistoryEvent(const char* text, const KoVector3&, uint32_t, float) override { history.push_back(text); }
-    ControlType_t GetControlType() const override { return kControlType_Ai; }
-    bool IsControlType_Human() const override { return false; }
+    ControlType_t GetControlType() const override { return human ? kControlType_Human : kControlType_Ai; }
+    bool IsControlType_Human() const override { return human; }
     StateID GetControlStateID() const override { return STATE_Control_AIRacing; }
     bool IsMotionControlled() const override { return false; }
     bool IsSteeringWheel() const override { return false; }
@@ -181,6 +182,7 @@ public:
     NavRacingLineTracker tracker;
     int wallContacts = 0;
     std::vector<std::string> history; // texts of the history events
+    bool human = false;               // a computer driver unless set before Start
 
 private:
     EmCollisionObjSetup m_object;

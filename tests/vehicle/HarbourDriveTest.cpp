@@ -7,6 +7,7 @@
 
 #include "DrivingRacer.h"
 #include "HarbourTrack.h"
+#include "SoundRecorder.h"
 #include "collision/BKTPhysics.h"
 #include "collision/EmCollisionResultPairManager.h"
 #include "collision/EmCollisionWorld.h"
@@ -90,6 +91,7 @@ protected:
         {
             auto track = std::make_unique<TrackBody>();
             std::unique_ptr<DrivingRacer> racer(new DrivingRacer(m_setup));
+            racer->human = m_human;
             const NavTrackMarker* grid = m_nav->FindGridPosition(1);
             EXPECT_NE(grid, nullptr);
             const KoVector3 up = grid->m_vUp.Get();
@@ -125,6 +127,8 @@ protected:
     }
 
     float TopSpeed() const { return (m_setup->m_VehicleParams.fApproxMaxSpeed / kDriveStep).v; }
+
+    bool m_human = false; // the driven racer is a player's
 };
 
 bool Never(const Sample&) { return false; }
@@ -255,6 +259,43 @@ TEST_F(HarbourDrive, ARoadDrivableOnlySlowlyLetsAFastKartThrough)
     EXPECT_EQ(run[99].wheelsDown, 4u);
     EXPECT_EQ(run[100].wheelsDown, 0u);
     EXPECT_FALSE(run[100].onGround);
+}
+
+} // namespace
+
+namespace {
+
+// A player's kart sounds as it drives: its engine's layers from the first
+// step, the road's rolling sound, and its landing over the bridge's hump.
+TEST_F(HarbourDrive, APlayersKartSoundsItsEngineTheRoadAndTheBridgeLanding)
+{
+    SoundRecorder sounds;
+    VehicleSoundHooks::Set(&sounds);
+    for (const char* name : {"KART_ENG_STRT", "KART_EN_MAX", "KART_EN_MIN", "KART_EXH_STRT", "KART_EX_MAX",
+                             "KART_EX_MIN", "KART_GEAR_CHANGE", "TARMAC_ROADNOISE", "TARMAC_SKID_SIDE",
+                             "TARMAC_LANDING"})
+        sounds.Add(name);
+    RecordingNoise& landing = *sounds.Find("TARMAC_LANDING");
+    m_human = true;
+    int landingsBeforeBridge = -1;
+    bool flownOverBridge = false;
+    auto overTheBridge = [&](const Sample& s) {
+        // The hump, well after the drop onto the grid.
+        const bool onBridge = s.position.z > 50.0f && std::fabs(s.position.x) < 40.0f && s.lapDistance > 20.0f;
+        if (onBridge && !s.onGround && !flownOverBridge) {
+            flownOverBridge = true;
+            landingsBeforeBridge = landing.starts;
+            landing.playing = false; // the grid landing's sound has long ended
+        }
+        return flownOverBridge && s.landed;
+    };
+    const std::vector<Sample> run = Drive(60 * 50, Pursuit(TopSpeed()), overTheBridge);
+    VehicleSoundHooks::Set(nullptr);
+    ASSERT_TRUE(flownOverBridge);
+    ASSERT_TRUE(run.back().landed);
+    for (const char* name : {"KART_EN_MAX", "KART_EN_MIN", "KART_EX_MAX", "KART_EX_MIN", "TARMAC_ROADNOISE"})
+        EXPECT_GE(sounds.Find(name)->starts, 1) << name;
+    EXPECT_GT(landing.starts, landingsBeforeBridge);
 }
 
 } // namespace

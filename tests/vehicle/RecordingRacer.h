@@ -65,7 +65,7 @@ public:
         calls.push_back("AddHistoryEvent");
         history.push_back(text);
     }
-    ControlType_t GetControlType() const override { return Record("GetControlType", kControlType_Human); }
+    ControlType_t GetControlType() const override { return Record("GetControlType", controlType); }
     bool IsControlType_Human() const override { return Record("IsControlType_Human", human); }
     StateID GetControlStateID() const override { return Record("GetControlStateID", controlState); }
     bool IsMotionControlled() const override { return Record("IsMotionControlled", motionControlled); }
@@ -75,9 +75,9 @@ public:
     bool GetLockOnWarningDistance(float&) const override { return Record("GetLockOnWarningDistance", false); }
     eRevengeMode_t GetRevengeMode() const override { return Record("GetRevengeMode", revengeMode); }
     int32_t GetViewNumber() const override { return Record("GetViewNumber", 0); }
-    uint32_t GetNumViews() const override { return Record("GetNumViews", 1u); }
-    uint32_t GetNumPlayers() const override { return Record("GetNumPlayers", 1u); }
-    bool IsRacing() const override { return Record("IsRacing", true); }
+    uint32_t GetNumViews() const override { return Record("GetNumViews", views); }
+    uint32_t GetNumPlayers() const override { return Record("GetNumPlayers", players); }
+    bool IsRacing() const override { return Record("IsRacing", racing); }
     bool IsFinished() const override { return Record("IsFinished", false); }
     int32_t GetGameType() const override { return Record("GetGameType", 1); }
     uint32_t GetNumActiveRacers() const override { return Record("GetNumActiveRacers", activeRacers); }
@@ -86,7 +86,7 @@ public:
     float GetLeaderTrackDistance() const override { return Record("GetLeaderTrackDistance", leaderDistance); }
     float GetNearestAudibleRacerDistanceSquared() const override
     {
-        return Record("GetNearestAudibleRacerDistanceSquared", FLT_MAX);
+        return Record("GetNearestAudibleRacerDistanceSquared", nearestAudibleSq);
     }
     void HighSpeedStartAchieved() override { calls.push_back("HighSpeedStartAchieved"); }
     bool IsInOnlineMatch() const override { return Record("IsInOnlineMatch", onlineMatch); }
@@ -105,6 +105,11 @@ public:
     bool motionControlled = false;
     bool steeringWheel = false;
     bool human = true;
+    ControlType_t controlType = kControlType_Human;
+    uint32_t views = 1;
+    uint32_t players = 1;
+    bool racing = true;
+    float nearestAudibleSq = FLT_MAX;
     float timeToLanding = 0.5f;
     StateID controlState = STATE_Control_Human;
     eRevengeMode_t revengeMode = kRevengeIdle;

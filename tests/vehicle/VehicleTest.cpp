@@ -65,28 +65,33 @@ TEST_F(VehicleTest, AStepAsksTheRacerInTheOrderOfItsSteps)
         void (*arrange)(Vehicle&, RecordingRacer&);
         const char* calls;
     };
+    // The sound (its engine not yet activated) and the rumble.
+#define SOUND                                                                                                    \
+    "GetNumActiveRacers,IsControlType_Human,GetNumViews,GetControlType,GetRacingLineTracker,IsControlType_Human," \
+    "GetLockOnWarningDistance,IsControlType_Human,IsRacing,"
     const Case cases[] = {
         {"on the ground", [](Vehicle& v, RecordingRacer&) { v.m_bOnGround = true; },
          "UseCollisionHelper,IsControlType_Human,CalculateTravelDirection,GetIsMiniBoosting,IsOnStickyTrack,"
-         "GetRevengeMode,GetVehicleModel"},
+         "GetRevengeMode," SOUND "GetVehicleModel"},
         {"in the air", [](Vehicle&, RecordingRacer&) {},
          "UseCollisionHelper,IsControlType_Human,CalculateTravelDirection,GetRevengeMode,EstimateTimeToLanding,"
-         "GetVehicleModel"},
+         SOUND "GetVehicleModel"},
         {"during a special move", [](Vehicle& v, RecordingRacer& r) {
              v.m_bOnGround = true;
              r.revengeMode = kRevengePlaying;
          },
          "UseCollisionHelper,IsControlType_Human,CalculateTravelDirection,GetIsMiniBoosting,IsOnStickyTrack,"
-         "GetRevengeMode,GetControlStateID,GetVehicleModel"},
+         "GetRevengeMode,GetControlStateID," SOUND "GetVehicleModel"},
         {"as traffic", [](Vehicle& v, RecordingRacer&) {
              v.m_bOnGround = true;
              v.m_eMode = kAsTraffic;
          },
          // No ground under the traffic ray: the car falls.
-         "UseCollisionHelper,GetRevengeMode,CalculateTravelDirection,EstimateTimeToLanding,GetVehicleModel"},
+         "UseCollisionHelper,GetRevengeMode,CalculateTravelDirection,EstimateTimeToLanding," SOUND "GetVehicleModel"},
         {"on rails, in the air", [](Vehicle& v, RecordingRacer&) { v.m_eRailsMode = Vehicle::RM_STATIC; },
-         "UseCollisionHelper,EstimateTimeToLanding,GetVehicleModel"},
+         "UseCollisionHelper,EstimateTimeToLanding," SOUND "GetVehicleModel"},
     };
+#undef SOUND
     for (const Case& c : cases) {
         Vehicle& v = Make();
         v.m_eMode = kNotUsed; // the step without a driving mode

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "vehicle/RumbleASDR.h"
+
 // The platform-neutral controller: a device's raw values (physical inputs)
 // turned into named virtual inputs, each with held, pressed, repeated and
 // released states kept separately in three input channels. A back end
@@ -79,18 +81,6 @@ inline constexpr uint8_t kFirstPress = 0x20; // pressed this step, no repeat pul
 inline constexpr uint8_t kReleased = 0x40;
 inline constexpr uint8_t kInhibited = 0x80;  // ignored until its physical input reads zero
 } // namespace input_state
-
-// A rumble envelope; the caller owns it and keeps it alive while it plays.
-// Times are in logic steps.
-struct RumbleASDR {
-    uint32_t m_uAttack;
-    uint32_t m_uSustain;
-    uint32_t m_uDecay;
-    float m_fVolume;
-    uint32_t m_uLoopCount; // times the sustain plays; kRumbleLoopForever: for ever
-};
-
-inline constexpr uint32_t kRumbleLoopForever = 0xFFFFFFFFu;
 
 // One envelope playing on one motor; idle while m_pASDR is null.
 struct RumbleMotor {

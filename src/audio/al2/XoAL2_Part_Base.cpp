@@ -105,9 +105,10 @@ void XoAL2_Part_Base::SetParam(uint32_t index, float value) { m_Parent->SetFPara
 
 uint32_t XoAL2_Part_Base::AddNoiseByHash(uint32_t eventHash)
 {
-    XoAL2_Noise* noise = XoAudioInterface::GetNoiseFromEventID(eventHash);
-    return noise != nullptr && m_NoiseEntries.Add(noise) ? 0 : 1;
+    return AddNoise(XoAudioInterface::GetNoiseFromEventID(eventHash));
 }
+
+uint32_t XoAL2_Part_Base::AddNoise(XoAL2_Noise* noise) { return noise != nullptr && m_NoiseEntries.Add(noise) ? 0 : 1; }
 
 uint32_t XoAL2_Part_Base::Disable(bool disable)
 {

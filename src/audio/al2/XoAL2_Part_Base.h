@@ -51,6 +51,8 @@ public:
     // Appends the sounder or sounder group of that event (or of an instance
     // of it); 1 when there is none.
     uint32_t AddNoiseByHash(uint32_t eventHash);
+    // Appends a sound the caller found; 1 for null or without room.
+    uint32_t AddNoise(XoAL2_Noise* noise);
     // Mutes or unmutes every noise; a disabled part skips its updates.
     uint32_t Disable(bool disable);
 

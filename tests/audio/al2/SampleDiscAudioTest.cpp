@@ -139,7 +139,7 @@ TEST_F(SampleDiscAudioTest, TheStartUpFilesLoadAndTheInterfaceSoundsPlay)
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(engine->gearCount, 4);
     EXPECT_EQ(engine->rpmMax, 9000.0f);
-    for (const char* layer : {"KART_EN_START", "KART_EN_MIN", "KART_EN_MAX"}) {
+    for (const char* layer : {"KART_ENG_STRT", "KART_EN_MIN", "KART_EN_MAX"}) {
         const XoAL2_Sounder* sounder = Item<XoAL2_Sounder>(layer, Hash_XoAL2_Sounder);
         ASSERT_NE(sounder, nullptr) << layer;
         ASSERT_NE(sounder->GetDataPointer(), nullptr) << layer;

@@ -42,7 +42,7 @@ protected:
         static const SampleDiscFiles files = MakeSampleDiscAudio({"global", "cars"});
         WriteSampleDiscAudio(m_disc, files);
         m_disc.Mount();
-        m_capacities = {64, 2, 16, 8, 1, 8, 8, 16, 2, 8, 2};
+        m_capacities = {128, 2, 16, 8, 1, 8, 8, 16, 2, 8, 2};
         XoAudioInterfaceInit init = {&m_capacities, kHeap, m_data, kHeap, m_sram, 0, "Resource/Audio/"};
         EXPECT_EQ(XoAudioInterfaceWii::Init(init), 0u);
         EXPECT_EQ(XoAudioInterface::LoadAudioXML("global/global.xml", 0, nullptr, nullptr), 0u);
@@ -250,7 +250,7 @@ TEST_F(EngineSoundTest, ExhaustPopsComeOnePerClusterOffThrottleAboveAQuarterOfTh
     XoAL2_Part_Exhaust exhaust("exhaust");
     exhaust.Init(0.5f, 9000.0f, 0.0f, 40.0f, 250.0f);
     EXPECT_EQ(exhaust.m_BlatDelayMax, 250u);
-    const uint32_t pop = Instance("KART_EN_START");
+    const uint32_t pop = Instance("KART_ENG_STRT");
     ASSERT_NE(pop, 0u);
     exhaust.AddNoiseByHash(pop);
     exhaust.m_ExBlatsHash = pop;
@@ -298,7 +298,7 @@ TEST_F(EngineSoundTest, AGearboxShiftDropsAndRestoresAndEachPhaseEndsOnTime)
     car.Init(0.0f, 9000.0f);
     XoAL2_Part_Gearbox gearbox("gearbox");
     gearbox.Init(1000.0f, 0.2f, 32.0f, 48.0f);
-    const uint32_t clunk = Instance("KART_EN_START");
+    const uint32_t clunk = Instance("KART_ENG_STRT");
     gearbox.m_pGearClunk = Sounder(clunk);
     car.AddPart(&gearbox, 0.0f, 0.0f, 0.0f);
     car.SetFParam(XoAL2_MechanicsParam_TargetRpm, 6000.0f);
@@ -372,9 +372,9 @@ TEST_F(EngineSoundTest, TheTurboSpoolsAndDumpsByItsThirdsAndRestartsBelowItsMini
     const uint32_t spool = H("KART_EN_MAX");
     turbo.AddNoiseByHash(spool);
     turbo.m_TurboHash = spool;
-    turbo.m_DumpValveSmall = Sounder(Instance("KART_EN_START"));
-    turbo.m_DumpValveMedium = Sounder(Instance("KART_EN_START"));
-    turbo.m_DumpValveLarge = Sounder(Instance("KART_EN_START"));
+    turbo.m_DumpValveSmall = Sounder(Instance("KART_ENG_STRT"));
+    turbo.m_DumpValveMedium = Sounder(Instance("KART_ENG_STRT"));
+    turbo.m_DumpValveLarge = Sounder(Instance("KART_ENG_STRT"));
     ASSERT_NE(turbo.m_DumpValveLarge, nullptr);
     car.AddPart(&turbo, 0.0f, 0.0f, 0.0f);
     turbo.Start();
