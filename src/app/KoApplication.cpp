@@ -24,6 +24,9 @@
 #include "audio/interface/XoAudioInterface.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
+#include "camera/LensFlare.h"
+#include "camera/TrailShapeExtruder.h"
+#include "camera/SkidMarkExtruder.h"
 #include "collision/EmCollisionCache.h"
 #include "control/AIProfileManager.h"
 #include "control/Control.h"
@@ -313,6 +316,7 @@ void KoApplication::Initialise()
          [](KoApplication&) {
              RegisterGameChunkHandlers(g_kviff_loader);
              RegisterTrackChunkHandlers(g_kviff_loader);
+             RegisterCameraChunkHandlers(g_kviff_loader);
              SetForestHooks(KoForestHooks());
          }},
         {"blind-data types", [](KoApplication&) { KoRegisterBlindDataTypes(); }},
@@ -348,7 +352,12 @@ void KoApplication::Initialise()
              PostEffect::Initalise();
          }},
         {"debug text background", [](KoApplication&) { KoDebugPrint::ms_backgroundColour = {0, 0, 0, 128}; }},
-        {"race camera manager", [](KoApplication&) { BKTCameraManager::Init(); }},
+        {"race camera manager",
+         [](KoApplication&) {
+             BKTCameraManager::Init();
+             TrailShapeExtruder::InstallCreator();
+             SkidMarkExtruder::InstallCreator();
+         }},
         {"game clock",
          [](KoApplication& app) {
              GameTime::SetLogicFrameRate(kLogicRate);
@@ -706,6 +715,7 @@ void KoApplication::RenderView(uint32_t view)
     StopAlphaPrimCollector();
     PostEffect::RenderViewportPreAlpha(static_cast<int>(view));
     RenderAlpha(false);
+    LensFlare::Render(view);
     g_hwCamera.RenderViewVolume();
     if (s_bShowDebugPrims)
         Debug_FlushBatchedPrims();

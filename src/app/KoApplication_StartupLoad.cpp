@@ -12,6 +12,7 @@
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/game/CommentaryManager.h"
 #include "audio/interface/XoAudioInterface.h"
+#include "camera/BKTCameraManager.h"
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -159,6 +160,8 @@ void KoApplication::StartupFinish()
 {
     if (!SetupManager::InitParams1() || !SetupManager::InitParams2())
         DebugTTYPrint(tty::kSystem, "Start-up load: the setup load stopped; no setups registered\n");
+    // The tuning tables are fixed up by now: the racer cameras read theirs.
+    BKTCameraManager::SetupExcelData();
 }
 
 // The audio data is loaded by the start-up load's states.

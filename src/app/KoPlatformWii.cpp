@@ -147,6 +147,7 @@ KoPlatformWii::KoPlatformWii()
 
 KoPlatformWii::~KoPlatformWii()
 {
+    g_NetManager.Release();
     WiiBlockingLoopHandler::Shutdown();
     WiiErrorScreen::Shutdown();
     WiiResetsShutdown();

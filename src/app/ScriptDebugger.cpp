@@ -30,6 +30,7 @@ constexpr SOLibraryConfig kSocketConfig{SocketAlloc, SocketFree};
 
 VrnScriptVMDebugTransportSockets* s_transport = nullptr;
 VrnScriptVMDebugManager* s_manager = nullptr;
+bool s_ownsSocketLibrary = false;
 
 } // namespace
 
@@ -38,7 +39,11 @@ void StartScriptDebugger()
     const host_options::Options& options = host_options::Get();
     if (options.scriptDebugPort == 0 || s_manager != nullptr)
         return;
-    if (SOInit(&kSocketConfig) < 0 || SOStartup() < 0) {
+    // The online layer's worker may have started the socket library first:
+    // then it is shared, and left for its owner to finish.
+    const int32_t init = SOInit(&kSocketConfig);
+    s_ownsSocketLibrary = init == 0;
+    if ((init < 0 && init != SO_EALREADY) || SOStartup() < 0) {
         std::fprintf(stderr, "kart: --script-debug: the socket library did not start\n");
         return;
     }
@@ -67,6 +72,9 @@ void StopScriptDebugger()
     delete s_transport;
     s_manager = nullptr;
     s_transport = nullptr;
-    SOCleanup();
-    SOFinish();
+    if (s_ownsSocketLibrary) {
+        SOCleanup();
+        SOFinish();
+        s_ownsSocketLibrary = false;
+    }
 }

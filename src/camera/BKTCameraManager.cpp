@@ -5,6 +5,7 @@
 #include "camera/FlybyCamera.h"
 #include "camera/KoCameraManager.h"
 #include "camera/RacerCamera.h"
+#include "camera/RacerCameraEffect.h"
 #include "camera/RacerViewerCamera.h"
 #include "camera/TrackCamera.h"
 #include "engine/camera/KoFreeCam.h"
@@ -114,7 +115,31 @@ void BKTCameraManager::Reset()
     KoCameraManager::SetCamera(nullptr, 0);
 }
 
-void BKTCameraManager::ResetPostProcessEffects() { PostEffect::SetDefaults(); }
+void BKTCameraManager::ResetPostProcessEffects()
+{
+    BKTCameraPostProcessController::DisableEffects();
+    PostEffect::SetDefaults();
+}
+
+void BKTCameraManager::SetupExcelData()
+{
+    for (RacerCamera* camera : ms_pRacerCameras)
+        if (camera != nullptr) {
+            camera->SetupWobbleEffects();
+            // The cameras live for the run, and their effects with them.
+            if (camera->m_pWobblerEffects != nullptr)
+                MainHeap()->IgnoreInLeakCheck(camera->m_pWobblerEffects);
+        }
+}
+
+void BKTCameraManager::ShakeCamera(const Racer* racer, uint32_t effectName, bool restart)
+{
+    if (effectName == 0)
+        return;
+    if (RacerCamera* camera = GetCameraFromRacer(racer))
+        if (RacerCameraEffect* effect = camera->GetEffect(effectName))
+            effect->Begin(restart);
+}
 
 void BKTCameraManager::Update()
 {

@@ -40,7 +40,15 @@ public:
     // The race's clean-up: no players, no racers followed, view 0 alone on
     // the free camera, full screen.
     static void Reset();
+    // Every view's presets emptied and the post effect back to its defaults.
     static void ResetPostProcessEffects();
+    // Once the start-up load has fixed up the tuning tables: every racer
+    // camera loads its wobble effects.
+    static void SetupExcelData();
+    // Starts the wobble named `effectName` on the camera following
+    // `racer`; nothing for the name 0, a racer without a view or an unknown
+    // name.
+    static void ShakeCamera(const Racer* racer, uint32_t effectName, bool restart);
     // One logic step: the camera buttons, then every view's camera.
     static void Update();
     // Once per rendered frame, `t` the fraction of a logic step rendering is

@@ -18,6 +18,7 @@ bool KoCameraManager::ms_bForceAspectRatio = false;
 float KoCameraManager::ms_fForcedAspectRatioNumerator = 16.0f;
 float KoCameraManager::ms_fForcedAspectRatioDenominator = 9.0f;
 KoCameraManager::CameraList KoCameraManager::ms_CameraRepository;
+BKTCameraPostProcessController KoCameraManager::ms_postProcessControllers[kMaxViews];
 
 namespace {
 
@@ -81,6 +82,7 @@ bool KoCameraManager::ActivateView(uint32_t view)
         return false;
     ms_CurrentView = view;
     ms_Cameras[view]->SetHardwareCamera();
+    ms_postProcessControllers[view].SetupEffects(view);
     const KoViewport& viewport = ms_Viewports[view] != nullptr ? *ms_Viewports[view] : KoViewport::FULL_SCREEN;
     g_hwCamera.SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
     return true;

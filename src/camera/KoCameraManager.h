@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "camera/BKTCameraPostProcessController.h"
+
 #include "camera/KoViewport.h"
 #include "engine/camera/KoCamera.h"
 #include "foundation/memory/VornSortList.h"
@@ -38,8 +40,9 @@ public:
     static void SetForcedAspectRatio(float numerator, float denominator);
     static void UnsetForcedAspectRatio() { ms_bForceAspectRatio = false; }
     // Makes a view with a camera the current one: its camera goes into the
-    // hardware camera and the hardware viewport becomes its rectangle. False
-    // for a view without a camera.
+    // hardware camera, its post-processing is set up for where the camera
+    // stands and the hardware viewport becomes its rectangle. False for a
+    // view without a camera.
     static bool ActivateView(uint32_t view);
     // Closes up the views after a view with a camera; a view without one is
     // left alone.
@@ -77,4 +80,5 @@ public:
     static float ms_fForcedAspectRatioNumerator;
     static float ms_fForcedAspectRatioDenominator;
     static CameraList ms_CameraRepository;
+    static BKTCameraPostProcessController ms_postProcessControllers[kMaxViews];
 };

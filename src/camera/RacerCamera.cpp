@@ -4,6 +4,7 @@
 
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
+#include "camera/RacerCameraEffect.h"
 #include "collision/EmCollisionRayCastResult.h"
 #include "collision/EmCollisionWorld.h"
 #include "engine/state/KoGlobalRenderState.h"
@@ -75,6 +76,16 @@ float WrapPi(float angle) { return std::remainder(angle, kTwoPi); }
 
 float Clamp(float value, float low, float high) { return std::min(std::max(value, low), high); }
 
+// A rotation about x by the x offset after one about z by the z offset.
+KoMatrix44 WobbleRotation(const KoVector3& offsets)
+{
+    KoMatrix44 x, z, xz = KoMatrix44Constants::IDENTITY();
+    x.SetToXRotation(offsets.x);
+    z.SetToZRotation(offsets.z);
+    xz.Multiply33(x, z);
+    return xz;
+}
+
 float Mean(const KoFloatInVec* samples, int count)
 {
     float sum = 0.0f;
@@ -87,7 +98,13 @@ float Mean(const KoFloatInVec* samples, int count)
 
 RacerCamera::RacerCamera() : KoCamera(Hash("RacerCamera")) { m_chaseMatrix.SetToIdentity(); }
 
-RacerCamera::~RacerCamera() { KoCameraManager::Remove(this); }
+RacerCamera::~RacerCamera()
+{
+    if (m_bHaveSetWobbleParamsFromSpreadsheet && ms_pEffectsMenuHook != nullptr)
+        ms_pEffectsMenuHook(*this, false);
+    delete[] m_pWobblerEffects;
+    KoCameraManager::Remove(this);
+}
 
 bool RacerCamera::SpecialMoveHoldsCamera(const Racer& racer)
 {
@@ -129,6 +146,12 @@ void RacerCamera::Reset()
         sample = 0.0f;
     for (float& distance : m_TargetDistances)
         distance = 0.0f;
+    if (m_bHaveSetWobbleParamsFromSpreadsheet && ms_pEffectsMenuHook != nullptr) {
+        ms_pEffectsMenuHook(*this, false);
+        if (BKTCameraManager::ms_uNumPlayers == 1)
+            ms_pEffectsMenuHook(*this, true);
+    }
+    RestartEffects();
     m_bUseInterpolation = false;
 }
 
@@ -320,8 +343,10 @@ void RacerCamera::ApplyCollisionLeanEffects(KoVector4& basePoint)
             frame.SetToRotation(drift);
         }
     }
+    KoMatrix44 leaned = KoMatrix44Constants::IDENTITY();
+    leaned.Multiply33(lean, frame);
     KoMatrix44 rotation = KoMatrix44Constants::IDENTITY();
-    rotation.Multiply33(lean, frame);
+    rotation.Multiply33(WobbleRotation(UpdateEffects(RacerCameraEffect::kTypeWobble)), leaned);
 
     const KoVector4& racerPosition = world.GetRowW();
     const KoVector4& vehicleBase = vehicle.m_mBaseTransform.GetRowW();
@@ -339,6 +364,9 @@ void RacerCamera::ApplyCollisionLeanEffects(KoVector4& basePoint)
         m_chaseMatrix.m_vTran = racerPosition;
         basePoint = vehicleBase;
     }
+    // The noise shakes the kept frame, so it feeds the next step's smoothing.
+    const KoMatrix44 chase = m_chaseMatrix;
+    m_chaseMatrix.Multiply33(WobbleRotation(UpdateEffects(RacerCameraEffect::kTypeNoise)), chase);
 }
 
 void RacerCamera::Update(unsigned int)
@@ -349,9 +377,10 @@ void RacerCamera::Update(unsigned int)
         return;
     if (m_iFreeze >= 0)
         ++m_iFreeze;
-    // Twice, as the road wobble's step between them expects: each runs the
+    // Twice, with the road wobble's step between them: each runs the
     // distance probes and smoothing once.
     UpdateCameraSettings(false);
+    DriveRoadEffects();
     UpdateCameraSettings(false);
     CalculateVerticalAngleChange();
     ApplyElevationEffects(false);
@@ -386,6 +415,7 @@ void RacerCamera::Update(unsigned int)
     if (TriggerManager* triggers = TrackGameServices::Get().GetTriggerManager())
         triggers->CheckTriggers(m_vOldPosition, m_Position, TriggerCallback, this);
     UpdateRoll();
+    ApplySinWaveEffects();
 }
 
 void RacerCamera::TriggerCallback(TriggerEvent* event, void* camera, TriggerBase*)

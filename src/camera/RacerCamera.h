@@ -7,6 +7,7 @@
 #include "foundation/maths/KoVector4.h"
 
 class Racer;
+class RacerCameraEffect;
 class TriggerBase;
 class TriggerEvent;
 struct CameraParams;
@@ -38,6 +39,9 @@ public:
     static constexpr uint32_t kLookBack = 2;
     static constexpr uint32_t kNumTargetDistances = 10;
     static constexpr uint32_t kNumSlopeSamples = 50;
+
+    // The camera type of every chase camera: the name hash of its class.
+    static constexpr uint32_t kCameraType = 0xE8A34D1Au;
 
     RacerCamera();
     ~RacerCamera() override;
@@ -79,6 +83,21 @@ public:
     // Steps to the next of the set-up's camera sets and takes its framing;
     // returns the new set, 0 when it wrapped.
     uint32_t CycleRacerCamera();
+
+    // The wobble effects from the effects tuning table's "WobbleEffects"
+    // and "WobbleWaves" sheets; a second load replaces them. Without either
+    // sheet the camera has none.
+    void SetupWobbleEffects();
+    // Null for an unknown name hash or index.
+    RacerCameraEffect* GetEffect(uint32_t nameHash) const;
+    RacerCameraEffect* GetEffectByIndex(uint32_t index) const;
+    uint32_t GetNumEffects() const { return m_uNumWobblerEffects; }
+
+    // The developer tools' "Camera Effects" menu for a camera with effects:
+    // called with `show` false to take it down, true to put it up. Null
+    // without the tools.
+    using EffectsMenuHook = void (*)(RacerCamera& camera, bool show);
+    static EffectsMenuHook ms_pEffectsMenuHook;
 
     // Shared by every racer camera: slope tilt on (missions switch it off),
     // and a scale of the field of view that the wanted framing is made for.
@@ -152,6 +171,10 @@ public:
     bool m_bVaryElevation = true;
     KoVector3 m_vInterpolatedPosition{0.0f, 0.0f, 0.0f};
     float m_TargetDistances[kNumTargetDistances] = {};
+    uint32_t m_uMaxWobblerEffects = 0;
+    uint32_t m_uNumWobblerEffects = 0;
+    RacerCameraEffect* m_pWobblerEffects = nullptr; // owned
+    bool m_bHaveSetWobbleParamsFromSpreadsheet = false;
 
 private:
     // The set-up's parameter set in use; null without a racer that has a
@@ -164,4 +187,14 @@ private:
     void UpdateIntroOrbit();
     void ApplySpring(const KoVector3& position, const KoVector3& target);
     void UpdateRoll();
+    // Every effect of `type` steps by the frame time; the sums of their
+    // offsets.
+    KoVector3 UpdateEffects(uint32_t type);
+    // The road rumble follows speed and surface; a landing shake stops in
+    // the air.
+    void DriveRoadEffects();
+    // Every effect stopped; the road and tornado rumbles running silent.
+    void RestartEffects();
+    // The chase frame shifted by the sine effects.
+    void ApplySinWaveEffects();
 };

@@ -6,9 +6,20 @@
 
 NetManager g_NetManager;
 
-NetManager::NetManager() = default;
+NetManager::NetManager() { PlatformClear(); }
 
-NetManager::~NetManager() = default;
+NetManager::~NetManager() { Release(); }
+
+void NetManager::Release()
+{
+    if (!m_bInitialised)
+        return;
+    m_pNetGraph.reset();
+    m_pEvents.reset();
+    m_pVoiceManager.reset();
+    PlatformRelease();
+    m_bInitialised = false;
+}
 
 void NetManager::Init()
 {
@@ -16,6 +27,7 @@ void NetManager::Init()
         return;
     m_bInitialised = true;
     m_pVoiceManager = std::make_unique<NetVoiceManager>();
+    PlatformInit();
     m_pEvents = std::make_unique<NetEvents>();
     m_pNetGraph = std::make_unique<NetGraph>();
 }
@@ -26,6 +38,7 @@ void NetManager::Update()
         return;
     m_pNetGraph->OnStatsFrameStart();
     m_pEvents->Update();
+    PlatformUpdate();
     m_pNetGraph->OnStatsFrameEnd();
 }
 

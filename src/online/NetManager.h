@@ -25,6 +25,9 @@ public:
     void Render() {}
     // Back to the front end: every service forgets the session.
     void SoftReset();
+    // Destroys the services and stops the online layer; the destructor does
+    // it when nobody did before.
+    void Release();
 
     bool IsInitialised() const { return m_bInitialised; }
     NetVoiceManager* GetVoiceManager() const { return m_pVoiceManager.get(); }
@@ -32,6 +35,12 @@ public:
     NetGraph* GetNetGraph() const { return m_pNetGraph.get(); }
 
 private:
+    // The console half: the online-service layer under the library.
+    void PlatformClear();
+    void PlatformInit();
+    void PlatformUpdate();
+    void PlatformRelease();
+
     bool m_bInitialised = false;
     std::unique_ptr<NetVoiceManager> m_pVoiceManager;
     std::unique_ptr<NetEvents> m_pEvents;

@@ -1,6 +1,7 @@
 #include "race/RaceManagerServices.h"
 
 #include "camera/BKTCameraManager.h"
+#include "camera/BKTCameraPostProcessController.h"
 #include "camera/KoCameraManager.h"
 #include "camera/RacerCamera.h"
 #include "camera/TrackCameraManager.h"
@@ -107,6 +108,24 @@ float RaceManagerServices::GetLastTrackDist(const Racer& racer) const { return r
 void RaceManagerServices::SetLastTrackDist(Racer& racer, float distance) { racer.SetLastTrackDist(distance); }
 
 MessageReceiver* RaceManagerServices::GetMessageReceiver(Racer& racer) { return &racer; }
+
+// The presets the cameras' post-process controllers blend.
+PostEffectDefinitionList<BloomParameters> RaceManagerTrackServices::GetBloomDefinitions()
+{
+    return BloomController::List();
+}
+
+PostEffectDefinitionList<FogParameters> RaceManagerTrackServices::GetFogDefinitions() { return FogController::List(); }
+
+PostEffectDefinitionList<ExposureParameters> RaceManagerTrackServices::GetExposureDefinitions()
+{
+    return ExposureController::List();
+}
+
+void RaceManagerServices::ShakeCamera(Racer& racer, uint32_t effectName, bool restart)
+{
+    BKTCameraManager::ShakeCamera(&racer, effectName, restart);
+}
 
 bool RaceManagerServices::IsControlType_Human(const Racer& racer) const { return racer.IsControlType_Human(); }
 

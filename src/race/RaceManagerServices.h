@@ -37,6 +37,9 @@ public:
     bool IsMissionRuleInstalled(uint32_t scoreType) const override;
     bool GetFinisher(uint32_t place, uint32_t& racerId, bool& completed) const override;
     VrnScriptVM::VMValue GetRacerScriptValue(uint32_t racerId) const override;
+    PostEffectDefinitionList<BloomParameters> GetBloomDefinitions() override;
+    PostEffectDefinitionList<FogParameters> GetFogDefinitions() override;
+    PostEffectDefinitionList<ExposureParameters> GetExposureDefinitions() override;
 
 private:
     RaceManager& m_manager;
@@ -124,6 +127,7 @@ public:
     float GetLastTrackDist(const Racer& racer) const override;
     void SetLastTrackDist(Racer& racer, float distance) override;
     MessageReceiver* GetMessageReceiver(Racer& racer) override;
+    void ShakeCamera(Racer& racer, uint32_t effectName, bool restart) override;
     bool IsControlType_Human(const Racer& racer) const override;
     bool IsControlType_Remote(const Racer& racer) const override;
     bool IsGhostCar(const Racer& racer) const override;

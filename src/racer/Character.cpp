@@ -32,6 +32,11 @@ void Character::Update()
 
 bool Character::SetupToUseDynamicObject(BKTDynamicObject* object, RacerSetup* setup)
 {
+    return setup != nullptr && LinkSoundList(object, setup, setup->m_aRacerModelParams[1].m_uiTreeHash);
+}
+
+bool Character::LinkSoundList(BKTDynamicObject* object, const RacerSetup* setup, uint32_t treeHash)
+{
     if (object == nullptr || setup == nullptr || object->GetAnimator() == nullptr)
         return false;
     XoAudioInterface::UnlockCurrentHeap();
@@ -49,5 +54,5 @@ bool Character::SetupToUseDynamicObject(BKTDynamicObject* object, RacerSetup* se
     AnimAudioData* first = list != nullptr ? list->m_AnimAudioDataArray.get(0) : nullptr;
     if (first == nullptr || first->m_NumAnimEntries == 0)
         return false;
-    return object->GetAnimator()->LinkToAudioAnimData(first, setup->m_aRacerModelParams[1].m_uiTreeHash);
+    return object->GetAnimator()->LinkToAudioAnimData(first, treeHash);
 }

@@ -25,6 +25,10 @@ public:
     // with the set-up's driver tree; false, linking nothing, when the name
     // does not fit, the list is not loaded or has no events.
     bool SetupToUseDynamicObject(BKTDynamicObject* object, RacerSetup* setup);
+    // Links the object's animator to the first list of the racer's sound
+    // lists ("<set-up name>.axml"), its sounds placed at branch `treeHash`;
+    // false when the list is not loaded or empty.
+    static bool LinkSoundList(BKTDynamicObject* object, const RacerSetup* setup, uint32_t treeHash);
 
     AnimAudioData* m_pAnimAudioData = nullptr; // owned
     bool m_bEnabled = true;

@@ -21,6 +21,8 @@
 
 class BKTCarEngine;
 class BKTDynamicObject;
+class BKTObjectFactory;
+class BKTRenderCommandManager;
 class Character;
 class GhostData;
 class HealthSystem;
@@ -158,6 +160,18 @@ public:
     void CreateObjects();
     void CreateEffects();
     void CleanupEffects();
+    // The render component and the racer's models, registered with
+    // `factory`. A racer of no set-up or no vehicle forest gets a component
+    // without models.
+    void AutoCreateVehicleDynamicObject(BKTObjectFactory* factory);
+    // The racer's share of the race's prepare (kind 0) and draw (kind 1)
+    // lists; `factor` is the fraction of the logic step drawn.
+    void AddPrepareForRenderingCommands(BKTRenderCommandManager* manager, const KoFloatInVec& factor);
+    void AddRenderCommands(BKTRenderCommandManager* manager, bool existingLodsOnly);
+    // The car viewer picks the level of detail of every racer from now on.
+    static void SetLODLevelFromViewer(uint32_t level);
+    static bool m_bUseLODFromViewer;
+    static uint32_t m_uLODLevel;
     void AttachHealth();
     // The grid pose, raised along the rotation's up axis by the first
     // wheel's radius.

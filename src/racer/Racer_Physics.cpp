@@ -18,6 +18,7 @@
 #include "racer/RacerItemServices.h"
 #include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
+#include "racer/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
 #include "track/Circuit.h"
@@ -139,6 +140,9 @@ void Racer::DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolume
         RacerItemServices::Get().AttachedItemsPostPhysicsUpdate(*this, numViews, viewVolumes);
         if (m_pRevengeManager->m_eRevengeMode == kRevengePlaying && m_pRevengeManager->HasRevengePostPhysicsUpdate())
             m_pRevengeManager->RevengePostPhysicsUpdate();
+        // The models follow the racer's new pose and its animation graph.
+        if (m_pRenderComponent != nullptr)
+            m_pRenderComponent->UpdateLogic();
     }
 
     RecordRotationalVelocity();

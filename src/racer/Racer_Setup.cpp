@@ -13,6 +13,7 @@
 #include "foundation/memory/MemoryLibDebug.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
+#include "objects/BKTDynamicObject.h"
 #include "platform/DebugChannels.h"
 #include "racer/Character.h"
 #include "racer/Racer.h"
@@ -20,6 +21,7 @@
 #include "racer/RacerItemServices.h"
 #include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
+#include "racer/RacerRenderComponent.h"
 #include "racer/RacerToolServices.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/ForestManager.h"
@@ -399,6 +401,12 @@ void Racer::Cleanup(bool restart)
         SetFlag(kVisible, false);
         delete m_pVehicle;
         m_pVehicle = nullptr;
+        // The models belong to the race's factory; the component and the
+        // camera object are the racer's own.
+        delete m_pRenderComponent;
+        m_pRenderComponent = nullptr;
+        delete m_pCamera;
+        m_pCamera = nullptr;
         delete m_pDriver;
         m_pDriver = nullptr;
         for (Character*& passenger : m_apPassenger) {

@@ -11,6 +11,7 @@
 #include "racer/RacerControlBase.h"
 #include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
+#include "racer/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
 #include "vehicle/BKTCarEngine.h"
@@ -255,7 +256,12 @@ void Racer::SetIsLanding(bool landing)
         RacerProgressServices::Get().PostMissionMessage(RacerProgressServices::MissionMessage::RacerLanding, this,
                                                         nullptr, 0.0f);
     // Only a racer drawn with a landing animation takes the landing state.
-    m_bLanding = false;
+    if (m_pRenderComponent == nullptr || !m_pRenderComponent->HasAnimNodeForState(kStateLand) || m_pVehicle == nullptr) {
+        m_bLanding = false;
+        return;
+    }
+    m_bLanding = landing;
+    m_fLandingSpeed = (m_vLinearVelocity * GameTime::ms_fLogicTime).DotProduct(m_pVehicle->m_vGroundNormal);
 }
 
 float Racer::EstimateTimeToLanding()

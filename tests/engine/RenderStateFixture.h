@@ -11,28 +11,31 @@
 #include "platform/gx/GXRenderMode.h"
 #include "platform/gx/GXState.h"
 
-// A chip just reset by the engine, in a 640 × 480 mode (448 drawable lines),
-// with the standard vertex formats, no render target and a fresh hardware
-// camera.
+// Resets the chip the way the engine does, in a 640 × 480 mode (448
+// drawable lines), with the standard vertex formats, no render target and a
+// fresh hardware camera. `fifo` is 32-byte aligned.
+inline void ResetRenderChip(void* fifo, uint32_t size)
+{
+    GXInit(fifo, size);
+    GXRenderModeObj mode = GXNtsc480IntDf;
+    mode.fbWidth = 640;
+    mode.efbHeight = 480;
+    mode.aa = 0;
+    WiiRenderMode::SetWiiRenderMode(mode);
+    g_hwCamera = KoHWCamera{};
+    g_bKillAllFog = false;
+    RVL_gMasterScissorActive = false;
+    g_nEFBIsUpsideDown = -4096;
+    RVL_gDisableBlendChanges = false;
+    s_CurrentProjection = PROJTYPE_UNKNOWN;
+    DispInitRVLHardwareState();
+    Wii_SetupDefaultVertexFormats();
+}
+
+// A test on a chip just reset by the engine (ResetRenderChip).
 class RenderStateTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        GXInit(m_fifo, sizeof m_fifo);
-        GXRenderModeObj mode = GXNtsc480IntDf;
-        mode.fbWidth = 640;
-        mode.efbHeight = 480;
-        mode.aa = 0;
-        WiiRenderMode::SetWiiRenderMode(mode);
-        g_hwCamera = KoHWCamera{};
-        g_bKillAllFog = false;
-        RVL_gMasterScissorActive = false;
-        g_nEFBIsUpsideDown = -4096;
-        RVL_gDisableBlendChanges = false;
-        s_CurrentProjection = PROJTYPE_UNKNOWN;
-        DispInitRVLHardwareState();
-        Wii_SetupDefaultVertexFormats();
-    }
+    void SetUp() override { ResetRenderChip(m_fifo, sizeof m_fifo); }
 
     static const host_gx::State& Chip() { return host_gx::GetState(); }
 

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "../collision/CollisionTestCache.h"
+#include "../engine/FreeCameraScene.h"
+#include "../engine/RenderStateFixture.h"
 #include "../framework/GameTimeScope.h"
 #include "PursuitControl.h"
 #include "SetupTestTables.h"
@@ -25,10 +30,16 @@
 #include "framework/Message.h"
 #include "framework/MessageManager.h"
 #include "platform/dvd/DVD.h"
+#include "platform/gx/GXState.h"
 #include "platform/os/OSClock.h"
 #include "platform/vi/VI.h"
 #include "racer/AnimStateChanged.h"
+#include "objects/BKTObjectFactory.h"
+#include "objects/BKTRenderCommandManager.h"
+#include "objects/BKTDynamicObject.h"
 #include "racer/Racer.h"
+#include "racer/RacerRenderComponent.h"
+#include "racer/anim/RacerAnimation.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RacerGameServices.h"
 #include "racer/RacerProgressServices.h"
@@ -92,6 +103,7 @@ public:
         return laps > 0;
     }
     uint32_t GetNumHumanRacers() const override { return 1; }
+    bool IsPreRaceBuildup() const override { return buildup; }
     int32_t GetViewNumber(const Racer& racer) const override { return &racer == viewed ? 0 : -1; }
     const DeterministicEventFactory* GetEventFactory() const override { return &factory; }
     DeterministicEventManager* GetEventManager() override { return events.get(); }
@@ -100,6 +112,7 @@ public:
     uint32_t laps = 0; // no lap records until set
     LapRecord lap;
     const Racer* viewed = nullptr;
+    bool buildup = false;
     DeterministicEventFactory factory;
     std::unique_ptr<DeterministicEventManager> events;
 };
@@ -594,4 +607,325 @@ TEST_F(HarbourRace, TheRaceTalksToARacerThroughTheBusAndItsEvents)
     FEMessagePort::Disconnect();
     m_race.events.reset();
     RacerProgressServices::Set(nullptr);
+}
+
+namespace {
+
+// The race's render side for the racers of one test: their models' factory,
+// the command lists, a chip and a camera.
+struct RacerDrawing {
+    RacerDrawing()
+    {
+        ResetRenderChip(fifo, sizeof fifo);
+        scene.emplace();
+        RacerAnimationHooks hooks;
+        InstallRacerAnimation(hooks);
+    }
+    ~RacerDrawing()
+    {
+        RemoveRacerAnimation();
+        factory.Clear();
+        scene.reset();
+    }
+    // The camera 8 m behind and 2 m above `target`, looking down -z.
+    void LookAt(const KoVector3& target)
+    {
+        scene->Camera().m_Position = target + KoVector3(0.0f, 2.0f, 8.0f);
+        scene->Camera().Update(0);
+        scene->Camera().SetHardwareCamera();
+    }
+    // Primitives the chip drew for the racer's draw commands.
+    uint32_t Draw(Racer& racer)
+    {
+        LookAt(racer.m_vPosition);
+        commands.Start(BKTRenderCommandManager::kRender);
+        racer.AddRenderCommands(&commands, false);
+        const uint32_t before = host_gx::GetStats().primitives;
+        commands.ProcessCommands(BKTRenderCommandManager::kRender);
+        return host_gx::GetStats().primitives - before;
+    }
+
+    alignas(32) uint8_t fifo[64 * 1024];
+    std::optional<FreeCameraScene> scene;
+    BKTObjectFactory factory;
+    BKTRenderCommandManager commands{1024};
+};
+
+bool MatrixChanged(const KoMatrix44& a, const KoMatrix44& b) { return std::memcmp(&a, &b, sizeof a) != 0; }
+
+} // namespace
+
+// The eight racers of the grid with their models, stepped round a lap and
+// drawn every frame: each queues its prepare and draw commands, its kart and
+// driver follow it, wheels and driver animate, the chip draws them, and the
+// racers of one kart draw separate copies of its forest.
+TEST_F(HarbourRace, EightRacersDrawThemselvesRoundALap)
+{
+    RandGame.initRandMT(5489u);
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    // A copy of each kart's models per racer that drives it, as the race
+    // loads them.
+    ResourceManager& rm = *ResourceManager::s_pResourceManager;
+    for (int copy = 1; copy < 4; ++copy)
+        for (const char* file : {"Racers/blaze.vif", "Racers/marla.vif"})
+            rm.LoadViffResource(file, false, true);
+    {
+        RacerDrawing drawing;
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        ASSERT_TRUE(circuit->IsSetupValid());
+        const Navigation& nav = *Navigation::s_pNavigation;
+        std::vector<std::unique_ptr<Racer>> racers;
+        for (uint32_t i = 0; i < kRacers; ++i) {
+            const NavTrackMarker* grid = nav.FindGridPosition(static_cast<int>(i) + 1);
+            ASSERT_NE(grid, nullptr);
+            Racer* racer = Place(racers, i, grid->m_vPos.Get(), grid->m_vDir.Get(), grid->m_vUp.Get());
+            racer->AutoCreateVehicleDynamicObject(&drawing.factory);
+            ASSERT_NE(racer->m_pRenderComponent, nullptr);
+            ASSERT_NE(racer->m_pRenderComponent->GetVehicleModel(), nullptr) << "racer " << i;
+            ASSERT_NE(racer->m_pRenderComponent->GetDriverModel(), nullptr) << "racer " << i;
+            ASSERT_NE(racer->m_pRenderComponent->GetController(), nullptr) << "racer " << i;
+        }
+        // Blaze (racers 0, 2, ...) and Marla (1, 3, ...): one forest copy each.
+        const auto forestOf = [&](uint32_t i) {
+            return racers[i]->m_pRenderComponent->GetVehicleModel()->m_pInstance->m_pTree;
+        };
+        std::set<const KoRenderTree*> trees;
+        for (uint32_t i = 0; i < kRacers; ++i)
+            trees.insert(forestOf(i));
+        EXPECT_EQ(trees.size(), kRacers);
+
+        const auto vehicleOf = [&](uint32_t i) { return racers[i]->m_pRenderComponent->GetVehicleModel(); };
+        const auto driverOf = [&](uint32_t i) { return racers[i]->m_pRenderComponent->GetDriverModel(); };
+        const uint32_t wheel = forestOf(0)->GetBranchIndex(Hash("wheel_fl"));
+        const uint32_t head = driverOf(0)->m_pInstance->m_pTree->GetBranchIndex(Hash("head"));
+        ASSERT_LT(head, driverOf(0)->m_pInstance->m_pTree->m_uNumBranches);
+        std::array<KoMatrix44, kRacers> firstWheel, firstHead;
+        std::array<uint32_t, kRacers> wheelMoves{}, headMoves{}, drawnFrames{};
+        std::array<uint32_t, kRacers> checkpoint;
+        checkpoint.fill(circuit->m_uNumCheckpoints);
+        int crossings = 0;
+        for (int step = 0; step < 120 * 50 && crossings < 2; ++step) {
+            Step(*circuit, world, racers);
+            crossings += circuit->CalcCurrentCheckpoint(racers[0]->GetTrackDist(), checkpoint[0]) > 0;
+            drawing.commands.Start(BKTRenderCommandManager::kPrepareForRendering);
+            for (auto& r : racers)
+                r->AddPrepareForRenderingCommands(&drawing.commands, KoFloatInVec(1.0f));
+            ASSERT_GE(drawing.commands.m_auNumCommands[BKTRenderCommandManager::kPrepareForRendering], 8u * 4u);
+            drawing.commands.ProcessCommands(BKTRenderCommandManager::kPrepareForRendering);
+            for (uint32_t i = 0; i < kRacers; ++i) {
+                Racer& r = *racers[i];
+                // The kart stands where the racer is (its model offset aside).
+                const KoVector3 at = vehicleOf(i)->GetWorldTransform()->GetRowW().AsKoVector3();
+                ASSERT_LT((at - r.GetPositionForModels()).GetLength().v, 1.0f) << "racer " << i << ", step " << step;
+                ASSERT_LT((driverOf(i)->GetWorldTransform()->GetRowW().AsKoVector3() - at).GetLength().v, 2.0f);
+                const KoMatrix44& w = vehicleOf(i)->m_pInstance->m_pLocalMatrices[wheel];
+                const KoMatrix44& h = driverOf(i)->m_pInstance->m_pLocalMatrices[head];
+                if (step == 0) {
+                    firstWheel[i] = w;
+                    firstHead[i] = h;
+                }
+                wheelMoves[i] += MatrixChanged(w, firstWheel[i]);
+                headMoves[i] += MatrixChanged(h, firstHead[i]);
+                drawnFrames[i] += drawing.Draw(r) > 0;
+            }
+        }
+        EXPECT_EQ(crossings, 2) << "racer 0 completed its lap";
+        for (uint32_t i = 0; i < kRacers; ++i) {
+            EXPECT_GT(wheelMoves[i], 0u) << "racer " << i;
+            EXPECT_GT(headMoves[i], 0u) << "racer " << i;
+            EXPECT_GT(drawnFrames[i], 0u) << "racer " << i;
+        }
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
+    for (int copy = 1; copy < 4; ++copy)
+        for (const char* file : {"Racers/blaze.vif", "Racers/marla.vif"})
+            rm.UnloadResource(file);
+}
+
+// What the racer's condition shows, row by row of the base-state choice,
+// and the landing clip by the strict thresholds.
+TEST_F(HarbourRace, TheRacersConditionPicksItsAnimationState)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        RacerDrawing drawing;
+        RacerControlBase::SetCreator(HeldControl::Create);
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        std::vector<std::unique_ptr<Racer>> racers;
+        Racer& r = *Place(racers, 0, KoVector3(-60.0f, 0.5f, -68.0f), KoVector3(0.0f, 0.0f, 1.0f));
+        r.AutoCreateVehicleDynamicObject(&drawing.factory);
+        RacerRenderComponent& c = *r.m_pRenderComponent;
+        ASSERT_NE(c.GetController(), nullptr);
+        r.m_fSpeed = 0.0f;
+
+        struct Case {
+            const char* what;
+            void (*set)(Racer&, RacerRenderComponent&, GridRace&);
+            BaseStates_t expected;
+        };
+        const Case cases[] = {
+            {"stopped", [](Racer&, RacerRenderComponent&, GridRace&) {}, kStateRaceIdle},
+            {"stopped in the build-up", [](Racer&, RacerRenderComponent&, GridRace& race) { race.buildup = true; },
+             kStateStartLineIdle},
+            {"stopped and shunted",
+             [](Racer& racer, RacerRenderComponent&, GridRace&) { racer.m_eShuntCollDir = Racer::kShuntCollDir_Left; },
+             kStateShunt},
+            {"landing beats a shunt",
+             [](Racer& racer, RacerRenderComponent&, GridRace&) {
+                 racer.m_eShuntCollDir = Racer::kShuntCollDir_Left;
+                 racer.m_bLanding = true;
+             },
+             kStateLand},
+            {"dancing", [](Racer& racer, RacerRenderComponent&, GridRace&) { racer.m_uDisabledFlags = 0x1; }, kStateDance},
+            {"disabled", [](Racer& racer, RacerRenderComponent&, GridRace&) { racer.m_uDisabledFlags = 0x4; },
+             kStateDisabled},
+            {"podium beats a large collision",
+             [](Racer& racer, RacerRenderComponent& component, GridRace&) {
+                 component.SetOnPodium(true);
+                 racer.m_fCollisionTimer = 1.0f;
+                 racer.m_bLargeCollision = true;
+                 racer.m_eLargeCollision = RacerBody::kLargeCollFlipOut;
+             },
+             kStatePodium},
+            {"large collision",
+             [](Racer& racer, RacerRenderComponent&, GridRace&) {
+                 racer.m_fCollisionTimer = 1.0f;
+                 racer.m_bLargeCollision = true;
+                 racer.m_eLargeCollision = RacerBody::kLargeCollFlipOut;
+             },
+             kStateCollision},
+            {"the special move's cut-scene beats everything",
+             [](Racer& racer, RacerRenderComponent& component, GridRace&) {
+                 component.SetOnPodium(true);
+                 component.m_uFlags |= RacerRenderComponent::kRevengeInCutscene;
+                 racer.m_pRevengeManager->m_eRevengeMode = kRevengeCutscene;
+             },
+             kStateRevenge},
+            {"a cut-scene the move does not animate",
+             [](Racer& racer, RacerRenderComponent& component, GridRace&) {
+                 component.m_uFlags = (component.m_uFlags & ~RacerRenderComponent::kRevengeInCutscene) |
+                                      RacerRenderComponent::kRevengeInPlay;
+                 racer.m_pRevengeManager->m_eRevengeMode = kRevengeCutscene;
+             },
+             kStateRaceIdle},
+            {"moving", [](Racer& racer, RacerRenderComponent&, GridRace&) { racer.m_fSpeed = 1.0f; }, kStateMovement},
+            {"moving in a stunt",
+             [](Racer& racer, RacerRenderComponent&, GridRace&) {
+                 racer.m_fSpeed = 1.0f;
+                 racer.m_bIsInStunt = true;
+             },
+             kStateStunt},
+        };
+        const uint32_t flags = c.m_uFlags;
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.what);
+            c.ResetAnimations();
+            c.m_uFlags = flags;
+            m_race.buildup = false;
+            r.m_fSpeed = 0.0f;
+            r.m_eShuntCollDir = Racer::kShuntCollDir_Unknown;
+            r.m_bLanding = false;
+            r.m_uDisabledFlags = 0;
+            r.m_fCollisionTimer = 0.0f;
+            r.m_bLargeCollision = false;
+            r.m_bIsInStunt = false;
+            r.m_pRevengeManager->m_eRevengeMode = kRevengeOff;
+            k.set(r, c, m_race);
+            c.UpdateActiveAnimationStates();
+            EXPECT_EQ(c.CalcAnimationState(), k.expected);
+            EXPECT_EQ(c.GetAnimLogicParams()->m_Params.GetIdealStateId(), static_cast<uint32_t>(k.expected));
+        }
+        r.m_pRevengeManager->m_eRevengeMode = kRevengeOff;
+
+        // The landing clip: hard below the hard threshold, medium below the
+        // medium one, soft otherwise; a speed at a threshold is not below it.
+        const FlightParams& flight = r.GetRacerSetup()->m_FlightParams;
+        const float hard = flight.fLandHardDescentSpeed.GetAsFloat();
+        const float medium = flight.fLandMediumDescentSpeed.GetAsFloat();
+        ASSERT_LT(hard, medium);
+        const struct {
+            float speed;
+            uint32_t id;
+        } landings[] = {{hard - 0.1f, 2}, {hard, 1}, {medium, 0}, {medium + 0.1f, 0}};
+        for (const auto& l : landings) {
+            r.m_fLandingSpeed = l.speed;
+            AnimStateChanged start;
+            start.m_uFlags = AnimStateChanged::kStateChanged;
+            start.m_uFromState = start.m_uToState = kStateLand;
+            RacerRenderComponent::AnimStateChangeCallback(&r, &start);
+            EXPECT_EQ(c.GetAnimLogicParams()->m_Params.GetAnimationId(), l.id) << "speed " << l.speed;
+            EXPECT_TRUE(c.GetStateParams().m_bPlayingLanding);
+        }
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
+}
+
+// Passengers by their index in order of adding: index "all" finds none,
+// while switching "all" switches every one.
+TEST_F(HarbourRace, PassengersAreFoundByIndexAndSwitchedTogether)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        RacerDrawing drawing;
+        RacerControlBase::SetCreator(HeldControl::Create);
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        std::vector<std::unique_ptr<Racer>> racers;
+        Racer& r = *Place(racers, 0, KoVector3(-60.0f, 0.5f, -68.0f), KoVector3(0.0f, 0.0f, 1.0f));
+        r.AutoCreateVehicleDynamicObject(&drawing.factory);
+        RacerRenderComponent& c = *r.m_pRenderComponent;
+        const RacerModelParams& driver = r.GetRacerSetup()->m_aRacerModelParams[1];
+        KoRenderTree* tree = nullptr;
+        g_forestManager.FindForestAndTree(driver.m_uiForestHash, driver.m_uiTreeHash, &tree);
+        ASSERT_NE(tree, nullptr);
+        BKTDynamicObject* first = BKTDynamicObject::CreateObject(tree, "first");
+        BKTDynamicObject* second = BKTDynamicObject::CreateObject(tree, "second");
+        c.AddDynamicObject(RacerRenderComponent::kPassengerModel, first);
+        c.AddDynamicObject(RacerRenderComponent::kPassengerModel, second);
+
+        using R = RacerRenderComponent;
+        EXPECT_EQ(c.FindObject(R::kPassengerModel, 0), first);
+        EXPECT_EQ(c.FindObject(R::kPassengerModel, 1), second);
+        EXPECT_EQ(c.FindObject(R::kPassengerModel, 2), nullptr);
+        EXPECT_EQ(c.FindObject(R::kPassengerModel, R::kAllModels), nullptr);
+        EXPECT_EQ(c.FindObject(R::kRacerEffect, 0), nullptr);
+        c.DisableObject(R::kPassengerModel, R::kAllModels);
+        EXPECT_EQ(first->m_uFlags & BKTDynamicObject::kEnabled, 0u);
+        EXPECT_EQ(second->m_uFlags & BKTDynamicObject::kEnabled, 0u);
+        EXPECT_NE(c.GetVehicleModel()->m_uFlags & BKTDynamicObject::kEnabled, 0u) << "passengers only";
+        c.EnableObject(R::kPassengerModel, 1);
+        EXPECT_EQ(first->m_uFlags & BKTDynamicObject::kEnabled, 0u);
+        EXPECT_NE(second->m_uFlags & BKTDynamicObject::kEnabled, 0u);
+
+        // Enabled models are prepared; of those, the ones not left out of
+        // the view drawn.
+        c.GetVehicleModel()->m_uiDisabledInView = 0x1;
+        drawing.commands.Start(BKTRenderCommandManager::kRender);
+        c.AddRenderCommands(&drawing.commands);
+        EXPECT_EQ(drawing.commands.m_auNumCommands[BKTRenderCommandManager::kRender], 2u);
+        drawing.commands.Start(BKTRenderCommandManager::kPrepareForRendering);
+        c.AddPrepareForRenderingCommands(&drawing.commands, KoFloatInVec(0.5f));
+        EXPECT_EQ(drawing.commands.m_auNumCommands[BKTRenderCommandManager::kPrepareForRendering], 3u);
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
 }

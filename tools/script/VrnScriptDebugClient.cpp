@@ -62,7 +62,7 @@ bool ReadValue(VrnScriptVMDebugPacketReader& r, DebugValue* v, int nesting)
         DebugValue element;
         if (!ReadValue(r, &key, nesting + 1) || !ReadValue(r, &element, nesting + 1))
             return false;
-        v->items.emplace_back(std::move(key), std::move(element));
+        v->items.push_back({std::move(key), std::move(element)});
     }
     return true;
 }
@@ -258,7 +258,7 @@ std::string FormatDebugValue(const DebugValue& v)
     if (v.expanded) {
         out += " {";
         for (size_t i = 0; i < v.items.size(); ++i)
-            out += (i ? ", " : "") + FormatDebugValue(v.items[i].first) + ": " + FormatDebugValue(v.items[i].second);
+            out += (i ? ", " : "") + FormatDebugValue(v.items[i].key) + ": " + FormatDebugValue(v.items[i].element);
         out += "}";
     }
     return out;

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 struct DebugClientPacket {
@@ -43,6 +42,8 @@ private:
     bool m_broken = false;
 };
 
+struct DebugItem;
+
 // A script value as the target encodes it; collections with their items when
 // sent expanded.
 struct DebugValue {
@@ -52,7 +53,13 @@ struct DebugValue {
     bool collection = false;
     bool expanded = false;
     uint32_t count = 0;
-    std::vector<std::pair<DebugValue, DebugValue>> items;
+    std::vector<DebugItem> items;
+};
+
+// A collection's entry: its key and its element.
+struct DebugItem {
+    DebugValue key;
+    DebugValue element;
 };
 
 struct DebugVMState {

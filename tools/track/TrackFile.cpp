@@ -9,6 +9,7 @@
 #include "ToolFiles.h"
 #include "TrackCollision.h"
 #include "TrackForest.h"
+#include "TrackLensFlare.h"
 #include "TrackLighting.h"
 #include "TrackLogic.h"
 #include "foundation/ByteOrder.h"
@@ -32,6 +33,7 @@ constexpr TrackChunkWriter kWriters[] = {
     {"collision mesh", WriteTrackCollision},
     {"lighting", WriteTrackLighting},
     {"logic data", WriteTrackLogic},
+    {"lens flare", WriteTrackLensFlare},
 };
 
 bool DescribeNavigation(const uint8_t* p, uint32_t size, std::string* out, std::string* why)

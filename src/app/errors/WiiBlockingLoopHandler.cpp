@@ -15,6 +15,7 @@
 #include "engine/state/KoHWRenderState.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
+#include "online/wfc/Wfc.h"
 #include "platform/host/HostStop.h"
 #include "progress/SaveData.h"
 #include "ui/SceneManager.h"
@@ -161,6 +162,7 @@ void WiiBlockingLoopHandler::StartSteps()
 {
     ms_fStarted = true;
     DebugTTYPrint(tty::kSystem, "Blocking loop: game frozen\n");
+    wfcGameDiskRemoved();
     KoWiiEFBPreserver::ms_Instance.Preserve();
     g_SaveData.ReprogramControllers(kPadModeFrozen);
     GameStopAllWiimoteRumbling();

@@ -20,6 +20,15 @@ public:
     // Builds the permutation and gradient tables from the seed.
     void init();
 
+    // Changes the octave count, base frequency and amplitude between
+    // samples; the tables stay.
+    void SetShape(int octaves, float frequency, float amplitude)
+    {
+        mOctaves = octaves;
+        mFrequency = frequency;
+        mAmplitude = amplitude;
+    }
+
 private:
     static constexpr int kB = 1024; // gradients; indices wrap at kB - 1
     static constexpr int kTableSize = kB + kB + 2;

@@ -12,11 +12,11 @@ namespace {
 constexpr uint32_t kWorkSize = 0x4000;
 constexpr uint32_t kReadyMark = 0x52464C44u; // an initialised middle database
 
-struct Library {
+struct RflLibrary {
     bool ready = false;
     RFLErrcode asyncResult = RFLErrcode_Success;
 };
-Library s_library;
+RflLibrary s_rflLibrary;
 
 constexpr GXColor kFavoriteColors[RFLFavoriteColor_Max] = {
     {200, 30, 30, 255},   // red
@@ -33,34 +33,34 @@ constexpr GXColor kFavoriteColors[RFLFavoriteColor_Max] = {
     {20, 20, 20, 255},    // black
 };
 
-bool ValidChannel(int32_t chan) { return chan >= 0 && chan < RFL_CONTROLLER_MAX; }
+bool ValidRflChannel(int32_t chan) { return chan >= 0 && chan < RFL_CONTROLLER_MAX; }
 
 bool Usable(const RFLMiddleDB* db) { return db != nullptr && db->ready == kReadyMark; }
 
 RFLErrcode Finish(RFLErrcode result)
 {
-    s_library.asyncResult = result;
+    s_rflLibrary.asyncResult = result;
     return result;
 }
 
 } // namespace
 
-bool host_rfl::Ready() { return s_library.ready; }
+bool host_rfl::Ready() { return s_rflLibrary.ready; }
 
 uint32_t RFLGetWorkSize(bool) { return kWorkSize; }
 
 RFLErrcode RFLInitRes(void* workMemory, const void* resource, uint32_t resourceSize, bool)
 {
-    s_library = Library{};
+    s_rflLibrary = RflLibrary{};
     const auto* res = static_cast<const uint8_t*>(resource);
     if (workMemory == nullptr || res == nullptr || resourceSize < kRFLResHeaderBytes ||
         host_bytes::Load32(res) != kRFLResMagic || host_bytes::Load32(res + 4) != kRFLResVersion)
         return RFLErrcode_Fatal;
-    s_library.ready = true;
+    s_rflLibrary.ready = true;
     return RFLErrcode_Success;
 }
 
-void RFLExit() { s_library = Library{}; }
+void RFLExit() { s_rflLibrary = RflLibrary{}; }
 
 const char* RFLGetArcFilePath() { return "heads.bin"; }
 
@@ -143,13 +143,13 @@ RFLErrcode RFLAddMiddleDBStoreData(RFLMiddleDB* db, const RFLStoreData* data)
 
 uint16_t RFLGetMiddleDBStoredSize(const RFLMiddleDB* db) { return Usable(db) ? db->stored : 0; }
 
-RFLErrcode RFLGetAsyncStatus() { return s_library.asyncResult; }
+RFLErrcode RFLGetAsyncStatus() { return s_rflLibrary.asyncResult; }
 
-RFLErrcode RFLWaitAsync() { return s_library.asyncResult; }
+RFLErrcode RFLWaitAsync() { return s_rflLibrary.asyncResult; }
 
 RFLErrcode RFLLoadControllerAsync(int32_t chan)
 {
-    if (!host_rfl::Ready() || !ValidChannel(chan))
+    if (!host_rfl::Ready() || !ValidRflChannel(chan))
         return Finish(RFLErrcode_NotAvailable);
     return Finish(RFLErrcode_Success); // remotes hold no avatars: nothing to read
 }

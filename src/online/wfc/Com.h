@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+// State shared by the worker's modules and the main thread: the online flag,
+// the cancel request, the connection state, the game status published to
+// friends, and eight locks. The getters and setters take lock 0.
+
+enum : int32_t { COM_STATE_IDLE = 0, COM_STATE_ANY = 1, COM_STATE_SERVER = 2, COM_STATE_CLIENT = 3 };
+
+// Lock 0: the fields here; 1: friend status and display list; 2: the user
+// profile; 3: the ranking tables; 4-7 spare. Take them in that order.
+enum : int32_t { COM_MUTEX_STATE = 0, COM_MUTEX_FRIENDS = 1, COM_MUTEX_PROFILE = 2, COM_MUTEX_RANKING = 3 };
+inline constexpr int32_t kComMutexes = 8;
+inline constexpr uint32_t COM_MAX_GAME_DAT_LEN = 82;
+
+void comInit();
+void comExit();
+bool comIsOnline();
+void comSetOnline(bool online);
+bool comIsCancel();
+void comSetCancel(bool cancel);
+int32_t comGetSystemState();
+void comSetSystemState(int32_t state);
+// Refuses (logs, keeps the old status) a length above COM_MAX_GAME_DAT_LEN.
+// Without data the published data is 82 zero bytes of length 0.
+void comSetLocalGameStatus(uint8_t status, const void* data, uint32_t length);
+// `data` receives COM_MAX_GAME_DAT_LEN bytes.
+void comGetLocalGameStatus(uint8_t* status, void* data, uint32_t* length);
+void comMutexLock(int32_t index);
+void comMutexUnlock(int32_t index);
+// Sleeps the calling thread on the host clock.
+void comDelay(int32_t milliseconds);

@@ -1,0 +1,571 @@
+#include "racer/RacerRenderComponent.h"
+
+#include "engine/tree/KoRenderInstance.h"
+#include "engine/tree/KoRenderTree.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/random/MTRandom.h"
+#include "objects/BKTDynamicObject.h"
+#include "objects/BKTObjectFactory.h"
+#include "objects/BKTRenderCommandManager.h"
+#include "racer/AnimStateChanged.h"
+#include "racer/Racer.h"
+#include "racer/RacerRaceServices.h"
+#include "racer/RevengeManagerBase.h"
+#include "racer/anim/AnimNode.h"
+#include "racer/anim/AnimNodeGraph.h"
+#include "racer/anim/AnimStatesController.h"
+#include "resources/RacerSetup.h"
+
+namespace {
+
+// Level-of-detail switch distances by the number of human racers (row = that
+// number - 1): the more screens share the machine, the nearer the switches.
+// More than four humans use the last row.
+constexpr float kLodThresholds[4][4] = {
+    {20.0f, 33.0f, 46.0f, 59.0f},
+    {13.0f, 26.0f, 39.0f, 52.0f},
+    {10.0f, 20.0f, 30.0f, 40.0f},
+    {10.0f, 20.0f, 30.0f, 40.0f},
+};
+
+constexpr float kShowBlendTime = 0.5f;
+
+bool Enabled(const BKTDynamicObject* model) { return (model->m_uFlags & BKTDynamicObject::kEnabled) != 0; }
+
+} // namespace
+
+RacerRenderComponent::RacerRenderComponent(Racer* racer, BKTObjectFactory* factory)
+    : m_pRacer(racer), m_pFactory(factory)
+{
+    const RacerSetup* setup = racer->GetRacerSetup();
+    if (setup == nullptr || setup->m_pAnimNodeDictionary == nullptr)
+        return;
+    // The set-up holds the graph's description; this racer runs its own
+    // copy, so that its selectors and clip choices are its own.
+    AnimNodeGraph definition;
+    m_pAnimUserData = new RacerAnimUserData();
+    m_pAnimNodeDictionary = new AnimNodeGraph();
+    if (!definition.BuildFrom(*setup->m_pAnimNodeDictionary) ||
+        !m_pAnimNodeDictionary->CopyFrom(definition, m_pAnimUserData)) {
+        DebugTTYPrint(tty::kGame, "%s: animation graph refused, no animation\n", setup->m_sName);
+        delete m_pAnimNodeDictionary;
+        delete m_pAnimUserData;
+        m_pAnimNodeDictionary = nullptr;
+        m_pAnimUserData = nullptr;
+        return;
+    }
+    m_pAnimStatesController = new AnimStatesController(m_pAnimNodeDictionary);
+    m_pAnimLogicParams = new AnimLogicUpdateParams();
+    ResetAnimations();
+}
+
+RacerRenderComponent::~RacerRenderComponent()
+{
+    delete m_pAnimStatesController;
+    delete m_pAnimNodeDictionary;
+    delete m_pAnimUserData;
+    delete m_pAnimLogicParams;
+    while (m_pFirstAnimControls != nullptr) {
+        AdditionalAnimControls* next = m_pFirstAnimControls->m_pNext;
+        delete m_pFirstAnimControls;
+        m_pFirstAnimControls = next;
+    }
+}
+
+void RacerRenderComponent::SetupStandardRacerModel(BKTDynamicObject* model, const KoVector3& offset,
+                                                   bool lodDistances) const
+{
+    const RacerSetup* setup = m_pRacer->GetRacerSetup();
+    model->m_vOffset = offset;
+    const float s = setup->m_fModelScaling.GetAsFloat();
+    model->m_vScaling = KoVector3(s, s, s);
+    if (!lodDistances || model->m_pInstance == nullptr)
+        return;
+    const uint32_t humans = RacerRaceServices::Get().GetNumHumanRacers();
+    const uint32_t row = humans == 0 ? 0 : (humans > 4 ? 3 : humans - 1);
+    const KoRenderTree* tree = model->m_pInstance->m_pTree;
+    for (uint32_t b = 0; b < tree->m_uNumBranches; ++b) {
+        const KoBranch* branch = tree->GetBranch(b);
+        if (!branch->IsLod())
+            continue;
+        const KoLodBranch* lod = static_cast<const KoLodBranch*>(branch);
+        KoLodThreshold* levels = lod->m_pThresholds.get();
+        for (uint32_t l = 0; l + 1 < lod->m_uNumThresholds && l < 4; ++l)
+            levels[l].m_fThresholdDistance = kLodThresholds[row][l];
+    }
+}
+
+void RacerRenderComponent::AddDynamicObject(Render_t kind, BKTDynamicObject* model)
+{
+    m_pFactory->AddDynamicObject(model);
+    m_all.Add(model);
+    auto* controls = new AdditionalAnimControls();
+    controls->m_pNext = m_pFirstAnimControls;
+    m_pFirstAnimControls = controls;
+    RacerSetup* setup = m_pRacer->GetRacerSetup();
+    const auto fixup = [&] {
+        if (m_pAnimNodeDictionary != nullptr && model->m_pInstance != nullptr)
+            m_pAnimNodeDictionary->FixupForStateController(*model->m_pInstance);
+    };
+    switch (kind) {
+    case kVehicleModel:
+        m_pVehicleModel = model;
+        m_racerModels.Add(model);
+        SetupStandardRacerModel(model, setup->m_aRacerModelParams[0].m_vModelOffset, !m_pRacer->m_bIsTraffic);
+        controls->m_pAnimatedObjectParams = setup->m_apAnimatedObjectParams[0];
+        m_pFirstRacerAnimControls = controls;
+        fixup();
+        ++m_uNumViewableModels;
+        SetRevengeFlags();
+        break;
+    case kDriverModel:
+        m_pDriverModel = model;
+        m_racerModels.Add(model);
+        SetupStandardRacerModel(model, setup->m_aRacerModelParams[1].m_vModelOffset, true);
+        controls->m_pAnimatedObjectParams = setup->m_apAnimatedObjectParams[1];
+        m_pFirstRacerAnimControls = controls;
+        fixup();
+        ++m_uNumViewableModels;
+        SetRevengeFlags();
+        break;
+    case kPassengerModel: {
+        const uint32_t slot = 2 + (m_uNumPassengerModels < Racer::kNumPassengers ? m_uNumPassengerModels
+                                                                                 : Racer::kNumPassengers - 1);
+        m_racerModels.Add(model);
+        m_passengers.Add(model);
+        SetupStandardRacerModel(model, setup->m_aRacerModelParams[2].m_vModelOffset, true);
+        controls->m_pAnimatedObjectParams = setup->m_apAnimatedObjectParams[slot];
+        m_pFirstRacerAnimControls = controls;
+        fixup();
+        ++m_uNumPassengerModels;
+        ++m_uNumViewableModels;
+        break;
+    }
+    case kRevengeModel:
+        m_revengeModels.Add(model);
+        m_uFlags |= kRevengeModelsOn;
+        SetupStandardRacerModel(model, setup->m_aRacerModelParams[1].m_vModelOffset, true);
+        m_pFirstRevengeAnimControls = controls;
+        ++m_uNumRevengeModels;
+        ++m_uNumViewableModels;
+        break;
+    case kRacerEffect:
+        m_racerEffects.Add(model);
+        break;
+    case kSurfaceEffect:
+        m_surfaceEffects.Add(model);
+        break;
+    }
+}
+
+void RacerRenderComponent::SetRevengeFlags()
+{
+    if (m_pAnimNodeDictionary == nullptr)
+        return;
+    const AnimNode* node = m_pAnimNodeDictionary->FindByState(kStateRevenge);
+    if (node == nullptr)
+        return;
+    const auto animated = [&](uint32_t i) {
+        const AnimNode* child = node->GetChildNode(i);
+        return child != nullptr && child->GetNumFrames() >= 1;
+    };
+    if (animated(0))
+        m_uFlags |= kRevengeInCutscene;
+    if (animated(1))
+        m_uFlags |= kRevengeInEnding;
+    for (uint32_t i = 2; i < node->GetNumChildren(); ++i)
+        if (animated(i))
+            m_uFlags |= kRevengeInPlay;
+}
+
+BKTDynamicObject* RacerRenderComponent::Nth(const Run& run, uint32_t count, uint32_t index)
+{
+    if (index >= count)
+        return nullptr;
+    // The run is newest first: model `index` is count - 1 - index steps in.
+    BKTDynamicObject* model = run.first;
+    for (uint32_t i = count - 1; i > index && model != nullptr; --i)
+        model = model->m_pNext;
+    return model;
+}
+
+BKTDynamicObject* RacerRenderComponent::FindObject(Render_t kind, uint32_t index) const
+{
+    switch (kind) {
+    case kVehicleModel:
+        return m_pVehicleModel;
+    case kDriverModel:
+        return m_pDriverModel;
+    case kPassengerModel:
+        return Nth(m_passengers, m_uNumPassengerModels, index);
+    case kRevengeModel:
+        return Nth(m_revengeModels, m_uNumRevengeModels, index);
+    default:
+        return nullptr;
+    }
+}
+
+void RacerRenderComponent::SwitchAll(const Run& run, bool enable)
+{
+    if (run.first == nullptr)
+        return;
+    for (BKTDynamicObject* model = run.first;; model = model->m_pNext) {
+        if (enable)
+            model->Enable();
+        else
+            model->Disable();
+        if (model == run.last)
+            break;
+    }
+}
+
+void RacerRenderComponent::EnableObject(Render_t kind, uint32_t index) { SwitchObject(kind, index, true); }
+
+void RacerRenderComponent::DisableObject(Render_t kind, uint32_t index) { SwitchObject(kind, index, false); }
+
+void RacerRenderComponent::SwitchObject(Render_t kind, uint32_t index, bool enable)
+{
+    if (BKTDynamicObject* model = FindObject(kind, index); model != nullptr) {
+        if (enable)
+            model->Enable();
+        else
+            model->Disable();
+    } else if (kind == kPassengerModel) {
+        SwitchAll(m_passengers, enable);
+    } else if (kind == kRevengeModel) {
+        m_uFlags = enable ? m_uFlags | kRevengeModelsOn : m_uFlags & ~kRevengeModelsOn;
+        SwitchAll(m_revengeModels, enable);
+    }
+}
+
+void RacerRenderComponent::MakeObjectVisible(Render_t kind, uint32_t index)
+{
+    if (BKTDynamicObject* model = FindObject(kind, index); model != nullptr)
+        model->m_uFlags &= ~BKTDynamicObject::kHidden;
+}
+
+void RacerRenderComponent::MakeObjectInvisible(Render_t kind, uint32_t index)
+{
+    if (BKTDynamicObject* model = FindObject(kind, index); model != nullptr)
+        model->m_uFlags |= BKTDynamicObject::kHidden;
+}
+
+template <typename F> void RacerRenderComponent::ForEachViewable(F&& f) const
+{
+    BKTDynamicObject* first = m_revengeModels.first != nullptr ? m_revengeModels.first : m_racerModels.first;
+    if (first == nullptr || m_racerModels.last == nullptr)
+        return;
+    for (BKTDynamicObject* model = first; model != nullptr; model = model->m_pNext) {
+        f(model);
+        if (model == m_racerModels.last)
+            break;
+    }
+}
+
+void RacerRenderComponent::ResetPosition(const KoVector3& position, const KoQuaternion& rotation)
+{
+    ForEachViewable([&](BKTDynamicObject* model) {
+        if (Enabled(model))
+            model->UpdatePosition(position, rotation, true);
+    });
+}
+
+void RacerRenderComponent::OverrideModelOffsets(bool override, const KoVector3& offset)
+{
+    const RacerSetup* setup = m_pRacer->GetRacerSetup();
+    ForEachViewable([&](BKTDynamicObject* model) {
+        if (override)
+            model->m_vOffset = offset;
+        else
+            model->m_vOffset = setup->m_aRacerModelParams[model == m_pVehicleModel ? 0 : 1].m_vModelOffset;
+    });
+}
+
+void RacerRenderComponent::ResetAnimations()
+{
+    m_uFlags &= ~(kShowMode | kReactionPlaying);
+    if (m_pAnimStatesController != nullptr)
+        m_pAnimStatesController->Reset();
+    m_stateParams.Reset();
+    if (m_all.first == nullptr)
+        return;
+    for (BKTDynamicObject* model = m_all.first; model != nullptr; model = model->m_pNext) {
+        model->CeaseAllAnimations();
+        model->ResetProceduralAnimator();
+        if (model == m_all.last)
+            break;
+    }
+}
+
+void RacerRenderComponent::ShowAnimation(uint32_t animHash, uint32_t loopCount)
+{
+    ResetAnimations();
+    m_uFlags |= kShowMode;
+    for (BKTDynamicObject* model = m_all.first; model != nullptr; model = model->m_pNext) {
+        if (Enabled(model))
+            model->PlayAnimation(animHash, 1.0f, kShowBlendTime, loopCount, 0.0f);
+        if (model == m_all.last)
+            break;
+    }
+}
+
+bool RacerRenderComponent::PlayReaction(uint32_t nodeHash)
+{
+    if (m_pAnimStatesController == nullptr || !m_pAnimStatesController->PlayAdditiveState(nodeHash))
+        return false;
+    m_uFlags |= kReactionPlaying;
+    return true;
+}
+
+bool RacerRenderComponent::CalcCanPlayReaction() const
+{
+    if ((m_uFlags & kReactionPlaying) != 0 || m_pAnimStatesController == nullptr)
+        return false;
+    return m_pAnimStatesController->m_uCurrStateId == kStateMovement;
+}
+
+bool RacerRenderComponent::IsFlagTurnedOn(uint32_t nodeFlag) const
+{
+    return m_pAnimStatesController != nullptr && m_pAnimStatesController->IsFlagTurnedOn(nodeFlag);
+}
+
+bool RacerRenderComponent::HasAnimNodeForState(uint32_t state) const
+{
+    return m_pAnimNodeDictionary != nullptr && m_pAnimNodeDictionary->FindByState(state) != nullptr;
+}
+
+BaseStates_t RacerRenderComponent::CalcAnimationState() const
+{
+    const Racer& racer = *m_pRacer;
+    const RacerStateParams& state = m_stateParams;
+    if ((m_uFlags & (kRevengeInCutscene | kRevengeInPlay | kRevengeInEnding)) != 0) {
+        const eRevengeMode_t mode = racer.m_pRevengeManager->m_eRevengeMode;
+        if ((mode == kRevengeCutscene && (m_uFlags & kRevengeInCutscene) != 0) ||
+            (mode == kRevengePlaying && (m_uFlags & kRevengeInPlay) != 0) ||
+            (mode == kRevengeEnding && (m_uFlags & kRevengeInEnding) != 0))
+            return kStateRevenge;
+    }
+    if (state.m_bIsOnPodium)
+        return kStatePodium;
+    if (state.m_bIsApplauding)
+        return kStateApplaud;
+    if (state.m_iLargeCollision >= 0)
+        return kStateCollision;
+    if ((racer.m_uDisabledFlags & 0x1) != 0)
+        return kStateDance;
+    if ((racer.m_uDisabledFlags & 0x4) != 0)
+        return kStateDisabled;
+    if (racer.IsLanding() || state.m_bPlayingLanding)
+        return kStateLand;
+    if (racer.m_eShuntCollDir != Racer::kShuntCollDir_Unknown && !racer.IsReversing())
+        return kStateShunt;
+    if (racer.GetIsStalling())
+        return kStateStall;
+    if (racer.GetRacerSetup()->CheckIfStopped(racer.m_fSpeed))
+        return RacerRaceServices::Get().IsPreRaceBuildup() ? kStateStartLineIdle : kStateRaceIdle;
+    if (racer.m_bIsInStunt)
+        return kStateStunt;
+    if (racer.m_uWheelieStuntCount != 0)
+        return kStateWheelieStunt;
+    if (racer.IsAirborne())
+        return kStateJump;
+    if (const_cast<Racer&>(racer).IsPlayIntoBoostAnim())
+        return kStateBoost;
+    if (state.m_bPlayingMiniBoost)
+        return kStateMiniBoost;
+    return racer.IsReversing() ? kStateReverseMovement : kStateMovement;
+}
+
+void RacerRenderComponent::UpdateActiveAnimationStates()
+{
+    Racer& racer = *m_pRacer;
+    RacerStateParams& state = m_stateParams;
+    if (racer.IsPlayIntoMiniBoostAnim()) {
+        if (!state.m_bIsMiniBoosting) {
+            state.m_bIsMiniBoosting = true;
+            state.m_bPlayingMiniBoost = true;
+        }
+    } else {
+        state.m_bIsMiniBoosting = false;
+    }
+    if (racer.m_fCollisionTimer > 0.0f && racer.m_bLargeCollision) {
+        if (!state.m_bIsLargeCollision) {
+            state.m_bIsLargeCollision = true;
+            state.m_iLargeCollision = static_cast<int32_t>(racer.m_eLargeCollision) - 1;
+        }
+    } else {
+        state.m_bIsLargeCollision = false;
+        state.m_iLargeCollision = -1;
+    }
+    const BaseStates_t ideal = CalcAnimationState();
+    if (m_pAnimLogicParams == nullptr)
+        return;
+    AnimLogicUpdateParams& params = *m_pAnimLogicParams;
+    params.m_pRacer = &racer;
+    params.m_pRacerSetup = racer.GetRacerSetup();
+    params.m_pControlData = &racer.m_PackedControlData;
+    sAnimLogicParams& p = params.m_Params;
+    p.SetIdealStateId(ideal);
+    p.SetSpeed(racer.m_fSpeed.GetAsFloat());
+    p.SetSteering(racer.m_pControl != nullptr ? racer.m_pControl->m_ControlData.GetLeftRightFloat()
+                                              : 0.0f);
+    p.SetIsReversing(racer.IsReversing());
+    p.SetShuntDirection(racer.m_eShuntCollDir);
+    p.SetShuntSeverity(racer.m_eShuntCollSeverity);
+    p.SetWheelyStuntCount(racer.m_uWheelieStuntCount);
+    const float drift = racer.m_fDriftAmount.GetAsFloat();
+    p.SetDrifting(racer.m_eDriftState == kDriftingLeft    ? -drift
+                  : racer.m_eDriftState == kDriftingRight ? drift
+                                                          : 0.0f,
+                  racer.m_eDriftState);
+    if ((m_uiAnimLogicOverrideFlags & 0x1) != 0)
+        p.SetSteering(m_fvAnimLogicOverrideValues[0].GetAsFloat());
+    if ((m_uiAnimLogicOverrideFlags & 0x2) != 0)
+        p.SetDrifting(m_fvAnimLogicOverrideValues[1].GetAsFloat(), racer.m_eDriftState);
+    if (m_pAnimStatesController != nullptr)
+        m_pAnimStatesController->Update(params, &AnimStateChangeCallback, &racer);
+}
+
+void RacerRenderComponent::AnimStateChangeCallback(void* user, const AnimStateChanged* change)
+{
+    Racer* racer = static_cast<Racer*>(user);
+    RacerRenderComponent* self = racer->m_pRenderComponent;
+    if (self != nullptr && (change->m_uFlags & (AnimStateChanged::kChoiceChanged | AnimStateChanged::kPlayingToEnd)) == 0) {
+        RacerStateParams& state = self->m_stateParams;
+        const uint32_t from = change->m_uFromState;
+        const uint32_t to = change->m_uToState;
+        sAnimLogicParams& p = self->m_pAnimLogicParams->m_Params;
+        if ((change->m_uFlags & AnimStateChanged::kEnded) != 0) {
+            if (from == to && to == kStateAdditive)
+                self->m_uFlags &= ~kReactionPlaying;
+            else if (from == to && to == kStateLand)
+                state.m_bPlayingLanding = false;
+            else if (from == to && to == kStateCollision)
+                state.m_iLargeCollision = -1;
+            else if (from != to && to == kStateMiniBoost)
+                state.m_bPlayingMiniBoost = false;
+        } else if ((change->m_uFlags & AnimStateChanged::kStateChanged) != 0) {
+            if (from == to && to == kStateLand) {
+                state.m_bPlayingLanding = true;
+                const FlightParams& flight = racer->GetRacerSetup()->m_FlightParams;
+                // Strict: a landing exactly at a threshold takes the softer clip.
+                const float speed = racer->m_fLandingSpeed.GetAsFloat();
+                p.SetAnimationId(speed < flight.fLandHardDescentSpeed.GetAsFloat()     ? 2
+                                 : speed < flight.fLandMediumDescentSpeed.GetAsFloat() ? 1
+                                                                          : 0);
+            } else if (from == to && to == kStateStunt) {
+                // Presentation only: the draw stream keeps the race's own stream untouched.
+                p.SetAnimationId(RandDraw.getRandMT_uint32_t() % 3);
+            } else if (from == to && to == kStateCollision) {
+                p.SetAnimationId(static_cast<uint32_t>(state.m_iLargeCollision) & 0xF);
+            } else if (from == to && to == kStateMiniBoost) {
+                state.m_bPlayingMiniBoost = false;
+            } else if (from != to && state.m_bPlayingMiniBoost && to != kStateMiniBoost &&
+                       self->m_pAnimStatesController->m_uCurrStateId != kStateMiniBoost) {
+                state.m_bPlayingMiniBoost = false;
+            }
+        }
+    }
+    racer->AnimStateChange(change);
+}
+
+void RacerRenderComponent::UpdateLogic()
+{
+    if ((m_uFlags & kShowMode) != 0) {
+        for (BKTDynamicObject* model = m_racerModels.first; model != nullptr; model = model->m_pNext) {
+            if (Enabled(model))
+                model->UpdateAnimation();
+            if (model == m_racerModels.last)
+                break;
+        }
+    } else {
+        UpdateActiveAnimationStates();
+    }
+    const KoVector3& p = m_pRacer->GetPositionForModels();
+    const KoQuaternion& q = m_pRacer->GetRotationForModels();
+    for (BKTDynamicObject* model = m_racerModels.first; model != nullptr; model = model->m_pNext) {
+        if (Enabled(model)) {
+            model->UpdatePosition(p, q, false);
+            model->UpdateProceduralAnimator();
+        }
+        if (model == m_racerModels.last)
+            break;
+    }
+    if ((m_uFlags & kRevengeModelsOn) == 0 || m_revengeModels.first == nullptr)
+        return;
+    AdditionalAnimControls* controls = m_pFirstRevengeAnimControls;
+    for (BKTDynamicObject* model = m_revengeModels.first; model != nullptr && controls != nullptr;
+         model = model->m_pNext, controls = controls->m_pNext) {
+        if (Enabled(model)) {
+            if ((controls->m_uiOverrideFlags & 0x2) == 0)
+                model->UpdatePosition(p, q, false);
+            if ((model->m_uFlags & kModelMirrorsController) == 0)
+                model->UpdateAnimation();
+            model->UpdateProceduralAnimator();
+        }
+        if (model == m_revengeModels.last)
+            break;
+    }
+}
+
+void RacerRenderComponent::UpdateActiveAnimations()
+{
+    if ((m_uFlags & kShowMode) != 0 || m_pAnimStatesController == nullptr)
+        return;
+    m_pAnimStatesController->UpdatePlayingAnimationList();
+    const bool revenge = m_revengeModels.first != nullptr;
+    BKTDynamicObject* model = revenge ? m_revengeModels.first : m_racerModels.first;
+    AdditionalAnimControls* controls = revenge ? m_pFirstRevengeAnimControls : m_pFirstRacerAnimControls;
+    for (; model != nullptr && controls != nullptr; model = model->m_pNext, controls = controls->m_pNext) {
+        if (Enabled(model) && (model->m_uFlags & kModelMirrorsController) != 0)
+            model->UpdateActiveAnimations(m_pAnimStatesController, controls->m_pAnimatedObjectParams);
+        if (model == m_racerModels.last)
+            break;
+    }
+    if (m_pRacer->m_pCamera != nullptr && IsFlagTurnedOn(AnimNode::kFlagAnimatesCamera))
+        m_pRacer->m_pCamera->UpdateActiveAnimations(m_pAnimStatesController, nullptr);
+}
+
+void RacerRenderComponent::AddPrepareForRenderingCommands(BKTRenderCommandManager* manager,
+                                                         const KoFloatInVec& interpolation)
+{
+    m_fInterpolation = interpolation;
+    ForEachViewable([&](BKTDynamicObject* model) {
+        if (Enabled(model))
+            manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering,
+                                &BKTDynamicObject::PrepareForRenderingCommand, model, &m_fInterpolation);
+    });
+}
+
+void RacerRenderComponent::AddRenderCommands(BKTRenderCommandManager* manager)
+{
+    QueueDraws(manager, 1.0f, false);
+}
+
+void RacerRenderComponent::AddRenderGhostCommands(BKTRenderCommandManager* manager, float alpha)
+{
+    QueueDraws(manager, alpha, true);
+}
+
+void RacerRenderComponent::QueueDraws(BKTRenderCommandManager* manager, float alpha, bool ghost)
+{
+    RacerRaceServices& race = RacerRaceServices::Get();
+    const int32_t view = race.GetCurrentView();
+    // A poltergeist shows only to the one who drives it.
+    if (m_pRacer->m_bPoltergeist && race.GetViewNumber(*m_pRacer) != view)
+        return;
+    m_fRacerGhostAlpha = alpha;
+    const uint32_t viewBit = view >= 0 && view < 32 ? 1u << view : 0u;
+    for (BKTDynamicObject* model = m_all.first; model != nullptr; model = model->m_pNext) {
+        if (Enabled(model) && (model->m_uiDisabledInView & viewBit) == 0) {
+            if (ghost)
+                manager->AddCommand(BKTRenderCommandManager::kRender, &BKTDynamicObject::RenderGhostCommand, model,
+                                    &m_fRacerGhostAlpha);
+            else
+                manager->AddCommand(BKTRenderCommandManager::kRender, &BKTDynamicObject::RenderCommand, model,
+                                    nullptr);
+        }
+        if (model == m_all.last)
+            break;
+    }
+}

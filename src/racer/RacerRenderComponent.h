@@ -1,0 +1,167 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/maths/KoFloatInVec.h"
+#include "foundation/maths/KoQuaternion.h"
+#include "foundation/maths/KoVector3.h"
+#include "racer/anim/AnimLogicParams.h"
+#include "resources/RacerAnimGraph.h"
+
+class AnimNodeGraph;
+class AnimStatesController;
+class BKTDynamicObject;
+class BKTObjectFactory;
+class BKTRenderCommandManager;
+class Racer;
+struct AnimStateChanged;
+struct AnimatedObjectParams;
+struct RacerAnimUserData;
+
+// A racer's models and their animation. The models (vehicle, driver,
+// passengers, special-move and effect models) live in the factory's chain,
+// newest first; each kind's models form one run of it, which is why the
+// racer adds them kind after kind. One animation graph per racer, run by
+// one controller, chooses the clips that every state-controlled model
+// mirrors; the racer's condition picks the graph's base state each step.
+class RacerRenderComponent {
+public:
+    enum Render_t : uint32_t {
+        kVehicleModel = 0,
+        kDriverModel = 1,
+        kPassengerModel = 2,
+        kRevengeModel = 3,
+        kRacerEffect = 4,
+        kSurfaceEffect = 5,
+    };
+    // Bits of m_uFlags.
+    static constexpr uint32_t kShowMode = 0x1;          // every model plays one clip; the graph rests
+    static constexpr uint32_t kRevengeModelsOn = 0x2;
+    static constexpr uint32_t kRevengeInCutscene = 0x4; // the special-move state may show then
+    static constexpr uint32_t kRevengeInPlay = 0x8;
+    static constexpr uint32_t kRevengeInEnding = 0x10;
+    static constexpr uint32_t kReactionPlaying = 0x40;
+    // Bits of a model's own flags word read or written here.
+    static constexpr uint32_t kModelMirrorsController = 0x80;
+    static constexpr uint32_t kAllModels = 0xFFFFFFFF; // index standing for every model of a kind
+
+    // Play flags of the graph's step; a reset clears them.
+    struct RacerStateParams {
+        bool m_bIsMiniBoosting = false;
+        bool m_bPlayingMiniBoost = false;
+        bool m_bPlayingLanding = false;
+        bool m_bIsLargeCollision = false;
+        bool m_bIsOnPodium = false;
+        bool m_bIsApplauding = false;
+        int32_t m_iLargeCollision = -1; // large-collision kind - 1, -1 for none
+        void Reset() { *this = RacerStateParams(); }
+    };
+
+    // One model's animation inputs: its bone masks (the set-up's).
+    struct AdditionalAnimControls {
+        AnimatedObjectParams* m_pAnimatedObjectParams = nullptr;
+        AdditionalAnimControls* m_pNext = nullptr;
+        uint32_t m_uiOverrideFlags = 0;
+    };
+
+    RacerRenderComponent(Racer* racer, BKTObjectFactory* factory);
+    ~RacerRenderComponent();
+    RacerRenderComponent(const RacerRenderComponent&) = delete;
+    RacerRenderComponent& operator=(const RacerRenderComponent&) = delete;
+
+    // Registers the model with the factory (which owns it from now on) and
+    // enters it in its kind's run.
+    void AddDynamicObject(Render_t kind, BKTDynamicObject* model);
+    // Vehicle or driver: that model. Passenger or special-move model: the
+    // one of that index in order of adding; none for kAllModels.
+    BKTDynamicObject* FindObject(Render_t kind, uint32_t index) const;
+    // Without a model found, passengers and special-move models switch all
+    // of the kind.
+    void EnableObject(Render_t kind, uint32_t index);
+    void DisableObject(Render_t kind, uint32_t index);
+    void MakeObjectVisible(Render_t kind, uint32_t index);
+    void MakeObjectInvisible(Render_t kind, uint32_t index);
+    void ResetPosition(const KoVector3& position, const KoQuaternion& rotation);
+    void OverrideModelOffsets(bool override, const KoVector3& offset);
+
+    // Animation.
+    void ResetAnimations();
+    void ShowAnimation(uint32_t animHash, uint32_t loopCount);
+    bool PlayReaction(uint32_t nodeHash);
+    bool CalcCanPlayReaction() const;
+    void SetOnPodium(bool on) { m_stateParams.m_bIsOnPodium = on; }
+    void SetApplauding(bool on) { m_stateParams.m_bIsApplauding = on; }
+    BaseStates_t CalcAnimationState() const;
+    void UpdateActiveAnimationStates();
+    // Once per logic step after the racer moved: the graph (or the shown
+    // clips), then the models placed at the racer.
+    void UpdateLogic();
+    // On drawn frames: every state-controlled model mirrors the controller.
+    void UpdateActiveAnimations();
+    static void AnimStateChangeCallback(void* racer, const AnimStateChanged* change);
+    bool IsFlagTurnedOn(uint32_t nodeFlag) const;
+    // The graph plays a node for the base state.
+    bool HasAnimNodeForState(uint32_t state) const;
+
+    // Render commands: prepare (kind 0) each enabled model at
+    // `interpolation`; draw (kind 1) each enabled model not left out of the
+    // current view, or draw it translucent at `alpha`.
+    void AddPrepareForRenderingCommands(BKTRenderCommandManager* manager, const KoFloatInVec& interpolation);
+    void AddRenderCommands(BKTRenderCommandManager* manager);
+    void AddRenderGhostCommands(BKTRenderCommandManager* manager, float alpha);
+
+    AnimStatesController* GetController() const { return m_pAnimStatesController; }
+    const AnimLogicUpdateParams* GetAnimLogicParams() const { return m_pAnimLogicParams; }
+    const RacerStateParams& GetStateParams() const { return m_stateParams; }
+    BKTDynamicObject* GetVehicleModel() const { return m_pVehicleModel; }
+    BKTDynamicObject* GetDriverModel() const { return m_pDriverModel; }
+
+    uint32_t m_uFlags = kRevengeModelsOn;
+    uint32_t m_uNumRevengeModels = 0;
+    uint32_t m_uNumPassengerModels = 0;
+    uint32_t m_uNumViewableModels = 0;
+    uint32_t m_uiAnimLogicOverrideFlags = 0; // bit 0: steering, bit 1: drift amount
+    float m_fRacerGhostAlpha = 1.0f;
+    KoFloatInVec m_fvAnimLogicOverrideValues[2] = {KoFloatInVec(0.0f), KoFloatInVec(0.0f)};
+    KoFloatInVec m_fInterpolation{1.0f};
+
+private:
+    struct Run {
+        BKTDynamicObject* first = nullptr; // newest
+        BKTDynamicObject* last = nullptr;  // oldest
+        void Add(BKTDynamicObject* model)
+        {
+            first = model;
+            if (last == nullptr)
+                last = model;
+        }
+    };
+    // Model i of a run holding `count` models; null out of range.
+    static BKTDynamicObject* Nth(const Run& run, uint32_t count, uint32_t index);
+    // Every special-move and racer model, newest first.
+    template <typename F> void ForEachViewable(F&& f) const;
+    void QueueDraws(BKTRenderCommandManager* manager, float alpha, bool ghost);
+    void SwitchAll(const Run& run, bool enable);
+    void SwitchObject(Render_t kind, uint32_t index, bool enable);
+    void SetRevengeFlags();
+    void SetupStandardRacerModel(BKTDynamicObject* model, const KoVector3& offset, bool lodDistances) const;
+
+    Racer* m_pRacer;
+    BKTObjectFactory* m_pFactory;
+    Run m_all;
+    Run m_racerModels;
+    Run m_passengers;
+    Run m_revengeModels;
+    Run m_racerEffects;
+    Run m_surfaceEffects;
+    BKTDynamicObject* m_pVehicleModel = nullptr;
+    BKTDynamicObject* m_pDriverModel = nullptr;
+    AdditionalAnimControls* m_pFirstAnimControls = nullptr;
+    AdditionalAnimControls* m_pFirstRacerAnimControls = nullptr;
+    AdditionalAnimControls* m_pFirstRevengeAnimControls = nullptr;
+    AnimNodeGraph* m_pAnimNodeDictionary = nullptr;
+    AnimStatesController* m_pAnimStatesController = nullptr;
+    RacerAnimUserData* m_pAnimUserData = nullptr;
+    AnimLogicUpdateParams* m_pAnimLogicParams = nullptr;
+    RacerStateParams m_stateParams;
+};

@@ -1,0 +1,252 @@
+// The racer's models and its share of the race's render passes.
+#include <cstdio>
+
+#include "engine/effects/EnvMap.h"
+#include "engine/light/KoLightGroup.h"
+#include "engine/light/KoLightManager.h"
+#include "engine/material/KoRenderPrimitive.h"
+#include "engine/tree/KoRenderTree.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "framework/GameTime.h"
+#include "objects/BKTDynamicObject.h"
+#include "objects/BKTRenderCommandManager.h"
+#include "racer/Character.h"
+#include "racer/Racer.h"
+#include "racer/RacerRaceServices.h"
+#include "racer/RacerRenderComponent.h"
+#include "resources/ForestManager.h"
+#include "resources/RacerSetup.h"
+#include "vehicle/Vehicle.h"
+
+bool Racer::m_bUseLODFromViewer = false;
+uint32_t Racer::m_uLODLevel = 1;
+
+namespace {
+
+constexpr uint32_t kVehicleLightsHash = 0x4F786326; // "VehicleLights"
+constexpr uint32_t kCameraTreeHash = Hash("Camera");
+constexpr uint32_t kNoneTree = 0x987B66C0;           // "none"
+constexpr uint32_t kMixerAnimator = AnimMixerBase::kTypeHash;
+
+const KoRenderForest* ForestOf(const ForestHeader* header)
+{
+    return header != nullptr ? header->m_pForest.get() : nullptr;
+}
+
+// A model of the forest's tree made the way every racer model is: the
+// environment map's textures, no instance lights, the racers' mixer, a
+// slot per branch for procedural matrices, and mirroring the racer's
+// graph.
+BKTDynamicObject* CreateRacerModel(const KoRenderForest* forest, uint32_t treeHash, const char* name)
+{
+    if (forest == nullptr)
+        return nullptr;
+    KoRenderForest* textures = const_cast<KoRenderForest*>(forest);
+    EnvMap::ReplaceTextures(textures);
+    KoRenderInstance::ms_bAddLights = false;
+    BKTDynamicObject* model = BKTDynamicObject::CreateObject(forest, treeHash, name);
+    KoRenderInstance::ms_bAddLights = true;
+    EnvMap::ReplaceTextures(textures);
+    if (model == nullptr)
+        return nullptr;
+    model->SetAnimator(kMixerAnimator);
+    model->CreateProceduralMatrices();
+    model->m_uFlags |= RacerRenderComponent::kModelMirrorsController;
+    model->PrepareForRendering(KoFloatInVec(1.0f), 0);
+    return model;
+}
+
+void SetLightGroupCommand(void* group, void*)
+{
+    if (group != nullptr)
+        KoLightManager::SetCurrentLightGroup(static_cast<KoLightGroup*>(group));
+}
+
+void StartSHLightingCommand(void* object, void*)
+{
+    Racer* racer = static_cast<Racer*>(object);
+    KoLightManager::ms_pPCRT_SHSample = &racer->m_SHSample;
+    KoLightManager::ms_fPCRT_ParticleBrightness = racer->m_fParticleBrightness;
+    KoLightManager::ms_bPCRT_SH_Enabled = true;
+}
+
+void StopSHLightingCommand(void*, void*)
+{
+    KoLightManager::ms_bPCRT_SH_Enabled = false;
+    KoLightManager::ms_fPCRT_ParticleBrightness = 1.0f;
+}
+
+// The level itself travels as the command's object.
+void SetLODLevelCommand(void* level, void*) { KoLodBranch::s_uMinLod = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(level)); }
+void ReturnOnlyExistingLodsCommand(void*, void*) { KoLodBranch::ms_bReturnOnlyExistingLODS = true; }
+void ResetReturnOnlyExistingLodsCommand(void*, void*) { KoLodBranch::ms_bReturnOnlyExistingLODS = false; }
+
+void* LodObject(uint32_t level) { return reinterpret_cast<void*>(static_cast<uintptr_t>(level)); }
+
+} // namespace
+
+void Racer::AutoCreateVehicleDynamicObject(BKTObjectFactory* factory)
+{
+    delete m_pRenderComponent;
+    m_pRenderComponent = new RacerRenderComponent(this, factory);
+    RacerSetup* setup = GetRacerSetup();
+    if (setup == nullptr) {
+        DebugTTYPrint(tty::kGame, "Racer %u: no set-up, no models\n", m_uRacerID);
+        return;
+    }
+    char base[64];
+    std::snprintf(base, sizeof base, "%s_Racer", setup->m_sName);
+
+    // Racers of one vehicle each draw their own copy of its forest: the
+    // copy is picked by how many racers before this one share it.
+    const uint32_t vehicleForestHash = setup->m_aRacerModelParams[0].m_uiForestHash;
+    uint32_t occurrence = 0;
+    RacerRaceServices& race = RacerRaceServices::Get();
+    for (uint32_t i = 0; i < 8; ++i) {
+        const Racer* other = race.GetRacer(i);
+        if (other != nullptr && other != this && other->m_pVehicle != nullptr && other->m_pRenderComponent != nullptr &&
+            other->GetRacerSetup() != nullptr &&
+            other->GetRacerSetup()->m_aRacerModelParams[0].m_uiForestHash == vehicleForestHash)
+            ++occurrence;
+    }
+    const KoRenderForest* vehicleForest = ForestOf(g_forestManager.FindForest(vehicleForestHash, occurrence));
+    if (vehicleForest == nullptr && occurrence != 0) {
+        // Fewer copies loaded than racers drive the kart: the racer's
+        // instances are its own, so it draws from the first copy.
+        DebugTTYPrint(tty::kGame, "%s: no copy %u of its kart's models, sharing the first\n", setup->m_sName,
+                      occurrence);
+        vehicleForest = ForestOf(g_forestManager.FindForest(vehicleForestHash, 0u));
+    }
+    if (vehicleForest == nullptr) {
+        DebugTTYPrint(tty::kGame, "%s: no vehicle forest, no models\n", setup->m_sName);
+        return;
+    }
+
+    char cameraName[64];
+    std::snprintf(cameraName, sizeof cameraName, "%s_Camera_%u", setup->m_sName, m_uRacerID);
+    if (BKTDynamicObject* camera = BKTDynamicObject::CreateObject(vehicleForest, kCameraTreeHash, cameraName);
+        camera != nullptr) {
+        delete m_pCamera;
+        m_pCamera = camera;
+        camera->SetAnimator(kMixerAnimator);
+        camera->m_vOffset = setup->m_aRacerModelParams[0].m_vModelOffset;
+    }
+
+    // Each racer lights its models through its own group, named from its
+    // id so that the name is the same from run to run.
+    KoLightGroup* previousGroup = KoLightManager::GetCurrentLightGroup();
+    if (!m_bIsTraffic) {
+        char groupName[32];
+        std::snprintf(groupName, sizeof groupName, "%u_VehicleLights", m_uRacerID);
+        m_uDefaultLightGroupNameHash = Hash(groupName);
+        KoLightGroup* group = KoLightManager::GetLightGroup(m_uDefaultLightGroupNameHash);
+        if (group == nullptr) {
+            group = KoLightManager::AddLightGroup(m_uDefaultLightGroupNameHash);
+            KoLightGroup* shared = KoLightManager::GetLightGroup(kVehicleLightsHash);
+            if (group != nullptr && shared != nullptr)
+                group->AddLightsFromGroup(shared);
+        }
+        if (group != nullptr)
+            KoLightManager::SetCurrentLightGroup(group);
+    } else {
+        m_uDefaultLightGroupNameHash = kVehicleLightsHash;
+        KoLightManager::SetCurrentLightGroup(kVehicleLightsHash);
+        KoRenderPrimitive::ms_bInstancedColorGain = true;
+    }
+
+    const uint32_t vehicleTree = setup->m_aRacerModelParams[0].m_uiTreeHash;
+    BKTDynamicObject* vehicle = CreateRacerModel(vehicleForest, vehicleTree, base);
+    KoRenderPrimitive::ms_bInstancedColorGain = false;
+    if (vehicle != nullptr)
+        m_pRenderComponent->AddDynamicObject(RacerRenderComponent::kVehicleModel, vehicle);
+
+    const uint32_t driverForestHash = setup->m_aRacerModelParams[1].m_uiForestHash;
+    const KoRenderForest* driverForest =
+        driverForestHash != 0 ? ForestOf(g_forestManager.FindForest(driverForestHash, 0u)) : vehicleForest;
+    if (driverForest == nullptr)
+        driverForest = vehicleForest;
+    const uint32_t driverTree = setup->m_aRacerModelParams[1].m_uiTreeHash;
+    if (driverTree != 0 && m_pDriver != nullptr) {
+        if (BKTDynamicObject* driver = CreateRacerModel(driverForest, driverTree, base); driver != nullptr) {
+            m_pDriver->SetupToUseDynamicObject(driver, setup);
+            m_pRenderComponent->AddDynamicObject(RacerRenderComponent::kDriverModel, driver);
+        }
+    } else if (vehicle != nullptr) {
+        // No driver: the kart itself plays the racer's animation sounds.
+        Character::LinkSoundList(vehicle, setup, vehicleTree);
+    }
+
+    for (uint32_t i = 0; i < kNumPassengers; ++i) {
+        const RacerModelParams& params = setup->m_aRacerModelParams[2 + i];
+        if (params.m_uiTreeHash == kNoneTree || params.m_uiTreeHash == 0)
+            continue;
+        const KoRenderForest* forest =
+            params.m_uiForestHash != kNoneTree ? ForestOf(g_forestManager.FindForest(params.m_uiForestHash, 0u)) : nullptr;
+        BKTDynamicObject* passenger = CreateRacerModel(forest != nullptr ? forest : driverForest, params.m_uiTreeHash, base);
+        if (passenger == nullptr)
+            continue;
+        if (m_apPassenger[i] != nullptr)
+            m_apPassenger[i]->SetupToUseDynamicObject(passenger, setup);
+        m_pRenderComponent->AddDynamicObject(RacerRenderComponent::kPassengerModel, passenger);
+    }
+
+    KoLightManager::SetCurrentLightGroup(previousGroup);
+    m_pRenderComponent->ResetAnimations();
+}
+
+void Racer::AddPrepareForRenderingCommands(BKTRenderCommandManager* manager, const KoFloatInVec& factor)
+{
+    if (m_pRenderComponent == nullptr || m_eState < kRacer_Active || !GetFlag(kVisible) ||
+        (m_visibleThisFrame == 0 && !m_bForcePassVisibilityTest))
+        return;
+    m_pRenderComponent->UpdateActiveAnimations();
+    float t = factor.GetAsFloat();
+    // A body stepped every other logic step spreads its motion over two.
+    if (GetFlag(kHalfSpeed)) {
+        t *= 0.5f;
+        if ((GameTime::GetLogicFrameCount() & 1u) == 0)
+            t += 0.5f;
+    }
+    manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering, &StartSHLightingCommand, this, nullptr);
+    m_pRenderComponent->AddPrepareForRenderingCommands(manager, KoFloatInVec(t));
+    manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering, &StopSHLightingCommand, this, nullptr);
+}
+
+void Racer::AddRenderCommands(BKTRenderCommandManager* manager, bool existingLodsOnly)
+{
+    if (m_pRenderComponent == nullptr)
+        return;
+    RacerRaceServices& race = RacerRaceServices::Get();
+    const int32_t view = race.GetCurrentView();
+    const bool visible =
+        m_bForcePassVisibilityTest || (view >= 0 && view < 4 && ((m_visibleThisFrame >> view) & 1u) != 0);
+    if (visible && m_eState >= kRacer_Active && GetFlag(kVisible)) {
+        constexpr auto kRender = BKTRenderCommandManager::kRender;
+        manager->AddCommand(kRender, &SetLightGroupCommand, KoLightManager::GetLightGroup(m_uDefaultLightGroupNameHash),
+                            nullptr);
+        manager->AddCommand(kRender, &StartSHLightingCommand, this, nullptr);
+        const bool lod = race.GetNumViews() > 1 || m_bUseLODFromViewer;
+        manager->AddCommand(kRender, &SetLODLevelCommand, LodObject(lod ? m_uLODLevel : 0), nullptr);
+        const bool plainMove = m_pRevengeManager->m_eRevengeMode == kRevengeOff ||
+                               m_pRevengeManager->m_eRevengeMode == kRevengeIdle;
+        if (existingLodsOnly && plainMove && !m_bIsGhostCar && !m_bLargeCollision &&
+            (m_pRenderComponent->m_uFlags & RacerRenderComponent::kReactionPlaying) == 0)
+            manager->AddCommand(kRender, &ReturnOnlyExistingLodsCommand, this, nullptr);
+        if (m_bIsGhostCar || m_bPoltergeist)
+            m_pRenderComponent->AddRenderGhostCommands(manager, 1.0f);
+        else
+            m_pRenderComponent->AddRenderCommands(manager);
+        manager->AddCommand(kRender, &SetLightGroupCommand, KoLightManager::GetLightGroup(KoLightManager::kDefaultGroup),
+                            nullptr);
+        manager->AddCommand(kRender, &StopSHLightingCommand, this, nullptr);
+        manager->AddCommand(kRender, &SetLODLevelCommand, LodObject(0), nullptr);
+        manager->AddCommand(kRender, &ResetReturnOnlyExistingLodsCommand, this, nullptr);
+    }
+}
+
+void Racer::SetLODLevelFromViewer(uint32_t level)
+{
+    m_bUseLODFromViewer = true;
+    m_uLODLevel = level;
+}

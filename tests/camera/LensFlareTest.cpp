@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <vector>
+
+#include "../vehicle/HarbourTrack.h"
+#include "CameraFixture.h"
+#include "CameraForest.h"
+#include "camera/KoCameraManager.h"
+#include "camera/LensFlare.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "foundation/VornHash.h"
+
+namespace {
+
+// A camera at the origin looking down -z; the projection's scales are 1, so
+// screen positions are x / -z and y / -z.
+KoMatrix44 View() { return KoMatrix44Constants::IDENTITY(); }
+KoMatrix44 Projection() { return KoMatrix44Constants::IDENTITY(); }
+
+TEST(LensFlareView, TheSunsScreenPlaceFadesTheFlareTowardsTheEdgesAndHidesItBehindOrOutside)
+{
+    const LensFlareView centre = LensFlare::See(KoVector3(0, 0, -100), View(), Projection());
+    ASSERT_TRUE(centre.visible);
+    EXPECT_EQ(centre.sx, 0.0f);
+    EXPECT_FLOAT_EQ(centre.edgeFade, 0.99f);
+    EXPECT_NEAR(centre.facing, 1.0f, 1e-6f);
+    EXPECT_NEAR(centre.flash, 0.4f + 6.8f * 0.08f, 1e-5f);
+
+    const LensFlareView right = LensFlare::See(KoVector3(93.75f, 0, -100), View(), Projection()); // px = 300
+    ASSERT_TRUE(right.visible);
+    EXPECT_NEAR(right.edgeFade, (470.0f - 300.0f) / 370.0f, 1e-6f);
+    EXPECT_NEAR(right.flash, 0.4f, 1e-6f) << "not facing the sun: no boost";
+
+    const LensFlareView low = LensFlare::See(KoVector3(0, -50, -100), View(), Projection()); // py = -120
+    EXPECT_NEAR(low.edgeFade, 0.99f * (520.0f - 120.0f) / 340.0f, 1e-6f);
+
+    struct Hidden {
+        KoVector3 sun;
+        const char* why;
+    };
+    for (const Hidden& h : {Hidden{{0, 0, 100}, "behind"}, Hidden{{10, 0, 0}, "beside"},
+                            Hidden{{150, 0, -100}, "right of the limit"}, Hidden{{0, -190, -100}, "below it"}})
+        EXPECT_FALSE(LensFlare::See(h.sun, View(), Projection()).visible) << h.why;
+}
+
+TEST(LensFlareView, DimLightTakesTheFlareAway)
+{
+    EXPECT_EQ(LensFlare::LightFactor(0.0f), 0.0f);
+    EXPECT_EQ(LensFlare::LightFactor(0.25f), 0.0f);
+    EXPECT_FLOAT_EQ(LensFlare::LightFactor(0.5f), 0.75f);
+    EXPECT_EQ(LensFlare::LightFactor(1.0f), 1.0f);
+}
+
+std::vector<char> Payload(std::vector<float> floats, uint32_t flag = 1, float ratio = 1.0f, bool second = true)
+{
+    std::vector<char> out;
+    auto put = [&out](uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8)
+            out.push_back(static_cast<char>(v >> s));
+    };
+    for (const float f : floats)
+        put(std::bit_cast<uint32_t>(f));
+    if (second) {
+        put(flag);
+        put(std::bit_cast<uint32_t>(ratio));
+    }
+    return out;
+}
+
+// A flare forest of some of the sprites, each with an "alpha" property; the
+// flare's shared state released at the end.
+class LensFlareForest : public ::testing::Test {
+protected:
+    ~LensFlareForest() override
+    {
+        LensFlare_Imp::Unlink();
+        LensFlare_Imp::sbWSFlares = true;
+        KoCameraManager::ms_pCameraOverride = nullptr;
+    }
+
+    static model::Tree Sprite(const char* name)
+    {
+        model::Tree tree;
+        tree.branches.push_back({.name = name});
+        tree.floats = {1.0f};
+        tree.properties = {{Hash("alpha"), 0}};
+        return tree;
+    }
+    static float Alpha(uint32_t element) { return LensFlare_Imp::sElements[element].pInstance->m_pFloatAnimData[0]; }
+};
+
+TEST_F(LensFlareForest, ShortChunksAreRefusedAndTheFlagHidesTheGlowsExtraSprites)
+{
+    LensFlare_Imp::sunPosition = KoVector4(7.0f);
+    const std::vector<char> lf1 = Payload({1, 2, 3, 4}, 0, 0, false);
+    EXPECT_FALSE(LensFlare_Imp::LinkChunk(lf1.data(), 15, false));
+    EXPECT_FALSE(LensFlare_Imp::LinkChunk(Payload({1, 2, 3, 4}).data(), 23, true));
+    EXPECT_EQ(LensFlare_Imp::sunPosition.x, 7.0f) << "nothing taken from a refused chunk";
+
+    EXPECT_TRUE(LensFlare_Imp::LinkChunk(Payload({1, 2, 3, 4}, 0, 2.0f).data(), 24, true));
+    EXPECT_EQ(LensFlare_Imp::sunPosition.z, 3.0f);
+    EXPECT_FALSE(LensFlare_Imp::sbWSFlares);
+    EXPECT_EQ(LensFlare_Imp::sFullSunRatio, 2.0f * LensFlare_Imp::kFullSunRatio);
+    EXPECT_FALSE(LensFlare_Imp::sbEnabled) << "no flare forest";
+
+    EXPECT_TRUE(LensFlare_Imp::LinkChunk(lf1.data(), 16, false));
+    EXPECT_TRUE(LensFlare_Imp::sbWSFlares);
+}
+
+TEST_F(LensFlareForest, ACameraFacingTheSunDrawsTheGlowAtTheSunAndTheLineThroughTheCentre)
+{
+    model::Forest forest;
+    for (const char* name : {"LF_14", "LF_00", "LF_05", "LF_06"})
+        forest.trees.push_back(Sprite(name));
+    LinkedForests linked({{"LensFlare.Forest", forest}});
+    ASSERT_TRUE(linked.linked);
+    const std::vector<char> chunk = Payload({0, 0, -100, 1});
+    ASSERT_TRUE(LensFlare_Imp::LinkChunk(chunk.data(), 24, true));
+    ASSERT_TRUE(LensFlare_Imp::sbEnabled);
+    EXPECT_TRUE(LensFlare_Imp::sElements[0].bEnabled);
+    EXPECT_FALSE(LensFlare_Imp::sElements[3].bEnabled) << "LF_13 is missing";
+    EXPECT_TRUE(LensFlare_Imp::sElements[9].bEnabled);
+
+    CountingCamera camera;
+    camera.m_ViewMat = View();
+    camera.m_ProjMat = Projection();
+    camera.m_Dirty = camera.m_projectDirty = false;
+    KoCameraManager::ms_pCameraOverride = &camera;
+    LensFlare::Render(0);
+
+    const sLensFlareElement& glow = LensFlare_Imp::sElements[0];
+    EXPECT_EQ(glow.world.m_vTran.z, -100.0f);
+    EXPECT_EQ(glow.world.m_vRowX.x, 77.0f);
+    EXPECT_EQ(Alpha(0), 1.0f);
+    // Without navigation there is no light: the light-scaled glow and the
+    // line vanish.
+    EXPECT_EQ(LensFlare_Imp::sElements[1].world.m_vRowX.x, 0.0f);
+    EXPECT_EQ(Alpha(9), 0.0f);
+    EXPECT_EQ(LensFlare_Imp::sElements[9].world.m_vTran.z, -1.17f) << "at its depth in front of the camera";
+    EXPECT_EQ(LensFlare_Imp::sElements[9].world.m_vTran.x, 0.0f) << "the sun at the centre";
+
+    // Behind the camera nothing is placed again.
+    LensFlare_Imp::sElements[0].world.m_vTran.z = 5.0f;
+    LensFlare_Imp::sunPosition = KoVector4(0, 0, 100, 1);
+    LensFlare::Render(0);
+    EXPECT_EQ(LensFlare_Imp::sElements[0].world.m_vTran.z, 5.0f);
+}
+
+// The harbour's track file, loaded through the resource manager, carries
+// the sun its description gives.
+class HarbourSun : public HarbourTest {
+protected:
+    void SetUp() override
+    {
+        RegisterCameraChunkHandlers(g_kviff_loader);
+        HarbourTest::SetUp();
+    }
+};
+
+TEST_F(HarbourSun, TheTrackFilesSunReachesTheLensFlare)
+{
+    EXPECT_EQ(LensFlare_Imp::sunPosition.x, -400.0f);
+    EXPECT_EQ(LensFlare_Imp::sunPosition.y, 1000.0f);
+    EXPECT_EQ(LensFlare_Imp::sunPosition.z, -300.0f);
+    EXPECT_TRUE(LensFlare_Imp::sbWSFlares);
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "camera/SkidMarkExtruder.h"
+
+namespace {
+
+using StripList = std::vector<std::pair<uint32_t, uint32_t>>;
+
+KoRenderMaterial* Material(uintptr_t n) { return reinterpret_cast<KoRenderMaterial*>(n * 16); }
+
+// A 16-sample mark driven along +z on flat ground, a metre per sample.
+class SkidMark : public ::testing::Test {
+protected:
+    SkidMark() { m_mark.Initialize(true); }
+    void Add(int z, uintptr_t material = 1, bool reversed = false)
+    {
+        m_mark.Update(KoVector3(0, 0, static_cast<float>(z)), KoVector3(0, 1, 0), 1.0f, 1.0f, Material(material),
+                      reversed, 0x00102030u);
+    }
+    StripList Strips() const
+    {
+        StripList strips;
+        m_mark.ForEachStrip([&strips](KoRenderMaterial*, uint32_t first, uint32_t count) {
+            strips.emplace_back(first, count);
+        });
+        return strips;
+    }
+    SkidMarkExtruder m_mark;
+};
+
+TEST_F(SkidMark, OneSampleDrawsNothingAndTwoDrawOneQuadFadedAtBothEnds)
+{
+    Add(0);
+    EXPECT_TRUE(Strips().empty());
+    Add(1);
+    EXPECT_EQ(Strips(), (StripList{{0, 2}}));
+    m_mark.Update(); // a break: the next sample starts a new strip
+    Add(5);
+    Add(6);
+    EXPECT_EQ(Strips(), (StripList{{0, 2}, {2, 2}}));
+    EXPECT_EQ(m_mark.Flags(1) & SkidMarkExtruder::kLast, SkidMarkExtruder::kLast);
+    EXPECT_EQ(m_mark.Flags(2), SkidMarkExtruder::kFirst);
+}
+
+TEST_F(SkidMark, AMaterialChangeOverlapsTwoStripsOnOneQuad)
+{
+    for (int z = 0; z < 4; ++z)
+        Add(z, 1);
+    for (int z = 4; z < 8; ++z)
+        Add(z, 2);
+    EXPECT_EQ(Strips(), (StripList{{0, 6}, {4, 4}}));
+}
+
+TEST_F(SkidMark, TheSeventeenthSampleOverwritesTheOldestAndTheOldestSixCarryTheRamp)
+{
+    for (int z = 0; z < 17; ++z)
+        Add(z);
+    ASSERT_EQ(m_mark.NumSamples(), 16u);
+    SkidMarkExtruder::Vertex v[2];
+    m_mark.MakeVertices(0, false, v);
+    EXPECT_EQ(v[0].position.z, 1.0f) << "sample 0 is gone";
+    const uint32_t ramp[] = {0, 50, 101, 152, 203, 255};
+    for (uint32_t k = 0; k < 6; ++k) {
+        m_mark.MakeVertices(k, k == 0, v);
+        EXPECT_EQ(v[0].colour >> 24, ramp[k] / 4) << k;
+        EXPECT_EQ(v[0].colour & 0xFFFFFFu, 0x102030u);
+    }
+    m_mark.MakeVertices(8, false, v);
+    EXPECT_EQ(v[1].colour >> 24, 255u / 4);
+    m_mark.MakeVertices(15, true, v);
+    EXPECT_EQ(v[1].colour >> 24, 0u) << "a strip's end";
+    EXPECT_FLOAT_EQ(v[0].v, 7.5f) << "half a unit of texture per metre from the strip's start";
+}
+
+TEST_F(SkidMark, ANegativeWidthOrReversingPutsTheStripOnTheOtherSide)
+{
+    m_mark.SetShape(0.2f, 0.1f);
+    Add(0);
+    Add(1);
+    Add(2, 1, true);
+    SkidMarkExtruder::Vertex v[2];
+    m_mark.MakeVertices(1, false, v);
+    // Up cross back (-z) is -x.
+    EXPECT_FLOAT_EQ(v[1].position.x, -0.1f);
+    EXPECT_FLOAT_EQ(v[0].position.x, -0.3f);
+    m_mark.MakeVertices(2, false, v);
+    EXPECT_FLOAT_EQ(v[0].position.x, 0.3f);
+    m_mark.SetShape(-0.2f, 0.1f);
+    m_mark.MakeVertices(1, false, v);
+    EXPECT_FLOAT_EQ(v[0].position.x, 0.1f);
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "camera/BKTCameraManager.h"
+#include "camera/CameraParticleSystem.h"
+#include "camera/SnowManager.h"
+#include "foundation/memory/GlobalAllocation.h"
+
+namespace {
+
+TEST(Snow, AParticlePastTheSphereReentersOnTheFarSide)
+{
+    const KoVector3 wrapped = CameraParticleSystem::Wrap(KoVector3(0, 0, 210), 200.0f);
+    EXPECT_FLOAT_EQ(wrapped.z, -190.0f);
+    EXPECT_EQ(wrapped.x, 0.0f);
+    const KoVector3 inside(3, -4, 5);
+    EXPECT_TRUE(CameraParticleSystem::Wrap(inside, 200.0f) == inside);
+}
+
+// Two particles, still air, radius 200, the camera last seen at the origin.
+class SnowCloud : public ::testing::Test {
+protected:
+    SnowCloud()
+    {
+        m_snow.m_pBuffer = static_cast<CameraParticleSystemBase::Particle*>(mem::memalign(64, 2 * 16));
+        m_snow.m_pBuffer[0] = {{0, 0, 0}, 0};
+        m_snow.m_pBuffer[1] = {{10, 20, 30}, 0};
+        m_snow.m_uNumParticles = 2;
+        m_snow.m_fSphereRad = 200.0f;
+        m_snow.m_vConstantVelocity = KoVector3(0, -3, 0);
+    }
+    KoVector3 At(int i) const
+    {
+        const auto& p = m_snow.m_pBuffer[i].pos;
+        return KoVector3(p[0], p[1], p[2]);
+    }
+    CameraParticleSystem m_snow;
+};
+
+TEST_F(SnowCloud, ParticlesStandStillInTheWorldAndFallAndACutWrapsThem)
+{
+    m_snow.Move(KoVector3(0, 0, 0), 0.0f, false);
+    m_snow.Move(KoVector3(0, 0, 1), 0.5f, false); // a metre forward, half a second
+    EXPECT_FLOAT_EQ(At(1).z, 29.0f);
+    EXPECT_FLOAT_EQ(At(1).y, 18.5f);
+
+    // A 500-unit jump without a reset carries every particle along and wraps
+    // it: 501 from the centre is 301 past the edge, which comes back to 101
+    // from the centre, still inside the sphere.
+    m_snow.Move(KoVector3(0, 0, 501), 0.0f, false);
+    EXPECT_NEAR(At(0).z, -101.0f, 0.01f);
+    EXPECT_LE(At(0).GetLengthSquared().v, 200.0f * 200.0f);
+
+    // A reset takes the next camera position without moving anything.
+    m_snow.m_bCameraInvalid = true;
+    const KoVector3 before = At(1);
+    m_snow.Move(KoVector3(900, 0, 0), 0.0f, false);
+    EXPECT_TRUE(At(1) == before);
+}
+
+TEST_F(SnowCloud, PausedSnowFollowsTheCameraButDoesNotMove)
+{
+    m_snow.Move(KoVector3(0, 0, 0), 0.0f, false);
+    m_snow.Move(KoVector3(0, 0, 50), 1.0f, true);
+    EXPECT_TRUE(At(1) == KoVector3(10, 20, 30));
+}
+
+TEST(Snow, ThePlayersShareTheParticlesAndThreePlayersTakeFourViews)
+{
+    EXPECT_EQ(SnowManager::ParticlesPerView(1), 2000u);
+    EXPECT_EQ(SnowManager::ParticlesPerView(3), 666u);
+    EXPECT_EQ(SnowManager::ParticlesPerView(0), 2000u) << "no player views: no division by zero";
+
+    const uint32_t saved = BKTCameraManager::ms_uNumPlayers;
+    BKTCameraManager::ms_uNumPlayers = 3;
+    SnowManager& snow = SnowManager::Instance();
+    snow.Init();
+    EXPECT_EQ(snow.m_uNumViews, 4u);
+    EXPECT_EQ(snow.m_pViewData[3].m_uView, 3u);
+    EXPECT_FALSE(snow.m_pViewData[0].m_Snow.m_bInitialised) << "no snowflake forest";
+    snow.PrepareForRendering(0.5f); // no cameras: nothing to do
+    snow.Cleanup();
+    EXPECT_EQ(snow.m_pViewData, nullptr);
+    BKTCameraManager::ms_uNumPlayers = saved;
+}
+
+TEST(Snow, AWaypointsSnowLevelIsTheSnowsAlphaAndNoneGivesFullSnow)
+{
+    SnowManager::ViewData data;
+    EXPECT_EQ(SnowManager::SnowLevel(data), 1.0f);
+}
+
+} // namespace
