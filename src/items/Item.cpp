@@ -253,6 +253,8 @@ void Item::Cleanup(bool restart)
     }
     Untarget();
     CleanUpCollidableBody(restart);
+    // The ray joins the race's world again at its next cast.
+    m_itemRay.RemoveFromSweepAndPrune();
     if (restart)
         return;
     ForgetBackReferences();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "collision/BktSuspensionRay.h"
 #include "collision/CollidableBody.h"
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoQuaternion.h"
@@ -21,6 +22,7 @@ namespace Viff::LogicData {
 struct Locator;
 }
 namespace Viff::NavData {
+struct NavRacingLine;
 struct NavWaypoint;
 }
 
@@ -41,6 +43,7 @@ public:
     static constexpr uint32_t kState_Expire = 0x24298D60;      // "ItemState_Expire"
     static constexpr uint32_t kState_FadeOut = 0x6CA76DD4;     // "ItemState_FadeOut"
     static constexpr uint32_t kState_Main = 0x8A7D9609;        // "ItemState_Main"
+    static constexpr uint32_t kState_Collided = 0x69ECB501;    // "ItemState_Collided"
 
     // Game types the item consults: in the viewer every item respawns.
     static constexpr uint32_t kGameType_NetworkRace = 5;
@@ -188,6 +191,49 @@ public:
     // Hands the body's transform to the render model after the physics step.
     void CollisionTransformUpdate(bool) override;
 
+    // --- movement (Item_Movement.cpp) ------------------------------------------------
+    // Movement kinds, by name hash.
+    static constexpr uint32_t kMove_None = 0xB6C6A644;          // "ItemMove_None"
+    static constexpr uint32_t kMove_Still = 0xB4F4A25B;
+    static constexpr uint32_t kMove_Straight = 0xE5D85918;      // "ItemMove_Straight"
+    static constexpr uint32_t kMove_StraightLine = 0xF13603B5;  // "ItemMove_StraightLine"
+    static constexpr uint32_t kMove_TrackFollow = 0x29EAB075;   // "ItemMove_TrackFollow"
+    static constexpr uint32_t kMove_HomingRacer = 0x1CC87CAA;   // "ItemMove_HomingRacer"
+    static constexpr uint32_t kMove_PhysicsOnly = 0x704973F2;
+    static constexpr uint32_t kMove_Credit = 0xD7C128B7;        // "ItemMove_Credit"
+
+    // One logic step of the movement kind `movementTypeHash`, or of the
+    // set-up's kind when it is 0; an unknown kind leaves the item alone.
+    void UpdateMovement(uint32_t movementTypeHash);
+    // Steers the velocity toward a point ahead on `racingLine`, at across
+    // fraction `targetTrackAcross`; returns the follow-ground value the
+    // caller goes on with (its own when there is no line to follow).
+    bool UpdateHomingMissileFollowRacingLine(Viff::NavData::NavRacingLine* racingLine, const ItemSetup* setup,
+                                             float targetTrackAcross, bool followGround);
+
+    // --- ground following (Item_Ground.cpp) ---------------------------------------
+    static const float fMinDistTravelled;    // shorter moves cast no travel ray
+    static const float fNetAccuracyOffset;   // extra start height and length of a networked down ray
+    static const float fDownRayDefaultLength;
+    static constexpr uint32_t kTravelRayMask = 0x20000801;
+    static constexpr uint32_t kDownRayMask = 0x60000001;
+
+    // Puts the item on the ground under it (or against what it ran into);
+    // true when ground or an obstacle was found. False at once without a
+    // set-up.
+    bool ForceToGround(bool allowPositionSmoothing, bool allowVelocityBend, bool destroyOnUndrivable,
+                       bool useNetAccuracyOffset);
+    // Stops the item passing through a surface on its travel path; true on
+    // a hit. The ground normal is as it was on return.
+    bool KeepAboveGround(bool allowRebound);
+    // ForceToGround for a resting item; on ground it stands upright on the
+    // ground normal and comes to rest.
+    bool StickToTrack();
+    // Upright on the ground normal, keeping the heading.
+    void RotateToGroundNormal(bool allowSlerp);
+    // Along the travel direction, levelled on the ground normal.
+    void FaceTravelDirection(bool);
+
     // --- script interface (Item_Script.cpp) ------------------------------------------
     VrnScriptVM::VMValue GetInfo(VrnScriptVM_IndexFunctionArgs* args) override;
     int32_t PerformAction(VrnScriptVM_IndexFunctionArgs* args) override;
@@ -249,11 +295,14 @@ public:
     KoVector3 m_waitCollisionPosOffset; // target position - item position when the wait began
     uint32_t m_uChangeTargetCount = 0;
     SimpleRandom m_randNetEvents; // choices every console makes alike
+    BktSuspensionRay m_itemRay;   // the ground and travel rays
     uint32_t m_uFlagsA;
     uint32_t m_uFlagsB;
     ItemPackedStates m_PackedStates;
 
 private:
+    friend struct ItemMovementKinds;
+
     // The script call with the item as a collidable-body pointer first,
     // then `extra` when it is not null.
     VrnScriptVM::VMValue CallStandard(StandardScriptFunction_t function, const VrnScriptVM::VMValue* extra);
@@ -275,6 +324,17 @@ private:
     // Looks the nearest waypoint up when the set-up asks for it.
     void RefreshNearestWaypoint(bool always);
     void UpdateTracker();
+    // Casts the item ray (entering the race's collision world first); the
+    // hit is in m_itemRay.m_lastResult.
+    bool CastItemRay(const KoVector3& start, const KoVector3& dir, float length, uint32_t mask);
+    // The track's up under the tracker's current segment; false without one.
+    bool GetTrackUpAtTracker(KoVector3* up) const;
+    // The rotation looking along `dir` levelled on `normal`; identity for a
+    // direction shorter than epsilon.
+    static KoQuaternion LevelledRotation(const KoVector3& dir, const KoVector3& normal);
+    // The lateral goal drift of m_fTrackWidth toward the middle (or the
+    // target's line) before each movement step.
+    void DriftTrackWidth();
 };
 
 // Live items and the bytes they hold.

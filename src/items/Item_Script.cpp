@@ -394,6 +394,7 @@ constexpr ActionRow kActions[] = {
          i.SetEmCollisionObject_CollisionResponseProxy(Word(a, 2), nullptr);
          return 1;
      }},
+    {0x0FC0B75D, [](Item& i, const Args*) { return i.ForceToGround(false, false, false, false) ? 1 : 0; }},
     {0x12E219E9,
      [](Item& i, const Args* a) {
          i.m_fSequenceStartFrameTime = i.m_fSequenceFrameSpacingTimeSingle * Real(a, 2);
@@ -406,6 +407,11 @@ constexpr ActionRow kActions[] = {
     {0x15115F9E,
      [](Item& i, const Args*) {
          i.SetFlag(CollidableBody::kAutoMove, i.GetFlag(CollidableBody::kBackupAutoMove));
+         return 1;
+     }},
+    {0x15320F49,
+     [](Item& i, const Args* a) {
+         i.UpdateMovement(Word(a, 2));
          return 1;
      }},
     {0x1789BE69, SetBodyFlag<CollidableBody::kIsStaticCollider>},
@@ -496,6 +502,7 @@ constexpr ActionRow kActions[] = {
          return 1;
      }},
     {0x93152E8D, Nothing},
+    {0x93F36754, [](Item& i, const Args*) { return i.StickToTrack() ? 1 : 0; }},
     {0x98332140,
      [](Item& i, const Args*) {
          if (i.m_pDynObjectModel != nullptr)

@@ -126,6 +126,8 @@ public:
     // The group of extra grid markers the racers start on; "NONE" (or
     // empty) for the track's own grid.
     virtual const char* GetGridLocationName() const;
+    // Whether weapons glance off walls rather than go where they hit one.
+    virtual bool bReboundBullets() const { return true; }
 
     // The race states run the mission's logic through these.
     // At race set-up, in this order: the game set-up's rules are installed,

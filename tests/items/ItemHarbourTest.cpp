@@ -1,8 +1,11 @@
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "../race/RaceManagerHarbour.h"
+#include "ItemProfileWorkbook.h"
 #include "TTYCapture.h"
 #include "collision/CollisionGameServices.h"
 #include "collision/EmCollisionResult.h"
@@ -10,6 +13,7 @@
 #include "items/Item.h"
 #include "items/ItemGameServices.h"
 #include "items/ItemManager.h"
+#include "items/ItemProfileManager.h"
 #include "platform/os/HostArena.h"
 #include "racer/RacerItemServices.h"
 #include "scripthost/VMCollidableBody.h"
@@ -35,6 +39,7 @@ protected:
         RaceManagerHarbour::SetUp();
         SetupManager::RequestItemSetupLoad(Hash("Rocket_Standard"));
         SetupManager::RequestItemSetupLoad(Hash("ItemBox"));
+        SetupManager::RequestItemSetupLoad(Hash("Mine_Standard"));
         Describe(kGameType_Race);
         SetupManager::DoPostLoadTasks(); // as the race's loading state does
         Place();
@@ -276,6 +281,21 @@ private:
     KoScriptManager m_scripts;
 };
 
+// The rocket's profile as the sample disc's sheet gives it: a racing-line
+// tracker on its body.
+class RocketProfile {
+public:
+    RocketProfile()
+    {
+        const ItemProfileWorkbook workbook(
+            ItemProfileWorkbook::Sheets{{"common", "name,                                 Empty:string, rocket:string\n"
+                                                   "HasNavTracker:int,                    0,            1\n"
+                                                   "NavTrackerCollisionObjectName:string, ,             body\n"}});
+        ItemProfileManager::Init(workbook.Data());
+    }
+    ~RocketProfile() { ItemProfileManager::Shutdown(); }
+};
+
 // A touch of an item's first collision object by racer's hull, as the
 // collision world reports it to the item.
 uint32_t Touch(Item& item, Racer& racer)
@@ -360,4 +380,114 @@ TEST_F(ItemHarbour, AScriptLaunchWithoutBranchOrSpeedStartsStill)
     EXPECT_EQ(launched->m_vPosition, rocket->m_vPosition);
     EXPECT_EQ(launched->m_vLinearVelocity, KoVector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(launched->GetLaunchRacer(), manager->GetRacer(0)); // the rocket's launcher, as none was given
+}
+
+// A rocket moved by its script's movement step follows the racing line
+// from racer 0 onward: over eight seconds it stays on the road's racing
+// line, covers the track ahead and keeps close above the road.
+TEST_F(ItemHarbour, ARocketFollowsTheRacingLineAlongTheRoad)
+{
+    RocketProfile profile;
+    DiscItemScripts scripts;
+    Item* rocket = Fire();
+    ASSERT_NE(rocket, nullptr);
+    ASSERT_NE(rocket->m_pNavTracker, nullptr);
+    constexpr float kSpeed = 25.0f; // metres a second, as a launch sets it
+    rocket->m_fSpeed = KoFloatInVec(kSpeed);
+    rocket->m_fMaxSpeed = KoFloatInVec(kSpeed);
+    rocket->m_fLifeSpanRemaining = 10.0f;
+    RaceSteps(1);
+    ASSERT_TRUE(rocket->m_pNavTracker->IsOnTrack());
+    const float start = rocket->m_pNavTracker->GetTrackDist();
+    KoVector3 heading = rocket->m_vLinearVelocity.GetNormalised();
+    float turned = 0.0f; // the most the heading has turned from the first
+    for (int step = 0; step < 400; ++step) {
+        RaceSteps(1);
+        ASSERT_TRUE(rocket->GetFlag(CollidableBody::kActive)) << step;
+        ASSERT_TRUE(rocket->m_pNavTracker->IsOnTrack()) << step;
+        // Close above the road: the ground straight under it is near.
+        ASSERT_LT(std::fabs(rocket->m_pNavTracker->GetWorldPos().y - rocket->m_vPosition.y), 3.0f) << step;
+        turned = std::max(turned, std::acos(std::clamp(rocket->m_vLinearVelocity.GetNormalised().DotProduct(heading).v,
+                                                       -1.0f, 1.0f)));
+    }
+    const float covered = rocket->m_pNavTracker->GetTrackDistTo(start);
+    EXPECT_LT(std::fabs(covered), 8.0f * kSpeed * 1.05f);
+    EXPECT_GT(std::fabs(covered), 8.0f * kSpeed * 0.8f); // along the line, not across country
+    EXPECT_GT(turned, 0.2f) << "the line bends; the rocket must bend with it";
+}
+
+// A mine dropped above the road settles onto it and stays there.
+TEST_F(ItemHarbour, ADroppedMineComesToRestOnTheRoad)
+{
+    DiscItemScripts scripts;
+    Racer& racer = *manager->GetRacer(0);
+    KoMatrix44 at = racer.GetWorldTransform();
+    const KoVector3 drop = racer.m_vPosition + KoVector3(0.0f, 2.0f, 0.0f);
+    at.GetRowW() = KoVector4(drop, 1.0f);
+    Item* mine = ItemManager::LaunchNewDynamicItem(Hash("Mine_Standard"), &at, &racer, 0.0f);
+    ASSERT_NE(mine, nullptr);
+    // It sinks a logic step's share of the height left each step.
+    RaceSteps(300);
+    const KoVector3 rest = mine->m_vPosition;
+    RaceSteps(10);
+    EXPECT_TRUE(mine->GetFlag(CollidableBody::kActive));
+    EXPECT_LT((mine->m_vPosition - rest).GetLength().v, 1e-2f);
+    EXPECT_TRUE(mine->ForceToGround(false, false, false, false)); // the road under it
+    EXPECT_NEAR(rest.y, mine->m_vPosition.y, 2e-2f);
+    EXPECT_LT(mine->m_vPosition.y, drop.y - 1.0f);
+}
+
+// Hovering over the road: an item allowed to fall snaps down at once, or
+// closes a logic step's share of the gap with smoothing; one not allowed
+// to fall stays.
+TEST_F(ItemHarbour, AnItemAboveItsFollowHeightFallsOnlyWhenAllowed)
+{
+    ItemSetup* setup = SetupManager::FindItemSetup(Hash("Rocket_Standard"));
+    Item* rocket = Fire();
+    ASSERT_NE(rocket, nullptr);
+    rocket->Set(Item::kForceToGroundNoDirectionRay, true);
+    setup->m_bAllowFallUnderGravity = true;
+    ASSERT_TRUE(rocket->ForceToGround(false, false, false, false));
+    const KoVector3 ground = rocket->m_vPosition; // the follow height over the road
+    struct Case {
+        bool fall;
+        bool smooth;
+        float dropped; // share of the 2 m gap closed
+    };
+    const float dt = GameTime::ms_fLogicTime.v;
+    for (const Case c : {Case{true, false, 1.0f}, Case{true, true, dt}, Case{false, false, 0.0f}}) {
+        setup->m_bAllowFallUnderGravity = c.fall;
+        rocket->SetPosition(ground + KoVector3(0.0f, 2.0f, 0.0f));
+        rocket->m_vOldPosition = rocket->m_vPosition;
+        EXPECT_TRUE(rocket->ForceToGround(c.smooth, false, false, false));
+        EXPECT_NEAR(rocket->m_vPosition.y, ground.y + 2.0f * (1.0f - c.dropped), 2e-3f)
+            << "fall " << c.fall << " smooth " << c.smooth;
+    }
+}
+
+// Passing down through the road is stopped on it, with or without a
+// rebound, and the ground normal is left as it was; a rebound sends the
+// item back up off the road.
+TEST_F(ItemHarbour, KeepingAboveGroundStopsOnTheRoadAndKeepsTheGroundNormal)
+{
+    Item* rocket = Fire();
+    ASSERT_NE(rocket, nullptr);
+    rocket->Set(Item::kForceToGroundNoDirectionRay, true);
+    ASSERT_TRUE(rocket->ForceToGround(false, false, false, false));
+    const KoVector3 ground = rocket->m_vPosition; // the follow height over the road
+    const KoVector3 normal(0.3f, 0.9f, 0.0f);     // any remembered normal
+    for (bool rebound : {false, true}) {
+        rocket->m_vGroundContactNormal = normal;
+        rocket->m_vOldPosition = ground + KoVector3(0.0f, 1.0f, 0.0f);
+        rocket->SetPosition(ground - KoVector3(0.0f, 3.0f, 0.0f));
+        rocket->m_vLinearVelocity = KoVector3(0.0f, -10.0f, 0.0f);
+        rocket->m_fSpeed = KoFloatInVec(10.0f);
+        EXPECT_TRUE(rocket->KeepAboveGround(rebound));
+        EXPECT_NEAR(rocket->m_vPosition.y, ground.y, 1e-3f) << rebound;
+        EXPECT_EQ(rocket->m_vGroundContactNormal, normal) << rebound;
+        EXPECT_EQ(rocket->m_vLinearVelocity.y > 0.0f, rebound);
+    }
+    // Not moving: nothing to stop.
+    rocket->m_vOldPosition = rocket->m_vPosition;
+    EXPECT_FALSE(rocket->KeepAboveGround(true));
 }

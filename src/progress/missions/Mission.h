@@ -93,6 +93,7 @@ public:
     bool bIsRuleInstalled(uint32_t scoreType) const override;
     // Rule 0's type; kScoreType_None without rules.
     uint32_t lpGetScoreType() const override;
+    bool bReboundBullets() const override { return m_bReboundBullets; }
     // Makes, initialises and installs a plugin of `type`. False for a fifth
     // plugin, a type out of range or not built, and a second plugin of an
     // installed type.
