@@ -291,10 +291,13 @@ void bIsZombieHitMission(ScriptVM*, Args* args)
     args->result = manager != nullptr && std::strcmp(manager->GetTrackName(), "grvm_arena") == 0 ? 1 : 0;
 }
 
+// A weapon's hit carries its damage; a tag carries none.
+constexpr float DamageOf(MissionMessageType type) { return type == RacerToWeaponCollision ? kWeaponDamage : 0.0f; }
+
 // A collision between two bodies for the mission's rules. Only handles of
 // a body kind are taken as bodies; the pair goes only when both bodies
 // come from a set-up, else the message carries none.
-template <MissionMessageType Type, float Damage>
+template <MissionMessageType Type>
 void PostCollision(ScriptVM*, Args* args)
 {
     Mission* mission = Mission::Get();
@@ -303,7 +306,7 @@ void PostCollision(ScriptVM*, Args* args)
     CollidableBody* a = ArgBody(args, 0);
     CollidableBody* b = ArgBody(args, 1);
     const bool bodies = a != nullptr && b != nullptr && a->m_pSetupObject != nullptr && b->m_pSetupObject != nullptr;
-    MissionMessage message{Type, bodies ? a : nullptr, bodies ? b : nullptr, Damage};
+    MissionMessage message{Type, bodies ? a : nullptr, bodies ? b : nullptr, DamageOf(Type)};
     mission->bPostMissionMsg(&message);
 }
 
@@ -314,8 +317,8 @@ constexpr NativeBinding kMissionRuleNatives[] = {
     {"MissionHandler_CreateRandomMission", MissionHandler_CreateRandomMission},
     {"MissionHandler_AddRuleToMission", DoNothing},
     {"MissionRule_SetupMission", MissionRule_SetupMission},
-    {"MissionHandler_PostTagMessage", PostCollision<RacerToRacerCollision, 0.0f>},
-    {"MissionHandler_PostWeaponDamageMessage", PostCollision<RacerToWeaponCollision, kWeaponDamage>},
+    {"MissionHandler_PostTagMessage", PostCollision<RacerToRacerCollision>},
+    {"MissionHandler_PostWeaponDamageMessage", PostCollision<RacerToWeaponCollision>},
     {"MissionHandler_IsRuleActive", MissionHandler_IsRuleActive},
     {"MissionHandler_DoesNeedToLoadNextMission", MissionHandler_DoesNeedToLoadNextMission},
     {"MissionHandler_ClearNeedToLoadNextMission", MissionHandler_ClearNeedToLoadNextMission},

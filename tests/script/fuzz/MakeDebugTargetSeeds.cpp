@@ -36,8 +36,9 @@ int main(int argc, char** argv)
     gbrks.U32(5).U32(12).U32(static_cast<uint32_t>(-1));
     DebugBodyWriter imports;
     imports.U64(vm).U32(1).U32(3).U32(0).U32(0).U32(1).U32(0).U32(2).Str("lap_count");
-    const std::vector<uint8_t> evalCode(DebugEvalGlobal(1, vm, "lap_count", 1).body.begin() + 8 + 4 + 4 + 4 + 10,
-                                        DebugEvalGlobal(1, vm, "lap_count", 1).body.end());
+    // The code of an eval request: its body past the header and the import.
+    const std::vector<uint8_t> evalBody = DebugEvalGlobal(1, vm, "lap_count", 1).body;
+    const std::vector<uint8_t> evalCode(evalBody.begin() + 8 + 4 + 4 + 4 + 10, evalBody.end());
     Write(dir + "/breakpoint_steps", {initdone, DebugBreakpoints(vm, {0, 5, 6}), DebugRunCommand("stepover", 5, 6),
                                       DebugRunCommand("stepin", 6, 12), DebugRunCommand("stepout", 0, 64),
                                       DebugRunCommand("run", 0, 0)});
