@@ -146,6 +146,7 @@ TEST_F(LensFlareForest, ACameraFacingTheSunDrawsTheGlowAtTheSunAndTheLineThrough
     LensFlare_Imp::sunPosition = KoVector4(0, 0, 100, 1);
     LensFlare::Render(0);
     EXPECT_EQ(LensFlare_Imp::sElements[0].world.m_vTran.z, 5.0f);
+    LensFlare_Imp::Unlink(); // its instances go before the forest they were made from
 }
 
 // The harbour's track file, loaded through the resource manager, carries
