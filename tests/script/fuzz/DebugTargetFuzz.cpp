@@ -83,8 +83,15 @@ public:
     }
     void OnUpdate() override
     {
-        if ((m_feed.Done() || !m_transport.IsConnected()) && m_manager->m_currentHandler != nullptr)
-            m_manager->m_currentHandler->m_stopped = false;
+        VrnScriptVMDebugHandler* handler = m_manager->m_currentHandler;
+        if ((m_feed.Done() || !m_transport.IsConnected()) && handler != nullptr) {
+            // And lets it run free: stepping or breakpoints would stop it at
+            // every instruction of a long run, with nobody left to answer.
+            handler->m_stopped = false;
+            handler->runType = RM_FREE;
+            handler->ClearMarks(VrnScriptVMDebugHandler::kMarkOwn);
+            handler->ClearMarks(VrnScriptVMDebugHandler::kMarkGlobal);
+        }
     }
 
 private:
