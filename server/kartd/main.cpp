@@ -105,6 +105,14 @@ int main(int argc, char** argv)
     KartdServer server;
     if (!server.Start(settings, error))
         return std::fprintf(stderr, "kartd: %s\n", error.c_str()), 1;
+    g_server = &server;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::printf("kartd listening on %s\n", server.ListenAddress().c_str());
+    std::fflush(stdout);
+    // Last: whoever waits for the port file finds kartd announced and ready
+    // for a stop request.
     if (portFile) {
         // Written whole under another name first, so a reader never sees half a number.
         const std::string temporary = std::string(portFile) + ".tmp";
@@ -112,12 +120,6 @@ int main(int argc, char** argv)
         if (std::rename(temporary.c_str(), portFile) != 0)
             return std::fprintf(stderr, "kartd: cannot write %s\n", portFile), 1;
     }
-    std::printf("kartd listening on %s\n", server.ListenAddress().c_str());
-    std::fflush(stdout);
-    g_server = &server;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGPIPE, SIG_IGN);
     server.Run();
     return 0;
 }
