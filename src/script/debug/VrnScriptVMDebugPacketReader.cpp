@@ -35,6 +35,8 @@ bool VrnScriptVMDebugPacketReader::ReadBytes(void* out, int32_t size)
 {
     if (size < 0 || Remaining() < size)
         return false;
+    if (size == 0)
+        return true; // an empty body may have no data at all
     std::memcpy(out, m_data + m_idx, static_cast<size_t>(size));
     m_idx += size;
     return true;
@@ -42,6 +44,8 @@ bool VrnScriptVMDebugPacketReader::ReadBytes(void* out, int32_t size)
 
 bool VrnScriptVMDebugPacketReader::ReadStringInPlace(const char** out)
 {
+    if (Remaining() <= 0)
+        return false; // nothing left, perhaps not even a body to search
     const void* nul = std::memchr(m_data + m_idx, 0, static_cast<size_t>(Remaining()));
     if (nul == nullptr)
         return false;
