@@ -73,6 +73,7 @@
 #include "race/RaceManager.h"
 #include "race/RaceState.h"
 #include "race/ResultsStates.h"
+#include "race/TournamentHandler.h"
 #include "racer/RacerGameServices.h"
 #include "racer/anim/RacerAnimation.h"
 #include "resources/GameChunkHandlers.h"
@@ -632,6 +633,7 @@ void KoApplication::RaceStep()
     RaceManager* race = RaceManager::s_pInstance;
     if (race == nullptr)
         return;
+    TournamentHandler::Update();
     race->UpdateRaceState();
     race->UpdateLogic();
     if (BKTHost::s_pInstance != nullptr)

@@ -44,6 +44,34 @@ void ProgressRaceServices::NotifyLapComplete(Racer* racer)
 
 void ProgressRaceServices::UpdateRaceEndAchievements() { g_achievementManager.UpdateRaceEndAchievements(); }
 
+int32_t ProgressRaceServices::GetTournamentDifficulty() const { return Licence::GetTournamentDifficultyFromHash(); }
+
+void ProgressRaceServices::AddRacePoints(uint32_t points)
+{
+    SaveGameManager* save = SaveGameManager::s_pInstance;
+    if (save == nullptr)
+        return;
+    constexpr uint32_t key = SaveGameManager::SD_LICENCE_RACE_POINTS;
+    save->SetLicenceValue(key, save->GetLicenceValue(key, -1) + static_cast<int32_t>(points), -1);
+}
+
+void ProgressRaceServices::SetTournamentUnlocked(uint32_t tournamentHash)
+{
+    g_SaveData.GetCurrentLicence().SetLicenceTournamentUnlocked(tournamentHash, GetTournamentDifficulty(), true);
+}
+
+void ProgressRaceServices::SetTournamentResult(uint32_t tournamentHash, uint8_t place)
+{
+    g_SaveData.GetCurrentLicence().SetTournamentResult(tournamentHash, GetTournamentDifficulty(), place);
+}
+
+// The achievements read the place and the cup from the event's words.
+void ProgressRaceServices::NotifyCupComplete(Racer* racer, uint32_t flags, uint32_t tournamentHash)
+{
+    g_achievementManager.AchievementNotification(eCupComplete, racer, reinterpret_cast<void*>(uintptr_t{flags}),
+                                                 reinterpret_cast<void*>(uintptr_t{tournamentHash}));
+}
+
 VexaMilesEvent ProgressRaceServices::MilesEventOf(uint32_t racerId, int32_t place)
 {
     VexaMilesEvent event;

@@ -13,6 +13,11 @@ public:
     void NotifyLapComplete(Racer* racer) override;
     uint32_t UpdateMilesTracker(uint32_t racerId, uint32_t raceType, int32_t place) override;
     void UpdateRaceEndAchievements() override;
+    int32_t GetTournamentDifficulty() const override;
+    void AddRacePoints(uint32_t points) override;
+    void SetTournamentUnlocked(uint32_t tournamentHash) override;
+    void SetTournamentResult(uint32_t tournamentHash, uint8_t place) override;
+    void NotifyCupComplete(Racer* racer, uint32_t flags, uint32_t tournamentHash) override;
 
     // What racer `racerId` of the running race did, for its payment.
     static VexaMilesEvent MilesEventOf(uint32_t racerId, int32_t place);

@@ -9,6 +9,7 @@
 #include "race/HUDController.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
+#include "race/TournamentHandler.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "track/Circuit.h"
 
@@ -35,6 +36,8 @@ void State_RetryExit::OnEnter()
         FEMessagePort::Post(Hash("RetryExit"), Hash("ingame_unlocks"), Hash("SHOW_UNLOCK_TEXT"), unlockText);
     }
     Manager().DeactivateRacers();
+    if (TournamentHandler::bTournamentNeedsToLoadNewStage())
+        TournamentHandler::SetTo(STATE_Tournament_Loading);
     if (const Circuit* circuit = Manager().GetCircuit())
         BKTCameraManager::SetToFlybyCamera(circuit->m_uForestHash, "g_ScenicCam");
     FEMessagePort::Post(0, Hash("results"), Hash("START_RETRY_QUIT"));

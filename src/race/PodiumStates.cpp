@@ -8,6 +8,7 @@
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/ResultsStates.h"
+#include "race/TournamentHandler.h"
 #include "racer/Racer.h"
 #include "racer/StartLineTauntController.h"
 #include "resources/RacerSetup.h"
@@ -76,6 +77,7 @@ void State_Podium::OnExit()
     KoLodBranch::s_bForceHiLod = false;
     Manager().EndCrowdNoise(true, kCrowdFadeOutSeconds);
     StartLineTauntController::GetInstance()->bInPodium = false;
+    TournamentHandler::GotoNext();
     RestoreRacerCamera();
     m_pTrackCamera.reset();
 }
@@ -85,18 +87,28 @@ void State_Podium::OnExit()
 void State_GrandPrixPodium::OnEnter()
 {
     Manager().RsetRacersForRaceEnd();
-    // Outside a tournament: no human position, no cup, and each racer's id
-    // and set-up name; a place without a racer holds zeros.
+    // In a tournament the leaderboard's order, else each racer's id and
+    // set-up name; a place without a racer holds zeros.
+    const bool tournament = TournamentHandler::bTournamentInProgress();
     const uint32_t racers = RaceHandler::GetNumRacers();
     VrnScriptVM::VMValue places;
     if (VrnScriptVMArrayTypeHandler::CreateArray(&places, 2 + 2 * racers)) {
-        SetUInt(places, 0, 0);
-        SetUInt(places, 1, 0);
+        SetUInt(places, 0, tournament ? TournamentHandler::GetHumanPosition() : 0);
+        SetUInt(places, 1, TournamentHandler::GetCupNumber());
         for (uint32_t i = 0; i < racers; ++i) {
-            const Racer* racer = Manager().GetRacer(i);
-            const RacerSetup* setup = racer != nullptr ? racer->GetRacerSetup() : nullptr;
-            SetUInt(places, 2 + 2 * i, racer != nullptr ? racer->m_uRacerID : 0);
-            SetUInt(places, 3 + 2 * i, setup != nullptr ? setup->m_uUniqueObjectNameHash : 0);
+            uint32_t id = 0;
+            uint32_t hash = 0;
+            if (tournament) {
+                const LeaderBoardSlot* slot = TournamentHandler::lpGetLeadboardEntry(static_cast<uint8_t>(i));
+                id = slot != nullptr && slot->lpRacer != nullptr ? slot->lpRacer->m_uRacerID : 0;
+                hash = slot != nullptr ? slot->uRacerHash : Hash("kivocar");
+            } else if (const Racer* racer = Manager().GetRacer(i); racer != nullptr) {
+                const RacerSetup* setup = racer->GetRacerSetup();
+                id = racer->m_uRacerID;
+                hash = setup != nullptr ? setup->m_uUniqueObjectNameHash : 0;
+            }
+            SetUInt(places, 2 + 2 * i, id);
+            SetUInt(places, 3 + 2 * i, hash);
         }
         FEMessagePort::Post(Hash("State_GrandPrixPodium"), Hash("game"), Hash("START_GP_PODIUM"), places);
     }

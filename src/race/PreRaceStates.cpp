@@ -20,6 +20,7 @@
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
+#include "race/TournamentHandler.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "resources/GameSetup.h"
@@ -124,6 +125,7 @@ void State_Loading::OnUpdate()
     if (SetupManager::IsLoadingComplete()) {
         Manager().LoadingComplete();
         RaceHandler::GotoNext();
+        TournamentHandler::GotoNext();
     }
 }
 

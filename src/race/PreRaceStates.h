@@ -39,7 +39,7 @@ public:
     void OnUpdate() override;
     void OnExit() override;
 
-private:
+protected:
     bool m_bAllowSkip = false;
 };
 
@@ -56,7 +56,7 @@ public:
     void OnUpdate() override;
     void OnExit() override;
 
-private:
+protected:
     bool m_bAllowSkip = false; // the crowd's fade is the race manager's
 };
 

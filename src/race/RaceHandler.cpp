@@ -11,6 +11,7 @@
 #include "race/RaceMission.h"
 #include "race/RaceStateLists.h"
 #include "race/RacerInfo.h"
+#include "race/TournamentHandler.h"
 #include "track/NavData.h"
 #include "track/RaceSwitches.h"
 
@@ -189,7 +190,10 @@ void RaceHandler::Update() { m_StateMachine.OnUpdate(); }
 void RaceHandler::Render()
 {
     m_StateMachine.OnRenderDebug();
-    if (RaceSwitches::g_bShowDebugHud && NumRecords() != 0)
+    if (!RaceSwitches::g_bShowDebugHud)
+        return;
+    TournamentHandler::RenderDebug();
+    if (NumRecords() != 0)
         m_pRacerInfos[0].Render();
 }
 

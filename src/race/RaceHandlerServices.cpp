@@ -40,6 +40,8 @@ bool RaceHandlerServices::IsControlType_Remote(const Racer&) const { return fals
 
 bool RaceHandlerServices::IsGhostCar(const Racer&) const { return false; }
 
+bool RaceHandlerServices::IsOnMasterController(const Racer&) const { return false; }
+
 bool RaceHandlerServices::HasReceivedRaceResults(const Racer&) const { return false; }
 
 StateID RaceHandlerServices::GetControlStateID(const Racer&) const { return STATE_Undefined; }

@@ -49,6 +49,8 @@ public:
     virtual bool IsControlType_Human(const Racer& racer) const;
     virtual bool IsControlType_Remote(const Racer& racer) const;
     virtual bool IsGhostCar(const Racer& racer) const;
+    // Its controller is the pad of the master player.
+    virtual bool IsOnMasterController(const Racer& racer) const;
     // A remote racer's results have arrived from its console.
     virtual bool HasReceivedRaceResults(const Racer& racer) const;
     // The top state of its controller; STATE_Undefined without one.

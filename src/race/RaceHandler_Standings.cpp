@@ -10,6 +10,7 @@
 #include "race/RaceHandlerServices.h"
 #include "race/RaceMission.h"
 #include "race/RacerInfo.h"
+#include "race/TournamentHandler.h"
 #include "track/Circuit.h"
 
 namespace {
@@ -514,9 +515,11 @@ void RaceHandler::SortFinalPositions()
     if (compare != nullptr)
         SortEntries(m_FinalPositions, count, ThenLowerId(compare));
     for (uint32_t place = 0; place < count; ++place) {
-        RacerInfo* info = GetRacerInfo(m_FinalPositions[place].racer_id);
+        const uint8_t id = m_FinalPositions[place].racer_id;
+        RacerInfo* info = GetRacerInfo(id);
         if (info != nullptr)
             info->m_uCurrentPosition = place;
+        TournamentHandler::UpdateLeaderboardEntry(static_cast<uint8_t>(place), RaceHandlerServices::Get().GetRacer(id));
     }
 }
 

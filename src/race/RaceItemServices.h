@@ -37,6 +37,10 @@ public:
 
     // Seeds the items' set-up random generator.
     virtual void SeedSetupRandom(uint32_t) {}
+    // The items on the track's locators stop (false) or resume (true)
+    // keeping in step between consoles; `sequenced` takes the sequenced
+    // items along.
+    virtual void SyncLocatorItems(bool, bool) {}
 
     // --- the race's steps -----------------------------------------------------------
     virtual void UpdateLogic() {}

@@ -25,6 +25,7 @@
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
 #include "race/RaceManagerServices.h"
+#include "race/TournamentHandler.h"
 #include "racer/Racer.h"
 #include "resources/ForestManager.h"
 #include "resources/GameSetup.h"
@@ -251,6 +252,7 @@ Racer* RaceManager::AddRacer(uint32_t setupHash, const char* startStateName, uin
     racer.Configure(setup, startState, controller, displayNumber, StateBase::GetStateIDFromName(racingState), 0);
     racer.m_uRacerID = slot;
     ++m_uNumActiveRacers;
+    TournamentHandler::AddLeaderBoardEntry(setupHash, &racer, type);
     return &racer;
 }
 

@@ -136,6 +136,12 @@ bool RaceManagerServices::IsGhostCar(const Racer& racer) const
     return racer.GetControlType() == kControlType_Ghost;
 }
 
+bool RaceManagerServices::IsOnMasterController(const Racer& racer) const
+{
+    const int32_t master = RaceManager::ms_pfnMasterController != nullptr ? RaceManager::ms_pfnMasterController() : 0;
+    return racer.m_pControl != nullptr && racer.m_pControl->m_ControlData.m_uiPadNum == static_cast<uint32_t>(master);
+}
+
 StateID RaceManagerServices::GetControlStateID(const Racer& racer) const { return racer.GetControlStateID(); }
 
 void RaceManagerServices::ResetHudMarkerArray(Racer& racer)

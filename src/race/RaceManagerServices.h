@@ -131,6 +131,7 @@ public:
     bool IsControlType_Human(const Racer& racer) const override;
     bool IsControlType_Remote(const Racer& racer) const override;
     bool IsGhostCar(const Racer& racer) const override;
+    bool IsOnMasterController(const Racer& racer) const override;
     StateID GetControlStateID(const Racer& racer) const override;
     void ResetHudMarkerArray(Racer& racer) override;
     const RacerSetup* GetRacerSetup(const Racer& racer) const override;

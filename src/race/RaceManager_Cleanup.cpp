@@ -18,6 +18,7 @@
 #include "race/HUDController.h"
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
+#include "race/TournamentHandler.h"
 #include "racer/Racer.h"
 #include "track/Circuit.h"
 #include "track/Flagwaver.h"
@@ -87,6 +88,8 @@ void RaceManager::CleanupRace(bool restart)
     if (!restart) {
         g_bShowPerformance = false;
         g_bShowHud = true;
+        if (TournamentHandler::bIsTournamentComplete())
+            TournamentHandler::EndTournament();
         Viff::NavData::Navigation::SetNavigation(nullptr);
         ClearAllScripts();
         BKTCameraManager::Reset();

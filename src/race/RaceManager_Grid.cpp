@@ -29,6 +29,7 @@
 #include "race/RaceItemServices.h"
 #include "race/RaceMission.h"
 #include "race/RacerInfo.h"
+#include "race/TournamentHandler.h"
 #include "racer/Racer.h"
 #include "resources/ForestManager.h"
 #include "resources/GameSetup.h"
@@ -162,6 +163,11 @@ void RaceManager::SetupRace(bool restart)
 void RaceManager::SortGrid(uint8_t sort)
 {
     const uint32_t n = m_uNumActiveRacers;
+    // After a tournament's first race the grid follows its standings.
+    const uint8_t effective =
+        TournamentHandler::bTournamentInProgress() && TournamentHandler::iGetCurrentRoundNumber() != 0
+            ? static_cast<uint8_t>(kGridSort_Leaderboard)
+            : sort;
     // Split in slot order: humans on their grid apart when their sort puts
     // them last.
     uint32_t others = 0, humans = 0;
@@ -179,7 +185,7 @@ void RaceManager::SortGrid(uint8_t sort)
             std::swap(m_iGridSlots[j], m_iGridSlots[k]);
         }
     };
-    switch (sort) {
+    switch (effective) {
     case kGridSort_Shuffle:
         shuffle(n);
         break;
@@ -188,9 +194,13 @@ void RaceManager::SortGrid(uint8_t sort)
         for (uint32_t h = 0; h < humans; ++h)
             m_iGridSlots[others + h] = m_iHumanRacerIndices[h];
         break;
-    default:
-        // The tournament leaderboard's order comes with tournaments; until
-        // then, and for any other sort, the split order stands.
+    case kGridSort_Leaderboard:
+        for (uint32_t k = 0; k < n; ++k)
+            if (const LeaderBoardSlot* slot = TournamentHandler::lpGetLeadboardEntry(static_cast<uint8_t>(k));
+                slot != nullptr && slot->lpRacer != nullptr)
+                m_iGridSlots[k] = static_cast<int32_t>(slot->lpRacer->m_uRacerID);
+        break;
+    default: // the split order stands
         break;
     }
 

@@ -1,8 +1,13 @@
 #pragma once
 
-// What the race asks of the online layer above it. The online layer
-// installs its implementation at start-up; until then these do nothing
-// (a race without network play).
+#include <cstdint>
+
+class Racer;
+
+// What the race asks of the online layer above it: the match and its peers,
+// the lock-step game logic and the exchange of race results. The online
+// layer installs its implementation at start-up; until then these describe
+// a race without network play (no match, nothing to wait for).
 class RaceNetServices {
 public:
     virtual ~RaceNetServices() = default;
@@ -14,4 +19,39 @@ public:
 
     // Once per view while the race renders: the network's on-screen notices.
     virtual void RenderOverlays() {}
+
+    // --- the match ---------------------------------------------------------------
+    // The network manager has a match; one that is in error.
+    virtual bool HasMatch() const { return false; }
+    virtual bool IsMatchInError() const { return false; }
+    // A match that is initialised and running.
+    virtual bool IsMatchUp() const { return false; }
+    // This console's peer is the match's host.
+    virtual bool IsHost() const { return false; }
+    // This console's peer asked to go back to the lobby.
+    virtual bool IsLobbyReturnRequested() const { return false; }
+    // The peer of racer `racerId` (the match set-up's player of that id)
+    // exists and still plays; is the host's peer.
+    virtual bool IsRacerPeerPlaying(uint32_t) const { return false; }
+    virtual bool IsRacerOnHostPeer(uint32_t) const { return false; }
+    // The race's rankings reach the online leaderboards (winner's racer id).
+    virtual void UpdateRankingsCheck(uint32_t) {}
+    // The host ends the match's round.
+    virtual void EndRound() {}
+
+    // --- the lock-step game logic ----------------------------------------------------
+    virtual bool IsNetLogicInitialised() const { return true; }
+    // Racer states may go out, and this console waits for the race to start.
+    virtual void StartNetLogic() {}
+    // Every console runs the game logic, and a lock-step turn is running.
+    virtual bool IsNetLogicPlaying() const { return true; }
+    virtual bool IsTurnRunning() const { return true; }
+    // Remote racers are drawn between their received states.
+    virtual void SetRacerInterpolation(bool) {}
+
+    // --- race results -------------------------------------------------------------------
+    // The host's agreed results have reached `racer`'s console.
+    virtual bool HasReceivedArbitratedRaceResults(const Racer&) const { return false; }
+    // The host sends its agreed results from `racer`, its own racer.
+    virtual void SynchroniseArbitratedRaceResult(Racer&) {}
 };

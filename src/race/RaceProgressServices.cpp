@@ -23,3 +23,13 @@ void RaceProgressServices::NotifyLapComplete(Racer*) {}
 uint32_t RaceProgressServices::UpdateMilesTracker(uint32_t, uint32_t, int32_t) { return 0; }
 
 void RaceProgressServices::UpdateRaceEndAchievements() {}
+
+int32_t RaceProgressServices::GetTournamentDifficulty() const { return 0; }
+
+void RaceProgressServices::AddRacePoints(uint32_t) {}
+
+void RaceProgressServices::SetTournamentUnlocked(uint32_t) {}
+
+void RaceProgressServices::SetTournamentResult(uint32_t, uint8_t) {}
+
+void RaceProgressServices::NotifyCupComplete(Racer*, uint32_t, uint32_t) {}

@@ -5,9 +5,9 @@
 class Racer;
 
 // What the race flow asks of the player's progress: the save data's best
-// laps, the miles and the achievements. Progress lives above the race flow, so it
-// installs an implementation at start-up; until then no best lap is on
-// record and nothing is reported.
+// laps, the miles, the tournaments and the achievements. Progress lives
+// above the race flow, so it installs an implementation at start-up; until
+// then no best lap is on record and nothing is reported.
 class RaceProgressServices {
 public:
     virtual ~RaceProgressServices() = default;
@@ -28,4 +28,17 @@ public:
     virtual uint32_t UpdateMilesTracker(uint32_t racerId, uint32_t raceType, int32_t place);
     // The achievements that the end of a race decides.
     virtual void UpdateRaceEndAchievements();
+
+    // --- tournaments -------------------------------------------------------------
+    // The current profile's tournament difficulty, 0 to 2.
+    virtual int32_t GetTournamentDifficulty() const;
+    // The current profile's race points grow by `points`.
+    virtual void AddRacePoints(uint32_t points);
+    // Recorded for the current profile at its tournament difficulty: a cup
+    // unlocked, and the player's final leaderboard place in a cup (0 first).
+    virtual void SetTournamentUnlocked(uint32_t tournamentHash);
+    virtual void SetTournamentResult(uint32_t tournamentHash, uint8_t place);
+    // A human racer completed cup `tournamentHash`: its leaderboard place
+    // in bits 0-3, 0x10 when the player won every race.
+    virtual void NotifyCupComplete(Racer* racer, uint32_t flags, uint32_t tournamentHash);
 };

@@ -5,12 +5,14 @@
 #include "audio/game/TempAudio.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "race/ExitStates.h"
+#include "race/NetRaceStates.h"
 #include "race/PodiumStates.h"
 #include "race/PreRaceStates.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RacingStates.h"
 #include "race/ResultsStates.h"
+#include "race/TournamentHandler.h"
 #include "resources/SetupManager.h"
 #include "vehicle/VehicleInputHooks.h"
 
@@ -79,4 +81,7 @@ void RegisterRaceStates()
     RegisterState<State_RetryExit>(STATE_RetryExit);
     RegisterState<State_RestartRace>(STATE_RestartRace);
     RegisterState<State_RestartRaceWithReload>(STATE_RestartRaceWithReload);
+    RegisterNetRaceStates();
+    // The tournaments' states and their answers to the game set-ups.
+    TournamentHandler::Install();
 }

@@ -12,6 +12,7 @@
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
 #include "race/RacerInfo.h"
+#include "race/TournamentHandler.h"
 #include "racer/Racer.h"
 #include "track/Flagwaver.h"
 #include "track/RaceSwitches.h"
@@ -65,6 +66,7 @@ void State_Racing::BaseUpdate()
 
 void State_Racing::OnEnter()
 {
+    TournamentHandler::GotoNext();
     RaceHandler::SetIsRacing(true);
     RaceHandler::SetCanPause(true);
     RaceHandler::SetIsCountdown(false);
@@ -170,6 +172,8 @@ void State_RaceOver::OnEnter()
     default:
         break;
     }
+    if (TournamentHandler::CompleteRace())
+        mission.MissionFinishLogic();
     if (HUDController* hud = Manager().GetHudController(); hud != nullptr)
         hud->StopAudio();
     CommentaryManager::TriggerRaceFinalPositions();

@@ -8,6 +8,7 @@
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
 #include "race/RaceProgressServices.h"
+#include "race/TournamentHandler.h"
 #include "track/Flagwaver.h"
 
 namespace {
@@ -19,6 +20,7 @@ constexpr uint32_t kMilesCommentRelevanceMs = 10000;
 // The miles tracker's kinds of race.
 constexpr uint32_t kMilesRace = 0;
 constexpr uint32_t kMilesTimeTrial = 1;
+constexpr uint32_t kMilesGrandPrix = 2;
 constexpr uint32_t kMilesMission = 4;
 constexpr uint32_t kMilesMultiplayerMission = 3;
 
@@ -28,6 +30,8 @@ bool IsTutorial() { return RaceHandler::GetRaceMission().lpGetScoreType() == kSc
 
 uint32_t MilesRaceType()
 {
+    if (TournamentHandler::bTournamentInProgress())
+        return kMilesGrandPrix;
     switch (RaceHandler::GetGameType()) {
     case kGameType_TimeTrial:
         return kMilesTimeTrial;
@@ -89,11 +93,11 @@ void State_Race_Results::OnUpdate()
 {
     if (!ResultsExitRequested())
         return;
-    // No tournament runs yet: only several humans lead to the league.
     if (RaceHandler::GetGameType() == kGameType_Mission &&
         RaceHandler::GetRaceMission().lpGetScoreType() == kScoreType_Race)
         RaceHandler::SetTo(STATE_Mission_Results);
-    else if (RaceHandler::GetGameType() != kGameType_NetworkRace && Manager().GetNumHumanRacers() > 1)
+    else if (RaceHandler::GetGameType() != kGameType_NetworkRace &&
+             (TournamentHandler::bTournamentInProgress() || Manager().GetNumHumanRacers() > 1))
         RaceHandler::SetTo(STATE_Mission_League);
     else
         RaceHandler::GotoNext();
@@ -108,14 +112,17 @@ void State_VexaMiles::OnEnter()
     RaceProgressServices& progress = RaceProgressServices::Get();
     const uint32_t miles = progress.UpdateMilesTracker(racer, MilesRaceType(), place);
     DebugTTYPrint(tty::kGame, "Vexa Miles Earned <%u>\n", miles);
-    if (miles == 0 || IsTutorial()) {
+    // Between the races of a tournament the miles are not shown.
+    if ((TournamentHandler::bTournamentInProgress() && TournamentHandler::bTournamentNeedsToLoadNewStage()) ||
+        miles == 0 || IsTutorial()) {
         SetResultsExitState(true);
     } else {
         SetResultsExitState(false);
         PostResults("SHOW_VEXA_MILES");
     }
     progress.UpdateRaceEndAchievements();
-    CommentaryManager::TriggerHUDComment(kMilesComment, kMilesCommentRelevanceMs, false);
+    if (!TournamentHandler::bTournamentInProgress())
+        CommentaryManager::TriggerHUDComment(kMilesComment, kMilesCommentRelevanceMs, false);
 }
 
 void State_VexaMiles::OnUpdate()
@@ -135,7 +142,13 @@ void State_AutoSave::OnUpdate()
     if (ms_pfnSaveSystemBusy != nullptr && ms_pfnSaveSystemBusy())
         return;
     StateID next = STATE_RetryExit;
-    if (RaceHandler::GetGameType() == kGameType_Race)
+    if (TournamentHandler::bTournamentInProgress()) {
+        // The grand-prix podium only after the last race, and only for a
+        // player in the top three of a racing cup.
+        if (!TournamentHandler::bTournamentNeedsToLoadNewStage() && !TournamentHandler::IsMissionGP() &&
+            TournamentHandler::GetHumanPosition() < 3)
+            next = STATE_GrandPrixPodium;
+    } else if (RaceHandler::GetGameType() == kGameType_Race)
         next = STATE_Podium;
     else if (RaceHandler::GetGameType() == kGameType_NetworkRace)
         next = STATE_NetRace_Podium;

@@ -7,6 +7,7 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
+#include "resources/SetupListTokens.h"
 
 namespace {
 
@@ -109,32 +110,9 @@ void ReplaceText(char** field, const char* text)
     std::memcpy(*field, text, length + 1);
 }
 
-// Calls `f(token, length)` for every non-empty run of characters between
-// separators, in order.
-template <typename F>
-void ForEachToken(const char* list, const char* separators, F f)
-{
-    const char* p = list;
-    while (*p != '\0') {
-        p += std::strspn(p, separators);
-        const size_t length = std::strcspn(p, separators);
-        if (length != 0)
-            f(p, length);
-        p += length;
-    }
-}
-
-uint32_t CountTokens(const char* list, const char* separators)
-{
-    uint32_t count = 0;
-    ForEachToken(list, separators, [&count](const char*, size_t) { ++count; });
-    return count;
-}
-
-uint32_t TokenHash(const char* token, size_t length)
-{
-    return vornhash(reinterpret_cast<const unsigned char*>(token), static_cast<unsigned>(length), kVornHashInitial);
-}
+using setup_lists::CountTokens;
+using setup_lists::ForEachToken;
+using setup_lists::TokenHash;
 
 // A list longer than the designed work buffer is refused, not cut.
 bool ListFits(const char* list)
@@ -384,6 +362,29 @@ VMValue GameSetup::GetParam(uint32_t key) const
     }
 }
 
+const char* GameSetup::GetGameStyleName() const
+{
+    if (TournamentInProgress() && s_tournament.gameStyle != nullptr)
+        return s_tournament.gameStyle();
+    return m_szGameStyle;
+}
+
+void GameSetup::SynchSpecialRacerDataToTournament()
+{
+    if (!TournamentInProgress() || s_tournament.numSpecialExtraRacers == nullptr)
+        return;
+    const uint32_t wanted = s_tournament.numSpecialExtraRacers() & 0xFFu;
+    // The availability flags keep their size too, so the count never grows
+    // past the racers the arrays were made for.
+    const uint32_t held = m_pSpecialExtraRacerTypeHashArray != nullptr ? m_uSpecialExtraRacerTypeCount : 0;
+    if (wanted > held)
+        DebugTTYPrint(tty::kGame, "GameSetup: the tournament has %u special racers, the set-up room for %u\n", wanted,
+                      held);
+    m_uSpecialExtraRacerTypeCount = wanted < held ? wanted : held;
+    for (uint32_t i = 0; i < m_uSpecialExtraRacerTypeCount; ++i)
+        m_pSpecialExtraRacerTypeHashArray[i] = s_tournament.specialExtraRacer(static_cast<int32_t>(i));
+}
+
 VMValue GameSetup::GetParam(const setup_args::Args* args) const
 {
     using namespace setup_args;
@@ -391,6 +392,25 @@ VMValue GameSetup::GetParam(const setup_args::Args* args) const
     VMValue out;
     if (GetCommon(key, &out))
         return out;
+    // The parameters a tournament may set answer from it first.
+    switch (key) {
+    case kGameStyle:
+    case kLapLimit:
+    case kTimeLimit:
+    case kMaxSpecialRacers:
+    case kLimitUserRacerTypes:
+    case kSpecialExtraRacers:
+    case kTrackSelectList:
+        if (TournamentInProgress() && s_tournament.getOverrideParam != nullptr) {
+            bool overridden = false;
+            VMValue answer = s_tournament.getOverrideParam(args, overridden);
+            if (overridden)
+                return answer;
+        }
+        break;
+    default:
+        break;
+    }
     // A list read with a third argument gives that element, or the integer
     // 0 past the end; without one, its count.
     const bool indexed = Has(args, 2);

@@ -6,6 +6,21 @@
 #include "resources/SetupScriptArgs.h"
 #include "script/VrnScriptVM.h"
 
+// What the tournament being played answers in place of a game set-up. The
+// tournaments sit above the set-ups, so they install these at start-up;
+// unset, no tournament is ever played.
+struct GameSetupTournamentHooks {
+    // Whether a tournament is current; the others are asked only then.
+    bool (*inProgress)() = nullptr;
+    // The tournament's answer to a parameter query, `overridden` set when
+    // it answers in the set-up's place.
+    VrnScriptVM::VMValue (*getOverrideParam)(const setup_args::Args* args, bool& overridden) = nullptr;
+    const char* (*gameStyle)() = nullptr;
+    // Its special extra racers: their count and the name hash of each.
+    uint32_t (*numSpecialExtraRacers)() = nullptr;
+    uint32_t (*specialExtraRacer)(int32_t index) = nullptr;
+};
+
 // The definition of one game mode or mission: its game types, rules, score,
 // limits, racers, tracks, texts and four free strings for the mission code.
 // Scripts fill it through SetParam, keyed by parameter name hash, and read
@@ -43,8 +58,14 @@ public:
     uint32_t GetBlindDataMappingParam(uint32_t rule) const;
     uint32_t GetRuleType() const { return m_pRuleTypeArray[0]; }
 
-    // The tournament's game style answers first once tournaments land.
-    const char* GetGameStyleName() const { return m_szGameStyle; }
+    // While a tournament is played, its style (none when it names none).
+    const char* GetGameStyleName() const;
+
+    static void SetTournamentHooks(const GameSetupTournamentHooks& hooks) { s_tournament = hooks; }
+    // While a tournament is played, its special extra racers replace this
+    // set-up's, in order. The arrays keep their size: a tournament with more
+    // racers than they hold gives only as many as fit.
+    void SynchSpecialRacerDataToTournament();
 
     // Shuffles the special extra racers, their availability moving with
     // them, with the game's random generator. In a network race they are
@@ -116,6 +137,9 @@ public:
 
 private:
     static inline NetworkRaceSeedHook s_networkRaceSeed = nullptr;
+    static inline GameSetupTournamentHooks s_tournament;
+
+    static bool TournamentInProgress() { return s_tournament.inProgress != nullptr && s_tournament.inProgress(); }
 
     // Descending hash order, availability moving with its racer; among equal
     // hashes the available ones first, so the result never depends on the

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/VornHash.h"
+
+// The name lists that set-up scripts give as one text ("harbour_easy
+// harbour_hard"): tokens are the non-empty runs between separators.
+namespace setup_lists {
+
+// Calls `f(token, length)` for every non-empty run of characters between
+// separators, in order.
+template <typename F>
+void ForEachToken(const char* list, const char* separators, F f)
+{
+    const char* p = list;
+    while (*p != '\0') {
+        p += std::strspn(p, separators);
+        const size_t length = std::strcspn(p, separators);
+        if (length != 0)
+            f(p, length);
+        p += length;
+    }
+}
+
+inline uint32_t CountTokens(const char* list, const char* separators)
+{
+    uint32_t count = 0;
+    ForEachToken(list, separators, [&count](const char*, size_t) { ++count; });
+    return count;
+}
+
+inline uint32_t TokenHash(const char* token, size_t length)
+{
+    return vornhash(reinterpret_cast<const unsigned char*>(token), static_cast<unsigned>(length), kVornHashInitial);
+}
+
+} // namespace setup_lists
