@@ -22,6 +22,7 @@
 #include "scripthost/natives/VMRaceManager_Control.h"
 #include "scripthost/natives/VMRaceManager_Missions.h"
 #include "scripthost/natives/VMRacer.h"
+#include "scripthost/natives/VMTournamentHandler.h"
 
 void InstallScriptHostNatives()
 {
@@ -47,4 +48,5 @@ void InstallScriptHostNatives()
     InstallRacerNatives();
     InstallRaceMissionNatives();
     InstallMissionRuleNatives();
+    InstallTournamentNatives();
 }

@@ -315,8 +315,11 @@ void SM_GameSetup_GetSpecialRacerAvailability(ScriptVM*, Args* args)
         args->result = game->bGetSpecialRacerAvailability(Arg<uint32_t>(args, 1)) ? 1 : 0;
 }
 
-// The tournament's racer data join here once tournaments land.
-void SM_SynchSpecialRacerDataToTournament(ScriptVM*, Args*) {}
+void SM_SynchSpecialRacerDataToTournament(ScriptVM*, Args* args)
+{
+    if (GameSetup* game = ArgGame(args))
+        game->SynchSpecialRacerDataToTournament();
+}
 
 void SM_GameSetup_ResetRacerAvailability(ScriptVM*, Args* args)
 {

@@ -13,6 +13,8 @@
 #include "progress/missions/MissionRule.h"
 #include "progress/missions/MissionSheet.h"
 #include "race/RaceManager.h"
+#include "race/TournamentData.h"
+#include "race/TournamentHandler.h"
 #include "resources/ExcelData.h"
 #include "resources/GameSetup.h"
 #include "resources/SetupManager.h"
@@ -43,6 +45,8 @@ constexpr uint32_t kOwnRows[] = {
 // Rows that hold lists of names.
 constexpr uint32_t kListRows[] = {Hash("LimitUserRacerTypes"), Hash("TrackSelectList"), Hash("SpecialExtraRacers"),
                                   Hash("MissionGadgets")};
+constexpr uint32_t kTournamentListRows[] = {Hash("MissionNameArray"), Hash("OverrideRacerLimit"),
+                                            Hash("OverrideTracks"), Hash("OverrideGrid")};
 
 template <size_t N>
 bool Contains(const uint32_t (&hashes)[N], uint32_t hash)
@@ -53,26 +57,30 @@ bool Contains(const uint32_t (&hashes)[N], uint32_t hash)
     return false;
 }
 
-// Parameter calls made for the sheet report as this native.
-constexpr int32_t kSetupMissionIndex = [] {
-    const NativeFunctionRow& row = kNativeFunctionRows[NativeFunctionRowNumber("MissionRule_SetupMission")];
+// Parameter calls made for a sheet report as the native that walks it.
+constexpr int32_t NativeIndex(const char* name)
+{
+    const NativeFunctionRow& row = kNativeFunctionRows[NativeFunctionRowNumber(name)];
     return row.group * 256 + row.position;
-}();
+}
+constexpr int32_t kSetupMissionIndex = NativeIndex("MissionRule_SetupMission");
+constexpr int32_t kSetupTournamentIndex = NativeIndex("TournamentHandler_SetupTournament");
 
-// Hands one row to the set-up as a parameter call would: a placeholder,
-// the row's name hash and the value.
-void SetParam(GameSetup& game, uint32_t row, const VrnScriptVM::VMValue& value)
+// Hands one row to a game or tournament set-up as a parameter call of
+// native `native` would: a placeholder, the row's name hash and the value.
+template <typename Setup>
+void SetParam(Setup& setup, int32_t native, uint32_t row, const VrnScriptVM::VMValue& value)
 {
     const uint8_t types[3] = {SCVT_NULL, SCVT_UINT, static_cast<uint8_t>(value.m_type)};
     VrnScriptVM::VMStackElement values[3];
     values[1].valu = row;
     values[2] = value.m_data;
     setup_args::Args call;
-    call.index = kSetupMissionIndex;
+    call.index = native;
     call.pArgTypes = types;
     call.pArgValues = values;
     call.noArgs = 3;
-    game.SetParam(1, &call);
+    setup.SetParam(1, &call);
 }
 
 // The cell's value by its type; null for a type the set-ups do not take.
@@ -90,9 +98,9 @@ VrnScriptVM::VMValue CellValue(const ExcelData& table, const ExcelCellData& cell
     return value;
 }
 
-// A list row's value with its token expanded; null for "NONE" or a cell
-// that is not text.
-VrnScriptVM::VMValue ListValue(const ExcelData& table, const ExcelCellData& cell)
+// A list row's value with its token expanded (the gadget tokens only with
+// `gadgets`); null for "NONE" or a cell that is not text.
+VrnScriptVM::VMValue ListValue(const ExcelData& table, const ExcelCellData& cell, bool gadgets)
 {
     VrnScriptVM::VMValue value;
     if (cell.type != table.Hash_String)
@@ -101,7 +109,7 @@ VrnScriptVM::VMValue ListValue(const ExcelData& table, const ExcelCellData& cell
     if (std::strcmp(text, "NONE") == 0)
         return value;
     char list[MissionListTokens::kListSize];
-    MissionListTokens::Expand(text, true, list);
+    MissionListTokens::Expand(text, gadgets, list);
     value = VrnScriptVM::CreateRefString(list);
     return value;
 }
@@ -134,9 +142,9 @@ void RegisterMission(const ExcelData& table, const Column& column)
         if (Contains(kOwnRows, cell.name))
             continue;
         const VrnScriptVM::VMValue value =
-            Contains(kListRows, cell.name) ? ListValue(table, cell) : CellValue(table, cell);
+            Contains(kListRows, cell.name) ? ListValue(table, cell, true) : CellValue(table, cell);
         if (value.m_type != SCVT_NULL)
-            SetParam(*game, cell.name, value);
+            SetParam(*game, kSetupMissionIndex, cell.name, value);
     }
 }
 
@@ -149,6 +157,29 @@ void MissionRule_SetupMission(ScriptVM*, Args*)
     for (uint32_t i = 0; i < sheet->num_columns; ++i) {
         WiiBackgroundRenderOp(kThrottledFrame);
         RegisterMission(table, *sheet->Columns()[i]);
+    }
+}
+
+// One tournament per column of the cup sheet, named by the column.
+void TournamentHandler_SetupTournament(ScriptVM*, Args*)
+{
+    const Worksheet* sheet = MissionSheet::FindWorksheet("TournamentParams");
+    if (sheet == nullptr)
+        return;
+    const ExcelData& table = SetupManager::GetMissionParams();
+    for (uint32_t i = 0; i < sheet->num_columns; ++i) {
+        WiiBackgroundRenderOp(kThrottledFrame);
+        const Column& column = *sheet->Columns()[i];
+        TournamentData* tournament = TournamentHandler::CreateTournament(column.hash_name);
+        for (uint32_t c = 0; c < column.num_values; ++c) {
+            const ExcelCellData& cell = column.Cells()[c];
+            if (cell.name == Hash("Name"))
+                continue;
+            const VrnScriptVM::VMValue value = Contains(kTournamentListRows, cell.name) ? ListValue(table, cell, false)
+                                                                                         : CellValue(table, cell);
+            if (value.m_type != SCVT_NULL)
+                SetParam(*tournament, kSetupTournamentIndex, cell.name, value);
+        }
     }
 }
 
@@ -317,6 +348,7 @@ constexpr NativeBinding kMissionRuleNatives[] = {
     {"MissionHandler_CreateRandomMission", MissionHandler_CreateRandomMission},
     {"MissionHandler_AddRuleToMission", DoNothing},
     {"MissionRule_SetupMission", MissionRule_SetupMission},
+    {"TournamentHandler_SetupTournament", TournamentHandler_SetupTournament},
     {"MissionHandler_PostTagMessage", PostCollision<RacerToRacerCollision>},
     {"MissionHandler_PostWeaponDamageMessage", PostCollision<RacerToWeaponCollision>},
     {"MissionHandler_IsRuleActive", MissionHandler_IsRuleActive},

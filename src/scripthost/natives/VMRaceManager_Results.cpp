@@ -15,6 +15,7 @@
 #include "race/RaceMission.h"
 #include "race/RaceProgressServices.h"
 #include "race/RacerInfo.h"
+#include "race/TournamentHandler.h"
 #include "racer/Racer.h"
 #include "resources/RacerSetup.h"
 #include "resources/TrackSetup.h"
@@ -316,6 +317,15 @@ void RM_GetRaceResultsForRacerId(ScriptVM*, Args* args)
         args->result = ResultsRecord(*racer, id, 0);
 }
 
+// The cup leaderboard's slot at a place, with the way it moved at the last
+// race.
+void RM_GetTournamentLeague(ScriptVM*, Args* args)
+{
+    const LeaderBoardSlot* slot = TournamentHandler::lpGetLeadboardEntry(static_cast<uint8_t>(Arg<uint32_t>(args, 0)));
+    if (slot != nullptr && slot->lpRacer != nullptr)
+        args->result = ResultsRecord(*slot->lpRacer, slot->lpRacer->m_uRacerID, slot->iMoveDirection);
+}
+
 // Leaves the race: silence, no pause, no rumble, the race flow at rest,
 // and the humans' racers fading out as computer racers a step later.
 void RM_PrepareForQuit(ScriptVM*, Args*)
@@ -334,6 +344,7 @@ constexpr NativeBinding kRaceResultsNatives[] = {
     {"RM_GetPlayerInfo", RM_GetPlayerInfo},
     {"RM_GetRaceResultsForFinisher", RM_GetRaceResultsForFinisher},
     {"RM_GetRaceResultsForRacerId", RM_GetRaceResultsForRacerId},
+    {"RM_GetTournamentLeague", RM_GetTournamentLeague},
     {"RM_PrepareForQuit", RM_PrepareForQuit},
 };
 
