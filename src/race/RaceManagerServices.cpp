@@ -136,6 +136,8 @@ bool RaceManagerServices::IsGhostCar(const Racer& racer) const
     return racer.GetControlType() == kControlType_Ghost;
 }
 
+bool RaceManagerServices::HasReceivedRaceResults(const Racer& racer) const { return racer.m_bReceivedRaceResults; }
+
 bool RaceManagerServices::IsOnMasterController(const Racer& racer) const
 {
     const int32_t master = RaceManager::ms_pfnMasterController != nullptr ? RaceManager::ms_pfnMasterController() : 0;

@@ -132,6 +132,7 @@ public:
     bool IsControlType_Remote(const Racer& racer) const override;
     bool IsGhostCar(const Racer& racer) const override;
     bool IsOnMasterController(const Racer& racer) const override;
+    bool HasReceivedRaceResults(const Racer& racer) const override;
     StateID GetControlStateID(const Racer& racer) const override;
     void ResetHudMarkerArray(Racer& racer) override;
     const RacerSetup* GetRacerSetup(const Racer& racer) const override;

@@ -30,6 +30,7 @@ struct alignas(16) FakeRacer : MessageReceiver {
     bool human = false;
     bool remote = false;
     bool ghost = false;
+    bool onMasterPad = false;
     bool resultsReceived = false;
     StateID controlState = STATE_Undefined;
     const RacerSetup* setup = nullptr;
@@ -81,6 +82,7 @@ public:
     bool IsControlType_Human(const Racer& racer) const override { return Of(racer).human; }
     bool IsControlType_Remote(const Racer& racer) const override { return Of(racer).remote; }
     bool IsGhostCar(const Racer& racer) const override { return Of(racer).ghost; }
+    bool IsOnMasterController(const Racer& racer) const override { return Of(racer).onMasterPad; }
     bool HasReceivedRaceResults(const Racer& racer) const override { return Of(racer).resultsReceived; }
     StateID GetControlStateID(const Racer& racer) const override { return Of(racer).controlState; }
     void ResetHudMarkerArray(Racer& racer) override { ++Of(racer).hudMarkerResets; }
