@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "RaceManagerHarbour.h"
+#include "SetupTestArgs.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/FlybyCamera.h"
 #include "framework/FEMessagePort.h"
@@ -10,15 +11,24 @@
 #include "race/RaceProgressServices.h"
 #include "race/RaceState.h"
 #include "race/ResultsStates.h"
+#include "race/TournamentData.h"
+#include "race/TournamentHandler.h"
 #include "racer/StartLineTauntController.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
 #include "vehicle/VehicleInputHooks.h"
 
 namespace {
 
 std::vector<uint32_t> s_resultsPosts;
-bool RecordResultsPost(uint32_t, uint32_t, uint32_t message, const VrnScriptVM::VMValue&)
+std::vector<uint32_t> s_podiumPlaces; // the grand-prix podium's array
+bool RecordResultsPost(uint32_t, uint32_t, uint32_t message, const VrnScriptVM::VMValue& value)
 {
     s_resultsPosts.push_back(message);
+    if (message == Hash("START_GP_PODIUM")) {
+        s_podiumPlaces.clear();
+        for (int i = 0; i < VrnScriptVMArrayTypeHandler::GetSize(value); ++i)
+            s_podiumPlaces.push_back(VrnScriptVMArrayTypeHandler::Get(value, i)->get<uint32_t>());
+    }
     return true;
 }
 
@@ -62,6 +72,7 @@ protected:
     }
     void TearDown() override
     {
+        TournamentHandler::DestroyTournaments();
         State_AutoSave::ms_pfnSaveSystemBusy = nullptr;
         RaceProgressServices::Set(nullptr);
         RaceHandler::SetRaceMission(nullptr);
@@ -207,6 +218,57 @@ TEST_F(ResultsStates, TheAutoSaveWaitsForTheSaveAndChoosesWhatFollows)
     TicksInState(STATE_AutoSave);
     Tick();
     EXPECT_TRUE(Posted("AUTOSAVE_COMPLETE"));
+}
+
+// In a cup the results list leads to the league; between its races the
+// miles are paid as a grand prix's without their screen and the auto-save
+// leads to the retry menu, which loads the next race; after the last race a
+// player in the top three of a racing cup stands on the grand-prix podium.
+TEST_F(ResultsStates, ACupsRacesEndThroughTheCupsScreens)
+{
+    TournamentData* cup = TournamentHandler::CreateTournament(Hash("cup"));
+    cup->SetParam(0, SetupTestArgs().Uint(Hash("MissionNameArray")).Text("first second").Get());
+    cup->SetParam(0, SetupTestArgs().Uint(Hash("OverrideNumRacers")).Uint(kRacers).Get());
+    for (uint32_t cupNumber : {2u, 6u}) {
+        SCOPED_TRACE(cupNumber);
+        TournamentHandler::StartTournament(cupNumber, Hash("cup"));
+        Ready(kGameType_Race, 1); // the race's racers fill the leaderboard, the human first
+        ASSERT_FALSE(TournamentHandler::CompleteRace()); // the first race is over
+        RaceHandler::SetTo(STATE_Race_Results);
+        Tick();
+        SetResultsExitState(true);
+        Tick();
+        EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_Mission_League);
+
+        progress.miles = 120;
+        EXPECT_EQ(TicksInState(STATE_VexaMiles), 1);
+        EXPECT_FALSE(Posted("SHOW_VEXA_MILES"));
+        EXPECT_EQ(progress.raceTypes.back(), 2u) << "a grand prix's miles";
+        EXPECT_EQ(TicksInState(STATE_AutoSave), 1);
+        EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_RetryExit);
+        // Entered with the auto-save's last step, the retry menu sets the
+        // cup to load its next race.
+        EXPECT_EQ(TournamentHandler::GetCurrentState(), STATE_Tournament_Loading);
+
+        ASSERT_TRUE(TournamentHandler::CompleteRace()); // the second race is over
+        s_resultsPosts.clear();
+        TicksInState(STATE_AutoSave);
+        EXPECT_EQ(RaceHandler::GetCurrentState(), cupNumber == TournamentHandler::kMissionGPCup
+                                                      ? STATE_RetryExit
+                                                      : STATE_GrandPrixPodium);
+        Tick();
+        EXPECT_EQ(Posted("START_GP_PODIUM"), cupNumber != TournamentHandler::kMissionGPCup);
+        TournamentHandler::EndTournament();
+    }
+    // The podium is handed the player's place, the cup and the leaderboard's
+    // racers with their set-ups, by place.
+    ASSERT_EQ(s_podiumPlaces.size(), 2u + 2u * kRacers);
+    EXPECT_EQ(s_podiumPlaces[0], 0u);
+    EXPECT_EQ(s_podiumPlaces[1], 2u);
+    for (uint32_t place = 0; place < kRacers; ++place) {
+        EXPECT_EQ(s_podiumPlaces[2 + 2 * place], place);
+        EXPECT_EQ(s_podiumPlaces[3 + 2 * place], Hash(place % 2 == 0 ? "blaze" : "marla"));
+    }
 }
 
 // The podium's four seconds count only once the taunt controller's sequence
