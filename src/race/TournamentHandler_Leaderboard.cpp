@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr uint32_t kPodiumPlaces = 3;
-constexpr uint32_t kAllRacesWonFlag = 0x10;
-constexpr int32_t kLeaderboardColumn = 27;
+constexpr uint32_t kCupPodiumPlaces = 3;
+constexpr uint32_t kCupAllRacesWonFlag = 0x10;
+constexpr int32_t kCupLeaderboardColumn = 27;
 
 // "SETUP_UNLOCK_TEXT" to the in-game unlock screen, its value an array of
 // the unsigned `words`.
-void PostUnlockText(std::initializer_list<uint32_t> words)
+void PostCupUnlockText(std::initializer_list<uint32_t> words)
 {
     VrnScriptVM::VMValue text;
     if (!VrnScriptVMArrayTypeHandler::CreateArray(&text, static_cast<int>(words.size())))
@@ -161,7 +161,7 @@ void TournamentHandler::DoEndOfTournamentUnlocks()
     const uint32_t unlockHash = lpCurrentTournament->m_iUnlockTournamentHash;
     if (lpTournamentLeaderboard != nullptr) {
         const int32_t human = FirstHumanSlot();
-        if (human >= 0 && static_cast<uint32_t>(human) < kPodiumPlaces) {
+        if (human >= 0 && static_cast<uint32_t>(human) < kCupPodiumPlaces) {
             TournamentData* target = lpGetTournament(unlockHash);
             const int32_t difficulty = progress.GetTournamentDifficulty();
             if (target != nullptr && difficulty >= 0 && difficulty < static_cast<int32_t>(TournamentData::kNumDifficulties) &&
@@ -169,13 +169,13 @@ void TournamentHandler::DoEndOfTournamentUnlocks()
                 target->m_bUnlocked[difficulty] = true;
                 FinishingData.lpTournamentUnlocked = target;
                 progress.SetTournamentUnlocked(target->m_iTournamentHash);
-                PostUnlockText({Hash("GP_UNLOCKED"), target->m_iTournamentHash});
+                PostCupUnlockText({Hash("GP_UNLOCKED"), target->m_iTournamentHash});
             }
         } else if (unlockHash != Hash("none")) {
-            PostUnlockText({Hash("GP_FAILED")});
+            PostCupUnlockText({Hash("GP_FAILED")});
         }
     }
-    const uint32_t allWon = AllRacesWon() ? kAllRacesWonFlag : 0;
+    const uint32_t allWon = AllRacesWon() ? kCupAllRacesWonFlag : 0;
     for (uint8_t i = 0; i < iLeaderBoardSize; ++i)
         if (IsHuman(lpTournamentLeaderboard[i].lpRacer))
             progress.NotifyCupComplete(lpTournamentLeaderboard[i].lpRacer, (i & 0xFu) | allWon,
@@ -187,16 +187,16 @@ void TournamentHandler::RenderLeaderboard(bool final)
 {
     int32_t row = 21;
     if (final) {
-        KoDebugPrint(kLeaderboardColumn, 18, "Final Tournament Leaderboard");
-        KoDebugPrint(kLeaderboardColumn, 20, "Press (A) to Skip");
-        KoDebugPrint(kLeaderboardColumn, 22, "Congratulations to the Winner %s ",
+        KoDebugPrint(kCupLeaderboardColumn, 18, "Final Tournament Leaderboard");
+        KoDebugPrint(kCupLeaderboardColumn, 20, "Press (A) to Skip");
+        KoDebugPrint(kCupLeaderboardColumn, 22, "Congratulations to the Winner %s ",
                      LeaderboardRacerName(iLeaderBoardSize != 0 ? lpTournamentLeaderboard[0].lpRacer : nullptr));
         row = 24;
     } else {
-        KoDebugPrint(kLeaderboardColumn, 19, "Current Tournament Leaderboard");
+        KoDebugPrint(kCupLeaderboardColumn, 19, "Current Tournament Leaderboard");
     }
     for (uint8_t i = 0; i < iLeaderBoardSize; ++i)
-        KoDebugPrint(kLeaderboardColumn, row + i, "Position %d .... %s Points %d ", static_cast<int>(i),
+        KoDebugPrint(kCupLeaderboardColumn, row + i, "Position %d .... %s Points %d ", static_cast<int>(i),
                      LeaderboardRacerName(lpTournamentLeaderboard[i].lpRacer),
                      static_cast<int>(lpTournamentLeaderboard[i].iCurrentPoints));
 }
