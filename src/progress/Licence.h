@@ -67,7 +67,8 @@ public:
     void SetLicenceIsBlank(bool blank) { m_LicenceData.m_bBlankLicence = blank; }
     void SetTutorialPlayed(bool played) { m_LicenceData.m_bTutorialPlayed = played; }
     bool GetTutorialPlayed() const { return m_LicenceData.m_bTutorialPlayed; }
-    void SetLicenceNationality(uint32_t nationality) { m_LicenceData.m_hNationality = nationality; }
+    // Passed on to the online layer for the current profile.
+    void SetLicenceNationality(uint32_t nationality);
     // This console reports no country: the stored nationality.
     uint32_t GetLicenceNationality() const { return m_LicenceData.m_hNationality; }
     void SetLicencePortrait(uint32_t portrait) { m_LicenceData.m_hPortrait = portrait; }

@@ -5,6 +5,7 @@
 #include "platform/ConsoleArithmetic.h"
 #include "progress/Licence.h"
 #include "progress/LicenceRanges.h"
+#include "progress/ProgressOnlineHooks.h"
 
 using namespace licence_ranges;
 
@@ -66,6 +67,13 @@ void Licence::SetLicenceName(const char* name)
     char(&to)[LicenceStruct::kNameChars] = m_LicenceData.m_LicenceName;
     std::strncpy(to, name != nullptr ? name : "", sizeof to - 1);
     to[sizeof to - 1] = '\0';
+    ProgressOnlineNameChanged(this, to);
+}
+
+void Licence::SetLicenceNationality(uint32_t nationality)
+{
+    m_LicenceData.m_hNationality = nationality;
+    ProgressOnlineNationalityChanged(this, nationality);
 }
 
 void Licence::SetLicenceMiiCreateId(const uint8_t* id)

@@ -4,6 +4,7 @@
 
 #include "foundation/DebugTTY.h"
 #include "progress/ProgressHooks.h"
+#include "progress/ProgressOnlineHooks.h"
 
 SaveOptionsData SaveData::ms_LastSavedOptions;
 int8_t SaveData::ms_yPadSchemes[kLicences] = {kNoPadScheme, kNoPadScheme, kNoPadScheme, kNoPadScheme};
@@ -74,6 +75,7 @@ void SaveData::SetCurrentLicence(uint32_t index)
         return;
     }
     g_SaveData.m_uCurrentLicence = index;
+    ProgressOnlineCurrentProfileChanged();
 }
 
 void SaveData::SaveLoadOrInitDone()

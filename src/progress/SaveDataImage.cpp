@@ -7,6 +7,7 @@
 
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
+#include "progress/ProgressOnlineHooks.h"
 #include "progress/SaveData.h"
 
 namespace {
@@ -392,5 +393,8 @@ bool ReadSaveImage(const uint8_t* image, uint32_t size, SaveData& data, std::vec
         return false;
     }
     ReadRecord(kSaveData, &data, image, ReadNotes{image, normalised});
+    // The online layer follows the profile the game now holds.
+    if (&data == &g_SaveData)
+        ProgressOnlineCurrentProfileChanged();
     return true;
 }
