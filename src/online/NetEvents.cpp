@@ -1,5 +1,13 @@
 #include "online/NetEvents.h"
 
+NetEvents::NetEvents()
+{
+    PlatformClear();
+    PlatformInit();
+}
+
+NetEvents::~NetEvents() { PlatformRelease(); }
+
 void NetEvents::SetResetMatchInvite(uint8_t padIndex, NetMatchId matchId)
 {
     if (IsResetEvent())

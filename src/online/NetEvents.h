@@ -15,9 +15,13 @@ public:
         RESET_VIEW_LAST_MATCH,
     };
 
-    // Polls the console for accepted invites (nothing without the online
-    // service).
-    void Update() {}
+    NetEvents();
+    ~NetEvents();
+    NetEvents(const NetEvents&) = delete;
+    NetEvents& operator=(const NetEvents&) = delete;
+
+    // Polls the console for invites, once a frame.
+    void Update() { PlatformUpdate(); }
 
     void ClearResetEvent() { m_eResetType = RESET_NO_EVENT; }
     bool IsResetEvent() const { return m_eResetType != RESET_NO_EVENT; }
@@ -32,6 +36,12 @@ public:
     bool IsMatchInviteIdChanged() const { return true; }
 
 private:
+    // The console half: a friend's match invite becomes a reset event.
+    void PlatformClear() {}
+    void PlatformInit();
+    void PlatformUpdate();
+    void PlatformRelease() {}
+
     ResetType m_eResetType = RESET_NO_EVENT;
     uint8_t m_uResetPadIndex = 0;
     NetMatchId m_MatchInviteId = 0;

@@ -2,6 +2,7 @@
 
 #include "online/NetEvents.h"
 #include "online/NetGraph.h"
+#include "online/NetSignIn.h"
 #include "online/voice/NetVoiceManager.h"
 
 NetManager g_NetManager;
@@ -16,6 +17,7 @@ void NetManager::Release()
         return;
     m_pNetGraph.reset();
     m_pEvents.reset();
+    m_pSignIn.reset(); // logs out before the layer stops
     m_pVoiceManager.reset();
     PlatformRelease();
     m_bInitialised = false;
@@ -28,6 +30,7 @@ void NetManager::Init()
     m_bInitialised = true;
     m_pVoiceManager = std::make_unique<NetVoiceManager>();
     PlatformInit();
+    m_pSignIn = std::make_unique<NetSignIn>();
     m_pEvents = std::make_unique<NetEvents>();
     m_pNetGraph = std::make_unique<NetGraph>();
 }
@@ -47,4 +50,5 @@ void NetManager::SoftReset()
     if (!m_bInitialised)
         return;
     m_pVoiceManager->Reset();
+    m_pSignIn->Reset();
 }

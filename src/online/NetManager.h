@@ -4,6 +4,7 @@
 
 class NetEvents;
 class NetGraph;
+class NetSignIn;
 class NetVoiceManager;
 
 // The network library's single entry point: it owns every network service
@@ -32,6 +33,7 @@ public:
     bool IsInitialised() const { return m_bInitialised; }
     NetVoiceManager* GetVoiceManager() const { return m_pVoiceManager.get(); }
     NetEvents* GetEvents() const { return m_pEvents.get(); }
+    NetSignIn* GetSignIn() const { return m_pSignIn.get(); }
     NetGraph* GetNetGraph() const { return m_pNetGraph.get(); }
 
 private:
@@ -44,6 +46,7 @@ private:
     bool m_bInitialised = false;
     std::unique_ptr<NetVoiceManager> m_pVoiceManager;
     std::unique_ptr<NetEvents> m_pEvents;
+    std::unique_ptr<NetSignIn> m_pSignIn;
     std::unique_ptr<NetGraph> m_pNetGraph;
 };
 

@@ -31,3 +31,28 @@ void comMutexLock(int32_t index);
 void comMutexUnlock(int32_t index);
 // Sleeps the calling thread on the host clock.
 void comDelay(int32_t milliseconds);
+
+// Text and checksum helpers (no lock).
+
+// Adler-32 sums continued from `seed` (low 16 bits the first sum, high 16 the
+// second), both modulo 65,521.
+uint32_t comCrc32(uint32_t seed, const void* data, uint32_t length);
+
+// A friend code as text: its lowest 12 decimal digits with leading zeros
+// (13 bytes with the terminator), or grouped as dddd-dddd-dddd (15 bytes).
+inline constexpr uint32_t kComFriendCodeDigits = 12;
+inline constexpr uint32_t kComFriendCodeText = 15; // grouped, with the terminator
+void comU64ToStr(char* text, uint64_t value, bool grouped);
+// Reads 1 to 12 digits, or the grouped form; any other text (stray
+// characters, hyphens elsewhere, too many digits, null) reads as 0.
+uint64_t comStrToU64(const char* text);
+// Ranking records keep a friend code in 5 bytes, lowest first.
+void comPackFriendCode(uint8_t* packed5, uint64_t code);
+uint64_t comUnpackFriendCode(const uint8_t* packed5);
+
+// UTF-8 to zero-terminated UTF-16 in a block of the second pool (free it with
+// memFree2); null for a null text. Bytes that do not start a one- to
+// three-byte sequence are skipped.
+char16_t* comUtfDec(const char* text);
+// Copies at most `n` units and always terminates `dst` (which holds n + 1).
+void comStrnCopy16(char16_t* dst, const char16_t* src, uint32_t n);

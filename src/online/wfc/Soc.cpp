@@ -71,4 +71,7 @@ int32_t socConnectAp()
     return result != 0 ? NETGetStartupErrorCode(result) : 0;
 }
 
-int32_t socDisconnectAp() { return NETGetStartupErrorCode(SOCleanup()); }
+// The socket library's clean-up would close every socket of the program, the
+// script debugger's too; the only socket this layer holds is the library's
+// own, closed when its friends match shuts down. So nothing is closed here.
+int32_t socDisconnectAp() { return 0; }

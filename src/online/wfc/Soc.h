@@ -9,5 +9,5 @@ void socInit();
 void socExit();
 // Brings the network connection up: 0, or the network start-up error code.
 int32_t socConnectAp();
-// Takes it down; the start-up error code of the answer.
+// Takes it down as far as this layer owns it; sockets others hold stay open.
 int32_t socDisconnectAp();

@@ -290,3 +290,17 @@ void wfcCountLibraryBlocks(int32_t delta)
     if (wfcContext)
         wfcContext->AllocCount += delta;
 }
+
+int32_t wfcRunOnWorker(int32_t (*fn)(void* argument), void* argument)
+{
+    wfcCtx* ctx = wfcContext;
+    if (!ctx)
+        return -1;
+    ctx->RunFn = fn;
+    ctx->RunArg = argument;
+    ctx->RunDone.store(false);
+    ctx->RunPrm.Cmd = WFC_CMD_RUN;
+    Post(*ctx, &ctx->RunPrm, OS_MESSAGE_BLOCK);
+    ctx->RunDone.wait(false);
+    return ctx->RunPrm.Ret;
+}

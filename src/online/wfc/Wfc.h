@@ -58,6 +58,18 @@ int32_t wfcGetStat(int32_t index);
 // picks between the variants of the service's server-side errors.
 int32_t wfcTranslateError(int32_t code, int32_t kind);
 
+// The online save block of the current licence (kWfcSavSize bytes), or null:
+// its user data goes to the user-data module. Kept until the next call.
+void wfcSetOnlineSaveDataLoc(uint8_t* block);
+void wfcAboutToWriteSaveData();
+// The local player as the save data holds it; `name` receives 24 bytes.
+void wfcSetLocalNationality(int32_t nationality);
+int32_t wfcGetLocalNationality();
+void wfcSetLocalPlayerName(const char* name);
+void wfcGetLocalPlayerName(char* name);
+// This console's friend code; with `text` (15 bytes) also its grouped form.
+uint64_t wfcGetOwnFriendKey(char* text);
+
 // What the main thread runs when the worker learns that the server of the
 // connection closed it (the running match fails). Called from wfcUpdate, on
 // the main thread; null for none.

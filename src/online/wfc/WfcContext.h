@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "online/wfc/Pkt.h"
+#include "online/wfc/WfcFriend.h"
 #include "platform/os/OSMessage.h"
 #include "platform/os/OSMutex.h"
 #include "platform/os/OSThread.h"
@@ -28,17 +29,21 @@ enum : int32_t {
     WFC_CMD_CHECK_NAME = 14,
     WFC_CMD_UPDATE = 100,
     WFC_CMD_TERMINATE = 200,
+    // A function run on the worker for a caller that waits for its result.
+    WFC_CMD_RUN = 300,
 };
 
 inline constexpr int32_t kWfcCommandSlots = 16;
 // Every record that can be in flight at once: the command slots, the update
-// record and the terminate record. Queues this long never refuse one, so no
+// record, the run record and the terminate record. Queues this long never refuse one, so no
 // slot can be lost with its reply.
-inline constexpr int32_t kWfcQueueEntries = kWfcCommandSlots + 2;
+inline constexpr int32_t kWfcQueueEntries = kWfcCommandSlots + 3;
 inline constexpr uint32_t kWfcStackSize = 0x8000;
 inline constexpr int32_t kWfcPriority = 15;
 inline constexpr int32_t kWfcPollMs = 20;
 inline constexpr int32_t kWfcStats = 16;
+// The online-service library's name for this game.
+inline constexpr const char* kWfcGameName = "davozevazozod";
 
 struct wfcPrm {
     bool InUse; // claimed (command slots only)
@@ -55,6 +60,19 @@ struct wfcBuf {
 
 struct wfcCtx {
     int32_t Error; // first error not yet cleared
+    int32_t BackOffCount; // updates before the next friend message may go out
+    // Stamp of the last message taken in from each friend: one shared stamp
+    // would take a friend's old record for new whenever another's came between.
+    uint64_t LastMsgUnique[kWfcFriends];
+    uint8_t* ProfileDat; // the user data in use since the last login
+    wfcFri FriendStat[kWfcFriends];
+    // Set by the completion callbacks of the login and roster synchronisation.
+    bool CbDone;
+    int32_t CbError;
+    wfcRos FriendRosterDat[kWfcRosterEntries];
+    wfcRos* FriendRosterPtr[kWfcRosterEntries];
+    int32_t FriendRosterCount;
+    std::atomic<uint32_t> RejectedRecords;
     std::atomic<int32_t> AllocCount; // blocks the library holds
     msgHnd* MsgRecv;
     msgHnd* MsgSend;
@@ -73,6 +91,12 @@ struct wfcCtx {
     bool UpdateBusy;
     int32_t UpdateBusyCount;
     wfcPrm TerminatePrm;
+    // wfcRunOnWorker's record: the function, its argument, and the flag the
+    // worker raises when the result is in Ret.
+    wfcPrm RunPrm;
+    int32_t (*RunFn)(void* argument);
+    void* RunArg;
+    std::atomic<bool> RunDone;
     int32_t Stats[kWfcStats]; // no operation counts them; they read 0
     // Records posted by the main thread and answered by the worker: the pump
     // of a virtual-clock run waits until they match, so the worker's pace
@@ -85,6 +109,17 @@ struct wfcCtx {
 };
 
 extern wfcCtx* wfcContext;
+
+// Runs `fn` on the worker and waits for its result; -1 when the layer is
+// not started. Main thread only.
+int32_t wfcRunOnWorker(int32_t (*fn)(void* argument), void* argument);
+
+// The worker's commands that reach the service: login (1), logout (2),
+// roster synchronisation (13) and the name check (14).
+void wfcLoginCmd(wfcCtx& ctx, wfcPrm& record);
+void wfcLogoutCmd(wfcCtx& ctx, wfcPrm& record);
+void wfcFriendSyncCmd(wfcCtx& ctx, wfcPrm& record);
+void wfcCheckUserNameProfanityCmd(wfcCtx& ctx, wfcPrm& record);
 
 // The worker's entry point; its argument is the context.
 void* wfcThread(void* context);

@@ -3,6 +3,7 @@
 #include "online/wfc/Mem.h"
 #include "online/wfc/Soc.h"
 #include "online/wfc/Sta.h"
+#include "online/wfc/Usr.h"
 #include "online/wfc/Wfc.h"
 #include "online/wfc/WfcContext.h"
 #include "platform/dwc/DWC.h"
@@ -10,7 +11,6 @@
 namespace {
 
 // The online-service library's names for this game.
-constexpr const char* kGameName = "davozevazozod";
 constexpr const char* kGameCode = "Q7KP";
 constexpr uint32_t kReportLevel = 2;
 
@@ -58,6 +58,7 @@ int32_t wfcOnlineProcess(wfcCtx& ctx)
     if (const int32_t error = TakeLibraryError())
         return error;
     DrainSendRing(ctx.Buffers->SendPacketsNet);
+    wfcFriendPublish();
     return 0;
 }
 
@@ -71,18 +72,6 @@ void UpdateCmd(wfcCtx& ctx, wfcPrm& record)
         DWC_ProcessFriendsMatch();
 }
 
-void LogoutCmd(wfcCtx&, wfcPrm& record)
-{
-    net_printf("*** wfcLogoutCmd()\n");
-    if (comIsOnline()) {
-        comSetOnline(false);
-        DWC_ShutdownFriendsMatch();
-        socDisconnectAp();
-        DWC_ClearError();
-    }
-    record.Ret = 0;
-}
-
 // One row per command the worker carries out.
 struct CommandRow {
     int32_t cmd;
@@ -90,7 +79,10 @@ struct CommandRow {
 };
 
 constexpr CommandRow kCommands[] = {
-    {WFC_CMD_LOGOUT, LogoutCmd},
+    {WFC_CMD_LOGIN, wfcLoginCmd},
+    {WFC_CMD_LOGOUT, wfcLogoutCmd},
+    {WFC_CMD_FRIEND_SYNC, wfcFriendSyncCmd},
+    {WFC_CMD_CHECK_NAME, wfcCheckUserNameProfanityCmd},
     {WFC_CMD_UPDATE, UpdateCmd},
 };
 
@@ -120,8 +112,9 @@ void* wfcThread(void* context)
 {
     wfcCtx& ctx = *static_cast<wfcCtx*>(context);
     net_printf("*** wfcThread started\n");
-    DWC_Init(kGameName, kGameCode, wfcDwcAllocFunc, wfcDwcFreeFunc);
+    DWC_Init(kWfcGameName, kGameCode, wfcDwcAllocFunc, wfcDwcFreeFunc);
     DWC_SetReportLevel(kReportLevel);
+    usrInit();
     socInit();
     OSSendMessage(&ctx.RecvQueueHnd, nullptr, OS_MESSAGE_NOBLOCK); // the start signal
 
@@ -129,6 +122,15 @@ void* wfcThread(void* context)
         OSMessage message = nullptr;
         OSReceiveMessage(&ctx.SendQueueHnd, &message, OS_MESSAGE_BLOCK);
         auto* record = static_cast<wfcPrm*>(message);
+        if (record->Cmd == WFC_CMD_RUN) {
+            // Its caller waits for the flag, not for a reply.
+            record->Ret = ctx.RunFn(ctx.RunArg);
+            ctx.RunDone.store(true);
+            ctx.RunDone.notify_all();
+            ctx.Answered.fetch_add(1);
+            ctx.Answered.notify_all();
+            continue;
+        }
         if (record->Cmd == WFC_CMD_TERMINATE) {
             net_printf("*** Thread command: WFC_CMD_TERMINATE\n");
             comSetCancel(false);
@@ -141,6 +143,7 @@ void* wfcThread(void* context)
     }
 
     socExit();
+    usrExit();
     DWC_Shutdown();
     net_printf("*** wfcThread ended\n");
     return nullptr;

@@ -1,0 +1,190 @@
+#include <cstring>
+#include <string>
+
+#include "online/NetLog.h"
+#include "online/wfc/Com.h"
+#include "online/wfc/Mem.h"
+#include "online/wfc/Soc.h"
+#include "online/wfc/Usr.h"
+#include "online/wfc/Wfc.h"
+#include "online/wfc/WfcContext.h"
+#include "platform/dwc/OnlineKeys.h"
+#include "platform/host/HostOptions.h"
+
+namespace {
+
+constexpr int32_t kProductId = 11635;
+// The game key unless the key file (--online-keys) names another.
+constexpr const char* kDefaultGameKey = "Zq7wPn";
+constexpr int32_t kSettleSteps = 10;
+constexpr int kNameAccepted = 1;
+constexpr uint32_t kNameUnits = 63;
+
+enum : int32_t { WFC_ERROR_NAME_REFUSED = 20, WFC_ERROR_NO_PROFILE = 21 };
+
+std::string GameKey()
+{
+    const char* path = host_options::Get().onlineKeys;
+    if (!path)
+        return kDefaultGameKey;
+    OnlineKeys keys;
+    std::string error;
+    if (!LoadOnlineKeys(path, keys, error)) {
+        net_printf("*** wfcLoginCmd(): %s\n", error.c_str());
+        return {};
+    }
+    return keys.gameKey;
+}
+
+void wfcLoginCb(DWCError error, int, void*)
+{
+    wfcContext->CbError = error;
+    wfcContext->CbDone = true;
+}
+
+// Everything the login set up, undone.
+void TearDown()
+{
+    DWC_ShutdownFriendsMatch();
+    wfcFriendClearStatus();
+    socDisconnectAp();
+}
+
+// A failed login step: the library's error code, or, when it has none, the
+// login-refused code, so that a failure never reads as success.
+int32_t Fail()
+{
+    int code = 0;
+    DWC_GetLastError(&code);
+    DWC_ClearError();
+    TearDown();
+    return code != 0 ? code : DWC_ECODE_LOGIN_REFUSED;
+}
+
+int32_t Login(wfcCtx& ctx)
+{
+    net_printf("*** wfcLoginCmd()\n");
+    if (comIsOnline())
+        return 0;
+    wfcFriendFlushMessages();
+    ctx.ProfileDat = usrGetProfile();
+    if (!ctx.ProfileDat)
+        return WFC_ERROR_NO_PROFILE;
+    ctx.BackOffCount = 0;
+    wfcFriendClearStatus();
+    if (const int32_t startup = socConnectAp())
+        return startup;
+
+    const std::string gameKey = GameKey();
+    DWC_InitFriendsMatch(usrGetDwcUserdata(), kProductId, kWfcGameName, gameKey.c_str(), 0, 0, usrGetDwcFriendList(),
+                         kWfcFriends);
+    ctx.CbDone = false;
+    ctx.CbError = 0;
+    if (gameKey.empty() || !DWC_LoginAsync(nullptr, nullptr, wfcLoginCb, nullptr))
+        return Fail();
+    net_printf("*** DWC_LoginAsync() update in...\n");
+    while (!ctx.CbDone) {
+        int code = 0;
+        if (DWC_GetLastError(&code) != DWC_ERROR_NONE) {
+            ctx.CbDone = true;
+            ctx.CbError = code;
+        } else {
+            DWC_ProcessFriendsMatch();
+            comDelay(kWfcPollMs);
+        }
+    }
+    net_printf("*** DWC_LoginAsync() update out...\n");
+    if (ctx.CbError != 0)
+        return Fail();
+
+    DWC_SetConnectionClosedCallback(wfcClosedCb, nullptr);
+    DWC_SetUserSendCallback(wfcSendCb, nullptr);
+    DWC_SetUserRecvCallback(wfcRecvCb, nullptr);
+    DWC_SetBuddyFriendCallback(wfcBuddyFriendCb, nullptr);
+    DWC_ClearDirtyFlag(usrGetDwcUserdata());
+    usrCreateNewFriendCode();
+
+    if (DWC_GetIngamesnCheckResult() != kNameAccepted) {
+        DWC_ShutdownFriendsMatch();
+        wfcFriendClearStatus();
+        socDisconnectAp();
+        return WFC_ERROR_NAME_REFUSED;
+    }
+    if (!wfcSyncRoster())
+        return Fail();
+    // A friend the service removed while this console was away reads as
+    // empty, and so is stored empty.
+    for (int32_t slot = 0; slot < kWfcFriends; ++slot) {
+        usrFri record{};
+        usrGetFriendData(&record, slot);
+        usrSetFriendData(&record, slot);
+    }
+    for (int32_t i = 0; i < kSettleSteps; ++i) {
+        DWC_ProcessFriendsMatch();
+        comDelay(kWfcPollMs);
+    }
+    wfcQueueLoginMessage();
+    comSetOnline(true);
+    return 0;
+}
+
+} // namespace
+
+void wfcLoginCmd(wfcCtx& ctx, wfcPrm& record) { record.Ret = Login(ctx); }
+
+void wfcLogoutCmd(wfcCtx&, wfcPrm& record)
+{
+    net_printf("*** wfcLogoutCmd()\n");
+    if (comIsOnline()) {
+        comSetOnline(false);
+        TearDown();
+        DWC_ClearError();
+    }
+    record.Ret = 0;
+}
+
+void wfcFriendSyncCmd(wfcCtx&, wfcPrm& record)
+{
+    wfcSyncRoster();
+    record.Ret = 0;
+}
+
+void wfcCheckUserNameProfanityCmd(wfcCtx&, wfcPrm& record)
+{
+    net_printf("*** wfcCheckUserNameProfanityCmd()\n");
+    char name[kUsrNameChars];
+    usrGetLocalPlayerName(name);
+    char16_t copied[kNameUnits + 1] = {};
+    if (char16_t* decoded = comUtfDec(name)) {
+        comStrnCopy16(copied, decoded, kNameUnits);
+        memFree2(decoded);
+    }
+    uint16_t word[kNameUnits + 1] = {};
+    for (uint32_t i = 0; i < kNameUnits && copied[i]; ++i)
+        word[i] = copied[i];
+    const uint16_t* words[] = {word};
+    char result[1] = {};
+    int badWords = 0;
+    record.Ret = 0;
+    if (!DWC_CheckProfanityExAsync(words, 1, nullptr, 0, result, &badWords, DWC_RNK_REGION_ALL))
+        return;
+    net_printf("*** valid\n");
+    for (;;) {
+        const DWCProfState state = DWC_CheckProfanityProcess();
+        if (state == DWC_PROF_STATE_SUCCESS) {
+            net_printf("*** succeed\n");
+            if (badWords > 0) {
+                net_printf("*** rude\n");
+                record.Ret = WFC_ERROR_NAME_REFUSED;
+            }
+            return;
+        }
+        if (state != DWC_PROF_STATE_OPERATING) {
+            // A failed check without a library code still refuses the name.
+            const int32_t error = wfcErrorTail(0);
+            record.Ret = error != 0 ? error : WFC_ERROR_NAME_REFUSED;
+            return;
+        }
+        comDelay(kWfcPollMs);
+    }
+}
