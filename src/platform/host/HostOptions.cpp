@@ -126,6 +126,24 @@ bool ReadableFile(const char* option, const char* path, Errors& errors)
     return true;
 }
 
+// virtual, realtime, or realtime:N with N from 1 to 16.
+bool Clock(const char* option, const char* value, Options* options, Errors& errors)
+{
+    const char* colon = std::strchr(value, ':');
+    if (!colon)
+        return Pick(kClocks, option, value, &options->clock, errors);
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long rate = std::strtoul(colon + 1, &end, 10);
+    if (std::strncmp(value, "realtime:", 9) != 0 || colon[1] < '0' || colon[1] > '9' || *end != '\0' ||
+        errno != 0 || rate < 1 || rate > host_clock::kMaxRealTimeRate)
+        return errors.Fail("%s: expected virtual, realtime or realtime:N with N from 1 to %u, got \"%s\"", option,
+                           host_clock::kMaxRealTimeRate, value);
+    options->clock = host_clock::Mode::RealTime;
+    options->clockRate = static_cast<uint32_t>(rate);
+    return true;
+}
+
 bool SetTelevision(const char* option, const char* value, Options* options, Errors& errors)
 {
     Television tv{};
@@ -239,8 +257,10 @@ constexpr OptionRow kOptionRows[] = {
      [](const char*, const char* v, Options* o, Errors&) { return (o->disc = v), true; }},
     {"--nand", "DIR", "the internal storage, a writable directory (none: no storage)",
      [](const char*, const char* v, Options* o, Errors&) { return (o->nand = v), true; }},
-    {"--clock", "virtual|realtime", "the clock: virtual (the default) repeats exactly and runs as fast as it can",
-     [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kClocks, n, v, &o->clock, e); }},
+    {"--clock", "virtual|realtime[:N]",
+     "the clock: virtual (the default) repeats exactly and runs as fast as it can; realtime:N runs N times (1-16) "
+     "the wall's pace",
+     Clock},
     {"--frames", "N", "stop cleanly after N video frames (also on SIGINT or SIGTERM)",
      [](const char*, const char* v, Options* o, Errors& e) { return Frames(v, &o->frames, e); }},
     {"--input", "FILE", "the controllers' input script (none: only --window's are connected)",
@@ -367,7 +387,7 @@ bool Take(int* argc, char** argv, char* error, size_t errorSize)
     if (options.frameOut[0] != '\0' && !PictureDirectory(options.frameOut, errors))
         return false;
 
-    host_clock::SetMode(options.clock);
+    host_clock::SetMode(options.clock, options.clockRate);
     host_sc::Settings settings = host_sc::kDefaults;
     settings.aspectRatio = options.aspect;
     settings.language = options.language;

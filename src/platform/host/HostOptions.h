@@ -10,7 +10,7 @@
 
 // The host's own options, written with a double dash, taken off the command
 // line before the game reads its single-dash options: --disc DIR, --nand DIR,
-// --clock virtual|realtime, --frames N, --input FILE, --tv ntsc|pal|eurgb60,
+// --clock virtual|realtime[:N], --frames N, --input FILE, --tv ntsc|pal|eurgb60,
 // --aspect 4:3|16:9, --language NAME, --audio-out FILE, --video none|gl,
 // --frame-out DIR[:EVERY], --window [WxH], --fullscreen, --online ADDR:PORT,
 // --online-keys FILE, --script-debug PORT, --tool-bind ADDR (PrintUsage says
@@ -27,6 +27,7 @@ struct Options {
     const char* disc = nullptr; // as given; nullptr when absent
     const char* nand = nullptr;
     host_clock::Mode clock = host_clock::Mode::Virtual;
+    uint32_t clockRate = 1; // --clock realtime:N
     uint32_t frames = 0; // 0: no limit
     const char* input = nullptr;
     VITvFormat tv = VI_TV_NTSC;

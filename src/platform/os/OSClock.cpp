@@ -12,6 +12,7 @@ namespace {
 std::atomic<OSTime> s_virtualTime{host_clock::kStartTime};
 std::atomic<int64_t> s_realStartNs{0};
 std::atomic<host_clock::Mode> s_mode{host_clock::Mode::Virtual};
+std::atomic<uint32_t> s_rate{1};
 
 int64_t MonotonicNs()
 {
@@ -26,7 +27,8 @@ OSTime OSGetTime()
 {
     if (s_mode.load(std::memory_order_relaxed) == host_clock::Mode::Virtual)
         return s_virtualTime.load(std::memory_order_relaxed);
-    const int64_t ns = MonotonicNs() - s_realStartNs.load(std::memory_order_relaxed);
+    const int64_t ns =
+        (MonotonicNs() - s_realStartNs.load(std::memory_order_relaxed)) * s_rate.load(std::memory_order_relaxed);
     // Split to keep ns * rate inside 64 bits for centuries of uptime.
     return host_clock::kStartTime + ns / 1000000000 * OS_TIMER_CLOCK + ns % 1000000000 * OS_TIMER_CLOCK / 1000000000;
 }
@@ -35,14 +37,18 @@ OSTick OSGetTick() { return static_cast<OSTick>(OSGetTime()); }
 
 namespace host_clock {
 
-void SetMode(Mode mode)
+void SetMode(Mode mode, uint32_t realTimeRate)
 {
+    OS_ASSERT(realTimeRate >= 1 && realTimeRate <= kMaxRealTimeRate);
+    s_rate.store(mode == Mode::RealTime ? realTimeRate : 1, std::memory_order_relaxed);
     s_virtualTime.store(kStartTime, std::memory_order_relaxed);
     s_realStartNs.store(MonotonicNs(), std::memory_order_relaxed);
     s_mode.store(mode, std::memory_order_relaxed);
 }
 
 Mode GetMode() { return s_mode.load(std::memory_order_relaxed); }
+
+uint32_t GetRealTimeRate() { return s_rate.load(std::memory_order_relaxed); }
 
 void Advance(OSTime ticks)
 {

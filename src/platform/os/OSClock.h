@@ -7,7 +7,9 @@
 //  - virtual (the default): time stands still except when the video layer
 //    waits for a retrace, which advances it by exactly one video frame; a run
 //    repeats tick for tick;
-//  - real time: the host's monotonic clock since the mode was chosen.
+//  - real time: the host's monotonic clock since the mode was chosen, run at
+//    a whole rate (1 to 16 times the wall's pace), so that the processes of a
+//    test share one pace faster than the wall.
 
 using OSTime = int64_t;  // time-base ticks
 using OSTick = uint32_t; // the low 32 bits of the time base
@@ -34,8 +36,12 @@ inline constexpr OSTime kStartTime = OS_TIMER_CLOCK;
 
 // Chooses the mode and restarts the time base at kStartTime. Called once at
 // start-up (and by tests), before other threads read the clock.
-void SetMode(Mode mode);
+inline constexpr uint32_t kMaxRealTimeRate = 16;
+void SetMode(Mode mode, uint32_t realTimeRate = 1);
 Mode GetMode();
+// Real time: how many times faster than the wall time runs (1 in virtual
+// mode). Sleeps and retraces of the host follow it.
+uint32_t GetRealTimeRate();
 
 // Virtual mode: moves time on by `ticks` (>= 0). Real time: does nothing,
 // since the host clock moves by itself.

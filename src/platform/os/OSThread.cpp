@@ -140,7 +140,8 @@ void OSSleepTicks(OSTime ticks)
 {
     if (ticks <= 0)
         return;
-    const int64_t ns = ticks / OS_TIMER_CLOCK * 1000000000 + ticks % OS_TIMER_CLOCK * 1000000000 / OS_TIMER_CLOCK;
+    const int64_t ns = (ticks / OS_TIMER_CLOCK * 1000000000 + ticks % OS_TIMER_CLOCK * 1000000000 / OS_TIMER_CLOCK) /
+                       host_clock::GetRealTimeRate();
     timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     while (nanosleep(&ts, &ts) != 0) {
     }

@@ -40,11 +40,12 @@ bool Is50Hz(VITvFormat format) { return format == VI_TV_PAL || format == VI_TV_D
 // so the virtual clock's sub-tick remainder stays valid when the mode changes.
 int64_t FrameTicks() { return Is50Hz(VIGetTvFormat()) ? 1200 : 1001; }
 
+// The host's monotonic clock at the real-time clock's rate.
 int64_t MonotonicNs()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return (static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec) * host_clock::GetRealTimeRate();
 }
 
 void Retrace()
@@ -70,7 +71,7 @@ void WaitRealFrame()
     const host_vi::RetraceSchedule::Plan plan = s_vi.realTime.Next(MonotonicNs(), FrameTicks());
     for (int64_t i = 0; i < plan.overdue; ++i)
         Retrace();
-    const int64_t wait = plan.dueNs - MonotonicNs();
+    const int64_t wait = (plan.dueNs - MonotonicNs()) / host_clock::GetRealTimeRate();
     if (wait > 0) {
         timespec ts{static_cast<time_t>(wait / 1000000000), static_cast<long>(wait % 1000000000)};
         while (nanosleep(&ts, &ts) != 0) {

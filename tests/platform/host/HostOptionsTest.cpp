@@ -60,6 +60,19 @@ protected:
     TempDir m_tmp;
 };
 
+TEST_F(HostOptionsTest, ARealTimeClockTakesARateThatTheVirtualOneIgnores)
+{
+    ASSERT_TRUE(TakeFrom({"--clock", "realtime:8"}).ok);
+    EXPECT_EQ(host_clock::GetMode(), host_clock::Mode::RealTime);
+    EXPECT_EQ(host_options::Get().clockRate, 8u);
+    EXPECT_EQ(host_clock::GetRealTimeRate(), 8u);
+    ASSERT_TRUE(TakeFrom({"--clock", "realtime"}).ok);
+    EXPECT_EQ(host_clock::GetRealTimeRate(), 1u);
+    ASSERT_TRUE(TakeFrom({"--clock", "virtual"}).ok);
+    EXPECT_EQ(host_clock::GetRealTimeRate(), 1u);
+    host_clock::SetMode(host_clock::Mode::Virtual);
+}
+
 TEST_F(HostOptionsTest, HostOptionsAreAppliedAndTheGameKeepsItsOwn)
 {
     const Taken taken = TakeFrom({"-track", "Canyon", "--disc", m_tmp / "disc", "--nand", m_tmp / "nand", "--clock",
@@ -124,6 +137,11 @@ TEST_F(HostOptionsTest, BadOptionsAreRefusedWithAClearMessageAndChangeNothing)
         {{"--tv", "--aspect", "4:3"}, "--tv: missing its value"},
         {{"--tv", "secam"}, "--tv: expected ntsc, pal or eurgb60, got \"secam\""},
         {{"--clock", "fast"}, "--clock: expected virtual or realtime, got \"fast\""},
+        {{"--clock", "realtime:0"}, "--clock: expected virtual, realtime or realtime:N with N from 1 to 16, got \"realtime:0\""},
+        {{"--clock", "realtime:17"}, "got \"realtime:17\""},
+        {{"--clock", "realtime:"}, "got \"realtime:\""},
+        {{"--clock", "realtime:4x"}, "got \"realtime:4x\""},
+        {{"--clock", "virtual:4"}, "got \"virtual:4\""},
         {{"--aspect", "21:9"}, "--aspect: expected 4:3 or 16:9, got \"21:9\""},
         {{"--language", "klingon"}, "--language: expected japanese, english, german, french, spanish, italian or dutch, got \"klingon\""},
         {{"--frames", "0"}, "--frames: expected a whole number from 1 to 4294967295, got \"0\""},
