@@ -1,95 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "KartdProcess.h"
 #include "TempDir.h"
 #include "TestConsole.h"
 
-extern char** environ;
-
 namespace {
-
-// kartd as its own process, on a free loopback port.
-class KartdProcess {
-public:
-    KartdProcess(const TempDir& dir, const std::string& keyFile)
-    {
-        const char* program = std::getenv("KARTD_PROGRAM");
-        if (!program)
-            return;
-        const std::string portFile = dir / "port";
-        std::remove(portFile.c_str());
-        const std::string db = dir / "kartd.db";
-        const std::string out = dir / "kartd.out";
-        std::vector<std::string> args = {program,           "--listen", "127.0.0.1:0", "--port-file", portFile,
-                                         "--db",            db,         "--key-file",  keyFile};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&m_pid, program, &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        // The port file appears once kartd listens (bounded); it may fail first.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (m_pid > 0 && std::chrono::steady_clock::now() < end) {
-            const std::string text = dir.Read("port");
-            if (!text.empty()) {
-                port = static_cast<uint16_t>(std::stoi(text));
-                listening = dir.Read("kartd.out");
-                return;
-            }
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                m_pid = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~KartdProcess() { Stop(); }
-
-    // SIGTERM, then a bounded wait; true when it ended cleanly.
-    bool Stop()
-    {
-        if (m_pid <= 0)
-            return false;
-        kill(m_pid, SIGTERM);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        int status = 0;
-        while (waitpid(m_pid, &status, WNOHANG) != m_pid) {
-            if (std::chrono::steady_clock::now() > end) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        m_pid = -1;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-    uint16_t port = 0;
-    int exitStatus = -1;
-    std::string listening;
-
-private:
-    pid_t m_pid = -1;
-};
 
 std::string WriteKeyFile(const TempDir& dir, mode_t mode)
 {
