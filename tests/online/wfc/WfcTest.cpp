@@ -35,7 +35,9 @@ TEST_F(Wfc, CommandsPostedInOneFrameRunInOrderAndBusyLastsUntilBothReplies)
     const std::string log = tty.Take();
     const size_t logout = log.find("*** wfcLogoutCmd()\n");
     ASSERT_NE(logout, std::string::npos);
-    EXPECT_GT(log.find("*** wfcThread command: Unknown message: 13\n"), logout);
+    const size_t sync = log.find("*** wfcSyncRoster() failed to start.\n"); // offline
+    ASSERT_NE(sync, std::string::npos);
+    EXPECT_GT(sync, logout);
     EXPECT_EQ(wfcGetError(), 0);
 }
 
