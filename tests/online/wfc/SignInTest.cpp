@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "KartdTestServer.h"
+#include "OnlineProfile.h"
+#include "TTYCapture.h"
+#include "TempDir.h"
+#include "online/NetLocalsWfc.h"
+#include "online/NetSignIn.h"
+#include "platform/dwc/DWCHost.h"
+#include "platform/host/HostOptions.h"
+#include "progress/SaveData.h"
+
+namespace {
+
+// Takes these host options (the key file, the clock) as the program would.
+void TakeHostOptions(std::vector<std::string> args)
+{
+    static std::vector<std::vector<std::string>> s_kept; // the options point into them
+    args.insert(args.begin(), "online_tests");
+    s_kept.push_back(std::move(args));
+    std::vector<char*> argv;
+    for (std::string& arg : s_kept.back())
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(argv.size()) - 1;
+    char error[256];
+    ASSERT_TRUE(host_options::Take(&argc, argv.data(), error, sizeof error)) << error;
+}
+
+// The layer over its own profile, with the service on a thread and the
+// service's game key in the key file.
+class SignIn : public OnlineProfile {
+protected:
+    SignIn()
+    {
+        m_keys.Write("keys", "game_key=" + m_kartd.settings.gameKey + "\n");
+        chmod((m_keys / "keys").c_str(), 0600);
+        TakeHostOptions({"--online-keys", m_keys / "keys"});
+        DWCHostSetService("127.0.0.1", m_kartd.Port());
+    }
+    ~SignIn() override
+    {
+        if (wfcIsOnline()) {
+            wfcLogout();
+            PumpUntilIdle();
+        }
+        TakeHostOptions({});
+        DWCHostSetService("127.0.0.1", kKartdDefaultPort);
+    }
+
+    // Signs in through NetSignIn; the latched error (0 on success).
+    int32_t SignInNow(NetSignIn& signIn)
+    {
+        signIn.SignIn(0);
+        EXPECT_TRUE(PumpUntilIdle());
+        return wfcGetError();
+    }
+
+    KartdTestServer m_kartd;
+    TempDir m_keys;
+};
+
+TEST_F(SignIn, WithoutAProfileTheLoginFailsWith21)
+{
+    wfcSetOnlineSaveDataLoc(nullptr);
+    NetSignIn signIn;
+    EXPECT_EQ(SignInNow(signIn), 21);
+    EXPECT_FALSE(signIn.IsInitialised());
+    EXPECT_TRUE(signIn.IsError());
+    EXPECT_EQ(signIn.GetError(), NetSignIn::ERROR_WFC_ERROR);
+}
+
+TEST_F(SignIn, ASignedInConsoleHasItsCodeAndASecondSignInReturnsAtOnce)
+{
+    wfcSetLocalPlayerName("Zoe");
+    wfcSetLocalNationality(31);
+    NetSignIn signIn;
+    ASSERT_EQ(SignInNow(signIn), 0);
+    EXPECT_TRUE(signIn.IsInitialised());
+    char code[kComFriendCodeText];
+    const uint64_t own = wfcGetOwnFriendKey(code);
+    EXPECT_NE(own, 0u);
+    EXPECT_EQ(comStrToU64(code), own);
+
+    TTYCapture tty(tty::kNetwork);
+    EXPECT_EQ(SignInNow(signIn), 0);
+    const std::string log = tty.Take();
+    EXPECT_EQ(CountOf(log, "*** wfcLoginCmd()\n"), 1);
+    EXPECT_EQ(CountOf(log, "*** DWC_LoginAsync() update in...\n"), 0);
+
+    NetLocalsWfc locals;
+    NetLocals::Local local;
+    ASSERT_TRUE(locals.SetupLocal(2, local));
+    EXPECT_EQ(local.uPadIndex, 2);
+    EXPECT_EQ(local.onlineId, own);
+    EXPECT_STREQ(local.name, "Zoe");
+    EXPECT_EQ(local.uNationality, 31);
+}
+
+TEST_F(SignIn, LogoutWhileOfflineDoesNothing)
+{
+    TTYCapture tty(tty::kNetwork);
+    wfcLogout();
+    EXPECT_TRUE(PumpUntilIdle());
+    const std::string log = tty.Take();
+    EXPECT_EQ(CountOf(log, "*** wfcLogoutCmd()\n"), 1);
+    EXPECT_EQ(CountOf(log, "*** set online"), 0);
+    EXPECT_EQ(wfcGetError(), 0);
+}
+
+TEST_F(SignIn, AFriendTheServiceNoLongerHoldsIsEmptyAfterLogin)
+{
+    // The game's record of slot 5 without the library's friend data.
+    usrFri stale{};
+    stale.FriendKey = 123456789012;
+    std::strcpy(stale.PlayerName, "Gone");
+    ASSERT_TRUE(usrSetFriendData(&stale, 5));
+    NetSignIn signIn;
+    ASSERT_EQ(SignInNow(signIn), 0);
+    constexpr size_t kRecords = 432, kRecordBytes = 48;
+    const uint8_t* record = block + kRecords + 5 * kRecordBytes;
+    EXPECT_TRUE(std::all_of(record, record + kRecordBytes, [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(SignIn, FriendsAreAddedOnceNeverTheOwnCodeAndNotBeyondThirty)
+{
+    NetSignIn signIn;
+    ASSERT_EQ(SignInNow(signIn), 0);
+    char own[kComFriendCodeText];
+    wfcGetOwnFriendKey(own);
+    EXPECT_EQ(wfcFriendAdd(own, "Me", 0), -3);
+    EXPECT_EQ(wfcFriendAdd("0000-0000-0001", "Nobody", 0), -1); // fails the code's check
+    EXPECT_EQ(wfcFriendAdd("12ab", "Nobody", 0), -1);
+    for (int32_t slot = 0; slot < kUsrFriends; ++slot) {
+        DWCFriendData data{};
+        data.bytes[0] = 2;
+        host_bytes::Store32(data.bytes + 8, static_cast<uint32_t>(5000 + slot));
+        char code[kComFriendCodeText];
+        comU64ToStr(code, DWC_GetFriendKey(&data), slot % 2 == 0);
+        ASSERT_EQ(wfcFriendAdd(code, "F", 0), 0) << slot;
+        if (slot == 0) {
+            EXPECT_EQ(wfcFriendAdd(code, "F", 0), 1);
+        }
+    }
+    DWCFriendData extra{};
+    extra.bytes[0] = 2;
+    host_bytes::Store32(extra.bytes + 8, 6000);
+    char code[kComFriendCodeText];
+    comU64ToStr(code, DWC_GetFriendKey(&extra), true);
+    EXPECT_EQ(wfcFriendAdd(code, "F", 0), -4);
+    EXPECT_TRUE(wfcFriendIsValidKey(code));
+
+    EXPECT_EQ(usrDeleteFriend(kUsrFriends), -1);
+    wfcFriendDelete(3);
+    EXPECT_FALSE(usrIsValidFriendData(3));
+    EXPECT_EQ(wfcFriendAdd(code, "F", 0), 0); // into the freed slot
+}
+
+TEST_F(SignIn, TheNameCheckRefusesANameOnTheServicesList)
+{
+    NetSignIn signIn;
+    ASSERT_EQ(SignInNow(signIn), 0);
+    for (const auto& [name, result] : {std::pair{"Polite", 0}, std::pair{"Very Rude", 20}}) {
+        wfcSetLocalPlayerName(name);
+        wfcCheckUserNameProfanity();
+        EXPECT_TRUE(PumpUntilIdle());
+        EXPECT_EQ(wfcGetError(), result) << name;
+        wfcClrError();
+    }
+}
+
+using OnlineUserData = WfcLayer;
+
+TEST_F(OnlineUserData, ABlankBlockIsSetUpWithTheLicencesNameAndOnlyDamagedUserDataIsMadeAgain)
+{
+    g_SaveData.GetCurrentLicence().SetLicenceName("Dana");
+    static uint8_t block[kWfcSavSize];
+    std::fill(std::begin(block), std::end(block), 0);
+    wfcSetOnlineSaveDataLoc(block);
+    EXPECT_EQ(host_bytes::Load32(block), kUsrHeader);
+    EXPECT_TRUE(DWC_CheckUserData(usrGetDwcUserdata()));
+    char name[kUsrNameChars];
+    wfcGetLocalPlayerName(name);
+    EXPECT_STREQ(name, "Dana");
+
+    wfcSetLocalPlayerName("Eve");
+    const uint32_t unique = host_bytes::Load32(block + 4);
+    usrGetDwcUserdata()->bytes[10] ^= 0xFF;
+    const DWCUserData damaged = *usrGetDwcUserdata();
+    wfcSetOnlineSaveDataLoc(block);
+    EXPECT_TRUE(DWC_CheckUserData(usrGetDwcUserdata()));
+    EXPECT_NE(std::memcmp(damaged.bytes, usrGetDwcUserdata()->bytes, sizeof damaged.bytes), 0);
+    EXPECT_EQ(host_bytes::Load32(block + 4), unique);
+    wfcGetLocalPlayerName(name);
+    EXPECT_STREQ(name, "Eve");
+    wfcSetOnlineSaveDataLoc(nullptr);
+    g_SaveData.GetCurrentLicence().SetLicenceName("");
+}
+
+TEST(FriendCodes, ReadOnlyAsDigitsOrGroupsOfFour)
+{
+    const struct {
+        const char* text;
+        uint64_t value;
+    } cases[] = {
+        {"1234-5678-9012", 123456789012}, {"123456789012", 123456789012}, {"42", 42},
+        {"0000-0000-0042", 42},           {"", 0},                        {"1234567890123", 0},
+        {"12-34", 0},                     {"1234-5678-901a", 0},          {"12345678-9012", 0},
+        {"1234 5678 9012", 0},            {"-123", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(comStrToU64(c.text), c.value) << c.text;
+    EXPECT_EQ(comStrToU64(nullptr), 0u);
+    char text[kComFriendCodeText];
+    comU64ToStr(text, 42, true);
+    EXPECT_STREQ(text, "0000-0000-0042");
+    comU64ToStr(text, 123456789012, false);
+    EXPECT_STREQ(text, "123456789012");
+    uint8_t packed[5];
+    comPackFriendCode(packed, 0x0102030405);
+    EXPECT_EQ(packed[0], 0x05);
+    EXPECT_EQ(comUnpackFriendCode(packed), 0x0102030405u);
+}
+
+} // namespace
