@@ -1,4 +1,3 @@
-#include "online/wfc/Com.h"
 #include "online/wfc/Usr.h"
 #include "online/wfc/Wfc.h"
 
