@@ -11,6 +11,7 @@
 #include "online/NetSignIn.h"
 #include "platform/dwc/DWCHost.h"
 #include "platform/host/HostOptions.h"
+#include "platform/so/SO.h"
 #include "progress/SaveData.h"
 
 namespace {
@@ -98,6 +99,22 @@ TEST_F(SignIn, ASignedInConsoleHasItsCodeAndASecondSignInReturnsAtOnce)
     EXPECT_EQ(local.onlineId, own);
     EXPECT_STREQ(local.name, "Zoe");
     EXPECT_EQ(local.uNationality, 31);
+}
+
+TEST_F(SignIn, ALogoutLeavesOtherUsersSocketsOpen)
+{
+    // Another user of the socket library, as the script debugger would be.
+    ASSERT_EQ(SOStartup(), 0);
+    const int32_t socket = SOSocket(SO_PF_INET, SO_SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    NetSignIn signIn;
+    ASSERT_EQ(SignInNow(signIn), 0);
+    signIn.Reset();
+    EXPECT_TRUE(PumpUntilIdle());
+    EXPECT_FALSE(wfcIsOnline());
+    SOSockAddrIn address{};
+    EXPECT_EQ(SOGetSockName(socket, &address), 0);
+    EXPECT_EQ(SOClose(socket), 0);
 }
 
 TEST_F(SignIn, LogoutWhileOfflineDoesNothing)
