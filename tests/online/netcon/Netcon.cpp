@@ -9,6 +9,8 @@
 //   wait-online CODE   waits until that friend is listed online with a name
 //                      ("online NAME CODE")
 //   list               prints "friend NAME CODE STATUS" for each friend
+//   wait-event         waits for a reset event (a friend's match invite):
+//                      "event invite SLOT"
 //   wait-file PATH     waits until PATH exists
 //   signout            signs out
 // The profile file holds the online block of the save data; it is read at
@@ -26,6 +28,7 @@
 
 #include <sys/stat.h>
 
+#include "online/NetEvents.h"
 #include "online/NetManager.h"
 #include "online/NetSignIn.h"
 #include "online/wfc/Wfc.h"
@@ -160,6 +163,12 @@ bool Run(const Settings& settings)
                 const wfcRos* entry = wfcFriendGetEntry(f);
                 Say("friend %s %s %d", entry->Name, entry->FriendKey, entry->Status);
             }
+        } else if (command == "wait-event") {
+            NetEvents& events = *g_NetManager.GetEvents();
+            if (!RunUntil(settings, "a reset event", [&] { return events.IsResetEvent(); }))
+                return false;
+            Say("event invite %d", events.GetResetMatchInviteId());
+            events.ClearResetEvent();
         } else if (command == "wait-file" && hasArgument) {
             const std::string& path = commands[++i];
             const std::string what = "file " + path;
