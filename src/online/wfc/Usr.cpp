@@ -58,10 +58,13 @@ uint32_t NextRandom(usrCtx& ctx)
     return x;
 }
 
-// Lock 2 around one access of the block.
+// Lock 2 around one access of the block. Before the layer starts and after
+// it stops there is neither lock nor block, and every access answers empty.
 template <typename F>
 auto ProfileLocked(F&& access)
 {
+    if (!usrContext)
+        return access();
     comMutexLock(COM_MUTEX_PROFILE);
     struct Unlock {
         ~Unlock() { comMutexUnlock(COM_MUTEX_PROFILE); }

@@ -262,9 +262,9 @@ void wfcFriendDelete(int32_t slot) { wfcRunOnWorker(DeleteOnWorker, &slot); }
 void wfcSetLocalGameStatus(uint8_t status, const void* data, uint32_t length)
 {
     net_printf("*** wfcSetLocalGameStatus() : %d\n", status);
-    comSetLocalGameStatus(status, data, length);
     if (!wfcContext)
         return;
+    comSetLocalGameStatus(status, data, length);
     wfcMss mss{};
     char name[kUsrNameChars];
     usrGetLocalPlayerName(name);

@@ -243,3 +243,25 @@ TEST(FriendCodes, ReadOnlyAsDigitsOrGroupsOfFour)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OnlineLayerStopped, EveryQueryAnswersEmpty)
+{
+    ASSERT_FALSE(wfcIsStarted());
+    char text[kComFriendCodeText] = "x";
+    EXPECT_EQ(wfcGetOwnFriendKey(text), 0u);
+    EXPECT_STREQ(text, "");
+    char name[kUsrNameChars] = "x";
+    wfcGetLocalPlayerName(name);
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(wfcGetLocalNationality(), 0);
+    EXPECT_EQ(wfcFriendAdd("123456789012", "F", 0), -1);
+    EXPECT_FALSE(wfcFriendSendMessage(1, 0, 0, 0, -1));
+    wfcSetLocalGameStatus(1, nullptr, 0);
+    wfcFriendConstructList();
+    EXPECT_EQ(wfcFriendGetCount(), 0);
+    EXPECT_FALSE(wfcFriendIsOnline(0));
+}
+
+} // namespace
