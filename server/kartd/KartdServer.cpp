@@ -496,8 +496,20 @@ void KartdServer::SetFriends(Connection& connection, const kartd::SetFriendsRequ
         if (id != 0 && id != connection.profileId && std::find(friends.begin(), friends.end(), id) == friends.end())
             friends.push_back(id);
     }
+    // Friends dropped from a mutual friendship see this console go offline:
+    // no status of it reaches them any more.
+    const std::vector<uint32_t> before = m_store.Friends(connection.profileId);
     if (!m_store.SetFriends(connection.profileId, friends))
         return Refuse(connection, DWC_ERROR_FATAL);
+    for (uint32_t id : before)
+        if (std::find(friends.begin(), friends.end(), id) == friends.end() &&
+            m_store.HasFriend(id, connection.profileId))
+            if (Connection* other = Online(id)) {
+                kartd::FriendStatusReply offline;
+                offline.profileId = connection.profileId;
+                offline.status = DWC_STATUS_OFFLINE;
+                Send(*other, offline);
+            }
     kartd::FriendsReply reply;
     for (uint8_t i = 0; i < request.count; ++i) {
         reply.profileIds[i] = request.profileIds[i];

@@ -128,6 +128,26 @@ TEST_F(KartdTest, FriendsBecomeMutualOnlyWhenBothAddAndStatusReachesOnlyThem)
     ASSERT_TRUE(a.PumpUntil([&] { return a.lastStatus == DWC_STATUS_OFFLINE; }));
 }
 
+TEST_F(KartdTest, AFriendDroppedFromAMutualFriendshipSeesTheDropperGoOffline)
+{
+    TestConsole a(service.Port());
+    TestConsole b(service.Port());
+    ASSERT_EQ(a.Login(), DWC_ERROR_NONE);
+    ASSERT_EQ(b.Login(), DWC_ERROR_NONE);
+    a.AddFriend(0, b.FriendKey());
+    b.AddFriend(2, a.FriendKey());
+    ASSERT_TRUE(a.Update());
+    ASSERT_TRUE(b.Update());
+    ASSERT_TRUE(b.PumpUntil([&] { return b.lastStatusIndex == 2 && b.lastStatus == DWC_STATUS_ONLINE; }, {&a}));
+    const int buddies = b.buddies;
+
+    a.Use();
+    DWC_DeleteBuddyFriendData(&a.friends[0]);
+    ASSERT_TRUE(b.PumpUntil([&] { return b.lastStatus == DWC_STATUS_OFFLINE; }, {&a}));
+    EXPECT_EQ(b.lastStatusIndex, 2);
+    EXPECT_EQ(b.buddies, buddies);
+}
+
 // Puts a score with a 44-byte record naming its owner.
 DWCRnkError PutScore(TestConsole& console, uint32_t table, int32_t score, const char* initText = "test-ranking-key")
 {
