@@ -438,7 +438,12 @@ void wfcRecvMsg(uint8_t id, const uint8_t* body, uint32_t length, int32_t slot)
         wfcFriendDeleted deleted{};
         if (!wfcFriendDeletedRead(body, length, deleted) || deleted.FriendKeyDeleted != usrGetLocalFriendCode(nullptr))
             return;
-        for (int32_t i = 0; i < wfcFriendGetCount(); ++i) {
+        int32_t listed = 0;
+        {
+            FriendsLock lock; // the display list is the main thread's
+            listed = wfcContext->FriendRosterCount;
+        }
+        for (int32_t i = 0; i < listed; ++i) {
             usrFri record{};
             if (usrGetFriendData(&record, i) && record.FriendKey == deleted.FriendKeyDoingTheDeleting)
                 net_printf("*** recieved - you deleted me :(\n");

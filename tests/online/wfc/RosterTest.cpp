@@ -122,6 +122,23 @@ TEST_F(Roster, AFriendCannotClaimAnotherConsolesCode)
     EXPECT_STREQ(record.PlayerName, "Mallory");
 }
 
+TEST_F(Roster, BeingDeletedByAListedFriendIsOnlyLogged)
+{
+    const uint64_t deleter = AddFriend(0, 1000, "A");
+    AddFriend(1, 1001, "B");
+    wfcFriendConstructList();
+    const uint64_t own = wfcGetOwnFriendKey(nullptr);
+    const auto deliver = [](int32_t slot, wfcFriendDeleted body, uint64_t unique) {
+        TTYCapture tty(tty::kNetwork);
+        uint8_t bytes[kWfcFriendDeletedSize];
+        Deliver(slot, DWC_STATUS_ONLINE, WFC_WFCMSG_FRIENDDELETED, bytes, wfcFriendDeletedWrite(body, bytes), unique);
+        return CountOf(tty.Take(), "*** recieved - you deleted me :(\n");
+    };
+    EXPECT_EQ(deliver(0, {own + 1, deleter}, 1), 0); // another console was deleted
+    EXPECT_EQ(deliver(0, {own, deleter}, 2), 1);
+    EXPECT_TRUE(usrIsValidFriendData(0)); // nothing changes
+}
+
 std::vector<std::string> ListedNames()
 {
     wfcFriendConstructList();
