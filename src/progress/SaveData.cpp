@@ -66,6 +66,9 @@ void SaveData::ReInit(int32_t index)
             m_GhostSaveData.Init();
     }
     TakeSnapshotIfGlobal();
+    // A blank current profile gets a new online identity.
+    if (this == &g_SaveData && (index < 0 || static_cast<uint32_t>(index) == m_uCurrentLicence))
+        ProgressOnlineCurrentProfileChanged();
 }
 
 void SaveData::SetCurrentLicence(uint32_t index)
