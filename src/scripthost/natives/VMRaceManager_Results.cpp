@@ -22,6 +22,7 @@
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
+#include "scripthost/natives/RaceTimeSplit.h"
 #include "track/Circuit.h"
 #include "track/NavData.h"
 #include "vehicle/VehicleInputHooks.h"
@@ -30,7 +31,6 @@ namespace VM {
 
 namespace {
 
-constexpr uint32_t kLapTimeUnit = 4096; // lap times count 1/4096 logic frames
 constexpr uint32_t kResultsRecordSize = 18;
 constexpr uint32_t kLapDigits = 7;
 constexpr uint32_t kVideoCaptureLaps = 3;
@@ -42,40 +42,6 @@ constexpr uint32_t kFadeOutDelaySteps = 1;
 
 // The last digit of running times, shared by every array that shows one.
 uint32_t s_digitCounter = 0;
-
-// A time as minutes, seconds and milliseconds; an hour or more shows as
-// the largest time the texts hold.
-struct SplitTime {
-    uint32_t minutes;
-    uint32_t seconds;
-    uint32_t milliseconds;
-    bool hourOrMore;
-};
-
-SplitTime Split(uint32_t seconds, uint32_t milliseconds)
-{
-    const uint32_t minutes = seconds / 60;
-    if (minutes / 60 != 0)
-        return {59, 59, 999, true};
-    return {minutes % 60, seconds % 60, milliseconds, false};
-}
-
-uint32_t LogicRate() { return GameTime::ms_uiLogicRate != 0 ? GameTime::ms_uiLogicRate : 1; }
-
-SplitTime SplitRaceTime(uint32_t frames)
-{
-    const uint32_t rate = LogicRate();
-    const uint32_t seconds = frames / rate;
-    return Split(seconds, (frames - seconds * rate) * 1000 / rate);
-}
-
-SplitTime SplitLapTime(uint32_t time)
-{
-    const uint64_t perSecond = static_cast<uint64_t>(LogicRate()) * kLapTimeUnit;
-    const uint64_t seconds = time / perSecond;
-    const uint64_t rest = time - seconds * perSecond;
-    return Split(static_cast<uint32_t>(seconds), static_cast<uint32_t>(rest * 1000 / LogicRate() / kLapTimeUnit));
-}
 
 VrnScriptVM::VMValue Text(const SplitTime& t)
 {
