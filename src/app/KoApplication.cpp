@@ -1,6 +1,7 @@
 #include "app/KoApplication.h"
 
 #include "app/KoDevToolsHooks.h"
+#include "app/KoHudAppHooks.h"
 #include "app/ScriptDebugger.h"
 #include "app/KoPlatform.h"
 #include "app/KoVehicleInputHooks.h"
@@ -113,6 +114,7 @@ void InstallScriptNatives()
     InstallApplicationPlatformNatives();
     InstallFrontendPlatformNatives();
     InstallMemCardNatives();
+    InstallHudAppHooks();
 }
 
 // The front-end scripts: their package, then the first script, which drives

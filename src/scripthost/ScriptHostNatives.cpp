@@ -16,6 +16,7 @@
 #include "scripthost/VMSettings.h"
 #include "scripthost/VMSetupManager.h"
 #include "scripthost/VMVersion.h"
+#include "scripthost/natives/VMHud.h"
 #include "scripthost/natives/VMItemManager.h"
 #include "scripthost/natives/VMMissionRule.h"
 #include "scripthost/natives/VMRaceManager.h"
@@ -23,6 +24,7 @@
 #include "scripthost/natives/VMRaceManager_Missions.h"
 #include "scripthost/natives/VMRacer.h"
 #include "scripthost/natives/VMTournamentHandler.h"
+#include "scripthost/natives/VMSceneManager.h"
 
 void InstallScriptHostNatives()
 {
@@ -49,4 +51,6 @@ void InstallScriptHostNatives()
     InstallRaceMissionNatives();
     InstallMissionRuleNatives();
     InstallTournamentNatives();
+    InstallHudNatives();
+    InstallSceneManagerNatives();
 }
