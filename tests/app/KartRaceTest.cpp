@@ -14,15 +14,16 @@
 
 namespace {
 
-// The README's main job with `extra` options, run as a program on a fresh
-// internal storage: its output, standard error included.
-std::string RunRace(const std::string& extra)
+// The README's main job with `extra` options (and another mode when
+// given), run as a program on a fresh internal storage: its output,
+// standard error included.
+std::string RunRace(const std::string& extra, const std::string& mode = "race")
 {
     TempDir work;
     std::filesystem::create_directory(work / "nand");
     const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
                                 (work / "nand") +
-                                " --frames 6000 -mode race -seed 1 -tty system -tty game -tty script " + extra +
+                                " --frames 6000 -mode " + mode + " -seed 1 -tty system -tty game -tty script " + extra +
                                 " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -141,6 +142,34 @@ TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
     EXPECT_EQ(humans, 1);
     EXPECT_NE(output.find("race: lap 1/1 racer 0 blaze "), std::string::npos) << output;
     EXPECT_NE(output.find("race: done"), std::string::npos);
+}
+
+// The tutorial mission played from the command line: the missions are
+// registered, the HUD script shows racer 0's eight requested elements (the
+// four every mission shows, then the tutorial's), every HUD native is
+// there, and racer 0's grade is printed, the same again from the same seed.
+TEST(KartRace, TheTutorialMissionShowsItsHudAndGradesRacerZero)
+{
+    const std::string output = RunRace("-track mission_first_steps -autotest 1", "mission_mode");
+    Find(output, "frontend: 3 missions");
+    EXPECT_EQ(output.find("not available"), std::string::npos) << output;
+
+    std::vector<std::string> elements;
+    for (const std::string& line : Lines(output, std::regex("hud: element .*"))) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, std::regex("hud: element ([0-9]+) racer 0"))) << line;
+        elements.push_back(m[1]);
+    }
+    std::vector<std::string> expected;
+    for (uint32_t hash : {0x00B8DC5Cu, 0x0421D308u, 0x378360DEu, 0x63C3B7CFu, // every mission's
+                          0x63C3B7CFu, 0x45A5B947u, 0xD476FF25u, 0x933756A7u}) // the tutorial's
+        expected.push_back(std::to_string(hash));
+    EXPECT_EQ(elements, expected);
+
+    const std::regex missionLine("mission: mission_first_steps rank (AAA|AA|A|B|C|D|E) score [0-9]+");
+    const std::vector<std::string> graded = Lines(output, missionLine);
+    ASSERT_EQ(graded.size(), 1u) << output;
+    EXPECT_EQ(Lines(RunRace("-track mission_first_steps -autotest 1", "mission_mode"), missionLine), graded);
 }
 
 } // namespace

@@ -1,0 +1,175 @@
+// The Hud natives as the "hud" and race scripts call them: the mission
+// timer in whole seconds, racer names, the screen-position array, the
+// tutorial texts by the master pad, and the wrong-way message the racers'
+// control shows through its HUD hooks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "RaceManagerNativesTest.h"
+#include "UiTestSet.h"
+#include "camera/KoCameraManager.h"
+#include "control/ControlHudHooks.h"
+#include "race/HUDController.h"
+#include "race/RaceHandler.h"
+#include "racer/Racer.h"
+#include "scripthost/natives/HudAppHooks.h"
+#include "ui/SceneManager.h"
+
+namespace {
+
+using VMValue = VrnScriptVM::VMValue;
+
+const char* const kHudScript = R"(
+function Describe() {
+    RM_SetupRace(3, 0, 2, 0);
+    RM_AddCircuit("harbour_easy");
+    RM_AddRacer(#"blaze", "STATE_Control_StartingGridHuman", 0);
+    RM_AddRacer(#"marla", "STATE_Control_StartingGridAI", 0xFFFFFFFFu);
+}
+function SecondsLeft() { return GetMissionTimeRemaining(); }
+function Name(id) { return GetCharacterNameFromRacerId(id); }
+function Screen(n) {
+    var a = [];
+    for (i in 0 .. n) { a[i] = -1; }
+    GetRacerScreenPositionAndSize(0, 0, #"HUD", a);
+    return a;
+}
+function Tutorial(text) { return TranslateTutorialString(text); }
+while (true) { wait -1; }
+)";
+
+// Two racers of a mission race: a player on pad 0 and the AI.
+class HudNativesTest : public RaceManagerNativesTest {
+protected:
+    HudNativesTest()
+    {
+        Load({{"t", kHudScript}});
+        Start("t");
+        Call("Describe");
+    }
+    ~HudNativesTest() override { SetHudAppHooks({}); }
+    static std::string CallWith(const char* function, const VMValue& argument)
+    {
+        return KoFEScriptManager::CallScriptFunction(Hash("t"), Hash(function), ArrayOf({argument})).AsString();
+    }
+    static std::string Elements(const VMValue& array)
+    {
+        std::string out;
+        for (int i = 0; i < VrnScriptVMArrayTypeHandler::GetSize(array); ++i)
+            out += (i > 0 ? " " : "") + Element(array, i);
+        return out;
+    }
+};
+
+// Frames left, in whole seconds rounded up; nothing without the race's HUD.
+TEST_F(HudNativesTest, TheMissionTimerCountsWholeSecondsRoundedUp)
+{
+    EXPECT_EQ(std::string(Call("SecondsLeft").AsString()), "null");
+    manager->SetupRace(false);
+    ASSERT_NE(manager->GetHudController(), nullptr);
+    RaceHandler::ResetRaceTime(2u);
+    for (int i = 0; i < 49; ++i)
+        RaceHandler::UpdateTimer();
+    ASSERT_EQ(RaceHandler::GetRaceTimeRemaining(), 51u);
+    EXPECT_EQ(std::string(Call("SecondsLeft").AsString()), "2");
+    RaceHandler::UpdateTimer();
+    EXPECT_EQ(std::string(Call("SecondsLeft").AsString()), "1");
+    for (int i = 0; i < 50; ++i)
+        RaceHandler::UpdateTimer();
+    EXPECT_EQ(std::string(Call("SecondsLeft").AsString()), "0");
+}
+
+// The display name is text with the index put in, never a format; an
+// index that names no racer gives null.
+TEST_F(HudNativesTest, RacerNamesAreNeverFormats)
+{
+    manager->SetupRace(false);
+    std::strcpy(manager->GetRacer(0)->GetRacerSetup()->m_sDisplayName, "%s%n");
+    std::strcpy(manager->GetRacer(1)->GetRacerSetup()->m_sDisplayName, "Rival %d");
+    EXPECT_EQ(CallWith("Name", Int(0)), "%s%n");
+    EXPECT_EQ(CallWith("Name", Int(1)), "Rival 1");
+    EXPECT_EQ(CallWith("Name", Int(2)), "null");
+    EXPECT_EQ(CallWith("Name", Int(-1)), "null");
+}
+
+// Five elements are written (x, y, size, behind, off camera) only into an
+// array that holds them.
+TEST_F(HudNativesTest, TheScreenPositionFillsOnlyAnArrayOfFive)
+{
+    manager->SetupRace(false);
+    EXPECT_EQ(Elements(KoFEScriptManager::CallScriptFunction(Hash("t"), Hash("Screen"), ArrayOf({Int(6)}))),
+              "0.000000 0.000000 0.000000 1 1 -1");
+    EXPECT_EQ(Elements(KoFEScriptManager::CallScriptFunction(Hash("t"), Hash("Screen"), ArrayOf({Int(4)}))),
+              "-1 -1 -1 -1");
+}
+
+// Roles follow the master pad's scheme (an unset one is the motion
+// scheme); without a master pad they show nothing.
+TEST_F(HudNativesTest, TutorialRolesFollowTheMasterPad)
+{
+    const std::string text = "Hold {A}{#B}";
+    EXPECT_EQ(CallWith("Tutorial", Text(text.c_str())), "Hold \xEF\x80\x87");
+    HudAppHooks hooks;
+    hooks.masterController = [] { return 0; };
+    SetHudAppHooks(hooks);
+    EXPECT_EQ(CallWith("Tutorial", Text(text.c_str())), "Hold \xEF\x80\x8E\xEF\x80\x87");
+}
+
+// The message of the view that shows the racer plays on or off; a racer
+// in no view, or a mission without the message, plays nothing.
+TEST_F(HudNativesTest, TheWrongWayMessagePlaysOnTheRacersView)
+{
+    UiTestSet set("keyset k\nkey ANIM_ON_START frame 0\nkey ANIM_ON_END frame 10\n"
+                  "key ANIM_OFF_START frame 20\nkey ANIM_OFF_END frame 30\n"
+                  "object HUD\\WRONG_WAY GROP keys k\nobject HUD_2P_SPLIT\\WRONG_WAY GROP keys k\n"
+                  "object HUD_2P_SPLIT\\WRONG_WAY_2P GROP keys k\n"
+                  "scene HUD objects HUD\\WRONG_WAY\n"
+                  "scene HUD_2P_SPLIT objects HUD_2P_SPLIT\\WRONG_WAY HUD_2P_SPLIT\\WRONG_WAY_2P\n");
+    ASSERT_TRUE(g_scene_manager.CreateScene(Hash("HUD"), true, 0));
+    ASSERT_TRUE(g_scene_manager.CreateScene(Hash("HUD_2P_SPLIT"), true, 0));
+    manager->SetupRace(false);
+    Racer* player = manager->GetRacer(0);
+    Racer* rival = manager->GetRacer(1);
+    const uint32_t savedViews = KoCameraManager::ms_uNumViews;
+    BKTCameraManager::ms_pRacers[0] = rival;
+    BKTCameraManager::ms_pRacers[1] = player;
+    g_GameSettings.Set(Hash("ShowWrongWay"), 1u);
+
+    // The end frame each message's animation runs to; -1 when it plays none.
+    auto ending = [](const char* object) {
+        const CObjectEntry* entry = g_scene_manager.GetObject(Hash(object));
+        return entry != nullptr && entry->IsActive() ? static_cast<int>(entry->m_uiEndKeyFrame) : -1;
+    };
+    auto reset = [] {
+        for (const char* object : {"HUD\\WRONG_WAY", "HUD_2P_SPLIT\\WRONG_WAY", "HUD_2P_SPLIT\\WRONG_WAY_2P"})
+            g_scene_manager.StopObjectAnim(Hash(object));
+    };
+    ControlHudHooks& hooks = ControlHudHooks::Get();
+
+    KoCameraManager::ms_uNumViews = 2;
+    hooks.DisplayWrongWayMessage(player);
+    EXPECT_EQ(ending("HUD_2P_SPLIT\\WRONG_WAY_2P"), 10);
+    EXPECT_EQ(ending("HUD_2P_SPLIT\\WRONG_WAY"), -1);
+    hooks.HideWrongWayMessage(rival);
+    EXPECT_EQ(ending("HUD_2P_SPLIT\\WRONG_WAY"), 30);
+    reset();
+    BKTCameraManager::ms_pRacers[1] = nullptr;
+    hooks.DisplayWrongWayMessage(player);
+    EXPECT_EQ(ending("HUD_2P_SPLIT\\WRONG_WAY_2P"), -1) << "in no view";
+
+    KoCameraManager::ms_uNumViews = 1;
+    hooks.DisplayWrongWayMessage(player);
+    EXPECT_EQ(ending("HUD\\WRONG_WAY"), 10) << "one view shows it for any racer";
+    reset();
+    g_GameSettings.Set(Hash("ShowWrongWay"), 0u);
+    hooks.DisplayWrongWayMessage(player);
+    EXPECT_EQ(ending("HUD\\WRONG_WAY"), -1);
+
+    KoCameraManager::ms_uNumViews = savedViews;
+    BKTCameraManager::ms_pRacers[1] = nullptr;
+    g_scene_manager.KillScene(Hash("HUD"));
+    g_scene_manager.KillScene(Hash("HUD_2P_SPLIT"));
+}
+
+} // namespace
