@@ -10,8 +10,12 @@
 #include "UiTestSet.h"
 #include "camera/KoCameraManager.h"
 #include "control/ControlHudHooks.h"
+#include "progress/missions/Mission.h"
+#include "progress/missions/MissionRule.h"
+#include "progress/missions/MissionStartup.h"
 #include "race/HUDController.h"
 #include "race/RaceHandler.h"
+#include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "scripthost/natives/HudAppHooks.h"
 #include "ui/SceneManager.h"
@@ -36,6 +40,7 @@ function Screen(n) {
     return a;
 }
 function Tutorial(text) { return TranslateTutorialString(text); }
+function Score() { return GetMissionScoreForScoreObject(); }
 while (true) { wait -1; }
 )";
 
@@ -102,6 +107,31 @@ TEST_F(HudNativesTest, TheScreenPositionFillsOnlyAnArrayOfFive)
               "0.000000 0.000000 0.000000 1 1 -1");
     EXPECT_EQ(Elements(KoFEScriptManager::CallScriptFunction(Hash("t"), Hash("Screen"), ArrayOf({Int(4)}))),
               "-1 -1 -1 -1");
+}
+
+// Racer 0's stars (6 for AAA down to 0 for E) and how far its score has
+// come towards the next grade in sixteenths, 15 at most.
+TEST_F(HudNativesTest, TheScoreObjectShowsStarsAndAFillLevel)
+{
+    EXPECT_EQ(std::string(Call("Score").AsString()), "null") << "no mission";
+    InstallMissions();
+    manager->SetupRace(false);
+    RaceHandler::SetInitialRaceState(2);
+    Mission::Get()->Init();
+    MissionRule rule;
+    const int32_t thresholds[] = {700, 600, 500, 400, 300, 200, 100};
+    std::copy(std::begin(thresholds), std::end(thresholds), rule.m_pRankScoreArray);
+    ASSERT_TRUE(Mission::Get()->AddRule(&rule));
+    struct Case {
+        float score;
+        const char* shown;
+    } cases[] = {{550.0f, "4 8"}, {800.0f, "6 15"}, {50.0f, "0 8"}, {300.0f, "2 0"}};
+    for (const Case& c : cases) {
+        RaceHandler::GetRacerInfo(0u)->m_fMissionScore = c.score;
+        EXPECT_EQ(Elements(Call("Score")), c.shown) << c.score;
+    }
+    Mission::Get()->Init();
+    RemoveMissions();
 }
 
 // Roles follow the master pad's scheme (an unset one is the motion
