@@ -341,6 +341,13 @@ void PostCollision(ScriptVM*, Args* args)
     mission->bPostMissionMsg(&message);
 }
 
+// The plugin queries read the plugins of mission kinds that are not built
+// yet (cat and mouse, growing pains, musical parking, gates, the countdown
+// kinds, king of the hill, battle arena): no mission has one, so each
+// answers as for a mission without it, null, and the countdown int 0.
+void NoPluginOfTheKind(ScriptVM*, Args*) {}
+void NoCountdownPlugin(ScriptVM*, Args* args) { args->result = 0; }
+
 constexpr NativeBinding kMissionRuleNatives[] = {
     {"MissionRule_SetRanks", MissionRule_SetRanks},
     {"MissionRule_GetObjectiveDisplayString", MissionRule_GetObjectiveDisplayString},
@@ -364,6 +371,15 @@ constexpr NativeBinding kMissionRuleNatives[] = {
     {"MissionRule_IsHudElementRequired", MissionRule_IsHudElementRequired},
     {"MissionRule_IsMultiPlayerArenaGame", MissionRule_IsMultiPlayerArenaGame},
     {"bIsZombieHitMission", bIsZombieHitMission},
+    {"MissionRule_GetCMRacerType", NoPluginOfTheKind},
+    {"MissionRule_GetGrowingPainsTargetSize", NoPluginOfTheKind},
+    {"MissionRule_GetGrowingPainsCurrentSize", NoPluginOfTheKind},
+    {"MissionRule_GetMPRacerState", NoPluginOfTheKind},
+    {"MissionRule_GetMPMusicState", NoPluginOfTheKind},
+    {"MissionRule_GetNumberOfGatesHit", NoPluginOfTheKind},
+    {"MissionRule_GetCountdownTimer", NoCountdownPlugin},
+    {"MissionRule_GetKOTHRacerState", NoPluginOfTheKind},
+    {"MissionRule_GetBattleStatus", NoPluginOfTheKind},
 };
 
 } // namespace

@@ -145,6 +145,10 @@ void SM_GetRacerList(ScriptVM*, Args* args)
     ListColumns(args, SetupManager::GetRacerParams(), {"Settings"}, "HashName");
 }
 
+// The boss's health: the boss-battle kind and its plugin are not built
+// yet, so no mission has a boss and both answer int 0.
+void NoBossPlugin(ScriptVM*, Args* args) { args->result = 0; }
+
 constexpr NativeBinding kRaceMissionNatives[] = {
     {"SM_GameSetup_GetRival", SM_GameSetup_GetRival},
     {"RM_GetMissionInfo", RM_GetMissionInfo},
@@ -160,6 +164,8 @@ constexpr NativeBinding kRaceMissionNatives[] = {
     {"SM_GameSetup_GetMyRivalsRacerId", SM_GameSetup_GetMyRivalsRacerId},
     {"SM_GetTrackList", SM_GetTrackList},
     {"SM_GetRacerList", SM_GetRacerList},
+    {"MissionRule_GetMechaRoboHealth", NoBossPlugin},
+    {"MissionRule_GetMechaRoboInitialHealth", NoBossPlugin},
 };
 
 } // namespace
