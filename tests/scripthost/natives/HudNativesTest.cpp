@@ -4,9 +4,13 @@
 // control shows through its HUD hooks.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "RaceManagerNativesTest.h"
+#include "TTYCapture.h"
+#include "TestPaths.h"
 #include "UiTestSet.h"
 #include "camera/KoCameraManager.h"
 #include "control/ControlHudHooks.h"
@@ -17,6 +21,7 @@
 #include "race/RaceHandler.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
+#include "scripthost/natives/CHudMarkers.h"
 #include "scripthost/natives/HudAppHooks.h"
 #include "ui/SceneManager.h"
 
@@ -200,6 +205,34 @@ TEST_F(HudNativesTest, TheWrongWayMessagePlaysOnTheRacersView)
     BKTCameraManager::ms_pRacers[1] = nullptr;
     g_scene_manager.KillScene(Hash("HUD"));
     g_scene_manager.KillScene(Hash("HUD_2P_SPLIT"));
+}
+
+class HudScriptTest : public FrontEndTest {};
+
+// The disc's "hud" script prints the elements the mission asks for and the
+// instructions it posts, and holds the view's warning markers while it runs.
+TEST_F(HudScriptTest, TheHudScriptAnswersTheMissionsRequests)
+{
+    std::ifstream file(std::string(KART_CONTENT_DIR) + "/Scripts/FrontEndScripts/hud.vsc");
+    const std::string source{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(source.empty());
+    Load({{"hud", source}});
+    ASSERT_NE(Start("hud"), nullptr);
+    EXPECT_EQ(CHudMarkers::ms_HudMarkers.GetNumViews(), 1);
+
+    TTYCapture tty(tty::kScript);
+    VrnScriptVM::VMValue element;
+    element = 0xD476FF25u;
+    KoFEScriptManager::CallScriptFunction(Hash("hud"), Hash("OnRequestHudElement"), ArrayOf({element, Int(2), Int(1)}));
+    VrnScriptVM::VMValue text;
+    text = 0x933756A7u;
+    EXPECT_TRUE(KoFEScriptManager::AddMessage(0, Hash("hud"), Hash("HUD_MISSION_INSTRUCTION"),
+                                              ArrayOf({text, Int(120), Int(3), Int(-1), Int(1)}), 0));
+    Update(2);
+    EXPECT_EQ(tty.Take(), "hud: element 3564568357 racer 2\nhud: instruction 2469877415 racer 3\n");
+
+    KoFEScriptManager::KillScript(Hash("hud"));
+    EXPECT_EQ(CHudMarkers::ms_HudMarkers.GetNumViews(), 0);
 }
 
 } // namespace
