@@ -52,12 +52,14 @@ __attribute__((format(printf, 1, 2))) uint32_t NameHash(const char* format, ...)
 CObjectEntry* Object(uint32_t hash) { return hash != 0 ? g_object_manager.GetSmObject(hash) : nullptr; }
 CTextureObject* Texture(uint32_t hash) { return hash != 0 ? g_object_manager.GetTextureObject(hash) : nullptr; }
 
+// `object`, noting a missing one in `error`; the groups and pictures take
+// their display overrides, other objects none (0).
 template <typename T>
 T* Found(T* object, uint8_t override, bool& error)
 {
     if (object == nullptr)
         error = true;
-    else
+    else if (override != 0)
         object->SetOverrideType(override);
     return object;
 }
@@ -132,8 +134,8 @@ void CHudMarkerView::Init(int view, int numViews, const char* prefix)
                                      kOverrideGroup, m_fError);
             m_ptr_RearObjects[slot] = Found(Texture(NameHash("%s\\REAR_WARNING_%d%s", prefix, n, suffix)),
                                             kOverrideRearPicture, m_fError);
-            m_ptr_RearStar[slot] = Found(Object(NameHash("%s\\REAR_WARNING_STAR_%d%s", prefix, n, suffix)),
-                                         kOverrideGroup, m_fError);
+            m_ptr_RearStar[slot] =
+                Found(Object(NameHash("%s\\REAR_WARNING_STAR_%d%s", prefix, n, suffix)), 0, m_fError);
             m_ptr_RearArrow[slot] = Found(Texture(NameHash("%s\\REAR_WARNING_TRI_%d%s", prefix, n, suffix)),
                                           kOverrideRearPicture, m_fError);
         } else {
@@ -144,8 +146,8 @@ void CHudMarkerView::Init(int view, int numViews, const char* prefix)
                                     kOverrideGroup, m_fError);
         m_ptr_RevengeObjects[slot] = Found(Texture(NameHash("%s\\REVENGE_WARNING_%d%s", prefix, n, suffix)),
                                            kOverrideMovePicture, m_fError);
-        m_ptr_RevengeArrow[slot] = Found(Object(NameHash("%s\\REVENGE_WARNING_%d_TRI%s", prefix, n, suffix)),
-                                         kOverrideGroup, m_fError);
+        m_ptr_RevengeArrow[slot] =
+            Found(Object(NameHash("%s\\REVENGE_WARNING_%d_TRI%s", prefix, n, suffix)), 0, m_fError);
     }
     if (CObjectEntry* rear = Object(NameHash("%s\\REAR_WARNINGS%s", prefix, suffix)))
         SetShown(rear, !m_fError && m_fDoNormalWarnings);
