@@ -1,7 +1,5 @@
 #include "scripthost/natives/VMHud.h"
 
-#include <cstring>
-
 #include "camera/KoCameraManager.h"
 #include "control/ControlHudHooks.h"
 #include "foundation/VornHash.h"
