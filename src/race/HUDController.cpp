@@ -335,6 +335,8 @@ void HUDController::StopAudio()
     StopIfPlaying(m_pNoiseTimerCritical);
 }
 
+void HUDController::UpdateHUD() { RaceHandler::GetRaceMission().UpdateMissionHUD(); }
+
 void HUDController::GetScreenPosition(KoCamera* camera, const KoVector3& position, float& x, float& y,
                                       uint32_t& flags)
 {

@@ -105,6 +105,8 @@ public:
     void ResetTimeWarning(bool show, int32_t seconds, const char* suffix);
     uint32_t GetMissionTimeRemaining();
     void StopAudio();
+    // The race mission's HUD update.
+    void UpdateHUD();
     // Where to draw a pointer to `position` on the screen's border: x and y
     // in [0, 1]; flag 2 (to the side) and 8 (left) OR-ed into `flags`.
     static void GetScreenPosition(KoCamera* camera, const KoVector3& position, float& x, float& y, uint32_t& flags);

@@ -29,6 +29,8 @@ bool RaceMission::UpdateMissionLogic() { return true; }
 void RaceMission::MissionFinishLogic() {}
 void RaceMission::RequestMissionInstruction(uint32_t, uint32_t, uint32_t, uint32_t, bool) {}
 
+void RaceMission::UpdateMissionHUD() {}
+
 void RaceMission::Destruct() {}
 
 void RaceMission::DebugRender(int, int) const {}

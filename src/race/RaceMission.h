@@ -142,6 +142,8 @@ public:
     // `frames` steps.
     virtual void RequestMissionInstruction(uint32_t racerId, uint32_t message, uint32_t frames, uint32_t value,
                                            bool queue);
+    // The mission's HUD, racer by racer, each HUD update.
+    virtual void UpdateMissionHUD();
     // Frees the mission's data at the end of a race.
     virtual void Destruct();
     // The mission's debug display at a character cell.

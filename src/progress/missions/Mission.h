@@ -141,7 +141,7 @@ public:
     // The plugins' HUD, racer by racer.
     void InitMissionHUD();
     void OnStartHud();
-    void UpdateMissionHUD();
+    void UpdateMissionHUD() override;
     void DeactivateBoss();
     bool IsHudElementRequired(uint32_t hash) const;
     void RequestMissionInstruction(uint32_t racer, uint32_t textHash, uint32_t duration, uint32_t otherRacer,

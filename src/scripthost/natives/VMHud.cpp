@@ -119,13 +119,11 @@ void GetMissionTimeRemaining(ScriptVM*, Args* args)
     args->result = static_cast<int>(frames / rate + (frames % rate != 0 ? 1 : 0));
 }
 
-// The race mission's HUD, racer by racer, while a HUD runs.
 void UpdateMissionHUD(ScriptVM*, Args* args)
 {
     args->result = 0;
-    Mission* mission = Mission::Get();
-    if (Hud() != nullptr && mission != nullptr)
-        mission->UpdateMissionHUD();
+    if (HUDController* hud = Hud())
+        hud->UpdateHUD();
 }
 
 // The display name is text, never a format: only the racer index is put in.
