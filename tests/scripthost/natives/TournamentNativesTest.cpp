@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kScript =
+const char* const kCupScript =
     "function Setup() { TournamentHandler_SetupTournament(0); return TournamentHandler_GetTournamentList(); }\n"
     "function Start() {\n"
     "    TournamentHandler_StartTournament(#\"cup_a\", 3);\n"
@@ -45,8 +45,8 @@ OverrideGrid,          GC_RACERS_ALL, NONE
 OverrideNumRacers:int, 4, 6
 bUnlocked:int,         1, 0
 )";
-const char* const kListTokens = "name, GC_RACERS_ALL:string\nList, blaze marla\n";
-const char* const kEasy = "name, harbour_easy:string\nName, harbour_easy\n";
+const char* const kCupListTokens = "name, GC_RACERS_ALL:string\nList, blaze marla\n";
+const char* const kCupEasyTrack = "name, harbour_easy:string\nName, harbour_easy\n";
 
 class TournamentNativesTest : public RaceManagerNativesTest {
 protected:
@@ -54,10 +54,10 @@ protected:
     {
         m_tables.push_back(std::make_unique<TestTable>(
             SetupManager::GetMissionParams(),
-            std::vector<std::pair<std::string, std::string>>{{"TournamentParams", kCups}, {"ListTokens", kListTokens}}));
+            std::vector<std::pair<std::string, std::string>>{{"TournamentParams", kCups}, {"ListTokens", kCupListTokens}}));
         m_tables.push_back(std::make_unique<TestTable>(
-            SetupManager::GetTrackParams(), std::vector<std::pair<std::string, std::string>>{{"Easy", kEasy}}));
-        Load({{"t", kScript}});
+            SetupManager::GetTrackParams(), std::vector<std::pair<std::string, std::string>>{{"Easy", kCupEasyTrack}}));
+        Load({{"t", kCupScript}});
         Start("t");
     }
     ~TournamentNativesTest() override
