@@ -1,6 +1,7 @@
 #include "progress/SaveGameManager.h"
 
 #include "foundation/Assert.h"
+#include "progress/AchievementProgress.h"
 #include "progress/Licence.h"
 #include "progress/MissionPyramid.h"
 #include "progress/SaveData.h"
@@ -14,6 +15,9 @@ Licence& Current() { return g_SaveData.GetCurrentLicence(); }
 MissionData* Missions() { return Current().m_LicenceData.m_MissionData; }
 
 constexpr uint32_t kMissions = LicenceStruct::kMissions;
+constexpr uint32_t kGrandPrix = LicenceStruct::kGrandPrixPerDifficulty;
+
+LicenceStruct& Record() { return Current().m_LicenceData; }
 
 uint32_t FirstLockedMission()
 {
@@ -125,3 +129,69 @@ const BestTime& SaveGameManager::GetBestLap(uint32_t track, uint32_t index) cons
 {
     return Current().GetBestLap(track, index);
 }
+
+void SaveGameManager::IncrementNetworkKills() { Current().IncrementNetworkKills(); }
+uint32_t SaveGameManager::GetNumNetworkKills() const { return Current().GetNumNetworkKills(); }
+void SaveGameManager::IncrementItemKills() { Current().IncrementItemKills(); }
+uint32_t SaveGameManager::GetNumItemKills() const { return Current().GetNumItemKills(); }
+void SaveGameManager::ClearHighSpeedStartCounter() { Current().ClearHighSpeedStartCounter(); }
+uint32_t SaveGameManager::GetHighSpeedStartCounter() const { return Record().m_iHighSpeedStartCounter; }
+uint32_t SaveGameManager::IncHighSpeedStartCounter() { return ++Record().m_iHighSpeedStartCounter; }
+
+bool SaveGameManager::UpdateRacerZentrixMoveUsed(uint32_t racerHash)
+{
+    return Current().UpdateRacerZentrixMoveUsed(racerHash);
+}
+
+bool SaveGameManager::PersonalBestAchieved(bool all) const { return Current().GetLicencePersonalBestAchieved(all); }
+void SaveGameManager::UpdateStaffGhostBeaten(uint32_t trackHash) { Current().SetLicenceTimeTrialBeaten(trackHash); }
+bool SaveGameManager::AllStaffGhostsBeaten() const { return Current().GetLicenceTimeTrialPercentageBeaten() == 100; }
+
+bool SaveGameManager::UpdateTracksUsed(uint32_t trackHash)
+{
+    Current().SetTrackUsed(trackHash);
+    return Current().AllTracksUsed();
+}
+
+bool SaveGameManager::GetTracksUsedProgress(AchievementProgress* progress) const
+{
+    progress->m_iNumComplete = static_cast<int32_t>(Current().GetNumTracksUsed());
+    progress->m_iTotal = static_cast<int32_t>(Licence::GetNumTracks());
+    return true;
+}
+
+bool SaveGameManager::GetPlayersUsedProgress(AchievementProgress* progress) const
+{
+    progress->m_iNumComplete = static_cast<int32_t>(Current().GetLicenceRacersThatHaveWon());
+    progress->m_iTotal = static_cast<int32_t>(Licence::GetNumRacers());
+    return true;
+}
+
+bool SaveGameManager::GetShoppingProgress(AchievementProgress* progress) const
+{
+    return Current().GetLicenceShoppingProgress(progress);
+}
+
+uint32_t SaveGameManager::UpdateTournamentsWon(uint32_t grandPrixHash)
+{
+    const int32_t difficulty = Licence::GetTournamentDifficultyFromHash();
+    TournamentInfo* block = &Record().m_Tournaments[static_cast<uint32_t>(difficulty) * kGrandPrix];
+    for (uint32_t i = 0; i < kGrandPrix; ++i)
+        if (block[i].m_uNameHash == grandPrixHash)
+            block[i].m_uBestPosition = 0;
+    return GetTournamentsWon();
+}
+
+uint32_t SaveGameManager::GetTournamentsWon() const
+{
+    const TournamentInfo* records = Record().m_Tournaments;
+    uint32_t won = 0;
+    for (uint32_t i = 0; i < kGrandPrix; ++i)
+        if (records[i].m_uBestPosition == 0 || records[kGrandPrix + i].m_uBestPosition == 0 ||
+            records[2 * kGrandPrix + i].m_uBestPosition == 0)
+            ++won;
+    return won;
+}
+
+uint32_t SaveGameManager::UpdateTournamentsParticipatedIn() { return ++Record().m_iNumCupsRaced; }
+uint32_t SaveGameManager::GetTournamentsParticipatedIn() const { return Record().m_iNumCupsRaced; }

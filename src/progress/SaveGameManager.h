@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+struct AchievementProgress;
 struct BestTime;
 
 // The one way the running game reads and changes a player's progress: every
@@ -44,4 +45,33 @@ public:
     void UpdateMilesTravelled(uint32_t distance);
     // Entry 0 is the best lap; no time is BestTime::kNoTime.
     const BestTime& GetBestLap(uint32_t track, uint32_t index) const;
+
+    // --- what the achievements count in the profile -------------------------
+    void IncrementNetworkKills();
+    uint32_t GetNumNetworkKills() const;
+    void IncrementItemKills();
+    uint32_t GetNumItemKills() const;
+    void ClearHighSpeedStartCounter();
+    uint32_t GetHighSpeedStartCounter() const;
+    // The new count.
+    uint32_t IncHighSpeedStartCounter();
+    // True once every regular driver's special move has been used.
+    bool UpdateRacerZentrixMoveUsed(uint32_t racerHash);
+    // On every regular track (`all`) or on any.
+    bool PersonalBestAchieved(bool all) const;
+    void UpdateStaffGhostBeaten(uint32_t trackHash);
+    bool AllStaffGhostsBeaten() const;
+    // Marks the track used; true once every regular track has been.
+    bool UpdateTracksUsed(uint32_t trackHash);
+    bool GetTracksUsedProgress(AchievementProgress* progress) const;
+    // Drivers that have won a race, of the regular drivers.
+    bool GetPlayersUsedProgress(AchievementProgress* progress) const;
+    bool GetShoppingProgress(AchievementProgress* progress) const;
+    // Marks the grand prix won at the current difficulty; the grand prix
+    // won at any difficulty.
+    uint32_t UpdateTournamentsWon(uint32_t grandPrixHash);
+    uint32_t GetTournamentsWon() const;
+    // The new count of grand prix taken part in.
+    uint32_t UpdateTournamentsParticipatedIn();
+    uint32_t GetTournamentsParticipatedIn() const;
 };
