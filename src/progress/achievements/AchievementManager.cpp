@@ -4,46 +4,23 @@
 
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
-#include "framework/StateID.h"
 #include "progress/AchievementProgress.h"
 #include "progress/SaveData.h"
 #include "progress/achievements/Achievement.h"
-#include "race/RaceHandler.h"
+#include "progress/achievements/AchievementKinds.h"
+#include "race/RaceManager.h"
+#include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
 #include "resources/ExcelData.h"
 
 AchievementManager g_achievementManager;
 
 namespace {
 
-// The kinds a row's "Type" names, with how each is made from its row.
-struct AchievementKind {
-    const char* keyword;
-    Achievement* (*create)(const Column& row);
-};
-const AchievementKind kKinds[] = {
-    {"Limbo", [](const Column&) { return new Achievement(); }},
-};
-
-Achievement* CreateAchievement(const Column& row)
-{
-    const uint32_t type = Hash(row.GetString("Type", ""));
-    for (const AchievementKind& kind : kKinds)
-        if (Hash(kind.keyword) == type)
-            return kind.create(row);
-    DebugTTYPrint(tty::kGame, "Unknown type of Achievement in <Resource\\AchievementsList>\n");
-    return nullptr;
-}
-
 const uint8_t* CurrentProgressBytes()
 {
     return reinterpret_cast<const uint8_t*>(
         g_SaveData.m_GameProgressSaveData[g_SaveData.m_uCurrentLicence].m_GameProgressSaveData.bAchievementComplete);
-}
-
-bool IsRacing()
-{
-    const StateID state = RaceHandler::GetCurrentState();
-    return state == STATE_Racing || state == STATE_WaitingForFinishers || state == STATE_NetRace_WaitingForFinishers;
 }
 
 } // namespace
@@ -68,7 +45,7 @@ void AchievementManager::Setup(const ExcelData& table)
         return;
     for (uint32_t i = 0; i < sheet->num_columns; ++i) {
         const Column& row = *sheet->Columns()[i].get();
-        Achievement* achievement = CreateAchievement(row);
+        Achievement* achievement = CreateAchievementOfKind(row);
         if (achievement == nullptr)
             continue;
         const char* name = row.GetString("NameHash", "");
@@ -99,6 +76,20 @@ uint32_t AchievementManager::AddAchievement(Achievement* achievement, const char
     return slot;
 }
 
+Racer* AchievementManager::GetRacerForAchievement(uint32_t user) const
+{
+    const RaceManager* race = RaceManager::s_pInstance;
+    if (race == nullptr)
+        return nullptr;
+    for (uint32_t id = 0; id < race->GetNumActiveRacers(); ++id) {
+        Racer* racer = race->GetRacer(id);
+        if (racer != nullptr && racer->IsControlType_Human() && !racer->IsControlType_Remote() &&
+            racer->m_pControl != nullptr && racer->m_pControl->m_ControlData.m_uiPadNum == user)
+            return racer;
+    }
+    return nullptr;
+}
+
 void AchievementManager::SetupRace()
 {
     for (uint32_t i = 0; i < m_iNumAchievements; ++i)
@@ -125,7 +116,7 @@ void AchievementManager::AchievementNotification(eAchievementTypes type, void* d
 // checked for user 0 whatever its secondary-player answer.
 void AchievementManager::UpdateDuringRaceAchievements()
 {
-    if (!IsRacing())
+    if (!Achievement::IsRacing())
         return;
     for (uint32_t i = 0; i < m_iNumAchievements; ++i) {
         Achievement& achievement = *m_pAchievementArray[i];

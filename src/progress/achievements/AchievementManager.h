@@ -6,6 +6,7 @@
 
 class Achievement;
 class ExcelData;
+class Racer;
 struct AchievementProgress;
 
 // Builds the achievements from the achievement table, passes gameplay's
@@ -37,6 +38,12 @@ public:
     void UpdateDuringRaceAchievements();
     // At a race's end; the achievement that asks to be evaluated last is.
     void UpdateRaceEndAchievements();
+
+    // The first active racer that a local human drives with pad `user`;
+    // null when none does.
+    Racer* GetRacerForAchievement(uint32_t user) const;
+    // Every user on this console is.
+    bool IsPrimaryUser(uint32_t) const { return true; }
 
     uint32_t GetNumAchievements() const { return m_iNumAchievements; }
     // Whether the current profile holds the achievement as completed.
