@@ -37,6 +37,8 @@ uint32_t ProgressRaceServices::GetBestLapTime(uint32_t trackHash) const
     return g_SaveData.GetCurrentLicence().GetBestLap(trackHash, 0).m_uTime;
 }
 
+void ProgressRaceServices::SetupRaceAchievements() { g_achievementManager.SetupRace(); }
+
 void ProgressRaceServices::NotifyLapComplete(Racer* racer)
 {
     g_achievementManager.AchievementNotification(eLapComplete, racer, nullptr, nullptr);

@@ -1,5 +1,8 @@
 #include "progress/ProgressRacerServices.h"
 
+#include <cstdint>
+
+#include "progress/achievements/AchievementManager.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHud.h"
 #include "progress/missions/MissionMessageType.h"
@@ -60,4 +63,33 @@ bool ProgressRacerServices::GetLastEliminatedRacerId(uint32_t& id) const
         return false;
     id = mission->lpLastEliminated->m_uRacerID;
     return true;
+}
+
+void ProgressRacerServices::AchievementNotification(Achievement notice, Racer& racer, Racer* other)
+{
+    switch (notice) {
+    case Achievement::WheelyComplete:
+        g_achievementManager.AchievementNotification(eWheelyComplete, &racer, nullptr, nullptr);
+        break;
+    case Achievement::ZentrixMoveStarted:
+        g_achievementManager.AchievementNotification(eZentrixMoveStarted, &racer, nullptr, nullptr);
+        break;
+    case Achievement::HitHazard:
+        g_achievementManager.AchievementNotification(eHitHazard, &racer, nullptr, nullptr);
+        break;
+    // The off-course notice names the racer by its id.
+    case Achievement::RacerOffCourse:
+        g_achievementManager.AchievementNotification(
+            eRacerOffCourse, reinterpret_cast<void*>(static_cast<uintptr_t>(racer.m_uRacerID)), nullptr, nullptr);
+        break;
+    case Achievement::ZentrixTakeout:
+        g_achievementManager.AchievementNotification(eZentrixTakeout, &racer, other, nullptr);
+        break;
+    case Achievement::TakeOut: g_achievementManager.AchievementNotification(eTakeOut, &racer, other, nullptr); break;
+    }
+}
+
+void ProgressRacerServices::HighSpeedStartAchieved(Racer& racer)
+{
+    g_achievementManager.AchievementNotification(eHighSpeedStart, &racer, nullptr, nullptr);
 }

@@ -2,8 +2,9 @@
 
 #include "racer/RacerProgressServices.h"
 
-// The racers' questions answered by the race's mission; the achievements
-// and the saved progress add theirs here as they land.
+// The racers' questions answered by the race's mission, and their notices
+// passed to the achievements; the saved progress adds its own here as it
+// lands.
 class ProgressRacerServices final : public RacerProgressServices {
 public:
     bool HasMissionRule(MissionRule rule) const override;
@@ -12,4 +13,6 @@ public:
                                    bool flag) override;
     uint32_t GetMissionRank(uint32_t racer) const override;
     bool GetLastEliminatedRacerId(uint32_t& id) const override;
+    void AchievementNotification(Achievement notice, Racer& racer, Racer* other) override;
+    void HighSpeedStartAchieved(Racer& racer) override;
 };

@@ -28,6 +28,7 @@
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
 #include "race/RaceMission.h"
+#include "race/RaceProgressServices.h"
 #include "race/RacerInfo.h"
 #include "race/TournamentHandler.h"
 #include "racer/Racer.h"
@@ -158,6 +159,7 @@ void RaceManager::SetupRace(bool restart)
         mission.ResetMission();
         mission.MissionStartupLogic();
     }
+    RaceProgressServices::Get().SetupRaceAchievements();
 }
 
 void RaceManager::SortGrid(uint8_t sort)

@@ -18,6 +18,8 @@ void RaceProgressServices::Set(RaceProgressServices* services) { g_pProgressServ
 
 uint32_t RaceProgressServices::GetBestLapTime(uint32_t) const { return kNoRaceTime; }
 
+void RaceProgressServices::SetupRaceAchievements() {}
+
 void RaceProgressServices::NotifyLapComplete(Racer*) {}
 
 uint32_t RaceProgressServices::UpdateMilesTracker(uint32_t, uint32_t, int32_t) { return 0; }

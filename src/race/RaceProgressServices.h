@@ -20,6 +20,8 @@ public:
     // The current profile's best lap (record 0) on the track whose set-up
     // has this unique name hash, in race time; 0xFFFFFFFF for none.
     virtual uint32_t GetBestLapTime(uint32_t trackHash) const;
+    // A race has been set up: the achievements prepare for it.
+    virtual void SetupRaceAchievements();
     // `racer` has completed a lap: the lap-complete achievement event.
     virtual void NotifyLapComplete(Racer* racer);
     // The race is over: the miles tracker takes racer `racerId`'s place
