@@ -673,6 +673,27 @@ public:
     static bool g_bShowSkeleton;
     static bool g_bShowAnimList;
 
+    // The developer's cheats: bit values of m_uCheats, and the switches the
+    // cheats menu edits before they are written into a racer's bits.
+    static constexpr uint32_t kCheat_LowRider = 1;
+    static constexpr uint32_t kCheat_InfiniteBoost = 2;
+    static constexpr uint32_t kCheat_Hop = 4;
+    static inline bool g_bJumpCheat = false; // low rider
+    static inline bool g_bHopCheat = false;
+    static inline bool g_bInfiniteBoostCheat = false;
+    static inline bool g_bInvulnerableAttack = false;
+    static inline bool g_bInvulnerablePush = false;
+    static inline bool g_bInvulnerableGhost = false;
+    // The switches take `racer`'s cheat bits; nothing without a racer.
+    static void GetCheats(const Racer* racer)
+    {
+        if (racer == nullptr)
+            return;
+        g_bJumpCheat = (racer->m_uCheats & kCheat_LowRider) != 0;
+        g_bHopCheat = (racer->m_uCheats & kCheat_Hop) != 0;
+        g_bInfiniteBoostCheat = (racer->m_uCheats & kCheat_InfiniteBoost) != 0;
+    }
+
 private:
     // Racer_Physics.cpp.
     void RecordRotationalVelocity();
