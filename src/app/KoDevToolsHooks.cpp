@@ -125,6 +125,11 @@ void InstallDevToolsAppHooks()
     hooks.enableKpadReading = EnableKpadReading;
     hooks.setControllerPointerOnHW = SetControllerPointerOnHW;
     hooks.openHeapBrowser = OpenHeapBrowser;
+    hooks.showDebugPrims = &KoApplication::s_bShowDebugPrims;
+    hooks.showDebugText = &KoApplication::s_bShowDebugText;
+    hooks.showFps = &KoApplication::s_bShowFps;
+    hooks.showUpdateTime = &KoApplication::s_bShowUpdateTime;
+    hooks.drawAlphaObjects = &KoApplication::s_bDrawAlphaObjects;
     SetDevToolsAppHooks(hooks);
 }
 

@@ -45,6 +45,14 @@ struct DevToolsAppHooks {
     void (*setControllerPointerOnHW)(bool on, int32_t channel) = nullptr;
     // Runs the interactive heap browser on the application's frames.
     void (*openHeapBrowser)() = nullptr;
+    // The application's display switches: debug primitives, debug text and
+    // the frame rate (the view presets set all three), the update time and
+    // the alpha pass. Null where the application gives none.
+    bool* showDebugPrims = nullptr;
+    bool* showDebugText = nullptr;
+    bool* showFps = nullptr;
+    bool* showUpdateTime = nullptr;
+    bool* drawAlphaObjects = nullptr;
 };
 
 void SetDevToolsAppHooks(const DevToolsAppHooks& hooks);
