@@ -1,0 +1,60 @@
+#pragma once
+
+#include "devtools/DebugMenu.h"
+
+class RacerCamera;
+
+// Fills the debug menu: the root and, in the order the root lists them, its
+// submenus, each item bound to a variable another subsystem owns or to an
+// action. Built once at start-up; the camera-effects subtree comes and goes
+// with the first race camera's effects.
+class DebugMenuSetup {
+public:
+    // A submenu whose Right first loads the followed racer's tuning into
+    // the tweak variables, so an edit starts from the racer's value.
+    class RacerTweaksDebugMenu : public DebugMenu::DebugMenuNode_SubMenu {
+    public:
+        using DebugMenuNode_SubMenu::DebugMenuNode_SubMenu;
+        bool Right() override;
+    };
+    // Likewise with the followed racer's cheat bits.
+    class CheatsDebugMenu : public DebugMenu::DebugMenuNode_SubMenu {
+    public:
+        using DebugMenuNode_SubMenu::DebugMenuNode_SubMenu;
+        bool Right() override;
+    };
+    // The wheel selector: its value shown as the wheels it picks.
+    class RacerEditWheel_Enum : public DebugMenu::DebugMenuNode_Int {
+    public:
+        using DebugMenuNode_Int::DebugMenuNode_Int;
+        void Render(int x, int y, uint32_t colour, bool renderChildren) override;
+    };
+
+    static void SetupDebugMenu();
+
+    static void AddMenu_ShowStuff();
+    static void AddMenu_AI();
+    static void AddMenu_Graphics();
+    static void AddMenu_Engine();
+    // The camera-effects subtree named `name` (not copied), for the first
+    // race camera's effects.
+    static void AddMenu_Wobble(const char* name);
+    static void AddMenu_Revenge();
+
+    // The first direct child of the root with that label, and all below it,
+    // removed; nothing for a null name or without a root.
+    static void RemoveMenuTree(const char* name);
+    static bool Exists(const char* name);
+
+    // The race camera's hook: its "Camera Effects" subtree taken down, and
+    // put up again when the camera asks (a one-player race).
+    static void CameraEffectsMenu(RacerCamera& camera, bool show);
+
+    static DebugMenu::DebugMenuNode_SubMenu* s_pMenuGraphics;
+};
+
+// The shadow colour being edited (red, green, blue), and the actions that
+// read it from and write it to the shadow light of the "Default" group.
+extern float g_shadowColour[3];
+void GetCurrentShadowColour(void* context);
+void SetNewShadowColour(void* context);
