@@ -33,6 +33,8 @@
 #include "control/Control.h"
 #include "control/ControlStates.h"
 #include "devtools/DebugMenu.h"
+#include "devtools/DebugMenuActions.h"
+#include "devtools/DebugMenuSetup.h"
 #include "devtools/KoGui.h"
 #include "devtools/DevToolsRacerServices.h"
 #include "engine/debug/KoDebugPrims.h"
@@ -489,6 +491,7 @@ void KoApplication::Initialise()
              g_pSimpleUI = new KoGui();
              g_pSimpleUI->Initialize(false);
          }},
+        {"debug menus", [](KoApplication&) { DebugMenuSetup::SetupDebugMenu(); }},
         {"shader compilation",
          [](KoApplication&) {
              const uint32_t key = Hash("cmdline_shad_cmp_mt");
@@ -575,8 +578,10 @@ void KoApplication::Update()
     PrintSoftResetState();
     if (KoGui* gui = GetDebugGui(); gui != nullptr)
         gui->Update();
-    // Objects that last frame's logic or drawing may still have used go now.
+    // Objects that last frame's logic or drawing may still have used go now,
+    // as do the debug-primitive batches the debug menu asked to remake.
     BKTObjectFactory::RemoveDelayedDestroyObjects();
+    RebuildDebugPrimsIfAsked();
     PrintFrameRate();
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->Update();

@@ -328,6 +328,29 @@ TEST(KartProgram, TheDebugMenuOpensAndClosesFromThePad)
     EXPECT_LT(opened, closed);
 }
 
+// Start-up builds the debug menu, and from it the system channel is
+// switched on: only then does the run's closing line show.
+TEST(KartProgram, TheDebugMenuSwitchesADebugChannelOn)
+{
+    TestConsole console;
+    const RunResult menu = RunKart("--disc " + console.Path() + " --frames 400 -tty game --input " +
+                                   std::string(KART_CONTENT_DIR) + "/input/debugmenu_tty.input");
+    ASSERT_EQ(menu.status, 0) << menu.output;
+    const size_t opened = menu.output.find("Show debug menu = 1\n");
+    ASSERT_NE(opened, std::string::npos) << menu.output;
+    EXPECT_NE(menu.output.find("\nStopped: ", opened), std::string::npos) << menu.output;
+
+    const RunResult plain = RunKart("--disc " + console.Path() + " --frames 400 -tty game --input " +
+                                    std::string(KART_CONTENT_DIR) + "/input/debugmenu.input");
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    EXPECT_EQ(plain.output.find("Stopped: "), std::string::npos) << "the system channel stays off";
+
+    const RunResult startUp = RunKart("--disc " + console.Path() + " --frames 2 -tty system");
+    EXPECT_NE(startUp.output.find("Application start-up: debug desktops\nApplication start-up: debug menus\n"),
+              std::string::npos)
+        << startUp.output;
+}
+
 TEST(KartProgram, TheHeapBrowserSavesTheDumpAndTheAnnotationSummary)
 {
     TestConsole console;

@@ -1,0 +1,252 @@
+// The debug menu's content: the root's order, the show-stuff, engine,
+// revenge and camera-effects subtrees, the value-changed path and the
+// actions that need no race.
+#include "devtools/DebugMenuSetup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "../framework/GameTimeScope.h"
+#include "camera/RacerCamera.h"
+#include "devtools/DebugMenuActions.h"
+#include "devtools/DevToolsAppHooks.h"
+#include "engine/debug/KoDebugPrint.h"
+#include "engine/light/KoLightData.h"
+#include "engine/light/KoLightGroup.h"
+#include "engine/light/KoLightManager.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "framework/FEMessagePort.h"
+#include "framework/GameTime.h"
+#include "race/RaceManager.h"
+#include "racer/RacerTweaks.h"
+
+namespace {
+
+using Node = DebugMenu::DebugMenuNode;
+using SubMenu = DebugMenu::DebugMenuNode_SubMenu;
+
+std::vector<std::string> Labels(const Node* menu)
+{
+    std::vector<std::string> labels;
+    for (const Node* child = menu->GetChild(); child != nullptr; child = child->m_pNext)
+        labels.emplace_back(child->m_pName);
+    return labels;
+}
+
+Node* Child(const Node* menu, const std::string& label)
+{
+    for (Node* child = menu->GetChild(); child != nullptr; child = child->m_pNext)
+        if (label == child->m_pName)
+            return child;
+    return nullptr;
+}
+
+// What the front-end port was sent.
+std::vector<uint32_t>* g_posts = nullptr;
+
+class DebugMenuSetupTest : public ::testing::Test {
+protected:
+    DebugMenuSetupTest()
+    {
+        g_posts = &m_posts;
+        FEMessagePort::Connect([](uint32_t, uint32_t target, uint32_t message, const VrnScriptVM::VMValue&) {
+            if (target == Hash("hud"))
+                g_posts->push_back(message);
+            return true;
+        });
+        DevToolsAppHooks hooks;
+        hooks.showDebugPrims = &m_display[0];
+        hooks.showDebugText = &m_display[1];
+        hooks.showFps = &m_display[2];
+        SetDevToolsAppHooks(hooks);
+        m_savedTTY = g_activeTTYOutputTypes;
+        RacerTweaks::Reset();
+        DebugMenuSetup::SetupDebugMenu();
+    }
+    ~DebugMenuSetupTest() override
+    {
+        DebugMenu::Destroy();
+        RacerCamera::ms_pEffectsMenuHook = nullptr;
+        SetDevToolsAppHooks({});
+        FEMessagePort::Disconnect();
+        g_posts = nullptr;
+        g_activeTTYOutputTypes = m_savedTTY;
+        RaceManager::g_bShowHud = true;
+        RacerTweaks::Reset();
+        KoDebugPrint::Clear();
+    }
+
+    static SubMenu* Root() { return DebugMenu::GetRoot(); }
+
+    GameTimeScope m_time;
+    std::vector<uint32_t> m_posts;
+    bool m_display[3] = {true, true, true};
+    uint32_t m_savedTTY = 0;
+};
+
+TEST_F(DebugMenuSetupTest, TheRootListsItsMenusInTheSetUpOrder)
+{
+    EXPECT_EQ(Labels(Root()),
+              (std::vector<std::string>{"Reset Position", "RespotRacer", "Controller", "Show stuff", "AI", "Graphics",
+                                        "Controls", "Camera", "Engine", "Network", "Circuit", "FX", "Audio", "Cheats",
+                                        "Revenge", "Gadgets"}));
+    EXPECT_EQ(Child(Root(), "FX")->GetChild(), nullptr) << "FX is empty";
+    const std::vector<std::string> graphics = Labels(Child(Root(), "Graphics"));
+    EXPECT_EQ(std::vector<std::string>(graphics.begin(), graphics.begin() + 3),
+              (std::vector<std::string>{"> Debug", "> Visibility", "> Rendering"}));
+    EXPECT_EQ(Labels(Child(Child(Root(), "Graphics"), "> Rendering")).back(), "> Shadow colour");
+    EXPECT_EQ(DebugMenuSetup::s_pMenuGraphics, Child(Root(), "Graphics"));
+    EXPECT_EQ(RacerCamera::ms_pEffectsMenuHook, &DebugMenuSetup::CameraEffectsMenu);
+
+    // The revenge menu's blank rows can be rested on and do nothing; its
+    // last move's submenu is empty.
+    Node* revenge = Child(Root(), "Revenge");
+    const std::vector<std::string> revengeLabels = Labels(revenge);
+    EXPECT_EQ(revengeLabels[7], "");
+    EXPECT_EQ(revengeLabels.back(), "> Revenge Ridgeclaw");
+    EXPECT_EQ(Child(revenge, "> Revenge Ridgeclaw")->GetChild(), nullptr);
+    Node* blank = Child(revenge, "");
+    EXPECT_FALSE(blank->Right());
+    EXPECT_FALSE(blank->Select());
+}
+
+TEST_F(DebugMenuSetupTest, TTYOutputHasALinePerChannelThatFlipsItsBit)
+{
+    Node* tty = Child(Child(Root(), "Show stuff"), "TTY Output");
+    ASSERT_NE(tty, nullptr);
+    ASSERT_EQ(static_cast<int>(Labels(tty).size()), NumTTYTypes());
+    g_activeTTYOutputTypes = 0;
+    for (int i = 0; i < NumTTYTypes(); ++i) {
+        Node* line = Child(tty, GetTTYType(i)->name);
+        ASSERT_NE(line, nullptr) << GetTTYType(i)->name;
+        line->Select();
+        EXPECT_EQ(g_activeTTYOutputTypes, GetTTYType(i)->mask) << GetTTYType(i)->name;
+        line->Select();
+        EXPECT_EQ(g_activeTTYOutputTypes, 0u) << GetTTYType(i)->name;
+    }
+}
+
+TEST_F(DebugMenuSetupTest, SteppingPausingAndTheScreenshotPresets)
+{
+    GameTime::ms_bPausedUpdate = true;
+    SingleStepLogic(nullptr);
+    EXPECT_TRUE(GameTime::ms_bFrameSteppingMode);
+    EXPECT_FALSE(GameTime::ms_bPausedUpdate) << "one step goes through";
+
+    DebugMenu::Show(true);
+    HideStuffSoICanTakeScreenShots_FreeCam(nullptr);
+    EXPECT_TRUE(GameTime::ms_bPausedUpdate);
+    EXPECT_FALSE(GameTime::ms_bFrameSteppingMode);
+    EXPECT_FALSE(DebugMenu::g_showDebugMenu);
+    EXPECT_FALSE(m_display[0] || m_display[1] || m_display[2] || RaceManager::g_bShowHud);
+    EXPECT_EQ(m_posts, std::vector<uint32_t>{Hash("HUD_HIDE")});
+
+    ReturnToGame(nullptr);
+    EXPECT_FALSE(GameTime::ms_bPausedUpdate);
+    EXPECT_TRUE(m_display[0] && m_display[1] && m_display[2] && RaceManager::g_bShowHud);
+    EXPECT_EQ(m_posts.back(), Hash("HUD_SHOW"));
+}
+
+// The value-changed path: the wheel selector is kept in range and shown by
+// name; "show HUD" posts the HUD's state.
+TEST_F(DebugMenuSetupTest, EditsReachTheirTargetsByLabel)
+{
+    RacerTweaks::Value& wheel = *RacerTweaks::Find("EditWheel");
+    DebugMenuSetup::RacerEditWheel_Enum selector("Edit:", &wheel.i, -100, 100);
+    for (const auto& [before, after, shown] :
+         {std::tuple{-1, 0, "Edit: = All Wheels"}, std::tuple{7, 6, "Edit: = Wheel 3"},
+          std::tuple{2, 2, "Edit: = Rear Wheels"}}) {
+        wheel.i = before;
+        DebugValueChanged(nullptr, &selector);
+        EXPECT_EQ(wheel.i, after) << before;
+        KoDebugPrint::Clear();
+        selector.Render(0, 0, 0xFFFFFFFF, false);
+        const auto* line = reinterpret_cast<const KoDebugPrint::StringStruct*>(KoDebugPrint::ms_Buffer);
+        EXPECT_STREQ(line->Text(), shown) << before;
+    }
+    wheel.i = 9;
+    KoDebugPrint::Clear();
+    selector.Render(0, 0, 0xFFFFFFFF, false);
+    EXPECT_STREQ(reinterpret_cast<const KoDebugPrint::StringStruct*>(KoDebugPrint::ms_Buffer)->Text(),
+                 "Edit: = Invalid 9");
+
+    RaceManager::g_bShowHud = false;
+    UpdateDebugValue(Hash("show HUD"));
+    EXPECT_EQ(m_posts, std::vector<uint32_t>{Hash("HUD_HIDE")});
+    UpdateDebugValue(Hash("Low Rider")); // no followed racer: nothing to change
+}
+
+TEST_F(DebugMenuSetupTest, EngineValuesKeepTheirRanges)
+{
+    Node* engine = Child(Root(), "Engine");
+    auto* rev = static_cast<DebugMenu::DebugMenuNode_Float*>(Child(engine, "Rev Ratio"));
+    ASSERT_NE(rev, nullptr);
+    EXPECT_EQ(rev->m_pValue, &RacerTweaks::Find("Rev Ratio")->f);
+    *rev->m_pValue = -0.2f;
+    for (int i = 0; i < 5; ++i)
+        rev->Up(false, false);
+    EXPECT_FLOAT_EQ(*rev->m_pValue, -0.1f);
+    *rev->m_pValue = -31.9f;
+    for (int i = 0; i < 5; ++i)
+        rev->Down(false, false);
+    EXPECT_FLOAT_EQ(*rev->m_pValue, -32.0f);
+    EXPECT_EQ(Labels(engine).size(), 35u) << "Calc Performance and 34 tweaks";
+}
+
+TEST_F(DebugMenuSetupTest, TheCameraEffectsSubtreeComesAndGoes)
+{
+    EXPECT_FALSE(DebugMenuSetup::Exists("Camera Effects"));
+    EXPECT_FALSE(DebugMenuSetup::Exists(nullptr));
+    const std::vector<std::string> before = Labels(Root());
+    DebugMenuSetup::RemoveMenuTree("Camera Effects");
+    EXPECT_EQ(Labels(Root()), before) << "removing a missing tree changes nothing";
+
+    RacerCamera camera;
+    DebugMenuSetup::CameraEffectsMenu(camera, true);
+    EXPECT_TRUE(DebugMenuSetup::Exists("Camera Effects"));
+    DebugMenuSetup::CameraEffectsMenu(camera, true);
+    EXPECT_EQ(Labels(Root()).size(), before.size() + 1) << "put up once however often asked";
+    DebugMenuSetup::CameraEffectsMenu(camera, false);
+    EXPECT_FALSE(DebugMenuSetup::Exists("Camera Effects"));
+    EXPECT_EQ(Labels(Root()), before);
+}
+
+// The shadow colour is read from and written to the "Default" group's
+// shadow light, the fourth lane written as 0; without that group the
+// current group is kept.
+TEST_F(DebugMenuSetupTest, TheShadowColourGoesThroughTheDefaultGroup)
+{
+    KoLightGroup* other = KoLightManager::AddLightGroup(Hash("Other"));
+    KoLightManager::SetCurrentLightGroup(other);
+    g_shadowColour[0] = 0.5f;
+    GetCurrentShadowColour(nullptr);
+    EXPECT_EQ(KoLightManager::GetCurrentLightGroup(), other) << "no Default group";
+    EXPECT_FLOAT_EQ(g_shadowColour[0], 0.5f);
+
+    KoLightData light{};
+    light.m_ShadowColour = {0.25f, 0.5f, 0.75f, 1.0f};
+    KoLightGroup* group = KoLightManager::AddLightGroup(Hash("Default"));
+    group->m_bHasShadowLight = true;
+    group->m_Lights[0].m_pLight = &light;
+    GetCurrentShadowColour(nullptr);
+    EXPECT_EQ(KoLightManager::GetCurrentLightGroup(), group);
+    EXPECT_FLOAT_EQ(g_shadowColour[1], 0.5f);
+    EXPECT_FLOAT_EQ(g_shadowColour[2], 0.75f);
+    g_shadowColour[0] = -0.5f;
+    EXPECT_FLOAT_EQ(light.m_ShadowColour.x, 0.25f) << "not until it is set";
+    SetNewShadowColour(nullptr);
+    EXPECT_FLOAT_EQ(light.m_ShadowColour.x, -0.5f);
+    EXPECT_FLOAT_EQ(light.m_ShadowColour.w, 0.0f);
+
+    group->m_Lights[0].m_pLight = nullptr;
+    KoLightManager::SetCurrentLightGroup(nullptr);
+    KoLightManager::RemoveLightGroup(Hash("Default"));
+    KoLightManager::RemoveLightGroup(Hash("Other"));
+    g_shadowColour[0] = g_shadowColour[1] = g_shadowColour[2] = 0.0f;
+}
+
+} // namespace
