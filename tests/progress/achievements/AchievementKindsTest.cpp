@@ -20,8 +20,8 @@
 #include "progress/SaveGameManager.h"
 #include "progress/achievements/AchievementManager.h"
 #include "race/RaceTypes.h"
-#include "race/RivalManager.h"
 #include "race/RacerInfo.h"
+#include "race/RivalManager.h"
 #include "racer/Racer.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
@@ -109,8 +109,8 @@ public:
 
     void Build(std::initializer_list<Row> rows)
     {
-        m_sheet = std::make_unique<CsvTable>(std::vector<std::pair<std::string, std::string>>{
-            {"Achievements", SheetOf(rows)}});
+        m_sheet = std::make_unique<CsvTable>(
+            std::vector<std::pair<std::string, std::string>>{{"Achievements", SheetOf(rows)}});
         g_achievementManager.Setup(m_sheet->Data());
         m_awards.clear();
     }
@@ -200,8 +200,11 @@ TEST_F(AchievementKinds, TheSampleSheetBuildsEveryKind)
 TEST_F(AchievementKinds, AnUnknownSubTypeBuildsNothingAndAMissingVariableIsZero)
 {
     TTYCapture tty(tty::kGame);
-    Build({{"CupWinner", 1, 0, {"WinSometimes"}}, {"StarRanking", 0, 0, {"", "Most", "A"}},
-           {"TakeOut", 1, 0, {"Rude"}}, {"Juggling"}, {"TakeOut", 1, 0, {"Ram"}}});
+    Build({{"CupWinner", 1, 0, {"WinSometimes"}},
+           {"StarRanking", 0, 0, {"", "Most", "A"}},
+           {"TakeOut", 1, 0, {"Rude"}},
+           {"Juggling"},
+           {"TakeOut", 1, 0, {"Ram"}}});
     const std::string log = tty.Take();
     EXPECT_EQ(g_achievementManager.GetNumAchievements(), 1u);
     EXPECT_NE(log.find("unknown sub-type \"WinSometimes\""), std::string::npos) << log;
@@ -300,8 +303,8 @@ TEST_F(AchievementKinds, SpecialMoveTakeOutsCountEachVictimOncePerMove)
 // completion of any racer starts a clean one.
 TEST_F(AchievementKinds, AvoidingHazardsNeedsACleanLap)
 {
-    ASSERT_NO_FATAL_FAILURE(Race({{"AvoidHazard", 0, 0, {"<Empty>", "harbour_easy"}},
-                                  {"AvoidHazard", 0, 0, {"<Empty>", "another_track"}}}));
+    ASSERT_NO_FATAL_FAILURE(Race(
+        {{"AvoidHazard", 0, 0, {"<Empty>", "harbour_easy"}}, {"AvoidHazard", 0, 0, {"<Empty>", "another_track"}}}));
     EXPECT_EQ(Notify(eHitHazard, &Mine()), kNone);
     EXPECT_EQ(Notify(eLapComplete, &Mine()), kNone) << "the lap of the hit";
     EXPECT_EQ(Notify(eHitHazard, &Mine()), kNone);
@@ -340,9 +343,10 @@ TEST_F(AchievementKinds, GrandPrixResults)
 // object named; the bumper kind awards on the hit that completes it.
 TEST_F(AchievementKinds, HitsOnObjects)
 {
-    ASSERT_NO_FATAL_FAILURE(Race({{"HitObjectAndWin", 2, 0, {"<Empty>", "harbour_easy", "Bumper"}},
-                                  {"HitObject", 1, 0, {"<Empty>", "harbour_easy", "marla"}},
-                                  {"HitObjectAndSave", 2, 0, {"<Empty>", "nowhere", "marla", "nowhere", "harbour_easy"}}}));
+    ASSERT_NO_FATAL_FAILURE(
+        Race({{"HitObjectAndWin", 2, 0, {"<Empty>", "harbour_easy", "Bumper"}},
+              {"HitObject", 1, 0, {"<Empty>", "harbour_easy", "marla"}},
+              {"HitObjectAndSave", 2, 0, {"<Empty>", "nowhere", "marla", "nowhere", "harbour_easy"}}}));
     EXPECT_EQ(Notify(eHitBumper, &Other()), kNone) << "not mine";
     EXPECT_EQ(Notify(eHitBumper, &Mine()), kNone);
     EXPECT_EQ(Notify(eHitBumper, &Mine()), kFirst) << "the second bumper, mid-race";
@@ -373,18 +377,21 @@ TEST_F(AchievementKinds, EveryKindAnswersItsRowAndItsRace)
         std::function<void(AchievementKinds&)> check;
     };
     const Case cases[] = {
-        {{"Slipstream", 0, 0.0f}, [](AchievementKinds& t) {
+        {{"Slipstream", 0, 0.0f},
+         [](AchievementKinds& t) {
              EXPECT_EQ(t.Tick(), t.kNone);
              EXPECT_EQ(t.End(), t.kNone) << "never";
          }},
-        {{"MilesAndLicense", 100}, [](AchievementKinds& t) {
+        {{"MilesAndLicense", 100},
+         [](AchievementKinds& t) {
              Profile().SetLicenceVexaMiles(100);
              EXPECT_EQ(t.End(), t.kNone) << "more than required";
              Profile().SetLicenceVexaMiles(101);
              EXPECT_EQ(t.End(), t.kFirst);
              EXPECT_EQ(Progress().m_iNumComplete, 101);
          }},
-        {{"Drift", 0, 2.0f}, [](AchievementKinds& t) {
+        {{"Drift", 0, 2.0f},
+         [](AchievementKinds& t) {
              t.Mine().m_pVehicle->m_fDriftTime = 2.0f;
              EXPECT_EQ(t.Tick(), t.kNone);
              t.Mine().m_pVehicle->m_fDriftTime = 2.5f;
@@ -392,30 +399,35 @@ TEST_F(AchievementKinds, EveryKindAnswersItsRowAndItsRace)
              g_achievementManager.SetupRace();
              EXPECT_EQ(t.Tick(), t.kFirst) << "the vehicle keeps its drift";
          }},
-        {{"Wheelie", 2}, [](AchievementKinds& t) {
+        {{"Wheelie", 2},
+         [](AchievementKinds& t) {
              EXPECT_EQ(t.Notify(eWheelyComplete, &t.Mine()), t.kNone);
              EXPECT_EQ(t.Notify(eWheelyComplete, &t.Other()), t.kNone);
              EXPECT_EQ(t.Notify(eWheelyComplete, &t.Mine()), t.kFirst);
          }},
-        {{"Trick", 2, 0, {"<Empty>", "harbour_easy"}}, [](AchievementKinds& t) {
+        {{"Trick", 2, 0, {"<Empty>", "harbour_easy"}},
+         [](AchievementKinds& t) {
              t.Mine().m_uNumStuntsForLastJump = 1;
              EXPECT_EQ(t.Tick(), t.kNone);
              t.Mine().m_uNumStuntsForLastJump = 2;
              EXPECT_EQ(t.Tick(), t.kFirst);
              t.Mine().m_uNumStuntsForLastJump = 0;
          }},
-        {{"Trick", 1, 0, {"marla", "<Empty>"}}, [](AchievementKinds& t) {
+        {{"Trick", 1, 0, {"marla", "<Empty>"}},
+         [](AchievementKinds& t) {
              t.Mine().m_uNumStuntsForLastJump = 3;
              EXPECT_EQ(t.Tick(), t.kNone) << "not my driver";
              t.Mine().m_uNumStuntsForLastJump = 0;
          }},
-        {{"HighSpeedStart", 1}, [](AchievementKinds& t) {
+        {{"HighSpeedStart", 1},
+         [](AchievementKinds& t) {
              EXPECT_EQ(t.Notify(eHighSpeedStart, &t.Other()), t.kNone);
              t.m_awards.clear();
              t.Mine().HighSpeedStartAchieved(); // through the racers' progress services
              EXPECT_EQ(t.m_awards, t.kFirst);
          }},
-        {{"HighSpeedStart", 2}, [](AchievementKinds& t) {
+        {{"HighSpeedStart", 2},
+         [](AchievementKinds& t) {
              EXPECT_EQ(t.Notify(eHighSpeedStart, &t.Mine()), t.kNone);
              t.Notify(eRestartEvent);
              EXPECT_EQ(t.Notify(eHighSpeedStart, &t.Mine()), t.kNone) << "a restart broke the run";
@@ -424,7 +436,8 @@ TEST_F(AchievementKinds, EveryKindAnswersItsRowAndItsRace)
              EXPECT_EQ(Progress().m_iNumComplete, 1);
              EXPECT_EQ(t.Notify(eHighSpeedStart, &t.Mine()), t.kFirst) << "two events in a row";
          }},
-        {{"HighSpeedEndLap", 2}, [](AchievementKinds& t) {
+        {{"HighSpeedEndLap", 2},
+         [](AchievementKinds& t) {
              BKTCarEngine& engine = *t.Mine().GetVehicleEngine();
              engine.m_bMiniBoostActive = true;
              EXPECT_EQ(t.Notify(eLapComplete, &t.Mine()), t.kNone);
@@ -435,7 +448,8 @@ TEST_F(AchievementKinds, EveryKindAnswersItsRowAndItsRace)
              EXPECT_EQ(t.Notify(eLapComplete, &t.Mine()), t.kFirst);
              engine.m_bDashActive = false;
          }},
-        {{"Boost", 2}, [](AchievementKinds& t) {
+        {{"Boost", 2},
+         [](AchievementKinds& t) {
              BKTCarEngine& engine = *t.Mine().GetVehicleEngine();
              for (bool on : {true, true, false})
                  engine.m_bZipperDashActive = on, t.Tick();
@@ -445,7 +459,8 @@ TEST_F(AchievementKinds, EveryKindAnswersItsRowAndItsRace)
              EXPECT_EQ(t.Notify(eLapComplete, &t.Mine()), t.kFirst);
              engine.m_bZipperDashActive = false;
          }},
-        {{"CatchUpAndWin", 2}, [](AchievementKinds& t) {
+        {{"CatchUpAndWin", 2},
+         [](AchievementKinds& t) {
              Info(0).m_uCurrentLap = 2;
              Info(0).m_uCurrentPosition = 3;
              t.Notify(eLapComplete, &t.Mine());
@@ -455,7 +470,8 @@ TEST_F(AchievementKinds, EveryKindAnswersItsRowAndItsRace)
              Win();
              EXPECT_EQ(t.End(), t.kNone) << "never last";
          }},
-        {{"HoldOn", 1}, [](AchievementKinds& t) {
+        {{"HoldOn", 1},
+         [](AchievementKinds& t) {
              // Three laps: second place is allowed up to the second.
              Info(0).m_uCurrentLap = RaceHandler::GetNumLaps() - 1;
              Info(0).m_uCurrentPosition = 1;
@@ -469,7 +485,8 @@ TEST_F(AchievementKinds, EveryKindAnswersItsRowAndItsRace)
              Win();
              EXPECT_EQ(t.Tick(), t.kNone) << "passed in the last lap";
          }},
-        {{"DontFallOut", 0, 0, {"<Empty>", "harbour_easy"}}, [](AchievementKinds& t) {
+        {{"DontFallOut", 0, 0, {"<Empty>", "harbour_easy"}},
+         [](AchievementKinds& t) {
              t.Notify(eRacerOffCourse, Value(1));
              Win();
              EXPECT_EQ(t.End(), t.kFirst);
@@ -478,45 +495,51 @@ TEST_F(AchievementKinds, EveryKindAnswersItsRowAndItsRace)
              Win();
              EXPECT_EQ(t.End(), t.kNone);
          }},
-        {{"BackwardsWinner"}, [](AchievementKinds& t) {
+        {{"BackwardsWinner"},
+         [](AchievementKinds& t) {
              t.Mine().GetVehicleEngine()->m_bReversing = true;
              EXPECT_EQ(t.Tick(), t.kNone);
              t.Mine().GetVehicleEngine()->m_bReversing = false;
              Win();
              EXPECT_EQ(t.Tick(), t.kFirst) << "reversing when it finished";
          }},
-        {{"ZentrixWinner"}, [](AchievementKinds& t) {
+        {{"ZentrixWinner"},
+         [](AchievementKinds& t) {
              Win();
              EXPECT_EQ(t.Tick(), t.kNone);
          }},
-        {{"NoCollide"}, [](AchievementKinds& t) {
+        {{"NoCollide"},
+         [](AchievementKinds& t) {
              t.Mine().m_bHasCollidedDuringRace = false;
              EXPECT_EQ(t.End(), t.kFirst);
              t.Mine().m_bHasCollidedDuringRace = true;
              EXPECT_EQ(t.End(), t.kNone);
          }},
-        {{"NetworkWin"}, [](AchievementKinds& t) {
+        {{"NetworkWin"},
+         [](AchievementKinds& t) {
              Win();
              EXPECT_EQ(t.End(), t.kNone) << "offline";
              t.Again(kGameType_NetworkRace);
              Win();
              EXPECT_EQ(t.End(), t.kFirst);
          }},
-        {{"PlayedGames", 2}, [](AchievementKinds& t) {
+        {{"PlayedGames", 2},
+         [](AchievementKinds& t) {
              Profile().m_LicenceData.m_iSoloEvents = 1;
              EXPECT_EQ(t.Notify(eGameComplete), t.kNone);
              Profile().m_LicenceData.m_iGroupEvents = 1;
              EXPECT_EQ(t.Notify(eGameComplete), t.kFirst);
              EXPECT_EQ(Progress().m_iNumComplete, 2);
          }},
-        {{"Shopping", 0, 0, {"All"}}, [](AchievementKinds& t) {
+        {{"Shopping", 0, 0, {"All"}},
+         [](AchievementKinds& t) {
              EXPECT_EQ(t.Notify(ePurchasedItem, nullptr), t.kNone);
              EXPECT_EQ(t.Notify(ePurchasedItem, Value(1)), t.kFirst);
          }},
-        {{"Shopping", 0, 0, {"Any"}}, [](AchievementKinds& t) {
-             EXPECT_EQ(t.Notify(ePurchasedItem, nullptr), t.kFirst);
-         }},
-        {{"SecondaryInputTakeOut"}, [](AchievementKinds& t) {
+        {{"Shopping", 0, 0, {"Any"}},
+         [](AchievementKinds& t) { EXPECT_EQ(t.Notify(ePurchasedItem, nullptr), t.kFirst); }},
+        {{"SecondaryInputTakeOut"},
+         [](AchievementKinds& t) {
              for (uint32_t w : {1, 2, 3, 4, 5})
                  t.Notify(eSecondaryInputWeaponFired, &t.Mine(), Value(w));
              EXPECT_EQ(t.Notify(eSecondaryControlTakeOut, &t.Mine(), Value(1)), t.kNone) << "left the four";
@@ -524,11 +547,13 @@ TEST_F(AchievementKinds, EveryKindAnswersItsRowAndItsRace)
              EXPECT_EQ(t.Notify(eSecondaryControlTakeOut, &t.Mine(), Value(0)), t.kNone);
              EXPECT_EQ(t.Notify(eSecondaryControlTakeOut, &t.Mine(), Value(2)), t.kFirst);
          }},
-        {{"ValtorSpecial", 2, 0, {"blaze", "harbour_easy"}}, [](AchievementKinds& t) {
+        {{"ValtorSpecial", 2, 0, {"blaze", "harbour_easy"}},
+         [](AchievementKinds& t) {
              EXPECT_EQ(t.Notify(eZentrixMoveStarted, &t.Mine()), t.kNone);
              EXPECT_EQ(t.Notify(eZentrixMoveStarted, &t.Mine()), t.kFirst);
          }},
-        {{"EnemyValtor", 1, 0, {"<Empty>", "x", "marla", "harbour_easy", "y"}}, [](AchievementKinds& t) {
+        {{"EnemyValtor", 1, 0, {"<Empty>", "x", "marla", "harbour_easy", "y"}},
+         [](AchievementKinds& t) {
              EXPECT_EQ(t.Notify(eEnemyHit, &t.Mine(), &t.Other()), t.kNone) << "no special move on";
              t.Mine().m_pRevengeManager->m_eRevengeMode = kRevengePlaying;
              EXPECT_EQ(t.Notify(eEnemyHit, &t.Mine(), &t.RacerAt(2)), t.kNone) << "not marla";
@@ -536,23 +561,27 @@ TEST_F(AchievementKinds, EveryKindAnswersItsRowAndItsRace)
              t.Mine().m_pRevengeManager->m_eRevengeMode = kRevengeOff;
          }},
         {{"Tutorial"}, [](AchievementKinds& t) { EXPECT_EQ(t.Notify(eTutorialComplete), t.kFirst); }},
-        {{"AllMusic"}, [](AchievementKinds& t) {
+        {{"AllMusic"},
+         [](AchievementKinds& t) {
              t.Notify(eMusicTrackSelected, Value(0));
              EXPECT_EQ(t.Tick(), t.kNone);
              EXPECT_EQ(Progress().m_iNumComplete, 0);
          }},
-        {{"AllTrophies"}, [](AchievementKinds& t) {
+        {{"AllTrophies"},
+         [](AchievementKinds& t) {
              EXPECT_EQ(t.End(), t.kFirst) << "nothing else to do";
              EXPECT_EQ(Progress().m_iTotal, 0);
          }},
-        {{"Valtor", 0, 0, {"Rival", "marla", "blaze"}}, [](AchievementKinds& t) {
+        {{"Valtor", 0, 0, {"Rival", "marla", "blaze"}},
+         [](AchievementKinds& t) {
              RivalScope rival(t.Mine(), t.Other());
              t.Again(); // the rival is taken at set-up, by the alternative driver here
              EXPECT_EQ(t.Notify(eZentrixTakeout, &t.Mine(), &t.RacerAt(2)), t.kNone) << "not the rival";
              EXPECT_EQ(t.Notify(eZentrixTakeout, &t.Other(), &t.Other()), t.kNone) << "not my move";
              EXPECT_EQ(t.Notify(eZentrixTakeout, &t.Mine(), &t.Other()), t.kFirst);
          }},
-        {{"Valtor", 0, 0, {"Rival", "marla", "<Empty>"}}, [](AchievementKinds& t) {
+        {{"Valtor", 0, 0, {"Rival", "marla", "<Empty>"}},
+         [](AchievementKinds& t) {
              RivalScope rival(t.Mine(), t.Other());
              t.Again();
              EXPECT_EQ(t.Notify(eZentrixTakeout, &t.Mine(), &t.Other()), t.kNone) << "not my driver";
