@@ -1,6 +1,7 @@
 #include "progress/ProgressRaceServices.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "foundation/DebugTTY.h"
 #include "progress/Licence.h"
@@ -35,6 +36,12 @@ uint32_t CurrentTrackHash()
 uint32_t ProgressRaceServices::GetBestLapTime(uint32_t trackHash) const
 {
     return g_SaveData.GetCurrentLicence().GetBestLap(trackHash, 0).m_uTime;
+}
+
+void ProgressRaceServices::NotifyTrackUsed(uint32_t trackHash)
+{
+    g_achievementManager.AchievementNotification(eTrackUsed, reinterpret_cast<void*>(static_cast<uintptr_t>(trackHash)),
+                                                 nullptr, nullptr);
 }
 
 void ProgressRaceServices::SetupRaceAchievements() { g_achievementManager.SetupRace(); }

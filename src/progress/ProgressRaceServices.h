@@ -10,6 +10,7 @@ struct VexaMilesEvent;
 class ProgressRaceServices final : public RaceProgressServices {
 public:
     uint32_t GetBestLapTime(uint32_t trackHash) const override;
+    void NotifyTrackUsed(uint32_t trackHash) override;
     void SetupRaceAchievements() override;
     void NotifyLapComplete(Racer* racer) override;
     uint32_t UpdateMilesTracker(uint32_t racerId, uint32_t raceType, int32_t place) override;

@@ -65,7 +65,7 @@ bool ProgressRacerServices::GetLastEliminatedRacerId(uint32_t& id) const
     return true;
 }
 
-void ProgressRacerServices::AchievementNotification(Achievement notice, Racer& racer, Racer* other)
+void ProgressRacerServices::AchievementNotification(Achievement notice, Racer& racer, Racer* other, uint32_t weapon)
 {
     switch (notice) {
     case Achievement::WheelyComplete:
@@ -85,7 +85,11 @@ void ProgressRacerServices::AchievementNotification(Achievement notice, Racer& r
     case Achievement::ZentrixTakeout:
         g_achievementManager.AchievementNotification(eZentrixTakeout, &racer, other, nullptr);
         break;
-    case Achievement::TakeOut: g_achievementManager.AchievementNotification(eTakeOut, &racer, other, nullptr); break;
+    // Weapon ids are compared as 16-bit values: the low half travels.
+    case Achievement::TakeOut:
+        g_achievementManager.AchievementNotification(eTakeOut, &racer, other,
+                                                     reinterpret_cast<void*>(static_cast<uintptr_t>(weapon & 0xFFFFu)));
+        break;
     }
 }
 

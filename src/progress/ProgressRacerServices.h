@@ -13,6 +13,6 @@ public:
                                    bool flag) override;
     uint32_t GetMissionRank(uint32_t racer) const override;
     bool GetLastEliminatedRacerId(uint32_t& id) const override;
-    void AchievementNotification(Achievement notice, Racer& racer, Racer* other) override;
+    void AchievementNotification(Achievement notice, Racer& racer, Racer* other, uint32_t weapon) override;
     void HighSpeedStartAchieved(Racer& racer) override;
 };

@@ -25,6 +25,7 @@
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
 #include "race/RaceManagerServices.h"
+#include "race/RaceProgressServices.h"
 #include "race/TournamentHandler.h"
 #include "racer/Racer.h"
 #include "resources/ForestManager.h"
@@ -186,6 +187,8 @@ bool RaceManager::AddCircuit(const char* trackName)
     for (char& c : m_sTrackName)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     Circuit::ms_bIsArena = std::strstr(m_sTrackName, "arena") != nullptr;
+    if (!Circuit::ms_bIsArena)
+        RaceProgressServices::Get().NotifyTrackUsed(Hash(trackName));
     return true;
 }
 

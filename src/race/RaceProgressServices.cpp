@@ -18,6 +18,8 @@ void RaceProgressServices::Set(RaceProgressServices* services) { g_pProgressServ
 
 uint32_t RaceProgressServices::GetBestLapTime(uint32_t) const { return kNoRaceTime; }
 
+void RaceProgressServices::NotifyTrackUsed(uint32_t) {}
+
 void RaceProgressServices::SetupRaceAchievements() {}
 
 void RaceProgressServices::NotifyLapComplete(Racer*) {}

@@ -20,6 +20,9 @@ public:
     // The current profile's best lap (record 0) on the track whose set-up
     // has this unique name hash, in race time; 0xFFFFFFFF for none.
     virtual uint32_t GetBestLapTime(uint32_t trackHash) const;
+    // The race will be on the track whose name hashes to `trackHash` (not
+    // an arena): the track-used achievement event.
+    virtual void NotifyTrackUsed(uint32_t trackHash);
     // A race has been set up: the achievements prepare for it.
     virtual void SetupRaceAchievements();
     // `racer` has completed a lap: the lap-complete achievement event.

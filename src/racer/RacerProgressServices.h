@@ -39,7 +39,7 @@ public:
         HitHazard,
         RacerOffCourse,
         ZentrixTakeout, // the racer is the attacker, `other` the one it hit
-        TakeOut,        // likewise
+        TakeOut,        // likewise, with the weapon that hit
     };
 
     virtual ~RacerProgressServices() = default;
@@ -47,7 +47,7 @@ public:
     virtual bool HasMissionRule(MissionRule) const { return false; }
     // False when the mission took no message.
     virtual bool PostMissionMessage(MissionMessage, Racer*, void*, float) { return false; }
-    virtual void AchievementNotification(Achievement, Racer&, Racer* = nullptr) {}
+    virtual void AchievementNotification(Achievement, Racer&, Racer* = nullptr, uint32_t /*weapon*/ = 0) {}
     // A super start also counts for the next miles reward.
     virtual void HighSpeedStartAchieved(Racer&) {}
     // Counts the racer's special move for its player's profile.

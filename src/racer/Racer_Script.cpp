@@ -276,7 +276,7 @@ constexpr RacerAction kActions[] = {
          r.SetNewStatusEffect(RacerBody::kStatusHitByExplosion, 0.6f, false, 0);
          if (a->noArgs == 4 && ArgsAre(a, "rw"))
              RacerProgressServices::Get().AchievementNotification(RacerProgressServices::Achievement::TakeOut,
-                                                                  *ArgRacer(a, 2), &r);
+                                                                  *ArgRacer(a, 2), &r, W(a, 3));
          return 1;
      }},
     {0x4FCC1D4B, "",

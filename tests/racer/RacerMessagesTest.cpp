@@ -65,7 +65,7 @@ public:
 
 class AchievementLog : public RacerProgressServices {
 public:
-    void AchievementNotification(Achievement a, Racer&, Racer* other) override { log.emplace_back(a, other); }
+    void AchievementNotification(Achievement a, Racer&, Racer* other, uint32_t) override { log.emplace_back(a, other); }
     std::vector<std::pair<Achievement, Racer*>> log;
 };
 

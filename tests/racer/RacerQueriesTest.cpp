@@ -174,7 +174,10 @@ TEST_F(RacerQueries, TriggeringTheSpecialMoveWarnsTheHud)
         return true;
     });
     struct Progress : RacerProgressServices {
-        void AchievementNotification(Achievement a, Racer&, Racer*) override { started += a == Achievement::ZentrixMoveStarted; }
+        void AchievementNotification(Achievement a, Racer&, Racer*, uint32_t) override
+        {
+            started += a == Achievement::ZentrixMoveStarted;
+        }
         void IncrementValtorMoves(Racer&) override { ++counted; }
         int started = 0, counted = 0;
     } progress;

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "../scripthost/ScriptHostTest.h"
@@ -256,12 +257,12 @@ TEST_F(RacerScript, FlagsAndCounters)
 TEST_F(RacerScript, ExplosionHitsAndTheirAttacker)
 {
     struct TakeOuts : RacerProgressServices {
-        void AchievementNotification(Achievement a, Racer& attacker, Racer* victim) override
+        void AchievementNotification(Achievement a, Racer& attacker, Racer* victim, uint32_t weapon) override
         {
             if (a == Achievement::TakeOut)
-                log.emplace_back(&attacker, victim);
+                log.emplace_back(&attacker, victim, weapon);
         }
-        std::vector<std::pair<Racer*, Racer*>> log;
+        std::vector<std::tuple<Racer*, Racer*, uint32_t>> log;
     } progress;
     RacerProgressServices::Set(&progress);
     EXPECT_EQ(Perform(0x44B64FA8), 1u);
@@ -270,8 +271,9 @@ TEST_F(RacerScript, ExplosionHitsAndTheirAttacker)
     EXPECT_TRUE(progress.log.empty());
     EXPECT_EQ(Perform(0x44B64FA8, {H(&item, VM::gRacerPointerType), U(7)}), 1u);
     ASSERT_EQ(progress.log.size(), 1u);
-    EXPECT_EQ(progress.log[0].first, &item);
-    EXPECT_EQ(progress.log[0].second, &racer);
+    EXPECT_EQ(std::get<0>(progress.log[0]), &item);
+    EXPECT_EQ(std::get<1>(progress.log[0]), &racer);
+    EXPECT_EQ(std::get<2>(progress.log[0]), 7u) << "the weapon";
     RacerProgressServices::Set(nullptr);
 }
 

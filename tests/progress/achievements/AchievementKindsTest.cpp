@@ -23,6 +23,7 @@
 #include "race/RacerInfo.h"
 #include "race/RivalManager.h"
 #include "racer/Racer.h"
+#include "racer/RacerProgressServices.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
 #include "vehicle/BKTCarEngine.h"
@@ -234,7 +235,12 @@ TEST_F(AchievementKinds, RivalTakeOutsCountEachWeaponOnce)
     EXPECT_EQ(Notify(eTakeOut, &Mine(), victim, Value(7)), kNone);
     EXPECT_EQ(Notify(eTakeOut, &Mine(), victim, Value(0x10007)), kNone) << "the same 16-bit weapon";
     EXPECT_EQ(Notify(eTakeOut, &Other(), victim, Value(8)), kNone) << "not my take-out";
-    EXPECT_EQ(Notify(eTakeOut, &Mine(), victim, Value(9)), kNone);
+    // The racer's notice, through the progress services, carries its weapon.
+    m_awards.clear();
+    RacerProgressServices::Get().AchievementNotification(RacerProgressServices::Achievement::TakeOut, Mine(), victim,
+                                                         0x30009);
+    EXPECT_EQ(m_awards, kNone);
+    EXPECT_EQ(Notify(eTakeOut, &Mine(), victim, Value(9)), kNone) << "weapon 9 again";
     // Ten more weapons push 7 out of the ten remembered.
     for (uint32_t w = 20; w < 29; ++w)
         Notify(eTakeOut, &Other(), victim, Value(w));
@@ -363,6 +369,17 @@ TEST_F(AchievementKinds, HitsOnObjects)
     EXPECT_EQ(Tick(), (std::vector<uint32_t>{1, 2}));
     Win();
     EXPECT_EQ(End(), (std::vector<uint32_t>{0, 1, 2}));
+}
+
+// The race's track, named as the race is described, counts as used at the
+// race's end.
+TEST_F(AchievementKinds, TheRacesTrackCountsAsUsed)
+{
+    ASSERT_NO_FATAL_FAILURE(Race({{"AllTracks"}}));
+    EXPECT_EQ(Progress().m_iNumComplete, 0) << "a fresh profile";
+    End();
+    EXPECT_EQ(Progress().m_iNumComplete, 1);
+    EXPECT_EQ(Progress().m_iTotal, static_cast<int32_t>(Licence::GetNumTracks()));
 }
 
 // Every other kind, as its row and the race have it.
