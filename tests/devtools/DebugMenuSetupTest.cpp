@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../framework/GameTimeScope.h"
+#include "camera/BKTCameraManager.h"
 #include "camera/RacerCamera.h"
 #include "devtools/DebugMenuActions.h"
 #include "devtools/DevToolsAppHooks.h"
@@ -22,6 +23,7 @@
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
 #include "race/RaceManager.h"
+#include "racer/Racer.h"
 #include "racer/RacerTweaks.h"
 
 namespace {
@@ -177,7 +179,42 @@ TEST_F(DebugMenuSetupTest, EditsReachTheirTargetsByLabel)
     RaceManager::g_bShowHud = false;
     UpdateDebugValue(Hash("show HUD"));
     EXPECT_EQ(m_posts, std::vector<uint32_t>{Hash("HUD_HIDE")});
-    UpdateDebugValue(Hash("Low Rider")); // no followed racer: nothing to change
+}
+
+// The cheat switches reach the racer the first race camera follows, and
+// entering "Cheats" takes them from it first.
+TEST_F(DebugMenuSetupTest, CheatsFollowTheFollowedRacer)
+{
+    Racer racer;
+    RacerCamera camera;
+    camera.SetTarget(&racer);
+    BKTCameraManager::ms_pRacerCameras[0] = &camera;
+    for (const auto& [label, flag, bits, bit] :
+         {std::tuple{"Low Rider", &Racer::g_bJumpCheat, &racer.m_uCheats, 1u},
+          std::tuple{"Hop", &Racer::g_bHopCheat, &racer.m_uCheats, 4u},
+          std::tuple{"Infinite Boost", &Racer::g_bInfiniteBoostCheat, &racer.m_uCheats, 2u},
+          std::tuple{"Invulnerable Push", &Racer::g_bInvulnerablePush, &racer.m_uInvulnerabilityFlags, 0x80u}}) {
+        *flag = true;
+        UpdateDebugValue(Hash(label));
+        EXPECT_EQ(*bits & bit, bit) << label;
+        *flag = false;
+        UpdateDebugValue(Hash(label));
+        EXPECT_EQ(*bits & bit, 0u) << label;
+    }
+
+    racer.m_uCheats = 4 | 2;
+    Racer::g_bJumpCheat = true;
+    Child(Root(), "Cheats")->Right();
+    EXPECT_FALSE(Racer::g_bJumpCheat);
+    EXPECT_TRUE(Racer::g_bHopCheat);
+    EXPECT_TRUE(Racer::g_bInfiniteBoostCheat);
+
+    BKTCameraManager::ms_pRacerCameras[0] = nullptr;
+    Racer::g_bJumpCheat = true;
+    racer.m_uCheats = 0;
+    UpdateDebugValue(Hash("Low Rider"));
+    EXPECT_EQ(racer.m_uCheats, 0u) << "no followed racer";
+    Racer::g_bJumpCheat = Racer::g_bHopCheat = Racer::g_bInfiniteBoostCheat = false;
 }
 
 TEST_F(DebugMenuSetupTest, EngineValuesKeepTheirRanges)
