@@ -25,6 +25,7 @@
 #include "engine/state/KoGlobalRenderState.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "race/BKTHost.h"
 #include "race/RaceManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerHistory.h"
@@ -356,6 +357,7 @@ const ProfileSection<Han> kHandling[] = {
 };
 
 const Row kGraphicsDebug[] = {
+    Toggle("Show Host AI", &BKTHost::ms_bShowHostDebugData),
     Toggle("show debug stats", &RaceManager::g_bShowDebugStats),
     Toggle("show debug data", &RaceManager::g_bShowDebugData),
     Toggle("show debug HUD", &RaceManager::g_bShowDebugHud),
