@@ -1,6 +1,7 @@
 #include "progress/achievements/AchievementCupWinner.h"
 
 #include "progress/SaveGameManager.h"
+#include "race/TournamentHandler.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ constexpr uint32_t kEveryRaceWon = 0x10;
 bool AchievementCupWinner::HandleNotification(eAchievementTypes type, void* racer, void* result, void* grandPrix)
 {
     SaveGameManager* facade = SaveGameManager::s_pInstance;
-    if (type != eCupComplete || !IsMine(racer) || facade == nullptr)
+    // The mission grand prix is no grand prix of these.
+    if (type != eCupComplete || !IsMine(racer) || facade == nullptr || TournamentHandler::IsMissionGP())
         return false;
     const uint32_t flags = ValueOf(result);
     const bool first = (flags & kPositionMask) == 0;
