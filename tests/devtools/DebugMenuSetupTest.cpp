@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "../framework/GameTimeScope.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/RacerCamera.h"
+#include "collision/CollidableBody.h"
+#include "control/AIProfileManager.h"
+#include "control/AIProfiles.h"
 #include "devtools/DebugMenuActions.h"
 #include "devtools/DevToolsAppHooks.h"
 #include "engine/debug/KoDebugPrint.h"
@@ -215,6 +219,85 @@ TEST_F(DebugMenuSetupTest, CheatsFollowTheFollowedRacer)
     UpdateDebugValue(Hash("Low Rider"));
     EXPECT_EQ(racer.m_uCheats, 0u) << "no followed racer";
     Racer::g_bJumpCheat = Racer::g_bHopCheat = Racer::g_bInfiniteBoostCheat = false;
+}
+
+// Profiles linked into the manager's lists as loading links them, named
+// by `prefix` and their index; the lists are emptied again at the end.
+template <class Profile, size_t N>
+void Link(Profile (&profiles)[N], Profile*& list, const char* prefix)
+{
+    for (size_t i = 0; i < N; ++i) {
+        std::snprintf(profiles[i].m_szName, sizeof profiles[i].m_szName, "%s%zu", prefix, i);
+        profiles[i].m_pNext = i + 1 < N ? &profiles[i + 1] : nullptr;
+    }
+    list = N > 0 ? profiles : nullptr;
+}
+
+TEST_F(DebugMenuSetupTest, TheAIMenuListsEveryProfileAndEditsItInPlace)
+{
+    AIProfile_Behaviour behaviour[3];
+    AIProfile_General general[2];
+    AIProfile_Aggression aggression[4];
+    AIProfile_Handling handling[1];
+    Link(behaviour, AIProfileManager::ms_pBehaviors, "b");
+    Link(general, AIProfileManager::ms_pGeneral, "g");
+    Link(aggression, AIProfileManager::ms_pAggression, "a");
+    Link(handling, AIProfileManager::ms_pHandling, "h");
+    DebugMenu::Destroy();
+    DebugMenuSetup::SetupDebugMenu();
+    AIProfileManager::ms_pBehaviors = nullptr;
+    AIProfileManager::ms_pGeneral = nullptr;
+    AIProfileManager::ms_pAggression = nullptr;
+    AIProfileManager::ms_pHandling = nullptr;
+
+    Node* ai = Child(Root(), "AI");
+    EXPECT_EQ(Labels(ai), (std::vector<std::string>{"AI View", "Debug info", "Tools", "Profiles - Behaviour",
+                                                    "Profiles - General", "Profiles - Aggression",
+                                                    "Profiles - Handling"}));
+    EXPECT_EQ(Labels(Child(ai, "Profiles - Behaviour")), (std::vector<std::string>{"b0", "b1", "b2"}));
+    EXPECT_EQ(Labels(Child(ai, "Profiles - General")), (std::vector<std::string>{"g0", "g1"}));
+    EXPECT_EQ(Labels(Child(ai, "Profiles - Aggression")), (std::vector<std::string>{"a0", "a1", "a2", "a3"}));
+    EXPECT_EQ(Labels(Child(ai, "Profiles - Handling")), (std::vector<std::string>{"h0"}));
+
+    // "Relative To" of the second behaviour profile edits that profile,
+    // from -2 to 8.
+    auto* relative = static_cast<DebugMenu::DebugMenuNode_Int*>(
+        Child(Child(Child(Child(ai, "Profiles - Behaviour"), "b1"), "Pack"), "Relative To"));
+    ASSERT_NE(relative, nullptr);
+    EXPECT_EQ(relative->m_pValue, &behaviour[1].m_iRelativeTo);
+    for (int i = 0; i < 12; ++i)
+        relative->Up(false, false);
+    EXPECT_EQ(behaviour[1].m_iRelativeTo, 8);
+    for (int i = 0; i < 12; ++i)
+        relative->Down(false, false);
+    EXPECT_EQ(behaviour[1].m_iRelativeTo, -2);
+
+    // Every general profile edits the same boost tweak.
+    const auto boost = [&](const char* profile) {
+        return static_cast<DebugMenu::DebugMenuNode_Float*>(
+                   Child(Child(Child(Child(ai, "Profiles - General"), profile), "General control"), "Boost Multiplier"))
+            ->m_pValue;
+    };
+    EXPECT_EQ(boost("g0"), boost("g1"));
+
+    // Manual Rocket is six submenus below Weapons; Revenge sits beside it.
+    Node* menu = Child(Child(Child(ai, "Profiles - Aggression"), "a3"), "Weapons");
+    for (const char* level : {"Bullits", "Rockets", "Mines", "Grenades", "Super Horn", "Manual Rocket"}) {
+        menu = Child(menu, level);
+        ASSERT_NE(menu, nullptr) << level;
+    }
+    EXPECT_NE(Child(menu, "Tgt Req Max"), nullptr);
+    EXPECT_NE(Child(Child(Child(ai, "Profiles - Aggression"), "a3"), "Revenge"), nullptr);
+
+    // "G" only stores the scale; "Update G" applies it.
+    const float gravity = CollidableBody::s_fGravityScalePerFrame.v;
+    const float scale = CollidableBody::s_fGravityScale;
+    ASSERT_NE(gravity, 0.0f);
+    CollidableBody::s_fGravityScale = scale * 2.0f;
+    EXPECT_FLOAT_EQ(CollidableBody::s_fGravityScalePerFrame.v, gravity);
+    Child(Child(ai, "Tools"), "Update G")->Select();
+    EXPECT_FLOAT_EQ(CollidableBody::s_fGravityScalePerFrame.v, gravity * 2.0f);
+    CollidableBody::SetGravity(scale);
 }
 
 TEST_F(DebugMenuSetupTest, EngineValuesKeepTheirRanges)
