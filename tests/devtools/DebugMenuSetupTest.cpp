@@ -13,6 +13,7 @@
 #include "../framework/GameTimeScope.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/RacerCamera.h"
+#include "camera/RacerCameraEffect.h"
 #include "collision/CollidableBody.h"
 #include "control/AIProfileManager.h"
 #include "control/AIProfiles.h"
@@ -333,6 +334,38 @@ TEST_F(DebugMenuSetupTest, TheCameraEffectsSubtreeComesAndGoes)
     DebugMenuSetup::CameraEffectsMenu(camera, false);
     EXPECT_FALSE(DebugMenuSetup::Exists("Camera Effects"));
     EXPECT_EQ(Labels(Root()), before);
+}
+
+// One submenu per effect of the first race camera, each with waves 0 and
+// 2; the special effect type shows only the start of its waves and the
+// envelope's end.
+TEST_F(DebugMenuSetupTest, CameraEffectsShowTheirWaves)
+{
+    RacerCamera camera;
+    camera.m_pWobblerEffects = new RacerCameraEffect[2];
+    camera.m_uNumWobblerEffects = 2;
+    camera.m_pWobblerEffects[0].m_szName = "Bump";
+    camera.m_pWobblerEffects[1].m_szName = "Quake";
+    camera.m_pWobblerEffects[1].m_Type = 0x608AB89A;
+    BKTCameraManager::ms_pRacerCameras[0] = &camera;
+    DebugMenuSetup::AddMenu_Wobble("Camera Effects");
+    BKTCameraManager::ms_pRacerCameras[0] = nullptr;
+
+    Node* effects = Child(Root(), "Camera Effects");
+    ASSERT_NE(effects, nullptr);
+    EXPECT_EQ(Labels(effects), (std::vector<std::string>{"Bump", "Quake"}));
+    EXPECT_EQ(Labels(Child(effects, "Bump")), (std::vector<std::string>{"Wave 0", "Wave 2"}));
+    EXPECT_EQ(Labels(Child(Child(effects, "Bump"), "Wave 2")),
+              (std::vector<std::string>{"Enable", "Frequency", "Magnitude", "Octaves", "Phase", "Frequency Persist",
+                                        "Magnitude Persist", "ADSR - Attack", "ADSR - Decay", "ADSR - Sustain",
+                                        "ADSR - Release", "ADSR - Sustain level"}));
+    Node* quake = Child(Child(effects, "Quake"), "Wave 0");
+    EXPECT_EQ(Labels(quake), (std::vector<std::string>{"Enable", "Frequency", "Magnitude", "Octaves", "ADSR - Sustain",
+                                                       "ADSR - Release"}));
+    auto* sustain = static_cast<DebugMenu::DebugMenuNode_Float*>(Child(quake, "ADSR - Sustain"));
+    EXPECT_EQ(sustain->m_pValue, &camera.m_pWobblerEffects[1].m_wave[0].m_ADSREnvelope.m_sustain);
+    EXPECT_FLOAT_EQ(sustain->m_minValue, -0.1f);
+    DebugMenuSetup::RemoveMenuTree("Camera Effects");
 }
 
 // The shadow colour is read from and written to the "Default" group's
