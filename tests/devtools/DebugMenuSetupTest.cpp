@@ -12,6 +12,7 @@
 
 #include "../framework/GameTimeScope.h"
 #include "camera/BKTCameraManager.h"
+#include "camera/KoCameraManager.h"
 #include "camera/RacerCamera.h"
 #include "camera/RacerCameraEffect.h"
 #include "collision/CollidableBody.h"
@@ -19,6 +20,7 @@
 #include "control/AIProfiles.h"
 #include "devtools/DebugMenuActions.h"
 #include "devtools/DevToolsAppHooks.h"
+#include "engine/camera/KoFreeCam.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/light/KoLightData.h"
 #include "engine/light/KoLightGroup.h"
@@ -102,6 +104,9 @@ TEST_F(DebugMenuSetupTest, TheRootListsItsMenusInTheSetUpOrder)
                                         "Controls", "Camera", "Engine", "Network", "Circuit", "FX", "Audio", "Cheats",
                                         "Revenge", "Gadgets"}));
     EXPECT_EQ(Child(Root(), "FX")->GetChild(), nullptr) << "FX is empty";
+    EXPECT_EQ(static_cast<DebugMenu::DebugMenuNode_Function*>(Child(Root(), "Reset Position"))->m_pCallback,
+              static_cast<DebugMenu::DebugMenuNode_Function*>(Child(Root(), "RespotRacer"))->m_pCallback)
+        << "the two respot items do the same";
     const std::vector<std::string> graphics = Labels(Child(Root(), "Graphics"));
     EXPECT_EQ(std::vector<std::string>(graphics.begin(), graphics.begin() + 3),
               (std::vector<std::string>{"> Debug", "> Visibility", "> Rendering"}));
@@ -156,6 +161,36 @@ TEST_F(DebugMenuSetupTest, SteppingPausingAndTheScreenshotPresets)
     EXPECT_FALSE(GameTime::ms_bPausedUpdate);
     EXPECT_TRUE(m_display[0] && m_display[1] && m_display[2] && RaceManager::g_bShowHud);
     EXPECT_EQ(m_posts.back(), Hash("HUD_SHOW"));
+}
+
+// The player's racer goes ten units in front of the free camera, at rest,
+// and the game resumes behind the game camera.
+TEST_F(DebugMenuSetupTest, TeleportPutsTheRacerInFrontOfTheFreeCamera)
+{
+    Racer racer;
+    racer.m_vLinearVelocity = KoVector3(1.0f, 2.0f, 3.0f);
+    racer.m_fSpeed = KoFloatInVec(4.0f);
+    racer.m_fSpeedMPH = KoFloatInVec(9.0f);
+    BKTCameraManager::ms_pRacers[0] = &racer;
+    g_FreeCam.Reset();
+    g_FreeCam.m_Position = KoVector3(0.0f, 5.0f, 0.0f);
+    g_FreeCam.m_Dirty = true;
+    KoCameraManager::ms_bFreeCamActive = true;
+    ASSERT_NEAR(g_FreeCam.GetForwards().z, -1.0f, 1e-5f) << "looking along -z";
+    GameTime::ms_bPausedUpdate = GameTime::ms_bFrameSteppingMode = true;
+    DebugMenu::Show(true);
+
+    TeleportRacer(nullptr);
+    BKTCameraManager::ms_pRacers[0] = nullptr;
+    EXPECT_NEAR(racer.m_vPosition.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(racer.m_vPosition.y, 5.0f, 1e-5f);
+    EXPECT_NEAR(racer.m_vPosition.z, -10.0f, 1e-5f);
+    EXPECT_EQ(racer.m_vLinearVelocity.GetLengthSquared().v, 0.0f);
+    EXPECT_EQ(racer.m_fSpeed.v, 0.0f);
+    EXPECT_EQ(racer.m_fSpeedMPH.v, 0.0f);
+    EXPECT_FALSE(KoCameraManager::ms_bFreeCamActive) << "the game camera";
+    EXPECT_FALSE(DebugMenu::g_showDebugMenu);
+    EXPECT_FALSE(GameTime::ms_bPausedUpdate || GameTime::ms_bFrameSteppingMode);
 }
 
 // The value-changed path: the wheel selector is kept in range and shown by
