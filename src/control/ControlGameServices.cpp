@@ -53,6 +53,12 @@ Racer* ControlGameServices::GetLast(ControlType_t, float* distance) const
 
 Racer* ControlGameServices::GetNearestHumanRacer_AnyLap(const Racer*) const { return nullptr; }
 
+Racer* ControlGameServices::GetFirstHumanRacer() const { return nullptr; }
+
+Racer* ControlGameServices::GetFirstAIRacer() const { return nullptr; }
+
+uint32_t ControlGameServices::GetNumTraffic() const { return 0; }
+
 bool ControlGameServices::AnyRacersInStartState() const { return false; }
 
 int32_t ControlGameServices::GetFinisherId(uint32_t) const { return -1; }

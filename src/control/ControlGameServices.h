@@ -63,6 +63,11 @@ public:
     // The human racer nearest `racer` along the track whatever its lap; null
     // when there is none.
     virtual Racer* GetNearestHumanRacer_AnyLap(const Racer* racer) const;
+    // The first racer slot driven by a person (by the AI); null when none.
+    virtual Racer* GetFirstHumanRacer() const;
+    virtual Racer* GetFirstAIRacer() const;
+    // The race's traffic cars (GetRacer(8 + i) is car i); 0 outside a race.
+    virtual uint32_t GetNumTraffic() const;
     // Some racer still waits in its start state (on the grid).
     virtual bool AnyRacersInStartState() const;
     // The id of the racer that finished `index`-th (0 first); -1 when none

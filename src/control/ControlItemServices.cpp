@@ -6,6 +6,10 @@ KoVector3 ControlItemServices::GetPosFromNavTrackerMatrix(const Item&) const { r
 
 NavRacingLineTracker* ControlItemServices::GetNavTracker(const Item&) const { return nullptr; }
 
+bool ControlItemServices::IsActive(const Item&) const { return false; }
+
+KoVector3 ControlItemServices::GetPosition(const Item&) const { return KoVector3(0.0f, 0.0f, 0.0f); }
+
 Item* ControlItemServices::FindItemByTreeNameHash(uint32_t) const { return nullptr; }
 
 uint32_t ControlItemServices::PlaceAllActiveItemsInArray(uint32_t, Item**, uint32_t) const { return 0; }

@@ -37,6 +37,10 @@ public:
     virtual KoVector3 GetPosFromNavTrackerMatrix(const Item& item) const;
     // The item's racing-line tracker; null when it has none.
     virtual NavRacingLineTracker* GetNavTracker(const Item& item) const;
+    // The item's body is in play (its active flag).
+    virtual bool IsActive(const Item& item) const;
+    // Its body's position.
+    virtual KoVector3 GetPosition(const Item& item) const;
     // The item of tree-name hash `hash`; null when none.
     virtual Item* FindItemByTreeNameHash(uint32_t hash) const;
     // Writes every active item of tree-name hash `hash` to `items`, at most

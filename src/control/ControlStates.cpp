@@ -3,17 +3,24 @@
 #include "control/State_Control_AIOffTrack.h"
 #include "control/State_Control_AIRacing.h"
 #include "control/State_Control_AIRacing_AutopilotOnRails.h"
+#include "control/State_Control_AIRacing_Coasting.h"
 #include "control/State_Control_AIRacing_Finish.h"
+#include "control/State_Control_AIRacing_RollingStart.h"
 #include "control/State_Control_AIRacing_Variants.h"
 #include "control/State_Control_AIWrongWay.h"
 #include "control/State_Control_ChaseHQ.h"
 #include "control/State_Control_Human.h"
 #include "control/State_Control_Idle.h"
+#include "control/State_Control_Mission_Avoid.h"
+#include "control/State_Control_Mission_Eliminated.h"
+#include "control/State_Control_Mission_Pickup.h"
+#include "control/State_Control_Mission_Shoot.h"
 #include "control/State_Control_Network.h"
 #include "control/State_Control_Podium.h"
 #include "control/State_Control_Respot.h"
 #include "control/State_Control_Restart.h"
 #include "control/State_Control_StartingGrid.h"
+#include "control/State_Control_Traffic.h"
 #include "control/State_Control_TrappedRecovery.h"
 
 void RegisterControlStates()
@@ -46,4 +53,18 @@ void RegisterControlStates()
     RegisterState<State_Control_Parked>(STATE_Control_Parked);
     RegisterState<State_Control_Idle>(STATE_Control_Idle);
     RegisterState<State_Control_Ghost>(STATE_Control_Ghost);
+    RegisterState<State_Control_Traffic>(STATE_Control_Traffic);
+    RegisterState<State_Control_Mission_Eliminated>(STATE_Control_Mission_Eliminated);
+    RegisterState<State_Control_Mission_Pickup>(STATE_Control_Mission_Pickup);
+    RegisterState<State_Control_Mission_Avoid>(STATE_Control_Mission_Avoid);
+    RegisterState<State_Control_Mission_Shoot>(STATE_Control_Mission_Shoot);
+    RegisterState<State_Control_AIRacing_Coasting>(STATE_Control_AIRacing_Coasting);
+    RegisterState<State_Control_AIRacing_DisconnectedController>(STATE_Control_AIRacing_DisconnectedController);
+    RegisterState<State_Control_AIRacing_RollingStart>(STATE_Control_AIRacing_RollingStart);
+    RegisterState<State_Control_AIRacing_RollingStart_Human>(STATE_Control_AIRacing_RollingStart_Human);
+    RegisterState<State_Control_AIRacing_RollingStart_Human_KeepDistance>(
+        STATE_Control_AIRacing_RollingStart_Human_KeepDistance);
+    RegisterState<State_Control_AIRacing_RollingStart_AI>(STATE_Control_AIRacing_RollingStart_AI);
+    RegisterState<State_Control_AIRacing_RollingStart_AI_KeepDistance>(
+        STATE_Control_AIRacing_RollingStart_AI_KeepDistance);
 }

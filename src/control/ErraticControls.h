@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/Message.h"
+#include "vehicle/ControlData.h"
 
 // Erratic controls over a driving state, a human's or the AI's: the
 // accelerator is capped. The state leaves on its switch-off or a respot

@@ -27,8 +27,6 @@ int32_t State_Control_AIRacing::ms_iCeaseFireUpdateFrame = 0;
 
 namespace {
 
-// The AI's own debug channel.
-constexpr uint32_t kAIChannel = 0x80000u;
 // Across the racing-line corridor 0 is one edge and 1 the other; this far
 // past an edge the racer is off the track.
 constexpr float kOffTrackMargin = 0.1f;
@@ -108,7 +106,7 @@ void State_Control_AIRacing::OnEnter()
 {
     State_Control_Base::OnEnter();
     if (m_pRacingLineTracker == nullptr || m_pRacer == nullptr) {
-        DebugTTYPrint(kAIChannel, "State_Control_AIRacing::OnEnter() - FAILED - No racing line specified\n");
+        DebugTTYPrint(kDebugChannel, "State_Control_AIRacing::OnEnter() - FAILED - No racing line specified\n");
         ReturnState();
         return;
     }

@@ -37,6 +37,8 @@ public:
     };
     enum eTurnType : uint32_t { LEFT = 0, RIGHT = 1, STRAIGHT = 2 };
 
+    // The AI's debug channel.
+    static constexpr uint32_t kDebugChannel = 0x80000u;
     // Clamp of the random lateral offset from the racing line, metres.
     static constexpr float kMaxRacingLineOffset = 8.0f;
     // How far the tracker searches for the racer's line, metres.

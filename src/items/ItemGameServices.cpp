@@ -130,7 +130,13 @@ public:
     Racer* GetLaunchRacer(const Item& item) const override { return item.GetLaunchRacer(); }
     KoVector3 GetPosFromNavTrackerMatrix(const Item& item) const override { return item.GetPosFromNavTrackerMatrix(); }
     NavRacingLineTracker* GetNavTracker(const Item& item) const override { return item.m_pNavTracker; }
+    bool IsActive(const Item& item) const override { return item.GetFlag(CollidableBody::kActive); }
+    KoVector3 GetPosition(const Item& item) const override { return item.m_vPosition; }
     Item* FindItemByTreeNameHash(uint32_t hash) const override { return ItemManager::FindItemByTreeNameHash(hash); }
+    uint32_t PlaceAllActiveItemsInArray(uint32_t hash, Item** items, uint32_t capacity) const override
+    {
+        return ItemManager::PlaceAllActiveItemsInArray(hash, items, capacity);
+    }
 };
 
 class ItemTrackServices final : public TrackItemServices {

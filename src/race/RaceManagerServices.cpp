@@ -410,6 +410,12 @@ Racer* RaceManagerControlServices::GetLast(ControlType_t type, float* distance) 
     return m_manager.GetLast(type, distance);
 }
 
+Racer* RaceManagerControlServices::GetFirstHumanRacer() const { return m_manager.GetFirstHumanRacer(); }
+
+Racer* RaceManagerControlServices::GetFirstAIRacer() const { return m_manager.GetFirstAIRacer(); }
+
+uint32_t RaceManagerControlServices::GetNumTraffic() const { return m_manager.GetNumActiveTraffic(); }
+
 bool RaceManagerControlServices::AnyRacersInStartState() const
 {
     for (uint32_t id = 0; id < m_manager.GetNumActiveRacers(); ++id) {

@@ -63,6 +63,9 @@ public:
     Circuit* GetCircuit() const override;
     Racer* GetLead(ControlType_t type, float* distance) const override;
     Racer* GetLast(ControlType_t type, float* distance) const override;
+    Racer* GetFirstHumanRacer() const override;
+    Racer* GetFirstAIRacer() const override;
+    uint32_t GetNumTraffic() const override;
     bool AnyRacersInStartState() const override;
     int32_t GetFinisherId(uint32_t index) const override;
     int32_t GetMissionScoreType() const override;

@@ -10,6 +10,7 @@
 #include "collision/CollisionEventManager.h"
 #include "collision/EmCollisionWorld.h"
 #include "control/AIRacing_PackManager.h"
+#include "control/TrafficSpawner.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/light/KoLightManager.h"
 #include "framework/GameTime.h"
@@ -88,6 +89,7 @@ void RaceManager::UpdateLogic()
 
     if (IsRaceInitialised()) {
         AIRacing_PackManager::OnUpdate();
+        TrafficSpawner::OnUpdate();
         ForEachRacer(true, [](Racer& racer) { racer.Think(); });
         ForEachTraffic([](Racer& car) {
             // Traffic keeps to the racing line it first finds itself on.

@@ -13,6 +13,7 @@
 #include "collision/EmCollisionRayCastResult.h"
 #include "collision/EmCollisionWorld.h"
 #include "control/Control.h"
+#include "control/TrafficSpawner.h"
 #include "engine/forest/KoRenderForest.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/DebugTTY.h"
@@ -39,6 +40,7 @@
 #include "resources/TrackSetup.h"
 #include "track/Circuit.h"
 #include "track/NavData.h"
+#include "vehicle/Vehicle.h"
 
 using Viff::NavData::Navigation;
 using Viff::NavData::NavTrackMarker;
@@ -331,16 +333,22 @@ void RaceManager::PlaceTraffic()
         }
         car.Setup(false);
     }
+    TrafficSpawner::ms_bActive = false;
 }
 
 void RaceManager::RemoveTraffic()
 {
+    for (uint32_t i = 0; i < m_uNumActiveTraffic; ++i)
+        if (Vehicle* vehicle = m_aTraffic[i].m_pVehicle)
+            vehicle->m_bDying = true;
     if (Navigation* nav = LoadedNavigation())
         nav->FreeAllTrafficSpawners();
+    TrafficSpawner::ms_bActive = false;
 }
 
 void RaceManager::RespawnTraffic()
 {
+    TrafficSpawner::ms_bActive = true;
     Navigation* nav = LoadedNavigation();
     if (nav == nullptr)
         return;
