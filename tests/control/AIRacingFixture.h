@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "../track/NavTestTrack.h"
 #include "ControlFixture.h"
 #include "control/AIRacing_PackManager.h"
 #include "control/State_Control_AIRacing.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
+#include "framework/MessageManager.h"
 #include "track/NavRacingLineTracker.h"
 
 using Pack = AIRacing_PackManager;
@@ -84,4 +88,41 @@ protected:
 private:
     TestNav m_track;
     StateBase::Creator m_saved = nullptr;
+};
+
+// Drivers with other AI states pushed on top of them or started in them.
+class AIStates : public AIRacingState {
+protected:
+    using AIRacingState::AIRacingState;
+    ~AIStates() override
+    {
+        for (const auto& [id, creator] : m_saved)
+            StateBase::SetCreator(id, creator);
+    }
+    // Makes state `id` of class State.
+    template <class State>
+    void Use(StateID id)
+    {
+        m_saved.emplace_back(id, StateBase::SetCreator(id, &StateBase::New<State>));
+    }
+    // Pushes state `id` of class State on the driver's controller.
+    template <class State>
+    State& Push(Driver& driver, StateID id)
+    {
+        Use<State>(id);
+        driver.GosubState(id);
+        Control& control = *driver.m_pControl;
+        control.m_StateMachine.ProcessStateChanges();
+        EXPECT_EQ(control.GetCurrentStateID(), id);
+        return *static_cast<State*>(control.m_StateMachine.m_pStack);
+    }
+    static void Deliver(Control& control, MsgID message)
+    {
+        MessageManager::Send(message, nullptr, &control, 0, 0);
+        MessageManager::Update();
+        control.m_StateMachine.ProcessStateChanges();
+    }
+
+private:
+    std::vector<std::pair<StateID, StateBase::Creator>> m_saved;
 };

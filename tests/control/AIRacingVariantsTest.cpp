@@ -16,41 +16,7 @@ namespace {
 using Finish = State_Control_AIRacing_Finish;
 using OnRails = State_Control_AIRacing_AutopilotOnRails;
 
-// Drivers with variant states pushed on top of them.
-class AIVariants : public AIRacingState {
-protected:
-    ~AIVariants() override
-    {
-        for (const auto& [id, creator] : m_saved)
-            StateBase::SetCreator(id, creator);
-    }
-    // Makes state `id` of class State.
-    template <class State>
-    void Use(StateID id)
-    {
-        m_saved.emplace_back(id, StateBase::SetCreator(id, &StateBase::New<State>));
-    }
-    // Pushes state `id` of class State on the driver's controller.
-    template <class State>
-    State& Push(Driver& driver, StateID id)
-    {
-        Use<State>(id);
-        driver.GosubState(id);
-        Control& control = *driver.m_pControl;
-        control.m_StateMachine.ProcessStateChanges();
-        EXPECT_EQ(control.GetCurrentStateID(), id);
-        return *static_cast<State*>(control.m_StateMachine.m_pStack);
-    }
-    static void Deliver(Control& control, MsgID message)
-    {
-        MessageManager::Send(message, nullptr, &control, 0, 0);
-        MessageManager::Update();
-        control.m_StateMachine.ProcessStateChanges();
-    }
-
-private:
-    std::vector<std::pair<StateID, StateBase::Creator>> m_saved;
-};
+using AIVariants = AIStates;
 
 // Past the line the driver holds its target-speed scaler for 3 s, then moves
 // it towards 1 by 0.1 a second without passing it; the race's end messages

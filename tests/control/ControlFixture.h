@@ -85,6 +85,8 @@ public:
     Racer* GetRacer(uint32_t id) const override { return id < racers.size() ? racers[id] : nullptr; }
     uint32_t GetNumRacers() const override { return static_cast<uint32_t>(racers.size()); }
     uint32_t GetNumHumanRacers() const override { return humans; }
+    Racer* GetFirstHumanRacer() const override { return firstHuman; }
+    Racer* GetFirstAIRacer() const override { return firstAI; }
     Racer* GetLead(ControlType_t type, float* distance) const override { return Standing(leads, type, distance); }
     Racer* GetLast(ControlType_t type, float* distance) const override { return Standing(lasts, type, distance); }
     bool PostMissionMessage(uint32_t type, void* dataA, void* dataB, float value) override
@@ -107,6 +109,8 @@ public:
     std::vector<Racer*> racers;               // the race's racers by id
     std::set<uint32_t> finished;
     uint32_t humans = 0;
+    Racer* firstHuman = nullptr;
+    Racer* firstAI = nullptr;
     // The leading and last racer of each control type, and its distance.
     std::map<ControlType_t, std::pair<Racer*, float>> leads, lasts;
     std::vector<MissionNote> missionMessages;
