@@ -87,6 +87,7 @@ public:
     uint32_t GetNumHumanRacers() const override { return humans; }
     Racer* GetFirstHumanRacer() const override { return firstHuman; }
     Racer* GetFirstAIRacer() const override { return firstAI; }
+    uint32_t GetNumTraffic() const override { return traffic; }
     Racer* GetLead(ControlType_t type, float* distance) const override { return Standing(leads, type, distance); }
     Racer* GetLast(ControlType_t type, float* distance) const override { return Standing(lasts, type, distance); }
     bool PostMissionMessage(uint32_t type, void* dataA, void* dataB, float value) override
@@ -111,6 +112,7 @@ public:
     uint32_t humans = 0;
     Racer* firstHuman = nullptr;
     Racer* firstAI = nullptr;
+    uint32_t traffic = 0; // cars at racers[8] on
     // The leading and last racer of each control type, and its distance.
     std::map<ControlType_t, std::pair<Racer*, float>> leads, lasts;
     std::vector<MissionNote> missionMessages;
