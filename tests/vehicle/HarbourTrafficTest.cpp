@@ -18,10 +18,6 @@ using Viff::NavData::NavTrafficRoute;
 using Viff::NavData::NavTrafficRouteNode;
 using Viff::NavData::NavTrafficSpawn;
 
-constexpr float kCarTop = 0.3f; // metres a step
-constexpr float kCarGain = 0.1f;
-constexpr float kCarRest = 0.05f;
-
 // A traffic car: hit by a racer it starts dying, as the racer's collision
 // handling does, with a collision timer to run out first.
 class TrafficRacer : public DrivingRacer {
@@ -41,28 +37,29 @@ public:
     static constexpr float kHitTime = 0.5f;
 };
 
-// Blaze's kart set up as a traffic car, put on the harbour's traffic route
-// at spawn 0.
+// The sample disc's traffic van, put on the harbour's traffic route at
+// spawn 0.
 class HarbourTraffic : public HarbourTest {
 protected:
     void SetUp() override
     {
         HarbourTest::SetUp();
         ASSERT_GT(m_nav->m_uiTrafficSpawn, 0u);
-        m_setup->m_eVehicleIdleMode = kAsTraffic;
-        m_setup->m_bVehicleModesAvailable[kAsTraffic] = true;
-        VehicleAsTrafficParams& t = m_setup->m_VehicleAsTrafficParams;
-        t.fMaxSpeed = kCarTop;
-        t.fAcceleration = kCarGain;
-        t.fAtRestOffset = kCarRest;
-        t.fNeutralSlowDown = 0.02f;
+        m_van = SetupManager::FindRacerSetup(Hash("van"));
+        ASSERT_NE(m_van, nullptr);
+        ASSERT_EQ(m_van->m_eVehicleIdleMode, kAsTraffic);
+        const VehicleAsTrafficParams& t = m_van->m_VehicleAsTrafficParams;
+        m_top = t.fMaxSpeed.v;
+        m_gain = t.fAcceleration.v;
+        ASSERT_GT(m_top, 0.0f);
+        ASSERT_GT(m_gain, 0.0f);
         g_pCollisionWorld = &m_world;
         m_track = std::make_unique<TrackBody>();
-        m_car.reset(new TrafficRacer(m_setup));
+        m_car.reset(new TrafficRacer(m_van));
         const NavTrafficSpawn& spawn = m_nav->m_aTrafficSpawn.get()[0];
         m_route = spawn.m_pRoute.get();
         const KoVector3 up = spawn.m_vUp.Get();
-        const float ride = m_setup->m_VehicleParams.fWheelRadius[0].v + kCarRest;
+        const float ride = m_van->m_VehicleParams.fWheelRadius[0].v + t.fAtRestOffset.v;
         m_car->StartFacing(spawn.m_vPos.Get() + up * ride, spawn.m_vDir.Get(), up, &m_nav->m_aRacingLines.get()[0]);
     }
     void TearDown() override
@@ -98,6 +95,9 @@ protected:
             StepPhysics(m_world, {m_track->get(), m_car.get()});
     }
 
+    RacerSetup* m_van = nullptr;
+    float m_top = 0.0f;  // metres a step
+    float m_gain = 0.0f; // share of the top speed gained a step
     EmCollisionWorld m_world;
     std::unique_ptr<TrackBody> m_track;
     std::unique_ptr<TrafficRacer> m_car;
@@ -127,11 +127,11 @@ TEST_F(HarbourTraffic, ACarLapsItsRouteOnTheTrackAtItsCappedSpeed)
         grounded += m_car->m_pVehicle->m_bOnGround ? 1 : 0;
         if (steps > 100) {
             ++counted;
-            cruising += std::fabs(speed - kCarTop * (1.0f - kCarGain)) < 0.1f * kCarTop ? 1 : 0;
+            cruising += std::fabs(speed - m_top * (1.0f - m_gain)) < 0.1f * m_top ? 1 : 0;
         }
     }
     EXPECT_GE(covered, lap) << "a lap in " << steps << " steps";
-    EXPECT_LE(fastest, kCarTop * 1.01f) << "never past the cap";
+    EXPECT_LE(fastest, m_top * 1.01f) << "never past the cap";
     EXPECT_GT(cruising, counted * 9 / 10) << "at the capped speed";
     EXPECT_GT(grounded, steps * 95 / 100);
     EXPECT_EQ(m_car->wallContacts, 0);
