@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "RaceManagerHarbour.h"
-#include "control/ControlStates.h"
+#include "SideRoadHarbour.h"
 #include "control/State_Control_Traffic.h"
 #include "control/TrafficSpawner.h"
-#include "race/RaceTypes.h"
 #include "vehicle/Vehicle.h"
 
 namespace {
@@ -15,61 +13,25 @@ namespace {
 using Viff::NavData::NavTrafficRoute;
 using Viff::NavData::NavTrafficRouteNode;
 
-// A race on the harbour with one computer racer and the sample disc's two
-// traffic vans, brought in as the character intro brings them (all taken
-// off, then put back at the track's traffic spawns), run by the race
-// manager's logic and physics steps.
-class TrafficHarbour : public RaceManagerHarbour {
+// The sample disc's two traffic vans with a computer racer on the harbour,
+// brought in as the character intro brings them (all taken off, then put
+// back at the track's traffic spawns).
+class TrafficHarbour : public SideRoadHarbour {
 protected:
     static constexpr uint32_t kCars = 2;
-    static constexpr float kStep = 1.0f / 50.0f;
 
     void SetUp() override
     {
-        RaceManagerHarbour::SetUp();
-        RegisterControlStates();
-        manager->SetupRace(kGameType_Race, 0, 3, 0);
-        ASSERT_TRUE(manager->AddCircuit("harbour_easy"));
-        ASSERT_NE(manager->AddRacer(Hash("blaze"), kGridAI, 0xFFFFFFFFu), nullptr);
-        for (uint32_t i = 0; i < kCars; ++i)
-            ASSERT_NE(manager->AddTraffic(Hash("van"), "STATE_Control_Traffic", 0xFFFFFFFFu), nullptr);
-        SetupManager::TriggerLoadResources();
-        for (int i = 0; i < 500 && !SetupManager::UpdateLoadResources(); ++i)
-            ResourceManager::s_pResourceManager->Update();
-        ASSERT_TRUE(SetupManager::IsResourceLoadingFinished());
-        Place();
-        RaceHandler::SetInitialRaceState(1);
-        RaceHandler::SetReadyToStart(true);
-        RaceHandler::SetTo(STATE_Racing);
-        RaceHandler::SetIsRacing(true);
-        RaceHandler::UpdateRacerInfos();
-        ASSERT_TRUE(manager->IsRaceInitialised());
-        manager->ActivateRacers();
+        SideRoadHarbour::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartRace(kGridAI, kCars));
         manager->RemoveTraffic();
         manager->RespawnTraffic();
-        nav = Viff::NavData::Navigation::s_pNavigation;
-        ASSERT_NE(nav, nullptr);
         ASSERT_GT(nav->m_uiTrafficRoutes, 0u);
         van = manager->GetTraffic(0)->GetRacerSetup();
         ASSERT_NE(van, nullptr);
         // The van's cap, metres a step, less the share it gains each step.
         const VehicleAsTrafficParams& t = van->m_VehicleAsTrafficParams;
         cruising = t.fMaxSpeed.v * (1.0f - t.fAcceleration.v);
-    }
-    void TearDown() override
-    {
-        if (manager)
-            manager->CleanupRace(false);
-        RaceManagerHarbour::TearDown();
-    }
-    void LogicStep()
-    {
-        ++GameTime::ms_uiFrameCount;
-        ++GameTime::ms_uiLogicFrameCount;
-        MessageManager::Update();
-        manager->UpdateLogic();
-        manager->DoPhysicsUpdate();
-        manager->PostPhysicsUpdate();
     }
     static bool InPlay(const Racer& car) { return car.GetFlag(CollidableBody::kActive); }
     // How far the car is from its route's line.
@@ -86,7 +48,6 @@ protected:
         return std::sqrt(d.x * d.x + d.z * d.z);
     }
 
-    const Viff::NavData::Navigation* nav = nullptr;
     RacerSetup* van = nullptr;
     float cruising = 0.0f;
 };
