@@ -16,6 +16,11 @@ using Shoot = State_Control_Mission_Shoot;
 // first racing line.
 class MissionHarbour : public SideRoadHarbour {
 protected:
+    void TearDown() override
+    {
+        items.Clear();
+        SideRoadHarbour::TearDown();
+    }
     // The first racing line's point `metres` along it.
     KoVector3 OnLine(float metres) const
     {

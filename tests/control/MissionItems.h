@@ -38,6 +38,9 @@ public:
         }
         return reinterpret_cast<Item*>(&entry);
     }
+    // Every item goes, its tracker leaving the navigation's groups (before
+    // the navigation goes).
+    void Clear() { m_entries.clear(); }
     static Entry& Of(const Item* item) { return *reinterpret_cast<Entry*>(const_cast<Item*>(item)); }
     // Moves the item, its tracker following.
     static void Move(Item* item, const KoVector3& position)
