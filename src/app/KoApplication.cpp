@@ -647,6 +647,7 @@ void KoApplication::RaceStep()
         BKTHost::s_pInstance->Update();
     race->DoPhysicsUpdate();
     race->PostPhysicsUpdate();
+    race->UpdateGhosts();
     g_achievementManager.UpdateDuringRaceAchievements();
 }
 

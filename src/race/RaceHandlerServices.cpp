@@ -42,6 +42,8 @@ bool RaceHandlerServices::IsGhostCar(const Racer&) const { return false; }
 
 bool RaceHandlerServices::IsOnMasterController(const Racer&) const { return false; }
 
+GhostData* RaceHandlerServices::GetGhostData(Racer&) { return nullptr; }
+
 bool RaceHandlerServices::HasReceivedRaceResults(const Racer&) const { return false; }
 
 StateID RaceHandlerServices::GetControlStateID(const Racer&) const { return STATE_Undefined; }

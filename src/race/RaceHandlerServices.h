@@ -6,6 +6,7 @@
 #include "vehicle/RacerBody.h"
 
 class Circuit;
+class GhostData;
 class MessageReceiver;
 class Racer;
 class RacerSetup;
@@ -51,6 +52,8 @@ public:
     virtual bool IsGhostCar(const Racer& racer) const;
     // Its controller is the pad of the master player.
     virtual bool IsOnMasterController(const Racer& racer) const;
+    // Its ghost recorder and player; null without one.
+    virtual GhostData* GetGhostData(Racer& racer);
     // A remote racer's results have arrived from its console.
     virtual bool HasReceivedRaceResults(const Racer& racer) const;
     // The top state of its controller; STATE_Undefined without one.

@@ -125,6 +125,8 @@ public:
     void UpdateLogic();
     void DoPhysicsUpdate();
     void PostPhysicsUpdate();
+    // Every active racer's ghost records or plays back.
+    void UpdateGhosts();
 
     // --- each rendered frame ---------------------------------------------------------
     // Before the cameras are prepared, and after them, with the frame's step.
@@ -175,6 +177,9 @@ public:
     // computer; null when none.
     Racer* GetFirstHumanRacer() const;
     Racer* GetFirstAIRacer() const;
+    // The ghost the player races against: the first ghost car replaying a
+    // clip, a file or the leaderboards; null when none.
+    Racer* GetTargetGhostRacer() const;
     static float GetTrackDistanceBetweenRacers(const Racer* from, const Racer* to);
     static float GetPhysicalDistanceBetweenRacers(const Racer* a, const Racer* b);
     // The racer of control type `type` furthest along the race (lead) or

@@ -169,6 +169,15 @@ public:
     uint32_t GetNumFinishers() const override;
     void AddHeatGuageValue(uint32_t id, float value) override;
 
+    // --- the racers' ghost records -----------------------------------------------
+    GhostData* GetGhostData(Racer& racer) override;
+    GhostData* CreateGhostData() override;
+    void DeleteGhostData(GhostData* ghost) override;
+    void AllocateGhostData(GhostData& ghost) override;
+    bool IsReplayedGhost(const GhostData& ghost) const override;
+    void ResetGhostData(GhostData& ghost) override;
+    void UpdateGhostData(GhostData& ghost) override;
+
 private:
     RaceManager& m_manager;
     RaceManagerControlServices m_control;

@@ -17,6 +17,7 @@
 #include "framework/determinism/DeterministicEventManager.h"
 #include "framework/determinism/DeterministicObjectManager.h"
 #include "objects/BKTRenderCommandManager.h"
+#include "race/GhostData.h"
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
 #include "race/RaceNetServices.h"
@@ -169,6 +170,15 @@ void RaceManager::PostPhysicsUpdate()
     ForEachTraffic(post);
     RaceItemServices::Get().PostPhysicsUpdate(numViews, volumes);
     m_pCollisionEventManager->Update();
+}
+
+void RaceManager::UpdateGhosts()
+{
+    for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot) {
+        Racer& racer = m_aRacer[slot];
+        if (racer.m_eState == RacerBody::kRacer_Active && racer.GetGhostData() != nullptr)
+            racer.GetGhostData()->Update();
+    }
 }
 
 void RaceManager::PrepareForRendering(const KoFloatInVec& timeStep)

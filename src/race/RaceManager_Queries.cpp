@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "camera/BKTCameraManager.h"
+#include "race/GhostData.h"
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
 #include "race/RacerInfo.h"
@@ -52,6 +53,19 @@ Racer* RaceManager::GetFirstAIRacer() const
     for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot)
         if (m_aRacer[slot].IsControlType_AI())
             return &m_aRacer[slot];
+    return nullptr;
+}
+
+Racer* RaceManager::GetTargetGhostRacer() const
+{
+    for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot) {
+        const GhostData* ghost = m_aRacer[slot].GetGhostData();
+        if (!m_aRacer[slot].m_bIsGhostCar || ghost == nullptr)
+            continue;
+        const eGhostType type = ghost->GetType();
+        if (type == GHOST_TYPE_GAMECLIP || type == GHOST_TYPE_FILE || type == GHOST_TYPE_LEADERBOARD)
+            return &m_aRacer[slot];
+    }
     return nullptr;
 }
 

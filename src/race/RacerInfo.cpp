@@ -8,6 +8,7 @@
 #include "framework/MessageManager.h"
 #include "platform/ConsoleArithmetic.h"
 #include "race/EventTimer.h"
+#include "race/GhostData.h"
 #include "race/RaceHandler.h"
 #include "race/RaceHandlerServices.h"
 #include "race/RaceMission.h"
@@ -46,8 +47,10 @@ void RacerInfo::Init(Racer* racer, uint32_t position, uint32_t laps)
     std::fill(std::begin(m_uCheckpointTimes), std::end(m_uCheckpointTimes), kNoRaceTime);
     m_uCheckpointTimes[0] = 0;
     m_uTimeAtLastCheckpoint = 0;
-    // The best lap of the racer's ghost joins here once ghosts exist.
-    m_uBestLap = 0;
+    // A replayed ghost starts with the recording's best lap.
+    const GhostData* ghost = racer != nullptr ? RaceHandlerServices::Get().GetGhostData(*racer) : nullptr;
+    const uint32_t ghostBest = ghost != nullptr ? ghost->GetBestLapTime() : 0;
+    m_uBestLap = ghostBest != kNoRaceTime ? ghostBest : 0;
     m_bLastLapWasNewBestLap = false;
     m_uTotalTimeForCompletedLaps = 0;
     AllocateBuffers(laps);
@@ -186,7 +189,7 @@ void RacerInfo::UpdateLaps(uint32_t crossingTime)
                     ++m_uNumLapsCompleted;
                     SendToRacer(MSG_LAP_COMPLETE);
                 }
-                // The ghosts hear of the lap here once they exist.
+                UpdateGhostLap(crossingTime);
             }
         } else if (m_uNumLapsCompleted > m_uCurrentLap) {
             // A tutorial never leaves its first lap.
@@ -199,6 +202,34 @@ void RacerInfo::UpdateLaps(uint32_t crossingTime)
         }
     }
     RaceProgressServices::Get().NotifyLapComplete(m_pMyRacer);
+}
+
+void RacerInfo::UpdateGhostLap(uint32_t crossingTime)
+{
+    RaceHandlerServices& services = RaceHandlerServices::Get();
+    GhostData* ghost = m_pMyRacer != nullptr ? services.GetGhostData(*m_pMyRacer) : nullptr;
+    if (ghost == nullptr)
+        return;
+    // The saved ghost the player races against, if one is playing.
+    GhostData* clipGhost = nullptr;
+    for (uint32_t id = 0; id < RaceHandler::GetNumRacers() && clipGhost == nullptr; ++id) {
+        Racer* racer = services.GetRacer(id);
+        GhostData* other = racer != nullptr && services.IsGhostCar(*racer) ? services.GetGhostData(*racer) : nullptr;
+        if (other != nullptr && other->IsPlaying() && other->GetType() == GHOST_TYPE_GAMECLIP)
+            clipGhost = other;
+    }
+    const bool newBest = ghost->UpdateLapCompleted(m_uNumLapsCompleted - 1, m_uLastLapTime, crossingTime);
+    // Only the faster of the saved ghost and this race's best lap races on.
+    Racer* ownGhostRacer = ghost->GetMyGhost();
+    GhostData* ownGhost = ownGhostRacer != nullptr ? services.GetGhostData(*ownGhostRacer) : nullptr;
+    if (clipGhost != nullptr && clipGhost->GetMode() != GHOST_IDLE && newBest && ownGhost != nullptr) {
+        if (ownGhost->GetBestLapTime() < clipGhost->GetBestLapTime())
+            clipGhost->SetMode(GHOST_IDLE);
+        else
+            ownGhost->SetMode(GHOST_IDLE);
+    }
+    if (IsMyRaceComplete())
+        ghost->UpdateRaceCompleted(crossingTime);
 }
 
 void RacerInfo::ForceMissionLapUpdate(uint32_t time)

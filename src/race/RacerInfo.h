@@ -85,6 +85,10 @@ private:
     // The running lap's entry, 0 when the buffer has none for it.
     uint32_t CurrentLapTime() const { return GetLapTime(m_uCurrentLap); }
     void ClearCheckpointsPassed();
+    // A time-trial lap ended at `crossingTime`: the racer's ghost records it,
+    // and the race's saved ghost and its best-lap ghost race on only as the
+    // faster of the two.
+    void UpdateGhostLap(uint32_t crossingTime);
     // Sends `message` to the racer, due on the next step but one.
     void SendToRacer(MsgID message) const;
 };
