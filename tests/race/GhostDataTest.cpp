@@ -282,6 +282,34 @@ TEST_F(GhostDataTest, ABestLapGhostLetsGoOfAResetSource)
     PlayAt(bestLapGhost, 100); // nothing to read
 }
 
+// In a time trial the lap record tells the player's ghost of each lap, and
+// a replayed ghost's record starts with the recording's best lap.
+TEST_F(GhostDataTest, TheLapRecordTellsTheGhostsOfTimeTrialLaps)
+{
+    RecordLap(2000);
+    RacerInfo& info = Info(0);
+    info.m_uCurrentLap = 0;
+    info.UpdateLaps(0); // the first crossing starts lap 1, timed from the race start
+    EXPECT_EQ(Ghost(bestLapGhost).GetMode(), GHOST_STANDBY);
+    info.UpdateLaps(2000u << 12);
+    EXPECT_EQ(Ghost(player).GetCurrentLapTime(0), 2000u << 12);
+    EXPECT_EQ(Ghost(bestLapGhost).GetMode(), GHOST_PLAY);
+    EXPECT_EQ(Ghost(bestLapGhost).GetBestLapTime(), 2000u << 12);
+    info.UpdateLaps(4500u << 12);
+    EXPECT_EQ(Ghost(player).GetCurrentLapTime(1), 2500u << 12);
+    EXPECT_EQ(Ghost(bestLapGhost).GetBestLapTime(), 2000u << 12);
+
+    Info(1).Init(bestLapGhost, 1, 3);
+    EXPECT_EQ(Info(1).m_uBestLap, 2000u << 12);
+    Info(0).Init(player, 0, 3);
+    EXPECT_EQ(Info(0).m_uBestLap, 2000u << 12) << "the player's own best lap so far";
+    Ghost(player).Reset();
+    Ghost(player).Init(GHOST_TYPE_SOURCE, player, bestLapGhost, nullptr, 0, false);
+    Ghost(player).Allocate(false);
+    Info(0).Init(player, 0, 3);
+    EXPECT_EQ(Info(0).m_uBestLap, 0u) << "a source without a lap has none";
+}
+
 TEST_F(GhostDataTest, GhostFileNames)
 {
     char name[GhostData::kFileNameSize];
