@@ -81,6 +81,23 @@ void ProgressRaceServices::NotifyCupComplete(Racer* racer, uint32_t flags, uint3
                                                  reinterpret_cast<void*>(uintptr_t{tournamentHash}));
 }
 
+uint32_t ProgressRaceServices::GetBestGhostTime(uint32_t trackHash) const
+{
+    const SaveGameManager* save = SaveGameManager::s_pInstance;
+    return save != nullptr ? save->GetBestGhostTime(trackHash) : kNoRaceTime;
+}
+
+void ProgressRaceServices::SaveGhostData(const GhostData& ghost, uint32_t trackHash)
+{
+    if (SaveGameManager* save = SaveGameManager::s_pInstance; save != nullptr)
+        save->SaveGhostData(ghost, trackHash);
+}
+
+void ProgressRaceServices::UpdateBestLap(uint32_t trackHash, uint32_t lapTime, uint32_t racerHash)
+{
+    g_SaveData.UpdateBestLap(trackHash, lapTime, racerHash);
+}
+
 VexaMilesEvent ProgressRaceServices::MilesEventOf(uint32_t racerId, int32_t place)
 {
     VexaMilesEvent event;

@@ -20,6 +20,9 @@ public:
     void SetTournamentUnlocked(uint32_t tournamentHash) override;
     void SetTournamentResult(uint32_t tournamentHash, uint8_t place) override;
     void NotifyCupComplete(Racer* racer, uint32_t flags, uint32_t tournamentHash) override;
+    uint32_t GetBestGhostTime(uint32_t trackHash) const override;
+    void SaveGhostData(const GhostData& ghost, uint32_t trackHash) override;
+    void UpdateBestLap(uint32_t trackHash, uint32_t lapTime, uint32_t racerHash) override;
 
     // What racer `racerId` of the running race did, for its payment.
     static VexaMilesEvent MilesEventOf(uint32_t racerId, int32_t place);

@@ -1,10 +1,14 @@
 #include "progress/SaveGameManager.h"
 
+#include <cstring>
+
 #include "foundation/Assert.h"
 #include "progress/AchievementProgress.h"
 #include "progress/Licence.h"
 #include "progress/MissionPyramid.h"
 #include "progress/SaveData.h"
+#include "race/GhostData.h"
+#include "race/RaceTypes.h"
 
 SaveGameManager* SaveGameManager::s_pInstance = nullptr;
 
@@ -40,6 +44,13 @@ LicenceStruct* LicenceAt(int32_t index)
 bool IsJustUnlocked(const MissionData& m) { return m.bGetIsJustUnlocked(); }
 bool IsNotYetDone(const MissionData& m) { return m.eBestRank > MissionData::kSuccessRank; }
 bool IsAny(const MissionData&) { return true; }
+
+// The ghost slot of a track; null for a track that has none.
+GhostSaveDataStruct* GhostSlot(uint32_t track)
+{
+    const uint32_t index = Current().StageHashToIndex(track);
+    return index < GhostSaveData::kSlots ? &g_SaveData.m_GhostSaveData.m_GhostSaveData[index] : nullptr;
+}
 
 } // namespace
 
@@ -195,3 +206,26 @@ uint32_t SaveGameManager::GetTournamentsWon() const
 
 uint32_t SaveGameManager::UpdateTournamentsParticipatedIn() { return ++Record().m_iNumCupsRaced; }
 uint32_t SaveGameManager::GetTournamentsParticipatedIn() const { return Record().m_iNumCupsRaced; }
+
+uint32_t SaveGameManager::GetBestGhostTime(uint32_t track) const
+{
+    const GhostSaveDataStruct* slot = GhostSlot(track);
+    if (slot == nullptr || slot->m_uiCompressedSize < sGhostDataHeader::kSize)
+        return kNoRaceTime;
+    sGhostDataHeader header;
+    header.Read(slot->m_CompressedGhostClip);
+    const bool timed = header.race_time != 0 && header.best_lap != 0 && header.best_lap != kNoRaceTime;
+    return timed ? header.best_lap : kNoRaceTime;
+}
+
+void SaveGameManager::SaveGhostData(const GhostData& ghost, uint32_t track)
+{
+    GhostSaveDataStruct* slot = GhostSlot(track);
+    const uint8_t* clip = ghost.GetGameClip();
+    const uint32_t size = ghost.GetGameClipSize();
+    if (slot == nullptr || clip == nullptr || size == 0 || size > GhostSaveDataStruct::kClipBytes)
+        return;
+    std::memcpy(slot->m_CompressedGhostClip, clip, size);
+    slot->m_uiCompressedSize = size;
+    slot->m_uiRacerNameHash = ghost.GetRacerNameHash();
+}

@@ -4,6 +4,7 @@
 
 struct AchievementProgress;
 struct BestTime;
+class GhostData;
 
 // The one way the running game reads and changes a player's progress: every
 // operation works on the current profile of the save image in memory and
@@ -74,4 +75,13 @@ public:
     // The new count of grand prix taken part in.
     uint32_t UpdateTournamentsParticipatedIn();
     uint32_t GetTournamentsParticipatedIn() const;
+
+    // The time-trial ghost slot of a regular track (shared by every
+    // profile). A track without a slot reads no time and saves nothing.
+    // The best lap of the slot's clip: 0xFFFFFFFF without a stored ghost
+    // (no header, no race time, or no lap time in it).
+    uint32_t GetBestGhostTime(uint32_t track) const;
+    // Stores `ghost`'s clip and racer in the track's slot; a ghost without a
+    // clip leaves the slot as it was.
+    void SaveGhostData(const GhostData& ghost, uint32_t track);
 };

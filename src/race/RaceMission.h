@@ -146,6 +146,8 @@ public:
     virtual void UpdateMissionHUD();
     // Frees the mission's data at the end of a race.
     virtual void Destruct();
+    // A boss battle's boss leaves the stage.
+    virtual void DeactivateBoss() {}
     // The mission's debug display at a character cell.
     virtual void DebugRender(int column, int row) const;
 };

@@ -54,4 +54,10 @@ public:
     virtual bool HasReceivedArbitratedRaceResults(const Racer&) const { return false; }
     // The host sends its agreed results from `racer`, its own racer.
     virtual void SynchroniseArbitratedRaceResult(Racer&) {}
+
+    // The time trial's leaderboard: whether the online sign-in is
+    // initialised and not in error, and the start of the upload of the best
+    // time on the track that peers call `networkId`.
+    virtual bool IsSignedIn() const { return false; }
+    virtual void UploadTimeTrialScore(uint32_t) {}
 };

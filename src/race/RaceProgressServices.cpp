@@ -37,3 +37,9 @@ void RaceProgressServices::SetTournamentUnlocked(uint32_t) {}
 void RaceProgressServices::SetTournamentResult(uint32_t, uint8_t) {}
 
 void RaceProgressServices::NotifyCupComplete(Racer*, uint32_t, uint32_t) {}
+
+uint32_t RaceProgressServices::GetBestGhostTime(uint32_t) const { return kNoRaceTime; }
+
+void RaceProgressServices::SaveGhostData(const GhostData&, uint32_t) {}
+
+void RaceProgressServices::UpdateBestLap(uint32_t, uint32_t, uint32_t) {}

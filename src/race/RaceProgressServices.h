@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+class GhostData;
 class Racer;
 
 // What the race flow asks of the player's progress: the save data's best
@@ -46,4 +47,11 @@ public:
     // A human racer completed cup `tournamentHash`: its leaderboard place
     // in bits 0-3, 0x10 when the player won every race.
     virtual void NotifyCupComplete(Racer* racer, uint32_t flags, uint32_t tournamentHash);
+
+    // The time-trial ghost saved for the track: its best lap in race time,
+    // 0xFFFFFFFF for none; storing `ghost`'s clip in its place; and a lap
+    // offered to the current profile's best laps on the track.
+    virtual uint32_t GetBestGhostTime(uint32_t trackHash) const;
+    virtual void SaveGhostData(const GhostData& ghost, uint32_t trackHash);
+    virtual void UpdateBestLap(uint32_t trackHash, uint32_t lapTime, uint32_t racerHash);
 };

@@ -5,6 +5,7 @@
 #include "audio/game/TempAudio.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "race/ExitStates.h"
+#include "race/MissionResultStates.h"
 #include "race/NetRaceStates.h"
 #include "race/PodiumStates.h"
 #include "race/PreRaceStates.h"
@@ -12,6 +13,7 @@
 #include "race/RaceManager.h"
 #include "race/RacingStates.h"
 #include "race/ResultsStates.h"
+#include "race/TimeTrialResultStates.h"
 #include "race/TournamentHandler.h"
 #include "resources/SetupManager.h"
 #include "vehicle/VehicleInputHooks.h"
@@ -84,4 +86,12 @@ void RegisterRaceStates()
     RegisterNetRaceStates();
     // The tournaments' states and their answers to the game set-ups.
     TournamentHandler::Install();
+    // Time trials, missions and the track-editor viewer.
+    RegisterState<State_TimeTrial_Results>(STATE_TimeTrial_Results);
+    RegisterState<State_TimeTrial_Leaderboards>(STATE_TimeTrial_Leaderboards);
+    RegisterState<State_TimeTrial_UploadGhost>(STATE_TimeTrial_UploadGhost);
+    RegisterState<State_Mission_Results>(STATE_Mission_Results);
+    RegisterState<State_Mission_League>(STATE_Mission_League);
+    RegisterState<State_Mission_GPUnlock>(STATE_Mission_GPUnlock);
+    RegisterState<State_Mission_GroupCupWin>(STATE_Mission_GroupCupWin);
 }

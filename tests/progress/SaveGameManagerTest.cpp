@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "ProfileFixture.h"
 #include "foundation/VornHash.h"
 #include "progress/SaveData.h"
+#include "progress/SaveDataImage.h"
+#include "race/GhostData.h"
+#include "race/RaceTypes.h"
+#include "racer/Racer.h"
 
 namespace {
 
@@ -99,6 +106,49 @@ TEST_F(SaveGameManagerTest, LicenceValuesReadTheirFieldsAndOnlyRacePointsAreSet)
     EXPECT_EQ(g_SaveData.m_Licence[other].m_LicenceData.m_iRacePoints, 5u);
     EXPECT_EQ(m_progress.GetLicenceValue(33, 4), 0) << "no fifth profile";
     m_progress.SetLicenceValue(33, 5, 4);
+}
+
+// The oval's ghost slot takes a ghost's clip, keeps it through the save
+// image, and reports its best lap; tracks without a slot and ghosts
+// without a clip change nothing.
+TEST_F(SaveGameManagerTest, AGhostSlotKeepsItsClipThroughTheSaveImage)
+{
+    const uint32_t oval = Hash("oval");
+    EXPECT_EQ(m_progress.GetBestGhostTime(oval), kNoRaceTime) << "no ghost stored";
+
+    auto racer = std::make_unique<Racer>();
+    GhostData ghost;
+    ghost.Init(GHOST_TYPE_SOURCE, racer.get(), nullptr, nullptr, 0, false);
+    ghost.Allocate(false);
+    m_progress.SaveGhostData(ghost, oval);
+    EXPECT_EQ(m_progress.GetBestGhostTime(oval), kNoRaceTime) << "a ghost without a clip saves nothing";
+
+    ghost.UpdateLapCompleted(0, 1500u << 12, 0);
+    ghost.UpdateRaceCompleted(0);
+    ghost.CompressGameClip();
+    ASSERT_NE(ghost.GetGameClip(), nullptr);
+    m_progress.SaveGhostData(ghost, oval);
+    m_progress.SaveGhostData(ghost, Hash("nowhere"));
+    EXPECT_EQ(m_progress.GetBestGhostTime(oval), 1500u << 12);
+    EXPECT_EQ(m_progress.GetBestGhostTime(Hash("nowhere")), kNoRaceTime);
+
+    std::vector<uint8_t> image(kSaveImageSize);
+    WriteSaveImage(g_SaveData, image.data());
+    g_SaveData.m_GhostSaveData.Init();
+    EXPECT_EQ(m_progress.GetBestGhostTime(oval), kNoRaceTime);
+    ASSERT_TRUE(ReadSaveImage(image.data(), kSaveImageSize, g_SaveData));
+    EXPECT_EQ(m_progress.GetBestGhostTime(oval), 1500u << 12);
+    const GhostSaveDataStruct& slot = g_SaveData.m_GhostSaveData.m_GhostSaveData[0];
+    ASSERT_EQ(slot.m_uiCompressedSize, ghost.GetGameClipSize());
+    auto decoded = std::make_unique<sGhostData>();
+    EXPECT_TRUE(GhostClip::Decode(slot.m_CompressedGhostClip, slot.m_uiCompressedSize, *decoded));
+
+    // A stored header without a lap time reads as no ghost.
+    sGhostDataHeader header;
+    header.Read(slot.m_CompressedGhostClip);
+    header.best_lap = 0;
+    header.Write(g_SaveData.m_GhostSaveData.m_GhostSaveData[0].m_CompressedGhostClip);
+    EXPECT_EQ(m_progress.GetBestGhostTime(oval), kNoRaceTime);
 }
 
 } // namespace

@@ -142,7 +142,7 @@ public:
     void InitMissionHUD();
     void OnStartHud();
     void UpdateMissionHUD() override;
-    void DeactivateBoss();
+    void DeactivateBoss() override;
     bool IsHudElementRequired(uint32_t hash) const;
     void RequestMissionInstruction(uint32_t racer, uint32_t textHash, uint32_t duration, uint32_t otherRacer,
                                    bool flag) override;
