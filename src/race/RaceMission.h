@@ -148,6 +148,9 @@ public:
     virtual void Destruct();
     // A boss battle's boss leaves the stage.
     virtual void DeactivateBoss() {}
+    // The mission's structure is ready to run (the track-editor viewer holds
+    // its race until it is).
+    virtual bool UpdatesMissionStructure() const { return true; }
     // The mission's debug display at a character cell.
     virtual void DebugRender(int column, int row) const;
 };

@@ -15,6 +15,7 @@
 #include "race/ResultsStates.h"
 #include "race/TimeTrialResultStates.h"
 #include "race/TournamentHandler.h"
+#include "race/TrackEditorViewerStates.h"
 #include "resources/SetupManager.h"
 #include "vehicle/VehicleInputHooks.h"
 
@@ -94,4 +95,11 @@ void RegisterRaceStates()
     RegisterState<State_Mission_League>(STATE_Mission_League);
     RegisterState<State_Mission_GPUnlock>(STATE_Mission_GPUnlock);
     RegisterState<State_Mission_GroupCupWin>(STATE_Mission_GroupCupWin);
+    RegisterState<State_TsoViewer_TrackIntro>(STATE_TsoViewer_TrackIntro);
+    RegisterState<State_TsoViewer_CharacterIntro>(STATE_TsoViewer_CharacterIntro);
+    RegisterState<State_TsoViewer_Countdown>(STATE_TsoViewer_Countdown);
+    RegisterState<State_TsoViewer_Racing>(STATE_TsoViewer_Racing);
+    RegisterState<State_TsoViewer_RaceOver>(STATE_TsoViewer_RaceOver);
+    RegisterState<State_TsoViewer_Results>(STATE_TsoViewer_Results);
+    RegisterState<State_TsoViewer_Leaderboards>(STATE_TsoViewer_Leaderboards);
 }

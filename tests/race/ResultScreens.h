@@ -43,8 +43,10 @@ protected:
     struct Mission : RaceMission {
         uint32_t scoreType = 0;
         int bossDeactivations = 0;
+        bool structureReady = true;
         uint32_t lpGetScoreType() const override { return scoreType; }
         void DeactivateBoss() override { ++bossDeactivations; }
+        bool UpdatesMissionStructure() const override { return structureReady; }
     };
 
     void SetUp() override;

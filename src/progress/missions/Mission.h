@@ -143,6 +143,7 @@ public:
     void OnStartHud();
     void UpdateMissionHUD() override;
     void DeactivateBoss() override;
+    bool UpdatesMissionStructure() const override { return bUpdateMissionStructure; }
     bool IsHudElementRequired(uint32_t hash) const;
     void RequestMissionInstruction(uint32_t racer, uint32_t textHash, uint32_t duration, uint32_t otherRacer,
                                    bool flag) override;
