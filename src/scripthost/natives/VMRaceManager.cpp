@@ -307,6 +307,7 @@ void InstallRaceManagerNatives()
 {
     InstallNativeFunctions(VM::kRaceManagerNatives);
     InstallRaceResultsNatives();
+    InstallRaceGhostNatives();
 }
 
 void SetupRaceRenderer(bool useCameraViews)

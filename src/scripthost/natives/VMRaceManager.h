@@ -9,6 +9,9 @@ void InstallRaceManagerNatives();
 // the race (VMRaceManager_Results.cpp); InstallRaceManagerNatives installs
 // them.
 void InstallRaceResultsNatives();
+// Its rows that set up, load and read the racers' ghosts
+// (VMRaceManager_Ghosts.cpp); InstallRaceManagerNatives installs them.
+void InstallRaceGhostNatives();
 
 // The game renderer set up for the current race: counts the racers that
 // start under a human's control as the local humans and sets the renderer

@@ -10,6 +10,7 @@
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
+#include "race/GhostData.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
@@ -237,10 +238,13 @@ void RM_GetPlayerInfo(ScriptVM*, Args* args)
         args->result = TimeToString(RaceHandler::GetRaceTimeRemaining());
         break;
     case 21:
-    case 26:
-        // No target ghost races yet.
-        args->result = LapTimeToArray(0, false);
+    case 26: {
+        // The best lap of the ghost the player races against.
+        const Racer* target = RaceManager::s_pInstance != nullptr ? RaceManager::s_pInstance->GetTargetGhostRacer() : nullptr;
+        const GhostData* ghost = target != nullptr ? target->GetGhostData() : nullptr;
+        args->result = LapTimeToArray(ghost != nullptr ? ghost->GetBestLapTime() : 0, false);
         break;
+    }
     case 23: {
         const uint32_t lap = info->GetLapTime(info->m_uCurrentLap);
         const bool timeTrial = RaceHandler::GetGameType() == kGameType_TimeTrial;
