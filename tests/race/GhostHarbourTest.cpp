@@ -1,0 +1,169 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "RaceManagerHarbour.h"
+#include "camera/BKTCameraManager.h"
+#include "control/ControlStates.h"
+#include "framework/FEMessagePort.h"
+#include "framework/Settings.h"
+#include "race/GhostData.h"
+#include "race/RaceState.h"
+#include "race/RacerInfo.h"
+
+namespace {
+
+bool IgnorePost(uint32_t, uint32_t, uint32_t, const VrnScriptVM::VMValue&) { return true; }
+
+// A time trial on the harbour: a computer racer drives while its ghost
+// records, and a second racer replays what it recorded.
+class GhostHarbour : public RaceManagerHarbour {
+protected:
+    void SetUp() override
+    {
+        RaceManagerHarbour::SetUp();
+        RegisterRaceStates();
+        RegisterControlStates();
+        FEMessagePort::Connect(&IgnorePost);
+        g_GameSettings.Set(Hash("cmdline_autotest"), 1u);
+        const uint32_t list = Hash("track_list");
+        g_GameSettings.CreateArray(list, 1);
+        VrnScriptVM::VMValue name;
+        name = VrnScriptVM::CreateRefString("harbour_easy");
+        g_GameSettings.SetArrayElement(list, 0, name);
+    }
+    void TearDown() override
+    {
+        if (!m_disc.empty()) {
+            host_dvd::SetRoot(KART_SAMPLE_DISC);
+            DVDInit();
+            std::error_code ignored;
+            std::filesystem::remove_all(m_disc, ignored);
+        }
+        g_GameSettings.Set(Hash("cmdline_autotest"), 0u);
+        FEMessagePort::Disconnect();
+        SetupManager::ms_pfnEnterRaceLoading = nullptr;
+        for (uint32_t id = 1; id < STATE_MAX; ++id)
+            StateBase::SetCreator(static_cast<StateID>(id), nullptr);
+        RaceManagerHarbour::TearDown();
+    }
+    // One logic step of the application, the loading scripts answering as
+    // soon as they are asked.
+    void RunStep()
+    {
+        ResourceManager::s_pResourceManager->Update();
+        if (SetupManager::IsResourceLoadingFinished()) {
+            SetupManager::SetLoadingScriptComplete();
+            SetupManager::SetInGameLoadingScriptComplete();
+        }
+        ++GameTime::ms_uiFrameCount;
+        ++GameTime::ms_uiLogicFrameCount;
+        MessageManager::Update();
+        manager->UpdateRaceState();
+        manager->UpdateLogic();
+        manager->DoPhysicsUpdate();
+        manager->PostPhysicsUpdate();
+        manager->UpdateGhosts();
+    }
+    // A copy of the sample disc with `bytes` at `name` (a disc path with
+    // either slash), made the disc.
+    void DiscWith(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        m_disc = std::filesystem::temp_directory_path() / ("ghost_disc_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(m_disc);
+        std::filesystem::copy(KART_SAMPLE_DISC, m_disc, std::filesystem::copy_options::recursive);
+        std::string relative = name;
+        for (char& c : relative)
+            if (c == '\\')
+                c = '/';
+        const std::filesystem::path file = m_disc / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        // A disc change: the drive reads the new directory's table.
+        ASSERT_EQ(host_dvd::SetRoot(m_disc.c_str()), host_dvd::RootStatus::Ok);
+        DVDInit();
+    }
+
+    std::filesystem::path m_disc;
+};
+
+// The computer's first lap is recorded, compressed and written as its ghost
+// file; a second racer loads that file through the resource manager and
+// replays it: each sample where the driver was, within the quantisation.
+TEST_F(GhostHarbour, AnAILapGoesThroughAGhostFileAndIsReplayed)
+{
+    BKTCameraManager::Init();
+    manager->SetupRace(kGameType_TimeTrial, 0, 3, 0);
+    ASSERT_TRUE(manager->AddCircuit("harbour_easy"));
+    Racer* driver = manager->AddRacer(Hash("blaze"), "STATE_Control_AIRacing", 0xFFFFFFFFu);
+    Racer* ghostRacer = manager->AddRacer(Hash("marla"), "STATE_Control_Ghost", 0xFFFFFFFFu);
+    ASSERT_NE(ghostRacer, nullptr);
+    GhostData& source = *driver->GetGhostData();
+    GhostData& replay = *ghostRacer->GetGhostData();
+    source.Init(GHOST_TYPE_SOURCE, driver, ghostRacer, nullptr, 0, false);
+    replay.Init(GHOST_TYPE_BEST_LAP, ghostRacer, driver, nullptr, 0, false);
+    SetupManager::TriggerLoadResources();
+    RaceHandler::SetTo(STATE_Loading);
+
+    // Where the driver was at each tick of its lap clock (the last step of
+    // a tick wins, as in the recording).
+    std::map<uint32_t, KoVector3> driven;
+    const RacerInfo* info = nullptr;
+    for (int step = 0; step < 10 * 60 * 50; ++step) {
+        RunStep();
+        info = RaceHandler::GetRacerInfo(0u);
+        if (info == nullptr || RaceHandler::GetRaceState() != STATE_Racing)
+            continue;
+        if (info->m_uNumLapsCompleted >= 1)
+            break;
+        driven[info->GetLapTime(info->m_uCurrentLap) >> 12] = driver->m_vPosition;
+    }
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->m_uNumLapsCompleted, 1u) << "the computer drove a lap";
+    const uint32_t lap = source.GetBestLapTime();
+    EXPECT_EQ(lap, info->m_uBestLap);
+    EXPECT_EQ(replay.GetMode(), GHOST_PLAY) << "the best-lap ghost took the lap";
+
+    source.CompressGameClip();
+    ASSERT_NE(source.GetGameClip(), nullptr);
+    const std::vector<uint8_t> clip(source.GetGameClip(), source.GetGameClip() + source.GetGameClipSize());
+    char name[GhostData::kFileNameSize];
+    ASSERT_TRUE(GhostData::ComposeReadName(name, sizeof name, false, Hash("marla"), Hash("harbour_easy")));
+    // Placed on the disc as the second racer's ghost file.
+    ASSERT_NO_FATAL_FAILURE(DiscWith(name, clip));
+
+    replay.Reset();
+    replay.Init(GHOST_TYPE_FILE, ghostRacer, driver, nullptr, 0, false);
+    EXPECT_STREQ(replay.GetSourceFile(), name);
+    replay.LoadData();
+    for (int i = 0; i < 100 && ResourceManager::s_pResourceManager->GetQueueLength() != 0; ++i)
+        ResourceManager::s_pResourceManager->Update();
+    replay.PostLoadData();
+    ASSERT_EQ(replay.GetMode(), GHOST_PLAY);
+    EXPECT_EQ(replay.GetBestLapTime(), lap);
+
+    // The host's lap clock at s; each position sample keeps tick s + 2.
+    RacerInfo& host = *RaceHandler::GetRacerInfo(0u);
+    int compared = 0;
+    for (uint32_t s = 0; s + 2 < (lap >> 12); s += 150) {
+        const auto at = driven.find(s + 2);
+        if (at == driven.end())
+            continue;
+        host.m_uLapTimes[host.m_uCurrentLap] = s << 12;
+        replay.Update();
+        const float tolerance = 0.08f + 2e-4f * at->second.GetLength().v;
+        EXPECT_LT((ghostRacer->m_vPosition - at->second).GetLength().v, tolerance) << "tick " << s;
+        ++compared;
+    }
+    EXPECT_GT(compared, 5);
+    replay.UnloadData();
+}
+
+} // namespace
