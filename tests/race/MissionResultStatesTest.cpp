@@ -1,6 +1,9 @@
 #include <string>
 
 #include "ResultScreens.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/KoCameraManager.h"
+#include "engine/camera/ToolOrbitCamera.h"
 #include "race/MissionResultStates.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
@@ -35,6 +38,7 @@ protected:
 // camera. Dismissed, one player goes on, several go to the league.
 TEST_F(MissionResults, TheResultsOfOnePlayerAndOfSeveral)
 {
+    BKTCameraManager::Init(); // the racers' chase cameras
     Ready(kGameType_Mission, 1);
     mission.scoreType = kScoreType_Race;
     items.switchedOff = 0;
@@ -43,12 +47,17 @@ TEST_F(MissionResults, TheResultsOfOnePlayerAndOfSeveral)
     ASSERT_EQ(RaceHandler::GetCurrentState(), STATE_Mission_Results);
     EXPECT_TRUE(Posted("SHOW_MISSION_RANK"));
     EXPECT_TRUE(StartLineTauntController::GetInstance()->bInPodium);
-    EXPECT_FALSE(g_bBossActive) << "the podium's view is not the chase camera";
-    EXPECT_EQ(mission.bossDeactivations, 1);
+    ASSERT_NE(BKTCameraManager::ms_pRacerCameras[0], nullptr);
+    EXPECT_EQ(KoCameraManager::GetCurrentCamera(-1), BKTCameraManager::ms_pRacerCameras[0]);
+    EXPECT_TRUE(g_bBossActive) << "the view is still the chase camera";
+    EXPECT_EQ(mission.bossDeactivations, 0);
+    KoCameraManager::SetCamera(&g_ToolCam, 0);
     const int onEntry = items.switchedOff; // the state's and the racers' race end
     EXPECT_GE(onEntry, 1);
     Tick();
     EXPECT_EQ(items.switchedOff, onEntry) << "second tick";
+    EXPECT_FALSE(g_bBossActive);
+    EXPECT_EQ(mission.bossDeactivations, 1) << "the boss leaves with the chase camera";
     Tick();
     EXPECT_EQ(items.switchedOff, onEntry + 1) << "third tick";
     for (int i = 0; i < 50; ++i)
