@@ -5,11 +5,13 @@
 #include "audio/interface/XoAudioInterface.h"
 #include "camera/BKTCameraManager.h"
 #include "framework/Settings.h"
+#include "race/GhostData.h"
 #include "race/LevelMusic.h"
 #include "race/HUDController.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/TournamentHandler.h"
+#include "racer/Racer.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "track/Circuit.h"
 
@@ -43,6 +45,15 @@ void State_RetryExit::OnEnter()
     FEMessagePort::Post(0, Hash("results"), Hash("START_RETRY_QUIT"));
     if (XoAL1_Group* group = XoAudioInterface::GetMixGroupFromEventID(kRetryMenuGroup))
         group->SetVolume(kFullVolume);
+}
+
+void State_RetryExit::OnUpdate()
+{
+    if (RaceHandler::GetGameType() != kGameType_TimeTrial || !MasterPressed(kEVI_ButtonTop))
+        return;
+    const Racer* player = Manager().GetRacer(0);
+    if (GhostData* ghost = player != nullptr ? player->GetGhostData() : nullptr)
+        ghost->RequestSaveData();
 }
 
 void State_RetryExit::OnExit()

@@ -10,7 +10,13 @@ class State_Idle : public RaceState {};
 class State_RetryExit : public RaceState {
 public:
     void OnEnter() override;
+    // In a time trial the top button writes the player's ghost to its
+    // ghost file (a developer's way of making staff ghosts).
+    void OnUpdate() override;
     void OnExit() override;
+
+private:
+    static constexpr int32_t kEVI_ButtonTop = 30;
 };
 
 // Puts the race back on its grid, keeping the grid order, and carries on

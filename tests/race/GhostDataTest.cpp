@@ -10,7 +10,7 @@
 
 #include "../collision/CollisionTestCache.h"
 #include "GameTimeScope.h"
-#include "GhostTestPath.h"
+#include "GhostTestSupport.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/MessageManager.h"
@@ -52,14 +52,7 @@ protected:
         SetupManager::RegisterRacerSetup("marla", nullptr);
         SetupManager::RegisterTrackSetup("harbour_easy", nullptr);
         SetupManager::RegisterTrackSetup("canyon_hard", nullptr);
-        const uint32_t list = Hash("track_list");
-        g_GameSettings.CreateArray(list, 2);
-        const char* names[] = {"canyon_hard", "harbour_easy"};
-        for (int i = 0; i < 2; ++i) {
-            VrnScriptVM::VMValue name;
-            name = VrnScriptVM::CreateRefString(names[i]);
-            g_GameSettings.SetArrayElement(list, i, name);
-        }
+        ghost_test::SetTrackList({"canyon_hard", "harbour_easy"});
         manager = std::make_unique<RaceManager>();
         manager->SetupRace(kGameType_TimeTrial, 0, 3, 0);
         EXPECT_TRUE(manager->AddCircuit("harbour_easy"));

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "GhostTestPath.h"
+#include "GhostTestSupport.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/random/MTRandom.h"
 #include "race/GhostFormat.h"

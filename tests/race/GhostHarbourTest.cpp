@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "GhostTestSupport.h"
 #include "RaceManagerHarbour.h"
 #include "camera/BKTCameraManager.h"
 #include "control/ControlStates.h"
@@ -32,11 +33,7 @@ protected:
         RegisterControlStates();
         FEMessagePort::Connect(&IgnorePost);
         g_GameSettings.Set(Hash("cmdline_autotest"), 1u);
-        const uint32_t list = Hash("track_list");
-        g_GameSettings.CreateArray(list, 1);
-        VrnScriptVM::VMValue name;
-        name = VrnScriptVM::CreateRefString("harbour_easy");
-        g_GameSettings.SetArrayElement(list, 0, name);
+        ghost_test::SetTrackList({"harbour_easy"});
     }
     void TearDown() override
     {

@@ -1,12 +1,16 @@
+#include <cstdio>
 #include <string>
 
+#include "GhostTestSupport.h"
 #include "ResultScreens.h"
+#include "TTYCapture.h"
 #include "race/GhostData.h"
 #include "race/RacerInfo.h"
 #include "race/TimeTrialResultStates.h"
 #include "racer/Racer.h"
 #include "resources/TrackSetup.h"
 #include "track/Circuit.h"
+#include "vehicle/VehicleInputHooks.h"
 
 namespace {
 
@@ -105,6 +109,45 @@ TEST_F(TimeTrialResults, TheResultsChooseTheLeaderboardOrTheMiles)
     Tick();
     EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_VexaMiles);
     EXPECT_EQ(net.uploads.size(), 1u);
+}
+
+// The master controller holding one button.
+class HeldButton : public VehicleInputHooks {
+public:
+    int32_t input = -1;
+    bool IsMasterPressed(int32_t which) const override { return which == input; }
+};
+
+// On the retry menu of a time trial the top button writes the player's
+// recording to its ghost file; other buttons and other games do not.
+TEST_F(TimeTrialResults, TheRetryMenusTopButtonWritesThePlayersGhost)
+{
+    ghost_test::SetTrackList({"harbour_easy"});
+    HeldButton button;
+    VehicleInputHooks::Set(&button);
+    char expected[GhostData::kFileNameSize];
+    std::snprintf(expected, sizeof expected, "--> writing ghost data to: .\\Resource\\Ghosts\\%08x_harbour_easy.lap.gz",
+                  Hash("blaze"));
+    struct Case {
+        uint32_t gameType;
+        int32_t input;
+        bool written;
+    };
+    for (const Case& c : {Case{kGameType_TimeTrial, 30, true}, Case{kGameType_TimeTrial, 31, false},
+                          Case{kGameType_Race, 30, false}}) {
+        SCOPED_TRACE(std::to_string(c.gameType) + " button " + std::to_string(c.input));
+        Ready(c.gameType, 1);
+        PlayerLap(2000u << 12);
+        manager->GetRacer(0)->GetGhostData()->CompressGameClip();
+        RaceHandler::SetTo(STATE_RetryExit);
+        Tick();
+        button.input = c.input;
+        TTYCapture tty(tty::kGame);
+        Tick();
+        button.input = -1;
+        EXPECT_EQ(tty.Take().find(expected) != std::string::npos, c.written);
+    }
+    VehicleInputHooks::Set(nullptr);
 }
 
 } // namespace
