@@ -177,6 +177,7 @@ public:
     bool IsReplayedGhost(const GhostData& ghost) const override;
     void ResetGhostData(GhostData& ghost) override;
     void UpdateGhostData(GhostData& ghost) override;
+    bool PlaybackGhostAnimation(const GhostData& ghost, AnimLogicUpdateParams& params) const override;
 
 private:
     RaceManager& m_manager;

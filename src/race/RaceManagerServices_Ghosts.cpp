@@ -1,6 +1,7 @@
 #include "race/GhostData.h"
 #include "race/RaceManagerServices.h"
 #include "racer/Racer.h"
+#include "racer/anim/AnimLogicParams.h"
 
 // The racers' ghost records: made with each racer, given buffers by its
 // set-up, reset at its clean-up, and brought up to date after a respot.
@@ -18,3 +19,8 @@ bool RaceManagerServices::IsReplayedGhost(const GhostData& ghost) const { return
 void RaceManagerServices::ResetGhostData(GhostData& ghost) { ghost.Reset(); }
 
 void RaceManagerServices::UpdateGhostData(GhostData& ghost) { ghost.Update(); }
+
+bool RaceManagerServices::PlaybackGhostAnimation(const GhostData& ghost, AnimLogicUpdateParams& params) const
+{
+    return ghost.PlaybackAnimationData(&params);
+}

@@ -12,6 +12,7 @@ class DeterministicEventManager;
 struct EmCollisionPoint;
 class EmCollisionResult;
 class GhostData;
+struct AnimLogicUpdateParams;
 class Racer;
 class RacerEffectEvent;
 class SurfaceFX;
@@ -159,6 +160,9 @@ public:
     virtual void ResetGhostData(GhostData&) {}
     // The record takes the racer's new pose.
     virtual void UpdateGhostData(GhostData&) {}
+    // A replayed ghost's recorded animation inputs for now into `params`;
+    // false when it has none to give (the racer's own inputs then stand).
+    virtual bool PlaybackGhostAnimation(const GhostData&, AnimLogicUpdateParams&) const { return false; }
 
     // --- the HUD -------------------------------------------------------------------
     virtual void InitialiseProgressBar() {}

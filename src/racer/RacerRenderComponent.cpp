@@ -404,7 +404,17 @@ void RacerRenderComponent::UpdateActiveAnimationStates()
     params.m_pRacer = &racer;
     params.m_pRacerSetup = racer.GetRacerSetup();
     params.m_pControlData = &racer.m_PackedControlData;
-    sAnimLogicParams& p = params.m_Params;
+    // A ghost car moves as it was recorded, its animation inputs included.
+    const bool recorded = racer.m_bIsGhostCar && racer.GetGhostData() != nullptr &&
+                          RacerRaceServices::Get().PlaybackGhostAnimation(*racer.GetGhostData(), params);
+    if (!recorded)
+        SetLiveAnimLogicParams(racer, ideal, params.m_Params);
+    if (m_pAnimStatesController != nullptr)
+        m_pAnimStatesController->Update(params, &AnimStateChangeCallback, &racer);
+}
+
+void RacerRenderComponent::SetLiveAnimLogicParams(const Racer& racer, uint32_t ideal, sAnimLogicParams& p) const
+{
     p.SetIdealStateId(ideal);
     p.SetSpeed(racer.m_fSpeed.GetAsFloat());
     p.SetSteering(racer.m_pControl != nullptr ? racer.m_pControl->m_ControlData.GetLeftRightFloat()
@@ -422,8 +432,6 @@ void RacerRenderComponent::UpdateActiveAnimationStates()
         p.SetSteering(m_fvAnimLogicOverrideValues[0].GetAsFloat());
     if ((m_uiAnimLogicOverrideFlags & 0x2) != 0)
         p.SetDrifting(m_fvAnimLogicOverrideValues[1].GetAsFloat(), racer.m_eDriftState);
-    if (m_pAnimStatesController != nullptr)
-        m_pAnimStatesController->Update(params, &AnimStateChangeCallback, &racer);
 }
 
 void RacerRenderComponent::AnimStateChangeCallback(void* user, const AnimStateChanged* change)

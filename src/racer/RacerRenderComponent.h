@@ -145,6 +145,9 @@ private:
     void SwitchObject(Render_t kind, uint32_t index, bool enable);
     void SetRevengeFlags();
     void SetupStandardRacerModel(BKTDynamicObject* model, const KoVector3& offset, bool lodDistances) const;
+    // The animation inputs of the racer's own driving, ideal state `ideal`,
+    // with the overrides applied.
+    void SetLiveAnimLogicParams(const Racer& racer, uint32_t ideal, sAnimLogicParams& p) const;
 
     Racer* m_pRacer;
     BKTObjectFactory* m_pFactory;

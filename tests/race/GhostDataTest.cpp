@@ -275,6 +275,45 @@ TEST_F(GhostDataTest, ABestLapGhostLetsGoOfAResetSource)
     PlayAt(bestLapGhost, 100); // nothing to read
 }
 
+// A replayed ghost gives the animation inputs recorded for its host's lap
+// clock, from a clip written in either byte order; past the end, the last.
+TEST_F(GhostDataTest, ReplayedAnimationInputsComeFromTheRecording)
+{
+    for (uint8_t endian : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(endian);
+        auto lap = std::make_unique<sGhostData>();
+        lap->header.SetFresh(Hash("harbour_easy"), Hash("blaze"));
+        lap->header.endian = endian;
+        lap->header.best_lap = 100u << 12;
+        for (uint32_t t = 0; t < 100; ++t) {
+            sAnimLogicParams params;
+            params.SetAnimationId(t % 16);
+            params.SetIdealStateId(t % 32);
+            uint8_t* sample = lap->m_pData.anim_params + t * sGhostCarData::kAnimationBytes;
+            StoreGhostAnimation(params, sample);
+            for (uint32_t b = 0; endian != 1 && b < sGhostCarData::kAnimationBytes; b += 2)
+                std::swap(sample[b], sample[b + 1]);
+        }
+        std::vector<uint8_t> clip(GhostClip::kMaxClipBytes);
+        clip.resize(GhostClip::Compress(*lap, clip.data()));
+        ASSERT_FALSE(clip.empty());
+
+        GhostData& ghost = Ghost(clipGhost);
+        ghost.Reset();
+        ghost.Init(GHOST_TYPE_GAMECLIP, clipGhost, player, clip.data(), static_cast<uint32_t>(clip.size()), false);
+        Info(0).m_uCurrentLap = 1;
+        for (const auto& [tick, shown] : {std::pair{37u, 37u}, std::pair{99u, 99u}, std::pair{150u, 99u}}) {
+            PlayAt(clipGhost, tick);
+            AnimLogicUpdateParams params;
+            ASSERT_TRUE(ghost.PlaybackAnimationData(&params)) << tick;
+            EXPECT_EQ(params.m_Params.GetAnimationId(), shown % 16) << tick;
+            EXPECT_EQ(params.m_Params.GetIdealStateId(), shown % 32) << tick;
+        }
+    }
+    AnimLogicUpdateParams params;
+    EXPECT_FALSE(Ghost(player).PlaybackAnimationData(&params)) << "a source plays nothing";
+}
+
 // In a time trial the lap record tells the player's ghost of each lap, and
 // a replayed ghost's record starts with the recording's best lap.
 TEST_F(GhostDataTest, TheLapRecordTellsTheGhostsOfTimeTrialLaps)
