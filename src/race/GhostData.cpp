@@ -115,6 +115,9 @@ void GhostData::Init(eGhostType type, Racer* racer, Racer* other, const void* da
     m_bHardGhost = hard;
     if (racer == nullptr)
         return;
+    // A file an earlier set-up asked for is let go.
+    if (m_eType == GHOST_TYPE_FILE)
+        UnloadData();
     m_eType = type;
     m_pMyGhost = m_pMyHost = nullptr;
     m_pCurrentLap = nullptr;
