@@ -2,6 +2,7 @@
 
 #include "online/NetGameLogic.h"
 #include "online/NetManager.h"
+#include "online/NetSignIn.h"
 #include "race/RaceNetServices.h"
 
 namespace {
@@ -18,6 +19,12 @@ public:
     }
     bool IsNetLogicPlaying() const override { return g_NetGameLogic.IsPlaying(); }
     void SetRacerInterpolation(bool enabled) override { g_NetGameLogic.m_bRacerInterpolationEnabled = enabled; }
+    // No leaderboard takes uploads yet: the upload is left out.
+    bool IsSignedIn() const override
+    {
+        const NetSignIn* signIn = g_NetManager.GetSignIn();
+        return signIn != nullptr && signIn->IsInitialised() && !signIn->IsError();
+    }
 };
 
 NetManagerRaceServices s_services;

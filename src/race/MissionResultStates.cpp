@@ -12,6 +12,7 @@
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
 #include "race/RacerInfo.h"
+#include "race/TournamentHandler.h"
 #include "racer/Racer.h"
 #include "racer/StartLineTauntController.h"
 #include "track/Circuit.h"
@@ -84,6 +85,12 @@ void AwardLeaguePoint()
     }
 }
 
+bool InMissionGrandPrix() { return TournamentHandler::IsMissionGP() && TournamentHandler::bTournamentInProgress(); }
+
+// A mission grand prix whose last mission this was: its results come again
+// after the league.
+bool MissionGrandPrixAtItsEnd() { return InMissionGrandPrix() && !TournamentHandler::bTournamentNeedsToLoadNewStage(); }
+
 void GotoNextWhenDismissed()
 {
     if (ResultsExitRequested())
@@ -115,9 +122,9 @@ void State_Mission_Results::OnEnter()
         if (const Circuit* circuit = Manager().GetCircuit(); circuit != nullptr)
             BKTCameraManager::SetToFlybyCamera(circuit->m_uForestHash, "g_ScenicCam");
     }
-    // No tournament runs yet: only a mission scored as a race shows its rank.
-    const bool rank = RaceHandler::GetGameType() == kGameType_Mission &&
-                      RaceHandler::GetRaceMission().lpGetScoreType() == kScoreType_Race;
+    const bool rank = MissionGrandPrixAtItsEnd() ||
+                      (!InMissionGrandPrix() && RaceHandler::GetGameType() == kGameType_Mission &&
+                       RaceHandler::GetRaceMission().lpGetScoreType() == kScoreType_Race);
     PostMissionScreen(rank ? "SHOW_MISSION_RANK" : "SHOW_RESULTS_LIST");
     SetResultsExitState(false);
     Manager().RemoveTraffic();
@@ -157,12 +164,24 @@ void State_Mission_Results::OnExit()
 void State_Mission_League::OnEnter()
 {
     SetResultsExitState(false);
-    // No tournament runs yet: every league is a mission's, with its point.
+    // A cup keeps its own leaderboard; only a mission's league scores here.
+    if (TournamentHandler::bTournamentInProgress()) {
+        PostMissionScreen("SHOW_GRAND_PRIX_LEAGUE");
+        return;
+    }
     AwardLeaguePoint();
     PostMissionScreen("SHOW_MISSION_LEAGUE");
 }
 
-void State_Mission_League::OnUpdate() { GotoNextWhenDismissed(); }
+void State_Mission_League::OnUpdate()
+{
+    if (!ResultsExitRequested())
+        return;
+    if (MissionGrandPrixAtItsEnd())
+        RaceHandler::SetTo(STATE_Mission_Results);
+    else
+        RaceHandler::GotoNext();
+}
 
 // --- the grand-prix screens ------------------------------------------------------------
 

@@ -6,6 +6,8 @@
 #include "engine/camera/ToolOrbitCamera.h"
 #include "race/MissionResultStates.h"
 #include "race/RacerInfo.h"
+#include "race/TournamentData.h"
+#include "race/TournamentHandler.h"
 #include "racer/Racer.h"
 #include "racer/StartLineTauntController.h"
 
@@ -121,6 +123,49 @@ TEST_F(MissionResults, TheLeagueGivesTheFirstHumanAPointOverTheNext)
         Tick();
         EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_VexaMiles);
     }
+}
+
+// In a cup the league is the cup's: no mission point. A mission grand prix
+// at its last mission goes from the league back to the mission results,
+// which show the rank; earlier, or in another cup, the league goes on.
+TEST_F(MissionResults, InACupTheLeagueIsTheCupsAndLeadsBackToTheMissionsRank)
+{
+    constexpr uint32_t kCup = 0xC0FFEE01u;
+    TournamentHandler::CreateTournament(kCup);
+    struct Case {
+        const char* name;
+        uint32_t cup;
+        bool lastStage;
+        StateID after;
+    };
+    const Case cases[] = {
+        {"a race cup", 1, false, STATE_VexaMiles},
+        {"a mission grand prix with missions to come", TournamentHandler::kMissionGPCup, false, STATE_VexaMiles},
+        {"a mission grand prix at its end", TournamentHandler::kMissionGPCup, true, STATE_Mission_Results},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ready(kGameType_Race, 2);
+        TournamentHandler::StartTournament(c.cup, kCup);
+        if (c.lastStage)
+            TournamentHandler::SetTo(STATE_Tournament_Complete);
+        ClearLeague();
+        Finish({{0, 70.0f}, {1, 60.0f}});
+        RaceHandler::SetTo(STATE_Mission_League);
+        Tick();
+        EXPECT_TRUE(Posted("SHOW_GRAND_PRIX_LEAGUE"));
+        EXPECT_FALSE(Posted("SHOW_MISSION_LEAGUE"));
+        EXPECT_EQ(LeaguePoints(manager->GetRacer(0)->m_PlayerIDForDisplay), 0u);
+        SetResultsExitState(true);
+        Tick();
+        EXPECT_EQ(RaceHandler::GetCurrentState(), c.after);
+        if (c.after == STATE_Mission_Results) {
+            Tick();
+            EXPECT_TRUE(Posted("SHOW_MISSION_RANK")) << "whatever the mission's score";
+        }
+        TournamentHandler::EndTournament();
+    }
+    TournamentHandler::DestroyTournaments();
 }
 
 // The grand-prix screens no flow enters show themselves and wait for the
