@@ -4,7 +4,9 @@
 #include "framework/GameTime.h"
 #include "framework/determinism/DeterministicEventFactory.h"
 #include "framework/determinism/GameplayEvents.h"
+#include "items/GadgetWeighting.h"
 #include "items/ItemManager.h"
+#include "items/RacerGadgets.h"
 #include "race/RaceItemServices.h"
 #include "racer/Racer.h"
 #include "racer/RacerItemServices.h"
@@ -31,6 +33,18 @@ public:
         ItemManager::SetActivationAll(on, dynamicLists, staticLists);
     }
     void SeedSetupRandom(uint32_t seed) override { ItemManager::SetItemSetupRandom(seed); }
+    void BuildGadgetWeightings(uint32_t numRacers) override
+    {
+        for (int32_t table = 0; table < GadgetWeighting::kNumTables; ++table)
+            GadgetWeighting::SetupGadgetWeightingArray(table,
+                                                       GadgetWeighting::PickGadgetWeightingSheet(table, numRacers));
+    }
+    void FreeGadgetWeightings() override
+    {
+        for (int32_t table = 0; table < GadgetWeighting::kNumTables; ++table)
+            GadgetWeighting::CleanupGadgetWeightingArray(table);
+    }
+    bool HoldsGadget(const Racer& racer, uint32_t type) override { return racer.m_uGadgetTypeHash == type; }
     void UpdateLogic() override { ItemManager::UpdateLogic(); }
     void DoPhysicsUpdate() override { ItemManager::DoPhysicsUpdate(); }
     void PostPhysicsUpdate(uint32_t numViews, const int32_t* volumes) override
@@ -87,6 +101,19 @@ public:
 
 class ItemRacerServices final : public RacerItemServices {
 public:
+    void CalcGadgetAttachmentBoneTransform(Racer& racer) override
+    {
+        RacerGadgets::CalcGadgetAttachmentBoneTransform(racer);
+    }
+    float CalculateGadgetAttachmentPoint(Racer& racer, bool init, KoVector3& wheelPos) override
+    {
+        return RacerGadgets::CalculateGadgetAttachmentPoint(racer, init, wheelPos);
+    }
+    void StopTargetingRacer(Racer& racer, Racer& target) override { RacerGadgets::StopTargetingRacer(racer, &target); }
+    bool GetIsTargetedByRacer(const Racer& racer, const Racer& targeter) const override
+    {
+        return RacerGadgets::GetIsTargetedByRacer(racer, &targeter);
+    }
     Item* GetNextInactiveItemOfSetupType(uint32_t type, Item* after) override
     {
         return ItemManager::GetNextInactiveItemOfSetupType(type, after);
@@ -169,6 +196,11 @@ public:
     Item* PickRandomStaticItemOfSetup(uint32_t setupHash) override
     {
         return ItemManager::PickRandomStaticItemOfSetupType(setupHash, false);
+    }
+    uint32_t PickRandomGadgetGroup() override { return GadgetWeighting::PickRandomGadgetGroup(); }
+    uint32_t PickRandomGadgetFromGroup(uint32_t group) override
+    {
+        return GadgetWeighting::PickRandomGadgetFromGroup(group, false);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "collision/EmCollisionObject.h"
 #include "items/Item.h"
 #include "items/ItemManager.h"
+#include "items/RacerGadgets.h"
 #include "objects/BKTDynamicObject.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
@@ -113,7 +114,7 @@ void Item::SetTargetRacer(Racer* target, bool stealth)
     ClearRacerMarks();
     m_pTargetRacer = target;
     if (!stealth && target != nullptr && target->m_pTargetedByItem == nullptr)
-        target->m_pTargetedByItem = this;
+        RacerGadgets::SetTargetedByItem(*target, this);
 }
 
 void Item::OnReceiveChangeTargetRacerEvent(const CollidableUniqueID& id)
@@ -134,7 +135,7 @@ void Item::OnReceiveChangeTargetRacerEvent(const CollidableUniqueID& id)
     ClearRacerMarks();
     m_pTargetRacer = racer;
     if (racer->m_pTargetedByItem == nullptr)
-        racer->m_pTargetedByItem = this;
+        RacerGadgets::SetTargetedByItem(*racer, this);
 }
 
 void Item::OnReceiveChangeTargetItemEvent(const CollidableUniqueID& id)

@@ -55,7 +55,8 @@ struct ItemMovementKinds {
         if (i.GetFlag(CollidableBody::kForceToRest))
             return false;
         RampUp(i, setup);
-        i.m_vLinearVelocity = VelocityOfStep(Direction(i.m_vLinearVelocity) * (i.m_fSpeed.v * Dt()));
+        // m_fSpeed, like every item speed, is a distance a logic step.
+        i.m_vLinearVelocity = VelocityOfStep(Direction(i.m_vLinearVelocity) * i.m_fSpeed.v);
         KoVector3 up;
         if (setup.m_uUniqueObjectNameHash == kTrackGlider && i.GetTrackUpAtTracker(&up)) {
             s.followGround = false;
@@ -90,8 +91,7 @@ struct ItemMovementKinds {
         if (!Circuit::ms_bIsArena && i.m_pNavTracker != nullptr)
             s.followGround = i.UpdateHomingMissileFollowRacingLine(i.m_pNavTracker->GetBestValidRacingLine(), &setup,
                                                                     i.m_fTrackWidth, s.followGround);
-        const KoVector3 velocity = Direction(i.m_vLinearVelocity) * i.m_fSpeed.v;
-        i.m_vLinearVelocity = Finite(velocity) ? velocity : KoVector3(0.0f, 0.0f, 0.0f);
+        i.m_vLinearVelocity = VelocityOfStep(Direction(i.m_vLinearVelocity) * i.m_fSpeed.v);
         s.newPosition = s.newPosition + i.m_vLinearVelocity * Dt();
         s.faceDirection = true;
         i.m_vRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);

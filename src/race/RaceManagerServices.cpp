@@ -154,6 +154,12 @@ void RaceManagerServices::ResetHudMarkerArray(Racer& racer)
 
 const RacerSetup* RaceManagerServices::GetRacerSetup(const Racer& racer) const { return racer.GetRacerSetup(); }
 
+void RaceManagerServices::CalculateGadgetAttachmentPoint(Racer& racer)
+{
+    KoVector3 wheels;
+    racer.CalculateGadgetAttachmentPoint(true, wheels);
+}
+
 int32_t RaceManagerServices::GetGameType() const
 {
     return m_manager.IsRaceInProgress() ? static_cast<int32_t>(RaceHandler::GetGameType()) : -1;

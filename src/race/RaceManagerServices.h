@@ -139,6 +139,7 @@ public:
     StateID GetControlStateID(const Racer& racer) const override;
     void ResetHudMarkerArray(Racer& racer) override;
     const RacerSetup* GetRacerSetup(const Racer& racer) const override;
+    void CalculateGadgetAttachmentPoint(Racer& racer) override;
 
     // --- the race flow, for the racers ------------------------------------------
     int32_t GetGameType() const override;

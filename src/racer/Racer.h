@@ -274,6 +274,9 @@ public:
     bool GetIsTargetedByRacer(const Racer* targeter) const;
     void ClearRevengeButtonBashHUD(bool immediately);
     void CalcGadgetAttachmentBoneTransform();
+    // The height of the held gadget above the wheels (`init`: set at once,
+    // else eased toward it); fills `wheelPos`.
+    float CalculateGadgetAttachmentPoint(bool init, KoVector3& wheelPos);
     void SetManualRocketItem(Item* item);
     void AddGadgets(uint32_t gadgetHash, uint32_t count, float delay, bool flag);
     void UseCurrentGadget(uint32_t index, bool steerDown, bool steerUp);

@@ -32,6 +32,8 @@ public:
     virtual void ClearRevengeButtonBashHUD(Racer&, bool) {}
     // Finds the bone of the kart model that gadgets attach to.
     virtual void CalcGadgetAttachmentBoneTransform(Racer&) {}
+    // The held gadget's height above the wheels; fills the wheel position.
+    virtual float CalculateGadgetAttachmentPoint(Racer&, bool, KoVector3&) { return 0.0f; }
 
     // --- targeting -------------------------------------------------------------------
     // The racer's on-screen target markers, all hidden; null when none could

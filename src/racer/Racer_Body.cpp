@@ -116,6 +116,11 @@ void Racer::ClearRevengeButtonBashHUD(bool immediately)
 
 void Racer::CalcGadgetAttachmentBoneTransform() { RacerItemServices::Get().CalcGadgetAttachmentBoneTransform(*this); }
 
+float Racer::CalculateGadgetAttachmentPoint(bool init, KoVector3& wheelPos)
+{
+    return RacerItemServices::Get().CalculateGadgetAttachmentPoint(*this, init, wheelPos);
+}
+
 void Racer::SetManualRocketItem(Item* item) { RacerItemServices::Get().SetManualRocketItem(*this, item); }
 
 void Racer::AddGadgets(uint32_t gadgetHash, uint32_t count, float delay, bool flag)

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "../race/RaceManagerHarbour.h"
+#include "ItemHarbour.h"
 #include "ItemProfileWorkbook.h"
 #include "TTYCapture.h"
 #include "collision/CollisionGameServices.h"
@@ -25,57 +25,6 @@
 #include "resources/LogicDataImage.h"
 
 namespace {
-
-// The harbour race on the sample disc with the item layer installed as
-// start-up installs it (before the race manager, which starts the item
-// manager), the rocket's and item box's set-ups loaded with the race.
-class ItemHarbour : public RaceManagerHarbour {
-protected:
-    static constexpr float kLaunchSpeed = 0.5f; // metres a logic step
-
-    void SetUp() override
-    {
-        InstallItemGameServices();
-        RaceManagerHarbour::SetUp();
-        SetupManager::RequestItemSetupLoad(Hash("Rocket_Standard"));
-        SetupManager::RequestItemSetupLoad(Hash("ItemBox"));
-        SetupManager::RequestItemSetupLoad(Hash("Mine_Standard"));
-        Describe(kGameType_Race);
-        SetupManager::DoPostLoadTasks(); // as the race's loading state does
-        Place();
-        RaceHandler::SetInitialRaceState(kRacers);
-        RaceHandler::SetReadyToStart(true);
-        RaceHandler::SetTo(STATE_Racing);
-        RaceHandler::UpdateRacerInfos();
-        manager->CreateObjectManager();
-        manager->InitObjectManager();
-    }
-    void TearDown() override
-    {
-        manager->CleanupRace(false);
-        RaceManagerHarbour::TearDown();
-        RemoveItemGameServices();
-    }
-    // Racer 0 fires a rocket along its nose.
-    Item* Fire()
-    {
-        Racer& racer = *manager->GetRacer(0);
-        const KoMatrix44 at = racer.GetWorldTransform();
-        return ItemManager::LaunchNewDynamicItem(Hash("Rocket_Standard"), &at, &racer, kLaunchSpeed);
-    }
-    // The race's logic, physics and post-physics phases, as the
-    // application runs them each step.
-    void RaceSteps(int steps)
-    {
-        for (int i = 0; i < steps; ++i) {
-            ++GameTime::ms_uiFrameCount;
-            ++GameTime::ms_uiLogicFrameCount;
-            manager->UpdateLogic();
-            manager->DoPhysicsUpdate();
-            manager->PostPhysicsUpdate();
-        }
-    }
-};
 
 // A rocket leaves racer 0 along its nose with its model and body, lives
 // with the race's phases, and once switched off is the one the next launch
@@ -254,48 +203,6 @@ public:
     std::vector<std::pair<Racer*, uint32_t>> given;
 };
 
-// The sample disc's item scripts, where the items' behaviour scripts are
-// found while it lives (the front end's script manager is not started
-// here), with the natives they call.
-class DiscItemScripts {
-public:
-    DiscItemScripts()
-    {
-        std::ifstream file(std::string(KART_SAMPLE_DISC) + "/Scripts/ItemScripts.sbn", std::ios::binary);
-        m_package.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        EXPECT_EQ(m_scripts.RegisterScriptFile(m_package.data(), static_cast<uint32_t>(m_package.size()),
-                                               "ItemScripts.sbn"),
-                  3);
-        ScriptObject::SetScriptManager(&m_scripts);
-        InstallCollidableBodyNatives(); // what the scripts call
-    }
-    // The items running these scripts go before the scripts do.
-    ~DiscItemScripts()
-    {
-        ItemManager::Cleanup(false);
-        ScriptObject::SetScriptManager(nullptr);
-    }
-
-private:
-    std::vector<uint8_t> m_package;
-    KoScriptManager m_scripts;
-};
-
-// The rocket's profile as the sample disc's sheet gives it: a racing-line
-// tracker on its body.
-class RocketProfile {
-public:
-    RocketProfile()
-    {
-        const ItemProfileWorkbook workbook(
-            ItemProfileWorkbook::Sheets{{"common", "name,                                 Empty:string, rocket:string\n"
-                                                   "HasNavTracker:int,                    0,            1\n"
-                                                   "NavTrackerCollisionObjectName:string, ,             body\n"}});
-        ItemProfileManager::Init(workbook.Data());
-    }
-    ~RocketProfile() { ItemProfileManager::Shutdown(); }
-};
-
 // A touch of an item's first collision object by racer's hull, as the
 // collision world reports it to the item.
 uint32_t Touch(Item& item, Racer& racer)
@@ -392,9 +299,9 @@ TEST_F(ItemHarbour, ARocketFollowsTheRacingLineAlongTheRoad)
     Item* rocket = Fire();
     ASSERT_NE(rocket, nullptr);
     ASSERT_NE(rocket->m_pNavTracker, nullptr);
-    constexpr float kSpeed = 25.0f; // metres a second, as a launch sets it
-    rocket->m_fSpeed = KoFloatInVec(kSpeed);
-    rocket->m_fMaxSpeed = KoFloatInVec(kSpeed);
+    constexpr float kSpeed = 25.0f; // metres a second; an item's speed is a distance a step
+    rocket->m_fSpeed = KoFloatInVec(kSpeed * GameTime::ms_fLogicTime.v);
+    rocket->m_fMaxSpeed = rocket->m_fSpeed;
     rocket->m_fLifeSpanRemaining = 10.0f;
     RaceSteps(1);
     ASSERT_TRUE(rocket->m_pNavTracker->IsOnTrack());

@@ -58,9 +58,9 @@ TEST_F(ItemMovement, StraightRampsItsSpeedToTheLimitAndFacesItsTravel)
     item->m_fSpeed = KoFloatInVec(0.0f);
     item->m_fMaxSpeed = KoFloatInVec(1.5f);
     item->UpdateMovement(Item::kMove_Straight);
-    EXPECT_FLOAT_EQ(item->m_fSpeed.v, 50.0f * kStep); // 1 m/s after one step
-    EXPECT_NEAR(item->m_vLinearVelocity.x, 1.0f, 1e-5f);
-    EXPECT_NEAR(item->m_vPosition.x, 1.0f * kStep, 1e-6f);
+    EXPECT_FLOAT_EQ(item->m_fSpeed.v, 50.0f * kStep); // 1 m a step after one step
+    EXPECT_NEAR(item->m_vLinearVelocity.x, 1.0f / kStep, 1e-3f); // speeds are distances a step
+    EXPECT_NEAR(item->m_vPosition.x, 1.0f, 1e-5f);
     item->UpdateMovement(Item::kMove_Straight);
     EXPECT_FLOAT_EQ(item->m_fSpeed.v, 1.5f); // not above the limit
     // Facing +x: the item's forward (Z) row points along x.

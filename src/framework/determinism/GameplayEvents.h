@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "framework/determinism/AmmoLaunchData.h"
 #include "framework/determinism/DeterministicEvent.h"
 
 // The gameplay events the race applies: their records as the race reads
@@ -47,6 +48,36 @@ public:
     NetworkItemChangeTargetItemEvent() : DeterministicEvent(Determinism::EVENT_ITEM_CHANGE_TARGET_ITEM) {}
     uint16_t m_itemID = 0xFFFF;
     uint16_t m_targetID = 0xFFFF;
+};
+
+// A racer is given a gadget: its kind and the shots of it already used
+// (0xFFFFFFFF: the gadget is unlimited).
+class NetworkItemPickupEvent : public DeterministicEvent {
+public:
+    NetworkItemPickupEvent() : DeterministicEvent(Determinism::EVENT_ITEM_PICKUP) {}
+    uint8_t m_uRacerID = 0;
+    uint32_t m_uGadgetTypeHash = 0;
+    uint32_t m_uGadgetAmmoAlreadyUsed = 0;
+};
+
+// A racer uses a gadget (EVENT_RACER_ACTIVATE_ITEM), or fires one whose
+// muzzle was behind a wall (EVENT_RACER_ACTIVATE_BAD_ITEM): its kind, the
+// steer flags of the use and the launch record of its ammunition.
+class NetworkItemActivateEvent : public DeterministicEvent {
+public:
+    explicit NetworkItemActivateEvent(Determinism::EventType type = Determinism::EVENT_RACER_ACTIVATE_ITEM)
+        : DeterministicEvent(type)
+    {
+    }
+    void SetLaunchData(const AmmoLaunchData& data) { m_LaunchData = data; }
+    const AmmoLaunchData& GetLaunchData() const { return m_LaunchData; }
+    uint8_t m_uRacerID = 0;
+    uint32_t m_uGadgetTypeHash = 0;
+    bool m_bSteerDown = false;
+    bool m_bSteerUp = false;
+
+private:
+    AmmoLaunchData m_LaunchData;
 };
 
 // One racer's result: its total time (race-time units), why it finished
