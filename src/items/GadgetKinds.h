@@ -43,6 +43,14 @@ static_assert(kBullitSingle == 0x84418B5F && kBullit3Shot == 0x5F724DA9 && kRock
               kRevenge == 0xB678E022 && kRandomiser == 0x85D1E53C && kShowtime == 0xF005C29D &&
               kTickingBomb == 0xC01CCF24);
 
+// The shots already used of an unlimited gadget.
+inline constexpr uint32_t kUnlimitedUse = 0xFFFFFFFFu;
+// The race-wide cheat that makes every pickup unlimited and replace what
+// is held.
+inline constexpr uint32_t kCheatUnlimitedPickups = 0x20;
+// The invulnerability bit of a racer carrying a shield.
+inline constexpr uint32_t kShieldedBit = 0x40;
+
 // One kind: its hash and the shots a pickup gives.
 struct Kind {
     uint32_t hash;

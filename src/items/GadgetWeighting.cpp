@@ -49,9 +49,6 @@ constexpr uint32_t kPositionRow = Hash("Position");
 // The largest sum of weights a column may have: draws are signed 16-bit.
 constexpr int32_t kMaxSum = 32767;
 
-// The invulnerability bit of a shielded racer.
-constexpr uint32_t kShieldedBit = 0x40;
-
 constexpr uint32_t kGroupRandom = Hash("GadgetGroup_Random");
 constexpr uint32_t kGroupRocketsBombs = Hash("GadgetGroup_Rockets_Bombs");
 constexpr uint32_t kGroupSpeed = Hash("GadgetGroup_Speed");
@@ -293,7 +290,7 @@ uint32_t GadgetWeighting::AwardRandomGadget(Racer& racer, GadgetAwardType_t type
                            racer.m_pRevengeManager->m_eRevengeMode != kRevengeOff && race != nullptr &&
                            race->IsRevengeAvailable(false);
     rules.heat = BKTHost::s_pInstance != nullptr ? BKTHost::s_pInstance->GetRacerHeat(racer.m_uRacerID) : 0.0f;
-    rules.shielded = (racer.m_uInvulnerabilityFlags & kShieldedBit) != 0;
+    rules.shielded = (racer.m_uInvulnerabilityFlags & Gadget::kShieldedBit) != 0;
     return Draw(rules);
 }
 

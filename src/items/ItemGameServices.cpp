@@ -45,6 +45,18 @@ public:
             GadgetWeighting::CleanupGadgetWeightingArray(table);
     }
     bool HoldsGadget(const Racer& racer, uint32_t type) override { return racer.m_uGadgetTypeHash == type; }
+    void ReceiveGadgetEvent(Racer& racer, const DeterministicEvent& event) override
+    {
+        if (event.GetType() == Determinism::EVENT_ITEM_PICKUP) {
+            const auto& e = static_cast<const NetworkItemPickupEvent&>(event);
+            RacerGadgets::OnReceiveEventItemPickup(racer, e.m_uGadgetTypeHash, e.m_uGadgetAmmoAlreadyUsed);
+            return;
+        }
+        const auto& e = static_cast<const NetworkItemActivateEvent&>(event);
+        AmmoLaunchData data = e.GetLaunchData();
+        RacerGadgets::OnReceiveEventItemActivate(racer, e.m_uGadgetTypeHash, e.m_bSteerDown, e.m_bSteerUp, data,
+                                                 e.GetType() == Determinism::EVENT_RACER_ACTIVATE_BAD_ITEM);
+    }
     void UpdateLogic() override { ItemManager::UpdateLogic(); }
     void DoPhysicsUpdate() override { ItemManager::DoPhysicsUpdate(); }
     void PostPhysicsUpdate(uint32_t numViews, const int32_t* volumes) override
@@ -101,6 +113,31 @@ public:
 
 class ItemRacerServices final : public RacerItemServices {
 public:
+    void ClearGadgets(Racer& racer, bool all) override
+    {
+        if (all)
+            RacerGadgets::ClearInfiniteGadget(racer);
+        else
+            RacerGadgets::ClearGadgets(racer);
+    }
+    void UpdateGadgets(Racer& racer) override { RacerGadgets::UpdateGadgets(racer); }
+    void ShowGadgetHUD(Racer& racer, bool show, bool instant) override
+    {
+        RacerGadgets::ShowGadgetHUD(racer, show, instant);
+    }
+    void AddGadgets(Racer& racer, uint32_t kind, uint32_t used, float reuse, bool records) override
+    {
+        RacerGadgets::AddGadgets(racer, kind, used, reuse, records);
+    }
+    void UseCurrentGadget(Racer& racer, uint32_t override, bool up, bool down) override
+    {
+        RacerGadgets::UseCurrentGadget(racer, override, up, down);
+    }
+    void SetManualRocketItem(Racer& racer, Item* rocket) override { RacerGadgets::SetManualRocketItem(racer, rocket); }
+    void ClearRevengeButtonBashHUD(Racer& racer, bool hide) override
+    {
+        RacerGadgets::ClearRevengeButtonBashHUD(racer, hide);
+    }
     void CalcGadgetAttachmentBoneTransform(Racer& racer) override
     {
         RacerGadgets::CalcGadgetAttachmentBoneTransform(racer);
@@ -164,6 +201,7 @@ public:
     {
         return ItemManager::PlaceAllActiveItemsInArray(hash, items, capacity);
     }
+    bool CanFireAtThisTime(const Racer& racer) const override { return RacerGadgets::CanFireAtThisTime(racer); }
 };
 
 class ItemTrackServices final : public TrackItemServices {
@@ -217,6 +255,9 @@ void InstallItemGameServices()
     RacerItemServices::Set(&g_racerServices);
     ControlItemServices::Set(&g_controlServices);
     TrackItemServices::Set(&g_trackServices);
+    RegisterDeterministicEvent<NetworkItemPickupEvent>(Determinism::EVENT_ITEM_PICKUP);
+    RegisterDeterministicEvent<NetworkItemActivateEvent>(Determinism::EVENT_RACER_ACTIVATE_ITEM);
+    RegisterDeterministicEvent<NetworkItemActivateEvent>(Determinism::EVENT_RACER_ACTIVATE_BAD_ITEM);
     RegisterDeterministicEvent<NetworkCollidedEvent>(Determinism::EVENT_COLLIDED);
     RegisterDeterministicEvent<NetworkActivateTriggerEvent>(Determinism::EVENT_ACTIVATE_TRIGGER);
     RegisterDeterministicEvent<NetworkItemChangeTargetRacerEvent>(Determinism::EVENT_ITEM_CHANGE_TARGET_RACER);
@@ -229,6 +270,9 @@ void RemoveItemGameServices()
     RacerItemServices::Set(nullptr);
     ControlItemServices::Set(nullptr);
     TrackItemServices::Set(nullptr);
+    for (const auto type : {Determinism::EVENT_ITEM_PICKUP, Determinism::EVENT_RACER_ACTIVATE_ITEM,
+                            Determinism::EVENT_RACER_ACTIVATE_BAD_ITEM})
+        DeterministicEventFactory::SetCreator(type, nullptr);
     DeterministicEventFactory::SetCreator(Determinism::EVENT_COLLIDED, nullptr);
     DeterministicEventFactory::SetCreator(Determinism::EVENT_ACTIVATE_TRIGGER, nullptr);
     DeterministicEventFactory::SetCreator(Determinism::EVENT_ITEM_CHANGE_TARGET_RACER, nullptr);

@@ -220,6 +220,10 @@ public:
         ++m_Counts.touched;
         m_Counts.hits += hit ? 1u : 0u;
     }
+    // A gadget given to a racer (the randomiser and the detonator aside),
+    // and a gadget used.
+    static void CountAward() { ++m_Counts.awarded; }
+    static void CountFire() { ++m_Counts.fired; }
     // Prints the counts on the game channel once for each lap the race
     // leader has completed since the last call.
     static void ReportLeaderLaps();

@@ -19,6 +19,86 @@ class Racer;
 // and the layers above it call them directly. Main thread only.
 class RacerGadgets {
 public:
+    // Reuse delays, seconds.
+    static constexpr float kReuseAfterShot = 0.125f;  // between the shots of a three-shot gadget
+    static constexpr float kReuseAfterAward = 0.25f;  // of a gadget the randomiser or the debug menu gives
+    // Holding the gadget button this long fires every shot of a fresh
+    // three-shot gadget at once.
+    static constexpr float kSuperLaunchHold = 1.0f / 3.0f;
+    // The largest count the ammo counter shows.
+    static constexpr int32_t kMaxAmmo = 10;
+
+    // --- the slot (RacerGadgets_Slot.cpp) ---------------------------------------------
+    // Gives `racer` a gadget: `used` shots of it already gone (0xFFFFFFFF:
+    // unlimited), `reuse` seconds between uses. The controlling console
+    // applies the randomiser and the detonator itself and sends every other
+    // kind as a pickup event; a kind the HUD does not know arrives as the
+    // randomiser. True unless a local pickup was refused.
+    static bool AddGadgets(Racer& racer, uint32_t kind, uint32_t used, float reuse, bool countTowardsRecords);
+    // The kind, unlimited, coming back `reuse` seconds after each use.
+    static bool AddGadgetsInfinite(Racer& racer, uint32_t kind, float reuse);
+    // A pickup applied (on every console); false when it is refused or the
+    // kind acts at once instead of being held.
+    static bool OnReceiveEventItemPickup(Racer& racer, uint32_t kind, uint32_t used);
+    // Once per logic step: HUD and randomiser, lock-on, buttons, reuse delay.
+    static void UpdateGadgets(Racer& racer);
+    // The gadget may be used now (the fire button is the gadget's).
+    static bool CanFireAtThisTime(const Racer& racer);
+    // Uses the held gadget, or `override` when not 0, on the controlling
+    // console: the launch record is made here and sent as an activate event.
+    static void UseCurrentGadget(Racer& racer, uint32_t override, bool upPressed, bool downPressed);
+    // Empties the slot (the unlimited kind stays); the second also forgets
+    // the unlimited kind.
+    static void ClearGadgets(Racer& racer);
+    static void ClearInfiniteGadget(Racer& racer);
+    // The manual rocket in flight (null once it is gone); the detonator
+    // goes with its rocket.
+    static void SetManualRocketItem(Racer& racer, Item* rocket);
+    // Gives the unlimited kind again, if the racer has one.
+    static void RestoreInfiniteGadget(Racer& racer);
+
+    // --- activation (RacerGadgets_Activate.cpp) ---------------------------------------
+    // One use of gadget `kind` applied on every console (the randomiser on
+    // the controlling console only): its shots launched by the record,
+    // boosts, seals and the special move, then the shot counted off.
+    static void OnReceiveEventItemActivate(Racer& racer, uint32_t kind, bool steerDown, bool unused,
+                                           AmmoLaunchData& data, bool badLaunch);
+
+    // --- the HUD (RacerGadgets_Hud.cpp) ----------------------------------------------------
+    // One row of the gadget picture table: the kind, the ammo count the
+    // row is for (0xFFFFFFFF: any; in the special-move rows the racer
+    // set-up's hash) and the picture's texture hash (0: none).
+    struct HudGadgetSetup {
+        uint32_t uGadgetNameHash;
+        uint32_t uGadgetAmmoRemainingCount;
+        uint32_t uGadgetTextureHash;
+    };
+    static constexpr uint32_t kNumHudGadgetSetups = 55;
+    // Whether a row of the picture table names the kind: the kinds a
+    // racer may be given.
+    static bool IsHudGadget(uint32_t kind);
+    // The row for `kind` with `count` shots (`exactCount`: a row for any
+    // count matches only an unlimited count); null for none.
+    static const HudGadgetSetup* FindHudGadgetSetup(const Racer& racer, uint32_t kind, int32_t count,
+                                                    bool exactCount);
+    // The picture of the slot's content; 0 when no row has one.
+    static uint32_t GetCurrentGadgetTextureHash(const Racer& racer);
+    // Replaces the first row of `kind` for the rest of the run.
+    static void OverrideHudGadgetSetup(uint32_t kind, const HudGadgetSetup& setup);
+    // Once per logic step, first: the randomiser's spin and its end.
+    static void UpdateGadgetHUD(Racer& racer);
+    static void ShowGadgetHUD(Racer& racer, bool show, bool instant);
+    // The counter text from `from` to `to` shots (each shown as 0 to 10).
+    static void UpdateAmmoCounter(Racer& racer, int32_t from, int32_t to);
+    // Shows the picture of the slot's content.
+    static void SetGadgetPicture(Racer& racer);
+    // Whether the racer is shown on a view with a HUD.
+    static bool HasHud(Racer& racer);
+    // Posts a gadget message to the HUD script: [racer id, view, flag].
+    static void PostGadgetMessage(Racer& racer, uint32_t message, bool flag);
+    // Ends the special-move button prompt (`hide`: its box too).
+    static void ClearRevengeButtonBashHUD(Racer& racer, bool hide);
+
     // --- ammunition (RacerGadgets_Launch.cpp) ---------------------------------------
     // The ammunition of gadget kind `gadget`, and where it leaves the kart
     // and which way; `backward` is the use's steer-down flag. No

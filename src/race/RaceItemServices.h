@@ -5,6 +5,7 @@
 #include "foundation/maths/KoFloatInVec.h"
 
 class CollidableBody;
+class DeterministicEvent;
 class EmCollisionObject;
 class Item;
 class Racer;
@@ -57,6 +58,8 @@ public:
     virtual CollidableBody* FindRacerItem(const Racer&, const CollidableUniqueID&) { return nullptr; }
     // Whether `item` is the body `body`.
     virtual bool IsBody(const Item&, const CollidableBody&) { return false; }
+    // A gadget event for `racer` (a pickup or a use) applied.
+    virtual void ReceiveGadgetEvent(Racer&, const DeterministicEvent&) {}
     // Whether `racer` holds the gadget of type `typeHash`.
     virtual bool HoldsGadget(const Racer&, uint32_t) { return false; }
     // A trigger item set off by `by` (instant), or its event settled (scheduled).

@@ -143,9 +143,21 @@ void RaceManager::RecvInstantEvent(const DeterministicEvent* event)
         RaceHandler::SortFinalPositions();
         break;
     }
+    case Determinism::EVENT_ITEM_PICKUP:
+    case Determinism::EVENT_RACER_ACTIVATE_ITEM:
+    case Determinism::EVENT_RACER_ACTIVATE_BAD_ITEM: {
+        // Both classes name their racer first; an id past the racers is
+        // dropped.
+        const uint32_t id = event->GetType() == Determinism::EVENT_ITEM_PICKUP
+                                ? static_cast<const NetworkItemPickupEvent&>(*event).m_uRacerID
+                                : static_cast<const NetworkItemActivateEvent&>(*event).m_uRacerID;
+        if (Racer* racer = id < m_uNumActiveRacers ? GetRacer(id) : nullptr)
+            RaceItemServices::Get().ReceiveGadgetEvent(*racer, *event);
+        break;
+    }
     default:
-        // Item, bomb, door, racing-line and racer-action events
-        // come with the items and the online layer.
+        // Items launched by items, bomb, door, racing-line and racer-action
+        // events come with the items and the online layer.
         break;
     }
 }

@@ -279,7 +279,8 @@ public:
     float CalculateGadgetAttachmentPoint(bool init, KoVector3& wheelPos);
     void SetManualRocketItem(Item* item);
     void AddGadgets(uint32_t gadgetHash, uint32_t count, float delay, bool flag);
-    void UseCurrentGadget(uint32_t index, bool steerDown, bool steerUp);
+    // The held gadget, or `override` when not 0.
+    void UseCurrentGadget(uint32_t override, bool upPressed, bool downPressed);
     // The network state back to a new series: no records, free slots,
     // empty interpolators, cleared codecs.
     void NetworkReset();

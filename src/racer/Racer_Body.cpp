@@ -128,7 +128,7 @@ void Racer::AddGadgets(uint32_t gadgetHash, uint32_t count, float delay, bool fl
     RacerItemServices::Get().AddGadgets(*this, gadgetHash, count, delay, flag);
 }
 
-void Racer::UseCurrentGadget(uint32_t index, bool steerDown, bool steerUp)
+void Racer::UseCurrentGadget(uint32_t override, bool upPressed, bool downPressed)
 {
-    RacerItemServices::Get().UseCurrentGadget(*this, index, steerDown, steerUp);
+    RacerItemServices::Get().UseCurrentGadget(*this, override, upPressed, downPressed);
 }
