@@ -224,7 +224,7 @@ uint32_t GadgetWeighting::PickRandomGadgetFromGroup(uint32_t group, bool unused)
     if (group == kGroupRandom)
         return PickRandomGadgetFromGroup(PickRandomGadgetGroup(), unused);
     if (group == kGroupMissionSpecific) {
-        const GameSetup* game = SetupManager::FindGameSetup(CurrentGameSetupHash());
+        const GameSetup* game = CurrentGameSetup();
         return game != nullptr ? game->GetRandomMissionGadget() : 0;
     }
     for (const auto& [hash, kinds] : kGroups) {
@@ -293,6 +293,8 @@ uint32_t GadgetWeighting::AwardRandomGadget(Racer& racer, GadgetAwardType_t type
     rules.shielded = (racer.m_uInvulnerabilityFlags & Gadget::kShieldedBit) != 0;
     return Draw(rules);
 }
+
+const GameSetup* GadgetWeighting::CurrentGameSetup() { return SetupManager::FindGameSetup(CurrentGameSetupHash()); }
 
 const RandomGadgetWeightingEntry* GadgetWeighting::GetEntries(int32_t table, uint32_t column)
 {

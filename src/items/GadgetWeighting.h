@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class ExcelData;
+class GameSetup;
 class Racer;
 
 // One row of a weighting column: a draw r hits it when low <= r < high; a
@@ -68,6 +69,10 @@ public:
     // The draw for `racer` by the column rule `type` (its race position,
     // health or the first column); 0 when there is nothing to draw from.
     static uint32_t AwardRandomGadget(Racer& racer, GadgetAwardType_t type);
+
+    // The game set-up the race was chosen with ("GameSetup.SetupObjectHash");
+    // null when none is registered.
+    static const GameSetup* CurrentGameSetup();
 
     // The tables, by table and column.
     static const RandomGadgetWeightingEntry* GetEntries(int32_t table, uint32_t column);

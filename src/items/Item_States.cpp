@@ -4,6 +4,7 @@
 #include "framework/GameTime.h"
 #include "items/Item.h"
 #include "items/ItemManager.h"
+#include "items/RacerGadgets.h"
 #include "objects/BKTDynamicObject.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
@@ -216,8 +217,9 @@ void Item::Deactivate(bool noRespawn)
 
     Untarget();
     m_pTargetedByItem = nullptr;
+    // The detonator goes with its rocket.
     if (m_pLaunchRacer != nullptr && m_pLaunchRacer->m_pManualRocketItem == this)
-        m_pLaunchRacer->m_pManualRocketItem = nullptr;
+        RacerGadgets::SetManualRocketItem(*m_pLaunchRacer, nullptr);
     SetLaunchRacer(nullptr);
     m_pLaunchItem = nullptr;
     SetFlag(kLogicUnderNetControl, false);

@@ -36,7 +36,6 @@ constexpr float kMineSpacing = 6.0f;
 constexpr float kMortarSpin = 18.849556f; // radians a second about its own sideways axis
 constexpr uint32_t kMortarTriggerFlag = 0x80;
 constexpr float kItemSealTime = 10.0f;
-constexpr uint32_t kGameTypeMission = 3;
 // The kinds an online randomiser may give, by their index in the kind table.
 constexpr uint32_t kOnlineAwardable[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 21};
 
@@ -289,7 +288,7 @@ bool OnlineAwardable(uint32_t kind)
 uint32_t ChooseAward(Racer& racer)
 {
     const RacerProgressServices& mission = RacerProgressServices::Get();
-    if (RaceHandler::GetGameType() == kGameTypeMission) {
+    if (RaceHandler::GetGameType() == kGameType_Mission) {
         if (mission.HasMissionRule(MissionRule::BattleArena))
             return GadgetWeighting::AwardRandomGadget(racer, kGadgetAward_Health);
         if (mission.HasMissionRule(MissionRule::Grab) || mission.HasMissionRule(MissionRule::KingOfTheHill))

@@ -13,11 +13,15 @@
 #include "framework/determinism/DeterministicEventManager.h"
 #include "framework/determinism/GameplayEvents.h"
 #include "items/GadgetKinds.h"
+#include "items/GadgetWeighting.h"
 #include "items/Item.h"
 #include "items/ItemManager.h"
 #include "items/ItemMotionMaths.h"
 #include "items/RacerGadgets.h"
+#include "race/RaceHandler.h"
 #include "race/RaceManager.h"
+#include "race/RaceTypes.h"
+#include "resources/GameSetup.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RevengeManagerBase.h"
@@ -133,7 +137,13 @@ bool RacerGadgets::OnReceiveEventItemPickup(Racer& racer, uint32_t kind, uint32_
     if (racer.m_uGadgetTypeHash != kind) {
         if (racer.m_uGadgetTypeHash != 0 && !racer.m_bOnGadgetPickupNewOverridesOld)
             return false;
-        if (kind == kShowtime || kind == kTickingBomb) {
+        // In a mission of fewer than two mission gadgets the randomiser
+        // has nothing to spin through: it is used at once.
+        const bool inMission = RaceHandler::GetGameType() == kGameType_Mission;
+        const GameSetup* mission = inMission ? GadgetWeighting::CurrentGameSetup() : nullptr;
+        const bool spinless =
+            kind == kRandomiser && inMission && (mission == nullptr || mission->GetNumMissionGadgets() < 2);
+        if (kind == kShowtime || kind == kTickingBomb || spinless) {
             UseCurrentGadget(racer, kind, false, false);
             return false;
         }

@@ -214,6 +214,24 @@ TEST_F(GadgetSlotHarbour, TheTickingBombActsOnPickup)
     EXPECT_EQ(racer.m_uGadgetTypeHash, 0u);
 }
 
+// Used on the open road, a rocket leaves its racer's muzzle through the
+// activate event as a good launch, its item named by the record's counter.
+TEST_F(GadgetSlotHarbour, ARocketUsedOnTheRoadIsAGoodLaunch)
+{
+    for (const uint32_t id : {0u, 4u}) {
+        Racer& racer = RacerAt(id);
+        RacerGadgets::AddGadgets(racer, kRocketSingle, 0, 0.25f, true);
+        const auto counter = static_cast<uint16_t>(ItemManager::GetItemCreateCount());
+        RacerGadgets::UseCurrentGadget(racer, 0, false, false);
+        EXPECT_EQ(racer.m_uGadgetTypeHash, 0u) << id;
+        const Item* rocket = Shot(racer, counter, 0);
+        ASSERT_NE(rocket, nullptr) << id;
+        EXPECT_EQ(rocket->GetLaunchRacer(), &racer);
+        EXPECT_TRUE(rocket->GetFlag(CollidableBody::kHasActiveCollisions)) << id;
+        EXPECT_TRUE(rocket->GetFlag(CollidableBody::kActive)) << id;
+    }
+}
+
 // A bad launch of a three-shot gadget fired singly launches one item that
 // goes off at once and still counts one shot; a super-launched three-shot
 // mine leaves three mines six metres apart and empties the slot.
