@@ -138,6 +138,7 @@ public:
     {
         RacerGadgets::ClearRevengeButtonBashHUD(racer, hide);
     }
+    void ShowRevengeButtonBashHUD(Racer& racer) override { RacerGadgets::ShowRevengeButtonBashHUD(racer); }
     void CalcGadgetAttachmentBoneTransform(Racer& racer) override
     {
         RacerGadgets::CalcGadgetAttachmentBoneTransform(racer);

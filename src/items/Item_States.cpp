@@ -217,9 +217,12 @@ void Item::Deactivate(bool noRespawn)
 
     Untarget();
     m_pTargetedByItem = nullptr;
-    // The detonator goes with its rocket.
-    if (m_pLaunchRacer != nullptr && m_pLaunchRacer->m_pManualRocketItem == this)
-        RacerGadgets::SetManualRocketItem(*m_pLaunchRacer, nullptr);
+    if (m_pLaunchRacer != nullptr) {
+        RacerGadgets::LaunchedWeaponHasBeenDeactivated(*m_pLaunchRacer, this);
+        // The detonator goes with its rocket.
+        if (m_pLaunchRacer->m_pManualRocketItem == this)
+            RacerGadgets::SetManualRocketItem(*m_pLaunchRacer, nullptr);
+    }
     SetLaunchRacer(nullptr);
     m_pLaunchItem = nullptr;
     SetFlag(kLogicUnderNetControl, false);

@@ -96,6 +96,8 @@ public:
     static bool HasHud(Racer& racer);
     // Posts a gadget message to the HUD script: [racer id, view, flag].
     static void PostGadgetMessage(Racer& racer, uint32_t message, bool flag);
+    // Starts the special move's button prompt in the gadget box.
+    static void ShowRevengeButtonBashHUD(Racer& racer);
     // Ends the special-move button prompt (`hide`: its box too).
     static void ClearRevengeButtonBashHUD(Racer& racer, bool hide);
 
@@ -126,6 +128,10 @@ public:
     // racer's half speed, the gadget rumble, and a bad launch going off
     // where it stands.
     static Item* LaunchWeapon(Racer& racer, const AmmoLaunchData& data, float yaw, bool badLaunch, bool main);
+
+    // The racer's special move is told when an item the racer launched is
+    // switched off.
+    static void LaunchedWeaponHasBeenDeactivated(Racer& racer, Item* item);
 
     // --- targeting ----------------------------------------------------------------------
     // One step of the lock-on of homing weapons: the nearest racer ahead,

@@ -15,8 +15,10 @@
 #include "race/HUDController.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
+#include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
+#include "racer/RevengeManagerBase.h"
 #include "resources/BaseSetup.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "ui/ObjectManager.h"
@@ -92,6 +94,23 @@ constexpr uint32_t kGadgetSelected = Hash("HUD_GADGET_SELECTED");
 // The control-state gates under which the spin sounds.
 constexpr uint32_t kSpinSoundGates = 0x5E;
 
+// The special move's prompt pictures, one row per controller configuration.
+constexpr uint32_t g_RevengeHudButtons[5][6] = {
+    {0xD985908F, 0x81F81ECA, 0x2CDE5B75, 0x002A1B08, 0x66947A84, 0xB5159930},
+    {0xD985908F, 0x81F81ECA, 0x2CDE5B75, 0x002A1B08, 0x66947A84, 0xB5159930},
+    {0x6D7033ED, 0xDEB93832, 0x28E382AE, 0x8402A4DA, 0x40C43B5F, 0x8984BAB1},
+    {0x14BCF682, 0x49D9319F, 0x4856D328, 0, 0, 0x20C48937},
+    {0xF76230F8, 0x873BA2C5, 0x8C7DC13D, 0, 0, 0xDE320D35},
+};
+// The prompts by the lowest set bit of the move's flags: the two pictures
+// (columns of the row above) that alternate and the seconds each stays up.
+struct RevengePrompt {
+    uint32_t first;
+    uint32_t second;
+    float seconds;
+};
+constexpr RevengePrompt kRevengePrompts[] = {{2, 0, 0.25f}, {2, 0, 0.5f}, {1, 0, 1.5f}, {3, 4, 0.25f}, {5, 0, 1.75f}};
+
 // The HUD layouts by number of players, 1 to 4.
 constexpr const char* kLayouts[] = {"HUD", "HUD_2P_SPLIT", "HUD_3P_SPLIT", "HUD_4P_SPLIT"};
 
@@ -160,6 +179,61 @@ void Spin(Racer& racer)
             racer.m_uRandomGadgetAnimIndex = 0;
         ShowPicture(racer, uRandomGadgetAnimList[racer.m_uRandomGadgetAnimIndex], 0);
     }
+}
+
+uint32_t PromptFlags(const Racer& racer)
+{
+    return racer.m_pRevengeManager != nullptr ? racer.m_pRevengeManager->GetPromptFlags() : 0;
+}
+
+uint32_t ControllerConfig(const Racer& racer)
+{
+    // A configuration past the last reads as the first.
+    const uint32_t config = racer.m_pControl != nullptr ? racer.m_pControl->m_ControlData.m_uiConfigID : 0;
+    return config < std::size(g_RevengeHudButtons) ? config : 0;
+}
+
+// The prompt for flags `flags` on configuration `config`; flags without
+// one of the prompt bits keep the pictures, no flags change nothing.
+void ChoosePrompt(Racer& racer, uint32_t flags, uint32_t config)
+{
+    if (flags == 0)
+        return;
+    for (uint32_t bit = 0; bit < std::size(kRevengePrompts); ++bit) {
+        if ((flags & (1u << bit)) == 0)
+            continue;
+        const RevengePrompt& prompt = kRevengePrompts[bit];
+        const uint32_t* row = g_RevengeHudButtons[config < std::size(g_RevengeHudButtons) ? config : 0];
+        racer.m_uRevengeButtonTextures[0] = row[prompt.first];
+        racer.m_uRevengeButtonTextures[1] = row[prompt.second];
+        racer.m_fRevengeButtonBashTime = prompt.seconds;
+        break;
+    }
+    racer.m_uRevengeButtonTextureHash = racer.m_uRevengeButtonTextures[0];
+}
+
+// One step of the special move's prompt: its two pictures alternate until
+// the racer's race is complete.
+void UpdatePrompt(Racer& racer)
+{
+    const uint32_t config = ControllerConfig(racer);
+    const uint32_t flags = PromptFlags(racer);
+    if (config != racer.m_uRevengeControlConfig || flags != racer.m_uRevengeButtonBashHUDFlags) {
+        racer.m_uRevengeControlConfig = config;
+        racer.m_uRevengeButtonBashHUDFlags = flags;
+        ChoosePrompt(racer, flags, config);
+    }
+    const RacerInfo* info = RaceHandler::GetRacerInfo(racer.m_uRacerID);
+    if (racer.m_fRevengeButtonTimer > racer.m_fRevengeButtonBashTime && info != nullptr && !info->IsMyRaceComplete()) {
+        racer.m_fRevengeButtonTimer = 0.0f;
+        if (RaceHud() != nullptr) {
+            const uint32_t* pictures = racer.m_uRevengeButtonTextures;
+            racer.m_uRevengeButtonTextureHash =
+                racer.m_uRevengeButtonTextureHash == pictures[0] ? pictures[1] : pictures[0];
+            ShowPicture(racer, racer.m_uRevengeButtonTextureHash, 0);
+        }
+    }
+    racer.m_fRevengeButtonTimer += GameTime::ms_fLogicTime.v;
 }
 
 // The spin has ended: the randomiser becomes a gadget.
@@ -240,6 +314,8 @@ void RacerGadgets::UpdateGadgetHUD(Racer& racer)
         Spin(racer);
     else if (racer.m_bChoosingGadget)
         ResolveChoice(racer);
+    else if (racer.m_uRevengeButtonBashHUDFlags != 0)
+        UpdatePrompt(racer);
 }
 
 void RacerGadgets::ShowGadgetHUD(Racer& racer, bool show, bool instant)
@@ -283,6 +359,15 @@ void RacerGadgets::PostGadgetMessage(Racer& racer, uint32_t message, bool flag)
     VrnScriptVMArrayTypeHandler::Set(array, 1, view);
     VrnScriptVMArrayTypeHandler::Set(array, 2, value);
     FEMessagePort::Post(0, kHudScript, message, array);
+}
+
+void RacerGadgets::ShowRevengeButtonBashHUD(Racer& racer)
+{
+    racer.m_uRevengeControlConfig = ControllerConfig(racer);
+    racer.m_uRevengeButtonBashHUDFlags = PromptFlags(racer);
+    ChoosePrompt(racer, racer.m_uRevengeButtonBashHUDFlags, racer.m_uRevengeControlConfig);
+    ShowPicture(racer, racer.m_uRevengeButtonTextureHash, 0);
+    PostGadgetMessage(racer, Hash("HUD_GADGET_ON"), false);
 }
 
 void RacerGadgets::ClearRevengeButtonBashHUD(Racer& racer, bool hide)

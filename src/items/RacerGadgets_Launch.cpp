@@ -20,6 +20,7 @@
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RacerRenderComponent.h"
+#include "racer/RevengeManagerBase.h"
 #include "resources/ItemSetup.h"
 #include "resources/RacerSetup.h"
 #include "resources/SetupManager.h"
@@ -274,6 +275,12 @@ Item* RacerGadgets::LaunchWeapon(Racer& racer, const AmmoLaunchData& data, float
         item->ChangeUpdateState(Item::kState_Collided, false, false, true);
     }
     return item;
+}
+
+void RacerGadgets::LaunchedWeaponHasBeenDeactivated(Racer& racer, Item* item)
+{
+    if (racer.m_pRevengeManager != nullptr && racer.m_pRevengeManager->GetIsRevengeOn())
+        racer.m_pRevengeManager->LaunchedWeaponHasBeenDeactivated(item);
 }
 
 void RacerGadgets::UpdateLockOn(Racer& racer)

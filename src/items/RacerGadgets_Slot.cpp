@@ -132,7 +132,8 @@ bool RacerGadgets::AddGadgetsInfinite(Racer& racer, uint32_t kind, float reuse)
 
 bool RacerGadgets::OnReceiveEventItemPickup(Racer& racer, uint32_t kind, uint32_t used)
 {
-    if ((racer.m_uDisabledFlags & kDisabledPickups) != 0)
+    if ((racer.m_uDisabledFlags & kDisabledPickups) != 0 ||
+        (racer.m_pRevengeManager->GetIsRevengeOn() && !racer.m_pRevengeManager->GetAllowWeaponPickup()))
         return false;
     if (racer.m_uGadgetTypeHash != kind) {
         if (racer.m_uGadgetTypeHash != 0 && !racer.m_bOnGadgetPickupNewOverridesOld)

@@ -273,6 +273,8 @@ public:
     void StopTargetingRacer(Racer* target);
     bool GetIsTargetedByRacer(const Racer* targeter) const;
     void ClearRevengeButtonBashHUD(bool immediately);
+    // Shows the special move's button prompt in the gadget box.
+    void ShowRevengeButtonBashHUD();
     void CalcGadgetAttachmentBoneTransform();
     // The height of the held gadget above the wheels (`init`: set at once,
     // else eased toward it); fills `wheelPos`.

@@ -30,6 +30,7 @@ public:
     virtual void UseCurrentGadget(Racer&, uint32_t, bool, bool) {}
     virtual void SetManualRocketItem(Racer&, Item*) {}
     virtual void ClearRevengeButtonBashHUD(Racer&, bool) {}
+    virtual void ShowRevengeButtonBashHUD(Racer&) {}
     // Finds the bone of the kart model that gadgets attach to.
     virtual void CalcGadgetAttachmentBoneTransform(Racer&) {}
     // The held gadget's height above the wheels; fills the wheel position.

@@ -114,6 +114,8 @@ void Racer::ClearRevengeButtonBashHUD(bool immediately)
     RacerItemServices::Get().ClearRevengeButtonBashHUD(*this, immediately);
 }
 
+void Racer::ShowRevengeButtonBashHUD() { RacerItemServices::Get().ShowRevengeButtonBashHUD(*this); }
+
 void Racer::CalcGadgetAttachmentBoneTransform() { RacerItemServices::Get().CalcGadgetAttachmentBoneTransform(*this); }
 
 float Racer::CalculateGadgetAttachmentPoint(bool init, KoVector3& wheelPos)

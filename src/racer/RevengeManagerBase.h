@@ -4,6 +4,7 @@
 
 #include "vehicle/VehicleTypes.h"
 
+class Item;
 class Racer;
 struct Message;
 
@@ -60,6 +61,13 @@ public:
     // The move's own post-physics step, run while it plays.
     virtual bool HasRevengePostPhysicsUpdate() const { return false; }
     virtual void RevengePostPhysicsUpdate() {}
+    // Whether the racer may pick gadgets up while the move is on.
+    virtual bool GetAllowWeaponPickup() const { return true; }
+    // The move's button-prompt flags (its lowest of bits 0-4 picks the
+    // prompt shown); 0 for none.
+    virtual uint32_t GetPromptFlags() const { return 0; }
+    // An item the racer launched has been switched off.
+    virtual void LaunchedWeaponHasBeenDeactivated(Item*) {}
 
     // Past kRevengeIdle the move is on.
     bool GetIsRevengeOn() const { return m_eRevengeMode > kRevengeIdle; }

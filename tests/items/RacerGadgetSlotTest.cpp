@@ -12,6 +12,7 @@
 #include "items/RacerGadgets.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RacerNetServices.h"
+#include "racer/RevengeManagerBase.h"
 
 namespace {
 
@@ -397,6 +398,54 @@ TEST_F(GadgetSlotHarbour, PicturesByKindAndShotsLeft)
     EXPECT_EQ(row->uGadgetAmmoRemainingCount, 0xFFFFFFFFu);
     EXPECT_EQ(row->uGadgetTextureHash, 0xABCDEF01u);
     RacerGadgets::OverrideHudGadgetSetup(kFlagCarrier, original);
+}
+
+// A special move whose prompt flags are 6 prompts by bit 1: pictures w2
+// and w0 of the controller's configuration, half a second each, which
+// alternate until the racer's race is complete.
+TEST_F(GadgetSlotHarbour, TheSpecialMovePromptAlternatesUntilTheRaceIsComplete)
+{
+    class PromptingMove : public RevengeManagerBase {
+        uint32_t GetPromptFlags() const override { return 6; }
+    } move;
+    Racer& racer = RacerAt(3);
+    RevengeManagerBase* own = racer.m_pRevengeManager;
+    racer.m_pRevengeManager = &move;
+    racer.m_pControl->m_ControlData.m_uiConfigID = 2;
+    RacerGadgets::ShowRevengeButtonBashHUD(racer);
+    EXPECT_EQ(racer.m_uRevengeButtonTextures[0], 0x28E382AEu);
+    EXPECT_EQ(racer.m_uRevengeButtonTextures[1], 0x6D7033EDu);
+    EXPECT_EQ(racer.m_fRevengeButtonBashTime, 0.5f);
+    EXPECT_EQ(racer.m_uRevengeButtonTextureHash, 0x28E382AEu);
+    const auto switches = [&racer](int steps) {
+        std::vector<int> at;
+        for (int step = 0; step < steps; ++step) {
+            const uint32_t before = racer.m_uRevengeButtonTextureHash;
+            RacerGadgets::UpdateGadgetHUD(racer);
+            if (racer.m_uRevengeButtonTextureHash != before)
+                at.push_back(step);
+        }
+        return at;
+    };
+    const std::vector<int> at = switches(60);
+    ASSERT_EQ(at.size(), 2u);
+    // Half a second of 0.02 s steps, give or take the sum's rounding.
+    EXPECT_GE(at[1] - at[0], 25);
+    EXPECT_LE(at[1] - at[0], 26);
+    EXPECT_EQ(racer.m_uRevengeButtonTextureHash, 0x28E382AEu);
+
+    RacerInfo* info = RaceHandler::GetRacerInfo(racer.m_uRacerID);
+    ASSERT_NE(info, nullptr);
+    const uint32_t lap = info->m_uCurrentLap;
+    info->m_uCurrentLap = info->m_uNumLaps;
+    EXPECT_TRUE(switches(60).empty());
+    info->m_uCurrentLap = lap;
+
+    RacerGadgets::ClearRevengeButtonBashHUD(racer, true);
+    EXPECT_EQ(racer.m_uRevengeButtonBashHUDFlags, 0u);
+    EXPECT_EQ(racer.m_uRevengeButtonTextureHash, 0u);
+    racer.m_pRevengeManager = own;
+    racer.m_pControl->m_ControlData.m_uiConfigID = 0;
 }
 
 // The debug menu's entries: under the cheat every racer's gadget is
