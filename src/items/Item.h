@@ -188,6 +188,13 @@ public:
     // console; an unknown id keeps the target.
     void OnReceiveChangeTargetRacerEvent(const CollidableUniqueID& id);
     void OnReceiveChangeTargetItemEvent(const CollidableUniqueID& id);
+    // Launches ammunition `ammo` from the model branch `branch` (else the
+    // item itself) at target racer `target` (-1 for none), `speed` metres a
+    // logic step, owned by `owner` (may be null). With `sendEvent` the
+    // launch goes out as a gameplay event and happens when it is applied
+    // (null here); else the new item, or null when none could be had.
+    Item* LaunchNewWeaponAtBranch(uint32_t ammo, uint32_t branch, Racer* owner, uint32_t target, float speed,
+                                  bool sendEvent);
     // Hands the body's transform to the render model after the physics step.
     void CollisionTransformUpdate(bool) override;
 

@@ -8,6 +8,7 @@
 #include "items/ItemManager.h"
 #include "items/RacerGadgets.h"
 #include "race/RaceItemServices.h"
+#include "race/RaceManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerItemServices.h"
 #include "track/TrackItemServices.h"
@@ -45,6 +46,26 @@ public:
             GadgetWeighting::CleanupGadgetWeightingArray(table);
     }
     bool HoldsGadget(const Racer& racer, uint32_t type) override { return racer.m_uGadgetTypeHash == type; }
+    // The launcher is the owning racer, else the launching item; an event
+    // naming neither launches nothing.
+    void ReceiveItemLaunchEvent(const DeterministicEvent& event) override
+    {
+        const auto& e = static_cast<const NetworkItemActivateEvent&>(event);
+        const RaceManager* race = RaceManager::s_pInstance;
+        CollidableBody* launcher = nullptr;
+        if (event.GetType() == Determinism::EVENT_RACEROWNEDITEM_ACTIVATE_ITEM) {
+            if (race != nullptr && e.m_uRacerID < race->GetNumActiveRacers())
+                launcher = race->GetRacer(e.m_uRacerID);
+        } else {
+            CollidableUniqueID id;
+            id.collidableUID = e.m_launchItemID;
+            launcher = ItemManager::FindItemFromCollidableUniqueID(id, false);
+        }
+        if (launcher == nullptr)
+            return;
+        if (Item* item = RacerGadgets::LaunchWeaponGeneric(e.GetLaunchData(), launcher, 0.0f, true))
+            item->SetCollidableUniqueID(e.GetLaunchData().uItemCounter, e.m_uRacerID);
+    }
     void ReceiveGadgetEvent(Racer& racer, const DeterministicEvent& event) override
     {
         if (event.GetType() == Determinism::EVENT_ITEM_PICKUP) {
@@ -259,6 +280,8 @@ void InstallItemGameServices()
     RegisterDeterministicEvent<NetworkItemPickupEvent>(Determinism::EVENT_ITEM_PICKUP);
     RegisterDeterministicEvent<NetworkItemActivateEvent>(Determinism::EVENT_RACER_ACTIVATE_ITEM);
     RegisterDeterministicEvent<NetworkItemActivateEvent>(Determinism::EVENT_RACER_ACTIVATE_BAD_ITEM);
+    RegisterDeterministicEvent<NetworkItemActivateEvent>(Determinism::EVENT_RACEROWNEDITEM_ACTIVATE_ITEM);
+    RegisterDeterministicEvent<NetworkItemActivateEvent>(Determinism::EVENT_ITEM_ACTIVATE_ITEM);
     RegisterDeterministicEvent<NetworkCollidedEvent>(Determinism::EVENT_COLLIDED);
     RegisterDeterministicEvent<NetworkActivateTriggerEvent>(Determinism::EVENT_ACTIVATE_TRIGGER);
     RegisterDeterministicEvent<NetworkItemChangeTargetRacerEvent>(Determinism::EVENT_ITEM_CHANGE_TARGET_RACER);
@@ -272,7 +295,8 @@ void RemoveItemGameServices()
     ControlItemServices::Set(nullptr);
     TrackItemServices::Set(nullptr);
     for (const auto type : {Determinism::EVENT_ITEM_PICKUP, Determinism::EVENT_RACER_ACTIVATE_ITEM,
-                            Determinism::EVENT_RACER_ACTIVATE_BAD_ITEM})
+                            Determinism::EVENT_RACER_ACTIVATE_BAD_ITEM, Determinism::EVENT_RACEROWNEDITEM_ACTIVATE_ITEM,
+                            Determinism::EVENT_ITEM_ACTIVATE_ITEM})
         DeterministicEventFactory::SetCreator(type, nullptr);
     DeterministicEventFactory::SetCreator(Determinism::EVENT_COLLIDED, nullptr);
     DeterministicEventFactory::SetCreator(Determinism::EVENT_ACTIVATE_TRIGGER, nullptr);

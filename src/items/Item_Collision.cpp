@@ -6,6 +6,9 @@
 #include "items/Item.h"
 #include "items/ItemManager.h"
 #include "items/RacerGadgets.h"
+#include "framework/determinism/DeterministicEventFactory.h"
+#include "framework/determinism/DeterministicEventManager.h"
+#include "framework/determinism/GameplayEvents.h"
 #include "objects/BKTDynamicObject.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
@@ -22,6 +25,8 @@ constexpr uint32_t kPhysTypeMask = 0x9FFFFFFF;
 constexpr uint32_t kMoveHomingRacer = 0x1CC87CAA; // "ItemMove_HomingRacer"
 // Seconds a homing weapon that lost its target waits before asking again.
 constexpr float kRetargetDelay = 0.5f;
+// The owner field of an item no racer owns.
+constexpr uint16_t kOwnedByNoRacer = 31;
 
 uint32_t ReportedPhysType(const EmCollisionObject* object) { return object->GetPhysObjectType() & kPhysTypeMask; }
 
@@ -174,4 +179,46 @@ void Item::CollisionTransformUpdate(bool)
         m_pDynObjectModel->UpdatePosition(m_vPosition, m_qRotation, repositioned);
     if (GetFlag(kIsCollisionAnimated) || repositioned)
         m_pDynObjectModel->ApplyTransforms(KoFloatInVec(1.0f));
+}
+
+Item* Item::LaunchNewWeaponAtBranch(uint32_t ammo, uint32_t branch, Racer* owner, uint32_t target, float speed,
+                                    bool sendEvent)
+{
+    const KoMatrix44* branchMatrix =
+        m_pDynObjectModel != nullptr ? GetBranchTransformMatrix(m_pDynObjectModel, branch) : nullptr;
+    const KoMatrix44& m = branchMatrix != nullptr ? *branchMatrix : GetWorldTransform();
+    // The matrix's axes at unit length; one that degenerates is the world's.
+    const auto axis = [](const KoVector3& row, const KoVector3& fallback) {
+        return row.GetLengthSquared().v > 1e-7f ? row.GetNormalised() : fallback;
+    };
+    const KoVector3 side = axis(m.GetRowX().AsKoVector3(), KoVector3(1.0f, 0.0f, 0.0f));
+    const KoVector3 up = axis(m.GetRowY().AsKoVector3(), KoVector3(0.0f, 1.0f, 0.0f));
+    const KoVector3 forward = axis(m.GetRowZ().AsKoVector3(), KoVector3(0.0f, 0.0f, 1.0f));
+    KoQuaternion rotation;
+    rotation.SetTo(KoMatrix33(side, up, forward));
+    AmmoLaunchData data;
+    RacerGadgets::GetAmmoLaunchDataGeneric(ammo, target, m.GetRowW().AsKoVector3(), forward, up, rotation, speed,
+                                           m_pNavTracker, false, data);
+    const uint16_t ownerId = owner != nullptr ? static_cast<uint16_t>(owner->m_uRacerID) : kOwnedByNoRacer;
+    if (sendEvent) {
+        const Determinism::EventType type =
+            owner != nullptr ? Determinism::EVENT_RACEROWNEDITEM_ACTIVATE_ITEM : Determinism::EVENT_ITEM_ACTIVATE_ITEM;
+        const RaceManager* race = RaceManager::s_pInstance;
+        auto* event = static_cast<NetworkItemActivateEvent*>(DeterministicEventFactory().Create(type));
+        if (event == nullptr)
+            return nullptr;
+        event->m_uRacerID = static_cast<uint8_t>(ownerId);
+        event->m_launchItemID = m_collidableUniqueID.collidableUID;
+        event->SetLaunchData(data);
+        if (race != nullptr && race->GetEventManager() != nullptr)
+            race->GetEventManager()->SendEvent(event);
+        else
+            DeterministicEventFactory().Destroy(event);
+        return nullptr;
+    }
+    Item* launched = RacerGadgets::LaunchWeaponGeneric(
+        data, owner != nullptr ? static_cast<CollidableBody*>(owner) : this, 0.0f, true);
+    if (launched != nullptr)
+        launched->SetCollidableUniqueID(data.uItemCounter, ownerId);
+    return launched;
 }

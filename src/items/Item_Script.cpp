@@ -387,6 +387,19 @@ int32_t LaunchItem(Item& i, const Args* a)
     return 1;
 }
 
+// a2 ammunition, a3 branch, a4 target racer (-1: none), a5 speed, a6 the
+// owning racer, which must be driven here.
+int32_t LaunchWeaponAtBranch(Item& i, const Args* a)
+{
+    Racer* owner = a->noArgs >= 7 ? RacerArg(a, 6) : nullptr;
+    if (owner != nullptr && !owner->IsLocalControl())
+        return 0;
+    const uint32_t branch = a->noArgs >= 4 ? Word(a, 3) : 0;
+    const uint32_t target = a->noArgs >= 5 ? Word(a, 4) : 0xFFFFFFFFu;
+    const float speed = a->noArgs >= 6 ? Real(a, 5) : 0.0f;
+    return i.LaunchNewWeaponAtBranch(Word(a, 2), branch, owner, target, speed, false) != nullptr ? 1 : 0;
+}
+
 constexpr ActionRow kActions[] = {
     {0x06412783, SetItemFlag<Item::kForceItemToTurnOnTheSpot>},
     {0x0F9DB0F8,
@@ -496,6 +509,7 @@ constexpr ActionRow kActions[] = {
          i.Set(Item::kLifeSpanCountActive, true);
          return 1;
      }},
+    {0x9096CD44, LaunchWeaponAtBranch},
     {0x90D5F240,
      [](Item& i, const Args*) {
          i.Set(Item::kLifeSpanCountActive, false);

@@ -60,6 +60,8 @@ public:
     virtual bool IsBody(const Item&, const CollidableBody&) { return false; }
     // A gadget event for `racer` (a pickup or a use) applied.
     virtual void ReceiveGadgetEvent(Racer&, const DeterministicEvent&) {}
+    // Ammunition an item launches (owned by a racer or by none) applied.
+    virtual void ReceiveItemLaunchEvent(const DeterministicEvent&) {}
     // Whether `racer` holds the gadget of type `typeHash`.
     virtual bool HoldsGadget(const Racer&, uint32_t) { return false; }
     // A trigger item set off by `by` (instant), or its event settled (scheduled).

@@ -155,9 +155,13 @@ void RaceManager::RecvInstantEvent(const DeterministicEvent* event)
             RaceItemServices::Get().ReceiveGadgetEvent(*racer, *event);
         break;
     }
+    case Determinism::EVENT_RACEROWNEDITEM_ACTIVATE_ITEM:
+    case Determinism::EVENT_ITEM_ACTIVATE_ITEM:
+        RaceItemServices::Get().ReceiveItemLaunchEvent(*event);
+        break;
     default:
-        // Items launched by items, bomb, door, racing-line and racer-action
-        // events come with the items and the online layer.
+        // Bomb, door, racing-line and racer-action events come with the
+        // items and the online layer.
         break;
     }
 }

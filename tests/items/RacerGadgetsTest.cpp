@@ -179,6 +179,36 @@ TEST_F(RacerGadgetsHarbour, ABadLaunchGoesOffAtOnce)
     EXPECT_EQ(RacerGadgets::LaunchWeapon(racer, AmmoLaunchData{}, 0.0f, false, true), nullptr); // no kind
 }
 
+// An item launches ammunition from itself: at once, named by the record's
+// counter and its owner (31 for none), or as a gameplay event that
+// launches it when it is applied, with the launching item as launcher.
+TEST_F(RacerGadgetsHarbour, ItemsLaunchAmmunitionAtOnceOrByEvent)
+{
+    Racer& racer = RacerAt(0);
+    Item* rocket = Fire();
+    ASSERT_NE(rocket, nullptr);
+    const auto named = [](const Item* item, uint16_t counter, uint16_t owner) {
+        return item != nullptr && item->m_collidableUniqueID.GetCollidableIdx() == (counter & 0x7FFu) &&
+               item->m_collidableUniqueID.GetRacerOwner() == owner;
+    };
+    uint16_t counter = static_cast<uint16_t>(ItemManager::GetItemCreateCount());
+    Item* mine = rocket->LaunchNewWeaponAtBranch(Ammo::kMineStandard, 0, &racer, AmmoLaunchData::kNoTarget, 0.5f, false);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_TRUE(named(mine, counter, static_cast<uint16_t>(racer.m_uRacerID)));
+    EXPECT_EQ(mine->GetLaunchRacer(), &racer);
+    EXPECT_NEAR((mine->m_vPosition - rocket->m_vPosition).GetLength().v, 0.0f, 2.0f); // grounded below it
+
+    counter = static_cast<uint16_t>(ItemManager::GetItemCreateCount());
+    EXPECT_EQ(rocket->LaunchNewWeaponAtBranch(Ammo::kMineStandard, 0, nullptr, AmmoLaunchData::kNoTarget, 0.5f, true),
+              nullptr);
+    CollidableUniqueID id;
+    id.collidableUID = static_cast<uint16_t>((31u << 11) | (counter & 0x7FFu));
+    const Item* byEvent = ItemManager::FindItemFromCollidableUniqueID(id, false);
+    ASSERT_NE(byEvent, nullptr);
+    EXPECT_EQ(byEvent->m_pLaunchItem, rocket);
+    EXPECT_EQ(byEvent->GetSetupObjNameHash(), Ammo::kMineStandard);
+}
+
 // The lock-on takes the nearest racer ahead on the grid and marks it as
 // targeted by the racer; stopping clears the mark. Ids of 8 or more never
 // index the marks.

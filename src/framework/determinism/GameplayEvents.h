@@ -62,7 +62,10 @@ public:
 
 // A racer uses a gadget (EVENT_RACER_ACTIVATE_ITEM), or fires one whose
 // muzzle was behind a wall (EVENT_RACER_ACTIVATE_BAD_ITEM): its kind, the
-// steer flags of the use and the launch record of its ammunition.
+// steer flags of the use and the launch record of its ammunition. An item
+// launches ammunition with the same record: owned by a racer
+// (EVENT_RACEROWNEDITEM_ACTIVATE_ITEM) or by no racer (racer id 31,
+// EVENT_ITEM_ACTIVATE_ITEM, with the launching item's id).
 class NetworkItemActivateEvent : public DeterministicEvent {
 public:
     explicit NetworkItemActivateEvent(Determinism::EventType type = Determinism::EVENT_RACER_ACTIVATE_ITEM)
@@ -75,6 +78,8 @@ public:
     uint32_t m_uGadgetTypeHash = 0;
     bool m_bSteerDown = false;
     bool m_bSteerUp = false;
+    // Of an item's launch (EVENT_ITEM_ACTIVATE_ITEM): the launching item.
+    uint16_t m_launchItemID = 0xFFFF;
 
 private:
     AmmoLaunchData m_LaunchData;
