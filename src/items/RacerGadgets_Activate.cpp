@@ -7,6 +7,8 @@
 
 #include "audio/game/CommentaryManager.h"
 #include "framework/GameTime.h"
+#include "framework/MessageManager.h"
+#include "framework/MsgID.h"
 #include "items/GadgetKinds.h"
 #include "items/GadgetWeighting.h"
 #include "items/Item.h"
@@ -362,6 +364,8 @@ void RacerGadgets::OnReceiveEventItemActivate(Racer& racer, uint32_t kind, bool 
                                               bool badLaunch)
 {
     const int32_t entryCount = racer.m_iGadgetAmmoCount;
+    // The racer (its controller first) hears of the use on the next step.
+    MessageManager::Send(MSG_RACER_GADGETUSED, &racer, &racer, 0, 0);
     if (kind != kRandomiser)
         ItemManager::CountFire();
     GadgetUse use{racer, data, steerDown, badLaunch};
