@@ -448,13 +448,16 @@ TEST_F(GadgetSlotHarbour, TheSpecialMovePromptAlternatesUntilTheRaceIsComplete)
     racer.m_pControl->m_ControlData.m_uiConfigID = 0;
 }
 
-// The debug menu's entries: under the cheat every racer's gadget is
-// unlimited, and a paused game runs again.
+// The debug menu's entries: under the cheat every racer driven here gets an
+// unlimited gadget (another console's racer gets nothing from this one),
+// and a paused game runs again.
 TEST_F(GadgetSlotHarbour, DebugGadgetsGoToEveryRacerAndResumeTheGame)
 {
     ASSERT_EQ(DebugGadgets::Entries().size(), 18u);
     const DebugGadgets::Entry& mine = DebugGadgets::Entries()[8];
     EXPECT_EQ(mine.kind, kMineSingle);
+    TwoConsoles consoles;
+    RacerNetServices::Set(&consoles);
     manager->SetCheats(kCheatUnlimitedPickups);
     GameTime::ms_bPausedUpdate = true;
     GameTime::ms_bFrameSteppingMode = true;
@@ -462,8 +465,8 @@ TEST_F(GadgetSlotHarbour, DebugGadgetsGoToEveryRacerAndResumeTheGame)
     EXPECT_FALSE(GameTime::ms_bPausedUpdate);
     EXPECT_FALSE(GameTime::ms_bFrameSteppingMode);
     for (uint32_t id = 0; id < kRacers; ++id) {
-        EXPECT_EQ(RacerAt(id).m_uGadgetTypeHash, kMineSingle) << id;
-        EXPECT_EQ(RacerAt(id).m_iGadgetAmmoCount, -1) << id;
+        EXPECT_EQ(RacerAt(id).m_uGadgetTypeHash, id == 1 ? 0u : kMineSingle) << id;
+        EXPECT_EQ(RacerAt(id).m_iGadgetAmmoCount, id == 1 ? 0 : -1) << id;
     }
 }
 
