@@ -15,6 +15,7 @@
 #include "engine/material/KoRenderPrimitive.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "framework/GameTime.h"
+#include "items/DebugGadgets.h"
 #include "online/NetCoalescePacket.h"
 #include "race/RaceManager.h"
 #include "racer/Racer.h"
@@ -190,7 +191,9 @@ void DebugMenuSetup::SetupDebugMenu()
     root->AppendChildNode(cheats);
     AddRows(cheats, kCheats);
     AddMenu_Revenge();
-    AddMenu(root, "Gadgets", kGadgets);
+    DebugMenu::DebugMenuNode_SubMenu* gadgets = AddMenu(root, "Gadgets", kGadgets);
+    for (const DebugGadgets::Entry& entry : DebugGadgets::Entries())
+        DebugMenu::Function(gadgets, entry.label, entry.callback, nullptr);
     RacerCamera::ms_pEffectsMenuHook = CameraEffectsMenu;
 }
 

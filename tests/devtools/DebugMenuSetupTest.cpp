@@ -113,6 +113,12 @@ TEST_F(DebugMenuSetupTest, TheRootListsItsMenusInTheSetUpOrder)
     EXPECT_EQ(Labels(Child(Child(Root(), "Graphics"), "> Rendering")).back(), "> Shadow colour");
     EXPECT_EQ(DebugMenuSetup::s_pMenuGraphics, Child(Root(), "Graphics"));
     EXPECT_EQ(RacerCamera::ms_pEffectsMenuHook, &DebugMenuSetup::CameraEffectsMenu);
+    // After its three logic controls, the gadget menu hands out each gadget.
+    const std::vector<std::string> gadgets = Labels(Child(Root(), "Gadgets"));
+    ASSERT_EQ(gadgets.size(), 21u);
+    EXPECT_EQ(gadgets[3], "Add Single Bullit");
+    EXPECT_EQ(gadgets[19], "Add Revenge");
+    EXPECT_EQ(gadgets[20], "Add Randomiser");
 
     // The revenge menu's blank rows can be rested on and do nothing; its
     // last move's submenu is empty.
