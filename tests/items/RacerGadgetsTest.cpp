@@ -3,6 +3,7 @@
 
 #include "ItemHarbour.h"
 #include "ItemProfileWorkbook.h"
+#include "audio/game/CommentaryManager.h"
 #include "control/Control.h"
 #include "items/GadgetKinds.h"
 #include "items/GadgetWeighting.h"
@@ -246,6 +247,28 @@ TEST_F(RacerGadgetsHarbour, LockOnMarksTheRacerAheadAndStoppingClearsIt)
     EXPECT_FALSE(RacerGadgets::GetIsTargetedByRacer(RacerAt(1), &traffic));
     traffic.m_uRacerID = 7;
     EXPECT_FALSE(RacerGadgets::GetIsTargetedByRacer(RacerAt(1), nullptr));
+}
+
+// A racer is warned (and the commentary told) once per item that homes on
+// it: the same item again, or none, warns nobody.
+TEST_F(RacerGadgetsHarbour, ANewHomingItemWarnsItsTargetOnce)
+{
+    Racer& racer = RacerAt(5);
+    Item* first = Fire();
+    Item* second = Fire();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const float before = CommentaryManager::fRaceActivity;
+    RacerGadgets::SetTargetedByItem(racer, first);
+    EXPECT_EQ(CommentaryManager::fRaceActivity, before + 1.0f);
+    RacerGadgets::SetTargetedByItem(racer, first);
+    EXPECT_EQ(CommentaryManager::fRaceActivity, before + 1.0f);
+    RacerGadgets::SetTargetedByItem(racer, second);
+    EXPECT_EQ(CommentaryManager::fRaceActivity, before + 2.0f);
+    EXPECT_EQ(racer.m_pTargetedByItem, second);
+    RacerGadgets::SetTargetedByItem(racer, nullptr);
+    EXPECT_EQ(CommentaryManager::fRaceActivity, before + 2.0f);
+    EXPECT_EQ(racer.m_pTargetedByItem, nullptr);
 }
 
 // The held gadget sits 4 m above the bone's height over the wheels, set at
