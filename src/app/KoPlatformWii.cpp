@@ -137,7 +137,11 @@ KoPlatformWii::KoPlatformWii()
         {"UI library", [](KoPlatformWii&) { VornTool::Initialise(); }},
         {"HOME menu", [](KoPlatformWii&) { Wii_InitForHomeScreen(); }},
         {"particle ring", [](KoPlatformWii&) { KoEmitterInstance::Init(kParticleRecords); }},
-        {"network manager", [](KoPlatformWii&) { g_NetManager.Init(); }},
+        {"network manager",
+         [](KoPlatformWii&) {
+             g_NetManager.Init();
+             g_NetManager.CreateMatchSearch();
+         }},
     };
     for (const Step& step : kBringUp) {
         DebugTTYPrint(tty::kSystem, "Platform start-up: %s\n", step.name);

@@ -3,6 +3,8 @@
 #include "online/NetEvents.h"
 #include "online/NetGraph.h"
 #include "online/NetSignIn.h"
+#include "online/match/NetMatchSearch.h"
+#include "online/match/NetMatchesBlocked.h"
 #include "online/voice/NetVoiceManager.h"
 
 NetManager g_NetManager;
@@ -17,6 +19,7 @@ void NetManager::Release()
         return;
     m_pNetGraph.reset();
     m_pEvents.reset();
+    m_pMatchesBlocked.reset();
     m_pSignIn.reset(); // logs out before the layer stops
     m_pVoiceManager.reset();
     PlatformRelease();
@@ -31,15 +34,20 @@ void NetManager::Init()
     m_pVoiceManager = std::make_unique<NetVoiceManager>();
     PlatformInit();
     m_pSignIn = std::make_unique<NetSignIn>();
+    m_pMatchesBlocked = std::make_unique<NetMatchesBlocked>();
     m_pEvents = std::make_unique<NetEvents>();
     m_pNetGraph = std::make_unique<NetGraph>();
 }
+
+void NetManager::CreateMatchSearch() { m_pMatchSearch = std::make_unique<NetMatchSearch>(); }
 
 void NetManager::Update()
 {
     if (!m_bInitialised)
         return;
     m_pNetGraph->OnStatsFrameStart();
+    if (m_pMatchSearch)
+        m_pMatchSearch->Update();
     m_pEvents->Update();
     PlatformUpdate();
     m_pNetGraph->OnStatsFrameEnd();
@@ -47,6 +55,8 @@ void NetManager::Update()
 
 void NetManager::SoftReset()
 {
+    if (m_pMatchSearch)
+        m_pMatchSearch = std::make_unique<NetMatchSearch>();
     if (!m_bInitialised)
         return;
     m_pVoiceManager->Reset();

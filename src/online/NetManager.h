@@ -4,6 +4,8 @@
 
 class NetEvents;
 class NetGraph;
+class NetMatchesBlocked;
+class NetMatchSearch;
 class NetSignIn;
 class NetVoiceManager;
 
@@ -20,11 +22,14 @@ public:
 
     // Creates the services, once.
     void Init();
+    // Creates the match search; the platform calls it right after Init.
+    void CreateMatchSearch();
     // One network frame, bracketed by the bandwidth graph.
     void Update();
     // The match's notices; until a match exists there are none.
     void Render() {}
-    // Back to the front end: every service forgets the session.
+    // Back to the front end: every service forgets the session, and the
+    // match search that exists is made afresh.
     void SoftReset();
     // Destroys the services and stops the online layer; the destructor does
     // it when nobody did before.
@@ -35,6 +40,8 @@ public:
     NetEvents* GetEvents() const { return m_pEvents.get(); }
     NetSignIn* GetSignIn() const { return m_pSignIn.get(); }
     NetGraph* GetNetGraph() const { return m_pNetGraph.get(); }
+    NetMatchSearch* GetMatchSearch() const { return m_pMatchSearch.get(); }
+    NetMatchesBlocked* GetMatchesBlocked() const { return m_pMatchesBlocked.get(); }
 
 private:
     // The console half: the online-service layer under the library.
@@ -48,6 +55,8 @@ private:
     std::unique_ptr<NetEvents> m_pEvents;
     std::unique_ptr<NetSignIn> m_pSignIn;
     std::unique_ptr<NetGraph> m_pNetGraph;
+    std::unique_ptr<NetMatchesBlocked> m_pMatchesBlocked;
+    std::unique_ptr<NetMatchSearch> m_pMatchSearch; // may be absent
 };
 
 extern NetManager g_NetManager;

@@ -19,8 +19,11 @@ enum : int32_t {
     WFC_CMD_LOGIN = 1,
     WFC_CMD_LOGOUT = 2,
     WFC_CMD_ANY_START = 3,
+    WFC_CMD_ANY_END = 4,
     WFC_CMD_CREATE_SERVER = 5,
+    WFC_CMD_DESTROY_SERVER = 6,
     WFC_CMD_JOIN_SERVER = 7,
+    WFC_CMD_LEAVE_SERVER = 8,
     WFC_CMD_CLEANUP = 9,
     WFC_CMD_GET_SCORES = 10,
     WFC_CMD_SET_SCORE = 11,
@@ -120,9 +123,22 @@ void wfcLoginCmd(wfcCtx& ctx, wfcPrm& record);
 void wfcLogoutCmd(wfcCtx& ctx, wfcPrm& record);
 void wfcFriendSyncCmd(wfcCtx& ctx, wfcPrm& record);
 void wfcCheckUserNameProfanityCmd(wfcCtx& ctx, wfcPrm& record);
+// The connection commands: match-anyone (3, 4), the friend server (5, 6),
+// joining and leaving a friend's server (7, 8) and the cleanup (9), which
+// ends whichever connection runs.
+void wfcAnyStartCmd(wfcCtx& ctx, wfcPrm& record);
+void wfcAnyEndCmd(wfcCtx& ctx, wfcPrm& record);
+void wfcCreateServerCmd(wfcCtx& ctx, wfcPrm& record);
+void wfcDestroyServerCmd(wfcCtx& ctx, wfcPrm& record);
+void wfcJoinServerCmd(wfcCtx& ctx, wfcPrm& record);
+void wfcLeaveServerCmd(wfcCtx& ctx, wfcPrm& record);
+void wfcCleanupCmd(wfcCtx& ctx, wfcPrm& record);
 
 // The worker's entry point; its argument is the context.
 void* wfcThread(void* context);
 // A worker step's result, or, when it was 0, the library's pending error
 // code (logged, then cleared in the library); 0 without one.
 int32_t wfcErrorTail(int32_t stepResult);
+// The library's pending error: its code (0 for none), logged and cleared;
+// its class through `errorClass` when given.
+int32_t wfcCheckSystemError(DWCError* errorClass);

@@ -1,5 +1,7 @@
 #include "online/NetLog.h"
+#include "online/wfc/Any.h"
 #include "online/wfc/Com.h"
+#include "online/wfc/Fri.h"
 #include "online/wfc/Mem.h"
 #include "online/wfc/Soc.h"
 #include "online/wfc/Sta.h"
@@ -27,12 +29,15 @@ const char* const kErrorTypeLines[] = {
 };
 static_assert(sizeof kErrorTypeLines / sizeof *kErrorTypeLines == DWC_ETYPE_SHUTDOWN_TAC + 1);
 
-// The library's pending error as a result: logged, cleared, its code; 0 for none.
-int32_t TakeLibraryError()
+} // namespace
+
+int32_t wfcCheckSystemError(DWCError* errorClass)
 {
     int code = 0;
     DWCErrorType type = DWC_ETYPE_NO_ERROR;
     const DWCError error = DWC_GetLastErrorEx(&code, &type);
+    if (errorClass)
+        *errorClass = error;
     if (error == DWC_ERROR_NONE)
         return 0;
     DWC_ClearError();
@@ -41,6 +46,8 @@ int32_t TakeLibraryError()
         net_printf("%s", kErrorTypeLines[type]);
     return code;
 }
+
+namespace {
 
 // Moves the datagrams the main thread queued to their peers.
 void DrainSendRing(pktHnd& ring)
@@ -55,7 +62,7 @@ void DrainSendRing(pktHnd& ring)
 // with the error's code; otherwise the queued datagrams go out.
 int32_t wfcOnlineProcess(wfcCtx& ctx)
 {
-    if (const int32_t error = TakeLibraryError())
+    if (const int32_t error = wfcCheckSystemError(nullptr))
         return error;
     DrainSendRing(ctx.Buffers->SendPacketsNet);
     wfcFriendPublish();
@@ -81,6 +88,13 @@ struct CommandRow {
 constexpr CommandRow kCommands[] = {
     {WFC_CMD_LOGIN, wfcLoginCmd},
     {WFC_CMD_LOGOUT, wfcLogoutCmd},
+    {WFC_CMD_ANY_START, wfcAnyStartCmd},
+    {WFC_CMD_ANY_END, wfcAnyEndCmd},
+    {WFC_CMD_CREATE_SERVER, wfcCreateServerCmd},
+    {WFC_CMD_DESTROY_SERVER, wfcDestroyServerCmd},
+    {WFC_CMD_JOIN_SERVER, wfcJoinServerCmd},
+    {WFC_CMD_LEAVE_SERVER, wfcLeaveServerCmd},
+    {WFC_CMD_CLEANUP, wfcCleanupCmd},
     {WFC_CMD_FRIEND_SYNC, wfcFriendSyncCmd},
     {WFC_CMD_CHECK_NAME, wfcCheckUserNameProfanityCmd},
     {WFC_CMD_UPDATE, UpdateCmd},
@@ -106,7 +120,7 @@ void Reply(wfcCtx& ctx, wfcPrm* record)
 
 } // namespace
 
-int32_t wfcErrorTail(int32_t stepResult) { return stepResult != 0 ? stepResult : TakeLibraryError(); }
+int32_t wfcErrorTail(int32_t stepResult) { return stepResult != 0 ? stepResult : wfcCheckSystemError(nullptr); }
 
 void* wfcThread(void* context)
 {
@@ -116,6 +130,8 @@ void* wfcThread(void* context)
     DWC_SetReportLevel(kReportLevel);
     usrInit();
     socInit();
+    anyInit();
+    friInit();
     OSSendMessage(&ctx.RecvQueueHnd, nullptr, OS_MESSAGE_NOBLOCK); // the start signal
 
     for (;;) {
@@ -142,6 +158,8 @@ void* wfcThread(void* context)
         Reply(ctx, record);
     }
 
+    friExit();
+    anyExit();
     socExit();
     usrExit();
     DWC_Shutdown();

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+#include "online/NetLocals.h"
+#include "online/match/NetMatchFilters.h"
+#include "online/match/NetMatchFound.h"
+#include "online/match/NetMatchOptions.h"
+
+class NetMatchesBlocked;
+
+// The table of matches a search found. The shared half keeps the table; the
+// console half starts a search and fills it: on this console it lists, for
+// 400 frames, every friend hosting a friend server, rescanning each frame.
+class NetMatchSearch {
+public:
+    static constexpr uint8_t kMaxMatchesFound = 50;
+    static constexpr uint32_t kSearchFrames = 400;
+
+    NetMatchSearch() = default;
+    void Reset();
+
+    // Shared half.
+    // Takes the search's parameters and empties the table; the blocked list
+    // (may be null) is consulted on every add.
+    void InitCommon(const NetMatchFilters& filters, const NetMatchOptions& options, const NetLocals& locals,
+                    const NetMatchesBlocked* blocked);
+    // Adds `found`, or refreshes the entry with its id in place; a full
+    // table (logged) or a blocked id drops it.
+    void AddMatchFound(const NetMatchFound& found);
+    uint8_t GetFoundNum() const { return m_uMatchFoundNum; }
+    // The caller keeps `index` below GetFoundNum().
+    const NetMatchFound* GetMatchFound(uint32_t index) const { return &m_MatchesFound[index]; }
+    // Rewrites the table so that entry k is a copy of what order[k] points
+    // at; the GetFoundNum() pointers may point into the table itself.
+    void ReorderMatchesFound(const NetMatchFound* const* order);
+
+    // Console half.
+    void Search(const NetMatchFilters& filters, const NetMatchOptions& options, const NetLocals& locals,
+                const NetMatchesBlocked* blocked);
+    // A search for one match by id: this console has none of its own.
+    void Search(NetMatchId id, const NetLocals& locals);
+    void Update();
+    bool IsInitialised() const { return m_IsInit; }
+    bool IsBusy() const { return m_Phase < kPhaseIdle; }
+    bool IsDone() const { return m_Phase >= kPhaseIdle; }
+    bool IsError() const;
+
+private:
+    static constexpr uint32_t kPhaseIdle = 1000;
+
+    NetMatchFilters m_Filters;
+    NetMatchOptions m_SearchOptions;
+    NetLocals m_Locals;
+    const NetMatchesBlocked* m_pMatchesBlocked = nullptr;
+    NetMatchFound m_MatchesFound[kMaxMatchesFound];
+    uint8_t m_uMatchFoundNum = 0;
+
+    bool m_IsInit = false;
+    uint32_t m_Phase = kPhaseIdle; // below 1000 searching
+    uint32_t m_FakeSearchCountdown = 0; // frames left
+};
