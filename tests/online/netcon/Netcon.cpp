@@ -12,6 +12,25 @@
 //   wait-event         waits for a reset event (a friend's match invite):
 //                      "event invite SLOT"
 //   wait-file PATH     waits until PATH exists
+//   any PLAYERS FILTER matches with anyone whose filter is equal, in groups of
+//                      PLAYERS: "any node N" (N: this console's node id), or
+//                      "any error N" and stop
+//   exchange TEXT PATH sends TEXT to the other console of the connection
+//                      every few frames and prints "recv NODE TEXT" for the
+//                      first datagram it receives; ends once it has received
+//                      one and PATH exists
+//   host NAME LAPS     hosts a friend server whose options carry the lobby
+//                      name and laps: "hosting", or "host error N" and stop
+//   wait-host SLOT     waits until the friend of SLOT is seen hosting
+//                      ("sees host SLOT")
+//   search             searches for hosting friends for the search's 400
+//                      frames, then prints "found SLOT LAPS NAME" for each
+//                      match found and "searched N"
+//   join SLOT          joins the friend server of SLOT: "joined node N", or
+//                      "join error N" (the error cleared, the commands go on)
+//   invite SLOT        sends a match invite to the friend of SLOT ("invited
+//                      SLOT", or "invite refused" and stop)
+//   leave              ends the connection that runs ("left")
 //   signout            signs out
 // The profile file holds the online block of the save data; it is read at
 // start and written back at the end. Each wait gives up after the timeout
@@ -29,8 +48,13 @@
 #include <sys/stat.h>
 
 #include "online/NetEvents.h"
+#include "online/NetAddr.h"
 #include "online/NetManager.h"
 #include "online/NetSignIn.h"
+#include "online/NetSocket.h"
+#include "online/match/NetMatchFound.h"
+#include "online/match/NetMatchSearch.h"
+#include "online/match/NetMatchesBlocked.h"
 #include "online/wfc/Wfc.h"
 #include "online/wfc/WfcFriend.h"
 #include "platform/host/HostOptions.h"
@@ -40,6 +64,10 @@
 namespace {
 
 constexpr int kLogicStepMs = 20;
+constexpr int kExchangeEveryFrames = 5;
+// Match-anyone's connection user data, as the match's presence passes it.
+constexpr uint8_t kAnyUserData[4] = {1, 2, 3, 4};
+constexpr int32_t kHostMaxPlayers = 8;
 
 struct Settings {
     std::string profile;
@@ -109,6 +137,56 @@ bool Idle(const Settings& settings, const char* what)
     return RunUntil(settings, what, [] { return !wfcIsBusy(nullptr); });
 }
 
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The other console of a two-console connection.
+uint8_t PeerNode() { return wfcGetMyAid() == 0 ? 1 : 0; }
+
+// Sends `text` to the peer every few frames until a datagram has come in
+// and `release` exists.
+bool Exchange(const Settings& settings, NetSocket& socket, const std::string& text, const std::string& release)
+{
+    bool received = false;
+    int frame = 0;
+    NetAddr peer;
+    peer.SetAid(PeerNode());
+    return RunUntil(settings, "a datagram from the peer", [&] {
+        if (frame++ % kExchangeEveryFrames == 0)
+            socket.Send(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), peer);
+        uint8_t buffer[1500];
+        uint32_t length = 0;
+        NetAddr from;
+        while (socket.Recv(buffer, sizeof buffer, &length, &from)) {
+            if (!received)
+                Say("recv %d %.*s", from.GetAid(), static_cast<int>(length), reinterpret_cast<const char*>(buffer));
+            received = true;
+        }
+        return received && FileExists(release);
+    });
+}
+
+// Waits for the command just posted; its error (0 for none).
+int32_t CommandResult(const Settings& settings, const char* what)
+{
+    if (!Idle(settings, what))
+        return -1000;
+    const int32_t error = wfcGetError();
+    wfcClrError();
+    return error;
+}
+
+bool HostingFriend(int32_t slot)
+{
+    wfcFri status{};
+    wfcFriendGetOnlineStat(&status, slot);
+    return wfcFriendIsOnline(slot) && status.StatusDat == DWC_STATUS_MATCH_SC_SV &&
+           status.GameStat == kWfcGameStatHosting;
+}
+
 const wfcRos* ListedFriend(const std::string& code)
 {
     wfcFriendConstructList();
@@ -124,6 +202,7 @@ const wfcRos* ListedFriend(const std::string& code)
 bool Run(const Settings& settings)
 {
     NetSignIn& signIn = *g_NetManager.GetSignIn();
+    NetSocket socket;
     const std::vector<std::string>& commands = settings.commands;
     for (size_t i = 0; i < commands.size(); ++i) {
         const std::string& command = commands[i];
@@ -172,9 +251,77 @@ bool Run(const Settings& settings)
         } else if (command == "wait-file" && hasArgument) {
             const std::string& path = commands[++i];
             const std::string what = "file " + path;
-            struct stat st {};
-            if (!RunUntil(settings, what.c_str(), [&] { return stat(path.c_str(), &st) == 0; }))
+            if (!RunUntil(settings, what.c_str(), [&] { return FileExists(path); }))
                 return false;
+        } else if (command == "any" && i + 2 < commands.size()) {
+            const int32_t players = std::atoi(commands[++i].c_str());
+            const int32_t filter = std::atoi(commands[++i].c_str());
+            wfcAnyStart(players, filter, kAnyUserData);
+            if (const int32_t error = CommandResult(settings, "match-anyone")) {
+                Say("any error %d", error);
+                return false;
+            }
+            socket.Init(0, nullptr);
+            Say("any node %d", wfcGetMyAid());
+        } else if (command == "exchange" && i + 2 < commands.size()) {
+            const std::string& text = commands[++i];
+            const std::string& release = commands[++i];
+            if (!Exchange(settings, socket, text, release))
+                return false;
+        } else if (command == "host" && i + 2 < commands.size()) {
+            const std::string& name = commands[++i];
+            NetMatchOptions options;
+            const std::u16string name16(name.begin(), name.end());
+            options.SetLobbyName(name16.c_str());
+            options.SetLaps(static_cast<uint32_t>(std::atoi(commands[++i].c_str())));
+            uint8_t data[kNetMatchOptionsGameDataBytes];
+            NetWriteOptionsGameData(options, data);
+            wfcCreateServer(0, data, sizeof data, kHostMaxPlayers);
+            if (const int32_t error = CommandResult(settings, "hosting")) {
+                Say("host error %d", error);
+                return false;
+            }
+            socket.Init(0, nullptr);
+            Say("hosting");
+        } else if (command == "wait-host" && hasArgument) {
+            const int32_t slot = std::atoi(commands[++i].c_str());
+            if (!RunUntil(settings, "a hosting friend", [&] { return HostingFriend(slot); }))
+                return false;
+            Say("sees host %d", slot);
+        } else if (command == "search") {
+            NetMatchSearch& search = *g_NetManager.GetMatchSearch();
+            NetMatchFilters filters;
+            filters.SetFriends(true);
+            NetLocals locals;
+            locals.Add(0);
+            search.Search(filters, NetMatchOptions{}, locals, g_NetManager.GetMatchesBlocked());
+            if (!RunUntil(settings, "the search", [&] { return search.IsDone(); }))
+                return false;
+            for (uint32_t m = 0; m < search.GetFoundNum(); ++m) {
+                const NetMatchFound& found = *search.GetMatchFound(m);
+                Say("found %d %u %s", found.id, found.options.GetLaps(), found.options.GetLobbyName());
+            }
+            Say("searched %u", search.GetFoundNum());
+        } else if (command == "join" && hasArgument) {
+            wfcJoinServer(std::atoi(commands[++i].c_str()));
+            if (const int32_t error = CommandResult(settings, "joining")) {
+                Say("join error %d", error);
+                continue;
+            }
+            socket.Init(0, nullptr);
+            Say("joined node %d", wfcGetMyAid());
+        } else if (command == "invite" && hasArgument) {
+            const int32_t slot = std::atoi(commands[++i].c_str());
+            if (!wfcFriendSendMessage(kWfcGameMsgInvite, 0, 0, 0, slot)) {
+                Say("invite refused");
+                return false;
+            }
+            Say("invited %d", slot);
+        } else if (command == "leave") {
+            wfcCleanup();
+            if (!Idle(settings, "leaving"))
+                return false;
+            Say("left");
         } else if (command == "signout") {
             signIn.Reset();
             if (!Idle(settings, "sign-out"))
@@ -226,6 +373,7 @@ int main(int argc, char** argv)
     licence.SetLicenceName(settings.name.c_str());
     licence.SetLicenceNationality(settings.nationality);
     g_NetManager.Init();
+    g_NetManager.CreateMatchSearch();
     g_SaveData.SetCurrentLicence(0); // the online layer takes the profile's block
     const bool ok = Run(settings);
     g_NetManager.Release();
