@@ -427,6 +427,11 @@ void KartdServer::AttemptAnswer(Connection& connection, const kartd::AttemptAnsw
 
 void KartdServer::Leave(Connection& connection)
 {
+    // A console that gives up before it is matched leaves nothing behind: no
+    // search waiting for its choice, no place in a host's queue.
+    connection.anySearching = false;
+    for (auto& [id, match] : m_matches)
+        std::erase(match.waiting, connection.profileId);
     auto found = m_matches.find(connection.matchId);
     connection.matchId = 0;
     if (found == m_matches.end())

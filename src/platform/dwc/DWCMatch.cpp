@@ -66,7 +66,9 @@ namespace dwc {
 
 void EndMatch(Context& context)
 {
-    if (context.matchId != 0 && context.fd >= 0)
+    // A request still unanswered is withdrawn too, or the service would
+    // match this console after it gave up.
+    if ((context.matchId != 0 || context.matching) && context.fd >= 0)
         SendRequest(context, kartd::MatchLeaveRequest{});
     context.matching = false;
     context.anyone = false;

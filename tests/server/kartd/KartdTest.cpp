@@ -373,6 +373,23 @@ TEST_F(KartdTest, MatchAnyonePairsEqualFiltersAndKeepsOthersApart)
     EXPECT_TRUE(b.received.empty());
 }
 
+TEST_F(KartdTest, ASearchWithdrawnBeforeItsAnswerLeavesNoGroupBehind)
+{
+    TestConsole a(service.Port()), b(service.Port());
+    for (TestConsole* console : {&a, &b})
+        ASSERT_EQ(console->Login(), DWC_ERROR_NONE);
+    a.Use();
+    ASSERT_TRUE(a.SearchAnyone(2, 0x107));
+    DWC_CloseAllConnectionsHard(); // before the service has answered
+    a.PumpUntil([] { return false; }, {}, std::chrono::milliseconds(100));
+    // B finds no group of A's to wait in: it opens its own.
+    ASSERT_TRUE(b.SearchAnyone(2, 0x107));
+    EXPECT_TRUE(b.PumpUntil([] { return DWC_GetMyAID() == 0; }, {&a}));
+    EXPECT_FALSE(b.matched);
+    // And A, no longer searching, may host at once.
+    EXPECT_TRUE(a.Host(2));
+}
+
 // A raw connection to the service, for what a well-behaved client never sends.
 class RawConnection {
 public:
