@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "KartdTestServer.h"
 #include "OnlineProfile.h"
+#include "SignedIn.h"
 #include "TTYCapture.h"
 #include "TempDir.h"
 #include "online/NetLocalsWfc.h"
@@ -16,53 +16,7 @@
 
 namespace {
 
-// Takes these host options (the key file, the clock) as the program would.
-void TakeHostOptions(std::vector<std::string> args)
-{
-    static std::vector<std::vector<std::string>> s_kept; // the options point into them
-    args.insert(args.begin(), "online_tests");
-    s_kept.push_back(std::move(args));
-    std::vector<char*> argv;
-    for (std::string& arg : s_kept.back())
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(argv.size()) - 1;
-    char error[256];
-    ASSERT_TRUE(host_options::Take(&argc, argv.data(), error, sizeof error)) << error;
-}
-
-// The layer over its own profile, with the service on a thread and the
-// service's game key in the key file.
-class SignIn : public OnlineProfile {
-protected:
-    SignIn()
-    {
-        m_keys.Write("keys", "game_key=" + m_kartd.settings.gameKey + "\n");
-        chmod((m_keys / "keys").c_str(), 0600);
-        TakeHostOptions({"--online-keys", m_keys / "keys"});
-        DWCHostSetService("127.0.0.1", m_kartd.Port());
-    }
-    ~SignIn() override
-    {
-        if (wfcIsOnline()) {
-            wfcLogout();
-            PumpUntilIdle();
-        }
-        TakeHostOptions({});
-        DWCHostSetService("127.0.0.1", kKartdDefaultPort);
-    }
-
-    // Signs in through NetSignIn; the latched error (0 on success).
-    int32_t SignInNow(NetSignIn& signIn)
-    {
-        signIn.SignIn(0);
-        EXPECT_TRUE(PumpUntilIdle());
-        return wfcGetError();
-    }
-
-    KartdTestServer m_kartd;
-    TempDir m_keys;
-};
+using SignIn = SignedIn;
 
 TEST_F(SignIn, WithoutAProfileTheLoginFailsWith21)
 {
