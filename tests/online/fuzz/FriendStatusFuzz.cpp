@@ -1,7 +1,9 @@
 // Feeds friend status texts to the roster's status callback, as the
 // online-service library hands them over: Base64 decoding, the record and its
-// checksum, the message bodies and the friend records they update. The
-// names the roster then lists must stay terminated within their fields.
+// checksum, the message bodies and the friend records they update, and the
+// match options a hosting friend's game data carries, as the match search
+// reads them. The names the roster then lists, and the lobby names the
+// search lists, must stay terminated within their fields.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "FriendStatusFuzz.h"
 #include "foundation/DebugTTY.h"
+#include "online/match/NetMatchSearch.h"
 #include "online/wfc/Usr.h"
 #include "online/wfc/Wfc.h"
 #include "online/wfc/WfcFriend.h"
@@ -59,5 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t i = 0; i < wfcFriendGetCount(); ++i)
         if (strnlen(wfcFriendGetEntry(i)->Name, kWfcNameChars) >= kWfcNameChars)
             std::abort();
+
+    static NetMatchSearch search;
+    search.Search(NetMatchFilters{}, NetMatchOptions{}, NetLocals{}, nullptr);
+    search.Update();
+    for (uint32_t i = 0; i < search.GetFoundNum(); ++i) {
+        const NetMatchFound& found = *search.GetMatchFound(i);
+        if (found.id < 0 || found.id >= kWfcFriends ||
+            strnlen(found.options.GetLobbyName(), NetMatchOptions::kNameChars) >= NetMatchOptions::kNameChars)
+            std::abort();
+    }
     return 0;
 }

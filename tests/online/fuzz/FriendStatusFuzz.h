@@ -13,9 +13,10 @@ namespace friend_status_fuzz {
 inline constexpr size_t kHeaderBytes = 2;
 
 // A seed: a record carrying message `id` with `body`, as the status text of
-// `slot` with `status`.
+// `slot` with `status`; with `gameData` (kWfcGameDataLen bytes), a record of
+// a console hosting with that game data.
 inline std::string MakeSeed(uint8_t slot, uint8_t status, uint8_t id, const uint8_t* body, uint8_t length,
-                            uint64_t unique, uint64_t to)
+                            uint64_t unique, uint64_t to, const uint8_t* gameData = nullptr)
 {
     wfcSta record{};
     record.Unique = unique;
@@ -25,6 +26,8 @@ inline std::string MakeSeed(uint8_t slot, uint8_t status, uint8_t id, const uint
     record.GameStat = 1;
     for (uint8_t i = 0; i < length; ++i)
         record.MsgDat[i] = body[i];
+    for (uint32_t i = 0; gameData && i < kWfcGameDataLen; ++i)
+        record.GameData[i] = gameData[i];
     uint8_t bytes[kWfcStaSize];
     wfcStaWrite(record, bytes);
     char text[4 * kWfcStaSize / 3 + 8];

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include "SignedIn.h"
 #include "TTYCapture.h"
+#include "TestConsole.h"
 #include "online/NetManager.h"
 #include "online/match/NetMatchFound.h"
 #include "online/match/NetMatchSearch.h"
@@ -155,6 +163,137 @@ TEST_F(Connections, ACancelledStartClosesFreesAnswers0AndLeavesTheServiceFree)
         EXPECT_EQ(Attempt([] { return friCreateServer(0, nullptr, 0, 2); }).result, 0) << c.what;
         EXPECT_EQ(Attempt([] { return friDestroyServer(); }).result, 0) << c.what;
     }
+}
+
+// Standard error read on a thread of its own while it lives, so that a test
+// can act on a line the worker prints while the main thread waits for it:
+// once `count` lines hold `part` (or after 10 s), `then` runs.
+class StderrWatch {
+public:
+    StderrWatch(const char* part, int count, void (*then)()) : m_saved(dup(2))
+    {
+        std::fflush(stderr);
+        if (pipe(m_pipe) != 0)
+            return;
+        dup2(m_pipe[1], 2);
+        m_reader = std::thread([this, part, count, then] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            bool done = false;
+            for (;;) {
+                pollfd fd{m_pipe[0], POLLIN, 0};
+                const bool ready = poll(&fd, 1, 50) > 0;
+                char chunk[4096];
+                const ssize_t got = ready ? read(m_pipe[0], chunk, sizeof chunk) : 0;
+                if (ready && got <= 0)
+                    return;
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_text.append(chunk, static_cast<size_t>(got > 0 ? got : 0));
+                if (!done && (CountOf(m_text, part) >= count || std::chrono::steady_clock::now() > end)) {
+                    done = true;
+                    then();
+                }
+            }
+        });
+    }
+    ~StderrWatch() { Take(); }
+
+    // Everything printed; ends the watch.
+    std::string Take()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            dup2(m_saved, 2);
+            close(m_saved);
+            close(m_pipe[1]);
+            m_saved = -1;
+            if (m_reader.joinable())
+                m_reader.join();
+            close(m_pipe[0]);
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_text;
+    }
+
+private:
+    int m_saved;
+    int m_pipe[2] = {-1, -1};
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::string m_text;
+};
+
+// Other consoles' libraries in this process, driven on the main thread while
+// the worker is idle: the layer's own library state is set aside meanwhile.
+class OtherConsoles {
+public:
+    explicit OtherConsoles(uint16_t port) : m_port(port) {}
+    ~OtherConsoles()
+    {
+        Run([&] { m_consoles.clear(); });
+    }
+
+    TestConsole& Add()
+    {
+        Run([&] { m_consoles.push_back(std::make_unique<TestConsole>(m_port)); });
+        return *m_consoles.back();
+    }
+
+    // Runs `step` with the layer's library state set aside.
+    template <typename Step>
+    void Run(Step step)
+    {
+        OnWorker([] { return 0; }); // the worker idle: every record it had is answered
+        DWCHostState* layer = DWCHostDetach();
+        step();
+        DWCHostDetach();
+        DWCHostAttach(layer);
+    }
+
+private:
+    uint16_t m_port;
+    std::vector<std::unique_ptr<TestConsole>> m_consoles;
+};
+
+TEST_F(Connections, MatchAnyoneRefusesAGroupWithAnotherFilterAndAsksTheEqualOne)
+{
+    SignInOrFail();
+    OtherConsoles others(m_kartd.Port());
+    TestConsole& other = others.Add();
+    TestConsole& equal = others.Add();
+    others.Run([&] {
+        // Two open groups: one of another filter, one of this console's
+        // (0x100 with its three low bits set).
+        for (auto [console, filter] : {std::pair{&other, 0x207}, std::pair{&equal, 0x107}}) {
+            ASSERT_EQ(console->Login(), DWC_ERROR_NONE);
+            ASSERT_TRUE(console->SearchAnyone(2, filter));
+            ASSERT_TRUE(console->PumpUntil([] { return DWC_GetMyAID() == 0; }));
+        }
+    });
+    if (HasFatalFailure())
+        return;
+
+    const uint32_t saved = g_activeTTYOutputTypes;
+    g_activeTTYOutputTypes = tty::kNetwork;
+    std::string log;
+    {
+        // Both groups rated, the search is called off.
+        StderrWatch watch("*** Eval: ", 2, [] { comSetCancel(true); });
+        EXPECT_EQ(OnWorker([] { return anyStart(2, 0x100, kConnectionUserData); }), 0);
+        log = watch.Take();
+    }
+    g_activeTTYOutputTypes = saved;
+    comSetCancel(false);
+    EXPECT_EQ(CountOf(log, "*** Eval: 00000207 : 00000107\n"), 1) << log;
+    EXPECT_EQ(CountOf(log, "*** Eval: 00000107 : 00000107\n"), 1) << log;
+
+    // The layer's choice reaches the service with its next processing: only
+    // the group of the equal filter is asked to take this console.
+    wfcUpdate();
+    others.Run([&] {
+        EXPECT_TRUE(equal.PumpUntil([&] { return equal.attempts > 0; }, {&other}));
+        other.PumpUntil([] { return false; }, {}, std::chrono::milliseconds(50));
+        EXPECT_EQ(other.attempts, 0);
+    });
 }
 
 // The roster's view of friend `slot`, as its status record brings it: the

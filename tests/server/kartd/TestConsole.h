@@ -158,6 +158,7 @@ public:
     bool matched = false;
     DWCError matchedError = DWC_ERROR_NONE;
     int newClients = 0;
+    int attempts = 0; // consoles that asked to join this one's match
     std::vector<uint8_t> closedNodes;
     std::vector<std::string> received;
     uint8_t recvBuffer[4096] = {}; // room for any datagram of the game
@@ -189,7 +190,11 @@ private:
         }
     }
     static void OnNewClient(int, void* param) { ++static_cast<TestConsole*>(param)->newClients; }
-    static BOOL OnAttempt(uint8_t*, void*) { return true; }
+    static BOOL OnAttempt(uint8_t*, void* param)
+    {
+        ++static_cast<TestConsole*>(param)->attempts;
+        return true;
+    }
     // Equal filters only.
     static int OnEvaluate(int index, void* param)
     {
