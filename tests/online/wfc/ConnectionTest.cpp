@@ -296,6 +296,43 @@ TEST_F(Connections, MatchAnyoneRefusesAGroupWithAnotherFilterAndAsksTheEqualOne)
     });
 }
 
+TEST_F(Connections, JoiningAFullFriendServerGives1001)
+{
+    SignInOrFail();
+    const uint64_t ownKey = wfcGetOwnFriendKey(nullptr);
+    OtherConsoles others(m_kartd.Port());
+    TestConsole& host = others.Add();
+    TestConsole& guest = others.Add();
+    uint64_t hostKey = 0;
+    others.Run([&] {
+        // A server for two, its second place taken by another friend.
+        ASSERT_EQ(host.Login(), DWC_ERROR_NONE);
+        ASSERT_EQ(guest.Login(), DWC_ERROR_NONE);
+        hostKey = host.FriendKey();
+        host.AddFriend(0, ownKey);
+        host.AddFriend(1, guest.FriendKey());
+        guest.AddFriend(0, hostKey);
+        ASSERT_TRUE(host.Update());
+        ASSERT_TRUE(guest.Update());
+        ASSERT_TRUE(host.Host(2));
+        ASSERT_EQ(guest.Join(0, {&host}), DWC_ERROR_NONE);
+    });
+    if (HasFatalFailure())
+        return;
+    char code[kComFriendCodeText];
+    comU64ToStr(code, hostKey, true);
+    ASSERT_EQ(wfcFriendAdd(code, "Host", 0), 0);
+    wfcFriendSync();
+    ASSERT_TRUE(PumpUntilIdle());
+
+    TTYCapture tty(tty::kNetwork);
+    const Outcome full = Attempt([] { return friJoinServer(0); });
+    EXPECT_EQ(CountOf(tty.Take(), "Lobby Full Error\n"), 1);
+    EXPECT_EQ(full.result, FRI_ERROR_SERVER_FULL);
+    EXPECT_EQ(full.state, COM_STATE_IDLE);
+    EXPECT_TRUE(full.allFreed);
+}
+
 // The roster's view of friend `slot`, as its status record brings it: the
 // library's status code, the game status and options as game data.
 void Publish(int32_t slot, uint8_t status, uint8_t gameStat, const NetMatchOptions& options, uint64_t unique)
