@@ -76,6 +76,12 @@ Vehicle::Vehicle(const KoVector3& position, const KoQuaternion& rotation, RacerS
     m_fBreakdownTimer = 0.0f;
     for (uint32_t i = 0; i < GetNumWheels(); ++i)
         m_fWheelAngVel[i] = 0.0f;
+    if (m_pRacerSetup != nullptr && VehicleMarkServices::ms_pCreateShadow != nullptr) {
+        const uint32_t wheels = m_pRacerSetup->m_eVehicleIdleMode != kOnWheels ? 0
+                                : m_pRacerSetup->m_VehicleOnWheelsParams.eType == kMotorbike ? 2u
+                                                                                             : static_cast<uint32_t>(kMaxNumWheels);
+        m_pOcclusionShadow = VehicleMarkServices::ms_pCreateShadow(wheels);
+    }
     AudioFixup();
     m_pMagicPush = new VehicleMagicPush(this, g_pCollisionWorld);
     m_vForce = KoVector3(0.0f, 0.0f, 0.0f);
@@ -102,6 +108,9 @@ Vehicle::~Vehicle()
         CleanUpOnWheels();
     if (m_pRacerSetup != nullptr && m_pRacerSetup->m_bVehicleModesAvailable[kInAir])
         CleanUpInAir();
+    CleanupTrackMarks();
+    // A set-up without the on-wheels mode may still have mark definitions.
+    FreeTrackMarkDefs();
     m_heightRay.RemoveFromSweepAndPrune();
 }
 

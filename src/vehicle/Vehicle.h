@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "collision/BktSuspensionRay.h"
+#include "foundation/VornAVLTree.h"
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoQuaternion.h"
@@ -19,6 +20,7 @@
 
 class BKTCarEngine;
 class ControlData;
+struct KoRenderMaterial;
 class RacerBody;
 class RacerSetup;
 struct SurfaceType;
@@ -357,6 +359,32 @@ public:
     void PrepareOcclusionShadowForRendering(const KoFloatInVec& t);
     void RenderOcclusionShadow();
 
+    // Wheel marks (Vehicle_TrackMarks.cpp): the tyre marks the wheels leave
+    // on the track, one strip per wheel (per wheel pair on a motorbike).
+    // The mark materials of one surface, found by its hash.
+    struct TrackMarkDef {
+        struct TreeHook : VornAVLTree_TreeHook<TrackMarkDef> {
+            static VornAVLTree_TreeHook<TrackMarkDef>& Hook(TrackMarkDef* e) { return e->m_treeHook; }
+            static uint32_t Key(const TrackMarkDef* e) { return e->m_surfaceHash; }
+        };
+        uint32_t m_surfaceHash = 0;
+        KoRenderMaterial* m_pMaterial = nullptr;       // tracks and skid marks; null for none
+        KoRenderMaterial* m_pBlurryMaterial = nullptr; // drift marks
+        TreeHook m_treeHook;
+    };
+    // The definitions from the set-up's mark materials, and the strips.
+    void SetupTrackMarks(RacerSetup* setup);
+    // Forgets every mark laid.
+    void ResetTrackMarks();
+    void CleanupTrackMarks();
+    void RenderTrackMarks();
+    // Where mark `mark` touches the visible surface at render fraction `t`.
+    KoVector3 GetWheelPosForTrackMark(int mark, const KoFloatInVec& t) const;
+    // Lays this frame's marks and gives the shadow its ground points.
+    void PrepareForRenderingOnWheels(uint32_t view, const KoFloatInVec& t);
+    // 2 on a motorbike (front and rear pair), else 4.
+    uint32_t GetNumTrackMarks() const;
+
     KoVector3 m_vDebugRacerPosition{};
     KoVector3 m_vDebugOldRacerPosition{};
     KoVector3 m_vDebugRacerVelocity{}; // metres per step
@@ -546,6 +574,8 @@ public:
     RumbleASDR m_vibrationAnims[2][7] = {};
     SurfaceType* m_pRumbleSurfaceType = nullptr;
     VehicleOcclusionShadow* m_pOcclusionShadow = nullptr; // owned; null without the cameras' creator
+    VornAVLTree<uint32_t, TrackMarkDef, TrackMarkDef::TreeHook> m_trackMarkDefs; // owned
+    VehicleSkidMark* m_aSkidMarks[kMaxNumWheels] = {}; // owned; null until set up or without the creator
 
 private:
     // The racer's set-up mass.
@@ -583,6 +613,13 @@ private:
     void UpdateAirBookkeeping();
     void ReleasePassedJump();
     void UpdateTrails();
+    // Steps of PrepareForRenderingOnWheels: one kind of mark for all the
+    // wheels of a frame.
+    enum TrackMarkKind : uint32_t { kMarkTracks, kMarkSkid, kMarkDrift };
+    void LayTrackMarks(const KoFloatInVec& t);
+    KoRenderMaterial* TrackMarkMaterial(const WheelData_t& wheel, TrackMarkKind kind) const;
+    void EndTrackMark(uint32_t mark);
+    void FreeTrackMarkDefs();
     // The racer's own frame as base, its travel direction as travel frame.
     void CalcBodyCoreTransforms();
     void CalcDriftTravelDirection();

@@ -86,10 +86,7 @@ void Vehicle::InitialiseOnWheels()
     m_trafficRay.AddToSweepAndPrune(g_pCollisionWorld);
 }
 
-void Vehicle::CleanUpOnWheels()
-{
-    // The track-mark definitions come with the wheel marks.
-}
+void Vehicle::CleanUpOnWheels() { FreeTrackMarkDefs(); }
 
 void Vehicle::UpdateOnWheels()
 {

@@ -95,12 +95,14 @@ void Vehicle::PostPhysicsUpdate()
         AsTrafficPostPhysicsUpdate();
 }
 
-void Vehicle::PostPrepareForRendering(uint32_t, const KoFloatInVec& t)
+void Vehicle::PostPrepareForRendering(uint32_t view, const KoFloatInVec& t)
 {
     const KoVector4 oldQ = m_qDebugOldRacerRotation.GetAsVector4();
     const KoVector4 q = (oldQ + (m_qDebugRacerRotation.GetAsVector4() - oldQ) * t).GetNormalised();
     const KoVector3 p = m_vDebugOldRacerPosition + (m_vDebugRacerPosition - m_vDebugOldRacerPosition) * t;
     m_mDebugInterpolatedRacerWorldTransform = KoQuaternion(q).GetAsMatrix();
     m_mDebugInterpolatedRacerWorldTransform.SetTranslation(p);
-    // The modes' render preparation and the blob shadow come with their Parts.
+    if (m_eMode == kOnWheels)
+        PrepareForRenderingOnWheels(view, t);
+    PrepareOcclusionShadowForRendering(t);
 }

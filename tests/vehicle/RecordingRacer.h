@@ -38,7 +38,7 @@ public:
     void CalculateTravelDirection() override { calls.push_back("CalculateTravelDirection"); }
     bool IsOnStickyTrack() const override { return Record("IsOnStickyTrack", sticky); }
     bool UseCollisionHelper() const override { return Record("UseCollisionHelper", collisionHelper); }
-    bool IsReversing() const override { return Record("IsReversing", false); }
+    bool IsReversing() const override { return Record("IsReversing", reversing); }
     bool GetIsJoltBoosting() const override { return Record("GetIsJoltBoosting", joltBoosting); }
     bool GetIsMiniBoosting() const override { return Record("GetIsMiniBoosting", false); }
     uint32_t GetBoostingSecondaryCount() const override { return Record("GetBoostingSecondaryCount", 0u); }
@@ -79,7 +79,7 @@ public:
     uint32_t GetNumPlayers() const override { return Record("GetNumPlayers", players); }
     bool IsRacing() const override { return Record("IsRacing", racing); }
     bool IsFinished() const override { return Record("IsFinished", false); }
-    int32_t GetGameType() const override { return Record("GetGameType", 1); }
+    int32_t GetGameType() const override { return Record("GetGameType", gameType); }
     uint32_t GetNumActiveRacers() const override { return Record("GetNumActiveRacers", activeRacers); }
     uint32_t GetRacePosition() const override { return Record("GetRacePosition", racePosition); }
     float GetCurrentTrackDistance() const override { return Record("GetCurrentTrackDistance", trackDistance); }
@@ -102,6 +102,8 @@ public:
     bool suspensionForModels = true;
     bool onlineMatch = false;
     bool joltBoosting = false;
+    bool reversing = false;
+    int32_t gameType = 1;
     bool motionControlled = false;
     bool steeringWheel = false;
     bool human = true;
