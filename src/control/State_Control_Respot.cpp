@@ -35,6 +35,8 @@ void State_Control_Respot::ChangeSubState(eSubState next)
     case RESPOT_START_DELAY:
         m_fTimeout = kStartDelay;
         SetCameraFreeze(0);
+        if (m_pRacer != nullptr && m_pRacer->GetViewNumber() >= 0)
+            m_pRacer->TriggerAudioFallOutWorld();
         break;
     case RESPOT_FADING_DOWN:
         m_fTimeout = kFadeDown;

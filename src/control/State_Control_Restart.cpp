@@ -21,8 +21,11 @@ void State_Control_Restart::OnEnter()
     m_eSubState = RESTART_START_DELAY;
     m_fTimeout = kStartDelay;
     SetChaseCameraFreeze(m_pRacer, 0);
-    if (m_pRacer != nullptr)
+    if (m_pRacer != nullptr) {
         m_pRacer->SetRespotTime();
+        if (m_pRacer->GetViewNumber() >= 0)
+            m_pRacer->TriggerAudioFallOutWorld();
+    }
 }
 
 void State_Control_Restart::OnUpdate()

@@ -64,12 +64,15 @@ void ForEachActiveRacer(Step step)
             step(*racer);
 }
 
-// The karts' engines sound from the track's introduction on.
+// The karts' engines sound from the track's introduction on; the pads
+// start the introduction and the countdown still.
 void ActivateEngineSounds()
 {
     ForEachActiveRacer([](Racer& racer) {
-        if (racer.m_pVehicle != nullptr)
+        if (racer.m_pVehicle != nullptr) {
+            racer.m_pVehicle->Rumble_Reset();
             racer.m_pVehicle->Audio_SetEngineActivation();
+        }
     });
 }
 

@@ -19,6 +19,7 @@
 #include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
 #include "scripthost/core/ScriptHandleTypes.h"
+#include "vehicle/Vehicle.h"
 
 namespace {
 
@@ -158,6 +159,12 @@ void RaceManagerServices::CalculateGadgetAttachmentPoint(Racer& racer)
 {
     KoVector3 wheels;
     racer.CalculateGadgetAttachmentPoint(true, wheels);
+}
+
+void RaceManagerServices::ResetRumble(Racer& racer)
+{
+    if (racer.m_pVehicle != nullptr)
+        racer.m_pVehicle->Rumble_Reset();
 }
 
 int32_t RaceManagerServices::GetGameType() const

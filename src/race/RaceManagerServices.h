@@ -140,6 +140,7 @@ public:
     void ResetHudMarkerArray(Racer& racer) override;
     const RacerSetup* GetRacerSetup(const Racer& racer) const override;
     void CalculateGadgetAttachmentPoint(Racer& racer) override;
+    void ResetRumble(Racer& racer) override;
 
     // --- the race flow, for the racers ------------------------------------------
     int32_t GetGameType() const override;

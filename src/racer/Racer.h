@@ -198,6 +198,8 @@ public:
     // changed.
     void HandleNonBlockingPause(bool unused);
     void SetRespotTime();
+    // The fall-out-of-the-world sound and cry of a racer being put back.
+    void TriggerAudioFallOutWorld();
     // A trigger the racer (`context`) passed this step: respawn planes post
     // a respot; atmosphere triggers passed forwards set the effect.
     static void TriggerCallBack(TriggerEvent* event, void* context, TriggerBase* trigger);

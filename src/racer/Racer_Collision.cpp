@@ -347,8 +347,12 @@ void Racer::CollisionResponseInitiated(EmCollisionObject*, EmCollisionObject* ot
             result.m_points[i].m_fRestitution = std::min(result.m_points[i].m_fRestitution, cap);
         m_bFlipCollisionAllowed = n.DotProduct(m_vTravelDirection) > 1.0f - 1.0f / 16.0f;
     }
-    if ((t & kTypeRacerHull) != 0 && !otherReacts && m_pLargeImpactRacer != nullptr && other->m_pBody != nullptr)
-        static_cast<Racer*>(other->m_pBody)->RequestReaction(Hash("HitRacer"), this, 0.0f);
+    if ((t & kTypeRacerHull) != 0 && !otherReacts && m_pLargeImpactRacer != nullptr && other->m_pBody != nullptr) {
+        Racer& hit = *static_cast<Racer*>(other->m_pBody);
+        hit.RequestReaction(Hash("HitRacer"), this, 0.0f);
+        if (hit.m_pVehicle != nullptr)
+            hit.m_pVehicle->VOTriggerNegative(true);
+    }
 }
 
 void Racer::TriggerAudioCollision(const KoVector3& position, const KoVector3& vA, const KoVector3& vB, uint32_t)

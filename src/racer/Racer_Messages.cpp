@@ -72,11 +72,15 @@ void Racer::OnMsg(Message* message)
         sendResults();
         ClearGadgets(true);
         m_pRevengeManager->CancelRevenge();
+        if (m_pVehicle != nullptr)
+            m_pVehicle->VOTriggerLose();
         break;
     case MSG_RACE_TIMEUP:
         sendResults();
         ClearGadgets(true);
         m_pRevengeManager->CancelRevenge();
+        if (m_pVehicle != nullptr)
+            m_pVehicle->VOTriggerLose();
         synchroniseResult();
         break;
     case MSG_RACE_FAILED:

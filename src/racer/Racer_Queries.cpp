@@ -232,6 +232,8 @@ void Racer::TriggerRevenge()
     FEMessagePort::Post(Hash("Racer"), Hash("hud"), Hash("REVENGE_WARNING"), id);
     m_pRevengeManager->PrepareForRevenge();
     m_bRevengeMoveCompleted = false;
+    if (m_pVehicle != nullptr)
+        m_pVehicle->VOTriggerValtorx();
     RacerProgressServices& progress = RacerProgressServices::Get();
     progress.AchievementNotification(RacerProgressServices::Achievement::ZentrixMoveStarted, *this);
     progress.IncrementValtorMoves(*this);

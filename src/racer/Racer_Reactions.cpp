@@ -121,14 +121,20 @@ void Racer::SpinOut(bool addRage)
     const bool left = (RandGame.getRandMT_uint32_t() & 1) != 0;
     if (!(m_bLargeCollision && m_fCollisionTimer > 0.0f))
         BeginLargeReaction(false, left ? kLargeCollSpinLeft : kLargeCollSpinRight, addRage);
+    if (m_pVehicle != nullptr)
+        m_pVehicle->VOTriggerNegative(true);
 }
 
 void Racer::FlipOut(bool addRage)
 {
-    if (Circuit::ms_bIsArena)
+    if (Circuit::ms_bIsArena) {
         SpinOut(addRage);
-    else if (!(m_bLargeCollision && m_fCollisionTimer > 0.0f))
+        return;
+    }
+    if (!(m_bLargeCollision && m_fCollisionTimer > 0.0f))
         BeginLargeReaction(true, kLargeCollFlipOut, addRage);
+    if (m_pVehicle != nullptr)
+        m_pVehicle->VOTriggerNegative(true);
 }
 
 void Racer::LiftOffRacingLine(float lift)
@@ -225,6 +231,8 @@ void Racer::HandleImpactCollision()
                 large = racerLarge = true;
                 DebugTTYPrint(kImpactChannel, "Large Collision = %s V %s = %6.2f\n", SetupName(this),
                               SetupName(m_pLargeImpactRacer), static_cast<double>(e));
+                if (m_pVehicle != nullptr)
+                    m_pVehicle->VOTriggerNegative(true);
                 m_eImpactShuntRequest = kShuntCollSeverity_Unknown;
             } else {
                 m_eImpactShuntRequest = kShuntCollSeverity_Heavy;

@@ -210,6 +210,13 @@ bool LaunchedBy(const Racer& racer, const CollidableBody& item)
 
 void Shake(Racer& racer, uint32_t shake) { RacerRaceServices::Get().ShakeCamera(racer, shake, true); }
 
+// The driver's cry on an item hit.
+void VoiceAttack(Racer& racer)
+{
+    if (racer.m_pVehicle != nullptr)
+        racer.m_pVehicle->VOTriggerAttack();
+}
+
 constexpr uint32_t kShakeFlip = 0xDBA943F1;
 constexpr uint32_t kShakeSquash = 0x1D929A70;
 
@@ -339,6 +346,7 @@ constexpr RacerAction kActions[] = {
              return 1;
          r.SpinOut(true);
          ConfirmHit(r, item);
+         VoiceAttack(r);
          return 1;
      }},
     {0x8B802695, "",
@@ -367,6 +375,7 @@ constexpr RacerAction kActions[] = {
          r.SetNewStatusEffect(RacerBody::kStatusTornadoFlip, 5.0f, true, 0);
          RacerRaceServices::Get().SetRacerCameraRotation(r, 12.566371f, 2.0f);
          ConfirmHit(r, item);
+         VoiceAttack(r);
          return 1;
      }},
     {0xA9F28C4D, "w",
@@ -397,6 +406,8 @@ constexpr RacerAction kActions[] = {
          for (const auto& s : kSides)
              if (s.side == W(a, 2))
                  MessageManager::Send(s.message, from, &r, 0, 1);
+         if (r.m_pVehicle != nullptr)
+             r.m_pVehicle->VOTriggerNegative(true);
          return 1;
      }},
     {0xBE3E5A89, "w",
@@ -431,6 +442,7 @@ constexpr RacerAction kActions[] = {
              r.FlattenRacer(true, item.m_vPosition, 10.0f);
          Shake(r, kShakeFlip);
          ConfirmHit(r, item);
+         VoiceAttack(r);
          return 1;
      }},
     {0xEB242878, "w",

@@ -128,6 +128,10 @@ void Racer::Setup(bool restart)
         }
         if (!m_bIsTraffic) {
             CreateEffects();
+            if (m_pVehicle != nullptr) {
+                m_pVehicle->SetupTrackMarks(setup);
+                m_pVehicle->SetupTrails(setup);
+            }
             m_pRevengeManager->CreateRevenge();
             m_pTargetMan = RacerItemServices::Get().CreateTargetManager(*this);
         }
@@ -441,6 +445,8 @@ void Racer::Cleanup(bool restart)
         m_pTargetMan = nullptr;
         m_uTargetOffsetBranch = 0xFFFFFFFFu;
         m_uTargetScaleBranch = 0xFFFFFFFFu;
+    } else if (m_pVehicle != nullptr) {
+        m_pVehicle->ResetTrackMarks();
     }
     if (setup != nullptr && setup->m_uBehaviourScriptNameHash != 0) {
         CallScriptFunction(Hash("CleanupRacer"), this, VM::gRacerPointerType.type);

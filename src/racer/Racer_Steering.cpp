@@ -102,7 +102,8 @@ void Racer::UpdateCollisionLean()
         const float strength = m_fLandingSpeed < setup->m_FlightParams.fLandHardDescentSpeed     ? 1.0f
                                : m_fLandingSpeed < setup->m_FlightParams.fLandMediumDescentSpeed ? 0.7f
                                                                                                   : 0.4f;
-        RacerRaceServices::Get().BeginLandingWobble(*this, strength);
+        if (RacerRaceServices::Get().BeginLandingWobble(*this, strength))
+            m_pVehicle->Rumble_StartLandVibration(strength);
         return;
     }
     if (m_fCollisionTimer > 0.0f && m_eCollisionType != kNoCollision && m_eCollisionType != kSpin) {
@@ -116,6 +117,8 @@ void Racer::UpdateCollisionLean()
         m_fCollisionLean = 0.0f;
         m_fCollisionTilt = 0.0f;
     }
+    if (m_fCollisionTimer > 0.0f)
+        m_pVehicle->Rumble_StartCollisionVibration();
 }
 
 void Racer::UpdateStuntStatus()

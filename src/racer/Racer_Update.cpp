@@ -365,6 +365,12 @@ void Racer::CheckVisibility(uint32_t numViews, const int32_t*)
 
 void Racer::SetRespotTime() { m_uLastRespotTime = GameTime::ms_uiFrameCount; }
 
+void Racer::TriggerAudioFallOutWorld()
+{
+    if (m_pVehicle != nullptr)
+        m_pVehicle->TriggerFallOutWorld();
+}
+
 bool Racer::IsOnStickyTrack() const
 {
     if (m_bForceStickyTrackOn)
