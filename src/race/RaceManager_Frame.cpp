@@ -225,6 +225,8 @@ void RaceManager::Render()
             if (m_pCollisionWorld != nullptr && g_bShowCollisionExtra)
                 m_pCollisionWorld->DebugRenderExtra();
             m_pTriggerManager->DebugRender();
+            // The vehicles' statistics lines start at the top again next frame.
+            Racer::m_uDebugNumStats = 0;
         }
         RaceNetServices::Get().RenderOverlays();
     }

@@ -322,6 +322,7 @@ public:
     void HighSpeedStartAchieved() override;
     bool IsInOnlineMatch() const override;
     void SetNetDrifting(bool drifting) override { m_bNetDrifting = drifting; }
+    bool IsDebugMenuShown() const override;
 
     // --- collisions (Racer_Collision.cpp) -----------------------------------------
     // The world's question for each new contact: the racer's script's

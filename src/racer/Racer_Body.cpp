@@ -8,6 +8,7 @@
 #include "racer/RacerNetServices.h"
 #include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
+#include "racer/RacerToolServices.h"
 #include "racer/RevengeManagerBase.h"
 
 bool Racer::UseCollisionHelper() const { return m_fCollisionTimer > 0.0f && m_bUseCollisionHelper; }
@@ -89,6 +90,8 @@ float Racer::GetNearestAudibleRacerDistanceSquared() const
 void Racer::HighSpeedStartAchieved() { RacerProgressServices::Get().HighSpeedStartAchieved(*this); }
 
 bool Racer::IsInOnlineMatch() const { return RacerNetServices::Get().IsInOnlineMatch(); }
+
+bool Racer::IsDebugMenuShown() const { return RacerToolServices::Get().IsDebugMenuShown(); }
 
 // --- the item layer's operations -------------------------------------------------------
 

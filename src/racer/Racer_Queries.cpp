@@ -270,6 +270,8 @@ void Racer::DebugRender()
         m_pRevengeManager->DebugRender();
     if (m_pControl != nullptr)
         m_pControl->OnRenderDebug();
+    if (m_pVehicle != nullptr)
+        m_pVehicle->DebugRender();
 
     if (RaceSwitches::g_bShowDebugData && !RacerToolServices::Get().IsDebugMenuShown()) {
         for (uint32_t i = 0; i < race.GetNumActiveRacers(); ++i) {

@@ -176,6 +176,10 @@ public:
     virtual bool IsInOnlineMatch() const = 0;
     virtual void SetNetDrifting(bool drifting) = 0;
 
+    // --- developer tools ------------------------------------------------------
+    // The debug menu is up: the statistics lines give way to it.
+    virtual bool IsDebugMenuShown() const = 0;
+
     // Identity and race role.
     uint32_t m_uRacerID = 0;
     uint32_t m_uControllerNumber = 0xFFFFFFFFu; // none

@@ -385,6 +385,14 @@ public:
     // 2 on a motorbike (front and rear pair), else 4.
     uint32_t GetNumTrackMarks() const;
 
+    // Developer views (Vehicle_Debug.cpp), under the race's display
+    // switches: axes, attach points, wheels, wheel rays and axles drawn at
+    // render fraction `t`, and lines of statistics.
+    void DebugRender();
+    void DebugRenderOnWheels();
+    void DebugDrawWheels(const KoFloatInVec& t);
+    void DebugDrawAxles(const KoFloatInVec& t);
+
     KoVector3 m_vDebugRacerPosition{};
     KoVector3 m_vDebugOldRacerPosition{};
     KoVector3 m_vDebugRacerVelocity{}; // metres per step
@@ -620,6 +628,10 @@ private:
     KoRenderMaterial* TrackMarkMaterial(const WheelData_t& wheel, TrackMarkKind kind) const;
     void EndTrackMark(uint32_t mark);
     void FreeTrackMarkDefs();
+    // The on-wheels statistics lines of view `view`.
+    void PrintOnWheelsStats(uint32_t view) const;
+    // Wheel `wheel`'s axle raised by its drawn suspension, in the world.
+    KoVector3 DebugAxlePoint(uint32_t wheel, const KoFloatInVec& t) const;
     // The racer's own frame as base, its travel direction as travel frame.
     void CalcBodyCoreTransforms();
     void CalcDriftTravelDirection();

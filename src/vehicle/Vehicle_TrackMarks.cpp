@@ -1,7 +1,7 @@
 // The tyre marks the wheels leave on the track, laid once per rendered
 // frame: tracks in the surface's own material, skid marks while sliding and
-// wider blurred marks while drifting; and where the wheels touch the ground
-// for the blob shadow.
+// wider blurred marks while drifting; where the wheels touch the ground for
+// the blob shadow; then the developer's statistics lines.
 #include <cstring>
 
 #include "collision/SurfaceType.h"
@@ -175,7 +175,7 @@ KoVector3 Vehicle::GetWheelPosForTrackMark(int mark, const KoFloatInVec& t) cons
     return pair ? sum * 0.5f : sum;
 }
 
-void Vehicle::PrepareForRenderingOnWheels(uint32_t, const KoFloatInVec& t)
+void Vehicle::PrepareForRenderingOnWheels(uint32_t view, const KoFloatInVec& t)
 {
     if (m_bEnableTyreMarks)
         LayTrackMarks(t);
@@ -188,6 +188,7 @@ void Vehicle::PrepareForRenderingOnWheels(uint32_t, const KoFloatInVec& t)
             m_pOcclusionShadow->UpdateWheelGroundPosition(static_cast<VehicleWheel_t>(k), &p, &wheel.m_vHitGroundNormal);
         }
     }
+    PrintOnWheelsStats(view);
 }
 
 void Vehicle::EndTrackMark(uint32_t mark)

@@ -177,6 +177,7 @@ public:
     void HighSpeedStartAchieved() override {}
     bool IsInOnlineMatch() const override { return false; }
     void SetNetDrifting(bool drifting) override { m_bNetDrifting = drifting; }
+    bool IsDebugMenuShown() const override { return false; }
 
     ControlData control;
     NavRacingLineTracker tracker;

@@ -90,6 +90,7 @@ public:
     }
     void HighSpeedStartAchieved() override { calls.push_back("HighSpeedStartAchieved"); }
     bool IsInOnlineMatch() const override { return Record("IsInOnlineMatch", onlineMatch); }
+    bool IsDebugMenuShown() const override { return Record("IsDebugMenuShown", debugMenu); }
     void SetNetDrifting(bool drifting) override
     {
         calls.push_back("SetNetDrifting");
@@ -103,6 +104,7 @@ public:
     bool onlineMatch = false;
     bool joltBoosting = false;
     bool reversing = false;
+    bool debugMenu = false;
     int32_t gameType = 1;
     bool motionControlled = false;
     bool steeringWheel = false;
