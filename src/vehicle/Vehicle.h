@@ -247,6 +247,9 @@ public:
     void InitialiseInAir();
     void ResetInAir();
     void CleanUpInAir() {}
+    // The blob shadow's wheels, skimming at the flight height, and the
+    // statistics lines.
+    void PrepareForRenderingInAir(const KoFloatInVec& t);
     void UpdateInAir();
     void UpdateInAirRoll();
     // Air steering while airborne.
@@ -628,8 +631,14 @@ private:
     KoRenderMaterial* TrackMarkMaterial(const WheelData_t& wheel, TrackMarkKind kind) const;
     void EndTrackMark(uint32_t mark);
     void FreeTrackMarkDefs();
-    // The on-wheels statistics lines of view `view`.
+    // The statistics lines of the on-wheels mode in view `view`, and of the
+    // in-air mode; their common parts.
     void PrintOnWheelsStats(uint32_t view) const;
+    void PrintInAirStats() const;
+    bool ShowsStats() const;
+    const char* DebugPhaseName() const;
+    void DebugFlags(char (&flags)[6]) const;
+    void PrintSurfaceStats() const;
     // Wheel `wheel`'s axle raised by its drawn suspension, in the world.
     KoVector3 DebugAxlePoint(uint32_t wheel, const KoFloatInVec& t) const;
     // The racer's own frame as base, its travel direction as travel frame.

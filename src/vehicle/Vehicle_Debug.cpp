@@ -148,22 +148,46 @@ void Vehicle::DebugDrawAxles(const KoFloatInVec& t)
         Line(origin, DebugAxlePoint(i, t), kAxleColour);
 }
 
-void Vehicle::PrintOnWheelsStats(uint32_t view) const
+bool Vehicle::ShowsStats() const
 {
     const RacerBody& racer = *m_pRacer;
-    if (racer.GetGameType() == kMissionGameType || racer.m_bIsGhostCar || racer.IsDebugMenuShown())
+    return racer.GetGameType() != kMissionGameType && !racer.m_bIsGhostCar && !racer.IsDebugMenuShown();
+}
+
+const char* Vehicle::DebugPhaseName() const
+{
+    const uint32_t phase = m_eDriftState;
+    return phase < std::size(kPhaseNames) ? kPhaseNames[phase] : "?";
+}
+
+void Vehicle::DebugFlags(char (&flags)[6]) const
+{
+    const RacerBody& racer = *m_pRacer;
+    std::snprintf(flags, sizeof(flags), "%c%c%c  ",
+                  CollidableBody::ms_bDoubleGravityAllowed && (racer.m_uTriggerFlags & kDoubleGravityTrigger) != 0 ? 'D'
+                                                                                                                 : ' ',
+                  racer.IsOnStickyTrack() ? 'S' : ' ',
+                  CollidableBody::ms_bSpaceWarpGravityAllowed && (racer.m_uTriggerFlags & kSpaceWarpTrigger) != 0 ? 'W'
+                                                                                                                 : ' ');
+}
+
+void Vehicle::PrintSurfaceStats() const
+{
+    auto name = [this](uint32_t i) { return m_wheel[i].m_pSurface != nullptr ? m_wheel[i].m_pSurface->mName : ""; };
+    DebugStat("%5.2f %5.2f %5.2f %5.2f : %s %s %s %s", static_cast<double>(m_wheel[0].m_fSuspensionPos.v),
+              static_cast<double>(m_wheel[1].m_fSuspensionPos.v), static_cast<double>(m_wheel[2].m_fSuspensionPos.v),
+              static_cast<double>(m_wheel[3].m_fSuspensionPos.v), name(0), name(1), name(2), name(3));
+}
+
+void Vehicle::PrintOnWheelsStats(uint32_t view) const
+{
+    if (!ShowsStats())
         return;
+    const RacerBody& racer = *m_pRacer;
     if ((RaceSwitches::g_bShowDebugData || RaceSwitches::g_bShowDebugStats) && view == 0) {
-        const uint32_t phase = m_eDriftState;
-        char flags[] = "     ";
-        if (CollidableBody::ms_bDoubleGravityAllowed && (racer.m_uTriggerFlags & kDoubleGravityTrigger) != 0)
-            flags[0] = 'D';
-        if (racer.IsOnStickyTrack())
-            flags[1] = 'S';
-        if (CollidableBody::ms_bSpaceWarpGravityAllowed && (racer.m_uTriggerFlags & kSpaceWarpTrigger) != 0)
-            flags[2] = 'W';
-        DebugStat("%8s %3s %5.1fmph : %5.3f %5.3f : %i %i %1i : %5.2f %5.2f",
-                  phase < std::size(kPhaseNames) ? kPhaseNames[phase] : "?", flags,
+        char flags[6];
+        DebugFlags(flags);
+        DebugStat("%8s %3s %5.1fmph : %5.3f %5.3f : %i %i %1i : %5.2f %5.2f", DebugPhaseName(), flags,
                   static_cast<double>(racer.m_fSpeedMPH.v), static_cast<double>(racer.m_fSteering.v),
                   static_cast<double>(m_pControlData != nullptr ? m_pControlData->GetLeftRightFloat() : 0.0f),
                   m_pCarEngine != nullptr ? m_pCarEngine->m_iMiniBoostLevel : 0,
@@ -179,8 +203,27 @@ void Vehicle::PrintOnWheelsStats(uint32_t view) const
               static_cast<double>(heading.y), static_cast<double>(heading.z), static_cast<double>(spin.x),
               static_cast<double>(spin.y), static_cast<double>(spin.z), static_cast<double>(m_fDriftAngle.v),
               static_cast<double>(m_fDriftSpeed.v));
-    auto name = [this](uint32_t i) { return m_wheel[i].m_pSurface != nullptr ? m_wheel[i].m_pSurface->mName : ""; };
-    DebugStat("%5.2f %5.2f %5.2f %5.2f : %s %s %s %s", static_cast<double>(m_wheel[0].m_fSuspensionPos.v),
-              static_cast<double>(m_wheel[1].m_fSuspensionPos.v), static_cast<double>(m_wheel[2].m_fSuspensionPos.v),
-              static_cast<double>(m_wheel[3].m_fSuspensionPos.v), name(0), name(1), name(2), name(3));
+    PrintSurfaceStats();
+}
+
+void Vehicle::PrintInAirStats() const
+{
+    if (!ShowsStats())
+        return;
+    const RacerBody& racer = *m_pRacer;
+    if ((RaceSwitches::g_bShowDebugData || RaceSwitches::g_bShowDebugStats) && racer.m_uRacerID == 0) {
+        char flags[6];
+        DebugFlags(flags);
+        DebugStat("%s %s %5.2fmph : %5.3f %6.2f : %i %i : %5.2f,%5.2f", DebugPhaseName(), flags,
+                  static_cast<double>(racer.m_fSpeedMPH.v), static_cast<double>(racer.m_fSteering.v),
+                  static_cast<double>(racer.m_vRotationalVelocity.GetLength().v),
+                  m_pCarEngine != nullptr ? m_pCarEngine->m_iMiniBoostLevel : 0,
+                  m_pCarEngine != nullptr ? m_pCarEngine->m_iCurrentMiniBoostLevel : 0,
+                  static_cast<double>(m_fDriftPeakOppositeLock.v), static_cast<double>(m_fDriftSpeed.v));
+    }
+    if (!RaceSwitches::g_bShowDebugStats)
+        return;
+    const float height = racer.m_vPosition.y;
+    DebugStat("%5.2f %5.2f", static_cast<double>(height - m_vGroundPos.y), static_cast<double>(height - m_vTargetPos.y));
+    PrintSurfaceStats();
 }

@@ -7,6 +7,7 @@
 #include "vehicle/ControlData.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"
+#include "vehicle/VehicleMarkServices.h"
 #include "vehicle/VehicleMaths.h"
 
 using namespace vehicle_maths;
@@ -120,4 +121,27 @@ void Vehicle::ApplyInAirJinkForce(const KoFloatInVec& dt)
     }
     if (m_eMode == kInAir)
         m_fAirBrakeTimer = 0.0f;
+}
+
+void Vehicle::PrepareForRenderingInAir(const KoFloatInVec& t)
+{
+    if (m_pOcclusionShadow != nullptr && m_pVehicleParams != nullptr) {
+        const KoVector3 up = m_mBaseTransform.GetRowY().AsKoVector3();
+        const KoVector3 right = m_mBaseTransform.GetRowX().AsKoVector3();
+        // The drawn wheels rise by a sixth of the flight height.
+        const KoFloatInVec hover = m_fCurrentFlightHeight * (0.25f / m_fDefaultFlightHeight);
+        for (uint32_t i = 0; i < kMaxNumWheels; ++i) {
+            const WheelData_t& wheel = m_wheel[i];
+            const bool grounded = wheel.m_bOnGround && wheel.m_pSurface != nullptr;
+            const KoVector3 ground =
+                grounded ? GetWheelPosForTrackMark(static_cast<int>(i), t)
+                         : wheel.m_vOldHitGroundPos + (wheel.m_vHitGroundPos - wheel.m_vOldHitGroundPos) * t;
+            const KoVector3 normal = grounded ? wheel.m_vHitGroundNormal : up;
+            const auto w = static_cast<VehicleWheel_t>(i);
+            m_pOcclusionShadow->UpdateWheelGroundPosition(w, &ground, &normal);
+            const KoVector3 centre = ground + up * (m_pVehicleParams->fWheelRadius[i] + hover);
+            m_pOcclusionShadow->UpdateWheelPosition(w, centre, right, wheel.m_fSink, wheel.m_bOnGround);
+        }
+    }
+    PrintInAirStats();
 }

@@ -104,5 +104,7 @@ void Vehicle::PostPrepareForRendering(uint32_t view, const KoFloatInVec& t)
     m_mDebugInterpolatedRacerWorldTransform.SetTranslation(p);
     if (m_eMode == kOnWheels)
         PrepareForRenderingOnWheels(view, t);
+    else if (m_eMode == kInAir)
+        PrepareForRenderingInAir(t);
     PrepareOcclusionShadowForRendering(t);
 }

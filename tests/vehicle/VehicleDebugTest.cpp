@@ -95,6 +95,25 @@ TEST_F(VehicleDebugTest, OnWheelsStatisticsFollowTheSwitches)
     }
 }
 
+// In the air mode: the drift line for the first racer, the heights over the
+// ground and the target, and the suspension and surfaces.
+TEST_F(VehicleDebugTest, InAirStatisticsShowTheHeights)
+{
+    Vehicle& v = Make();
+    racer->SetPosition(KoVector3(0.0f, 5.0f, 0.0f));
+    v.m_vGroundPos = KoVector3(0.0f, 1.5f, 0.0f);
+    v.m_vTargetPos = KoVector3(0.0f, 4.0f, 0.0f);
+    RaceSwitches::g_bShowDebugStats = true;
+    v.PrepareForRenderingInAir(1.0f);
+    std::vector<Printed> lines = Take();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text.rfind("IDLE        ", 0), 0u) << lines[0].text;
+    EXPECT_EQ(lines[1].text, " 3.50  1.00");
+    racer->m_uRacerID = 1;
+    v.PrepareForRenderingInAir(1.0f);
+    EXPECT_EQ(Take().size(), 2u) << "the drift line is the first racer's";
+}
+
 // The vehicle's own lines: the fastest drive wheel's spin and ground speed,
 // the engine's revs with the brake pedal, and the body's velocity.
 TEST_F(VehicleDebugTest, DebugRenderPrintsTheDriveLines)

@@ -59,7 +59,11 @@ public:
     explicit RecordingShadow(uint32_t wheels) : m_uWheels(wheels) { last = this; }
     ~RecordingShadow() override { last = nullptr; }
     void UpdateBodyPosition(const KoVector3&, const KoVector3&, const KoVector3&, bool) override {}
-    void UpdateWheelPosition(VehicleWheel_t, const KoVector3&, const KoVector3&, const KoFloatInVec&, bool) override {}
+    void UpdateWheelPosition(VehicleWheel_t wheel, const KoVector3& position, const KoVector3&, const KoFloatInVec&,
+                             bool) override
+    {
+        centre[wheel] = position;
+    }
     void UpdateWheelGroundPosition(VehicleWheel_t wheel, const KoVector3* point, const KoVector3*) override
     {
         ground[wheel] = *point;
@@ -71,6 +75,7 @@ public:
     static inline RecordingShadow* last = nullptr;
     uint32_t m_uWheels;
     KoVector3 ground[kMaxNumWheels] = {};
+    KoVector3 centre[kMaxNumWheels] = {};
 };
 
 // The mark forest: tyre tracks and a blurred drift mark in two trees.
@@ -362,6 +367,28 @@ TEST_F(VehicleTrackMarksTest, TheShadowGetsEachWheelsGroundPoint)
     EXPECT_FLOAT_EQ(shadow.ground[0].z, 0.25f);
     EXPECT_FLOAT_EQ(shadow.ground[2].y, 0.0f) << "no sink for a wheel off the ground";
     EXPECT_FLOAT_EQ(shadow.ground[2].z, 0.25f);
+}
+
+// Skimming in the air mode the shadow's wheels stand on their ground points
+// raised by the radius and a sixth of the flight height; no marks are laid.
+TEST_F(VehicleTrackMarksTest, TheInAirModeLiftsTheShadowsWheels)
+{
+    SurfaceType tarmac = Surface("tarmac", true, "tarmac");
+    tarmac.fSink = 0.1f;
+    for (KoFloatInVec& radius : setup->m_VehicleParams.fWheelRadius)
+        radius = 0.3f;
+    Vehicle& v = Driving(&tarmac);
+    v.m_eMode = kInAir;
+    v.m_fCurrentFlightHeight = 1.5f;
+    v.m_mBaseTransform = KoMatrix44Constants::g_IDENTITY;
+    v.m_wheel[1].m_bOnGround = false;
+    v.PostPrepareForRendering(0, 0.5f);
+    const RecordingShadow& shadow = *RecordingShadow::last;
+    EXPECT_FLOAT_EQ(shadow.ground[0].y, 0.1f) << "the mark point, sink and all";
+    EXPECT_FLOAT_EQ(shadow.centre[0].y, 0.1f + 0.3f + 0.25f);
+    EXPECT_FLOAT_EQ(shadow.ground[1].y, 0.0f);
+    EXPECT_FLOAT_EQ(shadow.centre[1].z, 0.5f);
+    EXPECT_TRUE(Mark(0).points.empty());
 }
 
 // Without the creators a vehicle holds no strips and no shadow, and its
