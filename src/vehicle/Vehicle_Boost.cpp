@@ -1,5 +1,6 @@
 // The boost step: the start-line button, the mini-boost charges from drifts
 // and wheelies, and what a boost tells the racer.
+#include "audio/al2/XoAL2_Noise.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "framework/Settings.h"
@@ -10,6 +11,7 @@
 #include "vehicle/Vehicle.h"
 #include "vehicle/VehicleInputHooks.h"
 #include "vehicle/VehicleMaths.h"
+#include "vehicle/VehicleSoundHooks.h"
 
 namespace {
 
@@ -17,8 +19,15 @@ namespace {
 constexpr float kOppositeLockCharge = 0.5f;
 // Invulnerability bit of a boosting racer.
 constexpr uint32_t kBoostInvulnerable = 0x1;
-// The controller's boost rumble slot.
+// The controller's rumble slots of a boost and of a mini-boost's charge.
 constexpr int32_t kBoostRumbleSlot = 2;
+constexpr uint32_t kBuildUpRumbleSlot = 3;
+
+// The sound of a mini-boost charged to `level`.
+uint32_t ChargeSoundEvent(int32_t level)
+{
+    return level == 1 ? 0x5B4C652Au : level == 2 ? 0x3393596Du : 0x2A155EA6u;
+}
 
 } // namespace
 
@@ -45,12 +54,28 @@ void Vehicle::UpdateEngineBoost()
     const bool holding = RaceSwitches::g_bHoldToDrift ? m_fBrakeHeldTime != 0.0f : m_eDriftState != kNoDrift;
     if (engine.UpdateMiniBoost(holding, m_bOnGround))
         racer.RequestReaction(Hash("TriggerMiniBoost"), nullptr, 0.0f);
-    // The charge sound and the build-up rumble come with the vehicle's sound
-    // and rumble.
-    if (engine.m_iPreviousMiniBoostLevel < engine.m_iCurrentMiniBoostLevel)
+    // A human driver hears the charge; split screen hears it flat.
+    const bool human = racer.IsControlType_Human();
+    XoAL2_Noise* charge =
+        human ? VehicleSoundHooks::Get().FindSound(ChargeSoundEvent(engine.m_iCurrentMiniBoostLevel), false) : nullptr;
+    const bool oneView = charge != nullptr && racer.GetNumViews() == 1;
+    if (engine.m_iPreviousMiniBoostLevel < engine.m_iCurrentMiniBoostLevel) {
+        if (Rumble_CanStartEffect())
+            Rumble_StartEffect(Hash("Boost_BuildUp"), kBuildUpRumbleSlot);
         racer.RequestReaction(Hash("MiniBoostUp"), nullptr, 0.0f);
+        if (charge != nullptr) {
+            charge->SetType(oneView ? XoAL1_ChannelType_3D : XoAL1_ChannelType_2D);
+            charge->Start();
+        }
+    }
+    if (charge != nullptr && charge->IsPlaying()) {
+        if (oneView)
+            charge->SetPosition(ToXo(racer.m_vPosition), ToXo(racer.m_vLinearVelocity * dt));
+        else
+            charge->SetVolume(m_AudioDistanceAttn);
+    }
 
-    const bool rumbles = racer.IsControlType_Human() && !racer.m_bIsGhostCar;
+    const bool rumbles = human && !racer.m_bIsGhostCar;
     if (engine.IsDashing() || engine.m_bMiniBoostActive) {
         racer.m_uInvulnerabilityFlags |= kBoostInvulnerable;
         // Each boost start rumbles once.

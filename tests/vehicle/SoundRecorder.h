@@ -57,11 +57,13 @@ public:
 // exist (instancing gives the one sound back), speech cues are recorded.
 class SoundRecorder : public VehicleSoundHooks {
 public:
-    RecordingNoise& Add(const std::string& name)
+    RecordingNoise& Add(const std::string& name) { return Add(XoAL0_Hash_String(name.c_str())); }
+    // An event known by its id alone.
+    RecordingNoise& Add(uint32_t hash)
     {
-        auto& noise = m_noises[XoAL0_Hash_String(name.c_str())];
+        auto& noise = m_noises[hash];
         if (noise == nullptr)
-            noise = std::make_unique<RecordingNoise>(XoAL0_Hash_String(name.c_str()));
+            noise = std::make_unique<RecordingNoise>(hash);
         return *noise;
     }
     // The sound of that event, null when it was not added.

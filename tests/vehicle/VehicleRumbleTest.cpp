@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "ExcelTableWriter.h"
+#include "SoundRecorder.h"
 #include "VehicleFixture.h"
 #include "collision/SurfaceType.h"
 #include "resources/SetupManager.h"
+#include "vehicle/BKTCarEngine.h"
 #include "vehicle/VehicleInputHooks.h"
 
 namespace {
@@ -41,9 +43,11 @@ protected:
     {
         VehicleFixture::SetUp();
         VehicleInputHooks::Set(&input);
-        // Two effects: "Rough" rumbles for ever, "Collision_Spin" briefly.
+        // Three effects: "Rough" rumbles for ever, "Collision_Spin" and
+        // "Boost_BuildUp" briefly.
         auto row = [](const char* column, float rough, float spin) {
-            return ExcelColumnSource{column, {Cell("Rough", rough), Cell("Collision_Spin", spin)}};
+            return ExcelColumnSource{column,
+                                     {Cell("Rough", rough), Cell("Collision_Spin", spin), Cell("Boost_BuildUp", spin)}};
         };
         std::string error;
         ASSERT_TRUE(WriteExcelTable({{"CoreEffects",
@@ -65,6 +69,7 @@ protected:
     {
         VehicleFixture::TearDown();
         VehicleInputHooks::Set(nullptr);
+        VehicleSoundHooks::Set(nullptr);
         SetupManager::GetRumbleParams() = ExcelData{};
     }
     Vehicle& OnGround(SurfaceType* under)
@@ -156,6 +161,39 @@ TEST_F(VehicleRumbleTest, CollisionsRumbleByKindAndOnlyInARunningRace)
     EXPECT_EQ(input.starts[0].large.m_uSustain, 10u);
     // A one-shot effect replaces what its slot played.
     EXPECT_EQ(input.stops.back(), 4);
+}
+
+// A mini-boost charged to a higher level rumbles the charge slot once and
+// starts the human driver's charge sound, which follows the kart in one
+// view and takes the split-screen attenuation in several.
+TEST_F(VehicleRumbleTest, AMiniBoostLevelRiseRumblesAndSoundsTheCharge)
+{
+    SoundRecorder sounds;
+    VehicleSoundHooks::Set(&sounds);
+    RecordingNoise& charge = sounds.Add(0x3393596Du); // the second level's
+    setup->m_EngineParams.fMiniBoost_DriftChargeTime = 1.0f;
+    Vehicle& v = Make();
+    BKTCarEngine& e = *v.m_pCarEngine;
+    v.m_bOnGround = true;
+    v.m_eDriftState = static_cast<DriftState_t>(2);
+    v.m_fBrakeHeldTime = 0.5f;
+    e.m_afMiniBoostScore[BKTCarEngine::kMiniBoost_Drift] = 2.5f;
+    racer->SetPosition(KoVector3(1.0f, 2.0f, 3.0f));
+    v.UpdateEngineBoost();
+    ASSERT_EQ(e.m_iCurrentMiniBoostLevel, 2);
+    ASSERT_EQ(input.starts.size(), 1u);
+    EXPECT_EQ(input.starts[0].slot, 3);
+    EXPECT_EQ(charge.starts, 1);
+    EXPECT_EQ(charge.position.z, 3.0f);
+
+    racer->SetPosition(KoVector3(1.0f, 2.0f, 7.0f));
+    racer->views = 2;
+    v.m_AudioDistanceAttn = 900;
+    v.UpdateEngineBoost();
+    EXPECT_EQ(input.starts.size(), 1u) << "no new level";
+    EXPECT_EQ(charge.starts, 1);
+    EXPECT_EQ(charge.volume, 900);
+    EXPECT_EQ(charge.position.z, 3.0f) << "placed only in one view";
 }
 
 } // namespace
