@@ -83,6 +83,7 @@ protected:
     }
 
     RumbleRecorder input;
+    SoundRecorder sounds; // installed by the tests that listen
     SurfaceType rough;
     SurfaceType smooth;
 
@@ -168,7 +169,6 @@ TEST_F(VehicleRumbleTest, CollisionsRumbleByKindAndOnlyInARunningRace)
 // view and takes the split-screen attenuation in several.
 TEST_F(VehicleRumbleTest, AMiniBoostLevelRiseRumblesAndSoundsTheCharge)
 {
-    SoundRecorder sounds;
     VehicleSoundHooks::Set(&sounds);
     RecordingNoise& charge = sounds.Add(0x3393596Du); // the second level's
     setup->m_EngineParams.fMiniBoost_DriftChargeTime = 1.0f;
