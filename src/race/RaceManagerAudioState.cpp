@@ -7,6 +7,7 @@
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "track/Circuit.h"
+#include "vehicle/Vehicle.h"
 
 namespace {
 
@@ -86,6 +87,31 @@ KoVector3 RaceManagerAudioState::GetRacerPosition(uint32_t id) const
 {
     const Racer* racer = m_manager.GetRacer(id);
     return racer != nullptr ? racer->m_vPosition : KoVector3(0.0f, 0.0f, 0.0f);
+}
+
+uint32_t RaceManagerAudioState::GetCommentaryHash(uint32_t id, eComType kind) const
+{
+    const Racer* racer = m_manager.GetRacer(id);
+    return racer != nullptr && racer->m_pVehicle != nullptr ? racer->m_pVehicle->GetCommentaryHash(kind) : 0;
+}
+
+void RaceManagerAudioState::TriggerVoice(uint32_t id, Voice voice)
+{
+    Racer* racer = m_manager.GetRacer(id);
+    if (racer == nullptr || racer->m_pVehicle == nullptr)
+        return;
+    Vehicle& vehicle = *racer->m_pVehicle;
+    switch (voice) {
+    case Voice::Start:
+        vehicle.VOTriggerStart();
+        break;
+    case Voice::Positive:
+        vehicle.VOTriggerPositive(false);
+        break;
+    case Voice::Negative:
+        vehicle.VOTriggerNegative(false);
+        break;
+    }
 }
 
 bool RaceManagerAudioState::HasLargeCollision(uint32_t id) const

@@ -36,10 +36,8 @@ public:
     KoVector3 GetRacerPosition(uint32_t id) const override;
     bool HasLargeCollision(uint32_t id) const override;
     bool IsHuman(uint32_t id) const override;
-    // The vehicles' comment names and voice lines come with the racers'
-    // voices.
-    uint32_t GetCommentaryHash(uint32_t, eComType) const override { return 0; }
-    void TriggerVoice(uint32_t, Voice) override {}
+    uint32_t GetCommentaryHash(uint32_t id, eComType kind) const override;
+    void TriggerVoice(uint32_t id, Voice voice) override;
 
     uint32_t GetNumViews() const override;
     int32_t GetViewRacer(uint32_t view) const override;
