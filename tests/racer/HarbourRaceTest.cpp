@@ -22,6 +22,7 @@
 #include "collision/SurfaceType.h"
 #include "collision/SurfaceTypesParser.h"
 #include "engine/forest/KoForestLibrary.h"
+#include "engine/material/KoRenderMaterial.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -331,6 +332,38 @@ TEST_F(HarbourRace, TheSampleRacersFindTheirModelsAndHull)
         EXPECT_EQ(hull->m_uPhysCollideTypesFlag, 0x84Fu); // and touches rockets, mines and item boxes
         EXPECT_EQ(hull->m_uPhysResponseTypesFlag, 0x803u);
     }
+}
+
+// Each sample racer finds its tyre marks' materials in its own forest: the
+// road's tracks and every surface's skid and drift marks.
+TEST_F(HarbourRace, TheSampleRacersFindTheirMarkMaterials)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        std::vector<std::unique_ptr<Racer>> racers;
+        const NavTrackMarker* grid = Navigation::s_pNavigation->FindGridPosition(1);
+        ASSERT_NE(grid, nullptr);
+        for (uint32_t id : {0u, 1u}) {
+            const Racer& racer = *Place(racers, id, grid->m_vPos.Get(), grid->m_vDir.Get(), grid->m_vUp.Get());
+            for (const char* surface : {"skid_tarmac", "default"}) {
+                const Vehicle::TrackMarkDef* def = racer.m_pVehicle->m_trackMarkDefs.Find(Hash(surface));
+                ASSERT_NE(def, nullptr) << surface;
+                ASSERT_NE(def->m_pMaterial, nullptr);
+                ASSERT_NE(def->m_pBlurryMaterial, nullptr);
+                EXPECT_STREQ(def->m_pMaterial->m_pName.get(), "mark_track");
+                EXPECT_STREQ(def->m_pBlurryMaterial->m_pName.get(), "mark_drift");
+            }
+        }
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
 }
 
 // Eight racers from the grid: each settles on its wheels, none is
