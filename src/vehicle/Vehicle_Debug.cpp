@@ -26,6 +26,9 @@ constexpr uint32_t kForwardColour = 0x0000FFFF;
 constexpr uint32_t kDriftColour = 0xFFFF00FF;
 constexpr uint32_t kUpColour = 0x00FF00FF;
 constexpr uint32_t kFacingColour = 0xFF00FFFF;
+constexpr uint32_t kExtentsColour = 0xFFFFFFFF;
+constexpr uint32_t kCentreOfMassColour = 0x00FFFFFF;
+constexpr float kCentreOfMassCross = 0.1f;
 constexpr float kAxisLength = 2.0f;
 constexpr float kAttachAxisLength = 0.5f;
 constexpr int kWheelSegments = 16;
@@ -99,6 +102,13 @@ void Vehicle::DebugRenderOnWheels()
         return;
     DebugDrawWheels(1.0f);
     DebugDrawAxles(1.0f);
+    RacerBody& racer = *m_pRacer;
+    const KoVector3& e = racer.m_vCollisionExtents;
+    Debug_DrawOOBB(m_mDebugInterpolatedRacerWorldTransform, KoMatrix44Constants::g_IDENTITY,
+                   KoVector4(e.x, e.y, e.z, 0.0f), kExtentsColour);
+    const KoVector3 com = racer.GetWorldCentreOfMass();
+    for (const KoVector3& axis : {KoVector3(1.0f, 0.0f, 0.0f), KoVector3(0.0f, 1.0f, 0.0f), KoVector3(0.0f, 0.0f, 1.0f)})
+        Line(com - axis * kCentreOfMassCross, com + axis * kCentreOfMassCross, kCentreOfMassColour);
 }
 
 KoVector3 Vehicle::DebugAxlePoint(uint32_t wheel, const KoFloatInVec& t) const
