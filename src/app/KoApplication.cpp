@@ -93,6 +93,7 @@
 #include "ui/SceneManager.h"
 #include "ui/ViffResourceHooks.h"
 #include "vehicle/VehicleInputHooks.h"
+#include "vehicle/VehicleMarkServices.h"
 
 namespace {
 
@@ -362,6 +363,7 @@ void KoApplication::Initialise()
              BKTCameraManager::Init();
              TrailShapeExtruder::InstallCreator();
              SkidMarkExtruder::InstallCreator();
+             VehicleMarkServices::ms_pAllowDebugFunctionality = [] { return s_bAllowDebugFunctionality; };
          }},
         {"game clock",
          [](KoApplication& app) {

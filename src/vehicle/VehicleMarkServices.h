@@ -49,4 +49,8 @@ struct VehicleMarkServices {
     using SkidMarkCreator = VehicleSkidMark* (*)();
     static inline ShadowCreator ms_pCreateShadow = nullptr;
     static inline SkidMarkCreator ms_pCreateSkidMark = nullptr;
+    // The application says whether its developer functions are allowed,
+    // which keeps split-screen marks short; unset, they are not.
+    using DebugFunctionality = bool (*)();
+    static inline DebugFunctionality ms_pAllowDebugFunctionality = nullptr;
 };

@@ -104,7 +104,10 @@ void Vehicle::SetupTrackMarks(RacerSetup* setup)
     CleanupTrackMarks();
     if (VehicleMarkServices::ms_pCreateSkidMark == nullptr)
         return;
-    const bool shortMarks = m_pRacer->GetGameType() == kShortMarksGameType;
+    const bool debug = VehicleMarkServices::ms_pAllowDebugFunctionality != nullptr &&
+                       VehicleMarkServices::ms_pAllowDebugFunctionality();
+    const bool shortMarks =
+        m_pRacer->GetGameType() == kShortMarksGameType || (debug && m_pRacer->GetNumPlayers() > 1);
     const bool motorbike = setup->m_VehicleOnWheelsParams.eType == kMotorbike;
     for (uint32_t k = 0; k < kMaxNumWheels; ++k) {
         VehicleSkidMark* mark = VehicleMarkServices::ms_pCreateSkidMark();

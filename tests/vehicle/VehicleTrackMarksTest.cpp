@@ -219,6 +219,14 @@ TEST_F(VehicleTrackMarksTest, SetUpFindsTheMaterialsInTheForest)
     v.SetupTrackMarks(setup);
     ASSERT_EQ(RecordingMark::made.size(), 4u) << "set up again, the old strips go";
     EXPECT_FALSE(Mark(0).m_bShort);
+    // Split screen keeps them short where developer functions are allowed.
+    racer->players = 2;
+    v.SetupTrackMarks(setup);
+    EXPECT_FALSE(Mark(0).m_bShort);
+    VehicleMarkServices::ms_pAllowDebugFunctionality = [] { return true; };
+    v.SetupTrackMarks(setup);
+    VehicleMarkServices::ms_pAllowDebugFunctionality = nullptr;
+    EXPECT_TRUE(Mark(0).m_bShort);
 }
 
 // The kind of mark and its material, wheel 0 on one surface: tarmac has
