@@ -55,7 +55,7 @@ public:
         calls.push_back("RequestReaction");
         reactions.push_back(reason);
     }
-    BKTDynamicObject* GetVehicleModel() override { return Record("GetVehicleModel", nullptr); }
+    BKTDynamicObject* GetVehicleModel() override { return Record("GetVehicleModel", model); }
     bool IsSuspensionAvailableForModels() const override
     {
         return Record("IsSuspensionAvailableForModels", suspensionForModels);
@@ -118,6 +118,7 @@ public:
     StateID controlState = STATE_Control_Human;
     eRevengeMode_t revengeMode = kRevengeIdle;
     NavRacingLineTracker* tracker = nullptr;
+    BKTDynamicObject* model = nullptr; // not owned
     bool allowedRevenge = true;
     uint32_t activeRacers = 1;
     uint32_t racePosition = 0;

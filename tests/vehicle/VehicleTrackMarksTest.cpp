@@ -12,6 +12,8 @@
 #include "engine/light/KoLightManager.h"
 #include "engine/light/KoSHSample.h"
 #include "engine/material/KoRenderMaterial.h"
+#include "objects/BKTDynamicObject.h"
+#include "resources/ForestManager.h"
 #include "vehicle/VehicleMarkServices.h"
 
 namespace {
@@ -63,6 +65,7 @@ public:
                              bool) override
     {
         centre[wheel] = position;
+        ++wheelUpdates[wheel];
     }
     void UpdateWheelGroundPosition(VehicleWheel_t wheel, const KoVector3* point, const KoVector3*) override
     {
@@ -76,9 +79,11 @@ public:
     uint32_t m_uWheels;
     KoVector3 ground[kMaxNumWheels] = {};
     KoVector3 centre[kMaxNumWheels] = {};
+    int wheelUpdates[kMaxNumWheels] = {};
 };
 
-// The mark forest: tyre tracks and a blurred drift mark in two trees.
+// The mark forest: tyre tracks and a blurred drift mark in two trees, and a
+// kart with four wheel nodes.
 const char kMarkForest[] = R"(forest marks
 material Tyre colour 255 255 255 255
 material Blur colour 255 255 255 255
@@ -92,6 +97,17 @@ strip 0 1 2
 tree blur
 mesh blur
 primitive Blur
+vertex 0 0 0
+vertex 1 0 0
+vertex 0 1 0
+strip 0 1 2
+tree kart
+branch wheel_fl kart at 0.55 0 0.68
+branch wheel_rl kart at 0.55 0 -0.6
+branch wheel_fr kart at -0.55 0 0.68
+branch wheel_rr kart at -0.55 0 -0.6
+mesh kart
+primitive Tyre
 vertex 0 0 0
 vertex 1 0 0
 vertex 0 1 0
@@ -134,6 +150,7 @@ protected:
     void TearDown() override
     {
         VehicleFixture::TearDown();
+        m_model.reset();
         EXPECT_TRUE(RecordingMark::made.empty()) << "the vehicle deletes its marks";
         VehicleMarkServices::ms_pCreateSkidMark = nullptr;
         VehicleMarkServices::ms_pCreateShadow = nullptr;
@@ -188,6 +205,7 @@ protected:
     static const char* NameOf(KoRenderMaterial* m) { return m != nullptr ? m->m_pName.get() : "none"; }
 
     std::unique_ptr<LinkedForests> m_forests;
+    std::unique_ptr<BKTDynamicObject> m_model;
 };
 
 // Definitions whose materials are all missing are dropped; a definition
@@ -397,6 +415,33 @@ TEST_F(VehicleTrackMarksTest, TheInAirModeLiftsTheShadowsWheels)
     EXPECT_FLOAT_EQ(shadow.ground[1].y, 0.0f);
     EXPECT_FLOAT_EQ(shadow.centre[1].z, 0.5f);
     EXPECT_TRUE(Mark(0).points.empty());
+}
+
+// The shadow's wheels follow the model's nodes that the set-up's overrides
+// name: a front-wheel override feeds the front-left wheel, twice for two of
+// them; an override of both rear wheels feeds none.
+TEST_F(VehicleTrackMarksTest, TheShadowFollowsTheOverriddenWheelNodes)
+{
+    setup->AddVehicleProceduralAnimationOverride(Hash("wheel_fl"), kFrontWheel, 0);
+    setup->AddVehicleProceduralAnimationOverride(Hash("wheel_rl"), kRearWheels, 0);
+    setup->AddVehicleProceduralAnimationOverride(Hash("wheel_fr"), kFrontWheel, 0);
+    setup->AddVehicleProceduralAnimationOverride(Hash("wheel_rr"), kSpinAndTurnBRWheel, 0);
+    const ForestHeader* forest = g_forestManager.FindForest("marks", 0u);
+    ASSERT_NE(forest, nullptr);
+    m_model.reset(BKTDynamicObject::CreateObject(forest->m_pForest.get(), Hash("kart"), "kart"));
+    ASSERT_NE(m_model, nullptr);
+    m_model->CreateProceduralMatrices(); // as the racer's models have
+    m_model->PrepareForRendering(1.0f, 0);
+    racer->model = m_model.get();
+    Vehicle& v = Make();
+    v.PostPrepareForRendering(0, 1.0f);
+    const RecordingShadow& shadow = *RecordingShadow::last;
+    EXPECT_EQ(shadow.wheelUpdates[kWheelFL], 2);
+    EXPECT_FLOAT_EQ(shadow.centre[kWheelFL].x, -0.55f) << "the second front wheel's node";
+    EXPECT_EQ(shadow.wheelUpdates[kWheelRL], 0);
+    EXPECT_EQ(shadow.wheelUpdates[kWheelFR], 0);
+    EXPECT_EQ(shadow.wheelUpdates[kWheelRR], 1);
+    EXPECT_FLOAT_EQ(shadow.centre[kWheelRR].z, -0.6f);
 }
 
 // Without the creators a vehicle holds no strips and no shadow, and its
