@@ -12,7 +12,13 @@
 #include "engine/light/KoLightManager.h"
 #include "engine/light/KoSHSample.h"
 #include "engine/material/KoRenderMaterial.h"
+#include "ViffFileWriter.h"
 #include "objects/BKTDynamicObject.h"
+#include "objects/BKTTrail.h"
+#include "objects/TrailShapeExtruderBase.h"
+#include "resources/ChunkHeader.h"
+#include "resources/GameChunkHandlers.h"
+#include "resources/KViffLoader.h"
 #include "resources/ForestManager.h"
 #include "vehicle/VehicleMarkServices.h"
 
@@ -122,11 +128,11 @@ std::vector<std::pair<std::string, model::Forest>> MarkForests()
     return forests;
 }
 
-// A kart on four wheels at 60 mph with the mark creators installed and the
+// A kart on four wheels with the mark and shadow creators installed and the
 // mark forest linked; the set-up names its mark materials:
 //   "default": tracks Tyre, drift Blur;  "ice": drift Blur only;
 //   "mud": Tyre only;  "tarmac": Tyre;  "ghost": materials that do not exist.
-class VehicleTrackMarksTest : public VehicleFixture {
+class VehiclePresentationTest : public VehicleFixture {
 protected:
     void SetUp() override
     {
@@ -204,13 +210,27 @@ protected:
     }
     static const char* NameOf(KoRenderMaterial* m) { return m != nullptr ? m->m_pName.get() : "none"; }
 
+    // A fresh kart model for the racer, its wheel nodes placed.
+    BKTDynamicObject& Model()
+    {
+        const ForestHeader* forest = g_forestManager.FindForest("marks", 0u);
+        EXPECT_NE(forest, nullptr);
+        racer->model = nullptr;
+        m_model.reset(BKTDynamicObject::CreateObject(forest->m_pForest.get(), Hash("kart"), "kart"));
+        EXPECT_NE(m_model, nullptr);
+        m_model->CreateProceduralMatrices(); // as the racer's models have
+        m_model->PrepareForRendering(1.0f, 0);
+        racer->model = m_model.get();
+        return *m_model;
+    }
+
     std::unique_ptr<LinkedForests> m_forests;
     std::unique_ptr<BKTDynamicObject> m_model;
 };
 
 // Definitions whose materials are all missing are dropped; a definition
 // with no drift material drifts in its ordinary one.
-TEST_F(VehicleTrackMarksTest, SetUpFindsTheMaterialsInTheForest)
+TEST_F(VehiclePresentationTest, SetUpFindsTheMaterialsInTheForest)
 {
     Vehicle& v = Make();
     v.SetupTrackMarks(setup);
@@ -250,7 +270,7 @@ TEST_F(VehicleTrackMarksTest, SetUpFindsTheMaterialsInTheForest)
 // The kind of mark and its material, wheel 0 on one surface: tarmac has
 // its own marks (no blurred one), grass and sand none, ice only a blurred
 // one.
-TEST_F(VehicleTrackMarksTest, EachKindOfMarkFindsItsMaterial)
+TEST_F(VehiclePresentationTest, EachKindOfMarkFindsItsMaterial)
 {
     SurfaceType tarmac = Surface("tarmac", true, "tarmac");
     SurfaceType ice = Surface("ice", true, "ice");
@@ -290,7 +310,7 @@ TEST_F(VehicleTrackMarksTest, EachKindOfMarkFindsItsMaterial)
 // Too slow or airborne, every strip ends; a wheel that was in the air
 // starts its next mark at its contact, the others interpolate, raised by
 // the surface's sink.
-TEST_F(VehicleTrackMarksTest, MarksEndWhenSlowOrAirborneAndRestartAtTheContact)
+TEST_F(VehiclePresentationTest, MarksEndWhenSlowOrAirborneAndRestartAtTheContact)
 {
     SurfaceType tarmac = Surface("tarmac", true, "tarmac");
     tarmac.fSink = 0.05f;
@@ -328,7 +348,7 @@ TEST_F(VehicleTrackMarksTest, MarksEndWhenSlowOrAirborneAndRestartAtTheContact)
 
 // A motorbike lays two marks, each on the mean of a wheel pair, offset half
 // a wheel width; its shadow has two wheels.
-TEST_F(VehicleTrackMarksTest, AMotorbikeLaysTwoMarksOnItsWheelPairs)
+TEST_F(VehiclePresentationTest, AMotorbikeLaysTwoMarksOnItsWheelPairs)
 {
     setup->m_VehicleOnWheelsParams.eType = kMotorbike;
     SurfaceType tarmac = Surface("tarmac", true, "tarmac");
@@ -355,7 +375,7 @@ TEST_F(VehicleTrackMarksTest, AMotorbikeLaysTwoMarksOnItsWheelPairs)
 
 // The light under the first wheel that lays a mark colours every mark of
 // the frame.
-TEST_F(VehicleTrackMarksTest, OneLightSampleColoursAFramesMarks)
+TEST_F(VehiclePresentationTest, OneLightSampleColoursAFramesMarks)
 {
     KoSHSample light;
     for (auto& channel : light.m_fCoeffs) {
@@ -380,7 +400,7 @@ TEST_F(VehicleTrackMarksTest, OneLightSampleColoursAFramesMarks)
 
 // The shadow's ground points: a wheel on a surface gives its mark point
 // (raised by the sink), a wheel in the air its interpolated contact.
-TEST_F(VehicleTrackMarksTest, TheShadowGetsEachWheelsGroundPoint)
+TEST_F(VehiclePresentationTest, TheShadowGetsEachWheelsGroundPoint)
 {
     SurfaceType tarmac = Surface("tarmac", true, "tarmac");
     tarmac.fSink = 0.1f;
@@ -397,7 +417,7 @@ TEST_F(VehicleTrackMarksTest, TheShadowGetsEachWheelsGroundPoint)
 
 // Skimming in the air mode the shadow's wheels stand on their ground points
 // raised by the radius and a sixth of the flight height; no marks are laid.
-TEST_F(VehicleTrackMarksTest, TheInAirModeLiftsTheShadowsWheels)
+TEST_F(VehiclePresentationTest, TheInAirModeLiftsTheShadowsWheels)
 {
     SurfaceType tarmac = Surface("tarmac", true, "tarmac");
     tarmac.fSink = 0.1f;
@@ -420,19 +440,13 @@ TEST_F(VehicleTrackMarksTest, TheInAirModeLiftsTheShadowsWheels)
 // The shadow's wheels follow the model's nodes that the set-up's overrides
 // name: a front-wheel override feeds the front-left wheel, twice for two of
 // them; an override of both rear wheels feeds none.
-TEST_F(VehicleTrackMarksTest, TheShadowFollowsTheOverriddenWheelNodes)
+TEST_F(VehiclePresentationTest, TheShadowFollowsTheOverriddenWheelNodes)
 {
     setup->AddVehicleProceduralAnimationOverride(Hash("wheel_fl"), kFrontWheel, 0);
     setup->AddVehicleProceduralAnimationOverride(Hash("wheel_rl"), kRearWheels, 0);
     setup->AddVehicleProceduralAnimationOverride(Hash("wheel_fr"), kFrontWheel, 0);
     setup->AddVehicleProceduralAnimationOverride(Hash("wheel_rr"), kSpinAndTurnBRWheel, 0);
-    const ForestHeader* forest = g_forestManager.FindForest("marks", 0u);
-    ASSERT_NE(forest, nullptr);
-    m_model.reset(BKTDynamicObject::CreateObject(forest->m_pForest.get(), Hash("kart"), "kart"));
-    ASSERT_NE(m_model, nullptr);
-    m_model->CreateProceduralMatrices(); // as the racer's models have
-    m_model->PrepareForRendering(1.0f, 0);
-    racer->model = m_model.get();
+    Model();
     Vehicle& v = Make();
     v.PostPrepareForRendering(0, 1.0f);
     const RecordingShadow& shadow = *RecordingShadow::last;
@@ -444,9 +458,60 @@ TEST_F(VehicleTrackMarksTest, TheShadowFollowsTheOverriddenWheelNodes)
     EXPECT_FLOAT_EQ(shadow.centre[kWheelRR].z, -0.6f);
 }
 
+// A trail draws nothing; it only has to exist.
+class SilentExtruder : public TrailShapeExtruderBase {
+public:
+    bool Initialize(KoRenderMaterial*, int) override { return true; }
+    void SetExtrusionShape(int, const KoVector3*, const KoVector3*) override {}
+    void Update(const KoMatrix44&, float) override {}
+    void Render(float, unsigned char, unsigned char, unsigned char) override {}
+};
+
+// The kart's trails follow the set-up's two nodes, "none" naming no trail;
+// with three or more players only the humans' karts have them.
+TEST_F(VehiclePresentationTest, TrailsFollowTheirNodesAndSplitScreenKeepsThemForHumans)
+{
+    KViffLoader loader;
+    RegisterGameChunkHandlers(loader);
+    ViffFileWriter w;
+    w.AddChunk(ChunkId("TRAL"), TrailPayload("streak", {{0, 0, 0, 1}, {0, 0.5f, 0, 1}}));
+    ImageBuffer data(w.Bytes());
+    const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(data.Data()), static_cast<int32_t>(data.Size()),
+                                 nullptr, 0};
+    ASSERT_TRUE(loader.LinkFile(handle, "trails.vif"));
+    SetTrailShapeExtruderCreator([]() -> TrailShapeExtruderBase* { return new SilentExtruder; });
+    VehicleTrailParams& trails = setup->m_VehicleTrailParams;
+    trails.m_trailParams.m_materialForestName.Set("marks");
+    trails.m_trailParams.m_trailShapeForest.Set("streak");
+    trails.m_trailParams.m_materialName.Set("Blur");
+    trails.m_trailParams.m_uLength = 8;
+    trails.m_trailNode0Name.Set("wheel_rl");
+    trails.m_trailNode1Name.Set("none");
+    Vehicle& v = Make();
+    struct Row {
+        uint32_t players;
+        bool human;
+        int trails;
+    };
+    for (const Row& r : {Row{1, true, 1}, Row{2, false, 1}, Row{3, false, 0}, Row{4, true, 1}}) {
+        racer->players = r.players;
+        racer->human = r.human;
+        const BKTDynamicObject& model = Model();
+        v.SetupTrails(setup);
+        int made = 0;
+        for (const BKTTrail* t = model.m_pTrail; t != nullptr; t = t->m_pNext)
+            ++made;
+        EXPECT_EQ(made, r.trails) << r.players << " players, human " << r.human;
+    }
+    racer->model = nullptr;
+    m_model.reset();
+    SetTrailShapeExtruderCreator(nullptr);
+    loader.UnlinkFile(handle);
+}
+
 // Without the creators a vehicle holds no strips and no shadow, and its
 // render preparation does nothing with them.
-TEST_F(VehicleTrackMarksTest, WithoutCreatorsNothingIsMade)
+TEST_F(VehiclePresentationTest, WithoutCreatorsNothingIsMade)
 {
     VehicleMarkServices::ms_pCreateSkidMark = nullptr;
     VehicleMarkServices::ms_pCreateShadow = nullptr;
