@@ -1,0 +1,99 @@
+#include "camera/effects/ScreenSpaceEffectsManager.h"
+
+#include "camera/effects/BKTEffect.h"
+#include "resources/ExcelData.h"
+#include "resources/SetupManager.h"
+
+namespace {
+
+constexpr uint32_t kScreenEffectNames[ScreenSpaceEffectsManager::kNumEffects] = {0x4AAA6F9Eu, 0x746207F7u};
+constexpr uint32_t kScreenEffectTypes[] = {0xBAD2E33Du, 0xDAF36329u};
+
+// Index of `hash` in `table`, or `count` when absent.
+uint32_t ScreenEffectIndexOf(const uint32_t* table, uint32_t count, uint32_t hash)
+{
+    uint32_t i = 0;
+    while (i < count && table[i] != hash)
+        ++i;
+    return i;
+}
+
+} // namespace
+
+ScreenSpaceEffectsManager& ScreenSpaceEffectsManager::Instance()
+{
+    static ScreenSpaceEffectsManager s_instance;
+    return s_instance;
+}
+
+void ScreenSpaceEffectsManager::LoadSpreadSheetData()
+{
+    const Worksheet* sheet = SetupManager::GetEffectsParams().GetWorksheet("ScreenEffects");
+    if (sheet == nullptr)
+        return;
+    for (uint32_t c = 0; c < sheet->num_columns; ++c) {
+        const Column* column = sheet->Columns()[c].get();
+        const uint32_t index = ScreenEffectIndexOf(kScreenEffectNames, kNumEffects, Hash(column->GetString("Name", "")));
+        const uint32_t type = ScreenEffectIndexOf(kScreenEffectTypes, 2, Hash(column->GetString("EffectType", "")));
+        if (index == kNumEffects || type == 2)
+            return; // a column of neither effect ends the sheet
+        BKTEffectSetup& setup = m_effectSetups[index];
+        setup.m_uEffectType = type;
+        setup.m_uEffectForestHash = Hash(column->GetString("EffectForest", ""));
+        setup.m_uEffectGroupHash = Hash(column->GetString("EffectGroup", ""));
+        setup.m_uParentBranchHash = 0;
+        setup.SetDebugName("No Name");
+    }
+}
+
+void ScreenSpaceEffectsManager::Init()
+{
+    LoadSpreadSheetData();
+    for (uint32_t e = 0; e < kNumEffects; ++e) {
+        for (uint32_t v = 0; v < kNumViews; ++v) {
+            ScreenSpaceEffect& entry = Entry(e, v);
+            entry.m_pSetup = &m_effectSetups[e];
+            auto* effect = new BKTEffect;
+            if (!effect->Create(nullptr, entry.m_pSetup, false)) {
+                delete effect;
+                continue;
+            }
+            effect->Enable();
+            effect->Deactivate(true);
+            effect->SetAlwaysVisible(true);
+            entry.m_pEffect = effect;
+        }
+    }
+}
+
+BKTEffect* ScreenSpaceEffectsManager::EffectAt(uint32_t effect, uint32_t view) const
+{
+    return effect < kNumEffects && view < kNumViews ? m_effects[effect * kNumViews + view].m_pEffect : nullptr;
+}
+
+void ScreenSpaceEffectsManager::ActivateEffect(uint32_t effect, uint32_t view)
+{
+    if (BKTEffect* e = EffectAt(effect, view))
+        e->Activate(false, true);
+}
+
+void ScreenSpaceEffectsManager::DeactivateEffect(uint32_t effect, uint32_t view)
+{
+    if (BKTEffect* e = EffectAt(effect, view))
+        e->Deactivate(false);
+}
+
+void ScreenSpaceEffectsManager::Update()
+{
+    for (ScreenSpaceEffect& entry : m_effects)
+        if (entry.m_pEffect != nullptr && entry.m_pEffect->IsRunning())
+            entry.m_pEffect->Update();
+}
+
+void ScreenSpaceEffectsManager::Cleanup()
+{
+    for (ScreenSpaceEffect& entry : m_effects) {
+        delete entry.m_pEffect;
+        entry.m_pEffect = nullptr;
+    }
+}
