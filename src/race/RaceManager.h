@@ -296,6 +296,14 @@ private:
     Racer* GetFirstLocalHumanRacer() const;
     // The deterministic events of this step.
     void UpdateEvents();
+    // The world, screen and racer effects (RaceManager_Effects.cpp): built
+    // at a race's set-up, stepped, prepared after the racers' models, drawn
+    // after the items, and gone at a full clean-up.
+    static void InitEffects();
+    static void CleanupEffects();
+    static void UpdateEffects();
+    void PrepareEffects(const KoFloatInVec& timeStep);
+    void RenderEffects();
     // The racer of `type` by race distance: furthest when `lead`.
     Racer* FindByDistance(ControlType_t type, bool lead, float* distance) const;
     // Whether `racer` may be taken by a target search (see the searches).

@@ -181,6 +181,17 @@ public:
     void UpdateGhostData(GhostData& ghost) override;
     bool PlaybackGhostAnimation(const GhostData& ghost, AnimLogicUpdateParams& params) const override;
 
+    // --- the racers' effects (RaceManagerServices_Effects.cpp) ---------------------
+    void RegisterRacerCollision(Racer& racer, SurfaceType& surface, EmCollisionResult& result,
+                                EmCollisionPoint& point) override;
+    RacerEffectEvent* CreateEffectEvent(Racer& racer, uint32_t slot, uint32_t nameHash) override;
+    void DeleteEffectEvent(RacerEffectEvent* event) override;
+    void BeginEffectEvent(RacerEffectEvent* event, bool loop) override;
+    void EndEffectEvent(RacerEffectEvent* event) override;
+    void UpdateEffectEvent(RacerEffectEvent* event) override;
+    SurfaceFX* CreateSurfaceFX(Racer& racer) override;
+    void DeleteSurfaceFX(SurfaceFX* surfaceFX) override;
+
 private:
     RaceManager& m_manager;
     RaceManagerControlServices m_control;

@@ -108,6 +108,7 @@ void RaceManager::CleanupRace(bool restart)
         if (BKTHost::s_pInstance != nullptr)
             BKTHost::s_pInstance->CleanupRace();
         m_pObjectFactory->Clear();
+        CleanupEffects();
     } else if (BKTHost::s_pInstance != nullptr) {
         BKTHost::s_pInstance->Reset();
     }

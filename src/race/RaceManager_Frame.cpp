@@ -122,6 +122,7 @@ void RaceManager::UpdateLogic()
                 m_fRevengeUnlockTimer = KoFloatInVec(0.0f);
             }
         }
+        UpdateEffects();
     }
 
     if (s_uReloadSetupDataCount != 0)
@@ -194,6 +195,7 @@ void RaceManager::PrepareForRendering(const KoFloatInVec& timeStep)
     RaceItemServices::Get().PrepareForRendering(timeStep);
     Flagwaver::PrepareForRendering(timeStep);
     m_pRenderCommandManager->ProcessCommands(BKTRenderCommandManager::kPrepareForRendering);
+    PrepareEffects(timeStep);
     m_bRenderThisFrame = true;
 }
 
@@ -219,6 +221,7 @@ void RaceManager::Render()
                 RaceHandler::Render();
                 RaceItemServices::Get().Render();
                 Flagwaver::Render();
+                RenderEffects();
             }
             if (m_pCollisionWorld != nullptr && (g_bShowCollision || g_bShowRespot || g_bShowSurfaceSpeeds))
                 m_pCollisionWorld->DebugRender();

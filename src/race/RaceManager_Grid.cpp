@@ -127,6 +127,8 @@ void RaceManager::SetupRace(bool restart)
         }
     }
     PlaceTraffic();
+    if (!restart)
+        InitEffects();
 
     if (!restart && m_pHudController == nullptr)
         m_pHudController = std::make_unique<HUDController>();

@@ -135,8 +135,9 @@ public:
     // View `view` follows the race from the viewer camera.
     virtual void SetToViewerCamera(uint32_t) {}
     // A racer touched a surface at contact point `point` of `result`: the
-    // surface's sparks, dust and shakes.
-    virtual void RegisterRacerCollision(Racer&, const SurfaceType&, EmCollisionResult&, EmCollisionPoint&) {}
+    // surface's sparks, dust and shakes. The surface remembers which effect
+    // plays its sparks.
+    virtual void RegisterRacerCollision(Racer&, SurfaceType&, EmCollisionResult&, EmCollisionPoint&) {}
 
     // --- the racer's world effects ---------------------------------------------
     // Effect event `slot` (1 to 21) named by `nameHash`, initialised for the

@@ -1,0 +1,54 @@
+#include "camera/effects/RacerEffectEvent.h"
+#include "camera/effects/ScreenSpaceEffectsManager.h"
+#include "camera/effects/SurfaceFX.h"
+#include "camera/effects/WorldEffectManager.h"
+#include "race/RaceManager.h"
+#include "racer/Racer.h"
+
+void RaceManager::InitEffects()
+{
+    WorldEffectManager::Instance().Init();
+    ScreenSpaceEffectsManager::Instance().Init();
+}
+
+void RaceManager::CleanupEffects()
+{
+    WorldEffectManager::Instance().Cleanup();
+    ScreenSpaceEffectsManager::Instance().Cleanup();
+}
+
+void RaceManager::UpdateEffects()
+{
+    WorldEffectManager::Instance().Update();
+    ScreenSpaceEffectsManager::Instance().Update();
+}
+
+void RaceManager::PrepareEffects(const KoFloatInVec& timeStep)
+{
+    // After the racers' models are placed for the frame, so that what hangs
+    // on them follows: each racer's events in slot order, then its surface
+    // effects.
+    for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot) {
+        Racer& racer = m_aRacer[slot];
+        for (uint32_t e = 1; e < Racer::kNumEffectEvents; ++e)
+            if (RacerEffectEvent* event = racer.m_effectEvents[e])
+                event->PrepareForRendering(timeStep);
+        if (racer.m_pSurfaceFX != nullptr)
+            racer.m_pSurfaceFX->UpdateAndPrepareForRendering(timeStep);
+    }
+    WorldEffectManager::Instance().PrepareForRendering(timeStep);
+    ScreenSpaceEffectsManager::Instance().PrepareForRendering();
+}
+
+void RaceManager::RenderEffects()
+{
+    for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot) {
+        Racer& racer = m_aRacer[slot];
+        for (uint32_t e = 1; e < Racer::kNumEffectEvents; ++e)
+            if (RacerEffectEvent* event = racer.m_effectEvents[e])
+                event->Render();
+        if (racer.m_pSurfaceFX != nullptr)
+            racer.m_pSurfaceFX->Render();
+    }
+    WorldEffectManager::Instance().Render();
+}
