@@ -89,6 +89,7 @@ private:
     bool Placement(Branch& b);
     bool CameraLine();
     bool GroupLine();
+    bool BlindLine();
     bool MeshLine();
     bool PrimitiveLine();
     bool VertexLine();
@@ -175,6 +176,8 @@ bool Parser::Line(int number, const std::string& line)
         ok = CameraLine();
     else if (keyword == "group")
         ok = GroupLine();
+    else if (keyword == "blind")
+        ok = BlindLine();
     else
         return Fail("unknown keyword \"" + keyword + "\"");
     if (m_nonFinite) {
@@ -346,6 +349,42 @@ bool Parser::CameraLine()
     if (m_words >> word && (word != "fov" || !Number(c.fov) || c.fov <= 0 || c.fov >= 180))
         return Fail("a camera's field of view is fov DEGREES, above 0 and below 180");
     t->cameras.push_back(c);
+    return true;
+}
+
+bool Parser::BlindLine()
+{
+    Tree* t = CurrentTree();
+    std::string branch, kind;
+    if (t == nullptr || !(m_words >> branch >> kind) || m_names.branches.count(branch) == 0)
+        return Fail("blind needs a branch of the tree and a kind");
+    if (kind != "float" && kind != "uint")
+        return Fail("blind kind is float or uint");
+    const uint32_t type = kind == "float" ? 0xD9A5B2BBu : 0x7796EBEAu;
+    BlindData& blind = t->branches[static_cast<size_t>(m_names.branches.at(branch))].blind;
+    if (std::any_of(blind.begin(), blind.end(), [type](const BlindElement& e) { return e.type == type; }))
+        return Fail("branch \"" + branch + "\" has a " + kind + " table already");
+    std::vector<std::pair<uint32_t, float>> floats;
+    std::vector<std::pair<uint32_t, uint32_t>> uints;
+    std::string name;
+    while (m_words >> name) {
+        if (kind == "float") {
+            float value = 0;
+            if (!Number(value))
+                return Fail("blind value \"" + name + "\" needs a number");
+            floats.emplace_back(Hash(name.c_str()), value);
+            continue;
+        }
+        std::string word;
+        char* end = nullptr;
+        const unsigned long long value = (m_words >> word) ? std::strtoull(word.c_str(), &end, 0) : 0;
+        if (end == nullptr || end == word.c_str() || *end != '\0' || word[0] == '-' || value > 0xFFFFFFFFull)
+            return Fail("blind value \"" + name + "\" needs an unsigned integer");
+        uints.emplace_back(Hash(name.c_str()), static_cast<uint32_t>(value));
+    }
+    if (floats.empty() && uints.empty())
+        return Fail("blind needs at least one name and value");
+    blind.push_back({Hash(branch.c_str()), type, kind == "float" ? NameFloatPairs(floats) : NameUint32Pairs(uints)});
     return true;
 }
 

@@ -18,6 +18,14 @@ uint32_t ScreenEffectIndexOf(const uint32_t* table, uint32_t count, uint32_t has
     return i;
 }
 
+// The hash of a text cell, or the value of a number cell: the sheet may
+// give a name known only by its hash as that hash.
+uint32_t ScreenEffectNameHash(const Column& column, const char* row)
+{
+    const char* text = column.GetString(row, nullptr);
+    return text != nullptr ? Hash(text) : column.GetUint(row, Hash(""));
+}
+
 } // namespace
 
 ScreenSpaceEffectsManager& ScreenSpaceEffectsManager::Instance()
@@ -33,8 +41,8 @@ void ScreenSpaceEffectsManager::LoadSpreadSheetData()
         return;
     for (uint32_t c = 0; c < sheet->num_columns; ++c) {
         const Column* column = sheet->Columns()[c].get();
-        const uint32_t index = ScreenEffectIndexOf(kScreenEffectNames, kNumEffects, Hash(column->GetString("Name", "")));
-        const uint32_t type = ScreenEffectIndexOf(kScreenEffectTypes, 2, Hash(column->GetString("EffectType", "")));
+        const uint32_t index = ScreenEffectIndexOf(kScreenEffectNames, kNumEffects, ScreenEffectNameHash(*column, "Name"));
+        const uint32_t type = ScreenEffectIndexOf(kScreenEffectTypes, 2, ScreenEffectNameHash(*column, "EffectType"));
         if (index == kNumEffects || type == 2)
             return; // a column of neither effect ends the sheet
         BKTEffectSetup& setup = m_effectSetups[index];
