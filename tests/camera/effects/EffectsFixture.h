@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,9 @@
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "objects/BKTDynamicObject.h"
+#include "racer/Racer.h"
+#include "racer/RacerRaceServices.h"
+#include "resources/RacerSetup.h"
 #include "resources/SetupManager.h"
 
 // The effects forest of the tests, "fxtest". Its clips are short: "Begin"
@@ -131,4 +135,33 @@ public:
 private:
     CsvTable m_table;
     ExcelData m_saved;
+};
+
+// The race's racers as the effects ask for them: a racer per set-up name,
+// each on its own set-up (racers live in game memory, hence new).
+class EffectsRace : public RacerRaceServices {
+public:
+    explicit EffectsRace(const std::vector<const char*>& names)
+    {
+        for (const char* name : names) {
+            auto setup = std::make_unique<RacerSetup>(Hash(name));
+            std::snprintf(setup->m_sName, sizeof setup->m_sName, "%s", name);
+            auto* racer = new Racer;
+            racer->m_pSetupObject = setup.get();
+            racers.emplace_back(racer);
+            setups.push_back(std::move(setup));
+        }
+        RacerRaceServices::Set(this);
+    }
+    ~EffectsRace() override { RacerRaceServices::Set(nullptr); }
+    EffectsRace(const EffectsRace&) = delete;
+    EffectsRace& operator=(const EffectsRace&) = delete;
+
+    Racer* GetRacer(uint32_t id) const override { return id < racers.size() ? racers[id].get() : nullptr; }
+    uint32_t GetNumActiveRacers() const override { return static_cast<uint32_t>(racers.size()); }
+    bool IsFinished(const Racer& racer) const override { return &racer == finished; }
+
+    std::vector<std::unique_ptr<RacerSetup>> setups;
+    std::vector<std::unique_ptr<Racer>> racers;
+    const Racer* finished = nullptr;
 };
