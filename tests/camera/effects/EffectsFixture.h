@@ -86,7 +86,7 @@ protected:
     {
         std::vector<std::pair<std::string, model::Forest>> forests;
         std::string error;
-        ASSERT_TRUE(model::ParseModelText(kEffectsTestModel, forests, error)) << error;
+        ASSERT_TRUE(model::ParseModelText(std::string(kEffectsTestModel) + ExtraModel(), forests, error)) << error;
         forests[0].second.groups.push_back({"gap", {"puff", "ghost"}});
         m_forest = std::make_unique<LinkedForests>(forests);
         ASSERT_TRUE(m_forest->linked);
@@ -95,6 +95,8 @@ protected:
         }
     }
     void TearDown() override { m_forest.reset(); }
+    // More forests a test needs beside "fxtest".
+    virtual std::string ExtraModel() const { return {}; }
 
     static BKTEffectSetup Setup(const char* group, const char* forest = "fxtest")
     {
