@@ -161,6 +161,40 @@ TEST(ModelTextTest, CamerasAndGroupsOfTrees)
     }
 }
 
+// Blind tables on branches: floats and unsigned integers under the branch's
+// name, read back as the game reads them; their mistakes refused with
+// their line.
+TEST(ModelTextTest, BlindTablesOfNamedValues)
+{
+    const std::string head = "forest f\ntree a\nbranch fx a\nblind fx float Rate 1.5 Height -2\nblind fx uint Sync 1\n";
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText(head, forests, error)) << error;
+    const model::BlindData& blind = forests[0].second.trees[0].branches[1].blind;
+    ASSERT_EQ(blind.size(), 2u);
+    EXPECT_EQ(blind[0].name, Hash("fx"));
+    EXPECT_EQ(blind[0].type, kBlindTypeNameFloatPairs);
+    EXPECT_EQ(blind[1].type, kBlindTypeNameUint32Pairs);
+    float rate = 0.0f, height = 0.0f;
+    const auto* floats = reinterpret_cast<const KoNameFloatPairs*>(blind[0].data.data());
+    EXPECT_TRUE(floats->GetValue(Hash("Rate"), rate));
+    EXPECT_TRUE(floats->GetValue(Hash("Height"), height));
+    EXPECT_EQ(rate, 1.5f);
+    EXPECT_EQ(height, -2.0f);
+    uint32_t sync = 0;
+    EXPECT_TRUE(reinterpret_cast<const KoNameUint32Pairs*>(blind[1].data.data())->GetValue(Hash("Sync"), sync));
+    EXPECT_EQ(sync, 1u);
+
+    const char* const bad[] = {"blind fx float More 2", "blind wing float Rate 1", "blind fx int Sync 1",
+                               "blind fx", "blind a uint Sync -1", "blind a uint Sync 4294967296",
+                               "blind a float Rate fast", "blind a uint"};
+    for (const char* line : bad) {
+        forests.clear();
+        EXPECT_FALSE(model::ParseModelText(head + line + "\n", forests, error)) << line;
+        EXPECT_EQ(error.rfind("line 6: ", 0), 0u) << line << ": " << error;
+    }
+}
+
 // The sample disc's item models, from their text form.
 TEST_F(ForestLibraryTest, TheItemModelsBuildAndLink)
 {
