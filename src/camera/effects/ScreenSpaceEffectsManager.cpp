@@ -56,6 +56,7 @@ void ScreenSpaceEffectsManager::LoadSpreadSheetData()
 
 void ScreenSpaceEffectsManager::Init()
 {
+    Cleanup(); // the effects of a race set up without its clean-up
     LoadSpreadSheetData();
     for (uint32_t e = 0; e < kNumEffects; ++e) {
         for (uint32_t v = 0; v < kNumViews; ++v) {

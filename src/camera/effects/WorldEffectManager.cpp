@@ -91,6 +91,10 @@ void WorldEffectManager::LoadDataFromSpreadSheet()
 
 void WorldEffectManager::Init()
 {
+    // A race set up again without its clean-up would add its counts to the
+    // old pools' and lose them.
+    if (m_bInitialised)
+        Cleanup();
     LoadDataFromSpreadSheet();
     for (uint32_t type = 0; type < kNumTypes; ++type) {
         const uint32_t size = m_effectSetup[type].m_uMaxInstances;

@@ -69,6 +69,8 @@ TEST_F(WorldEffects, PoolsAreSizedFromTheSheetsAndTheRacers)
     EXPECT_EQ(world.m_effectSetup[kWorldTestSnow].m_uMaxInstances, 3u);
     EXPECT_EQ(world.m_pEffectBuffer[kWorldTestSnow], nullptr) << "no art for the group: no pool";
     EXPECT_EQ(world.m_effectSetup[4].m_uMaxInstances, 0u) << "after the unknown name";
+    world.Init();
+    EXPECT_EQ(world.m_effectSetup[kWorldTestSparks].m_uMaxInstances, 12u) << "set up again: built afresh";
     EXPECT_EQ(WorldEffectManager::TypeFromName(0x2045E41Eu), 0u);
     EXPECT_EQ(WorldEffectManager::TypeFromName(Hash("WorldEffect_MissionPos")), 12u);
 }
