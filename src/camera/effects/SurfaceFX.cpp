@@ -2,6 +2,7 @@
 
 #include "camera/effects/BKTEffect.h"
 #include "camera/effects/EffectBlindData.h"
+#include "camera/effects/EffectsDebugSwitches.h"
 #include "collision/EmCollisionRayCastResult.h"
 #include "collision/EmCollisionWorld.h"
 #include "collision/SurfaceType.h"
@@ -122,9 +123,17 @@ void SurfaceFX_EmissionPoint::SetupEffect(uint32_t index, const char* forestName
 
 uint32_t SurfaceFX_EmissionPoint::WantedGroup(const Racer& racer, const SurfaceType* surface)
 {
+    if (EffectsDebugSwitches::ms_bUseParticleOverride)
+        return Hash(EffectsDebugSwitches::ms_szParticleOverrideName);
     if (surface == nullptr)
         return SurfaceParticleParams::kHashLowerNone;
     const SurfaceParticleParams& params = surface->m_ParticleParams;
+    if (EffectsDebugSwitches::ms_bUseHeavyEffect)
+        return params.m_iParticleGroupHash_Heavy;
+    if (EffectsDebugSwitches::ms_bUseMediumEffect)
+        return params.m_iParticleGroupHash_Medium;
+    if (EffectsDebugSwitches::ms_bUseLightEffect)
+        return params.m_iParticleGroupHash_Light;
     const bool hit = racer.m_fCollisionTimer.GetAsFloat() > 0.0f;
     if (racer.GetIsBoosting() || (hit && racer.m_eCollisionType == RacerBody::kSpin) ||
         racer.m_eDriftState != kNoDrift || racer.GetIsStalling())

@@ -1,6 +1,7 @@
 #include "camera/effects/WorldEffectParamData.h"
 
 #include "camera/effects/BKTEffect.h"
+#include "camera/effects/EffectsDebugSwitches.h"
 #include "collision/EmCollisionResult.h"
 #include "collision/SurfaceType.h"
 #include "objects/BKTDynamicObject.h"
@@ -34,8 +35,11 @@ bool WorldEffectParamData_RacerCollision::ApplyParams(BKTEffect* effect) const
     for (int i = 0; i < effect->m_iNumInstances; ++i)
         effect->m_pInstances[i]->UpdatePosition(at, KoQuaternionConstants::IDENTITY(), true);
     const SurfaceParticleParams& surface = m_pSurfaceType->m_ParticleParams;
-    const float scale = CollisionScale(m_pRacer->m_fSpeedMPH.GetAsFloat(), surface.m_fMinScaleCollisionSpeed,
-                                       surface.m_fMaxScaleCollisionSpeed);
+    const bool debug = EffectsDebugSwitches::ms_bUseDebugCollisionValues;
+    const float scale = CollisionScale(
+        m_pRacer->m_fSpeedMPH.GetAsFloat(),
+        debug ? EffectsDebugSwitches::ms_fDebugCollisionMinSpeed : surface.m_fMinScaleCollisionSpeed,
+        debug ? EffectsDebugSwitches::ms_fDebugCollisionMaxSpeed : surface.m_fMaxScaleCollisionSpeed);
     effect->m_fSizeControl = scale;
     effect->m_fSpeedControl = scale;
     effect->LightWithSH(m_pNearestWaypoint, at);

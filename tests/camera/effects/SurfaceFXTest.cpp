@@ -2,6 +2,7 @@
 
 #include "RacerEffectsFixture.h"
 #include "TTYCapture.h"
+#include "camera/effects/EffectsDebugSwitches.h"
 #include "camera/effects/SurfaceFX.h"
 
 namespace {
@@ -106,6 +107,21 @@ TEST_F(SurfaceEffects, TheDrivingPicksTheGroup)
         EXPECT_EQ(SurfaceFX_EmissionPoint::WantedGroup(ann, &ground), Hash(c.group)) << c.what;
     }
     EXPECT_EQ(SurfaceFX_EmissionPoint::WantedGroup(ann, nullptr), Hash("none"));
+
+    // The developers' switches: a group of the surface whatever the
+    // driving, heavy over medium over light; a named group whatever the
+    // surface.
+    EffectsDebugSwitches::ms_bUseLightEffect = true;
+    EXPECT_EQ(SurfaceFX_EmissionPoint::WantedGroup(ann, &ground), Hash("nobegin"));
+    EffectsDebugSwitches::ms_bUseHeavyEffect = true;
+    EXPECT_EQ(SurfaceFX_EmissionPoint::WantedGroup(ann, &ground), Hash("full"));
+    EXPECT_EQ(SurfaceFX_EmissionPoint::WantedGroup(ann, nullptr), Hash("none"));
+    EffectsDebugSwitches::ms_bUseParticleOverride = true;
+    EffectsDebugSwitches::ms_szParticleOverrideName = "mud";
+    EXPECT_EQ(SurfaceFX_EmissionPoint::WantedGroup(ann, nullptr), Hash("mud"));
+    EffectsDebugSwitches::ms_bUseLightEffect = EffectsDebugSwitches::ms_bUseHeavyEffect = false;
+    EffectsDebugSwitches::ms_bUseParticleOverride = false;
+    EffectsDebugSwitches::ms_szParticleOverrideName = "none";
 }
 
 TEST(SurfaceEffectSpeed, TheFactorIsTheSpeedOverTheRangeAndZeroForAnEmptyOne)

@@ -2,6 +2,7 @@
 
 #include "EffectsFixture.h"
 #include "camera/effects/CollisionEffectsManager.h"
+#include "camera/effects/EffectsDebugSwitches.h"
 #include "camera/effects/WorldEffectManager.h"
 #include "camera/effects/WorldEffectParamData.h"
 #include "collision/EmCollisionResult.h"
@@ -151,6 +152,31 @@ TEST_F(WorldEffects, CollisionsPlayTheSurfacesEffect)
     EXPECT_EQ(effect.m_fSizeControl, 0.5f);
     EXPECT_EQ(effect.m_fSpeedControl, 0.5f);
     EXPECT_TRUE(effect.m_pInstances[0]->m_vPosition == point.m_vPointA);
+}
+
+// The developers' override plays a surface-collision type of their choice
+// whatever the surface, and nothing for a type outside them; their speed
+// range replaces the surface's.
+TEST_F(WorldEffects, TheDebugOverridePlaysItsTypeWhateverTheSurface)
+{
+    Racer& racer = *m_race.racers[0];
+    racer.m_fSpeedMPH = KoFloatInVec(10.0f);
+    SurfaceType surface; // collision group "none"
+    EmCollisionResult result;
+    EmCollisionPoint point;
+    EffectsDebugSwitches::ms_bUseCollisionEffectOverride = true;
+    EffectsDebugSwitches::ms_bUseDebugCollisionValues = true;
+    for (uint32_t type : {2u, 12u, kWorldTestSparks}) {
+        EffectsDebugSwitches::ms_uCollisionOverrideIndex = type;
+        CollisionEffectsManager::Instance().RegisterRacerCollision(&racer, &surface, &result, &point);
+    }
+    EffectsDebugSwitches::ms_bUseCollisionEffectOverride = false;
+    EffectsDebugSwitches::ms_bUseDebugCollisionValues = false;
+    EffectsDebugSwitches::ms_uCollisionOverrideIndex = 3;
+    EXPECT_EQ(world.m_iNextEffect[2] + world.m_iNextEffect[12], 0) << "outside 3 to 11: nothing";
+    ASSERT_EQ(world.m_UpdatePtrs.GetFirst(), &Entry(0));
+    EXPECT_EQ(Entry(0).m_pEffect->m_fSizeControl, 0.2f) << "10 mph over the debug range 0..50";
+    EXPECT_EQ(surface.m_ParticleParams.m_uEffectIndex, 0xFFFFFFFFu) << "the surface learns nothing";
 }
 
 TEST(WorldEffectCollisionScale, ZeroAtTheMinimumOneAboveTheMaximum)
