@@ -86,11 +86,18 @@ TEST_F(RaceEffectsHarbour, AWorldEffectAtTheHarbourPlaysThroughAndHidesWhenItsPa
     EXPECT_EQ(world.m_effectSetup[kHarbourSparks].m_uMaxInstances, 3u);
     ASSERT_NE(world.m_pEffectBuffer[kHarbourSparks], nullptr) << "the effects forest's sparks group";
 
+    const Viff::NavData::Navigation& nav = *Viff::NavData::Navigation::s_pNavigation;
     WorldEffectParamData_Positioned at;
-    at.m_rvPos = Viff::NavData::Navigation::s_pNavigation->FindGridPosition(1)->m_vPos.Get();
+    at.m_rvPos = nav.FindGridPosition(1)->m_vPos.Get();
+    at.m_pNearestWaypoint = nav.FindClosestWaypoint(at.m_rvPos);
+    ASSERT_NE(at.m_pNearestWaypoint, nullptr);
     world.SpawnEffect(kHarbourSparks, &at);
     const BKTEffect& effect = *world.m_pEffectBuffer[kHarbourSparks][0].m_pEffect;
     ASSERT_EQ(world.m_UpdatePtrs.GetFirst(), &world.m_pEffectBuffer[kHarbourSparks][0]);
+    EXPECT_TRUE(effect.m_pInstances[0]->m_vPosition == at.m_rvPos);
+    const KoEmitterInstance& emitter = *effect.m_pInstances[0]->m_pInstance->m_ppEmitterInstances[0];
+    EXPECT_EQ(emitter.m_iLastLightingUpdateFrame, -1) << "lit by the harbour's samples";
+    EXPECT_NE(emitter.m_uSHLightColour, 0xFFFFFFFFu);
 
     std::vector<uint32_t> states = {effect.m_eState};
     uint32_t mostParticles = 0;

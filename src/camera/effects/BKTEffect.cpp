@@ -3,6 +3,7 @@
 #include "camera/effects/EffectBlindData.h"
 #include "engine/animation/KoInstanceAnimator.h"
 #include "engine/forest/KoRenderForest.h"
+#include "engine/light/KoSHSample.h"
 #include "engine/particles/KoEmitterInstance.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
@@ -10,6 +11,7 @@
 #include "foundation/VornHash.h"
 #include "objects/BKTDynamicObject.h"
 #include "resources/ForestManager.h"
+#include "track/SHSampleManager.h"
 
 namespace {
 
@@ -322,11 +324,27 @@ void BKTEffect::SetAlwaysVisible(bool visible)
         m_pInstances[i]->SetBranchVisibilityByIndex(0, mode, true);
 }
 
-void BKTEffect::LightWithSH(const Viff::NavData::NavWaypoint* waypoint, const KoVector3&)
+void BKTEffect::LightWithSH(const Viff::NavData::NavWaypoint* waypoint, const KoVector3& position)
 {
-    // The objects light their emitters from the track's samples once the
-    // dynamic objects can sample them; until then only the waypoint is kept.
     m_pCurrentSHWaypoint = waypoint;
+    if (waypoint == nullptr)
+        return;
+    // The particles take the brightness of the lighting samples round the
+    // waypoint, as the track lights the racers there. Without samples the
+    // brightness stays unset and the particles keep theirs.
+    KoSHSample sample{};
+    float brightness = -1.0f;
+    SHSampleManager::sm_pInstance->CreateEstimateFromNearbySamples(waypoint, position, sample, &brightness);
+    if (brightness < 0.0f)
+        return;
+    for (int i = 0; i < m_iNumInstances; ++i) {
+        const KoRenderInstance* instance = m_pInstances[i]->m_pInstance;
+        if (instance == nullptr || instance->m_ppEmitterInstances == nullptr)
+            continue;
+        for (uint32_t e = 0; e < instance->m_pTree->m_uNumEmitters; ++e)
+            if (KoEmitterInstance* emitter = instance->m_ppEmitterInstances[e])
+                emitter->OverrideSHLighting(brightness);
+    }
 }
 
 void BKTEffect::Cleanup(bool forced)
