@@ -97,11 +97,12 @@ RaceManager::RaceManager()
 
 RaceManager::~RaceManager()
 {
-    // The cameras the race set up live in its forests, which go after it:
-    // a race left without its clean-up takes them down here.
+    // The cameras and effects the race set up live in its forests, which go
+    // after it: a race left without its clean-up takes them down here.
     if (m_bRaceInProgress) {
         TrackCameraManager::CleanupCameras();
         BKTCameraManager::Reset();
+        CleanupEffects();
     }
     Flagwaver::Cleanup(false);
     RaceItemServices::Get().CleanupItems(false);
