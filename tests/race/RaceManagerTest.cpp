@@ -8,6 +8,7 @@
 #include "../collision/CollisionTestCache.h"
 #include "GameTimeScope.h"
 #include "TTYCapture.h"
+#include "collision/EmCollisionWorld.h"
 #include "control/AIProfileManager.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
