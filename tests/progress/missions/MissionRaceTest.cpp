@@ -76,6 +76,9 @@ protected:
         return m_rule;
     }
     MissionRule m_rule;
+    // A second rule for the tests that need two; like m_rule it outlives
+    // the race, whose clean-up still reads its rules.
+    MissionRule m_secondRule;
 };
 
 // The tutorial scores each racer by its place, the leader the racer count
@@ -378,9 +381,8 @@ TEST_F(MissionRace, TheIntroCyclesTheRulesEveryFourAndAHalfSeconds)
         mission.RenderIntroInstructions(11, 19);
     EXPECT_EQ(mission.iFocusRule, 0u);
     CountingRule({70, 60, 50, 40, 30, 20, 10});
-    MissionRule second;
-    second.Build(kScoreType_DriftSeconds, nullptr, CountMessages, 0.0f, false, NO_CATAGORY);
-    ASSERT_TRUE(mission.AddRule(&second));
+    m_secondRule.Build(kScoreType_DriftSeconds, nullptr, CountMessages, 0.0f, false, NO_CATAGORY);
+    ASSERT_TRUE(mission.AddRule(&m_secondRule));
     mission.fcount = 0.0f;
     std::vector<int> changes;
     for (int step = 1; step <= 2 * 226; ++step) {
