@@ -14,6 +14,7 @@
 #include "foundation/maths/KoTrigLookup.h"
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
+#include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
 #include "track/Circuit.h"
 #include "track/NavData.h"
@@ -435,7 +436,7 @@ void RacerCamera::UpdateFieldOfView()
         float& m = m_boostEffectMagnitude;
         float boostFov = m_boost_fov;
         if (specialMove) {
-            boostFov = m_race_fov;
+            boostFov = m_race_fov * m_pRacer->m_pRevengeManager->GetRevengeBoostFOVMul();
             m += (1.0f - m) * m_boost_up_speed;
         } else if (boosting) {
             m += (1.0f - m) * m_boost_up_speed;

@@ -149,4 +149,6 @@ void PlayLevelEndMusic()
 
 void StopLevelEndMusic() { XoAudioInterface::SetMusicState(XoAudioInterface_Command_Stop, true); }
 
+XoAL2_Noise* GetLevelMainMusic() { return s_pLevelMainMusic; }
+
 const char* GetLevelMusicEventName(int piece) { return piece >= 0 && piece < 3 ? s_eventNames[piece] : ""; }

@@ -160,6 +160,8 @@ public:
     // the race's first seconds.
     bool IsRevengeAvailable(bool ignoreLock) const;
     void TriggerRevengeWarning();
+    // No special move may start for `seconds` of racing.
+    void LockRevenge(float seconds);
     float GetRevengeUnlockTimer() const { return m_fRevengeUnlockTimer.v; }
 
     // --- queries -----------------------------------------------------------------

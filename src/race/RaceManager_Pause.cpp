@@ -141,6 +141,12 @@ bool RaceManager::IsRevengeAvailable(bool ignoreLock) const
     return true;
 }
 
+void RaceManager::LockRevenge(float seconds)
+{
+    m_bRevengeLocked = true;
+    m_fRevengeUnlockTimer = KoFloatInVec(seconds);
+}
+
 void RaceManager::TriggerRevengeWarning()
 {
     if (m_pRevengeWarning != nullptr)

@@ -261,6 +261,8 @@ public:
     void TriggerDash(bool unused, const KoFloatInVec& time, bool playIntoBoostAnim);
     void TriggerSuperDash(bool unused);
     void TriggerRevenge();
+    // The special move's animation node plays clip `id` (0xFFFFFFFF none).
+    void SetRevengeAnimationControl(uint32_t id) { m_revengeAnimationControl.m_uAnimationId = id; }
     void SetUseRevengeVehicle(bool use);
     void InjectAverageVelocityValue(float v) override;
     void DebugRender();
@@ -533,10 +535,16 @@ public:
     KoFloatInVec m_fSteeringTilt{0.0f};
     KoFloatInVec m_fCameraLean{0.0f};
     KoFloatInVec m_fDriftLean{0.0f};
+    // What the special move asks of its animation node: the clip id
+    // (0xFFFFFFFF none), a speed and the flags below.
     struct RevengeAnimControl {
         float m_fAnimSpeed = 1.0f;
         uint32_t m_uFlags = 0;
+        uint32_t m_uAnimationId = 0xFFFFFFFFu;
     } m_revengeAnimationControl;
+    static constexpr uint32_t kRevengeAnimRestart = 0x1;       // the clip starts over
+    static constexpr uint32_t kRevengeAnimSpeedOverride = 0x2; // m_fAnimSpeed applies
+    static constexpr uint32_t kRevengeAnimReset = 0x4;         // the move was reset
 
     // 8. Gadgets (the rest is on RacerBody; the item layer keeps the items
     // attached to the racer).
@@ -679,6 +687,8 @@ public:
     // Developer switches.
     static bool ms_bJumpAssistEnabled;
     static bool ms_bRevengeDebugRender;
+    // Freezes the special move's timers while it is active.
+    static inline bool g_bPermanentRevenge = false;
     static bool g_bShowSkeleton;
     static bool g_bShowAnimList;
 

@@ -416,6 +416,8 @@ void RacerRenderComponent::UpdateActiveAnimationStates()
 void RacerRenderComponent::SetLiveAnimLogicParams(const Racer& racer, uint32_t ideal, sAnimLogicParams& p) const
 {
     p.SetIdealStateId(ideal);
+    if (ideal == kStateRevenge)
+        p.SetAnimationId(racer.m_revengeAnimationControl.m_uAnimationId);
     p.SetSpeed(racer.m_fSpeed.GetAsFloat());
     p.SetSteering(racer.m_pControl != nullptr ? racer.m_pControl->m_ControlData.GetLeftRightFloat()
                                               : 0.0f);

@@ -68,6 +68,9 @@ public:
     virtual uint32_t GetPromptFlags() const { return 0; }
     // An item the racer launched has been switched off.
     virtual void LaunchedWeaponHasBeenDeactivated(Item*) {}
+    // The racer camera's field of view is the race's times this while the
+    // move is active.
+    virtual float GetRevengeBoostFOVMul() const { return 1.0f; }
 
     // Past kRevengeIdle the move is on.
     bool GetIsRevengeOn() const { return m_eRevengeMode > kRevengeIdle; }
