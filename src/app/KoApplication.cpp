@@ -88,6 +88,7 @@
 #include "resources/WiiDisc.h"
 #include "scripthost/KoFEScriptManager.h"
 #include "scripthost/ScriptHostNatives.h"
+#include "specialmoves/RevengeManager.h"
 #include "track/SHSampleManager.h"
 #include "track/TrackChunkHandlers.h"
 #include "ui/SceneManager.h"
@@ -291,6 +292,7 @@ KoApplication::~KoApplication()
     RemoveItemGameServices();
     VehicleInputHooks::Set(nullptr);
     RemoveControlCreator();
+    RemoveRevengeManagerCreator();
     XoSetGameHooks({});
     RegisterAudioResourceRoutines(false);
     SetupManager::SetStartupHooks({});
@@ -398,6 +400,9 @@ void KoApplication::Initialise()
         {"game progress", [](KoApplication&) { InstallGameProgress(); }},
         // Before the race manager, which starts the item manager with itself.
         {"item services", [](KoApplication&) { InstallItemGameServices(); }},
+        // Before the race manager, which makes its racers: each gets a
+        // special-move manager that makes its set-up's move.
+        {"special moves", [](KoApplication&) { InstallRevengeManagerCreator(); }},
         {"race manager",
          [](KoApplication&) {
              // One for the run, as the race host statistics below.

@@ -1,0 +1,345 @@
+#include "specialmoves/Revenge_SuperKivo.h"
+
+#include <algorithm>
+
+#include "audio/al0/XoVector3.h"
+#include "audio/al2/XoAL2_Noise.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/RacerCamera.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "foundation/random/MTRandom.h"
+#include "framework/GameTime.h"
+#include "framework/Message.h"
+#include "framework/MessageManager.h"
+#include "objects/BKTDynamicObject.h"
+#include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
+#include "racer/RacerRenderComponent.h"
+#include "resources/RacerSetup.h"
+#include "specialmoves/RevengeManager.h"
+#include "vehicle/Vehicle.h"
+
+namespace {
+
+constexpr uint32_t kSuperKivoPromptFlags = 2;
+constexpr uint32_t kSuperKivoInvulnerability = 2;
+constexpr uint32_t kSkin1 = Hash("Skin1");
+constexpr uint32_t kSkin2 = Hash("Skin2");
+constexpr uint32_t kSuperKivoShake = 0x5837A5C8u;
+constexpr uint32_t kLoopSound = 0x4D6D493Cu;
+constexpr uint32_t kCollisionSound = 0x4B599846u;
+constexpr uint32_t kTriggerSound = 0x1C3C7E3Bu;
+// The collision objects of the super form, switched off as it ends.
+constexpr uint32_t kSuperFormObjects[] = {0xFBEC1D39u, 0x53A4CF86u};
+constexpr uint32_t kCollisionChannel = 0x20;
+constexpr uint32_t kAIButtonChance = 80; // one step in this many presses the button
+constexpr float kCameraElevation = 0.0610865f; // 3.5 degrees
+constexpr float kRestFov = 1.33f;
+constexpr float kPeakFov = 2.2f;
+constexpr float kRestDist = -5.0f;
+constexpr float kPeakDist = -2.0f;
+constexpr float kSuperKivoAcrossMin = 0.1f;
+constexpr float kSuperKivoAcrossMax = 0.9f;
+constexpr uint32_t kShadowOffBit = 0x1;
+constexpr auto kAuto = KoRenderInstance::VOT_AUTO;
+constexpr auto kOn = KoRenderInstance::VOT_ALWAYS_ON;
+constexpr auto kOff = KoRenderInstance::VOT_ALWAYS_OFF;
+
+XoVector3 ToXo(const KoVector3& v) { return XoVector3{v.x, v.y, v.z}; }
+
+} // namespace
+
+void Revenge_SuperKivo::SetSkin(uint32_t branch, KoRenderInstance::VisibilityOverideTypes visibility)
+{
+    if (!m_bChangeSkins || m_pParentRacer == nullptr || m_pParentRacer->m_pRenderComponent == nullptr)
+        return;
+    if (BKTDynamicObject* driver = m_pParentRacer->m_pRenderComponent->GetDriverModel(); driver != nullptr)
+        driver->SetBranchVisibility(branch, visibility, true);
+}
+
+void Revenge_SuperKivo::SetSkins(KoRenderInstance::VisibilityOverideTypes skin1,
+                                 KoRenderInstance::VisibilityOverideTypes skin2)
+{
+    SetSkin(kSkin1, skin1);
+    SetSkin(kSkin2, skin2);
+}
+
+void Revenge_SuperKivo::SetVehicleModels(bool on)
+{
+    RacerRenderComponent* render = m_pParentRacer != nullptr ? m_pParentRacer->m_pRenderComponent : nullptr;
+    if (render == nullptr)
+        return;
+    if (on)
+        render->EnableObject(RacerRenderComponent::kVehicleModel, Revenge_Base::kAllModels);
+    else
+        render->DisableObject(RacerRenderComponent::kVehicleModel, Revenge_Base::kAllModels);
+}
+
+void Revenge_SuperKivo::Create(Racer* owner)
+{
+    Revenge_Base::Create(owner);
+    m_uiPromtFlags = kSuperKivoPromptFlags;
+    m_uiInvulnFlag = kSuperKivoInvulnerability;
+    SetSkins(kAuto, kOff);
+    m_fCurrAcrossTrack = 0.0f;
+    if (m_pRevengeLoop == nullptr)
+        m_pRevengeLoop = ObtainAudioItem(kLoopSound, false);
+    if (m_pRevengeCollision == nullptr)
+        m_pRevengeCollision = ObtainAudioItem(kCollisionSound, false);
+    if (m_pRevengeTrigger == nullptr)
+        m_pRevengeTrigger = ObtainAudioItem(kTriggerSound, false);
+    m_bBraking = false;
+    m_fBoostTimer = 0.0f;
+    m_fBoostFOVMul = 1.0f;
+    m_CameraOffsets.fElevation = kCameraElevation;
+    const float v = GetVehicleTopSpeedPerFrame();
+    const float m = GetRevengeMaxSpeedMultiplier().v;
+    // The rest speed adds half the multiplier's excess to v itself, not to
+    // v's multiple: kept as tuned.
+    m_xBoostAffects[0] = {kRestFov, kRestDist, v + 0.5f * (m - 1.0f)};
+    m_xBoostAffects[1] = {kPeakFov, kPeakDist, v * m};
+    m_xBoostAffects[2] = m_xBoostAffects[0];
+}
+
+void Revenge_SuperKivo::GetAIInput(RevengeInput* input) const
+{
+    if (input == nullptr)
+        return;
+    *input = RevengeInput{};
+    if (RandGame.getRandMT_uint32_t() % kAIButtonChance == 0) {
+        input->bBtnDn = true;
+        input->bBtnPressed = true;
+    }
+}
+
+void Revenge_SuperKivo::PlaceSounds()
+{
+    const XoVector3 position = ToXo(m_pParentRacer->m_vPosition);
+    const XoVector3 velocity = ToXo(m_pParentRacer->m_vOldLinearVelocity);
+    for (XoAL2_Noise* noise : {m_pRevengeTrigger, m_pRevengeLoop, m_pRevengeCollision})
+        if (noise != nullptr)
+            noise->SetPosition(position, velocity);
+}
+
+void Revenge_SuperKivo::OnBeginCutscene()
+{
+    Revenge_Base::OnBeginCutscene();
+    m_bBraking = false;
+    m_bHitSomeone = false;
+    Racer* owner = m_pParentRacer;
+    if (owner == nullptr)
+        return;
+    if (owner->m_pControl != nullptr)
+        owner->m_pControl->m_ControlData.m_bDriftingEnabled = false;
+    if (owner->m_pVehicle != nullptr)
+        owner->m_pVehicle->m_bEnableTyreMarks = false;
+    owner->m_uiShadowDisabledFlags |= kShadowOffBit;
+    if (m_pRevengeTrigger != nullptr) {
+        PlaceSounds();
+        m_pRevengeTrigger->Start();
+    }
+}
+
+void Revenge_SuperKivo::OnBeginRevenge()
+{
+    Revenge_Base::OnBeginRevenge();
+    m_fBoostFOVMul = kRestFov;
+    std::fill(std::begin(m_fCollisionTimeout), std::end(m_fCollisionTimeout), 0.0f);
+    m_fCurrAcrossTrack = 0.0f;
+    m_bBraking = false;
+    m_bHitSomeone = false;
+    Racer* owner = m_pParentRacer;
+    if (owner == nullptr)
+        return;
+    if (RacerCamera* camera = BKTCameraManager::GetCameraFromRacer(owner); camera != nullptr)
+        camera->m_fDistMinOffset = kRestDist;
+    BKTCameraManager::ShakeCamera(owner, kSuperKivoShake, true);
+    if (m_pRevengeLoop != nullptr) {
+        PlaceSounds();
+        m_pRevengeLoop->SetType(XoAL1_ChannelType_3D);
+        m_pRevengeLoop->SetLoop(true);
+        m_pRevengeLoop->Start();
+    }
+    Vehicle* vehicle = owner->m_pVehicle;
+    if (vehicle == nullptr)
+        return;
+    if (!owner->IsAirborne())
+        vehicle->StartRailsMode(Vehicle::RM_UNIT_OFFSET);
+    vehicle->m_RailsMaxSpeed = GetVehicleTopSpeedPerFrame() * GetRevengeMaxSpeedMultiplier().v;
+    vehicle->m_fRailsAcrossMin = kSuperKivoAcrossMin;
+    vehicle->m_fRailsAcrossMax = kSuperKivoAcrossMax;
+    vehicle->m_bRailsInAirMode = true;
+    // Set from where the racer is, but the first step steers from
+    // m_fCurrAcrossTrack (0), pulling it to the centre line.
+    vehicle->m_fRailsOffset = GetRailsOffsetFromRacingLine();
+}
+
+void Revenge_SuperKivo::SteerRails(const KoFloatInVec& dt)
+{
+    Vehicle* vehicle = m_pParentRacer != nullptr ? m_pParentRacer->m_pVehicle : nullptr;
+    if (vehicle == nullptr)
+        return;
+    if (vehicle->m_eRailsMode == Vehicle::RM_OFF) {
+        if (ShouldStartRails())
+            vehicle->StartRailsMode(Vehicle::RM_UNIT_OFFSET);
+        return;
+    }
+    RevengeInput input;
+    GetRevengeInput(&input);
+    if (input.fLR != 0.0f) {
+        m_fCurrAcrossTrack = std::clamp(m_fCurrAcrossTrack + s_RailsSteerSpeed * input.fLR * dt.v, -1.0f, 1.0f);
+    } else {
+        const float keep = 1.0f - s_RailsSteerSpeed * dt.v;
+        m_fCurrAcrossTrack = keep > 0.0f ? m_fCurrAcrossTrack * keep : 0.0f;
+    }
+    const float v = GetVehicleTopSpeedPerFrame();
+    const float m = GetRevengeMaxSpeedMultiplier().v;
+    vehicle->m_fRailsOffset = m_fCurrAcrossTrack;
+    vehicle->m_RailsAccelMul = 2.0f * dt.v;
+    vehicle->m_RailsMaxSpeed = v + 0.5f * (m - 1.0f);
+}
+
+void Revenge_SuperKivo::UpdateRevenge(const KoFloatInVec& dt)
+{
+    Racer* owner = m_pParentRacer;
+    if (owner == nullptr)
+        return;
+    ResetRevengeObjects();
+    AddRevengeObject(owner->m_vPosition);
+    for (float& timeout : m_fCollisionTimeout)
+        if (timeout > 0.0f)
+            timeout = std::max(0.0f, timeout - dt.v);
+    PlaceSounds();
+    SteerRails(dt);
+
+    // One boost at a time: the button only starts one when none runs.
+    const bool boosting = UpdateBoostAffects(ms_fBoostDuration, m_fBoostTimer, dt);
+    RevengeInput input;
+    GetRevengeInput(&input);
+    if (input.bBtnPressed && !boosting) {
+        m_fBoostTimer = ms_fBoostDuration;
+        SetAnimState(kAnimBoost);
+        if (m_pRevengeTrigger != nullptr)
+            m_pRevengeTrigger->Start();
+    }
+    const RevengeBoostAffects& current = m_xBoostAffects[2];
+    if (RacerCamera* camera = BKTCameraManager::GetCameraFromRacer(owner); camera != nullptr)
+        camera->m_fDistMinOffset = current.m_fDist;
+    m_fBoostFOVMul = current.m_fFov;
+    if (owner->m_pVehicle != nullptr)
+        owner->m_pVehicle->m_RailsMaxSpeed = current.m_fSpeed;
+}
+
+void Revenge_SuperKivo::OnEndRevenge()
+{
+    Revenge_Base::OnEndRevenge();
+    if (m_pRevengeLoop != nullptr)
+        m_pRevengeLoop->Stop();
+}
+
+void Revenge_SuperKivo::UpdateEnding(const KoFloatInVec& dt) { SteerRails(dt); }
+
+void Revenge_SuperKivo::OnEndEnding()
+{
+    Revenge_Base::OnEndEnding();
+    Racer* owner = m_pParentRacer;
+    if (owner == nullptr)
+        return;
+    if (Vehicle* vehicle = owner->m_pVehicle; vehicle != nullptr) {
+        if (vehicle->m_eRailsMode != Vehicle::RM_OFF)
+            vehicle->StopRailsMode();
+        vehicle->m_bEnableTyreMarks = true;
+    }
+    if (owner->m_pControl != nullptr)
+        owner->m_pControl->m_ControlData.m_bDriftingEnabled = true;
+    owner->m_uiShadowDisabledFlags &= ~kShadowOffBit;
+    SetVehicleModels(true);
+    if (m_pRevengeLoop != nullptr)
+        m_pRevengeLoop->Stop();
+    SetSkins(kAuto, kOff);
+    for (uint32_t object : kSuperFormObjects)
+        owner->SetEmCollisionObjectActiveFlag(object, false);
+}
+
+void Revenge_SuperKivo::AnimationStateChanged(uint32_t state, bool started)
+{
+    const RevengeManager* manager = GetManager();
+    switch (state) {
+    case 0:
+        if (started) {
+            SetSkin(kSkin2, kAuto);
+        } else if (manager != nullptr && !manager->m_bCancelRevenge) {
+            SetAnimState(kAnimSuperForm);
+            SetSkins(kOff, kOn);
+            SetVehicleModels(false);
+        }
+        break;
+    case 1:
+        if (started) {
+            SetVehicleModels(true);
+            SetSkins(kAuto, kAuto);
+        } else {
+            SetSkins(kAuto, kOff);
+        }
+        break;
+    case kAnimSuperForm:
+        if (started)
+            SetSkins(kOff, kOn);
+        break;
+    case kAnimTransform:
+        if (!started && (manager == nullptr || manager->m_eRevengeMode != kRevengeEnding))
+            SetAnimState(kAnimSuperForm);
+        break;
+    case kAnimBoost:
+        if (!started)
+            SetAnimState(kAnimSuperForm);
+        break;
+    default:
+        break;
+    }
+}
+
+void Revenge_SuperKivo::OnMsg(Message* message)
+{
+    const RevengeManager* manager = GetManager();
+    if (message == nullptr || manager == nullptr || manager->m_eRevengeMode != kRevengePlaying)
+        return;
+    if (message->m_eType == MSG_RESPOT) {
+        SetSkins(kAuto, kOff);
+        return;
+    }
+    if ((message->m_eType == MSG_RACER_COLLISION || message->m_eType == MSG_RACER_COLLISION_NORESPONSE) &&
+        message->m_pFrom != nullptr)
+        HitRacer(*static_cast<Racer*>(message->m_pFrom));
+}
+
+void Revenge_SuperKivo::HitRacer(Racer& other)
+{
+    Racer& owner = *m_pParentRacer;
+    const RacerSetup* mine = owner.GetRacerSetup();
+    const RacerSetup* theirs = other.GetRacerSetup();
+    DebugTTYPrint(kCollisionChannel, "Revenge COLLISION: %s VS %s \n", mine != nullptr ? mine->m_sName : "",
+                  theirs != nullptr ? theirs->m_sName : "");
+    // Cool-downs are kept for the first 16 ids only; traffic (ids from 8)
+    // beyond them is hit every time.
+    const bool tracked = other.m_uRacerID < kMaxHitRacers;
+    if (tracked && m_fCollisionTimeout[other.m_uRacerID] > 0.0f)
+        return;
+    other.FlipOut(true);
+    if (tracked)
+        m_fCollisionTimeout[other.m_uRacerID] = kHitCoolDown;
+    BKTCameraManager::ShakeCamera(&owner, kSuperKivoShake, true);
+    BKTCameraManager::ShakeCamera(&other, kSuperKivoShake, true);
+    m_bHitSomeone = true;
+    MessageManager::Send(MSG_HIT_BY_REVENGE, &owner, &other, 0, 1);
+    if (m_pRevengeCollision != nullptr)
+        m_pRevengeCollision->Start();
+}
+
+void Revenge_SuperKivo::ControlRadialBlur(float& blur, int)
+{
+    if (const RacerSetup* setup = m_pParentRacer != nullptr ? m_pParentRacer->GetRacerSetup() : nullptr)
+        blur = setup->m_EngineParams.fBoost_RadialBlur_Max.v;
+}
