@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SpecialMoveHarbour.h"
+#include "TTYCapture.h"
+#include "platform/DebugChannels.h"
+#include "race/RaceManager.h"
+
+namespace {
+
+using SpecialMoveGadget = SpecialMoveHarbour;
+
+// On the harbour, racer 0 is handed the special-move gadget and fires it:
+// through the ordered activation its move goes Prepare, Playing and back to
+// Idle within its 4 to 8 s, and the race locks the next move for 15 s.
+TEST_F(SpecialMoveGadget, FiringTheSpecialMoveGadgetPlaysTheMoveAndLocksTheRace)
+{
+    Racer& racer = RacerOf(0);
+    manager->ActivateRacers();
+    TTYCapture tty(tty::kGame);
+    racer.AddGadgets(Racer::kRevengeGadgetHash, 0, 0.25f, true);
+    racer.UseCurrentGadget(0, false, false);
+    const int limit = static_cast<int>(10.0f / GameTime::ms_fLogicTime.v);
+    bool began = false;
+    int steps = 0;
+    for (; steps < limit; ++steps) {
+        RaceSteps(1);
+        began = began || ManagerOf(0).m_eRevengeMode == kRevengePlaying;
+        if (began && ManagerOf(0).m_eRevengeMode == kRevengeIdle)
+            break;
+    }
+    const std::string lines = tty.Take();
+    ASSERT_TRUE(began) << lines;
+    EXPECT_EQ(ManagerOf(0).m_eRevengeMode, kRevengeIdle) << lines;
+    const size_t prepare = lines.find("Special move: racer 0: Prepare\n");
+    const size_t playing = lines.find("Special move: racer 0: Playing\n");
+    const size_t idle = lines.find("Special move: racer 0: Idle\n");
+    ASSERT_NE(prepare, std::string::npos) << lines;
+    EXPECT_LT(prepare, playing) << lines;
+    EXPECT_LT(playing, idle) << lines;
+    EXPECT_NE(idle, std::string::npos) << lines;
+    EXPECT_GE(static_cast<float>(steps) * GameTime::ms_fLogicTime.v, 4.0f);
+    EXPECT_TRUE(manager->IsRevengeLocked());
+    EXPECT_NEAR(manager->GetRevengeUnlockTimer(), RaceManager::g_fInterRevengeTimeout, GameTime::ms_fLogicTime.v);
+}
+
+} // namespace
