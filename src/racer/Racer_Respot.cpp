@@ -29,8 +29,6 @@ constexpr uint32_t kFinishComplete = 1;
 constexpr uint32_t kFinishTimeUp = 2;
 constexpr uint32_t kFinishEliminated = 3;
 constexpr uint32_t kFinishSurvived = 5;
-// A special-move animation control bit: the move was cut by a respot.
-constexpr uint32_t kRevengeAnimRespotted = 0x4;
 constexpr uint32_t kInstructionTime = 120;
 constexpr uint32_t kNoAnimation = 0xFFFFFFFFu;
 // What a marker's ground ray hits: the track and its walls.
@@ -65,7 +63,7 @@ void Racer::SetPoseFromDirection(const KoVector3& direction, const KoVector3& up
 void Racer::DoRespot(const KoVector3& position, const KoVector3& direction, const KoVector3& up, float speed)
 {
     const bool moveWasOn = m_pRevengeManager->GetIsRevengeOn();
-    m_revengeAnimationControl.m_uFlags |= kRevengeAnimRespotted;
+    m_revengeAnimationControl.m_uFlags |= kRevengeAnimReset;
     m_pRevengeManager->Reset();
     ReleaseAttachedItems();
     SetPosition(position);

@@ -6,6 +6,7 @@
 #include "audio/al2/XoAL2_Noise.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/RacerCamera.h"
+#include "collision/CollidableBody.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -310,9 +311,15 @@ void Revenge_SuperKivo::OnMsg(Message* message)
         SetSkins(kAuto, kOff);
         return;
     }
-    if ((message->m_eType == MSG_RACER_COLLISION || message->m_eType == MSG_RACER_COLLISION_NORESPONSE) &&
-        message->m_pFrom != nullptr)
-        HitRacer(*static_cast<Racer*>(message->m_pFrom));
+    // A contact names the other racer itself; a contact without response
+    // names the other racer's body.
+    Racer* other = nullptr;
+    if (message->m_eType == MSG_RACER_COLLISION)
+        other = static_cast<Message_RacerCollision*>(message)->m_pHitByRacer;
+    else if (message->m_eType == MSG_RACER_COLLISION_NORESPONSE && message->m_pFrom != nullptr)
+        other = static_cast<Racer*>(static_cast<CollidableBody*>(message->m_pFrom));
+    if (other != nullptr && other != m_pParentRacer)
+        HitRacer(*other);
 }
 
 void Revenge_SuperKivo::HitRacer(Racer& other)

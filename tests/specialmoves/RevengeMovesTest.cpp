@@ -122,9 +122,10 @@ TEST_F(SpecialMoves, TheSuperFormFlipsEachRacerItTouchesOnceInTwoSeconds)
         Racer& other = RacerOf(2);
         other.m_bLargeCollision = false;
         std::fill(std::begin(move.m_fCollisionTimeout), std::end(move.m_fCollisionTimeout), 0.0f);
-        Message touch{};
+        Message_RacerCollision touch{};
         touch.m_eType = type;
-        touch.m_pFrom = &other;
+        touch.m_pFrom = static_cast<CollidableBody*>(&other);
+        touch.m_pHitByRacer = type == MSG_RACER_COLLISION ? &other : nullptr;
         move.OnMsg(&touch);
         EXPECT_TRUE(other.m_bLargeCollision);
         EXPECT_EQ(other.m_eLargeCollision, RacerBody::kLargeCollFlipOut);
@@ -144,9 +145,10 @@ TEST_F(SpecialMoves, TheSuperFormFlipsEachRacerItTouchesOnceInTwoSeconds)
     Racer& far = RacerOf(3);
     const uint32_t id = far.m_uRacerID;
     far.m_uRacerID = 40;
-    Message touch{};
+    Message_RacerCollision touch{};
     touch.m_eType = MSG_RACER_COLLISION;
     touch.m_pFrom = &far;
+    touch.m_pHitByRacer = &far;
     for (int i = 0; i < 2; ++i) {
         far.m_bLargeCollision = false;
         move.OnMsg(&touch);
