@@ -309,6 +309,14 @@ void RacerRenderComponent::ShowAnimation(uint32_t animHash, uint32_t loopCount)
     }
 }
 
+void RacerRenderComponent::PlayAnimationOnRevengeModels(const uint32_t* animHashes, float speed, float blendTime,
+                                                        uint32_t loopCount)
+{
+    for (uint32_t i = 0; i < m_uNumRevengeModels && i < kNumRevengeModels; ++i)
+        if (BKTDynamicObject* model = FindObject(kRevengeModel, i); model != nullptr && animHashes[i] != kHashLowerNone)
+            model->PlayAnimation(animHashes[i], speed, blendTime, loopCount, 0.0f);
+}
+
 bool RacerRenderComponent::PlayReaction(uint32_t nodeHash)
 {
     if (m_pAnimStatesController == nullptr || !m_pAnimStatesController->PlayAdditiveState(nodeHash))

@@ -87,6 +87,9 @@ public:
     // Animation.
     void ResetAnimations();
     void ShowAnimation(uint32_t animHash, uint32_t loopCount);
+    // Special-move model i (in order of adding) plays animHashes[i]; a
+    // model whose entry is "none" is left as it is.
+    void PlayAnimationOnRevengeModels(const uint32_t* animHashes, float speed, float blendTime, uint32_t loopCount);
     bool PlayReaction(uint32_t nodeHash);
     bool CalcCanPlayReaction() const;
     void SetOnPodium(bool on) { m_stateParams.m_bIsOnPodium = on; }

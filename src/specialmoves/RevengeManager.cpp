@@ -32,6 +32,10 @@ static_assert(std::size(kRevengeModeNames) == kRevengeEnding + 1);
 constexpr uint32_t kCutsceneAnimation = 0;
 constexpr uint32_t kEndingAnimation = 1;
 constexpr uint32_t kNoAnimation = 0xFFFFFFFFu;
+// The special-move models' animations: the active one loops for ever, the
+// activation and end ones play once.
+constexpr uint32_t kLoopForEver = 0x7FFFFFFF;
+constexpr uint32_t kPlayOnce = 0;
 
 RevengeManagerBase* CreateRevengeManager(Racer* owner) { return new (std::nothrow) RevengeManager(owner); }
 
@@ -85,6 +89,12 @@ void RevengeManager::RestoreRacerCamera()
         return;
     if (RacerCamera* camera = BKTCameraManager::GetCameraFromRacer(m_pOwnerRacer); camera != nullptr)
         KoCameraManager::SetCamera(camera, view);
+}
+
+void RevengeManager::PlayOnRevengeModels(const uint32_t* animHashes, uint32_t loopCount)
+{
+    if (RacerRenderComponent* render = m_pOwnerRacer->m_pRenderComponent; render != nullptr)
+        render->PlayAnimationOnRevengeModels(animHashes, 1.0f, 0.0f, loopCount);
 }
 
 void RevengeManager::SetRevengeSounds(bool engineOff, bool surfaceOff)
@@ -160,6 +170,7 @@ void RevengeManager::RevengeBeginPlaying()
 {
     if (m_pOwnerRacer == nullptr || m_pRevenge == nullptr)
         return;
+    PlayOnRevengeModels(m_pOwnerRacer->GetRacerSetup()->m_RevengeParams.auRevengeModelActiveAnimHash, kLoopForEver);
     m_fvRevengeTimer = 0.0f;
     if (RaceManager::s_pInstance != nullptr)
         RaceManager::s_pInstance->TriggerRevengeWarning();
@@ -272,6 +283,7 @@ void RevengeManager::RevengeAnimationStateChanged(uint32_t id, bool started)
     if (m_pOwnerRacer == nullptr || m_pRevenge == nullptr)
         return;
     RacerRenderComponent* render = m_pOwnerRacer->m_pRenderComponent;
+    const RevengeParams& params = m_pOwnerRacer->GetRacerSetup()->m_RevengeParams;
     if (id == kCutsceneAnimation && m_eRevengeMode == kRevengeCutscene) {
         if (started) {
             m_pRevenge->OnBeginCutscene();
@@ -279,6 +291,7 @@ void RevengeManager::RevengeAnimationStateChanged(uint32_t id, bool started)
             m_bRevengeInGameCamera = false;
             if (render != nullptr)
                 render->EnableObject(RacerRenderComponent::kRevengeModel, Revenge_Base::kAllModels);
+            PlayOnRevengeModels(params.auRevengeModelActivateAnimHash, kPlayOnce);
         } else {
             m_fvRevengeTimer = 0.0f;
             SetAutopilot(false);
@@ -295,6 +308,7 @@ void RevengeManager::RevengeAnimationStateChanged(uint32_t id, bool started)
         }
     } else if (id == kEndingAnimation && m_eRevengeMode == kRevengeEnding) {
         if (started) {
+            PlayOnRevengeModels(params.auRevengeModelEndAnimHash, kPlayOnce);
             m_fvRevengeTimer = 0.0f;
         } else {
             m_pOwnerRacer->SetRevengeAnimationControl(kNoAnimation);

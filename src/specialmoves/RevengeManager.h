@@ -76,6 +76,7 @@ private:
     // Hands the owner's view back to its racer camera while it still races.
     void RestoreRacerCamera();
     void SetRevengeSounds(bool engineOff, bool surfaceOff);
+    void PlayOnRevengeModels(const uint32_t* animHashes, uint32_t loopCount);
     void SetAutopilot(bool on);
     // The active phase's length for the owner's race position.
     float ChooseDuration() const;
