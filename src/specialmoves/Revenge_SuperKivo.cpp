@@ -177,7 +177,7 @@ void Revenge_SuperKivo::OnBeginRevenge()
     vehicle->m_fRailsOffset = GetRailsOffsetFromRacingLine();
 }
 
-void Revenge_SuperKivo::SteerRails(const KoFloatInVec& dt)
+void Revenge_SuperKivo::SteerRails(const RevengeInput& input, const KoFloatInVec& dt)
 {
     Vehicle* vehicle = m_pParentRacer != nullptr ? m_pParentRacer->m_pVehicle : nullptr;
     if (vehicle == nullptr)
@@ -187,8 +187,6 @@ void Revenge_SuperKivo::SteerRails(const KoFloatInVec& dt)
             vehicle->StartRailsMode(Vehicle::RM_UNIT_OFFSET);
         return;
     }
-    RevengeInput input;
-    GetRevengeInput(&input);
     if (input.fLR != 0.0f) {
         m_fCurrAcrossTrack = std::clamp(m_fCurrAcrossTrack + s_RailsSteerSpeed * input.fLR * dt.v, -1.0f, 1.0f);
     } else {
@@ -213,12 +211,13 @@ void Revenge_SuperKivo::UpdateRevenge(const KoFloatInVec& dt)
         if (timeout > 0.0f)
             timeout = std::max(0.0f, timeout - dt.v);
     PlaceSounds();
-    SteerRails(dt);
+    // Read once a step: a computer racer's input is a draw.
+    RevengeInput input;
+    GetRevengeInput(&input);
+    SteerRails(input, dt);
 
     // One boost at a time: the button only starts one when none runs.
     const bool boosting = UpdateBoostAffects(ms_fBoostDuration, m_fBoostTimer, dt);
-    RevengeInput input;
-    GetRevengeInput(&input);
     if (input.bBtnPressed && !boosting) {
         m_fBoostTimer = ms_fBoostDuration;
         SetAnimState(kAnimBoost);
@@ -240,7 +239,12 @@ void Revenge_SuperKivo::OnEndRevenge()
         m_pRevengeLoop->Stop();
 }
 
-void Revenge_SuperKivo::UpdateEnding(const KoFloatInVec& dt) { SteerRails(dt); }
+void Revenge_SuperKivo::UpdateEnding(const KoFloatInVec& dt)
+{
+    RevengeInput input;
+    GetRevengeInput(&input);
+    SteerRails(input, dt);
+}
 
 void Revenge_SuperKivo::OnEndEnding()
 {

@@ -45,7 +45,7 @@ public:
 private:
     // Rails steering from the move input (the active phase's step 3, which
     // the ending runs too).
-    void SteerRails(const KoFloatInVec& dt);
+    void SteerRails(const RevengeInput& input, const KoFloatInVec& dt);
     void HitRacer(Racer& other);
     // The driver model's skin branches: automatic, always on or always off.
     void SetSkin(uint32_t branch, KoRenderInstance::VisibilityOverideTypes visibility);
