@@ -11,6 +11,8 @@
 #include "audio/interface/XoAudioInterface.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/RacerCamera.h"
+#include "camera/effects/RacerEffectEvent.h"
+#include "camera/effects/SurfaceFX.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "objects/BKTDynamicObject.h"
@@ -445,4 +447,17 @@ float Revenge_Base::GetRailsOffsetFromRacingLine() const
 {
     const RacerControlBase* control = m_pParentRacer != nullptr ? m_pParentRacer->m_pControl : nullptr;
     return control != nullptr ? 2.0f * control->m_RacingLineTracker.m_locationCurrent.m_fAcrossSeg - 1.0f : 0.0f;
+}
+
+void Revenge_Base::SetBoostAndSurfaceEffects(bool on)
+{
+    if (m_pParentRacer == nullptr)
+        return;
+    if (RacerEffectEvent* boost = m_pParentRacer->m_effectEvents[Racer::kSpeedBoostEffect]; boost != nullptr) {
+        if (!on)
+            boost->End();
+        boost->m_bEnabled = on;
+    }
+    if (m_pParentRacer->m_pSurfaceFX != nullptr)
+        m_pParentRacer->m_pSurfaceFX->SetEnabled(on);
 }

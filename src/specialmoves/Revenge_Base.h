@@ -134,6 +134,9 @@ public:
     bool UpdateBoostAffects(float duration, float& timer, const KoFloatInVec& dt);
     // Whether a rails mode may start now: on the ground and still racing.
     bool ShouldStartRails() const;
+    // The owner's boost exhaust effect and surface effects off for the
+    // move (the exhaust ended at once), or back on.
+    void SetBoostAndSurfaceEffects(bool on);
     // The manager running this move; null without an owner.
     RevengeManager* GetManager() const;
     // The owner's vehicle top speed in metres a frame; 0 without one.

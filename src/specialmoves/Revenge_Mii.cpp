@@ -24,6 +24,7 @@ void Revenge_Mii::Create(Racer* owner)
 void Revenge_Mii::OnBeginRevenge()
 {
     Revenge_Base::OnBeginRevenge();
+    SetBoostAndSurfaceEffects(false);
     Vehicle* vehicle = m_pParentRacer != nullptr ? m_pParentRacer->m_pVehicle : nullptr;
     if (vehicle == nullptr)
         return;
@@ -59,6 +60,7 @@ void Revenge_Mii::UpdateRevenge(const KoFloatInVec&)
 void Revenge_Mii::OnEndRevenge()
 {
     Revenge_Base::OnEndRevenge();
+    SetBoostAndSurfaceEffects(true);
     Vehicle* vehicle = m_pParentRacer != nullptr ? m_pParentRacer->m_pVehicle : nullptr;
     if (vehicle == nullptr)
         return;

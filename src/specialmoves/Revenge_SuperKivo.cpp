@@ -6,6 +6,8 @@
 #include "audio/al2/XoAL2_Noise.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/RacerCamera.h"
+#include "camera/effects/WorldEffectManager.h"
+#include "camera/effects/WorldEffectParamData.h"
 #include "collision/CollidableBody.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "foundation/DebugTTY.h"
@@ -35,6 +37,7 @@ constexpr uint32_t kTriggerSound = 0x1C3C7E3Bu;
 // The collision objects of the super form, switched off as it ends.
 constexpr uint32_t kSuperFormObjects[] = {0xFBEC1D39u, 0x53A4CF86u};
 constexpr uint32_t kCollisionChannel = 0x20;
+constexpr uint32_t kHitWorldEffect = 1; // the world effect where the super form hits a racer
 constexpr uint32_t kAIButtonChance = 80; // one step in this many presses the button
 constexpr float kCameraElevation = 0.0610865f; // 3.5 degrees
 constexpr float kRestFov = 1.33f;
@@ -136,6 +139,7 @@ void Revenge_SuperKivo::OnBeginCutscene()
         owner->m_pControl->m_ControlData.m_bDriftingEnabled = false;
     if (owner->m_pVehicle != nullptr)
         owner->m_pVehicle->m_bEnableTyreMarks = false;
+    SetBoostAndSurfaceEffects(false);
     owner->m_uiShadowDisabledFlags |= kShadowOffBit;
     if (m_pRevengeTrigger != nullptr) {
         PlaceSounds();
@@ -259,6 +263,7 @@ void Revenge_SuperKivo::OnEndEnding()
     }
     if (owner->m_pControl != nullptr)
         owner->m_pControl->m_ControlData.m_bDriftingEnabled = true;
+    SetBoostAndSurfaceEffects(true);
     owner->m_uiShadowDisabledFlags &= ~kShadowOffBit;
     SetVehicleModels(true);
     if (m_pRevengeLoop != nullptr)
@@ -338,6 +343,10 @@ void Revenge_SuperKivo::HitRacer(Racer& other)
     const bool tracked = other.m_uRacerID < kMaxHitRacers;
     if (tracked && m_fCollisionTimeout[other.m_uRacerID] > 0.0f)
         return;
+    WorldEffectParamData_Positioned hit;
+    hit.m_rvPos = (owner.m_vPosition + other.m_vPosition) * 0.5f;
+    hit.m_pNearestWaypoint = owner.GetCurrentToWaypoint();
+    WorldEffectManager::Instance().SpawnEffect(kHitWorldEffect, &hit);
     other.FlipOut(true);
     if (tracked)
         m_fCollisionTimeout[other.m_uRacerID] = kHitCoolDown;
