@@ -9,6 +9,7 @@
 #include "engine/camera/KoCamera.h"
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
+#include "racer/RevengeManagerBase.h"
 #include "track/NavRacingLineTracker.h"
 
 namespace {
@@ -144,6 +145,27 @@ void Control::UpdateHudRevengePositions(KoCamera* camera)
     const float myAcross = m_RacingLineTracker.m_locationCurrent.m_fAcrossSeg;
     const float width = m_RacingLineTracker.m_locationCurrent.GetTrackWidth();
     const bool blinkOn = (GameTime::GetLogicFrameCount() & 2) == 0;
+
+    // The other racers' special-move objects behind.
+    const ControlGameServices& race = ControlGameServices::Get();
+    const float valtorRange = m_pGeneral->m_fRangeValtor;
+    for (uint32_t id = 0; id < kRacerSlots; ++id) {
+        Racer* other = race.GetRacer(id);
+        if (other == nullptr || id == m_pRacer->m_uRacerID)
+            continue;
+        const RevengeManagerBase& move = *other->m_pRevengeManager;
+        const NavRacingLineTracker* tracker = other->GetRacingLineTracker();
+        const float d = m_pRacer->GetTrackDistTo(other);
+        for (uint32_t i = 0; i < move.GetNumRevengeObjects() && m_iHudRevengeMarkers < kMaxHudRevengeMarkers; ++i) {
+            if (!(std::fabs(d) < std::fabs(valtorRange)) || !(view.Along(move.GetRevengeObject(i)) < 0.0f) ||
+                tracker == nullptr || m_RacingLineTracker.FindRacingLineRef(tracker->GetBestValidRacingLine()) == nullptr)
+                continue;
+            const float lateral = ClampSide((tracker->m_locationCurrent.m_fAcrossSeg - myAcross) * width, side);
+            m_aHudRevengeMarkers[m_iHudRevengeMarkers++] = HudRacerMarker{
+                other, std::fabs(d / valtorRange), side != 0.0f ? lateral / side : 0.0f, 0, ValtorRunning(*other),
+                false, false};
+        }
+    }
 
     HudItemView items[kMaxHudItems];
     const uint32_t count = ControlItemServices::Get().GetActiveDynamicItems(items, kMaxHudItems);

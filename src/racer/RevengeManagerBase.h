@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "foundation/maths/KoVector3.h"
 #include "vehicle/VehicleTypes.h"
 
 class Item;
@@ -71,6 +72,9 @@ public:
     // The racer camera's field of view is the race's times this while the
     // move is active.
     virtual float GetRevengeBoostFOVMul() const { return 1.0f; }
+    // Where the move's objects are, for the other racers' HUD markers.
+    virtual uint32_t GetNumRevengeObjects() const { return 0; }
+    virtual KoVector3 GetRevengeObject(uint32_t) const { return KoVector3(0.0f, 0.0f, 0.0f); }
 
     // Past kRevengeIdle the move is on.
     bool GetIsRevengeOn() const { return m_eRevengeMode > kRevengeIdle; }

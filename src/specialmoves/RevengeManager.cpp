@@ -376,6 +376,16 @@ float RevengeManager::GetRevengeBoostFOVMul() const
     return m_pRevenge != nullptr ? m_pRevenge->GetRevengeBoostFOVMul() : 1.0f;
 }
 
+uint32_t RevengeManager::GetNumRevengeObjects() const
+{
+    return m_pRevenge != nullptr ? m_pRevenge->m_uiNumRevengeObjects : 0;
+}
+
+KoVector3 RevengeManager::GetRevengeObject(uint32_t index) const
+{
+    return m_pRevenge != nullptr ? m_pRevenge->GetRevengeObject(index) : KoVector3(0.0f, 0.0f, 0.0f);
+}
+
 void InstallRevengeManagerCreator() { RevengeManagerBase::SetCreator(CreateRevengeManager); }
 
 void RemoveRevengeManagerCreator() { RevengeManagerBase::SetCreator(nullptr); }

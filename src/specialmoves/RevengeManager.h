@@ -57,6 +57,8 @@ public:
     uint32_t GetPromptFlags() const override;
     void LaunchedWeaponHasBeenDeactivated(Item* item) override;
     float GetRevengeBoostFOVMul() const override;
+    uint32_t GetNumRevengeObjects() const override;
+    KoVector3 GetRevengeObject(uint32_t index) const override;
 
     KoFloatInVec m_fvInternalRevengeTimer{0.0f}; // cut-scene and active seconds of this use
     KoFloatInVec m_fvRevengeTimer{0.0f};         // seconds in the current phase

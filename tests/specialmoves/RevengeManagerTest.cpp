@@ -13,6 +13,8 @@
 #include "race/RaceTypes.h"
 #include "race/RacerInfo.h"
 #include "racer/RacerControlBase.h"
+#include "control/Control.h"
+#include "engine/camera/KoCamera.h"
 
 namespace {
 
@@ -253,6 +255,51 @@ TEST_F(SpecialMoveManager, OnlyALocalPlayerGetsTheAutopilotMessages)
         EXPECT_EQ(autopilot, c.messages);
         moves.Reset();
     }
+}
+
+// A camera at `position` looking along `forwards`, never dirty.
+class ManagerTestCamera : public KoCamera {
+public:
+    ManagerTestCamera(const KoVector3& position, const KoVector3& forwards) : KoCamera(0)
+    {
+        m_Position = position;
+        m_ViewMat.m_vRowX.z = -forwards.x;
+        m_ViewMat.m_vRowY.z = -forwards.y;
+        m_ViewMat.m_vRowZ.z = -forwards.z;
+        m_Dirty = false;
+    }
+    void Reset() override {}
+    uint32_t GetInstanceName() const override { return 0; }
+    void Update(unsigned int) override {}
+    void Clean() override { m_Dirty = false; }
+};
+
+// The HUD of a racer ahead marks the objects of a move behind it, the
+// running move's flagged; objects ahead of the view are not marked.
+TEST_F(SpecialMoveManager, TheHudOfARacerAheadMarksTheObjectsOfAMoveBehind)
+{
+    Racer& ahead = RacerOf(0);
+    Racer& behind = RacerOf(2);
+    ProbeMove& probe = Probe(2);
+    Begin(2);
+    ahead.m_pControl->UpdatePosition();
+    behind.m_pControl->UpdatePosition();
+    KoVector3 forwards = ahead.m_vPosition - behind.m_vPosition;
+    forwards.Normalise();
+    ManagerTestCamera camera(ahead.m_vPosition + forwards * 5.0f, forwards);
+    auto& control = static_cast<Control&>(*ahead.m_pControl);
+
+    probe.AddRevengeObject(behind.m_vPosition);
+    probe.AddRevengeObject(ahead.m_vPosition + forwards * 20.0f);
+    control.UpdateHudRevengePositions(&camera);
+    ASSERT_EQ(control.m_iHudRevengeMarkers, 1);
+    EXPECT_EQ(control.m_aHudRevengeMarkers[0].m_pRacer, &behind);
+    EXPECT_TRUE(control.m_aHudRevengeMarkers[0].m_bValtor);
+    EXPECT_FALSE(control.m_aHudRevengeMarkers[0].m_bProjectile);
+
+    probe.ResetRevengeObjects();
+    control.UpdateHudRevengePositions(&camera);
+    EXPECT_EQ(control.m_iHudRevengeMarkers, 0);
 }
 
 } // namespace
