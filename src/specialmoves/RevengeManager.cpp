@@ -29,13 +29,13 @@ constexpr const char* kRevengeModeNames[] = {"Off", "Idle", "Prepare", "Cutscene
 static_assert(std::size(kRevengeModeNames) == kRevengeEnding + 1);
 
 // The special-move animation ids the manager itself plays, and "none".
-constexpr uint32_t kCutsceneAnimation = 0;
-constexpr uint32_t kEndingAnimation = 1;
-constexpr uint32_t kNoAnimation = 0xFFFFFFFFu;
+constexpr uint32_t kManagerCutsceneAnimation = 0;
+constexpr uint32_t kManagerEndingAnimation = 1;
+constexpr uint32_t kManagerNoAnimation = 0xFFFFFFFFu;
 // The special-move models' animations: the active one loops for ever, the
 // activation and end ones play once.
-constexpr uint32_t kLoopForEver = 0x7FFFFFFF;
-constexpr uint32_t kPlayOnce = 0;
+constexpr uint32_t kManagerLoopForEver = 0x7FFFFFFF;
+constexpr uint32_t kManagerPlayOnce = 0;
 
 RevengeManagerBase* CreateRevengeManager(Racer* owner) { return new (std::nothrow) RevengeManager(owner); }
 
@@ -117,7 +117,7 @@ void RevengeManager::Reset()
     m_pRevenge->ResetRevenge();
     m_fvRevengeTimer = 0.0f;
     m_fvInternalRevengeTimer = 0.0f;
-    m_pOwnerRacer->SetRevengeAnimationControl(kNoAnimation);
+    m_pOwnerRacer->SetRevengeAnimationControl(kManagerNoAnimation);
     m_pOwnerRacer->m_revengeAnimationControl.m_uFlags |= Racer::kRevengeAnimReset;
     SetMode(kRevengeIdle);
     m_bCancelRevenge = false;
@@ -146,7 +146,7 @@ void RevengeManager::BeginRevengeEvent()
     m_bCancelRevenge = false;
     if (m_pOwnerRacer->GetRacerSetup()->m_RevengeParams.fRevengeCutsceneTime.v > 0.0f) {
         SetMode(kRevengeCutscene);
-        m_pOwnerRacer->SetRevengeAnimationControl(kCutsceneAnimation);
+        m_pOwnerRacer->SetRevengeAnimationControl(kManagerCutsceneAnimation);
     } else {
         RevengeBeginPlaying();
     }
@@ -170,7 +170,7 @@ void RevengeManager::RevengeBeginPlaying()
 {
     if (m_pOwnerRacer == nullptr || m_pRevenge == nullptr)
         return;
-    PlayOnRevengeModels(m_pOwnerRacer->GetRacerSetup()->m_RevengeParams.auRevengeModelActiveAnimHash, kLoopForEver);
+    PlayOnRevengeModels(m_pOwnerRacer->GetRacerSetup()->m_RevengeParams.auRevengeModelActiveAnimHash, kManagerLoopForEver);
     m_fvRevengeTimer = 0.0f;
     if (RaceManager::s_pInstance != nullptr)
         RaceManager::s_pInstance->TriggerRevengeWarning();
@@ -243,7 +243,7 @@ void RevengeManager::EndActivePhase()
     if (m_pOwnerRacer->GetRacerSetup()->m_RevengeParams.fRevengeCutsceneEndTime.v > 0.0f) {
         m_pRevenge->OnBeginEnding();
         m_pOwnerRacer->m_revengeAnimationControl.m_uFlags |= Racer::kRevengeAnimRestart;
-        m_pOwnerRacer->SetRevengeAnimationControl(kEndingAnimation);
+        m_pOwnerRacer->SetRevengeAnimationControl(kManagerEndingAnimation);
         SetMode(kRevengeEnding);
     } else {
         Reset();
@@ -284,14 +284,14 @@ void RevengeManager::RevengeAnimationStateChanged(uint32_t id, bool started)
         return;
     RacerRenderComponent* render = m_pOwnerRacer->m_pRenderComponent;
     const RevengeParams& params = m_pOwnerRacer->GetRacerSetup()->m_RevengeParams;
-    if (id == kCutsceneAnimation && m_eRevengeMode == kRevengeCutscene) {
+    if (id == kManagerCutsceneAnimation && m_eRevengeMode == kRevengeCutscene) {
         if (started) {
             m_pRevenge->OnBeginCutscene();
             SetAutopilot(true);
             m_bRevengeInGameCamera = false;
             if (render != nullptr)
                 render->EnableObject(RacerRenderComponent::kRevengeModel, Revenge_Base::kAllModels);
-            PlayOnRevengeModels(params.auRevengeModelActivateAnimHash, kPlayOnce);
+            PlayOnRevengeModels(params.auRevengeModelActivateAnimHash, kManagerPlayOnce);
         } else {
             m_fvRevengeTimer = 0.0f;
             SetAutopilot(false);
@@ -306,12 +306,12 @@ void RevengeManager::RevengeAnimationStateChanged(uint32_t id, bool started)
                 RestoreRacerCamera();
             }
         }
-    } else if (id == kEndingAnimation && m_eRevengeMode == kRevengeEnding) {
+    } else if (id == kManagerEndingAnimation && m_eRevengeMode == kRevengeEnding) {
         if (started) {
-            PlayOnRevengeModels(params.auRevengeModelEndAnimHash, kPlayOnce);
+            PlayOnRevengeModels(params.auRevengeModelEndAnimHash, kManagerPlayOnce);
             m_fvRevengeTimer = 0.0f;
         } else {
-            m_pOwnerRacer->SetRevengeAnimationControl(kNoAnimation);
+            m_pOwnerRacer->SetRevengeAnimationControl(kManagerNoAnimation);
             m_pRevenge->OnEndEnding();
             m_fvRevengeTimer = 0.0f;
             Reset();

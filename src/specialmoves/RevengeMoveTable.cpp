@@ -8,10 +8,10 @@
 
 namespace {
 
-using MoveFactory = Revenge_Base* (*)();
+using RevengeMoveFactory = Revenge_Base* (*)();
 
 template <class Move>
-Revenge_Base* Make()
+Revenge_Base* MakeMove()
 {
     return new (std::nothrow) Move();
 }
@@ -26,7 +26,7 @@ Revenge_Base* MakeSuperKivo()
 
 // One row per set-up kind, in RevengeType_t's order; null where the kind
 // makes no move (kRevenge_None) or its move is not built yet.
-constexpr MoveFactory kRevengeMoveFactories[] = {
+constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     nullptr,       // kRevenge_None
     MakeSuperKivo, // kRevenge_SuperKivo
     nullptr,       // kRevenge_DrovikRockets
@@ -52,7 +52,7 @@ constexpr MoveFactory kRevengeMoveFactories[] = {
     nullptr,       // kRevenge_Plunko
     nullptr,       // kRevenge_Gizmar
     nullptr,       // kRevenge_Avatars
-    Make<Revenge_Mii>, // kRevenge_Mii
+    MakeMove<Revenge_Mii>, // kRevenge_Mii
 };
 static_assert(std::size(kRevengeMoveFactories) == kRevenge_Mii + 1);
 

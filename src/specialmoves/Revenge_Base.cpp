@@ -31,9 +31,9 @@
 
 namespace {
 
-constexpr uint32_t kMainObject = Hash("MAIN");
-constexpr uint32_t kMainRacerObject = Hash("MAIN_RACER");
-constexpr uint32_t kMainRevengeObject = Hash("MAIN_REVENGE");
+constexpr uint32_t kRevengeMainObject = Hash("MAIN");
+constexpr uint32_t kRevengeMainRacerObject = Hash("MAIN_RACER");
+constexpr uint32_t kRevengeOwnObject = Hash("MAIN_REVENGE");
 
 // The mix groups the move's music moves, by event id: its own and the
 // level music's; and the groups a local player's move ducks.
@@ -41,23 +41,23 @@ constexpr uint32_t kRevengeMusicGroup = 0xA980D1BFu;
 constexpr uint32_t kLevelMusicGroup = 0x40CE3F41u;
 constexpr XoAL1_GroupDuckInfo Valtor_DuckGroups[] = {{0x708B8E52u, 600}, {0xCA2FE70Bu, 600}};
 constexpr uint32_t k_Valtor_DuckGroups_Size = std::size(Valtor_DuckGroups);
-constexpr uint16_t kDuckSteps = 10;
+constexpr uint16_t kRevengeDuckSteps = 10;
 // Levels in hundredths of a decibel: full, silent, and "from where it is".
-constexpr uint16_t kFullLevel = 0;
-constexpr uint16_t kSilentLevel = 10000;
-constexpr uint16_t kFromCurrentLevel = 10001;
-constexpr float kTrailFadeSeconds = 0.2f;
+constexpr uint16_t kRevengeFullLevel = 0;
+constexpr uint16_t kRevengeSilentLevel = 10000;
+constexpr uint16_t kRevengeFromCurrentLevel = 10001;
+constexpr float kRevengeTrailFadeSeconds = 0.2f;
 // Mission rules under which the move plays no music of its own.
 static_assert(kScoreType_RevengeBattle == 17 && kScoreType_RevengeControl == 19);
 
-RacerCamera* CameraOf(const Racer* racer) { return BKTCameraManager::GetCameraFromRacer(racer); }
+RacerCamera* RevengeCameraOf(const Racer* racer) { return BKTCameraManager::GetCameraFromRacer(racer); }
 
-bool IsLocalHuman(const Racer& racer)
+bool IsLocalHumanRacer(const Racer& racer)
 {
     return racer.m_pControl != nullptr && racer.m_pControl->m_eControlType == kControlType_Human;
 }
 
-void SetCameraOffsets(RacerCamera* camera, const RevengeCameraOffsets& offsets)
+void ApplyRevengeCameraOffsets(RacerCamera* camera, const RevengeCameraOffsets& offsets)
 {
     if (camera == nullptr)
         return;
@@ -67,21 +67,21 @@ void SetCameraOffsets(RacerCamera* camera, const RevengeCameraOffsets& offsets)
     camera->m_vTargetOffset = offsets.vTarget;
 }
 
-void FadeGroup(uint32_t groupEvent, bool up, XoAL1_Group::FadeCallback callback, void* context, uint32_t steps)
+void FadeRevengeMixGroup(uint32_t groupEvent, bool up, XoAL1_Group::FadeCallback callback, void* context, uint32_t steps)
 {
     XoAL1_Group* group = TempAudio_GetMixGroupFromEventID(groupEvent);
     if (group == nullptr)
         return;
     if (up)
-        group->SetFadeUp(steps, callback, context, kFullLevel, kFromCurrentLevel);
+        group->SetFadeUp(steps, callback, context, kRevengeFullLevel, kRevengeFromCurrentLevel);
     else
-        group->SetFadeDown(steps, callback, context, kSilentLevel, kFromCurrentLevel);
+        group->SetFadeDown(steps, callback, context, kRevengeSilentLevel, kRevengeFromCurrentLevel);
 }
 
-void DuckForLocalPlayer(const Racer& racer, bool restore)
+void DuckRevengeGroups(const Racer& racer, bool restore)
 {
-    if (IsLocalHuman(racer) && XoAudioInterface::m_AudioManager != nullptr)
-        XoAudioInterface::m_AudioManager->DuckGroups(Valtor_DuckGroups, k_Valtor_DuckGroups_Size, kDuckSteps, restore);
+    if (IsLocalHumanRacer(racer) && XoAudioInterface::m_AudioManager != nullptr)
+        XoAudioInterface::m_AudioManager->DuckGroups(Valtor_DuckGroups, k_Valtor_DuckGroups_Size, kRevengeDuckSteps, restore);
 }
 
 } // namespace
@@ -110,7 +110,7 @@ void Revenge_Base::Create(Racer* owner)
     CreateTrail();
     if (m_pRevengeMusic == nullptr)
         CreateMusic();
-    owner->SetCollisionObjectActive(kMainRevengeObject, false);
+    owner->SetCollisionObjectActive(kRevengeOwnObject, false);
 }
 
 void Revenge_Base::CreateTrail()
@@ -195,7 +195,7 @@ void Revenge_Base::OnBeginCutscene()
     owner->m_uInvulnerabilityFlags |= m_uiInvulnFlag;
     if (!GetDisplayVehicleTrails() && owner->m_pRenderComponent != nullptr)
         if (BKTDynamicObject* vehicle = owner->m_pRenderComponent->GetVehicleModel(); vehicle != nullptr)
-            vehicle->SetTrailsActive(false, kTrailFadeSeconds);
+            vehicle->SetTrailsActive(false, kRevengeTrailFadeSeconds);
     StartMusic();
 }
 
@@ -204,11 +204,11 @@ void Revenge_Base::StartMusic()
     const RaceMission& mission = RaceHandler::GetRaceMission();
     if (mission.bIsRuleInstalled(kScoreType_RevengeBattle) || mission.bIsRuleInstalled(kScoreType_RevengeControl))
         return;
-    FadeGroup(kRevengeMusicGroup, true, nullptr, nullptr, m_uiFadeOutTime);
+    FadeRevengeMixGroup(kRevengeMusicGroup, true, nullptr, nullptr, m_uiFadeOutTime);
     if (!RaceManager::g_bAudioDisableMusic && m_pRevengeMusic != nullptr)
         m_pRevengeMusic->Start();
-    FadeGroup(kLevelMusicGroup, false, FadeCallbackPauseLevelMusic, nullptr, m_uiFadeOutTime);
-    DuckForLocalPlayer(*m_pParentRacer, false);
+    FadeRevengeMixGroup(kLevelMusicGroup, false, FadeCallbackPauseLevelMusic, nullptr, m_uiFadeOutTime);
+    DuckRevengeGroups(*m_pParentRacer, false);
     m_bAudioRevengeIsActive = true;
 }
 
@@ -216,12 +216,12 @@ void Revenge_Base::StopMusic()
 {
     if (!m_bAudioRevengeIsActive)
         return;
-    FadeGroup(kRevengeMusicGroup, false, FadeCallbackStopRevengeMusic, m_pRevengeMusic, m_uiFadeOutTime);
-    FadeGroup(kLevelMusicGroup, true, nullptr, nullptr, m_uiFadeOutTime);
+    FadeRevengeMixGroup(kRevengeMusicGroup, false, FadeCallbackStopRevengeMusic, m_pRevengeMusic, m_uiFadeOutTime);
+    FadeRevengeMixGroup(kLevelMusicGroup, true, nullptr, nullptr, m_uiFadeOutTime);
     if (XoAL2_Noise* music = GetLevelMainMusic(); music != nullptr)
         music->Resume();
     if (m_pParentRacer != nullptr)
-        DuckForLocalPlayer(*m_pParentRacer, true);
+        DuckRevengeGroups(*m_pParentRacer, true);
     m_bAudioRevengeIsActive = false;
 }
 
@@ -234,7 +234,7 @@ void Revenge_Base::OnBeginRevenge()
         if (setup->m_revengeEffectParams.m_uTrailObject == kTrailOnVehicle)
             m_pTrailObject->SetTrailsColour(look.m_fAlpha, look.m_fRed, look.m_fGreen, look.m_fBlue);
         else
-            m_pTrailObject->SetTrailsActive(true, kTrailFadeSeconds);
+            m_pTrailObject->SetTrailsActive(true, kRevengeTrailFadeSeconds);
     }
     Racer* owner = m_pParentRacer;
     if (owner == nullptr)
@@ -244,8 +244,8 @@ void Revenge_Base::OnBeginRevenge()
         tracker.PickRandomSafeRacingLine(owner->m_vPosition, 1, 0.0f, 0.0f, nullptr);
         tracker.SetFixedRacingLine(tracker.m_locationCurrent.m_pRacingLine);
     }
-    SetCameraOffsets(CameraOf(owner), m_CameraOffsets);
-    if (owner->FindEmCollisionObjectByNameHash(kMainRevengeObject) != nullptr)
+    ApplyRevengeCameraOffsets(RevengeCameraOf(owner), m_CameraOffsets);
+    if (owner->FindEmCollisionObjectByNameHash(kRevengeOwnObject) != nullptr)
         SwitchCollisionObjects(true);
 }
 
@@ -259,7 +259,7 @@ void Revenge_Base::OnEndRevenge()
             const TrailParams& look = setup->m_VehicleTrailParams.m_trailParams;
             m_pTrailObject->SetTrailsColour(look.m_fAlpha, look.m_fRed, look.m_fGreen, look.m_fBlue);
         } else {
-            m_pTrailObject->SetTrailsActive(false, kTrailFadeSeconds);
+            m_pTrailObject->SetTrailsActive(false, kRevengeTrailFadeSeconds);
         }
     }
     ResetCameraOffsets();
@@ -301,9 +301,9 @@ void Revenge_Base::Reset()
 
 void Revenge_Base::SwitchCollisionObjects(bool revenge)
 {
-    m_pParentRacer->SetCollisionObjectActive(kMainRevengeObject, revenge);
-    m_pParentRacer->SetCollisionObjectActive(kMainRacerObject, !revenge);
-    m_pParentRacer->SetCollisionObjectActive(kMainObject, !revenge);
+    m_pParentRacer->SetCollisionObjectActive(kRevengeOwnObject, revenge);
+    m_pParentRacer->SetCollisionObjectActive(kRevengeMainRacerObject, !revenge);
+    m_pParentRacer->SetCollisionObjectActive(kRevengeMainObject, !revenge);
 }
 
 KoFloatInVec Revenge_Base::GetRevengeMaxSpeedMultiplier()
@@ -371,7 +371,7 @@ void Revenge_Base::ClearAnimSpeedOverride()
     m_pParentRacer->m_revengeAnimationControl.m_fAnimSpeed = 1.0f;
 }
 
-void Revenge_Base::ResetCameraOffsets() { SetCameraOffsets(CameraOf(m_pParentRacer), RevengeCameraOffsets{}); }
+void Revenge_Base::ResetCameraOffsets() { ApplyRevengeCameraOffsets(RevengeCameraOf(m_pParentRacer), RevengeCameraOffsets{}); }
 
 void Revenge_Base::GetRevengeInput(RevengeInput* input) const
 {

@@ -28,30 +28,30 @@ namespace {
 
 constexpr uint32_t kSuperKivoPromptFlags = 2;
 constexpr uint32_t kSuperKivoInvulnerability = 2;
-constexpr uint32_t kSkin1 = Hash("Skin1");
-constexpr uint32_t kSkin2 = Hash("Skin2");
+constexpr uint32_t kSuperKivoSkin1 = Hash("Skin1");
+constexpr uint32_t kSuperKivoSkin2 = Hash("Skin2");
 constexpr uint32_t kSuperKivoShake = 0x5837A5C8u;
-constexpr uint32_t kLoopSound = 0x4D6D493Cu;
-constexpr uint32_t kCollisionSound = 0x4B599846u;
-constexpr uint32_t kTriggerSound = 0x1C3C7E3Bu;
+constexpr uint32_t kSuperKivoLoopSound = 0x4D6D493Cu;
+constexpr uint32_t kSuperKivoCollisionSound = 0x4B599846u;
+constexpr uint32_t kSuperKivoTriggerSound = 0x1C3C7E3Bu;
 // The collision objects of the super form, switched off as it ends.
-constexpr uint32_t kSuperFormObjects[] = {0xFBEC1D39u, 0x53A4CF86u};
-constexpr uint32_t kCollisionChannel = 0x20;
-constexpr uint32_t kHitWorldEffect = 1; // the world effect where the super form hits a racer
-constexpr uint32_t kAIButtonChance = 80; // one step in this many presses the button
-constexpr float kCameraElevation = 0.0610865f; // 3.5 degrees
-constexpr float kRestFov = 1.33f;
-constexpr float kPeakFov = 2.2f;
-constexpr float kRestDist = -5.0f;
-constexpr float kPeakDist = -2.0f;
+constexpr uint32_t kSuperKivoFormObjects[] = {0xFBEC1D39u, 0x53A4CF86u};
+constexpr uint32_t kSuperKivoDebugChannel = 0x20;
+constexpr uint32_t kSuperKivoHitEffect = 1; // the world effect where the super form hits a racer
+constexpr uint32_t kSuperKivoAIButtonChance = 80; // one step in this many presses the button
+constexpr float kSuperKivoCameraElevation = 0.0610865f; // 3.5 degrees
+constexpr float kSuperKivoRestFov = 1.33f;
+constexpr float kSuperKivoPeakFov = 2.2f;
+constexpr float kSuperKivoRestDist = -5.0f;
+constexpr float kSuperKivoPeakDist = -2.0f;
 constexpr float kSuperKivoAcrossMin = 0.1f;
 constexpr float kSuperKivoAcrossMax = 0.9f;
-constexpr uint32_t kShadowOffBit = 0x1;
-constexpr auto kAuto = KoRenderInstance::VOT_AUTO;
-constexpr auto kOn = KoRenderInstance::VOT_ALWAYS_ON;
-constexpr auto kOff = KoRenderInstance::VOT_ALWAYS_OFF;
+constexpr uint32_t kSuperKivoShadowOffBit = 0x1;
+constexpr auto kSkinAuto = KoRenderInstance::VOT_AUTO;
+constexpr auto kSkinOn = KoRenderInstance::VOT_ALWAYS_ON;
+constexpr auto kSkinOff = KoRenderInstance::VOT_ALWAYS_OFF;
 
-XoVector3 ToXo(const KoVector3& v) { return XoVector3{v.x, v.y, v.z}; }
+XoVector3 ToXoVector(const KoVector3& v) { return XoVector3{v.x, v.y, v.z}; }
 
 } // namespace
 
@@ -66,8 +66,8 @@ void Revenge_SuperKivo::SetSkin(uint32_t branch, KoRenderInstance::VisibilityOve
 void Revenge_SuperKivo::SetSkins(KoRenderInstance::VisibilityOverideTypes skin1,
                                  KoRenderInstance::VisibilityOverideTypes skin2)
 {
-    SetSkin(kSkin1, skin1);
-    SetSkin(kSkin2, skin2);
+    SetSkin(kSuperKivoSkin1, skin1);
+    SetSkin(kSuperKivoSkin2, skin2);
 }
 
 void Revenge_SuperKivo::SetVehicleModels(bool on)
@@ -86,24 +86,24 @@ void Revenge_SuperKivo::Create(Racer* owner)
     Revenge_Base::Create(owner);
     m_uiPromtFlags = kSuperKivoPromptFlags;
     m_uiInvulnFlag = kSuperKivoInvulnerability;
-    SetSkins(kAuto, kOff);
+    SetSkins(kSkinAuto, kSkinOff);
     m_fCurrAcrossTrack = 0.0f;
     if (m_pRevengeLoop == nullptr)
-        m_pRevengeLoop = ObtainAudioItem(kLoopSound, false);
+        m_pRevengeLoop = ObtainAudioItem(kSuperKivoLoopSound, false);
     if (m_pRevengeCollision == nullptr)
-        m_pRevengeCollision = ObtainAudioItem(kCollisionSound, false);
+        m_pRevengeCollision = ObtainAudioItem(kSuperKivoCollisionSound, false);
     if (m_pRevengeTrigger == nullptr)
-        m_pRevengeTrigger = ObtainAudioItem(kTriggerSound, false);
+        m_pRevengeTrigger = ObtainAudioItem(kSuperKivoTriggerSound, false);
     m_bBraking = false;
     m_fBoostTimer = 0.0f;
     m_fBoostFOVMul = 1.0f;
-    m_CameraOffsets.fElevation = kCameraElevation;
+    m_CameraOffsets.fElevation = kSuperKivoCameraElevation;
     const float v = GetVehicleTopSpeedPerFrame();
     const float m = GetRevengeMaxSpeedMultiplier().v;
     // The rest speed adds half the multiplier's excess to v itself, not to
     // v's multiple: kept as tuned.
-    m_xBoostAffects[0] = {kRestFov, kRestDist, v + 0.5f * (m - 1.0f)};
-    m_xBoostAffects[1] = {kPeakFov, kPeakDist, v * m};
+    m_xBoostAffects[0] = {kSuperKivoRestFov, kSuperKivoRestDist, v + 0.5f * (m - 1.0f)};
+    m_xBoostAffects[1] = {kSuperKivoPeakFov, kSuperKivoPeakDist, v * m};
     m_xBoostAffects[2] = m_xBoostAffects[0];
 }
 
@@ -112,7 +112,7 @@ void Revenge_SuperKivo::GetAIInput(RevengeInput* input) const
     if (input == nullptr)
         return;
     *input = RevengeInput{};
-    if (RandGame.getRandMT_uint32_t() % kAIButtonChance == 0) {
+    if (RandGame.getRandMT_uint32_t() % kSuperKivoAIButtonChance == 0) {
         input->bBtnDn = true;
         input->bBtnPressed = true;
     }
@@ -120,8 +120,8 @@ void Revenge_SuperKivo::GetAIInput(RevengeInput* input) const
 
 void Revenge_SuperKivo::PlaceSounds()
 {
-    const XoVector3 position = ToXo(m_pParentRacer->m_vPosition);
-    const XoVector3 velocity = ToXo(m_pParentRacer->m_vOldLinearVelocity);
+    const XoVector3 position = ToXoVector(m_pParentRacer->m_vPosition);
+    const XoVector3 velocity = ToXoVector(m_pParentRacer->m_vOldLinearVelocity);
     for (XoAL2_Noise* noise : {m_pRevengeTrigger, m_pRevengeLoop, m_pRevengeCollision})
         if (noise != nullptr)
             noise->SetPosition(position, velocity);
@@ -140,7 +140,7 @@ void Revenge_SuperKivo::OnBeginCutscene()
     if (owner->m_pVehicle != nullptr)
         owner->m_pVehicle->m_bEnableTyreMarks = false;
     SetBoostAndSurfaceEffects(false);
-    owner->m_uiShadowDisabledFlags |= kShadowOffBit;
+    owner->m_uiShadowDisabledFlags |= kSuperKivoShadowOffBit;
     if (m_pRevengeTrigger != nullptr) {
         PlaceSounds();
         m_pRevengeTrigger->Start();
@@ -150,7 +150,7 @@ void Revenge_SuperKivo::OnBeginCutscene()
 void Revenge_SuperKivo::OnBeginRevenge()
 {
     Revenge_Base::OnBeginRevenge();
-    m_fBoostFOVMul = kRestFov;
+    m_fBoostFOVMul = kSuperKivoRestFov;
     std::fill(std::begin(m_fCollisionTimeout), std::end(m_fCollisionTimeout), 0.0f);
     m_fCurrAcrossTrack = 0.0f;
     m_bBraking = false;
@@ -159,7 +159,7 @@ void Revenge_SuperKivo::OnBeginRevenge()
     if (owner == nullptr)
         return;
     if (RacerCamera* camera = BKTCameraManager::GetCameraFromRacer(owner); camera != nullptr)
-        camera->m_fDistMinOffset = kRestDist;
+        camera->m_fDistMinOffset = kSuperKivoRestDist;
     BKTCameraManager::ShakeCamera(owner, kSuperKivoShake, true);
     if (m_pRevengeLoop != nullptr) {
         PlaceSounds();
@@ -264,12 +264,12 @@ void Revenge_SuperKivo::OnEndEnding()
     if (owner->m_pControl != nullptr)
         owner->m_pControl->m_ControlData.m_bDriftingEnabled = true;
     SetBoostAndSurfaceEffects(true);
-    owner->m_uiShadowDisabledFlags &= ~kShadowOffBit;
+    owner->m_uiShadowDisabledFlags &= ~kSuperKivoShadowOffBit;
     SetVehicleModels(true);
     if (m_pRevengeLoop != nullptr)
         m_pRevengeLoop->Stop();
-    SetSkins(kAuto, kOff);
-    for (uint32_t object : kSuperFormObjects)
+    SetSkins(kSkinAuto, kSkinOff);
+    for (uint32_t object : kSuperKivoFormObjects)
         owner->SetEmCollisionObjectActiveFlag(object, false);
 }
 
@@ -279,24 +279,24 @@ void Revenge_SuperKivo::AnimationStateChanged(uint32_t state, bool started)
     switch (state) {
     case 0:
         if (started) {
-            SetSkin(kSkin2, kAuto);
+            SetSkin(kSuperKivoSkin2, kSkinAuto);
         } else if (manager != nullptr && !manager->m_bCancelRevenge) {
             SetAnimState(kAnimSuperForm);
-            SetSkins(kOff, kOn);
+            SetSkins(kSkinOff, kSkinOn);
             SetVehicleModels(false);
         }
         break;
     case 1:
         if (started) {
             SetVehicleModels(true);
-            SetSkins(kAuto, kAuto);
+            SetSkins(kSkinAuto, kSkinAuto);
         } else {
-            SetSkins(kAuto, kOff);
+            SetSkins(kSkinAuto, kSkinOff);
         }
         break;
     case kAnimSuperForm:
         if (started)
-            SetSkins(kOff, kOn);
+            SetSkins(kSkinOff, kSkinOn);
         break;
     case kAnimTransform:
         if (!started && (manager == nullptr || manager->m_eRevengeMode != kRevengeEnding))
@@ -317,7 +317,7 @@ void Revenge_SuperKivo::OnMsg(Message* message)
     if (message == nullptr || manager == nullptr || manager->m_eRevengeMode != kRevengePlaying)
         return;
     if (message->m_eType == MSG_RESPOT) {
-        SetSkins(kAuto, kOff);
+        SetSkins(kSkinAuto, kSkinOff);
         return;
     }
     // A contact names the other racer itself; a contact without response
@@ -336,7 +336,7 @@ void Revenge_SuperKivo::HitRacer(Racer& other)
     Racer& owner = *m_pParentRacer;
     const RacerSetup* mine = owner.GetRacerSetup();
     const RacerSetup* theirs = other.GetRacerSetup();
-    DebugTTYPrint(kCollisionChannel, "Revenge COLLISION: %s VS %s \n", mine != nullptr ? mine->m_sName : "",
+    DebugTTYPrint(kSuperKivoDebugChannel, "Revenge COLLISION: %s VS %s \n", mine != nullptr ? mine->m_sName : "",
                   theirs != nullptr ? theirs->m_sName : "");
     // Cool-downs are kept for the first 16 ids only; traffic (ids from 8)
     // beyond them is hit every time.
@@ -346,7 +346,7 @@ void Revenge_SuperKivo::HitRacer(Racer& other)
     WorldEffectParamData_Positioned hit;
     hit.m_rvPos = (owner.m_vPosition + other.m_vPosition) * 0.5f;
     hit.m_pNearestWaypoint = owner.GetCurrentToWaypoint();
-    WorldEffectManager::Instance().SpawnEffect(kHitWorldEffect, &hit);
+    WorldEffectManager::Instance().SpawnEffect(kSuperKivoHitEffect, &hit);
     other.FlipOut(true);
     if (tracked)
         m_fCollisionTimeout[other.m_uRacerID] = kHitCoolDown;
