@@ -105,6 +105,9 @@ public:
     bool bPostMissionMsg(MissionMessage* message) override;
     uint8_t GetNumMessages() const { return iNumMessages; }
     const MissionMessage& GetMessage(uint32_t index) const { return MessageStack[index]; }
+    // A kind that takes a message may retype it (MessageHandled) so that
+    // nothing later acts on it.
+    MissionMessage& GetMessage(uint32_t index) { return MessageStack[index]; }
     // Cut to 31 characters.
     void SetMissionName(const char* name);
     const char* GetMissionName() const { return m_sMissionName; }

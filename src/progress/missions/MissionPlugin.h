@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "progress/missions/MissionPluginType.h"
@@ -44,6 +45,13 @@ public:
     void RequestHudElement(uint32_t hash, uint32_t racer, bool startEnabled);
     // The four elements every mission HUD shows.
     void RequestCommonHud(int racer);
+    // Appends each of `hashes` in order, all starting enabled.
+    template <size_t N>
+    void RequestHudElements(int racer, const uint32_t (&hashes)[N])
+    {
+        for (uint32_t hash : hashes)
+            RequestHudElement(hash, static_cast<uint32_t>(racer), true);
+    }
     // RequestHUD for every active racer.
     void RequestAllHudElements();
     // Starts the racer's elements in order.

@@ -1,5 +1,15 @@
 #include "progress/missions/MissionPluginFactory.h"
 
+#include "progress/missions/AvoidPlugin.h"
+#include "progress/missions/AvoidTheEliminatorPlugin.h"
+#include "progress/missions/BeatTheTimePlugin.h"
+#include "progress/missions/DestructionPlugin.h"
+#include "progress/missions/DontBeLastPlugin.h"
+#include "progress/missions/GenericPlugin.h"
+#include "progress/missions/RaceDistancePlugin.h"
+#include "progress/missions/RacePlugin.h"
+#include "progress/missions/RevengeControlPlugin.h"
+#include "progress/missions/TimeTrialPlugin.h"
 #include "progress/missions/TutorialPlugin.h"
 
 namespace {
@@ -12,38 +22,38 @@ MissionPlugin* Make()
 
 // The class of each plugin type; null until its kind is built.
 MissionPlugin* (*const kCreators[eNumMissionPluginTypes])() = {
-    nullptr,              // eDestructionDerby_Plugin
-    nullptr,              // eDoTheMath_Plugin
-    nullptr,              // eOddOneOut_Plugin
-    nullptr,              // eMemorizeSequence_Plugin
-    nullptr,              // eMatchTheTotal_Plugin
-    nullptr,              // eZoneAttack_Plugin
-    nullptr,              // eObjectGrab_Plugin
-    nullptr,              // eBombTag_Plugin
-    nullptr,              // eCatAndMouse_Plugin
-    nullptr,              // eAvoidTheEliminator_Plugin
-    nullptr,              // eTreasureShunt_Plugin
-    nullptr,              // eBeatTheTime_Plugin
-    nullptr,              // eGrowingPains_Plugin
-    nullptr,              // eMusicalParking_Plugin
-    nullptr,              // eCTF_Plugin
-    nullptr,              // eCarSoccer_Plugin
-    nullptr,              // eGates_Plugin
-    nullptr,              // eCarTarget_Plugin
-    nullptr,              // eDontBeLast_Plugin
-    nullptr,              // eKingOfTheHill_Plugin
-    nullptr,              // eRace_Plugin
-    nullptr,              // eTimeTrial_Plugin
-    nullptr,              // eAirTimeToScore_Plugin
-    nullptr,              // eTimeGates_Plugin
-    nullptr,              // eBattleRace_Plugin
-    nullptr,              // eBattleArena_Plugin
-    nullptr,              // eAvoid_Plugin
-    nullptr,              // eRaceDistance_Plugin
-    nullptr,              // eGeneric_Plugin
-    nullptr,              // eRevengeControl_Plugin
-    nullptr,              // eBossBattlePlugin_Plugin
-    Make<TutorialPlugin>, // eTutorial_Plugin
+    Make<DestructionPlugin>,        // eDestructionDerby_Plugin
+    nullptr,                        // eDoTheMath_Plugin
+    nullptr,                        // eOddOneOut_Plugin
+    nullptr,                        // eMemorizeSequence_Plugin
+    nullptr,                        // eMatchTheTotal_Plugin
+    nullptr,                        // eZoneAttack_Plugin
+    nullptr,                        // eObjectGrab_Plugin
+    nullptr,                        // eBombTag_Plugin
+    nullptr,                        // eCatAndMouse_Plugin
+    Make<AvoidTheEliminatorPlugin>, // eAvoidTheEliminator_Plugin
+    nullptr,                        // eTreasureShunt_Plugin
+    Make<BeatTheTimePlugin>,        // eBeatTheTime_Plugin
+    nullptr,                        // eGrowingPains_Plugin
+    nullptr,                        // eMusicalParking_Plugin
+    nullptr,                        // eCTF_Plugin
+    nullptr,                        // eCarSoccer_Plugin
+    nullptr,                        // eGates_Plugin
+    nullptr,                        // eCarTarget_Plugin
+    Make<DontBeLastPlugin>,         // eDontBeLast_Plugin
+    nullptr,                        // eKingOfTheHill_Plugin
+    Make<RacePlugin>,               // eRace_Plugin
+    Make<TimeTrialPlugin>,          // eTimeTrial_Plugin
+    nullptr,                        // eAirTimeToScore_Plugin
+    nullptr,                        // eTimeGates_Plugin
+    nullptr,                        // eBattleRace_Plugin
+    nullptr,                        // eBattleArena_Plugin
+    Make<AvoidPlugin>,              // eAvoid_Plugin
+    Make<RaceDistancePlugin>,       // eRaceDistance_Plugin
+    Make<GenericPlugin>,            // eGeneric_Plugin
+    Make<RevengeControlPlugin>,     // eRevengeControl_Plugin
+    nullptr,                        // eBossBattlePlugin_Plugin
+    Make<TutorialPlugin>,           // eTutorial_Plugin
 };
 
 } // namespace

@@ -1,8 +1,57 @@
 #include "progress/missions/MissionRuleKinds.h"
 
+#include "progress/missions/Rule_AboveSpeed.h"
+#include "progress/missions/Rule_Avoid.h"
+#include "progress/missions/Rule_AvoidTheEliminator.h"
+#include "progress/missions/Rule_BeatTheTime.h"
+#include "progress/missions/Rule_BoostToScore.h"
+#include "progress/missions/Rule_Collect.h"
+#include "progress/missions/Rule_DestuctionDerby.h"
+#include "progress/missions/Rule_DontBeLast.h"
+#include "progress/missions/Rule_DontCrash.h"
+#include "progress/missions/Rule_DontCrash_Insta_Fail.h"
+#include "progress/missions/Rule_DriftToScore.h"
+#include "progress/missions/Rule_HitContest.h"
+#include "progress/missions/Rule_Infinite_Revenge.h"
+#include "progress/missions/Rule_JumpToScore.h"
+#include "progress/missions/Rule_MissileShoot.h"
+#include "progress/missions/Rule_Race.h"
+#include "progress/missions/Rule_RaceDistance.h"
+#include "progress/missions/Rule_RaceHybridScoring.h"
+#include "progress/missions/Rule_RevengeBattle.h"
+#include "progress/missions/Rule_RevengeControl.h"
+#include "progress/missions/Rule_Tag.h"
+#include "progress/missions/Rule_TimeRemaining.h"
+#include "progress/missions/Rule_TimeTaken.h"
+#include "progress/missions/Rule_TimeTrial.h"
 #include "progress/missions/Rule_Tutorial.h"
 
 const MissionRuleKind kMissionRuleKinds[] = {
+    {kScoreType_TimeTaken, TimeTaken_Mission_Startup, TimeTaken_Mission_Runtime},
+    {kScoreType_TimeRemaining, TimeRemaining_Mission_Startup, TimeRemaining_Mission_Runtime},
+    {kScoreType_DriftSeconds, DriftToScore_Mission_Startup, DriftToScore_Mission_Runtime},
+    {kScoreType_AboveSpeedSeconds, AboveSpeed_Mission_Startup, AboveSpeed_Mission_Runtime},
+    {kScoreType_BoostSeconds, BoostToScore_Mission_Startup, BoostToScore_Mission_Runtime},
+    {kScoreType_AvoidDamage, DontCrash_Mission_Startup, DontCrash_Mission_Runtime},
+    {kScoreType_AvoidDamageInstaFail, DontCrash_Insta_Fail_Mission_Startup, DontCrash_Insta_Fail_Mission_Runtime},
+    {kScoreType_Tag, Tag_Mission_Startup, Tag_Mission_Runtime},
+    {kScoreType_JumpToScore, JumpToScore_Mission_Startup, JumpToScore_Mission_Runtime},
+    {kScoreType_PositionIsRank, RaceHybridScoring_Mission_Startup, RaceHybridScoring_Mission_Runtime},
+    {kScoreType_CollectUniversal, Collect_Mission_Startup, Collect_Mission_Runtime},
+    {kScoreType_MissileShoot, MissileShoot_Mission_Startup, MissileShoot_Mission_Runtime},
+    {kScoreType_MissileTag, MissileTag_Mission_Startup, Tag_Mission_Runtime},
+    {kScoreType_RevengeBattle, RevengeBattle_Mission_Startup, RevengeBattle_Mission_Runtime},
+    {kScoreType_Demolition, DestuctionDerby_Mission_Startup, DestuctionDerby_Mission_Runtime},
+    {kScoreType_RevengeControl, RevengeControl_Mission_Startup, RevengeControl_Mission_Runtime},
+    {kScoreType_AvoidItems, Avoid_Mission_Startup, Avoid_Mission_Runtime},
+    {kScoreType_HitItems, HitContest_Mission_Startup, HitContest_Mission_Runtime},
+    {kScoreType_Eliminator, AvoidTheEliminator_Mission_Startup, AvoidTheEliminator_Mission_Runtime},
+    {kScoreType_TimeAttack, BeatTheTime_Mission_Startup, BeatTheTime_Mission_Runtime},
+    {kScoreType_Survival, DontBeLast_Mission_Startup, DontBeLast_Mission_Runtime},
+    {kScoreType_InfiniteRevenge, Infinite_Revenge_Mission_Startup, Infinite_Revenge_Mission_Runtime},
+    {kScoreType_Race, Race_Mission_Startup, Race_Mission_Runtime},
+    {kScoreType_TimeTrial, TimeTrial_Mission_Startup, TimeTrial_Mission_Runtime},
+    {kScoreType_RaceDistance, RaceDistance_Mission_Startup, RaceDistance_Mission_Runtime},
     {kScoreType_Tutorial, Tutorial_Mission_Startup, Tutorial_Mission_Runtime},
 };
 const uint32_t kNumMissionRuleKinds = sizeof kMissionRuleKinds / sizeof kMissionRuleKinds[0];

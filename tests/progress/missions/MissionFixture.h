@@ -15,10 +15,13 @@
 #include "framework/Settings.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHandler.h"
+#include "progress/missions/MissionRule.h"
 #include "progress/missions/MissionStartup.h"
 #include "race/RaceHandler.h"
 #include "race/RacerInfo.h"
+#include "racer/Racer.h"
 #include "resources/GameSetup.h"
+#include "track/NavData.h"
 
 // A mission race on the harbour of the sample disc: the test writes the
 // mission table and registers the game set-up, the race of a few racers is
@@ -98,11 +101,35 @@ protected:
         RaceHandler::UpdateCurrentPositions();
         RaceHandler::GetRaceMission().UpdateMissionLogic();
     }
-    bool Post(uint32_t type, void* a = nullptr, float value = 0.0f)
+    bool Post(uint32_t type, void* a = nullptr, float value = 0.0f) { return PostPair(type, a, nullptr, value); }
+    bool PostPair(uint32_t type, void* a, void* b, float value = 0.0f)
     {
-        MissionMessage message{type, a, nullptr, value};
+        MissionMessage message{type, a, b, value};
         return Mission::Get()->bPostMissionMsg(&message);
     }
+    // The mission's step alone: the rules and plugins see the places,
+    // racer states and messages the test set.
+    void UpdateMission()
+    {
+        ++GameTime::ms_uiFrameCount;
+        ++GameTime::ms_uiLogicFrameCount;
+        MessageManager::Update();
+        Viff::NavData::Navigation::Update();
+        TheMission().UpdateMissionLogic();
+    }
+    // The rank sheet's column of the test's set-up, AAA first.
+    static std::string RankSheet(std::initializer_list<int32_t> thresholds)
+    {
+        static constexpr const char* kRows[] = {"WII_AAA", "WII_AA", "WII_A", "WII_B", "WII_C", "WII_D", "WII_E"};
+        std::string csv = std::string("name, ") + kSetup + ":int\n";
+        size_t i = 0;
+        for (int32_t t : thresholds)
+            csv += std::string(kRows[i++]) + ", " + std::to_string(t) + "\n";
+        return csv;
+    }
+    void UseRanks(std::initializer_list<int32_t> thresholds) { UseTable({{"RuleRanks", RankSheet(thresholds)}}); }
+    static MissionRule& Rule(uint32_t index = 0) { return *TheMission().GetRule(index); }
+    Racer& TheRacer(uint32_t id) const { return *manager->GetRacer(id); }
     static Mission& TheMission() { return *Mission::Get(); }
     static RacerInfo& Info(uint32_t id) { return *RaceHandler::GetRacerInfo(id); }
 

@@ -1,0 +1,139 @@
+#include "progress/missions/MissionKindHelpers.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "audio/al2/XoAL2_Noise.h"
+#include "audio/game/CommentaryManager.h"
+#include "foundation/VornHash.h"
+#include "framework/GameTime.h"
+#include "framework/StateID.h"
+#include "items/Item.h"
+#include "progress/missions/Mission.h"
+#include "progress/missions/MissionMessageType.h"
+#include "progress/missions/MissionRule.h"
+#include "race/HUDController.h"
+#include "race/RaceHandler.h"
+#include "race/RaceManager.h"
+#include "race/RacerInfo.h"
+#include "racer/Racer.h"
+#include "racer/RacerRaceServices.h"
+#include "racer/RevengeManagerBase.h"
+#include "resources/BaseSetup.h"
+
+namespace MissionKind {
+
+RacerInfo* CurrentInfo(const Mission& mission) { return RaceHandler::GetRacerInfo(mission.iMissionRacerID); }
+
+Racer* CurrentRacer(const Mission& mission)
+{
+    const RacerInfo* info = CurrentInfo(mission);
+    return info != nullptr ? info->m_pMyRacer : nullptr;
+}
+
+float Threshold(const MissionRule& rule, uint32_t rank)
+{
+    return static_cast<float>(rule.m_pRankScoreArray[std::min<uint32_t>(rank, RANK_E)]);
+}
+
+void SetThresholdsFromRacerCount(MissionRule& rule, uint32_t racers)
+{
+    const int32_t top = racers > 7 ? 7 : static_cast<int32_t>(racers) - 1;
+    for (uint32_t k = 0; k <= RANK_E; ++k)
+        rule.m_pRankScoreArray[k] = k < racers && k < 7 ? std::max(top - static_cast<int32_t>(k), 0) : 0;
+}
+
+uint32_t NumActiveRacers()
+{
+    const RaceManager* race = RaceManager::s_pInstance;
+    return race != nullptr ? race->GetNumActiveRacers() : 0;
+}
+
+uint32_t NumHumanRacers()
+{
+    const RaceManager* race = RaceManager::s_pInstance;
+    return race != nullptr ? race->GetNumHumanRacers() : 0;
+}
+
+uint32_t ItemSetupHash(const Item* item)
+{
+    return item != nullptr && item->m_pSetupObject != nullptr ? item->m_pSetupObject->m_uUniqueObjectNameHash : 0;
+}
+
+bool IsInSpecialMove(const Racer& racer)
+{
+    const RevengeManagerBase* move = racer.m_pRevengeManager;
+    return move != nullptr && move->m_eRevengeMode >= kRevengeCutscene && move->m_eRevengeMode <= kRevengeEnding;
+}
+
+HUDController* Hud()
+{
+    const RaceManager* race = RaceManager::s_pInstance;
+    return race != nullptr ? race->GetHudController() : nullptr;
+}
+
+void HudComment(uint32_t comment) { CommentaryManager::TriggerHUDComment(comment, 1000, false); }
+
+uint32_t CountEliminatedRacers()
+{
+    uint32_t out = 0;
+    for (uint32_t k = 0; k < RaceHandler::GetNumRacers(); ++k) {
+        const RacerInfo* info = RaceHandler::GetRacerInfo(k);
+        if (info != nullptr && info->m_pMyRacer != nullptr &&
+            info->m_pMyRacer->GetControlStateID() == STATE_Control_Mission_Eliminated)
+            ++out;
+    }
+    return out;
+}
+
+float ElapsedRaceSeconds() { return static_cast<float>(RaceHandler::GetRaceTime()) * GameTime::ms_fLogicTime.v; }
+
+void StartSound(XoAL2_Noise* noise)
+{
+    if (noise != nullptr)
+        noise->Start();
+}
+
+Racer* MessageRacerOfCall(const Mission& mission, void* datum)
+{
+    Racer* racer = Mission::AsRacer(datum);
+    return racer != nullptr && racer->m_uRacerID == mission.iMissionRacerID ? racer : nullptr;
+}
+
+bool CollisionOfCall(const Mission& mission, const MissionMessage& message)
+{
+    if (message.eMessageType != RacerToRacerCollision && message.eMessageType != RacerToWorldCollision)
+        return false;
+    return MessageRacerOfCall(mission, message.lpdataA) != nullptr ||
+           (message.eMessageType == RacerToRacerCollision && MessageRacerOfCall(mission, message.lpdataB) != nullptr);
+}
+
+bool ReadNamedPoints(MissionRule& rule, NamedPoints* pairs, uint32_t maxPairs)
+{
+    std::fill(pairs, pairs + maxPairs, NamedPoints{0, 0});
+    const uint32_t words = rule.GetBlindDataCount();
+    for (uint32_t w = 0; w < std::min(words, 2 * maxPairs); ++w) {
+        const char* word = rule.GetBlindDataValue(w);
+        if (word == nullptr)
+            break;
+        if (w % 2 == 0)
+            pairs[w / 2].hash = Hash(word);
+        else
+            pairs[w / 2].points = std::atoi(word);
+    }
+    return words > 0;
+}
+
+void PostMissionMessage(Mission& mission, uint32_t type)
+{
+    MissionMessage message{type, nullptr, nullptr, 0.0f};
+    mission.bPostMissionMsg(&message);
+}
+
+void BeginEffectEvent(Racer& racer, uint32_t index, bool restart)
+{
+    if (index < Racer::kNumEffectEvents && racer.m_effectEvents[index] != nullptr)
+        RacerRaceServices::Get().BeginEffectEvent(racer.m_effectEvents[index], restart);
+}
+
+} // namespace MissionKind

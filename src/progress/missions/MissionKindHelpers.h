@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+
+#include "progress/missions/Mission.h"
+#include "progress/missions/MissionMessageType.h"
+
+class HUDController;
+class Item;
+class XoAL2_Noise;
+class MissionRule;
+class Racer;
+struct RacerInfo;
+
+// What several rule kinds and plugins look up the same way.
+namespace MissionKind {
+
+// The race record and the racer of the racer a rule call is for (the
+// mission's iMissionRacerID); null when the race has no such racer.
+RacerInfo* CurrentInfo(const Mission& mission);
+Racer* CurrentRacer(const Mission& mission);
+// The rule's grade threshold `rank` (0 = AAA .. 6 = E) as a score.
+float Threshold(const MissionRule& rule, uint32_t rank);
+// Grades by place: with n racers the leader's n - 1 (7 at most) is AAA and
+// each grade asks one less, none below 0 (eight racers: 7 .. 1; four: 3, 2,
+// 1, 0, 0, 0, 0).
+void SetThresholdsFromRacerCount(MissionRule& rule, uint32_t racers);
+// The race manager's number of active and of human racers.
+uint32_t NumActiveRacers();
+uint32_t NumHumanRacers();
+// The name hash of the item's set-up; 0 without a set-up.
+uint32_t ItemSetupHash(const Item* item);
+// Whether the racer's special move is under way (cut-scene, playing or
+// ending); false without a special-move manager.
+bool IsInSpecialMove(const Racer& racer);
+// The race's HUD controller; null without a race or HUD.
+HUDController* Hud();
+// Triggers a commentary line shown on the HUD, relevant for a second.
+void HudComment(uint32_t comment);
+// Counts the racers of the race whose control has gone to the mission's
+// eliminated state.
+uint32_t CountEliminatedRacers();
+// The race clock in seconds.
+float ElapsedRaceSeconds();
+// Plays one of the mission's sounds when the audio has it.
+void StartSound(XoAL2_Noise* noise);
+// The racer a message datum names when the rule call is for that racer;
+// null otherwise. A rule runs once per racer each step, so a kind that
+// scores whichever racer a message names takes each message in the call
+// for that racer only, and so once.
+Racer* MessageRacerOfCall(const Mission& mission, void* datum);
+// Whether a collision message concerns the racer of the rule call: its
+// first racer, or either racer of a racer-to-racer collision.
+bool CollisionOfCall(const Mission& mission, const MissionMessage& message);
+// Calls visit(racer, item) for each item collected this step by the racer
+// of the rule call (CollectUniversal messages with both data).
+template <class Visit>
+void ForEachCollectOfCall(Mission& mission, Visit visit);
+// A name from the blind data with its number.
+struct NamedPoints {
+    uint32_t hash; // name hash of the word
+    int32_t points;
+};
+// Fills `pairs` (cleared first, `maxPairs` long) from the rule's blind
+// data read as pairs of words, a name then its points. False, leaving
+// them empty, when the rule has no blind data.
+bool ReadNamedPoints(MissionRule& rule, NamedPoints* pairs, uint32_t maxPairs);
+// Posts a message without data (MissionFailed, MissionOver) to the mission.
+void PostMissionMessage(Mission& mission, uint32_t type);
+// Begins the racer's effect event `index` when the racer has it.
+void BeginEffectEvent(Racer& racer, uint32_t index, bool restart);
+
+} // namespace MissionKind
+
+template <class Visit>
+void MissionKind::ForEachCollectOfCall(Mission& mission, Visit visit)
+{
+    for (uint32_t m = 0; m < mission.GetNumMessages(); ++m) {
+        const MissionMessage& message = mission.GetMessage(m);
+        if (message.eMessageType != CollectUniversal || message.lpdataB == nullptr)
+            continue;
+        if (Racer* racer = MessageRacerOfCall(mission, message.lpdataA))
+            visit(*racer, *static_cast<Item*>(message.lpdataB));
+    }
+}
+

@@ -1,0 +1,35 @@
+#include "progress/missions/Rule_RevengeControl.h"
+
+#include "progress/missions/Mission.h"
+#include "progress/missions/MissionMessageType.h"
+#include "progress/missions/MissionRule.h"
+
+namespace {
+
+constexpr float kRevengeControlHitPoints = 10.0f;
+
+} // namespace
+
+void RevengeControl_Mission_Startup(Mission* mission, MissionRule* rule)
+{
+    if (mission == nullptr || rule == nullptr)
+        return;
+    rule->MissionRule_SetupRuleRanks("kScoreType_RevengeControl");
+    mission->AddPlugin(eRevengeControl_Plugin);
+}
+
+void RevengeControl_Mission_Runtime(Mission* mission, MissionRule* rule)
+{
+    if (mission == nullptr || rule == nullptr)
+        return;
+    rule->bDormant = mission->GetNumRules() > 1;
+    // Starting each person's move and holding it at full length are the
+    // special moves' own.
+    for (uint32_t m = 0; m < mission->GetNumMessages(); ++m) {
+        const MissionMessage& message = mission->GetMessage(m);
+        if (message.eMessageType != HitWeaponToRacer)
+            continue;
+        if (const Racer* hitter = Mission::AsRacer(message.lpdataA))
+            rule->SetScore(rule->fGetScore(hitter) + kRevengeControlHitPoints);
+    }
+}
