@@ -254,4 +254,55 @@ TEST_F(RaceKinds, BeatTheTimeRestartsOnceAtEachCheckpointAndWarnsFromFiveSeconds
     EXPECT_FALSE(RaceHandler::GetIsFinished(&TheRacer(0)));
 }
 
+// Every kind of these missions, alone in a mission on the harbour, sets
+// itself up with its plugin, runs a few racing steps and grades each racer
+// by its rule's score.
+struct KindCase {
+    ScoreType_t type;
+    MissionPlugin_Type plugin; // eNumMissionPluginTypes: none
+};
+class EveryKind : public MissionFixture, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(EveryKind, GradesEachRacerByItsScore)
+{
+    const KindCase& kind = GetParam();
+    UseGameSetup({kind.type});
+    ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission, 4, 1));
+    Mission& mission = TheMission();
+    ASSERT_EQ(mission.lpGetScoreType(), kind.type);
+    EXPECT_EQ(mission.GetNumPlugins(), kind.plugin == eNumMissionPluginTypes ? 0u : 1u);
+    if (kind.plugin != eNumMissionPluginTypes) {
+        EXPECT_NE(mission.lpGetPlugin(kind.plugin), nullptr);
+    }
+    for (int step = 0; step < 20; ++step)
+        Step();
+    for (uint32_t id = 0; id < 4; ++id) {
+        EXPECT_FLOAT_EQ(Info(id).m_fMissionScore, Rule().fScore[id]) << id;
+        EXPECT_LE(Info(id).m_uMissionRank, uint32_t{RANK_E}) << id;
+    }
+}
+
+constexpr MissionPlugin_Type kNoPlugin = eNumMissionPluginTypes;
+INSTANTIATE_TEST_SUITE_P(
+    MissionKinds, EveryKind,
+    ::testing::Values(KindCase{kScoreType_Race, eRace_Plugin}, KindCase{kScoreType_RaceDistance, eRaceDistance_Plugin},
+                      KindCase{kScoreType_PositionIsRank, eRace_Plugin}, KindCase{kScoreType_TimeRemaining, kNoPlugin},
+                      KindCase{kScoreType_TimeTaken, kNoPlugin}, KindCase{kScoreType_TimeTrial, eTimeTrial_Plugin},
+                      KindCase{kScoreType_CollectUniversal, eGeneric_Plugin},
+                      KindCase{kScoreType_AvoidItems, eAvoid_Plugin}, KindCase{kScoreType_AboveSpeedSeconds, kNoPlugin},
+                      KindCase{kScoreType_BoostSeconds, eGeneric_Plugin},
+                      KindCase{kScoreType_DriftSeconds, eGeneric_Plugin},
+                      KindCase{kScoreType_JumpToScore, eGeneric_Plugin},
+                      KindCase{kScoreType_Demolition, eDestructionDerby_Plugin},
+                      KindCase{kScoreType_Survival, eDontBeLast_Plugin}, KindCase{kScoreType_AvoidDamage, kNoPlugin},
+                      KindCase{kScoreType_AvoidDamageInstaFail, kNoPlugin},
+                      KindCase{kScoreType_HitItems, eGeneric_Plugin}, KindCase{kScoreType_InfiniteRevenge, kNoPlugin},
+                      KindCase{kScoreType_RevengeBattle, kNoPlugin},
+                      KindCase{kScoreType_RevengeControl, eRevengeControl_Plugin},
+                      KindCase{kScoreType_Tag, kNoPlugin}, KindCase{kScoreType_MissileTag, kNoPlugin},
+                      KindCase{kScoreType_MissileShoot, kNoPlugin},
+                      KindCase{kScoreType_Eliminator, eAvoidTheEliminator_Plugin},
+                      KindCase{kScoreType_TimeAttack, eBeatTheTime_Plugin}),
+    [](const ::testing::TestParamInfo<KindCase>& info) { return std::to_string(info.param.type); });
+
 } // namespace
