@@ -1,6 +1,8 @@
 #include "progress/missions/Rule_RaceDistance.h"
 
 #include "control/Control.h"
+#include "foundation/VornHash.h"
+#include "items/ItemManager.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionKindHelpers.h"
 #include "progress/missions/MissionRule.h"
@@ -9,6 +11,8 @@
 #include "racer/Racer.h"
 
 namespace {
+
+constexpr uint32_t kRaceDistanceStartFlag = Hash("MISSION_StartFlag");
 
 // The grade a gap earns. A grade is taken with a fifth to spare above its
 // threshold, or the next one down once the gap is well on the way to it
@@ -33,6 +37,11 @@ void RaceDistance_Mission_Startup(Mission* mission, MissionRule* rule)
         return;
     mission->AddPlugin(eRaceDistance_Plugin);
     rule->MissionRule_SetupRuleRanks("kScoreType_RaceDistance");
+    // The rolling start runs from the track's start flag: without one the
+    // racers keep their grid start (the rolling states would hand back at
+    // once, leaving a racer without control).
+    if (ItemManager::FindItemByTreeNameHash(kRaceDistanceStartFlag) == nullptr)
+        return;
     Racer* racer = MissionKind::CurrentRacer(*mission);
     if (racer != nullptr && racer->m_pControl != nullptr) {
         // Every racer's controller is a Control.
