@@ -2,7 +2,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -166,7 +168,7 @@ TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
 TEST(KartRace, TheTutorialMissionShowsItsHudAndGradesRacerZero)
 {
     const std::string output = RunRace("-track mission_first_steps -autotest 1", "mission_mode");
-    Find(output, "frontend: 3 missions");
+    Find(output, "frontend: 28 missions");
     EXPECT_EQ(output.find("not available"), std::string::npos) << output;
 
     std::vector<std::string> elements;
@@ -185,6 +187,50 @@ TEST(KartRace, TheTutorialMissionShowsItsHudAndGradesRacerZero)
     const std::vector<std::string> graded = Lines(output, missionLine);
     ASSERT_EQ(graded.size(), 1u) << output;
     EXPECT_EQ(Lines(RunRace("-track mission_first_steps -autotest 1", "mission_mode"), missionLine), graded);
+}
+
+// Every sample mission of the rule kinds, played from the command line a
+// few at a time, grades racer 0 by its rule's score.
+TEST(KartRace, EverySampleMissionOfTheRuleKindsGradesRacerZero)
+{
+    static const char* const kMissions[] = {
+        "mission_race",         "mission_race_distance",   "mission_race_hybrid",  "mission_time_remaining",
+        "mission_time_taken",   "mission_time_trial",      "mission_collect",      "mission_avoid",
+        "mission_above_speed",  "mission_boost",           "mission_drift",        "mission_jump",
+        "mission_demolition",   "mission_dont_be_last",    "mission_dont_crash",   "mission_dont_crash_insta",
+        "mission_hit_contest",  "mission_infinite_revenge", "mission_revenge_battle", "mission_revenge_control",
+        "mission_tag",          "mission_missile_tag",     "mission_missile_shoot", "mission_eliminator",
+        "mission_beat_the_time",
+    };
+    constexpr size_t kAtOnce = 4;
+    const size_t count = sizeof kMissions / sizeof kMissions[0];
+    for (size_t first = 0; first < count; first += kAtOnce) {
+        const size_t last = std::min(first + kAtOnce, count);
+        std::vector<TempDir> work(last - first);
+        std::vector<FILE*> runs;
+        for (size_t i = first; i < last; ++i) {
+            const std::filesystem::path nand = work[i - first] / "nand";
+            std::filesystem::create_directory(nand);
+            runs.push_back(popen((std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
+                                  nand.string() + " --frames 6000 -mode mission_mode -track " + kMissions[i] +
+                                  " -autotest 1 -seed 1 -tty script 2>&1")
+                                     .c_str(),
+                                 "r"));
+        }
+        for (size_t i = first; i < last; ++i) {
+            FILE* pipe = runs[i - first];
+            ASSERT_NE(pipe, nullptr);
+            std::string output;
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                output.append(buffer, n);
+            const int status = pclose(pipe);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kMissions[i];
+            const std::regex graded(std::string("mission: ") + kMissions[i] +
+                                    " rank (AAA|AA|A|B|C|D|E) score -?[0-9]+");
+            EXPECT_EQ(Lines(output, graded).size(), 1u) << kMissions[i] << "\n" << output;
+        }
+    }
 }
 
 } // namespace
