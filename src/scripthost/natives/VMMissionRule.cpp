@@ -7,6 +7,8 @@
 #include "collision/CollidableBody.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "progress/missions/AvoidTheEliminatorPlugin.h"
+#include "progress/missions/BeatTheTimePlugin.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHandler.h"
 #include "progress/missions/MissionMessageType.h"
@@ -342,11 +344,27 @@ void PostCollision(ScriptVM*, Args* args)
 }
 
 // The plugin queries read the plugins of mission kinds that are not built
-// yet (cat and mouse, growing pains, musical parking, gates, the countdown
-// kinds, king of the hill, battle arena): no mission has one, so each
-// answers as for a mission without it, null, and the countdown int 0.
+// yet (cat and mouse, growing pains, musical parking, gates, king of the
+// hill, battle arena): no mission has one, so each answers as for a
+// mission without it, null.
 void NoPluginOfTheKind(ScriptVM*, Args*) {}
-void NoCountdownPlugin(ScriptVM*, Args* args) { args->result = 0; }
+
+// The seconds left of the countdown of racer arg 0: the eliminator's,
+// else beat the time's; int 0 without either (the timed gates' countdown
+// is not built yet).
+void MissionRule_GetCountdownTimer(ScriptVM*, Args* args)
+{
+    args->result = 0;
+    const Mission* mission = Mission::Get();
+    if (mission == nullptr)
+        return;
+    const int racer = Arg<int32_t>(args, 0);
+    if (const auto* eliminator =
+            static_cast<const AvoidTheEliminatorPlugin*>(mission->lpGetPlugin(eAvoidTheEliminator_Plugin)))
+        args->result = eliminator->GetCountdownTimer(racer);
+    else if (const auto* beat = static_cast<const BeatTheTimePlugin*>(mission->lpGetPlugin(eBeatTheTime_Plugin)))
+        args->result = beat->GetCountdownTimer(racer);
+}
 
 constexpr NativeBinding kMissionRuleNatives[] = {
     {"MissionRule_SetRanks", MissionRule_SetRanks},
@@ -377,7 +395,7 @@ constexpr NativeBinding kMissionRuleNatives[] = {
     {"MissionRule_GetMPRacerState", NoPluginOfTheKind},
     {"MissionRule_GetMPMusicState", NoPluginOfTheKind},
     {"MissionRule_GetNumberOfGatesHit", NoPluginOfTheKind},
-    {"MissionRule_GetCountdownTimer", NoCountdownPlugin},
+    {"MissionRule_GetCountdownTimer", MissionRule_GetCountdownTimer},
     {"MissionRule_GetKOTHRacerState", NoPluginOfTheKind},
     {"MissionRule_GetBattleStatus", NoPluginOfTheKind},
 };

@@ -12,6 +12,8 @@
 #include "../../progress/ProgressTables.h"
 #include "RaceManagerNativesTest.h"
 #include "progress/MissionPyramid.h"
+#include "progress/missions/AvoidTheEliminatorPlugin.h"
+#include "progress/missions/BeatTheTimePlugin.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHandler.h"
 #include "progress/missions/MissionStartup.h"
@@ -28,6 +30,7 @@ const char* const kScript =
     "function Register() { MissionRule_SetupMission(0); return MissionRule_GetMissionList(); }\n"
     "function Lists() { return [MissionRule_GetMissionList(), TournamentHandler_GetTournamentList()]; }\n"
     "function Mission() { return [MissionRule_GetScoreType(), MissionRule_IsMultiPlayerArenaGame()]; }\n"
+    "function Countdown() { return [MissionRule_GetCountdownTimer(0), MissionRule_GetCountdownTimer(1)]; }\n"
     "function Rosters() { return [SM_GetTrackList(), SM_GetRacerList()]; }\n"
     "function Info() {\n"
     "    Pyramid_SetCurrentMissionByHash(#\"m_sprint\");\n"
@@ -133,6 +136,28 @@ TEST_F(MissionRuleNativesTest, RegistrationCopiesTheSheetIntoGameSetups)
     EXPECT_EQ(sprint->m_iNumRules, 1u);
     EXPECT_EQ(sprint->m_uTrackSelectCount, 0u);
     EXPECT_EQ(SetupManager::FindGameSetup(Hash("Defaults")), nullptr);
+}
+
+// The countdown query reads the eliminator's countdown, else beat the
+// time's for the racer asked about; int 0 without either.
+TEST_F(MissionRuleNativesTest, TheCountdownComesFromTheCountdownPlugins)
+{
+    Load({{"t", kScript}});
+    Start("t");
+    Mission& mission = *Mission::Get();
+    VMValue none = Call("Countdown");
+    EXPECT_EQ(At(none, 0).m_type, SCVT_INT);
+    EXPECT_EQ(At(none, 0).get<int>(), 0);
+
+    ASSERT_TRUE(mission.AddPlugin(eBeatTheTime_Plugin));
+    static_cast<BeatTheTimePlugin*>(mission.lpGetPlugin(eBeatTheTime_Plugin))->ResetTimer(1, 12.5f);
+    VMValue beat = Call("Countdown");
+    EXPECT_FLOAT_EQ(At(beat, 0).get<float>(), BeatTheTimePlugin::kDefaultTimeLimit);
+    EXPECT_FLOAT_EQ(At(beat, 1).get<float>(), 12.5f);
+
+    ASSERT_TRUE(mission.AddPlugin(eAvoidTheEliminator_Plugin));
+    EXPECT_FLOAT_EQ(At(Call("Countdown"), 1).get<float>(), AvoidTheEliminatorPlugin::kFirstCountdown);
+    mission.Init();
 }
 
 // Without their worksheets the lists answer ["none"], and registration
