@@ -18,12 +18,12 @@ constexpr uint32_t kEliminatorGhostFlag = 0x800u;
 constexpr uint32_t kEliminatorClearedFlags = 0xF000u;
 
 // Racers behind `info`: its score.
-float RacersBehind(const RacerInfo& info)
+float EliminatorRacersBehind(const RacerInfo& info)
 {
     return static_cast<float>(RaceHandler::GetNumRacers()) - 1.0f - static_cast<float>(info.m_uCurrentPosition);
 }
 
-void KnockOut(Mission& mission, MissionRule& rule, AvoidTheEliminatorPlugin& plugin, const RacerInfo& info)
+void EliminatorKnockOut(Mission& mission, MissionRule& rule, AvoidTheEliminatorPlugin& plugin, const RacerInfo& info)
 {
     Racer& racer = *info.m_pMyRacer;
     mission.bEliminateCarFromMission(&racer);
@@ -38,14 +38,14 @@ void KnockOut(Mission& mission, MissionRule& rule, AvoidTheEliminatorPlugin& plu
     racer.SpinOut(false);
     racer.SetRacerCollisionsTimeout(0.0f);
     racer.m_uInvulnerabilityFlags &= ~kEliminatorClearedFlags;
-    rule.SetScore(RacersBehind(info));
+    rule.SetScore(EliminatorRacersBehind(info));
     if (!human)
         return;
     // A person is out: those still in are scored by their places now.
     for (uint32_t k = 0; k < RaceHandler::GetNumRacers() && k < MissionRule::kNumRacers; ++k) {
         const RacerInfo* other = RaceHandler::GetRacerInfo(k);
         if (other != nullptr && !plugin.IsRacerEliminated(static_cast<int>(k)))
-            rule.SetScore(static_cast<uint8_t>(k), RacersBehind(*other));
+            rule.SetScore(static_cast<uint8_t>(k), EliminatorRacersBehind(*other));
     }
 }
 
@@ -77,7 +77,7 @@ void AvoidTheEliminator_Mission_Runtime(Mission* mission, MissionRule* rule)
     const bool knockedOut =
         plugin->EliminateRacer(place) && place == static_cast<int>(info->m_uCurrentPosition);
     if (knockedOut)
-        KnockOut(*mission, *rule, *plugin, *info);
+        EliminatorKnockOut(*mission, *rule, *plugin, *info);
     const uint32_t racers = RaceHandler::GetNumRacers();
     if (racers - MissionKind::CountEliminatedRacers() != 1) {
         if (knockedOut)
@@ -88,7 +88,7 @@ void AvoidTheEliminator_Mission_Runtime(Mission* mission, MissionRule* rule)
         const RacerInfo* other = RaceHandler::GetRacerInfo(k);
         if (other != nullptr && other->m_pMyRacer != nullptr &&
             other->m_pMyRacer->GetControlStateID() != STATE_Control_Mission_Eliminated)
-            rule->SetScore(static_cast<uint8_t>(k), RacersBehind(*other));
+            rule->SetScore(static_cast<uint8_t>(k), EliminatorRacersBehind(*other));
     }
     RaceHandler::SetGameResult(eResult_MissionComplete);
     MissionKind::PostMissionMessage(*mission, MissionOver);

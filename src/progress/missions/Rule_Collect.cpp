@@ -29,7 +29,7 @@ constexpr CollectPair kCollectDefaults[] = {
 // Refilled at every start-up.
 CollectPair ValidCollectibles[kMaxCollectPairs];
 
-void ScoreCollected(Mission& mission, MissionRule& rule, Racer& racer, const Item& item)
+void CollectScore(Mission& mission, MissionRule& rule, Racer& racer, const Item& item)
 {
     const uint32_t hash = MissionKind::ItemSetupHash(&item);
     for (const CollectPair& pair : ValidCollectibles) {
@@ -67,5 +67,5 @@ void Collect_Mission_Runtime(Mission* mission, MissionRule* rule)
     if (mission == nullptr || rule == nullptr)
         return;
     MissionKind::ForEachCollectOfCall(*mission,
-                                      [&](Racer& racer, const Item& item) { ScoreCollected(*mission, *rule, racer, item); });
+                                      [&](Racer& racer, const Item& item) { CollectScore(*mission, *rule, racer, item); });
 }

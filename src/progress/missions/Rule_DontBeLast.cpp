@@ -22,7 +22,7 @@ constexpr uint32_t kDontBeLastOutComment = 0x9816AB41u;
 
 // A racer is out: its score becomes the seconds it lasted; when a person
 // goes out, every racer still in is ranked by index and time.
-void KnockOut(Mission& mission, MissionRule& rule, DontBeLastPlugin& plugin, Racer& racer)
+void DontBeLastKnockOut(Mission& mission, MissionRule& rule, DontBeLastPlugin& plugin, Racer& racer)
 {
     plugin.SetRacerEliminated(static_cast<int>(racer.m_uRacerID));
     MissionKind::StartSound(mission.GetNoise_Elimination());
@@ -70,7 +70,7 @@ void DontBeLast_Mission_Runtime(Mission* mission, MissionRule* rule)
     rule->SetScore(rule->fGetScore() -
                    gScoreRate * GameTime::ms_fLastFrameTime * static_cast<float>(info->m_uCurrentPosition));
     if (rule->fGetScore() < 0.0f)
-        KnockOut(*mission, *rule, *plugin, racer);
+        DontBeLastKnockOut(*mission, *rule, *plugin, racer);
     if (RaceHandler::GetNumRacers() - MissionKind::CountEliminatedRacers() == 1) {
         RaceHandler::SetGameResult(eResult_MissionComplete);
         MissionKind::PostMissionMessage(*mission, MissionOver);

@@ -36,7 +36,7 @@ bool gHitBossPaid[MissionRule::kNumRacers];
 
 // The boss down for long enough pays each racer once and completes the
 // mission. Its clock runs once per step, in the first racer's call.
-void CheckBoss(Mission& mission, MissionRule& rule)
+void HitContestCheckBoss(Mission& mission, MissionRule& rule)
 {
     const Item* boss = ItemManager::FindItemByTreeNameHash(kHitBoss);
     if (boss == nullptr || boss->m_uHealth != 0)
@@ -72,7 +72,7 @@ void HitContest_Mission_Runtime(Mission* mission, MissionRule* rule)
 {
     if (mission == nullptr || rule == nullptr)
         return;
-    CheckBoss(*mission, *rule);
+    HitContestCheckBoss(*mission, *rule);
     Racer* racer = MissionKind::CurrentRacer(*mission);
     if (racer == nullptr)
         return;

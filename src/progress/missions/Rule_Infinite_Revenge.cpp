@@ -28,7 +28,7 @@ constexpr uint32_t kRevengeDestroyedState = 0x69ECB501u;
 // The objects to destroy, placed when a move is unlocked.
 constexpr uint32_t kRevengeTargetGroup = Hash("MISSION1_SuperKivoRevenge");
 
-void TakeCollected(MissionRule& rule, Racer& racer, Item& item)
+void RevengeTakeCollected(MissionRule& rule, Racer& racer, Item& item)
 {
     const uint32_t hash = MissionKind::ItemSetupHash(&item);
     if (hash == uTriggerObjectHash)
@@ -73,7 +73,7 @@ void Infinite_Revenge_Mission_Runtime(Mission* mission, MissionRule* rule)
         return;
     MissionKind::ForEachCollectOfCall(*mission, [rule](Racer& racer, Item& item) {
         if (racer.m_uRacerID < MissionRule::kNumRacers)
-            TakeCollected(*rule, racer, item);
+            RevengeTakeCollected(*rule, racer, item);
     });
     const uint32_t id = mission->iMissionRacerID;
     if (id >= MissionRule::kNumRacers || MissionKind::CurrentRacer(*mission) == nullptr)

@@ -13,6 +13,7 @@
 #include "../../race/RaceManagerHarbour.h"
 #include "control/ControlStates.h"
 #include "framework/Settings.h"
+#include "items/ItemManager.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHandler.h"
 #include "progress/missions/MissionRule.h"
@@ -40,6 +41,9 @@ protected:
     void TearDown() override
     {
         g_GameSettings.Set(Hash("GameSetup.SetupObjectHash"), 0u);
+        // The track's logic data goes with the race: no later test may
+        // place its locators.
+        ItemManager::SetLogicDataPtr(nullptr);
         m_table.reset();
         RaceManagerHarbour::TearDown();
         RemoveMissions();

@@ -92,14 +92,15 @@ TEST_F(RaceKinds, ARaceScoresByPlaceAndTheLastIsGradedE)
     EXPECT_FLOAT_EQ(Rule().fScore[0], 0.0f);
 }
 
-// Race Distance starts rolling, each racer keeping its distance, and only
-// ever shows a grade's threshold, never the raw gap.
+// Race Distance only ever shows a grade's threshold, never the raw gap.
+// The harbour has no start flag to roll from: its racers keep their grid
+// start.
 TEST_F(RaceKinds, RaceDistanceShowsOnlyThresholds)
 {
     UseRanks({40, 30, 20, 10, 0, -10, -20});
     UseGameSetup({kScoreType_RaceDistance});
     ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission, 4, 1));
-    EXPECT_TRUE(TheMission().m_bRollingStart);
+    EXPECT_FALSE(TheMission().m_bRollingStart);
     ASSERT_NE(TheMission().lpGetPlugin(eRaceDistance_Plugin), nullptr);
     const std::set<float> thresholds = {40, 30, 20, 10, 0, -10, -20};
     for (int step = 0; step < 10; ++step) {

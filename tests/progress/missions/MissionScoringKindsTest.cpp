@@ -6,6 +6,7 @@
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
 #include "items/Item.h"
+#include "items/ItemManager.h"
 #include "progress/missions/DestructionPlugin.h"
 #include "progress/missions/DontBeLastPlugin.h"
 #include "progress/missions/MissionKindHelpers.h"
@@ -352,22 +353,29 @@ TEST_F(ScoringKinds, HitContestScoresListedObjectsForTheShooter)
 }
 
 // Infinite Revenge: with a trigger count of 0 the move is unlocked in the
-// first step; a destroy object collected outside the move gives nothing.
+// first step; a destroy object collected outside the move gives nothing,
+// one collected in the move its points.
 TEST_F(ScoringKinds, InfiniteRevengeUnlocksAndScoresOnlyInTheMove)
 {
     UseRanks({100, 80, 60, 40, 20, 10, 0});
-    UseGameSetup({kScoreType_InfiniteRevenge}, "Fruit 0 Pot 30");
+    SetupLoadRequestInfo* load = UseGameSetup({kScoreType_InfiniteRevenge}, "Fruit 0 Pot 30").AddSetupLoadRequestInfoToList();
+    ASSERT_NE(load, nullptr);
+    load->m_uSetupNameHash = Hash("Pot");
+    load->m_uClassTypeFlag = kClass_ItemSetup;
     ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission, 2, 1));
     EXPECT_FALSE(Infinite_Revenge_IsInitiated(0));
-    Item& pot = MakeItem("Pot");
-    ASSERT_TRUE(Collect(0, pot));
+    // A pot of the disc's set-up, as the race places it: the move changes
+    // its state.
+    Item* pot = ItemManager::AddItem(Hash("Pot"), false, true, false, 0, 0);
+    ASSERT_NE(pot, nullptr);
+    ASSERT_TRUE(Collect(0, *pot));
     UpdateMission();
     EXPECT_TRUE(Infinite_Revenge_IsInitiated(0));
     EXPECT_TRUE(Infinite_Revenge_IsInitiated(1));
     EXPECT_FLOAT_EQ(Score(0), 0.0f) << "not in the move";
     ASSERT_NE(TheRacer(0).m_pRevengeManager, nullptr);
     TheRacer(0).m_pRevengeManager->m_eRevengeMode = kRevengePlaying;
-    ASSERT_TRUE(Collect(0, pot));
+    ASSERT_TRUE(Collect(0, *pot));
     UpdateMission();
     EXPECT_FLOAT_EQ(Score(0), 30.0f);
     TheRacer(0).m_pRevengeManager->m_eRevengeMode = kRevengeOff;
