@@ -10,7 +10,7 @@ class Item;
 class XoAL2_Noise;
 class MissionRule;
 class Racer;
-struct RacerInfo;
+class RacerInfo;
 
 // What several rule kinds and plugins look up the same way.
 namespace MissionKind {

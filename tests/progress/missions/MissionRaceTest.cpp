@@ -393,6 +393,9 @@ TEST_F(MissionRace, TheIntroCyclesTheRulesEveryFourAndAHalfSeconds)
     }
     EXPECT_EQ(changes, (std::vector<int>{226, 452}));
     EXPECT_EQ(mission.iFocusRule, 0u);
+    // The second rule lives on this test's stack: the mission lets it go
+    // before the race's clean-up reads it.
+    mission.Destruct();
 }
 
 } // namespace

@@ -81,6 +81,8 @@ protected:
     static float Score(uint32_t racer, uint32_t rule = 0) { return Rule(rule).fScore[racer]; }
 
     std::vector<std::unique_ptr<Item>> m_items;
+    // A rule a test adds: it outlives the race's clean-up.
+    MissionRule m_after;
 };
 
 // Collect with blind data "Ring 5 Pot 20": rings score 5 and pots 20 from
@@ -340,9 +342,8 @@ TEST_F(ScoringKinds, HitContestScoresListedObjectsForTheShooter)
     ASSERT_TRUE(PostPair(HitUniversal, &c, &mine));
     ASSERT_TRUE(PostPair(HitUniversal, &b, &theirs));
     // A rule after it sees what is left of the hits.
-    MissionRule after;
-    after.Build(kScoreType_None, nullptr, ScoringSeeHits, 0.0f, false, NO_CATAGORY);
-    ASSERT_TRUE(TheMission().AddRule(&after));
+    m_after.Build(kScoreType_None, nullptr, ScoringSeeHits, 0.0f, false, NO_CATAGORY);
+    ASSERT_TRUE(TheMission().AddRule(&m_after));
     s_scoringHits.clear();
     UpdateMission();
     EXPECT_FLOAT_EQ(Score(0), 25.0f);
