@@ -4,6 +4,7 @@
 // roster rows of the race manager.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,11 +12,14 @@
 
 #include "../../progress/ProgressTables.h"
 #include "RaceManagerNativesTest.h"
+#include "framework/Settings.h"
 #include "progress/MissionPyramid.h"
 #include "progress/missions/AvoidTheEliminatorPlugin.h"
 #include "progress/missions/BeatTheTimePlugin.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHandler.h"
+#include "progress/missions/MissionRule.h"
+#include "progress/missions/MissionSetupScript.h"
 #include "progress/missions/MissionStartup.h"
 #include "resources/GameSetup.h"
 #include "scripthost/core/NativeFunctionTable.h"
@@ -158,6 +162,31 @@ TEST_F(MissionRuleNativesTest, TheCountdownComesFromTheCountdownPlugins)
     ASSERT_TRUE(mission.AddPlugin(eAvoidTheEliminator_Plugin));
     EXPECT_FLOAT_EQ(At(Call("Countdown"), 1).get<float>(), AvoidTheEliminatorPlugin::kFirstCountdown);
     mission.Init();
+}
+
+// A rule kind hands its rule to the game set-up's script through the
+// named function, which may set its grades; a function the script lacks,
+// or no current set-up, changes nothing.
+TEST_F(MissionRuleNativesTest, RuleKindsHandTheirRuleToTheGameSetupsScript)
+{
+    Load({{"t", kScript},
+          {"GameSetup_Behaviour", "function TimeTakenPredicate(rule) { MissionRule_SetRanks(rule, 7, 6, 5, 4, 3, 2, 1); }\n"
+                                  "while (true) { wait -1; }\n"}});
+    GameSetup* game = SetupManager::RegisterGameSetup("gs", nullptr);
+    ASSERT_NE(game, nullptr);
+    game->SpawnScript(Hash("GameSetup_Behaviour"), false);
+    auto rule = std::make_unique<MissionRule>(); // scripts reach it by its game-memory address
+    const std::vector<int32_t> none(7, 0);
+    auto ranks = [&rule] { return std::vector<int32_t>(std::begin(rule->m_pRankScoreArray), std::end(rule->m_pRankScoreArray)); };
+
+    CallGameSetupRuleFunction("TimeTakenPredicate", rule.get());
+    EXPECT_EQ(ranks(), none) << "no current set-up";
+    g_GameSettings.Set(Hash("GameSetup.SetupObjectHash"), Hash("gs"));
+    CallGameSetupRuleFunction("DriftToScorePredicate", rule.get());
+    EXPECT_EQ(ranks(), none) << "the script lacks the function";
+    CallGameSetupRuleFunction("TimeTakenPredicate", rule.get());
+    EXPECT_EQ(ranks(), (std::vector<int32_t>{7, 6, 5, 4, 3, 2, 1}));
+    g_GameSettings.Set(Hash("GameSetup.SetupObjectHash"), 0u);
 }
 
 // Without their worksheets the lists answer ["none"], and registration
