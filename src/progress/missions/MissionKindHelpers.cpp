@@ -20,8 +20,15 @@
 #include "racer/RacerRaceServices.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/BaseSetup.h"
+#include "specialmoves/RevengeManager.h"
 
 namespace MissionKind {
+
+namespace {
+
+constexpr float kHeldSpecialMoveSeconds = 100.0f;
+
+} // namespace
 
 RacerInfo* CurrentInfo(const Mission& mission) { return RaceHandler::GetRacerInfo(mission.iMissionRacerID); }
 
@@ -84,6 +91,17 @@ uint32_t CountEliminatedRacers()
             ++out;
     }
     return out;
+}
+
+void StartSpecialMove(Racer& racer) { racer.TriggerRevenge(); }
+
+void HoldSpecialMove(Racer& racer)
+{
+    // Only the special moves' own manager ever leaves Off: the plain one a
+    // racer has without them keeps no move to hold.
+    RevengeManagerBase* move = racer.m_pRevengeManager;
+    if (move != nullptr && move->m_eRevengeMode != kRevengeOff)
+        static_cast<RevengeManager*>(move)->m_fvRevengeDuration = kHeldSpecialMoveSeconds;
 }
 
 float ElapsedRaceSeconds() { return static_cast<float>(RaceHandler::GetRaceTime()) * GameTime::ms_fLogicTime.v; }

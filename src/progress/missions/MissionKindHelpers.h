@@ -40,6 +40,11 @@ void HudComment(uint32_t comment);
 // Counts the racers of the race whose control has gone to the mission's
 // eliminated state.
 uint32_t CountEliminatedRacers();
+// Starts the racer's special move (a racer without a move does nothing).
+void StartSpecialMove(Racer& racer);
+// Keeps a racer's special move under way from running out: its active
+// phase lasts 100 seconds from each call.
+void HoldSpecialMove(Racer& racer);
 // The race clock in seconds.
 float ElapsedRaceSeconds();
 // Plays one of the mission's sounds when the audio has it.

@@ -76,13 +76,17 @@ void Infinite_Revenge_Mission_Runtime(Mission* mission, MissionRule* rule)
             RevengeTakeCollected(*rule, racer, item);
     });
     const uint32_t id = mission->iMissionRacerID;
-    if (id >= MissionRule::kNumRacers || MissionKind::CurrentRacer(*mission) == nullptr)
+    Racer* racer = MissionKind::CurrentRacer(*mission);
+    if (id >= MissionRule::kNumRacers || racer == nullptr)
         return;
     Mission_RevengeInfo& info = MissionInfo[id];
-    if (info.bRevengeInitiated || (uTriggerCount != 0 && info.uTriggerItemCount < uTriggerCount))
-        return;
-    // The move is unlocked: the objects to destroy come out. Starting the
-    // move and holding it at full length are the special moves' own.
-    ItemManager::AddAllLocatorItems(kRevengeTargetGroup, false);
-    info.bRevengeInitiated = true;
+    if (!info.bRevengeInitiated && (uTriggerCount == 0 || info.uTriggerItemCount >= uTriggerCount)) {
+        // The move is unlocked: the objects to destroy come out and the
+        // move starts.
+        ItemManager::AddAllLocatorItems(kRevengeTargetGroup, false);
+        info.bRevengeInitiated = true;
+        MissionKind::StartSpecialMove(*racer);
+    }
+    // The move does not run out.
+    MissionKind::HoldSpecialMove(*racer);
 }

@@ -1,8 +1,10 @@
 #include "progress/missions/Rule_RevengeControl.h"
 
 #include "progress/missions/Mission.h"
+#include "progress/missions/MissionKindHelpers.h"
 #include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
+#include "racer/Racer.h"
 
 namespace {
 
@@ -23,8 +25,13 @@ void RevengeControl_Mission_Runtime(Mission* mission, MissionRule* rule)
     if (mission == nullptr || rule == nullptr)
         return;
     rule->bDormant = mission->GetNumRules() > 1;
-    // Starting each person's move and holding it at full length are the
-    // special moves' own.
+    // Each person's move runs without end.
+    if (Racer* racer = MissionKind::CurrentRacer(*mission); racer != nullptr && racer->IsControlType_Human()) {
+        if (MissionKind::IsInSpecialMove(*racer))
+            MissionKind::HoldSpecialMove(*racer);
+        else
+            MissionKind::StartSpecialMove(*racer);
+    }
     for (uint32_t m = 0; m < mission->GetNumMessages(); ++m) {
         const MissionMessage& message = mission->GetMessage(m);
         if (message.eMessageType != HitWeaponToRacer)

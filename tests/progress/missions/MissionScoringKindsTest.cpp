@@ -13,6 +13,7 @@
 #include "progress/missions/MissionMessageType.h"
 #include "progress/missions/Rule_Infinite_Revenge.h"
 #include "racer/RevengeManagerBase.h"
+#include "specialmoves/RevengeManager.h"
 #include "resources/ItemSetup.h"
 #include "resources/SetupManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
@@ -45,13 +46,21 @@ void ScoringSeeHits(Mission* mission, MissionRule*)
     s_scoringHits.push_back(hits);
 }
 
+// Its racers have their special moves, as start-up makes them (the
+// creator is set before the race manager makes its racers).
 class ScoringKinds : public MissionFixture {
 protected:
+    void SetUp() override
+    {
+        InstallRevengeManagerCreator();
+        MissionFixture::SetUp();
+    }
     void TearDown() override
     {
         FEMessagePort::Disconnect();
         m_items.clear();
         MissionFixture::TearDown();
+        RemoveRevengeManagerCreator();
     }
     // A still item made from the item set-up `setup` (registered when new).
     Item& MakeItem(const char* setup)
@@ -353,17 +362,21 @@ TEST_F(ScoringKinds, HitContestScoresListedObjectsForTheShooter)
     EXPECT_EQ(s_scoringHits, (std::vector<uint32_t>{2, 1}));
 }
 
-// Infinite Revenge: with a trigger count of 0 the move is unlocked in the
-// first step; a destroy object collected outside the move gives nothing,
-// one collected in the move its points.
+// Infinite Revenge: with a trigger count of 0 the move is unlocked and
+// started in the first step; a destroy object collected outside the move
+// gives nothing, one collected in the move its points, and the move is
+// held at full length.
 TEST_F(ScoringKinds, InfiniteRevengeUnlocksAndScoresOnlyInTheMove)
 {
     UseRanks({100, 80, 60, 40, 20, 10, 0});
-    SetupLoadRequestInfo* load = UseGameSetup({kScoreType_InfiniteRevenge}, "Fruit 0 Pot 30").AddSetupLoadRequestInfoToList();
+    SetupLoadRequestInfo* load =
+        UseGameSetup({kScoreType_InfiniteRevenge}, "Fruit 0 Pot 30").AddSetupLoadRequestInfoToList();
     ASSERT_NE(load, nullptr);
     load->m_uSetupNameHash = Hash("Pot");
     load->m_uClassTypeFlag = kClass_ItemSetup;
     ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission, 2, 1));
+    RevengeManagerBase& move = *TheRacer(0).m_pRevengeManager;
+    ASSERT_EQ(move.m_eRevengeMode, kRevengeIdle) << "the racer's set-up has a move";
     EXPECT_FALSE(Infinite_Revenge_IsInitiated(0));
     // A pot of the disc's set-up, as the race places it: the move changes
     // its state.
@@ -373,13 +386,14 @@ TEST_F(ScoringKinds, InfiniteRevengeUnlocksAndScoresOnlyInTheMove)
     UpdateMission();
     EXPECT_TRUE(Infinite_Revenge_IsInitiated(0));
     EXPECT_TRUE(Infinite_Revenge_IsInitiated(1));
+    EXPECT_EQ(move.m_eRevengeMode, kRevengePrepare) << "started";
     EXPECT_FLOAT_EQ(Score(0), 0.0f) << "not in the move";
-    ASSERT_NE(TheRacer(0).m_pRevengeManager, nullptr);
-    TheRacer(0).m_pRevengeManager->m_eRevengeMode = kRevengePlaying;
+    move.m_eRevengeMode = kRevengePlaying;
     ASSERT_TRUE(Collect(0, *pot));
     UpdateMission();
     EXPECT_FLOAT_EQ(Score(0), 30.0f);
-    TheRacer(0).m_pRevengeManager->m_eRevengeMode = kRevengeOff;
+    EXPECT_FLOAT_EQ(static_cast<RevengeManager&>(move).m_fvRevengeDuration.v, 100.0f);
+    move.m_eRevengeMode = kRevengeIdle;
 }
 
 // Tag: the focus racer is "it"; a bump passes the tag, and the next bump
@@ -403,8 +417,8 @@ TEST_F(ScoringKinds, TagPassesOnceInALockout)
     EXPECT_EQ(TheMission().lpFocusRacer, &TheRacer(2));
 }
 
-// Revenge Control is dormant beside a second rule; a weapon hit scores the
-// hitter's score and 10.
+// Revenge Control is dormant beside a second rule, yet starts the person's
+// special move and holds it; a weapon hit scores the hitter's score and 10.
 TEST_F(ScoringKinds, RevengeControlIsDormantBesideAnotherRule)
 {
     UseRanks({100, 80, 60, 40, 20, 10, 0});
@@ -413,6 +427,13 @@ TEST_F(ScoringKinds, RevengeControlIsDormantBesideAnotherRule)
     ASSERT_NE(TheMission().lpGetPlugin(eRevengeControl_Plugin), nullptr);
     UpdateMission();
     EXPECT_TRUE(Rule().bDormant);
+    RevengeManagerBase& person = *TheRacer(0).m_pRevengeManager;
+    EXPECT_EQ(person.m_eRevengeMode, kRevengePrepare);
+    EXPECT_EQ(TheRacer(1).m_pRevengeManager->m_eRevengeMode, kRevengeIdle) << "a computer racer";
+    person.m_eRevengeMode = kRevengePlaying;
+    UpdateMission();
+    EXPECT_FLOAT_EQ(static_cast<RevengeManager&>(person).m_fvRevengeDuration.v, 100.0f);
+    person.m_eRevengeMode = kRevengeIdle;
     Rule().SetScore(uint8_t{1}, 15.0f);
     ASSERT_TRUE(Post(HitWeaponToRacer, &TheRacer(1)));
     UpdateMission();
