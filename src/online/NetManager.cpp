@@ -3,6 +3,7 @@
 #include "online/NetEvents.h"
 #include "online/NetGraph.h"
 #include "online/NetSignIn.h"
+#include "online/match/NetMatch.h"
 #include "online/match/NetMatchSearch.h"
 #include "online/match/NetMatchesBlocked.h"
 #include "online/voice/NetVoiceManager.h"
@@ -20,6 +21,7 @@ void NetManager::Release()
     m_pNetGraph.reset();
     m_pEvents.reset();
     m_pMatchesBlocked.reset();
+    m_pMatch.reset(); // ends its connection before the layer stops
     m_pSignIn.reset(); // logs out before the layer stops
     m_pVoiceManager.reset();
     PlatformRelease();
@@ -32,6 +34,7 @@ void NetManager::Init()
         return;
     m_bInitialised = true;
     m_pVoiceManager = std::make_unique<NetVoiceManager>();
+    m_pMatch = std::make_unique<NetMatch>();
     PlatformInit();
     m_pSignIn = std::make_unique<NetSignIn>();
     m_pMatchesBlocked = std::make_unique<NetMatchesBlocked>();
@@ -46,6 +49,8 @@ void NetManager::Update()
     if (!m_bInitialised)
         return;
     m_pNetGraph->OnStatsFrameStart();
+    // The match reads and writes its datagrams before anything looks at it.
+    m_pMatch->Update();
     if (m_pMatchSearch)
         m_pMatchSearch->Update();
     m_pEvents->Update();
@@ -61,4 +66,11 @@ void NetManager::SoftReset()
         return;
     m_pVoiceManager->Reset();
     m_pSignIn->Reset();
+    m_pMatch->Reset(false);
+}
+
+void NetManager::Render()
+{
+    if (m_bInitialised)
+        m_pMatch->GetNotifications().Render();
 }

@@ -4,6 +4,7 @@
 
 class NetEvents;
 class NetGraph;
+class NetMatch;
 class NetMatchesBlocked;
 class NetMatchSearch;
 class NetSignIn;
@@ -26,10 +27,11 @@ public:
     void CreateMatchSearch();
     // One network frame, bracketed by the bandwidth graph.
     void Update();
-    // The match's notices; until a match exists there are none.
-    void Render() {}
+    // The match's notices.
+    void Render();
     // Back to the front end: every service forgets the session, and the
-    // match search that exists is made afresh.
+    // match search that exists is made afresh; the match is left without
+    // the quit broadcast.
     void SoftReset();
     // Destroys the services and stops the online layer; the destructor does
     // it when nobody did before.
@@ -39,6 +41,7 @@ public:
     NetVoiceManager* GetVoiceManager() const { return m_pVoiceManager.get(); }
     NetEvents* GetEvents() const { return m_pEvents.get(); }
     NetSignIn* GetSignIn() const { return m_pSignIn.get(); }
+    NetMatch* GetMatch() const { return m_pMatch.get(); }
     NetGraph* GetNetGraph() const { return m_pNetGraph.get(); }
     NetMatchSearch* GetMatchSearch() const { return m_pMatchSearch.get(); }
     NetMatchesBlocked* GetMatchesBlocked() const { return m_pMatchesBlocked.get(); }
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<NetVoiceManager> m_pVoiceManager;
     std::unique_ptr<NetEvents> m_pEvents;
     std::unique_ptr<NetSignIn> m_pSignIn;
+    std::unique_ptr<NetMatch> m_pMatch;
     std::unique_ptr<NetGraph> m_pNetGraph;
     std::unique_ptr<NetMatchesBlocked> m_pMatchesBlocked;
     std::unique_ptr<NetMatchSearch> m_pMatchSearch; // may be absent

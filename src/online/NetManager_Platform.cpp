@@ -1,6 +1,7 @@
 #include "online/NetLocalsWfc.h"
 #include "online/NetLog.h"
 #include "online/NetManager.h"
+#include "online/match/NetMatch.h"
 #include "online/wfc/Wfc.h"
 #include "progress/ProgressOnlineHooks.h"
 
@@ -16,6 +17,11 @@ void NetManager::PlatformInit()
 {
     net_printf("NetManager::PlatformInit\n");
     wfcInit();
+    // The worker learns of a closed connection; the match fails on the main thread.
+    wfcSetServerClosedHandler([] {
+        if (NetMatch* match = g_NetManager.GetMatch(); match != nullptr)
+            match->TriggerError();
+    });
     NetLocals::SetPlatform(&s_wfcLocals);
     // From now on the save data points the layer at the current profile.
     SetProgressOnlineHooks({wfcSetOnlineSaveDataLoc, wfcSetLocalPlayerName, wfcSetLocalNationality});
@@ -26,6 +32,7 @@ void NetManager::PlatformUpdate() { wfcUpdate(); }
 void NetManager::PlatformRelease()
 {
     SetProgressOnlineHooks({});
+    wfcSetServerClosedHandler(nullptr);
     NetLocals::SetPlatform(nullptr);
     wfcExit();
     net_printf("NetManager::PlatformRelease\n");

@@ -1,0 +1,206 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/bits/NetId.h"
+#include "online/NetAddr.h"
+#include "online/NetLocals.h"
+#include "online/NetSequencePacket.h"
+#include "online/NetSocket.h"
+#include "online/NetTypes.h"
+#include "online/match/NetMatchOptions.h"
+#include "online/match/NetMatchPeer.h"
+#include "online/match/NetMatchPresence.h"
+#include "online/match/NetMatchSetup.h"
+#include "online/match/NetNotifications.h"
+
+class NetInCoalescePacket;
+class NetMatchPlayer;
+class NetTeam;
+
+// The online match: up to 13 consoles (peers) around one host, each with up
+// to 2 players, racing in rounds. One object for the run, reused for every
+// match: entered by Host, Join or JoinAnyone through the presence, then
+// updated once per network frame, which reads every datagram, keeps the
+// peer table, serves one peer with connection traffic, sends keep-alives
+// and flushes every peer's datagram. Main thread only.
+class NetMatch {
+public:
+    enum StateType : uint32_t {
+        STATE_IDLE = 0,
+        STATE_CONNECTING,
+        STATE_PEER_SETUP,
+        STATE_ACTIVE,
+        STATE_ERROR,
+    };
+    enum ErrorType : uint32_t {
+        ERROR_UNSPECIFIED = 0,
+        ERROR_FULL,
+        ERROR_DIFFERENT_FRAME_RATE,
+        ERROR_CHARACTER_SET_MISMATCH,
+        ERROR_STARTED,
+        ERROR_HOST_KICK,
+    };
+    // The flags of Host, Join and JoinAnyone.
+    enum : uint32_t {
+        kFlagUserPlayer = 1u << 0,
+        kFlagPrivate = 1u << 1,
+        kFlagSpectator = 1u << 2,
+        kFlagHidden = 1u << 3,
+    };
+
+    static constexpr uint32_t kMaxPeers = 13;
+    static constexpr uint32_t kMaxRecentPlayers = 10;
+    static constexpr uint32_t kMaxBannedPeers = 10;
+    static constexpr uint32_t kHostTimeoutFrames = 300;
+    static constexpr uint32_t kClientTimeoutFrames = 350;
+    static constexpr uint32_t kTeamCheckFrames = 2000;
+    static constexpr uint32_t kServeAfterFrames = 2;
+    static constexpr uint32_t kKeepAliveFrames = 11;
+    static constexpr uint32_t kQuitRepeats = 3;
+
+    NetMatch();
+    ~NetMatch();
+    NetMatch(const NetMatch&) = delete;
+    NetMatch& operator=(const NetMatch&) = delete;
+
+    // Entry: each fails (STATE_ERROR) unless idle with a first local user
+    // who is not a guest.
+    void Host(const NetMatchOptions& options, const NetLocals& locals, NetTeam* team, uint32_t flags);
+    void Join(NetMatchId id, const NetMatchOptions& options, const NetLocals& locals, NetTeam* team, uint32_t flags);
+    void JoinAnyone(const NetMatchOptions& options, const NetLocals& locals, NetTeam* team, uint32_t flags);
+    // Leaves the match (three QUITs to every other peer when `sendQuit`,
+    // else a client asks its host to kick it) and returns to STATE_IDLE.
+    void Reset(bool sendQuit);
+    // The online service closed the connection: unless idle, STATE_ERROR.
+    void TriggerError();
+    void Update();
+
+    bool IsInitialised() const { return m_eState != STATE_IDLE; }
+    bool IsBusy() const { return m_eState == STATE_CONNECTING || m_eState == STATE_PEER_SETUP; }
+    bool IsRunning() const { return m_eState == STATE_ACTIVE; }
+    bool IsError() const { return m_eState == STATE_ERROR; }
+    StateType GetState() const { return m_eState; }
+    ErrorType GetError() const { return m_eError; }
+    bool IsUserPlayer() const { return m_bUserPlayer; }
+    bool IsPrivate() const { return m_bPrivate; }
+    bool IsSpectator() const { return m_bSpectator; }
+    bool IsHost() const { return m_bHost; }
+    const NetMatchSetup& GetSetup() const { return m_Setup; }
+    const NetMatchOptions& GetOptions() const { return m_Options; }
+    const NetLocals& GetLocals() const { return m_Locals; }
+    NetTeam* GetTeam() const { return m_pTeam; }
+    NetMatchId GetId() const { return m_Presence.GetId(); }
+    NetMatchPresence& GetPresence() { return m_Presence; }
+    NetMatchPeer* GetMyPeer() const { return m_pMyPeer; }
+    NetId GetMyPeerId() const { return m_pMyPeer != nullptr ? m_pMyPeer->GetId() : NetId(); }
+    NetMatchPeer* GetHostPeer() const { return m_pHostPeer; }
+    NetMatchPeer* GetPeer(uint32_t index) const { return index < m_uNumPeers ? m_pPeers[index] : nullptr; }
+    NetMatchPeer* GetPeer(NetId id) const { return BinarySearchPeer(id.GetPeerId()); }
+    NetMatchPeer* GetPeerByOnlineId(NetOnlineId onlineId) const;
+    // Null unless the peer is in the lobby or in the round.
+    NetMatchPeer* GetPeerInRound(uint32_t index) const { return InRound(GetPeer(index)); }
+    NetMatchPeer* GetPeerInRound(NetId id) const { return InRound(GetPeer(id)); }
+    NetMatchPlayer* GetPlayer(NetId id) const;
+    NetMatchPlayer* GetPlayer(NetOnlineId onlineId) const;
+    uint32_t GetNumPeers() const { return m_uNumPeers; }
+    NetSocket& GetSocket() { return m_Socket; }
+    uint8_t GetRoundNum() const { return m_uRoundId; }
+    bool HasRoundStarted() const;
+    NetNotifications& GetNotifications() { return m_Notifications; }
+    bool IsBannedPeer(const NetAddr& addr) const;
+    NetMatchPeer* GetTeamPartnerPeer(NetOnlineId onlineId) const;
+
+    // Free slots as `peer` sees them (the others are every peer but it and
+    // the dying); 0 outside peer set-up and the active match.
+    uint32_t GetUserNum(const NetMatchPeer* peer) const;
+    uint32_t GetPublicUserSlots(const NetMatchPeer* peer) const;
+    uint32_t GetPublicPlayerSlots(const NetMatchPeer* peer) const;
+    uint32_t GetSpectatorSlots(const NetMatchPeer* peer) const;
+
+    // The host's rounds and settings.
+    bool CanStartRound() const;
+    bool StartRound();
+    void EndRound();
+    bool SetOptions(const NetMatchOptions& options);
+    bool SetSetup(const NetMatchSetup& setup);
+
+    void AddRecentPlayer(NetOnlineId onlineId);
+    uint32_t GetRecentPlayerNum() const { return m_uRecentPlayerNum; }
+    NetOnlineId GetRecentPlayer(uint32_t i) const { return m_RecentPlayers[i]; }
+    void send_packet_to_all(uint8_t type, const NetOutPacket& packet);
+
+    // The peer table, sorted by id, largest first.
+    NetMatchPeer* AddPeer();
+    void RemovePeer(NetMatchPeer* peer);
+    void SortPeerList();
+    NetMatchPeer* BinarySearchPeer(NetId id) const;
+
+    // Every waiting datagram, dispatched.
+    void read_input();
+    // One datagram's sub-packets to their receivers; false when a connect
+    // handler refused it (the rest is not read).
+    bool split_input_packet(NetInCoalescePacket& datagram, const NetAddr& from, NetMatchPeer* sender);
+
+private:
+    void Enter(const NetMatchOptions& options, const NetLocals& locals, NetTeam* team, uint32_t flags);
+    bool EntryRefused(const NetLocals& locals);
+    void GotoError();
+    void Connected();
+    void UpdateActive();
+    bool HasFailed() const;
+    void UpdatePeers();
+    void UpdateTeamCheck();
+    void WriteMyStatePackets();
+    void ServeOnePeer();
+    void SendKeepAlives();
+    void FlushPeers();
+    bool talk_to_host();
+    bool talk_to_client(NetMatchPeer& peer);
+    bool connect_packet(uint8_t type, NetInPacket& payload, const NetAddr& from, NetMatchPeer* sender);
+    bool host_got_packet(uint8_t type, NetInPacket& payload, NetMatchPeer& sender);
+    bool client_got_packet(uint8_t type, NetInPacket& payload);
+    void ReceiveKickYou(NetInPacket& payload);
+    NetMatchPeer* FindPeerByAddr(const NetAddr& addr) const;
+    // Users counted as the slot counts count them, over every peer but
+    // `peer` and the dying.
+    struct OtherUsers {
+        uint32_t users = 0;      // not spectators
+        uint32_t publicUsers = 0;
+        uint32_t spectators = 0;
+    };
+    OtherUsers CountOthers(const NetMatchPeer* peer) const;
+    static NetMatchPeer* InRound(NetMatchPeer* peer);
+
+    StateType m_eState = STATE_IDLE;
+    ErrorType m_eError = ERROR_UNSPECIFIED;
+    NetMatchPresence m_Presence;
+    NetMatchSetup m_Setup;
+    NetMatchOptions m_Options;
+    NetLocals m_Locals;
+    NetTeam* m_pTeam = nullptr;
+    bool m_bUserPlayer = false;
+    bool m_bPrivate = false;
+    bool m_bSpectator = false;
+    bool m_bHost = false;
+    bool m_bAutoGenerateRoster = false;
+    NetSizedOutSequencePacket<256> m_HostStatePeersListPacket{NetSequencePacket::MATCH_STATE_PEER_LIST};
+    NetSizedOutSequencePacket<256> m_HostStateMatchPacket{NetSequencePacket::MATCH_STATE_MATCH};
+    NetSizedOutSequencePacket<256> m_StatePeerPacket{NetSequencePacket::MATCH_STATE_PEER};
+    NetSizedOutSequencePacket<256> m_PlayerPeerPacket{NetSequencePacket::MATCH_STATE_PEER};
+    NetSizedOutSequencePacket<256> m_MiiDataPeerPacket{NetSequencePacket::MATCH_STATE_PEER};
+    uint8_t m_uRoundId = 0;
+    uint8_t m_uLastRoundId = 0;
+    uint8_t m_uNumPeers = 0;
+    NetMatchPeer* m_pPeers[kMaxPeers] = {};
+    NetMatchPeer* m_pMyPeer = nullptr;
+    NetMatchPeer* m_pHostPeer = nullptr;
+    NetMatchPeer m_AvailablePeers[kMaxPeers];
+    NetSocket m_Socket;
+    NetOnlineId m_RecentPlayers[kMaxRecentPlayers] = {};
+    uint8_t m_uRecentPlayerNum = 0;
+    uint8_t m_uRecentPlayerPos = 0;
+    NetAddr m_BannedPeers[kMaxBannedPeers];
+    uint8_t m_uBannedPeerNum = 0;
+    NetNotifications m_Notifications;
+};

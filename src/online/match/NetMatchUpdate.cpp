@@ -1,0 +1,263 @@
+#include "foundation/bits/NetSizedOutPacket.h"
+#include "online/NetLog.h"
+#include "online/NetManager.h"
+#include "online/match/NetMatch.h"
+#include "online/match/NetTeam.h"
+#include "online/voice/NetVoiceManager.h"
+
+namespace {
+
+constexpr uint32_t kUpdateVoiceContext = 0;
+
+} // namespace
+
+void NetMatch::Update()
+{
+    if (m_eState != STATE_IDLE && m_eState != STATE_ERROR) {
+        m_Presence.Update();
+        if (m_Presence.IsError())
+            GotoError();
+        else if (m_eState == STATE_CONNECTING)
+            Connected();
+        else
+            UpdateActive();
+    }
+    m_Notifications.Update();
+}
+
+// Once the presence has a connection: this console's peer, and on a
+// joining console the host's.
+void NetMatch::Connected()
+{
+    if (!m_Presence.IsRunning())
+        return;
+    NetMatchPeer* me = AddPeer();
+    if (me == nullptr) {
+        GotoError();
+        return;
+    }
+    if (NetVoiceManager* voice = g_NetManager.GetVoiceManager(); voice != nullptr)
+        voice->AddContext(kUpdateVoiceContext, m_Locals);
+    NetAddr myAddr;
+    myAddr.SetMyAddr();
+    me->SetAddr(myAddr);
+    m_pMyPeer = me;
+    if (m_Presence.IsHost()) {
+        m_bHost = true;
+        m_pHostPeer = me;
+        me->SetId(NetId::GetPeerNetId());
+        me->init_my_data();
+        me->SetStatus(m_pTeam != nullptr ? PEER_TEAM_TEST : PEER_LOBBY);
+    } else {
+        m_bHost = false;
+        me->init_my_data();
+        me->SetStatus(PEER_UNKNOWN);
+        m_pHostPeer = AddPeer();
+        if (m_pHostPeer == nullptr) {
+            GotoError();
+            return;
+        }
+        NetAddr hostAddr;
+        hostAddr.Set(m_Presence.GetId());
+        m_pHostPeer->SetAddr(hostAddr);
+    }
+    SortPeerList();
+    m_uRecentPlayerNum = 0;
+    m_uRecentPlayerPos = 0;
+    m_eState = STATE_PEER_SETUP;
+}
+
+bool NetMatch::HasFailed() const
+{
+    if (m_pTeam != nullptr &&
+        (m_pTeam->IsError() || (m_eState == STATE_ACTIVE && (!m_pTeam->IsInLobby(false) || !m_pTeam->IsInLobby(true)))))
+        return true;
+    return m_pMyPeer == nullptr || m_pHostPeer == nullptr || m_pMyPeer->IsDying() || m_pHostPeer->IsDying();
+}
+
+void NetMatch::UpdateActive()
+{
+    if (HasFailed()) {
+        GotoError();
+        return;
+    }
+    read_input();
+    for (uint32_t i = 0; i < m_uNumPeers; ++i) {
+        m_pPeers[i]->GetStateInManager().UpdateCallbacks();
+        m_pPeers[i]->GetReliableInManager().UpdateCallbacks();
+    }
+    m_pMyPeer->set_my_data();
+    UpdatePeers();
+    if (m_pMyPeer == nullptr || m_pHostPeer == nullptr)
+        return;
+    WriteMyStatePackets();
+    ServeOnePeer();
+    if (m_eState == STATE_PEER_SETUP &&
+        (m_pMyPeer->GetStatus() == PEER_LOBBY || m_pMyPeer->GetStatus() == PEER_IN_ROUND))
+        m_eState = STATE_ACTIVE;
+}
+
+void NetMatch::UpdatePeers()
+{
+    NetVoiceManager* voice = g_NetManager.GetVoiceManager();
+    for (uint32_t i = m_uNumPeers; i-- > 0;) {
+        NetMatchPeer* peer = m_pPeers[i];
+        if (peer->IsDying() && peer != m_pMyPeer && peer != m_pHostPeer) {
+            RemovePeer(peer);
+            continue;
+        }
+        peer->Update();
+        for (uint32_t p = 0; p < peer->GetNumPlayers(); ++p) {
+            NetMatchPlayer& player = peer->GetPlayer(p);
+            player.Update();
+            if (!peer->GetVoice().IsInitialised())
+                continue;
+            player.SetMicrophone(peer->GetVoice().IsMicrophone(p));
+            if (voice != nullptr && voice->IsTalking(kUpdateVoiceContext, player.GetOnlineId()))
+                player.SetTalking();
+        }
+    }
+    for (uint32_t p = 0; p < m_pMyPeer->GetNumPlayers(); ++p) {
+        NetMatchPlayer& player = m_pMyPeer->GetPlayer(p);
+        if (voice == nullptr)
+            break;
+        player.SetMicrophone(voice->IsMicrophone(kUpdateVoiceContext, p));
+        if (voice->IsTalking(kUpdateVoiceContext, p))
+            player.SetTalking();
+    }
+    m_pMyPeer->ClearMatchDataTime();
+    m_pMyPeer->ClearHeartBeatTime();
+    m_pMyPeer->ClearIdleTime();
+    if (m_pMyPeer->GetStatus() == PEER_TEAM_TEST)
+        UpdateTeamCheck();
+}
+
+// A team waits for its partner among the peers; without one in time the
+// host sends everyone away and a client asks to leave.
+void NetMatch::UpdateTeamCheck()
+{
+    if (m_pTeam != nullptr && GetTeamPartnerPeer(m_pTeam->GetOnlineId(false)) != nullptr) {
+        m_pMyPeer->SetStatus(PEER_LOBBY);
+        m_pTeam->SetMatchId(m_Presence.GetId());
+        return;
+    }
+    if (m_pMyPeer->GetAliveTime() < kTeamCheckFrames)
+        return;
+    if (!m_bHost) {
+        m_pHostPeer->KickMe();
+        return;
+    }
+    for (uint32_t i = 0; i < m_uNumPeers; ++i) {
+        if (m_pPeers[i] == m_pMyPeer)
+            continue;
+        net_printf("net: NetMatch::UpdateTeamCheck() .. Error UpdateTeamCheck!\n");
+        m_pPeers[i]->KickYou(0);
+    }
+}
+
+void NetMatch::WriteMyStatePackets()
+{
+    if (m_pMyPeer->GetStatus() != PEER_LOBBY && m_pMyPeer->GetStatus() != PEER_IN_ROUND)
+        return;
+    m_StatePeerPacket.Start();
+    m_pMyPeer->WriteState(m_StatePeerPacket);
+    m_StatePeerPacket.End();
+    m_PlayerPeerPacket.Start();
+    m_PlayerPeerPacket.Write(m_pMyPeer->GetNumPlayers(), 8);
+    m_pMyPeer->WritePlayers(m_PlayerPeerPacket);
+    m_PlayerPeerPacket.End();
+    m_MiiDataPeerPacket.Start();
+    m_pMyPeer->WriteMiiData(m_MiiDataPeerPacket);
+    m_MiiDataPeerPacket.End();
+}
+
+void NetMatch::ServeOnePeer()
+{
+    NetMatchPeer* served = nullptr;
+    for (uint32_t i = 0; i < m_uNumPeers; ++i) {
+        NetMatchPeer* peer = m_pPeers[i];
+        if (peer != m_pMyPeer && peer->GetMatchDataTime() > kServeAfterFrames &&
+            (served == nullptr || peer->GetMatchDataTime() > served->GetMatchDataTime()))
+            served = peer;
+    }
+    if (served != nullptr) {
+        if (m_bHost) {
+            if (!talk_to_client(*served))
+                served->SetStatus(PEER_DYING);
+        } else if (served == m_pHostPeer && !talk_to_host()) {
+            return;
+        }
+        if (!served->IsLatencyKnown()) {
+            NetSizedOutPacket<1> ping;
+            ping.Write(served->GetNewPingId(), 8);
+            served->send_packet(NetPacket::PING, ping);
+        }
+        served->SendStatePackets();
+        served->ClearMatchDataTime();
+    }
+    SendKeepAlives();
+    FlushPeers();
+}
+
+void NetMatch::SendKeepAlives()
+{
+    for (uint32_t i = 0; i < m_uNumPeers; ++i) {
+        NetMatchPeer& peer = *m_pPeers[i];
+        if (&peer == m_pMyPeer)
+            continue;
+        if (peer.GetStatus() == PEER_UNKNOWN || peer.IsPacketReady()) {
+            peer.ClearHeartBeatTime();
+        } else if (!peer.IsDying() && peer.GetHeartBeatTime() > kKeepAliveFrames) {
+            peer.send_packet(NetPacket::KEEP_ALIVE, NetSizedOutPacket<1>());
+            peer.ClearHeartBeatTime();
+        }
+    }
+}
+
+void NetMatch::FlushPeers()
+{
+    for (uint32_t i = 0; i < m_uNumPeers; ++i) {
+        NetMatchPeer& peer = *m_pPeers[i];
+        if (&peer == m_pMyPeer || !peer.IsPacketReady())
+            continue;
+        peer.SendReliablePackets();
+        peer.flush_packet();
+    }
+}
+
+bool NetMatch::talk_to_host()
+{
+    if (m_pHostPeer->IsDying())
+        return false;
+    if (m_pHostPeer->GetIdleTime() >= kHostTimeoutFrames) {
+        net_printf("NetMatch: host's connection timed out\n");
+        m_pHostPeer->SetStatus(PEER_DYING);
+        return false;
+    }
+    NetSizedOutPacket<256> packet;
+    switch (m_pMyPeer->GetStatus()) {
+    case PEER_UNKNOWN:
+        net_printf("NetMatch: sending join request (%d players, type %d)\n",
+                   static_cast<int>(m_pMyPeer->GetNumPlayers()), static_cast<int>(m_pMyPeer->GetJoinType()));
+        m_pMyPeer->WriteJoinFlags(packet);
+        m_pHostPeer->send_packet(NetPacket::JOIN_REQUEST, packet);
+        break;
+    case PEER_JOINING:
+        net_printf("NetMatch: sending join client data\n");
+        m_pMyPeer->WritePlayers(packet);
+        m_pHostPeer->send_packet(NetPacket::JOIN_CLIENT_DATA, packet);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool NetMatch::talk_to_client(NetMatchPeer& peer)
+{
+    if (peer.GetIdleTime() >= kClientTimeoutFrames) {
+        net_printf("net: client connection idle timeout for %d\n", static_cast<int>(static_cast<uint16_t>(peer.GetId())));
+        return false;
+    }
+    return true;
+}
