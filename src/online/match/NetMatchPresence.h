@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "online/NetAddr.h"
 #include "online/NetAddrNegotiator.h"
 #include "online/NetLocals.h"
 #include "online/NetTypes.h"
 
-class NetAddr;
 class NetMatch;
 
 // The match's place on the online service: hosting a friend server,
@@ -20,6 +20,27 @@ class NetMatch;
 // meanwhile); a real-time run keeps its frames going and can cancel.
 class NetMatchPresence {
 public:
+    // The online service's connections as the presence uses them: the
+    // console's layer unless another is installed (tests, fuzzing).
+    class Service {
+    public:
+        virtual ~Service() = default;
+        // Posters: 0 once posted.
+        virtual int32_t CreateServer(const uint8_t* gameData, int32_t length, int32_t maxPlayers);
+        virtual int32_t JoinServer(int32_t friendSlot);
+        virtual int32_t AnyStart(int32_t players, int32_t filter, const uint8_t* userData4);
+        // Cancels what runs and ends the connection.
+        virtual void End();
+        virtual bool IsBusy();
+        // The first failure not yet cleared; 0 for none.
+        virtual int32_t GetError();
+        // This console's node in the connection (its host is node 0).
+        virtual uint8_t GetMyNode();
+        virtual void SetAcceptConnections(bool accept);
+    };
+    static Service& GetService();
+    static void SetService(Service* service); // not owned; null: the console's
+
     enum StateType : uint32_t {
         STATE_IDLE = 0,
         STATE_HOSTING,
@@ -49,6 +70,8 @@ public:
     StateType GetState() const { return m_eState; }
     // This console is the connection's node 0.
     bool IsHost() const;
+    // This console's node in the connection.
+    NetAddr GetMyAddr() const;
     NetMatchId GetId() const;
     NetAddrNegotiator& GetAddrNegotiator() { return m_AddrNegotiator; }
     void AddRecentPlayer(NetOnlineId onlineId);

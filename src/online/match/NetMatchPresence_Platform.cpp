@@ -12,26 +12,54 @@ constexpr int32_t kPresenceMaxPlayers = 8;
 constexpr int32_t kPresenceAnyFilter = 0;
 constexpr uint8_t kPresenceAnyUserData[4] = {1, 2, 3, 4};
 
+NetMatchPresence::Service s_consolePresenceService;
+NetMatchPresence::Service* s_presenceService = &s_consolePresenceService;
+
 } // namespace
+
+int32_t NetMatchPresence::Service::CreateServer(const uint8_t* gameData, int32_t length, int32_t maxPlayers)
+{
+    return wfcCreateServer(0, gameData, length, maxPlayers);
+}
+
+int32_t NetMatchPresence::Service::JoinServer(int32_t friendSlot) { return wfcJoinServer(friendSlot); }
+
+int32_t NetMatchPresence::Service::AnyStart(int32_t players, int32_t filter, const uint8_t* userData4)
+{
+    return wfcAnyStart(players, filter, userData4);
+}
+
+void NetMatchPresence::Service::End()
+{
+    wfcCancel();
+    wfcCleanup();
+}
+
+bool NetMatchPresence::Service::IsBusy() { return wfcIsBusy(nullptr); }
+int32_t NetMatchPresence::Service::GetError() { return wfcGetError(); }
+uint8_t NetMatchPresence::Service::GetMyNode() { return wfcGetMyAid(); }
+void NetMatchPresence::Service::SetAcceptConnections(bool accept) { anySetAcceptConnections(accept); }
+
+NetMatchPresence::Service& NetMatchPresence::GetService() { return *s_presenceService; }
+
+void NetMatchPresence::SetService(Service* service)
+{
+    s_presenceService = service != nullptr ? service : &s_consolePresenceService;
+}
 
 NetMatchPresence::NetMatchPresence()
 {
     net_printf("NetMatchPresence::Clear (%d)\n", static_cast<int>(kPresenceLocalsLog));
 }
 
-NetMatchPresence::~NetMatchPresence()
-{
-    wfcCancel();
-    wfcCleanup();
-}
+NetMatchPresence::~NetMatchPresence() { GetService().End(); }
 
 void NetMatchPresence::Reset()
 {
     net_printf("NetMatchPresence::Reset\n");
     m_Locals.Reset();
     m_AddrNegotiator.Reset();
-    wfcCancel();
-    wfcCleanup();
+    GetService().End();
     m_eState = STATE_IDLE;
     m_pMatch = nullptr;
     m_Id = 0;
@@ -85,7 +113,7 @@ void NetMatchPresence::Host(const NetLocals& locals, NetMatch* match, bool hidde
     // Friends see the options in the status this server publishes.
     uint8_t data[kNetMatchOptionsGameDataBytes];
     NetWriteOptionsGameData(match->GetOptions(), data);
-    Posted(wfcCreateServer(0, data, sizeof data, kPresenceMaxPlayers));
+    Posted(GetService().CreateServer(data, sizeof data, kPresenceMaxPlayers));
 }
 
 void NetMatchPresence::Join(const NetLocals& locals, NetMatch* match, NetMatchId id, bool hidden)
@@ -95,7 +123,7 @@ void NetMatchPresence::Join(const NetLocals& locals, NetMatch* match, NetMatchId
         return;
     Start(locals, match, hidden, STATE_JOINING);
     m_Id = id;
-    Posted(wfcJoinServer(id));
+    Posted(GetService().JoinServer(id));
 }
 
 void NetMatchPresence::JoinAnyone(const NetLocals& locals, NetMatch* match, bool hidden)
@@ -104,8 +132,8 @@ void NetMatchPresence::JoinAnyone(const NetLocals& locals, NetMatch* match, bool
     if (!CanStart(locals, "NetMatchPresence: JoinAny error\n"))
         return;
     Start(locals, match, hidden, STATE_JOINING_ANY);
-    Posted(wfcAnyStart(static_cast<int32_t>(match->GetOptions().GetTotalPlayers()), kPresenceAnyFilter,
-                       kPresenceAnyUserData));
+    Posted(GetService().AnyStart(static_cast<int32_t>(match->GetOptions().GetTotalPlayers()), kPresenceAnyFilter,
+                                 kPresenceAnyUserData));
 }
 
 void NetMatchPresence::Update()
@@ -114,10 +142,10 @@ void NetMatchPresence::Update()
     case STATE_HOSTING:
     case STATE_JOINING:
     case STATE_JOINING_ANY:
-        if (wfcIsBusy(nullptr))
+        if (GetService().IsBusy())
             return;
         m_IsBusy = false;
-        if (wfcGetError() != 0) {
+        if (GetService().GetError() != 0) {
             GotoError();
             return;
         }
@@ -127,7 +155,7 @@ void NetMatchPresence::Update()
         return;
     case STATE_ACTIVE:
         if (m_pMatch != nullptr && !m_pMatch->IsError())
-            anySetAcceptConnections(m_pMatch->GetOptions().GetRoundState() == NetMatchOptions::ROUND_STATE_LOBBY);
+            GetService().SetAcceptConnections(m_pMatch->GetOptions().GetRoundState() == NetMatchOptions::ROUND_STATE_LOBBY);
         return;
     default:
         return;
@@ -136,9 +164,16 @@ void NetMatchPresence::Update()
 
 bool NetMatchPresence::IsHost() const
 {
-    const bool host = wfcGetMyAid() == 0;
+    const bool host = GetService().GetMyNode() == 0;
     net_printf(host ? "NetMatchPresence::GetId-is host\n" : "NetMatchPresence::GetId-client\n");
     return host;
+}
+
+NetAddr NetMatchPresence::GetMyAddr() const
+{
+    NetAddr addr;
+    addr.SetAid(GetService().GetMyNode());
+    return addr;
 }
 
 NetMatchId NetMatchPresence::GetId() const

@@ -38,9 +38,7 @@ void NetMatch::Connected()
     }
     if (NetVoiceManager* voice = g_NetManager.GetVoiceManager(); voice != nullptr)
         voice->AddContext(kUpdateVoiceContext, m_Locals);
-    NetAddr myAddr;
-    myAddr.SetMyAddr();
-    me->SetAddr(myAddr);
+    me->SetAddr(m_Presence.GetMyAddr());
     m_pMyPeer = me;
     if (m_Presence.IsHost()) {
         m_bHost = true;
