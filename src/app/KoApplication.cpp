@@ -3,6 +3,7 @@
 #include "app/KoDevToolsHooks.h"
 #include "app/KoHudAppHooks.h"
 #include "app/ScriptDebugger.h"
+#include "app/avatars/MiiNetAvatars.h"
 #include "app/KoPlatform.h"
 #include "app/KoVehicleInputHooks.h"
 #include "app/ResourceManager_Audio.h"
@@ -428,6 +429,7 @@ void KoApplication::Initialise()
          [](KoApplication&) {
              InstallNetRacerServices();
              InstallNetManagerRaceServices();
+             InstallMiiNetAvatars();
          }},
         {"race host statistics",
          [](KoApplication&) {

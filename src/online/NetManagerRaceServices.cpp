@@ -3,14 +3,60 @@
 #include "online/NetGameLogic.h"
 #include "online/NetManager.h"
 #include "online/NetSignIn.h"
+#include "online/match/NetMatch.h"
+#include "resources/GameSetup.h"
 #include "race/RaceNetServices.h"
 
 namespace {
 
-// The match questions keep their no-match answers until matches exist.
+const NetMatch* RaceMatch() { return g_NetManager.GetMatch(); }
+
+// The peer of the setup's racer `racerId` while it is in the lobby or the
+// round; null without a running match.
+const NetMatchPeer* RacerPeer(uint32_t racerId)
+{
+    const NetMatch* match = RaceMatch();
+    return match != nullptr && match->IsRunning() ? match->GetPeerInRound(match->GetSetup().GetPlayerId(racerId))
+                                                  : nullptr;
+}
+
+// A race is a network race while a match runs; every console then draws
+// from the match's seed.
+bool NetworkRaceSeed(uint32_t* seed)
+{
+    const NetMatch* match = RaceMatch();
+    if (match == nullptr || !match->IsRunning())
+        return false;
+    *seed = match->GetOptions().GetRandomSeed();
+    return true;
+}
+
 class NetManagerRaceServices final : public RaceNetServices {
 public:
     void RenderOverlays() override { g_NetManager.Render(); }
+    bool HasMatch() const override { return RaceMatch() != nullptr; }
+    bool IsMatchInError() const override { return RaceMatch() != nullptr && RaceMatch()->IsError(); }
+    bool IsMatchUp() const override { return RaceMatch() != nullptr && RaceMatch()->IsRunning(); }
+    bool IsHost() const override { return IsMatchUp() && RaceMatch()->IsHost(); }
+    bool IsLobbyReturnRequested() const override
+    {
+        return IsMatchUp() && RaceMatch()->GetMyPeer()->IsLobbyReturnRequested();
+    }
+    bool IsRacerPeerPlaying(uint32_t racerId) const override
+    {
+        const NetMatchPeer* peer = RacerPeer(racerId);
+        return peer != nullptr && !peer->IsQuitting();
+    }
+    bool IsRacerOnHostPeer(uint32_t racerId) const override
+    {
+        const NetMatchPeer* peer = RacerPeer(racerId);
+        return peer != nullptr && peer == RaceMatch()->GetHostPeer();
+    }
+    void EndRound() override
+    {
+        if (NetMatch* match = g_NetManager.GetMatch(); match != nullptr && match->IsHost())
+            match->EndRound();
+    }
     bool IsNetLogicInitialised() const override { return g_NetGameLogic.m_bNetInitialised; }
     void StartNetLogic() override
     {
@@ -31,4 +77,8 @@ NetManagerRaceServices s_services;
 
 } // namespace
 
-void InstallNetManagerRaceServices() { RaceNetServices::Set(&s_services); }
+void InstallNetManagerRaceServices()
+{
+    RaceNetServices::Set(&s_services);
+    GameSetup::SetNetworkRaceSeedHook(NetworkRaceSeed);
+}

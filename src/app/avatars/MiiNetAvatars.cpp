@@ -1,0 +1,45 @@
+#include "app/avatars/MiiNetAvatars.h"
+
+#include <cstring>
+
+#include "app/avatars/Miis.h"
+#include "online/NetAvatarHooks.h"
+
+namespace {
+
+// A player's choice of avatar as its record keeps it: database 5 is the
+// defaults, anything else the console's avatars in front-end order.
+constexpr uint8_t kMiiNetDefaultsDB = 5;
+
+NetAvatarHooks::Store GetStoreData(uint8_t selectedDBIndex, uint8_t selectedMiiIndex, uint8_t* data)
+{
+    RFLDataSource source = RFLDataSource_Default;
+    int32_t index = 0;
+    if (selectedDBIndex == kMiiNetDefaultsDB) {
+        index = Miis::GetDefaultDBIndex(selectedMiiIndex);
+    } else {
+        source = RFLDataSource_Official;
+        index = selectedMiiIndex < Miis::kFrontEndPositions ? Miis::ms_FEDatabaseIndex[selectedMiiIndex] : -1;
+    }
+    if (index < 0)
+        return NetAvatarHooks::Store::None;
+    RFLStoreData store{};
+    if (RFLGetStoreData(&store, source, static_cast<uint16_t>(index)) != RFLErrcode_Success)
+        return NetAvatarHooks::Store::Failed;
+    std::memcpy(data, store.bytes, sizeof store.bytes);
+    return NetAvatarHooks::Store::Read;
+}
+
+void StoreNetworkData(uint32_t slot, const uint8_t* data)
+{
+    if (slot >= static_cast<uint32_t>(Miis::kNetworkDatabases))
+        return;
+    RFLStoreData store;
+    std::memcpy(store.bytes, data, sizeof store.bytes);
+    Miis::RecreateNetworkDatabase(static_cast<int32_t>(slot));
+    RFLAddMiddleDBStoreData(&Miis::ms_NetworkDB[slot], &store); // refuses data that does not check out
+}
+
+} // namespace
+
+void InstallMiiNetAvatars() { SetNetAvatarHooks({GetStoreData, StoreNetworkData}); }
