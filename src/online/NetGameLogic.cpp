@@ -1,6 +1,8 @@
 #include "online/NetGameLogic.h"
 
 #include "framework/GameTime.h"
+#include "online/NetManager.h"
+#include "online/match/NetMatch.h"
 #include "race/RaceManager.h"
 #include "race/RaceTypes.h"
 #include "racer/Racer.h"
@@ -19,6 +21,14 @@ void NetGameLogic::Reset(bool bNewGame)
         for (NetId& peer : m_PeersAtStart)
             peer.Reset();
         GameTime::SetFrameRateUpdateLimited(true);
+    }
+    if (const NetMatch* match = g_NetManager.GetMatch(); match != nullptr && match->IsRunning()) {
+        for (uint32_t i = 0; i < match->GetNumPeers(); ++i) {
+            NetMatchPeer& peer = *match->GetPeer(i);
+            peer.SetGameLogicState(kGameLogicState_Lobby);
+            if (bNewGame)
+                peer.SetJoinedGameLogic(false);
+        }
     }
     if (RaceManager* manager = RaceManager::s_pInstance; manager != nullptr) {
         manager->m_netLobbyRaceState.Reset(true);
@@ -40,11 +50,18 @@ void NetGameLogic::SetWaiting()
 
 bool NetGameLogic::IsPlaying() const { return m_bLocalPlaying; }
 
-bool NetGameLogic::IsLocal(int32_t) const
+bool NetGameLogic::IsLocal(int32_t iPlayer) const
 {
-    // An online race's racers belong to the consoles of its running match,
-    // and this console has no match.
-    return RacerRaceServices::Get().GetGameType() != kGameType_NetworkRace;
+    if (RacerRaceServices::Get().GetGameType() != kGameType_NetworkRace)
+        return true;
+    // An online race's racers belong to the consoles of its running match.
+    const NetMatch* match = g_NetManager.GetMatch();
+    if (match == nullptr || !match->IsRunning())
+        return false;
+    if (iPlayer >= 0 && iPlayer < static_cast<int32_t>(NetMatchSetup::kMaxPlayers) &&
+        match->GetSetup().GetPlayerId(static_cast<uint32_t>(iPlayer)).GetPeerId() == match->GetMyPeerId().GetPeerId())
+        return true;
+    return IsLocalControl(iPlayer);
 }
 
 bool NetGameLogic::IsLocalControl(int32_t iPlayer) const
