@@ -52,6 +52,11 @@ public:
         const NetMatchPeer* peer = RacerPeer(racerId);
         return peer != nullptr && peer == RaceMatch()->GetHostPeer();
     }
+    int32_t GetRacerIdOfPlayer(uint16_t playerId) const override
+    {
+        const NetMatch* match = RaceMatch();
+        return match != nullptr && !match->IsError() ? match->GetSetup().GetPlayerIndexFromID(NetId(playerId)) : -1;
+    }
     void EndRound() override
     {
         if (NetMatch* match = g_NetManager.GetMatch(); match != nullptr && match->IsHost())

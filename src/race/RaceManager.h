@@ -173,6 +173,9 @@ public:
     HUDController* GetHudController() const { return m_pHudController.get(); }
     // Traffic car `index`; null when there is none.
     Racer* GetTraffic(uint32_t index) const;
+    // The console of the match player `playerId` is gone: its racer is
+    // marked as left. Nothing for a player without a racer.
+    void NetworkPlayerLeftGame(uint16_t playerId);
     // The racer camera view `view` shows.
     static Racer* GetLocalRacer(uint32_t view);
     // First in slot order driven by a person (here or remote), or by the

@@ -1,6 +1,7 @@
 // How the game finds racers: by slot, view, race position and control
 // type, and by nearness along the track or in space for homing weapons.
-// None of these changes the race.
+// None of these changes the race but the last, which marks a racer whose
+// console left an online race.
 #include "race/RaceManager.h"
 
 #include <cfloat>
@@ -10,6 +11,7 @@
 #include "race/GhostData.h"
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
+#include "race/RaceNetServices.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
@@ -260,4 +262,13 @@ uint32_t RaceManager::GetMasterUserRacerId() const
             return slot;
     }
     return 0;
+}
+
+void RaceManager::NetworkPlayerLeftGame(uint16_t playerId)
+{
+    const int32_t racerId = RaceNetServices::Get().GetRacerIdOfPlayer(playerId);
+    if (racerId < 0)
+        return;
+    if (Racer* racer = GetRacer(static_cast<uint32_t>(racerId)); racer != nullptr)
+        racer->m_bHumanLeftNetGame = true;
 }

@@ -34,6 +34,9 @@ public:
     // exists and still plays; is the host's peer.
     virtual bool IsRacerPeerPlaying(uint32_t) const { return false; }
     virtual bool IsRacerOnHostPeer(uint32_t) const { return false; }
+    // The setup slot (racer id) of the match player whose 16-bit id is
+    // given, while a match not in error exists; -1 otherwise.
+    virtual int32_t GetRacerIdOfPlayer(uint16_t) const { return -1; }
     // The race's rankings reach the online leaderboards (winner's racer id).
     virtual void UpdateRankingsCheck(uint32_t) {}
     // The host ends the match's round.

@@ -5,6 +5,7 @@
 #include "online/NetGraph.h"
 #include "online/NetStrings.h"
 #include "online/NetUsageTracker.h"
+#include "online/match/NetMatch.h"
 #include "online/match/NetNotifications.h"
 
 namespace {
@@ -33,10 +34,11 @@ TEST(NetNotifications, ANoticeShowsFor200Frames)
     // Made by the match after the frame's count-down, so drawn that frame
     // and on each later one until its timer runs out.
     NetNotifications notifications;
+    const NetMatch idle;
     notifications.AddNotification(kNotify_PlayersLeftGame, "A");
     int shown = 1;
     for (int frame = 1; frame < 300; ++frame) {
-        notifications.Update();
+        notifications.Update(idle);
         shown += notifications.GetNotification(15).timer != 0 ? 1 : 0;
     }
     EXPECT_EQ(shown, 200);

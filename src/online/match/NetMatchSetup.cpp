@@ -1,5 +1,7 @@
 #include "online/match/NetMatchSetup.h"
 
+#include "online/match/NetMatchPeer.h"
+
 void NetMatchSetup::Reset()
 {
     for (uint32_t slot = 0; slot < kMaxPlayers; ++slot)
@@ -59,4 +61,12 @@ int32_t NetMatchSetup::GetPlayerIndexFromID(NetId id) const
         if (static_cast<uint16_t>(m_Players[slot].m_PlayerId) == static_cast<uint16_t>(id))
             return static_cast<int32_t>(slot);
     return -1;
+}
+
+bool NetMatchSetup::IsPeerPlayerPresent(const NetMatchPeer& peer) const
+{
+    for (uint32_t p = 0; p < peer.GetNumPlayers(); ++p)
+        if (const NetId id = peer.GetPlayer(p).GetId(); id.IsInitialised() && GetPlayerIndexFromID(id) >= 0)
+            return true;
+    return false;
 }

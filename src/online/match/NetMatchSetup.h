@@ -6,6 +6,7 @@
 #include "online/match/NetCharacter.h"
 
 class NetInPacket;
+class NetMatchPeer;
 class NetOutPacket;
 
 // The racers of the next race: 8 slots, each a human player (an id and a
@@ -38,6 +39,8 @@ public:
     NetId GetPlayerId(uint32_t slot) const;
     // The first slot whose id equals `id` (compared whole), or -1.
     int32_t GetPlayerIndexFromID(NetId id) const;
+    // Some player of `peer` with an id holds a slot.
+    bool IsPeerPlayerPresent(const NetMatchPeer& peer) const;
 
 private:
     Player m_Players[kMaxPlayers];

@@ -22,7 +22,7 @@ void NetMatch::Update()
         else
             UpdateActive();
     }
-    m_Notifications.Update();
+    m_Notifications.Update(*this);
 }
 
 // Once the presence has a connection: this console's peer, and on a

@@ -231,4 +231,68 @@ TEST_F(ClientMatch, NewConsolesAreAcceptedOnlyWhileTheMatchIsInItsLobby)
     EXPECT_FALSE(m_service.accepting);
 }
 
+TEST_F(ClientMatch, TheNoticesFollowPeersComingReturningAndGoing)
+{
+    m_service.node = 0;
+    m_match.Host(NetMatchOptions{}, m_locals, nullptr, 0);
+    m_match.Update();
+    m_match.Update();
+    ASSERT_TRUE(m_match.IsRunning());
+    const NetNotifications& notices = m_match.GetNotifications();
+    auto newest = [&] { return notices.GetNotification(NetNotifications::kMaxNotifications - 1); };
+    auto addPeer = [&](uint16_t id, const char* name) -> NetMatchPeer& {
+        NetMatchPeer& peer = *m_match.AddPeer();
+        NetSizedOutPacket<64> flags, players;
+        flags.Write(1, 8);
+        NetInPacket flagsIn(flags.GetData(), 8, false);
+        EXPECT_TRUE(peer.ReadJoinFlags(flagsIn));
+        uint8_t field[21] = {};
+        std::string(name).copy(reinterpret_cast<char*>(field), sizeof field);
+        players.WriteBytes(field, sizeof field);
+        players.Write(0, 8);
+        players.Write64(id);
+        NetInPacket playersIn(players.GetData(), players.GetBitSize(), false);
+        peer.ReadPlayers(playersIn);
+        peer.SetId(NetId(id));
+        peer.SetStatus(PEER_LOBBY);
+        NetAddr addr;
+        addr.SetAid(static_cast<uint8_t>(id / 4));
+        peer.SetAddr(addr);
+        m_match.SortPeerList();
+        return peer;
+    };
+
+    NetMatchPeer& ann = addPeer(100, "Ann");
+    m_match.Update();
+    EXPECT_EQ(newest().kType, kNotify_PlayersJoined);
+    EXPECT_STREQ(newest().mName, "Ann");
+    const int32_t joinedId = newest().iNotificationID;
+    m_match.Update(); // nothing new
+    EXPECT_EQ(newest().iNotificationID, joinedId);
+
+    ann.SetLobbyReturnRequest(true);
+    m_match.Update();
+    EXPECT_EQ(newest().kType, kNotify_PlayerReturnedToLobby);
+
+    // A racer in the setup whose console plays leaves the game; one in the
+    // lobby leaves the lobby.
+    NetMatchPeer& bob = addPeer(200, "Bob");
+    NetMatchSetup setup;
+    NetCharacter character;
+    character.SetPlayerHash(7);
+    setup.SetHumanPlayer(0, bob.GetPlayer(0).GetId(), character);
+    ASSERT_TRUE(m_match.SetSetup(setup));
+    bob.SetGameLogicState(3);
+    m_match.Update();
+    EXPECT_EQ(newest().iNotificationID, joinedId + 1); // Bob is in the setup: no "joined"
+    m_match.RemovePeer(&bob);
+    m_match.Update();
+    EXPECT_EQ(newest().kType, kNotify_PlayersLeftGame);
+    EXPECT_STREQ(newest().mName, "Bob");
+    m_match.RemovePeer(&ann);
+    m_match.Update();
+    EXPECT_EQ(newest().kType, kNotify_PlayersLeftLobby);
+    EXPECT_STREQ(newest().mName, "Ann");
+}
+
 } // namespace
