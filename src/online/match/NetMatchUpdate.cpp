@@ -67,8 +67,10 @@ void NetMatch::Connected()
 
 bool NetMatch::HasFailed() const
 {
+    // A team fails with its own error, or once either member is back in the
+    // team's lobby while the match runs.
     if (m_pTeam != nullptr &&
-        (m_pTeam->IsError() || (m_eState == STATE_ACTIVE && (!m_pTeam->IsInLobby(false) || !m_pTeam->IsInLobby(true)))))
+        (m_pTeam->IsError() || (m_eState == STATE_ACTIVE && (m_pTeam->IsInLobby(false) || m_pTeam->IsInLobby(true)))))
         return true;
     return m_pMyPeer == nullptr || m_pHostPeer == nullptr || m_pMyPeer->IsDying() || m_pHostPeer->IsDying();
 }
