@@ -51,11 +51,12 @@ public:
     };
 
     NetMatchPresence();
-    // Cancels what runs and ends the connection.
+    // Cancels what runs and ends the connection, unless idle.
     ~NetMatchPresence();
     NetMatchPresence(const NetMatchPresence&) = delete;
     NetMatchPresence& operator=(const NetMatchPresence&) = delete;
 
+    // Back to idle; what a start posted is cancelled and its connection ended.
     void Reset();
     // Each refuses (STATE_ERROR, nothing posted) unless idle with a first
     // local user who is not a guest.

@@ -52,14 +52,21 @@ NetMatchPresence::NetMatchPresence()
     net_printf("NetMatchPresence::Clear (%d)\n", static_cast<int>(kPresenceLocalsLog));
 }
 
-NetMatchPresence::~NetMatchPresence() { GetService().End(); }
+NetMatchPresence::~NetMatchPresence()
+{
+    if (m_eState != STATE_IDLE)
+        GetService().End();
+}
 
 void NetMatchPresence::Reset()
 {
     net_printf("NetMatchPresence::Reset\n");
     m_Locals.Reset();
     m_AddrNegotiator.Reset();
-    GetService().End();
+    // Only a presence that started something has a connection to end; an
+    // idle one leaves the worker's other commands alone.
+    if (m_eState != STATE_IDLE)
+        GetService().End();
     m_eState = STATE_IDLE;
     m_pMatch = nullptr;
     m_Id = 0;

@@ -110,10 +110,12 @@ TEST_F(ClientMatch, ThePresenceWaitsForItsCommandAndItsErrorFailsTheMatch)
     EXPECT_EQ(m_match.GetMyPeer()->GetAddr().GetAid(), 1);
     EXPECT_EQ(m_match.GetMyPeer()->GetStatus(), PEER_UNKNOWN);
 
-    // Leaving ends the connection; a second entry, whose command fails,
-    // fails the match.
+    // Leaving ends the connection; an idle match leaves it alone.
     m_match.Reset(false);
-    EXPECT_GE(m_service.ends, 1);
+    EXPECT_EQ(m_service.ends, 1);
+    m_match.Reset(false);
+    EXPECT_EQ(m_service.ends, 1);
+    // A second entry, whose command fails, fails the match.
     m_service.error = 1001;
     m_match.Join(3, NetMatchOptions{}, m_locals, nullptr, 0);
     m_match.Update();
