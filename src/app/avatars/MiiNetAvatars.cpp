@@ -11,7 +11,7 @@ namespace {
 // defaults, anything else the console's avatars in front-end order.
 constexpr uint8_t kMiiNetDefaultsDB = 5;
 
-NetAvatarHooks::Store GetStoreData(uint8_t selectedDBIndex, uint8_t selectedMiiIndex, uint8_t* data)
+NetAvatarHooks::Store MiiNetGetStoreData(uint8_t selectedDBIndex, uint8_t selectedMiiIndex, uint8_t* data)
 {
     RFLDataSource source = RFLDataSource_Default;
     int32_t index = 0;
@@ -30,7 +30,7 @@ NetAvatarHooks::Store GetStoreData(uint8_t selectedDBIndex, uint8_t selectedMiiI
     return NetAvatarHooks::Store::Read;
 }
 
-void StoreNetworkData(uint32_t slot, const uint8_t* data)
+void MiiNetStoreData(uint32_t slot, const uint8_t* data)
 {
     if (slot >= static_cast<uint32_t>(Miis::kNetworkDatabases))
         return;
@@ -42,4 +42,4 @@ void StoreNetworkData(uint32_t slot, const uint8_t* data)
 
 } // namespace
 
-void InstallMiiNetAvatars() { SetNetAvatarHooks({GetStoreData, StoreNetworkData}); }
+void InstallMiiNetAvatars() { SetNetAvatarHooks({MiiNetGetStoreData, MiiNetStoreData}); }
