@@ -14,7 +14,9 @@
 #include "online/NetAvatarHooks.h"
 #include "online/NetCoalescePacket.h"
 #include "online/match/NetMatch.h"
+#include "online/wfc/Com.h"
 #include "online/wfc/WfcContext.h"
+#include "platform/os/OSClock.h"
 
 namespace {
 
@@ -121,6 +123,12 @@ protected:
         ASSERT_GT(pktWrite(datagram.GetData(), static_cast<int32_t>(datagram.GetByteSize()), aid,
                            &wfcContext->Buffers->RecvPacketsNet),
                   0);
+    }
+
+    // The connection state, read on the worker that owns it.
+    static int32_t OnComState()
+    {
+        return wfcRunOnWorker([](void*) { return static_cast<int32_t>(comGetSystemState()); }, nullptr);
     }
 
     NetSignIn m_signIn;
@@ -384,6 +392,39 @@ TEST_F(HostedMatch, AvatarDataOfAnotherConsoleGoesToItsSlotLessThisConsolesOwn)
     // Slot 0 before this console's slot 1 stays 0; slot 5 after it is 4;
     // this console's own data is not kept.
     EXPECT_EQ(s_stored, (std::vector<std::pair<uint32_t, uint8_t>>{{0, 0xA0}, {4, 0xB0}}));
+}
+
+// On the real-time clock the frames go on while the service searches, and
+// leaving the match cancels the search.
+TEST_F(HostedMatch, LeavingDuringMatchAnyoneCancelsTheSearchAndEndsTheConnection)
+{
+    ASSERT_EQ(SignInNow(m_signIn), 0);
+    NetLocals locals;
+    ASSERT_TRUE(locals.Add(0));
+    host_clock::SetMode(host_clock::Mode::RealTime);
+    NetMatchOptions options = Options();
+    options.SetTotalPlayers(2);
+    m_match.JoinAnyone(options, locals, nullptr, 0);
+    for (int frame = 0; frame < 10; ++frame) {
+        m_match.Update();
+        wfcUpdate();
+        OSSleepTicks(OSMillisecondsToTicks(5));
+    }
+    EXPECT_EQ(m_match.GetState(), NetMatch::STATE_CONNECTING); // nobody to pair with
+    EXPECT_FALSE(m_match.GetPresence().IsRunning());
+    m_match.Reset(false);
+    EXPECT_EQ(m_match.GetState(), NetMatch::STATE_IDLE);
+    // The worker's search sees the cancel within its 20 ms step.
+    bool idle = false;
+    for (int frame = 0; frame < 500 && !idle; ++frame) {
+        wfcUpdate();
+        idle = !wfcIsBusy(nullptr);
+        OSSleepTicks(OSMillisecondsToTicks(10));
+    }
+    host_clock::SetMode(host_clock::Mode::Virtual);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(wfcGetError(), 0);
+    EXPECT_EQ(OnComState(), COM_STATE_IDLE);
 }
 
 // A local user who is a guest cannot enter a match.
