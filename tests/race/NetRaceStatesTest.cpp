@@ -32,6 +32,7 @@ public:
     int endRounds = 0;
     std::vector<uint32_t> rankings;
     std::vector<Racer*> synchronised;
+    std::vector<std::pair<uint16_t, int32_t>> racerOfPlayer; // player id, racer id
 
     bool HasMatch() const override { return match; }
     bool IsMatchInError() const override { return error; }
@@ -40,6 +41,13 @@ public:
     bool IsLobbyReturnRequested() const override { return lobbyReturn; }
     bool IsRacerPeerPlaying(uint32_t id) const override { return peerPlaying[id]; }
     bool IsRacerOnHostPeer(uint32_t id) const override { return static_cast<int32_t>(id) == hostRacer; }
+    int32_t GetRacerIdOfPlayer(uint16_t playerId) const override
+    {
+        for (const auto& [player, racer] : racerOfPlayer)
+            if (player == playerId)
+                return racer;
+        return -1;
+    }
     void UpdateRankingsCheck(uint32_t winner) override { rankings.push_back(winner); }
     void EndRound() override { ++endRounds; }
     bool IsNetLogicInitialised() const override { return initialised; }
@@ -101,6 +109,18 @@ protected:
     FakeNet net;
     uint32_t m_savedUpdateLength = 1;
 };
+
+// The match tells the race of a player whose console has gone: that
+// player's racer is marked, and a player without a racer changes nothing.
+TEST_F(NetRaceStates, APlayerWhoseConsoleLeftMarksItsRacerOnly)
+{
+    Ready();
+    net.racerOfPlayer = {{0x0011, 2}};
+    manager->NetworkPlayerLeftGame(0x0011);
+    manager->NetworkPlayerLeftGame(0x0021);
+    for (uint32_t id = 0; id < manager->GetNumActiveRacers(); ++id)
+        EXPECT_EQ(manager->GetRacer(id)->m_bHumanLeftNetGame, id == 2) << id;
+}
 
 // The intro waits for the game to run smoothly: the average of logic steps
 // per frame halves towards each frame's count, and only at 4 or less does
