@@ -12,6 +12,7 @@
 #include "ArcWriter.h"
 #include "app/KoPlatformWii.h"
 #include "app/avatars/MiiManager.h"
+#include "app/avatars/MiiNetAvatars.h"
 #include "engine/camera/KoHWCamera.h"
 #include "engine/light/KoLightManager.h"
 #include "engine/material/KoRenderTextureResource.h"
@@ -22,6 +23,7 @@
 #include "foundation/VornHash.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector3.h"
+#include "online/NetAvatarHooks.h"
 #include "platform/BigEndianBytes.h"
 #include "platform/controllers/InputScript.h"
 #include "platform/gx/GXState.h"
@@ -466,6 +468,39 @@ TEST(Miis, HeadPassesLeaveTheEnginesCachedStateTrue)
     EXPECT_TRUE(gx.zBeforeTexture);
     EXPECT_EQ(RVL_gZCompLocMode, 1);
     EXPECT_EQ(gx.swapTables[GX_TEV_SWAP2], (host_gx::SwapTable{GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_BLUE}));
+}
+
+// A match sends the avatar a local player picked (a console avatar by its
+// front-end position, or a default) and keeps another console's in the
+// network database of its slot, which takes only data that checks out.
+TEST(Miis, TheMatchSendsAPickedAvatarAndKeepsAPeersInItsNetworkDatabase)
+{
+    MiiConsole console(MakeAvatarArchive(), {{2, Avatar(2)}});
+    Miis::Initialise();
+    InstallMiiNetAvatars();
+    const NetAvatarHooks& hooks = GetNetAvatarHooks();
+    RFLStoreData data;
+    RFLAdditionalInfo info;
+    ASSERT_EQ(hooks.getStoreData(0, 0, data.bytes), NetAvatarHooks::Store::Read);
+    ASSERT_TRUE(host_rfl::DecodeStoreData(data, &info));
+    EXPECT_EQ(info.createID, Avatar(2).createID);
+    EXPECT_EQ(hooks.getStoreData(0, 1, data.bytes), NetAvatarHooks::Store::None); // no avatar there
+    ASSERT_EQ(hooks.getStoreData(5, 3, data.bytes), NetAvatarHooks::Store::Read);
+    ASSERT_TRUE(host_rfl::DecodeStoreData(data, &info));
+    EXPECT_EQ(info.createID, DefaultID(Miis::GetDefaultDBIndex(3)));
+
+    RFLStoreData peer;
+    host_rfl::EncodeStoreData(Avatar(7), &peer);
+    hooks.storeNetworkData(4, peer.bytes);
+    hooks.storeNetworkData(4, peer.bytes); // the slot starts afresh each time
+    ASSERT_EQ(RFLGetMiddleDBStoredSize(&Miis::ms_NetworkDB[4]), 1);
+    ASSERT_EQ(RFLGetAdditionalInfo(&info, RFLDataSource_Middle, &Miis::ms_NetworkDB[4], 0), RFLErrcode_Success);
+    EXPECT_EQ(info.createID, Avatar(7).createID);
+    peer.bytes[74] ^= 0xFF; // its check sum no longer matches
+    hooks.storeNetworkData(4, peer.bytes);
+    EXPECT_EQ(RFLGetMiddleDBStoredSize(&Miis::ms_NetworkDB[4]), 0);
+    hooks.storeNetworkData(7, peer.bytes); // no such slot: nothing happens
+    SetNetAvatarHooks({});
 }
 
 } // namespace
