@@ -26,6 +26,10 @@ void TrackItemServices::SetLogicDataPtr(const Viff::LogicData::LogicHeader*) {}
 
 void TrackItemServices::SetDataFromEditFile(bool, const Viff::LogicData::Locator*, uint32_t) {}
 
+void TrackItemServices::CreateItemLists(uint32_t) {}
+
+void TrackItemServices::DestroyItemLists() {}
+
 void TrackItemServices::ActivateItemByHash(uint32_t, bool) {}
 
 void TrackItemServices::ActivateAllItemsInLocatorGroup(uint32_t, bool) {}

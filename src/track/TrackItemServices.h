@@ -42,6 +42,12 @@ public:
     static constexpr uint32_t kStateRemoved = 0x6ca76dd4;   // gone for the event, no respawn
     static constexpr uint32_t kStateTriggered = 0x24298d60; // a start trigger was taken
 
+    // One item list per visibility item volume (the lists an item joins
+    // by the volume holding it), made when the visibility data link and
+    // dropped when they go.
+    virtual void CreateItemLists(uint32_t itemVolumes);
+    virtual void DestroyItemLists();
+
     // Switches the item named `nameHash` on or off.
     virtual void ActivateItemByHash(uint32_t nameHash, bool on);
     // Switches every item of the locator group on or off (with fade, both
