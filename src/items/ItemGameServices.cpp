@@ -1,5 +1,9 @@
 #include "items/ItemGameServices.h"
 
+#include <algorithm>
+#include <cstdint>
+
+
 #include "control/ControlItemServices.h"
 #include "framework/GameTime.h"
 #include "framework/determinism/DeterministicEventFactory.h"
@@ -236,6 +240,11 @@ public:
     {
         ItemManager::SetDataFromEditFile(use, locators, count);
     }
+    void CreateItemLists(uint32_t itemVolumes) override
+    {
+        ItemManager::CreateItemLists(static_cast<int32_t>(std::min<uint32_t>(itemVolumes, INT32_MAX)));
+    }
+    void DestroyItemLists() override { ItemManager::DestroyItemLists(); }
     void ActivateItemByHash(uint32_t nameHash, bool on) override { ItemManager::ActivateItemByHash(nameHash, on); }
     void ActivateAllItemsInLocatorGroup(uint32_t groupHash, bool on) override
     {

@@ -10,6 +10,7 @@
 #include "racer/RacerNetServices.h"
 #include "racer/RacerRaceServices.h"
 #include "track/NavGameServices.h"
+#include "track/VisManager.h"
 #include "vehicle/Vehicle.h"
 
 namespace {
@@ -48,6 +49,14 @@ public:
 
 class RacerCollisionServices final : public CollisionGameServices {
 public:
+    int32_t FindItemVolume(const KoVector3& point, int32_t firstToTry) const override
+    {
+        return g_VisManager.FindItemVolume(point, firstToTry);
+    }
+    int32_t FindNearestItemVolume(const KoVector3& point) const override
+    {
+        return g_VisManager.FindNearestItemVolume(point);
+    }
     bool SendDoorEvent(bool open, uint16_t doorId) override
     {
         return RacerRaceServices::Get().SendDoorEvent(open, doorId);

@@ -7,6 +7,7 @@
 #include "engine/tree/KoRenderInstance.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/MemoryLibDebug.h"
+#include "framework/GameTime.h"
 #include "resources/CollidableBodySetup.h"
 #include "resources/TrackSetup.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
@@ -15,6 +16,7 @@
 #include "track/NavData.h"
 #include "track/TrackGameServices.h"
 #include "track/TriggerManager.h"
+#include "track/VisManager.h"
 
 using Viff::NavData::Navigation;
 
@@ -121,6 +123,7 @@ void Circuit::Cleanup(bool bRestart)
     CleanUpCollidableBody(false);
     m_pPrototype = nullptr;
     m_pCollisionData = nullptr;
+    g_VisManager.DestroyInstances();
     DestroyInstances(m_pVehicleLightInstances);
     DestroyInstances(m_pSkidMarkLightInstances);
     KoLightManager::SetCurrentLightGroup(KoLightManager::kDefaultGroup);
@@ -140,14 +143,36 @@ void Circuit::UpdateLogicAlways()
     StartLogic();
     UpdateScriptVM();
     Navigation::Update();
+    if (!GetFlag(kHalfSpeed) || (GameTime::GetLogicFrameCount() & 1u) == 0)
+        g_VisManager.UpdateInstances();
     UpdateAudio();
     UpdateTrackEvents();
     EndLogic();
 }
 
-void Circuit::PrepareForRendering(const KoFloatInVec&) {}
+void Circuit::PrepareForRendering(const KoFloatInVec& interpolation)
+{
+    if (!m_bRenderGeometry)
+        return;
+    float t = interpolation.GetAsFloat();
+    float frameTime = GameTime::ms_fActualLastFrameTime;
+    // A body stepped every other logic step spreads its motion over two.
+    if (GetFlag(kHalfSpeed)) {
+        t *= 0.5f;
+        frameTime *= 0.5f;
+        if ((GameTime::GetLogicFrameCount() & 1u) == 0)
+            t += 0.5f;
+    }
+    g_VisManager.PrepareForRendering(KoFloatInVec(t), frameTime);
+}
 
-void Circuit::Render() {}
+void Circuit::Render()
+{
+    if (!m_bRenderGeometry)
+        return;
+    g_VisManager.RenderInstances();
+    g_VisManager.RenderSkydome();
+}
 
 VrnScriptVM::VMValue Circuit::GetInfo(VrnScriptVM_IndexFunctionArgs* args)
 {

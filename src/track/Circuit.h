@@ -13,6 +13,7 @@
 
 class Item;
 class KoRenderInstance;
+struct KoRenderForest;
 class Worksheet;
 class TrackSetup;
 class XoAL2_CrowdManager;
@@ -25,11 +26,12 @@ struct Navigation;
 // The loaded track as one game object and the race's only static
 // collidable body. At race set-up it finds the track's data among the
 // loaded files (render forest, collision mesh, logic data, navigation),
-// puts the collision mesh into the collision world piece by piece, derives
+// has the visibility manager instance the track's trees, puts the collision mesh into the collision world piece by piece, derives
 // the lap checkpoints from the navigation's markers, fills the post-effect
 // presets, sets the level's gravity and binds the track's sounds. During
-// the race it updates the navigation and the track's sounds and answers
-// the race's checkpoint queries. The race owns one for the whole run.
+// the race it updates the navigation, the track's animated trees and
+// sounds, draws the track as the visibility data let each view see it, and
+// answers the race's checkpoint queries. The race owns one for the whole run.
 class Circuit final : public CollidableBody {
 public:
     enum eCircuitType : uint32_t {
@@ -162,6 +164,7 @@ private:
     // track's data cannot be used.
     bool CreateObjects();
     void CreateLightInstances(uint32_t forestHash, const char* lightGroup, KoRenderInstance*& instances);
+    void CreateTrackInstances(const KoRenderForest* forest);
     void FindNavigation();
     void CreateCollisionObjects();
     void CreateIndependentCollisionNodes(EmCollShapeMesh* mesh, EmCollShapeMesh::OctreeNode* node, const Aabb& box,

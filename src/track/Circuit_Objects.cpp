@@ -6,6 +6,7 @@
 #include "collision/BktCollShapeMeshNode.h"
 #include "collision/EmCollisionObject.h"
 #include "engine/light/KoLightManager.h"
+#include "engine/forest/KoForestFixup.h"
 #include "engine/forest/KoRenderForest.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "foundation/DebugTTY.h"
@@ -22,6 +23,7 @@
 #include "track/TrackGameServices.h"
 #include "track/TrackItemServices.h"
 #include "track/TriggerManager.h"
+#include "track/VisManager.h"
 
 using Viff::NavData::Navigation;
 
@@ -68,6 +70,7 @@ bool Circuit::CreateObjects()
         return true;
     m_uForestHash = forest->m_iName;
     CreateLightInstances(Hash("vehiclelights.Forest"), "VehicleLights", m_pVehicleLightInstances);
+    CreateTrackInstances(forest->m_pForest.get());
     CreateLightInstances(kSkidMarkLightsForest, "skidmarklights", m_pSkidMarkLightInstances);
 
     m_pCollisionData = FindTrackData("CollisionData", trackName,
@@ -105,6 +108,21 @@ void Circuit::CreateLightInstances(uint32_t forestHash, const char* lightGroup, 
     KoLightGroup* previous = KoLightManager::GetCurrentLightGroup();
     KoLightManager::SetCurrentLightGroup(KoLightManager::AddLightGroup(Hash(lightGroup)));
     instances = forest->m_pForest->CreateAutoInstances(false);
+    KoLightManager::SetCurrentLightGroup(previous);
+}
+
+// The track's instances, their lights kept out of the light groups. Only a
+// forest the engine built can be instanced.
+void Circuit::CreateTrackInstances(const KoRenderForest* forest)
+{
+    if (forest == nullptr || !KoForestFixup::IsFixedUp(forest))
+        return;
+    KoLightGroup* previous = KoLightManager::GetCurrentLightGroup();
+    if (KoLightGroup* vehicleLights = KoLightManager::GetLightGroup(Hash("VehicleLights")))
+        KoLightManager::SetCurrentLightGroup(vehicleLights);
+    KoRenderInstance::ms_bAddLights = false;
+    g_VisManager.CreateInstances(*forest);
+    KoRenderInstance::ms_bAddLights = true;
     KoLightManager::SetCurrentLightGroup(previous);
 }
 
