@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -15,4 +16,9 @@ inline void PutBE32(std::vector<uint8_t>& out, uint32_t v)
 {
     PutBE16(out, static_cast<uint16_t>(v >> 16));
     PutBE16(out, static_cast<uint16_t>(v));
+}
+
+inline void PutBEFloat(std::vector<uint8_t>& out, float v)
+{
+    PutBE32(out, std::bit_cast<uint32_t>(v));
 }

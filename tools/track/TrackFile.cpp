@@ -12,6 +12,7 @@
 #include "TrackLensFlare.h"
 #include "TrackLighting.h"
 #include "TrackLogic.h"
+#include "TrackVisibility.h"
 #include "foundation/ByteOrder.h"
 #include "resources/ChunkHeader.h"
 
@@ -34,6 +35,7 @@ constexpr TrackChunkWriter kWriters[] = {
     {"lighting", WriteTrackLighting},
     {"logic data", WriteTrackLogic},
     {"lens flare", WriteTrackLensFlare},
+    {"visibility", WriteTrackVisibility},
 };
 
 bool DescribeNavigation(const uint8_t* p, uint32_t size, std::string* out, std::string* why)
@@ -137,6 +139,8 @@ bool DescribeTrackFile(const std::vector<uint8_t>& stored, std::string* out, std
                 return DescribeLighting(p, size, out, why);
             case ChunkId("LOGC"):
                 return DescribeLogic(p, size, out, why);
+            case ChunkId("PVD4"):
+                return DescribeVisibility(p, size, out, why);
             default:
                 return true;
             }

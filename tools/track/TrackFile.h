@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CentreLine.h"
+#include "ModelImage.h"
 #include "TrackSource.h"
 #include "ViffFileWriter.h"
 
@@ -13,6 +15,7 @@
 struct TrackFileOut {
     ViffFileWriter file;
     std::vector<uint8_t> graphics;
+    std::vector<std::pair<std::string, model::Forest>> forests; // as the forest writer built them
 };
 
 // A track's chunked data file is written from its description by one
@@ -35,7 +38,8 @@ bool BuildTrackFile(const std::string& description, std::vector<uint8_t>* file, 
 // and lighting-sample chunk ("SH01") of a chunked file, zipped (".zif") or
 // not: the navigation's name hash, version, counts and lap; each forest's
 // name hash and tree count; the lighting samples' set and sample counts;
-// and the logic data ("LOGC"): its triggers with their attributes, and its
+// the visibility data ("PVD4"): its counts, trees and volumes; and the
+// logic data ("LOGC"): its triggers with their attributes, and its
 // locators. False on a file whose blocks do not fit.
 bool DescribeTrackFile(const std::vector<uint8_t>& file, std::string* out, std::string* error);
 

@@ -1,5 +1,6 @@
 #include "TrackForest.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -64,6 +65,53 @@ std::string ModelTextOf(const std::string& forestName, const CollisionMeshSource
     return text;
 }
 
+// A closed box over min..max as one primitive's vertices and strips.
+std::string BoxText(const std::string& material, const float min[3], const float max[3])
+{
+    std::string text = "primitive " + material + "\n";
+    for (int c = 0; c < 8; ++c)
+        text += Format("vertex %.9g %.9g %.9g\n", (c & 1) != 0 ? max[0] : min[0], (c & 2) != 0 ? max[1] : min[1],
+                       (c & 4) != 0 ? max[2] : min[2]);
+    return text + "strip 0 4 1 5 3 7 2 6 0 4\nstrip 2 3 6 7\nstrip 0 1 4 5\n";
+}
+
+// The sky: a twelve-sided wall of radius R round the origin, from a little
+// under the ground to 0.4 R, capped by a cone to 0.6 R, seen from inside.
+std::string SkydomeText(float radius)
+{
+    constexpr int kSides = 12;
+    std::string text = "tree skydome\nmesh skydome\nprimitive sky\n";
+    for (int i = 0; i <= kSides; ++i) {
+        const double a = 2.0 * 3.14159265358979 * i / kSides;
+        const double x = radius * std::cos(a), z = radius * std::sin(a);
+        text += Format("vertex %.9g %.9g %.9g\n", x, -0.05 * radius, z);
+        text += Format("vertex %.9g %.9g %.9g\n", x, 0.4 * radius, z);
+    }
+    text += Format("vertex %.9g %.9g %.9g\n", 0.0, 0.6 * radius, 0.0);
+    text += "strip";
+    for (int v = 0; v < 2 * (kSides + 1); ++v)
+        text += " " + std::to_string(v);
+    text += "\n";
+    for (int i = 0; i < kSides; ++i)
+        text += "strip " + std::to_string(2 * i + 1) + " " + std::to_string(2 * i + 3) + " " +
+                std::to_string(2 * (kSides + 1)) + "\n";
+    return text;
+}
+
+// A harbour crane standing at `at`: a mast and a jib that slews to and fro
+// on its "Auto" clip, ten seconds a swing.
+std::string CraneText(const float at[3])
+{
+    const float mastMin[3] = {-1, 0, -1}, mastMax[3] = {1, 24, 1};
+    const float jibMin[3] = {-6, 0, -0.75f}, jibMax[3] = {18, 1.5f, 0.75f};
+    std::string text = Format("tree crane at %.9g %.9g %.9g\n", at[0], at[1], at[2]);
+    text += "branch jib crane at 0 24 0\nmesh crane\n" + BoxText("crane", mastMin, mastMax);
+    text += "mesh jib\n" + BoxText("crane", jibMin, jibMax);
+    return text + "clip Auto 600 6\n"
+                  "key jib 0 rotate 0 1 0 0\nkey jib 150 rotate 0 1 0 45\nkey jib 300 rotate 0 1 0 90\n"
+                  "key jib 450 rotate 0 1 0 45\nkey jib 600 rotate 0 1 0 0\n";
+}
+
 } // namespace
 
 bool WriteTrackForest(const TrackSource& source, const CentreLine& road, TrackFileOut* out, std::string* error)
@@ -74,8 +122,16 @@ bool WriteTrackForest(const TrackSource& source, const CentreLine& road, TrackFi
     if (d == nullptr)
         return true;
     std::string name;
-    if (!d->ArgText(0, &name, error))
+    float skydome = 0.0f;
+    float crane[3] = {};
+    bool hasCrane = false;
+    for (const std::string& key : d->KeyNames())
+        hasCrane = hasCrane || key == "crane";
+    if (!d->ArgText(0, &name, error) || !d->Float("skydome", &skydome, error) ||
+        !d->Floats("crane", crane, 3, error))
         return false;
+    if (skydome < 0.0f)
+        return d->Fail("skydome= needs a radius", error);
     if (!out->file.Bytes().empty())
         return d->Fail("the forest must be the file's first chunk", error);
     RoadCollisionStyle style;
@@ -94,8 +150,17 @@ bool WriteTrackForest(const TrackSource& source, const CentreLine& road, TrackFi
     }
     std::vector<std::pair<std::string, model::Forest>> forests;
     std::string why;
-    if (!model::ParseModelText(ModelTextOf(name, mesh), forests, why))
+    std::string text = ModelTextOf(name, mesh);
+    if (skydome > 0.0f || hasCrane) // the materials before the first tree
+        text.insert(text.find("tree track\n"),
+                    "material sky colour 120 170 230 255 cull none\nmaterial crane colour 220 170 40 255 cull back\n");
+    if (skydome > 0.0f)
+        text += SkydomeText(skydome);
+    if (hasCrane)
+        text += CraneText(crane);
+    if (!model::ParseModelText(text, forests, why))
         return d->Fail("the forest's model: " + why, error);
     out->file.AddChunk(ChunkId("FORE"), model::BuildForestLibrary(forests, &out->graphics));
+    out->forests = std::move(forests);
     return true;
 }
