@@ -158,6 +158,8 @@ bool WriteTrackForest(const TrackSource& source, const CentreLine& road, TrackFi
         text += SkydomeText(skydome);
     if (hasCrane)
         text += CraneText(crane);
+    // One group of every tree, which instances them all without visibility data.
+    text += std::string("group track track") + (skydome > 0.0f ? " skydome" : "") + (hasCrane ? " crane" : "") + "\n";
     if (!model::ParseModelText(text, forests, why))
         return d->Fail("the forest's model: " + why, error);
     out->file.AddChunk(ChunkId("FORE"), model::BuildForestLibrary(forests, &out->graphics));
