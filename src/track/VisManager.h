@@ -138,15 +138,12 @@ private:
     void RenderList(const BEU16* list, uint32_t firstInstance);
     void ForgetData();
 
-public:
     const VisData_t* m_pData = nullptr;
     uint32_t m_instanceQty = 0;
-    KoRenderInstance** m_pInstances = nullptr; // null entries: a tree the forest lacks
+    KoRenderInstance** m_pInstances = nullptr; // owned; null entries: a tree the forest lacks
     uint32_t m_animatorQty = 0;
-    KoInstanceAnimator* m_pAnimators = nullptr;
+    KoInstanceAnimator* m_pAnimators = nullptr; // owned
     CameraCache_t m_cameraCache[kCameraCacheSize];
-
-private:
     const VisData_t* m_pLinked = nullptr; // the chunk that made the item lists
     uint32_t m_dataSize = 0;
     bool m_bListsFitTrees = false;
