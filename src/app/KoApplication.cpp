@@ -37,6 +37,7 @@
 #include "devtools/DebugMenuActions.h"
 #include "devtools/DebugMenuSetup.h"
 #include "devtools/KoGui.h"
+#include "devtools/VisOptionsWindow.h"
 #include "devtools/DevToolsRacerServices.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
@@ -499,6 +500,7 @@ void KoApplication::Initialise()
              g_pUI->Initialize(true);
              g_pSimpleUI = new KoGui();
              g_pSimpleUI->Initialize(false);
+             VisOptionsWindow::Install(&KoApplication::GetDebugGui);
          }},
         {"debug menus", [](KoApplication&) { DebugMenuSetup::SetupDebugMenu(); }},
         {"shader compilation",
@@ -533,6 +535,7 @@ void KoApplication::Run()
         g_bForce30 = true;
         Render();
     }
+    VisOptionsWindow::Uninstall(); // its window lives on a desktop going now
     for (KoGui** gui : {&g_pUI, &g_pSimpleUI}) {
         if (*gui != nullptr)
             (*gui)->Shutdown();

@@ -5,6 +5,7 @@
 #include "engine/camera/KoCamera.h"
 #include "foundation/DebugTTY.h"
 #include "track/TrackItemServices.h"
+#include "track/TrackToolHooks.h"
 
 VisManager g_VisManager;
 
@@ -47,12 +48,16 @@ void VisManager::Link(const VisData_t* data, uint32_t size)
     // The shared entry keeps its volume: it only seeds the next search.
     for (uint32_t e = 0; e < kSharedCacheEntry; ++e)
         m_cameraCache[e] = CameraCache_t{};
+    if (const auto create = GetTrackToolHooks().createVisOptionsWindow)
+        create(*data);
 }
 
 void VisManager::Unlink(const VisData_t* data)
 {
     if (data == nullptr || data != m_pLinked)
         return;
+    if (const auto remove = GetTrackToolHooks().removeVisOptionsWindow)
+        remove();
     ForgetData();
     m_pLinked = nullptr;
     TrackItemServices::Get().DestroyItemLists();

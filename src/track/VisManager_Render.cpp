@@ -1,5 +1,8 @@
 // Drawing the current view from the visibility lists, the sky dome and the
 // developer views of the volumes.
+#include <algorithm>
+
+#include "engine/camera/KoCamera.h"
 #include "engine/camera/KoCameraHooks.h"
 #include "engine/camera/KoHWCamera.h"
 #include "engine/debug/KoDebugPrims.h"
