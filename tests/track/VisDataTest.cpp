@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "LookCamera.h"
 #include "TrackVisibility.h"
-#include "engine/camera/KoCamera.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
@@ -16,21 +16,6 @@
 #include "track/VisManager.h"
 
 namespace {
-
-// A camera standing where a test puts it.
-class PointCamera final : public KoCamera {
-public:
-    PointCamera() : KoCamera(0) {}
-    void Reset() override {}
-    uint32_t GetInstanceName() const override { return 0; }
-    void Update(unsigned int) override {}
-    void Clean() override { m_Dirty = false; }
-    void Place(const KoVector3& at)
-    {
-        m_Position = at;
-        m_Dirty = true;
-    }
-};
 
 // A level cube of half-size `half` at `centre`.
 VisBox Cube(Vec3 centre, float half = 1.0f)
@@ -186,7 +171,7 @@ TEST_F(VisDataTest, NoTreesMeansNoDataAndEveryQueryMisses)
 {
     LinkedVisData data(WriteVisibilityChunk(VisibilityModel{}));
     EXPECT_EQ(g_VisManager.GetData(), nullptr);
-    PointCamera camera;
+    LookCamera camera;
     EXPECT_EQ(g_VisManager.FindCameraVolume(&camera), -1);
     EXPECT_EQ(g_VisManager.FindItemVolume(KoVector3(0.0f, 0.0f, 0.0f), 0), -1);
     EXPECT_EQ(g_VisManager.FindNearestItemVolume(KoVector3(0.0f, 0.0f, 0.0f)), -1);
@@ -242,17 +227,17 @@ TEST_F(VisDataTest, ACameraSearchStartsFromItsLastVolume)
     // Volumes 0 and 2 overlap round x = 5.
     LinkedVisData data(WriteVisibilityChunk(
         Model({Cube({0, 0, 0}, 6.0f), Cube({100, 0, 0}), Cube({10, 0, 0}, 6.0f)}, {})));
-    PointCamera camera;
-    camera.Place(KoVector3(5.0f, 0.0f, 0.0f));
+    LookCamera camera;
+    camera.Look(KoVector3(5.0f, 0.0f, 0.0f), KoVector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(g_VisManager.FindCameraVolume(&camera), 0);
-    camera.Place(KoVector3(15.0f, 0.0f, 0.0f));
+    camera.Look(KoVector3(15.0f, 0.0f, 0.0f), KoVector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(g_VisManager.FindCameraVolume(&camera), 2);
-    camera.Place(KoVector3(5.0f, 0.0f, 0.0f));
+    camera.Look(KoVector3(5.0f, 0.0f, 0.0f), KoVector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(g_VisManager.FindCameraVolume(&camera), 2);
     // A miss keeps the last volume as the next start.
-    camera.Place(KoVector3(50.0f, 0.0f, 0.0f));
+    camera.Look(KoVector3(50.0f, 0.0f, 0.0f), KoVector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(g_VisManager.FindCameraVolume(&camera), -1);
-    camera.Place(KoVector3(5.0f, 0.0f, 0.0f));
+    camera.Look(KoVector3(5.0f, 0.0f, 0.0f), KoVector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(g_VisManager.FindCameraVolume(&camera), 2);
     EXPECT_EQ(g_VisManager.FindCameraVolume(nullptr), -1);
     // A locked result stands wherever the camera goes.
@@ -266,8 +251,8 @@ TEST_F(VisDataTest, ACameraSearchStartsFromItsLastVolume)
 TEST_F(VisDataTest, TheCameraCacheClaimsSharesAndDecays)
 {
     LinkedVisData data(WriteVisibilityChunk(Model({Cube({0, 0, 0})}, {})));
-    PointCamera cameras[10];
-    for (PointCamera& c : cameras)
+    LookCamera cameras[10];
+    for (LookCamera& c : cameras)
         EXPECT_EQ(g_VisManager.FindCameraVolume(&c), 0);
     for (uint32_t e = 0; e < VisManager::kSharedCacheEntry; ++e)
         EXPECT_EQ(g_VisManager.GetCameraCache(e).m_pCamera, &cameras[e]) << e;

@@ -12,9 +12,9 @@
 #include "../engine/FreeCameraScene.h"
 #include "../engine/RenderStateFixture.h"
 #include "HarbourCircuitFixture.h"
+#include "LookCamera.h"
 #include "TrackVisibility.h"
 #include "engine/animation/KoInstanceAnimator.h"
-#include "engine/camera/KoCamera.h"
 #include "engine/camera/KoCameraHooks.h"
 #include "engine/material/KoRenderMesh.h"
 #include "engine/material/KoRenderPrimitive.h"
@@ -31,26 +31,6 @@
 using Viff::NavData::NavRacingLine;
 
 namespace {
-
-// A camera looking from one point at another.
-class LookCamera final : public KoCamera {
-public:
-    LookCamera() : KoCamera(0) {}
-    void Reset() override {}
-    uint32_t GetInstanceName() const override { return 0; }
-    void Update(unsigned int) override {}
-    void Clean() override
-    {
-        m_ViewMat.SetLookAt(m_Position, m_Target, KoVector3(0.0f, 1.0f, 0.0f));
-        m_Dirty = false;
-    }
-    void Look(const KoVector3& from, const KoVector3& at)
-    {
-        m_Position = from;
-        m_Target = at;
-        m_Dirty = true;
-    }
-};
 
 // Every primitive offered for drawing, drawn at once.
 class RecordingCollector final : public IPrimCollector {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "LookCamera.h"
 #include "TrackFile.h"
-#include "engine/camera/KoCamera.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
@@ -31,15 +31,6 @@ namespace {
 constexpr size_t kMaxInput = 1 << 20;
 constexpr uint32_t kMostVolumesWalked = 64;
 constexpr uint32_t kMostIndicesAsked = 256;
-
-class PointCamera final : public KoCamera {
-public:
-    PointCamera() : KoCamera(0) {}
-    void Reset() override {}
-    uint32_t GetInstanceName() const override { return 0; }
-    void Update(unsigned int) override {}
-    void Clean() override { m_Dirty = false; }
-};
 
 char* Keep(const std::vector<uint8_t>& bytes)
 {
@@ -77,7 +68,7 @@ void Use(const uint8_t* input, size_t size, const KoRenderForest& forest)
     // Points from the input's first bytes, and a few fixed ones.
     float probe[3] = {};
     std::memcpy(probe, input, std::min(size, sizeof probe));
-    PointCamera camera;
+    LookCamera camera;
     for (const KoVector3& p : {KoVector3(probe[0], probe[1], probe[2]), KoVector3(0.0f, 0.0f, 0.0f),
                                KoVector3(-60.0f, 3.0f, -60.0f)}) {
         for (const int32_t start : {0, -1, 7, INT32_MIN})
