@@ -91,6 +91,7 @@
 #include "scripthost/KoFEScriptManager.h"
 #include "scripthost/ScriptHostNatives.h"
 #include "specialmoves/RevengeManager.h"
+#include "track/NavData.h"
 #include "track/SHSampleManager.h"
 #include "track/TrackChunkHandlers.h"
 #include "ui/SceneManager.h"
@@ -597,6 +598,7 @@ void KoApplication::Update()
     PrintFrameRate();
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->Update();
+    Viff::NavData::Navigation::UpdateEditor();
 
     if (!GameTime::IsPaused()) {
         float f = GameTime::ms_fLogicSpeed * GameTime::ms_fTimeElapsedBase / (1000.0f * GameTime::ms_fLastFrameTime);

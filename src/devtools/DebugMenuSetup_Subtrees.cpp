@@ -30,6 +30,7 @@
 #include "racer/Racer.h"
 #include "racer/RacerHistory.h"
 #include "racer/RacerTweaks.h"
+#include "track/NavData.h"
 #include "track/TriggerManager.h"
 
 float g_shadowColour[3] = {0.0f, 0.0f, 0.0f};
@@ -93,6 +94,34 @@ const Row kAITools[] = {
     Slider("G", &CollidableBody::s_fGravityScale, 0.0f, 10.0f, 0.1f),
     Slider("DG", &CollidableBody::s_fDoubleGravityScale, 0.0f, 10.0f, 0.1f),
     Action("Update G", AIDebug_UpdateGravitySettings),
+};
+
+// The AI target-speed editor on the current navigation.
+template <void (Viff::NavData::Navigation::*kCommand)()>
+void OnNavigation(void*)
+{
+    if (Viff::NavData::Navigation* nav = Viff::NavData::Navigation::s_pNavigation)
+        (nav->*kCommand)();
+}
+template <Viff::NavData::Navigation::EditRacingLineMode kMode>
+void EditMode(void*)
+{
+    Viff::NavData::Navigation::ms_eEditRacingLineMode = kMode;
+}
+using EditedNavigation = Viff::NavData::Navigation;
+const Row kAISpeedEditor[] = {
+    Toggle("Edit racing line speeds", &EditedNavigation::ms_bEditRacingLineSpeeds),
+    Whole("Racing line", &EditedNavigation::ms_iEditRacingLine),
+    Whole("Range", &EditedNavigation::ms_iEditRacingLineRange, 1, 64),
+    Action("Mode: smoothed", EditMode<EditedNavigation::EDITMODE_SMOOTHED>),
+    Action("Mode: linear", EditMode<EditedNavigation::EDITMODE_LINEAR>),
+    Action("Mode: clamped", EditMode<EditedNavigation::EDITMODE_CLAMPED>),
+    Action("Increase speed", OnNavigation<&EditedNavigation::EditIncTargetSpeed>),
+    Action("Decrease speed", OnNavigation<&EditedNavigation::EditDecTargetSpeed>),
+    Action("Previous racing line", OnNavigation<&EditedNavigation::EditPrevRacingLine>),
+    Action("Next racing line", OnNavigation<&EditedNavigation::EditNextRacingLine>),
+    Slider("Reset value", &EditedNavigation::ms_fEditRacingLineResetValue, 0.0f, 1.0f, 0.01f),
+    Action("Reset racing line", OnNavigation<&EditedNavigation::EditResetRacingLine>),
 };
 
 // A line of a profile's submenus, bound to a field of the profile: exactly
@@ -523,6 +552,7 @@ void DebugMenuSetup::AddMenu_AI()
     DebugMenu::Menu(ai, "AI View");
     AddMenu(ai, "Debug info", kAIDebugInfo);
     AddMenu(ai, "Tools", kAITools);
+    AddMenu(ai, "Speed editor", kAISpeedEditor);
     AddProfiles<Beh>(ai, "Profiles - Behaviour", AIProfileManager::ms_pBehaviors, kBehaviour);
     AddProfiles<Gen>(ai, "Profiles - General", AIProfileManager::ms_pGeneral, kGeneral, AddGeneralControl);
     AddProfiles<Agg>(ai, "Profiles - Aggression", AIProfileManager::ms_pAggression, kAggression);

@@ -369,6 +369,34 @@ struct Navigation {
     static void OverrideGridPositionGroup(const char* group);
     NavTrackMarker* FindGridPosition(int slot) const;
 
+    // The AI target-speed editor, a developer tool writing the loaded blob's
+    // target speeds: while it is on, the segment of the edited racing line
+    // under the camera's view is selected each frame, and the commands step
+    // the speed of its start waypoint and of the segments around it.
+    enum EditRacingLineMode : int32_t { EDITMODE_SMOOTHED = 0, EDITMODE_LINEAR = 1, EDITMODE_CLAMPED = 2 };
+    static constexpr float kEditSpeedStep = 0.01f;
+    // Once a frame: the current navigation's editor.
+    static void UpdateEditor();
+    void UpdateRacingLineEditor();
+    // Selects the segment whose road the current camera looks at, or none.
+    void EditFindTargetSeg();
+    // The selection's speed up or down one step (within [0, 1]), the range
+    // around it as the mode spreads it; nothing without a selection.
+    void EditIncTargetSpeed();
+    void EditDecTargetSpeed();
+    // The edited line steps down or up, wrapping at the ends.
+    void EditPrevRacingLine();
+    void EditNextRacingLine();
+    // Every start waypoint of the edited line gets the reset value.
+    void EditResetRacingLine();
+
+    static bool ms_bEditRacingLineSpeeds;
+    static int32_t ms_iEditRacingLine;
+    static int32_t ms_iEditRacingLineSeg;   // -1: none
+    static int32_t ms_iEditRacingLineRange; // segments each side an edit reaches, the selection counted
+    static EditRacingLineMode ms_eEditRacingLineMode;
+    static float ms_fEditRacingLineResetValue;
+
     NavTrafficSpawn* GetFreeTrafficSpawnPoint() const;
     int CountFreeTrafficSpawnPoints() const;
     void FreeAllTrafficSpawners() const;

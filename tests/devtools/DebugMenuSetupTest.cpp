@@ -293,9 +293,9 @@ TEST_F(DebugMenuSetupTest, TheAIMenuListsEveryProfileAndEditsItInPlace)
     AIProfileManager::ms_pHandling = nullptr;
 
     Node* ai = Child(Root(), "AI");
-    EXPECT_EQ(Labels(ai), (std::vector<std::string>{"AI View", "Debug info", "Tools", "Profiles - Behaviour",
-                                                    "Profiles - General", "Profiles - Aggression",
-                                                    "Profiles - Handling"}));
+    EXPECT_EQ(Labels(ai), (std::vector<std::string>{"AI View", "Debug info", "Tools", "Speed editor",
+                                                    "Profiles - Behaviour", "Profiles - General",
+                                                    "Profiles - Aggression", "Profiles - Handling"}));
     EXPECT_EQ(Labels(Child(ai, "Profiles - Behaviour")), (std::vector<std::string>{"b0", "b1", "b2"}));
     EXPECT_EQ(Labels(Child(ai, "Profiles - General")), (std::vector<std::string>{"g0", "g1"}));
     EXPECT_EQ(Labels(Child(ai, "Profiles - Aggression")), (std::vector<std::string>{"a0", "a1", "a2", "a3"}));

@@ -1,0 +1,152 @@
+// The AI target-speed editor over the loaded navigation.
+#include <algorithm>
+
+#include "engine/camera/KoCamera.h"
+#include "engine/camera/KoCameraHooks.h"
+#include "engine/debug/KoDebugPrims.h"
+#include "track/IntersectionLine3Plane3.h"
+#include "track/NavData.h"
+
+namespace Viff::NavData {
+
+namespace {
+
+// How far along the view the camera's ray looks for the road.
+constexpr float kViewReach = 10000.0f;
+
+NavWaypoint& StartWaypoint(const NavRacingLine& line, int32_t segment)
+{
+    return *line.m_aSegments.get()[segment].m_pLink->m_pFrom.get();
+}
+
+float Clamped(float speed)
+{
+    return std::clamp(speed, 0.0f, 1.0f);
+}
+
+} // namespace
+
+bool Navigation::ms_bEditRacingLineSpeeds = false;
+int32_t Navigation::ms_iEditRacingLine = 0;
+int32_t Navigation::ms_iEditRacingLineSeg = -1;
+int32_t Navigation::ms_iEditRacingLineRange = 1;
+Navigation::EditRacingLineMode Navigation::ms_eEditRacingLineMode = Navigation::EDITMODE_SMOOTHED;
+float Navigation::ms_fEditRacingLineResetValue = 1.0f;
+
+void Navigation::UpdateEditor()
+{
+    if (s_pNavigation != nullptr)
+        s_pNavigation->UpdateRacingLineEditor();
+}
+
+void Navigation::UpdateRacingLineEditor()
+{
+    if (ms_bEditRacingLineSpeeds)
+        EditFindTargetSeg();
+}
+
+void Navigation::EditFindTargetSeg()
+{
+    ms_iEditRacingLineSeg = -1;
+    if (ms_iEditRacingLine < 0 || static_cast<uint32_t>(ms_iEditRacingLine) >= m_uiRacingLines)
+        return;
+    KoCamera* camera = AppFunctions::GetCurrentCamera();
+    if (camera == nullptr)
+        return;
+    const KoVector3 from = camera->GetPosition();
+    const KoVector3 to = from + camera->GetForwards() * KoFloatInVec(kViewReach);
+    const NavRacingLine& line = m_aRacingLines.get()[ms_iEditRacingLine];
+    float nearest = 0.0f;
+    KoVector3 hit(0.0f, 0.0f, 0.0f);
+    for (int32_t i = 0; i < line.m_iSegments; ++i) {
+        const NavWaypointLink& here = *line.m_aSegments.get()[i].m_pLink;
+        const NavWaypointLink& next = *line.m_aSegments.get()[(i + 1) % line.m_iSegments].m_pLink;
+        const KoVector3 leftHere = here.m_vLeft.Get(), rightHere = here.m_vRight.Get();
+        const KoVector3 leftNext = next.m_vLeft.Get(), rightNext = next.m_vRight.Get();
+        IntersectionLine3Plane3 first(from, to, leftHere, leftNext, rightNext);
+        IntersectionLine3Plane3 second(from, to, leftHere, rightNext, rightHere);
+        const IntersectionLine3Plane3* met = first.Intersect() ? &first : second.Intersect() ? &second : nullptr;
+        if (met == nullptr)
+            continue;
+        const float d = (met->m_vResult - from).GetLengthSquared().GetAsFloat();
+        if (ms_iEditRacingLineSeg < 0 || d < nearest) {
+            ms_iEditRacingLineSeg = i;
+            nearest = d;
+            hit = met->m_vResult;
+        }
+    }
+    if (ms_iEditRacingLineSeg < 0)
+        return;
+    Debug_DrawLine3D(hit - KoVector3(1.0f, 0.0f, 0.0f), hit + KoVector3(1.0f, 0.0f, 0.0f), 0xFF0000FF, 0xFF0000FF);
+    Debug_DrawLine3D(hit - KoVector3(0.0f, 1.0f, 0.0f), hit + KoVector3(0.0f, 1.0f, 0.0f), 0x00FF00FF, 0x00FF00FF);
+    Debug_DrawLine3D(hit - KoVector3(0.0f, 0.0f, 1.0f), hit + KoVector3(0.0f, 0.0f, 1.0f), 0x0000FFFF, 0x0000FFFF);
+}
+
+namespace {
+
+// Steps the selection's speed by `step` and spreads it over the range.
+void EditTargetSpeed(const Navigation& nav, float step)
+{
+    const int32_t lineIndex = Navigation::ms_iEditRacingLine;
+    const int32_t range = Navigation::ms_iEditRacingLineRange;
+    if (lineIndex < 0 || static_cast<uint32_t>(lineIndex) >= nav.m_uiRacingLines || range < 1)
+        return;
+    const NavRacingLine& line = nav.m_aRacingLines.get()[lineIndex];
+    const int32_t n = line.m_iSegments;
+    const int32_t c = Navigation::ms_iEditRacingLineSeg;
+    if (c < 0 || c >= n)
+        return;
+    NavWaypoint& centre = StartWaypoint(line, c);
+    centre.m_fTargetSpeed = Clamped(centre.m_fTargetSpeed + step);
+    for (const int32_t side : {1, -1})
+        for (int32_t k = 1; k < range; ++k) {
+            const int32_t segment = ((c + side * k) % n + n) % n;
+            float& speed = StartWaypoint(line, segment).m_fTargetSpeed;
+            switch (Navigation::ms_eEditRacingLineMode) {
+            case Navigation::EDITMODE_SMOOTHED:
+                speed = Clamped(speed + step * (1.0f - static_cast<float>(k) / static_cast<float>(range)));
+                break;
+            case Navigation::EDITMODE_LINEAR:
+                speed = Clamped(speed + step);
+                break;
+            case Navigation::EDITMODE_CLAMPED:
+                speed = centre.m_fTargetSpeed;
+                break;
+            }
+        }
+}
+
+} // namespace
+
+void Navigation::EditIncTargetSpeed()
+{
+    EditTargetSpeed(*this, kEditSpeedStep);
+}
+
+void Navigation::EditDecTargetSpeed()
+{
+    EditTargetSpeed(*this, -kEditSpeedStep);
+}
+
+void Navigation::EditPrevRacingLine()
+{
+    if (--ms_iEditRacingLine < 0)
+        ms_iEditRacingLine = static_cast<int32_t>(m_uiRacingLines) - 1;
+}
+
+void Navigation::EditNextRacingLine()
+{
+    if (++ms_iEditRacingLine >= static_cast<int32_t>(m_uiRacingLines))
+        ms_iEditRacingLine = 0;
+}
+
+void Navigation::EditResetRacingLine()
+{
+    if (ms_iEditRacingLine < 0 || static_cast<uint32_t>(ms_iEditRacingLine) >= m_uiRacingLines)
+        return;
+    const NavRacingLine& line = m_aRacingLines.get()[ms_iEditRacingLine];
+    for (int32_t i = 0; i < line.m_iSegments; ++i)
+        StartWaypoint(line, i).m_fTargetSpeed = ms_fEditRacingLineResetValue;
+}
+
+} // namespace Viff::NavData

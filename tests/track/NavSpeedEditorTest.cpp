@@ -1,0 +1,142 @@
+// The AI target-speed editor: the selection under the camera and the
+// commands that step, spread, reset and switch lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "LookCamera.h"
+#include "NavTestTrack.h"
+#include "engine/camera/KoCameraHooks.h"
+
+namespace {
+
+LookCamera* s_view = nullptr;
+
+// A ring of eight points, radius 50, with two racing lines; every target
+// speed 0.5, the editor's state at its defaults.
+class SpeedEditorTest : public ::testing::Test {
+protected:
+    SpeedEditorTest() : m_track(ModelOf(RingTrack(8, 50.0f, "line\nline across=0.3"))), m_nav(m_track.FixUp())
+    {
+        for (uint32_t i = 0; i < m_nav->m_uiWaypoints; ++i)
+            m_nav->m_aWaypoints.get()[i].m_fTargetSpeed = 0.5f;
+        Navigation::ms_iEditRacingLine = 0;
+        Navigation::ms_iEditRacingLineSeg = 0;
+        Navigation::ms_iEditRacingLineRange = 1;
+        Navigation::ms_eEditRacingLineMode = Navigation::EDITMODE_SMOOTHED;
+        Navigation::ms_fEditRacingLineResetValue = 1.0f;
+        Navigation::ms_bEditRacingLineSpeeds = false;
+    }
+    ~SpeedEditorTest() override
+    {
+        SetCameraHooks({});
+        s_view = nullptr;
+        Navigation::ms_iEditRacingLineSeg = -1;
+    }
+
+    // The target speed of segment k's start waypoint on line 0.
+    float& Speed(int k) { return m_nav->m_aRacingLines.get()[0].m_aSegments.get()[k].m_pLink->m_pFrom->m_fTargetSpeed; }
+
+    TestNav m_track;
+    Navigation* m_nav;
+};
+
+TEST_F(SpeedEditorTest, AStepStaysWithinZeroAndOne)
+{
+    Speed(0) = 0.995f;
+    m_nav->EditIncTargetSpeed();
+    EXPECT_EQ(Speed(0), 1.0f);
+    Speed(0) = 0.004f;
+    m_nav->EditDecTargetSpeed();
+    EXPECT_EQ(Speed(0), 0.0f);
+    Speed(0) = 0.5f;
+    m_nav->EditIncTargetSpeed();
+    EXPECT_FLOAT_EQ(Speed(0), 0.51f);
+    EXPECT_EQ(Speed(1), 0.5f) << "range 1 is the selection alone";
+}
+
+// Range 3 round segment 0 of eight: the neighbours wrap round the ends.
+TEST_F(SpeedEditorTest, EachModeSpreadsAStepOverTheRange)
+{
+    struct Case {
+        Navigation::EditRacingLineMode mode;
+        float near, far; // added one and two segments away
+    };
+    const Case cases[] = {{Navigation::EDITMODE_SMOOTHED, 0.01f * 2 / 3, 0.01f / 3},
+                          {Navigation::EDITMODE_LINEAR, 0.01f, 0.01f},
+                          {Navigation::EDITMODE_CLAMPED, 0.21f - 0.5f, 0.21f - 0.5f}};
+    for (const Case& c : cases) {
+        for (int k = 0; k < 8; ++k)
+            Speed(k) = 0.5f;
+        Speed(0) = 0.2f;
+        Navigation::ms_eEditRacingLineMode = c.mode;
+        Navigation::ms_iEditRacingLineRange = 3;
+        m_nav->EditIncTargetSpeed();
+        EXPECT_FLOAT_EQ(Speed(0), 0.21f) << c.mode;
+        for (const int k : {1, 7})
+            EXPECT_NEAR(Speed(k), 0.5f + c.near, 1e-6f) << c.mode << " " << k;
+        for (const int k : {2, 6})
+            EXPECT_NEAR(Speed(k), 0.5f + c.far, 1e-6f) << c.mode << " " << k;
+        for (const int k : {3, 4, 5})
+            EXPECT_EQ(Speed(k), 0.5f) << c.mode << " " << k;
+    }
+}
+
+TEST_F(SpeedEditorTest, NothingChangesWithoutALineASelectionOrARange)
+{
+    struct Case {
+        int32_t line, segment, range;
+    };
+    for (const Case& c : {Case{2, 0, 1}, Case{-1, 0, 1}, Case{0, -1, 1}, Case{0, 8, 1}, Case{0, 0, 0}}) {
+        Navigation::ms_iEditRacingLine = c.line;
+        Navigation::ms_iEditRacingLineSeg = c.segment;
+        Navigation::ms_iEditRacingLineRange = c.range;
+        m_nav->EditIncTargetSpeed();
+        if (c.line != 0) // a reset needs a line alone
+            m_nav->EditResetRacingLine();
+        for (uint32_t i = 0; i < m_nav->m_uiWaypoints; ++i)
+            EXPECT_EQ(m_nav->m_aWaypoints.get()[i].m_fTargetSpeed, 0.5f) << c.line << " " << c.segment << " " << i;
+    }
+}
+
+TEST_F(SpeedEditorTest, TheLinesWrapAndAResetCoversTheEditedLine)
+{
+    m_nav->EditPrevRacingLine();
+    EXPECT_EQ(Navigation::ms_iEditRacingLine, 1);
+    m_nav->EditNextRacingLine();
+    EXPECT_EQ(Navigation::ms_iEditRacingLine, 0);
+    m_nav->EditNextRacingLine();
+    m_nav->EditNextRacingLine();
+    EXPECT_EQ(Navigation::ms_iEditRacingLine, 0);
+
+    Navigation::ms_fEditRacingLineResetValue = 0.75f;
+    m_nav->EditResetRacingLine();
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(Speed(k), 0.75f) << k;
+}
+
+// A camera over the ring looking straight down selects the segment whose
+// road lies under it; one looking up selects none.
+TEST_F(SpeedEditorTest, TheCameraSelectsTheSegmentItLooksAt)
+{
+    LookCamera camera(KoVector3(0.0f, 0.0f, 1.0f)); // looking straight down
+    s_view = &camera;
+    KoCameraHooks hooks;
+    hooks.getCurrentCamera = [] { return static_cast<KoCamera*>(s_view); };
+    SetCameraHooks(hooks);
+    Navigation::ms_bEditRacingLineSpeeds = true;
+    for (int segment = 0; segment < 8; ++segment) {
+        // Half-way round the leg from point k to k + 1, on the centre line.
+        const double a = 2.0 * 3.14159265358979 * (segment + 0.5) / 8;
+        const float x = static_cast<float>(48.0 * std::cos(a)), z = static_cast<float>(48.0 * std::sin(a));
+        camera.Look(KoVector3(x, 30.0f, z), KoVector3(x, 0.0f, z));
+        Navigation::UpdateEditor();
+        EXPECT_EQ(Navigation::ms_iEditRacingLineSeg, segment);
+    }
+    camera.Look(KoVector3(0.0f, 30.0f, 0.0f), KoVector3(0.0f, 100.0f, 0.0f));
+    Navigation::UpdateEditor();
+    EXPECT_EQ(Navigation::ms_iEditRacingLineSeg, -1);
+}
+
+} // namespace
