@@ -25,6 +25,7 @@
 #include "racer/RacerControlBase.h"
 #include "track/Circuit.h"
 #include "track/Flagwaver.h"
+#include "track/NavData.h"
 #include "track/NavRacingLineTracker.h"
 #include "track/TriggerManager.h"
 
@@ -228,6 +229,7 @@ void RaceManager::Render()
             if (m_pCollisionWorld != nullptr && g_bShowCollisionExtra)
                 m_pCollisionWorld->DebugRenderExtra();
             m_pTriggerManager->DebugRender();
+            Viff::NavData::Navigation::RenderDebug();
             // The vehicles' statistics lines start at the top again next frame.
             Racer::m_uDebugNumStats = 0;
         }

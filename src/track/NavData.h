@@ -390,6 +390,23 @@ struct Navigation {
     // Every start waypoint of the edited line gets the reset value.
     void EditResetRacingLine();
 
+    // Developer views, once a frame from the race's drawing: the flashing
+    // warning of a navigation without racing lines, and, with
+    // ms_bRenderDebug, the world axes and the speed editor's view: the
+    // target speeds as colours over the road and the selection flashing
+    // with its speed as a percentage.
+    static void RenderDebug();
+    void OnRenderDebug() const;
+    void RenderRacingLineEditor() const;
+    // The road of segment `segment` of racing line `line`, lifted over it,
+    // in a colour that flashes from call to call, with its start
+    // waypoint's speed; nothing for a segment the line lacks.
+    void HighlightSegment(int32_t line, int32_t segment, bool flag) const;
+    static bool ms_bRenderDebug;
+    static bool ms_bRenderDebug_FlashingWarning;
+    static bool ms_bRenderDebug_WayPointLinkSpan;
+    static bool ms_bEditRacingLineMode_ViewAllWaypoints;
+
     static bool ms_bEditRacingLineSpeeds;
     static int32_t ms_iEditRacingLine;
     static int32_t ms_iEditRacingLineSeg;   // -1: none

@@ -1,13 +1,17 @@
-// The AI target-speed editor: the selection under the camera and the
-// commands that step, spread, reset and switch lines.
+// The AI target-speed editor: the selection under the camera, the
+// commands that step, spread, reset and switch lines, and the navigation's
+// debug text: the flashing warning and the speed labels.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "LookCamera.h"
 #include "NavTestTrack.h"
 #include "engine/camera/KoCameraHooks.h"
+#include "engine/debug/KoDebugPrint.h"
 
 namespace {
 
@@ -137,6 +141,64 @@ TEST_F(SpeedEditorTest, TheCameraSelectsTheSegmentItLooksAt)
     camera.Look(KoVector3(0.0f, 30.0f, 0.0f), KoVector3(0.0f, 100.0f, 0.0f));
     Navigation::UpdateEditor();
     EXPECT_EQ(Navigation::ms_iEditRacingLineSeg, -1);
+}
+
+// The texts queued for the debug screen since the last Clear.
+std::vector<std::string> QueuedTexts()
+{
+    std::vector<std::string> texts;
+    for (uint32_t at = 0; at < KoDebugPrint::ms_BufferEnd;) {
+        const auto* line = reinterpret_cast<const KoDebugPrint::StringStruct*>(KoDebugPrint::ms_Buffer + at);
+        texts.emplace_back(line->Text());
+        at += KoDebugPrint::RecordStride(static_cast<uint32_t>(line->strLen));
+    }
+    return texts;
+}
+
+// Without racing lines the warning shows on frames 31 to 60 of every 60,
+// whether or not the other views are on.
+TEST_F(SpeedEditorTest, ANavigationWithoutRacingLinesFlashesAWarning)
+{
+    const uint32_t lines = m_nav->m_uiRacingLines;
+    m_nav->m_uiRacingLines = 0;
+    for (int frame = 1; frame <= 120; ++frame) {
+        KoDebugPrint::Clear();
+        Navigation::RenderDebug();
+        const std::vector<std::string> texts = QueuedTexts();
+        const bool shown = (frame - 1) % 60 >= 30;
+        EXPECT_EQ(texts, shown ? std::vector<std::string>{"No track data - please check conversion error messages"}
+                               : std::vector<std::string>{})
+            << frame;
+    }
+    m_nav->m_uiRacingLines = lines;
+    KoDebugPrint::Clear();
+    Navigation::RenderDebug();
+    EXPECT_TRUE(QueuedTexts().empty());
+}
+
+// A highlighted segment seen from near by shows its start waypoint's speed.
+TEST_F(SpeedEditorTest, AHighlightedSegmentShowsItsSpeedAsAPercentage)
+{
+    LookCamera camera(KoVector3(0.0f, 0.0f, 1.0f));
+    s_view = &camera;
+    KoCameraHooks hooks;
+    hooks.getCurrentCamera = [] { return static_cast<KoCamera*>(s_view); };
+    SetCameraHooks(hooks);
+    const double a = 2.0 * 3.14159265358979 * 0.5 / 8;
+    const float x = static_cast<float>(48.0 * std::cos(a)), z = static_cast<float>(48.0 * std::sin(a));
+    for (const auto& [speed, label] : {std::pair{0.5f, "50%"}, std::pair{0.996f, "100%"}, std::pair{0.0f, "0%"}}) {
+        Speed(0) = speed;
+        camera.Look(KoVector3(x, 30.0f, z), KoVector3(x, 0.0f, z));
+        KoDebugPrint::Clear();
+        m_nav->HighlightSegment(0, 0, true);
+        EXPECT_EQ(QueuedTexts(), std::vector<std::string>{label}) << speed;
+    }
+    // Beyond 100 m the label has faded out.
+    camera.Look(KoVector3(x, 150.0f, z), KoVector3(x, 0.0f, z));
+    KoDebugPrint::Clear();
+    m_nav->HighlightSegment(0, 0, true);
+    EXPECT_TRUE(QueuedTexts().empty());
+    KoDebugPrint::Clear();
 }
 
 } // namespace
