@@ -122,6 +122,8 @@ const Row kAISpeedEditor[] = {
     Action("Next racing line", OnNavigation<&EditedNavigation::EditNextRacingLine>),
     Slider("Reset value", &EditedNavigation::ms_fEditRacingLineResetValue, 0.0f, 1.0f, 0.01f),
     Action("Reset racing line", OnNavigation<&EditedNavigation::EditResetRacingLine>),
+    Toggle("Record human speeds", &EditedNavigation::ms_bEditRacingLineMode_RecordHumanSpeeds),
+    Toggle("View all racing lines", &EditedNavigation::ms_bEditRacingLineMode_ViewAllWaypoints),
 };
 
 // A line of a profile's submenus, bound to a field of the profile: exactly

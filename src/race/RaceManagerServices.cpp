@@ -362,6 +362,15 @@ bool RaceManagerTrackServices::GetLevelGravity(uint32_t trackNameHash, float& gr
     return true;
 }
 
+const NavRacingLineTracker* RaceManagerTrackServices::GetFirstHumanRacerTracker(float& speed) const
+{
+    const Racer* racer = m_manager.GetFirstHumanRacer();
+    if (racer == nullptr || racer->m_pControl == nullptr)
+        return nullptr;
+    speed = racer->m_fSpeed.v;
+    return &racer->m_pControl->m_RacingLineTracker;
+}
+
 bool RaceManagerTrackServices::GetFirstLocalRacerPosition(KoVector3& position) const
 {
     for (uint32_t id = 0; id < m_manager.GetNumActiveRacers(); ++id) {

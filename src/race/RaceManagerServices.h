@@ -22,6 +22,7 @@ public:
     void AddTrackCamera(const char* name, const TrackCameraEdit& edit) override;
     bool GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const override;
     bool GetFirstLocalRacerPosition(KoVector3& position) const override;
+    const NavRacingLineTracker* GetFirstHumanRacerTracker(float& speed) const override;
     uint32_t GetGameType() const override;
     bool IsRacing() const override;
     uint32_t GetNumFinishers() const override;

@@ -413,6 +413,9 @@ struct Navigation {
     static int32_t ms_iEditRacingLineRange; // segments each side an edit reaches, the selection counted
     static EditRacingLineMode ms_eEditRacingLineMode;
     static float ms_fEditRacingLineResetValue;
+    // The first human racer's speed, as a fraction of its tracker's top
+    // speed, raises the target speed of the waypoint it is at.
+    static bool ms_bEditRacingLineMode_RecordHumanSpeeds;
 
     NavTrafficSpawn* GetFreeTrafficSpawnPoint() const;
     int CountFreeTrafficSpawnPoints() const;

@@ -5,7 +5,10 @@
 #include "engine/camera/KoCameraHooks.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "track/IntersectionLine3Plane3.h"
+#include "framework/GameTime.h"
 #include "track/NavData.h"
+#include "track/NavRacingLineTracker.h"
+#include "track/TrackGameServices.h"
 
 namespace Viff::NavData {
 
@@ -32,6 +35,7 @@ int32_t Navigation::ms_iEditRacingLineSeg = -1;
 int32_t Navigation::ms_iEditRacingLineRange = 1;
 Navigation::EditRacingLineMode Navigation::ms_eEditRacingLineMode = Navigation::EDITMODE_SMOOTHED;
 float Navigation::ms_fEditRacingLineResetValue = 1.0f;
+bool Navigation::ms_bEditRacingLineMode_RecordHumanSpeeds = false;
 
 void Navigation::UpdateEditor()
 {
@@ -41,6 +45,15 @@ void Navigation::UpdateEditor()
 
 void Navigation::UpdateRacingLineEditor()
 {
+    float speed = 0.0f;
+    const NavRacingLineTracker* human =
+        ms_bEditRacingLineMode_RecordHumanSpeeds ? TrackGameServices::Get().GetFirstHumanRacerTracker(speed) : nullptr;
+    if (NavWaypoint* waypoint = human != nullptr ? human->m_locationCurrent.GetWaypoint() : nullptr) {
+        const float fraction = speed / GameTime::ms_fLogicTime.GetAsFloat() / human->m_fMaxSpeed;
+        // Never lowered, and a fraction that is not a number changes nothing.
+        if (fraction > waypoint->m_fTargetSpeed)
+            waypoint->m_fTargetSpeed = Clamped(fraction);
+    }
     if (ms_bEditRacingLineSpeeds)
         EditFindTargetSeg();
 }

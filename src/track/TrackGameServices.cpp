@@ -79,6 +79,11 @@ bool TrackGameServices::GetFirstLocalRacerPosition(KoVector3&) const
     return false;
 }
 
+const NavRacingLineTracker* TrackGameServices::GetFirstHumanRacerTracker(float&) const
+{
+    return nullptr;
+}
+
 void TrackGameServices::StopLevelMusic() {}
 
 void TrackGameServices::StopCrowdNoise() {}

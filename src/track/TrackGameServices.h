@@ -8,6 +8,7 @@
 #include "track/TrackCameraEdit.h"
 
 class Circuit;
+class NavRacingLineTracker;
 class TriggerManager;
 
 // What the circuit asks of the race, the cameras and the AI above it. The
@@ -45,6 +46,9 @@ public:
 
     // Where the first local racer is; false without one.
     virtual bool GetFirstLocalRacerPosition(KoVector3& position) const;
+    // The first human racer's controller tracker, with the racer's speed in
+    // metres per logic step; null without such a racer.
+    virtual const NavRacingLineTracker* GetFirstHumanRacerTracker(float& speed) const;
 
     // Stops the level's intro, main and end music.
     virtual void StopLevelMusic();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "NavTestTrack.h"
 #include "engine/camera/KoCameraHooks.h"
 #include "engine/debug/KoDebugPrint.h"
+#include "framework/GameTime.h"
+#include "track/NavRacingLineTracker.h"
+#include "track/TrackGameServices.h"
 
 namespace {
 
@@ -141,6 +145,48 @@ TEST_F(SpeedEditorTest, TheCameraSelectsTheSegmentItLooksAt)
     camera.Look(KoVector3(0.0f, 30.0f, 0.0f), KoVector3(0.0f, 100.0f, 0.0f));
     Navigation::UpdateEditor();
     EXPECT_EQ(Navigation::ms_iEditRacingLineSeg, -1);
+}
+
+// The first human racer, as the race would report it.
+class HumanRacer final : public TrackGameServices {
+public:
+    const NavRacingLineTracker* GetFirstHumanRacerTracker(float& speed) const override
+    {
+        speed = m_speed;
+        return &m_tracker;
+    }
+    NavRacingLineTracker m_tracker;
+    float m_speed = 0.0f; // metres per logic step
+};
+
+// Recording raises the waypoint the racer is at to its share of its top
+// speed, and never lowers it.
+TEST_F(SpeedEditorTest, RecordingNeverLowersATargetSpeed)
+{
+    // In game memory: the tracker joins the navigation's spatial groups.
+    const auto racer = std::make_unique<HumanRacer>();
+    HumanRacer& human = *racer;
+    TrackGameServices::Set(&human);
+    human.m_tracker.m_iSearchLimit = 20;
+    human.m_tracker.SetMaxSpeedMps(10.0f);
+    const double a = 2.0 * 3.14159265358979 * 3.2 / 8; // just past point 3
+    human.m_tracker.UpdatePosition(KoVector3(static_cast<float>(50.0 * std::cos(a)), 0.0f,
+                                             static_cast<float>(50.0 * std::sin(a))));
+    NavWaypoint* at = human.m_tracker.m_locationCurrent.GetWaypoint();
+    ASSERT_NE(at, nullptr);
+    const float step = GameTime::ms_fLogicTime.GetAsFloat();
+    Navigation::ms_bEditRacingLineMode_RecordHumanSpeeds = true;
+    for (const auto& [fraction, expected] : {std::pair{0.8f, 0.8f}, std::pair{0.3f, 0.8f}, std::pair{2.0f, 1.0f}}) {
+        human.m_speed = fraction * 10.0f * step;
+        Navigation::UpdateEditor();
+        EXPECT_NEAR(at->m_fTargetSpeed, expected, 1e-6f) << fraction;
+    }
+    uint32_t raised = 0;
+    for (uint32_t i = 0; i < m_nav->m_uiWaypoints; ++i)
+        raised += m_nav->m_aWaypoints.get()[i].m_fTargetSpeed != 0.5f;
+    EXPECT_EQ(raised, 1u);
+    Navigation::ms_bEditRacingLineMode_RecordHumanSpeeds = false;
+    TrackGameServices::Set(nullptr);
 }
 
 // The texts queued for the debug screen since the last Clear.
