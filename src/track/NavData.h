@@ -57,6 +57,8 @@ struct NavTri {
     uint32_t m_uiFlags;
     ArenaPtr<KoVector3Image> m_pvFaceNormal;
     uint32_t m_uiSearchMarker;
+
+    void OnRenderDebug() const;
 };
 
 // 176 bytes: a point on the road, named "waypoint_<route>_<number>".
@@ -91,6 +93,10 @@ struct NavWaypoint {
     float GetFogLevel(uint32_t settingHash) const;
     float GetBloomLevel(uint32_t settingHash) const;
     float GetExposureLevel(uint32_t settingHash) const;
+
+    void OnRenderDebug() const;
+    // The zone flags the surface view colours.
+    static uint32_t ms_uiShowSurfaceFlags;
 };
 
 // 16 bytes: a racing line that runs along a link, and its segment there.
@@ -132,6 +138,8 @@ struct NavWaypointLink {
     // cross-section; the surface normal and the rightward side when asked.
     KoVector3 GetPositionOnSurface(float across, KoVector3* normal, KoVector3* side) const;
     NavRacingLineRef* FindRacingLineRef(const NavRacingLine* line) const;
+
+    void OnRenderDebug() const;
 };
 
 // 64 bytes: the racing line along one link.
@@ -178,6 +186,10 @@ struct NavRacingLine {
     // The same on the Catmull-Rom cross-sections, with the road's up vector.
     void GetPointOnCrossSection(int seg, float acrossStart, float acrossEnd, float through, KoVector3* pos,
                                 KoVector3* normal) const;
+
+    void OnRenderDebug() const;
+    // A wall one unit high over every segment's link, in `colour`.
+    void Highlight(uint32_t colour) const;
 };
 
 // 96 bytes: a marker placed on the track.
@@ -217,6 +229,8 @@ struct NavTrackMarker {
     // over pos and the progress along the jump. True while pos is over the
     // jump; progress is the largest float when there is no arc.
     bool GetFakedJumpArc(const KoVector3& pos, float gravity, float* height, float* progress) const;
+
+    void OnRenderDebug() const;
 };
 
 // 32 bytes.
@@ -398,13 +412,37 @@ struct Navigation {
     static void RenderDebug();
     void OnRenderDebug() const;
     void RenderRacingLineEditor() const;
+    // Each group's links joined, and lines to its trackers, which draw
+    // themselves whatever the switch.
+    void RenderSpatialGroups() const;
     // The road of segment `segment` of racing line `line`, lifted over it,
     // in a colour that flashes from call to call, with its start
     // waypoint's speed; nothing for a segment the line lacks.
     void HighlightSegment(int32_t line, int32_t segment, bool flag) const;
+    // The views' switches; the record kinds draw what theirs allow.
     static bool ms_bRenderDebug;
     static bool ms_bRenderDebug_FlashingWarning;
+    static bool ms_bRenderDebug_TriFaces;
+    static bool ms_bRenderDebug_TriEdges;
+    static bool ms_bRenderDebug_TrisDodgyOnly;
+    static bool ms_bRenderDebug_TriUnlinkedEdges;
+    static bool ms_bRenderDebug_TriLinks;
+    static bool ms_bRenderDebug_TriFaceNormal;
+    static bool ms_bRenderDebug_TriEdgeNormal;
+    static bool ms_bRenderDebug_WaypointPosition;
+    static bool ms_bRenderDebug_WaypointFromLinks;
+    static bool ms_bRenderDebug_WaypointToLinks;
+    static bool ms_bRenderDebug_WaypointDir;
+    static bool ms_bRenderDebug_WayPointNames;
+    static bool ms_bRenderDebug_WayPointTrackDist;
+    static bool ms_bRenderDebug_WayPointLinkLink;
     static bool ms_bRenderDebug_WayPointLinkSpan;
+    static bool ms_bRenderDebug_SurfaceFlags;
+    static bool ms_bRenderDebug_RacingLine;
+    static bool ms_bRenderDebug_SafeRacingLine;
+    static bool ms_bRenderDebug_SmoothEdges;
+    static bool ms_bRenderDebug_TrackMarkers;
+    static bool ms_bRenderDebug_SpatialGroups;
     static bool ms_bEditRacingLineMode_ViewAllWaypoints;
 
     static bool ms_bEditRacingLineSpeeds;

@@ -136,6 +136,10 @@ public:
 
     static void ClearRandomSearchRequestCount();
 
+    // A red cross and diagonals round the position and a red sphere of the
+    // owner's radius there.
+    void OnRenderDebug() const;
+
     NavRacingLineLocation m_locationCurrent;
     NavRacingLineLocation m_locationLastSafe;
     bool m_bRespotForwards = false;

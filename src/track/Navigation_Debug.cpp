@@ -1,15 +1,10 @@
 // The navigation's developer views: the flashing warning, the world axes
 // and the target-speed editor's view.
-#include <cstdio>
-
-#include "engine/camera/KoCamera.h"
-#include "engine/camera/KoCameraHooks.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "foundation/colour/ColourSpectrum.h"
-#include "foundation/colour/ScreenSpace.h"
-#include "platform/ConsoleArithmetic.h"
 #include "track/NavData.h"
+#include "track/NavDebugDraw.h"
 
 namespace Viff::NavData {
 
@@ -17,32 +12,11 @@ namespace {
 
 constexpr uint32_t kBlack = 0x000000FF;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr float kScreenWidth = 640.0f; // the debug text's screen
-constexpr float kScreenHeight = 480.0f;
 constexpr float kSpeedLabelFade = 100.0f;
 constexpr int kWarningFrames = 60; // shown for the second half of each run
 
 int s_iFlashCounter = 0;
 uint32_t s_uiHighlightColour = kBlack;
-
-// `text` at the screen cell over `world`, white fading out with distance,
-// gone at `fade`.
-void PrintFaded(const KoVector3& world, float fade, const char* text)
-{
-    KoCamera* camera = AppFunctions::GetCurrentCamera();
-    if (camera == nullptr)
-        return;
-    camera->BringUpToDate();
-    const ScreenCamera screen{kScreenWidth, kScreenHeight, camera->m_ViewMat, camera->m_ProjMat, camera->m_Position};
-    float x = 0.0f, y = 0.0f, distance = 0.0f;
-    if (!GetScreenSpacePosition(world, &x, &y, &distance, screen) || !(distance < fade))
-        return;
-    int column = 0, row = 0;
-    ScreenXYToPrintXY(x, y, &column, &row, static_cast<uint32_t>(kScreenWidth), static_cast<uint32_t>(kScreenHeight),
-                      KoDebugPrint::ms_widthScale, KoDebugPrint::ms_heightScale);
-    const auto alpha = static_cast<uint8_t>(FloatToU32(255.0f * (1.0f - distance / fade)));
-    KoDebugPrint(column, row, KoDebugPrintColour{255, 255, 255, alpha}, "%s", text);
-}
 
 KoVector3 Lifted(const KoVector3& p, const NavWaypoint& w, float by)
 {
@@ -53,7 +27,28 @@ KoVector3 Lifted(const KoVector3& p, const NavWaypoint& w, float by)
 
 bool Navigation::ms_bRenderDebug = false;
 bool Navigation::ms_bRenderDebug_FlashingWarning = true;
+bool Navigation::ms_bRenderDebug_TriFaces = false;
+bool Navigation::ms_bRenderDebug_TriEdges = false;
+bool Navigation::ms_bRenderDebug_TrisDodgyOnly = false;
+bool Navigation::ms_bRenderDebug_TriUnlinkedEdges = false;
+bool Navigation::ms_bRenderDebug_TriLinks = false;
+bool Navigation::ms_bRenderDebug_TriFaceNormal = false;
+bool Navigation::ms_bRenderDebug_TriEdgeNormal = false;
+bool Navigation::ms_bRenderDebug_WaypointPosition = true;
+bool Navigation::ms_bRenderDebug_WaypointFromLinks = true;
+bool Navigation::ms_bRenderDebug_WaypointToLinks = false;
+bool Navigation::ms_bRenderDebug_WaypointDir = false;
+bool Navigation::ms_bRenderDebug_WayPointNames = false;
+bool Navigation::ms_bRenderDebug_WayPointTrackDist = false;
+bool Navigation::ms_bRenderDebug_WayPointLinkLink = false;
 bool Navigation::ms_bRenderDebug_WayPointLinkSpan = true;
+bool Navigation::ms_bRenderDebug_SurfaceFlags = false;
+bool Navigation::ms_bRenderDebug_RacingLine = true;
+bool Navigation::ms_bRenderDebug_SafeRacingLine = false;
+bool Navigation::ms_bRenderDebug_SmoothEdges = false;
+bool Navigation::ms_bRenderDebug_TrackMarkers = true;
+bool Navigation::ms_bRenderDebug_SpatialGroups = true;
+uint32_t NavWaypoint::ms_uiShowSurfaceFlags = 0xFFF;
 bool Navigation::ms_bEditRacingLineMode_ViewAllWaypoints = false;
 
 void Navigation::RenderDebug()
@@ -73,9 +68,18 @@ void Navigation::OnRenderDebug() const
     if (!ms_bRenderDebug)
         return;
     const KoVector3 origin(0.0f, 0.0f, 0.0f);
-    Debug_DrawLine3D(origin, KoVector3(50.0f, 0.0f, 0.0f), 0xFF0000FF, 0xFF0000FF);
-    Debug_DrawLine3D(origin, KoVector3(0.0f, 50.0f, 0.0f), 0x00FF00FF, 0x00FF00FF);
-    Debug_DrawLine3D(origin, KoVector3(0.0f, 0.0f, 50.0f), 0x0000FFFF, 0x0000FFFF);
+    nav_debug::Line(origin, KoVector3(50.0f, 0.0f, 0.0f), 0xFF0000FF);
+    nav_debug::Line(origin, KoVector3(0.0f, 50.0f, 0.0f), 0x00FF00FF);
+    nav_debug::Line(origin, KoVector3(0.0f, 0.0f, 50.0f), 0x0000FFFF);
+    for (uint32_t i = 0; i < m_uiTris; ++i)
+        m_aTris.get()[i].OnRenderDebug();
+    for (uint32_t i = 0; i < m_uiWaypoints; ++i)
+        m_aWaypoints.get()[i].OnRenderDebug();
+    for (uint32_t i = 0; i < m_uiRacingLines; ++i)
+        m_aRacingLines.get()[i].OnRenderDebug();
+    for (uint32_t i = 0; i < m_uiTrackMarkers; ++i)
+        m_aTrackMarkers.get()[i].OnRenderDebug();
+    RenderSpatialGroups();
     RenderRacingLineEditor();
 }
 
@@ -144,10 +148,8 @@ void Navigation::HighlightSegment(int32_t lineIndex, int32_t segment, bool) cons
         Debug_DrawLine3D(corners[k], corners[(k + 1) % 4], s_uiHighlightColour, s_uiHighlightColour);
         Debug_DrawLine3D(corners[k], corners[(k + 1) % 4], kBlack, kBlack);
     }
-    char label[16];
-    std::snprintf(label, sizeof label, "%d%%", static_cast<int>(100.0f * from.m_fTargetSpeed + 0.5f));
     const KoVector3 centre = (corners[0] + corners[1] + corners[2] + corners[3]) * KoFloatInVec(0.25f);
-    PrintFaded(centre, kSpeedLabelFade, label);
+    nav_debug::PrintFaded(centre, kSpeedLabelFade, "%d%%", static_cast<int>(100.0f * from.m_fTargetSpeed + 0.5f));
 }
 
 } // namespace Viff::NavData

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/maths/KoVector3.h"
+
+// Drawing shared by the navigation's debug views.
+namespace nav_debug {
+
+void Line(const KoVector3& from, const KoVector3& to, uint32_t colour);
+// Lines of length 2 along X, Y and Z through `at`.
+void Cross(const KoVector3& at, uint32_t colour);
+// Text at the screen cell over `world`, white fading out with the camera's
+// distance and gone at `fade`.
+void PrintFaded(const KoVector3& world, float fade, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+} // namespace nav_debug
