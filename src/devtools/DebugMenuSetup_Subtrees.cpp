@@ -109,6 +109,38 @@ void EditMode(void*)
     Viff::NavData::Navigation::ms_eEditRacingLineMode = kMode;
 }
 using EditedNavigation = Viff::NavData::Navigation;
+// The navigation's views.
+const Row kAIView[] = {
+    Toggle("Render navigation", &EditedNavigation::ms_bRenderDebug),
+    Toggle("Tri - Faces", &EditedNavigation::ms_bRenderDebug_TriFaces),
+    Toggle("Tri - Edges", &EditedNavigation::ms_bRenderDebug_TriEdges),
+    Toggle("Tri - Dodgy faces only", &EditedNavigation::ms_bRenderDebug_TrisDodgyOnly),
+    Toggle("Tri - Edges - unlinked", &EditedNavigation::ms_bRenderDebug_TriUnlinkedEdges),
+    Toggle("Tri - Links", &EditedNavigation::ms_bRenderDebug_TriLinks),
+    Toggle("Tri - Face Normals", &EditedNavigation::ms_bRenderDebug_TriFaceNormal),
+    Toggle("Tri - Edge Normals", &EditedNavigation::ms_bRenderDebug_TriEdgeNormal),
+    Toggle("Tri - Errors", &EditedNavigation::ms_bRenderDebug_Errors),
+    Toggle("WayPt - Position", &EditedNavigation::ms_bRenderDebug_WaypointPosition),
+    Toggle("WayPt - Direction", &EditedNavigation::ms_bRenderDebug_WaypointDir),
+    Toggle("WayPt - From Links", &EditedNavigation::ms_bRenderDebug_WaypointFromLinks),
+    Toggle("WayPt - To Links", &EditedNavigation::ms_bRenderDebug_WaypointToLinks),
+    Toggle("WayPt - Names", &EditedNavigation::ms_bRenderDebug_WayPointNames),
+    Toggle("WayPt - Track Dist", &EditedNavigation::ms_bRenderDebug_WayPointTrackDist),
+    Toggle("WayPt - Snow values", &EditedNavigation::ms_bRenderDebug_ShowSnowValues),
+    Toggle("WayPt - Lighting values", &EditedNavigation::ms_bRenderDebug_ShowLightingValues),
+    Toggle("WayPtLnk - Link", &EditedNavigation::ms_bRenderDebug_WayPointLinkLink),
+    Toggle("WayPtLnk - Span", &EditedNavigation::ms_bRenderDebug_WayPointLinkSpan),
+    Toggle("Racing Lines", &EditedNavigation::ms_bRenderDebug_RacingLine),
+    Toggle("Safe Racing Lines", &EditedNavigation::ms_bRenderDebug_SafeRacingLine),
+    Toggle("Smooth Edges", &EditedNavigation::ms_bRenderDebug_SmoothEdges),
+    Toggle("3D Racing Lines TEST", &EditedNavigation::ms_bRenderDebug_3DRacingLine),
+    Toggle("Track Markers", &EditedNavigation::ms_bRenderDebug_TrackMarkers),
+    Toggle("Surface flags", &EditedNavigation::ms_bRenderDebug_SurfaceFlags),
+    Toggle("Blockers", &EditedNavigation::ms_bRenderDebug_Blockers),
+    Toggle("Bad data warning", &EditedNavigation::ms_bRenderDebug_FlashingWarning),
+    Toggle("Spatial groups", &EditedNavigation::ms_bRenderDebug_SpatialGroups),
+    Toggle("Track marker waypt link", &EditedNavigation::ms_bRenderDebug_TrackMarkerWaypointLinks),
+};
 const Row kAISpeedEditor[] = {
     Toggle("Edit racing line speeds", &EditedNavigation::ms_bEditRacingLineSpeeds),
     Whole("Racing line", &EditedNavigation::ms_iEditRacingLine),
@@ -551,7 +583,7 @@ void DebugMenuSetup::AddMenu_ShowStuff()
 void DebugMenuSetup::AddMenu_AI()
 {
     SubMenu* ai = DebugMenu::Menu(DebugMenu::GetRoot(), "AI");
-    DebugMenu::Menu(ai, "AI View");
+    AddMenu(ai, "AI View", kAIView);
     AddMenu(ai, "Debug info", kAIDebugInfo);
     AddMenu(ai, "Tools", kAITools);
     AddMenu(ai, "Speed editor", kAISpeedEditor);

@@ -289,6 +289,8 @@ struct NavError {
     KoVector3Image m_vCentrePos;
     uint32_t m_eType;
     int32_t m_aiPadding[3];
+
+    void OnRenderDebug() const;
 };
 
 // 16 bytes: nearby links, so that searches can stay local.
@@ -415,6 +417,9 @@ struct Navigation {
     // Each group's links joined, and lines to its trackers, which draw
     // themselves whatever the switch.
     void RenderSpatialGroups() const;
+    // The traffic routes as splines with posts, the spawn points as flags,
+    // the blockers' triangles.
+    void RenderTraffic() const;
     // The road of segment `segment` of racing line `line`, lifted over it,
     // in a colour that flashes from call to call, with its start
     // waypoint's speed; nothing for a segment the line lacks.
@@ -443,6 +448,14 @@ struct Navigation {
     static bool ms_bRenderDebug_SmoothEdges;
     static bool ms_bRenderDebug_TrackMarkers;
     static bool ms_bRenderDebug_SpatialGroups;
+    static bool ms_bRenderDebug_Errors;
+    static bool ms_bRenderDebug_ShowSnowValues;
+    static bool ms_bRenderDebug_ShowLightingValues;
+    static bool ms_bRenderDebug_TrackMarkerWaypointLinks;
+    static bool ms_bRenderDebug_Blockers;
+    // The racing-line relaxation view: the records it shows are never made,
+    // so it draws nothing.
+    static bool ms_bRenderDebug_3DRacingLine;
     static bool ms_bEditRacingLineMode_ViewAllWaypoints;
 
     static bool ms_bEditRacingLineSpeeds;

@@ -30,7 +30,9 @@ void Cross(const KoVector3& at, uint32_t colour)
         Line(at - axis, at + axis, colour);
 }
 
-void PrintFaded(const KoVector3& world, float fade, const char* format, ...)
+namespace {
+
+void VPrintFaded(const KoVector3& world, float fade, int rows, const char* format, va_list args)
 {
     KoCamera* camera = AppFunctions::GetCurrentCamera();
     if (camera == nullptr)
@@ -45,11 +47,26 @@ void PrintFaded(const KoVector3& world, float fade, const char* format, ...)
                       KoDebugPrint::ms_widthScale, KoDebugPrint::ms_heightScale);
     const auto alpha = static_cast<uint8_t>(FloatToU32(255.0f * (1.0f - distance / fade)));
     char text[128];
+    std::vsnprintf(text, sizeof text, format, args);
+    KoDebugPrint(column, row + rows, KoDebugPrintColour{255, 255, 255, alpha}, "%s", text);
+}
+
+} // namespace
+
+void PrintFaded(const KoVector3& world, float fade, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    VPrintFaded(world, fade, 0, format, args);
     va_end(args);
-    KoDebugPrint(column, row, KoDebugPrintColour{255, 255, 255, alpha}, "%s", text);
+}
+
+void PrintFadedBelow(const KoVector3& world, float fade, int rows, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    VPrintFaded(world, fade, rows, format, args);
+    va_end(args);
 }
 
 } // namespace nav_debug

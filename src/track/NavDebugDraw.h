@@ -13,5 +13,8 @@ void Cross(const KoVector3& at, uint32_t colour);
 // Text at the screen cell over `world`, white fading out with the camera's
 // distance and gone at `fade`.
 void PrintFaded(const KoVector3& world, float fade, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// The same `rows` text rows below the point's own.
+void PrintFadedBelow(const KoVector3& world, float fade, int rows, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 } // namespace nav_debug

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "engine/debug/KoDebugPrims.h"
+#include "foundation/curves/SplineCatmullRom.h"
 #include "track/NavData.h"
 #include "track/NavDebugDraw.h"
 #include "track/NavRacingLineTracker.h"
@@ -24,6 +25,8 @@ constexpr uint32_t kDarkGrey = 0x404040FF;
 constexpr float kWaypointLabelFade = 250.0f;
 constexpr float kMarkerLabelFade = 1000.0f;
 constexpr float kReverbLabelFade = 250.0f;
+constexpr float kLightingLabelFade = 50.0f;
+constexpr int kSplineSteps = 20;
 
 // A triangle's flag bits that mark it as suspect, and the bit without which
 // it is drawn dark.
@@ -173,6 +176,38 @@ void NavWaypoint::OnRenderDebug() const
         nav_debug::PrintFaded(pos, kWaypointLabelFade, "%s", m_szName);
     if (Navigation::ms_bRenderDebug_WayPointTrackDist)
         nav_debug::PrintFaded(pos, kWaypointLabelFade, "%3.1f", static_cast<double>(m_fTrackDist));
+    if (Navigation::ms_bRenderDebug_TrackMarkerWaypointLinks)
+        for (uint32_t i = 0; i < m_uiTrackMarkers; ++i)
+            Line(pos + m_vUp.Get() * KoFloatInVec(5.0f), m_apTrackMarkers.get()[i]->m_vPos.Get(), kOrange);
+    if (Navigation::ms_bRenderDebug_ShowSnowValues)
+        nav_debug::PrintFaded(pos, kWaypointLabelFade, "%3.1f", static_cast<double>(m_fSnowLevel));
+    if (Navigation::ms_bRenderDebug_ShowLightingValues)
+        for (int i = 0; i < 4; ++i) {
+            nav_debug::PrintFadedBelow(pos, kLightingLabelFade, i, "fog %d %u", i, m_aucFogBlend[i]);
+            nav_debug::PrintFadedBelow(pos, kLightingLabelFade, 4 + i, "blm %d %u", i, m_aucBloomBlend[i]);
+            nav_debug::PrintFadedBelow(pos, kLightingLabelFade, 8 + i, "exp %d %u", i, m_aucExposureBlend[i]);
+        }
+}
+
+void NavError::OnRenderDebug() const
+{
+    static constexpr const char* kLabels[] = {"Zero area",
+                                              "Tiny area",
+                                              "Very thin",
+                                              "Double gravity not used",
+                                              "Space warp not used",
+                                              "Double gravity wrong way around",
+                                              "Space warp wrong way around",
+                                              "Shared edge",
+                                              "Folded edge"};
+    const uint32_t colour = m_eType == TRIANGLE_TINY_AREA   ? kOrange
+                            : m_eType == TRIANGLE_VERY_THIN ? kYellow
+                            : m_eType < std::size(kLabels)  ? kRed
+                                                            : kWhite;
+    const KoVector3 at = m_vCentrePos.Get();
+    nav_debug::Cross(at, colour);
+    if (m_eType < std::size(kLabels))
+        nav_debug::PrintFaded(at, kWaypointLabelFade, "%s", kLabels[m_eType]);
 }
 
 void NavWaypointLink::OnRenderDebug() const
@@ -306,6 +341,49 @@ void NavTrackMarker::OnRenderDebug() const
         if (l.type == m_eType)
             nav_debug::PrintFaded(label, m_eType == AUDIO_REVERB ? kReverbLabelFade : kMarkerLabelFade, "%s",
                                   m_iValue != 0 ? l.on : l.off);
+}
+
+void Navigation::RenderTraffic() const
+{
+    const KoVector3 up(0.0f, 1.0f, 0.0f);
+    for (uint32_t r = 0; r < m_uiTrafficRoutes; ++r) {
+        const NavTrafficRoute& route = m_aTrafficRoutes.get()[r];
+        const int32_t last = route.m_iNodes - 1;
+        const auto node = [&route, last](int32_t i) {
+            return route.m_aNodes.get()[i < 0 ? 0 : (i > last ? last : i)].m_vPos.Get();
+        };
+        for (int32_t i = 0; i < last; ++i) {
+            Line(node(i), node(i) + up, kBlue);
+            KoVector3 from = node(i);
+            for (int step = 1; step <= kSplineSteps; ++step) {
+                KoVector3 to;
+                SplineCatmullRom(&to, node(i - 1), node(i), node(i + 1), node(i + 2),
+                                 static_cast<float>(step) / kSplineSteps);
+                Line(from, to, 0x8080FFFF);
+                from = to;
+            }
+        }
+    }
+    for (uint32_t s = 0; s < m_uiTrafficSpawn; ++s) {
+        const NavTrafficSpawn& spawn = m_aTrafficSpawn.get()[s];
+        const KoVector3 pos = spawn.m_vPos.Get();
+        const KoVector3 tip = pos + KoVector3(0.0f, 0.5f, 0.0f) + spawn.m_vDir.Get();
+        Line(pos, tip, 0x00FFFFFF);
+        Line(pos + up, tip, 0x00FFFFFF);
+        Line(pos, pos + up, 0x00FFFFFF);
+    }
+    if (!ms_bRenderDebug_Blockers)
+        return;
+    for (uint32_t b = 0; b < m_uiBlockers; ++b) {
+        const NavBlockerMesh& mesh = m_aBlockers.get()[b];
+        for (uint32_t t = 0; t < mesh.m_uiTris; ++t) {
+            const NavBlockerTri& tri = mesh.m_aTris.get()[t];
+            const KoVector3 v[3] = {tri.m_aVerts[0].Get(), tri.m_aVerts[1].Get(), tri.m_aVerts[2].Get()};
+            for (int i = 0; i < 3; ++i)
+                Line(v[i], v[(i + 1) % 3], kGrey);
+            Debug_DrawTri3D(v[0], v[1], v[2], kDarkGrey);
+        }
+    }
 }
 
 void Navigation::RenderSpatialGroups() const

@@ -48,6 +48,12 @@ bool Navigation::ms_bRenderDebug_SafeRacingLine = false;
 bool Navigation::ms_bRenderDebug_SmoothEdges = false;
 bool Navigation::ms_bRenderDebug_TrackMarkers = true;
 bool Navigation::ms_bRenderDebug_SpatialGroups = true;
+bool Navigation::ms_bRenderDebug_Errors = false;
+bool Navigation::ms_bRenderDebug_ShowSnowValues = false;
+bool Navigation::ms_bRenderDebug_ShowLightingValues = false;
+bool Navigation::ms_bRenderDebug_TrackMarkerWaypointLinks = false;
+bool Navigation::ms_bRenderDebug_Blockers = false;
+bool Navigation::ms_bRenderDebug_3DRacingLine = false;
 uint32_t NavWaypoint::ms_uiShowSurfaceFlags = 0xFFF;
 bool Navigation::ms_bEditRacingLineMode_ViewAllWaypoints = false;
 
@@ -79,6 +85,10 @@ void Navigation::OnRenderDebug() const
         m_aRacingLines.get()[i].OnRenderDebug();
     for (uint32_t i = 0; i < m_uiTrackMarkers; ++i)
         m_aTrackMarkers.get()[i].OnRenderDebug();
+    RenderTraffic();
+    if (ms_bRenderDebug_Errors)
+        for (uint32_t i = 0; i < m_uiErrors; ++i)
+            m_aErrors.get()[i].OnRenderDebug();
     RenderSpatialGroups();
     RenderRacingLineEditor();
 }

@@ -22,12 +22,13 @@ std::map<uint32_t, uint32_t> Colours(const sPrimage& set)
     return counts;
 }
 
-// A ring of eight points with one racing line the AI avoids (drawn orange)
-// and a start line; the views on, as the menu leaves them by default.
+// A ring of eight points with one racing line the AI avoids (drawn orange),
+// a start line, a traffic route and a spawn point on it; the views on, as
+// the menu leaves them by default.
 class NavDebugViewsTest : public ::testing::Test {
 protected:
     NavDebugViewsTest()
-        : m_track(ModelOf(RingTrack(8, 50.0f, "line permissions=0x11\nmarker START_LINE at=0"))), m_nav(m_track.FixUp())
+        : m_track(ModelOf(RingTrack(8, 50.0f, "line permissions=0x11\nmarker START_LINE at=0\ntraffic\nspawn at=1"))), m_nav(m_track.FixUp())
     {
         Debug_InitDebugPrims(false);
         Debug_SetBatch(0);
@@ -78,6 +79,10 @@ TEST_F(NavDebugViewsTest, EachDefaultViewDrawsInItsColourAndTrianglesOnlyWhenAsk
         const auto& left = v.triangles ? withoutTris : without;
         EXPECT_LT(left.count(v.colour) != 0 ? left.at(v.colour) : 0u, drawn.at(v.colour)) << v.what;
     }
+    // The route's eight nodes: seven spans of twenty steps; the spawn point's
+    // flag of three lines.
+    EXPECT_EQ(lines.at(0x8080FFFF), 2u * 20u * 7u);
+    EXPECT_EQ(lines.at(0x00FFFFFF), 2u * 3u);
     EXPECT_EQ(tris.count(0x007F00FF), 0u) << "no triangle faces by default";
     Navigation::ms_bRenderDebug_TriFaces = true;
     const auto [withFaces, facesTris] = Draw();
