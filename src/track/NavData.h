@@ -405,6 +405,18 @@ struct Navigation {
     void EditNextRacingLine();
     // Every start waypoint of the edited line gets the reset value.
     void EditResetRacingLine();
+    // The start waypoint of the segment of any racing line under the
+    // camera's view (its end waypoint when the start is the extra start-line
+    // waypoint), highlighted; null when the view meets no road.
+    NavWaypoint* EditFindClosestWaypointToCamera() const;
+    // Where the camera's view first meets the road of a segment of racing
+    // lines [firstLine, endLine); segment -1: nowhere.
+    struct RoadHit {
+        int32_t line = -1;
+        int32_t segment = -1;
+        KoVector3 point{0.0f, 0.0f, 0.0f};
+    };
+    RoadHit FindRoadUnderView(int32_t firstLine, int32_t endLine) const;
 
     // Developer views, once a frame from the race's drawing: the flashing
     // warning of a navigation without racing lines, and, with

@@ -24,6 +24,13 @@ void Line(const KoVector3& from, const KoVector3& to, uint32_t colour)
     Debug_DrawLine3D(from, to, colour, colour);
 }
 
+void Wall(const Viff::NavData::NavWaypoint& from, const Viff::NavData::NavWaypoint& to, uint32_t colour)
+{
+    const KoVector3 a = from.m_vPos.Get(), b = to.m_vPos.Get();
+    Debug_DrawTri3D(a, b, b + to.m_vUp.Get(), colour);
+    Debug_DrawTri3D(a, b + to.m_vUp.Get(), a + from.m_vUp.Get(), colour);
+}
+
 void Cross(const KoVector3& at, uint32_t colour)
 {
     for (const KoVector3& axis : {KoVector3(1.0f, 0.0f, 0.0f), KoVector3(0.0f, 1.0f, 0.0f), KoVector3(0.0f, 0.0f, 1.0f)})

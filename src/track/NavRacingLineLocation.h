@@ -142,6 +142,11 @@ public:
 
     static void ClearBigSearchRequestCount();
 
+    // With a racing line: the line's walls in `colour`, the road between
+    // this segment's start and the next one's outlined in white, filled in
+    // the colour and joined to the position, and an orange cross there.
+    void Highlight(uint32_t colour) const;
+
     KoVector3 m_vWorldPos;
     KoVector3 m_vLeft;              // left edge at the through fraction
     KoVector3 m_vLeftToRightNormal; // unit

@@ -139,6 +139,9 @@ public:
     // A red cross and diagonals round the position and a red sphere of the
     // owner's radius there.
     void OnRenderDebug() const;
+    // The current location's highlight, then the last safe one's.
+    void Highlight(uint32_t colour) const;
+    void HighlightLastSafe(uint32_t colour) const;
 
     NavRacingLineLocation m_locationCurrent;
     NavRacingLineLocation m_locationLastSafe;

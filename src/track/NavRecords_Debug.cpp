@@ -6,6 +6,7 @@
 #include "foundation/curves/SplineCatmullRom.h"
 #include "track/NavData.h"
 #include "track/NavDebugDraw.h"
+#include "track/NavRacingLineLocation.h"
 #include "track/NavRacingLineTracker.h"
 
 namespace Viff::NavData {
@@ -58,14 +59,6 @@ constexpr FlagColour kFlagColours[] = {
     {0x1, 0x7F7F00FF},       {0x2, 0x7F0000FF},      {0x4, kGreen},          {0x8, kDarkGrey},
     {0x40, 0x8080FFFF},      {0x80, 0x000000FF},     {0x800, 0x00FFFFFF},
 };
-
-// A wall one unit high over the link from `from` to `to`.
-void Wall(const NavWaypoint& from, const NavWaypoint& to, uint32_t colour)
-{
-    const KoVector3 a = from.m_vPos.Get(), b = to.m_vPos.Get();
-    Debug_DrawTri3D(a, b, b + to.m_vUp.Get(), colour);
-    Debug_DrawTri3D(a, b + to.m_vUp.Get(), a + from.m_vUp.Get(), colour);
-}
 
 uint32_t PermissionColour(uint32_t permissions)
 {
@@ -270,7 +263,7 @@ void NavRacingLine::Highlight(uint32_t colour) const
 {
     for (int32_t i = 0; i < m_iSegments; ++i) {
         const NavWaypointLink& link = *m_aSegments.get()[i].m_pLink;
-        Wall(*link.m_pFrom, *link.m_pTo, colour);
+        nav_debug::Wall(*link.m_pFrom, *link.m_pTo, colour);
     }
 }
 
@@ -301,7 +294,7 @@ void NavRacingLine::OnRenderDebug() const
     for (int32_t i = 0; i < m_iSegments; ++i) {
         const NavWaypointLink& link = *segs[i].m_pLink;
         const uint32_t turn = segs[i].m_eTurnType;
-        Wall(*link.m_pFrom, *link.m_pTo,
+        nav_debug::Wall(*link.m_pFrom, *link.m_pTo,
              turn == NavRacingLineSeg::LEFT ? kGreen : turn == NavRacingLineSeg::RIGHT ? kRed : kGrey);
     }
 }
@@ -417,4 +410,32 @@ void NavRacingLineTracker::OnRenderDebug() const
     nav_debug::Line(at - KoVector3(1.0f, 1.0f, 1.0f), at + KoVector3(1.0f, 1.0f, 1.0f), kRed);
     nav_debug::Line(at - KoVector3(1.0f, -1.0f, 1.0f), at + KoVector3(1.0f, -1.0f, 1.0f), kRed);
     Debug_DrawSphere3d(at.x, at.y, at.z, m_NavObjectInfo.m_fRadius, kRed);
+}
+
+void NavRacingLineTracker::Highlight(uint32_t colour) const
+{
+    m_locationCurrent.Highlight(colour);
+    m_locationLastSafe.Highlight(colour);
+}
+
+void NavRacingLineTracker::HighlightLastSafe(uint32_t colour) const
+{
+    m_locationLastSafe.Highlight(colour);
+}
+
+void NavRacingLineLocation::Highlight(uint32_t colour) const
+{
+    if (m_pRacingLine == nullptr || m_uiSeg >= static_cast<uint32_t>(m_pRacingLine->m_iSegments))
+        return;
+    m_pRacingLine->Highlight(colour);
+    const NavWaypointLink& here = SegLink();
+    const NavWaypointLink& next = NextLink();
+    const KoVector3 corners[4] = {here.m_vLeft.Get(), next.m_vLeft.Get(), next.m_vRight.Get(), here.m_vRight.Get()};
+    for (int k = 0; k < 4; ++k) {
+        nav_debug::Line(corners[k], corners[(k + 1) % 4], 0xFFFFFFFF);
+        nav_debug::Line(m_vWorldPos, corners[k], 0xFFFFFFFF);
+    }
+    Debug_DrawTri3D(corners[0], corners[1], corners[2], colour);
+    Debug_DrawTri3D(corners[0], corners[2], corners[3], colour);
+    nav_debug::Cross(m_vWorldPos, 0xFF7F00FF);
 }

@@ -1,12 +1,13 @@
 // The AI target-speed editor over the loaded navigation.
 #include <algorithm>
+#include <cstring>
 
 #include "engine/camera/KoCamera.h"
 #include "engine/camera/KoCameraHooks.h"
-#include "engine/debug/KoDebugPrims.h"
 #include "track/IntersectionLine3Plane3.h"
 #include "framework/GameTime.h"
 #include "track/NavData.h"
+#include "track/NavDebugDraw.h"
 #include "track/NavRacingLineTracker.h"
 #include "track/TrackGameServices.h"
 
@@ -25,6 +26,14 @@ NavWaypoint& StartWaypoint(const NavRacingLine& line, int32_t segment)
 float Clamped(float speed)
 {
     return std::clamp(speed, 0.0f, 1.0f);
+}
+
+// An axis cross at a hit: X red, Y green, Z blue.
+void DrawAxes(const KoVector3& at)
+{
+    nav_debug::Line(at - KoVector3(1.0f, 0.0f, 0.0f), at + KoVector3(1.0f, 0.0f, 0.0f), 0xFF0000FF);
+    nav_debug::Line(at - KoVector3(0.0f, 1.0f, 0.0f), at + KoVector3(0.0f, 1.0f, 0.0f), 0x00FF00FF);
+    nav_debug::Line(at - KoVector3(0.0f, 0.0f, 1.0f), at + KoVector3(0.0f, 0.0f, 1.0f), 0x0000FFFF);
 }
 
 } // namespace
@@ -63,36 +72,56 @@ void Navigation::EditFindTargetSeg()
     ms_iEditRacingLineSeg = -1;
     if (ms_iEditRacingLine < 0 || static_cast<uint32_t>(ms_iEditRacingLine) >= m_uiRacingLines)
         return;
+    const RoadHit hit = FindRoadUnderView(ms_iEditRacingLine, ms_iEditRacingLine + 1);
+    if (hit.segment < 0)
+        return;
+    ms_iEditRacingLineSeg = hit.segment;
+    DrawAxes(hit.point);
+}
+
+NavWaypoint* Navigation::EditFindClosestWaypointToCamera() const
+{
+    const RoadHit hit = FindRoadUnderView(0, static_cast<int32_t>(m_uiRacingLines));
+    if (hit.segment < 0)
+        return nullptr;
+    const NavWaypointLink& link = *m_aRacingLines.get()[hit.line].m_aSegments.get()[hit.segment].m_pLink;
+    DrawAxes(hit.point);
+    HighlightSegment(hit.line, hit.segment, true);
+    nav_debug::Wall(*link.m_pFrom, *link.m_pTo, 0xFF0000FF);
+    NavWaypoint* start = link.m_pFrom;
+    return std::strcmp(start->m_szName, "ExtraStartLineWaypoint") == 0 ? link.m_pTo.get() : start;
+}
+
+Navigation::RoadHit Navigation::FindRoadUnderView(int32_t firstLine, int32_t endLine) const
+{
+    RoadHit best;
     KoCamera* camera = AppFunctions::GetCurrentCamera();
     if (camera == nullptr)
-        return;
+        return best;
     const KoVector3 from = camera->GetPosition();
     const KoVector3 to = from + camera->GetForwards() * KoFloatInVec(kViewReach);
-    const NavRacingLine& line = m_aRacingLines.get()[ms_iEditRacingLine];
     float nearest = 0.0f;
-    KoVector3 hit(0.0f, 0.0f, 0.0f);
-    for (int32_t i = 0; i < line.m_iSegments; ++i) {
-        const NavWaypointLink& here = *line.m_aSegments.get()[i].m_pLink;
-        const NavWaypointLink& next = *line.m_aSegments.get()[(i + 1) % line.m_iSegments].m_pLink;
-        const KoVector3 leftHere = here.m_vLeft.Get(), rightHere = here.m_vRight.Get();
-        const KoVector3 leftNext = next.m_vLeft.Get(), rightNext = next.m_vRight.Get();
-        IntersectionLine3Plane3 first(from, to, leftHere, leftNext, rightNext);
-        IntersectionLine3Plane3 second(from, to, leftHere, rightNext, rightHere);
-        const IntersectionLine3Plane3* met = first.Intersect() ? &first : second.Intersect() ? &second : nullptr;
-        if (met == nullptr)
-            continue;
-        const float d = (met->m_vResult - from).GetLengthSquared().GetAsFloat();
-        if (ms_iEditRacingLineSeg < 0 || d < nearest) {
-            ms_iEditRacingLineSeg = i;
-            nearest = d;
-            hit = met->m_vResult;
+    for (int32_t l = firstLine; l < endLine; ++l) {
+        const NavRacingLine& line = m_aRacingLines.get()[l];
+        for (int32_t i = 0; i < line.m_iSegments; ++i) {
+            const NavWaypointLink& here = *line.m_aSegments.get()[i].m_pLink;
+            const NavWaypointLink& next = *line.m_aSegments.get()[(i + 1) % line.m_iSegments].m_pLink;
+            const KoVector3 leftHere = here.m_vLeft.Get(), rightHere = here.m_vRight.Get();
+            const KoVector3 leftNext = next.m_vLeft.Get(), rightNext = next.m_vRight.Get();
+            IntersectionLine3Plane3 first(from, to, leftHere, leftNext, rightNext);
+            IntersectionLine3Plane3 second(from, to, leftHere, rightNext, rightHere);
+            const IntersectionLine3Plane3* met = first.Intersect() ? &first : second.Intersect() ? &second : nullptr;
+            if (met == nullptr)
+                continue;
+            // The nearest hit; a tie keeps the earlier segment.
+            const float d = (met->m_vResult - from).GetLengthSquared().GetAsFloat();
+            if (best.segment < 0 || d < nearest) {
+                best = RoadHit{l, i, met->m_vResult};
+                nearest = d;
+            }
         }
     }
-    if (ms_iEditRacingLineSeg < 0)
-        return;
-    Debug_DrawLine3D(hit - KoVector3(1.0f, 0.0f, 0.0f), hit + KoVector3(1.0f, 0.0f, 0.0f), 0xFF0000FF, 0xFF0000FF);
-    Debug_DrawLine3D(hit - KoVector3(0.0f, 1.0f, 0.0f), hit + KoVector3(0.0f, 1.0f, 0.0f), 0x00FF00FF, 0x00FF00FF);
-    Debug_DrawLine3D(hit - KoVector3(0.0f, 0.0f, 1.0f), hit + KoVector3(0.0f, 0.0f, 1.0f), 0x0000FFFF, 0x0000FFFF);
+    return best;
 }
 
 namespace {

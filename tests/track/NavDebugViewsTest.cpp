@@ -3,12 +3,17 @@
 // when asked for.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <memory>
 
 #include "NavTestTrack.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoImmediateDraw.h"
+#include "LookCamera.h"
+#include "engine/camera/KoCameraHooks.h"
 #include "foundation/ByteOrder.h"
+#include "track/NavRacingLineTracker.h"
 
 namespace {
 
@@ -94,6 +99,44 @@ TEST_F(NavDebugViewsTest, EachDefaultViewDrawsInItsColourAndTrianglesOnlyWhenAsk
     Navigation::ms_bRenderDebug = false;
     const auto [off, offTris] = Draw();
     EXPECT_TRUE(off.empty() && offTris.empty());
+}
+
+// A highlighted location walls its racing line and fills its own stretch of
+// road in the colour, outlines it and joins it to the position in white.
+TEST_F(NavDebugViewsTest, ALocationHighlightsItsLineAndItsStretchOfRoad)
+{
+    auto tracker = std::make_unique<NavRacingLineTracker>(); // in game memory, as trackers join groups
+    tracker->m_iSearchLimit = 20;
+    tracker->UpdatePosition(KoVector3(49.0f, 0.0f, 5.0f));
+    ASSERT_NE(tracker->m_locationCurrent.m_pRacingLine, nullptr);
+    Debug_ResetBatchedPrims(0);
+    tracker->m_locationCurrent.Highlight(0x12345678);
+    const auto lines = Colours(s3dLines[0]);
+    const auto tris = Colours(s3dTris[0]);
+    EXPECT_EQ(tris.at(0x12345678), 8u * 2u * 3u + 2u * 3u) << "eight walls and the stretch";
+    EXPECT_EQ(lines.at(0xFFFFFFFF), 2u * 8u) << "four outline edges, four lines to the corners";
+    EXPECT_EQ(lines.at(0xFF7F00FF), 2u * 3u);
+    tracker.reset();
+}
+
+// The view's ray finds the road of any racing line: the segment's start
+// waypoint; a view that meets no road finds none.
+TEST_F(NavDebugViewsTest, TheClosestWaypointIsTheStartOfTheSegmentInView)
+{
+    static LookCamera* s_camera = nullptr;
+    LookCamera camera(KoVector3(0.0f, 0.0f, 1.0f));
+    s_camera = &camera;
+    KoCameraHooks hooks;
+    hooks.getCurrentCamera = [] { return static_cast<KoCamera*>(s_camera); };
+    SetCameraHooks(hooks);
+    const double a = 2.0 * 3.14159265358979 * 3.5 / 8;
+    const float x = static_cast<float>(50.0 * std::cos(a)), z = static_cast<float>(50.0 * std::sin(a));
+    camera.Look(KoVector3(x, 30.0f, z), KoVector3(x, 0.0f, z));
+    const NavWaypoint* found = m_nav->EditFindClosestWaypointToCamera();
+    EXPECT_EQ(found, m_nav->m_aRacingLines.get()[0].m_aSegments.get()[3].m_pLink->m_pFrom.get());
+    camera.Look(KoVector3(x, 30.0f, z), KoVector3(x, 60.0f, z));
+    EXPECT_EQ(m_nav->EditFindClosestWaypointToCamera(), nullptr);
+    SetCameraHooks({});
 }
 
 } // namespace
