@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/camera/KoCamera.h"
+#include "engine/camera/KoCameraHooks.h"
 
 // A camera the test places: at m_Position looking at m_Target with `up`
 // above. Look marks it dirty, so the next query brings its view up to date.
@@ -28,4 +29,26 @@ public:
 
 private:
     KoVector3 m_up;
+};
+
+// While it lives, `camera` is the engine's current camera.
+class CurrentCamera {
+public:
+    explicit CurrentCamera(LookCamera& camera)
+    {
+        s_camera = &camera;
+        KoCameraHooks hooks;
+        hooks.getCurrentCamera = [] { return static_cast<KoCamera*>(s_camera); };
+        SetCameraHooks(hooks);
+    }
+    ~CurrentCamera()
+    {
+        SetCameraHooks({});
+        s_camera = nullptr;
+    }
+    CurrentCamera(const CurrentCamera&) = delete;
+    CurrentCamera& operator=(const CurrentCamera&) = delete;
+
+private:
+    static inline LookCamera* s_camera = nullptr;
 };

@@ -11,7 +11,6 @@
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoImmediateDraw.h"
 #include "LookCamera.h"
-#include "engine/camera/KoCameraHooks.h"
 #include "foundation/ByteOrder.h"
 #include "track/NavRacingLineTracker.h"
 
@@ -123,20 +122,14 @@ TEST_F(NavDebugViewsTest, ALocationHighlightsItsLineAndItsStretchOfRoad)
 // waypoint; a view that meets no road finds none.
 TEST_F(NavDebugViewsTest, TheClosestWaypointIsTheStartOfTheSegmentInView)
 {
-    static LookCamera* s_camera = nullptr;
     LookCamera camera(KoVector3(0.0f, 0.0f, 1.0f));
-    s_camera = &camera;
-    KoCameraHooks hooks;
-    hooks.getCurrentCamera = [] { return static_cast<KoCamera*>(s_camera); };
-    SetCameraHooks(hooks);
-    const double a = 2.0 * 3.14159265358979 * 3.5 / 8;
-    const float x = static_cast<float>(50.0 * std::cos(a)), z = static_cast<float>(50.0 * std::sin(a));
-    camera.Look(KoVector3(x, 30.0f, z), KoVector3(x, 0.0f, z));
+    const CurrentCamera current(camera);
+    const KoVector3 road = OnRing(3.5, 8, 50.0f);
+    camera.Look(road + KoVector3(0.0f, 30.0f, 0.0f), road);
     const NavWaypoint* found = m_nav->EditFindClosestWaypointToCamera();
     EXPECT_EQ(found, m_nav->m_aRacingLines.get()[0].m_aSegments.get()[3].m_pLink->m_pFrom.get());
-    camera.Look(KoVector3(x, 30.0f, z), KoVector3(x, 60.0f, z));
+    camera.Look(road + KoVector3(0.0f, 30.0f, 0.0f), road + KoVector3(0.0f, 60.0f, 0.0f));
     EXPECT_EQ(m_nav->EditFindClosestWaypointToCamera(), nullptr);
-    SetCameraHooks({});
 }
 
 } // namespace

@@ -19,8 +19,6 @@
 
 namespace {
 
-LookCamera* s_view = nullptr;
-
 // A ring of eight points, radius 50, with two racing lines; every target
 // speed 0.5, the editor's state at its defaults.
 class SpeedEditorTest : public ::testing::Test {
@@ -38,8 +36,6 @@ protected:
     }
     ~SpeedEditorTest() override
     {
-        SetCameraHooks({});
-        s_view = nullptr;
         Navigation::ms_iEditRacingLineSeg = -1;
     }
 
@@ -129,16 +125,11 @@ TEST_F(SpeedEditorTest, TheLinesWrapAndAResetCoversTheEditedLine)
 TEST_F(SpeedEditorTest, TheCameraSelectsTheSegmentItLooksAt)
 {
     LookCamera camera(KoVector3(0.0f, 0.0f, 1.0f)); // looking straight down
-    s_view = &camera;
-    KoCameraHooks hooks;
-    hooks.getCurrentCamera = [] { return static_cast<KoCamera*>(s_view); };
-    SetCameraHooks(hooks);
+    const CurrentCamera current(camera);
     Navigation::ms_bEditRacingLineSpeeds = true;
     for (int segment = 0; segment < 8; ++segment) {
         // Half-way round the leg from point k to k + 1, on the centre line.
-        const double a = 2.0 * 3.14159265358979 * (segment + 0.5) / 8;
-        const float x = static_cast<float>(48.0 * std::cos(a)), z = static_cast<float>(48.0 * std::sin(a));
-        camera.Look(KoVector3(x, 30.0f, z), KoVector3(x, 0.0f, z));
+        camera.Look(OnRing(segment + 0.5, 8, 48.0f, 30.0f), OnRing(segment + 0.5, 8, 48.0f));
         Navigation::UpdateEditor();
         EXPECT_EQ(Navigation::ms_iEditRacingLineSeg, segment);
     }
@@ -169,9 +160,7 @@ TEST_F(SpeedEditorTest, RecordingNeverLowersATargetSpeed)
     TrackGameServices::Set(&human);
     human.m_tracker.m_iSearchLimit = 20;
     human.m_tracker.SetMaxSpeedMps(10.0f);
-    const double a = 2.0 * 3.14159265358979 * 3.2 / 8; // just past point 3
-    human.m_tracker.UpdatePosition(KoVector3(static_cast<float>(50.0 * std::cos(a)), 0.0f,
-                                             static_cast<float>(50.0 * std::sin(a))));
+    human.m_tracker.UpdatePosition(OnRing(3.2, 8, 50.0f)); // just past point 3
     NavWaypoint* at = human.m_tracker.m_locationCurrent.GetWaypoint();
     ASSERT_NE(at, nullptr);
     const float step = GameTime::ms_fLogicTime.GetAsFloat();
@@ -226,21 +215,17 @@ TEST_F(SpeedEditorTest, ANavigationWithoutRacingLinesFlashesAWarning)
 TEST_F(SpeedEditorTest, AHighlightedSegmentShowsItsSpeedAsAPercentage)
 {
     LookCamera camera(KoVector3(0.0f, 0.0f, 1.0f));
-    s_view = &camera;
-    KoCameraHooks hooks;
-    hooks.getCurrentCamera = [] { return static_cast<KoCamera*>(s_view); };
-    SetCameraHooks(hooks);
-    const double a = 2.0 * 3.14159265358979 * 0.5 / 8;
-    const float x = static_cast<float>(48.0 * std::cos(a)), z = static_cast<float>(48.0 * std::sin(a));
+    const CurrentCamera current(camera);
+    const KoVector3 road = OnRing(0.5, 8, 48.0f);
     for (const auto& [speed, label] : {std::pair{0.5f, "50%"}, std::pair{0.996f, "100%"}, std::pair{0.0f, "0%"}}) {
         Speed(0) = speed;
-        camera.Look(KoVector3(x, 30.0f, z), KoVector3(x, 0.0f, z));
+        camera.Look(road + KoVector3(0.0f, 30.0f, 0.0f), road);
         KoDebugPrint::Clear();
         m_nav->HighlightSegment(0, 0, true);
         EXPECT_EQ(QueuedTexts(), std::vector<std::string>{label}) << speed;
     }
     // Beyond 100 m the label has faded out.
-    camera.Look(KoVector3(x, 150.0f, z), KoVector3(x, 0.0f, z));
+    camera.Look(road + KoVector3(0.0f, 150.0f, 0.0f), road);
     KoDebugPrint::Clear();
     m_nav->HighlightSegment(0, 0, true);
     EXPECT_TRUE(QueuedTexts().empty());

@@ -42,6 +42,14 @@ inline std::string RingTrack(int points, float radius, const std::string& extra 
     return text;
 }
 
+// The point `at` points round a flat ring of `points` at `radius` (at 0.5:
+// half-way along the first leg's arc), level with the ring at height y.
+inline KoVector3 OnRing(double at, int points, float radius, float y = 0.0f)
+{
+    const double a = 2.0 * 3.14159265358979 * at / points;
+    return KoVector3(static_cast<float>(radius * std::cos(a)), y, static_cast<float>(radius * std::sin(a)));
+}
+
 // A navigation blob linked through the TRAK handler, in game memory;
 // unlinked (and no longer current) when it goes.
 class TestNav {
