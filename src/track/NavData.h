@@ -353,8 +353,10 @@ struct Navigation {
     // becomes no navigation, with a warning.
     void FixupPointers();
     static void SetNavigation(Navigation* nav) { s_pNavigation = nav; }
-    // Once per logic step: clears the per-frame search budgets.
+    // Once per logic step: clears the per-frame search budgets, after
+    // printing their peaks when ms_bShowSlowCodeUsageStats is on.
     static void Update();
+    static bool ms_bShowSlowCodeUsageStats;
     // Applies "resource/ai/AI_<track name>.txt" to the waypoints' target
     // speeds; a missing file changes nothing.
     void LoadRacingLines(const TrackSetup& setup);

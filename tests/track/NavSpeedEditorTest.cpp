@@ -14,6 +14,7 @@
 #include "engine/camera/KoCameraHooks.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "framework/GameTime.h"
+#include "track/NavRacingLineLocation.h"
 #include "track/NavRacingLineTracker.h"
 #include "track/TrackGameServices.h"
 
@@ -209,6 +210,29 @@ TEST_F(SpeedEditorTest, ANavigationWithoutRacingLinesFlashesAWarning)
     KoDebugPrint::Clear();
     Navigation::RenderDebug();
     EXPECT_TRUE(QueuedTexts().empty());
+}
+
+// The per-frame housekeeping prints the search peaks when asked, before it
+// clears the frame's counts.
+TEST_F(SpeedEditorTest, TheSlowCodeStatisticsShowTheSearchPeaks)
+{
+    const int bigMax = NavRacingLineLocation::ms_iBigSearchRequestMax;
+    const int nearestMax = Navigation::ms_iNearestWaypointSearchRequestMax;
+    NavRacingLineLocation::ms_iBigSearchRequestMax = 7;
+    Navigation::ms_iNearestWaypointSearchRequestMax = 3;
+    KoDebugPrint::Clear();
+    Navigation::Update();
+    EXPECT_TRUE(QueuedTexts().empty());
+    Navigation::ms_bShowSlowCodeUsageStats = true;
+    Navigation::Update();
+    Navigation::ms_bShowSlowCodeUsageStats = false;
+    const std::vector<std::string> texts = QueuedTexts();
+    ASSERT_EQ(texts.size(), 6u);
+    EXPECT_EQ(texts[2], "Big searches max          7");
+    EXPECT_EQ(texts[4], "Nearest way-point max     3");
+    KoDebugPrint::Clear();
+    NavRacingLineLocation::ms_iBigSearchRequestMax = bigMax;
+    Navigation::ms_iNearestWaypointSearchRequestMax = nearestMax;
 }
 
 // A highlighted segment seen from near by shows its start waypoint's speed.
