@@ -7,8 +7,11 @@
 #include "app/input/WiiGamePadStatus.h"
 #include "app/input/WiiPadAssignment.h"
 #include "app/input/VrnInputManager.h"
+#include "camera/BKTCameraManager.h"
+#include "devtools/DebugMenu.h"
 #include "devtools/DevToolsAppHooks.h"
 #include "devtools/InteractiveHeapDebug.h"
+#include "track/TrackToolHooks.h"
 
 namespace {
 
@@ -113,10 +116,36 @@ void OpenHeapBrowser()
     }
 }
 
+// Controller 0's state flags in the base channel, for the track's tools,
+// which read the D-pad and its flags by these numbers.
+static_assert(EVI_PadUp == 23 && EVI_PadDown == 24 && EVI_PadLeft == 25 && EVI_PadRight == 26);
+static_assert(input_state::kHeld == 0x01 && input_state::kPressed == 0x10);
+uint8_t ControllerStateFlags(uint32_t virtualInput)
+{
+    const VrnInputManager* input = KoPlatform::GetPlatformInputManager();
+    const VrnController* pad = input != nullptr ? input->pControllers[0] : nullptr;
+    return pad != nullptr ? pad->State(static_cast<int32_t>(virtualInput), eIChan_Base) : 0;
+}
+
+// Bit 0x4 of the camera's D-pad locks: the speed editor holds the D-pad.
+void LockCameraDPad(bool locked)
+{
+    constexpr uint32_t kSpeedEditorLock = 0x4;
+    BKTCameraManager::ms_uiDPadLockFlags =
+        locked ? BKTCameraManager::ms_uiDPadLockFlags | kSpeedEditorLock
+               : BKTCameraManager::ms_uiDPadLockFlags & ~kSpeedEditorLock;
+}
+
 } // namespace
 
 void InstallDevToolsAppHooks()
 {
+    TrackToolHooks tools = GetTrackToolHooks();
+    tools.controllerStateFlags = ControllerStateFlags;
+    tools.lockCameraDPad = LockCameraDPad;
+    tools.isDebugMenuOpen = DebugMenu::IsActive;
+    SetTrackToolHooks(tools);
+
     DevToolsAppHooks hooks;
     hooks.held = Held;
     hooks.pressedOnce = PressedOnce;

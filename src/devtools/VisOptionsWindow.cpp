@@ -94,7 +94,7 @@ void Create(const VisData_t& data)
 void VisOptionsWindow::Install(KoGui* (*gui)())
 {
     s_gui = gui;
-    TrackToolHooks hooks;
+    TrackToolHooks hooks = GetTrackToolHooks();
     hooks.createVisOptionsWindow = Create;
     hooks.removeVisOptionsWindow = Remove;
     SetTrackToolHooks(hooks);
@@ -103,7 +103,10 @@ void VisOptionsWindow::Install(KoGui* (*gui)())
 void VisOptionsWindow::Uninstall()
 {
     Remove();
-    SetTrackToolHooks({});
+    TrackToolHooks hooks = GetTrackToolHooks();
+    hooks.createVisOptionsWindow = nullptr;
+    hooks.removeVisOptionsWindow = nullptr;
+    SetTrackToolHooks(hooks);
     s_gui = nullptr;
 }
 

@@ -419,6 +419,8 @@ struct Navigation {
         KoVector3 point{0.0f, 0.0f, 0.0f};
     };
     RoadHit FindRoadUnderView(int32_t firstLine, int32_t endLine) const;
+    // The editor steps aside while the debug menu is open.
+    static bool IsDebugMenuOpen();
 
     // Developer views, once a frame from the race's drawing: the flashing
     // warning of a navigation without racing lines, and, with

@@ -95,7 +95,7 @@ void Navigation::OnRenderDebug() const
 
 void Navigation::RenderRacingLineEditor() const
 {
-    if (!ms_bEditRacingLineSpeeds)
+    if (!ms_bEditRacingLineSpeeds || IsDebugMenuOpen())
         return;
     const bool edited = ms_iEditRacingLine >= 0 && static_cast<uint32_t>(ms_iEditRacingLine) < m_uiRacingLines;
     for (uint32_t l = 0; l < m_uiRacingLines; ++l) {

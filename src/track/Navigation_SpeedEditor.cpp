@@ -10,6 +10,7 @@
 #include "track/NavDebugDraw.h"
 #include "track/NavRacingLineTracker.h"
 #include "track/TrackGameServices.h"
+#include "track/TrackToolHooks.h"
 
 namespace Viff::NavData {
 
@@ -17,6 +18,14 @@ namespace {
 
 // How far along the view the camera's ray looks for the road.
 constexpr float kViewReach = 10000.0f;
+// Controller 0's D-pad as the input layer numbers its virtual inputs, and
+// the state flags read: held, and pressed this step.
+constexpr uint32_t kPadUp = 23;
+constexpr uint32_t kPadDown = 24;
+constexpr uint32_t kPadLeft = 25;
+constexpr uint32_t kPadRight = 26;
+constexpr uint8_t kHeld = 0x01;
+constexpr uint8_t kPressed = 0x10;
 
 NavWaypoint& StartWaypoint(const NavRacingLine& line, int32_t segment)
 {
@@ -63,8 +72,31 @@ void Navigation::UpdateRacingLineEditor()
         if (fraction > waypoint->m_fTargetSpeed)
             waypoint->m_fTargetSpeed = Clamped(fraction);
     }
-    if (ms_bEditRacingLineSpeeds)
-        EditFindTargetSeg();
+    const TrackToolHooks& tools = GetTrackToolHooks();
+    if (tools.lockCameraDPad != nullptr)
+        tools.lockCameraDPad(false);
+    if (!ms_bEditRacingLineSpeeds || IsDebugMenuOpen())
+        return;
+    if (tools.lockCameraDPad != nullptr)
+        tools.lockCameraDPad(true);
+    EditFindTargetSeg();
+    if (tools.controllerStateFlags == nullptr)
+        return;
+    // Up and down held step the speed; left and right pressed change line.
+    if ((tools.controllerStateFlags(kPadUp) & kHeld) != 0)
+        EditIncTargetSpeed();
+    if ((tools.controllerStateFlags(kPadDown) & kHeld) != 0)
+        EditDecTargetSpeed();
+    if ((tools.controllerStateFlags(kPadLeft) & kPressed) != 0)
+        EditPrevRacingLine();
+    if ((tools.controllerStateFlags(kPadRight) & kPressed) != 0)
+        EditNextRacingLine();
+}
+
+bool Navigation::IsDebugMenuOpen()
+{
+    const TrackToolHooks& tools = GetTrackToolHooks();
+    return tools.isDebugMenuOpen != nullptr && tools.isDebugMenuOpen();
 }
 
 void Navigation::EditFindTargetSeg()

@@ -3,7 +3,9 @@
 // debug text: the flashing warning and the speed labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "track/NavRacingLineLocation.h"
 #include "track/NavRacingLineTracker.h"
 #include "track/TrackGameServices.h"
+#include "track/TrackToolHooks.h"
 
 namespace {
 
@@ -210,6 +213,45 @@ TEST_F(SpeedEditorTest, ANavigationWithoutRacingLinesFlashesAWarning)
     KoDebugPrint::Clear();
     Navigation::RenderDebug();
     EXPECT_TRUE(QueuedTexts().empty());
+}
+
+// Controller 0's D-pad while the editor holds it: up held steps the
+// selection's speed up, left pressed goes to the previous line; the camera
+// gets the D-pad back, and nothing is edited, while the debug menu is open.
+TEST_F(SpeedEditorTest, TheDPadEditsWhileTheDebugMenuIsClosed)
+{
+    static uint8_t s_flags[32];
+    static bool s_locked, s_menuOpen;
+    std::fill(std::begin(s_flags), std::end(s_flags), uint8_t{0});
+    s_locked = s_menuOpen = false;
+    TrackToolHooks tools;
+    tools.controllerStateFlags = [](uint32_t input) { return input < 32 ? s_flags[input] : uint8_t{0}; };
+    tools.lockCameraDPad = [](bool locked) { s_locked = locked; };
+    tools.isDebugMenuOpen = [] { return s_menuOpen; };
+    SetTrackToolHooks(tools);
+    LookCamera camera(KoVector3(0.0f, 0.0f, 1.0f));
+    const CurrentCamera current(camera);
+    camera.Look(OnRing(2.5, 8, 48.0f, 30.0f), OnRing(2.5, 8, 48.0f));
+    Navigation::ms_bEditRacingLineSpeeds = true;
+
+    s_flags[23] = 0x01; // up held
+    Navigation::UpdateEditor();
+    EXPECT_TRUE(s_locked);
+    EXPECT_EQ(Navigation::ms_iEditRacingLineSeg, 2);
+    EXPECT_FLOAT_EQ(Speed(2), 0.51f);
+    s_flags[23] = 0;
+    s_flags[25] = 0x10; // left pressed
+    Navigation::UpdateEditor();
+    EXPECT_EQ(Navigation::ms_iEditRacingLine, 1);
+
+    s_menuOpen = true;
+    s_flags[25] = 0;
+    s_flags[23] = 0x01;
+    Navigation::ms_iEditRacingLine = 0;
+    Navigation::UpdateEditor();
+    EXPECT_FALSE(s_locked);
+    EXPECT_FLOAT_EQ(Speed(2), 0.51f);
+    SetTrackToolHooks({});
 }
 
 // The per-frame housekeeping prints the search peaks when asked, before it
