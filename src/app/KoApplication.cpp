@@ -27,6 +27,7 @@
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
 #include "camera/LensFlare.h"
+#include "camera/OcclusionShadow.h"
 #include "camera/TrailShapeExtruder.h"
 #include "camera/SkidMarkExtruder.h"
 #include "collision/EmCollisionCache.h"
@@ -368,6 +369,7 @@ void KoApplication::Initialise()
              BKTCameraManager::Init();
              TrailShapeExtruder::InstallCreator();
              SkidMarkExtruder::InstallCreator();
+             OcclusionShadow::InstallCreator();
              VehicleMarkServices::ms_pAllowDebugFunctionality = [] { return s_bAllowDebugFunctionality; };
          }},
         {"game clock",

@@ -80,7 +80,7 @@ Vehicle::Vehicle(const KoVector3& position, const KoQuaternion& rotation, RacerS
         const uint32_t wheels = m_pRacerSetup->m_eVehicleIdleMode != kOnWheels ? 0
                                 : m_pRacerSetup->m_VehicleOnWheelsParams.eType == kMotorbike ? 2u
                                                                                              : static_cast<uint32_t>(kMaxNumWheels);
-        m_pOcclusionShadow = VehicleMarkServices::ms_pCreateShadow(wheels);
+        m_pOcclusionShadow = VehicleMarkServices::ms_pCreateShadow(*m_pRacerSetup, wheels);
     }
     AudioFixup();
     m_pMagicPush = new VehicleMagicPush(this, g_pCollisionWorld);

@@ -6,6 +6,7 @@
 #include "foundation/maths/KoVector3.h"
 #include "vehicle/VehicleTypes.h"
 
+class RacerSetup;
 struct KoRenderMaterial;
 
 // The vehicle's blob shadow, drawn by the cameras and world effects above
@@ -45,7 +46,8 @@ public:
 // The cameras layer sets these at start-up; unset, a vehicle has no shadow
 // and lays no marks. The vehicle owns what they make.
 struct VehicleMarkServices {
-    using ShadowCreator = VehicleOcclusionShadow* (*)(uint32_t numWheels);
+    // The shadow reads its look and materials from the racer's set-up.
+    using ShadowCreator = VehicleOcclusionShadow* (*)(const RacerSetup& setup, uint32_t numWheels);
     using SkidMarkCreator = VehicleSkidMark* (*)();
     static inline ShadowCreator ms_pCreateShadow = nullptr;
     static inline SkidMarkCreator ms_pCreateSkidMark = nullptr;

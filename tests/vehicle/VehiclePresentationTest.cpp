@@ -140,7 +140,7 @@ protected:
         m_forests = std::make_unique<LinkedForests>(MarkForests());
         ASSERT_TRUE(m_forests->linked);
         VehicleMarkServices::ms_pCreateSkidMark = []() -> VehicleSkidMark* { return new RecordingMark; };
-        VehicleMarkServices::ms_pCreateShadow = [](uint32_t wheels) -> VehicleOcclusionShadow* {
+        VehicleMarkServices::ms_pCreateShadow = [](const RacerSetup&, uint32_t wheels) -> VehicleOcclusionShadow* {
             return new RecordingShadow(wheels);
         };
         Define("default", "Tyre", "Blur");
