@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "camera/FlybyCamera.h"
 #include "camera/KoCameraManager.h"
 #include "camera/RacerCamera.h"
+#include "camera/TrackCamera.h"
 #include "engine/camera/KoHWCamera.h"
 #include "engine/forest/KoRenderForest.h"
 #include "foundation/VornHash.h"
@@ -122,8 +124,21 @@ bool CameraParticleSystem::CameraPosition(uint32_t view, KoVector3& position)
     KoCamera* camera = view < KoCameraManager::kMaxViews ? KoCameraManager::ms_Cameras[view] : nullptr;
     if (camera == nullptr)
         return false;
-    position = camera->m_Type == RacerCamera::kCameraType ? static_cast<RacerCamera*>(camera)->m_vInterpolatedPosition
-                                                  : camera->GetPosition();
+    // The moving cameras are drawn from between their last two poses.
+    switch (camera->m_Type) {
+    case Hash("RacerCamera"):
+        position = static_cast<RacerCamera*>(camera)->m_vInterpolatedPosition;
+        break;
+    case Hash("FlybyCamera"):
+        position = static_cast<FlybyCamera*>(camera)->m_vInterpolatedPosition;
+        break;
+    case Hash("TrackCamera"):
+        position = static_cast<TrackCamera*>(camera)->m_vInterpolatedPosition;
+        break;
+    default:
+        position = camera->GetPosition();
+        break;
+    }
     return true;
 }
 

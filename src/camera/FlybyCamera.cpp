@@ -7,6 +7,7 @@
 #include "audio/al1/XoAL1_Group.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "camera/KoCameraManager.h"
+#include "camera/SnowManager.h"
 #include "engine/animation/KoInstanceAnimator.h"
 #include "engine/camera/KoCameraInstance.h"
 #include "engine/forest/KoRenderForest.h"
@@ -313,7 +314,9 @@ bool FlybyCamera::TickShot()
 
 void FlybyCamera::AnnounceShotChange()
 {
-    // The snow of view 0 is reset here once the snow manager exists.
+    // A new shot is a cut: the snow starts afresh round it.
+    if (SnowManager::TrackHasSnow())
+        SnowManager::Instance().ResetSnow(0, true);
     if (XoAL1_Group* group = XoAudioInterface::GetMixGroupFromEventID(kShotMixGroup); group != nullptr)
         group->SetFadeUp(120, nullptr, nullptr, 0, 600);
     ++m_uNumCameraSwitches;

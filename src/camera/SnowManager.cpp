@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "camera/BKTCameraManager.h"
+#include "camera/CameraGameServices.h"
 #include "camera/KoCameraManager.h"
 #include "camera/RacerCamera.h"
 #include "engine/camera/KoCamera.h"
@@ -10,6 +11,8 @@
 #include "engine/tree/KoPrimCollector.h"
 #include "engine/tree/KoRenderList.h"
 #include "racer/Racer.h"
+#include "resources/TrackSetup.h"
+#include "track/Circuit.h"
 #include "track/NavData.h"
 
 namespace {
@@ -49,6 +52,13 @@ void SnowManager::Cleanup()
     delete[] m_pViewData;
     m_pViewData = nullptr;
     m_uNumViews = 0;
+}
+
+bool SnowManager::TrackHasSnow()
+{
+    const Circuit* circuit = CameraGameServices::Get().GetCircuit();
+    const TrackSetup* setup = circuit != nullptr ? circuit->GetTrackSetup() : nullptr;
+    return setup != nullptr && setup->m_bEnableSnow;
 }
 
 const Viff::NavData::NavWaypoint* SnowManager::FindWaypoint(KoCamera& camera)

@@ -39,6 +39,9 @@ public:
     void ResetSnow(int view, bool immediate);
     void Cleanup();
 
+    // The race's track shows snow (its set-up's switch); false without one.
+    static bool TrackHasSnow();
+
     // Particles per view for a player count; a race without player views
     // counts as one player.
     static uint32_t ParticlesPerView(uint32_t players);

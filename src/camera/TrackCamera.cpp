@@ -3,6 +3,7 @@
 #include "camera/CameraGameServices.h"
 #include "camera/KoCameraManager.h"
 #include "camera/RacerViewerCamera.h"
+#include "camera/SnowManager.h"
 #include "camera/TrackCameraManager.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
@@ -50,13 +51,14 @@ void TrackCamera::HandOverToLeader()
         SetTarget(leader);
 }
 
-void TrackCamera::ChooseEntry(unsigned int /*view*/)
+void TrackCamera::ChooseEntry(unsigned int view)
 {
-    // The snow of the view is reset on a change of entry once the snow
-    // manager exists.
     if (TrackCameraInstance* entry = TrackCameraManager::FindNearest(m_pRacer->m_vPosition, true)) {
-        if (entry != m_pTCI)
+        if (entry != m_pTCI) {
             m_bUseInterpolation = false; // cut at once to the new entry
+            if (SnowManager::TrackHasSnow())
+                SnowManager::Instance().ResetSnow(static_cast<int>(view), false);
+        }
         m_pTCI = entry;
         m_fCamTimer = kEntryTimer;
         m_bUseRacerViewerCamera = false;

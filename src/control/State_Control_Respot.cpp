@@ -1,5 +1,6 @@
 #include "control/State_Control_Respot.h"
 
+#include "camera/SnowManager.h"
 #include "control/ControlGameServices.h"
 #include "control/ControlHud.h"
 #include "framework/GameTime.h"
@@ -7,6 +8,18 @@
 #include "framework/determinism/Determinism.h"
 #include "racer/Racer.h"
 #include "track/NavRacingLineTracker.h"
+
+namespace {
+
+// The racer jumps back to safety: the snow round its view starts afresh.
+void RespotResetSnow(const Racer* racer)
+{
+    if (racer == nullptr || racer->GetViewNumber() < 0 || !SnowManager::TrackHasSnow())
+        return;
+    SnowManager::Instance().ResetSnow(racer->GetViewNumber(), false);
+}
+
+} // namespace
 
 void State_Control_Respot::OnMsg(Message* msg)
 {
@@ -47,6 +60,7 @@ void State_Control_Respot::ChangeSubState(eSubState next)
             m_pControlData->PressButton(ControlData::BUTTON_RESPOT);
         m_fTimeout = 0.0f;
         SetCameraFreeze(-1);
+        RespotResetSnow(m_pRacer);
         break;
     case RESPOT_FADING_UP:
         m_fTimeout = 0.0f;
@@ -94,6 +108,7 @@ void State_Control_Respot::InstantRespot()
         SetCameraFreeze(-1);
         if (m_pControlData != nullptr)
             m_pControlData->PressButton(ControlData::BUTTON_RESPOT);
+        RespotResetSnow(m_pRacer);
         CompleteRespot();
         // The fade-down message went out: its stop must follow.
         if (m_eSubState == RESPOT_FADING_DOWN)

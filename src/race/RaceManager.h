@@ -309,6 +309,10 @@ private:
     static void UpdateEffects();
     void PrepareEffects(const KoFloatInVec& timeStep);
     void RenderEffects();
+    // Snow, where the track's set-up asks for it and not in the car viewer:
+    // made at the first set-up, scattered afresh at a restart.
+    bool IsSnowing() const;
+    void SetupSnow(bool restart);
     // The racer of `type` by race distance: furthest when `lead`.
     Racer* FindByDistance(ControlType_t type, bool lead, float* distance) const;
     // Whether `racer` may be taken by a target search (see the searches).

@@ -1,9 +1,12 @@
+#include "camera/SnowManager.h"
 #include "camera/effects/RacerEffectEvent.h"
 #include "camera/effects/ScreenSpaceEffectsManager.h"
 #include "camera/effects/SurfaceFX.h"
 #include "camera/effects/WorldEffectManager.h"
 #include "race/RaceManager.h"
 #include "racer/Racer.h"
+#include "resources/TrackSetup.h"
+#include "track/Circuit.h"
 
 void RaceManager::InitEffects()
 {
@@ -15,6 +18,23 @@ void RaceManager::CleanupEffects()
 {
     WorldEffectManager::Instance().Cleanup();
     ScreenSpaceEffectsManager::Instance().Cleanup();
+    SnowManager::Instance().Cleanup();
+}
+
+bool RaceManager::IsSnowing() const
+{
+    const TrackSetup* setup = m_pCircuit != nullptr ? m_pCircuit->GetTrackSetup() : nullptr;
+    return !m_bCarViewerActive && setup != nullptr && setup->m_bEnableSnow;
+}
+
+void RaceManager::SetupSnow(bool restart)
+{
+    if (!IsSnowing())
+        return;
+    if (restart)
+        SnowManager::Instance().ResetSnow(-1, false);
+    else
+        SnowManager::Instance().Init();
 }
 
 void RaceManager::UpdateEffects()

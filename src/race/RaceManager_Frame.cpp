@@ -4,6 +4,7 @@
 #include "race/RaceManager.h"
 
 #include "camera/KoCameraManager.h"
+#include "camera/SnowManager.h"
 #include "audio/al1/XoAL1_Group.h"
 #include "audio/al2/XoAL2_Noise.h"
 #include "collision/BKTPhysics.h"
@@ -200,7 +201,12 @@ void RaceManager::PrepareForRendering(const KoFloatInVec& timeStep)
     m_bRenderThisFrame = true;
 }
 
-void RaceManager::PostCameraPrepareForRendering(const KoFloatInVec&) {}
+void RaceManager::PostCameraPrepareForRendering(const KoFloatInVec& timeStep)
+{
+    // The snow follows the cameras, so it moves after they have.
+    if (m_bRenderingEnabled && IsSnowing())
+        SnowManager::Instance().PrepareForRendering(timeStep);
+}
 
 void RaceManager::Render()
 {
@@ -230,6 +236,8 @@ void RaceManager::Render()
                 m_pCollisionWorld->DebugRenderExtra();
             m_pTriggerManager->DebugRender();
             Viff::NavData::Navigation::RenderDebug();
+            if (IsSnowing())
+                SnowManager::Instance().Render();
             // The vehicles' statistics lines start at the top again next frame.
             Racer::m_uDebugNumStats = 0;
         }

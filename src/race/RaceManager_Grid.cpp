@@ -129,6 +129,7 @@ void RaceManager::SetupRace(bool restart)
     PlaceTraffic();
     if (!restart)
         InitEffects();
+    SetupSnow(restart);
 
     if (!restart && m_pHudController == nullptr)
         m_pHudController = std::make_unique<HUDController>();
