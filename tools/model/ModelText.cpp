@@ -90,6 +90,7 @@ private:
     bool CameraLine();
     bool GroupLine();
     bool BlindLine();
+    bool FloatLine();
     bool MeshLine();
     bool PrimitiveLine();
     bool VertexLine();
@@ -178,6 +179,8 @@ bool Parser::Line(int number, const std::string& line)
         ok = GroupLine();
     else if (keyword == "blind")
         ok = BlindLine();
+    else if (keyword == "float")
+        ok = FloatLine();
     else
         return Fail("unknown keyword \"" + keyword + "\"");
     if (m_nonFinite) {
@@ -255,6 +258,7 @@ bool Parser::MaterialLine()
     for (size_t i = 0; i < 4; ++i)
         floats[kDiffuseId + i] = 1.0f;
     std::string word;
+    int alphaFloat = -1;
     while (m_words >> word) {
         std::string value;
         if (word == "texture") {
@@ -278,12 +282,22 @@ bool Parser::MaterialLine()
                 return Fail("colour needs four values 0-255");
             for (size_t i = 0; i < 4; ++i)
                 floats[kDiffuseId + i] = c[i] / 255.0f;
+        } else if (word == "alpha") {
+            uint8_t index = 0;
+            if (!Byte(index))
+                return Fail("alpha needs the index of an animated float, 0-255");
+            alphaFloat = index;
         } else {
             return Fail("unknown material setting \"" + word + "\"");
         }
     }
     for (float v : floats)
         m.floats.values.push_back(std::bit_cast<uint32_t>(v));
+    if (alphaFloat >= 0) {
+        // The diffuse alpha comes from the drawing instance's float.
+        m.floats.mask |= 1u << (kDiffuseId + 3);
+        m.floats.values[kDiffuseId + 3] = static_cast<uint32_t>(alphaFloat);
+    }
     m_names.materials[m.name] = static_cast<int>(f->materials.size());
     f->materials.push_back(m);
     return true;
@@ -349,6 +363,21 @@ bool Parser::CameraLine()
     if (m_words >> word && (word != "fov" || !Number(c.fov) || c.fov <= 0 || c.fov >= 180))
         return Fail("a camera's field of view is fov DEGREES, above 0 and below 180");
     t->cameras.push_back(c);
+    return true;
+}
+
+bool Parser::FloatLine()
+{
+    Tree* t = CurrentTree();
+    std::string name;
+    float value = 0;
+    if (t == nullptr || !(m_words >> name) || !Number(value))
+        return Fail("float needs a tree, a name and a value");
+    const uint32_t hash = Hash(name.c_str());
+    if (std::any_of(t->properties.begin(), t->properties.end(), [hash](const auto& p) { return p.first == hash; }))
+        return Fail("the tree has a float \"" + name + "\" already");
+    t->properties.emplace_back(hash, static_cast<int32_t>(t->floats.size()));
+    t->floats.push_back(value);
     return true;
 }
 
