@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "../vehicle/HarbourTrack.h"
@@ -9,6 +12,9 @@
 #include "CameraForest.h"
 #include "camera/KoCameraManager.h"
 #include "camera/LensFlare.h"
+#include "engine/material/KoRenderMaterial.h"
+#include "engine/tree/KoCallBacks.h"
+#include "engine/tree/KoRenderTree.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "foundation/VornHash.h"
 
@@ -147,6 +153,51 @@ TEST_F(LensFlareForest, ACameraFacingTheSunDrawsTheGlowAtTheSunAndTheLineThrough
     LensFlare::Render(0);
     EXPECT_EQ(LensFlare_Imp::sElements[0].world.m_vTran.z, 5.0f);
     LensFlare_Imp::Unlink(); // its instances go before the forest they were made from
+}
+
+// The bytes of file `path` of the sample disc the build made.
+std::vector<uint8_t> FlareDiscFile(const std::string& path)
+{
+    std::ifstream in(std::string(KART_SAMPLE_DISC) + "/" + path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The diffuse alpha the first material of an element's sprite draws with.
+float FlareMaterialAlpha(const sLensFlareElement& e)
+{
+    struct First final : IMaterialCallBack {
+        bool Apply(KoRenderMaterial* m) override
+        {
+            material = m;
+            return false;
+        }
+        KoRenderMaterial* material = nullptr;
+    } first;
+    e.pInstance->m_pTree->ForAllMaterials(first);
+    constexpr uint32_t kDiffuseAlpha = 19;
+    return first.material != nullptr ? first.material->GetFloat(kDiffuseAlpha, e.pInstance) : -1.0f;
+}
+
+TEST_F(LensFlareForest, TheDiscsFlareHasEverySpriteAndEachMaterialTakesItsSpritesAlpha)
+{
+    LinkedForests linked(model::ModelFile{FlareDiscFile("Items/lensflare.vif"), FlareDiscFile("Items/lensflare.vig")});
+    ASSERT_TRUE(linked.linked);
+    ASSERT_TRUE(LensFlare_Imp::LinkChunk(Payload({0, 0, -100, 1}).data(), 24, true));
+    for (uint32_t i = 0; i < LensFlare_Imp::kNumElements; ++i) {
+        EXPECT_TRUE(LensFlare_Imp::sElements[i].bEnabled) << i;
+        EXPECT_GE(LensFlare_Imp::sElements[i].alphaIndex, 0) << i;
+    }
+
+    CountingCamera camera;
+    camera.m_ViewMat = View();
+    camera.m_ProjMat = Projection();
+    camera.m_Dirty = camera.m_projectDirty = false;
+    KoCameraManager::ms_pCameraOverride = &camera;
+    LensFlare::Render(0);
+    // The sun's glow at full strength; the line dark without light.
+    EXPECT_EQ(FlareMaterialAlpha(LensFlare_Imp::sElements[0]), 1.0f);
+    EXPECT_EQ(FlareMaterialAlpha(LensFlare_Imp::sElements[9]), 0.0f);
+    LensFlare_Imp::Unlink();
 }
 
 // The harbour's track file, loaded through the resource manager, carries
