@@ -48,7 +48,7 @@ public:
     KoVector3 m_vOldCamPos{0.0f, 0.0f, 0.0f};
     bool m_bCameraInvalid = false;
 
-    // The view's camera position (a chase camera's drawn position); false
+    // The view's camera position (a moving camera's drawn position); false
     // when the view has no camera.
     static bool CameraPosition(uint32_t view, KoVector3& position);
 

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "CameraForest.h"
 #include "camera/BKTCameraManager.h"
+#include "camera/FlybyCamera.h"
+#include "camera/KoCameraManager.h"
 #include "camera/CameraParticleSystem.h"
 #include "camera/SnowManager.h"
 #include "foundation/memory/GlobalAllocation.h"
@@ -81,6 +89,45 @@ TEST(Snow, ThePlayersShareTheParticlesAndThreePlayersTakeFourViews)
     snow.Cleanup();
     EXPECT_EQ(snow.m_pViewData, nullptr);
     BKTCameraManager::ms_uNumPlayers = saved;
+}
+
+std::vector<uint8_t> SnowDiscFile(const std::string& path)
+{
+    std::ifstream in(std::string(KART_SAMPLE_DISC) + "/" + path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One player watching through the fly-by, the sample disc's snowflake
+// linked: the snow settles round the position the camera is drawn from.
+TEST(Snow, SnowFallsRoundTheFlybysDrawnPosition)
+{
+    LinkedForests linked(model::ModelFile{SnowDiscFile("Items/snowflake.vif"), SnowDiscFile("Items/snowflake.vig")});
+    ASSERT_TRUE(linked.linked);
+    FlybyCamera flyby;
+    flyby.m_Position = KoVector3(500, 0, 0);
+    flyby.m_vInterpolatedPosition = KoVector3(100, 20, -40);
+    KoCamera* const saved = KoCameraManager::ms_Cameras[0];
+    const uint32_t players = BKTCameraManager::ms_uNumPlayers;
+    KoCameraManager::ms_Cameras[0] = &flyby;
+    BKTCameraManager::ms_uNumPlayers = 1;
+
+    SnowManager& snow = SnowManager::Instance();
+    snow.Init();
+    ASSERT_EQ(snow.m_uNumViews, 1u);
+    CameraParticleSystem& system = snow.m_pViewData[0].m_Snow;
+    ASSERT_TRUE(system.m_bInitialised);
+    EXPECT_EQ(system.m_uNumParticles, 2000u);
+    snow.ResetSnow(0, true);
+    snow.PrepareForRendering(0.5f);
+    EXPECT_TRUE(system.m_vOldCamPos == flyby.m_vInterpolatedPosition);
+    EXPECT_EQ(system.m_fGlobalAlpha, 1.0f) << "no waypoint: full snow";
+    for (uint32_t i = 0; i < system.m_uNumParticles; ++i) {
+        const auto& p = system.m_pBuffer[i].pos;
+        ASSERT_LE(KoVector3(p[0], p[1], p[2]).GetLengthSquared().v, 200.0f * 200.0f * 1.0001f) << i;
+    }
+    snow.Cleanup();
+    KoCameraManager::ms_Cameras[0] = saved;
+    BKTCameraManager::ms_uNumPlayers = players;
 }
 
 TEST(Snow, AWaypointsSnowLevelIsTheSnowsAlphaAndNoneGivesFullSnow)
