@@ -82,6 +82,10 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
         EXPECT_EQ(attach.y, 0.8f);
         EXPECT_EQ(attach.z, -1.2f);
         EXPECT_EQ(SM::FindRacerSetup(Hash("marla"))->m_VehicleParams.avAttachPoints[0].y, 0.0f);
+        const OcclusionShadowParams& shadow = SM::FindRacerSetup(Hash("marla"))->m_OcclusionShadowParams;
+        EXPECT_EQ(shadow.vBodyScale.x, 0.6f);
+        EXPECT_EQ(shadow.vBodyScale.y, 1.0f);
+        EXPECT_EQ(shadow.eWheelPos, kShadowWheelInside);
 
         const TrackSetup* track = SM::FindTrackSetup(Hash("harbour_easy"));
         ASSERT_NE(track, nullptr);
