@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,6 +244,33 @@ TEST_F(ShadowDrawTest, AMissingMaterialLeavesItsPartUndrawnAndNoWheelCountDrawsN
     auto lost = Make();
     EXPECT_EQ(lost->m_pTextureBody, nullptr);
     EXPECT_EQ(lost->m_pTextureWheel, nullptr);
+}
+
+std::vector<uint8_t> ShadowDiscFile(const std::string& path)
+{
+    std::ifstream in(std::string(KART_SAMPLE_DISC) + "/" + path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every racer model of the sample disc carries the two shadow materials
+// the set-ups name by default.
+TEST_F(ShadowTest, TheDiscsRacerModelsCarryTheShadowMaterials)
+{
+    struct Model {
+        const char* file;
+        const char* forest;
+    };
+    for (const Model& m : {Model{"Racers/blaze", "vehicle_blaze"}, Model{"Racers/marla", "vehicle_marla"},
+                           Model{"Traffic/van", "vehicle_van"}}) {
+        const std::string file = m.file;
+        LinkedForests linked(model::ModelFile{ShadowDiscFile(file + ".vif"), ShadowDiscFile(file + ".vig")});
+        ASSERT_TRUE(linked.linked) << file;
+        RacerSetup setup(Hash("kart"));
+        setup.m_aRacerModelParams[0].m_uiForestHash = Hash(m.forest);
+        const OcclusionShadow shadow(setup, kMaxNumWheels);
+        EXPECT_NE(shadow.m_pTextureBody, nullptr) << file;
+        EXPECT_NE(shadow.m_pTextureWheel, nullptr) << file;
+    }
 }
 
 } // namespace
