@@ -34,6 +34,7 @@ public:
     bool IsDebugMenuActive() const override { return debugMenu; }
     bool IsDebugFunctionalityAllowed() const override { return debugFunctions; }
     uint32_t GetCarViewerOrthogonalView() const override { return fixedView; }
+    const Circuit* GetCircuit() const override { return circuit; }
 
     std::vector<Racer*> order;
     bool racing = true;
@@ -43,6 +44,7 @@ public:
     bool debugMenu = false;
     bool debugFunctions = false;
     uint32_t fixedView = 0;
+    const Circuit* circuit = nullptr;
 };
 
 // The first controller and the master controller as a test holds them.

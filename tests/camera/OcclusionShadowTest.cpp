@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../track/CircuitFixture.h"
 #include "CameraForest.h"
 #include "CameraTestServices.h"
 #include "ModelText.h"
@@ -136,6 +137,47 @@ TEST_F(ShadowTest, WheelsInTheAirOverNothingFadeOutAndLeaveTheQuadsWhereTheyWere
     EXPECT_EQ(shadow->m_uWheelOpacity[kWheelFL], static_cast<uint32_t>(255.0f * (1.0f - 0.35f / 0.75f)))
         << "the viewer measures from the wheel's centre";
     EXPECT_NEAR(shadow->m_vVerts[kWheelFL][0].y, 2.0f * kShadowTestLift, 1e-6f);
+}
+
+// A ring road of the track tools, radius 100 round the origin at height 0,
+// its circuit set up in a collision world of its own and handed to the
+// cameras.
+class ShadowOnTrack : public CircuitTest {
+protected:
+    ShadowOnTrack()
+    {
+        SetUpOn(RingDescription(16, "collision track.CollisionData"));
+        m_game.circuit = m_circuit.get();
+        for (uint32_t i = 0; i < kMaxNumWheels; ++i)
+            m_kart.m_VehicleParams.fWheelRadius[i] = kShadowTestRadius;
+    }
+
+    TestGame m_game;
+    RacerSetup m_kart{Hash("kart")};
+};
+
+TEST_F(ShadowOnTrack, AnAirborneWheelFindsTheRoadWithinReachBelowIt)
+{
+    OcclusionShadow shadow(m_kart, 1);
+    shadow.UpdateBodyPosition(KoVector3(98, 1, 5), KoVector3(1, 0, 0), KoVector3(0, 1, 0), false);
+    const KoVector3 nowhere(0, 0, 0), up(0, 1, 0);
+    shadow.UpdateWheelGroundPosition(kWheelFL, &nowhere, &up);
+    struct Case {
+        float centre; // the wheel centre's height over the road, which the ray measures
+        uint32_t opacity;
+    };
+    for (const Case& c : {Case{0.3f, static_cast<uint32_t>(255.0f * (1.0f - 0.3f / 0.75f))},
+                          Case{0.7f, static_cast<uint32_t>(255.0f * (1.0f - 0.7f / 0.75f))}, Case{0.8f, 0u}}) {
+        shadow.UpdateWheelPosition(kWheelFL, KoVector3(98, c.centre, 5), KoVector3(1, 0, 0), KoFloatInVec(0.0f),
+                                   false);
+        shadow.PrepareForRendering(KoFloatInVec(0.0f));
+        EXPECT_NEAR(static_cast<float>(shadow.m_uWheelOpacity[kWheelFL]), static_cast<float>(c.opacity), 1.0f)
+            << c.centre;
+    }
+    // Found from 0.7 up, the quad lies on the road, a sixty-fourth over it.
+    shadow.UpdateWheelPosition(kWheelFL, KoVector3(98, 0.7f, 5), KoVector3(1, 0, 0), KoFloatInVec(0.0f), false);
+    shadow.PrepareForRendering(KoFloatInVec(0.0f));
+    EXPECT_NEAR(shadow.m_vVerts[kWheelFL][0].y, 1.0f / 64.0f, 1e-4f);
 }
 
 const char kShadowForestText[] = R"(forest shadow_kart
