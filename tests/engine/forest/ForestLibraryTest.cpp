@@ -195,6 +195,34 @@ TEST(ModelTextTest, BlindTablesOfNamedValues)
     }
 }
 
+// Named animated floats of a tree, and a material whose alpha one of them
+// drives; their mistakes refused with their line.
+TEST(ModelTextTest, TreeFloatsAndAMaterialAlphaFromOne)
+{
+    const std::string head = "forest f\nmaterial glow colour 255 255 255 128 alpha 1\ntree a\nfloat spin 0.5\nfloat alpha 1\n";
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText(head, forests, error)) << error;
+    const model::Tree& tree = forests[0].second.trees[0];
+    EXPECT_EQ(tree.floats, (std::vector<float>{0.5f, 1.0f}));
+    ASSERT_EQ(tree.properties.size(), 2u);
+    EXPECT_EQ(tree.properties[1], (std::pair<uint32_t, int32_t>{Hash("alpha"), 1}));
+    const model::AnimatedFloats& floats = forests[0].second.materials[0].floats;
+    constexpr uint32_t kAlphaId = 19; // the diffuse colour's alpha
+    EXPECT_EQ(floats.mask, 1u << kAlphaId);
+    EXPECT_EQ(floats.values[kAlphaId], 1u) << "the instance's float, not the colour's 0.5";
+
+    const char* const bad[] = {"float alpha 2", "float", "float glow bright", "material m alpha 256",
+                               "material m alpha"};
+    for (const char* line : bad) {
+        forests.clear();
+        EXPECT_FALSE(model::ParseModelText(head + line + "\n", forests, error)) << line;
+        EXPECT_EQ(error.rfind("line 6: ", 0), 0u) << line << ": " << error;
+    }
+    forests.clear();
+    EXPECT_FALSE(model::ParseModelText("forest f\nfloat alpha 1\n", forests, error)) << "no tree";
+}
+
 // The sample disc's item models, from their text form.
 TEST_F(ForestLibraryTest, TheItemModelsBuildAndLink)
 {
