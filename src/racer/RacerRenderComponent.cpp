@@ -30,7 +30,10 @@ constexpr float kLodThresholds[4][4] = {
 
 constexpr float kShowBlendTime = 0.5f;
 
-bool Enabled(const BKTDynamicObject* model) { return (model->m_uFlags & BKTDynamicObject::kEnabled) != 0; }
+bool Enabled(const BKTDynamicObject* model)
+{
+    return model != nullptr && (model->m_uFlags & BKTDynamicObject::kEnabled) != 0;
+}
 
 } // namespace
 
@@ -69,6 +72,10 @@ RacerRenderComponent::~RacerRenderComponent()
         AdditionalAnimControls* next = m_pFirstAnimControls->m_pNext;
         delete m_pFirstAnimControls;
         m_pFirstAnimControls = next;
+    }
+    while (OverHeadIconEntry* entry = m_overHeadIcons.m_pHead) {
+        m_overHeadIcons.Remove(entry);
+        delete entry;
     }
 }
 
@@ -509,21 +516,22 @@ void RacerRenderComponent::UpdateLogic()
         if (model == m_racerModels.last)
             break;
     }
-    if ((m_uFlags & kRevengeModelsOn) == 0 || m_revengeModels.first == nullptr)
-        return;
-    AdditionalAnimControls* controls = m_pFirstRevengeAnimControls;
-    for (BKTDynamicObject* model = m_revengeModels.first; model != nullptr && controls != nullptr;
-         model = model->m_pNext, controls = controls->m_pNext) {
-        if (Enabled(model)) {
-            if ((controls->m_uiOverrideFlags & 0x2) == 0)
-                model->UpdatePosition(p, q, false);
-            if ((model->m_uFlags & kModelMirrorsController) == 0)
-                model->UpdateAnimation();
-            model->UpdateProceduralAnimator();
+    if ((m_uFlags & kRevengeModelsOn) != 0 && m_revengeModels.first != nullptr) {
+        AdditionalAnimControls* controls = m_pFirstRevengeAnimControls;
+        for (BKTDynamicObject* model = m_revengeModels.first; model != nullptr && controls != nullptr;
+             model = model->m_pNext, controls = controls->m_pNext) {
+            if (Enabled(model)) {
+                if ((controls->m_uiOverrideFlags & 0x2) == 0)
+                    model->UpdatePosition(p, q, false);
+                if ((model->m_uFlags & kModelMirrorsController) == 0)
+                    model->UpdateAnimation();
+                model->UpdateProceduralAnimator();
+            }
+            if (model == m_revengeModels.last)
+                break;
         }
-        if (model == m_revengeModels.last)
-            break;
     }
+    UpdateOverHeadIcons();
 }
 
 void RacerRenderComponent::UpdateActiveAnimations()
@@ -553,6 +561,13 @@ void RacerRenderComponent::AddPrepareForRenderingCommands(BKTRenderCommandManage
             manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering,
                                 &BKTDynamicObject::PrepareForRenderingCommand, model, &m_fInterpolation);
     });
+    if (!Enabled(m_pOverHeadIcon) || !m_bFlashOverHeadIconShow)
+        return;
+    manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering, &BKTDynamicObject::PrepareForRenderingCommand,
+                        m_pOverHeadIcon, &m_fInterpolation);
+    if (Enabled(m_pSecondOverHeadIcon))
+        manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering,
+                            &BKTDynamicObject::PrepareForRenderingCommand, m_pSecondOverHeadIcon, &m_fInterpolation);
 }
 
 void RacerRenderComponent::AddRenderCommands(BKTRenderCommandManager* manager)
@@ -586,4 +601,5 @@ void RacerRenderComponent::QueueDraws(BKTRenderCommandManager* manager, float al
         if (model == m_all.last)
             break;
     }
+    QueueIconDraws(manager, view, alpha, ghost);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "foundation/VornAVLTree.h"
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoQuaternion.h"
 #include "foundation/maths/KoVector3.h"
@@ -64,6 +65,38 @@ public:
         uint32_t m_uiOverrideFlags = 0;
     };
 
+    // An icon the racer can show above its head, keyed by gadget hash.
+    struct OverHeadIconEntry {
+        static constexpr uint32_t kOwnView = 0x1; // drawn in the racer's own view too
+        uint32_t m_uGadgetHash;
+        uint32_t m_uFlags;
+        BKTDynamicObject* m_pDynamicObject; // the factory's
+        VornAVLTree_TreeHook<OverHeadIconEntry> m_VornAVLTreeHook_OverHeadDefHook;
+        struct OverHeadDefHook {
+            static VornAVLTree_TreeHook<OverHeadIconEntry>& Hook(OverHeadIconEntry* e)
+            {
+                return e->m_VornAVLTreeHook_OverHeadDefHook;
+            }
+            static uint32_t Key(const OverHeadIconEntry* e) { return e->m_uGadgetHash; }
+        };
+    };
+    // One row of the icon table: a gadget or status icon for every racer
+    // (character hash kNoIcon), or a special-move icon for one character
+    // (key kRevengeIcon, character = the name hash of its set-up's name).
+    struct OverheadIconSetup {
+        uint32_t m_uGadgetHash;
+        uint32_t m_uCharacterHash;
+        uint32_t m_uTreeHash; // a tree of the gadget forest
+        uint32_t m_uFlags;    // OverHeadIconEntry flags
+    };
+    static constexpr uint32_t kNoIcon = 0xD3F77803;       // "None": no icon; ends the table
+    static constexpr uint32_t kRevengeIcon = 0xB678E022;  // the special move's icon
+    static constexpr uint32_t kRandomiserIcon = 0x85D1E53C; // current while spinning, never drawn
+    static constexpr uint32_t kMissionIcon = 0x94749A0F;
+    static const OverheadIconSetup s_aOverheadIconSetupArray[];
+    static constexpr float kMinAlphaDistance = 256.0f; // icons fade out between these
+    static constexpr float kMaxAlphaDistance = 384.0f;
+
     RacerRenderComponent(Racer* racer, BKTObjectFactory* factory);
     ~RacerRenderComponent();
     RacerRenderComponent(const RacerRenderComponent&) = delete;
@@ -106,6 +139,19 @@ public:
     // The graph plays a node for the base state.
     bool HasAnimNodeForState(uint32_t state) const;
 
+    // Over-head icons: every icon of the table the racer may show (its
+    // own special-move icon among them), made once; one more under the
+    // mission key; the icon for `hash` shown in the main or the second
+    // slot (kNoIcon or 0 empties it, as does a hash without an icon).
+    void SetupOverHeadIcons();
+    void AddMissionOverHeadIcon(uint32_t forestHash, uint32_t treeHash, float scale, float unused);
+    void ShowOverHeadIcon(uint32_t hash, bool second);
+    void SetFlashOverHeadIcon(bool on) { m_bFlashOverHeadIconOn = on; }
+    const OverHeadIconEntry* FindOverHeadIcon(uint32_t hash) const { return m_overHeadIcons.Find(hash); }
+    BKTDynamicObject* GetOverHeadIcon(bool second) const { return second ? m_pSecondOverHeadIcon : m_pOverHeadIcon; }
+    uint32_t GetOverHeadIconHash(bool second) const { return second ? m_uSecondOverHeadIconHash : m_uOverHeadIconHash; }
+    bool IsOverHeadIconFlashShowing() const { return m_bFlashOverHeadIconShow; }
+
     // Render commands: prepare (kind 0) each enabled model at
     // `interpolation`; draw (kind 1) each enabled model not left out of the
     // current view, or draw it translucent at `alpha`.
@@ -124,6 +170,12 @@ public:
     uint32_t m_uNumPassengerModels = 0;
     uint32_t m_uNumViewableModels = 0;
     uint32_t m_uiAnimLogicOverrideFlags = 0; // bit 0: steering, bit 1: drift amount
+    uint32_t m_uNumOverHeadIcons = 0;
+    uint32_t m_uOverHeadIconHash = kNoIcon;
+    uint32_t m_uSecondOverHeadIconHash = kNoIcon;
+    uint32_t m_uOverHeadIconFlags = 0;
+    uint32_t m_uSecondOverHeadIconFlags = 0;
+    float m_fOverHeadIconAlpha = 0.0f; // the icons' opacity in the view last drawn
     float m_fRacerGhostAlpha = 1.0f;
     KoFloatInVec m_fvAnimLogicOverrideValues[2] = {KoFloatInVec(0.0f), KoFloatInVec(0.0f)};
     KoFloatInVec m_fInterpolation{1.0f};
@@ -144,6 +196,14 @@ private:
     // Every special-move and racer model, newest first.
     template <typename F> void ForEachViewable(F&& f) const;
     void QueueDraws(BKTRenderCommandManager* manager, float alpha, bool ghost);
+    // The icons' share of the drawing, after the models'.
+    void QueueIconDraws(BKTRenderCommandManager* manager, int32_t view, float alpha, bool ghost);
+    // A model of the gadget forest's tree entered under `key`; false when
+    // the forest lacks the tree.
+    bool MakeOverHeadIcon(uint32_t forestHash, uint32_t treeHash, const char* name, float scale, uint32_t key,
+                          uint32_t flags);
+    // The shown icons placed above the racer and animated; the flash timed.
+    void UpdateOverHeadIcons();
     void SwitchAll(const Run& run, bool enable);
     void SwitchObject(Render_t kind, uint32_t index, bool enable);
     void SetRevengeFlags();
@@ -170,4 +230,10 @@ private:
     RacerAnimUserData* m_pAnimUserData = nullptr;
     AnimLogicUpdateParams* m_pAnimLogicParams = nullptr;
     RacerStateParams m_stateParams;
+    VornAVLTree<uint32_t, OverHeadIconEntry, OverHeadIconEntry::OverHeadDefHook> m_overHeadIcons;
+    BKTDynamicObject* m_pOverHeadIcon = nullptr;
+    BKTDynamicObject* m_pSecondOverHeadIcon = nullptr;
+    bool m_bFlashOverHeadIconOn = false;
+    bool m_bFlashOverHeadIconShow = true; // the main icon is in the shown half of its flash
+    float m_fFlashOverHeadIconCount = 0.0f; // seconds left of this half
 };
