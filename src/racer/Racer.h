@@ -168,6 +168,14 @@ public:
     // lists; `factor` is the fraction of the logic step drawn.
     void AddPrepareForRenderingCommands(BKTRenderCommandManager* manager, const KoFloatInVec& factor);
     void AddRenderCommands(BKTRenderCommandManager* manager, bool existingLodsOnly);
+    // After the prepare list ran: the vehicle's interpolated pose, marks
+    // and shadow points, and the debug rows' backdrop.
+    void PostPrepareForRendering(const KoFloatInVec& factor);
+    void RenderTrackMarks();
+    void RenderOcclusionShadow();
+    // The racer's lighting from the track's samples near it; models lit
+    // without it (traffic, icons) take its brightness as a grey gain.
+    void CalculateSHSample();
     // The car viewer picks the level of detail of every racer from now on.
     static void SetLODLevelFromViewer(uint32_t level);
     static bool m_bUseLODFromViewer;
@@ -755,6 +763,12 @@ private:
     // What every large impact ends with: mini boost, wheelie, drift and a
     // special-move dash boost cut.
     void EndImpactReaction();
+    // Racer_Render.cpp: a ghost car with no recording playing (not drawn);
+    // the ghosted half of a collision flash drawn as a ghost; a slow racer
+    // whose set-up keeps all its levels of detail.
+    bool IsGhostWaiting() const;
+    bool IsFlashGhosted() const;
+    bool KeepsAllLods() const;
     // Racer_Setup.cpp.
     void ReleaseAttachedItems();
     void StopAllTargeting();

@@ -6,6 +6,7 @@
 #include "foundation/maths/KoVector3.h"
 #include "racer/RacerServiceSlot.h"
 
+class BKTObjectFactory;
 class CollidableBody;
 class DeterministicEventFactory;
 class DeterministicEventManager;
@@ -38,6 +39,9 @@ public:
     // A human left an online race: its racer is driven by the AI from now
     // on, so the race counts one human fewer.
     virtual void OnHumanLeftRace() {}
+    // The factory the racers' models are registered with; null: the racers
+    // make no models.
+    virtual BKTObjectFactory* GetObjectFactory() const { return nullptr; }
     virtual bool IsCarViewerActive() const { return false; }
     virtual bool IsApprovalViewerActive() const { return false; }
     // The race is being left, or retried, from the pause menu.
@@ -161,6 +165,8 @@ public:
     virtual void ResetGhostData(GhostData&) {}
     // The record takes the racer's new pose.
     virtual void UpdateGhostData(GhostData&) {}
+    // A replayed ghost is playing its recording (it is drawn only then).
+    virtual bool IsGhostPlaying(const GhostData&) const { return false; }
     // A replayed ghost's recorded animation inputs for now into `params`;
     // false when it has none to give (the racer's own inputs then stand).
     virtual bool PlaybackGhostAnimation(const GhostData&, AnimLogicUpdateParams&) const { return false; }

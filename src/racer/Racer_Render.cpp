@@ -1,10 +1,15 @@
 // The racer's models and its share of the race's render passes.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 
+#include "engine/debug/KoDebugPrims.h"
 #include "engine/effects/EnvMap.h"
 #include "engine/light/KoLightGroup.h"
 #include "engine/light/KoLightManager.h"
 #include "engine/material/KoRenderPrimitive.h"
+#include "engine/state/KoGlobalRenderState.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -16,7 +21,12 @@
 #include "racer/RacerRaceServices.h"
 #include "racer/RacerRenderComponent.h"
 #include "resources/ForestManager.h"
+#include "racer/RacerControlBase.h"
+#include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
+#include "track/NavRacingLineLocation.h"
+#include "track/RaceSwitches.h"
+#include "track/SHSampleManager.h"
 #include "vehicle/Vehicle.h"
 
 bool Racer::m_bUseLODFromViewer = false;
@@ -56,6 +66,16 @@ BKTDynamicObject* CreateRacerModel(const KoRenderForest* forest, uint32_t treeHa
     model->PrepareForRendering(KoFloatInVec(1.0f), 0);
     return model;
 }
+
+// Below this speed the characters whose lower levels of detail lack parts
+// keep every level, so the missing parts do not show while they stand.
+constexpr float kAllLodsBelowMph = 10.0f;
+constexpr uint32_t kAllLodsCharacters[] = {Hash("Grumbolo"), Hash("Vesper"), Hash("Tomlin"), Hash("Wingpod")};
+
+// Debug statistics rows are this many pixels high.
+constexpr uint32_t kDebugRowHeight = 13;
+
+void CalculateSHSampleCommand(void* object, void*) { static_cast<Racer*>(object)->CalculateSHSample(); }
 
 void SetLightGroupCommand(void* group, void*)
 {
@@ -195,19 +215,98 @@ void Racer::AutoCreateVehicleDynamicObject(BKTObjectFactory* factory)
     m_pRenderComponent->ResetAnimations();
 }
 
+bool Racer::IsGhostWaiting() const
+{
+    return m_bIsGhostCar && (m_pGhostData == nullptr || !RacerRaceServices::Get().IsGhostPlaying(*m_pGhostData));
+}
+
+bool Racer::IsFlashGhosted() const
+{
+    return m_bRacerCollisionsFlash_Ghosted && m_bRacerCollisionsFlash_UseGhostEffect;
+}
+
+void Racer::CalculateSHSample()
+{
+    if (m_bPoltergeist || IsFlashGhosted()) {
+        m_SHSample.Clear();
+        return;
+    }
+    if (m_pControl != nullptr)
+        if (const NavRacingLineLocation* at = m_pControl->m_RacingLineTracker.GetBestValidLocation())
+            if (const Viff::NavData::NavWaypoint* waypoint = at->GetWaypoint())
+                SHSampleManager::sm_pInstance->CreateEstimateFromNearbySamples(waypoint, m_vPosition, m_SHSample,
+                                                                               &m_fParticleBrightness);
+    RacerRenderComponent* render = m_pRenderComponent;
+    const bool icons = render != nullptr && (render->GetOverHeadIcon(false) != nullptr ||
+                                             render->GetOverHeadIcon(true) != nullptr);
+    if (!m_bIsTraffic && !icons && m_pHealthSystem == nullptr)
+        return;
+    // Models lit without the sample (traffic, icons) take its brightness
+    // as a grey gain.
+    const auto dc = [&](int channel) { return std::clamp(m_SHSample.m_fCoeffs[channel][0], 0.0f, 1.0f); };
+    float grey = 2.0f * std::clamp(0.299f * dc(0) + 0.587f * dc(1) + 0.114f * dc(2), 0.0f, 1.0f);
+    if (KoGlobalRenderState::ms_bPostEffectMultiplayerHackEnabled)
+        grey = grey * KoGlobalRenderState::ms_fViewportContrastMultiplier + KoGlobalRenderState::ms_fViewportBrightnessBias;
+    const uint8_t v = static_cast<uint8_t>(std::clamp(grey, 0.0f, 1.0f) * 255.0f);
+    const GXColor gain = {v, v, v, 255};
+    if (render == nullptr)
+        return;
+    for (BKTDynamicObject* model : {render->GetVehicleModel(), render->GetOverHeadIcon(false), render->GetOverHeadIcon(true)})
+        if (model != nullptr && model->m_pInstance != nullptr)
+            model->m_pInstance->m_platformInstanceData.m_InstanceColorGain = gain;
+}
+
+void Racer::PostPrepareForRendering(const KoFloatInVec& factor)
+{
+    if (m_visibleThisFrame == 0 && !m_bForcePassVisibilityTest)
+        return;
+    // Each racer's statistics rows follow the previous racer's.
+    if (m_uRacerID == 0)
+        m_uDebugStatsPos = 1;
+    else if (m_uDebugNumStats != 0)
+        m_uDebugStatsPos += m_uDebugNumStats + 1;
+    m_uDebugNumStats = 0;
+    if (m_pVehicle != nullptr)
+        m_pVehicle->PostPrepareForRendering(m_uRacerID, factor);
+    if (m_uDebugNumStats != 0)
+        Debug_DrawRect2D(0.0f, static_cast<float>(kDebugRowHeight * m_uDebugStatsPos), 1280.0f,
+                         static_cast<float>(kDebugRowHeight * m_uDebugNumStats), 0x40000000);
+}
+
+void Racer::RenderTrackMarks()
+{
+    if (m_pVehicle != nullptr)
+        m_pVehicle->RenderTrackMarks();
+}
+
+void Racer::RenderOcclusionShadow()
+{
+    const int32_t view = RacerRaceServices::Get().GetCurrentView();
+    const bool visible =
+        m_bForcePassVisibilityTest || (view >= 0 && view < 4 && ((m_visibleThisFrame >> view) & 1u) != 0);
+    if (!visible || !GetFlag(kVisible) || IsFlashGhosted() || m_bPoltergeist || m_eState < kRacer_Active ||
+        IsGhostWaiting() || m_pVehicle == nullptr || (m_uiShadowDisabledFlags & 1u) != 0)
+        return;
+    m_pVehicle->RenderOcclusionShadow();
+}
+
 void Racer::AddPrepareForRenderingCommands(BKTRenderCommandManager* manager, const KoFloatInVec& factor)
 {
-    if (m_pRenderComponent == nullptr || m_eState < kRacer_Active || !GetFlag(kVisible) ||
+    if (m_pRenderComponent == nullptr || IsGhostWaiting() || m_eState < kRacer_Active || !GetFlag(kVisible) ||
         (m_visibleThisFrame == 0 && !m_bForcePassVisibilityTest))
         return;
     m_pRenderComponent->UpdateActiveAnimations();
     float t = factor.GetAsFloat();
-    // A body stepped every other logic step spreads its motion over two.
-    if (GetFlag(kHalfSpeed)) {
+    if (m_bIsGhostCar) {
+        // A ghost stands where its recording put it this step.
+        t = 1.0f;
+    } else if (GetFlag(kHalfSpeed)) {
+        // A body stepped every other logic step spreads its motion over two.
         t *= 0.5f;
         if ((GameTime::GetLogicFrameCount() & 1u) == 0)
             t += 0.5f;
     }
+    manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering, &CalculateSHSampleCommand, this, nullptr);
     manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering, &StartSHLightingCommand, this, nullptr);
     m_pRenderComponent->AddPrepareForRenderingCommands(manager, KoFloatInVec(t));
     manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering, &StopSHLightingCommand, this, nullptr);
@@ -215,7 +314,7 @@ void Racer::AddPrepareForRenderingCommands(BKTRenderCommandManager* manager, con
 
 void Racer::AddRenderCommands(BKTRenderCommandManager* manager, bool existingLodsOnly)
 {
-    if (m_pRenderComponent == nullptr)
+    if (m_pRenderComponent == nullptr || IsGhostWaiting() || RaceSwitches::g_bHideRacerModels)
         return;
     RacerRaceServices& race = RacerRaceServices::Get();
     const int32_t view = race.GetCurrentView();
@@ -226,14 +325,15 @@ void Racer::AddRenderCommands(BKTRenderCommandManager* manager, bool existingLod
         manager->AddCommand(kRender, &SetLightGroupCommand, KoLightManager::GetLightGroup(m_uDefaultLightGroupNameHash),
                             nullptr);
         manager->AddCommand(kRender, &StartSHLightingCommand, this, nullptr);
-        const bool lod = race.GetNumViews() > 1 || m_bUseLODFromViewer;
+        const bool lod = race.GetNumViews() > 1 || RaceSwitches::g_bFastRendering ||
+                         RaceSwitches::g_bSplitScreenRendering || m_bUseLODFromViewer;
         manager->AddCommand(kRender, &SetLODLevelCommand, LodObject(lod ? m_uLODLevel : 0), nullptr);
         const bool plainMove = m_pRevengeManager->m_eRevengeMode == kRevengeOff ||
                                m_pRevengeManager->m_eRevengeMode == kRevengeIdle;
         if (existingLodsOnly && plainMove && !m_bIsGhostCar && !m_bLargeCollision &&
-            (m_pRenderComponent->m_uFlags & RacerRenderComponent::kReactionPlaying) == 0)
+            (m_pRenderComponent->m_uFlags & RacerRenderComponent::kReactionPlaying) == 0 && !KeepsAllLods())
             manager->AddCommand(kRender, &ReturnOnlyExistingLodsCommand, this, nullptr);
-        if (m_bIsGhostCar || m_bPoltergeist)
+        if (m_bIsGhostCar || m_bPoltergeist || IsFlashGhosted())
             m_pRenderComponent->AddRenderGhostCommands(manager, 1.0f);
         else
             m_pRenderComponent->AddRenderCommands(manager);
@@ -243,6 +343,15 @@ void Racer::AddRenderCommands(BKTRenderCommandManager* manager, bool existingLod
         manager->AddCommand(kRender, &SetLODLevelCommand, LodObject(0), nullptr);
         manager->AddCommand(kRender, &ResetReturnOnlyExistingLodsCommand, this, nullptr);
     }
+}
+
+bool Racer::KeepsAllLods() const
+{
+    if (std::fabs(m_fSpeedMPH.GetAsFloat()) >= kAllLodsBelowMph)
+        return false;
+    const RacerSetup* setup = GetRacerSetup();
+    const uint32_t name = setup != nullptr ? Hash(setup->m_sName) : 0;
+    return std::find(std::begin(kAllLodsCharacters), std::end(kAllLodsCharacters), name) != std::end(kAllLodsCharacters);
 }
 
 void Racer::SetLODLevelFromViewer(uint32_t level)
