@@ -264,6 +264,7 @@ public:
     static inline bool g_bShowHud = true;
     static inline bool g_bShowDebugBoostBar = false;
     static inline bool g_bHideCircuit = false;
+    static inline bool g_bRenderSkidMarks = true;
     static inline bool g_bShowPerformance = false;
     static inline bool g_bShowCollisionTrack = true;
     static inline bool g_bShowCollisionItems = true;

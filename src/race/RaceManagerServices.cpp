@@ -94,6 +94,8 @@ uint32_t RaceManagerServices::GetNumHumanRacers() const { return m_manager.GetNu
 
 uint32_t RaceManagerServices::GetNumActiveRacers() const { return m_manager.GetNumActiveRacers(); }
 
+BKTObjectFactory* RaceManagerServices::GetObjectFactory() const { return m_manager.GetObjectFactory(); }
+
 bool RaceManagerServices::IsCarViewerActive() const { return m_manager.IsCarViewerActive(); }
 
 bool RaceManagerServices::IsApprovalViewerActive() const { return m_manager.IsApprovalViewerActive(); }

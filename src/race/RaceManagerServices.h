@@ -121,6 +121,7 @@ public:
     void ChangeControlState(RacerBody::RacerControlsState_t state, int32_t racer) override;
     uint32_t GetNumHumanRacers() const override;
     uint32_t GetNumActiveRacers() const override;
+    BKTObjectFactory* GetObjectFactory() const override;
     bool IsCarViewerActive() const override;
     bool IsApprovalViewerActive() const override;
     void SetDisableCommentary(bool disable) override;
@@ -180,6 +181,7 @@ public:
     bool IsReplayedGhost(const GhostData& ghost) const override;
     void ResetGhostData(GhostData& ghost) override;
     void UpdateGhostData(GhostData& ghost) override;
+    bool IsGhostPlaying(const GhostData& ghost) const override;
     bool PlaybackGhostAnimation(const GhostData& ghost, AnimLogicUpdateParams& params) const override;
 
     // --- the racers' effects (RaceManagerServices_Effects.cpp) ---------------------

@@ -20,6 +20,8 @@ void RaceManagerServices::ResetGhostData(GhostData& ghost) { ghost.Reset(); }
 
 void RaceManagerServices::UpdateGhostData(GhostData& ghost) { ghost.Update(); }
 
+bool RaceManagerServices::IsGhostPlaying(const GhostData& ghost) const { return ghost.IsPlaying(); }
+
 bool RaceManagerServices::PlaybackGhostAnimation(const GhostData& ghost, AnimLogicUpdateParams& params) const
 {
     return ghost.PlaybackAnimationData(&params);

@@ -3,6 +3,7 @@
 // preparation and drawing. Each phase waits until the race is initialised.
 #include "race/RaceManager.h"
 
+#include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
 #include "camera/SnowManager.h"
 #include "audio/al1/XoAL1_Group.h"
@@ -35,6 +36,7 @@ namespace {
 // Light groups the race draws under.
 constexpr uint32_t kRaceLightGroup = 0x72A0994Bu;
 constexpr uint32_t kCircuitLightGroup = 0x4F786326u;
+constexpr uint32_t kTrackMarksLightGroup = 0x772FE8E2u;
 
 // Sets a light group for its scope and restores the previous one after.
 class ScopedLightGroup {
@@ -192,11 +194,18 @@ void RaceManager::PrepareForRendering(const KoFloatInVec& timeStep)
         m_bRenderThisFrame = false;
         return;
     }
-    m_pRenderCommandManager->Start(BKTRenderCommandManager::kPrepareForRendering);
+    BKTRenderCommandManager* commands = m_pRenderCommandManager.get();
+    commands->Start(BKTRenderCommandManager::kPrepareForRendering);
+    const auto queue = [&](Racer& racer) { racer.AddPrepareForRenderingCommands(commands, timeStep); };
+    ForEachRacer(false, queue);
+    ForEachTraffic(queue);
     m_pCircuit->PrepareForRendering(timeStep);
     RaceItemServices::Get().PrepareForRendering(timeStep);
     Flagwaver::PrepareForRendering(timeStep);
-    m_pRenderCommandManager->ProcessCommands(BKTRenderCommandManager::kPrepareForRendering);
+    commands->ProcessCommands(BKTRenderCommandManager::kPrepareForRendering);
+    const auto post = [&](Racer& racer) { racer.PostPrepareForRendering(timeStep); };
+    ForEachRacer(false, post);
+    ForEachTraffic(post);
     PrepareEffects(timeStep);
     m_bRenderThisFrame = true;
 }
@@ -213,15 +222,28 @@ void RaceManager::Render()
     if (m_bRenderingEnabled) {
         KoLightManager::SetCurrentLightGroup(kRaceLightGroup);
         if (m_bRenderThisFrame) {
+            const uint32_t players = BKTCameraManager::ms_uNumPlayers;
             if (!g_bHideCircuit) {
                 ScopedLightGroup circuit(kCircuitLightGroup);
                 m_pCircuit->Render();
+                if (players <= 2)
+                    ForEachRacer(false, [](Racer& racer) { racer.RenderOcclusionShadow(); });
             }
-            m_pRenderCommandManager->Start(BKTRenderCommandManager::kRender);
+            BKTRenderCommandManager* commands = m_pRenderCommandManager.get();
+            commands->Start(BKTRenderCommandManager::kRender);
+            // Racers keep to the levels of detail they have while the race runs.
+            const StateID state = RaceHandler::GetCurrentState();
+            const bool racing = state == STATE_Racing || state == STATE_Countdown;
+            ForEachRacer(false, [&](Racer& racer) { racer.AddRenderCommands(commands, racing); });
             ForEachRacer(false, [](Racer& racer) { racer.DebugRender(); });
+            ForEachTraffic([&](Racer& car) { car.AddRenderCommands(commands, false); });
             {
                 ScopedLightGroup cars(kCircuitLightGroup);
-                m_pRenderCommandManager->ProcessCommands(BKTRenderCommandManager::kRender);
+                commands->ProcessCommands(BKTRenderCommandManager::kRender);
+            }
+            if (players < 2 && !g_bFastRendering && g_bRenderSkidMarks) {
+                ScopedLightGroup marks(kTrackMarksLightGroup);
+                ForEachRacer(false, [](Racer& racer) { racer.RenderTrackMarks(); });
             }
             {
                 ScopedLightGroup items(kCircuitLightGroup);

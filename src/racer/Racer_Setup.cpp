@@ -132,6 +132,8 @@ void Racer::Setup(bool restart)
                 m_pVehicle->SetupTrackMarks(setup);
                 m_pVehicle->SetupTrails(setup);
             }
+            if (m_pRenderComponent != nullptr)
+                m_pRenderComponent->SetupOverHeadIcons();
             m_pRevengeManager->CreateRevenge();
             m_pTargetMan = RacerItemServices::Get().CreateTargetManager(*this);
         }
@@ -318,6 +320,10 @@ void Racer::CreateObjects()
     m_bIsTraffic = m_pVehicle->m_eMode == kAsTraffic;
     if (m_pControl != nullptr)
         m_pControl->m_RacingLineTracker.SetMaxSpeedMps(m_pVehicle->GetMaxSpeedMps());
+    // In a race the racer's models are registered with the race's object
+    // factory; outside one (tools, tests) the racer makes none here.
+    if (BKTObjectFactory* factory = race.GetObjectFactory(); factory != nullptr)
+        AutoCreateVehicleDynamicObject(factory);
 
     // Levels of detail of the models the set-up names: the vehicle, a
     // driver when it has one, and the first passenger riding with it.
