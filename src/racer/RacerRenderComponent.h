@@ -93,6 +93,13 @@ public:
     static constexpr uint32_t kRevengeIcon = 0xB678E022;  // the special move's icon
     static constexpr uint32_t kRandomiserIcon = 0x85D1E53C; // current while spinning, never drawn
     static constexpr uint32_t kMissionIcon = 0x94749A0F;
+    // The afflictions' icons (the item seal's shows in the second slot).
+    static constexpr uint32_t kScreenFlipIcon = 0x5A79CD3D;
+    static constexpr uint32_t kTornadoIcon = 0xDE1FC683;
+    static constexpr uint32_t kRainbowIcon = 0x785A6128;
+    static constexpr uint32_t kItemSealIcon = 0x7F7DEF67;
+    static constexpr uint32_t kSprayIcon = 0x35563266;
+    static constexpr uint32_t kDanceIcon = 0xDC5A9E93;
     static const OverheadIconSetup s_aOverheadIconSetupArray[];
     static constexpr float kMinAlphaDistance = 256.0f; // icons fade out between these
     static constexpr float kMaxAlphaDistance = 384.0f;

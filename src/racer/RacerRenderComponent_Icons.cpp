@@ -61,12 +61,12 @@ const IconRow RacerRenderComponent::s_aOverheadIconSetupArray[] = {
     {Hash("Gadget_Super_Horn_Single"), kNoIcon, Hash("icon_horn"), 0},
     {Hash("Gadget_Shield"), kNoIcon, Hash("icon_shield"), 0},
     {kRandomiserIcon, kNoIcon, Hash("icon_randomiser"), 0},
-    {0x5A79CD3D, kNoIcon, Hash("icon_screen_flip"), IconEntry::kOwnView}, // screen flip
-    {0xDE1FC683, kNoIcon, Hash("icon_tornado"), IconEntry::kOwnView},     // tornado
-    {0x785A6128, kNoIcon, Hash("icon_rainbowed"), 0},                 // rainbow
-    {0x7F7DEF67, kNoIcon, Hash("icon_item_seal"), 0},                 // item seal
-    {0x35563266, kNoIcon, Hash("icon_spray"), IconEntry::kOwnView},       // spray
-    {0xDC5A9E93, kNoIcon, Hash("icon_dance"), IconEntry::kOwnView},       // dance
+    {kScreenFlipIcon, kNoIcon, Hash("icon_screen_flip"), IconEntry::kOwnView},
+    {kTornadoIcon, kNoIcon, Hash("icon_tornado"), IconEntry::kOwnView},
+    {kRainbowIcon, kNoIcon, Hash("icon_rainbowed"), 0},
+    {kItemSealIcon, kNoIcon, Hash("icon_item_seal"), 0},
+    {kSprayIcon, kNoIcon, Hash("icon_spray"), IconEntry::kOwnView},
+    {kDanceIcon, kNoIcon, Hash("icon_dance"), IconEntry::kOwnView},
     {kRevengeIcon, Hash("blaze"), Hash("icon_revenge_blaze"), 0},
     {kRevengeIcon, Hash("marla"), Hash("icon_revenge_marla"), 0},
     {kNoIcon, kNoIcon, kNoIcon, 0},

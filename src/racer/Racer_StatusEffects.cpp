@@ -9,6 +9,7 @@
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RacerRaceServices.h"
+#include "racer/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
@@ -32,6 +33,22 @@ constexpr uint32_t kHudRainbowProgress = 0x23D64A12;
 constexpr uint32_t kHudSprayStart = 0xDD761549;
 constexpr uint32_t kHudSprayEndInstant = 0x668AD159;
 constexpr uint32_t kHudSprayEndTimed = 0xE2A0E0A1;
+
+// The icon an affliction shows over the racer; 0 for none. The item seal's
+// takes the second slot.
+uint32_t StatusIconOf(RacerBody::StatusEffects_t effect)
+{
+    using R = RacerRenderComponent;
+    switch (effect) {
+    case RacerBody::kStatusScreenFlip: return R::kScreenFlipIcon;
+    case RacerBody::kStatusTornadoFlip: return R::kTornadoIcon;
+    case RacerBody::kStatusRainbow: return R::kRainbowIcon;
+    case RacerBody::kStatusItemSeal: return R::kItemSealIcon;
+    case RacerBody::kStatusSprayScreen: return R::kSprayIcon;
+    case RacerBody::kStatusValtorZarella: return R::kDanceIcon;
+    default: return 0;
+    }
+}
 
 void PostHud(uint32_t message, const VrnScriptVM::VMValue& value)
 {
@@ -60,7 +77,7 @@ void PostHudPair(uint32_t message, uint32_t racerId, const VrnScriptVM::VMValue&
 
 } // namespace
 
-void Racer::SetNewStatusEffect(StatusEffects_t effect, const KoFloatInVec& seconds, bool, int32_t value)
+void Racer::SetNewStatusEffect(StatusEffects_t effect, const KoFloatInVec& seconds, bool showIcon, int32_t value)
 {
     if (effect >= kStatusEffectsMax || m_pRevengeManager->GetIsRevengeOn() || IsFinished())
         return;
@@ -71,6 +88,8 @@ void Racer::SetNewStatusEffect(StatusEffects_t effect, const KoFloatInVec& secon
         return;
     }
     m_uStatusEffectFlag |= 1u << effect;
+    if (showIcon && m_pRenderComponent != nullptr && StatusIconOf(effect) != 0)
+        m_pRenderComponent->ShowOverHeadIcon(StatusIconOf(effect), effect == kStatusItemSeal);
     switch (effect) {
     case kStatusScreenFlip:
     case kStatusTornadoFlip:
@@ -154,6 +173,15 @@ void Racer::ClearStatusEffect(StatusEffects_t effect, bool instant)
         break;
     }
     m_uStatusEffectFlag &= ~(1u << effect);
+    if (RacerRenderComponent* render = m_pRenderComponent; render != nullptr) {
+        // The affliction's icon goes; with none left the held gadget's
+        // icon comes back.
+        const bool second = effect == kStatusItemSeal;
+        if (StatusIconOf(effect) != 0 && render->GetOverHeadIconHash(second) == StatusIconOf(effect))
+            render->ShowOverHeadIcon(RacerRenderComponent::kNoIcon, second);
+        if (m_uStatusEffectFlag == 0 && m_uGadgetTypeHash != 0 && m_uGadgetTypeHash != RacerRenderComponent::kRandomiserIcon)
+            render->ShowOverHeadIcon(m_uGadgetTypeHash, false);
+    }
     m_fStatusEffectTimers[effect] = 0.0f;
 }
 

@@ -29,8 +29,8 @@ namespace {
 using Icons = RacerRenderComponent;
 constexpr const char* kIconsGadgetFile = "Items/allgadgets.vif";
 constexpr uint32_t kIconsMine = Hash("Gadget_Mine_Single");
-constexpr uint32_t kIconsScreenFlip = 0x5A79CD3D; // shown in the racer's own view too
-constexpr uint32_t kIconsItemSeal = 0x7F7DEF67;
+constexpr uint32_t kIconsScreenFlip = Icons::kScreenFlipIcon; // shown in the racer's own view too
+constexpr uint32_t kIconsItemSeal = Icons::kItemSealIcon;
 
 // The views of a shared screen: the racer under test is followed by view 0;
 // `view` is the one being drawn.
@@ -302,6 +302,29 @@ TEST_F(RacerIcons, IconsFollowTheRacerAndFlashFourFramesAtATime)
     }
     EXPECT_EQ(shown, (std::vector<bool>{false, false, false, false, true, true, true, true, false}));
     EXPECT_EQ(prepared, (std::vector<uint32_t>{0, 0, 0, 0, 2, 2, 2, 2, 0}));
+    m_racers.clear();
+}
+
+// An affliction shows its icon when asked to (the item seal in the second
+// slot); cleared, its icon goes, and with none left the held gadget's
+// icon comes back.
+TEST_F(RacerIcons, AfflictionsShowTheirIconsAndGiveTheGadgetsBack)
+{
+    Racer& racer = MakeWithIcons();
+    const RacerRenderComponent& c = *racer.m_pRenderComponent;
+    racer.m_uGadgetTypeHash = kIconsMine;
+    racer.SetNewStatusEffect(Racer::kStatusRainbow, KoFloatInVec(2.0f), false, 0);
+    EXPECT_EQ(c.GetOverHeadIconHash(false), Icons::kNoIcon) << "not asked to show its icon";
+    racer.SetNewStatusEffect(Racer::kStatusScreenFlip, KoFloatInVec(2.0f), true, 0);
+    racer.SetNewStatusEffect(Racer::kStatusItemSeal, KoFloatInVec(2.0f), true, 0);
+    EXPECT_EQ(c.GetOverHeadIconHash(false), Icons::kScreenFlipIcon);
+    EXPECT_EQ(c.GetOverHeadIconHash(true), Icons::kItemSealIcon);
+    racer.ClearStatusEffect(Racer::kStatusScreenFlip, true);
+    EXPECT_EQ(c.GetOverHeadIconHash(false), Icons::kNoIcon) << "the rainbow and the seal still on";
+    racer.ClearStatusEffect(Racer::kStatusItemSeal, true);
+    EXPECT_EQ(c.GetOverHeadIconHash(true), Icons::kNoIcon);
+    racer.ClearStatusEffect(Racer::kStatusRainbow, true);
+    EXPECT_EQ(c.GetOverHeadIconHash(false), kIconsMine) << "no affliction left: the gadget's icon";
     m_racers.clear();
 }
 
