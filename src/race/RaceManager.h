@@ -106,6 +106,9 @@ public:
     void RespawnTraffic();
     void ActivateRacers();
     void DeactivateRacers();
+    // One more over-head icon, the mission's, for every racer; the last
+    // argument is not read.
+    void AddMissionOverHeadIcon(uint32_t forestHash, uint32_t treeHash, float scale, float unused);
     // Racer `index`'s controls, or every racer's when `index` is not a
     // racer (traffic is never touched).
     void ChangeControlState(RacerBody::RacerControlsState_t state, uint32_t index);

@@ -33,6 +33,7 @@
 #include "race/RacerInfo.h"
 #include "race/TournamentHandler.h"
 #include "racer/Racer.h"
+#include "racer/RacerRenderComponent.h"
 #include "resources/ForestManager.h"
 #include "resources/GameSetup.h"
 #include "resources/RacerSetup.h"
@@ -375,6 +376,13 @@ void RaceManager::RespawnTraffic()
 void RaceManager::ActivateRacers() { SetRacersActive(true); }
 
 void RaceManager::DeactivateRacers() { SetRacersActive(false); }
+
+void RaceManager::AddMissionOverHeadIcon(uint32_t forestHash, uint32_t treeHash, float scale, float unused)
+{
+    for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot)
+        if (RacerRenderComponent* render = m_aRacer[slot].m_pRenderComponent; render != nullptr)
+            render->AddMissionOverHeadIcon(forestHash, treeHash, scale, unused);
+}
 
 void RaceManager::SetRacersActive(bool active)
 {

@@ -152,6 +152,14 @@ TEST_F(RacerIcons, ARacerMakesEveryGeneralIconAndItsOwnSpecialMoveIcon)
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->m_pDynamicObject->m_pInstance->m_pTree, IconTree("icon_revenge_blaze"));
 
+    // A mission's icon comes on top, at its own scale, shown in every view.
+    blaze.m_pRenderComponent->AddMissionOverHeadIcon(Hash("allgadgets.Forest"), Hash("icon_mine"), 3.0f, 0.0f);
+    const Icons::OverHeadIconEntry* mission = c.FindOverHeadIcon(Icons::kMissionIcon);
+    ASSERT_NE(mission, nullptr);
+    EXPECT_EQ(mission->m_uFlags, Icons::OverHeadIconEntry::kOwnView);
+    EXPECT_EQ(mission->m_pDynamicObject->m_vScaling.x, 3.0f);
+    EXPECT_EQ(c.m_uNumOverHeadIcons, NumGeneralRows() + 2);
+
     std::unique_ptr<RacerSetup> stranger(MakeTestSetup("stranger"));
     const RacerRenderComponent& other = *MakeWithIcons(stranger.get()).m_pRenderComponent;
     EXPECT_EQ(other.m_uNumOverHeadIcons, NumGeneralRows());
