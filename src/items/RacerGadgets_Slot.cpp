@@ -24,6 +24,7 @@
 #include "resources/GameSetup.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
+#include "racer/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
 #include "track/Circuit.h"
 
@@ -90,6 +91,14 @@ uint32_t HomingTarget(Racer& racer, bool steerDown)
     const bool upTrack = steerDown != facingUp;
     const Racer* target = upTrack ? racer.m_pNearestTargetRacerForwards : racer.m_pNearestTargetRacerBackwards;
     return target != nullptr ? target->m_uRacerID : AmmoLaunchData::kNoTarget;
+}
+
+// The held gadget's icon over the racer; an affliction's icon keeps its
+// place while one runs.
+void ShowGadgetIcon(Racer& racer, uint32_t icon)
+{
+    if (racer.m_pRenderComponent != nullptr && racer.m_uStatusEffectFlag == 0)
+        racer.m_pRenderComponent->ShowOverHeadIcon(icon, false);
 }
 
 } // namespace
@@ -169,6 +178,7 @@ bool RacerGadgets::OnReceiveEventItemPickup(Racer& racer, uint32_t kind, uint32_
         ItemManager::CountAward();
     UpdateAmmoCounter(racer, before, racer.m_iGadgetAmmoCount);
     SetGadgetPicture(racer);
+    ShowGadgetIcon(racer, kind);
     racer.RequestReaction(Hash("AddGadget"), nullptr, 0.0f);
     return true;
 }
@@ -299,6 +309,7 @@ void RacerGadgets::ClearGadgets(Racer& racer)
     racer.m_iGadgetAmmoCount = 0;
     racer.m_uGadgetAmmoUsed = 0;
     racer.m_fGadgetAttachmentPoint = racer.m_fOldGadgetAttachmentPoint = racer.m_fCurrentGadgetAttachmentPoint = 0.0f;
+    ShowGadgetIcon(racer, RacerRenderComponent::kNoIcon);
 }
 
 void RacerGadgets::ClearInfiniteGadget(Racer& racer)

@@ -12,6 +12,7 @@
 #include "items/RacerGadgets.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RacerNetServices.h"
+#include "racer/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
 
 namespace {
@@ -60,6 +61,22 @@ protected:
         return ItemManager::FindItemFromCollidableUniqueID(id, false);
     }
 };
+
+// The held gadget shows over the racer and goes with it; while an
+// affliction runs, the affliction's icon keeps its place.
+TEST_F(GadgetSlotHarbour, TheHeldGadgetShowsOverTheRacer)
+{
+    Racer& racer = RacerAt(2);
+    ASSERT_NE(racer.m_pRenderComponent, nullptr);
+    const RacerRenderComponent& render = *racer.m_pRenderComponent;
+    ASSERT_TRUE(RacerGadgets::AddGadgets(racer, kMineSingle, 0, 0.25f, true));
+    EXPECT_EQ(render.GetOverHeadIconHash(false), kMineSingle);
+    RacerGadgets::ClearGadgets(racer);
+    EXPECT_EQ(render.GetOverHeadIconHash(false), RacerRenderComponent::kNoIcon);
+    racer.SetNewStatusEffect(Racer::kStatusScreenFlip, KoFloatInVec(2.0f), true, 0);
+    ASSERT_TRUE(RacerGadgets::AddGadgets(racer, kMineSingle, 0, 0.25f, true));
+    EXPECT_EQ(render.GetOverHeadIconHash(false), RacerRenderComponent::kScreenFlipIcon);
+}
 
 // A pickup of the kind held refills it to its count and never adds; another
 // kind is refused unless new pickups override, and an unlimited pickup is
