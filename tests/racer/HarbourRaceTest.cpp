@@ -106,6 +106,13 @@ public:
     uint32_t GetNumHumanRacers() const override { return 1; }
     bool IsPreRaceBuildup() const override { return buildup; }
     int32_t GetViewNumber(const Racer& racer) const override { return &racer == viewed ? 0 : -1; }
+    // A ghost's recording gives the animation inputs in `recorded`, when set.
+    bool PlaybackGhostAnimation(const GhostData&, AnimLogicUpdateParams& params) const override
+    {
+        if (recorded)
+            params.m_Params = *recorded;
+        return recorded.has_value();
+    }
     const DeterministicEventFactory* GetEventFactory() const override { return &factory; }
     DeterministicEventManager* GetEventManager() override { return events.get(); }
     std::vector<Racer*> racers;
@@ -114,6 +121,7 @@ public:
     LapRecord lap;
     const Racer* viewed = nullptr;
     bool buildup = false;
+    std::optional<sAnimLogicParams> recorded;
     DeterministicEventFactory factory;
     std::unique_ptr<DeterministicEventManager> events;
 };
@@ -900,6 +908,52 @@ TEST_F(HarbourRace, TheRacersConditionPicksItsAnimationState)
             EXPECT_EQ(c.GetAnimLogicParams()->m_Params.GetAnimationId(), l.id) << "speed " << l.speed;
             EXPECT_TRUE(c.GetStateParams().m_bPlayingLanding);
         }
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
+}
+
+// A ghost car animates from its recording while the recording has inputs
+// for the moment, the live steering and the overrides left out; without
+// them it animates from its own driving.
+TEST_F(HarbourRace, AGhostCarAnimatesFromItsRecording)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        RacerDrawing drawing;
+        RacerControlBase::SetCreator(HeldControl::Create);
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        std::vector<std::unique_ptr<Racer>> racers;
+        Racer& r = *Place(racers, 0, KoVector3(-60.0f, 0.5f, -68.0f), KoVector3(0.0f, 0.0f, 1.0f));
+        r.AutoCreateVehicleDynamicObject(&drawing.factory);
+        RacerRenderComponent& c = *r.m_pRenderComponent;
+        ASSERT_NE(c.GetAnimLogicParams(), nullptr);
+        r.m_fSpeed = 0.0f;
+        c.m_uiAnimLogicOverrideFlags = 0x1;
+        c.m_fvAnimLogicOverrideValues[0] = KoFloatInVec(0.75f);
+        // The recording is the race's; the racer only hands it over.
+        alignas(8) static unsigned char s_ghostRecord[8];
+        r.m_bIsGhostCar = true;
+        r.m_pGhostData = reinterpret_cast<GhostData*>(s_ghostRecord);
+        sAnimLogicParams recorded;
+        recorded.SetIdealStateId(kStateBoost);
+        recorded.SetSteering(-0.5f);
+        m_race.recorded = recorded;
+        c.UpdateActiveAnimationStates();
+        const sAnimLogicParams& p = c.GetAnimLogicParams()->m_Params;
+        EXPECT_EQ(p.GetIdealStateId(), static_cast<uint32_t>(kStateBoost));
+        EXPECT_NEAR(p.GetSteering(), -0.5f, 1.0f / 31.0f);
+        m_race.recorded.reset();
+        c.UpdateActiveAnimationStates();
+        EXPECT_EQ(p.GetIdealStateId(), static_cast<uint32_t>(kStateRaceIdle)) << "its own condition";
+        EXPECT_NEAR(p.GetSteering(), 0.75f, 1.0f / 31.0f) << "the override";
+        r.m_pGhostData = nullptr;
         m_race.racers.clear();
         racers.clear();
         circuit->Cleanup(false);
