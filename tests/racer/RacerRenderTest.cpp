@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -7,10 +8,14 @@
 
 #include "../engine/FreeCameraScene.h"
 #include "../engine/RenderStateFixture.h"
+#include "../track/CircuitFixture.h"
+#include "ModelImage.h"
+#include "ModelText.h"
 #include "RacerFixture.h"
 #include "SampleDiscStart.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "engine/tree/KoRenderInstance.h"
+#include "engine/tree/KoRenderTree.h"
 #include "framework/GameTime.h"
 #include "objects/BKTDynamicObject.h"
 #include "objects/BKTObjectFactory.h"
@@ -39,7 +44,9 @@ public:
     int32_t GetViewNumber(const Racer& racer) const override { return &racer == own ? 0 : -1; }
     int32_t GetCurrentView() const override { return view; }
     uint32_t GetNumViews() const override { return 2; }
+    uint32_t GetNumHumanRacers() const override { return humans; }
     const Racer* own = nullptr;
+    uint32_t humans = 1;
     int32_t view = 1;
 };
 
@@ -57,7 +64,7 @@ public:
 
 // Racers on set-ups made in code with the sample disc's gadget forest
 // loaded, a camera, a factory for their icons and the command lists.
-class RacerIcons : public RacerTest {
+class RacerRender : public RacerTest {
 protected:
     void SetUp() override
     {
@@ -131,7 +138,7 @@ protected:
 // Every row of the table finds its tree in the gadget forest; a racer gets
 // every general icon and, of the special-move group, only its own
 // character's, or none when its character has no row.
-TEST_F(RacerIcons, ARacerMakesEveryGeneralIconAndItsOwnSpecialMoveIcon)
+TEST_F(RacerRender, ARacerMakesEveryGeneralIconAndItsOwnSpecialMoveIcon)
 {
     for (const auto* row = Icons::s_aOverheadIconSetupArray; row->m_uGadgetHash != Icons::kNoIcon; ++row) {
         KoRenderTree* tree = nullptr;
@@ -171,7 +178,7 @@ TEST_F(RacerIcons, ARacerMakesEveryGeneralIconAndItsOwnSpecialMoveIcon)
 // Showing starts the icon's clip once; showing it again restarts nothing
 // but stops the flashing; an unknown hash empties the slot; "None" hides
 // and 0 leaves a hidden slot as it is; the second slot is its own.
-TEST_F(RacerIcons, ShowingAnIconStartsItOnceAndAlwaysStopsTheFlashing)
+TEST_F(RacerRender, ShowingAnIconStartsItOnceAndAlwaysStopsTheFlashing)
 {
     RacerRenderComponent& c = *MakeWithIcons().m_pRenderComponent;
     c.ShowOverHeadIcon(kIconsMine, false);
@@ -202,7 +209,7 @@ TEST_F(RacerIcons, ShowingAnIconStartsItOnceAndAlwaysStopsTheFlashing)
 // The icons fade between 256 and 384 metres from the camera: plain nearer,
 // translucent between, nothing from 384 on; a ghost's icons take its alpha
 // too, a ghost car's none.
-TEST_F(RacerIcons, IconsFadeWithTheCamerasDistance)
+TEST_F(RacerRender, IconsFadeWithTheCamerasDistance)
 {
     Racer& racer = MakeWithIcons();
     RacerRenderComponent& c = *racer.m_pRenderComponent;
@@ -243,7 +250,7 @@ TEST_F(RacerIcons, IconsFadeWithTheCamerasDistance)
 // icons marked for it; the randomiser never; a disabled racer only while
 // its item slot is sealed. The second icon shows whatever the main one's
 // flash does.
-TEST_F(RacerIcons, AnIconShowsInOthersViewsAndInItsOwnOnlyWhenMarked)
+TEST_F(RacerRender, AnIconShowsInOthersViewsAndInItsOwnOnlyWhenMarked)
 {
     Racer& racer = MakeWithIcons();
     RacerRenderComponent& c = *racer.m_pRenderComponent;
@@ -282,7 +289,7 @@ TEST_F(RacerIcons, AnIconShowsInOthersViewsAndInItsOwnOnlyWhenMarked)
 // Each logic step the shown icons stand above the gadget point along the
 // racer's up axis; while flashing, the main icon is shown and hidden four
 // frames at a time, and prepared only while shown.
-TEST_F(RacerIcons, IconsFollowTheRacerAndFlashFourFramesAtATime)
+TEST_F(RacerRender, IconsFollowTheRacerAndFlashFourFramesAtATime)
 {
     Racer& racer = MakeWithIcons();
     RacerRenderComponent& c = *racer.m_pRenderComponent;
@@ -316,7 +323,7 @@ TEST_F(RacerIcons, IconsFollowTheRacerAndFlashFourFramesAtATime)
 // An affliction shows its icon when asked to (the item seal in the second
 // slot); cleared, its icon goes, and with none left the held gadget's
 // icon comes back.
-TEST_F(RacerIcons, AfflictionsShowTheirIconsAndGiveTheGadgetsBack)
+TEST_F(RacerRender, AfflictionsShowTheirIconsAndGiveTheGadgetsBack)
 {
     Racer& racer = MakeWithIcons();
     const RacerRenderComponent& c = *racer.m_pRenderComponent;
@@ -339,7 +346,7 @@ TEST_F(RacerIcons, AfflictionsShowTheirIconsAndGiveTheGadgetsBack)
 // The lighting sample's brightness becomes the grey gain of the shown
 // icons (the split-screen adjustment applied when on); a poltergeist's
 // sample is empty.
-TEST_F(RacerIcons, TheLightingSampleGivesTheIconsTheirGreyGain)
+TEST_F(RacerRender, TheLightingSampleGivesTheIconsTheirGreyGain)
 {
     Racer& racer = MakeWithIcons();
     RacerRenderComponent& c = *racer.m_pRenderComponent;
@@ -384,7 +391,7 @@ TEST_F(RacerIcons, TheLightingSampleGivesTheIconsTheirGreyGain)
 // What the racer queues: a half-speed racer spreads its motion over two
 // logic steps; a ghost with no recording playing and hidden racer models
 // queue nothing.
-TEST_F(RacerIcons, TheRacerQueuesItsFrameByItsSpeedAndState)
+TEST_F(RacerRender, TheRacerQueuesItsFrameByItsSpeedAndState)
 {
     Racer& racer = MakeWithIcons();
     RacerRenderComponent& c = *racer.m_pRenderComponent;
@@ -420,6 +427,51 @@ TEST_F(RacerIcons, TheRacerQueuesItsFrameByItsSpeedAndState)
     racer.m_bIsGhostCar = true;
     EXPECT_EQ(queued(), std::pair(0u, 0u)) << "a ghost without a recording playing";
     m_racers.clear();
+}
+
+// The more people race, the nearer a racer's models switch detail: with
+// two, a computer racer's kart switches at 13, 26, 39 and 52 metres; more
+// than four take the last row; a traffic car keeps its tree's own.
+TEST_F(RacerRender, DetailLevelsSwitchNearerTheMorePeopleRace)
+{
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText("forest lods\ntree kart\nbranch body kart\n", forests, error)) << error;
+    model::Branch& body = forests[0].second.trees[0].branches[1];
+    body.lod = true;
+    body.levels = {{1.0f}, {2.0f}, {3.0f}, {4.0f}, {5.0f}};
+    const model::ModelFile file = model::BuildModelFile(forests);
+    LinkedFile linked(file.vif, file.vig);
+    std::unique_ptr<RacerSetup> kart(MakeTestSetup("kart"));
+    kart->m_aRacerModelParams[0] = {Hash("lods"), Hash("kart")};
+    const struct {
+        uint32_t humans;
+        bool traffic;
+        std::array<float, 5> distances;
+    } cases[] = {
+        {2, true, {1.0f, 2.0f, 3.0f, 4.0f, 5.0f}},
+        {0, false, {20.0f, 33.0f, 46.0f, 59.0f, 5.0f}},
+        {2, false, {13.0f, 26.0f, 39.0f, 52.0f, 5.0f}},
+        {5, false, {10.0f, 20.0f, 30.0f, 40.0f, 5.0f}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.humans << " humans, traffic " << k.traffic);
+        m_views.humans = k.humans;
+        Racer& racer = Make(0, kart.get());
+        racer.m_bIsTraffic = k.traffic;
+        racer.AutoCreateVehicleDynamicObject(&m_factory);
+        const BKTDynamicObject* vehicle = racer.m_pRenderComponent->GetVehicleModel();
+        ASSERT_NE(vehicle, nullptr);
+        const KoRenderTree* tree = vehicle->m_pInstance->m_pTree;
+        const KoBranch* branch = tree->GetBranch(tree->GetBranchIndex(Hash("body")));
+        ASSERT_TRUE(branch->IsLod());
+        const auto* lod = static_cast<const KoLodBranch*>(branch);
+        ASSERT_EQ(lod->m_uNumThresholds, 5u);
+        for (uint32_t l = 0; l < 5; ++l)
+            EXPECT_EQ(lod->m_pThresholds.get()[l].m_fThresholdDistance, k.distances[l]) << "level " << l;
+        m_racers.clear();
+        m_factory.Clear(); // the models go before their forest
+    }
 }
 
 } // namespace
