@@ -94,7 +94,8 @@ bool RacerRenderComponent::MakeOverHeadIcon(uint32_t forestHash, uint32_t treeHa
 void RacerRenderComponent::SetupOverHeadIcons()
 {
     KoLightGroup* previous = KoLightManager::GetCurrentLightGroup();
-    KoLightManager::SetCurrentLightGroup(kIconLightGroupHash);
+    if (KoLightGroup* vehicleLights = KoLightManager::GetLightGroup(kIconLightGroupHash))
+        KoLightManager::SetCurrentLightGroup(vehicleLights);
     KoRenderPrimitive::ms_bInstancedColorGain = true;
     m_uNumOverHeadIcons = 0;
     const RacerSetup* setup = m_pRacer->GetRacerSetup();
@@ -174,6 +175,7 @@ void RacerRenderComponent::QueueIconDraws(BKTRenderCommandManager* manager, int3
     if ((ghost && racer.m_bIsGhostCar) || !IconEnabled(m_pOverHeadIcon))
         return;
     const bool sealed = (racer.m_uStatusEffectFlag & (1u << Racer::kStatusItemSeal)) != 0;
+    // A racer put out of action shows no gadget, unless its slot is sealed.
     if ((racer.m_uDisabledFlags & 0x3) != 0 && !sealed)
         return;
     if (m_uOverHeadIconHash == kRandomiserIcon)

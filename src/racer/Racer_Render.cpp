@@ -18,11 +18,10 @@
 #include "objects/BKTRenderCommandManager.h"
 #include "racer/Character.h"
 #include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
 #include "racer/RacerRaceServices.h"
 #include "racer/RacerRenderComponent.h"
 #include "resources/ForestManager.h"
-#include "racer/RacerControlBase.h"
-#include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
 #include "track/NavRacingLineLocation.h"
 #include "track/RaceSwitches.h"
@@ -245,13 +244,15 @@ void Racer::CalculateSHSample()
     // as a grey gain.
     const auto dc = [&](int channel) { return std::clamp(m_SHSample.m_fCoeffs[channel][0], 0.0f, 1.0f); };
     float grey = 2.0f * std::clamp(0.299f * dc(0) + 0.587f * dc(1) + 0.114f * dc(2), 0.0f, 1.0f);
-    if (KoGlobalRenderState::ms_bPostEffectMultiplayerHackEnabled)
-        grey = grey * KoGlobalRenderState::ms_fViewportContrastMultiplier + KoGlobalRenderState::ms_fViewportBrightnessBias;
+    using State = KoGlobalRenderState;
+    if (State::ms_bPostEffectMultiplayerHackEnabled)
+        grey = grey * State::ms_fViewportContrastMultiplier + State::ms_fViewportBrightnessBias;
     const uint8_t v = static_cast<uint8_t>(std::clamp(grey, 0.0f, 1.0f) * 255.0f);
     const GXColor gain = {v, v, v, 255};
     if (render == nullptr)
         return;
-    for (BKTDynamicObject* model : {render->GetVehicleModel(), render->GetOverHeadIcon(false), render->GetOverHeadIcon(true)})
+    for (BKTDynamicObject* model :
+         {render->GetVehicleModel(), render->GetOverHeadIcon(false), render->GetOverHeadIcon(true)})
         if (model != nullptr && model->m_pInstance != nullptr)
             model->m_pInstance->m_platformInstanceData.m_InstanceColorGain = gain;
 }
@@ -351,7 +352,8 @@ bool Racer::KeepsAllLods() const
         return false;
     const RacerSetup* setup = GetRacerSetup();
     const uint32_t name = setup != nullptr ? Hash(setup->m_sName) : 0;
-    return std::find(std::begin(kAllLodsCharacters), std::end(kAllLodsCharacters), name) != std::end(kAllLodsCharacters);
+    return std::find(std::begin(kAllLodsCharacters), std::end(kAllLodsCharacters), name) !=
+           std::end(kAllLodsCharacters);
 }
 
 void Racer::SetLODLevelFromViewer(uint32_t level)

@@ -179,7 +179,8 @@ void Racer::ClearStatusEffect(StatusEffects_t effect, bool instant)
         const bool second = effect == kStatusItemSeal;
         if (StatusIconOf(effect) != 0 && render->GetOverHeadIconHash(second) == StatusIconOf(effect))
             render->ShowOverHeadIcon(RacerRenderComponent::kNoIcon, second);
-        if (m_uStatusEffectFlag == 0 && m_uGadgetTypeHash != 0 && m_uGadgetTypeHash != RacerRenderComponent::kRandomiserIcon)
+        const bool heldGadget = m_uGadgetTypeHash != 0 && m_uGadgetTypeHash != RacerRenderComponent::kRandomiserIcon;
+        if (m_uStatusEffectFlag == 0 && heldGadget)
             render->ShowOverHeadIcon(m_uGadgetTypeHash, false);
     }
     m_fStatusEffectTimers[effect] = 0.0f;
