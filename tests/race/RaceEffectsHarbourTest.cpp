@@ -19,7 +19,6 @@
 #include "objects/BKTDynamicObject.h"
 #include "vehicle/BKTCarEngine.h"
 #include "vehicle/Vehicle.h"
-#include "objects/BKTObjectFactory.h"
 #include "racer/RacerRenderComponent.h"
 
 namespace {
@@ -125,14 +124,10 @@ TEST_F(RaceEffectsHarbour, AWorldEffectAtTheHarbourPlaysThroughAndHidesWhenItsPa
 // camera fast enough; its dust waits for a surface that throws some.
 TEST_F(RaceEffectsHarbour, ABoostingRacerShowsItsExhaustAndItsViewsStreaks)
 {
-    // The race does not make the racers' models yet: Blaze gets its kart,
-    // then its effects again, on it.
+    // The race made Blaze's kart, and its effects on it.
     Racer& blaze = *manager->GetRacer(0);
-    BKTObjectFactory models;
-    blaze.AutoCreateVehicleDynamicObject(&models);
+    ASSERT_NE(blaze.m_pRenderComponent, nullptr);
     ASSERT_NE(blaze.m_pRenderComponent->GetVehicleModel(), nullptr);
-    blaze.CleanupEffects();
-    blaze.CreateEffects();
     auto* boost = static_cast<RacerEffectEvent_SpeedBoost*>(blaze.m_effectEvents[1]);
     ASSERT_NE(boost, nullptr) << "the speed-boost event of the sheets";
     ASSERT_EQ(boost->m_pSetup->m_uNumEffects, 6u);
@@ -173,9 +168,6 @@ TEST_F(RaceEffectsHarbour, ABoostingRacerShowsItsExhaustAndItsViewsStreaks)
     EXPECT_EQ(boost->m_eCurrentBoostState, RacerEffectEvent_SpeedBoost::kBoostFX_IDX_None);
     EXPECT_TRUE(boost->m_apEffects[RacerEffectEvent_SpeedBoost::kBoostFX_IDX_Flare]->IsRunning());
     EXPECT_GT(streaks->m_eState, BKTEffect::kEffectState_Begin) << "ending";
-    blaze.CleanupEffects();
-    delete blaze.m_pRenderComponent;
-    blaze.m_pRenderComponent = nullptr;
 }
 
 } // namespace
