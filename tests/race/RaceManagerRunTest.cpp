@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "../engine/RenderStateFixture.h"
 #include "../racer/PursuitControl.h"
 #include "RaceManagerHarbour.h"
 #include "RecordingState.h"
@@ -18,6 +19,9 @@
 #include "ui/ViffResourceHooks.h"
 #include "racer/AnimStateChanged.h"
 #include "racer/RacerControlBase.h"
+#include "racer/RacerRenderComponent.h"
+#include "objects/BKTDynamicObject.h"
+#include "objects/BKTObjectFactory.h"
 #include "track/NavRacingLineTracker.h"
 #include "vehicle/Vehicle.h"
 
@@ -172,6 +176,58 @@ TEST_F(RaceManagerRun, DrivenRacersCrossTheLineAndAreRanked)
         EXPECT_EQ(places[i], i) << "every place taken once";
     EXPECT_EQ(a.end, b.end);
     EXPECT_EQ(a.positions, b.positions);
+}
+
+// The race draws its racers: each has its kart and driver in the race's
+// object factory; a frame prepared after two seconds' driving has every
+// kart where its racer is, and its drawing puts the racers' primitives on
+// the chip, which the switch that hides the racers takes off again.
+TEST_F(RaceManagerRun, EachFrameDrawsTheRacersWhereTheyAre)
+{
+    alignas(32) static uint8_t s_drawFifo[64 * 1024];
+    ResetRenderChip(s_drawFifo, sizeof s_drawFifo);
+    RacerControlBase::SetCreator(PursuitControl::Create);
+    RecordingStates states({STATE_Racing});
+    BKTCameraManager::Init();
+    const uint32_t savedViews = KoCameraManager::ms_uNumViews;
+    KoCameraManager::ms_uNumViews = 1;
+    Describe(kGameType_Race);
+    Place();
+    BKTCameraManager::AddRacer(manager->GetRacer(0), 0);
+    StartRacing();
+    const auto inFactory = [&](const BKTDynamicObject* model) {
+        for (const BKTDynamicObject* o = manager->GetObjectFactory()->m_pObjectList; o != nullptr; o = o->m_pNext)
+            if (o == model)
+                return true;
+        return false;
+    };
+    for (uint32_t id = 0; id < kRacers; ++id) {
+        const RacerRenderComponent* render = manager->GetRacer(id)->m_pRenderComponent;
+        ASSERT_NE(render, nullptr) << id;
+        EXPECT_TRUE(inFactory(render->GetVehicleModel())) << id;
+        EXPECT_TRUE(inFactory(render->GetDriverModel())) << id;
+    }
+    Run(2.0f);
+    manager->EnableGameCameras();
+    manager->PrepareForRendering(KoFloatInVec(1.0f));
+    for (uint32_t id = 0; id < kRacers; ++id) {
+        const Racer& racer = *manager->GetRacer(id);
+        const KoVector3 kart = racer.m_pRenderComponent->GetVehicleModel()->GetWorldTransform()->GetRowW().AsKoVector3();
+        EXPECT_LT((kart - racer.GetPositionForModels()).GetLength().v, 1.0f) << id;
+    }
+    const auto drawn = [&] {
+        const uint32_t before = host_gx::GetStats().primitives;
+        manager->Render();
+        return host_gx::GetStats().primitives - before;
+    };
+    const uint32_t withRacers = drawn();
+    RaceManager::g_bHideRacerModels = true;
+    const uint32_t without = drawn();
+    RaceManager::g_bHideRacerModels = false;
+    EXPECT_GT(withRacers, without);
+    manager->CleanupRace(false);
+    KoCameraManager::ms_uNumViews = savedViews;
+    BKTCameraManager::Reset();
 }
 
 // The HUD's UI set from the sample disc over a four-racer harbour race,
