@@ -288,6 +288,62 @@ void RacerRenderComponent::OverrideModelOffsets(bool override, const KoVector3& 
     });
 }
 
+void RacerRenderComponent::ResetDynamicObjectAnimationControls()
+{
+    const RacerSetup* setup = m_pRacer->GetRacerSetup();
+    if (setup == nullptr)
+        return;
+    // Set-up model flags: bit 0x1 keeps the animator from the pose, 0x4
+    // the procedural animation, 0x8 the parent's scale; 0x10 hides a
+    // passenger until the graph shows it.
+    const auto reset = [](BKTDynamicObject* model, uint32_t flags, bool character) {
+        const auto set = [&](uint32_t bit, bool on) { model->m_uFlags = on ? model->m_uFlags | bit : model->m_uFlags & ~bit; };
+        set(BKTDynamicObject::kAnimatorPrepare, (flags & 0x1) == 0);
+        set(BKTDynamicObject::kProcedural, (flags & 0x4) == 0);
+        set(BKTDynamicObject::kIgnoreFrameBounds, true);
+        if (character)
+            set(BKTDynamicObject::kNoParentScale, (flags & 0x8) != 0);
+    };
+    if (m_pVehicleModel != nullptr) {
+        m_pVehicleModel->Enable();
+        reset(m_pVehicleModel, setup->m_aRacerModelParams[0].m_uFlags, false);
+    }
+    if (m_pDriverModel != nullptr) {
+        m_pDriverModel->Enable();
+        reset(m_pDriverModel, setup->m_aRacerModelParams[1].m_uFlags, true);
+    }
+    uint32_t passenger = 0;
+    for (BKTDynamicObject* model = m_passengers.first; model != nullptr; model = model->m_pNext, ++passenger) {
+        const uint32_t flags = setup->GetPassengerModelFlags(passenger);
+        if ((flags & 0x10) != 0)
+            model->Disable();
+        else
+            model->Enable();
+        reset(model, flags, true);
+        if (model == m_passengers.last)
+            break;
+    }
+    // The special-move models take procedural animation by the set-up's
+    // switches, indexed from the move's vehicle model: the vehicle model
+    // itself (index 0) always, others when allowed; an index outside the
+    // switches allows none.
+    const RevengeParams& revenge = setup->m_RevengeParams;
+    int32_t index = static_cast<int32_t>(m_uNumRevengeModels) - 1 - revenge.iRevengeVehicleModel;
+    for (BKTDynamicObject* model = m_revengeModels.first; model != nullptr; model = model->m_pNext, ++index) {
+        if ((m_uFlags & kRevengeModelsOn) != 0)
+            model->Enable();
+        else
+            model->Disable();
+        const bool allowed = index >= 0 && index < static_cast<int32_t>(kNumRevengeModels) &&
+                             (index == 0 || revenge.abRevengeModelAllowProceduralAnimation[index]);
+        model->m_uFlags |= BKTDynamicObject::kAnimatorPrepare | BKTDynamicObject::kIgnoreFrameBounds;
+        model->m_uFlags = allowed ? model->m_uFlags | BKTDynamicObject::kProcedural
+                                  : model->m_uFlags & ~BKTDynamicObject::kProcedural;
+        if (model == m_revengeModels.last)
+            break;
+    }
+}
+
 void RacerRenderComponent::ResetAnimations()
 {
     m_uFlags &= ~(kShowMode | kReactionPlaying);

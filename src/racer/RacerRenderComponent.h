@@ -123,6 +123,10 @@ public:
     void MakeObjectInvisible(Render_t kind, uint32_t index);
     void ResetPosition(const KoVector3& position, const KoQuaternion& rotation);
     void OverrideModelOffsets(bool override, const KoVector3& offset);
+    // Every model's switches back to its set-up's: enabled (a passenger may
+    // start hidden), whether the animator and procedural animation apply
+    // when it prepares, and how its shadow and scale are taken.
+    void ResetDynamicObjectAnimationControls();
 
     // Animation.
     void ResetAnimations();

@@ -45,9 +45,10 @@ const KoRenderForest* ForestOf(const ForestHeader* header)
 
 // A model of the forest's tree made the way every racer model is: the
 // environment map's textures, no instance lights, the racers' mixer, a
-// slot per branch for procedural matrices, and mirroring the racer's
-// graph.
-BKTDynamicObject* CreateRacerModel(const KoRenderForest* forest, uint32_t treeHash, const char* name)
+// slot per branch for procedural matrices, and (unless it plays its own
+// clips) mirroring the racer's graph.
+BKTDynamicObject* CreateRacerModel(const KoRenderForest* forest, uint32_t treeHash, const char* name,
+                                   bool mirrorsGraph = true)
 {
     if (forest == nullptr)
         return nullptr;
@@ -61,7 +62,8 @@ BKTDynamicObject* CreateRacerModel(const KoRenderForest* forest, uint32_t treeHa
         return nullptr;
     model->SetAnimator(kMixerAnimator);
     model->CreateProceduralMatrices();
-    model->m_uFlags |= RacerRenderComponent::kModelMirrorsController;
+    if (mirrorsGraph)
+        model->m_uFlags |= RacerRenderComponent::kModelMirrorsController;
     model->PrepareForRendering(KoFloatInVec(1.0f), 0);
     return model;
 }
@@ -196,13 +198,18 @@ void Racer::AutoCreateVehicleDynamicObject(BKTObjectFactory* factory)
         Character::LinkSoundList(vehicle, setup, vehicleTree);
     }
 
+    // Passengers and special-move models come from their own forest, or
+    // the driver's.
+    const auto forestOf = [&](uint32_t forestHash) {
+        const KoRenderForest* own =
+            forestHash != kNoneTree ? ForestOf(g_forestManager.FindForest(forestHash, 0u)) : nullptr;
+        return own != nullptr ? own : driverForest;
+    };
     for (uint32_t i = 0; i < kNumPassengers; ++i) {
         const RacerModelParams& params = setup->m_aRacerModelParams[2 + i];
         if (params.m_uiTreeHash == kNoneTree || params.m_uiTreeHash == 0)
             continue;
-        const KoRenderForest* forest =
-            params.m_uiForestHash != kNoneTree ? ForestOf(g_forestManager.FindForest(params.m_uiForestHash, 0u)) : nullptr;
-        BKTDynamicObject* passenger = CreateRacerModel(forest != nullptr ? forest : driverForest, params.m_uiTreeHash, base);
+        BKTDynamicObject* passenger = CreateRacerModel(forestOf(params.m_uiForestHash), params.m_uiTreeHash, base);
         if (passenger == nullptr)
             continue;
         if (m_apPassenger[i] != nullptr)
@@ -210,8 +217,35 @@ void Racer::AutoCreateVehicleDynamicObject(BKTObjectFactory* factory)
         m_pRenderComponent->AddDynamicObject(RacerRenderComponent::kPassengerModel, passenger);
     }
 
+    // The special move's models, lit by a group of their own for the move
+    // that asks for one, and switched off until the move shows them.
+    if (m_uRevengeLightGroupNameHash != kNoneTree)
+        KoLightManager::RemoveLightGroup(m_uRevengeLightGroupNameHash);
+    m_uRevengeLightGroupNameHash = kNoneTree;
+    KoLightGroup* vehicleGroup = KoLightManager::GetCurrentLightGroup();
+    const RevengeParams& revenge = setup->m_RevengeParams;
+    if (revenge.eType == kRevenge_SuperKivo) {
+        char groupName[32];
+        std::snprintf(groupName, sizeof groupName, "%u_RevengeLights", m_uRacerID);
+        if (KoLightGroup* group = KoLightManager::AddLightGroup(Hash(groupName)); group != nullptr) {
+            m_uRevengeLightGroupNameHash = Hash(groupName);
+            KoLightManager::SetCurrentLightGroup(group);
+        }
+    }
+    for (uint32_t i = 0; i < kNumRevengeModels; ++i) {
+        if (revenge.auRevengeModelTree[i] == kNoneTree)
+            continue;
+        if (BKTDynamicObject* model = CreateRacerModel(forestOf(revenge.auRevengeModelForest[i]),
+                                                       revenge.auRevengeModelTree[i], base,
+                                                       revenge.abRevengeModelStateControlled[i]))
+            m_pRenderComponent->AddDynamicObject(RacerRenderComponent::kRevengeModel, model);
+    }
+    m_pRenderComponent->DisableObject(RacerRenderComponent::kRevengeModel, RacerRenderComponent::kAllModels);
+
+    KoLightManager::SetCurrentLightGroup(vehicleGroup);
     KoLightManager::SetCurrentLightGroup(previousGroup);
     m_pRenderComponent->ResetAnimations();
+    m_pRenderComponent->ResetDynamicObjectAnimationControls();
 }
 
 bool Racer::IsGhostWaiting() const

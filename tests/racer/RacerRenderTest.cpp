@@ -474,4 +474,60 @@ TEST_F(RacerRender, DetailLevelsSwitchNearerTheMorePeopleRace)
     }
 }
 
+// A set-up's special-move models are made with the racer's, in their own
+// light group for the move that asks for one, mirroring the graph only when
+// state-controlled, and switched off; every model's switches then follow
+// the set-up's flags, and the special-move models take procedural
+// animation counted from the move's vehicle model.
+TEST_F(RacerRender, SpecialMoveModelsWaitSwitchedOffAndModelsTakeTheirSetUpsSwitches)
+{
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText("forest moves\ntree kart\ntree driver\ntree wing\n", forests, error)) << error;
+    const model::ModelFile file = model::BuildModelFile(forests);
+    LinkedFile linked(file.vif, file.vig);
+    std::unique_ptr<RacerSetup> mover(MakeTestSetup("mover"));
+    mover->m_aRacerModelParams[0] = {Hash("moves"), Hash("kart")};
+    mover->m_aRacerModelParams[0].m_uFlags = 0x1 | 0x4; // no animator, no procedural animation
+    mover->m_aRacerModelParams[1] = {Hash("moves"), Hash("driver")};
+    mover->m_aRacerModelParams[1].m_uFlags = 0x8; // its own scale
+    RevengeParams& move = mover->m_RevengeParams;
+    move.eType = kRevenge_SuperKivo;
+    move.auRevengeModelForest[0] = move.auRevengeModelForest[1] = Hash("moves");
+    move.auRevengeModelTree[0] = Hash("wing");
+    move.abRevengeModelStateControlled[0] = false;
+    move.auRevengeModelTree[1] = Hash("kart");
+    move.iRevengeVehicleModel = 1;
+    {
+        Racer& racer = Make(0, mover.get());
+        racer.AutoCreateVehicleDynamicObject(&m_factory);
+        const RacerRenderComponent& c = *racer.m_pRenderComponent;
+        using D = BKTDynamicObject;
+        const D* wing = c.FindObject(Icons::kRevengeModel, 0);
+        const D* kart = c.FindObject(Icons::kRevengeModel, 1);
+        ASSERT_NE(wing, nullptr);
+        ASSERT_NE(kart, nullptr);
+        KoRenderTree* wingTree = nullptr;
+        g_forestManager.FindForestAndTree(Hash("moves"), Hash("wing"), &wingTree);
+        EXPECT_EQ(wing->m_pInstance->m_pTree, wingTree);
+        EXPECT_EQ(racer.m_uRevengeLightGroupNameHash, Hash("0_RevengeLights"));
+        EXPECT_EQ(wing->m_uFlags & Icons::kModelMirrorsController, 0u) << "plays its own clips";
+        EXPECT_NE(kart->m_uFlags & Icons::kModelMirrorsController, 0u);
+        for (const D* model : {wing, kart})
+            EXPECT_EQ(model->m_uFlags & D::kEnabled, 0u) << "off until the move";
+        EXPECT_EQ(c.m_uFlags & Icons::kRevengeModelsOn, 0u);
+        EXPECT_NE(kart->m_uFlags & D::kProcedural, 0u) << "the move's vehicle model";
+        EXPECT_EQ(wing->m_uFlags & D::kProcedural, 0u) << "not allowed by the set-up";
+
+        const D& vehicle = *c.GetVehicleModel();
+        const D& driver = *c.GetDriverModel();
+        EXPECT_EQ(vehicle.m_uFlags & (D::kAnimatorPrepare | D::kProcedural), 0u);
+        EXPECT_NE(vehicle.m_uFlags & D::kIgnoreFrameBounds, 0u);
+        EXPECT_EQ(driver.m_uFlags & (D::kAnimatorPrepare | D::kProcedural | D::kNoParentScale),
+                  D::kAnimatorPrepare | D::kProcedural | D::kNoParentScale);
+        m_racers.clear();
+        m_factory.Clear();
+    }
+}
+
 } // namespace
