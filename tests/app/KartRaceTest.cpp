@@ -58,8 +58,9 @@ size_t Find(const std::string& text, const std::string& what, size_t from = 0)
 
 // Eight computer racers race three laps of the harbour headless, from the
 // front end's scripts to the retry menu, and the race is left: a lap line
-// for each lap of each racer, then every place once, a special move played
-// to its end, and the same race again from the same seed.
+// for each lap of each racer, then every place once, and the same race
+// again from the same seed; another seed's race plays a special move to its
+// end.
 TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
 {
     const std::string output = RunRace("-autotest 1");
@@ -129,12 +130,14 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
     }
 
     // A racer at the back draws the special move and fires it: its move
-    // plays and ends within the race.
+    // plays and ends within the race. Whether a race has one is the luck of
+    // its draws: the race from seed 12 does.
+    const std::string moved = RunRace("-autotest 1 -seed 12");
     std::smatch played;
-    ASSERT_TRUE(std::regex_search(output, played, std::regex("Special move: racer ([0-7]): Playing")));
+    ASSERT_TRUE(std::regex_search(moved, played, std::regex("Special move: racer ([0-7]): Playing")));
     const size_t playedAt = static_cast<size_t>(played.position(0));
-    const size_t idleAt = Find(output, "Special move: racer " + played[1].str() + ": Idle", playedAt);
-    EXPECT_LT(idleAt, output.find("New state = <STATE_Race_Results>")) << "the move ends before the results";
+    const size_t idleAt = Find(moved, "Special move: racer " + played[1].str() + ": Idle", playedAt);
+    EXPECT_LT(idleAt, moved.find("New state = <STATE_Race_Results>")) << "the move ends before the results";
 
     const std::regex raceLine("race: .*");
     EXPECT_EQ(Lines(RunRace("-autotest 1"), raceLine), Lines(output, raceLine)) << "the same seed, the same race";
