@@ -175,6 +175,8 @@ public:
     const RacerStateParams& GetStateParams() const { return m_stateParams; }
     BKTDynamicObject* GetVehicleModel() const { return m_pVehicleModel; }
     BKTDynamicObject* GetDriverModel() const { return m_pDriverModel; }
+    // Special-move model 0's animation inputs (the next models' follow).
+    AdditionalAnimControls* GetRevengeAnimControls() const { return m_pFirstRevengeAnimControls; }
 
     uint32_t m_uFlags = kRevengeModelsOn;
     uint32_t m_uNumRevengeModels = 0;

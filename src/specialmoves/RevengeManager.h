@@ -48,6 +48,9 @@ public:
     void RevengeAnimationStateChanged(uint32_t id, bool started) override;
     void DebugRender() override;
 
+    // Hands the owner's view back to its racer camera while it still races.
+    void RestoreRacerCamera();
+
     // What the layers below read of the move.
     void OnMsg(Message* message) override;
     bool GetDisplayVehicleTrails() const override;
@@ -75,8 +78,6 @@ private:
     // The active phase is over (or a cut-scene was cancelled): to the
     // ending phase or straight back to Idle, and the race-wide lock on.
     void EndActivePhase();
-    // Hands the owner's view back to its racer camera while it still races.
-    void RestoreRacerCamera();
     void SetRevengeSounds(bool engineOff, bool surfaceOff);
     void PlayOnRevengeModels(const uint32_t* animHashes, uint32_t loopCount);
     void SetAutopilot(bool on);

@@ -3,7 +3,13 @@
 
 #include "resources/RacerPresentationParams.h"
 #include "specialmoves/RevengeManager.h"
+#include "specialmoves/Revenge_Arenafist.h"
+#include "specialmoves/Revenge_Forklift.h"
+#include "specialmoves/Revenge_JanKenPon.h"
 #include "specialmoves/Revenge_Mii.h"
+#include "specialmoves/Revenge_PembeEgg.h"
+#include "specialmoves/Revenge_Ridgeclaw.h"
+#include "specialmoves/Revenge_Rushcab.h"
 #include "specialmoves/Revenge_SuperKivo.h"
 
 namespace {
@@ -24,6 +30,15 @@ Revenge_Base* MakeSuperKivo()
     return move;
 }
 
+template <bool ChangeVehicle>
+Revenge_Base* MakeForklift()
+{
+    auto* move = new (std::nothrow) Revenge_Forklift();
+    if (move != nullptr)
+        move->m_bChangeVehicle = ChangeVehicle;
+    return move;
+}
+
 // One row per set-up kind, in RevengeType_t's order; null where the kind
 // makes no move (kRevenge_None) or its move is not built yet.
 constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
@@ -32,23 +47,23 @@ constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     nullptr,       // kRevenge_DrovikRockets
     nullptr,       // kRevenge_Grumbolo
     nullptr,       // kRevenge_PetalynBloom
-    nullptr,       // kRevenge_JanKenPon
+    MakeMove<Revenge_JanKenPon>, // kRevenge_JanKenPon
     nullptr,       // kRevenge_BoostSteal
     nullptr,       // kRevenge_Tornado
     nullptr,       // kRevenge_Sprayline
     nullptr,       // kRevenge_FluxWarp
-    nullptr,       // kRevenge_Ridgeclaw
+    MakeMove<Revenge_Ridgeclaw>, // kRevenge_Ridgeclaw
     nullptr,       // kRevenge_SqueakMania
-    nullptr,       // kRevenge_PembeEgg
+    MakeMove<Revenge_PembeEgg>, // kRevenge_PembeEgg
     nullptr,       // kRevenge_PeakBounce
     nullptr,       // kRevenge_CumbioParty
     nullptr,       // kRevenge_Orbitop
-    nullptr,       // kRevenge_Arenafist
+    MakeMove<Revenge_Arenafist>, // kRevenge_Arenafist
     nullptr,       // kRevenge_ZombieCharge
     nullptr,       // kRevenge_Wingpod
-    nullptr,       // kRevenge_Rushcab
-    nullptr,       // kRevenge_BikeForklift
-    nullptr,       // kRevenge_ForkliftForklift
+    MakeMove<Revenge_Rushcab>, // kRevenge_Rushcab
+    MakeForklift<true>,  // kRevenge_BikeForklift
+    MakeForklift<false>, // kRevenge_ForkliftForklift
     nullptr,       // kRevenge_Plunko
     nullptr,       // kRevenge_Gizmar
     nullptr,       // kRevenge_Avatars

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "audio/al0/XoVector3.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_Group.h"
 #include "audio/al2/XoAL2_Noise.h"
@@ -15,6 +16,7 @@
 #include "camera/effects/SurfaceFX.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
+#include "framework/Message.h"
 #include "objects/BKTDynamicObject.h"
 #include "race/LevelMusic.h"
 #include "race/RaceHandler.h"
@@ -429,6 +431,77 @@ bool Revenge_Base::ShouldStartRails() const
     if (info == nullptr)
         return true;
     return !m_pParentRacer->IsAirborne() && !info->IsMyRaceComplete();
+}
+
+bool Revenge_Base::SteerRails(const RevengeRailsSteering& steering, float lr, const KoFloatInVec& dt)
+{
+    Vehicle* vehicle = m_pParentRacer != nullptr ? m_pParentRacer->m_pVehicle : nullptr;
+    if (vehicle == nullptr)
+        return false;
+    if (vehicle->m_eRailsMode == Vehicle::RM_OFF) {
+        if (ShouldStartRails())
+            vehicle->StartRailsMode(Vehicle::RM_UNIT_OFFSET);
+        return false;
+    }
+    float& offset = vehicle->m_fRailsOffset;
+    if (lr != 0.0f) {
+        if (steering.form == RevengeRailsSteering::kTowardInput)
+            offset += (lr - offset) * steering.rate * dt.v;
+        else
+            offset += steering.rate * lr * dt.v;
+        if (steering.clamp)
+            offset = std::clamp(offset, -steering.limit, steering.limit);
+    } else if (steering.decay) {
+        const float keep = 1.0f - steering.rate * dt.v;
+        offset = keep > 0.0f ? offset * keep : 0.0f;
+    }
+    return true;
+}
+
+Racer* Revenge_Base::GetCollidingRacer(const Message& message)
+{
+    if (message.m_pFrom == nullptr)
+        return nullptr;
+    // A contact names the other racer itself; a contact without response
+    // names the other racer's body.
+    if (message.m_eType == MSG_RACER_COLLISION)
+        return static_cast<Racer*>(message.m_pFrom);
+    if (message.m_eType == MSG_RACER_COLLISION_NORESPONSE) {
+        auto* body = static_cast<CollidableBody*>(message.m_pFrom);
+        return body->m_eCollidableBodyType == kTypeRacer ? static_cast<Racer*>(static_cast<RacerBody*>(body)) : nullptr;
+    }
+    return nullptr;
+}
+
+void Revenge_Base::PlaceSoundAtOwner(XoAL2_Noise* noise) const
+{
+    if (noise == nullptr || m_pParentRacer == nullptr)
+        return;
+    const KoVector3& at = m_pParentRacer->m_vPosition;
+    const KoVector3& velocity = m_pParentRacer->m_vScaledLinearVelocity;
+    noise->SetPosition(XoVector3{at.x, at.y, at.z}, XoVector3{velocity.x, velocity.y, velocity.z});
+}
+
+void Revenge_Base::StartLoopSound(XoAL2_Noise* noise) const
+{
+    if (noise == nullptr)
+        return;
+    PlaceSoundAtOwner(noise);
+    noise->SetType(XoAL1_ChannelType_3D);
+    noise->SetLoop(true);
+    noise->Start();
+}
+
+void Revenge_Base::ShowModels(uint32_t kind, bool show) const
+{
+    RacerRenderComponent* render = m_pParentRacer != nullptr ? m_pParentRacer->m_pRenderComponent : nullptr;
+    if (render == nullptr)
+        return;
+    const auto which = static_cast<RacerRenderComponent::Render_t>(kind);
+    if (show)
+        render->EnableObject(which, kAllModels);
+    else
+        render->DisableObject(which, kAllModels);
 }
 
 RevengeManager* Revenge_Base::GetManager() const

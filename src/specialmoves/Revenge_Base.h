@@ -29,6 +29,20 @@ struct RevengeBoostAffects {
     float m_fSpeed = 0.0f;
 };
 
+// How a move steers its rails across the road from the stick. By rate the
+// offset moves rate x stick a second; toward the input it closes on the
+// stick's value at rate a second. Without input it decays toward the centre
+// at rate a second when `decay`, else it stays; `clamp` holds it within
+// +-limit.
+struct RevengeRailsSteering {
+    enum Form : uint8_t { kByRate, kTowardInput };
+    Form form = kByRate;
+    float rate = 1.0f;
+    bool decay = true;
+    bool clamp = true;
+    float limit = 0.9f;
+};
+
 // What the racer camera takes on while the move is active.
 struct RevengeCameraOffsets {
     float fMinDist = 0.0f;
@@ -134,9 +148,24 @@ public:
     bool UpdateBoostAffects(float duration, float& timer, const KoFloatInVec& dt);
     // Whether a rails mode may start now: on the ground and still racing.
     bool ShouldStartRails() const;
+    // One step of rails steering with the stick `lr`: on rails the offset
+    // moves as `steering` says (true); off them the unit-offset rails start
+    // when ShouldStartRails allows it, the offset untouched (false).
+    bool SteerRails(const RevengeRailsSteering& steering, float lr, const KoFloatInVec& dt);
+    // The racer a collision message names as its sender (either kind of
+    // racer contact); null for other messages and for a contact without a
+    // sender.
+    static Racer* GetCollidingRacer(const Message& message);
     // The owner's boost exhaust effect and surface effects off for the
     // move (the exhaust ended at once), or back on.
     void SetBoostAndSurfaceEffects(bool on);
+    // A move's noise placed at the owner with its velocity per logic step
+    // (nothing without the noise or an owner); StartLoopSound places it and
+    // starts it looping in 3D.
+    void PlaceSoundAtOwner(XoAL2_Noise* noise) const;
+    void StartLoopSound(XoAL2_Noise* noise) const;
+    // The owner's models of a kind (every model) shown or hidden.
+    void ShowModels(uint32_t kind, bool show) const;
     // The manager running this move; null without an owner.
     RevengeManager* GetManager() const;
     // The owner's vehicle top speed in metres a frame; 0 without one.

@@ -5,6 +5,10 @@
 
 #include "../items/ItemHarbour.h"
 #include "framework/Message.h"
+#include "framework/MessageManager.h"
+#include "racer/RacerControlBase.h"
+#include "racer/RacerRenderComponent.h"
+#include "racer/anim/AnimLogicParams.h"
 #include "racer/Racer.h"
 #include "resources/RacerSetup.h"
 #include "specialmoves/RevengeManager.h"
@@ -75,6 +79,73 @@ protected:
         moves.m_pRevenge = probe;
         probe->Create(&RacerOf(id));
         return *probe;
+    }
+
+    // Racer `id`'s move replaced by the move of set-up kind `kind`.
+    template <class Move>
+    Move& UseMove(uint32_t id, uint32_t kind)
+    {
+        RevengeManager& moves = ManagerOf(id);
+        moves.m_pRevenge->Destroy();
+        delete moves.m_pRevenge;
+        Revenge_Base* move = RevengeManager::CreateMove(kind);
+        EXPECT_NE(move, nullptr) << kind;
+        moves.m_pRevenge = move;
+        move->Create(&RacerOf(id));
+        return static_cast<Move&>(*move);
+    }
+
+    // Racer `id` steered by the player with the stick at `lr`.
+    ControlData& Player(uint32_t id, float lr = 0.0f)
+    {
+        RacerOf(id).m_pControl->m_eControlType = kControlType_Human;
+        ControlData& data = RacerOf(id).m_pControl->m_ControlData;
+        data.SetLeftRight(lr);
+        return data;
+    }
+
+    // Messages of `type` queued for racer `to`.
+    static int Queued(MsgID type, const Racer& to)
+    {
+        int n = 0;
+        for (const Message* m = MessageManager::s_pQueue; m != nullptr; m = m->m_pNext)
+            n += m->m_eType == type && m->m_pTo == static_cast<const MessageReceiver*>(&to) ? 1 : 0;
+        return n;
+    }
+
+    // A contact of `type` from racer `from` (none: a contact without a
+    // sender), as the collision code sends it.
+    static Message_RacerCollision Contact(MsgID type, Racer* from)
+    {
+        Message_RacerCollision touch{};
+        touch.m_eType = type;
+        touch.m_pFrom = type == MSG_RACER_COLLISION_NORESPONSE && from != nullptr
+                            ? static_cast<void*>(static_cast<CollidableBody*>(from))
+                            : static_cast<void*>(from);
+        touch.m_pHitByRacer = type == MSG_RACER_COLLISION ? from : nullptr;
+        return touch;
+    }
+
+    // Racer `id`'s animation logic plays the special-move clip `anim`, as
+    // its animation node reports after the move asked for it. The harbour's
+    // racers are made without models: the first call gives the racer its
+    // render component (no models, its set-up's animation graph).
+    void Playing(uint32_t id, uint32_t anim)
+    {
+        RacerRenderComponent*& render = RacerOf(id).m_pRenderComponent;
+        if (render == nullptr)
+            render = new RacerRenderComponent(&RacerOf(id), nullptr);
+        ASSERT_NE(render->GetAnimLogicParams(), nullptr);
+        const_cast<AnimLogicUpdateParams*>(render->GetAnimLogicParams())->m_Params.SetAnimationId(anim);
+    }
+
+    // The racer's reaction back to none.
+    static void Calm(Racer& racer)
+    {
+        racer.m_bLargeCollision = false;
+        racer.m_eLargeCollision = RacerBody::kLargeCollUnknown;
+        racer.m_fCollisionTimer = 0.0f;
+        racer.m_uInvulnerabilityFlags = 0;
     }
 
     // Racer `id` fires its move and it begins on the next update.
