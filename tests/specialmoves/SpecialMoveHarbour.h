@@ -6,6 +6,7 @@
 #include "../items/ItemHarbour.h"
 #include "framework/Message.h"
 #include "framework/MessageManager.h"
+#include "objects/BKTObjectFactory.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RacerRenderComponent.h"
 #include "racer/anim/AnimLogicParams.h"
@@ -66,6 +67,8 @@ protected:
         RemoveRevengeManagerCreator();
     }
 
+    BKTObjectFactory models; // outlives the race's clean-up in TearDown
+
     Racer& RacerOf(uint32_t id) { return *manager->GetRacer(id); }
     RevengeManager& ManagerOf(uint32_t id) { return static_cast<RevengeManager&>(*RacerOf(id).m_pRevengeManager); }
     RevengeParams& ParamsOf(uint32_t id) { return RacerOf(id).GetRacerSetup()->m_RevengeParams; }
@@ -124,6 +127,13 @@ protected:
                             : static_cast<void*>(from);
         touch.m_pHitByRacer = type == MSG_RACER_COLLISION ? from : nullptr;
         return touch;
+    }
+
+    // Racer `id` with its models (the factory's, for the test's life).
+    RacerRenderComponent& WithModels(uint32_t id)
+    {
+        RacerOf(id).AutoCreateVehicleDynamicObject(&models);
+        return *RacerOf(id).m_pRenderComponent;
     }
 
     // Racer `id`'s animation logic plays the special-move clip `anim`, as
