@@ -504,6 +504,12 @@ void Revenge_Base::ShowModels(uint32_t kind, bool show) const
         render->DisableObject(which, kAllModels);
 }
 
+bool Revenge_Base::CutsceneLedToActivePhase() const
+{
+    const RevengeManager* manager = GetManager();
+    return manager != nullptr && manager->m_eRevengeMode == kRevengePlaying && !manager->m_bCancelRevenge;
+}
+
 RevengeManager* Revenge_Base::GetManager() const
 {
     // Every move is made by a RevengeManager, the racer's manager.

@@ -166,6 +166,12 @@ public:
     void StartLoopSound(XoAL2_Noise* noise) const;
     // The owner's models of a kind (every model) shown or hidden.
     void ShowModels(uint32_t kind, bool show) const;
+    // Whether the end of the cut-scene led into the active phase. Asked by
+    // the moves when the manager reports the cut-scene's end, after it has
+    // acted on it: a cancelled move without an ending phase is already
+    // back in Idle then, its cancel flag cleared, and must not switch to
+    // its active look.
+    bool CutsceneLedToActivePhase() const;
     // The manager running this move; null without an owner.
     RevengeManager* GetManager() const;
     // The owner's vehicle top speed in metres a frame; 0 without one.

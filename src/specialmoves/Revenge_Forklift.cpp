@@ -176,7 +176,7 @@ void Revenge_Forklift::AnimationStateChanged(uint32_t id, bool started)
         if (started) {
             if (m_bChangeVehicle)
                 ShowModels(RacerRenderComponent::kRevengeModel, true);
-        } else if (const RevengeManager* manager = GetManager(); manager != nullptr && !manager->m_bCancelRevenge) {
+        } else if (CutsceneLedToActivePhase()) {
             SetAnimState(kAnimDrive);
             SetAnimRestart();
             if (m_bChangeVehicle)

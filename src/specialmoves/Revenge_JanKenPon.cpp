@@ -220,7 +220,7 @@ void Revenge_JanKenPon::OnMsg(Message* message)
 void Revenge_JanKenPon::AnimationStateChanged(uint32_t id, bool started)
 {
     if (id == 0 && !started) {
-        if (const RevengeManager* manager = GetManager(); manager != nullptr && !manager->m_bCancelRevenge)
+        if (CutsceneLedToActivePhase())
             SetAnimState(kAnimFly);
     } else if ((id == 1 && started) || (id == kAnimFly && !started)) {
         ClearAnimSpeedOverride();

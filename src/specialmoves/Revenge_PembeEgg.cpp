@@ -159,8 +159,7 @@ void Revenge_PembeEgg::OnMsg(Message* message)
 void Revenge_PembeEgg::AnimationStateChanged(uint32_t id, bool started)
 {
     if (id == 0 && !started) {
-        const RevengeManager* manager = GetManager();
-        if (manager == nullptr || manager->m_bCancelRevenge)
+        if (!CutsceneLedToActivePhase())
             return;
         SetAnimState(kAnimRoll);
         SetAnimRestart();

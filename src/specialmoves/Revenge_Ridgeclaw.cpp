@@ -263,7 +263,7 @@ void Revenge_Ridgeclaw::AnimationStateChanged(uint32_t id, bool started)
     switch (id) {
     case 0: // the cut-scene
         if (!started) {
-            if (const RevengeManager* manager = GetManager(); manager != nullptr && !manager->m_bCancelRevenge) {
+            if (CutsceneLedToActivePhase()) {
                 SetAnimState(kAnimRide);
                 ShowModels(RacerRenderComponent::kVehicleModel, false);
             }

@@ -83,8 +83,9 @@ TEST_F(EggRoll, EveryTouchWhileActiveFlattensTheOtherRacer)
 }
 
 // After the cut-scene the egg takes the vehicle's place; a cancel pending
-// then leaves the vehicle in view and the rolling clip unselected. The
-// ending brings the vehicle back.
+// then leaves the vehicle in view and the rolling clip unselected, also
+// when the move, having no ending, is back in Idle by then. The ending
+// brings the vehicle back.
 TEST_F(EggRoll, TheVehicleGivesWayToTheEggUnlessTheMoveWasCancelled)
 {
     Racer& racer = RacerOf(kEggRacer);
@@ -97,9 +98,9 @@ TEST_F(EggRoll, TheVehicleGivesWayToTheEggUnlessTheMoveWasCancelled)
         Begin(kEggRacer);
         ASSERT_EQ(ManagerOf(kEggRacer).m_eRevengeMode, kRevengeCutscene);
         ManagerOf(kEggRacer).RevengeAnimationStateChanged(0, true);
-        racer.SetRevengeAnimationControl(0xFFFFFFFFu);
-        ManagerOf(kEggRacer).m_bCancelRevenge = cancel;
-        egg->AnimationStateChanged(0, false);
+        if (cancel)
+            ManagerOf(kEggRacer).CancelRevenge();
+        ManagerOf(kEggRacer).RevengeAnimationStateChanged(0, false);
         EXPECT_EQ((vehicle->m_uFlags & BKTDynamicObject::kEnabled) != 0, cancel);
         EXPECT_EQ(racer.m_revengeAnimationControl.m_uAnimationId, cancel ? 0xFFFFFFFFu : Revenge_PembeEgg::kAnimRoll);
     }
