@@ -78,7 +78,10 @@ bool Revenge_Arenafist::RestrictBegin()
     const float distance = owner->m_fSpeed.v / GameTime::ms_fLogicTime.v * fvSlowDownTime * 0.5f;
     NavRacingLineLocation stop = tracker.m_locationCurrent;
     tracker.GetPointDownRacingLine(distance, &stop, nullptr, nullptr, false);
-    const Viff::NavData::NavWaypointLink* link = stop.m_pLink;
+    const Viff::NavData::NavRacingLine* line = stop.m_pRacingLine;
+    if (line == nullptr || stop.m_uiSeg >= static_cast<uint32_t>(line->m_iSegments))
+        return false;
+    const Viff::NavData::NavWaypointLink* link = line->m_aSegments.get()[stop.m_uiSeg].m_pLink.get();
     if (link == nullptr)
         return false;
     auto flagged = [](const Viff::NavData::NavWaypoint* w) {
