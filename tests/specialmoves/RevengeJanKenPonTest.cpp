@@ -2,6 +2,8 @@
 
 #include "SpecialMoveHarbour.h"
 #include "framework/GameTime.h"
+#include "collision/EmCollisionResult.h"
+#include "items/Item.h"
 #include "items/ItemManager.h"
 #include "racer/Racer.h"
 #include "resources/SetupManager.h"
@@ -115,6 +117,44 @@ TEST_F(FlyingShooter, ACancelledCutSceneNeverSelectsTheFlyingLoop)
         ManagerOf(kShooterRacer).RevengeAnimationStateChanged(0, false);
         EXPECT_EQ(racer.m_revengeAnimationControl.m_uAnimationId == Revenge_JanKenPon::kAnimFly, !cancel);
     }
+}
+
+// A shot leaves where the craft flies across the road, a little faster
+// than it, under the shooter's name; the sample disc's shot flips the
+// racer it touches and confirms the hit, and the shooter then tells that
+// racer it was hit by the move.
+TEST_F(FlyingShooter, AShotThatHitsARacerFlipsItAndTheShooterTellsIt)
+{
+    DiscItemScripts scripts;
+    Racer& racer = RacerOf(kShooterRacer);
+    ControlData& data = Player(kShooterRacer);
+    Begin(kShooterRacer);
+    racer.m_pVehicle->m_fRailsOffset = 0.4f;
+    racer.m_fSpeed = 1.0f;
+    const uint32_t number = ItemManager::GetItemCreateCount();
+    data.PressButton(ControlData::BUTTON_FIRE);
+    Step();
+    Item* shot = ItemManager::FindItemFromCollidableUniqueID(CollidableUniqueID{static_cast<uint16_t>(number)}, false);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->GetLaunchRacer(), &racer);
+    EXPECT_FLOAT_EQ(shot->m_fOffsetRadius, 0.5f * racer.m_pVehicle->m_fRailsOffset + 0.5f);
+    EXPECT_FLOAT_EQ(shot->m_fSpeed.v, 2.0f);
+    EXPECT_FLOAT_EQ(shot->m_fMaxSpeed.v, 2.0f);
+    EXPECT_EQ(shot->m_fTimeScale, 1.0f);
+
+    Racer& hit = RacerOf(3);
+    Calm(hit);
+    const KoVector3 zero(0.0f, 0.0f, 0.0f);
+    EmCollisionResult unread;
+    shot->CollisionDetected(shot->m_EmCollisionObjectList.GetFirst(), hit.m_EmCollisionObjectList.GetFirst(), zero,
+                            zero, unread);
+    EXPECT_EQ(hit.m_eLargeCollision, RacerBody::kLargeCollFlipOut);
+    int told = 0;
+    for (int i = 0; i < 3 && told == 0; ++i) {
+        MessageManager::Update();
+        told = Queued(MSG_HIT_BY_REVENGE, hit);
+    }
+    EXPECT_EQ(told, 1);
 }
 
 // A confirmed hit tells the racer hit, unless it is traffic or the
