@@ -63,11 +63,19 @@ protected:
     }
     void TearDown() override
     {
+        // The models go before the race unloads the trees they were made
+        // from, and the racers' components (which only point at them)
+        // before the models.
+        for (uint32_t id = 0; id < kRacers; ++id) {
+            delete RacerOf(id).m_pRenderComponent;
+            RacerOf(id).m_pRenderComponent = nullptr;
+        }
+        models.Clear();
         ItemHarbour::TearDown();
         RemoveRevengeManagerCreator();
     }
 
-    BKTObjectFactory models; // outlives the race's clean-up in TearDown
+    BKTObjectFactory models; // emptied in TearDown
 
     Racer& RacerOf(uint32_t id) { return *manager->GetRacer(id); }
     RevengeManager& ManagerOf(uint32_t id) { return static_cast<RevengeManager&>(*RacerOf(id).m_pRevengeManager); }
