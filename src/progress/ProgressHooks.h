@@ -16,6 +16,11 @@ struct ProgressHooks {
     // (0 full level to 10,000 silence) and, when `setMute`, its mute. A
     // missing group is skipped.
     void (*setMixGroup)(uint32_t eventId, uint16_t attenuation, bool setMute, bool mute) = nullptr;
+    // Whether the save-game storage saves automatically; unset: it does not.
+    bool (*isAutosaveEnabled)() = nullptr;
+    // Tells the running front-end scripts that the controllers' prompts may
+    // have changed.
+    void (*warnScriptsOfPadSchemeChange)() = nullptr;
 };
 
 void SetProgressHooks(const ProgressHooks& hooks);

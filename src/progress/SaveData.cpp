@@ -5,6 +5,7 @@
 #include "foundation/DebugTTY.h"
 #include "progress/ProgressHooks.h"
 #include "progress/ProgressOnlineHooks.h"
+#include "progress/SaveGameManager.h"
 
 SaveOptionsData SaveData::ms_LastSavedOptions;
 int8_t SaveData::ms_yPadSchemes[kLicences] = {kNoPadScheme, kNoPadScheme, kNoPadScheme, kNoPadScheme};
@@ -79,6 +80,8 @@ void SaveData::SetCurrentLicence(uint32_t index)
     }
     g_SaveData.m_uCurrentLicence = index;
     ProgressOnlineCurrentProfileChanged();
+    if (SaveGameManager::s_pInstance != nullptr)
+        SaveGameManager::s_pInstance->UpdateGameAfterLoad();
 }
 
 void SaveData::SaveLoadOrInitDone()
@@ -97,8 +100,6 @@ void SaveData::ReprogramControllers(int padMode) const
     const ProgressHooks& hooks = GetProgressHooks();
     if (hooks.setPadMode != nullptr)
         hooks.setPadMode(static_cast<uint8_t>(padMode));
-    if (hooks.setControllerPadMode == nullptr)
-        return;
     struct Arguments {
         uint8_t mode;
         bool flagA, flagB;
@@ -110,8 +111,11 @@ void SaveData::ReprogramControllers(int padMode) const
     for (int32_t controller = 0; controller < static_cast<int32_t>(kLicences); ++controller) {
         const int scheme = ms_yPadSchemes[controller];
         const Arguments& a = kBySchemes[scheme >= 0 && scheme <= 3 ? scheme : 4];
-        hooks.setControllerPadMode(controller, a.mode, a.flagA, a.flagB);
+        if (hooks.setControllerPadMode != nullptr)
+            hooks.setControllerPadMode(controller, a.mode, a.flagA, a.flagB);
     }
+    if (hooks.warnScriptsOfPadSchemeChange != nullptr)
+        hooks.warnScriptsOfPadSchemeChange();
 }
 
 int SaveData::GetControllerConfig(uint32_t controller)

@@ -3,12 +3,18 @@
 #include <cstring>
 
 #include "foundation/Assert.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "framework/FEMessagePort.h"
 #include "progress/AchievementProgress.h"
 #include "progress/Licence.h"
 #include "progress/MissionPyramid.h"
+#include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
 #include "race/GhostData.h"
 #include "race/RaceTypes.h"
+#include "race/TournamentHandler.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
 
 SaveGameManager* SaveGameManager::s_pInstance = nullptr;
 
@@ -61,6 +67,44 @@ SaveGameManager::SaveGameManager()
 }
 
 SaveGameManager::~SaveGameManager() { s_pInstance = nullptr; }
+
+void SaveGameManager::UpdateLicenceBeforeSave() { Record().m_iTimePlayed = m_TimePlayedTimer.m_uTime; }
+
+void SaveGameManager::UpdateGameAfterLoad()
+{
+    TournamentHandler::ClearTournamentUnlocks(-1);
+    for (int32_t difficulty = 0; difficulty < 3; ++difficulty) {
+        const TournamentInfo* block = &Record().m_Tournaments[static_cast<uint32_t>(difficulty) * kGrandPrix];
+        for (uint32_t i = 0; i < kGrandPrix && block[i].m_bUnlocked; ++i)
+            TournamentHandler::UnlockTournamentByHash(block[i].m_uNameHash, difficulty);
+    }
+    Current().UpdateAfterLoad();
+    const SaveOptionsData& options = g_SaveData.m_OptionsData[g_SaveData.m_uCurrentLicence];
+    options.m_AudioData.ApplyOptions();
+    options.m_DisplayData.ApplyOptions();
+    m_TimePlayedTimer.m_uTime = Record().m_iTimePlayed;
+}
+
+void SaveGameManager::ForceSave()
+{
+    UpdateLicenceBeforeSave();
+    const ProgressHooks& hooks = GetProgressHooks();
+    if (hooks.isAutosaveEnabled == nullptr || !hooks.isAutosaveEnabled())
+        return;
+    VrnScriptVM::VMValue value;
+    if (VrnScriptVMArrayTypeHandler::CreateArray(&value, 1)) {
+        VrnScriptVM::VMValue zero;
+        zero = 0;
+        VrnScriptVMArrayTypeHandler::Set(value, 0, zero);
+    }
+    DebugTTYPrint(tty::kGame, "Adding the Memcard Save Message\n");
+    FEMessagePort::Post(Hash("SaveGameManager"), Hash("bkt_memcard"), Hash("MEMCARD_SAVE"), value);
+}
+
+bool SaveGameManager::ShouldPlayCredits(bool asked) const
+{
+    return asked && GetTournamentsWon() == 6 && Licence::GetIsFinalRoundofGP() && !Record().m_bGPCreditsPlayed;
+}
 
 uint32_t SaveGameManager::UnlockNextMission()
 {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "race/EventTimer.h"
+
 struct AchievementProgress;
 struct BestTime;
 class GhostData;
@@ -17,6 +19,21 @@ public:
     SaveGameManager& operator=(const SaveGameManager&) = delete;
 
     static SaveGameManager* s_pInstance;
+
+    // --- save and load ------------------------------------------------------
+    // The time played goes into the current profile.
+    void UpdateLicenceBeforeSave();
+    // Takes over the current profile after a load or a change of profile:
+    // its grand prix unlocks, its after-load update, its audio and display
+    // options and its time played.
+    void UpdateGameAfterLoad();
+    // UpdateLicenceBeforeSave, then, with autosave on, asks the memory-card
+    // script to save. The request is lost when that script is not running.
+    void ForceSave();
+    // Whether the grand-prix credits are due, when asked: exactly six grand
+    // prix won, the final round of one just played and the credits not yet
+    // played.
+    bool ShouldPlayCredits(bool asked) const;
 
     // The first mission record that is not unlocked is unlocked and flagged
     // just unlocked; its name hash, 0 when every record is unlocked.
@@ -84,4 +101,8 @@ public:
     // Stores `ghost`'s clip and racer in the track's slot; a ghost without a
     // clip leaves the slot as it was.
     void SaveGhostData(const GhostData& ghost, uint32_t track);
+
+    // Logic steps spent racing: m_uTime only; kept in the profile across
+    // saves.
+    EventTimer m_TimePlayedTimer;
 };
