@@ -23,6 +23,7 @@
 #include "scripthost/natives/VMRaceManager_Control.h"
 #include "scripthost/natives/VMRaceManager_Missions.h"
 #include "scripthost/natives/VMRacer.h"
+#include "scripthost/natives/VMSaveData.h"
 #include "scripthost/natives/VMTournamentHandler.h"
 #include "scripthost/natives/VMSceneManager.h"
 
@@ -53,4 +54,5 @@ void InstallScriptHostNatives()
     InstallTournamentNatives();
     InstallHudNatives();
     InstallSceneManagerNatives();
+    InstallSaveDataNatives();
 }

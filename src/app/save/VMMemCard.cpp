@@ -8,6 +8,7 @@
 #include "platform/os/HostArena.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
+#include "progress/SaveGameManager.h"
 #include "resources/ResourceManager.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
@@ -190,9 +191,14 @@ void Memcard_CopyDataToGame(ScriptVM*, Args* args)
         DebugTTYPrint(tty::kScript, "Memcard_CopyDataToGame: no save image or no game data to copy to\n");
         return;
     }
-    // What the player chose is heard and seen at once.
+    // The game takes the loaded profile over: what the player chose is heard
+    // and seen at once.
     SaveData& game = *image.pSourceData;
     if (ReadSaveImage(image.pData, image.data_size, game) && game.m_uCurrentLicence < SaveData::kLicences) {
+        if (&game == &g_SaveData && SaveGameManager::s_pInstance != nullptr) {
+            SaveGameManager::s_pInstance->UpdateGameAfterLoad();
+            return;
+        }
         const SaveOptionsData& options = game.m_OptionsData[game.m_uCurrentLicence];
         options.m_AudioData.ApplyOptions();
         options.m_DisplayData.ApplyOptions();
@@ -241,6 +247,9 @@ void Memcard_CheckAutoLoadNeeded(ScriptVM*, Args* args)
     if (Arg<int32_t>(args, 0) != 0)
         g_fAutoLoadFlag = false;
 }
+
+// The SaveData group's row over the same storage.
+void SM_FinishedFirstSetup(ScriptVM*, Args*) { MemCard().m_bFirstStartup = false; }
 
 void Memcard_IsEurope(ScriptVM*, Args* args) { args->result = UseEuropeanMessages() ? 1 : 0; }
 
@@ -338,6 +347,7 @@ constexpr NativeBinding kMemCardNatives[] = {
     {"Memcard_CheckAutoLoadNeeded", Memcard_CheckAutoLoadNeeded},
     {"Memcard_IsEurope", Memcard_IsEurope},
     {"Memcard_InhibitHBM", Memcard_InhibitHBM},
+    {"SM_FinishedFirstSetup", SM_FinishedFirstSetup},
 };
 
 } // namespace
