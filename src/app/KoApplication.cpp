@@ -8,6 +8,7 @@
 #include "app/KoVehicleInputHooks.h"
 #include "app/ResourceManager_Audio.h"
 #include "app/VMApplicationPlatform.h"
+#include "app/VMController.h"
 #include "app/VMFrontendPlatform.h"
 #include "app/WiiDisplay.h"
 #include "app/WiiStartUp.h"
@@ -121,6 +122,7 @@ void InstallScriptNatives()
     InstallScriptHostNatives();
     InstallApplicationPlatformNatives();
     InstallFrontendPlatformNatives();
+    InstallControllerNatives();
     InstallMemCardNatives();
     InstallHudAppHooks();
 }
@@ -252,6 +254,8 @@ void SetMixGroup(uint32_t eventId, uint16_t attenuation, bool setMute, bool mute
         group->SetMute(mute);
 }
 
+bool IsAutosaveEnabled() { return g_KoMemCard.m_bAutosaveEnabled; }
+
 } // namespace
 
 KoApplication* KoApplication::ms_pApplication = nullptr;
@@ -276,7 +280,8 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     SetBlockingLoopHooks({PauseMovieForBlockingLoop, BlockingLoopPass, ResumeMovieAfterBlockingLoop});
     InstallAudioHooks();
     RegisterAudioResourceRoutines(true);
-    SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode, SetMixGroup});
+    SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode, SetMixGroup, IsAutosaveEnabled,
+                      VM::WarnScriptsOfPadSchemeChange});
     SetupManager::SetStartupHooks(
         {SetUpMissionPyramid, BuildBlankProfiles, LoadAIProfiles, LoadItemProfiles, BuildAchievements, LoadVexaMilesParams});
 }

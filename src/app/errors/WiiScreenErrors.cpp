@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/KoPlatform.h"
+#include "app/VMController.h"
 #include "app/WiiStartUp.h"
 #include "app/errors/WiiErrorScreen.h"
 #include "app/errors/WiiHomeMenu.h"
@@ -189,6 +190,7 @@ void MoveMaster(int32_t lost, int32_t found)
         SetControllerKeepAlive(lost, false);
         SetControllerKeepAlive(found, true);
     }
+    VM::WarnScriptsOfPadSchemeChange();
 }
 
 } // namespace
