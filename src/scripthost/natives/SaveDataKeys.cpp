@@ -125,6 +125,12 @@ void LicenceIntOf(const SaveDataKeyCall& call)
 }
 
 template <auto get>
+void LicenceUintOf(const SaveDataKeyCall& call)
+{
+    call.args->result = static_cast<unsigned>((call.licence.*get)(call.KeyArg(0)));
+}
+
+template <auto get>
 void LicenceIntOfDifficulty(const SaveDataKeyCall& call)
 {
     call.args->result = static_cast<int>((call.licence.*get)(Licence::GetTournamentDifficultyFromHash()));
@@ -386,7 +392,7 @@ constexpr SaveDataKey kSaveDataKeys[] = {
     {78, nullptr, SetLicenceFlag<&Licence::SetLicenceMissionCreditsPlayed>},
     {79, GetTrackBestLap, nullptr},
     {80, GetTrackBestRaceTime, nullptr},
-    {SD_LICENCE_RACER_USED, LicenceIntOf<&Licence::GetLicenceRacerUsed>, SdkSetLicenceRacerUsed},
+    {SD_LICENCE_RACER_USED, LicenceUintOf<&Licence::GetLicenceRacerUsed>, SdkSetLicenceRacerUsed},
     {82, nullptr, SdkSetLicenceTrackUsed},
     {83, nullptr, SetLicenceEventPlayed<&Licence::SetLicenceSingleEventPlayed>},
     {84, nullptr, SetLicenceEventPlayed<&Licence::SetLicenceGroupEventPlayed>},
