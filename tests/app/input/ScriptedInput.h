@@ -36,26 +36,33 @@ public:
     std::vector<int32_t> miiLoads;
 };
 
+// The virtual clock, no input script yet, and the controller back end's
+// policy globals as at start-up, the console layer being `host`.
+inline void StartControllerBackEnd(WiiInputHost& host)
+{
+    host_clock::SetMode(host_clock::Mode::Virtual);
+    VIInit();
+    host_input::SetScript(nullptr);
+    SetWiiInputHost(&host);
+    ClearInteresting();
+    ClearKeepAlive(true);
+    g_yInteresting_Master = 0;
+    g_yConnectedPads = 0;
+    g_yRumbleBlocker = 0;
+    SetBlockPadOutMessage(0xFF, 0);
+    ControllerWii::AllowJoiners(0);
+    ControllerWii::ms_fNoDisconnect = false;
+    ControllerWii::ms_fMiisEnabled = true;
+    EnableKpadReading(false);
+}
+
 // A Wii input manager playing an input script, one logic step and one
 // rendered frame per video frame, with the policy globals as at start-up.
 class ScriptedInput : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host_clock::SetMode(host_clock::Mode::Virtual);
-        VIInit();
-        host_input::SetScript(nullptr);
-        SetWiiInputHost(&m_host);
-        ClearInteresting();
-        ClearKeepAlive(true);
-        g_yInteresting_Master = 0;
-        g_yConnectedPads = 0;
-        g_yRumbleBlocker = 0;
-        SetBlockPadOutMessage(0xFF, 0);
-        ControllerWii::AllowJoiners(0);
-        ControllerWii::ms_fNoDisconnect = false;
-        ControllerWii::ms_fMiisEnabled = true;
-        EnableKpadReading(false);
+        StartControllerBackEnd(m_host);
         m_manager = std::make_unique<VrnInputManagerWii>(m_autoTimeoutSeconds);
         m_manager->Initialise();
     }

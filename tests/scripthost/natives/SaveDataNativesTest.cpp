@@ -8,6 +8,7 @@
 
 #include "../../progress/ProgressTables.h"
 #include "../FrontEndTest.h"
+#include "../NativeCall.h"
 #include "platform/os/HostArena.h"
 #include "progress/Licence.h"
 #include "progress/MissionPyramid.h"
@@ -54,54 +55,14 @@ struct SdnCalls {
 };
 SdnCalls* g_sdnCalls = nullptr;
 
-// One native call of the group, its arguments as a script passes them.
-class SdnCall {
-public:
-    explicit SdnCall(uint32_t position) : m_position(position) {}
-
-    SdnCall& Int(int32_t v) { return Value(Make(v)); }
-    SdnCall& Uint(uint32_t v) { return Value(Make(v)); }
-    SdnCall& Value(const VMValue& v)
-    {
-        m_kept.push_back(v);
-        return *this;
-    }
-    // The call's result.
-    VMValue Run()
-    {
-        for (const VMValue& v : m_kept) {
-            m_values.push_back(v.m_data);
-            m_types.push_back(static_cast<uint8_t>(v.m_type));
-        }
-        VrnScriptVM_IndexFunctionArgs args;
-        args.index = static_cast<int32_t>(32 << 8 | m_position);
-        args.pArgTypes = m_types.data();
-        args.pArgValues = m_values.data();
-        args.noArgs = static_cast<int32_t>(m_values.size());
-        g_native_function_table_SaveData[m_position](nullptr, &args);
-        return args.result;
-    }
-
-private:
-    template <typename T>
-    static VMValue Make(T v)
-    {
-        VMValue value;
-        value = v;
-        return value;
-    }
-
-    uint32_t m_position;
-    std::vector<VMValue> m_kept;
-    std::vector<VrnScriptVM::VMStackElement> m_values;
-    std::vector<uint8_t> m_types;
-};
+// A call of the group's native at `position`.
+NativeCall SdnCall(uint32_t position) { return NativeCall(g_native_function_table_SaveData[position]); }
 
 constexpr uint32_t kSdnGet = 3, kSdnSet = 4, kSdnSetButDontSave = 5, kSdnRestore = 6;
 
 VMValue Get(std::initializer_list<int32_t> args)
 {
-    SdnCall call(kSdnGet);
+    NativeCall call = SdnCall(kSdnGet);
     for (int32_t a : args)
         call.Int(a);
     return call.Run();
@@ -109,7 +70,7 @@ VMValue Get(std::initializer_list<int32_t> args)
 
 void Set(std::initializer_list<int32_t> args)
 {
-    SdnCall call(kSdnSet);
+    NativeCall call = SdnCall(kSdnSet);
     for (int32_t a : args)
         call.Int(a);
     call.Run();
