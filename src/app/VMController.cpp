@@ -22,12 +22,13 @@ namespace {
 // before it is made.
 VrnInputManagerWii* CtlInput() { return static_cast<VrnInputManagerWii*>(KoPlatform::GetPlatformInputManager()); }
 
+bool CtlIsPad(int32_t pad) { return pad >= 0 && pad < VrnInputManager::kMaxControllerSlots; }
+
 // A pad outside the sixteen controller slots is absent.
 VrnController* CtlPad(int32_t pad)
 {
     VrnInputManagerWii* input = CtlInput();
-    return input != nullptr && pad >= 0 && pad < VrnInputManager::kMaxControllerSlots ? input->pControllers[pad]
-                                                                                      : nullptr;
+    return input != nullptr && CtlIsPad(pad) ? input->pControllers[pad] : nullptr;
 }
 
 VrnController* CtlMaster()
@@ -148,7 +149,7 @@ void Controller_ClearMaster(ScriptVM*, Args* args)
     }
 }
 
-// A pad past the sixteen slots selects pad 0.
+// A pad outside the sixteen slots, negative ones included, selects pad 0.
 void Controller_SetMaster(ScriptVM*, Args* args)
 {
     args->result = 0u;
@@ -156,7 +157,7 @@ void Controller_SetMaster(ScriptVM*, Args* args)
     if (input == nullptr)
         return;
     const int32_t pad = Arg<int32_t>(args, 0);
-    input->m_iMasterController = pad < VrnInputManager::kMaxControllerSlots ? pad : 0;
+    input->m_iMasterController = CtlIsPad(pad) ? pad : 0;
     input->MasterChanged();
     input->m_bMasterControllerSelected = true;
     input->MasterChanged();
@@ -334,8 +335,6 @@ void AnyController_PrimaryButtonPressed(ScriptVM*, Args* args)
     }
     args->result = static_cast<int>(pad);
 }
-
-bool CtlIsPad(int32_t pad) { return pad >= 0 && pad < VrnInputManager::kMaxControllerSlots; }
 
 void Controller_SetInteresting(ScriptVM*, Args* args)
 {

@@ -63,7 +63,8 @@ protected:
         SetSchemes({SaveData::kNoPadScheme, SaveData::kNoPadScheme, SaveData::kNoPadScheme, SaveData::kNoPadScheme});
         m_platform.reset();
         m_input.reset();
-        host_input::SetScript(nullptr);
+        // No player's controller stays marked in play for the tests after.
+        StartControllerBackEnd(m_host);
         SetWiiInputHost(nullptr);
     }
 
@@ -160,8 +161,11 @@ TEST_F(ControllerNativesTest, TheMasterIsReadAsUnsignedZeroUntilOneIsSelected)
 
     Ctl("Controller_SetMaster").Int(2).Run();
     EXPECT_EQ(Ctl("Controller_GetMaster").Run().m_data.vali, 2);
-    Ctl("Controller_SetMaster").Int(20).Run();
-    EXPECT_EQ(Ctl("Controller_GetMaster").Run().m_data.vali, 0) << "past the slots: pad 0";
+    for (int32_t outside : {20, -1}) {
+        Ctl("Controller_SetMaster").Int(2).Run();
+        Ctl("Controller_SetMaster").Int(outside).Run();
+        EXPECT_EQ(Ctl("Controller_GetMaster").Run().m_data.vali, 0) << "outside the slots: pad 0";
+    }
     EXPECT_EQ(Ctl("Controller_IsMasterSelected").Run().m_data.valu, 1u);
 
     Ctl("Controller_ClearMaster").Run();

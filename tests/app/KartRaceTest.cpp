@@ -17,14 +17,12 @@
 namespace {
 
 // The README's main job with `extra` options (and another mode when
-// given), run as a program on a fresh internal storage: its output,
+// given), run as a program on the internal storage `nand`: its output,
 // standard error included.
-std::string RunRace(const std::string& extra, const std::string& mode = "race")
+std::string RunRaceOn(const std::filesystem::path& nand, const std::string& extra, const std::string& mode = "race")
 {
-    TempDir work;
-    std::filesystem::create_directory(work / "nand");
     const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
-                                (work / "nand") +
+                                nand.string() +
                                 " --frames 6000 -mode " + mode + " -seed 1 -tty system -tty game -tty script " + extra +
                                 " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -37,6 +35,14 @@ std::string RunRace(const std::string& extra, const std::string& mode = "race")
     const int status = pclose(pipe);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     return output;
+}
+
+// The same on a fresh internal storage.
+std::string RunRace(const std::string& extra, const std::string& mode = "race")
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    return RunRaceOn(work / "nand", extra, mode);
 }
 
 std::vector<std::string> Lines(const std::string& text, const std::regex& pattern)
@@ -162,6 +168,27 @@ TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
     EXPECT_EQ(humans, 1);
     EXPECT_NE(output.find("race: lap 1/1 racer 0 blaze "), std::string::npos) << output;
     EXPECT_NE(output.find("race: done"), std::string::npos);
+}
+
+// The person's race is saved after the results, and the next run on the
+// same storage loads it: the profile holds the miles the first race paid.
+TEST(KartRace, TheRaceIsSavedAndTheNextRunStartsWithItsMiles)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string race = "-car blaze -num_laps 1 --input " + std::string(KART_CONTENT_DIR) + "/input/race.input";
+    const std::string first = RunRaceOn(work / "nand", race);
+    size_t at = Find(first, "mc_autoload: created");
+    at = Find(first, "frontend: profile 0 miles 0\n", at);
+    at = Find(first, "race: result 1 ", at);
+    Find(first, "mc_autosave: saved", at);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(first, m, std::regex("Miles: racer 0 .* = ([0-9]+)\n"))) << first;
+    ASSERT_NE(m[1], "0");
+
+    const std::string second = RunRaceOn(work / "nand", race);
+    at = Find(second, "mc_autoload: loaded");
+    Find(second, "frontend: profile 0 miles " + m[1].str() + "\n", at);
 }
 
 // The tutorial mission played from the command line: the missions are

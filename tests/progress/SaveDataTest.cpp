@@ -18,6 +18,7 @@ struct Calls {
     std::vector<int> padModes;
     std::vector<std::string> controllers; // "controller mode flagA flagB"
     std::vector<std::string> mixGroups;   // "event attenuation [mute|unmute]"
+    int schemeNotices = 0;
 };
 Calls* g_calls = nullptr;
 
@@ -37,7 +38,8 @@ protected:
                               std::snprintf(text, sizeof text, "%08X %u%s", event, attenuation,
                                             setMute ? (mute ? " mute" : " unmute") : "");
                               g_calls->mixGroups.push_back(text);
-                          }});
+                          },
+                          nullptr, [] { ++g_calls->schemeNotices; }});
         for (int8_t& scheme : SaveData::ms_yPadSchemes)
             scheme = SaveData::kNoPadScheme;
     }
@@ -189,6 +191,7 @@ TEST_F(SaveDataTest, BrightnessAndPadSchemesReachThePlatform)
     m_data->ReprogramControllers(6);
     EXPECT_EQ(m_calls.padModes, std::vector<int>{6});
     EXPECT_EQ(m_calls.controllers, (std::vector<std::string>{"0 0 1 1", "1 1 0 0", "2 2 0 0", "3 255 0 0"}));
+    EXPECT_EQ(m_calls.schemeNotices, 1) << "the scripts hear of the new schemes";
     EXPECT_EQ(SaveData::GetControllerConfig(2), 3);
     EXPECT_EQ(SaveData::GetControllerConfig(3), 1) << "unset";
     EXPECT_EQ(SaveData::GetControllerConfig(4), 0);

@@ -151,4 +151,31 @@ TEST_F(SaveGameManagerTest, AGhostSlotKeepsItsClipThroughTheSaveImage)
     EXPECT_EQ(m_progress.GetBestGhostTime(oval), kNoRaceTime);
 }
 
+TEST_F(SaveGameManagerTest, TheCreditsAreDueAfterTheFinalRoundWithExactlySixGrandPrixWon)
+{
+    LicenceStruct& profile = g_SaveData.GetCurrentLicence().m_LicenceData;
+    for (uint32_t i = 0; i < 6; ++i)
+        profile.m_Tournaments[i].m_uBestPosition = 0;
+    g_SaveData.GetCurrentLicence().SetTournamentResult(Hash("cup_b"), 0, 0); // the final round of a real cup
+    EXPECT_TRUE(m_progress.ShouldPlayCredits(true));
+    EXPECT_FALSE(m_progress.ShouldPlayCredits(false)) << "not asked";
+
+    profile.m_Tournaments[LicenceStruct::kGrandPrixPerDifficulty + 6].m_uBestPosition = 0;
+    EXPECT_FALSE(m_progress.ShouldPlayCredits(true)) << "seven won";
+    profile.m_Tournaments[LicenceStruct::kGrandPrixPerDifficulty + 6].m_uBestPosition = TournamentInfo::kNeverFinished;
+    profile.m_bGPCreditsPlayed = true;
+    EXPECT_FALSE(m_progress.ShouldPlayCredits(true)) << "played already";
+}
+
+TEST_F(SaveGameManagerTest, TheTimePlayedGoesIntoTheProfileBeforeASaveAndComesBackAfterALoad)
+{
+    m_progress.m_TimePlayedTimer.m_uTime = 500;
+    m_progress.UpdateLicenceBeforeSave();
+    EXPECT_EQ(g_SaveData.GetCurrentLicence().GetLicenceTimePlayed(), 500u);
+
+    g_SaveData.GetCurrentLicence().m_LicenceData.m_iTimePlayed = 42;
+    m_progress.UpdateGameAfterLoad();
+    EXPECT_EQ(m_progress.m_TimePlayedTimer.m_uTime, 42u);
+}
+
 } // namespace

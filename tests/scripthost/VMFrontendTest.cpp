@@ -242,7 +242,8 @@ TEST_F(FrontendNativesTest, TheQueueIsNullOrWaitedFor)
 // reply, which the sample disc's scripts exchange: "frontend" asks "echo".
 // "frontend" is started directly: the start-up script's movie and start-up
 // load natives are the application's, as are the save natives "frontend"
-// calls first, none installed here; the disc has no save scripts.
+// calls first, none installed here; the disc has no save scripts, so the
+// memory-card script does not start and the profile is a fresh one.
 TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
 {
     Sources scripts;
@@ -261,8 +262,9 @@ TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
         Update();
     }
     Start("poster");
-    EXPECT_EQ(tty.Take(), "frontend.vsc:5: native MemoryCards 0 (index 0x1300) not available\n"
-                          "frontend.vsc:6: native MemoryCards 51 (index 0x1333) not available\n"
+    EXPECT_EQ(tty.Take(), "frontend.vsc:6: native MemoryCards 0 (index 0x1300) not available\n"
+                          "frontend.vsc:7: native MemoryCards 51 (index 0x1333) not available\n"
+                          "frontend: profile 0 miles 0\n"
                           "frontend: version v0.00.1, 1 script packages\nfrontend: reply 42\n"
                           "frontend: 1 missions\nposted 0 1\n");
     EXPECT_FALSE(Running("frontend"));
