@@ -332,7 +332,7 @@ constexpr SaveDataKey kSaveDataKeys[] = {
     {16, GetOption<kSdkPlayList>, SetOption<kSdkPlayList>},
     {17, GetOption<kSdkBrightness>, SdkSetBrightness, PreviewBrightness, StoredOption<kSdkBrightness>},
     // profile values
-    {20, SdkGetCurrentLicence, SdkSetCurrentLicence},
+    {SD_LICENCE_CURRENT_LICENCE, SdkGetCurrentLicence, SdkSetCurrentLicence},
     {21, LicenceInt<&Licence::GetLicenceIsBlank>, SetLicenceFlag<&Licence::SetLicenceIsBlank>},
     {22, LicenceInt<&Licence::GetTutorialPlayed>, SetLicenceFlag<&Licence::SetTutorialPlayed>},
     {23, SdkGetLicenceName, SdkSetLicenceName},
@@ -399,9 +399,9 @@ constexpr SaveDataKey kSaveDataKeys[] = {
     {85, SdkGetFirstTimeFlag, SdkSetFirstTimeFlag},
     {86, GetTrophyAwarded, nullptr},
     {87, LicenceUint<&Licence::GetLicenceTrophyProgress>, nullptr},
-    {88, AchievementHash<&AchievementManager::GetAchievementNameHash>, nullptr},
+    {SD_LICENCE_TROPHY_NAME_HASH, AchievementHash<&AchievementManager::GetAchievementNameHash>, nullptr},
     {89, AchievementHash<&AchievementManager::GetAchievementIconHash>, nullptr},
-    {90, AchievementHash<&AchievementManager::GetAchievementDescriptionHash>, nullptr},
+    {SD_LICENCE_TROPHY_DESCRIPTION_HASH, AchievementHash<&AchievementManager::GetAchievementDescriptionHash>, nullptr},
     {91, LicenceIntOf<&Licence::GetLicenceTimeTrialBeaten>, nullptr},
 };
 

@@ -15,8 +15,11 @@ enum eSAVE_DATA_QUERY : int32_t {
     SD_CONTROLS_CONFIG = 7,
     SD_OPTIONS_MAX = 18,
     SD_LICENCE_MIN = 19,
+    SD_LICENCE_CURRENT_LICENCE = 20,
     SD_LICENCE_GRAND_PRIX_POSITION = 67,
     SD_LICENCE_RACER_USED = 81,
+    SD_LICENCE_TROPHY_NAME_HASH = 88,
+    SD_LICENCE_TROPHY_DESCRIPTION_HASH = 90,
     SD_LICENCE_MAX = 92,
     SD_SAVE_DATA_TYPES = 93,
 };
@@ -49,6 +52,14 @@ const SaveDataKey* FindSaveDataKey(int32_t key);
 
 // Key arguments before the value (to set) or the profile index (to get).
 uint32_t SaveDataKeyArgs(int32_t key, bool get);
+
+// Whether reading the key reads a profile: the current profile's index and
+// the achievements' names do not, whatever profile the call names.
+inline bool SaveDataKeyReadsAProfile(int32_t key)
+{
+    return key != SD_LICENCE_CURRENT_LICENCE &&
+           (key < SD_LICENCE_TROPHY_NAME_HASH || key > SD_LICENCE_TROPHY_DESCRIPTION_HASH);
+}
 
 inline bool IsOptionKey(int32_t key) { return key > SD_OPTIONS_MIN && key < SD_OPTIONS_MAX; }
 inline bool IsLicenceKey(int32_t key) { return key > SD_LICENCE_MIN && key < SD_LICENCE_MAX; }

@@ -56,7 +56,10 @@ const SaveDataKey* SdnKeyCall(Args* args, bool get, Licence** licence, uint32_t*
     if (!IsLicenceKey(key))
         return nullptr;
     *keyArgs = SaveDataKeyArgs(key, get);
-    *licence = SdnLicenceAt(args, static_cast<int>(*keyArgs + (get ? 1 : 2)), get);
+    if (get && !SaveDataKeyReadsAProfile(key))
+        *licence = &g_SaveData.GetCurrentLicence();
+    else
+        *licence = SdnLicenceAt(args, static_cast<int>(*keyArgs + (get ? 1 : 2)), get);
     return *licence != nullptr ? FindSaveDataKey(key) : nullptr;
 }
 

@@ -201,9 +201,12 @@ TEST_F(SaveDataNativesTest, AProfileIndexChoosesTheProfileAndOneOutsideTheFourIs
     for (uint32_t i = 0; i < SaveData::kLicences; ++i)
         EXPECT_EQ(Profile(i).m_bTutorialPlayed, i == 3) << i;
 
-    const VMValue current = Get({20, 3});
-    EXPECT_EQ(current.m_type, SCVT_UINT);
-    EXPECT_EQ(current.m_data.valu, 1u);
+    // The current profile's index reads no profile, so no index bars it.
+    for (int32_t index : {3, -1}) {
+        const VMValue current = Get({20, index});
+        EXPECT_EQ(current.m_type, SCVT_UINT);
+        EXPECT_EQ(current.m_data.valu, 1u);
+    }
 }
 
 TEST_F(SaveDataNativesTest, KeysWithAHashReadAndChangeTheNamedRecord)
