@@ -132,6 +132,7 @@ void NetMatch::Reset(bool sendQuit)
     m_pMyPeer = nullptr;
     m_pHostPeer = nullptr;
     m_uBannedPeerNum = 0;
+    ResetJoin();
     // The recent players stay until the next match connects.
 }
 

@@ -58,6 +58,7 @@ public:
     static constexpr uint32_t kServeAfterFrames = 2;
     static constexpr uint32_t kKeepAliveFrames = 11;
     static constexpr uint32_t kQuitRepeats = 3;
+    static constexpr uint32_t kPeerCheckFrames = 1000;
 
     NetMatch();
     ~NetMatch();
@@ -110,6 +111,12 @@ public:
     NetNotifications& GetNotifications() { return m_Notifications; }
     bool IsBannedPeer(const NetAddr& addr) const;
     NetMatchPeer* GetTeamPartnerPeer(NetOnlineId onlineId) const;
+    // A client's view of the join: peers the host listed that it has not
+    // been told of yet, and peers it still has to reach directly.
+    uint32_t GetNumUnknownPeers() const { return m_uNumUnknownPeers; }
+    NetId GetUnknownPeer(uint32_t i) const { return i < m_uNumUnknownPeers ? m_UnknownPeers[i] : NetId(); }
+    uint32_t GetNumCheckPeers() const { return m_uNumCheckPeers; }
+    NetId GetCheckPeer(uint32_t i) const { return i < m_uNumCheckPeers ? m_CheckPeers[i] : NetId(); }
 
     // Free slots as `peer` sees them (the others are every peer but it and
     // the dying); 0 outside peer set-up and the active match.
@@ -161,6 +168,29 @@ private:
     bool host_got_packet(uint8_t type, NetInPacket& payload, NetMatchPeer& sender);
     bool client_got_packet(uint8_t type, NetInPacket& payload);
     void ReceiveKickYou(NetInPacket& payload);
+
+    // The join protocol: the host admits joiners and introduces every peer
+    // to the others; a client joins, learns the peers from the host's
+    // streams and checks it reaches each one.
+    bool host_got_connect(uint8_t type, NetInPacket& payload, const NetAddr& from);
+    void read_join_request(NetInPacket& payload, NetMatchPeer& peer);
+    void host_got_client_data(NetInPacket& payload, NetMatchPeer& sender);
+    void client_got_host_data(NetInPacket& payload);
+    void client_got_new_peer(NetInPacket& payload);
+    void write_peers_list_packet(NetOutPacket& packet) const;
+    void write_state_match_packet(NetOutPacket& packet) const;
+    void fill_host_Sequence_packets();
+    void ClientReadStatePeersList(NetInPacket& payload, NetMatchPeer& hostPeer);
+    void ClientReadStateMatch(NetInPacket& payload, NetMatchPeer& hostPeer);
+    void UpdatePeerToPeerCheck();
+    void SetupStateInOutManagers(NetMatchPeer& peer);
+    void Run();
+    void ResetJoin();
+    static bool net_client_read_state_peers_list_callback(NetInPacket& payload, void* peer, void* match);
+    static bool net_client_read_state_match_callback(NetInPacket& payload, void* peer, void* match);
+    static bool net_peer_read_state_peer_callback(NetInPacket& payload, void* peer, void* match);
+    static bool net_peer_read_player_peer_callback(NetInPacket& payload, void* peer, void* match);
+    static bool net_peer_read_mii_data_peer_callback(NetInPacket& payload, void* peer, void* match);
     NetMatchPeer* FindPeerByAddr(const NetAddr& addr) const;
     // Users counted as the slot counts count them, over every peer but
     // `peer` and the dying.
@@ -203,4 +233,10 @@ private:
     NetAddr m_BannedPeers[kMaxBannedPeers];
     uint8_t m_uBannedPeerNum = 0;
     NetNotifications m_Notifications;
+    NetId m_UnknownPeers[kMaxPeers];
+    uint8_t m_uNumUnknownPeers = 0;
+    uint8_t m_uUnknownPeerRequest = 255;
+    NetId m_CheckPeers[kMaxPeers];
+    uint8_t m_uNumCheckPeers = 0;
+    bool m_bCheckListBuilt = false;
 };

@@ -7,6 +7,7 @@ namespace {
 
 constexpr uint32_t kInputPingBits = 8;
 constexpr uint32_t kInputKickReasonBits = 3;
+constexpr uint32_t kInputIdBits = 16;
 
 struct KickReasonRow {
     NetMatch::ErrorType error;
@@ -131,12 +132,10 @@ bool NetMatch::split_input_packet(NetInCoalescePacket& datagram, const NetAddr& 
     return true;
 }
 
-bool NetMatch::connect_packet(uint8_t type, NetInPacket& payload, const NetAddr&, NetMatchPeer* sender)
+bool NetMatch::connect_packet(uint8_t type, NetInPacket& payload, const NetAddr& from, NetMatchPeer* sender)
 {
-    if (m_bHost) {
-        // Nobody is admitted yet: a stranger's JOIN_REQUEST goes unanswered.
-        return sender != nullptr && host_got_packet(type, payload, *sender);
-    }
+    if (m_bHost)
+        return sender != nullptr ? host_got_packet(type, payload, *sender) : host_got_connect(type, payload, from);
     if (sender == nullptr || sender != m_pHostPeer) {
         ++g_NetRejectCounters.unknownSender;
         return true;
@@ -144,20 +143,30 @@ bool NetMatch::connect_packet(uint8_t type, NetInPacket& payload, const NetAddr&
     return client_got_packet(type, payload);
 }
 
-bool NetMatch::host_got_packet(uint8_t type, NetInPacket&, NetMatchPeer& sender)
+bool NetMatch::host_got_packet(uint8_t type, NetInPacket& payload, NetMatchPeer& sender)
 {
     if (sender.IsDying())
         return false;
     switch (type) {
+    case NetPacket::JOIN_REQUEST:
+        net_printf("net: got join request\n");
+        read_join_request(payload, sender);
+        return true;
+    case NetPacket::JOIN_CLIENT_DATA:
+        host_got_client_data(payload, sender);
+        return true;
+    case NetPacket::PEER_REQUEST:
+        while (payload.GetBitsLeft() >= static_cast<int32_t>(kInputIdBits)) {
+            NetId id;
+            id.Read(payload);
+            sender.PushPeerNeeded(id);
+        }
+        return true;
     case NetPacket::KICK_ME:
         net_printf("net: got KICK_ME from %d-%s\n", static_cast<int>(sender.GetId().GetPeerData()),
                    sender.GetPlayer(0).GetName());
         sender.SetStatus(PEER_DYING);
         return true;
-    case NetPacket::JOIN_REQUEST:
-    case NetPacket::JOIN_CLIENT_DATA:
-    case NetPacket::PEER_REQUEST:
-        return true; // the join protocol's; not answered yet
     default:
         net_printf("net: weird, host got unexpected message type %d\n", static_cast<int>(type));
         return false;
@@ -169,12 +178,15 @@ bool NetMatch::client_got_packet(uint8_t type, NetInPacket& payload)
     if (m_pMyPeer->IsDying() || m_pHostPeer->IsDying())
         return false;
     switch (type) {
+    case NetPacket::JOIN_HOST_DATA:
+        client_got_host_data(payload);
+        return true;
+    case NetPacket::NEW_PEER:
+        client_got_new_peer(payload);
+        return true;
     case NetPacket::KICK_YOU:
         ReceiveKickYou(payload);
         return true;
-    case NetPacket::JOIN_HOST_DATA:
-    case NetPacket::NEW_PEER:
-        return true; // the join protocol's; not taken yet
     default:
         net_printf("net: weird, client got unexpected message type %d\n", static_cast<int>(type));
         return false;

@@ -74,6 +74,8 @@ public:
     TeamState GetTeamStatus() const { return mTeamStatus; }
     NetOnlineId GetTeamPartnerOnlineId() const { return mTeamPartnerOnlineId; }
     uint32_t GetNumPlayers() const { return mNumPlayers; }
+    // From the peer's player stream, whose count the caller has checked.
+    void SetNumPlayers(uint32_t count) { mNumPlayers = count <= kMaxPlayers ? count : kMaxPlayers; }
     NetMatchPlayer& GetPlayer(uint32_t i) { return mPlayers[i]; }
     const NetMatchPlayer& GetPlayer(uint32_t i) const { return mPlayers[i]; }
     const NetAddr& GetAddr() const { return mAddr; }

@@ -91,6 +91,8 @@ void NetMatch::UpdateActive()
     if (m_pMyPeer == nullptr || m_pHostPeer == nullptr)
         return;
     WriteMyStatePackets();
+    if (m_bHost)
+        fill_host_Sequence_packets();
     ServeOnePeer();
     if (m_eState == STATE_PEER_SETUP &&
         (m_pMyPeer->GetStatus() == PEER_LOBBY || m_pMyPeer->GetStatus() == PEER_IN_ROUND))
@@ -128,6 +130,8 @@ void NetMatch::UpdatePeers()
     m_pMyPeer->ClearMatchDataTime();
     m_pMyPeer->ClearHeartBeatTime();
     m_pMyPeer->ClearIdleTime();
+    if (m_pMyPeer->GetStatus() == PEER_TO_PEER_TESTS)
+        UpdatePeerToPeerCheck();
     if (m_pMyPeer->GetStatus() == PEER_TEAM_TEST)
         UpdateTeamCheck();
 }
@@ -248,6 +252,13 @@ bool NetMatch::talk_to_host()
         m_pHostPeer->send_packet(NetPacket::JOIN_CLIENT_DATA, packet);
         break;
     default:
+        if (m_uNumUnknownPeers == 0)
+            break;
+        m_uUnknownPeerRequest = static_cast<uint8_t>(m_uUnknownPeerRequest + 1);
+        if (m_uUnknownPeerRequest >= m_uNumUnknownPeers)
+            m_uUnknownPeerRequest = 0;
+        m_UnknownPeers[m_uUnknownPeerRequest].Write(packet);
+        m_pHostPeer->send_packet(NetPacket::PEER_REQUEST, packet);
         break;
     }
     return true;
@@ -259,5 +270,28 @@ bool NetMatch::talk_to_client(NetMatchPeer& peer)
         net_printf("net: client connection idle timeout for %d\n", static_cast<int>(static_cast<uint16_t>(peer.GetId())));
         return false;
     }
+    NetSizedOutPacket<256> packet;
+    if (peer.GetStatus() == PEER_UNKNOWN) {
+        // Until the joiner's players arrive; a refused joiner has no id.
+        if (!peer.GetId().IsInitialised())
+            return true;
+        peer.GetId().Write(packet);
+        packet.Write(m_uLastRoundId, 8);
+        m_pMyPeer->GetId().Write(packet);
+        m_pMyPeer->WriteJoinFlags(packet);
+        m_pMyPeer->WritePlayers(packet);
+        peer.send_packet(NetPacket::JOIN_HOST_DATA, packet);
+        return true;
+    }
+    if (peer.GetNumPeersNeeded() == 0)
+        return true;
+    const NetMatchPeer* needed = BinarySearchPeer(peer.PopPeerNeeded());
+    if (needed == nullptr || needed == &peer)
+        return true;
+    needed->GetId().Write(packet);
+    needed->GetAddr().Write(packet);
+    needed->WriteJoinFlags(packet);
+    needed->WritePlayers(packet);
+    peer.send_packet(NetPacket::NEW_PEER, packet);
     return true;
 }

@@ -1,0 +1,203 @@
+// Consoles joining a hosted match over the switchboard: admission, ids,
+// the host's peer list, introductions, the direct-reach check and kicks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "MatchSwitchboard.h"
+#include "TTYCapture.h"
+#include "online/NetRejectCounters.h"
+
+namespace {
+
+class JoinProtocol : public MatchSwitchboard {
+protected:
+    // Every peer id in a console's table, largest first.
+    std::vector<uint16_t> PeerIds(uint32_t console)
+    {
+        std::vector<uint16_t> ids;
+        for (uint32_t i = 0; i < Match(console).GetNumPeers(); ++i)
+            ids.push_back(Match(console).GetPeer(i)->GetId());
+        return ids;
+    }
+
+    bool Running(std::initializer_list<uint32_t> consoles)
+    {
+        return std::all_of(consoles.begin(), consoles.end(), [&](uint32_t c) { return Match(c).IsRunning(); });
+    }
+
+    // A sub-packet's payload of ids, 16 bits each.
+    static NetSizedOutPacket<64> Ids(std::initializer_list<uint16_t> ids)
+    {
+        NetSizedOutPacket<64> packet;
+        for (uint16_t id : ids)
+            packet.Write(id, 16);
+        return packet;
+    }
+};
+
+TEST_F(JoinProtocol, TwoClientsJoinAndEveryConsoleListsTheSamePeers)
+{
+    TTYCapture tty(tty::kNetwork);
+    Host(Options(3));
+    Join(1);
+    Join(2);
+    ASSERT_TRUE(FramesUntil([&] { return Running({0, 1, 2}) && PeerIds(1).size() == 3 && PeerIds(2).size() == 3; }));
+
+    const std::vector<uint16_t> ids = PeerIds(0);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(PeerIds(1), ids);
+    EXPECT_EQ(PeerIds(2), ids);
+    EXPECT_NE(Match(1).GetMyPeerId(), Match(2).GetMyPeerId());
+    for (uint32_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(Match(c).GetMyPeer()->GetStatus(), PEER_LOBBY) << c;
+        EXPECT_EQ(Match(c).GetNumUnknownPeers(), 0u) << c;
+    }
+    // Each console sees the others' status from their own streams.
+    ASSERT_TRUE(FramesUntil([&] {
+        for (uint32_t c = 0; c < 3; ++c)
+            for (uint32_t i = 0; i < 3; ++i)
+                if (Match(c).GetPeer(i)->GetStatus() != PEER_LOBBY)
+                    return false;
+        return true;
+    }));
+    EXPECT_EQ(Match(1).GetHostPeer()->GetId(), Match(0).GetMyPeerId());
+}
+
+TEST_F(JoinProtocol, WithOnlyTheHostAndOneClientTheCheckListHoldsTheHost)
+{
+    TTYCapture tty(tty::kNetwork);
+    m_blocked = {NetPacket::PONG};
+    Host(Options(8));
+    Join(1);
+    ASSERT_TRUE(FramesUntil([&] { return Match(1).GetMyPeer() != nullptr &&
+                                         Match(1).GetMyPeer()->GetStatus() == PEER_TO_PEER_TESTS; }));
+    ASSERT_EQ(Match(1).GetNumCheckPeers(), 1u);
+    EXPECT_EQ(Match(1).GetCheckPeer(0), Match(0).GetMyPeerId());
+    // Unanswered pings hold the client in its tests.
+    for (int frame = 0; frame < 30; ++frame)
+        Frame();
+    EXPECT_EQ(Match(1).GetMyPeer()->GetStatus(), PEER_TO_PEER_TESTS);
+
+    m_blocked.clear();
+    ASSERT_TRUE(FramesUntil([&] { return Match(1).IsRunning(); }));
+    EXPECT_EQ(Match(1).GetNumCheckPeers(), 0u);
+}
+
+TEST_F(JoinProtocol, AJoinerBeyondTheUsersIsKickedAsFull)
+{
+    TTYCapture tty(tty::kNetwork);
+    Host(Options(2));
+    Join(1);
+    ASSERT_TRUE(FramesUntil([&] { return Running({0, 1}); }));
+    Join(2);
+    ASSERT_TRUE(FramesUntil([&] { return Match(2).IsError(); }));
+    EXPECT_EQ(Match(2).GetError(), NetMatch::ERROR_FULL);
+    // The refused peer leaves the host's table; the others never hear of it.
+    ASSERT_TRUE(FramesUntil([&] { return PeerIds(0).size() == 2; }));
+    for (int frame = 0; frame < 20; ++frame)
+        Frame();
+    EXPECT_EQ(PeerIds(0), PeerIds(1));
+    EXPECT_TRUE(Running({0, 1}));
+}
+
+TEST_F(JoinProtocol, ARepeatedJoinRequestGetsNoSecondIdAndASecondHostDataChangesNothing)
+{
+    TTYCapture tty(tty::kNetwork);
+    m_blocked = {NetPacket::JOIN_HOST_DATA};
+    Host(Options(8));
+    Join(1);
+    ASSERT_TRUE(FramesUntil([&] { return m_carried[NetPacket::JOIN_REQUEST] >= 3; }));
+    ASSERT_EQ(Match(0).GetNumPeers(), 2u);
+    const NetId given = Match(0).GetPeer(0) == Match(0).GetMyPeer() ? Match(0).GetPeer(1)->GetId()
+                                                                      : Match(0).GetPeer(0)->GetId();
+    EXPECT_TRUE(given.IsInitialised());
+
+    m_blocked.clear();
+    ASSERT_TRUE(FramesUntil([&] { return Match(1).IsRunning(); }));
+    EXPECT_EQ(Match(1).GetMyPeerId(), given);
+    EXPECT_EQ(Match(0).GetNumPeers(), 2u);
+
+    NetSizedOutPacket<256> again;
+    NetId(static_cast<uint16_t>(given) + 400).Write(again);
+    again.Write(0, 8);
+    Match(0).GetMyPeerId().Write(again);
+    Match(0).GetMyPeer()->WriteJoinFlags(again);
+    Match(0).GetMyPeer()->WritePlayers(again);
+    Inject(1, 0, NetPacket::JOIN_HOST_DATA, again);
+    Frame();
+    EXPECT_EQ(Match(1).GetMyPeerId(), given);
+    EXPECT_TRUE(Match(1).IsRunning());
+}
+
+TEST_F(JoinProtocol, AListedUnknownPeerIsRequestedUntilItsIntroductionArrives)
+{
+    TTYCapture tty(tty::kNetwork);
+    Host(Options(8));
+    Join(1);
+    ASSERT_TRUE(FramesUntil([&] { return Running({0, 1}); }));
+    m_blocked = {NetPacket::NEW_PEER};
+    Join(2);
+    ASSERT_TRUE(FramesUntil([&] { return Match(2).GetNumUnknownPeers() > 0 && m_carried[NetPacket::PEER_REQUEST] >= 3; }));
+    EXPECT_EQ(Match(2).GetUnknownPeer(0), Match(1).GetMyPeerId());
+    EXPECT_FALSE(Match(2).IsRunning());
+
+    m_blocked.clear();
+    ASSERT_TRUE(FramesUntil([&] { return Running({0, 1, 2}) && PeerIds(1).size() == 3; }));
+    EXPECT_EQ(Match(2).GetNumUnknownPeers(), 0u);
+    EXPECT_EQ(PeerIds(2), PeerIds(0));
+}
+
+TEST_F(JoinProtocol, APeerMissingFromTheHostsListIsRemoved)
+{
+    TTYCapture tty(tty::kNetwork);
+    Host(Options(8));
+    Join(1);
+    Join(2);
+    ASSERT_TRUE(FramesUntil([&] { return Running({0, 1, 2}) && PeerIds(1).size() == 3; }));
+    const NetId leaving = Match(2).GetMyPeerId();
+    Leave(2);
+    ASSERT_TRUE(FramesUntil([&] { return PeerIds(0).size() == 2 && PeerIds(1).size() == 2; }));
+    EXPECT_EQ(Match(1).GetPeer(leaving), nullptr);
+    EXPECT_EQ(PeerIds(1), PeerIds(0));
+    EXPECT_TRUE(Running({0, 1}));
+}
+
+TEST_F(JoinProtocol, JoinMessagesFromStrangersAndForgedIdsChangeNothing)
+{
+    TTYCapture tty(tty::kNetwork);
+    Host(Options(8));
+    Join(1);
+    ASSERT_TRUE(FramesUntil([&] { return Running({0, 1}); }));
+    const std::vector<uint16_t> before = PeerIds(1);
+    const NetRejectCounters counters = g_NetRejectCounters;
+
+    const NetSizedOutPacket<64> shortPeer = Ids({404});
+    NetSizedOutPacket<64> hostsAddr = Ids({400});
+    hostsAddr.Write(0, 8); // the host's node, already a peer's
+    hostsAddr.Write(0x01, 8);
+    NetSizedOutPacket<64> userId = Ids({401}); // a player's id, not a console's
+    userId.Write(3, 8);
+    userId.Write(0x01, 8);
+    struct Case {
+        uint8_t from;
+        const NetOutPacket* payload;
+    };
+    const Case cases[] = {
+        {3, &shortPeer}, // not from the host
+        {0, &shortPeer}, // cut short
+        {0, &hostsAddr},
+        {0, &userId},
+    };
+    for (const Case& c : cases)
+        Inject(1, c.from, NetPacket::NEW_PEER, *c.payload);
+    for (int frame = 0; frame < 5; ++frame)
+        Frame();
+    EXPECT_EQ(PeerIds(1), before);
+    EXPECT_GT(g_NetRejectCounters.forged + g_NetRejectCounters.unknownSender,
+              counters.forged + counters.unknownSender);
+    EXPECT_TRUE(Running({0, 1}));
+}
+
+} // namespace
