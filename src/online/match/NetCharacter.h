@@ -26,10 +26,19 @@ public:
     // Also marks the character chosen; the other fields stay.
     void SetPlayerHash(uint32_t hash);
 
+    // The host's verdict on a request, and the local player who asked.
+    bool IsAvailable() const { return ((m_PackedData >> kAvailableShift) & 1u) != 0; }
+    void SetAvailable(bool available);
+    uint32_t GetLocalPlayerIdx() const { return static_cast<uint32_t>(m_PackedData >> kLocalShift) & kLocalMask; }
+    void SetLocalPlayerIdx(uint32_t index);
+
     uint64_t GetPackedData() const { return m_PackedData; }
 
 private:
     static constexpr uint32_t kHashShift = 26;
+    static constexpr uint32_t kLocalShift = 58;
+    static constexpr uint32_t kLocalMask = 0xF;
+    static constexpr uint32_t kAvailableShift = 62;
 
     uint64_t m_PackedData = 0;
 };

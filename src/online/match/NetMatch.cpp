@@ -133,6 +133,8 @@ void NetMatch::Reset(bool sendQuit)
     m_pHostPeer = nullptr;
     m_uBannedPeerNum = 0;
     ResetJoin();
+    m_Roster.Reset();
+    m_bArbitratingChar = false;
     // The recent players stay until the next match connects.
 }
 

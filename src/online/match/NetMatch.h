@@ -11,6 +11,7 @@
 #include "online/match/NetMatchOptions.h"
 #include "online/match/NetMatchPeer.h"
 #include "online/match/NetMatchPresence.h"
+#include "online/match/NetMatchRosterGenerator.h"
 #include "online/match/NetMatchSetup.h"
 #include "online/match/NetNotifications.h"
 
@@ -132,6 +133,21 @@ public:
     bool SetOptions(const NetMatchOptions& options);
     bool SetSetup(const NetMatchSetup& setup);
 
+    // Characters: the host decides at once for its own players and answers
+    // its clients' requests (reliable channel 8) on channel 9; the verdict
+    // reaches the front end through the setting "CharArbitrationResult".
+    void SetLocalCharacter(uint32_t localIndex, const NetCharacter& character);
+    bool IsCharacterAvailable(uint32_t localIndex, const NetCharacter& character) const;
+    bool IsArbitratingChar() const { return m_bArbitratingChar; }
+    void ProcessCharSelect(NetInPacket& payload, NetMatchPeer& peer);
+    void ProcessCharSelectResult(NetInPacket& payload, NetMatchPeer& peer);
+    void UpdateRosterChars();
+    const NetMatchRosterGenerator& GetRoster() const { return m_Roster; }
+    // The setup rebuilt from the peers: players still present keep their
+    // slots, newcomers follow with no character, computer players fill the
+    // rest; the host adopts it between rounds.
+    void UpdatePlayerList();
+
     void AddRecentPlayer(NetOnlineId onlineId);
     uint32_t GetRecentPlayerNum() const { return m_uRecentPlayerNum; }
     NetOnlineId GetRecentPlayer(uint32_t i) const { return m_RecentPlayers[i]; }
@@ -233,6 +249,8 @@ private:
     NetAddr m_BannedPeers[kMaxBannedPeers];
     uint8_t m_uBannedPeerNum = 0;
     NetNotifications m_Notifications;
+    NetMatchRosterGenerator m_Roster;
+    bool m_bArbitratingChar = false;
     NetId m_UnknownPeers[kMaxPeers];
     uint8_t m_uNumUnknownPeers = 0;
     uint8_t m_uUnknownPeerRequest = 255;

@@ -341,6 +341,7 @@ void NetMatch::UpdatePeerToPeerCheck()
 void NetMatch::Run()
 {
     m_pMyPeer->SetStatus(PEER_LOBBY);
+    m_Roster.Reset();
     if (m_pTeam != nullptr)
         m_pTeam->SetMatchId(m_Presence.GetId());
 }

@@ -19,6 +19,8 @@ constexpr uint8_t kPeerStateAcksType = NetPacket::STATE_ACKS;
 constexpr uint16_t kPeerReliableBudgetBytes = 70;
 constexpr uint32_t kPeerMatchVoiceContext = 0;
 constexpr uint32_t kPeerAvatarSlots = 7;
+constexpr uint8_t kPeerCharSelectChannel = 8;
+constexpr uint8_t kPeerCharSelectResultChannel = 9;
 
 uint32_t PeerTimeNowMs() { return static_cast<uint32_t>(OSTicksToMilliseconds(OSGetTime())); }
 
@@ -49,6 +51,8 @@ void NetMatchPeer::reset()
     m_ReliableOutManager.Init(this, net_peer_state_send_callback, kPeerReliableBudgetBytes, NetPacket::RELIABLE_HEADER);
     m_ReliableInManager.Reset();
     m_ReliableInManager.Init(this, net_peer_state_send_callback, NetPacket::RELIABLE_HEADER, NetPacket::RELIABLE_ACKS);
+    m_ReliableInManager.AddRecvCallback(kPeerCharSelectChannel, RecvCharSelectCallback, nullptr);
+    m_ReliableInManager.AddRecvCallback(kPeerCharSelectResultChannel, RecvCharSelectResultCallback, nullptr);
     m_Id.Reset();
     m_CoalesceOutPacket.Reset();
     if (NetVoiceManager* voice = PeerVoiceManager(); voice != nullptr)
@@ -371,6 +375,20 @@ void NetMatchPeer::ReconfigureVoice()
     VoiceIds(ids);
     if (NetVoiceManager* voice = PeerVoiceManager(); voice != nullptr)
         voice->ReconfigurePeer(ids, mNumPlayers, &m_Voice, kPeerMatchVoiceContext);
+}
+
+void NetMatchPeer::RecvCharSelectCallback(NetInPacket& payload, void* peer, void*)
+{
+    NetMatchPeer* from = static_cast<NetMatchPeer*>(peer);
+    if (from != nullptr && from->m_pMatch != nullptr)
+        from->m_pMatch->ProcessCharSelect(payload, *from);
+}
+
+void NetMatchPeer::RecvCharSelectResultCallback(NetInPacket& payload, void* peer, void*)
+{
+    NetMatchPeer* from = static_cast<NetMatchPeer*>(peer);
+    if (from != nullptr && from->m_pMatch != nullptr)
+        from->m_pMatch->ProcessCharSelectResult(payload, *from);
 }
 
 void NetMatchPeer::net_peer_state_send_callback(uint8_t type, const NetOutPacket& packet, void* peer)

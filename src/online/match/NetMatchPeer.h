@@ -152,6 +152,11 @@ public:
     NetReliableInManager& GetReliableInManager() { return m_ReliableInManager; }
     void SendStatePackets();
 
+    // Reliable channels 8 and 9: a client's character request and the
+    // host's verdict, passed to the match.
+    static void RecvCharSelectCallback(NetInPacket& payload, void* peer, void* userData);
+    static void RecvCharSelectResultCallback(NetInPacket& payload, void* peer, void* userData);
+
     // The send path every manager of a peer shares.
     static void net_peer_state_send_callback(uint8_t type, const NetOutPacket& packet, void* peer);
 

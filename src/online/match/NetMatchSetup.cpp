@@ -53,6 +53,33 @@ bool NetMatchSetup::IsComPlayer(uint32_t slot) const
            m_Players[slot].m_PlayerCharacter.IsInitialised();
 }
 
+void NetMatchSetup::SetLatency(uint32_t slot, uint32_t latency)
+{
+    if (slot < kMaxPlayers)
+        m_Players[slot].m_Latency = latency;
+}
+
+NetCharacter NetMatchSetup::GetCharacter(uint32_t slot) const
+{
+    return slot < kMaxPlayers ? m_Players[slot].m_PlayerCharacter : NetCharacter();
+}
+
+uint32_t NetMatchSetup::GetHumanPlayerNumber() const
+{
+    uint32_t humans = 0;
+    for (uint32_t slot = 0; slot < kMaxPlayers; ++slot)
+        humans += IsHumanPlayer(slot) ? 1 : 0;
+    return humans;
+}
+
+bool NetMatchSetup::IsEmpty() const
+{
+    for (const Player& player : m_Players)
+        if (player.m_PlayerId.IsInitialised())
+            return false;
+    return true;
+}
+
 NetId NetMatchSetup::GetPlayerId(uint32_t slot) const { return slot < kMaxPlayers ? m_Players[slot].m_PlayerId : NetId(); }
 
 int32_t NetMatchSetup::GetPlayerIndexFromID(NetId id) const

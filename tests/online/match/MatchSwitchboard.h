@@ -9,6 +9,7 @@
 #include "../wfc/WfcLayer.h"
 #include "FakePresenceService.h"
 #include "foundation/bits/NetSizedOutPacket.h"
+#include "framework/GameTime.h"
 #include "online/NetCoalescePacket.h"
 #include "online/match/NetMatch.h"
 #include "online/wfc/Pkt.h"
@@ -84,8 +85,10 @@ protected:
         client.present = false;
     }
 
+    // One network frame, which is one logic step.
     void Frame()
     {
+        GameTime::UpdateLogic();
         for (auto& console : m_consoles)
             if (console->present)
                 Step(*console);
