@@ -135,6 +135,9 @@ void NetMatch::Reset(bool sendQuit)
     ResetJoin();
     m_Roster.Reset();
     m_bArbitratingChar = false;
+    m_MigrationReason = 0;
+    m_pNewHost = nullptr;
+    m_uMigrationTimer = 0;
     // The recent players stay until the next match connects.
 }
 
@@ -349,6 +352,8 @@ void NetMatch::RemovePeer(NetMatchPeer* peer)
         m_pMyPeer = nullptr;
     if (m_pHostPeer == peer)
         m_pHostPeer = nullptr;
+    if (m_pNewHost == peer)
+        m_pNewHost = nullptr;
     std::copy(it + 1, end, it);
     m_pPeers[--m_uNumPeers] = nullptr;
 }

@@ -60,6 +60,7 @@ public:
     static constexpr uint32_t kKeepAliveFrames = 11;
     static constexpr uint32_t kQuitRepeats = 3;
     static constexpr uint32_t kPeerCheckFrames = 1000;
+    static constexpr uint32_t kMigrateTimeoutFrames = 250;
 
     NetMatch();
     ~NetMatch();
@@ -148,6 +149,13 @@ public:
     // rest; the host adopts it between rounds.
     void UpdatePlayerList();
 
+    // Host migration: every console enters it, waits until all its peers
+    // have, and elects the same new host from its own table.
+    bool StartMigration(uint32_t reason, bool excludeHost);
+    void StartPeersMigrating(uint32_t reason);
+    NetMatchPeer* GetNewHost() const { return m_pNewHost; }
+    uint32_t GetMigrationReason() const { return m_MigrationReason; }
+
     void AddRecentPlayer(NetOnlineId onlineId);
     uint32_t GetRecentPlayerNum() const { return m_uRecentPlayerNum; }
     NetOnlineId GetRecentPlayer(uint32_t i) const { return m_RecentPlayers[i]; }
@@ -202,6 +210,10 @@ private:
     void SetupStateInOutManagers(NetMatchPeer& peer);
     void Run();
     void ResetJoin();
+    bool IsMigrating() const;
+    void UpdateStartMigration();
+    NetId ElectNewHost(bool playingOnly) const;
+    void ClientReadyToMigrate(NetMatchPeer* sender);
     static bool net_client_read_state_peers_list_callback(NetInPacket& payload, void* peer, void* match);
     static bool net_client_read_state_match_callback(NetInPacket& payload, void* peer, void* match);
     static bool net_peer_read_state_peer_callback(NetInPacket& payload, void* peer, void* match);
@@ -250,6 +262,9 @@ private:
     uint8_t m_uBannedPeerNum = 0;
     NetNotifications m_Notifications;
     NetMatchRosterGenerator m_Roster;
+    uint32_t m_MigrationReason = 0;
+    NetMatchPeer* m_pNewHost = nullptr;
+    uint32_t m_uMigrationTimer = 0;
     bool m_bArbitratingChar = false;
     NetId m_UnknownPeers[kMaxPeers];
     uint8_t m_uNumUnknownPeers = 0;

@@ -123,9 +123,12 @@ bool NetMatch::split_input_packet(NetInCoalescePacket& datagram, const NetAddr& 
         case Receiver::StateAcks:
             sender->GetStateOutManager().ReadPacket(type, payload);
             break;
+        case Receiver::Migration:
+            ClientReadyToMigrate(sender);
+            break;
         default:
-            // The race logic, turn-based play and migration take nothing
-            // from this console's match yet; KEEP_ALIVE's arrival was enough.
+            // The race logic and turn-based play take nothing from this
+            // console's match yet; KEEP_ALIVE's arrival was enough.
             break;
         }
     }

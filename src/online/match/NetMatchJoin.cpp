@@ -65,6 +65,11 @@ void NetMatch::read_join_request(NetInPacket& payload, NetMatchPeer& peer)
         peer.KickYou(0);
         return;
     }
+    if (IsMigrating()) {
+        net_printf("net: a player is trying to join during a migration!\n");
+        peer.KickYou(0);
+        return;
+    }
     uint32_t needed = peer.GetNumPlayers();
     if (peer.GetTeamStatus() == NetMatchPeer::TEAM_LEADER) {
         needed = 2;
@@ -112,6 +117,12 @@ void NetMatch::read_join_request(NetInPacket& payload, NetMatchPeer& peer)
 void NetMatch::host_got_client_data(NetInPacket& payload, NetMatchPeer& sender)
 {
     net_printf("net: got join data from %d\n", static_cast<int>(static_cast<uint16_t>(sender.GetId())));
+    if (IsMigrating()) {
+        net_printf("net: a player is joiing during a migration!\n");
+        if (sender.GetStatus() != PEER_UNKNOWN)
+            sender.KickYou(0);
+        return;
+    }
     if (sender.GetStatus() != PEER_UNKNOWN || !sender.GetId().IsInitialised())
         return;
     sender.ReadPlayers(payload);

@@ -19,12 +19,31 @@ constexpr uint8_t kPeerStateAcksType = NetPacket::STATE_ACKS;
 constexpr uint16_t kPeerReliableBudgetBytes = 70;
 constexpr uint32_t kPeerMatchVoiceContext = 0;
 constexpr uint32_t kPeerAvatarSlots = 7;
+constexpr uint8_t kPeerStartMigrationChannel = 2;
+constexpr uint8_t kPeerDoMigrationChannel = 3;
+constexpr uint8_t kPeerKickOldHostChannel = 6;
+constexpr uint32_t kPeerMigrationReasonBits = 32;
 constexpr uint8_t kPeerCharSelectChannel = 8;
 constexpr uint8_t kPeerCharSelectResultChannel = 9;
 
 uint32_t PeerTimeNowMs() { return static_cast<uint32_t>(OSTicksToMilliseconds(OSGetTime())); }
 
 NetVoiceManager* PeerVoiceManager() { return g_NetManager.GetVoiceManager(); }
+
+// A peer brings this console into its migration; false when the message
+// is cut short or the match cannot take part.
+bool PeerJoinMigration(NetInPacket& payload, NetMatchPeer& from, NetMatch* match)
+{
+    const uint32_t reason = payload.Read(kPeerMigrationReasonBits);
+    if (payload.GetBitsLeft() < 0) {
+        ++g_NetRejectCounters.truncated;
+        return false;
+    }
+    if (match == nullptr || !match->IsRunning() || &from == match->GetMyPeer())
+        return false;
+    match->StartPeersMigrating(reason);
+    return true;
+}
 
 } // namespace
 
@@ -51,6 +70,9 @@ void NetMatchPeer::reset()
     m_ReliableOutManager.Init(this, net_peer_state_send_callback, kPeerReliableBudgetBytes, NetPacket::RELIABLE_HEADER);
     m_ReliableInManager.Reset();
     m_ReliableInManager.Init(this, net_peer_state_send_callback, NetPacket::RELIABLE_HEADER, NetPacket::RELIABLE_ACKS);
+    m_ReliableInManager.AddRecvCallback(kPeerStartMigrationChannel, start_migration_recv_callback, nullptr);
+    m_ReliableInManager.AddRecvCallback(kPeerDoMigrationChannel, do_migration_recv_callback, nullptr);
+    m_ReliableInManager.AddRecvCallback(kPeerKickOldHostChannel, kick_old_host_callback, nullptr);
     m_ReliableInManager.AddRecvCallback(kPeerCharSelectChannel, RecvCharSelectCallback, nullptr);
     m_ReliableInManager.AddRecvCallback(kPeerCharSelectResultChannel, RecvCharSelectResultCallback, nullptr);
     m_Id.Reset();
@@ -74,6 +96,8 @@ void NetMatchPeer::reset()
     m_bLobbyReady = false;
     m_bLobbyReturnRequest = false;
     m_bQuitting = false;
+    m_eMigrationState = kMigration_Off;
+    m_bFinishMigration = false;
 }
 
 void NetMatchPeer::Update()
@@ -375,6 +399,54 @@ void NetMatchPeer::ReconfigureVoice()
     VoiceIds(ids);
     if (NetVoiceManager* voice = PeerVoiceManager(); voice != nullptr)
         voice->ReconfigurePeer(ids, mNumPlayers, &m_Voice, kPeerMatchVoiceContext);
+}
+
+void NetMatchPeer::SetMigrationState(eMigrationState state)
+{
+    m_eMigrationState = state;
+    net_printf("-->SetMigrationState( %d ), %s\n", static_cast<int>(state), mPlayers[0].GetName());
+}
+
+void NetMatchPeer::SendStartMigrationMessage(uint32_t reason)
+{
+    if (mStatus == PEER_START_MIGRATING || mStatus == PEER_MIGRATING || m_eMigrationState != kMigration_Off)
+        return;
+    net_printf("-->NetMatchPeer: sending RELIABLE_START_MIGRATION\n");
+    NetSizedOutPacket<4> packet;
+    packet.Write(reason, kPeerMigrationReasonBits);
+    m_ReliableOutManager.SendPacket(packet, kPeerStartMigrationChannel, migration_ack_callback, nullptr);
+    mStatus = PEER_START_MIGRATING;
+}
+
+void NetMatchPeer::migration_ack_callback(uint8_t, const NetOutPacket&, void* peer, void*)
+{
+    NetMatchPeer& to = *static_cast<NetMatchPeer*>(peer);
+    net_printf("-->migration_ack_callback() ... %s\n", to.mPlayers[0].GetName());
+    to.SetMigrationState(kMigration_Started);
+}
+
+void NetMatchPeer::start_migration_recv_callback(NetInPacket& payload, void* peer, void*)
+{
+    NetMatchPeer& from = *static_cast<NetMatchPeer*>(peer);
+    net_printf("-->start_migration_recv_callback() ... %s\n", from.mPlayers[0].GetName());
+    PeerJoinMigration(payload, from, from.m_pMatch);
+}
+
+void NetMatchPeer::do_migration_recv_callback(NetInPacket& payload, void* peer, void*)
+{
+    NetMatchPeer& from = *static_cast<NetMatchPeer*>(peer);
+    net_printf("-->do_migration_recv_callback() ... %s\n", from.mPlayers[0].GetName());
+    if (PeerJoinMigration(payload, from, from.m_pMatch))
+        from.m_pMatch->GetMyPeer()->SetFinishMigration(true);
+}
+
+void NetMatchPeer::kick_old_host_callback(NetInPacket&, void* peer, void*)
+{
+    NetMatchPeer& from = *static_cast<NetMatchPeer*>(peer);
+    net_printf("-->kick_old_host_callback() from %s\n", from.mPlayers[0].GetName());
+    NetMatch* match = from.m_pMatch;
+    if (match != nullptr && !match->IsError() && match->GetMyPeer() != nullptr)
+        match->GetMyPeer()->SetMigrationState(kMigration_Off);
 }
 
 void NetMatchPeer::RecvCharSelectCallback(NetInPacket& payload, void* peer, void*)

@@ -42,6 +42,12 @@ public:
     enum JoinType : uint32_t { JOIN_PUBLIC_USER = 0, JOIN_PUBLIC_USER_PLAYER, JOIN_PRIVATE, JOIN_SPECTATOR };
     enum Type : uint32_t { PUBLIC = 0, PRIVATE, SPECTATOR };
     enum TeamState : uint32_t { TEAM_OFF = 0, TEAM_LEADER, TEAM_MEMBER };
+    enum eMigrationState : uint32_t {
+        kMigration_Off = 0,
+        kMigration_Started,
+        kMigration_WaitingForTransfer,
+        kMigration_WaitingToBeKicked,
+    };
 
     explicit NetMatchPeer(NetMatch* match = nullptr);
     NetMatchPeer(const NetMatchPeer&) = delete;
@@ -152,6 +158,19 @@ public:
     NetReliableInManager& GetReliableInManager() { return m_ReliableInManager; }
     void SendStatePackets();
 
+    // Host migration: where this peer stands in it, and the message that
+    // brings it in (reliable channel 2, acknowledged into kMigration_Started).
+    void SetMigrationState(eMigrationState state);
+    eMigrationState GetMigrationState() const { return m_eMigrationState; }
+    bool IsFinishMigration() const { return m_bFinishMigration; }
+    void SetFinishMigration(bool finish) { m_bFinishMigration = finish; }
+    void SendStartMigrationMessage(uint32_t reason);
+    // Reliable channels 2 (start), 3 (hand-over) and 6 (kick the old host).
+    static void start_migration_recv_callback(NetInPacket& payload, void* peer, void* userData);
+    static void do_migration_recv_callback(NetInPacket& payload, void* peer, void* userData);
+    static void kick_old_host_callback(NetInPacket& payload, void* peer, void* userData);
+    static void migration_ack_callback(uint8_t channel, const NetOutPacket& packet, void* peer, void* userData);
+
     // Reliable channels 8 and 9: a client's character request and the
     // host's verdict, passed to the match.
     static void RecvCharSelectCallback(NetInPacket& payload, void* peer, void* userData);
@@ -197,4 +216,6 @@ private:
     bool m_bLobbyReady = false;
     bool m_bLobbyReturnRequest = false;
     bool m_bQuitting = false;
+    eMigrationState m_eMigrationState = kMigration_Off;
+    bool m_bFinishMigration = false;
 };

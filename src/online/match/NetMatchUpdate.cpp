@@ -132,6 +132,8 @@ void NetMatch::UpdatePeers()
     m_pMyPeer->ClearIdleTime();
     if (m_pMyPeer->GetStatus() == PEER_TO_PEER_TESTS)
         UpdatePeerToPeerCheck();
+    if (m_pMyPeer->GetStatus() == PEER_START_MIGRATING && m_uNumPeers > 1)
+        UpdateStartMigration();
     if (m_pMyPeer->GetStatus() == PEER_TEAM_TEST)
         UpdateTeamCheck();
 }

@@ -17,6 +17,7 @@
 #include "online/NetManager.h"
 #include "online/match/NetMatchFound.h"
 #include "online/match/NetMatchSearch.h"
+#include "online/match/NetMatchesBlocked.h"
 #include "online/wfc/Any.h"
 #include "online/wfc/Com.h"
 #include "online/wfc/Fri.h"

@@ -1,0 +1,93 @@
+// Host migration over the switchboard: every console elects the same new
+// host, a wait nobody answers fails, joiners are turned away meanwhile.
+#include <gtest/gtest.h>
+
+#include "MatchSwitchboard.h"
+#include "TTYCapture.h"
+
+namespace {
+
+class MatchMigration : public MatchSwitchboard {
+protected:
+    void Running(uint32_t clients)
+    {
+        Host(Options(8));
+        for (uint32_t c = 1; c <= clients; ++c) {
+            Join(c);
+            ASSERT_TRUE(FramesUntil([&] { return Match(c).IsRunning(); }));
+        }
+        ASSERT_TRUE(FramesUntil([&] {
+            for (uint32_t c = 0; c <= clients; ++c)
+                if (Match(c).GetNumPeers() != clients + 1)
+                    return false;
+            return true;
+        }));
+    }
+};
+
+TEST_F(MatchMigration, EveryConsoleElectsTheLongestStandingClient)
+{
+    TTYCapture tty(tty::kNetwork);
+    Running(3);
+    ASSERT_TRUE(Match(2).StartMigration(7, false));
+    ASSERT_TRUE(FramesUntil([&] {
+        for (uint32_t c = 0; c < 4; ++c)
+            if (Match(c).GetMyPeer()->GetStatus() != PEER_MIGRATING)
+                return false;
+        return true;
+    }));
+    // Ids grow in the order consoles were admitted.
+    const NetId oldest = Match(1).GetMyPeerId();
+    for (uint32_t c = 0; c < 4; ++c) {
+        ASSERT_NE(Match(c).GetNewHost(), nullptr) << c;
+        EXPECT_EQ(Match(c).GetNewHost()->GetId(), oldest) << c;
+        EXPECT_EQ(Match(c).GetMigrationReason(), 7u) << c;
+    }
+    EXPECT_EQ(Match(1).GetNewHost(), Match(1).GetMyPeer());
+}
+
+TEST_F(MatchMigration, AWaitNoPeerAnswersFailsAfter251Frames)
+{
+    TTYCapture tty(tty::kNetwork);
+    Running(2);
+    m_blocked = {2}; // reliable channel 2's data
+    ASSERT_TRUE(Match(1).StartMigration(1, false));
+    for (int frame = 0; frame < 250; ++frame)
+        Frame();
+    EXPECT_EQ(Match(1).GetMyPeer()->GetStatus(), PEER_START_MIGRATING);
+    Frame();
+    EXPECT_EQ(Match(1).GetMyPeer()->GetStatus(), PEER_DYING);
+    Frame();
+    EXPECT_TRUE(Match(1).IsError());
+}
+
+TEST_F(MatchMigration, ASecondStartSendsNothingToPeersAlreadyMigrating)
+{
+    TTYCapture tty(tty::kNetwork);
+    Running(2);
+    ASSERT_TRUE(Match(1).StartMigration(1, false));
+    NetMatchPeer* host = Match(1).GetHostPeer();
+    NetMatchPeer* other = Match(1).GetPeer(Match(2).GetMyPeerId());
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(host->GetReliableOutManager().GetPacketNum(), 1u);
+    EXPECT_EQ(other->GetReliableOutManager().GetPacketNum(), 1u);
+    ASSERT_TRUE(Match(1).StartMigration(1, false));
+    EXPECT_EQ(host->GetReliableOutManager().GetPacketNum(), 1u);
+    EXPECT_EQ(other->GetReliableOutManager().GetPacketNum(), 1u);
+    // Leaving the host out asks nothing of it.
+    ASSERT_TRUE(Match(2).StartMigration(1, true));
+    EXPECT_EQ(Match(2).GetHostPeer()->GetReliableOutManager().GetPacketNum(), 0u);
+}
+
+TEST_F(MatchMigration, AConsoleJoiningDuringAMigrationIsTurnedAway)
+{
+    TTYCapture tty(tty::kNetwork);
+    Running(1);
+    m_blocked = {2};
+    ASSERT_TRUE(Match(0).StartMigration(1, false));
+    Join(2);
+    ASSERT_TRUE(FramesUntil([&] { return Match(2).IsError(); }, 200));
+    EXPECT_EQ(Match(2).GetError(), NetMatch::ERROR_UNSPECIFIED);
+}
+
+} // namespace
