@@ -4,8 +4,10 @@
 #include "online/NetGraph.h"
 #include "online/NetSignIn.h"
 #include "online/match/NetMatch.h"
+#include "online/match/NetMatchInviteJoin.h"
 #include "online/match/NetMatchSearch.h"
 #include "online/match/NetMatchesBlocked.h"
+#include "online/match/NetQuickMatch.h"
 #include "online/voice/NetVoiceManager.h"
 
 NetManager g_NetManager;
@@ -20,6 +22,8 @@ void NetManager::Release()
         return;
     m_pNetGraph.reset();
     m_pEvents.reset();
+    m_pQuickMatch.reset(); // the drivers leave the match first
+    m_pInviteJoin.reset();
     m_pMatchesBlocked.reset();
     m_pMatch.reset(); // ends its connection before the layer stops
     m_pSignIn.reset(); // logs out before the layer stops
@@ -44,6 +48,24 @@ void NetManager::Init()
 
 void NetManager::CreateMatchSearch() { m_pMatchSearch = std::make_unique<NetMatchSearch>(); }
 
+NetQuickMatch* NetManager::CreateQuickMatch()
+{
+    if (!m_bInitialised)
+        return nullptr;
+    m_pQuickMatch.reset();
+    m_pQuickMatch = std::make_unique<NetQuickMatch>(m_pMatchesBlocked.get(), m_pMatch.get());
+    return m_pQuickMatch.get();
+}
+
+NetMatchInviteJoin* NetManager::CreateInviteJoin()
+{
+    if (!m_bInitialised)
+        return nullptr;
+    m_pInviteJoin.reset();
+    m_pInviteJoin = std::make_unique<NetMatchInviteJoin>(m_pMatchesBlocked.get(), m_pMatch.get());
+    return m_pInviteJoin.get();
+}
+
 void NetManager::Update()
 {
     if (!m_bInitialised)
@@ -53,6 +75,10 @@ void NetManager::Update()
     m_pMatch->Update();
     if (m_pMatchSearch)
         m_pMatchSearch->Update();
+    if (m_pQuickMatch)
+        m_pQuickMatch->Update();
+    if (m_pInviteJoin)
+        m_pInviteJoin->Update();
     m_pEvents->Update();
     PlatformUpdate();
     m_pNetGraph->OnStatsFrameEnd();
@@ -62,6 +88,10 @@ void NetManager::SoftReset()
 {
     if (m_pMatchSearch)
         m_pMatchSearch = std::make_unique<NetMatchSearch>();
+    if (m_pQuickMatch)
+        CreateQuickMatch();
+    if (m_pInviteJoin)
+        CreateInviteJoin();
     if (!m_bInitialised)
         return;
     m_pVoiceManager->Reset();

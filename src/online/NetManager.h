@@ -6,7 +6,9 @@ class NetEvents;
 class NetGraph;
 class NetMatch;
 class NetMatchesBlocked;
+class NetMatchInviteJoin;
 class NetMatchSearch;
+class NetQuickMatch;
 class NetSignIn;
 class NetVoiceManager;
 
@@ -25,13 +27,17 @@ public:
     void Init();
     // Creates the match search; the platform calls it right after Init.
     void CreateMatchSearch();
+    // A fresh idle driver in place of any before it (which, unless idle or
+    // done, leaves the match); the caller starts it.
+    NetQuickMatch* CreateQuickMatch();
+    NetMatchInviteJoin* CreateInviteJoin();
     // One network frame, bracketed by the bandwidth graph.
     void Update();
     // The match's notices.
     void Render();
     // Back to the front end: every service forgets the session, and the
-    // match search that exists is made afresh; the match is left without
-    // the quit broadcast.
+    // match search and the drivers that exist are made afresh; the match is
+    // left without the quit broadcast.
     void SoftReset();
     // Destroys the services and stops the online layer; the destructor does
     // it when nobody did before.
@@ -45,6 +51,8 @@ public:
     NetGraph* GetNetGraph() const { return m_pNetGraph.get(); }
     NetMatchSearch* GetMatchSearch() const { return m_pMatchSearch.get(); }
     NetMatchesBlocked* GetMatchesBlocked() const { return m_pMatchesBlocked.get(); }
+    NetQuickMatch* GetQuickMatch() const { return m_pQuickMatch.get(); }
+    NetMatchInviteJoin* GetInviteJoin() const { return m_pInviteJoin.get(); }
 
 private:
     // The console half: the online-service layer under the library.
@@ -61,6 +69,8 @@ private:
     std::unique_ptr<NetGraph> m_pNetGraph;
     std::unique_ptr<NetMatchesBlocked> m_pMatchesBlocked;
     std::unique_ptr<NetMatchSearch> m_pMatchSearch; // may be absent
+    std::unique_ptr<NetQuickMatch> m_pQuickMatch;   // may be absent
+    std::unique_ptr<NetMatchInviteJoin> m_pInviteJoin; // may be absent
 };
 
 extern NetManager g_NetManager;

@@ -38,8 +38,8 @@ public:
     // Console half.
     void Search(const NetMatchFilters& filters, const NetMatchOptions& options, const NetLocals& locals,
                 const NetMatchesBlocked* blocked);
-    // A search for one match by id: this console has none of its own.
-    void Search(NetMatchId id, const NetLocals& locals);
+    // A search for one match by id: the friend hosting it, if it hosts.
+    void Search(NetMatchId id, const NetLocals& locals, const NetMatchesBlocked* blocked = nullptr);
     void Update();
     bool IsInitialised() const { return m_IsInit; }
     bool IsBusy() const { return m_Phase < kPhaseIdle; }
@@ -59,4 +59,7 @@ private:
     bool m_IsInit = false;
     uint32_t m_Phase = kPhaseIdle; // below 1000 searching
     uint32_t m_FakeSearchCountdown = 0; // frames left
+    NetMatchId m_TargetId = kAnyMatch;   // the one match looked for
+
+    static constexpr NetMatchId kAnyMatch = -1;
 };

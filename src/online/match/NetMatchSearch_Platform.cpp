@@ -16,17 +16,26 @@ void NetMatchSearch::Search(const NetMatchFilters& filters, const NetMatchOption
     InitCommon(filters, options, locals, blocked);
     m_IsInit = true;
     m_FakeSearchCountdown = kSearchFrames;
+    m_TargetId = kAnyMatch;
     m_Phase = 0;
 }
 
-void NetMatchSearch::Search(NetMatchId, const NetLocals&) { net_printf("NetMatchSearch::Search 2\n"); }
+void NetMatchSearch::Search(NetMatchId id, const NetLocals& locals, const NetMatchesBlocked* blocked)
+{
+    net_printf("NetMatchSearch::Search 2\n");
+    InitCommon(NetMatchFilters{}, NetMatchOptions{}, locals, blocked);
+    m_IsInit = true;
+    m_FakeSearchCountdown = kSearchFrames;
+    m_TargetId = id;
+    m_Phase = 0;
+}
 
 void NetMatchSearch::Update()
 {
     if (m_Phase != 0)
         return;
     for (int32_t slot = 0; slot < kWfcFriends; ++slot) {
-        if (!wfcFriendIsOnline(slot))
+        if ((m_TargetId != kAnyMatch && slot != m_TargetId) || !wfcFriendIsOnline(slot))
             continue;
         wfcFri status{};
         wfcFriendGetOnlineStat(&status, slot);

@@ -1,7 +1,9 @@
 // tests/online/fuzz/MakeMatchSeeds FOLDER: the match fuzzer's starting
 // corpus, written by the peer records themselves: join flags, players, peer
-// state and avatar data, pings, pongs, keep-alives, quits and kicks, for a
-// hosting console and for a joining one in each of its states.
+// state and avatar data, pings, pongs, keep-alives, quits and kicks, the
+// join messages, the host's peer-list and match-state streams, migration
+// and character messages on their reliable channels, for a hosting console
+// and for a joining one in each of its states.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "NetMatchDatagrams.h"
 #include "foundation/bits/NetSizedOutPacket.h"
 #include "online/NetCoalescePacket.h"
+#include "online/NetReliableOutManager.h"
 #include "online/NetSequencePacket.h"
 #include "online/match/NetMatch.h"
 
@@ -49,6 +52,32 @@ std::vector<uint8_t> Datagram(std::initializer_list<std::pair<uint8_t, const Net
     return {datagram.GetData(), datagram.GetData() + datagram.GetByteSize()};
 }
 
+// The sub-packets a reliable channel sends for one message: header, data.
+struct SeedReliable {
+    std::vector<std::pair<uint8_t, NetSizedOutPacket<128>>> parts;
+
+    SeedReliable(uint8_t channel, const NetOutPacket& message)
+    {
+        NetReliableOutManager out;
+        out.Init(this, Collect, 70, NetPacket::RELIABLE_HEADER);
+        out.SendPacket(message, channel, nullptr, nullptr);
+        out.SendPackets();
+    }
+    static void Collect(uint8_t type, const NetOutPacket& packet, void* self)
+    {
+        NetSizedOutPacket<128> copy;
+        copy.Write(packet);
+        static_cast<SeedReliable*>(self)->parts.emplace_back(type, copy);
+    }
+    std::vector<uint8_t> Datagram() const
+    {
+        NetOutCoalescePacket datagram;
+        for (const auto& [type, payload] : parts)
+            datagram.AddPacket(type, payload);
+        return {datagram.GetData(), datagram.GetData() + datagram.GetByteSize()};
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -80,7 +109,54 @@ int main(int argc, char** argv)
         avatar.Write(i, 8);
     avatar.End();
 
+    // The join: the host's answer, an introduction, a request, its streams.
+    NetSizedOutPacket<256> hostData, newPeer, peerRequest;
+    NetId(8).Write(hostData);
+    hostData.Write(0, 8);
+    NetId(4).Write(hostData);
+    two.peer.WriteJoinFlags(hostData);
+    two.peer.WritePlayers(hostData);
+    NetId(20).Write(newPeer);
+    newPeer.Write(3, 8);
+    one.peer.WriteJoinFlags(newPeer);
+    one.peer.WritePlayers(newPeer);
+    NetId(16).Write(peerRequest);
+    NetSizedOutSequencePacket<256> peerList(NetSequencePacket::MATCH_STATE_PEER_LIST);
+    peerList.Start();
+    for (uint16_t id : {20, 16, 12, 8, 4})
+        NetId(id).Write(peerList);
+    peerList.End();
+    NetSizedOutSequencePacket<256> matchState(NetSequencePacket::MATCH_STATE_MATCH);
+    matchState.Start();
+    matchState.Write(1, 8);
+    matchState.Write(0, 8);
+    NetMatchOptions options;
+    options.SetTotalUsers(8);
+    options.write(matchState);
+    NetMatchSetup setup;
+    NetCharacter character;
+    character.SetPlayerHash(0x1234);
+    setup.SetHumanPlayer(0, NetId(8), character);
+    setup.SetComPlayer(1, character);
+    setup.write(matchState);
+    matchState.End();
+    // Migration and characters on their reliable channels.
+    NetSizedOutPacket<8> reason, request, verdict;
+    reason.Write(7, 32);
+    character.Write(request);
+    character.SetAvailable(true);
+    character.Write(verdict);
+
     const std::vector<std::vector<uint8_t>> datagrams = {
+        Datagram({{NetPacket::JOIN_HOST_DATA, &hostData}, {NetPacket::NEW_PEER, &newPeer},
+                  {NetPacket::PEER_REQUEST, &peerRequest}}),
+        Datagram({{NetPacket::STATE_DATA_0 + 0, &peerList}, {NetPacket::STATE_DATA_0 + 1, &matchState}}),
+        Datagram({{NetPacket::CLIENT_READY_TO_MIGRATE, &empty}}),
+        SeedReliable(2, reason).Datagram(),
+        SeedReliable(3, reason).Datagram(),
+        SeedReliable(6, empty).Datagram(),
+        SeedReliable(8, request).Datagram(),
+        SeedReliable(9, verdict).Datagram(),
         Datagram({{NetPacket::JOIN_REQUEST, &joinFlags}, {NetPacket::JOIN_CLIENT_DATA, &players}}),
         Datagram({{NetPacket::PING, &ping}, {NetPacket::PONG, &pong}, {NetPacket::KEEP_ALIVE, &empty}}),
         Datagram({{NetPacket::STATE_DATA_0 + 2, &state}, {NetPacket::STATE_DATA_0 + 3, &playerStream},

@@ -28,15 +28,23 @@ void Drain(pktHnd& ring)
     }
 }
 
-// The table sorted, bounded, and holding this console's own peer and its host.
+// The table sorted, bounded, and holding this console's own peer and its
+// host; the join's lists and the setup within their bounds.
 void CheckTable(const NetMatch& match)
 {
-    if (match.GetNumPeers() > NetMatch::kMaxPeers)
+    if (match.GetNumPeers() > NetMatch::kMaxPeers || match.GetNumUnknownPeers() > NetMatch::kMaxPeers ||
+        match.GetNumCheckPeers() > NetMatch::kMaxPeers ||
+        match.GetRoster().GetPendingHumanNum() > NetMatchRosterGenerator::kMaxPending)
         std::abort();
     for (uint32_t i = 1; i < match.GetNumPeers(); ++i)
         if (static_cast<uint16_t>(match.GetPeer(i - 1)->GetId()) < static_cast<uint16_t>(match.GetPeer(i)->GetId()))
             std::abort();
     if (match.IsRunning() && (match.GetMyPeer() == nullptr || match.GetHostPeer() == nullptr))
+        std::abort();
+    bool mine = match.GetMyPeer() == nullptr;
+    for (uint32_t i = 0; i < match.GetNumPeers(); ++i)
+        mine = mine || match.GetPeer(i) == match.GetMyPeer();
+    if (!mine)
         std::abort();
 }
 
