@@ -63,20 +63,28 @@ protected:
         return std::make_unique<ChildProcess>(args, m_dir / out);
     }
 
-    // Waits (bounded) until every file holds `pattern`; false at the limit.
-    bool WaitForAll(const std::vector<std::string>& files, const std::regex& pattern)
+    // Waits (bounded) until `done` holds; false at the limit.
+    template <typename Done> static bool WaitUntil(Done done)
     {
         const auto end = std::chrono::steady_clock::now() + kRunLimit;
         for (;;) {
-            bool all = true;
-            for (const std::string& file : files)
-                all = all && std::regex_search(m_dir.Read(file), pattern);
-            if (all)
+            if (done())
                 return true;
             if (std::chrono::steady_clock::now() > end)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+    }
+
+    // Waits (bounded) until every file holds `pattern`; false at the limit.
+    bool WaitForAll(const std::vector<std::string>& files, const std::regex& pattern)
+    {
+        return WaitUntil([&] {
+            bool all = true;
+            for (const std::string& file : files)
+                all = all && std::regex_search(m_dir.Read(file), pattern);
+            return all;
+        });
     }
 
     // Signs both consoles in once, each printing its friend code.

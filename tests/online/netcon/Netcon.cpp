@@ -31,6 +31,23 @@
 //   invite SLOT        sends a match invite to the friend of SLOT ("invited
 //                      SLOT", or "invite refused" and stop)
 //   leave              ends the connection that runs ("left")
+//   match-any USERS GROUP
+//                      enters a match with anyone, in groups of GROUP
+//                      consoles, allowing USERS users: "match host ID" or
+//                      "match client ID" once it runs; "match error E" ends
+//                      the commands (a console turned away)
+//   quick-match USERS  a quick match among friends, hosting when none is
+//                      found: "quick host ID" or "quick client ID", or
+//                      "quick error" and stop
+//   peers N            waits until N peers are in the lobby and prints
+//                      "peers ID..." (largest first)
+//   character NAME     a client asks its host for that character:
+//                      "character NAME granted" or "... refused"; the host
+//                      prints "character host"
+//   migrate            starts a host migration and waits for the election:
+//                      "new host ID"
+//   setup              prints "slot N ID HASH" for each slot of the setup
+//   leave-match        leaves the match ("left match")
 //   signout            signs out
 // The profile file holds the online block of the save data; it is read at
 // start and written back at the end. Each wait gives up after the timeout
@@ -52,9 +69,12 @@
 #include "online/NetManager.h"
 #include "online/NetSignIn.h"
 #include "online/NetSocket.h"
+#include "foundation/VornHash.h"
+#include "online/match/NetMatch.h"
 #include "online/match/NetMatchFound.h"
 #include "online/match/NetMatchSearch.h"
 #include "online/match/NetMatchesBlocked.h"
+#include "online/match/NetQuickMatch.h"
 #include "online/wfc/Wfc.h"
 #include "online/wfc/WfcFriend.h"
 #include "platform/host/HostOptions.h"
@@ -110,10 +130,13 @@ void Say(const char* format, ...)
     std::fflush(stdout);
 }
 
-// One network frame, then the rest of the logic step.
+// One network frame, then the rest of the logic step; a host keeps its
+// setup's players current between rounds, as the race logic does.
 void Frame()
 {
     g_NetManager.Update();
+    if (NetMatch& match = *g_NetManager.GetMatch(); match.IsRunning() && match.IsHost() && !match.HasRoundStarted())
+        match.UpdatePlayerList();
     OSSleepTicks(OSMillisecondsToTicks(kLogicStepMs));
 }
 
@@ -197,6 +220,37 @@ const wfcRos* ListedFriend(const std::string& code)
     }
     return nullptr;
 }
+
+NetLocals FirstUser()
+{
+    NetLocals locals;
+    locals.Add(0);
+    return locals;
+}
+
+NetMatchOptions MatchOptions(int users, int group)
+{
+    NetMatchOptions options;
+    options.SetTotalUsers(static_cast<uint32_t>(users));
+    options.SetTotalPlayers(static_cast<uint32_t>(group));
+    return options;
+}
+
+// Frames until the match runs or fails; "PREFIX host|client ID" once it runs.
+bool MatchEntered(const Settings& settings, const char* prefix)
+{
+    NetMatch& match = *g_NetManager.GetMatch();
+    if (!RunUntil(settings, "the match", [&] { return match.IsRunning() || match.IsError(); }))
+        return false;
+    if (match.IsError()) {
+        Say("%s error %d", prefix, static_cast<int>(match.GetError()));
+        return false;
+    }
+    Say("%s %s %d", prefix, match.IsHost() ? "host" : "client", static_cast<int>(static_cast<uint16_t>(match.GetMyPeerId())));
+    return true;
+}
+
+bool InLobby(const NetMatchPeer* peer) { return peer->GetStatus() == PEER_LOBBY || peer->GetStatus() == PEER_IN_ROUND; }
 
 // Runs the commands in order; false at the first that fails.
 bool Run(const Settings& settings)
@@ -322,6 +376,77 @@ bool Run(const Settings& settings)
             if (!Idle(settings, "leaving"))
                 return false;
             Say("left");
+        } else if (command == "match-any" && i + 2 < commands.size()) {
+            const int users = std::atoi(commands[++i].c_str());
+            const int group = std::atoi(commands[++i].c_str());
+            g_NetManager.GetMatch()->JoinAnyone(MatchOptions(users, group), FirstUser(), nullptr, 0);
+            if (!MatchEntered(settings, "match"))
+                return g_NetManager.GetMatch()->IsError(); // turned away: nothing more to do
+        } else if (command == "quick-match" && hasArgument) {
+            const int users = std::atoi(commands[++i].c_str());
+            NetQuickMatch& quick = *g_NetManager.CreateQuickMatch();
+            NetMatchFilters filters;
+            filters.SetFriends(true);
+            if (!quick.Start(filters, MatchOptions(users, users), FirstUser()))
+                return false;
+            if (!RunUntil(settings, "the quick match", [&] {
+                    return quick.GetState() == NetQuickMatch::STATE_DONE || quick.GetState() == NetQuickMatch::STATE_ERROR;
+                }))
+                return false;
+            if (quick.GetState() == NetQuickMatch::STATE_ERROR) {
+                Say("quick error");
+                return false;
+            }
+            if (!MatchEntered(settings, "quick"))
+                return false;
+        } else if (command == "peers" && hasArgument) {
+            const uint32_t count = static_cast<uint32_t>(std::atoi(commands[++i].c_str()));
+            NetMatch& match = *g_NetManager.GetMatch();
+            if (!RunUntil(settings, "the peers", [&] {
+                    if (!match.IsRunning() || match.GetNumPeers() != count)
+                        return false;
+                    for (uint32_t p = 0; p < count; ++p)
+                        if (!InLobby(match.GetPeer(p)))
+                            return false;
+                    return true;
+                }))
+                return false;
+            std::string line = "peers";
+            for (uint32_t p = 0; p < count; ++p)
+                line += " " + std::to_string(static_cast<uint16_t>(match.GetPeer(p)->GetId()));
+            Say("%s", line.c_str());
+        } else if (command == "character" && hasArgument) {
+            const std::string& name = commands[++i];
+            NetMatch& match = *g_NetManager.GetMatch();
+            if (match.IsHost()) {
+                Say("character host");
+                continue;
+            }
+            NetCharacter character;
+            character.SetPlayerHash(Hash(name.c_str()));
+            match.SetLocalCharacter(0, character);
+            if (!RunUntil(settings, "the character's verdict", [&] { return !match.IsArbitratingChar(); }))
+                return false;
+            const bool granted = match.GetMyPeer()->GetPlayer(0).get_character().GetPlayerHash() == Hash(name.c_str());
+            Say("character %s %s", name.c_str(), granted ? "granted" : "refused");
+        } else if (command == "migrate") {
+            NetMatch& match = *g_NetManager.GetMatch();
+            if (!match.StartMigration(1, false))
+                return false;
+            if (!RunUntil(settings, "the election", [&] {
+                    return match.GetMyPeer() != nullptr && match.GetMyPeer()->GetStatus() == PEER_MIGRATING;
+                }))
+                return false;
+            Say("new host %d", static_cast<int>(static_cast<uint16_t>(match.GetNewHost()->GetId())));
+        } else if (command == "setup") {
+            const NetMatchSetup& setup = g_NetManager.GetMatch()->GetSetup();
+            for (uint32_t slot = 0; slot < NetMatchSetup::kMaxPlayers; ++slot)
+                Say("slot %u %d %08x", static_cast<unsigned>(slot),
+                    static_cast<int>(static_cast<uint16_t>(setup.GetPlayerId(slot))),
+                    static_cast<unsigned>(setup.GetCharacter(slot).GetPlayerHash()));
+        } else if (command == "leave-match") {
+            g_NetManager.GetMatch()->Reset(true);
+            Say("left match");
         } else if (command == "signout") {
             signIn.Reset();
             if (!Idle(settings, "sign-out"))
