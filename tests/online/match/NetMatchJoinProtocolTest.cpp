@@ -8,6 +8,7 @@
 #include "MatchSwitchboard.h"
 #include "TTYCapture.h"
 #include "online/NetRejectCounters.h"
+#include "online/NetSequencePacket.h"
 
 namespace {
 
@@ -198,6 +199,43 @@ TEST_F(JoinProtocol, JoinMessagesFromStrangersAndForgedIdsChangeNothing)
     EXPECT_GT(g_NetRejectCounters.forged + g_NetRejectCounters.unknownSender,
               counters.forged + counters.unknownSender);
     EXPECT_TRUE(Running({0, 1}));
+}
+
+TEST_F(JoinProtocol, APeerListOfMoreThanThirteenIsRefusedAndNoListDropsThisConsoleOrItsHost)
+{
+    TTYCapture tty(tty::kNetwork);
+    m_blocked = {NetPacket::STATE_DATA_0}; // the host's own lists
+    Host(Options(8));
+    Join(1);
+    ASSERT_TRUE(FramesUntil([&] { return Match(1).GetMyPeer() != nullptr &&
+                                         Match(1).GetMyPeer()->GetStatus() == PEER_JOINING; }));
+    const uint16_t mine = Match(1).GetMyPeerId();
+    const uint16_t host = Match(1).GetHostPeer()->GetId();
+    NetSizedOutSequencePacket<256> list(NetSequencePacket::MATCH_STATE_PEER_LIST);
+    const auto send = [&](const std::vector<uint16_t>& ids) {
+        list.Start();
+        for (uint16_t id : ids)
+            NetId(id).Write(list);
+        list.End();
+        Inject(1, 0, NetPacket::STATE_DATA_0, list);
+        Frame();
+    };
+
+    const uint32_t overCount = g_NetRejectCounters.overCount;
+    std::vector<uint16_t> fourteen;
+    for (uint16_t i = 0; i < 14; ++i)
+        fourteen.push_back(static_cast<uint16_t>(0xFF00 - 4 * i));
+    send(fourteen);
+    EXPECT_EQ(g_NetRejectCounters.overCount, overCount + 1);
+    EXPECT_EQ(Match(1).GetMyPeer()->GetStatus(), PEER_JOINING);
+    EXPECT_EQ(Match(1).GetNumUnknownPeers(), 0u);
+
+    // A list naming neither this console nor its host keeps both.
+    send({0xFF00});
+    EXPECT_EQ(Match(1).GetMyPeer()->GetStatus(), PEER_TO_PEER_TESTS);
+    ASSERT_NE(Match(1).GetPeer(NetId(mine)), nullptr);
+    ASSERT_NE(Match(1).GetPeer(NetId(host)), nullptr);
+    EXPECT_EQ(Match(1).GetUnknownPeer(0), NetId(0xFF00));
 }
 
 } // namespace
