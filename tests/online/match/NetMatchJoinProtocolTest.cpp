@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "MatchSwitchboard.h"
@@ -84,6 +85,26 @@ TEST_F(JoinProtocol, WithOnlyTheHostAndOneClientTheCheckListHoldsTheHost)
     m_blocked.clear();
     ASSERT_TRUE(FramesUntil([&] { return Match(1).IsRunning(); }));
     EXPECT_EQ(Match(1).GetNumCheckPeers(), 0u);
+}
+
+TEST_F(JoinProtocol, AClientThatCannotReachAPeerAsksToLeave)
+{
+    TTYCapture tty(tty::kNetwork);
+    m_blocked = {NetPacket::PONG};
+    Host(Options(8));
+    Join(1);
+    ASSERT_TRUE(FramesUntil([&] { return Match(1).GetMyPeer() != nullptr &&
+                                         Match(1).GetMyPeer()->GetStatus() == PEER_TO_PEER_TESTS; }));
+    // The host peer was made when the client connected: its 1000th frame
+    // ends the check.
+    for (uint32_t frame = 0; frame < NetMatch::kPeerCheckFrames - 20; ++frame)
+        Frame();
+    EXPECT_FALSE(Match(1).IsError());
+    ASSERT_TRUE(FramesUntil([&] { return Match(1).IsError(); }, 40));
+    EXPECT_GT(m_carried[NetPacket::KICK_ME], 0);
+    ASSERT_TRUE(FramesUntil([&] { return Match(0).GetNumPeers() == 1; }));
+    EXPECT_TRUE(Match(0).IsRunning());
+    EXPECT_NE(tty.Take().find("NetMatch: Peer to peer connectivity to"), std::string::npos);
 }
 
 TEST_F(JoinProtocol, AJoinerBeyondTheUsersIsKickedAsFull)
