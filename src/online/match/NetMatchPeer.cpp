@@ -152,8 +152,12 @@ void NetMatchPeer::init_my_data()
 
 void NetMatchPeer::set_my_data()
 {
-    if (mStatus == PEER_LOBBY || mStatus == PEER_IN_ROUND)
-        mStatus = m_pMatch->HasRoundStarted() ? PEER_IN_ROUND : PEER_LOBBY;
+    // In a migration the other consoles keep the playing flag they last
+    // read from this one, so this console keeps it too: they all elect the
+    // new host from the same flags.
+    if (mStatus != PEER_LOBBY && mStatus != PEER_IN_ROUND)
+        return;
+    mStatus = m_pMatch->HasRoundStarted() ? PEER_IN_ROUND : PEER_LOBBY;
     m_bIsPlaying = mStatus == PEER_IN_ROUND && mJoinedGameLogic && mGameLogicState == 3 && !m_bLobbyReturnRequest;
 }
 

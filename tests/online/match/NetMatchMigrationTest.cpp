@@ -46,6 +46,48 @@ TEST_F(MatchMigration, EveryConsoleElectsTheLongestStandingClient)
     EXPECT_EQ(Match(1).GetNewHost(), Match(1).GetMyPeer());
 }
 
+TEST_F(MatchMigration, InARoundTheLongestStandingRacingConsoleIsElected)
+{
+    TTYCapture tty(tty::kNetwork);
+    Running(4);
+    for (uint32_t c = 0; c < 5; ++c)
+        Match(c).GetMyPeer()->SetLobbyReady(true);
+    Match(0).UpdatePlayerList();
+    ASSERT_TRUE(FramesUntil([&] { return Match(0).CanStartRound(); }));
+    ASSERT_TRUE(Match(0).StartRound());
+    ASSERT_TRUE(FramesUntil([&] {
+        for (uint32_t c = 0; c < 5; ++c)
+            if (!Match(c).HasRoundStarted())
+                return false;
+        return true;
+    }));
+    // Only the two consoles admitted last race.
+    for (uint32_t c : {3u, 4u}) {
+        Match(c).GetMyPeer()->SetJoinedGameLogic(true);
+        Match(c).GetMyPeer()->SetGameLogicState(3);
+    }
+    ASSERT_TRUE(FramesUntil([&] {
+        for (uint32_t c = 0; c < 5; ++c)
+            for (uint32_t racer : {3u, 4u}) {
+                const NetMatchPeer* peer = Match(c).GetPeer(Match(racer).GetMyPeerId());
+                if (peer == nullptr || !peer->IsPlaying())
+                    return false;
+            }
+        return true;
+    }));
+    ASSERT_TRUE(Match(1).StartMigration(2, false));
+    ASSERT_TRUE(FramesUntil([&] {
+        for (uint32_t c = 0; c < 5; ++c)
+            if (Match(c).GetMyPeer()->GetStatus() != PEER_MIGRATING)
+                return false;
+        return true;
+    }));
+    for (uint32_t c = 0; c < 5; ++c) {
+        ASSERT_NE(Match(c).GetNewHost(), nullptr) << c;
+        EXPECT_EQ(Match(c).GetNewHost()->GetId(), Match(3).GetMyPeerId()) << c;
+    }
+}
+
 TEST_F(MatchMigration, AWaitNoPeerAnswersFailsAfter251Frames)
 {
     TTYCapture tty(tty::kNetwork);
