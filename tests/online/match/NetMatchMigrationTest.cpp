@@ -121,6 +121,32 @@ TEST_F(MatchMigration, ASecondStartSendsNothingToPeersAlreadyMigrating)
     EXPECT_EQ(Match(2).GetHostPeer()->GetReliableOutManager().GetPacketNum(), 0u);
 }
 
+TEST_F(MatchMigration, TheHostMarksAClientReadyOnlyOnceItMigrates)
+{
+    TTYCapture tty(tty::kNetwork);
+    Running(2);
+    const NetMatchPeer* client = Match(0).GetPeer(Match(1).GetMyPeerId());
+    ASSERT_NE(client, nullptr);
+    const NetSizedOutPacket<1> none;
+    Inject(0, 1, NetPacket::CLIENT_READY_TO_MIGRATE, none);
+    Frame();
+    EXPECT_EQ(client->GetMigrationState(), NetMatchPeer::kMigration_Off);
+
+    m_blocked = {2}; // nobody hears of the migration: the host alone is in it
+    ASSERT_TRUE(Match(0).StartMigration(1, false));
+    Inject(0, 1, NetPacket::CLIENT_READY_TO_MIGRATE, none);
+    Frame();
+    EXPECT_EQ(client->GetMigrationState(), NetMatchPeer::kMigration_Off);
+    Match(0).StartPeersMigrating(1);
+    Inject(0, 1, NetPacket::CLIENT_READY_TO_MIGRATE, none);
+    Frame();
+    EXPECT_EQ(client->GetMigrationState(), NetMatchPeer::kMigration_WaitingForTransfer);
+    // A stranger's report changes nothing.
+    Inject(0, 4, NetPacket::CLIENT_READY_TO_MIGRATE, none);
+    Frame();
+    EXPECT_EQ(Match(0).GetNumPeers(), 3u);
+}
+
 TEST_F(MatchMigration, AConsoleJoiningDuringAMigrationIsTurnedAway)
 {
     TTYCapture tty(tty::kNetwork);
