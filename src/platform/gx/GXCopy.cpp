@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,7 +15,9 @@
 // renderer nothing is rasterised, so what the buffer holds is what clearing
 // copies left there; with one, the rectangle a copy or a peek reads is
 // fetched from it first. A texture copy reads the buffer a line at a time
-// and encodes each line in the destination's texel format.
+// and encodes each line in the destination's texel format; a row of tiles
+// whose pixels all hold one clear (as in every frame that is not
+// rasterised) is encoded once and repeated.
 
 namespace {
 
@@ -122,6 +125,25 @@ void SampleLine(const Rect& source, bool box, uint32_t y, uint32_t count, Pixel*
         }
         texels[x] = {rgba, (four[0].z + four[1].z + four[2].z + four[3].z + 2) / 4};
     }
+}
+
+// Fills tiles 1 .. count - 1 from `tiles` with copies of tile 0, in
+// copies that double in length.
+void RepeatTile(uint8_t* tiles, size_t tileBytes, uint32_t count)
+{
+    const size_t bytes = tileBytes * count;
+    for (size_t done = tileBytes; done < bytes; done *= 2)
+        std::memcpy(tiles + done, tiles, std::min(done, bytes - done));
+}
+
+// The source rows under the copy's lines `first` .. `first + count - 1`,
+// as SampleLine reads them.
+Rect SourceOfLines(const Rect& source, bool box, uint32_t first, uint32_t count)
+{
+    const auto row = [&source](uint32_t sy) { return sy < source.height ? sy : source.height - 1; };
+    const uint32_t top = row(box ? 2 * first : first);
+    const uint32_t bottom = row(box ? 2 * (first + count) - 1 : first + count - 1);
+    return {source.left, source.top + top, source.width, bottom - top + 1};
 }
 
 // Gamma applied by a display copy, as a table over the 256 levels.
@@ -308,11 +330,33 @@ void GXCopyTex(void* dest, GXBool clear)
     Fetch(source);
     // Whole tiles: a destination is at most 1024 texels wide.
     Pixel texels[1024 + 8];
-    for (uint32_t ty = 0; ty < tilesY; ++ty)
+    // The last band that was one clear's pixel, and that pixel.
+    const uint8_t* uniformBand = nullptr;
+    Pixel uniformFill{};
+    for (uint32_t ty = 0; ty < tilesY; ++ty) {
+        uint8_t* band = out + ty * stride * f->tileBytes;
+        Pixel fill{};
+        if (host_gx::efb::Uniform(SourceOfLines(source, box, ty * f->tileHeight, f->tileHeight), &fill)) {
+            // Every texel of the band is that pixel (four equal pixels average
+            // to it), so its tiles are alike: one is encoded and repeated, or
+            // the band before is repeated when it holds the same pixel.
+            if (uniformBand != nullptr && fill.rgba == uniformFill.rgba && fill.z == uniformFill.z) {
+                std::memcpy(band, uniformBand, tilesX * f->tileBytes);
+            } else {
+                std::fill_n(texels, f->tileWidth, fill);
+                for (uint32_t line = 0; line < f->tileHeight; ++line)
+                    f->encodeLine(texels, 1, line, band);
+                RepeatTile(band, f->tileBytes, tilesX);
+            }
+            uniformBand = band;
+            uniformFill = fill;
+            continue;
+        }
         for (uint32_t line = 0; line < f->tileHeight; ++line) {
             SampleLine(source, box, ty * f->tileHeight + line, tilesX * f->tileWidth, texels);
-            f->encodeLine(texels, tilesX, line, out + ty * stride * f->tileBytes);
+            f->encodeLine(texels, tilesX, line, band);
         }
+    }
 
     const uint32_t bytes = ((tilesY - 1) * stride + tilesX) * f->tileBytes;
     host_gx::Stats& stats = host_gx::MutableStats();

@@ -130,6 +130,34 @@ void ReadRow(uint32_t x, uint32_t y, uint32_t count, Pixel* out)
     }
 }
 
+bool Uniform(const Rect& area, Pixel* pixel)
+{
+    const uint32_t right = area.left + area.width;
+    const uint32_t bottom = area.top + area.height;
+    const Fill* first = nullptr;
+    const auto same = [&first](const Fill& fill) {
+        if (first == nullptr)
+            first = &fill;
+        return fill.colour == first->colour && fill.z == first->z;
+    };
+    for (uint32_t top = area.top / kBlock * kBlock; top < bottom; top += kBlock) {
+        const BlockLine& line = s_lines[top / kBlock];
+        if (line.whole) {
+            if (!same(line.fill))
+                return false;
+            continue;
+        }
+        const Block* blocks = LineOfBlocks(top);
+        for (uint32_t left = area.left / kBlock * kBlock; left < right; left += kBlock) {
+            const Block& block = blocks[left / kBlock];
+            if (block.written || !same(block.fill))
+                return false;
+        }
+    }
+    *pixel = {first->colour, first->z};
+    return true;
+}
+
 void Open(const Rect& area, uint32_t** colour, uint32_t** depth)
 {
     const uint32_t right = area.left + area.width;

@@ -22,6 +22,11 @@ Pixel Read(uint32_t x, uint32_t y);
 // Pixels x .. x + count - 1 of line y (inside the buffer) into `out`.
 void ReadRow(uint32_t x, uint32_t y, uint32_t count, Pixel* out);
 
+// True, with the pixel in `*pixel`, when every pixel of `area` (inside the
+// buffer, not empty) holds the same clear's record; false when any of them
+// lies in a block written pixel by pixel, or records differ.
+bool Uniform(const Rect& area, Pixel* pixel);
+
 // The pixels of `area` (inside the buffer), written out of the records that
 // hold them, for something that draws to overwrite in place: `*colour` and
 // `*depth` point at its first pixel, lines GX_EFB_MAX_WIDTH pixels apart.

@@ -187,9 +187,10 @@ TEST_F(GXCopyTexTest, APartialCopyStridesByTheDestinationWidth)
 
 // A patch of the frame buffer painted by clearing copies of many small
 // rectangles, then copied in every format the copies write, whole and
-// halved, from sources that end inside tiles and rows: the bytes hash to
-// the value recorded before copies were encoded by rows and clears were
-// kept as records.
+// halved, from sources that end inside tiles and rows, lie across the
+// patch's edge (rows of tiles inside it, rows wholly in one clear beyond)
+// or beyond it: the bytes hash to the value recorded while every texel was
+// still encoded from its own pixels.
 TEST_F(GXCopyTexTest, EveryFormatCopiesWhatItCopiedBefore)
 {
     alignas(32) static uint8_t line[640 * 2];
@@ -210,7 +211,8 @@ TEST_F(GXCopyTexTest, EveryFormatCopiesWhatItCopiedBefore)
                                 GX_TF_RGBA8,  GX_TF_Z8,     GX_TF_Z16,    GX_TF_Z24X8, GX_CTF_R4,    GX_CTF_RA4,
                                 GX_CTF_RA8,   GX_CTF_A8,    GX_CTF_R8,    GX_CTF_G8,   GX_CTF_B8,    GX_CTF_RG8,
                                 GX_CTF_GB8,   GX_CTF_Z4,    GX_CTF_Z8M,   GX_CTF_Z8L,  GX_CTF_Z16L};
-    const host_gx::Rect sources[] = {{3, 5, 13, 7}, {8, 8, 32, 16}, {1, 2, 21, 11}, {0, 0, 64, 48}};
+    const host_gx::Rect sources[] = {{3, 5, 13, 7},   {8, 8, 32, 16},   {1, 2, 21, 11},
+                                     {0, 0, 64, 48},  {40, 30, 56, 47}, {5, 100, 61, 33}};
     uint64_t hash = 0xcbf29ce484222325ull;
     for (const GXTexFmt format : formats)
         for (const host_gx::Rect& r : sources)
@@ -226,7 +228,7 @@ TEST_F(GXCopyTexTest, EveryFormatCopiesWhatItCopiedBefore)
                 for (const uint8_t byte : texels->bytes)
                     hash = (hash ^ byte) * 0x100000001b3ull;
             }
-    EXPECT_EQ(hash, 0xbd5b37848de8d366ull);
+    EXPECT_EQ(hash, 0x6ae222c48ec45c74ull);
 }
 
 TEST_F(GXCopyTexTest, CopiesOutsideTheFrameBufferOrIntoUncopyableFormatsAreRefused)
