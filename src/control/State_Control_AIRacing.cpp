@@ -268,9 +268,10 @@ void State_Control_AIRacing::FollowRacingLine(bool chasing)
     }
     m_fRacingLineOffset = (1.0f - kOffsetSmoothing) * m_fRacingLineOffset + kOffsetSmoothing * m_fRacingLineOffsetTarget;
 
-    // Re-plans are spread over eight steps by racer id, once a route exists.
+    // Re-plans are spread over eight steps of the race by racer id, once a
+    // route exists.
     const bool planned = m_NavObjectCluster.m_Route.m_pStart != nullptr;
-    if (!planned || (GameTime::ms_uiFrameCount & 7u) == m_pRacer->m_uRacerID || ms_bUpdateRouteEveryFrame) {
+    if (!planned || (GameTime::GetRaceFrameCount() & 7u) == m_pRacer->m_uRacerID || ms_bUpdateRouteEveryFrame) {
         if (!chasing) {
             if (IgnoresPickups(m_pRacer->m_uGadgetTypeHash))
                 m_NavObjectCluster.m_uiIgnore |= NavObjectCluster::kIgnorePickups;

@@ -19,6 +19,7 @@ uint32_t GameTime::ms_uiMaxUpdates = 4;
 bool GameTime::ms_bGamePauseEnabled = true;
 float GameTime::ms_fTimeElapsedBase = 0.0f;
 uint32_t GameTime::ms_uiFrameCount = 0;
+uint32_t GameTime::ms_uiRaceSetUpFrame = 0;
 float GameTime::ms_fFrameTime = kDefaultStep;
 float GameTime::ms_fLastFrameTime = kDefaultStep;
 uint32_t GameTime::ms_uiLogicFrameCount = 0;

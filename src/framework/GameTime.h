@@ -23,6 +23,13 @@ public:
     static void SetLogicFrameRate(uint32_t rate);
     static void SetFrameRateUpdateLimited(bool limited) { ms_bFrameLimitEnabled = limited; }
 
+    // At a race's set-up (and its restart): what the race keys on the step
+    // count counts from here, so a race does not depend on how many steps
+    // the front end took to reach it.
+    static void MarkRaceSetUp() { ms_uiRaceSetUpFrame = ms_uiFrameCount; }
+    // Steps run since the race was set up, paused or not.
+    static uint32_t GetRaceFrameCount() { return ms_uiFrameCount - ms_uiRaceSetUpFrame; }
+
     static KoFloatInVec GetBaseLogicTime() { return ms_fLogicTime; }
     static uint32_t GetLogicFrameCount() { return ms_uiLogicFrameCount; }
     static uint32_t GetBaseLogicRate() { return ms_uiLogicRate; }
@@ -42,6 +49,7 @@ public:
     static bool ms_bGamePauseEnabled;     // while false the race manager leaves ms_bPausedGame alone
     static float ms_fTimeElapsedBase;     // carried remainder, milliseconds
     static uint32_t ms_uiFrameCount;      // steps run, paused or not
+    static uint32_t ms_uiRaceSetUpFrame;  // ms_uiFrameCount when the race was set up
     static float ms_fFrameTime;           // step length, seconds
     static float ms_fLastFrameTime;       // ms_fFrameTime as it was when this frame began
     static uint32_t ms_uiLogicFrameCount; // steps run with no pause set: gameplay's time base

@@ -12,6 +12,7 @@
 #include "camera/RacerCamera.h"
 #include "collision/EmCollisionRayCastResult.h"
 #include "collision/EmCollisionWorld.h"
+#include "framework/GameTime.h"
 #include "control/Control.h"
 #include "control/TrafficSpawner.h"
 #include "engine/forest/KoRenderForest.h"
@@ -89,6 +90,7 @@ bool CastDownAlong(const KoVector3& position, const KoVector3& up, uint32_t filt
 
 void RaceManager::SetupRace(bool restart)
 {
+    GameTime::MarkRaceSetUp();
     m_fRevengeUnlockTimer = KoFloatInVec(g_fInitialRevengeTimeout);
     m_bRevengeLocked = true;
     if (g_pCollisionWorld != nullptr)

@@ -144,7 +144,7 @@ void NavRacingLineTracker::UpdatePosition(const KoVector3& pos)
     }
     const float across = m_locationCurrent.m_fAcrossSeg;
     if (m_uiForceRandomSeachModValue != 0 && !(across >= 0.0f && across <= 1.0f) &&
-        GameTime::ms_uiFrameCount % m_uiForceRandomSeachModValue == m_uiForceRandomSeachFrame)
+        GameTime::GetRaceFrameCount() % m_uiForceRandomSeachModValue == m_uiForceRandomSeachFrame)
         PickRandomSafeRacingLine(pos, 0xFFFFFFFFu, 0.0f, 0.0f, nullptr);
     if (m_locationCurrent.m_pRacingLine != nullptr) {
         if (m_vDelta.GetLengthSquared().v > kJumpDistance * kJumpDistance)

@@ -65,11 +65,14 @@ size_t Find(const std::string& text, const std::string& what, size_t from = 0)
 // Eight computer racers race three laps of the harbour headless, from the
 // front end's scripts to the retry menu, and the race is left: a lap line
 // for each lap of each racer, then every place once, and the same race
-// again from the same seed; another seed's race plays a special move to its
-// end.
+// again from the same seed on the storage the first run saved to (whose
+// front end reaches the race in fewer steps); another seed's race plays a
+// special move to its end.
 TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
 {
-    const std::string output = RunRace("-autotest 1");
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string output = RunRaceOn(work / "nand", "-autotest 1");
 
     // The race flow on the game channel, in order, then the closing line.
     size_t at = Find(output, "New state = <STATE_Racing>");
@@ -146,7 +149,8 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
     EXPECT_LT(idleAt, moved.find("New state = <STATE_Race_Results>")) << "the move ends before the results";
 
     const std::regex raceLine("race: .*");
-    EXPECT_EQ(Lines(RunRace("-autotest 1"), raceLine), Lines(output, raceLine)) << "the same seed, the same race";
+    EXPECT_EQ(Lines(RunRaceOn(work / "nand", "-autotest 1"), raceLine), Lines(output, raceLine))
+        << "the same seed, the same race";
 }
 
 // A person on remote 0 drives racer 0 one lap through the input script and

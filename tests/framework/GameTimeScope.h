@@ -20,6 +20,7 @@ private:
         GameTime::ms_uiMaxUpdates = 4;
         GameTime::ms_fTimeElapsedBase = 0.0f;
         GameTime::ms_uiFrameCount = 0;
+        GameTime::ms_uiRaceSetUpFrame = 0;
         GameTime::ms_uiLogicFrameCount = 0;
         GameTime::ms_bPausedUpdate = false;
         GameTime::ms_bPausedGame = false;
