@@ -199,6 +199,11 @@ TEST_F(GXCopyTexTest, EveryFormatCopiesWhatItCopiedBefore)
     };
     auto texels = std::make_unique<Texels>();
     GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    // Beyond the patch, one clear, whatever tests before left there.
+    GXSetCopyClear(GXColor{0x9A, 0x5C, 0x31, 0xE7}, 0x345678);
+    GXSetDispCopySrc(0, 0, 128, 136);
+    GXSetDispCopyDst(128, 136);
+    GXCopyDisp(line, GX_TRUE);
     for (uint32_t i = 0; i < 120; ++i) {
         const auto v = [i](uint32_t k) { return static_cast<uint8_t>(i * k); };
         GXSetCopyClear(GXColor{v(53), v(97), v(31), v(71)}, (i * 0x10101u) & GX_MAX_Z24);
@@ -228,7 +233,7 @@ TEST_F(GXCopyTexTest, EveryFormatCopiesWhatItCopiedBefore)
                 for (const uint8_t byte : texels->bytes)
                     hash = (hash ^ byte) * 0x100000001b3ull;
             }
-    EXPECT_EQ(hash, 0x6ae222c48ec45c74ull);
+    EXPECT_EQ(hash, 0xfb4344b5429b0986ull);
 }
 
 TEST_F(GXCopyTexTest, CopiesOutsideTheFrameBufferOrIntoUncopyableFormatsAreRefused)
