@@ -1,5 +1,6 @@
 #include "platform/audio/AX.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/audio/AI.h"
@@ -13,6 +14,9 @@ namespace {
 constexpr uint32_t kRecords = host_ax::kVoiceRecords;
 constexpr uint32_t kFixedOne = 0x10000;
 constexpr float kMaxRatio = 8.0f;
+constexpr uint32_t kMaxFixedRatio = 8 * kFixedOne;
+// Inputs a voice takes in a frame at most.
+constexpr uint32_t kMaxInputs = AX_SAMPLES_PER_FRAME * (kMaxFixedRatio / kFixedOne);
 constexpr int32_t kFoldGain = 23170; // 0.7071 in 1.15: a surround channel folded into its side
 constexpr uint32_t kRemoteRing = 1024; // remote samples kept per remote (170 ms)
 constexpr uint32_t kGuardBytes = 0x10000; // the arena's first bytes are never game memory
@@ -156,6 +160,40 @@ int16_t NextSample(const GameMemory& memory, AXVPB& voice, Playback& play)
     return sample;
 }
 
+// Fills `out` with the voice's next `count` input samples, as NextSample
+// would one by one: the ADPCM samples of a frame that lie before the end
+// address are decoded in a run, the rest one at a time.
+void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t count, int16_t* out)
+{
+    AXPB& pb = voice.pb;
+    const bool adpcm = pb.addr.format == kDSPFormatADPCM;
+    for (uint32_t k = 0; k < count;) {
+        const uint32_t address = pb.addr.currentAddress;
+        const uint32_t inFrame = address % kDSPNibblesPerFrame;
+        const uint32_t end = pb.addr.endAddress;
+        if (!adpcm || play.ended || inFrame < 2 || address >= end) {
+            out[k++] = NextSample(memory, voice, play);
+            continue;
+        }
+        const uint32_t run = std::min({count - k, kDSPNibblesPerFrame - inFrame, end - address});
+        const uint64_t last = (uint64_t{address} + run - 1) / 2;
+        if (address / 2 < kGuardBytes || last >= memory.size) {
+            out[k++] = NextSample(memory, voice, play);
+            continue;
+        }
+        const uint8_t predScale = static_cast<uint8_t>(pb.adpcm.pred_scale);
+        int16_t yn1 = pb.adpcm.yn1;
+        int16_t yn2 = pb.adpcm.yn2;
+        for (uint32_t a = address; a < address + run; ++a) {
+            const uint8_t byte = memory.base[a / 2];
+            out[k++] = DSPDecodeSample(a % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, &pb.adpcm.a[0][0], yn1, yn2);
+        }
+        pb.adpcm.yn1 = yn1;
+        pb.adpcm.yn2 = yn2;
+        pb.addr.currentAddress = address + run;
+    }
+}
+
 // Outputs of a frame: the main mix and the two auxiliary buses, each in
 // four channels (left, right, left and right surround).
 constexpr uint32_t kMain = 0, kAuxA = 1, kBuses = 3;
@@ -219,6 +257,18 @@ AuxBus s_aux[2];
 
 int32_t Gain(int32_t sample, uint16_t gain) { return static_cast<int32_t>((int64_t{sample} * gain) >> 15); }
 
+// Adds Gain(samples[i], gain) to target[i] over a frame. A voice's samples
+// hold 17 bits (16-bit input through a volume below 2.0), so the gain's top
+// bit is taken apart: s * (g >> 15) + (s * (g & 0x7FFF) >> 15) gives the same
+// value in 32-bit arithmetic, and the loop runs over vectors.
+void AddSend(int32_t* __restrict target, const int32_t* __restrict samples, uint16_t gain)
+{
+    const int32_t top = -static_cast<int32_t>(gain >> 15); // all ones or zero
+    const int32_t low = gain & 0x7FFF;
+    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i)
+        target[i] += (samples[i] & top) + ((samples[i] * low) >> 15);
+}
+
 void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& mix)
 {
     AXPB& pb = voice.pb;
@@ -256,28 +306,38 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
             mix.remoteUsed = true;
         }
     }
-    const uint32_t ratio = uint32_t{pb.src.ratioHi} << 16 | pb.src.ratioLo;
-    // The position and volume in locals: the stores into the buses could
-    // otherwise alias them and force a reload at every sample.
-    uint32_t frac = play.frac;
-    uint16_t currentVolume = pb.ve.currentVolume;
-    const auto delta = pb.ve.currentDelta;
+    // The frame takes its inputs first: output i falls between inputs k and
+    // k + 1 of `inputs` at 16-bit fraction f, where k, f are the whole and
+    // fraction parts of the position plus i steps of the ratio. The volume
+    // moves by a fixed step between the bounds, where it then stays.
+    const uint32_t ratio = std::min(uint32_t{pb.src.ratioHi} << 16 | pb.src.ratioLo, kMaxFixedRatio);
+    const uint32_t start = play.frac;
+    const uint32_t end = start + AX_SAMPLES_PER_FRAME * ratio;
+    const uint32_t taken = end >> 16;
+    int16_t inputs[kMaxInputs + 2];
+    inputs[0] = play.s0;
+    inputs[1] = play.s1;
+    TakeInputs(memory, voice, play, taken, inputs + 2);
+    const int32_t volume = pb.ve.currentVolume;
+    const int32_t delta = pb.ve.currentDelta;
+    const auto volumeAt = [volume, delta](uint32_t i) {
+        const int32_t v = volume + static_cast<int32_t>(i) * delta;
+        return static_cast<uint16_t>(v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v));
+    };
+    int32_t samples[AX_SAMPLES_PER_FRAME];
     for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
-        const int32_t in = play.s0 + static_cast<int32_t>((int64_t{play.s1 - play.s0} * frac) >> 16);
-        const int32_t sample = Gain(in, currentVolume);
-        const int32_t volume = int32_t{currentVolume} + delta;
-        currentVolume = static_cast<uint16_t>(volume < 0 ? 0 : (volume > 0xFFFF ? 0xFFFF : volume));
-        for (uint32_t s = 0; s < sends; ++s)
-            targets[s][i] += Gain(sample, gains[s]);
-        frac += ratio;
-        while (frac >= kFixedOne) {
-            frac -= kFixedOne;
-            play.s0 = play.s1;
-            play.s1 = NextSample(memory, voice, play);
-        }
+        const uint32_t position = start + i * ratio;
+        const int32_t s0 = inputs[position >> 16];
+        const int32_t s1 = inputs[(position >> 16) + 1];
+        const int32_t in = s0 + static_cast<int32_t>((int64_t{s1 - s0} * (position & 0xFFFF)) >> 16);
+        samples[i] = Gain(in, volumeAt(i));
     }
-    play.frac = frac;
-    pb.ve.currentVolume = currentVolume;
+    play.s0 = inputs[taken];
+    play.s1 = inputs[taken + 1];
+    play.frac = end & 0xFFFF;
+    pb.ve.currentVolume = volumeAt(AX_SAMPLES_PER_FRAME);
+    for (uint32_t s = 0; s < sends; ++s)
+        AddSend(targets[s], samples, gains[s]);
     pb.src.currentAddressFrac = static_cast<uint16_t>(play.frac);
     // Its last sample has gone out once both inputs come from past the end.
     if (play.pastEnd >= 2)

@@ -116,7 +116,8 @@ struct AXPBADPCMLOOP {
     int16_t loop_yn2;
 };
 
-// Resampling: input samples per output sample in 16.16 fixed point.
+// Resampling: input samples per output sample in 16.16 fixed point, 0 ..
+// 8 (a higher ratio plays at 8).
 struct AXPBSRC {
     uint16_t ratioHi;
     uint16_t ratioLo;

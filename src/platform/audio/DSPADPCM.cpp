@@ -53,17 +53,3 @@ void DSPStoreHeader(const DSPADPCMHeader& h, uint8_t* p)
     Store16(p + 70, static_cast<uint16_t>(h.lyn1));
     Store16(p + 72, static_cast<uint16_t>(h.lyn2));
 }
-
-int16_t DSPDecodeSample(int32_t nibble, uint8_t predScale, const int16_t coef[16], int16_t& yn1, int16_t& yn2)
-{
-    const int32_t n = nibble >= 8 ? nibble - 16 : nibble;
-    const uint32_t pair = (predScale >> 4) & 7;
-    const int32_t scale = predScale & 0xF;
-    const int64_t sum = (int64_t{n} << scale) * 2048 + int64_t{coef[2 * pair]} * yn1 + int64_t{coef[2 * pair + 1]} * yn2 +
-                        1024;
-    int64_t sample = sum >> 11;
-    sample = sample < -32768 ? -32768 : (sample > 32767 ? 32767 : sample);
-    yn2 = yn1;
-    yn1 = static_cast<int16_t>(sample);
-    return yn1;
-}

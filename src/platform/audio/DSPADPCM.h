@@ -60,4 +60,17 @@ inline constexpr uint32_t DSPSampleNibble(uint32_t index)
 // Decodes one signed 4-bit sample with the frame's predictor/scale and
 // moves the history on:
 //   sample = clamp16((n * 2^scale * 2048 + c1 * yn1 + c2 * yn2 + 1024) >> 11)
-int16_t DSPDecodeSample(int32_t nibble, uint8_t predScale, const int16_t coef[16], int16_t& yn1, int16_t& yn2);
+// Inline: the mixer decodes every input sample of every voice through it.
+inline int16_t DSPDecodeSample(int32_t nibble, uint8_t predScale, const int16_t coef[16], int16_t& yn1, int16_t& yn2)
+{
+    const int32_t n = nibble >= 8 ? nibble - 16 : nibble;
+    const uint32_t pair = (predScale >> 4) & 7;
+    const int32_t scale = predScale & 0xF;
+    const int64_t sum = (int64_t{n} << scale) * 2048 + int64_t{coef[2 * pair]} * yn1 + int64_t{coef[2 * pair + 1]} * yn2 +
+                        1024;
+    int64_t sample = sum >> 11;
+    sample = sample < -32768 ? -32768 : (sample > 32767 ? 32767 : sample);
+    yn2 = yn1;
+    yn1 = static_cast<int16_t>(sample);
+    return yn1;
+}
