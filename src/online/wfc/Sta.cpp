@@ -65,6 +65,8 @@ void staRemove(int32_t index)
     LogSlots();
 }
 
+bool staAny() { return s_count != 0; }
+
 void staUpdate()
 {
     if (s_count == 0)

@@ -16,3 +16,5 @@ int32_t staAdd(staUpdateFunc update, void* pointer);
 void staRemove(int32_t index);
 // Worker only.
 void staUpdate();
+// Whether any function is registered.
+bool staAny();

@@ -86,6 +86,14 @@ void WaitForWorkerIfVirtual(wfcCtx& ctx)
         ctx.Answered.wait(answered);
 }
 
+// Whether an update would do nothing: offline, with no function to step.
+// Asked only in a virtual-clock run, where the worker has answered every
+// record and waits for the next, so what it last wrote is seen here.
+bool UpdateIsIdle()
+{
+    return host_clock::GetMode() == host_clock::Mode::Virtual && !comIsOnline() && !staAny();
+}
+
 } // namespace
 
 void wfcInit()
@@ -185,6 +193,9 @@ void wfcUpdate()
         net_printf("*** Warning: Update on thread took %d frames to complete.\n", ctx->UpdateBusyCount);
         ctx->UpdateBusyCount = 0;
     }
+    // Waking the worker for nothing would cost two thread switches a frame.
+    if (UpdateIsIdle())
+        return;
     Post(*ctx, &ctx->UpdatePrm, OS_MESSAGE_NOBLOCK);
     ctx->UpdateBusy = true;
 }
