@@ -261,13 +261,26 @@ int32_t Gain(int32_t sample, uint16_t gain) { return static_cast<int32_t>((int64
 // hold 17 bits (16-bit input through a volume below 2.0), so the gain's top
 // bit is taken apart: s * (g >> 15) + (s * (g & 0x7FFF) >> 15) gives the same
 // value in 32-bit arithmetic, and the loop runs over vectors.
-void AddSend(int32_t* __restrict target, const int32_t* __restrict samples, uint16_t gain)
+inline void AddSendLoop(int32_t* __restrict target, const int32_t* __restrict samples, uint16_t gain)
 {
     const int32_t top = -static_cast<int32_t>(gain >> 15); // all ones or zero
     const int32_t low = gain & 0x7FFF;
     for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i)
         target[i] += (samples[i] & top) + ((samples[i] * low) >> 15);
 }
+
+// The same loop over wider vectors where the processor has them: integer
+// arithmetic, so every machine adds the same values.
+[[gnu::target("avx2")]] void AddSendWide(int32_t* __restrict target, const int32_t* __restrict samples, uint16_t gain)
+{
+    AddSendLoop(target, samples, gain);
+}
+void AddSendNarrow(int32_t* __restrict target, const int32_t* __restrict samples, uint16_t gain)
+{
+    AddSendLoop(target, samples, gain);
+}
+void (*const AddSend)(int32_t*, const int32_t*, uint16_t) =
+    __builtin_cpu_supports("avx2") ? AddSendWide : AddSendNarrow;
 
 void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& mix)
 {
