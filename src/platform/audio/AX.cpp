@@ -160,9 +160,46 @@ int16_t NextSample(const GameMemory& memory, AXVPB& voice, Playback& play)
     return sample;
 }
 
+// Decoded ADPCM frames, kept by all that decoding one depends on: its seven
+// data bytes, its predictor/scale, the history before it and the
+// coefficient pair it names. Looping sounds restart their history at the
+// loop, so every pass decodes the same frames, and racers share sounds.
+struct DecodedFrame {
+    uint64_t key[2];
+    int16_t samples[kDSPSamplesPerFrame];
+};
+constexpr uint32_t kDecodedFrames = 8192;
+// All zero: the key of zero bytes, history and coefficients, whose samples
+// are zero.
+DecodedFrame s_decoded[kDecodedFrames];
+
+// The frame of seven data bytes at `data`, decoded from history yn1, yn2.
+const int16_t* DecodeFrame(const uint8_t* data, uint8_t predScale, const int16_t coef[16], int16_t yn1, int16_t yn2)
+{
+    const uint32_t pair = (predScale >> 4) & 7;
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, data, kDSPFrameBytes - 1);
+    const uint64_t key0 = bytes | uint64_t{predScale} << 56;
+    const uint64_t key1 = uint64_t{static_cast<uint16_t>(yn1)} | uint64_t{static_cast<uint16_t>(yn2)} << 16 |
+                          uint64_t{static_cast<uint16_t>(coef[2 * pair])} << 32 |
+                          uint64_t{static_cast<uint16_t>(coef[2 * pair + 1])} << 48;
+    const uint64_t hash = key0 * 0x9E3779B97F4A7C15ull ^ key1 * 0xC2B2AE3D27D4EB4Full;
+    DecodedFrame& frame = s_decoded[(hash >> 32) % kDecodedFrames];
+    if (frame.key[0] != key0 || frame.key[1] != key1) {
+        for (uint32_t i = 0; i < kDSPSamplesPerFrame; ++i) {
+            const uint8_t byte = data[i / 2];
+            frame.samples[i] = DSPDecodeSample(i % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, coef, yn1, yn2);
+        }
+        frame.key[0] = key0;
+        frame.key[1] = key1;
+    }
+    return frame.samples;
+}
+
 // Fills `out` with the voice's next `count` input samples, as NextSample
-// would one by one: the ADPCM samples of a frame that lie before the end
-// address are decoded in a run, the rest one at a time.
+// would one by one: an ADPCM frame's header is read on its own, the
+// samples of a frame that lie before the end address are decoded in a run
+// (a whole frame through the decoded frames), the rest one at a time.
 void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t count, int16_t* out)
 {
     AXPB& pb = voice.pb;
@@ -171,6 +208,12 @@ void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t
         const uint32_t address = pb.addr.currentAddress;
         const uint32_t inFrame = address % kDSPNibblesPerFrame;
         const uint32_t end = pb.addr.endAddress;
+        uint8_t header = 0;
+        if (adpcm && !play.ended && inFrame < 2 && memory.Read(address / 2, &header)) {
+            pb.adpcm.pred_scale = header;
+            pb.addr.currentAddress = address - inFrame + 2;
+            continue;
+        }
         if (!adpcm || play.ended || inFrame < 2 || address >= end) {
             out[k++] = NextSample(memory, voice, play);
             continue;
@@ -182,14 +225,24 @@ void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t
             continue;
         }
         const uint8_t predScale = static_cast<uint8_t>(pb.adpcm.pred_scale);
-        int16_t yn1 = pb.adpcm.yn1;
-        int16_t yn2 = pb.adpcm.yn2;
-        for (uint32_t a = address; a < address + run; ++a) {
-            const uint8_t byte = memory.base[a / 2];
-            out[k++] = DSPDecodeSample(a % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, &pb.adpcm.a[0][0], yn1, yn2);
+        if (run == kDSPSamplesPerFrame) {
+            const int16_t* samples =
+                DecodeFrame(memory.base + address / 2, predScale, &pb.adpcm.a[0][0], pb.adpcm.yn1, pb.adpcm.yn2);
+            std::memcpy(out + k, samples, sizeof(int16_t) * kDSPSamplesPerFrame);
+            k += kDSPSamplesPerFrame;
+            pb.adpcm.yn1 = samples[kDSPSamplesPerFrame - 1];
+            pb.adpcm.yn2 = samples[kDSPSamplesPerFrame - 2];
+        } else {
+            int16_t yn1 = pb.adpcm.yn1;
+            int16_t yn2 = pb.adpcm.yn2;
+            for (uint32_t a = address; a < address + run; ++a) {
+                const uint8_t byte = memory.base[a / 2];
+                out[k++] =
+                    DSPDecodeSample(a % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, &pb.adpcm.a[0][0], yn1, yn2);
+            }
+            pb.adpcm.yn1 = yn1;
+            pb.adpcm.yn2 = yn2;
         }
-        pb.adpcm.yn1 = yn1;
-        pb.adpcm.yn2 = yn2;
         pb.addr.currentAddress = address + run;
     }
 }
