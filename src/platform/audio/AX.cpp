@@ -168,10 +168,12 @@ struct DecodedFrame {
     uint64_t key[2];
     int16_t samples[kDSPSamplesPerFrame];
 };
-constexpr uint32_t kDecodedFrames = 8192;
+// Two frames a set, the one used last first: a sound's first pass (its
+// history from before) and its loops (their own) keep a frame each.
+constexpr uint32_t kDecodedSets = 8192;
 // All zero: the key of zero bytes, history and coefficients, whose samples
 // are zero.
-DecodedFrame s_decoded[kDecodedFrames];
+DecodedFrame s_decoded[kDecodedSets][2];
 
 // The frame of seven data bytes at `data`, decoded from history yn1, yn2.
 const int16_t* DecodeFrame(const uint8_t* data, uint8_t predScale, const int16_t coef[16], int16_t yn1, int16_t yn2)
@@ -183,9 +185,13 @@ const int16_t* DecodeFrame(const uint8_t* data, uint8_t predScale, const int16_t
     const uint64_t key1 = uint64_t{static_cast<uint16_t>(yn1)} | uint64_t{static_cast<uint16_t>(yn2)} << 16 |
                           uint64_t{static_cast<uint16_t>(coef[2 * pair])} << 32 |
                           uint64_t{static_cast<uint16_t>(coef[2 * pair + 1])} << 48;
-    const uint64_t hash = key0 * 0x9E3779B97F4A7C15ull ^ key1 * 0xC2B2AE3D27D4EB4Full;
-    DecodedFrame& frame = s_decoded[(hash >> 32) % kDecodedFrames];
-    if (frame.key[0] != key0 || frame.key[1] != key1) {
+    // Placed by the frame's address: a sound's frames lie side by side.
+    DecodedFrame(&set)[2] = s_decoded[reinterpret_cast<uintptr_t>(data) / kDSPFrameBytes % kDecodedSets];
+    if (set[0].key[0] == key0 && set[0].key[1] == key1)
+        return set[0].samples;
+    std::swap(set[0], set[1]);
+    if (set[0].key[0] != key0 || set[0].key[1] != key1) {
+        DecodedFrame& frame = set[0];
         for (uint32_t i = 0; i < kDSPSamplesPerFrame; ++i) {
             const uint8_t byte = data[i / 2];
             frame.samples[i] = DSPDecodeSample(i % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, coef, yn1, yn2);
@@ -193,7 +199,7 @@ const int16_t* DecodeFrame(const uint8_t* data, uint8_t predScale, const int16_t
         frame.key[0] = key0;
         frame.key[1] = key1;
     }
-    return frame.samples;
+    return set[0].samples;
 }
 
 // Fills `out` with the voice's next `count` input samples, as NextSample
