@@ -206,7 +206,7 @@ const int16_t* DecodeFrame(const uint8_t* data, uint8_t predScale, const int16_t
 // would one by one: an ADPCM frame's header is read on its own, the
 // samples of a frame that lie before the end address are decoded in a run
 // (a whole frame through the decoded frames), the rest one at a time.
-void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t count, int16_t* out)
+void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t count, int32_t* out)
 {
     AXPB& pb = voice.pb;
     const bool adpcm = pb.addr.format == kDSPFormatADPCM;
@@ -234,7 +234,7 @@ void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t
         if (run == kDSPSamplesPerFrame) {
             const int16_t* samples =
                 DecodeFrame(memory.base + address / 2, predScale, &pb.adpcm.a[0][0], pb.adpcm.yn1, pb.adpcm.yn2);
-            std::memcpy(out + k, samples, sizeof(int16_t) * kDSPSamplesPerFrame);
+            std::copy_n(samples, kDSPSamplesPerFrame, out + k);
             k += kDSPSamplesPerFrame;
             pb.adpcm.yn1 = samples[kDSPSamplesPerFrame - 1];
             pb.adpcm.yn2 = samples[kDSPSamplesPerFrame - 2];
@@ -320,7 +320,8 @@ int32_t Gain(int32_t sample, uint16_t gain) { return static_cast<int32_t>((int64
 // hold 17 bits (16-bit input through a volume below 2.0), so the gain's top
 // bit is taken apart: s * (g >> 15) + (s * (g & 0x7FFF) >> 15) gives the same
 // value in 32-bit arithmetic, and the loop runs over vectors.
-inline void AddSendLoop(int32_t* __restrict target, const int32_t* __restrict samples, uint16_t gain)
+[[gnu::always_inline]] inline void AddSendLoop(int32_t* __restrict target, const int32_t* __restrict samples,
+                                               uint16_t gain)
 {
     const int32_t top = -static_cast<int32_t>(gain >> 15); // all ones or zero
     const int32_t low = gain & 0x7FFF;
@@ -328,18 +329,47 @@ inline void AddSendLoop(int32_t* __restrict target, const int32_t* __restrict sa
         target[i] += (samples[i] & top) + ((samples[i] * low) >> 15);
 }
 
-// The same loop over wider vectors where the processor has them: integer
-// arithmetic, so every machine adds the same values.
-[[gnu::target("avx2")]] void AddSendWide(int32_t* __restrict target, const int32_t* __restrict samples, uint16_t gain)
+// A voice's samples of a frame: output i lies between inputs k and k + 1 at
+// 16-bit fraction f (the whole and fraction parts of `start` plus i steps
+// of `ratio`), at a volume that moves by a fixed step between the bounds,
+// where it then stays. In 32-bit arithmetic with the same values: the
+// difference of two inputs (17 bits) times the fraction is taken in two
+// 8-bit halves, floor((256 a + b) / 65536) being (a + (b >> 8)) >> 8, and an
+// input times a volume fits.
+[[gnu::always_inline]] inline void SamplesLoop(const int32_t* __restrict inputs, uint32_t start, uint32_t ratio,
+                                               int32_t volume, int32_t delta, int32_t* __restrict samples)
 {
-    AddSendLoop(target, samples, gain);
+    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+        const uint32_t position = start + i * ratio;
+        const int32_t s0 = inputs[position >> 16];
+        const int32_t d = inputs[(position >> 16) + 1] - s0;
+        const int32_t f = static_cast<int32_t>(position & 0xFFFF);
+        const int32_t in = s0 + ((d * (f >> 8) + ((d * (f & 0xFF)) >> 8)) >> 8);
+        const int32_t v = volume + static_cast<int32_t>(i) * delta;
+        samples[i] = (in * (v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v))) >> 15;
+    }
 }
-void AddSendNarrow(int32_t* __restrict target, const int32_t* __restrict samples, uint16_t gain)
+
+// The loops over wider vectors where the processor has them: integer
+// arithmetic, so every machine computes the same values.
+template <auto Loop, typename... Args>
+[[gnu::target("avx2")]] void Wide(Args... args)
 {
-    AddSendLoop(target, samples, gain);
+    Loop(args...);
 }
-void (*const AddSend)(int32_t*, const int32_t*, uint16_t) =
-    __builtin_cpu_supports("avx2") ? AddSendWide : AddSendNarrow;
+template <auto Loop, typename... Args>
+void Narrow(Args... args)
+{
+    Loop(args...);
+}
+template <auto Loop, typename... Args>
+auto Widest(void (*)(Args...))
+{
+    return __builtin_cpu_supports("avx2") ? Wide<Loop, Args...> : Narrow<Loop, Args...>;
+}
+void (*const AddSend)(int32_t*, const int32_t*, uint16_t) = Widest<AddSendLoop>(AddSendLoop);
+void (*const ComputeSamples)(const int32_t*, uint32_t, uint32_t, int32_t, int32_t, int32_t*) =
+    Widest<SamplesLoop>(SamplesLoop);
 
 void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& mix)
 {
@@ -378,36 +408,22 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
             mix.remoteUsed = true;
         }
     }
-    // The frame takes its inputs first: output i falls between inputs k and
-    // k + 1 of `inputs` at 16-bit fraction f, where k, f are the whole and
-    // fraction parts of the position plus i steps of the ratio. The volume
-    // moves by a fixed step between the bounds, where it then stays.
+    // The frame takes its inputs first, then computes its samples.
     const uint32_t ratio = std::min(uint32_t{pb.src.ratioHi} << 16 | pb.src.ratioLo, kMaxFixedRatio);
     const uint32_t start = play.frac;
     const uint32_t end = start + AX_SAMPLES_PER_FRAME * ratio;
     const uint32_t taken = end >> 16;
-    int16_t inputs[kMaxInputs + 2];
+    int32_t inputs[kMaxInputs + 2];
     inputs[0] = play.s0;
     inputs[1] = play.s1;
     TakeInputs(memory, voice, play, taken, inputs + 2);
-    const int32_t volume = pb.ve.currentVolume;
-    const int32_t delta = pb.ve.currentDelta;
-    const auto volumeAt = [volume, delta](uint32_t i) {
-        const int32_t v = volume + static_cast<int32_t>(i) * delta;
-        return static_cast<uint16_t>(v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v));
-    };
     int32_t samples[AX_SAMPLES_PER_FRAME];
-    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
-        const uint32_t position = start + i * ratio;
-        const int32_t s0 = inputs[position >> 16];
-        const int32_t s1 = inputs[(position >> 16) + 1];
-        const int32_t in = s0 + static_cast<int32_t>((int64_t{s1 - s0} * (position & 0xFFFF)) >> 16);
-        samples[i] = Gain(in, volumeAt(i));
-    }
-    play.s0 = inputs[taken];
-    play.s1 = inputs[taken + 1];
+    ComputeSamples(inputs, start, ratio, pb.ve.currentVolume, pb.ve.currentDelta, samples);
+    play.s0 = static_cast<int16_t>(inputs[taken]);
+    play.s1 = static_cast<int16_t>(inputs[taken + 1]);
     play.frac = end & 0xFFFF;
-    pb.ve.currentVolume = volumeAt(AX_SAMPLES_PER_FRAME);
+    const int32_t volume = pb.ve.currentVolume + static_cast<int32_t>(AX_SAMPLES_PER_FRAME) * pb.ve.currentDelta;
+    pb.ve.currentVolume = static_cast<uint16_t>(volume < 0 ? 0 : (volume > 0xFFFF ? 0xFFFF : volume));
     for (uint32_t s = 0; s < sends; ++s)
         AddSend(targets[s], samples, gains[s]);
     pb.src.currentAddressFrac = static_cast<uint16_t>(play.frac);
