@@ -104,6 +104,61 @@ TEST_F(AXTest, AVoiceEndsWithItsLastSampleAndAFasterPitchEndsSooner)
     RunUntil(34 * kFrame + 17 * kFrame);
     EXPECT_EQ(fast->pb.state, AX_PB_STATE_STOP);
     EXPECT_EQ(NonZeroLeft(), 1600u);
+    AXFreeVoice(fast);
+
+    // A ratio above 8 set whole plays at 8, as the ratio setter allows.
+    s_output.clear();
+    AXVPB* faster = Play(data, 3200);
+    const AXPBSRC sixteen = {16, 0, 0};
+    AXSetVoiceSrc(faster, &sixteen);
+    RunUntil(51 * kFrame + 5 * kFrame);
+    EXPECT_EQ(faster->pb.state, AX_PB_STATE_STOP);
+    EXPECT_EQ(NonZeroLeft(), 400u);
+}
+
+// A looping voice with prediction, whose first pass starts from a history
+// of its own, and whose data is written over while it plays: every sample
+// is what decoding the bytes there at the time, one by one, gives, though
+// looping sounds' frames are decoded once and kept.
+TEST_F(AXTest, LoopingVoicesDecodeTheBytesTheyReachFromTheHistoryTheyHave)
+{
+    constexpr uint32_t kCount = 700; // 50 frames
+    std::vector<uint8_t> data = Samples(kCount, {1, 5, -3, 7, 0, -8, 2});
+    const std::vector<uint8_t> later = Samples(kCount, {-2, 6, 3, -7, 4});
+    AXVPB* voice = Play(data, kCount);
+    AXPBADDR addr = voice->pb.addr;
+    addr.loopFlag = 1;
+    AXSetVoiceAddr(voice, &addr);
+    AXPBADPCM adpcm{};
+    adpcm.a[0][0] = 1024; // 0.5 of the last sample
+    adpcm.a[0][1] = -512; // -0.25 of the one before
+    adpcm.pred_scale = 0x0B;
+    adpcm.yn1 = 3000; // the first pass only: the loop starts from silence
+    AXSetVoiceAdpcm(voice, &adpcm);
+    const AXPBADPCMLOOP loop = {0x0B, 0, 0};
+    AXSetVoiceAdpcmLoop(voice, &loop);
+
+    constexpr uint32_t kRewrite = 17; // frames before the data is written over
+    constexpr uint32_t kFrames = 40;  // five and a half passes
+    RunUntil(kRewrite * kFrame);
+    data = later; // the same block, new bytes
+    RunUntil(kFrames * kFrame);
+
+    // Two inputs are taken before the first frame, 96 in each.
+    const std::vector<uint8_t> first = Samples(kCount, {1, 5, -3, 7, 0, -8, 2});
+    int16_t yn1 = 3000;
+    int16_t yn2 = 0;
+    ASSERT_EQ(s_output.size(), 2u * kFrames * AX_SAMPLES_PER_FRAME);
+    for (uint32_t i = 0; i < kFrames * AX_SAMPLES_PER_FRAME; ++i) {
+        if (i > 0 && i % kCount == 0)
+            yn1 = yn2 = 0;
+        const std::vector<uint8_t>& bytes = i < 2 + kRewrite * AX_SAMPLES_PER_FRAME ? first : later;
+        const uint32_t nibble = DSPSampleNibble(i % kCount);
+        const uint8_t byte = bytes[nibble / 2];
+        const int16_t expected =
+            DSPDecodeSample(nibble % 2 == 0 ? byte >> 4 : byte & 0xF, 0x0B, &adpcm.a[0][0], yn1, yn2);
+        ASSERT_EQ(s_output[2 * i], expected) << "sample " << i;
+    }
 }
 
 TEST_F(AXTest, OneLongPollRendersWhatManyShortOnesDo)
