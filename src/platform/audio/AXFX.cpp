@@ -39,6 +39,7 @@ float Clamp(float value, float low, float high) { return value >= low ? (value <
 // operation acts on all four at once, in the same order as on one.
 using Lanes = float __attribute__((vector_size(16)));
 using LaneBits = uint32_t __attribute__((vector_size(16)));
+using LaneSamples = int32_t __attribute__((vector_size(16)));
 
 // A ring of the four channels' samples, one slot per sample. Where a
 // channel's delay is `skew` samples longer than the shortest channel's, the
@@ -153,9 +154,13 @@ uint32_t LayOut(const AXFX_REVERBHI_EXP_DPL2& p, AXFXReverbState* state, Lanes* 
     return total;
 }
 
-int32_t ToSample(float value)
+// Each lane as a bus sample: clamped to what a bus may carry, truncated;
+// not-a-number gives 0.
+LaneSamples ToSamples(Lanes value)
 {
-    return value == value ? static_cast<int32_t>(Clamp(value, -kOutputLimit, kOutputLimit)) : 0;
+    const Lanes limit = {kOutputLimit, kOutputLimit, kOutputLimit, kOutputLimit};
+    const Lanes clamped = value < -limit ? -limit : (value > limit ? limit : value);
+    return __builtin_convertvector(value == value ? clamped : Lanes{}, LaneSamples);
 }
 
 int32_t* BusChannel(const AXFX_BUS& bus, uint32_t c)
@@ -370,15 +375,31 @@ void AXFXReverbHiExpCallbackDpl2(void* data, void* context)
     RunFrame(*state, *bus, reverb->busIn, early, tail, stored);
     for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i)
         state->quiet = stored[i] ? 0 : (state->quiet < state->longest ? state->quiet + 1 : state->quiet);
+    // Each channel's tail blends with its pair's (left with right, surround
+    // left with surround right), the four lanes at once.
+    int32_t* out[kEffectChannels];
+    int32_t* sent[kEffectChannels];
     for (uint32_t c = 0; c < kEffectChannels; ++c) {
-        int32_t* out = BusChannel(*bus, c);
-        int32_t* sent = reverb->busOut != nullptr ? BusChannel(*reverb->busOut, c) : nullptr;
-        for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
-            const float blended = (1.0f - crosstalk) * tail[i][c] + crosstalk * tail[i][c ^ 1];
-            const float value = reverb->outGain * (reverb->earlyGain * early[i][c] + reverb->fusedGain * blended);
-            out[i] = ToSample(value);
-            if (sent != nullptr)
-                sent[i] += ToSample(reverb->sendGain * value);
-        }
+        out[c] = BusChannel(*bus, c);
+        sent[c] = reverb->busOut != nullptr ? BusChannel(*reverb->busOut, c) : nullptr;
+    }
+    const float outGain = reverb->outGain;
+    const float earlyGain = reverb->earlyGain;
+    const float fusedGain = reverb->fusedGain;
+    const float sendGain = reverb->sendGain;
+    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+        const Lanes paired = __builtin_shufflevector(tail[i], tail[i], 1, 0, 3, 2);
+        const Lanes blended = (1.0f - crosstalk) * tail[i] + crosstalk * paired;
+        const Lanes value = outGain * (earlyGain * early[i] + fusedGain * blended);
+        const LaneSamples samples = ToSamples(value);
+#pragma GCC unroll 4
+        for (uint32_t c = 0; c < kEffectChannels; ++c)
+            out[c][i] = samples[c];
+        if (sent[0] == nullptr)
+            continue;
+        const LaneSamples sends = ToSamples(sendGain * value);
+#pragma GCC unroll 4
+        for (uint32_t c = 0; c < kEffectChannels; ++c)
+            sent[c][i] += sends[c];
     }
 }
