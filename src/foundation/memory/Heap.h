@@ -103,6 +103,14 @@ public:
     // False when the walker stopped the walk.
     virtual bool WalkHeap(HeapWalkBase&) { return true; }
     virtual void GetStats(HeapStats* stats) = 0;
+    // GetStats's m_totalUsed; heaps that keep it as blocks change answer
+    // without walking their blocks.
+    virtual uint32_t UsedBytes()
+    {
+        HeapStats stats;
+        GetStats(&stats);
+        return stats.m_totalUsed;
+    }
     virtual bool CheckLeaks(const MemoryLibDebug_LeakData&) { return false; }
     // True when any block was reported.
     virtual bool GetLeakInfo(const MemoryLibDebug_LeakData&, HeapWalkBase&) { return false; }

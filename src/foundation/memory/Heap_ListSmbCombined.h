@@ -131,6 +131,11 @@ public:
         }
         *stats = m_stats;
     }
+    uint32_t UsedBytes() override
+    {
+        ScopedLock<Lock> lock(m_mutex);
+        return m_mainManager.UsedBytes() - m_smallBlocks.FreeBytes();
+    }
     bool WalkHeap(HeapWalkBase& walker) override
     {
         ScopedLock<Lock> lock(m_mutex);

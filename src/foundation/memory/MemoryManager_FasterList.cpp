@@ -143,6 +143,7 @@ KART_MEM_NO_ASAN void MemoryManager_FasterList::Bind(void* memory, uint32_t size
                 host_arena::Contains(Sentinel()));
     m_pMem = static_cast<uint8_t*>(memory);
     m_size = size;
+    m_usedBytes = 0;
     Tag* s = Sentinel();
     Tag* first = static_cast<Tag*>(memory);
     WriteHeader(first, size - kHeader, kFree);
@@ -157,6 +158,7 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::MarkAllocated(Tag* block, uint3
 {
     const uint32_t time = NextAllocTime();
     block->m_flags = (time & kTimeMask) | flags;
+    m_usedBytes += block->m_size;
     void* data = Data(block);
     block->m_pDebug = ToArenaAddress(m_DebugManager.GetDebugData(block, data, time, requested));
     MemExpose(data, block->m_size, requested);
@@ -255,8 +257,10 @@ KART_MEM_NO_ASAN Tag* MemoryManager_FasterList::MoveStartTo(Tag* block, uintptr_
         moved->m_size -= kListGranule;
         m_freeIndex.Replace(AddressOf(block), size, AddressOf(moved), moved->m_size);
         Tag* before = At(moved->m_pPrev);
-        if (before != Sentinel())
+        if (before != Sentinel()) {
             before->m_size += kListGranule; // past what its owner asked for: stays poisoned
+            m_usedBytes += kListGranule;
+        }
         return moved;
     }
     Tag* back = HeaderAt(block, pad - kHeader);
@@ -359,6 +363,7 @@ KART_MEM_NO_ASAN void MemoryManager_FasterList::ReleaseBlock(Tag* t)
     Tag* after = At(t->m_pNext);
     const bool beforeFree = (before->m_flags & kFree) != 0; // never the sentinel: its flags are 0
     const bool afterFree = (after->m_flags & kFree) != 0;
+    m_usedBytes -= t->m_size;
     MemPoison(Data(t), t->m_size);
     const uint32_t beforeSize = before->m_size;
     const uint32_t afterSize = after->m_size;
@@ -405,6 +410,8 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::Realloc(void* p, uint32_t size)
                 WriteHeader(tail, cur - need - kHeader, 0);
                 LinkAfter(t, tail);
                 t->m_size = need;
+                // The tail counts as allocated until it is released.
+                m_usedBytes = m_usedBytes - cur + need + tail->m_size;
                 ReleaseBlock(tail);
             }
             MemExpose(p, t->m_size, size);
@@ -415,6 +422,7 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::Realloc(void* p, uint32_t size)
             const uint32_t spare = cur + after->m_size + kHeader - need;
             if (spare < kMinSplit) {
                 t->m_size = cur + after->m_size + kHeader;
+                m_usedBytes += t->m_size - cur;
                 Unlink(after);
                 TakeOffFreeList(after);
             } else {
@@ -423,6 +431,7 @@ KART_MEM_NO_ASAN void* MemoryManager_FasterList::Realloc(void* p, uint32_t size)
                 moved->m_size = spare - kHeader;
                 moved->m_flags = kFree;
                 t->m_size = need;
+                m_usedBytes += need - cur;
                 m_freeIndex.Replace(AddressOf(after), afterSize, AddressOf(moved), moved->m_size);
             }
             MemExpose(p, t->m_size, size);

@@ -84,6 +84,8 @@ public:
     void IgnoreInLeakCheck(void* p) override;
     // m_usedBlocks counts every block, allocated and free.
     void GetStats(HeapStats* stats) override;
+    // GetStats's m_totalUsed, kept as blocks change.
+    uint32_t UsedBytes() const { return m_usedBytes; }
     bool WalkHeap(HeapWalkBase& walker) override;
     bool FullSanityCheck() override;
 
@@ -106,6 +108,7 @@ private:
     flHeapTagHeader m_baseTag{}; // flags and size 0: never free, never merged
     uint8_t* m_pMem = nullptr;
     uint32_t m_size = 0;
+    uint32_t m_usedBytes = 0;
     MemDebugDataListManager m_DebugManager;
     FreeBlockIndex<flFreeList> m_freeIndex;
 };

@@ -59,6 +59,7 @@ KART_MEM_NO_ASAN uint8_t* MemoryManager_SmallBlockElement::Bind(uint8_t* at)
     KART_ASSERT(m_numBlocks == 0 || (host_arena::Contains(m_pStart) && host_arena::Contains(m_pEnd - 1)));
     m_debugManager.Init(m_numBlocks);
     m_pFirstFree = nullptr;
+    m_chained = 0;
     m_pFresh = m_pStart;
     MemPoison(m_pStart, m_pEnd - m_pStart);
     return m_pEnd;
@@ -74,6 +75,7 @@ KART_MEM_NO_ASAN void* MemoryManager_SmallBlockElement::Take(uint32_t requestedS
     uint8_t* block = m_pFirstFree;
     if (block != nullptr) {
         m_pFirstFree = NextFree(block);
+        --m_chained;
     } else {
         block = m_pFresh;
         m_pFresh += m_myBlockSize;
@@ -98,6 +100,7 @@ KART_MEM_NO_ASAN void MemoryManager_SmallBlockElement::Release(void* p, const ch
     MemPoison(p, m_myBlockSize);
     SetNextFree(static_cast<uint8_t*>(p), m_pFirstFree);
     m_pFirstFree = static_cast<uint8_t*>(p);
+    ++m_chained;
     m_debugManager.ClearData(index);
 }
 
@@ -423,6 +426,14 @@ void MemoryManager_SmallBlock::IgnoreInLeakCheck(void* p)
         if (e->IgnoreInLeakCheck(p))
             return;
     }
+}
+
+uint32_t MemoryManager_SmallBlock::FreeBytes() const
+{
+    uint32_t bytes = 0;
+    for (const Element* e = m_pBlocks; e != m_pBlocksEnd; ++e)
+        bytes += static_cast<uint32_t>(e->m_pEnd - e->m_pFresh) + e->m_myBlockSize * e->m_chained;
+    return bytes;
 }
 
 void MemoryManager_SmallBlock::GetStats(HeapStats* stats)

@@ -55,6 +55,7 @@ private:
     uint32_t m_myBlockSize;
     uint32_t m_myThreshold;
     uint8_t* m_pFirstFree = nullptr;
+    uint32_t m_chained = 0; // blocks in the free chain
     MemDebugDataManager m_debugManager;
     uint32_t m_numBlocks;
     uint8_t* m_pFresh = nullptr; // the first block never handed out
@@ -97,6 +98,8 @@ public:
     void IgnoreInLeakCheck(void* p) override;
     // m_allocBlocks and m_usedBlocks both count allocated blocks.
     void GetStats(HeapStats* stats) override;
+    // GetStats's m_totalFree, from counts kept as blocks change.
+    uint32_t FreeBytes() const;
     bool WalkHeap(HeapWalkBase& walker) override;
     // Checks every free chain: links inside the pool on block starts, no
     // cycles, and agreement with the blocks' records.

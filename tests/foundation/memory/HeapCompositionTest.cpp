@@ -104,6 +104,7 @@ TEST(HeapComposition, CombinedHeapServesSmallRequestsFromClassesAndTheRestFromTh
     heap->Bind(scratch, 64 * 1024);
     const HeapStats empty = HeapStatsOf(*heap);
     EXPECT_EQ(empty.m_totalUsed, 0u); // the pools' free bytes count as free
+    EXPECT_EQ(heap->UsedBytes(), 0u);
 
     void* small = heap->Alloc(3, false);
     void* large = heap->Alloc(300, false);
@@ -112,10 +113,12 @@ TEST(HeapComposition, CombinedHeapServesSmallRequestsFromClassesAndTheRestFromTh
     EXPECT_TRUE(heap->IsOurs(small));
     EXPECT_TRUE(heap->IsOurs(large));
     EXPECT_EQ(HeapStatsOf(*heap).m_totalUsed, 4u + 320u);
+    EXPECT_EQ(heap->UsedBytes(), 4u + 320u);
 
     heap->Free(small);
     heap->Free(large);
     EXPECT_EQ(HeapStatsOf(*heap).m_totalUsed, 0u);
+    EXPECT_EQ(heap->UsedBytes(), 0u);
     EXPECT_EQ(HeapStatsOf(*heap).m_totalFree, empty.m_totalFree);
 }
 

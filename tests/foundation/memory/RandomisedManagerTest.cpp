@@ -154,6 +154,7 @@ TEST(RandomisedManagers, ListManagerAgreesWithTheShadowModel)
             HeapStats stats;
             list->GetStats(&stats);
             ASSERT_EQ(stats.m_allocBlocks, shadow.Count());
+            ASSERT_EQ(list->UsedBytes(), stats.m_totalUsed);
             ASSERT_EQ(stats.m_totalUsed + stats.m_totalFree + 32 * stats.m_usedBlocks, static_cast<uint32_t>(range + kRange - FirstHeader(*list)));
         }
     }
@@ -205,6 +206,7 @@ TEST(RandomisedManagers, SmallBlockManagerAgreesWithTheShadowModel)
             HeapStats stats;
             smb.GetStats(&stats);
             ASSERT_EQ(stats.m_allocBlocks, shadow.Count());
+            ASSERT_EQ(smb.FreeBytes(), stats.m_totalFree);
         }
     }
     EXPECT_GT(refused, 0u); // classes ran out now and then
