@@ -16,13 +16,29 @@ double s_startUp = -1.0;
 BankUse s_mem1;
 BankUse s_mem2;
 
-void Sample(Heap& heap, BankUse* use)
+// The heap's use; `whole` also takes what it manages, which walks its blocks.
+void Sample(Heap& heap, BankUse* use, bool whole)
 {
-    HeapStats stats;
-    heap.GetStats(&stats);
-    use->capacity = stats.m_totalUsed + stats.m_totalFree;
-    if (stats.m_totalUsed > use->peakUsed)
-        use->peakUsed = stats.m_totalUsed;
+    uint32_t used = 0;
+    if (whole) {
+        HeapStats stats;
+        heap.GetStats(&stats);
+        use->capacity = stats.m_totalUsed + stats.m_totalFree;
+        used = stats.m_totalUsed;
+    } else {
+        used = heap.UsedBytes();
+    }
+    if (used > use->peakUsed)
+        use->peakUsed = used;
+}
+
+void SampleBanks(bool whole)
+{
+    cMainHeap* heap = g_pMainHeapWii;
+    if (heap == nullptr)
+        return;
+    Sample(heap->m_mem1Heap, &s_mem1, whole);
+    Sample(heap->m_mem2Heap, &s_mem2, whole);
 }
 
 double MiB(uint32_t bytes) { return bytes / (1024.0 * 1024.0); }
@@ -37,17 +53,10 @@ void Start()
     s_startUp = -1.0;
     s_mem1 = {};
     s_mem2 = {};
-    SampleMemory();
+    SampleBanks(true);
 }
 
-void SampleMemory()
-{
-    cMainHeap* heap = g_pMainHeapWii;
-    if (heap == nullptr)
-        return;
-    Sample(heap->m_mem1Heap, &s_mem1);
-    Sample(heap->m_mem2Heap, &s_mem2);
-}
+void SampleMemory() { SampleBanks(false); }
 
 void FramePresented()
 {
@@ -63,7 +72,7 @@ const BankUse& Mem2() { return s_mem2; }
 
 void PrintClosingLine(uint32_t frames, uint32_t steps, float stepSeconds)
 {
-    SampleMemory();
+    SampleBanks(true);
     const double game = static_cast<double>(steps) * stepSeconds;
     const double wall = SinceStart();
     char ratio[48] = "";

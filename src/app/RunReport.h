@@ -11,7 +11,7 @@ namespace run_report {
 
 struct BankUse {
     uint32_t peakUsed = 0; // bytes
-    uint32_t capacity = 0; // bytes the heap manages
+    uint32_t capacity = 0; // bytes the heap manages, as Start and the closing line find it
 };
 
 // Starts the wall clock and forgets the peaks and the first frame.
