@@ -10,6 +10,7 @@
 namespace host_arena {
 
 constinit uint8_t* g_pMappedBase = nullptr;
+constinit uint32_t g_uMappedSize = 0;
 
 namespace {
 
@@ -65,6 +66,7 @@ struct Mapping {
         if (start + mapped != base + layout.size)
             munmap(base + layout.size, static_cast<size_t>(start + mapped - (base + layout.size)));
         g_pMappedBase = base;
+        g_uMappedSize = layout.size;
         // Touching the guard is a null dereference in arena terms.
         mprotect(base, kGuardBytes, PROT_NONE);
     }
@@ -102,27 +104,4 @@ void ExitBanksTooSmall(const char* what, uint32_t bytes)
 
 uint8_t* Base() { return TheMapping().base; }
 
-bool Contains(const void* p)
-{
-    const Mapping& m = TheMapping();
-    const auto* b = static_cast<const uint8_t*>(p);
-    return b >= m.base && b < m.base + m.layout.size;
-}
-
 } // namespace host_arena
-
-uint32_t ToArenaAddress(const void* p)
-{
-    if (p == nullptr)
-        return 0;
-    OS_ASSERT(host_arena::Contains(p));
-    return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - host_arena::Base());
-}
-
-void* FromArenaAddress(uint32_t address)
-{
-    if (address == 0)
-        return nullptr;
-    OS_ASSERT(address < host_arena::GetLayout().size);
-    return host_arena::Base() + address;
-}

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/os/OSReport.h"
+
 // All game memory lives in one host mapping that holds both memory banks.
 // A 32-bit arena address names a byte of it by its offset from the mapping's
 // base; 0 is null, and the mapping's first 64 KiB are never handed out, so no
@@ -48,13 +50,37 @@ uint8_t* Base();
 // first-use check of Base() on the heaps' hot paths, which only ever run on
 // memory they bound inside the mapping.
 extern uint8_t* g_pMappedBase;
+// The mapping's size, 0 until it is made.
+extern uint32_t g_uMappedSize;
 
-bool Contains(const void* p);
+// Inline, as the address conversions below use it.
+inline bool Contains(const void* p)
+{
+    if (g_uMappedSize == 0)
+        Base(); // made on first use
+    const auto* b = static_cast<const uint8_t*>(p);
+    return b >= g_pMappedBase && b < g_pMappedBase + g_uMappedSize;
+}
 
 } // namespace host_arena
 
 // The arena address of `p`; null gives 0. `p` must lie in the mapping.
-uint32_t ToArenaAddress(const void* p);
+// Inline: game structures hold arena addresses and convert them all the time.
+inline uint32_t ToArenaAddress(const void* p)
+{
+    if (p == nullptr)
+        return 0;
+    OS_ASSERT(host_arena::Contains(p));
+    return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - host_arena::g_pMappedBase);
+}
 
 // The pointer that arena address `address` names; 0 gives null.
-void* FromArenaAddress(uint32_t address);
+inline void* FromArenaAddress(uint32_t address)
+{
+    if (address == 0)
+        return nullptr;
+    if (host_arena::g_uMappedSize == 0)
+        host_arena::Base(); // made on first use
+    OS_ASSERT(address < host_arena::g_uMappedSize);
+    return host_arena::g_pMappedBase + address;
+}
