@@ -362,9 +362,12 @@ void Narrow(Args... args)
 {
     Loop(args...);
 }
+// Chosen while statics are set up, which may come before the run-time
+// library has read the processor's features.
 template <auto Loop, typename... Args>
 auto Widest(void (*)(Args...))
 {
+    __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") ? Wide<Loop, Args...> : Narrow<Loop, Args...>;
 }
 void (*const AddSend)(int32_t*, const int32_t*, uint16_t) = Widest<AddSendLoop>(AddSendLoop);
