@@ -55,9 +55,9 @@ private:
     uint32_t m_myBlockSize;
     uint32_t m_myThreshold;
     uint8_t* m_pFirstFree = nullptr;
-    uint32_t m_chained = 0; // blocks in the free chain
     MemDebugDataManager m_debugManager;
     uint32_t m_numBlocks;
+    uint32_t m_chained = 0; // blocks in the free chain
     uint8_t* m_pFresh = nullptr; // the first block never handed out
 };
 
