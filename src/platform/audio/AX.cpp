@@ -1,5 +1,7 @@
 #include "platform/audio/AX.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,6 +19,8 @@ constexpr float kMaxRatio = 8.0f;
 constexpr uint32_t kMaxFixedRatio = 8 * kFixedOne;
 // Inputs a voice takes in a frame at most.
 constexpr uint32_t kMaxInputs = AX_SAMPLES_PER_FRAME * (kMaxFixedRatio / kFixedOne);
+// Inputs past a frame's last that the windowed sample loops read.
+constexpr uint32_t kInputsPastEnd = 8;
 constexpr int32_t kFoldGain = 23170; // 0.7071 in 1.15: a surround channel folded into its side
 constexpr uint32_t kRemoteRing = 1024; // remote samples kept per remote (170 ms)
 constexpr uint32_t kGuardBytes = 0x10000; // the arena's first bytes are never game memory
@@ -362,17 +366,65 @@ void Narrow(Args... args)
 {
     Loop(args...);
 }
-// Chosen while statics are set up, which may come before the run-time
-// library has read the processor's features.
+// Whether the processor has 256-bit integer vectors; read while statics are
+// set up, which may come before the run-time library has read its features.
+const bool s_wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
 template <auto Loop, typename... Args>
 auto Widest(void (*)(Args...))
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? Wide<Loop, Args...> : Narrow<Loop, Args...>;
+    return s_wide ? Wide<Loop, Args...> : Narrow<Loop, Args...>;
 }
 void (*const AddSend)(int32_t*, const int32_t*, uint16_t) = Widest<AddSendLoop>(AddSendLoop);
 void (*const ComputeSamples)(const int32_t*, uint32_t, uint32_t, int32_t, int32_t, int32_t*) =
     Widest<SamplesLoop>(SamplesLoop);
+
+[[gnu::target("avx2")]] inline __m256i Load8(const int32_t* at)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// SamplesLoop at a ratio of at most `Windows` (1 or 2), for processors with
+// 256-bit vectors: eight outputs at a time lie within 8 x Windows + 1
+// inputs, which loads of eight and permutes hand to their lanes. Up to
+// kInputsPastEnd inputs past the frame's last are read, and not used.
+template <uint32_t Windows>
+[[gnu::target("avx2")]] void SamplesWindowed(const int32_t* inputs, uint32_t start, uint32_t ratio, int32_t volume,
+                                             int32_t delta, int32_t* samples)
+{
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(ratio)));
+    const __m256i volumeSteps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(delta));
+    const __m256i lowByte = _mm256_set1_epi32(0xFF);
+    const __m256i fraction = _mm256_set1_epi32(0xFFFF);
+    const __m256i seven = _mm256_set1_epi32(7);
+    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; i += 8) {
+        const uint32_t first = start + i * ratio;
+        const int32_t* window = inputs + (first >> 16);
+        const __m256i position = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(first)), steps);
+        const __m256i lane =
+            _mm256_sub_epi32(_mm256_srli_epi32(position, 16), _mm256_set1_epi32(static_cast<int32_t>(first >> 16)));
+        __m256i s0 = _mm256_permutevar8x32_epi32(Load8(window), lane);
+        __m256i s1 = _mm256_permutevar8x32_epi32(Load8(window + 1), lane);
+        if constexpr (Windows == 2) {
+            // The permutes take a lane's low three bits. Selected by masks:
+            // the byte blend's mask test reads chars, unsigned in this build.
+            const __m256i second = _mm256_cmpgt_epi32(lane, seven);
+            s0 = _mm256_or_si256(_mm256_andnot_si256(second, s0),
+                                 _mm256_and_si256(second, _mm256_permutevar8x32_epi32(Load8(window + 8), lane)));
+            s1 = _mm256_or_si256(_mm256_andnot_si256(second, s1),
+                                 _mm256_and_si256(second, _mm256_permutevar8x32_epi32(Load8(window + 9), lane)));
+        }
+        const __m256i d = _mm256_sub_epi32(s1, s0);
+        const __m256i f = _mm256_and_si256(position, fraction);
+        const __m256i high = _mm256_mullo_epi32(d, _mm256_srli_epi32(f, 8));
+        const __m256i low = _mm256_srai_epi32(_mm256_mullo_epi32(d, _mm256_and_si256(f, lowByte)), 8);
+        const __m256i in = _mm256_add_epi32(s0, _mm256_srai_epi32(_mm256_add_epi32(high, low), 8));
+        const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(volume + static_cast<int32_t>(i) * delta), volumeSteps);
+        const __m256i gain = _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), fraction);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + i), _mm256_srai_epi32(_mm256_mullo_epi32(in, gain), 15));
+    }
+}
 
 void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& mix)
 {
@@ -416,12 +468,18 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
     const uint32_t start = play.frac;
     const uint32_t end = start + AX_SAMPLES_PER_FRAME * ratio;
     const uint32_t taken = end >> 16;
-    int32_t inputs[kMaxInputs + 2];
+    int32_t inputs[kMaxInputs + 2 + kInputsPastEnd];
     inputs[0] = play.s0;
     inputs[1] = play.s1;
     TakeInputs(memory, voice, play, taken, inputs + 2);
     int32_t samples[AX_SAMPLES_PER_FRAME];
-    ComputeSamples(inputs, start, ratio, pb.ve.currentVolume, pb.ve.currentDelta, samples);
+    std::fill_n(inputs + taken + 2, kInputsPastEnd, 0); // read, not used, by the windowed loops
+    if (s_wide && ratio <= kFixedOne)
+        SamplesWindowed<1>(inputs, start, ratio, pb.ve.currentVolume, pb.ve.currentDelta, samples);
+    else if (s_wide && ratio <= 2 * kFixedOne)
+        SamplesWindowed<2>(inputs, start, ratio, pb.ve.currentVolume, pb.ve.currentDelta, samples);
+    else
+        ComputeSamples(inputs, start, ratio, pb.ve.currentVolume, pb.ve.currentDelta, samples);
     play.s0 = static_cast<int16_t>(inputs[taken]);
     play.s1 = static_cast<int16_t>(inputs[taken + 1]);
     play.frac = end & 0xFFFF;
