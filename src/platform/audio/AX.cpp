@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/audio/AI.h"
@@ -180,12 +181,15 @@ constexpr uint32_t kDecodedSets = 8192;
 DecodedFrame s_decoded[kDecodedSets][2];
 
 // The frame of seven data bytes at `data`, decoded from history yn1, yn2.
+// The byte after them must be readable too: the seven are read as one word
+// of eight, and the eighth (the next frame's header) dropped.
 const int16_t* DecodeFrame(const uint8_t* data, uint8_t predScale, const int16_t coef[16], int16_t yn1, int16_t yn2)
 {
     const uint32_t pair = (predScale >> 4) & 7;
     uint64_t bytes = 0;
-    std::memcpy(&bytes, data, kDSPFrameBytes - 1);
-    const uint64_t key0 = bytes | uint64_t{predScale} << 56;
+    std::memcpy(&bytes, data, sizeof bytes);
+    static_assert(std::endian::native == std::endian::little); // the data are the word's low seven bytes
+    const uint64_t key0 = (bytes & 0x00FFFFFFFFFFFFFFull) | uint64_t{predScale} << 56;
     const uint64_t key1 = uint64_t{static_cast<uint16_t>(yn1)} | uint64_t{static_cast<uint16_t>(yn2)} << 16 |
                           uint64_t{static_cast<uint16_t>(coef[2 * pair])} << 32 |
                           uint64_t{static_cast<uint16_t>(coef[2 * pair + 1])} << 48;
@@ -235,7 +239,7 @@ void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t
             continue;
         }
         const uint8_t predScale = static_cast<uint8_t>(pb.adpcm.pred_scale);
-        if (run == kDSPSamplesPerFrame) {
+        if (run == kDSPSamplesPerFrame && address / 2 + kDSPFrameBytes <= memory.size) {
             const int16_t* samples =
                 DecodeFrame(memory.base + address / 2, predScale, &pb.adpcm.a[0][0], pb.adpcm.yn1, pb.adpcm.yn2);
             std::copy_n(samples, kDSPSamplesPerFrame, out + k);
