@@ -36,6 +36,12 @@ struct Playback {
     int16_t s0; // the interpolation's two input samples
     int16_t s1;
     uint32_t frac; // 16.16 position between them
+    // The ADPCM frame whose first sample is at nibble address frameAt (0:
+    // none) was entered with history frameYn1, frameYn2: a frame split
+    // between two mixed frames finishes from the decoded frames.
+    uint32_t frameAt;
+    int16_t frameYn1;
+    int16_t frameYn2;
 };
 
 AXVPB s_records[kRecords];
@@ -210,10 +216,35 @@ const int16_t* DecodeFrame(const uint8_t* data, uint8_t predScale, const int16_t
     return set[0].samples;
 }
 
+// The decoded frame holding the voice's next samples (from nibble address
+// `address`, inside a frame), or null when it cannot be used. A frame is used from its first sample, whose history
+// is the voice's, or later on when the history it was entered with gives,
+// at that sample, the voice's history: decoding on from there depends on
+// nothing else. Its eight bytes must lie in game memory.
+const int16_t* FrameFromDecoded(const GameMemory& memory, const AXPB& pb, Playback& play, uint32_t address)
+{
+    const uint32_t at = address % kDSPNibblesPerFrame - 2;
+    const uint32_t first = address - at;
+    if (first / 2 < kGuardBytes || uint64_t{first / 2} + kDSPFrameBytes > memory.size)
+        return nullptr;
+    if (at == 0) {
+        play.frameAt = first;
+        play.frameYn1 = pb.adpcm.yn1;
+        play.frameYn2 = pb.adpcm.yn2;
+    } else if (play.frameAt != first) {
+        return nullptr;
+    }
+    const int16_t* samples = DecodeFrame(memory.base + first / 2, static_cast<uint8_t>(pb.adpcm.pred_scale),
+                                         &pb.adpcm.a[0][0], play.frameYn1, play.frameYn2);
+    if (at > 0 && (samples[at - 1] != pb.adpcm.yn1 || (at >= 2 ? samples[at - 2] : play.frameYn1) != pb.adpcm.yn2))
+        return nullptr;
+    return samples;
+}
+
 // Fills `out` with the voice's next `count` input samples, as NextSample
 // would one by one: an ADPCM frame's header is read on its own, the
-// samples of a frame that lie before the end address are decoded in a run
-// (a whole frame through the decoded frames), the rest one at a time.
+// samples of a frame that lie before the end address are taken in a run
+// (from the decoded frames where they can be), the rest one at a time.
 void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t count, int32_t* out)
 {
     AXPB& pb = voice.pb;
@@ -239,13 +270,12 @@ void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t
             continue;
         }
         const uint8_t predScale = static_cast<uint8_t>(pb.adpcm.pred_scale);
-        if (run == kDSPSamplesPerFrame && address / 2 + kDSPFrameBytes <= memory.size) {
-            const int16_t* samples =
-                DecodeFrame(memory.base + address / 2, predScale, &pb.adpcm.a[0][0], pb.adpcm.yn1, pb.adpcm.yn2);
-            std::copy_n(samples, kDSPSamplesPerFrame, out + k);
-            k += kDSPSamplesPerFrame;
-            pb.adpcm.yn1 = samples[kDSPSamplesPerFrame - 1];
-            pb.adpcm.yn2 = samples[kDSPSamplesPerFrame - 2];
+        if (const int16_t* samples = FrameFromDecoded(memory, pb, play, address)) {
+            const uint32_t at = inFrame - 2;
+            std::copy_n(samples + at, run, out + k);
+            k += run;
+            pb.adpcm.yn2 = at + run >= 2 ? samples[at + run - 2] : pb.adpcm.yn1;
+            pb.adpcm.yn1 = samples[at + run - 1];
         } else {
             int16_t yn1 = pb.adpcm.yn1;
             int16_t yn2 = pb.adpcm.yn2;
