@@ -187,15 +187,18 @@ constexpr uint32_t kDecodedSets = 8192;
 DecodedFrame s_decoded[kDecodedSets][2];
 
 // The frame of seven data bytes at `data`, decoded from history yn1, yn2.
-// The byte after them must be readable too: the seven are read as one word
-// of eight, and the eighth (the next frame's header) dropped.
 const int16_t* DecodeFrame(const uint8_t* data, uint8_t predScale, const int16_t coef[16], int16_t yn1, int16_t yn2)
 {
     const uint32_t pair = (predScale >> 4) & 7;
-    uint64_t bytes = 0;
-    std::memcpy(&bytes, data, sizeof bytes);
-    static_assert(std::endian::native == std::endian::little); // the data are the word's low seven bytes
-    const uint64_t key0 = (bytes & 0x00FFFFFFFFFFFFFFull) | uint64_t{predScale} << 56;
+    // The seven bytes as two words of four that share the middle one: each
+    // read straight into a register, where a run of seven would be stored
+    // and read back.
+    uint32_t low = 0;
+    uint32_t high = 0;
+    std::memcpy(&low, data, sizeof low);
+    std::memcpy(&high, data + 3, sizeof high);
+    static_assert(std::endian::native == std::endian::little); // bytes 0 to 6 in bits 0 to 55
+    const uint64_t key0 = uint64_t{low} | uint64_t{high} << 24 | uint64_t{predScale} << 56;
     const uint64_t key1 = uint64_t{static_cast<uint16_t>(yn1)} | uint64_t{static_cast<uint16_t>(yn2)} << 16 |
                           uint64_t{static_cast<uint16_t>(coef[2 * pair])} << 32 |
                           uint64_t{static_cast<uint16_t>(coef[2 * pair + 1])} << 48;
@@ -217,15 +220,18 @@ const int16_t* DecodeFrame(const uint8_t* data, uint8_t predScale, const int16_t
 }
 
 // The decoded frame holding the voice's next samples (from nibble address
-// `address`, inside a frame), or null when it cannot be used. A frame is used from its first sample, whose history
-// is the voice's, or later on when the history it was entered with gives,
-// at that sample, the voice's history: decoding on from there depends on
-// nothing else. Its eight bytes must lie in game memory.
+// `address`, inside a frame), or null when it cannot be used: a frame that
+// the end address cuts short, or whose bytes are not all game memory, is
+// decoded sample by sample. A frame is used from its first sample, whose
+// history is the voice's, or later on when the history it was entered with
+// gives, at that sample, the voice's history: decoding on from there
+// depends on nothing else.
 const int16_t* FrameFromDecoded(const GameMemory& memory, const AXPB& pb, Playback& play, uint32_t address)
 {
     const uint32_t at = address % kDSPNibblesPerFrame - 2;
     const uint32_t first = address - at;
-    if (first / 2 < kGuardBytes || uint64_t{first / 2} + kDSPFrameBytes > memory.size)
+    if (first + kDSPSamplesPerFrame - 1 > pb.addr.endAddress || first / 2 < kGuardBytes ||
+        uint64_t{first / 2} + kDSPFrameBytes - 1 > memory.size)
         return nullptr;
     if (at == 0) {
         play.frameAt = first;
