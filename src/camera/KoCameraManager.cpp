@@ -168,17 +168,18 @@ KoCamera* KoCameraManager::GetCameraByHash(uint32_t nameHash)
     return nullptr;
 }
 
-void KoCameraManager::SetCameraByHash(uint32_t nameHash, uint32_t branchHash, uint32_t view)
+bool KoCameraManager::SetCameraByHash(uint32_t nameHash, uint32_t branchHash, uint32_t view)
 {
     KoCamera* camera = GetCameraByHash(nameHash);
     if (camera == nullptr)
-        return;
+        return false;
     if (branchHash != 0) {
         const char* branch = camera->GetBrachName();
         if (branch == nullptr || Hash(branch) != branchHash)
-            return;
+            return false;
     }
     SetCamera(camera, view);
+    return true;
 }
 
 void KoCameraManager::InstallHooks()

@@ -63,8 +63,8 @@ public:
     // The first registered camera of that instance name; null when none.
     static KoCamera* GetCameraByHash(uint32_t nameHash);
     // Puts the first registered camera of that instance name (and, unless
-    // `branchHash` is 0, of that branch) into `view`.
-    static void SetCameraByHash(uint32_t nameHash, uint32_t branchHash, uint32_t view);
+    // `branchHash` is 0, of that branch) into `view`; false when none is.
+    static bool SetCameraByHash(uint32_t nameHash, uint32_t branchHash, uint32_t view);
 
     // Sets the engine's camera hooks to this manager.
     static void InstallHooks();

@@ -16,6 +16,7 @@
 #include "scripthost/VMSettings.h"
 #include "scripthost/VMSetupManager.h"
 #include "scripthost/VMVersion.h"
+#include "scripthost/natives/VMDynamicObject.h"
 #include "scripthost/natives/VMHud.h"
 #include "scripthost/natives/VMItemManager.h"
 #include "scripthost/natives/VMMissionRule.h"
@@ -45,6 +46,7 @@ void InstallScriptHostNatives()
     InstallCircuitNatives();
     InstallRenderForestNatives();
     InstallCameraNatives();
+    InstallDynamicObjectNatives();
     InstallRaceManagerNatives();
     InstallItemManagerNatives();
     InstallRaceControlNatives();

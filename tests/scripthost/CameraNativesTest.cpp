@@ -8,6 +8,7 @@
 #include "../camera/CameraFixture.h"
 #include "FrontEndTest.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
+#include "scripthost/core/NativeFunctionTable.h"
 
 namespace camera_natives {
 namespace {
@@ -136,6 +137,51 @@ TEST_F(CameraNativesTest, ViewportsStayInTheirTable)
     Call("Viewport", {Int(5)});
     Call("Viewport", {Int(-1)});
     EXPECT_EQ(KoCameraManager::ms_Viewports[1], nullptr);
+}
+
+// DynObj_SetCamera called with these unsigned arguments, as any compiled
+// call reaches it (the compiler refuses a third argument, older scripts
+// may pass one).
+VMValue SetObjectCamera(const std::vector<uint32_t>& values)
+{
+    const std::vector<uint8_t> types(values.size(), SCVT_UINT);
+    std::vector<VrnScriptVM::VMStackElement> payloads(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        payloads[i].valu = values[i];
+    VrnScriptVM_IndexFunctionArgs args;
+    args.index = (16 << 8) | 19;
+    args.pArgTypes = types.data();
+    args.pArgValues = payloads.data();
+    args.noArgs = static_cast<int32_t>(values.size());
+    g_native_function_groups[16].p_functions[19](nullptr, &args);
+    return args.result;
+}
+
+// An object's camera goes on view 0 by name; only a call with exactly the
+// name and a branch asks for the branch too.
+TEST_F(CameraNativesTest, ObjectCamerasTestTheBranchOnlyWhenGivenOne)
+{
+    m_pier.branch = "Deck";
+    const uint32_t pier = Hash("Pier");
+    const struct {
+        std::vector<uint32_t> arguments;
+        int set;
+    } cases[] = {
+        {{pier}, 1},
+        {{pier, Hash("Deck")}, 1},
+        {{pier, Hash("Mast")}, 0},
+        {{pier, Hash("Mast"), 1u}, 1},
+        {{Hash("Nowhere")}, 0},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        KoCameraManager::Add(&m_pier);
+        const VMValue result = SetObjectCamera(c.arguments);
+        const std::string label = std::to_string(c.arguments.size()) + " arguments, set " + std::to_string(c.set);
+        EXPECT_EQ(result.m_type, SCVT_INT) << label;
+        EXPECT_EQ(result.get<int>(), c.set) << label;
+        EXPECT_EQ(KoCameraManager::ms_Cameras[0], c.set != 0 ? &m_pier : nullptr) << label;
+    }
 }
 
 } // namespace

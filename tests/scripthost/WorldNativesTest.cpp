@@ -15,6 +15,8 @@
 #include "collision/CollisionGameServices.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "engine/tree/KoRenderInstance.h"
+#include "objects/AnimMixerBase.h"
+#include "objects/BKTDynamicObject.h"
 #include "resources/ForestManager.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
@@ -205,7 +207,8 @@ protected:
         m_model = std::make_unique<ImageBuffer>(model.vif);
         m_graphics = std::make_unique<ImageBuffer>(model.vig);
         ASSERT_TRUE(m_loader.LinkFile(ModelHandle(), "props.vif"));
-        Load({{"t", std::string(kIdle) + kForestScript}});
+        Load({{"t", std::string(kIdle) + kForestScript + kDynObjScript},
+              {"u", std::string(kIdle) + kForestScript + kDynObjScript}});
         Start("t");
     }
     void TearDown() override
@@ -230,6 +233,23 @@ protected:
         "function Count(t) { return KoRenderTree_GetNumBranches(t); }\n"
         "function Branch(t, i) { return KoRenderTree_GetBranchNameByIndex(t, i); }\n"
         "function Lights(on) { KoRenderForest_SetAddLightsOnCreation(on); }\n";
+    static constexpr const char* kDynObjScript =
+        "var looped = 0;\n"
+        "function Looped() { looped = looped + 1; }\n"
+        "function LoopCount() { return looped; }\n"
+        "function Make(tree) { return DynObj_CreateObject(\"prop\", #\"props_forest\", tree); }\n"
+        "function MakeIn(forest, tree) { return DynObj_CreateObject(\"prop\", forest, tree); }\n"
+        "function Enable(o) { return DynObj_Enable(o); }\n"
+        "function Disable(o) { return DynObj_Disable(o); }\n"
+        "function Show(o) { return DynObj_ShowObject(o); }\n"
+        "function HideBranch(o, b) { return DynObj_HideBranch(o, b); }\n"
+        "function ShowBranch(o, b) { return DynObj_ShowBranch(o, b); }\n"
+        "function Exists(o, a) { return DynObj_AnimExists(o, a); }\n"
+        "function Anim(o, a) { return DynObj_SetAnim(o, a); }\n"
+        "function Looping(o, a) { return DynObj_SetAnimLooped(o, a); }\n"
+        "function LoopingN(o, a, n) { return DynObj_SetAnimLooped(o, a, 2.0, 0.5, n); }\n"
+        "function OnLoop(o) { return DynObj_SetLoopCallback(o, #\"Looped\", 7u); }\n"
+        "function Speed(o) { return DynObj_SetAnimSpeed(o, 2.0); }\n";
 
     KViffLoader m_loader;
     std::unique_ptr<ImageBuffer> m_model, m_graphics;
@@ -306,6 +326,170 @@ TEST_F(ForestNativesTest, LightsOnCreationFollowTheSwitch)
         Call("Lights", {Int(on)});
         EXPECT_EQ(KoRenderInstance::ms_bAddLights, on != 0) << on;
     }
+}
+
+// Records the plays the natives ask for and keeps the loop callback.
+class RecordingMixer final : public AnimMixerBase {
+public:
+    struct Play {
+        uint32_t animation;
+        float speed, blend;
+        uint32_t loops;
+    };
+    void Update() override {}
+    void PrepareForRendering(const KoFloatInVec&) override {}
+    bool PlayAnimation(uint32_t animation, float speed, float blend, uint32_t loops, float) override
+    {
+        plays.push_back({animation, speed, blend, loops});
+        return true;
+    }
+    void CeaseAllAnimations() override {}
+    bool OverlayAnimationFrame(uint32_t, float) override { return false; }
+    bool LinkToAudioAnimData(AnimAudioData*, uint32_t) override { return false; }
+    AnimAudioData* GetAudioAnimData() override { return nullptr; }
+    void UpdateAudioMatrices() override {}
+    void CalcLogicBonesLocalTransforms(uint32_t, const uint32_t*) override {}
+    bool IsAnimating() const override { return true; }
+    bool HasJustLooped() const override { return false; }
+    bool WillLoopNext() const override { return false; }
+    KoAnimation* GetCurrentAnimation() const override { return nullptr; }
+    float GetCurrentFrame() const override { return 0.0f; }
+    float GetNumFrames() const override { return 0.0f; }
+    float GetRealSpeed() const override { return 1.0f; }
+    bool IsAnimOutOfFrameBounds() const override { return false; }
+    float SetCurrFrame(float frame) override { return frame; }
+    void SetAnimSpeed(float) override {}
+    void SetLoopCount(uint32_t) override {}
+    void RestartAnims() override {}
+    float GetCurrAnimLastFrame() override { return 0.0f; }
+    float GetAnimSpeed() override { return 1.0f; }
+    void SetAnimationCallback(AnimationCallback c, void* u, uint32_t a, uint32_t b) override
+    {
+        callback = c;
+        user = u;
+        values = {a, b};
+    }
+    void UpdateActiveAnimations(AnimStatesController*, AnimatedObjectParams*) override {}
+    uint32_t RenderAnimList(int, int) override { return 0; }
+    void SetupBoneMaskBasePose(uint32_t, const uint16_t*, KoAnimation*) override {}
+
+    std::vector<Play> plays;
+    AnimationCallback callback = nullptr;
+    void* user = nullptr;
+    std::vector<uint32_t> values;
+};
+
+VMValue CallIn(const char* script, const char* function, const std::vector<VMValue>& arguments = {})
+{
+    return FE::CallScriptFunction(Hash(script), Hash(function), ArrayOf(arguments));
+}
+
+// Objects are made from a loaded forest's trees by name; an unknown forest
+// or tree makes none. The objects a script made go when it
+// ends, and their handles then reach nothing, as do those of any object
+// destroyed.
+TEST_F(ForestNativesTest, DynamicObjectsLiveWhileTheirScriptRuns)
+{
+    EXPECT_EQ(Call("MakeIn", {U(Hash("no_forest")), U(Hash("gate"))}).m_type, SCVT_NULL);
+    EXPECT_EQ(Call("Make", {U(Hash("post"))}).m_type, SCVT_NULL) << "trees are known by their root";
+
+    Start("u");
+    const VMValue gate = CallIn("u", "Make", {U(Hash("gate"))});
+    ASSERT_EQ(gate.m_type, VM::gDynamicObjectPointerType.type);
+    EXPECT_TRUE(BKTDynamicObject::IsLive(static_cast<BKTDynamicObject*>(FromArenaAddress(gate.m_data.valu))));
+    EXPECT_EQ(Call("Enable", {gate}).get<int>(), 1);
+    FE::KillScript(Hash("u"));
+    const VMValue stale = Call("Enable", {gate});
+    EXPECT_EQ(stale.m_type, SCVT_INT);
+    EXPECT_EQ(stale.get<int>(), 0) << "the maker's script ended";
+
+    auto* gone = new BKTDynamicObject("gone");
+    const VMValue handle = HandleTo(gone, VM::gDynamicObjectPointerType);
+    EXPECT_EQ(Call("Enable", {handle}).get<int>(), 1);
+    delete gone;
+    EXPECT_EQ(Call("Enable", {handle}).get<int>(), 0);
+    EXPECT_EQ(Call("Disable", {handle}).get<int>(), 0);
+}
+
+// Most natives take plain objects only; the branch natives and Disable
+// take procedural ones too; other handles do nothing.
+TEST_F(ForestNativesTest, ProceduralObjectsTakeOnlyTheBranchNatives)
+{
+    const VMValue made = Call("Make", {U(Hash("gate"))});
+    auto* object = static_cast<BKTDynamicObject*>(FromArenaAddress(made.m_data.valu));
+    ASSERT_NE(object, nullptr);
+    const VMValue procedural = HandleTo(object, VM::gProceduralDynamicObjectPointerType);
+    const uint8_t* post = &object->m_pInstance->m_pVisibilityFlags[1];
+
+    EXPECT_EQ(Call("Enable", {procedural}).get<int>(), 0);
+    EXPECT_EQ(Call("Disable", {procedural}).get<int>(), 1);
+    EXPECT_EQ(object->m_uFlags & BKTDynamicObject::kEnabled, 0u);
+    Call("Show", {procedural});
+    EXPECT_EQ(object->m_uFlags & BKTDynamicObject::kEnabled, 0u) << "showing takes a plain object";
+
+    Call("HideBranch", {procedural, U(Hash("post"))});
+    EXPECT_EQ(*post & (KoRenderInstance::kVisOverride | KoRenderInstance::kVisOverrideOn),
+              KoRenderInstance::kVisOverride);
+    Call("ShowBranch", {procedural, U(Hash("post"))});
+    EXPECT_EQ(*post & KoRenderInstance::kVisOverride, 0);
+    Call("HideBranch", {made, U(Hash("post"))});
+    Call("Show", {made});
+    EXPECT_NE(object->m_uFlags & BKTDynamicObject::kEnabled, 0u);
+    EXPECT_EQ(*post & KoRenderInstance::kVisOverride, 0) << "showing the object hands every branch back";
+
+    auto body = std::make_unique<FakeBody>();
+    TTYCapture tty(tty::kScript);
+    EXPECT_EQ(Call("Disable", {HandleTo(body.get(), VM::gItemPointerType)}).get<int>(), 0);
+    EXPECT_EQ(Call("Speed", {HandleTo(body.get(), VM::gItemPointerType)}).get<int>(), 0);
+}
+
+// Plays take their defaults when the script leaves them out; a looped play
+// counts the plays, the animator the repeats after the first.
+TEST_F(ForestNativesTest, AnimationsPlayWithTheirDefaults)
+{
+    auto object = std::make_unique<BKTDynamicObject>("walker");
+    auto* mixer = new RecordingMixer;
+    object->m_pAnimator = mixer;
+    const VMValue handle = HandleTo(object.get(), VM::gDynamicObjectPointerType);
+    const uint32_t wave = Hash("Wave");
+
+    EXPECT_EQ(Call("Exists", {handle, U(wave)}).get<int>(), 0);
+    Call("Anim", {handle, U(wave)});
+    Call("Looping", {handle, U(wave)});
+    Call("LoopingN", {handle, U(wave), U(3)});
+    EXPECT_EQ(Call("Speed", {handle}).get<int>(), 1);
+    ASSERT_EQ(mixer->plays.size(), 3u);
+    const struct {
+        float speed, blend;
+        uint32_t loops;
+    } expected[] = {{1.0f, 0.0f, 0u}, {1.0f, 0.0f, 0xFFFFFFFFu}, {2.0f, 0.5f, 2u}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(mixer->plays[i].animation, wave) << i;
+        EXPECT_EQ(mixer->plays[i].speed, expected[i].speed) << i;
+        EXPECT_EQ(mixer->plays[i].blend, expected[i].blend) << i;
+        EXPECT_EQ(mixer->plays[i].loops, expected[i].loops) << i;
+    }
+}
+
+// A loop calls the named function in the script that asked; once that
+// script ends the object no longer calls into it.
+TEST_F(ForestNativesTest, LoopCallbacksEndWithTheirScript)
+{
+    auto object = std::make_unique<BKTDynamicObject>("walker");
+    auto* mixer = new RecordingMixer;
+    object->m_pAnimator = mixer;
+    Start("u");
+    CallIn("u", "OnLoop", {HandleTo(object.get(), VM::gDynamicObjectPointerType)});
+    ASSERT_NE(mixer->callback, nullptr);
+    EXPECT_EQ(mixer->values, (std::vector<uint32_t>{Hash("Looped"), 7u}));
+    mixer->callback(mixer->user, mixer->values[0], mixer->values[1]);
+    mixer->callback(mixer->user, mixer->values[0], mixer->values[1]);
+    EXPECT_EQ(CallIn("u", "Looped").m_type, SCVT_NULL);
+    EXPECT_EQ(CallIn("u", "LoopCount").get<int>(), 3);
+
+    FE::KillScript(Hash("u"));
+    EXPECT_EQ(mixer->callback, nullptr);
+    EXPECT_EQ(mixer->user, nullptr);
 }
 
 } // namespace

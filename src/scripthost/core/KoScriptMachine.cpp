@@ -60,4 +60,5 @@ void KoScriptMachine::Clear(void* owner)
         m_ScriptVM.CallFunction(ignored, SCVT_UNKNOWN, exit, &context);
     }
     m_ScriptVM.UnregisterScript();
+    m_ScriptVM.ScriptEnded();
 }

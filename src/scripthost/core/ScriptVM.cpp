@@ -15,6 +15,22 @@ private:
     void* m_saved;
 };
 
+namespace {
+
+ScriptVM::EndHook g_scriptVmEndHook = nullptr;
+
+} // namespace
+
+ScriptVM::~ScriptVM() { ScriptEnded(); }
+
+void ScriptVM::ScriptEnded()
+{
+    if (g_scriptVmEndHook != nullptr)
+        g_scriptVmEndHook(this);
+}
+
+void ScriptVM::SetEndHook(EndHook hook) { g_scriptVmEndHook = hook; }
+
 void ScriptVM::IndexFunctionHandler(VrnScriptVM_IndexFunctionArgs* args)
 {
     const auto index = static_cast<uint32_t>(args->index);

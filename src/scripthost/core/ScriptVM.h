@@ -10,7 +10,14 @@
 class ScriptVM : public VrnScriptVM {
 public:
     ScriptVM() = default;
-    ~ScriptVM() override = default;
+    ~ScriptVM() override;
+
+    // Called with the VM whenever its script ends (its machine clears it, or
+    // the VM is destroyed), so natives that keep something for the script
+    // (an animation's loop callback into it) let it go.
+    using EndHook = void (*)(ScriptVM* vm);
+    static void SetEndHook(EndHook hook);
+    void ScriptEnded();
 
     // Splits the index into group (high byte) and position (low byte) and
     // calls that native. An index outside the table, or a position whose
