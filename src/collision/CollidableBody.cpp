@@ -7,6 +7,7 @@
 #include "collision/EmCollisionWorld.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "foundation/memory/LiveObjects.h"
 #include "resources/CollidableBodySetup.h"
 #include "scripthost/core/ScriptHandleTypes.h"
 
@@ -54,12 +55,14 @@ CollidableBody::CollidableBody(ECollidableBodyType type)
     ResetMotionState();
     ++gCollidableBodyInstances;
     gCollidableBodyMemory += sizeof(CollidableBody);
+    LiveObjects<CollidableBody>::Add(this);
 }
 
 CollidableBody::~CollidableBody()
 {
     --gCollidableBodyInstances;
     gCollidableBodyMemory -= sizeof(CollidableBody);
+    LiveObjects<CollidableBody>::Remove(this);
     CleanUpCollidableBody(false);
 }
 

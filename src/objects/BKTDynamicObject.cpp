@@ -1,44 +1,27 @@
 #include "objects/BKTDynamicObject.h"
 
 #include <cstring>
-#include <unordered_set>
 
 #include "engine/animation/KoBaseAnimator.h"
 #include "engine/forest/KoRenderForest.h"
 #include "engine/particles/KoEmitterInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
+#include "foundation/memory/LiveObjects.h"
 #include "framework/GameTime.h"
 #include "objects/BaseProceduralAnimationComponent.h"
-
-namespace {
-
-// Every object constructed and not yet destroyed, so holders that keep no
-// ownership (script handles) can tell a live object from a gone one.
-std::unordered_set<const BKTDynamicObject*>& LiveDynamicObjects()
-{
-    static std::unordered_set<const BKTDynamicObject*> live;
-    return live;
-}
-
-} // namespace
-
-bool BKTDynamicObject::IsLive(const BKTDynamicObject* object)
-{
-    return object != nullptr && LiveDynamicObjects().count(object) != 0;
-}
 
 BKTDynamicObject::BKTDynamicObject(const char* name)
     : m_uFlags(kInitialFlags), m_uHashName(Hash(name)), m_vOffset(0.0f, 0.0f, 0.0f), m_vScaling(1.0f, 1.0f, 1.0f),
       m_vOldPosition(0.0f, 0.0f, 0.0f), m_vPosition(0.0f, 0.0f, 0.0f),
       m_qOldOrientation(KoQuaternionConstants::ALLZERO()), m_qOrientation(KoQuaternionConstants::ALLZERO())
 {
-    LiveDynamicObjects().insert(this);
+    LiveObjects<BKTDynamicObject>::Add(this);
 }
 
 BKTDynamicObject::~BKTDynamicObject()
 {
-    LiveDynamicObjects().erase(this);
+    LiveObjects<BKTDynamicObject>::Remove(this);
     while (m_pInstance != nullptr) {
         KoRenderInstance* next = m_pInstance->m_pNext;
         delete m_pInstance;

@@ -55,9 +55,6 @@ public:
     BKTDynamicObject(const BKTDynamicObject&) = delete;
     BKTDynamicObject& operator=(const BKTDynamicObject&) = delete;
 
-    // Whether `object` is one constructed and not yet destroyed.
-    static bool IsLive(const BKTDynamicObject* object);
-
     // An object with an instance of the tree whose root is named `treeHash`
     // (named after `name`, not updated by the engine's list), placed by
     // `pOverride` when given. Null without forest, tree or instance.

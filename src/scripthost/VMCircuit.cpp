@@ -1,5 +1,6 @@
 #include "scripthost/VMCircuit.h"
 
+#include "foundation/memory/LiveObjects.h"
 #include "race/RaceManager.h"
 #include "resources/ForestManager.h"
 #include "resources/ExcelData.h"
@@ -71,10 +72,12 @@ void Circuit_TriggerCurrentTrackEvent(ScriptVM*, Args*)
         circuit->PostTriggerCurrentRandomTrackEvent();
 }
 
-// Argument 1 the attribute's name hash, argument 2 its value.
+// Argument 1 the attribute's name hash, argument 2 its value. An event the
+// circuit has since cleared is left alone.
 void TrackEvent_SetAttribute(ScriptVM*, Args* args)
 {
-    if (TrackEvent* event = ArgHandle<TrackEvent>(args, 0, gTrackEventPointerType))
+    TrackEvent* event = ArgHandle<TrackEvent>(args, 0, gTrackEventPointerType);
+    if (LiveObjects<TrackEvent>::Contains(event))
         event->SetAttribute(1, args);
 }
 

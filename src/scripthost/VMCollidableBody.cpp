@@ -1,6 +1,7 @@
 #include "scripthost/VMCollidableBody.h"
 
 #include "collision/CollidableBody.h"
+#include "foundation/memory/LiveObjects.h"
 #include "items/Item.h"
 #include "racer/RacerHandle.h"
 #include "scripthost/core/NativeArgs.h"
@@ -27,11 +28,10 @@ CollidableBody* ArgBody(const Args* args, int i)
     const VrnScriptVarType type = ArgType(args, i);
     if (type == gRacerPointerType.type)
         return BodyOfRacer(static_cast<Racer*>(object));
-    if (type == gItemPointerType.type)
-        return static_cast<Item*>(object);
-    if (type == gCircuitPointerType.type)
-        return static_cast<Circuit*>(object);
-    return static_cast<CollidableBody*>(object);
+    CollidableBody* body = type == gItemPointerType.type      ? static_cast<Item*>(object)
+                           : type == gCircuitPointerType.type ? static_cast<Circuit*>(object)
+                                                              : static_cast<CollidableBody*>(object);
+    return LiveObjects<CollidableBody>::Contains(body) ? body : nullptr;
 }
 
 namespace {

@@ -19,6 +19,6 @@ void SetDoorEventNetworkClientQuery(NetworkClientQuery query);
 namespace VM {
 // The body behind handle argument i of any of the kinds that wrap one (a
 // body, a racer, an item or the circuit); null for a null handle, a missing
-// argument or a handle of another kind.
+// argument, a handle of another kind or a body since destroyed.
 CollidableBody* ArgBody(const Args* args, int i);
 } // namespace VM

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "foundation/VornHash.h"
+#include "foundation/memory/LiveObjects.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
@@ -98,7 +99,10 @@ TrackEvent::TrackEvent() : m_uNumRacers(TrackGameServices::Get().GetNumActiveRac
 {
     m_pStartedByRacerArray = std::make_unique<bool[]>(m_uNumRacers);
     m_pEndedByRacerArray = std::make_unique<bool[]>(m_uNumRacers);
+    LiveObjects<TrackEvent>::Add(this);
 }
+
+TrackEvent::~TrackEvent() { LiveObjects<TrackEvent>::Remove(this); }
 
 void TrackEvent::Refresh()
 {

@@ -63,6 +63,7 @@ public:
     // for the per-racer bookkeeping; racer ids at or past it are never
     // marked.
     TrackEvent();
+    ~TrackEvent();
     TrackEvent(const TrackEvent&) = delete;
     TrackEvent& operator=(const TrackEvent&) = delete;
 

@@ -15,6 +15,7 @@
 #include "collision/CollisionGameServices.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "engine/tree/KoRenderInstance.h"
+#include "foundation/memory/LiveObjects.h"
 #include "objects/AnimMixerBase.h"
 #include "objects/BKTDynamicObject.h"
 #include "resources/ForestManager.h"
@@ -48,6 +49,13 @@ VMValue HandleTo(const void* object, const VrnScriptVM_TypeHandler& handler)
 VMValue Call(const char* function, const std::vector<VMValue>& arguments = {})
 {
     return FE::CallScriptFunction(Hash("t"), Hash(function), ArrayOf(arguments));
+}
+
+VMValue U(uint32_t v)
+{
+    VMValue value;
+    value = static_cast<unsigned int>(v);
+    return value;
 }
 
 // Counts the door events the race is asked to send.
@@ -124,6 +132,43 @@ TEST_F(WorldNativesTest, BodiesAnswerByHandleKind)
     EXPECT_TRUE(body->GetFlag(CollidableBody::kCallUpdateLogicScriptFunction));
     EXPECT_NE(tty.Take().find("TrackEventPointer"), std::string::npos) << "the wrong handle is reported";
     circuit->ClearTrackEvents();
+}
+
+// A handle outlives its object: once the body or item is destroyed, or the
+// circuit has cleared its events, the natives reach nothing through it.
+TEST_F(WorldNativesTest, HandlesOfGoneObjectsReachNothing)
+{
+    auto circuit = std::make_unique<Circuit>();
+    RaceSwitches::g_bTrackEvents_Available = true;
+    Load({{"t", std::string(kIdle) +
+                    "function Info(b) { return CollidableBody_GetInfo(b, #\"Anything\"); }\n"
+                    "function Act(b) { return CollidableBody_PerformAction(b, #\"Anything\"); }\n"
+                    "function Event(c, i) { return Circuit_GetTrackEvent(c, i); }\n"
+                    "function Mark(e) { TrackEvent_SetAttribute(e, #\"Event_Data_Number\", 9); }\n"}});
+    Start("t");
+    for (const VrnScriptVM_TypeHandler* kind :
+         std::initializer_list<const VrnScriptVM_TypeHandler*>{&VM::gCollidableBodyPointerType, &VM::gItemPointerType}) {
+        auto body = std::make_unique<FakeBody>();
+        const VMValue handle = HandleTo(body.get(), *kind);
+        EXPECT_EQ(Call("Info", {handle}).m_type, SCVT_INT) << kind->GetTypeName();
+        body.reset();
+        EXPECT_EQ(Call("Info", {handle}).m_type, SCVT_NULL) << kind->GetTypeName();
+        const VMValue acted = Call("Act", {handle});
+        EXPECT_EQ(acted.m_type, SCVT_UINT);
+        EXPECT_EQ(acted.get<unsigned int>(), 0u) << kind->GetTypeName();
+    }
+
+    const VMValue circuitHandle = HandleTo(circuit.get(), VM::gCircuitPointerType);
+    circuit->AddTrackEvents(1);
+    const VMValue event = Call("Event", {circuitHandle, U(0)});
+    ASSERT_EQ(event.m_type, VM::gTrackEventPointerType.type);
+    EXPECT_EQ(Call("Event", {circuitHandle, U(1)}).m_type, SCVT_NULL) << "the index at the count";
+    Call("Mark", {event});
+    EXPECT_EQ(circuit->GetTrackEvent(0)->m_iData_Number, 9);
+    circuit->ClearTrackEvents();
+    Call("Mark", {event}); // its memory is freed: touching it would be a fault
+    EXPECT_EQ(Call("Event", {circuitHandle, U(0)}).m_type, SCVT_NULL);
+    RaceSwitches::g_bTrackEvents_Available = false;
 }
 
 // Doors open and close from the host or a machine outside a networked race;
@@ -254,13 +299,6 @@ protected:
     KViffLoader m_loader;
     std::unique_ptr<ImageBuffer> m_model, m_graphics;
 };
-
-VMValue U(uint32_t v)
-{
-    VMValue value;
-    value = static_cast<unsigned int>(v);
-    return value;
-}
 
 // The circuit finds its model forest by name; a tree found by its root's
 // hash gives that name back, and its branches by index up to the count.
@@ -396,7 +434,7 @@ TEST_F(ForestNativesTest, DynamicObjectsLiveWhileTheirScriptRuns)
     Start("u");
     const VMValue gate = CallIn("u", "Make", {U(Hash("gate"))});
     ASSERT_EQ(gate.m_type, VM::gDynamicObjectPointerType.type);
-    EXPECT_TRUE(BKTDynamicObject::IsLive(static_cast<BKTDynamicObject*>(FromArenaAddress(gate.m_data.valu))));
+    EXPECT_TRUE(LiveObjects<BKTDynamicObject>::Contains(static_cast<BKTDynamicObject*>(FromArenaAddress(gate.m_data.valu))));
     EXPECT_EQ(Call("Enable", {gate}).get<int>(), 1);
     FE::KillScript(Hash("u"));
     const VMValue stale = Call("Enable", {gate});

@@ -6,8 +6,9 @@
 
 // The handle types through which scripts hold game objects: a value whose
 // payload is the object's arena address and whose type is the number of the
-// object's handler. A handle neither owns nor keeps its object alive;
-// natives test it only for null. The numbers are part of the compiled
+// object's handler. A handle neither owns nor keeps its object alive: for
+// kinds that can go while a script holds them, natives check that the
+// object is still live before they touch it. The numbers are part of the compiled
 // scripts, so the handlers register at start-up in this fixed order.
 //
 // type number, type name (also the handler class), handler global, base

@@ -6,6 +6,7 @@
 
 #include "camera/KoCameraManager.h"
 #include "engine/light/KoLightManager.h"
+#include "foundation/memory/LiveObjects.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "objects/BKTDynamicObject.h"
@@ -52,10 +53,10 @@ void DynObjForgetCallback(const BKTDynamicObject* object)
 void DynObjScriptEnded(ScriptVM* vm)
 {
     for (const DynObjCallback& c : Lists().callbacks)
-        if (c.vm == vm && BKTDynamicObject::IsLive(c.object))
+        if (c.vm == vm && LiveObjects<BKTDynamicObject>::Contains(c.object))
             c.object->SetAnimationCallback(nullptr, nullptr, 0, 0);
     std::erase_if(Lists().callbacks, [vm](const DynObjCallback& c) {
-        return c.vm == vm || !BKTDynamicObject::IsLive(c.object);
+        return c.vm == vm || !LiveObjects<BKTDynamicObject>::Contains(c.object);
     });
     std::erase_if(Lists().made, [vm](const DynObjMade& m) { return m.owner == vm; });
 }
@@ -64,7 +65,7 @@ void DynObjScriptEnded(ScriptVM* vm)
 BKTDynamicObject* DynObjOf(const Args* args, std::initializer_list<const VrnScriptVM_TypeHandler*> types)
 {
     auto* object = static_cast<BKTDynamicObject*>(ArgObject(args, 0, types));
-    return BKTDynamicObject::IsLive(object) ? object : nullptr;
+    return LiveObjects<BKTDynamicObject>::Contains(object) ? object : nullptr;
 }
 
 // A plain dynamic object.
