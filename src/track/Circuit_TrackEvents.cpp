@@ -67,6 +67,8 @@ void Circuit::AddTrackEventsFromTable(const Worksheet& sheet)
             uint32_t value = cell.value;
             if (cell.type == Hash("string"))
                 value = Hash(ArenaPtr<const char>::FromAddress(cell.value).get());
+            else if (cell.type != Hash("float") && cell.type != Hash("int") && cell.type != Hash("uint"))
+                continue; // a value of a kind no attribute takes
             m_pTrackEventArray[i].SetAttribute(cell.name, value);
         }
     }

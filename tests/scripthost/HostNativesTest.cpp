@@ -259,6 +259,12 @@ TEST_F(HostNativesTest, TheCircuitsTrackEventsAreMadeFromTheTableOrByAttribute)
     std::memcpy(table.m_pBuffer, bytes.data(), bytes.size());
     table.m_uBufferSize = static_cast<uint32_t>(bytes.size());
     ASSERT_TRUE(table.FixupData());
+    // A cell of a kind no attribute takes: its bits are not a duration.
+    const Worksheet* sheet = table.GetWorksheet(Hash("harbour_easy"));
+    ASSERT_NE(sheet, nullptr);
+    ExcelCellData& oddCell = const_cast<ExcelCellData&>(sheet->Columns()[1]->Cells()[0]);
+    oddCell.name = Hash("Event_Duration");
+    oddCell.type = Hash("bool");
 
     auto owned = std::make_unique<Circuit>(); // in the game's heap, as handles need
     Circuit& circuit = *owned;
@@ -290,6 +296,7 @@ TEST_F(HostNativesTest, TheCircuitsTrackEventsAreMadeFromTheTableOrByAttribute)
     EXPECT_EQ(circuit.GetTrackEvent(0)->m_uEventType, 0xfa20e988u);
     EXPECT_EQ(circuit.GetTrackEvent(0)->m_fEventDuration, 7.5f);
     EXPECT_EQ(circuit.GetTrackEvent(1)->m_uHUD_TriggerName, Hash("Star"));
+    EXPECT_EQ(circuit.GetTrackEvent(1)->m_fEventDuration, TrackEvent::kDefaultDuration) << "the odd cell is skipped";
     EXPECT_EQ(circuit.GetTrackEvent(2), nullptr);
 
     EXPECT_EQ(Call("ByHand", {handle}).get<int>(), 1);
