@@ -64,6 +64,14 @@ public:
     // `treeNameHash`; the tree goes to `tree` (when not null). Null, leaving
     // `tree` alone, when none does.
     KoRenderForest* FindForestAndTree(uint32_t forestNameHash, uint32_t treeNameHash, KoRenderTree** tree) const;
+    // Each registered forest in turn, so holders of a forest or a tree can
+    // tell one still loaded from one since unlinked.
+    template <typename Visit>
+    void ForEachForest(Visit visit) const
+    {
+        for (const auto& entry : m_forestData)
+            visit(entry.second.m_pForestHeader->m_pForest.get());
+    }
 
 private:
     std::multimap<uint32_t, ForestAllocationTracker> m_forestData; // equal keys in link order

@@ -3,6 +3,7 @@
 #include "engine/forest/KoRenderForest.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
+#include "resources/ForestManager.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/core/ScriptHandleTypes.h"
@@ -11,6 +12,27 @@
 namespace VM {
 
 namespace {
+
+// The forest of argument 0 while it is still loaded; null otherwise.
+const KoRenderForest* ForestArg(const Args* args)
+{
+    const auto* forest = ArgHandle<KoRenderForest>(args, 0, gKoRenderForestPointerType);
+    bool loaded = false;
+    g_forestManager.ForEachForest([&](const KoRenderForest* f) { loaded = loaded || (f == forest && f != nullptr); });
+    return loaded ? forest : nullptr;
+}
+
+// The tree of argument 0 while its forest is still loaded; null otherwise.
+const KoRenderTree* TreeArg(const Args* args)
+{
+    const auto* tree = ArgHandle<KoRenderTree>(args, 0, gKoRenderTreePointerType);
+    bool loaded = false;
+    g_forestManager.ForEachForest([&](const KoRenderForest* f) {
+        for (uint32_t i = 0; tree != nullptr && f != nullptr && !loaded && i < f->m_uNumTrees; ++i)
+            loaded = f->m_ppTrees.get()[i].get() == tree;
+    });
+    return loaded ? tree : nullptr;
+}
 
 // The text in place, or a null result for a null name.
 void SetResultName(Args* args, const char* name)
@@ -33,7 +55,7 @@ const char* BranchName(const KoRenderTree* tree, uint32_t index)
 
 void KoRenderForest_GetGroupsHashArray(ScriptVM*, Args* args)
 {
-    const auto* forest = ArgHandle<KoRenderForest>(args, 0, gKoRenderForestPointerType);
+    const KoRenderForest* forest = ForestArg(args);
     const KoTreeGroup* group = forest != nullptr ? forest->GetGroup(Arg<uint32_t>(args, 1)) : nullptr;
     VrnScriptVM::VMValue list;
     if (group == nullptr || !VrnScriptVMArrayTypeHandler::CreateArray(&list, static_cast<int>(group->m_uNumTreeHashes)))
@@ -49,7 +71,7 @@ void KoRenderForest_GetGroupsHashArray(ScriptVM*, Args* args)
 // A null forest finds no tree.
 void KoRenderForest_GetKoRenderTreeFromHash(ScriptVM*, Args* args)
 {
-    if (const auto* forest = ArgHandle<KoRenderForest>(args, 0, gKoRenderForestPointerType))
+    if (const KoRenderForest* forest = ForestArg(args))
         SetResultHandle(args, forest->GetTree(Arg<uint32_t>(args, 1)), gKoRenderTreePointerType);
 }
 
@@ -63,18 +85,18 @@ void KoRenderForest_SetAddLightsOnCreation(ScriptVM*, Args* args)
 
 void KoRenderTree_GetName(ScriptVM*, Args* args)
 {
-    SetResultName(args, BranchName(ArgHandle<KoRenderTree>(args, 0, gKoRenderTreePointerType), 0));
+    SetResultName(args, BranchName(TreeArg(args), 0));
 }
 
 void KoRenderTree_GetNumBranches(ScriptVM*, Args* args)
 {
-    const auto* tree = ArgHandle<KoRenderTree>(args, 0, gKoRenderTreePointerType);
+    const KoRenderTree* tree = TreeArg(args);
     args->result = static_cast<unsigned int>(tree != nullptr ? tree->m_uNumBranches : 0);
 }
 
 void KoRenderTree_GetBranchNameByIndex(ScriptVM*, Args* args)
 {
-    const auto* tree = ArgHandle<KoRenderTree>(args, 0, gKoRenderTreePointerType);
+    const KoRenderTree* tree = TreeArg(args);
     SetResultName(args, tree != nullptr ? BranchName(tree, Arg<uint32_t>(args, 1)) : nullptr);
 }
 

@@ -357,6 +357,21 @@ TEST_F(ForestNativesTest, TreeNativesRefuseOtherHandles)
     EXPECT_EQ(Call("Branch", {item, U(0)}).m_type, SCVT_NULL);
 }
 
+// Forests and trees are read only while their model file is loaded.
+TEST_F(ForestNativesTest, HandlesOfUnloadedForestsReachNothing)
+{
+    const VMValue forest = HandleTo(Forest(), VM::gKoRenderForestPointerType);
+    const VMValue gate = Call("Tree", {forest, U(Hash("gate"))});
+    ASSERT_EQ(gate.m_type, VM::gKoRenderTreePointerType.type);
+    m_loader.UnlinkFile(ModelHandle());
+    m_model.reset();
+    EXPECT_EQ(Call("Tree", {forest, U(Hash("gate"))}).m_type, SCVT_NULL);
+    EXPECT_EQ(Call("Groups", {forest, U(Hash("props"))}).m_type, SCVT_NULL);
+    EXPECT_EQ(Call("Name", {gate}).m_type, SCVT_NULL);
+    EXPECT_EQ(Call("Count", {gate}).get<unsigned int>(), 0u);
+    EXPECT_EQ(Call("Branch", {gate, U(0)}).m_type, SCVT_NULL);
+}
+
 // Instances made after the switch follow it.
 TEST_F(ForestNativesTest, LightsOnCreationFollowTheSwitch)
 {
