@@ -92,6 +92,7 @@
 #include "resources/WiiDisc.h"
 #include "scripthost/KoFEScriptManager.h"
 #include "scripthost/ScriptHostNatives.h"
+#include "scripthost/VMCollidableBody.h"
 #include "specialmoves/RevengeManager.h"
 #include "track/NavData.h"
 #include "track/SHSampleManager.h"
@@ -438,6 +439,7 @@ void KoApplication::Initialise()
          [](KoApplication&) {
              InstallNetRacerServices();
              InstallNetManagerRaceServices();
+             SetDoorEventNetworkClientQuery(IsNetworkMatchClient);
              InstallMiiNetAvatars();
          }},
         {"race host statistics",

@@ -87,3 +87,9 @@ void InstallNetManagerRaceServices()
     RaceNetServices::Set(&s_services);
     GameSetup::SetNetworkRaceSeedHook(NetworkRaceSeed);
 }
+
+bool IsNetworkMatchClient()
+{
+    const NetMatch* match = RaceMatch();
+    return match != nullptr && match->IsInitialised() && !match->IsHost();
+}
