@@ -14,7 +14,7 @@ namespace VM {
 namespace {
 
 // The forest of argument 0 while it is still loaded; null otherwise.
-const KoRenderForest* ForestArg(const Args* args)
+const KoRenderForest* RenderForestArg(const Args* args)
 {
     const auto* forest = ArgHandle<KoRenderForest>(args, 0, gKoRenderForestPointerType);
     bool loaded = false;
@@ -23,7 +23,7 @@ const KoRenderForest* ForestArg(const Args* args)
 }
 
 // The tree of argument 0 while its forest is still loaded; null otherwise.
-const KoRenderTree* TreeArg(const Args* args)
+const KoRenderTree* RenderTreeArg(const Args* args)
 {
     const auto* tree = ArgHandle<KoRenderTree>(args, 0, gKoRenderTreePointerType);
     bool loaded = false;
@@ -55,7 +55,7 @@ const char* BranchName(const KoRenderTree* tree, uint32_t index)
 
 void KoRenderForest_GetGroupsHashArray(ScriptVM*, Args* args)
 {
-    const KoRenderForest* forest = ForestArg(args);
+    const KoRenderForest* forest = RenderForestArg(args);
     const KoTreeGroup* group = forest != nullptr ? forest->GetGroup(Arg<uint32_t>(args, 1)) : nullptr;
     VrnScriptVM::VMValue list;
     if (group == nullptr || !VrnScriptVMArrayTypeHandler::CreateArray(&list, static_cast<int>(group->m_uNumTreeHashes)))
@@ -71,7 +71,7 @@ void KoRenderForest_GetGroupsHashArray(ScriptVM*, Args* args)
 // A null forest finds no tree.
 void KoRenderForest_GetKoRenderTreeFromHash(ScriptVM*, Args* args)
 {
-    if (const KoRenderForest* forest = ForestArg(args))
+    if (const KoRenderForest* forest = RenderForestArg(args))
         SetResultHandle(args, forest->GetTree(Arg<uint32_t>(args, 1)), gKoRenderTreePointerType);
 }
 
@@ -85,18 +85,18 @@ void KoRenderForest_SetAddLightsOnCreation(ScriptVM*, Args* args)
 
 void KoRenderTree_GetName(ScriptVM*, Args* args)
 {
-    SetResultName(args, BranchName(TreeArg(args), 0));
+    SetResultName(args, BranchName(RenderTreeArg(args), 0));
 }
 
 void KoRenderTree_GetNumBranches(ScriptVM*, Args* args)
 {
-    const KoRenderTree* tree = TreeArg(args);
+    const KoRenderTree* tree = RenderTreeArg(args);
     args->result = static_cast<unsigned int>(tree != nullptr ? tree->m_uNumBranches : 0);
 }
 
 void KoRenderTree_GetBranchNameByIndex(ScriptVM*, Args* args)
 {
-    const KoRenderTree* tree = TreeArg(args);
+    const KoRenderTree* tree = RenderTreeArg(args);
     SetResultName(args, tree != nullptr ? BranchName(tree, Arg<uint32_t>(args, 1)) : nullptr);
 }
 

@@ -258,6 +258,7 @@ protected:
     }
     void TearDown() override
     {
+        FE::Shutdown(); // the objects its scripts made go before their forest
         if (m_model != nullptr)
             m_loader.UnlinkFile(ModelHandle());
         SetForestHooks({});

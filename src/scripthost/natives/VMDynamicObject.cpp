@@ -39,7 +39,7 @@ struct DynObjLists {
     std::vector<DynObjMade> made;
     std::vector<DynObjCallback> callbacks;
 };
-DynObjLists& Lists()
+DynObjLists& DynObjState()
 {
     static auto* lists = new DynObjLists;
     return *lists;
@@ -47,18 +47,18 @@ DynObjLists& Lists()
 
 void DynObjForgetCallback(const BKTDynamicObject* object)
 {
-    std::erase_if(Lists().callbacks, [object](const DynObjCallback& c) { return c.object == object; });
+    std::erase_if(DynObjState().callbacks, [object](const DynObjCallback& c) { return c.object == object; });
 }
 
 void DynObjScriptEnded(ScriptVM* vm)
 {
-    for (const DynObjCallback& c : Lists().callbacks)
+    for (const DynObjCallback& c : DynObjState().callbacks)
         if (c.vm == vm && LiveObjects<BKTDynamicObject>::Contains(c.object))
             c.object->SetAnimationCallback(nullptr, nullptr, 0, 0);
-    std::erase_if(Lists().callbacks, [vm](const DynObjCallback& c) {
+    std::erase_if(DynObjState().callbacks, [vm](const DynObjCallback& c) {
         return c.vm == vm || !LiveObjects<BKTDynamicObject>::Contains(c.object);
     });
-    std::erase_if(Lists().made, [vm](const DynObjMade& m) { return m.owner == vm; });
+    std::erase_if(DynObjState().made, [vm](const DynObjMade& m) { return m.owner == vm; });
 }
 
 // A live object of a handle of one of the types; null otherwise.
@@ -69,10 +69,10 @@ BKTDynamicObject* DynObjOf(const Args* args, std::initializer_list<const VrnScri
 }
 
 // A plain dynamic object.
-BKTDynamicObject* Dynamic(const Args* args) { return DynObjOf(args, {&gDynamicObjectPointerType}); }
+BKTDynamicObject* DynObjPlain(const Args* args) { return DynObjOf(args, {&gDynamicObjectPointerType}); }
 
 // A plain or a procedural dynamic object.
-BKTDynamicObject* Either(const Args* args)
+BKTDynamicObject* DynObjEither(const Args* args)
 {
     return DynObjOf(args, {&gDynamicObjectPointerType, &gProceduralDynamicObjectPointerType});
 }
@@ -89,7 +89,7 @@ void DynObj_CreateObject(ScriptVM* vm, Args* args)
                          : nullptr;
     if (object == nullptr)
         return;
-    Lists().made.push_back({std::unique_ptr<BKTDynamicObject>(object), vm});
+    DynObjState().made.push_back({std::unique_ptr<BKTDynamicObject>(object), vm});
     if (HasArg(args, 3))
         object->PlayAnimation(Arg<uint32_t>(args, 3), 1.0f, 0.0f, 0x7fffffff, 0.0f);
     SetResultHandle(args, object, gDynamicObjectPointerType);
@@ -97,7 +97,7 @@ void DynObj_CreateObject(ScriptVM* vm, Args* args)
 
 void DynObj_AnimExists(ScriptVM*, Args* args)
 {
-    const BKTDynamicObject* object = Dynamic(args);
+    const BKTDynamicObject* object = DynObjPlain(args);
     args->result = static_cast<int>(object != nullptr && object->AnimExists(Arg<uint32_t>(args, 1)));
 }
 
@@ -105,7 +105,7 @@ void DynObj_AnimExists(ScriptVM*, Args* args)
 void DynObjPlay(Args* args, uint32_t loopCount)
 {
     args->result = 0u;
-    if (BKTDynamicObject* object = Dynamic(args))
+    if (BKTDynamicObject* object = DynObjPlain(args))
         object->PlayAnimation(Arg<uint32_t>(args, 1), OptionalArg(args, 2, 1.0f), OptionalArg(args, 3, 0.0f),
                               loopCount, 0.0f);
 }
@@ -117,14 +117,14 @@ void DynObj_SetAnimLooped(ScriptVM*, Args* args) { DynObjPlay(args, OptionalArg(
 
 void DynObj_GetAnimFrame(ScriptVM*, Args* args)
 {
-    const BKTDynamicObject* object = Dynamic(args);
+    const BKTDynamicObject* object = DynObjPlain(args);
     args->result = object != nullptr ? object->GetAnimFrame() : 0.0f;
 }
 
 void DynObj_SetAnimFrame(ScriptVM*, Args* args)
 {
     args->result = 0;
-    if (BKTDynamicObject* object = Dynamic(args)) {
+    if (BKTDynamicObject* object = DynObjPlain(args)) {
         object->SetAnimFrame(Arg<float>(args, 1));
         object->Update(true);
     }
@@ -132,7 +132,7 @@ void DynObj_SetAnimFrame(ScriptVM*, Args* args)
 
 void DynObj_SetAnimSpeed(ScriptVM*, Args* args)
 {
-    BKTDynamicObject* object = Dynamic(args);
+    BKTDynamicObject* object = DynObjPlain(args);
     if (object != nullptr)
         object->SetAnimSpeed(Arg<float>(args, 1));
     args->result = static_cast<int>(object != nullptr);
@@ -140,13 +140,13 @@ void DynObj_SetAnimSpeed(ScriptVM*, Args* args)
 
 void DynObj_IsAnimating(ScriptVM*, Args* args)
 {
-    const BKTDynamicObject* object = Dynamic(args);
+    const BKTDynamicObject* object = DynObjPlain(args);
     args->result = static_cast<int>(object != nullptr && object->IsAnimating());
 }
 
 void DynObj_HasJustLoopedAnim(ScriptVM*, Args* args)
 {
-    const BKTDynamicObject* object = Dynamic(args);
+    const BKTDynamicObject* object = DynObjPlain(args);
     args->result = static_cast<int>(object != nullptr && object->HasJustLooped());
 }
 
@@ -155,7 +155,7 @@ void DynObj_HasJustLoopedAnim(ScriptVM*, Args* args)
 void DynObjShow(Args* args, bool show)
 {
     args->result = 0;
-    BKTDynamicObject* object = Dynamic(args);
+    BKTDynamicObject* object = DynObjPlain(args);
     if (object == nullptr)
         return;
     show ? object->Enable() : object->Disable();
@@ -169,7 +169,7 @@ void DynObj_HideObject(ScriptVM*, Args* args) { DynObjShow(args, false); }
 
 void DynObj_Enable(ScriptVM*, Args* args)
 {
-    BKTDynamicObject* object = Dynamic(args);
+    BKTDynamicObject* object = DynObjPlain(args);
     if (object != nullptr)
         object->Enable();
     args->result = static_cast<int>(object != nullptr);
@@ -177,7 +177,7 @@ void DynObj_Enable(ScriptVM*, Args* args)
 
 void DynObj_Disable(ScriptVM*, Args* args)
 {
-    BKTDynamicObject* object = Either(args);
+    BKTDynamicObject* object = DynObjEither(args);
     if (object != nullptr)
         object->Disable();
     args->result = static_cast<int>(object != nullptr);
@@ -186,7 +186,7 @@ void DynObj_Disable(ScriptVM*, Args* args)
 void DynObjBranch(Args* args, KoRenderInstance::VisibilityOverideTypes visibility, bool recursive)
 {
     args->result = 0u;
-    if (BKTDynamicObject* object = Either(args))
+    if (BKTDynamicObject* object = DynObjEither(args))
         object->SetBranchVisibility(Arg<uint32_t>(args, 1), visibility, recursive);
 }
 
@@ -203,7 +203,7 @@ void DynObj_ShowBranchRecursive(ScriptVM*, Args* args) { DynObjBranch(args, KoRe
 void DynObj_OverrideRacerLodThresholds(ScriptVM*, Args* args)
 {
     args->result = 0u;
-    const BKTDynamicObject* object = Either(args);
+    const BKTDynamicObject* object = DynObjEither(args);
     const KoRenderTree* tree = object != nullptr && object->m_pInstance != nullptr ? object->m_pInstance->m_pTree : nullptr;
     for (uint32_t i = 0; tree != nullptr && i < tree->m_uNumBranches; ++i) {
         KoBranch* branch = tree->GetBranch(i);
@@ -246,18 +246,18 @@ void TrackSelectLoopCallback(void* user, uint32_t function, uint32_t)
 void DynObj_SetLoopCallback(ScriptVM* vm, Args* args)
 {
     args->result = 0u;
-    BKTDynamicObject* object = Either(args);
+    BKTDynamicObject* object = DynObjEither(args);
     if (object == nullptr)
         return;
     DynObjForgetCallback(object);
-    Lists().callbacks.push_back({object, vm});
+    DynObjState().callbacks.push_back({object, vm});
     object->SetAnimationCallback(TrackSelectLoopCallback, vm, Arg<uint32_t>(args, 1), Arg<uint32_t>(args, 2));
 }
 
 void DynObj_RemoveCallback(ScriptVM*, Args* args)
 {
     args->result = 0u;
-    if (BKTDynamicObject* object = Either(args)) {
+    if (BKTDynamicObject* object = DynObjEither(args)) {
         DynObjForgetCallback(object);
         object->SetAnimationCallback(nullptr, nullptr, 0, 0);
     }
