@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "progress/achievements/AchievementManager.h"
+#include "progress/missions/HealthSystem.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHud.h"
 #include "progress/missions/MissionMessageType.h"
@@ -97,3 +98,26 @@ void ProgressRacerServices::HighSpeedStartAchieved(Racer& racer)
 {
     g_achievementManager.AchievementNotification(eHighSpeedStart, &racer, nullptr, nullptr);
 }
+
+HealthSystem* ProgressRacerServices::CreateHealthSystem(Racer& racer)
+{
+    auto* health = new HealthSystem;
+    health->Initialise(eRacer, &racer);
+    return health;
+}
+
+void ProgressRacerServices::UpdateHealthSystem(HealthSystem& health) { health.Update(); }
+
+void ProgressRacerServices::PrepareHealthSystem(HealthSystem& health, const KoFloatInVec& t)
+{
+    health.PerpareForRender(t);
+}
+
+void ProgressRacerServices::RenderHealthSystem(HealthSystem& health) { health.Render(); }
+
+void ProgressRacerServices::SetHealthSystemColourGain(HealthSystem& health, GXColor gain)
+{
+    health.SetInstanceColorGain(gain);
+}
+
+void ProgressRacerServices::DeleteHealthSystem(HealthSystem* health) { delete health; }

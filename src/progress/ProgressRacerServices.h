@@ -15,4 +15,10 @@ public:
     bool GetLastEliminatedRacerId(uint32_t& id) const override;
     void AchievementNotification(Achievement notice, Racer& racer, Racer* other, uint32_t weapon) override;
     void HighSpeedStartAchieved(Racer& racer) override;
+    HealthSystem* CreateHealthSystem(Racer& racer) override;
+    void UpdateHealthSystem(HealthSystem& health) override;
+    void PrepareHealthSystem(HealthSystem& health, const KoFloatInVec& t) override;
+    void RenderHealthSystem(HealthSystem& health) override;
+    void SetHealthSystemColourGain(HealthSystem& health, GXColor gain) override;
+    void DeleteHealthSystem(HealthSystem* health) override;
 };

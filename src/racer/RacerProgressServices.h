@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "foundation/maths/KoFloatInVec.h"
+#include "platform/gx/GX.h"
 #include "racer/RacerServiceSlot.h"
 
 class HealthSystem;
@@ -68,6 +70,11 @@ public:
     // A health display round the racer, initialised; null when none.
     virtual HealthSystem* CreateHealthSystem(Racer&) { return nullptr; }
     virtual void UpdateHealthSystem(HealthSystem&) {}
+    // Drawn with the racer: prepared at the step fraction, then rendered.
+    virtual void PrepareHealthSystem(HealthSystem&, const KoFloatInVec&) {}
+    virtual void RenderHealthSystem(HealthSystem&) {}
+    // Its objects lit as the racer's models are.
+    virtual void SetHealthSystemColourGain(HealthSystem&, GXColor) {}
     // Cleaned up and deleted.
     virtual void DeleteHealthSystem(HealthSystem*) {}
 };

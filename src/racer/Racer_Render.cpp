@@ -19,6 +19,7 @@
 #include "racer/Character.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
+#include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
 #include "racer/RacerRenderComponent.h"
 #include "resources/ForestManager.h"
@@ -102,6 +103,18 @@ void StopSHLightingCommand(void*, void*)
 void SetLODLevelCommand(void* level, void*) { KoLodBranch::s_uMinLod = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(level)); }
 void ReturnOnlyExistingLodsCommand(void*, void*) { KoLodBranch::ms_bReturnOnlyExistingLODS = true; }
 void ResetReturnOnlyExistingLodsCommand(void*, void*) { KoLodBranch::ms_bReturnOnlyExistingLODS = false; }
+
+// The racer's health display, drawn with it: prepared at the factor its
+// models are prepared at.
+void PrepareHealthSystemCommand(void* health, void* factor)
+{
+    RacerProgressServices::Get().PrepareHealthSystem(*static_cast<HealthSystem*>(health),
+                                                     *static_cast<const KoFloatInVec*>(factor));
+}
+void RenderHealthSystemCommand(void* health, void*)
+{
+    RacerProgressServices::Get().RenderHealthSystem(*static_cast<HealthSystem*>(health));
+}
 
 void* LodObject(uint32_t level) { return reinterpret_cast<void*>(static_cast<uintptr_t>(level)); }
 
@@ -289,6 +302,8 @@ void Racer::CalculateSHSample()
          {render->GetVehicleModel(), render->GetOverHeadIcon(false), render->GetOverHeadIcon(true)})
         if (model != nullptr && model->m_pInstance != nullptr)
             model->m_pInstance->m_platformInstanceData.m_InstanceColorGain = gain;
+    if (m_pHealthSystem != nullptr)
+        RacerProgressServices::Get().SetHealthSystemColourGain(*m_pHealthSystem, gain);
 }
 
 void Racer::PostPrepareForRendering(const KoFloatInVec& factor)
@@ -344,6 +359,9 @@ void Racer::AddPrepareForRenderingCommands(BKTRenderCommandManager* manager, con
     manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering, &CalculateSHSampleCommand, this, nullptr);
     manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering, &StartSHLightingCommand, this, nullptr);
     m_pRenderComponent->AddPrepareForRenderingCommands(manager, KoFloatInVec(t));
+    if (m_pHealthSystem != nullptr)
+        manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering, &PrepareHealthSystemCommand,
+                            m_pHealthSystem, &m_pRenderComponent->m_fInterpolation);
     manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering, &StopSHLightingCommand, this, nullptr);
 }
 
@@ -372,6 +390,8 @@ void Racer::AddRenderCommands(BKTRenderCommandManager* manager, bool existingLod
             m_pRenderComponent->AddRenderGhostCommands(manager, 1.0f);
         else
             m_pRenderComponent->AddRenderCommands(manager);
+        if (m_pHealthSystem != nullptr)
+            manager->AddCommand(kRender, &RenderHealthSystemCommand, m_pHealthSystem, nullptr);
         manager->AddCommand(kRender, &SetLightGroupCommand, KoLightManager::GetLightGroup(KoLightManager::kDefaultGroup),
                             nullptr);
         manager->AddCommand(kRender, &StopSHLightingCommand, this, nullptr);
