@@ -148,6 +148,27 @@ void PostMissionMessage(Mission& mission, uint32_t type)
     mission.bPostMissionMsg(&message);
 }
 
+MissionRule* RuleOfType(const Mission& mission, uint32_t scoreType)
+{
+    for (uint32_t i = 0; i < mission.GetNumRules(); ++i)
+        if (MissionRule* rule = mission.GetRule(i); rule != nullptr && rule->eScoreType == scoreType)
+            return rule;
+    return nullptr;
+}
+
+Racer* RacerOfId(uint32_t id)
+{
+    const RaceManager* race = RaceManager::s_pInstance;
+    return race != nullptr ? race->GetRacer(id) : nullptr;
+}
+
+void HoldRespawnUntilActivated(Item& item)
+{
+    item.m_fCurrentSpawnTime = 0.0f;
+    item.Set(Item::kNoRespawnUntilActivate, true);
+    item.Set(Item::kInRespawnCountdown, false);
+}
+
 void BeginEffectEvent(Racer& racer, uint32_t index, bool restart)
 {
     if (index < Racer::kNumEffectEvents && racer.m_effectEvents[index] != nullptr)

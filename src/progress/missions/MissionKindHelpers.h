@@ -72,10 +72,29 @@ struct NamedPoints {
 bool ReadNamedPoints(MissionRule& rule, NamedPoints* pairs, uint32_t maxPairs);
 // Posts a message without data (MissionFailed, MissionOver) to the mission.
 void PostMissionMessage(Mission& mission, uint32_t type);
+// The mission's rule of score type `scoreType`; null when none is installed.
+MissionRule* RuleOfType(const Mission& mission, uint32_t scoreType);
+// The race's racer `id`; null without a race or such a racer.
+Racer* RacerOfId(uint32_t id);
+// Calls visit(racer) for each active racer of the race.
+template <class Visit>
+void ForEachActiveRacer(Visit visit);
+// Keeps a pickup from respawning by itself: it stays as it is until it is
+// activated again.
+void HoldRespawnUntilActivated(Item& item);
 // Begins the racer's effect event `index` when the racer has it.
 void BeginEffectEvent(Racer& racer, uint32_t index, bool restart);
 
 } // namespace MissionKind
+
+template <class Visit>
+void MissionKind::ForEachActiveRacer(Visit visit)
+{
+    const uint32_t active = NumActiveRacers();
+    for (uint32_t id = 0; id < active; ++id)
+        if (Racer* racer = RacerOfId(id))
+            visit(*racer);
+}
 
 template <class Visit>
 void MissionKind::ForEachCollectOfCall(Mission& mission, Visit visit)

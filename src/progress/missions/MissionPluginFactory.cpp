@@ -3,6 +3,7 @@
 #include "progress/missions/AvoidPlugin.h"
 #include "progress/missions/AvoidTheEliminatorPlugin.h"
 #include "progress/missions/BeatTheTimePlugin.h"
+#include "progress/missions/BossBattlePlugin.h"
 #include "progress/missions/DestructionPlugin.h"
 #include "progress/missions/DontBeLastPlugin.h"
 #include "progress/missions/GenericPlugin.h"
@@ -52,7 +53,7 @@ MissionPlugin* (*const kCreators[eNumMissionPluginTypes])() = {
     Make<RaceDistancePlugin>,       // eRaceDistance_Plugin
     Make<GenericPlugin>,            // eGeneric_Plugin
     Make<RevengeControlPlugin>,     // eRevengeControl_Plugin
-    nullptr,                        // eBossBattlePlugin_Plugin
+    Make<BossBattlePlugin>,         // eBossBattlePlugin_Plugin
     Make<TutorialPlugin>,           // eTutorial_Plugin
 };
 

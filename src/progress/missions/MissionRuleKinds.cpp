@@ -5,6 +5,7 @@
 #include "progress/missions/Rule_AvoidTheEliminator.h"
 #include "progress/missions/Rule_BeatTheTime.h"
 #include "progress/missions/Rule_BoostToScore.h"
+#include "progress/missions/Rule_BossBattle.h"
 #include "progress/missions/Rule_Collect.h"
 #include "progress/missions/Rule_DestuctionDerby.h"
 #include "progress/missions/Rule_DontBeLast.h"
@@ -53,5 +54,6 @@ const MissionRuleKind kMissionRuleKinds[] = {
     {kScoreType_TimeTrial, TimeTrial_Mission_Startup, TimeTrial_Mission_Runtime},
     {kScoreType_RaceDistance, RaceDistance_Mission_Startup, RaceDistance_Mission_Runtime},
     {kScoreType_Tutorial, Tutorial_Mission_Startup, Tutorial_Mission_Runtime},
+    {kScoreType_BossBattle, BossBattle_Mission_Startup, BossBattle_Mission_Runtime},
 };
 const uint32_t kNumMissionRuleKinds = sizeof kMissionRuleKinds / sizeof kMissionRuleKinds[0];
