@@ -8,7 +8,9 @@
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "framework/StateID.h"
+#include "control/Control.h"
 #include "items/Item.h"
+#include "items/ItemManager.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
@@ -160,6 +162,22 @@ Racer* RacerOfId(uint32_t id)
 {
     const RaceManager* race = RaceManager::s_pInstance;
     return race != nullptr ? race->GetRacer(id) : nullptr;
+}
+
+bool BeginRollingStart(Mission& mission)
+{
+    if (ItemManager::FindItemByTreeNameHash(Hash("MISSION_StartFlag")) == nullptr)
+        return false;
+    Racer* racer = CurrentRacer(mission);
+    if (racer != nullptr && racer->m_pControl != nullptr) {
+        // Every racer's controller is a Control.
+        StateMachine& machine = static_cast<Control*>(racer->m_pControl)->m_StateMachine;
+        machine.ReqGoto(racer->IsControlType_Human() ? STATE_Control_AIRacing_RollingStart_Human_KeepDistance
+                                                     : STATE_Control_AIRacing_RollingStart_AI_KeepDistance);
+        machine.ProcessStateChanges();
+    }
+    mission.m_bRollingStart = true;
+    return true;
 }
 
 void HoldRespawnUntilActivated(Item& item)

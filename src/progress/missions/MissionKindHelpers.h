@@ -79,6 +79,12 @@ Racer* RacerOfId(uint32_t id);
 // Calls visit(racer) for each active racer of the race.
 template <class Visit>
 void ForEachActiveRacer(Visit visit);
+// Sends the current racer to its rolling start (people and computer
+// racers keep their distance) and marks the mission's start rolling. The
+// rolling start runs from the track's start flag: without one the racers
+// keep their grid start (the rolling states would hand back at once,
+// leaving a racer without control) and the answer is false.
+bool BeginRollingStart(Mission& mission);
 // Keeps a pickup from respawning by itself: it stays as it is until it is
 // activated again.
 void HoldRespawnUntilActivated(Item& item);

@@ -3,6 +3,8 @@
 #include "progress/missions/AvoidPlugin.h"
 #include "progress/missions/AvoidTheEliminatorPlugin.h"
 #include "progress/missions/BeatTheTimePlugin.h"
+#include "progress/missions/BattleArenaPlugin.h"
+#include "progress/missions/BattleRacePlugin.h"
 #include "progress/missions/BossBattlePlugin.h"
 #include "progress/missions/DestructionPlugin.h"
 #include "progress/missions/DontBeLastPlugin.h"
@@ -47,8 +49,8 @@ MissionPlugin* (*const kCreators[eNumMissionPluginTypes])() = {
     Make<TimeTrialPlugin>,          // eTimeTrial_Plugin
     nullptr,                        // eAirTimeToScore_Plugin
     nullptr,                        // eTimeGates_Plugin
-    nullptr,                        // eBattleRace_Plugin
-    nullptr,                        // eBattleArena_Plugin
+    Make<BattleRacePlugin>,         // eBattleRace_Plugin
+    Make<BattleArenaPlugin>,        // eBattleArena_Plugin
     Make<AvoidPlugin>,              // eAvoid_Plugin
     Make<RaceDistancePlugin>,       // eRaceDistance_Plugin
     Make<GenericPlugin>,            // eGeneric_Plugin

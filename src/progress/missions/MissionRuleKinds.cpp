@@ -3,6 +3,8 @@
 #include "progress/missions/Rule_AboveSpeed.h"
 #include "progress/missions/Rule_Avoid.h"
 #include "progress/missions/Rule_AvoidTheEliminator.h"
+#include "progress/missions/Rule_BattleArena.h"
+#include "progress/missions/Rule_BattleRace.h"
 #include "progress/missions/Rule_BeatTheTime.h"
 #include "progress/missions/Rule_BoostToScore.h"
 #include "progress/missions/Rule_BossBattle.h"
@@ -55,5 +57,7 @@ const MissionRuleKind kMissionRuleKinds[] = {
     {kScoreType_RaceDistance, RaceDistance_Mission_Startup, RaceDistance_Mission_Runtime},
     {kScoreType_Tutorial, Tutorial_Mission_Startup, Tutorial_Mission_Runtime},
     {kScoreType_BossBattle, BossBattle_Mission_Startup, BossBattle_Mission_Runtime},
+    {kScoreType_BattleArena, BattleArena_Mission_Startup, BattleArena_Mission_Runtime},
+    {kScoreType_BattleRace, BattleRace_Mission_Startup, BattleRace_Mission_Runtime},
 };
 const uint32_t kNumMissionRuleKinds = sizeof kMissionRuleKinds / sizeof kMissionRuleKinds[0];

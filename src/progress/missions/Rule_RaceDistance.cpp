@@ -1,8 +1,5 @@
 #include "progress/missions/Rule_RaceDistance.h"
 
-#include "control/Control.h"
-#include "foundation/VornHash.h"
-#include "items/ItemManager.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionKindHelpers.h"
 #include "progress/missions/MissionRule.h"
@@ -11,8 +8,6 @@
 #include "racer/Racer.h"
 
 namespace {
-
-constexpr uint32_t kRaceDistanceStartFlag = Hash("MISSION_StartFlag");
 
 // The grade a gap earns. A grade is taken with a fifth to spare above its
 // threshold, or the next one down once the gap is well on the way to it
@@ -37,19 +32,8 @@ void RaceDistance_Mission_Startup(Mission* mission, MissionRule* rule)
         return;
     mission->AddPlugin(eRaceDistance_Plugin);
     rule->MissionRule_SetupRuleRanks("kScoreType_RaceDistance");
-    // The rolling start runs from the track's start flag: without one the
-    // racers keep their grid start (the rolling states would hand back at
-    // once, leaving a racer without control).
-    if (ItemManager::FindItemByTreeNameHash(kRaceDistanceStartFlag) == nullptr)
+    if (!MissionKind::BeginRollingStart(*mission))
         return;
-    Racer* racer = MissionKind::CurrentRacer(*mission);
-    if (racer != nullptr && racer->m_pControl != nullptr) {
-        // Every racer's controller is a Control.
-        StateMachine& machine = static_cast<Control*>(racer->m_pControl)->m_StateMachine;
-        machine.ReqGoto(racer->IsControlType_Human() ? STATE_Control_AIRacing_RollingStart_Human_KeepDistance
-                                                     : STATE_Control_AIRacing_RollingStart_AI_KeepDistance);
-        machine.ProcessStateChanges();
-    }
     // The leader must have its lap counted from where it starts when the
     // second racer sets off behind it.
     RacerInfo* leader = RaceHandler::GetRacerInfo(0u);
@@ -57,7 +41,6 @@ void RaceDistance_Mission_Startup(Mission* mission, MissionRule* rule)
     if (mission->iMissionRacerID == 1 && leader != nullptr && second != nullptr &&
         second->GetCurrentTrackDistance() < leader->GetCurrentTrackDistance())
         leader->ForceMissionLapUpdate(0);
-    mission->m_bRollingStart = true;
 }
 
 void RaceDistance_Mission_Runtime(Mission* mission, MissionRule* rule)

@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "MissionFixture.h"
 #include "foundation/VornHash.h"
 #include "items/Item.h"
 #include "items/ItemManager.h"
+#include "progress/missions/BattleArenaPlugin.h"
 #include "progress/missions/BossBattlePlugin.h"
 #include "progress/missions/HealthSystem.h"
 #include "progress/missions/MissionMessageType.h"
@@ -38,6 +41,10 @@ protected:
         m_battleItems.back()->m_uModelTreeNameHash = Hash(tree);
         m_battleItems.back()->m_pLaunchRacer = launcher;
         return *m_battleItems.back();
+    }
+    bool WeaponHit(uint32_t victim, uint32_t attacker)
+    {
+        return PostPair(RacerToWeaponCollision, &TheRacer(victim), &TheRacer(attacker));
     }
     static float BattleScore(uint32_t racer, uint32_t rule = 0) { return Rule(rule).fScore[racer]; }
     static eRank RankOf(uint32_t racer) { return TheMission().eGetCurrentRank(racer); }
@@ -119,6 +126,152 @@ TEST_F(BossBattle, ABossAlreadyDownAtResetStillDividesByOne)
     m_boss->DoCompleteLogic(false);
     UpdateMission();
     EXPECT_EQ(RankOf(0), RANK_B) << "nothing of the boss left";
+}
+
+class BattleArena : public BattleKinds {
+protected:
+    void StartArena(uint32_t racers)
+    {
+        UseRanks({3000, 2000, 1500, 1000, 500, 100, 0});
+        UseGameSetup({kScoreType_BattleArena});
+        ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission, racers, 1));
+        m_arena = static_cast<BattleArenaPlugin*>(TheMission().lpGetPlugin(eBattleArena_Plugin));
+        ASSERT_NE(m_arena, nullptr);
+    }
+    BattleArenaPlugin* m_arena = nullptr;
+};
+
+TEST_F(BattleArena, FiveHitsDestroyAndPayTheAttacker)
+{
+    ASSERT_NO_FATAL_FAILURE(StartArena(3));
+    for (uint32_t id = 0; id < 3; ++id) {
+        EXPECT_EQ(TheRacer(id).m_uHealth, 5u);
+        EXPECT_NE(TheRacer(id).m_pHealthSystem, nullptr);
+    }
+    EXPECT_TRUE(Rule().m_bUsesShowdown);
+    const float start = BattleScore(1);
+    for (uint32_t hit = 1; hit <= 4; ++hit) {
+        ASSERT_TRUE(WeaponHit(0, 1));
+        UpdateMission();
+        EXPECT_EQ(TheRacer(0).m_uHealth, 5u - hit);
+        EXPECT_FLOAT_EQ(BattleScore(1) - start, 100.0f * static_cast<float>(hit));
+    }
+    ASSERT_TRUE(WeaponHit(0, 1));
+    UpdateMission();
+    EXPECT_EQ(TheRacer(0).m_uHealth, 0u);
+    EXPECT_TRUE(TheRacer(0).m_bPoltergeist);
+    EXPECT_NE(TheRacer(0).m_uInvulnerabilityFlags & 0x800u, 0u);
+    EXPECT_FLOAT_EQ(BattleScore(1) - start, 700.0f);
+    const std::string status = m_arena->GetStatus();
+    EXPECT_NE(status.find(" DESTROYED "), std::string::npos) << status;
+    EXPECT_EQ(RaceHandler::GetGameResult(), eResult_None) << "two racers still have health";
+
+    // Hitting oneself, or hitting as a poltergeist, earns nothing.
+    const float before0 = BattleScore(0);
+    const float before2 = BattleScore(2);
+    ASSERT_TRUE(WeaponHit(2, 2));
+    ASSERT_TRUE(WeaponHit(1, 0));
+    UpdateMission();
+    EXPECT_EQ(TheRacer(2).m_uHealth, 4u);
+    EXPECT_EQ(TheRacer(1).m_uHealth, 4u);
+    EXPECT_FLOAT_EQ(BattleScore(2), before2);
+    EXPECT_FLOAT_EQ(BattleScore(0), before0);
+}
+
+TEST_F(BattleArena, TheSecondToLastDestructionCompletesInItsStep)
+{
+    ASSERT_NO_FATAL_FAILURE(StartArena(3));
+    for (uint32_t hit = 0; hit < 5; ++hit)
+        ASSERT_TRUE(WeaponHit(2, 0));
+    UpdateMission();
+    EXPECT_EQ(RaceHandler::GetGameResult(), eResult_None);
+    for (uint32_t hit = 0; hit < 4; ++hit)
+        ASSERT_TRUE(WeaponHit(1, 0));
+    UpdateMission();
+    EXPECT_EQ(RaceHandler::GetGameResult(), eResult_None);
+    ASSERT_TRUE(WeaponHit(1, 0));
+    UpdateMission();
+    EXPECT_EQ(RaceHandler::GetGameResult(), eResult_MissionComplete);
+    EXPECT_EQ(TheMission().lpGetFocusRacer(), nullptr);
+}
+
+TEST_F(BattleArena, ACollectedFruitBringsOutTheNextAbsentPickup)
+{
+    ASSERT_NO_FATAL_FAILURE(StartArena(2));
+    Item* pickups[3] = {&MakeSetupItem("Fruit"), &MakeSetupItem("Fruit"), &MakeSetupItem("Fruit")};
+    m_arena->mHealthPickupCount = 3;
+    m_arena->mppHealthPickups = std::make_unique<Item*[]>(3);
+    std::copy(std::begin(pickups), std::end(pickups), m_arena->mppHealthPickups.get());
+    m_arena->mNextHealthPickupRespawn = 2;
+    // The fruit collected is next in the ring: it does not come back where
+    // it was taken, the first absent one comes instead.
+    ASSERT_TRUE(PostPair(CollectUniversal, &TheRacer(0), pickups[2]));
+    UpdateMission();
+    EXPECT_TRUE(pickups[0]->Get(Item::kNoRespawnUntilActivate));
+    EXPECT_FALSE(pickups[2]->Get(Item::kNoRespawnUntilActivate));
+    EXPECT_EQ(m_arena->mNextHealthPickupRespawn, 1);
+}
+
+TEST_F(BattleArena, ADestroyedRacerGetsAMineEvery301Steps)
+{
+    ASSERT_NO_FATAL_FAILURE(StartArena(2));
+    Racer& racer = TheRacer(1);
+    racer.m_bPoltergeist = true;
+    m_arena->UpdateRacer(racer);
+    EXPECT_TRUE(m_arena->m_bIsPoltergeist[1]);
+    for (uint32_t step = 0; step < 300; ++step)
+        m_arena->UpdateRacer(racer);
+    EXPECT_FLOAT_EQ(m_arena->m_fPoltergeistWeaponTimer[1], 300.0f);
+    m_arena->UpdateRacer(racer);
+    EXPECT_FLOAT_EQ(m_arena->m_fPoltergeistWeaponTimer[1], 0.0f);
+}
+
+class BattleRace : public BattleKinds {
+protected:
+    void StartBattleRace(const char* blindData)
+    {
+        UseRanks({600, 500, 400, 300, 200, 100, 0});
+        UseGameSetup({kScoreType_BattleRace}, blindData);
+        ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission, 2, 1));
+        ASSERT_NE(TheMission().lpGetPlugin(eBattleRace_Plugin), nullptr);
+    }
+};
+
+TEST_F(BattleRace, BlindDataSetsTheTargetsHealth)
+{
+    for (const auto& [blind, health] : {std::pair{"NONE", 6u}, std::pair{"3", 3u}}) {
+        SCOPED_TRACE(blind);
+        ASSERT_NO_FATAL_FAILURE(StartBattleRace(blind));
+        EXPECT_EQ(TheRacer(1).m_uHealth, health);
+        EXPECT_EQ(TheRacer(1).m_uMaxHealth, health);
+        EXPECT_NE(TheRacer(1).m_pHealthSystem, nullptr);
+        EXPECT_EQ(TheRacer(0).m_pHealthSystem, nullptr) << "the player carries no display";
+        manager->CleanupRace(false);
+    }
+}
+
+TEST_F(BattleRace, EachHitMovesTheAttackerUpAndTheLastTargetGivesTheTop)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBattleRace("3"));
+    Rule().SetScore(static_cast<uint8_t>(0), 150.0f);
+    UpdateMission();
+    ASSERT_EQ(RankOf(0), RANK_D);
+    const uint32_t playerHealth = TheRacer(0).m_uHealth;
+    ASSERT_TRUE(WeaponHit(0, 1));
+    UpdateMission();
+    EXPECT_EQ(TheRacer(0).m_uHealth, playerHealth) << "the player is never hit";
+    EXPECT_EQ(RankOf(0), RANK_D);
+    for (eRank expected : {RANK_C, RANK_B}) {
+        ASSERT_TRUE(WeaponHit(1, 0));
+        UpdateMission();
+        EXPECT_EQ(RankOf(0), expected);
+    }
+    EXPECT_EQ(RaceHandler::GetGameResult(), eResult_None);
+    ASSERT_TRUE(WeaponHit(1, 0));
+    UpdateMission();
+    EXPECT_EQ(TheRacer(1).m_uHealth, 0u);
+    EXPECT_EQ(RaceHandler::GetGameResult(), eResult_MissionComplete);
+    EXPECT_EQ(RankOf(0), RANK_AAA);
 }
 
 } // namespace
