@@ -9,6 +9,7 @@
 #include "progress/missions/DestructionPlugin.h"
 #include "progress/missions/DontBeLastPlugin.h"
 #include "progress/missions/GenericPlugin.h"
+#include "progress/missions/ObjectGrabPlugin.h"
 #include "progress/missions/RaceDistancePlugin.h"
 #include "progress/missions/RacePlugin.h"
 #include "progress/missions/RevengeControlPlugin.h"
@@ -31,7 +32,7 @@ MissionPlugin* (*const kCreators[eNumMissionPluginTypes])() = {
     nullptr,                        // eMemorizeSequence_Plugin
     nullptr,                        // eMatchTheTotal_Plugin
     nullptr,                        // eZoneAttack_Plugin
-    nullptr,                        // eObjectGrab_Plugin
+    Make<ObjectGrabPlugin>,         // eObjectGrab_Plugin
     nullptr,                        // eBombTag_Plugin
     nullptr,                        // eCatAndMouse_Plugin
     Make<AvoidTheEliminatorPlugin>, // eAvoidTheEliminator_Plugin

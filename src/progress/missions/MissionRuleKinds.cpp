@@ -14,6 +14,7 @@
 #include "progress/missions/Rule_DontCrash.h"
 #include "progress/missions/Rule_DontCrash_Insta_Fail.h"
 #include "progress/missions/Rule_DriftToScore.h"
+#include "progress/missions/Rule_Grab.h"
 #include "progress/missions/Rule_HitContest.h"
 #include "progress/missions/Rule_Infinite_Revenge.h"
 #include "progress/missions/Rule_JumpToScore.h"
@@ -59,5 +60,6 @@ const MissionRuleKind kMissionRuleKinds[] = {
     {kScoreType_BossBattle, BossBattle_Mission_Startup, BossBattle_Mission_Runtime},
     {kScoreType_BattleArena, BattleArena_Mission_Startup, BattleArena_Mission_Runtime},
     {kScoreType_BattleRace, BattleRace_Mission_Startup, BattleRace_Mission_Runtime},
+    {kScoreType_Grab, Grab_Mission_Startup, Grab_Mission_Runtime},
 };
 const uint32_t kNumMissionRuleKinds = sizeof kMissionRuleKinds / sizeof kMissionRuleKinds[0];

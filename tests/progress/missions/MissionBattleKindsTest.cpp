@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "progress/missions/BossBattlePlugin.h"
 #include "progress/missions/HealthSystem.h"
 #include "progress/missions/MissionMessageType.h"
+#include "progress/missions/ObjectGrabPlugin.h"
 #include "resources/ItemSetup.h"
 #include "resources/SetupManager.h"
 
@@ -272,6 +275,104 @@ TEST_F(BattleRace, EachHitMovesTheAttackerUpAndTheLastTargetGivesTheTop)
     EXPECT_EQ(TheRacer(1).m_uHealth, 0u);
     EXPECT_EQ(RaceHandler::GetGameResult(), eResult_MissionComplete);
     EXPECT_EQ(RankOf(0), RANK_AAA);
+}
+
+class GemGrab : public BattleKinds {
+protected:
+    void StartGrab()
+    {
+        UseRanks({600, 500, 400, 300, 200, 100, 0});
+        UseGameSetup({kScoreType_Grab});
+        ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission, 2, 1));
+        m_grab = static_cast<ObjectGrabPlugin*>(TheMission().lpGetPlugin(eObjectGrab_Plugin));
+        ASSERT_NE(m_grab, nullptr);
+    }
+    // Gem `index` of the plugin: a still item of the gem set-up `setup`.
+    Item& PlaceGem(uint32_t index, const char* setup)
+    {
+        Item& gem = MakeSetupItem(setup);
+        m_grab->m_FluxGems[index] = &gem;
+        return gem;
+    }
+    // The heading of a thrown gem from the racer, on the ground plane.
+    float DropAngle(const Item& gem) const
+    {
+        const KoVector3 d = gem.m_vPosition - TheRacer(0).m_vPosition;
+        return std::atan2(d.x, d.z);
+    }
+    ObjectGrabPlugin* m_grab = nullptr;
+};
+
+TEST_F(GemGrab, GemsHeldEarnAndSlowTheHolder)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGrab());
+    EXPECT_EQ(TheRacer(0).m_uHealth, 0u);
+    EXPECT_EQ(TheRacer(0).m_uMaxHealth, 8u);
+    ASSERT_NE(TheRacer(0).m_pHealthSystem, nullptr);
+    EXPECT_EQ(TheRacer(0).m_pHealthSystem->m_uMaxHealth, 7u) << "seven gem models";
+    for (const auto& [gems, factor] : {std::pair{0u, 1.0f}, std::pair{3u, 0.46f}}) {
+        TheRacer(0).SetHealth(gems);
+        const float before = BattleScore(0);
+        for (uint32_t step = 0; step < GameTime::ms_uiLogicRate; ++step)
+            UpdateMission();
+        EXPECT_NEAR(BattleScore(0) - before, 5.0f * static_cast<float>(gems), 1e-3f) << gems;
+        EXPECT_NEAR(TheRacer(0).m_fRetardAcceleration.v, factor, 1e-6f) << gems;
+    }
+}
+
+TEST_F(GemGrab, ACollectedGemIsHeldAndAHitThrowsItOut)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGrab());
+    Item& blue = PlaceGem(3, "#ddb0bc49");
+    Item& other = MakeSetupItem("Fruit");
+    ASSERT_TRUE(PostPair(CollectUniversal, &TheRacer(0), &blue));
+    ASSERT_TRUE(PostPair(CollectUniversal, &TheRacer(0), &other));
+    UpdateMission();
+    EXPECT_EQ(m_grab->m_pFluxGemOwners[3], &TheRacer(0));
+    EXPECT_EQ(TheRacer(0).m_uHealth, 1u) << "the fruit is no gem";
+    ASSERT_TRUE(WeaponHit(0, 1));
+    UpdateMission();
+    EXPECT_EQ(m_grab->m_pFluxGemOwners[3], nullptr);
+    EXPECT_EQ(TheRacer(0).m_uHealth, 0u);
+    EXPECT_TRUE(blue.m_bIgnoreLogicLocatorPosAndRot);
+    EXPECT_FLOAT_EQ(blue.m_fLifeSpanRemaining, 25.0f);
+}
+
+TEST_F(GemGrab, AnEmptyHandedHitStillRestoresTheShots)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGrab());
+    Racer& racer = TheRacer(0);
+    racer.ClearGadgets(true);
+    racer.m_fInfiniteGadgetReuseTime = 0.0f;
+    racer.m_bOnGadgetPickupNewOverridesOld = false;
+    ASSERT_TRUE(WeaponHit(0, 1));
+    UpdateMission();
+    EXPECT_FLOAT_EQ(racer.m_fInfiniteGadgetReuseTime, 0.5f);
+    EXPECT_TRUE(racer.m_bOnGadgetPickupNewOverridesOld);
+}
+
+TEST_F(GemGrab, ThrownGemsLeaveEvenlySpread)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGrab());
+    for (uint32_t count : {2u, 4u}) {
+        SCOPED_TRACE(count);
+        std::vector<Item*> gems;
+        for (uint32_t i = 0; i < count; ++i) {
+            gems.push_back(&PlaceGem(i, "#ddb0bc49"));
+            m_grab->m_pFluxGemOwners[i] = &TheRacer(0);
+        }
+        m_grab->DropAllFluxGems(TheRacer(0));
+        const float turn = 2.0f * std::numbers::pi_v<float> / static_cast<float>(count);
+        for (uint32_t i = 1; i < count; ++i) {
+            float between = std::remainder(DropAngle(*gems[i]) - DropAngle(*gems[0]), 2.0f * std::numbers::pi_v<float>);
+            EXPECT_NEAR(std::fabs(between), std::fabs(std::remainder(turn * static_cast<float>(i),
+                                                                     2.0f * std::numbers::pi_v<float>)),
+                        1e-3f)
+                << i;
+            const KoVector3 d = gems[i]->m_vPosition - TheRacer(0).m_vPosition;
+            EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 5.0f, 1e-3f);
+        }
+    }
 }
 
 } // namespace
