@@ -87,7 +87,8 @@ bool HealthSystem::IsGrab() const
 
 KoVector3 HealthSystem::OrbitOffset(const KoVector3& rotation, uint32_t k, uint32_t n)
 {
-    const float angle = n != 0 ? 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(n) : 0.0f;
+    const float angle =
+        n != 0 ? 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(n) : 0.0f;
     return HealthRotateY(rotation, angle) * KoFloatInVec(kHealthOrbitRadius);
 }
 

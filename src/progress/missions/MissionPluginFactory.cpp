@@ -6,6 +6,7 @@
 #include "progress/missions/BattleArenaPlugin.h"
 #include "progress/missions/BattleRacePlugin.h"
 #include "progress/missions/BossBattlePlugin.h"
+#include "progress/missions/CTFPlugin.h"
 #include "progress/missions/DestructionPlugin.h"
 #include "progress/missions/DontBeLastPlugin.h"
 #include "progress/missions/GenericPlugin.h"
@@ -40,7 +41,7 @@ MissionPlugin* (*const kCreators[eNumMissionPluginTypes])() = {
     Make<BeatTheTimePlugin>,        // eBeatTheTime_Plugin
     nullptr,                        // eGrowingPains_Plugin
     nullptr,                        // eMusicalParking_Plugin
-    nullptr,                        // eCTF_Plugin
+    Make<CTFPlugin>,                // eCTF_Plugin
     nullptr,                        // eCarSoccer_Plugin
     nullptr,                        // eGates_Plugin
     nullptr,                        // eCarTarget_Plugin

@@ -8,6 +8,7 @@
 #include "progress/missions/Rule_BeatTheTime.h"
 #include "progress/missions/Rule_BoostToScore.h"
 #include "progress/missions/Rule_BossBattle.h"
+#include "progress/missions/Rule_CTF.h"
 #include "progress/missions/Rule_Collect.h"
 #include "progress/missions/Rule_DestuctionDerby.h"
 #include "progress/missions/Rule_DontBeLast.h"
@@ -61,5 +62,6 @@ const MissionRuleKind kMissionRuleKinds[] = {
     {kScoreType_BattleArena, BattleArena_Mission_Startup, BattleArena_Mission_Runtime},
     {kScoreType_BattleRace, BattleRace_Mission_Startup, BattleRace_Mission_Runtime},
     {kScoreType_Grab, Grab_Mission_Startup, Grab_Mission_Runtime},
+    {kScoreType_CaptureTheFlag, CTF_Mission_Startup, CTF_Mission_Runtime},
 };
 const uint32_t kNumMissionRuleKinds = sizeof kMissionRuleKinds / sizeof kMissionRuleKinds[0];

@@ -11,6 +11,7 @@
 #include "items/ItemManager.h"
 #include "progress/missions/BattleArenaPlugin.h"
 #include "progress/missions/BossBattlePlugin.h"
+#include "progress/missions/CTFPlugin.h"
 #include "progress/missions/HealthSystem.h"
 #include "progress/missions/MissionMessageType.h"
 #include "progress/missions/ObjectGrabPlugin.h"
@@ -373,6 +374,110 @@ TEST_F(GemGrab, ThrownGemsLeaveEvenlySpread)
             EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 5.0f, 1e-3f);
         }
     }
+}
+
+// Capture the flag with a flag and four bases made by the test (the
+// plugin's locator groups are the track's).
+class CaptureTheFlag : public BattleKinds {
+protected:
+    void StartCTF()
+    {
+        UseRanks({600, 500, 400, 300, 200, 100, 0});
+        UseGameSetup({kScoreType_CaptureTheFlag});
+        ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission, 2, 1));
+        m_ctf = static_cast<CTFPlugin*>(TheMission().lpGetPlugin(eCTF_Plugin));
+        ASSERT_NE(m_ctf, nullptr);
+        m_flag = &MakeSetupItem("#217b634a");
+        m_ctf->m_pTheFlag = m_flag;
+        for (Item*& base : m_ctf->m_pTheBases)
+            base = &MakeSetupItem("Pot");
+        m_ctf->m_uNumViews = 2;
+    }
+    void Grab(uint32_t racer)
+    {
+        ASSERT_TRUE(PostPair(CollectUniversal, &TheRacer(racer), m_flag));
+        UpdateMission();
+    }
+    void Bump(float value)
+    {
+        MissionMessage bump{RacerToRacerCollision, &TheRacer(0), &TheRacer(1), value};
+        ASSERT_TRUE(TheMission().bPostMissionMsg(&bump));
+        UpdateMission();
+    }
+    Racer* Carrier() const { return TheMission().lpGetFocusRacer(); }
+    CTFPlugin* m_ctf = nullptr;
+    Item* m_flag = nullptr;
+};
+
+TEST_F(CaptureTheFlag, TheCarrierEarnsSlowedAndDeliveryPays)
+{
+    ASSERT_NO_FATAL_FAILURE(StartCTF());
+    ASSERT_NO_FATAL_FAILURE(Grab(0));
+    ASSERT_EQ(Carrier(), &TheRacer(0));
+    EXPECT_EQ(m_ctf->m_racerWithObject, 0);
+    const float start = BattleScore(0);
+    for (uint32_t step = 0; step < GameTime::ms_uiLogicRate; ++step)
+        UpdateMission();
+    EXPECT_NEAR(BattleScore(0) - start, 1.0f, 0.03f);
+    EXPECT_FLOAT_EQ(TheRacer(0).m_fRetardAcceleration.v, 0.75f);
+    EXPECT_FLOAT_EQ(TheRacer(1).m_fRetardAcceleration.v, 1.0f);
+    const float carried = BattleScore(0);
+    ASSERT_TRUE(Post(FlagReturnedToBase, &TheRacer(0)));
+    UpdateMission();
+    EXPECT_NEAR(BattleScore(0) - carried, 500.0f, 0.03f);
+    EXPECT_EQ(Carrier(), nullptr);
+    EXPECT_EQ(m_ctf->m_pTheFlag, nullptr) << "no spawn place to come back to";
+}
+
+TEST_F(CaptureTheFlag, BumpsKnockTheFlagLooseOnlyHardAndAfterTheLockout)
+{
+    ASSERT_NO_FATAL_FAILURE(StartCTF());
+    ASSERT_NO_FATAL_FAILURE(Grab(0));
+    ASSERT_NO_FATAL_FAILURE(Bump(5.0f));
+    EXPECT_EQ(Carrier(), &TheRacer(0)) << "within 1.5 s of the grab";
+    for (uint32_t step = 0; step < 2 * GameTime::ms_uiLogicRate; ++step)
+        UpdateMission();
+    ASSERT_NO_FATAL_FAILURE(Bump(1.0f));
+    EXPECT_EQ(Carrier(), &TheRacer(0)) << "a bump of exactly 1.0";
+    ASSERT_NO_FATAL_FAILURE(Bump(1.5f));
+    EXPECT_EQ(Carrier(), nullptr);
+    EXPECT_TRUE(m_ctf->m_bFlagWasDropped);
+    EXPECT_EQ(m_ctf->m_racerWithObject, -1);
+
+    // Nobody takes a flag just knocked loose; after the lockout, and a
+    // weapon hit at once after the grab still knocks it loose.
+    ASSERT_NO_FATAL_FAILURE(Grab(1));
+    EXPECT_EQ(Carrier(), nullptr);
+    for (uint32_t step = 0; step < 2 * GameTime::ms_uiLogicRate; ++step)
+        UpdateMission();
+    ASSERT_NO_FATAL_FAILURE(Grab(1));
+    ASSERT_EQ(Carrier(), &TheRacer(1));
+    ASSERT_TRUE(WeaponHit(1, 0));
+    UpdateMission();
+    EXPECT_EQ(Carrier(), nullptr);
+}
+
+TEST_F(CaptureTheFlag, TheCarrierArrowShowsTheLiveBaseAndTheOthersTheCarrier)
+{
+    ASSERT_NO_FATAL_FAILURE(StartCTF());
+    ASSERT_NO_FATAL_FAILURE(Grab(1));
+    EXPECT_EQ(m_ctf->m_hudArrows[1][1].m_pCollidableBody, m_ctf->m_pTheBases[m_ctf->m_uCurrentActiveBase]);
+    EXPECT_EQ(m_ctf->m_hudArrows[0][0].m_pCollidableBody, &TheRacer(1));
+}
+
+TEST_F(CaptureTheFlag, ALooseFlagMovesSlowlyAndLeavesPlayBelowTheMap)
+{
+    ASSERT_NO_FATAL_FAILURE(StartCTF());
+    m_flag->SetFlag(CollidableBody::kIsStatic, false);
+    m_flag->m_vLinearVelocity = KoVector3(300.0f, 0.0f, 400.0f);
+    m_ctf->FlagMove();
+    const KoVector3& v = m_flag->m_vLinearVelocity;
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * GameTime::ms_fLogicTime.v, 0.4f, 1e-4f);
+    m_flag->m_vPosition.y = -1001.0f;
+    m_ctf->FlagMove();
+    EXPECT_EQ(Carrier(), nullptr);
+    EXPECT_EQ(m_ctf->m_racerWithObject, -1);
+    EXPECT_EQ(m_ctf->m_pTheFlag, nullptr) << "without spawn places the flag stays away";
 }
 
 } // namespace
