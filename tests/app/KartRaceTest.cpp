@@ -202,7 +202,7 @@ TEST(KartRace, TheRaceIsSavedAndTheNextRunStartsWithItsMiles)
 TEST(KartRace, TheTutorialMissionShowsItsHudAndGradesRacerZero)
 {
     const std::string output = RunRace("-track mission_first_steps -autotest 1", "mission_mode");
-    Find(output, "frontend: 28 missions");
+    Find(output, "frontend: 33 missions");
     EXPECT_EQ(output.find("not available"), std::string::npos) << output;
 
     std::vector<std::string> elements;
@@ -234,7 +234,8 @@ TEST(KartRace, EverySampleMissionOfTheRuleKindsGradesRacerZero)
         "mission_demolition",   "mission_dont_be_last",    "mission_dont_crash",   "mission_dont_crash_insta",
         "mission_hit_contest",  "mission_infinite_revenge", "mission_revenge_battle", "mission_revenge_control",
         "mission_tag",          "mission_missile_tag",     "mission_missile_shoot", "mission_eliminator",
-        "mission_beat_the_time",
+        "mission_beat_the_time", "mission_ctf",             "mission_battle_arena", "mission_battle_race",
+        "mission_boss_battle",   "mission_gem_grab",
     };
     constexpr size_t kAtOnce = 4;
     const size_t count = sizeof kMissions / sizeof kMissions[0];
