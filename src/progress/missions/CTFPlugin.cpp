@@ -15,6 +15,7 @@
 #include "progress/missions/MissionKindHelpers.h"
 #include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
+#include "race/RaceManager.h"
 #include "racer/Racer.h"
 #include "ui/SceneManager.h"
 
@@ -28,6 +29,7 @@ constexpr uint32_t kCTFFlagGroup = 0x7C980417;
 constexpr uint32_t kCTFShot = 0x84418B5F;
 constexpr uint32_t kCTFMine = 0x805C3C3B;
 constexpr uint32_t kCTFCarriedFlag = 0x94749A0F;
+constexpr uint32_t kCTFIconTree = 0xA2C0E3CC;
 constexpr uint32_t kCTFOwnerId = 31;
 constexpr float kCTFFallOutLevel = -1000.0f;
 constexpr float kCTFBumpThreshold = 1.0f;
@@ -77,6 +79,8 @@ void CTFPlugin::InitState()
     eType = eCTF_Plugin;
     m_fFlagCarryingScore = 1.0f;
     ResetState();
+    if (RaceManager* race = RaceManager::s_pInstance)
+        race->AddMissionOverHeadIcon(Hash("item.Forest"), kCTFIconTree, 1.0f, 0.0f);
 }
 
 void CTFPlugin::ResetState()
@@ -227,6 +231,7 @@ void CTFPlugin::FlagGet(Racer& racer)
         CTFDeactivate(*m_pTheFlag);
     m_bFlagWasDropped = false;
     RacerGadgets::OverrideHudGadgetSetup(kCTFCarriedFlag, {kCTFCarriedFlag, 0, Hash("Item_mipo.tga")});
+    MissionKind::ShowOverHeadIcon(racer, kCTFCarriedFlag);
     racer.AddGadgets(kCTFCarriedFlag, 0, 0.25f, true);
     m_racerWithObject = static_cast<int>(racer.m_uRacerID);
     for (uint32_t v = 0; v < m_uNumViews && v < kMaxViews; ++v) {
@@ -241,6 +246,7 @@ void CTFPlugin::FlagGet(Racer& racer)
 
 void CTFPlugin::FlagDrop(Racer& racer, bool knockedLoose)
 {
+    MissionKind::ShowOverHeadIcon(racer, 0);
     HideLiveBase();
     if (Mission* mission = Mission::Get())
         mission->lpFocusRacer = nullptr;

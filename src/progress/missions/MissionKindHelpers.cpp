@@ -20,6 +20,7 @@
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "racer/RacerRaceServices.h"
+#include "racer/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/BaseSetup.h"
 #include "specialmoves/RevengeManager.h"
@@ -178,6 +179,12 @@ bool BeginRollingStart(Mission& mission)
     }
     mission.m_bRollingStart = true;
     return true;
+}
+
+void ShowOverHeadIcon(Racer& racer, uint32_t hash)
+{
+    if (racer.m_pRenderComponent != nullptr)
+        racer.m_pRenderComponent->ShowOverHeadIcon(hash, false);
 }
 
 void HoldRespawnUntilActivated(Item& item)

@@ -85,6 +85,8 @@ void ForEachActiveRacer(Visit visit);
 // keep their grid start (the rolling states would hand back at once,
 // leaving a racer without control) and the answer is false.
 bool BeginRollingStart(Mission& mission);
+// Shows the over-head icon of `hash` above the racer (0: none).
+void ShowOverHeadIcon(Racer& racer, uint32_t hash);
 // Keeps a pickup from respawning by itself: it stays as it is until it is
 // activated again.
 void HoldRespawnUntilActivated(Item& item);

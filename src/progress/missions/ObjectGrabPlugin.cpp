@@ -130,6 +130,7 @@ void ObjectGrabPlugin::UpdateState()
             if (racer == nullptr)
                 continue;
             DropAllFluxGems(*racer);
+            MissionKind::ShowOverHeadIcon(*racer, 0);
             GrabGiveShots(*racer);
             if (racer->m_pHealthSystem != nullptr)
                 racer->m_pHealthSystem->ZeroGrabFluxGems();
