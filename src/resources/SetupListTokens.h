@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/NameOrHash.h"
 #include "foundation/VornHash.h"
 
 // The name lists that set-up scripts give as one text ("harbour_easy
@@ -32,8 +33,16 @@ inline uint32_t CountTokens(const char* list, const char* separators)
     return count;
 }
 
+// A token's name hash; a set-up name given by its hash ("#" and eight
+// hexadecimal digits) is that hash.
 inline uint32_t TokenHash(const char* token, size_t length)
 {
+    constexpr size_t kByHashLength = 9;
+    if (length == kByHashLength && token[0] == '#') {
+        char name[kByHashLength + 1] = {};
+        std::memcpy(name, token, length);
+        return NameOrHash(name);
+    }
     return vornhash(reinterpret_cast<const unsigned char*>(token), static_cast<unsigned>(length), kVornHashInitial);
 }
 

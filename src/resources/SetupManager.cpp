@@ -1,9 +1,9 @@
 #include "resources/SetupManager.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "foundation/DebugTTY.h"
+#include "foundation/NameOrHash.h"
 #include "foundation/VornHash.h"
 #include "resources/GameSetup.h"
 #include "resources/ItemSetup.h"
@@ -25,25 +25,7 @@ BaseSetup* SetupManager::Find(uint32_t classBit, uint32_t hash)
     return nullptr;
 }
 
-uint32_t SetupManager::NameHash(const char* name)
-{
-    // "#" and exactly eight hexadecimal digits: the hash itself, for set-ups
-    // the game knows only by hash.
-    if (name[0] == '#' && std::strlen(name) == 9) {
-        uint32_t value = 0;
-        for (const char* c = name + 1; *c != '\0'; ++c) {
-            const int digit = std::isdigit(static_cast<unsigned char>(*c)) ? *c - '0'
-                              : std::isxdigit(static_cast<unsigned char>(*c))
-                                  ? std::tolower(static_cast<unsigned char>(*c)) - 'a' + 10
-                                  : -1;
-            if (digit < 0)
-                return Hash(name);
-            value = value << 4 | static_cast<uint32_t>(digit);
-        }
-        return value;
-    }
-    return Hash(name);
-}
+uint32_t SetupManager::NameHash(const char* name) { return NameOrHash(name); }
 
 // Two objects of different classes may share a name; within a class the
 // name is unique.

@@ -317,15 +317,18 @@ TEST_F(GameSetupTest, ScriptIndicesAreCheckedAgainstTheirArrays)
 
 TEST_F(GameSetupTest, ExtraSetupLoadsRequestItemsAndFileNamesBecomeRecords)
 {
-    Set(SetupTestArgs().Uint(Hash("ItemExtraSetupLoads")).Text("rocket, mine\tshield\n"));
+    // A set-up known only by its hash is named "#" and its eight digits.
+    Set(SetupTestArgs().Uint(Hash("ItemExtraSetupLoads")).Text("rocket, mine\tshield #217B634a #217b634\n"));
     Set(SetupTestArgs().Uint(Hash("ItemsFileName")).Text("Items/cup.vif"));
+    const uint32_t expected[] = {Hash("rocket"), Hash("mine"), Hash("shield"), 0x217B634Au, Hash("#217b634")};
     uint32_t n = 0;
     for (const SetupLoadRequestInfo* r = game.m_SetupLoadRequestInfoList.GetFirst(); r != nullptr;
          r = game.m_SetupLoadRequestInfoList.GetNext(r), ++n) {
         EXPECT_EQ(r->m_uClassTypeFlag, kClass_ItemSetup);
-        EXPECT_EQ(r->m_uSetupNameHash, Hash(n == 0 ? "rocket" : n == 1 ? "mine" : "shield"));
+        ASSERT_LT(n, std::size(expected));
+        EXPECT_EQ(r->m_uSetupNameHash, expected[n]) << n;
     }
-    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(n, std::size(expected));
     const ResourceLoadInfo* record = game.m_ResourceLoadInfoList.GetFirst();
     EXPECT_STREQ(record->m_szFilename, "Items/cup.vif");
     EXPECT_EQ(record->m_uTypeHash, Hash("viff"));

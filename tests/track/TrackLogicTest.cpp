@@ -109,6 +109,20 @@ TEST_F(TrackLogicTest, LocatorsAreStoredInOrderWithTheirNamesHashed)
     EXPECT_EQ(b.m_fRotationAsFloats[3], 1.0f) << "unturned by default";
 }
 
+// A name known only by its hash is written "#" and its eight digits; a '#'
+// that starts a word still starts a comment.
+TEST_F(TrackLogicTest, NamesGivenByTheirHashAreStoredAsThatHash)
+{
+    Build("locator flag group=#7c980417 setup=#217B634A tree=#21 at=0,0,0 # waits here\n");
+    const Viff::LogicData::LogicHeader* logic = g_LogicDataManager.Find("track.LogicData");
+    ASSERT_NE(logic, nullptr);
+    ASSERT_EQ(logic->m_numLocators, 1u);
+    const Viff::LogicData::Locator& flag = logic->m_pLocators.get()[0];
+    EXPECT_EQ(flag.m_uGroupNameHash, 0x7C980417u);
+    EXPECT_EQ(flag.m_uSetupObjectNameHash, 0x217B634Au);
+    EXPECT_EQ(flag.m_uMeshTreeNameHash, Hash("#21")) << "not eight digits: hashed as a name";
+}
+
 TEST(TrackLogicToolTest, DescriptionsThatDoNotHoldAreRefusedWithTheirLine)
 {
     struct Case {

@@ -8,6 +8,7 @@
 #include "TrackFile.h"
 #include "ViffFileWriter.h"
 #include "foundation/ByteOrder.h"
+#include "foundation/NameOrHash.h"
 #include "foundation/VornHash.h"
 #include "resources/ChunkHeader.h"
 #include "resources/ChunkPayload.h"
@@ -110,7 +111,7 @@ uint32_t NameHash(const TrackDirective& d, const char* key, std::string* error, 
 {
     std::string name = "None";
     *ok = *ok && d.Text(key, &name, error);
-    return Hash(name.c_str());
+    return NameOrHash(name.c_str());
 }
 
 } // namespace

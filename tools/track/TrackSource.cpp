@@ -154,7 +154,11 @@ bool TrackSource::Parse(const std::string& text, std::string* error)
     std::stringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
-        const size_t comment = line.find('#');
+        // A '#' inside a word ("group=#7c980417", a name given by its hash)
+        // starts no comment.
+        size_t comment = line.find('#');
+        while (comment != std::string::npos && comment > 0 && line[comment - 1] != ' ' && line[comment - 1] != '\t')
+            comment = line.find('#', comment + 1);
         if (comment != std::string::npos)
             line.erase(comment);
         std::stringstream words(line);

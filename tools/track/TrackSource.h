@@ -7,7 +7,8 @@
 #include <vector>
 
 // A track description (TRACK_FORMAT.md): one directive per line, a keyword,
-// positional arguments and key=value pairs; '#' starts a comment. The
+// positional arguments and key=value pairs; '#' at the start of a word
+// starts a comment. The
 // description is shared by every chunk writer of the track file: each reads
 // the directives and keys it knows, and a directive or key that no writer
 // read is an error, so a typo never passes silently.
