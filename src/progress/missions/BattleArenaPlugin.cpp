@@ -110,12 +110,15 @@ void BattleArenaPlugin::UpdateRacer(Racer& racer)
     }
 }
 
+// The mission starts the HUD once for each racer: each arms its own racer,
+// so the race's event window is not flooded with eight racers' gadgets
+// eight times over.
 void BattleArenaPlugin::OnStartHud()
 {
-    MissionKind::ForEachActiveRacer([](Racer& racer) {
-        RacerGadgets::AddGadgetsInfinite(racer, kArenaShot, kArenaShotReuse);
-        racer.m_bOnGadgetPickupNewOverridesOld = true;
-    });
+    if (Racer* racer = MissionKind::HudStartRacer()) {
+        RacerGadgets::AddGadgetsInfinite(*racer, kArenaShot, kArenaShotReuse);
+        racer->m_bOnGadgetPickupNewOverridesOld = true;
+    }
 }
 
 void BattleArenaPlugin::RequestHUD(int racer) { RequestHudElements(racer, kArenaHudElements); }

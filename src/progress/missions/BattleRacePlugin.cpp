@@ -25,7 +25,9 @@ void BattleRacePlugin::InitState()
 
 void BattleRacePlugin::OnStartHud()
 {
-    if (Racer* racer = MissionKind::RacerOfId(0)) {
+    // The mission starts the HUD once for each racer; racer 0 is armed once.
+    Racer* racer = MissionKind::HudStartRacer();
+    if (racer != nullptr && racer->m_uRacerID == 0) {
         RacerGadgets::AddGadgetsInfinite(*racer, kBattleRaceShot, Mission::ms_fInfiniteRefireRate);
         racer->m_bOnGadgetPickupNewOverridesOld = true;
     }

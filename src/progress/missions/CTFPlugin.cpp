@@ -120,10 +120,11 @@ void CTFPlugin::ResetState()
 
 void CTFPlugin::OnStartHud()
 {
-    MissionKind::ForEachActiveRacer([](Racer& racer) {
-        CTFGiveShots(racer);
-        racer.m_bOnGadgetPickupNewOverridesOld = true;
-    });
+    // Once for each racer, as the mission starts the HUD: each arms its own.
+    if (Racer* racer = MissionKind::HudStartRacer()) {
+        CTFGiveShots(*racer);
+        racer->m_bOnGadgetPickupNewOverridesOld = true;
+    }
     PointArrows(m_pTheFlag, Hash("Mipo.tga"));
 }
 

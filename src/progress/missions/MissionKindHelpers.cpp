@@ -181,6 +181,12 @@ bool BeginRollingStart(Mission& mission)
     return true;
 }
 
+Racer* HudStartRacer()
+{
+    const Mission* mission = Mission::Get();
+    return mission != nullptr ? RacerOfId(mission->iMissionRacerID) : nullptr;
+}
+
 void ShowOverHeadIcon(Racer& racer, uint32_t hash)
 {
     if (racer.m_pRenderComponent != nullptr)

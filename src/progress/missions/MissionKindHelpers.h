@@ -85,6 +85,9 @@ void ForEachActiveRacer(Visit visit);
 // keep their grid start (the rolling states would hand back at once,
 // leaving a racer without control) and the answer is false.
 bool BeginRollingStart(Mission& mission);
+// The racer the mission is starting the HUD for: the mission calls a
+// plugin's HUD start once for each racer. Null without a mission or racer.
+Racer* HudStartRacer();
 // Shows the over-head icon of `hash` above the racer (0: none).
 void ShowOverHeadIcon(Racer& racer, uint32_t hash);
 // Keeps a pickup from respawning by itself: it stays as it is until it is

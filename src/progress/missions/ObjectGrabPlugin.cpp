@@ -100,7 +100,12 @@ void ObjectGrabPlugin::ResetState()
     RacerCamera::ms_bUsePredictiveTilt = false;
 }
 
-void ObjectGrabPlugin::OnStartHud() { MissionKind::ForEachActiveRacer(GrabGiveShots); }
+// Once for each racer, as the mission starts the HUD: each arms its own.
+void ObjectGrabPlugin::OnStartHud()
+{
+    if (Racer* racer = MissionKind::HudStartRacer())
+        GrabGiveShots(*racer);
+}
 
 void ObjectGrabPlugin::UpdateState()
 {

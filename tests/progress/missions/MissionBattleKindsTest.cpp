@@ -216,6 +216,20 @@ TEST_F(BattleArena, ACollectedFruitBringsOutTheNextAbsentPickup)
     EXPECT_EQ(m_arena->mNextHealthPickupRespawn, 1);
 }
 
+TEST_F(BattleArena, TheHudStartArmsEveryRacerWithEndlessShots)
+{
+    ASSERT_NO_FATAL_FAILURE(StartArena(3));
+    for (uint32_t id = 0; id < 3; ++id) {
+        TheRacer(id).m_fInfiniteGadgetReuseTime = 0.0f;
+        TheRacer(id).m_bOnGadgetPickupNewOverridesOld = false;
+    }
+    TheMission().OnStartHud();
+    for (uint32_t id = 0; id < 3; ++id) {
+        EXPECT_FLOAT_EQ(TheRacer(id).m_fInfiniteGadgetReuseTime, 0.75f) << id;
+        EXPECT_TRUE(TheRacer(id).m_bOnGadgetPickupNewOverridesOld) << id;
+    }
+}
+
 TEST_F(BattleArena, ADestroyedRacerGetsAMineEvery301Steps)
 {
     ASSERT_NO_FATAL_FAILURE(StartArena(2));
