@@ -5,7 +5,9 @@
 #include "foundation/VornHash.h"
 #include "objects/BKTDynamicObject.h"
 #include "progress/missions/HealthSystem.h"
+#include "resources/ForestManager.h"
 #include "resources/RacerSetup.h"
+#include "resources/SetupManager.h"
 
 namespace {
 
@@ -148,6 +150,64 @@ TEST_F(HealthSystemTest, OnlyARacerOwnerGetsObjects)
     health.RegisterHit();
     EXPECT_EQ(health.m_pOwner, nullptr);
     EXPECT_EQ(health.m_pRotatingHealthObject[0], nullptr);
+}
+
+// With the battle forest loaded (an arena item's set-up brings it): the
+// objects are the forest's models and play its clips.
+class HealthSystemModels : public MissionFixture {
+protected:
+    void StartWithForest(uint32_t rule)
+    {
+        UseGameSetup({rule});
+        ASSERT_NE(SetupManager::AddSetupLoadRequest(kClass_ItemSetup, SetupManager::NameHash("#ddb0bc49")), nullptr);
+        ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission, 2, 1));
+        ASSERT_NE(g_forestManager.FindForest(Hash("Battle_Item.Forest"), 0u), nullptr);
+    }
+    static uint32_t Mask(const HealthSystem& health)
+    {
+        uint32_t mask = 0;
+        for (uint32_t i = 0; i < eMaxHealth; ++i)
+            mask |= health.m_bHealthNodeActive[i] ? 1u << i : 0u;
+        return mask;
+    }
+};
+
+TEST_F(HealthSystemModels, AHitPlaysOutBeforeTheRestAreRespaced)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithForest(kScoreType_Tutorial));
+    Racer& racer = TheRacer(0);
+    racer.m_uMaxHealth = 3;
+    racer.m_uHealth = 3;
+    HealthSystem health;
+    health.Initialise(eRacer, &racer);
+    for (uint32_t i = 0; i < 3; ++i)
+        ASSERT_NE(health.m_pRenderInstances[i], nullptr) << i;
+    health.RegisterHit();
+    racer.SetHealth(2);
+    EXPECT_TRUE(health.m_pRotatingHealthObject[2]->IsAnimating()) << "the hit plays";
+    health.Update();
+    EXPECT_EQ(health.m_uHealthLeft, 3u) << "spaced for three while it plays";
+    for (uint32_t step = 0; step < 60 && health.m_uHealthLeft == 3; ++step)
+        health.Update();
+    EXPECT_EQ(health.m_uHealthLeft, 2u);
+}
+
+TEST_F(HealthSystemModels, ACollectedGemBringsBackItsOwnSlotOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithForest(kScoreType_Grab));
+    Racer& racer = TheRacer(0);
+    ASSERT_NE(racer.m_pHealthSystem, nullptr);
+    HealthSystem& health = *racer.m_pHealthSystem;
+    EXPECT_EQ(Mask(health), 0u) << "no gems at the start";
+    racer.SetHealth(1);
+    health.RespawnHealthByTreeName(0xDDB0BC49);
+    EXPECT_EQ(Mask(health), 1u << 4) << "the blue gem";
+    health.RespawnHealthByTreeName(0x12345678);
+    EXPECT_EQ(Mask(health), 1u << 4) << "no gem of that item";
+    racer.SetHealth(3);
+    health.ZeroGrabFluxGems();
+    EXPECT_EQ(Mask(health), 0u);
+    EXPECT_EQ(racer.m_uHealth, 0u);
 }
 
 } // namespace
