@@ -269,7 +269,6 @@ bool KoApplication::s_bShowDebugPrims = true;
 bool KoApplication::s_bShowDebugText = true;
 bool KoApplication::s_bAllowDebugFunctionality = true;
 bool KoApplication::s_bDrawAlphaObjects = true;
-bool g_bShowWatermark = true;
 
 KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 {
@@ -628,6 +627,7 @@ void KoApplication::Update()
         CheckHeapBrowserRequest(*this);
         if (s_bAllowDebugFunctionality)
             DebugMenu::HandleInput();
+        DebugMenuSetup::UpdatePositionUI();
         UpdateScriptDebugger();
         if (!GameTime::IsUpdatePaused()) {
             KoFEScriptManager::UpdateScripts();

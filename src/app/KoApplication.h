@@ -16,9 +16,6 @@ enum eSoftResetStatus : uint32_t {
     kRESETSTATUS_ACKNOWLEDGED = 2, // the scripts are carrying it out
 };
 
-// Whether the build's watermark is shown; on, and nothing turns it off.
-extern bool g_bShowWatermark;
-
 // Soft-reset reasons: name hashes.
 inline constexpr uint32_t kSoftResetReasonNone = 0x4881EBA7u;
 inline constexpr uint32_t kSoftResetReasonControllerTimeout = 0x226A0EBDu;

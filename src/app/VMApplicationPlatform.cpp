@@ -2,6 +2,7 @@
 
 #include "app/KoApplication.h"
 #include "app/KoPlatform.h"
+#include "devtools/DebugWindows.h"
 #include "resources/ResourceManager.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"

@@ -9,6 +9,7 @@
 #include "devtools/DebugMenuActions.h"
 #include "devtools/DebugMenuColours.h"
 #include "devtools/DebugMenuRows.h"
+#include "devtools/KoGui.h"
 #include "engine/camera/KoHWCamera.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/effects/KoPostEffectWii.h"
@@ -195,6 +196,10 @@ void DebugMenuSetup::SetupDebugMenu()
     for (const DebugGadgets::Entry& entry : DebugGadgets::Entries())
         DebugMenu::Function(gadgets, entry.label, entry.callback, nullptr);
     RacerCamera::ms_pEffectsMenuHook = CameraEffectsMenu;
+    if (g_pUI != nullptr)
+        SetupDebugUI();
+    if (g_pSimpleUI != nullptr)
+        SetupSimpleUI();
 }
 
 void DebugMenuSetup::RemoveMenuTree(const char* name)

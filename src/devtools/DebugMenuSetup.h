@@ -30,7 +30,19 @@ public:
         void Render(int x, int y, uint32_t colour, bool renderChildren) override;
     };
 
+    // The menu tree, then the debug windows of both desktops (those whose
+    // desktop exists).
     static void SetupDebugMenu();
+    // The full desktop's windows; only the main one shows at first.
+    static void SetupDebugUI();
+    static void SetupCheatsUI();
+    static void SetupShowStuffUI();
+    static void SetupPositionUI();
+    // The route and way-point nearest the camera, while the position
+    // window shows and a track is loaded. Once per logic step.
+    static void UpdatePositionUI();
+    // The video-capture desktop's one window, shown.
+    static void SetupSimpleUI();
 
     static void AddMenu_ShowStuff();
     static void AddMenu_AI();

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+class UIWidget;
+
+// The debug windows' shared switches and ids. The main window's check boxes
+// show the other windows; these flags are what the boxes bind.
+extern bool g_bAIOptionsVisible;
+extern bool g_bShowStuffOptionsVisible;
+extern bool g_bShowPosition;
+extern bool g_bShowWatermark; // also read by the scripts
+extern int32_t g_Debug_MemoryGameAnswer;
+extern int32_t g_Debug_MemoryGameGateValue;
+extern int32_t g_iPositionLookAtRoute;
+extern int32_t g_iPositionLookAtWaypoint;
+
+namespace debug_windows {
+
+constexpr int32_t kMainWindow = 32768;
+constexpr int32_t kSimpleWindow = 32777;
+constexpr int32_t kCheatsWindow = 32778;
+constexpr int32_t kMissionWindow = 32786;
+constexpr int32_t kPositionWindow = 32902;
+constexpr int32_t kShowStuffWindow = 32910;
+constexpr int32_t kAIOptionsWindow = 32932;
+
+constexpr int32_t kShowPositionId = 32901;
+constexpr int32_t kShowStuffId = 32909;
+constexpr int32_t kShowAIOptionsId = 32931;
+constexpr int32_t kRouteText = 32903;
+constexpr int32_t kWaypointText = 32904;
+
+} // namespace debug_windows
+
+// Copies the flag bound to the check box into its window's visibility and
+// brings that window to the front.
+void MainOptionsGenericCallback(void* context, UIWidget* widget);
+// Pushes a cheat check box to the followed racer's cheat bits.
+void CheatsMenuCallback(void* context, UIWidget* widget);
+// The simple window's buttons.
+void SimpleUICallback(void* context, UIWidget* widget);
+// The show-stuff window's buttons: track views and view presets.
+void ShowStuffWindowGenericCallback(void* context, UIWidget* widget);
+// The graphics and lighting windows' controls, and the "Show HUD" boxes.
+void GraphicsWindowGenericCallback(void* context, UIWidget* widget);
+// Left without an action on purpose: the button is kept for its place.
+void DebugDumpMemoryStatsCallback(void* context, UIWidget* widget);

@@ -1,0 +1,227 @@
+// The debug windows built at start-up: which show, what their check boxes
+// and buttons reach, and the view presets.
+#include "devtools/DebugWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "../framework/GameTimeScope.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/RacerCamera.h"
+#include "devtools/DebugMenuSetup.h"
+#include "devtools/DevToolsAppHooks.h"
+#include "devtools/KoGui.h"
+#include "devtools/UICheckbox.h"
+#include "devtools/UIStaticText.h"
+#include "devtools/UIWindow.h"
+#include "foundation/VornHash.h"
+#include "framework/FEMessagePort.h"
+#include "framework/GameTime.h"
+#include "race/RaceManager.h"
+#include "racer/Racer.h"
+#include "track/NavData.h"
+#include "track/TriggerManager.h"
+
+namespace {
+
+std::vector<uint32_t>* g_dwPosts = nullptr;
+
+void DeleteDesktop(KoGui*& gui)
+{
+    for (UIWidget* widget : UIWidgetList(gui->Desktop())) {
+        gui->RemoveWidgetFromDesktop(widget);
+        if (widget->m_kind == UIWidgetKind::Window) {
+            auto* window = static_cast<UIWindow*>(widget);
+            for (UIWidget* child : UIWidgetList(window->m_children))
+                delete child;
+        }
+        delete widget;
+    }
+    gui->Shutdown();
+    delete gui;
+    gui = nullptr;
+}
+
+class DebugWindowsTest : public ::testing::Test {
+protected:
+    DebugWindowsTest()
+    {
+        g_dwPosts = &m_posts;
+        FEMessagePort::Connect([](uint32_t, uint32_t target, uint32_t message, const VrnScriptVM::VMValue&) {
+            if (target == Hash("hud"))
+                g_dwPosts->push_back(message);
+            return true;
+        });
+        DevToolsAppHooks hooks;
+        hooks.showDebugPrims = &m_display[0];
+        hooks.showDebugText = &m_display[1];
+        hooks.showFps = &m_display[2];
+        SetDevToolsAppHooks(hooks);
+        g_pUI = new KoGui();
+        g_pUI->Initialize(true);
+        g_pSimpleUI = new KoGui();
+        g_pSimpleUI->Initialize(false);
+        DebugMenuSetup::SetupDebugUI();
+        DebugMenuSetup::SetupSimpleUI();
+    }
+    ~DebugWindowsTest() override
+    {
+        DeleteDesktop(g_pUI);
+        DeleteDesktop(g_pSimpleUI);
+        SetDevToolsAppHooks({});
+        FEMessagePort::Disconnect();
+        g_dwPosts = nullptr;
+        BKTCameraManager::ms_pRacerCameras[0] = nullptr;
+        Racer::g_bHopCheat = false;
+        g_bShowWatermark = true;
+        g_bShowPosition = false;
+        RaceManager::g_bShowHud = true;
+        RaceManager::g_bShowCollision = false;
+        RaceManager::g_bShowRespot = false;
+        RaceManager::g_bHideCircuit = false;
+        Viff::NavData::NavWaypoint::ms_uiShowSurfaceFlags = 0;
+    }
+
+    static UIWindow* Window(KoGui* gui, int32_t id)
+    {
+        UIWidget* widget = gui->FindWidget(id);
+        return widget != nullptr && widget->m_kind == UIWidgetKind::Window ? static_cast<UIWindow*>(widget)
+                                                                            : nullptr;
+    }
+
+    // The window's child with that label (a check box, button or text).
+    static UIWidget* Labelled(UIWindow* window, int32_t id)
+    {
+        UIWidget* widget = window->FindChild(id);
+        EXPECT_NE(widget, nullptr) << id;
+        return widget;
+    }
+
+    static void Click(int32_t windowId, int32_t id, UIWidgetCallback callback)
+    {
+        callback(nullptr, Labelled(Window(g_pUI, windowId), id));
+    }
+
+    GameTimeScope m_time;
+    std::vector<uint32_t> m_posts;
+    bool m_display[3] = {true, true, true};
+};
+
+TEST_F(DebugWindowsTest, OnlyTheMainWindowAndTheSimpleWindowShowAtStartUp)
+{
+    for (const UIWidget* widget : g_pUI->Desktop())
+        EXPECT_EQ(widget->m_bVisible, widget->m_controlHandle == debug_windows::kMainWindow)
+            << widget->m_controlHandle;
+    for (int32_t id : {debug_windows::kCheatsWindow, debug_windows::kShowStuffWindow, debug_windows::kPositionWindow})
+        EXPECT_NE(Window(g_pUI, id), nullptr) << id;
+    UIWindow* simple = Window(g_pSimpleUI, debug_windows::kSimpleWindow);
+    ASSERT_NE(simple, nullptr);
+    EXPECT_TRUE(simple->m_bVisible);
+
+    // The main window ends 16 pixels below its last row (a button sits
+    // 2 pixels down its row), not at its first height of 400.
+    UIWindow* main = Window(g_pUI, debug_windows::kMainWindow);
+    int32_t bottom = 0;
+    for (const UIWidget* child : main->m_children)
+        bottom = std::max(bottom, child->m_rect.y + child->m_rect.height);
+    EXPECT_NEAR(main->m_rect.height, bottom + 16, 2);
+}
+
+TEST_F(DebugWindowsTest, HopReachesTheFollowedRacerOnly)
+{
+    Racer racer;
+    RacerCamera camera;
+    camera.SetTarget(&racer);
+    BKTCameraManager::ms_pRacerCameras[0] = &camera;
+    Racer::g_bHopCheat = true;
+    Click(debug_windows::kCheatsWindow, 32809, CheatsMenuCallback);
+    EXPECT_EQ(racer.m_uCheats, 4u);
+    Racer::g_bHopCheat = false;
+    Click(debug_windows::kCheatsWindow, 32809, CheatsMenuCallback);
+    EXPECT_EQ(racer.m_uCheats, 0u);
+
+    BKTCameraManager::ms_pRacerCameras[0] = nullptr;
+    Racer::g_bHopCheat = true;
+    Click(debug_windows::kCheatsWindow, 32809, CheatsMenuCallback);
+    EXPECT_EQ(racer.m_uCheats, 0u) << "nobody followed: nothing changes";
+}
+
+TEST_F(DebugWindowsTest, TheWatermarkBoxReappliesThePositionWindow)
+{
+    UIWindow* position = Window(g_pUI, debug_windows::kPositionWindow);
+    g_pUI->BringToFront(Window(g_pUI, debug_windows::kMainWindow));
+    g_bShowWatermark = false;
+    MainOptionsGenericCallback(nullptr, Window(g_pSimpleUI, debug_windows::kSimpleWindow)->FindChild(32901));
+    EXPECT_EQ(g_pUI->Desktop().front(), position);
+    EXPECT_FALSE(position->m_bVisible) << "it follows the position flag, not the watermark";
+
+    g_bShowPosition = true;
+    Click(debug_windows::kMainWindow, debug_windows::kShowPositionId, MainOptionsGenericCallback);
+    EXPECT_TRUE(position->m_bVisible);
+    EXPECT_TRUE(position->m_bEnabled);
+}
+
+TEST_F(DebugWindowsTest, ScreenshotPresetHidesEverythingAndReturnRestores)
+{
+    Click(debug_windows::kShowStuffWindow, 32927, ShowStuffWindowGenericCallback);
+    EXPECT_TRUE(GameTime::ms_bPausedUpdate);
+    EXPECT_FALSE(RaceManager::g_bShowHud);
+    EXPECT_FALSE(m_display[0] || m_display[1] || m_display[2]);
+
+    Click(debug_windows::kShowStuffWindow, 32930, ShowStuffWindowGenericCallback);
+    EXPECT_FALSE(GameTime::ms_bPausedUpdate);
+    EXPECT_TRUE(RaceManager::g_bShowHud);
+    EXPECT_TRUE(m_display[0] && m_display[1] && m_display[2]);
+    EXPECT_EQ(m_posts, (std::vector<uint32_t>{Hash("HUD_HIDE"), Hash("HUD_SHOW")}));
+}
+
+TEST_F(DebugWindowsTest, TrackPresetsSetTheirOwnSwitchesOnly)
+{
+    Click(debug_windows::kShowStuffWindow, 32920, ShowStuffWindowGenericCallback);
+    EXPECT_TRUE(RaceManager::g_bShowCollision);
+    EXPECT_TRUE(RaceManager::g_bHideCircuit);
+    Click(debug_windows::kShowStuffWindow, 32922, ShowStuffWindowGenericCallback);
+    EXPECT_FALSE(RaceManager::g_bShowCollision);
+    EXPECT_TRUE(RaceManager::g_bShowRespot);
+    EXPECT_FALSE(RaceManager::g_bHideCircuit);
+    EXPECT_FALSE(GameTime::ms_bPausedUpdate) << "only the screenshot presets pause";
+
+    Click(debug_windows::kShowStuffWindow, 32917, ShowStuffWindowGenericCallback);
+    EXPECT_EQ(Viff::NavData::NavWaypoint::ms_uiShowSurfaceFlags, 0x710u);
+}
+
+TEST_F(DebugWindowsTest, TogglePausedUnderASystemPauseResumes)
+{
+    auto* simple = Window(g_pSimpleUI, debug_windows::kSimpleWindow);
+    GameTime::ms_bSystemPause = true;
+    GameTime::ms_bFrameSteppingMode = true;
+    SimpleUICallback(nullptr, simple->FindChild(34086));
+    EXPECT_FALSE(GameTime::ms_bPausedUpdate);
+    EXPECT_FALSE(GameTime::ms_bFrameSteppingMode);
+    GameTime::ms_bSystemPause = false;
+    SimpleUICallback(nullptr, simple->FindChild(34086));
+    EXPECT_TRUE(GameTime::ms_bPausedUpdate);
+    SimpleUICallback(nullptr, simple->FindChild(34086));
+    EXPECT_FALSE(GameTime::ms_bPausedUpdate);
+}
+
+TEST_F(DebugWindowsTest, ThePositionWindowRefreshesOnlyWhileShown)
+{
+    UIWindow* position = Window(g_pUI, debug_windows::kPositionWindow);
+    const auto* route = static_cast<UIStaticText*>(position->FindChild(debug_windows::kRouteText));
+    Viff::NavData::Navigation nav{};
+    Viff::NavData::Navigation::SetNavigation(&nav);
+    DebugMenuSetup::UpdatePositionUI();
+    EXPECT_STREQ(route->GetText(), "Route:");
+    position->m_bVisible = true;
+    DebugMenuSetup::UpdatePositionUI();
+    EXPECT_STREQ(route->GetText(), "Route:       -");
+    EXPECT_STREQ(static_cast<const UIStaticText*>(position->FindChild(debug_windows::kWaypointText))->GetText(),
+                 "Way-point:   -");
+    Viff::NavData::Navigation::SetNavigation(nullptr);
+}
+
+} // namespace
