@@ -37,6 +37,11 @@ public:
     static void SetupDebugUI();
     static void SetupCheatsUI();
     static void SetupShowStuffUI();
+    // The exposure, bloom and fog preset editors, the graphics switches and
+    // the camera windows.
+    static void SetupLightingUI();
+    static void SetupGraphicsDebugUI();
+    static void SetupCameraUI();
     static void SetupPositionUI();
     // The route and way-point nearest the camera, while the position
     // window shows and a track is loaded. Once per logic step.

@@ -393,16 +393,6 @@ void ShowStuffWindowGenericCallback(void*, UIWidget* widget)
 
 void DebugDumpMemoryStatsCallback(void*, UIWidget*) {}
 
-void GraphicsWindowGenericCallback(void*, UIWidget* widget)
-{
-    if (widget == nullptr)
-        return;
-    if (widget->m_controlHandle == 32892) {
-        const UICheckbox* checkbox = AsCheckbox(widget);
-        PostHudShown(checkbox != nullptr && checkbox->m_pIsChecked != nullptr && *checkbox->m_pIsChecked);
-    }
-}
-
 void DebugMenuSetup::SetupCheatsUI()
 {
     UIWindow* window = NewWindow(g_pUI, {400, 50, 282, 395}, kCheatsWindow, false);
@@ -515,6 +505,9 @@ void DebugMenuSetup::SetupDebugUI()
 {
     SetupMainWindow(g_pUI);
     SetupCheatsUI();
+    SetupLightingUI();
+    SetupGraphicsDebugUI();
+    SetupCameraUI();
     SetupShowStuffUI();
     SetupPositionUI();
     UpdatePositionUI();

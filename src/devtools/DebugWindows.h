@@ -44,5 +44,8 @@ void SimpleUICallback(void* context, UIWidget* widget);
 void ShowStuffWindowGenericCallback(void* context, UIWidget* widget);
 // The graphics and lighting windows' controls, and the "Show HUD" boxes.
 void GraphicsWindowGenericCallback(void* context, UIWidget* widget);
+// A camera window's tab: the context (0 race, 1 scenic, 2 replay) picks
+// the page shown.
+void ToggleCameraUIS(void* context, UIWidget* widget);
 // Left without an action on purpose: the button is kept for its place.
 void DebugDumpMemoryStatsCallback(void* context, UIWidget* widget);

@@ -6,15 +6,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "../framework/GameTimeScope.h"
 #include "camera/BKTCameraManager.h"
+#include "camera/BKTCameraPostProcessController.h"
 #include "camera/RacerCamera.h"
 #include "devtools/DebugMenuSetup.h"
 #include "devtools/DevToolsAppHooks.h"
 #include "devtools/KoGui.h"
 #include "devtools/UICheckbox.h"
+#include "devtools/UINumberEditbox.h"
 #include "devtools/UIStaticText.h"
 #include "devtools/UIWindow.h"
 #include "foundation/VornHash.h"
@@ -222,6 +225,108 @@ TEST_F(DebugWindowsTest, ThePositionWindowRefreshesOnlyWhileShown)
     EXPECT_STREQ(static_cast<const UIStaticText*>(position->FindChild(debug_windows::kWaypointText))->GetText(),
                  "Way-point:   -");
     Viff::NavData::Navigation::SetNavigation(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Three named presets in each post-effect table, emptied again after.
+class LightingWindowsTest : public DebugWindowsTest {
+protected:
+    LightingWindowsTest()
+    {
+        const char* const names[] = {"Dawn", "Noon", "Dusk"};
+        for (uint32_t i = 0; i < 3; ++i) {
+            std::strcpy(ExposureController::m_attributeDefinitions[i].m_name, names[i]);
+            std::strcpy(BloomController::m_attributeDefinitions[i].m_name, names[i]);
+        }
+        ExposureController::m_numAttributeDefinitions = BloomController::m_numAttributeDefinitions = 3;
+    }
+    ~LightingWindowsTest() override
+    {
+        ExposureController::m_numAttributeDefinitions = BloomController::m_numAttributeDefinitions = 0;
+        for (auto& definition : ExposureController::m_attributeDefinitions)
+            definition = {};
+        for (auto& definition : BloomController::m_attributeDefinitions)
+            definition = {};
+    }
+
+    // What the window shows after a paint.
+    static std::string Shown(int32_t windowId, int32_t nameId)
+    {
+        UIWindow* window = Window(g_pUI, windowId);
+        GraphicsWindowGenericCallback(nullptr, window);
+        return static_cast<const UIEditbox*>(window->FindChild(nameId))->GetText();
+    }
+    static void Press(int32_t windowId, int32_t id)
+    {
+        GraphicsWindowGenericCallback(nullptr, Window(g_pUI, windowId)->FindChild(id));
+    }
+    // The selection outlives a test: back to the first preset with "<".
+    static void SelectFirst(int32_t windowId, int32_t nameId, int32_t previousId)
+    {
+        for (int i = 0; i < 3 && Shown(windowId, nameId) != "Dawn"; ++i)
+            Press(windowId, previousId);
+        ASSERT_EQ(Shown(windowId, nameId), "Dawn");
+    }
+};
+
+TEST_F(LightingWindowsTest, BloomWrapsWhileExposureStopsAtTheLastPreset)
+{
+    SelectFirst(32780, 32813, 32811);
+    SelectFirst(32779, 32865, 32864);
+    for (const char* expected : {"Noon", "Dusk", "Dawn"}) {
+        Press(32780, 32812);
+        Press(32779, 32866);
+        EXPECT_EQ(Shown(32780, 32813), expected);
+    }
+    EXPECT_EQ(Shown(32779, 32865), "Dusk");
+    Press(32780, 32811);
+    EXPECT_EQ(Shown(32780, 32813), "Dusk") << "\"<\" from the first goes to the last";
+}
+
+TEST_F(LightingWindowsTest, AnEditStaysWithItsPresetAndNoPresetsUnbind)
+{
+    SelectFirst(32779, 32865, 32864);
+    auto* brightness = static_cast<UINumberEditbox<float>*>(Window(g_pUI, 32779)->FindChild(32867));
+    ASSERT_EQ(brightness->m_pValue, &ExposureController::m_attributeDefinitions[0].m_data.m_fBrightnessBias);
+    *brightness->m_pValue = 2.5f;
+    Press(32779, 32866);
+    Shown(32779, 32865);
+    EXPECT_EQ(brightness->m_pValue, &ExposureController::m_attributeDefinitions[1].m_data.m_fBrightnessBias);
+    Press(32779, 32864);
+    Shown(32779, 32865);
+    EXPECT_FLOAT_EQ(*brightness->m_pValue, 2.5f);
+
+    // The table shrinking under a selected preset: the index is clamped.
+    Press(32779, 32866);
+    Press(32779, 32866);
+    ExposureController::m_numAttributeDefinitions = 1;
+    EXPECT_EQ(Shown(32779, 32865), "Dawn");
+    ExposureController::m_numAttributeDefinitions = 0;
+    EXPECT_EQ(Shown(32779, 32865), "No exposure settings");
+    EXPECT_EQ(brightness->m_pValue, nullptr);
+}
+
+TEST_F(DebugWindowsTest, ShowHudPostsItsStateAndTabsSwitchCameraPages)
+{
+    UIWindow* graphics = Window(g_pUI, 32782);
+    auto* hud = static_cast<UICheckbox*>(graphics->FindChild(32892));
+    RaceManager::g_bShowHud = false;
+    GraphicsWindowGenericCallback(nullptr, hud);
+    RaceManager::g_bShowHud = true;
+    GraphicsWindowGenericCallback(nullptr, hud);
+    EXPECT_EQ(m_posts, (std::vector<uint32_t>{Hash("HUD_HIDE"), Hash("HUD_SHOW")}));
+
+    g_pUI->ToggleActive(); // the tabs act on the desktop being updated
+    g_pUI->Update();
+    ToggleCameraUIS(reinterpret_cast<void*>(1), nullptr);
+    EXPECT_FALSE(Window(g_pUI, 32783)->m_bVisible);
+    EXPECT_TRUE(Window(g_pUI, 32784)->m_bVisible);
+    EXPECT_FALSE(Window(g_pUI, 32785)->m_bVisible);
+    ToggleCameraUIS(reinterpret_cast<void*>(7), nullptr);
+    EXPECT_TRUE(Window(g_pUI, 32784)->m_bVisible) << "no such tab";
 }
 
 } // namespace
