@@ -42,6 +42,7 @@ public:
     static void SetupLightingUI();
     static void SetupGraphicsDebugUI();
     static void SetupCameraUI();
+    static void SetupMissionUI();
     static void SetupPositionUI();
     // The route and way-point nearest the camera, while the position
     // window shows and a track is loaded. Once per logic step.

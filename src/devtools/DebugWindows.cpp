@@ -438,6 +438,31 @@ void DebugMenuSetup::SetupShowStuffUI()
     AddShowStuffButtons(y, window, {{"Free cam", 32926, nullptr}, {"Return to the game", 32930, nullptr}});
 }
 
+// Memory-game and tournament test buttons; their fields edit what the
+// buttons send.
+void DebugMenuSetup::SetupMissionUI()
+{
+    UIWindow* window = NewWindow(g_pUI, {400, 50, 350, 300}, kMissionWindow, false);
+    int y = 16;
+    struct MissionRow {
+        const char* label;
+        int32_t id;
+        int32_t* value;
+    };
+    static const MissionRow kRows[] = {
+        {"Submit Memory Game Answer", 32898, &g_Debug_MemoryGameAnswer},
+        {"Debug Complete Tournament Round", 32900, &g_Debug_MemoryGameAnswer},
+        {"Hit Memory Gate", 32899, &g_Debug_MemoryGameGateValue},
+    };
+    for (const MissionRow& row : kRows) {
+        AddButtonToWindow(kDwLeft, y, window, 250, 20, row.label, false, row.id, GraphicsWindowGenericCallback,
+                          nullptr);
+        AddIntegerEditboxToWindow(kDwLeft, y, window, 100, 20, row.value, 1, 0, 20, 128, kDwFieldInactive, kDwWhite,
+                                  -1);
+    }
+    FitHeight(window, y);
+}
+
 void DebugMenuSetup::SetupPositionUI()
 {
     UIWindow* window = NewWindow(g_pUI, {400, 75, 240, 130}, kPositionWindow, false);
@@ -509,6 +534,7 @@ void DebugMenuSetup::SetupDebugUI()
     SetupGraphicsDebugUI();
     SetupCameraUI();
     SetupShowStuffUI();
+    SetupMissionUI();
     SetupPositionUI();
     UpdatePositionUI();
 }

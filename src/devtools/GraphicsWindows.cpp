@@ -15,7 +15,10 @@
 #include "devtools/UIWindowHelpers.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "items/ItemManager.h"
+#include "progress/missions/MissionMessageType.h"
+#include "race/RaceHandler.h"
 #include "race/RaceManager.h"
+#include "race/RaceMission.h"
 #include "race/TournamentHandler.h"
 #include "track/TriggerManager.h"
 
@@ -278,6 +281,12 @@ void GwAddWindowChecks(UIWindow* window, int& y, std::initializer_list<GwCheck> 
 
 constexpr int32_t kGwCameraWindows[] = {32783, 32784, 32785};
 
+void GwPostToMission(MissionMessageType type, int32_t value)
+{
+    MissionMessage message{type, nullptr, nullptr, static_cast<float>(value)};
+    RaceHandler::GetRaceMission().bPostMissionMsg(&message);
+}
+
 } // namespace
 
 void ToggleCameraUIS(void* context, UIWidget*)
@@ -318,6 +327,8 @@ void GraphicsWindowGenericCallback(void*, UIWidget* widget)
     }
     case 32895: BKTCameraManager::CycleRacerZeroCamera(nullptr); break;
     case 32897: ItemManager::SetActivationAll(!sbItemsDeactivated, true, true); break;
+    case 32898: GwPostToMission(MemoryGame_Solution, g_Debug_MemoryGameAnswer); break;
+    case 32899: GwPostToMission(MemoryGame_GateHit, g_Debug_MemoryGameGateValue); break;
     case 32900: TournamentHandler::DebugCompleteRound(false); break;
     default: break;
     }

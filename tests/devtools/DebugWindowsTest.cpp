@@ -23,7 +23,10 @@
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
+#include "progress/missions/MissionMessageType.h"
+#include "race/RaceHandler.h"
 #include "race/RaceManager.h"
+#include "race/RaceMission.h"
 #include "racer/Racer.h"
 #include "track/NavData.h"
 #include "track/TriggerManager.h"
@@ -327,6 +330,45 @@ TEST_F(DebugWindowsTest, ShowHudPostsItsStateAndTabsSwitchCameraPages)
     EXPECT_FALSE(Window(g_pUI, 32785)->m_bVisible);
     ToggleCameraUIS(reinterpret_cast<void*>(7), nullptr);
     EXPECT_TRUE(Window(g_pUI, 32784)->m_bVisible) << "no such tab";
+}
+
+} // namespace
+
+namespace {
+
+class RecordingMission : public RaceMission {
+public:
+    bool bPostMissionMsg(MissionMessage* message) override
+    {
+        m_posted.push_back(*message);
+        return true;
+    }
+    std::vector<MissionMessage> m_posted;
+};
+
+TEST_F(DebugWindowsTest, MissionButtonsPostTheirFieldsToTheRaceMission)
+{
+    RecordingMission mission;
+    RaceHandler::SetRaceMission(&mission);
+    UIWindow* window = Window(g_pUI, debug_windows::kMissionWindow);
+    std::vector<UINumberEditbox<int32_t>*> fields;
+    for (UIWidget* child : window->m_children)
+        if (child->m_kind == UIWidgetKind::IntegerEditbox)
+            fields.push_back(static_cast<UINumberEditbox<int32_t>*>(child));
+    ASSERT_EQ(fields.size(), 3u) << "no warnings row without a mission's box";
+    EXPECT_EQ(fields[0]->m_pValue, fields[1]->m_pValue) << "both fields edit the answer";
+
+    g_Debug_MemoryGameAnswer = 12;
+    g_Debug_MemoryGameGateValue = 3;
+    GraphicsWindowGenericCallback(nullptr, window->FindChild(32898));
+    GraphicsWindowGenericCallback(nullptr, window->FindChild(32899));
+    RaceHandler::SetRaceMission(nullptr);
+    g_Debug_MemoryGameAnswer = g_Debug_MemoryGameGateValue = 0;
+    ASSERT_EQ(mission.m_posted.size(), 2u);
+    EXPECT_EQ(mission.m_posted[0].eMessageType, uint32_t{MemoryGame_Solution});
+    EXPECT_FLOAT_EQ(mission.m_posted[0].fdata, 12.0f);
+    EXPECT_EQ(mission.m_posted[1].eMessageType, uint32_t{MemoryGame_GateHit});
+    EXPECT_FLOAT_EQ(mission.m_posted[1].fdata, 3.0f);
 }
 
 } // namespace
