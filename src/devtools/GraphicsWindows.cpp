@@ -8,6 +8,7 @@
 #include "devtools/DebugWindows.h"
 #include "devtools/DevToolsAppHooks.h"
 #include "devtools/KoGui.h"
+#include "devtools/LightEditWindow.h"
 #include "devtools/UIButton.h"
 #include "devtools/UICheckbox.h"
 #include "devtools/UIEditbox.h"
@@ -372,6 +373,7 @@ void DebugMenuSetup::SetupGraphicsDebugUI()
                           {"Render alpha objects", app.drawAlphaObjects, -1, nullptr},
                           {"Deactivate Items", &sbItemsDeactivated, 32897, GraphicsWindowGenericCallback},
                       });
+    AddButtonToWindow(kGwLeft, y, window, 250, 20, "Edit Lights", false, -1, LightEditingMenu, nullptr);
     window->m_rect.height = y + 16;
 }
 

@@ -48,6 +48,8 @@ void KoLightManager::RemoveLightGroup(unsigned int uHashedName)
             link = &group->m_pNext;
             continue;
         }
+        if (ms_pOnGroupRemoved != nullptr)
+            ms_pOnGroupRemoved(group);
         *link = group->m_pNext;
         currentRemoved = currentRemoved || group == ms_pCurrentLightGroup;
         delete group;

@@ -32,6 +32,9 @@ public:
     static const KoVector4& GetAmbientColour();
 
     static KoLightGroup* ms_pGroupList;
+    // Told of each group just before RemoveLightGroup destroys it (a tool
+    // holding pointers into it lets go).
+    static inline void (*ms_pOnGroupRemoved)(const KoLightGroup* group) = nullptr;
     static KoLightGroup* ms_pCurrentLightGroup;
     // The lighting of the object being drawn, set by rendering code.
     static KoSHSample* ms_pPCRT_SHSample;
