@@ -242,6 +242,8 @@ void Item::ReInitialiseItem(bool full)
     m_uHealth = 0;
     m_fTargetTimeout = KoFloatInVec(10.0f);
     m_uChangeTargetCount = 0;
+    m_bfActiveNoiseArray = 0;
+    m_bfActiveNoisePlayed = 0;
 }
 
 void Item::Cleanup(bool restart)
@@ -252,6 +254,8 @@ void Item::Cleanup(bool restart)
         KillScript(setup->m_uBehaviourScriptNameHash);
     }
     Untarget();
+    if (ItemManager::ReleaseAudioResource(m_pAIC, this))
+        m_pAIC = nullptr;
     CleanUpCollidableBody(restart);
     // The ray joins the race's world again at its next cast.
     m_itemRay.RemoveFromSweepAndPrune();

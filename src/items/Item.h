@@ -11,6 +11,7 @@
 #include "foundation/random/SimpleRandom.h"
 #include "items/ItemPackedStates.h"
 
+struct AudioItemContainer;
 class BKTDynamicObject;
 class ItemSetup;
 struct ItemProfile;
@@ -245,7 +246,32 @@ public:
     VrnScriptVM::VMValue GetInfo(VrnScriptVM_IndexFunctionArgs* args) override;
     int32_t PerformAction(VrnScriptVM_IndexFunctionArgs* args) override;
 
+    // --- sound (Item_Audio.cpp) --------------------------------------------------------
+    // One sound action of the animation or the script: starts or stops one
+    // noise slot, or stops them all and gives the container back; any other
+    // hash does nothing. The flag is not used.
+    void PerformAudioAction(uint32_t actionHash, bool);
+    // Whether the hash is one of the sound actions (or the one ignored).
+    static bool IsAudioAction(uint32_t actionHash);
+    // Gives the container back, keeping which slots are wanted so that they
+    // start again with the next one; true when the pool took it.
+    bool ReleaseAudioContainer();
+    // Moves the container's sounds to the item (in split screen: fades them
+    // by the distance to the nearest racer camera).
+    void UpdateAICPositions();
+    // The logic step's upkeep of the noise slots: starts wanted slots,
+    // restarts loops and random repeats, retires finished one-shots and
+    // gives the container back when nothing is wanted.
+    void UpdateNoiseSlots();
+    // Where the item sounds from: the animation's sound position when set,
+    // else the tracker's place, else the body's.
+    KoVector3 GetSoundPosition() const;
+
     VornSortListHook<Item> m_VornListHook_ItemListHook;
+    uint16_t m_bfActiveNoiseArray = 0;  // bit n: slot n's sound is wanted
+    uint16_t m_bfActiveNoisePlayed = 0; // bit n: slot n was started since it was wanted
+    KoVector3 m_SpecialPosition;
+    bool m_SpecialPositionSet = false;
     uint32_t m_uUniqueID = 0; // names the model object "Item_DynObj_%d"
     uint32_t m_uModelTreeNameHash = 0;
     const ItemProfile* m_pItemProfile = nullptr;
@@ -295,6 +321,7 @@ public:
     int32_t m_iForceToGroundDelayStart = 0;
     int32_t m_iForceToGroundDelayWait = 0;
     void* m_pCurrentItemList = nullptr; // the manager's list that holds the item
+    AudioItemContainer* m_pAIC = nullptr; // borrowed from the kind's sound pool
     KoFloatInVec m_fAttachedItemRotateY_PerFrame;
     KoFloatInVec m_fAttachedItemRotateY_Total; // kept in [0, 2 pi]
     float m_fRespawnSyncTimer = 0.0f; // after a network collision, seconds before the item gives up
@@ -318,6 +345,11 @@ private:
     // The target racer's and the racing-line racer's marks when they are
     // this item's.
     void ClearRacerMarks();
+    // Starts noise slot `slot` (records it wanted even when it cannot play);
+    // true when the sound started.
+    bool StartNoiseSlot(uint32_t slot);
+    void StopNoiseSlot(uint32_t slot);
+    void StopAllNoisesAndRelease();
     // Whether this item homes by network events (an online homing weapon).
     bool HomesOnline() const;
     // Activation step 1 of ChangeUpdateState: activate, or for a sequenced

@@ -15,6 +15,7 @@
 #include "race/RaceManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerItemServices.h"
+#include "resources/SetupManager.h"
 #include "track/TrackItemServices.h"
 
 namespace {
@@ -286,6 +287,7 @@ void InstallItemGameServices()
     RacerItemServices::Set(&g_racerServices);
     ControlItemServices::Set(&g_controlServices);
     TrackItemServices::Set(&g_trackServices);
+    SetupManager::ms_pfnPostLoad = &ItemManager::FixupAudioPools;
     RegisterDeterministicEvent<NetworkItemPickupEvent>(Determinism::EVENT_ITEM_PICKUP);
     RegisterDeterministicEvent<NetworkItemActivateEvent>(Determinism::EVENT_RACER_ACTIVATE_ITEM);
     RegisterDeterministicEvent<NetworkItemActivateEvent>(Determinism::EVENT_RACER_ACTIVATE_BAD_ITEM);
@@ -303,6 +305,7 @@ void RemoveItemGameServices()
     RacerItemServices::Set(nullptr);
     ControlItemServices::Set(nullptr);
     TrackItemServices::Set(nullptr);
+    SetupManager::ms_pfnPostLoad = nullptr;
     for (const auto type : {Determinism::EVENT_ITEM_PICKUP, Determinism::EVENT_RACER_ACTIVATE_ITEM,
                             Determinism::EVENT_RACER_ACTIVATE_BAD_ITEM, Determinism::EVENT_RACEROWNEDITEM_ACTIVATE_ITEM,
                             Determinism::EVENT_ITEM_ACTIVATE_ITEM})

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <new>
 
+#include "audio/al1/XoAL1_AudioManager.h"
+#include "audio/interface/XoAudioInterface.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/AppFunctions.h"
@@ -90,7 +92,7 @@ void ItemManager::Initialise()
     m_bDoorwaysActive = false;
 }
 
-void ItemManager::Cleanup(bool)
+void ItemManager::Cleanup(bool restart)
 {
     SetActivationAll(false, true, true);
     ClearNetRows();
@@ -103,6 +105,8 @@ void ItemManager::Cleanup(bool)
     m_bDoorwaysActive = false;
     m_Counts = {};
     m_uLeaderLapsReported = 0;
+    if (!restart)
+        ForgetAudioPools();
 }
 
 void ItemManager::SetActivationAll(bool bSwitchOnOrOff, bool bDynamicLists, bool bStaticLists)
@@ -292,7 +296,17 @@ void ItemManager::ManageDynamicPools()
 
 void ItemManager::UpdateLogic()
 {
-    const auto logic = [](Item& item) { item.UpdateLogicAlways(); };
+    const XoAL1_AudioManager* audio = XoAudioInterface::m_AudioManager;
+    const auto logic = [audio](Item& item) {
+        item.UpdateLogicAlways();
+        if (audio != nullptr && item.m_pAIC == nullptr) {
+            const XoVector3& listener = audio->GetListenerPosition();
+            const float dx = listener.x - item.m_vPosition.x;
+            const float dy = listener.y - item.m_vPosition.y;
+            const float dz = listener.z - item.m_vPosition.z;
+            AttainAIC(&item, dx * dx + dy * dy + dz * dz, listener);
+        }
+    };
     ForEachItem(false, true, logic);
     ForEachItem(true, false, logic);
     if (++m_iForceToGroundDelay_MasterTimer > kMasterTimerLimit)

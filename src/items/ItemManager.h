@@ -5,10 +5,13 @@
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/memory/VornSortList.h"
 #include "foundation/random/SimpleRandom.h"
+#include "audio/al0/XoVector3.h"
+#include "items/AudioItemContainer.h"
 #include "items/Item.h"
 
 class CollidableBody;
 class ItemSetup;
+struct ItemProfile;
 struct KoRenderForest;
 class Racer;
 struct CollidableUniqueID;
@@ -189,6 +192,42 @@ public:
     // Every item takes its profile again, after the profiles are reloaded.
     static void FixupAllItemResourcePointers();
 
+    // --- sound pools (ItemManager_Audio.cpp) ------------------------------------------
+    // One pool of sound sets per audio item name: items of a kind borrow a
+    // set while they sound, since instancing one per item would not fit.
+    struct sAudioItemListEntry {
+        uint32_t uiHash;                     // the profiles' audio item name hash
+        bool bFixedUp;                       // every container was built
+        AudioItemContainer** audioPoolList;  // uiAicQty slots, null where none was built
+        uint32_t uiAicQty;
+        const char* pFixupName;              // the audio item name, in the profile
+    };
+    static constexpr uint32_t kMaxAudioPools = 42;
+    // The audio item name hash of a profile without sound.
+    static constexpr uint32_t kNoAudioLinkage = 0xE75636CB;
+    // Slot n of a container holds the event "ITEM_<audio name>_<kNoiseFixupNames[n]>".
+    static const char* const kNoiseFixupNames[AudioItemContainer::kNumNoiseSlots];
+
+    // Once a track's set-ups and sound banks have loaded: a pool for each
+    // audio item name of the profiles, and the profiles' animation sounds.
+    static void FixupAudioPools();
+    // A container for the item before it plays; only while racing or
+    // waiting for finishers, and false when it holds one already.
+    static bool RequestAudioResource(Item* i_pItem);
+    // Hands the item a container of its pool, taken from the holder
+    // farthest from the listener (or every racer camera in split screen)
+    // when all are lent. The squared distance is not used.
+    static bool AttainAIC(Item* i_pItem, float, const XoVector3& listenerPosition);
+    // Takes a container back, its looping sounds stopped; false for null.
+    static bool ReleaseAudioResource(AudioItemContainer* i_Aic, Item*);
+    // The pool in list slot `index`, or null.
+    static const sAudioItemListEntry* GetAudioPool(uint32_t index)
+    {
+        return index < kMaxAudioPools ? m_AudioPoolList[index] : nullptr;
+    }
+    // The smallest squared distance from `at` to a racer camera of the views.
+    static float NearestRacerCameraDistSq(const KoVector3& at);
+
     // --- small accessors -------------------------------------------------------------------
     static float GetSequencerFrameTimer() { return m_fSequencerFrameTimer; }
     static void SetSequencerFrameTimer(float seconds) { m_fSequencerFrameTimer = seconds; }
@@ -262,6 +301,12 @@ private:
     // forests in turn; null when none does.
     static const KoRenderForest* FindOverrideForest(uint32_t forestHash, uint32_t treeHash);
 
+    // The pools go with the track (their memory is the audio heap's).
+    static void ForgetAudioPools();
+    // The pool of the profile's audio item name, unless one exists.
+    static void MakeAudioPool(const ItemProfile& profile);
+
+    static sAudioItemListEntry* m_AudioPoolList[kMaxAudioPools];
     static uint32_t m_uItemCreateCounter;
     static uint32_t m_uDynamicItemStartIndex;
     static ItemList m_DefaultLists[2];

@@ -657,6 +657,11 @@ int32_t Item::PerformAction(VrnScriptVM_IndexFunctionArgs* args)
 {
     if (args == nullptr)
         return 0;
-    const ActionRow* row = FindRow(kActions, Word(args, 1));
+    const uint32_t hash = Word(args, 1);
+    if (IsAudioAction(hash)) {
+        PerformAudioAction(hash, false);
+        return 1;
+    }
+    const ActionRow* row = FindRow(kActions, hash);
     return row != nullptr ? row->act(*this, args) : 0;
 }

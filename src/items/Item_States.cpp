@@ -336,6 +336,7 @@ void Item::UpdateLogicAlways()
         UpdateTracker();
     if (m_pDynObjectModel != nullptr)
         m_pDynObjectModel->UpdateAnimation();
+    UpdateNoiseSlots();
     if (Get(kAttachedItemRotateYInLogic)) {
         m_fAttachedItemRotateY_Total = m_fAttachedItemRotateY_Total + m_fAttachedItemRotateY_PerFrame;
         if (m_fAttachedItemRotateY_Total.v > kTwoPi)

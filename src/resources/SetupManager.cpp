@@ -172,6 +172,8 @@ void SetupManager::DoPostLoadTasks()
     for (BaseSetup* s = m_BaseSetupList.GetFirst(); s != nullptr; s = m_BaseSetupList.GetNext(s))
         if (s->m_eSetupLoadFlag == kSetupLoad_Started)
             s->DoPostLoadTasks();
+    if (ms_pfnPostLoad != nullptr)
+        ms_pfnPostLoad();
 }
 
 void SetupManager::UnloadFinished(uint32_t classMask)

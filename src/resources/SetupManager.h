@@ -121,8 +121,11 @@ public:
     static void SetInGameLoadingScriptComplete() { bInGameLoadingScriptBusy = false; }
     static bool IsInGameLoadingScriptBusy() { return bInGameLoadingScriptBusy; }
     static ELoadState GetLoadState() { return g_eLoadState; }
-    // Lets every started object finish its load.
+    // Lets every started object finish its load, then runs the post-load
+    // hook (the item sound pools are built there).
     static void DoPostLoadTasks();
+    // Set at start-up by the items.
+    static inline void (*ms_pfnPostLoad)() = nullptr;
     static void UnloadAllResources();
     // The same for the track setups only.
     static void UnloadTrackResources();
