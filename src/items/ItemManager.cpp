@@ -299,7 +299,10 @@ void ItemManager::UpdateLogic()
     const XoAL1_AudioManager* audio = XoAudioInterface::m_AudioManager;
     const auto logic = [audio](Item& item) {
         item.UpdateLogicAlways();
-        if (audio != nullptr && item.m_pAIC == nullptr) {
+        // Only an item that wants a sound takes a container back: a silent
+        // one would take it from an item that is sounding, stopping its loop
+        // for nothing.
+        if (audio != nullptr && item.m_pAIC == nullptr && item.m_bfActiveNoiseArray != 0) {
             const XoVector3& listener = audio->GetListenerPosition();
             const float dx = listener.x - item.m_vPosition.x;
             const float dy = listener.y - item.m_vPosition.y;

@@ -194,6 +194,27 @@ TEST_F(ItemAudio, AnExhaustedPoolLendsTheFarthestHoldersContainer)
     EXPECT_EQ(far->m_bfActiveNoiseArray, kMoveBit);
 }
 
+// The item manager's logic step gives a container back to an item that
+// lost its own while it still wants a sound; silent items take none.
+TEST_F(ItemAudio, TheLogicStepReturnsAContainerToAnItemThatStillWantsOne)
+{
+    Build();
+    Item* near = Make("rocket", 10.0f);
+    Item* far = Make("rocket", 90.0f);
+    near->PerformAudioAction(kStartMove, false);
+    far->PerformAudioAction(kStartMove, false);
+    Item* silent = Make("rocket2", 50.0f);
+    ASSERT_TRUE(ItemManager::RequestAudioResource(silent)); // far's, taken
+    ASSERT_EQ(far->m_pAIC, nullptr);
+    Item* other = Make("rocket", 5.0f);
+
+    ItemManager::UpdateLogic();
+    EXPECT_NE(far->m_pAIC, nullptr);
+    EXPECT_NE(near->m_pAIC, nullptr);
+    EXPECT_EQ(silent->m_pAIC, nullptr); // the farther holder of the two
+    EXPECT_EQ(other->m_pAIC, nullptr);
+}
+
 // Outside racing and waiting for finishers no container is lent.
 TEST_F(ItemAudio, NoContainerIsLentOutsideTheRace)
 {
