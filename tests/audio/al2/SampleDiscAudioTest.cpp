@@ -179,4 +179,27 @@ TEST_F(SampleDiscAudioTest, TheStartUpFilesLoadAndTheInterfaceSoundsPlay)
     EXPECT_EQ(track->Stop(), 0u);
 }
 
+// The items' sounds: every kind the item profiles name has its events,
+// the MOVE one looping and the others playing once.
+TEST_F(SampleDiscAudioTest, TheItemSoundsLoadForEveryKind)
+{
+    WriteContent();
+    for (const char* file : {"global/global.xml", "sfx/weapons.xml"})
+        ASSERT_EQ(m_async.LoadAudioXML(file, nullptr, nullptr), 0u) << file;
+    for (int frame = 0; frame < 200 && !m_async.IsEmpty(); ++frame)
+        Frames(1);
+    ASSERT_TRUE(m_async.IsEmpty());
+    const std::string said = m_hooks.Take();
+    EXPECT_EQ(said.find("Failed"), std::string::npos) << said;
+    EXPECT_EQ(said.find("stops early"), std::string::npos) << said;
+    for (const std::string kind : {"ROCKET", "MINE", "ITEMBOX"}) {
+        for (const std::string slot : {"MOVE", "APPEAR", "HIT", "MISS", "DISAPPEAR"}) {
+            const std::string name = "ITEM_" + kind + "_" + slot;
+            const XoAL2_Sounder* sounder = Item<XoAL2_Sounder>(name.c_str(), Hash_XoAL2_Sounder);
+            ASSERT_NE(sounder, nullptr) << name;
+            EXPECT_EQ(sounder->GetLoop(), slot == "MOVE") << name;
+        }
+    }
+}
+
 } // namespace
