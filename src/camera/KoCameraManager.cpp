@@ -190,6 +190,16 @@ void KoCameraManager::InstallHooks()
     hooks.getCurrentCamera = [] { return GetCurrentCamera(-1); };
     hooks.getNumViews = [] { return ms_uNumViews; };
     hooks.getViewCamera = [](uint32_t view) { return view < kMaxViews ? ms_Cameras[view] : nullptr; };
+    hooks.getViewRect = [](uint32_t view, float rect[4]) {
+        const KoViewport* viewport = view < kMaxViews ? ms_Viewports[view] : nullptr;
+        if (viewport == nullptr)
+            return false;
+        rect[0] = viewport->x;
+        rect[1] = viewport->y;
+        rect[2] = viewport->width;
+        rect[3] = viewport->height;
+        return true;
+    };
     hooks.setOverrideCamera = [](KoCamera* camera) { ms_pCameraOverride = camera; };
     SetCameraHooks(hooks);
 }

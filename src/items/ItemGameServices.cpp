@@ -11,6 +11,7 @@
 #include "items/GadgetWeighting.h"
 #include "items/ItemManager.h"
 #include "items/RacerGadgets.h"
+#include "items/RacerTargetManager.h"
 #include "race/RaceItemServices.h"
 #include "race/RaceManager.h"
 #include "racer/Racer.h"
@@ -147,6 +148,15 @@ public:
             RacerGadgets::ClearGadgets(racer);
     }
     void UpdateGadgets(Racer& racer) override { RacerGadgets::UpdateGadgets(racer); }
+    RacerTargetManager* CreateTargetManager(Racer&) override { return new RacerTargetManager(); }
+    void InitTargetManager(RacerTargetManager& markers, Racer& racer) override { markers.Init(&racer); }
+    void DeleteTargetManager(RacerTargetManager* markers) override
+    {
+        if (markers != nullptr)
+            markers->Cleanup();
+        delete markers;
+    }
+    void UpdateTargetManager(RacerTargetManager& markers, uint32_t view) override { markers.UpdateView(view); }
     void ShowGadgetHUD(Racer& racer, bool show, bool instant) override
     {
         RacerGadgets::ShowGadgetHUD(racer, show, instant);

@@ -23,6 +23,7 @@ class BKTCarEngine;
 class BKTDynamicObject;
 class BKTObjectFactory;
 class BKTRenderCommandManager;
+class CSceneEntry;
 class Character;
 class GhostData;
 class HealthSystem;
@@ -176,6 +177,17 @@ public:
     // The racer's lighting from the track's samples near it; models lit
     // without it (traffic, icons) take its brightness as a grey gain.
     void CalculateSHSample();
+
+    // --- where the kart shows on a HUD scene (Racer_Targets.cpp) ------------------
+    // The kart's marker anchor in the tool coordinates of `pScene` for view
+    // `view`, and a size that grows as the kart comes closer. Behind and off
+    // the camera (and all 0) without the view, its camera, the kart's model
+    // or its marker branches, or for a scene that cannot map pixels.
+    void GetToolPositionAndSize(const CSceneEntry* pScene, const unsigned int view, float& outXPos, float& outYPos,
+                                float& outSize, bool& outBehindCam, bool& outOffCam);
+    // A draw-list command: the racer's target markers follow it in the view
+    // being drawn.
+    static void UpdateTargetManCommand(void* racer, void*);
     // The car viewer picks the level of detail of every racer from now on.
     static void SetLODLevelFromViewer(uint32_t level);
     static bool m_bUseLODFromViewer;

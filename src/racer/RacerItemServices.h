@@ -42,6 +42,8 @@ public:
     virtual RacerTargetManager* CreateTargetManager(Racer&) { return nullptr; }
     virtual void InitTargetManager(RacerTargetManager&, Racer&) {}
     virtual void DeleteTargetManager(RacerTargetManager*) {}
+    // The markers over the racer follow it in view `view`.
+    virtual void UpdateTargetManager(RacerTargetManager&, uint32_t) {}
     // `targeter` stops targeting `target`.
     virtual void StopTargetingRacer(Racer&, Racer&) {}
     virtual bool GetIsTargetedByRacer(const Racer&, const Racer&) const { return false; }

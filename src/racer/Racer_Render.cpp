@@ -398,6 +398,7 @@ void Racer::AddRenderCommands(BKTRenderCommandManager* manager, bool existingLod
         manager->AddCommand(kRender, &SetLODLevelCommand, LodObject(0), nullptr);
         manager->AddCommand(kRender, &ResetReturnOnlyExistingLodsCommand, this, nullptr);
     }
+    manager->AddCommand(BKTRenderCommandManager::kRender, &UpdateTargetManCommand, this, nullptr);
 }
 
 bool Racer::KeepsAllLods() const

@@ -33,6 +33,9 @@
 namespace {
 
 constexpr uint32_t kNoneHash = Hash("none");
+// The kart model's branches the lock-on marker sits on and takes its size from.
+constexpr uint32_t kTargetOffsetBranchHash = Hash("FXDATA_HudOffset");
+constexpr uint32_t kTargetScaleBranchHash = Hash("FXDATA_HudScale");
 constexpr uint32_t kRainbowSoundEvent = 0xC4E02C12;
 
 // The effect events by slot; slot 0 stays empty.
@@ -136,6 +139,12 @@ void Racer::Setup(bool restart)
                 m_pRenderComponent->SetupOverHeadIcons();
             m_pRevengeManager->CreateRevenge();
             m_pTargetMan = RacerItemServices::Get().CreateTargetManager(*this);
+            const BKTDynamicObject* model =
+                m_pRenderComponent != nullptr ? m_pRenderComponent->GetVehicleModel() : nullptr;
+            if (model != nullptr && model->m_pInstance != nullptr) {
+                m_uTargetOffsetBranch = model->m_pInstance->GetBranchIndex(kTargetOffsetBranchHash);
+                m_uTargetScaleBranch = model->m_pInstance->GetBranchIndex(kTargetScaleBranchHash);
+            }
         }
         SetIsActive(true);
     } else {

@@ -38,6 +38,17 @@ KoCamera* GetViewCamera(uint32_t view)
     return view == 0 ? GetCurrentCamera() : nullptr;
 }
 
+bool GetViewRect(uint32_t view, float rect[4])
+{
+    if (s_cameraHooks.getViewRect != nullptr)
+        return s_cameraHooks.getViewRect(view, rect);
+    if (view != 0)
+        return false;
+    rect[0] = rect[1] = 0.0f;
+    rect[2] = rect[3] = 1.0f;
+    return true;
+}
+
 void SetOverrideCamera(KoCamera* camera)
 {
     if (s_cameraHooks.setOverrideCamera != nullptr)

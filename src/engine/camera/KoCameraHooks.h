@@ -19,6 +19,9 @@ struct KoCameraHooks {
     // for a view without one).
     uint32_t (*getNumViews)() = nullptr;
     KoCamera* (*getViewCamera)(uint32_t view) = nullptr;
+    // View n's rectangle on the frame buffer (x, y, width, height, each a
+    // fraction of the frame buffer's); false for a view without one.
+    bool (*getViewRect)(uint32_t view, float rect[4]) = nullptr;
     // The camera that draws instead of every view's own while set (null:
     // none).
     void (*setOverrideCamera)(KoCamera* camera) = nullptr;
@@ -37,6 +40,8 @@ KoCamera* GetCurrentCamera();
 // and no override.
 uint32_t GetNumViews();
 KoCamera* GetViewCamera(uint32_t view);
+// Without a camera manager view 0 is the whole screen and others have none.
+bool GetViewRect(uint32_t view, float rect[4]);
 void SetOverrideCamera(KoCamera* camera);
 
 } // namespace AppFunctions

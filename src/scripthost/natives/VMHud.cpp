@@ -151,9 +151,10 @@ void ResetTimeWarning(ScriptVM*, Args*)
         hud->ResetTimeWarning(false, 0);
 }
 
-// Where the racer stands on a scene's tool: x, y, size, behind the camera,
-// off the camera, into an array of at least five. Racers have no tool
-// projection yet, so every racer reads as behind and off the camera.
+// Where racer (argument 0) stands on the tool of the scene named by
+// argument 2, in view (argument 1): x, y, size, behind the camera, off the
+// camera, into an array of at least five. Without the scene or the racer:
+// behind and off the camera.
 void GetRacerScreenPositionAndSize(ScriptVM*, Args* args)
 {
     if (ArgType(args, 3) != SCVT_SARRAY)
@@ -161,11 +162,19 @@ void GetRacerScreenPositionAndSize(ScriptVM*, Args* args)
     const VrnScriptVM::VMValue array = ArgValue(args, 3);
     if (VrnScriptVMArrayTypeHandler::GetSize(array) < kScreenInfoSize)
         return;
-    SetElement(array, 0, 0.0f);
-    SetElement(array, 1, 0.0f);
-    SetElement(array, 2, 0.0f);
-    SetElement(array, 3, 1);
-    SetElement(array, 4, 1);
+    float x = 0.0f;
+    float y = 0.0f;
+    float size = 0.0f;
+    bool behind = true;
+    bool off = true;
+    const CSceneEntry* scene = g_scene_manager.GetScene(Arg<uint32_t>(args, 2));
+    if (Racer* racer = RacerById(Arg<uint32_t>(args, 0)); racer != nullptr && scene != nullptr)
+        racer->GetToolPositionAndSize(scene, Arg<uint32_t>(args, 1), x, y, size, behind, off);
+    SetElement(array, 0, x);
+    SetElement(array, 1, y);
+    SetElement(array, 2, size);
+    SetElement(array, 3, behind ? 1 : 0);
+    SetElement(array, 4, off ? 1 : 0);
 }
 
 // Racer 0's stars and a fill level 0 to 15 towards the next grade.
