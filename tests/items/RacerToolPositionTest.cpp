@@ -5,7 +5,10 @@
 #include <string>
 
 #include "ItemHarbour.h"
+#include "items/RacerTargetManager.h"
 #include "UiTestSet.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/KoCameraManager.h"
 #include "engine/camera/KoCamera.h"
 #include "engine/camera/KoCameraHooks.h"
 #include "engine/state/KoGlobalRenderState.h"
@@ -47,11 +50,7 @@ protected:
         ASSERT_TRUE(g_scene_manager.CreateScene(Hash("TOOL"), true, 0));
         m_scene = g_scene_manager.GetScene(Hash("TOOL"));
         ASSERT_NE(m_scene, nullptr);
-        // One tool unit is the whole 640 x 480 screen.
-        m_scene->m_PostScaleX = m_scene->m_PostScaleY = 1.0f;
-        m_scene->m_PostOffsetX = m_scene->m_PostOffsetY = 0.0f;
-        m_scene->m_ToolScreenWidth = 640.0f;
-        m_scene->m_ToolScreenHeight = 480.0f;
+        MapWholeScreen(*m_scene);
         s_toolCamera = &m_camera;
         KoCameraHooks hooks;
         hooks.getViewCamera = [](uint32_t view) -> KoCamera* { return view == 0 ? s_toolCamera : nullptr; };
@@ -88,6 +87,14 @@ protected:
         g_scene_manager.KillScene(Hash("TOOL"));
         ItemHarbour::TearDown();
     }
+    // One tool unit is the whole 640 x 480 screen.
+    static void MapWholeScreen(CSceneEntry& scene)
+    {
+        scene.m_PostScaleX = scene.m_PostScaleY = 1.0f;
+        scene.m_PostOffsetX = scene.m_PostOffsetY = 0.0f;
+        scene.m_ToolScreenWidth = 640.0f;
+        scene.m_ToolScreenHeight = 480.0f;
+    }
     struct Seen {
         float x = -1.0f, y = -1.0f, size = -1.0f;
         bool behind = false, off = false;
@@ -99,7 +106,9 @@ protected:
         return s;
     }
 
-    UiTestSet m_set{"keyset k\nkey A frame 0\nobject TOOL\\X GROP keys k\nscene TOOL objects TOOL\\X\n"};
+    UiTestSet m_set{"keyset k\nkey ANIM_ON_START frame 0\nkey ANIM_LOOP_START frame 5\nkey ANIM_LOOP_END frame 10\n"
+                    "object TOOL\\X GROP keys k\nscene TOOL objects TOOL\\X\n"
+                    "object HUD\\TARGET_1P GROP keys k\nscene HUD objects HUD\\TARGET_1P\n"};
     CSceneEntry* m_scene = nullptr;
     ToolPositionCamera m_camera;
     BKTObjectFactory m_models;
@@ -154,6 +163,46 @@ TEST_F(RacerToolPosition, NoPlaceBehindBesideOrWithoutAView)
     EXPECT_TRUE(s.behind);
     EXPECT_TRUE(s.off);
     EXPECT_EQ(s.x, 0.0f);
+}
+
+// The marker over a kart that racer 1 locks on to shows at the kart's place
+// with its size held within 0.1 and 0.5.
+TEST_F(RacerToolPosition, TheMarkerTakesThePlaceAndABoundedSize)
+{
+    ASSERT_TRUE(g_scene_manager.CreateScene(Hash("HUD"), true, 0));
+    MapWholeScreen(*g_scene_manager.GetScene(Hash("HUD")));
+    const uint32_t savedPlayers = BKTCameraManager::ms_uNumPlayers;
+    KoCamera* const savedCamera = KoCameraManager::ms_Cameras[0];
+    Racer* const savedViewer = BKTCameraManager::ms_pRacers[0];
+    BKTCameraManager::ms_uNumPlayers = 1;
+    m_camera.m_Type = 0xE8A34D1A; // a racer camera
+    KoCameraManager::ms_Cameras[0] = &m_camera;
+    Racer* viewer = manager->GetRacer(1);
+    BKTCameraManager::ms_pRacers[0] = viewer;
+    m_racer->m_uTargetedByRacerFlag = 1u << viewer->m_uRacerID;
+
+    RacerTargetManager markers;
+    markers.Init(m_racer);
+    const uint32_t object = Hash("HUD\\TARGET_1P");
+    const auto scaleAt = [&](float distance) {
+        m_camera.LookDownMinusZFrom(m_anchor + KoVector3(0.0f, 0.0f, distance));
+        markers.UpdateView(0);
+        EXPECT_TRUE(markers.IsVisible(0)) << distance;
+        return g_scene_manager.GetObject(object)->m_KeyFrameState.KeyframeData.scale_x;
+    };
+    EXPECT_EQ(scaleAt(400.0f), 0.1f);
+    EXPECT_EQ(scaleAt(1.0f), 0.5f);
+    const float middle = scaleAt(20.0f);
+    EXPECT_GT(middle, 0.1f);
+    EXPECT_LT(middle, 0.5f);
+    EXPECT_NEAR(g_scene_manager.GetObject(object)->m_KeyFrameState.KeyframeData.x, 0.5f - 0.006f, 1e-4f);
+
+    markers.Cleanup();
+    m_racer->m_uTargetedByRacerFlag = 0;
+    BKTCameraManager::ms_uNumPlayers = savedPlayers;
+    KoCameraManager::ms_Cameras[0] = savedCamera;
+    BKTCameraManager::ms_pRacers[0] = savedViewer;
+    g_scene_manager.KillScene(Hash("HUD"));
 }
 
 } // namespace
