@@ -6,6 +6,7 @@
 #include "engine/animation/KoAnimation.h"
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
+#include "items/AnimAudioData_Item.h"
 #include "items/ItemManager.h"
 #include "items/ItemProfileManager.h"
 #include "objects/BKTDynamicObject.h"
@@ -102,6 +103,9 @@ void Item::SetupItem(const ItemSetup* setup)
     if (m_pItemProfile != nullptr && m_pItemProfile->m_bTargetedByRockets)
         ItemManager::AddItemToHomingTargetItemList(this);
 
+    const AnimAudioData* animSounds = m_pItemProfile != nullptr ? m_pItemProfile->m_pAnimAudioData : nullptr;
+    if (animSounds != nullptr && m_pAnimAudioDataItem == nullptr)
+        m_pAnimAudioDataItem = new AnimAudioData_Item(*animSounds, this);
     if (m_pDynObjectModel == nullptr && forest != nullptr)
         m_pDynObjectModel = BKTDynamicObject::CreateObject(forest, m_uModelTreeNameHash, name);
     if (m_pDynObjectModel != nullptr) {
@@ -109,6 +113,8 @@ void Item::SetupItem(const ItemSetup* setup)
         m_pDynObjectModel->Disable();
         SetupAllNoTypeCollisionObjects(m_pDynObjectModel);
         FixupBranchCollisionAttachments(m_pDynObjectModel);
+        if (animSounds != nullptr && m_pDynObjectModel->GetAnimator() != nullptr)
+            m_pDynObjectModel->GetAnimator()->LinkToAudioAnimData(m_pAnimAudioDataItem, animSounds->m_iPositionHash);
     }
 
     if (m_pItemProfile != nullptr && m_pItemProfile->m_bHasNavTracker && m_pNavTracker == nullptr) {
@@ -267,6 +273,8 @@ void Item::Cleanup(bool restart)
     m_pDynObjectModel = nullptr;
     delete m_pNavTracker;
     m_pNavTracker = nullptr;
+    delete m_pAnimAudioDataItem;
+    m_pAnimAudioDataItem = nullptr;
     m_pNavTrackerAttachMatrix = nullptr;
     m_pLogicLocator = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "foundation/random/SimpleRandom.h"
 #include "items/ItemPackedStates.h"
 
+class AnimAudioData_Item;
 struct AudioItemContainer;
 class BKTDynamicObject;
 class ItemSetup;
@@ -322,6 +323,7 @@ public:
     int32_t m_iForceToGroundDelayWait = 0;
     void* m_pCurrentItemList = nullptr; // the manager's list that holds the item
     AudioItemContainer* m_pAIC = nullptr; // borrowed from the kind's sound pool
+    AnimAudioData_Item* m_pAnimAudioDataItem = nullptr; // owned: the animation's sound actions
     KoFloatInVec m_fAttachedItemRotateY_PerFrame;
     KoFloatInVec m_fAttachedItemRotateY_Total; // kept in [0, 2 pi]
     float m_fRespawnSyncTimer = 0.0f; // after a network collision, seconds before the item gives up

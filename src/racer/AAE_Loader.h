@@ -31,7 +31,8 @@ public:
     // Fires the events of clip `animHash` whose frames a clip of `numFrames`
     // frames crossed from `previous` to `current` (wrapping when previous >
     // current); positional events follow the model every call.
-    void Process(uint32_t animHash, float previous, float current, float numFrames) const;
+    // Items play their own slots instead (their override).
+    virtual void Process(uint32_t animHash, float previous, float current, float numFrames) const;
     // The sounds play at the branch's world position.
     void UpdateMatrix(const KoMatrix44& world);
 

@@ -13,6 +13,7 @@
 #include "audio/game/CommentaryManager.h"
 #include "camera/KoCameraManager.h"
 #include "foundation/VornHash.h"
+#include "items/AnimAudioData_Item.h"
 #include "items/Item.h"
 #include "items/ItemManager.h"
 #include "items/ItemProfile.h"
@@ -365,6 +366,46 @@ TEST_F(ItemAudio, TheUpkeepRetiresOneShotsAndKeepsLoopsGoing)
     item->UpdateNoiseSlots();
     EXPECT_FALSE(Playing(move));
     EXPECT_NE(item->m_pAIC, nullptr);
+}
+
+// Animation frames start the item's slots at the animation's place: each
+// entry of the clip whose frame (twice the list's) lies in the window, ends
+// included, even when the window wraps; skipped entries and hashes that are
+// no sound action do nothing.
+TEST_F(ItemAudio, AnimationFramesInTheWindowPerformTheirSoundActions)
+{
+    Build();
+    RaceHandler::SetTo(STATE_Countdown); // the slots are only wanted
+    const uint32_t clip = Hash("Spin");
+    AnimAudioEntry entries[] = {
+        {0, kStartHit, clip, 5.0f},                        // frame 10
+        {AnimAudioData_Item::kSkipEntryFlag, kStartMove, clip, 5.0f},
+        {0, Hash("NotASound"), clip, 5.0f},
+        {0, kStartMiss, Hash("Other"), 5.0f},
+    };
+    AnimAudioData source;
+    source.m_AnimAudioEntryData = entries;
+    source.m_NumAnimEntries = 4;
+    Item* item = Make("rocket");
+    AnimAudioData_Item sounds(source, item);
+    sounds.m_Position = KoVector3(1.0f, 2.0f, 3.0f);
+
+    struct Window {
+        float start, end;
+        bool passed;
+    };
+    const Window windows[] = {
+        {10.0f, 20.0f, true}, {0.0f, 10.0f, true},  {10.5f, 20.0f, false}, {0.0f, 9.5f, false},
+        {25.0f, 10.0f, true}, {25.0f, 5.0f, false}, {8.0f, 3.0f, true},
+    };
+    for (const Window& w : windows) {
+        item->m_bfActiveNoiseArray = 0;
+        item->m_SpecialPositionSet = false;
+        sounds.Process(clip, w.start, w.end, 30.0f);
+        EXPECT_EQ(item->m_bfActiveNoiseArray, w.passed ? kHitBit : 0) << w.start << ".." << w.end;
+        EXPECT_EQ(item->m_SpecialPositionSet, w.passed) << w.start << ".." << w.end;
+    }
+    EXPECT_EQ(item->m_SpecialPosition.y, 2.0f);
 }
 
 } // namespace
