@@ -118,6 +118,7 @@ protected:
     }
 
     GameTimeScope m_clock;
+    std::unique_ptr<Racer> m_launcher = std::make_unique<Racer>();
     ItemProfileWorkbook m_profiles{{{"common", kItemAudioCommon}, {"mission", kItemAudioMission}}};
     uint32_t m_savedGameType = 0;
     uint32_t m_savedViews = 1;
@@ -235,12 +236,12 @@ TEST_F(ItemAudio, NoContainerIsLentOutsideTheRace)
 TEST_F(ItemAudio, AHitWithoutAContainerIsOnlyWanted)
 {
     Build();
-    auto launcher = std::make_unique<Racer>();
+    Racer* launcher = m_launcher.get(); // outlives the items, which keep it
     launcher->m_uRacerID = 2;
     Item* a = Make("mine");
     Item* b = Make("mine");
-    a->m_pLaunchRacer = launcher.get();
-    b->m_pLaunchRacer = launcher.get();
+    a->m_pLaunchRacer = launcher;
+    b->m_pLaunchRacer = launcher;
     a->PerformAudioAction(kStartMove, false); // the mine's only container
     ASSERT_NE(a->m_pAIC, nullptr);
 
@@ -254,7 +255,7 @@ TEST_F(ItemAudio, AHitWithoutAContainerIsOnlyWanted)
     EXPECT_EQ(CommentaryManager::fRaceActivity, before);
 
     Item* rocket = Make("rocket");
-    rocket->m_pLaunchRacer = launcher.get();
+    rocket->m_pLaunchRacer = launcher;
     RaceHandler::SetTo(STATE_Racing);
     rocket->PerformAudioAction(kStartHit, false);
     EXPECT_TRUE(Playing(Slot(*rocket, 7)));

@@ -80,6 +80,7 @@ protected:
     }
     void TearDown() override
     {
+        m_models.Clear(); // before the race frees the forests they are made of
         SetCameraHooks({});
         s_toolCamera = nullptr;
         KoGlobalRenderState::ms_uScreenWidth = m_savedWidth;
