@@ -11,6 +11,7 @@
 #include "racer/Racer.h"
 #include "racer/RacerRaceServices.h"
 #include "racer/RevengeManagerBase.h"
+#include "racer/VehicleProceduralAnimationComponent.h"
 #include "racer/anim/AnimNode.h"
 #include "racer/anim/AnimNodeGraph.h"
 #include "racer/anim/AnimStatesController.h"
@@ -70,6 +71,7 @@ RacerRenderComponent::~RacerRenderComponent()
     delete m_pAnimLogicParams;
     while (m_pFirstAnimControls != nullptr) {
         AdditionalAnimControls* next = m_pFirstAnimControls->m_pNext;
+        delete m_pFirstAnimControls->m_pProceduralAnimationComponent;
         delete m_pFirstAnimControls;
         m_pFirstAnimControls = next;
     }
@@ -122,6 +124,7 @@ void RacerRenderComponent::AddDynamicObject(Render_t kind, BKTDynamicObject* mod
         controls->m_pAnimatedObjectParams = setup->m_apAnimatedObjectParams[0];
         m_pFirstRacerAnimControls = controls;
         fixup();
+        AttachVehicleAnimation(model, *controls, false);
         ++m_uNumViewableModels;
         SetRevengeFlags();
         break;
@@ -163,6 +166,16 @@ void RacerRenderComponent::AddDynamicObject(Render_t kind, BKTDynamicObject* mod
         m_surfaceEffects.Add(model);
         break;
     }
+}
+
+void RacerRenderComponent::AttachVehicleAnimation(BKTDynamicObject* model, AdditionalAnimControls& controls,
+                                                  bool revenge)
+{
+    auto* component = new VehicleProceduralAnimationComponent();
+    controls.m_pProceduralAnimationComponent = component;
+    VehicleProceduralAnimationComponent::SetupData data{m_pRacer, revenge};
+    component->Setup(model, &data);
+    model->m_pProceduralAnimator = component;
 }
 
 void RacerRenderComponent::SetRevengeFlags()

@@ -12,6 +12,7 @@
 class AnimNodeGraph;
 class AnimStatesController;
 class BKTDynamicObject;
+class BaseProceduralAnimationComponent;
 class BKTObjectFactory;
 class BKTRenderCommandManager;
 class Racer;
@@ -45,6 +46,7 @@ public:
     // Bits of a model's own flags word read or written here.
     static constexpr uint32_t kModelMirrorsController = 0x80;
     static constexpr uint32_t kAllModels = 0xFFFFFFFF; // index standing for every model of a kind
+    static constexpr uint32_t kNodeFlagNoInAirProcedural = 0x10;
 
     // Play flags of the graph's step; a reset clears them.
     struct RacerStateParams {
@@ -63,6 +65,7 @@ public:
         AnimatedObjectParams* m_pAnimatedObjectParams = nullptr;
         AdditionalAnimControls* m_pNext = nullptr;
         uint32_t m_uiOverrideFlags = 0;
+        BaseProceduralAnimationComponent* m_pProceduralAnimationComponent = nullptr; // owned
     };
 
     // An icon the racer can show above its head, keyed by gadget hash.
@@ -147,6 +150,13 @@ public:
     void UpdateActiveAnimations();
     static void AnimStateChangeCallback(void* racer, const AnimStateChanged* change);
     bool IsFlagTurnedOn(uint32_t nodeFlag) const;
+    // A playing node holds the plane's bank back (always, without a graph).
+    bool IsInAirProceduralAnimationDisabled() const
+    {
+        return m_pAnimStatesController == nullptr || IsFlagTurnedOn(kNodeFlagNoInAirProcedural);
+    }
+    // Shows the suspension calibration's points; one switch for all racers.
+    static inline bool m_bTestSuspension = false;
     // The graph plays a node for the base state.
     bool HasAnimNodeForState(uint32_t state) const;
 
@@ -220,6 +230,8 @@ private:
     void SwitchAll(const Run& run, bool enable);
     void SwitchObject(Render_t kind, uint32_t index, bool enable);
     void SetRevengeFlags();
+    // The vehicle model's wheels, lights and banking, owned by `controls`.
+    void AttachVehicleAnimation(BKTDynamicObject* model, AdditionalAnimControls& controls, bool revenge);
     void SetupStandardRacerModel(BKTDynamicObject* model, const KoVector3& offset, bool lodDistances) const;
     // The animation inputs of the racer's own driving, ideal state `ideal`,
     // with the overrides applied.

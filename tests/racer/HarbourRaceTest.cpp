@@ -50,6 +50,8 @@
 #include "framework/determinism/NetworkChangeNavLineEvent.h"
 #include "framework/determinism/NetworkRacerPerformActionEvent.h"
 #include "racer/StartLineTauntController.h"
+#include "racer/VehicleProceduralAnimationComponent.h"
+#include "racer/RevengeManagerBase.h"
 #include "framework/FEMessagePort.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "resources/ForestManager.h"
@@ -1010,6 +1012,174 @@ TEST_F(HarbourRace, PassengersAreFoundByIndexAndSwitchedTogether)
         drawing.commands.Start(BKTRenderCommandManager::kPrepareForRendering);
         c.AddPrepareForRenderingCommands(&drawing.commands, KoFloatInVec(0.5f));
         EXPECT_EQ(drawing.commands.m_auNumCommands[BKTRenderCommandManager::kPrepareForRendering], 3u);
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
+}
+
+// The kart's wheels follow the vehicle: each spins by the distance driven
+// over its radius and rides its suspension, the front ones steer; the
+// brake lights follow braking, a person's with shorter limits than the AI's.
+TEST_F(HarbourRace, TheKartsWheelsAndBrakeLightsFollowTheVehicle)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        RacerDrawing drawing;
+        RacerControlBase::SetCreator(HeldControl::Create);
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        std::vector<std::unique_ptr<Racer>> racers;
+        Racer& r = *Place(racers, 0, KoVector3(-60.0f, 0.5f, -68.0f), KoVector3(0.0f, 0.0f, 1.0f));
+        r.AutoCreateVehicleDynamicObject(&drawing.factory);
+        BKTDynamicObject& kart = *r.m_pRenderComponent->GetVehicleModel();
+        ASSERT_NE(kart.m_pProceduralAnimator, nullptr);
+        ASSERT_EQ(kart.m_pProceduralAnimator->GetType(), VehicleProceduralAnimationComponent::kType);
+        auto& wheels = static_cast<VehicleProceduralAnimationComponent&>(*kart.m_pProceduralAnimator);
+        EXPECT_EQ(wheels.m_uNumOverrides, 4u);
+        EXPECT_EQ(wheels.m_uNumBrakesLightsOn, 1u);
+        EXPECT_EQ(wheels.m_uNumBrakesLightsOff, 1u);
+
+        // One step at 0.3 m a step, steering fully left.
+        Vehicle& v = *r.m_pVehicle;
+        const VehicleParams& params = *v.m_pVehicleParams;
+        r.m_fSpeed = 0.3f;
+        r.m_fSteering = -1.0f;
+        for (WheelData_t& w : v.m_wheel)
+            w.m_fRoll = w.m_fTurn = 0.0f;
+        wheels.Update();
+        const WheelData_t& fl = v.m_wheel[kWheelFL];
+        const WheelData_t& rr = v.m_wheel[kWheelRR];
+        EXPECT_FLOAT_EQ(fl.m_fRoll.v, 0.3f / params.fWheelRadius[kWheelFL].v);
+        EXPECT_FLOAT_EQ(rr.m_fRoll.v, 0.3f / params.fWheelRadius[kWheelRR].v);
+        const float steering = r.m_pRenderComponent->GetAnimLogicParams()->m_Params.GetSteering();
+        const float expectedTurn = steering < 0.0f ? -steering * params.fMaxWheelTurn[kWheelFL].v
+                                                   : steering * params.fMinWheelTurn[kWheelFL].v;
+        EXPECT_FLOAT_EQ(fl.m_fTurn.v, expectedTurn);
+        EXPECT_EQ(rr.m_fTurn.v, 0.0f);
+
+        // Drawn at the step: the front-left node turned and spun about its
+        // pivot, lifted by its suspension.
+        v.m_wheel[kWheelFL].m_fTurn = 0.4f;
+        v.m_wheel[kWheelFL].m_fOldTurn = 0.4f;
+        v.m_wheel[kWheelFL].m_fRenderSuspensionPos = v.m_wheel[kWheelFL].m_fRenderOldSuspensionPos = 0.05f;
+        v.m_wheel[kWheelFL].m_uSuspensionFlags = 0;
+        v.m_fRemoveSuspensionForModels = 0.0f;
+        wheels.PrepareForRendering(KoFloatInVec(1.0f));
+        const KoMatrix44* proc = kart.GetLocalProcMatrixPtrByName(Hash("wheel_fl"));
+        ASSERT_NE(proc, nullptr);
+        KoMatrix44 spin, turn;
+        spin.SetToXRotation(fl.m_fRoll.v);
+        turn.SetToYRotation(0.4f);
+        const KoMatrix44 expected = spin * turn;
+        for (const auto& [got, want] : {std::pair{proc->GetRowX(), expected.GetRowX()},
+                                        std::pair{proc->GetRowZ(), expected.GetRowZ()}}) {
+            EXPECT_NEAR(got.x, want.x, 1e-5f);
+            EXPECT_NEAR(got.y, want.y, 1e-5f);
+            EXPECT_NEAR(got.z, want.z, 1e-5f);
+        }
+        EXPECT_NEAR(proc->GetRowW().y, 0.05f, 1e-6f);
+
+        // The brake lights, frame by frame: (brake, accelerator) in, lit out.
+        struct Frame {
+            float brake, accelerator;
+            bool lit;
+        };
+        const auto run = [&](ControlType_t type, const std::vector<Frame>& frames) {
+            r.m_pControl->m_eControlType = type;
+            wheels.m_uFlags = 0;
+            wheels.m_iBrakesOnCounter = wheels.m_iBrakesOffCounter = 0;
+            int n = 0;
+            for (const Frame& f : frames) {
+                r.m_pControl->m_ControlData.SetBrake(f.brake);
+                r.m_pControl->m_ControlData.SetAccelerator(f.accelerator);
+                wheels.PrepareForRendering(KoFloatInVec(1.0f));
+                EXPECT_EQ((wheels.m_uFlags & VehicleProceduralAnimationComponent::kBrakesShowing) != 0, f.lit)
+                    << "frame " << n;
+                ++n;
+            }
+        };
+        // A person's tap after three frames off shows for two frames; braking
+        // while accelerating shows nothing.
+        run(kControlType_Human, {{0, 0, false}, {0, 0, false}, {0, 0, false}, {1, 0, true}, {0, 0, true},
+                                 {0, 0, false}, {1, 1, false}});
+        // The AI waits eight frames off and holds for eight.
+        std::vector<Frame> ai(8, Frame{0, 0, false});
+        ai.push_back({1, 0, true});
+        for (int i = 0; i < 7; ++i)
+            ai.push_back({0, 0, true});
+        ai.push_back({0, 0, false});
+        run(kControlType_Ai, ai);
+        // A special move's cut-scene keeps them off, whatever the pedals.
+        r.m_pRevengeManager->m_eRevengeMode = kRevengeCutscene;
+        run(kControlType_Human, {{0, 0, false}, {0, 0, false}, {0, 0, false}, {1, 0, false}});
+        r.m_pRevengeManager->m_eRevengeMode = kRevengeOff;
+
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
+}
+
+// Which wheel each override kind advances and draws: the front-left group
+// advances that wheel once a step however many name it, other kinds once
+// per record; kinds past the last do nothing; without suspension only the
+// kinds that need none are drawn.
+TEST_F(HarbourRace, WheelOverridesShareTheFrontLeftAdvance)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        RacerDrawing drawing;
+        RacerControlBase::SetCreator(HeldControl::Create);
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        RacerSetup& setup = *m_setups[0];
+        setup.m_uNumVehicleProcduralAnimationOverrides = 0;
+        setup.AddVehicleProceduralAnimationOverride(Hash("wheel_fl"), kFrontLeftWheel, kHashNone);
+        setup.AddVehicleProceduralAnimationOverride(Hash("wheel_fr"), kJustSpinBRWheel, kHashNone);
+        setup.AddVehicleProceduralAnimationOverride(Hash("wheel_rl"), kFrontRightWheel, kHashNone);
+        setup.AddVehicleProceduralAnimationOverride(Hash("wheel_rr"), kFrontRightWheel, kHashNone);
+        setup.AddVehicleProceduralAnimationOverride(Hash("wheel_rr"), static_cast<ProceduralAnimationOverride_t>(72),
+                                                    kHashNone);
+        std::vector<std::unique_ptr<Racer>> racers;
+        Racer& r = *Place(racers, 0, KoVector3(-60.0f, 0.5f, -68.0f), KoVector3(0.0f, 0.0f, 1.0f));
+        r.AutoCreateVehicleDynamicObject(&drawing.factory);
+        BKTDynamicObject& kart = *r.m_pRenderComponent->GetVehicleModel();
+        auto& wheels = static_cast<VehicleProceduralAnimationComponent&>(*kart.m_pProceduralAnimator);
+        Vehicle& v = *r.m_pVehicle;
+        for (WheelData_t& w : v.m_wheel)
+            w.m_fRoll = w.m_fOldRoll = 0.0f;
+        r.m_fSpeed = 0.28f;
+        wheels.Update();
+        const float step = 0.28f / v.m_pVehicleParams->fWheelRadius[kWheelFL].v;
+        EXPECT_FLOAT_EQ(v.m_wheel[kWheelFL].m_fRoll.v, step);
+        EXPECT_FLOAT_EQ(v.m_wheel[kWheelFR].m_fRoll.v, 2.0f * step);
+        EXPECT_EQ(v.m_wheel[kWheelRL].m_fRoll.v, 0.0f);
+        EXPECT_EQ(v.m_wheel[kWheelRR].m_fRoll.v, 0.0f);
+
+        // The spin-only kind on the front-right node turns with the
+        // front-left wheel and stays where it is.
+        v.m_fRemoveSuspensionForModels = 1.0f;
+        KoMatrix44 untouched = KoMatrix44Constants::g_IDENTITY;
+        untouched.SetRowW(KoVector4(7.0f, 7.0f, 7.0f, 1.0f));
+        *kart.GetLocalProcMatrixPtrByName(Hash("wheel_fl")) = untouched;
+        wheels.PrepareForRendering(KoFloatInVec(1.0f));
+        const KoMatrix44& fr = *kart.GetLocalProcMatrixPtrByName(Hash("wheel_fr"));
+        KoMatrix44 spin;
+        spin.SetToXRotation(step);
+        EXPECT_NEAR(fr.GetRowY().z, spin.GetRowY().z, 1e-5f);
+        EXPECT_EQ(fr.GetRowW().y, 0.0f);
+        // Without suspension the front-left kind rests.
+        EXPECT_EQ(kart.GetLocalProcMatrixPtrByName(Hash("wheel_fl"))->GetRowW().x, 7.0f);
+
         m_race.racers.clear();
         racers.clear();
         circuit->Cleanup(false);
