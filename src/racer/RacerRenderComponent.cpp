@@ -10,6 +10,7 @@
 #include "racer/AnimStateChanged.h"
 #include "racer/Racer.h"
 #include "racer/RacerRaceServices.h"
+#include "racer/CharacterProceduralAnimationComponent.h"
 #include "racer/RevengeManagerBase.h"
 #include "racer/VehicleProceduralAnimationComponent.h"
 #include "racer/anim/AnimNode.h"
@@ -135,6 +136,7 @@ void RacerRenderComponent::AddDynamicObject(Render_t kind, BKTDynamicObject* mod
         controls->m_pAnimatedObjectParams = setup->m_apAnimatedObjectParams[1];
         m_pFirstRacerAnimControls = controls;
         fixup();
+        AttachCharacterAnimation(model, *controls, setup->m_LookAtParams[kDriverAnim - 1]);
         ++m_uNumViewableModels;
         SetRevengeFlags();
         break;
@@ -147,6 +149,7 @@ void RacerRenderComponent::AddDynamicObject(Render_t kind, BKTDynamicObject* mod
         controls->m_pAnimatedObjectParams = setup->m_apAnimatedObjectParams[slot];
         m_pFirstRacerAnimControls = controls;
         fixup();
+        AttachCharacterAnimation(model, *controls, setup->m_LookAtParams[slot - 1]);
         ++m_uNumPassengerModels;
         ++m_uNumViewableModels;
         break;
@@ -176,6 +179,27 @@ void RacerRenderComponent::AttachVehicleAnimation(BKTDynamicObject* model, Addit
     VehicleProceduralAnimationComponent::SetupData data{m_pRacer, revenge};
     component->Setup(model, &data);
     model->m_pProceduralAnimator = component;
+}
+
+void RacerRenderComponent::AttachCharacterAnimation(BKTDynamicObject* model, AdditionalAnimControls& controls,
+                                                    const LookAtParams& lookAt)
+{
+    if (!lookAt.bUseLookAtController)
+        return;
+    auto* component = new CharacterProceduralAnimationComponent();
+    controls.m_pProceduralAnimationComponent = component;
+    CharacterProceduralAnimationComponent::SetupData data{m_pRacer, &lookAt};
+    component->Setup(model, &data);
+    component->SetSpinalControl(CharacterProceduralAnimationComponent::kSpinalControl0);
+    model->m_pProceduralAnimator = component;
+}
+
+CharacterProceduralAnimationComponent* RacerRenderComponent::FindCharacterAnimation(BKTDynamicObject* model)
+{
+    BaseProceduralAnimationComponent* c = model != nullptr ? model->m_pProceduralAnimator : nullptr;
+    return c != nullptr && c->GetType() == CharacterProceduralAnimationComponent::kType
+               ? static_cast<CharacterProceduralAnimationComponent*>(c)
+               : nullptr;
 }
 
 void RacerRenderComponent::SetRevengeFlags()

@@ -13,6 +13,8 @@ class AnimNodeGraph;
 class AnimStatesController;
 class BKTDynamicObject;
 class BaseProceduralAnimationComponent;
+class CharacterProceduralAnimationComponent;
+struct LookAtParams;
 class BKTObjectFactory;
 class BKTRenderCommandManager;
 class Racer;
@@ -150,6 +152,8 @@ public:
     void UpdateActiveAnimations();
     static void AnimStateChangeCallback(void* racer, const AnimStateChanged* change);
     bool IsFlagTurnedOn(uint32_t nodeFlag) const;
+    // The model's character component (look-at), or null.
+    static CharacterProceduralAnimationComponent* FindCharacterAnimation(BKTDynamicObject* model);
     // A playing node holds the plane's bank back (always, without a graph).
     bool IsInAirProceduralAnimationDisabled() const
     {
@@ -232,6 +236,9 @@ private:
     void SetRevengeFlags();
     // The vehicle model's wheels, lights and banking, owned by `controls`.
     void AttachVehicleAnimation(BKTDynamicObject* model, AdditionalAnimControls& controls, bool revenge);
+    // A character's look-at and banking, when its look-at block asks for a
+    // controller.
+    void AttachCharacterAnimation(BKTDynamicObject* model, AdditionalAnimControls& controls, const LookAtParams& lookAt);
     void SetupStandardRacerModel(BKTDynamicObject* model, const KoVector3& offset, bool lodDistances) const;
     // The animation inputs of the racer's own driving, ideal state `ideal`,
     // with the overrides applied.

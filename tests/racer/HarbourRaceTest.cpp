@@ -51,6 +51,8 @@
 #include "framework/determinism/NetworkRacerPerformActionEvent.h"
 #include "racer/StartLineTauntController.h"
 #include "racer/VehicleProceduralAnimationComponent.h"
+#include "racer/CharacterProceduralAnimationComponent.h"
+#include "racer/LookAtController.h"
 #include "racer/RevengeManagerBase.h"
 #include "framework/FEMessagePort.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
@@ -1179,6 +1181,76 @@ TEST_F(HarbourRace, WheelOverridesShareTheFrontLeftAdvance)
         EXPECT_EQ(fr.GetRowW().y, 0.0f);
         // Without suspension the front-left kind rests.
         EXPECT_EQ(kart.GetLocalProcMatrixPtrByName(Hash("wheel_fl"))->GetRowW().x, 7.0f);
+
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
+}
+
+// A driver whose look-at block asks for a controller turns its neck toward
+// its target: the turned head fades in over five frames, and once the
+// controller is disabled the angles decay by an eighth a frame before the
+// weight falls; a reset keeps the pitch.
+TEST_F(HarbourRace, TheDriversHeadTurnsToItsTargetAndBack)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        RacerDrawing drawing;
+        RacerControlBase::SetCreator(HeldControl::Create);
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        LookAtParams& lookAt = m_setups[0]->m_LookAtParams[kDriverAnim - 1];
+        lookAt.bUseLookAtController = true;
+        lookAt.uBoneHash = Hash("head");
+        std::vector<std::unique_ptr<Racer>> racers;
+        Racer& r = *Place(racers, 0, KoVector3(-60.0f, 0.5f, -68.0f), KoVector3(0.0f, 0.0f, 1.0f));
+        r.AutoCreateVehicleDynamicObject(&drawing.factory);
+        CharacterProceduralAnimationComponent* head =
+            RacerRenderComponent::FindCharacterAnimation(r.m_pRenderComponent->GetDriverModel());
+        ASSERT_NE(head, nullptr);
+        LookAtController* look = head->GetLookAtController();
+        ASSERT_NE(look, nullptr);
+        EXPECT_FALSE(look->m_bEnabled);
+        EXPECT_EQ(look->m_uBoneNameHash, Hash("head"));
+
+        // A target straight above the neck: pitch chases 0.75, yaw stays 0.
+        const KoMatrix44* neck = r.m_pRenderComponent->GetDriverModel()->GetWorldMatrixPtrByName(Hash("head"));
+        ASSERT_NE(neck, nullptr);
+        look->SetTarget(KoVector3(neck->GetRowW().x, neck->GetRowW().y + 10.0f, neck->GetRowW().z));
+        look->m_bEnabled = true;
+        const float weights[] = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f};
+        float pitch = 0.0f;
+        for (float w : weights) {
+            head->PrepareForRendering(KoFloatInVec(1.0f));
+            pitch += (0.75f - pitch) * 0.125f;
+            EXPECT_NEAR(look->m_BlendFactor.v, w, 1e-5f);
+            EXPECT_NEAR(look->m_fCurrentPitch.v, pitch, 1e-4f);
+            EXPECT_NEAR(look->m_fCurrentYaw.v, 0.0f, 1e-5f);
+        }
+
+        // Disabled: the pitch comes back by an eighth a frame and the weight
+        // holds until it has.
+        look->m_bEnabled = false;
+        head->PrepareForRendering(KoFloatInVec(1.0f));
+        EXPECT_NEAR(look->m_fCurrentPitch.v, pitch * 0.875f, 1e-4f);
+        EXPECT_EQ(look->m_BlendFactor.v, 1.0f);
+        head->Reset();
+        EXPECT_EQ(look->m_BlendFactor.v, 0.0f);
+        EXPECT_NEAR(look->m_fCurrentPitch.v, pitch * 0.875f, 1e-4f) << "a reset keeps the pitch";
+        int frames = 0;
+        while (std::fabs(look->m_fCurrentPitch.v) >= LookAtController::kSettled && frames < 200) {
+            head->PrepareForRendering(KoFloatInVec(1.0f));
+            ++frames;
+        }
+        EXPECT_LT(frames, 200);
+        const float before = look->m_BlendFactor.v;
+        head->PrepareForRendering(KoFloatInVec(1.0f));
+        EXPECT_NEAR(look->m_BlendFactor.v, std::max(before - 0.2f, 0.0f), 1e-5f);
 
         m_race.racers.clear();
         racers.clear();
