@@ -9,7 +9,7 @@
 class BKTDynamicObject;
 class Racer;
 struct RacerProceduralAnimationOverride;
-struct RacerSetup;
+class RacerSetup;
 struct WheelData_t;
 
 // Moves single nodes of a vehicle model from the vehicle's state: wheels
