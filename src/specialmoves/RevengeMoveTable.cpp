@@ -4,6 +4,7 @@
 #include "resources/RacerPresentationParams.h"
 #include "specialmoves/RevengeManager.h"
 #include "specialmoves/Revenge_Arenafist.h"
+#include "specialmoves/Revenge_DrovikRockets.h"
 #include "specialmoves/Revenge_Forklift.h"
 #include "specialmoves/Revenge_JanKenPon.h"
 #include "specialmoves/Revenge_Mii.h"
@@ -44,7 +45,7 @@ Revenge_Base* MakeForklift()
 constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     nullptr,       // kRevenge_None
     MakeSuperKivo, // kRevenge_SuperKivo
-    nullptr,       // kRevenge_DrovikRockets
+    MakeMove<Revenge_DrovikRockets>, // kRevenge_DrovikRockets
     nullptr,       // kRevenge_Grumbolo
     nullptr,       // kRevenge_PetalynBloom
     MakeMove<Revenge_JanKenPon>, // kRevenge_JanKenPon

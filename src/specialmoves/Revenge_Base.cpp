@@ -15,6 +15,7 @@
 #include "camera/effects/RacerEffectEvent.h"
 #include "camera/effects/SurfaceFX.h"
 #include "foundation/VornHash.h"
+#include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 #include "framework/Message.h"
 #include "objects/BKTDynamicObject.h"
@@ -433,6 +434,17 @@ bool Revenge_Base::ShouldStartRails() const
     return !m_pParentRacer->IsAirborne() && !info->IsMyRaceComplete();
 }
 
+void Revenge_Base::GetRandomPressInput(RevengeInput* input, int32_t chance)
+{
+    if (input == nullptr)
+        return;
+    *input = RevengeInput{};
+    if (static_cast<int32_t>(RandGame.getRandMT_uint32_t()) % chance == 0) {
+        input->bBtnDn = true;
+        input->bBtnPressed = true;
+    }
+}
+
 bool Revenge_Base::SteerRails(const RevengeRailsSteering& steering, float lr, const KoFloatInVec& dt)
 {
     Vehicle* vehicle = m_pParentRacer != nullptr ? m_pParentRacer->m_pVehicle : nullptr;
@@ -452,7 +464,8 @@ bool Revenge_Base::SteerRails(const RevengeRailsSteering& steering, float lr, co
         if (steering.clamp)
             offset = std::clamp(offset, -steering.limit, steering.limit);
     } else if (steering.decay) {
-        const float keep = 1.0f - steering.rate * dt.v;
+        const float rate = steering.decayRate != 0.0f ? steering.decayRate : steering.rate;
+        const float keep = 1.0f - rate * dt.v;
         offset = keep > 0.0f ? offset * keep : 0.0f;
     }
     return true;

@@ -32,8 +32,8 @@ struct RevengeBoostAffects {
 // How a move steers its rails across the road from the stick. By rate the
 // offset moves rate x stick a second; toward the input it closes on the
 // stick's value at rate a second. Without input it decays toward the centre
-// at rate a second when `decay`, else it stays; `clamp` holds it within
-// +-limit.
+// at decayRate (0: rate) a second when `decay`, else it stays; `clamp`
+// holds it within +-limit.
 struct RevengeRailsSteering {
     enum Form : uint8_t { kByRate, kTowardInput };
     Form form = kByRate;
@@ -41,6 +41,7 @@ struct RevengeRailsSteering {
     bool decay = true;
     bool clamp = true;
     float limit = 0.9f;
+    float decayRate = 0.0f;
 };
 
 // What the racer camera takes on while the move is active.
@@ -134,6 +135,9 @@ public:
     void SetAnimSpeedOverride(float speed);
     void ClearAnimSpeedOverride();
     void ResetCameraOffsets();
+    // A computer racer's input: no stick, and the button pressed (held
+    // and fresh) when a draw, taken as signed, is a multiple of `chance`.
+    static void GetRandomPressInput(RevengeInput* input, int32_t chance);
     // A player's racer (remote ones too, from their synchronised control
     // data) reads GetUserInput, any other GetAIInput.
     void GetRevengeInput(RevengeInput* input) const;

@@ -6,7 +6,6 @@
 #include "camera/effects/RacerEffectEvent.h"
 #include "camera/effects/SurfaceFX.h"
 #include "foundation/VornHash.h"
-#include "foundation/random/MTRandom.h"
 #include "framework/Message.h"
 #include "framework/MessageManager.h"
 #include "framework/determinism/AmmoLaunchData.h"
@@ -44,13 +43,7 @@ void Revenge_JanKenPon::Create(Racer* owner)
 
 void Revenge_JanKenPon::GetAIInput(RevengeInput* input) const
 {
-    if (input == nullptr)
-        return;
-    *input = RevengeInput{};
-    if (static_cast<int32_t>(RandGame.getRandMT_uint32_t()) % kJanKenPonAIPressChance == 0) {
-        input->bBtnDn = true;
-        input->bBtnPressed = true;
-    }
+    GetRandomPressInput(input, kJanKenPonAIPressChance);
 }
 
 void Revenge_JanKenPon::OnBeginCutscene()
