@@ -193,17 +193,11 @@ void Revenge_DrovikRockets::OnEndRevenge()
         m_pRevengeLoop->Stop();
     m_iRocketsLeft = 0;
     m_fTimer = 0.0f;
-    // Copied out first: an expiring rocket deactivates and reports back.
-    const uint32_t count = m_rocketItems.Size();
-    Item* rockets[kInitialCapacity];
-    for (uint32_t from = 0; from < count; from += kInitialCapacity) {
-        uint32_t n = 0;
-        for (uint32_t k = from; k < count && n < kInitialCapacity; ++k)
-            rockets[n++] = m_rocketItems[k];
-        for (uint32_t k = 0; k < n; ++k)
-            if (rockets[k] != nullptr)
-                rockets[k]->ChangeUpdateState(Item::kState_Expire, false, false, true);
-    }
+    // An expiring rocket may go at once and report back, which only clears
+    // its entry.
+    for (Item* rocket : m_rocketItems)
+        if (rocket != nullptr)
+            rocket->ChangeUpdateState(Item::kState_Expire, false, false, true);
     while (m_rocketItems.Size() != 0)
         m_rocketItems.PopBack();
 }
