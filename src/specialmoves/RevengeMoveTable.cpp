@@ -9,6 +9,7 @@
 #include "specialmoves/Revenge_JanKenPon.h"
 #include "specialmoves/Revenge_Mii.h"
 #include "specialmoves/Revenge_PembeEgg.h"
+#include "specialmoves/Revenge_Plunko.h"
 #include "specialmoves/Revenge_Ridgeclaw.h"
 #include "specialmoves/Revenge_Rushcab.h"
 #include "specialmoves/Revenge_SuperKivo.h"
@@ -65,7 +66,7 @@ constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     MakeMove<Revenge_Rushcab>, // kRevenge_Rushcab
     MakeForklift<true>,  // kRevenge_BikeForklift
     MakeForklift<false>, // kRevenge_ForkliftForklift
-    nullptr,       // kRevenge_Plunko
+    MakeMove<Revenge_Plunko>, // kRevenge_Plunko
     nullptr,       // kRevenge_Gizmar
     nullptr,       // kRevenge_Avatars
     MakeMove<Revenge_Mii>, // kRevenge_Mii
