@@ -13,6 +13,7 @@
 #include "specialmoves/Revenge_Ridgeclaw.h"
 #include "specialmoves/Revenge_Rushcab.h"
 #include "specialmoves/Revenge_SuperKivo.h"
+#include "specialmoves/Revenge_Tornado.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     nullptr,       // kRevenge_PetalynBloom
     MakeMove<Revenge_JanKenPon>, // kRevenge_JanKenPon
     nullptr,       // kRevenge_BoostSteal
-    nullptr,       // kRevenge_Tornado
+    MakeMove<Revenge_Tornado>, // kRevenge_Tornado
     nullptr,       // kRevenge_Sprayline
     nullptr,       // kRevenge_FluxWarp
     MakeMove<Revenge_Ridgeclaw>, // kRevenge_Ridgeclaw
