@@ -14,6 +14,7 @@
 #include "specialmoves/Revenge_Rushcab.h"
 #include "specialmoves/Revenge_SuperKivo.h"
 #include "specialmoves/Revenge_Tornado.h"
+#include "specialmoves/Revenge_ZombieCharge.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     nullptr,       // kRevenge_CumbioParty
     nullptr,       // kRevenge_Orbitop
     MakeMove<Revenge_Arenafist>, // kRevenge_Arenafist
-    nullptr,       // kRevenge_ZombieCharge
+    MakeMove<Revenge_ZombieCharge>, // kRevenge_ZombieCharge
     nullptr,       // kRevenge_Wingpod
     MakeMove<Revenge_Rushcab>, // kRevenge_Rushcab
     MakeForklift<true>,  // kRevenge_BikeForklift
