@@ -8,6 +8,7 @@
 #include "specialmoves/Revenge_Forklift.h"
 #include "specialmoves/Revenge_JanKenPon.h"
 #include "specialmoves/Revenge_Mii.h"
+#include "specialmoves/Revenge_PeakBounce.h"
 #include "specialmoves/Revenge_PembeEgg.h"
 #include "specialmoves/Revenge_Plunko.h"
 #include "specialmoves/Revenge_Ridgeclaw.h"
@@ -59,7 +60,7 @@ constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     MakeMove<Revenge_Ridgeclaw>, // kRevenge_Ridgeclaw
     nullptr,       // kRevenge_SqueakMania
     MakeMove<Revenge_PembeEgg>, // kRevenge_PembeEgg
-    nullptr,       // kRevenge_PeakBounce
+    MakeMove<Revenge_PeakBounce>, // kRevenge_PeakBounce
     nullptr,       // kRevenge_CumbioParty
     nullptr,       // kRevenge_Orbitop
     MakeMove<Revenge_Arenafist>, // kRevenge_Arenafist
