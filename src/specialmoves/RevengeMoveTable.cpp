@@ -8,6 +8,7 @@
 #include "specialmoves/Revenge_Forklift.h"
 #include "specialmoves/Revenge_JanKenPon.h"
 #include "specialmoves/Revenge_Mii.h"
+#include "specialmoves/Revenge_Orbitop.h"
 #include "specialmoves/Revenge_PeakBounce.h"
 #include "specialmoves/Revenge_PembeEgg.h"
 #include "specialmoves/Revenge_Plunko.h"
@@ -62,7 +63,7 @@ constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     MakeMove<Revenge_PembeEgg>, // kRevenge_PembeEgg
     MakeMove<Revenge_PeakBounce>, // kRevenge_PeakBounce
     nullptr,       // kRevenge_CumbioParty
-    nullptr,       // kRevenge_Orbitop
+    MakeMove<Revenge_Orbitop>, // kRevenge_Orbitop
     MakeMove<Revenge_Arenafist>, // kRevenge_Arenafist
     MakeMove<Revenge_ZombieCharge>, // kRevenge_ZombieCharge
     nullptr,       // kRevenge_Wingpod
