@@ -39,6 +39,7 @@
 #include "devtools/DebugMenuActions.h"
 #include "devtools/DebugMenuSetup.h"
 #include "devtools/KoGui.h"
+#include "devtools/LightEditWindow.h"
 #include "devtools/VisOptionsWindow.h"
 #include "devtools/DevToolsRacerServices.h"
 #include "engine/debug/KoDebugPrims.h"
@@ -544,13 +545,16 @@ void KoApplication::Run()
         g_bForce30 = true;
         Render();
     }
-    VisOptionsWindow::Uninstall(); // its window lives on a desktop going now
+    // Their windows live on the desktops going now.
+    VisOptionsWindow::Uninstall();
+    DestroyLightEditMenu(nullptr, nullptr);
     for (KoGui** gui : {&g_pUI, &g_pSimpleUI}) {
         if (*gui != nullptr)
             (*gui)->Shutdown();
         delete *gui;
         *gui = nullptr;
     }
+    DebugMenu::Destroy();
     if (ResourceManager::s_pResourceManager != nullptr)
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
     // The race first: its racers and circuit hold set-ups and resources.

@@ -156,6 +156,8 @@ KoPlatformWii::~KoPlatformWii()
     WiiErrorScreen::Shutdown();
     WiiResetsShutdown();
     Miis::Shutdown();
+    delete g_pDynamicEnvMap;
+    g_pDynamicEnvMap = nullptr;
     delete m_pInputManager;
     SetWiiInputHost(nullptr);
 }

@@ -5,6 +5,7 @@
 #include "devtools/DebugMouse.h"
 #include "devtools/DevToolsAppHooks.h"
 #include "devtools/KoGuiSkin.h"
+#include "devtools/UIWindow.h"
 #include "devtools/WiiKeyboard.h"
 #include "foundation/memory/GlobalAllocation.h"
 
@@ -56,8 +57,29 @@ void ConvertSkin()
 
 KoGui::KoGui() = default;
 
+namespace {
+
+// A window owns its controls, and they may be windows in turn.
+void DeleteWidgetTree(UIWidget* widget)
+{
+    if (widget->m_kind == UIWidgetKind::Window) {
+        auto* window = static_cast<UIWindow*>(widget);
+        while (!window->m_children.empty())
+            DeleteWidgetTree(window->m_children.front());
+    }
+    delete widget;
+}
+
+} // namespace
+
 KoGui::~KoGui()
 {
+    // The desktop owns the windows on it.
+    while (!m_widgets.empty()) {
+        UIWidget* widget = m_widgets.front();
+        m_widgets.pop_front();
+        DeleteWidgetTree(widget);
+    }
     if (s_pActiveGui == this)
         s_pActiveGui = nullptr;
     if (ms_pUITexture == &m_texture)
