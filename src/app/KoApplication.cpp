@@ -70,6 +70,7 @@
 #include "online/NetManagerRaceServices.h"
 #include "online/NetRacerServices.h"
 #include "online/NetRejectCounters.h"
+#include "online/natives/VMNetwork.h"
 #include "platform/host/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
@@ -127,6 +128,7 @@ void InstallScriptNatives()
     InstallControllerNatives();
     InstallMemCardNatives();
     InstallHudAppHooks();
+    InstallNetworkNatives();
 }
 
 // The front-end scripts: their package, then the first script, which drives

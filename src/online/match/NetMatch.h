@@ -111,6 +111,7 @@ public:
     uint8_t GetRoundNum() const { return m_uRoundId; }
     bool HasRoundStarted() const;
     NetNotifications& GetNotifications() { return m_Notifications; }
+    const NetNotifications& GetNotifications() const { return m_Notifications; }
     bool IsBannedPeer(const NetAddr& addr) const;
     NetMatchPeer* GetTeamPartnerPeer(NetOnlineId onlineId) const;
     // A client's view of the join: peers the host listed that it has not

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "online/NetLocals.h"
@@ -34,6 +35,11 @@ public:
     // Rewrites the table so that entry k is a copy of what order[k] points
     // at; the GetFoundNum() pointers may point into the table itself.
     void ReorderMatchesFound(const NetMatchFound* const* order);
+    // Puts each found match, in the order found, into the group `group`
+    // names for it (below Group::kNumGroups), orders each group by `before`
+    // (equals keep the order found) and rewrites the table group 0 first.
+    template <typename Group, typename Before>
+    void GroupSort(Group group, Before before);
 
     // Console half.
     void Search(const NetMatchFilters& filters, const NetMatchOptions& options, const NetLocals& locals,
@@ -63,3 +69,25 @@ private:
 
     static constexpr NetMatchId kAnyMatch = -1;
 };
+
+template <typename Group, typename Before>
+void NetMatchSearch::GroupSort(Group group, Before before)
+{
+    if (m_uMatchFoundNum < 2)
+        return;
+    const NetMatchFound* grouped[Group::kNumGroups][kMaxMatchesFound];
+    uint32_t sizes[Group::kNumGroups] = {};
+    for (uint8_t i = 0; i < m_uMatchFoundNum; ++i) {
+        const uint32_t g = group(m_MatchesFound[i]);
+        grouped[g][sizes[g]++] = &m_MatchesFound[i];
+    }
+    const NetMatchFound* order[kMaxMatchesFound];
+    uint32_t n = 0;
+    for (uint32_t g = 0; g < Group::kNumGroups; ++g) {
+        std::stable_sort(grouped[g], grouped[g] + sizes[g],
+                         [&before](const NetMatchFound* a, const NetMatchFound* b) { return before(*a, *b); });
+        for (uint32_t i = 0; i < sizes[g]; ++i)
+            order[n++] = grouped[g][i];
+    }
+    ReorderMatchesFound(order);
+}

@@ -54,6 +54,7 @@ public:
     void AddNotification(eNetNotifications type, const char* name);
     // Searching from the newest; cleared entries carry id 0.
     const sNotification* GetNotificationFromID(uint32_t id) const;
+    int32_t GetCurrentID() const { return m_iCurrentID; } // the newest's; -1 before any
     const sNotification& GetNotification(uint32_t index) const { return m_Notifications[index]; }
 
 private:

@@ -16,6 +16,8 @@ uint8_t SCGetEuRgb60Mode() { return s_settings.euRgb60Mode; }
 
 uint8_t SCGetSoundMode() { return s_settings.soundMode; }
 
+bool SCCheckPCMessageRestriction() { return s_settings.messagingRestricted; }
+
 namespace host_sc {
 
 void Set(const Settings& settings) { s_settings = settings; }

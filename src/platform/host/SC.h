@@ -37,6 +37,8 @@ uint8_t SCGetAspectRatio(); // SCAspectRatio
 uint8_t SCGetLanguage();    // SCLanguage
 uint8_t SCGetEuRgb60Mode(); // 1: a 50 Hz console may show 60 Hz modes
 uint8_t SCGetSoundMode();   // SCSoundMode
+// Parental controls: true when messaging with other players is restricted.
+bool SCCheckPCMessageRestriction();
 
 namespace host_sc {
 
@@ -45,10 +47,12 @@ struct Settings {
     SCLanguage language;
     uint8_t euRgb60Mode;
     SCSoundMode soundMode;
+    bool messagingRestricted;
 };
 
-// The console's factory settings: 4:3, English, EuRGB60 off, stereo.
-constexpr Settings kDefaults{kSCAspect4x3, kSCLanguageEnglish, 0, kSCSoundStereo};
+// The console's factory settings: 4:3, English, EuRGB60 off, stereo, no
+// parental restriction.
+constexpr Settings kDefaults{kSCAspect4x3, kSCLanguageEnglish, 0, kSCSoundStereo, false};
 
 void Set(const Settings& settings);
 const Settings& Get();
