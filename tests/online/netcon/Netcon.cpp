@@ -49,6 +49,13 @@
 //   setup              prints "slot N ID HASH" for each slot of the setup
 //   leave-match        leaves the match ("left match")
 //   signout            signs out
+//   script FILE RELEASE
+//                      compiles the script FILE and runs it one update a
+//                      frame, with the Network and debug-print natives (its
+//                      prints go to the script channel, on standard error),
+//                      until it ends or RELEASE exists: "script ran N
+//                      updates"; "script error ..." and stop when it does not
+//                      compile
 // The profile file holds the online block of the save data; it is read at
 // start and written back at the end. Each wait gives up after the timeout
 // (wall seconds), printing "timeout: ..." and exiting with 1.
@@ -59,6 +66,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,17 +77,25 @@
 #include "online/NetManager.h"
 #include "online/NetSignIn.h"
 #include "online/NetSocket.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "online/match/NetMatch.h"
 #include "online/match/NetMatchFound.h"
 #include "online/match/NetMatchSearch.h"
 #include "online/match/NetMatchesBlocked.h"
 #include "online/match/NetQuickMatch.h"
+#include "online/natives/VMNetwork.h"
 #include "online/wfc/Wfc.h"
 #include "online/wfc/WfcFriend.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSThread.h"
 #include "progress/SaveData.h"
+#include "script/VrnScriptVM.h"
+#include "scripthost/VMDebugPrint.h"
+#include "scripthost/core/KoScriptMachine.h"
+#include "scripthost/core/VrnScriptPackage.h"
+#include "VrnScriptAssembler.h"
+#include "VrnScriptCompiler.h"
 
 namespace {
 
@@ -190,6 +206,41 @@ bool Exchange(const Settings& settings, NetSocket& socket, const std::string& te
         }
         return received && FileExists(release);
     });
+}
+
+// Compiles the script at `path` and runs it one update a frame until it
+// ends or `release` exists.
+bool RunScript(const Settings& settings, const std::string& path, const std::string& release)
+{
+    std::ifstream file(path);
+    const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const VrnScriptCompilation compiled = VrnScriptCompile(source, path);
+    const VrnScriptAssembly assembled = compiled.ok ? VrnScriptAssemble(compiled.assembly) : VrnScriptAssembly{};
+    if (!compiled.ok || !assembled.ok) {
+        Say("script error %s", compiled.ok ? assembled.error.c_str() : compiled.error.c_str());
+        return false;
+    }
+    std::vector<uint8_t> image = assembled.image;
+    auto* header = reinterpret_cast<VrnScriptVM_ScriptBinaryHeader*>(image.data());
+    if (!VrnScriptVM::RelocateScript(header, static_cast<uint32_t>(image.size()))) {
+        Say("script error: the image does not load");
+        return false;
+    }
+    VrnScriptPackageScript record{};
+    record.pScript = header;
+    KoScriptMachine machine;
+    machine.SetScript(&record, true);
+    int owner = 0;
+    uint32_t updates = 0;
+    bool ended = machine.Init(&owner);
+    const bool ran = ended || RunUntil(settings, "the script's end", [&] {
+        ++updates;
+        ended = machine.Update(&owner);
+        return ended || FileExists(release);
+    });
+    machine.Clear(&owner);
+    Say("script ran %u updates", updates);
+    return ran;
 }
 
 // Waits for the command just posted; its error (0 for none).
@@ -447,6 +498,10 @@ bool Run(const Settings& settings)
         } else if (command == "leave-match") {
             g_NetManager.GetMatch()->Reset(true);
             Say("left match");
+        } else if (command == "script" && i + 2 < commands.size()) {
+            const std::string path = commands[++i];
+            if (!RunScript(settings, path, commands[++i]))
+                return false;
         } else if (command == "signout") {
             signIn.Reset();
             if (!Idle(settings, "sign-out"))
@@ -497,6 +552,9 @@ int main(int argc, char** argv)
     Licence& licence = g_SaveData.m_Licence[0];
     licence.SetLicenceName(settings.name.c_str());
     licence.SetLicenceNationality(settings.nationality);
+    InstallNetworkNatives();
+    InstallDebugPrintNatives();
+    EnableTTYOutput(tty::kScript);
     g_NetManager.Init();
     g_NetManager.CreateMatchSearch();
     g_SaveData.SetCurrentLicence(0); // the online layer takes the profile's block
