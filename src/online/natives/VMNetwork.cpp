@@ -60,4 +60,6 @@ void InstallNetworkNatives()
     VM::network::InstallStatusNatives();
     VM::network::InstallSearchNatives();
     VM::network::InstallHostNatives();
+    VM::network::InstallLobbyNatives();
+    VM::network::InstallFriendNatives();
 }

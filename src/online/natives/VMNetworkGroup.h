@@ -65,5 +65,7 @@ void IntResult(ScriptVM*, Args* args)
 void InstallStatusNatives();
 void InstallSearchNatives();
 void InstallHostNatives();
+void InstallLobbyNatives();
+void InstallFriendNatives();
 
 } // namespace VM::network

@@ -15,6 +15,8 @@
 #include "online/natives/VMNetwork.h"
 #include "online/natives/VMNetworkGroup.h"
 #include "online/wfc/WfcContext.h"
+#include "online/wfc/WfcFriend.h"
+#include "platform/dwc/DWC.h"
 #include "resources/SetupManager.h"
 #include "resources/TrackSetup.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
@@ -275,6 +277,97 @@ TEST_F(NetworkNatives, AHostFillsItsSetupChangesItsOptionsAndRunsARound)
     EXPECT_EQ(Call("Network_StartMatchHost").get<int32_t>(), -1);
     EXPECT_EQ(Call("Network_CreateMatchHost", {Array({6, 2, 0, 3, 1, 1, 0})}).get<int32_t>(), 0);
     EXPECT_FALSE(match.IsError());
+}
+
+TEST_F(NetworkNatives, WithoutARunningMatchThePeerNativesGiveTheirDefaults)
+{
+    EXPECT_EQ(Call("Network_IsMyPeerDying").get<int32_t>(), 1); // the match does not run
+    EXPECT_EQ(Call("Network_GetNumPeers").get<int32_t>(), 0);
+    EXPECT_EQ(Call("Network_GetNumPlayersOnPeer", {Int(-1)}).get<int32_t>(), 0);
+    EXPECT_EQ(Call("Network_ToggleReadyState", {Int(0), Int(1)}).get<int32_t>(), 0);
+    EXPECT_EQ(Call("Network_GetLobbyPlayerInfo", {Int(0)}).m_type, SCVT_NULL);
+    // Offline, the name check passes at once; an empty friend list reads
+    // nothing.
+    EXPECT_EQ(Call("Network_Wii_CheckNameProfanity").get<int32_t>(), 1);
+    EXPECT_EQ(Call("Network_Wii_FriendListRead").get<int32_t>(), 0);
+    EXPECT_EQ(Call("Network_Wii_FriendListGetCount").get<int32_t>(), 0);
+    EXPECT_EQ(Call("Network_Wii_FriendListGetData", {Int(0)}).m_type, SCVT_NULL);
+    EXPECT_EQ(Call("Network_Wii_FriendGetMessage").get<int32_t>(), 0);
+}
+
+TEST_F(NetworkNatives, APeerReadsItsOwnAndOthersPlayersAndTheReadyFlagsFollowTheArguments)
+{
+    HostRunning({6, 2, 0, 3, 1, 1, 0});
+    NetMatch& match = *g_NetManager.GetMatch();
+    EXPECT_EQ(Call("Network_IsMyPeerDying").get<int32_t>(), 0);
+    // Peer -1 and peers past the count read as my own.
+    EXPECT_EQ(Call("Network_GetNumPlayersOnPeer", {Int(-1)}).get<int32_t>(), 1);
+    EXPECT_EQ(Call("Network_GetNumPlayersOnPeer", {Int(5)}).get<int32_t>(), 1);
+
+    struct Case {
+        std::vector<VMValue> arguments;
+        bool ready;
+    };
+    const Case cases[] = {
+        {{Int(0), Int(1)}, true}, {{Int(0), Int(0)}, false}, {{Int(0)}, true}, {{Int(0)}, false},
+        {{Int(0), Int(1), Int(1)}, false}, // more than two clears it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Call("Network_ToggleReadyState", c.arguments).get<int32_t>(), 0);
+        EXPECT_EQ(Call("Network_IsLocalPeerReady").get<int32_t>(), c.ready ? 1 : 0) << c.arguments.size();
+    }
+
+    // Another console's peer, still joining: not made ready.
+    NetMatchPeer& joining = *match.AddPeer();
+    joining.SetId(NetId(0x40));
+    joining.SetStatus(PEER_JOINING);
+    match.SortPeerList();
+    EXPECT_EQ(Call("Network_SetReadyStateAllPlayers", {Int(1)}).get<int32_t>(), 0);
+    EXPECT_FALSE(joining.IsLobbyReady());
+    EXPECT_EQ(Call("Network_IsLocalPeerReady").get<int32_t>(), 1);
+
+    // The roster: my player in slot 0; another console's slot shows the
+    // default avatar, mine my selection.
+    Call("Network_SetupHost");
+    Call("Network_Wii_SetMiiSelection", {Int(3), Int(1)});
+    const VMValue mine = Call("Network_Wii_GetMiiInfo", {Int(0)});
+    EXPECT_EQ(Element(mine, 0), 1);
+    EXPECT_EQ(Element(mine, 1), 3);
+    const VMValue other = Call("Network_Wii_GetMiiInfo", {Int(1)});
+    EXPECT_EQ(Element(other, 0), 2);
+    EXPECT_EQ(Element(other, 1), 0);
+    const VMValue racers = Call("Network_GetMyPeersRacers");
+    EXPECT_EQ(Element(racers, 0), 0);
+    EXPECT_EQ(VrnScriptVMArrayTypeHandler::Get(racers, 1)->m_type, SCVT_NULL);
+}
+
+TEST_F(NetworkNatives, AFriendsMatchIsJoinedOnlyFromSoundOptions)
+{
+    AddFriend(4, 4004, "Host");
+    NetMatchOptions options;
+    options.SetTotalUsers(4);
+    options.SetTotalPlayers(4);
+    options.SetLaps(3);
+    // In a server but not hosting one: nothing to join.
+    Publish(4, DWC_STATUS_MATCH_SC_SV, 0, options, 1);
+    EXPECT_EQ(Call("Network_Wii_FriendJoin", {Int(4)}).get<int32_t>(), 0);
+    EXPECT_FALSE(g_NetManager.GetMatch()->IsInitialised());
+
+    // Hostile options: a difficulty past hard, more players than a race has.
+    NetMatchOptions hard = options;
+    hard.SetMatchDifficulty(static_cast<NetMatchOptions::MatchDifficulty>(3));
+    NetMatchOptions crowded = options;
+    crowded.SetTotalPlayers(15);
+    uint64_t unique = 2;
+    for (const NetMatchOptions& hostile : {hard, crowded}) {
+        Publish(4, DWC_STATUS_MATCH_SC_SV, kWfcGameStatHosting, hostile, unique++);
+        EXPECT_EQ(Call("Network_Wii_FriendJoin", {Int(4)}).get<int32_t>(), 0);
+        EXPECT_FALSE(g_NetManager.GetMatch()->IsInitialised());
+    }
+
+    Publish(4, DWC_STATUS_MATCH_SC_SV, kWfcGameStatHosting, options, unique);
+    EXPECT_EQ(Call("Network_Wii_FriendJoin", {Int(4)}).get<int32_t>(), 1);
+    EXPECT_TRUE(g_NetManager.GetMatch()->IsInitialised());
 }
 
 } // namespace

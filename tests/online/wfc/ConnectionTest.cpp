@@ -334,22 +334,6 @@ TEST_F(Connections, JoiningAFullFriendServerGives1001)
     EXPECT_TRUE(full.allFreed);
 }
 
-// The roster's view of friend `slot`, as its status record brings it: the
-// library's status code, the game status and options as game data.
-void Publish(int32_t slot, uint8_t status, uint8_t gameStat, const NetMatchOptions& options, uint64_t unique)
-{
-    wfcSta record{};
-    record.Unique = unique;
-    record.MsgFcTo = kWfcToEveryFriend;
-    record.MsgId = WFC_MSG_STACHANGE;
-    record.MsgLen = static_cast<uint8_t>(wfcMssWrite({"Host", 3}, record.MsgDat));
-    record.GameStat = gameStat;
-    NetWriteOptionsGameData(options, record.GameData);
-    uint8_t bytes[kWfcStaSize];
-    wfcStaWrite(record, bytes);
-    OnlineProfile::DeliverBytes(slot, status, bytes, sizeof bytes);
-}
-
 using MatchSearch = OnlineProfile;
 
 TEST_F(MatchSearch, ListsFriendsHostingAFriendServerForFourHundredFrames)

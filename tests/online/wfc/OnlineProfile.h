@@ -4,9 +4,11 @@
 #include <string>
 
 #include "WfcLayer.h"
+#include "online/match/NetMatchFound.h"
 #include "online/wfc/Com.h"
 #include "online/wfc/Usr.h"
 #include "online/wfc/WfcFriend.h"
+#include "online/wfc/WfcStatus.h"
 #include "platform/BigEndianBytes.h"
 
 // The online layer with a profile block of its own, whose friend slots a
@@ -48,6 +50,29 @@ struct OnlineProfile : WfcLayer {
         record.GameStat = gameStat;
         record.GameData[0] = 0x5A;
         std::memcpy(record.MsgDat, body, length);
+        uint8_t bytes[kWfcStaSize];
+        wfcStaWrite(record, bytes);
+        DeliverBytes(slot, status, bytes, sizeof bytes);
+    }
+
+    // Friend `slot`'s status record as the library brings it: its status
+    // code, the game status and the options as game data.
+    static void Publish(int32_t slot, uint8_t status, uint8_t gameStat, const NetMatchOptions& options, uint64_t unique)
+    {
+        uint8_t data[kWfcGameDataLen] = {};
+        NetWriteOptionsGameData(options, data);
+        PublishData(slot, status, gameStat, data, unique);
+    }
+    static void PublishData(int32_t slot, uint8_t status, uint8_t gameStat, const uint8_t (&data)[kWfcGameDataLen],
+                            uint64_t unique)
+    {
+        wfcSta record{};
+        record.Unique = unique;
+        record.MsgFcTo = kWfcToEveryFriend;
+        record.MsgId = WFC_MSG_STACHANGE;
+        record.MsgLen = static_cast<uint8_t>(wfcMssWrite({"Host", 3}, record.MsgDat));
+        record.GameStat = gameStat;
+        std::memcpy(record.GameData, data, sizeof data);
         uint8_t bytes[kWfcStaSize];
         wfcStaWrite(record, bytes);
         DeliverBytes(slot, status, bytes, sizeof bytes);
