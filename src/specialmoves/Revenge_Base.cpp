@@ -14,10 +14,14 @@
 #include "camera/RacerCamera.h"
 #include "camera/effects/RacerEffectEvent.h"
 #include "camera/effects/SurfaceFX.h"
+#include "camera/effects/WorldEffectManager.h"
+#include "camera/effects/WorldEffectParamData.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 #include "framework/Message.h"
+#include "framework/MessageManager.h"
 #include "objects/BKTDynamicObject.h"
 #include "race/LevelMusic.h"
 #include "race/RaceHandler.h"
@@ -541,6 +545,23 @@ float Revenge_Base::GetRailsOffsetFromRacingLine() const
     return control != nullptr ? 2.0f * control->m_RacingLineTracker.m_locationCurrent.m_fAcrossSeg - 1.0f : 0.0f;
 }
 
+void Revenge_Base::SetKartTraces(bool on)
+{
+    constexpr uint32_t kKartShadowOffBit = 0x1;
+    Racer* owner = m_pParentRacer;
+    if (owner == nullptr)
+        return;
+    if (owner->m_pVehicle != nullptr)
+        owner->m_pVehicle->m_bEnableTyreMarks = on;
+    SetBoostAndSurfaceEffects(on);
+    if (on)
+        owner->m_uiShadowDisabledFlags &= ~kKartShadowOffBit;
+    else
+        owner->m_uiShadowDisabledFlags |= kKartShadowOffBit;
+    if (owner->m_pControl != nullptr)
+        owner->m_pControl->m_ControlData.m_bDriftingEnabled = on;
+}
+
 void Revenge_Base::SetBoostAndSurfaceEffects(bool on)
 {
     if (m_pParentRacer == nullptr)
@@ -552,4 +573,35 @@ void Revenge_Base::SetBoostAndSurfaceEffects(bool on)
     }
     if (m_pParentRacer->m_pSurfaceFX != nullptr)
         m_pParentRacer->m_pSurfaceFX->SetEnabled(on);
+}
+
+void Revenge_Base::SetDriverBranchVisibility(uint32_t branch, KoRenderInstance::VisibilityOverideTypes visibility) const
+{
+    const RacerRenderComponent* render = m_pParentRacer != nullptr ? m_pParentRacer->m_pRenderComponent : nullptr;
+    if (BKTDynamicObject* driver = render != nullptr ? render->GetDriverModel() : nullptr; driver != nullptr)
+        driver->SetBranchVisibility(branch, visibility, true);
+}
+
+bool Revenge_Base::FlipTouchedRacer(Racer& other, float* coolDown, float coolDownTime, uint32_t shake) const
+{
+    constexpr uint32_t kCollisionDebugChannel = 0x20;
+    constexpr uint32_t kTouchWorldEffect = 1;
+    Racer& owner = *m_pParentRacer;
+    const RacerSetup* mine = owner.GetRacerSetup();
+    const RacerSetup* theirs = other.GetRacerSetup();
+    DebugTTYPrint(kCollisionDebugChannel, "Revenge COLLISION: %s VS %s \n", mine != nullptr ? mine->m_sName : "",
+                  theirs != nullptr ? theirs->m_sName : "");
+    if (coolDown != nullptr && *coolDown > 0.0f)
+        return false;
+    WorldEffectParamData_Positioned hit;
+    hit.m_rvPos = (owner.m_vPosition + other.m_vPosition) * 0.5f;
+    hit.m_pNearestWaypoint = owner.GetCurrentToWaypoint();
+    WorldEffectManager::Instance().SpawnEffect(kTouchWorldEffect, &hit);
+    other.FlipOut(true);
+    if (coolDown != nullptr)
+        *coolDown = coolDownTime;
+    BKTCameraManager::ShakeCamera(&owner, shake, true);
+    BKTCameraManager::ShakeCamera(&other, shake, true);
+    MessageManager::Send(MSG_HIT_BY_REVENGE, &owner, &other, 0, 1);
+    return true;
 }

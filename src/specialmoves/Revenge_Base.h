@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/tree/KoRenderInstance.h"
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoVector3.h"
 
@@ -163,6 +164,11 @@ public:
     // The owner's boost exhaust effect and surface effects off for the
     // move (the exhaust ended at once), or back on.
     void SetBoostAndSurfaceEffects(bool on);
+    // What the kart leaves and does on the road, off while the character
+    // rides without it or back on: tyre marks, the boost exhaust and
+    // surface effects, its shadow (bit 0x1 of the shadow-off flags) and
+    // drifting.
+    void SetKartTraces(bool on);
     // A move's noise placed at the owner with its velocity per logic step
     // (nothing without the noise or an owner); StartLoopSound places it and
     // starts it looping in 3D.
@@ -170,6 +176,15 @@ public:
     void StartLoopSound(XoAL2_Noise* noise) const;
     // The owner's models of a kind (every model) shown or hidden.
     void ShowModels(uint32_t kind, bool show) const;
+    // Branch `branch` of the owner's driver model (with what hangs below it)
+    // at `visibility`: how the moves switch the driver's skins.
+    void SetDriverBranchVisibility(uint32_t branch, KoRenderInstance::VisibilityOverideTypes visibility) const;
+    // A racer the owner's move touched: unless its cool-down (`coolDown`,
+    // null for a racer kept without one) still runs, world effect 1 shows
+    // between the two, the racer is flipped over, its cool-down starts at
+    // `coolDownTime`, both views shake with `shake` and the racer is told
+    // it was hit. True when it was hit.
+    bool FlipTouchedRacer(Racer& other, float* coolDown, float coolDownTime, uint32_t shake) const;
     // Whether the end of the cut-scene led into the active phase. Asked by
     // the moves when the manager reports the cut-scene's end, after it has
     // acted on it: a cancelled move without an ending phase is already

@@ -28,7 +28,6 @@ constexpr uint32_t kDrovikInvulnerability = 32;
 constexpr uint32_t kDrovikLoopSound = 0x5321F74Au;
 constexpr uint32_t kDrovikHitShake = Hash("WBL_DEFAULT");
 constexpr int32_t kDrovikAIPressChance = 40; // one step in this many presses the button
-constexpr uint32_t kDrovikShadowOffBit = 0x1;
 constexpr uint32_t kDrovikTraceColour = 0xFF0000FFu;
 constexpr float kDrovikAcrossMin = 0.1f;
 constexpr float kDrovikAcrossMax = 0.9f;
@@ -65,15 +64,7 @@ void Revenge_DrovikRockets::GetAIInput(RevengeInput* input) const
 void Revenge_DrovikRockets::OnBeginCutscene()
 {
     Revenge_Base::OnBeginCutscene();
-    Racer* owner = m_pParentRacer;
-    if (owner == nullptr)
-        return;
-    if (owner->m_pVehicle != nullptr)
-        owner->m_pVehicle->m_bEnableTyreMarks = false;
-    SetBoostAndSurfaceEffects(false);
-    owner->m_uiShadowDisabledFlags |= kDrovikShadowOffBit;
-    if (owner->m_pControl != nullptr)
-        owner->m_pControl->m_ControlData.m_bDriftingEnabled = false;
+    SetKartTraces(false);
 }
 
 void Revenge_DrovikRockets::OnBeginRevenge()
@@ -208,15 +199,9 @@ void Revenge_DrovikRockets::OnEndEnding()
     Racer* owner = m_pParentRacer;
     if (owner == nullptr)
         return;
-    if (Vehicle* vehicle = owner->m_pVehicle; vehicle != nullptr) {
-        if (vehicle->m_eRailsMode != Vehicle::RM_OFF)
-            vehicle->StopRailsMode();
-        vehicle->m_bEnableTyreMarks = true;
-    }
-    SetBoostAndSurfaceEffects(true);
-    owner->m_uiShadowDisabledFlags &= ~kDrovikShadowOffBit;
-    if (owner->m_pControl != nullptr)
-        owner->m_pControl->m_ControlData.m_bDriftingEnabled = true;
+    if (Vehicle* vehicle = owner->m_pVehicle; vehicle != nullptr && vehicle->m_eRailsMode != Vehicle::RM_OFF)
+        vehicle->StopRailsMode();
+    SetKartTraces(true);
 }
 
 void Revenge_DrovikRockets::AnimationStateChanged(uint32_t state, bool started)

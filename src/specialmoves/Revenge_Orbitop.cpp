@@ -28,7 +28,6 @@ constexpr uint32_t kOrbitopInvulnerability = 32;
 constexpr uint32_t kOrbitopHitEffect = 10; // "EffectEvent_RevengeHit_Pobo_"
 constexpr uint32_t kOrbitopRollSound = 0x308243FDu;
 constexpr int32_t kOrbitopAIPressChance = 50; // one step in this many presses the button
-constexpr uint32_t kOrbitopShadowOffBit = 0x1;
 constexpr float kOrbitopAcrossMin = 0.1f;
 constexpr float kOrbitopAcrossMax = 0.9f;
 // By the stick at 1 a second within +-0.9; back to the centre at 1.
@@ -105,12 +104,7 @@ void Revenge_Orbitop::OnBeginCutscene()
     }
     m_fRespawnTimer = 0.0f;
     m_uiDebugColour = 0;
-    if (owner->m_pVehicle != nullptr)
-        owner->m_pVehicle->m_bEnableTyreMarks = false;
-    SetBoostAndSurfaceEffects(false);
-    owner->m_uiShadowDisabledFlags |= kOrbitopShadowOffBit;
-    if (owner->m_pControl != nullptr)
-        owner->m_pControl->m_ControlData.m_bDriftingEnabled = false;
+    SetKartTraces(false);
 }
 
 void Revenge_Orbitop::OnBeginRevenge()
@@ -250,15 +244,9 @@ void Revenge_Orbitop::OnEndEnding()
     Racer* owner = m_pParentRacer;
     if (owner == nullptr)
         return;
-    SetBoostAndSurfaceEffects(true);
-    owner->m_uiShadowDisabledFlags &= ~kOrbitopShadowOffBit;
-    if (owner->m_pControl != nullptr)
-        owner->m_pControl->m_ControlData.m_bDriftingEnabled = true;
-    if (Vehicle* vehicle = owner->m_pVehicle; vehicle != nullptr) {
-        vehicle->m_bEnableTyreMarks = true;
-        if (vehicle->m_eRailsMode != Vehicle::RM_OFF)
-            vehicle->StopRailsMode();
-    }
+    SetKartTraces(true);
+    if (Vehicle* vehicle = owner->m_pVehicle; vehicle != nullptr && vehicle->m_eRailsMode != Vehicle::RM_OFF)
+        vehicle->StopRailsMode();
 }
 
 void Revenge_Orbitop::LaunchedWeaponHasBeenDeactivated(Item* item)

@@ -47,18 +47,7 @@ void Revenge_PembeEgg::Create(Racer* owner)
 
 void Revenge_PembeEgg::SetRollingLook(bool rolling)
 {
-    Racer* owner = m_pParentRacer;
-    if (owner == nullptr)
-        return;
-    if (owner->m_pVehicle != nullptr)
-        owner->m_pVehicle->m_bEnableTyreMarks = !rolling;
-    SetBoostAndSurfaceEffects(!rolling);
-    if (rolling)
-        owner->m_uiShadowDisabledFlags |= kPembeEggShadowOffBit;
-    else
-        owner->m_uiShadowDisabledFlags &= ~kPembeEggShadowOffBit;
-    if (owner->m_pControl != nullptr)
-        owner->m_pControl->m_ControlData.m_bDriftingEnabled = !rolling;
+    SetKartTraces(!rolling);
 }
 
 void Revenge_PembeEgg::OnBeginCutscene()

@@ -28,7 +28,6 @@ constexpr uint32_t kRidgeclawPromptFlags = 16;
 constexpr uint32_t kRidgeclawInvulnerability = 32;
 constexpr uint32_t kRidgeclawLoopSound = 0xBFC03B70u;
 constexpr uint32_t kRidgeclawFist = Hash("locator_GlowingFist");
-constexpr uint32_t kRidgeclawShadowOffBit = 0x1;
 constexpr float kRidgeclawForcedReleaseTime = 0.5f; // seconds left of the phase
 constexpr float kRidgeclawAcrossMin = 0.1f;
 constexpr float kRidgeclawAcrossMax = 0.9f;
@@ -98,18 +97,7 @@ void Revenge_Ridgeclaw::GetAIInput(RevengeInput* input) const
 
 void Revenge_Ridgeclaw::SetRidingLook(bool riding)
 {
-    Racer* owner = m_pParentRacer;
-    if (owner == nullptr)
-        return;
-    if (owner->m_pVehicle != nullptr)
-        owner->m_pVehicle->m_bEnableTyreMarks = !riding;
-    SetBoostAndSurfaceEffects(!riding);
-    if (riding)
-        owner->m_uiShadowDisabledFlags |= kRidgeclawShadowOffBit;
-    else
-        owner->m_uiShadowDisabledFlags &= ~kRidgeclawShadowOffBit;
-    if (owner->m_pControl != nullptr)
-        owner->m_pControl->m_ControlData.m_bDriftingEnabled = !riding;
+    SetKartTraces(!riding);
 }
 
 void Revenge_Ridgeclaw::OnBeginCutscene()

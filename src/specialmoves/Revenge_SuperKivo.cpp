@@ -6,17 +6,12 @@
 #include "audio/al2/XoAL2_Noise.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/RacerCamera.h"
-#include "camera/effects/WorldEffectManager.h"
-#include "camera/effects/WorldEffectParamData.h"
 #include "collision/CollidableBody.h"
 #include "engine/tree/KoRenderInstance.h"
-#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 #include "framework/Message.h"
-#include "framework/MessageManager.h"
-#include "objects/BKTDynamicObject.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RacerRenderComponent.h"
@@ -36,8 +31,6 @@ constexpr uint32_t kSuperKivoCollisionSound = 0x4B599846u;
 constexpr uint32_t kSuperKivoTriggerSound = 0x1C3C7E3Bu;
 // The collision objects of the super form, switched off as it ends.
 constexpr uint32_t kSuperKivoFormObjects[] = {0xFBEC1D39u, 0x53A4CF86u};
-constexpr uint32_t kSuperKivoDebugChannel = 0x20;
-constexpr uint32_t kSuperKivoHitEffect = 1; // the world effect where the super form hits a racer
 constexpr uint32_t kSuperKivoAIButtonChance = 80; // one step in this many presses the button
 constexpr float kSuperKivoCameraElevation = 0.0610865f; // 3.5 degrees
 constexpr float kSuperKivoRestFov = 1.33f;
@@ -46,7 +39,6 @@ constexpr float kSuperKivoRestDist = -5.0f;
 constexpr float kSuperKivoPeakDist = -2.0f;
 constexpr float kSuperKivoAcrossMin = 0.1f;
 constexpr float kSuperKivoAcrossMax = 0.9f;
-constexpr uint32_t kSuperKivoShadowOffBit = 0x1;
 constexpr auto kSkinAuto = KoRenderInstance::VOT_AUTO;
 constexpr auto kSkinOn = KoRenderInstance::VOT_ALWAYS_ON;
 constexpr auto kSkinOff = KoRenderInstance::VOT_ALWAYS_OFF;
@@ -57,10 +49,8 @@ XoVector3 ToXoVector(const KoVector3& v) { return XoVector3{v.x, v.y, v.z}; }
 
 void Revenge_SuperKivo::SetSkin(uint32_t branch, KoRenderInstance::VisibilityOverideTypes visibility)
 {
-    if (!m_bChangeSkins || m_pParentRacer == nullptr || m_pParentRacer->m_pRenderComponent == nullptr)
-        return;
-    if (BKTDynamicObject* driver = m_pParentRacer->m_pRenderComponent->GetDriverModel(); driver != nullptr)
-        driver->SetBranchVisibility(branch, visibility, true);
+    if (m_bChangeSkins)
+        SetDriverBranchVisibility(branch, visibility);
 }
 
 void Revenge_SuperKivo::SetSkins(KoRenderInstance::VisibilityOverideTypes skin1,
@@ -135,12 +125,7 @@ void Revenge_SuperKivo::OnBeginCutscene()
     Racer* owner = m_pParentRacer;
     if (owner == nullptr)
         return;
-    if (owner->m_pControl != nullptr)
-        owner->m_pControl->m_ControlData.m_bDriftingEnabled = false;
-    if (owner->m_pVehicle != nullptr)
-        owner->m_pVehicle->m_bEnableTyreMarks = false;
-    SetBoostAndSurfaceEffects(false);
-    owner->m_uiShadowDisabledFlags |= kSuperKivoShadowOffBit;
+    SetKartTraces(false);
     if (m_pRevengeTrigger != nullptr) {
         PlaceSounds();
         m_pRevengeTrigger->Start();
@@ -256,15 +241,9 @@ void Revenge_SuperKivo::OnEndEnding()
     Racer* owner = m_pParentRacer;
     if (owner == nullptr)
         return;
-    if (Vehicle* vehicle = owner->m_pVehicle; vehicle != nullptr) {
-        if (vehicle->m_eRailsMode != Vehicle::RM_OFF)
-            vehicle->StopRailsMode();
-        vehicle->m_bEnableTyreMarks = true;
-    }
-    if (owner->m_pControl != nullptr)
-        owner->m_pControl->m_ControlData.m_bDriftingEnabled = true;
-    SetBoostAndSurfaceEffects(true);
-    owner->m_uiShadowDisabledFlags &= ~kSuperKivoShadowOffBit;
+    if (Vehicle* vehicle = owner->m_pVehicle; vehicle != nullptr && vehicle->m_eRailsMode != Vehicle::RM_OFF)
+        vehicle->StopRailsMode();
+    SetKartTraces(true);
     SetVehicleModels(true);
     if (m_pRevengeLoop != nullptr)
         m_pRevengeLoop->Stop();
@@ -333,27 +312,12 @@ void Revenge_SuperKivo::OnMsg(Message* message)
 
 void Revenge_SuperKivo::HitRacer(Racer& other)
 {
-    Racer& owner = *m_pParentRacer;
-    const RacerSetup* mine = owner.GetRacerSetup();
-    const RacerSetup* theirs = other.GetRacerSetup();
-    DebugTTYPrint(kSuperKivoDebugChannel, "Revenge COLLISION: %s VS %s \n", mine != nullptr ? mine->m_sName : "",
-                  theirs != nullptr ? theirs->m_sName : "");
     // Cool-downs are kept for the first 16 ids only; traffic (ids from 8)
     // beyond them is hit every time.
-    const bool tracked = other.m_uRacerID < kMaxHitRacers;
-    if (tracked && m_fCollisionTimeout[other.m_uRacerID] > 0.0f)
+    float* coolDown = other.m_uRacerID < kMaxHitRacers ? &m_fCollisionTimeout[other.m_uRacerID] : nullptr;
+    if (!FlipTouchedRacer(other, coolDown, kHitCoolDown, kSuperKivoShake))
         return;
-    WorldEffectParamData_Positioned hit;
-    hit.m_rvPos = (owner.m_vPosition + other.m_vPosition) * 0.5f;
-    hit.m_pNearestWaypoint = owner.GetCurrentToWaypoint();
-    WorldEffectManager::Instance().SpawnEffect(kSuperKivoHitEffect, &hit);
-    other.FlipOut(true);
-    if (tracked)
-        m_fCollisionTimeout[other.m_uRacerID] = kHitCoolDown;
-    BKTCameraManager::ShakeCamera(&owner, kSuperKivoShake, true);
-    BKTCameraManager::ShakeCamera(&other, kSuperKivoShake, true);
     m_bHitSomeone = true;
-    MessageManager::Send(MSG_HIT_BY_REVENGE, &owner, &other, 0, 1);
     if (m_pRevengeCollision != nullptr)
         m_pRevengeCollision->Start();
 }

@@ -23,15 +23,6 @@ protected:
         ParamsOf(kPeakBounceRacer).fRevengeActiveTimeMax = 30.0f;
         dance = &UseMove<Revenge_PeakBounce>(kPeakBounceRacer, kPeakBounceKind);
     }
-    // Racer `id` moved to `place` of the running order, swapping with the
-    // racer there.
-    static void PutInPlace(uint32_t id, uint32_t place)
-    {
-        const uint32_t from = RaceHandler::GetCurrentPosition(id);
-        auto* a = const_cast<RacePosition*>(RaceHandler::GetRacerInPosition(static_cast<int32_t>(from)));
-        auto* b = const_cast<RacePosition*>(RaceHandler::GetRacerInPosition(static_cast<int32_t>(place)));
-        std::swap(a->racer_id, b->racer_id);
-    }
     Revenge_PeakBounce* dance = nullptr;
 };
 

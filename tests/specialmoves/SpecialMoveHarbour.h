@@ -1,12 +1,16 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../items/ItemHarbour.h"
+#include "camera/effects/RacerEffectEvent.h"
 #include "framework/Message.h"
 #include "framework/MessageManager.h"
 #include "objects/BKTObjectFactory.h"
+#include "race/RaceHandler.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RacerRenderComponent.h"
 #include "racer/anim/AnimLogicParams.h"
@@ -50,6 +54,17 @@ public:
     std::vector<std::string> calls;
 };
 
+// A racer effect event that only records whether it runs.
+class ProbeEffect : public RacerEffectEvent {
+public:
+    ProbeEffect() : RacerEffectEvent(0) { m_bEnabled = true; }
+    void Begin(bool) override { running = m_bEnabled; }
+    void End() override { running = false; }
+    bool HasActiveEffects() const override { return running; }
+
+    bool running = false;
+};
+
 // The harbour race of the item tests, its racers made with special-move
 // managers as start-up makes them (the creator is set before the race
 // manager makes its racers). Blaze (even ids) has the super-form boost,
@@ -63,6 +78,9 @@ protected:
     }
     void TearDown() override
     {
+        for (auto& [racer, slot] : probeSlots)
+            RacerOf(racer).m_effectEvents[slot] = nullptr;
+        probeEffects.clear();
         // The models go before the race unloads the trees they were made
         // from, and the racers' components (which only point at them)
         // before the models.
@@ -76,6 +94,28 @@ protected:
     }
 
     BKTObjectFactory models; // emptied in TearDown
+    std::vector<std::unique_ptr<ProbeEffect>> probeEffects;
+    std::vector<std::pair<uint32_t, uint32_t>> probeSlots; // racer id, effect slot
+
+    // Racer `id`'s effect event `slot` replaced by a probe (the racers of
+    // the harbour have none).
+    ProbeEffect& ProbeEffectOf(uint32_t id, uint32_t slot)
+    {
+        probeEffects.push_back(std::make_unique<ProbeEffect>());
+        probeSlots.emplace_back(id, slot);
+        RacerOf(id).m_effectEvents[slot] = probeEffects.back().get();
+        return *probeEffects.back();
+    }
+
+    // Racer `id` moved to `place` of the running order, swapping with the
+    // racer there.
+    static void PutInPlace(uint32_t id, uint32_t place)
+    {
+        const uint32_t from = RaceHandler::GetCurrentPosition(id);
+        auto* a = const_cast<RacePosition*>(RaceHandler::GetRacerInPosition(static_cast<int32_t>(from)));
+        auto* b = const_cast<RacePosition*>(RaceHandler::GetRacerInPosition(static_cast<int32_t>(place)));
+        std::swap(a->racer_id, b->racer_id);
+    }
 
     Racer& RacerOf(uint32_t id) { return *manager->GetRacer(id); }
     RevengeManager& ManagerOf(uint32_t id) { return static_cast<RevengeManager&>(*RacerOf(id).m_pRevengeManager); }
@@ -115,13 +155,48 @@ protected:
         return data;
     }
 
-    // Messages of `type` queued for racer `to`.
-    static int Queued(MsgID type, const Racer& to)
+    // Racer `id`'s special-move button pressed afresh, or let go.
+    void PressAfresh(uint32_t id)
+    {
+        ControlData& data = RacerOf(id).m_pControl->m_ControlData;
+        data.OnUpdate();
+        data.ReleaseButton(ControlData::BUTTON_FIRE);
+        data.OnUpdate();
+        data.PressButton(ControlData::BUTTON_FIRE);
+    }
+    void LetGo(uint32_t id)
+    {
+        ControlData& data = RacerOf(id).m_pControl->m_ControlData;
+        data.ReleaseButton(ControlData::BUTTON_FIRE);
+        data.OnUpdate();
+    }
+
+    // Racer `id` fires its move with a cut-scene: the cut-scene clip starts
+    // (the move's OnBeginCutscene) and ends, and the active phase begins.
+    void BeginWithCutscene(uint32_t id)
+    {
+        ParamsOf(id).fRevengeCutsceneTime = 1.0f;
+        Begin(id);
+        ManagerOf(id).RevengeAnimationStateChanged(0, true);
+        ManagerOf(id).RevengeAnimationStateChanged(0, false);
+    }
+
+    // Messages of `type` queued for `to` (a racer or its controller).
+    static int Queued(MsgID type, const MessageReceiver& to)
     {
         int n = 0;
         for (const Message* m = MessageManager::s_pQueue; m != nullptr; m = m->m_pNext)
-            n += m->m_eType == type && m->m_pTo == static_cast<const MessageReceiver*>(&to) ? 1 : 0;
+            n += m->m_eType == type && m->m_pTo == &to ? 1 : 0;
         return n;
+    }
+
+    // Every message queued for the racers and their controllers dropped.
+    void ClearMessages()
+    {
+        for (uint32_t id = 0; id < kRacers; ++id) {
+            MessageManager::DeleteMessagesFor(&RacerOf(id));
+            MessageManager::DeleteMessagesFor(RacerOf(id).m_pControl);
+        }
     }
 
     // A contact of `type` from racer `from` (none: a contact without a
