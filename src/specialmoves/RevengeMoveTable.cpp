@@ -4,6 +4,7 @@
 #include "resources/RacerPresentationParams.h"
 #include "specialmoves/RevengeManager.h"
 #include "specialmoves/Revenge_Arenafist.h"
+#include "specialmoves/Revenge_CumbioParty.h"
 #include "specialmoves/Revenge_DrovikRockets.h"
 #include "specialmoves/Revenge_Forklift.h"
 #include "specialmoves/Revenge_JanKenPon.h"
@@ -11,9 +12,11 @@
 #include "specialmoves/Revenge_Orbitop.h"
 #include "specialmoves/Revenge_PeakBounce.h"
 #include "specialmoves/Revenge_PembeEgg.h"
+#include "specialmoves/Revenge_PetalynBloom.h"
 #include "specialmoves/Revenge_Plunko.h"
 #include "specialmoves/Revenge_Ridgeclaw.h"
 #include "specialmoves/Revenge_Rushcab.h"
+#include "specialmoves/Revenge_Sprayline.h"
 #include "specialmoves/Revenge_SuperKivo.h"
 #include "specialmoves/Revenge_Tornado.h"
 #include "specialmoves/Revenge_ZombieCharge.h"
@@ -52,17 +55,17 @@ constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     MakeSuperKivo, // kRevenge_SuperKivo
     MakeMove<Revenge_DrovikRockets>, // kRevenge_DrovikRockets
     nullptr,       // kRevenge_Grumbolo
-    nullptr,       // kRevenge_PetalynBloom
+    MakeMove<Revenge_PetalynBloom>, // kRevenge_PetalynBloom
     MakeMove<Revenge_JanKenPon>, // kRevenge_JanKenPon
     nullptr,       // kRevenge_BoostSteal
     MakeMove<Revenge_Tornado>, // kRevenge_Tornado
-    nullptr,       // kRevenge_Sprayline
+    MakeMove<Revenge_Sprayline>, // kRevenge_Sprayline
     nullptr,       // kRevenge_FluxWarp
     MakeMove<Revenge_Ridgeclaw>, // kRevenge_Ridgeclaw
     nullptr,       // kRevenge_SqueakMania
     MakeMove<Revenge_PembeEgg>, // kRevenge_PembeEgg
     MakeMove<Revenge_PeakBounce>, // kRevenge_PeakBounce
-    nullptr,       // kRevenge_CumbioParty
+    MakeMove<Revenge_CumbioParty>, // kRevenge_CumbioParty
     MakeMove<Revenge_Orbitop>, // kRevenge_Orbitop
     MakeMove<Revenge_Arenafist>, // kRevenge_Arenafist
     MakeMove<Revenge_ZombieCharge>, // kRevenge_ZombieCharge
