@@ -6,7 +6,9 @@
 #include "specialmoves/Revenge_Arenafist.h"
 #include "specialmoves/Revenge_CumbioParty.h"
 #include "specialmoves/Revenge_DrovikRockets.h"
+#include "specialmoves/Revenge_FluxWarp.h"
 #include "specialmoves/Revenge_Forklift.h"
+#include "specialmoves/Revenge_Gizmar.h"
 #include "specialmoves/Revenge_JanKenPon.h"
 #include "specialmoves/Revenge_Mii.h"
 #include "specialmoves/Revenge_Orbitop.h"
@@ -17,6 +19,7 @@
 #include "specialmoves/Revenge_Ridgeclaw.h"
 #include "specialmoves/Revenge_Rushcab.h"
 #include "specialmoves/Revenge_Sprayline.h"
+#include "specialmoves/Revenge_SqueakMania.h"
 #include "specialmoves/Revenge_SuperKivo.h"
 #include "specialmoves/Revenge_Tornado.h"
 #include "specialmoves/Revenge_ZombieCharge.h"
@@ -60,9 +63,9 @@ constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     nullptr,       // kRevenge_BoostSteal
     MakeMove<Revenge_Tornado>, // kRevenge_Tornado
     MakeMove<Revenge_Sprayline>, // kRevenge_Sprayline
-    nullptr,       // kRevenge_FluxWarp
+    MakeMove<Revenge_FluxWarp>, // kRevenge_FluxWarp
     MakeMove<Revenge_Ridgeclaw>, // kRevenge_Ridgeclaw
-    nullptr,       // kRevenge_SqueakMania
+    MakeMove<Revenge_SqueakMania>, // kRevenge_SqueakMania
     MakeMove<Revenge_PembeEgg>, // kRevenge_PembeEgg
     MakeMove<Revenge_PeakBounce>, // kRevenge_PeakBounce
     MakeMove<Revenge_CumbioParty>, // kRevenge_CumbioParty
@@ -74,7 +77,7 @@ constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     MakeForklift<true>,  // kRevenge_BikeForklift
     MakeForklift<false>, // kRevenge_ForkliftForklift
     MakeMove<Revenge_Plunko>, // kRevenge_Plunko
-    nullptr,       // kRevenge_Gizmar
+    MakeMove<Revenge_Gizmar>, // kRevenge_Gizmar
     nullptr,       // kRevenge_Avatars
     MakeMove<Revenge_Mii>, // kRevenge_Mii
 };
