@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "../items/ItemProfileWorkbook.h"
 #include "SpecialMoveHarbour.h"
 #include "TTYCapture.h"
+#include "items/GadgetKinds.h"
+#include "items/GadgetWeighting.h"
 #include "platform/DebugChannels.h"
 #include "race/RaceManager.h"
 
@@ -43,6 +46,37 @@ TEST_F(SpecialMoveGadget, FiringTheSpecialMoveGadgetPlaysTheMoveAndLocksTheRace)
     EXPECT_GE(static_cast<float>(steps) * GameTime::ms_fLogicTime.v, 4.0f);
     EXPECT_TRUE(manager->IsRevengeLocked());
     EXPECT_NEAR(manager->GetRevengeUnlockTimer(), RaceManager::g_fInterRevengeTimeout, GameTime::ms_fLogicTime.v);
+}
+
+// An award that draws the special move while the race's lock holds draws
+// again; once the lock lifts the move is drawn, and while one racer holds
+// it no other racer draws it.
+TEST_F(SpecialMoveGadget, TheLockAndAHeldSpecialMoveRefuseItInAwards)
+{
+    for (int32_t table = 0; table < GadgetWeighting::kNumTables; ++table)
+        GadgetWeighting::CleanupGadgetWeightingArray(table);
+    const ItemProfileWorkbook workbook(ItemProfileWorkbook::Sheets{
+        {"Even", "name, P1:int, P2:int, P3:int, P4:int, P5:int, P6:int, P7:int, P8:int\n"
+                 "Gadget_Revenge, 1, 1, 1, 1, 1, 1, 1, 1\n"
+                 "Gadget_Rocket_Single, 1, 1, 1, 1, 1, 1, 1, 1\n"}});
+    for (int32_t table = 0; table < GadgetWeighting::kNumTables; ++table)
+        GadgetWeighting::SetupGadgetWeightingArray(table, workbook.Data(), Hash("Even"));
+    const auto revengeDraws = [&](Racer& racer) {
+        int n = 0;
+        for (int i = 0; i < 40; ++i)
+            n += GadgetWeighting::AwardRandomGadget(racer, kGadgetAward_RacePosition) == Racer::kRevengeGadgetHash;
+        return n;
+    };
+    Racer& racer = RacerOf(0);
+    manager->LockRevenge(RaceManager::g_fInterRevengeTimeout);
+    EXPECT_EQ(revengeDraws(racer), 0) << "locked";
+    manager->LockRevenge(GameTime::ms_fLogicTime.v);
+    RaceHandler::SetIsRacing(true); // the lock counts down only while racing
+    RaceSteps(1);
+    ASSERT_FALSE(manager->IsRevengeLocked());
+    EXPECT_GT(revengeDraws(racer), 0);
+    RacerOf(1).AddGadgets(Racer::kRevengeGadgetHash, 0, 0.25f, true);
+    EXPECT_EQ(revengeDraws(racer), 0) << "held by another racer";
 }
 
 } // namespace
