@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/debug/KoDebugPrims.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/MessageManager.h"
 #include "race/RaceManager.h"
@@ -135,4 +136,32 @@ void Revenge_Gizmar::OnEndRevenge()
 {
     Revenge_Base::OnEndRevenge();
     ClearTargets();
+}
+
+void Revenge_Gizmar::DebugRender()
+{
+    constexpr uint32_t kRayColour = 0x00FFFFFFu;
+    constexpr int kSamples = 20; // the spline sampled every 0.05
+    if (m_pParentRacer == nullptr)
+        return;
+    const KoMatrix44& frame = m_pParentRacer->GetWorldTransform();
+    const KoVector3 start = m_pParentRacer->m_vPosition;
+    for (const KRAX_Ray& ray : m_rays) {
+        if (ray.m_eState != KRAX_Ray::kFiring)
+            continue;
+        const KoVector3 end = ray.m_pRacerTargetOverride != nullptr ? ray.m_pRacerTargetOverride->m_vPosition
+                                                                    : ray.m_vLocalTargetPos.MatrixMultiply(frame);
+        // Leaves the racer along the ray's direction, then bends onto the
+        // aim: a cubic through the start, a point a third of the way out
+        // along the direction, and the end twice.
+        const KoVector3 out = start + ray.m_vLocalDirection.MatrixMultiply33(frame) * ((end - start).GetLength() / 3.0f);
+        KoVector3 from = start;
+        for (int i = 1; i <= kSamples; ++i) {
+            const float t = static_cast<float>(i) / kSamples;
+            const float u = 1.0f - t;
+            const KoVector3 to = start * (u * u * u) + out * (3.0f * u * u * t) + end * (3.0f * u * t * t + t * t * t);
+            Debug_DrawLine3D(from, to, kRayColour, kRayColour);
+            from = to;
+        }
+    }
 }

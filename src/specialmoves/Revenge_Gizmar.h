@@ -37,6 +37,7 @@ public:
     void OnBeginRevenge() override;
     void UpdateRevenge(const KoFloatInVec& dt) override;
     void OnEndRevenge() override;
+    void DebugRender() override;
 
     KRAX_Ray m_rays[kNumRays];
     Racer* m_pInRangeRacers[kMaxTargets] = {};

@@ -1,11 +1,15 @@
 #include "specialmoves/Revenge_Sprayline.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include "audio/al2/XoAL2_Noise.h"
 #include "camera/effects/RacerEffectEvent.h"
+#include "engine/debug/KoDebugPrims.h"
 #include "foundation/VornHash.h"
 #include "foundation/maths/KoTrigLookup.h"
+#include "foundation/random/MTRandom.h"
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
 #include "framework/Message.h"
@@ -317,4 +321,24 @@ void Revenge_Sprayline::LaunchedWeaponHasBeenDeactivated(Item* item)
     // The pool may hand the item to someone else: the move forgets it now.
     if (item == m_pSpraycanItem)
         m_pSpraycanItem = nullptr;
+}
+
+void Revenge_Sprayline::DebugRender()
+{
+    constexpr uint32_t kColours[] = {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu, 0xFFFF00FFu, 0xFF00FFFFu, 0x00FFFFFFu};
+    constexpr float kRadius = 2.0f;
+    constexpr float kStep = kSprayPi / 8.0f;
+    for (const Racer* racer : m_pAffectedRacers) {
+        if (racer == nullptr)
+            continue;
+        // Presentation draws: the drawing never moves the game's sequence.
+        const uint32_t colour = kColours[RandDraw.getRandMT_uint32_t() % std::size(kColours)];
+        const KoVector3& at = racer->m_vPosition;
+        for (int i = 0; i < 8; ++i) {
+            const float a = kStep * static_cast<float>(i);
+            const KoVector3 from = at + KoVector3(kRadius * std::cos(a), 0.0f, kRadius * std::sin(a));
+            const KoVector3 to = at + KoVector3(kRadius * std::cos(a + kStep), 0.0f, kRadius * std::sin(a + kStep));
+            Debug_DrawLine3D(from, to, colour, colour);
+        }
+    }
 }

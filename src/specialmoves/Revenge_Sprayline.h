@@ -38,6 +38,7 @@ public:
     void OnEndRevenge() override;
     void UpdateEnding(const KoFloatInVec& dt) override;
     void OnEndEnding() override;
+    void DebugRender() override;
     void LaunchedWeaponHasBeenDeactivated(Item* item) override;
     void AnimationStateChanged(uint32_t state, bool started) override;
     float GetRevengeBoostFOVMul() const override { return m_fFOVMul; }
