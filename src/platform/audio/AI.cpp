@@ -102,4 +102,6 @@ void SetObserver(Observer observer) { s_observer = observer; }
 
 void SetLiveOutput(Observer output) { s_liveOutput = output; }
 
+bool IsHeard() { return s_observer != nullptr || s_liveOutput != nullptr || s_fd >= 0; }
+
 } // namespace host_ai

@@ -35,5 +35,8 @@ void SetObserver(Observer observer);
 // The live output: gets every block of the mix as it goes out, beside the
 // file (null: none). It must not block.
 void SetLiveOutput(Observer output);
+// True when the mix goes anywhere: a file, a device or an observer. Nobody
+// hears it otherwise, and the mixer only moves its voices along.
+bool IsHeard();
 
 } // namespace host_ai

@@ -466,7 +466,9 @@ template <uint32_t Windows>
     }
 }
 
-void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& mix)
+// One frame of a voice: it takes its inputs and moves on; its samples are
+// worked out only when the frame's mix is heard and the voice feeds a send.
+void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& mix, bool heard)
 {
     AXPB& pb = voice.pb;
     if (pb.addr.format != kDSPFormatADPCM && pb.addr.format != AX_PB_FORMAT_PCM16 && !play.ended)
@@ -477,11 +479,12 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
         play.primed = true;
     }
     // The sends this voice feeds in this frame: those with a gain, and none
-    // while its envelope holds it at silence (they would add zeros).
+    // while its envelope holds it at silence (they would add zeros) or
+    // nobody hears the mix.
     int32_t* targets[kBuses * kBusChannels + AX_REMOTES];
     uint16_t gains[kBuses * kBusChannels + AX_REMOTES];
     uint32_t sends = 0;
-    const bool silent = pb.ve.currentVolume == 0 && pb.ve.currentDelta <= 0;
+    const bool silent = !heard || (pb.ve.currentVolume == 0 && pb.ve.currentDelta <= 0);
     for (uint32_t b = 0; b < kBuses && !silent; ++b) {
         for (uint32_t c = 0; c < kBusChannels; ++c) {
             const Send& send = kSends[b][c];
@@ -512,21 +515,23 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
     inputs[0] = play.s0;
     inputs[1] = play.s1;
     TakeInputs(memory, voice, play, taken, inputs + 2);
-    int32_t samples[AX_SAMPLES_PER_FRAME];
-    std::fill_n(inputs + taken + 2, kInputsPastEnd, 0); // read, not used, by the windowed loops
-    if (s_wide && ratio <= kFixedOne)
-        SamplesWindowed<1>(inputs, start, ratio, pb.ve.currentVolume, pb.ve.currentDelta, samples);
-    else if (s_wide && ratio <= 2 * kFixedOne)
-        SamplesWindowed<2>(inputs, start, ratio, pb.ve.currentVolume, pb.ve.currentDelta, samples);
-    else
-        ComputeSamples(inputs, start, ratio, pb.ve.currentVolume, pb.ve.currentDelta, samples);
+    if (sends > 0) {
+        int32_t samples[AX_SAMPLES_PER_FRAME];
+        std::fill_n(inputs + taken + 2, kInputsPastEnd, 0); // read, not used, by the windowed loops
+        if (s_wide && ratio <= kFixedOne)
+            SamplesWindowed<1>(inputs, start, ratio, pb.ve.currentVolume, pb.ve.currentDelta, samples);
+        else if (s_wide && ratio <= 2 * kFixedOne)
+            SamplesWindowed<2>(inputs, start, ratio, pb.ve.currentVolume, pb.ve.currentDelta, samples);
+        else
+            ComputeSamples(inputs, start, ratio, pb.ve.currentVolume, pb.ve.currentDelta, samples);
+        for (uint32_t s = 0; s < sends; ++s)
+            AddSend(targets[s], samples, gains[s]);
+    }
     play.s0 = static_cast<int16_t>(inputs[taken]);
     play.s1 = static_cast<int16_t>(inputs[taken + 1]);
     play.frac = end & 0xFFFF;
     const int32_t volume = pb.ve.currentVolume + static_cast<int32_t>(AX_SAMPLES_PER_FRAME) * pb.ve.currentDelta;
     pb.ve.currentVolume = static_cast<uint16_t>(volume < 0 ? 0 : (volume > 0xFFFF ? 0xFFFF : volume));
-    for (uint32_t s = 0; s < sends; ++s)
-        AddSend(targets[s], samples, gains[s]);
     pb.src.currentAddressFrac = static_cast<uint16_t>(play.frac);
     // Its last sample has gone out once both inputs come from past the end.
     if (play.pastEnd >= 2)
@@ -593,10 +598,14 @@ void RenderFrame(OSAlarm* /*alarm*/, OSContext* /*context*/)
     static FrameMix mix; // zero, and kept clear of what a frame leaves behind
     ClearUsed(mix);
     const GameMemory memory = GameMemory::Now();
+    // Unheard, the voices only move along: the effects on the auxiliary
+    // buses have nothing to work on.
+    const bool heard = host_ai::IsHeard();
     for (AXVPB* voice : s_voices)
         if (voice != nullptr && voice->pb.state == AX_PB_STATE_RUN)
-            MixVoice(memory, *voice, s_playback[RecordIndex(voice)], mix);
-    ReturnAuxBuses(mix);
+            MixVoice(memory, *voice, s_playback[RecordIndex(voice)], mix, heard);
+    if (heard)
+        ReturnAuxBuses(mix);
     const auto& main = mix.bus[kMain];
     int16_t out[AX_SAMPLES_PER_FRAME * 2] = {};
     for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME && mix.busUsed[kMain]; ++i) {
