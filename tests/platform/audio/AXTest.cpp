@@ -116,6 +116,45 @@ TEST_F(AXTest, AVoiceEndsWithItsLastSampleAndAFasterPitchEndsSooner)
     EXPECT_EQ(NonZeroLeft(), 400u);
 }
 
+// Nobody listening, a voice still moves through its samples at its pitch
+// and stops with its last one, frame for frame as when it is heard, with
+// the same address and history left behind.
+TEST_F(AXTest, AnUnheardVoiceEndsOnTheSameFrameWithTheSameStateAsAHeardOne)
+{
+    const std::vector<uint8_t> data = Samples(3200, {1, 7, -3, 5});
+    struct Seen {
+        std::vector<uint32_t> stoppedAt;
+        uint32_t address = 0;
+        int16_t yn1 = 0, yn2 = 0;
+    };
+    const auto play = [&](bool heard) {
+        host_ai::SetObserver(heard ? Capture : nullptr);
+        Seen seen;
+        for (const float ratio : {1.0f, 1.5f}) {
+            AXInit();
+            m_start = OSGetTime();
+            AXVPB* voice = Play(data, 3200, ratio);
+            uint32_t frame = 1;
+            for (; frame < 60 && voice->pb.state == AX_PB_STATE_RUN; ++frame)
+                RunUntil(frame * kFrame);
+            seen.stoppedAt.push_back(frame);
+            seen.address = voice->pb.addr.currentAddress;
+            seen.yn1 = voice->pb.adpcm.yn1;
+            seen.yn2 = voice->pb.adpcm.yn2;
+            AXFreeVoice(voice);
+        }
+        return seen;
+    };
+    const Seen heard = play(true);
+    s_output.clear();
+    const Seen unheard = play(false);
+    EXPECT_EQ(unheard.stoppedAt, heard.stoppedAt);
+    EXPECT_EQ(unheard.address, heard.address);
+    EXPECT_EQ(unheard.yn1, heard.yn1);
+    EXPECT_EQ(unheard.yn2, heard.yn2);
+    EXPECT_TRUE(s_output.empty()); // nothing was handed to anyone
+}
+
 // A looping voice with prediction, whose first pass starts from a history
 // of its own, and whose data is written over while it plays: every sample
 // is what decoding the bytes there at the time, one by one, gives, though
