@@ -4,6 +4,7 @@
 #include "app/KoHudAppHooks.h"
 #include "app/ScriptDebugger.h"
 #include "app/avatars/MiiNetAvatars.h"
+#include "app/avatars/VMSceneManagerAvatars.h"
 #include "app/KoPlatform.h"
 #include "app/KoVehicleInputHooks.h"
 #include "app/ResourceManager_Audio.h"
@@ -129,6 +130,7 @@ void InstallScriptNatives()
     InstallMemCardNatives();
     InstallHudAppHooks();
     InstallNetworkNatives();
+    InstallSceneManagerAvatarNatives();
 }
 
 // The front-end scripts: their package, then the first script, which drives

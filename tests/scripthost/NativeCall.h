@@ -16,6 +16,15 @@ public:
 
     NativeCall& Int(int32_t v) { return Value(Make(static_cast<int>(v))); }
     NativeCall& Uint(uint32_t v) { return Value(Make(static_cast<unsigned>(v))); }
+    NativeCall& Float(float v) { return Value(Make(v)); }
+    // Counted text, as a script's string value.
+    NativeCall& Text(const char* text) { return Value(Make(VrnScriptVM::CreateRefString(text))); }
+    // Later calls are a latent native's calls after its first.
+    NativeCall& Again()
+    {
+        m_firstTime = false;
+        return *this;
+    }
     NativeCall& Value(const VMValue& v)
     {
         m_kept.push_back(v);
@@ -30,6 +39,7 @@ public:
             types.push_back(static_cast<uint8_t>(v.m_type));
         }
         VrnScriptVM_IndexFunctionArgs args;
+        args.firstTime = m_firstTime;
         args.pArgTypes = types.data();
         args.pArgValues = values.data();
         args.noArgs = static_cast<int32_t>(values.size());
@@ -48,4 +58,5 @@ private:
 
     VM::NativeFunction m_native;
     std::vector<VMValue> m_kept; // holds each argument's reference while the call runs
+    bool m_firstTime = true;
 };

@@ -17,7 +17,9 @@ private:
 
 namespace {
 
-ScriptVM::EndHook g_scriptVmEndHook = nullptr;
+// Few groups keep anything for a script: a handful of hooks covers them.
+constexpr int kMaxEndHooks = 4;
+ScriptVM::EndHook g_scriptVmEndHooks[kMaxEndHooks] = {};
 
 } // namespace
 
@@ -25,11 +27,23 @@ ScriptVM::~ScriptVM() { ScriptEnded(); }
 
 void ScriptVM::ScriptEnded()
 {
-    if (g_scriptVmEndHook != nullptr)
-        g_scriptVmEndHook(this);
+    for (EndHook hook : g_scriptVmEndHooks)
+        if (hook != nullptr)
+            hook(this);
 }
 
-void ScriptVM::SetEndHook(EndHook hook) { g_scriptVmEndHook = hook; }
+void ScriptVM::SetEndHook(EndHook hook)
+{
+    for (EndHook& slot : g_scriptVmEndHooks) {
+        if (slot == hook)
+            return;
+        if (slot == nullptr) {
+            slot = hook;
+            return;
+        }
+    }
+    DebugTTYPrint(tty::kSystem, "ScriptVM: no room for another script-end hook\n");
+}
 
 void ScriptVM::IndexFunctionHandler(VrnScriptVM_IndexFunctionArgs* args)
 {

@@ -14,7 +14,8 @@ public:
 
     // Called with the VM whenever its script ends (its machine clears it, or
     // the VM is destroyed), so natives that keep something for the script
-    // (an animation's loop callback into it) let it go.
+    // (an animation's loop callback into it) let it go. Each group sets its
+    // own hook once; they run in the order set.
     using EndHook = void (*)(ScriptVM* vm);
     static void SetEndHook(EndHook hook);
     void ScriptEnded();

@@ -1,0 +1,164 @@
+#include "app/avatars/VMSceneManagerAvatars.h"
+
+#include "app/KoApplication.h"
+#include "app/avatars/MiiManager.h"
+#include "app/avatars/MiiModelInfo.h"
+#include "app/avatars/Miis.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "foundation/VornHash.h"
+#include "foundation/maths/KoMatrix44.h"
+#include "foundation/memory/LiveObjects.h"
+#include "objects/BKTDynamicObject.h"
+#include "platform/rfl/RFL.h"
+#include "progress/Licence.h"
+#include "progress/SaveData.h"
+#include "scripthost/core/NativeArgs.h"
+#include "scripthost/core/NativeFunctionTable.h"
+#include "scripthost/core/ScriptHandleTypes.h"
+
+namespace VM {
+
+namespace {
+
+constexpr uint32_t kDefaultMiis = 6;
+constexpr uint32_t kMostMiis = 100;
+constexpr uint32_t kProfileImageSlots = 10;
+constexpr uint32_t kNoBranch = 0xFFFFFFFFu;
+
+// The avatar drawn on a model when no racer's is: the first default, made
+// on first need and kept for the run.
+MiiModelInfo* g_pMiiModel = nullptr;
+
+uint32_t OfficialMiis() { return RFLGetAvailableOfficialDataNum(); }
+
+// Profile images turn an avatar into an icon through the online layer;
+// until it is part of the program no image starts or loads, and every slot
+// answers as one that is not loaded. Slots outside 0-9 change nothing.
+bool IsProfileSlot(const Args* args) { return Arg<uint32_t>(args, 0) < kProfileImageSlots; }
+
+void ProfileImageNotLoaded(ScriptVM*, Args* args)
+{
+    if (IsProfileSlot(args))
+        args->result = 0;
+}
+
+void SceneManager_GetMiiDatabaseID(ScriptVM*, Args* args)
+{
+    if (IsProfileSlot(args))
+        args->result = -1;
+}
+
+void ProfileImageNothing(ScriptVM*, Args*) {}
+
+void SceneManager_FindMiiIndexFromCreateID(ScriptVM*, Args* args)
+{
+    const uint32_t profile = Arg<uint32_t>(args, 0);
+    const Licence& licence =
+        profile < SaveData::kLicences ? g_SaveData.m_Licence[profile] : g_SaveData.GetCurrentLicence();
+    args->result = FindMiiIndexFromCreateID(licence, OfficialMiis());
+}
+
+void SceneManager_GetTotalNumberOfMiis(ScriptVM*, Args* args) { args->result = TotalNumberOfMiis(OfficialMiis()); }
+
+void SceneManager_GetNumberOfMiis(ScriptVM*, Args* args) { args->result = static_cast<int>(OfficialMiis()); }
+
+void SceneManager_CheckOfficialDBLoaded(ScriptVM*, Args* args) { args->result = Miis::ms_LoadedOfficialDB ? 1 : 0; }
+
+// The model of a procedural dynamic object or a render instance; null for a
+// handle of another type.
+KoRenderInstance* HeadModel(const Args* args)
+{
+    if (ArgType(args, 0) == gProceduralDynamicObjectPointerType.type) {
+        auto* object = ArgHandle<BKTDynamicObject>(args, 0, gProceduralDynamicObjectPointerType);
+        return LiveObjects<BKTDynamicObject>::Contains(object) ? object->m_pInstance : nullptr;
+    }
+    return ArgHandle<KoRenderInstance>(args, 0, gRenderInstancePointerType);
+}
+
+void DrawHead(const MiiModelInfo& model, const KoMatrix44& matrix)
+{
+    MiiModelInfo::PreRenderOpaque(true);
+    model.RenderOpaque(matrix, true);
+    MiiModelInfo::PostRenderOpaque(true);
+    MiiModelInfo::PreRenderAlpha(true);
+    model.RenderAlpha(matrix, true);
+    MiiModelInfo::PostRenderAlpha(true);
+}
+
+// A head, small and a little below the branch, on the model's neck or head.
+// Racers carry no avatar model of their own here, so every head is the
+// global one; the first call only asks for it.
+void SceneManager_RenderMiiHeads(ScriptVM*, Args* args)
+{
+    const KoRenderInstance* instance = HeadModel(args);
+    const uint32_t branch = instance != nullptr ? FindHeadBranch(*instance) : kNoBranch;
+    if (branch == kNoBranch || instance->m_pWorldMatrices == nullptr)
+        return;
+    if (g_pMiiModel == nullptr) {
+        g_pMiiModel = MiiManager::CreateModel(RFLDataSource_Default, nullptr, 0, RFLResolution_64M, 1);
+        return;
+    }
+    if (!g_pMiiModel->m_bDataValid)
+        return;
+    KoMatrix44 local;
+    local.SetToScale(KoVector3(0.02f, 0.02f, 0.02f));
+    local.SetRowW(KoVector4(0.0f, -0.1f, 0.0f, 1.0f));
+    KoMatrix44 head;
+    head.SetMul(local, instance->m_pWorldMatrices[branch]);
+    DrawHead(*g_pMiiModel, head);
+}
+
+void SceneManager_GetLoopInterpolation(ScriptVM*, Args* args)
+{
+    args->result = KoApplication::GetApplication()->GetLoopInterpolation();
+}
+
+constexpr NativeBinding kSceneManagerAvatarNatives[] = {
+    {"SceneManager_ProfileImageInit", ProfileImageNotLoaded},
+    {"SceneManager_ProfileImageHasLoaded", ProfileImageNotLoaded},
+    {"SceneManager_ProfileImageSetTexture", ProfileImageNotLoaded},
+    {"SceneManager_GetMiiNickName", ProfileImageNothing},
+    {"SceneManager_GetMiiDatabaseID", SceneManager_GetMiiDatabaseID},
+    {"SceneManager_SetMiiCreateIDInLicence", ProfileImageNothing},
+    {"SceneManager_FindMiiIndexFromCreateID", SceneManager_FindMiiIndexFromCreateID},
+    {"SceneManager_GetTotalNumberOfMiis", SceneManager_GetTotalNumberOfMiis},
+    {"SceneManager_GetNumberOfMiis", SceneManager_GetNumberOfMiis},
+    {"SceneManager_CheckOfficialDBLoaded", SceneManager_CheckOfficialDBLoaded},
+    {"SceneManager_RenderMiiHeads", SceneManager_RenderMiiHeads},
+    // Racers hold no avatar models of their own to clean up.
+    {"SceneManager_CleanupMiis", ProfileImageNothing},
+    {"SceneManager_GetLoopInterpolation", SceneManager_GetLoopInterpolation},
+};
+
+} // namespace
+
+int32_t TotalNumberOfMiis(uint32_t official)
+{
+    return static_cast<int32_t>(official < kMostMiis - kDefaultMiis + 1 ? official + kDefaultMiis : kMostMiis);
+}
+
+int32_t FindMiiIndexFromCreateID(const Licence& licence, uint32_t official)
+{
+    if (licence.GetLicenceIsBlank())
+        return 0;
+    const uint8_t* id = licence.GetLicenceMiiCreateId();
+    uint8_t index = 0;
+    int32_t found = -1;
+    if (official > 0 && Miis::FindMiiInDatabase(id, &index, nullptr, RFLDataSource_Official))
+        found = index;
+    else if (Miis::FindMiiInDatabase(id, &index, nullptr, RFLDataSource_Default))
+        found = static_cast<uint8_t>(official + index);
+    return found > static_cast<int32_t>(official + kDefaultMiis) ? 0 : found;
+}
+
+uint32_t FindHeadBranch(const KoRenderInstance& instance)
+{
+    for (const char* name : {"NECK", "Neck", "HEAD", "Head"})
+        if (const uint32_t branch = instance.GetBranchIndex(Hash(name)); branch != kNoBranch)
+            return branch;
+    return kNoBranch;
+}
+
+} // namespace VM
+
+void InstallSceneManagerAvatarNatives() { InstallNativeFunctions(VM::kSceneManagerAvatarNatives); }

@@ -1,0 +1,73 @@
+// The avatar rows of the screens: how many avatars the screens list, which
+// of them a profile holds, and the branch a head is drawn on.
+#include "app/avatars/VMSceneManagerAvatars.h"
+
+#include <gtest/gtest.h>
+
+#include "ForestFixtures.h"
+#include "MiiConsole.h"
+#include "app/avatars/Miis.h"
+#include "foundation/VornHash.h"
+#include "progress/Licence.h"
+
+namespace {
+
+TEST(SceneManagerAvatars, TheScreensListTheConsolesAvatarsAndSixDefaultsUpToAHundred)
+{
+    const std::pair<uint32_t, int32_t> cases[] = {{0, 6}, {89, 95}, {90, 96}, {94, 100}, {95, 100}, {100, 100}};
+    for (const auto& [official, listed] : cases)
+        EXPECT_EQ(VM::TotalNumberOfMiis(official), listed) << official;
+}
+
+// Console avatars by their front-end position (favourites first), defaults
+// behind them; a blank profile is avatar 0, an unknown id none.
+TEST(SceneManagerAvatars, AProfilesAvatarIsFoundByItsCreationId)
+{
+    MiiConsole console(MakeAvatarArchive(), {{2, Avatar(2)}, {5, Avatar(5, true)}});
+    Miis::Initialise();
+    const uint32_t official = RFLGetAvailableOfficialDataNum();
+    ASSERT_EQ(official, 2u);
+    auto indexOf = [official](const uint8_t* id, bool blank) {
+        Licence licence;
+        licence.InitialiseLicence();
+        licence.SetLicenceIsBlank(blank);
+        licence.SetLicenceMiiCreateId(id);
+        return VM::FindMiiIndexFromCreateID(licence, official);
+    };
+    EXPECT_EQ(indexOf(Avatar(5).createID.data, false), 0);
+    EXPECT_EQ(indexOf(Avatar(2).createID.data, false), 1);
+    EXPECT_EQ(indexOf(DefaultID(3).data, false), 2 + 3);
+    EXPECT_EQ(indexOf(Avatar(7).createID.data, false), -1);
+    EXPECT_EQ(indexOf(Avatar(7).createID.data, true), 0);
+}
+
+// The neck before the head, in either spelling; a model with neither has
+// nowhere to put one.
+TEST(SceneManagerAvatars, AHeadSitsOnTheFirstNeckOrHeadBranch)
+{
+    struct Case {
+        std::vector<const char*> branches; // after the root
+        uint32_t found;                    // branch index
+    };
+    const Case cases[] = {
+        {{"Hips", "HEAD_TOP", "Head"}, 3},
+        {{"Head", "HEAD", "Neck"}, 3},
+        {{"Head", "NECK"}, 2},
+        {{"Hips", "head"}, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        model::Forest forest;
+        model::Tree tree;
+        tree.branches.push_back({"body"});
+        for (const char* name : c.branches)
+            tree.branches.push_back({name, 0});
+        forest.trees.push_back(tree);
+        LoadedForest loaded(model::BuildForest(forest));
+        ASSERT_NE(loaded.forest, nullptr);
+        const InstancePtr instance(loaded.forest->GetTree(Hash("body"))->CreateInstance(0, false));
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(VM::FindHeadBranch(*instance), c.found) << c.branches.back();
+    }
+}
+
+} // namespace
