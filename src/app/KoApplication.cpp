@@ -95,6 +95,8 @@
 #include "resources/WiiDisc.h"
 #include "scripthost/KoFEScriptManager.h"
 #include "scripthost/ScriptHostNatives.h"
+#include "scripthost/natives/CarViewerLink.h"
+#include "scripthost/natives/VMTool3D.h"
 #include "scripthost/VMCollidableBody.h"
 #include "specialmoves/RevengeManager.h"
 #include "track/NavData.h"
@@ -131,6 +133,14 @@ void InstallScriptNatives()
     InstallHudAppHooks();
     InstallNetworkNatives();
     InstallSceneManagerAvatarNatives();
+    SetTool3DRenderHooks({KoApplication::StartAlphaPrimCollector, [] {
+                              KoApplication::StopAlphaPrimCollector();
+                              KoApplication::RenderAlpha(false);
+                          }});
+    SetDebugMenuActiveQuery([] {
+        const KoGui* gui = KoApplication::GetDebugGui();
+        return DebugMenu::IsActive() || (gui != nullptr && gui->IsActive());
+    });
 }
 
 // The front-end scripts: their package, then the first script, which drives
@@ -547,7 +557,13 @@ void KoApplication::Run()
     while (!m_platform.Finished()) {
         Update();
         g_bForce30 = true;
-        Render();
+        // The front end's 3D screens run at the full rate.
+        if (Tool3D_IsRenderFrontEnd()) {
+            g_bForce30 = false;
+            RenderFrontEnd();
+        } else {
+            Render();
+        }
     }
     // Their windows live on the desktops going now.
     VisOptionsWindow::Uninstall();
@@ -570,6 +586,7 @@ void KoApplication::Run()
     KoPlatformImmediatePrimitive::Cleanup();
     SetupManager::Destroy();
     KoFEScriptManager::Shutdown();
+    CleanUpVMTool3D();
     StopScriptDebugger();
     ResourceManager::Destroy();
     g_NetRejectCounters.PrintIfAny();
@@ -641,6 +658,7 @@ void KoApplication::Update()
             KoFEScriptManager::UpdateScripts();
             VTCursorHandler::Update();
             g_scene_manager.UpdateScenes();
+            Tool3D_Update(-1);
         }
         m_platform.NetworkUpdate();
         if (!GameTime::IsPaused()) {
@@ -682,20 +700,27 @@ void KoApplication::RaceStep()
     g_achievementManager.UpdateDuringRaceAchievements();
 }
 
+// What both render paths prepare, each given the frame's step.
+void KoApplication::PrepareForRendering()
+{
+    const KoFloatInVec frameStep(GameTime::GetFrameTime());
+    Tool3D_PrepareForRendering(frameStep, -1);
+    EnvMap::PrepareForRendering(frameStep);
+    AppFunctions::GetCurrentCamera()->SetHardwareCamera();
+    if (RaceManager::s_pInstance != nullptr)
+        RaceManager::s_pInstance->PrepareForRendering(frameStep);
+    BKTCameraManager::PrepareForRendering(m_fLoopInterpolation);
+    if (RaceManager::s_pInstance != nullptr)
+        RaceManager::s_pInstance->PostCameraPrepareForRendering(frameStep);
+}
+
 void KoApplication::Render()
 {
     if (!GameTime::IsPaused())
         ++KoGlobalRenderState::ms_iParticleUpdateFrame;
     KoGlobalRenderState::FrameUpdate();
     DebugMenu::Render();
-    EnvMap::PrepareForRendering(KoFloatInVec(GameTime::GetFrameTime()));
-    AppFunctions::GetCurrentCamera()->SetHardwareCamera();
-    const KoFloatInVec frameStep(GameTime::GetFrameTime());
-    if (RaceManager::s_pInstance != nullptr)
-        RaceManager::s_pInstance->PrepareForRendering(frameStep);
-    BKTCameraManager::PrepareForRendering(m_fLoopInterpolation);
-    if (RaceManager::s_pInstance != nullptr)
-        RaceManager::s_pInstance->PostCameraPrepareForRendering(frameStep);
+    PrepareForRendering();
     m_platform.BeginFrame();
     m_platform.Begin3DScene();
     PostEffect::RenderStart();
@@ -704,6 +729,46 @@ void KoApplication::Render()
         RenderView(view);
     PostEffect::RenderFinish();
     m_platform.End3DScene();
+    if (!s_bShowDebugText)
+        KoDebugPrint::Clear();
+    BKTMoviePlayer::Render(true);
+    m_platform.Begin2DScene();
+    g_scene_manager.RenderScenes();
+    m_platform.End2DScene();
+    m_platform.EndFrame();
+    m_platform.Flip();
+}
+
+// View 0 alone: the front-end scripts, factory 1 and its alpha, then
+// factory 0 and its alpha, under the UI scenes.
+void KoApplication::RenderFrontEnd()
+{
+    if (!GameTime::IsPaused())
+        ++KoGlobalRenderState::ms_iParticleUpdateFrame;
+    KoGlobalRenderState::FrameUpdate();
+    DebugMenu::Render();
+    PostEffect::RenderStart();
+    m_platform.BeginFrame();
+    PrepareForRendering();
+    m_platform.Begin3DScene();
+    KoFEScriptManager::OnRenderToTexture();
+    if (KoCameraManager::ActivateView(0)) {
+        PostEffect::RenderViewportStart(0);
+        StartAlphaPrimCollector();
+        KoGlobalRenderState::ms_PlatformStates.m_mapNo = 0;
+        KoFEScriptManager::OnRender();
+        Tool3D_Render(1);
+        RenderAlpha(true);
+        Tool3D_Render(0);
+        PostEffect::RenderViewportPreAlpha(0);
+        LensFlare::Render(0);
+        RenderAlpha(true);
+        StopAlphaPrimCollector();
+        Debug_ResetBatchedPrims(0);
+        PostEffect::RenderViewportEnd(0);
+    }
+    m_platform.End3DScene();
+    PostEffect::RenderFinish();
     if (!s_bShowDebugText)
         KoDebugPrint::Clear();
     BKTMoviePlayer::Render(true);
@@ -753,6 +818,7 @@ void KoApplication::RenderView(uint32_t view)
         if (BKTHost::s_pInstance != nullptr)
             BKTHost::s_pInstance->Render();
     }
+    Tool3D_Render(static_cast<int32_t>(view));
     StopAlphaPrimCollector();
     PostEffect::RenderViewportPreAlpha(static_cast<int>(view));
     RenderAlpha(false);
@@ -804,5 +870,8 @@ void KoApplication::BackgroundRender()
     Input().Update(0, 0);
     Input().PerFrameUpdate();
     KoFEScriptManager::UpdateBackgroundScripts();
-    Render();
+    if (Tool3D_IsRenderFrontEnd())
+        RenderFrontEnd();
+    else
+        Render();
 }

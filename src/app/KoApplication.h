@@ -51,6 +51,8 @@ public:
     static void RaceStep();
     // One game frame.
     void Render();
+    // A frame of the front end's 3D screens (while Tool3D_IsRenderFrontEnd).
+    void RenderFrontEnd();
     // On a 4:3 display the front end is letterboxed: view 0 shows a 16:9
     // band across the middle of the screen; the game's views fill their
     // viewports again. A widescreen display needs neither.
@@ -142,6 +144,8 @@ private:
     // allowed and pending (grey when not); the frame rate and update time.
     void PrintSoftResetState() const;
     void PrintFrameRate() const;
+    // What both render paths prepare before drawing.
+    void PrepareForRendering();
     // One view of the frame: its camera, the scene's services, the alpha
     // pass and the view's post effects.
     void RenderView(uint32_t view);

@@ -16,6 +16,7 @@
 #include "scripthost/VMSettings.h"
 #include "scripthost/VMSetupManager.h"
 #include "scripthost/VMVersion.h"
+#include "scripthost/natives/VMCarViewer.h"
 #include "scripthost/natives/VMDynamicObject.h"
 #include "scripthost/natives/VMHud.h"
 #include "scripthost/natives/VMItemManager.h"
@@ -27,6 +28,7 @@
 #include "scripthost/natives/VMSaveData.h"
 #include "scripthost/natives/VMTournamentHandler.h"
 #include "scripthost/natives/VMSceneManager.h"
+#include "scripthost/natives/VMTool3D.h"
 
 void InstallScriptHostNatives()
 {
@@ -56,5 +58,7 @@ void InstallScriptHostNatives()
     InstallTournamentNatives();
     InstallHudNatives();
     InstallSceneManagerNatives();
+    InstallTool3DNatives();
+    InstallCarViewerNatives();
     InstallSaveDataNatives();
 }
