@@ -216,7 +216,8 @@ void CV_SetupBaseMenu(ScriptVM*, Args* args)
         return;
     for (uint32_t row = 0; row < count; ++row) {
         const bool other = rows[row].other != nullptr && CVOtherLabelShown(viewer->Flags(), approval, row);
-        SetElement(args->result, row, other ? rows[row].other : rows[row].label);
+        // Counted copies: the labels live outside the game's memory.
+        SetElement(args->result, row, VrnScriptVM::CreateRefString(other ? rows[row].other : rows[row].label));
     }
 }
 
@@ -269,7 +270,7 @@ void CVNameOrZero(ScriptVM*, Args* args)
     const CarViewerLink* viewer = CVViewer();
     const char* name = viewer != nullptr ? (viewer->*read)() : nullptr;
     if (name != nullptr)
-        args->result = name;
+        args->result = VrnScriptVM::CreateRefString(name); // the viewer's text may live anywhere
     else
         args->result = 0;
 }
@@ -343,7 +344,7 @@ void CV_GetPickBlendShapeList(ScriptVM*, Args* args)
     }
     if (!CVResultArray(args, shapes + 1))
         return;
-    SetElement(args->result, 0, "Cancel");
+    SetElement(args->result, 0, VrnScriptVM::CreateRefString("Cancel"));
     for (uint32_t s = 1; s <= shapes; ++s) {
         char label[24];
         std::snprintf(label, sizeof label, "Shape %u", s);

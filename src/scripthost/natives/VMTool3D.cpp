@@ -165,7 +165,9 @@ struct Tool3DObject {
 
 Tool3DObject ArgTool3DObject(const Args* args, int i)
 {
-    return {ArgDynObj(args, i), ArgInstance(args, i)};
+    if (ArgType(args, i) == gRenderInstancePointerType.type)
+        return {nullptr, ArgInstance(args, i)};
+    return {ArgDynObj(args, i), nullptr};
 }
 
 const KoRenderForest* ArgForest(const Args* args, int i)
