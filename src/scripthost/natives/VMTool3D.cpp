@@ -746,8 +746,16 @@ void InstallTool3DNatives() { InstallNativeFunctions(VM::kTool3DNatives); }
 
 // --- the application's hooks -----------------------------------------------------
 
+// A run leaves nothing for the next: the callbacks leave the scene manager
+// and the front-end path is off again.
 void CleanUpVMTool3D()
 {
+    for (Tool3DToolCallback& callback : g_Tool3DCallbacks) {
+        if (g_scene_manager.m_callbackTree.Find(callback.m_callbackID) == &callback)
+            g_scene_manager.m_callbackTree.Remove(&callback);
+        callback.bActive = false;
+    }
+    bDoFrontEndRender = false;
     for (BKTObjectFactory& factory : g_Tool3DObjectFactory)
         VM::ClearFactory(factory);
     VM::Tool3DState& state = VM::Tool3D();
