@@ -1,6 +1,8 @@
 #include "devtools/LightEditWindow.h"
 
+#include <bit>
 #include <cstdio>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -39,11 +41,22 @@ const char* const FallOffNames[] = {"None", "Linear", "Quadratic", "Cubic"};
 // fields point into the group's light data.
 std::vector<const KoLightGroup*> s_leListed;
 
-// The light data keeps its animated values as raw words; the engine reads
-// them back by their bits, so a float field may edit them in place.
-float* LeValue(KoLightData* light, uint32_t id)
+// The light data keeps its animated values as raw words that the engine
+// reads back by their bits. A colour or intensity field edits a float copy
+// of its word; each change is stored back as the float's bits.
+struct LeWordEdit {
+    KoLightData* light;
+    uint32_t id;
+    float value;
+};
+
+// Addresses stay put as entries are added: the fields point at them.
+std::deque<LeWordEdit> s_leWords;
+
+void LeStoreWord(void* context, UIWidget*)
 {
-    return reinterpret_cast<float*>(&light->m_animatedData.m_words[1 + id]);
+    const auto* edit = static_cast<const LeWordEdit*>(context);
+    edit->light->m_animatedData.m_words[1 + edit->id] = std::bit_cast<uint32_t>(edit->value);
 }
 
 void LeText(int x, int y, const char* text, bool copy)
@@ -61,6 +74,15 @@ void LeField(int x, int y, int width, float* value, float step, float lower, flo
     callbacks.valueChangedContext = context;
     AddFloatEditboxToWindow(x, row, spWnd, width, 20, value, step, lower, upper, maxLength, inactive, active, -1,
                             callbacks);
+}
+
+// A field over float `id` of the light's animated words.
+void LeWordField(int x, int y, int width, KoLightData* light, uint32_t id, float step, float upper, int maxLength,
+                 uint32_t inactive, uint32_t active)
+{
+    LeWordEdit& edit = s_leWords.emplace_back(
+        LeWordEdit{light, id, std::bit_cast<float>(light->m_animatedData.m_words[1 + id])});
+    LeField(x, y, width, &edit.value, step, 0, upper, maxLength, inactive, active, LeStoreWord, &edit);
 }
 
 void LeGroupRemoved(const KoLightGroup* group)
@@ -92,8 +114,7 @@ void SetupColour(int& cx, int& cy, UIWindow*, KoLightData* pLD)
         if (pLD->m_animatedData.IsAnimated(channel.id))
             LeText(cx + channel.fieldX, py, "Animated", false);
         else
-            LeField(cx + channel.fieldX, py, 50, LeValue(pLD, channel.id), 0.005f, 0, 1, 5, channel.inactive,
-                    channel.active);
+            LeWordField(cx + channel.fieldX, py, 50, pLD, channel.id, 0.005f, 1, 5, channel.inactive, channel.active);
     }
     LeText(cx + 300, py, "Intensity:", false);
     const bool radius = pLD->m_type == SLT_3DSMaxPoint;
@@ -101,10 +122,10 @@ void SetupColour(int& cx, int& cy, UIWindow*, KoLightData* pLD)
     if (pLD->m_animatedData.IsAnimated(KoLightData::kIntensity))
         LeText(cx + 378, py, "Animated", false);
     else if (wide)
-        LeField(cx + 378, py, 80, LeValue(pLD, KoLightData::kIntensity), radius ? 0.05f : 1.0f, 0,
-                radius ? 10000.0f : 9999999.0f, 9, kLeInactive, kLeWhite);
+        LeWordField(cx + 378, py, 80, pLD, KoLightData::kIntensity, radius ? 0.05f : 1.0f,
+                    radius ? 10000.0f : 9999999.0f, 9, kLeInactive, kLeWhite);
     else
-        LeField(cx + 378, py, 50, LeValue(pLD, KoLightData::kIntensity), 0.005f, 0, 1, 5, kLeInactive, kLeWhite);
+        LeWordField(cx + 378, py, 50, pLD, KoLightData::kIntensity, 0.005f, 1, 5, kLeInactive, kLeWhite);
     cx += wide ? 468 : 438;
 }
 
@@ -240,6 +261,7 @@ void DestroyLightEditMenu(void*, UIWidget*)
     delete spWnd;
     spWnd = nullptr;
     s_leListed.clear();
+    s_leWords.clear();
     KoLightManager::ms_pOnGroupRemoved = nullptr;
 }
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "devtools/KoGui.h"
 #include "devtools/UIButton.h"
@@ -95,6 +97,23 @@ TEST_F(LightEditWindowTest, AnAnimatedColourShowsAsTextInsteadOfAField)
     for (const UIWidget* child : Editor()->m_children)
         fields += child->m_kind == UIWidgetKind::FloatEditbox ? 1 : 0;
     EXPECT_EQ(fields, 3) << "green, blue and intensity";
+}
+
+TEST_F(LightEditWindowTest, AColourEditIsStoredAsTheFloatsBitsInTheLightsWords)
+{
+    m_light.m_animatedData.m_words[1 + KoLightData::kGreen] = std::bit_cast<uint32_t>(0.25f);
+    LightEditingMenu(nullptr, nullptr);
+    std::vector<UINumberEditbox<float>*> fields;
+    for (UIWidget* child : Editor()->m_children)
+        if (child->m_kind == UIWidgetKind::FloatEditbox)
+            fields.push_back(static_cast<UINumberEditbox<float>*>(child));
+    ASSERT_EQ(fields.size(), 4u) << "red, green, blue and intensity";
+    UINumberEditbox<float>* green = fields[1];
+    EXPECT_EQ(*green->m_pValue, 0.25f);
+    *green->m_pValue = 0.75f;
+    green->m_pValueChangedCallback(green->m_pValueChangedCallbackContext, green);
+    EXPECT_EQ(m_light.m_animatedData.GetValue(KoLightData::kGreen, nullptr, 0), 0.75f);
+    EXPECT_EQ(m_light.m_animatedData.m_words[1 + KoLightData::kRed], 0u) << "only its own word";
 }
 
 TEST_F(LightEditWindowTest, AnOuterRadiusBelowTheInnerPullsTheInnerDown)
