@@ -36,6 +36,8 @@ public:
     // The full desktop's windows; only the main one shows at first.
     static void SetupDebugUI();
     static void SetupCheatsUI();
+    // The race host's statistics interval and heat-gauge tuning.
+    static void SetupBKTHostUI();
     static void SetupShowStuffUI();
     // The exposure, bloom and fog preset editors, the graphics switches and
     // the camera windows.

@@ -146,25 +146,38 @@ void SetupMainWindow(KoGui* gui)
 
 // -- Cheats window ---------------------------------------------------------
 
-// The revenge timers are fixed tuning, so their boxes are left out.
-const DwCheck kDwCheats[] = {
-    {"Show collision prims", &RaceManager::g_bShowCollision, -1, nullptr},
-    {"---collision: show Track", &RaceManager::g_bShowCollisionTrack, -1, nullptr},
-    {"---collision: show Items", &RaceManager::g_bShowCollisionItems, -1, nullptr},
-    {"---collision: show Racers", &RaceManager::g_bShowCollisionRacers, -1, nullptr},
-    {"Show ITEM collision AABB/COM/etc", &RaceManager::g_bShowCollisionExtra, -1, nullptr},
+// A cheats-window row: a check box, or (with `seconds`) a label over a
+// float box.
+struct DwCheatRow {
+    const char* label;
+    bool* value;
+    int32_t id = -1;
+    UIWidgetCallback toggled = nullptr;
+    float* seconds = nullptr;
+    float step = 0, lower = 0, upper = 0;
+};
+
+const DwCheatRow kDwCheats[] = {
+    {"Show collision prims", &RaceManager::g_bShowCollision},
+    {"---collision: show Track", &RaceManager::g_bShowCollisionTrack},
+    {"---collision: show Items", &RaceManager::g_bShowCollisionItems},
+    {"---collision: show Racers", &RaceManager::g_bShowCollisionRacers},
+    {"Show ITEM collision AABB/COM/etc", &RaceManager::g_bShowCollisionExtra},
+    {"Time Before First Revenge Allowed", nullptr, -1, nullptr, &RaceManager::g_fInitialRevengeTimeout, 1, 1, 180},
+    {"Minimum Timeout between Revenges", nullptr, -1, nullptr, &RaceManager::g_fInterRevengeTimeout, 1, 1, 180},
+    {"Simple revenge duration", nullptr, -1, nullptr, &RaceManager::g_fSimpleSuperBoostDuration, 0.5f, 1, 20},
     {"Low rider", &Racer::g_bJumpCheat, 32808, CheatsMenuCallback},
     {"Hop", &Racer::g_bHopCheat, 32809, CheatsMenuCallback},
     {"Infinite boost", &Racer::g_bInfiniteBoostCheat, 32810, CheatsMenuCallback},
-    {"Allow Trackevents", &RaceManager::g_bTrackEvents_Available, -1, nullptr},
-    {"Trackevent triggered by: Lap Triggers", &RaceManager::g_bTrackEvents_LapPlaneTriggered, -1, nullptr},
-    {"Trackevent triggered by: Target Object", &RaceManager::g_bTrackEvents_ObjectTriggered, -1, nullptr},
-    {"Trackevent triggered by: Gadget Pickup", &RaceManager::g_bTrackEvents_GadgetTriggered, -1, nullptr},
-    {"Trackevent triggered by: Random Timer", &RaceManager::g_bTrackEvents_RandomTimerTriggered, -1, nullptr},
-    {"Jump assistance allowed", &Racer::ms_bJumpAssistEnabled, -1, nullptr},
-    {"Double gravity allowed", &CollidableBody::ms_bDoubleGravityAllowed, -1, nullptr},
-    {"Zero gravity allowed", &CollidableBody::ms_bSpaceWarpGravityAllowed, -1, nullptr},
-    {"Disable Timer Countdown", &RaceManager::g_bDisableRaceTimer, -1, nullptr},
+    {"Allow Trackevents", &RaceManager::g_bTrackEvents_Available},
+    {"Trackevent triggered by: Lap Triggers", &RaceManager::g_bTrackEvents_LapPlaneTriggered},
+    {"Trackevent triggered by: Target Object", &RaceManager::g_bTrackEvents_ObjectTriggered},
+    {"Trackevent triggered by: Gadget Pickup", &RaceManager::g_bTrackEvents_GadgetTriggered},
+    {"Trackevent triggered by: Random Timer", &RaceManager::g_bTrackEvents_RandomTimerTriggered},
+    {"Jump assistance allowed", &Racer::ms_bJumpAssistEnabled},
+    {"Double gravity allowed", &CollidableBody::ms_bDoubleGravityAllowed},
+    {"Zero gravity allowed", &CollidableBody::ms_bSpaceWarpGravityAllowed},
+    {"Disable Timer Countdown", &RaceManager::g_bDisableRaceTimer},
 };
 
 // -- Show-stuff window -----------------------------------------------------
@@ -397,8 +410,15 @@ void DebugMenuSetup::SetupCheatsUI()
 {
     UIWindow* window = NewWindow(g_pUI, {400, 50, 282, 395}, kCheatsWindow, false);
     int y = 16;
-    for (const DwCheck& row : kDwCheats)
-        AddCheckboxToWindow(kDwLeft, y, window, row.label, false, row.value, row.id, row.toggled, nullptr);
+    for (const DwCheatRow& row : kDwCheats) {
+        if (row.seconds == nullptr) {
+            AddCheckboxToWindow(kDwLeft, y, window, row.label, false, row.value, row.id, row.toggled, nullptr);
+            continue;
+        }
+        AddStaticTextToWindow(kDwLeft, y, window, row.label, false, -1);
+        AddFloatEditboxToWindow(kDwLeft, y, window, 100, 20, row.seconds, row.step, row.lower, row.upper, 6,
+                                kDwFieldInactive, kDwWhite, -1);
+    }
 }
 
 void DebugMenuSetup::SetupShowStuffUI()
@@ -537,4 +557,5 @@ void DebugMenuSetup::SetupDebugUI()
     SetupMissionUI();
     SetupPositionUI();
     UpdatePositionUI();
+    SetupBKTHostUI();
 }

@@ -24,22 +24,23 @@ public:
     };
 
     // Tuning. Event values are scaled by ms_fWeaponHitsPowerMultiplier into
-    // heat: a spin-out's 3000 is 0.3.
-    static constexpr float ms_fFrameInteval = 20.0f; // seconds between interval updates
+    // heat: a spin-out's 3000 is 0.3. The variables are tuned live from the
+    // race-host debug window.
+    static inline float ms_fFrameInteval = 20.0f; // seconds between interval updates
     static constexpr float ms_fWeaponHitsPowerMultiplier = 0.0001f;
     static constexpr float ms_PackDensity_TrackLengths = 0.125f; // share of a lap that is a fully spread field
-    static constexpr float ms_fRage_Flipout = 3000.0f;
-    static constexpr float ms_fRage_Spinout = 3000.0f;
-    static constexpr float ms_fRage_Respot = 3000.0f;
-    static constexpr float ms_fRage_Flatten = 3000.0f;
-    static constexpr float ms_fRage_PositionLost = 1000.0f;
-    static constexpr float ms_fRage_PositionGained = -1000.0f;
+    static inline float ms_fRage_Flipout = 3000.0f;
+    static inline float ms_fRage_Spinout = 3000.0f;
+    static inline float ms_fRage_Respot = 3000.0f;
+    static inline float ms_fRage_Flatten = 3000.0f;
+    static inline float ms_fRage_PositionLost = 1000.0f;
+    static inline float ms_fRage_PositionGained = -1000.0f;
     static constexpr float ms_fRage_WallCollisionPerFrame = 1.0f;
     // Heat each logic step by place, first to eighth (before scaling).
-    static constexpr float ms_fRage_PositionPerFrame[kMaxRacers] = {-3, -2, -1, 0, 0, 1, 2, 3};
-    static constexpr bool ms_bRage_AffectGadgetWeighting = true;
-    static constexpr float ms_fRage_GadgetWeightingAdd = 0.1f;
-    static constexpr bool ms_bRage_ClampValues = true;
+    static inline float ms_fRage_PositionPerFrame[kMaxRacers] = {-3, -2, -1, 0, 0, 1, 2, 3};
+    static inline bool ms_bRage_AffectGadgetWeighting = true;
+    static inline float ms_fRage_GadgetWeightingAdd = 0.1f;
+    static inline bool ms_bRage_ClampValues = true;
     static constexpr float ms_fRageMax = 4.0f; // the per-racer cap while clamping
     static inline float ms_fWeaponHitsNeutral = 0.0f;
     static inline float ms_fWeaponHitsCooldownPerSecond = 0.0f;

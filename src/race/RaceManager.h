@@ -258,9 +258,10 @@ public:
 
     static RaceManager* s_pInstance;
     static inline uint32_t ms_uNumLocalHumans = 1;
-    static constexpr float g_fInitialRevengeTimeout = 30.0f; // seconds
-    static constexpr float g_fInterRevengeTimeout = 15.0f;   // seconds
-    static constexpr float g_fSimpleSuperBoostDuration = 3.5f;
+    // Special-move timing, tuned live from the debug tools.
+    static inline float g_fInitialRevengeTimeout = 30.0f; // seconds
+    static inline float g_fInterRevengeTimeout = 15.0f;   // seconds
+    static inline float g_fSimpleSuperBoostDuration = 3.5f;
     static inline uint32_t s_uReloadSetupDataCount = 0;
     static inline float s_fvErraticControls_AcceleratorMul = 0.75f;
     // Developer switches besides the race-wide ones of RaceSwitches.

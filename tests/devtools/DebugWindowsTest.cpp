@@ -24,6 +24,7 @@
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
 #include "progress/missions/MissionMessageType.h"
+#include "race/BKTHost.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
@@ -369,6 +370,83 @@ TEST_F(DebugWindowsTest, MissionButtonsPostTheirFieldsToTheRaceMission)
     EXPECT_FLOAT_EQ(mission.m_posted[0].fdata, 12.0f);
     EXPECT_EQ(mission.m_posted[1].eMessageType, uint32_t{MemoryGame_GateHit});
     EXPECT_FLOAT_EQ(mission.m_posted[1].fdata, 3.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The window's float box whose label (a static text on the same row, to its
+// left) reads `label`; null when there is none.
+UIFloatEditbox* BoxLabelled(UIWindow* window, const char* label, int rowOffset)
+{
+    const UIWidget* text = nullptr;
+    for (const UIWidget* child : window->m_children)
+        if (child->m_kind == UIWidgetKind::StaticText &&
+            std::string(static_cast<const UIStaticText*>(child)->GetText()) == label)
+            text = child;
+    if (text == nullptr)
+        return nullptr;
+    for (UIWidget* child : window->m_children)
+        if (child->m_kind == UIWidgetKind::FloatEditbox && child->m_rect.y == text->m_rect.y - 3 + rowOffset)
+            return static_cast<UIFloatEditbox*>(child);
+    return nullptr;
+}
+
+float Typed(UIFloatEditbox* box, const char* text)
+{
+    box->SetText(text);
+    UIFloatEditbox::Callback(kEditboxValidate, nullptr, box);
+    return *box->m_pValue;
+}
+
+TEST_F(DebugWindowsTest, TheRaceHostWindowEditsTheHostsTuningWithinItsRanges)
+{
+    UIWindow* host = Window(g_pUI, 32802);
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(host->m_bVisible);
+    // Each label shares its box's row.
+    UIFloatEditbox* gained = BoxLabelled(host, "Position Gained", 0);
+    ASSERT_NE(gained, nullptr);
+    EXPECT_EQ(gained->m_pValue, &BKTHost::ms_fRage_PositionGained);
+    const float before = BKTHost::ms_fRage_PositionGained;
+    EXPECT_EQ(Typed(gained, "500"), 0.0f);
+    EXPECT_EQ(Typed(gained, "-20000"), -10000.0f);
+    EXPECT_EQ(Typed(gained, "-2500"), -2500.0f);
+    BKTHost::ms_fRage_PositionGained = before;
+
+    const struct {
+        const char* label;
+        const float* value;
+    } kRows[] = {
+        {"Stats Frame Interval", &BKTHost::ms_fFrameInteval},
+        {"Valtorx Bonus (%)", &BKTHost::ms_fRage_GadgetWeightingAdd},
+        {"Flipout", &BKTHost::ms_fRage_Flipout},
+        {"Position Lost", &BKTHost::ms_fRage_PositionLost},
+        {"PerFrame in 1st", &BKTHost::ms_fRage_PositionPerFrame[0]},
+        {"PerFrame in 8th", &BKTHost::ms_fRage_PositionPerFrame[7]},
+    };
+    for (const auto& row : kRows) {
+        UIFloatEditbox* box = BoxLabelled(host, row.label, 0);
+        ASSERT_NE(box, nullptr) << row.label;
+        EXPECT_EQ(box->m_pValue, row.value) << row.label;
+    }
+}
+
+TEST_F(DebugWindowsTest, TheCheatsWindowsRevengeBoxesSitUnderTheirLabels)
+{
+    UIWindow* cheats = Window(g_pUI, debug_windows::kCheatsWindow);
+    // A label row is 12 high: its box starts on the next row.
+    UIFloatEditbox* first = BoxLabelled(cheats, "Time Before First Revenge Allowed", 12);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_pValue, &RaceManager::g_fInitialRevengeTimeout);
+    const float before = RaceManager::g_fInitialRevengeTimeout;
+    EXPECT_EQ(Typed(first, "0"), 1.0f);
+    EXPECT_EQ(Typed(first, "200"), 180.0f);
+    RaceManager::g_fInitialRevengeTimeout = before;
+    UIFloatEditbox* duration = BoxLabelled(cheats, "Simple revenge duration", 12);
+    ASSERT_NE(duration, nullptr);
+    EXPECT_EQ(duration->m_pValue, &RaceManager::g_fSimpleSuperBoostDuration);
 }
 
 } // namespace
