@@ -120,6 +120,7 @@ const Row kCheats[] = {
     Toggle("---collision: show Items", &RaceManager::g_bShowCollisionItems),
     Toggle("---collision: show Racers", &RaceManager::g_bShowCollisionRacers),
     Toggle("show ITEM collision AABB/COM/etc", &RaceManager::g_bShowCollisionExtra),
+    Slider("Set Simple Revenge Duration", &RaceManager::g_fSimpleSuperBoostDuration, 1, 20, 0.5f),
     Toggle("Low Rider", &Racer::g_bJumpCheat),
     Toggle("Hop", &Racer::g_bHopCheat),
     Toggle("Invulnerable Attack", &Racer::g_bInvulnerableAttack),

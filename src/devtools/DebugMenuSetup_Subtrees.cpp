@@ -548,6 +548,8 @@ const Row kRevenge[] = {
     Action("Add Revenge To Racer 3", AddRevengeTo<3>),
     Action("ForceRevengeEndPlaying Racer 0", [](void*) { Racer::DebugForceRevengeEndPlaying(); }),
     Blank(),
+    Slider("Time Before First Revenge Allowed", &RaceManager::g_fInitialRevengeTimeout, 1, 180, 1),
+    Slider("Minimum Timeout between Revenges", &RaceManager::g_fInterRevengeTimeout, 1, 180, 1),
     Blank(),
 };
 const char* const kRevengeMoves[] = {"> Revenge SuperOrbitop", "> Revenge Grumbolo", "> Revenge SuperKivo",
