@@ -46,7 +46,7 @@ void CollisionEffectsManager::RegisterRacerCollision(const Racer* racer, Surface
     SurfaceParticleParams& particles = surface->m_ParticleParams;
     uint32_t type = kNoCollisionType;
     if (EffectsDebugSwitches::ms_bUseCollisionEffectOverride) {
-        type = EffectsDebugSwitches::ms_uCollisionOverrideIndex;
+        type = static_cast<uint32_t>(EffectsDebugSwitches::ms_iCollisionOverrideIndex);
         if (type < kFirstSurfaceCollisionType || type > kLastSurfaceCollisionType)
             return;
     } else if (particles.m_iParticleGroupHash_Collision != SurfaceParticleParams::kHashLowerNone) {

@@ -6,10 +6,10 @@
 // they keep these defaults, which leave the effects as the art and the
 // surfaces say.
 struct EffectsDebugSwitches {
-    // Every racer collision plays world-effect type ms_uCollisionOverrideIndex
+    // Every racer collision plays world-effect type ms_iCollisionOverrideIndex
     // (the surface-collision types 3 to 11 only) whatever the surface.
     static inline bool ms_bUseCollisionEffectOverride = false;
-    static inline uint32_t ms_uCollisionOverrideIndex = 3;
+    static inline int32_t ms_iCollisionOverrideIndex = 3;
     // Collision effects scale over this speed range (miles per hour)
     // instead of the surface's.
     static inline bool ms_bUseDebugCollisionValues = false;

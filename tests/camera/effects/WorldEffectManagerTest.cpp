@@ -167,12 +167,12 @@ TEST_F(WorldEffects, TheDebugOverridePlaysItsTypeWhateverTheSurface)
     EffectsDebugSwitches::ms_bUseCollisionEffectOverride = true;
     EffectsDebugSwitches::ms_bUseDebugCollisionValues = true;
     for (uint32_t type : {2u, 12u, kWorldTestSparks}) {
-        EffectsDebugSwitches::ms_uCollisionOverrideIndex = type;
+        EffectsDebugSwitches::ms_iCollisionOverrideIndex = static_cast<int32_t>(type);
         CollisionEffectsManager::Instance().RegisterRacerCollision(&racer, &surface, &result, &point);
     }
     EffectsDebugSwitches::ms_bUseCollisionEffectOverride = false;
     EffectsDebugSwitches::ms_bUseDebugCollisionValues = false;
-    EffectsDebugSwitches::ms_uCollisionOverrideIndex = 3;
+    EffectsDebugSwitches::ms_iCollisionOverrideIndex = 3;
     EXPECT_EQ(world.m_iNextEffect[2] + world.m_iNextEffect[12], 0) << "outside 3 to 11: nothing";
     ASSERT_EQ(world.m_UpdatePtrs.GetFirst(), &Entry(0));
     EXPECT_EQ(Entry(0).m_pEffect->m_fSizeControl, 0.2f) << "10 mph over the debug range 0..50";
