@@ -35,8 +35,6 @@ bool s_bRebuildDebugPrims = false;
 constexpr uint32_t kInvulnerableAttack = 0x8;
 constexpr uint32_t kInvulnerablePush = 0x80;
 constexpr uint32_t kInvulnerableGhost = 0x800;
-// The wheel selector's values: all, front, rear, then wheels 0 to 3.
-constexpr int32_t kLastWheelSelection = 6;
 // The preset applied when the mixer has none yet.
 constexpr uint32_t kDefaultMixPreset = 0x033D0E80;
 
@@ -266,6 +264,9 @@ void UpdateDebugValue(uint32_t hash)
     }
     if (hash == Hash("show performance"))
         return;
+    // The flight menu's decay item is labelled apart from the tweak it edits.
+    if (hash == Hash("AirBrakeDecayTime"))
+        hash = Hash("AirBrakeDecay");
     for (const Switch& s : kSwitches)
         if (hash == Hash(s.label)) {
             if (racer != nullptr)

@@ -54,6 +54,9 @@ void HideStuffSoICanTakeScreenShots_GameCam(void* context);
 // integer, not an address).
 void ToggleTTYOutputAction(void* context);
 
+// The wheel selector's values: all, front, rear, then wheels 0 to 3.
+inline constexpr int32_t kLastWheelSelection = 6;
+
 // The racer the first race camera follows; null without one.
 Racer* FollowedRacer();
 // "HUD_SHOW" or "HUD_HIDE" to the front-end script "hud".

@@ -184,7 +184,9 @@ void DebugMenuSetup::SetupDebugMenu()
     AddMenu_Graphics();
     AddMenu(root, "Controls", kControls);
     AddMenu(root, "Camera", kCamera);
+    AddMenu_HandlingTweaks();
     AddMenu_Engine();
+    AddMenu_FlightTweaks();
     AddMenu(root, "Network", kNetwork);
     AddMenu(root, "Circuit", kCircuit);
     DebugMenu::Menu(root, "FX");

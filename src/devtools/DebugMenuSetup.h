@@ -45,6 +45,18 @@ public:
     static void SetupGraphicsDebugUI();
     static void SetupCameraUI();
     static void SetupMissionUI();
+    // The collision-effect overrides, with the SH lighting tweaks and the
+    // camera-shake test windows that it opens.
+    static void SetupEffectsUI();
+    // The racer-tweak windows: the main one, then the six it opens.
+    static void SetupTweaksMainUI();
+    static void SetupHandlingTweaksUI();
+    static void SetupDrifingTweaksUI();
+    static void SetupEngineTweaksUI();
+    static void SetupTorqueTweaksUI();
+    static void SetupSuspensionTweaksUI();
+    static void SetupBoostTweaksUI();
+    static void SetupSpecialMoveOptionsUI();
     static void SetupPositionUI();
     // The route and way-point nearest the camera, while the position
     // window shows and a track is loaded. Once per logic step.
@@ -55,7 +67,11 @@ public:
     static void AddMenu_ShowStuff();
     static void AddMenu_AI();
     static void AddMenu_Graphics();
+    // The racer-tweak submenus around the engine's: "Tune", "Drifting" and
+    // "Wheels" before it, "Boost", "Flight" and "Animation" after.
+    static void AddMenu_HandlingTweaks();
     static void AddMenu_Engine();
+    static void AddMenu_FlightTweaks();
     // The camera-effects subtree named `name` (not copied), for the first
     // race camera's effects.
     static void AddMenu_Wobble(const char* name);

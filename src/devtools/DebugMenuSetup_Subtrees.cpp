@@ -455,48 +455,6 @@ const Row kGraphicsTail[] = {
     Toggle("fast rendering", &RaceManager::g_bFastRendering),
 };
 
-// The engine tweaks by their labels, which are also their keys.
-struct EngineRow {
-    const char* label;
-    float minimum, maximum, step; // an integer row has no step
-};
-const EngineRow kEngine[] = {
-    {"NumGears", 1, 8, 0},
-    {"Rev Ratio", -32, -0.1f, 0.05f},
-    {"1st Ratio", 1, 32, 0.05f},
-    {"2nd Ratio", 1, 32, 0.05f},
-    {"3rd Ratio", 1, 32, 0.05f},
-    {"4th Ratio", 1, 32, 0.05f},
-    {"5th Ratio", 1, 32, 0.05f},
-    {"6th Ratio", 1, 32, 0.05f},
-    {"7th Ratio", 1, 32, 0.05f},
-    {"8th Ratio", 1, 32, 0.05f},
-    {"FinalDriveRatio", 0.2f, 16, 0.025f},
-    {"TorqueMul", 1, 16, 0.025f},
-    {"GearChangeTimer", 0.01f, 1, 0.01f},
-    {"GearChangeUpRpmDiff", 32, 8192, 32},
-    {"GearChangeDownRpmDiff", 32, 8192, 32},
-    {"MaxReverseAngularVelocity", -200, -10, 1},
-    {"NumTorqueCurveEntries", 1, 16, 0},
-    {"Torque Curve 1000", 0, 512, 1},
-    {"Torque Curve 2000", 0, 512, 1},
-    {"Torque Curve 3000", 0, 512, 1},
-    {"Torque Curve 4000", 0, 512, 1},
-    {"Torque Curve 5000", 0, 512, 1},
-    {"Torque Curve 6000", 0, 512, 1},
-    {"Torque Curve 7000", 0, 512, 1},
-    {"Torque Curve 8000", 0, 512, 1},
-    {"Torque Curve 9000", 0, 512, 1},
-    {"Torque Curve 10000", 0, 512, 1},
-    {"Torque Curve 11000", 0, 512, 1},
-    {"Torque Curve 12000", 0, 512, 1},
-    {"Torque Curve 13000", 0, 512, 1},
-    {"Torque Curve 14000", 0, 512, 1},
-    {"Torque Curve 15000", 0, 512, 1},
-    {"Torque Curve 16000", 0, 512, 1},
-    {"AudioMaxRpm", 1000, 16000, 250},
-};
-
 // The special-move effect whose waves show only their envelope's end.
 constexpr uint32_t kSustainOnlyEffect = 0x608AB89A;
 // The waves of an effect that get a submenu, with their labels.
@@ -610,23 +568,6 @@ void DebugMenuSetup::AddMenu_Graphics()
     AddRows(s_pMenuGraphics, kGraphicsTail);
     if (app.drawAlphaObjects != nullptr)
         DebugMenu::Bool(s_pMenuGraphics, "render alpha objects", app.drawAlphaObjects);
-}
-
-void DebugMenuSetup::AddMenu_Engine()
-{
-    auto* engine = new RacerTweaksDebugMenu("Engine");
-    DebugMenu::GetRoot()->AppendChildNode(engine);
-    DebugMenu::Function(engine, "Calc Performance", CalcPerformance, nullptr);
-    for (const EngineRow& row : kEngine) {
-        RacerTweaks::Value* value = RacerTweaks::Find(row.label);
-        if (value == nullptr)
-            continue;
-        if (row.step == 0.0f)
-            DebugMenu::Int(engine, row.label, &value->i, static_cast<int32_t>(row.minimum),
-                           static_cast<int32_t>(row.maximum));
-        else
-            DebugMenu::Float(engine, row.label, &value->f, row.minimum, row.maximum, row.step);
-    }
 }
 
 void DebugMenuSetup::AddMenu_Wobble(const char* name)

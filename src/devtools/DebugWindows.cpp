@@ -555,7 +555,16 @@ void DebugMenuSetup::SetupDebugUI()
     SetupCameraUI();
     SetupShowStuffUI();
     SetupMissionUI();
+    SetupEffectsUI();
     SetupPositionUI();
     UpdatePositionUI();
+    SetupTweaksMainUI();
+    SetupHandlingTweaksUI();
+    SetupDrifingTweaksUI();
+    SetupEngineTweaksUI();
+    SetupTorqueTweaksUI();
+    SetupSuspensionTweaksUI();
+    SetupBoostTweaksUI();
     SetupBKTHostUI();
+    SetupSpecialMoveOptionsUI();
 }

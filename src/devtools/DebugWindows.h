@@ -47,5 +47,12 @@ void GraphicsWindowGenericCallback(void* context, UIWidget* widget);
 // A camera window's tab: the context (0 race, 1 scenic, 2 replay) picks
 // the page shown.
 void ToggleCameraUIS(void* context, UIWidget* widget);
+// The racer-tweak windows: a visibility box reloads the tweak variables,
+// "Calc Performance" starts the performance display, and an edit box pushes
+// its tweak identifier (the context).
+void TweaksUICallback(void* context, UIWidget* widget);
+// The camera-shake buttons: start or stop the wobble whose identifier is the
+// context on racer 0's camera.
+void RacerCameraGenericCallback(void* context, UIWidget* widget);
 // Left without an action on purpose: the button is kept for its place.
 void DebugDumpMemoryStatsCallback(void* context, UIWidget* widget);

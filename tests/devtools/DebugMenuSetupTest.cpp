@@ -31,6 +31,7 @@
 #include "framework/GameTime.h"
 #include "race/RaceManager.h"
 #include "racer/Racer.h"
+#include "TweakRace.h"
 #include "racer/RacerTweaks.h"
 
 namespace {
@@ -101,7 +102,8 @@ TEST_F(DebugMenuSetupTest, TheRootListsItsMenusInTheSetUpOrder)
 {
     EXPECT_EQ(Labels(Root()),
               (std::vector<std::string>{"Reset Position", "RespotRacer", "Controller", "Show stuff", "AI", "Graphics",
-                                        "Controls", "Camera", "Engine", "Network", "Circuit", "FX", "Audio", "Cheats",
+                                        "Controls", "Camera", "Tune", "Drifting", "Wheels", "Engine", "Boost",
+                                        "Flight", "Animation", "Network", "Circuit", "FX", "Audio", "Cheats",
                                         "Revenge", "Gadgets"}));
     EXPECT_EQ(Child(Root(), "FX")->GetChild(), nullptr) << "FX is empty";
     EXPECT_EQ(static_cast<DebugMenu::DebugMenuNode_Function*>(Child(Root(), "Reset Position"))->m_pCallback,
@@ -357,6 +359,53 @@ TEST_F(DebugMenuSetupTest, EngineValuesKeepTheirRanges)
         rev->Down(false, false);
     EXPECT_FLOAT_EQ(*rev->m_pValue, -32.0f);
     EXPECT_EQ(Labels(engine).size(), 35u) << "Calc Performance and 34 tweaks";
+}
+
+TEST_F(DebugMenuSetupTest, TweakMenusLoadOnEntryAndPushTheirLabels)
+{
+    TweakRace race;
+    race.setup.m_fMass = KoFloatInVec(800.0f);
+    Node* tune = Child(Root(), "Tune");
+    tune->Right();
+    auto* mass = static_cast<DebugMenu::DebugMenuNode_Float*>(Child(tune, "Mass"));
+    ASSERT_NE(mass, nullptr);
+    EXPECT_EQ(*mass->m_pValue, 800.0f) << "the local racer's value";
+    mass->Up(false, false);
+    EXPECT_EQ(race.setup.m_fMass.v, 850.0f) << "pushed at once";
+
+    // The decay item's label differs from its tweak; its edit still reaches
+    // the racer.
+    auto* decay = static_cast<DebugMenu::DebugMenuNode_Float*>(Child(Child(Root(), "Flight"), "AirBrakeDecayTime"));
+    ASSERT_NE(decay, nullptr);
+    *decay->m_pValue = 0.5f;
+    decay->Up(false, false);
+    EXPECT_FLOAT_EQ(race.setup.m_FlightParams.fAirBrakeDecay.v, 0.51f);
+
+    // A "_Mini" edit is overwritten at the next entry; a bar edit is kept.
+    Node* boost = Child(Root(), "Boost");
+    race.setup.m_EngineParams.fBoost_BaseTimeLength_Mini = KoFloatInVec(2.0f);
+    *static_cast<DebugMenu::DebugMenuNode_Float*>(Child(boost, "Boost_BaseTimeLength_Mini"))->m_pValue = 9.0f;
+    *static_cast<DebugMenu::DebugMenuNode_Float*>(Child(boost, "Boost_Bar_PostBoostDelayTime"))->m_pValue = 3.0f;
+    Child(Root(), "Drifting")->Right();
+    EXPECT_EQ(RacerTweaks::Find("Boost_BaseTimeLength_Mini")->f, 2.0f);
+    EXPECT_EQ(RacerTweaks::Find("Boost_Bar_PostBoostDelayTime")->f, 3.0f);
+}
+
+TEST_F(DebugMenuSetupTest, TheWheelSelectorStaysWithinItsSevenChoices)
+{
+    Node* wheels = Child(Root(), "Wheels");
+    const std::vector<std::string> labels = Labels(wheels);
+    ASSERT_GE(labels.size(), 3u);
+    EXPECT_EQ(labels[0], "Calc Performance");
+    EXPECT_EQ(labels[1], "Edit:");
+    auto* selector = static_cast<DebugMenu::DebugMenuNode_Int*>(Child(wheels, "Edit:"));
+    EXPECT_EQ(selector->m_pValue, &RacerTweaks::Find("EditWheel")->i);
+    for (int i = 0; i < 9; ++i)
+        selector->Up(false, false);
+    EXPECT_EQ(*selector->m_pValue, 6);
+    for (int i = 0; i < 9; ++i)
+        selector->Down(false, false);
+    EXPECT_EQ(*selector->m_pValue, 0);
 }
 
 TEST_F(DebugMenuSetupTest, TheCameraEffectsSubtreeComesAndGoes)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "camera/BKTCameraManager.h"
 #include "camera/BKTCameraPostProcessController.h"
 #include "camera/RacerCamera.h"
+#include "camera/effects/EffectsDebugSwitches.h"
 #include "devtools/DebugMenuSetup.h"
 #include "devtools/DevToolsAppHooks.h"
 #include "devtools/KoGui.h"
@@ -29,6 +31,8 @@
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
 #include "racer/Racer.h"
+#include "TweakRace.h"
+#include "racer/RacerTweaks.h"
 #include "track/NavData.h"
 #include "track/TriggerManager.h"
 
@@ -376,9 +380,9 @@ TEST_F(DebugWindowsTest, MissionButtonsPostTheirFieldsToTheRaceMission)
 
 namespace {
 
-// The window's float box whose label (a static text on the same row, to its
-// left) reads `label`; null when there is none.
-UIFloatEditbox* BoxLabelled(UIWindow* window, const char* label, int rowOffset)
+// The number box on the row of the label `label` (rowOffset below it for a
+// box under its label); null when there is none.
+UIWidget* RowBox(UIWindow* window, const char* label, int rowOffset = 0)
 {
     const UIWidget* text = nullptr;
     for (const UIWidget* child : window->m_children)
@@ -388,9 +392,16 @@ UIFloatEditbox* BoxLabelled(UIWindow* window, const char* label, int rowOffset)
     if (text == nullptr)
         return nullptr;
     for (UIWidget* child : window->m_children)
-        if (child->m_kind == UIWidgetKind::FloatEditbox && child->m_rect.y == text->m_rect.y - 3 + rowOffset)
-            return static_cast<UIFloatEditbox*>(child);
+        if ((child->m_kind == UIWidgetKind::FloatEditbox || child->m_kind == UIWidgetKind::IntegerEditbox) &&
+            child->m_rect.y == text->m_rect.y - 3 + rowOffset)
+            return child;
     return nullptr;
+}
+
+UIFloatEditbox* BoxLabelled(UIWindow* window, const char* label, int rowOffset)
+{
+    UIWidget* box = RowBox(window, label, rowOffset);
+    return box != nullptr && box->m_kind == UIWidgetKind::FloatEditbox ? static_cast<UIFloatEditbox*>(box) : nullptr;
 }
 
 float Typed(UIFloatEditbox* box, const char* text)
@@ -447,6 +458,148 @@ TEST_F(DebugWindowsTest, TheCheatsWindowsRevengeBoxesSitUnderTheirLabels)
     UIFloatEditbox* duration = BoxLabelled(cheats, "Simple revenge duration", 12);
     ASSERT_NE(duration, nullptr);
     EXPECT_EQ(duration->m_pValue, &RaceManager::g_fSimpleSuperBoostDuration);
+}
+
+} // namespace
+
+namespace {
+
+uint32_t PushedId(const UIWidget* box)
+{
+    const auto* field = static_cast<const UIFloatEditbox*>(box);
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(field->m_pValueChangedCallbackContext));
+}
+
+TEST_F(DebugWindowsTest, EveryTweakBoxPushesTheTweakItEdits)
+{
+    // The identifier each tweak variable is pushed under.
+    std::map<const void*, uint32_t> keys;
+    for (const RacerTweaks::Row& row : RacerTweaks::Rows())
+        if (row.key != nullptr) {
+            RacerTweaks::Value* value = RacerTweaks::Find(row.name);
+            keys[&value->f] = keys[&value->i] = Hash(row.key);
+        }
+    int boxes = 0;
+    for (int32_t id = 32795; id <= 32800; ++id)
+        for (const UIWidget* child : Window(g_pUI, id)->m_children) {
+            if (child->m_kind != UIWidgetKind::FloatEditbox && child->m_kind != UIWidgetKind::IntegerEditbox)
+                continue;
+            ++boxes;
+            const void* value = child->m_kind == UIWidgetKind::FloatEditbox
+                                    ? static_cast<const void*>(static_cast<const UIFloatEditbox*>(child)->m_pValue)
+                                    : static_cast<const void*>(static_cast<const UIIntegerEditbox*>(child)->m_pValue);
+            ASSERT_NE(value, nullptr) << id << " row at " << child->m_rect.y;
+            ASSERT_TRUE(keys.contains(value)) << id << " row at " << child->m_rect.y;
+            EXPECT_EQ(PushedId(child), keys[value]) << id << " row at " << child->m_rect.y;
+        }
+    EXPECT_EQ(boxes, 14 + 18 + 17 + 18 + 12 + 5);
+    EXPECT_EQ(PushedId(RowBox(Window(g_pUI, 32795), "Mass")), Hash("Mass")) << "as the menu's \"Mass\"";
+}
+
+TEST_F(DebugWindowsTest, TweakBoxesKeepTheirStepsAndRanges)
+{
+    const struct {
+        int32_t window;
+        const char* label;
+        float lower, upper, step;
+    } kRows[] = {
+        {32797, "Rev Ratio", -32, -0.1f, 0.05f},
+        {32797, "1st Ratio", 1, 32, 0.05f},
+        {32797, "8th Ratio", 1, 32, 0.05f},
+        {32799, "Min Suspension", -4, 4, 0.01f},
+        {32799, "Max Suspension", -4, 4, 0.01f},
+        {32799, "Suspension Strength", 0, 8, 0.01f},
+        {32800, "Max Ang Velocity Multiplier", 0.01f, 16, 0.001f},
+        {32800, "Torque Mul Base", 0.01f, 16, 0.01f},
+        {32798, "Torque Curve 16000", 0, 512, 0.25f},
+    };
+    for (const auto& row : kRows) {
+        const auto* box = static_cast<const UIFloatEditbox*>(RowBox(Window(g_pUI, row.window), row.label));
+        ASSERT_NE(box, nullptr) << row.label;
+        ASSERT_EQ(box->m_kind, UIWidgetKind::FloatEditbox) << row.label;
+        EXPECT_EQ(box->m_lowerBound, row.lower) << row.label;
+        EXPECT_EQ(box->m_upperBound, row.upper) << row.label;
+        EXPECT_EQ(box->m_increment, row.step) << row.label;
+    }
+    const auto* entries =
+        static_cast<const UIIntegerEditbox*>(RowBox(Window(g_pUI, 32798), "Num Torque Curve Entries"));
+    ASSERT_EQ(entries->m_kind, UIWidgetKind::IntegerEditbox);
+    EXPECT_EQ(entries->m_lowerBound, 1);
+    EXPECT_EQ(entries->m_upperBound, 16);
+}
+
+TEST_F(DebugWindowsTest, TweakEditsReachTheFollowedRacerAndOpeningReloads)
+{
+    TweakRace race;
+    race.setup.m_fMass = KoFloatInVec(777.0f);
+    RacerTweaks::Value& mass = *RacerTweaks::Find("Mass");
+    // Ticking or unticking a window's box reloads every variable.
+    UIWidget* handling = Labelled(Window(g_pUI, 32792), 32795);
+    for (int i = 0; i < 2; ++i) {
+        mass.f = 1.0f;
+        TweaksUICallback(nullptr, handling);
+        EXPECT_EQ(mass.f, 777.0f);
+    }
+    auto* box = static_cast<UIFloatEditbox*>(RowBox(Window(g_pUI, 32795), "Mass"));
+    EXPECT_EQ(Typed(box, "1234"), 1234.0f);
+    box->m_pValueChangedCallback(box->m_pValueChangedCallbackContext, box);
+    EXPECT_EQ(race.setup.m_fMass.v, 1234.0f);
+
+    // Nobody followed: the edit stays in the variable.
+    race.followed = nullptr;
+    Typed(box, "900");
+    box->m_pValueChangedCallback(box->m_pValueChangedCallbackContext, box);
+    EXPECT_EQ(race.setup.m_fMass.v, 1234.0f);
+    EXPECT_EQ(mass.f, 900.0f);
+}
+
+TEST_F(DebugWindowsTest, CalcPerformanceHidesTheHudOnce)
+{
+    UIWidget* calc = Labelled(Window(g_pUI, 32792), 32908);
+    TweaksUICallback(nullptr, calc);
+    TweaksUICallback(nullptr, calc);
+    EXPECT_TRUE(RaceManager::g_bShowPerformance);
+    EXPECT_FALSE(RaceManager::g_bShowHud);
+    EXPECT_EQ(m_posts, std::vector<uint32_t>{Hash("HUD_HIDE")});
+    RaceManager::g_bShowPerformance = false;
+}
+
+TEST_F(DebugWindowsTest, TheSpecialMoveWindowHoldsItsTitleAlone)
+{
+    UIWindow* window = Window(g_pUI, 32801);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->m_bVisible);
+    ASSERT_EQ(window->m_children.size(), 1u);
+    EXPECT_EQ(window->m_rect.height, 16 + 12 + 16) << "the title's row and the margin";
+}
+
+// The shake and SH windows open from the effects window only; its effect
+// index stays within the surface-collision types.
+TEST_F(DebugWindowsTest, TheEffectsWindowOpensItsTwoSubWindows)
+{
+    const auto opens = [](int32_t windowId, int32_t target) {
+        for (const UIWidget* child : Window(g_pUI, windowId)->m_children)
+            if (child->m_kind == UIWidgetKind::WindowVisibilityCheckbox &&
+                static_cast<const UIWindowVisibilityCheckbox*>(child)->m_windowControlHandle == target)
+                return true;
+        return false;
+    };
+    for (int32_t sub : {32790, 32791}) {
+        EXPECT_TRUE(opens(32789, sub)) << sub;
+        EXPECT_FALSE(opens(debug_windows::kMainWindow, sub)) << sub;
+        EXPECT_FALSE(Window(g_pUI, sub)->m_bVisible) << sub;
+    }
+    const auto* index = static_cast<const UIIntegerEditbox*>(RowBox(Window(g_pUI, 32789), "Debug Effect Index"));
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->m_pValue, &EffectsDebugSwitches::ms_iCollisionOverrideIndex);
+    EXPECT_EQ(index->m_lowerBound, 3);
+    EXPECT_EQ(index->m_upperBound, 11);
+
+    // Without a race, starting and stopping a wobble finds no camera.
+    UIWindow* shake = Window(g_pUI, 32791);
+    ASSERT_EQ(shake->m_children.size(), 24u);
+    for (UIWidget* button : shake->m_children)
+        RacerCameraGenericCallback(reinterpret_cast<void*>(static_cast<uintptr_t>(Hash("WBL_BOOST"))), button);
 }
 
 } // namespace
