@@ -6,87 +6,29 @@
 
 #include <string>
 
-#include "../framework/GameTimeScope.h"
-#include "TestPaths.h"
+#include "SampleDiscApplication.h"
+#include "ToolkitScript.h"
 #include "app/KoApplication.h"
-#include "app/KoPlatformWii.h"
 #include "camera/BKTCameraPostProcessController.h"
-#include "devtools/KoGui.h"
-#include "devtools/UIButton.h"
-#include "devtools/UICheckbox.h"
-#include "devtools/UIEditbox.h"
-#include "devtools/UIStaticText.h"
-#include "devtools/UIWindow.h"
 #include "engine/light/KoLightData.h"
 #include "engine/light/KoLightGroup.h"
 #include "engine/light/KoLightManager.h"
-#include "foundation/DebugTTY.h"
 #include "platform/controllers/InputScript.h"
-#include "platform/dvd/DVD.h"
-#include "platform/os/OSClock.h"
 #include "platform/vi/VI.h"
 
 namespace {
+
+using namespace toolkit_script;
 
 constexpr int32_t kMainWindow = 32768;
 constexpr int32_t kExposureWindow = 32779;
 constexpr int32_t kGraphicsWindow = 32782;
 constexpr int32_t kLightEditor = 33811;
 
-UIWindow* Window(int32_t id)
-{
-    UIWidget* widget = g_pUI->FindWidget(id);
-    return widget != nullptr && widget->m_kind == UIWidgetKind::Window ? static_cast<UIWindow*>(widget) : nullptr;
-}
-
-const char* TextOf(const UIWidget* widget)
-{
-    switch (widget->m_kind) {
-    case UIWidgetKind::StaticText: return static_cast<const UIStaticText*>(widget)->GetText();
-    case UIWidgetKind::Button: return static_cast<const UIButton*>(widget)->GetText();
-    case UIWidgetKind::Checkbox:
-    case UIWidgetKind::WindowVisibilityCheckbox: return static_cast<const UICheckbox*>(widget)->GetText();
-    case UIWidgetKind::Editbox: return static_cast<const UIEditbox*>(widget)->GetText();
-    default: return nullptr;
-    }
-}
-
-// The window's child whose label or text reads `text`.
-UIWidget* Child(UIWindow* window, const char* text)
-{
-    for (UIWidget* child : window->m_children) {
-        const char* label = TextOf(child);
-        if (label != nullptr && std::string(label) == text)
-            return child;
-    }
-    return nullptr;
-}
-
-// Script lines that point at the widget's top-left corner, 6 pixels in, press
-// button 1 at `frame` and let go 4 frames later. The remote's pointer spans
-// the screen's width on both axes.
-std::string ClickAt(uint32_t frame, UIWidget* widget)
-{
-    UIRect rect;
-    widget->GetGlobalRect(rect);
-    const auto axis = [](int32_t pixel) { return std::to_string((static_cast<float>(pixel) + 0.5f) / 320.0f - 1.0f); };
-    const std::string pointer = " remote0 alone acc=0,0,1 pointer=" + axis(rect.x + 6) + "," + axis(rect.y + 6);
-    return std::to_string(frame - 6) + pointer + "\n" + std::to_string(frame) + pointer + " buttons=1\n" +
-           std::to_string(frame + 4) + pointer + "\n";
-}
-
 TEST(DebugWindowsApplication, ThePointerShowsExposureClearsDebugPrimsAndOpensTheLightEditor)
 {
-    ASSERT_EQ(host_dvd::SetRoot(KART_SAMPLE_DISC), host_dvd::RootStatus::Ok);
-    host_clock::SetMode(host_clock::Mode::Virtual);
-    VIInit();
-    DVDInit();
-    const uint32_t savedTTY = g_activeTTYOutputTypes;
-    g_activeTTYOutputTypes = 0;
-    GameTimeScope clock;
-    KoPlatformWii platform;
-    KoApplication app(platform);
-    app.Initialise();
+    SampleDiscApplication game;
+    ASSERT_TRUE(game.started);
     ASSERT_NE(g_pUI, nullptr);
     UIWindow* main = Window(kMainWindow);
     UIWindow* graphics = Window(kGraphicsWindow);
@@ -110,14 +52,12 @@ TEST(DebugWindowsApplication, ThePointerShowsExposureClearsDebugPrimsAndOpensThe
     // and graphics windows share a place), graphics on, debug prims off and
     // "Edit Lights".
     const uint32_t start = host_vi::GetRetraceCount();
-    std::string text = std::to_string(start) + " remote0 alone acc=0,0,1\n" + std::to_string(start) + " kbd0 on\n" +
-                       std::to_string(start + 10) + " kbd0 on keys=grave\n" + std::to_string(start + 14) +
-                       " kbd0 on\n";
-    text += ClickAt(start + 40, hdr);
-    text += ClickAt(start + 80, hdr);
-    text += ClickAt(start + 100, graphicsBox);
-    text += ClickAt(start + 120, prims);
-    text += ClickAt(start + 140, editLights);
+    std::string text = Connect(start) + Key(start + 10, "grave");
+    text += Click(start + 40, hdr);
+    text += Click(start + 80, hdr);
+    text += Click(start + 100, graphicsBox);
+    text += Click(start + 120, prims);
+    text += Click(start + 140, editLights);
     InputScript script;
     InputScriptError error{};
     ASSERT_TRUE(script.Parse(text.data(), text.size(), &error)) << error.message;
@@ -126,8 +66,7 @@ TEST(DebugWindowsApplication, ThePointerShowsExposureClearsDebugPrimsAndOpensThe
     std::string exposureName;
     bool exposureShown = false;
     while (host_vi::GetRetraceCount() < start + 170) {
-        app.Update();
-        app.Render();
+        game.Frame();
         const uint32_t frame = host_vi::GetRetraceCount() - start;
         UIWindow* exposure = Window(kExposureWindow);
         if (frame >= 60 && frame < 70 && exposure != nullptr) {
@@ -151,7 +90,6 @@ TEST(DebugWindowsApplication, ThePointerShowsExposureClearsDebugPrimsAndOpensThe
     if (lights->m_Lights[0].m_pLight == &light)
         lights->m_Lights[0].m_pLight = nullptr;
     KoApplication::s_bShowDebugPrims = true;
-    g_activeTTYOutputTypes = savedTTY;
 }
 
 } // namespace

@@ -1,0 +1,178 @@
+// Racer tweaks through the application's own frames, eight racers on the
+// harbour: a scripted remote raises "Mass" in the debug menu's "Tune", then
+// the pointer opens the handling window from the racer-tweaks window and
+// types a mass. Both edits reach the racer the first race camera follows,
+// pushed under the same identifier.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SampleDiscApplication.h"
+#include "ToolkitScript.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/RacerCamera.h"
+#include "devtools/DebugMenu.h"
+#include "devtools/DebugMenuActions.h"
+#include "devtools/DebugWindows.h"
+#include "devtools/UINumberEditbox.h"
+#include "devtools/VisOptionsWindow.h"
+#include "foundation/VornHash.h"
+#include "framework/FEMessagePort.h"
+#include "framework/Settings.h"
+#include "platform/controllers/InputScript.h"
+#include "platform/vi/VI.h"
+#include "race/RaceHandler.h"
+#include "race/RaceManager.h"
+#include "racer/Racer.h"
+#include "resources/RacerSetup.h"
+#include "resources/SetupManager.h"
+
+namespace {
+
+std::vector<uint32_t> s_pushed;
+bool s_ingameLoading = false;
+
+bool RecordLoading(uint32_t, uint32_t, uint32_t message, const VrnScriptVM::VMValue&)
+{
+    s_ingameLoading = s_ingameLoading || message == Hash("INGAME_LOADING");
+    return true;
+}
+
+using namespace toolkit_script;
+
+UIWidget* CheckboxLabelled(UIWindow* window, const char* label)
+{
+    UIWidget* widget = Child(window, label);
+    return widget != nullptr && (widget->m_kind == UIWidgetKind::Checkbox ||
+                                 widget->m_kind == UIWidgetKind::WindowVisibilityCheckbox)
+               ? widget
+               : nullptr;
+}
+
+TEST(RacerTweaksApplication, MenuAndWindowEditsOfMassReachTheFollowedRacer)
+{
+    SampleDiscApplication game;
+    ASSERT_TRUE(game.started);
+    const auto frame = [&] { game.Frame(); };
+    for (int i = 0; i < 3000 && SetupManager::FindGameSetup(Hash("SingleRace")) == nullptr; ++i)
+        frame();
+    ASSERT_NE(SetupManager::FindGameSetup(Hash("SingleRace")), nullptr);
+
+    g_GameSettings.Set(Hash("cmdline_autotest"), 1u);
+    FEMessagePort::Connect(&RecordLoading);
+    RaceManager& race = *RaceManager::s_pInstance;
+    race.SetupRace(kGameType_Race, 0, 3, 0);
+    ASSERT_TRUE(race.AddCircuit("harbour_easy"));
+    // Eight computer racers (the remote drives nobody); the first race
+    // camera follows the first, as the race scripts' RM_AddCamera sets it.
+    Racer* player = nullptr;
+    for (uint32_t i = 0; i < 8; ++i) {
+        Racer* racer = race.AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"), "STATE_Control_StartingGridAI", 0xFFFFFFFFu);
+        ASSERT_NE(racer, nullptr);
+        player = player != nullptr ? player : racer;
+    }
+    BKTCameraManager::AddRacer(player, 0);
+    SetupManager::TriggerLoadResources();
+    for (int i = 0; i < 6000 && RaceHandler::GetCurrentState() != STATE_Racing; ++i) {
+        if (SetupManager::IsResourceLoadingFinished())
+            SetupManager::SetLoadingScriptComplete();
+        if (s_ingameLoading)
+            SetupManager::SetInGameLoadingScriptComplete();
+        frame();
+    }
+    ASSERT_EQ(RaceHandler::GetCurrentState(), STATE_Racing);
+    const RacerCamera* camera = BKTCameraManager::ms_pRacerCameras[0];
+    ASSERT_NE(camera, nullptr);
+    const Racer* followed = camera->GetTarget();
+    ASSERT_EQ(followed, player);
+    ASSERT_NE(followed->GetRacerSetup(), nullptr);
+    const float massBefore = followed->GetRacerSetup()->m_fMass.v;
+
+    // The menu's pushes and the window's, recorded on their way.
+    s_pushed.clear();
+    DebugMenu::SetValueChangedCallback(
+        [](void* context, DebugMenu::DebugMenuNode* node) {
+            s_pushed.push_back(Hash(node->m_pName));
+            DebugValueChanged(context, node);
+        },
+        nullptr);
+    UIWindow* tweaks = Window(32792);
+    UIWindow* handling = Window(32795);
+    ASSERT_TRUE(tweaks != nullptr && handling != nullptr);
+    UIWidget* massBox = nullptr;
+    for (UIWidget* child : handling->m_children)
+        if (child->m_kind == UIWidgetKind::FloatEditbox && massBox == nullptr)
+            massBox = child;
+    ASSERT_NE(massBox, nullptr);
+    auto* field = static_cast<UIFloatEditbox*>(massBox);
+    field->m_pValueChangedCallback = [](void* context, UIWidget* widget) {
+        s_pushed.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(context)));
+        TweaksUICallback(context, widget);
+    };
+
+    // The visibility data's window, which the track put up over the main
+    // window, is set aside.
+    if (UIWidget* pvs = g_pUI->FindWidget(VisOptionsWindow::kWindowId))
+        pvs->m_bVisible = pvs->m_bEnabled = false;
+
+    // The menu: open it, down to "Tune" (the ninth entry), in, down to
+    // "Mass", raise it once, close the menu. Then the toolkit: show the
+    // racer-tweaks window, then the handling window, drag that window left
+    // into the screen, and type 1234 into its mass box.
+    const uint32_t start = host_vi::GetRetraceCount();
+    std::string text = Connect(start);
+    uint32_t at = start + 20;
+    text += Buttons(at, "left,-");
+    for (int i = 0; i < 8; ++i)
+        text += Buttons(at += 10, "down");
+    for (const char* press : {"right", "down", "right", "up", "left", "left,-"})
+        text += Buttons(at += 10, press);
+    text += Key(at += 20, "grave");
+    text += Click(at += 30, CheckboxLabelled(Window(debug_windows::kMainWindow), "Show Tweaks options"));
+    text += Click(at += 30, CheckboxLabelled(tweaks, "Show Handling Tweaks"));
+    // Pressed on the window's title row, moved 320 pixels left, let go.
+    const UIRect window = Global(handling);
+    const int32_t grabX = window.x + 120;
+    const int32_t grabY = window.y + 4;
+    at += 20;
+    text += Line(at, Pointer(grabX, grabY)) + Line(at + 8, Pointer(grabX, grabY) + " buttons=1") +
+            Line(at + 16, Pointer(grabX - 160, grabY) + " buttons=1") +
+            Line(at + 24, Pointer(grabX - 320, grabY) + " buttons=1") + Line(at + 32, Pointer(grabX - 320, grabY));
+    at += 32;
+    const UIRect box = Global(massBox);
+    text += Click(at += 30, box.x - 320 + 10, box.y + 10);
+    for (int i = 0; i < 10; ++i)
+        text += Key(at += 10, "backspace");
+    for (const char* key : {"1", "2", "3", "4", "enter"})
+        text += Key(at += 10, key);
+    const uint32_t end = at + 30;
+    InputScript script;
+    InputScriptError error{};
+    ASSERT_TRUE(script.Parse(text.data(), text.size(), &error)) << error.message;
+    host_input::SetScript(&script);
+
+    float massAfterMenu = -1.0f;
+    bool handlingShown = false;
+    while (host_vi::GetRetraceCount() < end) {
+        frame();
+
+        if (massAfterMenu < 0.0f && !s_pushed.empty())
+            massAfterMenu = followed->GetRacerSetup()->m_fMass.v;
+        handlingShown = handlingShown || handling->m_bVisible;
+    }
+    host_input::SetScript(nullptr);
+
+    EXPECT_EQ(massAfterMenu, massBefore + 50.0f) << "one step of the menu's \"Mass\"";
+    EXPECT_TRUE(handlingShown);
+    EXPECT_EQ(followed->GetRacerSetup()->m_fMass.v, 1234.0f);
+    EXPECT_EQ(s_pushed, (std::vector<uint32_t>{Hash("Mass"), Hash("Mass")}));
+
+    DebugMenu::SetValueChangedCallback(DebugValueChanged, nullptr);
+    field->m_pValueChangedCallback = TweaksUICallback;
+    race.CleanupRace(false);
+    FEMessagePort::Disconnect();
+    g_GameSettings.Set(Hash("cmdline_autotest"), 0u);
+}
+
+} // namespace
