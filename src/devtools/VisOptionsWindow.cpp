@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "devtools/DebugWindows.h"
 #include "devtools/KoGui.h"
+#include "devtools/UICheckbox.h"
 #include "devtools/UIWindow.h"
 #include "devtools/UIWindowHelpers.h"
 #include "track/TrackToolHooks.h"
@@ -57,6 +59,17 @@ void AddNumber(int& y, const char* label, int* value)
                                       -1);
 }
 
+// Whether the main debug window's box for this window is ticked.
+bool ShownFromMainWindow(KoGui& gui)
+{
+    UIWidget* main = gui.FindWidget(debug_windows::kMainWindow);
+    UIWidget* box =
+        main != nullptr && main->m_kind == UIWidgetKind::Window ? static_cast<UIWindow*>(main)->FindChild(VisOptionsWindow::kWindowId)
+                                                                 : nullptr;
+    return box != nullptr && box->m_kind == UIWidgetKind::WindowVisibilityCheckbox &&
+           static_cast<UIWindowVisibilityCheckbox*>(box)->m_bWindowVisible;
+}
+
 void Create(const VisData_t& data)
 {
     VisOptionsWindow::Remove();
@@ -85,6 +98,7 @@ void Create(const VisData_t& data)
                                     kNoFloatUpperBound, 10, kFieldInactive, kFieldActive, -1);
     for (const Switch& s : kSwitches)
         AddCheckboxToWindow(kLeft, y, s_window, s.label, false, s.value, -1, nullptr, nullptr);
+    s_window->m_bVisible = s_window->m_bEnabled = ShownFromMainWindow(*gui);
     gui->AddWidgetToDesktop(s_window);
     s_shownOn = gui;
 }

@@ -5,10 +5,12 @@ class KoGui;
 // The visibility data's developer window, "PVS Options": the data's tree
 // and volume counts, the manager's live numbers and its switches. Installed
 // at start-up, it is put on the desktop `gui` gives whenever visibility data
-// link, and taken off when they go.
+// link, and taken off when they go; it shows while the main debug window's
+// "Show PVS Options" box is ticked.
 namespace VisOptionsWindow {
 
-constexpr int kWindowId = 0x8200;
+// The id the main debug window's "Show PVS Options" box shows and hides.
+constexpr int kWindowId = 32794;
 
 void Install(KoGui* (*gui)());
 // Takes the window off its desktop and stops making it.

@@ -36,6 +36,7 @@ TEST_F(ToolkitTest, TheVisibilityWindowComesAndGoesWithTheDataAndHoldsTheSwitche
 
     const auto* window = static_cast<const UIWindow*>(g_pUI->FindWidget(VisOptionsWindow::kWindowId));
     ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->m_bVisible) << "no main window's box shows it";
     std::string lines;
     std::vector<const UICheckbox*> boxes;
     for (const UIWidget* child : window->m_children) {
