@@ -402,6 +402,8 @@ struct Navigation {
     // around it as the mode spreads it; nothing without a selection.
     void EditIncTargetSpeed();
     void EditDecTargetSpeed();
+    // Tells the editor's window to show the editor as it now is.
+    static void EditorChanged();
     // The edited line steps down or up, wrapping at the ends.
     void EditPrevRacingLine();
     void EditNextRacingLine();
@@ -479,6 +481,15 @@ struct Navigation {
     static int32_t ms_iEditRacingLineSeg;   // -1: none
     static int32_t ms_iEditRacingLineRange; // segments each side an edit reaches, the selection counted
     static EditRacingLineMode ms_eEditRacingLineMode;
+    // The editor window's radio boxes, from which it derives the mode and
+    // the selection; a point or a range around it.
+    enum EditRacingLineSelection : int32_t { EDITMODE_SELECT_POINT = 0, EDITMODE_SELECT_RANGE = 1 };
+    static EditRacingLineSelection ms_eEditRacingLineSelection;
+    static bool ms_bEditRacingLineMode_Smoothed;
+    static bool ms_bEditRacingLineMode_Linear;
+    static bool ms_bEditRacingLineMode_Clamped;
+    static bool ms_bEditRacingLineSelection_Point;
+    static bool ms_bEditRacingLineSelection_Range;
     static float ms_fEditRacingLineResetValue;
     // The first human racer's speed, as a fraction of its tracker's top
     // speed, raises the target speed of the waypoint it is at.

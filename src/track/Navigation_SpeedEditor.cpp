@@ -52,6 +52,12 @@ int32_t Navigation::ms_iEditRacingLine = 0;
 int32_t Navigation::ms_iEditRacingLineSeg = -1;
 int32_t Navigation::ms_iEditRacingLineRange = 1;
 Navigation::EditRacingLineMode Navigation::ms_eEditRacingLineMode = Navigation::EDITMODE_SMOOTHED;
+Navigation::EditRacingLineSelection Navigation::ms_eEditRacingLineSelection = Navigation::EDITMODE_SELECT_POINT;
+bool Navigation::ms_bEditRacingLineMode_Smoothed = true;
+bool Navigation::ms_bEditRacingLineMode_Linear = false;
+bool Navigation::ms_bEditRacingLineMode_Clamped = false;
+bool Navigation::ms_bEditRacingLineSelection_Point = true;
+bool Navigation::ms_bEditRacingLineSelection_Range = false;
 float Navigation::ms_fEditRacingLineResetValue = 1.0f;
 bool Navigation::ms_bEditRacingLineMode_RecordHumanSpeeds = false;
 
@@ -91,6 +97,13 @@ void Navigation::UpdateRacingLineEditor()
         EditPrevRacingLine();
     if ((tools.controllerStateFlags(kPadRight) & kPressed) != 0)
         EditNextRacingLine();
+    EditorChanged();
+}
+
+void Navigation::EditorChanged()
+{
+    if (const auto changed = GetTrackToolHooks().speedEditorChanged)
+        changed();
 }
 
 bool Navigation::IsDebugMenuOpen()
@@ -195,11 +208,13 @@ void EditTargetSpeed(const Navigation& nav, float step)
 void Navigation::EditIncTargetSpeed()
 {
     EditTargetSpeed(*this, kEditSpeedStep);
+    EditorChanged();
 }
 
 void Navigation::EditDecTargetSpeed()
 {
     EditTargetSpeed(*this, -kEditSpeedStep);
+    EditorChanged();
 }
 
 void Navigation::EditPrevRacingLine()

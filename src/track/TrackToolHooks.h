@@ -18,6 +18,9 @@ struct TrackToolHooks {
     // Takes the D-pad from the camera (or gives it back).
     void (*lockCameraDPad)(bool locked) = nullptr;
     bool (*isDebugMenuOpen)() = nullptr;
+    // The target-speed editor's window shows the editor as it now is (set
+    // by the developer tools).
+    void (*speedEditorChanged)() = nullptr;
 };
 
 void SetTrackToolHooks(const TrackToolHooks& hooks);
