@@ -653,6 +653,8 @@ void KoApplication::Update()
         if (s_bAllowDebugFunctionality)
             DebugMenu::HandleInput();
         DebugMenuSetup::UpdatePositionUI();
+        DebugMenuSetup::StateMachineView_UpdateUI();
+        DebugMenuSetup::AIBehaviour_UpdateUI();
         UpdateScriptDebugger();
         if (!GameTime::IsUpdatePaused()) {
             KoFEScriptManager::UpdateScripts();

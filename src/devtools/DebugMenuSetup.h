@@ -3,6 +3,7 @@
 #include "devtools/DebugMenu.h"
 
 class RacerCamera;
+class UIWidget;
 
 // Fills the debug menu: the root and, in the order the root lists them, its
 // submenus, each item bound to a variable another subsystem owns or to an
@@ -61,6 +62,28 @@ public:
     // The route and way-point nearest the camera, while the position
     // window shows and a track is loaded. Once per logic step.
     static void UpdatePositionUI();
+    // The AI windows: the options hub and every window it opens.
+    static void SetupAIUI();
+    static void SetupAIViewUI();
+    static void SetupAIStatusView();
+    static void SetupStateMachineView();
+    static void SetupAITrackSpeedEditUI();
+    static void SetupAIBehaviourView();
+    static void SetupAIProfileBehaviourUI();
+    static void SetupAIProfileGeneralUI();
+    static void SetupAIProfileAggressionUI();
+    static void SetupAIProfileHandlingUI();
+    // Shows or hides an AI window from its box, and serves the viewer's and
+    // the windows' buttons.
+    static void AIOptionsGenericCallback(void* context, UIWidget* widget);
+    // The viewer's selected state machine, while the viewer shows; once per
+    // logic step.
+    static void StateMachineView_UpdateUI();
+    // The speed editor's controls, and its caption and modes refreshed.
+    static void AINavSpeedEditor_Callback(void* context, UIWidget* widget);
+    static void AINavSpeedEditor_UpdateUI();
+    // The behaviour monitor's rows, while it shows; once per logic step.
+    static void AIBehaviour_UpdateUI();
     // The video-capture desktop's one window, shown.
     static void SetupSimpleUI();
 

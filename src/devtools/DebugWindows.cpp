@@ -140,7 +140,13 @@ void SetupMainWindow(KoGui* gui)
                   {"Show Watermark", &g_bShowWatermark, kShowPositionId, MainOptionsGenericCallback},
                   {"Show Debug Prims", GetDevToolsAppHooks().showDebugPrims, -1, nullptr},
               });
-    AddButtons(y, window, 250, {{"Debug dump memory stats", -1, DebugDumpMemoryStatsCallback}});
+    AddButtons(y, window, 250,
+               {
+                   {"Reset Position", 32947, AIToolsWindowGenericCallback},
+                   {"Toggle free camera", 32948, AIToolsWindowGenericCallback},
+                   {"Toggle logic paused", 32949, AIToolsWindowGenericCallback},
+                   {"Debug dump memory stats", -1, DebugDumpMemoryStatsCallback},
+               });
     FitHeight(window, y);
 }
 
@@ -453,6 +459,12 @@ void DebugMenuSetup::SetupShowStuffUI()
                         });
     AddHeader(y, window, "--- Screen shots ---");
     AddShowStuffButtons(y, window, {{"Free cam", 32927, nullptr}, {"Game cam", 32928, nullptr}});
+    AddHeader(y, window, "--- Tools ---");
+    AddShowStuffButtons(y, window,
+                        {
+                            {"Toggle free camera", 32948, AIToolsWindowGenericCallback},
+                            {"Toggle logic paused", 32949, AIToolsWindowGenericCallback},
+                        });
     y += 20;
     AddHeader(y, window, "--- Normal view ---");
     AddShowStuffButtons(y, window, {{"Free cam", 32926, nullptr}, {"Return to the game", 32930, nullptr}});
@@ -497,6 +509,7 @@ void DebugMenuSetup::SetupPositionUI()
                                       1000, 12, kDwFieldInactive, kDwWhite, 32905);
     AddLabelledIntegerEditboxToWindow(kDwLeft, y, window, 100, 20, "New Way-point:", 100, &g_iPositionLookAtWaypoint,
                                       1, 0, 1000, 12, kDwFieldInactive, kDwWhite, 32906);
+    AddButtonToWindow(kDwLeft, y, window, 150, 22, "Look at", false, 32907, AIToolsWindowGenericCallback, nullptr);
 }
 
 void DebugMenuSetup::UpdatePositionUI()
@@ -553,6 +566,7 @@ void DebugMenuSetup::SetupDebugUI()
     SetupLightingUI();
     SetupGraphicsDebugUI();
     SetupCameraUI();
+    SetupAIUI();
     SetupShowStuffUI();
     SetupMissionUI();
     SetupEffectsUI();
