@@ -16,29 +16,15 @@
 #include "devtools/DebugMenuActions.h"
 #include "devtools/DebugWindows.h"
 #include "devtools/UINumberEditbox.h"
-#include "devtools/VisOptionsWindow.h"
 #include "foundation/VornHash.h"
-#include "framework/FEMessagePort.h"
-#include "framework/Settings.h"
 #include "platform/controllers/InputScript.h"
 #include "platform/vi/VI.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
 #include "racer/Racer.h"
 #include "resources/RacerSetup.h"
-#include "resources/SetupManager.h"
 
 namespace {
 
 std::vector<uint32_t> s_pushed;
-bool s_ingameLoading = false;
-
-bool RecordLoading(uint32_t, uint32_t, uint32_t message, const VrnScriptVM::VMValue&)
-{
-    s_ingameLoading = s_ingameLoading || message == Hash("INGAME_LOADING");
-    return true;
-}
-
 using namespace toolkit_script;
 
 UIWidget* CheckboxLabelled(UIWindow* window, const char* label)
@@ -55,33 +41,8 @@ TEST(RacerTweaksApplication, MenuAndWindowEditsOfMassReachTheFollowedRacer)
     SampleDiscApplication game;
     ASSERT_TRUE(game.started);
     const auto frame = [&] { game.Frame(); };
-    for (int i = 0; i < 3000 && SetupManager::FindGameSetup(Hash("SingleRace")) == nullptr; ++i)
-        frame();
-    ASSERT_NE(SetupManager::FindGameSetup(Hash("SingleRace")), nullptr);
-
-    g_GameSettings.Set(Hash("cmdline_autotest"), 1u);
-    FEMessagePort::Connect(&RecordLoading);
-    RaceManager& race = *RaceManager::s_pInstance;
-    race.SetupRace(kGameType_Race, 0, 3, 0);
-    ASSERT_TRUE(race.AddCircuit("harbour_easy"));
-    // Eight computer racers (the remote drives nobody); the first race
-    // camera follows the first, as the race scripts' RM_AddCamera sets it.
-    Racer* player = nullptr;
-    for (uint32_t i = 0; i < 8; ++i) {
-        Racer* racer = race.AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"), "STATE_Control_StartingGridAI", 0xFFFFFFFFu);
-        ASSERT_NE(racer, nullptr);
-        player = player != nullptr ? player : racer;
-    }
-    BKTCameraManager::AddRacer(player, 0);
-    SetupManager::TriggerLoadResources();
-    for (int i = 0; i < 6000 && RaceHandler::GetCurrentState() != STATE_Racing; ++i) {
-        if (SetupManager::IsResourceLoadingFinished())
-            SetupManager::SetLoadingScriptComplete();
-        if (s_ingameLoading)
-            SetupManager::SetInGameLoadingScriptComplete();
-        frame();
-    }
-    ASSERT_EQ(RaceHandler::GetCurrentState(), STATE_Racing);
+    Racer* player = game.RaceEightOnTheHarbour();
+    ASSERT_NE(player, nullptr);
     const RacerCamera* camera = BKTCameraManager::ms_pRacerCameras[0];
     ASSERT_NE(camera, nullptr);
     const Racer* followed = camera->GetTarget();
@@ -110,11 +71,6 @@ TEST(RacerTweaksApplication, MenuAndWindowEditsOfMassReachTheFollowedRacer)
         s_pushed.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(context)));
         TweaksUICallback(context, widget);
     };
-
-    // The visibility data's window, which the track put up over the main
-    // window, is set aside.
-    if (UIWidget* pvs = g_pUI->FindWidget(VisOptionsWindow::kWindowId))
-        pvs->m_bVisible = pvs->m_bEnabled = false;
 
     // The menu: open it, down to "Tune" (the ninth entry), in, down to
     // "Mass", raise it once, close the menu. Then the toolkit: show the
@@ -170,9 +126,6 @@ TEST(RacerTweaksApplication, MenuAndWindowEditsOfMassReachTheFollowedRacer)
 
     DebugMenu::SetValueChangedCallback(DebugValueChanged, nullptr);
     field->m_pValueChangedCallback = TweaksUICallback;
-    race.CleanupRace(false);
-    FEMessagePort::Disconnect();
-    g_GameSettings.Set(Hash("cmdline_autotest"), 0u);
 }
 
 } // namespace

@@ -11,11 +11,18 @@
 #include "TestPaths.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
+#include "camera/BKTCameraManager.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "framework/FEMessagePort.h"
+#include "framework/Settings.h"
 #include "platform/dvd/DVD.h"
 #include "platform/host/HostStop.h"
 #include "platform/os/OSClock.h"
 #include "platform/vi/VI.h"
+#include "race/RaceHandler.h"
+#include "race/RaceManager.h"
+#include "resources/SetupManager.h"
 
 class SampleDiscApplication {
 public:
@@ -31,6 +38,11 @@ public:
     }
     ~SampleDiscApplication()
     {
+        if (m_raced) {
+            RaceManager::s_pInstance->CleanupRace(false);
+            FEMessagePort::Disconnect();
+            g_GameSettings.Set(Hash("cmdline_autotest"), 0u);
+        }
         if (started) {
             host_stop::SetFrameLimit(host_vi::GetRetraceCount());
             app.Run();
@@ -48,7 +60,49 @@ public:
         app.Render();
     }
 
+    // Eight computer racers on the harbour, run to the racing state through
+    // the application's frames (answering the loading screens at once);
+    // the first race camera follows the first racer, as the race scripts'
+    // RM_AddCamera sets it. That racer, or null when the race did not start.
+    Racer* RaceEightOnTheHarbour()
+    {
+        for (int i = 0; i < 3000 && SetupManager::FindGameSetup(Hash("SingleRace")) == nullptr; ++i)
+            Frame();
+        RaceManager* race = RaceManager::s_pInstance;
+        if (race == nullptr || SetupManager::FindGameSetup(Hash("SingleRace")) == nullptr)
+            return nullptr;
+        g_GameSettings.Set(Hash("cmdline_autotest"), 1u);
+        s_ingameLoading = false;
+        FEMessagePort::Connect([](uint32_t, uint32_t, uint32_t message, const VrnScriptVM::VMValue&) {
+            s_ingameLoading = s_ingameLoading || message == Hash("INGAME_LOADING");
+            return true;
+        });
+        race->SetupRace(kGameType_Race, 0, 3, 0);
+        Racer* first = nullptr;
+        if (race->AddCircuit("harbour_easy"))
+            for (uint32_t i = 0; i < 8; ++i) {
+                Racer* racer =
+                    race->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"), "STATE_Control_StartingGridAI", 0xFFFFFFFFu);
+                first = first != nullptr ? first : racer;
+            }
+        if (first == nullptr)
+            return nullptr;
+        BKTCameraManager::AddRacer(first, 0);
+        SetupManager::TriggerLoadResources();
+        for (int i = 0; i < 6000 && RaceHandler::GetCurrentState() != STATE_Racing; ++i) {
+            if (SetupManager::IsResourceLoadingFinished())
+                SetupManager::SetLoadingScriptComplete();
+            if (s_ingameLoading)
+                SetupManager::SetInGameLoadingScriptComplete();
+            Frame();
+        }
+        m_raced = true;
+        return RaceHandler::GetCurrentState() == STATE_Racing ? first : nullptr;
+    }
+
 private:
+    static inline bool s_ingameLoading = false;
+    bool m_raced = false;
     uint32_t m_savedTTY = g_activeTTYOutputTypes;
     GameTimeScope m_clock;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../resources/TestDisc.h"
+#include "TestPaths.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
 #include "devtools/KoGui.h"
