@@ -258,6 +258,17 @@ void RaceManagerServices::AddHeatGuageValue(uint32_t id, float value)
         BKTHost::s_pInstance->AddHeatGuageValue(id, value);
 }
 
+float RaceManagerServices::GetRageAmount(RageEvent event) const
+{
+    switch (event) {
+    case RageEvent::SpinOut: return BKTHost::ms_fRage_Spinout;
+    case RageEvent::FlipOut: return BKTHost::ms_fRage_Flipout;
+    case RageEvent::Flatten: return BKTHost::ms_fRage_Flatten;
+    case RageEvent::Respot: return BKTHost::ms_fRage_Respot;
+    }
+    return 0.0f;
+}
+
 TriggerManager* RaceManagerTrackServices::GetTriggerManager() { return m_manager.GetTriggerManager(); }
 
 Circuit* RaceManagerTrackServices::GetCircuit() const { return m_manager.GetCircuit(); }

@@ -172,6 +172,7 @@ public:
     Racer* GetFinisherRacer(uint32_t place) const override;
     uint32_t GetNumFinishers() const override;
     void AddHeatGuageValue(uint32_t id, float value) override;
+    float GetRageAmount(RageEvent event) const override;
 
     // --- the racers' ghost records -----------------------------------------------
     GhostData* GetGhostData(Racer& racer) override;

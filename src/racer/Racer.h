@@ -133,7 +133,8 @@ public:
     static constexpr uint32_t kSpunOut = 0x1000;
     static constexpr uint32_t kFlippedOut = 0x2000;
     static constexpr uint32_t kFlattened = 0x4000;
-    // Rage each hit adds to the heat gauge, and each step against a wall.
+    // Rage each hit adds to the heat gauge as designed (the race host's
+    // tuning may differ), and each step against a wall.
     static constexpr float kRageSpinOut = 3000.0f;
     static constexpr float kRageFlipOut = 3000.0f;
     static constexpr float kRageFlatten = 3000.0f;

@@ -108,6 +108,10 @@ public:
     virtual Racer* GetLeaderboardRacer(uint32_t) const { return nullptr; }
     // The heat gauge of racer `id` (its special move's rage).
     virtual void AddHeatGuageValue(uint32_t, float) {}
+    // What a misfortune adds to the heat gauge: the race host's tuning,
+    // which the developer tools edit live; the designed amounts without it.
+    enum class RageEvent : uint8_t { SpinOut, FlipOut, Flatten, Respot };
+    virtual float GetRageAmount(RageEvent event) const;
 
     // --- cameras -----------------------------------------------------------------
     // The view that follows the racer, -1 for none.

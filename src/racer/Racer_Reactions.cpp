@@ -33,13 +33,13 @@ struct LargeReaction {
     float slowDown; // fraction of the speed the cap takes off
     const char* reaction;
     uint32_t invulnerability;
-    float rage;
+    RacerRaceServices::RageEvent rage;
     float ghostTime;
 };
 constexpr LargeReaction kSpinReaction{Racer::kSpin, &VehicleParams::fCollisionSpinTime, 0.3f, "SpinOut", Racer::kSpunOut,
-                              Racer::kRageSpinOut, 3.5f};
+                              RacerRaceServices::RageEvent::SpinOut, 3.5f};
 constexpr LargeReaction kFlipReaction{Racer::kFlipOut, &VehicleParams::fCollisionFlipTime, 0.35f, "FlipOut",
-                              Racer::kFlippedOut, Racer::kRageFlipOut, 3.5f};
+                              Racer::kFlippedOut, RacerRaceServices::RageEvent::FlipOut, 3.5f};
 constexpr float kShuntTime = 0.125f;
 
 // 1 or 2 by a signed draw's remainder, 0 for a negative odd draw: the
@@ -56,6 +56,17 @@ const char* SetupName(const Racer* r)
 }
 
 } // namespace
+
+float RacerRaceServices::GetRageAmount(RageEvent event) const
+{
+    switch (event) {
+    case RageEvent::SpinOut: return Racer::kRageSpinOut;
+    case RageEvent::FlipOut: return Racer::kRageFlipOut;
+    case RageEvent::Flatten: return Racer::kRageFlatten;
+    case RageEvent::Respot: return Racer::kRageRespot;
+    }
+    return 0.0f;
+}
 
 void Racer::CollisionSpin(bool left)
 {
@@ -110,8 +121,10 @@ void Racer::BeginLargeReaction(bool flip, LargeCollState_t state, bool addRage)
     m_fSlowDownSpeed = m_fOldSpeed * (1.0f - r.slowDown);
     RequestReaction(Hash(r.reaction), nullptr, 0.0f);
     m_uInvulnerabilityFlags |= r.invulnerability;
-    if (addRage)
-        RacerRaceServices::Get().AddHeatGuageValue(m_uRacerID, r.rage);
+    if (addRage) {
+        RacerRaceServices& race = RacerRaceServices::Get();
+        race.AddHeatGuageValue(m_uRacerID, race.GetRageAmount(r.rage));
+    }
     SetRacerCollisionsTimeout(r.ghostTime);
 }
 
@@ -191,8 +204,10 @@ void Racer::FlattenRacer(bool addRage, const KoVector3& from, const KoFloatInVec
             return;
         LayFlat();
     }
-    if (addRage)
-        RacerRaceServices::Get().AddHeatGuageValue(m_uRacerID, kRageFlatten);
+    if (addRage) {
+        RacerRaceServices& race = RacerRaceServices::Get();
+        race.AddHeatGuageValue(m_uRacerID, race.GetRageAmount(RacerRaceServices::RageEvent::Flatten));
+    }
 }
 
 void Racer::Shunt(ShuntCollSeverity_t severity, ShuntCollDir_t direction)

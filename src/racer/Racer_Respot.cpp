@@ -73,7 +73,7 @@ void Racer::DoRespot(const KoVector3& position, const KoVector3& direction, cons
     SetLinearVelocityOrRest(direction * (speed / GameTime::ms_fLogicTime.v));
     RequestReaction(Hash("Respawn"), nullptr, 0.0f);
     RacerRaceServices& race = RacerRaceServices::Get();
-    race.AddHeatGuageValue(m_uRacerID, kRageRespot);
+    race.AddHeatGuageValue(m_uRacerID, race.GetRageAmount(RacerRaceServices::RageEvent::Respot));
     if (moveWasOn && IsControlType_Human())
         AddGadgets(kRevengeGadgetHash, 0, 0.25f, true);
     race.ProgressBarRespotRacer(*this);

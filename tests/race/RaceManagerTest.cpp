@@ -242,6 +242,13 @@ TEST_F(RaceManagerTest, ARacersHeatEventsReachTheRaceHost)
     RaceHandler::SetIsRacing(false);
     EXPECT_FLOAT_EQ(host.GetRacerHeat(2), 0.3f);
     EXPECT_EQ(host.GetRacerHeat(1), 0.0f);
+
+    // A misfortune's amount is the host's tuning as it now stands.
+    const float respot = BKTHost::ms_fRage_Respot;
+    BKTHost::ms_fRage_Respot = 6000.0f;
+    EXPECT_EQ(RacerRaceServices::Get().GetRageAmount(RacerRaceServices::RageEvent::Respot), 6000.0f);
+    BKTHost::ms_fRage_Respot = respot;
+    EXPECT_EQ(RacerRaceServices::Get().GetRageAmount(RacerRaceServices::RageEvent::Flatten), BKTHost::ms_fRage_Flatten);
 }
 
 // A track name also names a file: only a plain name is taken.
