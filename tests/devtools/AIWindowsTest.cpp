@@ -160,9 +160,31 @@ TEST_F(AIWindowsTest, TheSpeedEditorsModesAreRadioBoxes)
     EXPECT_FALSE(Nav::ms_bEditRacingLineMode_Smoothed || Nav::ms_bEditRacingLineMode_Linear);
     Click(33262, 33269); // Area
     EXPECT_FALSE(Nav::ms_bEditRacingLineSelection_Point);
+    // With a track the refresh names the line and derives the enums.
+    Nav nav{};
+    nav.m_uiRacingLines = 3;
+    Nav::s_pNavigation = &nav;
+    Nav::ms_iEditRacingLine = 2;
+    DebugMenuSetup::AINavSpeedEditor_UpdateUI();
+    EXPECT_EQ(TextOf(33262, 33265), "Racing line 3 of 3");
+    EXPECT_EQ(Nav::ms_eEditRacingLineMode, Nav::EDITMODE_CLAMPED);
+    EXPECT_EQ(Nav::ms_eEditRacingLineSelection, Nav::EDITMODE_SELECT_RANGE);
+    // Ticking the editor on shows the window and the link spans; off hides
+    // the window alone.
+    const bool spans = Nav::ms_bRenderDebug_WayPointLinkSpan;
+    Click(kAiOptions, 33261);
+    EXPECT_TRUE(g_pUI->FindWidget(33262)->m_bVisible);
+    Click(kAiOptions, 33261);
+    EXPECT_FALSE(g_pUI->FindWidget(33262)->m_bVisible);
+    EXPECT_TRUE(Nav::ms_bRenderDebug_WayPointLinkSpan);
+    Nav::ms_bRenderDebug_WayPointLinkSpan = spans;
+
     Click(33262, 33266);
     Click(33262, 33270);
     EXPECT_TRUE(Nav::ms_bEditRacingLineMode_Smoothed && Nav::ms_bEditRacingLineSelection_Point);
+    EXPECT_EQ(Nav::ms_eEditRacingLineMode, Nav::EDITMODE_SMOOTHED);
+    Nav::s_pNavigation = nullptr;
+    Nav::ms_iEditRacingLine = 0;
 }
 
 // Three behaviour profiles and one general one, listed before the windows
