@@ -171,7 +171,7 @@ void BvFill(const BvRow& row, const Racer& racer)
         row.Dash(kColSpd);
     row.Print(kColCat, "%2.2f", static_cast<double>(racer.GetCatchupScore().v));
     if (racer.GetIsBoosting())
-        row.Print(kColBst, "B");
+        row.Print(kColBst, "%s", "B");
     else
         row.Dash(kColBst);
     if (ai != nullptr) {
