@@ -18,6 +18,15 @@ constinit GXFifoObj s_fifo{};
 
 constexpr uint32_t kMinFifoSize = 64 * 1024;
 
+// The counter selection and the vertex count at the last clear.
+struct Metric {
+    GXPerf0 perf0 = GX_PERF0_NONE;
+    GXPerf1 perf1 = GX_PERF1_NONE;
+    uint32_t verticesAtClear = 0;
+};
+constinit Metric s_metric{};
+constinit GXDrawSyncCallback s_drawSync = nullptr;
+
 // Every matrix slot of `words` words (rows of four, or three for normals)
 // holds the identity.
 void FillIdentity(float* words, uint32_t count, uint32_t rowWords, uint32_t rows)
@@ -117,6 +126,7 @@ GXFifoObj* GXInit(void* base, uint32_t size)
     s_gx.xfFlushVertices = xfFlush;
     std::memcpy(s_gx.vtxFormats, formats, sizeof formats);
     s_stats = {};
+    s_metric.verticesAtClear = 0;
     s_fifo = {base, size};
     s_gx.fifo = base;
     s_gx.fifoSize = size;
@@ -137,6 +147,29 @@ void GXDrawDone()
 
 void GXPixModeSync() {}
 
-// No performance counters exist here.
-void GXSetGPMetric(GXPerf0, GXPerf1) {}
-void GXClearGPMetric() {}
+void GXSetGPMetric(GXPerf0 perf0, GXPerf1 perf1)
+{
+    s_metric.perf0 = perf0;
+    s_metric.perf1 = perf1;
+}
+
+void GXClearGPMetric() { s_metric.verticesAtClear = s_stats.vertices; }
+
+void GXReadGPMetric(uint32_t* count0, uint32_t* count1)
+{
+    *count0 = s_metric.perf0 == GX_PERF0_VERTICES ? s_stats.vertices - s_metric.verticesAtClear : 0;
+    *count1 = 0;
+}
+
+GXDrawSyncCallback GXSetDrawSyncCallback(GXDrawSyncCallback callback)
+{
+    const GXDrawSyncCallback previous = s_drawSync;
+    s_drawSync = callback;
+    return previous;
+}
+
+void GXSetDrawSync(uint16_t token)
+{
+    if (!host_gx::IsRecording() && s_drawSync != nullptr)
+        s_drawSync(token);
+}

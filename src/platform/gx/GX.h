@@ -74,8 +74,18 @@ void GXSetMisc(GXMiscToken token, uint32_t value);
 // Waits until everything sent has been drawn; here at once.
 void GXDrawDone();
 void GXPixModeSync();
+// The two performance counters: what they count, zeroing them, and their
+// values since. Here only GX_PERF0_VERTICES counts (the vertices drawn); every
+// other selection reads 0.
 void GXSetGPMetric(GXPerf0 perf0, GXPerf1 perf1);
 void GXClearGPMetric();
+void GXReadGPMetric(uint32_t* count0, uint32_t* count1);
+// A draw-sync token: the callback runs with it once the chip has drawn
+// everything sent before, which here is at once (in a display list the token
+// is not recorded). Setting the callback returns the previous one.
+using GXDrawSyncCallback = void (*)(uint16_t token);
+GXDrawSyncCallback GXSetDrawSyncCallback(GXDrawSyncCallback callback);
+void GXSetDrawSync(uint16_t token);
 
 // -- Display lists (GXDisplayList.cpp) --------------------------------------
 

@@ -640,12 +640,25 @@ enum GXAlphaReadMode : uint32_t {
     GX_READ_NONE = 2,
 };
 
+// What each of the two performance counters counts.
 enum GXPerf0 : uint32_t {
     GX_PERF0_VERTICES = 0,
+    GX_PERF0_CLIP_CLKS,
+    GX_PERF0_XF_WAIT_IN,
+    GX_PERF0_XF_WAIT_OUT,
+    GX_PERF0_XF_LIT_CLKS,
+    GX_PERF0_XF_BOT_CLKS,
+    GX_PERF0_XF_REGLD_CLKS,
+    GX_PERF0_XF_REGRD_CLKS,
+    GX_PERF0_CLOCKS,
     GX_PERF0_NONE = 0x23,
 };
 
 enum GXPerf1 : uint32_t {
     GX_PERF1_TEXELS = 0,
+    GX_PERF1_TX_IDLE,
+    GX_PERF1_TX_REGS,
+    GX_PERF1_TX_MEMSTALL,
+    GX_PERF1_CLOCKS,
     GX_PERF1_NONE = 0x16,
 };

@@ -285,6 +285,9 @@ constexpr OptionRow kOptionRows[] = {
      [](const char*, const char*, Options* o, Errors&) { return (o->window = o->fullscreen = true); }, Takes::Nothing},
     {"--script-debug", "PORT", "let a remote script debugger connect on this TCP port (none: nothing listens)",
      [](const char* n, const char* v, Options* o, Errors& e) { return Port(n, v, &o->scriptDebugPort, e); }},
+    {"--host-link", "PORT", "let a host program (kartshot) pull pictures over the host link on this TCP port "
+     "(none: the link is off)",
+     [](const char* n, const char* v, Options* o, Errors& e) { return Port(n, v, &o->hostLinkPort, e); }},
     {"--tool-bind", "ADDR", "the address the developer tools' listeners bind (127.0.0.1 by default)",
      [](const char* n, const char* v, Options* o, Errors& e) { return Address(n, v, &o->toolBindAddress, e); }},
 };
