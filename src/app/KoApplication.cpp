@@ -56,6 +56,7 @@
 #include "engine/tree/KoInstanceUpdateManager.h"
 #include "engine/tree/KoPrimCollector.h"
 #include "engine/state/KoPlatformRenderState.h"
+#include "engine/state/WiiPerfMarkers.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -662,7 +663,9 @@ void KoApplication::Update()
             g_scene_manager.UpdateScenes();
             Tool3D_Update(-1);
         }
+        AddCPUPerfMarker("Frontend", GXColor{0, 0, 0, 200});
         m_platform.NetworkUpdate();
+        AddCPUPerfMarker("Network", GXColor{127, 127, 127, 200});
         if (!GameTime::IsPaused()) {
             // What game logic queues stays on screen until the next step.
             Debug_ResetBatchedPrims(1);
@@ -682,8 +685,10 @@ void KoApplication::Update()
     g_scene_manager.UpdateScenesSort();
     ItemManager::ManageDynamicPools();
     ItemManager::UpdateVisibilityVolumeLists();
+    AddCPUPerfMarker("VisVolumes", GXColor{127, 127, 127, 200});
     Input().PerFrameUpdate();
     UpdateAudio();
+    AddCPUPerfMarker("UpdateAudio", GXColor{191, 191, 191, 200});
 }
 
 void KoApplication::RaceStep()
@@ -691,13 +696,18 @@ void KoApplication::RaceStep()
     RaceManager* race = RaceManager::s_pInstance;
     if (race == nullptr)
         return;
+    AddCPUPerfMarker(nullptr, GXColor{0, 255, 255, 200});
     TournamentHandler::Update();
     race->UpdateRaceState();
     race->UpdateLogic();
+    AddCPUPerfMarker("Racemanager UpdateRace", GXColor{255, 255, 0, 200});
     if (BKTHost::s_pInstance != nullptr)
         BKTHost::s_pInstance->Update();
+    AddCPUPerfMarker("Tournament", GXColor{255, 0, 0, 200});
     race->DoPhysicsUpdate();
+    AddCPUPerfMarker("RaceManager Physics", GXColor{0, 255, 0, 200});
     race->PostPhysicsUpdate();
+    AddCPUPerfMarker("RaceManager PostPhysics", GXColor{0, 0, 255, 200});
     race->UpdateGhosts();
     g_achievementManager.UpdateDuringRaceAchievements();
 }
@@ -718,6 +728,7 @@ void KoApplication::PrepareForRendering()
 
 void KoApplication::Render()
 {
+    AddCPUPerfMarker(nullptr, GXColor{255, 0, 255, 200});
     if (!GameTime::IsPaused())
         ++KoGlobalRenderState::ms_iParticleUpdateFrame;
     KoGlobalRenderState::FrameUpdate();
@@ -727,10 +738,12 @@ void KoApplication::Render()
     m_platform.Begin3DScene();
     PostEffect::RenderStart();
     KoFEScriptManager::OnRenderToTexture();
+    AddCPUGPUPerfMarker("EnvMap End", GXColor{255, 255, 0, 200});
     for (uint32_t view = 0; view < KoCameraManager::ms_uNumViews; ++view)
         RenderView(view);
     PostEffect::RenderFinish();
     m_platform.End3DScene();
+    AddCPUGPUPerfMarker("Render 3d End", GXColor{255, 255, 0, 200});
     if (!s_bShowDebugText)
         KoDebugPrint::Clear();
     BKTMoviePlayer::Render(true);
@@ -823,7 +836,9 @@ void KoApplication::RenderView(uint32_t view)
     Tool3D_Render(static_cast<int32_t>(view));
     StopAlphaPrimCollector();
     PostEffect::RenderViewportPreAlpha(static_cast<int>(view));
+    AddCPUGPUPerfMarker("Render Alpha Start", GXColor{255, 127, 0, 200});
     RenderAlpha(false);
+    AddCPUGPUPerfMarker("Render Alpha End", GXColor{255, 191, 127, 200});
     LensFlare::Render(view);
     g_hwCamera.RenderViewVolume();
     if (s_bShowDebugPrims)

@@ -24,6 +24,7 @@
 #include "engine/state/KoGlobalRenderState.h"
 #include "engine/state/KoHWRenderState.h"
 #include "engine/state/WiiRenderMode.h"
+#include "engine/state/WiiPerfMarkers.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/maths/KoTrigLookup.h"
@@ -193,11 +194,17 @@ void KoPlatformWii::BeginFrame()
 {
     DispBeginFrame();
     DispResetFullScreenViewport();
+    AddCPUPerfMarker("Frame Tick Update End", GXColor{255, 255, 255, 200});
 }
 
 void KoPlatformWii::EndFrame() { DispEndFrame(); }
 
-void KoPlatformWii::Begin3DScene() { Miis::RenderTextures(); }
+void KoPlatformWii::Begin3DScene()
+{
+    AddCPUGPUPerfMarker("Render Begin 3d Start", GXColor{63, 127, 255, 200});
+    Miis::RenderTextures();
+    AddCPUGPUPerfMarker("Render Begin 3d End", GXColor{0, 0, 255, 200});
+}
 
 void KoPlatformWii::End3DScene()
 {

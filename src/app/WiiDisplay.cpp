@@ -4,10 +4,15 @@
 
 #include "app/RunReport.h"
 #include "app/WiiGamma.h"
+#include "app/WiiHiResScreenShots.h"
 #include "app/WiiStartUp.h"
+#include "app/WiiTimingBars.h"
+#include "app/screenshot/ScreenshotProtocol.h"
+#include "app/screenshot/ScreenshotService.h"
 #include "engine/material/KoRenderTarget.h"
 #include "engine/state/KoHWRenderState.h"
 #include "engine/state/KoTempAlloc.h"
+#include "engine/state/WiiPerfMarkers.h"
 #include "engine/state/WiiRenderMode.h"
 #include "platform/ConsoleArithmetic.h"
 #include "platform/vi/VI.h"
@@ -25,20 +30,30 @@ namespace {
 constexpr GXColor g_GXSolidBlack{0, 0, 0, 255};
 
 OSTime s_lastVsync = 0;
+// The screenshot service's working buffer, handed to it every frame. Static
+// rather than from the main heap: it lives as long as the program.
+alignas(32) uint8_t g_screenshotBuffer[screenshot_protocol::SCRNSHOT_SHARE_MEMORY_SIZE];
 // Set by the error screens at start-up.
 WiiDisplayHooks s_displayHooks{};
 
 float DrawableWidth() { return static_cast<float>(WiiRenderMode::ms_Info.fbWidth); }
 float DrawableHeight() { return static_cast<float>(WiiRenderMode::ms_Info.efbHeight - 32); }
 
-// The viewport over the whole displayed frame; field-rendered modes shift it
-// by half a line on alternate fields.
+// The viewport over the whole displayed frame, moved by the high-resolution
+// capture's sub-pixel offset.
+void SetFullFrameViewport()
+{
+    GXSetViewport(WiiHiResScreenShots::ms_fViewXOffset, WiiHiResScreenShots::ms_fViewYOffset, DrawableWidth(),
+                  DrawableHeight(), 0.0f, 1.0f);
+}
+
+// Field-rendered modes shift the viewport by half a line on alternate fields.
 void SetDisplayViewport()
 {
     if (WiiRenderMode::ms_Info.fieldRendering != 0)
         GXSetViewportJitter(0.0f, 0.0f, DrawableWidth(), DrawableHeight(), 0.0f, 1.0f, VIGetNextField());
     else
-        GXSetViewport(0.0f, 0.0f, DrawableWidth(), DrawableHeight(), 0.0f, 1.0f);
+        SetFullFrameViewport();
 }
 
 void InvalidateCaches()
@@ -72,8 +87,10 @@ void CompleteFrame()
     RVL_SetZModeCached(true, GX_LEQUAL, true);
     GXSetColorUpdate(GX_TRUE);
     GXSetAlphaUpdate(RVL_gEFBPixfmt == GX_PF_RGBA6_Z24 ? GX_TRUE : GX_FALSE);
+    SCREENSHOTService(CurrentBuffer, g_screenshotBuffer, sizeof g_screenshotBuffer);
     GXDrawDone();
     g_DrawEndTime = OSGetTick();
+    WiiHiResScreenShots::ScreenShotUpdate();
     vi_do_copy = true;
     WiiSwapBuffers();
     run_report::FramePresented();
@@ -114,6 +131,8 @@ void DispInitialiseDisplay(int sx, int sy, int tempAllocMem1Size, int tempAllocM
     frameRect = {0, 0, sx - 1, sy - 1};
     FrameCounter = 0;
     KoTempAllocInit(tempAllocMem1Size, tempAllocMem2Size);
+    SCREENSHOTSetRenderModeObj(&WiiRenderMode::ms_Info);
+    GXSetDrawSyncCallback(GPUPerfDrawSyncCallback);
     DispResetCopyClear();
     SetDisplayViewport();
     InvalidateCaches();
@@ -121,14 +140,18 @@ void DispInitialiseDisplay(int sx, int sy, int tempAllocMem1Size, int tempAllocM
 
 void DispBeginFrame()
 {
+    if (g_lastFrameStartTime != 0 && ShowTimingBars)
+        DrawTimingBars(static_cast<int>(g_lastDrawEndTime - g_lastFrameStartTime));
     CompleteFrame();
     g_lastFrameStartTime = g_FrameStartTime;
     g_lastDrawEndTime = g_DrawEndTime;
     g_FrameStartTime = OSGetTick();
+    OpenPerfMarkers(FrameCounter + 1);
     if (s_displayHooks.checkResets != nullptr)
         s_displayHooks.checkResets();
     KoTempAllocSetCurrentBuffer(FrameCounter & 1);
     ++FrameCounter;
+    RenderCircuitWiiMarker = -1;
     SetDisplayViewport();
     InvalidateCaches();
 }
@@ -137,6 +160,8 @@ void DispEndFrame()
 {
     if (s_displayHooks.endFrame != nullptr)
         s_displayHooks.endFrame();
+    AddCPUPerfMarker("Code End", GXColor{255, 0, 255, 200});
+    AddGPUPerfMarker("GFX End", GXColor{255, 0, 255, 200});
 }
 
 void SetDisplayHooks(const WiiDisplayHooks& hooks) { s_displayHooks = hooks; }
@@ -151,7 +176,7 @@ void WiiDoneRender() { CompleteFrame(); }
 
 void DispResetFullScreenViewport()
 {
-    GXSetViewport(0.0f, 0.0f, DrawableWidth(), DrawableHeight(), 0.0f, 1.0f);
+    SetFullFrameViewport();
     GXSetScissor(static_cast<uint32_t>(frameRect.left), static_cast<uint32_t>(frameRect.top),
                  static_cast<uint32_t>(frameRect.right + 1), static_cast<uint32_t>(frameRect.bottom + 1));
 }

@@ -15,6 +15,8 @@
 #include "control/TrafficSpawner.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/light/KoLightManager.h"
+#include "engine/state/WiiFrameState.h"
+#include "engine/state/WiiPerfMarkers.h"
 #include "framework/GameTime.h"
 #include "framework/determinism/DeterministicEventManager.h"
 #include "framework/determinism/DeterministicObjectManager.h"
@@ -223,12 +225,14 @@ void RaceManager::Render()
         KoLightManager::SetCurrentLightGroup(kRaceLightGroup);
         if (m_bRenderThisFrame) {
             const uint32_t players = BKTCameraManager::ms_uNumPlayers;
+            RenderCircuitWiiMarker = GPUPerfCount[FrameCounter & 1];
             if (!g_bHideCircuit) {
                 ScopedLightGroup circuit(kCircuitLightGroup);
                 m_pCircuit->Render();
                 if (players <= 2)
                     ForEachRacer(false, [](Racer& racer) { racer.RenderOcclusionShadow(); });
             }
+            AddCPUGPUPerfMarker("Render Circuit 3d End", GXColor{255, 0, 0, 200});
             BKTRenderCommandManager* commands = m_pRenderCommandManager.get();
             commands->Start(BKTRenderCommandManager::kRender);
             // Racers keep to the levels of detail they have while the race runs.
@@ -241,6 +245,7 @@ void RaceManager::Render()
                 ScopedLightGroup cars(kCircuitLightGroup);
                 commands->ProcessCommands(BKTRenderCommandManager::kRender);
             }
+            AddCPUGPUPerfMarker("Render Cars 3d End", GXColor{0, 255, 0, 200});
             if (players < 2 && !g_bFastRendering && g_bRenderSkidMarks) {
                 ScopedLightGroup marks(kTrackMarksLightGroup);
                 ForEachRacer(false, [](Racer& racer) { racer.RenderTrackMarks(); });
@@ -249,6 +254,7 @@ void RaceManager::Render()
                 ScopedLightGroup items(kCircuitLightGroup);
                 RaceHandler::Render();
                 RaceItemServices::Get().Render();
+                AddCPUGPUPerfMarker("Item Manager Render 3d End", GXColor{0, 255, 255, 200});
                 Flagwaver::Render();
                 RenderEffects();
             }

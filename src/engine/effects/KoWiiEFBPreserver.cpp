@@ -10,8 +10,8 @@ KoWiiEFBPreserver KoWiiEFBPreserver::ms_Instance;
 namespace {
 
 // The frame above the 32 lines kept for the lighting maps.
-uint16_t FrameWidth() { return WiiRenderMode::ms_Info.fbWidth; }
-uint16_t FrameHeight() { return static_cast<uint16_t>(WiiRenderMode::ms_Info.efbHeight - 32); }
+uint16_t PreservedWidth() { return WiiRenderMode::ms_Info.fbWidth; }
+uint16_t PreservedHeight() { return static_cast<uint16_t>(WiiRenderMode::ms_Info.efbHeight - 32); }
 
 } // namespace
 
@@ -50,7 +50,7 @@ void KoWiiEFBPreserver::Preserve()
     SaveViewportInfo(m_oldViewport);
     ResetViewportInfo(0.0f, 1.0f);
 
-    const uint16_t width = FrameWidth(), height = FrameHeight();
+    const uint16_t width = PreservedWidth(), height = PreservedHeight();
     auto* texels = static_cast<uint8_t*>(KoTempAllocMem2(width * height * 4, false));
     m_pTexRes->m_pImageData = texels;
     if (texels == nullptr) {
