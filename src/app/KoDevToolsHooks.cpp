@@ -2,6 +2,8 @@
 
 #include "app/KoApplication.h"
 #include "app/KoPlatform.h"
+#include "app/WiiHiResScreenShots.h"
+#include "app/WiiTimingBars.h"
 #include "app/input/VrnController.h"
 #include "app/input/WiiContInfo.h"
 #include "app/input/WiiGamePadStatus.h"
@@ -159,6 +161,9 @@ void InstallDevToolsAppHooks()
     hooks.showFps = &KoApplication::s_bShowFps;
     hooks.showUpdateTime = &KoApplication::s_bShowUpdateTime;
     hooks.drawAlphaObjects = &KoApplication::s_bDrawAlphaObjects;
+    hooks.showTimingBars = &ShowTimingBars;
+    hooks.setupScreenshotUI = SetupScreenshotUI;
+    hooks.highResScreenShotMenu = HighResScreenShotMenu;
     SetDevToolsAppHooks(hooks);
 }
 

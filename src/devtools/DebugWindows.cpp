@@ -541,7 +541,7 @@ void DebugMenuSetup::SetupSimpleUI()
               {
                   {"Show HUD", &RaceManager::g_bShowHud, 32892, GraphicsWindowGenericCallback},
                   {"Show debug text", app.showDebugText, 32893, GraphicsWindowGenericCallback},
-                  {"Show profile bars", nullptr, 32894, GraphicsWindowGenericCallback},
+                  {"Show profile bars", app.showTimingBars, 32894, GraphicsWindowGenericCallback},
                   {"Show Watermark", &g_bShowWatermark, kShowPositionId, MainOptionsGenericCallback},
               });
     AddButtons(y, window, 250,
@@ -581,4 +581,6 @@ void DebugMenuSetup::SetupDebugUI()
     SetupBoostTweaksUI();
     SetupBKTHostUI();
     SetupSpecialMoveOptionsUI();
+    if (const DevToolsAppHooks& app = GetDevToolsAppHooks(); app.setupScreenshotUI != nullptr)
+        app.setupScreenshotUI();
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class UIWindow;
+
 // The developer tools sit below the application; what they need of it comes
 // through these hooks, which the application sets at start-up. Unset, every
 // input reads as released and the calls do nothing.
@@ -53,6 +55,12 @@ struct DevToolsAppHooks {
     bool* showFps = nullptr;
     bool* showUpdateTime = nullptr;
     bool* drawAlphaObjects = nullptr;
+    // The display's timing bars switch, the stand-alone screenshot window
+    // and the capture controls added to another window at (x, y), moving y
+    // below them.
+    bool* showTimingBars = nullptr;
+    void (*setupScreenshotUI)() = nullptr;
+    void (*highResScreenShotMenu)(int x, int& y, UIWindow* window) = nullptr;
 };
 
 void SetDevToolsAppHooks(const DevToolsAppHooks& hooks);
