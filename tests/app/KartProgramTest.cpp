@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -366,6 +369,58 @@ TEST(KartProgram, TheHeapBrowserSavesTheDumpAndTheAnnotationSummary)
     EXPECT_TRUE(std::getline(annotated, first));
     EXPECT_EQ(first.rfind("[    0] A: ", 0), 0u) << first;
     std::filesystem::remove_all(work);
+}
+
+} // namespace
+
+namespace {
+
+// A free loopback port, as the kernel hands one out.
+uint16_t FreePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof where;
+    bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length);
+    close(fd);
+    return ntohs(where.sin_port);
+}
+
+// With --host-link the running game serves its frame to kartshot, which
+// writes a PNG of the embedded frame buffer's size.
+TEST(KartProgram, KartshotPullsTheFrameOverTheHostLink)
+{
+    TestConsole console;
+    const std::string port = std::to_string(FreePort());
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        execl(KART_PROGRAM, KART_PROGRAM, "--disc", console.Path().c_str(), "--clock", "realtime", "--frames",
+              "3600", "--host-link", port.c_str(), nullptr);
+        _exit(127);
+    }
+    const std::string picture = console.Path() + "/shot.png";
+    const std::string kartshot = (std::filesystem::path(KART_PROGRAM).parent_path() / "kartshot").string();
+    const int status = std::system((kartshot + " --timeout 30 --port " + port + " " + picture).c_str());
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    ASSERT_EQ(status, 0);
+
+    std::ifstream in(picture, std::ios::binary);
+    const std::vector<uint8_t> png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GE(png.size(), 24u);
+    const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    EXPECT_TRUE(std::equal(signature, signature + 8, png.begin()));
+    const auto word = [&](size_t at) {
+        return uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 | png[at + 3];
+    };
+    EXPECT_EQ(word(16), 640u); // IHDR: the embedded frame buffer's width and height
+    EXPECT_EQ(word(20), 480u);
 }
 
 } // namespace
