@@ -37,6 +37,7 @@
 #include "control/Control.h"
 #include "control/ControlStates.h"
 #include "devtools/DebugMenu.h"
+#include "devtools/VMStateObjects.h"
 #include "devtools/DebugMenuActions.h"
 #include "devtools/DebugMenuSetup.h"
 #include "devtools/KoGui.h"
@@ -131,6 +132,7 @@ void InstallScriptNatives()
     InstallFrontendPlatformNatives();
     InstallControllerNatives();
     InstallMemCardNatives();
+    InstallStateObjectNatives();
     InstallHudAppHooks();
     InstallNetworkNatives();
     InstallSceneManagerAvatarNatives();
@@ -588,6 +590,7 @@ void KoApplication::Run()
     SetupManager::Destroy();
     KoFEScriptManager::Shutdown();
     CleanUpVMTool3D();
+    DestroyStateObjects(); // the scripts that held them are gone
     StopScriptDebugger();
     ResourceManager::Destroy();
     g_NetRejectCounters.PrintIfAny();

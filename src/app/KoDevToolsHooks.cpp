@@ -40,6 +40,22 @@ eVirtualInputs VirtualInput(DevToolsInput input)
         return EVI_ButtonBottom;
     case DevToolsInput::ButtonStart:
         return EVI_ButtonStart;
+    case DevToolsInput::ButtonTop:
+        return EVI_ButtonTop;
+    case DevToolsInput::LeftShoulderTop:
+        return EVI_LeftShoulderTop;
+    case DevToolsInput::LeftPadX:
+        return EVI_LeftPadX;
+    case DevToolsInput::LeftPadY:
+        return EVI_LeftPadY;
+    case DevToolsInput::LeftStickX:
+        return EVI_LeftStickX;
+    case DevToolsInput::LeftStickY:
+        return EVI_LeftStickY;
+    case DevToolsInput::RightStickX:
+        return EVI_RightStickX;
+    case DevToolsInput::RightStickY:
+        return EVI_RightStickY;
     }
     return EVI_PadUp;
 }
@@ -64,6 +80,26 @@ bool PressedOnce(DevToolsInput input)
 {
     const VrnController* controller = MenuController();
     return controller != nullptr && controller->IsPressedOnce(VirtualInput(input), eIChan_Base);
+}
+
+// Controller `slot`, null when missing.
+const VrnController* Controller(int32_t slot)
+{
+    const VrnInputManager* input = KoPlatform::GetPlatformInputManager();
+    return input != nullptr && slot >= 0 && slot < VrnInputManager::kMaxControllerSlots ? input->pControllers[slot]
+                                                                                         : nullptr;
+}
+
+bool ControllerConnected(int32_t slot)
+{
+    const VrnController* controller = Controller(slot);
+    return controller != nullptr && controller->bConnected;
+}
+
+float ControllerValue(int32_t slot, DevToolsInput input)
+{
+    const VrnController* controller = Controller(slot);
+    return controller != nullptr ? controller->GetValue(VirtualInput(input), eIChan_Base) : 0.0f;
 }
 
 // One bare frame of the application while the browser has control.
@@ -151,6 +187,8 @@ void InstallDevToolsAppHooks()
     DevToolsAppHooks hooks;
     hooks.held = Held;
     hooks.pressedOnce = PressedOnce;
+    hooks.controllerConnected = ControllerConnected;
+    hooks.controllerValue = ControllerValue;
     hooks.resetVibration = ResetVibration;
     hooks.readPointer = ReadPointer;
     hooks.enableKpadReading = EnableKpadReading;

@@ -20,6 +20,14 @@ enum class DevToolsInput {
     ButtonRight,
     ButtonBottom,
     ButtonStart,
+    ButtonTop,
+    LeftShoulderTop,
+    LeftPadX,
+    LeftPadY,
+    LeftStickX,
+    LeftStickY,
+    RightStickX,
+    RightStickY,
 };
 
 // Remote 0 as the toolkit's mouse: its pointer in screen pixels and the
@@ -37,6 +45,10 @@ struct DevToolsAppHooks {
     // chosen), in the base channel: held, or pressed in this logic step.
     bool (*held)(DevToolsInput input) = nullptr;
     bool (*pressedOnce)(DevToolsInput input) = nullptr;
+    // Controller `controller` (0 to 3): whether it exists and is connected,
+    // and an input's physical value while held in the base channel (else 0).
+    bool (*controllerConnected)(int32_t controller) = nullptr;
+    float (*controllerValue)(int32_t controller, DevToolsInput input) = nullptr;
     // Stops every controller's rumble.
     void (*resetVibration)() = nullptr;
     // Remote 0's pointer and buttons now.
@@ -67,3 +79,5 @@ void SetDevToolsAppHooks(const DevToolsAppHooks& hooks);
 const DevToolsAppHooks& GetDevToolsAppHooks();
 bool DevToolsHeld(DevToolsInput input);
 bool DevToolsPressedOnce(DevToolsInput input);
+bool DevToolsControllerConnected(int32_t controller);
+float DevToolsControllerValue(int32_t controller, DevToolsInput input);
