@@ -13,6 +13,7 @@
 #include "devtools/DebugMenu.h"
 #include "devtools/DevToolsAppHooks.h"
 #include "devtools/InteractiveHeapDebug.h"
+#include "engine/state/KoGlobalRenderState.h"
 #include "track/TrackToolHooks.h"
 
 namespace {
@@ -128,6 +129,24 @@ private:
     KoApplication& m_application;
 };
 
+void DrawToolFrame(void (*draw)(void* context), void* context)
+{
+    KoApplication* application = KoApplication::GetApplication();
+    if (application == nullptr)
+        return;
+    KoPlatform& platform = application->GetPlatform();
+    platform.BeginFrame();
+    KoGlobalRenderState::FrameUpdate();
+    platform.Begin3DScene();
+    if (draw != nullptr)
+        draw(context);
+    platform.End3DScene();
+    platform.Begin2DScene();
+    platform.End2DScene();
+    platform.EndFrame();
+    platform.Flip();
+}
+
 void ResetVibration()
 {
     if (VrnInputManager* input = KoPlatform::GetPlatformInputManager(); input != nullptr)
@@ -200,6 +219,7 @@ void InstallDevToolsAppHooks()
     hooks.showUpdateTime = &KoApplication::s_bShowUpdateTime;
     hooks.drawAlphaObjects = &KoApplication::s_bDrawAlphaObjects;
     hooks.showTimingBars = &ShowTimingBars;
+    hooks.drawToolFrame = DrawToolFrame;
     hooks.setupScreenshotUI = SetupScreenshotUI;
     hooks.highResScreenShotMenu = HighResScreenShotMenu;
     SetDevToolsAppHooks(hooks);

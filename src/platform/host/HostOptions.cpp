@@ -288,6 +288,9 @@ constexpr OptionRow kOptionRows[] = {
     {"--host-link", "PORT", "let a host program (kartshot) pull pictures over the host link on this TCP port "
      "(none: the link is off)",
      [](const char* n, const char* v, Options* o, Errors& e) { return Port(n, v, &o->hostLinkPort, e); }},
+    {"--preview-link", "PORT", "let the model tool (kartpreview) send models to the viewers on this TCP port "
+     "(none: the viewers have no link)",
+     [](const char* n, const char* v, Options* o, Errors& e) { return Port(n, v, &o->previewLinkPort, e); }},
     {"--tool-bind", "ADDR", "the address the developer tools' listeners bind (127.0.0.1 by default)",
      [](const char* n, const char* v, Options* o, Errors& e) { return Address(n, v, &o->toolBindAddress, e); }},
 };

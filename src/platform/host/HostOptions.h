@@ -13,8 +13,8 @@
 // --clock virtual|realtime[:N], --frames N, --input FILE, --tv ntsc|pal|eurgb60,
 // --aspect 4:3|16:9, --language NAME, --audio-out FILE, --video none|gl,
 // --frame-out DIR[:EVERY], --window [WxH], --fullscreen, --online ADDR:PORT,
-// --online-keys FILE, --script-debug PORT, --host-link PORT, --tool-bind ADDR
-// (PrintUsage says what each does). Without --disc there is no disc in the drive; without
+// --online-keys FILE, --script-debug PORT, --host-link PORT, --preview-link PORT,
+// --tool-bind ADDR (PrintUsage says what each does). Without --disc there is no disc in the drive; without
 // --nand no storage. --window (or --fullscreen) draws through gl and keeps
 // real time unless --video or --clock say otherwise.
 namespace host_options {
@@ -58,6 +58,8 @@ struct Options {
     // --host-link: the port the console's host link listens on (0: the link
     // is off).
     uint16_t hostLinkPort = 0;
+    // --preview-link: the port the viewers' model link listens on (0: none).
+    uint16_t previewLinkPort = 0;
     uint32_t toolBindAddress = 0x7F000001;
 };
 
