@@ -5,7 +5,7 @@
 #include "script/debug/VrnScriptVMDebugTransport.h"
 
 class BKTObjectFactory;
-class KoRenderForest;
+struct KoRenderForest;
 
 // The viewers' link to the model tool on the developer's PC: the tool sends
 // a "newstart" header (the two halves' sizes, the platform, the file name),

@@ -2,15 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../script/debug/MemoryTransport.h"
 #include "ModelImage.h"
+#include "ModelText.h"
+#include "PreviewWriter.h"
+#include "TestPaths.h"
 #include "devtools/DevToolsAppHooks.h"
 #include "engine/forest/KoRenderForest.h"
 #include "foundation/memory/AppFunctions.h"
+#include "foundation/VornHash.h"
 #include "platform/DebugChannels.h"
+#include "script/debug/VrnScriptVMDebugTransportSockets.h"
 
 namespace {
 
@@ -167,6 +180,62 @@ TEST(ViewerProgressCallbackTest, CaptionIsCyanThenBlueByFours)
         const uint32_t expected = (frame / 4) % 2 == 0 ? 0xFFFFFF00u : 0xFFFF0000u;
         EXPECT_EQ(ViewerProgressCallback::CaptionColour(frame), expected) << frame;
     }
+}
+
+} // namespace
+
+namespace {
+
+// kartpreview's stream of the mine's model, sent over loopback to a link on
+// the socket transport, arrives whole and builds its forest.
+TEST(PreviewLinkSocketTest, TheMineModelArrivesOverLoopback)
+{
+    std::ifstream in(std::string(KART_CONTENT_DIR) + "/models/mine.model");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText(text.str(), forests, error)) << error;
+    const model::Images images = model::BuildForest(forests.front().second);
+    const std::vector<uint8_t> stream = model::PreviewStream("mine.vif", images);
+
+    VrnScriptVMDebugTransportSockets transport(0, 0x7F000001);
+    PreviewLink link(&transport, tty::kCarViewer);
+    ASSERT_TRUE(link.Start());
+    PreviewFile file{};
+    EXPECT_FALSE(link.TryReceiveNetData(&file)); // starts listening
+    const uint16_t port = transport.GetListeningPort();
+    ASSERT_NE(port, 0);
+    std::thread tool([&] {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(port);
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0)
+            send(fd, stream.data(), stream.size(), MSG_NOSIGNAL);
+        // Held open until the game has read it all.
+        char ignored;
+        recv(fd, &ignored, 1, 0);
+        close(fd);
+    });
+    bool received = false;
+    for (int poll = 0; poll < 2000 && !received; ++poll) {
+        received = link.TryReceiveNetData(&file);
+        if (!received)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    link.Stop(); // closes the connection, so the tool ends
+    tool.join();
+    ASSERT_TRUE(received);
+    EXPECT_STREQ(file.name, "mine.vif");
+    PreviewForest record{nullptr, nullptr, file.cpuData, file.gpuData, nullptr};
+    record.pForest = KoRenderForest::CreateFromFileInMemory(file.cpuData, file.cpuData,
+                                                            static_cast<uint32_t>(file.cpuSize), file.gpuData,
+                                                            static_cast<uint32_t>(file.gpuSize));
+    ASSERT_NE(record.pForest, nullptr);
+    EXPECT_NE(record.pForest->GetTree(Hash("mine")), nullptr);
+    record.Release();
 }
 
 } // namespace
