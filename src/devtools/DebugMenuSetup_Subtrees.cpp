@@ -556,11 +556,15 @@ void DebugMenuSetup::AddMenu_AI()
 void DebugMenuSetup::AddMenu_Graphics()
 {
     s_pMenuGraphics = DebugMenu::Menu(DebugMenu::GetRoot(), "Graphics");
-    AddMenu(s_pMenuGraphics, "> Debug", kGraphicsDebug);
+    const DevToolsAppHooks& app = GetDevToolsAppHooks();
+    // The display's timing bars lead the debug switches.
+    SubMenu* debug = AddMenu(s_pMenuGraphics, "> Debug", {});
+    if (app.showTimingBars != nullptr)
+        DebugMenu::Bool(debug, "Show Profile Bars", app.showTimingBars);
+    AddRows(debug, kGraphicsDebug);
     AddMenu(s_pMenuGraphics, "> Visibility", kGraphicsVisibility);
     SubMenu* rendering = AddMenu(s_pMenuGraphics, "> Rendering", kGraphicsRendering);
     AddMenu(rendering, "> Shadow colour", kShadowColour);
-    const DevToolsAppHooks& app = GetDevToolsAppHooks();
     if (app.showFps != nullptr)
         DebugMenu::Bool(s_pMenuGraphics, "Show Fps", app.showFps);
     if (app.showUpdateTime != nullptr)

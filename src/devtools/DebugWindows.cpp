@@ -554,6 +554,8 @@ void DebugMenuSetup::SetupSimpleUI()
                    {"Add valtor move", 34091, SimpleUICallback},
                    {"Quit", 34092, SimpleUICallback},
                });
+    if (app.highResScreenShotMenu != nullptr)
+        app.highResScreenShotMenu(kDwLeft, y, window);
     FitHeight(window, y);
 }
 
