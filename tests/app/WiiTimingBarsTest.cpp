@@ -50,7 +50,11 @@ protected:
         RenderCircuitWiiMarker = -1;
         WiiHiResScreenShots::ms_Phase = 0;
     }
-    void TearDown() override { CPUPerfCount[0] = GPUPerfCount[0] = CPUPerfCount[1] = GPUPerfCount[1] = 0; }
+    void TearDown() override
+    {
+        CPUPerfCount[0] = GPUPerfCount[0] = CPUPerfCount[1] = GPUPerfCount[1] = 0;
+        WiiHiResScreenShots::ms_Phase = 0; // no capture goes on in later tests
+    }
 
     void AddCpu(uint32_t microseconds, GXColor colour)
     {

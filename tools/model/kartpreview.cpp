@@ -2,78 +2,27 @@
 // forest of a model's text form and sends it to a running game's viewer (the
 // game started with --preview-link PORT):
 //   kartpreview [--timeout S] --port N MODEL
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
+#include "LoopbackTool.h"
 #include "ModelText.h"
 #include "PreviewWriter.h"
 
-namespace {
-
-int Usage()
-{
-    std::fprintf(stderr, "usage: kartpreview [--timeout S] --port N MODEL\n");
-    return 2;
-}
-
-// Connects to 127.0.0.1:`port`, trying again until `seconds` have passed.
-int Connect(long port, double seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(static_cast<uint16_t>(port));
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (;;) {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0)
-            return fd;
-        if (fd >= 0)
-            close(fd);
-        if (std::chrono::steady_clock::now() >= deadline)
-            return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    double timeout = 10.0;
-    long port = 0;
-    const char* source = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        char* end = nullptr;
-        if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
-            timeout = std::strtod(argv[++i], &end);
-            if (*end != '\0' || !(timeout > 0.0))
-                return Usage();
-        } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
-            port = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || port < 1 || port > 65535)
-                return Usage();
-        } else if (argv[i][0] != '-' && source == nullptr) {
-            source = argv[i];
-        } else {
-            return Usage();
-        }
+    loopback_tool::Arguments arguments;
+    if (!loopback_tool::ParseArguments(argc, argv, false, &arguments)) {
+        std::fprintf(stderr, "usage: kartpreview [--timeout S] --port N MODEL\n");
+        return 2;
     }
-    if (port == 0 || source == nullptr)
-        return Usage();
-
+    const char* source = arguments.file;
     std::ifstream in(source);
     std::stringstream text;
     text << in.rdbuf();
@@ -84,9 +33,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::vector<uint8_t> stream = model::PreviewStream(source, model::BuildForest(forests.front().second));
-    const int fd = Connect(port, timeout);
+    const int fd = loopback_tool::ConnectLoopback(arguments.port, arguments.timeout);
     if (fd < 0) {
-        std::fprintf(stderr, "kartpreview: the game does not answer on port %ld\n", port);
+        std::fprintf(stderr, "kartpreview: the game does not answer on port %u\n", arguments.port);
         return 1;
     }
     size_t sent = 0;
@@ -102,7 +51,7 @@ int main(int argc, char** argv)
     // The game takes the file at its own pace: closing at once could cut
     // off what it has not read. It never answers, so linger two seconds (or
     // the time-out, when shorter) unless it closes first.
-    const int linger = static_cast<int>(std::min(timeout, 2.0) * 1000.0);
+    const int linger = static_cast<int>(std::min(arguments.timeout, 2.0) * 1000.0);
     pollfd closed{fd, POLLIN, 0};
     char ignored[64];
     while (poll(&closed, 1, linger) > 0 && recv(fd, ignored, sizeof ignored, 0) > 0) {

@@ -1,16 +1,13 @@
 #include "ScreenshotLink.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
+#include "LoopbackTool.h"
 #include "app/screenshot/ScreenshotProtocol.h"
 
 namespace screenshot_link {
@@ -96,26 +93,8 @@ bool Client::Fail(const char* error)
 bool Client::Connect(uint16_t port, double timeoutSeconds)
 {
     m_timeout = timeoutSeconds;
-    const Clock::time_point deadline = After(timeoutSeconds);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(port);
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (;;) {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_fd < 0)
-            return Fail("no socket");
-        if (connect(m_fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0) {
-            const int on = 1; // a mail leaves at once
-            setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            return true;
-        }
-        close(m_fd);
-        m_fd = -1;
-        if (Clock::now() >= deadline)
-            return Fail("the game does not answer on that port");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    m_fd = loopback_tool::ConnectLoopback(port, timeoutSeconds);
+    return m_fd >= 0 || Fail("the game does not answer on that port");
 }
 
 bool Client::Request(uint32_t mail, uint32_t length, std::vector<uint8_t>* data)
