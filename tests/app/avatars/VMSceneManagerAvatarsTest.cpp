@@ -7,6 +7,7 @@
 #include "ForestFixtures.h"
 #include "MiiConsole.h"
 #include "app/avatars/Miis.h"
+#include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
 #include "progress/Licence.h"
 
