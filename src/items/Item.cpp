@@ -245,6 +245,7 @@ void Item::ReInitialiseItem(bool full)
     m_vGroundContactNormal = kWorldUp;
     m_iCurrentTargetPoint = 0;
     m_fTrackWidth = 0.5f;
+    m_pCurrentJumpMarker = nullptr;
     m_uHealth = 0;
     m_fTargetTimeout = KoFloatInVec(10.0f);
     m_uChangeTargetCount = 0;

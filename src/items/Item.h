@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "collision/BktSuspensionRay.h"
 #include "collision/CollidableBody.h"
@@ -25,6 +26,7 @@ struct Locator;
 }
 namespace Viff::NavData {
 struct NavRacingLine;
+struct NavTrackMarker;
 struct NavWaypoint;
 }
 
@@ -35,6 +37,8 @@ struct NavWaypoint;
 // and runs its logic and post-physics steps. Behaviour particular to a kind
 // of item lives in its script; the item tells the script of every state
 // change through the standard script functions.
+struct ItemMoveStep;
+
 class Item : public CollidableBody {
 public:
     // Update states the item acts on itself; every other state hash goes to
@@ -200,25 +204,60 @@ public:
     // Hands the body's transform to the render model after the physics step.
     void CollisionTransformUpdate(bool) override;
 
-    // --- movement (Item_Movement.cpp) ------------------------------------------------
+    // --- movement (Item_Movement*.cpp, Item_RacingLine.cpp) --------------------------
     // Movement kinds, by name hash.
-    static constexpr uint32_t kMove_None = 0xB6C6A644;          // "ItemMove_None"
+    static constexpr uint32_t kMove_None = 0xB6C6A644;            // "ItemMove_None"
     static constexpr uint32_t kMove_Still = 0xB4F4A25B;
-    static constexpr uint32_t kMove_Straight = 0xE5D85918;      // "ItemMove_Straight"
-    static constexpr uint32_t kMove_StraightLine = 0xF13603B5;  // "ItemMove_StraightLine"
-    static constexpr uint32_t kMove_TrackFollow = 0x29EAB075;   // "ItemMove_TrackFollow"
-    static constexpr uint32_t kMove_HomingRacer = 0x1CC87CAA;   // "ItemMove_HomingRacer"
+    static constexpr uint32_t kMove_EnemyWander = 0xD1462652;     // "ItemMove_Enemy_Wander"
+    static constexpr uint32_t kMove_TurnInPlace = 0xA35F0942;
+    static constexpr uint32_t kMove_Launcher = 0x5F4C2E79;
+    static constexpr uint32_t kMove_Straight = 0xE5D85918;        // "ItemMove_Straight"
+    static constexpr uint32_t kMove_StraightLine = 0xF13603B5;    // "ItemMove_StraightLine"
+    static constexpr uint32_t kMove_TrackFollow = 0x29EAB075;     // "ItemMove_TrackFollow"
+    static constexpr uint32_t kMove_PaceTarget = 0xEF869F1D;
+    static constexpr uint32_t kMove_HomingDrovik = 0xB6628E71;    // "ItemMove_HomingDrovik"
+    static constexpr uint32_t kMove_HomingRacer = 0x1CC87CAA;     // "ItemMove_HomingRacer"
+    static constexpr uint32_t kMove_ParentLocator = 0xC1B3E954;
+    static constexpr uint32_t kMove_Tornado = 0x937B9B30;         // "ItemMove_Tornado"
+    static constexpr uint32_t kMove_RocketExplosion = 0xB8121E83; // "ItemMove_RocketExplosion"
+    static constexpr uint32_t kMove_OrbitopAssist = 0xDA08E119;   // "ItemMove_OrbitopAssist"
+    static constexpr uint32_t kMove_LootzoBlimp = 0x615B2832;     // "ItemMove_LootzoBlimp"
+    static constexpr uint32_t kMove_Bullet = 0x7D66919B;
+    static constexpr uint32_t kMove_RideWithLauncher = 0xE84728BC;
     static constexpr uint32_t kMove_PhysicsOnly = 0x704973F2;
-    static constexpr uint32_t kMove_Credit = 0xD7C128B7;        // "ItemMove_Credit"
+    static constexpr uint32_t kMove_TrackGravity = 0x605A75DC;
+    static constexpr uint32_t kMove_Credit = 0xD7C128B7;          // "ItemMove_Credit"
+    // Script states the turning kinds report.
+    static constexpr uint32_t kMoveState_TurnOnTheSpot = 0xBEA6EB68;
+    static constexpr uint32_t kMoveState_TurnFinished = 0x870DC118;
+    static constexpr uint32_t kLauncherState_Fire = 0x4473A013; // "LauncherState_Fire"
 
     // One logic step of the movement kind `movementTypeHash`, or of the
     // set-up's kind when it is 0; an unknown kind leaves the item alone.
     void UpdateMovement(uint32_t movementTypeHash);
+    // The next wander point round the locator, and the turn toward it.
+    void PickNewWanderTarget(bool firstCall);
+    // The next aim point along the racing line (0, +3, -3 segments, ...),
+    // and the turn toward it; nothing without a racing line.
+    void PickNewLauncherTarget(bool firstCall, bool updateGroundContactNormal);
+    // The nearest item a homing weapon may lock on, between `minDist` and
+    // `maxDist` ahead (behind with `downTrack`); its distance in *nearest.
+    Item* GetNearestTargetItem(float minDist, float maxDist, bool downTrack, float* nearest);
     // Steers the velocity toward a point ahead on `racingLine`, at across
     // fraction `targetTrackAcross`; returns the follow-ground value the
     // caller goes on with (its own when there is no line to follow).
     bool UpdateHomingMissileFollowRacingLine(Viff::NavData::NavRacingLine* racingLine, const ItemSetup* setup,
                                              float targetTrackAcross, bool followGround);
+    // One step of the blimp that keeps ahead of the leader on `racingLine`.
+    void UpdateMovement_LootzoBlimp(Viff::NavData::NavRacingLine* racingLine, const ItemSetup* setup);
+    // One step of an assist ball rolling beside its launcher.
+    void UpdateMovement_OrbitopAssist();
+    // One step of the character bullet: along the road, or onto its target.
+    void UpdateMovement_ZarellaBullet();
+    // The ray check the car viewer puts in place of the collision world's
+    // while it is active (none until it is installed).
+    static inline bool (*ms_pfnCarViewerRayCheck)(const KoVector3& start, const KoVector3& dir, float length,
+                                                  EmCollisionRayCastResult* result) = nullptr;
 
     // --- ground following (Item_Ground.cpp) ---------------------------------------
     static const float fMinDistTravelled;    // shorter moves cast no travel ray
@@ -238,6 +277,9 @@ public:
     // ForceToGround for a resting item; on ground it stands upright on the
     // ground normal and comes to rest.
     bool StickToTrack();
+    // The rotation looking along `dir` levelled on `normal`; identity for a
+    // direction shorter than epsilon.
+    static KoQuaternion LevelledRotation(const KoVector3& dir, const KoVector3& normal);
     // Upright on the ground normal, keeping the heading.
     void RotateToGroundNormal(bool allowSlerp);
     // Along the travel direction, levelled on the ground normal.
@@ -313,6 +355,10 @@ public:
     KoFloatInVec m_fTurnStartTimer;
     KoFloatInVec m_fTargetTimeout;
     float m_fTurnAngleTotal = 0.0f;
+    float m_fTurnAnimLengthSecs = 0.0f;
+    float m_fTurnAnimAngleOfTurn = 15.0f; // radians once a script sets it
+    float m_fMovementSpeed = 8.0f;         // metres a second
+    float m_fMoveDistanceMultiplier = 10.0f;
     int32_t m_iCurrentTargetPoint = 0;
     KoVector3 m_vGroundContactNormal;
     KoFloatInVec m_fFollowGroundOffset;
@@ -330,6 +376,7 @@ public:
     float m_fNewTargetDelay = 0.0f;
     KoVector3 m_waitCollisionPosOffset; // target position - item position when the wait began
     uint32_t m_uChangeTargetCount = 0;
+    Viff::NavData::NavTrackMarker* m_pCurrentJumpMarker = nullptr;
     SimpleRandom m_randNetEvents; // choices every console makes alike
     BktSuspensionRay m_itemRay;   // the ground and travel rays
     uint32_t m_uFlagsA;
@@ -337,7 +384,40 @@ public:
     ItemPackedStates m_PackedStates;
 
 private:
-    friend struct ItemMovementKinds;
+    // One kind's step: true when it ends with the common tail.
+    using MoveKind = bool (Item::*)(const ItemSetup& setup, ItemMoveStep& step);
+    static MoveKind FindMoveKind(uint32_t hash);
+    bool Move_None(const ItemSetup&, ItemMoveStep&) { return false; }
+    bool Move_EnemyWander(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_TurnInPlace(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_Launcher(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_Straight(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_StraightLine(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_TrackFollow(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_PaceTarget(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_HomingDrovik(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_HomingRacer(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_Tornado(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_RocketExplosion(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_OrbitopAssist(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_LootzoBlimp(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_Bullet(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_RideWithLauncher(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_PhysicsOnly(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_TrackGravity(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_Credit(const ItemSetup& setup, ItemMoveStep& step);
+    // speed moves toward `limit` by the set-up's acceleration a step; with
+    // `down` also from above.
+    void RampSpeed(const ItemSetup& setup, float limit, bool down);
+    // The turn toward m_vTargetPos the wander and launcher kinds run.
+    void StartTurnToTarget();
+    // Calls the script function `function` with (item, extra...).
+    void CallMoveScript(uint32_t function, std::initializer_list<VrnScriptVM::VMValue> extra);
+    // The network homing weapon's target checks: change events sent, never
+    // a target changed here.
+    void DropLostHomingTargets();
+    void FindNewHomingTarget(const ItemSetup& setup);
+    void SendChangeTarget(bool item, uint16_t targetID, bool expire);
 
     // The script call with the item as a collidable-body pointer first,
     // then `extra` when it is not null.
@@ -370,9 +450,6 @@ private:
     bool CastItemRay(const KoVector3& start, const KoVector3& dir, float length, uint32_t mask);
     // The track's up under the tracker's current segment; false without one.
     bool GetTrackUpAtTracker(KoVector3* up) const;
-    // The rotation looking along `dir` levelled on `normal`; identity for a
-    // direction shorter than epsilon.
-    static KoQuaternion LevelledRotation(const KoVector3& dir, const KoVector3& normal);
     // The lateral goal drift of m_fTrackWidth toward the middle (or the
     // target's line) before each movement step.
     void DriftTrackWidth();

@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr float kExpireAfterChange = 0.01f; // seconds of life left to an item whose target got away
+
 // Every body of kind kTypeItem in a race is an Item.
 Item* AsItem(CollidableBody& body)
 {
@@ -126,10 +128,16 @@ public:
                 item->Set(Item::kCollisionEventPending, false);
         }
     }
-    void ChangeTargetRacer(CollidableBody& body, const CollidableUniqueID& target) override
+    void ChangeTargetRacer(CollidableBody& body, const CollidableUniqueID& target, bool expire) override
     {
-        if (Item* item = AsItem(body))
-            item->OnReceiveChangeTargetRacerEvent(target);
+        Item* item = AsItem(body);
+        if (item == nullptr)
+            return;
+        if (expire) {
+            item->Set(Item::kForceLifeSpanCount, true);
+            item->m_fLifeSpanRemaining = kExpireAfterChange;
+        }
+        item->OnReceiveChangeTargetRacerEvent(target);
     }
     void ChangeTargetItem(CollidableBody& body, const CollidableUniqueID& target) override
     {

@@ -43,19 +43,6 @@ constexpr int32_t kMasterTimerLimit = 0x7FFFFFFD;
 
 } // namespace
 
-template <typename Visit>
-void ItemManager::ForEachItem(bool bStaticLists, bool bDynamicLists, Visit visit)
-{
-    const int32_t begin = bStaticLists ? 0 : m_ItemSingleListCount;
-    const int32_t end = bDynamicLists ? m_ItemTotalListCount : m_ItemSingleListCount;
-    for (int32_t list = begin; list < end; ++list)
-        for (Item* item = m_ItemVolumeLists[list].GetFirst(); item != nullptr;) {
-            Item* next = ItemList::GetNext(item);
-            visit(*item);
-            item = next;
-        }
-}
-
 ItemSetup* ItemManager::FindSetup(uint32_t hash, const char* what)
 {
     ItemSetup* setup = SetupManager::FindItemSetup(hash);

@@ -331,3 +331,17 @@ private:
     static Counts m_Counts;
     static uint32_t m_uLeaderLapsReported;
 };
+
+// Every file of the manager visits its items; the visit is defined here.
+template <typename Visit>
+void ItemManager::ForEachItem(bool bStaticLists, bool bDynamicLists, Visit visit)
+{
+    const int32_t begin = bStaticLists ? 0 : m_ItemSingleListCount;
+    const int32_t end = bDynamicLists ? m_ItemTotalListCount : m_ItemSingleListCount;
+    for (int32_t list = begin; list < end; ++list)
+        for (Item* item = m_ItemVolumeLists[list].GetFirst(); item != nullptr;) {
+            Item* next = ItemList::GetNext(item);
+            visit(*item);
+            item = next;
+        }
+}

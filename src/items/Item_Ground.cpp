@@ -9,6 +9,7 @@
 #include "items/Item.h"
 #include "items/ItemMotionMaths.h"
 #include "race/RaceHandler.h"
+#include "race/RaceManager.h"
 #include "race/RaceMission.h"
 #include "resources/ItemSetup.h"
 #include "script/VrnScriptVM.h"
@@ -84,6 +85,9 @@ KoQuaternion Item::LevelledRotation(const KoVector3& dir, const KoVector3& norma
 
 bool Item::CastItemRay(const KoVector3& start, const KoVector3& dir, float length, uint32_t mask)
 {
+    const RaceManager* race = RaceManager::s_pInstance;
+    if (race != nullptr && race->IsCarViewerActive() && ms_pfnCarViewerRayCheck != nullptr)
+        return ms_pfnCarViewerRayCheck(start, dir, length, &m_itemRay.m_lastResult);
     if (g_pCollisionWorld == nullptr)
         return false;
     if (!m_itemRay.IsInBroadPhase())

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <utility>
 
-#include "foundation/maths/KoTrigLookup.h"
+#include "collision/EmCollShapeInfinte.h"
 #include "framework/GameTime.h"
 #include "items/Item.h"
 #include "items/ItemMotionMaths.h"
@@ -19,116 +19,57 @@ using namespace ItemMotion;
 
 constexpr float kTrackWidthMin = 0.05f;
 constexpr float kTrackWidthMax = 0.95f;
-constexpr float kTrackWidthDrift = 0.005f; // per step
-constexpr float kSteerShare = 0.1f;        // share of the turn toward the racing line taken per step
-constexpr float kCreditLaunchGrace = 0.5f; // seconds of life left when a credit stops ignoring its launcher
-constexpr uint32_t kCorkscrewRocket = 0x63A9D61E; // "Missile_Drovik"
-constexpr uint32_t kTrackGlider = 0xD0D38B75;     // flies along the track's up, not on its road
+constexpr float kTrackWidthDrift = 0.005f;   // per step
+constexpr float kCreditLaunchGrace = 0.5f;   // seconds of life left when a credit stops ignoring its launcher
+constexpr uint32_t kTrackGlider = 0xD0D38B75; // flies along the track's up, not on its road
+constexpr float kPaceShare = 1.0f / 3.0f;    // a pacing item's own speed, of its limit
+constexpr float kPaceBehind = 20.0f;         // metres behind its target where pacing starts
+constexpr float kPaceRange = 200.0f;         // metres over which it takes on the target's speed
+constexpr float kTornadoGrowth = 3.5f;       // extra scale a tornado reaches in its first two seconds
+constexpr float kExplosionGrowth = 1.06f;    // a step
+constexpr float kRideTurnTimer = 32.0f;
+constexpr uint32_t kGravityTriggerFlag = 0x2;   // the item is under a waypoint's own gravity
+constexpr uint32_t kWaypointOwnGravity = 0x1;   // waypoint flag: its up is gravity's up
 
-// The locals one step shares between a kind and the common tail.
-struct MoveStep {
-    KoVector3 newPosition;
-    bool followGround;
-    bool reboundAllowed = false;
-    bool faceDirection = true;
-    bool keepAboveGround = false;
-    bool stopOnKeepAboveGround = false;
-};
+const KoVector3 kGravityUp(0.0f, 1.0f, 0.0f);
 
 } // namespace
 
-// The kinds as one table from name hash to step: a kind that ends with the
-// common tail returns true.
-struct ItemMovementKinds {
-    using Step = bool (*)(Item& item, const ItemSetup& setup, MoveStep& s);
-
-    static void RampUp(Item& i, const ItemSetup& setup)
-    {
-        if (i.m_fSpeed.v < i.m_fMaxSpeed.v)
-            i.m_fSpeed = KoFloatInVec(std::min(i.m_fSpeed.v + setup.m_fAcceleration * Dt(), i.m_fMaxSpeed.v));
-    }
-
-    static bool None(Item&, const ItemSetup&, MoveStep&) { return false; }
-
-    static bool Straight(Item& i, const ItemSetup& setup, MoveStep& s)
-    {
-        if (i.GetFlag(CollidableBody::kForceToRest))
-            return false;
-        RampUp(i, setup);
-        // m_fSpeed, like every item speed, is a distance a logic step.
-        i.m_vLinearVelocity = VelocityOfStep(Direction(i.m_vLinearVelocity) * i.m_fSpeed.v);
-        KoVector3 up;
-        if (setup.m_uUniqueObjectNameHash == kTrackGlider && i.GetTrackUpAtTracker(&up)) {
-            s.followGround = false;
-            s.faceDirection = false;
-            s.keepAboveGround = true;
-            s.stopOnKeepAboveGround = true;
-            if (setup.m_fMass.v > 0.0f)
-                i.m_vLinearVelocity = i.m_vLinearVelocity - up * (Dt() * setup.m_fMass.v);
-            if (i.m_vLinearVelocity.CrossProduct(up).GetLengthSquared().v > kEpsilon) {
-                i.m_qRotation = Item::LevelledRotation(i.m_vLinearVelocity, up);
-                i.m_bWorldTransformDirty = true;
-            }
-        }
-        s.newPosition = s.newPosition + i.m_vLinearVelocity * Dt();
-        i.m_vRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
-        s.reboundAllowed = setup.m_bAllowRebound;
-        return true;
-    }
-
-    static bool StraightLine(Item& i, const ItemSetup&, MoveStep& s)
-    {
-        s.newPosition = s.newPosition + i.m_vLinearVelocity * Dt();
-        s.faceDirection = true;
-        s.keepAboveGround = true;
-        i.m_vRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
-        return true;
-    }
-
-    static bool TrackFollow(Item& i, const ItemSetup& setup, MoveStep& s)
-    {
-        RampUp(i, setup);
-        if (!Circuit::ms_bIsArena && i.m_pNavTracker != nullptr)
-            s.followGround = i.UpdateHomingMissileFollowRacingLine(i.m_pNavTracker->GetBestValidRacingLine(), &setup,
-                                                                    i.m_fTrackWidth, s.followGround);
-        i.m_vLinearVelocity = VelocityOfStep(Direction(i.m_vLinearVelocity) * i.m_fSpeed.v);
-        s.newPosition = s.newPosition + i.m_vLinearVelocity * Dt();
-        s.faceDirection = true;
-        i.m_vRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
-        return true;
-    }
-
-    static bool PhysicsOnly(Item& i, const ItemSetup&, MoveStep&)
-    {
-        i.m_vScaledLinearVelocity = i.m_vLinearVelocity * Dt();
-        return true;
-    }
-
-    static bool Credit(Item& i, const ItemSetup&, MoveStep&)
-    {
-        if (i.m_fLifeSpanRemaining > kCreditLaunchGrace)
-            i.SetLaunchRacer(nullptr);
-        return false;
-    }
-
-    static constexpr std::pair<uint32_t, Step> kKinds[] = {
-        {Item::kMove_StraightLine, StraightLine}, // 0xF13603B5 (kept in hash order)
-        {Item::kMove_Credit, Credit},             // 0xD7C128B7
-        {Item::kMove_Straight, Straight},         // 0xE5D85918
-        {Item::kMove_None, None},                 // 0xB6C6A644
-        {Item::kMove_Still, None},                // 0xB4F4A25B
-        {Item::kMove_PhysicsOnly, PhysicsOnly},   // 0x704973F2
-        {Item::kMove_TrackFollow, TrackFollow},   // 0x29EAB075
+Item::MoveKind Item::FindMoveKind(uint32_t hash)
+{
+    static constexpr std::pair<uint32_t, MoveKind> kKinds[] = {
+        {kMove_None, &Item::Move_None},
+        {kMove_Still, &Item::Move_None},
+        {kMove_EnemyWander, &Item::Move_EnemyWander},
+        {kMove_TurnInPlace, &Item::Move_TurnInPlace},
+        {kMove_Launcher, &Item::Move_Launcher},
+        {kMove_Straight, &Item::Move_Straight},
+        {kMove_StraightLine, &Item::Move_StraightLine},
+        {kMove_TrackFollow, &Item::Move_TrackFollow},
+        {kMove_PaceTarget, &Item::Move_PaceTarget},
+        {kMove_HomingDrovik, &Item::Move_HomingDrovik},
+        {kMove_HomingRacer, &Item::Move_HomingRacer},
+        {kMove_Tornado, &Item::Move_Tornado},
+        {kMove_RocketExplosion, &Item::Move_RocketExplosion},
+        {kMove_OrbitopAssist, &Item::Move_OrbitopAssist},
+        {kMove_LootzoBlimp, &Item::Move_LootzoBlimp},
+        {kMove_Bullet, &Item::Move_Bullet},
+        {kMove_RideWithLauncher, &Item::Move_RideWithLauncher},
+        {kMove_PhysicsOnly, &Item::Move_PhysicsOnly},
+        {kMove_TrackGravity, &Item::Move_TrackGravity},
+        {kMove_Credit, &Item::Move_Credit},
     };
+    for (const auto& [kind, step] : kKinds)
+        if (kind == hash)
+            return step;
+    return nullptr;
+}
 
-    static Step Find(uint32_t hash)
-    {
-        for (const auto& [kind, step] : kKinds)
-            if (kind == hash)
-                return step;
-        return nullptr;
-    }
-};
+void Item::RampSpeed(const ItemSetup& setup, float limit, bool down)
+{
+    if (down || m_fSpeed.v < limit)
+        m_fSpeed = KoFloatInVec(Approach(m_fSpeed.v, limit, setup.m_fAcceleration * Dt()));
+}
 
 void Item::DriftTrackWidth()
 {
@@ -140,11 +81,7 @@ void Item::DriftTrackWidth()
     float goal = 0.5f;
     if (tracker != nullptr && tracker->GetBestValidRacingLine() != nullptr && tracker->GetBestValidLocation() != nullptr)
         goal = std::clamp(tracker->GetBestValidLocation()->m_fAcrossSeg, kTrackWidthMin, kTrackWidthMax);
-    if (m_fTrackWidth < goal)
-        m_fTrackWidth = std::min(m_fTrackWidth + kTrackWidthDrift, goal);
-    else
-        m_fTrackWidth = std::max(m_fTrackWidth - kTrackWidthDrift, goal);
-    m_fTrackWidth = std::clamp(m_fTrackWidth, kTrackWidthMin, kTrackWidthMax);
+    m_fTrackWidth = std::clamp(Approach(m_fTrackWidth, goal, kTrackWidthDrift), kTrackWidthMin, kTrackWidthMax);
 }
 
 void Item::UpdateMovement(uint32_t movementTypeHash)
@@ -152,13 +89,12 @@ void Item::UpdateMovement(uint32_t movementTypeHash)
     const ItemSetup* setup = GetItemSetup();
     if (setup == nullptr)
         return;
-    const uint32_t kind = movementTypeHash != 0 ? movementTypeHash : setup->m_uMovementTypeHash;
-    const ItemMovementKinds::Step step = ItemMovementKinds::Find(kind);
+    const MoveKind step = FindMoveKind(movementTypeHash != 0 ? movementTypeHash : setup->m_uMovementTypeHash);
     if (step == nullptr)
         return;
     DriftTrackWidth();
-    MoveStep s{m_vPosition, setup->m_bFollowGround};
-    if (!step(*this, *setup, s))
+    ItemMoveStep s{m_vPosition, setup->m_bFollowGround};
+    if (!(this->*step)(*setup, s))
         return;
 
     if (s.followGround) {
@@ -167,9 +103,9 @@ void Item::UpdateMovement(uint32_t movementTypeHash)
     } else {
         SetPosition(s.newPosition);
         if (s.keepAboveGround && KeepAboveGround(false) && s.stopOnKeepAboveGround) {
-            m_vLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+            m_vLinearVelocity = kZero;
             m_fSpeed = KoFloatInVec(0.0f);
-            m_vRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+            m_vRotationalVelocity = kZero;
         }
     }
     if (s.faceDirection) {
@@ -179,43 +115,172 @@ void Item::UpdateMovement(uint32_t movementTypeHash)
     m_bWorldTransformDirty = true;
 }
 
-bool Item::UpdateHomingMissileFollowRacingLine(Viff::NavData::NavRacingLine* racingLine, const ItemSetup* setup,
-                                               float targetTrackAcross, bool followGround)
+bool Item::Move_Straight(const ItemSetup& setup, ItemMoveStep& s)
 {
-    if (m_pNavTracker == nullptr || racingLine == nullptr || setup == nullptr)
-        return followGround;
-    const float dt = Dt();
-    m_pNavTracker->SetFixedRacingLine(racingLine);
-    m_pNavTracker->UpdatePosition(m_vPosition);
-
-    const float ahead = Get(kFiredBackDownTrack) ? -m_fHomingDistanceToCheck : m_fHomingDistanceToCheck;
-    NavRacingLineLocation lookAhead;
-    m_pNavTracker->GetPointDownRacingLine(ahead, &lookAhead, nullptr, nullptr, false);
-    KoVector3 normal;
-    const KoVector3 point = lookAhead.GetPositionOnRacinglineSurface(targetTrackAcross, &normal);
-    m_vGroundContactNormal = normal;
-
-    const KoVector3 step = m_vLinearVelocity * dt;
-    const KoVector3 move = UnitOrZero(step);
-    if (setup->m_uUniqueObjectNameHash == kCorkscrewRocket) {
-        // A descending corkscrew that opens up over the first second.
-        const float setupLife = setup->m_bHasLifespanTime ? setup->m_fLifespanTime : 0.0f;
-        const float u = std::clamp(setupLife - m_fLifeSpanRemaining, 0.0f, 1.0f);
-        const float phase = m_fLifeSpanRemaining * m_fTimeScale;
-        const float r = m_fOffsetRadius;
-        // Flying along the normal leaves no side axis: the spiral is then
-        // only up and down rather than a normalised zero (not a number).
-        const KoVector3 sideAxis = normal.CrossProduct(step);
-        const KoVector3 side =
-            sideAxis.GetLengthSquared().v > kEpsilon ? sideAxis.GetNormalised() : KoVector3(0.0f, 0.0f, 0.0f);
-        const KoVector3 spiral = normal * (r * KoSinLookup(phase) * u) + side * (r * KoCosLookup(phase) * u);
-        const KoVector3 target = point + normal * (m_fFollowGroundOffset.v * std::max(m_fLifeSpanRemaining, 1.0f)) + spiral;
-        const KoVector3 toTarget = Direction(target - m_vPosition);
-        m_vLinearVelocity = VelocityOfStep((move * (1.0f - u) + toTarget * u) * m_fSpeed.v);
+    if (GetFlag(kForceToRest))
         return false;
+    RampSpeed(setup, m_fMaxSpeed.v, false);
+    // m_fSpeed, like every item speed, is a distance a logic step.
+    m_vLinearVelocity = VelocityOfStep(Direction(m_vLinearVelocity) * m_fSpeed.v);
+    KoVector3 up;
+    if (setup.m_uUniqueObjectNameHash == kTrackGlider && GetTrackUpAtTracker(&up)) {
+        s.followGround = false;
+        s.faceDirection = false;
+        s.keepAboveGround = true;
+        s.stopOnKeepAboveGround = true;
+        if (setup.m_fMass.v > 0.0f)
+            m_vLinearVelocity = m_vLinearVelocity - up * (Dt() * setup.m_fMass.v);
+        if (m_vLinearVelocity.CrossProduct(up).GetLengthSquared().v > kEpsilon) {
+            m_qRotation = LevelledRotation(m_vLinearVelocity, up);
+            m_bWorldTransformDirty = true;
+        }
     }
-    const KoVector3 target = point + normal * (m_fFollowGroundOffset.v + m_fOffsetRadius);
-    const KoVector3 toTarget = Direction(target - m_vPosition);
-    m_vLinearVelocity = VelocityOfStep(move + (toTarget - step) * kSteerShare);
-    return followGround;
+    s.newPosition = s.newPosition + m_vLinearVelocity * Dt();
+    m_vRotationalVelocity = kZero;
+    s.reboundAllowed = setup.m_bAllowRebound;
+    return true;
+}
+
+bool Item::Move_StraightLine(const ItemSetup&, ItemMoveStep& s)
+{
+    s.newPosition = s.newPosition + m_vLinearVelocity * Dt();
+    s.faceDirection = true;
+    s.keepAboveGround = true;
+    m_vRotationalVelocity = kZero;
+    return true;
+}
+
+bool Item::Move_TrackFollow(const ItemSetup& setup, ItemMoveStep& s)
+{
+    RampSpeed(setup, m_fMaxSpeed.v, false);
+    if (!Circuit::ms_bIsArena && m_pNavTracker != nullptr)
+        s.followGround = UpdateHomingMissileFollowRacingLine(m_pNavTracker->GetBestValidRacingLine(), &setup,
+                                                             m_fTrackWidth, s.followGround);
+    m_vLinearVelocity = VelocityOfStep(Direction(m_vLinearVelocity) * m_fSpeed.v);
+    s.newPosition = s.newPosition + m_vLinearVelocity * Dt();
+    s.faceDirection = true;
+    m_vRotationalVelocity = kZero;
+    return true;
+}
+
+bool Item::Move_PaceTarget(const ItemSetup& setup, ItemMoveStep& s)
+{
+    float desired = m_fMaxSpeed.v * kPaceShare;
+    NavRacingLineTracker* targetTracker = m_pTargetRacer != nullptr ? m_pTargetRacer->GetRacingLineTracker() : nullptr;
+    if (targetTracker != nullptr && m_pNavTracker != nullptr) {
+        const float d = m_pNavTracker->GetTrackDistTo(targetTracker);
+        if (d < -kPaceBehind)
+            desired = std::max(desired, m_pTargetRacer->m_fSpeed.v *
+                                            std::max(0.0f, kPaceRange - std::fabs(d + kPaceBehind)) / kPaceRange);
+    }
+    RampSpeed(setup, desired, true);
+    if (!Circuit::ms_bIsArena) {
+        Viff::NavData::NavRacingLine* line =
+            targetTracker != nullptr ? targetTracker->GetBestValidRacingLine() : nullptr;
+        if (line == nullptr && m_pNavTracker != nullptr)
+            line = m_pNavTracker->GetBestValidRacingLine();
+        s.followGround = UpdateHomingMissileFollowRacingLine(line, &setup, m_fTrackWidth, s.followGround);
+    }
+    m_vLinearVelocity = VelocityOfStep(Direction(m_vLinearVelocity) * m_fSpeed.v);
+    s.newPosition = s.newPosition + m_vLinearVelocity * Dt();
+    s.faceDirection = true;
+    m_vRotationalVelocity = kZero;
+    return true;
+}
+
+bool Item::Move_Tornado(const ItemSetup& setup, ItemMoveStep&)
+{
+    if (m_pNavTracker != nullptr) {
+        m_pNavTracker->UpdatePosition(m_vPosition);
+        if (const Viff::NavData::NavRacingLineSeg* next = m_pNavTracker->GetNextSeg(); next != nullptr)
+            m_vLinearVelocity = VelocityOfStep(Direction(next->m_vRacingLine.Get() - m_vPosition) * m_fSpeed.v);
+    }
+    RampSpeed(setup, m_fMaxSpeed.v, true);
+    m_vOldPosition = m_vPosition;
+    m_vPosition = m_vPosition + m_vLinearVelocity * Dt();
+    const float lifespan = setup.m_bHasLifespanTime ? setup.m_fLifespanTime : 0.0f;
+    const float u = std::clamp(lifespan - m_fLifeSpanRemaining, 0.0f, kGrowSeconds) / kGrowSeconds;
+    const float scale = 1.0f + kTornadoGrowth * u;
+    m_vScale = KoVector3(scale, scale, scale);
+    ForceToGround(true, true, false, false);
+    GetTrackUpAtTracker(&m_vGroundContactNormal);
+    m_qRotation = LevelledRotation(m_vLinearVelocity * Dt(), m_vGroundContactNormal);
+    m_bWorldTransformDirty = true;
+    return false;
+}
+
+bool Item::Move_RocketExplosion(const ItemSetup&, ItemMoveStep&)
+{
+    EmCollisionObject* object = GetCollisionObjectFromIndex(0);
+    EmCollShape* shape = object != nullptr ? object->GetEffectiveShape() : nullptr;
+    if (shape != nullptr && shape->GetType() == eSPHERE_TYPE)
+        static_cast<EmCollShapeSphere*>(shape)->m_fRadius *= kExplosionGrowth;
+    return false;
+}
+
+bool Item::Move_OrbitopAssist(const ItemSetup&, ItemMoveStep&)
+{
+    UpdateMovement_OrbitopAssist();
+    return false;
+}
+
+bool Item::Move_LootzoBlimp(const ItemSetup& setup, ItemMoveStep&)
+{
+    if (m_pNavTracker != nullptr)
+        UpdateMovement_LootzoBlimp(m_pNavTracker->GetBestValidRacingLine(), &setup);
+    return false;
+}
+
+bool Item::Move_Bullet(const ItemSetup&, ItemMoveStep&)
+{
+    UpdateMovement_ZarellaBullet();
+    return false;
+}
+
+bool Item::Move_RideWithLauncher(const ItemSetup&, ItemMoveStep&)
+{
+    m_fTurnTimer = KoFloatInVec(kRideTurnTimer);
+    Racer* launcher = m_pLaunchRacer;
+    if (launcher == nullptr || launcher->m_pControl == nullptr)
+        return false;
+    m_vOldPosition = m_vPosition;
+    m_vPosition = launcher->m_vPosition;
+    m_qRotation = launcher->m_qRotation;
+    m_vLinearVelocity = Finite(launcher->m_vLinearVelocity) ? launcher->m_vLinearVelocity : kZero;
+    m_fSpeed = launcher->m_fSpeed;
+    m_bWorldTransformDirty = true;
+    ForceToGround(true, true, false, false);
+    SetPosition(launcher->m_vPosition);
+    return false;
+}
+
+bool Item::Move_PhysicsOnly(const ItemSetup&, ItemMoveStep&)
+{
+    m_vScaledLinearVelocity = m_vLinearVelocity * Dt();
+    return true;
+}
+
+bool Item::Move_TrackGravity(const ItemSetup&, ItemMoveStep&)
+{
+    const Viff::NavData::NavRacingLineSeg* seg = m_pNavTracker != nullptr ? m_pNavTracker->GetCurrentSeg() : nullptr;
+    const Viff::NavData::NavWaypointLink* link = seg != nullptr ? seg->m_pLink.get() : nullptr;
+    if (link == nullptr || link->m_pFrom.get() == nullptr || link->m_pTo.get() == nullptr)
+        return false;
+    const bool ownGravity = (link->m_pFrom->m_uiFlags & kWaypointOwnGravity) != 0;
+    const bool under = (m_uTriggerFlags & kGravityTriggerFlag) != 0;
+    if (under && !ownGravity) {
+        SetReverseGravityDirection(kGravityUp, false);
+        m_uTriggerFlags &= ~kGravityTriggerFlag;
+    } else if (ownGravity) {
+        SetReverseGravityDirection(link->m_pTo->m_vUp.Get(), !under);
+        m_uTriggerFlags |= kGravityTriggerFlag;
+    }
+    return false;
+}
+
+bool Item::Move_Credit(const ItemSetup&, ItemMoveStep&)
+{
+    if (m_fLifeSpanRemaining > kCreditLaunchGrace)
+        SetLaunchRacer(nullptr);
+    return false;
 }

@@ -437,6 +437,11 @@ constexpr ActionRow kActions[] = {
          return 1;
      }},
     {0x2ECDC9E6, Nothing},
+    {0x3351E3C1,
+     [](Item& i, const Args* a) {
+         i.m_fMoveDistanceMultiplier = Real(a, 2);
+         return 1;
+     }},
     {0x3957EA73, SetBodyFlag<CollidableBody::kAutoMove>},
     {0x3A64D4EA,
      [](Item& i, const Args* a) {
@@ -445,10 +450,23 @@ constexpr ActionRow kActions[] = {
          i.m_fAttachedItemRotateY_Total = KoFloatInVec(0.0f);
          return 1;
      }},
+    {0x3AA44D43,
+     [](Item& i, const Args* a) {
+         i.m_fTurnAnimAngleOfTurn = Real(a, 2) * (3.14159265f / 180.0f);
+         return 1;
+     }},
     {0x3C7FAEA9, ExplosionPush},
     {0x3EF3EE67, SetBodyFlag<CollidableBody::kVisible>},
     {0x48E9190F, SetItemFlag<Item::kForceToGroundNoDirectionRay>},
     {0x49F8DD50, SetItemFlag<Item::kUseExtraLongGroundCheckRay>},
+    {0x4B7EA46A,
+     [](Item& i, const Args*) {
+         i.PickNewLauncherTarget(true, false);
+         i.m_qRotation = Item::LevelledRotation(i.m_vTargetPos - i.m_vPosition, i.m_vGroundContactNormal);
+         i.m_bWorldTransformDirty = true;
+         i.PickNewLauncherTarget(false, false);
+         return 1;
+     }},
     {0x4FBC5E03,
      [](Item& i, const Args*) {
          i.SetLaunchRacer(nullptr);
@@ -515,6 +533,15 @@ constexpr ActionRow kActions[] = {
          i.Set(Item::kLifeSpanCountActive, false);
          return 1;
      }},
+    {0x91C39161,
+     [](Item& i, const Args* a) {
+         i.PickNewWanderTarget(true);
+         if (Flag(a, 2)) {
+             i.SetPosition(i.m_vTargetPos);
+             i.PickNewWanderTarget(false);
+         }
+         return 1;
+     }},
     {0x93152E8D, Nothing},
     {0x93F36754, [](Item& i, const Args*) { return i.StickToTrack() ? 1 : 0; }},
     {0x98332140,
@@ -562,6 +589,16 @@ constexpr ActionRow kActions[] = {
          i.Set(Item::kAttachedItemRotateYInLogic, false);
          i.m_fAttachedItemRotateY_PerFrame = KoFloatInVec(0.0f);
          i.m_fAttachedItemRotateY_Total = KoFloatInVec(0.0f);
+         return 1;
+     }},
+    {0xAC8D8C68,
+     [](Item& i, const Args* a) {
+         i.m_fMovementSpeed = Real(a, 2);
+         return 1;
+     }},
+    {0xB8512A5F,
+     [](Item& i, const Args* a) {
+         i.m_fTurnAnimLengthSecs = Real(a, 2);
          return 1;
      }},
     {0xBA47B946, ActivateItem},

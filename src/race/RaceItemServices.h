@@ -74,7 +74,7 @@ public:
     virtual void CollidedAfterResponse(CollidableBody&, EmCollisionObject*) {}
     virtual void CollidedScheduled(CollidableBody&, EmCollisionObject*, uint32_t) {}
     // A homing item's change of target racer, or of target item, to the
-    // body of that id (none for 0xFFFF).
-    virtual void ChangeTargetRacer(CollidableBody&, const CollidableUniqueID&) {}
+    // body of that id (none for 0xFFFF); `expire` ends the item's life too.
+    virtual void ChangeTargetRacer(CollidableBody&, const CollidableUniqueID&, bool /*expire*/) {}
     virtual void ChangeTargetItem(CollidableBody&, const CollidableUniqueID&) {}
 };

@@ -94,7 +94,7 @@ void RaceManager::RecvInstantEvent(const DeterministicEvent* event)
     case Determinism::EVENT_ITEM_CHANGE_TARGET_RACER: {
         const auto& e = static_cast<const NetworkItemChangeTargetRacerEvent&>(*event);
         if (CollidableBody* item = FindCollidableBodyFromUniqueID(IdOf(e.m_itemID)); IsItem(item))
-            RaceItemServices::Get().ChangeTargetRacer(*item, IdOf(e.m_targetID));
+            RaceItemServices::Get().ChangeTargetRacer(*item, IdOf(e.m_targetID), e.m_bExpire);
         break;
     }
     case Determinism::EVENT_ITEM_CHANGE_TARGET_ITEM: {

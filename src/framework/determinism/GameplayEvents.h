@@ -35,12 +35,14 @@ public:
 };
 
 // A homing item changes what it homes on: a racer or, in the item form,
-// another item; 0xFFFF names no target.
+// another item; 0xFFFF names no target. A racer change with m_bExpire also
+// ends the item's life (its target got away by boosting).
 class NetworkItemChangeTargetRacerEvent : public DeterministicEvent {
 public:
     NetworkItemChangeTargetRacerEvent() : DeterministicEvent(Determinism::EVENT_ITEM_CHANGE_TARGET_RACER) {}
     uint16_t m_itemID = 0xFFFF;
     uint16_t m_targetID = 0xFFFF;
+    bool m_bExpire = false;
 };
 
 class NetworkItemChangeTargetItemEvent : public DeterministicEvent {
