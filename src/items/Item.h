@@ -215,13 +215,13 @@ public:
     static constexpr uint32_t kMove_StraightLine = 0xF13603B5;    // "ItemMove_StraightLine"
     static constexpr uint32_t kMove_TrackFollow = 0x29EAB075;     // "ItemMove_TrackFollow"
     static constexpr uint32_t kMove_PaceTarget = 0xEF869F1D;
-    static constexpr uint32_t kMove_HomingDrovik = 0xB6628E71;    // "ItemMove_HomingDrovik"
+    static constexpr uint32_t kMove_HomingDrovik = 0xB6628E71;    // the special moves' homing rocket
     static constexpr uint32_t kMove_HomingRacer = 0x1CC87CAA;     // "ItemMove_HomingRacer"
     static constexpr uint32_t kMove_ParentLocator = 0xC1B3E954;
     static constexpr uint32_t kMove_Tornado = 0x937B9B30;         // "ItemMove_Tornado"
     static constexpr uint32_t kMove_RocketExplosion = 0xB8121E83; // "ItemMove_RocketExplosion"
-    static constexpr uint32_t kMove_OrbitopAssist = 0xDA08E119;   // "ItemMove_OrbitopAssist"
-    static constexpr uint32_t kMove_LootzoBlimp = 0x615B2832;     // "ItemMove_LootzoBlimp"
+    static constexpr uint32_t kMove_OrbitopAssist = 0xDA08E119;   // the ball mode's assist balls
+    static constexpr uint32_t kMove_LootzoBlimp = 0x615B2832;     // the bombing blimp
     static constexpr uint32_t kMove_Bullet = 0x7D66919B;
     static constexpr uint32_t kMove_RideWithLauncher = 0xE84728BC;
     static constexpr uint32_t kMove_PhysicsOnly = 0x704973F2;

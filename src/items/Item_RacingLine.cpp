@@ -4,6 +4,7 @@
 
 #include "foundation/maths/KoTrigLookup.h"
 #include "framework/GameTime.h"
+#include "items/GadgetKinds.h"
 #include "items/Item.h"
 #include "items/ItemMotionMaths.h"
 #include "items/LeadingRacer.h"
@@ -26,7 +27,6 @@ using Viff::NavData::NavRacingLineSeg;
 using Viff::NavData::NavTrackMarker;
 
 constexpr float kSteerShare = 0.1f;        // share of the turn toward the racing line taken per step
-constexpr uint32_t kCorkscrewRocket = 0x63A9D61E; // "Missile_Drovik"
 
 // The blimp.
 constexpr int kBlimpSegsAhead = 2;       // segments ahead of its own it heads for
@@ -137,7 +137,7 @@ bool Item::UpdateHomingMissileFollowRacingLine(NavRacingLine* racingLine, const 
 
     const KoVector3 step = m_vLinearVelocity * dt;
     const KoVector3 move = UnitOrZero(step);
-    if (setup->m_uUniqueObjectNameHash == kCorkscrewRocket) {
+    if (setup->m_uUniqueObjectNameHash == Ammo::kMissileDrovik) {
         // A descending corkscrew that opens up over the first second.
         const float setupLife = setup->m_bHasLifespanTime ? setup->m_fLifespanTime : 0.0f;
         const float u = std::clamp(setupLife - m_fLifeSpanRemaining, 0.0f, 1.0f);

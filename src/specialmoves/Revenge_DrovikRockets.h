@@ -2,6 +2,7 @@
 
 #include "collision/BktVector.h"
 #include "foundation/VornHash.h"
+#include "items/GadgetKinds.h"
 #include "specialmoves/Revenge_Base.h"
 
 // The rocket volley: the kart rides rails (in the air too) and each press
@@ -11,7 +12,7 @@
 // still flying when the active phase ends expire.
 class Revenge_DrovikRockets : public Revenge_Base {
 public:
-    static constexpr uint32_t kRocketAmmo = Hash("Missile_Drovik");
+    static constexpr uint32_t kRocketAmmo = Ammo::kMissileDrovik;
     static constexpr uint32_t kPatterns = 8;
     static constexpr uint32_t kInitialCapacity = 32;
     static constexpr uint32_t kNoTarget = 0xFFFFFFFFu;

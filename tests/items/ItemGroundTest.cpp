@@ -1,0 +1,216 @@
+#include "ItemFixture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../collision/CollisionMeshFixture.h"
+#include "../collision/FakeBody.h"
+#include "collision/EmCollShapeMesh.h"
+#include "collision/EmCollisionWorld.h"
+#include "race/RaceMission.h"
+
+namespace {
+
+constexpr float kOffset = 0.5f; // the mover's follow height
+
+// A mission where weapons do not glance off walls.
+class NoReboundMission : public RaceMission {
+public:
+    bool bReboundBullets() const override { return false; }
+};
+
+// A little course in a collision world: a floor of road 9 m square (the
+// strip x >= 7 is grass, not drivable) and, across it at z = 6 facing the
+// start, three 4 m high walls: a plain wall (x 0..2), water (x 3..5) and a
+// reset strip (x 6..8). The mover follows the ground 0.5 m up, its script
+// keeps the last state it was told.
+class ItemGround : public ItemFixture {
+protected:
+    ItemGround()
+    {
+        EmCollisionCache::CreateCache();
+        EmCollisionCache::Preallocate();
+        ResetSurfaceTypes();
+        std::string text = "road { } grass { g_drivable 0 } wall { g_drivable 0 } water { g_drivable 0 } "
+                           "reset { g_drivable 0 g_reset true }";
+        text.push_back('\0');
+        m_surfaceText.assign(text.begin(), text.end());
+        ParseSurfaceDefinitionText(m_surfaceText.data());
+        LookupSurface(Hash("water"))->bWater = true; // no surface file makes water
+
+        m_file = std::make_unique<LinkedMeshFile>(std::vector<ViffPayload>{Course()});
+        m_setup = std::make_unique<EmCollisionObjSetup>(1);
+        m_setup->m_uPhysObjectType = 0x1;
+        m_ground = new FakeBody(kTypeCircuit);
+        m_ground->SetFlag(CollidableBody::kAutoMove, false);
+        m_ground->Attach(new EmCollShapeMesh(LinkedMeshFile::Find("course.CollisionData")), m_setup.get(), &m_world);
+        m_ground->SetIsActive(true);
+        g_pCollisionWorld = &m_world;
+
+        ItemSetup* setup = SetupManager::RegisterItemSetup("Mover", nullptr);
+        setup->m_uBehaviourScriptNameHash = Hash("Watcher");
+        setup->m_fFollowGroundOffset = kOffset;
+        setup->m_bFollowGround = true;
+    }
+    ~ItemGround() override
+    {
+        // The items' rays leave the world before it goes.
+        ItemManager::Cleanup(false);
+        delete m_ground;
+        g_pCollisionWorld = nullptr;
+        RaceHandler::SetRaceMission(nullptr);
+        ResetSurfaceTypes();
+    }
+
+    // An active mover that went from `from` to `to` in the last step, at
+    // 10 m/s that way.
+    Item* Moved(const KoVector3& from, const KoVector3& to)
+    {
+        Item* item = Make("Mover");
+        item->Activate(false, false);
+        item->m_vOldPosition = from;
+        item->m_vPosition = to;
+        item->m_vLinearVelocity = (to - from).GetNormalised() * 10.0f;
+        item->m_fSpeed = KoFloatInVec(10.0f * kStep);
+        return item;
+    }
+    // A mover resting at `at`: no travel, only the look down.
+    Item* At(const KoVector3& at)
+    {
+        Item* item = Make("Mover");
+        item->Activate(false, false);
+        item->m_vOldPosition = at;
+        item->m_vPosition = at;
+        return item;
+    }
+    static uint32_t LastState() { return static_cast<uint32_t>(Global("lastState")); }
+
+private:
+    static ViffPayload Course()
+    {
+        CollisionMeshSource m;
+        m.name = "course.CollisionData";
+        const auto quad = [&m](std::array<float, 3> p, std::array<float, 3> a, std::array<float, 3> b,
+                               const char* surface) {
+            // Faces along a x b.
+            const uint32_t i = static_cast<uint32_t>(m.vertices.size());
+            m.vertices.push_back(p);
+            m.vertices.push_back({p[0] + a[0], p[1] + a[1], p[2] + a[2]});
+            m.vertices.push_back({p[0] + b[0], p[1] + b[1], p[2] + b[2]});
+            m.vertices.push_back({p[0] + a[0] + b[0], p[1] + a[1] + b[1], p[2] + a[2] + b[2]});
+            m.triangles.push_back({{i, i + 1, i + 2}, surface, 0x0001});
+            m.triangles.push_back({{i + 2, i + 1, i + 3}, surface, 0x0001});
+        };
+        for (int z = 0; z < 9; ++z)
+            for (int x = 0; x < 9; ++x)
+                quad({float(x), 0, float(z)}, {0, 0, 1}, {1, 0, 0}, x >= 7 ? "grass" : "road");
+        quad({0, 0, 6}, {0, 4, 0}, {2, 0, 0}, "wall");
+        quad({3, 0, 6}, {0, 4, 0}, {2, 0, 0}, "water");
+        quad({6, 0, 6}, {0, 4, 0}, {2, 0, 0}, "reset");
+        ViffPayload payload;
+        std::string error;
+        EXPECT_TRUE(BuildCollisionMeshPayload(m, {}, &payload, &error)) << error;
+        return payload;
+    }
+
+    std::vector<char> m_surfaceText;
+    EmCollisionWorld m_world;
+    std::unique_ptr<LinkedMeshFile> m_file;
+    std::unique_ptr<EmCollisionObjSetup> m_setup;
+    FakeBody* m_ground = nullptr;
+};
+
+// What the travel ray meets decides the step: road takes the item onto it,
+// a plain wall turns it back while the mission lets weapons glance off
+// walls, and anything else undrivable ends it in the collided state (water
+// and reset surfaces whatever the mission says).
+TEST_F(ItemGround, TheTravelRayLandsOnRoadReboundsOffWallsAndOtherwiseCollides)
+{
+    struct Case {
+        const char* what;
+        KoVector3 from, to;
+        bool rebounding;  // the mission's rule
+        bool destroy;     // the caller's bDestroyOnUndrivable
+        bool collided;
+    };
+    const Case cases[] = {
+        {"road", {1.5f, 1.0f, 1.5f}, {1.5f, -1.0f, 1.5f}, true, true, false},
+        {"wall", {1.0f, 1.0f, 5.0f}, {1.0f, 1.0f, 7.0f}, true, false, false},
+        {"wall, no rebounds", {1.0f, 1.0f, 5.0f}, {1.0f, 1.0f, 7.0f}, false, false, true},
+        {"wall, destroyed", {1.0f, 1.0f, 5.0f}, {1.0f, 1.0f, 7.0f}, true, true, true},
+        {"water", {4.0f, 1.0f, 5.0f}, {4.0f, 1.0f, 7.0f}, true, false, true},
+        {"reset", {7.0f, 1.0f, 5.0f}, {7.0f, 1.0f, 7.0f}, true, false, true},
+    };
+    NoReboundMission strict;
+    for (const Case& c : cases) {
+        RaceHandler::SetRaceMission(c.rebounding ? nullptr : &strict);
+        Item* item = Moved(c.from, c.to);
+        item->m_vGroundContactNormal = KoVector3(0.0f, 1.0f, 0.0f);
+        EXPECT_TRUE(item->ForceToGround(false, true, c.destroy, false)) << c.what;
+        EXPECT_EQ(LastState() == Item::kState_Collided, c.collided) << c.what;
+        EXPECT_EQ(item->m_fHomingDistanceToCheck, 5.0f) << c.what;
+        if (std::string(c.what) == "road") {
+            EXPECT_NEAR(item->m_vPosition.y, kOffset, 1e-4f);
+            EXPECT_NEAR(item->m_vGroundContactNormal.y, 1.0f, 1e-4f);
+        } else if (std::string(c.what) == "wall") {
+            // Back off the wall, half a metre out, heading the way it came.
+            EXPECT_NEAR(item->m_vPosition.z, 6.0f - kOffset, 1e-4f);
+            EXPECT_LT(item->m_vLinearVelocity.z, 0.0f);
+            EXPECT_NEAR(item->m_vGroundContactNormal.y, 1.0f, 1e-4f); // the wall's normal is not kept
+        } else {
+            EXPECT_EQ(item->m_vPosition.z, c.to.z) << c.what; // left for its script
+        }
+        item->Deactivate(false);
+    }
+}
+
+// A step of 0.2 m or less casts no travel ray: a mover creeping through
+// the wall is only looked under; a longer step meets the wall.
+TEST_F(ItemGround, ShortStepsCastNoTravelRay)
+{
+    Item* creeping = Moved({1.0f, kOffset, 5.9f}, {1.0f, kOffset, 6.1f});
+    EXPECT_TRUE(creeping->ForceToGround(false, false, true, false));
+    EXPECT_NE(LastState(), Item::kState_Collided);
+    EXPECT_FLOAT_EQ(creeping->m_vPosition.z, 6.1f);
+    EXPECT_EQ(creeping->m_fHomingDistanceToCheck, 20.0f);
+
+    Item* striding = Moved({1.0f, kOffset, 5.85f}, {1.0f, kOffset, 6.1f});
+    EXPECT_TRUE(striding->ForceToGround(false, false, true, false));
+    EXPECT_EQ(LastState(), Item::kState_Collided);
+}
+
+// How far the look down reaches: from the item's extents and follow height
+// above it to 5 m below the follow height; the network offset starts it
+// 2.5 m higher and makes it as much longer, the extra-long ray reaches 10 m
+// further from the same start. Undrivable ground is no ground.
+TEST_F(ItemGround, TheDownRayReachesAsItsOptionsSay)
+{
+    struct Case {
+        float x, y;
+        bool net, extraLong;
+        bool found;
+    };
+    // Extents 1 and the follow height 0.5: the plain ray spans y + 1.5 down
+    // to y - 5.5.
+    const Case cases[] = {
+        {1.5f, -2.0f, false, false, false}, // starts under the floor
+        {1.5f, -2.0f, true, false, true},   // starts 2.5 higher
+        {1.5f, 5.4f, false, false, true},
+        {1.5f, 5.4f, true, false, true},    // and reaches as far
+        {1.5f, 5.7f, false, false, false},
+        {1.5f, 5.7f, true, false, false},
+        {1.5f, 15.3f, false, true, true},   // 10 m further
+        {1.5f, -2.0f, false, true, false},  // from the same start
+        {7.5f, 1.0f, false, false, false},  // grass
+    };
+    for (const Case& c : cases) {
+        Item* item = At({c.x, c.y, 1.5f});
+        item->Set(Item::kUseExtraLongGroundCheckRay, c.extraLong);
+        EXPECT_EQ(item->ForceToGround(false, false, false, c.net), c.found)
+            << c.x << " " << c.y << " net " << c.net << " long " << c.extraLong;
+        item->Deactivate(false);
+    }
+}
+
+} // namespace
