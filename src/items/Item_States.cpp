@@ -352,6 +352,8 @@ void Item::DoPhysicsCompleteUpdate(uint32_t, const int32_t*)
     if (Get(kAllowResetRotVelThisFrame) && m_uCollisionReactionsThisFrameFlag == 0)
         m_vRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
     Set(kAllowResetRotVelThisFrame, false);
+    if (Get(kCallRevengePostPhysicsUpdate) && m_pLaunchRacer != nullptr && m_pLaunchRacer->m_pRevengeManager != nullptr)
+        m_pLaunchRacer->m_pRevengeManager->RevengeItemPostPhysicsUpdate(this);
     // A body that fell out of the world is told to expire.
     if (!GetFlag(kIsStatic) && !GetFlag(kAtRest) && m_vPosition.y < Viff::NavData::Navigation::ms_fFallOutMapLevel)
         CallChangeStateScriptFunction(kState_Expire);

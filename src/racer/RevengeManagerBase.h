@@ -69,6 +69,9 @@ public:
     virtual uint32_t GetPromptFlags() const { return 0; }
     // An item the racer launched has been switched off.
     virtual void LaunchedWeaponHasBeenDeactivated(Item*) {}
+    // After the physics step of an item the racer's move launched and asked
+    // to be called for (while the move plays).
+    virtual void RevengeItemPostPhysicsUpdate(Item*) {}
     // The racer camera's field of view is the race's times this while the
     // move is active.
     virtual float GetRevengeBoostFOVMul() const { return 1.0f; }

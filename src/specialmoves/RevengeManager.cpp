@@ -371,6 +371,12 @@ void RevengeManager::LaunchedWeaponHasBeenDeactivated(Item* item)
         m_pRevenge->LaunchedWeaponHasBeenDeactivated(item);
 }
 
+void RevengeManager::RevengeItemPostPhysicsUpdate(Item* item)
+{
+    if (m_pRevenge != nullptr && m_eRevengeMode == kRevengePlaying)
+        m_pRevenge->RevengeItemPostPhysicsUpdate(item);
+}
+
 float RevengeManager::GetRevengeBoostFOVMul() const
 {
     return m_pRevenge != nullptr ? m_pRevenge->GetRevengeBoostFOVMul() : 1.0f;

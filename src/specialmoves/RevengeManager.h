@@ -59,6 +59,7 @@ public:
     bool GetAllowWeaponPickup() const override;
     uint32_t GetPromptFlags() const override;
     void LaunchedWeaponHasBeenDeactivated(Item* item) override;
+    void RevengeItemPostPhysicsUpdate(Item* item) override;
     float GetRevengeBoostFOVMul() const override;
     uint32_t GetNumRevengeObjects() const override;
     KoVector3 GetRevengeObject(uint32_t index) const override;

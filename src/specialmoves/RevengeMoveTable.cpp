@@ -5,6 +5,7 @@
 #include "specialmoves/RevengeManager.h"
 #include "specialmoves/Revenge_Arenafist.h"
 #include "specialmoves/Revenge_CumbioParty.h"
+#include "specialmoves/Revenge_BoostSteal.h"
 #include "specialmoves/Revenge_DrovikRockets.h"
 #include "specialmoves/Revenge_FluxWarp.h"
 #include "specialmoves/Revenge_Forklift.h"
@@ -60,7 +61,7 @@ constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     nullptr,       // kRevenge_Grumbolo
     MakeMove<Revenge_PetalynBloom>, // kRevenge_PetalynBloom
     MakeMove<Revenge_JanKenPon>, // kRevenge_JanKenPon
-    nullptr,       // kRevenge_BoostSteal
+    MakeMove<Revenge_BoostSteal>, // kRevenge_BoostSteal
     MakeMove<Revenge_Tornado>, // kRevenge_Tornado
     MakeMove<Revenge_Sprayline>, // kRevenge_Sprayline
     MakeMove<Revenge_FluxWarp>, // kRevenge_FluxWarp
