@@ -58,7 +58,7 @@ constexpr const char* kEffectEventNames[Racer::kNumEffectEvents] = {
     "EffectEvent_RevengeHit_Dexro",
     "EffectEvent_RevengeHit_Morbel",
     "EffectEvent_RevengeHit_Dorran",
-    "EffectEvent_RevengeHit_XboxAvatar",
+    "EffectEvent_RevengeHit_Avatar",
     "EffectEvent_RevengeHit_WiiMii",
     "EffectEvent_Revenge",
     "EffectEvent_MissionPos",

@@ -4,8 +4,9 @@
 #include "resources/RacerPresentationParams.h"
 #include "specialmoves/RevengeManager.h"
 #include "specialmoves/Revenge_Arenafist.h"
-#include "specialmoves/Revenge_CumbioParty.h"
+#include "specialmoves/Revenge_Avatars.h"
 #include "specialmoves/Revenge_BoostSteal.h"
+#include "specialmoves/Revenge_CumbioParty.h"
 #include "specialmoves/Revenge_DrovikRockets.h"
 #include "specialmoves/Revenge_FluxWarp.h"
 #include "specialmoves/Revenge_Forklift.h"
@@ -79,7 +80,7 @@ constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     MakeForklift<false>, // kRevenge_ForkliftForklift
     MakeMove<Revenge_Plunko>, // kRevenge_Plunko
     MakeMove<Revenge_Gizmar>, // kRevenge_Gizmar
-    nullptr,       // kRevenge_Avatars
+    MakeMove<Revenge_Avatars>, // kRevenge_Avatars
     MakeMove<Revenge_Mii>, // kRevenge_Mii
 };
 static_assert(std::size(kRevengeMoveFactories) == kRevenge_Mii + 1);
