@@ -10,6 +10,7 @@
 #include "specialmoves/Revenge_DrovikRockets.h"
 #include "specialmoves/Revenge_FluxWarp.h"
 #include "specialmoves/Revenge_Forklift.h"
+#include "specialmoves/Revenge_Frogs.h"
 #include "specialmoves/Revenge_Gizmar.h"
 #include "specialmoves/Revenge_JanKenPon.h"
 #include "specialmoves/Revenge_Mii.h"
@@ -59,7 +60,7 @@ constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     nullptr,       // kRevenge_None
     MakeSuperKivo, // kRevenge_SuperKivo
     MakeMove<Revenge_DrovikRockets>, // kRevenge_DrovikRockets
-    nullptr,       // kRevenge_Grumbolo
+    MakeMove<Revenge_Frogs>, // kRevenge_Grumbolo
     MakeMove<Revenge_PetalynBloom>, // kRevenge_PetalynBloom
     MakeMove<Revenge_JanKenPon>, // kRevenge_JanKenPon
     MakeMove<Revenge_BoostSteal>, // kRevenge_BoostSteal

@@ -46,7 +46,7 @@ TEST_F(SpecialMoveManager, EachRacerGetsTheMoveOfItsSetUpKind)
 
     // No move for kind 0, kinds out of range and kinds not built yet; a
     // racer of such a kind stays Off and ignores the trigger.
-    for (uint32_t kind : {0u, 3u, 4u, 26u, 0xFFFFFFFFu}) {
+    for (uint32_t kind : {0u, 4u, 8u, 26u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(RevengeManager::CreateMove(kind), nullptr);
         ParamsOf(kManagerBlaze).eType = static_cast<RevengeType_t>(kind);
