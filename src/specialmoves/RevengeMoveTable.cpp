@@ -25,6 +25,7 @@
 #include "specialmoves/Revenge_SqueakMania.h"
 #include "specialmoves/Revenge_SuperKivo.h"
 #include "specialmoves/Revenge_Tornado.h"
+#include "specialmoves/Revenge_Wingpod.h"
 #include "specialmoves/Revenge_ZombieCharge.h"
 
 namespace {
@@ -75,7 +76,7 @@ constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     MakeMove<Revenge_Orbitop>, // kRevenge_Orbitop
     MakeMove<Revenge_Arenafist>, // kRevenge_Arenafist
     MakeMove<Revenge_ZombieCharge>, // kRevenge_ZombieCharge
-    nullptr,       // kRevenge_Wingpod
+    MakeMove<Revenge_Wingpod>, // kRevenge_Wingpod
     MakeMove<Revenge_Rushcab>, // kRevenge_Rushcab
     MakeForklift<true>,  // kRevenge_BikeForklift
     MakeForklift<false>, // kRevenge_ForkliftForklift
