@@ -44,9 +44,9 @@ TEST_F(SpecialMoveManager, EachRacerGetsTheMoveOfItsSetUpKind)
     EXPECT_EQ(ManagerOf(kManagerBlaze).GetPromptFlags(), 2u);
     EXPECT_EQ(ManagerOf(kManagerMarla).GetPromptFlags(), 0u);
 
-    // No move for kind 0, kinds out of range and kinds not built yet; a
-    // racer of such a kind stays Off and ignores the trigger.
-    for (uint32_t kind : {0u, 4u, 8u, 26u, 0xFFFFFFFFu}) {
+    // No move for kind 0 and kinds out of range; a racer of such a kind
+    // stays Off and ignores the trigger.
+    for (uint32_t kind : {0u, 26u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(RevengeManager::CreateMove(kind), nullptr);
         ParamsOf(kManagerBlaze).eType = static_cast<RevengeType_t>(kind);
