@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "ItemHarbour.h"
 #include "TTYCapture.h"
+#include "collision/EmCollShapeInfinte.h"
 #include "items/Item.h"
 #include "items/LeadingRacer.h"
 #include "resources/ItemSetup.h"
@@ -191,6 +193,67 @@ TEST_F(ItemRacingLine, TheBlimpStretchesOnlyToCatchUp)
         else
             EXPECT_LE(length, 1.0f + 1e-4f) << c.ahead;
     }
+}
+
+// The special move's homing rocket locks on to the nearest racer ahead of
+// it (never its launcher) and grows to six times its size over its first
+// two seconds.
+TEST_F(ItemRacingLine, TheSpecialMovesRocketLocksOnAheadAndGrows)
+{
+    uint32_t last = 0; // the racer at the back of the grid
+    for (uint32_t r = 1; r < kRacers; ++r)
+        if (manager->GetRacer(r)->GetRacingLineTracker()->GetTrackDist() <
+            manager->GetRacer(last)->GetRacingLineTracker()->GetTrackDist())
+            last = r;
+    Item* rocket = RocketOnRoad(last, 0.0f, 0.5f);
+    const float lifespan = rocket->GetItemSetup()->m_fLifespanTime;
+    rocket->m_fLifeSpanRemaining = lifespan;
+    rocket->UpdateMovement(Item::kMove_HomingDrovik);
+    ASSERT_NE(rocket->m_pTargetRacer, nullptr);
+    EXPECT_NE(rocket->m_pTargetRacer, manager->GetRacer(last));
+    EXPECT_GT(rocket->m_pNavTracker->GetTrackDistTo(rocket->m_pTargetRacer->GetRacingLineTracker()), 0.0f);
+    EXPECT_FLOAT_EQ(rocket->m_vScale.x, 1.0f);
+    rocket->m_fLifeSpanRemaining = lifespan - 1.0f;
+    rocket->UpdateMovement(Item::kMove_HomingDrovik);
+    EXPECT_FLOAT_EQ(rocket->m_vScale.x, 3.5f);
+    rocket->m_fLifeSpanRemaining = 0.5f;
+    rocket->UpdateMovement(Item::kMove_HomingDrovik);
+    EXPECT_FLOAT_EQ(rocket->m_vScale.y, 6.0f);
+}
+
+// The character bullet with a target racer bends a quarter of its way
+// toward the racer each step and so closes on it.
+TEST_F(ItemRacingLine, TheBulletClosesOnItsTarget)
+{
+    Item* bullet = RocketOnRoad(0, 0.0f, 0.5f);
+    Racer& target = *manager->GetRacer(1);
+    bullet->SetTargetRacer(&target, true);
+    const float start = (target.m_vPosition - bullet->m_vPosition).GetLength().v;
+    ASSERT_GT(start, 3.0f);
+    float nearest = start;
+    for (int step = 0; step < 100; ++step) {
+        bullet->UpdateMovement(Item::kMove_Bullet);
+        nearest = std::min(nearest, (target.m_vPosition - bullet->m_vPosition).GetLength().v);
+    }
+    EXPECT_LT(nearest, 1.0f);
+    EXPECT_NEAR(StepOf(*bullet).GetLength().v, 0.5f, 0.2f); // its speed, a distance a step
+}
+
+// The blast's sphere grows by 6 % a step.
+TEST_F(ItemRacingLine, ABlastGrowsItsSphereSixPercentAStep)
+{
+    Item* blast = RocketOnRoad(0, 10.0f, 0.0f);
+    const EmCollShape* shape = blast->GetCollisionObjectFromIndex(0)->GetEffectiveShape();
+    ASSERT_EQ(shape->GetType(), eSPHERE_TYPE);
+    const float radius = static_cast<const EmCollShapeSphere*>(shape)->m_fRadius;
+    blast->UpdateMovement(Item::kMove_RocketExplosion);
+    blast->UpdateMovement(Item::kMove_RocketExplosion);
+    EXPECT_NEAR(static_cast<const EmCollShapeSphere*>(shape)->m_fRadius, radius * 1.06f * 1.06f, 1e-5f);
+    // Its own sphere: another rocket of its set-up keeps the set-up's size.
+    Item* other = RocketOnRoad(0, 20.0f, 0.0f);
+    ASSERT_NE(other, blast);
+    EXPECT_FLOAT_EQ(static_cast<const EmCollShapeSphere*>(other->GetCollisionObjectFromIndex(0)->GetEffectiveShape())->m_fRadius,
+                    radius);
 }
 
 } // namespace
