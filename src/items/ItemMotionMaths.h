@@ -47,6 +47,9 @@ inline KoVector3 UnitOrZero(const KoVector3& v)
     return v.GetLengthSquared().v > kEpsilon ? v.GetNormalised() : KoVector3(0.0f, 0.0f, 0.0f);
 }
 
+// Whether the race's debug drawing is on (and the debug menu not over it).
+bool ShowDebugData();
+
 // `from` slid toward `to` by at most `by`.
 inline float Approach(float from, float to, float by)
 {

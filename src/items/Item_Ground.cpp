@@ -3,6 +3,7 @@
 #include "collision/EmCollShapeTriangle.h"
 #include "collision/EmCollisionWorld.h"
 #include "collision/SurfaceType.h"
+#include "engine/debug/KoDebugPrims.h"
 #include "foundation/VornHash.h"
 #include "foundation/maths/KoMatrix33.h"
 #include "framework/GameTime.h"
@@ -32,6 +33,7 @@ constexpr float kFallGravitySteps = 4.0f;    // gravity steps added to a falling
 constexpr float kHomingCheckOnHit = 5.0f;    // look-ahead after running into something
 constexpr float kHomingCheckDefault = 20.0f; // look-ahead otherwise
 constexpr float kExtraLongRay = 10.0f;
+constexpr uint32_t kDebugRayColour = 0xFFFF0000u;
 
 // What a ray hit is: a hit without a triangle or with an unknown surface
 // counts as drivable road.
@@ -88,6 +90,8 @@ bool Item::CastItemRay(const KoVector3& start, const KoVector3& dir, float lengt
     const RaceManager* race = RaceManager::s_pInstance;
     if (race != nullptr && race->IsCarViewerActive() && ms_pfnCarViewerRayCheck != nullptr)
         return ms_pfnCarViewerRayCheck(start, dir, length, &m_itemRay.m_lastResult);
+    if (ShowDebugData())
+        Debug_DrawLine3D(start, start + dir * length, kDebugRayColour, kDebugRayColour);
     if (g_pCollisionWorld == nullptr)
         return false;
     if (!m_itemRay.IsInBroadPhase())

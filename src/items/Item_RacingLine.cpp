@@ -11,11 +11,14 @@
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RacerInfo.h"
+#include "engine/debug/KoDebugPrims.h"
 #include "racer/Racer.h"
+#include "racer/RacerToolServices.h"
 #include "resources/ItemSetup.h"
 #include "track/NavData.h"
 #include "track/NavRacingLineLocation.h"
 #include "track/NavRacingLineTracker.h"
+#include "track/RaceSwitches.h"
 
 // The movements that steer along the racing line rather than by physics.
 
@@ -100,7 +103,15 @@ NavTrackMarker* JumpStartAt(const Viff::NavData::NavWaypointLink& link)
     return nullptr;
 }
 
+constexpr uint32_t kDebugTargetColour = 0xFFFFFF00u;
+constexpr uint32_t kDebugTrackerColour = 0xFF00FFFFu;
+
 } // namespace
+
+bool ItemMotion::ShowDebugData()
+{
+    return RaceSwitches::g_bShowDebugData && !RacerToolServices::Get().IsDebugMenuShown();
+}
 
 Racer* GetLeadingRacerThatIsntYou(const Racer* you)
 {
@@ -157,6 +168,10 @@ bool Item::UpdateHomingMissileFollowRacingLine(NavRacingLine* racingLine, const 
     const KoVector3 target = point + normal * (m_fFollowGroundOffset.v + m_fOffsetRadius);
     const KoVector3 toTarget = Direction(target - m_vPosition);
     m_vLinearVelocity = VelocityOfStep(move + (toTarget - step) * kSteerShare);
+    if (ShowDebugData()) {
+        Debug_DrawLine3D(m_vPosition, target, kDebugTargetColour, kDebugTargetColour);
+        Debug_DrawLine3D(target, m_pNavTracker->GetWorldPos(), kDebugTrackerColour, kDebugTrackerColour);
+    }
     return followGround;
 }
 
@@ -206,6 +221,12 @@ void Item::UpdateMovement_LootzoBlimp(NavRacingLine* racingLine, const ItemSetup
     m_vOldPosition = m_vPosition;
     SetPosition(m_vPosition + m_vLinearVelocity * dt);
     m_vScaledLinearVelocity = m_vLinearVelocity * dt;
+    if (ShowDebugData()) {
+        const KoVector3 tracked = m_pNavTracker->GetWorldPos();
+        Debug_DrawLine3D(target, tracked, kDebugTargetColour, kDebugTargetColour);
+        if (const NavRacingLineSeg* current = m_pNavTracker->GetCurrentSeg(); current != nullptr)
+            Debug_DrawLine3D(tracked, current->m_vRacingLine.Get(), kDebugTrackerColour, kDebugTrackerColour);
+    }
 }
 
 void Item::UpdateMovement_OrbitopAssist()
