@@ -144,7 +144,12 @@ void Revenge_BoostSteal::LaunchBlimp()
     RacerGadgets::GetAmmoLaunchData(owner, kBlimpAmmo, AmmoLaunchData::kNoTarget, kAmmoAttachFront,
                                     kAmmoFireForwardGround, record);
     record.vLaunchPosition = target;
-    record.vLaunchUpVector = m_pItemCamera != nullptr ? m_pItemCamera->m_vUp : KoVector3(0.0f, 1.0f, 0.0f);
+    // The camera's up, once it has one; a camera not yet placed has none,
+    // and the blimp takes the road's up where it starts instead.
+    const KoVector3 cameraUp = m_pItemCamera != nullptr ? m_pItemCamera->m_vUp : KoVector3(0.0f, 0.0f, 0.0f);
+    record.vLaunchUpVector = cameraUp.GetLengthSquared().v > kMinDirectionSq ? cameraUp
+                             : waypoint != nullptr                             ? waypoint->m_vUp.Get()
+                                                                               : KoVector3(0.0f, 1.0f, 0.0f);
     record.bFaceTravelDirection = true;
     record.bForceToGround = true;
     m_pBlimp = RacerGadgets::LaunchWeapon(owner, record, 0.0f, false, true);
