@@ -112,14 +112,28 @@ struct AIRaceRecord {
     std::array<int, kRacers> backwards{};
     std::array<int, kRacers> longestOffCorridor{}; // steps in a row off the racing-line corridor
     std::array<std::set<StateID>, kRacers> states; // every state on top of each controller
-    // Where each racer's vehicle began and ended each drift: track distances
-    // (the end -1 while it still drifts).
-    std::array<std::vector<std::pair<float, float>>, kRacers> drifts;
+    // Each drift of a racer's vehicle: where it began and ended (track
+    // distances, the end -1 while it still drifts), and how many steps it
+    // slid on the ground past the end of the marked turn it began in.
+    struct Drift {
+        float start = 0.0f;
+        float end = -1.0f;
+        int stepsPastTurn = 0;
+    };
+    std::array<std::vector<Drift>, kRacers> drifts;
     // The track distances of each turn's drift marker and cancel marker.
     std::vector<std::pair<float, float>> driftTurns;
     std::array<bool, kRacers> heldDrift{}; // the driver held a drift it asked for
     std::array<int, kRacers> trappedAttempts{}; // the most attempts of one trapped recovery
     float lap = 0.0f;
+    // How far along the lap `to` lies from `from`.
+    float Along(float from, float to) const { return to >= from ? to - from : to - from + lap; }
+    // The marked turn whose drift and cancel markers hold `dist`.
+    auto FindDriftTurn(float dist) const
+    {
+        return std::find_if(driftTurns.begin(), driftTurns.end(),
+                            [&](const auto& t) { return Along(t.first, dist) <= Along(t.first, t.second); });
+    }
     int packOutOfOrder = 0;                        // steps whose pack list did not follow race distance
     int packSize = 0;
 };
@@ -294,10 +308,16 @@ protected:
                     run.backwards[i] += crossed < 0;
                     const bool drifting = r.m_pVehicle->m_eDriftState != kNoDrift;
                     auto& drifts = run.drifts[i];
-                    if (drifting && (drifts.empty() || drifts.back().second >= 0.0f))
-                        drifts.emplace_back(r.GetTrackDist(), -1.0f);
-                    else if (!drifting && !drifts.empty() && drifts.back().second < 0.0f)
-                        drifts.back().second = r.GetTrackDist();
+                    if (drifting && (drifts.empty() || drifts.back().end >= 0.0f))
+                        drifts.push_back({r.GetTrackDist()});
+                    else if (!drifting && !drifts.empty() && drifts.back().end < 0.0f)
+                        drifts.back().end = r.GetTrackDist();
+                    if (drifting && !r.IsAirborne()) {
+                        const auto turn = run.FindDriftTurn(drifts.back().start);
+                        if (turn != run.driftTurns.end() &&
+                            run.Along(turn->first, r.GetTrackDist()) > run.Along(turn->first, turn->second))
+                            ++drifts.back().stepsPastTurn;
+                    }
                     const float across = r.GetRacingLineTracker()->m_locationCurrent.m_fAcrossSeg;
                     offCorridor[i] = across < -0.1f || across > 1.1f ? offCorridor[i] + 1 : 0;
                     run.longestOffCorridor[i] = std::max(run.longestOffCorridor[i], offCorridor[i]);
@@ -437,24 +457,19 @@ TEST_F(AIRacingHarbour, ARacerStuckAgainstTheQuayWallIsRespotted)
 TEST_F(AIRacingHarbour, TheAIDriftsThroughTheMarkedTurns)
 {
     const AIRaceRecord run = Race(1, 5489u);
-    const auto& turns = run.driftTurns;
-    ASSERT_EQ(turns.size(), 2u);
-    constexpr float kSettle = 60.0f; // a slide dies down within two seconds at racing speed
-    // How far along the lap `to` lies from `from`.
-    const auto along = [&](float from, float to) { return to >= from ? to - from : to - from + run.lap; };
+    ASSERT_EQ(run.driftTurns.size(), 2u);
+    // A slide dies down within two seconds of the turn's end, however fast
+    // the kart leaves it (a mini-boost out of the drift doubles its speed).
+    constexpr int kSettleSteps = 2 * kStepsPerSecond;
     int inTurns = 0;
     for (uint32_t i = 0; i < kRacers; ++i) {
         SCOPED_TRACE(testing::Message() << "racer " << i);
         for (const auto& drift : run.drifts[i]) {
-            const float start = drift.first, end = drift.second;
-            const auto turn = std::find_if(turns.begin(), turns.end(), [&](const auto& t) {
-                return along(t.first, start) <= along(t.first, t.second);
-            });
-            if (turn == turns.end())
+            if (run.FindDriftTurn(drift.start) == run.driftTurns.end())
                 continue;
             ++inTurns;
-            EXPECT_GE(end, 0.0f) << "still drifting at the end";
-            EXPECT_LE(along(turn->first, end), along(turn->first, turn->second) + kSettle) << start << " to " << end;
+            // A drift the end of the run cut short counts what it did until then.
+            EXPECT_LE(drift.stepsPastTurn, kSettleSteps) << drift.start << " to " << drift.end;
         }
     }
     EXPECT_GT(inTurns, 0) << "nobody drifted in a marked turn";

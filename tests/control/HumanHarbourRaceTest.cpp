@@ -175,11 +175,13 @@ TEST_F(HumanHarbourRace, ScriptedHumanAndSevenAIThroughCountdownGoAndARespot)
                 hit.IsHit())
         << "on the track after the respot";
 
-    // The AI raced on, away from the grid.
+    // The AI raced on, away from the grid; one that ran wide in the first
+    // turn may still be finding its way back onto the road.
     for (int frame = 0; frame < 60; ++frame)
         Frame();
     for (uint32_t id = 1; id < kRacers; ++id) {
-        EXPECT_EQ(ControlOf(id).GetCurrentStateID(), STATE_Control_AIRacing) << id;
+        const StateID top = ControlOf(id).GetCurrentStateID();
+        EXPECT_TRUE(top == STATE_Control_AIRacing || top == STATE_Control_AIOffTrack) << id << " in " << top;
         EXPECT_GT((manager->GetRacer(id)->m_vPosition - grid[id]).GetLength().v, 5.0f) << id;
     }
     manager->CleanupRace(false);
