@@ -87,6 +87,7 @@
 #include "race/ResultsStates.h"
 #include "race/TournamentHandler.h"
 #include "racer/RacerGameServices.h"
+#include "racer/RacerReactionsComponent.h"
 #include "racer/anim/RacerAnimation.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
@@ -241,6 +242,14 @@ void BuildBlankProfiles()
                   SaveData::kLicences, n.m_uNumRacers, n.m_uNumTracks, n.m_uNumMissions, n.m_uNumGrandPrix);
 }
 
+// Once the setups and tables are in: the blank save profiles and the
+// drivers' shared reactions.
+void SetupsRegistered()
+{
+    BuildBlankProfiles();
+    RacerReactionsComponent::SetupReactionsDictionary(SetupManager::GetRacerParams());
+}
+
 // What the progress code reaches the platform by.
 void SetBrightness(float brightness) { KoApplication::GetApplication()->GetPlatform().SetBrightness(brightness); }
 
@@ -301,7 +310,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode, SetMixGroup, IsAutosaveEnabled,
                       VM::WarnScriptsOfPadSchemeChange});
     SetupManager::SetStartupHooks(
-        {SetUpMissionPyramid, BuildBlankProfiles, LoadAIProfiles, LoadItemProfiles, BuildAchievements, LoadVexaMilesParams});
+        {SetUpMissionPyramid, SetupsRegistered, LoadAIProfiles, LoadItemProfiles, BuildAchievements, LoadVexaMilesParams});
 }
 
 KoApplication::~KoApplication()
@@ -316,6 +325,7 @@ KoApplication::~KoApplication()
     StopAudio();
     RemoveRacerGameServices();
     RemoveRacerAnimation();
+    RacerReactionsComponent::ReleaseReactionsDictionary();
     RemoveItemGameServices();
     VehicleInputHooks::Set(nullptr);
     RemoveControlCreator();

@@ -19,6 +19,7 @@
 #include "race/RaceManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
+#include "racer/RacerReactionsComponent.h"
 #include "racer/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/ItemSetup.h"
@@ -269,6 +270,8 @@ Item* RacerGadgets::LaunchWeapon(Racer& racer, const AmmoLaunchData& data, float
     item->SetFlag(CollidableBody::kHalfSpeed, racer.GetFlag(CollidableBody::kHalfSpeed));
     if (racer.m_pVehicle != nullptr)
         racer.m_pVehicle->Rumble_StartUseGadgetVibration();
+    if (racer.m_pReactionsComponent != nullptr)
+        racer.m_pReactionsComponent->FiredWeapon(data.uAmmoTypeNameHash, data.bLaunchedBackwards);
     if (badLaunch) {
         // The muzzle was behind a wall: the weapon goes off where it is.
         item->SetHasActiveCollisions(false);

@@ -100,6 +100,8 @@ public:
     static bool ComposeReadName(char* out, uint32_t size, bool hard, uint32_t racerHash, uint32_t circuitHash);
     static bool ComposeNamedFile(char* out, uint32_t size, const char* name);
     static bool ComposeWriteName(char* out, uint32_t size, bool raceGhost, uint32_t racerHash, uint32_t circuitHash);
+    // The unique name hash of the race's track set-up; 0 without one.
+    static uint32_t CircuitHash();
 
 private:
     // The recording buffers, made once with fresh headers.
@@ -112,7 +114,6 @@ private:
     void GetPlaybackTimes(uint32_t raceTicks, uint32_t& now, uint32_t& end) const;
     bool IsReplaying() const;
     const sGhostData* ReplayedLap() const;
-    static uint32_t CircuitHash();
 
     Racer* m_pMyRacer = nullptr;
     Racer* m_pMyGhost = nullptr;

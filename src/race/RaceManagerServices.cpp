@@ -12,8 +12,11 @@
 #include "race/HUDController.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
+#include "race/GhostData.h"
 #include "race/RaceMission.h"
+#include "race/RaceProgressServices.h"
 #include "race/RacerInfo.h"
+#include "race/RivalManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RevengeManagerBase.h"
@@ -188,6 +191,40 @@ int32_t RaceManagerServices::GetFinalPositionForRacerId(uint32_t id) const
 }
 
 uint32_t RaceManagerServices::GetRacePosition(uint32_t id) const { return RaceHandler::GetCurrentPosition(id); }
+
+Racer* RaceManagerServices::GetRacerInPosition(uint32_t position) const
+{
+    const RacePosition* at =
+        position < RaceHandler::GetNumRacers() ? RaceHandler::GetRacerInPosition(static_cast<int32_t>(position)) : nullptr;
+    return at != nullptr ? m_manager.GetRacer(at->racer_id) : nullptr;
+}
+
+uint32_t RaceManagerServices::GetRaceTime() const { return RaceHandler::GetRaceTime(); }
+
+float RaceManagerServices::GetEventTimeInSeconds() const { return RaceHandler::GetEventTimeInSeconds(); }
+
+uint32_t RaceManagerServices::GetRivalForRacerId(uint32_t id) const { return RivalManager::hGetRivalForRacerId(id); }
+
+uint32_t RaceManagerServices::GetEndOfRaceResult(const Racer& racer) const
+{
+    const auto finalPosition = static_cast<uint32_t>(RaceHandler::GetFinalPositionForRacerId(racer.m_uRacerID));
+    if (!racer.IsControlType_Human())
+        return finalPosition;
+    const RacerInfo* info = RaceHandler::GetRacerInfo(racer.m_uRacerID);
+    switch (RaceHandler::GetGameType()) {
+    case kGameType_Mission:
+        return info != nullptr && m_manager.GetNumHumanRacers() == 1 ? info->m_uMissionRank : finalPosition;
+    case kGameType_TimeTrial: {
+        if (info == nullptr || info->m_uBestLap == 0)
+            return 3;
+        const uint32_t record = RaceProgressServices::Get().GetBestLapTime(GhostData::CircuitHash());
+        const Racer* ghost = m_manager.GetTargetGhostRacer();
+        return info->m_uBestLap < record || (ghost != nullptr && ghost->GetGhostData() != nullptr) ? 0 : 2;
+    }
+    default:
+        return finalPosition; // a race, an online race or a tournament's round
+    }
+}
 
 float RaceManagerServices::GetRaceDist(uint32_t id) const
 {

@@ -152,6 +152,11 @@ public:
     bool IsFinished(const Racer& racer) const override;
     int32_t GetFinalPositionForRacerId(uint32_t id) const override;
     uint32_t GetRacePosition(uint32_t id) const override;
+    Racer* GetRacerInPosition(uint32_t position) const override;
+    uint32_t GetRaceTime() const override;
+    float GetEventTimeInSeconds() const override;
+    uint32_t GetRivalForRacerId(uint32_t id) const override;
+    uint32_t GetEndOfRaceResult(const Racer& racer) const override;
     float GetRaceDist(uint32_t id) const override;
     float GetLeaderTrackDistance() const override;
     void SetRaceTimerActive(bool active) override;

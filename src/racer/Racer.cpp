@@ -6,6 +6,7 @@
 #include "racer/RacerControlBase.h"
 #include "racer/RacerItemServices.h"
 #include "racer/RacerRaceServices.h"
+#include "racer/RacerReactionsComponent.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
 #include "vehicle/BKTCarEngine.h"
@@ -93,6 +94,8 @@ void Racer::SetControlState(RacerControlsState_t state)
         gates = kControlGateMask;
         if (engine != nullptr)
             engine->RaceStarted();
+        if (m_pReactionsComponent != nullptr)
+            m_pReactionsComponent->SetReactionsAllowed();
         break;
     default:
         break;

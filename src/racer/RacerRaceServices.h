@@ -70,6 +70,16 @@ public:
     virtual int32_t GetFinalPositionForRacerId(uint32_t) const { return -1; }
     // Place in the running order (0 leads).
     virtual uint32_t GetRacePosition(uint32_t) const { return 0; }
+    // The racer in place `position` of the running order; null for none.
+    virtual Racer* GetRacerInPosition(uint32_t) const { return nullptr; }
+    // Logic frames of racing, and seconds of the race's present event.
+    virtual uint32_t GetRaceTime() const { return 0; }
+    virtual float GetEventTimeInSeconds() const { return 0.0f; }
+    // The name hash of the set-up racer `id` has for its rival; 0 for none.
+    virtual uint32_t GetRivalForRacerId(uint32_t) const { return 0; }
+    // What the racer's finish counts as for its reaction: 0 a win, 1 and 2
+    // the other podium places, anything higher a loss.
+    virtual uint32_t GetEndOfRaceResult(const Racer&) const { return 64; }
     // Distance along the race, laps included; 0 before the first lap or
     // without the racer's lap record.
     virtual float GetRaceDist(uint32_t) const { return 0.0f; }

@@ -7,6 +7,7 @@
 #include "racer/RacerItemServices.h"
 #include "racer/RacerNetServices.h"
 #include "racer/RacerProgressServices.h"
+#include "racer/RacerReactionsComponent.h"
 #include "racer/RacerRaceServices.h"
 #include "racer/RacerToolServices.h"
 #include "racer/RevengeManagerBase.h"
@@ -18,9 +19,10 @@ bool Racer::IsInvulnerableFromRespot() const
     return m_bPerformingNetCollision ? m_bNetCollInvulnerableRespot : m_fRacerCollisionsTimeout > 0.0f;
 }
 
-void Racer::RequestReaction(uint32_t, RacerBody*, float)
+void Racer::RequestReaction(uint32_t reasonHash, RacerBody* other, float delay)
 {
-    // A racer reacts through its reactions component; it has none yet.
+    if (m_pReactionsComponent != nullptr)
+        m_pReactionsComponent->RequestReaction(reasonHash, static_cast<Racer*>(other), delay);
 }
 
 ControlType_t Racer::GetControlType() const { return m_pControl != nullptr ? m_pControl->m_eControlType : kControlType_None; }

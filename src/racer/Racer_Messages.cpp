@@ -11,6 +11,7 @@
 #include "racer/RacerControlBase.h"
 #include "racer/RacerNetServices.h"
 #include "racer/RacerProgressServices.h"
+#include "racer/RacerReactionsComponent.h"
 #include "racer/RacerRaceServices.h"
 #include "racer/RevengeManagerBase.h"
 #include "track/Flagwaver.h"
@@ -21,6 +22,8 @@ namespace {
 
 // Debug channel bits of the racer's network events.
 constexpr uint32_t kNetEventChannel = 0x4000;
+// The result of a race lost by elimination or the clock.
+constexpr uint32_t kLostRaceResult = 99;
 
 // A new event of `type` from the race's factory; null when the race has no
 // factory or no manager to send it through.
@@ -62,6 +65,8 @@ void Racer::OnMsg(Message* message)
         // The last racer home is waved by the race's end instead.
         if (RacerRaceServices::Get().GetNumFinishers() < RacerRaceServices::Get().GetNumActiveRacers())
             Flagwaver::SendFlagWaveEvent(false, Hash(Flagwaver::kRacerPassedLine), m_uRacerID);
+        if (m_pReactionsComponent != nullptr)
+            m_pReactionsComponent->SetEndOfRaceReactions(RacerReactionsComponent::kWorkOutPosition);
         ClearGadgets(true);
         m_pRevengeManager->CancelRevenge();
         synchroniseResult();
@@ -72,6 +77,8 @@ void Racer::OnMsg(Message* message)
         sendResults();
         ClearGadgets(true);
         m_pRevengeManager->CancelRevenge();
+        if (m_pReactionsComponent != nullptr)
+            m_pReactionsComponent->SetEndOfRaceReactions(kLostRaceResult);
         if (m_pVehicle != nullptr)
             m_pVehicle->VOTriggerLose();
         break;
@@ -79,6 +86,8 @@ void Racer::OnMsg(Message* message)
         sendResults();
         ClearGadgets(true);
         m_pRevengeManager->CancelRevenge();
+        if (m_pReactionsComponent != nullptr)
+            m_pReactionsComponent->SetEndOfRaceReactions(kLostRaceResult);
         if (m_pVehicle != nullptr)
             m_pVehicle->VOTriggerLose();
         synchroniseResult();

@@ -20,6 +20,7 @@
 #include "racer/RacerControlBase.h"
 #include "racer/RacerItemServices.h"
 #include "racer/RacerProgressServices.h"
+#include "racer/RacerReactionsComponent.h"
 #include "racer/RacerRaceServices.h"
 #include "racer/RacerRenderComponent.h"
 #include "racer/RacerToolServices.h"
@@ -165,6 +166,8 @@ void Racer::Setup(bool restart)
     m_vOldPosition = m_vPosition;
     m_qOldRotation = m_qRotation;
     SetFlag(kGhosted, m_bIsGhostCar);
+    if (m_pReactionsComponent != nullptr)
+        m_pReactionsComponent->Reset();
     for (uint32_t hash : kRevengeObjectHashes)
         SetEmCollisionObjectActiveFlag(hash, false);
     if (!m_bIsTraffic)
@@ -333,6 +336,8 @@ void Racer::CreateObjects()
     // factory; outside one (tools, tests) the racer makes none here.
     if (BKTObjectFactory* factory = race.GetObjectFactory(); factory != nullptr)
         AutoCreateVehicleDynamicObject(factory);
+    if (!m_bIsTraffic)
+        m_pReactionsComponent = new RacerReactionsComponent(this, true, true);
 
     // Levels of detail of the models the set-up names: the vehicle, a
     // driver when it has one, and the first passenger riding with it.
@@ -422,6 +427,8 @@ void Racer::Cleanup(bool restart)
         m_pVehicle = nullptr;
         // The models belong to the race's factory; the component and the
         // camera object are the racer's own.
+        delete m_pReactionsComponent;
+        m_pReactionsComponent = nullptr;
         delete m_pRenderComponent;
         m_pRenderComponent = nullptr;
         delete m_pCamera;

@@ -15,6 +15,7 @@
 #include "racer/RacerItemServices.h"
 #include "racer/RacerNetServices.h"
 #include "racer/RacerProgressServices.h"
+#include "racer/RacerReactionsComponent.h"
 #include "racer/RacerRaceServices.h"
 #include "racer/RacerToolServices.h"
 #include "racer/RevengeManagerBase.h"
@@ -69,6 +70,8 @@ void Racer::UpdateLogicWhenVisible()
     for (Character* passenger : m_apPassenger)
         if (passenger != nullptr)
             passenger->Update();
+    if (m_pReactionsComponent != nullptr)
+        m_pReactionsComponent->Update();
     const RacerSetup* setup = GetRacerSetup();
     const BKTCarEngine* engine = GetVehicleEngine();
     const bool boosting = !m_bIsTraffic && engine != nullptr && engine->IsDashing();

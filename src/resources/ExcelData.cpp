@@ -198,16 +198,23 @@ int32_t Column::GetInt(const char* row, int32_t defaultValue) const
     return cell != nullptr ? static_cast<int32_t>(cell->value) : defaultValue;
 }
 
-float Column::GetFloat(const char* row, float defaultValue) const
+float Column::GetFloat(uint32_t rowHash, float defaultValue) const
 {
-    const ExcelCellData* cell = FindCell(Hash(row));
+    const ExcelCellData* cell = FindCell(rowHash);
     return cell != nullptr ? std::bit_cast<float>(cell->value) : defaultValue;
+}
+
+float Column::GetFloat(const char* row, float defaultValue) const { return GetFloat(Hash(row), defaultValue); }
+
+const char* Column::GetString(uint32_t rowHash, const char* defaultValue) const
+{
+    const ExcelCellData* cell = FindCell(rowHash);
+    if (cell == nullptr || cell->type != kStringType)
+        return defaultValue;
+    return static_cast<const char*>(FromArenaAddress(cell->value));
 }
 
 const char* Column::GetString(const char* row, const char* defaultValue) const
 {
-    const ExcelCellData* cell = FindCell(Hash(row));
-    if (cell == nullptr || cell->type != kStringType)
-        return defaultValue;
-    return static_cast<const char*>(FromArenaAddress(cell->value));
+    return GetString(Hash(row), defaultValue);
 }

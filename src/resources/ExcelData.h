@@ -33,8 +33,10 @@ public:
     uint32_t GetUint(uint32_t rowHash, uint32_t defaultValue) const;
     uint32_t GetUint(const char* row, uint32_t defaultValue) const;
     int32_t GetInt(const char* row, int32_t defaultValue) const;
+    float GetFloat(uint32_t rowHash, float defaultValue) const;
     float GetFloat(const char* row, float defaultValue) const;
     // The default also for a cell that is not a string.
+    const char* GetString(uint32_t rowHash, const char* defaultValue) const;
     const char* GetString(const char* row, const char* defaultValue) const;
 
     const ExcelCellData* Cells() const { return reinterpret_cast<const ExcelCellData*>(this + 1); }

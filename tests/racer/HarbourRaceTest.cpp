@@ -45,6 +45,9 @@
 #include "racer/RacerGameServices.h"
 #include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
+#include "racer/RacerReactionsComponent.h"
+#include "racer/anim/AnimStatesController.h"
+#include "CsvTable.h"
 #include "framework/determinism/DeterministicEventFactory.h"
 #include "framework/determinism/DeterministicEventManagerOffline.h"
 #include "framework/determinism/NetworkChangeNavLineEvent.h"
@@ -119,7 +122,22 @@ public:
     }
     const DeterministicEventFactory* GetEventFactory() const override { return &factory; }
     DeterministicEventManager* GetEventManager() override { return events.get(); }
+    BKTObjectFactory* GetObjectFactory() const override { return models; }
+    // The running order: racer id by place, when set.
+    uint32_t GetRacePosition(uint32_t id) const override
+    {
+        const auto at = std::find(order.begin(), order.end(), id);
+        return static_cast<uint32_t>(at - order.begin());
+    }
+    Racer* GetRacerInPosition(uint32_t place) const override
+    {
+        return place < order.size() ? GetRacer(order[place]) : nullptr;
+    }
+    uint32_t GetRaceTime() const override { return raceTime; }
     std::vector<Racer*> racers;
+    BKTObjectFactory* models = nullptr; // racers make their models only when set
+    std::vector<uint32_t> order;
+    uint32_t raceTime = 0;
     std::vector<Racer*> finishers;
     uint32_t laps = 0; // no lap records until set
     LapRecord lap;
@@ -1256,5 +1274,94 @@ TEST_F(HarbourRace, TheDriversHeadTurnsToItsTargetAndBack)
         racers.clear();
         circuit->Cleanup(false);
     }
+    g_pCollisionWorld = nullptr;
+}
+
+// Two racers with their models and heads on the harbour, the driver free to
+// react (above 100 mph, on its wheels, driving): the one that moves up a
+// place plays its overtake reaction, its node active in the graph, and the
+// driver it passed turns its head to it.
+TEST_F(HarbourRace, AnOvertakePlaysTheReactionAndThePassedDriverLooksAtTheOvertaker)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    CsvTable table({{std::string("Reactions"),
+                     std::string("name, Reason:string, Type:string, Priority:string, LifeTime:float, "
+                                 "Probability:float\n"
+                                 "Overtake, Overtake, Positive, High, 2.0, 1.0\n")}});
+    RacerReactionsComponent::SetupReactionsDictionary(table.Data());
+    {
+        RacerDrawing drawing;
+        m_race.models = &drawing.factory;
+        RacerControlBase::SetCreator(HeldControl::Create);
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        for (RacerSetup* setup : m_setups) {
+            LookAtParams& lookAt = setup->m_LookAtParams[kDriverAnim - 1];
+            lookAt.bUseLookAtController = true;
+            lookAt.uBoneHash = Hash("head");
+            lookAt.fLookAtRadiusSquared = 400.0f;
+            lookAt.fLookAtDirectionRatio = 0.5f;
+            lookAt.fLookAtMinSidewaysDirectionRatio = -1.0f;
+            lookAt.fLookAtMaxSidewaysDirectionRatio = 1.0f;
+            lookAt.fLookAtSpeedDelta = -10.0f;
+        }
+        std::vector<std::unique_ptr<Racer>> racers;
+        const KoVector3 forward(0.0f, 0.0f, 1.0f);
+        Racer& passed = *Place(racers, 0, KoVector3(-60.0f, 0.5f, -68.0f), forward);
+        Racer& overtaker = *Place(racers, 1, KoVector3(-60.0f, 0.5f, -58.0f), forward);
+        for (int i = 0; i < 50; ++i)
+            Step(*circuit, world, racers); // down on their wheels
+        ASSERT_NE(passed.m_pReactionsComponent, nullptr);
+        ASSERT_NE(overtaker.m_pReactionsComponent, nullptr);
+        EXPECT_EQ(passed.m_pReactionsComponent->m_uLookAtCount, 1u);
+        const auto freeToReact = [](Racer& r) {
+            ASSERT_FALSE(r.IsAirborne());
+            r.m_fSpeedMPH = 120.0f;
+            r.m_pRenderComponent->GetController()->m_uCurrStateId = Racer::kStateMovement;
+            r.m_pReactionsComponent->m_fReactionTimer = 0.0f;
+        };
+
+        m_race.raceTime = 100;
+        m_race.order = {0, 1};
+        overtaker.m_pReactionsComponent->Update();
+        EXPECT_EQ(overtaker.m_pReactionsComponent->m_iReactionLastPos, 1);
+        m_race.order = {1, 0};
+        freeToReact(overtaker);
+        overtaker.m_pReactionsComponent->Update();
+        EXPECT_EQ(overtaker.m_pReactionsComponent->m_uNumStackEntries, 0u) << "played";
+        EXPECT_NE(overtaker.m_pRenderComponent->m_uFlags & RacerRenderComponent::kReactionPlaying, 0u);
+        EXPECT_TRUE(overtaker.m_pRenderComponent->GetController()->IsAnimationNodeActive(0xA7A4B00F));
+
+        // Going slower than 100 mph, the passed driver neither reacts nor looks.
+        LookAtController* look =
+            RacerRenderComponent::FindCharacterAnimation(passed.m_pRenderComponent->GetDriverModel())
+                ->GetLookAtController();
+        ASSERT_NE(look, nullptr);
+        passed.m_pReactionsComponent->Update();
+        EXPECT_FALSE(look->m_bEnabled);
+        passed.m_pReactionsComponent->m_afLookAtTimer[0] = 0.0f;
+        freeToReact(passed);
+        passed.m_pReactionsComponent->Update();
+        EXPECT_EQ(passed.m_pReactionsComponent->m_apBodyToLookAt[0], &overtaker);
+        EXPECT_TRUE(look->m_bEnabled);
+        const KoVector3 up = overtaker.GetWorldTransform().GetRowY().AsKoVector3();
+        EXPECT_NEAR((look->m_TargetWS - (overtaker.m_vPosition + up * 2.0f)).GetLength().v, 0.0f, 1e-4f);
+
+        // Its next pick may not be the same racer again: the head lets go.
+        passed.m_pReactionsComponent->m_afLookAtTimer[0] = 0.0f;
+        freeToReact(passed);
+        passed.m_pReactionsComponent->Update();
+        EXPECT_EQ(passed.m_pReactionsComponent->m_apBodyToLookAt[0], nullptr);
+        EXPECT_FALSE(look->m_bEnabled);
+
+        m_race.models = nullptr;
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    RacerReactionsComponent::ReleaseReactionsDictionary();
     g_pCollisionWorld = nullptr;
 }
