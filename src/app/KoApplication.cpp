@@ -5,6 +5,7 @@
 #include "app/ScriptDebugger.h"
 #include "app/avatars/MiiNetAvatars.h"
 #include "app/avatars/VMSceneManagerAvatars.h"
+#include "app/avatars/RacerAvatars.h"
 #include "app/KoPlatform.h"
 #include "app/KoVehicleInputHooks.h"
 #include "app/ResourceManager_Audio.h"
@@ -326,6 +327,7 @@ KoApplication::~KoApplication()
     RemoveRacerGameServices();
     RemoveRacerAnimation();
     RacerReactionsComponent::ReleaseReactionsDictionary();
+    RemoveRacerAvatars();
     RemoveItemGameServices();
     VehicleInputHooks::Set(nullptr);
     RemoveControlCreator();
@@ -469,6 +471,8 @@ void KoApplication::Initialise()
              SetDoorEventNetworkClientQuery(IsNetworkMatchClient);
              InstallMiiNetAvatars();
          }},
+        // The racers' heads from the avatar layer.
+        {"racer avatars", [](KoApplication&) { InstallRacerAvatars(); }},
         {"race host statistics",
          [](KoApplication&) {
              if (BKTHost::s_pInstance == nullptr)

@@ -205,6 +205,16 @@ float RaceManagerServices::GetEventTimeInSeconds() const { return RaceHandler::G
 
 uint32_t RaceManagerServices::GetRivalForRacerId(uint32_t id) const { return RivalManager::hGetRivalForRacerId(id); }
 
+bool RaceManagerServices::GetGhostAvatar(const GhostData& ghost, uint8_t* createId, const uint8_t*& storeData) const
+{
+    const eGhostType type = ghost.GetType();
+    if (type != GHOST_TYPE_GAMECLIP && type != GHOST_TYPE_FILE && type != GHOST_TYPE_LEADERBOARD)
+        return false;
+    ghost.GetMiiCreateID(createId);
+    storeData = ghost.GetMiiStoreData();
+    return true;
+}
+
 uint32_t RaceManagerServices::GetEndOfRaceResult(const Racer& racer) const
 {
     const auto finalPosition = static_cast<uint32_t>(RaceHandler::GetFinalPositionForRacerId(racer.m_uRacerID));

@@ -157,6 +157,7 @@ public:
     float GetEventTimeInSeconds() const override;
     uint32_t GetRivalForRacerId(uint32_t id) const override;
     uint32_t GetEndOfRaceResult(const Racer& racer) const override;
+    bool GetGhostAvatar(const GhostData& ghost, uint8_t* createId, const uint8_t*& storeData) const override;
     float GetRaceDist(uint32_t id) const override;
     float GetLeaderTrackDistance() const override;
     void SetRaceTimerActive(bool active) override;

@@ -28,6 +28,9 @@ class Character;
 class GhostData;
 class HealthSystem;
 class Item;
+class MiiIconInfo;
+class MiiModelInfo;
+struct RFLStoreData;
 class RacerControlBase;
 class RacerEffectEvent;
 class RacerReactionsComponent;
@@ -178,6 +181,28 @@ public:
     // The racer's lighting from the track's samples near it; models lit
     // without it (traffic, icons) take its brightness as a grey gain.
     void CalculateSHSample();
+
+    // --- avatar heads (Racer_Avatars.cpp) -----------------------------------------
+    // Slot 0 is the driver's head, slots 1 to 4 the assistants' on the
+    // special-move models. The heads come from the avatar layer through
+    // RacerAvatarHooks; the bone a head sits on is found when first needed.
+    static constexpr int kNumMiiSlots = 5;
+    // The head of `slot` when `attachmentHash` names an avatar attachment
+    // ("WiiMii1" for the driver, "Mii_Assistant_0" to "_3"); else nothing.
+    void MaybeSetMiiSettings(int slot, uint32_t attachmentHash);
+    // The slot's head bone, and the avatar's favourite colour on its model
+    // (and for the driver on the kart); false without model or bone.
+    bool GetMiiAttachment(int slot);
+    // The head's matrix on its bone; nothing while the bone is not found.
+    void CalcMiiRenderMatrix(int slot);
+    // Render command: marks slot `slot` (assistants too during the special
+    // move's scenes) to be drawn this frame.
+    static void SetMiiNeedsRender(void* racer, void* slot);
+    void SetRevengeMiiRenderComponent(bool render);
+    void Get_MiiCreateID(uint8_t* out) const;
+    bool Get_MiiStoreData(RFLStoreData* out) const;
+    // Every head and the icon given back.
+    void CleanupMiis();
 
     // --- where the kart shows on a HUD scene (Racer_Targets.cpp) ------------------
     // The kart's marker anchor in the tool coordinates of `pScene` for view
@@ -468,6 +493,15 @@ public:
     RacerEffectEvent* m_effectEvents[kNumEffectEvents] = {};
     XoAL2_Noise* m_pRainbowEffect = nullptr;
     RevengeManagerBase* m_pRevengeManager = nullptr; // never null after construction
+    // The avatar: where it is kept, its identity, its icon and its heads.
+    uint8_t m_iMiiDatabaseIndex = 0;
+    uint8_t m_iMiiDatabase = 0;
+    uint8_t m_iMiiCreateID[8] = {};
+    MiiIconInfo* m_pMiiIcon = nullptr;
+    MiiModelInfo* m_pMiiModel[kNumMiiSlots] = {};
+    KoMatrix44* m_pAttachMiiMatrix[kNumMiiSlots] = {}; // the bone's world matrix in its model
+    KoMatrix44 m_MiiRenderMat[kNumMiiSlots] = {};
+    bool m_MiiNeedsRender[kNumMiiSlots] = {};
     KoSHSample m_SHSample;
     CPrintfStringGen m_ammoStrGen;
     RacerHistory m_History;

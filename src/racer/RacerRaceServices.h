@@ -179,6 +179,10 @@ public:
     virtual void ResetGhostData(GhostData&) {}
     // The record takes the racer's new pose.
     virtual void UpdateGhostData(GhostData&) {}
+    // The avatar a replayed clip, file or leaderboard ghost shows: its
+    // creation identifier (8 bytes) and stored data (null without); false
+    // for other ghosts, which keep their racer's own.
+    virtual bool GetGhostAvatar(const GhostData&, uint8_t*, const uint8_t*&) const { return false; }
     // A replayed ghost is playing its recording (it is drawn only then).
     virtual bool IsGhostPlaying(const GhostData&) const { return false; }
     // A replayed ghost's recorded animation inputs for now into `params`;

@@ -202,6 +202,7 @@ void Racer::AutoCreateVehicleDynamicObject(BKTObjectFactory* factory)
         driverForest = vehicleForest;
     const uint32_t driverTree = setup->m_aRacerModelParams[1].m_uiTreeHash;
     if (driverTree != 0 && m_pDriver != nullptr) {
+        MaybeSetMiiSettings(0, driverTree);
         if (BKTDynamicObject* driver = CreateRacerModel(driverForest, driverTree, base); driver != nullptr) {
             m_pDriver->SetupToUseDynamicObject(driver, setup);
             m_pRenderComponent->AddDynamicObject(RacerRenderComponent::kDriverModel, driver);
@@ -248,6 +249,7 @@ void Racer::AutoCreateVehicleDynamicObject(BKTObjectFactory* factory)
     for (uint32_t i = 0; i < kNumRevengeModels; ++i) {
         if (revenge.auRevengeModelTree[i] == kNoneTree)
             continue;
+        MaybeSetMiiSettings(static_cast<int>(i) + 1, revenge.auRevengeModelTree[i]);
         if (BKTDynamicObject* model = CreateRacerModel(forestOf(revenge.auRevengeModelForest[i]),
                                                        revenge.auRevengeModelTree[i], base,
                                                        revenge.abRevengeModelStateControlled[i]))
@@ -367,6 +369,13 @@ void Racer::AddPrepareForRenderingCommands(BKTRenderCommandManager* manager, con
 
 void Racer::AddRenderCommands(BKTRenderCommandManager* manager, bool existingLodsOnly)
 {
+    // The heads are marked again by this frame's commands, and their bones
+    // found again (the models may have changed).
+    for (int slot = 0; slot < kNumMiiSlots; ++slot) {
+        if (m_pMiiModel[slot] != nullptr)
+            m_MiiNeedsRender[slot] = false;
+        m_pAttachMiiMatrix[slot] = nullptr;
+    }
     if (m_pRenderComponent == nullptr || IsGhostWaiting() || RaceSwitches::g_bHideRacerModels)
         return;
     RacerRaceServices& race = RacerRaceServices::Get();
@@ -381,6 +390,8 @@ void Racer::AddRenderCommands(BKTRenderCommandManager* manager, bool existingLod
         const bool lod = race.GetNumViews() > 1 || RaceSwitches::g_bFastRendering ||
                          RaceSwitches::g_bSplitScreenRendering || m_bUseLODFromViewer;
         manager->AddCommand(kRender, &SetLODLevelCommand, LodObject(lod ? m_uLODLevel : 0), nullptr);
+        if (m_pMiiModel[0] != nullptr)
+            manager->AddCommand(kRender, &SetMiiNeedsRender, this, nullptr);
         const bool plainMove = m_pRevengeManager->m_eRevengeMode == kRevengeOff ||
                                m_pRevengeManager->m_eRevengeMode == kRevengeIdle;
         if (existingLodsOnly && plainMove && !m_bIsGhostCar && !m_bLargeCollision &&

@@ -429,6 +429,7 @@ void Racer::Cleanup(bool restart)
         // camera object are the racer's own.
         delete m_pReactionsComponent;
         m_pReactionsComponent = nullptr;
+        CleanupMiis();
         delete m_pRenderComponent;
         m_pRenderComponent = nullptr;
         delete m_pCamera;

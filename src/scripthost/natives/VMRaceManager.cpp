@@ -267,6 +267,16 @@ void RM_GetNumHumanPlayers(ScriptVM*, Args* args)
     args->result = Race() != nullptr ? Race()->GetNumHumanRacers() : 0u;
 }
 
+// The racer (argument 0) shows avatar `index` (argument 1) of database kind
+// `database` (argument 2), low bytes of each.
+void RM_Mii_SetUpData(ScriptVM*, Args* args)
+{
+    if (Racer* racer = ArgRaceRacer(args, 0)) {
+        racer->m_iMiiDatabaseIndex = static_cast<uint8_t>(Arg<uint32_t>(args, 1));
+        racer->m_iMiiDatabase = static_cast<uint8_t>(Arg<uint32_t>(args, 2));
+    }
+}
+
 constexpr NativeBinding kRaceManagerNatives[] = {
     {"RM_SetupRace", RM_SetupRace},
     {"RM_SetUseApprovalViewer", RM_SetUseApprovalViewer},
@@ -297,6 +307,8 @@ constexpr NativeBinding kRaceManagerNatives[] = {
     {"RM_GetGameType", RM_GetGameType},
     {"RM_GetNumRacers", RM_GetNumRacers},
     {"RM_GetNumHumanPlayers", RM_GetNumHumanPlayers},
+    {"RM_Mii_SetUpData", RM_Mii_SetUpData},
+    {"RM_Mii_SetUpGhostData", RM_Mii_SetUpData},
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "app/KoPlatformWii.h"
 #include "app/avatars/MiiManager.h"
 #include "app/avatars/MiiNetAvatars.h"
+#include "app/avatars/RacerAvatars.h"
 #include "engine/camera/KoHWCamera.h"
 #include "engine/light/KoLightManager.h"
 #include "engine/material/KoRenderTextureResource.h"
@@ -29,6 +30,7 @@
 #include "platform/gx/GXState.h"
 #include "platform/host/SC.h"
 #include "platform/os/OSReset.h"
+#include "racer/RacerAvatarHooks.h"
 
 namespace {
 
@@ -448,6 +450,67 @@ TEST(Miis, TheMatchSendsAPickedAvatarAndKeepsAPeersInItsNetworkDatabase)
     EXPECT_EQ(RFLGetMiddleDBStoredSize(&Miis::ms_NetworkDB[4]), 0);
     hooks.storeNetworkData(7, peer.bytes); // no such slot: nothing happens
     SetNetAvatarHooks({});
+}
+
+} // namespace
+
+namespace {
+
+// The racers' heads as the application's hooks make them: each database
+// kind reads the avatar from its own source, the console's by front-end
+// position and a network avatar from the database of its racer's place;
+// nothing for a position or place without one.
+TEST(Miis, RacersTakeTheirHeadsFromTheDatabaseTheyName)
+{
+    MiiConsole console(MakeAvatarArchive(), {{2, Avatar(2)}});
+    Miis::Initialise();
+    InstallRacerAvatars();
+    RacerAvatarHooks& hooks = RacerAvatarHooks::Get();
+    RFLStoreData peer;
+    host_rfl::EncodeStoreData(Avatar(30), &peer);
+    ASSERT_EQ(RFLAddMiddleDBStoreData(&Miis::ms_NetworkDB[3], &peer), RFLErrcode_Success);
+    uint8_t index = 0, code = 0;
+    host_rfl::EncodeStoreData(Avatar(40), &peer);
+    ASSERT_TRUE(hooks.AddToGhostDatabase(peer, Avatar(40).createID.data, index, code));
+    ASSERT_EQ(code, RacerAvatarHooks::kGhost);
+
+    const struct {
+        RacerAvatarHooks::Avatar avatar;
+        RFLDataSource source;
+        const RFLMiddleDB* database;
+        uint16_t index;
+    } cases[] = {
+        {{RacerAvatarHooks::kDefault, 1, 0}, RFLDataSource_Default, nullptr, Miis::GetDefaultDBIndex(1)},
+        {{RacerAvatarHooks::kConsole, 0, 0}, RFLDataSource_Official, nullptr, 2},
+        {{RacerAvatarHooks::kNetwork, 0, 3}, RFLDataSource_Middle, &Miis::ms_NetworkDB[3], 0},
+        {{RacerAvatarHooks::kGhost, index, 0}, RFLDataSource_Middle, &Miis::ms_GhostDB, index},
+    };
+    for (const auto& c : cases) {
+        MiiModelInfo* model = hooks.CreateModel(c.avatar);
+        ASSERT_NE(model, nullptr) << int{c.avatar.database};
+        EXPECT_EQ(model->m_Source, c.source);
+        EXPECT_EQ(model->m_pMiddleDB, c.database);
+        EXPECT_EQ(model->m_Index, c.index);
+        const GXColor colour = model->GetFavoriteColor();
+        EXPECT_EQ(hooks.GetFavoriteColor(*model),
+                  uint32_t{colour.r} << 24 | uint32_t{colour.g} << 16 | uint32_t{colour.b} << 8 | colour.a);
+        hooks.Destroy(model);
+    }
+    EXPECT_EQ(hooks.CreateModel({RacerAvatarHooks::kConsole, 1, 0}), nullptr) << "a position without an avatar";
+    EXPECT_EQ(hooks.CreateModel({RacerAvatarHooks::kNetwork, 0, 8}), nullptr) << "past the seven databases";
+
+    MiiIconInfo* icon = hooks.CreateIcon({RacerAvatarHooks::kDefault, 1, 0});
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->m_uWidth, 64u);
+    uint8_t id[8];
+    hooks.GetCreateID(*icon, id);
+    EXPECT_EQ(std::memcmp(id, DefaultID(Miis::GetDefaultDBIndex(1)).data, sizeof id), 0);
+    hooks.Destroy(icon);
+
+    RFLStoreData stored;
+    EXPECT_TRUE(hooks.GetStoreData({RacerAvatarHooks::kConsole, 0, 0}, stored));
+    EXPECT_FALSE(hooks.GetStoreData({RacerAvatarHooks::kGhost, index, 0}, stored)) << "not the library's to give";
+    RemoveRacerAvatars();
 }
 
 } // namespace
