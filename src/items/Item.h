@@ -5,6 +5,7 @@
 
 #include "collision/BktSuspensionRay.h"
 #include "collision/CollidableBody.h"
+#include "engine/light/KoSHSample.h"
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoQuaternion.h"
 #include "foundation/maths/KoVector3.h"
@@ -310,6 +311,17 @@ public:
     // else the tracker's place, else the body's.
     KoVector3 GetSoundPosition() const;
 
+    // --- drawing (Item_Render.cpp) -------------------------------------------------
+    // The model's pose at `interpolation` of the logic step, lit by the
+    // track's lighting samples near the item (kept for good by a static
+    // item); a model that neither animates nor moves is left as it was.
+    void PrepareForRendering(const KoFloatInVec& interpolation);
+    // The developer views, then the model (one that hides from its launcher
+    // stays out of the launcher's view, and undrawn without one).
+    void Render();
+    static bool ms_bDebugRender_AllItemTrackers;
+    static bool ms_bDebugRender_ItemProfile;
+
     VornSortListHook<Item> m_VornListHook_ItemListHook;
     uint16_t m_bfActiveNoiseArray = 0;  // bit n: slot n's sound is wanted
     uint16_t m_bfActiveNoisePlayed = 0; // bit n: slot n was started since it was wanted
@@ -341,6 +353,8 @@ public:
     float m_fExpireAnimTimeLength = 0.0f; // the expire state starts when the life left falls to this
     float m_fTimeOffTrack = 0.0f;
     Viff::NavData::NavWaypoint* m_pNearestWaypoint = nullptr;
+    KoSHSample m_CurrentSHSample;       // the track's light at the item
+    float m_fSHParticleBrightness = 1.0f;
     NavRacingLineTracker* m_pNavTracker = nullptr; // owned
     const KoMatrix44* m_pNavTrackerAttachMatrix = nullptr;
     KoFloatInVec m_fMaxSpeed;
@@ -418,6 +432,10 @@ private:
     void DropLostHomingTargets();
     void FindNewHomingTarget(const ItemSetup& setup);
     void SendChangeTarget(bool item, uint16_t targetID, bool expire);
+
+    void RenderDeveloperViews();
+    // The item's three axes, `length` long.
+    void DrawAxes(float length);
 
     // The script call with the item as a collidable-body pointer first,
     // then `extra` when it is not null.

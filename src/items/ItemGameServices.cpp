@@ -37,6 +37,11 @@ class ItemRaceServices final : public RaceItemServices {
 public:
     void InitialiseItems() override { ItemManager::Initialise(); }
     void CleanupItems(bool restart) override { ItemManager::Cleanup(restart); }
+    void PrepareForRendering(const KoFloatInVec& interpolation) override
+    {
+        ItemManager::PrepareForRendering(interpolation);
+    }
+    void Render() override { ItemManager::Render(); }
     void SetActivationAll(bool on, bool dynamicLists, bool staticLists) override
     {
         ItemManager::SetActivationAll(on, dynamicLists, staticLists);

@@ -12,6 +12,7 @@
 class CollidableBody;
 class ItemSetup;
 struct ItemProfile;
+class KoCamera;
 struct KoRenderForest;
 class Racer;
 struct CollidableUniqueID;
@@ -64,6 +65,15 @@ public:
     static void UpdateLogic();
     static void DoPhysicsUpdate();
     static void PostPhysicsUpdate(uint32_t numViews, const int32_t* cameraVolumes);
+    // Once a frame: the items of the volumes some view can see and whose
+    // box some view's frustum touches (every item without visibility data;
+    // none for a view count other than 1, 2 or 4) prepare to be drawn.
+    static void PrepareForRendering(const KoFloatInVec& rfInterpolation);
+    // For each view drawn: the items the current camera sees, likewise.
+    static void Render();
+    // Items handed to the last frame's prepare and render calls.
+    static inline uint32_t dbgLogItemsPrepared = 0;
+    static inline uint32_t dbgLogItemsRendered = 0;
 
     // --- creation and removal ------------------------------------------------------------
     // An inactive dynamic item of the set-up that no collision event still
@@ -297,6 +307,10 @@ private:
     static bool Holds(const ItemList& list, const Item* item);
     // The registered set-up, else null with the message "no Items `what`".
     static ItemSetup* FindSetup(uint32_t hash, const char* what);
+    // Visits the items of the item volumes `cameras` see (each item once),
+    // or every item without visibility data.
+    template <typename Visit>
+    static void ForSeenItems(KoCamera* const* cameras, uint32_t views, Visit visit);
     // The forest holding the tree: the one named, else the item and track
     // forests in turn; null when none does.
     static const KoRenderForest* FindOverrideForest(uint32_t forestHash, uint32_t treeHash);

@@ -47,6 +47,8 @@ struct RaceSwitches {
     static inline bool g_bShowCollision = false;
     static inline bool g_bShowDebugStats = false;
     static inline bool g_bShowDebugData = false;
+    // Items draw their collision extents over the debug data.
+    static inline bool g_bShowLogicCollisionExtents = false;
     static inline bool g_bShowDebugHud = false;
     static inline bool g_bHideRacerModels = false;
     static inline bool g_bFastRendering = false;

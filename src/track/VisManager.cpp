@@ -1,6 +1,8 @@
 // The visibility data, the camera cache and the volume searches.
 #include "track/VisManager.h"
 
+#include <cmath>
+
 #include "engine/animation/KoInstanceAnimator.h"
 #include "engine/camera/KoCamera.h"
 #include "foundation/DebugTTY.h"
@@ -87,6 +89,16 @@ const BEU16* VisManager::List(int32_t volume, VisList::Entry entry) const
     const bool known = volume >= 0 && volume < static_cast<int32_t>(m_pData->m_cameraVolumes.m_volumeQty);
     const uint32_t block = known ? static_cast<uint32_t>(volume) + 1 : 0;
     return reinterpret_cast<const BEU16*>(Base() + table[block * VisList::kPerBlock + entry]);
+}
+
+KoVector4 VisManager::GetItemVolumeSphere(int32_t volume) const
+{
+    if (m_pData == nullptr || volume < 0 || static_cast<uint32_t>(volume) >= m_pData->m_itemVolumes.m_volumeQty)
+        return KoVector4(0.0f, 0.0f, 0.0f, 0.0f);
+    const Volume_t& box = Volumes(m_pData->m_itemVolumes)[volume];
+    const KoVector3 c = box.Centre();
+    const float e0 = box.m_extents[0], e1 = box.m_extents[1], e2 = box.m_extents[2];
+    return KoVector4(c.x, c.y, c.z, std::sqrt(e0 * e0 + e1 * e1 + e2 * e2));
 }
 
 const BEU16* VisManager::GetItemVolumeRuns(int32_t volume) const

@@ -79,6 +79,9 @@ public:
     // The item-volume runs seen from camera volume `volume` (-1: from
     // outside every volume); null without data.
     const BEU16* GetItemVolumeRuns(int32_t volume) const;
+    // The sphere (centre, radius) round item volume `volume`'s box; a zero
+    // sphere without data or past the volumes.
+    KoVector4 GetItemVolumeSphere(int32_t volume) const;
 
     // Draws the current instance's listed primitives from `list` (its
     // record after the instance delta) and returns where the next record

@@ -13,6 +13,7 @@
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "track/VisManager.h"
+#include "track/VisRunCursor.h"
 
 namespace {
 
@@ -36,37 +37,6 @@ KoRenderInstance* Instantiate(const KoRenderTree* tree)
     }
     return instance;
 }
-
-// One view's animated runs read alongside rising indices.
-class RunCursor {
-public:
-    RunCursor() = default;
-    explicit RunCursor(const BEU16* runs) : m_pRuns(runs), m_bDone(false) { Load(0); }
-
-    bool Visible(uint32_t index)
-    {
-        while (!m_bDone && index >= m_visibleEnd)
-            Load(m_visibleEnd);
-        return m_bDone || index >= m_hiddenEnd;
-    }
-
-private:
-    void Load(uint64_t start)
-    {
-        if (m_pRuns[0] == VisList::kRunsEnd) {
-            m_bDone = true;
-            return;
-        }
-        m_hiddenEnd = start + m_pRuns[0];
-        m_visibleEnd = m_hiddenEnd + m_pRuns[1];
-        m_pRuns += 2;
-    }
-
-    const BEU16* m_pRuns = nullptr;
-    uint64_t m_hiddenEnd = 0;
-    uint64_t m_visibleEnd = 0;
-    bool m_bDone = true;
-};
 
 // A static or sky-dome list read inside the chunk.
 struct BoundedList {
@@ -245,9 +215,9 @@ void VisManager::PrepareForRendering(const KoFloatInVec& interpolation, float fr
         culled = std::min(Animated(), m_animatorQty);
         const uint32_t views = AppFunctions::GetNumViews();
         if (views == 1 || views == 2 || views == 4) {
-            RunCursor cursors[kMaxViews];
+            VisRunCursor cursors[kMaxViews];
             for (uint32_t v = 0; v < views; ++v)
-                cursors[v] = RunCursor(List(FindCameraVolume(AppFunctions::GetViewCamera(v)), VisList::kAnimatedRuns));
+                cursors[v] = VisRunCursor(List(FindCameraVolume(AppFunctions::GetViewCamera(v)), VisList::kAnimatedRuns));
             for (uint32_t j = 0; j < culled; ++j) {
                 const KoRenderInstance* instance = m_pAnimators[j].m_pInstance;
                 bool seen = instance != nullptr && instance->m_pTree->m_uNumLights != 0;
