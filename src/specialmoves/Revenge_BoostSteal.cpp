@@ -28,7 +28,7 @@ namespace {
 
 constexpr uint32_t kBoostStealInvulnerability = 32;
 constexpr int32_t kAIThrowChance = 10;        // about one throw in ten steps
-constexpr float kReadyLoops = 0x7FFFFFFF;
+constexpr uint32_t kReadyLoops = 0x7FFFFFFF; // loops for ever
 constexpr float kOutroLead = 4.0f;           // seconds before the racer's absolute cap
 constexpr float kBombSpeed = 1.3f;           // metres a logic step, backwards
 constexpr float kBombDrop = -0.35f;          // metres a logic step along the blimp's up
@@ -315,13 +315,13 @@ void Revenge_BoostSteal::KriboInBlimpUpdateStates()
     case kKriboReady:
         if (!PassengerAnimating() && m_pKriboInBlimp != nullptr) {
             m_bBombThrown = false;
-            m_pKriboInBlimp->PlayAnimation(kAnimReady, 1.0f, 0.0f, static_cast<uint32_t>(kReadyLoops), 0.0f);
+            m_pKriboInBlimp->PlayAnimation(kAnimReady, 1.0f, 0.0f, kReadyLoops, 0.0f);
         }
         break;
     case kKriboArriving:
         if (!PassengerAnimating()) {
             if (m_pKriboInBlimp != nullptr)
-                m_pKriboInBlimp->PlayAnimation(kAnimReady, 1.0f, 0.0f, static_cast<uint32_t>(kReadyLoops), 0.0f);
+                m_pKriboInBlimp->PlayAnimation(kAnimReady, 1.0f, 0.0f, kReadyLoops, 0.0f);
             m_KriboInBlimpState = kKriboReady;
         }
         break;
