@@ -159,4 +159,16 @@ TEST_F(AvatarRush, ARamInTheCloudFlipsAndTellsWithoutRestartingIt)
     EXPECT_EQ(racer.m_revengeAnimationControl.m_uAnimationId, Revenge_Avatars::kAnimRide);
 }
 
+// A computer racer never presses: its speed stays at the floor and the
+// camera at rest.
+TEST_F(AvatarRush, AComputerRacerRidesAtTheRestSpeed)
+{
+    Begin(kRusher);
+    ASSERT_EQ(ManagerOf(kRusher).m_eRevengeMode, kRevengePlaying);
+    for (int i = 0; i < 50; ++i)
+        Step();
+    EXPECT_FLOAT_EQ(rush->m_fvCurrentSpeed.v, kSpeedFloor);
+    EXPECT_EQ(rush->m_uiPromtFlags, 8u); // the computer's configuration is 0, a motion one
+}
+
 } // namespace

@@ -200,4 +200,17 @@ TEST_F(WeaponSelect, TheJetBoostCannotRestartWhileItRuns)
     EXPECT_FALSE(jet == nullptr);
 }
 
+// A computer racer has no overlay: its weapon is drawn at once in the
+// cut-scene, one of the three.
+TEST_F(WeaponSelect, AComputerRacerPicksAWeaponAtRandom)
+{
+    wingpod->OnBeginCutscene();
+    EXPECT_FALSE(g_scene_manager.IsSceneCreated(Revenge_Wingpod::kHASH_WPOD_SCENE));
+    CutsceneAt(0.1f);
+    EXPECT_LT(wingpod->m_eCurrentWeapon, 3u);
+    const uint32_t picked = wingpod->m_eCurrentWeapon;
+    CutsceneAt(3.0f);
+    EXPECT_EQ(wingpod->m_eCurrentWeapon, picked); // drawn once
+}
+
 } // namespace
