@@ -5,6 +5,8 @@
 #include "progress/missions/MissionPluginType.h"
 #include "race/RaceMission.h"
 
+class Item;
+class KoVector3;
 class MissionPlugin;
 class MissionRule;
 class Racer;
@@ -140,6 +142,13 @@ public:
     bool bParkCar(Racer* racer);
     void ResumeRacer(Racer* racer);
     void RestartRacer(Racer* racer);
+    // A new item of set-up `itemType` (AddItem's `d` static, `a` item
+    // counter, `b` forest and `c` tree override) `distance` metres down
+    // racing line 0 from the start line, 2 m over the road plus `offset`,
+    // facing along it, activated and on the ground; null when none is made.
+    // Without navigation or start line it stays where it was made.
+    Item* AddItemAtTrackPosition(uint32_t itemType, float distance, bool a, uint32_t b, uint32_t c,
+                                 const KoVector3& offset, bool d);
 
     // The plugins' HUD, racer by racer.
     void InitMissionHUD();

@@ -1,11 +1,13 @@
 #include "progress/missions/MissionKindHelpers.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/game/CommentaryManager.h"
 #include "foundation/VornHash.h"
+#include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 #include "framework/StateID.h"
 #include "control/Control.h"
@@ -198,6 +200,19 @@ void HoldRespawnUntilActivated(Item& item)
     item.m_fCurrentSpawnTime = 0.0f;
     item.Set(Item::kNoRespawnUntilActivate, true);
     item.Set(Item::kInRespawnCountdown, false);
+}
+
+uint32_t NumberedGroup(const char* prefix, uint32_t n)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%u", prefix, n);
+    return Hash(name);
+}
+
+void FocusRandomRacer(Mission& mission)
+{
+    if (const uint32_t n = RaceHandler::GetNumRacers(); n > 0)
+        mission.lpFocusRacer = RacerOfId(RandGame.getRandMT_uint32_t() % n);
 }
 
 void BeginEffectEvent(Racer& racer, uint32_t index, bool restart)

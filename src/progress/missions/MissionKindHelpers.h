@@ -93,6 +93,12 @@ void ShowOverHeadIcon(Racer& racer, uint32_t hash);
 // Keeps a pickup from respawning by itself: it stays as it is until it is
 // activated again.
 void HoldRespawnUntilActivated(Item& item);
+// The name hash of "<prefix><n>", a locator group of a numbered set
+// ("MISSION1_KOTHZone", 2: "MISSION1_KOTHZone2").
+uint32_t NumberedGroup(const char* prefix, uint32_t n);
+// The mission's focus racer becomes a racer of the race drawn from the
+// game's generator; nothing without racers.
+void FocusRandomRacer(Mission& mission);
 // Begins the racer's effect event `index` when the racer has it.
 void BeginEffectEvent(Racer& racer, uint32_t index, bool restart);
 
