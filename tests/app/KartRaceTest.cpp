@@ -203,7 +203,7 @@ TEST(KartRace, TheRaceIsSavedAndTheNextRunStartsWithItsMiles)
 TEST(KartRace, TheTutorialMissionShowsItsHudAndGradesRacerZero)
 {
     const std::string output = RunRace("-track mission_first_steps -autotest 1", "mission_mode");
-    Find(output, "frontend: 33 missions");
+    Find(output, "frontend: 40 missions");
     EXPECT_EQ(output.find("not available"), std::string::npos) << output;
 
     std::vector<std::string> elements;
@@ -236,7 +236,9 @@ TEST(KartRace, EverySampleMissionOfTheRuleKindsGradesRacerZero)
         "mission_hit_contest",  "mission_infinite_revenge", "mission_revenge_battle", "mission_revenge_control",
         "mission_tag",          "mission_missile_tag",     "mission_missile_shoot", "mission_eliminator",
         "mission_beat_the_time", "mission_ctf",             "mission_battle_arena", "mission_battle_race",
-        "mission_boss_battle",   "mission_gem_grab",
+        "mission_boss_battle",   "mission_gem_grab",        "mission_king_of_the_hill", "mission_zone_attack",
+        "mission_car_soccer",    "mission_musical_parking", "mission_treasure_shunt", "mission_bomb_tag",
+        "mission_cat_and_mouse",
     };
     constexpr size_t kAtOnce = 4;
     const size_t count = sizeof kMissions / sizeof kMissions[0];

@@ -2,20 +2,27 @@
 
 #include "progress/missions/AvoidPlugin.h"
 #include "progress/missions/AvoidTheEliminatorPlugin.h"
-#include "progress/missions/BeatTheTimePlugin.h"
 #include "progress/missions/BattleArenaPlugin.h"
 #include "progress/missions/BattleRacePlugin.h"
+#include "progress/missions/BeatTheTimePlugin.h"
+#include "progress/missions/BombTagPlugin.h"
 #include "progress/missions/BossBattlePlugin.h"
 #include "progress/missions/CTFPlugin.h"
+#include "progress/missions/CarSoccerPlugin.h"
+#include "progress/missions/CatAndMousePlugin.h"
 #include "progress/missions/DestructionPlugin.h"
 #include "progress/missions/DontBeLastPlugin.h"
 #include "progress/missions/GenericPlugin.h"
+#include "progress/missions/KingOfTheHillPlugin.h"
+#include "progress/missions/MusicalParkingPlugin.h"
 #include "progress/missions/ObjectGrabPlugin.h"
 #include "progress/missions/RaceDistancePlugin.h"
 #include "progress/missions/RacePlugin.h"
 #include "progress/missions/RevengeControlPlugin.h"
 #include "progress/missions/TimeTrialPlugin.h"
+#include "progress/missions/TreasureShuntPlugin.h"
 #include "progress/missions/TutorialPlugin.h"
+#include "progress/missions/ZoneAttackPlugin.h"
 
 namespace {
 
@@ -32,21 +39,21 @@ MissionPlugin* (*const kCreators[eNumMissionPluginTypes])() = {
     nullptr,                        // eOddOneOut_Plugin
     nullptr,                        // eMemorizeSequence_Plugin
     nullptr,                        // eMatchTheTotal_Plugin
-    nullptr,                        // eZoneAttack_Plugin
+    Make<ZoneAttackPlugin>,         // eZoneAttack_Plugin
     Make<ObjectGrabPlugin>,         // eObjectGrab_Plugin
-    nullptr,                        // eBombTag_Plugin
-    nullptr,                        // eCatAndMouse_Plugin
+    Make<BombTagPlugin>,            // eBombTag_Plugin
+    Make<CatAndMousePlugin>,        // eCatAndMouse_Plugin
     Make<AvoidTheEliminatorPlugin>, // eAvoidTheEliminator_Plugin
-    nullptr,                        // eTreasureShunt_Plugin
+    Make<TreasureShuntPlugin>,      // eTreasureShunt_Plugin
     Make<BeatTheTimePlugin>,        // eBeatTheTime_Plugin
     nullptr,                        // eGrowingPains_Plugin
-    nullptr,                        // eMusicalParking_Plugin
+    Make<MusicalParkingPlugin>,     // eMusicalParking_Plugin
     Make<CTFPlugin>,                // eCTF_Plugin
-    nullptr,                        // eCarSoccer_Plugin
+    Make<CarSoccerPlugin>,          // eCarSoccer_Plugin
     nullptr,                        // eGates_Plugin
     nullptr,                        // eCarTarget_Plugin
     Make<DontBeLastPlugin>,         // eDontBeLast_Plugin
-    nullptr,                        // eKingOfTheHill_Plugin
+    Make<KingOfTheHillPlugin>,      // eKingOfTheHill_Plugin
     Make<RacePlugin>,               // eRace_Plugin
     Make<TimeTrialPlugin>,          // eTimeTrial_Plugin
     nullptr,                        // eAirTimeToScore_Plugin

@@ -6,9 +6,12 @@
 #include "progress/missions/Rule_BattleArena.h"
 #include "progress/missions/Rule_BattleRace.h"
 #include "progress/missions/Rule_BeatTheTime.h"
+#include "progress/missions/Rule_BombTag.h"
 #include "progress/missions/Rule_BoostToScore.h"
 #include "progress/missions/Rule_BossBattle.h"
 #include "progress/missions/Rule_CTF.h"
+#include "progress/missions/Rule_CarSoccer.h"
+#include "progress/missions/Rule_CatAndMouse.h"
 #include "progress/missions/Rule_Collect.h"
 #include "progress/missions/Rule_DestuctionDerby.h"
 #include "progress/missions/Rule_DontBeLast.h"
@@ -19,7 +22,9 @@
 #include "progress/missions/Rule_HitContest.h"
 #include "progress/missions/Rule_Infinite_Revenge.h"
 #include "progress/missions/Rule_JumpToScore.h"
+#include "progress/missions/Rule_KingOfTheHill.h"
 #include "progress/missions/Rule_MissileShoot.h"
+#include "progress/missions/Rule_MusicalParking.h"
 #include "progress/missions/Rule_Race.h"
 #include "progress/missions/Rule_RaceDistance.h"
 #include "progress/missions/Rule_RaceHybridScoring.h"
@@ -29,7 +34,9 @@
 #include "progress/missions/Rule_TimeRemaining.h"
 #include "progress/missions/Rule_TimeTaken.h"
 #include "progress/missions/Rule_TimeTrial.h"
+#include "progress/missions/Rule_TreasureShunt.h"
 #include "progress/missions/Rule_Tutorial.h"
+#include "progress/missions/Rule_ZoneAttack.h"
 
 const MissionRuleKind kMissionRuleKinds[] = {
     {kScoreType_TimeTaken, TimeTaken_Mission_Startup, TimeTaken_Mission_Runtime},
@@ -63,5 +70,12 @@ const MissionRuleKind kMissionRuleKinds[] = {
     {kScoreType_BattleRace, BattleRace_Mission_Startup, BattleRace_Mission_Runtime},
     {kScoreType_Grab, Grab_Mission_Startup, Grab_Mission_Runtime},
     {kScoreType_CaptureTheFlag, CTF_Mission_Startup, CTF_Mission_Runtime},
+    {kScoreType_KingOfTheHill, KingOfTheHill_Mission_Startup, KingOfTheHill_Mission_Runtime},
+    {kScoreType_ZoneContest, ZoneAttack_Mission_Startup, ZoneAttack_Mission_Runtime},
+    {kScoreType_CarSoccer, CarSoccer_Mission_Startup, CarSoccer_Mission_Runtime},
+    {kScoreType_MusicalParking, MusicalParking_Mission_Startup, MusicalParking_Mission_Runtime},
+    {kScoreType_TreasureShunt, TreasureShunt_Mission_Startup, TreasureShunt_Mission_Runtime},
+    {kScoreType_BombTag, BombTag_Mission_Startup, BombTag_Mission_Runtime},
+    {kScoreType_CatAndMouse, CatAndMouse_Mission_Startup, CatAndMouse_Mission_Runtime},
 };
 const uint32_t kNumMissionRuleKinds = sizeof kMissionRuleKinds / sizeof kMissionRuleKinds[0];

@@ -9,11 +9,14 @@
 #include "foundation/VornHash.h"
 #include "progress/missions/AvoidTheEliminatorPlugin.h"
 #include "progress/missions/BeatTheTimePlugin.h"
+#include "progress/missions/CatAndMousePlugin.h"
+#include "progress/missions/KingOfTheHillPlugin.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHandler.h"
 #include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
 #include "progress/missions/MissionSheet.h"
+#include "progress/missions/MusicalParkingPlugin.h"
 #include "race/RaceManager.h"
 #include "race/TournamentData.h"
 #include "race/TournamentHandler.h"
@@ -344,10 +347,32 @@ void PostCollision(ScriptVM*, Args* args)
 }
 
 // The plugin queries read the plugins of mission kinds that are not built
-// yet (cat and mouse, growing pains, musical parking, gates, king of the
-// hill, battle arena): no mission has one, so each answers as for a
-// mission without it, null.
+// yet (growing pains, gates, battle arena): no mission has one, so each
+// answers as for a mission without it, null.
 void NoPluginOfTheKind(ScriptVM*, Args*) {}
+
+// The mission's plugin of `Type`; null without the mission or the plugin.
+template <class Plugin, MissionPlugin_Type Type>
+const Plugin* PluginOf()
+{
+    const Mission* mission = Mission::Get();
+    return mission != nullptr ? static_cast<const Plugin*>(mission->lpGetPlugin(Type)) : nullptr;
+}
+
+// A racer's role, state or the like from the plugin of `Type`, for the
+// racer in the slot of argument 0; null without the plugin.
+template <class Plugin, MissionPlugin_Type Type, auto Query>
+void PluginRacerQuery(ScriptVM*, Args* args)
+{
+    if (const Plugin* plugin = PluginOf<Plugin, Type>())
+        args->result = static_cast<int>((plugin->*Query)(RacerById(Arg<uint32_t>(args, 0))));
+}
+
+void MissionRule_GetMPMusicState(ScriptVM*, Args* args)
+{
+    if (const auto* plugin = PluginOf<MusicalParkingPlugin, eMusicalParking_Plugin>())
+        args->result = static_cast<int>(plugin->GetMusicState());
+}
 
 // The seconds left of the countdown of racer arg 0: the eliminator's,
 // else beat the time's; int 0 without either (the timed gates' countdown
@@ -389,14 +414,17 @@ constexpr NativeBinding kMissionRuleNatives[] = {
     {"MissionRule_IsHudElementRequired", MissionRule_IsHudElementRequired},
     {"MissionRule_IsMultiPlayerArenaGame", MissionRule_IsMultiPlayerArenaGame},
     {"bIsZombieHitMission", bIsZombieHitMission},
-    {"MissionRule_GetCMRacerType", NoPluginOfTheKind},
+    {"MissionRule_GetCMRacerType",
+     PluginRacerQuery<CatAndMousePlugin, eCatAndMouse_Plugin, &CatAndMousePlugin::GetRacerType>},
     {"MissionRule_GetGrowingPainsTargetSize", NoPluginOfTheKind},
     {"MissionRule_GetGrowingPainsCurrentSize", NoPluginOfTheKind},
-    {"MissionRule_GetMPRacerState", NoPluginOfTheKind},
-    {"MissionRule_GetMPMusicState", NoPluginOfTheKind},
+    {"MissionRule_GetMPRacerState",
+     PluginRacerQuery<MusicalParkingPlugin, eMusicalParking_Plugin, &MusicalParkingPlugin::GetRacerState>},
+    {"MissionRule_GetMPMusicState", MissionRule_GetMPMusicState},
     {"MissionRule_GetNumberOfGatesHit", NoPluginOfTheKind},
     {"MissionRule_GetCountdownTimer", MissionRule_GetCountdownTimer},
-    {"MissionRule_GetKOTHRacerState", NoPluginOfTheKind},
+    {"MissionRule_GetKOTHRacerState",
+     PluginRacerQuery<KingOfTheHillPlugin, eKingOfTheHill_Plugin, &KingOfTheHillPlugin::GetRacerState>},
     {"MissionRule_GetBattleStatus", NoPluginOfTheKind},
 };
 

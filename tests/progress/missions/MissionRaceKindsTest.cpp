@@ -303,7 +303,13 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{kScoreType_Tag, kNoPlugin}, KindCase{kScoreType_MissileTag, kNoPlugin},
                       KindCase{kScoreType_MissileShoot, kNoPlugin},
                       KindCase{kScoreType_Eliminator, eAvoidTheEliminator_Plugin},
-                      KindCase{kScoreType_TimeAttack, eBeatTheTime_Plugin}),
+                      KindCase{kScoreType_TimeAttack, eBeatTheTime_Plugin},
+                      KindCase{kScoreType_KingOfTheHill, eKingOfTheHill_Plugin},
+                      KindCase{kScoreType_ZoneContest, eZoneAttack_Plugin},
+                      KindCase{kScoreType_CarSoccer, eCarSoccer_Plugin},
+                      KindCase{kScoreType_MusicalParking, eMusicalParking_Plugin},
+                      KindCase{kScoreType_TreasureShunt, eTreasureShunt_Plugin},
+                      KindCase{kScoreType_BombTag, eBombTag_Plugin}, KindCase{kScoreType_CatAndMouse, eCatAndMouse_Plugin}),
     [](const ::testing::TestParamInfo<KindCase>& info) { return std::to_string(info.param.type); });
 
 } // namespace

@@ -16,11 +16,14 @@
 #include "progress/MissionPyramid.h"
 #include "progress/missions/AvoidTheEliminatorPlugin.h"
 #include "progress/missions/BeatTheTimePlugin.h"
+#include "progress/missions/CatAndMousePlugin.h"
+#include "progress/missions/KingOfTheHillPlugin.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHandler.h"
 #include "progress/missions/MissionRule.h"
 #include "progress/missions/MissionSetupScript.h"
 #include "progress/missions/MissionStartup.h"
+#include "progress/missions/MusicalParkingPlugin.h"
 #include "resources/GameSetup.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/core/ScriptHandleTypes.h"
@@ -35,6 +38,10 @@ const char* const kScript =
     "function Lists() { return [MissionRule_GetMissionList(), TournamentHandler_GetTournamentList()]; }\n"
     "function Mission() { return [MissionRule_GetScoreType(), MissionRule_IsMultiPlayerArenaGame()]; }\n"
     "function Countdown() { return [MissionRule_GetCountdownTimer(0), MissionRule_GetCountdownTimer(1)]; }\n"
+    "function Plugins() {\n"
+    "    return [MissionRule_GetCMRacerType(0), MissionRule_GetMPRacerState(0), MissionRule_GetMPMusicState(),\n"
+    "            MissionRule_GetKOTHRacerState(0)];\n"
+    "}\n"
     "function Rosters() { return [SM_GetTrackList(), SM_GetRacerList()]; }\n"
     "function Info() {\n"
     "    Pyramid_SetCurrentMissionByHash(#\"m_sprint\");\n"
@@ -161,6 +168,31 @@ TEST_F(MissionRuleNativesTest, TheCountdownComesFromTheCountdownPlugins)
 
     ASSERT_TRUE(mission.AddPlugin(eAvoidTheEliminator_Plugin));
     EXPECT_FLOAT_EQ(At(Call("Countdown"), 1).get<float>(), AvoidTheEliminatorPlugin::kFirstCountdown);
+    mission.Init();
+}
+
+// The role and state queries answer null without their plugins; with them,
+// the plugin's answer (a slot without a racer has none).
+TEST_F(MissionRuleNativesTest, RoleAndStateQueriesReadTheirPlugins)
+{
+    Load({{"t", kScript}});
+    Start("t");
+    Mission& mission = *Mission::Get();
+    VMValue none = Call("Plugins");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(At(none, i).m_type, SCVT_NULL) << i;
+
+    for (MissionPlugin_Type type : {eCatAndMouse_Plugin, eMusicalParking_Plugin, eKingOfTheHill_Plugin})
+        ASSERT_TRUE(mission.AddPlugin(type)) << type;
+    static_cast<MusicalParkingPlugin*>(mission.lpGetPlugin(eMusicalParking_Plugin))
+        ->SetMusicState(MusicalParkingPlugin::eMPMusicState_Stopped);
+    VMValue answers = Call("Plugins");
+    const int expected[] = {CatAndMousePlugin::eCMRacerType_None, MusicalParkingPlugin::eMPState_None,
+                            MusicalParkingPlugin::eMPMusicState_Stopped, KingOfTheHillPlugin::eKOTHState_None};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(At(answers, i).m_type, SCVT_INT) << i;
+        EXPECT_EQ(At(answers, i).get<int>(), expected[i]) << i;
+    }
     mission.Init();
 }
 

@@ -1,0 +1,696 @@
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "MissionFixture.h"
+#include "foundation/VornHash.h"
+#include "foundation/random/MTRandom.h"
+#include "framework/FEMessagePort.h"
+#include "items/Item.h"
+#include "items/ItemGameServices.h"
+#include "items/ItemManager.h"
+#include "progress/missions/BombTagPlugin.h"
+#include "progress/missions/CarSoccerPlugin.h"
+#include "progress/missions/CatAndMousePlugin.h"
+#include "progress/missions/KingOfTheHillPlugin.h"
+#include "progress/missions/MissionMessageType.h"
+#include "progress/missions/MusicalParkingPlugin.h"
+#include "progress/missions/TreasureShuntPlugin.h"
+#include "progress/missions/ZoneAttackPlugin.h"
+#include "racer/RacerControlBase.h"
+#include "resources/GameSetup.h"
+#include "resources/ItemSetup.h"
+#include "resources/SetupManager.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
+#include "track/NavData.h"
+#include "vehicle/Vehicle.h"
+
+namespace {
+
+using Viff::NavData::NavTrackMarker;
+
+// The instructions posted to the HUD script: their text hashes.
+std::vector<uint32_t> s_zoneNotices;
+bool ZoneRecordPost(uint32_t, uint32_t target, uint32_t message, const VrnScriptVM::VMValue& value)
+{
+    if (target == Hash("hud") && message == Hash("HUD_MISSION_INSTRUCTION"))
+        s_zoneNotices.push_back(VrnScriptVMArrayTypeHandler::Get(value, 0)->get<uint32_t>());
+    return true;
+}
+
+size_t Count(const std::vector<uint32_t>& notices, const char* text)
+{
+    return static_cast<size_t>(std::count(notices.begin(), notices.end(), Hash(text)));
+}
+
+// The zone, ball and tag kinds on the harbour, with the item layer
+// installed as start-up installs it, so the track's own zone, goal and
+// cheese locators are placed; the HUD's instructions are recorded.
+class ZoneKinds : public MissionFixture {
+protected:
+    void SetUp() override
+    {
+        InstallItemGameServices();
+        MissionFixture::SetUp();
+        s_zoneNotices.clear();
+        FEMessagePort::Connect(ZoneRecordPost);
+    }
+    void TearDown() override
+    {
+        FEMessagePort::Disconnect();
+        RaceHandler::SetTimeLimit(0);
+        m_items.clear();
+        manager->CleanupRace(false);
+        MissionFixture::TearDown();
+        RemoveItemGameServices();
+    }
+    // A mission of the one rule `type` and its plugin, on a race of
+    // `racers`, loading the item set-ups `loads` as the mission's table asks.
+    template <class Plugin>
+    Plugin& Start(ScoreType_t type, MissionPlugin_Type plugin, uint32_t racers, const char* blindData = nullptr,
+                  std::initializer_list<const char*> loads = {})
+    {
+        UseRanks({600, 500, 400, 300, 200, 100, 0});
+        GameSetup& game = UseGameSetup({type}, blindData);
+        for (const char* setup : loads) {
+            SetupLoadRequestInfo* load = game.AddSetupLoadRequestInfoToList();
+            EXPECT_NE(load, nullptr);
+            load->m_uSetupNameHash = Hash(setup);
+            load->m_uClassTypeFlag = kClass_ItemSetup;
+        }
+        StartRace(kGameType_Mission, racers, 1);
+        MissionPlugin* made = TheMission().lpGetPlugin(plugin);
+        EXPECT_NE(made, nullptr);
+        return *static_cast<Plugin*>(made);
+    }
+    // A still item of the set-up `setup` made by the test.
+    Item& MakeItem(const char* setup)
+    {
+        m_items.push_back(std::make_unique<Item>());
+        m_items.back()->m_pSetupObject = SetupManager::FindItemSetup(Hash(setup));
+        EXPECT_NE(m_items.back()->m_pSetupObject, nullptr) << setup;
+        return *m_items.back();
+    }
+    void Bump(uint32_t a, uint32_t b, float strength = 2.0f)
+    {
+        ASSERT_TRUE(PostPair(RacerToRacerCollision, &TheRacer(a), &TheRacer(b), strength));
+    }
+    void Steps(uint32_t n)
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            UpdateMission();
+    }
+    static float Score(uint32_t racer) { return Rule().fScore[racer]; }
+    static eRank RankOf(uint32_t racer) { return static_cast<eRank>(Info(racer).m_uMissionRank); }
+    static uint32_t StaticItemsOf(const char* setup)
+    {
+        Item* found[32];
+        return ItemManager::FindAllItemsBySetupHash(Hash(setup), found, 32, false);
+    }
+
+    std::vector<std::unique_ptr<Item>> m_items;
+};
+
+// --- king of the hill -----------------------------------------------------------------
+
+class KingOfTheHill : public ZoneKinds {
+protected:
+    // Racers `parked` report the live zone this step.
+    void Park(std::initializer_list<uint32_t> parked)
+    {
+        for (uint32_t id : parked)
+            ASSERT_TRUE(PostPair(ZoneEntered, &TheRacer(id), m_koth->m_pCurrentZone));
+        UpdateMission();
+    }
+    // The plugin set up again under a race time limit of `seconds`.
+    void Restart(uint32_t seconds)
+    {
+        RaceHandler::SetTimeLimit(static_cast<int32_t>(seconds));
+        m_koth->DestructState();
+        m_koth->InitState();
+    }
+    void StartKOTH(uint32_t racers = 3)
+    {
+        m_koth = &Start<KingOfTheHillPlugin>(kScoreType_KingOfTheHill, eKingOfTheHill_Plugin, racers, nullptr,
+                                             {"KOTHZone"});
+        ASSERT_NE(m_koth, nullptr);
+        Restart(150);
+    }
+    KingOfTheHillPlugin* m_koth = nullptr;
+};
+
+TEST_F(KingOfTheHill, TheTrackZonesAreLaidAndOnlyTheLiveOneShows)
+{
+    ASSERT_NO_FATAL_FAILURE(StartKOTH());
+    for (uint32_t zone = 0; zone < KingOfTheHillPlugin::kNumZones; ++zone) {
+        Item* item = ItemManager::GetItemsFromLocatorGroupByIndex(KingOfTheHillPlugin::ZoneGroup(zone), 0);
+        ASSERT_NE(item, nullptr) << zone;
+        EXPECT_EQ(item->GetFlag(CollidableBody::kActive), zone == static_cast<uint32_t>(m_koth->iZoneOn)) << zone;
+    }
+    EXPECT_EQ(m_koth->m_pCurrentZone,
+              ItemManager::GetItemsFromLocatorGroupByIndex(KingOfTheHillPlugin::ZoneGroup(m_koth->iZoneOn), 0));
+    EXPECT_FLOAT_EQ(m_koth->fZoneDuration, 30.0f);
+    EXPECT_FLOAT_EQ(TheRacer(2).m_fInfiniteGadgetReuseTime, Mission::ms_fInfiniteRefireRate);
+}
+
+TEST_F(KingOfTheHill, OnlyARacerParkedAloneScoresAndTheCaptureIsAnnouncedOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartKOTH());
+    const float step = GameTime::ms_fLogicTime.v;
+    ASSERT_NO_FATAL_FAILURE(Park({}));
+    ASSERT_NO_FATAL_FAILURE(Park({1}));
+    ASSERT_NO_FATAL_FAILURE(Park({1}));
+    ASSERT_NO_FATAL_FAILURE(Park({1}));
+    // The score counts the racers parked in the step before, as the first
+    // racer's rule call reads them.
+    EXPECT_NEAR(Score(1), 2.0f * 100.0f * step, 1e-4f);
+    EXPECT_EQ(Count(s_zoneNotices, "ZONE_CAPTURED"), 1u);
+    EXPECT_EQ(m_koth->GetRacerState(&TheRacer(1)), KingOfTheHillPlugin::eKOTHState_Parked);
+    EXPECT_EQ(m_koth->GetRacerState(&TheRacer(0)), KingOfTheHillPlugin::eKOTHState_NotParked);
+
+    const float alone = Score(1);
+    ASSERT_NO_FATAL_FAILURE(Park({1, 2}));
+    ASSERT_NO_FATAL_FAILURE(Park({1, 2}));
+    ASSERT_NO_FATAL_FAILURE(Park({}));
+    EXPECT_NEAR(Score(1), alone + 100.0f * step, 1e-4f) << "the step the other arrived in still counts";
+    EXPECT_FLOAT_EQ(Score(2), 0.0f);
+    EXPECT_EQ(Count(s_zoneNotices, "ZONE_CONFLICTED"), 1u);
+    const float shared = Score(1);
+    ASSERT_NO_FATAL_FAILURE(Park({}));
+    EXPECT_FLOAT_EQ(Score(1), shared) << "nobody parked";
+
+    Rule().SetScore(static_cast<uint8_t>(1), 450.0f);
+    ASSERT_NO_FATAL_FAILURE(Park({1}));
+    EXPECT_EQ(RankOf(1), RANK_A);
+    EXPECT_EQ(RankOf(0), RANK_E);
+}
+
+TEST_F(KingOfTheHill, ADrawOfTheLiveZoneAgainTakesAnother)
+{
+    for (const auto& [zone, other] : {std::pair{0u, 1u}, std::pair{1u, 2u}, std::pair{2u, 3u}, std::pair{3u, 2u}})
+        EXPECT_EQ(KingOfTheHillPlugin::OtherZone(zone), other) << zone;
+    ASSERT_NO_FATAL_FAILURE(StartKOTH());
+    for (int move = 0; move < 40; ++move) {
+        const int before = m_koth->iZoneOn;
+        m_koth->fPlayTime = 0.0f;
+        UpdateMission();
+        EXPECT_NE(m_koth->iZoneOn, before) << move;
+    }
+}
+
+TEST_F(KingOfTheHill, A150SecondLimitMovesTheZoneEvery30SecondsWithOneWarningEach)
+{
+    ASSERT_NO_FATAL_FAILURE(StartKOTH());
+    std::vector<uint32_t> changes;
+    std::vector<uint32_t> warnings;
+    for (uint32_t step = 1; step <= 3200; ++step) {
+        s_zoneNotices.clear();
+        UpdateMission();
+        if (Count(s_zoneNotices, "ZONE_CHANGED") != 0)
+            changes.push_back(step);
+        if (Count(s_zoneNotices, "ZONE_CHANGE_INCOMING") != 0)
+            warnings.push_back(step);
+    }
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_NEAR(static_cast<float>(changes[1] - changes[0]), 1501.0f, 2.0f) << "30 s and the moving step";
+    EXPECT_NEAR(static_cast<float>(changes[0]), 1501.0f, 2.0f);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NEAR(static_cast<float>(changes[0] - warnings[0]), 251.0f, 2.0f) << "5 s before";
+
+    // Less than 7 s of the race left: no warning.
+    RaceHandler::SetTimeLimit(6);
+    m_koth->fPlayTime = 5.01f;
+    s_zoneNotices.clear();
+    UpdateMission();
+    EXPECT_EQ(Count(s_zoneNotices, "ZONE_CHANGE_INCOMING"), 0u);
+}
+
+// --- zone attack ----------------------------------------------------------------------
+
+class ZoneAttack : public ZoneKinds {
+protected:
+    void StartZones()
+    {
+        m_zones = &Start<ZoneAttackPlugin>(kScoreType_ZoneContest, eZoneAttack_Plugin, 2);
+        ASSERT_NE(m_zones, nullptr);
+        // The racer stays on racing line 0 wherever the test puts it.
+        NavRacingLineTracker& tracker = TheRacer(0).m_pControl->m_RacingLineTracker;
+        tracker.SetFixedRacingLine(Viff::NavData::Navigation::s_pNavigation->m_aRacingLines.get());
+    }
+    // Racer 0 on the south quay at (x, z), then a mission step.
+    void DriveAt(float x, float z, uint32_t steps = 1)
+    {
+        Racer& racer = TheRacer(0);
+        racer.m_vPosition = KoVector3(x, 0.0f, z);
+        for (uint32_t i = 0; i < steps; ++i) {
+            racer.m_pControl->m_RacingLineTracker.UpdatePosition(racer.m_vPosition);
+            UpdateMission();
+        }
+    }
+    ZoneAttackPlugin* m_zones = nullptr;
+};
+
+TEST_F(ZoneAttack, StripsLieSideBySideAcrossTheRacingLine)
+{
+    ASSERT_NO_FATAL_FAILURE(StartZones());
+    ASSERT_EQ(m_zones->m_iNumZones, 4) << "added once, whoever's start-up";
+    const ZoneAttackPlugin::ZoneColorData& zone = m_zones->m_Zones[0];
+    ASSERT_EQ(zone.num_colors, 2);
+    EXPECT_EQ(zone.num_edges, 3);
+    // The south quay is 14 m wide with its racing line in the middle: the
+    // middle edge lies on it and the strips are 10 m wide.
+    const ZoneAttackPlugin::ColorStripEdgeLimits& at = zone.pEdges[1]; // segment 6
+    EXPECT_NEAR(at.across_seg[1], 0.5f, 1e-3f);
+    EXPECT_NEAR(at.across_seg[1] - at.across_seg[0], 10.0f / 14.0f, 1e-3f);
+    EXPECT_NEAR(at.across_seg[2] - at.across_seg[1], 10.0f / 14.0f, 1e-3f);
+    EXPECT_NEAR(at.through_seg[0], 0.5f, 1e-3f);
+    // The harbour's lap has 36 segments: the later stretches have no edges.
+    EXPECT_FLOAT_EQ(m_zones->m_Zones[2].pEdges[0].across_seg[2], 0.0f);
+
+    // A stretch ending before it starts, and a 17th, are dropped.
+    m_zones->AddZone(10, 9, 10.0f, ZoneAttackPlugin::eZoneColor_Red, ZoneAttackPlugin::eZoneColor_Red,
+                     ZoneAttackPlugin::eZoneColor_None, ZoneAttackPlugin::eZoneColor_None);
+    EXPECT_EQ(m_zones->m_iNumZones, 4);
+    for (int i = 0; i < 14; ++i)
+        m_zones->AddZone(1, 2, 10.0f, ZoneAttackPlugin::eZoneColor_Red, ZoneAttackPlugin::eZoneColor_Red,
+                         ZoneAttackPlugin::eZoneColor_None, ZoneAttackPlugin::eZoneColor_None);
+    EXPECT_EQ(m_zones->m_iNumZones, 16);
+}
+
+TEST_F(ZoneAttack, TheTargetStripScoresAnotherCostsAndTheScoreShowsNoLowerThanZero)
+{
+    ASSERT_NO_FATAL_FAILURE(StartZones());
+    // 40 m before the red stretch: its instruction arms it.
+    ASSERT_NO_FATAL_FAILURE(DriveAt(-40.0f, -62.0f));
+    EXPECT_EQ(Count(s_zoneNotices, "DRIVE_THRU_RED"), 1u);
+    EXPECT_EQ(m_zones->GetCurrentZoneTargetColor(0), ZoneAttackPlugin::eZoneColor_Red);
+    EXPECT_FLOAT_EQ(Score(0), 0.0f);
+    // Red is the left strip, heading east.
+    ASSERT_NO_FATAL_FAILURE(DriveAt(20.0f, -64.0f, 10));
+    EXPECT_EQ(m_zones->GetCurrentZoneColor(0), ZoneAttackPlugin::eZoneColor_Red);
+    EXPECT_FLOAT_EQ(Score(0), 10.0f);
+    // Blue for four steps, then off every strip: blue still counts until
+    // 30 steps after it was entered.
+    ASSERT_NO_FATAL_FAILURE(DriveAt(20.0f, -56.0f, 4));
+    EXPECT_FLOAT_EQ(Score(0), 8.0f);
+    ASSERT_NO_FATAL_FAILURE(DriveAt(-40.0f, -60.0f, 40));
+    EXPECT_EQ(m_zones->GetCurrentZoneColor(0), ZoneAttackPlugin::eZoneColor_None);
+    EXPECT_FLOAT_EQ(Rule().fWorkScore[0], 10.0f - 0.5f * 31.0f);
+    EXPECT_FLOAT_EQ(Score(0), 0.0f);
+    // The working score first climbs back above zero.
+    ASSERT_NO_FATAL_FAILURE(DriveAt(20.0f, -64.0f, 6));
+    EXPECT_FLOAT_EQ(Score(0), 0.5f);
+    // In the air, neither way.
+    Vehicle& vehicle = *TheRacer(0).m_pVehicle;
+    vehicle.m_bOnGround = false;
+    vehicle.m_fPredictedTimeToLand = KoFloatInVec(1.0f);
+    ASSERT_NO_FATAL_FAILURE(DriveAt(20.0f, -64.0f, 3));
+    ASSERT_NO_FATAL_FAILURE(DriveAt(20.0f, -56.0f, 3));
+    EXPECT_FLOAT_EQ(Score(0), 0.5f);
+}
+
+// --- car soccer -----------------------------------------------------------------------
+
+class CarSoccer : public ZoneKinds {
+protected:
+    void StartSoccer(const char* blindData = "10 0.5 0.6 0.4")
+    {
+        m_soccer = &Start<CarSoccerPlugin>(kScoreType_CarSoccer, eCarSoccer_Plugin, 3, blindData, {"Ball", "Goal"});
+        ASSERT_NE(m_soccer, nullptr);
+        m_goal = ItemManager::GetItemsFromLocatorGroupByIndex(Hash("MISSION1_CarSoccer"), 0);
+        ASSERT_NE(m_goal, nullptr);
+    }
+    void Touch(uint32_t racer)
+    {
+        ASSERT_TRUE(PostPair(RacerToBallCollision, &TheRacer(racer), m_soccer->m_lpBall));
+        UpdateMission();
+    }
+    void Goal(float value)
+    {
+        ASSERT_TRUE(PostPair(GateHit, m_goal, m_soccer->m_lpBall, value));
+        UpdateMission();
+    }
+    CarSoccerPlugin* m_soccer = nullptr;
+    Item* m_goal = nullptr;
+};
+
+TEST_F(CarSoccer, TheBallTakesItsMakeFromTheMissionAndStartsAtTheStartLine)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSoccer());
+    const ItemSetup* ball = SetupManager::FindItemSetup(Hash("Ball"));
+    ASSERT_NE(ball, nullptr);
+    EXPECT_FLOAT_EQ(ball->m_fMass.v, 10.0f);
+    EXPECT_FLOAT_EQ(ball->m_fDynamicFriction.v, 0.5f);
+    EXPECT_FLOAT_EQ(ball->m_fStaticFriction.v, 0.6f);
+    EXPECT_FLOAT_EQ(ball->m_fRestitution.v, 0.4f);
+    ASSERT_NE(m_soccer->m_lpBall, nullptr);
+    const NavTrackMarker* start = Viff::NavData::Navigation::s_pNavigation->FindTrackMarker(NavTrackMarker::START_LINE);
+    ASSERT_NE(start, nullptr);
+    const KoVector3 d = m_soccer->vBallOrigin - start->m_vPos.Get();
+    EXPECT_LT(d.x * d.x + d.z * d.z, 1.0f) << "on the racing line at the start line";
+    EXPECT_EQ(m_soccer->iSoccerDataSize, 3);
+}
+
+TEST_F(CarSoccer, AGoalSetsTheScoreOfTheOnlyRacerOnTheBallAndPutsTheBallBack)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSoccer());
+    ASSERT_NO_FATAL_FAILURE(Touch(0));
+    ASSERT_NO_FATAL_FAILURE(Touch(1));
+    m_soccer->m_lpBall->SetPosition(m_soccer->vBallOrigin + KoVector3(5.0f, 0.0f, 0.0f));
+    m_soccer->m_lpBall->m_vLinearVelocity = KoVector3(3.0f, 0.0f, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(Goal(300.0f));
+    EXPECT_FLOAT_EQ(Score(1), 300.0f);
+    EXPECT_FLOAT_EQ(Score(0), 0.0f);
+    EXPECT_EQ(Count(s_zoneNotices, "GOAL"), 1u) << "the rule and the plugin see the goal; one scores";
+    const KoVector3 off = m_soccer->m_lpBall->m_vPosition - m_soccer->vBallOrigin;
+    EXPECT_FLOAT_EQ(off.GetLengthSquared().v, 0.0f);
+    EXPECT_FLOAT_EQ(m_soccer->m_lpBall->m_vLinearVelocity.GetLengthSquared().v, 0.0f);
+    EXPECT_EQ(RankOf(1), RANK_B);
+
+    // Nobody on the ball: nothing scores. The next goal sets, not adds.
+    ASSERT_NO_FATAL_FAILURE(Goal(50.0f));
+    EXPECT_FLOAT_EQ(Score(1), 300.0f);
+    ASSERT_NO_FATAL_FAILURE(Touch(1));
+    ASSERT_NO_FATAL_FAILURE(Goal(150.0f));
+    EXPECT_FLOAT_EQ(Score(1), 150.0f);
+    EXPECT_EQ(RankOf(1), RANK_D);
+}
+
+TEST_F(CarSoccer, WithoutFourNumbersThereIsNoBallAndNothingHappens)
+{
+    for (const char* blind : {"10 0.5 0.6", "10 0.5 heavy 0.4"}) {
+        SCOPED_TRACE(blind);
+        ASSERT_NO_FATAL_FAILURE(StartSoccer(blind));
+        EXPECT_EQ(m_soccer->m_lpBall, nullptr);
+        ASSERT_TRUE(PostPair(GateHit, m_goal, &TheRacer(0), 100.0f));
+        UpdateMission();
+        EXPECT_FLOAT_EQ(Score(0), 0.0f);
+        manager->CleanupRace(false);
+    }
+}
+
+// --- musical parking ------------------------------------------------------------------
+
+class MusicalParking : public ZoneKinds {
+protected:
+    void StartParking()
+    {
+        m_parking = &Start<MusicalParkingPlugin>(kScoreType_MusicalParking, eMusicalParking_Plugin, 3, nullptr,
+                                                  {"ParkingZone"});
+        ASSERT_NE(m_parking, nullptr);
+    }
+    // The zones shown now, as their items.
+    static std::vector<Item*> OpenZones()
+    {
+        std::vector<Item*> open;
+        for (uint32_t zone = 0; zone < MusicalParkingPlugin::kNumZones; ++zone) {
+            Item* item = ItemManager::GetItemsFromLocatorGroupByIndex(MusicalParkingPlugin::ZoneGroup(zone), 0);
+            EXPECT_NE(item, nullptr) << zone;
+            if (item != nullptr && item->GetFlag(CollidableBody::kActive))
+                open.push_back(item);
+        }
+        return open;
+    }
+    void Enter(uint32_t racer, Item* zone)
+    {
+        ASSERT_TRUE(PostPair(ZoneEntered, &TheRacer(racer), zone));
+        UpdateMission();
+    }
+    MusicalParkingPlugin::eMPRacerState State(uint32_t racer) const
+    {
+        return m_parking->GetRacerState(&TheRacer(racer));
+    }
+    MusicalParkingPlugin* m_parking = nullptr;
+};
+
+TEST_F(MusicalParking, ThreeRacersFindTwoZonesAndTheThirdIsOutAtTheCycleEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(StartParking());
+    EXPECT_EQ(m_parking->GetMusicState(), MusicalParkingPlugin::eMPMusicState_Waiting);
+    EXPECT_TRUE(OpenZones().empty()) << "the start-up lays the zones hidden";
+    // The music plays out and stops.
+    m_parking->SetMusicState(MusicalParkingPlugin::eMPMusicState_Running);
+    m_parking->fPlayTime = 0.0f;
+    UpdateMission();
+    UpdateMission();
+    EXPECT_EQ(m_parking->GetMusicState(), MusicalParkingPlugin::eMPMusicState_Stopped);
+    const std::vector<Item*> open = OpenZones();
+    ASSERT_EQ(open.size(), 2u) << "one fewer than the racers";
+    ASSERT_NO_FATAL_FAILURE(Enter(0, open[0]));
+    ASSERT_NO_FATAL_FAILURE(Enter(2, open[0]));
+    EXPECT_EQ(State(0), MusicalParkingPlugin::eMPState_Parked);
+    EXPECT_EQ(State(2), MusicalParkingPlugin::eMPState_NotParked) << "a taken zone gives nothing";
+    // The second zone taken ends the cycle in that step.
+    ASSERT_NO_FATAL_FAILURE(Enter(1, open[1]));
+    EXPECT_EQ(m_parking->iZonesInUse, 0);
+    EXPECT_EQ(State(2), MusicalParkingPlugin::eMPState_Out);
+    EXPECT_TRUE(RaceHandler::GetIsFinished(&TheRacer(2)));
+    EXPECT_EQ(State(0), MusicalParkingPlugin::eMPState_NotParked) << "released for the next cycle";
+    EXPECT_EQ(m_parking->iPlayersLeftIn, 2);
+    EXPECT_EQ(m_parking->GetMusicState(), MusicalParkingPlugin::eMPMusicState_Running);
+    EXPECT_FLOAT_EQ(m_parking->fPlayTime, MusicalParkingPlugin::kMusicSeconds);
+    EXPECT_TRUE(OpenZones().empty());
+
+    // The next stop opens one zone for the two left.
+    m_parking->fPlayTime = 0.0f;
+    UpdateMission();
+    UpdateMission();
+    EXPECT_EQ(m_parking->GetMusicState(), MusicalParkingPlugin::eMPMusicState_Stopped);
+    EXPECT_EQ(OpenZones().size(), 1u);
+}
+
+// --- treasure shunt -------------------------------------------------------------------
+
+class TreasureShunt : public ZoneKinds {
+protected:
+    void StartShunt()
+    {
+        m_shunt = &Start<TreasureShuntPlugin>(kScoreType_TreasureShunt, eTreasureShunt_Plugin, 2);
+        ASSERT_NE(m_shunt, nullptr);
+    }
+    TreasureShuntPlugin* m_shunt = nullptr;
+};
+
+TEST_F(TreasureShunt, TreasuresScoreAndAHardBumpSpillsUpToEight)
+{
+    ASSERT_NO_FATAL_FAILURE(StartShunt());
+    for (Item* treasure : m_shunt->m_pTreasure)
+        ASSERT_NE(treasure, nullptr);
+    ASSERT_TRUE(PostPair(CollectUniversal, &TheRacer(0), m_shunt->m_pTreasure[0]));
+    ASSERT_TRUE(PostPair(CollectUniversal, &TheRacer(0), m_shunt->m_pTreasure[1]));
+    UpdateMission();
+    EXPECT_FLOAT_EQ(Score(0), 2.0f);
+
+    struct Case {
+        float before;
+        float after;
+    };
+    for (const Case& c : {Case{3.7f, 0.7f}, Case{20.0f, 12.0f}, Case{0.5f, 0.5f}}) {
+        Rule().SetScore(static_cast<uint8_t>(0), c.before);
+        Steps(80); // past the last bump's lockout
+        ASSERT_NO_FATAL_FAILURE(Bump(0, 1));
+        UpdateMission();
+        EXPECT_NEAR(Score(0), c.after, 1e-5f) << c.before;
+    }
+    EXPECT_EQ(RankOf(0), RANK_E);
+}
+
+TEST_F(TreasureShunt, SoftBumpsAndBumpsWithinTheLockoutSpillNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartShunt());
+    Rule().SetScore(static_cast<uint8_t>(0), 20.0f);
+    Rule().SetScore(static_cast<uint8_t>(1), 20.0f);
+    ASSERT_NO_FATAL_FAILURE(Bump(0, 1, 1.0f));
+    UpdateMission();
+    EXPECT_FLOAT_EQ(Score(0), 20.0f) << "strength 1.0";
+    ASSERT_NO_FATAL_FAILURE(Bump(0, 1));
+    UpdateMission();
+    EXPECT_FLOAT_EQ(Score(0), 12.0f);
+    Steps(70);
+    ASSERT_NO_FATAL_FAILURE(Bump(1, 0));
+    UpdateMission();
+    EXPECT_FLOAT_EQ(Score(1), 20.0f) << "1.42 s after the last bump";
+    Steps(5);
+    ASSERT_NO_FATAL_FAILURE(Bump(1, 0));
+    UpdateMission();
+    EXPECT_FLOAT_EQ(Score(1), 12.0f);
+    EXPECT_FLOAT_EQ(Score(0), 12.0f) << "only the first racer of a bump spills";
+}
+
+// --- bomb tag -------------------------------------------------------------------------
+
+class BombTag : public ZoneKinds {
+protected:
+    void StartBomb(uint32_t racers)
+    {
+        m_bomb = &Start<BombTagPlugin>(kScoreType_BombTag, eBombTag_Plugin, racers);
+        ASSERT_NE(m_bomb, nullptr);
+        UpdateMission(); // draws the carrier
+        ASSERT_NE(Carrier(), nullptr);
+    }
+    static Racer* Carrier() { return TheMission().lpGetFocusRacer(); }
+    BombTagPlugin* m_bomb = nullptr;
+};
+
+TEST_F(BombTag, TwoRacersFirstExplosionScoresTheSurvivorAndTheNextStepCompletes)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBomb(2));
+    EXPECT_FLOAT_EQ(m_bomb->m_BombTimer, 30.0f);
+    const uint32_t carrier = Carrier()->m_uRacerID;
+    const uint32_t other = 1 - carrier;
+    m_bomb->m_BombTimer = 0.01f;
+    UpdateMission();
+    EXPECT_EQ(Carrier(), nullptr);
+    EXPECT_TRUE(m_bomb->m_Eliminated[carrier]);
+    EXPECT_TRUE(RaceHandler::GetIsFinished(&TheRacer(carrier)));
+    EXPECT_FLOAT_EQ(Score(other), 10.0f);
+    EXPECT_FLOAT_EQ(Score(carrier), 0.0f);
+    EXPECT_EQ(RaceHandler::GetGameResult(), eResult_None);
+    UpdateMission();
+    EXPECT_EQ(RaceHandler::GetGameResult(), eResult_MissionComplete);
+    EXPECT_EQ(Carrier(), nullptr);
+}
+
+TEST_F(BombTag, TheCountdownShowsInTheLastFiveSecondsOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBomb(2));
+    struct Band {
+        float left; // after the step
+        const char* text;
+    };
+    const float step = GameTime::ms_fLogicTime.v;
+    for (const Band& b : {Band{5.5f, nullptr}, Band{5.0f, "ELIMINATE_5"}, Band{4.01f, "ELIMINATE_5"},
+                          Band{4.0f, "ELIMINATE_4"}, Band{2.5f, "ELIMINATE_3"}, Band{0.5f, "ELIMINATE_1"}}) {
+        m_bomb->m_BombTimer = b.left + step;
+        s_zoneNotices.clear();
+        UpdateMission();
+        EXPECT_EQ(s_zoneNotices, b.text != nullptr ? std::vector<uint32_t>{Hash(b.text)} : std::vector<uint32_t>{})
+            << b.left;
+    }
+}
+
+TEST_F(BombTag, TheBombPassesOnContactButNotBackWithinTheLockoutNorToARacerOut)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBomb(3));
+    const uint32_t first = Carrier()->m_uRacerID;
+    const uint32_t second = (first + 1) % 3;
+    const uint32_t third = (first + 2) % 3;
+    ASSERT_NO_FATAL_FAILURE(Bump(second, first));
+    UpdateMission();
+    ASSERT_EQ(Carrier(), &TheRacer(second));
+    ASSERT_NO_FATAL_FAILURE(Bump(second, first));
+    Steps(70);
+    EXPECT_EQ(Carrier(), &TheRacer(second)) << "within 1.5 s";
+    m_bomb->m_Eliminated[third] = true;
+    ASSERT_NO_FATAL_FAILURE(Bump(second, third));
+    Steps(10);
+    EXPECT_EQ(Carrier(), &TheRacer(second)) << "a racer out takes nothing";
+    ASSERT_NO_FATAL_FAILURE(Bump(second, first));
+    UpdateMission();
+    EXPECT_EQ(Carrier(), &TheRacer(first));
+}
+
+// --- cat and mouse --------------------------------------------------------------------
+
+class CatAndMouse : public ZoneKinds {
+protected:
+    void StartCat(const char* blindData, uint32_t racers = 3)
+    {
+        m_cat = &Start<CatAndMousePlugin>(kScoreType_CatAndMouse, eCatAndMouse_Plugin, racers, blindData, {"Cheese"});
+        ASSERT_NE(m_cat, nullptr);
+    }
+    CatAndMousePlugin::eCMRacerType Role(uint32_t racer) const { return m_cat->GetRacerType(&TheRacer(racer)); }
+    uint32_t CatId() const
+    {
+        for (uint32_t id = 0; id < 3; ++id)
+            if (Role(id) == CatAndMousePlugin::eCMRacerType_Cat)
+                return id;
+        return 3;
+    }
+    CatAndMousePlugin* m_cat = nullptr;
+};
+
+TEST_F(CatAndMouse, TheAskedRoleDecidesWhetherThePlayerIsTheCat)
+{
+    struct Case {
+        const char* blind;
+        bool alwaysCat;
+        bool neverCat;
+    };
+    for (const Case& c : {Case{"3 Cat", true, false}, Case{"3 mouse", false, true}}) {
+        SCOPED_TRACE(c.blind);
+        ASSERT_NO_FATAL_FAILURE(StartCat(c.blind));
+        for (uint32_t seed = 1; seed <= 24; ++seed) {
+            m_cat->DestructState();
+            RandGame.initRandMT(seed);
+            m_cat->InitState();
+            const bool playerIsCat = Role(0) == CatAndMousePlugin::eCMRacerType_Cat;
+            if (c.alwaysCat) {
+                EXPECT_TRUE(playerIsCat) << seed;
+            }
+            if (c.neverCat) {
+                EXPECT_FALSE(playerIsCat) << seed;
+            }
+            EXPECT_EQ(TheMission().lpGetFocusRacer(), &TheRacer(CatId())) << seed;
+        }
+        manager->CleanupRace(false);
+    }
+}
+
+TEST_F(CatAndMouse, OnlyMiceScoreCheeseAndEachCollectionLaysANewOne)
+{
+    ASSERT_NO_FATAL_FAILURE(StartCat("3 Cat"));
+    EXPECT_EQ(ItemManager::GetGroupItemCount(Hash("MISSION1_CatAndMouse")), 2u) << "the track's own";
+    EXPECT_EQ(StaticItemsOf("Cheese"), 3u) << "laid along the road";
+    ASSERT_EQ(CatId(), 0u);
+    Item& cheese = MakeItem("Cheese");
+    ASSERT_TRUE(PostPair(CollectUniversal, &TheRacer(0), &cheese, 2.0f));
+    ASSERT_TRUE(PostPair(CollectUniversal, &TheRacer(1), &cheese, 2.0f));
+    ASSERT_TRUE(PostPair(CollectUniversal, &TheRacer(2), &MakeItem("Ring"), 2.0f));
+    UpdateMission();
+    EXPECT_FLOAT_EQ(Score(0), 0.0f) << "the cat";
+    EXPECT_FLOAT_EQ(Score(1), 2.0f);
+    EXPECT_FLOAT_EQ(Score(2), 0.0f) << "no cheese";
+    EXPECT_EQ(StaticItemsOf("Cheese"), 3u + 2u);
+}
+
+TEST_F(CatAndMouse, NoCheeseIsLaidWithoutACount)
+{
+    ASSERT_NO_FATAL_FAILURE(StartCat("0 Cat"));
+    EXPECT_EQ(StaticItemsOf("Cheese"), 0u);
+    Item& cheese = MakeItem("Cheese");
+    ASSERT_TRUE(PostPair(CollectUniversal, &TheRacer(1), &cheese, 1.0f));
+    UpdateMission();
+    EXPECT_FLOAT_EQ(Score(1), 1.0f);
+    EXPECT_EQ(StaticItemsOf("Cheese"), 0u);
+}
+
+TEST_F(CatAndMouse, TheCatCatchingAMouseSwapsThemAndTwoMiceSwapNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartCat("3 Cat"));
+    ASSERT_EQ(CatId(), 0u);
+    ASSERT_NO_FATAL_FAILURE(Bump(1, 2));
+    UpdateMission();
+    EXPECT_EQ(CatId(), 0u);
+    EXPECT_EQ(Count(s_zoneNotices, "PLAYER_HIT"), 0u) << "no person among them";
+    Steps(80);
+    ASSERT_NO_FATAL_FAILURE(Bump(2, 0));
+    UpdateMission();
+    EXPECT_EQ(CatId(), 2u);
+    EXPECT_EQ(Role(0), CatAndMousePlugin::eCMRacerType_Mouse);
+    EXPECT_EQ(TheMission().lpGetFocusRacer(), &TheRacer(2));
+    EXPECT_EQ(Count(s_zoneNotices, "PLAYER_HIT_MOUSE"), 1u);
+    ASSERT_NO_FATAL_FAILURE(Bump(2, 0));
+    Steps(10);
+    EXPECT_EQ(CatId(), 2u) << "within 1.5 s";
+    Steps(80);
+    ASSERT_NO_FATAL_FAILURE(Bump(0, 1));
+    UpdateMission();
+    EXPECT_EQ(CatId(), 2u) << "two mice";
+    EXPECT_EQ(Count(s_zoneNotices, "PLAYER_HIT"), 1u);
+    Rule().SetScore(static_cast<uint8_t>(1), 350.0f);
+    UpdateMission();
+    EXPECT_EQ(RankOf(1), RANK_B);
+}
+
+} // namespace
