@@ -7,6 +7,7 @@
 #include <bit>
 
 #include "ViffFileWriter.h"
+#include "foundation/NameOrHash.h"
 #include "foundation/VornHash.h"
 #include "platform/gx/GX.h"
 #include "resources/ChunkHeader.h"
@@ -220,7 +221,7 @@ uint32_t Writer::Tree(const model::Tree& t)
         d.U16(r + 2, static_cast<uint16_t>(child[i]));
         d.U16(r + 4, static_cast<uint16_t>(sibling[i]));
         d.U16(r + 6, static_cast<uint16_t>((b.mesh >= 0 ? 0x08 : b.lod ? 0x10 : 0) | (b.facing & 0x03)));
-        d.U32(r + 8, Hash(b.name.c_str()));
+        d.U32(r + 8, NameOrHash(b.name.c_str()));
         d.U32(r + 12, d.Text(b.name));
         d.U32(r + 16, BlindRecord(b.blind));
         if (b.mesh >= 0)

@@ -131,10 +131,25 @@ private:
     std::vector<Clip> m_clips;
 };
 
+// Where the line's comment starts: at a '#' that is not a name given by its
+// hash ('#' and eight hexadecimal digits, a word of its own).
+size_t CommentStart(const std::string& line)
+{
+    for (size_t at = line.find('#'); at != std::string::npos; at = line.find('#', at + 1)) {
+        const size_t end = line.find_first_of(" \t", at);
+        const size_t length = (end == std::string::npos ? line.size() : end) - at;
+        const bool startsWord = at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t';
+        if (!startsWord || length != 9 ||
+            line.find_first_not_of("0123456789abcdefABCDEF", at + 1) < at + length)
+            return at;
+    }
+    return std::string::npos;
+}
+
 bool Parser::Line(int number, const std::string& line)
 {
     m_line = number;
-    m_words = std::istringstream(line.substr(0, line.find('#')));
+    m_words = std::istringstream(line.substr(0, CommentStart(line)));
     std::string keyword;
     if (!(m_words >> keyword))
         return true;

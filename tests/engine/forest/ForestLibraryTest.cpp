@@ -87,6 +87,28 @@ TEST_F(ForestLibraryTest, ALinkedForestIsFoundAndUnlinkingLeavesNothingBehind)
 
 // The forests of one chunk are built together: one bad forest refuses the
 // chunk and leaves the good one untouched.
+// A branch named '#' and eight hexadecimal digits is found by that hash;
+// any other '#' starts a comment.
+TEST_F(ForestLibraryTest, ABranchNamedByItsHashIsFoundByThatHash)
+{
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText("forest f\ntree a\nbranch #185dac53 a # worth 10\nbranch b a #185dac5\n",
+                                      forests, error))
+        << error;
+    const model::ModelFile file = model::BuildModelFile(forests);
+    ImageBuffer vif(file.vif);
+    ImageBuffer vig(file.vig);
+    const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(vif.Data()), static_cast<int32_t>(vif.Size()),
+                                 vig.Data(), vig.Size()};
+    ASSERT_TRUE(m_loader.LinkFile(handle, "hashed.vif"));
+    KoRenderTree* tree = nullptr;
+    ASSERT_NE(g_forestManager.FindForestAndTree(Hash("f"), Hash("a"), &tree), nullptr);
+    EXPECT_EQ(tree->GetBranchIndex(0x185DAC53u), 1u);
+    EXPECT_EQ(tree->GetBranchIndex(Hash("b")), 2u);
+    m_loader.UnlinkFile(handle);
+}
+
 TEST_F(ForestLibraryTest, AChunkWithOneBadForestBuildsNone)
 {
     model::ModelFile file = model::BuildModelFile({{"good", Named("a")}, {"bad", Named("b")}});
