@@ -285,6 +285,22 @@ void SetMixGroup(uint32_t eventId, uint16_t attenuation, bool setMute, bool mute
 
 bool IsAutosaveEnabled() { return g_KoMemCard.m_bAutosaveEnabled; }
 
+// A developer's push on the master controller's left stick solves a puzzle
+// mission, while the debug functionality is allowed.
+bool IsPuzzleSolvePressed()
+{
+    constexpr int32_t kSecondChannel = 1;
+    constexpr uint8_t kStickBit = 0x10;
+    if (!KoApplication::s_bAllowDebugFunctionality)
+        return false;
+    VrnInputManager::ms_fMasterCheckedRecently = true;
+    const VrnInputManagerWii* input = InputManager();
+    const int32_t slot = input != nullptr ? input->m_iMasterController : -1;
+    const VrnController* master =
+        slot >= 0 && slot < VrnInputManager::kMaxControllerSlots ? input->pControllers[slot] : nullptr;
+    return master != nullptr && (master->State(EVI_LeftStickY, kSecondChannel) & kStickBit) != 0;
+}
+
 } // namespace
 
 KoApplication* KoApplication::ms_pApplication = nullptr;
@@ -309,7 +325,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     InstallAudioHooks();
     RegisterAudioResourceRoutines(true);
     SetProgressHooks({SetBrightness, SetPadMode, SetControllerPadMode, SetMixGroup, IsAutosaveEnabled,
-                      VM::WarnScriptsOfPadSchemeChange});
+                      VM::WarnScriptsOfPadSchemeChange, IsPuzzleSolvePressed});
     SetupManager::SetStartupHooks(
         {SetUpMissionPyramid, SetupsRegistered, LoadAIProfiles, LoadItemProfiles, BuildAchievements, LoadVexaMilesParams});
 }

@@ -289,6 +289,12 @@ public:
     // --- script interface (Item_Script.cpp) ------------------------------------------
     VrnScriptVM::VMValue GetInfo(VrnScriptVM_IndexFunctionArgs* args) override;
     int32_t PerformAction(VrnScriptVM_IndexFunctionArgs* args) override;
+    // An action on the item's model that the item does not know itself
+    // (the missions' gate values): the missions set it at start-up. Its
+    // answer is the action's result.
+    using ModelActionHook = uint32_t (*)(uint32_t action, Item* item);
+    static void SetModelActionHook(ModelActionHook hook) { ms_pModelActionHook = hook; }
+    static inline ModelActionHook ms_pModelActionHook = nullptr;
 
     // --- sound (Item_Audio.cpp) --------------------------------------------------------
     // One sound action of the animation or the script: starts or stops one

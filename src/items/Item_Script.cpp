@@ -699,6 +699,7 @@ int32_t Item::PerformAction(VrnScriptVM_IndexFunctionArgs* args)
         PerformAudioAction(hash, false);
         return 1;
     }
-    const ActionRow* row = FindRow(kActions, hash);
-    return row != nullptr ? row->act(*this, args) : 0;
+    if (const ActionRow* row = FindRow(kActions, hash))
+        return row->act(*this, args);
+    return ms_pModelActionHook != nullptr ? static_cast<int32_t>(ms_pModelActionHook(hash, this)) : 0;
 }

@@ -21,6 +21,10 @@ struct ProgressHooks {
     // Tells the running front-end scripts that the controllers' prompts may
     // have changed.
     void (*warnScriptsOfPadSchemeChange)() = nullptr;
+    // Whether the developer's stick press that solves a puzzle mission is
+    // down on the master controller; set only while the debug functionality
+    // is allowed.
+    bool (*isPuzzleSolvePressed)() = nullptr;
 };
 
 void SetProgressHooks(const ProgressHooks& hooks);

@@ -1,11 +1,14 @@
 #include "progress/missions/MissionKindHelpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/game/CommentaryManager.h"
+#include "camera/effects/WorldEffectManager.h"
+#include "camera/effects/WorldEffectParamData.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
@@ -25,13 +28,19 @@
 #include "racer/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/BaseSetup.h"
+#include "resources/LogicDataImage.h"
 #include "specialmoves/RevengeManager.h"
+#include "track/NavData.h"
+#include "track/NavRacingLineLocation.h"
 
 namespace MissionKind {
 
 namespace {
 
 constexpr float kHeldSpecialMoveSeconds = 100.0f;
+// Height difference within which a point counts as on a segment's road
+// when it is placed on the racing line.
+constexpr float kAnyHeight = 1000.0f;
 
 } // namespace
 
@@ -213,6 +222,60 @@ void FocusRandomRacer(Mission& mission)
 {
     if (const uint32_t n = RaceHandler::GetNumRacers(); n > 0)
         mission.lpFocusRacer = RacerOfId(RandGame.getRandMT_uint32_t() % n);
+}
+
+bool LocateOnRacingLine(const KoVector3& pos, NavRacingLineLocation& out)
+{
+    const Viff::NavData::Navigation* nav = Viff::NavData::Navigation::s_pNavigation;
+    out.Clear();
+    if (nav == nullptr || nav->m_uiRacingLines == 0)
+        return false;
+    out.m_pRacingLine = nav->m_aRacingLines.get();
+    out.m_vWorldPos = pos;
+    out.UpdatePositionInternal(kAnyHeight, NavRacingLineLocation::kUnboundedSearch, 0, false);
+    return true;
+}
+
+void PlaceDownRacingLine(Item& item, float distance, const KoVector3& offset)
+{
+    using Viff::NavData::NavTrackMarker;
+    const Viff::NavData::Navigation* nav = Viff::NavData::Navigation::s_pNavigation;
+    const NavTrackMarker* start = nav != nullptr ? nav->FindTrackMarker(NavTrackMarker::START_LINE) : nullptr;
+    // A location found from the line's first segment: a tracker would need
+    // game memory and draw its line from the game's generator.
+    NavRacingLineLocation from;
+    if (start != nullptr && LocateOnRacingLine(start->m_vPos.Get(), from)) {
+        NavRacingLineLocation at;
+        const KoVector3 p1 = from.GetPointDownRacingLine(distance, &at, nullptr);
+        const KoVector3 p2 = from.GetPointDownRacingLine(distance + 3.0f, nullptr, nullptr);
+        KoVector3 up(0.0f, 1.0f, 0.0f);
+        at.GetTrackUp(&up);
+        item.m_vGroundContactNormal = up;
+        item.SetPosition(p1 + up * KoFloatInVec(2.0f) + offset);
+        KoVector3 dir = p2 - p1;
+        if (dir.GetLengthSquared().v > 1e-12f)
+            dir.Normalise();
+        item.m_qRotation.CreateRotation(up, std::atan2(dir.x, dir.z));
+    }
+    item.m_bWorldTransformDirty = true;
+}
+
+float TrackDistAt(const KoVector3& pos)
+{
+    NavRacingLineLocation at;
+    return LocateOnRacingLine(pos, at) ? at.GetTrackDist() : 0.0f;
+}
+
+void SpawnWorldEffectAt(uint32_t type, const KoVector3& at)
+{
+    WorldEffectParamData_Positioned where;
+    where.m_rvPos = at;
+    WorldEffectManager::Instance().SpawnEffect(type, &where);
+}
+
+uint32_t LocatorIndex(const Item* item)
+{
+    return item != nullptr && item->m_pLogicLocator != nullptr ? item->m_pLogicLocator->m_uSubDataHash : 0;
 }
 
 void BeginEffectEvent(Racer& racer, uint32_t index, bool restart)

@@ -9,6 +9,8 @@ class HUDController;
 class Item;
 class XoAL2_Noise;
 class MissionRule;
+class NavRacingLineLocation;
+class KoVector3;
 class Racer;
 class RacerInfo;
 
@@ -99,6 +101,20 @@ uint32_t NumberedGroup(const char* prefix, uint32_t n);
 // The mission's focus racer becomes a racer of the race drawn from the
 // game's generator; nothing without racers.
 void FocusRandomRacer(Mission& mission);
+// Places `out` at `pos` on racing line 0 of the current navigation; false,
+// `out` left without a line, when there is no navigation or racing line.
+bool LocateOnRacingLine(const KoVector3& pos, NavRacingLineLocation& out);
+// Puts the item `distance` metres down racing line 0 from the start line,
+// 2 m over the road plus `offset`, facing along it, its ground normal the
+// road's, its world transform to be made again; without navigation or a
+// start line it stays where it is.
+void PlaceDownRacingLine(Item& item, float distance, const KoVector3& offset);
+// The track distance of `pos` along racing line 0; 0 without navigation.
+float TrackDistAt(const KoVector3& pos);
+// Plays world effect `type` once at `at`, upright.
+void SpawnWorldEffectAt(uint32_t type, const KoVector3& at);
+// The item's locator index (its locator's sub-data); 0 without a locator.
+uint32_t LocatorIndex(const Item* item);
 // Begins the racer's effect event `index` when the racer has it.
 void BeginEffectEvent(Racer& racer, uint32_t index, bool restart);
 

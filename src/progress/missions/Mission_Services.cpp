@@ -3,8 +3,6 @@
 // mission sheet's answers and the sounds.
 #include "progress/missions/Mission.h"
 
-#include <cmath>
-
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "framework/GameTime.h"
@@ -13,6 +11,7 @@
 #include "items/Item.h"
 #include "items/ItemManager.h"
 #include "progress/missions/MissionHud.h"
+#include "progress/missions/MissionKindHelpers.h"
 #include "progress/missions/MissionPlugin.h"
 #include "progress/missions/MissionSheet.h"
 #include "race/RaceHandler.h"
@@ -21,14 +20,8 @@
 #include "racer/RacerControlBase.h"
 #include "resources/ExcelData.h"
 #include "track/Circuit.h"
-#include "track/NavData.h"
-#include "track/NavRacingLineLocation.h"
 
 namespace {
-
-// Height difference within which a point counts as on a segment's road
-// when an item is placed on the racing line.
-constexpr float kAnyHeight = 1000.0f;
 
 // Seconds each rule's instruction stays in the intro.
 constexpr float kInstructionSeconds = 4.5f;
@@ -117,34 +110,11 @@ void Mission::RestartRacer(Racer* racer)
 Item* Mission::AddItemAtTrackPosition(uint32_t itemType, float distance, bool a, uint32_t b, uint32_t c,
                                       const KoVector3& offset, bool d)
 {
-    using Viff::NavData::Navigation;
-    using Viff::NavData::NavTrackMarker;
     Item* item = ItemManager::AddItem(itemType, d, true, a, b, c);
     if (item == nullptr)
         return nullptr;
     item->SetCollidableUniqueID(static_cast<uint16_t>(item->m_uUniqueID & 0xFFFFu), 31);
-    const Navigation* nav = Navigation::s_pNavigation;
-    const NavTrackMarker* start = nav != nullptr ? nav->FindTrackMarker(NavTrackMarker::START_LINE) : nullptr;
-    if (start != nullptr && nav->m_uiRacingLines > 0) {
-        // On racing line 0, found from its first segment: a tracker would
-        // need game memory and draw its line from the game's generator.
-        NavRacingLineLocation from;
-        from.m_pRacingLine = nav->m_aRacingLines.get();
-        from.m_vWorldPos = start->m_vPos.Get();
-        from.UpdatePositionInternal(kAnyHeight, NavRacingLineLocation::kUnboundedSearch, 0, false);
-        NavRacingLineLocation at;
-        const KoVector3 p1 = from.GetPointDownRacingLine(distance, &at, nullptr);
-        const KoVector3 p2 = from.GetPointDownRacingLine(distance + 3.0f, nullptr, nullptr);
-        KoVector3 up(0.0f, 1.0f, 0.0f);
-        at.GetTrackUp(&up);
-        item->m_vGroundContactNormal = up;
-        item->SetPosition(p1 + up * KoFloatInVec(2.0f) + offset);
-        KoVector3 dir = p2 - p1;
-        if (dir.GetLengthSquared().v > 1e-12f)
-            dir.Normalise();
-        item->m_qRotation.CreateRotation(up, std::atan2(dir.x, dir.z));
-    }
-    item->m_bWorldTransformDirty = true;
+    MissionKind::PlaceDownRacingLine(*item, distance, offset);
     item->ChangeUpdateState(Item::kState_Activated, false, false, true);
     item->ForceToGround(false, false, false, false);
     item->SetFlag(CollidableBody::kWasRepositionedThisFrame, true);
