@@ -203,7 +203,7 @@ TEST(KartRace, TheRaceIsSavedAndTheNextRunStartsWithItsMiles)
 TEST(KartRace, TheTutorialMissionShowsItsHudAndGradesRacerZero)
 {
     const std::string output = RunRace("-track mission_first_steps -autotest 1", "mission_mode");
-    Find(output, "frontend: 40 missions");
+    Find(output, "frontend: 49 missions");
     EXPECT_EQ(output.find("not available"), std::string::npos) << output;
 
     std::vector<std::string> elements;
@@ -238,7 +238,9 @@ TEST(KartRace, EverySampleMissionOfTheRuleKindsGradesRacerZero)
         "mission_beat_the_time", "mission_ctf",             "mission_battle_arena", "mission_battle_race",
         "mission_boss_battle",   "mission_gem_grab",        "mission_king_of_the_hill", "mission_zone_attack",
         "mission_car_soccer",    "mission_musical_parking", "mission_treasure_shunt", "mission_bomb_tag",
-        "mission_cat_and_mouse",
+        "mission_cat_and_mouse", "mission_gates",           "mission_time_gates",     "mission_car_target",
+        "mission_air_time",      "mission_growing_pains",   "mission_do_the_math",    "mission_odd_one_out",
+        "mission_memorize_sequence", "mission_match_the_total",
     };
     constexpr size_t kAtOnce = 4;
     const size_t count = sizeof kMissions / sizeof kMissions[0];

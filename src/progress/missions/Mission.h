@@ -97,7 +97,7 @@ public:
     uint32_t lpGetScoreType() const override;
     bool bReboundBullets() const override { return m_bReboundBullets; }
     // Makes, initialises and installs a plugin of `type`. False for a fifth
-    // plugin, a type out of range or not built, and a second plugin of an
+    // plugin, a type out of range, and a second plugin of an
     // installed type.
     bool AddPlugin(MissionPlugin_Type type);
     MissionPlugin* lpGetPlugin(MissionPlugin_Type type) const;

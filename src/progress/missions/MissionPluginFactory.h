@@ -4,6 +4,5 @@
 
 class MissionPlugin;
 
-// A new plugin of `type`, not yet initialised; null for a type out of range
-// or whose kind is not built.
+// A new plugin of `type`, not yet initialised; null for a type out of range.
 MissionPlugin* CreateMissionPlugin(MissionPlugin_Type type);

@@ -1,6 +1,7 @@
 #include "progress/missions/MissionRuleKinds.h"
 
 #include "progress/missions/Rule_AboveSpeed.h"
+#include "progress/missions/Rule_AirTimeToScore.h"
 #include "progress/missions/Rule_Avoid.h"
 #include "progress/missions/Rule_AvoidTheEliminator.h"
 #include "progress/missions/Rule_BattleArena.h"
@@ -11,6 +12,7 @@
 #include "progress/missions/Rule_BossBattle.h"
 #include "progress/missions/Rule_CTF.h"
 #include "progress/missions/Rule_CarSoccer.h"
+#include "progress/missions/Rule_CarTarget.h"
 #include "progress/missions/Rule_CatAndMouse.h"
 #include "progress/missions/Rule_Collect.h"
 #include "progress/missions/Rule_DestuctionDerby.h"
@@ -18,11 +20,14 @@
 #include "progress/missions/Rule_DontCrash.h"
 #include "progress/missions/Rule_DontCrash_Insta_Fail.h"
 #include "progress/missions/Rule_DriftToScore.h"
+#include "progress/missions/Rule_Gates.h"
 #include "progress/missions/Rule_Grab.h"
+#include "progress/missions/Rule_GrowingPains.h"
 #include "progress/missions/Rule_HitContest.h"
 #include "progress/missions/Rule_Infinite_Revenge.h"
 #include "progress/missions/Rule_JumpToScore.h"
 #include "progress/missions/Rule_KingOfTheHill.h"
+#include "progress/missions/Rule_MemoryGame.h"
 #include "progress/missions/Rule_MissileShoot.h"
 #include "progress/missions/Rule_MusicalParking.h"
 #include "progress/missions/Rule_Race.h"
@@ -31,6 +36,7 @@
 #include "progress/missions/Rule_RevengeBattle.h"
 #include "progress/missions/Rule_RevengeControl.h"
 #include "progress/missions/Rule_Tag.h"
+#include "progress/missions/Rule_TimeGates.h"
 #include "progress/missions/Rule_TimeRemaining.h"
 #include "progress/missions/Rule_TimeTaken.h"
 #include "progress/missions/Rule_TimeTrial.h"
@@ -77,5 +83,14 @@ const MissionRuleKind kMissionRuleKinds[] = {
     {kScoreType_TreasureShunt, TreasureShunt_Mission_Startup, TreasureShunt_Mission_Runtime},
     {kScoreType_BombTag, BombTag_Mission_Startup, BombTag_Mission_Runtime},
     {kScoreType_CatAndMouse, CatAndMouse_Mission_Startup, CatAndMouse_Mission_Runtime},
+    {kScoreType_Gates, Gates_Mission_Startup, Gates_Mission_Runtime},
+    {kScoreType_TimeGates, TimeGates_Mission_Startup, TimeGates_Mission_Runtime},
+    {kScoreType_CarTarget, CarTarget_Mission_Startup, CarTarget_Mission_Runtime},
+    {kScoreType_AirTimeToScore, AirTimeToScore_Mission_Startup, AirTimeToScore_Mission_Runtime},
+    {kScoreType_GrowingPains, GrowingPains_Mission_Startup, GrowingPains_Mission_Runtime},
+    {kScoreType_DotheMaths, DoTheMath_Mission_Startup, DoTheMath_Mission_Runtime},
+    {kScoreType_OddOneOut, OddOneOut_Mission_Startup, OddOneOut_Mission_Runtime},
+    {kScoreType_MemorizeSequence, MemorizeSequence_Mission_Startup, MemorizeSequence_Mission_Runtime},
+    {kScoreType_MatchTheTotal, MatchTheTotal_Mission_Startup, MatchTheTotal_Mission_Runtime},
 };
 const uint32_t kNumMissionRuleKinds = sizeof kMissionRuleKinds / sizeof kMissionRuleKinds[0];

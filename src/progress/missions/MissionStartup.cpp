@@ -1,6 +1,8 @@
 #include "progress/missions/MissionStartup.h"
 
+#include "items/Item.h"
 #include "progress/ProgressRacerServices.h"
+#include "progress/missions/GatesPlugin.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHandler.h"
 #include "race/RaceHandler.h"
@@ -20,12 +22,14 @@ void InstallMissions()
     Mission::SetInstance(new Mission());
     RaceHandler::SetRaceMission(Mission::Get());
     RacerProgressServices::Set(&s_racerServices);
+    Item::SetModelActionHook(GatesPlugin::PerformActionOnGatesModel);
 }
 
 void RemoveMissions()
 {
     if (Mission::Get() == nullptr)
         return;
+    Item::SetModelActionHook(nullptr);
     RacerProgressServices::Set(nullptr);
     RaceHandler::SetRaceMission(nullptr);
     delete Mission::Get();

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "collision/CollidableBody.h"
 #include "foundation/DebugTTY.h"
@@ -10,6 +11,8 @@
 #include "progress/missions/AvoidTheEliminatorPlugin.h"
 #include "progress/missions/BeatTheTimePlugin.h"
 #include "progress/missions/CatAndMousePlugin.h"
+#include "progress/missions/GatesPlugin.h"
+#include "progress/missions/GrowingPainsPlugin.h"
 #include "progress/missions/KingOfTheHillPlugin.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHandler.h"
@@ -17,6 +20,7 @@
 #include "progress/missions/MissionRule.h"
 #include "progress/missions/MissionSheet.h"
 #include "progress/missions/MusicalParkingPlugin.h"
+#include "progress/missions/TimeGatesPlugin.h"
 #include "race/RaceManager.h"
 #include "race/TournamentData.h"
 #include "race/TournamentHandler.h"
@@ -346,8 +350,7 @@ void PostCollision(ScriptVM*, Args* args)
     mission->bPostMissionMsg(&message);
 }
 
-// The plugin queries read the plugins of mission kinds that are not built
-// yet (growing pains, gates, battle arena): no mission has one, so each
+// The battle status query reads a plugin this group does not reach yet: it
 // answers as for a mission without it, null.
 void NoPluginOfTheKind(ScriptVM*, Args*) {}
 
@@ -359,13 +362,23 @@ const Plugin* PluginOf()
     return mission != nullptr ? static_cast<const Plugin*>(mission->lpGetPlugin(Type)) : nullptr;
 }
 
+// A plugin's answer as the script reads it: an enumeration as an int.
+template <class Answer>
+auto AsResult(Answer answer)
+{
+    if constexpr (std::is_enum_v<Answer>)
+        return static_cast<int>(answer);
+    else
+        return answer;
+}
+
 // A racer's role, state or the like from the plugin of `Type`, for the
 // racer in the slot of argument 0; null without the plugin.
 template <class Plugin, MissionPlugin_Type Type, auto Query>
 void PluginRacerQuery(ScriptVM*, Args* args)
 {
     if (const Plugin* plugin = PluginOf<Plugin, Type>())
-        args->result = static_cast<int>((plugin->*Query)(RacerById(Arg<uint32_t>(args, 0))));
+        args->result = AsResult((plugin->*Query)(RacerById(Arg<uint32_t>(args, 0))));
 }
 
 void MissionRule_GetMPMusicState(ScriptVM*, Args* args)
@@ -374,9 +387,14 @@ void MissionRule_GetMPMusicState(ScriptVM*, Args* args)
         args->result = static_cast<int>(plugin->GetMusicState());
 }
 
+void MissionRule_GetGrowingPainsTargetSize(ScriptVM*, Args* args)
+{
+    if (const auto* plugin = PluginOf<GrowingPainsPlugin, eGrowingPains_Plugin>())
+        args->result = plugin->m_ftFinishScale;
+}
+
 // The seconds left of the countdown of racer arg 0: the eliminator's,
-// else beat the time's; int 0 without either (the timed gates' countdown
-// is not built yet).
+// else beat the time's, else the time gates'; int 0 without any.
 void MissionRule_GetCountdownTimer(ScriptVM*, Args* args)
 {
     args->result = 0;
@@ -389,6 +407,8 @@ void MissionRule_GetCountdownTimer(ScriptVM*, Args* args)
         args->result = eliminator->GetCountdownTimer(racer);
     else if (const auto* beat = static_cast<const BeatTheTimePlugin*>(mission->lpGetPlugin(eBeatTheTime_Plugin)))
         args->result = beat->GetCountdownTimer(racer);
+    else if (const auto* gates = static_cast<const TimeGatesPlugin*>(mission->lpGetPlugin(eTimeGates_Plugin)))
+        args->result = gates->GetCountdownTimer(racer);
 }
 
 constexpr NativeBinding kMissionRuleNatives[] = {
@@ -416,12 +436,13 @@ constexpr NativeBinding kMissionRuleNatives[] = {
     {"bIsZombieHitMission", bIsZombieHitMission},
     {"MissionRule_GetCMRacerType",
      PluginRacerQuery<CatAndMousePlugin, eCatAndMouse_Plugin, &CatAndMousePlugin::GetRacerType>},
-    {"MissionRule_GetGrowingPainsTargetSize", NoPluginOfTheKind},
-    {"MissionRule_GetGrowingPainsCurrentSize", NoPluginOfTheKind},
+    {"MissionRule_GetGrowingPainsTargetSize", MissionRule_GetGrowingPainsTargetSize},
+    {"MissionRule_GetGrowingPainsCurrentSize",
+     PluginRacerQuery<GrowingPainsPlugin, eGrowingPains_Plugin, &GrowingPainsPlugin::GetCurrentScale>},
     {"MissionRule_GetMPRacerState",
      PluginRacerQuery<MusicalParkingPlugin, eMusicalParking_Plugin, &MusicalParkingPlugin::GetRacerState>},
     {"MissionRule_GetMPMusicState", MissionRule_GetMPMusicState},
-    {"MissionRule_GetNumberOfGatesHit", NoPluginOfTheKind},
+    {"MissionRule_GetNumberOfGatesHit", PluginRacerQuery<GatesPlugin, eGates_Plugin, &GatesPlugin::GetGatesPassed>},
     {"MissionRule_GetCountdownTimer", MissionRule_GetCountdownTimer},
     {"MissionRule_GetKOTHRacerState",
      PluginRacerQuery<KingOfTheHillPlugin, eKingOfTheHill_Plugin, &KingOfTheHillPlugin::GetRacerState>},

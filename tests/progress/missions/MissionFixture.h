@@ -76,7 +76,8 @@ protected:
         return *game;
     }
     // A race of `racers` on the harbour, the first `humans` of them people,
-    // loaded and placed: the mission is set up on the way.
+    // loaded and placed: the mission is set up on the way. Item set-ups
+    // requested before it are loaded with it.
     void StartRace(uint32_t gameType, uint32_t racers = 4, uint32_t humans = 1)
     {
         manager->SetupRace(gameType, 0, 3, 0);
@@ -89,6 +90,8 @@ protected:
         for (int i = 0; i < 500 && !SetupManager::UpdateLoadResources(); ++i)
             ResourceManager::s_pResourceManager->Update();
         ASSERT_TRUE(SetupManager::IsResourceLoadingFinished());
+        // As the loading script ends: the loaded set-ups are ready to place.
+        SetupManager::DoPostLoadTasks();
         RaceHandler::SetInitialRaceState(static_cast<uint8_t>(racers));
         RandGame.initRandMT(5489u);
         manager->SetupRace(false);
@@ -104,6 +107,21 @@ protected:
         RaceHandler::UpdateRacerInfos();
         RaceHandler::UpdateCurrentPositions();
         RaceHandler::GetRaceMission().UpdateMissionLogic();
+    }
+    // A mission of the one rule `type` on a race of `racers` (the first a
+    // person), with the item set-ups `loads` loaded as its table asks; its
+    // plugin of `plugin`.
+    template <class Plugin>
+    Plugin& StartKind(ScoreType_t type, MissionPlugin_Type plugin, uint32_t racers, const char* blindData = nullptr,
+                      std::initializer_list<const char*> loads = {})
+    {
+        UseGameSetup({type}, blindData);
+        for (const char* setup : loads)
+            EXPECT_NE(SetupManager::AddSetupLoadRequest(kClass_ItemSetup, SetupManager::NameHash(setup)), nullptr);
+        StartRace(kGameType_Mission, racers, 1);
+        MissionPlugin* made = TheMission().lpGetPlugin(plugin);
+        EXPECT_NE(made, nullptr);
+        return *static_cast<Plugin*>(made);
     }
     bool Post(uint32_t type, void* a = nullptr, float value = 0.0f) { return PostPair(type, a, nullptr, value); }
     bool PostPair(uint32_t type, void* a, void* b, float value = 0.0f)

@@ -47,8 +47,8 @@ TEST(MissionPlugin, TheTutorialAsksForEightElements)
     }
 }
 
-// The factory makes a built kind once per mission; a second of a type, a
-// kind not built and a type out of range are refused.
+// The factory makes a kind once per mission; a second of a type and a type
+// out of range are refused.
 TEST(MissionPlugin, AddPluginRefusesDuplicatesAndUnknownTypes)
 {
     InstallMissions();
@@ -60,10 +60,8 @@ TEST(MissionPlugin, AddPluginRefusesDuplicatesAndUnknownTypes)
         EXPECT_FALSE(mission.AddPlugin(eTutorial_Plugin));
         EXPECT_NE(tty.Take().find("Mission tried to add a duplicate plugin - ignored"), std::string::npos);
     }
-    EXPECT_FALSE(mission.AddPlugin(eGates_Plugin)) << "not built";
     EXPECT_FALSE(mission.AddPlugin(static_cast<MissionPlugin_Type>(32)));
     EXPECT_EQ(mission.GetNumPlugins(), 1u);
-    EXPECT_EQ(mission.lpGetPlugin(eGates_Plugin), nullptr);
     mission.Destruct();
     EXPECT_EQ(mission.GetNumPlugins(), 0u);
     RemoveMissions();

@@ -309,7 +309,15 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{kScoreType_CarSoccer, eCarSoccer_Plugin},
                       KindCase{kScoreType_MusicalParking, eMusicalParking_Plugin},
                       KindCase{kScoreType_TreasureShunt, eTreasureShunt_Plugin},
-                      KindCase{kScoreType_BombTag, eBombTag_Plugin}, KindCase{kScoreType_CatAndMouse, eCatAndMouse_Plugin}),
+                      KindCase{kScoreType_BombTag, eBombTag_Plugin}, KindCase{kScoreType_CatAndMouse, eCatAndMouse_Plugin},
+                      KindCase{kScoreType_Gates, eGates_Plugin}, KindCase{kScoreType_TimeGates, eTimeGates_Plugin},
+                      KindCase{kScoreType_CarTarget, eCarTarget_Plugin},
+                      KindCase{kScoreType_AirTimeToScore, eAirTimeToScore_Plugin},
+                      KindCase{kScoreType_GrowingPains, eGrowingPains_Plugin},
+                      KindCase{kScoreType_DotheMaths, eDoTheMath_Plugin},
+                      KindCase{kScoreType_OddOneOut, eOddOneOut_Plugin},
+                      KindCase{kScoreType_MemorizeSequence, eMemorizeSequence_Plugin},
+                      KindCase{kScoreType_MatchTheTotal, eMatchTheTotal_Plugin}),
     [](const ::testing::TestParamInfo<KindCase>& info) { return std::to_string(info.param.type); });
 
 } // namespace

@@ -18,7 +18,6 @@
 #include "progress/missions/TreasureShuntPlugin.h"
 #include "progress/missions/ZoneAttackPlugin.h"
 #include "racer/RacerControlBase.h"
-#include "resources/GameSetup.h"
 #include "resources/ItemSetup.h"
 #include "resources/SetupManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
@@ -64,24 +63,13 @@ protected:
         MissionFixture::TearDown();
         RemoveItemGameServices();
     }
-    // A mission of the one rule `type` and its plugin, on a race of
-    // `racers`, loading the item set-ups `loads` as the mission's table asks.
+    // StartKind with these kinds' grades.
     template <class Plugin>
     Plugin& Start(ScoreType_t type, MissionPlugin_Type plugin, uint32_t racers, const char* blindData = nullptr,
                   std::initializer_list<const char*> loads = {})
     {
         UseRanks({600, 500, 400, 300, 200, 100, 0});
-        GameSetup& game = UseGameSetup({type}, blindData);
-        for (const char* setup : loads) {
-            SetupLoadRequestInfo* load = game.AddSetupLoadRequestInfoToList();
-            EXPECT_NE(load, nullptr);
-            load->m_uSetupNameHash = Hash(setup);
-            load->m_uClassTypeFlag = kClass_ItemSetup;
-        }
-        StartRace(kGameType_Mission, racers, 1);
-        MissionPlugin* made = TheMission().lpGetPlugin(plugin);
-        EXPECT_NE(made, nullptr);
-        return *static_cast<Plugin*>(made);
+        return StartKind<Plugin>(type, plugin, racers, blindData, loads);
     }
     // A still item of the set-up `setup` made by the test.
     Item& MakeItem(const char* setup)
@@ -641,7 +629,7 @@ TEST_F(CatAndMouse, OnlyMiceScoreCheeseAndEachCollectionLaysANewOne)
 {
     ASSERT_NO_FATAL_FAILURE(StartCat("3 Cat"));
     EXPECT_EQ(ItemManager::GetGroupItemCount(Hash("MISSION1_CatAndMouse")), 2u) << "the track's own";
-    EXPECT_EQ(StaticItemsOf("Cheese"), 3u) << "laid along the road";
+    EXPECT_EQ(StaticItemsOf("Cheese"), 2u + 3u) << "and three laid along the road";
     ASSERT_EQ(CatId(), 0u);
     Item& cheese = MakeItem("Cheese");
     ASSERT_TRUE(PostPair(CollectUniversal, &TheRacer(0), &cheese, 2.0f));
@@ -651,18 +639,18 @@ TEST_F(CatAndMouse, OnlyMiceScoreCheeseAndEachCollectionLaysANewOne)
     EXPECT_FLOAT_EQ(Score(0), 0.0f) << "the cat";
     EXPECT_FLOAT_EQ(Score(1), 2.0f);
     EXPECT_FLOAT_EQ(Score(2), 0.0f) << "no cheese";
-    EXPECT_EQ(StaticItemsOf("Cheese"), 3u + 2u);
+    EXPECT_EQ(StaticItemsOf("Cheese"), 2u + 3u + 2u);
 }
 
 TEST_F(CatAndMouse, NoCheeseIsLaidWithoutACount)
 {
     ASSERT_NO_FATAL_FAILURE(StartCat("0 Cat"));
-    EXPECT_EQ(StaticItemsOf("Cheese"), 0u);
+    EXPECT_EQ(StaticItemsOf("Cheese"), 2u) << "the track's own only";
     Item& cheese = MakeItem("Cheese");
     ASSERT_TRUE(PostPair(CollectUniversal, &TheRacer(1), &cheese, 1.0f));
     UpdateMission();
     EXPECT_FLOAT_EQ(Score(1), 1.0f);
-    EXPECT_EQ(StaticItemsOf("Cheese"), 0u);
+    EXPECT_EQ(StaticItemsOf("Cheese"), 2u);
 }
 
 TEST_F(CatAndMouse, TheCatCatchingAMouseSwapsThemAndTwoMiceSwapNothing)

@@ -17,6 +17,7 @@
 #include "progress/missions/AvoidTheEliminatorPlugin.h"
 #include "progress/missions/BeatTheTimePlugin.h"
 #include "progress/missions/CatAndMousePlugin.h"
+#include "progress/missions/GrowingPainsPlugin.h"
 #include "progress/missions/KingOfTheHillPlugin.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHandler.h"
@@ -40,7 +41,8 @@ const char* const kScript =
     "function Countdown() { return [MissionRule_GetCountdownTimer(0), MissionRule_GetCountdownTimer(1)]; }\n"
     "function Plugins() {\n"
     "    return [MissionRule_GetCMRacerType(0), MissionRule_GetMPRacerState(0), MissionRule_GetMPMusicState(),\n"
-    "            MissionRule_GetKOTHRacerState(0)];\n"
+    "            MissionRule_GetKOTHRacerState(0), MissionRule_GetGrowingPainsTargetSize(),\n"
+    "            MissionRule_GetGrowingPainsCurrentSize(0), MissionRule_GetNumberOfGatesHit(0)];\n"
     "}\n"
     "function Rosters() { return [SM_GetTrackList(), SM_GetRacerList()]; }\n"
     "function Info() {\n"
@@ -171,19 +173,24 @@ TEST_F(MissionRuleNativesTest, TheCountdownComesFromTheCountdownPlugins)
     mission.Init();
 }
 
-// The role and state queries answer null without their plugins; with them,
-// the plugin's answer (a slot without a racer has none).
+// The role, state, size and gate queries answer null without their
+// plugins; with them, the plugin's answer (a slot without a racer has none).
 TEST_F(MissionRuleNativesTest, RoleAndStateQueriesReadTheirPlugins)
 {
     Load({{"t", kScript}});
     Start("t");
     Mission& mission = *Mission::Get();
     VMValue none = Call("Plugins");
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ(At(none, i).m_type, SCVT_NULL) << i;
 
     for (MissionPlugin_Type type : {eCatAndMouse_Plugin, eMusicalParking_Plugin, eKingOfTheHill_Plugin})
         ASSERT_TRUE(mission.AddPlugin(type)) << type;
+    mission.Destruct(); // four plugins at most
+    for (MissionPlugin_Type type :
+         {eCatAndMouse_Plugin, eMusicalParking_Plugin, eKingOfTheHill_Plugin, eGrowingPains_Plugin})
+        ASSERT_TRUE(mission.AddPlugin(type)) << type;
+    static_cast<GrowingPainsPlugin*>(mission.lpGetPlugin(eGrowingPains_Plugin))->m_ftFinishScale = 0.25f;
     static_cast<MusicalParkingPlugin*>(mission.lpGetPlugin(eMusicalParking_Plugin))
         ->SetMusicState(MusicalParkingPlugin::eMPMusicState_Stopped);
     VMValue answers = Call("Plugins");
@@ -193,6 +200,12 @@ TEST_F(MissionRuleNativesTest, RoleAndStateQueriesReadTheirPlugins)
         EXPECT_EQ(At(answers, i).m_type, SCVT_INT) << i;
         EXPECT_EQ(At(answers, i).get<int>(), expected[i]) << i;
     }
+    EXPECT_FLOAT_EQ(At(answers, 4).get<float>(), 0.25f);
+    EXPECT_EQ(At(answers, 5).m_type, SCVT_FLOAT) << "no racer in the slot: size 0";
+    EXPECT_EQ(At(answers, 6).m_type, SCVT_NULL) << "no gates plugin";
+    mission.Destruct();
+    ASSERT_TRUE(mission.AddPlugin(eGates_Plugin));
+    EXPECT_EQ(At(Call("Plugins"), 6).m_type, SCVT_INT);
     mission.Init();
 }
 

@@ -1,0 +1,36 @@
+#include "progress/missions/Rule_CarTarget.h"
+
+#include <cstdlib>
+
+#include "progress/missions/CarTargetPlugin.h"
+#include "progress/missions/Mission.h"
+#include "progress/missions/MissionHud.h"
+#include "progress/missions/MissionKindHelpers.h"
+#include "progress/missions/MissionMessageType.h"
+#include "progress/missions/MissionRule.h"
+#include "racer/Racer.h"
+
+void CarTarget_Mission_Startup(Mission* mission, MissionRule* rule)
+{
+    if (mission == nullptr || rule == nullptr)
+        return;
+    rule->MissionRule_SetupRuleRanks("kScoreType_CarTarget");
+    mission->AddPlugin(eCarTarget_Plugin);
+}
+
+void CarTarget_Mission_Runtime(Mission* mission, MissionRule* rule)
+{
+    if (mission == nullptr || rule == nullptr)
+        return;
+    auto* plugin = static_cast<CarTargetPlugin*>(mission->lpGetPlugin(eCarTarget_Plugin));
+    Racer* racer = MissionKind::CurrentRacer(*mission);
+    for (uint32_t m = 0; plugin != nullptr && racer != nullptr && m < mission->GetNumMessages(); ++m) {
+        const MissionMessage& message = mission->GetMessage(m);
+        if (message.eMessageType != RacerLanding || Mission::AsRacer(message.lpdataA) != racer ||
+            !plugin->UpdateLanded(racer))
+            continue;
+        HudElementEnable(CarTargetPlugin::kLandedHudElement, racer->m_uRacerID);
+        const char* base = rule->GetBlindDataValue(0);
+        racer->m_fBrake = KoFloatInVec(base != nullptr ? static_cast<float>(std::atof(base)) : 0.0f);
+    }
+}
