@@ -63,9 +63,9 @@ TEST_F(HarbourTrackTest, TheToolListsTheTracksForestNavigationLightingVisibility
     std::snprintf(expected, sizeof expected, "forest 0x%08x: 3 trees\nnavigation 0x%08x version 8: ", Hash("track.Forest"),
                   Hash("track.NavData"));
     EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
-    EXPECT_NE(text.find("36 waypoints, 2 racing lines, 21 markers"), std::string::npos) << text;
+    EXPECT_NE(text.find("36 waypoints, 2 racing lines, 24 markers"), std::string::npos) << text;
     EXPECT_NE(text.find("\nlighting samples: 36 sets, 108 samples\n"), std::string::npos) << text;
-    std::snprintf(expected, sizeof expected, "\nlogic data 0x%08x version 1: 3 triggers, 40 locators\n  trigger 0x%08x ",
+    std::snprintf(expected, sizeof expected, "\nlogic data 0x%08x version 1: 3 triggers, 74 locators\n  trigger 0x%08x ",
                   Hash("track.LogicData"), Hash("water"));
     EXPECT_NE(text.find(expected), std::string::npos) << text;
     EXPECT_NE(text.find("\n    Respawn = 1\n"), std::string::npos) << text;
