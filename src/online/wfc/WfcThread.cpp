@@ -3,6 +3,7 @@
 #include "online/wfc/Com.h"
 #include "online/wfc/Fri.h"
 #include "online/wfc/Mem.h"
+#include "online/wfc/Rnk.h"
 #include "online/wfc/Soc.h"
 #include "online/wfc/Sta.h"
 #include "online/wfc/Usr.h"
@@ -79,6 +80,13 @@ void UpdateCmd(wfcCtx& ctx, wfcPrm& record)
         DWC_ProcessFriendsMatch();
 }
 
+void GetScoresCmd(wfcCtx&, wfcPrm& record) { record.Ret = rnkGetScores(record.Pa, record.Pb); }
+void SetScoreCmd(wfcCtx&, wfcPrm& record)
+{
+    record.Ret = rnkSetScore(record.Pa, record.Pb, static_cast<uint32_t>(record.Pc));
+}
+void UploadScoreCmd(wfcCtx&, wfcPrm& record) { record.Ret = rnkUploadScoreWrapper(record.Pa); }
+
 // One row per command the worker carries out.
 struct CommandRow {
     int32_t cmd;
@@ -95,6 +103,9 @@ constexpr CommandRow kCommands[] = {
     {WFC_CMD_JOIN_SERVER, wfcJoinServerCmd},
     {WFC_CMD_LEAVE_SERVER, wfcLeaveServerCmd},
     {WFC_CMD_CLEANUP, wfcCleanupCmd},
+    {WFC_CMD_GET_SCORES, GetScoresCmd},
+    {WFC_CMD_SET_SCORE, SetScoreCmd},
+    {WFC_CMD_UPLOAD_SCORE, UploadScoreCmd},
     {WFC_CMD_FRIEND_SYNC, wfcFriendSyncCmd},
     {WFC_CMD_CHECK_NAME, wfcCheckUserNameProfanityCmd},
     {WFC_CMD_UPDATE, UpdateCmd},
@@ -132,6 +143,7 @@ void* wfcThread(void* context)
     socInit();
     anyInit();
     friInit();
+    rnkInit();
     OSSendMessage(&ctx.RecvQueueHnd, nullptr, OS_MESSAGE_NOBLOCK); // the start signal
 
     for (;;) {
@@ -158,6 +170,7 @@ void* wfcThread(void* context)
         Reply(ctx, record);
     }
 
+    rnkExit();
     friExit();
     anyExit();
     socExit();

@@ -1,7 +1,14 @@
+#include "online/wfc/Rnk.h"
 #include "online/wfc/Usr.h"
 #include "online/wfc/Wfc.h"
 
-void wfcSetOnlineSaveDataLoc(uint8_t* block) { usrSetSaveDataLoc(block); }
+// The block holds the user data, then the ranking tables.
+static_assert(kUsrPrfSize + kRnkSavBytes == kWfcSavSize);
+void wfcSetOnlineSaveDataLoc(uint8_t* block)
+{
+    usrSetSaveDataLoc(block);
+    rnkSetSaveDataLoc(block ? block + kUsrPrfSize : nullptr);
+}
 
 void wfcAboutToWriteSaveData() {}
 
