@@ -72,6 +72,7 @@
 #include "items/ItemProfileManager.h"
 #include "objects/BKTObjectFactory.h"
 #include "online/NetManagerRaceServices.h"
+#include "online/boards/BKTBoards.h"
 #include "online/NetRacerServices.h"
 #include "online/NetRejectCounters.h"
 #include "online/natives/VMNetwork.h"
@@ -336,6 +337,7 @@ KoApplication::~KoApplication()
     // started up lets them go here.
     delete RaceManager::s_pInstance;
     delete BKTHost::s_pInstance;
+    delete BKTBoards::s_pInstance;
     RemoveMissions();
     RemoveMilesTracker();
     RemoveGameProgress();
@@ -489,6 +491,7 @@ void KoApplication::Initialise()
          }},
         // The racers' heads from the avatar layer.
         {"racer avatars", [](KoApplication&) { InstallRacerAvatars(); }},
+        {"leaderboards", [](KoApplication&) { (new BKTBoards())->Init(); }},
         {"race host statistics",
          [](KoApplication&) {
              if (BKTHost::s_pInstance == nullptr)
@@ -614,6 +617,7 @@ void KoApplication::Run()
     delete RaceManager::s_pInstance;
     RemoveMilesTracker();
     delete BKTHost::s_pInstance;
+    delete BKTBoards::s_pInstance;
     BKTMoviePlayer::Shutdown();
     MessageManager::Shutdown();
     KoPlatformImmediatePrimitive::Cleanup();
@@ -653,6 +657,7 @@ void KoApplication::Update()
         return;
     GameTime::UpdateRenderFrame(m_platform.GetTimeDiff());
     BKTMoviePlayer::Update();
+    BKTPresence::Update();
     EnvMap::Update();
     CheckSoftResetCauses();
     PrintSoftResetState();

@@ -3,14 +3,30 @@
 #include "online/NetEvents.h"
 #include "online/NetGraph.h"
 #include "online/NetSignIn.h"
+#include "online/boards/NetBoardsRankings.h"
 #include "online/match/NetMatch.h"
 #include "online/match/NetMatchInviteJoin.h"
 #include "online/match/NetMatchSearch.h"
 #include "online/match/NetMatchesBlocked.h"
 #include "online/match/NetQuickMatch.h"
+#include "online/profile/NetProfile.h"
+#include "online/profile/ProfileAchievements.h"
+#include "online/profile/ProfilePresence.h"
 #include "online/voice/NetVoiceManager.h"
+#include "progress/achievements/AchievementManager.h"
 
 NetManager g_NetManager;
+
+namespace {
+
+// The achievement manager's awards go to the profile's record.
+void AwardToProfile(uint32_t slot, const char* text)
+{
+    if (ProfileAchievements* achievements = g_NetManager.GetProfileAchievements(0))
+        achievements->AwardAchievement(slot, text);
+}
+
+} // namespace
 
 NetManager::NetManager() { PlatformClear(); }
 
@@ -20,8 +36,13 @@ void NetManager::Release()
 {
     if (!m_bInitialised)
         return;
+    AchievementManager::SetAwardHook(nullptr);
+    m_pProfile.reset();
     m_pNetGraph.reset();
+    m_pPresence.reset();
+    m_pAchievements.reset();
     m_pEvents.reset();
+    m_pLeadboardsRankings.reset(); // drops its streams from the match's peers
     m_pQuickMatch.reset(); // the drivers leave the match first
     m_pInviteJoin.reset();
     m_pMatchesBlocked.reset();
@@ -42,8 +63,13 @@ void NetManager::Init()
     PlatformInit();
     m_pSignIn = std::make_unique<NetSignIn>();
     m_pMatchesBlocked = std::make_unique<NetMatchesBlocked>();
+    m_pLeadboardsRankings = std::make_unique<NetBoardsRankings>();
     m_pEvents = std::make_unique<NetEvents>();
+    m_pAchievements = std::make_unique<ProfileAchievements>();
+    AchievementManager::SetAwardHook(AwardToProfile);
+    m_pPresence = std::make_unique<ProfilePresence>();
     m_pNetGraph = std::make_unique<NetGraph>();
+    m_pProfile = std::make_unique<NetProfile>();
 }
 
 void NetManager::CreateMatchSearch() { m_pMatchSearch = std::make_unique<NetMatchSearch>(); }
@@ -75,10 +101,13 @@ void NetManager::Update()
     m_pMatch->Update();
     if (m_pMatchSearch)
         m_pMatchSearch->Update();
+    m_pAchievements->Update();
+    m_pPresence->Update();
     if (m_pQuickMatch)
         m_pQuickMatch->Update();
     if (m_pInviteJoin)
         m_pInviteJoin->Update();
+    m_pLeadboardsRankings->Update();
     m_pEvents->Update();
     PlatformUpdate();
     m_pNetGraph->OnStatsFrameEnd();
@@ -98,6 +127,13 @@ void NetManager::SoftReset()
     m_pSignIn->Reset();
     m_pMatch->Reset(false);
 }
+
+ProfileAchievements* NetManager::GetProfileAchievements(uint32_t index) const
+{
+    return index == 0 ? m_pAchievements.get() : nullptr;
+}
+
+NetBoardsLocalStore* NetManager::GetBoardsLocalStore() { return &s_BoardsLocalStore; }
 
 void NetManager::Render()
 {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
+class NetBoardsLocalStore;
+class NetBoardsRankings;
 class NetEvents;
 class NetGraph;
 class NetMatch;
@@ -11,6 +14,9 @@ class NetMatchSearch;
 class NetQuickMatch;
 class NetSignIn;
 class NetVoiceManager;
+class ProfileAchievements;
+class ProfilePresence;
+struct NetProfile;
 
 // The network library's single entry point: it owns every network service
 // and runs them on the main thread, one network frame per logic step, in a
@@ -53,6 +59,10 @@ public:
     NetMatchesBlocked* GetMatchesBlocked() const { return m_pMatchesBlocked.get(); }
     NetQuickMatch* GetQuickMatch() const { return m_pQuickMatch.get(); }
     NetMatchInviteJoin* GetInviteJoin() const { return m_pInviteJoin.get(); }
+    NetBoardsRankings* GetBoardsRankings() const { return m_pLeadboardsRankings.get(); }
+    // Slot 0 is the only one; null for any other.
+    ProfileAchievements* GetProfileAchievements(uint32_t index) const;
+    static NetBoardsLocalStore* GetBoardsLocalStore();
 
 private:
     // The console half: the online-service layer under the library.
@@ -68,6 +78,10 @@ private:
     std::unique_ptr<NetMatch> m_pMatch;
     std::unique_ptr<NetGraph> m_pNetGraph;
     std::unique_ptr<NetMatchesBlocked> m_pMatchesBlocked;
+    std::unique_ptr<NetBoardsRankings> m_pLeadboardsRankings;
+    std::unique_ptr<ProfileAchievements> m_pAchievements;
+    std::unique_ptr<ProfilePresence> m_pPresence;
+    std::unique_ptr<NetProfile> m_pProfile;
     std::unique_ptr<NetMatchSearch> m_pMatchSearch; // may be absent
     std::unique_ptr<NetQuickMatch> m_pQuickMatch;   // may be absent
     std::unique_ptr<NetMatchInviteJoin> m_pInviteJoin; // may be absent

@@ -185,6 +185,21 @@ const BestTime& SaveGameManager::GetBestLap(uint32_t track, uint32_t index) cons
     return Current().GetBestLap(track, index);
 }
 
+void SaveGameManager::TransferAchievementsFromSaveGame(uint8_t* achieved, uint8_t* written)
+{
+    const GameProgressDataStuct& record =
+        g_SaveData.m_GameProgressSaveData[g_SaveData.m_uCurrentLicence].m_GameProgressSaveData;
+    for (uint32_t i = 0; i < GameProgressDataStuct::kAchievements; ++i)
+        achieved[i] = written[i] = static_cast<uint8_t>(record.bAchievementComplete[i]);
+}
+
+void SaveGameManager::TransferAchievementsToSaveGame(const uint8_t* achieved, const uint8_t*)
+{
+    GameProgressDataStuct& record = g_SaveData.m_GameProgressSaveData[g_SaveData.m_uCurrentLicence].m_GameProgressSaveData;
+    for (uint32_t i = 0; i < GameProgressDataStuct::kAchievements; ++i)
+        record.bAchievementComplete[i] = static_cast<int8_t>(achieved[i]);
+}
+
 void SaveGameManager::IncrementNetworkKills() { Current().IncrementNetworkKills(); }
 uint32_t SaveGameManager::GetNumNetworkKills() const { return Current().GetNumNetworkKills(); }
 void SaveGameManager::IncrementItemKills() { Current().IncrementItemKills(); }

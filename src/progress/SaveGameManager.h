@@ -64,6 +64,11 @@ public:
     // Entry 0 is the best lap; no time is BestTime::kNoTime.
     const BestTime& GetBestLap(uint32_t track, uint32_t index) const;
 
+    // The current profile's record of completed achievements (one byte per
+    // slot) into both arrays; and the achieved flags back into it.
+    static void TransferAchievementsFromSaveGame(uint8_t* achieved, uint8_t* written);
+    static void TransferAchievementsToSaveGame(const uint8_t* achieved, const uint8_t* written);
+
     // --- what the achievements count in the profile -------------------------
     void IncrementNetworkKills();
     uint32_t GetNumNetworkKills() const;

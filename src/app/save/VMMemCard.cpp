@@ -5,6 +5,8 @@
 #include "app/save/SaveFileHeader.h"
 #include "app/save/SaveGameFileSystem.h"
 #include "foundation/DebugTTY.h"
+#include "online/NetManager.h"
+#include "online/profile/ProfileAchievements.h"
 #include "platform/os/HostArena.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
@@ -197,6 +199,10 @@ void Memcard_CopyDataToGame(ScriptVM*, Args* args)
     if (ReadSaveImage(image.pData, image.data_size, game) && game.m_uCurrentLicence < SaveData::kLicences) {
         if (&game == &g_SaveData && SaveGameManager::s_pInstance != nullptr) {
             SaveGameManager::s_pInstance->UpdateGameAfterLoad();
+            // The achievements recorded in it are now known: only new ones
+            // are announced from here on.
+            if (ProfileAchievements* achievements = g_NetManager.GetProfileAchievements(0))
+                achievements->SaveGameLoaded();
             return;
         }
         const SaveOptionsData& options = game.m_OptionsData[game.m_uCurrentLicence];

@@ -7,6 +7,7 @@
 #include "online/NetLog.h"
 #include "online/NetManager.h"
 #include "online/NetSyncObject.h"
+#include "online/boards/NetBoardsRankings.h"
 #include "online/match/NetMatchesBlocked.h"
 #include "online/match/NetTeam.h"
 #include "online/voice/NetVoiceManager.h"
@@ -112,6 +113,8 @@ void NetMatch::Reset(bool sendQuit)
     m_Options.Reset();
     g_NetGameLogic.Reset(true);
     m_Socket.Reset();
+    if (NetBoardsRankings* rankings = g_NetManager.GetBoardsRankings())
+        rankings->Reset();
     m_Presence.Reset();
     m_Notifications.Reset();
     if (NetVoiceManager* voice = g_NetManager.GetVoiceManager(); voice != nullptr)
@@ -382,4 +385,11 @@ NetMatchPeer* NetMatch::BinarySearchPeer(NetId id) const
             high = mid;
     }
     return nullptr;
+}
+
+void NetMatch::UpdateRankingsCheck(int32_t winner)
+{
+    NetBoardsRankings* rankings = g_NetManager.GetBoardsRankings();
+    if (rankings != nullptr && rankings->IsInitialised())
+        rankings->SetWinner(winner);
 }

@@ -153,6 +153,8 @@ public:
     // Host migration: every console enters it, waits until all its peers
     // have, and elects the same new host from its own table.
     bool StartMigration(uint32_t reason, bool excludeHost);
+    // The round's winner (racer index) to the rankings exchange, when it runs.
+    void UpdateRankingsCheck(int32_t winner);
     void StartPeersMigrating(uint32_t reason);
     NetMatchPeer* GetNewHost() const { return m_pNewHost; }
     uint32_t GetMigrationReason() const { return m_MigrationReason; }

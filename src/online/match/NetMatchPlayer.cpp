@@ -21,6 +21,8 @@ void NetMatchPlayer::Reset()
     m_uTalkTime = 0;
     m_uSelectedMiiIndex = 0;
     m_uSelectedDBIndex = 0;
+    m_bRankingRecords = false;
+    m_RankingRecords = NetBoardRecord();
 }
 
 void NetMatchPlayer::init_my_data(const NetLocals& locals, uint32_t localIndex, const NetTeam* team, bool roundStarted)

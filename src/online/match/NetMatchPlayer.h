@@ -4,6 +4,7 @@
 
 #include "foundation/bits/NetId.h"
 #include "online/NetTypes.h"
+#include "online/boards/NetBoardRecord.h"
 #include "online/match/NetCharacter.h"
 
 class NetInPacket;
@@ -65,6 +66,14 @@ public:
         m_uSelectedMiiIndex = miiIndex;
         m_uSelectedDBIndex = dbIndex;
     }
+    // The ranking record the player's console sent in this match.
+    void SetRankingRecords(const NetBoardRecord& record)
+    {
+        m_RankingRecords = record;
+        m_bRankingRecords = true;
+    }
+    bool HasRankingRecords() const { return m_bRankingRecords; }
+    const NetBoardRecord& GetRankingRecords() const { return m_RankingRecords; }
 
 private:
     char mName[kNameChars];
@@ -78,4 +87,6 @@ private:
     uint8_t m_uTalkTime;
     uint8_t m_uSelectedMiiIndex;
     uint8_t m_uSelectedDBIndex;
+    bool m_bRankingRecords;
+    NetBoardRecord m_RankingRecords;
 };

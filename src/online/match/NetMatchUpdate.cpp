@@ -1,6 +1,7 @@
 #include "foundation/bits/NetSizedOutPacket.h"
 #include "online/NetLog.h"
 #include "online/NetManager.h"
+#include "online/boards/NetBoardsRankings.h"
 #include "online/match/NetMatch.h"
 #include "online/match/NetTeam.h"
 #include "online/voice/NetVoiceManager.h"
@@ -95,8 +96,13 @@ void NetMatch::UpdateActive()
         fill_host_Sequence_packets();
     ServeOnePeer();
     if (m_eState == STATE_PEER_SETUP &&
-        (m_pMyPeer->GetStatus() == PEER_LOBBY || m_pMyPeer->GetStatus() == PEER_IN_ROUND))
+        (m_pMyPeer->GetStatus() == PEER_LOBBY || m_pMyPeer->GetStatus() == PEER_IN_ROUND)) {
         m_eState = STATE_ACTIVE;
+        NetBoardsRankings* rankings = g_NetManager.GetBoardsRankings();
+        if (rankings != nullptr && m_Options.IsRanked() &&
+            m_Options.GetMatchMode() == NetMatchOptions::MATCH_MODE_SINGLE_RACE)
+            rankings->Init(this, NetManager::GetBoardsLocalStore());
+    }
 }
 
 void NetMatch::UpdatePeers()
