@@ -10,6 +10,7 @@
 #include "online/wfc/Mem.h"
 #include "online/wfc/Sta.h"
 #include "online/wfc/Usr.h"
+#include "online/wfc/Wfc.h"
 #include "platform/BigEndianBytes.h"
 #include "platform/dwc/DWC.h"
 #include "platform/dwc/OnlineKeys.h"
@@ -236,6 +237,7 @@ void BuildRecord(uint8_t* sav, int32_t table, uint8_t* record)
     host_bytes::Store32(record, comCrc32(0, ent, kRnkEntBytes));
 }
 
+// Posts the next request as a command of its own, run after this update.
 void Post(rnkCtx& ctx)
 {
     uint8_t* sav = ctx.Sav.load();
@@ -248,7 +250,7 @@ void Post(rnkCtx& ctx)
                     pending = t;
         }
         if (pending >= 0) {
-            rnkUploadScoreWrapper(pending);
+            wfcUploadScore(pending);
             return;
         }
     }
@@ -269,7 +271,7 @@ void Post(rnkCtx& ctx)
         order = todo.Order;
         ctx.TodoListIndex = (ctx.TodoListIndex + 1) % kRnkTodoPairs;
     }
-    rnkGetScores(order, board);
+    wfcGetScores(order, board);
 }
 
 } // namespace

@@ -46,8 +46,10 @@ int32_t PostCommand(int32_t cmd, Fill&& fill)
             break;
         }
     }
-    if (slot)
+    if (slot) {
         slot->InUse = true;
+        ctx->CommandBusy = true;
+    }
     OSUnlockMutex(&ctx->Mutex);
     if (!slot) {
         net_printf("*** wfc: command %d refused, all %d command slots in use\n", cmd, kWfcCommandSlots);
@@ -58,7 +60,6 @@ int32_t PostCommand(int32_t cmd, Fill&& fill)
     std::memset(slot->Pf, 0, sizeof slot->Pf);
     fill(*slot);
     Post(*ctx, slot, OS_MESSAGE_NOBLOCK);
-    ctx->CommandBusy = true;
     return 0;
 }
 
@@ -82,7 +83,7 @@ void WaitForWorkerIfVirtual(wfcCtx& ctx)
 {
     if (host_clock::GetMode() != host_clock::Mode::Virtual)
         return;
-    for (uint32_t answered = ctx.Answered.load(); answered != ctx.Posted; answered = ctx.Answered.load())
+    for (uint32_t answered = ctx.Answered.load(); answered != ctx.Posted.load(); answered = ctx.Answered.load())
         ctx.Answered.wait(answered);
 }
 
@@ -179,9 +180,9 @@ void wfcUpdate()
             bool anyInUse = false;
             for (const wfcPrm& p : ctx->CommandPrm)
                 anyInUse = anyInUse || p.InUse;
-            OSUnlockMutex(&ctx->Mutex);
             if (!anyInUse)
                 ctx->CommandBusy = false;
+            OSUnlockMutex(&ctx->Mutex);
         }
     }
 

@@ -89,7 +89,9 @@ struct wfcCtx {
     uint8_t* StackBottom;
     uint8_t* StackTop;
     wfcPrm CommandPrm[kWfcCommandSlots];
-    bool CommandBusy;
+    // Set with a slot's claim and cleared with the last slot's release, both
+    // under Mutex: the rankings' update slot posts commands from the worker.
+    std::atomic<bool> CommandBusy;
     wfcPrm UpdatePrm;
     bool UpdateBusy;
     int32_t UpdateBusyCount;
@@ -104,7 +106,7 @@ struct wfcCtx {
     // Records posted by the main thread and answered by the worker: the pump
     // of a virtual-clock run waits until they match, so the worker's pace
     // never shows in what a run does or prints.
-    uint32_t Posted;
+    std::atomic<uint32_t> Posted;
     std::atomic<uint32_t> Answered;
     // Set on the worker when the server closed the connection; the pump
     // turns it into the handler's call on the main thread.

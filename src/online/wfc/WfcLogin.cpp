@@ -4,6 +4,7 @@
 #include "online/NetLog.h"
 #include "online/wfc/Com.h"
 #include "online/wfc/Mem.h"
+#include "online/wfc/Rnk.h"
 #include "online/wfc/Soc.h"
 #include "online/wfc/Usr.h"
 #include "online/wfc/Wfc.h"
@@ -17,6 +18,8 @@ constexpr int32_t kProductId = 11635;
 // The game key unless the key file (--online-keys) names another.
 constexpr const char* kDefaultGameKey = "Zq7wPn";
 constexpr int32_t kSettleSteps = 10;
+// The first ranking request waits this long after a login.
+constexpr int32_t kRankingDelaySeconds = 10;
 constexpr int kNameAccepted = 1;
 constexpr uint32_t kNameUnits = 63;
 
@@ -124,6 +127,7 @@ int32_t Login(wfcCtx& ctx)
         comDelay(kWfcPollMs);
     }
     wfcQueueLoginMessage();
+    rnkDelayNextRequest(kRankingDelaySeconds);
     comSetOnline(true);
     return 0;
 }

@@ -140,10 +140,10 @@ void* wfcThread(void* context)
     DWC_Init(kWfcGameName, kGameCode, wfcDwcAllocFunc, wfcDwcFreeFunc);
     DWC_SetReportLevel(kReportLevel);
     usrInit();
+    rnkInit();
     socInit();
     anyInit();
     friInit();
-    rnkInit();
     OSSendMessage(&ctx.RecvQueueHnd, nullptr, OS_MESSAGE_NOBLOCK); // the start signal
 
     for (;;) {
@@ -170,10 +170,10 @@ void* wfcThread(void* context)
         Reply(ctx, record);
     }
 
-    rnkExit();
     friExit();
     anyExit();
     socExit();
+    rnkExit();
     usrExit();
     DWC_Shutdown();
     net_printf("*** wfcThread ended\n");

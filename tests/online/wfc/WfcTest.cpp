@@ -45,14 +45,16 @@ TEST_F(Wfc, ASeventeenthCommandIsRefused)
 {
     TTYCapture tty(tty::kNetwork);
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(wfcUploadScore(i), 0);
-    EXPECT_EQ(wfcUploadScore(16), -1);
+        EXPECT_EQ(wfcGetScores(0, i), 0);
+    EXPECT_EQ(wfcGetScores(0, 16), -1);
     EXPECT_TRUE(PumpUntilIdle());
-    EXPECT_EQ(wfcUploadScore(17), 0); // the slots are free again
+    EXPECT_EQ(wfcGetScores(0, 17), 0); // the slots are free again
     EXPECT_TRUE(PumpUntilIdle());
     const std::string log = tty.Take();
-    EXPECT_EQ(CountOf(log, "command 12 refused"), 1);
-    EXPECT_EQ(CountOf(log, "Unknown message: 12\n"), 17);
+    EXPECT_EQ(CountOf(log, "command 10 refused"), 1);
+    // Each download run starts the ranking client, which without a ranking
+    // key refuses.
+    EXPECT_EQ(CountOf(log, "failed: DWC_RnkInitialize()\n"), 17);
 }
 
 TEST(WfcRealTime, AnUpdateStillRunningIsNotPostedAgainAndTheSkippedFramesAreLogged)
