@@ -1,0 +1,123 @@
+#include "online/profile/ProfileAchievements.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TTYCapture.h"
+#include "foundation/VornHash.h"
+#include "framework/FEMessagePort.h"
+#include "progress/SaveData.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
+
+namespace {
+
+// What the front end was told: sender, target, message and the values.
+struct Posted {
+    uint32_t sender, target, message;
+    std::vector<int> values;
+};
+std::vector<Posted>* g_posted = nullptr;
+
+class Achievements : public ::testing::Test {
+protected:
+    Achievements()
+    {
+        g_posted = &m_posted;
+        FEMessagePort::Connect([](uint32_t sender, uint32_t target, uint32_t message, const VrnScriptVM::VMValue& value) {
+            Posted p{sender, target, message, {}};
+            for (int i = 0; i < VrnScriptVMArrayTypeHandler::GetSize(value); ++i)
+                p.values.push_back(VrnScriptVMArrayTypeHandler::Get(value, i)->get<int>());
+            g_posted->push_back(p);
+            return true;
+        });
+        g_SaveData.m_uCurrentLicence = 1;
+        Record() = GameProgressDataStuct();
+    }
+    ~Achievements() override
+    {
+        FEMessagePort::Disconnect();
+        Record() = GameProgressDataStuct();
+        g_SaveData.m_uCurrentLicence = 0;
+        g_posted = nullptr;
+    }
+
+    static GameProgressDataStuct& Record() { return g_SaveData.m_GameProgressSaveData[1].m_GameProgressSaveData; }
+
+    // Frames until the save game's record is taken over.
+    void Load()
+    {
+        m_achievements.Update(); // idle: cleared
+        m_achievements.SaveGameLoaded();
+        m_achievements.Update(); // reading: the record taken over
+        ASSERT_EQ(m_achievements.GetState(), ProfileAchievements::STATE_ACTIVE);
+    }
+
+    std::vector<Posted> m_posted;
+    ProfileAchievements m_achievements;
+};
+
+TEST_F(Achievements, AnAwardAfterTheLoadIsAnnouncedOnceAndWrittenToTheSave)
+{
+    Load();
+    m_achievements.AwardAchievement(12, "Well Done");
+    m_achievements.Update();
+    ASSERT_EQ(m_posted.size(), 1u);
+    EXPECT_EQ(m_posted[0].sender, Hash("Achievements"));
+    EXPECT_EQ(m_posted[0].target, Hash("dialogs"));
+    EXPECT_EQ(m_posted[0].message, Hash("CHALLENGE_COMPLETE"));
+    EXPECT_EQ(m_posted[0].values, std::vector<int>{12});
+    EXPECT_EQ(Record().bAchievementComplete[12], 0) << "written two frames on";
+    m_achievements.Update(); // achieving
+    m_achievements.Update(); // writing
+    EXPECT_EQ(Record().bAchievementComplete[12], 1);
+    for (int frame = 0; frame < 4; ++frame)
+        m_achievements.Update();
+    EXPECT_EQ(m_posted.size(), 1u) << "announced once";
+}
+
+TEST_F(Achievements, TwoAwardsInOneFrameAreBothAnnouncedAndTheLogNamesTheHigher)
+{
+    Load();
+    m_achievements.AwardAchievement(30, "");
+    m_achievements.AwardAchievement(4, "");
+    TTYCapture tty(tty::kGame);
+    m_achievements.Update();
+    m_achievements.Update();
+    ASSERT_EQ(m_posted.size(), 2u);
+    EXPECT_EQ(m_posted[0].values, std::vector<int>{4});
+    EXPECT_EQ(m_posted[1].values, std::vector<int>{30});
+    EXPECT_EQ(tty.Take(), "Awarded Achievement <30>\n");
+}
+
+TEST_F(Achievements, WhatTheSaveHeldIsNotAnnouncedAndAnEarlierAwardIsLost)
+{
+    Record().bAchievementComplete[7] = 1;
+    m_achievements.Update(); // idle
+    m_achievements.AwardAchievement(9, "before the load");
+    m_achievements.SaveGameLoaded();
+    m_achievements.Update(); // reading
+    EXPECT_TRUE(m_achievements.IsAchieved(7));
+    EXPECT_TRUE(m_achievements.IsWritten(7));
+    EXPECT_FALSE(m_achievements.IsAchieved(9));
+    for (int frame = 0; frame < 3; ++frame)
+        m_achievements.Update();
+    EXPECT_TRUE(m_posted.empty());
+}
+
+TEST_F(Achievements, NothingIsAnnouncedBeforeTheSaveHasLoadedAndAResetClearsTheFlags)
+{
+    m_achievements.Update();
+    m_achievements.AwardAchievement(1, "");
+    for (int frame = 0; frame < 3; ++frame)
+        m_achievements.Update();
+    EXPECT_EQ(m_achievements.GetState(), ProfileAchievements::STATE_READING);
+    EXPECT_TRUE(m_posted.empty());
+    m_achievements.AwardAchievement(ProfileAchievements::kAchievements, ""); // out of range: ignored
+    m_achievements.Reset();
+    m_achievements.Update();
+    EXPECT_FALSE(m_achievements.IsAchieved(1));
+}
+
+} // namespace
