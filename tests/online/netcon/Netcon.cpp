@@ -48,6 +48,15 @@
 //                      "new host ID"
 //   setup              prints "slot N ID HASH" for each slot of the setup
 //   leave-match        leaves the match ("left match")
+//   score TABLE TIME CHARACTER
+//                      stores a time-trial time (stored complemented, as
+//                      the time trials do) as that table's local best and
+//                      waits until the service has it ("uploaded TABLE")
+//   select ORDER TABLE shows that table for the order (0 top, 1 near the
+//                      player, 2 friends) and waits for its download
+//                      ("selected ORDER TABLE")
+//   entries ORDER      prints "entry INDEX NAME TIME RANK" for each filled
+//                      entry of the order's table
 //   signout            signs out
 //   script FILE RELEASE
 //                      compiles the script FILE and runs it one update a
@@ -78,6 +87,7 @@
 #include "online/NetSignIn.h"
 #include "online/NetSocket.h"
 #include "foundation/DebugTTY.h"
+#include "online/boards/BKTBoards.h"
 #include "foundation/VornHash.h"
 #include "online/match/NetMatch.h"
 #include "online/match/NetMatchFound.h"
@@ -85,6 +95,7 @@
 #include "online/match/NetMatchesBlocked.h"
 #include "online/match/NetQuickMatch.h"
 #include "online/natives/VMNetwork.h"
+#include "online/wfc/Rnk.h"
 #include "online/wfc/Wfc.h"
 #include "online/wfc/WfcFriend.h"
 #include "platform/host/HostOptions.h"
@@ -308,6 +319,7 @@ bool Run(const Settings& settings)
 {
     NetSignIn& signIn = *g_NetManager.GetSignIn();
     NetSocket socket;
+    BKTBoards boards;
     const std::vector<std::string>& commands = settings.commands;
     for (size_t i = 0; i < commands.size(); ++i) {
         const std::string& command = commands[i];
@@ -502,6 +514,29 @@ bool Run(const Settings& settings)
             const std::string path = commands[++i];
             if (!RunScript(settings, path, commands[++i]))
                 return false;
+        } else if (command == "score" && i + 3 < commands.size()) {
+            const int32_t table = std::atoi(commands[++i].c_str());
+            const int32_t time = std::atoi(commands[++i].c_str());
+            const uint32_t character = Hash(commands[++i].c_str());
+            wfcSetScore(table, ~time, static_cast<int32_t>(character));
+            if (!RunUntil(settings, "the upload", [&] { return rnkIsUploaded(table); }))
+                return false;
+            Say("uploaded %d", table);
+        } else if (command == "select" && i + 2 < commands.size()) {
+            const int32_t order = std::atoi(commands[++i].c_str());
+            const int32_t table = std::atoi(commands[++i].c_str());
+            rnkClearUpdated(order, table);
+            boards.Read(0, table, order);
+            if (!RunUntil(settings, "the download", [&] { return rnkHasUpdated(order, table); }))
+                return false;
+            Say("selected %d %d", order, table);
+        } else if (command == "entries" && hasArgument) {
+            const int32_t order = std::atoi(commands[++i].c_str());
+            for (int32_t e = 0; e < boards.GetTableSize(order); ++e) {
+                const BKTBoards::tBoardInfo& info = boards.GetInfo(order, e);
+                if (info.pName != nullptr)
+                    Say("entry %d %s %d %d", e, info.pName, info.score, info.rank);
+            }
         } else if (command == "signout") {
             signIn.Reset();
             if (!Idle(settings, "sign-out"))
