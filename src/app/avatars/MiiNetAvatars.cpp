@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "app/avatars/MiiIconInfo.h"
+#include "app/avatars/MiiManager.h"
 #include "app/avatars/Miis.h"
 #include "online/NetAvatarHooks.h"
 
@@ -40,6 +42,28 @@ void MiiNetStoreData(uint32_t slot, const uint8_t* data)
     RFLAddMiddleDBStoreData(&Miis::ms_NetworkDB[slot], &store); // refuses data that does not check out
 }
 
+int8_t MiiFrontEndDatabaseIndex(uint32_t position)
+{
+    return position < static_cast<uint32_t>(Miis::kFrontEndPositions) ? Miis::ms_FEDatabaseIndex[position] : -1;
+}
+
+const void* MiiCreateIcon(RFLDataSource source, uint16_t index, uint16_t width, uint16_t height,
+                          RFLExpression expression, RFLIconBGType background, GXColor colour)
+{
+    return MiiManager::CreateIcon(source, nullptr, index, width, height, expression, background, colour, false);
+}
+
+void MiiIconTexture(const void* icon, uint16_t* width, uint16_t* height, void** texels)
+{
+    const MiiIconInfo& info = *static_cast<const MiiIconInfo*>(icon);
+    *width = info.m_uWidth;
+    *height = info.m_uHeight;
+    *texels = info.m_pTextureBuffer;
+}
+
 } // namespace
 
-void InstallMiiNetAvatars() { SetNetAvatarHooks({MiiNetGetStoreData, MiiNetStoreData}); }
+void InstallMiiNetAvatars()
+{
+    SetNetAvatarHooks({MiiNetGetStoreData, MiiNetStoreData, MiiFrontEndDatabaseIndex, MiiCreateIcon, MiiIconTexture});
+}
