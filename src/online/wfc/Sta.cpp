@@ -14,7 +14,12 @@ struct staEntry {
 staEntry s_entries[kStaSlots];
 int32_t s_count = 0;
 
-uint32_t FunctionWord(staUpdateFunc f) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(f)); }
+// A function as the log shows it: its distance from this module's own code,
+// so that a run's log does not depend on where the program was loaded.
+uint32_t FunctionWord(staUpdateFunc f)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(f) - reinterpret_cast<uintptr_t>(&staInit));
+}
 
 void LogSlots()
 {
