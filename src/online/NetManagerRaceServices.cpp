@@ -3,6 +3,7 @@
 #include "online/NetGameLogic.h"
 #include "online/NetManager.h"
 #include "online/NetSignIn.h"
+#include "online/boards/BKTBoards.h"
 #include "online/match/NetMatch.h"
 #include "resources/GameSetup.h"
 #include "race/RaceNetServices.h"
@@ -75,6 +76,22 @@ public:
     {
         const NetSignIn* signIn = g_NetManager.GetSignIn();
         return signIn != nullptr && signIn->IsInitialised() && !signIn->IsError();
+    }
+    void UpdateRankingsCheck(uint32_t winner) override
+    {
+        if (NetMatch* match = g_NetManager.GetMatch())
+            match->UpdateRankingsCheck(static_cast<int32_t>(winner));
+    }
+    // Racer 0's best lap as the track's score: complemented, so that a lower
+    // time ranks higher.
+    void UploadTimeTrialScore(uint32_t networkId) override
+    {
+        BKTBoards* boards = BKTBoards::s_pInstance;
+        if (boards == nullptr)
+            return;
+        const BKTBoards::tRaceRecords& records = boards->GetRaceRecords(0);
+        boards->UploadScore(0, static_cast<int32_t>(networkId), static_cast<int32_t>(~records.best_time),
+                            static_cast<uint32_t>(records.race_character));
     }
 };
 
