@@ -67,6 +67,7 @@
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
+#include "framework/determinism/GameplayEvents.h"
 #include "items/ItemGameServices.h"
 #include "items/ItemManager.h"
 #include "items/ItemProfileManager.h"
@@ -488,6 +489,7 @@ void KoApplication::Initialise()
              InstallNetManagerRaceServices();
              SetDoorEventNetworkClientQuery(IsNetworkMatchClient);
              InstallMiiNetAvatars();
+             RegisterGameplayEvents();
          }},
         // The racers' heads from the avatar layer.
         {"racer avatars", [](KoApplication&) { InstallRacerAvatars(); }},

@@ -5,17 +5,21 @@
 #include "framework/determinism/AmmoLaunchData.h"
 #include "framework/determinism/DeterministicEvent.h"
 
-// The gameplay events the race applies: their records as the race reads
-// them. Bodies are named by their packed 16-bit unique ids (owner racer in
-// bits 11-15, 31 for none; index in bits 0-10). The online layer gives them their wire form and registers them with
-// the event factory.
+// The gameplay events the race applies, and their wire form: after the
+// 5-bit type, each class's fields in a fixed order and width. Bodies are
+// named by their packed 16-bit unique ids (owner racer in bits 11-15, 31 for
+// none; index in bits 0-10; 0xFFFF none).
 
 // Two bodies collided: their ids and collision-object indices, the
 // respotting and boost invulnerabilities the collision saw, and a seed for
-// the items' random numbers.
+// the items' random numbers. Wire: ids, seed, indices (3 bits each), respot,
+// attack boost, jolt boost.
 class NetworkCollidedEvent : public DeterministicEvent {
 public:
     NetworkCollidedEvent() : DeterministicEvent(Determinism::EVENT_COLLIDED) {}
+    void Write(NetOutPacket& packet) const override;
+    void Read(NetInPacket& packet) override;
+
     uint16_t m_collidableID1 = 0xFFFF;
     uint16_t m_collidableID2 = 0xFFFF;
     uint8_t m_uCollisionObjectIndex1 = 0;
@@ -30,26 +34,34 @@ public:
 class NetworkActivateTriggerEvent : public DeterministicEvent {
 public:
     NetworkActivateTriggerEvent() : DeterministicEvent(Determinism::EVENT_ACTIVATE_TRIGGER) {}
+    void Write(NetOutPacket& packet) const override;
+    void Read(NetInPacket& packet) override;
+
     uint16_t m_triggerItemID = 0xFFFF;
     uint16_t m_triggeredByID = 0xFFFF;
 };
 
 // A homing item changes what it homes on: a racer or, in the item form,
-// another item; 0xFFFF names no target. A racer change with m_bExpire also
-// ends the item's life (its target got away by boosting).
-class NetworkItemChangeTargetRacerEvent : public DeterministicEvent {
+// another item; 0xFFFF names no target. With m_bExpire the item's life ends.
+class NetworkItemChangeTargetEvent : public DeterministicEvent {
 public:
-    NetworkItemChangeTargetRacerEvent() : DeterministicEvent(Determinism::EVENT_ITEM_CHANGE_TARGET_RACER) {}
+    explicit NetworkItemChangeTargetEvent(Determinism::EventType type) : DeterministicEvent(type) {}
+    void Write(NetOutPacket& packet) const override;
+    void Read(NetInPacket& packet) override;
+
     uint16_t m_itemID = 0xFFFF;
     uint16_t m_targetID = 0xFFFF;
     bool m_bExpire = false;
 };
 
-class NetworkItemChangeTargetItemEvent : public DeterministicEvent {
+class NetworkItemChangeTargetRacerEvent : public NetworkItemChangeTargetEvent {
 public:
-    NetworkItemChangeTargetItemEvent() : DeterministicEvent(Determinism::EVENT_ITEM_CHANGE_TARGET_ITEM) {}
-    uint16_t m_itemID = 0xFFFF;
-    uint16_t m_targetID = 0xFFFF;
+    NetworkItemChangeTargetRacerEvent() : NetworkItemChangeTargetEvent(Determinism::EVENT_ITEM_CHANGE_TARGET_RACER) {}
+};
+
+class NetworkItemChangeTargetItemEvent : public NetworkItemChangeTargetEvent {
+public:
+    NetworkItemChangeTargetItemEvent() : NetworkItemChangeTargetEvent(Determinism::EVENT_ITEM_CHANGE_TARGET_ITEM) {}
 };
 
 // A racer is given a gadget: its kind and the shots of it already used
@@ -57,6 +69,9 @@ public:
 class NetworkItemPickupEvent : public DeterministicEvent {
 public:
     NetworkItemPickupEvent() : DeterministicEvent(Determinism::EVENT_ITEM_PICKUP) {}
+    void Write(NetOutPacket& packet) const override;
+    void Read(NetInPacket& packet) override;
+
     uint8_t m_uRacerID = 0;
     uint32_t m_uGadgetTypeHash = 0;
     uint32_t m_uGadgetAmmoAlreadyUsed = 0;
@@ -68,14 +83,58 @@ public:
 // launches ammunition with the same record: owned by a racer
 // (EVENT_RACEROWNEDITEM_ACTIVATE_ITEM) or by no racer (racer id 31,
 // EVENT_ITEM_ACTIVATE_ITEM, with the launching item's id).
+//
+// On the wire the gadget travels as its index in a table of the known
+// gadgets, and the gadget decides which parts of the launch record travel;
+// directions, rotations, lengths and speeds travel as short codes. The
+// sender compresses the record before writing; every console, the sender
+// included, decompresses it before use, so all use the same values.
 class NetworkItemActivateEvent : public DeterministicEvent {
 public:
+    // Parts of the launch record, by the bit that selects them.
+    enum Field : uint32_t {
+        kSteerDown = 0x0001,
+        kSteerUp = 0x0002,
+        kAmmoType = 0x0004,
+        kItemCounter = 0x0008,
+        kTargetRacer = 0x0010,
+        kLaunchedBackwards = 0x0020,
+        kFiredBackDownTrack = 0x0040,
+        kForceToGround = 0x0080,
+        kFaceTravelDirection = 0x0100,
+        kSuperLaunch = 0x0200,
+        kLaunchPosition = 0x0400,
+        kLaunchRotation = 0x0800,
+        kUpVector = 0x1000,
+        kLinearVelocity = 0x2000,
+        kLaunchSpeed = 0x4000,
+        kMaxSpeed = 0x8000,
+        kAllFields = 0xFFFF,
+    };
+    static constexpr uint8_t kNoRacer = 31;
+    static constexpr uint32_t kGadgets = 23;
+    static constexpr uint32_t kAmmoTypes = 10;
+
     explicit NetworkItemActivateEvent(Determinism::EventType type = Determinism::EVENT_RACER_ACTIVATE_ITEM)
         : DeterministicEvent(type)
     {
     }
+    void Write(NetOutPacket& packet) const override;
+    void Read(NetInPacket& packet) override;
+
     void SetLaunchData(const AmmoLaunchData& data) { m_LaunchData = data; }
     const AmmoLaunchData& GetLaunchData() const { return m_LaunchData; }
+    // The launch record into the codes, and back (only the gadget's parts).
+    void CompressAmmoLaunchData();
+    void DecompressAmmoLaunchData();
+
+    // The parts of the launch record that travel for a gadget.
+    static uint32_t FieldSet(uint32_t gadgetHash);
+    // A gadget's or ammo type's index in its table; the table's size when
+    // it is not there.
+    static uint32_t GadgetIndex(uint32_t gadgetHash);
+    static uint32_t AmmoIndex(uint32_t ammoHash);
+
     uint8_t m_uRacerID = 0;
     uint32_t m_uGadgetTypeHash = 0;
     bool m_bSteerDown = false;
@@ -83,7 +142,18 @@ public:
     // Of an item's launch (EVENT_ITEM_ACTIVATE_ITEM): the launching item.
     uint16_t m_launchItemID = 0xFFFF;
 
+    uint32_t m_iCompressedUpVector = 0;          // 24 bits
+    uint32_t m_iCompressedLaunchRotation = 0;    // 29 bits
+    uint32_t m_iCompressedLinearVelNorm = 0;     // 24 bits
+    uint8_t m_uCompressedLinearVelMag = 0;       // 8 bits over 0-10
+    uint8_t m_uCompressedLaunchSpeed = 0;        // 8 bits over 0-10
+    uint8_t m_uCompressedMaxSpeed = 0;           // 8 bits over 0-10
+    uint32_t m_iCompressedLaunchPositionNorm = 0; // 24 bits
+    uint16_t m_uCompressedLaunchPositionMag = 0;  // 12 bits over 0-4000
+
 private:
+    uint32_t Fields() const;
+
     AmmoLaunchData m_LaunchData;
 };
 
@@ -92,19 +162,56 @@ private:
 class NetworkRacerFinishedEvent : public DeterministicEvent {
 public:
     NetworkRacerFinishedEvent() : DeterministicEvent(Determinism::EVENT_RACER_FINISHED) {}
+    void Write(NetOutPacket& packet) const override;
+    void Read(NetInPacket& packet) override;
+
     uint8_t m_uRacerID = 0;
     uint32_t m_uiTotalRaceTime = 0;
-    uint32_t m_uiReasonForFinish = 0;
-    uint32_t m_uiFinishPosition = 0;
+    uint32_t m_uiReasonForFinish = 0; // 8 bits on the wire
+    uint32_t m_uiFinishPosition = 0;  // 8 bits on the wire
 };
 
-// The host's final results, one entry per racer.
+// The host's final results: always all eight entries on the wire.
 class NetworkArbitrateResultsEvent : public DeterministicEvent {
 public:
     static constexpr uint32_t kMaxRacers = 8;
     NetworkArbitrateResultsEvent() : DeterministicEvent(Determinism::EVENT_ARBITRATE_RESULTS) {}
+    void Write(NetOutPacket& packet) const override;
+    void Read(NetInPacket& packet) override;
+
     uint8_t m_uRacerID[kMaxRacers] = {};
     uint32_t m_uiTotalRaceTime[kMaxRacers] = {};
     uint32_t m_uReasonForFinish[kMaxRacers] = {};
     uint32_t m_uFinishPosition[kMaxRacers] = {};
 };
+
+// A ticking bomb passes from one racer to another with the time it has
+// left (0-20 s in 8 bits).
+class NetworkTransferTickingBombEvent : public DeterministicEvent {
+public:
+    NetworkTransferTickingBombEvent() : DeterministicEvent(Determinism::EVENT_TRANSFER_TICKING_BOMB) {}
+    void Write(NetOutPacket& packet) const override;
+    void Read(NetInPacket& packet) override;
+
+    // The time from m_uCompressedTimeRemaining.
+    void DecompressTimeRemaining();
+
+    uint32_t m_uFromRacerID = 0; // 4 bits on the wire
+    uint32_t m_uToRacerID = 0;   // 4 bits on the wire
+    uint8_t m_uCompressedTimeRemaining = 0;
+    float m_fTimeRemaining = 0.0f;
+};
+
+// A door opens (EVENT_OPEN_DOOR) or closes (EVENT_CLOSE_DOOR).
+class NetworkOpenDoorEvent : public DeterministicEvent {
+public:
+    explicit NetworkOpenDoorEvent(Determinism::EventType type) : DeterministicEvent(type) {}
+    void Write(NetOutPacket& packet) const override;
+    void Read(NetInPacket& packet) override;
+
+    uint16_t m_doorID = 0xFFFF;
+};
+
+// The classes no other subsystem registers: the ticking bomb, the doors,
+// a racer's result and the final results.
+void RegisterGameplayEvents();

@@ -4,7 +4,7 @@
 #include "foundation/bits/NetOutPacket.h"
 
 namespace {
-constexpr uint32_t kLineBits = 5;
+constexpr uint32_t kNavLineRacerBits = 3;
 } // namespace
 
 void NetworkChangeNavLineEvent::Write(NetOutPacket& packet) const
@@ -22,11 +22,11 @@ void NetworkChangeNavLineEvent::Read(NetInPacket& packet)
 
 void NetworkChangeNavLineEvent::PackData()
 {
-    m_uPackedData = static_cast<uint8_t>(((m_uRacerID & kMaxRacerID) << kLineBits) | (m_uNavLineIndex & kMaxNavLineIndex));
+    m_uPackedData = static_cast<uint8_t>((m_uRacerID & kMaxRacerID) | ((m_uNavLineIndex << kNavLineRacerBits) & 0xF8));
 }
 
 void NetworkChangeNavLineEvent::UnpackData()
 {
-    m_uRacerID = m_uPackedData >> kLineBits;
-    m_uNavLineIndex = m_uPackedData & kMaxNavLineIndex;
+    m_uRacerID = m_uPackedData & kMaxRacerID;
+    m_uNavLineIndex = m_uPackedData >> kNavLineRacerBits;
 }

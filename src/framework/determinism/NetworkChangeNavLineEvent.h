@@ -5,8 +5,8 @@
 #include "framework/determinism/DeterministicEvent.h"
 
 // A racer moved to another racing line (EVENT_CHANGE_NAV_LINE). On the wire
-// both travel in one byte: the racer id (0-7) in the top 3 bits, the line
-// index (0-31) in the low 5.
+// both travel in one byte: the racer id (0-7) in the low 3 bits, the line
+// index (0-31) in the top 5.
 class NetworkChangeNavLineEvent final : public DeterministicEvent {
 public:
     static constexpr uint32_t kMaxRacerID = 7;
