@@ -8,6 +8,7 @@
 #include "online/NetManager.h"
 #include "online/NetSyncObject.h"
 #include "online/boards/NetBoardsRankings.h"
+#include "online/play/NetPlay.h"
 #include "online/match/NetMatchesBlocked.h"
 #include "online/match/NetTeam.h"
 #include "online/voice/NetVoiceManager.h"
@@ -392,4 +393,11 @@ void NetMatch::UpdateRankingsCheck(int32_t winner)
     NetBoardsRankings* rankings = g_NetManager.GetBoardsRankings();
     if (rankings != nullptr && rankings->IsInitialised())
         rankings->SetWinner(winner);
+}
+
+void NetMatch::SetPlay(NetPlay* play)
+{
+    if (play != nullptr)
+        play->Init(this);
+    m_pPlay = play;
 }

@@ -18,6 +18,7 @@
 class NetInCoalescePacket;
 class NetMatchPlayer;
 class NetTeam;
+class NetPlay;
 
 // The online match: up to 13 consoles (peers) around one host, each with up
 // to 2 players, racing in rounds. One object for the run, reused for every
@@ -153,6 +154,11 @@ public:
     // Host migration: every console enters it, waits until all its peers
     // have, and elects the same new host from its own table.
     bool StartMigration(uint32_t reason, bool excludeHost);
+    // Initialises `play` for this match (joining its turns) and attaches it;
+    // null detaches. The match updates it each network update and hands it
+    // the turn packets. Not owned.
+    void SetPlay(NetPlay* play);
+    NetPlay* GetPlay() const { return m_pPlay; }
     // The round's winner (racer index) to the rankings exchange, when it runs.
     void UpdateRankingsCheck(int32_t winner);
     void StartPeersMigrating(uint32_t reason);
@@ -240,6 +246,7 @@ private:
     NetMatchOptions m_Options;
     NetLocals m_Locals;
     NetTeam* m_pTeam = nullptr;
+    NetPlay* m_pPlay = nullptr;
     bool m_bUserPlayer = false;
     bool m_bPrivate = false;
     bool m_bSpectator = false;

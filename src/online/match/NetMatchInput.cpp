@@ -2,6 +2,7 @@
 #include "online/NetLog.h"
 #include "online/NetRejectCounters.h"
 #include "online/match/NetMatch.h"
+#include "online/play/NetPlay.h"
 
 namespace {
 
@@ -126,9 +127,13 @@ bool NetMatch::split_input_packet(NetInCoalescePacket& datagram, const NetAddr& 
         case Receiver::Migration:
             ClientReadyToMigrate(sender);
             break;
+        case Receiver::PlayUpdate:
+            if (m_pPlay != nullptr)
+                m_pPlay->RecvPacket(payload, sender);
+            break;
         default:
-            // The race logic and turn-based play take nothing from this
-            // console's match yet; KEEP_ALIVE's arrival was enough.
+            // The race logic takes nothing from this console's match yet;
+            // KEEP_ALIVE's arrival was enough.
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include "online/NetManager.h"
 #include "online/boards/NetBoardsRankings.h"
 #include "online/match/NetMatch.h"
+#include "online/play/NetPlay.h"
 #include "online/match/NetTeam.h"
 #include "online/voice/NetVoiceManager.h"
 
@@ -91,6 +92,8 @@ void NetMatch::UpdateActive()
     UpdatePeers();
     if (m_pMyPeer == nullptr || m_pHostPeer == nullptr)
         return;
+    if (m_pPlay != nullptr && m_eState == STATE_ACTIVE)
+        m_pPlay->Update();
     WriteMyStatePackets();
     if (m_bHost)
         fill_host_Sequence_packets();

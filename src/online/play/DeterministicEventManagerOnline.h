@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+
+#include "framework/determinism/DeterministicEventManager.h"
+#include "online/play/NetPlay.h"
+
+// The gameplay events of an online race, in lock step: every console
+// applies the same events in the same order at the same step. Time runs in
+// windows of 15 logic steps. Each console sends each of its events at once,
+// reliably on channel 1, to every other console of the turn, and shows it
+// as synchronising (the others do so at their next step); at each window's
+// end it waits until it holds, from every live peer, the count of events
+// that peer announced for the window, then delivers them all as
+// synchronised, console by console in ascending NetId order and within a
+// console in send order. While it waits it reports paused. The turn itself
+// (who takes part, the shared seed, the synchronised start) is NetPlay's.
+class DeterministicEventManagerOnline : public DeterministicEventManager, public NetPlay {
+public:
+    static constexpr uint32_t kWindowEvents = 32;
+    static constexpr uint32_t kWindowSteps = 15;
+    static constexpr uint32_t kSynchronisingEvents = 208;
+    static constexpr uint8_t kEventChannel = 1;
+    static constexpr uint32_t kPacketBytes = 256;
+
+    enum EventsStateType : int32_t {
+        STATE_EVENTS_IDLE = 0,
+        STATE_EVENTS_SYNC = 1,
+        STATE_EVENTS_OUTCOME_SENT = 2,
+        STATE_EVENTS_OUTCOME = 3,
+        STATE_EVENTS_OUTCOME_RECEIVED = 4,
+    };
+
+    DeterministicEventManagerOnline(const DeterministicEventFactory* factory, DeterministicEventCallback callback,
+                                    void* userData);
+    ~DeterministicEventManagerOnline() override;
+
+    void Reset() override;
+    bool IsMaster() const override;
+    NetId GetYourNetId() const override;
+    void SendEvent(DeterministicEvent* event) override;
+    Determinism::EventsStateType UpdateEvents() override;
+    void NextTurn() override;
+
+    void MoveToPreTurnState() override;
+    void MoveToPostTurnState() override;
+
+    // The channel-1 handler of every turn peer; `peer` is the sender.
+    static void RecvMessageCallback(NetInPacket& packet, void* peer, void* manager);
+
+    EventsStateType GetEventsState() const { return m_eEventsState; }
+    uint32_t GetIntervalNum() const { return m_uIntervalNum; }
+
+protected:
+    void WriteTurnRunningPacket(NetOutPacket&) const override {}
+    void ReadTurnRunningPacket(NetInPacket&, int) override {}
+    bool IsTurnOutCome() const override { return m_pTurnOutComeEvent != nullptr; }
+    void WriteTurnOutComePacket(NetOutPacket& packet) const override;
+    void ReadTurnOutComePacket(NetInPacket& packet) override;
+
+private:
+    struct WindowEvents {
+        DeterministicEvent* events[kWindowEvents] = {};
+    };
+    struct PeerEvents {
+        bool bHeaderReceived = false;
+        uint8_t uHeaderEventNum = 0;
+        bool bNextHeaderReceived = false;
+        uint8_t uNextHeaderEventNum = 0;
+        bool bPeerDead = false;
+        WindowEvents windowEvents;
+        WindowEvents windowNextEvents;
+        WindowEvents windowNextNextEvents;
+    };
+    struct SynchronisingEvent {
+        DeterministicEvent* pEvent;
+        NetId id;
+    };
+
+    void Destroy(WindowEvents& window) const;
+    void DestroyAll();
+    uint16_t Header(uint32_t type, uint32_t padding) const;
+    static void WriteHeader(NetOutPacket& packet, uint16_t header);
+    // To every live turn peer in the round, reliably on channel 1.
+    void SendToPeers(const NetOutPacket& packet) const;
+    void SendEventsHeader() const;
+    void Receive(NetInPacket& packet, const NetMatchPeer& sender);
+    void ReceiveEvent(NetInPacket& packet, uint32_t peerIndex, uint16_t header, NetId sender);
+    bool IsWindowReady();
+    void DeliverWindow() const;
+    void RotateWindows();
+
+    EventsStateType m_eEventsState = STATE_EVENTS_IDLE;
+    WindowEvents m_myWindowEvents;
+    WindowEvents m_myWindowNextEvents;
+    uint8_t m_uMyWindowEventsNum = 0;
+    uint8_t m_uMyWindowNextEventsNum = 0;
+    uint8_t m_uUpdateTicks = 0;
+    uint8_t m_uIntervalNum = 0;
+    PeerEvents m_PeerEvents[kMaxPeers];
+    SynchronisingEvent m_SynchronisingEvents[kSynchronisingEvents] = {};
+    uint8_t m_uSynchronisingEventNum = 0;
+    DeterministicEvent* m_pTurnOutComeEvent = nullptr;
+};

@@ -1,0 +1,240 @@
+// Turn-based play and the online gameplay events between consoles of one
+// match in this process: the shared turn start and seed, windows of events
+// delivered in the same order everywhere, and what a console refuses.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../match/MatchSwitchboard.h"
+#include "TTYCapture.h"
+#include "foundation/bits/NetSizedOutPacket.h"
+#include "framework/determinism/DeterministicEventFactory.h"
+#include "framework/determinism/GameplayEvents.h"
+#include "online/play/DeterministicEventManagerOnline.h"
+
+namespace {
+
+using namespace Determinism;
+
+// One console's synchronised deliveries: window, sender, racer field.
+struct Log {
+    std::vector<std::string> lines;
+    uint32_t windows = 0;
+    const DeterministicEventManagerOnline* manager = nullptr;
+};
+
+void Record(EventCallbackType type, const DeterministicEvent* event, const NetId& source, const void* user)
+{
+    Log& log = *static_cast<Log*>(const_cast<void*>(user));
+    if (type != EVENT_CALLBACK_SYNCHRONISED || event == nullptr)
+        return;
+    const auto& finished = static_cast<const NetworkRacerFinishedEvent&>(*event);
+    log.lines.push_back(std::to_string(log.manager->GetIntervalNum()) + " " + std::to_string(uint16_t(source)) + " " +
+                        std::to_string(finished.m_uRacerID));
+}
+
+class LockStep : public MatchSwitchboard {
+protected:
+    LockStep() { RegisterGameplayEvents(); }
+    ~LockStep() override
+    {
+        for (uint32_t c = 0; c < m_managers.size(); ++c)
+            Match(c).SetPlay(nullptr);
+    }
+
+    // `consoles` in one running match, the host's setup listing them all,
+    // each with an online event manager attached.
+    void Start(uint32_t consoles)
+    {
+        TTYCapture tty(tty::kNetwork | tty::kGame);
+        Host(Options(8));
+        for (uint32_t c = 1; c < consoles; ++c)
+            Join(c);
+        ASSERT_TRUE(FramesUntil([&] {
+            for (uint32_t c = 0; c < consoles; ++c)
+                if (!Match(c).IsRunning() || Match(c).GetNumPeers() != consoles)
+                    return false;
+            return true;
+        }));
+        // The host's setup lists every console's player once their player
+        // data has arrived.
+        ASSERT_TRUE(FramesUntil([&] {
+            Match(0).UpdatePlayerList();
+            uint32_t humans = 0;
+            for (uint32_t slot = 0; slot < NetMatchSetup::kMaxPlayers; ++slot)
+                humans += Match(0).GetSetup().IsHumanPlayer(slot) ? 1 : 0;
+            for (uint32_t p = 0; p < consoles; ++p)
+                if (Match(0).GetPeerInRound(p) == nullptr)
+                    return false;
+            return humans == consoles;
+        }));
+        m_logs.resize(consoles);
+        for (uint32_t c = 0; c < consoles; ++c) {
+            m_managers.push_back(std::make_unique<DeterministicEventManagerOnline>(&m_factory, Record, &m_logs[c]));
+            m_logs[c].manager = m_managers[c].get();
+        }
+        for (uint32_t c = 0; c < consoles; ++c)
+            Match(c).SetPlay(m_managers[c].get());
+    }
+
+    DeterministicEventManagerOnline& Manager(uint32_t c) { return *m_managers[c]; }
+
+    bool AllRunning()
+    {
+        for (auto& manager : m_managers)
+            if (!manager->IsTurnRunning())
+                return false;
+        return true;
+    }
+
+    // One logic step: the network frame, then each console's event update.
+    void Step()
+    {
+        Frame();
+        for (auto& manager : m_managers)
+            manager->UpdateEvents();
+    }
+
+    void Send(uint32_t console, uint8_t racer)
+    {
+        auto* event = static_cast<NetworkRacerFinishedEvent*>(m_factory.Create(EVENT_RACER_FINISHED));
+        event->m_uRacerID = racer;
+        Manager(console).SendEvent(event);
+    }
+
+    DeterministicEventFactory m_factory;
+    std::vector<Log> m_logs;
+    std::vector<std::unique_ptr<DeterministicEventManagerOnline>> m_managers;
+};
+
+TEST_F(LockStep, AHostAloneRunsItsTurnOnTheFirstUpdateAfterStartAndSendsNothingUnreliable)
+{
+    Start(1);
+    EXPECT_EQ(Manager(0).GetPreTurnPeerNum(), 0u);
+    EXPECT_EQ(Manager(0).GetState(), NetPlay::STATE_PRE_TURN);
+    Frame();
+    EXPECT_FALSE(Manager(0).IsTurnRunning());
+    Manager(0).StartTurn(50);
+    Frame();
+    EXPECT_EQ(Manager(0).GetState(), NetPlay::STATE_MID_TURN);
+    EXPECT_TRUE(Manager(0).IsTurnRunning());
+    EXPECT_EQ(m_carried[NetPacket::PLAY_UPDATE], 0);
+}
+
+TEST_F(LockStep, ThreeConsolesShareTheSeedAndDeliverEveryWindowInTheSameOrder)
+{
+    Start(3);
+    for (auto& manager : m_managers)
+        manager->StartTurn(50);
+    bool ok = FramesUntil([&] { return AllRunning(); });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Manager(1).GetRandomSeed(), Manager(0).GetRandomSeed());
+    EXPECT_EQ(Manager(2).GetRandomSeed(), Manager(0).GetRandomSeed());
+    EXPECT_EQ(Manager(1).GetPreTurnPeerNum(), 2u);
+
+    // Over 90 steps the clients send every fifth step, the host every tenth.
+    for (int step = 0; step < 90; ++step) {
+        for (uint32_t c = 0; c < 3; ++c)
+            if (step % (c == 0 ? 10 : 5) == 0)
+                Send(c, static_cast<uint8_t>(step));
+        Step();
+    }
+    for (int step = 0; step < 120; ++step)
+        Step();
+    ASSERT_EQ(m_logs[0].lines.size(), 18u + 18u + 9u);
+    EXPECT_EQ(m_logs[1].lines, m_logs[0].lines);
+    EXPECT_EQ(m_logs[2].lines, m_logs[0].lines);
+    // Within a window the consoles come in ascending id order.
+    uint32_t lastWindow = 0, lastId = 0;
+    for (const std::string& line : m_logs[0].lines) {
+        const uint32_t window = std::stoul(line), id = std::stoul(line.substr(line.find(' ') + 1));
+        if (window == lastWindow) {
+            EXPECT_GE(id, lastId) << line;
+        }
+        lastWindow = window;
+        lastId = id;
+    }
+}
+
+TEST_F(LockStep, AConsoleWaitsAtTheWindowEndUntilItsPeersHeaderArrives)
+{
+    Start(2);
+    for (auto& manager : m_managers)
+        manager->StartTurn(50);
+    ASSERT_TRUE(FramesUntil([&] { return AllRunning(); }));
+    // Console 1 stops taking part: console 0 holds at the end of the window.
+    EventsStateType last = EVENTS_SYNCHRONISED;
+    int paused = 0;
+    for (int step = 0; step < 40; ++step) {
+        Frame();
+        last = Manager(0).UpdateEvents();
+        paused += last == EVENTS_PAUSED;
+    }
+    // Its header for window 0 went out with the turn: the wait begins at the
+    // end of window 1, on step 30.
+    EXPECT_EQ(last, EVENTS_PAUSED);
+    EXPECT_EQ(paused, 40 - 29);
+    // It goes on once console 1 ends its window too.
+    for (int step = 0; step < 20; ++step)
+        Manager(1).UpdateEvents();
+    ASSERT_TRUE(FramesUntil([&] { return Manager(0).UpdateEvents() == EVENTS_SYNCHRONISED; }, 40));
+}
+
+TEST_F(LockStep, TheThirtyThirdEventOfAWindowIsDiscarded)
+{
+    Start(1);
+    Manager(0).StartTurn(1);
+    Frame();
+    TTYCapture tty(tty::kNetwork);
+    for (int i = 0; i < 33; ++i)
+        Send(0, static_cast<uint8_t>(i));
+    EXPECT_NE(tty.Take().find("DeterministicEventManagerOnline SendEvent - error; no space for event; discarding\n"),
+              std::string::npos);
+    for (int step = 0; step < 31; ++step)
+        Manager(0).UpdateEvents();
+    EXPECT_EQ(m_logs[0].lines.size(), 32u);
+}
+
+TEST_F(LockStep, MessagesOfAnotherRoundOrFromOutsideTheTurnChangeNothing)
+{
+    Start(2);
+    const NetPlay::StateType before = Manager(1).GetState();
+    NetSizedOutPacket<8> message;
+    message.Write(NetPlay::kPlayMsg_TurnStart, 2);
+    message.Write((Match(1).GetRoundNum() + 1) & 1u, 1);
+    NetInPacket in(message.GetData(), message.GetBitSize(), false);
+    NetPlay::RecvMessageCallback(in, Match(1).GetHostPeer(), &Manager(1));
+    EXPECT_EQ(Manager(1).GetState(), before);
+
+    // An event header from a console that is not in the turn.
+    NetSizedOutPacket<8> header;
+    header.Write(0, 8);
+    header.Write(0, 8);
+    NetMatchPeer stranger;
+    NetInPacket headerIn(header.GetData(), header.GetBitSize(), false);
+    DeterministicEventManagerOnline::RecvMessageCallback(headerIn, &stranger, &Manager(1));
+    EXPECT_EQ(Manager(1).UpdateEvents(), EVENTS_PAUSED); // the turn has not started
+}
+
+TEST_F(LockStep, ATurnListOfMoreThanTwelvePeersIsRefused)
+{
+    Start(2);
+    ASSERT_TRUE(FramesUntil([&] { return Manager(1).GetState() == NetPlay::STATE_PRE_TURN; }));
+    const uint32_t before = g_NetRejectCounters.overCount;
+    NetSizedOutPacket<64> message;
+    message.Write(NetPlay::kPlayMsg_TurnPeers, 2);
+    message.Write(Match(1).GetRoundNum() & 1u, 1);
+    message.Write(1, 1);
+    message.Write(13, 4);
+    message.Write(0xBEEF, 16);
+    for (int i = 0; i < 13; ++i)
+        message.Write(0x0104, 16);
+    NetInPacket in(message.GetData(), message.GetBitSize(), false);
+    NetPlay::RecvMessageCallback(in, Match(1).GetHostPeer(), &Manager(1));
+    EXPECT_EQ(g_NetRejectCounters.overCount, before + 1);
+    EXPECT_EQ(Manager(1).GetPreTurnPeerNum(), 1u);
+}
+
+} // namespace
