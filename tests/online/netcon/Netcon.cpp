@@ -57,6 +57,13 @@
 //                      ("selected ORDER TABLE")
 //   entries ORDER      prints "entry INDEX NAME TIME RANK" for each filled
 //                      entry of the order's table
+//   play N             attaches the online event manager to the match, a
+//                      host once its setup lists N players ("play")
+//   turn               starts the turn and waits until it runs ("turn SEED")
+//   events STEPS EVERY sends a racer-result event every EVERY synchronised
+//                      steps for STEPS steps, then runs 45 steps more
+//                      ("events done"); every synchronised delivery prints
+//                      "sync WINDOW SENDER TYPE RACER TIME"
 //   signout            signs out
 //   script FILE RELEASE
 //                      compiles the script FILE and runs it one update a
@@ -76,6 +83,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -89,12 +98,15 @@
 #include "foundation/DebugTTY.h"
 #include "online/boards/BKTBoards.h"
 #include "foundation/VornHash.h"
+#include "framework/determinism/DeterministicEventFactory.h"
+#include "framework/determinism/GameplayEvents.h"
 #include "online/match/NetMatch.h"
 #include "online/match/NetMatchFound.h"
 #include "online/match/NetMatchSearch.h"
 #include "online/match/NetMatchesBlocked.h"
 #include "online/match/NetQuickMatch.h"
 #include "online/natives/VMNetwork.h"
+#include "online/play/DeterministicEventManagerOnline.h"
 #include "online/wfc/Rnk.h"
 #include "online/wfc/Wfc.h"
 #include "online/wfc/WfcFriend.h"
@@ -157,14 +169,41 @@ void Say(const char* format, ...)
     std::fflush(stdout);
 }
 
-// One network frame, then the rest of the logic step; a host keeps its
-// setup's players current between rounds, as the race logic does.
+// The online event manager once attached, and its synchronised steps.
+DeterministicEventFactory g_eventFactory;
+std::unique_ptr<DeterministicEventManagerOnline> g_play;
+uint32_t g_syncSteps = 0;
+
+void PrintDelivery(Determinism::EventCallbackType type, const DeterministicEvent* event, const NetId& source,
+                   const void*)
+{
+    if (type != Determinism::EVENT_CALLBACK_SYNCHRONISED || event == nullptr ||
+        event->GetType() != Determinism::EVENT_RACER_FINISHED)
+        return;
+    const auto& result = static_cast<const NetworkRacerFinishedEvent&>(*event);
+    Say("sync %u %04x %d %u %u", g_play->GetIntervalNum(), static_cast<unsigned>(static_cast<uint16_t>(source)),
+        static_cast<int>(event->GetType()), static_cast<unsigned>(result.m_uRacerID), result.m_uiTotalRaceTime);
+}
+
+// One network frame, then the rest of the logic step: the gameplay events'
+// step once a play is attached; a host keeps its setup's players current
+// between rounds, as the race logic does.
 void Frame()
 {
     g_NetManager.Update();
     if (NetMatch& match = *g_NetManager.GetMatch(); match.IsRunning() && match.IsHost() && !match.HasRoundStarted())
         match.UpdatePlayerList();
+    if (g_play && g_play->UpdateEvents() == Determinism::EVENTS_SYNCHRONISED)
+        ++g_syncSteps;
     OSSleepTicks(OSMillisecondsToTicks(kLogicStepMs));
+}
+
+uint32_t SetupHumans(const NetMatch& match)
+{
+    uint32_t humans = 0;
+    for (uint32_t slot = 0; slot < NetMatchSetup::kMaxPlayers; ++slot)
+        humans += match.GetSetup().IsHumanPlayer(slot) ? 1 : 0;
+    return humans;
 }
 
 // Runs frames until `done`; false (reported) when the timeout passes first.
@@ -537,6 +576,39 @@ bool Run(const Settings& settings)
                 if (info.pName != nullptr)
                     Say("entry %d %s %d %d", e, info.pName, info.score, info.rank);
             }
+        } else if (command == "play" && hasArgument) {
+            const uint32_t players = static_cast<uint32_t>(std::atoi(commands[++i].c_str()));
+            NetMatch& match = *g_NetManager.GetMatch();
+            if (match.IsHost() && !RunUntil(settings, "the setup", [&] { return SetupHumans(match) >= players; }))
+                return false;
+            g_play = std::make_unique<DeterministicEventManagerOnline>(&g_eventFactory, PrintDelivery, nullptr);
+            match.SetPlay(g_play.get());
+            Say("play");
+        } else if (command == "turn" && g_play) {
+            g_play->StartTurn(50);
+            if (!RunUntil(settings, "the turn", [] { return g_play->IsTurnRunning(); }))
+                return false;
+            Say("turn %u", static_cast<unsigned>(g_play->GetRandomSeed()));
+        } else if (command == "events" && i + 2 < commands.size() && g_play) {
+            const uint32_t steps = static_cast<uint32_t>(std::atoi(commands[++i].c_str()));
+            const uint32_t every = static_cast<uint32_t>(std::max(1, std::atoi(commands[++i].c_str())));
+            constexpr uint32_t kSettleSteps = 45;
+            const uint32_t first = g_syncSteps;
+            uint32_t sentAt = ~0u;
+            if (!RunUntil(settings, "the events", [&] {
+                    const uint32_t step = g_syncSteps - first;
+                    if (step < steps && step % every == 0 && step != sentAt) {
+                        sentAt = step;
+                        auto* event = static_cast<NetworkRacerFinishedEvent*>(
+                            g_eventFactory.Create(Determinism::EVENT_RACER_FINISHED));
+                        event->m_uRacerID = static_cast<uint8_t>(step / every);
+                        event->m_uiTotalRaceTime = step;
+                        g_play->SendEvent(event);
+                    }
+                    return step >= steps + kSettleSteps;
+                }))
+                return false;
+            Say("events done");
         } else if (command == "signout") {
             signIn.Reset();
             if (!Idle(settings, "sign-out"))
@@ -584,6 +656,7 @@ int main(int argc, char** argv)
         return Usage("-profile and -name are required");
 
     LoadProfile(settings.profile);
+    RegisterGameplayEvents();
     Licence& licence = g_SaveData.m_Licence[0];
     licence.SetLicenceName(settings.name.c_str());
     licence.SetLicenceNationality(settings.nationality);
@@ -594,6 +667,10 @@ int main(int argc, char** argv)
     g_NetManager.CreateMatchSearch();
     g_SaveData.SetCurrentLicence(0); // the online layer takes the profile's block
     const bool ok = Run(settings);
+    if (g_play) {
+        g_play->Reset();
+        g_NetManager.GetMatch()->SetPlay(nullptr);
+    }
     g_NetManager.Release();
     if (!SaveProfile(settings.profile)) {
         std::fprintf(stderr, "netcon: cannot write %s\n", settings.profile.c_str());
