@@ -4,6 +4,7 @@
 #include "online/NetManager.h"
 #include "online/NetSignIn.h"
 #include "online/boards/BKTBoards.h"
+#include "online/play/DeterministicEventManagerOnline.h"
 #include "online/match/NetMatch.h"
 #include "resources/GameSetup.h"
 #include "race/RaceNetServices.h"
@@ -33,6 +34,12 @@ bool NetworkRaceSeed(uint32_t* seed)
 }
 
 class NetManagerRaceServices final : public RaceNetServices {
+    static NetPlay* Play()
+    {
+        const NetMatch* match = RaceMatch();
+        return match != nullptr ? match->GetPlay() : nullptr;
+    }
+
 public:
     void RenderOverlays() override { g_NetManager.Render(); }
     bool HasMatch() const override { return RaceMatch() != nullptr; }
@@ -70,6 +77,33 @@ public:
         g_NetGameLogic.SetWaiting();
     }
     bool IsNetLogicPlaying() const override { return g_NetGameLogic.IsPlaying(); }
+    // The race's play is the match's attached one; without it nothing waits.
+    std::unique_ptr<DeterministicEventManager> CreateEventManager(const DeterministicEventFactory* factory,
+                                                                  DeterministicEventCallback callback,
+                                                                  void* userData) override
+    {
+        NetMatch* match = g_NetManager.GetMatch();
+        if (match == nullptr || !match->IsRunning())
+            return nullptr;
+        auto manager = std::make_unique<DeterministicEventManagerOnline>(factory, callback, userData);
+        match->SetPlay(manager.get());
+        return manager;
+    }
+    void StartTurn(int ticks) override
+    {
+        if (NetPlay* play = Play())
+            play->StartTurn(ticks);
+    }
+    bool IsTurnRunning() const override
+    {
+        const NetPlay* play = Play();
+        return play == nullptr || play->IsTurnRunning();
+    }
+    uint16_t GetRandomSeed() const override
+    {
+        const NetPlay* play = Play();
+        return play != nullptr ? play->GetRandomSeed() : 0;
+    }
     void SetRacerInterpolation(bool enabled) override { g_NetGameLogic.m_bRacerInterpolationEnabled = enabled; }
     // No leaderboard takes uploads yet: the upload is left out.
     bool IsSignedIn() const override

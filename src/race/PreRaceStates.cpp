@@ -20,6 +20,7 @@
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
+#include "race/RaceNetServices.h"
 #include "race/TournamentHandler.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
@@ -45,6 +46,8 @@ constexpr float kSweepTarget[2] = {2.14f, -2.14f};
 constexpr uint32_t kRacerGroups = 2;
 constexpr uint32_t kControllerGroups = 4;
 constexpr uint32_t kOneStep = 1;
+// The longest count-down of the race's lock-step turn, in steps.
+constexpr int kTurnCountDownSteps = 50;
 // Indexed by the number still to show.
 constexpr MsgID kCountdownMsg[4] = {MSG_RACE_COUNTDOWN_GO, MSG_RACE_COUNTDOWN_1, MSG_RACE_COUNTDOWN_2,
                                     MSG_RACE_COUNTDOWN_3};
@@ -134,10 +137,20 @@ void State_Loading::OnUpdate()
 
 // --- State_SetupObjectManager -----------------------------------------------------
 
-void State_SetupObjectManager::OnEnter() { Manager().CreateObjectManager(); }
+// Online the race starts a lock-step turn and goes on once every console is
+// in it; without a network match there is no turn to wait for.
+void State_SetupObjectManager::OnEnter()
+{
+    Manager().CreateObjectManager();
+    if (RaceNetServices& net = RaceNetServices::Get(); net.IsMatchUp())
+        net.StartTurn(kTurnCountDownSteps);
+}
 
-// Without a network match there is no turn to wait for.
-void State_SetupObjectManager::OnUpdate() { RaceHandler::GotoNext(); }
+void State_SetupObjectManager::OnUpdate()
+{
+    if (RaceNetServices::Get().IsTurnRunning())
+        RaceHandler::GotoNext();
+}
 
 void State_SetupObjectManager::OnExit() { Manager().InitObjectManager(); }
 

@@ -12,6 +12,7 @@
 #include "framework/determinism/GameplayEvents.h"
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
+#include "race/RaceNetServices.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
 
@@ -36,19 +37,25 @@ uint32_t PhysObjectType(const EmCollisionObject* object)
 
 } // namespace
 
+// A race in a running match applies its events in lock step with the other
+// consoles; any other race applies them at once.
 void RaceManager::CreateObjectManager()
 {
-    // The network match is not built: every race uses the offline manager.
     m_pObjectManager = std::make_unique<DeterministicObjectManager>(false);
     m_pEventFactory = std::make_unique<DeterministicEventFactory>();
-    m_pEventManager =
-        std::make_unique<DeterministicEventManagerOffline>(m_pEventFactory.get(), &RecvEventCallback, this);
+    m_pEventManager = RaceNetServices::Get().CreateEventManager(m_pEventFactory.get(), &RecvEventCallback, this);
+    if (m_pEventManager == nullptr)
+        m_pEventManager =
+            std::make_unique<DeterministicEventManagerOffline>(m_pEventFactory.get(), &RecvEventCallback, this);
 }
 
 void RaceManager::InitObjectManager()
 {
     if (m_pObjectManager == nullptr)
         return;
+    // Online, every console draws what follows from the turn's shared seed.
+    if (RaceNetServices& net = RaceNetServices::Get(); net.IsMatchUp())
+        RandGame.initRandMT(net.GetRandomSeed());
     m_pObjectManager->Init(static_cast<int>(RandGame.getRandMT_uint32_t()));
     RaceItemServices::Get().SeedSetupRandom(RandGame.getRandMT_uint32_t());
     // The online grid order's seed: drawn offline too, so that the game's

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "framework/determinism/DeterministicEventManager.h"
 
 class Racer;
 
@@ -49,6 +52,17 @@ public:
     // Every console runs the game logic, and a lock-step turn is running.
     virtual bool IsNetLogicPlaying() const { return true; }
     virtual bool IsTurnRunning() const { return true; }
+    // The gameplay-event manager of a race in a running match, attached to
+    // it; null when the race is not online.
+    virtual std::unique_ptr<DeterministicEventManager> CreateEventManager(const DeterministicEventFactory*,
+                                                                          DeterministicEventCallback, void*)
+    {
+        return nullptr;
+    }
+    // Starts the race's lock-step turn once every console is ready, after a
+    // count-down of `ticks` steps at most; the seed every console shares.
+    virtual void StartTurn(int) {}
+    virtual uint16_t GetRandomSeed() const { return 0; }
     // Remote racers are drawn between their received states.
     virtual void SetRacerInterpolation(bool) {}
 

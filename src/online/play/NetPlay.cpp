@@ -22,7 +22,13 @@ constexpr uint32_t kMessageBytes = 32;
 
 NetPlay::NetPlay() : m_PacketOut(NetSequencePacket::MATCH_PLAY_UPDATE) {}
 
-NetPlay::~NetPlay() { ClearChannels(); }
+// A play that goes leaves its match without one.
+NetPlay::~NetPlay()
+{
+    ClearChannels();
+    if (m_pMatch != nullptr && m_pMatch->GetPlay() == this)
+        m_pMatch->SetPlay(nullptr);
+}
 
 void NetPlay::Init(NetMatch* match)
 {
@@ -57,6 +63,8 @@ void NetPlay::Reset()
 {
     m_PacketOut.Reset();
     ClearChannels();
+    if (m_pMatch != nullptr && m_pMatch->GetPlay() == this)
+        m_pMatch->SetPlay(nullptr);
     m_pMatch = nullptr;
     m_uPreTurnPeerNum = 0;
     m_eState = STATE_IDLE;

@@ -205,7 +205,7 @@ TEST_F(LockStep, MessagesOfAnotherRoundOrFromOutsideTheTurnChangeNothing)
     message.Write(NetPlay::kPlayMsg_TurnStart, 2);
     message.Write((Match(1).GetRoundNum() + 1) & 1u, 1);
     NetInPacket in(message.GetData(), message.GetBitSize(), false);
-    NetPlay::RecvMessageCallback(in, Match(1).GetHostPeer(), &Manager(1));
+    NetPlay::RecvMessageCallback(in, Match(1).GetHostPeer(), static_cast<NetPlay*>(&Manager(1)));
     EXPECT_EQ(Manager(1).GetState(), before);
 
     // An event header from a console that is not in the turn.
@@ -232,7 +232,7 @@ TEST_F(LockStep, ATurnListOfMoreThanTwelvePeersIsRefused)
     for (int i = 0; i < 13; ++i)
         message.Write(0x0104, 16);
     NetInPacket in(message.GetData(), message.GetBitSize(), false);
-    NetPlay::RecvMessageCallback(in, Match(1).GetHostPeer(), &Manager(1));
+    NetPlay::RecvMessageCallback(in, Match(1).GetHostPeer(), static_cast<NetPlay*>(&Manager(1)));
     EXPECT_EQ(g_NetRejectCounters.overCount, before + 1);
     EXPECT_EQ(Manager(1).GetPreTurnPeerNum(), 1u);
 }
