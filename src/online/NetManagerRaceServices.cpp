@@ -5,9 +5,11 @@
 #include "online/NetSignIn.h"
 #include "online/boards/BKTBoards.h"
 #include "online/play/DeterministicEventManagerOnline.h"
+#include "online/racer/NetRacerResults.h"
 #include "online/match/NetMatch.h"
 #include "resources/GameSetup.h"
 #include "race/RaceNetServices.h"
+#include "racer/Racer.h"
 
 namespace {
 
@@ -110,6 +112,14 @@ public:
     {
         const NetSignIn* signIn = g_NetManager.GetSignIn();
         return signIn != nullptr && signIn->IsInitialised() && !signIn->IsError();
+    }
+    void SynchroniseArbitratedRaceResult(Racer& racer) override
+    {
+        NetRacerResults::SynchroniseArbitratedRaceResult(racer);
+    }
+    bool HasReceivedArbitratedRaceResults(const Racer& racer) const override
+    {
+        return racer.m_bReceivedArbitratedRaceResults;
     }
     void UpdateRankingsCheck(uint32_t winner) override
     {
