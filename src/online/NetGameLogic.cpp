@@ -1,14 +1,56 @@
 #include "online/NetGameLogic.h"
 
+#include "engine/debug/KoDebugPrint.h"
+#include "foundation/bits/NetSizedOutPacket.h"
 #include "framework/GameTime.h"
+#include "online/NetCoalescePacket.h"
+#include "online/NetLog.h"
 #include "online/NetManager.h"
+#include "online/NetRejectCounters.h"
+#include "online/NetUsageTracker.h"
 #include "online/match/NetMatch.h"
+#include "online/racer/NetRacerRecord.h"
+#include "platform/os/OSClock.h"
+#include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RaceTypes.h"
 #include "racer/Racer.h"
 #include "racer/RacerRaceServices.h"
 
 NetGameLogic g_NetGameLogic;
+
+namespace {
+
+constexpr uint32_t kKindShift = 12;
+constexpr uint32_t kPlayerBits = 0x0FFF;
+constexpr uint32_t kSlotBits = 8;
+constexpr int32_t kMsPerTick = 20;
+constexpr float kRaceViewSeconds = 1.0f;
+
+uint32_t NowMs() { return static_cast<uint32_t>(OSTicksToMilliseconds(OSGetTime())); }
+
+NetMatch* Match() { return g_NetManager.GetMatch(); }
+
+void WriteHeader(NetOutPacket& packet, uint32_t kind, uint32_t players)
+{
+    const uint32_t header = kind << kKindShift | (players & kPlayerBits);
+    const uint8_t bytes[2] = {static_cast<uint8_t>(header >> 8), static_cast<uint8_t>(header)};
+    packet.WriteBytes(bytes, 2);
+}
+
+// A reply of its own to one peer (type 26).
+void Reply(NetMatchPeer& peer, uint32_t kind, const uint32_t* slot)
+{
+    NetSizedOutPacket<NetGameLogic::kPacketBytes> reply;
+    WriteHeader(reply, kind, 0);
+    if (slot != nullptr)
+        reply.Write(*slot, kSlotBits);
+    peer.send_packet(NetPacket::GAME_LOGIC_REPLY, reply);
+}
+
+} // namespace
+
+NetGameLogic::NetGameLogic() { Reset(true); }
 
 void NetGameLogic::Reset(bool bNewGame)
 {
@@ -18,6 +60,11 @@ void NetGameLogic::Reset(bool bNewGame)
     m_fRaceStatePacketTimer = 0.0f;
     if (bNewGame) {
         m_bNetInitialised = false;
+        m_PacketOut.Reset();
+        for (uint32_t i = 0; i < kPacketCopies; ++i) {
+            m_PlayingPacketOut[i].Reset();
+            m_RaceStatePacketOut[i].Reset();
+        }
         for (NetId& peer : m_PeersAtStart)
             peer.Reset();
         GameTime::SetFrameRateUpdateLimited(true);
@@ -26,8 +73,12 @@ void NetGameLogic::Reset(bool bNewGame)
         for (uint32_t i = 0; i < match->GetNumPeers(); ++i) {
             NetMatchPeer& peer = *match->GetPeer(i);
             peer.SetGameLogicState(kGameLogicState_Lobby);
-            if (bNewGame)
+            peer.mPingAcks = 0;
+            if (bNewGame) {
                 peer.SetJoinedGameLogic(false);
+                peer.mGameLogicInPacket.Reset(NetInSequencePacket::REJECT_SAME_AND_OLD);
+                peer.mLobbyRaceStateInPacket.Reset(NetInSequencePacket::REJECT_SAME_AND_OLD);
+            }
         }
     }
     if (RaceManager* manager = RaceManager::s_pInstance; manager != nullptr) {
@@ -44,11 +95,360 @@ void NetGameLogic::Reset(bool bNewGame)
 
 void NetGameLogic::SetWaiting()
 {
-    // Only a match's local peer waits for the start; without a match this
-    // console has none.
+    NetMatch* match = Match();
+    NetMatchPeer* me = match != nullptr ? match->GetMyPeer() : nullptr;
+    if (me == nullptr || me->GetGameLogicState() != kGameLogicState_Lobby)
+        return;
+    me->SetJoinedGameLogic(true);
+    me->SetGameLogicState(kGameLogicState_Waiting);
+    m_iSyncTime = kSyncTicks;
 }
 
-bool NetGameLogic::IsPlaying() const { return m_bLocalPlaying; }
+bool NetGameLogic::IsPlaying() const
+{
+    const NetMatch* match = Match();
+    if (match == nullptr || !match->IsInitialised())
+        return m_bLocalPlaying;
+    if (match->IsError() || match->GetMyPeer() == nullptr || !match->GetMyPeer()->HasJoinedGameLogic())
+        return false;
+    for (uint32_t i = 0; i < match->GetNumPeers(); ++i) {
+        const NetMatchPeer& peer = *match->GetPeer(i);
+        if (peer.HasJoinedGameLogic() && peer.GetGameLogicState() != kGameLogicState_Playing)
+            return false;
+    }
+    return true;
+}
+
+uint32_t NetGameLogic::LocalRacerBits() const
+{
+    uint32_t bits = 0;
+    const uint32_t racers = RaceManager::s_pInstance != nullptr ? RaceManager::s_pInstance->GetNumActiveRacers() : 0;
+    for (uint32_t i = 0; i < racers && i < 12; ++i)
+        if (IsLocal(static_cast<int32_t>(i)))
+            bits |= 1u << i;
+    return bits;
+}
+
+// Each setup slot's latency: a computer player's is the host's, a human's
+// that of the first peer of its console.
+void NetGameLogic::CopyPlayerLatencies()
+{
+    NetMatch* match = Match();
+    if (match == nullptr)
+        return;
+    const NetMatchSetup& setup = match->GetSetup();
+    for (uint32_t slot = 0; slot < NetMatchSetup::kMaxPlayers; ++slot) {
+        if (setup.IsComPlayer(slot)) {
+            if (match->GetHostPeer() != nullptr)
+                match->SetPlayerLatency(slot, match->GetHostPeer()->mLatency);
+            continue;
+        }
+        const NetId id = setup.GetPlayerId(slot).GetPeerId();
+        for (uint32_t i = 0; i < match->GetNumPeers(); ++i)
+            if (match->GetPeer(i)->GetId().GetPeerId() == id) {
+                match->SetPlayerLatency(slot, match->GetPeer(i)->mLatency);
+                break;
+            }
+    }
+}
+
+// The host starts the count once every joined console has answered ten
+// pings and every console with a racer has joined.
+void NetGameLogic::UpdateWaiting()
+{
+    NetMatch& match = *Match();
+    NetMatchPeer* me = match.GetMyPeer();
+    if (!match.IsHost() || !me->HasJoinedGameLogic())
+        return;
+    for (uint32_t i = 0; i < match.GetNumPeers(); ++i) {
+        const NetMatchPeer* peer = match.GetPeer(i);
+        if (peer == me)
+            continue;
+        if (peer->HasJoinedGameLogic() ? peer->mPingAcks < kPingsBeforeStart : match.GetSetup().IsPeerPlayerPresent(*peer))
+            return;
+    }
+    m_iSyncTime = kSyncTicks;
+    me->SetGameLogicState(kGameLogicState_Synchronising);
+    CopyPlayerLatencies();
+}
+
+void NetGameLogic::Update()
+{
+    ++m_iNetworkTime;
+    m_uTick = static_cast<uint8_t>((m_uTick + 1) % 3);
+    NetMatch* match = Match();
+    NetMatchPeer* me = match != nullptr ? match->GetMyPeer() : nullptr;
+    if (me == nullptr)
+        return;
+    switch (me->GetGameLogicState()) {
+    case kGameLogicState_Lobby:
+        if (match->IsInitialised() && !match->IsBusy() && !match->IsHost() &&
+            match->GetOptions().GetRoundState() != NetMatchOptions::ROUND_STATE_LOBBY &&
+            RaceManager::s_pInstance != nullptr)
+            RaceManager::s_pInstance->m_netLobbyRaceState.Update();
+        break;
+    case kGameLogicState_Waiting:
+        UpdateWaiting();
+        break;
+    case kGameLogicState_Synchronising:
+        if (--m_iSyncTime <= 0) {
+            m_iNetworkTime = 0;
+            m_uTick = 0;
+            for (uint32_t i = 0; i < match->GetNumPeers(); ++i)
+                if (match->GetPeer(i)->HasJoinedGameLogic())
+                    match->GetPeer(i)->SetGameLogicState(kGameLogicState_Playing);
+        }
+        break;
+    case kGameLogicState_Playing:
+        for (uint32_t i = 0; i < match->GetNumPeers(); ++i) {
+            NetMatchPeer& peer = *match->GetPeer(i);
+            if (peer.GetGameLogicState() == kGameLogicState_Playing && peer.IsLobbyReturnRequested())
+                peer.SetGameLogicState(kGameLogicState_Lobby);
+        }
+        break;
+    default:
+        break;
+    }
+    if (m_bNetInitialised && m_uTick == 0)
+        SendStep();
+    if (match->IsHost() && !match->IsError() &&
+        match->GetOptions().GetRoundState() == NetMatchOptions::ROUND_STATE_LOBBY)
+        match->UpdatePlayerList();
+}
+
+void NetGameLogic::SendStep()
+{
+    NetMatch& match = *Match();
+    NetMatchPeer* me = match.GetMyPeer();
+    if (match.IsHost() && !me->HasJoinedGameLogic())
+        for (uint32_t i = 0; i < match.GetNumPeers() && i < kMaxPeers; ++i) {
+            NetMatchPeer* peer = match.GetPeer(i);
+            if (peer == me || match.GetSetup().IsPeerPlayerPresent(*peer)) {
+                peer->SetJoinedGameLogic(true);
+                m_PeersAtStart[i] = peer->GetId();
+            }
+        }
+    m_PacketOut.Start();
+    bool written = false;
+    if (me->HasJoinedGameLogic()) {
+        m_uPingTimes[m_uPingTimeIndex] = NowMs();
+        switch (me->GetGameLogicState()) {
+        case kGameLogicState_Waiting:
+            net_printf("Sent Ping %d\n", m_uPingTimeIndex);
+            WriteHeader(m_PacketOut, kGameLogicMsg_Ping, 0);
+            m_PacketOut.Write(m_uPingTimeIndex, kSlotBits);
+            written = true;
+            break;
+        case kGameLogicState_Synchronising:
+            if (match.IsHost()) {
+                WriteHeader(m_PacketOut, kGameLogicMsg_NetworkTime, 0);
+                m_PacketOut.Write(static_cast<uint32_t>(m_iSyncTime), 32);
+                written = true;
+            }
+            break;
+        case kGameLogicState_Playing:
+            CreatePlayingPackets();
+            break;
+        default:
+            break;
+        }
+    }
+    if (written) {
+        m_uPingTimeIndex = static_cast<uint8_t>((m_uPingTimeIndex + 1) % kNumPingSlots);
+        m_PacketOut.End();
+        match.send_packet_to_all(NetPacket::GAME_LOGIC_SEQUENCE, m_PacketOut);
+    } else {
+        m_PacketOut.End();
+    }
+    if (!me->HasJoinedGameLogic() && match.GetHostPeer() != nullptr) {
+        m_PacketOut.Start();
+        WriteHeader(m_PacketOut, kGameLogicMsg_PlayCheck, 0);
+        m_PacketOut.End();
+        match.GetHostPeer()->send_packet(NetPacket::GAME_LOGIC_SEQUENCE, m_PacketOut);
+    }
+}
+
+bool NetGameLogic::CreatePlayingPackets()
+{
+    NetMatch& match = *Match();
+    RaceManager* race = RaceManager::s_pInstance;
+    const uint32_t players = LocalRacerBits();
+    NetSizedOutSequencePacket<kPacketBytes>& out = m_PlayingPacketOut[0];
+    out.Start();
+    WriteHeader(out, kGameLogicMsg_RacerStates, players);
+    out.Write(static_cast<uint32_t>(m_iNetworkTime) & 0xFFFFu, 16);
+    const uint32_t racers = race != nullptr ? race->GetNumActiveRacers() : 0;
+    for (uint32_t i = 0; i < racers && i < 12; ++i)
+        if ((players >> i & 1u) != 0)
+            if (Racer* racer = race->GetRacer(i))
+                NetRacerRecord::CompressPacket(*racer, m_iNetworkTime, out);
+    out.End();
+    for (uint32_t i = 0; i < racers && i < NetMatchSetup::kMaxPlayers; ++i) {
+        if ((players >> i & 1u) != 0)
+            continue;
+        const NetId id = match.GetSetup().GetPlayerId(i);
+        if (NetMatchPeer* peer = id.IsInitialised() ? match.GetPeer(id) : nullptr)
+            peer->send_packet(NetPacket::GAME_LOGIC_SEQUENCE, out);
+    }
+    if (match.IsHost() && race != nullptr) {
+        m_fRaceStatePacketTimer += GameTime::ms_fLogicTime.v;
+        if (m_fRaceStatePacketTimer >= kRaceViewSeconds) {
+            for (uint32_t i = 0; i < match.GetNumPeers(); ++i) {
+                NetMatchPeer* peer = match.GetPeer(i);
+                if (peer == match.GetMyPeer() || peer->GetGameLogicState() != kGameLogicState_Lobby)
+                    continue;
+                NetSizedOutSequencePacket<kPacketBytes>& view = m_RaceStatePacketOut[peer->GetId().GetUserNum()];
+                view.Start();
+                WriteHeader(view, kGameLogicMsg_LobbyRaceState, players);
+                race->m_netLobbyRaceState.BuildLobbyRaceState();
+                race->m_netLobbyRaceState.Write(&view);
+                view.End();
+                peer->send_packet(NetPacket::RACE_STATE_SEQUENCE, view);
+            }
+            m_fRaceStatePacketTimer = 0.0f;
+        }
+    }
+    m_uPingTimes[m_uPingTimeIndex] = NowMs();
+    m_uPingTimeIndex = static_cast<uint8_t>((m_uPingTimeIndex + 1) % kNumPingSlots);
+    return false;
+}
+
+void NetGameLogic::UpdatePacketsIn(NetInPacket* pPacket, NetMatchPeer* pFromPeer)
+{
+    if (pPacket != nullptr)
+        HandleMessage(*pPacket, pFromPeer);
+}
+
+void NetGameLogic::UpdatePacketsInSequence(int type, NetInPacket& packet, NetMatchPeer* pPeer)
+{
+    if (pPeer == nullptr)
+        return;
+    NetInSequencePacket* sequence = type == NetPacket::GAME_LOGIC_SEQUENCE   ? &pPeer->mGameLogicInPacket
+                                    : type == NetPacket::RACE_STATE_SEQUENCE ? &pPeer->mLobbyRaceStateInPacket
+                                                                             : nullptr;
+    if (sequence == nullptr || !sequence->Start(packet))
+        return;
+    HandleMessage(*sequence, pPeer);
+    sequence->End();
+}
+
+void NetGameLogic::ReadRacerStates(NetInPacket& packet, uint32_t players, NetMatchPeer* sender)
+{
+    NetMatch& match = *Match();
+    const NetMatchPeer* host = match.GetHostPeer();
+    RaceManager* race = RaceManager::s_pInstance;
+    if (sender == nullptr || race == nullptr ||
+        !(sender == host || (host != nullptr && host->GetGameLogicState() == kGameLogicState_Playing)))
+        return;
+    const int32_t time = NetRacerRecord::WidenTime(static_cast<uint16_t>(packet.Read(16)), m_iNetworkTime);
+    for (uint32_t i = 0; i < race->GetNumActiveRacers() && i < 12; ++i) {
+        if ((players >> i & 1u) == 0)
+            continue;
+        Racer* racer = race->GetRacer(i);
+        if (racer == nullptr || packet.GetBitsLeft() <= 0)
+            break;
+        NetRacerRecord::ReadPacket(*racer, time, packet);
+    }
+}
+
+void NetGameLogic::HandleMessage(NetInPacket& packet, NetMatchPeer* sender)
+{
+    NetMatch* match = Match();
+    NetMatchPeer* me = match != nullptr ? match->GetMyPeer() : nullptr;
+    uint8_t bytes[2] = {};
+    packet.ReadBytes(bytes, 2);
+    const uint32_t header = static_cast<uint32_t>(bytes[0]) << 8 | bytes[1];
+    const uint32_t kind = header >> kKindShift;
+    if (me == nullptr || packet.GetBitsLeft() < 0)
+        return;
+    if (!me->HasJoinedGameLogic() && kind != kGameLogicMsg_Playing && kind != kGameLogicMsg_LobbyRaceState)
+        return;
+    if (sender != nullptr && kind != kGameLogicMsg_PlayCheck)
+        sender->SetJoinedGameLogic(true);
+    switch (kind) {
+    case kGameLogicMsg_PlayCheck:
+        if (sender != nullptr && me->HasJoinedGameLogic())
+            for (const NetId& id : m_PeersAtStart)
+                if (id.IsInitialised() && id == sender->GetId()) {
+                    Reply(*sender, kGameLogicMsg_Playing, nullptr);
+                    break;
+                }
+        break;
+    case kGameLogicMsg_Playing:
+        me->SetJoinedGameLogic(true);
+        break;
+    case kGameLogicMsg_Ping: {
+        const uint32_t slot = packet.Read(kSlotBits);
+        if (sender != nullptr) {
+            sender->SetGameLogicState(kGameLogicState_Waiting);
+            Reply(*sender, kGameLogicMsg_PingAck, &slot);
+            net_printf("Recieved ping: %u\n", slot);
+        }
+        break;
+    }
+    case kGameLogicMsg_PingAck: {
+        const uint32_t slot = packet.Read(kSlotBits);
+        if (sender == nullptr)
+            break;
+        if (slot >= kNumPingSlots) {
+            // This console only sends slots 0-15.
+            ++g_NetRejectCounters.forged;
+            break;
+        }
+        const uint32_t roundTrip = NowMs() - m_uPingTimes[slot];
+        const uint32_t latency = roundTrip / 2 > kMaxLatencyMs ? kMaxLatencyMs : roundTrip / 2;
+        ++sender->mPingAcks;
+        sender->mLatency = sender->mLatency == 0 ? latency : (sender->mLatency + latency) / 2;
+        net_printf("Recieved PingAck: %u, Latency: %u\n, Average: %u\n", slot, latency, sender->mLatency);
+        break;
+    }
+    case kGameLogicMsg_NetworkTime: {
+        if (me->GetGameLogicState() >= kGameLogicState_Playing)
+            break;
+        const int32_t received = static_cast<int32_t>(packet.Read(32));
+        const int32_t latency = match->GetHostPeer() != nullptr ? match->GetHostPeer()->GetLatency() : 0;
+        const int32_t guess = received - latency / kMsPerTick;
+        int32_t count = guess != m_iSyncTime ? guess : m_iSyncTime - 1;
+        net_printf("Our Time: %d, Received: %d, Latency: %d, Guess: %d\n", m_iSyncTime, received, latency, guess);
+        if (count < 0)
+            count = 0;
+        m_iSyncTime = count;
+        me->SetGameLogicState(kGameLogicState_Synchronising);
+        CopyPlayerLatencies();
+        break;
+    }
+    case kGameLogicMsg_RacerStates:
+        ReadRacerStates(packet, header & kPlayerBits, sender);
+        break;
+    case kGameLogicMsg_LobbyRaceState:
+        if (RaceManager::s_pInstance != nullptr)
+            RaceManager::s_pInstance->m_netLobbyRaceState.Read(&packet);
+        break;
+    default:
+        break;
+    }
+}
+
+void NetGameLogic::Render()
+{
+    KoDebugPrint(4, 5, "Bandwidth    : up:%3.2f : down:%3.2f", static_cast<double>(gNetUsageUpstream.usage_kbps(3)),
+                 static_cast<double>(gNetUsageDownstream.usage_kbps(3)));
+}
+
+void NetGameLogic::SendLobbyRaceTime(NetMatchPeer* pPeer)
+{
+    if (pPeer == nullptr)
+        return;
+    NetSizedOutPacket<4> packet;
+    packet.Write(RaceHandler::GetRaceTime(), 32);
+    pPeer->send_packet(NetPacket::LOBBY_RACE_TIME, packet);
+}
+
+void NetGameLogic::ReceieveLobbyRaceTime(NetInPacket* pPacket)
+{
+    if (pPacket != nullptr)
+        pPacket->Read(32);
+}
 
 bool NetGameLogic::IsLocal(int32_t iPlayer) const
 {

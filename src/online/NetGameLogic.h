@@ -3,6 +3,10 @@
 #include <cstdint>
 
 #include "foundation/bits/NetId.h"
+#include "online/NetSequencePacket.h"
+
+class NetInPacket;
+class NetMatchPeer;
 
 // The race itself between the consoles of a match: which console drives
 // which racer, the common race clock (the network time, in logic ticks)
@@ -18,10 +22,25 @@ public:
         kGameLogicState_Synchronising = 2,
         kGameLogicState_Playing = 3,
     };
+    // Game-logic message kinds (the top 4 bits of a message's header).
+    enum MessageKind : uint32_t {
+        kGameLogicMsg_PlayCheck = 0,
+        kGameLogicMsg_Playing = 1,
+        kGameLogicMsg_Ping = 2,
+        kGameLogicMsg_NetworkTime = 3,
+        kGameLogicMsg_PingAck = 4,
+        kGameLogicMsg_RacerStates = 5,
+        kGameLogicMsg_LobbyRaceState = 6,
+    };
     static constexpr uint32_t kMaxPeers = 13;
     static constexpr uint32_t kNumPingSlots = 16;
+    static constexpr uint32_t kPacketBytes = 256;
+    static constexpr uint32_t kPacketCopies = 8;
+    static constexpr int32_t kSyncTicks = 160;
+    static constexpr uint32_t kPingsBeforeStart = 10;
+    static constexpr uint32_t kMaxLatencyMs = 300;
 
-    NetGameLogic() { Reset(true); }
+    NetGameLogic();
 
     // From the race's track intro: racer states may go out.
     void Init() { m_bNetInitialised = true; }
@@ -36,7 +55,38 @@ public:
     // This console drives racer `iPlayer`: a local human or AI racer, or a
     // traffic racer whose owning human is driven here.
     bool IsLocalControl(int32_t iPlayer) const;
+    // Once per logic tick while the match is active.
+    void Update();
+    // A type-26 sub-packet; a type-25 or 28 one through the sender's
+    // receive sequence.
+    void UpdatePacketsIn(NetInPacket* pPacket, NetMatchPeer* pFromPeer);
+    void UpdatePacketsInSequence(int type, NetInPacket& packet, NetMatchPeer* pPeer);
+    // The racer states (and, on the host, the lobby views); answers false.
+    bool CreatePlayingPackets();
+    void Render();
+    // The race-time pair (types 29 and 30).
+    void SendLobbyRaceTime(NetMatchPeer* pPeer);
+    void ReceieveLobbyRaceTime(NetInPacket* pPacket);
 
+    NetSizedOutSequencePacket<kPacketBytes> m_PacketOut{NetSequencePacket::MATCH_GAME_LOGIC_UPDATE};
+    NetSizedOutSequencePacket<kPacketBytes> m_PlayingPacketOut[kPacketCopies]{
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_GAME_LOGIC_UPDATE},
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_GAME_LOGIC_UPDATE},
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_GAME_LOGIC_UPDATE},
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_GAME_LOGIC_UPDATE},
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_GAME_LOGIC_UPDATE},
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_GAME_LOGIC_UPDATE},
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_GAME_LOGIC_UPDATE},
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_GAME_LOGIC_UPDATE}};
+    NetSizedOutSequencePacket<kPacketBytes> m_RaceStatePacketOut[kPacketCopies]{
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_RACE_STATE_UPDATE},
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_RACE_STATE_UPDATE},
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_RACE_STATE_UPDATE},
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_RACE_STATE_UPDATE},
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_RACE_STATE_UPDATE},
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_RACE_STATE_UPDATE},
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_RACE_STATE_UPDATE},
+        NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_RACE_STATE_UPDATE}};
     uint8_t m_uTick = 0; // 0, 1, 2: packets go out at 0
     bool m_bNetInitialised = false;
     bool m_bLocalPlaying = false; // IsPlaying's answer without a match
@@ -47,6 +97,14 @@ public:
     int32_t m_iNetworkTime = 0; // logic ticks
     int32_t m_iSyncTime = 0;    // logic ticks left before the network time starts
     float m_fRaceStatePacketTimer = 0.0f;
+
+private:
+    void HandleMessage(NetInPacket& packet, NetMatchPeer* sender);
+    void ReadRacerStates(NetInPacket& packet, uint32_t players, NetMatchPeer* sender);
+    uint32_t LocalRacerBits() const;
+    void CopyPlayerLatencies();
+    void UpdateWaiting();
+    void SendStep();
 };
 
 extern NetGameLogic g_NetGameLogic;

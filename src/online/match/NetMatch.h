@@ -135,6 +135,8 @@ public:
     void EndRound();
     bool SetOptions(const NetMatchOptions& options);
     bool SetSetup(const NetMatchSetup& setup);
+    // The race's latency of setup slot `slot` (ms), on any console.
+    void SetPlayerLatency(uint32_t slot, uint32_t latency) { m_Setup.SetLatency(slot, latency); }
 
     // Characters: the host decides at once for its own players and answers
     // its clients' requests (reliable channel 8) on channel 9; the verdict
@@ -238,6 +240,8 @@ private:
     };
     OtherUsers CountOthers(const NetMatchPeer* peer) const;
     static NetMatchPeer* InRound(NetMatchPeer* peer);
+    // The race's game-logic sub-packets (types 25, 26, 28, 29, 30).
+    static void ReceiveGameLogic(uint8_t type, NetInPacket& payload, NetMatchPeer* sender);
 
     StateType m_eState = STATE_IDLE;
     ErrorType m_eError = ERROR_UNSPECIFIED;

@@ -1,4 +1,5 @@
 #include "foundation/bits/NetSizedOutPacket.h"
+#include "online/NetGameLogic.h"
 #include "online/NetLog.h"
 #include "online/NetRejectCounters.h"
 #include "online/match/NetMatch.h"
@@ -127,17 +128,40 @@ bool NetMatch::split_input_packet(NetInCoalescePacket& datagram, const NetAddr& 
         case Receiver::Migration:
             ClientReadyToMigrate(sender);
             break;
+        case Receiver::GameLogic:
+            ReceiveGameLogic(type, payload, sender);
+            break;
         case Receiver::PlayUpdate:
             if (m_pPlay != nullptr)
                 m_pPlay->RecvPacket(payload, sender);
             break;
         default:
-            // The race logic takes nothing from this console's match yet;
             // KEEP_ALIVE's arrival was enough.
             break;
         }
     }
     return true;
+}
+
+void NetMatch::ReceiveGameLogic(uint8_t type, NetInPacket& payload, NetMatchPeer* sender)
+{
+    switch (type) {
+    case NetPacket::GAME_LOGIC_SEQUENCE:
+    case NetPacket::RACE_STATE_SEQUENCE:
+        g_NetGameLogic.UpdatePacketsInSequence(type, payload, sender);
+        break;
+    case NetPacket::GAME_LOGIC_REPLY:
+        g_NetGameLogic.UpdatePacketsIn(&payload, sender);
+        break;
+    case NetPacket::LOBBY_RACE_TIME_REQUEST:
+        g_NetGameLogic.SendLobbyRaceTime(sender);
+        break;
+    case NetPacket::LOBBY_RACE_TIME:
+        g_NetGameLogic.ReceieveLobbyRaceTime(&payload);
+        break;
+    default:
+        break;
+    }
 }
 
 bool NetMatch::connect_packet(uint8_t type, NetInPacket& payload, const NetAddr& from, NetMatchPeer* sender)

@@ -92,6 +92,10 @@ void NetMatchPeer::reset()
     mAddr.Reset();
     mGameLogicState = 0;
     mJoinedGameLogic = false;
+    mPingAcks = 0;
+    mLatency = 0;
+    mGameLogicInPacket.Reset(NetInSequencePacket::REJECT_SAME_AND_OLD);
+    mLobbyRaceStateInPacket.Reset(NetInSequencePacket::REJECT_SAME_AND_OLD);
     m_bIsPlaying = false;
     m_bLobbyReady = false;
     m_bLobbyReturnRequest = false;

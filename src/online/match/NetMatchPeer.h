@@ -7,6 +7,7 @@
 #include "online/NetCoalescePacket.h"
 #include "online/NetReliableInManager.h"
 #include "online/NetReliableOutManager.h"
+#include "online/NetSequencePacket.h"
 #include "online/NetStateInManager.h"
 #include "online/NetStateOutManager.h"
 #include "online/NetTypes.h"
@@ -147,6 +148,12 @@ public:
     void SetGameLogicState(uint8_t state) { mGameLogicState = state; }
     bool HasJoinedGameLogic() const { return mJoinedGameLogic; }
     void SetJoinedGameLogic(bool joined) { mJoinedGameLogic = joined; }
+    // The game logic's own pings: answers received and the smoothed one-way
+    // latency (ms, at most 300); its two receive sequences (types 25, 28).
+    uint32_t mPingAcks = 0;
+    uint32_t mLatency = 0;
+    NetInSequencePacket mGameLogicInPacket;
+    NetInSequencePacket mLobbyRaceStateInPacket;
 
     void SetupVoice();
     void ReconfigureVoice();

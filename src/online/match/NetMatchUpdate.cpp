@@ -1,4 +1,5 @@
 #include "foundation/bits/NetSizedOutPacket.h"
+#include "online/NetGameLogic.h"
 #include "online/NetLog.h"
 #include "online/NetManager.h"
 #include "online/boards/NetBoardsRankings.h"
@@ -92,8 +93,11 @@ void NetMatch::UpdateActive()
     UpdatePeers();
     if (m_pMyPeer == nullptr || m_pHostPeer == nullptr)
         return;
-    if (m_pPlay != nullptr && m_eState == STATE_ACTIVE)
-        m_pPlay->Update();
+    if (m_eState == STATE_ACTIVE) {
+        g_NetGameLogic.Update();
+        if (m_pPlay != nullptr)
+            m_pPlay->Update();
+    }
     WriteMyStatePackets();
     if (m_bHost)
         fill_host_Sequence_packets();
