@@ -116,6 +116,7 @@ uint32_t ReadPacket(Racer& racer, int32_t time, NetInPacket& packet)
 {
     if (packet.GetBitsLeft() <= 0)
         return 0;
+    const uint32_t available = static_cast<uint32_t>(packet.GetBitsLeft());
     // The header says how long the record is, whether it is taken or not.
     const uint32_t flags = packet.Peek(kHeaderBits);
     const bool hasPosition = (flags & 4) != 0, hasOrientation = (flags & 2) != 0, hasControls = (flags & 1) != 0;
@@ -125,8 +126,9 @@ uint32_t ReadPacket(Racer& racer, int32_t time, NetInPacket& packet)
     const int32_t number = time / kTicksPerRecord;
     PacketBuffer& slot = racer.m_DataPackets[number % static_cast<int32_t>(Racer::kNumDataPackets)];
     if (slot.time != -1 && slot.time >= time) {
-        packet.DiscardBits(size);
-        return size;
+        const uint32_t skipped = size <= available ? size : available;
+        packet.DiscardBits(skipped);
+        return skipped;
     }
     slot.time = time;
     racer.m_iLastPacketTime = time;
@@ -140,7 +142,7 @@ uint32_t ReadPacket(Racer& racer, int32_t time, NetInPacket& packet)
     if (hasControls)
         bits += Take(racer.m_PackedControlData, racer.m_PackedControlData.mPackedControlDataBuffer, packet);
     if (packet.GetBitsLeft() < 0)
-        return bits; // cut short: the fields read as zero, nothing pushed
+        return available; // cut short: the fields read as zero, nothing pushed
 
     slot.data.position =
         racer.m_PositionState.mNormalisedPosition.m_Data * KoFloatInVec(racer.m_PositionState.mLength.m_Data);

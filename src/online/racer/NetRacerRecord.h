@@ -29,7 +29,7 @@ int32_t WidenTime(uint16_t stamp, int32_t now);
 // whose ring slot already holds that or a later time is ignored; it is
 // skipped all the same, by the size its header gives, so the next record is
 // read from its own start. The bits the record took (0 for an empty
-// packet).
+// packet; what was left for one cut short).
 uint32_t ReadPacket(Racer& racer, int32_t time, NetInPacket& packet);
 
 // Back to no records, no samples and released controls.
