@@ -182,6 +182,36 @@ TEST_F(LockStep, AConsoleWaitsAtTheWindowEndUntilItsPeersHeaderArrives)
     ASSERT_TRUE(FramesUntil([&] { return Manager(0).UpdateEvents() == EVENTS_SYNCHRONISED; }, 40));
 }
 
+TEST_F(LockStep, APeersShorterCountDownLessItsLatencyShortensOurs)
+{
+    Start(2);
+    ASSERT_TRUE(FramesUntil([&] { return Manager(1).GetState() == NetPlay::STATE_PRE_TURN; }));
+    Manager(1).StartTurn(30);
+    Frame(); // counting: the host has not started, so the count stays
+    ASSERT_EQ(Manager(1).GetState(), NetPlay::STATE_PRE_TURN_STARTED);
+    ASSERT_EQ(Manager(1).GetCountDownTicks(), 30);
+    EXPECT_FALSE(Manager(1).IsTurnRunning());
+    NetMatchPeer* host = Match(1).GetHostPeer();
+    const int latencyTicks = host->GetLatency() / 20;
+    const int expected = (20 - latencyTicks > 0 ? 20 - latencyTicks : 0) + 1;
+    // The host's turn packets: counting down with 20 left, twice.
+    for (uint32_t sequence : {1u, 2u}) {
+        NetSizedOutPacket<8> packet;
+        packet.Write(sequence, NetSequencePacket::kNumberBits);
+        packet.Write(0, 1);
+        packet.Write(1, 1);
+        packet.Write(20, 8);
+        packet.Write(0, 1);
+        NetInPacket in(packet.GetData(), packet.GetBitSize(), false);
+        TTYCapture tty(tty::kNetwork);
+        Manager(1).RecvPacket(in, host);
+        EXPECT_EQ(Manager(1).GetCountDownTicks(), expected) << sequence;
+        EXPECT_EQ(tty.Take().find("received a smaller count down") != std::string::npos, sequence == 1u)
+            << "a count within two of ours is kept";
+    }
+    EXPECT_EQ(Manager(1).GetPreTurnPeer(0).eState, NetPlay::STATE_PRE_TURN_COUNT_DOWN);
+}
+
 TEST_F(LockStep, TheThirtyThirdEventOfAWindowIsDiscarded)
 {
     Start(1);
