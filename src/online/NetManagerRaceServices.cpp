@@ -43,7 +43,14 @@ class NetManagerRaceServices final : public RaceNetServices {
     }
 
 public:
-    void RenderOverlays() override { g_NetManager.Render(); }
+    // The match's notices, and in a race of a running match the game
+    // logic's bandwidth line.
+    void RenderOverlays() override
+    {
+        g_NetManager.Render();
+        if (IsMatchUp())
+            g_NetGameLogic.Render();
+    }
     bool HasMatch() const override { return RaceMatch() != nullptr; }
     bool IsMatchInError() const override { return RaceMatch() != nullptr && RaceMatch()->IsError(); }
     bool IsMatchUp() const override { return RaceMatch() != nullptr && RaceMatch()->IsRunning(); }
