@@ -76,6 +76,7 @@
 #include "online/boards/BKTBoards.h"
 #include "online/NetRacerServices.h"
 #include "online/NetRejectCounters.h"
+#include "online/natives/VMBoards.h"
 #include "online/natives/VMNetwork.h"
 #include "platform/host/HostStop.h"
 #include "progress/MissionPyramid.h"
@@ -139,6 +140,7 @@ void InstallScriptNatives()
     InstallStateObjectNatives();
     InstallHudAppHooks();
     InstallNetworkNatives();
+    InstallBoardsNatives();
     InstallSceneManagerAvatarNatives();
     SetTool3DRenderHooks({KoApplication::StartAlphaPrimCollector, [] {
                               KoApplication::StopAlphaPrimCollector();

@@ -12,6 +12,7 @@
 #include "online/match/NetMatch.h"
 #include "online/match/NetMatchSearch.h"
 #include "online/natives/VMNetworkGroup.h"
+#include "online/wfc/Rnk.h"
 #include "online/wfc/Wfc.h"
 #include "platform/host/SC.h"
 #include "platform/os/OSReport.h"
@@ -66,6 +67,7 @@ uint32_t Network_Update()
     const int32_t error = wfcGetError();
     if (error == 0)
         return kErrorOk;
+    rnkDelayNextRequest(30); // the service is in trouble: rankings wait
     if (error < 0)
         return NameOf(kMessageNames, wfcTranslateError(error, 1));
     return NameOf(kGameNames, error);

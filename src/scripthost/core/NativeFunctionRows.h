@@ -1084,7 +1084,7 @@ inline constexpr NativeFunctionRow kNativeFunctionRows[] = {
     {35, 22, "Boards_Wii_TablesUpdated", "ai"},
     {35, 23, "Boards_Wii_ClearTablesUpdated", "ai"},
     {35, 24, "Boards_ShowProfile", "a*"},
-    {35, 25, "Boards_XB360_NetProfile_GetHasViewProfileFriendsOnlyPrivilege", "a*"},
+    {35, 25, "Boards_Other_NetProfile_GetHasViewProfileFriendsOnlyPrivilege", "a*"},
 };
 
 inline constexpr uint32_t NativeIndexOf(const NativeFunctionRow& row)

@@ -10,8 +10,10 @@
 #include "foundation/VornHash.h"
 #include "online/NetEvents.h"
 #include "online/NetManager.h"
+#include "online/boards/BKTBoards.h"
 #include "online/match/NetMatch.h"
 #include "online/match/NetMatchSearch.h"
+#include "online/natives/VMBoards.h"
 #include "online/natives/VMNetwork.h"
 #include "online/natives/VMNetworkGroup.h"
 #include "online/wfc/WfcContext.h"
@@ -29,7 +31,7 @@ VM::NativeFunction Native(const char* name)
 {
     const NativeFunctionRow* row = FindNativeFunctionRow(name);
     EXPECT_NE(row, nullptr) << name;
-    return row != nullptr ? g_native_function_table_Network[row->position] : nullptr;
+    return row != nullptr ? g_native_function_groups[row->group].p_functions[row->position] : nullptr;
 }
 
 VMValue Call(const char* name, std::vector<VMValue> arguments = {})
@@ -70,6 +72,7 @@ protected:
     NetworkNatives()
     {
         InstallNetworkNatives();
+        InstallBoardsNatives();
         g_NetManager.Init();
         g_NetManager.CreateMatchSearch();
     }
@@ -368,6 +371,48 @@ TEST_F(NetworkNatives, AFriendsMatchIsJoinedOnlyFromSoundOptions)
     Publish(4, DWC_STATUS_MATCH_SC_SV, kWfcGameStatHosting, options, unique);
     EXPECT_EQ(Call("Network_Wii_FriendJoin", {Int(4)}).get<int32_t>(), 1);
     EXPECT_TRUE(g_NetManager.GetMatch()->IsInitialised());
+}
+
+// The leaderboards natives over the run's one boards object.
+TEST_F(NetworkNatives, BoardsAnswerFromTheirObjectAndUploadsWaitAtLeastOneTick)
+{
+    BKTBoards boards;
+    Call("Boards_Init");
+    struct Case {
+        int32_t selector;
+        int32_t boards;
+    };
+    for (const Case& c : {Case{0, 28}, Case{1, 1}, Case{5, 1}})
+        EXPECT_EQ(Call("Boards_GetNumBoards", {Int(c.selector)}).get<int32_t>(), c.boards) << c.selector;
+
+    // No recording loaded: no clip, size 0.
+    EXPECT_EQ(Call("Boards_GetGhostGameClipExists").get<int32_t>(), 0);
+    EXPECT_EQ(Call("Boards_GetGhostGameClipSize").get<uint32_t>(), 0u);
+
+    // A missing entry reads as rank 0, score 0 and no name.
+    const VMValue info = Array({7, 7, 7, 7, 7, 7});
+    Call("Boards_GetInfo", {Int(0), Int(29), info});
+    EXPECT_EQ(Element(info, 0), 0);
+    EXPECT_STREQ(VrnScriptVMArrayTypeHandler::Get(info, 1)->AsString(), "");
+    EXPECT_EQ(Element(info, 2), 0);
+
+    // An upload yields on its first call even when it is done at once, then
+    // reports the progress call's answer.
+    ScriptVM vm;
+    NativeCall upload(Native("Boards_UploadScore"));
+    upload.Int(0).Int(3).Value(Array({0, 0, static_cast<int32_t>(Hash("marla")), 5000}));
+    upload.Run(&vm);
+    EXPECT_EQ(vm.m_yielded, VrnScriptVM::YT_FUNCTION);
+    vm.m_yielded = VrnScriptVM::YT_FINISHED;
+    const VMValue done = upload.Again().Run(&vm);
+    EXPECT_NE(vm.m_yielded, VrnScriptVM::YT_FUNCTION);
+    EXPECT_EQ(done.get<int32_t>(), 1);
+
+    // Without a race, a racer's records are all empty.
+    const VMValue records = Call("Boards_GetRaceRecords", {Int(0)});
+    EXPECT_EQ(Element(records, 0), 0);
+    EXPECT_EQ(Element(records, 5), 0);
+    Call("Boards_Release");
 }
 
 } // namespace
