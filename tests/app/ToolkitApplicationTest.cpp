@@ -52,15 +52,19 @@ TEST(ToolkitApplication, TheScriptShowsTheToolkitMovesItsPointerAndPausesTheGame
     bool activeBeforeKey = false;
     bool pausedBeforeP = false;
     std::vector<host_gx::DrawRecord> sink;
+    // A frame may span more than one retrace: the draws of the first frame
+    // from retrace 160 on are kept.
+    bool capturing = false;
     while (host_vi::GetRetraceCount() < 200) {
         const uint32_t frame = host_vi::GetRetraceCount();
         activeBeforeKey = activeBeforeKey || (frame < 100 && g_pUI->IsActive());
         pausedBeforeP = pausedBeforeP || (frame < 170 && GameTime::ms_bPausedUpdate);
-        if (frame == 160)
+        capturing = frame >= 160 && sink.empty();
+        if (capturing)
             host_gx::SetDrawSink(&sink);
         app.Update();
         app.Render();
-        if (frame == 160)
+        if (capturing)
             host_gx::SetDrawSink(nullptr);
     }
     host_input::SetScript(nullptr);
