@@ -7,6 +7,10 @@
 
 #include "../NativeCall.h"
 #include "ForestFixtures.h"
+#include "UiTestSet.h"
+#include "engine/state/KoGlobalRenderState.h"
+#include "platform/gx/GXState.h"
+#include "ui/ViffRenderer.h"
 #include "foundation/VornHash.h"
 #include "objects/BKTDynamicObject.h"
 #include "racer/anim/RacerAnimation.h"
@@ -205,6 +209,40 @@ TEST_F(Tool3DNativesTest, AChildFollowsItsParentOnlyWhileTheParentStays)
     // The natives keep what they took out: it can go back in.
     Tool("Tool3D_AddObject").Int(1).Value(parent).Run();
     EXPECT_EQ(Tool("Tool3D_GetObject").Int(1).Uint(Hash("walker")).Run().m_data.valu, parent.m_data.valu);
+}
+
+// A 2D callback object carrying a registered id draws its factory through
+// the camera of the scene tree, clearing the depth first, and puts the
+// render settings back; an object whose id has no callback draws nothing.
+TEST_F(Tool3DNativesTest, ACallbackObjectDrawsItsFactoryThroughItsCamera)
+{
+    UiTestSet screen("keyset g size 0.5 0.5 gouraud\nkey A frame 0 pos 0.25 0.25\n"
+                     "object VIEW GNRC keys g id TV\nobject OTHER GNRC keys g id RADIO\n"
+                     "scene VIEWS objects VIEW\nscene OTHERS objects OTHER\n");
+    LoadedForest scene(model::BuildForest(SceneForest()));
+    ASSERT_NE(scene.forest, nullptr);
+    const VMValue camera = Tool("Tool3D_CreateStaticObject")
+                               .Int(2)
+                               .Value(Handle(scene.forest, VM::gKoRenderForestPointerType))
+                               .Uint(Hash("scene"))
+                               .Uint(Hash("eye"))
+                               .Run();
+    ASSERT_EQ(camera.m_type, VM::gRenderInstancePointerType.type);
+    Tool("Tool3D_RegisterCallback").Int(2).Uint(Hash("TV")).Value(camera).Run();
+    auto drawn = [](const char* name) {
+        EXPECT_TRUE(g_scene_manager.CreateScene(Hash(name), true, 0));
+        g_scene_manager.UpdateScenes();
+        g_scene_manager.UpdateScenesSort();
+        const uint32_t before = host_gx::GetStats().primitives;
+        ViffRenderer::BeginFrame(0, false);
+        g_scene_manager.RenderScenes();
+        ViffRenderer::EndFrame();
+        g_scene_manager.KillScene(Hash(name));
+        return host_gx::GetStats().primitives - before;
+    };
+    EXPECT_EQ(drawn("OTHERS"), 0u);
+    EXPECT_GT(drawn("VIEWS"), 0u);
+    EXPECT_EQ(KoGlobalRenderState::ms_SpecialRenderMode, SPECIALRENDER_NONE);
 }
 
 } // namespace
