@@ -161,6 +161,15 @@ void StartFrontEndScripts()
         DebugTTYPrint(tty::kSystem, "Application start-up: the front-end script bkt_wriststrap is missing\n");
 }
 
+// A forest leaves the front end's 3D objects before the engine releases it.
+ForestHooks s_engineForestHooks;
+void ReleaseForest(KoRenderForest* forest)
+{
+    Tool3D_ForestReleased(forest);
+    if (s_engineForestHooks.release != nullptr)
+        s_engineForestHooks.release(forest);
+}
+
 // What the loaders below the application reach it by: background frames,
 // the scan-mode blank and the disc wrappers' servicing step.
 void BackgroundFrame() { KoApplication::GetApplication()->BackgroundRender(); }
@@ -385,7 +394,10 @@ void KoApplication::Initialise()
              RegisterGameChunkHandlers(g_kviff_loader);
              RegisterTrackChunkHandlers(g_kviff_loader);
              RegisterCameraChunkHandlers(g_kviff_loader);
-             SetForestHooks(KoForestHooks());
+             s_engineForestHooks = KoForestHooks();
+             ForestHooks hooks = s_engineForestHooks;
+             hooks.release = ReleaseForest;
+             SetForestHooks(hooks);
          }},
         {"blind-data types", [](KoApplication&) { KoRegisterBlindDataTypes(); }},
         {"lighting samples",

@@ -134,6 +134,30 @@ void ClearFactory(BKTObjectFactory& factory)
     factory.Clear();
 }
 
+bool OfForest(const KoRenderInstance* instance, const KoRenderForest& forest)
+{
+    for (uint32_t t = 0; instance != nullptr && t < forest.m_uNumTrees; ++t)
+        if (forest.m_ppTrees.get()[t].get() == instance->m_pTree)
+            return true;
+    return false;
+}
+
+// Destroys every object of the list whose model stands on the forest.
+template <typename T, typename Model>
+void DestroyOfForest(T*& list, const KoRenderForest& forest, Model model)
+{
+    for (T** link = &list; *link != nullptr;) {
+        T* entry = *link;
+        if (!OfForest(model(entry), forest)) {
+            link = &entry->m_pNext;
+            continue;
+        }
+        *link = entry->m_pNext;
+        ForgetInstance(model(entry));
+        delete entry;
+    }
+}
+
 // --- arguments --------------------------------------------------------------
 
 BKTObjectFactory* ArgFactory(const Args* args, int i)
@@ -768,6 +792,35 @@ void CleanUpVMTool3D()
     state.looseObjects.clear();
     state.transforms.clear();
     state.attachments.clear();
+}
+
+void Tool3D_ForestReleased(const KoRenderForest* forest)
+{
+    if (forest == nullptr)
+        return;
+    for (Tool3DToolCallback& callback : g_Tool3DCallbacks)
+        if (callback.bActive && VM::OfForest(callback.pCamera, *forest)) {
+            if (g_scene_manager.m_callbackTree.Find(callback.m_callbackID) == &callback)
+                g_scene_manager.m_callbackTree.Remove(&callback);
+            callback.bActive = false;
+            callback.pCamera = nullptr;
+        }
+    for (BKTObjectFactory& factory : g_Tool3DObjectFactory) {
+        VM::DestroyOfForest(factory.m_pObjectList, *forest, [](BKTDynamicObject* o) { return o->m_pInstance; });
+        VM::DestroyOfForest(factory.m_pStaticInstanceList, *forest, [](KoRenderInstance* i) { return i; });
+    }
+    VM::Tool3DState& state = VM::Tool3D();
+    std::erase_if(state.looseObjects, [forest](const std::unique_ptr<BKTDynamicObject>& o) {
+        if (!VM::OfForest(o->m_pInstance, *forest))
+            return false;
+        VM::ForgetInstance(o->m_pInstance);
+        return true;
+    });
+    for (KoRenderInstance* instance : std::vector<KoRenderInstance*>(state.looseInstances))
+        if (VM::OfForest(instance, *forest)) {
+            VM::ForgetInstance(instance);
+            delete instance;
+        }
 }
 
 void Tool3D_Update(int32_t factory)

@@ -8,6 +8,7 @@
 #include "ui/CVornToolCallbackClass.h"
 
 class KoRenderInstance;
+struct KoRenderForest;
 
 // The front end's 3D objects (group 28): four object factories the menu
 // scripts fill with models from loaded forests and animate, drawn by the
@@ -63,3 +64,5 @@ void Tool3D_Update(int32_t factory);
 void Tool3D_PrepareForRendering(const KoFloatInVec& timeStep, int32_t factory);
 void Tool3D_Render(int32_t factory);
 bool Tool3D_IsRenderFrontEnd();
+// A forest going away takes the objects made from it with it.
+void Tool3D_ForestReleased(const KoRenderForest* forest);

@@ -211,6 +211,31 @@ TEST_F(Tool3DNativesTest, AChildFollowsItsParentOnlyWhileTheParentStays)
     EXPECT_EQ(Tool("Tool3D_GetObject").Int(1).Uint(Hash("walker")).Run().m_data.valu, parent.m_data.valu);
 }
 
+// A forest going away takes what was made from it, in or out of a factory,
+// and the callbacks whose camera it held; other forests' objects stay.
+TEST_F(Tool3DNativesTest, AReleasedForestTakesItsObjectsWithIt)
+{
+    LoadedForest other(model::BuildForest(Tool3DForest()));
+    const VMValue stays = Tool("Tool3D_CreateObject").Int(1).Value(Handle(other.forest, VM::gKoRenderForestPointerType))
+                              .Uint(Hash("walker")).Int(0).Run();
+    Create(0, "walker");
+    const VMValue loose = Create(0, "prop", 0);
+    const VMValue camera = Create(2, "prop");
+    Tool("Tool3D_RegisterCallback").Int(2).Uint(Hash("TV")).Value(camera).Run();
+
+    Tool3D_ForestReleased(m_forest.forest);
+    EXPECT_EQ(g_Tool3DObjectFactory[0].m_pObjectList, nullptr);
+    EXPECT_EQ(g_Tool3DObjectFactory[2].m_pStaticInstanceList, nullptr);
+    EXPECT_EQ(g_scene_manager.m_callbackTree.Find(Hash("TV")), nullptr);
+    EXPECT_FALSE(g_Tool3DCallbacks[2].bActive);
+    // What was taken is no object any more: adding it does nothing.
+    Tool("Tool3D_AddObject").Int(3).Value(loose).Run();
+    EXPECT_EQ(g_Tool3DObjectFactory[3].m_pStaticInstanceList, nullptr);
+    Tool("Tool3D_AddObject").Int(1).Value(stays).Run();
+    EXPECT_EQ(Tool("Tool3D_GetObject").Int(1).Uint(Hash("walker")).Run().m_data.valu, stays.m_data.valu);
+    CleanUpVMTool3D();
+}
+
 // A 2D callback object carrying a registered id draws its factory through
 // the camera of the scene tree, clearing the depth first, and puts the
 // render settings back; an object whose id has no callback draws nothing.
