@@ -30,7 +30,6 @@ TEST(SceneManagerAvatars, AProfilesAvatarIsFoundByItsCreationId)
     ASSERT_EQ(official, 2u);
     auto indexOf = [official](const uint8_t* id, bool blank) {
         Licence licence;
-        licence.InitialiseLicence();
         licence.SetLicenceIsBlank(blank);
         licence.SetLicenceMiiCreateId(id);
         return VM::FindMiiIndexFromCreateID(licence, official);

@@ -268,6 +268,7 @@ TEST_F(Tool3DNativesTest, ACallbackObjectDrawsItsFactoryThroughItsCamera)
     EXPECT_EQ(drawn("OTHERS"), 0u);
     EXPECT_GT(drawn("VIEWS"), 0u);
     EXPECT_EQ(KoGlobalRenderState::ms_SpecialRenderMode, SPECIALRENDER_NONE);
+    CleanUpVMTool3D(); // before the scene forest goes
 }
 
 } // namespace
