@@ -345,7 +345,8 @@ public:
     bool UseCollisionHelper() const override;
     bool IsInvulnerableFromRespot() const;
     void RequestReaction(uint32_t reasonHash, RacerBody* other, float delay) override;
-    BKTDynamicObject* GetVehicleModel() override { return nullptr; }
+    // The kart's model, once the racer has its models.
+    BKTDynamicObject* GetVehicleModel() override;
     bool IsSuspensionAvailableForModels() const override { return true; }
     void AddHistoryEvent(const char* text, const KoVector3& position, uint32_t colour, float size) override;
     ControlType_t GetControlType() const override;

@@ -268,6 +268,11 @@ bool Racer::IsGhostWaiting() const
     return m_bIsGhostCar && (m_pGhostData == nullptr || !RacerRaceServices::Get().IsGhostPlaying(*m_pGhostData));
 }
 
+BKTDynamicObject* Racer::GetVehicleModel()
+{
+    return m_pRenderComponent != nullptr ? m_pRenderComponent->GetVehicleModel() : nullptr;
+}
+
 bool Racer::IsFlashGhosted() const
 {
     return m_bRacerCollisionsFlash_Ghosted && m_bRacerCollisionsFlash_UseGhostEffect;

@@ -39,6 +39,11 @@
 #include "objects/BKTRenderCommandManager.h"
 #include "objects/BKTDynamicObject.h"
 #include "racer/Racer.h"
+#include "engine/state/KoTempAlloc.h"
+#include "engine/debug/KoPlatformImmediatePrimitive.h"
+#include "camera/OcclusionShadow.h"
+#include "camera/SkidMarkExtruder.h"
+#include "vehicle/VehicleMarkServices.h"
 #include "racer/RacerRenderComponent.h"
 #include "racer/anim/RacerAnimation.h"
 #include "racer/RacerControlBase.h"
@@ -1363,5 +1368,66 @@ TEST_F(HarbourRace, AnOvertakePlaysTheReactionAndThePassedDriverLooksAtTheOverta
         circuit->Cleanup(false);
     }
     RacerReactionsComponent::ReleaseReactionsDictionary();
+    g_pCollisionWorld = nullptr;
+}
+
+// Blaze round the harbour with the race's shadow and skid-mark makers
+// installed: each drawn frame with its wheels down puts its contact shadow
+// in the graphics stream, and its tyres leave strips on the tarmac.
+TEST_F(HarbourRace, ARacersFramesDrawItsShadowAndSkidStrips)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    OcclusionShadow::InstallCreator();
+    SkidMarkExtruder::InstallCreator();
+    {
+        RacerDrawing drawing;
+        KoPlatformImmediatePrimitive::Initialise(); // the strips' vertex buffers
+        m_race.models = &drawing.factory;
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        const NavTrackMarker* grid = Navigation::s_pNavigation->FindGridPosition(1);
+        ASSERT_NE(grid, nullptr);
+        std::vector<std::unique_ptr<Racer>> racers;
+        Racer& r = *Place(racers, 0, grid->m_vPos.Get(), grid->m_vDir.Get(), grid->m_vUp.Get());
+        ASSERT_NE(r.GetVehicleModel(), nullptr);
+        r.m_bForcePassVisibilityTest = true;
+
+        std::vector<host_gx::DrawRecord> stream;
+        host_gx::SetDrawSink(&stream);
+        const auto drawn = [&](auto draw) {
+            stream.clear();
+            draw();
+            return !stream.empty();
+        };
+        int wheelsDownFrames = 0, shadowFrames = 0, stripFrames = 0;
+        for (int step = 0; step < 400; ++step) {
+            Step(*circuit, world, racers);
+            drawing.commands.Start(BKTRenderCommandManager::kPrepareForRendering);
+            r.AddPrepareForRenderingCommands(&drawing.commands, KoFloatInVec(1.0f));
+            drawing.commands.ProcessCommands(BKTRenderCommandManager::kPrepareForRendering);
+            r.PostPrepareForRendering(KoFloatInVec(1.0f));
+            drawing.LookAt(r.m_vPosition);
+            KoTempAllocSetCurrentBuffer(step & 1); // a new frame's temporary memory
+            const bool down = r.m_pVehicle->m_uNumWheelsOnGround == kMaxNumWheels;
+            wheelsDownFrames += down;
+            shadowFrames += down && drawn([&] { r.RenderOcclusionShadow(); });
+            stripFrames += drawn([&] { r.RenderTrackMarks(); });
+        }
+        host_gx::SetDrawSink(nullptr);
+        EXPECT_GT(wheelsDownFrames, 300);
+        EXPECT_EQ(shadowFrames, wheelsDownFrames) << "the shadow on every frame with the wheels down";
+        EXPECT_GT(stripFrames, wheelsDownFrames / 2) << "the tyres mark the harbour's tarmac";
+
+        m_race.models = nullptr;
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+        KoPlatformImmediatePrimitive::Cleanup();
+    }
+    VehicleMarkServices::ms_pCreateShadow = nullptr;
+    VehicleMarkServices::ms_pCreateSkidMark = nullptr;
     g_pCollisionWorld = nullptr;
 }
