@@ -12,6 +12,7 @@
 #include "CameraForest.h"
 #include "camera/KoCameraManager.h"
 #include "camera/LensFlare.h"
+#include "engine/forest/KoForestLibrary.h"
 #include "engine/material/KoRenderMaterial.h"
 #include "engine/tree/KoCallBacks.h"
 #include "engine/tree/KoRenderTree.h"
@@ -201,13 +202,38 @@ TEST_F(LensFlareForest, TheDiscsFlareHasEverySpriteAndEachMaterialTakesItsSprite
 }
 
 // The harbour's track file, loaded through the resource manager, carries
-// the sun its description gives.
+// the sun its description gives; the disc holds the flare's sprites.
 class HarbourSun : public HarbourTest {
 protected:
     void SetUp() override
     {
         RegisterCameraChunkHandlers(g_kviff_loader);
+        for (const char* file : {"Items/lensflare.vif", "Items/lensflare.vig"})
+            m_disc.Write(file, FlareDiscFile(file));
         HarbourTest::SetUp();
+    }
+    void TearDown() override
+    {
+        KoCameraManager::ms_pCameraOverride = nullptr;
+        LensFlare_Imp::Unlink(); // its instances go before the forest they were made from
+        HarbourTest::TearDown();
+    }
+};
+
+// The same with the sprites loaded before the track, built as the engine
+// builds the forests it loads.
+class HarbourFlare : public HarbourSun {
+protected:
+    void SetUp() override
+    {
+        SetForestHooks(KoForestHooks());
+        m_loadBeforeTrack.push_back("Items/lensflare.vif");
+        HarbourSun::SetUp();
+    }
+    void TearDown() override
+    {
+        HarbourSun::TearDown();
+        SetForestHooks({});
     }
 };
 
@@ -217,6 +243,46 @@ TEST_F(HarbourSun, TheTrackFilesSunReachesTheLensFlare)
     EXPECT_EQ(LensFlare_Imp::sunPosition.y, 1000.0f);
     EXPECT_EQ(LensFlare_Imp::sunPosition.z, -300.0f);
     EXPECT_TRUE(LensFlare_Imp::sbWSFlares);
+}
+
+} // namespace
+
+namespace {
+
+// With the sprites loaded before the track, the harbour's sun brings the
+// whole flare, and a camera looking into the sun places the glow on it at
+// full strength.
+TEST_F(HarbourFlare, ACameraFacingTheSunDrawsTheFlare)
+{
+    ASSERT_TRUE(LensFlare_Imp::sbEnabled);
+    for (uint32_t i = 0; i < LensFlare_Imp::kNumElements; ++i)
+        EXPECT_TRUE(LensFlare_Imp::sElements[i].bEnabled) << i;
+
+    // A camera at the origin whose -z axis points at the sun.
+    const KoVector3 f = LensFlare_Imp::sunPosition.AsKoVector3().GetNormalised();
+    const KoVector3 z = -f;
+    const KoVector3 x = KoVector3(0.0f, 1.0f, 0.0f).CrossProduct(z).GetNormalised();
+    const KoVector3 y = z.CrossProduct(x);
+    CountingCamera camera;
+    camera.m_ViewMat = KoMatrix44(KoVector4(x.x, y.x, z.x, 0.0f), KoVector4(x.y, y.y, z.y, 0.0f),
+                                  KoVector4(x.z, y.z, z.z, 0.0f), KoVector4(0.0f, 0.0f, 0.0f, 1.0f));
+    camera.m_ProjMat = Projection();
+    camera.m_Dirty = camera.m_projectDirty = false;
+    KoCameraManager::ms_pCameraOverride = &camera;
+    ASSERT_TRUE(LensFlare::See(LensFlare_Imp::sunPosition.AsKoVector3(), camera.m_ViewMat, camera.m_ProjMat).visible);
+    LensFlare::Render(0);
+    const sLensFlareElement& glow = LensFlare_Imp::sElements[0];
+    const KoVector3 at = glow.world.m_vTran.AsKoVector3();
+    EXPECT_LT((at - LensFlare_Imp::sunPosition.AsKoVector3()).GetLength().v, std::fabs(glow.args.w) + 1e-3f)
+        << "the glow sits on the sun";
+    EXPECT_EQ(FlareMaterialAlpha(glow), 1.0f);
+
+    // Turned away, nothing is placed.
+    LensFlare_Imp::sElements[0].world.m_vTran = KoVector4(0.0f, 0.0f, 0.0f, 1.0f);
+    camera.m_ViewMat = KoMatrix44(KoVector4(-x.x, y.x, -z.x, 0.0f), KoVector4(-x.y, y.y, -z.y, 0.0f),
+                                  KoVector4(-x.z, y.z, -z.z, 0.0f), KoVector4(0.0f, 0.0f, 0.0f, 1.0f));
+    LensFlare::Render(0);
+    EXPECT_EQ(LensFlare_Imp::sElements[0].world.m_vTran.x, 0.0f);
 }
 
 } // namespace

@@ -90,7 +90,8 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
         const TrackSetup* track = SM::FindTrackSetup(Hash("harbour_easy"));
         ASSERT_NE(track, nullptr);
         EXPECT_EQ(Files(*track),
-                  (std::vector<std::string>{"Tracks/harbour", "HARBOUR", "Tracks/harbour_cameras.vif", "Items/effects.vif"}));
+                  (std::vector<std::string>{"Items/lensflare.vif", "Tracks/harbour", "HARBOUR",
+                                            "Tracks/harbour_cameras.vif", "Items/effects.vif"}));
         EXPECT_STREQ(track->m_sTrackName, "harbour_easy"); // names its AI target-speed file
         EXPECT_EQ(track->m_uBehaviourScriptNameHash, Hash("harbour_track"));
         const EmCollisionObjSetup* ground = track->GetNextEmCollisionObjSetup(nullptr);

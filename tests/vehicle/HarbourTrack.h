@@ -92,6 +92,10 @@ protected:
         while (!WaitLoadSurfaceDefinitions())
             ResourceManager::s_pResourceManager->Update();
         ASSERT_TRUE(ParseSurfaceDefintions());
+        for (const char* file : m_loadBeforeTrack) {
+            ResourceManager::s_pResourceManager->LoadViffResource(file);
+            ASSERT_NE(ResourceManager::s_pResourceManager->GetResource(file, 0), nullptr) << file;
+        }
         ResourceManager::s_pResourceManager->LoadViffResource("Tracks/harbour.zif");
         ASSERT_NE(ResourceManager::s_pResourceManager->GetResource("Tracks/harbour.zif", 0), nullptr);
         m_nav = g_navigationDataManager.Find("track.NavData");
@@ -109,6 +113,8 @@ protected:
     }
 
     TestDisc m_disc;
+    // Files of the disc loaded before the track, as a race may load them.
+    std::vector<const char*> m_loadBeforeTrack;
     Viff::NavData::Navigation* m_nav = nullptr;
     RacerSetup* m_setup = nullptr;
 };
