@@ -65,15 +65,15 @@ protected:
         KoGlobalRenderState::ms_uScreenWidth = 640;
         KoGlobalRenderState::ms_uScreenHeight = 480;
 
-        // The kart's model, its chassis as the anchor, a front wheel as the
-        // size reference.
+        // The kart's model with the marker's anchor and size reference, the
+        // branches the racer's set-up found.
         m_racer = manager->GetRacer(0);
         m_racer->AutoCreateVehicleDynamicObject(&m_models);
         BKTDynamicObject* model = m_racer->m_pRenderComponent->GetVehicleModel();
         ASSERT_NE(model, nullptr);
         ASSERT_NE(model->m_pInstance, nullptr);
-        m_racer->m_uTargetOffsetBranch = model->m_pInstance->GetBranchIndex(Hash("chassis"));
-        m_racer->m_uTargetScaleBranch = model->m_pInstance->GetBranchIndex(Hash("wheel_fl"));
+        ASSERT_EQ(m_racer->m_uTargetOffsetBranch, model->m_pInstance->GetBranchIndex(Hash("FXDATA_HudOffset")));
+        ASSERT_EQ(m_racer->m_uTargetScaleBranch, model->m_pInstance->GetBranchIndex(Hash("FXDATA_HudScale")));
         ASSERT_NE(m_racer->m_uTargetOffsetBranch, 0xFFFFFFFFu);
         ASSERT_NE(m_racer->m_uTargetScaleBranch, 0xFFFFFFFFu);
         m_anchor = model->m_pInstance->m_pWorldMatrices[m_racer->m_uTargetOffsetBranch].m_vTran.AsKoVector3();
