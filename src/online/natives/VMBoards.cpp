@@ -101,7 +101,8 @@ void Boards_GetRaceRecords(ScriptVM*, Args* args)
     SetElement(records, 2, static_cast<int>(race.race_character));
     SetElement(records, 3, 0);
     const uint32_t size = race.game_clip != nullptr ? race.game_clip_size : 0;
-    SetElement(records, 4, VrnScriptVM::CreateRefString(reinterpret_cast<const char*>(race.game_clip), size));
+    const char* clip = race.game_clip != nullptr ? reinterpret_cast<const char*>(race.game_clip) : "";
+    SetElement(records, 4, VrnScriptVM::CreateRefString(clip, size));
     SetElement(records, 5, size);
     args->result = records;
 }
