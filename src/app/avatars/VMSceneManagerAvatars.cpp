@@ -5,16 +5,20 @@
 #include "app/avatars/MiiModelInfo.h"
 #include "app/avatars/Miis.h"
 #include "engine/tree/KoRenderInstance.h"
+#include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/memory/LiveObjects.h"
 #include "objects/BKTDynamicObject.h"
 #include "platform/rfl/RFL.h"
 #include "progress/Licence.h"
+#include "race/RaceManager.h"
+#include "racer/Racer.h"
 #include "progress/SaveData.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/core/ScriptHandleTypes.h"
+#include "scripthost/natives/VMTool3D.h"
 
 namespace VM {
 
@@ -72,7 +76,8 @@ KoRenderInstance* HeadModel(const Args* args)
         auto* object = ArgHandle<BKTDynamicObject>(args, 0, gProceduralDynamicObjectPointerType);
         return LiveObjects<BKTDynamicObject>::Contains(object) ? object->m_pInstance : nullptr;
     }
-    return ArgHandle<KoRenderInstance>(args, 0, gRenderInstancePointerType);
+    auto* instance = ArgHandle<KoRenderInstance>(args, 0, gRenderInstancePointerType);
+    return Tool3DHoldsInstance(instance) ? instance : nullptr;
 }
 
 void DrawHead(const MiiModelInfo& model, const KoMatrix44& matrix)
@@ -85,27 +90,57 @@ void DrawHead(const MiiModelInfo& model, const KoMatrix44& matrix)
     MiiModelInfo::PostRenderAlpha(true);
 }
 
-// A head, small and a little below the branch, on the model's neck or head.
-// Racers carry no avatar model of their own here, so every head is the
-// global one; the first call only asks for it.
+// The avatar's favourite colour in the model's colour properties, where it
+// has them.
+void SetFavouriteColour(KoRenderInstance& instance, const MiiModelInfo& avatar)
+{
+    const GXColor colour = avatar.GetFavoriteColor();
+    const std::pair<const char*, uint8_t> channels[] = {
+        {"MiiFavColorR", colour.r}, {"MiiFavColorG", colour.g}, {"MiiFavColorB", colour.b}};
+    for (const auto& [property, value] : channels)
+        if (const int k = instance.m_pTree->GetFloatPropertyIndex(Hash(property)); k >= 0)
+            instance.SetFloatVal(static_cast<unsigned>(k), static_cast<float>(value) / 255.0f);
+}
+
+// A head, small and a little below the branch, on the model's neck or head:
+// the racer's driver head, or without a racer the global one. A head not
+// made yet is asked for, and drawn on a later call.
 void SceneManager_RenderMiiHeads(ScriptVM*, Args* args)
 {
-    const KoRenderInstance* instance = HeadModel(args);
+    KoRenderInstance* instance = HeadModel(args);
     const uint32_t branch = instance != nullptr ? FindHeadBranch(*instance) : kNoBranch;
     if (branch == kNoBranch || instance->m_pWorldMatrices == nullptr)
-        return;
-    if (g_pMiiModel == nullptr) {
-        g_pMiiModel = MiiManager::CreateModel(RFLDataSource_Default, nullptr, 0, RFLResolution_64M, 1);
-        return;
-    }
-    if (!g_pMiiModel->m_bDataValid)
         return;
     KoMatrix44 local;
     local.SetToScale(KoVector3(0.02f, 0.02f, 0.02f));
     local.SetRowW(KoVector4(0.0f, -0.1f, 0.0f, 1.0f));
     KoMatrix44 head;
     head.SetMul(local, instance->m_pWorldMatrices[branch]);
-    DrawHead(*g_pMiiModel, head);
+    const RaceManager* race = RaceManager::s_pInstance;
+    if (Racer* racer = race != nullptr ? race->GetRacer(Arg<uint32_t>(args, 1)) : nullptr) {
+        const MiiModelInfo* avatar = racer->m_pMiiModel[0];
+        if (avatar == nullptr) {
+            racer->MaybeSetMiiSettings(0, Hash("WiiMii1"));
+            return;
+        }
+        SetFavouriteColour(*instance, *avatar);
+        if (avatar->m_bDataValid)
+            DrawHead(*avatar, head);
+        return;
+    }
+    if (g_pMiiModel == nullptr) {
+        g_pMiiModel = MiiManager::CreateModel(RFLDataSource_Default, nullptr, 0, RFLResolution_64M, 1);
+        return;
+    }
+    if (g_pMiiModel->m_bDataValid)
+        DrawHead(*g_pMiiModel, head);
+}
+
+void SceneManager_CleanupMiis(ScriptVM*, Args* args)
+{
+    const RaceManager* race = RaceManager::s_pInstance;
+    if (Racer* racer = race != nullptr ? race->GetRacer(Arg<uint32_t>(args, 0)) : nullptr)
+        racer->CleanupMiis();
 }
 
 void SceneManager_GetLoopInterpolation(ScriptVM*, Args* args)
@@ -125,8 +160,7 @@ constexpr NativeBinding kSceneManagerAvatarNatives[] = {
     {"SceneManager_GetNumberOfMiis", SceneManager_GetNumberOfMiis},
     {"SceneManager_CheckOfficialDBLoaded", SceneManager_CheckOfficialDBLoaded},
     {"SceneManager_RenderMiiHeads", SceneManager_RenderMiiHeads},
-    // Racers hold no avatar models of their own to clean up.
-    {"SceneManager_CleanupMiis", ProfileImageNothing},
+    {"SceneManager_CleanupMiis", SceneManager_CleanupMiis},
     {"SceneManager_GetLoopInterpolation", SceneManager_GetLoopInterpolation},
 };
 

@@ -794,6 +794,8 @@ void CleanUpVMTool3D()
     state.attachments.clear();
 }
 
+bool Tool3DHoldsInstance(const KoRenderInstance* instance) { return VM::HoldsInstance(instance); }
+
 void Tool3D_ForestReleased(const KoRenderForest* forest)
 {
     if (forest == nullptr)

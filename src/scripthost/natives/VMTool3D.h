@@ -64,5 +64,8 @@ void Tool3D_Update(int32_t factory);
 void Tool3D_PrepareForRendering(const KoFloatInVec& timeStep, int32_t factory);
 void Tool3D_Render(int32_t factory);
 bool Tool3D_IsRenderFrontEnd();
+// Whether the instance is one of the front end's (in a factory, or made
+// or taken out by the natives): render-instance handles name only these.
+bool Tool3DHoldsInstance(const KoRenderInstance* instance);
 // A forest going away takes the objects made from it with it.
 void Tool3D_ForestReleased(const KoRenderForest* forest);
