@@ -10,6 +10,7 @@
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/memory/LiveObjects.h"
 #include "objects/BKTDynamicObject.h"
+#include "online/profile/NetProfileImage.h"
 #include "platform/rfl/RFL.h"
 #include "progress/Licence.h"
 #include "race/RaceManager.h"
@@ -35,24 +36,69 @@ MiiModelInfo* g_pMiiModel = nullptr;
 
 uint32_t OfficialMiis() { return RFLGetAvailableOfficialDataNum(); }
 
-// Profile images turn an avatar into an icon through the online layer;
-// until it is part of the program no image starts or loads, and every slot
-// answers as one that is not loaded. Slots outside 0-9 change nothing.
-bool IsProfileSlot(const Args* args) { return Arg<uint32_t>(args, 0) < kProfileImageSlots; }
-
-void ProfileImageNotLoaded(ScriptVM*, Args* args)
+// The screens' profile images, slots 0 to 9, made in game memory on first
+// use (their texture records are reached by arena address) and kept for the
+// run. A slot outside 0-9 changes nothing and answers nothing.
+NetProfileImage* ProfileImage(const Args* args)
 {
-    if (IsProfileSlot(args))
-        args->result = 0;
+    const uint32_t slot = Arg<uint32_t>(args, 0);
+    if (slot >= kProfileImageSlots)
+        return nullptr;
+    static NetProfileImage* images = new NetProfileImage[kProfileImageSlots];
+    return &images[slot];
+}
+
+void SceneManager_ProfileImageInit(ScriptVM*, Args* args)
+{
+    if (NetProfileImage* image = ProfileImage(args)) {
+        image->Reset();
+        args->result = image->Init(Arg<int32_t>(args, 1)) ? 1 : 0;
+    }
+}
+
+// An image not done yet takes one more step.
+bool ProfileImageStep(NetProfileImage& image)
+{
+    if (image.IsDone())
+        return true;
+    image.Update();
+    return false;
+}
+
+void SceneManager_ProfileImageHasLoaded(ScriptVM*, Args* args)
+{
+    if (NetProfileImage* image = ProfileImage(args))
+        args->result = ProfileImageStep(*image) ? 1 : 0;
+}
+
+void SceneManager_ProfileImageSetTexture(ScriptVM*, Args* args)
+{
+    NetProfileImage* image = ProfileImage(args);
+    if (image == nullptr)
+        return;
+    ProfileImageStep(*image);
+    args->result = image->IsDone() && image->ApplyToVornToolSprite(Arg<uint32_t>(args, 1)) ? 1 : 0;
+}
+
+void SceneManager_GetMiiNickName(ScriptVM*, Args* args)
+{
+    if (const NetProfileImage* image = ProfileImage(args))
+        args->result = VrnScriptVM::CreateRefString(image->GetMiiNickName());
 }
 
 void SceneManager_GetMiiDatabaseID(ScriptVM*, Args* args)
 {
-    if (IsProfileSlot(args))
-        args->result = -1;
+    if (const NetProfileImage* image = ProfileImage(args))
+        args->result = image->GetMiiDatabaseID();
 }
 
-void ProfileImageNothing(ScriptVM*, Args*) {}
+// Only an image with an avatar has a creation id to store.
+void SceneManager_SetMiiCreateIDInLicence(ScriptVM*, Args* args)
+{
+    uint8_t id[8];
+    if (const NetProfileImage* image = ProfileImage(args); image != nullptr && image->GetMiiCreateID(id) != 0)
+        g_SaveData.GetCurrentLicence().SetLicenceMiiCreateId(id);
+}
 
 void SceneManager_FindMiiIndexFromCreateID(ScriptVM*, Args* args)
 {
@@ -149,12 +195,12 @@ void SceneManager_GetLoopInterpolation(ScriptVM*, Args* args)
 }
 
 constexpr NativeBinding kSceneManagerAvatarNatives[] = {
-    {"SceneManager_ProfileImageInit", ProfileImageNotLoaded},
-    {"SceneManager_ProfileImageHasLoaded", ProfileImageNotLoaded},
-    {"SceneManager_ProfileImageSetTexture", ProfileImageNotLoaded},
-    {"SceneManager_GetMiiNickName", ProfileImageNothing},
+    {"SceneManager_ProfileImageInit", SceneManager_ProfileImageInit},
+    {"SceneManager_ProfileImageHasLoaded", SceneManager_ProfileImageHasLoaded},
+    {"SceneManager_ProfileImageSetTexture", SceneManager_ProfileImageSetTexture},
+    {"SceneManager_GetMiiNickName", SceneManager_GetMiiNickName},
     {"SceneManager_GetMiiDatabaseID", SceneManager_GetMiiDatabaseID},
-    {"SceneManager_SetMiiCreateIDInLicence", ProfileImageNothing},
+    {"SceneManager_SetMiiCreateIDInLicence", SceneManager_SetMiiCreateIDInLicence},
     {"SceneManager_FindMiiIndexFromCreateID", SceneManager_FindMiiIndexFromCreateID},
     {"SceneManager_GetTotalNumberOfMiis", SceneManager_GetTotalNumberOfMiis},
     {"SceneManager_GetNumberOfMiis", SceneManager_GetNumberOfMiis},

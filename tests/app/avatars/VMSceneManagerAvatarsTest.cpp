@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ForestFixtures.h"
 #include "MiiConsole.h"
 #include "app/avatars/Miis.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
 #include "progress/Licence.h"
+#include "progress/SaveData.h"
+#include "scripthost/core/NativeFunctionTable.h"
+#include "../../scripthost/NativeCall.h"
 
 namespace {
 
@@ -68,6 +73,26 @@ TEST(SceneManagerAvatars, AHeadSitsOnTheFirstNeckOrHeadBranch)
         ASSERT_NE(instance, nullptr);
         EXPECT_EQ(VM::FindHeadBranch(*instance), c.found) << c.branches.back();
     }
+}
+
+// A profile-image slot outside 0-9 is no slot: every row leaves its result
+// and the profile alone.
+TEST(SceneManagerAvatars, ProfileImageSlotsOutsideTheTenChangeNothing)
+{
+    InstallSceneManagerAvatarNatives();
+    auto row = [](const char* name) {
+        return NativeCall(g_native_function_table_SceneManager[FindNativeFunctionRow(name)->position]);
+    };
+    uint8_t saved[8];
+    std::memcpy(saved, g_SaveData.GetCurrentLicence().GetLicenceMiiCreateId(), 8);
+    const uint8_t before[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    g_SaveData.GetCurrentLicence().SetLicenceMiiCreateId(before);
+    for (const char* name : {"SceneManager_ProfileImageInit", "SceneManager_ProfileImageHasLoaded",
+                             "SceneManager_ProfileImageSetTexture", "SceneManager_GetMiiNickName",
+                             "SceneManager_GetMiiDatabaseID", "SceneManager_SetMiiCreateIDInLicence"})
+        EXPECT_EQ(row(name).Int(10).Int(0).Run().m_type, SCVT_NULL) << name;
+    EXPECT_EQ(std::memcmp(g_SaveData.GetCurrentLicence().GetLicenceMiiCreateId(), before, 8), 0);
+    g_SaveData.GetCurrentLicence().SetLicenceMiiCreateId(saved);
 }
 
 } // namespace
