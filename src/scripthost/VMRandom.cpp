@@ -1,7 +1,10 @@
 #include "scripthost/VMRandom.h"
 
+#include "collision/CollidableBody.h"
 #include "foundation/random/MTRandom.h"
+#include "items/Item.h"
 #include "platform/ConsoleArithmetic.h"
+#include "scripthost/VMCollidableBody.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 
@@ -44,10 +47,46 @@ void RandGame_GetUint(ScriptVM*, Args* args)
     args->result = a + (range != 0 ? r % range : 0u);
 }
 
+// The generator every console steps alike for an item's network events; null
+// for a handle that is not a live item.
+SimpleRandom* ItemNetEvents(const Args* args)
+{
+    CollidableBody* body = ArgBody(args, 0);
+    return body != nullptr && body->m_eCollidableBodyType == kTypeItem ? &static_cast<Item*>(body)->m_randNetEvents
+                                                                       : nullptr;
+}
+
+// The optional bounds choose the draw's form, as the item's own code does.
+void RandNetEvent_GetFloat(ScriptVM*, Args* args)
+{
+    SimpleRandom* random = ItemNetEvents(args);
+    if (random == nullptr)
+        args->result = 0.0f;
+    else if (HasArg(args, 2))
+        args->result = random->GetFloat(Arg<float>(args, 1), Arg<float>(args, 2));
+    else if (HasArg(args, 1))
+        args->result = random->GetFloat(Arg<float>(args, 1));
+    else
+        args->result = random->GetFloat();
+}
+
+void RandNetEvent_GetUInt(ScriptVM*, Args* args)
+{
+    SimpleRandom* random = ItemNetEvents(args);
+    int drawn = 0;
+    if (random != nullptr)
+        drawn = HasArg(args, 2)   ? random->GetInt(Arg<int32_t>(args, 1), Arg<int32_t>(args, 2))
+                : HasArg(args, 1) ? random->GetInt(Arg<int32_t>(args, 1))
+                                  : random->GetInt();
+    args->result = static_cast<unsigned int>(drawn);
+}
+
 constexpr NativeBinding kRandomNatives[] = {
     {"RandGame_GetFloat", RandGame_GetFloat},
     {"RandGame_GetInt", RandGame_GetInt},
     {"RandGame_GetUint", RandGame_GetUint},
+    {"RandNetEvent_GetFloat", RandNetEvent_GetFloat},
+    {"RandNetEvent_GetUInt", RandNetEvent_GetUInt},
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-// The Random natives (group 29) over the game's generator: floats in a
-// range, signed and unsigned integers. The rows over an item's network-event
-// generator come with the items.
+// The Random natives (group 29): floats in a range, signed and unsigned
+// integers, from the game's generator or from an item's network-event
+// generator (which every console steps alike).
 void InstallRandomNatives();

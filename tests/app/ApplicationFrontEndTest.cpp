@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 #include "../framework/TTYCapture.h"
@@ -94,21 +93,17 @@ TEST(ApplicationFrontEnd, ScriptsStartAtStartUpAndRunInTheFrame)
 }
 
 // Every row of the groups the script host and the application answer has
-// its native once both have installed theirs, but those that wait for
-// their subsystems: an item's generator.
-TEST(ApplicationFrontEnd, EveryRowOfTheAnsweredGroupsButTheWaitingOnesHasItsNative)
+// its native once both have installed theirs.
+TEST(ApplicationFrontEnd, EveryRowOfTheAnsweredGroupsHasItsNative)
 {
     InstallScriptHostNatives();
     InstallApplicationPlatformNatives();
     InstallFrontendPlatformNatives();
-    const std::set<std::string> waiting = {"RandNetEvent_GetFloat", "RandNetEvent_GetUInt"};
     for (const uint32_t group : {0u, 1u, 3u, 7u, 8u, 18u, 20u, 21u, 22u, 24u, 27u, 29u}) {
         for (uint32_t position = 0; position < g_native_function_groups[group].num_functons; ++position) {
             const NativeFunctionRow* row = FindNativeFunctionRow(group * 256 + position);
             ASSERT_NE(row, nullptr);
-            EXPECT_EQ(g_native_function_groups[group].p_functions[position] == nullptr,
-                      waiting.count(row->name) == 1)
-                << row->name;
+            EXPECT_NE(g_native_function_groups[group].p_functions[position], nullptr) << row->name;
         }
     }
 }

@@ -12,6 +12,8 @@
 #include "../framework/TTYCapture.h"
 #include "FrontEndTest.h"
 #include "foundation/random/MTRandom.h"
+#include "foundation/random/SimpleRandom.h"
+#include "items/Item.h"
 #include "items/ItemManager.h"
 #include "platform/os/HostArena.h"
 #include "resources/GameSetup.h"
@@ -129,6 +131,49 @@ TEST_F(HostNativesTest, GameRandomNumbersStayInTheirRanges)
     const char* const expected[] = {"0", "4", "0", "6", "0.000000"};
     for (int i = 0; i < 5; ++i)
         EXPECT_STREQ(VrnScriptVMArrayTypeHandler::Get(empty, i)->AsString(), expected[i]) << i;
+}
+
+// An item's network-event draws step the item's own generator, in the form
+// the bounds choose, and leave the game's generator alone; a handle that is
+// not an item draws nothing and reads 0.
+TEST_F(HostNativesTest, NetworkEventDrawsStepTheItemsOwnGenerator)
+{
+    Load({{"t", std::string(kIdle) +
+                    "function Draws(item) {\n"
+                    "    return [RandNetEvent_GetFloat(item), RandNetEvent_GetFloat(item, 2.0),\n"
+                    "            RandNetEvent_GetFloat(item, 1.0, 3.0), RandNetEvent_GetUInt(item),\n"
+                    "            RandNetEvent_GetUInt(item, 7), RandNetEvent_GetUInt(item, 5, 9)];\n"
+                    "}\n"}});
+    Start("t");
+    auto item = std::make_unique<Item>();
+    item->m_randNetEvents.SetSeed(1234);
+    SimpleRandom expected;
+    expected.SetSeed(1234);
+    RandGame.initRandMT(7);
+    const uint32_t gameDraw = [] {
+        const uint32_t first = RandGame.getRandMT_uint32_t();
+        RandGame.initRandMT(7);
+        return first;
+    }();
+    VrnScriptVM::VMStackElement payload;
+    payload.SetPointer(item.get());
+    VMValue handle;
+    handle.Adopt(payload, VM::gItemPointerType.type);
+    const VMValue draws = Call("Draws", {handle});
+    const auto at = [&](int i) { return *VrnScriptVMArrayTypeHandler::Get(draws, i); };
+    EXPECT_FLOAT_EQ(at(0).get<float>(), expected.GetFloat());
+    EXPECT_FLOAT_EQ(at(1).get<float>(), expected.GetFloat(2.0f));
+    EXPECT_FLOAT_EQ(at(2).get<float>(), expected.GetFloat(1.0f, 3.0f));
+    EXPECT_EQ(at(3).m_type, SCVT_UINT);
+    EXPECT_EQ(at(3).get<unsigned int>(), static_cast<unsigned int>(expected.GetInt()));
+    EXPECT_EQ(at(4).get<unsigned int>(), static_cast<unsigned int>(expected.GetInt(7)));
+    EXPECT_EQ(at(5).get<unsigned int>(), static_cast<unsigned int>(expected.GetInt(5, 9)));
+    EXPECT_EQ(item->m_randNetEvents.GetInt(), expected.GetInt()); // in step after six draws
+    EXPECT_EQ(RandGame.getRandMT_uint32_t(), gameDraw);
+
+    const VMValue none = Call("Draws", {VMValue()});
+    for (int i = 0; i < 6; ++i)
+        EXPECT_STREQ(VrnScriptVMArrayTypeHandler::Get(none, i)->AsString(), i < 3 ? "0.000000" : "0") << i;
 }
 
 // A system pause counts as a paused update.
