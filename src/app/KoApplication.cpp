@@ -488,6 +488,7 @@ void KoApplication::Initialise()
                      ms_pApplication != nullptr ? ms_pApplication->m_platform.GetInputManager() : nullptr;
                  return input != nullptr && input->m_bMasterControllerSelected ? input->m_iMasterController : 0;
              };
+             RaceManager::ms_pfnScriptsPrepareForRendering = KoFEScriptManager::OnPrepareForRendering;
          }},
         // Pays the miles at a race's end and answers the race flow from the
         // current profile.

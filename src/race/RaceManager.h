@@ -217,6 +217,9 @@ public:
     uint32_t GetMasterUserRacerId() const;
     // Which pad is the master controller; set by the application (none: pad 0).
     static inline int32_t (*ms_pfnMasterController)() = nullptr;
+    // The front-end scripts' prepare-for-rendering hook, run last in every
+    // frame's preparation; set by the application.
+    static inline void (*ms_pfnScriptsPrepareForRendering)() = nullptr;
     Circuit* GetCircuit() const { return m_pCircuit.get(); }
     TriggerManager* GetTriggerManager() const { return m_pTriggerManager.get(); }
     BKTObjectFactory* GetObjectFactory() const { return m_pObjectFactory.get(); }
@@ -298,6 +301,8 @@ public:
                                          uint8_t seed);
 
 private:
+    // The race's own preparation of a frame, once it is initialised.
+    void PrepareRaceForRendering(const KoFloatInVec& timeStep);
     // Every racer (when `racers`) or traffic car through `step`, the
     // half-speed racers only on even logic steps.
     template <typename Step> void ForEachRacer(bool halfSpeedRule, Step step);

@@ -190,12 +190,18 @@ void RaceManager::UpdateGhosts()
 
 void RaceManager::PrepareForRendering(const KoFloatInVec& timeStep)
 {
-    if (!m_bRenderingEnabled)
-        return;
-    if (!IsRaceInitialised()) {
-        m_bRenderThisFrame = false;
-        return;
+    if (m_bRenderingEnabled) {
+        if (IsRaceInitialised())
+            PrepareRaceForRendering(timeStep);
+        else
+            m_bRenderThisFrame = false;
     }
+    if (ms_pfnScriptsPrepareForRendering != nullptr)
+        ms_pfnScriptsPrepareForRendering();
+}
+
+void RaceManager::PrepareRaceForRendering(const KoFloatInVec& timeStep)
+{
     BKTRenderCommandManager* commands = m_pRenderCommandManager.get();
     commands->Start(BKTRenderCommandManager::kPrepareForRendering);
     const auto queue = [&](Racer& racer) { racer.AddPrepareForRenderingCommands(commands, timeStep); };

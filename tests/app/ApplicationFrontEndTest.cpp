@@ -35,22 +35,27 @@ bool WriteWristStrap(TestDisc& disc, const char* source)
     return c.ok;
 }
 
-// The start-up script counts its ticks; rendering to a texture adds 100.
-// It reads the screen and the remotes through the application's natives.
+// The start-up script counts its ticks; rendering to a texture adds 100;
+// it counts the frames prepared for rendering apart. It reads the screen and
+// the remotes through the application's natives.
 const char* const kWristStrap = R"(
 global steps;
+global prepared;
 steps = 0;
+prepared = 0;
 DebugPrint_Print("cursor [%s] screen %s x %s wide %s\n", string(GetCursorX(5)), string(GetScreenWidth()),
                  string(GetScreenHeight()), string(IsWideScreen()));
 while (true) { steps = steps + 1; yield; }
 function OnRenderToTexture() { steps = steps + 100; }
+function OnPrepareForRendering() { prepared = prepared + 1; }
 )";
 
 // The application starts the front-end scripts at start-up, ticks them in
 // every logic step unless the update is paused (the game's pause leaves the
 // front end running), in background frames for a script that asked for
-// them, calls their render-to-texture hook in its render, and shuts the
-// manager down after its loop.
+// them, calls their prepare-for-rendering hook in every frame (through the
+// race's preparation) and their render-to-texture hook in its render, and
+// shuts the manager down after its loop.
 TEST(ApplicationFrontEnd, ScriptsStartAtStartUpAndRunInTheFrame)
 {
     TestDisc disc;
@@ -86,6 +91,7 @@ TEST(ApplicationFrontEnd, ScriptsStartAtStartUpAndRunInTheFrame)
     app.Render();
     KoFEScriptManager::EnableRenderToTexture(false);
     EXPECT_EQ(Global("steps"), "106");
+    EXPECT_EQ(Global("prepared"), "3"); // the background frame and both renders
 
     platform.finishAfterUpdates = 1;
     app.Run();
