@@ -14,6 +14,8 @@
 #include "engine/state/WiiRenderMode.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
+#include "online/NetManager.h"
+#include "online/NetSignIn.h"
 #include "platform/dvd/DVD.h"
 #include "progress/SaveData.h"
 #include "resources/ResourceManager.h"
@@ -416,9 +418,10 @@ void WiiErrorScreen::StepState()
 void WiiErrorScreen::Update()
 {
     if (ms_ePreferredErrorMode == eErrorDispMode_Blocking || ms_ePreferredErrorMode == eErrorDispMode_Network) {
-        // The online layer's sign-in joins here when it lands; until then
-        // the console is never signed in.
-        ms_ePreferredErrorMode = eErrorDispMode_Blocking;
+        // Signed in to the online service, errors show over the running game.
+        const NetSignIn* signIn = g_NetManager.GetSignIn();
+        ms_ePreferredErrorMode =
+            signIn != nullptr && signIn->IsInitialised() ? eErrorDispMode_Network : eErrorDispMode_Blocking;
     }
     if (ms_yFatalHomeError != 0 || (WiiIsInHomeMenuFully() && ms_ePreferredErrorMode != eErrorDispMode_Boot &&
                                     DVDGetDriveStatus() == kDVDStateFatal))
