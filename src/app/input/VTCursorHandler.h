@@ -4,10 +4,10 @@
 
 // The front end's pointer cursors: one for the master player (always remote
 // 0) and one per player 0 to 3 (remote of the same number). Each is a UI
-// object, named by its hash, that the scripts bind, show and hide. Update
-// runs once per logic step after the front-end scripts and keeps each shown,
-// bound cursor's pointer position in pixels; the UI scene runtime moves the
-// objects there.
+// object of the front-end scenes, named by its hash, that the scripts bind
+// (which puts its position under program control), show and hide. Update
+// runs once per logic step after the front-end scripts and moves each
+// shown, bound cursor's object to its remote's pointer.
 class VTCursorHandler {
 public:
     static constexpr int32_t kPlayers = 4;
@@ -39,6 +39,7 @@ public:
 
 private:
     static void Show(Cursor& cursor, bool visible);
+    static void Bind(Cursor& cursor, uint32_t hash);
     static void Follow(Cursor& cursor, int32_t channel);
 
     static bool s_bEnabled;

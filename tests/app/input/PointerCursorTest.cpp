@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
 #include "ScriptedInput.h"
+#include "UiTestSet.h"
+#include "foundation/VornHash.h"
+#include "ui/CObjectEntry.h"
+#include "ui/SceneManager.h"
 #include "app/input/VTCursorHandler.h"
 #include "app/input/WiiGamePadStatus.h"
 
@@ -74,43 +81,92 @@ TEST_F(PointerCursorTest, ButtonsComeFromTheReportAndCOnlyFromASettledNunchuk)
     EXPECT_FALSE(status.m_c);
 }
 
-TEST_F(PointerCursorTest, ShownBoundCursorsFollowTheirRemotes)
+// Cursor objects in a scene authored 427 pixels square, fitted across a
+// window 854 wide and 960 high: twice the size, 53 pixels down.
+class CursorSceneTest : public PointerCursorTest {
+protected:
+    void SetUp() override
+    {
+        PointerCursorTest::SetUp();
+        VrnToolRenderList& list = g_scene_manager.m_RenderList;
+        list.m_fWindowWidth = list.m_fVirtualWidth = 854.0f;
+        list.m_fWindowHeight = list.m_fVirtualHeight = 960.0f;
+        list.m_fVOverscan = 0.0f;
+        m_set = std::make_unique<UiTestSet>("keyset k\nkey a frame 0 pos 0.25 0.75\n"
+                                            "object master TXTR keys k\nobject p1 TXTR keys k\n"
+                                            "scene s fit 0 size 427 427 objects master p1\n");
+        ASSERT_TRUE(g_scene_manager.CreateScene(Hash("s"), true, 0));
+        g_scene_manager.UpdateScenes();
+    }
+    void TearDown() override
+    {
+        VTCursorHandler::Disable();
+        VTCursorHandler::BindVTObjectToMaster(0);
+        VTCursorHandler::BindVTObjectToPlayer(1, 0);
+        g_scene_manager.KillScene(Hash("s"));
+        m_set.reset();
+        VrnToolRenderList& list = g_scene_manager.m_RenderList;
+        list.m_fWindowWidth = list.m_fVirtualWidth = list.m_fWindowHeight = list.m_fVirtualHeight = 0.0f;
+        PointerCursorTest::TearDown();
+    }
+
+    // Where the object is, in fractions of the authored screen.
+    static std::pair<float, float> At(const char* name)
+    {
+        const CurrentKeyFrameState* state = g_scene_manager.GetObjectState(Hash(name));
+        return {state->KeyframeData.x, state->KeyframeData.y};
+    }
+    static bool Hidden(const char* name) { return !g_scene_manager.GetObject(Hash(name))->m_bIsVisible; }
+
+    std::unique_ptr<UiTestSet> m_set;
+};
+
+// A bound, shown cursor's object goes where its remote points, taken back
+// through the scene's fit. Disabled, hidden or unbound, a cursor's object
+// stays where it was; showing and hiding reach the object.
+TEST_F(CursorSceneTest, ShownBoundCursorsFollowTheirRemotes)
 {
     Play("0 remote0 alone pointer=0,0\n"
          "0 remote1 alone pointer=-1,1\n"
          "20 remote0 alone pointer=1,-1\n");
     Steps(11);
-    VTCursorHandler::ShowMasterCursor(); // nothing bound yet: stays hidden
+    const std::pair<float, float> authored = At("master");
+    VTCursorHandler::ShowMasterCursor(); // nothing bound yet: stays as it was
     EXPECT_FALSE(VTCursorHandler::MasterCursor().visible);
-    VTCursorHandler::BindVTObjectToMaster(0x1234);
+    VTCursorHandler::BindVTObjectToMaster(Hash("master"));
+    VTCursorHandler::HideMasterCursor();
+    EXPECT_TRUE(Hidden("master"));
     VTCursorHandler::ShowMasterCursor();
-    VTCursorHandler::BindVTObjectToPlayer(1, 0x5678);
-    VTCursorHandler::BindVTObjectToPlayer(4, 0x9ABC);
+    EXPECT_FALSE(Hidden("master"));
+    VTCursorHandler::BindVTObjectToPlayer(1, Hash("p1"));
+    VTCursorHandler::BindVTObjectToPlayer(4, Hash("p1"));
     VTCursorHandler::ShowPlayerCursor(4);
 
     VTCursorHandler::Update(); // disabled: nothing moves
-    EXPECT_EQ(VTCursorHandler::MasterCursor().x, 0);
+    EXPECT_EQ(At("master"), authored);
 
     VTCursorHandler::Enable();
     VTCursorHandler::Update();
-    EXPECT_EQ(VTCursorHandler::MasterCursor().x, 427);
-    EXPECT_EQ(VTCursorHandler::PlayerCursor(1).x, 0); // hidden: not moved
+    // (427, 427) pixels: half-way across, (427 - 53) / 2 of 427 down.
+    EXPECT_FLOAT_EQ(At("master").first, 0.5f);
+    EXPECT_FLOAT_EQ(At("master").second, 187.0f / 427.0f);
+    EXPECT_EQ(At("p1"), authored); // not shown: not moved
     VTCursorHandler::ShowPlayerCursor(1);
     Steps(10);
     VTCursorHandler::Update();
-    EXPECT_EQ(VTCursorHandler::MasterCursor().x, 854);
-    EXPECT_EQ(VTCursorHandler::MasterCursor().y, 0);
-    EXPECT_EQ(VTCursorHandler::PlayerCursor(1).y, 854);
+    EXPECT_FLOAT_EQ(At("master").first, 1.0f);
+    EXPECT_FLOAT_EQ(At("master").second, -26.5f / 427.0f);
+    EXPECT_FLOAT_EQ(At("p1").first, 0.0f);
+    EXPECT_FLOAT_EQ(At("p1").second, 400.5f / 427.0f);
 
-    // Hidden or unbound, a cursor stays where it was.
     VTCursorHandler::HideMasterCursor();
     VTCursorHandler::BindVTObjectToPlayer(1, 0);
     Play("0 remote0 alone pointer=0,0\n0 remote1 alone pointer=1,1\n");
     Step();
     VTCursorHandler::Update();
-    EXPECT_EQ(VTCursorHandler::MasterCursor().x, 854);
-    EXPECT_EQ(VTCursorHandler::PlayerCursor(1).x, 0);
-    VTCursorHandler::Disable();
+    EXPECT_TRUE(Hidden("master"));
+    EXPECT_FLOAT_EQ(At("master").first, 1.0f);
+    EXPECT_FLOAT_EQ(At("p1").first, 0.0f);
 }
 
 } // namespace
