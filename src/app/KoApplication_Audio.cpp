@@ -10,6 +10,8 @@
 #include "audio/game/AudioScriptInterface.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "audio/interface/XoAudioInterfaceWii.h"
+#include "camera/KoCameraManager.h"
+#include "engine/camera/KoCamera.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -72,6 +74,26 @@ int MutingTarget()
 
 XoVector3 ToXo(const KoVector3& v) { return {v.GetXAsFloat(), v.GetYAsFloat(), v.GetZAsFloat()}; }
 
+// The listener stands at view 0's camera, still, its top and front the
+// view's up and backward axes negated; a view without rotation gives the
+// default axes.
+void PlaceListener()
+{
+    KoCamera* camera = KoCameraManager::ms_uNumViews > 0 ? KoCameraManager::GetCurrentCamera(0) : nullptr;
+    if (camera == nullptr)
+        return;
+    camera->BringUpToDate();
+    const KoMatrix44& view = camera->m_ViewMat;
+    XoVector3 top = {-view.GetRowX().y, -view.GetRowY().y, -view.GetRowZ().y};
+    XoVector3 front = {-view.GetRowX().z, -view.GetRowY().z, -view.GetRowZ().z};
+    const XoVector3 zero = {0.0f, 0.0f, 0.0f};
+    if (top == zero && front == zero) {
+        top = {0.0f, 1.0f, 0.0f};
+        front = {1.0f, 0.0f, 0.0f};
+    }
+    XoAudioInterface::SetListener(ToXo(camera->m_Position), zero, top, front);
+}
+
 } // namespace
 
 void KoApplication::StartAudio()
@@ -118,6 +140,7 @@ void KoApplication::StartupInitAudioFinish()
 
 void KoApplication::UpdateAudio()
 {
+    PlaceListener();
     const auto ms = static_cast<uint32_t>(GameTime::ms_fActualLastFrameTime * 1000.0f);
     XoAudioInterface::Update(ms);
     AudioScriptInterface::Update(ms);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "../framework/TTYCapture.h"
 #include "../resources/TestDisc.h"
 #include "RecordingPlatform.h"
 #include "app/KoApplication.h"
+#include "audio/al1/XoAL1_AudioManager.h"
+#include "audio/interface/XoAudioInterface.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
 #include "engine/camera/KoCameraHooks.h"
@@ -169,6 +172,35 @@ TEST_F(ApplicationViews, TheFrontEndIsLetterboxedOnlyOnAFourByThreeDisplay)
     KoCameraManager::SetForcedAspectRatio(16.0f, 9.0f);
     KoApplication::SetGameRenderMode();
     EXPECT_TRUE(KoCameraManager::ms_bForceAspectRatio);
+}
+
+// Each frame puts the audio listener at view 0's camera, still, with the
+// view's up and backward axes negated as its top and front; a view matrix
+// without rotation gives the default axes.
+TEST_F(ApplicationViews, TheListenerStandsAtViewZerosCamera)
+{
+    KoApplication::StartAudio();
+    ASSERT_NE(XoAudioInterface::m_AudioManager, nullptr);
+    FrameCamera camera;
+    camera.m_Dirty = camera.m_projectDirty = false;
+    camera.m_Position = KoVector3(4.0f, 2.0f, -8.0f);
+    camera.m_ViewMat = KoMatrix44(KoVector4(1.0f, 0.0f, 0.0f, 0.0f), KoVector4(0.0f, 0.0f, -1.0f, 0.0f),
+                                  KoVector4(0.0f, 1.0f, 0.0f, 0.0f), KoVector4(0.0f, 0.0f, 0.0f, 1.0f));
+    KoCameraManager::SetCamera(&camera, 0);
+    const auto listener = [] {
+        std::array<XoVector3, 4> l;
+        XoAudioInterface::m_AudioManager->GetListener(l[0], l[1], l[2], l[3]);
+        return l;
+    };
+    UpdateAfter(20);
+    EXPECT_EQ(listener(), (std::array<XoVector3, 4>{{{4.0f, 2.0f, -8.0f}, {}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}}}));
+
+    const KoVector4 none(0.0f, 0.0f, 0.0f, 0.0f);
+    camera.m_ViewMat = KoMatrix44(none, none, none, KoVector4(0.0f, 0.0f, 0.0f, 1.0f));
+    UpdateAfter(20);
+    EXPECT_EQ(listener()[2], (XoVector3{0.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(listener()[3], (XoVector3{1.0f, 0.0f, 0.0f}));
+    KoApplication::StopAudio();
 }
 
 } // namespace
