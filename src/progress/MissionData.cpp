@@ -4,6 +4,10 @@
 
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
+#include "progress/SaveGameManager.h"
+#include "progress/missions/MissionHandler.h"
+#include "resources/GameSetup.h"
+#include "resources/SetupManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
 namespace {
@@ -22,6 +26,24 @@ void PostUnlockText(std::initializer_list<uint32_t> values)
         VrnScriptVMArrayTypeHandler::Set(array, i++, element);
     }
     FEMessagePort::Post(Hash("MissionData"), Hash("ingame_unlocks"), Hash("SETUP_UNLOCK_TEXT"), array);
+}
+
+// A mission done to A or better unlocks the next one while fewer than three
+// unlocked missions are still below A (none, before the last): the
+// unlocked mission's hash, 0 for none.
+uint32_t UnlockNextMissionIfEarned()
+{
+    SaveGameManager* progress = SaveGameManager::s_pInstance;
+    if (progress == nullptr)
+        return 0;
+    const uint32_t below = progress->GetNumMissionsUnlockedBelowSuccessLevel(MissionData::kSuccessRank);
+    const bool last = progress->IsNextMissionToUnlockTheLast();
+    if (last ? below != 0 : below >= 3)
+        return 0;
+    const uint32_t unlocked = progress->UnlockNextMission();
+    if (const GameSetup* setup = unlocked != 0 ? SetupManager::FindGameSetup(unlocked) : nullptr; setup != nullptr)
+        PostUnlockText({Hash("MISSION_UNLOCKED"), setup->m_uFrontEndMissionName});
+    return unlocked;
 }
 
 } // namespace
@@ -48,15 +70,24 @@ void MissionData::Synchronise(uint32_t hash, uint8_t rank, float score)
     hMissionNameHash = hash;
     if (hash == 0)
         return;
+    uint32_t unlocked = 0;
     if (rank < eBestRank) {
         eBestRank = rank;
-        // A or better unlocks the next mission through the game-progress
-        // facade, and the unlock text names it: that join comes with the
-        // facade.
-        if (rank > kSuccessRank)
+        if (rank <= kSuccessRank)
+            unlocked = UnlockNextMissionIfEarned();
+        else
             PostUnlockText({Hash("MISSION_FAILED")});
         uUnlockFlags = kUnlocked;
     }
     if (score > fBestScore)
         fBestScore = score;
+    // A failed mission is played again unless this session has done one to
+    // A or better; otherwise the next one loads (the unlocked one, or with
+    // none the next unlocked).
+    if (MissionHandler* handler = MissionHandler::Get(); handler != nullptr) {
+        if (rank > kSuccessRank && handler->GetBestResultThisSession() > kSuccessRank)
+            handler->SetNeedToLoadNextMission(false, 0, 0);
+        else
+            handler->SetNeedToLoadNextMission(true, hash, unlocked);
+    }
 }

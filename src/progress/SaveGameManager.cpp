@@ -1,5 +1,6 @@
 #include "progress/SaveGameManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/Assert.h"
@@ -120,6 +121,16 @@ bool SaveGameManager::IsNextMissionToUnlockTheLast() const
 {
     const uint32_t index = FirstLockedMission();
     return index < kMissions && index + 1 >= MissionPyramid::GetNumBlocks();
+}
+
+uint32_t SaveGameManager::GetNumMissionsUnlockedBelowSuccessLevel(uint8_t rank) const
+{
+    const uint32_t missions = std::min(Licence::GetSharedCounts().m_uNumMissions, kMissions);
+    uint32_t below = 0;
+    for (uint32_t i = 0; i < missions && Missions()[i].bGetIsUnlocked(); ++i)
+        if (Missions()[i].eBestRank > rank)
+            ++below;
+    return below;
 }
 
 uint32_t SaveGameManager::GetNextUnlockedMission(uint32_t missionHash) const

@@ -39,6 +39,9 @@ public:
     // just unlocked; its name hash, 0 when every record is unlocked.
     uint32_t UnlockNextMission();
     bool IsNextMissionToUnlockTheLast() const;
+    // The unlocked missions, from the first up to the first locked one,
+    // whose best rank is worse than `rank`.
+    uint32_t GetNumMissionsUnlockedBelowSuccessLevel(uint8_t rank) const;
     // The mission to offer after `missionHash`: after its record, wrapping,
     // the first just-unlocked one, else the first unlocked one not yet done
     // to rank A, else the first unlocked one; 0 when none.

@@ -56,7 +56,7 @@ TEST_F(MissionDataTest, ABetterRankIsKeptAndUnlocksTheRecord)
     EXPECT_EQ(m_mission.eBestRank, 1);
     EXPECT_EQ(m_mission.uUnlockFlags, MissionData::kUnlocked);
     EXPECT_EQ(m_mission.fBestScore, 50.0f) << "the greater score stays";
-    EXPECT_TRUE(m_posted.empty()) << "the unlock and its text come from the game-progress facade";
+    EXPECT_TRUE(m_posted.empty()) << "without the game-progress facade nothing unlocks";
 }
 
 TEST_F(MissionDataTest, AFailedMissionTellsTheFrontEnd)

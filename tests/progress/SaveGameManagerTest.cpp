@@ -7,6 +7,11 @@
 
 #include "ProfileFixture.h"
 #include "foundation/VornHash.h"
+#include "framework/FEMessagePort.h"
+#include "progress/missions/MissionHandler.h"
+#include "resources/GameSetup.h"
+#include "resources/SetupManager.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
 #include "race/GhostData.h"
@@ -76,6 +81,79 @@ TEST_F(SaveGameManagerTest, UnlockingTakesTheFirstLockedRecordUntilNoneIsLeft)
 
     EXPECT_EQ(m_progress.UnlockNextMission(), 0u) << "every record unlocked";
     EXPECT_FALSE(m_progress.IsNextMissionToUnlockTheLast());
+}
+
+// What a mission's result asks of the front end and the mission handler:
+// the unlock text, and which mission loads next.
+class MissionResultTest : public SaveGameManagerTest {
+protected:
+    MissionResultTest()
+    {
+        s_posted = &m_posted;
+        FEMessagePort::Connect([](uint32_t, uint32_t target, uint32_t message, const VrnScriptVM::VMValue& value) {
+            std::vector<uint32_t> values{target, message};
+            for (int i = 0; i < VrnScriptVMArrayTypeHandler::GetSize(value); ++i)
+                values.push_back(VrnScriptVMArrayTypeHandler::Get(value, i)->get<unsigned int>());
+            s_posted->push_back(values);
+            return true;
+        });
+        MissionHandler::SetInstance(&m_handler);
+        for (uint32_t i = 0; i < LicenceStruct::kMissions; ++i)
+            Record(i) = MissionData();
+        SetupManager::RegisterGameSetup("m2", nullptr)->m_uFrontEndMissionName = Hash("The Second");
+    }
+    ~MissionResultTest() override
+    {
+        SetupManager::Destroy();
+        MissionHandler::SetInstance(nullptr);
+        FEMessagePort::Disconnect();
+        s_posted = nullptr;
+    }
+    // The unlock texts posted, each as its target, message and values.
+    static inline std::vector<std::vector<uint32_t>>* s_posted = nullptr;
+    std::vector<std::vector<uint32_t>> m_posted;
+    MissionHandler m_handler;
+};
+
+// The last mission to unlock opens only once no unlocked mission is left
+// below rank A, and its set-up's front-end name goes to the unlock screen;
+// a result of A or better loads the next mission, the unlocked one first.
+TEST_F(MissionResultTest, ARankOfAOrBetterUnlocksTheNextMissionOnlyWhileFewAreLeftBelowA)
+{
+    Set(0, "m1", kOpen, 4); // C: below A
+    Set(1, "m2", MissionData::kLocked, 7);
+    ASSERT_EQ(m_progress.GetNumMissionsUnlockedBelowSuccessLevel(2), 1u);
+    ASSERT_TRUE(m_progress.IsNextMissionToUnlockTheLast());
+
+    MissionData other;
+    other.Create(Hash("m9"));
+    other.Synchronise(Hash("m9"), 2, 10.0f); // A, but m1 is still below A
+    EXPECT_EQ(Record(1).uUnlockFlags, MissionData::kLocked);
+    EXPECT_TRUE(m_posted.empty());
+    EXPECT_TRUE(m_handler.GetNeedToLoadNextMission());
+
+    Record(0).Synchronise(Hash("m1"), 1, 50.0f); // AA: none below A now
+    EXPECT_EQ(Record(1).uUnlockFlags, kJust);
+    ASSERT_EQ(m_posted.size(), 1u);
+    EXPECT_EQ(m_posted[0], (std::vector<uint32_t>{Hash("ingame_unlocks"), Hash("SETUP_UNLOCK_TEXT"),
+                                                  Hash("MISSION_UNLOCKED"), Hash("The Second")}));
+    EXPECT_TRUE(m_handler.GetNeedToLoadNextMission());
+    EXPECT_EQ(m_handler.GetNextMission(), Hash("m2"));
+}
+
+// A failed mission is played again unless the session has done one to A
+// or better.
+TEST_F(MissionResultTest, AFailedMissionLoadsTheNextOnlyAfterASuccessThisSession)
+{
+    Set(0, "m1", kOpen, 7);
+    Set(1, "m2", MissionData::kLocked, 7);
+    for (const uint32_t best : {3u, 2u}) {
+        m_handler.SetBestResultThisSession(best);
+        m_handler.SetNeedToLoadNextMission(best == 3, Hash("m1"), 0);
+        Record(0).Synchronise(Hash("m1"), 5, 1.0f); // D
+        EXPECT_EQ(m_handler.GetNeedToLoadNextMission(), best == 2) << best;
+    }
+    EXPECT_EQ(Record(1).uUnlockFlags, MissionData::kLocked) << "a failure unlocks nothing";
 }
 
 TEST_F(SaveGameManagerTest, LicenceValuesReadTheirFieldsAndOnlyRacePointsAreSet)
