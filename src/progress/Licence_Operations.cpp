@@ -6,6 +6,7 @@
 #include "progress/Licence.h"
 #include "progress/LicenceRanges.h"
 #include "progress/ProgressOnlineHooks.h"
+#include "progress/achievements/AchievementManager.h"
 
 using namespace licence_ranges;
 
@@ -20,8 +21,11 @@ void ForEachWith(Range records, uint32_t hash, Change change)
             change(record);
 }
 
+// Every shopping family, when asking whether anything is left to buy.
+constexpr uint32_t kAllShopping = 15;
+
 template <typename Range>
-void SetOwned(Range records, uint32_t hash, bool owned, bool given)
+void SetOwned(const Licence& licence, Range records, uint32_t hash, bool owned, bool given)
 {
     ForEachWith(records, hash, [&](BaseOwnedObject& r) {
         if (given)
@@ -31,6 +35,13 @@ void SetOwned(Range records, uint32_t hash, bool owned, bool given)
         else
             r.m_uFlags &= ~(kOwned_Owned | kOwned_Given);
     });
+    // A purchase tells the achievements, its first datum set when nothing
+    // is left to buy.
+    if (owned && !given) {
+        bool allBought = licence.GetLicenceAreAllItemsPurchased(kAllShopping);
+        g_achievementManager.AchievementNotification(ePurchasedItem, allBought ? &allBought : nullptr, nullptr,
+                                                     nullptr);
+    }
 }
 
 template <typename Range>
@@ -128,6 +139,7 @@ void Licence::SetLicenceSingleEventPlayed(int32_t kind, bool won)
     ++d.m_iSoloEvents;
     d.m_iSoloWins += won ? 1 : 0;
     ++d.m_iGamesPlayed;
+    g_achievementManager.AchievementNotification(eGameComplete, nullptr, nullptr, nullptr);
 }
 
 void Licence::SetLicenceGroupEventPlayed(int32_t kind, bool won)
@@ -153,18 +165,28 @@ void Licence::SetLicenceGroupEventPlayed(int32_t kind, bool won)
         d.m_iGroupWins += won ? 1 : 0;
     }
     ++d.m_iGamesPlayed;
+    g_achievementManager.AchievementNotification(eGameComplete, nullptr, nullptr, nullptr);
 }
 
-void Licence::SetLicenceDriverOwned(uint32_t hash, bool owned, bool given) { SetOwned(Drivers(*this), hash, owned, given); }
+void Licence::SetLicenceDriverOwned(uint32_t hash, bool owned, bool given)
+{
+    SetOwned(*this, Drivers(*this), hash, owned, given);
+}
 void Licence::SetLicenceStageOwned(uint32_t hash, bool owned, bool given)
 {
-    SetOwned(RegularTracks(*this), hash, owned, given);
+    SetOwned(*this, RegularTracks(*this), hash, owned, given);
 }
-void Licence::SetLicenceMusicOwned(uint32_t hash, bool owned, bool given) { SetOwned(Music(*this), hash, owned, given); }
-void Licence::SetLicenceMovieOwned(uint32_t hash, bool owned, bool given) { SetOwned(Movies(*this), hash, owned, given); }
+void Licence::SetLicenceMusicOwned(uint32_t hash, bool owned, bool given)
+{
+    SetOwned(*this, Music(*this), hash, owned, given);
+}
+void Licence::SetLicenceMovieOwned(uint32_t hash, bool owned, bool given)
+{
+    SetOwned(*this, Movies(*this), hash, owned, given);
+}
 void Licence::SetLicencePictureOwned(uint32_t hash, bool owned, bool given)
 {
-    SetOwned(Pictures(*this), hash, owned, given);
+    SetOwned(*this, Pictures(*this), hash, owned, given);
 }
 
 bool Licence::GetLicenceDriverOwned(uint32_t hash) const { return Owned(Drivers(*this), hash); }

@@ -383,6 +383,24 @@ TEST_F(AchievementKinds, TheRacesTrackCountsAsUsed)
 }
 
 // Every other kind, as its row and the race have it.
+// The profile itself reports each game played and each purchase (a gift
+// is none).
+TEST_F(AchievementKinds, TheProfileReportsGamesPlayedAndPurchases)
+{
+    ASSERT_NO_FATAL_FAILURE(Race({{"PlayedGames", 2}}));
+    Profile().SetLicenceSingleEventPlayed(1, false);
+    EXPECT_EQ(m_awards, kNone);
+    Profile().SetLicenceGroupEventPlayed(1, true);
+    EXPECT_EQ(m_awards, kFirst);
+
+    Build({{"Shopping", 0, 0, {"Any"}}});
+    Profile().SetLicenceDriverOwned(Hash("blaze"), true, true);
+    Profile().SetLicenceMusicOwned(Hash("tune"), false, false);
+    EXPECT_EQ(m_awards, kNone);
+    Profile().SetLicencePictureOwned(Hash("pic"), true, false);
+    EXPECT_EQ(m_awards, kFirst);
+}
+
 TEST_F(AchievementKinds, EveryKindAnswersItsRowAndItsRace)
 {
     ASSERT_NO_FATAL_FAILURE(Race({{"Limbo"}}));
