@@ -1,9 +1,12 @@
 #include "scripthost/VMAudioScript.h"
 
+#include <cstdint>
+
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al0/XoAL0_Output.h"
 #include "audio/game/AudioScriptInterface.h"
 #include "audio/interface/XoAudioInterface.h"
+#include "progress/achievements/AchievementManager.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/core/ScriptHandleTypes.h"
@@ -87,6 +90,15 @@ void AudioScript_WaitForSpeechToFinish(ScriptVM* vm, Args*)
     CallAgainNextTick(vm);
 }
 
+// The level's music, then the music achievement learns which was chosen.
+void SelectMusic(uint32_t musicId)
+{
+    AudioScriptInterface::SelectLevelMusic(musicId);
+    g_achievementManager.AchievementNotification(eMusicTrackSelected,
+                                                 reinterpret_cast<void*>(static_cast<uintptr_t>(musicId)), nullptr,
+                                                 nullptr);
+}
+
 using ASI = AudioScriptInterface;
 
 constexpr NativeBinding kAudioScriptNatives[] = {
@@ -101,7 +113,7 @@ constexpr NativeBinding kAudioScriptNatives[] = {
     {"AudioScript_AddMusicCue", OnEvent<ASI::AddMusicCue>},
     {"AudioScript_ClearMusicCue", NoArguments<ASI::ClearMusicCue>},
     {"AudioScript_ClearGameHeap", NoArguments<ASI::ClearGameHeap>},
-    {"AudioScript_SelectMusic", OnNumber<ASI::SelectLevelMusic>},
+    {"AudioScript_SelectMusic", OnNumber<SelectMusic>},
     {"AudioScript_StartTest", AudioScript_StartTest},
     {"AudioScript_FadeOutAudio", OnNumber<ASI::FadeOut>},
     {"AudioScript_ResetAudioForFrontend", NoArguments<ASI::ResetAudioForFrontend>},
