@@ -26,8 +26,8 @@
 
 namespace {
 
-// What the shadow maps need of active racer `index`. The racers' models
-// come with their render component; until then a racer casts no shadow.
+// What the shadow maps need of active racer `index`. Its models are left
+// out: nothing draws the character shadow maps, so no racer casts one.
 bool GetShadowCaster(uint32_t index, KoRaceShadowCaster* caster)
 {
     const RaceManager* manager = RaceManager::s_pInstance;

@@ -100,8 +100,7 @@ private:
 // The race manager's answers to the layers below it: the race flow's
 // questions about the manager and its racers, the racers' questions about
 // the race, and the circuit's. The manager installs these for as long as
-// it exists; what is not answered here keeps its seam's neutral answer
-// until the subsystem that owns it lands.
+// it exists; what is not answered here keeps its seam's neutral answer.
 class RaceManagerServices final : public RaceHandlerServices, public RacerRaceServices {
 public:
     explicit RaceManagerServices(RaceManager& manager)

@@ -7,8 +7,8 @@
 class DeterministicEvent;
 
 // Turns an event type into a new event object. The event classes belong to
-// the online layer: each registers its class for its types when it lands,
-// so this library depends on none of them. A type with no class registered
+// the online layer: each registers its class for its types, so this
+// library depends on none of them. A type with no class registered
 // gives null, like a type outside 0-17.
 class DeterministicEventFactory {
 public:
