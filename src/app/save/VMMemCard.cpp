@@ -7,6 +7,9 @@
 #include "foundation/DebugTTY.h"
 #include "online/NetManager.h"
 #include "online/profile/ProfileAchievements.h"
+#include "online/wfc/Usr.h"
+#include "online/wfc/Wfc.h"
+#include "platform/dwc/DWC.h"
 #include "platform/os/HostArena.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
@@ -48,6 +51,15 @@ void UintResult(ScriptVM*, Args* args)
 }
 void DoesNothing(ScriptVM*, Args*) {}
 
+// A save is about to be written: the online layer hears of it, and the
+// current profile's online user data, written with it, counts as saved.
+void OnlineDataAboutToBeSaved()
+{
+    wfcAboutToWriteSaveData();
+    if (DWCUserData* userData = usrGetDwcUserdata(); userData != nullptr)
+        DWC_ClearDirtyFlag(userData);
+}
+
 template <bool Common::*flag>
 void ReadFlag(ScriptVM*, Args* args)
 {
@@ -79,6 +91,7 @@ void KoMemcard_Initialise(ScriptVM*, Args* args)
         });
     }
     MemCard().Initialise("KoMemcardScripts", file);
+    OnlineDataAboutToBeSaved();
 }
 
 void KoMemcard_Update(ScriptVM*, Args* args)
@@ -214,9 +227,10 @@ void Memcard_CopyDataToGame(ScriptVM*, Args* args)
 void Memcard_CopyDataFromGame(ScriptVM* vm, Args* args)
 {
     args->result = 0;
-    if (args->firstTime)
+    if (args->firstTime) {
+        OnlineDataAboutToBeSaved();
         s_copy.Start();
-    else if (MemCard().RebuildImage(s_copy, kCopySlice))
+    } else if (MemCard().RebuildImage(s_copy, kCopySlice))
         return;
     CallAgainNextTick(vm);
 }

@@ -16,6 +16,9 @@
 #include "app/save/SaveGameFileSystem.h"
 #include "app/save/VMMemCard.h"
 #include "foundation/ByteOrder.h"
+#include "online/wfc/Usr.h"
+#include "online/wfc/Wfc.h"
+#include "platform/dwc/DWC.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
 #include "scripthost/core/ScriptVM.h"
@@ -156,6 +159,27 @@ TEST_F(MemCardNativesTest, AutoSavesStartOnlyWhenAllowedAndAskedFor)
 
 // The save scripts' package is named by the address the resource manager
 // gave for it; any other address is refused, and only the first call acts.
+// Starting the save system and starting a copy for a save both mark the
+// current profile's online user data as saved, as the save will hold it.
+TEST_F(MemCardNativesTest, ASaveMarksTheProfilesOnlineDataSaved)
+{
+    wfcInit();
+    static uint8_t block[kWfcSavSize];
+    wfcSetOnlineSaveDataLoc(block);
+    DWCUserData* userData = usrGetDwcUserdata();
+    ASSERT_NE(userData, nullptr);
+    ScriptVM vm;
+    for (const int native : {0, 24}) {
+        DWC_CreateUserData(userData, 1); // new, so not yet saved
+        ASSERT_TRUE(DWC_CheckDirtyFlag(userData));
+        VrnScriptVM_IndexFunctionArgs args;
+        g_native_function_table_MemoryCards[native](&vm, &args);
+        EXPECT_FALSE(DWC_CheckDirtyFlag(userData)) << native;
+    }
+    wfcSetOnlineSaveDataLoc(nullptr);
+    wfcExit();
+}
+
 TEST_F(MemCardNativesTest, InitialiseActsOnceAndOnlyOnALoadedScriptPackage)
 {
     m_disc.Write("Other.bin", std::string(64, 'x'));
