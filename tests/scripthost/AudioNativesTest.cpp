@@ -22,6 +22,9 @@
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/game/CommentaryManager.h"
 #include "audio/game/TempAudio.h"
+#include "progress/achievements/Achievement.h"
+#include "progress/achievements/AchievementManager.h"
+#include "resources/ExcelData.h"
 #include "scripthost/core/ScriptHandleTypes.h"
 #include "scripthost/core/ScriptVM.h"
 
@@ -154,6 +157,31 @@ TEST_F(AudioNativesTest, AScriptStartsAndStopsAnEvent)
     Call(kStop, one);
     Frames(3);
     EXPECT_FALSE(hum->IsPlaying());
+}
+
+// Choosing the level's music makes it the race's level music and tells the
+// achievements which music was chosen.
+struct MusicHeard : Achievement {
+    bool HandleNotification(eAchievementTypes type, void* music, void*, void*) override
+    {
+        if (type == eMusicTrackSelected)
+            s_heard = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(music));
+        return false;
+    }
+    static inline uint32_t s_heard = 0;
+};
+
+TEST_F(AudioNativesTest, ChoosingTheMusicTellsTheAchievements)
+{
+    g_achievementManager.AddAchievement(new MusicHeard(), "music");
+    const uint32_t hum = XoAL0_Hash_String("HUM");
+    ASSERT_NE(TempAudio_GetNoiseFromEventID(hum), nullptr);
+    Load({{"t", "AudioScript_SelectMusic(" + std::to_string(hum) + "u);\n"}});
+    Start("t");
+    Update(2);
+    EXPECT_EQ(MusicHeard::s_heard, hum);
+    EXPECT_EQ(m_race.levelMusic, TempAudio_GetNoiseFromEventID(hum));
+    g_achievementManager.Setup(ExcelData());
 }
 
 // While a streamer is busy the wait polls once a tick, saying so, and gives
