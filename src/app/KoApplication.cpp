@@ -52,6 +52,7 @@
 #include "engine/camera/KoHWCamera.h"
 #include "engine/effects/EnvMap.h"
 #include "engine/effects/PostEffect.h"
+#include "engine/effects/RenderWiiCharacterShadowMaps.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "engine/light/KoLightManager.h"
 #include "engine/state/KoGlobalRenderState.h"
@@ -106,6 +107,7 @@
 #include "scripthost/natives/VMTool3D.h"
 #include "scripthost/VMCollidableBody.h"
 #include "specialmoves/RevengeManager.h"
+#include "track/Circuit.h"
 #include "track/NavData.h"
 #include "track/SHSampleManager.h"
 #include "track/TrackChunkHandlers.h"
@@ -489,6 +491,7 @@ void KoApplication::Initialise()
                  return input != nullptr && input->m_bMasterControllerSelected ? input->m_iMasterController : 0;
              };
              RaceManager::ms_pfnScriptsPrepareForRendering = KoFEScriptManager::OnPrepareForRendering;
+             RaceManager::ms_pfnRenderProjectedShadows = RenderProjectedShadows;
          }},
         // Pays the miles at a race's end and answers the race flow from the
         // current profile.
@@ -931,6 +934,14 @@ void KoApplication::RenderAlpha(bool early)
     if (full(collector.m_RenderList) || full(collector.m_EarlyRenderList))
         KoDebugPrint(5, 10, KoDebugPrintColour{255, 255, 255, 255},
                      "Alpha prim Collector has maxxed out! needs capacity increasing!");
+}
+
+void KoApplication::RenderProjectedShadows()
+{
+    RenderWiiCharacterShadowMaps* shadows = RenderWiiCharacterShadowMaps::GetInstance();
+    const RaceManager* race = RaceManager::s_pInstance;
+    if (shadows != nullptr && race != nullptr && race->GetCircuit() != nullptr)
+        shadows->RenderProjectors(race->GetCircuit()->GetCollisionMesh());
 }
 
 void KoApplication::BackgroundRender()

@@ -66,6 +66,9 @@ public:
     // The collected alpha draws, sorted back to front from the current
     // camera (the early list first when `early`), then both lists emptied.
     static void RenderAlpha(bool early);
+    // The racers' shadow maps of this frame projected onto the circuit's
+    // collision mesh; nothing without a race or a shadow-map renderer.
+    static void RenderProjectedShadows();
     // A frame drawn while a long load holds the main thread.
     void BackgroundRender();
 

@@ -19,6 +19,7 @@
 #include "engine/effects/KoDynamicEnvMapWii.h"
 #include "engine/effects/KoPostEffectWii.h"
 #include "engine/effects/RenderWiiCharacterShadowMaps.h"
+#include "engine/light/KoLightManager.h"
 #include "engine/particles/KoEmitterInstance.h"
 #include "engine/particles/KoRenderEmitterInstance.h"
 #include "engine/state/KoGlobalRenderState.h"
@@ -36,7 +37,9 @@
 #include "platform/host/HostStop.h"
 #include "platform/host/SC.h"
 #include "platform/os/OSClock.h"
+#include "race/RaceManager.h"
 #include "resources/VornLoader.h"
+#include "track/Circuit.h"
 #include "ui/SceneManager.h"
 #include "ui/ViffRenderer.h"
 #include "ui/VornToolSystem.h"
@@ -61,6 +64,27 @@ public:
 };
 
 PlatformInputHost s_inputHost;
+
+// The vehicles' light group, which lights the racers' shadow maps.
+constexpr uint32_t kVehicleLightGroup = 0x4F786326u;
+
+// The racers' shadow maps of this frame, against the race's collision mesh,
+// lit by the vehicles' light group when there is one.
+void RenderShadowMaps()
+{
+    RenderWiiCharacterShadowMaps* shadows = RenderWiiCharacterShadowMaps::GetInstance();
+    const RaceManager* race = RaceManager::s_pInstance;
+    if (RaceManager::g_bHideCircuit || shadows == nullptr)
+        return;
+    KoLightGroup* previous = KoLightManager::GetCurrentLightGroup();
+    KoLightGroup* vehicles = KoLightManager::GetLightGroup(kVehicleLightGroup);
+    if (vehicles != nullptr)
+        KoLightManager::SetCurrentLightGroup(vehicles);
+    shadows->RenderMaps(race != nullptr && race->GetCircuit() != nullptr ? race->GetCircuit()->GetCollisionMesh()
+                                                                         : nullptr);
+    if (vehicles != nullptr)
+        KoLightManager::SetCurrentLightGroup(previous);
+}
 
 } // namespace
 
@@ -203,6 +227,7 @@ void KoPlatformWii::Begin3DScene()
 {
     AddCPUGPUPerfMarker("Render Begin 3d Start", GXColor{63, 127, 255, 200});
     Miis::RenderTextures();
+    RenderShadowMaps();
     AddCPUGPUPerfMarker("Render Begin 3d End", GXColor{0, 0, 255, 200});
 }
 

@@ -220,6 +220,9 @@ public:
     // The front-end scripts' prepare-for-rendering hook, run last in every
     // frame's preparation; set by the application.
     static inline void (*ms_pfnScriptsPrepareForRendering)() = nullptr;
+    // Projects the racers' shadow maps onto the circuit, right after it is
+    // drawn; set by the application.
+    static inline void (*ms_pfnRenderProjectedShadows)() = nullptr;
     Circuit* GetCircuit() const { return m_pCircuit.get(); }
     TriggerManager* GetTriggerManager() const { return m_pTriggerManager.get(); }
     BKTObjectFactory* GetObjectFactory() const { return m_pObjectFactory.get(); }

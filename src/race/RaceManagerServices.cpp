@@ -7,6 +7,7 @@
 #include "camera/TrackCameraManager.h"
 #include "control/AIProfileManager.h"
 #include "engine/effects/KoRaceHooks.h"
+#include "engine/effects/RenderWiiCharacterShadowMaps.h"
 #include "framework/ScriptObject.h"
 #include "race/BKTHost.h"
 #include "race/HUDController.h"
@@ -19,6 +20,7 @@
 #include "race/RivalManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
+#include "racer/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
 #include "scripthost/core/ScriptHandleTypes.h"
@@ -26,8 +28,15 @@
 
 namespace {
 
-// What the shadow maps need of active racer `index`. Its models are left
-// out: nothing draws the character shadow maps, so no racer casts one.
+// The shadow-casting models of each racer slot, held for the frame the
+// shadow maps ask in.
+struct ShadowModels {
+    KoRaceShadowModel racer[RenderWiiCharacterShadowMaps::kMaxInstances];
+    KoRaceShadowModel revenge[RenderWiiCharacterShadowMaps::kMaxInstances];
+};
+ShadowModels s_shadowModels[kMaxRacers];
+
+// What the shadow maps need of active racer `index`.
 bool GetShadowCaster(uint32_t index, KoRaceShadowCaster* caster)
 {
     const RaceManager* manager = RaceManager::s_pInstance;
@@ -43,6 +52,16 @@ bool GetShadowCaster(uint32_t index, KoRaceShadowCaster* caster)
     caster->revengeMode = mode == kRevengeCutscene || mode == kRevengePlaying || mode == kRevengeEnding;
     if (const RacerSetup* setup = racer->GetRacerSetup(); setup != nullptr)
         caster->shadowRadius = setup->m_fShadowRadius;
+    if (racer->GetControlType() == kControlType_Ghost)
+        caster->ghostPlaying = racer->GetGhostData() != nullptr && racer->GetGhostData()->IsPlaying();
+    if (const RacerRenderComponent* render = racer->m_pRenderComponent; render != nullptr && index < kMaxRacers) {
+        ShadowModels& models = s_shadowModels[index];
+        caster->models = models.racer;
+        caster->numModels = render->GetShadowModels(false, models.racer, RenderWiiCharacterShadowMaps::kMaxInstances);
+        caster->revengeModels = models.revenge;
+        caster->numRevengeModels =
+            render->GetShadowModels(true, models.revenge, RenderWiiCharacterShadowMaps::kMaxInstances);
+    }
     return true;
 }
 

@@ -235,6 +235,8 @@ void RaceManager::Render()
             if (!g_bHideCircuit) {
                 ScopedLightGroup circuit(kCircuitLightGroup);
                 m_pCircuit->Render();
+                if (ms_pfnRenderProjectedShadows != nullptr)
+                    ms_pfnRenderProjectedShadows();
                 if (players <= 2)
                     ForEachRacer(false, [](Racer& racer) { racer.RenderOcclusionShadow(); });
             }

@@ -306,6 +306,27 @@ template <typename F> void RacerRenderComponent::ForEachViewable(F&& f) const
     }
 }
 
+uint32_t RacerRenderComponent::GetShadowModels(bool revenge, KoRaceShadowModel* out, uint32_t max) const
+{
+    const Run& run = revenge ? m_revengeModels : m_racerModels;
+    // The run is newest first: count it, then fill from the end.
+    uint32_t count = 0;
+    for (const BKTDynamicObject* model = run.first; model != nullptr; model = model->m_pNext) {
+        ++count;
+        if (model == run.last)
+            break;
+    }
+    const uint32_t taken = count < max ? count : max;
+    uint32_t index = count;
+    for (BKTDynamicObject* model = run.first; model != nullptr && index > 0; model = model->m_pNext) {
+        if (--index < taken)
+            out[index] = {model->m_pInstance, (model->m_uFlags & BKTDynamicObject::kEnabled) != 0};
+        if (model == run.last)
+            break;
+    }
+    return taken;
+}
+
 void RacerRenderComponent::ResetPosition(const KoVector3& position, const KoQuaternion& rotation)
 {
     ForEachViewable([&](BKTDynamicObject* model) {

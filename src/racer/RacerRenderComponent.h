@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/effects/KoRaceHooks.h"
 #include "foundation/VornAVLTree.h"
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoQuaternion.h"
@@ -183,6 +184,11 @@ public:
     void AddPrepareForRenderingCommands(BKTRenderCommandManager* manager, const KoFloatInVec& interpolation);
     void AddRenderCommands(BKTRenderCommandManager* manager);
     void AddRenderGhostCommands(BKTRenderCommandManager* manager, float alpha);
+
+    // The shadow casters: the racer models, or the special-move models
+    // (`revenge`), in order of adding, each with its instance and whether it
+    // is enabled; at most `max`, their count returned.
+    uint32_t GetShadowModels(bool revenge, KoRaceShadowModel* out, uint32_t max) const;
 
     AnimStatesController* GetController() const { return m_pAnimStatesController; }
     const AnimLogicUpdateParams* GetAnimLogicParams() const { return m_pAnimLogicParams; }

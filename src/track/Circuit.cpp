@@ -74,6 +74,14 @@ const TrackSetup* Circuit::GetTrackSetup() const
     return static_cast<const TrackSetup*>(m_pSetupObject);
 }
 
+const EmCollShapeMesh::MeshHeader* Circuit::GetCollisionMesh() const
+{
+    // The prototype holds the mesh shape the collision objects were cut from.
+    const auto* mesh = m_pPrototype != nullptr ? static_cast<const EmCollShapeMesh*>(m_pPrototype->GetEffectiveShape())
+                                               : nullptr;
+    return mesh != nullptr ? mesh->GetMeshHeader() : nullptr;
+}
+
 void Circuit::Setup(bool restart)
 {
     MemoryLibDebug::ScopedAnnotation annotation("Circuit::Setup");

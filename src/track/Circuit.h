@@ -128,6 +128,9 @@ public:
     static uint32_t CountTriangles(const EmCollShapeMesh::MeshHeader& mesh, const EmCollShapeMesh::OctreeNode& node);
 
     const TrackSetup* GetTrackSetup() const;
+    // The whole track's collision mesh, which the racers' shadows fall on;
+    // null before the collision objects are made.
+    const EmCollShapeMesh::MeshHeader* GetCollisionMesh() const;
     Viff::NavData::Navigation* GetNavigation() const { return m_pNavigation; }
 
     AmbienceInfo m_AmbienceInfo;

@@ -9,6 +9,8 @@
 #include "framework/GameTime.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
+#include "engine/effects/RenderWiiCharacterShadowMaps.h"
+#include "engine/state/KoTempAlloc.h"
 #include "race/BKTHost.h"
 #include "race/HUDController.h"
 #include "race/RacerInfo.h"
@@ -22,6 +24,7 @@
 #include "racer/RacerRenderComponent.h"
 #include "objects/BKTDynamicObject.h"
 #include "objects/BKTObjectFactory.h"
+#include "track/Circuit.h"
 #include "track/NavRacingLineTracker.h"
 #include "vehicle/Vehicle.h"
 
@@ -178,6 +181,8 @@ TEST_F(RaceManagerRun, DrivenRacersCrossTheLineAndAreRanked)
     EXPECT_EQ(a.positions, b.positions);
 }
 
+int* s_projected = nullptr; // the frame's shadow projections, counted
+
 // The race draws its racers: each has its kart and driver in the race's
 // object factory; a frame prepared after two seconds' driving has every
 // kart where its racer is, and its drawing puts the racers' primitives on
@@ -225,6 +230,23 @@ TEST_F(RaceManagerRun, EachFrameDrawsTheRacersWhereTheyAre)
     const uint32_t without = drawn();
     RaceManager::g_bHideRacerModels = false;
     EXPECT_GT(withRacers, without);
+
+    // The racers near the view cast their models' shadows onto the circuit's
+    // collision mesh, and the race projects them right after the circuit.
+    RenderWiiCharacterShadowMaps::Initialise(GX_TF_I4, 256, 256, true);
+    KoTempAllocInit(512 * 1024, 512 * 1024); // the maps' texels, for the frame
+    RenderWiiCharacterShadowMaps& shadows = *RenderWiiCharacterShadowMaps::GetInstance();
+    const auto* mesh = manager->GetCircuit()->GetCollisionMesh();
+    ASSERT_NE(mesh, nullptr);
+    shadows.RenderMaps(mesh);
+    EXPECT_GT(shadows.m_NumMapsUsed, 0u);
+    int projected = 0;
+    s_projected = &projected;
+    RaceManager::ms_pfnRenderProjectedShadows = [] { ++*s_projected; };
+    drawn();
+    RaceManager::ms_pfnRenderProjectedShadows = nullptr;
+    EXPECT_EQ(projected, 1);
+    RenderWiiCharacterShadowMaps::Shutdown();
     manager->CleanupRace(false);
     KoCameraManager::ms_uNumViews = savedViews;
     BKTCameraManager::Reset();
