@@ -13,6 +13,15 @@ target_compile_options(kart_flags INTERFACE
 )
 target_include_directories(kart_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
+# Plain new is served by the game heaps, whose small blocks are 8-aligned:
+# the compilers are told so, so that they neither assume more of a plain new
+# nor use it for a type that needs more (those go through aligned new).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(kart_flags INTERFACE -fnew-alignment=8)
+else()
+  target_compile_options(kart_flags INTERFACE -faligned-new=8)
+endif()
+
 # Every program links with lld, under either compiler: it links the test
 # programs several times faster than the default linker and needs no
 # particular order of the static libraries.
