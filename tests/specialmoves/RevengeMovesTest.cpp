@@ -5,8 +5,12 @@
 #include "SpecialMoveHarbour.h"
 #include "framework/GameTime.h"
 #include "framework/Message.h"
+#include "items/Item.h"
 #include "racer/RacerControlBase.h"
+#include "resources/SetupManager.h"
 #include "specialmoves/Revenge_Mii.h"
+#include "specialmoves/Revenge_PetalynBloom.h"
+#include "specialmoves/Revenge_Sprayline.h"
 #include "specialmoves/Revenge_SuperKivo.h"
 #include "vehicle/Vehicle.h"
 
@@ -184,6 +188,51 @@ TEST_F(SpecialMoves, TheSuperFormsClipsReturnToItsOwnClip)
     move.AnimationStateChanged(Revenge_SuperKivo::kAnimTransform, false);
     EXPECT_EQ(racer.m_revengeAnimationControl.m_uAnimationId, 7u);
     ManagerOf(kSuperForm).m_eRevengeMode = kRevengePlaying;
+}
+
+// The hammer and the spray can come with the cut-scene and ride with their
+// racer as it races on.
+TEST_F(SpecialMoves, TheHammerAndTheSprayCanRideWithTheirRacer)
+{
+    DiscItemScripts scripts;
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        uint32_t ammo;
+        Item* (*tool)(Revenge_Base&);
+    };
+    const Case cases[] = {
+        {"hammer", 4, Revenge_PetalynBloom::kHammerAmmo,
+         [](Revenge_Base& m) { return static_cast<Revenge_PetalynBloom&>(m).m_pHammerItem; }},
+        {"spray can", 8, Revenge_Sprayline::kSprayCanAmmo,
+         [](Revenge_Base& m) { return static_cast<Revenge_Sprayline&>(m).m_pSpraycanItem; }},
+    };
+    for (const Case& c : cases)
+        ASSERT_NE(SetupManager::RequestItemSetupLoad(c.ammo), nullptr) << c.name;
+    SetupManager::DoPostLoadTasks();
+    uint32_t id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParamsOf(id).fRevengeActiveTimeMin = 30.0f;
+        ParamsOf(id).fRevengeActiveTimeMax = 30.0f;
+        Revenge_Base& move = UseMove<Revenge_Base>(id, c.kind);
+        BeginWithCutscene(id);
+        ASSERT_EQ(ManagerOf(id).m_eRevengeMode, kRevengePlaying);
+        Item* tool = c.tool(move);
+        ASSERT_NE(tool, nullptr);
+        const KoVector3 launchedAt = tool->m_vPosition;
+        // The racer carried 20 m down the road, half a metre a step.
+        Racer& racer = RacerOf(id);
+        const KoVector3 step = racer.GetWorldTransform().GetRowZ().AsKoVector3().GetNormalised() * 0.5f;
+        for (int i = 0; i < 40; ++i) {
+            racer.m_vPosition = racer.m_vPosition + step;
+            RaceSteps(1);
+        }
+        ASSERT_EQ(c.tool(move), tool);
+        EXPECT_GT((tool->m_vPosition - launchedAt).GetLength().v, 19.0f);
+        EXPECT_LT((racer.m_vPosition - tool->m_vPosition).GetLength().v, 0.5f);
+        ++id;
+    }
 }
 
 } // namespace
