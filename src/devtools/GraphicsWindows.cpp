@@ -16,7 +16,7 @@
 #include "devtools/UIWindowHelpers.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "items/ItemManager.h"
-#include "progress/missions/MissionMessageType.h"
+#include "race/MissionMessageType.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"

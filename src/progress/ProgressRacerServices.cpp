@@ -6,7 +6,7 @@
 #include "progress/missions/HealthSystem.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHud.h"
-#include "progress/missions/MissionMessageType.h"
+#include "race/MissionMessageType.h"
 #include "racer/Racer.h"
 
 bool ProgressRacerServices::HasMissionRule(MissionRule rule) const

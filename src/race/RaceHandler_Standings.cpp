@@ -8,6 +8,7 @@
 #include "platform/os/HostArena.h"
 #include "race/RaceHandler.h"
 #include "race/RaceHandlerServices.h"
+#include "race/MissionMessageType.h"
 #include "race/RaceMission.h"
 #include "race/RacerInfo.h"
 #include "race/TournamentHandler.h"
@@ -199,7 +200,7 @@ void RaceHandler::TimeUpForAll()
         m_pRacerInfos[id].m_uTotalTimeForCompletedLaps = limit;
         AddFinisher(id, eFinish_TimeUp);
     }
-    MissionMessage message{kMissionMessage_RaceTimeUp, nullptr, nullptr, 0.0f};
+    MissionMessage message{RaceTimeUp, nullptr, nullptr, 0.0f};
     GetRaceMission().bPostMissionMsg(&message);
     m_eGameResult = eResult_TimeUp;
 }

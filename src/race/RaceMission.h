@@ -103,9 +103,6 @@ struct MissionMessage {
     float fdata;
 };
 
-// The race's time limit has run out (no data).
-inline constexpr uint32_t kMissionMessage_RaceTimeUp = 37;
-
 class RaceMission {
 public:
     virtual ~RaceMission() = default;

@@ -7,6 +7,7 @@
 
 #include "RaceFixture.h"
 #include "foundation/VornHash.h"
+#include "race/MissionMessageType.h"
 #include "race/RivalManager.h"
 #include "resources/RacerSetup.h"
 #include "resources/SetupManager.h"
@@ -369,7 +370,7 @@ TEST_F(RaceStandingsTest, WhenTheTimeRunsOutEveryoneStillRacingIsOutOfTime)
     EXPECT_EQ(RaceHandler::GetReasonForFinishing(0u), eFinish_TimeUp);
     EXPECT_EQ(Info(0).m_uTotalTimeForCompletedLaps, At(100)) << "the limit, in race time";
     EXPECT_EQ(Info(1).m_uTotalTimeForCompletedLaps, At(90)) << "a finisher keeps its time";
-    EXPECT_EQ(mission.posted, std::vector<uint32_t>{kMissionMessage_RaceTimeUp});
+    EXPECT_EQ(mission.posted, std::vector<uint32_t>{RaceTimeUp});
     RaceHandler::SortFinalPositions();
     EXPECT_EQ(RaceHandler::GetWinner(), 1);
 

@@ -11,7 +11,7 @@
 #include "objects/BKTDynamicObject.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "progress/missions/MissionMessageType.h"
+#include "race/MissionMessageType.h"
 #include "race/RaceHandler.h"
 #include "racer/Racer.h"
 #include "track/NavData.h"

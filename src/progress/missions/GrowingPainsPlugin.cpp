@@ -9,7 +9,7 @@
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHud.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "progress/missions/MissionMessageType.h"
+#include "race/MissionMessageType.h"
 #include "race/RaceHandler.h"
 #include "racer/Racer.h"
 

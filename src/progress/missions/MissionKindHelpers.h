@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "progress/missions/Mission.h"
-#include "progress/missions/MissionMessageType.h"
+#include "race/MissionMessageType.h"
 
 class HUDController;
 class Item;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "progress/missions/MissionHud.h"
-#include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
+#include "race/MissionMessageType.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RacerInfo.h"

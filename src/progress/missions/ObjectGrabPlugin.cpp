@@ -14,7 +14,7 @@
 #include "progress/missions/HealthSystem.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "progress/missions/MissionMessageType.h"
+#include "race/MissionMessageType.h"
 #include "racer/Racer.h"
 #include "ui/SceneManager.h"
 

@@ -7,9 +7,9 @@
 #include "progress/missions/BeatTheTimePlugin.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
 #include "progress/missions/MissionSetupScript.h"
+#include "race/MissionMessageType.h"
 #include "racer/Racer.h"
 
 namespace {

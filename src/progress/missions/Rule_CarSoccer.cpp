@@ -8,8 +8,8 @@
 #include "progress/missions/CarSoccerPlugin.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
+#include "race/MissionMessageType.h"
 #include "resources/ItemSetup.h"
 #include "resources/SetupManager.h"
 

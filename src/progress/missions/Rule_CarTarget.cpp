@@ -6,8 +6,8 @@
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHud.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
+#include "race/MissionMessageType.h"
 #include "racer/Racer.h"
 
 void CarTarget_Mission_Startup(Mission* mission, MissionRule* rule)

@@ -2,8 +2,8 @@
 
 #include "progress/missions/DestructionPlugin.h"
 #include "progress/missions/Mission.h"
-#include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
+#include "race/MissionMessageType.h"
 
 void DestuctionDerby_Mission_Startup(Mission* mission, MissionRule* rule)
 {

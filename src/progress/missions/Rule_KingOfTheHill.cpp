@@ -4,8 +4,8 @@
 #include "progress/missions/KingOfTheHillPlugin.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
+#include "race/MissionMessageType.h"
 #include "racer/Racer.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "progress/missions/MemorizeSequencePlugin.h"
 #include "progress/missions/MemoryGamePlugin.h"
 #include "progress/missions/Mission.h"
-#include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
 #include "progress/missions/OddOneOutPlugin.h"
+#include "race/MissionMessageType.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "items/ItemManager.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
 #include "progress/missions/MusicalParkingPlugin.h"
+#include "race/MissionMessageType.h"
 
 void MusicalParking_Mission_Startup(Mission* mission, MissionRule* rule)
 {

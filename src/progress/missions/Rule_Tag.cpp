@@ -3,8 +3,8 @@
 #include "framework/GameTime.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
+#include "race/MissionMessageType.h"
 #include "racer/Racer.h"
 
 namespace {

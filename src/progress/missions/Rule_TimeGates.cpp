@@ -7,9 +7,9 @@
 #include "items/Item.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
 #include "progress/missions/TimeGatesPlugin.h"
+#include "race/MissionMessageType.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
 

@@ -10,8 +10,8 @@
 #include "items/ItemManager.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
+#include "race/MissionMessageType.h"
 #include "race/RaceHandler.h"
 #include "racer/Racer.h"
 

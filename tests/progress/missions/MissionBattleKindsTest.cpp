@@ -13,8 +13,8 @@
 #include "progress/missions/BossBattlePlugin.h"
 #include "progress/missions/CTFPlugin.h"
 #include "progress/missions/HealthSystem.h"
-#include "progress/missions/MissionMessageType.h"
 #include "progress/missions/ObjectGrabPlugin.h"
+#include "race/MissionMessageType.h"
 #include "resources/ItemSetup.h"
 #include "resources/SetupManager.h"
 

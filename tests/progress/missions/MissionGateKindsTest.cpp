@@ -24,7 +24,7 @@
 #include "progress/missions/MemorizeSequencePlugin.h"
 #include "progress/missions/MemoryGamePlugin.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "progress/missions/MissionMessageType.h"
+#include "race/MissionMessageType.h"
 #include "progress/missions/OddOneOutPlugin.h"
 #include "progress/missions/TimeGatesPlugin.h"
 #include "track/NavData.h"

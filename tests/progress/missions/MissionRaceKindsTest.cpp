@@ -10,7 +10,7 @@
 #include "progress/missions/AvoidTheEliminatorPlugin.h"
 #include "progress/missions/BeatTheTimePlugin.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "progress/missions/MissionMessageType.h"
+#include "race/MissionMessageType.h"
 #include "race/RaceManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 

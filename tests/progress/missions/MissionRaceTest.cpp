@@ -11,9 +11,9 @@
 #include "items/ItemManager.h"
 #include "progress/MissionPyramid.h"
 #include "progress/SaveData.h"
-#include "progress/missions/MissionMessageType.h"
 #include "progress/missions/MissionRule.h"
 #include "progress/missions/TutorialPlugin.h"
+#include "race/MissionMessageType.h"
 #include "racer/Racer.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 

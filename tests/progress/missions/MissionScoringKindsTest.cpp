@@ -10,7 +10,7 @@
 #include "progress/missions/DestructionPlugin.h"
 #include "progress/missions/DontBeLastPlugin.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "progress/missions/MissionMessageType.h"
+#include "race/MissionMessageType.h"
 #include "progress/missions/Rule_Infinite_Revenge.h"
 #include "racer/RevengeManagerBase.h"
 #include "specialmoves/RevengeManager.h"
