@@ -16,7 +16,9 @@
 #include "items/ItemManager.h"
 #include "items/ItemProfile.h"
 #include "objects/BKTDynamicObject.h"
+#include "race/MissionMessageType.h"
 #include "race/RaceHandler.h"
+#include "race/RaceMission.h"
 #include "race/RaceTypes.h"
 #include "racer/Racer.h"
 #include "resources/ItemSetup.h"
@@ -307,6 +309,73 @@ void RefillHealth(Item& i, const Args*)
     }
 }
 
+// A body argument as the missions read their messages' data: a racer or an
+// item as itself, any other body as a body.
+void* MissionDatum(const Args* a, int i)
+{
+    if (Racer* racer = RacerArg(a, i))
+        return racer;
+    if (Item* item = ItemArg(a, i))
+        return item;
+    return BodyArg(a, i);
+}
+
+void PostMissionMessage(uint32_t type, void* first, void* second, float value)
+{
+    MissionMessage message{type, first, second, value};
+    RaceHandler::GetRaceMission().bPostMissionMsg(&message);
+}
+
+// A hit that counts in the missions that score hits: a2 the score, a3 the
+// script's score type, a4 what was hit.
+int32_t PostHitToMission(Item& i, const Args* a)
+{
+    const uint32_t type = Word(a, 3);
+    if (type == kScoreType_RevengeControl || type == kScoreType_HitItems || type == kScoreType_BossBattle)
+        PostMissionMessage(HitUniversal, &i, MissionDatum(a, 4), Real(a, 2));
+    return 1;
+}
+
+// Any mission message from this item: a2 the value, a3 the message type, a4
+// the other party (a gate's racer, a goal's ball).
+int32_t PostToMission(Item& i, const Args* a)
+{
+    PostMissionMessage(Word(a, 3), &i, MissionDatum(a, 4), Real(a, 2));
+    return 1;
+}
+
+// The gate-run message a trigger posts, chosen by its locator's sub-data;
+// 0 and values past the table post nothing.
+constexpr uint32_t kNoGateMessage = 0xFFFFFFFFu;
+constexpr uint32_t kGateMessages[] = {
+    kNoGateMessage,                 // 0
+    DriveRedGatesEnd,               // 1
+    DriveGreenGatesBegin,           // 2
+    DriveGreenGatesEnd,             // 3
+    DriveBlueGatesBegin,            // 4
+    DriveBlueGatesEnd,              // 5
+    OrderedGatesBegin,              // 6
+    OrderedGatesEnd,                // 7
+    ArenaOrderedGates,              // 8
+    NormalScoringGates,             // 9
+    DriveRedGatesBegin,             // 10
+    PlayerOnlyMissionOver,          // 11
+    DriveRandomColouredGatesBegin,  // 12
+    DriveYellowGatesBegin,          // 13
+    DriveYellowGatesEnd,            // 14
+};
+
+// a2 the racer that drove through; an ordered run's start also names itself.
+int32_t PostGateMessage(Item& i, const Args* a)
+{
+    if (i.m_pLogicLocator == nullptr || i.m_pLogicLocator->m_uSubDataHash >= std::size(kGateMessages))
+        return 1;
+    const uint32_t type = kGateMessages[i.m_pLogicLocator->m_uSubDataHash];
+    if (type != kNoGateMessage)
+        PostMissionMessage(type, MissionDatum(a, 2), type == OrderedGatesBegin ? &i : nullptr, 0.0f);
+    return 1;
+}
+
 // Pushes this item away from an explosion item: a2 the explosion, a3 its
 // radius, a4 its force.
 int32_t ExplosionPush(Item& i, const Args* a)
@@ -428,6 +497,7 @@ constexpr ActionRow kActions[] = {
          return 1;
      }},
     {0x1789BE69, SetBodyFlag<CollidableBody::kIsStaticCollider>},
+    {0x19257AB3, PostHitToMission},
     {0x1CCD0D7C, [](Item& i, const Args* a) { return i.ResetNetFrameCollidingPairs(Word(a, 2)) ? 1 : 0; }},
     {0x22C6C51B, HealthAction<LoseHealth>},
     {0x2775F6D5, [](Item& i, const Args* a) { return PlayAnimation(i, a, &kNoLoops); }},
@@ -437,6 +507,7 @@ constexpr ActionRow kActions[] = {
          return 1;
      }},
     {0x2ECDC9E6, Nothing},
+    {0x3162F561, PostToMission},
     {0x3351E3C1,
      [](Item& i, const Args* a) {
          i.m_fMoveDistanceMultiplier = Real(a, 2);
@@ -626,6 +697,7 @@ constexpr ActionRow kActions[] = {
          i.Deactivate(false);
          return 1;
      }},
+    {0xDB200340, PostGateMessage},
     {0xDBD7BB28,
      [](Item& i, const Args*) {
          i.ForceToRest();

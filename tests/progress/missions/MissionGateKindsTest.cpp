@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "../../framework/TTYCapture.h"
+#include "../../items/ItemHarbour.h"
 #include "MissionFixture.h"
+#include "collision/EmCollisionResult.h"
 #include "control/Control.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "foundation/VornHash.h"
@@ -24,9 +26,9 @@
 #include "progress/missions/MemorizeSequencePlugin.h"
 #include "progress/missions/MemoryGamePlugin.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "race/MissionMessageType.h"
 #include "progress/missions/OddOneOutPlugin.h"
 #include "progress/missions/TimeGatesPlugin.h"
+#include "race/MissionMessageType.h"
 #include "track/NavData.h"
 
 namespace {
@@ -181,6 +183,30 @@ TEST_F(Gates, AColourRunCountsOnlyGatesOfItsColour)
     EXPECT_FLOAT_EQ(Score(0), 50.0f) << "neither gains nor loses";
     ASSERT_NO_FATAL_FAILURE(Hit(RunGate(1))); // red
     EXPECT_FLOAT_EQ(Score(0), 60.0f);
+}
+
+// The sample disc's gate scripts report a racer that drives through: a gate
+// scores, then lets that racer through unseen; a trigger begins the run its locator
+// names (the harbour's start trigger, index 2, a green run).
+TEST_F(Gates, TheSampleGatesReportRacersDrivingThrough)
+{
+    DiscItemScripts scripts;
+    ASSERT_NO_FATAL_FAILURE(StartGates());
+    const auto driveThrough = [this](Item& item) {
+        EmCollisionResult unread;
+        const KoVector3 zero(0.0f, 0.0f, 0.0f);
+        item.CollisionDetected(item.m_EmCollisionObjectList.GetFirst(),
+                               TheRacer(0).m_EmCollisionObjectList.GetFirst(), zero, zero, unread);
+        UpdateMission();
+    };
+    ASSERT_TRUE(RunGate(3).GetEmCollisionActiveFlagPerRacer(Hash("body"), 0));
+    driveThrough(RunGate(3));
+    EXPECT_FLOAT_EQ(Score(0), 60.0f);
+    EXPECT_EQ(m_gates->GetGatesPassed(&TheRacer(0)), 1);
+    EXPECT_FALSE(RunGate(3).GetEmCollisionActiveFlagPerRacer(Hash("body"), 0)) << "once for each racer";
+    EXPECT_TRUE(RunGate(3).GetEmCollisionActiveFlagPerRacer(Hash("body"), 1));
+    driveThrough(StartTrigger());
+    EXPECT_EQ(Record().m_uGatesFlag, GatesRacer::kGreen);
 }
 
 // --- time gates -----------------------------------------------------------------------
