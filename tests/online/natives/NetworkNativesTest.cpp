@@ -19,6 +19,8 @@
 #include "online/wfc/WfcContext.h"
 #include "online/wfc/WfcFriend.h"
 #include "platform/dwc/DWC.h"
+#include "race/RaceHandler.h"
+#include "race/RaceTypes.h"
 #include "resources/SetupManager.h"
 #include "resources/TrackSetup.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
@@ -280,6 +282,26 @@ TEST_F(NetworkNatives, AHostFillsItsSetupChangesItsOptionsAndRunsARound)
     EXPECT_EQ(Call("Network_StartMatchHost").get<int32_t>(), -1);
     EXPECT_EQ(Call("Network_CreateMatchHost", {Array({6, 2, 0, 3, 1, 1, 0})}).get<int32_t>(), 0);
     EXPECT_FALSE(match.IsError());
+}
+
+// In the game, the host hears that the players have gone once fewer than
+// two people race on, and only while its race is under way.
+TEST_F(NetworkNatives, InTheGameAHostRacingAloneHearsThePlayersLeft)
+{
+    HostRunning({6, 2, 0, 3, 1, 1, 0});
+    ASSERT_EQ(Call("Network_SetupHost").get<int32_t>(), 1); // this console's one person
+    RaceHandler::Construct();
+    RaceHandler::SetGameType(kGameType_NetworkRace, 0);
+    EXPECT_EQ(CheckLastError("NETWORK_GAME"), Hash("NETWORK_ERROR_OK")) << "no race under way";
+    RaceHandler::SetTo(STATE_Racing);
+    ASSERT_EQ(RaceHandler::GetCurrentState(), STATE_Racing);
+    EXPECT_EQ(CheckLastError("NETWORK_GAME"), Hash("NETWORK_ERROR_PLAYERS_LEFT"));
+    EXPECT_EQ(CheckLastError("NETWORK_LOBBY"), Hash("NETWORK_ERROR_OK")) << "the lobby does not count racers";
+    // A failed match reports its own failure first.
+    g_NetManager.GetMatch()->TriggerError();
+    EXPECT_EQ(CheckLastError("NETWORK_GAME"), Hash("NETWORK_ERROR_GAME"));
+    RaceHandler::Destroy();
+    RaceHandler::Cleanup(false);
 }
 
 TEST_F(NetworkNatives, WithoutARunningMatchThePeerNativesGiveTheirDefaults)
