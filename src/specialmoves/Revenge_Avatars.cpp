@@ -286,6 +286,7 @@ void Revenge_Avatars::AnimationStateChanged(uint32_t state, bool started)
 void Revenge_Avatars::OnEndRevenge()
 {
     Revenge_Base::OnEndRevenge();
+    m_pParentRacer->SetRevengeMiiRenderComponent(false); // the assistants' heads go with the move
     ClearAnimSpeedOverride();
     if (Vehicle* vehicle = m_pParentRacer->m_pVehicle; vehicle != nullptr) {
         vehicle->m_fvRailsVerticalOffset = KoFloatInVec(0.0f);

@@ -171,4 +171,22 @@ TEST_F(AvatarRush, AComputerRacerRidesAtTheRestSpeed)
     EXPECT_EQ(rush->m_uiPromtFlags, 8u); // the computer's configuration is 0, a motion one
 }
 
+// The assistants' heads are drawn only for the move: its end stops them,
+// and the driver's own head stays.
+TEST_F(AvatarRush, TheMovesEndStopsDrawingTheAssistantsHeads)
+{
+    Begin(kRusher);
+    ASSERT_EQ(ManagerOf(kRusher).m_eRevengeMode, kRevengePlaying);
+    Playing(kRusher, Revenge_Avatars::kAnimRide); // the move ends from its ride
+    Racer& racer = RacerOf(kRusher);
+    racer.SetRevengeMiiRenderComponent(true);
+    racer.m_MiiNeedsRender[0] = true;
+    ManagerOf(kRusher).ForceEndRevengePlaying();
+    Step();
+    ASSERT_NE(ManagerOf(kRusher).m_eRevengeMode, kRevengePlaying);
+    EXPECT_TRUE(racer.m_MiiNeedsRender[0]);
+    for (int slot = 1; slot < Racer::kNumMiiSlots; ++slot)
+        EXPECT_FALSE(racer.m_MiiNeedsRender[slot]) << slot;
+}
+
 } // namespace
