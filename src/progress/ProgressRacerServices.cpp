@@ -38,6 +38,7 @@ bool ProgressRacerServices::PostMissionMessage(MissionMessage message, Racer* ra
     case MissionMessage::RacerLanding: record.eMessageType = RacerLanding; break;
     case MissionMessage::RacerToRacerCollision: record.eMessageType = RacerToRacerCollision; break;
     case MissionMessage::RacerToWorldCollision: record.eMessageType = RacerToWorldCollision; break;
+    case MissionMessage::RacerToBallCollision: record.eMessageType = RacerToBallCollision; break;
     }
     record.lpdataA = racer;
     record.lpdataB = other;

@@ -33,6 +33,7 @@ public:
         RacerLanding,
         RacerToRacerCollision, // the other racer, the speed change
         RacerToWorldCollision, // no other, the slow-down
+        RacerToBallCollision,  // the ball
     };
     // Notices for the achievements.
     enum class Achievement : uint8_t {

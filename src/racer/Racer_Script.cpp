@@ -339,6 +339,12 @@ constexpr RacerAction kActions[] = {
          Shake(r, kShakeSquash);
          return 1;
      }},
+    {0x87E58F23, "o",
+     [](Racer& r, const Args* a) -> uint32_t {
+         RacerProgressServices::Get().PostMissionMessage(RacerProgressServices::MissionMessage::RacerToBallCollision,
+                                                         &r, ArgBody(a, 2), 0.0f);
+         return 1;
+     }},
     {0x89D4DFA0, "o",
      [](Racer& r, const Args* a) -> uint32_t {
          const CollidableBody& item = *ArgBody(a, 2);

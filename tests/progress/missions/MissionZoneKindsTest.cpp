@@ -2,7 +2,9 @@
 #include <memory>
 #include <vector>
 
+#include "../../items/ItemHarbour.h"
 #include "MissionFixture.h"
+#include "collision/EmCollisionResult.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/FEMessagePort.h"
@@ -362,6 +364,23 @@ TEST_F(CarSoccer, AGoalSetsTheScoreOfTheOnlyRacerOnTheBallAndPutsTheBallBack)
     ASSERT_NO_FATAL_FAILURE(Goal(150.0f));
     EXPECT_FLOAT_EQ(Score(1), 150.0f);
     EXPECT_EQ(RankOf(1), RANK_D);
+}
+
+// The sample ball's script reports the racer that touches it, which then
+// has the ball when a goal is scored.
+TEST_F(CarSoccer, TheSampleBallGivesItselfToTheRacerThatTouchesIt)
+{
+    DiscItemScripts scripts;
+    ASSERT_NO_FATAL_FAILURE(StartSoccer());
+    Item& ball = *m_soccer->m_lpBall;
+    EmCollisionResult unread;
+    const KoVector3 zero(0.0f, 0.0f, 0.0f);
+    ball.CollisionDetected(ball.m_EmCollisionObjectList.GetFirst(), TheRacer(2).m_EmCollisionObjectList.GetFirst(),
+                           zero, zero, unread);
+    UpdateMission();
+    ASSERT_NO_FATAL_FAILURE(Goal(300.0f));
+    EXPECT_FLOAT_EQ(Score(2), 300.0f);
+    EXPECT_FLOAT_EQ(Score(0), 0.0f);
 }
 
 TEST_F(CarSoccer, WithoutFourNumbersThereIsNoBallAndNothingHappens)
