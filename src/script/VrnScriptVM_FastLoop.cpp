@@ -7,12 +7,14 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/Assert.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "script/VrnScriptBinaryHeader.h"
 #include "script/VrnScriptByteCode.h"
+#include "script/VrnScriptDispatchMap.h"
 #include "script/VrnScriptVM.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "script/VrnScriptVMMapTypeHandler.h"
@@ -136,6 +138,7 @@ int32_t ArgumentCount(const VMStackElement* stack, const uint8_t* types, ptrdiff
 int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
 {
     using namespace script_operators;
+    using namespace script_dispatch;
     const uint8_t* const code = CodeStart(m_pScript);
     const auto* const image = reinterpret_cast<const uint8_t*>(m_pScript);
     const auto* const dataValues = reinterpret_cast<const VrnScriptDataValue*>(image + m_pScript->globalDataOffset + 4);
@@ -485,27 +488,40 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
     };
 
 #if VRN_SCRIPT_COMPUTED_GOTO
-    // Every byte has a label: the opcodes' own, then the bytes that are no
-    // opcode.
+    // Every byte of the dispatch map has a label: the opcodes' own, the
+    // superinstructions', then the bytes that are no opcode.
+    static_assert(kNumArithmetic == 10 && kNumComparisons == 6);
+#define VRN_EACH_ARITHMETIC(F, name) \
+    F(name, 0) F(name, 1) F(name, 2) F(name, 3) F(name, 4) F(name, 5) F(name, 6) F(name, 7) F(name, 8) F(name, 9)
+#define VRN_EACH_COMPARISON(F, name) VRN_EACH_ARITHMETIC(F, name) F(name, 10) F(name, 11)
+#define VRN_EACH_NONE(F, name) F(name, 0)
 #define VRN_LABEL(name, d0, d1, d2, d3) &&L_##name,
 #define VRN_OPERATOR_LABEL(id, text, precedence, pops) &&L_BC_##id,
+#define VRN_SUPER_LABEL(name, i) &&L_##name##_##i,
+#define VRN_FAMILY_LABELS(name, pattern, kind) VRN_EACH_##kind(VRN_SUPER_LABEL, name)
 #define VRN_SKIP4 &&L_skip, &&L_skip, &&L_skip, &&L_skip,
-#define VRN_SKIP32 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4
-    static void* const kDispatch[256] = {
+    static void* const kDispatch[] = {
         VRN_SCRIPT_OPCODES(VRN_LABEL, VRN_OPERATOR_LABEL)
-        VRN_SKIP32 VRN_SKIP32 VRN_SKIP32 VRN_SKIP32 VRN_SKIP32 &&L_skip, &&L_skip,
+        VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_LABELS)
+        VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 &&L_skip, &&L_skip, &&L_skip,
     };
-    static_assert(BC_NUM_COMMANDS + 5 * 32 + 2 == 256);
+    static_assert(std::size(kDispatch) == 256 && kDispatchSkip == 256 - 31);
 #undef VRN_LABEL
 #undef VRN_OPERATOR_LABEL
+#undef VRN_SUPER_LABEL
+#undef VRN_FAMILY_LABELS
 #undef VRN_SKIP4
-#undef VRN_SKIP32
+    // The map lies beside the code: the byte for pc is at pc + toMap.
+    const uintptr_t toMap = reinterpret_cast<uintptr_t>(VrnScriptDispatchMap::Of(m_pScript)) -
+                            reinterpret_cast<uintptr_t>(code);
 #define VRN_CASE(name) L_##name:
-#define VRN_NEXT()             \
-    do {                       \
-        if (pc >= end)         \
-            goto boundary;     \
-        goto* kDispatch[*pc++]; \
+#define VRN_NEXT()                                                                       \
+    do {                                                                                 \
+        if (pc >= end)                                                                   \
+            goto boundary;                                                               \
+        const uint8_t dispatched_ = *reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(pc) + toMap); \
+        ++pc;                                                                            \
+        goto* kDispatch[dispatched_];                                                    \
     } while (0)
 #else
 #define VRN_CASE(name) case name:
@@ -885,6 +901,220 @@ dispatch:
     VRN_CASE(BC_CALL_FUNCTION_PTR)
     VRN_CASE(BC_CALL_FUNCTION_PTR_DBG)
         goto step;
+#if VRN_SCRIPT_COMPUTED_GOTO
+    // Superinstructions: the sequences of the dispatch map's families
+    // (VrnScriptDispatchMap.h) in one step, for int and float operands; pc
+    // stands after the first opcode, and `o` is where the operand of an
+    // instruction of the sequence lies from there. Anything else, and every
+    // case a check refuses, goes to the first instruction's own handler.
+    // A local n read after the sequence pushed `depth` values (none of
+    // which it may name), into (d, t).
+#define VRN_SUPER_LOCAL(d, t, n, depth)                                   \
+    const ptrdiff_t d##Slot_ = sp + (depth) - (n);                        \
+    if ((n) <= (depth) || d##Slot_ < 0)                                   \
+        goto superFallback;                                               \
+    VMStackElement d = stack[d##Slot_];                                   \
+    uint8_t t = types[d##Slot_]
+    // Parameter n, when the frame has it (the count and the missing ones
+    // are the handler's).
+#define VRN_SUPER_PARAM(d, t, n)                                          \
+    const int32_t d##N_ = (n);                                            \
+    if (d##N_ == 0 || d##N_ > ArgumentCount(stack, types, sp, fp))        \
+        goto superFallback;                                               \
+    VMStackElement d = stack[fp + d##N_];                                 \
+    uint8_t t = types[fp + d##N_]
+#define VRN_SUPER_CONSTANT(d, t, o)                                       \
+    VMStackElement d = IntElement(static_cast<int8_t>(pc[o]));            \
+    uint8_t t = SCVT_INT
+#define VRN_SUPER_OPERATE(op, l, lt, r, rt)                               \
+    if (!FastBinary(op, l, lt, r, rt))                                    \
+    goto superFallback
+    // The result (d, t) stored into local n as SET_LOCAL_CO does, with
+    // `top` values on the stack counting the result; then sp = top - 1 and
+    // pc moves by `width`.
+#define VRN_SUPER_STORE(d, t, n, width, top)                              \
+    do {                                                                  \
+        const ptrdiff_t into_ = (n);                                      \
+        const ptrdiff_t top_ = (top);                                     \
+        if (into_ < 2 || into_ > top_ || types[top_ - into_] == kFrameWordType) \
+            goto superFallback;                                           \
+        const ptrdiff_t slot_ = top_ - into_;                             \
+        const VMStackElement old_ = stack[slot_];                         \
+        const uint8_t oldType_ = types[slot_];                            \
+        stack[slot_] = (d);                                               \
+        types[slot_] = (t);                                               \
+        sp = top_ - 1;                                                    \
+        pc += (width);                                                    \
+        VRN_DEC_REF(old_, oldType_);                                      \
+        VRN_NEXT();                                                       \
+    } while (0)
+    // A comparison's result taken by GOTO_IF_FALSE (even i) or
+    // GOTO_IF_TRUE (odd i) whose distance lies at o; pc moves by `width`.
+#define VRN_SUPER_JUMP(d, i, o, width)                                    \
+    do {                                                                  \
+        const auto distance_ = static_cast<int16_t>(LoadBE16(pc + (o)));  \
+        pc += (width);                                                    \
+        if ((d.vali != 0) == ((i) % 2 == 1))                              \
+            pc += distance_;                                              \
+        VRN_NEXT();                                                       \
+    } while (0)
+#define VRN_ARITHMETIC(i) kArithmetic[i]
+#define VRN_COMPARISON(i) kComparisons[(i) / 2]
+
+    // Sequences that push two operands and apply an operator to them: the
+    // fetches of the left (l, lt) and the right (r, rt) operand, the
+    // operator, and what becomes of the result.
+#define VRN_SUPER_TWO_PUSHES(left, right, op, finish)                     \
+    {                                                                     \
+        left;                                                             \
+        right;                                                            \
+        if (!VRN_ROOM(2))                                                 \
+            goto superFallback;                                           \
+        VRN_SUPER_OPERATE(op, l, lt, r, rt);                              \
+        finish;                                                           \
+    }
+#define VRN_FIRST_LOCAL VRN_SUPER_LOCAL(l, lt, pc[0], 0)
+#define VRN_FIRST_PARAM VRN_SUPER_PARAM(l, lt, pc[0])
+#define VRN_SECOND_LOCAL VRN_SUPER_LOCAL(r, rt, pc[2], 1)
+#define VRN_SECOND_CONSTANT VRN_SUPER_CONSTANT(r, rt, 2)
+    // L K A S: local = local op constant, as in `i = i + 1`.
+#define VRN_DO_LKAS(i) \
+    VRN_SUPER_TWO_PUSHES(VRN_FIRST_LOCAL, VRN_SECOND_CONSTANT, VRN_ARITHMETIC(i), VRN_SUPER_STORE(l, lt, pc[5], 6, sp + 1))
+    // K A S: local = top op constant.
+#define VRN_DO_KAS(i)                                                     \
+    {                                                                     \
+        if (sp < 1 || !VRN_ROOM(1))                                       \
+            goto superFallback;                                           \
+        VMStackElement l = stack[sp - 1];                                 \
+        uint8_t lt = types[sp - 1];                                       \
+        VRN_SUPER_CONSTANT(r, rt, 0);                                     \
+        VRN_SUPER_OPERATE(VRN_ARITHMETIC(i), l, lt, r, rt);               \
+        VRN_SUPER_STORE(l, lt, pc[3], 4, sp);                                 \
+    }
+    // A S: local = second op top.
+#define VRN_DO_AS(i)                                                      \
+    {                                                                     \
+        if (sp < 2)                                                       \
+            goto superFallback;                                           \
+        VMStackElement l = stack[sp - 2];                                 \
+        uint8_t lt = types[sp - 2];                                       \
+        VRN_SUPER_OPERATE(VRN_ARITHMETIC(i), l, lt, stack[sp - 1], types[sp - 1]); \
+        VRN_SUPER_STORE(l, lt, pc[1], 2, sp - 1);                                 \
+    }
+    // L L A, L K A, P K A: the result pushed.
+#define VRN_SUPER_PUSH_RESULT(l, lt, width)                               \
+    do {                                                                  \
+        pc += (width);                                                    \
+        VRN_PUSH(l, lt);                                                  \
+        VRN_NEXT();                                                       \
+    } while (0)
+#define VRN_DO_LLA(i) \
+    VRN_SUPER_TWO_PUSHES(VRN_FIRST_LOCAL, VRN_SECOND_LOCAL, VRN_ARITHMETIC(i), VRN_SUPER_PUSH_RESULT(l, lt, 4))
+#define VRN_DO_LKA(i) \
+    VRN_SUPER_TWO_PUSHES(VRN_FIRST_LOCAL, VRN_SECOND_CONSTANT, VRN_ARITHMETIC(i), VRN_SUPER_PUSH_RESULT(l, lt, 4))
+#define VRN_DO_PKA(i) \
+    VRN_SUPER_TWO_PUSHES(VRN_FIRST_PARAM, VRN_SECOND_CONSTANT, VRN_ARITHMETIC(i), VRN_SUPER_PUSH_RESULT(l, lt, 4))
+    // L A: top = top op local.
+#define VRN_DO_LA(i)                                                      \
+    {                                                                     \
+        if (sp < 1 || !VRN_ROOM(1))                                       \
+            goto superFallback;                                           \
+        VRN_SUPER_LOCAL(r, rt, pc[0], 0);                                 \
+        VRN_SUPER_OPERATE(VRN_ARITHMETIC(i), stack[sp - 1], types[sp - 1], r, rt); \
+        pc += 2;                                                          \
+        VRN_NEXT();                                                       \
+    }
+    // L L C J, L K C J, P K C J: a loop's or an if's test.
+#define VRN_DO_LLCJ(i) \
+    VRN_SUPER_TWO_PUSHES(VRN_FIRST_LOCAL, VRN_SECOND_LOCAL, VRN_COMPARISON(i), VRN_SUPER_JUMP(l, i, 5, 7))
+#define VRN_DO_LKCJ(i) \
+    VRN_SUPER_TWO_PUSHES(VRN_FIRST_LOCAL, VRN_SECOND_CONSTANT, VRN_COMPARISON(i), VRN_SUPER_JUMP(l, i, 5, 7))
+#define VRN_DO_PKCJ(i) \
+    VRN_SUPER_TWO_PUSHES(VRN_FIRST_PARAM, VRN_SECOND_CONSTANT, VRN_COMPARISON(i), VRN_SUPER_JUMP(l, i, 5, 7))
+    // L C J: top compared with a local; C J: second compared with top.
+#define VRN_DO_LCJ(i)                                                     \
+    {                                                                     \
+        if (sp < 1 || !VRN_ROOM(1))                                       \
+            goto superFallback;                                           \
+        VMStackElement l = stack[sp - 1];                                 \
+        uint8_t lt = types[sp - 1];                                       \
+        VRN_SUPER_LOCAL(r, rt, pc[0], 0);                                 \
+        VRN_SUPER_OPERATE(VRN_COMPARISON(i), l, lt, r, rt);               \
+        --sp;                                                             \
+        VRN_SUPER_JUMP(l, i, 3, 5);                                       \
+    }
+#define VRN_DO_CJ(i)                                                      \
+    {                                                                     \
+        if (sp < 2)                                                       \
+            goto superFallback;                                           \
+        VMStackElement l = stack[sp - 2];                                 \
+        uint8_t lt = types[sp - 2];                                       \
+        VRN_SUPER_OPERATE(VRN_COMPARISON(i), l, lt, stack[sp - 1], types[sp - 1]); \
+        sp -= 2;                                                          \
+        VRN_SUPER_JUMP(l, i, 1, 3);                                       \
+    }
+    // L L I: an element of a local array by a local int, or of a local map.
+#define VRN_DO_LLI(i)                                                     \
+    {                                                                     \
+        VRN_SUPER_LOCAL(c, ct, pc[0], 0);                                 \
+        VRN_SUPER_LOCAL(k, kt, pc[2], 1);                                 \
+        if (!VRN_ROOM(2) || kt == kFrameWordType)                         \
+            goto superFallback;                                           \
+        const VMValue* element = nullptr;                                 \
+        if (ct == SCVT_SARRAY && kt == SCVT_INT) {                        \
+            const auto* a = reinterpret_cast<const VrnScriptVMArrayData*>(arena + c.valu); \
+            if (k.vali >= 0 && k.vali < a->size)                          \
+                element = reinterpret_cast<const VMValue*>(arena + a->pData.Address()) + k.vali; \
+        } else if (ct == SCVT_MAP) {                                      \
+            element = VrnScriptVMMapTypeHandler::Lookup(c, *SlotView(k, kt)); \
+        } else {                                                          \
+            goto superFallback;                                           \
+        }                                                                 \
+        const VMStackElement got = element != nullptr ? element->m_data : VMStackElement(); \
+        const auto gotType = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
+        pc += 4;                                                          \
+        VRN_PUSH(got, gotType);                                           \
+        VRN_INC_REF(got, gotType);                                        \
+        VRN_NEXT();                                                       \
+    }
+#define VRN_SUPER_CASE(name, i) L_##name##_##i : VRN_DO_##name(i)
+#define VRN_FAMILY_CASES(name, pattern, kind) VRN_EACH_##kind(VRN_SUPER_CASE, name)
+    VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_CASES)
+#undef VRN_SUPER_CASE
+#undef VRN_FAMILY_CASES
+#undef VRN_DO_LKAS
+#undef VRN_DO_KAS
+#undef VRN_DO_AS
+#undef VRN_DO_LLA
+#undef VRN_DO_LKA
+#undef VRN_DO_PKA
+#undef VRN_DO_LA
+#undef VRN_DO_LLCJ
+#undef VRN_DO_LKCJ
+#undef VRN_DO_PKCJ
+#undef VRN_DO_LCJ
+#undef VRN_DO_CJ
+#undef VRN_DO_LLI
+#undef VRN_SUPER_PUSH_RESULT
+#undef VRN_SUPER_TWO_PUSHES
+#undef VRN_FIRST_LOCAL
+#undef VRN_FIRST_PARAM
+#undef VRN_SECOND_LOCAL
+#undef VRN_SECOND_CONSTANT
+#undef VRN_SUPER_LOCAL
+#undef VRN_SUPER_PARAM
+#undef VRN_SUPER_CONSTANT
+#undef VRN_SUPER_OPERATE
+#undef VRN_SUPER_STORE
+#undef VRN_SUPER_JUMP
+#undef VRN_ARITHMETIC
+#undef VRN_COMPARISON
+#undef VRN_EACH_ARITHMETIC
+#undef VRN_EACH_COMPARISON
+#undef VRN_EACH_NONE
+superFallback:
+    goto* kDispatch[pc[-1]]; // the first instruction, by its own handler
+#endif
 #if VRN_SCRIPT_COMPUTED_GOTO
 L_skip:
     VRN_NEXT(); // a byte that is no opcode is stepped over

@@ -11,6 +11,7 @@
 #include "platform/os/HostArena.h"
 #include "script/VrnScriptBinaryHeader.h"
 #include "script/VrnScriptByteCode.h"
+#include "script/VrnScriptDispatchMap.h"
 #include "script/VrnScriptImageCheck.h"
 #include "script/VrnScriptVM.h"
 #include "script/VrnScriptVM_TypeHandler.h"
@@ -366,6 +367,7 @@ bool VrnScriptVM::RegisterScript(VrnScriptVM_ScriptBinaryHeader* image, const Vr
     }
     m_pScript = image;
     ++image->refCount;
+    VrnScriptDispatchMap::Acquire(image);
     m_script.m_pCurrentPtr = reinterpret_cast<const uint8_t*>(image) + image->scriptBinOffset;
     int32_t count = 0;
     const uint32_t* globals = GlobalList(image, &count);
@@ -398,6 +400,7 @@ void VrnScriptVM::UnregisterScript()
     const uint32_t* globals = GlobalList(m_pScript, &count);
     for (int32_t i = 0; i < count; ++i)
         RemoveGlobalVariable(globals[i]);
+    VrnScriptDispatchMap::Release(m_pScript);
     --m_pScript->refCount;
     m_pScript = nullptr;
 }

@@ -433,6 +433,32 @@ var t = "";
 for (i in 0 .. 30) { t = t + "item " + i + ", "; }
 var same = t == "" || "abc" && [1];
 )",
+        // The same statement shapes over strings, floats, null and zero
+        // divisors, which the fused sequences leave to the routine tables.
+        R"(
+function cmp(a, b) { var n = 0; if (a < b) { n = n + 1; } if (a == b) { n = n + 2; } if (b != 2) { n = n + 4; } return n; }
+var s = "a";
+var q = 0.5;
+var z = null;
+var d = 0;
+for (i in 0 .. 6) {
+    s = s + i;
+    q = q * 2 + i;
+    z = z + 1;
+    if (s < "zz") { d = d + 1; }
+    if (q > 3) { d = d + 10; }
+    d = d + i / 0 + i % 0;
+    var r = s - q;
+    r = r * 2;
+}
+var a = [1.5, "x", null];
+var k = 1.0;
+var e = a[k];
+var m = {"a": 1, "b": 2};
+var key = "b";
+var got = m[key];
+var c = cmp("a", "b") + cmp(1.5, 1) + cmp(null, 0) + cmp(2, 2.0);
+)",
     };
     for (const char* source : kSources) {
         const VrnScriptCompilation c = VrnScriptCompile(source, "forms.vsc");

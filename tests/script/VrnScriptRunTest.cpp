@@ -136,6 +136,28 @@ TEST(ScriptRun, ArithmeticControlFlowAndRecursion)
     EXPECT_EQ(result.m_data.valf, 610.0f);
 }
 
+// VMs that run one image share what the interpreter derives from its code:
+// one letting the image go leaves the others running it.
+TEST(ScriptRun, VMsSharingAnImageRunItAfterOthersLetItGo)
+{
+    Script s(kArithmetic);
+    VrnScriptVM_ScriptBinaryHeader* image = s.vm.GetScript();
+    VMValue result;
+    {
+        TestVM other;
+        ASSERT_TRUE(other.RegisterScript(image));
+        EXPECT_EQ(other.CallFunction(result, SCVT_INT, s.Fn("sum_to_ten")), 1);
+        EXPECT_EQ(result.m_data.vali, 55);
+    }
+    EXPECT_EQ(s.vm.CallFunction(result, SCVT_INT, s.Fn("sum_to_ten")), 1);
+    EXPECT_EQ(result.m_data.vali, 55);
+    // Let go by every VM, then registered again.
+    s.vm.UnregisterScript();
+    ASSERT_TRUE(s.vm.RegisterScript(image));
+    EXPECT_EQ(s.vm.CallFunction(result, SCVT_INT, s.Fn("sum_to_ten")), 1);
+    EXPECT_EQ(result.m_data.vali, 55);
+}
+
 const char* const kYields = Src(R"(
 .vars 1
     PUSH_INT_C 5

@@ -1,0 +1,149 @@
+#include "script/VrnScriptDispatchMap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "foundation/Assert.h"
+#include "script/VrnScriptVM_Frame.h"
+
+using namespace script_dispatch;
+
+namespace {
+
+struct Shared {
+    std::unique_ptr<uint8_t[]> map;
+    int users = 0;
+};
+
+// Main thread only, as the VMs themselves.
+std::unordered_map<const VrnScriptVM_ScriptBinaryHeader*, Shared>& Maps()
+{
+    static std::unordered_map<const VrnScriptVM_ScriptBinaryHeader*, Shared> maps;
+    return maps;
+}
+
+// Bytes of the instruction at `pc` (the image check made sure that it fits).
+uint32_t InstructionLength(const uint8_t* code, uint32_t pc, uint32_t size)
+{
+    using namespace script_operand;
+    const VrnScriptCommand* row = VrnScriptDisassemble::Find(code[pc]);
+    if (row == nullptr || row->cmd == BC_CALL_OBJECT_FUNCTION)
+        return 1;
+    uint32_t length = 1;
+    for (uint32_t d : row->operands) {
+        if (d == 0)
+            break;
+        if ((d & kFormatMask) == kText) {
+            const void* nul = std::memchr(code + pc + length, 0, size - std::min(size, pc + length));
+            length = nul == nullptr ? size - pc : static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - code) - pc + 1;
+        } else {
+            length += Size(d);
+        }
+    }
+    return length;
+}
+
+template <size_t N>
+int IndexOf(const VrnScriptMathOperatorID (&ids)[N], uint8_t opcode)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (opcode == static_cast<uint32_t>(BC_OPID_START) + static_cast<uint32_t>(ids[i]))
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The code within its family of the superinstruction `pattern` at `pc`, or
+// -1 when the instructions there are not that sequence.
+int Match(const char* pattern, const uint8_t* code, uint32_t pc, uint32_t size)
+{
+    int which = 0;
+    for (const char* c = pattern; *c != '\0'; ++c) {
+        if (pc >= size)
+            return -1;
+        const uint32_t op = code[pc];
+        uint32_t wanted = 0;
+        constexpr uint32_t kNone = BC_NUM_COMMANDS;
+        switch (*c) {
+        case 'L': wanted = BC_PUSH_LOCAL_CO; break;
+        case 'P': wanted = BC_PUSH_PARAM_CO; break;
+        case 'K': wanted = BC_PUSH_INT_C; break;
+        case 'I': wanted = BC_INDEX_COMPLEX; break;
+        case 'S': wanted = BC_SET_LOCAL_CO; break;
+        case 'A':
+            which = IndexOf(kArithmetic, op);
+            wanted = which < 0 ? kNone : op;
+            break;
+        case 'C':
+            which = IndexOf(kComparisons, op);
+            wanted = which < 0 ? kNone : op;
+            which *= 2;
+            break;
+        case 'J':
+            if (op == BC_GOTO_IF_TRUE)
+                ++which;
+            wanted = op == BC_GOTO_IF_TRUE ? op : static_cast<uint32_t>(BC_GOTO_IF_FALSE);
+            break;
+        default: KART_ASSERT(false); return -1;
+        }
+        if (op != wanted)
+            return -1;
+        pc += InstructionLength(code, pc, size);
+        if (pc > size)
+            return -1;
+    }
+    return which;
+}
+
+struct FamilyRow {
+    uint32_t first;
+    const char* pattern;
+};
+constexpr FamilyRow kFamilies[] = {
+#define VRN_SCRIPT_FAMILY_ROW(name, pattern, kind) {k##name, pattern},
+    VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_SCRIPT_FAMILY_ROW)
+#undef VRN_SCRIPT_FAMILY_ROW
+};
+
+std::unique_ptr<uint8_t[]> Build(const uint8_t* code, uint32_t size)
+{
+    auto map = std::make_unique<uint8_t[]>(size);
+    for (uint32_t i = 0; i < size; ++i)
+        map[i] = code[i] < BC_NUM_COMMANDS ? code[i] : static_cast<uint8_t>(kDispatchSkip);
+    // Instruction starts, walked as the image check walked them; only they
+    // can begin a superinstruction.
+    for (uint32_t pc = 0; pc < size; pc += InstructionLength(code, pc, size)) {
+        for (const FamilyRow& family : kFamilies) {
+            const int which = Match(family.pattern, code, pc, size);
+            if (which >= 0) {
+                map[pc] = static_cast<uint8_t>(family.first + static_cast<uint32_t>(which));
+                break;
+            }
+        }
+    }
+    return map;
+}
+
+} // namespace
+
+void VrnScriptDispatchMap::Acquire(const VrnScriptVM_ScriptBinaryHeader* image)
+{
+    Shared& shared = Maps()[image];
+    if (shared.users++ == 0)
+        shared.map = Build(script_frame::CodeStart(image), static_cast<uint32_t>(image->scriptBinSize));
+}
+
+void VrnScriptDispatchMap::Release(const VrnScriptVM_ScriptBinaryHeader* image)
+{
+    const auto it = Maps().find(image);
+    if (it != Maps().end() && --it->second.users == 0)
+        Maps().erase(it);
+}
+
+const uint8_t* VrnScriptDispatchMap::Of(const VrnScriptVM_ScriptBinaryHeader* image)
+{
+    const auto it = Maps().find(image);
+    KART_ASSERT(it != Maps().end());
+    return it->second.map.get();
+}
