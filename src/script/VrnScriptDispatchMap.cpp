@@ -13,7 +13,7 @@ using namespace script_dispatch;
 namespace {
 
 struct Shared {
-    std::unique_ptr<uint8_t[]> map;
+    std::unique_ptr<uint8_t[]> code;
     int users = 0;
 };
 
@@ -71,6 +71,7 @@ int Match(const char* pattern, const uint8_t* code, uint32_t pc, uint32_t size)
         case 'K': wanted = BC_PUSH_INT_C; break;
         case 'I': wanted = BC_INDEX_COMPLEX; break;
         case 'S': wanted = BC_SET_LOCAL_CO; break;
+        case 'X': wanted = pc + 1 < size && code[pc + 1] == 1 ? static_cast<uint32_t>(BC_SET_LOCAL_INDEXED) : kNone; break;
         case 'A':
             which = IndexOf(kArithmetic, op);
             wanted = which < 0 ? kNone : op;
@@ -108,21 +109,25 @@ constexpr FamilyRow kFamilies[] = {
 
 std::unique_ptr<uint8_t[]> Build(const uint8_t* code, uint32_t size)
 {
-    auto map = std::make_unique<uint8_t[]>(size);
-    for (uint32_t i = 0; i < size; ++i)
-        map[i] = code[i] < BC_NUM_COMMANDS ? code[i] : static_cast<uint8_t>(kDispatchSkip);
-    // Instruction starts, walked as the image check walked them; only they
-    // can begin a superinstruction.
+    const size_t bytes = size_t{size} + 1;
+    auto copy = std::make_unique<uint8_t[]>(bytes);
+    std::memcpy(copy.get(), code, size);
+    copy[bytes - 1] = kDispatchEnd;
+    // Instruction starts, walked as the image check walked them.
     for (uint32_t pc = 0; pc < size; pc += InstructionLength(code, pc, size)) {
+        if (code[pc] >= BC_NUM_COMMANDS) {
+            copy[pc] = kDispatchSkip;
+            continue;
+        }
         for (const FamilyRow& family : kFamilies) {
             const int which = Match(family.pattern, code, pc, size);
             if (which >= 0) {
-                map[pc] = static_cast<uint8_t>(family.first + static_cast<uint32_t>(which));
+                copy[pc] = static_cast<uint8_t>(family.first + static_cast<uint32_t>(which));
                 break;
             }
         }
     }
-    return map;
+    return copy;
 }
 
 } // namespace
@@ -131,7 +136,7 @@ void VrnScriptDispatchMap::Acquire(const VrnScriptVM_ScriptBinaryHeader* image)
 {
     Shared& shared = Maps()[image];
     if (shared.users++ == 0)
-        shared.map = Build(script_frame::CodeStart(image), static_cast<uint32_t>(image->scriptBinSize));
+        shared.code = Build(script_frame::CodeStart(image), static_cast<uint32_t>(image->scriptBinSize));
 }
 
 void VrnScriptDispatchMap::Release(const VrnScriptVM_ScriptBinaryHeader* image)
@@ -145,5 +150,5 @@ const uint8_t* VrnScriptDispatchMap::Of(const VrnScriptVM_ScriptBinaryHeader* im
 {
     const auto it = Maps().find(image);
     KART_ASSERT(it != Maps().end());
-    return it->second.map.get();
+    return it->second.code.get();
 }

@@ -6,15 +6,17 @@
 #include "script/VrnScriptBinaryHeader.h"
 #include "script/VrnScriptByteCode.h"
 
-// The fast loop's dispatch map of a script image: one byte per code byte,
-// read in place of the opcode at the program counter. It holds the opcode
-// itself, or, where a sequence that the compiler emits begins, the code of a
-// superinstruction that runs the whole sequence in one step; a byte that is no
-// opcode reads as kDispatchSkip. Operands are always read from the code, so
-// the map only chooses which handler runs first, and a superinstruction whose
-// operands are not plain numbers hands its first instruction to that
-// instruction's own handler. The VMs that run one image share its map, made
-// at the image's first registration and dropped at its last.
+// The code of a script image as the fast loop runs it: a copy with the same
+// offsets and operands, whose instruction starts hold the opcode itself or,
+// where a sequence that the compiler emits begins, the code of a
+// superinstruction that runs the whole sequence in one step. A start whose
+// byte is no opcode holds kDispatchSkip, and one byte past the end,
+// kDispatchEnd, stops the run, so that dispatch needs no bounds check (the
+// image check made sure that every jump and call lands on an instruction
+// start). A superinstruction whose operands are not plain numbers hands its
+// first instruction, read from the image, to that instruction's own handler.
+// The VMs that run one image share its copy, made at the image's first
+// registration and dropped at its last.
 namespace script_dispatch {
 
 inline constexpr VrnScriptMathOperatorID kArithmetic[] = {
@@ -30,6 +32,7 @@ inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kCom
 //   L PUSH_LOCAL_CO   P PUSH_PARAM_CO   K PUSH_INT_C   I INDEX_COMPLEX
 //   A an operator of kArithmetic   C an operator of kComparisons
 //   S SET_LOCAL_CO    J GOTO_IF_TRUE or GOTO_IF_FALSE
+//   X SET_LOCAL_INDEXED with one key
 // A family has a code per operator of its kind; a comparison family two per
 // comparison, the one that jumps when false first.
 // The third column names the kind of the family's operator (ARITHMETIC,
@@ -43,7 +46,9 @@ inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kCom
     X(LLA, "LLA", ARITHMETIC)           \
     X(LKA, "LKA", ARITHMETIC)           \
     X(PKA, "PKA", ARITHMETIC)           \
+    X(LLX, "LLX", NONE)                 \
     X(LLI, "LLI", NONE)                 \
+    X(LX, "LX", NONE)                   \
     X(LCJ, "LCJ", COMPARISON)           \
     X(AS, "AS", ARITHMETIC)             \
     X(LA, "LA", ARITHMETIC)             \
@@ -66,6 +71,7 @@ enum Family : uint32_t {
     kFirstFamily = static_cast<uint32_t>(BC_NUM_COMMANDS) - 1,
     VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_SCRIPT_FAMILY_ENUM)
 #undef VRN_SCRIPT_FAMILY_ENUM
+    kDispatchEnd,
     kDispatchSkip,
 };
 static_assert(kLKAS == static_cast<uint32_t>(BC_NUM_COMMANDS) && kDispatchSkip <= 0xFF);
@@ -74,10 +80,11 @@ static_assert(kLKAS == static_cast<uint32_t>(BC_NUM_COMMANDS) && kDispatchSkip <
 
 class VrnScriptDispatchMap {
 public:
-    // The map of a relocated image, made when the first VM registers it.
+    // The copy of a relocated image's code, made when the first VM
+    // registers it.
     static void Acquire(const VrnScriptVM_ScriptBinaryHeader* image);
-    // Drops the map when the last VM that registered the image lets it go.
+    // Drops the copy when the last VM that registered the image lets it go.
     static void Release(const VrnScriptVM_ScriptBinaryHeader* image);
-    // The map of a registered image (one byte per code byte).
+    // The copy of a registered image's code (its size, then kDispatchEnd).
     static const uint8_t* Of(const VrnScriptVM_ScriptBinaryHeader* image);
 };

@@ -139,19 +139,27 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
 {
     using namespace script_operators;
     using namespace script_dispatch;
-    const uint8_t* const code = CodeStart(m_pScript);
+    // The program counter runs over the copy of the code made for this loop
+    // (VrnScriptDispatchMap.h); the image's own code is `original`, at the
+    // same offsets.
+    const uint8_t* const original = CodeStart(m_pScript);
+#if VRN_SCRIPT_COMPUTED_GOTO
+    const uint8_t* const code = VrnScriptDispatchMap::Of(m_pScript);
+#else
+    const uint8_t* const code = original;
+#endif
     const auto* const image = reinterpret_cast<const uint8_t*>(m_pScript);
     const auto* const dataValues = reinterpret_cast<const VrnScriptDataValue*>(image + m_pScript->globalDataOffset + 4);
     const auto* const fileNames = reinterpret_cast<const uint32_t*>(image + m_pScript->filenameListOffset);
     const int scriptVariables = m_pScript->stackResetOffset;
-    const uint32_t codeAddress = ToArenaAddress(code);
+    const uint32_t codeAddress = ToArenaAddress(original);
     // The arena's base, for payloads turned into pointers without a call.
-    uint8_t* const arena = const_cast<uint8_t*>(code) - codeAddress;
+    uint8_t* const arena = const_cast<uint8_t*>(original) - codeAddress;
 
     // The machine's state in locals; Step and every call that may look at the
     // VM see it through VRN_SAVE and hand it back through VRN_LOAD. `end` is
-    // the end of the code, or its start once the stack could not grow, so
-    // that the next dispatch stops the run. Handlers hand an instruction to
+    // the end of the code, for the handlers that look at the instructions
+    // after their own. Handlers hand an instruction to
     // Step before they move the program counter past the opcode. The helpers
     // are macros: a lambda capturing these locals would keep them in memory.
     const uint8_t* pc = nullptr;
@@ -163,19 +171,19 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
     uint8_t* types = nullptr;
 #define VRN_SAVE()                                  \
     do {                                            \
-        m_script.m_pCurrentPtr = pc;                \
+        m_script.m_pCurrentPtr = original + (pc - code); \
         m_sp = static_cast<uint16_t>(sp);           \
         m_fp = static_cast<uint16_t>(fp);           \
     } while (0)
 #define VRN_LOAD()                                                       \
     do {                                                                 \
-        pc = m_script.m_pCurrentPtr;                                     \
+        pc = code + (m_script.m_pCurrentPtr - original);                 \
         sp = m_sp;                                                       \
         fp = m_fp;                                                       \
         capacity = m_stackSize;                                          \
         stack = m_pStack;                                                \
         types = m_pTypeStack;                                            \
-        end = m_stackFailed ? code : code + m_pScript->scriptBinSize;    \
+        end = code + m_pScript->scriptBinSize;                           \
     } while (0)
     // A call that may look at the VM, or change its stack.
 #define VRN_CALL_OUT(call) \
@@ -503,32 +511,25 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
     static void* const kDispatch[] = {
         VRN_SCRIPT_OPCODES(VRN_LABEL, VRN_OPERATOR_LABEL)
         VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_LABELS)
-        VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 &&L_skip, &&L_skip, &&L_skip,
+        &&L_end,
+        VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4
     };
-    static_assert(std::size(kDispatch) == 256 && kDispatchSkip == 256 - 31);
+    static_assert(std::size(kDispatch) == 256 && kDispatchEnd == 256 - 29);
 #undef VRN_LABEL
 #undef VRN_OPERATOR_LABEL
 #undef VRN_SUPER_LABEL
 #undef VRN_FAMILY_LABELS
 #undef VRN_SKIP4
-    // The map lies beside the code: the byte for pc is at pc + toMap.
-    const uintptr_t toMap = reinterpret_cast<uintptr_t>(VrnScriptDispatchMap::Of(m_pScript)) -
-                            reinterpret_cast<uintptr_t>(code);
 #define VRN_CASE(name) L_##name:
-#define VRN_NEXT()                                                                       \
-    do {                                                                                 \
-        if (pc >= end)                                                                   \
-            goto boundary;                                                               \
-        const uint8_t dispatched_ = *reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(pc) + toMap); \
-        ++pc;                                                                            \
-        goto* kDispatch[dispatched_];                                                    \
-    } while (0)
+#define VRN_NEXT() goto* kDispatch[*pc++]
 #else
 #define VRN_CASE(name) case name:
 #define VRN_NEXT() goto dispatch
 #endif
 
     VRN_LOAD();
+    if (pc < code || pc >= end || m_stackFailed)
+        goto boundary;
 #if VRN_SCRIPT_COMPUTED_GOTO
     VRN_NEXT();
 #else
@@ -1077,6 +1078,57 @@ dispatch:
         VRN_INC_REF(got, gotType);                                        \
         VRN_NEXT();                                                       \
     }
+    // Stores (v, vt) under the key (k, kt) into the array or map in local n,
+    // as SET_LOCAL_INDEXED with one key, with `top` values on the stack
+    // counting the key: an array element inside its storage, or a key the
+    // map holds already. The value's reference, if it has one, moves into
+    // the element; then sp = top - 2 and pc moves by `width`.
+#define VRN_SUPER_INDEXED_STORE(v, vt, k, kt, n, top, width)                \
+    do {                                                                  \
+        const ptrdiff_t into_ = (n);                                      \
+        const ptrdiff_t top_ = (top);                                     \
+        if (into_ < 3 || into_ > top_ || (vt) == kFrameWordType)          \
+            goto superFallback;                                           \
+        const ptrdiff_t slot_ = top_ - into_;                             \
+        VMValue* element_ = nullptr;                                      \
+        if (types[slot_] == SCVT_SARRAY && (kt) == SCVT_INT) {            \
+            auto* a_ = reinterpret_cast<VrnScriptVMArrayData*>(arena + stack[slot_].valu); \
+            if (a_->refCount != VrnScriptVM::kRefCountStuck && (k).vali >= 0 && (k).vali < a_->capacity) { \
+                element_ = reinterpret_cast<VMValue*>(arena + a_->pData.Address()) + (k).vali; \
+                if ((k).vali >= a_->size)                                 \
+                    a_->size = (k).vali + 1; /* the elements between are null already */ \
+            }                                                             \
+        } else if (types[slot_] == SCVT_MAP && (kt) != kFrameWordType) {  \
+            element_ = VrnScriptVMMapTypeHandler::StoredData(stack[slot_], *SlotView(k, kt)); \
+        }                                                                 \
+        if (element_ == nullptr)                                          \
+            goto superFallback;                                           \
+        const VMStackElement old_ = element_->m_data;                     \
+        const auto oldType_ = static_cast<uint8_t>(element_->m_type);     \
+        element_->m_data = (v);                                           \
+        element_->m_type = static_cast<VrnScriptVarType>(vt);             \
+        sp = top_ - 2;                                                    \
+        pc += (width);                                                    \
+        VRN_DEC_REF(old_, oldType_);                                      \
+        VRN_NEXT();                                                       \
+    } while (0)
+    // L L X: a local number stored under a local key, as in `a[i] = x`.
+#define VRN_DO_LLX(i)                                                     \
+    {                                                                     \
+        VRN_SUPER_LOCAL(v, vt, pc[0], 0);                                 \
+        VRN_SUPER_LOCAL(k, kt, pc[2], 1);                                 \
+        if (!VRN_ROOM(2) || vt >= SCVT_STRING)                            \
+            goto superFallback;                                           \
+        VRN_SUPER_INDEXED_STORE(v, vt, k, kt, static_cast<int16_t>(LoadBE16(pc + 5)), sp + 2, 7); \
+    }
+    // L X: the top stored under a local key, as in `a[i] = a[j]`.
+#define VRN_DO_LX(i)                                                      \
+    {                                                                     \
+        if (sp < 1 || !VRN_ROOM(1))                                       \
+            goto superFallback;                                           \
+        VRN_SUPER_LOCAL(k, kt, pc[0], 0);                                 \
+        VRN_SUPER_INDEXED_STORE(stack[sp - 1], types[sp - 1], k, kt, static_cast<int16_t>(LoadBE16(pc + 3)), sp + 1, 5); \
+    }
 #define VRN_SUPER_CASE(name, i) L_##name##_##i : VRN_DO_##name(i)
 #define VRN_FAMILY_CASES(name, pattern, kind) VRN_EACH_##kind(VRN_SUPER_CASE, name)
     VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_CASES)
@@ -1095,6 +1147,9 @@ dispatch:
 #undef VRN_DO_LCJ
 #undef VRN_DO_CJ
 #undef VRN_DO_LLI
+#undef VRN_DO_LLX
+#undef VRN_DO_LX
+#undef VRN_SUPER_INDEXED_STORE
 #undef VRN_SUPER_PUSH_RESULT
 #undef VRN_SUPER_TWO_PUSHES
 #undef VRN_FIRST_LOCAL
@@ -1113,7 +1168,10 @@ dispatch:
 #undef VRN_EACH_COMPARISON
 #undef VRN_EACH_NONE
 superFallback:
-    goto* kDispatch[pc[-1]]; // the first instruction, by its own handler
+    goto* kDispatch[original[pc - 1 - code]]; // the first instruction, by its own handler
+L_end:
+    --pc;
+    goto boundary;
 #endif
 #if VRN_SCRIPT_COMPUTED_GOTO
 L_skip:
@@ -1130,7 +1188,7 @@ step:
     if (const int done = Step(result, wanted); done >= 0)
         return done;
     VRN_LOAD();
-    if (pc < code)
+    if (pc < code || pc >= end || m_stackFailed)
         goto boundary;
     VRN_NEXT();
 
