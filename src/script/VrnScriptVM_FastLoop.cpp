@@ -80,6 +80,44 @@ void CreateCollection(uint8_t type, uint8_t index, VMStackElement* values, uint8
     args.result.Forget();
 }
 
+// The text of a string or an int operand of `+`, as the operator routine
+// writes it; false for any other type.
+bool ConcatText(VMStackElement v, uint8_t type, const uint8_t* arena, char* number, const char** text,
+                uint32_t* length)
+{
+    if (type == SCVT_STRING || type == SCVT_CONSTSTRING) {
+        *text = reinterpret_cast<const char*>(arena + v.valu);
+        *length = static_cast<uint32_t>(std::strlen(*text));
+        return true;
+    }
+    if (type != SCVT_INT)
+        return false;
+    *length = static_cast<uint32_t>(FormatScriptNumber(number, v.vali));
+    *text = number;
+    return true;
+}
+
+// `left + right` for a string and a string or an int, as a new counted
+// string whose reference `joined` receives (null when the heap is full);
+// false, with nothing made, for other operand types.
+bool Concatenation(VMStackElement left, uint8_t leftType, VMStackElement right, uint8_t rightType,
+                   const uint8_t* arena, VMValue* joined)
+{
+    if (leftType == SCVT_INT && rightType == SCVT_INT)
+        return false;
+    char leftNumber[kScriptNumberTextSize];
+    char rightNumber[kScriptNumberTextSize];
+    const char* leftText = nullptr;
+    const char* rightText = nullptr;
+    uint32_t leftLength = 0;
+    uint32_t rightLength = 0;
+    if (!ConcatText(left, leftType, arena, leftNumber, &leftText, &leftLength) ||
+        !ConcatText(right, rightType, arena, rightNumber, &rightText, &rightLength))
+        return false;
+    *joined = NewScriptConcat(leftText, leftLength, rightText, rightLength);
+    return true;
+}
+
 VMStackElement IntElement(int32_t v)
 {
     VMStackElement e;
@@ -672,8 +710,30 @@ dispatch:
         pc += 1;
         VRN_NEXT();
     }
+    // Strings joined by `+` without the routine tables' general path; the
+    // operands are released after the result is made, as there.
+#define VRN_CONCATENATE()                                                                  \
+    do {                                                                                   \
+        VMValue joined_;                                                                   \
+        if (sp >= 2 && Concatenation(stack[sp - 2], types[sp - 2], stack[sp - 1], types[sp - 1], arena, &joined_)) { \
+            const VMStackElement left_ = stack[sp - 2];                                    \
+            const uint8_t leftType_ = types[sp - 2];                                       \
+            const VMStackElement right_ = stack[sp - 1];                                   \
+            const uint8_t rightType_ = types[sp - 1];                                      \
+            --sp;                                                                          \
+            stack[sp - 1] = joined_.m_data;                                                \
+            types[sp - 1] = static_cast<uint8_t>(joined_.m_type);                          \
+            joined_.Forget(); /* its reference moves onto the stack */                     \
+            VRN_DEC_REF(left_, leftType_);                                                 \
+            VRN_DEC_REF(right_, rightType_);                                               \
+            VRN_FUSE_STORE();                                                              \
+            VRN_NEXT();                                                                    \
+        }                                                                                  \
+    } while (0)
 #define VRN_OPERATOR_CASE(id, text, precedence, pops) \
     VRN_CASE(BC_##id) {                               \
+        if (id == OPID_PLUS)                          \
+            VRN_CONCATENATE();                        \
         VRN_OPERATE(id);                              \
         if (id >= OPID_LT && id <= OPID_NEQ)          \
             VRN_FUSE_JUMP();                          \
@@ -683,6 +743,7 @@ dispatch:
     }
     VRN_SCRIPT_OPERATORS(VRN_OPERATOR_CASE)
 #undef VRN_OPERATOR_CASE
+#undef VRN_CONCATENATE
     VRN_CASE(BC_GOTO_IF_TRUE) {
         VRN_JUMP_IF(true);
         VRN_NEXT();
