@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/Assert.h"
 #include "script/VrnScriptVM_Frame.h"
@@ -114,18 +115,33 @@ std::unique_ptr<uint8_t[]> Build(const uint8_t* code, uint32_t size)
     std::memcpy(copy.get(), code, size);
     copy[bytes - 1] = kDispatchEnd;
     // Instruction starts, walked as the image check walked them.
+    std::vector<uint32_t> starts;
     for (uint32_t pc = 0; pc < size; pc += InstructionLength(code, pc, size)) {
+        starts.push_back(pc);
         if (code[pc] >= BC_NUM_COMMANDS) {
             copy[pc] = kDispatchSkip;
             continue;
         }
         for (const FamilyRow& family : kFamilies) {
+            if (family.first == kL || family.first == kP)
+                continue;
             const int which = Match(family.pattern, code, pc, size);
             if (which >= 0) {
                 copy[pc] = static_cast<uint8_t>(family.first + static_cast<uint32_t>(which));
                 break;
             }
         }
+    }
+    // The push handlers look at the next instruction in the copy for a
+    // constant, a local or a text to join; a push before anything else
+    // takes the plain form. Backwards, so that the next one is settled.
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        const uint32_t pc = *it;
+        if ((copy[pc] != BC_PUSH_LOCAL_CO && copy[pc] != BC_PUSH_PARAM_CO) || pc + 2 > size)
+            continue;
+        const uint8_t next = copy[pc + 2]; // kDispatchEnd at the end
+        if (next != BC_PUSH_INT_C && next != BC_PUSH_LOCAL_CO && next != BC_PUSH_INT_S && next != BC_PUSH_STRING)
+            copy[pc] = static_cast<uint8_t>(copy[pc] == BC_PUSH_LOCAL_CO ? kL : kP);
     }
     return copy;
 }

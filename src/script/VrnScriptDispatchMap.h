@@ -34,7 +34,9 @@ inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kCom
 //   S SET_LOCAL_CO    J GOTO_IF_TRUE or GOTO_IF_FALSE
 //   X SET_LOCAL_INDEXED with one key
 // A family has a code per operator of its kind; a comparison family two per
-// comparison, the one that jumps when false first.
+// comparison, the one that jumps when false first. L and P alone are the
+// plain pushes, taken where the next instruction is none that the push's own
+// handler would join to it.
 // The third column names the kind of the family's operator (ARITHMETIC,
 // COMPARISON or NONE), for the interpreter's label table.
 #define VRN_SCRIPT_SUPERINSTRUCTIONS(X) \
@@ -52,7 +54,9 @@ inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kCom
     X(LCJ, "LCJ", COMPARISON)           \
     X(AS, "AS", ARITHMETIC)             \
     X(LA, "LA", ARITHMETIC)             \
-    X(CJ, "CJ", COMPARISON)
+    X(CJ, "CJ", COMPARISON)             \
+    X(L, "L", NONE)                     \
+    X(P, "P", NONE)
 
 // Codes of a family with this pattern.
 constexpr uint32_t FamilySize(const char* pattern)

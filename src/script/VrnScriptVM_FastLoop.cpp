@@ -550,9 +550,9 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         VRN_SCRIPT_OPCODES(VRN_LABEL, VRN_OPERATOR_LABEL)
         VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_LABELS)
         &&L_end,
-        VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4
+        VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 &&L_skip, &&L_skip,
     };
-    static_assert(std::size(kDispatch) == 256 && kDispatchEnd == 256 - 29);
+    static_assert(std::size(kDispatch) == 256 && kDispatchEnd == 256 - 27);
 #undef VRN_LABEL
 #undef VRN_OPERATOR_LABEL
 #undef VRN_SUPER_LABEL
@@ -1190,6 +1190,26 @@ dispatch:
         VRN_SUPER_LOCAL(k, kt, pc[0], 0);                                 \
         VRN_SUPER_INDEXED_STORE(stack[sp - 1], types[sp - 1], k, kt, static_cast<int16_t>(LoadBE16(pc + 3)), sp + 1, 5); \
     }
+    // L, P: a local or a parameter pushed, with nothing after it to join.
+#define VRN_DO_L(i)                                                       \
+    {                                                                     \
+        const ptrdiff_t n = pc[0];                                        \
+        if (!IsLocal(n, sp) || !VRN_ROOM(1))                              \
+            goto superFallback;                                           \
+        pc += 1;                                                          \
+        VRN_PUSH_COPY(sp - n);                                            \
+        VRN_NEXT();                                                       \
+    }
+#define VRN_DO_P(i)                                                       \
+    {                                                                     \
+        const int32_t n = pc[0];                                          \
+        const int32_t argc = ArgumentCount(stack, types, sp, fp);         \
+        if (n == 0 || n > argc || !VRN_ROOM(1))                           \
+            goto superFallback;                                           \
+        pc += 1;                                                          \
+        VRN_PUSH_COPY(fp + n);                                            \
+        VRN_NEXT();                                                       \
+    }
 #define VRN_SUPER_CASE(name, i) L_##name##_##i : VRN_DO_##name(i)
 #define VRN_FAMILY_CASES(name, pattern, kind) VRN_EACH_##kind(VRN_SUPER_CASE, name)
     VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_CASES)
@@ -1209,6 +1229,8 @@ dispatch:
 #undef VRN_DO_CJ
 #undef VRN_DO_LLI
 #undef VRN_DO_LLX
+#undef VRN_DO_L
+#undef VRN_DO_P
 #undef VRN_DO_LX
 #undef VRN_SUPER_INDEXED_STORE
 #undef VRN_SUPER_PUSH_RESULT
