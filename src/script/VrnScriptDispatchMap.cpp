@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/Assert.h"
+#include "script/VrnScriptVMMapTypeHandler.h"
 #include "script/VrnScriptVM_Frame.h"
 
 using namespace script_dispatch;
@@ -72,6 +73,7 @@ int Match(const char* pattern, const uint8_t* code, uint32_t pc, uint32_t size)
         case 'K': wanted = BC_PUSH_INT_C; break;
         case 'I': wanted = BC_INDEX_COMPLEX; break;
         case 'S': wanted = BC_SET_LOCAL_CO; break;
+        case 'T': wanted = pc + 1 < size && code[pc + 1] != 0 ? static_cast<uint32_t>(BC_PUSH_STRING) : kNone; break;
         case 'X': wanted = pc + 1 < size && code[pc + 1] == 1 ? static_cast<uint32_t>(BC_SET_LOCAL_INDEXED) : kNone; break;
         case 'A':
             which = IndexOf(kArithmetic, op);
@@ -108,12 +110,19 @@ constexpr FamilyRow kFamilies[] = {
 #undef VRN_SCRIPT_FAMILY_ROW
 };
 
+// Where the text of a superinstruction that has one starts, from its start.
+uint32_t TextAt(uint8_t family)
+{
+    if (family == kLTI)
+        return 3;
+    return family == kTX ? 1 : 0;
+}
+
 std::unique_ptr<uint8_t[]> Build(const uint8_t* code, uint32_t size)
 {
-    const size_t bytes = size_t{size} + 1;
-    auto copy = std::make_unique<uint8_t[]>(bytes);
+    auto copy = std::make_unique<uint8_t[]>(size_t{size} + 1);
     std::memcpy(copy.get(), code, size);
-    copy[bytes - 1] = kDispatchEnd;
+    copy[size] = kDispatchEnd;
     // Instruction starts, walked as the image check walked them.
     std::vector<uint32_t> starts;
     for (uint32_t pc = 0; pc < size; pc += InstructionLength(code, pc, size)) {
@@ -143,7 +152,27 @@ std::unique_ptr<uint8_t[]> Build(const uint8_t* code, uint32_t size)
         if (next != BC_PUSH_INT_C && next != BC_PUSH_LOCAL_CO && next != BC_PUSH_INT_S && next != BC_PUSH_STRING)
             copy[pc] = static_cast<uint8_t>(copy[pc] == BC_PUSH_LOCAL_CO ? kL : kP);
     }
-    return copy;
+    // The texts' rows, after the copy.
+    std::vector<TextRow> rows;
+    for (const uint32_t pc : starts) {
+        const uint32_t at = TextAt(copy[pc]);
+        if (at == 0)
+            continue;
+        if (rows.size() > 0xFFFF) {
+            copy[pc] = code[pc]; // no row left for it: the instructions one by one
+            continue;
+        }
+        const auto* text = reinterpret_cast<const char*>(code + pc + at);
+        copy[pc + at] = static_cast<uint8_t>(rows.size() >> 8);
+        copy[pc + at + 1] = static_cast<uint8_t>(rows.size());
+        rows.push_back({VrnScriptVMMapTypeHandler::TextHash(text), static_cast<uint32_t>(std::strlen(text))});
+    }
+    const size_t rowsAt = (size_t{size} + 1 + 3) & ~size_t{3};
+    auto whole = std::make_unique<uint8_t[]>(rowsAt + rows.size() * sizeof(TextRow));
+    std::memcpy(whole.get(), copy.get(), size_t{size} + 1);
+    if (!rows.empty())
+        std::memcpy(whole.get() + rowsAt, rows.data(), rows.size() * sizeof(TextRow));
+    return whole;
 }
 
 } // namespace

@@ -32,7 +32,7 @@ inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kCom
 //   L PUSH_LOCAL_CO   P PUSH_PARAM_CO   K PUSH_INT_C   I INDEX_COMPLEX
 //   A an operator of kArithmetic   C an operator of kComparisons
 //   S SET_LOCAL_CO    J GOTO_IF_TRUE or GOTO_IF_FALSE
-//   X SET_LOCAL_INDEXED with one key
+//   X SET_LOCAL_INDEXED with one key   T PUSH_STRING of a text not empty
 // A family has a code per operator of its kind; a comparison family two per
 // comparison, the one that jumps when false first. L and P alone are the
 // plain pushes, taken where the next instruction is none that the push's own
@@ -48,9 +48,11 @@ inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kCom
     X(LLA, "LLA", ARITHMETIC)           \
     X(LKA, "LKA", ARITHMETIC)           \
     X(PKA, "PKA", ARITHMETIC)           \
+    X(LTI, "LTI", NONE)                 \
     X(LLX, "LLX", NONE)                 \
     X(LLI, "LLI", NONE)                 \
     X(LX, "LX", NONE)                   \
+    X(TX, "TX", NONE)                   \
     X(LCJ, "LCJ", COMPARISON)           \
     X(AS, "AS", ARITHMETIC)             \
     X(LA, "LA", ARITHMETIC)             \
@@ -79,6 +81,21 @@ enum Family : uint32_t {
     kDispatchSkip,
 };
 static_assert(kLKAS == static_cast<uint32_t>(BC_NUM_COMMANDS) && kDispatchSkip <= 0xFF);
+
+// A text of a superinstruction that looks up a map by it: its key hash
+// and length. The copy holds, in place of the text's first two bytes, the
+// index of its row (big-endian); the rows follow the copy's end, from
+// TextRows on. The handlers that read texts read them from the image.
+struct TextRow {
+    uint32_t hash;
+    uint32_t length;
+};
+
+// The rows beside a copy of `size` code bytes.
+inline const TextRow* TextRows(const uint8_t* copy, uint32_t size)
+{
+    return reinterpret_cast<const TextRow*>(copy + ((size + 1 + 3) & ~3u));
+}
 
 } // namespace script_dispatch
 

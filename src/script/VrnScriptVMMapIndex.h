@@ -32,9 +32,11 @@ public:
     bool IsComplete() const { return m_slots != nullptr; }
 
     // The entry with `key` (Holds(key), IsComplete()), or null.
-    Entry* Find(const VMValue& key) const
+    Entry* Find(const VMValue& key) const { return Find(key, HashOf(key)); }
+    // The same with the key's hash known already (TextHash of a string's
+    // text).
+    Entry* Find(const VMValue& key, uint32_t hash) const
     {
-        const uint32_t hash = HashOf(key);
         for (uint32_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             const Slot& slot = m_slots[i];
             if (slot.entry == 0)
@@ -42,6 +44,15 @@ public:
             if (slot.hash == hash && Same(EntryAt(slot)->m_key, key))
                 return EntryAt(slot);
         }
+    }
+
+    // The hash of a string key with this text.
+    static uint32_t TextHash(const char* text)
+    {
+        uint32_t h = 2166136261u; // FNV-1a
+        for (const char* c = text; *c != '\0'; ++c)
+            h = (h ^ static_cast<uint8_t>(*c)) * 16777619u;
+        return h;
     }
 
     // Adds a new entry; the first whose key it holds makes the index, and
@@ -101,14 +112,11 @@ private:
 
     static uint32_t HashOf(const VMValue& key)
     {
-        uint32_t h = 2166136261u; // FNV-1a over the text, or the int's bits mixed
         if (key.m_type == SCVT_INT) {
-            h = key.m_data.valu * 0x9E3779B1u;
+            const uint32_t h = key.m_data.valu * 0x9E3779B1u; // the int's bits mixed
             return h ^ (h >> 15);
         }
-        for (const char* c = Text(key); *c != '\0'; ++c)
-            h = (h ^ static_cast<uint8_t>(*c)) * 16777619u;
-        return h;
+        return TextHash(Text(key));
     }
 
     static bool Same(const VMValue& stored, const VMValue& key)

@@ -412,6 +412,39 @@ const VMValue* VrnScriptVMMapTypeHandler::Lookup(VMStackElement e, const VMValue
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 
+namespace {
+
+// The entry of a run-time map with a string key of known hash.
+Element* FindText(RuntimeMap& map, const VMValue& key, uint32_t hash)
+{
+    return map.index.IsComplete() ? map.index.Find(key, hash) : Find(map, key);
+}
+
+} // namespace
+
+const VMValue* VrnScriptVMMapTypeHandler::LookupText(VMStackElement e, const VMValue& key, uint32_t hash)
+{
+    VrnScriptVMMapData* m = MapDataOf(e);
+    if (IsReadOnly(m))
+        return Lookup(e, key);
+    const Element* entry = FindText(RuntimeOf(m), key, hash);
+    return entry != nullptr ? &entry->m_data : nullptr;
+}
+
+VMValue* VrnScriptVMMapTypeHandler::StoredDataText(VMStackElement e, const VMValue& key, uint32_t hash)
+{
+    VrnScriptVMMapData* m = MapDataOf(e);
+    if (IsReadOnly(m))
+        return nullptr;
+    Element* entry = FindText(RuntimeOf(m), key, hash);
+    return entry != nullptr ? &entry->m_data : nullptr;
+}
+
+uint32_t VrnScriptVMMapTypeHandler::TextHash(const char* text)
+{
+    return Index::TextHash(text);
+}
+
 VMValue* VrnScriptVMMapTypeHandler::StoredData(VMStackElement e, const VMValue& key)
 {
     VrnScriptVMMapData* m = MapDataOf(e);

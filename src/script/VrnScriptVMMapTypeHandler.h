@@ -76,6 +76,11 @@ public:
     // no such entry (a store there replaces the data and keeps the key).
     static const VMValue* Lookup(VMStackElement e, const VMValue& key);
     static VMValue* StoredData(VMStackElement e, const VMValue& key);
+    // The same for a constant string key whose TextHash is known.
+    static const VMValue* LookupText(VMStackElement e, const VMValue& key, uint32_t hash);
+    static VMValue* StoredDataText(VMStackElement e, const VMValue& key, uint32_t hash);
+    // The hash that the text look-ups take.
+    static uint32_t TextHash(const char* text);
 };
 
 extern constinit VrnScriptVMMapTypeHandler g_mapTypeHandler;

@@ -347,7 +347,7 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         } else if (pc + 1 < end && *pc == BC_PUSH_STRING) {                                   \
             key_ = WordElement(codeAddress + static_cast<uint32_t>(pc + 1 - code));           \
             keyType_ = SCVT_CONSTSTRING;                                                      \
-            index_ = pc + 2 + std::strlen(reinterpret_cast<const char*>(pc + 1));             \
+            index_ = pc + 2 + std::strlen(reinterpret_cast<const char*>(original + (pc + 1 - code))); \
         }                                                                                     \
         if (index_ != nullptr && index_ < end && *index_ == BC_INDEX_COMPLEX && keyType_ != kFrameWordType) { \
             const VMValue* element_ = nullptr;                                                \
@@ -550,9 +550,9 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         VRN_SCRIPT_OPCODES(VRN_LABEL, VRN_OPERATOR_LABEL)
         VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_LABELS)
         &&L_end,
-        VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 &&L_skip, &&L_skip,
+        VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4
     };
-    static_assert(std::size(kDispatch) == 256 && kDispatchEnd == 256 - 27);
+    static_assert(std::size(kDispatch) == 256 && kDispatchEnd == 256 - 25);
 #undef VRN_LABEL
 #undef VRN_OPERATOR_LABEL
 #undef VRN_SUPER_LABEL
@@ -687,7 +687,9 @@ dispatch:
         if (!VRN_ROOM(1))
             goto step;
         VRN_PUSH_TEXT(pc);
-        pc += std::strlen(reinterpret_cast<const char*>(pc)) + 1; // the image check found its end
+        // The text from the image (the copy may hold a row index in its place);
+        // the image check found its end.
+        pc += std::strlen(reinterpret_cast<const char*>(original + (pc - code))) + 1;
         VRN_NEXT();
     }
     VRN_CASE(BC_PUSH_STRING_AT) {
@@ -1190,6 +1192,48 @@ dispatch:
         VRN_SUPER_LOCAL(k, kt, pc[0], 0);                                 \
         VRN_SUPER_INDEXED_STORE(stack[sp - 1], types[sp - 1], k, kt, static_cast<int16_t>(LoadBE16(pc + 3)), sp + 1, 5); \
     }
+    // The row of the text whose row index lies at `at` in the copy.
+#define VRN_TEXT_ROW(at) TextRows(code, static_cast<uint32_t>(end - code))[LoadBE16(at)]
+    // L T I: an element of a local map under a constant text, as in
+    // `b["x"]`, with the key's hash made with the copy.
+#define VRN_DO_LTI(i)                                                     \
+    {                                                                     \
+        VRN_SUPER_LOCAL(c, ct, pc[0], 0);                                 \
+        if (ct != SCVT_MAP || !VRN_ROOM(2))                               \
+            goto superFallback;                                           \
+        const TextRow& row = VRN_TEXT_ROW(pc + 2);                        \
+        const VMStackElement key = WordElement(codeAddress + static_cast<uint32_t>(pc + 2 - code)); \
+        const VMValue* element = VrnScriptVMMapTypeHandler::LookupText(c, *SlotView(key, SCVT_CONSTSTRING), row.hash); \
+        const VMStackElement got = element != nullptr ? element->m_data : VMStackElement(); \
+        const auto gotType = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
+        pc += 2 + row.length + 2; /* the text, its NUL and INDEX_COMPLEX */ \
+        VRN_PUSH(got, gotType);                                           \
+        VRN_INC_REF(got, gotType);                                        \
+        VRN_NEXT();                                                       \
+    }
+    // T X: the top stored under a constant text into a local map that holds
+    // that key, as in `b["x"] = v`.
+#define VRN_DO_TX(i)                                                      \
+    {                                                                     \
+        const TextRow& row = VRN_TEXT_ROW(pc);                            \
+        const uint8_t* store = pc + row.length + 1; /* the SET_LOCAL_INDEXED */ \
+        const ptrdiff_t into = static_cast<int16_t>(LoadBE16(store + 2)); \
+        if (sp < 1 || !VRN_ROOM(1) || into < 3 || into > sp + 1 || types[sp + 1 - into] != SCVT_MAP || \
+            types[sp - 1] == kFrameWordType)                              \
+            goto superFallback;                                           \
+        const VMStackElement key = WordElement(codeAddress + static_cast<uint32_t>(pc - code)); \
+        VMValue* element = VrnScriptVMMapTypeHandler::StoredDataText(stack[sp + 1 - into], *SlotView(key, SCVT_CONSTSTRING), row.hash); \
+        if (element == nullptr)                                           \
+            goto superFallback;                                           \
+        const VMStackElement old = element->m_data;                       \
+        const auto oldType = static_cast<uint8_t>(element->m_type);       \
+        element->m_data = stack[sp - 1]; /* the value's reference moves into the entry */ \
+        element->m_type = static_cast<VrnScriptVarType>(types[sp - 1]);   \
+        --sp;                                                             \
+        pc = store + 4;                                                   \
+        VRN_DEC_REF(old, oldType);                                        \
+        VRN_NEXT();                                                       \
+    }
     // L, P: a local or a parameter pushed, with nothing after it to join.
 #define VRN_DO_L(i)                                                       \
     {                                                                     \
@@ -1229,6 +1273,9 @@ dispatch:
 #undef VRN_DO_CJ
 #undef VRN_DO_LLI
 #undef VRN_DO_LLX
+#undef VRN_DO_LTI
+#undef VRN_DO_TX
+#undef VRN_TEXT_ROW
 #undef VRN_DO_L
 #undef VRN_DO_P
 #undef VRN_DO_LX

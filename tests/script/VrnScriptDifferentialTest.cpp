@@ -458,6 +458,9 @@ var m = {"a": 1, "b": 2};
 var key = "b";
 var got = m[key];
 var c = cmp("a", "b") + cmp(1.5, 1) + cmp(null, 0) + cmp(2, 2.0);
+function move(b, dt) { var o = b; o["x"] = o["x"] + dt * o["vx"]; o["n"] = o["gone"]; o["new"] = o["x"]; return o["x"]; }
+var body = {"x": 1.5, "vx": 2, "n": 0};
+var moved = move(body, 0.5) + move(body, 0.25) + move([7, 8], 1) + move("text", 1);
 )",
     };
     for (const char* source : kSources) {
