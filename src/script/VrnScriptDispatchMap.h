@@ -33,6 +33,7 @@ inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kCom
 //   A an operator of kArithmetic   C an operator of kComparisons
 //   S SET_LOCAL_CO    J GOTO_IF_TRUE or GOTO_IF_FALSE
 //   X SET_LOCAL_INDEXED with one key   T PUSH_STRING of a text not empty
+//   U OPID_PLUS
 // A family has a code per operator of its kind; a comparison family two per
 // comparison, the one that jumps when false first. L and P alone are the
 // plain pushes, taken where the next instruction is none that the push's own
@@ -40,6 +41,7 @@ inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kCom
 // The third column names the kind of the family's operator (ARITHMETIC,
 // COMPARISON or NONE), for the interpreter's label table.
 #define VRN_SCRIPT_SUPERINSTRUCTIONS(X) \
+    X(LKUSLLCJ, "LKUSLLCJ", COMPARISON) \
     X(LKAS, "LKAS", ARITHMETIC)         \
     X(LLCJ, "LLCJ", COMPARISON)         \
     X(LKCJ, "LKCJ", COMPARISON)         \
@@ -80,7 +82,7 @@ enum Family : uint32_t {
     kDispatchEnd,
     kDispatchSkip,
 };
-static_assert(kLKAS == static_cast<uint32_t>(BC_NUM_COMMANDS) && kDispatchSkip <= 0xFF);
+static_assert(kLKUSLLCJ == static_cast<uint32_t>(BC_NUM_COMMANDS) && kDispatchSkip <= 0xFF);
 
 // A text of a superinstruction that looks up a map by it: its key hash
 // and length. The copy holds, in place of the text's first two bytes, the

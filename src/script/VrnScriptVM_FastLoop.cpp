@@ -80,6 +80,11 @@ void CreateCollection(uint8_t type, uint8_t index, VMStackElement* values, uint8
     args.result.Forget();
 }
 
+bool IsText(uint8_t type)
+{
+    return type == SCVT_STRING || type == SCVT_CONSTSTRING;
+}
+
 // The text of a string or an int operand of `+`, as the operator routine
 // writes it; false for any other type.
 bool ConcatText(VMStackElement v, uint8_t type, const uint8_t* arena, char* number, const char** text,
@@ -550,9 +555,9 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         VRN_SCRIPT_OPCODES(VRN_LABEL, VRN_OPERATOR_LABEL)
         VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_LABELS)
         &&L_end,
-        VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4 VRN_SKIP4
+        VRN_SKIP4 VRN_SKIP4 VRN_SKIP4
     };
-    static_assert(std::size(kDispatch) == 256 && kDispatchEnd == 256 - 25);
+    static_assert(std::size(kDispatch) == 256 && kDispatchEnd == 256 - 13);
 #undef VRN_LABEL
 #undef VRN_OPERATOR_LABEL
 #undef VRN_SUPER_LABEL
@@ -717,7 +722,8 @@ dispatch:
 #define VRN_CONCATENATE()                                                                  \
     do {                                                                                   \
         VMValue joined_;                                                                   \
-        if (sp >= 2 && Concatenation(stack[sp - 2], types[sp - 2], stack[sp - 1], types[sp - 1], arena, &joined_)) { \
+        if (sp >= 2 && (IsText(types[sp - 2]) || IsText(types[sp - 1])) &&                \
+            Concatenation(stack[sp - 2], types[sp - 2], stack[sp - 1], types[sp - 1], arena, &joined_)) { \
             const VMStackElement left_ = stack[sp - 2];                                    \
             const uint8_t leftType_ = types[sp - 2];                                       \
             const VMStackElement right_ = stack[sp - 1];                                   \
@@ -1044,6 +1050,37 @@ dispatch:
     // L K A S: local = local op constant, as in `i = i + 1`.
 #define VRN_DO_LKAS(i) \
     VRN_SUPER_TWO_PUSHES(VRN_FIRST_LOCAL, VRN_SECOND_CONSTANT, VRN_ARITHMETIC(i), VRN_SUPER_STORE(l, lt, pc[5], 6, sp + 1))
+    // L K U S L L C J: a numeric for loop's step, `i = i + 1` and its test
+    // `i < limit` with the jump back; when the test's operands are not
+    // numbers, the test is dispatched on its own after the step.
+#define VRN_DO_LKUSLLCJ(i)                                                \
+    {                                                                     \
+        VRN_FIRST_LOCAL;                                                  \
+        VRN_SECOND_CONSTANT;                                              \
+        const ptrdiff_t into = pc[5];                                     \
+        if (!VRN_ROOM(2) || into < 2 || into > sp + 1 || types[sp + 1 - into] == kFrameWordType) \
+            goto superFallback;                                           \
+        VRN_SUPER_OPERATE(OPID_PLUS, l, lt, r, rt);                       \
+        const VMStackElement old = stack[sp + 1 - into];                  \
+        const uint8_t oldType = types[sp + 1 - into];                     \
+        stack[sp + 1 - into] = l;                                         \
+        types[sp + 1 - into] = lt;                                        \
+        pc += 6; /* at the test's first push */                           \
+        VRN_DEC_REF(old, oldType);                                        \
+        const ptrdiff_t a = pc[1];                                        \
+        const ptrdiff_t b = pc[3];                                        \
+        if (a < 1 || a > sp || b < 2 || b > sp + 1)                       \
+            VRN_NEXT();                                                   \
+        VMStackElement x = stack[sp - a];                                 \
+        uint8_t xt = types[sp - a];                                       \
+        if (!FastBinary(VRN_COMPARISON(i), x, xt, stack[sp + 1 - b], types[sp + 1 - b])) \
+            VRN_NEXT();                                                   \
+        const auto distance = static_cast<int16_t>(LoadBE16(pc + 6));    \
+        pc += 8;                                                          \
+        if ((x.vali != 0) == ((i) % 2 == 1))                              \
+            pc += distance;                                               \
+        VRN_NEXT();                                                       \
+    }
     // K A S: local = top op constant.
 #define VRN_DO_KAS(i)                                                     \
     {                                                                     \
@@ -1260,6 +1297,7 @@ dispatch:
 #undef VRN_SUPER_CASE
 #undef VRN_FAMILY_CASES
 #undef VRN_DO_LKAS
+#undef VRN_DO_LKUSLLCJ
 #undef VRN_DO_KAS
 #undef VRN_DO_AS
 #undef VRN_DO_LLA
