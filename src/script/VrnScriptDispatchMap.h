@@ -43,6 +43,7 @@ inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kCom
 #define VRN_SCRIPT_SUPERINSTRUCTIONS(X) \
     X(LKUSLLCJ, "LKUSLLCJ", COMPARISON) \
     X(LKAS, "LKAS", ARITHMETIC)         \
+    X(LLKAU, "LLKAU", ARITHMETIC)       \
     X(LLCJ, "LLCJ", COMPARISON)         \
     X(LKCJ, "LKCJ", COMPARISON)         \
     X(PKCJ, "PKCJ", COMPARISON)         \

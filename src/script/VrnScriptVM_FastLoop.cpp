@@ -555,9 +555,9 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         VRN_SCRIPT_OPCODES(VRN_LABEL, VRN_OPERATOR_LABEL)
         VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_LABELS)
         &&L_end,
-        VRN_SKIP4 VRN_SKIP4 VRN_SKIP4
+        &&L_skip, &&L_skip,
     };
-    static_assert(std::size(kDispatch) == 256 && kDispatchEnd == 256 - 13);
+    static_assert(std::size(kDispatch) == 256 && kDispatchEnd == 256 - 3);
 #undef VRN_LABEL
 #undef VRN_OPERATOR_LABEL
 #undef VRN_SUPER_LABEL
@@ -1081,6 +1081,18 @@ dispatch:
             pc += distance;                                               \
         VRN_NEXT();                                                       \
     }
+    // L L K A U: a local plus a local op a constant, as in `s + i * 3`.
+#define VRN_DO_LLKAU(i)                                                   \
+    {                                                                     \
+        VRN_SUPER_LOCAL(s, st, pc[0], 0);                                 \
+        VRN_SUPER_LOCAL(l, lt, pc[2], 1);                                 \
+        VRN_SUPER_CONSTANT(r, rt, 4);                                     \
+        if (!VRN_ROOM(3))                                                 \
+            goto superFallback;                                           \
+        VRN_SUPER_OPERATE(VRN_ARITHMETIC(i), l, lt, r, rt);               \
+        VRN_SUPER_OPERATE(OPID_PLUS, s, st, l, lt);                       \
+        VRN_SUPER_PUSH_RESULT(s, st, 7);                                  \
+    }
     // K A S: local = top op constant.
 #define VRN_DO_KAS(i)                                                     \
     {                                                                     \
@@ -1298,6 +1310,7 @@ dispatch:
 #undef VRN_FAMILY_CASES
 #undef VRN_DO_LKAS
 #undef VRN_DO_LKUSLLCJ
+#undef VRN_DO_LLKAU
 #undef VRN_DO_KAS
 #undef VRN_DO_AS
 #undef VRN_DO_LLA
