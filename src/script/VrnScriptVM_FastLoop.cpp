@@ -291,18 +291,15 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
             VRN_INC_REF(copy_, copyType_);           \
         }                                            \
     } while (0)
-    // Releases the top n slots: their values need nothing unless one is
-    // counted, and then the general release runs.
+    // Releases the top n slots from the top down, as ReleaseTopSlots does;
+    // only a release that frees calls out. Frame words hold nothing.
 #define VRN_RELEASE_TOP(n)                                                    \
     do {                                                                      \
         const ptrdiff_t bottom_ = sp - (n);                                   \
-        bool counted_ = false;                                                \
-        for (ptrdiff_t i_ = bottom_; i_ < sp; ++i_)                           \
-            counted_ |= types[i_] >= SCVT_STRING && types[i_] != SCVT_CONSTSTRING && types[i_] != kFrameWordType; \
-        if (counted_) [[unlikely]] {                                          \
-            VRN_CALL_OUT(ReleaseTopSlots(static_cast<int>(sp - bottom_)));    \
-        } else {                                                              \
-            sp = bottom_;                                                     \
+        while (sp > bottom_) {                                                \
+            --sp;                                                             \
+            if (types[sp] != kFrameWordType)                                  \
+                VRN_DEC_REF(stack[sp], types[sp]);                            \
         }                                                                     \
     } while (0)
     // Moves the top value into a slot, then releases what was there.
