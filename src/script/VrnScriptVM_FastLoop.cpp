@@ -552,9 +552,9 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         VRN_SCRIPT_OPCODES(VRN_LABEL, VRN_OPERATOR_LABEL)
         VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_LABELS)
         &&L_end,
-        &&L_skip, &&L_skip,
+        &&L_skip,
     };
-    static_assert(std::size(kDispatch) == 256 && kDispatchEnd == 256 - 3);
+    static_assert(std::size(kDispatch) == 256 && kDispatchEnd == 256 - 2);
 #undef VRN_LABEL
 #undef VRN_OPERATOR_LABEL
 #undef VRN_SUPER_LABEL
@@ -1163,29 +1163,51 @@ dispatch:
         sp -= 2;                                                          \
         VRN_SUPER_JUMP(l, i, 1, 3);                                       \
     }
+    // The element of the array (c, ct) under an int key, or of the map
+    // (c, ct) under any key (k, kt), into `element` (null when absent); any
+    // other collection or key falls back.
+#define VRN_SUPER_ELEMENT(element, c, ct, k, kt)                          \
+    const VMValue* element = nullptr;                                     \
+    if ((kt) == kFrameWordType)                                           \
+        goto superFallback;                                               \
+    if ((ct) == SCVT_SARRAY && (kt) == SCVT_INT) {                        \
+        const auto* a_ = reinterpret_cast<const VrnScriptVMArrayData*>(arena + (c).valu); \
+        if ((k).vali >= 0 && (k).vali < a_->size)                         \
+            element = reinterpret_cast<const VMValue*>(arena + a_->pData.Address()) + (k).vali; \
+    } else if ((ct) == SCVT_MAP) {                                        \
+        element = VrnScriptVMMapTypeHandler::Lookup(c, *SlotView(k, kt)); \
+    } else {                                                              \
+        goto superFallback;                                               \
+    }
     // L L I: an element of a local array by a local int, or of a local map.
 #define VRN_DO_LLI(i)                                                     \
     {                                                                     \
         VRN_SUPER_LOCAL(c, ct, pc[0], 0);                                 \
         VRN_SUPER_LOCAL(k, kt, pc[2], 1);                                 \
-        if (!VRN_ROOM(2) || kt == kFrameWordType)                         \
+        if (!VRN_ROOM(2))                                                 \
             goto superFallback;                                           \
-        const VMValue* element = nullptr;                                 \
-        if (ct == SCVT_SARRAY && kt == SCVT_INT) {                        \
-            const auto* a = reinterpret_cast<const VrnScriptVMArrayData*>(arena + c.valu); \
-            if (k.vali >= 0 && k.vali < a->size)                          \
-                element = reinterpret_cast<const VMValue*>(arena + a->pData.Address()) + k.vali; \
-        } else if (ct == SCVT_MAP) {                                      \
-            element = VrnScriptVMMapTypeHandler::Lookup(c, *SlotView(k, kt)); \
-        } else {                                                          \
-            goto superFallback;                                           \
-        }                                                                 \
+        VRN_SUPER_ELEMENT(element, c, ct, k, kt);                         \
         const VMStackElement got = element != nullptr ? element->m_data : VMStackElement(); \
         const auto gotType = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
         pc += 4;                                                          \
         VRN_PUSH(got, gotType);                                           \
         VRN_INC_REF(got, gotType);                                        \
         VRN_NEXT();                                                       \
+    }
+    // L L L I U S: a local plus an element, into a local, as in
+    // `s = s + a[i]`, for number elements.
+#define VRN_DO_LLLIUS(i)                                                  \
+    {                                                                     \
+        VRN_SUPER_LOCAL(s, st, pc[0], 0);                                 \
+        VRN_SUPER_LOCAL(c, ct, pc[2], 1);                                 \
+        VRN_SUPER_LOCAL(k, kt, pc[4], 2);                                 \
+        if (!VRN_ROOM(3))                                                 \
+            goto superFallback;                                           \
+        VRN_SUPER_ELEMENT(element, c, ct, k, kt);                         \
+        VMStackElement e = element != nullptr ? element->m_data : VMStackElement(); \
+        uint8_t et = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
+        VRN_SUPER_OPERATE(OPID_PLUS, s, st, e, et);                       \
+        VRN_SUPER_STORE(s, st, pc[8], 9, sp + 1);                         \
     }
     // Stores (v, vt) under the key (k, kt) into the array or map in local n,
     // as SET_LOCAL_INDEXED with one key, with `top` values on the stack
@@ -1320,6 +1342,8 @@ dispatch:
 #undef VRN_DO_LCJ
 #undef VRN_DO_CJ
 #undef VRN_DO_LLI
+#undef VRN_DO_LLLIUS
+#undef VRN_SUPER_ELEMENT
 #undef VRN_DO_LLX
 #undef VRN_DO_LTI
 #undef VRN_DO_TX

@@ -461,6 +461,8 @@ var c = cmp("a", "b") + cmp(1.5, 1) + cmp(null, 0) + cmp(2, 2.0);
 function move(b, dt) { var o = b; o["x"] = o["x"] + dt * o["vx"]; o["n"] = o["gone"]; o["new"] = o["x"]; return o["x"]; }
 var body = {"x": 1.5, "vx": 2, "n": 0};
 var moved = move(body, 0.5) + move(body, 0.25) + move([7, 8], 1) + move("text", 1);
+function total(a) { var t = 0; var q = a; for (i in 0 .. 4) { t = t + q[i]; } return t; }
+var totals = total([1, 2.5, null, "x"]) + total({"k": 1, 2: 5}) + total([1, 2, 3, 4]) + total(7);
 )",
     };
     for (const char* source : kSources) {
