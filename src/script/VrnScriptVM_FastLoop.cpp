@@ -807,14 +807,14 @@ dispatch:
         const int32_t link = stack[words + 1].vali;
         if (position <= 0 || position >= end - code || link < 0 || link >= fp)
             goto step;
-        // The frame's slots below the returned value; Step releases them
-        // when one is counted.
-        for (ptrdiff_t i = fp; i < sp - 1; ++i)
-            if (types[i] >= SCVT_STRING && types[i] != SCVT_CONSTSTRING && types[i] != kFrameWordType)
-                goto step;
-        stack[fp] = stack[sp - 1]; // into the caller's result slot
-        types[fp] = types[sp - 1];
-        sp = fp + 1;
+        // The returned value leaves the stack with its reference, the
+        // frame's slots are released from the top down, and the value goes
+        // into the caller's result slot, as in Step.
+        const VMStackElement value = stack[sp - 1];
+        const uint8_t valueType = types[sp - 1];
+        --sp;
+        VRN_RELEASE_TOP(sp - fp);
+        VRN_PUSH(value, valueType);
         fp = link;
         pc = code + position;
         VRN_NEXT();
