@@ -27,8 +27,9 @@ inline constexpr VrnScriptMathOperatorID kComparisons[] = {OPID_LT, OPID_LTEQ, O
 inline constexpr uint32_t kNumArithmetic = static_cast<uint32_t>(std::size(kArithmetic));
 inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kComparisons));
 
-// The superinstructions, longest first (the map takes the first that fits):
-// family name, then its instructions, one letter each:
+// The superinstructions: family name, then its instructions, one letter
+// each. The first family that fits is taken, so a family comes before any
+// whose sequence begins its own.
 //   L PUSH_LOCAL_CO   P PUSH_PARAM_CO   K PUSH_INT_C   I INDEX_COMPLEX
 //   A an operator of kArithmetic   C an operator of kComparisons
 //   S SET_LOCAL_CO    J GOTO_IF_TRUE or GOTO_IF_FALSE

@@ -1,5 +1,6 @@
 // The interpreter's fast loop: the stack pointers and the program counter in
-// locals, dispatch through a table of labels where the compiler has them, and
+// locals, dispatch through a table of labels where the compiler has them (over
+// the copy of the code with superinstructions, VrnScriptDispatchMap.h), and
 // the common cases of the frequent instructions handled here; anything else,
 // and every case that would grow the stack or report, goes to Step
 // (VrnScriptVM_Run.cpp) from the instruction's start. Compiled on its own,
