@@ -104,10 +104,10 @@ bool ConcatText(VMStackElement v, uint8_t type, const uint8_t* arena, char* numb
 }
 
 // `left + right` for a string and a string or an int, as a new counted
-// string whose reference `joined` receives (null when the heap is full);
-// false, with nothing made, for other operand types.
+// string that data and type receive with its reference (null when the heap
+// is full); false, with nothing made, for other operand types.
 bool Concatenation(VMStackElement left, uint8_t leftType, VMStackElement right, uint8_t rightType,
-                   const uint8_t* arena, VMValue* joined)
+                   const uint8_t* arena, VMStackElement* data, uint8_t* type)
 {
     if (leftType == SCVT_INT && rightType == SCVT_INT)
         return false;
@@ -120,7 +120,10 @@ bool Concatenation(VMStackElement left, uint8_t leftType, VMStackElement right, 
     if (!ConcatText(left, leftType, arena, leftNumber, &leftText, &leftLength) ||
         !ConcatText(right, rightType, arena, rightNumber, &rightText, &rightLength))
         return false;
-    *joined = NewScriptConcat(leftText, leftLength, rightText, rightLength);
+    VMValue joined = NewScriptConcat(leftText, leftLength, rightText, rightLength);
+    *data = joined.m_data;
+    *type = static_cast<uint8_t>(joined.m_type);
+    joined.Forget();
     return true;
 }
 
@@ -719,17 +722,17 @@ dispatch:
     // operands are released after the result is made, as there.
 #define VRN_CONCATENATE()                                                                  \
     do {                                                                                   \
-        VMValue joined_;                                                                   \
+        VMStackElement joined_;                                                            \
+        uint8_t joinedType_ = SCVT_NULL;                                                   \
         if (sp >= 2 && (IsText(types[sp - 2]) || IsText(types[sp - 1])) &&                \
-            Concatenation(stack[sp - 2], types[sp - 2], stack[sp - 1], types[sp - 1], arena, &joined_)) { \
+            Concatenation(stack[sp - 2], types[sp - 2], stack[sp - 1], types[sp - 1], arena, &joined_, &joinedType_)) { \
             const VMStackElement left_ = stack[sp - 2];                                    \
             const uint8_t leftType_ = types[sp - 2];                                       \
             const VMStackElement right_ = stack[sp - 1];                                   \
             const uint8_t rightType_ = types[sp - 1];                                      \
             --sp;                                                                          \
-            stack[sp - 1] = joined_.m_data;                                                \
-            types[sp - 1] = static_cast<uint8_t>(joined_.m_type);                          \
-            joined_.Forget(); /* its reference moves onto the stack */                     \
+            stack[sp - 1] = joined_; /* its reference moves onto the stack */              \
+            types[sp - 1] = joinedType_;                                                   \
             VRN_DEC_REF(left_, leftType_);                                                 \
             VRN_DEC_REF(right_, rightType_);                                               \
             VRN_FUSE_STORE();                                                              \
