@@ -88,18 +88,24 @@ enum Family : uint32_t {
 static_assert(kLKUSLLCJ == static_cast<uint32_t>(BC_NUM_COMMANDS) && kDispatchSkip <= 0xFF);
 
 // A text of a superinstruction that looks up a map by it: its key hash
-// and length. The copy holds, in place of the text's first two bytes, the
-// index of its row (big-endian); the rows follow the copy's end, from
-// TextRows on. The handlers that read texts read them from the image.
+// and length, and the entry it found last: the data of the entry (arena
+// address) in the run-time map `map`, valid while g_scriptMapChanges
+// stays `changes` (VrnScriptVMMapIndex.h). The copy
+// holds, in place of the text's first two bytes, the index of its row
+// (big-endian); the rows follow the copy's end, from TextRows on. The
+// handlers that read texts read them from the image.
 struct TextRow {
     uint32_t hash;
     uint32_t length;
+    uint32_t map;
+    uint32_t data;
+    uint64_t changes;
 };
 
 // The rows beside a copy of `size` code bytes.
-inline const TextRow* TextRows(const uint8_t* copy, uint32_t size)
+inline TextRow* TextRows(uint8_t* copy, uint32_t size)
 {
-    return reinterpret_cast<const TextRow*>(copy + ((size + 1 + 3) & ~3u));
+    return reinterpret_cast<TextRow*>(copy + ((size + 1 + 7) & ~7u));
 }
 
 } // namespace script_dispatch
@@ -111,6 +117,7 @@ public:
     static void Acquire(const VrnScriptVM_ScriptBinaryHeader* image);
     // Drops the copy when the last VM that registered the image lets it go.
     static void Release(const VrnScriptVM_ScriptBinaryHeader* image);
-    // The copy of a registered image's code (its size, then kDispatchEnd).
-    static const uint8_t* Of(const VrnScriptVM_ScriptBinaryHeader* image);
+    // The copy of a registered image's code (its size, then kDispatchEnd),
+    // then its text rows, which the interpreter updates.
+    static uint8_t* Of(const VrnScriptVM_ScriptBinaryHeader* image);
 };

@@ -18,6 +18,11 @@
 // rest of its probe run back, so no slot is ever marked deleted. The slots
 // come from the script heap: when it cannot give them the index is dropped
 // for good and the map searches its tree, as it would without one.
+// Counts the changes after which an entry that a key found in a run-time
+// map's index may no longer be the one the key finds: an entry freed
+// (removed, or with its map) or an index dropped. Main thread only.
+inline uint64_t g_scriptMapChanges = 0;
+
 template <typename Entry>
 class VrnScriptVMMapIndex {
 public:
@@ -169,6 +174,7 @@ private:
     {
         Free();
         m_dropped = true;
+        ++g_scriptMapChanges;
     }
 
     Slot* m_slots = nullptr;

@@ -93,6 +93,7 @@ void FreeEntry(Element* e)
 {
     e->~Element(); // data, then key
     s_entries.Free(e);
+    ++g_scriptMapChanges;
 }
 
 void DestroyBranch(Element* e)
@@ -414,29 +415,35 @@ const VMValue* VrnScriptVMMapTypeHandler::Lookup(VMStackElement e, const VMValue
 
 namespace {
 
-// The entry of a run-time map with a string key of known hash.
-Element* FindText(RuntimeMap& map, const VMValue& key, uint32_t hash)
+// The entry of a run-time map with a string key of known hash; `lasting`
+// tells whether it came from the complete index.
+Element* FindText(RuntimeMap& map, const VMValue& key, uint32_t hash, bool* lasting)
 {
-    return map.index.IsComplete() ? map.index.Find(key, hash) : Find(map, key);
+    *lasting = map.index.IsComplete();
+    return *lasting ? map.index.Find(key, hash) : Find(map, key);
 }
 
 } // namespace
 
-const VMValue* VrnScriptVMMapTypeHandler::LookupText(VMStackElement e, const VMValue& key, uint32_t hash)
+const VMValue* VrnScriptVMMapTypeHandler::LookupText(VMStackElement e, const VMValue& key, uint32_t hash,
+                                                     bool* lasting)
 {
     VrnScriptVMMapData* m = MapDataOf(e);
-    if (IsReadOnly(m))
+    if (IsReadOnly(m)) {
+        *lasting = false;
         return Lookup(e, key);
-    const Element* entry = FindText(RuntimeOf(m), key, hash);
+    }
+    const Element* entry = FindText(RuntimeOf(m), key, hash, lasting);
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 
-VMValue* VrnScriptVMMapTypeHandler::StoredDataText(VMStackElement e, const VMValue& key, uint32_t hash)
+VMValue* VrnScriptVMMapTypeHandler::StoredDataText(VMStackElement e, const VMValue& key, uint32_t hash, bool* lasting)
 {
     VrnScriptVMMapData* m = MapDataOf(e);
+    *lasting = false;
     if (IsReadOnly(m))
         return nullptr;
-    Element* entry = FindText(RuntimeOf(m), key, hash);
+    Element* entry = FindText(RuntimeOf(m), key, hash, lasting);
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 

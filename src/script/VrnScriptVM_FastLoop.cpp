@@ -18,6 +18,7 @@
 #include "script/VrnScriptDispatchMap.h"
 #include "script/VrnScriptVM.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
+#include "script/VrnScriptVMMapIndex.h"
 #include "script/VrnScriptVMMapTypeHandler.h"
 #include "script/VrnScriptVMText.h"
 #include "script/VrnScriptVM_Frame.h"
@@ -1265,7 +1266,24 @@ dispatch:
         VRN_SUPER_INDEXED_STORE(stack[sp - 1], types[sp - 1], k, kt, static_cast<int16_t>(LoadBE16(pc + 3)), sp + 1, 5); \
     }
     // The row of the text whose row index lies at `at` in the copy.
-#define VRN_TEXT_ROW(at) TextRows(code, static_cast<uint32_t>(end - code))[LoadBE16(at)]
+#define VRN_TEXT_ROW(at) TextRows(const_cast<uint8_t*>(code), static_cast<uint32_t>(end - code))[LoadBE16(at)]
+    // The data of the entry under the row's text in the map `m`, as the row
+    // last found it while no map has changed since, else as `find` finds it
+    // (a look-up that tells through `lasting_` whether the row may keep it).
+#define VRN_FIELD(row, m, element, find)                                  \
+    do {                                                                  \
+        if ((row).map == (m).valu && (row).changes == g_scriptMapChanges) { \
+            element = reinterpret_cast<VMValue*>(arena + (row).data);     \
+        } else {                                                          \
+            bool lasting_ = false;                                        \
+            element = find;                                               \
+            if (element != nullptr && lasting_) {                         \
+                (row).map = (m).valu;                                     \
+                (row).data = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(element) - arena); \
+                (row).changes = g_scriptMapChanges;                       \
+            }                                                             \
+        }                                                                 \
+    } while (0)
     // L T I: an element of a local map under a constant text, as in
     // `b["x"]`, with the key's hash made with the copy.
 #define VRN_DO_LTI(i)                                                     \
@@ -1273,9 +1291,10 @@ dispatch:
         VRN_SUPER_LOCAL(c, ct, pc[0], 0);                                 \
         if (ct != SCVT_MAP || !VRN_ROOM(2))                               \
             goto superFallback;                                           \
-        const TextRow& row = VRN_TEXT_ROW(pc + 2);                        \
+        TextRow& row = VRN_TEXT_ROW(pc + 2);                              \
         const VMStackElement key = WordElement(codeAddress + static_cast<uint32_t>(pc + 2 - code)); \
-        const VMValue* element = VrnScriptVMMapTypeHandler::LookupText(c, *SlotView(key, SCVT_CONSTSTRING), row.hash); \
+        const VMValue* element;                                           \
+        VRN_FIELD(row, c, element, VrnScriptVMMapTypeHandler::LookupText(c, *SlotView(key, SCVT_CONSTSTRING), row.hash, &lasting_)); \
         const VMStackElement got = element != nullptr ? element->m_data : VMStackElement(); \
         const auto gotType = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
         pc += 2 + row.length + 2; /* the text, its NUL and INDEX_COMPLEX */ \
@@ -1287,14 +1306,16 @@ dispatch:
     // that key, as in `b["x"] = v`.
 #define VRN_DO_TX(i)                                                      \
     {                                                                     \
-        const TextRow& row = VRN_TEXT_ROW(pc);                            \
+        TextRow& row = VRN_TEXT_ROW(pc);                                  \
         const uint8_t* store = pc + row.length + 1; /* the SET_LOCAL_INDEXED */ \
         const ptrdiff_t into = static_cast<int16_t>(LoadBE16(store + 2)); \
         if (sp < 1 || !VRN_ROOM(1) || into < 3 || into > sp + 1 || types[sp + 1 - into] != SCVT_MAP || \
             types[sp - 1] == kFrameWordType)                              \
             goto superFallback;                                           \
         const VMStackElement key = WordElement(codeAddress + static_cast<uint32_t>(pc - code)); \
-        VMValue* element = VrnScriptVMMapTypeHandler::StoredDataText(stack[sp + 1 - into], *SlotView(key, SCVT_CONSTSTRING), row.hash); \
+        const VMStackElement m = stack[sp + 1 - into];                    \
+        VMValue* element;                                                 \
+        VRN_FIELD(row, m, element, VrnScriptVMMapTypeHandler::StoredDataText(m, *SlotView(key, SCVT_CONSTSTRING), row.hash, &lasting_)); \
         if (element == nullptr)                                           \
             goto superFallback;                                           \
         const VMStackElement old = element->m_data;                       \
@@ -1352,6 +1373,7 @@ dispatch:
 #undef VRN_DO_LTI
 #undef VRN_DO_TX
 #undef VRN_TEXT_ROW
+#undef VRN_FIELD
 #undef VRN_DO_L
 #undef VRN_DO_P
 #undef VRN_DO_LX

@@ -463,6 +463,21 @@ var body = {"x": 1.5, "vx": 2, "n": 0};
 var moved = move(body, 0.5) + move(body, 0.25) + move([7, 8], 1) + move("text", 1);
 function total(a) { var t = 0; var q = a; for (i in 0 .. 4) { t = t + q[i]; } return t; }
 var totals = total([1, 2.5, null, "x"]) + total({"k": 1, 2: 5}) + total([1, 2, 3, 4]) + total(7);
+function field(o) { var p = o; return p["x"]; }
+function setField(o, v) { var p = o; p["x"] = v; }
+var f = {"x": 1, "y": 2};
+var seen = [field(f)];
+remove(f, "x");
+seen[1] = field(f);
+setField(f, 5);
+f["x"] = 3;
+setField(f, 6);
+seen[2] = field(f);
+f = {"y": 0, "x": 4};
+seen[3] = field(f);
+f = {"x": "again"};
+setField(f, 7);
+seen[4] = field(f);
 )",
     };
     for (const char* source : kSources) {
