@@ -1,0 +1,112 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "KartdProcess.h"
+#include "TempDir.h"
+#include "TestPaths.h"
+
+// kartd and game programs on loopback racing each other online: each
+// console on its own storage, at eight times the wall's pace, driven by its
+// input script; every wait is bounded and every process is stopped by its
+// pid when the test ends.
+class OnlineRace : public ::testing::Test {
+protected:
+    static constexpr std::chrono::seconds kRunLimit{90};
+
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("KARTD_PROGRAM"), nullptr);
+        m_dir.Write("keys", "game_key=race-game-key\nranking_key=race-ranking-key\n");
+        chmod((m_dir / "keys").c_str(), 0600);
+        m_kartd = std::make_unique<KartdProcess>(m_dir, m_dir / "keys");
+        ASSERT_NE(m_kartd->port, 0);
+    }
+
+    // Starts console `name` in an online race of one lap, its person driven
+    // by content/input/`input`.
+    std::unique_ptr<ChildProcess> Start(const std::string& name, const std::string& input)
+    {
+        std::filesystem::create_directories(m_dir / ("nand." + name));
+        const std::vector<std::string> args = {KART_PROGRAM,
+                                               "--disc",
+                                               KART_SAMPLE_DISC,
+                                               "--nand",
+                                               m_dir / ("nand." + name),
+                                               "--clock",
+                                               "realtime:8",
+                                               "--online",
+                                               "127.0.0.1:" + std::to_string(m_kartd->port),
+                                               "--online-keys",
+                                               m_dir / "keys",
+                                               "--frames",
+                                               "40000",
+                                               "--input",
+                                               std::string(KART_CONTENT_DIR) + "/input/" + input,
+                                               "-mode",
+                                               "network_test",
+                                               "-num_laps",
+                                               "1",
+                                               "-tty",
+                                               "script",
+                                               "-tty",
+                                               "game"};
+        return std::make_unique<ChildProcess>(args, m_dir / name);
+    }
+
+    // Everything a console printed.
+    std::string Output(const std::string& name) const { return m_dir.Read(name) + m_dir.Read(name + ".err"); }
+
+    // Waits (bounded) until every console's output holds `pattern`.
+    bool WaitForAll(const std::vector<std::string>& names, const std::regex& pattern) const
+    {
+        const auto end = std::chrono::steady_clock::now() + kRunLimit;
+        for (;;) {
+            bool all = true;
+            for (const std::string& name : names)
+                all = all && std::regex_search(Output(name), pattern);
+            if (all)
+                return true;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // The console's result lines, in order.
+    std::vector<std::string> Results(const std::string& name) const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(Output(name));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("race: result ", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+
+    // The racers the lines mark as people.
+    static std::vector<std::string> Humans(const std::vector<std::string>& lines)
+    {
+        const std::regex human("race: result \\d+ (racer \\d+) \\S+ human .*");
+        std::vector<std::string> racers;
+        std::smatch match;
+        for (const std::string& line : lines)
+            if (std::regex_match(line, match, human))
+                racers.push_back(match[1]);
+        return racers;
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<KartdProcess> m_kartd;
+};

@@ -1,0 +1,50 @@
+#include <chrono>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OnlineRaceHarness.h"
+
+namespace {
+
+// A third console started once the match exists joins its lobby before the
+// start; the three race; one that is not the host is stopped during the
+// race, and the other two finish and print the same results.
+TEST_F(OnlineRace, AConsoleJoinsTheLobbyLateAndAnotherLeavesMidRace)
+{
+    std::vector<std::unique_ptr<ChildProcess>> consoles;
+    consoles.push_back(Start("a", "net_a.input"));
+    consoles.push_back(Start("b", "net_b.input"));
+    ASSERT_TRUE(WaitForAll({"a", "b"}, std::regex("netrace: in a match"))) << Output("a") << Output("b");
+    consoles.push_back(Start("c", "net_b.input"));
+    const std::vector<std::string> names = {"a", "b", "c"};
+    ASSERT_TRUE(WaitForAll(names, std::regex("netrace: racing with 3 consoles\n")))
+        << Output("a") << Output("b") << Output("c");
+
+    // The last console that is not the host leaves once it races.
+    size_t leaver = names.size();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (Output(names[i]).find("netrace: in a match, host 0\n") != std::string::npos)
+            leaver = i;
+    ASSERT_LT(leaver, names.size());
+    ASSERT_TRUE(WaitForAll({names[leaver]}, std::regex("New state = <STATE_Racing>"))) << Output(names[leaver]);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    consoles[leaver]->Stop();
+    EXPECT_EQ(Output(names[leaver]).find("race: done"), std::string::npos) << Output(names[leaver]);
+
+    std::vector<std::string> stayers;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (i != leaver)
+            stayers.push_back(names[i]);
+    const bool done = WaitForAll(stayers, std::regex("race: done\n"));
+    for (auto& console : consoles)
+        console->Stop();
+    ASSERT_TRUE(done) << Output(stayers[0]) << Output(stayers[1]);
+    const std::vector<std::string> results = Results(stayers[0]);
+    EXPECT_EQ(results.size(), 8u) << Output(stayers[0]);
+    EXPECT_EQ(results, Results(stayers[1])) << Output(stayers[0]) << Output(stayers[1]);
+}
+
+} // namespace
