@@ -1,0 +1,177 @@
+// The game logic in an online race on the harbour: the hosting console of
+// the network manager's match drives racers 0 and 3, another console's
+// peer the other six.
+#include <gtest/gtest.h>
+
+#include "../match/FakePresenceService.h"
+#include "RaceManagerHarbour.h"
+#include "TTYCapture.h"
+#include "foundation/bits/NetInPacket.h"
+#include "foundation/bits/NetSizedOutPacket.h"
+#include "online/NetGameLogic.h"
+#include "online/NetManager.h"
+#include "online/NetRacerServices.h"
+#include "online/match/NetMatch.h"
+#include "online/racer/NetRacerRecord.h"
+#include "race/RaceHandler.h"
+
+namespace {
+
+constexpr uint16_t kRivalConsoleId = 8;
+constexpr uint32_t kMyRacers = 1u << 0 | 1u << 3;
+
+class GameLogicInRace : public RaceManagerHarbour {
+protected:
+    void SetUp() override
+    {
+        RaceManagerHarbour::SetUp();
+        InstallNetRacerServices();
+        g_NetManager.Init();
+        NetLocals locals;
+        locals.Add(0);
+        NetMatchOptions options;
+        options.SetTotalUsers(8);
+        options.SetTotalPlayers(8);
+        Match().Host(options, locals, nullptr, 0);
+        for (int frame = 0; frame < 3 && !Match().IsRunning(); ++frame)
+            Match().Update();
+        ASSERT_TRUE(Match().IsRunning());
+        other = Match().AddPeer();
+        NetAddr addr;
+        addr.SetAid(1);
+        other->SetAddr(addr);
+        other->SetId(NetId(kRivalConsoleId));
+        other->SetStatus(PEER_LOBBY);
+        Match().SortPeerList();
+
+        NetMatchSetup setup;
+        const NetCharacter none;
+        for (uint32_t slot = 0; slot < NetMatchSetup::kMaxPlayers; ++slot)
+            setup.SetHumanPlayer(slot, (kMyRacers >> slot & 1u) != 0 ? Match().GetMyPeerId() : NetId(kRivalConsoleId), none);
+        ASSERT_TRUE(Match().SetSetup(setup));
+
+        Describe(kGameType_NetworkRace);
+        Place();
+        RaceHandler::SetInitialRaceState(static_cast<uint8_t>(kRacers));
+        manager->ActivateRacers();
+        for (uint32_t id = 0; id < kRacers; ++id)
+            if ((kMyRacers >> id & 1u) == 0)
+                manager->GetRacer(id)->m_pControl->m_eControlType = kControlType_Remote;
+        g_NetGameLogic.Reset(true);
+        g_NetGameLogic.Init();
+    }
+    void TearDown() override
+    {
+        Match().Reset(false);
+        g_NetGameLogic.Reset(true);
+        g_NetManager.Release();
+        RemoveNetRacerServices();
+        manager->CleanupRace(false);
+        RaceManagerHarbour::TearDown();
+    }
+
+    static NetMatch& Match() { return *g_NetManager.GetMatch(); }
+
+    FakePresenceService service;
+    NetMatchPeer* other = nullptr;
+};
+
+// The racer-state message of a console driving racers 0 and 3: after the
+// sequence number, kind 5 with bPlayer 0x009, the 16-bit time, then racer
+// 0's record directly followed by racer 3's, each as the racer writes it;
+// it goes to the console that drives the others.
+TEST_F(GameLogicInRace, RacersZeroAndThreeTravelBackToBackUnderBPlayer009)
+{
+    for (uint32_t id = 0; id < kRacers; ++id)
+        EXPECT_EQ(g_NetGameLogic.IsLocal(static_cast<int32_t>(id)), (kMyRacers >> id & 1u) != 0) << id;
+    manager->GetRacer(3)->m_vPosition = KoVector3(120.0f, 4.0f, -75.0f);
+    g_NetGameLogic.m_iNetworkTime = 36;
+    EXPECT_FALSE(g_NetGameLogic.CreatePlayingPackets());
+    EXPECT_TRUE(other->IsPacketReady());
+
+    const NetOutSequencePacket& sent = g_NetGameLogic.m_PlayingPacketOut[0];
+    NetInPacket in(sent.GetData(), sent.GetBitSize(), false);
+    in.DiscardBits(NetSequencePacket::kNumberBits);
+    uint8_t header[2];
+    in.ReadBytes(header, 2);
+    EXPECT_EQ(header[0] >> 4, NetGameLogic::kGameLogicMsg_RacerStates);
+    EXPECT_EQ((header[0] & 0x0Fu) << 8 | header[1], 0x009u);
+    EXPECT_EQ(in.Read(16), 36u);
+    for (uint32_t id : {0u, 3u}) {
+        NetSizedOutPacket<32> alone;
+        const uint32_t bits = NetRacerRecord::CompressPacket(*manager->GetRacer(id), 36, alone);
+        EXPECT_EQ(bits, 107u) << "time 36 carries every part";
+        NetInPacket expected(alone.GetData(), alone.GetBitSize(), false);
+        for (uint32_t bit = 0; bit < bits; ++bit)
+            ASSERT_EQ(in.Read(1), expected.Read(1)) << "racer " << id << " bit " << bit;
+    }
+    EXPECT_TRUE(in.EndOfBits());
+}
+
+// The start: the tick whose count reaches 0 starts the network time at 0
+// and sends the first racer states stamped 0 in that same tick.
+TEST_F(GameLogicInRace, TheFirstRacerStatesGoOutAtNetworkTimeZero)
+{
+    TTYCapture tty(tty::kNetwork);
+    g_NetGameLogic.SetWaiting();
+    other->SetJoinedGameLogic(true);
+    Match().GetMyPeer()->SetGameLogicState(NetGameLogic::kGameLogicState_Synchronising);
+    g_NetGameLogic.m_iSyncTime = 2;
+    g_NetGameLogic.m_iNetworkTime = 500;
+    g_NetGameLogic.m_uTick = 1;
+    g_NetGameLogic.Update();
+    EXPECT_EQ(Match().GetMyPeer()->GetGameLogicState(), NetGameLogic::kGameLogicState_Synchronising);
+    const uint32_t sequence = g_NetGameLogic.m_PlayingPacketOut[0].GetSequenceNumber();
+
+    g_NetGameLogic.Update();
+    EXPECT_EQ(Match().GetMyPeer()->GetGameLogicState(), NetGameLogic::kGameLogicState_Playing);
+    EXPECT_EQ(other->GetGameLogicState(), NetGameLogic::kGameLogicState_Playing);
+    EXPECT_EQ(g_NetGameLogic.m_iNetworkTime, 0);
+    const NetOutSequencePacket& sent = g_NetGameLogic.m_PlayingPacketOut[0];
+    EXPECT_NE(sent.GetSequenceNumber(), sequence) << "a racer-state message went out";
+    NetInPacket in(sent.GetData(), sent.GetBitSize(), false);
+    in.DiscardBits(NetSequencePacket::kNumberBits + 16);
+    EXPECT_EQ(in.Read(16), 0u);
+}
+
+// A console whose own peer has not joined the race discards racer states
+// but reads the host's lobby view of the running race; once joined, the
+// same states are read.
+TEST_F(GameLogicInRace, AConsoleNotInTheRaceDiscardsRacerStatesButReadsTheLobbyView)
+{
+    ASSERT_FALSE(Match().GetMyPeer()->HasJoinedGameLogic());
+    // The host (this console) plays, so only the join keeps the states out.
+    Match().GetMyPeer()->SetGameLogicState(NetGameLogic::kGameLogicState_Playing);
+    Racer& racer = *manager->GetRacer(1);
+    NetSizedOutPacket<64> states;
+    const uint8_t statesHeader[2] = {NetGameLogic::kGameLogicMsg_RacerStates << 4, 0x02};
+    states.WriteBytes(statesHeader, 2);
+    states.Write(300u, 16);
+    NetRacerRecord::CompressPacket(racer, 300, states);
+    NetInPacket statesIn(states.GetData(), states.GetBitSize(), false);
+    g_NetGameLogic.UpdatePacketsIn(&statesIn, other);
+    EXPECT_EQ(racer.m_iLastPacketTime, -1);
+    EXPECT_EQ(racer.m_iNewestPacket, -1);
+
+    NetworkLobbyRaceState& lobby = manager->m_netLobbyRaceState;
+    lobby.BuildLobbyRaceState();
+    NetSizedOutPacket<64> view;
+    const uint8_t viewHeader[2] = {NetGameLogic::kGameLogicMsg_LobbyRaceState << 4, 0};
+    view.WriteBytes(viewHeader, 2);
+    lobby.Write(&view);
+    lobby.Reset(true);
+    ASSERT_FALSE(lobby.IsDataAvailable());
+    NetInPacket viewIn(view.GetData(), view.GetBitSize(), false);
+    g_NetGameLogic.UpdatePacketsIn(&viewIn, other);
+    EXPECT_TRUE(lobby.IsDataAvailable());
+    EXPECT_EQ(lobby.m_uNumRacers, kRacers);
+    EXPECT_FALSE(Match().GetMyPeer()->HasJoinedGameLogic()) << "neither message joins this console";
+
+    Match().GetMyPeer()->SetJoinedGameLogic(true);
+    NetInPacket again(states.GetData(), states.GetBitSize(), false);
+    g_NetGameLogic.UpdatePacketsIn(&again, other);
+    EXPECT_EQ(racer.m_iLastPacketTime, 300);
+    EXPECT_EQ(racer.m_iNewestPacket, 100);
+}
+
+} // namespace
