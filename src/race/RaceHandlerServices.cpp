@@ -45,6 +45,7 @@ bool RaceHandlerServices::IsOnMasterController(const Racer&) const { return fals
 GhostData* RaceHandlerServices::GetGhostData(Racer&) { return nullptr; }
 
 bool RaceHandlerServices::HasReceivedRaceResults(const Racer&) const { return false; }
+bool RaceHandlerServices::HasReceivedArbitratedRaceResults(const Racer&) const { return false; }
 
 StateID RaceHandlerServices::GetControlStateID(const Racer&) const { return STATE_Undefined; }
 

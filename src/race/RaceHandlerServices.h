@@ -56,6 +56,8 @@ public:
     virtual GhostData* GetGhostData(Racer& racer);
     // A remote racer's results have arrived from its console.
     virtual bool HasReceivedRaceResults(const Racer& racer) const;
+    // The host's agreed results of an online race have arrived for it.
+    virtual bool HasReceivedArbitratedRaceResults(const Racer& racer) const;
     // The top state of its controller; STATE_Undefined without one.
     virtual StateID GetControlStateID(const Racer& racer) const;
     // Clears its controller's HUD markers (nothing without a controller).

@@ -434,6 +434,10 @@ void RaceHandler::ForceRacersToFinish()
         if (FindFinisher(id) != nullptr)
             continue;
         RacerInfo& info = m_pRacerInfos[id];
+        // The host's agreed result, placed without being counted, stands:
+        // this console's own estimate would differ from the others'.
+        if (info.m_pMyRacer != nullptr && RaceHandlerServices::Get().HasReceivedArbitratedRaceResults(*info.m_pMyRacer))
+            continue;
         const uint32_t estimate = EstimateTotalTime(referenceTime, referenceDistance, info.GetCurrentTrackDistance());
         info.m_uTotalTimeForCompletedLaps = estimate;
         if (!raceRules) {

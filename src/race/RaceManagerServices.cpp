@@ -162,6 +162,10 @@ bool RaceManagerServices::IsGhostCar(const Racer& racer) const
 }
 
 bool RaceManagerServices::HasReceivedRaceResults(const Racer& racer) const { return racer.m_bReceivedRaceResults; }
+bool RaceManagerServices::HasReceivedArbitratedRaceResults(const Racer& racer) const
+{
+    return racer.m_bReceivedArbitratedRaceResults;
+}
 
 bool RaceManagerServices::IsOnMasterController(const Racer& racer) const
 {

@@ -137,6 +137,7 @@ public:
     bool IsGhostCar(const Racer& racer) const override;
     bool IsOnMasterController(const Racer& racer) const override;
     bool HasReceivedRaceResults(const Racer& racer) const override;
+    bool HasReceivedArbitratedRaceResults(const Racer& racer) const override;
     StateID GetControlStateID(const Racer& racer) const override;
     void ResetHudMarkerArray(Racer& racer) override;
     const RacerSetup* GetRacerSetup(const Racer& racer) const override;

@@ -32,6 +32,7 @@ struct alignas(16) FakeRacer : MessageReceiver {
     bool ghost = false;
     bool onMasterPad = false;
     bool resultsReceived = false;
+    bool arbitrated = false;
     StateID controlState = STATE_Undefined;
     const RacerSetup* setup = nullptr;
     int gadgetPointsWorkedOut = 0;
@@ -84,6 +85,7 @@ public:
     bool IsGhostCar(const Racer& racer) const override { return Of(racer).ghost; }
     bool IsOnMasterController(const Racer& racer) const override { return Of(racer).onMasterPad; }
     bool HasReceivedRaceResults(const Racer& racer) const override { return Of(racer).resultsReceived; }
+    bool HasReceivedArbitratedRaceResults(const Racer& racer) const override { return Of(racer).arbitrated; }
     StateID GetControlStateID(const Racer& racer) const override { return Of(racer).controlState; }
     void ResetHudMarkerArray(Racer& racer) override { ++Of(racer).hudMarkerResets; }
     const RacerSetup* GetRacerSetup(const Racer& racer) const override { return Of(racer).setup; }

@@ -330,6 +330,33 @@ TEST_F(RaceStandingsTest, ANetworkRacesStragglersFinishBehindEveryFinisherInRunn
     EXPECT_EQ(FinishingOrder(), (std::vector<uint32_t>{0, 3, 1, 2}));
 }
 
+// A racer the host's agreed results placed (without counting it) keeps its
+// time when this console forces its stragglers home: this console's own
+// estimate would differ from the other consoles'.
+TEST_F(RaceStandingsTest, ANetworkRacesForcedFinishKeepsTheHostsAgreedResult)
+{
+    SetUpRace(kGameType_NetworkRace, 4, 3);
+    for (uint32_t id : {0u, 1u})
+        manager.racers[id].human = true;
+    PlaceAt(0, 3000.0f);
+    PlaceAt(1, 3000.0f);
+    PlaceAt(2, 1000.0f);
+    PlaceAt(3, 900.0f);
+    Info(0).m_uTotalTimeForCompletedLaps = At(3000);
+    Info(1).m_uTotalTimeForCompletedLaps = At(3100);
+    RaceHandler::AddFinisher(0, eFinish_Complete);
+    RaceHandler::AddFinisher(1, eFinish_Complete);
+    Info(2).m_uTotalTimeForCompletedLaps = At(5000);
+    RaceHandler::PokeFinisherData(3, 2, eFinish_DNF);
+    manager.racers[2].arbitrated = true;
+    RaceHandler::UpdateCurrentPositions();
+    RaceHandler::ForceRacersToFinish();
+    EXPECT_EQ(Info(2).m_uTotalTimeForCompletedLaps, At(5000));
+    EXPECT_EQ(RaceHandler::GetFinisherId(3), 2);
+    EXPECT_EQ(RaceHandler::GetReasonForFinishing(3u), eFinish_DNF) << "the straggler is still forced home";
+    EXPECT_GT(Info(3).m_uTotalTimeForCompletedLaps, At(3100));
+}
+
 TEST_F(RaceStandingsTest, ForcingTheRaceCompleteFinishesEveryoneAndKeepsFinishersTimes)
 {
     FakeMission& mission = UseMission();
