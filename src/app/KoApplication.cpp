@@ -37,6 +37,7 @@
 #include "control/AIProfileManager.h"
 #include "control/Control.h"
 #include "control/ControlStates.h"
+#include "devtools/CarViewerState.h"
 #include "devtools/DebugMenu.h"
 #include "devtools/VMStateObjects.h"
 #include "devtools/DebugMenuActions.h"
@@ -170,6 +171,13 @@ void ReleaseForest(KoRenderForest* forest)
     Tool3D_ForestReleased(forest);
     if (s_engineForestHooks.release != nullptr)
         s_engineForestHooks.release(forest);
+}
+
+// The car viewer while the race manager runs it; null otherwise.
+CarViewerState* ActiveCarViewer()
+{
+    const RaceManager* race = RaceManager::s_pInstance;
+    return race != nullptr && race->IsCarViewerActive() ? CarViewerState::s_pInstance : nullptr;
 }
 
 // What the loaders below the application reach it by: background frames,
@@ -733,9 +741,14 @@ void KoApplication::Update()
             RaceStep();
             BKTCameraManager::Update();
             Debug_SetBatch(0);
-        } else if (KoCameraManager::ms_bFreeCamActive) {
-            // A paused game can still be looked round with the free camera.
-            BKTCameraManager::Update();
+        } else {
+            // A paused game can still be looked round with the free camera,
+            // and the car viewer goes on.
+            CarViewerState* viewer = ActiveCarViewer();
+            if (viewer != nullptr)
+                viewer->UpdateLogic();
+            if (KoCameraManager::ms_bFreeCamActive || viewer != nullptr)
+                BKTCameraManager::Update();
         }
         GameTime::UpdateLogic();
     }
@@ -767,6 +780,8 @@ void KoApplication::RaceStep()
     race->PostPhysicsUpdate();
     AddCPUPerfMarker("RaceManager PostPhysics", GXColor{0, 0, 255, 200});
     race->UpdateGhosts();
+    if (CarViewerState* viewer = ActiveCarViewer())
+        viewer->UpdateLogic();
     g_achievementManager.UpdateDuringRaceAchievements();
 }
 
@@ -782,6 +797,8 @@ void KoApplication::PrepareForRendering()
     BKTCameraManager::PrepareForRendering(m_fLoopInterpolation);
     if (RaceManager::s_pInstance != nullptr)
         RaceManager::s_pInstance->PostCameraPrepareForRendering(frameStep);
+    if (CarViewerState* viewer = ActiveCarViewer())
+        viewer->PrepareForRendering(m_fLoopInterpolation);
 }
 
 void KoApplication::Render()
@@ -886,6 +903,8 @@ void KoApplication::RenderView(uint32_t view)
             g_hwCamera.ResetLockView();
     }
     KoFEScriptManager::OnRender();
+    if (CarViewerState* viewer = ActiveCarViewer())
+        viewer->Render();
     if (RaceManager::s_pInstance != nullptr) {
         RaceManager::s_pInstance->Render();
         if (BKTHost::s_pInstance != nullptr)
@@ -910,6 +929,8 @@ void KoApplication::StartAlphaPrimCollector()
 {
     s_pAlphaCollector->m_pNext = KoGlobalRenderState::ms_pCurrentPrimCollector;
     KoGlobalRenderState::ms_pCurrentPrimCollector = s_pAlphaCollector;
+    if (CarViewerState* viewer = ActiveCarViewer())
+        viewer->StartPrimCollector();
 }
 
 void KoApplication::StopAlphaPrimCollector() { KoGlobalRenderState::ms_pCurrentPrimCollector = nullptr; }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
+#include "foundation/VornHash.h"
 #include "resources/TrackSetup.h"
 #include "track/PostEffectDefinitions.h"
 
@@ -33,6 +35,25 @@ public:
 
     // Calls visit(level, definition) for every preset that takes part;
     // level(at, name hash) gives a preset's level at a location.
+    // A preset of that name, replaced when the table has one already; none
+    // when the table is full. The name is cut to fit.
+    static void AddDefinition(const char* name, float interpolationTime, const Parameters& data)
+    {
+        const uint32_t hash = Hash(name);
+        uint32_t slot = 0;
+        while (slot < m_numAttributeDefinitions && slot < Capacity && m_attributeDefinitions[slot].m_nameHash != hash)
+            ++slot;
+        if (slot >= Capacity)
+            return;
+        if (slot == m_numAttributeDefinitions)
+            ++m_numAttributeDefinitions;
+        Definition& d = m_attributeDefinitions[slot];
+        std::snprintf(d.m_name, sizeof d.m_name, "%s", name);
+        d.m_nameHash = hash;
+        d.m_fInterpolationTime = interpolationTime;
+        d.m_data = data;
+    }
+
     template <typename Level, typename Visit>
     static void Blend(const PostProcessLocation& at, Level level, Visit visit)
     {

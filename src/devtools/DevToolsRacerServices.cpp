@@ -1,5 +1,6 @@
 #include "devtools/DevToolsRacerServices.h"
 
+#include "devtools/CarViewerState.h"
 #include "devtools/DebugMenu.h"
 #include "racer/RacerToolServices.h"
 
@@ -9,6 +10,11 @@ class DevToolsRacerServices : public RacerToolServices {
 public:
     bool IsDebugMenuShown() const override { return DebugMenu::IsActive(); }
     void ShowDebugMenu(bool show) override { DebugMenu::Show(show); }
+    void ApprovalViewerShowAnimations(int32_t command) override
+    {
+        if (CarViewerState* viewer = CarViewerState::s_pInstance; viewer != nullptr)
+            viewer->ApprovalViewerShowAnimations(static_cast<uint32_t>(command));
+    }
 };
 
 DevToolsRacerServices s_services;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "devtools/CarViewerState.h"
 #include "devtools/IStateObject.h"
 #include "devtools/RenderTestState.h"
 #include "foundation/VornHash.h"
@@ -25,6 +26,7 @@ struct Factory {
 };
 
 const Factory kFactories[] = {
+    {Hash("CarViewer"), []() -> IStateObject* { return new CarViewerState; }},
     {Hash("RenderTest"), []() -> IStateObject* { return new RenderTestState; }},
     // The avatar test has only the base's empty phases.
     {Hash("AvatarTest"), []() { return new IStateObject; }},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../script/debug/MemoryTransport.h"
+#include "MinePreview.h"
 #include "ModelImage.h"
 #include "ModelText.h"
 #include "PreviewWriter.h"
@@ -190,14 +191,9 @@ namespace {
 // the socket transport, arrives whole and builds its forest.
 TEST(PreviewLinkSocketTest, TheMineModelArrivesOverLoopback)
 {
-    std::ifstream in(std::string(KART_CONTENT_DIR) + "/models/mine.model");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<std::pair<std::string, model::Forest>> forests;
     std::string error;
-    ASSERT_TRUE(model::ParseModelText(text.str(), forests, error)) << error;
-    const model::Images images = model::BuildForest(forests.front().second);
-    const std::vector<uint8_t> stream = model::PreviewStream("mine.vif", images);
+    const std::vector<uint8_t> stream = MinePreviewStream(error);
+    ASSERT_FALSE(stream.empty()) << error;
 
     VrnScriptVMDebugTransportSockets transport(0, 0x7F000001);
     PreviewLink link(&transport, tty::kCarViewer);

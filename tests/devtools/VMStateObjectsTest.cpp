@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../scripthost/NativeCall.h"
+#include "devtools/CarViewerState.h"
 #include "devtools/IStateObject.h"
 #include "foundation/VornHash.h"
 #include "scripthost/core/NativeFunctionTable.h"
@@ -54,6 +55,16 @@ TEST_F(VMStateObjectsTest, ModesAreMadeByNameAndCheckedWhenUsed)
     const VMValue strange = NativeCall(Native("StateObject_OnUpdate")).Value(Opaque(stranger)).Run();
     EXPECT_NE(strange.m_type, SCVT_INT);
     delete stranger;
+}
+
+// The car viewer made by name is the one its natives reach.
+TEST_F(VMStateObjectsTest, TheCarViewerMadeByNameIsTheViewerInstance)
+{
+    const VMValue viewer = NativeCall(Native("StateObject_Create")).Uint(Hash("CarViewer")).Run();
+    ASSERT_NE(viewer.m_data.GetPointer(), nullptr);
+    EXPECT_EQ(static_cast<const IStateObject*>(viewer.m_data.GetPointer()),
+              static_cast<const IStateObject*>(CarViewerState::s_pInstance));
+    EXPECT_EQ(GetCarViewerLink(), CarViewerState::s_pInstance);
 }
 
 } // namespace

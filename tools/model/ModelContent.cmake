@@ -3,9 +3,11 @@
 # each content/models/traffic/NAME.model "Traffic/NAME.vif" and each
 # content/tracks/TRACK/NAME.model (a track's cameras) "Tracks/NAME.vif" and
 # each content/models/viewer/NAME.model (the developer tools' models)
-# "Resource/NAME.vif", each with its graphics companion (".vig").
+# "Resource/NAME.vif" (content/models/viewer/Tracks: "Resource/Tracks"), each
+# with its graphics companion (".vig").
 set(KART_MODEL_OUTPUTS)
-foreach(folder IN ITEMS "models:Items" "models/racers:Racers" "models/traffic:Traffic" "tracks/*:Tracks" "models/viewer:Resource")
+foreach(folder IN ITEMS "models:Items" "models/racers:Racers" "models/traffic:Traffic" "tracks/*:Tracks" "models/viewer:Resource"
+                    "models/viewer/Tracks:Resource/Tracks")
   string(REPLACE ":" ";" pair ${folder})
   list(GET pair 0 source_dir)
   list(GET pair 1 disc_dir)

@@ -1,0 +1,249 @@
+#include "devtools/CarViewerState.h"
+
+#include <gtest/gtest.h>
+
+#include "../race/RaceManagerHarbour.h"
+#include "../script/debug/MemoryTransport.h"
+#include "MinePreview.h"
+#include "VrnScriptDebugClient.h"
+#include "camera/BKTCameraManager.h"
+#include "collision/EmCollisionRayCastResult.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "objects/BKTDynamicObject.h"
+#include "objects/BKTObjectFactory.h"
+#include "race/RaceTypes.h"
+#include "racer/RacerRenderComponent.h"
+#include "racer/anim/RacerAnimation.h"
+#include "vehicle/Vehicle.h"
+
+namespace {
+
+constexpr uint32_t kReactionFirst = 0xA7A4B00F;
+constexpr uint32_t kReactionLast = Hash("NodeTauntSelectLeft");
+
+TEST(CarViewerStateTest, TheReactionCycleWrapsBothWaysAndKeepsStrangers)
+{
+    EXPECT_EQ(CarViewerState::StepReaction(kReactionLast, true), kReactionFirst);
+    EXPECT_EQ(CarViewerState::StepReaction(kReactionFirst, false), kReactionLast);
+    EXPECT_EQ(CarViewerState::StepReaction(kReactionFirst, true), 0x7CAD4E8Cu);
+    EXPECT_EQ(CarViewerState::StepReaction(Hash("NodeTauntSelectFwd"), true), Hash("NodeTauntSelectBack"));
+    EXPECT_EQ(CarViewerState::StepReaction(1234u, true), 1234u);
+    // Eleven steps forward come back to the start.
+    uint32_t reaction = kReactionFirst;
+    for (int i = 0; i < 11; ++i)
+        reaction = CarViewerState::StepReaction(reaction, true);
+    EXPECT_EQ(reaction, kReactionFirst);
+}
+
+TEST(CarViewerStateTest, AnItemNameGivesTheGadgetOfItsFirstWord)
+{
+    const struct {
+        const char* name;
+        uint32_t gadget;
+    } cases[] = {
+        {"Super Dash x3", 0xBA8E1DCA}, {"Dash", 0x53EB2F26},      {"Land Mine", 0x805C3C3B},
+        {"Mortar", 0x805C3C3B},        {"Revenge Dash", 0xB678E022}, {"Rainbow", 0x84917C21},
+        {"Banana", 0},                 {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CarViewerState::GadgetForItem(c.name), c.gadget) << c.name;
+}
+
+TEST(CarViewerStateTest, TheGroundIsThePlaneAtHeightZero)
+{
+    const KoVector3 down(0.0f, -1.0f, 0.0f);
+    EmCollisionRayCastResult hit;
+    ASSERT_TRUE(CarViewerState::DoRayCheck(KoVector3(0.0f, 1.0f, 0.0f), down, KoFloatInVec(2.0f), &hit));
+    EXPECT_FLOAT_EQ(hit.m_fIntersectDistance.v, 1.0f);
+    EXPECT_EQ(hit.m_vContactPoint, KoVector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(hit.m_vContactNormal, KoVector3(0.0f, 1.0f, 0.0f));
+    EmCollisionRayCastResult miss;
+    EXPECT_FALSE(CarViewerState::DoRayCheck(KoVector3(0.0f, 1.0f, 0.0f), down, KoFloatInVec(0.5f), &miss));
+    EXPECT_FALSE(CarViewerState::DoRayCheck(KoVector3(0.0f, 1.0f, 0.0f), KoVector3(0.0f, 1.0f, 0.0f),
+                                            KoFloatInVec(5.0f), &miss));
+    EXPECT_FALSE(CarViewerState::DoRayCheck(KoVector3(0.0f, -1.0f, 0.0f), down, KoFloatInVec(5.0f), &miss));
+}
+
+TEST(CarViewerStateTest, WhileEffectsReloadOnlyEffectsFoldersAreLoadedAgain)
+{
+    CarViewerState viewer(nullptr);
+    EXPECT_TRUE(viewer.IsReloading("Racers/blaze.vif"));
+    viewer.m_bReloadingFX = true;
+    EXPECT_TRUE(viewer.IsReloading("Racers\\FX\\blaze.vif"));
+    EXPECT_TRUE(viewer.IsReloading("Racers/FX/blaze.vif"));
+    EXPECT_FALSE(viewer.IsReloading("Racers/blaze.vif"));
+    EXPECT_FALSE(viewer.IsReloading("Racers/FXblaze.vif"));
+}
+
+TEST(CarViewerStateTest, TheLastViewerMadeIsTheOneReachedAndLeavingUnentered)
+{
+    {
+        CarViewerState first(nullptr);
+        {
+            CarViewerState second(nullptr);
+            EXPECT_EQ(CarViewerState::s_pInstance, &second);
+            EXPECT_EQ(GetCarViewerLink(), &second);
+            second.OnExit(); // never entered: nothing to undo
+        }
+        EXPECT_EQ(CarViewerState::s_pInstance, nullptr);
+        first.ShowGhost(0x0FFFFFFF); // no race: nothing
+    }
+    EXPECT_EQ(CarViewerState::s_pInstance, nullptr);
+    EXPECT_EQ(GetCarViewerLink(), nullptr);
+}
+
+// The viewer on the sample disc, over one harbour racer in the car-viewer
+// game type, with the link in memory.
+class CarViewerHarbourTest : public RaceManagerHarbour {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RaceManagerHarbour::SetUp());
+        InstallRacerAnimation({}); // the models' animators, as start-up installs them
+        ASSERT_NO_FATAL_FAILURE(Describe(kGameType_CarViewer, 1, 1));
+        Place();
+        BKTCameraManager::ms_pRacers[0] = manager->GetRacer(0); // the racer of view 0
+        m_transport = new MemoryTransport;
+        m_viewer = std::make_unique<CarViewerState>(m_transport);
+        m_viewer->OnEnter();
+        for (int i = 0; i < 200 && m_viewer->m_eMode != CarViewerState::kViewer; ++i) {
+            ResourceManager::s_pResourceManager->Update();
+            m_viewer->UpdateLogic();
+        }
+        ASSERT_EQ(m_viewer->m_eMode, CarViewerState::kViewer);
+    }
+    void TearDown() override
+    {
+        m_viewer.reset();
+        BKTCameraManager::ms_pRacers[0] = nullptr;
+        RemoveRacerAnimation();
+        RaceManagerHarbour::TearDown();
+    }
+    Racer& LocalRacer() { return *RaceManager::GetLocalRacer(0); }
+    RacerRenderComponent& Render() { return *LocalRacer().m_pRenderComponent; }
+    // Where road tile `tile`'s first instance stands after this frame's
+    // placement.
+    KoVector3 TilePosition(uint32_t tile) const
+    {
+        const KoRenderInstance* instance = FirstInstance(m_viewer->m_pEnvironment[tile]);
+        return instance != nullptr ? instance->m_pWorldMatrices[0].m_vTran.AsKoVector3() : KoVector3(-1, -1, -1);
+    }
+    static const KoRenderInstance* FirstInstance(const BKTObjectFactory* factory)
+    {
+        if (factory == nullptr)
+            return nullptr;
+        return factory->m_pStaticInstanceList != nullptr ? factory->m_pStaticInstanceList
+                                                         : factory->m_pObjectList->m_pInstance;
+    }
+    static bool Enabled(const BKTDynamicObject* model) { return (model->m_uFlags & BKTDynamicObject::kEnabled) != 0; }
+    static bool BranchShown(const KoRenderInstance& instance, const char* branch)
+    {
+        const unsigned int index = instance.GetBranchIndex(Hash(branch));
+        constexpr uint8_t on = KoRenderInstance::kVisOverride | KoRenderInstance::kVisOverrideOn;
+        return index != 0xFFFFFFFFu && (instance.m_pVisibilityFlags[index] & on) == on;
+    }
+
+    MemoryTransport* m_transport = nullptr; // the viewer's
+    std::unique_ptr<CarViewerState> m_viewer;
+};
+
+TEST_F(CarViewerHarbourTest, EnteringLoadsTheEnvironmentAndLeavingUndoesIt)
+{
+    EXPECT_TRUE(manager->IsCarViewerActive());
+    EXPECT_NE(m_viewer->m_pSkydome, nullptr);
+    for (BKTObjectFactory* tile : m_viewer->m_pEnvironment)
+        EXPECT_NE(tile, nullptr);
+    EXPECT_NE(m_viewer->m_pVehicleLightInstances, nullptr);
+    EXPECT_EQ(Vehicle::ms_pCarViewerRayTest != nullptr, true);
+    EXPECT_NE(LocalRacer().m_uCheats & Racer::kCheat_InfiniteBoost, 0u);
+    EXPECT_EQ(m_viewer->m_uSurfaceType, g_surfaceTypes[0].mNameHash);
+    m_viewer->OnExit();
+    m_viewer->OnExit();
+    EXPECT_FALSE(manager->IsCarViewerActive());
+    EXPECT_EQ(m_viewer->m_pSkydome, nullptr);
+    EXPECT_EQ(m_viewer->m_pEnvironment[8], nullptr);
+    EXPECT_EQ(Vehicle::ms_pCarViewerRayTest, nullptr);
+    EXPECT_EQ(LocalRacer().m_uCheats & Racer::kCheat_InfiniteBoost, 0u);
+}
+
+TEST_F(CarViewerHarbourTest, TheRoadRunsFromBehindToAheadAndRepeatsEveryTile)
+{
+    m_viewer->PrepareForRendering(KoFloatInVec(1.0f));
+    const KoVector3 first = TilePosition(0);
+    const KoVector3 last = TilePosition(8);
+    EXPECT_NEAR((last - first).GetLength().v, 320.0f, 1e-3f);
+    EXPECT_NEAR(first.y, 0.0f, 1e-5f);
+    // Scrolled by 45 the road stands as scrolled by 5.
+    m_viewer->m_fOldEnvironmentDist = m_viewer->m_fEnvironmentDist = KoFloatInVec(45.0f);
+    m_viewer->PrepareForRendering(KoFloatInVec(1.0f));
+    const KoVector3 at45 = TilePosition(3);
+    m_viewer->m_fOldEnvironmentDist = m_viewer->m_fEnvironmentDist = KoFloatInVec(5.0f);
+    m_viewer->PrepareForRendering(KoFloatInVec(1.0f));
+    EXPECT_NEAR((TilePosition(3) - at45).GetLength().v, 0.0f, 1e-3f);
+    EXPECT_NEAR((TilePosition(3) - (first + (last - first) * (3.0f / 8.0f))).GetLength().v, 5.0f, 1e-3f);
+}
+
+TEST_F(CarViewerHarbourTest, TheRoadShowsTheChosenSurfaceOrGrey)
+{
+    const auto shown = [this](const char* branch) {
+        return BranchShown(*FirstInstance(m_viewer->m_pEnvironment[4]), branch);
+    };
+    m_viewer->SetSurfaceType(Hash("grass"));
+    m_viewer->PrepareForRendering(KoFloatInVec(0.0f));
+    EXPECT_FALSE(shown("ROAD"));
+    EXPECT_FALSE(shown("GREY"));
+    m_viewer->Flags().m_bShowGreyRoad = true;
+    m_viewer->PrepareForRendering(KoFloatInVec(0.0f));
+    EXPECT_TRUE(shown("GREY"));
+    EXPECT_FALSE(shown("GRASS"));
+    m_viewer->SetSurfaceType(Hash("no such surface"));
+    EXPECT_EQ(m_viewer->m_uSurfaceType, CarViewerState::kNone);
+    EXPECT_EQ(m_viewer->m_uSurfaceTypeIndex, CarViewerState::kNone);
+}
+
+TEST_F(CarViewerHarbourTest, ViewModelsShowOneModelAtATimeAndZeroShowsAll)
+{
+    RacerRenderComponent& render = Render();
+    const BKTDynamicObject* vehicle = render.GetVehicleModel();
+    const BKTDynamicObject* driver = render.GetDriverModel();
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_NE(driver, nullptr);
+    m_viewer->Flags().m_uOrthogonalView = 3;
+    m_viewer->SetViewModels(1);
+    EXPECT_TRUE(Enabled(vehicle));
+    EXPECT_FALSE(Enabled(driver));
+    m_viewer->SetViewModels(2);
+    EXPECT_FALSE(Enabled(vehicle));
+    EXPECT_TRUE(Enabled(driver));
+    m_viewer->SetViewModels(0);
+    EXPECT_EQ(m_viewer->Flags().m_uOrthogonalView, 0u);
+    EXPECT_TRUE(Enabled(vehicle));
+    EXPECT_TRUE(Enabled(driver));
+}
+
+TEST_F(CarViewerHarbourTest, TheMinesModelFromThePcToolBecomesThePreview)
+{
+    std::string error;
+    const std::vector<uint8_t> stream = MinePreviewStream(error);
+    ASSERT_FALSE(stream.empty()) << error;
+    DebugStreamReader reader;
+    reader.Feed(stream.data(), stream.size());
+    DebugClientPacket packet;
+    while (reader.Next(&packet))
+        m_transport->incoming.push_back({packet.ident, packet.requestId, packet.body});
+    for (int i = 0; i < 4 && m_viewer->GetPreviewDynamicInstance() == nullptr; ++i)
+        m_viewer->UpdateLogic();
+    const BKTDynamicObject* preview = m_viewer->GetPreviewDynamicInstance();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->IsAnimating());
+    EXPECT_TRUE(RaceManager::g_bHideRacerModels);
+    // Attached, the racer shows beside it.
+    m_viewer->Flags().m_bPreviewAttached = true;
+    m_viewer->UpdateLogic();
+    EXPECT_FALSE(RaceManager::g_bHideRacerModels);
+    m_viewer->OnExit();
+    EXPECT_EQ(m_viewer->m_pPreviewForest, nullptr);
+    EXPECT_FALSE(RaceManager::g_bHideRacerModels);
+}
+
+} // namespace
