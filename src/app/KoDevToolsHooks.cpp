@@ -57,6 +57,10 @@ eVirtualInputs VirtualInput(DevToolsInput input)
         return EVI_RightStickX;
     case DevToolsInput::RightStickY:
         return EVI_RightStickY;
+    case DevToolsInput::ButtonLeftStick:
+        return EVI_ButtonLeftStick;
+    case DevToolsInput::ButtonRightStick:
+        return EVI_ButtonRightStick;
     }
     return EVI_PadUp;
 }

@@ -54,6 +54,15 @@ public:
         d.m_data = data;
     }
 
+    // The data of the preset of that name, when there is one.
+    static void ChangeDefinition(const char* name, const Parameters& data)
+    {
+        const uint32_t hash = Hash(name);
+        for (uint32_t i = 0; i < m_numAttributeDefinitions && i < Capacity; ++i)
+            if (m_attributeDefinitions[i].m_nameHash == hash)
+                m_attributeDefinitions[i].m_data = data;
+    }
+
     template <typename Level, typename Visit>
     static void Blend(const PostProcessLocation& at, Level level, Visit visit)
     {

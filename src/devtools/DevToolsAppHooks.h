@@ -28,6 +28,8 @@ enum class DevToolsInput {
     LeftStickY,
     RightStickX,
     RightStickY,
+    ButtonLeftStick,
+    ButtonRightStick,
 };
 
 // Remote 0 as the toolkit's mouse: its pointer in screen pixels and the

@@ -5,6 +5,7 @@
 
 #include "devtools/CarViewerState.h"
 #include "devtools/IStateObject.h"
+#include "devtools/ModelViewerState.h"
 #include "devtools/RenderTestState.h"
 #include "foundation/VornHash.h"
 #include "scripthost/core/NativeArgs.h"
@@ -27,6 +28,7 @@ struct Factory {
 
 const Factory kFactories[] = {
     {Hash("CarViewer"), []() -> IStateObject* { return new CarViewerState; }},
+    {Hash("ModelViewer"), []() -> IStateObject* { return new ModelViewerState; }},
     {Hash("RenderTest"), []() -> IStateObject* { return new RenderTestState; }},
     // The avatar test has only the base's empty phases.
     {Hash("AvatarTest"), []() { return new IStateObject; }},

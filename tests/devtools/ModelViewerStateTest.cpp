@@ -1,0 +1,146 @@
+#include "devtools/ModelViewerState.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "TestDisc.h"
+#include "camera/BKTCameraPostProcessController.h"
+#include "devtools/DevToolsAppHooks.h"
+#include "devtools/KoDebugMenu.h"
+#include "devtools/KoDebugMenuItems.h"
+#include "engine/camera/KoFreeCam.h"
+#include "engine/light/KoLightManager.h"
+
+namespace {
+
+using namespace ModelViewer;
+
+// The master controller as the viewer reads it.
+struct ViewerPad {
+    std::set<DevToolsInput> held;
+    std::set<DevToolsInput> pressed;
+};
+ViewerPad* g_viewerPad = nullptr;
+
+class ModelViewerStateTest : public ::testing::Test {
+protected:
+    ModelViewerStateTest()
+    {
+        g_viewerPad = &m_pad;
+        m_saved = GetDevToolsAppHooks();
+        DevToolsAppHooks hooks;
+        hooks.held = [](DevToolsInput input) { return g_viewerPad->held.count(input) != 0; };
+        hooks.pressedOnce = [](DevToolsInput input) { return g_viewerPad->pressed.count(input) != 0; };
+        hooks.controllerConnected = [](int32_t controller) { return controller == 0; };
+        hooks.controllerValue = [](int32_t, DevToolsInput input) { return g_viewerPad->held.count(input) != 0 ? 1.0f : 0.0f; };
+        SetDevToolsAppHooks(hooks);
+        KoLightManager::Initialise();
+        m_viewer.OnEnter();
+    }
+    ~ModelViewerStateTest() override
+    {
+        m_viewer.OnExit();
+        SetDevToolsAppHooks(m_saved);
+        g_viewerPad = nullptr;
+        KoDebugPrint::Clear();
+    }
+    // One step with `held` held (pressed on the first step of a hold).
+    int Step(std::set<DevToolsInput> held, std::set<DevToolsInput> pressed = {})
+    {
+        m_pad.held = held;
+        m_pad.pressed = pressed;
+        return m_viewer.OnUpdate();
+    }
+    int CursorIndex() const
+    {
+        int index = 0;
+        for (KoDebugMenuItem* item = spVD->pMenu->m_pFirstItem; item != spVD->pMenu->m_pCurrentItem; item = item->m_pNext)
+            ++index;
+        return index;
+    }
+
+    TestDisc m_disc;
+    ViewerPad m_pad;
+    DevToolsAppHooks m_saved;
+    ModelViewerState m_viewer;
+};
+
+TEST_F(ModelViewerStateTest, AHeldDirectionRepeatsAtOnceEverySixteenThenEverySecondStep)
+{
+    std::vector<int> moves;
+    for (int step = 1; step <= 68; ++step) {
+        const int before = CursorIndex();
+        Step({DevToolsInput::PadDown});
+        if (CursorIndex() != before)
+            moves.push_back(step);
+    }
+    EXPECT_EQ(moves, (std::vector<int>{1, 16, 32, 48, 64, 66, 68}));
+    Step({});
+    const int before = CursorIndex();
+    Step({DevToolsInput::PadDown});
+    EXPECT_EQ(CursorIndex(), before + 1) << "a new hold fires at once";
+}
+
+TEST_F(ModelViewerStateTest, StartLeavesBeforeAnyOtherInputOfTheStep)
+{
+    EXPECT_EQ(Step({DevToolsInput::ButtonRight}, {DevToolsInput::ButtonStart, DevToolsInput::ButtonRight}), 1);
+    EXPECT_TRUE(spVD->pMenu->IsVisible());
+    EXPECT_EQ(Step({}, {DevToolsInput::ButtonRight}), 0);
+    EXPECT_FALSE(spVD->pMenu->IsVisible());
+    Step({}, {DevToolsInput::ButtonBottom});
+    EXPECT_TRUE(spVD->pMenu->IsVisible());
+}
+
+TEST_F(ModelViewerStateTest, WithAPageOpenTheDPadDrivesTheMenuNotTheCamera)
+{
+    g_FreeCam.m_fFrameRotateX = g_FreeCam.m_fFrameRotateY = g_FreeCam.m_fFrameMoveY = 0.0f;
+    Step({DevToolsInput::LeftPadX, DevToolsInput::LeftPadY, DevToolsInput::ButtonTop});
+    EXPECT_EQ(g_FreeCam.m_fFrameRotateX, 0.0f);
+    EXPECT_EQ(g_FreeCam.m_fFrameRotateY, 0.0f);
+    EXPECT_EQ(g_FreeCam.m_fFrameMoveY, 1.0f);
+    Step({}, {DevToolsInput::ButtonRight}); // closed
+    Step({DevToolsInput::LeftPadX, DevToolsInput::ButtonLeftStick});
+    EXPECT_EQ(g_FreeCam.m_fFrameRotateX, 1.0f);
+    EXPECT_EQ(g_FreeCam.m_fFrameMoveY, 1.0f);
+}
+
+TEST_F(ModelViewerStateTest, TheOpenMenuEditsTheFogLive)
+{
+    *spVD->pFogStartDistance = 0.0f;
+    Step({});
+    const auto defaultFog = [] {
+        for (uint32_t i = 0; i < FogController::m_numAttributeDefinitions; ++i)
+            if (FogController::m_attributeDefinitions[i].m_nameHash == Hash("Default"))
+                return FogController::m_attributeDefinitions[i].m_data.m_startDistance;
+        return -1.0f;
+    };
+    EXPECT_EQ(defaultFog(), 0.0f);
+    *spVD->pFogStartDistance = 120.0f;
+    Step({});
+    EXPECT_EQ(defaultFog(), 120.0f);
+}
+
+TEST_F(ModelViewerStateTest, ReEnteringKeepsTheSpeedBonesAndValuesAndResetsTheEnumerations)
+{
+    *spVD->pAnimate = 0;
+    *spVD->pCamera = 1;
+    *spVD->pAnimationSpeed = 0.5f;
+    spVD->cameraSpeedToggle = 3;
+    spVD->bDrawBones = true;
+    spVD->pShadowColor->x = 1.0f;
+    // A script holding the speed's variable keeps it alive between entries.
+    VrnScriptVM::CreateGlobalVariable(Hash("Animation Speed"));
+    m_viewer.OnExit();
+    m_viewer.OnEnter();
+    VrnScriptVM::RemoveGlobalVariable(Hash("Animation Speed"));
+    EXPECT_EQ(spVD->pAnimate->get<int>(), 1);
+    EXPECT_EQ(spVD->pCamera->get<int>(), 0);
+    EXPECT_EQ(spVD->pAnimationSpeed->get<float>(), 0.5f);
+    EXPECT_EQ(spVD->cameraSpeedToggle, 3);
+    EXPECT_TRUE(spVD->bDrawBones);
+    EXPECT_EQ(spVD->pShadowColor->x, 0.0f);
+    EXPECT_EQ(spVD->numLightGroups, 1u) << "the group \"None\" alone without the debug lights";
+}
+
+} // namespace
