@@ -2,6 +2,7 @@
 
 #include "app/KoApplication.h"
 #include "app/KoPlatform.h"
+#include "app/WiiDisplay.h"
 #include "app/WiiHiResScreenShots.h"
 #include "app/WiiTimingBars.h"
 #include "app/input/VrnController.h"
@@ -226,6 +227,7 @@ void InstallDevToolsAppHooks()
     hooks.drawToolFrame = DrawToolFrame;
     hooks.setupScreenshotUI = SetupScreenshotUI;
     hooks.highResScreenShotMenu = HighResScreenShotMenu;
+    hooks.setClearColour = DispSetClearColour;
     SetDevToolsAppHooks(hooks);
 }
 

@@ -77,6 +77,8 @@ struct DevToolsAppHooks {
     // `draw` (may be null) runs after the 3-D scene begins.
     void (*drawToolFrame)(void (*draw)(void* context), void* context) = nullptr;
     void (*setupScreenshotUI)() = nullptr;
+    // The display's clear colour, packed 0xAARRGGBB.
+    void (*setClearColour)(uint32_t argb) = nullptr;
     void (*highResScreenShotMenu)(int x, int& y, UIWindow* window) = nullptr;
 };
 

@@ -34,6 +34,13 @@ namespace {
 constexpr const char* kDebugLightsFile = "Resource/DebugLights.vif";
 constexpr uint32_t kMenuColour = 0xFFFFFF00u;
 constexpr KoDebugPrintColour kStatistics{0, 0, 0, 0x40};
+constexpr uint32_t kClearColour = 0xFF4080C0u; // the "Background color" item's first colour
+
+void SetClearColour(uint32_t argb)
+{
+    if (const DevToolsAppHooks& hooks = GetDevToolsAppHooks(); hooks.setClearColour != nullptr)
+        hooks.setClearColour(argb);
+}
 
 VMValue IntValue(int v)
 {
@@ -381,6 +388,7 @@ void ModelViewerState::OnRender()
     if (spVD == nullptr)
         return;
     SViewerData& vd = *spVD;
+    SetClearColour(kClearColour);
     KoCameraManager::ActivateView(0);
     vd.pMenu->Render(static_cast<int>(kMenuColour));
     vd.pOutliner->Render(static_cast<int>(kMenuColour));
@@ -438,6 +446,7 @@ void ModelViewerState::OnExit()
     SViewerData& vd = *spVD;
     KoDebugPrint::SetWidthScale(1.0f);
     KoDebugPrint::SetHeightScale(1.0f);
+    SetClearColour(0);
     KoLightManager::SetCurrentLightGroup(KoLightManager::kDefaultGroup);
     vd.pFocusInstance = nullptr;
     vd.iFocusForest = -1;
