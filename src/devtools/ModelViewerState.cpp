@@ -7,6 +7,7 @@
 #include "devtools/FileMenu.h"
 #include "devtools/KoDebugMenu.h"
 #include "devtools/KoDebugMenuItems.h"
+#include "devtools/ModelViewerPreviews.h"
 #include "devtools/RenderTestState.h"
 #include "engine/camera/KoFreeCam.h"
 #include "engine/debug/KoDebugPrint.h"
@@ -19,7 +20,6 @@
 #include "engine/tree/KoRenderInstance.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
-#include "objects/BKTDynamicObject.h"
 #include "objects/BKTObjectFactory.h"
 #include "platform/DebugChannels.h"
 #include "resources/ForestManager.h"
@@ -56,7 +56,6 @@ VMValue FloatValue(float v)
     return value;
 }
 
-int IntOf(const VMValue* value) { return value != nullptr ? value->get<int>() : 0; }
 float FloatOf(const VMValue* value) { return value != nullptr ? value->get<float>() : 0.0f; }
 
 // Each menu value lives in the script global named by its label.
@@ -96,21 +95,12 @@ void AddFunction(KoDebugMenu* menu, const char* label, void (*function)(const ch
     menu->Add(new KoFunctionMenuItem(label, function, ""));
 }
 
-// A chosen file is recorded; loading it into preview entries is the
-// previews' work.
-void LoadModel(char* path)
-{
-    std::snprintf(spVD->loadingPath, sizeof spVD->loadingPath, "%s", path);
-    spVD->pFileMenu->Reset();
-    spVD->pMenu->Hide();
-}
-
 VMValue* FogGlobal(const char* name) { return VrnScriptVM::CreateGlobalVariable(Hash(name)); }
 
 void BuildMenu(SViewerData& vd)
 {
     KoDebugMenu* menu = vd.pMenu;
-    AddFunction(menu, "Reload current model [F5]  ", [](const char*) {});
+    AddFunction(menu, "Reload current model [F5]  ", ReloadCurrentModel);
     menu->Add(vd.pFileMenu);
     KoEnumMenuItem* grid = AddMenu(menu, "Grid                 [G]   ");
     const struct {
@@ -135,7 +125,7 @@ void BuildMenu(SViewerData& vd)
     vd.pSelectedOnly = AddMenu(menu, "View Selected Only   [V]", "Off", "On");
     vd.pRefocusCamera = AddMenu(menu, "Refocus camera on selection", "Off", "On");
     AddFunction(menu, "TTY Dump Selected          ", [](const char*) {});
-    AddFunction(menu, "Restart Animations   [R]", [](const char*) {});
+    AddFunction(menu, "Restart Animations   [R]", RestartAnimations);
     vd.pFogStartDistance = AddValue(menu, "Fog_StartDistance", 0.0f, 1e14f, 10.0f, 3000.0f);
     vd.pFogEndDistance = AddValue(menu, "Fog_EndDistance", 0.0f, 1e14f, 10.0f, 5000.0f);
     vd.pFogStartDensity = AddValue(menu, "Fog_StartDensity", 0.0f, 1.0f, 0.05f, 0.0f);
@@ -201,14 +191,13 @@ void HandlePad(SViewerData& vd)
         vd.pMenu->Show();
 }
 
-KoFreeCam& ActiveCamera(const SViewerData& vd) { return IntOf(vd.pCamera) != 0 ? sFreeCam2 : g_FreeCam; }
+KoFreeCam& ActiveCamera(const SViewerData& vd) { return MenuInt(vd.pCamera) != 0 ? sFreeCam2 : g_FreeCam; }
 
 template <typename Visit>
 void ForEachPreview(const SViewerData& vd, Visit visit)
 {
     for (int32_t i = 0; vd.pPreviewForests != nullptr && i < vd.maxPreviewForests; ++i)
-        if (vd.pPreviewForests[i].pFactory != nullptr)
-            visit(*vd.pPreviewForests[i].pFactory);
+        visit(vd.pPreviewForests[i].ObjectFactory);
 }
 
 // Fog, bloom and the shadow colour follow the menu while it is open.
@@ -236,7 +225,7 @@ void EditLive(SViewerData& vd)
     bloom.m_vDimBloomPersistence = bloom.m_vBrightBloomPersistence = lanes(vd.pBloomPersistence);
     bloom.m_fLowerThreshold = bloom.m_fUpperThreshold = 1.0f;
     bloom.m_fDimBloomSaturation = bloom.m_fBrightBloomSaturation = FloatOf(vd.pBloomSaturation);
-    bloom.m_bFakeBloom = IntOf(vd.pFakeBloom) != 0;
+    bloom.m_bFakeBloom = MenuInt(vd.pFakeBloom) != 0;
     BloomController::ChangeDefinition("Default", bloom);
 
     if (const KoLightGroup* group = KoLightManager::GetCurrentLightGroup(); group != nullptr && group->HasShadowLight())
@@ -244,14 +233,13 @@ void EditLive(SViewerData& vd)
             light->SetShadowColour(*vd.pShadowColor);
     if (const float speed = FloatOf(vd.pAnimationSpeed); speed != vd.fAnimSpeed) {
         vd.fAnimSpeed = speed;
-        ForEachPreview(vd, [speed](BKTObjectFactory& factory) {
-            for (BKTDynamicObject* object = factory.m_pObjectList; object != nullptr; object = object->m_pNext)
-                object->SetAnimSpeed(speed);
-        });
+        SetAnimationSpeed();
     }
 }
 
 } // namespace
+
+int MenuInt(const VMValue* value) { return value != nullptr ? value->get<int>() : 0; }
 
 SViewerData::SViewerData() : pTransport(NewPreviewTransport()), link(pTransport, tty::kModelViewer) {}
 
@@ -290,17 +278,6 @@ void UpdateFreeCam(KoFreeCam& camera, int controller, bool frozen)
     camera.SetFrameRotationX(value(DevToolsInput::LeftPadX));
 }
 
-void AddViewerLightGroup(const char* name)
-{
-    if (spVD == nullptr || spVD->numLightGroups >= SViewerData::kMaxLightGroups)
-        return;
-    const uint32_t id = Hash(name);
-    KoLightManager::SetCurrentLightGroup(KoLightManager::AddLightGroup(id));
-    spVD->lightGroupHashes[spVD->numLightGroups++] = id;
-    if (spVD->pLightMenu != nullptr)
-        spVD->pLightMenu->AddNameValuePair(name, IntValue(static_cast<int>(id)));
-}
-
 void ZeroCamera(const char*) { ActiveCamera(*spVD).m_Position = KoVector3(0.0f, 0.0f, 0.0f); }
 
 void ShowOutliner(const char*)
@@ -313,31 +290,29 @@ void SetDrawBones(const char*) { spVD->bDrawBones = !spVD->bDrawBones; }
 
 } // namespace ModelViewer
 
-using namespace ModelViewer;
-
 void ModelViewerState::OnEnter()
 {
     KoCameraManager::SetCamera(&g_FreeCam, 0);
     g_FreeCam.Reset();
-    if (spVD == nullptr)
-        spVD = new SViewerData;
-    SViewerData& vd = *spVD;
-    vd.pFileMenu = new FileMenu("Models", "Resource", ".vif", LoadModel, true);
+    if (ModelViewer::spVD == nullptr)
+        ModelViewer::spVD = new ModelViewer::SViewerData;
+    ModelViewer::SViewerData& vd = *ModelViewer::spVD;
+    vd.pFileMenu = new FileMenu("Models", "Resource", ".vif", ModelViewer::LoadModel, true);
     vd.pMenu = new KoDebugMenu("Debug Menu", true);
     vd.pOutliner = new KoDebugMenu("Objects", false);
-    BuildMenu(vd);
+    ModelViewer::BuildMenu(vd);
     vd.maxPreviewForests = 64;
-    vd.pPreviewForests = new PreviewForest[static_cast<size_t>(vd.maxPreviewForests)];
+    vd.pPreviewForests = new ModelViewer::MayaPreviewForest[static_cast<size_t>(vd.maxPreviewForests)];
     vd.link.Start();
     vd.numLightGroups = 0;
-    AddViewerLightGroup("None");
+    ModelViewer::AddLightGroup("None");
     if (ResourceManager* resources = ResourceManager::s_pResourceManager; resources != nullptr) {
-        resources->LoadResource(kDebugLightsFile, Res_ViffFile, false, false);
-        resources->WaitLoad(kDebugLightsFile);
+        resources->LoadResource(ModelViewer::kDebugLightsFile, Res_ViffFile, false, false);
+        resources->WaitLoad(ModelViewer::kDebugLightsFile);
     }
     vd.pDebugLightForest = g_forestManager.FindForest(Hash("defaultlights.Forest"), 0u);
     if (vd.pDebugLightForest != nullptr && vd.pDebugLightForest->m_pForest.get() != nullptr) {
-        AddViewerLightGroup("defaultlights.Forest");
+        ModelViewer::AddLightGroup("defaultlights.Forest");
         vd.pDebugLightInstance = vd.pDebugLightForest->m_pForest->CreateAutoInstances(true);
     }
     KoDebugPrint::SetWidthScale(1.0f);
@@ -351,47 +326,50 @@ int ModelViewerState::OnUpdate()
 {
     if (DevToolsPressedOnce(DevToolsInput::ButtonStart))
         return 1;
-    if (spVD == nullptr)
+    if (ModelViewer::spVD == nullptr)
         return 0;
-    SViewerData& vd = *spVD;
+    ModelViewer::SViewerData& vd = *ModelViewer::spVD;
     KoCameraManager::Update();
-    HandlePad(vd);
+    ModelViewer::HandlePad(vd);
     if (vd.mode == 0) {
         const ResourceManager* resources = ResourceManager::s_pResourceManager;
-        if (resources == nullptr || !resources->IsLoading(vd.loadingPath))
+        if (resources == nullptr || !resources->IsLoading(vd.loadingPath)) {
+            ModelViewer::InstanceLoadedModels();
             vd.mode = 1;
+        }
     } else {
-        const bool frozen = PadPage(vd) != nullptr || DebugMenu::IsActive();
-        KoFreeCam& camera = ActiveCamera(vd);
+        const bool frozen = ModelViewer::PadPage(vd) != nullptr || DebugMenu::IsActive();
+        KoFreeCam& camera = ModelViewer::ActiveCamera(vd);
         if (KoCameraManager::GetCurrentCamera(-1) != &camera)
             KoCameraManager::SetCamera(&camera, 0);
-        UpdateFreeCam(camera, 0, frozen);
-        if (IntOf(vd.pAnimate) != 0)
-            ForEachPreview(vd, [](BKTObjectFactory& factory) { factory.Update(); });
+        ModelViewer::UpdateFreeCam(camera, 0, frozen);
+        if (ModelViewer::MenuInt(vd.pAnimate) != 0)
+            ModelViewer::ForEachPreview(vd, [](BKTObjectFactory& factory) { factory.Update(); });
     }
     if (vd.pMenu->IsVisible())
-        EditLive(vd);
-    KoLightManager::SetCurrentLightGroup(static_cast<unsigned int>(IntOf(vd.pLightMenu->GetValuePointer())));
+        ModelViewer::EditLive(vd);
+    KoLightManager::SetCurrentLightGroup(static_cast<unsigned int>(ModelViewer::MenuInt(vd.pLightMenu->GetValuePointer())));
+    ModelViewer::TryReceiveNetData();
     return 0;
 }
 
 void ModelViewerState::OnPrepareForRendering()
 {
-    if (spVD == nullptr)
+    if (ModelViewer::spVD == nullptr)
         return;
     const float f = GameTime::ms_fLogicSpeed * GameTime::ms_fTimeElapsedBase / (1000.0f * GameTime::ms_fLastFrameTime);
-    ForEachPreview(*spVD, [f](BKTObjectFactory& factory) { factory.PrepareForRendering(KoFloatInVec(f)); });
+    ModelViewer::ForEachPreview(*ModelViewer::spVD, [f](BKTObjectFactory& factory) { factory.PrepareForRendering(KoFloatInVec(f)); });
 }
 
 void ModelViewerState::OnRender()
 {
-    if (spVD == nullptr)
+    if (ModelViewer::spVD == nullptr)
         return;
-    SViewerData& vd = *spVD;
-    SetClearColour(kClearColour);
+    ModelViewer::SViewerData& vd = *ModelViewer::spVD;
+    ModelViewer::SetClearColour(ModelViewer::kClearColour);
     KoCameraManager::ActivateView(0);
-    vd.pMenu->Render(static_cast<int>(kMenuColour));
-    vd.pOutliner->Render(static_cast<int>(kMenuColour));
+    vd.pMenu->Render(static_cast<int>(ModelViewer::kMenuColour));
+    vd.pOutliner->Render(static_cast<int>(ModelViewer::kMenuColour));
     if (vd.mode == 0) {
         const uint32_t frame = KoGlobalRenderState::ms_CurrentRenderFrame;
         const auto c = static_cast<uint8_t>(255 - (frame & 0xFF));
@@ -402,12 +380,12 @@ void ModelViewerState::OnRender()
         const uint8_t r = low(), g = low(), b = low();
         KoDebugPrint(40, 1, KoDebugPrintColour{r, g, b, 255}, "Viewer Name: %s", vd.link.TargetName());
     } else {
-        KoDebugPrint(2, 0, kStatistics, "Trees:    %d", static_cast<int>(vd.treeQty));
-        KoDebugPrint(2, 1, kStatistics, "Branch:   %d", static_cast<int>(vd.branchQty));
-        KoDebugPrint(2, 2, kStatistics, "Mesh:     %d", static_cast<int>(vd.meshQty));
-        KoDebugPrint(2, 3, kStatistics, "Prim:     %d - (%d alpha)", static_cast<int>(vd.primQty),
+        KoDebugPrint(2, 0, ModelViewer::kStatistics, "Trees:    %d", static_cast<int>(vd.treeQty));
+        KoDebugPrint(2, 1, ModelViewer::kStatistics, "Branch:   %d", static_cast<int>(vd.branchQty));
+        KoDebugPrint(2, 2, ModelViewer::kStatistics, "Mesh:     %d", static_cast<int>(vd.meshQty));
+        KoDebugPrint(2, 3, ModelViewer::kStatistics, "Prim:     %d - (%d alpha)", static_cast<int>(vd.primQty),
                      static_cast<int>(vd.alphaPrimQty));
-        KoDebugPrint(2, 4, kStatistics, "Textures: %d", static_cast<int>(vd.textureQty));
+        KoDebugPrint(2, 4, ModelViewer::kStatistics, "Textures: %d", static_cast<int>(vd.textureQty));
         constexpr const char* kSpeeds[] = {"Slow [SHIFT]", "Norm [SHIFT]", "Fast [SHIFT]", "Zoom [SHIFT]"};
         KoDebugPrint(42, 1, "Camera:Free [C]");
         KoDebugPrint(60, 1, "%s", kSpeeds[vd.cameraSpeedToggle]);
@@ -420,12 +398,12 @@ void ModelViewerState::OnRender()
     }
     // "Only" hides what the current collector would draw at once: opaque
     // primitives; "Hide" drops what it collected: the transparent ones.
-    const int transparencies = IntOf(vd.pTransparencies);
+    const int transparencies = ModelViewer::MenuInt(vd.pTransparencies);
     KoNonPrimCollector none;
     IPrimCollector* current = KoGlobalRenderState::ms_pCurrentPrimCollector;
     if (transparencies == 2 && current != nullptr)
         current->m_pNext = &none;
-    ForEachPreview(vd, [](BKTObjectFactory& factory) { factory.Render(); });
+    ModelViewer::ForEachPreview(vd, [](BKTObjectFactory& factory) { factory.Render(); });
     if (transparencies == 1 && current != nullptr)
         current->Clear();
     if (transparencies == 2 && current != nullptr)
@@ -434,19 +412,19 @@ void ModelViewerState::OnRender()
 
 void ModelViewerState::OnRenderShadows()
 {
-    if (spVD == nullptr || IntOf(spVD->pShadows) == 0)
+    if (ModelViewer::spVD == nullptr || ModelViewer::MenuInt(ModelViewer::spVD->pShadows) == 0)
         return;
-    ForEachPreview(*spVD, [](BKTObjectFactory& factory) { factory.RenderShadow(); });
+    ModelViewer::ForEachPreview(*ModelViewer::spVD, [](BKTObjectFactory& factory) { factory.RenderShadow(); });
 }
 
 void ModelViewerState::OnExit()
 {
-    if (spVD == nullptr || spVD->pMenu == nullptr)
+    if (ModelViewer::spVD == nullptr || ModelViewer::spVD->pMenu == nullptr)
         return; // never entered, or already left
-    SViewerData& vd = *spVD;
+    ModelViewer::SViewerData& vd = *ModelViewer::spVD;
     KoDebugPrint::SetWidthScale(1.0f);
     KoDebugPrint::SetHeightScale(1.0f);
-    SetClearColour(0);
+    ModelViewer::SetClearColour(0);
     KoLightManager::SetCurrentLightGroup(KoLightManager::kDefaultGroup);
     vd.pFocusInstance = nullptr;
     vd.iFocusForest = -1;
@@ -454,9 +432,8 @@ void ModelViewerState::OnExit()
          collector = collector->m_pNext)
         collector->Clear();
     ViewerFrameFlush();
-    for (int32_t i = 0; i < vd.maxPreviewForests; ++i)
-        vd.pPreviewForests[i].Release();
-    delete[] vd.pPreviewForests;
+    delete[] vd.pPreviewForests; // each entry releases its forest
+
     vd.pPreviewForests = nullptr;
     if (ResourceManager* resources = ResourceManager::s_pResourceManager; resources != nullptr) {
         if (vd.loadingPath[0] != '\0')
@@ -468,7 +445,7 @@ void ModelViewerState::OnExit()
         vd.pDebugLightInstance = next;
     }
     if (ResourceManager* resources = ResourceManager::s_pResourceManager; resources != nullptr)
-        resources->UnloadResource(kDebugLightsFile);
+        resources->UnloadResource(ModelViewer::kDebugLightsFile);
     delete vd.pMenu;
     delete vd.pOutliner;
     vd.pMenu = nullptr;

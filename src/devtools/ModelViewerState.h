@@ -18,6 +18,7 @@ struct ForestHeader;
 namespace ModelViewer {
 
 using VMValue = VrnScriptVM::VMValue;
+struct MayaPreviewForest;
 
 // Everything the model viewer keeps, made on the first entry and kept for
 // later ones: the loading path, the camera speed and the bone switch carry
@@ -68,7 +69,7 @@ struct SViewerData {
     KoVector3* pShadowColor = nullptr;
     KoVector3* pClearColor = nullptr;
     VMValue* pCamera = nullptr;
-    PreviewForest* pPreviewForests = nullptr;
+    MayaPreviewForest* pPreviewForests = nullptr;
     int32_t maxPreviewForests = 64;
     int32_t iFocusForest = -1;
     KoRenderInstance* pFocusInstance = nullptr;
@@ -85,14 +86,15 @@ struct SViewerData {
 
 extern SViewerData* spVD;
 
+// A menu value as an integer; 0 without the value.
+int MenuInt(const VMValue* value);
+
 // The repeat of a held input: at once, every 16 steps, then from the 64th
 // step every second one.
 bool UpdateRepeatingButton(int input, bool held);
 // One step of `camera` from controller `controller`'s sticks (and, when not
 // frozen, its D-pad); frozen, the face buttons move it up and down.
 void UpdateFreeCam(KoFreeCam& camera, int controller, bool frozen);
-// A light group of the viewer: made current and offered under Lighting.
-void AddViewerLightGroup(const char* name);
 
 // The function items' callbacks.
 void ZeroCamera(const char*);

@@ -73,6 +73,14 @@ public:
             visit(entry.second.m_pForestHeader->m_pForest.get());
     }
 
+    // Each registered forest's record in turn, in name-hash order.
+    template <typename Visit>
+    void ForEachForestHeader(Visit visit) const
+    {
+        for (const auto& entry : m_forestData)
+            visit(*entry.second.m_pForestHeader);
+    }
+
 private:
     std::multimap<uint32_t, ForestAllocationTracker> m_forestData; // equal keys in link order
 };

@@ -9,6 +9,7 @@
 #include "devtools/DevToolsAppHooks.h"
 #include "devtools/KoDebugMenu.h"
 #include "devtools/KoDebugMenuItems.h"
+#include "devtools/ModelViewerPreviews.h"
 #include "engine/camera/KoFreeCam.h"
 #include "engine/light/KoLightManager.h"
 
@@ -141,6 +142,47 @@ TEST_F(ModelViewerStateTest, ReEnteringKeepsTheSpeedBonesAndValuesAndResetsTheEn
     EXPECT_TRUE(spVD->bDrawBones);
     EXPECT_EQ(spVD->pShadowColor->x, 0.0f);
     EXPECT_EQ(spVD->numLightGroups, 1u) << "the group \"None\" alone without the debug lights";
+}
+
+TEST_F(ModelViewerStateTest, EntriesKeepTheirPlacesWhenTheArrayGrows)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 65; ++i)
+        names.push_back("forest " + std::to_string(i));
+    for (int i = 0; i < 64; ++i)
+        TakeEntry(names[static_cast<size_t>(i)].c_str());
+    EXPECT_EQ(spVD->maxPreviewForests, 64);
+    MayaPreviewForest& last = TakeEntry(names[64].c_str());
+    EXPECT_EQ(spVD->maxPreviewForests, 128);
+    EXPECT_EQ(&last, &spVD->pPreviewForests[64]);
+    EXPECT_EQ(FindEntry("forest 10"), &spVD->pPreviewForests[10]);
+    FindEntry("forest 10")->Release();
+    EXPECT_EQ(FindEntry("forest 10"), nullptr);
+    EXPECT_EQ(&TakeEntry("again"), &spVD->pPreviewForests[10]) << "a free entry is taken first";
+}
+
+TEST_F(ModelViewerStateTest, LightGroupsAreOfferedUnderLightingAndDroppedAgain)
+{
+    KoEnumMenuItem& lighting = *spVD->pLightMenu;
+    AddLightGroup("a.vif");
+    AddLightGroup("b.vif");
+    EXPECT_EQ(spVD->numLightGroups, 3u);
+    EXPECT_STREQ(lighting.GetSelectedName(), "None");
+    EXPECT_TRUE(lighting.SetSelectionByName("b.vif"));
+    DropLightGroup("b.vif");
+    EXPECT_EQ(spVD->numLightGroups, 2u);
+    EXPECT_EQ(KoLightManager::GetLightGroup(Hash("b.vif")), nullptr);
+    EXPECT_STREQ(lighting.GetSelectedName(), "a.vif");
+    EXPECT_EQ(KoLightManager::GetCurrentLightGroup(), KoLightManager::GetLightGroup(Hash("a.vif")));
+    AddLightGroup("a.vif"); // once only
+    EXPECT_EQ(spVD->numLightGroups, 2u);
+    // The menu keeps the names, not copies.
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("group " + std::to_string(i));
+    for (const std::string& name : names)
+        AddLightGroup(name.c_str());
+    EXPECT_EQ(spVD->numLightGroups, 32u);
 }
 
 } // namespace
