@@ -137,6 +137,7 @@ public:
     void* m_pParam2;
     void* m_pParam3 = nullptr; // the caller's further data for its callbacks
     void* m_pParam4 = nullptr;
+    float m_fValue = 0.0f; // a value the caller's callbacks keep with the line
 };
 
 // A colour edited channel by channel, as RGB (0..1 each) or HSV (hue in

@@ -8,6 +8,7 @@
 #include "devtools/FileMenu.h"
 #include "devtools/KoDebugMenu.h"
 #include "devtools/KoDebugMenuItems.h"
+#include "devtools/ModelViewerOutliner.h"
 #include "devtools/ModelViewerState.h"
 #include "engine/camera/KoFreeCam.h"
 #include "engine/forest/KoRenderForest.h"
@@ -154,12 +155,6 @@ void MakeObjects(MayaPreviewForest& entry, bool playWithBlend)
         if (playWithBlend)
             object->PlayAnimation(kAuto, 1.0f, 1.0f, kPreviewLoopForever, 0.0f);
     }
-}
-
-void RepopulateOutliner()
-{
-    // The outliner's lines are rebuilt by the outliner itself when it lands;
-    // until then its page only offers its close item.
 }
 
 // The file is queued; the update makes its entries once it has loaded.
@@ -399,6 +394,13 @@ void FocusInstance(void* instance, void*)
     spVD->pFocusInstance = static_cast<KoRenderInstance*>(instance);
     spVD->iFocusForest = -1;
     FocusCamera(spVD->pFocusInstance, false);
+}
+
+void FocusPrim(void* primitive, void* meshToWorld)
+{
+    const KoVector4Image& sphere = static_cast<const KoRenderPrimitive*>(primitive)->m_CullSphere;
+    const KoVector3 centre = TransformPoint(KoVector3(sphere.x, sphere.y, sphere.z), *static_cast<const KoMatrix44*>(meshToWorld));
+    PlaceCamera(centre, std::max(1.0f, 2.0f * sphere.w));
 }
 
 void ForestAction(int action, void* forest, void*)

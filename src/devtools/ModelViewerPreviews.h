@@ -61,6 +61,8 @@ void TryReceiveNetData();
 void FocusCamera(KoRenderInstance* instance, bool chain);
 void FocusForest(void* forest, void*);
 void FocusInstance(void* instance, void*);
+// The camera looks at a primitive placed by its mesh-to-world matrix.
+void FocusPrim(void* primitive, void* meshToWorld);
 // Outliner action 0 unloads the forest.
 void ForestAction(int action, void* forest, void*);
 

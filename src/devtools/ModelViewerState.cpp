@@ -7,6 +7,7 @@
 #include "devtools/FileMenu.h"
 #include "devtools/KoDebugMenu.h"
 #include "devtools/KoDebugMenuItems.h"
+#include "devtools/ModelViewerOutliner.h"
 #include "devtools/ModelViewerPreviews.h"
 #include "devtools/RenderTestState.h"
 #include "engine/camera/KoFreeCam.h"
@@ -124,7 +125,7 @@ void BuildMenu(SViewerData& vd)
     AddFunction(menu, "Draw Bones\t\t  [B]", SetDrawBones);
     vd.pSelectedOnly = AddMenu(menu, "View Selected Only   [V]", "Off", "On");
     vd.pRefocusCamera = AddMenu(menu, "Refocus camera on selection", "Off", "On");
-    AddFunction(menu, "TTY Dump Selected          ", [](const char*) {});
+    AddFunction(menu, "TTY Dump Selected          ", TTYDumpSelected);
     AddFunction(menu, "Restart Animations   [R]", RestartAnimations);
     vd.pFogStartDistance = AddValue(menu, "Fog_StartDistance", 0.0f, 1e14f, 10.0f, 3000.0f);
     vd.pFogEndDistance = AddValue(menu, "Fog_EndDistance", 0.0f, 1e14f, 10.0f, 5000.0f);
@@ -299,7 +300,6 @@ void ModelViewerState::OnEnter()
     ModelViewer::SViewerData& vd = *ModelViewer::spVD;
     vd.pFileMenu = new FileMenu("Models", "Resource", ".vif", ModelViewer::LoadModel, true);
     vd.pMenu = new KoDebugMenu("Debug Menu", true);
-    vd.pOutliner = new KoDebugMenu("Objects", false);
     ModelViewer::BuildMenu(vd);
     vd.maxPreviewForests = 64;
     vd.pPreviewForests = new ModelViewer::MayaPreviewForest[static_cast<size_t>(vd.maxPreviewForests)];
@@ -317,6 +317,7 @@ void ModelViewerState::OnEnter()
     }
     KoDebugPrint::SetWidthScale(1.0f);
     KoDebugPrint::SetHeightScale(1.5f);
+    ModelViewer::RepopulateOutliner();
     FogController::AddDefinition("Default", 0.0f, FogParameters{});
     ExposureController::AddDefinition("Default", 0.0f, ExposureParameters{});
     BloomController::AddDefinition("Default", 0.0f, BloomParameters{});
