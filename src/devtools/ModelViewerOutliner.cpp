@@ -25,9 +25,9 @@ namespace ModelViewer {
 namespace {
 
 constexpr uint32_t kAlphaPrimitive = 0x200000;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kPink = 0xFF8080FFu;
-constexpr uint32_t kRed = 0xFF0000FFu;
+constexpr uint32_t kLineWhite = 0xFFFFFFFFu;
+constexpr uint32_t kLinePink = 0xFF8080FFu;
+constexpr uint32_t kLineRed = 0xFF0000FFu;
 
 class PrimCounter final : public IPrimitiveCallBack {
 public:
@@ -72,7 +72,7 @@ public:
         if (name == nullptr)
             return true;
         auto* line = new KoDebugFuncTreeItem(name, FocusPrim, primitive, m_pMeshToWorldMat);
-        line->m_overrideColour = (primitive->m_uPrimFlags & kAlphaPrimitive) != 0 ? kPink : kRed;
+        line->m_overrideColour = (primitive->m_uPrimFlags & kAlphaPrimitive) != 0 ? kLinePink : kLineRed;
         line->m_userData = reinterpret_cast<uintptr_t>(primitive);
         m_pMenu->AddChild(line);
         return true;
@@ -117,7 +117,7 @@ void AddMeshLine(KoDebugTreeItem* branchLine, const char* heading, KoRenderMesh*
     char text[512];
     const char* name = mesh->m_pName.get();
     std::snprintf(text, sizeof text, "%s%s", heading, name != nullptr ? name : "");
-    KoDebugTreeItem* meshLine = AddLine(branchLine, text, kWhite, mesh);
+    KoDebugTreeItem* meshLine = AddLine(branchLine, text, kLineWhite, mesh);
     OutlinerPrimRecursion prims(meshLine, world);
     mesh->ForAllPrimitives(prims);
 }

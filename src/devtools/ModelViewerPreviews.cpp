@@ -96,12 +96,6 @@ struct Box {
     }
 };
 
-KoVector3 TransformPoint(const KoVector3& p, const KoMatrix44& m)
-{
-    return m.m_vRowX.AsKoVector3() * p.x + m.m_vRowY.AsKoVector3() * p.y + m.m_vRowZ.AsKoVector3() * p.z +
-           m.m_vTran.AsKoVector3();
-}
-
 class PrimCollector final : public IPrimitiveCallBack {
 public:
     bool Apply(KoRenderPrimitive* primitive) override

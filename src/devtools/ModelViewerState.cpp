@@ -7,6 +7,7 @@
 #include "devtools/FileMenu.h"
 #include "devtools/KoDebugMenu.h"
 #include "devtools/KoDebugMenuItems.h"
+#include "devtools/ModelViewerDrawing.h"
 #include "devtools/ModelViewerOutliner.h"
 #include "devtools/ModelViewerPreviews.h"
 #include "devtools/RenderTestState.h"
@@ -238,9 +239,57 @@ void EditLive(SViewerData& vd)
     }
 }
 
+// The models with their collision shapes and boxes: the selection alone,
+// the focused instance or forest, or everything.
+template <typename Thing>
+void RenderWithOverlays(Thing& thing, int collisions, int boxes)
+{
+    if (collisions != 0)
+        RenderCollisionPrims(thing);
+    if (boxes != 0)
+        RenderPrimOOBBs(thing);
+    if (collisions != 2 && boxes != 2)
+        thing.Render();
+}
+
+void RenderInstanceWithOverlays(KoRenderInstance* instance, int collisions, int boxes)
+{
+    if (collisions != 0)
+        RenderCollisionPrims(instance);
+    if (boxes != 0)
+        RenderPrimOOBBs(instance);
+    if (collisions != 2 && boxes != 2)
+        instance->Render();
+}
+
+void RenderModels(SViewerData& vd)
+{
+    const int collisions = MenuInt(vd.pDrawCollisions);
+    const int boxes = MenuInt(vd.pDrawPrimOOBBS);
+    if (MenuInt(vd.pSelectedOnly) != 0) {
+        if (vd.pOutliner->IsVisible() && RenderOutlinerCurrent() != 0)
+            return;
+        if (vd.pFocusInstance != nullptr) {
+            RenderInstanceWithOverlays(vd.pFocusInstance, collisions, boxes);
+            return;
+        }
+        if (vd.iFocusForest >= 0 && vd.iFocusForest < vd.maxPreviewForests) {
+            RenderWithOverlays(vd.pPreviewForests[vd.iFocusForest].ObjectFactory, collisions, boxes);
+            return;
+        }
+    }
+    ForEachPreview(vd, [collisions, boxes](BKTObjectFactory& factory) { RenderWithOverlays(factory, collisions, boxes); });
+}
+
 } // namespace
 
 int MenuInt(const VMValue* value) { return value != nullptr ? value->get<int>() : 0; }
+
+KoVector3 TransformPoint(const KoVector3& p, const KoMatrix44& m)
+{
+    return m.m_vRowX.AsKoVector3() * p.x + m.m_vRowY.AsKoVector3() * p.y + m.m_vRowZ.AsKoVector3() * p.z +
+           m.m_vTran.AsKoVector3();
+}
 
 SViewerData::SViewerData() : pTransport(NewPreviewTransport()), link(pTransport, tty::kModelViewer) {}
 
@@ -397,6 +446,7 @@ void ModelViewerState::OnRender()
         KoDebugPrint(42, 3, "FWD: %6.3f, %6.3f, %6.3f", static_cast<double>(forwards.x),
                      static_cast<double>(forwards.y), static_cast<double>(forwards.z));
     }
+    ModelViewer::DrawGrid();
     // "Only" hides what the current collector would draw at once: opaque
     // primitives; "Hide" drops what it collected: the transparent ones.
     const int transparencies = ModelViewer::MenuInt(vd.pTransparencies);
@@ -404,7 +454,9 @@ void ModelViewerState::OnRender()
     IPrimCollector* current = KoGlobalRenderState::ms_pCurrentPrimCollector;
     if (transparencies == 2 && current != nullptr)
         current->m_pNext = &none;
-    ModelViewer::ForEachPreview(vd, [](BKTObjectFactory& factory) { factory.Render(); });
+    if (vd.bDrawBones)
+        ModelViewer::DrawBones(nullptr);
+    ModelViewer::RenderModels(vd);
     if (transparencies == 1 && current != nullptr)
         current->Clear();
     if (transparencies == 2 && current != nullptr)

@@ -5,6 +5,7 @@
 
 #include "devtools/IStateObject.h"
 #include "devtools/PreviewLink.h"
+#include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector3.h"
 #include "script/VrnScriptVM.h"
 
@@ -88,6 +89,8 @@ extern SViewerData* spVD;
 
 // A menu value as an integer; 0 without the value.
 int MenuInt(const VMValue* value);
+// A point placed by a row-vector matrix.
+KoVector3 TransformPoint(const KoVector3& p, const KoMatrix44& m);
 
 // The repeat of a held input: at once, every 16 steps, then from the 64th
 // step every second one.

@@ -33,14 +33,6 @@ constexpr uint16_t kVolumeBox = 2;
 // A model box sits this far above the middle of the model's bounds, metres.
 constexpr float kModelBoxRaise = 0.1f;
 
-// The tree's maximal collision box, as stored (big-endian): a matrix and
-// half extents.
-struct KoBlindData_MaximalTreeCollisionOOBB {
-    BEFloat m_obbTransform[16];
-    BEFloat m_extents[4];
-};
-static_assert(sizeof(KoBlindData_MaximalTreeCollisionOOBB) == kMaximalCollisionBoxBytes);
-
 // The branch world matrix of the model named `branchHash`, or null.
 KoMatrix44* BranchMatrix(const BKTDynamicObject* dynObj, uint32_t branchHash)
 {
@@ -89,14 +81,7 @@ EmCollShape* VolumeGroup(BKTDynamicObject& dynObj, const EmCollisionObjSetup& os
     if (tree.m_pBlindData.get() != nullptr) {
         if (const uint8_t* data = tree.m_pBlindData->GetDataByType(kBlindTypeMaximalCollisionBox)) {
             const auto* box = reinterpret_cast<const KoBlindData_MaximalTreeCollisionOOBB*>(data);
-            float m[20];
-            for (int k = 0; k < 16; ++k)
-                m[k] = box->m_obbTransform[k];
-            for (int k = 0; k < 4; ++k)
-                m[16 + k] = box->m_extents[k];
-            const KoMatrix44 transform(KoVector4(m[0], m[1], m[2], m[3]), KoVector4(m[4], m[5], m[6], m[7]),
-                                       KoVector4(m[8], m[9], m[10], m[11]), KoVector4(m[12], m[13], m[14], m[15]));
-            group->SetOOBB(transform, KoVector4(m[16], m[17], m[18], m[19]));
+            group->SetOOBB(box->Transform(), box->Extents());
         }
     }
     return group;

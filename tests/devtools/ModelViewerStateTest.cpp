@@ -9,7 +9,9 @@
 #include "devtools/DevToolsAppHooks.h"
 #include "devtools/KoDebugMenu.h"
 #include "devtools/KoDebugMenuItems.h"
+#include "devtools/ModelViewerDrawing.h"
 #include "devtools/ModelViewerPreviews.h"
+#include "engine/debug/KoDebugPrims.h"
 #include "engine/camera/KoFreeCam.h"
 #include "engine/light/KoLightManager.h"
 
@@ -142,6 +144,23 @@ TEST_F(ModelViewerStateTest, ReEnteringKeepsTheSpeedBonesAndValuesAndResetsTheEn
     EXPECT_TRUE(spVD->bDrawBones);
     EXPECT_EQ(spVD->pShadowColor->x, 0.0f);
     EXPECT_EQ(spVD->numLightGroups, 1u) << "the group \"None\" alone without the debug lights";
+}
+
+TEST_F(ModelViewerStateTest, TheGridDrawsTwentyOneLinesEachWayPerPlane)
+{
+    const struct {
+        int grid;
+        uint32_t lines;
+    } cases[] = {{0, 0}, {1, 42}, {6, 84}, {7, 126}};
+    Debug_InitDebugPrims(false);
+    for (const auto& c : cases) {
+        Debug_SetBatch(0);
+        Debug_ResetBatchedPrims(0);
+        *spVD->pDrawGrid = c.grid;
+        DrawGrid();
+        EXPECT_EQ(s3dLines[0].vertsUsed, 2 * c.lines) << c.grid;
+    }
+    Debug_DeleteDebugPrims();
 }
 
 TEST_F(ModelViewerStateTest, EntriesKeepTheirPlacesWhenTheArrayGrows)

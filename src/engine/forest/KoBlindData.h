@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "foundation/BigEndian.h"
+#include "foundation/maths/KoMatrix44.h"
+#include "foundation/maths/KoVector4.h"
 #include "platform/ArenaPtr.h"
 
 // Named data blocks of any type attached to a forest, a tree or a branch.
@@ -68,3 +70,25 @@ inline constexpr uint32_t kBlindTypeNameUint32Pairs = 0x7796EBEA;
 inline constexpr uint32_t kBlindTypeUnknown = 0x11111111;
 inline constexpr uint32_t kBlindTypeMaximalCollisionBox = 0x907E8832;
 inline constexpr uint32_t kMaximalCollisionBoxBytes = 64 + 16;
+
+// A tree's maximal collision box: one box round all its collision, as the
+// blind data stores it (big-endian).
+struct KoBlindData_MaximalTreeCollisionOOBB {
+    BEFloat m_obbTransform[16];
+    BEFloat m_extents[4];
+
+    KoMatrix44 Transform() const
+    {
+        const auto row = [this](int r) {
+            const auto at = [this, r](int c) { return static_cast<float>(m_obbTransform[4 * r + c]); };
+            return KoVector4(at(0), at(1), at(2), at(3));
+        };
+        return KoMatrix44(row(0), row(1), row(2), row(3));
+    }
+    KoVector4 Extents() const
+    {
+        return KoVector4(static_cast<float>(m_extents[0]), static_cast<float>(m_extents[1]),
+                         static_cast<float>(m_extents[2]), static_cast<float>(m_extents[3]));
+    }
+};
+static_assert(sizeof(KoBlindData_MaximalTreeCollisionOOBB) == kMaximalCollisionBoxBytes);
