@@ -291,7 +291,7 @@ KoVector3 TransformPoint(const KoVector3& p, const KoMatrix44& m)
            m.m_vTran.AsKoVector3();
 }
 
-SViewerData::SViewerData() : pTransport(NewPreviewTransport()), link(pTransport, tty::kModelViewer) {}
+SViewerData::SViewerData(VrnScriptVMDebugTransport* transport) : pTransport(transport), link(pTransport, tty::kModelViewer) {}
 
 SViewerData::~SViewerData() { delete pTransport; }
 

@@ -28,7 +28,8 @@ struct SViewerData {
     static constexpr uint32_t kMaxLightGroups = 32;
     static constexpr uint32_t kNumInputs = 46;
 
-    SViewerData();
+    // Over the --preview-link transport unless given one; owns it.
+    explicit SViewerData(VrnScriptVMDebugTransport* transport = NewPreviewTransport());
     ~SViewerData();
     SViewerData(const SViewerData&) = delete;
     SViewerData& operator=(const SViewerData&) = delete;

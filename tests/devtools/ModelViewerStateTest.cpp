@@ -4,7 +4,10 @@
 
 #include <set>
 
+#include "../script/debug/MemoryTransport.h"
+#include "MinePreview.h"
 #include "TestDisc.h"
+#include "VrnScriptDebugClient.h"
 #include "camera/BKTCameraPostProcessController.h"
 #include "devtools/DevToolsAppHooks.h"
 #include "devtools/KoDebugMenu.h"
@@ -202,6 +205,48 @@ TEST_F(ModelViewerStateTest, LightGroupsAreOfferedUnderLightingAndDroppedAgain)
     for (const std::string& name : names)
         AddLightGroup(name.c_str());
     EXPECT_EQ(spVD->numLightGroups, 32u);
+}
+
+// The PC tool sends the mine's model twice: one entry at one index, its
+// light group offered, and the camera moved only the first time.
+TEST_F(ModelViewerStateTest, AFileSentTwiceReplacesItsEntry)
+{
+    m_viewer.OnExit();
+    delete spVD;
+    auto* transport = new MemoryTransport;
+    spVD = new SViewerData(transport);
+    m_viewer.OnEnter();
+    *spVD->pRefocusCamera = 1;
+    std::string error;
+    const std::vector<uint8_t> stream = MinePreviewStream(error);
+    ASSERT_FALSE(stream.empty()) << error;
+    const auto send = [&] {
+        DebugStreamReader reader;
+        reader.Feed(stream.data(), stream.size());
+        DebugClientPacket packet;
+        while (reader.Next(&packet))
+            transport->incoming.push_back({packet.ident, packet.requestId, packet.body});
+        for (int i = 0; i < 4 && !transport->incoming.empty(); ++i)
+            Step({});
+    };
+    g_FreeCam.m_Position = KoVector3(100.0f, 100.0f, 100.0f);
+    send();
+    MayaPreviewForest* mine = FindEntry("mine.vif");
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine, &spVD->pPreviewForests[0]);
+    EXPECT_NE(mine->pCpuData, nullptr);
+    EXPECT_NE(mine->ObjectFactory.m_pObjectList, nullptr);
+    EXPECT_EQ(spVD->iFocusForest, 0) << "a new file is focused";
+    EXPECT_NE(g_FreeCam.m_Position, KoVector3(100.0f, 100.0f, 100.0f));
+    g_FreeCam.m_Position = KoVector3(100.0f, 100.0f, 100.0f);
+    send();
+    EXPECT_EQ(FindEntry("mine.vif"), mine);
+    EXPECT_TRUE(spVD->pPreviewForests[1].IsFree());
+    EXPECT_EQ(g_FreeCam.m_Position, KoVector3(100.0f, 100.0f, 100.0f)) << "a replaced file keeps the camera";
+    m_viewer.OnExit();
+    delete spVD;
+    spVD = nullptr;
+    m_viewer.OnEnter();
 }
 
 } // namespace
