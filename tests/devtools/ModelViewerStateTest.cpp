@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "../script/debug/MemoryTransport.h"
 #include "MinePreview.h"
 #include "TestDisc.h"
 #include "VrnScriptDebugClient.h"
+#include "devtools/ModelViewerOutliner.h"
+#include "engine/forest/KoRenderForest.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "foundation/memory/AppFunctions.h"
 #include "camera/BKTCameraPostProcessController.h"
 #include "devtools/DevToolsAppHooks.h"
 #include "devtools/KoDebugMenu.h"
@@ -205,6 +210,45 @@ TEST_F(ModelViewerStateTest, LightGroupsAreOfferedUnderLightingAndDroppedAgain)
     for (const std::string& name : names)
         AddLightGroup(name.c_str());
     EXPECT_EQ(spVD->numLightGroups, 32u);
+}
+
+// An override line steps its float by 0.05 from 1.0: 2.00 after the 20th
+// selection, 0.00 after the 21st.
+TEST_F(ModelViewerStateTest, AnOverrideLineStepsItsFloatAndWraps)
+{
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText("forest lamps\ntree lamp\nfloat glow 0.5\n", forests, error)) << error;
+    const model::Images images = model::BuildForest(forests.front().second);
+    auto* data = static_cast<uint8_t*>(AppFunctions::Aligned_Allocate(32, static_cast<uint32_t>(images.data.size())));
+    std::memcpy(data, images.data.data(), images.data.size());
+    KoRenderForest* forest = KoRenderForest::CreateFromFileInMemory(data, data, static_cast<uint32_t>(images.data.size()),
+                                                                    nullptr, 0);
+    ASSERT_NE(forest, nullptr);
+    KoRenderInstance* instance = forest->CreateAutoInstances(false);
+    ASSERT_NE(instance, nullptr);
+    {
+        KoDebugTreeItem root("root", 0);
+        Outliner_PopulateInstance(&root, instance, nullptr);
+        auto* line = static_cast<KoDebugTreeItem*>(root.m_pFirstChild);
+        ASSERT_NE(line, nullptr);
+        auto* overrides = static_cast<KoDebugFuncTreeItem*>(line->m_pFirstChild->m_pNext);
+        ASSERT_NE(overrides, nullptr);
+        EXPECT_STREQ(overrides->m_pTextBuffer, "<overrides - 1>");
+        overrides->Select();
+        overrides->Select(); // filled once
+        ASSERT_EQ(overrides->m_pFirstChild, overrides->m_pLastChild);
+        auto* override = static_cast<KoDebugFuncTreeItem*>(overrides->m_pFirstChild);
+        for (int i = 0; i < 20; ++i)
+            override->Select();
+        EXPECT_NE(std::strstr(override->m_pTextBuffer, ": 2.00"), nullptr) << override->m_pTextBuffer;
+        override->Select();
+        EXPECT_NE(std::strstr(override->m_pTextBuffer, ": 0.00"), nullptr) << override->m_pTextBuffer;
+        EXPECT_EQ(instance->m_pFloatAnimData[0], 0.0f);
+    }
+    delete instance;
+    forest->Cleanup();
+    AppFunctions::Aligned_Free(data);
 }
 
 // The PC tool sends the mine's model twice: one entry at one index, its
