@@ -361,6 +361,8 @@ void CarViewerState::UpdateViewer()
     }
     const bool preview = m_pPreviewForest != nullptr && m_pPreviewForest->pForest != nullptr;
     RaceManager::g_bHideRacerModels = (preview && !m_flags.m_bPreviewAttached) || m_flags.m_bRacerHidden;
+    if (m_flags.m_bSynchronisingAnimation && preview)
+        SynchroniseAnimations(RenderOf(racer));
     if (racer != nullptr) {
         if (m_flags.m_uViewModels != 0)
             StepViewModels(*racer);
@@ -368,6 +370,20 @@ void CarViewerState::UpdateViewer()
             StepReactions(*racer);
     }
     TryReceiveNetData();
+}
+
+void CarViewerState::SynchroniseAnimations(RacerRenderComponent* render)
+{
+    // The preview plays its clips once; when all have finished and the
+    // racer's show animation restarts, so do they.
+    bool allFinished = true;
+    ForEachObject(m_pPreviewForest->pFactory, [&allFinished](BKTDynamicObject& object) {
+        object.SetAnimLoopCount(0);
+        allFinished = allFinished && !object.IsAnimating();
+    });
+    if (render != nullptr && (render->m_uFlags & RacerRenderComponent::kShowMode) != 0 &&
+        render->SynchroniseShowAnimations(allFinished))
+        ForEachObject(m_pPreviewForest->pFactory, [](BKTDynamicObject& object) { object.RestartAnims(); });
 }
 
 void CarViewerState::StepViewModels(Racer& racer)

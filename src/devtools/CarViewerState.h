@@ -14,6 +14,7 @@
 class BKTObjectFactory;
 class KoRenderInstance;
 class Racer;
+class RacerRenderComponent;
 struct EmCollisionRayCastResult;
 
 // The car viewer: one racer (the local racer of view 0) on an endless road
@@ -124,6 +125,7 @@ public:
 private:
     void LoadEnvironment();
     void UpdateViewer();
+    void SynchroniseAnimations(RacerRenderComponent* render);
     void StepViewModels(Racer& racer);
     void StepReactions(Racer& racer);
     void TryReceiveNetData();

@@ -438,6 +438,26 @@ void RacerRenderComponent::PlayAnimationOnRevengeModels(const uint32_t* animHash
             model->PlayAnimation(animHashes[i], speed, blendTime, loopCount, 0.0f);
 }
 
+bool RacerRenderComponent::SynchroniseShowAnimations(bool restart)
+{
+    if ((m_uFlags & kShowMode) == 0)
+        return false;
+    bool restarted = false;
+    for (BKTDynamicObject* model = m_all.first; model != nullptr; model = model->m_pNext) {
+        if (Enabled(model)) {
+            model->SetAnimLoopCount(0);
+            if (restart && !model->IsAnimating()) {
+                model->SetAnimFrame(0.0f);
+                model->SetAnimSpeed(1.0f);
+                restarted = true;
+            }
+        }
+        if (model == m_all.last)
+            break;
+    }
+    return restarted;
+}
+
 bool RacerRenderComponent::PlayReaction(uint32_t nodeHash)
 {
     if (m_pAnimStatesController == nullptr || !m_pAnimStatesController->PlayAdditiveState(nodeHash))

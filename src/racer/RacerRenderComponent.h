@@ -140,6 +140,10 @@ public:
     // Special-move model i (in order of adding) plays animHashes[i]; a
     // model whose entry is "none" is left as it is.
     void PlayAnimationOnRevengeModels(const uint32_t* animHashes, float speed, float blendTime, uint32_t loopCount);
+    // Show mode only: every enabled model plays its clip once more at most;
+    // with `restart`, a model that has stopped starts again from frame 0 at
+    // speed 1. True when a model was restarted.
+    bool SynchroniseShowAnimations(bool restart);
     bool PlayReaction(uint32_t nodeHash);
     bool CalcCanPlayReaction() const;
     void SetOnPodium(bool on) { m_stateParams.m_bIsOnPodium = on; }
