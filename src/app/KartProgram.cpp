@@ -13,6 +13,7 @@
 #include "platform/controllers/InputScript.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostStop.h"
+#include "platform/os/OSReset.h"
 
 int RunKartProgram(int argc, char** argv, const KartVideo& video)
 {
@@ -32,6 +33,9 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
         std::fprintf(stderr, "kart: %s (kart --help lists the options)\n", error);
         return 2;
     }
+    // Without --input no controller plays a script, whatever a run before
+    // this one in the same process played.
+    host_input::SetScript(nullptr);
     if (const char* input = host_options::Get().input; input != nullptr) {
         InputScriptError inputError{};
         if (!host_input::LoadScriptFile(input, &inputError)) {
@@ -72,6 +76,9 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
         }
     }
     host_stop::InstallSignalHandlers();
+    // The console runs: nothing is handed over from a run before this one
+    // in the same process (the benchmarks make many).
+    host_os::Reset();
 
     {
         KoPlatformWii platform;

@@ -137,4 +137,33 @@ TEST(KartRun, TheMainJobProducesWhatItDidBeforeItsFramePathWasMadeCheap)
     EXPECT_EQ(Hex(outputHash.value), "29f106f9a452d862") << "the output lines:\n" << lines;
 }
 
+// Runs in one process (the benchmarks make many) start alike: a console that
+// one run switched off or handed back to the system menu is running again
+// in the next, which plays to its own frame limit.
+TEST(KartRun, ARunAfterOneThatSwitchedOffPlaysToItsOwnLimit)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string nand = work / "nand";
+    const auto run = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"kart", "--disc", KART_SAMPLE_DISC, "--nand", nand, "-tty", "system"});
+        std::vector<char*> argv;
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunKartProgram(static_cast<int>(argv.size() - 1), argv.data()), 0);
+        return ::testing::internal::GetCapturedStderr();
+    };
+    const std::string input = work / "power.input";
+    std::ofstream(input) << "30 console power\n";
+    const std::string off = run({"--input", input, "--frames", "600"});
+    ASSERT_NE(off.find("Console: power off"), std::string::npos) << off;
+    const std::string next = run({"--frames", "60"});
+    EXPECT_EQ(next.find("Console: "), std::string::npos) << next;
+    std::smatch stopped;
+    ASSERT_TRUE(std::regex_search(next, stopped, std::regex("Stopped: (\\d+) frames rendered"))) << next;
+    EXPECT_GE(std::stoi(stopped[1]), 29) << next; // a run of its own renders 29 in 60 frames
+}
+
 } // namespace
