@@ -819,14 +819,7 @@ void KoApplication::Render()
     PostEffect::RenderFinish();
     m_platform.End3DScene();
     AddCPUGPUPerfMarker("Render 3d End", GXColor{255, 255, 0, 200});
-    if (!s_bShowDebugText)
-        KoDebugPrint::Clear();
-    BKTMoviePlayer::Render(true);
-    m_platform.Begin2DScene();
-    g_scene_manager.RenderScenes();
-    m_platform.End2DScene();
-    m_platform.EndFrame();
-    m_platform.Flip();
+    FinishFrame();
 }
 
 // View 0 alone: the front-end scripts, factory 1 and its alpha, then
@@ -859,6 +852,11 @@ void KoApplication::RenderFrontEnd()
     }
     m_platform.End3DScene();
     PostEffect::RenderFinish();
+    FinishFrame();
+}
+
+void KoApplication::FinishFrame()
+{
     if (!s_bShowDebugText)
         KoDebugPrint::Clear();
     BKTMoviePlayer::Render(true);

@@ -53,6 +53,9 @@ public:
     void Render();
     // A frame of the front end's 3D screens (while Tool3D_IsRenderFrontEnd).
     void RenderFrontEnd();
+    // The end of every frame: the debug text dropped unless it is shown, the
+    // movie, the UI scenes, then the flip.
+    void FinishFrame();
     // On a 4:3 display the front end is letterboxed: view 0 shows a 16:9
     // band across the middle of the screen; the game's views fill their
     // viewports again. A widescreen display needs neither.
