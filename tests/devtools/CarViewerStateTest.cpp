@@ -15,6 +15,12 @@
 #include "racer/RacerRenderComponent.h"
 #include "racer/anim/RacerAnimation.h"
 #include "vehicle/Vehicle.h"
+#include "VrnScriptAssembler.h"
+#include "VrnScriptCompiler.h"
+#include "devtools/VMStateObjects.h"
+#include "script/VrnScriptVM.h"
+#include "scripthost/core/KoScriptMachine.h"
+#include "scripthost/core/VrnScriptPackage.h"
 
 namespace {
 
@@ -244,6 +250,66 @@ TEST_F(CarViewerHarbourTest, TheMinesModelFromThePcToolBecomesThePreview)
     m_viewer->OnExit();
     EXPECT_EQ(m_viewer->m_pPreviewForest, nullptr);
     EXPECT_FALSE(RaceManager::g_bHideRacerModels);
+}
+
+// A script compiled as the game's are makes the viewer by name and enters
+// it; the application's steps then bring it to its running mode.
+class CarViewerScriptTest : public RaceManagerHarbour {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RaceManagerHarbour::SetUp());
+        InstallRacerAnimation({});
+        ASSERT_NO_FATAL_FAILURE(Describe(kGameType_CarViewer, 1, 1));
+        Place();
+        BKTCameraManager::ms_pRacers[0] = manager->GetRacer(0);
+        InstallStateObjectNatives();
+    }
+    void TearDown() override
+    {
+        if (CarViewerState::s_pInstance != nullptr)
+            CarViewerState::s_pInstance->OnExit();
+        DestroyStateObjects();
+        BKTCameraManager::ms_pRacers[0] = nullptr;
+        RemoveRacerAnimation();
+        RaceManagerHarbour::TearDown();
+    }
+};
+
+TEST_F(CarViewerScriptTest, ACompiledScriptMakesTheViewerWhichReachesItsRoadUnderTheSky)
+{
+    const VrnScriptCompilation compiled = VrnScriptCompile(R"(
+var viewer = StateObject_Create(#"CarViewer");
+StateObject_OnEnter(viewer);
+)",
+                                                           "carviewer.vsc");
+    ASSERT_TRUE(compiled.ok) << compiled.error;
+    const VrnScriptAssembly assembled = VrnScriptAssemble(compiled.assembly);
+    ASSERT_TRUE(assembled.ok) << assembled.error;
+    std::vector<uint8_t> image = assembled.image;
+    auto* header = reinterpret_cast<VrnScriptVM_ScriptBinaryHeader*>(image.data());
+    ASSERT_TRUE(VrnScriptVM::RelocateScript(header, static_cast<uint32_t>(image.size())));
+    VrnScriptPackageScript record{};
+    record.pScript = header;
+    KoScriptMachine machine;
+    machine.SetScript(&record, true);
+    int owner = 0;
+    EXPECT_TRUE(machine.Init(&owner)); // it ran to its end
+    machine.Clear(&owner);
+
+    CarViewerState* viewer = CarViewerState::s_pInstance;
+    ASSERT_NE(viewer, nullptr);
+    for (int i = 0; i < 200 && viewer->m_eMode != CarViewerState::kViewer; ++i) {
+        ResourceManager::s_pResourceManager->Update();
+        viewer->UpdateLogic();
+    }
+    ASSERT_EQ(viewer->m_eMode, CarViewerState::kViewer);
+    EXPECT_TRUE(manager->IsCarViewerActive());
+    EXPECT_NE(viewer->m_pSkydome, nullptr);
+    int tiles = 0;
+    for (const BKTObjectFactory* tile : viewer->m_pEnvironment)
+        tiles += tile != nullptr ? 1 : 0;
+    EXPECT_EQ(tiles, 9);
 }
 
 } // namespace
