@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../racer/SampleDiscStart.h"
+#include "VrnScriptAssembler.h"
+#include "VrnScriptCompiler.h"
+#include "camera/BKTCameraPostProcessController.h"
+#include "devtools/DevToolsAppHooks.h"
+#include "devtools/VMStateObjects.h"
+#include "script/VrnScriptVM.h"
+#include "scripthost/core/KoScriptMachine.h"
+#include "scripthost/core/VrnScriptPackage.h"
 #include "devtools/FileMenu.h"
 #include "devtools/KoDebugMenu.h"
 #include "devtools/KoDebugMenuItems.h"
@@ -98,6 +108,122 @@ TEST_F(ModelViewerDiscTest, AChosenFileBecomesEntriesAndOutlinerLines)
     summary->Select();
     EXPECT_EQ(summary->m_pLastChild, lastBranch) << "filled once";
     viewer.OnExit();
+}
+
+// The master controller as the viewer reads it, for the script-driven run.
+struct ScriptedPad {
+    std::set<DevToolsInput> held;
+    std::set<DevToolsInput> pressed;
+};
+ScriptedPad* g_scriptedPad = nullptr;
+
+float DefaultFogStart()
+{
+    for (uint32_t i = 0; i < FogController::m_numAttributeDefinitions; ++i)
+        if (FogController::m_attributeDefinitions[i].m_nameHash == Hash("Default"))
+            return FogController::m_attributeDefinitions[i].m_data.m_startDistance;
+    return -1.0f;
+}
+
+int MenuCursor()
+{
+    int index = 0;
+    for (KoDebugMenuItem* item = spVD->pMenu->m_pFirstItem; item != spVD->pMenu->m_pCurrentItem; item = item->m_pNext)
+        ++index;
+    return index;
+}
+
+// A script compiled as the game's are makes the viewer by name, enters it
+// and updates it until it asks to leave; the pad walks its menu meanwhile.
+TEST_F(ModelViewerDiscTest, AScriptRunsTheViewerThePadWalksItsMenuAndStartLeaves)
+{
+    ScriptedPad pad;
+    g_scriptedPad = &pad;
+    const DevToolsAppHooks saved = GetDevToolsAppHooks();
+    DevToolsAppHooks hooks;
+    hooks.held = [](DevToolsInput input) { return g_scriptedPad->held.count(input) != 0; };
+    hooks.pressedOnce = [](DevToolsInput input) { return g_scriptedPad->pressed.count(input) != 0; };
+    hooks.controllerConnected = [](int32_t controller) { return controller == 0; };
+    hooks.controllerValue = [](int32_t, DevToolsInput input) { return g_scriptedPad->held.count(input) != 0 ? 1.0f : 0.0f; };
+    SetDevToolsAppHooks(hooks);
+    InstallStateObjectNatives();
+
+    const VrnScriptCompilation compiled = VrnScriptCompile(R"(
+var viewer = StateObject_Create(#"ModelViewer");
+StateObject_OnEnter(viewer);
+yield;
+while (StateObject_OnUpdate(viewer) == 0) { yield; }
+StateObject_OnExit(viewer);
+)",
+                                                           "modelviewer.vsc");
+    ASSERT_TRUE(compiled.ok) << compiled.error;
+    const VrnScriptAssembly assembled = VrnScriptAssemble(compiled.assembly);
+    ASSERT_TRUE(assembled.ok) << assembled.error;
+    std::vector<uint8_t> image = assembled.image;
+    auto* header = reinterpret_cast<VrnScriptVM_ScriptBinaryHeader*>(image.data());
+    ASSERT_TRUE(VrnScriptVM::RelocateScript(header, static_cast<uint32_t>(image.size())));
+    VrnScriptPackageScript record{};
+    record.pScript = header;
+    KoScriptMachine machine;
+    machine.SetScript(&record, true);
+    int owner = 0;
+    ASSERT_FALSE(machine.Init(&owner));
+    ASSERT_NE(spVD, nullptr);
+    EXPECT_EQ(KoDebugPrint::ms_heightScale, 1.5f);
+    // One update of the viewer with `held` held and `pressed` pressed.
+    const auto step = [&](std::set<DevToolsInput> held, std::set<DevToolsInput> pressed = {}) {
+        pad.held = std::move(held);
+        pad.pressed = std::move(pressed);
+        return machine.Update(&owner);
+    };
+
+    ASSERT_TRUE(spVD->pMenu->IsVisible()); // the menu opens with the viewer
+    // Down held: a step at once, then every sixteenth.
+    std::vector<int> moves;
+    for (int held = 1; held <= 64; ++held) {
+        const int before = MenuCursor();
+        step({DevToolsInput::PadDown});
+        if (MenuCursor() != before)
+            moves.push_back(held);
+    }
+    EXPECT_EQ(moves, (std::vector<int>{1, 16, 32, 48, 64}));
+    // Single presses to a row: Up or Down released between them.
+    const auto moveTo = [&](int row) {
+        for (int guard = 0; guard < 100 && MenuCursor() != row; ++guard) {
+            step({});
+            step({MenuCursor() > row ? DevToolsInput::PadUp : DevToolsInput::PadDown});
+        }
+        step({});
+        return MenuCursor() == row;
+    };
+    // "Models" lists the disc's models and folders.
+    int models = 0;
+    for (KoDebugMenuItem* item = spVD->pMenu->m_pFirstItem; item != spVD->pFileMenu; item = item->m_pNext)
+        ++models;
+    ASSERT_TRUE(moveTo(models));
+    step({}, {DevToolsInput::ButtonBottom});
+    std::vector<std::string> listed;
+    for (uint32_t i = 0; i < spVD->pFileMenu->m_uNumEntries; ++i)
+        listed.emplace_back(spVD->pFileMenu->m_Entry[i].szName);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "machine.vif"), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "tracks"), listed.end());
+    step({}, {DevToolsInput::ButtonRight}); // back to the menu
+    ASSERT_TRUE(spVD->pMenu->IsVisible());
+    // "Fog_StartDistance" raised: the fog's "Default" follows.
+    ASSERT_TRUE(moveTo(models + 18)); // the menu's rows from "Models" down to it
+    const float start = spVD->pFogStartDistance->get<float>();
+    step({DevToolsInput::PadRight});
+    step({});
+    EXPECT_EQ(spVD->pFogStartDistance->get<float>(), start + 10.0f);
+    EXPECT_EQ(DefaultFogStart(), start + 10.0f);
+    // Start: the viewer asks to leave and the script ends it.
+    EXPECT_TRUE(step({}, {DevToolsInput::ButtonStart}));
+    machine.Clear(&owner);
+    EXPECT_EQ(KoDebugPrint::ms_heightScale, 1.0f);
+    EXPECT_EQ(KoLightManager::GetCurrentLightGroup(), KoLightManager::GetLightGroup(KoLightManager::kDefaultGroup));
+    DestroyStateObjects();
+    SetDevToolsAppHooks(saved);
+    g_scriptedPad = nullptr;
 }
 
 } // namespace
