@@ -150,6 +150,12 @@ void RacerInfo::Update(const EventTimer& raceTimer)
 
 void RacerInfo::UpdateLaps(uint32_t crossingTime)
 {
+    // A result its owner's console or the host has sent stands: the line
+    // crossing seen here later, through the network, would time it anew.
+    const RaceHandlerServices& services = RaceHandlerServices::Get();
+    if (m_pMyRacer != nullptr &&
+        (services.HasReceivedRaceResults(*m_pMyRacer) || services.HasReceivedArbitratedRaceResults(*m_pMyRacer)))
+        return;
     if (m_uCurrentLap < m_uNumLaps) {
         m_uLastLapTime = crossingTime - m_uTotalTimeForCompletedLaps;
         const Circuit* circuit = RaceHandlerServices::Get().GetCircuit();

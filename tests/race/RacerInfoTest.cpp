@@ -331,6 +331,23 @@ TEST_F(RacerInfoTest, AGhostCountsNoTimeTrialLaps)
         EXPECT_NE(message, MSG_LAP_COMPLETE);
 }
 
+// In a network race a racer's result may come from its owner's console or
+// the host before this console sees it cross the line: the result stands.
+TEST_F(RacerInfoTest, AResultSentFromAnotherConsoleIsNotTimedAgainAtTheLine)
+{
+    for (const bool arbitrated : {false, true}) {
+        SCOPED_TRACE(arbitrated);
+        SetUpRace(kGameType_Race, 1, 1);
+        CrossStart(0, 10);
+        RacerInfo& info = Info(0);
+        info.m_uTotalTimeForCompletedLaps = 12345;
+        (arbitrated ? manager.racers[0].arbitrated : manager.racers[0].resultsReceived) = true;
+        DriveLap(0, 10);
+        EXPECT_EQ(info.m_uTotalTimeForCompletedLaps, 12345u);
+        manager.racers[0].arbitrated = manager.racers[0].resultsReceived = false;
+    }
+}
+
 // ---- where laps are not counted --------------------------------------------------------
 
 TEST_F(RacerInfoTest, AnArenaOrACircuitWithoutCheckpointsCountsNoLap)
