@@ -10,6 +10,7 @@
 #include "devtools/KoDebugMenuItems.h"
 #include "devtools/ModelViewerOutliner.h"
 #include "devtools/ModelViewerState.h"
+#include "devtools/PreviewLink.h"
 #include "engine/camera/KoFreeCam.h"
 #include "engine/forest/KoRenderForest.h"
 #include "engine/light/KoLightData.h"
@@ -21,7 +22,6 @@
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
-#include "foundation/memory/AppFunctions.h"
 #include "objects/BKTDynamicObject.h"
 #include "resources/ForestManager.h"
 #include "resources/ResourceManager.h"
@@ -193,14 +193,7 @@ void MayaPreviewForest::Empty()
         return; // a disc forest belongs to its file
     if (pName != nullptr)
         DropLightGroup(pName);
-    if (pForest != nullptr)
-        pForest->Cleanup();
-    pForest = nullptr;
-    AppFunctions::Aligned_Free(pCpuData);
-    pCpuData = nullptr;
-    if (pGpuData != nullptr)
-        AppFunctions::Aligned_Free_GPU(pGpuData);
-    pGpuData = nullptr;
+    ReleaseReceivedForest(pForest, pCpuData, pGpuData);
 }
 
 void MayaPreviewForest::Release()

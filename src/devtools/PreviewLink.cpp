@@ -54,21 +54,26 @@ void* viewerAlloc(uint32_t, int32_t size) { return size > 0 ? mem::Mem2MemAlignH
 
 void viewerFree(uint32_t, void* block, int32_t) { mem::Mem2Free(block); }
 
+void ReleaseReceivedForest(KoRenderForest*& forest, uint8_t*& cpuData, uint8_t*& gpuData)
+{
+    if (cpuData != nullptr) {
+        if (forest != nullptr)
+            forest->Cleanup();
+        forest = nullptr;
+        AppFunctions::Aligned_Free(cpuData);
+        cpuData = nullptr;
+    }
+    // Freed even without a CPU half, which would otherwise leave it behind.
+    if (gpuData != nullptr)
+        AppFunctions::Aligned_Free_GPU(gpuData);
+    gpuData = nullptr;
+}
+
 void PreviewForest::Release()
 {
     delete pFactory;
     pFactory = nullptr;
-    if (pCpuData != nullptr) {
-        if (pForest != nullptr)
-            pForest->Cleanup();
-        pForest = nullptr;
-        AppFunctions::Aligned_Free(pCpuData);
-        pCpuData = nullptr;
-    }
-    // Freed even without a CPU half, which would otherwise leave it behind.
-    if (pGpuData != nullptr)
-        AppFunctions::Aligned_Free_GPU(pGpuData);
-    pGpuData = nullptr;
+    ReleaseReceivedForest(pForest, pCpuData, pGpuData);
     delete[] pName;
     pName = nullptr;
 }

@@ -17,6 +17,10 @@ struct KoRenderForest;
 void* viewerAlloc(uint32_t name, int32_t size);
 void viewerFree(uint32_t name, void* block, int32_t size);
 
+// A received forest's build cleaned up and both its buffers freed (the GPU
+// half even without a CPU half); the three fields cleared.
+void ReleaseReceivedForest(KoRenderForest*& forest, uint8_t*& cpuData, uint8_t*& gpuData);
+
 // A received forest and the buffers it was built over, all owned.
 struct PreviewForest {
     char* pName = nullptr; // a heap copy of the file name, or null
