@@ -20,6 +20,7 @@
 #include "MinePreview.h"
 #include "ModelImage.h"
 #include "ModelText.h"
+#include "OutlinerLines.h"
 #include "TestDisc.h"
 #include "devtools/DevToolsAppHooks.h"
 #include "devtools/FileMenu.h"
@@ -96,26 +97,6 @@ struct BoxViewerPad {
     std::set<DevToolsInput> pressed;
 };
 BoxViewerPad* g_boxViewerPad = nullptr;
-
-// The lines a tree line holds while collapsed.
-std::vector<KoDebugTreeItem*> ChildLines(const KoDebugTreeItem* line)
-{
-    std::vector<KoDebugTreeItem*> children;
-    for (KoDebugMenuItem* child = line->m_pFirstChild; child != nullptr; child = child->m_pNext) {
-        children.push_back(static_cast<KoDebugTreeItem*>(child));
-        if (child == line->m_pLastChild)
-            break;
-    }
-    return children;
-}
-
-std::vector<std::string> Texts(const std::vector<KoDebugTreeItem*>& lines)
-{
-    std::vector<std::string> texts;
-    for (const KoDebugTreeItem* line : lines)
-        texts.emplace_back(line->m_pTextBuffer);
-    return texts;
-}
 
 KoDebugTreeItem* LineNamed(const std::vector<KoDebugTreeItem*>& lines, const std::string& text)
 {
@@ -231,11 +212,11 @@ TEST_F(ModelViewerBoxTest, AChosenModelIsOutlinedDumpedAndJoinedByASentOne)
     EXPECT_EQ(spVD->primQty, 3u);
 
     std::vector<KoDebugTreeItem*> forests = ForestLines();
-    ASSERT_EQ(Texts(forests), std::vector<std::string>{"box.Forest - <trees:3>"});
+    ASSERT_EQ(LineTexts(forests), std::vector<std::string>{"box.Forest - <trees:3>"});
     const std::vector<KoDebugTreeItem*> instances = ChildLines(forests[0]);
     ASSERT_EQ(instances.size(), 3u);
     EXPECT_STREQ(instances[0]->m_pTextBuffer, "spinner") << "the dynamic object first";
-    EXPECT_EQ(Texts(ChildLines(instances[0])),
+    EXPECT_EQ(LineTexts(ChildLines(instances[0])),
               (std::vector<std::string>{"<branches:2 meshes:1 prims:1(0)>", "<animations - 1>"}));
     KoDebugTreeItem* crate = LineNamed(instances, "crate");
     ASSERT_NE(crate, nullptr);
@@ -243,11 +224,11 @@ TEST_F(ModelViewerBoxTest, AChosenModelIsOutlinedDumpedAndJoinedByASentOne)
     EXPECT_STREQ(summary->m_pTextBuffer, "<branches:2 meshes:1 prims:1(0)>");
     summary->Select();
     const std::vector<KoDebugTreeItem*> roots = ChildLines(summary);
-    ASSERT_EQ(Texts(roots), std::vector<std::string>{"crate"});
+    ASSERT_EQ(LineTexts(roots), std::vector<std::string>{"crate"});
     const std::vector<KoDebugTreeItem*> crateLines = ChildLines(roots[0]);
-    ASSERT_EQ(Texts(crateLines), (std::vector<std::string>{"<Mesh>crate", "<collision sphere>", "lid"}));
-    EXPECT_EQ(Texts(ChildLines(crateLines[0])), std::vector<std::string>{"grey"});
-    EXPECT_EQ(Texts(ChildLines(crateLines[2])), std::vector<std::string>{"<collision mesh>"});
+    ASSERT_EQ(LineTexts(crateLines), (std::vector<std::string>{"<Mesh>crate", "<collision sphere>", "lid"}));
+    EXPECT_EQ(LineTexts(ChildLines(crateLines[0])), std::vector<std::string>{"grey"});
+    EXPECT_EQ(LineTexts(ChildLines(crateLines[2])), std::vector<std::string>{"<collision mesh>"});
 
     // Grid "XY+XZ+YZ" on the reopened menu (its cursor still on "Models"):
     // three planes of 21 lines each way.
@@ -303,7 +284,7 @@ TEST_F(ModelViewerBoxTest, AChosenModelIsOutlinedDumpedAndJoinedByASentOne)
     EXPECT_EQ(spVD->lightGroupHashes[1], Hash("mine.vif"));
     EXPECT_TRUE(spVD->pLightMenu->SetSelectionByName("mine.vif"));
     forests = ForestLines();
-    EXPECT_EQ(Texts(forests), (std::vector<std::string>{"box.Forest - <trees:3>", "mine.vif - <trees:1>"}));
+    EXPECT_EQ(LineTexts(forests), (std::vector<std::string>{"box.Forest - <trees:3>", "mine.vif - <trees:1>"}));
 }
 
 } // namespace

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "../script/debug/MemoryTransport.h"
+#include "ForestFixtures.h"
 #include "MinePreview.h"
+#include "OutlinerLines.h"
 #include "TestDisc.h"
 #include "VrnScriptDebugClient.h"
 #include "camera/BKTCameraPostProcessController.h"
@@ -18,9 +24,14 @@
 #include "devtools/ModelViewerPreviews.h"
 #include "engine/camera/KoFreeCam.h"
 #include "engine/debug/KoDebugPrims.h"
+#include "engine/debug/KoImmediateDraw.h"
+#include "engine/forest/KoBlindData.h"
 #include "engine/forest/KoRenderForest.h"
 #include "engine/light/KoLightManager.h"
 #include "engine/tree/KoRenderInstance.h"
+#include "engine/tree/KoRenderTree.h"
+#include "foundation/ByteOrder.h"
+#include "foundation/VornHash.h"
 #include "foundation/memory/AppFunctions.h"
 
 namespace {
@@ -291,6 +302,197 @@ TEST_F(ModelViewerStateTest, AFileSentTwiceReplacesItsEntry)
     delete spVD;
     spVD = nullptr;
     m_viewer.OnEnter();
+}
+
+// A tower whose root draws three levels of detail, each level with a mesh
+// and a child branch of its own (which has a mesh too), and which carries
+// collision shapes of the three kinds and one of no kind, in that order.
+constexpr const char* kTower = R"(
+forest towers
+material grey colour 128 128 128 255
+tree tower
+branch detail0 tower
+branch detail1 tower
+branch detail2 tower
+mesh detail0
+primitive grey
+vertex 0 0 0
+vertex 1 0 0
+vertex 0 1 0
+strip 0 1 2
+mesh detail1
+primitive grey
+vertex 0 0 0
+vertex 1 0 0
+vertex 0 1 0
+strip 0 1 2
+mesh detail2
+primitive grey
+vertex 0 0 0
+vertex 1 0 0
+vertex 0 1 0
+strip 0 1 2
+)";
+
+model::Images TowerImages(std::string& error)
+{
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    if (!model::ParseModelText(kTower, forests, error))
+        return {};
+    model::Tree& tower = forests.front().second.trees.front();
+    tower.branches[0].lod = true;
+    tower.branches[0].levels = {{0.0f, 0, 1}, {50.0f, 1, 2}, {100.0f, 2, 3}};
+    tower.collisions = {{.type = 2}, {.type = 1}, {.type = 3}, {.type = 7}};
+    return model::BuildForest(forests.front().second);
+}
+
+// The tower's levels list in order, each its mesh then its branches under
+// the level's heading; its collision shapes follow from the table's last.
+TEST_F(ModelViewerStateTest, LevelsOfDetailListInOrderAndCollisionsFromTheLast)
+{
+    std::string error;
+    LoadedForest loaded(TowerImages(error));
+    ASSERT_NE(loaded.forest, nullptr) << error;
+    InstancePtr instance(loaded.forest->CreateAutoInstances(false));
+    ASSERT_NE(instance, nullptr);
+    const KoRenderTree& tree = *instance->m_pTree;
+    KoDebugTreeItem root("root", 0);
+    Outliner_PopulateInstance(&root, instance.get(), nullptr);
+    auto* summary = static_cast<KoDebugFuncTreeItem*>(root.m_pFirstChild->m_pFirstChild);
+    summary->Select();
+    const std::vector<KoDebugTreeItem*> towers = ChildLines(summary);
+    ASSERT_EQ(LineTexts(towers), std::vector<std::string>{"tower"});
+    EXPECT_EQ(towers[0]->m_userData, reinterpret_cast<uintptr_t>(tree.GetBranch(0)));
+    const std::vector<KoDebugTreeItem*> lines = ChildLines(towers[0]);
+    EXPECT_EQ(LineTexts(lines), (std::vector<std::string>{"<LOD 0 - Mesh>detail0", "<LOD 0>detail0",
+                                                          "<LOD 1 - Mesh>detail1", "<LOD 1>detail1",
+                                                          "<LOD 2 - Mesh>detail2", "<LOD 2>detail2",
+                                                          "<COLLISION ERROR>", "<collision mesh>",
+                                                          "<collision sphere>", "<collision box>"}));
+    ASSERT_EQ(lines.size(), 10u);
+    const auto* lod = static_cast<const KoLodBranch*>(tree.GetBranch(0));
+    for (uint32_t level = 0; level < 3; ++level) {
+        const KoDebugTreeItem& mesh = *lines[2 * level];
+        EXPECT_EQ(mesh.m_userData, reinterpret_cast<uintptr_t>(lod->m_pThresholds.get()[level].m_pMesh.get())) << level;
+        EXPECT_EQ(mesh.m_overrideColour, 0xFFFFFFFFu) << level;
+        EXPECT_EQ(LineTexts(ChildLines(&mesh)), std::vector<std::string>{"grey"}) << level;
+        EXPECT_EQ(lines[2 * level + 1]->m_userData, reinterpret_cast<uintptr_t>(tree.GetBranch(level + 1))) << level;
+        EXPECT_EQ(LineTexts(ChildLines(lines[2 * level + 1])),
+                  std::vector<std::string>{"<Mesh>detail" + std::to_string(level)})
+            << level;
+    }
+    for (uint32_t c = 0; c < 4; ++c)
+        EXPECT_EQ(lines[9 - c]->m_userData, reinterpret_cast<uintptr_t>(tree.m_ppCollisionMeshes.get()[c].get())) << c;
+}
+
+TEST_F(ModelViewerStateTest, TheTextDumpFollowsTheOutlinersOrder)
+{
+    std::string error;
+    LoadedForest loaded(TowerImages(error));
+    ASSERT_NE(loaded.forest, nullptr) << error;
+    testing::internal::CaptureStdout();
+    TTYDumpBranch(loaded.forest->GetTree(Hash("tower")), 0, 0, "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " tower\n"
+                                                      "   [LOD 0 - MESH] detail0\n"
+                                                      "      [PRIM] grey\n"
+                                                      "   [LOD 0] detail0\n"
+                                                      "      [MESH] detail0\n"
+                                                      "         [PRIM] grey\n"
+                                                      "   [LOD 1 - MESH] detail1\n"
+                                                      "      [PRIM] grey\n"
+                                                      "   [LOD 1] detail1\n"
+                                                      "      [MESH] detail1\n"
+                                                      "         [PRIM] grey\n"
+                                                      "   [LOD 2 - MESH] detail2\n"
+                                                      "      [PRIM] grey\n"
+                                                      "   [LOD 2] detail2\n"
+                                                      "      [MESH] detail2\n"
+                                                      "         [PRIM] grey\n"
+                                                      "    [COLLISION ERROR !!!]\n"
+                                                      "    [COLLISION MESH]\n"
+                                                      "    [COLLISION SPHERE]\n"
+                                                      "    [COLLISION BOX]\n");
+}
+
+struct QueuedVertex {
+    KoVector3 p;
+    uint32_t colour;
+};
+
+std::vector<QueuedVertex> QueuedLineVertices()
+{
+    const sPrimage& set = s3dLines[0];
+    std::vector<QueuedVertex> out;
+    const uint8_t* p = set.pBuffer + kRawListHeaderBytes;
+    for (uint32_t i = 0; i < set.vertsUsed; ++i, p += 16)
+        out.push_back({KoVector3(LoadBEFloat(p), LoadBEFloat(p + 4), LoadBEFloat(p + 8)), LoadBE32(p + 12)});
+    return out;
+}
+
+// Collision shapes follow their branch, here scaled by 2 and moved: a
+// sphere's centre moves with it while its radius stays as stored; boxes and
+// meshes are boxes placed by it; a shape of no kind draws nothing; the
+// tree's maximal box is placed by "Collide_Node".
+TEST_F(ModelViewerStateTest, CollisionShapesArePlacedByTheirBranches)
+{
+    constexpr std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    model::Tree crate;
+    crate.branches = {{.name = "crate"}, {.name = "Collide_Node", .parent = 0}};
+    crate.collisions = {
+        {.type = 1, .branch = 0, .sphere = {1, 0, 0, 1.5f}},
+        {.type = 2, .branch = 0},
+        {.type = 3, .branch = 0, .obb = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1}, .extents = {0.5f, 0.5f, 0.5f, 0}},
+        {.type = 7, .branch = 0},
+    };
+    crate.blind = {{Hash("bounds"), kBlindTypeMaximalCollisionBox, model::MaximalCollisionBox(kIdentity, {1, 2, 3, 0})}};
+    model::Forest forest;
+    forest.trees = {crate};
+    LoadedForest loaded(model::BuildForest(forest));
+    ASSERT_NE(loaded.forest, nullptr);
+    InstancePtr instance(loaded.forest->CreateAutoInstances(false));
+    ASSERT_NE(instance, nullptr);
+    instance->m_pWorldMatrices[0] = KoMatrix44(KoVector4(2, 0, 0, 0), KoVector4(0, 2, 0, 0), KoVector4(0, 0, 2, 0),
+                                               KoVector4(5, 1, -3, 1));
+    instance->m_pWorldMatrices[1] = KoMatrix44(KoVector4(1, 0, 0, 0), KoVector4(0, 1, 0, 0), KoVector4(0, 0, 1, 0),
+                                               KoVector4(0, 10, 0, 1));
+    Debug_InitDebugPrims(false);
+    Debug_SetBatch(0);
+    Debug_ResetBatchedPrims(0);
+    RenderCollisionPrims(instance.get());
+    const std::vector<QueuedVertex> vertices = QueuedLineVertices();
+    Debug_DeleteDebugPrims();
+    EXPECT_EQ(vertices.size(), 4u * 24u);
+
+    int ring = 0;
+    for (const QueuedVertex& v : vertices)
+        if (v.colour == 0xFFFFFFFFu) {
+            ++ring;
+            const KoVector3 d = v.p - KoVector3(7, 1, -3);
+            EXPECT_NEAR(std::sqrt(d.x * d.x + d.z * d.z), 1.5f, 1e-4f);
+            EXPECT_NEAR(d.y, 0.0f, 1e-4f);
+        }
+    EXPECT_EQ(ring, 24) << "the sphere's ring";
+    const struct {
+        uint32_t colour;
+        KoVector3 centre;
+        KoVector3 half;
+    } boxes[] = {
+        {0xFF0000FFu, KoVector3(5, 1, -3), KoVector3(2, 2, 2)},  // the box
+        {0x0000FFFFu, KoVector3(5, 3, -3), KoVector3(1, 1, 1)},  // the mesh's box
+        {0x00FF003Fu, KoVector3(0, 10, 0), KoVector3(1, 2, 3)},  // the maximal box
+    };
+    for (const auto& box : boxes) {
+        int corners = 0;
+        for (const QueuedVertex& v : vertices)
+            if (v.colour == box.colour) {
+                ++corners;
+                const KoVector3 d = v.p - box.centre;
+                EXPECT_NEAR(std::fabs(d.x), box.half.x, 1e-4f) << std::hex << box.colour;
+                EXPECT_NEAR(std::fabs(d.y), box.half.y, 1e-4f) << std::hex << box.colour;
+                EXPECT_NEAR(std::fabs(d.z), box.half.z, 1e-4f) << std::hex << box.colour;
+            }
+        EXPECT_EQ(corners, 24) << std::hex << box.colour;
+    }
 }
 
 } // namespace
