@@ -495,4 +495,68 @@ TEST_F(ModelViewerStateTest, CollisionShapesArePlacedByTheirBranches)
     }
 }
 
+// With Prim OOBBs the outliner's selection is drawn lit: a selected branch
+// gets a tripod three times as long, a light green sphere and light red
+// boxes; a selected level's mesh is lit only while its level is the current
+// one. Everything else is dark, and nothing is lit while the outliner hides.
+TEST_F(ModelViewerStateTest, TheOutlinersSelectionIsDrawnLit)
+{
+    constexpr uint32_t kLightGreen = 0x80FF80FFu, kDarkGreen = 0x007F00FFu, kLightRed = 0xFF8080FFu;
+    std::string error;
+    LoadedForest loaded(TowerImages(error));
+    ASSERT_NE(loaded.forest, nullptr) << error;
+    InstancePtr instance(loaded.forest->CreateAutoInstances(false));
+    ASSERT_NE(instance, nullptr);
+    const KoRenderTree& tree = *instance->m_pTree;
+    for (uint32_t i = 0; i < tree.m_uNumBranches; ++i)
+        instance->m_pWorldMatrices[i] = KoMatrix44(KoVector4(1, 0, 0, 0), KoVector4(0, 1, 0, 0), KoVector4(0, 0, 1, 0),
+                                                   KoVector4(10.0f * static_cast<float>(i), 0, 0, 1));
+    g_FreeCam.m_Position = KoVector3(0, 0, 0); // at the tower: its most detailed level unless held off
+    const void* levelOneMesh = static_cast<const KoLodBranch*>(tree.GetBranch(0))->m_pThresholds.get()[1].m_pMesh.get();
+    auto* line = new KoDebugTreeItem("selected", 0);
+    spVD->pOutliner->Add(line);
+    spVD->pOutliner->m_pCurrentItem = line;
+    const struct {
+        const char* what;
+        const void* selection;
+        bool shown;
+        uint32_t minLod;
+        int litSpheres, darkSpheres, litBoxes, longTripodLines;
+    } cases[] = {
+        {"level 1's mesh, level 1 current", levelOneMesh, true, 1, 1, 1, 1, 0},
+        {"level 1's mesh, level 0 current", levelOneMesh, true, 0, 0, 2, 0, 0},
+        {"the branch under level 1", tree.GetBranch(2), true, 1, 1, 1, 1, 3},
+        {"the outliner hidden", tree.GetBranch(2), false, 1, 0, 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        line->m_userData = reinterpret_cast<uintptr_t>(c.selection);
+        if (c.shown)
+            spVD->pOutliner->Show();
+        else
+            spVD->pOutliner->Hide();
+        KoLodBranch::s_uMinLod = c.minLod;
+        Debug_InitDebugPrims(false);
+        Debug_SetBatch(0);
+        Debug_ResetBatchedPrims(0);
+        RenderPrimOOBBs(instance.get());
+        const std::vector<QueuedVertex> vertices = QueuedLineVertices();
+        Debug_DeleteDebugPrims();
+        int litSpheres = 0, darkSpheres = 0, litBoxes = 0, longTripodLines = 0;
+        for (size_t v = 0; v + 1 < vertices.size(); v += 2) {
+            const uint32_t colour = vertices[v].colour;
+            litSpheres += colour == kLightGreen ? 1 : 0;
+            darkSpheres += colour == kDarkGreen ? 1 : 0;
+            litBoxes += colour == kLightRed ? 1 : 0;
+            const KoVector3 d = vertices[v + 1].p - vertices[v].p;
+            const bool tripod = colour == 0xFF0000FFu || colour == 0x00FF00FFu || colour == 0x0000FFFFu;
+            longTripodLines += tripod && std::fabs(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) - 3.0f) < 1e-4f ? 1 : 0;
+        }
+        EXPECT_EQ(litSpheres, 12 * c.litSpheres) << c.what;
+        EXPECT_EQ(darkSpheres, 12 * c.darkSpheres) << c.what;
+        EXPECT_EQ(litBoxes, 12 * c.litBoxes) << c.what;
+        EXPECT_EQ(longTripodLines, c.longTripodLines) << c.what;
+    }
+    KoLodBranch::s_uMinLod = 0;
+}
+
 } // namespace
