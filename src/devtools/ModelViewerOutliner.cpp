@@ -89,7 +89,7 @@ const char* LightText(const KoLightData& light)
     case SLT_Spot: return "<Light: Spot>";
     case SLT_Directional: return light.m_uIsShadowLight != 0 ? "<Shadow Light: Directional>" : "<Light: Directional>";
     case SLT_Ambient: return "<Light: Ambient>";
-    case SLT_3DSMaxPoint: return "<Light: 3ds Point>";
+    case SLT_3DSMaxPoint: return "<Light: Radius Point>";
     default: return "<LIGHT: ERROR>";
     }
 }

@@ -559,4 +559,32 @@ TEST_F(ModelViewerStateTest, TheOutlinersSelectionIsDrawnLit)
     KoLodBranch::s_uMinLod = 0;
 }
 
+// A branch lists its lights in the tree's order, each line naming its type.
+TEST_F(ModelViewerStateTest, LightLinesNameTheirTypes)
+{
+    model::Tree lamp;
+    lamp.branches = {{.name = "lamp"}, {.name = "bulb", .parent = 0}};
+    for (const uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u})
+        lamp.lights.push_back({.type = type, .branch = 0});
+    lamp.lights.push_back({.type = 3, .branch = 0, .shadowLight = true});
+    lamp.lights.push_back({.type = 1, .branch = 1});
+    model::Forest forest;
+    forest.trees = {lamp};
+    LoadedForest loaded(model::BuildForest(forest));
+    ASSERT_NE(loaded.forest, nullptr);
+    InstancePtr instance(loaded.forest->CreateAutoInstances(false));
+    ASSERT_NE(instance, nullptr);
+    KoDebugTreeItem root("root", 0);
+    OutlineBranchRecursion(&root, instance.get(), 0, "");
+    const std::vector<KoDebugTreeItem*> lamps = ChildLines(&root);
+    ASSERT_EQ(LineTexts(lamps), std::vector<std::string>{"lamp"});
+    const std::vector<KoDebugTreeItem*> lines = ChildLines(lamps[0]);
+    EXPECT_EQ(LineTexts(lines), (std::vector<std::string>{"<Light: Unknown>", "<Light: Point>", "<Light: Spot>",
+                                                          "<Light: Directional>", "<Light: Ambient>",
+                                                          "<Light: Radius Point>", "<Shadow Light: Directional>",
+                                                          "bulb"}));
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(LineTexts(ChildLines(lines[7])), std::vector<std::string>{"<Light: Point>"});
+}
+
 } // namespace
