@@ -587,4 +587,55 @@ TEST_F(ModelViewerStateTest, LightLinesNameTheirTypes)
     EXPECT_EQ(LineTexts(ChildLines(lines[7])), std::vector<std::string>{"<Light: Point>"});
 }
 
+// A primitive's line looks at the primitive where its branch puts it, from
+// twice its radius (at least 1) back along the camera's axis, whether or not
+// Refocus camera on selection is on, and leaves the focus as it was.
+TEST_F(ModelViewerStateTest, APrimitivesLineFocusesTheCameraOnIt)
+{
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText("forest prims\nmaterial big\nmaterial tiny\ntree crate\nmesh crate\n"
+                                      "primitive big\nvertex 0 0 0\nvertex 4 0 0\nvertex 0 4 0\nstrip 0 1 2\n"
+                                      "primitive tiny\nvertex 1 1 1\nvertex 1.1 1 1\nvertex 1 1.1 1\nstrip 0 1 2\n",
+                                      forests, error))
+        << error;
+    LoadedForest loaded(model::BuildForest(forests.front().second));
+    ASSERT_NE(loaded.forest, nullptr);
+    InstancePtr instance(loaded.forest->CreateAutoInstances(false));
+    ASSERT_NE(instance, nullptr);
+    KoDebugTreeItem root("root", 0);
+    OutlineBranchRecursion(&root, instance.get(), 0, "");
+    const std::vector<KoDebugTreeItem*> mesh = ChildLines(ChildLines(&root).at(0));
+    ASSERT_EQ(LineTexts(mesh), std::vector<std::string>{"<Mesh>crate"});
+    const std::vector<KoDebugTreeItem*> prims = ChildLines(mesh[0]);
+    ASSERT_EQ(LineTexts(prims), (std::vector<std::string>{"big", "tiny"}));
+    instance->m_pWorldMatrices[0] = KoMatrix44(KoVector4(1, 0, 0, 0), KoVector4(0, 1, 0, 0), KoVector4(0, 0, 1, 0),
+                                               KoVector4(10, 0, -5, 1));
+    *spVD->pRefocusCamera = 0;
+    spVD->iFocusForest = 3;
+    const struct {
+        KoDebugTreeItem* line;
+        KoVector3 target;
+        float distance;
+    } cases[] = {
+        {prims[0], KoVector3(12, 2, -5), 4.0f * std::sqrt(2.0f)},
+        {prims[1], KoVector3(11.05f, 1.05f, -4), 1.0f},
+    };
+    for (const auto& c : cases) {
+        g_FreeCam.m_Position = KoVector3(100, 100, 100);
+        const KoVector3 forwards = g_FreeCam.GetForwards();
+        static_cast<KoDebugFuncTreeItem*>(c.line)->Select();
+        const KoVector3 back = g_FreeCam.m_Position - g_FreeCam.m_Target;
+        const KoVector3 along = back + forwards * c.distance;
+        EXPECT_NEAR(along.x * along.x + along.y * along.y + along.z * along.z, 0.0f, 1e-6f) << "backed off along its axis";
+        EXPECT_NEAR(g_FreeCam.m_Target.x, c.target.x, 1e-4f) << c.line->m_pTextBuffer;
+        EXPECT_NEAR(g_FreeCam.m_Target.y, c.target.y, 1e-4f) << c.line->m_pTextBuffer;
+        EXPECT_NEAR(g_FreeCam.m_Target.z, c.target.z, 1e-4f) << c.line->m_pTextBuffer;
+        EXPECT_NEAR(std::sqrt(back.x * back.x + back.y * back.y + back.z * back.z), c.distance, 1e-4f)
+            << c.line->m_pTextBuffer;
+    }
+    EXPECT_EQ(spVD->iFocusForest, 3);
+    spVD->iFocusForest = -1;
+}
+
 } // namespace
