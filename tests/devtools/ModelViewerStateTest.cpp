@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/AppFunctions.h"
+#include "objects/BKTDynamicObject.h"
+#include "racer/anim/RacerAnimation.h"
 
 namespace {
 
@@ -636,6 +639,68 @@ TEST_F(ModelViewerStateTest, APrimitivesLineFocusesTheCameraOnIt)
     }
     EXPECT_EQ(spVD->iFocusForest, 3);
     spVD->iFocusForest = -1;
+}
+
+// Playing an animation from the outliner: with LinkAnims on every other
+// object plays it too, and one without it stops; with LinkAnims off every
+// other entry's objects stop.
+TEST_F(ModelViewerStateTest, LinkAnimsSharesAnAnimationOrStopsTheOthers)
+{
+    constexpr const char* kClip = "key arm 0 translate 0 0 0\nkey arm 20 translate 0 1 0\n";
+    const std::string text = std::string("forest a\ntree a\nbranch arm a\nclip Auto 20 6\n") + kClip +
+                             "clip Wave 20 6\n" + kClip + "group all a\n" +
+                             "forest b\ntree b\nbranch arm b\nclip Auto 20 6\n" + kClip + "clip Wave 20 6\n" +
+                             kClip + "group all b\n" + "forest c\ntree c\nbranch arm c\nclip Auto 20 6\n" + kClip +
+                             "group all c\n";
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText(text, forests, error)) << error;
+    ASSERT_EQ(forests.size(), 3u);
+    std::vector<std::unique_ptr<LoadedForest>> loaded;
+    for (const auto& [name, forest] : forests) {
+        loaded.push_back(std::make_unique<LoadedForest>(model::BuildForest(forest)));
+        ASSERT_NE(loaded.back()->forest, nullptr) << name;
+    }
+    // The game's animation mixers; the entries' objects go before their
+    // forests.
+    InstallRacerAnimation({});
+    struct Entries {
+        ~Entries()
+        {
+            for (const char* name : {"a", "b", "c"})
+                if (MayaPreviewForest* entry = FindEntry(name); entry != nullptr)
+                    entry->Release();
+            RemoveRacerAnimation();
+        }
+    } entries;
+    BKTDynamicObject* objects[3] = {};
+    for (size_t i = 0; i < 3; ++i) {
+        MayaPreviewForest& entry = TakeEntry(forests[i].first.c_str());
+        entry.pForest = loaded[i]->forest;
+        entry.ObjectFactory.AutoCreateObjects(entry.pForest, true, nullptr, 0);
+        objects[i] = entry.ObjectFactory.m_pObjectList;
+        ASSERT_NE(objects[i], nullptr) << i;
+    }
+    KoDebugTreeItem root("root", 0);
+    Outliner_PopulateInstance(&root, objects[0]->m_pInstance, objects[0]);
+    auto* animations = static_cast<KoDebugFuncTreeItem*>(ChildLines(ChildLines(&root).at(0)).at(1));
+    ASSERT_STREQ(animations->m_pTextBuffer, "<animations - 2>");
+    animations->Select();
+    const std::vector<KoDebugTreeItem*> clips = ChildLines(animations);
+    ASSERT_EQ(LineTexts(clips), (std::vector<std::string>{"Auto", "Wave"}));
+
+    const struct {
+        int linked;
+        bool playing[3];
+    } cases[] = {{1, {true, true, false}}, {0, {true, false, false}}};
+    for (const auto& c : cases) {
+        for (BKTDynamicObject* object : objects)
+            ASSERT_TRUE(object->PlayAnimation(Hash("Auto"), 1.0f, 0.0f, 0x7FFFFFFF, 0.0f));
+        *spVD->pLinkAnims = c.linked;
+        static_cast<KoDebugFuncTreeItem*>(clips[1])->Select();
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(objects[i]->IsAnimating(), c.playing[i]) << "LinkAnims " << c.linked << ", object " << i;
+    }
 }
 
 } // namespace
