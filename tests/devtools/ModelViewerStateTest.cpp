@@ -703,4 +703,73 @@ TEST_F(ModelViewerStateTest, LinkAnimsSharesAnAnimationOrStopsTheOthers)
     }
 }
 
+// A forest line looks at the forest's first dynamic object, or without one
+// at its static instances together; with Refocus camera on selection off
+// the forest is focused but the camera stays.
+TEST_F(ModelViewerStateTest, AForestIsFocusedOnItsFirstObjectElseItsInstances)
+{
+    constexpr const char* kMesh = "primitive grey\nvertex 0 0 0\nvertex 2 0 0\nvertex 0 2 0\nstrip 0 1 2\n";
+    const std::string text = std::string("forest mixed\nmaterial grey\n") +
+                             "tree spinner at 10 0 0\nmesh spinner\n" + kMesh +
+                             "clip Auto 20 6\nkey spinner 0 translate 10 0 0\nkey spinner 20 translate 10 0 0\n" +
+                             "tree still at -10 0 0\nmesh still\n" + kMesh + "group all spinner still\n" +
+                             "forest statics\nmaterial grey\ntree front at 0 0 5\nmesh front\n" + kMesh +
+                             "tree back at 0 0 -5\nmesh back\n" + kMesh + "group all front back\n";
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText(text, forests, error)) << error;
+    std::vector<std::unique_ptr<LoadedForest>> loaded;
+    for (const auto& [name, forest] : forests) {
+        loaded.push_back(std::make_unique<LoadedForest>(model::BuildForest(forest)));
+        ASSERT_NE(loaded.back()->forest, nullptr) << name;
+    }
+    struct Entries { // the entries' objects go before their forests
+        ~Entries()
+        {
+            for (const char* name : {"mixed", "statics"})
+                if (MayaPreviewForest* entry = FindEntry(name); entry != nullptr)
+                    entry->Release();
+        }
+    } entries;
+    for (size_t i = 0; i < forests.size(); ++i) {
+        MayaPreviewForest& entry = TakeEntry(forests[i].first.c_str());
+        entry.pForest = loaded[i]->forest;
+        entry.ObjectFactory.AutoCreateObjects(entry.pForest, false, nullptr, 0);
+        for (BKTDynamicObject* object = entry.ObjectFactory.m_pObjectList; object != nullptr; object = object->m_pNext)
+            object->m_pInstance->UpdateWorldTransforms();
+        for (KoRenderInstance* at = entry.ObjectFactory.m_pStaticInstanceList; at != nullptr; at = at->m_pNext)
+            at->UpdateWorldTransforms();
+    }
+    ASSERT_NE(spVD->pPreviewForests[0].ObjectFactory.m_pObjectList, nullptr);
+    const struct {
+        int32_t entry;
+        int refocus;
+        KoVector3 target;
+        float distance;
+    } cases[] = {
+        // Each triangle measures as the cube round its culling sphere (radius
+        // the square root of 2): the spinner alone, then front and back.
+        {0, 1, KoVector3(11, 1, 0), 2.0f * std::sqrt(2.0f)},
+        {1, 1, KoVector3(1, 1, 0), 10.0f + 2.0f * std::sqrt(2.0f)},
+        {1, 0, KoVector3(0, 0, 0), 0.0f}, // the camera stays
+    };
+    for (const auto& c : cases) {
+        *spVD->pRefocusCamera = c.refocus;
+        spVD->iFocusForest = -1;
+        g_FreeCam.m_Position = g_FreeCam.m_Target = KoVector3(0, 0, 0);
+        const KoVector3 forwards = g_FreeCam.GetForwards();
+        FocusForest(spVD->pPreviewForests[c.entry].pForest, nullptr);
+        EXPECT_EQ(spVD->iFocusForest, c.entry) << c.entry << " " << c.refocus;
+        const KoVector3 target = g_FreeCam.m_Target;
+        const KoVector3 placed = target - forwards * c.distance;
+        EXPECT_NEAR(target.x, c.target.x, 1e-4f) << c.entry << " " << c.refocus;
+        EXPECT_NEAR(target.y, c.target.y, 1e-4f) << c.entry << " " << c.refocus;
+        EXPECT_NEAR(target.z, c.target.z, 1e-4f) << c.entry << " " << c.refocus;
+        EXPECT_NEAR(g_FreeCam.m_Position.x, placed.x, 1e-4f) << c.entry << " " << c.refocus;
+        EXPECT_NEAR(g_FreeCam.m_Position.y, placed.y, 1e-4f) << c.entry << " " << c.refocus;
+        EXPECT_NEAR(g_FreeCam.m_Position.z, placed.z, 1e-4f) << c.entry << " " << c.refocus;
+    }
+    spVD->iFocusForest = -1;
+}
+
 } // namespace
