@@ -66,6 +66,8 @@ protected:
     ~ModelViewerStateTest() override
     {
         m_viewer.OnExit();
+        if (m_mixers)
+            RemoveRacerAnimation(); // after the objects that hold mixers
         SetDevToolsAppHooks(m_saved);
         g_viewerPad = nullptr;
         KoDebugPrint::Clear();
@@ -85,10 +87,39 @@ protected:
         return index;
     }
 
+    // Shows the forests of the model text as preview entries of their names,
+    // their objects made (playing "Auto" when `play`) and placed; the forests
+    // stay until the viewer has been left.
+    void Show(const std::string& text, bool play)
+    {
+        std::vector<std::pair<std::string, model::Forest>> forests;
+        std::string error;
+        ASSERT_TRUE(model::ParseModelText(text, forests, error)) << error;
+        for (const auto& [name, forest] : forests) {
+            m_shown.push_back(std::make_unique<LoadedForest>(model::BuildForest(forest)));
+            ASSERT_NE(m_shown.back()->forest, nullptr) << name;
+            MayaPreviewForest& entry = TakeEntry(name.c_str());
+            entry.pForest = m_shown.back()->forest;
+            entry.ObjectFactory.AutoCreateObjects(entry.pForest, play, nullptr, 0);
+            for (BKTDynamicObject* object = entry.ObjectFactory.m_pObjectList; object != nullptr; object = object->m_pNext)
+                object->m_pInstance->UpdateWorldTransforms();
+            for (KoRenderInstance* at = entry.ObjectFactory.m_pStaticInstanceList; at != nullptr; at = at->m_pNext)
+                at->UpdateWorldTransforms();
+        }
+    }
+    // The game's animation mixers for the objects made from now on.
+    void InstallMixers()
+    {
+        InstallRacerAnimation({});
+        m_mixers = true;
+    }
+
     TestDisc m_disc;
     ViewerPad m_pad;
     DevToolsAppHooks m_saved;
     ModelViewerState m_viewer;
+    std::vector<std::unique_ptr<LoadedForest>> m_shown;
+    bool m_mixers = false;
 };
 
 TEST_F(ModelViewerStateTest, AHeldDirectionRepeatsAtOnceEverySixteenThenEverySecondStep)
@@ -652,33 +683,11 @@ TEST_F(ModelViewerStateTest, LinkAnimsSharesAnAnimationOrStopsTheOthers)
                              "forest b\ntree b\nbranch arm b\nclip Auto 20 6\n" + kClip + "clip Wave 20 6\n" +
                              kClip + "group all b\n" + "forest c\ntree c\nbranch arm c\nclip Auto 20 6\n" + kClip +
                              "group all c\n";
-    std::vector<std::pair<std::string, model::Forest>> forests;
-    std::string error;
-    ASSERT_TRUE(model::ParseModelText(text, forests, error)) << error;
-    ASSERT_EQ(forests.size(), 3u);
-    std::vector<std::unique_ptr<LoadedForest>> loaded;
-    for (const auto& [name, forest] : forests) {
-        loaded.push_back(std::make_unique<LoadedForest>(model::BuildForest(forest)));
-        ASSERT_NE(loaded.back()->forest, nullptr) << name;
-    }
-    // The game's animation mixers; the entries' objects go before their
-    // forests.
-    InstallRacerAnimation({});
-    struct Entries {
-        ~Entries()
-        {
-            for (const char* name : {"a", "b", "c"})
-                if (MayaPreviewForest* entry = FindEntry(name); entry != nullptr)
-                    entry->Release();
-            RemoveRacerAnimation();
-        }
-    } entries;
+    InstallMixers();
+    ASSERT_NO_FATAL_FAILURE(Show(text, true));
     BKTDynamicObject* objects[3] = {};
-    for (size_t i = 0; i < 3; ++i) {
-        MayaPreviewForest& entry = TakeEntry(forests[i].first.c_str());
-        entry.pForest = loaded[i]->forest;
-        entry.ObjectFactory.AutoCreateObjects(entry.pForest, true, nullptr, 0);
-        objects[i] = entry.ObjectFactory.m_pObjectList;
+    for (int32_t i = 0; i < 3; ++i) {
+        objects[i] = spVD->pPreviewForests[i].ObjectFactory.m_pObjectList;
         ASSERT_NE(objects[i], nullptr) << i;
     }
     KoDebugTreeItem root("root", 0);
@@ -715,31 +724,7 @@ TEST_F(ModelViewerStateTest, AForestIsFocusedOnItsFirstObjectElseItsInstances)
                              "tree still at -10 0 0\nmesh still\n" + kMesh + "group all spinner still\n" +
                              "forest statics\nmaterial grey\ntree front at 0 0 5\nmesh front\n" + kMesh +
                              "tree back at 0 0 -5\nmesh back\n" + kMesh + "group all front back\n";
-    std::vector<std::pair<std::string, model::Forest>> forests;
-    std::string error;
-    ASSERT_TRUE(model::ParseModelText(text, forests, error)) << error;
-    std::vector<std::unique_ptr<LoadedForest>> loaded;
-    for (const auto& [name, forest] : forests) {
-        loaded.push_back(std::make_unique<LoadedForest>(model::BuildForest(forest)));
-        ASSERT_NE(loaded.back()->forest, nullptr) << name;
-    }
-    struct Entries { // the entries' objects go before their forests
-        ~Entries()
-        {
-            for (const char* name : {"mixed", "statics"})
-                if (MayaPreviewForest* entry = FindEntry(name); entry != nullptr)
-                    entry->Release();
-        }
-    } entries;
-    for (size_t i = 0; i < forests.size(); ++i) {
-        MayaPreviewForest& entry = TakeEntry(forests[i].first.c_str());
-        entry.pForest = loaded[i]->forest;
-        entry.ObjectFactory.AutoCreateObjects(entry.pForest, false, nullptr, 0);
-        for (BKTDynamicObject* object = entry.ObjectFactory.m_pObjectList; object != nullptr; object = object->m_pNext)
-            object->m_pInstance->UpdateWorldTransforms();
-        for (KoRenderInstance* at = entry.ObjectFactory.m_pStaticInstanceList; at != nullptr; at = at->m_pNext)
-            at->UpdateWorldTransforms();
-    }
+    ASSERT_NO_FATAL_FAILURE(Show(text, false));
     ASSERT_NE(spVD->pPreviewForests[0].ObjectFactory.m_pObjectList, nullptr);
     const struct {
         int32_t entry;
