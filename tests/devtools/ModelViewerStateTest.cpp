@@ -14,6 +14,7 @@
 #include "ForestFixtures.h"
 #include "MinePreview.h"
 #include "OutlinerLines.h"
+#include "RenderStateFixture.h"
 #include "TestDisc.h"
 #include "VrnScriptDebugClient.h"
 #include "camera/BKTCameraPostProcessController.h"
@@ -29,6 +30,8 @@
 #include "engine/forest/KoBlindData.h"
 #include "engine/forest/KoRenderForest.h"
 #include "engine/light/KoLightManager.h"
+#include "engine/state/KoGlobalRenderState.h"
+#include "engine/tree/KoPrimCollector.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/ByteOrder.h"
@@ -755,6 +758,72 @@ TEST_F(ModelViewerStateTest, AForestIsFocusedOnItsFirstObjectElseItsInstances)
         EXPECT_NEAR(g_FreeCam.m_Position.z, placed.z, 1e-4f) << c.entry << " " << c.refocus;
     }
     spVD->iFocusForest = -1;
+}
+
+// What the models offer the frame's collector.
+class OfferCounter final : public IPrimCollector {
+public:
+    OfferCounter() : IPrimCollector(4) {}
+    bool AcceptPrimitive(KoRenderPrimitive* const, const KoMatrix44* const) override { return ++offers != 0; }
+    bool AcceptPrimitive(KoEmitterInstance* const, const KoMatrix44* const) override { return ++offers != 0; }
+    bool AcceptCallback(KoRenderCallback&, const KoMatrix44* const) override { return ++offers != 0; }
+    int offers = 0;
+};
+
+// With View Selected Only, a primitive's line under the outliner's cursor
+// has that primitive drawn alone, at once; any other line leaves the models
+// to their normal drawing.
+TEST_F(ModelViewerStateTest, ViewSelectedOnlyDrawsASelectedPrimitiveAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(Show("forest prims\nmaterial big\nmaterial tiny\ntree crate\nmesh crate\n"
+                                 "primitive big\nvertex 0 0 0\nvertex 4 0 0\nvertex 0 4 0\nstrip 0 1 2\n"
+                                 "primitive tiny\nvertex 1 1 1\nvertex 1.5 1 1\nvertex 1 1.5 1\nstrip 0 1 2\n"
+                                 "group all crate\n",
+                                 false));
+    KoRenderInstance* instance = spVD->pPreviewForests[0].ObjectFactory.m_pStaticInstanceList;
+    ASSERT_NE(instance, nullptr);
+    KoDebugTreeItem lines("lines", 0);
+    OutlineBranchRecursion(&lines, instance, 0, "");
+    const std::vector<KoDebugTreeItem*> mesh = ChildLines(ChildLines(&lines).at(0));
+    const std::vector<KoDebugTreeItem*> prims = ChildLines(mesh.at(0));
+    ASSERT_EQ(LineTexts(prims), (std::vector<std::string>{"big", "tiny"}));
+    auto* line = new KoDebugTreeItem("selected", 0);
+    spVD->pOutliner->Add(line);
+    spVD->pOutliner->m_pCurrentItem = line;
+    spVD->pOutliner->Show();
+    *spVD->pSelectedOnly = 1;
+    alignas(32) static uint8_t fifo[64 * 1024];
+    ResetRenderChip(fifo, sizeof fifo);
+    const struct {
+        const char* what;
+        uintptr_t selection;
+        bool alone;
+    } cases[] = {
+        {"the tiny primitive", prims[1]->m_userData, true},
+        {"the crate's branch", ChildLines(&lines).at(0)->m_userData, false},
+    };
+    for (const auto& c : cases) {
+        line->m_userData = c.selection;
+        std::vector<host_gx::DrawRecord> drawn;
+        host_gx::SetDrawSink(&drawn);
+        OfferCounter collector;
+        KoGlobalRenderState::ms_pCurrentPrimCollector = &collector;
+        m_viewer.OnRender();
+        KoGlobalRenderState::ms_pCurrentPrimCollector = nullptr;
+        host_gx::SetDrawSink(nullptr);
+        std::set<float> xs;
+        for (const host_gx::DrawRecord& draw : drawn)
+            for (const host_gx::DrawnVertex& v : draw.vertices)
+                xs.insert(v.x);
+        if (c.alone) {
+            EXPECT_EQ(collector.offers, 0) << c.what;
+            EXPECT_EQ(drawn.size(), 1u) << c.what;
+            EXPECT_EQ(xs, (std::set<float>{1.0f, 1.5f})) << c.what;
+        } else {
+            // The engine draws some at once and collects the others.
+            EXPECT_EQ(static_cast<size_t>(collector.offers) + drawn.size(), 2u) << c.what << ": both primitives";
+        }
+    }
 }
 
 } // namespace
