@@ -1,7 +1,7 @@
 // The model viewer on a disc the test writes: a model file of an animated,
 // a static and a collision-carrying tree chosen from the file menu, its
-// outliner and text dump, the grid, and a second model sent by the PC tool
-// over loopback.
+// outliner and text dump, the grid, a second model sent by the PC tool over
+// loopback, and the first reloaded beside it.
 #include "devtools/ModelViewerState.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +285,23 @@ TEST_F(ModelViewerBoxTest, AChosenModelIsOutlinedDumpedAndJoinedByASentOne)
     EXPECT_TRUE(spVD->pLightMenu->SetSelectionByName("mine.vif"));
     forests = ForestLines();
     EXPECT_EQ(LineTexts(forests), (std::vector<std::string>{"box.Forest - <trees:3>", "mine.vif - <trees:1>"}));
+
+    // "Reload current model" (the menu's second row) loads box.vif again
+    // into its old place; the sent model stays as it was.
+    Press(DevToolsInput::PadUp, models + 15);
+    Step({}, {DevToolsInput::ButtonBottom});
+    EXPECT_EQ(spVD->mode, 0);
+    EXPECT_TRUE(spVD->pPreviewForests[0].IsFree());
+    for (int i = 0; i < 200 && spVD->mode == 0; ++i) {
+        ResourceManager::s_pResourceManager->Update();
+        Step({});
+    }
+    ASSERT_EQ(spVD->mode, 1);
+    EXPECT_EQ(FindEntry("box.Forest"), &spVD->pPreviewForests[0]);
+    EXPECT_EQ(FindEntry("mine.vif"), mine);
+    EXPECT_NE(mine->pCpuData, nullptr);
+    EXPECT_EQ(spVD->numLightGroups, 2u);
+    EXPECT_EQ(LineTexts(ForestLines()), (std::vector<std::string>{"box.Forest - <trees:3>", "mine.vif - <trees:1>"}));
 }
 
 } // namespace
