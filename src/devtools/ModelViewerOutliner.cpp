@@ -54,6 +54,14 @@ public:
     uint32_t mQty = 0;
 };
 
+// A line's text cut to the buffer it was laid out for.
+template <size_t N>
+const char* CutText(char (&buffer)[N], const char* text)
+{
+    std::snprintf(buffer, N, "%s", text != nullptr ? text : "");
+    return buffer;
+}
+
 const char* MaterialName(const KoRenderPrimitive* primitive)
 {
     const KoRenderMaterial* material = primitive != nullptr ? primitive->GetMaterial() : nullptr;
@@ -71,7 +79,8 @@ public:
         const char* name = MaterialName(primitive);
         if (name == nullptr)
             return true;
-        auto* line = new KoDebugFuncTreeItem(name, FocusPrim, primitive, m_pMeshToWorldMat);
+        char text[512];
+        auto* line = new KoDebugFuncTreeItem(CutText(text, name), FocusPrim, primitive, m_pMeshToWorldMat);
         line->m_overrideColour = (primitive->m_uPrimFlags & kAlphaPrimitive) != 0 ? kLinePink : kLineRed;
         line->m_userData = reinterpret_cast<uintptr_t>(primitive);
         m_pMenu->AddChild(line);
@@ -238,8 +247,8 @@ void Outliner_PopulateInstance(KoDebugTreeItem* parent, KoRenderInstance* instan
         return;
     SViewerData& vd = *spVD;
     const KoRenderTree& tree = *instance->m_pTree;
-    const char* rootName = tree.GetBranch(0)->m_pName.get();
-    auto* line = new KoDebugFuncTreeItem(rootName != nullptr ? rootName : "", FocusInstance, instance, nullptr);
+    char text[256];
+    auto* line = new KoDebugFuncTreeItem(CutText(text, tree.GetBranch(0)->m_pName.get()), FocusInstance, instance, nullptr);
     parent->AddChild(line);
     PrimCounter prims;
     MeshCounter meshes;
@@ -254,7 +263,6 @@ void Outliner_PopulateInstance(KoDebugTreeItem* parent, KoRenderInstance* instan
     vd.meshQty += meshes.mQty;
     vd.textureQty += textures.mQty;
 
-    char text[256];
     int at = std::snprintf(text, sizeof text, "<branches:%u", tree.m_uNumBranches);
     const auto append = [&text, &at](const char* format, uint32_t a, uint32_t b) {
         if (at >= 0 && static_cast<size_t>(at) < sizeof text)

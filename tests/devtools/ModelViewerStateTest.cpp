@@ -826,4 +826,31 @@ TEST_F(ModelViewerStateTest, ViewSelectedOnlyDrawsASelectedPrimitiveAlone)
     }
 }
 
+// Line texts are cut to the buffers the outliner was laid out for: forest
+// and instance lines at 255 characters, branch lines at 127, primitive lines
+// at 511.
+TEST_F(ModelViewerStateTest, LongNamesAreCutToTheirLines)
+{
+    const std::string forest(300, 'f'), tree(300, 't'), material(600, 'm');
+    ASSERT_NO_FATAL_FAILURE(Show("forest " + forest + "\nmaterial " + material + "\ntree " + tree + "\nmesh " + tree +
+                                     "\nprimitive " + material +
+                                     "\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nstrip 0 1 2\ngroup all " + tree + "\n",
+                                 false));
+    RepopulateOutliner();
+    auto* forestLine = static_cast<KoDebugTreeItem*>(spVD->pOutliner->m_pFirstItem->m_pNext);
+    ASSERT_NE(forestLine, nullptr);
+    EXPECT_EQ(std::string(forestLine->m_pTextBuffer), forest.substr(0, 255));
+    const std::vector<KoDebugTreeItem*> instances = ChildLines(forestLine);
+    ASSERT_EQ(instances.size(), 1u);
+    EXPECT_EQ(std::string(instances[0]->m_pTextBuffer), tree.substr(0, 255));
+    auto* summary = static_cast<KoDebugFuncTreeItem*>(instances[0]->m_pFirstChild);
+    summary->Select();
+    const std::vector<KoDebugTreeItem*> branches = ChildLines(summary);
+    ASSERT_EQ(branches.size(), 1u);
+    EXPECT_EQ(std::string(branches[0]->m_pTextBuffer), tree.substr(0, 127));
+    const std::vector<KoDebugTreeItem*> meshes = ChildLines(branches[0]);
+    ASSERT_EQ(LineTexts(meshes), std::vector<std::string>{"<Mesh>" + tree});
+    EXPECT_EQ(LineTexts(ChildLines(meshes[0])), std::vector<std::string>{material.substr(0, 511)});
+}
+
 } // namespace
