@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
@@ -30,7 +29,6 @@
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "engine/light/KoLightManager.h"
-#include "engine/tree/KoRenderInstance.h"
 #include "foundation/VornHash.h"
 #include "resources/ForestManager.h"
 #include "resources/GameChunkHandlers.h"
