@@ -302,4 +302,20 @@ TEST_F(ModelViewerBoxTest, AChosenModelIsOutlinedDumpedAndJoinedByASentOne)
     EXPECT_EQ(LineTexts(ForestLines()), (std::vector<std::string>{"box.Forest - <trees:3>", "mine.vif - <trees:1>"}));
 }
 
+// Reloading before any file was chosen tries the empty name, which loads
+// nothing: the viewer returns to viewing without entries.
+TEST_F(ModelViewerBoxTest, ReloadingBeforeAnyChoiceLoadsNothing)
+{
+    Press(DevToolsInput::PadDown, 1); // "Reload current model"
+    Step({}, {DevToolsInput::ButtonBottom});
+    EXPECT_EQ(spVD->mode, 0);
+    for (int i = 0; i < 200 && spVD->mode == 0; ++i) {
+        ResourceManager::s_pResourceManager->Update();
+        Step({});
+    }
+    EXPECT_EQ(spVD->mode, 1);
+    EXPECT_STREQ(spVD->loadingPath, "");
+    EXPECT_TRUE(ForestLines().empty());
+}
+
 } // namespace
