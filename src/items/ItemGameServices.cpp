@@ -206,6 +206,8 @@ public:
         return ItemManager::GetNextInactiveItemOfSetupType(type, after);
     }
     bool HasSetupObject(const Item& item) const override { return item.m_pSetupObject != nullptr; }
+    Item* FindItemByLocatorNameHash(uint32_t hash) override { return ItemManager::FindItemByLocatorNameHash(hash); }
+    void TriggerItemByHash(uint32_t hash, uint32_t racer) override { ItemManager::TriggerItemByHash(hash, racer); }
     // The credit lives out its life where it lands and does not come back.
     void LaunchDroppedCredit(Item& item, Racer& racer, const KoVector3& position, const KoVector3& stepVelocity,
                              float lifeSpan) override

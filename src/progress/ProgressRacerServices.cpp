@@ -16,6 +16,8 @@ bool ProgressRacerServices::HasMissionRule(MissionRule rule) const
         return false;
     switch (rule) {
     case MissionRule::KingOfTheHill: return mission->bIsRuleInstalled(kScoreType_KingOfTheHill);
+    case MissionRule::MusicalParking: return mission->bIsRuleInstalled(kScoreType_MusicalParking);
+    case MissionRule::CaptureTheFlag: return mission->bIsRuleInstalled(kScoreType_CaptureTheFlag);
     case MissionRule::RevengeControl: return mission->bIsRuleInstalled(kScoreType_RevengeControl);
     case MissionRule::BattleRace: return mission->bIsRuleInstalled(kScoreType_BattleRace);
     case MissionRule::Grab: return mission->bIsRuleInstalled(kScoreType_Grab);
@@ -39,11 +41,27 @@ bool ProgressRacerServices::PostMissionMessage(MissionMessage message, Racer* ra
     case MissionMessage::RacerToRacerCollision: record.eMessageType = RacerToRacerCollision; break;
     case MissionMessage::RacerToWorldCollision: record.eMessageType = RacerToWorldCollision; break;
     case MissionMessage::RacerToBallCollision: record.eMessageType = RacerToBallCollision; break;
+    case MissionMessage::CheckPointPassed: record.eMessageType = CheckPointPassed; break;
+    case MissionMessage::ZoneEntered: record.eMessageType = ZoneEntered; break;
+    case MissionMessage::FlagReturnedToBase: record.eMessageType = FlagReturnedToBase; break;
+    case MissionMessage::MissionIntroStart: record.eMessageType = MissionIntroStart; break;
     }
     record.lpdataA = racer;
     record.lpdataB = other;
     record.fdata = value;
     return mission->bPostMissionMsg(&record);
+}
+
+bool ProgressRacerServices::IsMissionEndGateOpen() const
+{
+    const Mission* mission = Mission::Get();
+    return mission != nullptr && mission->m_bChangeEndGateStatus;
+}
+
+void ProgressRacerServices::RacerFinishedMission(Racer& racer)
+{
+    if (Mission* mission = Mission::Get())
+        mission->bRacerFinishedMission(&racer);
 }
 
 void ProgressRacerServices::RequestMissionInstruction(uint32_t racer, uint32_t textHash, uint32_t duration,

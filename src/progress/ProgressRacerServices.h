@@ -9,6 +9,8 @@ class ProgressRacerServices final : public RacerProgressServices {
 public:
     bool HasMissionRule(MissionRule rule) const override;
     bool PostMissionMessage(MissionMessage message, Racer* racer, void* other, float value) override;
+    bool IsMissionEndGateOpen() const override;
+    void RacerFinishedMission(Racer& racer) override;
     void RequestMissionInstruction(uint32_t racer, uint32_t textHash, uint32_t duration, uint32_t otherRacer,
                                    bool flag) override;
     uint32_t GetMissionRank(uint32_t racer) const override;

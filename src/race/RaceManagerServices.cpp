@@ -259,6 +259,12 @@ uint32_t RaceManagerServices::GetEndOfRaceResult(const Racer& racer) const
     }
 }
 
+Racer* RaceManagerServices::GetRacerInfoRacer(uint32_t id) const
+{
+    const RacerInfo* info = RaceHandler::GetRacerInfo(id);
+    return info != nullptr ? info->m_pMyRacer : nullptr;
+}
+
 float RaceManagerServices::GetRaceDist(uint32_t id) const
 {
     const RacerInfo* info = RaceHandler::GetRacerInfo(id);

@@ -170,6 +170,7 @@ public:
     uint32_t GetNumPlayers() const override;
     int32_t GetCurrentView() const override;
     Racer* GetLocalRacer(uint32_t view) const override;
+    Racer* GetRacerInfoRacer(uint32_t id) const override;
     bool IsFirstRacerCameraTarget(const Racer& racer) const override;
     Racer* GetFirstRacerCameraTarget() const override;
 

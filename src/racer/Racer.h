@@ -41,6 +41,7 @@ class RevengeManagerBase;
 class SurfaceFX;
 class TriggerBase;
 class TriggerEvent;
+class TriggerEventCheckpoint;
 struct SurfaceType;
 class XoAL2_Noise;
 struct AnimStateChanged;
@@ -247,8 +248,16 @@ public:
     // The fall-out-of-the-world sound and cry of a racer being put back.
     void TriggerAudioFallOutWorld();
     // A trigger the racer (`context`) passed this step: respawn planes post
-    // a respot; atmosphere triggers passed forwards set the effect.
+    // a respot; atmosphere triggers passed forwards set the effect;
+    // checkpoints, score zones and the mission's start and end report to the
+    // mission; item triggers set their item off.
     static void TriggerCallBack(TriggerEvent* event, void* context, TriggerBase* trigger);
+    // A checkpoint trigger passed forwards: a zone entered in the zone
+    // missions, a checkpoint passed in the others.
+    void PassCheckpoint(const TriggerEventCheckpoint& checkpoint, uint32_t triggerNameHash);
+    // The racer the race entered for this one, which may start or end a
+    // mission; null for traffic and racers the race has no record of.
+    const Racer* GetMissionEntrant() const;
     void ResetRacerCollisionsTimeout();
     void SetRacerCollisionsTimeout(float seconds);
     void UpdateRacerCollisionsTimeout();

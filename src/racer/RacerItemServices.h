@@ -69,6 +69,12 @@ public:
     // step, launched by `racer`, for `lifeSpan` seconds without respawning.
     virtual void LaunchDroppedCredit(Item&, Racer&, const KoVector3&, const KoVector3&, float) {}
 
+    // --- the track's items ----------------------------------------------------------
+    // The placed item whose locator has the name hash; null when none.
+    virtual Item* FindItemByLocatorNameHash(uint32_t) { return nullptr; }
+    // Triggers the locator item named by the hash on behalf of racer `id`.
+    virtual void TriggerItemByHash(uint32_t, uint32_t) {}
+
     // --- items as the collision world sees them ------------------------------------
     // An item body's set-up name hash (0 for none) and the racer that
     // launched it (null for none).

@@ -18,7 +18,9 @@ class RacerProgressServices : public RacerServiceSlot<RacerProgressServices> {
 public:
     // Rules of the race's mission the racer's behaviour depends on.
     enum class MissionRule : uint8_t {
-        KingOfTheHill,  // no racer-collision time-out
+        KingOfTheHill,  // no racer-collision time-out; its zones report entries
+        MusicalParking, // its zones report entries
+        CaptureTheFlag, // score zones return the flag
         RevengeControl, // a time-out is always 2 seconds
         BattleRace,     // health for computer racers only
         Grab,           // health for every racer
@@ -34,6 +36,10 @@ public:
         RacerToRacerCollision, // the other racer, the speed change
         RacerToWorldCollision, // no other, the slow-down
         RacerToBallCollision,  // the ball
+        CheckPointPassed,      // the checkpoint's item, its time and score packed in the value's bits
+        ZoneEntered,           // the zone's item, its score
+        FlagReturnedToBase,    // the base's item, its score
+        MissionIntroStart,     // nothing else
     };
     // Notices for the achievements.
     enum class Achievement : uint8_t {
@@ -50,6 +56,10 @@ public:
     virtual bool HasMissionRule(MissionRule) const { return false; }
     // False when the mission took no message.
     virtual bool PostMissionMessage(MissionMessage, Racer*, void*, float) { return false; }
+    // The race's mission has opened its end gate: the racer may finish there.
+    virtual bool IsMissionEndGateOpen() const { return false; }
+    // Enters the racer into the mission's finishing order as complete.
+    virtual void RacerFinishedMission(Racer&) {}
     virtual void AchievementNotification(Achievement, Racer&, Racer* = nullptr, uint32_t /*weapon*/ = 0) {}
     // A super start also counts for the next miles reward.
     virtual void HighSpeedStartAchieved(Racer&) {}

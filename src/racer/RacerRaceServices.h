@@ -66,6 +66,8 @@ public:
     virtual bool IsCountdown() const { return false; }
     virtual bool IsPreRaceBuildup() const { return false; }
     virtual bool IsFinished(const Racer&) const { return false; }
+    // The racer the race's record of racer `id` holds; null without one.
+    virtual Racer* GetRacerInfoRacer(uint32_t) const { return nullptr; }
     // The racer's 0-based finishing place, -1 until it finishes.
     virtual int32_t GetFinalPositionForRacerId(uint32_t) const { return -1; }
     // Place in the running order (0 leads).

@@ -2,6 +2,7 @@
 // post-physics step that turns the solved motion into the racer's speeds,
 // the racer-collision time-out, and the jump assist.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -170,6 +171,10 @@ void Racer::TriggerCallBack(TriggerEvent* event, void* context, TriggerBase* tri
         if (Circuit* circuit = TrackGameServices::Get().GetCircuit(); circuit != nullptr && trigger->m_bForwards)
             circuit->TriggerTrackEvents(event->m_Type == TriggerEventTrackStart::kType, racer->m_uRacerID, true);
         break;
+    case TriggerEventCheckpoint::kType:
+        if (trigger->m_bForwards)
+            racer->PassCheckpoint(*static_cast<TriggerEventCheckpoint*>(event), trigger->m_NameHash);
+        break;
     case TriggerEventAtmosphereEffect::kType:
         if (trigger->m_bForwards)
             racer->m_uCurrentAtmosphereEffectHash = static_cast<TriggerEventAtmosphereEffect*>(event)->m_Effect;
@@ -178,9 +183,59 @@ void Racer::TriggerCallBack(TriggerEvent* event, void* context, TriggerBase* tri
         if (trigger->m_bForwards)
             racer->m_fCurrentAtmosphereEffectScale = static_cast<TriggerEventAtmosphereEffectScale*>(event)->m_Scale;
         break;
+    case TriggerEventScoreZone::kType:
+        if (RacerProgressServices& progress = RacerProgressServices::Get();
+            progress.HasMissionRule(RacerProgressServices::MissionRule::CaptureTheFlag))
+            progress.PostMissionMessage(RacerProgressServices::MissionMessage::FlagReturnedToBase, racer,
+                                        RacerItemServices::Get().FindItemByLocatorNameHash(trigger->m_NameHash),
+                                        static_cast<float>(static_cast<TriggerEventScoreZone*>(event)->m_Score));
+        break;
+    case TriggerEventTriggerItem::kType:
+        if (trigger->m_bForwards)
+            RacerItemServices::Get().TriggerItemByHash(static_cast<TriggerEventTriggerItem*>(event)->m_ItemHash,
+                                                       racer->m_uRacerID);
+        break;
+    case TriggerEventMissionEnd::kType:
+        if (const Racer* entered = racer->GetMissionEntrant();
+            entered != nullptr && !entered->m_bIsTraffic && RacerProgressServices::Get().IsMissionEndGateOpen())
+            RacerProgressServices::Get().RacerFinishedMission(*racer);
+        break;
+    case TriggerEventMissionStart::kType:
+        // A person's racer, on this console or another.
+        if (const Racer* entered = racer->GetMissionEntrant(); entered != nullptr && entered->IsControlType_Human()) {
+            RacerProgressServices::Get().PostMissionMessage(RacerProgressServices::MissionMessage::MissionIntroStart,
+                                                            racer, nullptr, 0.0f);
+            RacerRaceServices::Get().SetRaceTimerActive(true);
+        }
+        break;
     default:
         break;
     }
+}
+
+void Racer::PassCheckpoint(const TriggerEventCheckpoint& checkpoint, uint32_t triggerNameHash)
+{
+    using Message = RacerProgressServices::MissionMessage;
+    using Rule = RacerProgressServices::MissionRule;
+    RacerProgressServices& progress = RacerProgressServices::Get();
+    // The trigger shares its name with the item it belongs to.
+    Item* item = RacerItemServices::Get().FindItemByLocatorNameHash(triggerNameHash);
+    if (progress.HasMissionRule(Rule::MusicalParking) || progress.HasMissionRule(Rule::KingOfTheHill)) {
+        progress.PostMissionMessage(Message::ZoneEntered, this, item, static_cast<float>(checkpoint.m_Score));
+        return;
+    }
+    // The time in the low half and the score in the high half of one word,
+    // carried by its bits.
+    const uint32_t packed = checkpoint.m_Time | (static_cast<uint32_t>(checkpoint.m_Score) << 16);
+    progress.PostMissionMessage(Message::CheckPointPassed, this, item, std::bit_cast<float>(packed));
+}
+
+const Racer* Racer::GetMissionEntrant() const
+{
+    // Traffic never starts or ends a mission.
+    if (m_idStartingState == STATE_Control_Traffic)
+        return nullptr;
+    return RacerRaceServices::Get().GetRacerInfoRacer(m_uRacerID);
 }
 
 void Racer::SetLinearVelocityOrRest(const KoVector3& velocity)

@@ -129,7 +129,8 @@ void Mission::MissionStartupLogic()
         }
     }
     // Without the start and end flags (items) the rules run from the
-    // first step.
+    // first step, and no end gate opens.
+    m_bChangeEndGateStatus = false;
     bUpdateRules = true;
     for (uint32_t k = 0; k < RaceHandler::GetNumRacers(); ++k)
         if (RacerInfo* info = RaceHandler::GetRacerInfo(k)) {

@@ -200,6 +200,9 @@ public:
     bool bPunishCollision = false;
     bool m_bReboundBullets = true;
     bool m_bRollingStart = false;
+    // The end gate is open for this race: racers passing the mission's end
+    // trigger finish there.
+    bool m_bChangeEndGateStatus = false;
     Mission_DebugMode eDebugMode = kDebugRules;
     eShowDownStatus m_eShowDownStatus = kShowDown_None;
     uint32_t m_hTSOMissionData[kNumTSOGroups] = {};
