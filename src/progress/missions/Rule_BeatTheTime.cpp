@@ -1,5 +1,6 @@
 #include "progress/missions/Rule_BeatTheTime.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "audio/al2/XoAL2_Noise.h"
@@ -18,8 +19,8 @@ constexpr uint32_t kBeatTheTimeCheckpointEvent = 0xE80F8AB9u;
 constexpr uint32_t kBeatTheTimeCheckpointComment = 0x1CDE096Eu;
 constexpr uint32_t kBeatTheTimeOutComment = 0x9816AB41u;
 
-// A checkpoint message carries its checkpoint in the high half of its
-// second datum and its seconds in the low half.
+// A checkpoint message carries one word in the bits of its value: the
+// checkpoint in the high half and its seconds in the low half.
 void PassCheckpoint(BeatTheTimePlugin& plugin, int racer, uint32_t value)
 {
     const uint32_t checkpoint = value >> 16;
@@ -56,7 +57,7 @@ void BeatTheTime_Mission_Runtime(Mission* mission, MissionRule* rule)
     for (uint32_t m = 0; m < mission->GetNumMessages(); ++m) {
         const MissionMessage& message = mission->GetMessage(m);
         if (message.eMessageType == CheckPointPassed && Mission::AsRacer(message.lpdataA) == racer)
-            PassCheckpoint(*plugin, id, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(message.lpdataB)));
+            PassCheckpoint(*plugin, id, std::bit_cast<uint32_t>(message.fdata));
     }
     // Out once: the sound and the line only when the racer leaves the race.
     if (plugin->EliminateRacer(id) && mission->bEliminateCarFromMission(racer)) {

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <set>
 #include <string>
@@ -215,20 +216,21 @@ TEST_F(RaceKinds, BeatTheTimeRestartsOnceAtEachCheckpointAndWarnsFromFiveSeconds
     ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission, 2, 1));
     auto* plugin = static_cast<BeatTheTimePlugin*>(TheMission().lpGetPlugin(eBeatTheTime_Plugin));
     ASSERT_NE(plugin, nullptr);
-    auto checkpoint = [](uint32_t index, uint32_t seconds) {
-        return reinterpret_cast<void*>(static_cast<uintptr_t>(index << 16 | seconds));
+    // As a racer's checkpoint trigger posts it: the word's bits in the value.
+    auto passed = [this](uint32_t index, uint32_t seconds) {
+        return PostPair(CheckPointPassed, &TheRacer(0), nullptr, std::bit_cast<float>(index << 16 | seconds));
     };
     for (int i = 0; i < 10; ++i)
         UpdateMission();
     EXPECT_NEAR(plugin->GetCountdownTimer(0), 32.0f - 0.2f, 1e-4f);
-    ASSERT_TRUE(PostPair(CheckPointPassed, &TheRacer(0), checkpoint(3, 20)));
+    ASSERT_TRUE(passed(3, 20));
     UpdateMission();
     EXPECT_NEAR(plugin->GetCountdownTimer(0), 20.0f - 0.02f, 1e-4f);
     EXPECT_NEAR(plugin->GetCountdownTimer(1), 32.0f - 0.22f, 1e-4f) << "the other racer's countdown runs on";
     for (int i = 0; i < 10; ++i)
         UpdateMission();
-    ASSERT_TRUE(PostPair(CheckPointPassed, &TheRacer(0), checkpoint(3, 20)));
-    ASSERT_TRUE(PostPair(CheckPointPassed, &TheRacer(0), checkpoint(16, 20)));
+    ASSERT_TRUE(passed(3, 20));
+    ASSERT_TRUE(passed(16, 20));
     UpdateMission();
     EXPECT_NEAR(plugin->GetCountdownTimer(0), 20.0f - 0.24f, 1e-4f) << "passed already, or out of range";
 
