@@ -558,10 +558,9 @@ bool RaceManagerControlServices::PostMissionMessage(uint32_t type, void* dataA, 
 
 // --- the circuit -----------------------------------------------------------------------
 
-uint32_t RaceManagerTrackServices::GetGameType() const
-{
-    return m_manager.IsRaceInProgress() ? RaceHandler::GetGameType() : 0u;
-}
+// Known from the race's description on: a mission's loading asks for its
+// editor file before the race is placed.
+uint32_t RaceManagerTrackServices::GetGameType() const { return RaceHandler::GetGameType(); }
 
 bool RaceManagerTrackServices::IsRacing() const { return RaceHandler::GetIsRacing(); }
 

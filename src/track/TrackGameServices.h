@@ -55,8 +55,8 @@ public:
     // Stops the race's crowd noise.
     virtual void StopCrowdNoise();
 
-    // The race's game type (1 race ... 6 editor-file viewer); 0 without a
-    // race.
+    // The race's game type (1 race ... 6 editor-file viewer) from its
+    // description on; 0 without a race.
     virtual uint32_t GetGameType() const;
 
     // Trackside cameras. Sets the edit values of the camera whose name

@@ -90,8 +90,13 @@ protected:
         for (int i = 0; i < 500 && !SetupManager::UpdateLoadResources(); ++i)
             ResourceManager::s_pResourceManager->Update();
         ASSERT_TRUE(SetupManager::IsResourceLoadingFinished());
-        // As the loading script ends: the loaded set-ups are ready to place.
+        // As the loading script ends: the loaded set-ups are ready to place,
+        // and a mission has the track's editor file with its triggers.
         SetupManager::DoPostLoadTasks();
+        manager->GetEditorFile().Load();
+        for (int i = 0; i < 500 && ResourceManager::s_pResourceManager->GetQueueLength() != 0; ++i)
+            ResourceManager::s_pResourceManager->Update();
+        manager->GetEditorFile().SetDataPtrs();
         RaceHandler::SetInitialRaceState(static_cast<uint8_t>(racers));
         RandGame.initRandMT(5489u);
         manager->SetupRace(false);

@@ -90,6 +90,19 @@ protected:
         for (uint32_t i = 0; i < n; ++i)
             UpdateMission();
     }
+    // Racer `id` steps onto `zone`'s pad, or to `off` metres beside it, in
+    // its post-physics step as the race runs it: its triggers report to the
+    // mission. The racers are under way from the first such step.
+    void StandOn(uint32_t id, const Item& zone, float off = 0.0f)
+    {
+        if (TheRacer(id).m_eState != RacerBody::kRacer_Active)
+            manager->ActivateRacers();
+        Racer& racer = TheRacer(id);
+        racer.m_vOldPosition = racer.m_vPosition;
+        racer.SetPosition(zone.m_vPosition + KoVector3(off, 0.5f, 0.0f));
+        const int32_t volumes[1] = {-1};
+        racer.PostPhysicsUpdate(1, volumes);
+    }
     static float Score(uint32_t racer) { return Rule().fScore[racer]; }
     static eRank RankOf(uint32_t racer) { return static_cast<eRank>(Info(racer).m_uMissionRank); }
     static uint32_t StaticItemsOf(const char* setup)
@@ -173,6 +186,31 @@ TEST_F(KingOfTheHill, OnlyARacerParkedAloneScoresAndTheCaptureIsAnnouncedOnce)
     ASSERT_NO_FATAL_FAILURE(Park({1}));
     EXPECT_EQ(RankOf(1), RANK_A);
     EXPECT_EQ(RankOf(0), RANK_E);
+}
+
+// The live zone's pad reports the racers on it through its trigger, on
+// every step they stay; a hidden zone's trigger is off.
+TEST_F(KingOfTheHill, ARacerOnTheLivePadIsParkedThereEveryStep)
+{
+    ASSERT_NO_FATAL_FAILURE(StartKOTH());
+    const Item& live = *m_koth->m_pCurrentZone;
+    const Item& hidden = *ItemManager::GetItemsFromLocatorGroupByIndex(
+        KingOfTheHillPlugin::ZoneGroup(KingOfTheHillPlugin::OtherZone(static_cast<uint32_t>(m_koth->iZoneOn))), 0);
+    const float step = GameTime::ms_fLogicTime.v;
+    for (int i = 0; i < 4; ++i) {
+        StandOn(1, live);
+        StandOn(2, hidden);
+        UpdateMission();
+        EXPECT_EQ(m_koth->GetRacerState(&TheRacer(1)), KingOfTheHillPlugin::eKOTHState_Parked) << i;
+        EXPECT_EQ(m_koth->GetRacerState(&TheRacer(2)), KingOfTheHillPlugin::eKOTHState_NotParked) << i;
+    }
+    EXPECT_NEAR(Score(1), 3.0f * 100.0f * step, 1e-4f) << "alone on the pad from the second step";
+    EXPECT_EQ(Count(s_zoneNotices, "ZONE_CAPTURED"), 1u);
+    // Off the pad: no longer parked.
+    StandOn(1, live, 10.0f);
+    UpdateMission();
+    UpdateMission();
+    EXPECT_EQ(m_koth->GetRacerState(&TheRacer(1)), KingOfTheHillPlugin::eKOTHState_NotParked);
 }
 
 TEST_F(KingOfTheHill, ADrawOfTheLiveZoneAgainTakesAnother)
@@ -464,6 +502,38 @@ TEST_F(MusicalParking, ThreeRacersFindTwoZonesAndTheThirdIsOutAtTheCycleEnd)
     UpdateMission();
     EXPECT_EQ(m_parking->GetMusicState(), MusicalParkingPlugin::eMPMusicState_Stopped);
     EXPECT_EQ(OpenZones().size(), 1u);
+}
+
+// Racers driving onto the open pads park there through the pads'
+// triggers; a pad taken, or one not open, parks nobody else.
+TEST_F(MusicalParking, RacersOnOpenPadsParkThroughTheirTriggers)
+{
+    ASSERT_NO_FATAL_FAILURE(StartParking());
+    m_parking->SetMusicState(MusicalParkingPlugin::eMPMusicState_Running);
+    m_parking->fPlayTime = 0.0f;
+    UpdateMission();
+    UpdateMission();
+    const std::vector<Item*> open = OpenZones();
+    ASSERT_EQ(open.size(), 2u);
+    const Item* shut = nullptr;
+    for (uint32_t zone = 0; zone < MusicalParkingPlugin::kNumZones && shut == nullptr; ++zone) {
+        Item* item = ItemManager::GetItemsFromLocatorGroupByIndex(MusicalParkingPlugin::ZoneGroup(zone), 0);
+        if (std::find(open.begin(), open.end(), item) == open.end())
+            shut = item;
+    }
+    ASSERT_NE(shut, nullptr);
+    StandOn(0, *open[0]);
+    StandOn(2, *shut);
+    UpdateMission();
+    EXPECT_EQ(State(0), MusicalParkingPlugin::eMPState_Parked);
+    EXPECT_EQ(State(2), MusicalParkingPlugin::eMPState_NotParked) << "a pad not open";
+    StandOn(2, *open[0]);
+    UpdateMission();
+    EXPECT_EQ(State(2), MusicalParkingPlugin::eMPState_NotParked) << "a pad taken";
+    // The last pad taken ends the cycle: the racer left without one is out.
+    StandOn(1, *open[1]);
+    UpdateMission();
+    EXPECT_EQ(State(2), MusicalParkingPlugin::eMPState_Out);
 }
 
 // --- treasure shunt -------------------------------------------------------------------
