@@ -4,7 +4,9 @@
 
 #include "../../items/ItemHarbour.h"
 #include "MissionFixture.h"
+#include "collision/EmCollisionObject.h"
 #include "collision/EmCollisionResult.h"
+#include "collision/EmCollisionWorld.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/FEMessagePort.h"
@@ -419,6 +421,38 @@ TEST_F(CarSoccer, TheSampleBallGivesItselfToTheRacerThatTouchesIt)
     ASSERT_NO_FATAL_FAILURE(Goal(300.0f));
     EXPECT_FLOAT_EQ(Score(2), 300.0f);
     EXPECT_FLOAT_EQ(Score(0), 0.0f);
+}
+
+// The sample goal's mouth meets the ball and not the racers: the ball in
+// it scores for the racer on the ball, and the goal is ready again once the
+// mission has put the ball back.
+TEST_F(CarSoccer, TheSampleGoalScoresWhenTheBallPassesThroughIt)
+{
+    DiscItemScripts scripts;
+    ASSERT_NO_FATAL_FAILURE(StartSoccer());
+    Item& ball = *m_soccer->m_lpBall;
+    EmCollisionObject* mouth = m_goal->FindEmCollisionObjectByNameHash(Hash("TRIGGER"));
+    ASSERT_NE(mouth, nullptr);
+    EmCollisionObject* leather = ball.m_EmCollisionObjectList.GetFirst();
+    EmCollisionObject* hull = TheRacer(1).m_EmCollisionObjectList.GetFirst();
+    ball.SetFlag(CollidableBody::kAtRest, false);
+    EXPECT_TRUE(g_pCollisionWorld->CanObjectsCollide(mouth, leather));
+    EXPECT_FALSE(g_pCollisionWorld->CanObjectsCollide(mouth, hull));
+
+    ASSERT_NO_FATAL_FAILURE(Touch(1));
+    ball.SetPosition(m_goal->m_vPosition);
+    EmCollisionResult unread;
+    const KoVector3 zero(0.0f, 0.0f, 0.0f);
+    m_goal->CollisionDetected(mouth, hull, zero, zero, unread);
+    UpdateMission();
+    EXPECT_FLOAT_EQ(Score(1), 0.0f) << "a racer in the mouth is no goal";
+    m_goal->CollisionDetected(mouth, leather, zero, zero, unread);
+    EXPECT_FALSE(mouth->m_bIsActive) << "off until the ball is back";
+    UpdateMission();
+    EXPECT_FLOAT_EQ(Score(1), 100.0f);
+    EXPECT_EQ(Count(s_zoneNotices, "GOAL"), 1u);
+    EXPECT_FLOAT_EQ((ball.m_vPosition - m_soccer->vBallOrigin).GetLengthSquared().v, 0.0f);
+    EXPECT_TRUE(mouth->m_bIsActive);
 }
 
 TEST_F(CarSoccer, WithoutFourNumbersThereIsNoBallAndNothingHappens)
