@@ -13,6 +13,7 @@
 
 #include "../platform/TempDir.h"
 #include "TestPaths.h"
+#include "foundation/VornHash.h"
 
 namespace {
 
@@ -222,6 +223,17 @@ TEST(KartRace, TheTutorialMissionShowsItsHudAndGradesRacerZero)
     const std::vector<std::string> graded = Lines(output, missionLine);
     ASSERT_EQ(graded.size(), 1u) << output;
     EXPECT_EQ(Lines(RunRace("-track mission_first_steps -autotest 1", "mission_mode"), missionLine), graded);
+}
+
+// The zone missions hear the racers on their pads: in king of the hill a
+// racer parked alone captures the zone; in musical parking all but one
+// racer park when the music stops, and the one left is knocked out.
+TEST(KartRace, TheSampleZoneMissionsHearTheRacersOnTheirPads)
+{
+    const std::string hill = RunRace("-track mission_king_of_the_hill -autotest 1", "mission_mode");
+    Find(hill, "hud: instruction " + std::to_string(Hash("ZONE_CAPTURED")) + " racer 100\n");
+    const std::string parking = RunRace("-track mission_musical_parking -autotest 1", "mission_mode");
+    Find(parking, "SENDING MSG_RACE_ELIMINATED");
 }
 
 // Every sample mission of the rule kinds, played from the command line a
