@@ -371,11 +371,16 @@ TEST_F(EditorFileTest, TheViewerAppliesTheHarbourFileFromTheDisc)
     EXPECT_EQ(m_items.m_locators[0].m_uMeshForestNameHash, Hash("allgadgets.Forest"));
     EXPECT_EQ(m_items.m_locators[1].m_uLocatorNameHash, Hash("crate_2"));
     const std::vector<TriggerBase*> made = m_race.Triggers();
-    ASSERT_EQ(made.size(), 1u);
+    // The quay's checkpoint, then those of the four hill zones, the ten
+    // parking pads and the two arches.
+    ASSERT_EQ(made.size(), 17u);
     EXPECT_EQ(made[0]->GetKind(), TriggerBase::kKindBox);
     EXPECT_EQ(made[0]->m_NameHash, Hash("quay_checkpoint"));
     ASSERT_NE(made[0]->m_pEvents, nullptr);
     EXPECT_EQ(static_cast<TriggerEventCheckpoint*>(made[0]->m_pEvents)->m_Score, 5);
+    EXPECT_EQ(made[16]->m_NameHash, Hash("checkpoint_2"));
+    ASSERT_NE(made[16]->m_pEvents, nullptr);
+    EXPECT_EQ(static_cast<TriggerEventCheckpoint*>(made[16]->m_pEvents)->m_Score, 2);
 
     // Once unloaded, nothing of it is applied again.
     m_file.Unload();
