@@ -372,8 +372,8 @@ TEST_F(EditorFileTest, TheViewerAppliesTheHarbourFileFromTheDisc)
     EXPECT_EQ(m_items.m_locators[1].m_uLocatorNameHash, Hash("crate_2"));
     const std::vector<TriggerBase*> made = m_race.Triggers();
     // The quay's checkpoint, then those of the four hill zones, the ten
-    // parking pads and the two arches.
-    ASSERT_EQ(made.size(), 17u);
+    // parking pads and the two arches, then the four bases' score zones.
+    ASSERT_EQ(made.size(), 21u);
     EXPECT_EQ(made[0]->GetKind(), TriggerBase::kKindBox);
     EXPECT_EQ(made[0]->m_NameHash, Hash("quay_checkpoint"));
     ASSERT_NE(made[0]->m_pEvents, nullptr);
@@ -381,6 +381,10 @@ TEST_F(EditorFileTest, TheViewerAppliesTheHarbourFileFromTheDisc)
     EXPECT_EQ(made[16]->m_NameHash, Hash("checkpoint_2"));
     ASSERT_NE(made[16]->m_pEvents, nullptr);
     EXPECT_EQ(static_cast<TriggerEventCheckpoint*>(made[16]->m_pEvents)->m_Score, 2);
+    EXPECT_EQ(made[20]->m_NameHash, Hash("base_4"));
+    ASSERT_NE(made[20]->m_pEvents, nullptr);
+    ASSERT_EQ(made[20]->m_pEvents->m_Type, TriggerEventScoreZone::kType);
+    EXPECT_EQ(static_cast<TriggerEventScoreZone*>(made[20]->m_pEvents)->m_Score, 1);
 
     // Once unloaded, nothing of it is applied again.
     m_file.Unload();

@@ -1,5 +1,6 @@
 #include "EditorFileWriter.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "TrackLogic.h"
@@ -10,6 +11,8 @@
 namespace {
 
 constexpr uint32_t kCheckpointEvent = 4;
+constexpr uint16_t kScoreZoneEvent = 8;
+constexpr const char* kScoreZoneKey = "ScoreZone"; // a box's score zone: its score
 
 void Put32(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -163,6 +166,15 @@ bool Box(const TrackDirective& d, EditorFileSource& s, std::string* error)
         TriggerEventSource event;
         if (EventOfAttribute(hash, value, &event))
             t.events.push_back(event);
+    }
+    // A score zone is no attribute of the logic data: only editor files
+    // carry one.
+    const std::vector<std::string> keys = d.KeyNames();
+    if (std::find(keys.begin(), keys.end(), kScoreZoneKey) != keys.end()) {
+        int32_t score = 0;
+        if (!d.Int(kScoreZoneKey, &score, error))
+            return false;
+        t.events.push_back({kScoreZoneEvent, {static_cast<uint32_t>(score)}, 0});
     }
     s.triggers.push_back(t);
     return true;

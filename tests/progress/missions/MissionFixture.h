@@ -13,6 +13,7 @@
 #include "../../race/RaceManagerHarbour.h"
 #include "control/ControlStates.h"
 #include "framework/Settings.h"
+#include "items/Item.h"
 #include "items/ItemManager.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHandler.h"
@@ -143,6 +144,19 @@ protected:
         MessageManager::Update();
         Viff::NavData::Navigation::Update();
         TheMission().UpdateMissionLogic();
+    }
+    // Racer `id` steps onto `place`, or to `off` metres beside it, in its
+    // post-physics step as the race runs it: the triggers it enters report.
+    // The racers are under way from the first such step.
+    void StandOn(uint32_t id, const Item& place, float off = 0.0f)
+    {
+        if (TheRacer(id).m_eState != RacerBody::kRacer_Active)
+            manager->ActivateRacers();
+        Racer& racer = TheRacer(id);
+        racer.m_vOldPosition = racer.m_vPosition;
+        racer.SetPosition(place.m_vPosition + KoVector3(off, 0.5f, 0.0f));
+        const int32_t volumes[1] = {-1};
+        racer.PostPhysicsUpdate(1, volumes);
     }
     // The rank sheet's column of the test's set-up, AAA first.
     static std::string RankSheet(std::initializer_list<int32_t> thresholds)

@@ -15,6 +15,7 @@
 #include "items/ItemManager.h"
 #include "progress/missions/BombTagPlugin.h"
 #include "progress/missions/CarSoccerPlugin.h"
+#include "progress/missions/CTFPlugin.h"
 #include "progress/missions/CatAndMousePlugin.h"
 #include "progress/missions/KingOfTheHillPlugin.h"
 #include "progress/missions/MusicalParkingPlugin.h"
@@ -79,7 +80,7 @@ protected:
     Item& MakeItem(const char* setup)
     {
         m_items.push_back(std::make_unique<Item>());
-        m_items.back()->m_pSetupObject = SetupManager::FindItemSetup(Hash(setup));
+        m_items.back()->m_pSetupObject = SetupManager::FindItemSetup(SetupManager::NameHash(setup));
         EXPECT_NE(m_items.back()->m_pSetupObject, nullptr) << setup;
         return *m_items.back();
     }
@@ -91,19 +92,6 @@ protected:
     {
         for (uint32_t i = 0; i < n; ++i)
             UpdateMission();
-    }
-    // Racer `id` steps onto `zone`'s pad, or to `off` metres beside it, in
-    // its post-physics step as the race runs it: its triggers report to the
-    // mission. The racers are under way from the first such step.
-    void StandOn(uint32_t id, const Item& zone, float off = 0.0f)
-    {
-        if (TheRacer(id).m_eState != RacerBody::kRacer_Active)
-            manager->ActivateRacers();
-        Racer& racer = TheRacer(id);
-        racer.m_vOldPosition = racer.m_vPosition;
-        racer.SetPosition(zone.m_vPosition + KoVector3(off, 0.5f, 0.0f));
-        const int32_t volumes[1] = {-1};
-        racer.PostPhysicsUpdate(1, volumes);
     }
     static float Score(uint32_t racer) { return Rule().fScore[racer]; }
     static eRank RankOf(uint32_t racer) { return static_cast<eRank>(Info(racer).m_uMissionRank); }
@@ -466,6 +454,32 @@ TEST_F(CarSoccer, WithoutFourNumbersThereIsNoBallAndNothingHappens)
         EXPECT_FLOAT_EQ(Score(0), 0.0f);
         manager->CleanupRace(false);
     }
+}
+
+// --- capture the flag's bases ---------------------------------------------------------
+
+// On the harbour's own bases: the carrier delivers the flag by driving into
+// the live base's score zone; another base's zone is off.
+TEST_F(ZoneKinds, TheFlagCarrierDeliversAtTheLiveBasesScoreZone)
+{
+    auto& ctf = Start<CTFPlugin>(kScoreType_CaptureTheFlag, eCTF_Plugin, 2, nullptr, {"CTF_Base"});
+    Item& flag = MakeItem("#217b634a");
+    ctf.m_pTheFlag = &flag;
+    ASSERT_TRUE(PostPair(CollectUniversal, &TheRacer(0), &flag));
+    UpdateMission();
+    ASSERT_EQ(TheMission().lpGetFocusRacer(), &TheRacer(0)) << "carrying the flag";
+    const Item* live = ctf.m_pTheBases[ctf.m_uCurrentActiveBase];
+    const Item* other = ctf.m_pTheBases[(ctf.m_uCurrentActiveBase + 1) % CTFPlugin::kNumBases];
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(other, nullptr);
+    StandOn(0, *other);
+    UpdateMission();
+    EXPECT_EQ(TheMission().lpGetFocusRacer(), &TheRacer(0));
+    const float carried = Score(0);
+    StandOn(0, *live);
+    UpdateMission();
+    EXPECT_EQ(TheMission().lpGetFocusRacer(), nullptr);
+    EXPECT_NEAR(Score(0) - carried, 500.0f, 0.1f);
 }
 
 // --- musical parking ------------------------------------------------------------------
