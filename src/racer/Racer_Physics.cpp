@@ -1,6 +1,6 @@
 // The racer around the physics step: its own physics update, the
 // post-physics step that turns the solved motion into the racer's speeds,
-// the racer-collision time-out, and the jump assist.
+// the triggers it passes, the racer-collision time-out, and the jump assist.
 #include <algorithm>
 #include <bit>
 #include <cmath>
