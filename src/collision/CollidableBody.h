@@ -237,6 +237,10 @@ public:
     // Places the body on the branch without its scale, as if it had been
     // there last step; false, leaving the body, without such a branch.
     bool MoveToBranchTransform(BKTDynamicObject* dynObj, uint32_t branchHash);
+    // Stands the body at `frame`'s translation, turned as its axes made
+    // orthonormal (upright where they do not span space), with that as the
+    // world transform.
+    void TakeOrthonormalPose(const KoMatrix44& frame);
 
     virtual void Setup(bool) = 0;
     virtual void UpdateLogicWhenVisible() = 0;

@@ -116,6 +116,7 @@ void Item::SetupItem(const ItemSetup* setup)
         if (animSounds != nullptr && m_pDynObjectModel->GetAnimator() != nullptr)
             m_pDynObjectModel->GetAnimator()->LinkToAudioAnimData(m_pAnimAudioDataItem, animSounds->m_iPositionHash);
     }
+    const bool parentSetsSequence = SetupParentLocator();
 
     if (m_pItemProfile != nullptr && m_pItemProfile->m_bHasNavTracker && m_pNavTracker == nullptr) {
         m_pNavTracker = new NavRacingLineTracker;
@@ -134,8 +135,9 @@ void Item::SetupItem(const ItemSetup* setup)
         CallStandard(kInitialise, nullptr);
     }
 
-    // The spawn sequence steps by the length of the item's main animation.
-    if (m_pDynObjectModel != nullptr) {
+    // Else the spawn sequence steps by the length of the item's main
+    // animation.
+    if (!parentSetsSequence && m_pDynObjectModel != nullptr) {
         VrnScriptVM::VMValue state;
         state = static_cast<unsigned int>(kState_Main);
         const VrnScriptVM::VMValue anim = CallStandard(kGetItemState_AnimNameHash, &state);
@@ -270,6 +272,7 @@ void Item::Cleanup(bool restart)
         return;
     ForgetBackReferences();
     ClearAllScripts();
+    DestroyParentLocator();
     delete m_pDynObjectModel;
     m_pDynObjectModel = nullptr;
     delete m_pNavTracker;

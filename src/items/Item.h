@@ -18,6 +18,8 @@ struct AudioItemContainer;
 class BKTDynamicObject;
 class ItemSetup;
 struct ItemProfile;
+class KoInstanceAnimator;
+class KoRenderInstance;
 struct KoRenderForest;
 class NavRacingLineTracker;
 class Racer;
@@ -61,6 +63,7 @@ public:
     static constexpr uint32_t kLocator_NeverRespawn = 0x20;
     static constexpr uint32_t kLocator_UsesHealth = 0x40;
     static constexpr uint32_t kLocator_Sequenced = 0x80;
+    static constexpr uint32_t kLocator_ParentCanBeLeft = 0x200; // a script may stop the ride on the parent
 
     // Flag word A, most significant bit first (declared order).
     enum FlagA : uint32_t {
@@ -175,6 +178,12 @@ public:
     void DoPhysicsCompleteUpdate(uint32_t, const int32_t*) override;
     void SetPosition(const KoVector3& position) override;
     void SetHealth(uint32_t health) override { m_uHealth = health; }
+
+    // --- the animated parent locator (Item_ParentLocator.cpp) -------------------------
+    // A script takes the item off its parent, when the locator allows it:
+    // the item stays where it is, and the parent plays out slowly, the item
+    // leaving play when it ends.
+    void LeaveParentLocator();
 
     // --- collisions and targets (Item_Collision.cpp) ---------------------------------
     // The item's script decides how it reacts: its answer is the reaction
@@ -341,6 +350,10 @@ public:
     BKTDynamicObject* m_pDynObjectModel = nullptr; // owned
     const KoRenderForest* m_pModelForestOverride = nullptr; // with the tree below
     uint32_t m_uModelTreeNameOverride = 0;
+    // The animated locator the item rides (a tree of the locators' forest
+    // whose branch 1 carries the item), and its animator; both owned.
+    KoRenderInstance* m_pParentLocatorInstance = nullptr;
+    KoInstanceAnimator* m_pParentLocatorAnimator = nullptr;
     Racer* m_pLaunchRacer = nullptr;
     Item* m_pLaunchItem = nullptr;
     Racer* m_pTargetRacer = nullptr;
@@ -426,6 +439,7 @@ private:
     bool Move_PhysicsOnly(const ItemSetup& setup, ItemMoveStep& step);
     bool Move_TrackGravity(const ItemSetup& setup, ItemMoveStep& step);
     bool Move_Credit(const ItemSetup& setup, ItemMoveStep& step);
+    bool Move_ParentLocator(const ItemSetup& setup, ItemMoveStep& step);
     // speed moves toward `limit` by the set-up's acceleration a step; with
     // `down` also from above.
     void RampSpeed(const ItemSetup& setup, float limit, bool down);
@@ -438,6 +452,25 @@ private:
     void DropLostHomingTargets();
     void FindNewHomingTarget(const ItemSetup& setup);
     void SendChangeTarget(bool item, uint16_t targetID, bool expire);
+
+    // The animated locator the logic locator names, from the locators'
+    // forest; true when its tree has the clip the ride plays (whose length
+    // then sets the sequence step).
+    bool SetupParentLocator();
+    void DestroyParentLocator();
+    // The locator's playback speed of its parent, 1 without a locator.
+    float GetParentLocatorPlaybackSpeed() const;
+    // On activation: a parent of a root and one carrying branch starts its
+    // clip and the item takes its pose; false when there is none to ride.
+    bool StartRidingParentLocator();
+    // On deactivation: the parent stops and is switched off.
+    void StopParentLocator();
+    // The pose of the parent's carrying branch at its animator's frame.
+    void TakeParentLocatorPose();
+    void RideParentLocator();
+    // The logic step's advance of the parent; the item rides it while it
+    // follows, and leaves play when the clip has run out.
+    void UpdateParentLocator();
 
     void RenderDeveloperViews();
     // The item's three axes, `length` long.

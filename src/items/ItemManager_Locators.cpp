@@ -1,4 +1,5 @@
 #include "camera/BKTCameraManager.h"
+#include "engine/tree/KoRenderInstance.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/determinism/DeterministicEventFactory.h"
@@ -157,7 +158,9 @@ Item* ItemManager::FindItemByLocatorNameHash(uint32_t hash)
 {
     Item* found = nullptr;
     ForEachItem(true, true, [&](Item& item) {
-        if (found == nullptr && item.m_pLogicLocator != nullptr && item.m_pLogicLocator->m_uLocatorNameHash == hash)
+        if (found == nullptr && ((item.m_pLogicLocator != nullptr && item.m_pLogicLocator->m_uLocatorNameHash == hash) ||
+                                 (item.m_pParentLocatorInstance != nullptr &&
+                                  item.m_pParentLocatorInstance->m_uNameHash == hash)))
             found = &item;
     });
     return found;

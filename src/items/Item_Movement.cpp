@@ -58,6 +58,7 @@ Item::MoveKind Item::FindMoveKind(uint32_t hash)
         {kMove_PhysicsOnly, &Item::Move_PhysicsOnly},
         {kMove_TrackGravity, &Item::Move_TrackGravity},
         {kMove_Credit, &Item::Move_Credit},
+        {kMove_ParentLocator, &Item::Move_ParentLocator},
     };
     for (const auto& [kind, step] : kKinds)
         if (kind == hash)

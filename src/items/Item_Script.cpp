@@ -499,6 +499,11 @@ constexpr ActionRow kActions[] = {
     {0x1789BE69, SetBodyFlag<CollidableBody::kIsStaticCollider>},
     {0x19257AB3, PostHitToMission},
     {0x1CCD0D7C, [](Item& i, const Args* a) { return i.ResetNetFrameCollidingPairs(Word(a, 2)) ? 1 : 0; }},
+    {0x207A91F4,
+     [](Item& i, const Args*) {
+         i.LeaveParentLocator();
+         return 1;
+     }},
     {0x22C6C51B, HealthAction<LoseHealth>},
     {0x2775F6D5, [](Item& i, const Args* a) { return PlayAnimation(i, a, &kNoLoops); }},
     {0x2B380883,

@@ -153,7 +153,13 @@ void Item::Activate(bool full, bool fadeIn)
     if (GetFlag(kUsesHealth))
         SetHealth(m_uMaxHealth);
 
-    if (m_pLogicLocator != nullptr) {
+    if (StartRidingParentLocator()) {
+        if (!first) {
+            RefreshNearestWaypoint(false);
+            DoPhysicsUpdate();
+        }
+        SetFlag(kWasRepositionedThisFrame, true);
+    } else if (m_pLogicLocator != nullptr) {
         if (!m_bIgnoreLogicLocatorPosAndRot) {
             const float* p = m_pLogicLocator->m_fPositionAsFloats;
             const float* q = m_pLogicLocator->m_fRotationAsFloats;
@@ -244,6 +250,7 @@ void Item::Deactivate(bool noRespawn)
     m_fSpeed = KoFloatInVec(0.0f);
     m_vLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
     m_vRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+    StopParentLocator();
     if (m_pDynObjectModel != nullptr) {
         m_pDynObjectModel->Disable();
         m_pDynObjectModel->SetTrailsActive(false, 0.0f);
@@ -332,8 +339,10 @@ void Item::UpdateLogicAlways()
         if (m_fLifeSpanRemaining <= m_fExpireAnimTimeLength)
             CallChangeStateScriptFunction(kState_Expire);
     }
-    if (m_pNavTracker != nullptr && (Get(kUpdateNavTrackerPosition) || Get(kUpdateNavTrackerPosThisFrame)))
+    if (m_pNavTracker != nullptr && (Get(kUpdateNavTrackerPosition) || Get(kUpdateNavTrackerPosThisFrame) ||
+                                     Get(kFollowingValidParentLocatorInstance)))
         UpdateTracker();
+    UpdateParentLocator();
     if (m_pDynObjectModel != nullptr)
         m_pDynObjectModel->UpdateAnimation();
     UpdateNoiseSlots();

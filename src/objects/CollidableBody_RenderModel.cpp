@@ -209,26 +209,31 @@ KoMatrix44* CollidableBody::GetBranchTransformMatrix(BKTDynamicObject* dynObj, u
     return BranchMatrix(dynObj, branchHash);
 }
 
-bool CollidableBody::MoveToBranchTransform(BKTDynamicObject* dynObj, uint32_t branchHash)
+void CollidableBody::TakeOrthonormalPose(const KoMatrix44& frame)
 {
-    const KoMatrix44* branch = BranchMatrix(dynObj, branchHash);
-    if (branch == nullptr)
-        return false;
-    // A branch squashed flat (or all zero) has no rotation to take: the body
+    // A frame squashed flat (or all zero) has no rotation to take: the body
     // stands upright there.
     KoMatrix33 rotation = KoMatrix33Constants::g_IDENTITY;
-    if (!OrthonormalRotation(*branch, rotation))
+    if (!OrthonormalRotation(frame, rotation))
         rotation = KoMatrix33Constants::g_IDENTITY;
-    const KoVector3 position = branch->GetRowW().AsKoVector3();
+    const KoVector3 position = frame.GetRowW().AsKoVector3();
     m_mWorldTransform = KoMatrix44(KoVector4(rotation.m_vRowX, 0.0f), KoVector4(rotation.m_vRowY, 0.0f),
                                    KoVector4(rotation.m_vRowZ, 0.0f), KoVector4(position, 1.0f));
-    m_vScale = KoVector3(1.0f, 1.0f, 1.0f);
     m_vPosition = position;
     KoQuaternion q;
     q.SetTo(rotation);
     m_qRotation = KoQuaternion(q.GetAsVector4().GetNormalised());
     m_bWorldTransformDirty = false;
     m_bVisVolumeDirty = true;
+}
+
+bool CollidableBody::MoveToBranchTransform(BKTDynamicObject* dynObj, uint32_t branchHash)
+{
+    const KoMatrix44* branch = BranchMatrix(dynObj, branchHash);
+    if (branch == nullptr)
+        return false;
+    TakeOrthonormalPose(*branch);
+    m_vScale = KoVector3(1.0f, 1.0f, 1.0f);
     SetFlag(kWasRepositionedThisFrame, true);
     m_vOldPosition = m_vPosition;
     m_qOldRotation = m_qRotation;
