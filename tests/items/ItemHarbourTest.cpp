@@ -191,6 +191,44 @@ TEST_F(ItemHarbour, TheHarbourPlacesEightItemBoxesAndReportsThemEachLeaderLap)
                         "Items: lap 3: 8 placed, 0 touched, 0 awarded, 0 fired, 0 hits\n");
 }
 
+// The harbour's sled carries its box across the south quay in three
+// seconds, the box's collision with it; the box goes at the far side and
+// comes back at the near side when it respawns, to ride again.
+TEST_F(ItemHarbour, TheSledCarriesItsBoxAcrossTheQuayAndBringsItBack)
+{
+    ItemManager::AddAllLocatorItems(Hash("l_Sled"), false);
+    Item* box = ItemManager::GetItemsFromLocatorGroupByIndex(Hash("l_Sled"), 0);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetSetupObjNameHash(), Hash("ItemBox"));
+    const EmCollisionObject* body = box->m_EmCollisionObjectList.GetFirst();
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(box->Get(Item::kFollowingValidParentLocatorInstance));
+    EXPECT_FLOAT_EQ(box->m_vPosition.x, 45.0f);
+    EXPECT_FLOAT_EQ(box->m_vPosition.y, 1.0f);
+    EXPECT_FLOAT_EQ(box->m_vPosition.z, -65.0f);
+    // Steps of the race until the box is (or is no longer) in play.
+    const auto stepsUntil = [&](bool active) {
+        int steps = 0;
+        for (; box->GetFlag(CollidableBody::kActive) != active && steps < 400; ++steps)
+            RaceSteps(1);
+        return steps;
+    };
+
+    RaceSteps(75); // half the ride
+    EXPECT_NEAR(box->m_vPosition.z, -60.0f, 1.0f);
+    EXPECT_FLOAT_EQ(box->m_vPosition.x, 45.0f);
+    EXPECT_FLOAT_EQ(body->m_mWorldTransform.GetRowW().z, box->m_vPosition.z) << "the collision goes along";
+    EXPECT_EQ(75 + stepsUntil(false), 150) << "179 frames at 1.2 a step";
+    EXPECT_NEAR(box->m_vPosition.z, -55.0f, 1e-3f);
+    EXPECT_TRUE(box->Get(Item::kInRespawnCountdown));
+
+    EXPECT_NEAR(stepsUntil(true), 250, 1) << "the box's five seconds";
+    EXPECT_TRUE(box->Get(Item::kFollowingValidParentLocatorInstance));
+    EXPECT_NEAR(box->m_vPosition.z, -65.0f, 0.1f) << "back at the near side, a step under way";
+    stepsUntil(false);
+    EXPECT_NEAR(box->m_vPosition.z, -55.0f, 1e-3f) << "and across again";
+}
+
 namespace {
 
 // What the item scripts ask of racers' gadgets: who was given which.

@@ -58,14 +58,14 @@ TEST_F(HarbourTrackTest, TheToolListsTheTracksForestNavigationLightingVisibility
 {
     std::string text, error;
     ASSERT_TRUE(DescribeTrackFile(WriteZippedFile(m_file), &text, &error)) << error;
-    char expected[96];
-    // The road, the sky dome and the crane.
-    std::snprintf(expected, sizeof expected, "forest 0x%08x: 3 trees\nnavigation 0x%08x version 8: ", Hash("track.Forest"),
-                  Hash("track.NavData"));
+    char expected[128];
+    // The road, the sky dome and the crane; the sled an item rides.
+    std::snprintf(expected, sizeof expected, "forest 0x%08x: 3 trees\nforest 0x%08x: 1 trees\nnavigation 0x%08x version 8: ",
+                  Hash("track.Forest"), Hash("item_attach_locators.Forest"), Hash("track.NavData"));
     EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
     EXPECT_NE(text.find("36 waypoints, 2 racing lines, 24 markers"), std::string::npos) << text;
     EXPECT_NE(text.find("\nlighting samples: 36 sets, 108 samples\n"), std::string::npos) << text;
-    std::snprintf(expected, sizeof expected, "\nlogic data 0x%08x version 1: 3 triggers, 74 locators\n  trigger 0x%08x ",
+    std::snprintf(expected, sizeof expected, "\nlogic data 0x%08x version 1: 3 triggers, 75 locators\n  trigger 0x%08x ",
                   Hash("track.LogicData"), Hash("water"));
     EXPECT_NE(text.find(expected), std::string::npos) << text;
     EXPECT_NE(text.find("\n    Respawn = 1\n"), std::string::npos) << text;

@@ -143,6 +143,9 @@ TEST(TrackLogicToolTest, DescriptionsThatDoNotHoldAreRefusedWithTheirLine)
         {"locator box at=1,2", "at="},
         {"locator box at=1,2,3 grup=g", "unknown key grup= for locator"},
         {"logicdata a\nlogicdata b", "logicdata given twice"},
+        {"carrier c at=0,0,0", "carrier needs at=X,Y,Z and to=X,Y,Z"},
+        {"carrier c at=0,0,0 to=1,0,0 seconds=0", "seconds= from 1/30 to 1092"},
+        {"carrier c at=0,0 to=1,0,0", "at="},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> file;

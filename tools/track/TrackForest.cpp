@@ -112,6 +112,38 @@ std::string CraneText(const float at[3])
                   "key jib 450 rotate 0 1 0 45\nkey jib 600 rotate 0 1 0 0\n";
 }
 
+// The forest of the animated locators items ride, from the "carrier"
+// directives: each a tree standing at `at`, its branch "carrier" moving in a
+// straight line to `to` on its one-shot "Auto" clip. Empty without any.
+bool CarriersText(const std::vector<const TrackDirective*>& carriers, std::string* text, std::string* error)
+{
+    for (const TrackDirective* d : carriers) {
+        std::string name;
+        float at[3] = {}, to[3] = {};
+        float seconds = 10.0f;
+        int ends = 0;
+        for (const std::string& key : d->KeyNames())
+            ends += key == "at" || key == "to" ? 1 : 0;
+        if (!d->ArgText(0, &name, error) || !d->Floats("at", at, 3, error) || !d->Floats("to", to, 3, error) ||
+            !d->Float("seconds", &seconds, error))
+            return false;
+        if (ends != 2)
+            return d->Fail("carrier needs at=X,Y,Z and to=X,Y,Z", error);
+        // A clip of whole frames, its last key on its last frame.
+        const float frames = std::round(seconds * 60.0f);
+        if (!(frames >= 2.0f && frames <= 65535.0f))
+            return d->Fail("seconds= from 1/30 to 1092", error);
+        const std::string last = std::to_string(static_cast<int>(frames) - 1);
+        *text += "tree " + name + Format(" at %.9g %.9g %.9g\n", at[0], at[1], at[2]);
+        *text += "branch carrier " + name + "\nclip Auto " + std::to_string(static_cast<int>(frames)) + " 4\n";
+        *text += "key carrier 0 translate 0 0 0\nkey carrier " + last +
+                 Format(" translate %.9g %.9g %.9g\n", to[0] - at[0], to[1] - at[1], to[2] - at[2]);
+    }
+    if (!text->empty())
+        text->insert(0, "forest item_attach_locators.Forest\n");
+    return true;
+}
+
 } // namespace
 
 bool WriteTrackForest(const TrackSource& source, const CentreLine& road, TrackFileOut* out, std::string* error)
@@ -160,6 +192,10 @@ bool WriteTrackForest(const TrackSource& source, const CentreLine& road, TrackFi
         text += CraneText(crane);
     // One group of every tree, which instances them all without visibility data.
     text += std::string("group track track") + (skydome > 0.0f ? " skydome" : "") + (hasCrane ? " crane" : "") + "\n";
+    std::string carriers;
+    if (!CarriersText(source.Take("carrier"), &carriers, error))
+        return false;
+    text += carriers;
     if (!model::ParseModelText(text, forests, why))
         return d->Fail("the forest's model: " + why, error);
     out->file.AddChunk(ChunkId("FORE"), model::BuildForestLibrary(forests, &out->graphics));

@@ -13,7 +13,9 @@ struct TrackFileOut;
 // "collision" directive gives them, one flat-coloured primitive per
 // surface; with skydome=R a sky-dome tree, "skydome", of radius R round the
 // origin; with crane=X,Y,Z a crane tree, "crane", whose jib slews on its
-// "Auto" clip. The forest must be the file's first chunk; the forests'
+// "Auto" clip. The "carrier" directives add a second forest,
+// "item_attach_locators.Forest", of the animated locators items ride. The
+// forest must be the file's first chunk; the forests'
 // descriptions stay in `out` for the writers after it. A description
 // without the directive has no forest.
 bool WriteTrackForest(const TrackSource& source, const CentreLine& road, TrackFileOut* out, std::string* error);
