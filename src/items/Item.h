@@ -184,6 +184,8 @@ public:
     // the item stays where it is, and the parent plays out slowly, the item
     // leaving play when it ends.
     void LeaveParentLocator();
+    // Whether the parent is still playing; false without one.
+    bool IsParentLocatorAnimating() const;
 
     // --- collisions and targets (Item_Collision.cpp) ---------------------------------
     // The item's script decides how it reacts: its answer is the reaction

@@ -142,6 +142,11 @@ void Item::LeaveParentLocator()
     m_pParentLocatorAnimator->m_fSpeed = kLeftParentSpeed;
 }
 
+bool Item::IsParentLocatorAnimating() const
+{
+    return m_pParentLocatorAnimator != nullptr && m_pParentLocatorAnimator->IsAnimating();
+}
+
 bool Item::Move_ParentLocator(const ItemSetup&, ItemMoveStep&)
 {
     if (Get(kFollowingValidParentLocatorInstance))

@@ -206,6 +206,7 @@ constexpr InfoRow kInfo[] = {
     {0x46E9B6D1, [](Item& i, const Args*) { return Uint(i.GetSetupObjNameHash()); }},
     {0x4779742E, [](Item& i, const Args*) { return Uint(i.m_uUniqueID); }},
     {0x4CFCFF0D, [](Item& i, const Args*) { return Bool(ProfileFlag(i, &ItemProfile::m_bDestroysShields)); }},
+    {0x50074D4E, [](Item& i, const Args*) { return Bool(i.IsParentLocatorAnimating()); }},
     {0x5828BFD0,
      [](Item& i, const Args*) {
          const float d = TargetDistanceSq(i);

@@ -7,6 +7,7 @@
 
 #include "../engine/ForestFixtures.h"
 #include "ItemFixture.h"
+#include "ItemScriptCall.h"
 #include "ModelText.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "engine/tree/KoRenderInstance.h"
@@ -39,6 +40,10 @@ constexpr const char* kLocators = "forest item_attach_locators.Forest\n"
                                   "key jib 59 translate 0 9 0\n";
 
 constexpr float kNear = 1e-3f;
+// The script's action that takes the item off its parent, and its query
+// whether the parent still plays.
+constexpr uint32_t kLeaveParent = 0x207A91F4;
+constexpr uint32_t kParentPlays = 0x50074D4E;
 
 uint32_t MainHeapUsed()
 {
@@ -134,11 +139,13 @@ TEST_F(ItemParentLocator, AnItemRidesItsLocatorOnceEachActivation)
             x = item->m_vPosition.x;
             if (steps == 10) {
                 EXPECT_GT(x, 100.5f) << "under way";
+                EXPECT_EQ(Info(*item, kParentPlays).m_data.vali, 1);
             }
         }
         EXPECT_EQ(steps, 25) << "59 frames at 2.4 frames a step";
         ExpectAt(*item, KoVector3(110.0f, 2.0f, 0.0f), KoVector3(1.0f, 0.0f, 0.0f), "at the end");
         EXPECT_FALSE(item->GetFlag(CollidableBody::kActive));
+        EXPECT_EQ(Info(*item, kParentPlays).m_data.vali, 0);
         for (int k = 0; k < 5; ++k)
             Step(*item);
         ExpectAt(*item, KoVector3(110.0f, 2.0f, 0.0f), KoVector3(1.0f, 0.0f, 0.0f), "after the ride");
@@ -159,7 +166,7 @@ TEST_F(ItemParentLocator, AScriptTakesTheItemOffOnlyWhereTheLocatorAllows)
         for (int k = 0; k < 10; ++k)
             Step(*item);
         const KoVector3 left = item->m_vPosition;
-        item->LeaveParentLocator();
+        EXPECT_EQ(Act(*item, kLeaveParent), 1);
         EXPECT_EQ(item->Get(Item::kFollowingValidParentLocatorInstance), !leaves) << flags;
         for (int k = 0; k < 10; ++k)
             Step(*item);

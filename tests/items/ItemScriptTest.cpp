@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ItemFixture.h"
+#include "ItemScriptCall.h"
 #include "collision/EmCollisionObject.h"
 #include "collision/EmCollisionResult.h"
 #include "platform/os/HostArena.h"
@@ -17,54 +18,6 @@
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
 namespace {
-
-struct Word {
-    VrnScriptVarType type;
-    uint32_t bits;
-};
-Word F(float f) { return {SCVT_FLOAT, std::bit_cast<uint32_t>(f)}; }
-Word I(int32_t i) { return {SCVT_INT, static_cast<uint32_t>(i)}; }
-Word U(uint32_t u) { return {SCVT_UINT, u}; }
-Word H(const void* p, const VrnScriptVM_TypeHandler& handler) { return {handler.type, ToArenaAddress(p)}; }
-const Word kNull{SCVT_NULL, 0};
-
-// A call's argument record: word 0 the item, word 1 the hash, then `rest`.
-class Call {
-public:
-    Call(Item& item, uint32_t hash, std::initializer_list<Word> rest)
-    {
-        Push(H(&item, VM::gItemPointerType));
-        Push(U(hash));
-        for (const Word& w : rest)
-            Push(w);
-        args.pArgTypes = types.data();
-        args.pArgValues = words.data();
-        args.noArgs = static_cast<int32_t>(words.size());
-    }
-    VrnScriptVM_IndexFunctionArgs args;
-
-private:
-    void Push(const Word& w)
-    {
-        VrnScriptVM::VMStackElement e;
-        e.valu = w.bits;
-        words.push_back(e);
-        types.push_back(static_cast<uint8_t>(w.type));
-    }
-    std::vector<VrnScriptVM::VMStackElement> words;
-    std::vector<uint8_t> types;
-};
-
-VrnScriptVM::VMValue Info(Item& item, uint32_t hash, std::initializer_list<Word> rest = {})
-{
-    Call call(item, hash, rest);
-    return item.GetInfo(&call.args);
-}
-int32_t Act(Item& item, uint32_t hash, std::initializer_list<Word> rest = {})
-{
-    Call call(item, hash, rest);
-    return item.PerformAction(&call.args);
-}
 
 class ItemScript : public ItemFixture {
 protected:

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../scripthost/ObjectScriptCall.h"
 #include "../scripthost/ScriptHostTest.h"
 #include "RacerFixture.h"
 #include "VrnScriptCompiler.h"
@@ -19,42 +20,13 @@
 
 namespace {
 
-// One argument word: its type tag and its 32 bits.
-struct Word {
-    VrnScriptVarType type;
-    uint32_t bits;
-};
-Word F(float f) { return {SCVT_FLOAT, std::bit_cast<uint32_t>(f)}; }
-Word I(int32_t i) { return {SCVT_INT, static_cast<uint32_t>(i)}; }
-Word U(uint32_t u) { return {SCVT_UINT, u}; }
-Word H(const void* p, const VrnScriptVM_TypeHandler& handler) { return {handler.type, ToArenaAddress(p)}; }
-const Word kNull{SCVT_NULL, 0};
-
 // A call's argument record: word 0 the racer, word 1 the hash, then `rest`.
-class Call {
+class Call : public ObjectScriptCall {
 public:
     Call(Racer& racer, uint32_t hash, std::initializer_list<Word> rest)
+        : ObjectScriptCall(&racer, VM::gRacerPointerType, hash, rest)
     {
-        Push(H(&racer, VM::gRacerPointerType));
-        Push(U(hash));
-        for (const Word& w : rest)
-            Push(w);
-        args.pArgTypes = types.data();
-        args.pArgValues = words.data();
-        args.noArgs = static_cast<int32_t>(words.size());
     }
-    VrnScriptVM_IndexFunctionArgs args;
-
-private:
-    void Push(const Word& w)
-    {
-        VrnScriptVM::VMStackElement e;
-        e.valu = w.bits;
-        words.push_back(e);
-        types.push_back(static_cast<uint8_t>(w.type));
-    }
-    std::vector<VrnScriptVM::VMStackElement> words;
-    std::vector<uint8_t> types;
 };
 
 // Items' launchers, the racer camera's turns and shakes.
