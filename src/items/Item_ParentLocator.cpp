@@ -2,6 +2,8 @@
 // branch 1 moves along the tree's "Auto" clip, played once from each
 // activation. The item takes that branch's pose every logic step and leaves
 // play when the clip has run out.
+#include <cmath>
+
 #include "engine/animation/KoAnimation.h"
 #include "engine/animation/KoInstanceAnimator.h"
 #include "engine/tree/KoRenderInstance.h"
@@ -27,35 +29,39 @@ constexpr float kFramesPerSecond = 60.0f;
 constexpr float kLeftParentSpeed = 0.01f;
 constexpr float kPoseAxesLength = 5.0f;
 
+// An instance of the locators' forest's tree `treeHash`, or null. Named
+// after the tree's root, so that the item riding it is found by that name.
+KoRenderInstance* NewParentInstance(uint32_t treeHash)
+{
+    KoRenderTree* tree = nullptr;
+    if (g_forestManager.FindForestAndTree(kParentLocatorForest, treeHash, &tree) == nullptr || tree == nullptr)
+        return nullptr;
+    return tree->CreateInstance(0, false);
+}
+
 } // namespace
 
 float Item::GetParentLocatorPlaybackSpeed() const
 {
-    return m_pLogicLocator != nullptr ? m_pLogicLocator->m_fAnimatedInstancePlaybackSpeed : 1.0f;
+    // A track file's speed that is not a number plays at the usual speed:
+    // no frame of the clip could be found from it.
+    const float speed = m_pLogicLocator != nullptr ? m_pLogicLocator->m_fAnimatedInstancePlaybackSpeed : 1.0f;
+    return std::isfinite(speed) ? speed : 1.0f;
 }
 
 bool Item::SetupParentLocator()
 {
-    if (m_pLogicLocator == nullptr || m_pParentLocatorInstance != nullptr)
+    if (m_pLogicLocator == nullptr)
         return false;
-    KoRenderTree* tree = nullptr;
-    if (g_forestManager.FindForestAndTree(kParentLocatorForest, m_pLogicLocator->m_uAnimatedInstanceNameHash, &tree) ==
-            nullptr ||
-        tree == nullptr)
-        return false;
-    // Named after the tree's root, so that the item is found by the name of
-    // the locator it rides.
-    m_pParentLocatorInstance = tree->CreateInstance(0, false);
-    if (m_pParentLocatorInstance != nullptr && !m_pParentLocatorInstance->IsComplete()) {
-        delete m_pParentLocatorInstance;
-        m_pParentLocatorInstance = nullptr;
+    if (m_pParentLocatorInstance == nullptr) {
+        m_pParentLocatorInstance = NewParentInstance(m_pLogicLocator->m_uAnimatedInstanceNameHash);
+        if (m_pParentLocatorInstance != nullptr) {
+            m_pParentLocatorAnimator = new KoInstanceAnimator;
+            m_pParentLocatorAnimator->m_pInstance = m_pParentLocatorInstance;
+        }
     }
-    if (m_pParentLocatorInstance == nullptr)
-        return false;
-    m_pParentLocatorAnimator = new KoInstanceAnimator;
-    m_pParentLocatorAnimator->m_pInstance = m_pParentLocatorInstance;
-
-    const KoAnimation* clip = tree->GetAnimByHash(kAutoAnimation);
+    const KoAnimation* clip =
+        m_pParentLocatorInstance != nullptr ? m_pParentLocatorInstance->m_pTree->GetAnimByHash(kAutoAnimation) : nullptr;
     if (clip == nullptr)
         return false;
     // One ride a sequence step. A locator that never plays its parent gives

@@ -1,5 +1,6 @@
 // Items riding an animated locator: the tree of the locators' forest that
 // the item's logic locator names carries the item on its branch 1.
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -149,6 +150,25 @@ TEST_F(ItemParentLocator, AnItemRidesItsLocatorOnceEachActivation)
         for (int k = 0; k < 5; ++k)
             Step(*item);
         ExpectAt(*item, KoVector3(110.0f, 2.0f, 0.0f), KoVector3(1.0f, 0.0f, 0.0f), "after the ride");
+    }
+}
+
+// A locator's playback speed that is not a number plays the parent at the
+// usual speed.
+TEST_F(ItemParentLocator, ASpeedThatIsNotANumberRidesAtTheUsualSpeed)
+{
+    for (const float speed : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        const Locator locator = On("lift", speed);
+        Item* item = ItemManager::InstanceLocatorAsItem(&locator);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FLOAT_EQ(item->m_fSequenceFrameSpacingTimeActual, 1.0f) << speed;
+        Activate(*item);
+        int steps = 0;
+        for (; item->GetFlag(CollidableBody::kActive) && steps < 200; ++steps)
+            Step(*item);
+        EXPECT_EQ(steps, 50) << "59 frames at 1.2 a step, for speed " << speed;
+        ExpectAt(*item, KoVector3(110.0f, 2.0f, 0.0f), KoVector3(1.0f, 0.0f, 0.0f), "at the end");
+        ItemManager::RemoveItem(item);
     }
 }
 
