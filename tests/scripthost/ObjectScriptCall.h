@@ -7,6 +7,7 @@
 
 #include "platform/os/HostArena.h"
 #include "script/VrnScriptVM.h"
+#include "script/VrnScriptVM_TypeHandler.h"
 
 // One argument word of a script's call: its type tag and its 32 bits.
 struct Word {
