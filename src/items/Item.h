@@ -306,6 +306,12 @@ public:
     using ModelActionHook = uint32_t (*)(uint32_t action, Item* item);
     static void SetModelActionHook(ModelActionHook hook) { ms_pModelActionHook = hook; }
     static inline ModelActionHook ms_pModelActionHook = nullptr;
+    // A script reports that `item` was hit by item `by`: the achievements
+    // and the saved progress count it. They set it at start-up; unset,
+    // nobody hears.
+    using ItemHitHook = void (*)(Item& item, Item& by);
+    static void SetItemHitHook(ItemHitHook hook) { ms_pItemHitHook = hook; }
+    static inline ItemHitHook ms_pItemHitHook = nullptr;
 
     // --- sound (Item_Audio.cpp) --------------------------------------------------------
     // One sound action of the animation or the script: starts or stops one

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <iterator>
 
+#include "collision/EmCollShapeInfinte.h"
+#include "collision/EmCollisionObject.h"
+#include "engine/debug/KoDebugPrims.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
@@ -18,6 +21,7 @@
 #include "objects/BKTDynamicObject.h"
 #include "race/MissionMessageType.h"
 #include "race/RaceHandler.h"
+#include "race/RaceManager.h"
 #include "race/RaceMission.h"
 #include "race/RaceTypes.h"
 #include "racer/Racer.h"
@@ -26,6 +30,9 @@
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/ScriptHandleTypes.h"
 #include "track/Circuit.h"
+#include "track/Flagwaver.h"
+#include "track/NavData.h"
+#include "track/NavRacingLineTracker.h"
 
 namespace {
 
@@ -139,6 +146,33 @@ float TargetDistanceSq(const Item& item)
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
+// The racer nearest the item along the track within `range`, which comes
+// back as its distance; null when none is, or when the item has no place
+// on the track: a racing-line tracker gives it one, else its nearest
+// waypoint (found once and kept). `notOwn` leaves out the item's launch
+// racer.
+Racer* NearestRacerAlongTrack(Item& item, bool notOwn, float& range)
+{
+    const RaceManager* race = RaceManager::s_pInstance;
+    if (race == nullptr)
+        return nullptr;
+    float trackDist = 0.0f;
+    const Viff::NavData::NavRacingLine* line = nullptr;
+    if (item.m_pNavTracker != nullptr) {
+        trackDist = item.m_pNavTracker->GetTrackDist();
+        line = item.m_pNavTracker->GetBestValidRacingLine();
+    } else {
+        const Viff::NavData::Navigation* nav = Viff::NavData::Navigation::s_pNavigation;
+        if (item.m_pNearestWaypoint == nullptr && nav != nullptr)
+            item.m_pNearestWaypoint = nav->FindClosestWaypoint(item.m_vPosition);
+        if (item.m_pNearestWaypoint == nullptr)
+            return nullptr;
+        trackDist = item.m_pNearestWaypoint->m_fTrackDist;
+    }
+    return race->GetNearestRacerTrackDist(trackDist, line, notOwn ? item.m_pLaunchRacer : nullptr, 0, range, notOwn,
+                                          notOwn ? &item : nullptr, false, nullptr, nullptr);
+}
+
 // Health is kept only where missions and the viewer use it.
 bool HealthGameType()
 {
@@ -146,13 +180,18 @@ bool HealthGameType()
     return type == kGameType_Mission || type == Item::kGameType_Viewer;
 }
 
+// The transform of the item model's branch; null without a model or branch.
+const KoMatrix44* ModelBranch(const Item& item, uint32_t branch)
+{
+    return item.m_pDynObjectModel != nullptr ? CollidableBody::GetBranchTransformMatrix(item.m_pDynObjectModel, branch)
+                                             : nullptr;
+}
+
 // The model branch's transform, else the item's own.
 const KoMatrix44& LaunchMatrix(Item& item, uint32_t branch)
 {
-    if (item.m_pDynObjectModel != nullptr)
-        if (const KoMatrix44* m = CollidableBody::GetBranchTransformMatrix(item.m_pDynObjectModel, branch))
-            return *m;
-    return item.GetWorldTransform();
+    const KoMatrix44* m = ModelBranch(item, branch);
+    return m != nullptr ? *m : item.GetWorldTransform();
 }
 
 // An animation from the script: a2 animation, a3 speed, a4 blend, a5 loops
@@ -202,6 +241,11 @@ constexpr InfoRow kInfo[] = {
     {0x2FF8DD43, [](Item& i, const Args*) { return Ref(i.m_pLaunchItem); }},
     {0x3B7DAFC1,
      [](Item& i, const Args*) { return Bool(i.GetItemSetup() != nullptr && i.GetItemSetup()->m_bWeaponKilledByCollision); }},
+    {0x436E65FB,
+     [](Item& i, const Args* a) {
+         float range = kUnboundedRange;
+         return Float(NearestRacerAlongTrack(i, Flag(a, 2), range) != nullptr ? range : -1.0f);
+     }},
     {0x45B32469, [](Item& i, const Args*) { return Float(i.m_fSequenceFrameErrorTime); }},
     {0x46E9B6D1, [](Item& i, const Args*) { return Uint(i.GetSetupObjNameHash()); }},
     {0x4779742E, [](Item& i, const Args*) { return Uint(i.m_uUniqueID); }},
@@ -229,6 +273,11 @@ constexpr InfoRow kInfo[] = {
     {0xA074539B, [](Item& i, const Args*) { return Bool(ProfileFlag(i, &ItemProfile::m_bDestroysWeapons)); }},
     {0xA0F8085D,
      [](Item& i, const Args* a) { return Bool(i.GetEmCollisionActiveFlagPerRacer(Word(a, 2), Word(a, 3))); }},
+    {0xA36270A8,
+     [](Item& i, const Args* a) {
+         float range = Real(a, 2);
+         return Ref(NearestRacerAlongTrack(i, Flag(a, 3), range));
+     }},
     {0xA41CF9C8, [](Item&, const Args*) { return Int(1); }},
     {0xA9AB6C62,
      [](Item& i, const Args*) { return Float(i.GetItemSetup() != nullptr ? i.GetItemSetup()->m_fMass.v : 0.0f); }},
@@ -470,8 +519,75 @@ int32_t LaunchWeaponAtBranch(Item& i, const Args* a)
     return i.LaunchNewWeaponAtBranch(Word(a, 2), branch, owner, target, speed, false) != nullptr ? 1 : 0;
 }
 
+// Draws the three axes of the model's branch a2 from its origin.
+int32_t DrawBranchAxes(Item& i, const Args* a)
+{
+    static constexpr uint32_t kAxisColours[3] = {0xFF00FFFF, 0xFFFF0000, 0xFF00FF00};
+    const KoMatrix44* m = ModelBranch(i, Word(a, 2));
+    if (m == nullptr)
+        return 1;
+    const KoVector3 origin = m->GetRowW().AsKoVector3();
+    const KoVector3 axes[3] = {m->GetRowX().AsKoVector3(), m->GetRowY().AsKoVector3(), m->GetRowZ().AsKoVector3()};
+    for (int axis = 0; axis < 3; ++axis)
+        Debug_DrawLine3D(origin, origin + axes[axis], kAxisColours[axis], kAxisColours[axis]);
+    return 1;
+}
+
+// Moves the item to its model's branch a2, the model with it.
+int32_t MoveToModelBranch(Item& i, const Args* a)
+{
+    if (i.m_pDynObjectModel != nullptr && i.MoveToBranchTransform(i.m_pDynObjectModel, Word(a, 2)))
+        i.m_pDynObjectModel->UpdatePosition(i.m_vPosition, i.m_qRotation, true);
+    return 1;
+}
+
+// Collision object a3 takes the transform of the model's branch a2.
+int32_t CollisionToModelBranch(Item& i, const Args* a)
+{
+    if (const KoMatrix44* m = ModelBranch(i, Word(a, 2))) {
+        i.OverrideCollisionTransform(*m, Word(a, 3));
+        i.SetFlag(CollidableBody::kWasRepositionedThisFrame, true);
+    }
+    return 1;
+}
+
+// Puts an item of the spawned set-up in play where this item stands, still,
+// launched by this item's racer, its first collision shape a small ball.
+int32_t SpawnAtItem(Item& i, const Args*)
+{
+    constexpr uint32_t kSpawnedSetup = 0x47F38655;
+    constexpr float kSpawnedRadius = 0.5f;
+    Item* spawned = ItemManager::GetNextInactiveItemOfSetupType(kSpawnedSetup, nullptr);
+    if (spawned == nullptr)
+        return 1;
+    spawned->SetPosition(i.m_vPosition);
+    spawned->ChangeUpdateState(Item::kState_Activated, false, false, true);
+    spawned->m_vLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+    spawned->m_fSpeed = KoFloatInVec(0.0f);
+    spawned->SetLaunchRacer(i.m_pLaunchRacer);
+    // Only a round shape has a radius to set.
+    const EmCollisionObject* first = spawned->m_EmCollisionObjectList.GetFirst();
+    EmCollShape* shape = first != nullptr ? first->m_pShape : nullptr;
+    if (shape != nullptr && shape->GetType() == eSPHERE_TYPE)
+        static_cast<EmCollShapeSphere*>(shape)->m_fRadius = kSpawnedRadius;
+    else if (shape != nullptr && shape->GetType() == eCYLINDER_TYPE)
+        static_cast<EmCollShapeCylinder*>(shape)->m_fRadius = kSpawnedRadius;
+    return 1;
+}
+
+// This item was hit by item a2: the achievements and the saved progress
+// hear of it.
+int32_t ReportHitByItem(Item& i, const Args* a)
+{
+    Item* by = ItemArg(a, 2);
+    if (by != nullptr && Item::ms_pItemHitHook != nullptr)
+        Item::ms_pItemHitHook(i, *by);
+    return 1;
+}
+
 constexpr ActionRow kActions[] = {
     {0x06412783, SetItemFlag<Item::kForceItemToTurnOnTheSpot>},
+    {0x0C50271F, SpawnAtItem},
     {0x0F9DB0F8,
      [](Item& i, const Args* a) {
          i.SetEmCollisionObject_CollisionResponseProxy(Word(a, 2), nullptr);
@@ -533,6 +649,7 @@ constexpr ActionRow kActions[] = {
          return 1;
      }},
     {0x3C7FAEA9, ExplosionPush},
+    {0x3E0DA009, DrawBranchAxes},
     {0x3EF3EE67, SetBodyFlag<CollidableBody::kVisible>},
     {0x48E9190F, SetItemFlag<Item::kForceToGroundNoDirectionRay>},
     {0x49F8DD50, SetItemFlag<Item::kUseExtraLongGroundCheckRay>},
@@ -544,6 +661,7 @@ constexpr ActionRow kActions[] = {
          i.PickNewLauncherTarget(false, false);
          return 1;
      }},
+    {0x4F10A115, MoveToModelBranch},
     {0x4FBC5E03,
      [](Item& i, const Args*) {
          i.SetLaunchRacer(nullptr);
@@ -655,6 +773,11 @@ constexpr ActionRow kActions[] = {
          i.SetEmCollisionObjectActiveFlag(Word(a, 2), Flag(a, 3));
          return 1;
      }},
+    {0xA23E226B,
+     [](Item&, const Args*) {
+         Flagwaver::StartFinishLineWaverFlight();
+         return 1;
+     }},
     {0xA599C8FE, LaunchItem},
     {0xA6C1EFB1,
      [](Item& i, const Args* a) {
@@ -703,6 +826,7 @@ constexpr ActionRow kActions[] = {
          i.Deactivate(false);
          return 1;
      }},
+    {0xDAC5F363, ReportHitByItem},
     {0xDB200340, PostGateMessage},
     {0xDBD7BB28,
      [](Item& i, const Args*) {
@@ -726,6 +850,7 @@ constexpr ActionRow kActions[] = {
          i.SetEmCollisionActiveFlagPerRacer(Word(a, 2), Word(a, 3), Flag(a, 4));
          return 1;
      }},
+    {0xF1D6C548, CollisionToModelBranch},
     {0xF390413A,
      [](Item& i, const Args*) {
          if (i.GetFlag(CollidableBody::kIsStatic))

@@ -6,16 +6,25 @@
 #include <memory>
 #include <vector>
 
+#include "../engine/ForestFixtures.h"
 #include "ItemFixture.h"
 #include "ItemScriptCall.h"
+#include "ModelText.h"
+#include "collision/EmCollShapeInfinte.h"
+#include "collision/EmCollisionCache.h"
 #include "collision/EmCollisionObject.h"
 #include "collision/EmCollisionResult.h"
+#include "engine/debug/KoDebugPrims.h"
+#include "engine/debug/KoImmediateDraw.h"
+#include "foundation/ByteOrder.h"
+#include "objects/BKTDynamicObject.h"
 #include "platform/os/HostArena.h"
 #include "race/RaceTypes.h"
 #include "racer/Racer.h"
 #include "resources/CollidableBodySetup.h"
 #include "scripthost/core/ScriptHandleTypes.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
+#include "track/Flagwaver.h"
 
 namespace {
 
@@ -236,6 +245,212 @@ TEST_F(ItemScript, ContactsGoToTheScriptAndTouchesOfRacersAreCounted)
     EXPECT_EQ(word(4).valu, Hash("hull"));
     scripted.SetLaunchRacer(nullptr);
     scripted.SetTargetRacer(nullptr, false);
+}
+
+// Gives the body a collision object named `setup`'s name, a ball of
+// `radius` (the body owns it).
+EmCollisionObject* AttachBall(CollidableBody& body, EmCollisionObjSetup& setup, float radius)
+{
+    if (EmCollisionCache::ms_pInstance == nullptr) { // shapes take their box slots there, as start-up makes it
+        EmCollisionCache::CreateCache();
+        EmCollisionCache::Preallocate();
+    }
+    auto* o = new EmCollisionObject(&setup);
+    o->SetShape(new EmCollShapeSphere(radius));
+    o->m_pBody = &body;
+    body.m_EmCollisionObjectList.AddTail(o);
+    ++body.m_uEmCollisionObjectNum;
+    return o;
+}
+
+// An item spawns an item of the spawned set-up where it stands: still,
+// launched by its own racer, shown at once unless a sequence slot holds it,
+// its first collision ball shrunk to half a metre.
+TEST_F(ItemScript, AnItemSpawnsAStillItemWhereItStands)
+{
+    constexpr uint32_t kSpawn = 0x0C50271F;
+    SetupManager::RegisterItemSetup("#47F38655", nullptr)->m_bAllowDynamicPoolAutoDeletion = false;
+    static EmCollisionObjSetup ballSetup(Hash("ball")); // outlives the items
+    auto racer = MakeRacer(1);
+    const struct {
+        bool launched;
+        bool sequenced;
+    } cases[] = {{true, false}, {false, false}, {true, true}};
+    // Each case's item stays in play, so the next case makes its own.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "launched " << c.launched << " sequenced " << c.sequenced);
+        Item* made = ItemManager::AddItem(0x47F38655, false, false, false, 0, 0);
+        ASSERT_NE(made, nullptr);
+        Item& spawned = *made;
+        spawned.Set(Item::kHasSequenceData, c.sequenced);
+        EmCollisionObject* ball = AttachBall(spawned, ballSetup, 2.0f);
+        spawned.m_vLinearVelocity = KoVector3(1.0f, 2.0f, 3.0f);
+        spawned.m_fSpeed = KoFloatInVec(4.0f);
+        spawned.SetLaunchRacer(c.launched ? nullptr : racer.get()); // to be replaced
+
+        Item& spawner = *Make("Plain");
+        spawner.SetPosition(KoVector3(4.0f, 1.0f, -2.0f));
+        spawner.SetLaunchRacer(c.launched ? racer.get() : nullptr);
+        EXPECT_EQ(Act(spawner, kSpawn), 1);
+
+        EXPECT_EQ(spawned.m_vPosition, KoVector3(4.0f, 1.0f, -2.0f));
+        EXPECT_EQ(spawned.GetFlag(CollidableBody::kActive), !c.sequenced);
+        EXPECT_EQ(spawned.Get(Item::kInRespawnCountdown), c.sequenced);
+        EXPECT_EQ(spawned.m_vLinearVelocity, KoVector3(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(spawned.m_fSpeed.v, 0.0f);
+        EXPECT_EQ(spawned.GetLaunchRacer(), c.launched ? racer.get() : nullptr);
+        EXPECT_EQ(static_cast<const EmCollShapeSphere*>(ball->m_pShape)->m_fRadius, 0.5f);
+        spawned.SetLaunchRacer(nullptr); // the racer goes first
+        spawner.SetLaunchRacer(nullptr);
+    }
+}
+
+// Rows that report to the subsystems above the item: a hit by another item
+// goes to whoever listens (only for an item argument), and the finish-line
+// flag waver takes off.
+TEST_F(ItemScript, HitsByItemsAndTheWaversFlightLeaveTheItem)
+{
+    static Item* s_hit = nullptr;
+    static Item* s_by = nullptr;
+    static int s_reports = 0;
+    Item& gimmick = *Make("Plain");
+    Item& rocket = *Make("Plain");
+    auto racer = MakeRacer(0);
+    EXPECT_EQ(Act(gimmick, 0xDAC5F363, {H(&rocket, VM::gItemPointerType)}), 1); // nobody listens yet
+    Item::SetItemHitHook([](Item& item, Item& by) {
+        s_hit = &item;
+        s_by = &by;
+        ++s_reports;
+    });
+    for (const Word& notAnItem : {H(racer.get(), VM::gRacerPointerType), kNull, U(ToArenaAddress(&rocket))})
+        EXPECT_EQ(Act(gimmick, 0xDAC5F363, {notAnItem}), 1);
+    EXPECT_EQ(Act(gimmick, 0xDAC5F363), 1);
+    EXPECT_EQ(s_reports, 0);
+    EXPECT_EQ(Act(gimmick, 0xDAC5F363, {H(&rocket, VM::gItemPointerType)}), 1);
+    EXPECT_EQ(s_reports, 1);
+    EXPECT_EQ(s_hit, &gimmick);
+    EXPECT_EQ(s_by, &rocket);
+    Item::SetItemHitHook(nullptr);
+
+    Flagwaver::m_bFinishLineWaverInFlightMode = false;
+    EXPECT_EQ(Act(gimmick, 0xA23E226B), 1);
+    EXPECT_TRUE(Flagwaver::m_bFinishLineWaverInFlightMode);
+    Flagwaver::m_bFinishLineWaverInFlightMode = false;
+}
+
+// Away from any race the item has no place on the track: no racer is
+// nearest to it.
+TEST_F(ItemScript, WithoutATrackNoRacerIsNearest)
+{
+    Item& item = *Make("Plain");
+    const VrnScriptVM::VMValue distance = Info(item, 0x436E65FB, {I(1)});
+    EXPECT_EQ(distance.m_type, SCVT_FLOAT);
+    EXPECT_EQ(distance.m_data.valf, -1.0f);
+    EXPECT_EQ(Info(item, 0xA36270A8, {F(100.0f), I(0)}).m_type, SCVT_NULL);
+}
+
+// Items with a crate model whose "lid" branch stands a metre above its root.
+class ItemBranchScript : public ItemScript {
+protected:
+    ItemBranchScript()
+    {
+        std::vector<std::pair<std::string, model::Forest>> forests;
+        std::string error;
+        EXPECT_TRUE(model::ParseModelText("forest crates\ntree crate\nbranch lid crate at 0 1 0\n", forests, error))
+            << error;
+        m_forest = std::make_unique<LoadedForest>(model::BuildForest(forests.at(0).second));
+        Debug_InitDebugPrims(false);
+        Debug_SetBatch(0);
+    }
+    ~ItemBranchScript() override
+    {
+        Debug_DeleteDebugPrims();
+        ItemManager::Cleanup(false); // the models go before their forest
+    }
+    // An item whose crate stands at `at`, turned a quarter about y.
+    Item* WithModel(const KoVector3& at)
+    {
+        Item* item = Make("Plain");
+        item->m_pDynObjectModel = BKTDynamicObject::CreateObject(m_forest->forest, Hash("crate"), "crate");
+        item->m_pDynObjectModel->UpdatePosition(at, kQuarterTurn, true);
+        item->m_pDynObjectModel->ApplyTransforms(KoFloatInVec(1.0f));
+        return item;
+    }
+    struct Line {
+        KoVector3 from;
+        KoVector3 to;
+        uint32_t colour;
+    };
+    // The debug lines queued since the last call.
+    static std::vector<Line> Lines()
+    {
+        sPrimage& set = s3dLines[0];
+        std::vector<Line> out;
+        const uint8_t* p = set.pBuffer + kRawListHeaderBytes;
+        for (uint32_t i = 0; i + 1 < set.vertsUsed; i += 2, p += 32)
+            out.push_back({KoVector3(LoadBEFloat(p), LoadBEFloat(p + 4), LoadBEFloat(p + 8)),
+                           KoVector3(LoadBEFloat(p + 16), LoadBEFloat(p + 20), LoadBEFloat(p + 24)), LoadBE32(p + 12)});
+        set.vertsUsed = 0;
+        return out;
+    }
+    static void ExpectNear(const KoVector3& a, const KoVector3& b)
+    {
+        EXPECT_NEAR(a.x, b.x, 1e-5f);
+        EXPECT_NEAR(a.y, b.y, 1e-5f);
+        EXPECT_NEAR(a.z, b.z, 1e-5f);
+    }
+
+    static inline const KoQuaternion kQuarterTurn{KoVector4(0.0f, 0.70710678f, 0.0f, 0.70710678f)};
+    std::unique_ptr<LoadedForest> m_forest;
+};
+
+// The branch rows act on a branch of the item's own model: drawing its
+// axes, moving a collision object onto it, moving the item (and model)
+// there. A branch the model lacks, or no model, leaves everything as it was.
+TEST_F(ItemBranchScript, BranchRowsActOnlyOnABranchOfTheModel)
+{
+    static EmCollisionObjSetup ballSetup(Hash("ball")); // outlives the items
+    const KoVector3 crateAt(3.0f, 0.0f, 1.0f);
+    const KoVector3 lidAt(3.0f, 1.0f, 1.0f);
+    const KoVector3 start(-5.0f, 2.0f, 0.0f);
+    const struct {
+        const char* what;
+        bool model;
+        uint32_t branch;
+        bool found;
+    } cases[] = {{"the lid", true, Hash("lid"), true},
+                 {"a branch the crate lacks", true, Hash("hinge"), false},
+                 {"no model", false, Hash("lid"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Item& item = c.model ? *WithModel(crateAt) : *Make("Plain");
+        item.SetPosition(start);
+        item.SetFlag(CollidableBody::kWasRepositionedThisFrame, false);
+        EmCollisionObject* ball = AttachBall(item, ballSetup, 1.0f);
+
+        EXPECT_EQ(Act(item, 0x3E0DA009, {U(c.branch)}), 1);
+        const std::vector<Line> lines = Lines();
+        ASSERT_EQ(lines.size(), c.found ? 3u : 0u);
+        // The quarter turn about y takes x to -z and z to x.
+        const KoVector3 axes[3] = {KoVector3(0.0f, 0.0f, -1.0f), KoVector3(0.0f, 1.0f, 0.0f), KoVector3(1.0f, 0.0f, 0.0f)};
+        const uint32_t colours[3] = {0xFF00FFFFu, 0xFFFF0000u, 0xFF00FF00u};
+        for (size_t axis = 0; axis < lines.size(); ++axis) {
+            ExpectNear(lines[axis].from, lidAt);
+            ExpectNear(lines[axis].to, lidAt + axes[axis]);
+            EXPECT_EQ(lines[axis].colour, colours[axis]) << axis;
+        }
+
+        EXPECT_EQ(Act(item, 0xF1D6C548, {U(c.branch), U(Hash("ball"))}), 1);
+        EXPECT_EQ(ball->m_bOverrideCollisionWorldTransform, c.found);
+        EXPECT_EQ(item.GetFlag(CollidableBody::kWasRepositionedThisFrame), c.found);
+        if (c.found)
+            ExpectNear(ball->m_mCollisionWorldTransformOverride.GetRowW().AsKoVector3(), lidAt);
+
+        EXPECT_EQ(Act(item, 0x4F10A115, {U(c.branch)}), 1);
+        ExpectNear(item.m_vPosition, c.found ? lidAt : start);
+        if (c.found)
+            ExpectNear(item.m_pDynObjectModel->m_vPosition, lidAt);
+    }
 }
 
 } // namespace
