@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "foundation/DebugTTY.h"
+#include "items/Item.h"
 #include "progress/Licence.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
@@ -23,6 +24,15 @@
 namespace {
 
 ProgressRaceServices s_raceServices;
+
+// An item's script reports that it was hit by item `by`: a hit for the
+// achievements, a gimmick destroyed for the saved progress.
+void ItemHitByItem(Item& item, Item& by)
+{
+    g_achievementManager.AchievementNotification(eHitItem, static_cast<CollidableBody*>(&item),
+                                                 static_cast<CollidableBody*>(&by), nullptr);
+    SaveGameManager::s_pInstance->GimmickDestroyed(&by);
+}
 
 uint32_t CurrentTrackHash()
 {
@@ -147,10 +157,12 @@ void InstallGameProgress()
         new SaveGameManager();
     MissionHandler::SetNextUnlockedMissionHook(
         [](uint32_t current) { return SaveGameManager::s_pInstance->GetNextUnlockedMission(current); });
+    Item::SetItemHitHook(ItemHitByItem);
 }
 
 void RemoveGameProgress()
 {
+    Item::SetItemHitHook(nullptr);
     MissionHandler::SetNextUnlockedMissionHook(nullptr);
     delete SaveGameManager::s_pInstance;
 }

@@ -7,14 +7,18 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
+#include "items/Item.h"
 #include "progress/AchievementProgress.h"
 #include "progress/Licence.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
 #include "race/GhostData.h"
+#include "race/RaceManager.h"
 #include "race/RaceTypes.h"
 #include "race/TournamentHandler.h"
+#include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
 SaveGameManager* SaveGameManager::s_pInstance = nullptr;
@@ -209,6 +213,20 @@ void SaveGameManager::TransferAchievementsToSaveGame(const uint8_t* achieved, co
     GameProgressDataStuct& record = g_SaveData.m_GameProgressSaveData[g_SaveData.m_uCurrentLicence].m_GameProgressSaveData;
     for (uint32_t i = 0; i < GameProgressDataStuct::kAchievements; ++i)
         record.bAchievementComplete[i] = static_cast<int8_t>(achieved[i]);
+}
+
+bool SaveGameManager::IsPrimaryLocalHuman(const Racer* racer)
+{
+    if (racer == nullptr || !racer->IsControlType_Human() || racer->IsControlType_Remote() || racer->m_pControl == nullptr)
+        return false;
+    const int32_t master = RaceManager::ms_pfnMasterController != nullptr ? RaceManager::ms_pfnMasterController() : 0;
+    return racer->m_pControl->m_ControlData.m_uiPadNum == static_cast<uint32_t>(master);
+}
+
+void SaveGameManager::GimmickDestroyed(const Item* item)
+{
+    if (item != nullptr && IsPrimaryLocalHuman(item->GetLaunchRacer()))
+        Current().IncrementGimmicksDestroyed();
 }
 
 void SaveGameManager::IncrementNetworkKills() { Current().IncrementNetworkKills(); }

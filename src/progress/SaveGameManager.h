@@ -7,6 +7,8 @@
 struct AchievementProgress;
 struct BestTime;
 class GhostData;
+class Item;
+class Racer;
 
 // The one way the running game reads and changes a player's progress: every
 // operation works on the current profile of the save image in memory and
@@ -73,6 +75,12 @@ public:
     static void TransferAchievementsToSaveGame(const uint8_t* achieved, const uint8_t* written);
 
     // --- what the achievements count in the profile -------------------------
+    // A gimmick counts when the racer that launched the item that destroyed
+    // it is the primary local human (see IsPrimaryLocalHuman).
+    void GimmickDestroyed(const Item* item);
+    // A racer counts for the current profile only when a local human drives
+    // it with the master controller; null never counts.
+    static bool IsPrimaryLocalHuman(const Racer* racer);
     void IncrementNetworkKills();
     uint32_t GetNumNetworkKills() const;
     void IncrementItemKills();
