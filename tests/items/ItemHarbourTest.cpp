@@ -6,6 +6,7 @@
 
 #include "ItemHarbour.h"
 #include "ItemProfileWorkbook.h"
+#include "ItemScriptCall.h"
 #include "TTYCapture.h"
 #include "collision/CollisionGameServices.h"
 #include "collision/EmCollisionResult.h"
@@ -23,6 +24,8 @@
 #include "race/RacerInfo.h"
 #include "resources/ItemSetup.h"
 #include "resources/LogicDataImage.h"
+#include "track/NavData.h"
+#include "track/NavRacingLineTracker.h"
 
 namespace {
 
@@ -325,6 +328,50 @@ TEST_F(ItemHarbour, AScriptLaunchWithoutBranchOrSpeedStartsStill)
     EXPECT_EQ(launched->m_vPosition, rocket->m_vPosition);
     EXPECT_EQ(launched->m_vLinearVelocity, KoVector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(launched->GetLaunchRacer(), manager->GetRacer(0)); // the rocket's launcher, as none was given
+}
+
+// Scripts ask for the racer nearest an item along the track, either way
+// round the lap from the item's nearest waypoint (a rocket without a
+// profile has no tracker): the flag leaves out the item's own racer, and a
+// range short of every racer finds none.
+TEST_F(ItemHarbour, ScriptsFindTheRacerNearestAnItemAlongTheTrack)
+{
+    Item* rocket = Fire();
+    ASSERT_NE(rocket, nullptr);
+    ASSERT_EQ(rocket->m_pNavTracker, nullptr);
+    const Viff::NavData::Navigation& nav = *Viff::NavData::Navigation::s_pNavigation;
+    const float from = nav.FindClosestWaypoint(rocket->m_vPosition)->m_fTrackDist;
+    const float lap = nav.m_fTotalTrackDist;
+    // The answer by brute force: the racer and its distance within `range`.
+    const auto nearest = [&](bool notOwn, float range) {
+        std::pair<Racer*, float> best{nullptr, range};
+        for (uint32_t id = notOwn ? 1 : 0; id < kRacers; ++id) {
+            Racer* racer = manager->GetRacer(id);
+            float d = std::fabs(racer->m_pControl->m_RacingLineTracker.GetTrackDist() - from);
+            d = std::min(d, lap - d);
+            if (d < best.second)
+                best = {racer, d};
+        }
+        return best;
+    };
+    const float otherAt = nearest(true, 1e30f).second;
+    const struct {
+        bool notOwn;
+        float range;
+    } cases[] = {{false, 1e30f}, {true, 1e30f}, {true, otherAt + 1.0f}, {true, 0.5f * otherAt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "not own " << c.notOwn << " range " << c.range);
+        const auto [racer, distance] = nearest(c.notOwn, c.range);
+        const VrnScriptVM::VMValue found = Info(*rocket, 0xA36270A8, {F(c.range), I(c.notOwn ? 1 : 0)});
+        EXPECT_EQ(found.m_type, racer != nullptr ? VM::gCollidableBodyPointerType.type : SCVT_NULL);
+        if (racer != nullptr) {
+            EXPECT_EQ(found.m_data.GetPointer(), static_cast<CollidableBody*>(racer));
+        }
+        if (c.range > 1e29f) {
+            EXPECT_NEAR(Info(*rocket, 0x436E65FB, {I(c.notOwn ? 1 : 0)}).m_data.valf, distance, 1e-3f);
+        }
+    }
+    EXPECT_EQ(nearest(false, 1e30f).first, manager->GetRacer(0)); // the rocket sits on its launcher
 }
 
 // A rocket moved by its script's movement step follows the racing line
