@@ -8,6 +8,7 @@
 #include "ProfileFixture.h"
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
+#include "items/Item.h"
 #include "progress/missions/MissionHandler.h"
 #include "resources/GameSetup.h"
 #include "resources/SetupManager.h"
@@ -15,8 +16,10 @@
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
 #include "race/GhostData.h"
+#include "race/RaceManager.h"
 #include "race/RaceTypes.h"
 #include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
 
 namespace {
 
@@ -184,6 +187,50 @@ TEST_F(SaveGameManagerTest, LicenceValuesReadTheirFieldsAndOnlyRacePointsAreSet)
     EXPECT_EQ(g_SaveData.m_Licence[other].m_LicenceData.m_iRacePoints, 5u);
     EXPECT_EQ(m_progress.GetLicenceValue(33, 4), 0) << "no fifth profile";
     m_progress.SetLicenceValue(33, 5, 4);
+}
+
+// A destroyed gimmick counts for the profile only when the item that
+// destroyed it was launched by the local human on the master controller.
+TEST_F(SaveGameManagerTest, AGimmickCountsOnlyForThePrimaryLocalHuman)
+{
+    static int32_t s_master = 0;
+    RaceManager::ms_pfnMasterController = [] { return s_master; };
+    const struct {
+        const char* what;
+        bool launched;
+        ControlType_t driver;
+        uint32_t pad;
+        int32_t master;
+        bool counts;
+    } cases[] = {
+        {"the human on the master pad", true, kControlType_Human, 0, 0, true},
+        {"a human on another pad", true, kControlType_Human, 1, 0, false},
+        {"the master pad moved to theirs", true, kControlType_Human, 1, 1, true},
+        {"a computer driver", true, kControlType_Ai, 0, 0, false},
+        {"a remote player", true, kControlType_Remote, 0, 0, false},
+        {"no launcher", false, kControlType_Human, 0, 0, false},
+    };
+    const Licence& licence = g_SaveData.GetCurrentLicence();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RacerControlBase control;
+        control.m_eControlType = c.driver;
+        control.m_ControlData.m_uiPadNum = c.pad;
+        Racer racer;
+        racer.m_pControl = &control;
+        Item rocket;
+        rocket.m_pLaunchRacer = c.launched ? &racer : nullptr;
+        s_master = c.master;
+        const uint32_t before = licence.GetLicenceGimmicksDestroyed();
+        m_progress.GimmickDestroyed(&rocket);
+        EXPECT_EQ(licence.GetLicenceGimmicksDestroyed(), before + (c.counts ? 1u : 0u));
+        rocket.m_pLaunchRacer = nullptr;
+        racer.m_pControl = nullptr;
+    }
+    const uint32_t before = licence.GetLicenceGimmicksDestroyed();
+    m_progress.GimmickDestroyed(nullptr);
+    EXPECT_EQ(licence.GetLicenceGimmicksDestroyed(), before);
+    RaceManager::ms_pfnMasterController = nullptr;
 }
 
 // The oval's ghost slot takes a ghost's clip, keeps it through the save

@@ -13,6 +13,7 @@
 #include "TTYCapture.h"
 #include "TestPaths.h"
 #include "foundation/VornHash.h"
+#include "items/Item.h"
 #include "progress/AchievementProgress.h"
 #include "progress/Licence.h"
 #include "progress/ProgressRaceServices.h"
@@ -369,6 +370,29 @@ TEST_F(AchievementKinds, HitsOnObjects)
     EXPECT_EQ(Tick(), (std::vector<uint32_t>{1, 2}));
     Win();
     EXPECT_EQ(End(), (std::vector<uint32_t>{0, 1, 2}));
+}
+
+// An item's script reporting that one of my items hit it counts for the
+// hit-object achievement and, in the profile, as a gimmick destroyed;
+// another racer's item counts for neither.
+TEST_F(AchievementKinds, AnItemHitByMyItemCountsAsAGimmickDestroyed)
+{
+    ASSERT_NO_FATAL_FAILURE(Race({{"HitObject", 1, 0, {"<Empty>", "harbour_easy", "crate"}}}));
+    ASSERT_NE(Item::ms_pItemHitHook, nullptr);
+    Item crate;
+    crate.m_uModelTreeNameHash = Hash("crate");
+    Item rocket;
+    const uint32_t before = Profile().GetLicenceGimmicksDestroyed();
+    rocket.m_pLaunchRacer = &Other();
+    m_awards.clear();
+    Item::ms_pItemHitHook(crate, rocket);
+    EXPECT_EQ(m_awards, kNone);
+    EXPECT_EQ(Profile().GetLicenceGimmicksDestroyed(), before);
+    rocket.m_pLaunchRacer = &Mine();
+    Item::ms_pItemHitHook(crate, rocket);
+    EXPECT_EQ(m_awards, kFirst);
+    EXPECT_EQ(Profile().GetLicenceGimmicksDestroyed(), before + 1);
+    rocket.m_pLaunchRacer = nullptr;
 }
 
 // The race's track, named as the race is described, counts as used at the
