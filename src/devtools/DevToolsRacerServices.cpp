@@ -15,6 +15,27 @@ public:
         if (CarViewerState* viewer = CarViewerState::s_pInstance; viewer != nullptr)
             viewer->ApprovalViewerShowAnimations(static_cast<uint32_t>(command));
     }
+    bool IsCarViewerTestingLookAt() const override
+    {
+        const CarViewerState* viewer = CarViewerState::s_pInstance;
+        return viewer != nullptr && viewer->m_flags.m_bTestingLookAt;
+    }
+    uint32_t GetCarViewerViewModels() const override
+    {
+        const CarViewerState* viewer = CarViewerState::s_pInstance;
+        return viewer != nullptr ? viewer->m_flags.m_uViewModels : 0;
+    }
+    bool HasCarViewerJustReceivedItem() const override
+    {
+        const CarViewerState* viewer = CarViewerState::s_pInstance;
+        return viewer != nullptr && viewer->m_bJustReceivedItem;
+    }
+    uint32_t GetCarViewerOrthogonalView() const override
+    {
+        const CarViewerState* viewer = CarViewerState::s_pInstance;
+        return viewer != nullptr ? viewer->m_flags.m_uOrthogonalView : 0;
+    }
+    void SelectViewerCamera() override { CarViewerState::SelectViewerCamera(); }
 };
 
 DevToolsRacerServices s_services;

@@ -1,5 +1,6 @@
 #pragma once
 
-// The developer tools' answers to the racers: whether the debug menu is
-// up, and hiding it. Installed at start-up.
+// The developer tools' answers to the layers below them: whether the debug
+// menu is up, hiding it, and the car viewer's switches. Installed at
+// start-up.
 void InstallDevToolsRacerServices();

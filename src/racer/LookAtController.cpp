@@ -2,15 +2,20 @@
 
 #include <cmath>
 
+#include "engine/debug/KoDebugPrims.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/maths/KoQuaternion.h"
 #include "objects/BKTDynamicObject.h"
 #include "racer/LookAtSolver.h"
+#include "racer/RacerToolServices.h"
 
 namespace {
 
 KoVector3 LookAtCtlRow(const KoVector4& v) { return KoVector3(v.x, v.y, v.z); }
+
+// The car viewer's look-at test draws the head's line to its target.
+constexpr unsigned int kTestLineColour = 0xFF7F00FF;
 
 } // namespace
 
@@ -115,4 +120,6 @@ void LookAtController::PrepareForRendering(const KoFloatInVec&)
     m_BlendFactor = m_BlendFactor < 1.0f ? m_BlendFactor + m_BlendDelta : KoFloatInVec(1.0f);
     if (m_BlendFactor > 1.0f)
         m_BlendFactor = 1.0f;
+    if (RacerToolServices::Get().IsCarViewerTestingLookAt())
+        Debug_DrawLine3D(LookAtCtlRow(bone->GetRowW()), m_TargetWS, kTestLineColour, kTestLineColour);
 }

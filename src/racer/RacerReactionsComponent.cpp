@@ -17,6 +17,7 @@
 #include "racer/RacerControlBase.h"
 #include "racer/RacerRaceServices.h"
 #include "racer/RacerRenderComponent.h"
+#include "racer/RacerToolServices.h"
 #include "racer/anim/AnimStatesController.h"
 #include "resources/ExcelData.h"
 #include "resources/RacerSetup.h"
@@ -600,7 +601,7 @@ void RacerReactionsComponent::UpdateLookAt()
             m_apLastBodyLookedAt[slot] = target;
             m_apBodyToLookAt[slot] = target;
             const bool driftingRight = slot == 0 && m_pRacer->m_eDriftState == kDriftingRight;
-            if (target != nullptr || driftingRight)
+            if (target != nullptr || IsTestingLookAt() || driftingRight)
                 m_uFlags |= kLookAtActive << slot;
             else
                 m_uFlags &= ~(kLookAtActive << slot);
@@ -608,6 +609,11 @@ void RacerReactionsComponent::UpdateLookAt()
         }
         DriveLookAt(slot);
     }
+}
+
+bool RacerReactionsComponent::IsTestingLookAt()
+{
+    return RacerRaceServices::Get().IsCarViewerActive() && RacerToolServices::Get().IsCarViewerTestingLookAt();
 }
 
 void RacerReactionsComponent::DriveLookAt(uint32_t slot) const
@@ -623,6 +629,15 @@ void RacerReactionsComponent::DriveLookAt(uint32_t slot) const
     look->m_bEnabled = true;
     if (CollidableBody* target = m_apBodyToLookAt[slot]; target != nullptr) {
         look->SetTarget(target->m_vPosition + target->GetWorldTransform().GetRowY().AsKoVector3() * 2.0f);
+        return;
+    }
+    if (IsTestingLookAt()) {
+        // The car viewer's test: the target circles the racer, there and
+        // back every 2047 frames.
+        const float t = static_cast<float>(GameTime::ms_uiFrameCount % 2047u) / 2047.0f;
+        const float w = t < 0.5f ? (0.5f - t) / 0.5f : (t - 0.5f) / 0.5f;
+        const KoVector3 offset = TurnAbout(KoVector3(0.0f, 1.5f, 32.0f), KoVector3(0.0f, 1.0f, 0.0f), 4.0f * kPi * w);
+        look->SetTarget(m_pRacer->m_vPosition + offset);
         return;
     }
     // Drifting right: the head leads into the slide.

@@ -128,6 +128,8 @@ private:
     bool StartKind(Reaction_t kind, const ReactionAnim& entry, uint32_t& tauntNode);
     Racer* PickLookAtTarget(uint32_t slot) const;
     void DriveLookAt(uint32_t slot) const;
+    // The car viewer runs its look-at test.
+    static bool IsTestingLookAt();
 
     static RacerReaction* s_aReactionDictionary;
     static uint32_t s_uReactionDictionarySize;

@@ -16,4 +16,17 @@ public:
     virtual void ShowDebugMenu(bool) {}
     // The approval viewer plays the shown racer's animations.
     virtual void ApprovalViewerShowAnimations(int32_t) {}
+
+    // The car viewer's switches, as the racers, items, cameras and race
+    // read them; all off without a viewer.
+    // The drivers' look-at test: their heads follow a circling target.
+    virtual bool IsCarViewerTestingLookAt() const { return false; }
+    // The model shown on its own (0: the whole racer).
+    virtual uint32_t GetCarViewerViewModels() const { return 0; }
+    // The viewer has just given the racer a gadget this tick.
+    virtual bool HasCarViewerJustReceivedItem() const { return false; }
+    // The viewer camera's fixed view: 0 the free orbit, 1 to 6 a fixed angle.
+    virtual uint32_t GetCarViewerOrthogonalView() const { return 0; }
+    // The race enables its cameras while the viewer is active.
+    virtual void SelectViewerCamera() {}
 };

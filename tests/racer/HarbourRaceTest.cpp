@@ -51,6 +51,7 @@
 #include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
 #include "racer/RacerReactionsComponent.h"
+#include "racer/RacerToolServices.h"
 #include "racer/anim/AnimStatesController.h"
 #include "CsvTable.h"
 #include "framework/determinism/DeterministicEventFactory.h"
@@ -118,6 +119,7 @@ public:
     uint32_t GetNumHumanRacers() const override { return 1; }
     bool IsPreRaceBuildup() const override { return buildup; }
     int32_t GetViewNumber(const Racer& racer) const override { return &racer == viewed ? 0 : -1; }
+    bool IsCarViewerActive() const override { return carViewer; }
     // A ghost's recording gives the animation inputs in `recorded`, when set.
     bool PlaybackGhostAnimation(const GhostData&, AnimLogicUpdateParams& params) const override
     {
@@ -148,6 +150,7 @@ public:
     LapRecord lap;
     const Racer* viewed = nullptr;
     bool buildup = false;
+    bool carViewer = false;
     std::optional<sAnimLogicParams> recorded;
     DeterministicEventFactory factory;
     std::unique_ptr<DeterministicEventManager> events;
@@ -1368,6 +1371,76 @@ TEST_F(HarbourRace, AnOvertakePlaysTheReactionAndThePassedDriverLooksAtTheOverta
         circuit->Cleanup(false);
     }
     RacerReactionsComponent::ReleaseReactionsDictionary();
+    g_pCollisionWorld = nullptr;
+}
+
+// The car viewer's look-at test: with no racer to look at, the driver's
+// head follows a target 32 m out that circles the racer, there and back
+// every 2047 frames; without the test the head lets go.
+TEST_F(HarbourRace, TheCarViewersLookAtTestTurnsTheHeadToACirclingTarget)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    struct LookAtTest : RacerToolServices {
+        bool IsCarViewerTestingLookAt() const override { return testing; }
+        bool testing = true;
+    } tools;
+    RacerToolServices::Set(&tools);
+    {
+        RacerDrawing drawing;
+        m_race.models = &drawing.factory;
+        RacerControlBase::SetCreator(HeldControl::Create);
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        LookAtParams& lookAt = m_setups[0]->m_LookAtParams[kDriverAnim - 1];
+        lookAt.bUseLookAtController = true;
+        lookAt.uBoneHash = Hash("head");
+        std::vector<std::unique_ptr<Racer>> racers;
+        Racer& r = *Place(racers, 0, KoVector3(-60.0f, 0.5f, -68.0f), KoVector3(0.0f, 0.0f, 1.0f));
+        RacerReactionsComponent& reactions = *r.m_pReactionsComponent;
+        LookAtController* look =
+            RacerRenderComponent::FindCharacterAnimation(r.m_pRenderComponent->GetDriverModel())->GetLookAtController();
+        ASSERT_NE(look, nullptr);
+        const auto step = [&](uint32_t frame) {
+            GameTime::ms_uiFrameCount = frame;
+            reactions.m_afLookAtTimer[0] = 0.0f;
+            reactions.Update();
+        };
+
+        // The viewer's switch alone does nothing outside the car viewer.
+        step(0);
+        EXPECT_FALSE(look->m_bEnabled);
+        m_race.carViewer = true;
+        const struct {
+            uint32_t frame;
+            float x, z; // the target's offset from the racer
+        } cases[] = {{0, 0.0f, 32.0f}, {256, 0.0f, -32.0f}, {512, 0.0f, 32.0f}, {2047, 0.0f, 32.0f}};
+        for (const auto& c : cases) {
+            step(c.frame);
+            ASSERT_TRUE(look->m_bEnabled) << c.frame;
+            const KoVector3 offset = look->m_TargetWS - r.m_vPosition;
+            EXPECT_NEAR(offset.x, c.x, 0.25f) << c.frame; // the frames fall near, not on, the turns
+            EXPECT_NEAR(offset.y, 1.5f, 1e-4f) << c.frame;
+            EXPECT_NEAR(offset.z, c.z, 0.25f) << c.frame;
+        }
+        // A quarter of the way round, the target stands to the side.
+        step(128);
+        const KoVector3 side = look->m_TargetWS - r.m_vPosition;
+        EXPECT_NEAR(std::fabs(side.x), 32.0f, 0.25f);
+        EXPECT_NEAR(side.z, 0.0f, 0.25f);
+
+        tools.testing = false;
+        step(1);
+        EXPECT_FALSE(look->m_bEnabled);
+
+        m_race.models = nullptr;
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    RacerToolServices::Set(nullptr);
     g_pCollisionWorld = nullptr;
 }
 
