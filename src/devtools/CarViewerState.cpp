@@ -745,11 +745,12 @@ void CarViewerState::SetViewModels(uint32_t model)
         render->DisableObject(kind, all);
     // Counted through the models that exist; the one reached is shown alone.
     uint32_t n = model;
-    const auto candidate = [render, &n](R::Render_t kind, uint32_t index) -> BKTDynamicObject* {
+    const uint32_t shape = m_flags.m_uBlendShape;
+    const auto candidate = [render, &n, shape](R::Render_t kind, uint32_t index) -> BKTDynamicObject* {
         BKTDynamicObject* object = render->FindObject(kind, index);
         if (object == nullptr || --n != 0)
             return nullptr;
-        render->EnableObject(kind, index);
+        render->SetupForCarViewer(kind, index, shape);
         return object;
     };
     if (candidate(R::kVehicleModel, 0) != nullptr)
@@ -768,8 +769,8 @@ void CarViewerState::SetViewModels(uint32_t model)
     for (uint32_t passenger = 0; passenger < 3; ++passenger)
         if (candidate(R::kPassengerModel, passenger) != nullptr)
             return;
-    if (n > 0 && render->FindObject(R::kRevengeModel, n - 1) != nullptr)
-        render->EnableObject(R::kRevengeModel, n - 1);
+    if (n > 0)
+        render->SetupForCarViewer(R::kRevengeModel, n - 1, shape);
 }
 
 void CarViewerState::ReceiveItem(const char* item)
@@ -854,8 +855,8 @@ const char* CarViewerState::ApprovalViewerGetShowingAnimationName() const
 
 const char* CarViewerState::GetShowingReactionName() const
 {
-    // The render component does not name its playing reaction yet.
-    return nullptr;
+    const RacerRenderComponent* render = RenderOf(RaceManager::GetLocalRacer(0));
+    return render != nullptr ? render->GetReactionName() : "None";
 }
 
 BKTDynamicObject* CarViewerState::GetPreviewDynamicInstance() const

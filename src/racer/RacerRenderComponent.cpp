@@ -402,6 +402,27 @@ void RacerRenderComponent::ResetDynamicObjectAnimationControls()
     }
 }
 
+void RacerRenderComponent::SetupForCarViewer(Render_t kind, uint32_t index, uint32_t)
+{
+    BKTDynamicObject* model = FindObject(kind, index);
+    if (model == nullptr)
+        return;
+    model->CeaseAllAnimations();
+    model->ResetAllMatrices();
+    // One preparation with procedural animation and without the animator
+    // leaves the rest pose with the procedural touches applied once.
+    model->m_uFlags = (model->m_uFlags | BKTDynamicObject::kProcedural | kModelCarViewerSetup) &
+                      ~BKTDynamicObject::kAnimatorPrepare;
+    model->Enable();
+    if (CharacterProceduralAnimationComponent* character = FindCharacterAnimation(model); character != nullptr)
+        character->SetSpinalControl(CharacterProceduralAnimationComponent::kSpinalControlOff);
+    model->PrepareForRendering(KoFloatInVec(1.0f), 0);
+    model->m_uFlags &= ~BKTDynamicObject::kProcedural;
+    if (model->m_pInstance != nullptr)
+        model->m_pInstance->PostAnimationUpdate();
+    model->m_uFlags &= ~kModelCarViewerSetup;
+}
+
 void RacerRenderComponent::ResetAnimations()
 {
     m_uFlags &= ~(kShowMode | kReactionPlaying);
@@ -471,6 +492,24 @@ bool RacerRenderComponent::CalcCanPlayReaction() const
     if ((m_uFlags & kReactionPlaying) != 0 || m_pAnimStatesController == nullptr)
         return false;
     return m_pAnimStatesController->m_uCurrStateId == kStateMovement;
+}
+
+const char* RacerRenderComponent::GetReactionName() const
+{
+    if ((m_uFlags & kReactionPlaying) == 0 || m_pAnimStatesController == nullptr)
+        return "None";
+    const AnimStatesController& controller = *m_pAnimStatesController;
+    for (uint32_t i = 0; i < controller.GetNumActiveAnimations(); ++i) {
+        const ActiveAnimation& clip = controller.GetActiveAnimation(i);
+        if (!clip.IsLayered())
+            continue;
+        const KoRenderInstance* instance = m_pVehicleModel != nullptr ? m_pVehicleModel->m_pInstance : nullptr;
+        const char* name = instance != nullptr && instance->m_pTree != nullptr
+                               ? instance->m_pTree->GetAnimNameByHash(clip.m_uAnimationHash)
+                               : nullptr;
+        return name != nullptr ? name : "None";
+    }
+    return "None";
 }
 
 bool RacerRenderComponent::IsFlagTurnedOn(uint32_t nodeFlag) const

@@ -48,6 +48,7 @@ public:
     static constexpr uint32_t kReactionPlaying = 0x40;
     // Bits of a model's own flags word read or written here.
     static constexpr uint32_t kModelMirrorsController = 0x80;
+    static constexpr uint32_t kModelCarViewerSetup = 0x4; // while the car viewer poses it
     static constexpr uint32_t kAllModels = 0xFFFFFFFF; // index standing for every model of a kind
     static constexpr uint32_t kNodeFlagNoInAirProcedural = 0x10;
 
@@ -133,6 +134,10 @@ public:
     // start hidden), whether the animator and procedural animation apply
     // when it prepares, and how its shadow and scale are taken.
     void ResetDynamicObjectAnimationControls();
+    // The model of that kind and index shown for the viewer: enabled, in its
+    // rest pose with its procedural animation applied once. `blendShape` is
+    // the viewer's chosen shape, which changes nothing in the pose.
+    void SetupForCarViewer(Render_t kind, uint32_t index, uint32_t blendShape);
 
     // Animation.
     void ResetAnimations();
@@ -146,6 +151,9 @@ public:
     bool SynchroniseShowAnimations(bool restart);
     bool PlayReaction(uint32_t nodeHash);
     bool CalcCanPlayReaction() const;
+    // While a reaction plays, the name of the first layered clip the graph
+    // collected, as the vehicle model's tree names it; "None" otherwise.
+    const char* GetReactionName() const;
     void SetOnPodium(bool on) { m_stateParams.m_bIsOnPodium = on; }
     void SetApplauding(bool on) { m_stateParams.m_bIsApplauding = on; }
     BaseStates_t CalcAnimationState() const;
