@@ -1,5 +1,9 @@
 #include "camera/CameraGameServices.h"
 
+#include "racer/RacerToolServices.h"
+
+#include "racer/RacerToolServices.h"
+
 namespace {
 
 CameraGameServices g_cameraDefaults;
@@ -35,8 +39,11 @@ bool CameraGameServices::IsVideoCaptureMode() const { return false; }
 bool CameraGameServices::IsTrackViewerActive() const { return false; }
 const Circuit* CameraGameServices::GetCircuit() const { return nullptr; }
 
-bool CameraGameServices::IsDebugMenuActive() const { return false; }
+bool CameraGameServices::IsDebugMenuActive() const { return RacerToolServices::Get().IsDebugMenuShown(); }
 
 bool CameraGameServices::IsDebugFunctionalityAllowed() const { return false; }
 
-uint32_t CameraGameServices::GetCarViewerOrthogonalView() const { return 0; }
+uint32_t CameraGameServices::GetCarViewerOrthogonalView() const
+{
+    return RacerToolServices::Get().GetCarViewerOrthogonalView();
+}

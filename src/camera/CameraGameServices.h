@@ -10,7 +10,9 @@ class Racer;
 // switches. The race layer installs one implementation at start-up; until
 // then, and for every question an implementation does not override, the
 // answers here stand: no race (so no racer is followed by position), no
-// viewer, no debug menu and no developer functions.
+// viewer and no developer functions, while the debug menu and the car
+// viewer's fixed view are the developer tools' (through the racers' seam
+// to them).
 class CameraGameServices {
 public:
     virtual ~CameraGameServices() = default;

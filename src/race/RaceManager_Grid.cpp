@@ -35,6 +35,7 @@
 #include "race/TournamentHandler.h"
 #include "racer/Racer.h"
 #include "racer/RacerRenderComponent.h"
+#include "racer/RacerToolServices.h"
 #include "resources/ForestManager.h"
 #include "resources/GameSetup.h"
 #include "resources/RacerSetup.h"
@@ -445,7 +446,7 @@ void RaceManager::EnableGameCameras()
     SetFullScreen();
     m_bRenderingEnabled = true;
     if (m_bCarViewerActive)
-        BKTCameraManager::SetToViewerCamera(GetRacer(0));
+        RacerToolServices::Get().SelectViewerCamera();
 }
 
 bool RaceManager::IsRaceInitialised() const

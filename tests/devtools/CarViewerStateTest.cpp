@@ -7,16 +7,22 @@
 #include "MinePreview.h"
 #include "VrnScriptDebugClient.h"
 #include "camera/BKTCameraManager.h"
+#include "camera/KoCameraManager.h"
+#include "camera/RacerCamera.h"
+#include "camera/RacerViewerCamera.h"
+#include "foundation/maths/KoMathsConstants.h"
 #include "collision/EmCollisionRayCastResult.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "objects/BKTDynamicObject.h"
 #include "objects/BKTObjectFactory.h"
 #include "race/RaceTypes.h"
 #include "racer/RacerRenderComponent.h"
+#include "racer/RacerToolServices.h"
 #include "racer/anim/RacerAnimation.h"
 #include "vehicle/Vehicle.h"
 #include "VrnScriptAssembler.h"
 #include "VrnScriptCompiler.h"
+#include "devtools/DevToolsRacerServices.h"
 #include "devtools/VMStateObjects.h"
 #include "script/VrnScriptVM.h"
 #include "scripthost/core/KoScriptMachine.h"
@@ -109,6 +115,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Describe(kGameType_CarViewer, 1, 1));
         Place();
         BKTCameraManager::ms_pRacers[0] = manager->GetRacer(0); // the racer of view 0
+        InstallDevToolsRacerServices(); // the viewer's switches, as start-up installs them
         m_transport = new MemoryTransport;
         m_viewer = std::make_unique<CarViewerState>(m_transport);
         m_viewer->OnEnter();
@@ -121,6 +128,7 @@ protected:
     void TearDown() override
     {
         m_viewer.reset();
+        RacerToolServices::Set(nullptr);
         BKTCameraManager::ms_pRacers[0] = nullptr;
         RemoveRacerAnimation();
         RaceManagerHarbour::TearDown();
@@ -225,6 +233,80 @@ TEST_F(CarViewerHarbourTest, ViewModelsShowOneModelAtATimeAndZeroShowsAll)
     EXPECT_EQ(m_viewer->Flags().m_uOrthogonalView, 0u);
     EXPECT_TRUE(Enabled(vehicle));
     EXPECT_TRUE(Enabled(driver));
+}
+
+TEST_F(CarViewerHarbourTest, AViewedModelStandsAloneInItsRestPoseUntilTheWholeRacerShowsAgain)
+{
+    RacerRenderComponent& render = Render();
+    BKTDynamicObject* driver = render.GetDriverModel();
+    ASSERT_NE(driver, nullptr);
+    const KoMatrix44* head = driver->GetLocalMatrixPtrByName(Hash("head"));
+    const KoMatrix44* rest = driver->GetOriginalLocalMatrixPtrByName(Hash("head"));
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(rest, nullptr);
+    // Half-way through its reaction the driver's head is turned.
+    render.ShowAnimation(Hash("react"), 1);
+    for (int i = 0; i < 20; ++i)
+        driver->UpdateAnimation();
+    driver->PrepareForRendering(KoFloatInVec(1.0f), 0);
+    ASSERT_NE(std::memcmp(head, rest, sizeof *head), 0);
+
+    m_viewer->SetViewModels(2);
+    EXPECT_TRUE(Enabled(driver));
+    EXPECT_FALSE(Enabled(render.GetVehicleModel()));
+    EXPECT_FALSE(driver->IsAnimating());
+    EXPECT_EQ(std::memcmp(head, rest, sizeof *head), 0);
+    constexpr uint32_t posing = BKTDynamicObject::kProcedural | BKTDynamicObject::kAnimatorPrepare |
+                                RacerRenderComponent::kModelCarViewerSetup;
+    EXPECT_EQ(driver->m_uFlags & posing, 0u) << "neither animated nor procedural while viewed";
+
+    m_viewer->SetViewModels(0);
+    EXPECT_TRUE(Enabled(render.GetVehicleModel()));
+    EXPECT_NE(driver->m_uFlags & BKTDynamicObject::kAnimatorPrepare, 0u) << "the set-up's switches again";
+}
+
+TEST_F(CarViewerHarbourTest, TheShowingReactionIsTheLayeredClipTheVehicleNames)
+{
+    RacerRenderComponent& render = Render();
+    EXPECT_STREQ(m_viewer->GetShowingReactionName(), "None");
+    render.UpdateLogic(); // the graph plays a state to lay the reaction on
+    ASSERT_TRUE(render.PlayReaction(kReactionFirst));
+    render.UpdateLogic(); // it fades in
+    render.UpdateActiveAnimations();
+    EXPECT_STREQ(m_viewer->GetShowingReactionName(), "react");
+    render.ResetAnimations();
+    EXPECT_STREQ(m_viewer->GetShowingReactionName(), "None");
+}
+
+TEST_F(CarViewerHarbourTest, TheRaceEnablesItsCamerasOnTheViewerCameraAndFixedViewsAreOrthographic)
+{
+    BKTCameraManager::Init();
+    BKTCameraManager::AddRacer(&LocalRacer(), 0);
+    // The racer camera's one set wraps at once: the viewer camera is next,
+    // and the camera button steps on from it.
+    manager->EnableGameCameras();
+    EXPECT_EQ(KoCameraManager::ms_Cameras[0], BKTCameraManager::ms_pViewerCameras[0]);
+    EXPECT_EQ(BKTCameraManager::ms_uRacerSelectedCameraId[0], BKTCameraManager::kViewerCamera);
+
+    RacerViewerCamera& orbit = *BKTCameraManager::ms_pViewerCameras[0];
+    orbit.SetTarget(&LocalRacer());
+    const struct {
+        uint32_t view;
+        float pitch, yaw;
+    } views[] = {{3, 0.0f, kPi}, {5, -kHalfPi, 0.0f}};
+    for (const auto& v : views) {
+        m_viewer->Flags().m_uOrthogonalView = v.view;
+        orbit.Update(0);
+        EXPECT_FLOAT_EQ(orbit.m_fPitch.v, v.pitch) << v.view;
+        EXPECT_FLOAT_EQ(orbit.m_fYaw.v, v.yaw) << v.view;
+        orbit.PrepareForRendering(KoFloatInVec(1.0f));
+        EXPECT_FLOAT_EQ(orbit.m_ProjMat.GetRowW().w, 1.0f) << "orthographic";
+        EXPECT_FLOAT_EQ(orbit.m_ProjMat.GetRowY().y, 0.25f) << "8 m high";
+    }
+    m_viewer->Flags().m_uOrthogonalView = 0;
+    orbit.PrepareForRendering(KoFloatInVec(1.0f));
+    EXPECT_FLOAT_EQ(orbit.m_ProjMat.GetRowW().w, 0.0f) << "perspective";
+    orbit.SetTarget(nullptr);
 }
 
 TEST_F(CarViewerHarbourTest, TheMinesModelFromThePcToolBecomesThePreview)
