@@ -193,9 +193,10 @@ uint8_t ControllerStateFlags(uint32_t virtualInput)
 void LockCameraDPad(bool locked)
 {
     constexpr uint32_t kSpeedEditorLock = 0x4;
-    BKTCameraManager::ms_uiDPadLockFlags =
-        locked ? BKTCameraManager::ms_uiDPadLockFlags | kSpeedEditorLock
-               : BKTCameraManager::ms_uiDPadLockFlags & ~kSpeedEditorLock;
+    if (locked)
+        BKTCameraManager::AddDPadLock(kSpeedEditorLock);
+    else
+        BKTCameraManager::RemovePadLock(kSpeedEditorLock);
 }
 
 } // namespace

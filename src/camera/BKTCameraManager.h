@@ -103,8 +103,11 @@ public:
     static KoCamera* ms_pInGameCameras[kMaxViews][kNumInGameCameras];
     static uint32_t ms_uRacerSelectedCameraId[kMaxViews];
     static uint32_t ms_uNumPlayers;
-    // Set by the model viewer and the racing-line editor: any bit keeps the
-    // free camera from turning.
+    // The D-pad locks of the tools that use the D-pad themselves (the model
+    // viewer's pages, the racing-line editor): any bit set keeps the free
+    // camera from turning.
+    static void AddDPadLock(uint32_t lock) { ms_uiDPadLockFlags |= lock; }
+    static void RemovePadLock(uint32_t lock) { ms_uiDPadLockFlags &= ~lock; }
     static uint32_t ms_uiDPadLockFlags;
     static uint32_t mCameraSpeedToggle; // the free camera's speed, 0 to 2
 

@@ -1,5 +1,6 @@
 #include "devtools/ModelViewerState.h"
 
+#include "camera/BKTCameraManager.h"
 #include "camera/BKTCameraPostProcessController.h"
 #include "camera/KoCameraManager.h"
 #include "devtools/DebugMenu.h"
@@ -37,6 +38,8 @@ constexpr const char* kDebugLightsFile = "Resource/DebugLights.vif";
 constexpr uint32_t kMenuColour = 0xFFFFFF00u;
 constexpr KoDebugPrintColour kStatistics{0, 0, 0, 0x40};
 constexpr uint32_t kClearColour = 0xFF4080C0u; // the "Background color" item's first colour
+// The camera manager's D-pad lock the viewer holds while a page uses the D-pad.
+constexpr uint32_t kPageDPadLock = 2;
 
 void SetClearColour(uint32_t argb)
 {
@@ -163,6 +166,10 @@ KoDebugMenu* PadPage(const SViewerData& vd)
 void HandlePad(SViewerData& vd)
 {
     KoDebugMenu* page = PadPage(vd);
+    if (page != nullptr)
+        BKTCameraManager::AddDPadLock(kPageDPadLock);
+    else
+        BKTCameraManager::RemovePadLock(kPageDPadLock);
     if (page != nullptr) {
         const struct {
             DevToolsInput input;
@@ -475,6 +482,9 @@ void ModelViewerState::OnExit()
     if (ModelViewer::spVD == nullptr || ModelViewer::spVD->pMenu == nullptr)
         return; // never entered, or already left
     ModelViewer::SViewerData& vd = *ModelViewer::spVD;
+    // Left with a page open, the lock would keep the game's free camera
+    // from turning.
+    BKTCameraManager::RemovePadLock(ModelViewer::kPageDPadLock);
     KoDebugPrint::SetWidthScale(1.0f);
     KoDebugPrint::SetHeightScale(1.0f);
     ModelViewer::SetClearColour(0);

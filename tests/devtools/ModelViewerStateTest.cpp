@@ -17,6 +17,7 @@
 #include "RenderStateFixture.h"
 #include "TestDisc.h"
 #include "VrnScriptDebugClient.h"
+#include "camera/BKTCameraManager.h"
 #include "camera/BKTCameraPostProcessController.h"
 #include "devtools/DevToolsAppHooks.h"
 #include "devtools/KoDebugMenu.h"
@@ -162,6 +163,29 @@ TEST_F(ModelViewerStateTest, WithAPageOpenTheDPadDrivesTheMenuNotTheCamera)
     Step({DevToolsInput::LeftPadX, DevToolsInput::ButtonLeftStick});
     EXPECT_EQ(g_FreeCam.m_fFrameRotateX, 1.0f);
     EXPECT_EQ(g_FreeCam.m_fFrameMoveY, 1.0f);
+}
+
+TEST_F(ModelViewerStateTest, WhileAPageIsOpenTheCameraManagersDPadLockIsHeld)
+{
+    constexpr uint32_t kPageLock = 0x2;
+    constexpr uint32_t kOtherLock = 0x4; // another tool's, left alone
+    BKTCameraManager::ms_uiDPadLockFlags = kOtherLock;
+    Step({});
+    EXPECT_EQ(BKTCameraManager::ms_uiDPadLockFlags, kPageLock | kOtherLock) << "the menu is open";
+    spVD->pMenu->Hide();
+    spVD->pOutliner->Show();
+    Step({});
+    EXPECT_EQ(BKTCameraManager::ms_uiDPadLockFlags, kPageLock | kOtherLock) << "the outliner is open";
+    spVD->pOutliner->Hide();
+    Step({});
+    EXPECT_EQ(BKTCameraManager::ms_uiDPadLockFlags, kOtherLock);
+    // Left with a page open, the viewer lets go of its lock.
+    spVD->pMenu->Show();
+    Step({});
+    m_viewer.OnExit();
+    EXPECT_EQ(BKTCameraManager::ms_uiDPadLockFlags, kOtherLock);
+    BKTCameraManager::ms_uiDPadLockFlags = 0;
+    m_viewer.OnEnter();
 }
 
 TEST_F(ModelViewerStateTest, TheOpenMenuEditsTheFogLive)
