@@ -25,6 +25,7 @@
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RacerRenderComponent.h"
+#include "racer/RacerToolServices.h"
 #include "racer/RevengeManagerBase.h"
 #include "track/Circuit.h"
 
@@ -199,7 +200,12 @@ void RacerGadgets::UpdateGadgets(Racer& racer)
         UpdateLockOn(racer);
     if (racer.IsLocalControl() && racer.m_pControl != nullptr) {
         const ControlData& c = racer.m_pControl->m_ControlData;
-        const bool press = c.IsButtonPressed(ControlData::BUTTON_FIRE);
+        // The car viewer's gadget button just gave this gadget: that press
+        // does not fire it.
+        const RaceManager* race = RaceManager::s_pInstance;
+        const bool justReceived = race != nullptr && race->IsCarViewerActive() &&
+                                  RacerToolServices::Get().HasCarViewerJustReceivedItem();
+        const bool press = c.IsButtonPressed(ControlData::BUTTON_FIRE) && !justReceived;
         const bool pressAlt = c.IsButtonPressed(ControlData::BUTTON_FIRE_BACKWARDS);
         if (kind == 0) {
             if ((press || pressAlt) && racer.m_pVehicle != nullptr)

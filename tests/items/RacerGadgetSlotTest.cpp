@@ -13,6 +13,7 @@
 #include "racer/RacerControlBase.h"
 #include "racer/RacerNetServices.h"
 #include "racer/RacerRenderComponent.h"
+#include "racer/RacerToolServices.h"
 #include "racer/RevengeManagerBase.h"
 
 namespace {
@@ -160,6 +161,32 @@ TEST_F(GadgetSlotHarbour, HoldingTheButtonFiresEveryShotAtOnce)
         EXPECT_EQ(racer.m_uGadgetTypeHash, hold ? 0u : kMine3Shot) << hold;
         EXPECT_EQ(racer.m_uGadgetAmmoUsed, hold ? 0u : 1u) << hold;
     }
+}
+
+// The car viewer's gadget button gives a gadget in the same step in which
+// the racer reads the button: that press does not fire it, the next does.
+TEST_F(GadgetSlotHarbour, AGadgetTheCarViewerJustGaveIsNotFiredByThatPress)
+{
+    struct CarViewer : RacerToolServices {
+        bool HasCarViewerJustReceivedItem() const override { return justGave; }
+        bool justGave = true;
+    } viewer;
+    RacerToolServices::Set(&viewer);
+    manager->SetCarViewerActive(true);
+    Racer& racer = RacerAt(0);
+    ControlData& c = Buttons(racer);
+    ASSERT_TRUE(RacerGadgets::AddGadgets(racer, kMineSingle, 0, 0.25f, true));
+    const uint32_t fired = Fired();
+    SetButton(c, ControlData::BUTTON_FIRE, ControlData::BUTTON_STATE_PRESSED);
+    GadgetStep(racer);
+    EXPECT_EQ(Fired(), fired);
+    EXPECT_EQ(racer.m_uGadgetTypeHash, kMineSingle);
+    viewer.justGave = false;
+    GadgetStep(racer);
+    EXPECT_EQ(Fired(), fired + 1);
+    SetButton(c, ControlData::BUTTON_FIRE, ControlData::BUTTON_STATE_OFF);
+    manager->SetCarViewerActive(false);
+    RacerToolServices::Set(nullptr);
 }
 
 // After a single shot of a three-shot gadget the next waits out the reuse
