@@ -22,6 +22,7 @@
 #include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
 #include "racer/RacerRenderComponent.h"
+#include "racer/RacerToolServices.h"
 #include "resources/ForestManager.h"
 #include "resources/RacerSetup.h"
 #include "track/NavRacingLineLocation.h"
@@ -341,8 +342,11 @@ void Racer::RenderOcclusionShadow()
     const int32_t view = RacerRaceServices::Get().GetCurrentView();
     const bool visible =
         m_bForcePassVisibilityTest || (view >= 0 && view < 4 && ((m_visibleThisFrame >> view) & 1u) != 0);
-    if (!visible || !GetFlag(kVisible) || IsFlashGhosted() || m_bPoltergeist || m_eState < kRacer_Active ||
-        IsGhostWaiting() || m_pVehicle == nullptr || (m_uiShadowDisabledFlags & 1u) != 0)
+    // The approval viewer showing one model on its own shows no shadow.
+    const bool viewingModel =
+        RacerRaceServices::Get().IsApprovalViewerActive() && RacerToolServices::Get().GetCarViewerViewModels() != 0;
+    if (!visible || viewingModel || !GetFlag(kVisible) || IsFlashGhosted() || m_bPoltergeist ||
+        m_eState < kRacer_Active || IsGhostWaiting() || m_pVehicle == nullptr || (m_uiShadowDisabledFlags & 1u) != 0)
         return;
     m_pVehicle->RenderOcclusionShadow();
 }

@@ -120,6 +120,7 @@ public:
     bool IsPreRaceBuildup() const override { return buildup; }
     int32_t GetViewNumber(const Racer& racer) const override { return &racer == viewed ? 0 : -1; }
     bool IsCarViewerActive() const override { return carViewer; }
+    bool IsApprovalViewerActive() const override { return approvalViewer; }
     // A ghost's recording gives the animation inputs in `recorded`, when set.
     bool PlaybackGhostAnimation(const GhostData&, AnimLogicUpdateParams& params) const override
     {
@@ -151,6 +152,7 @@ public:
     const Racer* viewed = nullptr;
     bool buildup = false;
     bool carViewer = false;
+    bool approvalViewer = false;
     std::optional<sAnimLogicParams> recorded;
     DeterministicEventFactory factory;
     std::unique_ptr<DeterministicEventManager> events;
@@ -1493,6 +1495,23 @@ TEST_F(HarbourRace, ARacersFramesDrawItsShadowAndSkidStrips)
         EXPECT_GT(wheelsDownFrames, 300);
         EXPECT_EQ(shadowFrames, wheelsDownFrames) << "the shadow on every frame with the wheels down";
         EXPECT_GT(stripFrames, wheelsDownFrames / 2) << "the tyres mark the harbour's tarmac";
+
+        // The approval viewer showing one model on its own shows no shadow;
+        // driving normally in it, the racer casts one.
+        ASSERT_EQ(r.m_pVehicle->m_uNumWheelsOnGround, kMaxNumWheels);
+        struct ViewModels : RacerToolServices {
+            uint32_t GetCarViewerViewModels() const override { return model; }
+            uint32_t model = 1;
+        } viewer;
+        RacerToolServices::Set(&viewer);
+        m_race.approvalViewer = true;
+        host_gx::SetDrawSink(&stream);
+        EXPECT_FALSE(drawn([&] { r.RenderOcclusionShadow(); }));
+        viewer.model = 0;
+        EXPECT_TRUE(drawn([&] { r.RenderOcclusionShadow(); }));
+        m_race.approvalViewer = false;
+        RacerToolServices::Set(nullptr);
+        host_gx::SetDrawSink(nullptr);
 
         m_race.models = nullptr;
         m_race.racers.clear();
