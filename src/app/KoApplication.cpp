@@ -73,6 +73,7 @@
 #include "items/ItemGameServices.h"
 #include "items/ItemManager.h"
 #include "items/ItemProfileManager.h"
+#include "objects/BKTDynamicObject.h"
 #include "objects/BKTObjectFactory.h"
 #include "online/NetManagerRaceServices.h"
 #include "online/boards/BKTBoards.h"
@@ -92,8 +93,10 @@
 #include "race/RaceState.h"
 #include "race/ResultsStates.h"
 #include "race/TournamentHandler.h"
+#include "racer/Racer.h"
 #include "racer/RacerGameServices.h"
 #include "racer/RacerReactionsComponent.h"
+#include "racer/RacerRenderComponent.h"
 #include "racer/anim/RacerAnimation.h"
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
@@ -336,6 +339,7 @@ bool KoApplication::s_bShowDebugPrims = true;
 bool KoApplication::s_bShowDebugText = true;
 bool KoApplication::s_bAllowDebugFunctionality = true;
 bool KoApplication::s_bDrawAlphaObjects = true;
+bool KoApplication::s_bRenderEnvmap = true;
 
 KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 {
@@ -813,7 +817,6 @@ void KoApplication::Render()
     m_platform.Begin3DScene();
     PostEffect::RenderStart();
     KoFEScriptManager::OnRenderToTexture();
-    AddCPUGPUPerfMarker("EnvMap End", GXColor{255, 255, 0, 200});
     for (uint32_t view = 0; view < KoCameraManager::ms_uNumViews; ++view)
         RenderView(view);
     PostEffect::RenderFinish();
@@ -882,10 +885,28 @@ void KoApplication::SetGameRenderMode()
         KoCameraManager::UnsetForcedAspectRatio();
 }
 
+void KoApplication::RenderEnvironmentMap(uint32_t view)
+{
+    if (RaceManager::g_bHideCircuit || EnvMap::GetCurrentEnvMapForrest() == nullptr || RaceManager::g_bFastRendering ||
+        RaceManager::g_bSplitScreenRendering || !s_bRenderEnvmap || KoCameraManager::ms_uNumViews != 1)
+        return;
+    const Racer* racer = RaceManager::GetLocalRacer(0);
+    const RacerRenderComponent* render = racer != nullptr ? racer->m_pRenderComponent : nullptr;
+    const BKTDynamicObject* vehicle = render != nullptr ? render->GetVehicleModel() : nullptr;
+    if (vehicle == nullptr)
+        return;
+    const KoMatrix44& world = *vehicle->GetWorldTransform();
+    const KoVector3 centre = world.m_vTran.AsKoVector3() + world.m_vRowY.AsKoVector3();
+    EnvMap::Render(centre, ActiveCarViewer() != nullptr ? &CarViewerState::RenderEnvironment : nullptr);
+    KoCameraManager::ActivateView(view);
+    AddCPUGPUPerfMarker("EnvMap End", GXColor{255, 255, 0, 200});
+}
+
 void KoApplication::RenderView(uint32_t view)
 {
     if (!KoCameraManager::ActivateView(view))
         return;
+    RenderEnvironmentMap(view);
     if (g_hwCamera.m_bFogEnabled)
         g_hwCamera.DoFogEnable(false, g_hwCamera.m_FogType);
     PostEffect::RenderViewportStart(static_cast<int>(view));

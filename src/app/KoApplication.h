@@ -105,6 +105,7 @@ public:
     static bool s_bShowDebugText;            // queued debug text
     static bool s_bAllowDebugFunctionality;  // debug menu input and the heap viewer
     static bool s_bDrawAlphaObjects;         // the collected alpha pass
+    static bool s_bRenderEnvmap;             // the per-frame environment map
     // Set for good when the audio library runs out of data or sample memory.
     static bool s_bAudioIsOOM_DATA;
     static bool s_bAudioIsOOM_SRAM;
@@ -155,6 +156,10 @@ private:
     // One view of the frame: its camera, the scene's services, the alpha
     // pass and the view's post effects.
     void RenderView(uint32_t view);
+    // One face of the dynamic environment map around local racer 0's
+    // vehicle, when a single view shows a track with an environment; the
+    // car viewer draws its own environment into it.
+    void RenderEnvironmentMap(uint32_t view);
 
     KoPlatform& m_platform;
     bool m_bLastUpdateBeforeRender = true;
