@@ -65,9 +65,13 @@ protected:
     ~ApplicationViews() override
     {
         // Views left as the start-up makes them: view 0 alone on the free
-        // camera.
-        for (uint32_t v = KoCameraManager::kMaxViews - 1; v > 0; --v)
+        // camera (a view whose camera went is not removed, so it is cleared).
+        for (uint32_t v = KoCameraManager::kMaxViews - 1; v > 0; --v) {
             KoCameraManager::RemoveView(v);
+            KoCameraManager::ms_Cameras[v] = nullptr;
+            KoCameraManager::ms_Viewports[v] = nullptr;
+        }
+        KoCameraManager::ms_uNumViews = 1;
         KoCameraManager::SetCamera(nullptr, 0);
         KoCameraManager::ms_bFreeCamActive = false;
         KoCameraManager::UnsetForcedAspectRatio();

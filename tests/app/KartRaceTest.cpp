@@ -142,8 +142,8 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
     // A racer at the back draws the special move and fires it: its move
     // plays and ends within the race. Whether a race has one is the luck of
     // its draws (the announcer's among them, which the items' hit sounds
-    // call): the race from seed 13 does.
-    const std::string moved = RunRace("-autotest 1 -seed 13");
+    // call): the race from seed 3 does.
+    const std::string moved = RunRace("-autotest 1 -seed 3");
     std::smatch played;
     ASSERT_TRUE(std::regex_search(moved, played, std::regex("Special move: racer ([0-7]): Playing")));
     const size_t playedAt = static_cast<size_t>(played.position(0));
