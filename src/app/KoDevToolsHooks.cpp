@@ -224,6 +224,7 @@ void InstallDevToolsAppHooks()
     hooks.showFps = &KoApplication::s_bShowFps;
     hooks.showUpdateTime = &KoApplication::s_bShowUpdateTime;
     hooks.drawAlphaObjects = &KoApplication::s_bDrawAlphaObjects;
+    hooks.renderEnvmap = &KoApplication::s_bRenderEnvmap;
     hooks.showTimingBars = &ShowTimingBars;
     hooks.drawToolFrame = DrawToolFrame;
     hooks.setupScreenshotUI = SetupScreenshotUI;

@@ -62,13 +62,15 @@ struct DevToolsAppHooks {
     // Runs the interactive heap browser on the application's frames.
     void (*openHeapBrowser)() = nullptr;
     // The application's display switches: debug primitives, debug text and
-    // the frame rate (the view presets set all three), the update time and
-    // the alpha pass. Null where the application gives none.
+    // the frame rate (the view presets set all three), the update time, the
+    // alpha pass and the environment map. Null where the application gives
+    // none.
     bool* showDebugPrims = nullptr;
     bool* showDebugText = nullptr;
     bool* showFps = nullptr;
     bool* showUpdateTime = nullptr;
     bool* drawAlphaObjects = nullptr;
+    bool* renderEnvmap = nullptr;
     // The display's timing bars switch, the stand-alone screenshot window
     // and the capture controls added to another window at (x, y), moving y
     // below them.

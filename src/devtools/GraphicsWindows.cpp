@@ -371,6 +371,7 @@ void DebugMenuSetup::SetupGraphicsDebugUI()
                           {"Show debug text", app.showDebugText, 32893, GraphicsWindowGenericCallback},
                           {"Fast rendering", &RaceManager::g_bFastRendering, -1, nullptr},
                           {"Render alpha objects", app.drawAlphaObjects, -1, nullptr},
+                          {"Render Envmap", app.renderEnvmap, -1, nullptr},
                           {"Deactivate Items", &sbItemsDeactivated, 32897, GraphicsWindowGenericCallback},
                       });
     AddButtonToWindow(kGwLeft, y, window, 250, 20, "Edit Lights", false, -1, LightEditingMenu, nullptr);

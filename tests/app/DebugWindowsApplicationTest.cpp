@@ -38,7 +38,9 @@ TEST(DebugWindowsApplication, ThePointerShowsExposureClearsDebugPrimsAndOpensThe
     UIWidget* graphicsBox = Child(main, "Show graphics debug options");
     UIWidget* prims = Child(main, "Show Debug Prims");
     UIWidget* editLights = Child(graphics, "Edit Lights");
-    ASSERT_TRUE(hdr != nullptr && graphicsBox != nullptr && prims != nullptr && editLights != nullptr);
+    UIWidget* envmap = Child(graphics, "Render Envmap");
+    ASSERT_TRUE(hdr != nullptr && graphicsBox != nullptr && prims != nullptr && editLights != nullptr &&
+                envmap != nullptr);
     // A scene lit by one point light in the default group.
     KoLightGroup* lights = KoLightManager::GetLightGroup(KoLightManager::kDefaultGroup);
     ASSERT_NE(lights, nullptr);
@@ -49,15 +51,16 @@ TEST(DebugWindowsApplication, ThePointerShowsExposureClearsDebugPrimsAndOpensThe
     KoApplication::s_bShowDebugPrims = true;
 
     // The backquote shows the toolkit; then HDR on, HDR off (the exposure
-    // and graphics windows share a place), graphics on, debug prims off and
-    // "Edit Lights".
+    // and graphics windows share a place), graphics on, debug prims off, the
+    // environment map off and "Edit Lights".
     const uint32_t start = host_vi::GetRetraceCount();
     std::string text = Connect(start) + Key(start + 10, "grave");
     text += Click(start + 40, hdr);
     text += Click(start + 80, hdr);
     text += Click(start + 100, graphicsBox);
     text += Click(start + 120, prims);
-    text += Click(start + 140, editLights);
+    text += Click(start + 140, envmap);
+    text += Click(start + 160, editLights);
     InputScript script;
     InputScriptError error{};
     ASSERT_TRUE(script.Parse(text.data(), text.size(), &error)) << error.message;
@@ -65,7 +68,7 @@ TEST(DebugWindowsApplication, ThePointerShowsExposureClearsDebugPrimsAndOpensThe
 
     std::string exposureName;
     bool exposureShown = false;
-    while (host_vi::GetRetraceCount() < start + 170) {
+    while (host_vi::GetRetraceCount() < start + 190) {
         game.Frame();
         const uint32_t frame = host_vi::GetRetraceCount() - start;
         UIWindow* exposure = Window(kExposureWindow);
@@ -83,6 +86,7 @@ TEST(DebugWindowsApplication, ThePointerShowsExposureClearsDebugPrimsAndOpensThe
                                 ? std::string("No exposure settings")
                                 : std::string(ExposureController::m_attributeDefinitions[0].m_name));
     EXPECT_FALSE(KoApplication::s_bShowDebugPrims);
+    EXPECT_FALSE(KoApplication::s_bRenderEnvmap);
     UIWindow* editor = Window(kLightEditor);
     ASSERT_NE(editor, nullptr);
     EXPECT_NE(Child(editor, "Light Group: Default"), nullptr);
@@ -90,6 +94,7 @@ TEST(DebugWindowsApplication, ThePointerShowsExposureClearsDebugPrimsAndOpensThe
     if (lights->m_Lights[0].m_pLight == &light)
         lights->m_Lights[0].m_pLight = nullptr;
     KoApplication::s_bShowDebugPrims = true;
+    KoApplication::s_bRenderEnvmap = true;
 }
 
 } // namespace
