@@ -2,8 +2,6 @@
 
 #include "racer/RacerToolServices.h"
 
-#include "racer/RacerToolServices.h"
-
 namespace {
 
 CameraGameServices g_cameraDefaults;

@@ -166,11 +166,9 @@ KoDebugMenu* PadPage(const SViewerData& vd)
 void HandlePad(SViewerData& vd)
 {
     KoDebugMenu* page = PadPage(vd);
-    if (page != nullptr)
-        BKTCameraManager::AddDPadLock(kPageDPadLock);
-    else
-        BKTCameraManager::RemovePadLock(kPageDPadLock);
     if (page != nullptr) {
+        // The page has the D-pad: the game's free camera leaves it alone.
+        BKTCameraManager::AddDPadLock(kPageDPadLock);
         const struct {
             DevToolsInput input;
             void (KoDebugMenu::*move)();
@@ -193,7 +191,9 @@ void HandlePad(SViewerData& vd)
             page->Action(0);
         return;
     }
-    // Nothing open: the repeats start afresh when a page opens.
+    // Nothing open: the lock goes, and the repeats start afresh when a page
+    // opens.
+    BKTCameraManager::RemovePadLock(kPageDPadLock);
     for (DevToolsInput input : {DevToolsInput::PadDown, DevToolsInput::PadUp, DevToolsInput::PadLeft, DevToolsInput::PadRight})
         UpdateRepeatingButton(static_cast<int>(input), false);
     if (DevToolsPressedOnce(DevToolsInput::ButtonBottom) && vd.pMenu != nullptr)

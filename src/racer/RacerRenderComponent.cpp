@@ -499,17 +499,15 @@ const char* RacerRenderComponent::GetReactionName() const
     if ((m_uFlags & kReactionPlaying) == 0 || m_pAnimStatesController == nullptr)
         return "None";
     const AnimStatesController& controller = *m_pAnimStatesController;
-    for (uint32_t i = 0; i < controller.GetNumActiveAnimations(); ++i) {
-        const ActiveAnimation& clip = controller.GetActiveAnimation(i);
-        if (!clip.IsLayered())
-            continue;
-        const KoRenderInstance* instance = m_pVehicleModel != nullptr ? m_pVehicleModel->m_pInstance : nullptr;
-        const char* name = instance != nullptr && instance->m_pTree != nullptr
-                               ? instance->m_pTree->GetAnimNameByHash(clip.m_uAnimationHash)
-                               : nullptr;
-        return name != nullptr ? name : "None";
-    }
-    return "None";
+    const ActiveAnimation* layered = nullptr;
+    for (uint32_t i = 0; i < controller.GetNumActiveAnimations() && layered == nullptr; ++i)
+        if (controller.GetActiveAnimation(i).IsLayered())
+            layered = &controller.GetActiveAnimation(i);
+    const KoRenderInstance* instance = m_pVehicleModel != nullptr ? m_pVehicleModel->m_pInstance : nullptr;
+    const char* name = layered != nullptr && instance != nullptr && instance->m_pTree != nullptr
+                           ? instance->m_pTree->GetAnimNameByHash(layered->m_uAnimationHash)
+                           : nullptr;
+    return name != nullptr ? name : "None";
 }
 
 bool RacerRenderComponent::IsFlagTurnedOn(uint32_t nodeFlag) const

@@ -18,8 +18,8 @@ public:
     virtual void ApprovalViewerShowAnimations(int32_t) {}
 
     // The car viewer's switches, as the racers, items, cameras and race
-    // read them; all off without a viewer.
-    // The drivers' look-at test: their heads follow a circling target.
+    // read them; all off without a viewer. First its look-at test, in which
+    // the drivers' heads follow a circling target.
     virtual bool IsCarViewerTestingLookAt() const { return false; }
     // The model shown on its own (0: the whole racer).
     virtual uint32_t GetCarViewerViewModels() const { return 0; }
