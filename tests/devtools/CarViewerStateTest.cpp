@@ -18,6 +18,7 @@
 #include "race/RaceTypes.h"
 #include "racer/RacerRenderComponent.h"
 #include "racer/RacerToolServices.h"
+#include "racer/anim/ActiveAnimation.h"
 #include "racer/anim/RacerAnimation.h"
 #include "vehicle/Vehicle.h"
 #include "VrnScriptAssembler.h"
@@ -263,6 +264,24 @@ TEST_F(CarViewerHarbourTest, AViewedModelStandsAloneInItsRestPoseUntilTheWholeRa
     m_viewer->SetViewModels(0);
     EXPECT_TRUE(Enabled(render.GetVehicleModel()));
     EXPECT_NE(driver->m_uFlags & BKTDynamicObject::kAnimatorPrepare, 0u) << "the set-up's switches again";
+}
+
+// Synchronised with the preview, the racer's show clips play once each; a
+// model whose clip has ended starts it again when asked to restart.
+TEST_F(CarViewerHarbourTest, ShowClipsPlayOnceAndRestartTogether)
+{
+    RacerRenderComponent& render = Render();
+    BKTDynamicObject* driver = render.GetDriverModel();
+    EXPECT_FALSE(render.SynchroniseShowAnimations(true)) << "not showing";
+    render.ShowAnimation(Hash("react"), ActiveAnimation::kLoopForever);
+    EXPECT_FALSE(render.SynchroniseShowAnimations(false)) << "nothing restarted without asking";
+    for (int i = 0; i < 120 && driver->IsAnimating(); ++i)
+        driver->UpdateAnimation();
+    EXPECT_FALSE(driver->IsAnimating()) << "played once, not for ever";
+    EXPECT_TRUE(render.SynchroniseShowAnimations(true));
+    EXPECT_EQ(driver->GetAnimFrame(), 0.0f);
+    driver->UpdateAnimation();
+    EXPECT_GT(driver->GetAnimFrame(), 0.0f) << "playing again";
 }
 
 TEST_F(CarViewerHarbourTest, TheShowingReactionIsTheLayeredClipTheVehicleNames)
