@@ -117,8 +117,10 @@ TEST_F(ApplicationCarViewer, TheEnvironmentMapOfASingleViewTakesTheViewersSkyAnd
     ASSERT_EQ(KoCameraManager::ms_uNumViews, 1u);
     m_app.Render(); // this face still draws the environment forest's objects
     EXPECT_EQ(EnvMap::s_pAltGeometryResetFunc, &CarViewerState::RenderEnvironment);
+    // A face a frame: the whole cube in six.
     s_facePrimitives = 0;
-    m_app.Render();
+    for (int face = 0; face < 6; ++face)
+        m_app.Render();
     EXPECT_GT(s_facePrimitives, 0u) << "the viewer's sky dome and road";
 
     // Two views draw no map.
@@ -134,7 +136,8 @@ TEST_F(ApplicationCarViewer, TheEnvironmentMapOfASingleViewTakesTheViewersSkyAnd
     m_app.Render();
     EXPECT_EQ(EnvMap::s_pAltGeometryResetFunc, nullptr);
     s_facePrimitives = 0;
-    m_app.Render();
+    for (int face = 0; face < 6; ++face)
+        m_app.Render();
     EXPECT_EQ(s_facePrimitives, 0u);
 }
 
