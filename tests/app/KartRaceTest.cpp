@@ -227,12 +227,14 @@ TEST(KartRace, TheTutorialMissionShowsItsHudAndGradesRacerZero)
 
 // The zone missions hear the racers on their pads: in king of the hill a
 // racer parked alone captures the zone; in musical parking all but one
-// racer park when the music stops, and the one left is knocked out.
+// racer park when the music stops, and the one left is knocked out. Whether
+// a racer is left out within the run is the luck of its draws: the run
+// from seed 3 has one.
 TEST(KartRace, TheSampleZoneMissionsHearTheRacersOnTheirPads)
 {
     const std::string hill = RunRace("-track mission_king_of_the_hill -autotest 1", "mission_mode");
     Find(hill, "hud: instruction " + std::to_string(Hash("ZONE_CAPTURED")) + " racer 100\n");
-    const std::string parking = RunRace("-track mission_musical_parking -autotest 1", "mission_mode");
+    const std::string parking = RunRace("-track mission_musical_parking -autotest 1 -seed 3", "mission_mode");
     Find(parking, "SENDING MSG_RACE_ELIMINATED");
 }
 
