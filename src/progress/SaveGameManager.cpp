@@ -317,3 +317,23 @@ void SaveGameManager::SaveGhostData(const GhostData& ghost, uint32_t track)
     slot->m_uiCompressedSize = size;
     slot->m_uiRacerNameHash = ghost.GetRacerNameHash();
 }
+
+bool SaveGameManager::GetGhostClipExists(uint32_t track) const { return GetGhostClipDataSize(track) != 0; }
+
+uint32_t SaveGameManager::GetGhostClipRacerName(uint32_t track) const
+{
+    const GhostSaveDataStruct* slot = GhostSlot(track);
+    return slot != nullptr ? slot->m_uiRacerNameHash : 0;
+}
+
+const uint8_t* SaveGameManager::GetGhostClipData(uint32_t track) const
+{
+    const GhostSaveDataStruct* slot = GhostSlot(track);
+    return slot != nullptr ? slot->m_CompressedGhostClip : nullptr;
+}
+
+uint32_t SaveGameManager::GetGhostClipDataSize(uint32_t track) const
+{
+    const GhostSaveDataStruct* slot = GhostSlot(track);
+    return slot != nullptr ? slot->m_uiCompressedSize : 0;
+}

@@ -117,6 +117,12 @@ public:
     // Stores `ghost`'s clip and racer in the track's slot; a ghost without a
     // clip leaves the slot as it was.
     void SaveGhostData(const GhostData& ghost, uint32_t track);
+    // The slot's stored clip: whether there is one, its racer's set-up hash,
+    // its bytes (null for a track without a slot) and their count.
+    bool GetGhostClipExists(uint32_t track) const;
+    uint32_t GetGhostClipRacerName(uint32_t track) const;
+    const uint8_t* GetGhostClipData(uint32_t track) const;
+    uint32_t GetGhostClipDataSize(uint32_t track) const;
 
     // Logic steps spent racing: m_uTime only; kept in the profile across
     // saves.

@@ -13,6 +13,7 @@
 #include "framework/GameTime.h"
 #include "scripthost/KoFEScriptManager.h"
 #include "scripthost/ScriptHostNatives.h"
+#include "scripthost/core/NativeFunctionTable.h"
 
 namespace {
 
@@ -112,6 +113,24 @@ TEST(ApplicationFrontEnd, EveryRowOfTheAnsweredGroupsHasItsNative)
             EXPECT_NE(g_native_function_groups[group].p_functions[position], nullptr) << row->name;
         }
     }
+}
+
+// Start-up installs a native in every row of every group: no script the
+// disc may hold meets a row that is "not available".
+TEST(ApplicationFrontEnd, StartUpFillsEveryRowOfTheNativeTable)
+{
+    TestDisc disc;
+    ASSERT_TRUE(WriteWristStrap(disc, "while (true) { yield; }\n"));
+    GameTimeScope clock;
+    RecordingPlatform platform;
+    KoApplication app(platform);
+    app.Initialise();
+    for (uint32_t group = 0; group < kNumNativeFunctionGroups; ++group)
+        for (uint32_t position = 0; position < g_native_function_groups[group].num_functons; ++position)
+            EXPECT_NE(g_native_function_groups[group].p_functions[position], nullptr)
+                << FindNativeFunctionRow(group * 256 + position)->name;
+    platform.finishAfterUpdates = 1;
+    app.Run();
 }
 
 // Prints the soft-reset flags after each switch, the request's state, then

@@ -1,5 +1,7 @@
 #include "scripthost/natives/VMRaceManager.h"
 
+#include <cstring>
+
 #include "camera/BKTCameraManager.h"
 #include "control/Control.h"
 #include "engine/effects/KoDynamicEnvMapWii.h"
@@ -33,6 +35,8 @@ namespace {
 constexpr int kCleanupRenderFrames = 3;
 // The mission AI type that chases rather than racing.
 constexpr uint32_t kChaseAIType = 0x68B256D4u;
+// The difficulty a race without a track reports.
+constexpr uint32_t kNoTrackDifficulty = 0x0B00B135u;
 
 // The game set-up the settings name for this race; null when none is.
 GameSetup* ChosenGameSetup()
@@ -220,12 +224,18 @@ void RM_DisableCommentary(ScriptVM*, Args*)
 
 // --- what the race screens read ---------------------------------------------------
 
+// The race track's set-up; null without a race, a circuit or its set-up.
+const TrackSetup* RaceTrackSetup()
+{
+    const Circuit* circuit = Race() != nullptr ? Race()->GetCircuit() : nullptr;
+    return circuit != nullptr ? circuit->GetTrackSetup() : nullptr;
+}
+
 // The track set-up's text `field`, or the placeholder name when the race has
 // no track.
 void SetResultTrackText(Args* args, char (TrackSetup::*field)[TrackSetup::kNameSize])
 {
-    const Circuit* circuit = Race() != nullptr ? Race()->GetCircuit() : nullptr;
-    const TrackSetup* setup = circuit != nullptr ? circuit->GetTrackSetup() : nullptr;
+    const TrackSetup* setup = RaceTrackSetup();
     if (setup != nullptr)
         args->result = static_cast<const char*>(setup->*field);
     else
@@ -234,6 +244,68 @@ void SetResultTrackText(Args* args, char (TrackSetup::*field)[TrackSetup::kNameS
 
 void RM_GetTrackName(ScriptVM*, Args* args) { SetResultTrackText(args, &TrackSetup::m_sTrackName); }
 void RM_GetTrackFamilyName(ScriptVM*, Args* args) { SetResultTrackText(args, &TrackSetup::m_sTrackFamilyName); }
+
+void RM_GetTrackDifficulty(ScriptVM*, Args* args)
+{
+    const TrackSetup* setup = RaceTrackSetup();
+    args->result = setup != nullptr ? setup->m_uTrackDifficulty : kNoTrackDifficulty;
+}
+
+// The track's name, with "_4p" when this load takes its multiplayer data.
+void RM_GetTrackShaderCacheName(ScriptVM*, Args* args)
+{
+    const TrackSetup* setup = RaceTrackSetup();
+    if (setup == nullptr)
+        args->result = VrnScriptVM::CreateRefString("");
+    else
+        args->result =
+            VrnScriptVM::CreateRefStringf("%s%s", setup->m_sTrackName, setup->WillUseMultiplayerTrack() ? "_4p" : "");
+}
+
+// The tracks lit for night, known by their names.
+void RM_GetIsDarkLevel(ScriptVM*, Args* args)
+{
+    const TrackSetup* setup = RaceTrackSetup();
+    const bool dark = setup != nullptr && (std::strstr(setup->m_sTrackName, "ironspire") != nullptr ||
+                                           std::strstr(setup->m_sTrackName, "gravemoor") != nullptr);
+    args->result = dark ? 1 : 0;
+}
+
+void RM_GetNumViews(ScriptVM*, Args* args) { args->result = BKTCameraManager::ms_uNumPlayers; }
+
+// Every racer of the race starts the camera effect `wobbler` (argument 0) on
+// the view following it, restarting a running one when argument 1 is set.
+void RM_ShakeAllRacerCameras(ScriptVM*, Args* args)
+{
+    for (uint32_t id = 0; id < RaceHandler::GetNumRacers(); ++id)
+        if (const Racer* racer = RacerById(id))
+            BKTCameraManager::ShakeCamera(racer, Arg<uint32_t>(args, 0), Arg<int32_t>(args, 1) != 0);
+}
+
+// The distance between racers 0 and 1 (arguments) that `measure` gives;
+// nothing when either index names no racer.
+void SetResultRacerDistance(Args* args, float (*measure)(const Racer*, const Racer*))
+{
+    const Racer* a = RacerById(Arg<uint32_t>(args, 0));
+    const Racer* b = RacerById(Arg<uint32_t>(args, 1));
+    if (a != nullptr && b != nullptr)
+        args->result = measure(a, b);
+}
+
+void RM_GetTrackDistanceBetweenRacers(ScriptVM*, Args* args)
+{
+    SetResultRacerDistance(args, RaceManager::GetTrackDistanceBetweenRacers);
+}
+
+void RM_GetPhysicalDistanceBetweenRacers(ScriptVM*, Args* args)
+{
+    SetResultRacerDistance(args, RaceManager::GetPhysicalDistanceBetweenRacers);
+}
+
+void RM_GetMasterUserRacerId(ScriptVM*, Args* args)
+{
+    args->result = Race() != nullptr ? Race()->GetMasterUserRacerId() : 0u;
+}
 
 // Racer index argument 0's set-up name; empty for a racer without set-up,
 // nothing for an index naming no racer.
@@ -302,6 +374,14 @@ constexpr NativeBinding kRaceManagerNatives[] = {
     {"RM_DisableCommentary", RM_DisableCommentary},
     {"RM_GetTrackName", RM_GetTrackName},
     {"RM_GetTrackFamilyName", RM_GetTrackFamilyName},
+    {"RM_GetTrackDifficulty", RM_GetTrackDifficulty},
+    {"RM_GetTrackShaderCacheName", RM_GetTrackShaderCacheName},
+    {"RM_GetIsDarkLevel", RM_GetIsDarkLevel},
+    {"RM_GetNumViews", RM_GetNumViews},
+    {"RM_ShakeAllRacerCameras", RM_ShakeAllRacerCameras},
+    {"RM_GetTrackDistanceBetweenRacers", RM_GetTrackDistanceBetweenRacers},
+    {"RM_GetPhysicalDistanceBetweenRacers", RM_GetPhysicalDistanceBetweenRacers},
+    {"RM_GetMasterUserRacerId", RM_GetMasterUserRacerId},
     {"RM_GetPlayerName", RM_GetPlayerName},
     {"RM_IsPlayerHuman", RM_IsPlayerHuman},
     {"RM_GetGameType", RM_GetGameType},

@@ -116,6 +116,18 @@ void SM_GameSetup_GetMyRivalsRacerId(ScriptVM*, Args* args)
     }
 }
 
+// Whether the second racer's set-up is the first one's rival; a racer
+// without a set-up counts as hash 0.
+void RM_AreRacerIDsRivals(ScriptVM*, Args* args)
+{
+    const auto setupHash = [args](int i) {
+        const Racer* racer = RacerById(Arg<uint32_t>(args, i));
+        const RacerSetup* setup = racer != nullptr ? racer->GetRacerSetup() : nullptr;
+        return setup != nullptr ? setup->m_uUniqueObjectNameHash : 0u;
+    };
+    args->result = RivalManager::hGetRival(setupHash(0)) == setupHash(1) ? 1 : 0;
+}
+
 // The text of row `row` of every column of the sheets in order; the result
 // is left unset when they have no columns.
 void ListColumns(Args* args, const ExcelData& table, std::initializer_list<const char*> sheets, const char* row)
@@ -162,6 +174,7 @@ constexpr NativeBinding kRaceMissionNatives[] = {
     {"Pyramid_SetCurrentMissionByHash", Pyramid_SetCurrentMissionByHash},
     {"Pyramid_GetCurrentMissionIndexFromHash", Pyramid_GetCurrentMissionIndexFromHash},
     {"SM_GameSetup_GetMyRivalsRacerId", SM_GameSetup_GetMyRivalsRacerId},
+    {"RM_AreRacerIDsRivals", RM_AreRacerIDsRivals},
     {"SM_GetTrackList", SM_GetTrackList},
     {"SM_GetRacerList", SM_GetRacerList},
     {"MissionRule_GetMechaRoboHealth", NoBossPlugin},

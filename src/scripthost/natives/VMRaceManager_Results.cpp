@@ -3,13 +3,16 @@
 // race, with the time formatters they share.
 #include "scripthost/natives/VMRaceManager.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "audio/interface/XoAudioInterface.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
+#include "progress/VexaMilesTracker.h"
 #include "race/GhostData.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
@@ -40,6 +43,11 @@ constexpr float kKilometresPerMile = 1.60934f;
 constexpr uint32_t kControllers = 4;
 constexpr uint32_t kFadeOutGroups = 0x4;
 constexpr uint32_t kFadeOutDelaySteps = 1;
+constexpr uint32_t kMilesElements = 12;
+constexpr uint32_t kTimeTrialElements = 7;
+constexpr uint32_t kTimeTrialLaps = 3;
+// The players a multiplayer league ranks: one per controller.
+constexpr uint32_t kMaxLeaguePlayers = kControllers;
 
 // The last digit of running times, shared by every array that shows one.
 uint32_t s_digitCounter = 0;
@@ -296,6 +304,115 @@ void RM_GetTournamentLeague(ScriptVM*, Args* args)
         args->result = ResultsRecord(*slot->lpRacer, slot->lpRacer->m_uRacerID, slot->iMoveDirection);
 }
 
+// The breakdown of the last race's miles; element 1 stays unset.
+void RM_GetVexaMiles(ScriptVM*, Args* args)
+{
+    const VexaMilesTracker* tracker = VexaMilesTracker::s_pInstance;
+    VrnScriptVM::VMValue miles;
+    if (tracker == nullptr || !VrnScriptVMArrayTypeHandler::CreateArray(&miles, kMilesElements))
+        return;
+    const VexaMilesStruct m = tracker->GetMiles();
+    const uint32_t elements[kMilesElements] = {m.m_uDistanceTraveled, 0, m.m_uPosition_bonus, m.m_uGrand_prix_bonus,
+                                               m.m_uGhost_bonus, m.m_uStar_points, m.m_uStar_mission_bonus,
+                                               m.m_uDifficultyBonus, m.m_uPersonalBest_bonus, m.m_uRaceTotalMiles,
+                                               m.m_uCurrentTotalMiles, m.m_uNewTotalMiles};
+    for (uint32_t i = 0; i < kMilesElements; ++i)
+        if (i != 1)
+            SetElement(miles, i, static_cast<unsigned int>(elements[i]));
+    args->result = miles;
+}
+
+void RM_GetLicenceImageHashForMiles(ScriptVM*, Args* args)
+{
+    const VexaMilesTracker* tracker = VexaMilesTracker::s_pInstance;
+    args->result = tracker != nullptr ? tracker->GetLicenceImageHashForMiles(Arg<uint32_t>(args, 0)) : 0u;
+}
+
+// The time trial's sheet: the player's (racer 0's) lap times and best lap,
+// the target ghost's best lap, and whether the player beat the profile's
+// record on this track. Element 0 stays unset; a missing ghost times 0.
+void RM_GetTimeTrialResults(ScriptVM*, Args* args)
+{
+    const RaceManager* manager = RaceManager::s_pInstance;
+    VrnScriptVM::VMValue results;
+    if (manager == nullptr || !VrnScriptVMArrayTypeHandler::CreateArray(&results, kTimeTrialElements))
+        return;
+    const Racer* player = manager->GetRacer(0);
+    const GhostData* recorder = player != nullptr ? player->GetGhostData() : nullptr;
+    const Racer* target = manager->GetTargetGhostRacer();
+    const GhostData* ghost = target != nullptr ? target->GetGhostData() : nullptr;
+    for (uint32_t lap = 0; lap < kTimeTrialLaps; ++lap)
+        VrnScriptVMArrayTypeHandler::Set(results, static_cast<int>(lap + 1),
+                                         LapTimeToString(recorder != nullptr ? recorder->GetCurrentLapTime(lap) : 0));
+    const uint32_t best = recorder != nullptr ? recorder->GetBestLapTime() : 0;
+    VrnScriptVMArrayTypeHandler::Set(results, 4, LapTimeToString(best));
+    VrnScriptVMArrayTypeHandler::Set(results, 5, LapTimeToString(ghost != nullptr ? ghost->GetBestLapTime() : 0));
+    SetElement(results, 6, RaceProgressServices::Get().GetBestLapTime(GhostData::CircuitHash()) > best ? 1 : 0);
+    args->result = results;
+}
+
+// The players' league of a multiplayer mission: player ids sorted by their
+// "multiplayer_scores", highest first, equal scores in id order; the record
+// of the racer whose display id holds place argument 0.
+void RM_GetMissionLeague(ScriptVM*, Args* args)
+{
+    const RaceManager* manager = RaceManager::s_pInstance;
+    const uint32_t place = Arg<uint32_t>(args, 0);
+    if (manager == nullptr || !g_GameSettings.Exists(Hash("multiplayer_scores")))
+        return;
+    const uint32_t players = std::min<uint32_t>(manager->GetNumHumanRacers(), kMaxLeaguePlayers);
+    if (place >= players)
+        return;
+    uint32_t ids[kMaxLeaguePlayers];
+    int32_t scores[kMaxLeaguePlayers];
+    for (uint32_t id = 0; id < players; ++id) {
+        ids[id] = id;
+        scores[id] = g_GameSettings.GetArrayElement(Hash("multiplayer_scores"), static_cast<int32_t>(id)).get<int32_t>();
+    }
+    for (uint32_t pass = 0; pass + 1 < players; ++pass)
+        for (uint32_t i = 0; i + 1 < players - pass; ++i)
+            if (scores[i] < scores[i + 1]) {
+                std::swap(scores[i], scores[i + 1]);
+                std::swap(ids[i], ids[i + 1]);
+            }
+    for (uint32_t id = 0; id < manager->GetNumActiveRacers(); ++id)
+        if (const Racer* racer = manager->GetRacer(id); racer != nullptr && racer->m_PlayerIDForDisplay == ids[place])
+            args->result = ResultsRecord(*racer, racer->m_uRacerID, 0);
+}
+
+// The pictures the race shows of racer argument 0, laid out as a results
+// record: the set-up's four picture texts (placeholders without a set-up),
+// the index and the set-up's unique name hash; the other elements 0 and the
+// last unset.
+void RM_GetIngameTextureInfoForRacerId(ScriptVM*, Args* args)
+{
+    const RaceManager* manager = RaceManager::s_pInstance;
+    const uint32_t id = Arg<uint32_t>(args, 0);
+    VrnScriptVM::VMValue info;
+    if (manager == nullptr || id >= manager->GetNumActiveRacers() ||
+        !VrnScriptVMArrayTypeHandler::CreateArray(&info, kResultsRecordSize))
+        return;
+    const Racer* racer = manager->GetRacer(id);
+    const RacerSetup* setup = racer != nullptr ? racer->GetRacerSetup() : nullptr;
+    const char* texts[] = {"<Empty>", "Char_Cross.tga", "Race_Results_Pobo", "RACE_RESULTS_POBO"};
+    if (setup != nullptr) {
+        texts[0] = setup->m_sResultsPortrait;
+        texts[1] = setup->m_sLargeResultsPortrait;
+        texts[2] = setup->m_sIngameTextureFile;
+        texts[3] = setup->m_sIngameTextureObject;
+    }
+    for (uint32_t i = 0; i + 1 < kResultsRecordSize; ++i)
+        SetElement(info, i, 0);
+    for (uint32_t i = 0; i < 4; ++i) {
+        VrnScriptVM::VMValue text;
+        text = VrnScriptVM::CreateRefString(texts[i]);
+        VrnScriptVMArrayTypeHandler::Set(info, static_cast<int>(i + 2), text);
+    }
+    SetElement(info, 6, static_cast<unsigned int>(id));
+    SetElement(info, 13, static_cast<unsigned int>(setup != nullptr ? setup->m_uUniqueObjectNameHash : 0));
+    args->result = info;
+}
+
 // Leaves the race: silence, no pause, no rumble, the race flow at rest,
 // and the humans' racers fading out as computer racers a step later.
 void RM_PrepareForQuit(ScriptVM*, Args*)
@@ -316,6 +433,11 @@ constexpr NativeBinding kRaceResultsNatives[] = {
     {"RM_GetRaceResultsForRacerId", RM_GetRaceResultsForRacerId},
     {"RM_GetTournamentLeague", RM_GetTournamentLeague},
     {"RM_PrepareForQuit", RM_PrepareForQuit},
+    {"RM_GetVexaMiles", RM_GetVexaMiles},
+    {"RM_GetLicenceImageHashForMiles", RM_GetLicenceImageHashForMiles},
+    {"RM_GetTimeTrialResults", RM_GetTimeTrialResults},
+    {"RM_GetMissionLeague", RM_GetMissionLeague},
+    {"RM_GetIngameTextureInfoForRacerId", RM_GetIngameTextureInfoForRacerId},
 };
 
 } // namespace

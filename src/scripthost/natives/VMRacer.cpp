@@ -4,11 +4,13 @@
 #include "foundation/maths/KoVector3.h"
 #include "foundation/maths/KoVector4.h"
 #include "framework/StateID.h"
+#include "items/RacerGadgets.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
+#include "racer/RacerRenderComponent.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
@@ -44,6 +46,28 @@ void Racer_GetVehicleObject(ScriptVM*, Args* args)
 {
     if (const Racer* racer = ArgRaceRacer(args, 0))
         SetResultHandle(args, racer->m_pVehicle, gVehiclePointerType);
+}
+
+// The racer's model of `kind` (argument 0's racer): the kart, the driver,
+// or passenger argument 1.
+void SetResultModel(Args* args, RacerRenderComponent::Render_t kind)
+{
+    const Racer* racer = ArgRaceRacer(args, 0);
+    const RacerRenderComponent* render = racer != nullptr ? racer->m_pRenderComponent : nullptr;
+    if (render == nullptr)
+        return;
+    const uint32_t index = kind == RacerRenderComponent::kPassengerModel ? Arg<uint32_t>(args, 1) : 0;
+    SetResultHandle(args, render->FindObject(kind, index), gDynamicObjectPointerType);
+}
+
+void Racer_GetVehicleDynamicObject(ScriptVM*, Args* args) { SetResultModel(args, RacerRenderComponent::kVehicleModel); }
+void Racer_GetDriverDynamicObject(ScriptVM*, Args* args) { SetResultModel(args, RacerRenderComponent::kDriverModel); }
+
+// A passenger the racer does not have gives null (so does 0xFFFFFFFF, which
+// stands for every passenger).
+void Racer_GetPassengerDynamicObject(ScriptVM*, Args* args)
+{
+    SetResultModel(args, RacerRenderComponent::kPassengerModel);
 }
 
 // Elements 0 to 2 the position, 3 to 6 the rotation x, y, z, w; a missing
@@ -111,6 +135,13 @@ void SetInfoElement(const VMValue& array, int i, T value)
     VrnScriptVMArrayTypeHandler::Set(array, i, v);
 }
 
+// The HUD picture of the racer's gadget; 0 for an id naming no racer.
+void Racer_GetCurrentGadgetTextureHash(ScriptVM*, Args* args)
+{
+    const Racer* racer = RacerById(Arg<uint32_t>(args, 0));
+    args->result = racer != nullptr ? RacerGadgets::GetCurrentGadgetTextureHash(*racer) : 0u;
+}
+
 // What the tutorials watch of a racer's driving; element 11 stays null. An
 // id naming no racer gives null.
 void Racer_GetTutorialInfo(ScriptVM*, Args* args)
@@ -154,6 +185,10 @@ void Racer_GetPlayerIdForDisplay(ScriptVM*, Args* args)
 
 constexpr NativeBinding kRacerNatives[] = {
     {"Racer_GetVehicleObject", Racer_GetVehicleObject},
+    {"Racer_GetVehicleDynamicObject", Racer_GetVehicleDynamicObject},
+    {"Racer_GetDriverDynamicObject", Racer_GetDriverDynamicObject},
+    {"Racer_GetPassengerDynamicObject", Racer_GetPassengerDynamicObject},
+    {"Racer_GetCurrentGadgetTextureHash", Racer_GetCurrentGadgetTextureHash},
     {"Racer_SetStartingPos", Racer_SetStartingPos},
     {"Racer_DisableControls", Racer_DisableControls},
     {"Racer_EnableControls", Racer_EnableControls},
