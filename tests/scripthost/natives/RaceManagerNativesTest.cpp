@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "../../resources/CsvTable.h"
 #include "RaceManagerNativesTest.h"
 #include "camera/BKTCameraManager.h"
 #include "control/Control.h"
 #include "engine/effects/KoPostEffectWii.h"
 #include "engine/state/KoGlobalRenderState.h"
+#include "progress/SaveGameManager.h"
+#include "progress/VexaMilesEvent.h"
+#include "progress/VexaMilesTracker.h"
 #include "racer/StartLineTauntController.h"
 #include "foundation/VornHash.h"
 #include "framework/MessageManager.h"
@@ -228,6 +232,150 @@ TEST_F(RaceManagerNativesTest, ResultsPlayerInfoAndQuitRows)
 
     Call("Quit");
     EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_Idle);
+}
+
+const char* const kQueryScript = R"(
+function Track() { return [RM_GetTrackDifficulty(), RM_GetTrackShaderCacheName(), RM_GetIsDarkLevel(), RM_GetNumViews()]; }
+function Pairs() {
+    return [RM_GetPhysicalDistanceBetweenRacers(0, 1), RM_GetPhysicalDistanceBetweenRacers(0, 9),
+            RM_GetTrackDistanceBetweenRacers(9, 0), RM_AreRacerIDsRivals(0, 1), RM_AreRacerIDsRivals(1, 0),
+            RM_GetMasterUserRacerId()];
+}
+function League(place) { return RM_GetMissionLeague(place); }
+function Pictures(id) { return RM_GetIngameTextureInfoForRacerId(id); }
+function Miles() { return [RM_GetVexaMiles(), RM_GetLicenceImageHashForMiles(150), RM_GetLicenceImageHashForMiles(99)]; }
+)";
+
+std::vector<std::string> Elements(const VMValue& array, int count)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(VrnScriptVMArrayTypeHandler::Get(array, i)->AsString());
+    return out;
+}
+
+// The track's rows: without a track the placeholder difficulty and no
+// name; the multiplayer data adds "_4p" to the shader cache's name; the
+// dark tracks are known by name; the views are the camera manager's.
+TEST_F(RaceManagerNativesTest, TrackAndViewRows)
+{
+    Load({{"t", kRaceScript}, {"q", std::string(kQueryScript) + kRaceIdle}});
+    Start("t");
+    Start("q");
+    const auto track = [] { return Elements(KoFEScriptManager::CallScriptFunction(Hash("q"), Hash("Track"), ArrayOf({})), 4); };
+    EXPECT_EQ(track(), (std::vector<std::string>{std::to_string(0x0B00B135u), "", "0", "0"}));
+
+    TrackSetup* setup = SetupManager::FindTrackSetup(Hash("harbour_easy"));
+    setup->m_uTrackDifficulty = 2;
+    Call("Describe"); // a camera follows racer 0
+    EXPECT_EQ(track(), (std::vector<std::string>{"2", "harbour", "0", "1"}));
+
+    setup->m_bHasSeperateMultiplayerTrack = true;
+    g_GameSettings.Set(Hash("use_multiplayer_level"), 1u);
+    std::strcpy(setup->m_sTrackName, "gravemoor_night");
+    BKTCameraManager::ms_uNumPlayers = 3;
+    EXPECT_EQ(track(), (std::vector<std::string>{"2", "gravemoor_night_4p", "1", "3"}));
+    g_GameSettings.Set(Hash("use_multiplayer_level"), 0u);
+}
+
+// Rows over two racers by index: an index naming no racer answers nothing;
+// a racer's rival is its set-up's, one way only. The master user is the
+// person on the master controller.
+TEST_F(RaceManagerNativesTest, RacerPairRows)
+{
+    Load({{"t", kRaceScript}, {"q", std::string(kQueryScript) + kRaceIdle}});
+    Start("t");
+    Start("q");
+    Call("Describe");
+    SetupManager::FindRacerSetup(Hash("blaze"))->m_uRivalName = Hash("marla");
+    manager->GetRacer(0)->m_vPosition = KoVector3(1.0f, 2.0f, 3.0f);
+    manager->GetRacer(1)->m_vPosition = KoVector3(4.0f, 6.0f, 3.0f);
+    const VMValue pairs = KoFEScriptManager::CallScriptFunction(Hash("q"), Hash("Pairs"), ArrayOf({}));
+    EXPECT_EQ(Elements(pairs, 6), (std::vector<std::string>{"5.000000", "null", "null", "1", "0", "0"}));
+}
+
+// The results screens' league of a multiplayer mission: ids by score,
+// highest first, a tie keeping the lower id first; places past the players
+// answer nothing. The picture rows: a racer's set-up texts and hash, none
+// past the racers.
+TEST_F(RaceManagerNativesTest, LeagueAndPictureRows)
+{
+    Load({{"t", kRaceScript}, {"q", std::string(kQueryScript) + kRaceIdle}});
+    Start("t");
+    Start("q");
+    for (uint32_t i = 0; i < 4; ++i)
+        ASSERT_NE(manager->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"), kHumanStart, i), nullptr);
+    for (uint32_t i = 0; i < 4; ++i)
+        manager->GetRacer(i)->m_PlayerIDForDisplay = i;
+    const int32_t scores[] = {5, 9, 9, 1};
+    g_GameSettings.CreateArray(Hash("multiplayer_scores"), 4);
+    for (int i = 0; i < 4; ++i) {
+        VMValue score;
+        score = scores[i];
+        g_GameSettings.SetArrayElement(Hash("multiplayer_scores"), i, score);
+    }
+    std::vector<std::string> order;
+    for (int place = 0; place < 5; ++place) {
+        VMValue at;
+        at = place;
+        const VMValue record = KoFEScriptManager::CallScriptFunction(Hash("q"), Hash("League"), ArrayOf({at}));
+        order.push_back(Element(record, 6) + ":" + Element(record, 14));
+    }
+    g_GameSettings.Set(Hash("multiplayer_scores"), 0u);
+    EXPECT_EQ(order, (std::vector<std::string>{"1:9", "2:9", "0:5", "3:1", "null:null"}));
+
+    RacerSetup* marla = SetupManager::FindRacerSetup(Hash("marla"));
+    std::strcpy(marla->m_sResultsPortrait, "marla.tga");
+    std::strcpy(marla->m_sIngameTextureObject, "MARLA");
+    const auto pictures = [](int id) {
+        VMValue at;
+        at = id;
+        return Elements(KoFEScriptManager::CallScriptFunction(Hash("q"), Hash("Pictures"), ArrayOf({at})), 18);
+    };
+    const std::vector<std::string> one = pictures(1);
+    EXPECT_EQ(one[2], "marla.tga");
+    EXPECT_EQ(one[5], "MARLA");
+    EXPECT_EQ(one[6], "1");
+    EXPECT_EQ(one[13], std::to_string(marla->m_uUniqueObjectNameHash));
+    EXPECT_EQ(one[0], "0");
+    EXPECT_EQ(one[17], "null");
+    EXPECT_EQ(pictures(4)[0], "null") << "past the racers";
+}
+
+// The miles breakdown in the screens' order (element 1 unset) and the
+// licence picture of a total; nothing without a tracker.
+TEST_F(RaceManagerNativesTest, MilesRows)
+{
+    Load({{"q", std::string(kQueryScript) + kRaceIdle}});
+    Start("q");
+    const auto miles = [] { return KoFEScriptManager::CallScriptFunction(Hash("q"), Hash("Miles"), ArrayOf({})); };
+    EXPECT_EQ(Elements(miles(), 3), (std::vector<std::string>{"null", "0", "0"}));
+
+    const CsvTable table({{"Miles", "name,SingleRace:uint\nDistanceMultiplier:float,0.5\nBonus1st,100\n"
+                                    "PositionMultiplier,3\n"},
+                          {"LicenceColours", "name,Green:string\nDisplayString,LICENCE_GREEN\nMilesRequired:uint,100\n"
+                                             "LicenceImage,licence_green\n"}});
+    SaveGameManager progress;
+    VexaMilesTracker tracker;
+    tracker.InitialiseVexaMilesParams(table.Data());
+    VexaMilesEvent event;
+    event.m_bHasRacer = true;
+    event.m_fDistanceTravelled = 300.0f;
+    event.m_iPosition = 0;
+    event.m_uPositionPoints = 5;
+    tracker.UpdateMilesTracker(event, VexaMilesTracker::kSingleRace);
+    const VexaMilesStruct m = tracker.GetMiles();
+    const uint32_t expected[] = {m.m_uDistanceTraveled, 0, m.m_uPosition_bonus, m.m_uGrand_prix_bonus,
+                                 m.m_uGhost_bonus, m.m_uStar_points, m.m_uStar_mission_bonus, m.m_uDifficultyBonus,
+                                 m.m_uPersonalBest_bonus, m.m_uRaceTotalMiles, m.m_uCurrentTotalMiles,
+                                 m.m_uNewTotalMiles};
+    ASSERT_NE(m.m_uDistanceTraveled, m.m_uPosition_bonus);
+    const VMValue rows = miles();
+    const VMValue breakdown = *VrnScriptVMArrayTypeHandler::Get(rows, 0);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(Element(breakdown, i), i == 1 ? "null" : std::to_string(expected[i])) << i;
+    EXPECT_EQ(Element(rows, 1), std::to_string(Hash("licence_green")));
+    EXPECT_EQ(Element(rows, 2), "0");
 }
 
 } // namespace

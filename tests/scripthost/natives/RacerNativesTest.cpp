@@ -11,6 +11,7 @@
 #include "race/RaceHandler.h"
 #include "race/RaceTypes.h"
 #include "race/RacerInfo.h"
+#include "items/GadgetKinds.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RacerNetServices.h"
@@ -51,6 +52,7 @@ function Place(where) { Racer_SetStartingPos(racers[1], where); }
 function Info(id) { return Racer_GetTutorialInfo(id); }
 function Vehicle() { return Racer_GetVehicleObject(racers[1]); }
 function FallOut() { Racer_SetFallOutMapResetLevel(-250.5); }
+function Picture(id) { return Racer_GetCurrentGadgetTextureHash(id); }
 while (true) { wait -1; }
 )";
 // Four racers described by script and placed on the grid: a player on pad
@@ -233,6 +235,24 @@ TEST_F(RacerNativesTest, FallOutLevelIsTheScriptsToMove)
     Call("FallOut");
     EXPECT_EQ(Viff::NavData::Navigation::ms_fFallOutMapLevel, -250.5f);
     Viff::NavData::Navigation::ms_fFallOutMapLevel = saved;
+}
+
+// The HUD picture follows the held gadget and its shots left; a gadget
+// without a picture, and an id naming no racer, give 0.
+TEST_F(RacerNativesTest, GadgetPictureFollowsTheShotsLeft)
+{
+    Racer& racer = RacerAt(1);
+    racer.m_uGadgetTypeHash = Gadget::kBullit3Shot;
+    racer.m_iGadgetAmmoCount = 3;
+    const uint32_t three = CallWith("Picture", Int(1)).get<uint32_t>();
+    racer.m_iGadgetAmmoCount = 2;
+    const uint32_t two = CallWith("Picture", Int(1)).get<uint32_t>();
+    EXPECT_NE(three, 0u);
+    EXPECT_NE(two, 0u);
+    EXPECT_NE(two, three);
+    racer.m_uGadgetTypeHash = 0x1234u;
+    EXPECT_EQ(CallWith("Picture", Int(1)).AsString(), std::string("0"));
+    EXPECT_EQ(CallWith("Picture", Int(9)).AsString(), std::string("0"));
 }
 
 } // namespace
