@@ -9,6 +9,7 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "progress/missions/AvoidTheEliminatorPlugin.h"
+#include "progress/missions/BattleArenaPlugin.h"
 #include "progress/missions/BeatTheTimePlugin.h"
 #include "progress/missions/CatAndMousePlugin.h"
 #include "progress/missions/GatesPlugin.h"
@@ -350,10 +351,6 @@ void PostCollision(ScriptVM*, Args* args)
     mission->bPostMissionMsg(&message);
 }
 
-// The battle status query reads a plugin this group does not reach yet: it
-// answers as for a mission without it, null.
-void NoPluginOfTheKind(ScriptVM*, Args*) {}
-
 // The mission's plugin of `Type`; null without the mission or the plugin.
 template <class Plugin, MissionPlugin_Type Type>
 const Plugin* PluginOf()
@@ -379,6 +376,14 @@ void PluginRacerQuery(ScriptVM*, Args* args)
 {
     if (const Plugin* plugin = PluginOf<Plugin, Type>())
         args->result = AsResult((plugin->*Query)(RacerById(Arg<uint32_t>(args, 0))));
+}
+
+// The battle arena's last knock-out line, as a copy (a script may keep it
+// past the mission's plugin); null outside a battle arena.
+void MissionRule_GetBattleStatus(ScriptVM*, Args* args)
+{
+    if (const auto* plugin = PluginOf<BattleArenaPlugin, eBattleArena_Plugin>())
+        args->result = VrnScriptVM::CreateRefString(plugin->GetStatus());
 }
 
 void MissionRule_GetMPMusicState(ScriptVM*, Args* args)
@@ -446,7 +451,7 @@ constexpr NativeBinding kMissionRuleNatives[] = {
     {"MissionRule_GetCountdownTimer", MissionRule_GetCountdownTimer},
     {"MissionRule_GetKOTHRacerState",
      PluginRacerQuery<KingOfTheHillPlugin, eKingOfTheHill_Plugin, &KingOfTheHillPlugin::GetRacerState>},
-    {"MissionRule_GetBattleStatus", NoPluginOfTheKind},
+    {"MissionRule_GetBattleStatus", MissionRule_GetBattleStatus},
 };
 
 } // namespace

@@ -4,7 +4,11 @@
 
 #include "foundation/VornHash.h"
 #include "progress/MissionPyramid.h"
+#include "progress/missions/BossBattlePlugin.h"
+#include "progress/missions/Mission.h"
+#include "progress/missions/MissionPluginType.h"
 #include "race/RaceManager.h"
+#include "race/RaceMission.h"
 #include "race/RivalManager.h"
 #include "racer/Racer.h"
 #include "resources/ExcelData.h"
@@ -157,9 +161,30 @@ void SM_GetRacerList(ScriptVM*, Args* args)
     ListColumns(args, SetupManager::GetRacerParams(), {"Settings"}, "HashName");
 }
 
-// The boss's health: the boss-battle kind and its plugin are not built
-// yet, so no mission has a boss and both answer int 0.
-void NoBossPlugin(ScriptVM*, Args* args) { args->result = 0; }
+// The boss fight of the race's mission; null unless the mission is a boss
+// battle with its plugin.
+BossBattlePlugin* BossFight()
+{
+    Mission* mission = Mission::Get();
+    if (mission == nullptr || mission->lpGetScoreType() != kScoreType_BossBattle)
+        return nullptr;
+    return static_cast<BossBattlePlugin*>(mission->lpGetPlugin(eBossBattlePlugin_Plugin));
+}
+
+// The boss's health now and at the fight's start; int 0 outside a boss fight.
+void MissionRule_GetMechaRoboHealth(ScriptVM*, Args* args)
+{
+    args->result = 0;
+    if (BossBattlePlugin* boss = BossFight())
+        args->result = boss->fGetBossHealth();
+}
+
+void MissionRule_GetMechaRoboInitialHealth(ScriptVM*, Args* args)
+{
+    args->result = 0;
+    if (const BossBattlePlugin* boss = BossFight())
+        args->result = boss->fInitialHealth;
+}
 
 constexpr NativeBinding kRaceMissionNatives[] = {
     {"SM_GameSetup_GetRival", SM_GameSetup_GetRival},
@@ -177,8 +202,8 @@ constexpr NativeBinding kRaceMissionNatives[] = {
     {"RM_AreRacerIDsRivals", RM_AreRacerIDsRivals},
     {"SM_GetTrackList", SM_GetTrackList},
     {"SM_GetRacerList", SM_GetRacerList},
-    {"MissionRule_GetMechaRoboHealth", NoBossPlugin},
-    {"MissionRule_GetMechaRoboInitialHealth", NoBossPlugin},
+    {"MissionRule_GetMechaRoboHealth", MissionRule_GetMechaRoboHealth},
+    {"MissionRule_GetMechaRoboInitialHealth", MissionRule_GetMechaRoboInitialHealth},
 };
 
 } // namespace

@@ -15,7 +15,9 @@
 #include "framework/Settings.h"
 #include "progress/MissionPyramid.h"
 #include "progress/missions/AvoidTheEliminatorPlugin.h"
+#include "progress/missions/BattleArenaPlugin.h"
 #include "progress/missions/BeatTheTimePlugin.h"
+#include "progress/missions/BossBattlePlugin.h"
 #include "progress/missions/CatAndMousePlugin.h"
 #include "progress/missions/GrowingPainsPlugin.h"
 #include "progress/missions/KingOfTheHillPlugin.h"
@@ -45,6 +47,9 @@ const char* const kScript =
     "            MissionRule_GetGrowingPainsCurrentSize(0), MissionRule_GetNumberOfGatesHit(0)];\n"
     "}\n"
     "function Rosters() { return [SM_GetTrackList(), SM_GetRacerList()]; }\n"
+    "function Fights() {\n"
+    "    return [MissionRule_GetMechaRoboHealth(), MissionRule_GetMechaRoboInitialHealth(), MissionRule_GetBattleStatus()];\n"
+    "}\n"
     "function Info() {\n"
     "    Pyramid_SetCurrentMissionByHash(#\"m_sprint\");\n"
     "    return [RM_GetMissionInfo(0, 0), RM_GetMissionInfo(0, 99), RM_GetNumMissionsInPyramid(),\n"
@@ -298,6 +303,44 @@ TEST_F(MissionRuleNativesTest, ArenaGamesAreKnownByTheFirstRule)
         EXPECT_EQ(Element(answer, 1), std::to_string(c.arena)) << c.type;
         Mission::Get()->Init();
     }
+}
+
+// The boss's health answers only in a boss battle with its plugin (int 0
+// otherwise); the battle arena's status is its last knock-out line, null
+// without the arena's plugin.
+TEST_F(MissionRuleNativesTest, BossHealthAndBattleStatusReadTheirFights)
+{
+    Load({{"t", kScript}});
+    Start("t");
+    Mission& mission = *Mission::Get();
+    const auto fights = [] {
+        const VMValue answer = Call("Fights");
+        return std::vector<std::string>{Element(answer, 0), Element(answer, 1), Element(answer, 2)};
+    };
+    EXPECT_EQ(fights(), (std::vector<std::string>{"0", "0", "null"}));
+
+    MissionRule race;
+    race.eScoreType = kScoreType_Race;
+    MissionRule boss;
+    boss.eScoreType = kScoreType_BossBattle;
+    ASSERT_TRUE(mission.AddRule(&race));
+    ASSERT_TRUE(mission.AddPlugin(eBossBattlePlugin_Plugin));
+    auto* plugin = static_cast<BossBattlePlugin*>(mission.lpGetPlugin(eBossBattlePlugin_Plugin));
+    plugin->fBossHealth = 12.5f;
+    plugin->fInitialHealth = 40.0f;
+    EXPECT_EQ(fights(), (std::vector<std::string>{"0", "0", "null"})) << "not a boss battle";
+    mission.Init();
+    ASSERT_TRUE(mission.AddRule(&boss));
+    EXPECT_EQ(fights(), (std::vector<std::string>{"0", "0", "null"})) << "no plugin";
+    ASSERT_TRUE(mission.AddPlugin(eBossBattlePlugin_Plugin));
+    plugin = static_cast<BossBattlePlugin*>(mission.lpGetPlugin(eBossBattlePlugin_Plugin));
+    plugin->fBossHealth = 12.5f;
+    plugin->fInitialHealth = 40.0f;
+    ASSERT_TRUE(mission.AddPlugin(eBattleArena_Plugin));
+    static_cast<BattleArenaPlugin*>(mission.lpGetPlugin(eBattleArena_Plugin))->SetDestroyedStatus("BLAZE", "MARLA");
+    EXPECT_EQ(fights(), (std::vector<std::string>{"12.500000", "40.000000", "BLAZE DESTROYED MARLA!"}));
+    mission.Destruct();
+    mission.Init();
 }
 
 // Thresholds go to the rule AAA first; those not given keep their values,
