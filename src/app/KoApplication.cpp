@@ -89,8 +89,10 @@
 #include "progress/SaveData.h"
 #include "progress/missions/MissionStartup.h"
 #include "race/BKTHost.h"
+#include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RaceState.h"
+#include "race/RaceTypes.h"
 #include "race/ResultsStates.h"
 #include "race/TournamentHandler.h"
 #include "racer/Racer.h"
@@ -102,6 +104,7 @@
 #include "resources/KViffLoader.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
+#include "resources/TrackSetup.h"
 #include "resources/VornPlatformIO.h"
 #include "resources/WiiBackgroundRender.h"
 #include "resources/WiiDisc.h"
@@ -133,6 +136,17 @@ bool IsIntegerOne(const VrnScriptVM::VMValue& value)
 {
     return (value.m_type == SCVT_INT || value.m_type == SCVT_UINT) &&
            value.m_data.valu == 1;
+}
+
+// Several play the race being set up: two or more people in a race or a
+// mission, or, for debugging, two or more camera views.
+bool IsMultiplayerRace()
+{
+    const RaceManager* race = RaceManager::s_pInstance;
+    const uint32_t type = RaceHandler::GetGameType();
+    if (race != nullptr && race->GetNumHumanRacers() >= 2 && (type == kGameType_Race || type == kGameType_Mission))
+        return true;
+    return KoApplication::s_bAllowDebugFunctionality && BKTCameraManager::ms_uNumPlayers >= 2;
 }
 
 // Each native group that exists puts its functions into the native table.
@@ -504,6 +518,7 @@ void KoApplication::Initialise()
              };
              RaceManager::ms_pfnScriptsPrepareForRendering = KoFEScriptManager::OnPrepareForRendering;
              RaceManager::ms_pfnRenderProjectedShadows = RenderProjectedShadows;
+             TrackSetup::SetMultiplayerRaceHook(IsMultiplayerRace);
          }},
         // Pays the miles at a race's end and answers the race flow from the
         // current profile.

@@ -144,13 +144,12 @@ const char* TrackSetup::GetTrackDifficultyName() const
                                                                                       : nullptr;
 }
 
-// The race manager's human count with the race type, and the debug camera
-// views, choose the multiplayer file too once the race flow and the cameras
-// land; until then the setting alone does.
 bool TrackSetup::WillUseMultiplayerTrack() const
 {
     if (!m_bHasSeperateMultiplayerTrack)
         return false;
+    if (s_multiplayerRace != nullptr && s_multiplayerRace())
+        return true;
     return g_GameSettings.Get(kUseMultiplayerLevel).get<int>() > 0;
 }
 

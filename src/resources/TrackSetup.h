@@ -109,8 +109,16 @@ public:
     const char* GetTrackDifficultyName() const;
 
     // Whether this load takes the separate multiplayer data file: only when
-    // the track has one and the "use_multiplayer_level" setting is above 0.
+    // the track has one, and the race being set up is played by several
+    // (the multiplayer-race hook) or the "use_multiplayer_level" setting is
+    // above 0.
     bool WillUseMultiplayerTrack() const;
+    // Answers whether the race being set up is played by several: two or
+    // more people racing a race or mission, or two or more debug camera
+    // views. The race flow and the cameras sit above the set-ups, so the
+    // application installs it at start-up; unset, only the setting decides.
+    using MultiplayerRaceHook = bool (*)();
+    static void SetMultiplayerRaceHook(MultiplayerRaceHook hook) { s_multiplayerRace = hook; }
 
     // The preset setters: preset n (0-3) first. An index out of range is
     // reported and ignored; a name setter ignores "<unknown>" and refuses a
@@ -174,4 +182,7 @@ public:
     KoVector3 m_vFinishLineFlagwaverOffset{0.0f, 0.0f, 0.0f};
     KoFloatInVec m_fFlagWaverFlyingHeight = 0.0f;
     bool m_bMovingWarpInAllowed = false;
+
+private:
+    static inline MultiplayerRaceHook s_multiplayerRace = nullptr;
 };

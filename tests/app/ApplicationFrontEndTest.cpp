@@ -10,7 +10,12 @@
 #include "app/KoApplication.h"
 #include "app/VMApplicationPlatform.h"
 #include "app/VMFrontendPlatform.h"
+#include "camera/BKTCameraManager.h"
 #include "framework/GameTime.h"
+#include "race/RaceManager.h"
+#include "race/RaceTypes.h"
+#include "resources/SetupManager.h"
+#include "resources/TrackSetup.h"
 #include "scripthost/KoFEScriptManager.h"
 #include "scripthost/ScriptHostNatives.h"
 #include "scripthost/core/NativeFunctionTable.h"
@@ -129,6 +134,41 @@ TEST(ApplicationFrontEnd, StartUpFillsEveryRowOfTheNativeTable)
         for (uint32_t position = 0; position < g_native_function_groups[group].num_functons; ++position)
             EXPECT_NE(g_native_function_groups[group].p_functions[position], nullptr)
                 << FindNativeFunctionRow(group * 256 + position)->name;
+    platform.finishAfterUpdates = 1;
+    app.Run();
+}
+
+// A track with its own multiplayer data takes it for a race two people
+// play, and, with debug functionality, for two camera views.
+TEST(ApplicationFrontEnd, TheMultiplayerTrackFollowsThePeopleRacingAndTheDebugViews)
+{
+    TestDisc disc;
+    ASSERT_TRUE(WriteWristStrap(disc, "while (true) { yield; }\n"));
+    GameTimeScope clock;
+    RecordingPlatform platform;
+    KoApplication app(platform);
+    app.Initialise();
+    SetupManager::RegisterRacerSetup("blaze", nullptr);
+    TrackSetup* track = SetupManager::RegisterTrackSetup("bay", nullptr);
+    track->m_bHasSeperateMultiplayerTrack = true;
+    RaceManager& race = *RaceManager::s_pInstance;
+    race.SetupRace(kGameType_Race, 0, 3, 0);
+    ASSERT_NE(race.AddRacer(Hash("blaze"), "STATE_Control_StartingGridHuman", 0), nullptr);
+    ASSERT_NE(race.AddRacer(Hash("blaze"), "STATE_Control_StartingGridAI", 0xFFFFFFFFu), nullptr);
+    EXPECT_FALSE(track->WillUseMultiplayerTrack()) << "one person";
+    ASSERT_NE(race.AddRacer(Hash("blaze"), "STATE_Control_StartingGridHuman", 1), nullptr);
+    EXPECT_TRUE(track->WillUseMultiplayerTrack()) << "two people";
+    race.SetupRace(kGameType_TimeTrial, 0, 3, 0);
+    EXPECT_FALSE(track->WillUseMultiplayerTrack()) << "a time trial";
+
+    const bool allowed = KoApplication::s_bAllowDebugFunctionality;
+    BKTCameraManager::ms_uNumPlayers = 2;
+    KoApplication::s_bAllowDebugFunctionality = false;
+    EXPECT_FALSE(track->WillUseMultiplayerTrack()) << "views count only for debugging";
+    KoApplication::s_bAllowDebugFunctionality = true;
+    EXPECT_TRUE(track->WillUseMultiplayerTrack());
+    KoApplication::s_bAllowDebugFunctionality = allowed;
+    BKTCameraManager::ms_uNumPlayers = 0;
     platform.finishAfterUpdates = 1;
     app.Run();
 }

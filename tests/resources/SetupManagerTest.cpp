@@ -258,6 +258,26 @@ TEST_F(SetupManagerTest, MultiplayerTrackFileIsChosenWhileTheListIsWalked)
     track->UnloadResources();
 }
 
+// A race several play takes the multiplayer file whatever the setting; a
+// race played alone leaves it to the setting.
+TEST_F(SetupManagerTest, AMultiplayerRaceTakesTheMultiplayerFile)
+{
+    TrackSetup* track = SM::RegisterTrackSetup("bay", nullptr);
+    track->m_bHasSeperateMultiplayerTrack = true;
+    static bool s_several = false;
+    TrackSetup::SetMultiplayerRaceHook([] { return s_several; });
+    EXPECT_FALSE(track->WillUseMultiplayerTrack());
+    s_several = true;
+    EXPECT_TRUE(track->WillUseMultiplayerTrack());
+    track->m_bHasSeperateMultiplayerTrack = false;
+    EXPECT_FALSE(track->WillUseMultiplayerTrack()) << "no file to take";
+    track->m_bHasSeperateMultiplayerTrack = true;
+    s_several = false;
+    g_GameSettings.Set(Hash("use_multiplayer_level"), 1u);
+    EXPECT_TRUE(track->WillUseMultiplayerTrack());
+    TrackSetup::SetMultiplayerRaceHook(nullptr);
+}
+
 TEST_F(SetupManagerTest, UnloadReleasesExactlyWhatTheLoadQueued)
 {
     // Another owner holds each name the setups use.
