@@ -36,8 +36,8 @@ public:
     // The diagonal of the inertia tensor in the shape's frame.
     virtual void GetLocalInertia(float mass, KoVector3& inertia) const = 0;
     virtual eEmCollShapeType GetType() const = 0;
-    // Debug lines go through the engine's debug primitives; there are none
-    // to draw with yet, so every shape draws nothing.
+    // Draws the shape's outline, placed by `transform`, in the engine's
+    // debug lines.
     virtual void DebugRender(uint32_t colour, const KoMatrix44& transform) const = 0;
 
     uint32_t GetAABBIndex() const { return m_uFlagsAndAABBIndex & kAABBIndexMask; }

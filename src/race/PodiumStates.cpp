@@ -7,6 +7,7 @@
 #include "engine/tree/KoRenderTree.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
+#include "race/RaceMission.h"
 #include "race/ResultsStates.h"
 #include "race/TournamentHandler.h"
 #include "racer/Racer.h"
@@ -39,9 +40,10 @@ State_Podium::~State_Podium() = default;
 void State_Podium::OnEnter()
 {
     Manager().RsetRacersForRaceEnd();
-    // A trackside camera on the focus racer (no mission names one yet),
-    // brought up to date once; the chase camera stays in front of it.
+    // A trackside camera on the mission's focus racer, brought up to date
+    // once; the chase camera stays in front of it.
     m_pTrackCamera = std::make_unique<TrackCamera>();
+    m_pTrackCamera->SetTarget(RaceHandler::GetRaceMission().lpGetFocusRacer());
     m_pTrackCamera->Update(static_cast<unsigned int>(-1));
     KoCameraManager::SetCamera(m_pTrackCamera.get(), 0);
     RestoreRacerCamera();

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class Racer;
+
 // The race's mission as the race flow sees it. Every race has one: its rules
 // decide how a mission race scores and ends. The missions live above the
 // race flow, so the race handler holds this interface and the mission
@@ -125,6 +127,9 @@ public:
     virtual const char* GetGridLocationName() const;
     // Whether weapons glance off walls rather than go where they hit one.
     virtual bool bReboundBullets() const { return true; }
+    // The racer the mission centres on (the one who is "it", the flag
+    // carrier); null when it names none.
+    virtual Racer* lpGetFocusRacer() const { return nullptr; }
 
     // The race states run the mission's logic through these.
     // At race set-up, in this order: the game set-up's rules are installed,

@@ -60,7 +60,8 @@ Racer* State_Results::GetResultsCameraRacer()
     case kGameType_NetworkRace:
         return singleView ? BKTCameraManager::ms_pRacers[0] : winner;
     case kGameType_Mission:
-        // No mission names a focus racer yet.
+        if (Racer* focus = RaceHandler::GetRaceMission().lpGetFocusRacer())
+            return focus;
         return BKTCameraManager::ms_uNumPlayers > 1 ? winner : BKTCameraManager::ms_pRacers[0];
     default:
         return nullptr;

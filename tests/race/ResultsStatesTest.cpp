@@ -35,7 +35,9 @@ bool RecordResultsPost(uint32_t, uint32_t, uint32_t message, const VrnScriptVM::
 class ScoredMission : public RaceMission {
 public:
     uint32_t scoreType = 0;
+    Racer* focus = nullptr;
     uint32_t lpGetScoreType() const override { return scoreType; }
+    Racer* lpGetFocusRacer() const override { return focus; }
 };
 
 // The miles the race earns, and what the race end told the progress.
@@ -302,6 +304,24 @@ TEST_F(ResultsStates, ThePodiumWaitsForItsSequenceThenFourSeconds)
 
     Ready(kGameType_TimeTrial);
     EXPECT_EQ(TicksInState(STATE_Podium), 1);
+}
+
+// The results camera follows a mission's focus racer; without one, the
+// single view's racer, or the winner on a split screen.
+TEST_F(ResultsStates, TheResultsCameraFollowsTheMissionsFocusRacer)
+{
+    Ready(kGameType_Mission);
+    BKTCameraManager::ms_uNumPlayers = 1;
+    BKTCameraManager::ms_pRacers[0] = manager->GetRacer(0);
+    EXPECT_EQ(State_Results::GetResultsCameraRacer(), manager->GetRacer(0));
+    mission.focus = manager->GetRacer(3);
+    EXPECT_EQ(State_Results::GetResultsCameraRacer(), manager->GetRacer(3));
+    mission.focus = nullptr;
+    BKTCameraManager::ms_uNumPlayers = 2;
+    RaceHandler::AddFinisher(5, eFinish_Complete);
+    EXPECT_EQ(State_Results::GetResultsCameraRacer(), manager->GetRacer(5));
+    BKTCameraManager::ms_uNumPlayers = 0;
+    BKTCameraManager::ms_pRacers[0] = nullptr;
 }
 
 // A retry puts the racers back on the same grid, counts the retry and

@@ -186,7 +186,7 @@ public:
     // and traffic; null when it is none.
     static Racer* AsRacer(void* datum);
 
-    Racer* lpGetFocusRacer() const { return lpFocusRacer; }
+    Racer* lpGetFocusRacer() const override { return lpFocusRacer; }
 
     // Free for the kinds.
     Racer* lpFocusRacer = nullptr;

@@ -22,8 +22,8 @@ public:
 
     // Splits the index into group (high byte) and position (low byte) and
     // calls that native. An index outside the table, or a position whose
-    // native is not built yet, is reported as a run-time error and the
-    // call's value stays null.
+    // row holds no native, is reported as a run-time error and the call's
+    // value stays null.
     void IndexFunctionHandler(VrnScriptVM_IndexFunctionArgs* args) override;
     void RegisterUpdatedScriptHandler(bool) override {}
     // Writes the text as it stands on the script channel.
