@@ -12,11 +12,14 @@
 #include "progress/VexaMilesTracker.h"
 #include "progress/achievements/AchievementManager.h"
 #include "progress/missions/MissionHandler.h"
+#include "race/GhostData.h"
 #include "race/RaceHandler.h"
 #include "race/RaceHandlerServices.h"
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
 #include "race/RacerInfo.h"
+#include "race/TournamentData.h"
+#include "race/TournamentHandler.h"
 #include "racer/Racer.h"
 #include "resources/TrackSetup.h"
 #include "track/Circuit.h"
@@ -134,7 +137,24 @@ VexaMilesEvent ProgressRaceServices::MilesEventOf(uint32_t racerId, int32_t plac
     event.m_bHasFallenOffTrack = racer->m_bHasFallenOffTrack;
     event.m_bHasCollidedDuringRace = racer->m_bHasCollidedDuringRace;
     event.m_bHasDrifted = racer->m_bHasDrifted;
+    event.m_fTrackDistance = info->GetCurrentTrackDistance();
+    const Racer* target = race->GetTargetGhostRacer();
+    const GhostData* ghost = target != nullptr ? target->GetGhostData() : nullptr;
+    if (ghost != nullptr && ghost->GetType() == GHOST_TYPE_FILE)
+        event.m_uFileGhostBestLap = ghost->GetBestLapTime();
+    event.m_bCupComplete = TournamentHandler::bIsTournamentComplete();
+    if (const TournamentData* cup = TournamentHandler::lpGetCurrentTournament()) {
+        event.m_iCupPosition = static_cast<int32_t>(TournamentHandler::GetHumanPosition());
+        event.m_bAllCupRacesWon = TournamentHandler::AllRacesWon();
+        event.m_uCupHash = cup->m_iTournamentHash;
+    }
     return event;
+}
+
+void ProgressRaceServices::UpdateMilesTrackerForGrandPrix(uint32_t racerId, int32_t place)
+{
+    if (VexaMilesTracker* tracker = VexaMilesTracker::s_pInstance)
+        tracker->UpdateMilesTrackerForGrandPrix(MilesEventOf(racerId, place));
 }
 
 uint32_t ProgressRaceServices::UpdateMilesTracker(uint32_t racerId, uint32_t raceType, int32_t place)

@@ -14,6 +14,7 @@ public:
     void SetupRaceAchievements() override;
     void NotifyLapComplete(Racer* racer) override;
     uint32_t UpdateMilesTracker(uint32_t racerId, uint32_t raceType, int32_t place) override;
+    void UpdateMilesTrackerForGrandPrix(uint32_t racerId, int32_t place) override;
     void UpdateRaceEndAchievements() override;
     int32_t GetTournamentDifficulty() const override;
     void AddRacePoints(uint32_t points) override;

@@ -21,4 +21,12 @@ struct VexaMilesEvent {
     bool m_bHasFallenOffTrack = false;
     bool m_bHasCollidedDuringRace = false;
     bool m_bHasDrifted = false;
+    float m_fTrackDistance = 0.0f;       // along the track; a cup race adds it to the cup's distance
+    uint32_t m_uFileGhostBestLap = 0;    // the target ghost's, when it replays a ghost file; else 0
+    // The cup being played: complete after its last race; the person's
+    // place in its league (-1 with no cup), whether they won every race.
+    bool m_bCupComplete = false;
+    int32_t m_iCupPosition = kNotFinished;
+    bool m_bAllCupRacesWon = false;
+    uint32_t m_uCupHash = 0;
 };

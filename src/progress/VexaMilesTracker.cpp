@@ -75,6 +75,11 @@ VexaMilesGameTypes GameTypeOfRace(uint32_t raceType)
 
 bool IsPodium(int32_t position) { return position >= 0 && position <= 2; }
 
+// The once-only award bits beside the place bits (1 << (place + 4)): a
+// track's staff ghost outrun, a cup with every race won.
+constexpr uint32_t kGhostAward = 0x80;
+constexpr uint32_t kPerfectCupAward = 0x100;
+
 uint32_t SavedDifficulty()
 {
     const auto difficulty = static_cast<uint32_t>(g_SaveData.m_OptionsData[g_SaveData.m_uCurrentLicence].m_RuleData.m_eDifficulty);
@@ -120,6 +125,8 @@ void VexaMilesTracker::ReadMilesSheet(const ExcelData& table)
         setup.m_fMilesMultiplier = column->GetFloat("DistanceMultiplier", 0.0f);
         if (type == VMGT_Mission)
             m_uStarPointsMultiplier = column->GetUint("StarPointsMultiplier", 0);
+        if (type == VMGT_GrandPrix)
+            m_uGPPerfectBonus = column->GetUint("PerfectGP", 0);
     }
 }
 
@@ -139,10 +146,42 @@ void VexaMilesTracker::ReadLicenceColours(const ExcelData& table)
     }
 }
 
+void VexaMilesTracker::UpdateMilesTrackerForGrandPrix(const VexaMilesEvent& event)
+{
+    const VexaMilesSetup& setup = m_VexaMilesSetup[VMGT_GrandPrix];
+    const float distance = event.m_fTrackDistance > 0.0f ? event.m_fTrackDistance : 0.0f;
+    m_uGrandPrixMiles += static_cast<uint32_t>(distance * setup.m_fMilesMultiplier);
+    m_uGrandPrixPositionBonus += event.m_uPositionPoints * setup.m_uPositionMultiplier;
+    if (IsPodium(event.m_iPosition))
+        m_uGrandPrixRaceDifficultyBonus += setup.m_uDifficultyBonus[SavedDifficulty()];
+}
+
+void VexaMilesTracker::PayCup(const VexaMilesEvent& event, const VexaMilesSetup& setup)
+{
+    VexaMilesStruct& miles = sVexaMiles;
+    if (IsPodium(event.m_iCupPosition)) {
+        Licence& licence = g_SaveData.GetCurrentLicence();
+        const int32_t difficulty = Licence::GetTournamentDifficultyFromHash();
+        const uint32_t bit = event.m_bAllCupRacesWon ? kPerfectCupAward : 1u << (event.m_iCupPosition + 4);
+        if (!licence.GetLicenceGPAwardedVexaMiles(event.m_uCupHash, difficulty, bit)) {
+            miles.m_uGrand_prix_bonus =
+                event.m_bAllCupRacesWon ? m_uGPPerfectBonus : setup.m_uPositionBonus[event.m_iCupPosition];
+            licence.SetLicenceGPAwardedVexaMiles(event.m_uCupHash, difficulty, bit, true);
+        }
+    }
+    miles.m_uDistanceTraveled = m_uGrandPrixMiles;
+    miles.m_uPosition_bonus = m_uGrandPrixPositionBonus;
+    miles.m_uDifficultyBonus = m_uGrandPrixRaceDifficultyBonus;
+    m_uGrandPrixMiles = m_uGrandPrixPositionBonus = m_uGrandPrixRaceDifficultyBonus = 0;
+}
+
 uint32_t VexaMilesTracker::UpdateMilesTracker(const VexaMilesEvent& event, uint32_t raceType)
 {
     VexaMilesStruct& miles = sVexaMiles;
     miles = {miles.m_uCurrentTotalMiles, miles.m_uNewTotalMiles, 0, 0, 0, 0, 0, 0, 0, 0, 0, miles.m_uOnlineMiles};
+    // A cup left unfinished is forgotten at the next other event.
+    if (raceType != kGrandPrixRace)
+        m_uGrandPrixMiles = m_uGrandPrixPositionBonus = m_uGrandPrixRaceDifficultyBonus = 0;
 
     SaveGameManager& progress = *SaveGameManager::s_pInstance;
     miles.m_uCurrentTotalMiles = progress.GetVexaMiles();
@@ -181,7 +220,17 @@ uint32_t VexaMilesTracker::UpdateMilesTracker(const VexaMilesEvent& event, uint3
     case kTimeTrial:
         if (event.m_uBestLap != 0 && event.m_uBestLap < progress.GetBestLap(event.m_uTrackHash, 0).m_uTime)
             miles.m_uPersonalBest_bonus = setup.m_uPBBonus;
+        // Outrunning a staff ghost pays once per track.
+        if (event.m_uBestLap != 0 && event.m_uFileGhostBestLap > event.m_uBestLap &&
+            !licence.GetLicenceAwardedVexaMilesForTrack(event.m_uTrackHash, kGhostAward)) {
+            licence.SetLicenceAwardedVexaMilesForTrack(event.m_uTrackHash, kGhostAward);
+            miles.m_uGhost_bonus = setup.m_uGhostTimeBonus;
+        }
         cleanRaceBonuses = event.m_uBestLap != 0;
+        break;
+    case kGrandPrixRace:
+        if (event.m_bCupComplete)
+            PayCup(event, setup);
         break;
     case kMission: {
         const uint32_t rank = event.m_uMissionRank < VexaMilesEvent::kNoRank ? event.m_uMissionRank

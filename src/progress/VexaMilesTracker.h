@@ -82,6 +82,9 @@ public:
     // Reads the "Miles" and "LicenceColours" sheets; a missing sheet pays
     // nothing or gives no colours.
     void InitialiseVexaMilesParams(const ExcelData& table);
+    // A cup race adds its distance, position and difficulty miles to the
+    // cup's, which the cup's last race pays (race type kGrandPrixRace).
+    void UpdateMilesTrackerForGrandPrix(const VexaMilesEvent& event);
     // Pays the event of race type `raceType` through the game-progress
     // facade; returns the miles the event earned.
     uint32_t UpdateMilesTracker(const VexaMilesEvent& event, uint32_t raceType);
@@ -99,11 +102,19 @@ private:
     void ReadMilesSheet(const ExcelData& table);
     void ReadLicenceColours(const ExcelData& table);
     uint32_t WinnerBonus(const VexaMilesEvent& event, const VexaMilesSetup& setup, bool cleanRaceBonuses) const;
+    // The cup bonus of a person placed in the top three of a finished cup,
+    // once per cup and difficulty; then the cup's own miles are paid.
+    void PayCup(const VexaMilesEvent& event, const VexaMilesSetup& setup);
 
     VexaMilesStruct sVexaMiles;
     std::unique_ptr<VexaMilesLicenceColour[]> m_pVexaMilesLicenceColours;
     uint32_t m_uNumVexaMilesLicenceColours = 0;
     VexaMilesSetup m_VexaMilesSetup[VMGT_NumGameTypes];
     uint32_t m_uStarPointsMultiplier = 0;
+    uint32_t m_uGPPerfectBonus = 0;
     uint32_t m_uMissionHash = 0;
+    // The cup so far: cleared when it is paid or another event is.
+    uint32_t m_uGrandPrixMiles = 0;
+    uint32_t m_uGrandPrixPositionBonus = 0;
+    uint32_t m_uGrandPrixRaceDifficultyBonus = 0;
 };

@@ -26,6 +26,8 @@ void RaceProgressServices::NotifyLapComplete(Racer*) {}
 
 uint32_t RaceProgressServices::UpdateMilesTracker(uint32_t, uint32_t, int32_t) { return 0; }
 
+void RaceProgressServices::UpdateMilesTrackerForGrandPrix(uint32_t, int32_t) {}
+
 void RaceProgressServices::UpdateRaceEndAchievements() {}
 
 int32_t RaceProgressServices::GetTournamentDifficulty() const { return 0; }

@@ -32,6 +32,9 @@ public:
     // (-1 when it did not finish) in a race of miles kind `raceType`;
     // returns the miles the race earned (0 without a tracker).
     virtual uint32_t UpdateMilesTracker(uint32_t racerId, uint32_t raceType, int32_t place);
+    // A cup race is over: racer `racerId`'s miles of it (`place` its final
+    // place, -1 when it did not finish) wait for the cup's last race.
+    virtual void UpdateMilesTrackerForGrandPrix(uint32_t racerId, int32_t place);
     // The achievements that the end of a race decides.
     virtual void UpdateRaceEndAchievements();
 

@@ -111,7 +111,10 @@ void State_VexaMiles::OnEnter()
     const uint32_t racer = Manager().GetMasterUserRacerId();
     const int32_t place = RaceHandler::GetFinalPositionForRacerId(racer);
     RaceProgressServices& progress = RaceProgressServices::Get();
-    const uint32_t miles = progress.UpdateMilesTracker(racer, MilesRaceType(), place);
+    const uint32_t raceType = MilesRaceType();
+    if (raceType == kMilesGrandPrix)
+        progress.UpdateMilesTrackerForGrandPrix(racer, place);
+    const uint32_t miles = progress.UpdateMilesTracker(racer, raceType, place);
     DebugTTYPrint(tty::kGame, "Vexa Miles Earned <%u>\n", miles);
     // Between the races of a tournament the miles are not shown.
     if ((TournamentHandler::bTournamentInProgress() && TournamentHandler::bTournamentNeedsToLoadNewStage()) ||

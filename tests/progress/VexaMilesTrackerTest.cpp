@@ -7,6 +7,7 @@
 #include "../framework/TTYCapture.h"
 #include "ProfileFixture.h"
 #include "foundation/VornHash.h"
+#include "framework/Settings.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
 #include "progress/VexaMilesEvent.h"
@@ -186,6 +187,101 @@ TEST_F(VexaMilesTrackerTest, AMissionPaysStarPointsAndARankAwardOnce)
 
     event.m_uMissionRank = VexaMilesEvent::kNoRank;
     EXPECT_EQ(m_tracker.UpdateMilesTracker(event, VexaMilesTracker::kMission), 0u);
+}
+
+// A cup's own sheet, and a time trial's ghost bonus.
+const char* const kCupMiles = R"(
+name,                        GrandPrix:uint, TimeTrial:uint
+DistanceMultiplier:float,    0.5,            0.25
+PositionMultiplier,          2,              0
+Bonus1st,                    300,            0
+Bonus2nd,                    200,            0
+Bonus3rd,                    100,            0
+BonusEasy,                   1,              0
+BonusMedium,                 5,              0
+BonusHard,                   9,              0
+PerfectGP,                   1000,           0
+GhostBonus,                  0,              50
+)";
+
+// The tracker of the fixture reads the cup sheet instead.
+class CupMilesTest : public VexaMilesTrackerTest {
+protected:
+    CupMilesTest() { m_tracker.InitialiseVexaMilesParams(m_cupTable.Data()); }
+
+    // Racer 0's race of cup_b in `place` (points 4 - place, none from
+    // fifth), over 200 m.
+    static VexaMilesEvent CupRace(int32_t place, bool last, int32_t cupPlace, bool allWon)
+    {
+        VexaMilesEvent event = Finished(place);
+        event.m_fTrackDistance = 200.0f;
+        event.m_uPositionPoints = place < 4 ? static_cast<uint32_t>(4 - place) : 0u;
+        event.m_bCupComplete = last;
+        event.m_iCupPosition = cupPlace;
+        event.m_bAllCupRacesWon = allWon;
+        event.m_uCupHash = Hash("cup_b");
+        return event;
+    }
+    // The cup's races, each run as the results states run it.
+    uint32_t Cup(std::initializer_list<int32_t> places, int32_t cupPlace, bool allWon)
+    {
+        uint32_t last = 0;
+        size_t race = 0;
+        for (const int32_t place : places) {
+            const VexaMilesEvent event = CupRace(place, ++race == places.size(), cupPlace, allWon);
+            m_tracker.UpdateMilesTrackerForGrandPrix(event);
+            last = m_tracker.UpdateMilesTracker(event, VexaMilesTracker::kGrandPrixRace);
+        }
+        return last;
+    }
+
+    CsvTable m_cupTable{{{"Miles", kCupMiles}}};
+};
+
+// A cup pays its distance, points and podium difficulty after its last
+// race; every race won pays the perfect bonus once per cup and difficulty,
+// and a later win there pays no cup bonus but still the cup's own miles.
+TEST_F(CupMilesTest, ACupPaysAfterItsLastRaceAndItsBonusOnce)
+{
+    // Per race: 200 x 0.5 distance; places 0, 0, 1: points 4 + 4 + 3 (x 2);
+    // medium difficulty 5 on each podium. Earlier races pay winners only.
+    const uint32_t own = 3 * 100 + 2 * (4 + 4 + 3) + 3 * 5;
+    EXPECT_EQ(Cup({0, 0, 1}, 0, true), own + 1000);
+    EXPECT_EQ(m_tracker.GetMiles().m_uGrand_prix_bonus, 1000u);
+    EXPECT_EQ(m_tracker.GetMiles().m_uDistanceTraveled, 300u);
+    EXPECT_EQ(Cup({0, 0, 1}, 0, true), own) << "the perfect cup once";
+    EXPECT_EQ(Cup({2, 1, 3}, 1, false), 3 * 100 + 2 * (2 + 3 + 1) + 2 * 5 + 200);
+    g_GameSettings.Set(Hash("GameSetup.Difficulty"), Hash("GS_Hard"));
+    EXPECT_EQ(Cup({0, 0, 0}, 0, true), own - 5 + 2 + 5 + 1000) << "another difficulty's record";
+    g_GameSettings.Set(Hash("GameSetup.Difficulty"), 0u);
+    EXPECT_EQ(Cup({5, 6, 7}, 5, false), 3 * 100) << "no podium, no cup bonus";
+}
+
+// A cup left unfinished is forgotten at the next other event.
+TEST_F(CupMilesTest, AnUnfinishedCupIsForgottenByTheNextEvent)
+{
+    m_tracker.UpdateMilesTrackerForGrandPrix(CupRace(0, false, 0, false));
+    m_tracker.UpdateMilesTracker(Finished(4), VexaMilesTracker::kSingleRace);
+    const VexaMilesEvent last = CupRace(4, true, 4, false);
+    m_tracker.UpdateMilesTrackerForGrandPrix(last);
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(last, VexaMilesTracker::kGrandPrixRace), 100u + 2 * 0u);
+}
+
+// Outrunning a staff ghost pays its bonus once per track; a slower lap than
+// the ghost's, or no lap, pays none.
+TEST_F(CupMilesTest, AStaffGhostOutrunPaysOncePerTrack)
+{
+    VexaMilesEvent lap = Finished(3);
+    lap.m_uBestLap = 400;
+    lap.m_uFileGhostBestLap = 400;
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(lap, VexaMilesTracker::kTimeTrial), 25u) << "level with the ghost";
+    lap.m_uFileGhostBestLap = 450;
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(lap, VexaMilesTracker::kTimeTrial), 25u + 50u);
+    EXPECT_EQ(m_tracker.GetMiles().m_uGhost_bonus, 50u);
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(lap, VexaMilesTracker::kTimeTrial), 25u) << "once per track";
+    lap.m_uTrackHash = Hash("hill");
+    lap.m_uBestLap = 0;
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(lap, VexaMilesTracker::kTimeTrial), 25u) << "no lap";
 }
 
 TEST_F(VexaMilesTrackerTest, AnAbsentRacerPaysNothing)

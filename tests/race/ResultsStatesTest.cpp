@@ -51,7 +51,9 @@ public:
         raceTypes.push_back(raceType);
         return miles;
     }
+    void UpdateMilesTrackerForGrandPrix(uint32_t, int32_t) override { raceTypes.push_back(kCupRace); }
     void UpdateRaceEndAchievements() override { ++achievementUpdates; }
+    static constexpr uint32_t kCupRace = 100; // a cup race's miles kept for the cup
 };
 
 bool s_saveBusy = false;
@@ -245,6 +247,8 @@ TEST_F(ResultsStates, ACupsRacesEndThroughTheCupsScreens)
         progress.miles = 120;
         EXPECT_EQ(TicksInState(STATE_VexaMiles), 1);
         EXPECT_FALSE(Posted("SHOW_VEXA_MILES"));
+        ASSERT_GE(progress.raceTypes.size(), 2u);
+        EXPECT_EQ(progress.raceTypes.end()[-2], MilesSpy::kCupRace) << "the cup keeps the race's miles first";
         EXPECT_EQ(progress.raceTypes.back(), 2u) << "a grand prix's miles";
         EXPECT_EQ(TicksInState(STATE_AutoSave), 1);
         EXPECT_EQ(RaceHandler::GetCurrentState(), STATE_RetryExit);
