@@ -6,6 +6,7 @@
 #include "foundation/DebugTTY.h"
 #include "items/Item.h"
 #include "progress/Licence.h"
+#include "progress/MissionPyramid.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
 #include "progress/VexaMilesEvent.h"
@@ -21,8 +22,10 @@
 #include "race/TournamentData.h"
 #include "race/TournamentHandler.h"
 #include "racer/Racer.h"
+#include "resources/RacerSetup.h"
 #include "resources/TrackSetup.h"
 #include "track/Circuit.h"
+#include "vehicle/Vehicle.h"
 
 namespace {
 
@@ -149,6 +152,32 @@ VexaMilesEvent ProgressRaceServices::MilesEventOf(uint32_t racerId, int32_t plac
         event.m_uCupHash = cup->m_iTournamentHash;
     }
     return event;
+}
+
+void OfferPlayerRecords(const Racer& player)
+{
+    if (player.m_pVehicle != nullptr)
+        g_SaveData.UpdateLongestDrift(player.m_pVehicle->m_fLongestDrift);
+    g_SaveData.UpdateLongestWheelie(player.m_fMaxWheelyTime);
+    g_SaveData.UpdateLongestJump(player.m_fMaxJumpDistance);
+    g_SaveData.UpdateNumTricks(player.m_uTotalStunts);
+}
+
+// A race time of a pyramid mission is not a record of its track.
+void ProgressRaceServices::UpdateSaveGameAtRaceEnd()
+{
+    const RaceManager* race = RaceManager::s_pInstance;
+    const Racer* player = race != nullptr ? race->GetMasterPlayer() : nullptr;
+    if (player == nullptr)
+        return;
+    const RacerInfo* info = RaceHandler::GetRacerInfo(player->m_uRacerID);
+    if (MissionPyramid::GetCachedMission() == nullptr && info != nullptr) {
+        const RacerSetup* setup = player->GetRacerSetup();
+        g_SaveData.UpdateBestRaceTime(CurrentTrackHash(), info->m_uTotalTimeForCompletedLaps,
+                                      setup != nullptr ? setup->m_uUniqueObjectNameHash : 0,
+                                      RaceHandler::GetNumLaps());
+    }
+    OfferPlayerRecords(*player);
 }
 
 void ProgressRaceServices::UpdateMilesTrackerForGrandPrix(uint32_t racerId, int32_t place)

@@ -3,6 +3,7 @@
 #include "race/RaceProgressServices.h"
 
 class ExcelData;
+class Racer;
 struct VexaMilesEvent;
 
 // The race flow's questions answered by the current profile, its payment
@@ -16,6 +17,7 @@ public:
     uint32_t UpdateMilesTracker(uint32_t racerId, uint32_t raceType, int32_t place) override;
     void UpdateMilesTrackerForGrandPrix(uint32_t racerId, int32_t place) override;
     void UpdateRaceEndAchievements() override;
+    void UpdateSaveGameAtRaceEnd() override;
     int32_t GetTournamentDifficulty() const override;
     void AddRacePoints(uint32_t points) override;
     void SetTournamentUnlocked(uint32_t tournamentHash) override;
@@ -37,3 +39,7 @@ void InstallMilesTracker();
 void RemoveMilesTracker();
 // The miles table is fixed up: the tracker reads its rules.
 void LoadVexaMilesParams(ExcelData& table);
+
+// The player's longest drift, wheelie and jump and its stunt count offered
+// to the current profile's records, each keeping the best.
+void OfferPlayerRecords(const Racer& player);

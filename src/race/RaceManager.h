@@ -215,6 +215,9 @@ public:
     bool AnyRacersInStartState() const;
     // The slot of the local human racer on the master controller; 0 when none.
     uint32_t GetMasterUserRacerId() const;
+    // The last racer in slot order a person plays on this console with the
+    // master controller, whose records the profile keeps; null when none.
+    const Racer* GetMasterPlayer() const;
     // Which pad is the master controller; set by the application (none: pad 0).
     static inline int32_t (*ms_pfnMasterController)() = nullptr;
     // The front-end scripts' prepare-for-rendering hook, run last in every

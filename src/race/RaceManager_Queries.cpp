@@ -264,6 +264,19 @@ uint32_t RaceManager::GetMasterUserRacerId() const
     return 0;
 }
 
+const Racer* RaceManager::GetMasterPlayer() const
+{
+    const int32_t master = ms_pfnMasterController != nullptr ? ms_pfnMasterController() : 0;
+    const Racer* player = nullptr;
+    for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot) {
+        const Racer& racer = m_aRacer[slot];
+        if (racer.IsControlType_Human() && !racer.IsControlType_Remote() &&
+            racer.m_uControllerNumber == static_cast<uint32_t>(master))
+            player = &racer;
+    }
+    return player;
+}
+
 void RaceManager::NetworkPlayerLeftGame(uint16_t playerId)
 {
     const int32_t racerId = RaceNetServices::Get().GetRacerIdOfPlayer(playerId);

@@ -30,6 +30,8 @@ void RaceProgressServices::UpdateMilesTrackerForGrandPrix(uint32_t, int32_t) {}
 
 void RaceProgressServices::UpdateRaceEndAchievements() {}
 
+void RaceProgressServices::UpdateSaveGameAtRaceEnd() {}
+
 int32_t RaceProgressServices::GetTournamentDifficulty() const { return 0; }
 
 void RaceProgressServices::AddRacePoints(uint32_t) {}

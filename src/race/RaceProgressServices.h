@@ -37,6 +37,10 @@ public:
     virtual void UpdateMilesTrackerForGrandPrix(uint32_t racerId, int32_t place);
     // The achievements that the end of a race decides.
     virtual void UpdateRaceEndAchievements();
+    // After the miles: the master player's race time (outside the mission
+    // pyramid's missions) and its longest drift, wheelie and jump and its
+    // stunts offered to the current profile's records.
+    virtual void UpdateSaveGameAtRaceEnd();
 
     // --- tournaments -------------------------------------------------------------
     // The current profile's tournament difficulty, 0 to 2.

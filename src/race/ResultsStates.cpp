@@ -137,6 +137,8 @@ void State_VexaMiles::OnUpdate()
     RaceHandler::SetTo(STATE_AutoSave);
 }
 
+void State_VexaMiles::OnExit() { RaceProgressServices::Get().UpdateSaveGameAtRaceEnd(); }
+
 // --- State_AutoSave -------------------------------------------------------------
 
 void State_AutoSave::OnEnter() { PostResults("SHOW_AUTOSAVE"); }

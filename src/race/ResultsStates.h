@@ -33,6 +33,7 @@ class State_VexaMiles : public RaceState {
 public:
     void OnEnter() override;
     void OnUpdate() override;
+    void OnExit() override;
 };
 
 // Waits for the save system, then chooses the podium or the retry menu.

@@ -4,16 +4,45 @@
 #include "progress/LicenceStruct.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
+#include "race/GhostData.h"
 #include "race/RaceHandler.h"
+#include "race/RaceManager.h"
 #include "race/RaceTypes.h"
+#include "racer/Racer.h"
 
-// The race's ghosts cannot be read yet, so no time trial records a staff
-// ghost outrun here: the profile's record of them is what counts.
+namespace {
+
+// The player (racer 0) set a best lap faster than a ghost replaying a
+// ghost file: a staff ghost.
+bool OutranStaffGhost()
+{
+    const RaceManager* race = RaceManager::s_pInstance;
+    const Racer* player = race != nullptr ? race->GetRacer(0) : nullptr;
+    const GhostData* own = player != nullptr ? player->GetGhostData() : nullptr;
+    const uint32_t best = own != nullptr ? own->GetBestLapTime() : 0;
+    if (best == 0)
+        return false;
+    for (uint32_t id = 1; id < race->GetNumActiveRacers(); ++id) {
+        const Racer* racer = race->GetRacer(id);
+        const GhostData* ghost = racer != nullptr ? racer->GetGhostData() : nullptr;
+        if (ghost != nullptr && ghost->GetType() == GHOST_TYPE_FILE && ghost->GetBestLapTime() > best)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A time trial that outruns the track's staff ghost records it in the
+// profile; the one-track form is then complete, the all-tracks form once
+// every track's has been outrun.
 bool AchievementStaffGhost::IsAchievementComplete()
 {
-    const SaveGameManager* facade = SaveGameManager::s_pInstance;
-    return m_bAllTracks && RaceHandler::GetGameType() == kGameType_TimeTrial && facade != nullptr &&
-        facade->AllStaffGhostsBeaten();
+    SaveGameManager* facade = SaveGameManager::s_pInstance;
+    if (RaceHandler::GetGameType() != kGameType_TimeTrial || facade == nullptr || !OutranStaffGhost())
+        return false;
+    facade->UpdateStaffGhostBeaten(GhostData::CircuitHash());
+    return !m_bAllTracks || facade->AllStaffGhostsBeaten();
 }
 
 bool AchievementStaffGhost::GetProgress(AchievementProgress* progress)

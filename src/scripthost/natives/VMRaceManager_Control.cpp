@@ -2,7 +2,7 @@
 
 #include "framework/GameTime.h"
 #include "framework/StateID.h"
-#include "progress/SaveData.h"
+#include "progress/ProgressRaceServices.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RacerInfo.h"
@@ -11,7 +11,6 @@
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/natives/RaceNativeRacers.h"
-#include "vehicle/Vehicle.h"
 #include "vehicle/VehicleInputHooks.h"
 
 namespace VM {
@@ -93,34 +92,13 @@ void RM_GetIsPositionCheatOn(ScriptVM*, Args* args)
     args->result = Race() != nullptr && (Race()->GetCheats() & kPositionCheat) != 0 ? 1 : 0;
 }
 
-// The master player: the last racer in slot order played on this console
-// with the master controller (controller 0 until one is chosen).
-const Racer* MasterPlayer()
-{
-    const RaceManager* manager = Race();
-    if (manager == nullptr)
-        return nullptr;
-    const int32_t master = RaceManager::ms_pfnMasterController != nullptr ? RaceManager::ms_pfnMasterController() : 0;
-    const Racer* player = nullptr;
-    for (uint32_t id = 0; id < manager->GetNumActiveRacers(); ++id)
-        if (const Racer* racer = manager->GetRacer(id);
-            racer != nullptr && IsLocalHuman(*racer) && racer->m_uControllerNumber == static_cast<uint32_t>(master))
-            player = racer;
-    return player;
-}
-
 // Leaving from the pause menu keeps the master player's longest drift,
 // wheelie and jump and its stunts in the current profile's records.
 void RM_UpdateSaveGameOnPauseExit(ScriptVM*, Args*)
 {
-    const Racer* player = MasterPlayer();
-    if (player == nullptr)
-        return;
-    if (player->m_pVehicle != nullptr)
-        g_SaveData.UpdateLongestDrift(player->m_pVehicle->m_fLongestDrift);
-    g_SaveData.UpdateLongestWheelie(player->m_fMaxWheelyTime);
-    g_SaveData.UpdateLongestJump(player->m_fMaxJumpDistance);
-    g_SaveData.UpdateNumTricks(player->m_uTotalStunts);
+    const Racer* player = Race() != nullptr ? Race()->GetMasterPlayer() : nullptr;
+    if (player != nullptr)
+        OfferPlayerRecords(*player);
 }
 
 constexpr NativeBinding kRaceControlNatives[] = {

@@ -16,10 +16,12 @@
 #include "items/Item.h"
 #include "progress/AchievementProgress.h"
 #include "progress/Licence.h"
+#include "progress/MissionPyramid.h"
 #include "progress/ProgressRaceServices.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
 #include "progress/achievements/AchievementManager.h"
+#include "race/GhostData.h"
 #include "race/RaceTypes.h"
 #include "race/RacerInfo.h"
 #include "race/RivalManager.h"
@@ -404,6 +406,44 @@ TEST_F(AchievementKinds, TheRacesTrackCountsAsUsed)
     End();
     EXPECT_EQ(Progress().m_iNumComplete, 1);
     EXPECT_EQ(Progress().m_iTotal, static_cast<int32_t>(Licence::GetNumTracks()));
+}
+
+// A staff ghost counts as outrun only in a time trial, against a ghost
+// replaying a ghost file: neither a race nor a best-lap ghost records one.
+TEST_F(AchievementKinds, OnlyAGhostFileCountsAsAStaffGhost)
+{
+    ASSERT_NO_FATAL_FAILURE(Race({{"StaffGhost", 0, 0, {"One"}}}, kGameType_TimeTrial));
+    GhostData& player = *Mine().GetGhostData();
+    player.Init(GHOST_TYPE_SOURCE, &Mine(), &Other(), nullptr, 0, false);
+    player.Allocate(false);
+    EXPECT_EQ(End(), kNone) << "no lap";
+    Other().GetGhostData()->Init(GHOST_TYPE_BEST_LAP, &Other(), &Mine(), nullptr, 0, false);
+    player.UpdateLapCompleted(0, 1500u << 12, 0); // the best lap goes to the best-lap ghost
+    ASSERT_NE(Other().GetGhostData()->GetBestLapTime(), 0u);
+    EXPECT_EQ(End(), kNone) << "a best-lap ghost is no staff ghost";
+    EXPECT_EQ(Profile().GetLicenceTimeTrialPercentageBeaten(), 0u);
+    Again(kGameType_Race);
+    EXPECT_EQ(End(), kNone);
+}
+
+// After the miles the master player's race time goes to the track's best
+// races (not for a pyramid mission) and its longest jump to the profile.
+TEST_F(AchievementKinds, TheRaceEndKeepsTheMasterPlayersRecords)
+{
+    ASSERT_NO_FATAL_FAILURE(Race({{"Limbo"}}));
+    ProgressRaceServices services;
+    const uint32_t track = Hash("harbour_easy");
+    Info(0).m_uTotalTimeForCompletedLaps = 9000u << 12;
+    Mine().m_fMaxJumpDistance = 12.0f;
+    PyramidBlock block;
+    MissionPyramid::SetCachedMission(&block);
+    services.UpdateSaveGameAtRaceEnd();
+    MissionPyramid::SetCachedMission(nullptr);
+    EXPECT_EQ(Profile().GetBestRaceTime(track, 3).m_uTime, BestTime::kNoTime) << "a pyramid mission";
+    EXPECT_EQ(Profile().GetLicenceLongestJump(), 12u);
+    services.UpdateSaveGameAtRaceEnd();
+    EXPECT_EQ(Profile().GetBestRaceTime(track, 3).m_uTime, 9000u << 12);
+    EXPECT_EQ(Profile().GetBestRaceTime(track, 3).m_uRacerHash, Hash("blaze"));
 }
 
 // Every other kind, as its row and the race have it.
