@@ -47,6 +47,14 @@ public:
         ItemManager::SetActivationAll(on, dynamicLists, staticLists);
     }
     void SeedSetupRandom(uint32_t seed) override { ItemManager::SetItemSetupRandom(seed); }
+    void SyncLocatorItems(bool resume, bool sequenced) override
+    {
+        if (resume)
+            ItemManager::SyncLocatorItemsEnable(sequenced);
+        else
+            ItemManager::SyncLocatorItemsDisable(sequenced);
+    }
+    void SyncLocatorItemsReset() override { ItemManager::SyncLocatorItemsReset(); }
     void BuildGadgetWeightings(uint32_t numRacers) override
     {
         for (int32_t table = 0; table < GadgetWeighting::kNumTables; ++table)

@@ -18,6 +18,7 @@
 #include "platform/os/OSReport.h"
 #include "race/LevelMusic.h"
 #include "race/RaceHandler.h"
+#include "race/RaceItemServices.h"
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
 #include "race/RaceNetServices.h"
@@ -279,6 +280,10 @@ void State_CharacterIntro::OnEnter()
     Manager().RemoveTraffic();
     Manager().RespawnTraffic();
     PostInt(0, Hash("hud"), Hash("HUD_INITMISSIONHUD"), 0);
+    // The sequenced items on the locators hold still through the intro.
+    RaceItemServices& items = RaceItemServices::Get();
+    items.SyncLocatorItemsReset();
+    items.SyncLocatorItems(false, true);
     Flagwaver::SetActivationStartLineWaver(true, false);
     ForEachActiveRacer([](Racer& racer) {
         if (racer.m_pControl != nullptr)
@@ -313,6 +318,7 @@ void State_CharacterIntro::OnUpdate()
 void State_CharacterIntro::OnExit()
 {
     ForEachPlayerCamera([](RacerCamera& camera) { camera.ForceEndIntroCameraEffect(); });
+    RaceItemServices::Get().SyncLocatorItems(true, true);
 }
 
 // --- State_Countdown ----------------------------------------------------------------------------

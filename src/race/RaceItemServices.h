@@ -39,9 +39,10 @@ public:
     // Seeds the items' set-up random generator.
     virtual void SeedSetupRandom(uint32_t) {}
     // The items on the track's locators stop (false) or resume (true)
-    // keeping in step between consoles; `sequenced` takes the sequenced
-    // items along.
+    // keeping in step between consoles: those with sequence data when
+    // `sequenced`, the others otherwise. Reset forgets which were stopped.
     virtual void SyncLocatorItems(bool, bool) {}
+    virtual void SyncLocatorItemsReset() {}
 
     // --- the race's steps -----------------------------------------------------------
     virtual void UpdateLogic() {}

@@ -3,6 +3,8 @@
 
 #include "ItemFixture.h"
 #include "camera/BKTCameraManager.h"
+#include "items/ItemGameServices.h"
+#include "race/RaceItemServices.h"
 #include "resources/LogicDataImage.h"
 
 namespace {
@@ -177,6 +179,24 @@ TEST_F(ItemLocators, TheIntroductionSwitchesExactlyItsItemsBackOn)
     EXPECT_TRUE(on->GetFlag(CollidableBody::kActive));
     EXPECT_FALSE(off->GetFlag(CollidableBody::kActive));
     EXPECT_EQ(ItemManager::GetSequencerFrameTimer(), 0.0f);
+}
+
+// The race holds and resumes the locator items through the item services.
+TEST_F(ItemLocators, TheRacesHoldReachesTheLocatorItems)
+{
+    Track({At("box", "g", "Plain")});
+    ItemManager::AddAllLocatorItems(0, false);
+    Item* box = ItemManager::FindItemByLocatorNameHash(Hash("box"));
+    InstallItemGameServices();
+    RaceItemServices& race = RaceItemServices::Get();
+    race.SyncLocatorItemsReset();
+    race.SyncLocatorItems(false, false);
+    EXPECT_FALSE(box->GetFlag(CollidableBody::kActive));
+    race.SyncLocatorItems(true, true);
+    EXPECT_FALSE(box->GetFlag(CollidableBody::kActive)) << "not a sequenced item";
+    race.SyncLocatorItems(true, false);
+    EXPECT_TRUE(box->GetFlag(CollidableBody::kActive));
+    RemoveItemGameServices();
 }
 
 } // namespace

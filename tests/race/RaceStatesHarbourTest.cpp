@@ -8,6 +8,7 @@
 #include "camera/KoCameraManager.h"
 #include "engine/camera/KoCameraInstance.h"
 #include "race/RaceHandler.h"
+#include "race/RaceItemServices.h"
 #include "control/ControlStates.h"
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
@@ -268,6 +269,36 @@ TEST_F(RaceStatesHarbour, InLapPlaneModeARacerThroughTheStartGateStartsTheCurren
     EXPECT_FALSE(event.IsTriggerPending());
     for (uint32_t id = 0; id < kRacers; ++id)
         EXPECT_EQ(manager->GetRacer(id)->m_uTrackEventFlag & bit, all || id == starter ? bit : 0u) << id;
+}
+
+// The locator items' holds the race asks for, in order.
+struct LocatorSyncSpy : RaceItemServices {
+    std::vector<std::string> m_calls;
+
+    LocatorSyncSpy() { Set(this); }
+    ~LocatorSyncSpy() override { Set(nullptr); }
+    void SyncLocatorItems(bool resume, bool sequenced) override
+    {
+        m_calls.push_back(std::string(resume ? "resume" : "stop") + (sequenced ? " sequenced" : " others") + " in " +
+                          StateBase::GetName(RaceHandler::GetRaceState()));
+    }
+    void SyncLocatorItemsReset() override { m_calls.push_back("reset"); }
+};
+
+// The sequenced items on the track's locators hold still from the
+// character intro's start to its end.
+TEST_F(RaceStatesHarbour, TheCharacterIntroHoldsTheSequencedLocatorItems)
+{
+    LocatorSyncSpy items;
+    ASSERT_NO_FATAL_FAILURE(DescribeEightAI());
+    SetupManager::TriggerLoadResources();
+    RaceHandler::SetTo(STATE_Loading);
+    for (int step = 0; step < 60 * 50 && RaceHandler::GetRaceState() != STATE_Countdown; ++step)
+        RunStep(step);
+    ASSERT_EQ(RaceHandler::GetRaceState(), STATE_Countdown);
+    const std::vector<std::string> expected = {"reset", "stop sequenced in State_CharacterIntro",
+                                               "resume sequenced in State_CharacterIntro"};
+    EXPECT_EQ(items.m_calls, expected);
 }
 
 // The item manager as the flag wavers use it: an item per locator (the
