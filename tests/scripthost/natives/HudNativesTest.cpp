@@ -235,4 +235,27 @@ TEST_F(HudScriptTest, TheHudScriptAnswersTheMissionsRequests)
     EXPECT_EQ(CHudMarkers::ms_HudMarkers.GetNumViews(), 0);
 }
 
+using HudScriptRaceTest = RaceManagerNativesTest;
+
+// The disc's "hud" script readies the progress bar and lets it follow the
+// racers from the race's start.
+TEST_F(HudScriptRaceTest, TheHudScriptStartsTheProgressBarWithTheRace)
+{
+    std::ifstream file(std::string(KART_CONTENT_DIR) + "/Scripts/FrontEndScripts/hud.vsc");
+    const std::string source{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    Load({{"hud", source}});
+    ASSERT_NE(manager->AddRacer(Hash("blaze"), "STATE_Control_StartingGridAI", 0xFFFFFFFFu), nullptr);
+    manager->SetupRace(false);
+    const HUDController* hud = manager->GetHudController();
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(Start("hud"), nullptr);
+    Update(2);
+    EXPECT_TRUE(hud->m_bProgressBarInitialised);
+    EXPECT_FALSE(hud->m_bRaceUnderway);
+    EXPECT_TRUE(KoFEScriptManager::AddMessage(0, Hash("hud"), Hash("HUD_RACE"), Int(0), 0));
+    Update(2);
+    EXPECT_TRUE(hud->m_bRaceUnderway);
+    KoFEScriptManager::KillScript(Hash("hud"));
+}
+
 } // namespace
