@@ -9,6 +9,7 @@
 #include "online/wfc/Rnk.h"
 #include "platform/BigEndianBytes.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
+#include "scripthost/natives/VMRaceManager.h"
 
 namespace VM::network {
 
@@ -251,4 +252,12 @@ constexpr NativeBinding kBoardsNatives[] = {
 
 } // namespace VM::network
 
-void InstallBoardsNatives() { InstallNativeFunctions(VM::network::kBoardsNatives); }
+void InstallBoardsNatives()
+{
+    InstallNativeFunctions(VM::network::kBoardsNatives);
+    SetLeaderboardClipSizeQuery([](const void* clip) {
+        const BKTBoards* boards = BKTBoards::s_pInstance;
+        const bool ours = boards != nullptr && clip == boards->GetGameClipPtr() && boards->GetGameClipSize() > 0;
+        return ours ? static_cast<uint32_t>(boards->GetGameClipSize()) : 0u;
+    });
+}

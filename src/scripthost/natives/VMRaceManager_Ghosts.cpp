@@ -24,6 +24,7 @@ namespace {
 constexpr int32_t kGhostKindBestLap = GHOST_TYPE_BEST_LAP;
 constexpr int32_t kGhostKindGameClip = GHOST_TYPE_GAMECLIP;
 constexpr int32_t kGhostKindFile = GHOST_TYPE_FILE;
+constexpr int32_t kGhostKindLeaderboard = GHOST_TYPE_LEADERBOARD;
 
 GhostData* GhostOf(Racer* racer) { return racer != nullptr ? racer->GetGhostData() : nullptr; }
 
@@ -35,6 +36,7 @@ struct HandedClip {
     uint32_t size = 0;
 };
 HandedClip s_handedClip;
+LeaderboardClipSizeQuery s_leaderboardClipSize = nullptr;
 
 // One entry of a staff ghost list: the racer set-up's hash as eight hex
 // digits, '_', the track's name.
@@ -89,9 +91,8 @@ void ForEachRaceGhost(Visit visit)
 // kind 2, R records and G replays R's best lap; kind 4, G replays the saved
 // clip RM_GetGhostGameClipData handed out (argument 3); kind 8, G replays a
 // ghost file (argument 3 its base name, or null for G's own on this track;
-// argument 4 the hard ghosts). A leaderboard clip (kind 16) sets nothing up:
-// its size stays with the online layer, and a clip of unknown size cannot be
-// read safely.
+// argument 4 the hard ghosts); kind 16, G replays the leaderboards' clip.
+// A clip is read only from where it was handed out, with its own size.
 void RM_SetupGhost(ScriptVM*, Args* args)
 {
     Racer* ghostRacer = ArgRaceRacer(args, 0);
@@ -109,6 +110,13 @@ void RM_SetupGhost(ScriptVM*, Args* args)
         const bool handed = clip != nullptr && clip == reinterpret_cast<const char*>(s_handedClip.bytes.get());
         if (ghost != nullptr && HasArg(args, 4) && handed)
             ghost->Init(GHOST_TYPE_GAMECLIP, ghostRacer, racer, clip, s_handedClip.size, false);
+        break;
+    }
+    case kGhostKindLeaderboard: {
+        const char* clip = Arg<const char*>(args, 3);
+        const uint32_t size = clip != nullptr && s_leaderboardClipSize != nullptr ? s_leaderboardClipSize(clip) : 0;
+        if (ghost != nullptr && HasArg(args, 4) && size != 0)
+            ghost->Init(GHOST_TYPE_LEADERBOARD, ghostRacer, racer, clip, size, false);
         break;
     }
     case kGhostKindFile:
@@ -255,3 +263,5 @@ constexpr NativeBinding kRaceGhostNatives[] = {
 } // namespace VM
 
 void InstallRaceGhostNatives() { InstallNativeFunctions(VM::kRaceGhostNatives); }
+
+void SetLeaderboardClipSizeQuery(LeaderboardClipSizeQuery query) { VM::s_leaderboardClipSize = query; }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "progress/SaveGameManager.h"
 #include "race/GhostData.h"
 #include "racer/Racer.h"
+#include "scripthost/natives/VMRaceManager.h"
 
 namespace {
 
@@ -35,6 +38,7 @@ function Saved(track) {
     return [RM_GetGhostGameClipExists(track), RM_GetGhostGameClipRacerName(track), RM_GetGhostGameClipDataSize(track)];
 }
 function Clip(data) { RM_SetupGhost(ghost, player, 4, data, 0); }
+function Board(data) { RM_SetupGhost(ghost, player, 16, data, 0); }
 function SavedClip() { Clip(RM_GetGhostGameClipData("harbour_easy")); }
 function Sheet() { return RM_GetTimeTrialResults(); }
 while (true) { wait -1; }
@@ -182,6 +186,48 @@ TEST_F(SavedGhostNativesTest, ASavedClipIsReadAndReplayedAsTheTarget)
     EXPECT_EQ(Element(sheet, 4), "01'00'000") << "the player's best lap";
     EXPECT_EQ(Element(sheet, 5), "00'30'000") << "the target's best lap";
     EXPECT_EQ(Element(sheet, 6), "1") << "no record on the profile: beaten";
+}
+
+// The leaderboards' clip (its size from the online layer) replays as a
+// leaderboard ghost; any other address sets nothing up.
+std::unique_ptr<uint8_t[]> s_boardClip;
+uint32_t s_boardClipSize = 0;
+
+TEST_F(SavedGhostNativesTest, TheLeaderboardsClipReplaysAsALeaderboardGhost)
+{
+    Load({{"t", kGhostScript}});
+    Start("t");
+    Call("Describe");
+    GhostData recorder;
+    recorder.Init(GHOST_TYPE_SOURCE, manager->GetRacer(1), nullptr, nullptr, 0, false);
+    recorder.Allocate(false);
+    recorder.UpdateLapCompleted(0, 1200u << 12, 0);
+    recorder.UpdateRaceCompleted(0);
+    recorder.CompressGameClip();
+    ASSERT_NE(recorder.GetGameClip(), nullptr);
+    s_boardClipSize = recorder.GetGameClipSize();
+    s_boardClip = std::make_unique<uint8_t[]>(s_boardClipSize + 1);
+    std::memcpy(s_boardClip.get(), recorder.GetGameClip(), s_boardClipSize);
+    const auto board = [](const uint8_t* bytes) {
+        VMValue data;
+        data = reinterpret_cast<const char*>(bytes);
+        KoFEScriptManager::CallScriptFunction(Hash("t"), Hash("Board"), ArrayOf({data}));
+    };
+    GhostData& ghost = *manager->GetRacer(1)->GetGhostData();
+    board(s_boardClip.get());
+    EXPECT_EQ(ghost.GetType(), GHOST_TYPE_NONE) << "no online layer to vouch for it";
+
+    SetLeaderboardClipSizeQuery(
+        [](const void* clip) { return clip == s_boardClip.get() ? s_boardClipSize : 0u; });
+    auto other = std::make_unique<uint8_t[]>(s_boardClipSize + 1);
+    std::memcpy(other.get(), s_boardClip.get(), s_boardClipSize);
+    board(other.get());
+    EXPECT_EQ(ghost.GetType(), GHOST_TYPE_NONE);
+    board(s_boardClip.get());
+    EXPECT_EQ(ghost.GetType(), GHOST_TYPE_LEADERBOARD);
+    EXPECT_EQ(ghost.GetBestLapTime(), 1200u << 12);
+    SetLeaderboardClipSizeQuery(nullptr);
+    s_boardClip.reset();
 }
 
 } // namespace
