@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "progress/SaveData.h"
+#include "progress/SaveGameManager.h"
 #include "progress/achievements/AchievementManager.h"
 #include "progress/missions/HealthSystem.h"
 #include "progress/missions/Mission.h"
@@ -117,6 +119,19 @@ void ProgressRacerServices::HighSpeedStartAchieved(Racer& racer)
 {
     g_achievementManager.AchievementNotification(eHighSpeedStart, &racer, nullptr, nullptr);
 }
+
+void ProgressRacerServices::IncrementValtorMoves(Racer& racer)
+{
+    if (SaveGameManager* progress = SaveGameManager::s_pInstance)
+        progress->IncrementValtorMoves(&racer);
+}
+
+uint32_t ProgressRacerServices::GetControllerConfig(uint32_t pad) const
+{
+    return static_cast<uint32_t>(SaveData::GetControllerConfig(pad));
+}
+
+void ProgressRacerServices::ReprogramControllers(int32_t padMode) { g_SaveData.ReprogramControllers(padMode); }
 
 HealthSystem* ProgressRacerServices::CreateHealthSystem(Racer& racer)
 {

@@ -2,9 +2,8 @@
 
 #include "racer/RacerProgressServices.h"
 
-// The racers' questions answered by the race's mission, and their notices
-// passed to the achievements; the saved progress adds its own here as it
-// lands.
+// The racers' questions answered by the race's mission and the saved
+// progress, and their notices passed to the achievements and the profile.
 class ProgressRacerServices final : public RacerProgressServices {
 public:
     bool HasMissionRule(MissionRule rule) const override;
@@ -17,6 +16,9 @@ public:
     bool GetLastEliminatedRacerId(uint32_t& id) const override;
     void AchievementNotification(Achievement notice, Racer& racer, Racer* other, uint32_t weapon) override;
     void HighSpeedStartAchieved(Racer& racer) override;
+    void IncrementValtorMoves(Racer& racer) override;
+    uint32_t GetControllerConfig(uint32_t pad) const override;
+    void ReprogramControllers(int32_t padMode) override;
     HealthSystem* CreateHealthSystem(Racer& racer) override;
     void UpdateHealthSystem(HealthSystem& health) override;
     void PrepareHealthSystem(HealthSystem& health, const KoFloatInVec& t) override;

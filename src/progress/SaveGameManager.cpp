@@ -229,6 +229,12 @@ void SaveGameManager::GimmickDestroyed(const Item* item)
         Current().IncrementGimmicksDestroyed();
 }
 
+void SaveGameManager::IncrementValtorMoves(const Racer* racer)
+{
+    if (IsPrimaryLocalHuman(racer))
+        Current().IncrementValtorMoves();
+}
+
 void SaveGameManager::IncrementNetworkKills() { Current().IncrementNetworkKills(); }
 uint32_t SaveGameManager::GetNumNetworkKills() const { return Current().GetNumNetworkKills(); }
 void SaveGameManager::IncrementItemKills() { Current().IncrementItemKills(); }

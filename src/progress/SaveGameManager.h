@@ -81,6 +81,9 @@ public:
     // A racer counts for the current profile only when a local human drives
     // it with the master controller; null never counts.
     static bool IsPrimaryLocalHuman(const Racer* racer);
+    // A special move started by the racer counts for the profile only when
+    // a person plays it here with the master controller.
+    void IncrementValtorMoves(const Racer* racer);
     void IncrementNetworkKills();
     uint32_t GetNumNetworkKills() const;
     void IncrementItemKills();

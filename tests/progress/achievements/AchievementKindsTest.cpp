@@ -20,6 +20,7 @@
 #include "progress/ProgressRaceServices.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
+#include "progress/ProgressRacerServices.h"
 #include "progress/achievements/AchievementManager.h"
 #include "race/GhostData.h"
 #include "race/RaceTypes.h"
@@ -424,6 +425,30 @@ TEST_F(AchievementKinds, OnlyAGhostFileCountsAsAStaffGhost)
     EXPECT_EQ(Profile().GetLicenceTimeTrialPercentageBeaten(), 0u);
     Again(kGameType_Race);
     EXPECT_EQ(End(), kNone);
+}
+
+// A special move counts for the profile only when the person on the master
+// controller starts it; the racers read their pad's saved scheme.
+TEST_F(AchievementKinds, TheProfileCountsTheMasterPlayersMovesAndGivesItsSchemes)
+{
+    ASSERT_NO_FATAL_FAILURE(Race({{"Limbo"}}));
+    SaveGameManager& progress = *SaveGameManager::s_pInstance;
+    const uint32_t before = Profile().GetLicenceItemsUsed();
+    progress.IncrementValtorMoves(&Mine());
+    progress.IncrementValtorMoves(&Other()); // the AI
+    progress.IncrementValtorMoves(nullptr);
+    EXPECT_EQ(Profile().GetLicenceItemsUsed(), before + 1);
+    RaceManager::ms_pfnMasterController = [] { return 1; };
+    progress.IncrementValtorMoves(&Mine());
+    RaceManager::ms_pfnMasterController = nullptr;
+    EXPECT_EQ(Profile().GetLicenceItemsUsed(), before + 1) << "another pad is the master";
+
+    ProgressRacerServices services;
+    SaveData::ms_yPadSchemes[0] = 3;
+    EXPECT_EQ(services.GetControllerConfig(0), 3u);
+    SaveData::ms_yPadSchemes[0] = SaveData::kNoPadScheme;
+    EXPECT_EQ(services.GetControllerConfig(0), 1u) << "unset";
+    EXPECT_EQ(services.GetControllerConfig(7), 0u);
 }
 
 // After the miles the master player's race time goes to the track's best
