@@ -215,8 +215,10 @@ void RaceManager::OnReceiveEventCollidedInstant(CollidableUniqueID a, uint8_t in
     EmCollisionResult* result = m_pCollisionWorld->FindResult(objectA, objectB, nullptr);
     if (result == nullptr)
         return;
-    // The racer's stand-in flags for the response apply to online races
-    // only, which are not built.
+    // Online, the sender's view of the racer (respot protection, jolt and
+    // attack boosts) is not put in place for the response: the racer answers
+    // with its own state on every console, and a homing item aimed at a
+    // protected racer is not called off here.
     const KoVector3 zero(0.0f, 0.0f, 0.0f);
     bodyA->CollisionDetected(objectA, objectB, zero, zero, *result);
     bodyB->CollisionDetected(objectB, objectA, zero, zero, *result);

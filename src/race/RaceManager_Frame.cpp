@@ -140,8 +140,8 @@ void RaceManager::UpdateLogic()
 
 void RaceManager::UpdateEvents()
 {
-    // Online races apply events only inside a running turn; the network
-    // match is not built, so every race here is an offline one.
+    // Every step: an online race's event manager itself holds its events
+    // outside a running lock-step turn.
     if (m_pEventManager == nullptr || m_pObjectManager == nullptr)
         return;
     m_pObjectManager->Update(m_pEventManager->UpdateEvents());

@@ -32,8 +32,9 @@ public:
     void DebugRender(int, int) override {}
 
     // Adds `amount` to every zone of the racer's entry (capped at 100) when
-    // its last counted damage is more than a second old; `zone` is where
-    // the hit landed, which the damage does not yet tell apart.
+    // its last counted damage is more than a second old. `zone`, where the
+    // hit landed, is not read: a collision message carries no place, so
+    // every hit damages the whole kart.
     void UpdateDamage(const Racer* racer, float amount, DestructionDamageEntry::DamageZone_Type zone);
     // The racer's entry; null when it has none.
     const DestructionData* GetData(const Racer* racer) const;
