@@ -53,6 +53,11 @@ public:
     }
     bool HasMatch() const override { return RaceMatch() != nullptr; }
     bool IsMatchInError() const override { return RaceMatch() != nullptr && RaceMatch()->IsError(); }
+    bool IsSignInInError() const override
+    {
+        const NetSignIn* signIn = g_NetManager.GetSignIn();
+        return signIn != nullptr && signIn->IsError();
+    }
     bool IsMatchUp() const override { return RaceMatch() != nullptr && RaceMatch()->IsRunning(); }
     bool IsHost() const override { return IsMatchUp() && RaceMatch()->IsHost(); }
     bool IsLobbyReturnRequested() const override

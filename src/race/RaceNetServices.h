@@ -27,6 +27,8 @@ public:
     // The network manager has a match; one that is in error.
     virtual bool HasMatch() const { return false; }
     virtual bool IsMatchInError() const { return false; }
+    // The sign-in to the online service reports an error.
+    virtual bool IsSignInInError() const { return false; }
     // A match that is initialised and running.
     virtual bool IsMatchUp() const { return false; }
     // This console's peer is the match's host.

@@ -5,6 +5,7 @@
 #include "progress/ProgressRaceServices.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
+#include "race/RaceNetServices.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
@@ -33,7 +34,11 @@ bool MayPause(const Racer& racer)
     if (state == STATE_Control_Respot || state == STATE_Control_Restart)
         return false;
     const RacerInfo* info = RaceHandler::GetRacerInfo(&racer);
-    return info == nullptr || !info->IsMyRaceComplete();
+    if (info != nullptr && info->IsMyRaceComplete())
+        return false;
+    // Online, not while the match or the sign-in has failed.
+    const RaceNetServices& net = RaceNetServices::Get();
+    return RaceHandler::GetGameType() != kGameType_NetworkRace || (!net.IsMatchInError() && !net.IsSignInInError());
 }
 
 // The index of the first racer whose player pressed start this step while

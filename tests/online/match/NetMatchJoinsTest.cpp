@@ -43,10 +43,14 @@ protected:
 TEST_F(ManagerMatch, AConnectionTheServiceClosedFailsTheMatchOnTheMainThread)
 {
     NetMatch& match = HostedMatch();
+    EXPECT_FALSE(RaceNetServices::Get().IsSignInInError());
     wfcContext->ServerClosed.store(true); // as the worker's callback raises it
     EXPECT_TRUE(match.IsRunning());
     g_NetManager.Update();
     EXPECT_TRUE(match.IsError());
+    wfcContext->Error = -1; // a latched error of the online layer is the sign-in's
+    EXPECT_TRUE(RaceNetServices::Get().IsSignInInError());
+    wfcContext->Error = 0;
     g_NetManager.SoftReset();
     EXPECT_EQ(match.GetState(), NetMatch::STATE_IDLE);
 }

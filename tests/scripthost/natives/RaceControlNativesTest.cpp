@@ -11,6 +11,7 @@
 #include "framework/GameTime.h"
 #include "progress/SaveData.h"
 #include "race/RaceHandler.h"
+#include "race/RaceNetServices.h"
 #include "race/RaceTypes.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
@@ -51,6 +52,23 @@ while (true) { wait -1; }
 
 // Racer 0 the AI, racers 1 and 3 players on pad 1, racer 2 a player on
 // pad 0; placed, racing and their records made.
+// An online race whose match or sign-in may report an error.
+struct NetErrors : RaceNetServices {
+    bool match = false;
+    bool signIn = false;
+    bool IsMatchInError() const override { return match; }
+    bool IsSignInInError() const override { return signIn; }
+};
+NetErrors s_netErrors;
+
+void Online(bool on, bool matchFailed, bool signInFailed)
+{
+    s_netErrors.match = matchFailed;
+    s_netErrors.signIn = signInFailed;
+    RaceNetServices::Set(on ? &s_netErrors : nullptr);
+    RaceHandler::SetGameType(on ? kGameType_NetworkRace : kGameType_Race, 0);
+}
+
 class RaceControlNativesTest : public RaceManagerNativesTest {
 protected:
     RaceControlNativesTest()
@@ -119,6 +137,9 @@ TEST_F(RaceControlNativesTest, APlayerPressingStartAsksForThePause)
              info->m_uCurrentLap = on ? info->m_uNumLaps : 0;
          },
          "-1"},
+        {"online", [](RaceManager&, bool on) { Online(on, false, false); }, "2"},
+        {"online, the match failed", [](RaceManager&, bool on) { Online(on, true, false); }, "-1"},
+        {"online, the sign-in failed", [](RaceManager&, bool on) { Online(on, false, true); }, "-1"},
     };
     for (const Case& c : cases) {
         c.set(*manager, true);
