@@ -71,6 +71,8 @@ Racer* ControlGameServices::GetTournamentLeaderboardRacer(uint32_t) const { retu
 
 int32_t ControlGameServices::GetMissionScoreType() const { return -1; }
 
+uint32_t ControlGameServices::GetMissionAIWeapon() const { return 0; }
+
 uint32_t ControlGameServices::GetEliminatorRacersLeft() const { return 0; }
 
 uint32_t ControlGameServices::GetControllerConfig(uint32_t pad) const { return pad < 4 ? 1u : 0u; }

@@ -86,6 +86,9 @@ public:
     virtual Racer* GetTournamentLeaderboardRacer(uint32_t slot) const;
     // The score type of the race's mission; -1 outside a mission.
     virtual int32_t GetMissionScoreType() const;
+    // The name hash of the gadget the race's mission arms its computer
+    // racers with; 0 for none.
+    virtual uint32_t GetMissionAIWeapon() const;
 
     // --- saved progress, missions and achievements ------------------------------
     // The saved scheme of pad `pad`: 0 to 4, 0 past pad 3, 1 when unset.

@@ -2,6 +2,8 @@
 
 Racer* ControlItemServices::GetLaunchRacer(const Item&) const { return nullptr; }
 
+void ControlItemServices::AddGadgetsInfinite(Racer&, uint32_t, float) {}
+
 KoVector3 ControlItemServices::GetPosFromNavTrackerMatrix(const Item&) const { return KoVector3(0.0f, 0.0f, 0.0f); }
 
 NavRacingLineTracker* ControlItemServices::GetNavTracker(const Item&) const { return nullptr; }

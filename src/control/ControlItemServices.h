@@ -32,6 +32,9 @@ public:
 
     // The racer that launched `item`; null when no racer did.
     virtual Racer* GetLaunchRacer(const Item& item) const;
+    // The racer holds gadgets of `kind` without end, usable again `reuse`
+    // seconds after each use.
+    virtual void AddGadgetsInfinite(Racer& racer, uint32_t kind, float reuse);
     // Where the item is: its tracker's place when it follows the racing
     // line, else its body's position.
     virtual KoVector3 GetPosFromNavTrackerMatrix(const Item& item) const;

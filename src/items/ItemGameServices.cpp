@@ -252,6 +252,10 @@ public:
 class ItemControlServices final : public ControlItemServices {
 public:
     Racer* GetLaunchRacer(const Item& item) const override { return item.GetLaunchRacer(); }
+    void AddGadgetsInfinite(Racer& racer, uint32_t kind, float reuse) override
+    {
+        RacerGadgets::AddGadgetsInfinite(racer, kind, reuse);
+    }
     KoVector3 GetPosFromNavTrackerMatrix(const Item& item) const override { return item.GetPosFromNavTrackerMatrix(); }
     NavRacingLineTracker* GetNavTracker(const Item& item) const override { return item.m_pNavTracker; }
     bool IsActive(const Item& item) const override { return item.GetFlag(CollidableBody::kActive); }

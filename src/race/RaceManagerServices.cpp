@@ -8,6 +8,7 @@
 #include "control/AIProfileManager.h"
 #include "engine/effects/KoRaceHooks.h"
 #include "engine/effects/RenderWiiCharacterShadowMaps.h"
+#include "foundation/VornHash.h"
 #include "framework/ScriptObject.h"
 #include "race/BKTHost.h"
 #include "race/HUDController.h"
@@ -20,6 +21,7 @@
 #include "race/RivalManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
+#include "racer/RacerProgressServices.h"
 #include "racer/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/RacerSetup.h"
@@ -541,6 +543,18 @@ int32_t RaceManagerControlServices::GetFinisherId(uint32_t index) const
 {
     const uint8_t id = RaceHandler::GetFinisherId(index);
     return id != kNoRacerId ? id : -1;
+}
+
+uint32_t RaceManagerControlServices::GetMissionAIWeapon() const
+{
+    const char* weapon = RaceHandler::GetRaceMission().szGetAIWeaponSetup();
+    return weapon != nullptr && weapon[0] != '\0' ? Hash(weapon) : 0;
+}
+
+// The profile's saved scheme, as the racers read it.
+uint32_t RaceManagerControlServices::GetControllerConfig(uint32_t pad) const
+{
+    return RacerProgressServices::Get().GetControllerConfig(pad);
 }
 
 int32_t RaceManagerControlServices::GetMissionScoreType() const

@@ -70,6 +70,8 @@ public:
     bool AnyRacersInStartState() const override;
     int32_t GetFinisherId(uint32_t index) const override;
     int32_t GetMissionScoreType() const override;
+    uint32_t GetMissionAIWeapon() const override;
+    uint32_t GetControllerConfig(uint32_t pad) const override;
     bool PostMissionMessage(uint32_t type, void* dataA, void* dataB, float value) override;
 
 private:

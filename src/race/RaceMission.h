@@ -130,6 +130,9 @@ public:
     // The racer the mission centres on (the one who is "it", the flag
     // carrier); null when it names none.
     virtual Racer* lpGetFocusRacer() const { return nullptr; }
+    // The name of the gadget the mission arms its computer racers with;
+    // empty for none.
+    virtual const char* szGetAIWeaponSetup() const { return ""; }
 
     // The race states run the mission's logic through these.
     // At race set-up, in this order: the game set-up's rules are installed,

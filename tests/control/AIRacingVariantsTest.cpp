@@ -8,6 +8,9 @@
 #include "control/State_Control_AIRacing_AutopilotOnRails.h"
 #include "control/State_Control_AIRacing_Finish.h"
 #include "control/State_Control_AIRacing_Variants.h"
+#include "control/State_Control_ChaseHQ.h"
+#include "control/ControlItemServices.h"
+#include "foundation/VornHash.h"
 #include "framework/MessageManager.h"
 #include "track/NavRacingLineLocation.h"
 
@@ -244,6 +247,68 @@ TEST_F(AIVariants, TheStoppedStateBrakesAboveWalkingPace)
         EXPECT_EQ(record.GetAcceleratorFloat(), 0.0f) << c.speed;
         EXPECT_NEAR(record.GetBrakeFloat(), c.brake, 1e-4f) << c.speed;
     }
+}
+
+// The gadgets the chase gives its racers, in order; each becomes the held one.
+struct ChaseGadgets : ControlItemServices {
+    std::vector<uint32_t> given;
+    ChaseGadgets() { Set(this); }
+    ~ChaseGadgets() override { Set(nullptr); }
+    void AddGadgetsInfinite(Racer& racer, uint32_t kind, float) override
+    {
+        given.push_back(kind);
+        racer.m_uGadgetTypeHash = kind;
+    }
+};
+
+struct ChaseRace : TestRace {
+    uint32_t GetMissionAIWeapon() const override { return Hash("Gadget_Rocket_Single"); }
+};
+
+// The chase arms its racer with the mission's weapon; then a chaser fires
+// shots without end, and the leader swaps its shots for mines and lays, now
+// and then, a row of three: never near the road's edges.
+TEST_F(AIVariants, TheChaseArmsItsChasersAndItsLeaderLaysMines)
+{
+    const uint32_t shot = Hash("Gadget_Bullit_Single"), mine = Hash("Gadget_Mine_Single"),
+                   row = Hash("Gadget_Mine_3_Shot");
+    ChaseGadgets gadgets;
+    ChaseRace chase;
+    ControlGameServices::Set(&chase);
+    Driver& driver = Drive(0);
+    auto& state = Push<State_Control_ChaseHQ>(driver, STATE_Control_ChaseHQ);
+    EXPECT_EQ(gadgets.given, std::vector<uint32_t>{Hash("Gadget_Rocket_Single")});
+    // The gadgets given at the next decision.
+    const auto decide = [&] {
+        gadgets.given.clear();
+        for (int step = 0; step < 200 && !driver.m_pControlData->IsButtonHeld(ControlData::BUTTON_FIRE); ++step)
+            state.UpdateGadgets();
+        EXPECT_TRUE(driver.m_pControlData->IsButtonHeld(ControlData::BUTTON_FIRE));
+        state.UpdateGadgets(); // the next step lets go of the button
+        return gadgets.given;
+    };
+    chase.positions[0] = 3;
+    EXPECT_EQ(decide(), std::vector<uint32_t>{shot});
+    EXPECT_EQ(decide(), std::vector<uint32_t>{}) << "shots already held";
+    chase.positions[0] = 0;
+    EXPECT_EQ(decide(), (std::vector<uint32_t>{mine, mine}));
+
+    const auto rows = [&] {
+        int count = 0;
+        for (int i = 0; i < 20; ++i) {
+            RacerOf(driver).m_uGadgetTypeHash = mine;
+            const std::vector<uint32_t> given = decide();
+            EXPECT_EQ(given.size(), 1u);
+            count += !given.empty() && given[0] == row ? 1 : 0;
+        }
+        return count;
+    };
+    const int inTheMiddle = rows();
+    EXPECT_GT(inTheMiddle, 0);
+    EXPECT_LT(inTheMiddle, 20);
+    Place(driver, KoVector3(118.0f, 0.0f, 0.0f)); // by the outer edge
+    EXPECT_EQ(rows(), 0);
+    ControlGameServices::Set(&race);
 }
 
 } // namespace

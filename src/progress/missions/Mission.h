@@ -164,7 +164,7 @@ public:
     void RenderIntroInstructions(int column, int row);
     // The mission column's "AIWeaponAssign" and "GridLocation"; "NONE"
     // without sheet or column.
-    const char* szGetAIWeaponSetup() const;
+    const char* szGetAIWeaponSetup() const override;
     const char* GetMissionGridSetup() const;
 
     // Each fetches its sound again, keeps it and returns it (null when the
