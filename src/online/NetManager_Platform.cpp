@@ -24,7 +24,10 @@ void NetManager::PlatformInit()
     });
     NetLocals::SetPlatform(&s_wfcLocals);
     // From now on the save data points the layer at the current profile.
-    SetProgressOnlineHooks({wfcSetOnlineSaveDataLoc, wfcSetLocalPlayerName, wfcSetLocalNationality});
+    SetProgressOnlineHooks({wfcSetOnlineSaveDataLoc, wfcSetLocalPlayerName, wfcSetLocalNationality, [] {
+                                const NetMatch* match = g_NetManager.GetMatch();
+                                return match != nullptr && match->IsInitialised();
+                            }});
 }
 
 void NetManager::PlatformUpdate() { wfcUpdate(); }

@@ -32,3 +32,8 @@ void ProgressOnlineNationalityChanged(const void* licence, uint32_t nationality)
     if (s_onlineHooks.setLocalNationality && IsCurrent(licence))
         s_onlineHooks.setLocalNationality(static_cast<int32_t>(nationality));
 }
+
+bool ProgressOnlineIsMatchInitialised()
+{
+    return s_onlineHooks.isMatchInitialised != nullptr && s_onlineHooks.isMatchInitialised();
+}

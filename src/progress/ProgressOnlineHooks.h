@@ -10,6 +10,9 @@ struct ProgressOnlineHooks {
     void (*setOnlineSaveDataLoc)(uint8_t* block) = nullptr;
     void (*setLocalPlayerName)(const char* name) = nullptr;
     void (*setLocalNationality)(int32_t nationality) = nullptr;
+    // The network manager has an initialised match: its races' miles add
+    // up as online miles too.
+    bool (*isMatchInitialised)() = nullptr;
 };
 
 void SetProgressOnlineHooks(const ProgressOnlineHooks& hooks);
@@ -21,3 +24,5 @@ void ProgressOnlineCurrentProfileChanged();
 // profile of the global save data, the one signed in.
 void ProgressOnlineNameChanged(const void* licence, const char* name);
 void ProgressOnlineNationalityChanged(const void* licence, uint32_t nationality);
+// False while the hook is unset.
+bool ProgressOnlineIsMatchInitialised();

@@ -4,6 +4,7 @@
 
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
+#include "progress/VexaMilesTracker.h"
 #include "progress/achievements/AchievementManager.h"
 #include "progress/missions/HealthSystem.h"
 #include "progress/missions/Mission.h"
@@ -115,9 +116,14 @@ void ProgressRacerServices::AchievementNotification(Achievement notice, Racer& r
     }
 }
 
+// Only the player's boost start earns the miles' bonus: another racer's is
+// none of the player's doing.
 void ProgressRacerServices::HighSpeedStartAchieved(Racer& racer)
 {
     g_achievementManager.AchievementNotification(eHighSpeedStart, &racer, nullptr, nullptr);
+    VexaMilesTracker* tracker = VexaMilesTracker::s_pInstance;
+    if (tracker != nullptr && SaveGameManager::IsPrimaryLocalHuman(&racer))
+        tracker->SetBoostStart();
 }
 
 void ProgressRacerServices::IncrementValtorMoves(Racer& racer)

@@ -4,6 +4,7 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "progress/Licence.h"
+#include "progress/ProgressOnlineHooks.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
 #include "progress/VexaMilesEvent.h"
@@ -257,6 +258,9 @@ uint32_t VexaMilesTracker::UpdateMilesTracker(const VexaMilesEvent& event, uint3
     miles.m_uNewTotalMiles = miles.m_uCurrentTotalMiles + miles.m_uRaceTotalMiles;
     progress.SetVexaMiles(miles.m_uNewTotalMiles);
     progress.UpdateMilesTravelled(miles.m_uDistanceTraveled);
+    m_bBoostStart = false;
+    if (ProgressOnlineIsMatchInitialised())
+        miles.m_uOnlineMiles += miles.m_uRaceTotalMiles;
     return miles.m_uRaceTotalMiles;
 }
 
@@ -276,6 +280,8 @@ uint32_t VexaMilesTracker::WinnerBonus(const VexaMilesEvent& event, const VexaMi
         bonus += setup.m_uWinWithNoHit;
     if (event.m_bRaceLike && !event.m_bHasDrifted)
         bonus += setup.m_uWinWithNoDrift;
+    if (m_bBoostStart)
+        bonus += setup.m_uWinWithABoost;
     return bonus;
 }
 

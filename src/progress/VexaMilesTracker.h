@@ -96,6 +96,9 @@ public:
 
     // The mission just finished, whose rank awards the next payment marks.
     void SetMissionHash(uint32_t hash) { m_uMissionHash = hash; }
+    // The player made a boost start good enough for the high-speed-start
+    // achievement: the next payment's winner earns its bonus.
+    void SetBoostStart() { m_bBoostStart = true; }
 
 private:
     const VexaMilesLicenceColour* ColourForMiles(uint32_t miles) const;
@@ -113,6 +116,7 @@ private:
     uint32_t m_uStarPointsMultiplier = 0;
     uint32_t m_uGPPerfectBonus = 0;
     uint32_t m_uMissionHash = 0;
+    bool m_bBoostStart = false;
     // The cup so far: cleared when it is paid or another event is.
     uint32_t m_uGrandPrixMiles = 0;
     uint32_t m_uGrandPrixPositionBonus = 0;

@@ -8,6 +8,7 @@
 #include "ProfileFixture.h"
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
+#include "progress/ProgressOnlineHooks.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
 #include "progress/VexaMilesEvent.h"
@@ -282,6 +283,31 @@ TEST_F(CupMilesTest, AStaffGhostOutrunPaysOncePerTrack)
     lap.m_uTrackHash = Hash("hill");
     lap.m_uBestLap = 0;
     EXPECT_EQ(m_tracker.UpdateMilesTracker(lap, VexaMilesTracker::kTimeTrial), 25u) << "no lap";
+}
+
+// A boost start earns its winner's bonus at the next payment only; while
+// a match is up every payment adds to the online miles too.
+TEST_F(VexaMilesTrackerTest, ABoostStartPaysItsWinnerOnceAndMatchesCountOnlineMiles)
+{
+    const VexaMilesEvent winner = Finished(0);
+    const uint32_t plain = m_tracker.UpdateMilesTracker(winner, VexaMilesTracker::kSingleRace);
+    m_tracker.SetBoostStart();
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(winner, VexaMilesTracker::kSingleRace), plain - 100u + 64u)
+        << "the podium bonus was paid the first time; the boost start is new";
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(winner, VexaMilesTracker::kSingleRace), plain - 100u);
+    m_tracker.SetBoostStart();
+    m_tracker.UpdateMilesTracker(Finished(1), VexaMilesTracker::kSingleRace);
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(winner, VexaMilesTracker::kSingleRace), plain - 100u)
+        << "a payment without the win still ends the boost start";
+    EXPECT_EQ(m_tracker.GetMiles().m_uOnlineMiles, 0u);
+
+    ProgressOnlineHooks hooks;
+    hooks.isMatchInitialised = [] { return true; };
+    SetProgressOnlineHooks(hooks);
+    const uint32_t first = m_tracker.UpdateMilesTracker(winner, VexaMilesTracker::kSingleRace);
+    const uint32_t second = m_tracker.UpdateMilesTracker(Finished(3), VexaMilesTracker::kSingleRace);
+    SetProgressOnlineHooks({});
+    EXPECT_EQ(m_tracker.GetMiles().m_uOnlineMiles, first + second);
 }
 
 TEST_F(VexaMilesTrackerTest, AnAbsentRacerPaysNothing)

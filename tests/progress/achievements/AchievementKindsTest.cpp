@@ -20,6 +20,8 @@
 #include "progress/ProgressRaceServices.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
+#include "progress/VexaMilesEvent.h"
+#include "progress/VexaMilesTracker.h"
 #include "progress/ProgressRacerServices.h"
 #include "progress/achievements/AchievementManager.h"
 #include "race/GhostData.h"
@@ -444,6 +446,21 @@ TEST_F(AchievementKinds, TheProfileCountsTheMasterPlayersMovesAndGivesItsSchemes
     EXPECT_EQ(Profile().GetLicenceItemsUsed(), before + 1) << "another pad is the master";
 
     ProgressRacerServices services;
+    // Only the player's boost start pays the winner's bonus.
+    const auto boostBonus = [&](Racer& starter) {
+        services.HighSpeedStartAchieved(starter);
+        VexaMilesEvent event;
+        event.m_bHasRacer = true;
+        event.m_iPosition = 0;
+        const uint32_t with = VexaMilesTracker::s_pInstance->UpdateMilesTracker(event, VexaMilesTracker::kSingleRace);
+        const uint32_t without = VexaMilesTracker::s_pInstance->UpdateMilesTracker(event, VexaMilesTracker::kSingleRace);
+        return with - without;
+    };
+    const CsvTable miles{{{"Miles", "name,SingleRace:uint\nWinHavingUsedABoostStart,64\n"}}};
+    VexaMilesTracker::s_pInstance->InitialiseVexaMilesParams(miles.Data());
+    EXPECT_EQ(boostBonus(Other()), 0u) << "the AI's";
+    EXPECT_EQ(boostBonus(Mine()), 64u);
+
     SaveData::ms_yPadSchemes[0] = 3;
     EXPECT_EQ(services.GetControllerConfig(0), 3u);
     SaveData::ms_yPadSchemes[0] = SaveData::kNoPadScheme;
