@@ -60,6 +60,14 @@ void ProgressRaceServices::NotifyTrackUsed(uint32_t trackHash)
                                                  nullptr, nullptr);
 }
 
+void ProgressRaceServices::NotifyPlayerUsed(uint32_t racerHash)
+{
+    if (SaveGameManager* progress = SaveGameManager::s_pInstance)
+        progress->UpdatePlayersUsed(racerHash);
+    g_achievementManager.AchievementNotification(ePlayerUsed, reinterpret_cast<void*>(static_cast<uintptr_t>(racerHash)),
+                                                 nullptr, nullptr);
+}
+
 void ProgressRaceServices::SetupRaceAchievements() { g_achievementManager.SetupRace(); }
 
 void ProgressRaceServices::NotifyLapComplete(Racer* racer)

@@ -12,6 +12,7 @@ class ProgressRaceServices final : public RaceProgressServices {
 public:
     uint32_t GetBestLapTime(uint32_t trackHash) const override;
     void NotifyTrackUsed(uint32_t trackHash) override;
+    void NotifyPlayerUsed(uint32_t racerHash) override;
     void SetupRaceAchievements() override;
     void NotifyLapComplete(Racer* racer) override;
     uint32_t UpdateMilesTracker(uint32_t racerId, uint32_t raceType, int32_t place) override;

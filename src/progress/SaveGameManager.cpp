@@ -13,6 +13,7 @@
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
+#include "progress/achievements/AchievementManager.h"
 #include "race/GhostData.h"
 #include "race/RaceManager.h"
 #include "race/RaceTypes.h"
@@ -251,6 +252,13 @@ bool SaveGameManager::UpdateRacerZentrixMoveUsed(uint32_t racerHash)
 bool SaveGameManager::PersonalBestAchieved(bool all) const { return Current().GetLicencePersonalBestAchieved(all); }
 void SaveGameManager::UpdateStaffGhostBeaten(uint32_t trackHash) { Current().SetLicenceTimeTrialBeaten(trackHash); }
 bool SaveGameManager::AllStaffGhostsBeaten() const { return Current().GetLicenceTimeTrialPercentageBeaten() == 100; }
+
+void SaveGameManager::UpdatePlayersUsed(uint32_t racerHash)
+{
+    Current().SetRacerUsed(racerHash);
+    if (Current().AllRacersUsed())
+        g_achievementManager.AchievementNotification(eAllRacers, nullptr, nullptr, nullptr);
+}
 
 bool SaveGameManager::UpdateTracksUsed(uint32_t trackHash)
 {

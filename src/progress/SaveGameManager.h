@@ -100,6 +100,9 @@ public:
     bool AllStaffGhostsBeaten() const;
     // Marks the track used; true once every regular track has been.
     bool UpdateTracksUsed(uint32_t trackHash);
+    // Marks the driver used; once every driver has been, the achievements
+    // hear of it.
+    void UpdatePlayersUsed(uint32_t racerHash);
     bool GetTracksUsedProgress(AchievementProgress* progress) const;
     // Drivers that have won a race, of the regular drivers.
     bool GetPlayersUsedProgress(AchievementProgress* progress) const;

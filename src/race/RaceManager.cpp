@@ -231,6 +231,7 @@ Racer* RaceManager::AddRacer(uint32_t setupHash, const char* startStateName, uin
         switch (type) {
         case kControlType_Human:
             setup->m_uExtraInfoFlag |= kExtraInfo_Human;
+            RaceProgressServices::Get().NotifyPlayerUsed(setupHash);
             break;
         case kControlType_Ai:
             setup->m_uExtraInfoFlag |= kExtraInfo_AI;

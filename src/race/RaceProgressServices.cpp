@@ -20,6 +20,8 @@ uint32_t RaceProgressServices::GetBestLapTime(uint32_t) const { return kNoRaceTi
 
 void RaceProgressServices::NotifyTrackUsed(uint32_t) {}
 
+void RaceProgressServices::NotifyPlayerUsed(uint32_t) {}
+
 void RaceProgressServices::SetupRaceAchievements() {}
 
 void RaceProgressServices::NotifyLapComplete(Racer*) {}

@@ -24,6 +24,9 @@ public:
     // The race will be on the track whose name hashes to `trackHash` (not
     // an arena): the track-used achievement event.
     virtual void NotifyTrackUsed(uint32_t trackHash);
+    // A person drives the racer set-up `racerHash` in the race: the profile
+    // records the driver used and the achievements hear of it.
+    virtual void NotifyPlayerUsed(uint32_t racerHash);
     // A race has been set up: the achievements prepare for it.
     virtual void SetupRaceAchievements();
     // `racer` has completed a lap: the lap-complete achievement event.

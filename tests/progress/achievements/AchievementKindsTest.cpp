@@ -468,6 +468,22 @@ TEST_F(AchievementKinds, TheProfileCountsTheMasterPlayersMovesAndGivesItsSchemes
     EXPECT_EQ(services.GetControllerConfig(7), 0u);
 }
 
+// A person's driver joining a race is recorded as used; the computer's
+// drivers are not.
+TEST_F(AchievementKinds, APersonsDriverIsRecordedAsUsed)
+{
+    const auto timesUsed = [](const char* driver) {
+        for (const PlayerInfo& record : Profile().m_LicenceData.m_RacerInfo)
+            if (record.m_uHash == Hash(driver))
+                return record.m_uTimesUsed;
+        ADD_FAILURE() << "no record of " << driver;
+        return 0u;
+    };
+    ASSERT_NO_FATAL_FAILURE(Race({{"Limbo"}})); // Blaze a person's, Marla the computer's
+    EXPECT_EQ(timesUsed("blaze"), 1u);
+    EXPECT_EQ(timesUsed("marla"), 0u);
+}
+
 // After the miles the master player's race time goes to the track's best
 // races (not for a pyramid mission) and its longest jump to the profile.
 TEST_F(AchievementKinds, TheRaceEndKeepsTheMasterPlayersRecords)
