@@ -22,6 +22,7 @@
 namespace {
 
 constexpr float kExpireAfterChange = 0.01f; // seconds of life left to an item whose target got away
+constexpr float kNewTargetDelay = 0.5f;     // seconds before a homing item that gave its racer up chooses again
 
 // Every body of kind kTypeItem in a race is an Item.
 Item* AsItem(CollidableBody& body)
@@ -55,6 +56,18 @@ public:
             ItemManager::SyncLocatorItemsDisable(sequenced);
     }
     void SyncLocatorItemsReset() override { ItemManager::SyncLocatorItemsReset(); }
+    bool CallOffHomingHit(CollidableBody& body, const Racer& racer) override
+    {
+        Item* item = AsItem(body);
+        const ItemSetup* setup = item != nullptr ? item->GetItemSetup() : nullptr;
+        if (setup == nullptr || setup->m_uMovementTypeHash != Item::kMove_HomingRacer || item->m_pTargetRacer != &racer)
+            return false;
+        item->Set(Item::kHomingWaitForCollision, false);
+        item->SetTargetRacer(nullptr, false);
+        item->SetNewTargetDelay(kNewTargetDelay);
+        item->Set(Item::kCollisionEventSent, false);
+        return true;
+    }
     void BuildGadgetWeightings(uint32_t numRacers) override
     {
         for (int32_t table = 0; table < GadgetWeighting::kNumTables; ++table)

@@ -59,6 +59,7 @@ public:
         return signIn != nullptr && signIn->IsError();
     }
     bool IsMatchUp() const override { return RaceMatch() != nullptr && RaceMatch()->IsRunning(); }
+    bool IsMatchInitialised() const override { return RaceMatch() != nullptr && RaceMatch()->IsInitialised(); }
     bool IsHost() const override { return IsMatchUp() && RaceMatch()->IsHost(); }
     bool IsLobbyReturnRequested() const override
     {

@@ -43,6 +43,11 @@ public:
     // `sequenced`, the others otherwise. Reset forgets which were stopped.
     virtual void SyncLocatorItems(bool, bool) {}
     virtual void SyncLocatorItemsReset() {}
+    // An online collision between a homing item and the racer it homes on,
+    // sent while that racer was protected after a respot: the item gives the
+    // racer up (and chooses again after a moment) instead of hitting it.
+    // False, changing nothing, for any other body.
+    virtual bool CallOffHomingHit(CollidableBody&, const Racer&) { return false; }
 
     // --- the race's steps -----------------------------------------------------------
     virtual void UpdateLogic() {}

@@ -30,6 +30,15 @@ CollidableUniqueID IdOf(uint16_t packed)
 
 bool IsItem(const CollidableBody* body) { return body != nullptr && body->m_eCollidableBodyType == kTypeItem; }
 
+Racer* AsRacer(CollidableBody* body)
+{
+    return body != nullptr && body->m_eCollidableBodyType == kTypeRacer ? static_cast<Racer*>(static_cast<RacerBody*>(body))
+                                                                        : nullptr;
+}
+
+// The invulnerability bit an attack boost's collision sets for its response.
+constexpr uint32_t kAttackProtection = 0x1;
+
 uint32_t PhysObjectType(const EmCollisionObject* object)
 {
     return object != nullptr && object->m_pSetupObj != nullptr ? object->m_pSetupObj->m_uPhysObjectType : 0u;
@@ -201,8 +210,13 @@ void RaceManager::OnReceiveEventActivateTriggerScheduled(CollidableUniqueID trig
         RaceItemServices::Get().TriggerScheduled(*item);
 }
 
+// Online, the response runs with the racer as the sending console saw it:
+// its respot protection and jolt boost stand in for its own, an attack
+// boost protects it for the response, and a homing item that reached it
+// while it was protected gives it up instead of hitting.
 void RaceManager::OnReceiveEventCollidedInstant(CollidableUniqueID a, uint8_t indexA, CollidableUniqueID b,
-                                                uint8_t indexB, bool, bool, bool)
+                                                uint8_t indexB, bool invulnerableRespot, bool joltBoosting,
+                                                bool attackBoost)
 {
     CollidableBody* bodyA = FindCollidableBodyFromUniqueID(a);
     CollidableBody* bodyB = FindCollidableBodyFromUniqueID(b);
@@ -215,13 +229,30 @@ void RaceManager::OnReceiveEventCollidedInstant(CollidableUniqueID a, uint8_t in
     EmCollisionResult* result = m_pCollisionWorld->FindResult(objectA, objectB, nullptr);
     if (result == nullptr)
         return;
-    // Online, the sender's view of the racer (respot protection, jolt and
-    // attack boosts) is not put in place for the response: the racer answers
-    // with its own state on every console, and a homing item aimed at a
-    // protected racer is not called off here.
+    Racer* racer = AsRacer(bodyA) != nullptr ? AsRacer(bodyA) : AsRacer(bodyB);
+    const bool online = racer != nullptr && RaceNetServices::Get().IsMatchInitialised();
+    bool protectedForAttack = false;
+    if (online) {
+        if (invulnerableRespot)
+            for (CollidableBody* body : {bodyA, bodyB})
+                if (IsItem(body) && RaceItemServices::Get().CallOffHomingHit(*body, *racer))
+                    return;
+        racer->m_bPerformingNetCollision = true;
+        racer->m_bNetCollInvulnerableRespot = invulnerableRespot;
+        racer->m_bNetCollJoltBoosting = joltBoosting;
+        racer->m_bNetCollAttackBoost = attackBoost;
+        protectedForAttack = attackBoost && (racer->m_uInvulnerabilityFlags & kAttackProtection) == 0;
+        if (protectedForAttack)
+            racer->m_uInvulnerabilityFlags |= kAttackProtection;
+    }
     const KoVector3 zero(0.0f, 0.0f, 0.0f);
     bodyA->CollisionDetected(objectA, objectB, zero, zero, *result);
     bodyB->CollisionDetected(objectB, objectA, zero, zero, *result);
+    if (online) {
+        racer->m_bPerformingNetCollision = false;
+        if (protectedForAttack)
+            racer->m_uInvulnerabilityFlags &= ~kAttackProtection;
+    }
     const std::pair<CollidableBody*, EmCollisionObject*> sides[2] = {{bodyA, objectA}, {bodyB, objectB}};
     for (const auto& [body, object] : sides)
         if (IsItem(body))

@@ -31,6 +31,8 @@ public:
     virtual bool IsSignInInError() const { return false; }
     // A match that is initialised and running.
     virtual bool IsMatchUp() const { return false; }
+    // A match that is initialised (set up for play, running or not).
+    virtual bool IsMatchInitialised() const { return false; }
     // This console's peer is the match's host.
     virtual bool IsHost() const { return false; }
     // This console's peer asked to go back to the lobby.

@@ -20,6 +20,7 @@
 #include "scripthost/VMCollidableBody.h"
 #include "scripthost/core/KoScriptManager.h"
 #include "scripthost/core/ScriptHandleTypes.h"
+#include "race/RaceNetServices.h"
 #include "race/RaceTypes.h"
 #include "race/RacerInfo.h"
 #include "resources/ItemSetup.h"
@@ -113,6 +114,49 @@ TEST_F(ItemHarbour, ATouchSendsOneCollisionEventThroughTheEventManager)
 
 // Bodies without a unique id cannot be named to the other consoles: no
 // event is made.
+// Online, a homing item's hit on the racer it homes on, sent while that
+// racer was protected after a respot, is called off: the item gives the
+// racer up and chooses again after half a second. Unprotected, or outside a
+// match, the hit goes ahead.
+TEST_F(ItemHarbour, AnOnlineHomingHitOnAProtectedRacerIsCalledOff)
+{
+    struct Online : RaceNetServices {
+        bool IsMatchInitialised() const override { return true; }
+    } online;
+    ItemSetup& setup = *SetupManager::FindItemSetup(Hash("Rocket_Standard"));
+    const uint32_t movement = setup.m_uMovementTypeHash;
+    setup.m_uMovementTypeHash = Item::kMove_HomingRacer; // the rocket homes
+    Racer& target = *manager->GetRacer(1);
+    const auto collide = [&](Item& rocket, bool protectedRacer) {
+        rocket.SetTargetRacer(&target, false);
+        rocket.Set(Item::kHomingWaitForCollision, true);
+        rocket.Set(Item::kCollisionEventSent, true);
+        rocket.Set(Item::kCollisionEventPending, false);
+        rocket.SetNewTargetDelay(0.0f);
+        manager->OnReceiveEventCollidedInstant(rocket.m_collidableUniqueID, 0, target.m_collidableUniqueID, 0,
+                                               protectedRacer, false, false);
+    };
+
+    RaceNetServices::Set(&online);
+    Item* rocket = Fire();
+    ASSERT_NE(rocket, nullptr);
+    collide(*rocket, true);
+    EXPECT_EQ(rocket->m_pTargetRacer, nullptr);
+    EXPECT_FALSE(rocket->Get(Item::kHomingWaitForCollision));
+    EXPECT_FALSE(rocket->Get(Item::kCollisionEventSent));
+    EXPECT_FALSE(rocket->Get(Item::kCollisionEventPending)) << "no response ran";
+    EXPECT_EQ(rocket->m_fNewTargetDelay, 0.5f);
+    RaceNetServices::Set(nullptr);
+    collide(*rocket, true);
+    EXPECT_TRUE(rocket->Get(Item::kCollisionEventPending)) << "outside a match the hit goes ahead";
+    RaceNetServices::Set(&online);
+    collide(*rocket, false);
+    EXPECT_TRUE(rocket->Get(Item::kCollisionEventPending)) << "unprotected: the hit goes ahead";
+    EXPECT_FALSE(target.m_bPerformingNetCollision) << "the stand-in ends with the response";
+    RaceNetServices::Set(nullptr);
+    setup.m_uMovementTypeHash = movement;
+}
+
 TEST_F(ItemHarbour, ACollisionOfAnUnnamedItemSendsNothing)
 {
     Item* rocket = Fire();

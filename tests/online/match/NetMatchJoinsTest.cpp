@@ -60,9 +60,11 @@ TEST_F(ManagerMatch, TheRaceAsksTheRunningMatch)
     const RaceNetServices& race = RaceNetServices::Get();
     EXPECT_TRUE(race.HasMatch());
     EXPECT_FALSE(race.IsMatchUp());
+    EXPECT_FALSE(race.IsMatchInitialised());
     EXPECT_FALSE(race.IsHost());
     NetMatch& match = HostedMatch();
     EXPECT_TRUE(race.IsMatchUp());
+    EXPECT_TRUE(race.IsMatchInitialised());
     EXPECT_TRUE(race.IsHost());
     EXPECT_FALSE(race.IsMatchInError());
 
