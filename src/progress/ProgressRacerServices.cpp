@@ -132,6 +132,12 @@ void ProgressRacerServices::IncrementValtorMoves(Racer& racer)
         progress->IncrementValtorMoves(&racer);
 }
 
+void ProgressRacerServices::OpponentHit(Racer& racer, uint32_t weapon)
+{
+    if (SaveGameManager* progress = SaveGameManager::s_pInstance)
+        progress->OpponentHit(&racer, weapon);
+}
+
 uint32_t ProgressRacerServices::GetControllerConfig(uint32_t pad) const
 {
     return static_cast<uint32_t>(SaveData::GetControllerConfig(pad));

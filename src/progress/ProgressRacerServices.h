@@ -17,6 +17,7 @@ public:
     void AchievementNotification(Achievement notice, Racer& racer, Racer* other, uint32_t weapon) override;
     void HighSpeedStartAchieved(Racer& racer) override;
     void IncrementValtorMoves(Racer& racer) override;
+    void OpponentHit(Racer& racer, uint32_t weapon) override;
     uint32_t GetControllerConfig(uint32_t pad) const override;
     void ReprogramControllers(int32_t padMode) override;
     HealthSystem* CreateHealthSystem(Racer& racer) override;

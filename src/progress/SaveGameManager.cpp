@@ -1,6 +1,7 @@
 #include "progress/SaveGameManager.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "foundation/Assert.h"
@@ -234,6 +235,16 @@ void SaveGameManager::IncrementValtorMoves(const Racer* racer)
 {
     if (IsPrimaryLocalHuman(racer))
         Current().IncrementValtorMoves();
+}
+
+void SaveGameManager::OpponentHit(const Racer* racer, uint32_t weapon)
+{
+    if (!IsPrimaryLocalHuman(racer) || std::find(std::begin(m_aWeaponRing), std::end(m_aWeaponRing), weapon) !=
+                                           std::end(m_aWeaponRing))
+        return;
+    m_aWeaponRing[m_uWeaponCounter] = weapon;
+    m_uWeaponCounter = (m_uWeaponCounter + 1) % kWeaponRing;
+    Current().IncrementOpponentHits();
 }
 
 void SaveGameManager::IncrementNetworkKills() { Current().IncrementNetworkKills(); }

@@ -84,6 +84,10 @@ public:
     // A special move started by the racer counts for the profile only when
     // a person plays it here with the master controller.
     void IncrementValtorMoves(const Racer* racer);
+    // The racer hit an opponent with weapon `weapon`: counted once a weapon
+    // (the last ten weapons are remembered; 0 never counts), when it is that
+    // racer's.
+    void OpponentHit(const Racer* racer, uint32_t weapon);
     void IncrementNetworkKills();
     uint32_t GetNumNetworkKills() const;
     void IncrementItemKills();
@@ -133,4 +137,9 @@ public:
     // Logic steps spent racing: m_uTime only; kept in the profile across
     // saves.
     EventTimer m_TimePlayedTimer;
+
+private:
+    static constexpr uint32_t kWeaponRing = 10;
+    uint32_t m_aWeaponRing[kWeaponRing] = {};
+    uint32_t m_uWeaponCounter = 0;
 };

@@ -65,6 +65,8 @@ public:
     virtual void HighSpeedStartAchieved(Racer&) {}
     // Counts the racer's special move for its player's profile.
     virtual void IncrementValtorMoves(Racer&) {}
+    // The racer hit an opponent with weapon `weapon`: one hit a weapon.
+    virtual void OpponentHit(Racer&, uint32_t /*weapon*/) {}
     // Shows the mission instruction `hash` to the racer's view for `time`
     // (hundredths of a second).
     virtual void RequestMissionInstruction(uint32_t, uint32_t, uint32_t, uint32_t, bool) {}

@@ -281,9 +281,12 @@ constexpr RacerAction kActions[] = {
     {0x44B64FA8, "",
      [](Racer& r, const Args* a) -> uint32_t {
          r.SetNewStatusEffect(RacerBody::kStatusHitByExplosion, 0.6f, false, 0);
-         if (a->noArgs == 4 && ArgsAre(a, "rw"))
-             RacerProgressServices::Get().AchievementNotification(RacerProgressServices::Achievement::TakeOut,
-                                                                  *ArgRacer(a, 2), &r, W(a, 3));
+         if (a->noArgs == 4 && ArgsAre(a, "rw")) {
+             RacerProgressServices& progress = RacerProgressServices::Get();
+             progress.AchievementNotification(RacerProgressServices::Achievement::TakeOut, *ArgRacer(a, 2), &r,
+                                              W(a, 3));
+             progress.OpponentHit(*ArgRacer(a, 2), W(a, 3));
+         }
          return 1;
      }},
     {0x4FCC1D4B, "",

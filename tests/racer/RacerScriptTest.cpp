@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../scripthost/ObjectScriptCall.h"
@@ -234,7 +235,9 @@ TEST_F(RacerScript, ExplosionHitsAndTheirAttacker)
             if (a == Achievement::TakeOut)
                 log.emplace_back(&attacker, victim, weapon);
         }
+        void OpponentHit(Racer& attacker, uint32_t weapon) override { hits.emplace_back(&attacker, weapon); }
         std::vector<std::tuple<Racer*, Racer*, uint32_t>> log;
+        std::vector<std::pair<Racer*, uint32_t>> hits;
     } progress;
     RacerProgressServices::Set(&progress);
     EXPECT_EQ(Perform(0x44B64FA8), 1u);
@@ -246,6 +249,8 @@ TEST_F(RacerScript, ExplosionHitsAndTheirAttacker)
     EXPECT_EQ(std::get<0>(progress.log[0]), &item);
     EXPECT_EQ(std::get<1>(progress.log[0]), &racer);
     EXPECT_EQ(std::get<2>(progress.log[0]), 7u) << "the weapon";
+    ASSERT_EQ(progress.hits.size(), 1u) << "the attacker's hit counted for the profile";
+    EXPECT_EQ(progress.hits[0], std::make_pair(static_cast<Racer*>(&item), 7u));
     RacerProgressServices::Set(nullptr);
 }
 

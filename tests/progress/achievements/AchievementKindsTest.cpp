@@ -429,9 +429,10 @@ TEST_F(AchievementKinds, OnlyAGhostFileCountsAsAStaffGhost)
     EXPECT_EQ(End(), kNone);
 }
 
-// A special move counts for the profile only when the person on the master
-// controller starts it; the racers read their pad's saved scheme.
-TEST_F(AchievementKinds, TheProfileCountsTheMasterPlayersMovesAndGivesItsSchemes)
+// A special move and a hit count for the profile only when the person on
+// the master controller makes them; the racers read their pad's saved
+// scheme.
+TEST_F(AchievementKinds, TheProfileCountsTheMasterPlayersMovesAndHitsAndGivesItsSchemes)
 {
     ASSERT_NO_FATAL_FAILURE(Race({{"Limbo"}}));
     SaveGameManager& progress = *SaveGameManager::s_pInstance;
@@ -444,6 +445,18 @@ TEST_F(AchievementKinds, TheProfileCountsTheMasterPlayersMovesAndGivesItsSchemes
     progress.IncrementValtorMoves(&Mine());
     RaceManager::ms_pfnMasterController = nullptr;
     EXPECT_EQ(Profile().GetLicenceItemsUsed(), before + 1) << "another pad is the master";
+
+    // Hits count once a weapon (the last ten remembered, 0 never), the
+    // player's only.
+    const uint32_t hits = Profile().GetLicenceOpponentHits();
+    for (const uint32_t weapon : {5u, 5u, 0u, 6u})
+        progress.OpponentHit(&Mine(), weapon);
+    progress.OpponentHit(&Other(), 7u);
+    EXPECT_EQ(Profile().GetLicenceOpponentHits(), hits + 2);
+    for (uint32_t weapon = 10; weapon < 20; ++weapon)
+        progress.OpponentHit(&Mine(), weapon);
+    progress.OpponentHit(&Mine(), 5u); // gone from the ring
+    EXPECT_EQ(Profile().GetLicenceOpponentHits(), hits + 13);
 
     ProgressRacerServices services;
     // Only the player's boost start pays the winner's bonus.
