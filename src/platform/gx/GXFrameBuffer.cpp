@@ -69,30 +69,40 @@ void Clear(const Rect& area, uint32_t colour, uint32_t z)
     const Fill fill = {colour, z};
     const uint32_t right = area.left + area.width;
     const uint32_t bottom = area.top + area.height;
+    // The blocks the area covers from side to side: [inner, innerEnd).
+    const uint32_t inner = (area.left + kBlock - 1) / kBlock;
+    const uint32_t innerEnd = std::max(right / kBlock, inner);
+    const auto part = [&](Block& block, uint32_t left, uint32_t top, uint32_t y0, uint32_t y1) {
+        const uint32_t x0 = std::max(left, area.left);
+        const uint32_t x1 = std::min(left + kBlock, right);
+        Write(block, left, top);
+        for (uint32_t y = y0; y < y1; ++y) {
+            std::fill(s_colour + y * kWidth + x0, s_colour + y * kWidth + x1, colour);
+            std::fill(s_depth + y * kWidth + x0, s_depth + y * kWidth + x1, z);
+        }
+    };
     for (uint32_t top = area.top / kBlock * kBlock; top < bottom; top += kBlock) {
         BlockLine& line = s_lines[top / kBlock];
         const uint32_t y0 = std::max(top, area.top);
         const uint32_t y1 = std::min(top + kBlock, bottom);
-        if (y1 - y0 == kBlock && area.left == 0 && right == kWidth) {
+        const bool wholeHeight = y1 - y0 == kBlock;
+        if (wholeHeight && area.left == 0 && right == kWidth) {
             line = {true, fill};
             continue;
         }
         Block* blocks = LineOfBlocks(top);
         Split(line, blocks);
-        for (uint32_t left = area.left / kBlock * kBlock; left < right; left += kBlock) {
-            Block& block = blocks[left / kBlock];
-            const uint32_t x0 = std::max(left, area.left);
-            const uint32_t x1 = std::min(left + kBlock, right);
-            if (x1 - x0 == kBlock && y1 - y0 == kBlock) {
-                block = {false, fill};
-                continue;
-            }
-            Write(block, left, top);
-            for (uint32_t y = y0; y < y1; ++y) {
-                std::fill(s_colour + y * kWidth + x0, s_colour + y * kWidth + x1, colour);
-                std::fill(s_depth + y * kWidth + x0, s_depth + y * kWidth + x1, z);
-            }
+        if (!wholeHeight) {
+            for (uint32_t left = area.left / kBlock * kBlock; left < right; left += kBlock)
+                part(blocks[left / kBlock], left, top, y0, y1);
+            continue;
         }
+        // Cut blocks at either side, and a run of whole ones between them.
+        if (area.left % kBlock != 0)
+            part(blocks[area.left / kBlock], area.left / kBlock * kBlock, top, y0, y1);
+        std::fill(blocks + inner, blocks + innerEnd, Block{false, fill});
+        if (right % kBlock != 0 && right / kBlock >= inner)
+            part(blocks[right / kBlock], right / kBlock * kBlock, top, y0, y1);
     }
 }
 
@@ -132,14 +142,16 @@ void ReadRow(uint32_t x, uint32_t y, uint32_t count, Pixel* out)
 
 bool Uniform(const Rect& area, Pixel* pixel)
 {
-    const uint32_t right = area.left + area.width;
     const uint32_t bottom = area.top + area.height;
-    const Fill* first = nullptr;
-    const auto same = [&first](const Fill& fill) {
-        if (first == nullptr)
-            first = &fill;
-        return fill.colour == first->colour && fill.z == first->z;
-    };
+    const uint32_t firstBlock = area.left / kBlock;
+    const uint32_t endBlock = (area.left + area.width + kBlock - 1) / kBlock;
+    // The first line's record, which every other must equal.
+    const BlockLine& firstLine = s_lines[area.top / kBlock];
+    const Block& firstRecord = LineOfBlocks(area.top)[firstBlock];
+    if (!firstLine.whole && firstRecord.written)
+        return false;
+    const Fill first = firstLine.whole ? firstLine.fill : firstRecord.fill;
+    const auto same = [&first](const Fill& fill) { return fill.colour == first.colour && fill.z == first.z; };
     for (uint32_t top = area.top / kBlock * kBlock; top < bottom; top += kBlock) {
         const BlockLine& line = s_lines[top / kBlock];
         if (line.whole) {
@@ -148,13 +160,11 @@ bool Uniform(const Rect& area, Pixel* pixel)
             continue;
         }
         const Block* blocks = LineOfBlocks(top);
-        for (uint32_t left = area.left / kBlock * kBlock; left < right; left += kBlock) {
-            const Block& block = blocks[left / kBlock];
-            if (block.written || !same(block.fill))
+        for (uint32_t b = firstBlock; b < endBlock; ++b)
+            if (blocks[b].written || !same(blocks[b].fill))
                 return false;
-        }
     }
-    *pixel = {first->colour, first->z};
+    *pixel = {first.colour, first.z};
     return true;
 }
 

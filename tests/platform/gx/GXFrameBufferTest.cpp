@@ -81,6 +81,36 @@ TEST(GXFrameBuffer, ReadsSeeTheLastClearOfEachPixel)
                                                                             << ", " << y;
             ASSERT_TRUE(Same(host_gx::efb::Read(kWidth - 1 - y % 7, y), plain.pixels[y * kWidth + kWidth - 1 - y % 7]));
         }
+        // Areas across the frame are one pixel only where the plain array
+        // says so, and areas within the whole blocks the last clear covered
+        // always are.
+        const uint32_t innerLeft = (r.left + 7) / 8 * 8, innerRight = (r.left + r.width) / 8 * 8;
+        const uint32_t innerTop = (r.top + 7) / 8 * 8, innerBottom = (r.top + r.height) / 8 * 8;
+        for (uint32_t k = 0; k < 40; ++k) {
+            const bool inner = k % 2 == 0 && innerLeft < innerRight && innerTop < innerBottom;
+            host_gx::Rect a{};
+            if (inner) {
+                a = {innerLeft + next(innerRight - innerLeft), innerTop + next(innerBottom - innerTop), 0, 0};
+                a.width = 1 + next(innerRight - a.left);
+                a.height = 1 + next(innerBottom - a.top);
+            } else {
+                a = {next(kWidth), next(kHeight), 0, 0};
+                a.width = 1 + next(std::min(k % 4 == 1 ? kWidth : 64u, kWidth - a.left));
+                a.height = 1 + next(std::min(64u, kHeight - a.top));
+            }
+            bool uniform = true;
+            for (uint32_t y = a.top; y < a.top + a.height; ++y)
+                for (uint32_t x = a.left; x < a.left + a.width; ++x)
+                    uniform = uniform && Same(plain.pixels[y * kWidth + x], plain.pixels[a.top * kWidth + a.left]);
+            host_gx::Pixel pixel{};
+            const bool found = host_gx::efb::Uniform(a, &pixel);
+            if (inner) {
+                EXPECT_TRUE(found && Same(pixel, {colour, z})) << i << " " << k;
+            }
+            if (found) {
+                EXPECT_TRUE(uniform && Same(pixel, plain.pixels[a.top * kWidth + a.left])) << i << " " << k;
+            }
+        }
     }
     host_gx::efb::Clear(whole, 0, 0); // as at power-on
 }
