@@ -199,8 +199,25 @@ bool ReadSeparateNbt(const State& s, const AttrFormat& f, const uint8_t* data, u
 
 uint32_t VertexBytes(const State& s, GXVtxFmt format)
 {
+    // Primitives come in runs of one layout: the last layout's size is kept,
+    // and comparing the layout costs less than walking its attributes.
+    struct Layout {
+        uint8_t desc[GX_VA_MAX_ATTR];
+        AttrFormat formats[GX_VA_MAX_ATTR];
+    };
+    static_assert(sizeof(Layout) == sizeof s.vtxDesc + sizeof s.vtxFormats[0]); // no padding to compare
+    thread_local Layout last{};
+    thread_local uint32_t lastBytes = 0;
+    thread_local bool known = false;
+    if (known && std::memcmp(last.desc, s.vtxDesc, sizeof last.desc) == 0 &&
+        std::memcmp(last.formats, s.vtxFormats[format], sizeof last.formats) == 0)
+        return lastBytes;
     uint32_t bytes = 0;
     ForEachAttribute(s, [&](uint32_t a) { bytes += AttributeBytes(s, a, format); });
+    std::memcpy(last.desc, s.vtxDesc, sizeof last.desc);
+    std::memcpy(last.formats, s.vtxFormats[format], sizeof last.formats);
+    lastBytes = bytes;
+    known = true;
     return bytes;
 }
 
