@@ -19,6 +19,7 @@ struct Immediate {
     uint16_t count;
     uint32_t expected; // bytes of vertex data announced
     uint32_t sent;
+    bool keep; // its bytes go to a list or to what reads them
 };
 
 struct Sink {
@@ -94,27 +95,32 @@ void Drawn(const State& s, GXPrimitive type, GXVtxFmt format, uint16_t count, co
 // Immediate vertex data is kept while something reads it.
 bool Staging() { return s_sink != nullptr || host_gx::GetRenderer() != nullptr; }
 
-// Sends `count` bytes of immediate vertex data (already big-endian).
-void Emit(const uint8_t* bytes, uint32_t count)
+// Counts `count` bytes of immediate vertex data as sent; true when their
+// bytes are to be kept (a list records them, or something reads them).
+bool Take(uint32_t count)
 {
     Immediate& im = s_immediate;
     OS_ASSERT(im.open && count <= im.expected - im.sent);
     if (!im.open || count > im.expected - im.sent)
-        return;
+        return false;
     im.sent += count;
-    if (host_gx::IsRecording())
-        host_gx::AppendToList(bytes, count);
-    else if (Staging())
-        s_staged.insert(s_staged.end(), bytes, bytes + count);
+    return im.keep;
 }
 
+// Sends the components of immediate vertex data, big-endian; they are
+// encoded only when kept.
 template <typename... V>
 void EmitBE(uint32_t componentBytes, V... values)
 {
+    if (!Take(sizeof...(V) * componentBytes))
+        return;
     uint8_t bytes[sizeof...(V) * 4];
     uint32_t at = 0;
     ((PutBE(bytes + at, static_cast<uint32_t>(values), componentBytes), at += componentBytes), ...);
-    Emit(bytes, at);
+    if (host_gx::IsRecording())
+        host_gx::AppendToList(bytes, at);
+    else
+        s_staged.insert(s_staged.end(), bytes, bytes + at);
 }
 
 template <typename... F>
@@ -265,7 +271,7 @@ void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertices)
     OS_ASSERT(type != GX_QUADS || vertices % 4 == 0);
     if (im.open || !IsPrimitive(type) || format >= GX_MAX_VTXFMT || vertexBytes == 0)
         return;
-    im = {true, type, format, vertices, vertices * vertexBytes, 0};
+    im = {true, type, format, vertices, vertices * vertexBytes, 0, host_gx::IsRecording() || Staging()};
     if (host_gx::IsRecording()) {
         const uint8_t header[3] = {static_cast<uint8_t>(uint32_t{type} | format), static_cast<uint8_t>(vertices >> 8),
                                    static_cast<uint8_t>(vertices)};
