@@ -290,7 +290,7 @@ void rnkInit()
     for (int32_t i = 0; i < kRnkTodoPairs; ++i)
         ctx->TodoList[i] = {static_cast<uint8_t>(i / kRnkOrders), static_cast<uint8_t>(i % kRnkOrders)};
     rnkContext = ctx;
-    ctx->UpdateId = staAdd(rnkTick, ctx);
+    ctx->UpdateId = staAdd(rnkTick, ctx, true); // its requests wait for the console to be online
 }
 
 void rnkExit()

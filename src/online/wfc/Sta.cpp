@@ -9,10 +9,12 @@ namespace {
 struct staEntry {
     staUpdateFunc Update;
     void* Pointer;
+    bool OnlineOnly;
 };
 
 staEntry s_entries[kStaSlots];
 int32_t s_count = 0;
+int32_t s_offlineCount = 0; // of those that act offline too
 
 // A function as the log shows it: its distance from this module's own code,
 // so that a run's log does not depend on where the program was loaded.
@@ -38,19 +40,21 @@ void staInit()
     for (staEntry& e : s_entries)
         e = staEntry{};
     s_count = 0;
+    s_offlineCount = 0;
 }
 
 void staExit() {}
 
-int32_t staAdd(staUpdateFunc update, void* pointer)
+int32_t staAdd(staUpdateFunc update, void* pointer, bool onlineOnly)
 {
     if (!update)
         return -1;
     for (int32_t i = 1; i < kStaSlots; ++i) {
         if (s_entries[i].Update)
             continue;
-        s_entries[i] = staEntry{update, pointer};
+        s_entries[i] = staEntry{update, pointer, onlineOnly};
         ++s_count;
+        s_offlineCount += onlineOnly ? 0 : 1;
         net_printf("*** State added: Index:%d, Update:%08x\n", i, FunctionWord(update));
         LogSlots();
         return i;
@@ -64,13 +68,14 @@ void staRemove(int32_t index)
     if (index < 1 || index >= kStaSlots || !s_entries[index].Update)
         return;
     const staUpdateFunc update = s_entries[index].Update;
+    s_offlineCount -= s_entries[index].OnlineOnly ? 0 : 1;
     s_entries[index] = staEntry{};
     --s_count;
     net_printf("*** State removed: Index:%d, Update:%08x\n", index, FunctionWord(update));
     LogSlots();
 }
 
-bool staAny() { return s_count != 0; }
+bool staAny(bool online) { return (online ? s_count : s_offlineCount) != 0; }
 
 void staUpdate()
 {

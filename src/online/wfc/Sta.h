@@ -11,10 +11,11 @@ inline constexpr int32_t kStaSlots = 16;
 
 void staInit();
 void staExit();
-// The slot index 1..15, or -1 (logged) when every slot is taken.
-int32_t staAdd(staUpdateFunc update, void* pointer);
+// The slot index 1..15, or -1 (logged) when every slot is taken. A function
+// `onlineOnly` does nothing while the console is offline.
+int32_t staAdd(staUpdateFunc update, void* pointer, bool onlineOnly = false);
 void staRemove(int32_t index);
 // Worker only.
 void staUpdate();
-// Whether any function is registered.
-bool staAny();
+// Whether any function is registered that acts at this connectivity.
+bool staAny(bool online);

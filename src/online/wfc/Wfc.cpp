@@ -87,13 +87,13 @@ void WaitForWorkerIfVirtual(wfcCtx& ctx)
         ctx.Answered.wait(answered);
 }
 
-// Whether an update would do nothing: offline, with no function to step
-// and no cancel to clear. Asked only in a virtual-clock run, where the
+// Whether an update would do nothing: offline, with no function that acts
+// offline to step and no cancel to clear. Asked only in a virtual-clock run, where the
 // worker has answered every record and waits for the next, so what it last
 // wrote is seen here.
 bool UpdateIsIdle()
 {
-    return host_clock::GetMode() == host_clock::Mode::Virtual && !comIsOnline() && !staAny() && !comIsCancel();
+    return host_clock::GetMode() == host_clock::Mode::Virtual && !comIsOnline() && !staAny(false) && !comIsCancel();
 }
 
 } // namespace

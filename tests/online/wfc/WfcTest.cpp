@@ -189,6 +189,27 @@ TEST_F(Wfc, AServerClosedOnTheWorkerReachesTheMainThreadOnTheNextPump)
     wfcSetServerClosedHandler(nullptr);
 }
 
+// Offline, the worker is woken for an update only when a function that acts
+// offline is registered; then it steps every function.
+TEST_F(Wfc, AnOfflineUpdateWakesTheWorkerOnlyForAFunctionThatActsOffline)
+{
+    static std::atomic<int> onlineRuns{0};
+    static std::atomic<int> offlineRuns{0};
+    onlineRuns = offlineRuns = 0;
+    const int32_t online = staAdd([](void*) -> int32_t { return ++onlineRuns, 0; }, nullptr, true);
+    for (int i = 0; i < 3; ++i)
+        wfcUpdate();
+    EXPECT_EQ(onlineRuns.load(), 0);
+    const int32_t offline = staAdd([](void*) -> int32_t { return ++offlineRuns, 0; }, nullptr);
+    for (int i = 0; i < 3; ++i)
+        wfcUpdate(); // each waits for the one before, and posts one
+    wfcExit();       // the worker runs what was posted, then stops
+    EXPECT_EQ(offlineRuns.load(), 3);
+    EXPECT_EQ(onlineRuns.load(), 3);
+    staRemove(offline);
+    staRemove(online);
+}
+
 TEST(WfcSlots, FifteenUpdateFunctionsFitAndRunInSlotOrder)
 {
     staInit();
