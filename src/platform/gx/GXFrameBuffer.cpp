@@ -15,47 +15,46 @@ static_assert(kWidth % kBlock == 0 && kHeight % kBlock == 0);
 // depth. Only a block that something has written in part holds its pixels
 // in the arrays. A clear across whole lines of blocks is recorded once per
 // line, so clearing a frame costs its lines of blocks, not its pixels.
-struct Fill {
-    uint32_t colour;
-    uint32_t z;
-};
+// A record is one word, the depth (24 bits) above the colour, or kBlockWritten:
+// an area check compares a run of blocks with one operation each.
+using BlockRecord = uint64_t;
+constexpr BlockRecord kBlockWritten = BlockRecord{1} << 63; // its pixels are in s_colour and s_depth
 
-struct Block {
-    bool written; // its pixels are in s_colour and s_depth
-    Fill fill;    // every pixel's, while not written
-};
+BlockRecord BlockRecordOf(uint32_t colour, uint32_t z) { return BlockRecord{z} << 32 | colour; }
+host_gx::Pixel PixelOfRecord(BlockRecord record) { return {static_cast<uint32_t>(record), static_cast<uint32_t>(record >> 32)}; }
 
 struct BlockLine {
     bool whole; // every block of the line is `fill` (their own records are stale)
-    Fill fill;
+    BlockRecord fill;
 };
 
 constinit BlockLine s_lines[kBlocksY] = {};
-constinit Block s_blocks[kBlocksX * kBlocksY] = {};
+constinit BlockRecord s_blocks[kBlocksX * kBlocksY] = {};
 constinit uint32_t s_colour[kWidth * kHeight] = {};
 constinit uint32_t s_depth[kWidth * kHeight] = {};
 
-Block* LineOfBlocks(uint32_t y) { return s_blocks + y / kBlock * kBlocksX; }
+BlockRecord* LineOfBlocks(uint32_t y) { return s_blocks + y / kBlock * kBlocksX; }
 
 // The line's own record handed down to its blocks.
-void Split(BlockLine& line, Block* blocks)
+void Split(BlockLine& line, BlockRecord* blocks)
 {
     if (!line.whole)
         return;
-    std::fill_n(blocks, kBlocksX, Block{false, line.fill});
+    std::fill_n(blocks, kBlocksX, line.fill);
     line.whole = false;
 }
 
 // Fills `block`'s pixels in the arrays from its record.
-void Write(Block& block, uint32_t left, uint32_t top)
+void Write(BlockRecord& block, uint32_t left, uint32_t top)
 {
-    if (block.written)
+    if (block == kBlockWritten)
         return;
+    const host_gx::Pixel fill = PixelOfRecord(block);
     for (uint32_t y = top; y < top + kBlock; ++y) {
-        std::fill_n(s_colour + y * kWidth + left, kBlock, block.fill.colour);
-        std::fill_n(s_depth + y * kWidth + left, kBlock, block.fill.z);
+        std::fill_n(s_colour + y * kWidth + left, kBlock, fill.rgba);
+        std::fill_n(s_depth + y * kWidth + left, kBlock, fill.z);
     }
-    block.written = true;
+    block = kBlockWritten;
 }
 
 } // namespace
@@ -66,13 +65,13 @@ void Clear(const Rect& area, uint32_t colour, uint32_t z)
 {
     if (area.width == 0 || area.height == 0)
         return;
-    const Fill fill = {colour, z};
+    const BlockRecord fill = BlockRecordOf(colour, z);
     const uint32_t right = area.left + area.width;
     const uint32_t bottom = area.top + area.height;
     // The blocks the area covers from side to side: [inner, innerEnd).
     const uint32_t inner = (area.left + kBlock - 1) / kBlock;
     const uint32_t innerEnd = std::max(right / kBlock, inner);
-    const auto part = [&](Block& block, uint32_t left, uint32_t top, uint32_t y0, uint32_t y1) {
+    const auto part = [&](BlockRecord& block, uint32_t left, uint32_t top, uint32_t y0, uint32_t y1) {
         const uint32_t x0 = std::max(left, area.left);
         const uint32_t x1 = std::min(left + kBlock, right);
         Write(block, left, top);
@@ -90,7 +89,7 @@ void Clear(const Rect& area, uint32_t colour, uint32_t z)
             line = {true, fill};
             continue;
         }
-        Block* blocks = LineOfBlocks(top);
+        BlockRecord* blocks = LineOfBlocks(top);
         Split(line, blocks);
         if (!wholeHeight) {
             for (uint32_t left = area.left / kBlock * kBlock; left < right; left += kBlock)
@@ -100,7 +99,7 @@ void Clear(const Rect& area, uint32_t colour, uint32_t z)
         // Cut blocks at either side, and a run of whole ones between them.
         if (area.left % kBlock != 0)
             part(blocks[area.left / kBlock], area.left / kBlock * kBlock, top, y0, y1);
-        std::fill(blocks + inner, blocks + innerEnd, Block{false, fill});
+        std::fill(blocks + inner, blocks + innerEnd, fill);
         if (right % kBlock != 0 && right / kBlock >= inner)
             part(blocks[right / kBlock], right / kBlock * kBlock, top, y0, y1);
     }
@@ -110,10 +109,10 @@ Pixel Read(uint32_t x, uint32_t y)
 {
     const BlockLine& line = s_lines[y / kBlock];
     if (line.whole)
-        return {line.fill.colour, line.fill.z};
-    const Block& block = LineOfBlocks(y)[x / kBlock];
-    if (!block.written)
-        return {block.fill.colour, block.fill.z};
+        return PixelOfRecord(line.fill);
+    const BlockRecord block = LineOfBlocks(y)[x / kBlock];
+    if (block != kBlockWritten)
+        return PixelOfRecord(block);
     return {s_colour[y * kWidth + x], s_depth[y * kWidth + x]};
 }
 
@@ -121,15 +120,15 @@ void ReadRow(uint32_t x, uint32_t y, uint32_t count, Pixel* out)
 {
     const BlockLine& line = s_lines[y / kBlock];
     if (line.whole) {
-        std::fill_n(out, count, Pixel{line.fill.colour, line.fill.z});
+        std::fill_n(out, count, PixelOfRecord(line.fill));
         return;
     }
-    const Block* blocks = LineOfBlocks(y);
+    const BlockRecord* blocks = LineOfBlocks(y);
     while (count > 0) {
         const uint32_t n = std::min(count, kBlock - x % kBlock);
-        const Block& block = blocks[x / kBlock];
-        if (!block.written) {
-            std::fill_n(out, n, Pixel{block.fill.colour, block.fill.z});
+        const BlockRecord block = blocks[x / kBlock];
+        if (block != kBlockWritten) {
+            std::fill_n(out, n, PixelOfRecord(block));
         } else {
             for (uint32_t i = 0; i < n; ++i)
                 out[i] = {s_colour[y * kWidth + x + i], s_depth[y * kWidth + x + i]};
@@ -147,24 +146,25 @@ bool Uniform(const Rect& area, Pixel* pixel)
     const uint32_t endBlock = (area.left + area.width + kBlock - 1) / kBlock;
     // The first line's record, which every other must equal.
     const BlockLine& firstLine = s_lines[area.top / kBlock];
-    const Block& firstRecord = LineOfBlocks(area.top)[firstBlock];
-    if (!firstLine.whole && firstRecord.written)
+    const BlockRecord first = firstLine.whole ? firstLine.fill : LineOfBlocks(area.top)[firstBlock];
+    if (first == kBlockWritten)
         return false;
-    const Fill first = firstLine.whole ? firstLine.fill : firstRecord.fill;
-    const auto same = [&first](const Fill& fill) { return fill.colour == first.colour && fill.z == first.z; };
     for (uint32_t top = area.top / kBlock * kBlock; top < bottom; top += kBlock) {
         const BlockLine& line = s_lines[top / kBlock];
         if (line.whole) {
-            if (!same(line.fill))
+            if (line.fill != first)
                 return false;
             continue;
         }
-        const Block* blocks = LineOfBlocks(top);
+        // Every block's difference at once: a written one differs too.
+        const BlockRecord* blocks = LineOfBlocks(top);
+        BlockRecord differ = 0;
         for (uint32_t b = firstBlock; b < endBlock; ++b)
-            if (blocks[b].written || !same(blocks[b].fill))
-                return false;
+            differ |= blocks[b] ^ first;
+        if (differ != 0)
+            return false;
     }
-    *pixel = {first.colour, first.z};
+    *pixel = PixelOfRecord(first);
     return true;
 }
 
@@ -173,7 +173,7 @@ void Open(const Rect& area, uint32_t** colour, uint32_t** depth)
     const uint32_t right = area.left + area.width;
     const uint32_t bottom = area.top + area.height;
     for (uint32_t top = area.top / kBlock * kBlock; top < bottom; top += kBlock) {
-        Block* blocks = LineOfBlocks(top);
+        BlockRecord* blocks = LineOfBlocks(top);
         Split(s_lines[top / kBlock], blocks);
         for (uint32_t left = area.left / kBlock * kBlock; left < right; left += kBlock)
             Write(blocks[left / kBlock], left, top);
