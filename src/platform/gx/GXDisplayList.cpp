@@ -147,6 +147,13 @@ void GXCallDisplayList(const void* list, uint32_t bytes)
     ++host_gx::MutableStats().displayListCalls;
     const auto* p = static_cast<const uint8_t*>(list);
     for (uint32_t at = 0; at < bytes;) {
+        // Padding (a list ends in up to 31 no-ops) is passed a word at a time.
+        static_assert(kNop == 0);
+        uint64_t word = 0;
+        while (bytes - at >= sizeof word && (std::memcpy(&word, p + at, sizeof word), word == 0))
+            at += sizeof word;
+        if (at == bytes)
+            break;
         const char* why = nullptr;
         const uint32_t used = PlayCommand(p + at, bytes - at, why);
         if (used == 0) {
