@@ -251,8 +251,11 @@ const int16_t* FrameFromDecoded(const GameMemory& memory, const AXPB& pb, Playba
 // would one by one: an ADPCM frame's header is read on its own, the
 // samples of a frame that lie before the end address are taken in a run
 // (from the decoded frames where they can be), the rest one at a time.
-void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t count, int32_t* out)
+// Unless `keep`, only the last sample of each parity is written, to out[0]
+// and out[1]: a voice whose samples nobody mixes needs only the last two.
+void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t count, int32_t* out, bool keep)
 {
+    const auto slot = [keep](uint32_t k) { return keep ? k : k & 1; };
     AXPB& pb = voice.pb;
     const bool adpcm = pb.addr.format == kDSPFormatADPCM;
     for (uint32_t k = 0; k < count;) {
@@ -266,19 +269,25 @@ void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t
             continue;
         }
         if (!adpcm || play.ended || inFrame < 2 || address >= end) {
-            out[k++] = NextSample(memory, voice, play);
+            out[slot(k++)] = NextSample(memory, voice, play);
             continue;
         }
         const uint32_t run = std::min({count - k, kDSPNibblesPerFrame - inFrame, end - address});
         const uint64_t last = (uint64_t{address} + run - 1) / 2;
         if (address / 2 < kGuardBytes || last >= memory.size) {
-            out[k++] = NextSample(memory, voice, play);
+            out[slot(k++)] = NextSample(memory, voice, play);
             continue;
         }
         const uint8_t predScale = static_cast<uint8_t>(pb.adpcm.pred_scale);
         if (const int16_t* samples = FrameFromDecoded(memory, pb, play, address)) {
             const uint32_t at = inFrame - 2;
-            std::copy_n(samples + at, run, out + k);
+            if (keep) {
+                std::copy_n(samples + at, run, out + k);
+            } else {
+                out[slot(k + run - 1)] = samples[at + run - 1];
+                if (run >= 2)
+                    out[slot(k + run - 2)] = samples[at + run - 2];
+            }
             k += run;
             pb.adpcm.yn2 = at + run >= 2 ? samples[at + run - 2] : pb.adpcm.yn1;
             pb.adpcm.yn1 = samples[at + run - 1];
@@ -287,7 +296,7 @@ void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t
             int16_t yn2 = pb.adpcm.yn2;
             for (uint32_t a = address; a < address + run; ++a) {
                 const uint8_t byte = memory.base[a / 2];
-                out[k++] =
+                out[slot(k++)] =
                     DSPDecodeSample(a % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, &pb.adpcm.a[0][0], yn1, yn2);
             }
             pb.adpcm.yn1 = yn1;
@@ -514,8 +523,9 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
     int32_t inputs[kMaxInputs + 2 + kInputsPastEnd];
     inputs[0] = play.s0;
     inputs[1] = play.s1;
-    TakeInputs(memory, voice, play, taken, inputs + 2);
-    if (sends > 0) {
+    const bool keep = sends > 0;
+    TakeInputs(memory, voice, play, taken, inputs + 2, keep);
+    if (keep) {
         int32_t samples[AX_SAMPLES_PER_FRAME];
         std::fill_n(inputs + taken + 2, kInputsPastEnd, 0); // read, not used, by the windowed loops
         if (s_wide && ratio <= kFixedOne)
@@ -527,8 +537,10 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
         for (uint32_t s = 0; s < sends; ++s)
             AddSend(targets[s], samples, gains[s]);
     }
-    play.s0 = static_cast<int16_t>(inputs[taken]);
-    play.s1 = static_cast<int16_t>(inputs[taken + 1]);
+    // The last two inputs: taken ones where they were kept by parity.
+    const auto input = [&](uint32_t i) { return keep || i < 2 ? inputs[i] : inputs[2 + ((i - 2) & 1)]; };
+    play.s0 = static_cast<int16_t>(input(taken));
+    play.s1 = static_cast<int16_t>(input(taken + 1));
     play.frac = end & 0xFFFF;
     const int32_t volume = pb.ve.currentVolume + static_cast<int32_t>(AX_SAMPLES_PER_FRAME) * pb.ve.currentDelta;
     pb.ve.currentVolume = static_cast<uint16_t>(volume < 0 ? 0 : (volume > 0xFFFF ? 0xFFFF : volume));

@@ -155,6 +155,35 @@ TEST_F(AXTest, AnUnheardVoiceEndsOnTheSameFrameWithTheSameStateAsAHeardOne)
     EXPECT_TRUE(s_output.empty()); // nothing was handed to anyone
 }
 
+// A voice heard after it was moved along unheard sounds as it would have
+// had it been heard all along: its samples, and the pair it interpolates
+// between, carry over, at an even and an uneven pitch.
+TEST_F(AXTest, AVoiceHeardAfterAnUnheardStretchSoundsAsIfHeardThroughout)
+{
+    const std::vector<uint8_t> data = Samples(3200, {1, 7, -3, 5, 2, -6, 4});
+    for (const float ratio : {1.0f, 1.37f}) {
+        const auto play = [&](bool heardFirst) {
+            AXInit();
+            s_output.clear();
+            m_start = OSGetTime();
+            host_ai::SetObserver(heardFirst ? Capture : nullptr);
+            AXVPB* voice = Play(data, 3200, ratio);
+            for (uint32_t frame = 1; frame <= 7; ++frame)
+                RunUntil(frame * kFrame);
+            s_output.clear();
+            host_ai::SetObserver(Capture);
+            for (uint32_t frame = 8; frame <= 12; ++frame)
+                RunUntil(frame * kFrame);
+            AXFreeVoice(voice);
+            return s_output;
+        };
+        const std::vector<int16_t> throughout = play(true);
+        const std::vector<int16_t> later = play(false);
+        ASSERT_EQ(throughout.size(), 5u * 2 * AX_SAMPLES_PER_FRAME) << ratio;
+        EXPECT_EQ(later, throughout) << ratio;
+    }
+}
+
 // A looping voice with prediction, whose first pass starts from a history
 // of its own, and whose data is written over while it plays: every sample
 // is what decoding the bytes there at the time, one by one, gives, though
