@@ -330,13 +330,17 @@ void GXCopyTex(void* dest, GXBool clear)
     Fetch(source);
     // Whole tiles: a destination is at most 1024 texels wide.
     Pixel texels[1024 + 8];
-    // The last band that was one clear's pixel, and that pixel.
+    // The last band that was one clear's pixel, and that pixel. A copy of
+    // a frame that was not rasterised is one clear's pixel throughout:
+    // asked once, its bands need not be asked one by one.
     const uint8_t* uniformBand = nullptr;
     Pixel uniformFill{};
+    Pixel wholeFill{};
+    const bool whole = host_gx::efb::Uniform(SourceOfLines(source, box, 0, tilesY * f->tileHeight), &wholeFill);
     for (uint32_t ty = 0; ty < tilesY; ++ty) {
         uint8_t* band = out + ty * stride * f->tileBytes;
-        Pixel fill{};
-        if (host_gx::efb::Uniform(SourceOfLines(source, box, ty * f->tileHeight, f->tileHeight), &fill)) {
+        Pixel fill = wholeFill;
+        if (whole || host_gx::efb::Uniform(SourceOfLines(source, box, ty * f->tileHeight, f->tileHeight), &fill)) {
             // Every texel of the band is that pixel (four equal pixels average
             // to it), so its tiles are alike: one is encoded and repeated, or
             // the band before is repeated when it holds the same pixel.
