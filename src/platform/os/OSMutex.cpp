@@ -1,6 +1,7 @@
 #include "platform/os/OSMutex.h"
 
 #include "platform/os/OSReport.h"
+#include "platform/os/OSThread.h"
 
 void OSInitMutex(OSMutex* mutex)
 {
@@ -45,7 +46,10 @@ void OSWaitCond(OSCond* cond, OSMutex* mutex)
     for (int32_t i = 1; i < holds; ++i)
         pthread_mutex_unlock(&mutex->handle);
     mutex->count = 0;
-    pthread_cond_wait(&cond->handle, &mutex->handle);
+    {
+        const host_thread::WaitScope waiting;
+        pthread_cond_wait(&cond->handle, &mutex->handle);
+    }
     for (int32_t i = 1; i < holds; ++i)
         pthread_mutex_lock(&mutex->handle);
     mutex->count = holds;

@@ -19,6 +19,12 @@ constinit OSThread s_adopted[kAdoptedSlots]{};
 
 constinit thread_local OSThread* t_current = nullptr;
 
+// Threads started by OSCreateThread, running and not waiting in the layer.
+constinit std::atomic<int32_t> s_ready{0};
+
+// Whether the calling thread is one the layer started (and so counted).
+bool Started() { return t_current != nullptr && t_current->function != nullptr; }
+
 pthread_once_t s_keyOnce = PTHREAD_ONCE_INIT;
 pthread_key_t s_exitKey;
 
@@ -55,7 +61,9 @@ void* Run(void* argument)
 {
     auto* thread = static_cast<OSThread*>(argument);
     t_current = thread;
+    s_ready.fetch_add(1);
     thread->result = thread->function(thread->argument);
+    s_ready.fetch_sub(1);
     thread->state.store(OSThread::State::Terminated);
     return nullptr;
 }
@@ -103,6 +111,7 @@ int32_t OSSuspendThread(OSThread* thread)
     OS_ASSERT(thread == OSGetCurrentThread());
     pthread_mutex_lock(&thread->suspendLock);
     const int32_t before = thread->suspendCount++;
+    const host_thread::WaitScope waiting;
     while (thread->suspendCount > 0)
         pthread_cond_wait(&thread->resumed, &thread->suspendLock);
     pthread_mutex_unlock(&thread->suspendLock);
@@ -134,7 +143,30 @@ OSThread* OSGetCurrentThread()
     return t_current;
 }
 
-void OSYieldThread() { sched_yield(); }
+void OSYieldThread()
+{
+    if (s_ready.load() > (Started() ? 1 : 0))
+        sched_yield();
+}
+
+namespace host_thread {
+
+int32_t ReadyThreads() { return s_ready.load(); }
+
+WaitScope::WaitScope()
+    : m_counted(Started())
+{
+    if (m_counted)
+        s_ready.fetch_sub(1);
+}
+
+WaitScope::~WaitScope()
+{
+    if (m_counted)
+        s_ready.fetch_add(1);
+}
+
+} // namespace host_thread
 
 void OSSleepTicks(OSTime ticks)
 {
@@ -143,6 +175,7 @@ void OSSleepTicks(OSTime ticks)
     const int64_t ns = (ticks / OS_TIMER_CLOCK * 1000000000 + ticks % OS_TIMER_CLOCK * 1000000000 / OS_TIMER_CLOCK) /
                        host_clock::GetRealTimeRate();
     timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    const host_thread::WaitScope waiting;
     while (nanosleep(&ts, &ts) != 0) {
     }
 }

@@ -54,7 +54,31 @@ bool OSIsThreadTerminated(OSThread* thread);
 
 OSThread* OSGetCurrentThread();
 
+// Gives way to another thread the layer started that is ready to run; with
+// none, returns at once, as the console's yield does: on the host a yield
+// would hand the processor to other programs instead.
 void OSYieldThread();
+
+namespace host_thread {
+
+// Threads started by OSCreateThread that are running and not waiting in one
+// of the layer's blocking calls.
+int32_t ReadyThreads();
+
+// Marks the calling thread as waiting in a blocking call of the layer for
+// the scope's lifetime.
+class WaitScope {
+public:
+    WaitScope();
+    ~WaitScope();
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+
+private:
+    bool m_counted;
+};
+
+} // namespace host_thread
 
 // Sleeps the host thread for that long on the host clock, in either clock
 // mode; the virtual clock does not move (only retraces move it).

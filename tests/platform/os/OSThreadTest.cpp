@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+
+#include "platform/os/OSMessage.h"
 
 namespace {
 
@@ -84,6 +87,46 @@ TEST(OSThread, ASuspendedThreadWaitsForEachResume)
     }
     ASSERT_TRUE(OSJoinThread(&worker.thread, nullptr));
     EXPECT_EQ(worker.rounds, 5);
+}
+
+// A thread the layer started counts as ready while it runs, not before it
+// starts, while it waits for a message or after it ends: a yield gives way
+// only to a thread that can run.
+TEST(OSThread, OnlyAStartedThreadThatIsNotWaitingIsReady)
+{
+    static OSMessageQueue queue;
+    static OSMessage slots[1];
+    OSInitMessageQueue(&queue, slots, 1);
+    static std::atomic<bool> running{false};
+    static std::atomic<bool> go{false};
+    running = go = false;
+    const int32_t before = host_thread::ReadyThreads();
+    const auto settlesAt = [](int32_t count) {
+        for (int i = 0; i < 5000 && host_thread::ReadyThreads() != count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return host_thread::ReadyThreads() == count;
+    };
+    OSThread thread;
+    ASSERT_TRUE(OSCreateThread(
+        &thread,
+        [](void*) -> void* {
+            running = true;
+            while (!go.load())
+                OSYieldThread();
+            OSReceiveMessage(&queue, nullptr, OS_MESSAGE_BLOCK);
+            return nullptr;
+        },
+        nullptr, nullptr, 8192, 16, 0));
+    EXPECT_EQ(host_thread::ReadyThreads(), before);
+    OSResumeThread(&thread);
+    while (!running.load())
+        OSYieldThread();
+    EXPECT_EQ(host_thread::ReadyThreads(), before + 1);
+    go = true;
+    EXPECT_TRUE(settlesAt(before)); // waiting for the message
+    OSSendMessage(&queue, nullptr, OS_MESSAGE_BLOCK);
+    ASSERT_TRUE(OSJoinThread(&thread, nullptr));
+    EXPECT_EQ(host_thread::ReadyThreads(), before);
 }
 
 TEST(OSThread, EveryHostThreadHasAStableHandleThatOutlivesIt)
