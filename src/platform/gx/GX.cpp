@@ -10,9 +10,11 @@ struct GXFifoObj {
     uint32_t size;
 };
 
+constinit host_gx::State host_gx::detail::g_live{};
+
 namespace {
 
-constinit host_gx::State s_gx{};
+host_gx::State& s_gx = host_gx::detail::g_live;
 constinit host_gx::Stats s_stats{};
 constinit GXFifoObj s_fifo{};
 
@@ -105,7 +107,6 @@ host_gx::State PowerOnState()
 
 namespace host_gx {
 
-State& Live() { return s_gx; }
 Stats& MutableStats() { return s_stats; }
 const State& GetState() { return s_gx; }
 const Stats& GetStats() { return s_stats; }

@@ -30,9 +30,15 @@ namespace host_gx {
 
 // -- The live state and the recording hooks ---------------------------------
 
-State& Live();
+namespace detail {
+// Read by every call, so kept where the calls read them inline.
+extern State g_live;
+extern bool g_recording; // a display list is open
+} // namespace detail
+
+inline State& Live() { return detail::g_live; }
 Stats& MutableStats();
-bool IsRecording();
+inline bool IsRecording() { return detail::g_recording; }
 // For calls the chip takes outside the command stream (copies, frame-buffer
 // formats), which a display list cannot hold: false, after an assertion,
 // while a list is being recorded.

@@ -19,7 +19,6 @@
 namespace {
 
 struct Recording {
-    bool open;
     bool overflowed;
     uint8_t* list;
     uint32_t size;
@@ -27,6 +26,7 @@ struct Recording {
 };
 
 constinit Recording s_recording{};
+bool& s_listOpen = host_gx::detail::g_recording;
 constinit host_gx::State s_recordingState{};
 
 constexpr uint8_t kNop = 0x00;
@@ -84,9 +84,9 @@ uint32_t PlayCommand(const uint8_t* p, uint32_t left, const char*& why)
 
 } // namespace
 
-namespace host_gx {
+constinit bool host_gx::detail::g_recording = false;
 
-bool IsRecording() { return s_recording.open; }
+namespace host_gx {
 
 State& RecordingState() { return s_recordingState; }
 
@@ -112,22 +112,23 @@ bool AppendToList(const uint8_t* bytes, uint32_t count)
 
 void GXBeginDisplayList(void* list, uint32_t size)
 {
-    const bool valid = !s_recording.open && !host_gx::ImmediateOpen() && list != nullptr &&
+    const bool valid = !s_listOpen && !host_gx::ImmediateOpen() && list != nullptr &&
                        (reinterpret_cast<uintptr_t>(list) & 31) == 0 && (size & 31) == 0;
     OS_ASSERT(valid);
     if (!valid)
         return;
-    s_recording = {true, false, static_cast<uint8_t*>(list), size, 0};
+    s_recording = {false, static_cast<uint8_t*>(list), size, 0};
+    s_listOpen = true;
     s_recordingState = host_gx::Live();
 }
 
 uint32_t GXEndDisplayList()
 {
-    OS_ASSERT(s_recording.open && !host_gx::ImmediateOpen());
+    OS_ASSERT(s_listOpen && !host_gx::ImmediateOpen());
     Recording& r = s_recording;
-    if (!r.open)
+    if (!s_listOpen)
         return 0;
-    r.open = false;
+    s_listOpen = false;
     if (r.overflowed)
         return 0;
     // The buffer's size is a multiple of 32, so the padding always fits.
@@ -140,9 +141,9 @@ void GXResetWriteGatherPipe() {}
 
 void GXCallDisplayList(const void* list, uint32_t bytes)
 {
-    OS_ASSERT(!s_recording.open); // the chip cannot call a list from a list
+    OS_ASSERT(!s_listOpen); // the chip cannot call a list from a list
     OS_ASSERT(list != nullptr && (reinterpret_cast<uintptr_t>(list) & 31) == 0 && (bytes & 31) == 0);
-    if (s_recording.open || list == nullptr)
+    if (s_listOpen || list == nullptr)
         return;
     ++host_gx::MutableStats().displayListCalls;
     const auto* p = static_cast<const uint8_t*>(list);
