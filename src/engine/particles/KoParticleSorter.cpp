@@ -22,7 +22,11 @@ std::vector<ParticleSorter::SortEntry>& Scratch(int which)
     return scratch[which];
 }
 
-uint8_t Digit(float key, uint32_t digit) { return static_cast<uint8_t>(std::bit_cast<uint32_t>(key) >> (8 * digit)); }
+constexpr uint32_t kInsertionSortMost = 48;
+
+uint32_t Bits(float key) { return std::bit_cast<uint32_t>(key); }
+
+uint8_t Digit(float key, uint32_t digit) { return static_cast<uint8_t>(Bits(key) >> (8 * digit)); }
 
 } // namespace
 
@@ -44,14 +48,13 @@ int ParticleSorter::GetSortedIndices(KoEmitterInstance* pEmitter, int offset, un
     }
     const KoVector3 reference = eye + forwards * kNearest;
 
-    // Keys of the particles far enough ahead, with the four digit histograms.
+    // Keys of the particles far enough ahead.
     std::vector<SortEntry>& a = Scratch(0);
     std::vector<SortEntry>& b = Scratch(1);
     if (a.size() < numParticles) {
         a.resize(numParticles);
         b.resize(numParticles);
     }
-    uint32_t histogram[kDigits][kBuckets] = {};
     uint32_t kept = 0;
     for (uint32_t j = 0; j < numParticles; ++j) {
         const uint32_t slot = (static_cast<uint32_t>(offset) + j) % ring;
@@ -60,14 +63,31 @@ int ParticleSorter::GetSortedIndices(KoEmitterInstance* pEmitter, int offset, un
         if (!(key >= 0.0f))
             continue;
         a[kept++] = {slot, key};
-        for (uint32_t d = 0; d < kDigits; ++d)
-            ++histogram[d][Digit(key, d)];
     }
     if (kept == 0)
         return 0;
 
-    // Least significant digit first, each pass stable; a non-negative
-    // float's bits order as its value.
+    // A non-negative float's bits order as its value; equal keys keep their
+    // ring order. A few are sorted by insertion: the radix sort's four
+    // passes over 256 buckets would cost more than they.
+    if (kept <= kInsertionSortMost) {
+        for (uint32_t i = 1; i < kept; ++i) {
+            const SortEntry e = a[i];
+            uint32_t j = i;
+            for (; j > 0 && Bits(a[j - 1].camDotPos) > Bits(e.camDotPos); --j)
+                a[j] = a[j - 1];
+            a[j] = e;
+        }
+        for (uint32_t i = 0; i < kept; ++i)
+            indices[i] = static_cast<unsigned short>(a[i].id);
+        return static_cast<int>(kept);
+    }
+
+    // Least significant digit first, each pass stable.
+    uint32_t histogram[kDigits][kBuckets] = {};
+    for (uint32_t i = 0; i < kept; ++i)
+        for (uint32_t d = 0; d < kDigits; ++d)
+            ++histogram[d][Digit(a[i].camDotPos, d)];
     std::vector<SortEntry>* from = &a;
     std::vector<SortEntry>* to = &b;
     for (uint32_t d = 0; d < kDigits; ++d) {

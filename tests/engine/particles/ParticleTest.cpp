@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -409,6 +410,37 @@ TEST_F(ParticleTest, TheSortListsParticlesAheadNearestFirst)
 
     SetCameraHooks({.getCurrentCamera = [] { return static_cast<KoCamera*>(nullptr); }});
     EXPECT_EQ(e.GetSortedIndices(indices), 0);
+}
+
+// Many particles, many with equal keys and some behind the nearest plane,
+// come out nearest first and in ring order among equals, as a stable sort
+// of their distances gives: for a few and for many.
+TEST_F(ParticleTest, TheSortOfManyParticlesIsAStableSortOfTheirDistances)
+{
+    Data().m_maxCount = 0; // as many as a step makes, up to 100
+    SetEmitRate(Data(), 1000.0f);
+    InstancePtr fx = MakeFx();
+    KoEmitterInstance& e = EmitterOf(*fx);
+    Step(*fx, 0.2f);
+    std::vector<KoParticle*> p = Particles(e);
+    ASSERT_EQ(p.size(), 100u);
+    const auto slot = [&](size_t i) { return static_cast<unsigned short>(p[i] - KoEmitterInstance::ms_pParticleRingBuffer); };
+    for (const size_t count : {size_t{30}, p.size()}) {
+        std::vector<std::pair<float, unsigned short>> expected;
+        for (size_t i = 0; i < p.size(); ++i) {
+            // z from -1 (behind the plane at -2) to -4 in quarter steps.
+            const float z = i < count ? -1.0f - 0.25f * static_cast<float>(i * 37 % 13) : 0.0f;
+            p[i]->Position = KoVector4(0.0f, 0.0f, z, 1.0f);
+            if (-z - 2.0f >= 0.0f)
+                expected.push_back({-z - 2.0f, slot(i)});
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& l, const auto& r) { return l.first < r.first; });
+        std::vector<unsigned short> indices(p.size());
+        ASSERT_EQ(e.GetSortedIndices(indices.data()), static_cast<int>(expected.size())) << count;
+        for (size_t k = 0; k < expected.size(); ++k)
+            ASSERT_EQ(indices[k], expected[k].second) << count << " at " << k;
+    }
 }
 
 } // namespace
