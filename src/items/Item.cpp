@@ -262,6 +262,10 @@ void Item::Cleanup(bool restart)
         CallStandard(kCleanup, nullptr);
         KillScript(setup->m_uBehaviourScriptNameHash);
     }
+    // An item that goes for good only leaves its racer (ForgetBackReferences):
+    // the manager's lists must not take it back.
+    if (restart)
+        DetachFromRacer(false);
     Untarget();
     if (ItemManager::ReleaseAudioResource(m_pAIC, this))
         m_pAIC = nullptr;
@@ -303,6 +307,8 @@ void Item::ForgetBackReferences()
         m_pLaunchRacer->m_pManualRocketItem = nullptr;
     SetLaunchRacer(nullptr);
     m_pLaunchItem = nullptr;
+    if (LeaveRacer(false))
+        ItemManager::RemoveFromList(this, GetFlag(kIsStatic));
     ItemManager::ForgetItem(this);
 }
 

@@ -187,6 +187,18 @@ public:
     // Whether the parent is still playing; false without one.
     bool IsParentLocatorAnimating() const;
 
+    // --- riding on a racer (Item_Attach.cpp) ------------------------------------------
+    // Rides on branch `bone` of the launch racer's model `model` (passenger
+    // `passenger`), leaving any racer it rode before: out of the item
+    // manager's lists, the racer updates and draws it. False, detached,
+    // without a launch racer or when the racer has no such model.
+    bool AttachToLaunchRacer(uint32_t model, uint32_t bone, uint32_t passenger);
+    // Back into the item manager's lists; `racerDroppedIt` when the racer
+    // has already taken the item off its list. Nothing when not attached.
+    void DetachFromRacer(bool racerDroppedIt);
+    Racer* GetAttachedToRacer() const { return m_pAttachedToRacer; }
+    uint32_t GetAttachedToRacerTypeFlag() const { return m_uAttachedToRacerTypeFlag; }
+
     // --- collisions and targets (Item_Collision.cpp) ---------------------------------
     // The item's script decides how it reacts: its answer is the reaction
     // flags; 0 without a script.
@@ -411,6 +423,9 @@ public:
     void* m_pCurrentItemList = nullptr; // the manager's list that holds the item
     AudioItemContainer* m_pAIC = nullptr; // borrowed from the kind's sound pool
     AnimAudioData_Item* m_pAnimAudioDataItem = nullptr; // owned: the animation's sound actions
+    Racer* m_pAttachedToRacer = nullptr;
+    const KoMatrix44* m_pAttachedToWorldMatrix = nullptr; // a branch of the racer's model
+    uint32_t m_uAttachedToRacerTypeFlag = 0;               // the racer's bit for that model
     KoFloatInVec m_fAttachedItemRotateY_PerFrame;
     KoFloatInVec m_fAttachedItemRotateY_Total; // kept in [0, 2 pi]
     float m_fRespawnSyncTimer = 0.0f; // after a network collision, seconds before the item gives up
@@ -473,6 +488,12 @@ private:
     bool StartRidingParentLocator();
     // On deactivation: the parent stops and is switched off.
     void StopParentLocator();
+    // The pose of the racer's branch the item rides on, turned by its spin.
+    void TakeAttachedPose();
+    // Off the racer's list (unless it dropped the item already) and the
+    // attachment forgotten; true when the item was attached.
+    bool LeaveRacer(bool racerDroppedIt);
+
     // The pose of the parent's carrying branch at its animator's frame.
     void TakeParentLocatorPose();
     void RideParentLocator();

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-
+#include <vector>
 
 #include "control/ControlItemServices.h"
+#include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "framework/determinism/DeterministicEventFactory.h"
 #include "framework/determinism/GameplayEvents.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr float kExpireAfterChange = 0.01f; // seconds of life left to an item whose target got away
 constexpr float kNewTargetDelay = 0.5f;     // seconds before a homing item that gave its racer up chooses again
+constexpr uint32_t kShieldSetup = Hash("Shield");
 
 // Every body of kind kTypeItem in a race is an Item.
 Item* AsItem(CollidableBody& body)
@@ -172,8 +174,67 @@ public:
     }
 };
 
+// Visits the racer's attached items in their order; an item that leaves
+// the list during its visit does not make the next one missed.
+template <typename Visit>
+void ForEachAttachedItem(Racer& racer, Visit visit)
+{
+    std::vector<Item*>& items = racer.m_AttachedItemList;
+    for (size_t i = 0; i < items.size();) {
+        Item* item = items[i];
+        visit(*item);
+        if (i < items.size() && items[i] == item)
+            ++i;
+    }
+}
+
 class ItemRacerServices final : public RacerItemServices {
 public:
+    uint32_t GetAttachedToRacerTypeFlag(const Item& item) const override { return item.GetAttachedToRacerTypeFlag(); }
+    uint16_t GetCollidableUniqueID(const Item& item) const override { return item.m_collidableUniqueID.collidableUID; }
+    void UpdateAttachedItemsLogic(Racer& racer) override
+    {
+        ForEachAttachedItem(racer, [](Item& item) { item.UpdateLogicAlways(); });
+    }
+    void AttachedItemsPhysicsUpdate(Racer& racer) override
+    {
+        ForEachAttachedItem(racer, [](Item& item) { item.DoPhysicsUpdate(); });
+    }
+    void AttachedItemsCollisionTransformUpdate(Racer& racer) override
+    {
+        ForEachAttachedItem(racer, [](Item& item) { item.CollisionTransformUpdate(true); });
+    }
+    void AttachedItemsPostPhysicsUpdate(Racer& racer, uint32_t numViews, const int32_t* volumes) override
+    {
+        ForEachAttachedItem(racer, [=](Item& item) { item.CollidableBody::PostPhysicsUpdate(numViews, volumes); });
+    }
+    // The racer lets go of the list first, so the items' own leaving finds
+    // nothing left to unlink.
+    void ReleaseAttachedItems(Racer& racer) override
+    {
+        std::vector<Item*> items;
+        items.swap(racer.m_AttachedItemList);
+        racer.m_uAttachedItemTypeFlags = 0;
+        for (Item* item : items) {
+            item->DetachFromRacer(true);
+            item->ChangeUpdateState(Item::kState_Deactivated, true, false, true);
+        }
+    }
+    void ExpireAttachedShields(Racer& racer) override
+    {
+        ForEachAttachedItem(racer, [](Item& item) {
+            if (item.GetSetupObjNameHash() == kShieldSetup)
+                item.ChangeUpdateState(Item::kState_Expire, false, false, true);
+        });
+    }
+    void PrepareAttachedItemsForRendering(Racer& racer, const KoFloatInVec& interpolation) override
+    {
+        ForEachAttachedItem(racer, [&](Item& item) { item.PrepareForRendering(interpolation); });
+    }
+    void RenderAttachedItems(Racer& racer) override
+    {
+        ForEachAttachedItem(racer, [](Item& item) { item.Render(); });
+    }
     void ClearGadgets(Racer& racer, bool all) override
     {
         if (all)

@@ -19,6 +19,7 @@
 uint32_t ItemManager::m_uItemCreateCounter = 0;
 uint32_t ItemManager::m_uDynamicItemStartIndex = 0;
 ItemManager::ItemList ItemManager::m_DefaultLists[2];
+ItemManager::ItemList ItemManager::m_RidingItems;
 ItemManager::ItemList* ItemManager::m_ItemVolumeLists = ItemManager::m_DefaultLists;
 int32_t ItemManager::m_ItemSingleListCount = 1;
 int32_t ItemManager::m_ItemTotalListCount = 2;
@@ -81,6 +82,9 @@ void ItemManager::Initialise()
 
 void ItemManager::Cleanup(bool restart)
 {
+    // Items riding on racers come back to the lists, to go with the rest.
+    while (Item* item = m_RidingItems.GetFirst())
+        item->DetachFromRacer(false);
     SetActivationAll(false, true, true);
     ClearNetRows();
     ForEachItem(true, true, [](Item& item) { DestroyItem(&item); });

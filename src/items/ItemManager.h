@@ -134,6 +134,10 @@ public:
     // Unlinks the item from its list, or when none is recorded from the
     // static or dynamic list that holds it.
     static void RemoveFromList(Item* item, bool bStatic);
+    // Files an item that rides on a racer, out of its volume list: no
+    // update of the manager reaches it (its racer runs its steps), but a
+    // clean-up still finds it.
+    static void FileRidingItem(Item* item);
     // Moves the item to the other kind's list of its volume.
     static void SwitchItemToDynamic(Item* pStaticItem);
     static void SwitchItemToStatic(Item* pDynamicItem);
@@ -324,6 +328,7 @@ private:
     static uint32_t m_uItemCreateCounter;
     static uint32_t m_uDynamicItemStartIndex;
     static ItemList m_DefaultLists[2];
+    static ItemList m_RidingItems;
     static ItemList* m_ItemVolumeLists;
     static int32_t m_ItemSingleListCount;
     static int32_t m_ItemTotalListCount;

@@ -49,6 +49,12 @@ void ItemManager::RemoveFromList(Item* item, bool bStatic)
     item->m_pCurrentItemList = nullptr;
 }
 
+void ItemManager::FileRidingItem(Item* item)
+{
+    m_RidingItems.AddTail(item);
+    item->m_pCurrentItemList = &m_RidingItems;
+}
+
 void ItemManager::SwitchItemToDynamic(Item* pStaticItem)
 {
     RemoveFromList(pStaticItem, true);

@@ -165,6 +165,8 @@ void Item::OnReceiveChangeTargetItemEvent(const CollidableUniqueID& id)
 
 void Item::CollisionTransformUpdate(bool)
 {
+    if (m_pAttachedToWorldMatrix != nullptr)
+        TakeAttachedPose();
     if (m_pDynObjectModel == nullptr)
         return;
     const ItemSetup* setup = GetItemSetup();

@@ -575,6 +575,14 @@ int32_t SpawnAtItem(Item& i, const Args*)
     return 1;
 }
 
+// Rides on the launch racer's model a2 ("Vehicle", "Driver", "Passenger")
+// at branch a3, a4 the passenger; 0 when it cannot.
+int32_t AttachToLaunchRacer(Item& i, const Args* a)
+{
+    const uint32_t passenger = a->noArgs == 5 ? Word(a, 4) : 0;
+    return i.AttachToLaunchRacer(Word(a, 2), Word(a, 3), passenger) ? 1 : 0;
+}
+
 // This item was hit by item a2: the achievements and the saved progress
 // hear of it.
 int32_t ReportHitByItem(Item& i, const Args* a)
@@ -622,6 +630,11 @@ constexpr ActionRow kActions[] = {
          return 1;
      }},
     {0x22C6C51B, HealthAction<LoseHealth>},
+    {0x24701D0B,
+     [](Item& i, const Args*) {
+         i.DetachFromRacer(false);
+         return 1;
+     }},
     {0x2775F6D5, [](Item& i, const Args* a) { return PlayAnimation(i, a, &kNoLoops); }},
     {0x2B380883,
      [](Item& i, const Args*) {
@@ -737,6 +750,7 @@ constexpr ActionRow kActions[] = {
          }
          return 1;
      }},
+    {0x929CCE1C, AttachToLaunchRacer},
     {0x93152E8D, Nothing},
     {0x93F36754, [](Item& i, const Args*) { return i.StickToTrack() ? 1 : 0; }},
     {0x98332140,

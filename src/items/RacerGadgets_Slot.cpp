@@ -44,6 +44,8 @@ constexpr uint32_t kMuzzleRayMask = 0x20000801;
 // steering up and down to the stick and the pad's up and down.
 constexpr uint32_t kMotionFireMapping = 12;
 constexpr float kSteerAxis = 0.9f;
+// The invulnerability bit a shield gives; using another gadget drops it.
+constexpr uint32_t kShieldedInvulnerability = 0x40;
 
 uint32_t RaceCheats()
 {
@@ -244,6 +246,8 @@ void RacerGadgets::UseCurrentGadget(Racer& racer, uint32_t override, bool upPres
     if (!racer.IsLocalControl() || racer.m_bIsTraffic || kind == 0 || kind == kFlagCarrier ||
         (racer.GetControlStateID() == STATE_Control_Respot && slot != kRandomiser))
         return;
+    if ((racer.m_uInvulnerabilityFlags & kShieldedInvulnerability) != 0 && slot != kRandomiser)
+        racer.ExpireAttachedShields();
     bool steerDown;
     bool steerUp;
     SteerFlags(racer, steerDown, steerUp);

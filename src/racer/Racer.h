@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/light/KoSHSample.h"
 #include "foundation/maths/KoFloatInVec.h"
@@ -479,6 +480,26 @@ public:
     void UpdateAllStatusEffects();
     bool HasStatusEffect(StatusEffects_t effect) const { return (m_uStatusEffectFlag & (1u << effect)) != 0; }
 
+    // --- attached items (Racer_AttachedItems.cpp) ------------------------------
+    // The racer carries its attached items: it updates, moves, draws and
+    // releases them, and the item manager leaves them alone meanwhile.
+    // Adding and removing keep m_uAttachedItemTypeFlags the OR of the
+    // items' attachment kinds.
+    void AddAttachedItem(Item* item);
+    // Every occurrence of the item leaves the list.
+    void RemoveAttachedItem(Item* item);
+    // The first attached item with that network name; null when none.
+    Item* FindItemFromCollidableUniqueID(const CollidableUniqueID& id) const;
+    // Each attached shield starts to expire at once.
+    void ExpireAttachedShields();
+    // The world matrix of branch `bone` of the model `model` names
+    // ("Vehicle", "Driver", or "Passenger" number `passenger`), whose logic
+    // bones become that branch alone. Returns the model's attachment bit
+    // (1 vehicle, 2 driver, 4, 8, 16 passengers 0 to 2), 0 for another
+    // name, a missing model or another passenger; `out` is set only when
+    // the model's tree has the branch.
+    uint32_t GetAttachmentMatrix(uint32_t bone, uint32_t model, uint32_t passenger, const KoMatrix44** out);
+
     RacerSetup* GetRacerSetup() const;
 
     // 1. Identity and race role (the rest is on RacerBody).
@@ -611,9 +632,9 @@ public:
     static constexpr uint32_t kRevengeAnimSpeedOverride = 0x2; // m_fAnimSpeed applies
     static constexpr uint32_t kRevengeAnimReset = 0x4;         // the move was reset
 
-    // 8. Gadgets (the rest is on RacerBody; the item layer keeps the items
-    // attached to the racer).
+    // 8. Gadgets (the rest is on RacerBody).
     uint32_t m_uGadgetTextureIndex = 0;
+    std::vector<Item*> m_AttachedItemList;  // in the order they were attached
     uint32_t m_uAttachedItemTypeFlags = 0; // bit 0 vehicle, 1 driver, 2-4 passengers
     bool m_bRandomiserItem = false;
     bool m_bChoosingGadget = false;
@@ -829,6 +850,8 @@ private:
     // Racer_Setup.cpp.
     void ReleaseAttachedItems();
     void StopAllTargeting();
+    // Racer_AttachedItems.cpp.
+    void RecalcAttachedItemTypeFlags();
 };
 
 // Posts the race result of racer `racerId` to the front-end scripts for view

@@ -6,6 +6,7 @@
 
 class CollidableBody;
 class Item;
+class KoFloatInVec;
 class KoVector3;
 class Racer;
 class RacerTargetManager;
@@ -51,6 +52,10 @@ public:
     virtual void DropItemTargetsOn(Racer&) {}
 
     // --- items attached to the racer -------------------------------------------------
+    // What the racer's list reads of an item: the model it rides on (its
+    // attachment bit) and its network name.
+    virtual uint32_t GetAttachedToRacerTypeFlag(const Item&) const { return 0; }
+    virtual uint16_t GetCollidableUniqueID(const Item&) const { return 0xFFFF; }
     // Each runs over the racer's attached items in their order.
     virtual void ThinkAttachedItems(Racer&) {}
     virtual void UpdateAttachedItemsLogic(Racer&) {}
@@ -59,6 +64,11 @@ public:
     virtual void AttachedItemsPostPhysicsUpdate(Racer&, uint32_t, const int32_t*) {}
     // Every attached item unlinked, detached and deactivated.
     virtual void ReleaseAttachedItems(Racer&) {}
+    // Each attached shield starts to expire.
+    virtual void ExpireAttachedShields(Racer&) {}
+    // Drawing the attached items with the racer.
+    virtual void PrepareAttachedItemsForRendering(Racer&, const KoFloatInVec&) {}
+    virtual void RenderAttachedItems(Racer&) {}
 
     // --- credits dropped as pick-ups ---------------------------------------------------
     // The next item of set-up type `type` after `after` (null: from the

@@ -17,6 +17,7 @@
 #include "racer/anim/AnimNodeGraph.h"
 #include "racer/anim/AnimStatesController.h"
 #include "resources/RacerSetup.h"
+#include "track/RaceSwitches.h"
 
 namespace {
 
@@ -333,6 +334,22 @@ void RacerRenderComponent::ResetPosition(const KoVector3& position, const KoQuat
         if (Enabled(model))
             model->UpdatePosition(position, rotation, true);
     });
+}
+
+void RacerRenderComponent::UpdateModelMatricesForAttachedItem(Render_t kind, uint32_t index, bool)
+{
+    BKTDynamicObject* model = FindObject(kind, index);
+    if (model == nullptr)
+        return;
+    model->UpdatePosition(m_pRacer->GetPositionForModels(), m_pRacer->GetRotationForModels(), false);
+    if (RaceSwitches::g_bUseLogicBones) {
+        model->CalcLogicBonesWorldTransforms();
+        return;
+    }
+    const uint32_t flags = model->m_uFlags;
+    model->m_uFlags &= ~BKTDynamicObject::kProcedural;
+    model->PrepareForRendering(KoFloatInVec(1.0f), 2);
+    model->m_uFlags = flags;
 }
 
 void RacerRenderComponent::OverrideModelOffsets(bool override, const KoVector3& offset)

@@ -129,6 +129,9 @@ public:
     void MakeObjectVisible(Render_t kind, uint32_t index);
     void MakeObjectInvisible(Render_t kind, uint32_t index);
     void ResetPosition(const KoVector3& position, const KoQuaternion& rotation);
+    // The found model's matrices at the racer's pose, without procedural
+    // animation, for the items attached to it; the flag is not read.
+    void UpdateModelMatricesForAttachedItem(Render_t kind, uint32_t index, bool);
     void OverrideModelOffsets(bool override, const KoVector3& offset);
     // Every model's switches back to its set-up's: enabled (a passenger may
     // start hidden), whether the animator and procedural animation apply

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 #include "collision/EmCollisionObject.h"
@@ -53,10 +54,24 @@ void Racer::DoPhysicsUpdate()
     RacerItemServices::Get().AttachedItemsPhysicsUpdate(*this);
 }
 
-void Racer::CollisionTransformUpdate(bool)
+void Racer::CollisionTransformUpdate(bool b)
 {
-    if (m_uAttachedItemTypeFlags != 0)
-        RacerItemServices::Get().AttachedItemsCollisionTransformUpdate(*this);
+    if (m_uAttachedItemTypeFlags == 0)
+        return;
+    // The models the items ride on first, so that the items take this
+    // step's matrices.
+    if (m_pRenderComponent != nullptr) {
+        using Kind = RacerRenderComponent::Render_t;
+        static constexpr struct {
+            Kind kind;
+            uint32_t index;
+        } kModels[] = {{Kind::kVehicleModel, 0},   {Kind::kDriverModel, 0},    {Kind::kPassengerModel, 0},
+                       {Kind::kPassengerModel, 1}, {Kind::kPassengerModel, 2}};
+        for (uint32_t bit = 0; bit < std::size(kModels); ++bit)
+            if ((m_uAttachedItemTypeFlags & (1u << bit)) != 0)
+                m_pRenderComponent->UpdateModelMatricesForAttachedItem(kModels[bit].kind, kModels[bit].index, b);
+    }
+    RacerItemServices::Get().AttachedItemsCollisionTransformUpdate(*this);
 }
 
 void Racer::DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolumes)

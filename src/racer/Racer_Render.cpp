@@ -19,6 +19,7 @@
 #include "racer/Character.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
+#include "racer/RacerItemServices.h"
 #include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
 #include "racer/RacerRenderComponent.h"
@@ -326,6 +327,8 @@ void Racer::PostPrepareForRendering(const KoFloatInVec& factor)
     m_uDebugNumStats = 0;
     if (m_pVehicle != nullptr)
         m_pVehicle->PostPrepareForRendering(m_uRacerID, factor);
+    if (m_uAttachedItemTypeFlags != 0)
+        RacerItemServices::Get().PrepareAttachedItemsForRendering(*this, factor);
     if (m_uDebugNumStats != 0)
         Debug_DrawRect2D(0.0f, static_cast<float>(kDebugRowHeight * m_uDebugStatsPos), 1280.0f,
                          static_cast<float>(kDebugRowHeight * m_uDebugNumStats), 0x40000000);
@@ -392,6 +395,7 @@ void Racer::AddRenderCommands(BKTRenderCommandManager* manager, bool existingLod
     const bool visible =
         m_bForcePassVisibilityTest || (view >= 0 && view < 4 && ((m_visibleThisFrame >> view) & 1u) != 0);
     if (visible && m_eState >= kRacer_Active && GetFlag(kVisible)) {
+        RacerItemServices::Get().RenderAttachedItems(*this);
         constexpr auto kRender = BKTRenderCommandManager::kRender;
         manager->AddCommand(kRender, &SetLightGroupCommand, KoLightManager::GetLightGroup(m_uDefaultLightGroupNameHash),
                             nullptr);

@@ -484,6 +484,7 @@ void Racer::Cleanup(bool restart)
 void Racer::ReleaseAttachedItems()
 {
     RacerItemServices::Get().ReleaseAttachedItems(*this);
+    m_AttachedItemList.clear();
     m_uAttachedItemTypeFlags = 0;
     m_uRevengeUseCount = 0;
     m_uGadgetTypeHashInfinite = 0;
