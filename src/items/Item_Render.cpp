@@ -53,8 +53,10 @@ void Item::PrepareForRendering(const KoFloatInVec& interpolation)
     BKTDynamicObject* model = m_pDynObjectModel;
     if (model == nullptr)
         return;
-    // A model that neither animates nor moves keeps last frame's pose.
-    if (!forced && !model->IsAnimating() && model->m_vPosition == model->m_vOldPosition)
+    // A model that neither animates nor moves keeps last frame's pose; one
+    // riding on a racer turns with it even where it stays put.
+    if (!forced && !model->IsAnimating() && model->m_vPosition == model->m_vOldPosition &&
+        m_pAttachedToWorldMatrix == nullptr)
         return;
     KoFloatInVec t = interpolation;
     if (GetFlag(kHalfSpeed)) {

@@ -222,6 +222,29 @@ TEST_F(ItemAttach, ExpiringShieldsTellsOnlyShields)
     EXPECT_EQ(static_cast<uint32_t>(Global("lastState")), Item::kState_Expire);
 }
 
+// The manager's drawing passes the attached items by; the racer prepares
+// them with itself, even when they have not moved (the kart may have
+// turned under them).
+TEST_F(ItemAttach, AttachedItemsArePreparedWithTheirRacer)
+{
+    Item& item = *Launched("Plain");
+    item.m_pDynObjectModel = BKTDynamicObject::CreateObject(m_forest->forest, Hash("passenger"), "rider");
+    ASSERT_EQ(Attach(item, "Vehicle", "roof"), 1);
+    MoveRacer(KoVector3(0.0f, 0.0f, 0.0f), KoQuaternionConstants::g_IDENTITY);
+    BKTDynamicObject& model = *item.m_pDynObjectModel;
+    model.m_vOldPosition = model.m_vPosition;
+    item.Set(Item::kForcePrepareForRenderThisFrame, false);
+    const KoVector4 mark(123.0f, 456.0f, 789.0f, 1.0f);
+    KoMatrix44& root = model.m_pInstance->m_pWorldMatrices[0];
+    root.SetRowW(mark);
+
+    ItemManager::PrepareForRendering(KoFloatInVec(1.0f));
+    EXPECT_EQ(ItemManager::dbgLogItemsPrepared, 0u);
+    EXPECT_EQ(root.GetRowW().x, mark.x) << "left to the racer";
+    m_racer->PostPrepareForRendering(KoFloatInVec(1.0f));
+    EXPECT_NE(root.GetRowW().x, mark.x) << "prepared with the racer";
+}
+
 // A racer that goes, or resets for the race's end, hands its items back to
 // the manager out of play; items that go first leave the racer's list.
 TEST_F(ItemAttach, ItemsAndRacersLetGoOfEachOther)
