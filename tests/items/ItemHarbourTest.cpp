@@ -16,7 +16,9 @@
 #include "items/ItemManager.h"
 #include "items/ItemProfileManager.h"
 #include "platform/os/HostArena.h"
+#include "objects/BKTDynamicObject.h"
 #include "racer/RacerItemServices.h"
+#include "racer/RacerRenderComponent.h"
 #include "scripthost/VMCollidableBody.h"
 #include "scripthost/core/KoScriptManager.h"
 #include "scripthost/core/ScriptHandleTypes.h"
@@ -66,6 +68,38 @@ TEST_F(ItemHarbour, RocketsAreLaunchedSwitchedOffAndReused)
     EXPECT_EQ(again->m_uUniqueID, number + 2);
     EXPECT_NE(Fire(), rocket); // the first is in flight again: a second rocket
     EXPECT_EQ(ItemManager::GetDynamicPoolSize(), 2u);
+}
+
+// In the race, a rocket its script puts on racer 0's exhaust rides there
+// through the race's own steps: the racer moves, glues and updates it once
+// a step (its life falls by one step each), and the manager does not.
+TEST_F(ItemHarbour, AnAttachedRocketRidesItsRacerThroughTheRace)
+{
+    manager->ActivateRacers();
+    manager->ChangeControlState(RacerBody::kControls_Race, 0xFFFFFFFFu);
+    Racer& racer = *manager->GetRacer(0);
+    Item* rocket = Fire();
+    ASSERT_NE(rocket, nullptr);
+    ASSERT_EQ(Act(*rocket, 0x929CCE1C, {U(Hash("Vehicle")), U(Hash("exhaust_1"))}), 1);
+    const KoMatrix44* exhaust = racer.m_pRenderComponent->GetVehicleModel()->GetWorldMatrixPtrByName(Hash("exhaust_1"));
+    ASSERT_NE(exhaust, nullptr);
+    const float life = rocket->m_fLifeSpanRemaining;
+    constexpr int kSteps = 100;
+    RaceSteps(kSteps / 2);
+    // Put elsewhere, the racer takes its rocket along (unglued, the rocket
+    // would have flown 25 m a second along the nose).
+    racer.SetPosition(racer.m_vPosition + KoVector3(6.0f, 0.0f, 0.0f));
+    RaceSteps(kSteps / 2);
+    EXPECT_LT((rocket->m_vPosition - exhaust->GetRowW().AsKoVector3()).GetLength().v, 1e-4f);
+    EXPECT_LT((rocket->m_vPosition - racer.m_vPosition).GetLength().v, 1.5f);
+    EXPECT_NEAR(rocket->m_fLifeSpanRemaining, life - kSteps * 0.02f, 1e-3f);
+
+    // Released with the racer's reset for the race's end: out of play and
+    // back with the manager.
+    racer.ResetForRaceEnd();
+    EXPECT_FALSE(rocket->GetFlag(CollidableBody::kActive));
+    EXPECT_EQ(rocket->GetAttachedToRacer(), nullptr);
+    EXPECT_EQ(Fire(), rocket) << "reused by the next launch";
 }
 
 // A rocket touching a racer's hull is a collision the consoles must agree
