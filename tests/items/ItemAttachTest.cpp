@@ -51,8 +51,8 @@ protected:
     }
     ~ItemAttach() override
     {
+        ItemManager::Cleanup(false); // the items keep their launcher
         m_racer.reset();
-        ItemManager::Cleanup(false);
         m_factory.Clear();
         m_forest.reset();
         RemoveItemGameServices();
