@@ -307,6 +307,9 @@ private:
     static void AdvanceItemCounter(uint32_t increment);
     static void ClearNetRows();
     static ItemList* ListHolding(const Item* item);
+    // The item becomes static or dynamic, moving to that kind's list of its
+    // volume unless it rides on a racer.
+    static void SwitchItemKind(Item* item, bool bStatic);
     static int32_t VolumeOf(const Item& item);
     static bool Holds(const ItemList& list, const Item* item);
     // The registered set-up, else null with the message "no Items `what`".

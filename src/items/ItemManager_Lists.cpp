@@ -55,18 +55,19 @@ void ItemManager::FileRidingItem(Item* item)
     item->m_pCurrentItemList = &m_RidingItems;
 }
 
-void ItemManager::SwitchItemToDynamic(Item* pStaticItem)
-{
-    RemoveFromList(pStaticItem, true);
-    pStaticItem->SetFlag(CollidableBody::kIsStatic, false);
-    AddToVolumeList(pStaticItem, false);
-}
+void ItemManager::SwitchItemToDynamic(Item* pStaticItem) { SwitchItemKind(pStaticItem, false); }
 
-void ItemManager::SwitchItemToStatic(Item* pDynamicItem)
+void ItemManager::SwitchItemToStatic(Item* pDynamicItem) { SwitchItemKind(pDynamicItem, true); }
+
+void ItemManager::SwitchItemKind(Item* item, bool bStatic)
 {
-    RemoveFromList(pDynamicItem, false);
-    pDynamicItem->SetFlag(CollidableBody::kIsStatic, true);
-    AddToVolumeList(pDynamicItem, true);
+    // An item riding on a racer stays filed as riding: its racer updates it.
+    const bool riding = item->m_pCurrentItemList == &m_RidingItems;
+    if (!riding)
+        RemoveFromList(item, !bStatic);
+    item->SetFlag(CollidableBody::kIsStatic, bStatic);
+    if (!riding)
+        AddToVolumeList(item, bStatic);
 }
 
 void ItemManager::CreateItemLists(int32_t numVolumes)

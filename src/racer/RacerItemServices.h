@@ -12,11 +12,11 @@ class Racer;
 class RacerTargetManager;
 
 // What a racer asks of the items above it: its gadget slot and HUD, the
-// targeting between racers and items, and the items attached to it, which
-// the item layer keeps and moves with the racer. The item layer installs one
-// implementation at start-up; until then, and for every question an
-// implementation does not override, the answers here stand: no gadgets, no
-// targets and nothing attached.
+// targeting between racers and items, and the steps of the items attached
+// to it, which the racer lists and the item layer runs. The item layer
+// installs one implementation at start-up; until then, and for every
+// question an implementation does not override, the answers here stand: no
+// gadgets, no targets and nothing attached.
 class RacerItemServices : public RacerServiceSlot<RacerItemServices> {
 public:
     virtual ~RacerItemServices() = default;

@@ -144,6 +144,10 @@ TEST_F(ItemAttach, EachStepReachesTheItemOnceFromItsRacerOrTheManager)
     EXPECT_EQ(step(), std::pair(true, false));
     ASSERT_EQ(Attach(item, "Vehicle", "roof"), 1);
     EXPECT_EQ(step(), std::pair(false, true));
+    // Made static on the way, it still rides: no list of the manager takes it.
+    EXPECT_EQ(Act(item, 0x52EA1EB3), 1);
+    EXPECT_TRUE(item.GetFlag(CollidableBody::kIsStatic));
+    EXPECT_EQ(step(), std::pair(false, true));
     EXPECT_EQ(Act(item, kDetachRow), 1);
     EXPECT_EQ(item.GetAttachedToRacer(), nullptr);
     EXPECT_EQ(step(), std::pair(true, false));
