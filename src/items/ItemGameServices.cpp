@@ -124,6 +124,10 @@ public:
     {
         return ItemManager::FindItemFromCollidableUniqueID(id, noOwner);
     }
+    CollidableBody* FindRacerItem(const Racer& racer, const CollidableUniqueID& id) override
+    {
+        return racer.FindItemFromCollidableUniqueID(id);
+    }
     bool IsBody(const Item& item, const CollidableBody& body) override { return &item == &body; }
     // An activate-trigger event is in flight from its instant phase to its
     // scheduled one; no second one is announced meanwhile.

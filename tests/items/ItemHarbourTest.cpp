@@ -83,6 +83,10 @@ TEST_F(ItemHarbour, AnAttachedRocketRidesItsRacerThroughTheRace)
     ASSERT_EQ(Act(*rocket, 0x929CCE1C, {U(Hash("Vehicle")), U(Hash("exhaust_1"))}), 1);
     const KoMatrix44* exhaust = racer.m_pRenderComponent->GetVehicleModel()->GetWorldMatrixPtrByName(Hash("exhaust_1"));
     ASSERT_NE(exhaust, nullptr);
+    // Out of the manager's lists, the race still finds it by its network
+    // name, among its racer's items.
+    rocket->SetCollidableUniqueID(40, 0);
+    EXPECT_EQ(manager->FindCollidableBodyFromUniqueID(rocket->m_collidableUniqueID), rocket);
     const float life = rocket->m_fLifeSpanRemaining;
     constexpr int kSteps = 100;
     RaceSteps(kSteps / 2);
