@@ -72,8 +72,8 @@ T Divide(VrnScriptVM* vm, T a, T b, bool remainder)
     }
 }
 
-template <typename L, typename R> void OPMUL(VrnScriptVM* vm) { Arithmetic<L, R>(vm, [](auto a, auto b) { return a * b; }); }
-template <typename L, typename R> void OPADD(VrnScriptVM* vm) { Arithmetic<L, R>(vm, [](auto a, auto b) { return a + b; }); }
+template <typename L, typename R> void OPMUL(VrnScriptVM* vm) { Arithmetic<L, R>(vm, [](auto a, auto b) { return Product(a, b); }); }
+template <typename L, typename R> void OPADD(VrnScriptVM* vm) { Arithmetic<L, R>(vm, [](auto a, auto b) { return Sum(a, b); }); }
 template <typename L, typename R> void OPSUB(VrnScriptVM* vm) { Arithmetic<L, R>(vm, [](auto a, auto b) { return a - b; }); }
 template <typename L, typename R> void OPDIV(VrnScriptVM* vm) { Arithmetic<L, R>(vm, [vm](auto a, auto b) { return Divide(vm, a, b, false); }); }
 template <typename L, typename R> void OPMOD(VrnScriptVM* vm) { Arithmetic<L, R>(vm, [vm](auto a, auto b) { return Divide(vm, a, b, true); }); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 
@@ -55,6 +56,35 @@ L ShiftRightBy(L l, R r)
     return IsNegative(r) ? ShiftLeft(l, Magnitude(r)) : ShiftRight(l, Magnitude(r));
 }
 
+// IEEE arithmetic leaves open which NaN an operation on two NaNs gives, and
+// the compiler may swap the operands of + and *: the left operand's NaN, made
+// quiet, as `left op right` gives it in hardware, on every path.
+[[gnu::always_inline]] inline float LeftNaN(float result, float left)
+{
+    if (result != result && left != left) [[unlikely]]
+        return std::bit_cast<float>(std::bit_cast<uint32_t>(left) | 0x00400000u);
+    return result;
+}
+
+// Sums and products of numbers of one type, floats with the NaN rule above.
+template <typename T>
+[[gnu::always_inline]] inline T Sum(T a, T b)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return LeftNaN(a + b, a);
+    else
+        return a + b;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline T Product(T a, T b)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return LeftNaN(a * b, a);
+    else
+        return a * b;
+}
+
 // Type pairs of the fast paths: the left operand's type in the low byte, the
 // right one's in the next.
 constexpr uint32_t TypePair(VrnScriptVarType left, VrnScriptVarType right) { return left | right << 8; }
@@ -104,9 +134,9 @@ constexpr uint32_t TypePair(VrnScriptVarType left, VrnScriptVarType right) { ret
                                                VrnScriptVM::VMStackElement& out, uint8_t& type)
 {
     switch (id) {
-    case OPID_MUL: out.valf = a * b; break;
+    case OPID_MUL: out.valf = Product(a, b); break;
     case OPID_DIV: out.valf = a / b; break;
-    case OPID_PLUS: out.valf = a + b; break;
+    case OPID_PLUS: out.valf = Sum(a, b); break;
     case OPID_MINUS: out.valf = a - b; break;
     case OPID_LT: out.vali = a < b; type = SCVT_INT; return true;
     case OPID_LTEQ: out.vali = a <= b; type = SCVT_INT; return true;

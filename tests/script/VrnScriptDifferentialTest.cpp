@@ -5,6 +5,8 @@
 // the runs leave in the script heap.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -379,6 +381,62 @@ TEST(ScriptFastPaths, GeneratedProgramsGiveWhatTheGeneralPathsGive)
             ++cycles;
     }
     EXPECT_LT(cycles, 40); // the leak check must see most programs
+}
+
+// IEEE arithmetic leaves open which NaN an operation on two NaNs gives, and a
+// compiler may swap the operands of + and *: every path gives the left
+// operand's NaN, made quiet, as `left op right` does in hardware, and a NaN
+// on one side only passes through; 0 - NaN (the negation) keeps its sign.
+TEST(ScriptFastPaths, NaNOperandsGiveTheLeftOnesNaNOnEveryPath)
+{
+    const char* const kNaNs[] = {"nan", "-nan", "nan(0x1234)", "-nan(0x99)"};
+    const char* const kOperands[] = {"nan", "-nan", "nan(0x1234)", "-nan(0x99)", "1.5", "-inf"};
+    auto bits = [](const char* text) { return std::bit_cast<uint32_t>(std::strtof(text, nullptr)); };
+    auto isNaN = [](uint32_t b) { return (b & 0x7FFFFFFFu) > 0x7F800000u; };
+    // Each pair pushed, then operated on as literals, as the two values
+    // below (the fused sequences), mixed, and through DO_MATH_OP.
+    std::string program = ".stack 64\n";
+    std::vector<uint32_t> expected;
+    for (const char* a : kOperands)
+        for (const char* b : kOperands) {
+            const uint32_t l = bits(a);
+            const uint32_t r = bits(b);
+            if (!isNaN(l) && !isNaN(r))
+                continue;
+            const uint32_t want = (isNaN(l) ? l : r) | 0x00400000u;
+            for (const char* op : {"OPID_PLUS", "OPID_MUL", "OPID_MINUS", "OPID_DIV"}) {
+                program += std::string("    PUSH_FLOAT ") + a + "\n    PUSH_FLOAT " + b + "\n";
+                program += std::string("    PUSH_LOCAL_CO 2\n    PUSH_LOCAL_CO 2\n    ") + op + "\n    YIELD\n";
+                program += std::string("    PUSH_FLOAT ") + a + "\n    PUSH_LOCAL_CO 2\n    " + op + "\n    YIELD\n";
+                program += std::string("    PUSH_LOCAL_CO 2\n    PUSH_FLOAT ") + b + "\n    " + op + "\n    YIELD\n";
+                program += std::string("    PUSH_FLOAT ") + a + "\n    PUSH_FLOAT " + b + "\n    " + op + "\n    YIELD\n";
+                program += std::string("    PUSH_FLOAT ") + a + "\n    PUSH_FLOAT " + b + "\n    DO_MATH_OP " + op +
+                           "\n    YIELD\n    POP_N 2\n";
+                expected.insert(expected.end(), 5, want);
+            }
+        }
+    for (const char* n : kNaNs) {
+        program += std::string("    PUSH_FLOAT ") + n + "\n    OPID_UN_MINUS\n    YIELD\n";
+        expected.push_back(bits(n) | 0x00400000u);
+    }
+    program += "    PUSH_INT_C 0\n    RETURN_SCRIPT_FUNCTION\n";
+    const VrnScriptAssembly a = VrnScriptAssemble(program);
+    ASSERT_TRUE(a.ok) << a.error;
+    ScriptImage image(a.image);
+    ASSERT_TRUE(image.Relocate());
+    for (const bool general : {true, false}) {
+        TestVM vm;
+        ASSERT_TRUE(vm.RegisterScript(image.Header()));
+        if (general)
+            vm.m_pInstructionHook = IgnoreInstruction;
+        std::vector<uint32_t> got;
+        VMValue result;
+        for (int done = vm.RunScript(result, SCVT_UNKNOWN); done == 0; done = vm.TickScript(result, SCVT_UNKNOWN)) {
+            ASSERT_EQ(result.m_type, SCVT_FLOAT);
+            got.push_back(result.m_data.valu);
+        }
+        EXPECT_EQ(got, expected) << (general ? "general paths" : "fast paths");
+    }
 }
 
 // Compiled programs in the forms the compiler gives them (one-byte local,
