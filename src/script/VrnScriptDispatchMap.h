@@ -88,9 +88,10 @@ enum Family : uint32_t {
 static_assert(kLKUSLLCJ == static_cast<uint32_t>(BC_NUM_COMMANDS) && kDispatchSkip <= 0xFF);
 
 // A text of a superinstruction that looks up a map by it: its key hash
-// and length, and the entry it found last: the data of the entry (arena
-// address) in the run-time map `map`, valid while g_scriptMapChanges
-// stays `changes` (VrnScriptVMMapIndex.h). The copy
+// and length, and what holds while g_scriptMapChanges stays `changes`
+// (VrnScriptVMMapIndex.h): the entry it found last, the data of the entry
+// (arena address) in the run-time map `map` (0: none), and the arena
+// address of a stored key with the same text (0: none). The copy
 // holds, in place of the text's first two bytes, the index of its row
 // (big-endian); the rows follow the copy's end, from TextRows on. The
 // handlers that read texts read them from the image.
@@ -100,6 +101,7 @@ struct TextRow {
     uint32_t map;
     uint32_t data;
     uint64_t changes;
+    uint32_t sameText;
 };
 
 // The rows beside a copy of `size` code bytes.

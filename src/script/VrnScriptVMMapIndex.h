@@ -50,6 +50,30 @@ public:
                 return EntryAt(slot);
         }
     }
+    // The same for a string key, where `sameText` is the arena address of a
+    // text known to equal the key's (0: none): a stored key there, or at the
+    // key's own address, is the key without comparing texts. A compare that
+    // finds the key elsewhere leaves that address in `sameText`.
+    Entry* FindText(const VMValue& key, uint32_t hash, uint32_t* sameText) const
+    {
+        for (uint32_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.entry == 0)
+                return nullptr;
+            if (slot.hash != hash)
+                continue;
+            Entry* entry = EntryAt(slot);
+            const VMValue& stored = entry->m_key;
+            if (stored.m_type == SCVT_INT)
+                continue;
+            if (stored.m_data.valu == key.m_data.valu || stored.m_data.valu == *sameText)
+                return entry;
+            if (Same(stored, key)) {
+                *sameText = stored.m_data.valu;
+                return entry;
+            }
+        }
+    }
 
     // The hash of a string key with this text.
     static uint32_t TextHash(const char* text)

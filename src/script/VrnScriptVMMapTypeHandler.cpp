@@ -417,33 +417,34 @@ namespace {
 
 // The entry of a run-time map with a string key of known hash; `lasting`
 // tells whether it came from the complete index.
-Element* FindText(RuntimeMap& map, const VMValue& key, uint32_t hash, bool* lasting)
+Element* FindText(RuntimeMap& map, const VMValue& key, uint32_t hash, uint32_t* sameText, bool* lasting)
 {
     *lasting = map.index.IsComplete();
-    return *lasting ? map.index.Find(key, hash) : Find(map, key);
+    return *lasting ? map.index.FindText(key, hash, sameText) : Find(map, key);
 }
 
 } // namespace
 
 const VMValue* VrnScriptVMMapTypeHandler::LookupText(VMStackElement e, const VMValue& key, uint32_t hash,
-                                                     bool* lasting)
+                                                     uint32_t* sameText, bool* lasting)
 {
     VrnScriptVMMapData* m = MapDataOf(e);
     if (IsReadOnly(m)) {
         *lasting = false;
         return Lookup(e, key);
     }
-    const Element* entry = FindText(RuntimeOf(m), key, hash, lasting);
+    const Element* entry = FindText(RuntimeOf(m), key, hash, sameText, lasting);
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 
-VMValue* VrnScriptVMMapTypeHandler::StoredDataText(VMStackElement e, const VMValue& key, uint32_t hash, bool* lasting)
+VMValue* VrnScriptVMMapTypeHandler::StoredDataText(VMStackElement e, const VMValue& key, uint32_t hash,
+                                                   uint32_t* sameText, bool* lasting)
 {
     VrnScriptVMMapData* m = MapDataOf(e);
     *lasting = false;
     if (IsReadOnly(m))
         return nullptr;
-    Element* entry = FindText(RuntimeOf(m), key, hash, lasting);
+    Element* entry = FindText(RuntimeOf(m), key, hash, sameText, lasting);
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 

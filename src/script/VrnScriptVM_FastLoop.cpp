@@ -1272,7 +1272,12 @@ dispatch:
     // (a look-up that tells through `lasting_` whether the row may keep it).
 #define VRN_FIELD(row, m, element, find)                                  \
     do {                                                                  \
-        if ((row).map == (m).valu && (row).changes == g_scriptMapChanges) { \
+        if ((row).changes != g_scriptMapChanges) [[unlikely]] {           \
+            (row).changes = g_scriptMapChanges;                           \
+            (row).map = 0;                                                \
+            (row).sameText = 0;                                           \
+        }                                                                 \
+        if ((row).map == (m).valu) {                                      \
             element = reinterpret_cast<VMValue*>(arena + (row).data);     \
         } else {                                                          \
             bool lasting_ = false;                                        \
@@ -1280,7 +1285,6 @@ dispatch:
             if (element != nullptr && lasting_) {                         \
                 (row).map = (m).valu;                                     \
                 (row).data = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(element) - arena); \
-                (row).changes = g_scriptMapChanges;                       \
             }                                                             \
         }                                                                 \
     } while (0)
@@ -1294,7 +1298,7 @@ dispatch:
         TextRow& row = VRN_TEXT_ROW(pc + 2);                              \
         const VMStackElement key = WordElement(codeAddress + static_cast<uint32_t>(pc + 2 - code)); \
         const VMValue* element;                                           \
-        VRN_FIELD(row, c, element, VrnScriptVMMapTypeHandler::LookupText(c, *SlotView(key, SCVT_CONSTSTRING), row.hash, &lasting_)); \
+        VRN_FIELD(row, c, element, VrnScriptVMMapTypeHandler::LookupText(c, *SlotView(key, SCVT_CONSTSTRING), row.hash, &row.sameText, &lasting_)); \
         const VMStackElement got = element != nullptr ? element->m_data : VMStackElement(); \
         const auto gotType = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
         pc += 2 + row.length + 2; /* the text, its NUL and INDEX_COMPLEX */ \
@@ -1315,7 +1319,7 @@ dispatch:
         const VMStackElement key = WordElement(codeAddress + static_cast<uint32_t>(pc - code)); \
         const VMStackElement m = stack[sp + 1 - into];                    \
         VMValue* element;                                                 \
-        VRN_FIELD(row, m, element, VrnScriptVMMapTypeHandler::StoredDataText(m, *SlotView(key, SCVT_CONSTSTRING), row.hash, &lasting_)); \
+        VRN_FIELD(row, m, element, VrnScriptVMMapTypeHandler::StoredDataText(m, *SlotView(key, SCVT_CONSTSTRING), row.hash, &row.sameText, &lasting_)); \
         if (element == nullptr)                                           \
             goto superFallback;                                           \
         const VMStackElement old = element->m_data;                       \
