@@ -54,7 +54,7 @@ public:
     // text known to equal the key's (0: none): a stored key there, or at the
     // key's own address, is the key without comparing texts. A compare that
     // finds the key elsewhere leaves that address in `sameText`.
-    Entry* FindText(const VMValue& key, uint32_t hash, uint32_t* sameText) const
+    [[gnu::always_inline]] Entry* FindText(const VMValue& key, uint32_t hash, uint32_t* sameText) const
     {
         for (uint32_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             const Slot& slot = m_slots[i];

@@ -9,54 +9,17 @@
 #include "script/VrnScriptBlockPool.h"
 #include "script/VrnScriptHeap.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "script/VrnScriptVMMapIndex.h"
+#include "script/VrnScriptVMMapRuntime.h"
 
 using VMValue = VrnScriptVM::VMValue;
 using VMStackElement = VrnScriptVM::VMStackElement;
-using Element = VrnScriptVMMapTypeHandler::VrnScriptVMMapElement;
 
 constinit VrnScriptVMMapTypeHandler g_mapTypeHandler;
 
-namespace {
-
-// A key in the tree's terms: the map key order as `<`.
-struct MapKey {
-    const VMValue* value;
-    bool operator<(const MapKey& other) const { return VrnScriptVMMapTypeHandler::KeyLess(*value, *other.value); }
-};
-
-struct ElementHook;
-
-} // namespace
-
-struct VrnScriptVMMapTypeHandler::VrnScriptVMMapElement {
-    VornAVLTree_TreeHook<VrnScriptVMMapElement> m_hook;
-    VMValue m_key;
-    VMValue m_data;
-};
+using namespace script_map;
 
 namespace {
 
-struct ElementHook {
-    static VornAVLTree_TreeHook<Element>& Hook(Element* e) { return e->m_hook; }
-    static MapKey Key(const Element* e) { return {&e->m_key}; }
-};
-
-using Tree = VornAVLTree<MapKey, Element, ElementHook>;
-using Index = VrnScriptVMMapIndex<Element>;
-
-// A run-time map: the stored block, then its tree and the index beside it.
-// Entries whose keys the index holds join the tree only when the tree is
-// next needed (listing, iteration, a key the index does not hold): until
-// then they wait in `pending`, linked through their tree hooks (left: the
-// one before, right: the one after, depth kPending). The tree's shape is
-// never seen, only its order, so a late entry orders as an early one would.
-struct RuntimeMap {
-    VrnScriptVMMapData header;
-    Tree tree;
-    Index index;
-    Element* pending = nullptr;
-};
 constexpr int32_t kPending = -1;
 
 VrnScriptVMMapData* MapDataOf(VMStackElement e)
@@ -410,41 +373,6 @@ const VMValue* VrnScriptVMMapTypeHandler::Lookup(VMStackElement e, const VMValue
         return entry != nullptr ? &entry->m_data : nullptr;
     }
     const Element* entry = Find(RuntimeOf(m), key);
-    return entry != nullptr ? &entry->m_data : nullptr;
-}
-
-namespace {
-
-// The entry of a run-time map with a string key of known hash; `lasting`
-// tells whether it came from the complete index.
-Element* FindText(RuntimeMap& map, const VMValue& key, uint32_t hash, uint32_t* sameText, bool* lasting)
-{
-    *lasting = map.index.IsComplete();
-    return *lasting ? map.index.FindText(key, hash, sameText) : Find(map, key);
-}
-
-} // namespace
-
-const VMValue* VrnScriptVMMapTypeHandler::LookupText(VMStackElement e, const VMValue& key, uint32_t hash,
-                                                     uint32_t* sameText, bool* lasting)
-{
-    VrnScriptVMMapData* m = MapDataOf(e);
-    if (IsReadOnly(m)) {
-        *lasting = false;
-        return Lookup(e, key);
-    }
-    const Element* entry = FindText(RuntimeOf(m), key, hash, sameText, lasting);
-    return entry != nullptr ? &entry->m_data : nullptr;
-}
-
-VMValue* VrnScriptVMMapTypeHandler::StoredDataText(VMStackElement e, const VMValue& key, uint32_t hash,
-                                                   uint32_t* sameText, bool* lasting)
-{
-    VrnScriptVMMapData* m = MapDataOf(e);
-    *lasting = false;
-    if (IsReadOnly(m))
-        return nullptr;
-    Element* entry = FindText(RuntimeOf(m), key, hash, sameText, lasting);
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 

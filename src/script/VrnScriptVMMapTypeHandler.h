@@ -76,17 +76,6 @@ public:
     // no such entry (a store there replaces the data and keeps the key).
     static const VMValue* Lookup(VMStackElement e, const VMValue& key);
     static VMValue* StoredData(VMStackElement e, const VMValue& key);
-    // The same for a constant string key whose TextHash is known; `lasting`
-    // tells whether the data found stays the key's while
-    // g_scriptMapChanges stays the same (found through a run-time map's
-    // complete index). `sameText` is the arena address of a text known to
-    // equal the key's while g_scriptMapChanges stays the same (0: none), for
-    // keys stored with that text to be taken without comparing texts; a
-    // look-up may leave another such address there.
-    static const VMValue* LookupText(VMStackElement e, const VMValue& key, uint32_t hash, uint32_t* sameText,
-                                     bool* lasting);
-    static VMValue* StoredDataText(VMStackElement e, const VMValue& key, uint32_t hash, uint32_t* sameText,
-                                   bool* lasting);
     // The hash that the text look-ups take.
     static uint32_t TextHash(const char* text);
 };

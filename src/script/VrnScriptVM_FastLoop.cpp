@@ -19,6 +19,7 @@
 #include "script/VrnScriptVM.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "script/VrnScriptVMMapIndex.h"
+#include "script/VrnScriptVMMapRuntime.h"
 #include "script/VrnScriptVMMapTypeHandler.h"
 #include "script/VrnScriptVMText.h"
 #include "script/VrnScriptVM_Frame.h"
@@ -142,10 +143,33 @@ VMStackElement WordElement(uint32_t v)
     return e;
 }
 
+// The data of map `m` under a constant text key of hash `hash`, or null:
+// through the map's index where it has a complete one (then `lasting`),
+// else through its handler; `sameText` as for VrnScriptVMMapIndex::FindText.
+[[gnu::always_inline]] inline const VMValue* FieldData(VMStackElement m, const VMValue& key, uint32_t hash,
+                                                       uint32_t* sameText, bool* lasting)
+{
+    const script_map::Element* entry = script_map::FindIndexedText(m, key, hash, sameText, lasting);
+    if (!*lasting) [[unlikely]]
+        return VrnScriptVMMapTypeHandler::Lookup(m, key);
+    return entry != nullptr ? &entry->m_data : nullptr;
+}
+
+// The same for a store: null also where the map is read-only or lacks the
+// key.
+[[gnu::always_inline]] inline VMValue* StoredField(VMStackElement m, const VMValue& key, uint32_t hash,
+                                                   uint32_t* sameText, bool* lasting)
+{
+    script_map::Element* entry = script_map::FindIndexedText(m, key, hash, sameText, lasting);
+    if (!*lasting) [[unlikely]]
+        return VrnScriptVMMapTypeHandler::StoredData(m, key);
+    return entry != nullptr ? &entry->m_data : nullptr;
+}
+
 // The reference count of a counted string, an array or a map; null for
 // every other type. Arrays and maps keep theirs at the same place.
 static_assert(offsetof(VrnScriptVMArrayData, refCount) == offsetof(VrnScriptVMMapData, refCount));
-uint16_t* InlineCount(VMStackElement data, uint8_t type, uint8_t* arena)
+[[gnu::always_inline]] inline uint16_t* InlineCount(VMStackElement data, uint8_t type, uint8_t* arena)
 {
     if (type == SCVT_STRING)
         return reinterpret_cast<uint16_t*>(arena + data.valu) - 1; // the count just before the text
@@ -1298,7 +1322,7 @@ dispatch:
         TextRow& row = VRN_TEXT_ROW(pc + 2);                              \
         const VMStackElement key = WordElement(codeAddress + static_cast<uint32_t>(pc + 2 - code)); \
         const VMValue* element;                                           \
-        VRN_FIELD(row, c, element, VrnScriptVMMapTypeHandler::LookupText(c, *SlotView(key, SCVT_CONSTSTRING), row.hash, &row.sameText, &lasting_)); \
+        VRN_FIELD(row, c, element, FieldData(c, *SlotView(key, SCVT_CONSTSTRING), row.hash, &row.sameText, &lasting_)); \
         const VMStackElement got = element != nullptr ? element->m_data : VMStackElement(); \
         const auto gotType = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
         pc += 2 + row.length + 2; /* the text, its NUL and INDEX_COMPLEX */ \
@@ -1319,7 +1343,7 @@ dispatch:
         const VMStackElement key = WordElement(codeAddress + static_cast<uint32_t>(pc - code)); \
         const VMStackElement m = stack[sp + 1 - into];                    \
         VMValue* element;                                                 \
-        VRN_FIELD(row, m, element, VrnScriptVMMapTypeHandler::StoredDataText(m, *SlotView(key, SCVT_CONSTSTRING), row.hash, &row.sameText, &lasting_)); \
+        VRN_FIELD(row, m, element, StoredField(m, *SlotView(key, SCVT_CONSTSTRING), row.hash, &row.sameText, &lasting_)); \
         if (element == nullptr)                                           \
             goto superFallback;                                           \
         const VMStackElement old = element->m_data;                       \

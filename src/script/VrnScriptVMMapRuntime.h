@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/VornAVLTree.h"
+#include "script/VrnScriptVM.h"
+#include "script/VrnScriptVMMapIndex.h"
+#include "script/VrnScriptVMMapTypeHandler.h"
+
+// The block of a run-time map, which the map handler owns; the interpreter
+// reads it for map fields by constant text, without a call where the
+// map's index answers.
+struct VrnScriptVMMapTypeHandler::VrnScriptVMMapElement {
+    VornAVLTree_TreeHook<VrnScriptVMMapElement> m_hook;
+    VrnScriptVM::VMValue m_key;
+    VrnScriptVM::VMValue m_data;
+};
+
+namespace script_map {
+
+using Element = VrnScriptVMMapTypeHandler::VrnScriptVMMapElement;
+
+// A key in the tree's terms: the map key order as `<`.
+struct MapKey {
+    const VrnScriptVM::VMValue* value;
+    bool operator<(const MapKey& other) const { return VrnScriptVMMapTypeHandler::KeyLess(*value, *other.value); }
+};
+
+struct ElementHook {
+    static VornAVLTree_TreeHook<Element>& Hook(Element* e) { return e->m_hook; }
+    static MapKey Key(const Element* e) { return {&e->m_key}; }
+};
+
+using Tree = VornAVLTree<MapKey, Element, ElementHook>;
+using Index = VrnScriptVMMapIndex<Element>;
+
+// A run-time map: the stored block, then its tree and the index beside it.
+// Entries whose keys the index holds join the tree only when the tree is
+// next needed (listing, iteration, a key the index does not hold): until
+// then they wait in `pending`, linked through their tree hooks (left: the
+// one before, right: the one after, depth kPending). The tree's shape is
+// never seen, only its order, so a late entry orders as an early one would.
+struct RuntimeMap {
+    VrnScriptVMMapData header;
+    Tree tree;
+    Index index;
+    Element* pending = nullptr;
+};
+
+// The entry of map `e` under a constant string key whose TextHash is
+// `hash`, when the map is a run-time map with a complete index, which
+// `indexed` tells; `sameText` as for VrnScriptVMMapIndex::FindText.
+// Without such an index the caller asks VrnScriptVMMapTypeHandler.
+[[gnu::always_inline]] inline Element* FindIndexedText(VrnScriptVM::VMStackElement e, const VrnScriptVM::VMValue& key,
+                                                       uint32_t hash, uint32_t* sameText, bool* indexed)
+{
+    auto* map = static_cast<RuntimeMap*>(e.GetPointer());
+    *indexed = map->header.refCount != VrnScriptVM::kRefCountStuck && map->index.IsComplete();
+    return *indexed ? map->index.FindText(key, hash, sameText) : nullptr;
+}
+
+} // namespace script_map
