@@ -37,10 +37,10 @@ public:
     bool IsComplete() const { return m_slots != nullptr; }
 
     // The entry with `key` (Holds(key), IsComplete()), or null.
-    Entry* Find(const VMValue& key) const { return Find(key, HashOf(key)); }
+    [[gnu::always_inline]] Entry* Find(const VMValue& key) const { return Find(key, HashOf(key)); }
     // The same with the key's hash known already (TextHash of a string's
     // text).
-    Entry* Find(const VMValue& key, uint32_t hash) const
+    [[gnu::always_inline]] Entry* Find(const VMValue& key, uint32_t hash) const
     {
         for (uint32_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             const Slot& slot = m_slots[i];

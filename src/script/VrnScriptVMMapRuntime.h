@@ -47,6 +47,17 @@ struct RuntimeMap {
     Element* pending = nullptr;
 };
 
+// The entry of map `e` under `key` when the map is a run-time map whose
+// complete index holds such keys, which `indexed` tells; without such an
+// index the caller asks VrnScriptVMMapTypeHandler.
+[[gnu::always_inline]] inline Element* FindIndexed(VrnScriptVM::VMStackElement e, const VrnScriptVM::VMValue& key,
+                                                   bool* indexed)
+{
+    auto* map = static_cast<RuntimeMap*>(e.GetPointer());
+    *indexed = map->header.refCount != VrnScriptVM::kRefCountStuck && Index::Holds(key) && map->index.IsComplete();
+    return *indexed ? map->index.Find(key) : nullptr;
+}
+
 // The entry of map `e` under a constant string key whose TextHash is
 // `hash`, when the map is a run-time map with a complete index, which
 // `indexed` tells; `sameText` as for VrnScriptVMMapIndex::FindText.

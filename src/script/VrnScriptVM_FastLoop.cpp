@@ -143,6 +143,28 @@ VMStackElement WordElement(uint32_t v)
     return e;
 }
 
+// The data of map `m` under `key`, or null: through the map's index where
+// it has a complete one for such keys, else through its handler.
+[[gnu::always_inline]] inline const VMValue* MapData(VMStackElement m, const VMValue& key)
+{
+    bool indexed = false;
+    const script_map::Element* entry = script_map::FindIndexed(m, key, &indexed);
+    if (!indexed) [[unlikely]]
+        return VrnScriptVMMapTypeHandler::Lookup(m, key);
+    return entry != nullptr ? &entry->m_data : nullptr;
+}
+
+// The same for a store: null also where the map is read-only or lacks the
+// key.
+[[gnu::always_inline]] inline VMValue* StoredMapData(VMStackElement m, const VMValue& key)
+{
+    bool indexed = false;
+    script_map::Element* entry = script_map::FindIndexed(m, key, &indexed);
+    if (!indexed) [[unlikely]]
+        return VrnScriptVMMapTypeHandler::StoredData(m, key);
+    return entry != nullptr ? &entry->m_data : nullptr;
+}
+
 // The data of map `m` under a constant text key of hash `hash`, or null:
 // through the map's index where it has a complete one (then `lasting`),
 // else through its handler; `sameText` as for VrnScriptVMMapIndex::FindText.
@@ -384,7 +406,7 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
             const VMValue* element_ = nullptr;                                                \
             bool fused_ = true;                                                               \
             if (types[from_] == SCVT_MAP) {                                                   \
-                element_ = VrnScriptVMMapTypeHandler::Lookup(stack[from_], *SlotView(key_, keyType_)); \
+                element_ = MapData(stack[from_], *SlotView(key_, keyType_)); \
             } else if (keyType_ == SCVT_INT) {                                                \
                 const auto* a_ = reinterpret_cast<const VrnScriptVMArrayData*>(arena + stack[from_].valu); \
                 if (key_.vali >= 0 && key_.vali < a_->size)                                  \
@@ -871,7 +893,7 @@ dispatch:
             VRN_NEXT();
         }
         if (containerType == SCVT_MAP) {
-            const VMValue* found = VrnScriptVMMapTypeHandler::Lookup(stack[sp - 2], *SlotView(stack[sp - 1], types[sp - 1]));
+            const VMValue* found = MapData(stack[sp - 2], *SlotView(stack[sp - 1], types[sp - 1]));
             VMStackElement data;
             uint8_t type = SCVT_NULL;
             if (found != nullptr) {
@@ -931,7 +953,7 @@ dispatch:
         if (types[slot] == SCVT_MAP) {
             // A key the map holds already: the value's reference moves from
             // the stack into the entry.
-            if (VMValue* stored = VrnScriptVMMapTypeHandler::StoredData(stack[slot], *SlotView(stack[sp - 1], types[sp - 1]))) {
+            if (VMValue* stored = StoredMapData(stack[slot], *SlotView(stack[sp - 1], types[sp - 1]))) {
                 const VMStackElement old = stored->m_data;
                 const uint8_t oldType = static_cast<uint8_t>(stored->m_type);
                 stored->m_data = stack[sp - 2];
@@ -1204,7 +1226,7 @@ dispatch:
         if ((k).vali >= 0 && (k).vali < a_->size)                         \
             element = reinterpret_cast<const VMValue*>(arena + a_->pData.Address()) + (k).vali; \
     } else if ((ct) == SCVT_MAP) {                                        \
-        element = VrnScriptVMMapTypeHandler::Lookup(c, *SlotView(k, kt)); \
+        element = MapData(c, *SlotView(k, kt)); \
     } else {                                                              \
         goto superFallback;                                               \
     }
@@ -1259,7 +1281,7 @@ dispatch:
                     a_->size = (k).vali + 1; /* the elements between are null already */ \
             }                                                             \
         } else if (types[slot_] == SCVT_MAP && (kt) != kFrameWordType) {  \
-            element_ = VrnScriptVMMapTypeHandler::StoredData(stack[slot_], *SlotView(k, kt)); \
+            element_ = StoredMapData(stack[slot_], *SlotView(k, kt)); \
         }                                                                 \
         if (element_ == nullptr)                                          \
             goto superFallback;                                           \
