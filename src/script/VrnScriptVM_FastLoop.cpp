@@ -200,6 +200,12 @@ static_assert(offsetof(VrnScriptVMArrayData, refCount) == offsetof(VrnScriptVMMa
     return nullptr;
 }
 
+// Whether a slot lies below `top`, the first past those that may be read.
+bool IsSlot(ptrdiff_t slot, ptrdiff_t top)
+{
+    return static_cast<uint64_t>(slot) < static_cast<uint64_t>(top);
+}
+
 // Whether local n (1 is the top, slot sp - n) is on the stack.
 bool IsLocal(ptrdiff_t n, ptrdiff_t sp)
 {
@@ -1029,7 +1035,7 @@ dispatch:
     // which it may name), into (d, t).
 #define VRN_SUPER_LOCAL(d, t, n, depth)                                   \
     const ptrdiff_t d##Slot_ = sp + (depth) - (n);                        \
-    if ((n) <= (depth) || d##Slot_ < 0)                                   \
+    if (!IsSlot(d##Slot_, sp)) /* n names none of the pushed values */    \
         goto superFallback;                                               \
     VMStackElement d = stack[d##Slot_];                                   \
     uint8_t t = types[d##Slot_]
@@ -1052,13 +1058,14 @@ dispatch:
     // pc moves by `width`.
 #define VRN_SUPER_STORE(d, t, n, width, top)                              \
     do {                                                                  \
-        const ptrdiff_t into_ = (n);                                      \
         const ptrdiff_t top_ = (top);                                     \
-        if (into_ < 2 || into_ > top_ || types[top_ - into_] == kFrameWordType) \
+        const ptrdiff_t slot_ = top_ - (n);                               \
+        if (!IsSlot(slot_, top_ - 1)) /* the result's own slot is none */ \
             goto superFallback;                                           \
-        const ptrdiff_t slot_ = top_ - into_;                             \
         const VMStackElement old_ = stack[slot_];                         \
         const uint8_t oldType_ = types[slot_];                            \
+        if (oldType_ >= SCVT_STRING && oldType_ == kFrameWordType)        \
+            goto superFallback;                                           \
         stack[slot_] = (d);                                               \
         types[slot_] = (t);                                               \
         sp = top_ - 1;                                                    \
@@ -1105,23 +1112,25 @@ dispatch:
     {                                                                     \
         VRN_FIRST_LOCAL;                                                  \
         VRN_SECOND_CONSTANT;                                              \
-        const ptrdiff_t into = pc[5];                                     \
-        if (!VRN_ROOM(2) || into < 2 || into > sp + 1 || types[sp + 1 - into] == kFrameWordType) \
+        const ptrdiff_t into = sp + 1 - pc[5];                            \
+        if (!VRN_ROOM(2) || !IsSlot(into, sp))                            \
+            goto superFallback;                                           \
+        const VMStackElement old = stack[into];                           \
+        const uint8_t oldType = types[into];                              \
+        if (oldType >= SCVT_STRING && oldType == kFrameWordType)          \
             goto superFallback;                                           \
         VRN_SUPER_OPERATE(OPID_PLUS, l, lt, r, rt);                       \
-        const VMStackElement old = stack[sp + 1 - into];                  \
-        const uint8_t oldType = types[sp + 1 - into];                     \
-        stack[sp + 1 - into] = l;                                         \
-        types[sp + 1 - into] = lt;                                        \
+        stack[into] = l;                                                  \
+        types[into] = lt;                                                 \
         pc += 6; /* at the test's first push */                           \
         VRN_DEC_REF(old, oldType);                                        \
-        const ptrdiff_t a = pc[1];                                        \
-        const ptrdiff_t b = pc[3];                                        \
-        if (a < 1 || a > sp || b < 2 || b > sp + 1)                       \
+        const ptrdiff_t a = sp - pc[1];                                   \
+        const ptrdiff_t b = sp + 1 - pc[3];                               \
+        if (!IsSlot(a, sp) || !IsSlot(b, sp))                             \
             VRN_NEXT();                                                   \
-        VMStackElement x = stack[sp - a];                                 \
-        uint8_t xt = types[sp - a];                                       \
-        if (!FastBinary(VRN_COMPARISON(i), x, xt, stack[sp + 1 - b], types[sp + 1 - b])) \
+        VMStackElement x = stack[a];                                      \
+        uint8_t xt = types[a];                                            \
+        if (!FastBinary(VRN_COMPARISON(i), x, xt, stack[b], types[b]))   \
             VRN_NEXT();                                                   \
         const auto distance = static_cast<int16_t>(LoadBE16(pc + 6));    \
         pc += 8;                                                          \
