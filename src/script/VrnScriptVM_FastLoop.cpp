@@ -1073,13 +1073,27 @@ dispatch:
         VRN_DEC_REF(old_, oldType_);                                      \
         VRN_NEXT();                                                       \
     } while (0)
-    // A comparison's result taken by GOTO_IF_FALSE (even i) or
-    // GOTO_IF_TRUE (odd i) whose distance lies at o; pc moves by `width`.
-#define VRN_SUPER_JUMP(d, i, o, width)                                    \
+    // Comparison i of (x, xt) and (y, yt), taken by GOTO_IF_FALSE (even i)
+    // or GOTO_IF_TRUE (odd i) whose distance lies at o; once the comparison
+    // is settled `settled` runs and pc moves by `width`. Two ints branch on
+    // the comparison itself, other numbers go through FastBinary, and
+    // anything else runs `otherwise`.
+#define VRN_SUPER_COMPARE_JUMP(i, x, xt, y, yt, o, width, settled, otherwise) \
     do {                                                                  \
+        bool holds_;                                                      \
+        if ((xt) == SCVT_INT && (yt) == SCVT_INT) [[likely]] {            \
+            holds_ = IntCompare(VRN_COMPARISON(i), (x).vali, (y).vali);   \
+        } else {                                                          \
+            VMStackElement compared_ = (x);                               \
+            uint8_t comparedType_ = (xt);                                 \
+            if (!FastBinary(VRN_COMPARISON(i), compared_, comparedType_, (y), (yt))) \
+                otherwise;                                                \
+            holds_ = compared_.vali != 0;                                 \
+        }                                                                 \
+        settled;                                                          \
         const auto distance_ = static_cast<int16_t>(LoadBE16(pc + (o)));  \
         pc += (width);                                                    \
-        if ((d.vali != 0) == ((i) % 2 == 1))                              \
+        if (holds_ == ((i) % 2 == 1))                                     \
             pc += distance_;                                              \
         VRN_NEXT();                                                       \
     } while (0)
@@ -1128,15 +1142,7 @@ dispatch:
         const ptrdiff_t b = sp + 1 - pc[3];                               \
         if (!IsSlot(a, sp) || !IsSlot(b, sp))                             \
             VRN_NEXT();                                                   \
-        VMStackElement x = stack[a];                                      \
-        uint8_t xt = types[a];                                            \
-        if (!FastBinary(VRN_COMPARISON(i), x, xt, stack[b], types[b]))   \
-            VRN_NEXT();                                                   \
-        const auto distance = static_cast<int16_t>(LoadBE16(pc + 6));    \
-        pc += 8;                                                          \
-        if ((x.vali != 0) == ((i) % 2 == 1))                              \
-            pc += distance;                                               \
-        VRN_NEXT();                                                       \
+        VRN_SUPER_COMPARE_JUMP(i, stack[a], types[a], stack[b], types[b], 6, 8, (void)0, VRN_NEXT()); \
     }
     // L L K A U: a local plus a local op a constant, as in `s + i * 3`.
 #define VRN_DO_LLKAU(i)                                                   \
@@ -1195,33 +1201,31 @@ dispatch:
         VRN_NEXT();                                                       \
     }
     // L L C J, L K C J, P K C J: a loop's or an if's test.
-#define VRN_DO_LLCJ(i) \
-    VRN_SUPER_TWO_PUSHES(VRN_FIRST_LOCAL, VRN_SECOND_LOCAL, VRN_COMPARISON(i), VRN_SUPER_JUMP(l, i, 5, 7))
-#define VRN_DO_LKCJ(i) \
-    VRN_SUPER_TWO_PUSHES(VRN_FIRST_LOCAL, VRN_SECOND_CONSTANT, VRN_COMPARISON(i), VRN_SUPER_JUMP(l, i, 5, 7))
-#define VRN_DO_PKCJ(i) \
-    VRN_SUPER_TWO_PUSHES(VRN_FIRST_PARAM, VRN_SECOND_CONSTANT, VRN_COMPARISON(i), VRN_SUPER_JUMP(l, i, 5, 7))
+#define VRN_SUPER_TWO_TESTED(left, right, i)                              \
+    {                                                                     \
+        left;                                                             \
+        right;                                                            \
+        if (!VRN_ROOM(2))                                                 \
+            goto superFallback;                                           \
+        VRN_SUPER_COMPARE_JUMP(i, l, lt, r, rt, 5, 7, (void)0, goto superFallback); \
+    }
+#define VRN_DO_LLCJ(i) VRN_SUPER_TWO_TESTED(VRN_FIRST_LOCAL, VRN_SECOND_LOCAL, i)
+#define VRN_DO_LKCJ(i) VRN_SUPER_TWO_TESTED(VRN_FIRST_LOCAL, VRN_SECOND_CONSTANT, i)
+#define VRN_DO_PKCJ(i) VRN_SUPER_TWO_TESTED(VRN_FIRST_PARAM, VRN_SECOND_CONSTANT, i)
     // L C J: top compared with a local; C J: second compared with top.
 #define VRN_DO_LCJ(i)                                                     \
     {                                                                     \
         if (sp < 1 || !VRN_ROOM(1))                                       \
             goto superFallback;                                           \
-        VMStackElement l = stack[sp - 1];                                 \
-        uint8_t lt = types[sp - 1];                                       \
         VRN_SUPER_LOCAL(r, rt, pc[0], 0);                                 \
-        VRN_SUPER_OPERATE(VRN_COMPARISON(i), l, lt, r, rt);               \
-        --sp;                                                             \
-        VRN_SUPER_JUMP(l, i, 3, 5);                                       \
+        VRN_SUPER_COMPARE_JUMP(i, stack[sp - 1], types[sp - 1], r, rt, 3, 5, --sp, goto superFallback); \
     }
 #define VRN_DO_CJ(i)                                                      \
     {                                                                     \
         if (sp < 2)                                                       \
             goto superFallback;                                           \
-        VMStackElement l = stack[sp - 2];                                 \
-        uint8_t lt = types[sp - 2];                                       \
-        VRN_SUPER_OPERATE(VRN_COMPARISON(i), l, lt, stack[sp - 1], types[sp - 1]); \
-        sp -= 2;                                                          \
-        VRN_SUPER_JUMP(l, i, 1, 3);                                       \
+        VRN_SUPER_COMPARE_JUMP(i, stack[sp - 2], types[sp - 2], stack[sp - 1], types[sp - 1], 1, 3, sp -= 2, \
+                               goto superFallback);                       \
     }
     // The element of the array (c, ct) under an int key, or of the map
     // (c, ct) under any key (k, kt), into `element` (null when absent); any
@@ -1448,7 +1452,8 @@ dispatch:
 #undef VRN_SUPER_CONSTANT
 #undef VRN_SUPER_OPERATE
 #undef VRN_SUPER_STORE
-#undef VRN_SUPER_JUMP
+#undef VRN_SUPER_COMPARE_JUMP
+#undef VRN_SUPER_TWO_TESTED
 #undef VRN_ARITHMETIC
 #undef VRN_COMPARISON
 #undef VRN_EACH_ARITHMETIC

@@ -128,6 +128,19 @@ constexpr uint32_t TypePair(VrnScriptVarType left, VrnScriptVarType right) { ret
     return true;
 }
 
+// Whether comparison `id` holds for two ints, as IntBinary gives it.
+[[gnu::always_inline]] inline bool IntCompare(VrnScriptMathOperatorID id, int32_t a, int32_t b)
+{
+    switch (id) {
+    case OPID_LT: return a < b;
+    case OPID_LTEQ: return a <= b;
+    case OPID_GT: return a > b;
+    case OPID_GTEQ: return a >= b;
+    case OPID_EQ: return a == b;
+    default: return a != b; // OPID_NEQ
+    }
+}
+
 // A binary operator on two floats (an int operand promoted already): the
 // arithmetic gives a float, the comparisons an int.
 [[gnu::always_inline]] inline bool FloatBinary(VrnScriptMathOperatorID id, float a, float b,
