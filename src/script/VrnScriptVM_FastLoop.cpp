@@ -240,30 +240,36 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
     using namespace script_operators;
     using namespace script_dispatch;
     // The program counter runs over the copy of the code made for this loop
-    // (VrnScriptDispatchMap.h); the image's own code is `original`, at the
-    // same offsets.
-    const uint8_t* const original = CodeStart(m_pScript);
+    // (VrnScriptDispatchMap.h); the image's own code, at the same offsets,
+    // and the code's end are read from the image where they are needed, so
+    // that the loop keeps its registers for its state.
+#define VRN_ORIGINAL() CodeStart(m_pScript)
+#define VRN_END() (code + m_pScript->scriptBinSize)
 #if VRN_SCRIPT_COMPUTED_GOTO
     const uint8_t* const code = VrnScriptDispatchMap::Of(m_pScript);
+    // Whether p lies inside the code, for the handlers that look at the
+    // instructions after their own: the copy ends in kDispatchEnd, which
+    // none of them takes for an opcode, and an opcode there is followed by
+    // its whole instruction, so they need not ask.
+#define VRN_IN_CODE(p) true
 #else
-    const uint8_t* const code = original;
+    const uint8_t* const code = VRN_ORIGINAL();
+#define VRN_IN_CODE(p) ((p) < VRN_END())
 #endif
     const auto* const image = reinterpret_cast<const uint8_t*>(m_pScript);
     const auto* const dataValues = reinterpret_cast<const VrnScriptDataValue*>(image + m_pScript->globalDataOffset + 4);
     const auto* const fileNames = reinterpret_cast<const uint32_t*>(image + m_pScript->filenameListOffset);
     const int scriptVariables = m_pScript->stackResetOffset;
-    const uint32_t codeAddress = ToArenaAddress(original);
+    const uint32_t codeAddress = ToArenaAddress(VRN_ORIGINAL());
     // The arena's base, for payloads turned into pointers without a call.
-    uint8_t* const arena = const_cast<uint8_t*>(original) - codeAddress;
+    uint8_t* const arena = const_cast<uint8_t*>(VRN_ORIGINAL()) - codeAddress;
 
     // The machine's state in locals; Step and every call that may look at the
-    // VM see it through VRN_SAVE and hand it back through VRN_LOAD. `end` is
-    // the end of the code, for the handlers that look at the instructions
-    // after their own. Handlers hand an instruction to
-    // Step before they move the program counter past the opcode. The helpers
-    // are macros: a lambda capturing these locals would keep them in memory.
+    // VM see it through VRN_SAVE and hand it back through VRN_LOAD. Handlers
+    // hand an instruction to Step before they move the program counter past
+    // the opcode. The helpers are macros: a lambda capturing these locals
+    // would keep them in memory.
     const uint8_t* pc = nullptr;
-    const uint8_t* end = nullptr;
     ptrdiff_t sp = 0;
     ptrdiff_t fp = 0;
     ptrdiff_t capacity = 0;
@@ -271,19 +277,18 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
     uint8_t* types = nullptr;
 #define VRN_SAVE()                                  \
     do {                                            \
-        m_script.m_pCurrentPtr = original + (pc - code); \
+        m_script.m_pCurrentPtr = VRN_ORIGINAL() + (pc - code); \
         m_sp = static_cast<uint16_t>(sp);           \
         m_fp = static_cast<uint16_t>(fp);           \
     } while (0)
 #define VRN_LOAD()                                                       \
     do {                                                                 \
-        pc = code + (m_script.m_pCurrentPtr - original);                 \
+        pc = code + (m_script.m_pCurrentPtr - VRN_ORIGINAL());           \
         sp = m_sp;                                                       \
         fp = m_fp;                                                       \
         capacity = m_stackSize;                                          \
         stack = m_pStack;                                                \
         types = m_pTypeStack;                                            \
-        end = code + m_pScript->scriptBinSize;                           \
     } while (0)
     // A call that may look at the VM, or change its stack.
 #define VRN_CALL_OUT(call) \
@@ -395,20 +400,20 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         const uint8_t* index_ = nullptr; /* the INDEX_COMPLEX */                              \
         VMStackElement key_;                                                                  \
         uint8_t keyType_ = kFrameWordType;                                                    \
-        if (pc + 2 < end && *pc == BC_PUSH_LOCAL_CO && IsLocal(pc[1], sp + 1) && pc[1] != 1) { \
+        if (VRN_IN_CODE(pc + 2) && *pc == BC_PUSH_LOCAL_CO && IsLocal(pc[1], sp + 1) && pc[1] != 1) { \
             key_ = stack[sp + 1 - pc[1]];                                                     \
             keyType_ = types[sp + 1 - pc[1]];                                                 \
             index_ = pc + 2;                                                                  \
-        } else if (pc + 2 < end && *pc == BC_PUSH_INT_C) {                                    \
+        } else if (VRN_IN_CODE(pc + 2) && *pc == BC_PUSH_INT_C) {                              \
             key_ = IntElement(static_cast<int8_t>(pc[1]));                                    \
             keyType_ = SCVT_INT;                                                              \
             index_ = pc + 2;                                                                  \
-        } else if (pc + 1 < end && *pc == BC_PUSH_STRING) {                                   \
+        } else if (VRN_IN_CODE(pc + 1) && *pc == BC_PUSH_STRING) {                             \
             key_ = WordElement(codeAddress + static_cast<uint32_t>(pc + 1 - code));           \
             keyType_ = SCVT_CONSTSTRING;                                                      \
-            index_ = pc + 2 + std::strlen(reinterpret_cast<const char*>(original + (pc + 1 - code))); \
+            index_ = pc + 2 + std::strlen(reinterpret_cast<const char*>(VRN_ORIGINAL() + (pc + 1 - code))); \
         }                                                                                     \
-        if (index_ != nullptr && index_ < end && *index_ == BC_INDEX_COMPLEX && keyType_ != kFrameWordType) { \
+        if (index_ != nullptr && VRN_IN_CODE(index_) && *index_ == BC_INDEX_COMPLEX && keyType_ != kFrameWordType) { \
             const VMValue* element_ = nullptr;                                                \
             bool fused_ = true;                                                               \
             if (types[from_] == SCVT_MAP) {                                                   \
@@ -499,7 +504,7 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
     // is taken here, without the result going through the stack.
 #define VRN_FUSE_JUMP()                                                   \
     do {                                                                  \
-        if (pc < end && (*pc == BC_GOTO_IF_FALSE || *pc == BC_GOTO_IF_TRUE)) { \
+        if (VRN_IN_CODE(pc) && (*pc == BC_GOTO_IF_FALSE || *pc == BC_GOTO_IF_TRUE)) { \
             const bool onTrue_ = *pc == BC_GOTO_IF_TRUE;                  \
             --sp;                                                         \
             const auto distance_ = static_cast<int16_t>(LoadBE16(pc + 1)); \
@@ -514,13 +519,13 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
     do {                                                                              \
         ptrdiff_t into_ = 0;                                                          \
         ptrdiff_t width_ = 0;                                                         \
-        if (pc + 1 < end && *pc == BC_SET_LOCAL_CO) {                                 \
+        if (VRN_IN_CODE(pc + 1) && *pc == BC_SET_LOCAL_CO) {                          \
             into_ = pc[1];                                                            \
             width_ = 2;                                                               \
-        } else if (pc + 2 < end && *pc == BC_SET_LOCAL_SO) {                          \
+        } else if (VRN_IN_CODE(pc + 2) && *pc == BC_SET_LOCAL_SO) {                   \
             into_ = static_cast<int16_t>(LoadBE16(pc + 1));                           \
             width_ = 3;                                                               \
-        } else if (pc + 4 < end && *pc == BC_SET_LOCAL) {                             \
+        } else if (VRN_IN_CODE(pc + 4) && *pc == BC_SET_LOCAL) {                      \
             into_ = static_cast<int32_t>(LoadBE32(pc + 1));                           \
             width_ = 5;                                                               \
         }                                                                             \
@@ -535,7 +540,7 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
 #define VRN_PUT_RESULT(data, type, compared)                                                  \
     do {                                                                                      \
         const VMStackElement result_ = (data);                                                \
-        if ((compared) && pc + 2 < end && (*pc == BC_GOTO_IF_FALSE || *pc == BC_GOTO_IF_TRUE)) { \
+        if ((compared) && VRN_IN_CODE(pc + 2) && (*pc == BC_GOTO_IF_FALSE || *pc == BC_GOTO_IF_TRUE)) { \
             const bool onTrue_ = *pc == BC_GOTO_IF_TRUE;                                      \
             const auto distance_ = static_cast<int16_t>(LoadBE16(pc + 1));                    \
             pc += 3;                                                                          \
@@ -558,7 +563,7 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
     do {                                                                                  \
         VMStackElement left_ = (data);                                                    \
         uint8_t leftType_ = (type);                                                       \
-        if (pc + 2 < end) {                                                               \
+        if (VRN_IN_CODE(pc + 2)) {                                                        \
             VMStackElement right_;                                                        \
             uint8_t rightType_ = kFrameWordType; /* no operand */                        \
             const uint8_t* op_ = pc + 2;                                                  \
@@ -569,12 +574,12 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
                 const ptrdiff_t from_ = sp + 1 - pc[1];                                   \
                 right_ = from_ == sp ? left_ : stack[from_];                              \
                 rightType_ = from_ == sp ? leftType_ : types[from_];                      \
-            } else if (*pc == BC_PUSH_INT_S && pc + 3 < end) {                            \
+            } else if (*pc == BC_PUSH_INT_S && VRN_IN_CODE(pc + 3)) {                     \
                 right_ = IntElement(static_cast<int16_t>(LoadBE16(pc + 1)));              \
                 rightType_ = SCVT_INT;                                                    \
                 ++op_;                                                                    \
             }                                                                             \
-            if (VRN_IS_BINARY(*op_)) {                                                    \
+            if (rightType_ != kFrameWordType && VRN_IS_BINARY(*op_)) {                   \
                 const auto id_ = static_cast<VrnScriptMathOperatorID>(*op_ - BC_OPID_START); \
                 if (FastBinary(id_, left_, leftType_, right_, rightType_)) {              \
                     pc = op_ + 1;                                                         \
@@ -625,13 +630,13 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
 #endif
 
     VRN_LOAD();
-    if (pc < code || pc >= end || m_stackFailed)
+    if (pc < code || pc >= VRN_END() || m_stackFailed)
         goto boundary;
 #if VRN_SCRIPT_COMPUTED_GOTO
     VRN_NEXT();
 #else
 dispatch:
-    if (pc >= end)
+    if (pc >= VRN_END())
         goto boundary;
     switch (*pc++) {
 #endif
@@ -701,7 +706,7 @@ dispatch:
         if (!VRN_ROOM(1))
             goto step;
         // A constant a binary operator takes at once, as in `x * 3`.
-        if (sp >= 1 && pc + 1 < end && VRN_IS_BINARY(pc[1])) {
+        if (sp >= 1 && VRN_IN_CODE(pc + 1) && VRN_IS_BINARY(pc[1])) {
             const auto id = static_cast<VrnScriptMathOperatorID>(pc[1] - BC_OPID_START);
             VMStackElement left = stack[sp - 1];
             uint8_t leftType = types[sp - 1];
@@ -748,7 +753,7 @@ dispatch:
         VRN_PUSH_TEXT(pc);
         // The text from the image (the copy may hold a row index in its place);
         // the image check found its end.
-        pc += std::strlen(reinterpret_cast<const char*>(original + (pc - code))) + 1;
+        pc += std::strlen(reinterpret_cast<const char*>(VRN_ORIGINAL() + (pc - code))) + 1;
         VRN_NEXT();
     }
     VRN_CASE(BC_PUSH_STRING_AT) {
@@ -862,7 +867,7 @@ dispatch:
             goto step;
         const int32_t position = stack[words].vali;
         const int32_t link = stack[words + 1].vali;
-        if (position <= 0 || position >= end - code || link < 0 || link >= fp)
+        if (position <= 0 || position >= VRN_END() - code || link < 0 || link >= fp)
             goto step;
         // The returned value leaves the stack with its reference, the
         // frame's slots are released from the top down, and the value goes
@@ -1059,9 +1064,11 @@ dispatch:
 #define VRN_SUPER_STORE(d, t, n, width, top)                              \
     do {                                                                  \
         const ptrdiff_t top_ = (top);                                     \
-        const ptrdiff_t slot_ = top_ - (n);                               \
-        if (!IsSlot(slot_, top_ - 1)) /* the result's own slot is none */ \
+        const ptrdiff_t into_ = (n);                                      \
+        /* 2 to top_: a slot below the result's own */                    \
+        if (static_cast<uint64_t>(into_ - 2) > static_cast<uint64_t>(top_ - 2)) \
             goto superFallback;                                           \
+        const ptrdiff_t slot_ = top_ - into_;                             \
         const VMStackElement old_ = stack[slot_];                         \
         const uint8_t oldType_ = types[slot_];                            \
         if (oldType_ >= SCVT_STRING && oldType_ == kFrameWordType)        \
@@ -1129,11 +1136,11 @@ dispatch:
         const ptrdiff_t into = sp + 1 - pc[5];                            \
         if (!VRN_ROOM(2) || !IsSlot(into, sp))                            \
             goto superFallback;                                           \
+        VRN_SUPER_OPERATE(OPID_PLUS, l, lt, r, rt);                       \
         const VMStackElement old = stack[into];                           \
         const uint8_t oldType = types[into];                              \
         if (oldType >= SCVT_STRING && oldType == kFrameWordType)          \
             goto superFallback;                                           \
-        VRN_SUPER_OPERATE(OPID_PLUS, l, lt, r, rt);                       \
         stack[into] = l;                                                  \
         types[into] = lt;                                                 \
         pc += 6; /* at the test's first push */                           \
@@ -1325,7 +1332,7 @@ dispatch:
         VRN_SUPER_INDEXED_STORE(stack[sp - 1], types[sp - 1], k, kt, static_cast<int16_t>(LoadBE16(pc + 3)), sp + 1, 5); \
     }
     // The row of the text whose row index lies at `at` in the copy.
-#define VRN_TEXT_ROW(at) TextRows(const_cast<uint8_t*>(code), static_cast<uint32_t>(end - code))[LoadBE16(at)]
+#define VRN_TEXT_ROW(at) TextRows(const_cast<uint8_t*>(code), static_cast<uint32_t>(m_pScript->scriptBinSize))[LoadBE16(at)]
     // The data of the entry under the row's text in the map `m`, as the row
     // last found it while no map has changed since, else as `find` finds it
     // (a look-up that tells through `lasting_` whether the row may keep it).
@@ -1460,7 +1467,7 @@ dispatch:
 #undef VRN_EACH_COMPARISON
 #undef VRN_EACH_NONE
 superFallback:
-    goto* kDispatch[original[pc - 1 - code]]; // the first instruction, by its own handler
+    goto* kDispatch[VRN_ORIGINAL()[pc - 1 - code]]; // the first instruction, by its own handler
 L_end:
     --pc;
     goto boundary;
@@ -1480,7 +1487,7 @@ step:
     if (const int done = Step(result, wanted); done >= 0)
         return done;
     VRN_LOAD();
-    if (pc < code || pc >= end || m_stackFailed)
+    if (pc < code || pc >= VRN_END() || m_stackFailed)
         goto boundary;
     VRN_NEXT();
 
@@ -1492,6 +1499,9 @@ boundary:
 #undef VRN_CASE
 #undef VRN_NEXT
 #undef VRN_SAVE
+#undef VRN_ORIGINAL
+#undef VRN_END
+#undef VRN_IN_CODE
 #undef VRN_LOAD
 #undef VRN_CALL_OUT
 #undef VRN_COUNTED_CALL
