@@ -488,16 +488,16 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
             pc += distance_;                                                                       \
     } while (0)
     // The operator's result in place of its operands, for int and float
-    // operands; anything else goes to the routine tables through Step.
-#define VRN_OPERATE(id)                                                                                 \
+    // operands; anything else runs `otherwise`, which ends in Step.
+#define VRN_OPERATE(id, otherwise)                                                                      \
     do {                                                                                                \
         const auto op_ = static_cast<VrnScriptMathOperatorID>(id);                                      \
         if (op_ >= OPID_SINGLEOP_END) {                                                                 \
             if (sp < 2 || !FastBinary(op_, stack[sp - 2], types[sp - 2], stack[sp - 1], types[sp - 1])) \
-                goto step;                                                                              \
+                otherwise;                                                                              \
             --sp;                                                                                       \
         } else if (sp < 1 || !FastUnary(op_, stack[sp - 1], types[sp - 1])) {                          \
-            goto step;                                                                                  \
+            otherwise;                                                                                  \
         }                                                                                               \
     } while (0)
     // A comparison whose result a conditional jump takes at once: the jump
@@ -772,12 +772,13 @@ dispatch:
         VRN_NEXT();
     }
     VRN_CASE(BC_DO_MATH_OP) {
-        VRN_OPERATE(*pc);
+        VRN_OPERATE(*pc, goto step);
         pc += 1;
         VRN_NEXT();
     }
-    // Strings joined by `+` without the routine tables' general path; the
-    // operands are released after the result is made, as there.
+    // Strings joined by `+` without the routine tables' general path, where
+    // the operands are no two numbers; the operands are released after the
+    // result is made, as there.
 #define VRN_CONCATENATE()                                                                  \
     do {                                                                                   \
         VMStackElement joined_;                                                            \
@@ -799,9 +800,11 @@ dispatch:
     } while (0)
 #define VRN_OPERATOR_CASE(id, text, precedence, pops) \
     VRN_CASE(BC_##id) {                               \
-        if (id == OPID_PLUS)                          \
-            VRN_CONCATENATE();                        \
-        VRN_OPERATE(id);                              \
+        VRN_OPERATE(id, {                             \
+            if (id == OPID_PLUS)                      \
+                VRN_CONCATENATE();                    \
+            goto step;                                \
+        });                                           \
         if (id >= OPID_LT && id <= OPID_NEQ)          \
             VRN_FUSE_JUMP();                          \
         else                                          \
