@@ -1086,12 +1086,12 @@ dispatch:
     // Comparison i of (x, xt) and (y, yt), taken by GOTO_IF_FALSE (even i)
     // or GOTO_IF_TRUE (odd i) whose distance lies at o; once the comparison
     // is settled `settled` runs and pc moves by `width`. Two ints branch on
-    // the comparison itself, other numbers go through FastBinary, and
-    // anything else runs `otherwise`.
+    // the comparison itself, on the path laid out straight, other numbers go
+    // through FastBinary, and anything else runs `otherwise`.
 #define VRN_SUPER_COMPARE_JUMP(i, x, xt, y, yt, o, width, settled, otherwise) \
     do {                                                                  \
         bool holds_;                                                      \
-        if ((xt) == SCVT_INT && (yt) == SCVT_INT) [[likely]] {            \
+        if (__builtin_expect((xt) == SCVT_INT && (yt) == SCVT_INT, 1)) {    \
             holds_ = IntCompare(VRN_COMPARISON(i), (x).vali, (y).vali);   \
         } else {                                                          \
             VMStackElement compared_ = (x);                               \
