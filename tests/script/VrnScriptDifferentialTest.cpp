@@ -492,7 +492,10 @@ for (i in 0 .. 30) { t = t + "item " + i + ", "; }
 var same = t == "" || "abc" && [1];
 )",
         // The same statement shapes over strings, floats, null and zero
-        // divisors, which the fused sequences leave to the routine tables.
+        // divisors, which the fused sequences leave to the routine tables;
+        // at the end a key text freed and its place in the heap taken by a
+        // key whose text hashes the same ("glbvs" and "yacxa"), which a
+        // field look-up that remembered the first must not take for it.
         R"(
 function cmp(a, b) { var n = 0; if (a < b) { n = n + 1; } if (a == b) { n = n + 2; } if (b != 2) { n = n + 4; } return n; }
 var s = "a";
@@ -536,6 +539,16 @@ seen[3] = field(f);
 f = {"x": "again"};
 setField(f, 7);
 seen[4] = field(f);
+function join(a, b) { return a + b; }
+function glbvs(o) { var p = o; return p["glbvs"]; }
+var reused = {};
+var name = join("glb", "vs");
+reused[name] = 1;
+var before = glbvs(reused);
+remove(reused, name);
+name = null;
+reused[join("yac", "xa")] = 2;
+var after = glbvs(reused);
 )",
     };
     for (const char* source : kSources) {
