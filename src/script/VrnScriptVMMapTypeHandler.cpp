@@ -408,6 +408,12 @@ bool VrnScriptVMMapTypeHandler::SetCollectionElement(VMStackElement e, const VMV
         *data = value; // the stored key stays
         return true;
     }
+    return AddAbsent(e, key, value);
+}
+
+bool VrnScriptVMMapTypeHandler::AddAbsent(VMStackElement e, const VMValue& key, const VMValue& value)
+{
+    VrnScriptVMMapData* m = MapDataOf(e);
     void* block = s_entries.Allocate();
     if (block == nullptr) {
         DebugTTYPrint(tty::kScript, "script heap full: no room for another map entry\n");

@@ -76,6 +76,9 @@ public:
     // no such entry (a store there replaces the data and keeps the key).
     static const VMValue* Lookup(VMStackElement e, const VMValue& key);
     static VMValue* StoredData(VMStackElement e, const VMValue& key);
+    // Adds `key` with `value` to a map that may be written and lacks the
+    // key, as SetCollectionElement does then; false when the heap is full.
+    static bool AddAbsent(VMStackElement e, const VMValue& key, const VMValue& value);
     // The hash that the text look-ups take.
     static uint32_t TextHash(const char* text);
 };

@@ -67,6 +67,13 @@ void StoreElement(const VrnScriptVM_TypeHandler* h, VMStackElement collection, V
     h->SetCollectionElement(collection, *SlotView(key, keyType), *SlotView(value, valueType));
 }
 
+// Adds a key that the map lacks with a value, as StoreElement would; the
+// stack slots keep their references.
+void AddAbsentElement(VMStackElement map, VMStackElement key, uint8_t keyType, VMStackElement value, uint8_t valueType)
+{
+    VrnScriptVMMapTypeHandler::AddAbsent(map, *SlotView(key, keyType), *SlotView(value, valueType));
+}
+
 // A new collection of `type` from `n` argument slots, which keep their
 // references: data and type receive it with its reference, or null.
 void CreateCollection(uint8_t type, uint8_t index, VMStackElement* values, uint8_t* valueTypes, uint32_t n,
@@ -966,8 +973,17 @@ dispatch:
         }
         if (types[slot] == SCVT_MAP) {
             // A key the map holds already: the value's reference moves from
-            // the stack into the entry.
-            if (VMValue* stored = StoredMapData(stack[slot], *SlotView(stack[sp - 1], types[sp - 1]))) {
+            // the stack into the entry. A key that the map's index shows
+            // absent is added without another search.
+            bool indexed = false;
+            script_map::Element* entry = script_map::FindIndexed(stack[slot], *SlotView(stack[sp - 1], types[sp - 1]), &indexed);
+            if (indexed && entry == nullptr) {
+                pc += 3;
+                VRN_CALL_OUT(AddAbsentElement(stack[slot], stack[sp - 1], types[sp - 1], stack[sp - 2], types[sp - 2]));
+                VRN_RELEASE_TOP(2);
+                VRN_NEXT();
+            }
+            if (VMValue* stored = indexed ? &entry->m_data : VrnScriptVMMapTypeHandler::StoredData(stack[slot], *SlotView(stack[sp - 1], types[sp - 1]))) {
                 const VMStackElement old = stored->m_data;
                 const uint8_t oldType = static_cast<uint8_t>(stored->m_type);
                 stored->m_data = stack[sp - 2];
