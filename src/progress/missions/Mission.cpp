@@ -49,6 +49,8 @@ void Mission::Init()
 {
     iNumRules = 0;
     ReleasePlugins();
+    m_fStartDistance = m_fEndDistance = fcurrenttrackdist = lastendflagdist = 0.0f;
+    m_pStartLine = m_pEndLine = nullptr;
     lpLastEliminated = nullptr;
     m_bReboundBullets = true;
     m_bRollingStart = false;
@@ -71,6 +73,8 @@ void Mission::ResetMission()
     fcount = 0.0f;
     iFocusRule = 0;
     m_eShowDownStatus = kShowDown_None;
+    m_pStartLine = m_pEndLine = nullptr;
+    m_fStartDistance = m_fEndDistance = fcurrenttrackdist = lastendflagdist = 0.0f;
     bUpdateRules = false;
     if (RaceManager::s_pInstance != nullptr) {
         PlaceItemGroups();
@@ -128,10 +132,7 @@ void Mission::MissionStartupLogic()
                 m_eShowDownStatus = kShowDown_Waiting;
         }
     }
-    // Without the start and end flags (items) the rules run from the
-    // first step, and no end gate opens.
-    m_bChangeEndGateStatus = false;
-    bUpdateRules = true;
+    SetupFlags();
     for (uint32_t k = 0; k < RaceHandler::GetNumRacers(); ++k)
         if (RacerInfo* info = RaceHandler::GetRacerInfo(k)) {
             const eRank rank = RankOfScore(info->m_fMissionScore);
@@ -149,6 +150,7 @@ bool Mission::UpdateMissionLogic()
     if (!bUpdateMissionStructure)
         return true;
     const uint32_t active = NumActiveRacers();
+    MisssionFinishLineActivationUpdate();
     if (bUpdateRules || Circuit::ms_bIsArena)
         for (uint32_t i = 0; i < active; ++i) {
             iMissionRacerID = i;
@@ -189,6 +191,7 @@ void Mission::MissionFinishLogic()
     if (VexaMilesTracker::s_pInstance != nullptr)
         VexaMilesTracker::s_pInstance->SetMissionHash(MissionPyramid::GetCurrentMission_MissionHash());
     MissionPyramid::EndCurrentPyramidMission();
+    CloseEndGate();
 }
 
 void Mission::Destruct()

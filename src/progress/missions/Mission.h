@@ -86,6 +86,10 @@ public:
     void MissionFinishLogic() override;
     // Frees the rules' descriptions and the plugins.
     void Destruct() override;
+    // Opens the end gate once the human racers have covered half the way
+    // from the start flag to the end flag; keeps it closed before. Only
+    // with both flags.
+    void MisssionFinishLineActivationUpdate();
 
     // --- rules, plugins and messages -------------------------------------------
     // False, installing nothing, when eight rules are in.
@@ -203,6 +207,17 @@ public:
     // The end gate is open for this race: racers passing the mission's end
     // trigger finish there.
     bool m_bChangeEndGateStatus = false;
+    // The mission's start and end flags (items of the model trees
+    // "MISSION_StartFlag" and "MISSION_EndFlag", owned by the item
+    // manager), null when the track has none; their track distances.
+    Item* m_pStartLine = nullptr;
+    Item* m_pEndLine = nullptr;
+    float m_fStartDistance = 0.0f;
+    float m_fEndDistance = 0.0f;
+    // Track distance the human racers have covered since the start, and
+    // where the last of them stood, for the next step's share.
+    float fcurrenttrackdist = 0.0f;
+    float lastendflagdist = 0.0f;
     Mission_DebugMode eDebugMode = kDebugRules;
     eShowDownStatus m_eShowDownStatus = kShowDown_None;
     uint32_t m_hTSOMissionData[kNumTSOGroups] = {};
@@ -235,6 +250,13 @@ private:
     // What the intro's start and an arena's HUD start give a racer.
     void StartRacerMission(Racer& racer);
     void ReadSheetFlags();
+    // Finds the start and end flags and closes the end gate; without
+    // either flag the rules run at once.
+    void SetupFlags();
+    // The race is over: an open end gate closes and is let go.
+    void CloseEndGate();
+    // The start flag goes once the mission has begun.
+    void RemoveStartLine();
     // The sounds fetched at Init; the 2D ones switched to flat play.
     void FetchSounds();
     void PrintStartup() const;

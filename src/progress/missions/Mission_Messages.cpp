@@ -3,19 +3,24 @@
 
 #include <cstdlib>
 
+#include "items/RacerGadgets.h"
 #include "progress/missions/MissionHud.h"
 #include "progress/missions/MissionRule.h"
+#include "progress/missions/MissionSheet.h"
 #include "race/MissionMessageType.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "racer/RacerRaceServices.h"
+#include "resources/ExcelData.h"
 
 namespace {
 
 // The racer effect the intro's start begins: the last of its set.
 constexpr uint32_t kMissionStartEffect = Racer::kNumEffectEvents - 1;
+// The infinite weapon when the sheet names none: "Gadget_Bullit_Single".
+constexpr uint32_t kDefaultWeapon = 0x84418B5F;
 
 } // namespace
 
@@ -86,4 +91,14 @@ void Mission::StartRacerMission(Racer& racer)
     if (racer.m_effectEvents[kMissionStartEffect] != nullptr)
         RacerRaceServices::Get().BeginEffectEvent(racer.m_effectEvents[kMissionStartEffect], false);
     bUpdateRules = true;
+    // The infinite default weapon of the mission's sheet, when it has one.
+    if (const Column* column = MissionSheet::MissionColumn("MissionParams")) {
+        const float reload = column->GetFloat("ReloadTime", 0.0f);
+        const uint32_t weapon = column->GetUint("DefaultWeapon", 0);
+        if (reload > 0.0f) {
+            RacerGadgets::AddGadgetsInfinite(racer, weapon != 0 ? weapon : kDefaultWeapon, reload);
+            racer.m_bOnGadgetPickupNewOverridesOld = true;
+        }
+    }
+    RemoveStartLine();
 }

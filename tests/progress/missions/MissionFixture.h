@@ -14,6 +14,7 @@
 #include "control/ControlStates.h"
 #include "framework/Settings.h"
 #include "items/Item.h"
+#include "items/ItemGameServices.h"
 #include "items/ItemManager.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHandler.h"
@@ -175,4 +176,21 @@ protected:
     static RacerInfo& Info(uint32_t id) { return *RaceHandler::GetRacerInfo(id); }
 
     std::unique_ptr<TestTable> m_table;
+};
+
+// A mission race with the item layer installed as start-up installs it,
+// before the race manager: the race's clean-up takes its items with it.
+class MissionItemRace : public MissionFixture {
+protected:
+    void SetUp() override
+    {
+        InstallItemGameServices();
+        MissionFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        manager->CleanupRace(false);
+        MissionFixture::TearDown();
+        RemoveItemGameServices();
+    }
 };

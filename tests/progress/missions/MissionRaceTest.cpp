@@ -7,7 +7,6 @@
 #include "control/ControlGameServices.h"
 #include "framework/FEMessagePort.h"
 #include "framework/MessageManager.h"
-#include "items/ItemGameServices.h"
 #include "items/ItemManager.h"
 #include "progress/MissionPyramid.h"
 #include "progress/SaveData.h"
@@ -196,6 +195,35 @@ TEST_F(MissionRace, TheHudStartsForRacersInAViewAndTheIntroStartsTheRules)
     EXPECT_EQ(mission.GetMessage(0).lpdataA, manager->GetRacer(2));
     FEMessagePort::Disconnect();
     BKTCameraManager::Reset();
+}
+
+// The intro's start hands the racer an infinite weapon at the sheet's
+// reload time, a new pickup replacing it; without a reload time it gets
+// none. The race's racers are kept from case to case: the empty case
+// comes first.
+TEST_F(MissionRace, TheIntroGivesTheSheetsInfiniteWeapon)
+{
+    struct Case {
+        const char* sheet;
+        float reload;
+    };
+    const Case cases[] = {
+        {"ReloadTime:float, 0\nDefaultWeapon:hash, Gadget_Bullit_3_Shot\n", 0.0f},
+        {"ReloadTime:float, 2.5\n", 2.5f},
+        {"ReloadTime:float, 1.5\nDefaultWeapon:hash, Gadget_Bullit_3_Shot\n", 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        manager->CleanupRace(false);
+        UseTable({{"MissionParams", std::string("name, mission_test:string\n") + c.sheet}});
+        UseGameSetup({});
+        ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission));
+        Racer& racer = *manager->GetRacer(0);
+        ASSERT_TRUE(Post(MissionIntroStart, &racer));
+        Step();
+        EXPECT_FLOAT_EQ(racer.m_fInfiniteGadgetReuseTime, c.reload);
+        EXPECT_EQ(racer.m_bOnGadgetPickupNewOverridesOld, c.reload > 0.0f);
+    }
 }
 
 // The track's own grade sheet comes before the general one.
@@ -398,30 +426,9 @@ TEST_F(MissionRace, TheIntroCyclesTheRulesEveryFourAndAHalfSeconds)
     mission.Destruct();
 }
 
-} // namespace
-
-namespace {
-
-// A mission race with the item layer installed as start-up installs it,
-// before the race manager.
-class MissionItems : public MissionFixture {
-protected:
-    void SetUp() override
-    {
-        InstallItemGameServices();
-        MissionFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        manager->CleanupRace(false);
-        MissionFixture::TearDown();
-        RemoveItemGameServices();
-    }
-};
-
 // The default groups place the harbour's eight item boxes once, and a
 // restart, whose reset still holds the groups, puts back the same eight.
-TEST_F(MissionItems, TheGadgetGroupIsPlacedOnceAndOnceAgainAfterARestart)
+TEST_F(MissionItemRace, TheGadgetGroupIsPlacedOnceAndOnceAgainAfterARestart)
 {
     UseTable({{"MissionParams", "name, mission_test:string\nHitPenalty:int, 0\n"},
               {"TSOData", "name, mission_test:string\nTSOGroup1, DEFAULT_GROUPS\n"}});
