@@ -2,6 +2,7 @@
 // racers are half way from the one to the other.
 #include "progress/missions/Mission.h"
 
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "items/Item.h"
 #include "items/ItemManager.h"
@@ -93,6 +94,8 @@ void Mission::MisssionFinishLineActivationUpdate()
             if (Navigation::GetTrackDistTo(m_fStartDistance, fcurrenttrackdist) > half) {
                 if (IsDeactivated(*m_pEndLine))
                     m_pEndLine->ChangeUpdateState(Item::kState_Activated, false, false, true);
+                if (!m_bChangeEndGateStatus)
+                    DebugTTYPrint(tty::kGame, "Mission: end gate open\n");
                 m_bChangeEndGateStatus = true;
             } else if (!m_bChangeEndGateStatus) {
                 Deactivate(*m_pEndLine);

@@ -137,3 +137,45 @@ TEST_F(MissionEndGate, AnEndFlagBehindTheStartIsALapAway)
 }
 
 } // namespace
+
+namespace {
+
+// The disc's harbour sprint: its flags stand on the harbour, and its racer
+// finishes through the track's mission end trigger once past half the way.
+TEST_F(MissionItemRace, TheSampleSprintFinishesAtItsEndFlag)
+{
+    UseGameSetup({}, nullptr, "mission_harbour_sprint");
+    // What the mission's sheet loads: the set-up whose models the flags use.
+    EXPECT_NE(SetupManager::AddSetupLoadRequest(kClass_ItemSetup, SetupManager::NameHash("CTF_Base")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission, 2, 1));
+    Mission& mission = TheMission();
+    ASSERT_NE(mission.m_pStartLine, nullptr);
+    ASSERT_NE(mission.m_pEndLine, nullptr);
+    EXPECT_FALSE(mission.m_pEndLine->GetFlag(CollidableBody::kActive));
+
+    manager->ActivateRacers();
+    Racer& racer = TheRacer(0);
+    // Across the end trigger at the head of the north quay, heading west.
+    auto crossEnd = [&racer] {
+        racer.m_vOldPosition = KoVector3(86.0f, 0.5f, 60.0f);
+        racer.SetPosition(KoVector3(74.0f, 0.5f, 60.0f));
+        const int32_t volumes[1] = {-1};
+        racer.PostPhysicsUpdate(1, volumes);
+    };
+    crossEnd();
+    EXPECT_FALSE(RaceHandler::GetIsFinished(&racer)) << "the gate is still shut";
+
+    // Round the east turn, past half the way, to the end.
+    for (const KoVector3& at : {KoVector3(0.0f, 0.0f, -60.0f), KoVector3(100.0f, 0.0f, -60.0f),
+                                KoVector3(160.0f, 0.0f, 0.0f), KoVector3(100.0f, 0.0f, 60.0f)}) {
+        racer.m_vPosition = at;
+        racer.m_pControl->m_RacingLineTracker.UpdatePosition(at);
+        UpdateMission();
+    }
+    EXPECT_TRUE(mission.m_bChangeEndGateStatus);
+    EXPECT_TRUE(mission.m_pEndLine->GetFlag(CollidableBody::kActive));
+    crossEnd();
+    EXPECT_TRUE(RaceHandler::GetIsFinished(&racer));
+}
+
+} // namespace
