@@ -125,8 +125,9 @@ void Passed(TriggerEvent* event, void*, TriggerBase*)
 // The harbour's logic data, linked with the track, gives the circuit its
 // water plane: a kart dropping off the bridge into the water is handed a
 // respawn that respots it; one driving the road laps through the track
-// events' start and stop gates only; clean-up removes the planes.
-TEST_F(HarbourCircuitTest, AKartFallingOffTheBridgeIsRespawnedAndTheRoadFiresOnlyTheEventGates)
+// events' start and stop gates and the mission's end gate only; clean-up
+// removes the planes.
+TEST_F(HarbourCircuitTest, AKartFallingOffTheBridgeIsRespawnedAndTheRoadFiresOnlyItsGates)
 {
     ASSERT_NE(g_LogicDataManager.Find("track.LogicData"), nullptr);
     RaceTriggers race;
@@ -157,9 +158,10 @@ TEST_F(HarbourCircuitTest, AKartFallingOffTheBridgeIsRespawnedAndTheRoadFiresOnl
         triggers.CheckTriggers(from, to, Passed, nullptr);
         from = to;
     }
-    ASSERT_EQ(g_passed.size(), 2u);
+    ASSERT_EQ(g_passed.size(), 3u);
     EXPECT_EQ(g_passed[0]->m_Type, TriggerEventTrackStart::kType);
     EXPECT_EQ(g_passed[1]->m_Type, TriggerEventTrackStop::kType);
+    EXPECT_EQ(g_passed[2]->m_Type, TriggerEventMissionEnd::kType);
 
     m_circuit->Cleanup(false);
     EXPECT_EQ(triggers.GetFirstTrigger(), nullptr);
