@@ -29,6 +29,7 @@ bool ProgressRacerServices::HasMissionRule(MissionRule rule) const
     case MissionRule::ScoreRace: return mission->lpGetScoreType() == kScoreType_Race;
     case MissionRule::ScoreTutorial: return mission->lpGetScoreType() == kScoreType_Tutorial;
     case MissionRule::ScoreEliminator: return mission->lpGetScoreType() == kScoreType_Eliminator;
+    case MissionRule::ScoreRevengeControl: return mission->lpGetScoreType() == kScoreType_RevengeControl;
     }
     return false;
 }
@@ -48,6 +49,8 @@ bool ProgressRacerServices::PostMissionMessage(MissionMessage message, Racer* ra
     case MissionMessage::ZoneEntered: record.eMessageType = ZoneEntered; break;
     case MissionMessage::FlagReturnedToBase: record.eMessageType = FlagReturnedToBase; break;
     case MissionMessage::MissionIntroStart: record.eMessageType = MissionIntroStart; break;
+    case MissionMessage::CollectUniversal: record.eMessageType = CollectUniversal; break;
+    case MissionMessage::HitWeaponToRacer: record.eMessageType = HitWeaponToRacer; break;
     }
     record.lpdataA = racer;
     record.lpdataB = other;

@@ -29,6 +29,7 @@ public:
         ScoreRace,       // scored as a race: laps and a podium of three
         ScoreTutorial,   // no lap notices
         ScoreEliminator, // the last racer of each round is knocked out
+        ScoreRevengeControl, // a script's mission hits go no further
     };
     // Notices for the race's mission.
     enum class MissionMessage : uint8_t {
@@ -40,6 +41,8 @@ public:
         ZoneEntered,           // the zone's item, its score
         FlagReturnedToBase,    // the base's item, its score
         MissionIntroStart,     // nothing else
+        CollectUniversal,      // what the racer collected, the script's value
+        HitWeaponToRacer,      // the weapon that hit, the script's value
     };
     // Notices for the achievements.
     enum class Achievement : uint8_t {

@@ -192,15 +192,50 @@ struct RacerAction {
     uint32_t (*act)(Racer& racer, const Args* args);
 };
 
+// The racer that launched `item`; null when none did.
+Racer* LaunchRacer(const CollidableBody& item)
+{
+    const CollidableBody* launcher = RacerItemServices::Get().GetLaunchRacer(item);
+    return launcher != nullptr && launcher->m_eCollidableBodyType == kTypeRacer
+               ? static_cast<Racer*>(static_cast<RacerBody*>(const_cast<CollidableBody*>(launcher)))
+               : nullptr;
+}
+
 // The hit was taken: the launcher of `item` hears of it.
 void ConfirmHit(Racer& racer, const CollidableBody& item)
 {
-    const CollidableBody* launcher = RacerItemServices::Get().GetLaunchRacer(item);
-    MessageManager::Send(MSG_HIT_SUCCESS, &racer,
-                         launcher != nullptr && launcher->m_eCollidableBodyType == kTypeRacer
-                             ? static_cast<Racer*>(static_cast<RacerBody*>(const_cast<CollidableBody*>(launcher)))
-                             : nullptr,
-                         0, 1);
+    MessageManager::Send(MSG_HIT_SUCCESS, &racer, LaunchRacer(item), 0, 1);
+}
+
+// The score types (as the item scripts pass them) whose missions count what
+// a racer touches as collected: collect, revenge control, avoid, grab,
+// capture the flag, cat and mouse, treasure shunt, infinite revenge, battle
+// arena and boss battle.
+constexpr uint32_t kCollectScoreTypes[] = {14, 19, 26, 30, 34, 36, 39, 42, 47, 52};
+constexpr uint32_t kScoreTypeMissileShoot = 15;
+// The weapon whose hit on a racer its launcher hears of as a revenge hit.
+constexpr uint32_t kRevengeHitSetup = 0x733EEBE3;
+
+// An item script's mission hit: `value`, the script's score type and what
+// was hit (words 2 to 4; the object only with five words).
+uint32_t MissionHit(Racer& r, const Args* a)
+{
+    using Message = RacerProgressServices::MissionMessage;
+    RacerProgressServices& progress = RacerProgressServices::Get();
+    CollidableBody* object = a->noArgs >= 5 ? ArgBody(a, 4) : nullptr;
+    const float value = F(a, 2);
+    const uint32_t type = W(a, 3);
+    if (std::find(std::begin(kCollectScoreTypes), std::end(kCollectScoreTypes), type) != std::end(kCollectScoreTypes))
+        progress.PostMissionMessage(Message::CollectUniversal, &r, object, value);
+    if (progress.HasMissionRule(RacerProgressServices::MissionRule::ScoreRevengeControl)) {
+        if (type == kScoreTypeMissileShoot)
+            progress.PostMissionMessage(Message::HitWeaponToRacer, &r, object, value);
+        return 1;
+    }
+    if (object != nullptr && RacerItemServices::Get().GetItemSetupNameHash(*object) == kRevengeHitSetup)
+        if (Racer* launcher = LaunchRacer(*object))
+            MessageManager::Send(MSG_HIT_BY_REVENGE, launcher, &r, 0, 1);
+    return 1;
 }
 
 bool LaunchedBy(const Racer& racer, const CollidableBody& item)
@@ -246,6 +281,7 @@ constexpr RacerAction kActions[] = {
          r.SetNewStatusEffect(RacerBody::kStatusScreenFlip, F(a, 2), true, 0);
          return 1;
      }},
+    {0x19257AB3, "fw", MissionHit},
     {0x19AEDFCD, "",
      [](Racer& r, const Args*) -> uint32_t {
          BKTCarEngine* engine = r.GetVehicleEngine();

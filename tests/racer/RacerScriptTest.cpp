@@ -44,7 +44,9 @@ public:
 class Launchers : public RacerItemServices {
 public:
     const CollidableBody* GetLaunchRacer(const CollidableBody&) const override { return launcher; }
+    uint32_t GetItemSetupNameHash(const CollidableBody&) const override { return setup; }
     const CollidableBody* launcher = nullptr;
+    uint32_t setup = 0;
 };
 
 class RacerScript : public RacerTest {
@@ -251,6 +253,68 @@ TEST_F(RacerScript, ExplosionHitsAndTheirAttacker)
     EXPECT_EQ(std::get<2>(progress.log[0]), 7u) << "the weapon";
     ASSERT_EQ(progress.hits.size(), 1u) << "the attacker's hit counted for the profile";
     EXPECT_EQ(progress.hits[0], std::make_pair(static_cast<Racer*>(&item), 7u));
+    RacerProgressServices::Set(nullptr);
+}
+
+// An item script's mission hit: the collecting score types post what was
+// hit as collected, whatever the mission; in a revenge-control mission a
+// missile-shoot hit is a weapon hit and nothing more happens; elsewhere a
+// revenge weapon's hit is a revenge hit from its launcher.
+TEST_F(RacerScript, MissionHitsReachTheMission)
+{
+    using Message = RacerProgressServices::MissionMessage;
+    struct Posts : RacerProgressServices {
+        bool HasMissionRule(MissionRule rule) const override
+        {
+            return rule == MissionRule::ScoreRevengeControl && revengeControl;
+        }
+        bool PostMissionMessage(Message m, Racer* r, void* other, float value) override
+        {
+            log.emplace_back(m, r, other, value);
+            return true;
+        }
+        bool revengeControl = false;
+        std::vector<std::tuple<Message, Racer*, void*, float>> log;
+    } progress;
+    RacerProgressServices::Set(&progress);
+    Racer& launcher = Make(1);
+    items.launcher = &launcher;
+    items.setup = 0x733EEBE3; // the revenge weapon
+    const Word hit = H(&item, VM::gCollidableBodyPointerType);
+    struct Case {
+        bool revengeControl;
+        uint32_t scoreType;
+        bool collected;
+        bool weaponHit;
+        int revengeHits;
+    };
+    const Case cases[] = {
+        {false, 34, true, false, 1},  // capture the flag
+        {false, 14, true, false, 1},  // collect
+        {false, 15, false, false, 1}, // missile shoot: not collected
+        {true, 19, true, false, 0},   // revenge control collects, then stops
+        {true, 15, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scoreType);
+        progress.revengeControl = c.revengeControl;
+        progress.log.clear();
+        const int before = Queued(MSG_HIT_BY_REVENGE, &racer);
+        EXPECT_EQ(Perform(0x19257AB3, {F(2.0f), U(c.scoreType), hit}), 1u);
+        std::vector<std::tuple<Message, Racer*, void*, float>> expected;
+        if (c.collected)
+            expected.emplace_back(Message::CollectUniversal, &racer, &item, 2.0f);
+        if (c.weaponHit)
+            expected.emplace_back(Message::HitWeaponToRacer, &racer, &item, 2.0f);
+        EXPECT_EQ(progress.log, expected);
+        EXPECT_EQ(Queued(MSG_HIT_BY_REVENGE, &racer) - before, c.revengeHits);
+    }
+    // Without the object word nothing was hit.
+    progress.revengeControl = false;
+    progress.log.clear();
+    EXPECT_EQ(Perform(0x19257AB3, {F(1.0f), U(34)}), 1u);
+    ASSERT_EQ(progress.log.size(), 1u);
+    EXPECT_EQ(std::get<2>(progress.log[0]), nullptr);
     RacerProgressServices::Set(nullptr);
 }
 

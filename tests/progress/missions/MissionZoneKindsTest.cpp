@@ -482,6 +482,22 @@ TEST_F(ZoneKinds, TheFlagCarrierDeliversAtTheLiveBasesScoreZone)
     EXPECT_NEAR(Score(0) - carried, 500.0f, 0.1f);
 }
 
+// The disc's flag, where the mission put it: a racer touching it takes it.
+TEST_F(ZoneKinds, TheSampleFlagIsTakenByTheRacerThatTouchesIt)
+{
+    DiscItemScripts scripts;
+    auto& ctf = Start<CTFPlugin>(kScoreType_CaptureTheFlag, eCTF_Plugin, 2, nullptr, {"CTF_Base", "#217b634a"});
+    ASSERT_NE(ctf.m_pTheFlag, nullptr);
+    Item& flag = *ctf.m_pTheFlag;
+    ASSERT_EQ(TheMission().lpGetFocusRacer(), nullptr);
+    EmCollisionResult unread;
+    const KoVector3 zero(0.0f, 0.0f, 0.0f);
+    flag.CollisionDetected(flag.m_EmCollisionObjectList.GetFirst(), TheRacer(1).m_EmCollisionObjectList.GetFirst(),
+                           zero, zero, unread);
+    UpdateMission();
+    EXPECT_EQ(TheMission().lpGetFocusRacer(), &TheRacer(1)) << "carrying the flag";
+}
+
 // --- musical parking ------------------------------------------------------------------
 
 class MusicalParking : public ZoneKinds {
