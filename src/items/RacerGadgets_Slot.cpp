@@ -24,6 +24,7 @@
 #include "resources/GameSetup.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
+#include "racer/RacerProgressServices.h"
 #include "racer/RacerRenderComponent.h"
 #include "racer/RacerToolServices.h"
 #include "racer/RevengeManagerBase.h"
@@ -123,7 +124,8 @@ bool RacerGadgets::AddGadgets(Racer& racer, uint32_t kind, uint32_t used, float 
     }
     if (kind == kRocketDetonator)
         return OnReceiveEventItemPickup(racer, kind, used);
-    (void)countTowardsRecords; // the records belong to the player profiles
+    if (countTowardsRecords)
+        RacerProgressServices::Get().IncrementItemsCollected(racer);
     racer.m_fGadgetReuseTime = reuse;
     auto* event = NewGadgetEvent<NetworkItemPickupEvent>(Determinism::EVENT_ITEM_PICKUP);
     if (event == nullptr)

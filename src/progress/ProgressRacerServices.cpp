@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "items/Item.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
 #include "progress/VexaMilesTracker.h"
@@ -119,6 +120,19 @@ void ProgressRacerServices::AchievementNotification(Achievement notice, Racer& r
     }
 }
 
+void ProgressRacerServices::ObjectHit(Racer& racer, CollidableBody& object)
+{
+    g_achievementManager.AchievementNotification(eHitItem, static_cast<CollidableBody*>(&racer), &object, nullptr);
+    SaveGameManager* progress = SaveGameManager::s_pInstance;
+    if (progress != nullptr && object.m_eCollidableBodyType == kTypeItem)
+        progress->GimmickDestroyed(static_cast<const Item*>(&object));
+}
+
+void ProgressRacerServices::BumperHit(Racer& racer, CollidableBody* bumper)
+{
+    g_achievementManager.AchievementNotification(eHitBumper, &racer, bumper, nullptr);
+}
+
 // Only the player's boost start earns the miles' bonus: another racer's is
 // none of the player's doing.
 void ProgressRacerServices::HighSpeedStartAchieved(Racer& racer)
@@ -139,6 +153,12 @@ void ProgressRacerServices::OpponentHit(Racer& racer, uint32_t weapon)
 {
     if (SaveGameManager* progress = SaveGameManager::s_pInstance)
         progress->OpponentHit(&racer, weapon);
+}
+
+void ProgressRacerServices::IncrementItemsCollected(Racer& racer)
+{
+    if (SaveGameManager* progress = SaveGameManager::s_pInstance)
+        progress->IncrementItemsCollected(&racer);
 }
 
 uint32_t ProgressRacerServices::GetControllerConfig(uint32_t pad) const

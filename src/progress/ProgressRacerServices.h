@@ -15,9 +15,12 @@ public:
     uint32_t GetMissionRank(uint32_t racer) const override;
     bool GetLastEliminatedRacerId(uint32_t& id) const override;
     void AchievementNotification(Achievement notice, Racer& racer, Racer* other, uint32_t weapon) override;
+    void ObjectHit(Racer& racer, CollidableBody& object) override;
+    void BumperHit(Racer& racer, CollidableBody* bumper) override;
     void HighSpeedStartAchieved(Racer& racer) override;
     void IncrementValtorMoves(Racer& racer) override;
     void OpponentHit(Racer& racer, uint32_t weapon) override;
+    void IncrementItemsCollected(Racer& racer) override;
     uint32_t GetControllerConfig(uint32_t pad) const override;
     void ReprogramControllers(int32_t padMode) override;
     HealthSystem* CreateHealthSystem(Racer& racer) override;

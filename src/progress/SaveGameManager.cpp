@@ -231,6 +231,12 @@ void SaveGameManager::GimmickDestroyed(const Item* item)
         Current().IncrementGimmicksDestroyed();
 }
 
+void SaveGameManager::IncrementItemsCollected(const Racer* racer)
+{
+    if (IsPrimaryLocalHuman(racer))
+        Current().IncrementItemsCollected();
+}
+
 void SaveGameManager::IncrementValtorMoves(const Racer* racer)
 {
     if (IsPrimaryLocalHuman(racer))

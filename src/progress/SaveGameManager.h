@@ -88,6 +88,9 @@ public:
     // (the last ten weapons are remembered; 0 never counts), when it is that
     // racer's.
     void OpponentHit(const Racer* racer, uint32_t weapon);
+    // An item the racer picked up, counted when it is the primary local
+    // human's.
+    void IncrementItemsCollected(const Racer* racer);
     void IncrementNetworkKills();
     uint32_t GetNumNetworkKills() const;
     void IncrementItemKills();

@@ -6,6 +6,7 @@
 #include "platform/gx/GX.h"
 #include "racer/RacerServiceSlot.h"
 
+class CollidableBody;
 class HealthSystem;
 class Racer;
 
@@ -64,12 +65,20 @@ public:
     // Enters the racer into the mission's finishing order as complete.
     virtual void RacerFinishedMission(Racer&) {}
     virtual void AchievementNotification(Achievement, Racer&, Racer* = nullptr, uint32_t /*weapon*/ = 0) {}
+    // The racer and `object` struck each other (an item that hit it, or a
+    // body it rammed): a hit for the achievements, and an item destroyed
+    // counts for its launcher's profile.
+    virtual void ObjectHit(Racer&, CollidableBody&) {}
+    // The racer hit a bumper (`bumper` when the script names its body).
+    virtual void BumperHit(Racer&, CollidableBody* /*bumper*/) {}
     // A super start also counts for the next miles reward.
     virtual void HighSpeedStartAchieved(Racer&) {}
     // Counts the racer's special move for its player's profile.
     virtual void IncrementValtorMoves(Racer&) {}
     // The racer hit an opponent with weapon `weapon`: one hit a weapon.
     virtual void OpponentHit(Racer&, uint32_t /*weapon*/) {}
+    // The racer picked up an item that counts towards its player's records.
+    virtual void IncrementItemsCollected(Racer&) {}
     // Shows the mission instruction `hash` to the racer's view for `time`
     // (hundredths of a second).
     virtual void RequestMissionInstruction(uint32_t, uint32_t, uint32_t, uint32_t, bool) {}

@@ -276,6 +276,12 @@ constexpr RacerAction kActions[] = {
          return 1;
      }},
     {0x0EF42346, "", [](Racer&, const Args*) -> uint32_t { return 1; }},
+    // A bumper hit: the bumper is word 3 (word 2 is not read).
+    {0x124EA774, "",
+     [](Racer& r, const Args* a) -> uint32_t {
+         RacerProgressServices::Get().BumperHit(r, ArgBody(a, 3));
+         return 1;
+     }},
     {0x16852217, "f",
      [](Racer& r, const Args* a) -> uint32_t {
          r.SetNewStatusEffect(RacerBody::kStatusScreenFlip, F(a, 2), true, 0);
@@ -476,6 +482,11 @@ constexpr RacerAction kActions[] = {
              r.SpinOut(true);
              r.m_uMGHits = 0;
          }
+         return 1;
+     }},
+    {0xDAC5F363, "o",
+     [](Racer& r, const Args* a) -> uint32_t {
+         RacerProgressServices::Get().ObjectHit(r, *ArgBody(a, 2));
          return 1;
      }},
     {0xE3334E71, "o",

@@ -12,6 +12,7 @@
 #include "items/RacerGadgets.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RacerNetServices.h"
+#include "racer/RacerProgressServices.h"
 #include "racer/RacerRenderComponent.h"
 #include "racer/RacerToolServices.h"
 #include "racer/RevengeManagerBase.h"
@@ -240,6 +241,28 @@ TEST_F(GadgetSlotHarbour, OnlyTheControllingConsoleUsesAndGives)
     RacerGadgets::UseCurrentGadget(traffic, kFlagCarrier, false, false);
     EXPECT_EQ(traffic.m_uGadgetTypeHash, kMineSingle);
     EXPECT_EQ(Fired(), fired);
+}
+
+// A gadget given for the records counts as an item collected by its racer;
+// one given otherwise, the randomiser's spin and a gadget for a racer that
+// another console controls do not.
+TEST_F(GadgetSlotHarbour, PickupsForTheRecordsCountAsItemsCollected)
+{
+    struct Collected : RacerProgressServices {
+        void IncrementItemsCollected(Racer& racer) override { racers.push_back(&racer); }
+        std::vector<Racer*> racers;
+    } progress;
+    RacerProgressServices::Set(&progress);
+    TwoConsoles consoles;
+    RacerNetServices::Set(&consoles);
+    Racer& racer = RacerAt(2);
+    RacerGadgets::AddGadgets(racer, kMineSingle, 0, 0.25f, true);
+    RacerGadgets::AddGadgets(racer, kMineSingle, 0, 0.25f, false);
+    RacerGadgets::AddGadgets(racer, kRandomiser, 0, 0.25f, true);
+    RacerGadgets::AddGadgets(RacerAt(1), kMineSingle, 0, 0.25f, true);
+    RacerGadgets::AddGadgetsInfinite(RacerAt(3), kDashSingle, 0.5f);
+    EXPECT_EQ(progress.racers, (std::vector<Racer*>{&racer, &RacerAt(3)}));
+    RacerProgressServices::Set(nullptr);
 }
 
 // Showtime and the ticking bomb act on pickup and never sit in the slot;

@@ -190,8 +190,9 @@ TEST_F(SaveGameManagerTest, LicenceValuesReadTheirFieldsAndOnlyRacePointsAreSet)
 }
 
 // A destroyed gimmick counts for the profile only when the item that
-// destroyed it was launched by the local human on the master controller.
-TEST_F(SaveGameManagerTest, AGimmickCountsOnlyForThePrimaryLocalHuman)
+// destroyed it was launched by the local human on the master controller; so
+// does an item collected, by that racer.
+TEST_F(SaveGameManagerTest, AGimmickOrAnItemCollectedCountsOnlyForThePrimaryLocalHuman)
 {
     static int32_t s_master = 0;
     RaceManager::ms_pfnMasterController = [] { return s_master; };
@@ -222,8 +223,11 @@ TEST_F(SaveGameManagerTest, AGimmickCountsOnlyForThePrimaryLocalHuman)
         rocket.m_pLaunchRacer = c.launched ? &racer : nullptr;
         s_master = c.master;
         const uint32_t before = licence.GetLicenceGimmicksDestroyed();
+        const uint32_t collected = licence.GetLicenceItemsCollectedCount();
         m_progress.GimmickDestroyed(&rocket);
+        m_progress.IncrementItemsCollected(rocket.m_pLaunchRacer);
         EXPECT_EQ(licence.GetLicenceGimmicksDestroyed(), before + (c.counts ? 1u : 0u));
+        EXPECT_EQ(licence.GetLicenceItemsCollectedCount(), collected + (c.counts ? 1u : 0u));
         rocket.m_pLaunchRacer = nullptr;
         racer.m_pControl = nullptr;
     }

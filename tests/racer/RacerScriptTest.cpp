@@ -318,6 +318,27 @@ TEST_F(RacerScript, MissionHitsReachTheMission)
     RacerProgressServices::Set(nullptr);
 }
 
+// A struck item or rammed body, and a bumper named by word 3, are reported
+// with the racer; a missing item is no report, a missing bumper still is.
+TEST_F(RacerScript, StruckObjectsAndBumpersAreReported)
+{
+    struct Hits : RacerProgressServices {
+        void ObjectHit(Racer& racer, CollidableBody& object) override { objects.emplace_back(&racer, &object); }
+        void BumperHit(Racer& racer, CollidableBody* bumper) override { bumpers.emplace_back(&racer, bumper); }
+        std::vector<std::pair<Racer*, CollidableBody*>> objects;
+        std::vector<std::pair<Racer*, CollidableBody*>> bumpers;
+    } progress;
+    RacerProgressServices::Set(&progress);
+    EXPECT_EQ(Perform(0xDAC5F363, {kNull}), 0u);
+    EXPECT_EQ(Perform(0xDAC5F363, {H(&item, VM::gCollidableBodyPointerType)}), 1u);
+    EXPECT_EQ(progress.objects, (std::vector<std::pair<Racer*, CollidableBody*>>{{&racer, &item}}));
+    EXPECT_EQ(Perform(0x124EA774, {I(0), H(&item, VM::gCollidableBodyPointerType)}), 1u);
+    EXPECT_EQ(Perform(0x124EA774), 1u);
+    EXPECT_EQ(progress.bumpers,
+              (std::vector<std::pair<Racer*, CollidableBody*>>{{&racer, &item}, {&racer, nullptr}}));
+    RacerProgressServices::Set(nullptr);
+}
+
 // A compiled script reaches the racer through the collidable-body natives:
 // it spins the racer and reads its id.
 TEST_F(RacerScript, ACompiledScriptSpinsTheRacerAndReadsItsId)

@@ -400,6 +400,37 @@ TEST_F(AchievementKinds, AnItemHitByMyItemCountsAsAGimmickDestroyed)
     rocket.m_pLaunchRacer = nullptr;
 }
 
+// What a racer's script reports: an item of mine that hit the racer named
+// counts for the hit-object achievement and as a gimmick destroyed, another
+// racer's item for neither; a rammed body that is no item is no gimmick;
+// a bumper hit reaches the bumper kind.
+TEST_F(AchievementKinds, HitsARacerReportsReachTheAchievementsAndTheProfile)
+{
+    ASSERT_NO_FATAL_FAILURE(Race({{"HitObject", 1, 0, {"<Empty>", "harbour_easy", "marla"}},
+                                  {"HitObjectAndWin", 1, 0, {"<Empty>", "harbour_easy", "Bumper"}}}));
+    RacerProgressServices& racers = RacerProgressServices::Get();
+    Item rocket;
+    const uint32_t before = Profile().GetLicenceGimmicksDestroyed();
+    rocket.m_pLaunchRacer = &Other();
+    m_awards.clear();
+    racers.ObjectHit(Other(), rocket);
+    EXPECT_EQ(m_awards, kNone);
+    EXPECT_EQ(Profile().GetLicenceGimmicksDestroyed(), before);
+    rocket.m_pLaunchRacer = &Mine();
+    racers.ObjectHit(Other(), rocket);
+    EXPECT_EQ(m_awards, kFirst);
+    EXPECT_EQ(Profile().GetLicenceGimmicksDestroyed(), before + 1);
+    rocket.m_pLaunchRacer = nullptr;
+
+    m_awards.clear();
+    racers.ObjectHit(Mine(), Other());
+    EXPECT_EQ(Profile().GetLicenceGimmicksDestroyed(), before + 1) << "a racer rammed";
+    racers.BumperHit(Other(), nullptr);
+    EXPECT_EQ(m_awards, kNone) << "not mine";
+    racers.BumperHit(Mine(), nullptr);
+    EXPECT_EQ(m_awards, (std::vector<uint32_t>{1}));
+}
+
 // The race's track, named as the race is described, counts as used at the
 // race's end.
 TEST_F(AchievementKinds, TheRacesTrackCountsAsUsed)
