@@ -18,6 +18,8 @@
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "track/Circuit.h"
 #include "track/NavRacingLineLocation.h"
+#include "track/RaceSwitches.h"
+#include "track/TrackGameServices.h"
 #include "vehicle/BKTCarEngine.h"
 #include "vehicle/Vehicle.h"
 
@@ -427,6 +429,16 @@ constexpr RacerAction kActions[] = {
          RacerRaceServices::Get().SetRacerCameraRotation(r, 12.566371f, 2.0f);
          ConfirmHit(r, item);
          VoiceAttack(r);
+         return 1;
+     }},
+    // A target object was struck: the circuit's current track event starts
+    // for this racer when the race sets events off that way.
+    {0xA7A9CB1F, "",
+     [](Racer& r, const Args*) -> uint32_t {
+         if (!RaceSwitches::g_bTrackEvents_ObjectTriggered)
+             return 1;
+         if (Circuit* circuit = TrackGameServices::Get().GetCircuit())
+             circuit->TriggerTrackEvents(true, r.m_uRacerID, false);
          return 1;
      }},
     {0xA9F28C4D, "w",

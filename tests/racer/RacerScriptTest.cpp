@@ -2,12 +2,14 @@
 
 #include <bit>
 #include <cmath>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "../scripthost/ObjectScriptCall.h"
 #include "../scripthost/ScriptHostTest.h"
+#include "../track/TrackEventFakes.h"
 #include "RacerFixture.h"
 #include "VrnScriptCompiler.h"
 #include "framework/GameTime.h"
@@ -18,6 +20,7 @@
 #include "scripthost/VMCollidableBody.h"
 #include "scripthost/core/KoScriptManager.h"
 #include "scripthost/core/ScriptHandleTypes.h"
+#include "track/Circuit.h"
 
 namespace {
 
@@ -337,6 +340,42 @@ TEST_F(RacerScript, StruckObjectsAndBumpersAreReported)
     EXPECT_EQ(progress.bumpers,
               (std::vector<std::pair<Racer*, CollidableBody*>>{{&racer, &item}, {&racer, nullptr}}));
     RacerProgressServices::Set(nullptr);
+}
+
+// A struck target object starts the circuit's current track event for the
+// racer, only when the race sets its events off by object and has a circuit.
+TEST_F(RacerScript, AStruckTargetObjectStartsTheCurrentTrackEvent)
+{
+    struct CircuitRace : EventRace {
+        Circuit* GetCircuit() const override { return circuit; }
+        Circuit* circuit = nullptr;
+    };
+    EventRaceScope scope;
+    CircuitRace events;
+    events.m_laps.assign(8, 1);
+    events.m_flags.assign(8, 0);
+    TrackGameServices::Set(&events);
+    RaceSwitches::g_bTrackEvents_LapPlaneTriggered = false;
+    Circuit circuit;
+    circuit.AddTrackEvents(1);
+    TrackEvent& event = *circuit.GetTrackEvent(0);
+    event.SetAttribute(TrackEvent::kKeyEventType, TrackEvent::kStatusKinds[0].m_kind);
+    event.SetAttribute(TrackEvent::kKeyEventSubType, TrackEvent::kSubTypeOne);
+    circuit.m_bTrackEventsActive = true;
+    const std::string triggered =
+        "state " + std::to_string(Hash("EventTrigger_Start")) + " " + std::to_string(TrackItemServices::kStateTriggered);
+
+    EXPECT_EQ(Perform(0xA7A9CB1F), 1u);
+    EXPECT_FALSE(event.IsActive()) << "events set off otherwise";
+    RaceSwitches::g_bTrackEvents_ObjectTriggered = true;
+    EXPECT_EQ(Perform(0xA7A9CB1F), 1u);
+    EXPECT_FALSE(event.IsActive()) << "no circuit";
+    events.circuit = &circuit;
+    EXPECT_EQ(Perform(0xA7A9CB1F), 1u);
+    EXPECT_TRUE(event.IsActive());
+    EXPECT_EQ(events.m_flags[racer.m_uRacerID], TrackEvent::kStatusKinds[0].m_racerBit) << "the racer that struck it";
+    EXPECT_EQ(scope.m_items.m_calls, (std::vector<std::string>{triggered + " 0 0"}));
+    circuit.ClearTrackEvents();
 }
 
 // A compiled script reaches the racer through the collidable-body natives:
