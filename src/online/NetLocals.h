@@ -54,12 +54,16 @@ public:
         virtual bool SetupLocal(uint8_t padIndex, Local& local);
         virtual bool IsGuest(const Local&) { return false; }
         virtual bool AreOffline() { return true; }
+        // Whether the local users may see what other players made (a
+        // lobby's name).
+        virtual bool CanUsersReceiveContent() { return true; }
     };
     static Platform& GetPlatform();
     static void SetPlatform(Platform* platform); // not owned
 
     static bool IsGuest(const Local& local) { return GetPlatform().IsGuest(local); }
     static bool AreOffline() { return GetPlatform().AreOffline(); }
+    static bool CanUsersReceiveContent() { return GetPlatform().CanUsersReceiveContent(); }
 
 private:
     uint8_t m_uNumLocals = 0;

@@ -9,4 +9,5 @@ public:
     bool SetupLocal(uint8_t padIndex, NetLocals::Local& local) override;
     bool IsGuest(const NetLocals::Local& local) override;
     bool AreOffline() override;
+    bool CanUsersReceiveContent() override;
 };

@@ -33,3 +33,9 @@ bool NetLocalsWfc::AreOffline()
     net_printf("NetLocals::AreOffline\n");
     return false;
 }
+
+bool NetLocalsWfc::CanUsersReceiveContent()
+{
+    net_printf("NetLocals::CanUsersReceiveContent\n");
+    return true;
+}

@@ -2,6 +2,7 @@
 // others, and how a client learns the match's peers and checks that it
 // reaches each of them directly.
 #include "foundation/bits/NetSizedOutPacket.h"
+#include "online/NetLocals.h"
 #include "online/NetLog.h"
 #include "online/NetRejectCounters.h"
 #include "online/match/NetMatch.h"
@@ -310,7 +311,7 @@ void NetMatch::ClientReadStateMatch(NetInPacket& payload, NetMatchPeer&)
     const uint8_t lastRound = static_cast<uint8_t>(payload.Read(kJoinRoundBits));
     NetMatchOptions options = m_Options;
     NetMatchSetup setup;
-    if (!options.read(payload, true))
+    if (!options.read(payload, NetLocals::CanUsersReceiveContent()))
         return; // counted by the reader
     setup.read(payload);
     if (payload.GetBitsLeft() < 0) {

@@ -124,6 +124,29 @@ TEST_F(JoinProtocol, AJoinerBeyondTheUsersIsKickedAsFull)
     EXPECT_TRUE(Running({0, 1}));
 }
 
+// A client takes the host's options; the lobby's name, made by another
+// player, only when its local users may see such content.
+TEST_F(JoinProtocol, TheLobbyNameReachesOnlyClientsWhoseUsersMayReceiveContent)
+{
+    struct NoContent : NetLocals::Platform {
+        bool CanUsersReceiveContent() override { return false; }
+    } noContent;
+    TTYCapture tty(tty::kNetwork);
+    NetMatchOptions options = Options(3);
+    options.SetLaps(5);
+    options.SetLobbyName(u"Quay Side");
+    Host(options);
+    NetLocals::SetPlatform(&noContent);
+    Join(1);
+    const bool read = FramesUntil([&] { return Running({0, 1}) && Match(1).GetOptions().GetLaps() == 5; });
+    NetLocals::SetPlatform(nullptr);
+    ASSERT_TRUE(read);
+    EXPECT_STREQ(Match(1).GetOptions().GetLobbyName(), "?");
+    Join(2);
+    ASSERT_TRUE(FramesUntil([&] { return Running({0, 1, 2}) && Match(2).GetOptions().GetLaps() == 5; }));
+    EXPECT_STREQ(Match(2).GetOptions().GetLobbyName(), "Quay Side");
+}
+
 TEST_F(JoinProtocol, ARepeatedJoinRequestGetsNoSecondIdAndASecondHostDataChangesNothing)
 {
     TTYCapture tty(tty::kNetwork);

@@ -53,6 +53,9 @@ TEST_F(SignIn, ASignedInConsoleHasItsCodeAndASecondSignInReturnsAtOnce)
     EXPECT_EQ(local.onlineId, own);
     EXPECT_STREQ(local.name, "Zoe");
     EXPECT_EQ(local.uNationality, 31);
+    TTYCapture asked(tty::kNetwork);
+    EXPECT_TRUE(locals.CanUsersReceiveContent());
+    EXPECT_EQ(asked.Take(), "NetLocals::CanUsersReceiveContent\n");
 }
 
 TEST_F(SignIn, ALogoutLeavesOtherUsersSocketsOpen)
