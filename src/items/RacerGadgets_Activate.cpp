@@ -41,14 +41,23 @@ constexpr float kItemSealTime = 10.0f;
 // The kinds an online randomiser may give, by their index in the kind table.
 constexpr uint32_t kOnlineAwardable[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 21};
 
-// One use under way: the record, the shots launched so far.
+// One use under way: the record, the shots launched so far (by shot).
 struct GadgetUse {
     Racer& racer;
     AmmoLaunchData& data;
     bool steerDown;
     bool badLaunch;
-    Item* main = nullptr;
+    // The weapons whose firing by the secondary input the achievements hear of.
+    bool secondaryInputWeapon;
+    Item* shots[3] = {};
 };
+
+// Bullets and rockets: aimed with the stick, their secondary-input firing counts.
+bool IsSecondaryInputWeapon(uint32_t kind)
+{
+    return kind == kBullitSingle || kind == kBullit3Shot || kind == kRocketSingle || kind == kScreenFlipSingle ||
+           kind == kRocket3Shot || kind == kRocketManual;
+}
 
 // What an action leaves to the common end step.
 enum class After { CountShot, Done };
@@ -64,8 +73,11 @@ Item* Shoot(GadgetUse& use, uint32_t shot, float yaw)
     const uint32_t counter = shot == 0 ? use.data.uItemCounter
                                        : ItemManager::GetItemCountWhenIncreasedBy(use.data.uItemCounter, 2 * shot);
     item->SetCollidableUniqueID(static_cast<uint16_t>(counter), static_cast<uint16_t>(use.racer.m_uRacerID));
-    if (shot == 0)
-        use.main = item;
+    use.shots[shot] = item;
+    if (use.secondaryInputWeapon && use.steerDown)
+        RacerProgressServices::Get().AchievementNotification(
+            RacerProgressServices::Achievement::SecondaryInputWeaponFired, use.racer, nullptr,
+            item->m_collidableUniqueID.collidableUID);
     return item;
 }
 
@@ -74,7 +86,8 @@ KoVector3 Side(const AmmoLaunchData& data) { return data.qLaunchRotation.GetAsMa
 
 // The two extra shots of a super launch, at `offset` either side of the
 // main one and turned by `yaw` away from it; the record's position and
-// target come back as they were.
+// target come back as they were. Three weapons out, the achievements hear
+// of the triple.
 template <typename Extra>
 void ExtraShots(GadgetUse& use, float offset, float yaw, Extra&& setUp)
 {
@@ -87,6 +100,12 @@ void ExtraShots(GadgetUse& use, float offset, float yaw, Extra&& setUp)
             setUp(*item, i + 1);
     }
     use.data.vLaunchPosition = centre;
+    if (use.shots[0] == nullptr || use.shots[1] == nullptr || use.shots[2] == nullptr)
+        return;
+    const uint16_t ids[3] = {use.shots[0]->m_collidableUniqueID.collidableUID,
+                             use.shots[1]->m_collidableUniqueID.collidableUID,
+                             use.shots[2]->m_collidableUniqueID.collidableUID};
+    RacerProgressServices::Get().TripleShotFired(use.racer, ids);
 }
 
 void RocketSetUp(Racer& racer, Item& rocket)
@@ -368,7 +387,7 @@ void RacerGadgets::OnReceiveEventItemActivate(Racer& racer, uint32_t kind, bool 
     MessageManager::Send(MSG_RACER_GADGETUSED, &racer, &racer, 0, 0);
     if (kind != kRandomiser)
         ItemManager::CountFire();
-    GadgetUse use{racer, data, steerDown, badLaunch};
+    GadgetUse use{racer, data, steerDown, badLaunch, IsSecondaryInputWeapon(kind)};
     const auto* action = std::find_if(std::begin(kGadgetActions), std::end(kGadgetActions),
                                       [kind](const auto& a) { return a.first == kind; });
     // A ticking bomb, and any kind without an action, only counts a shot.

@@ -13,6 +13,12 @@
 #include "race/MissionMessageType.h"
 #include "racer/Racer.h"
 
+namespace {
+
+void* WeaponValue(uint32_t weapon) { return reinterpret_cast<void*>(static_cast<uintptr_t>(weapon & 0xFFFFu)); }
+
+} // namespace
+
 bool ProgressRacerServices::HasMissionRule(MissionRule rule) const
 {
     const Mission* mission = Mission::Get();
@@ -114,10 +120,23 @@ void ProgressRacerServices::AchievementNotification(Achievement notice, Racer& r
         break;
     // Weapon ids are compared as 16-bit values: the low half travels.
     case Achievement::TakeOut:
-        g_achievementManager.AchievementNotification(eTakeOut, &racer, other,
-                                                     reinterpret_cast<void*>(static_cast<uintptr_t>(weapon & 0xFFFFu)));
+        g_achievementManager.AchievementNotification(eTakeOut, &racer, other, WeaponValue(weapon));
+        break;
+    // The secondary-input kinds read the weapon second, where they compare
+    // it with the weapons fired.
+    case Achievement::SecondaryControlTakeOut:
+        g_achievementManager.AchievementNotification(eSecondaryControlTakeOut, &racer, WeaponValue(weapon), other);
+        break;
+    case Achievement::SecondaryInputWeaponFired:
+        g_achievementManager.AchievementNotification(eSecondaryInputWeaponFired, &racer, WeaponValue(weapon), nullptr);
         break;
     }
+}
+
+void ProgressRacerServices::TripleShotFired(Racer& racer, const uint16_t (&ids)[3])
+{
+    uint16_t shots[3] = {ids[0], ids[1], ids[2]};
+    g_achievementManager.AchievementNotification(eTakeOutTripleSetup, &racer, shots, nullptr);
 }
 
 void ProgressRacerServices::ObjectHit(Racer& racer, CollidableBody& object)

@@ -15,6 +15,7 @@ public:
     uint32_t GetMissionRank(uint32_t racer) const override;
     bool GetLastEliminatedRacerId(uint32_t& id) const override;
     void AchievementNotification(Achievement notice, Racer& racer, Racer* other, uint32_t weapon) override;
+    void TripleShotFired(Racer& racer, const uint16_t (&ids)[3]) override;
     void ObjectHit(Racer& racer, CollidableBody& object) override;
     void BumperHit(Racer& racer, CollidableBody* bumper) override;
     void HighSpeedStartAchieved(Racer& racer) override;

@@ -53,6 +53,8 @@ public:
         RacerOffCourse,
         ZentrixTakeout, // the racer is the attacker, `other` the one it hit
         TakeOut,        // likewise, with the weapon that hit
+        SecondaryControlTakeOut,   // likewise, the weapon fired by the secondary input
+        SecondaryInputWeaponFired, // the weapon: the 16-bit unique id of the item fired
     };
 
     virtual ~RacerProgressServices() = default;
@@ -65,6 +67,8 @@ public:
     // Enters the racer into the mission's finishing order as complete.
     virtual void RacerFinishedMission(Racer&) {}
     virtual void AchievementNotification(Achievement, Racer&, Racer* = nullptr, uint32_t /*weapon*/ = 0) {}
+    // The racer fired three weapons at once: their 16-bit unique ids.
+    virtual void TripleShotFired(Racer&, const uint16_t (&/*ids*/)[3]) {}
     // The racer and `object` struck each other (an item that hit it, or a
     // body it rammed): a hit for the achievements, and an item destroyed
     // counts for its launcher's profile.

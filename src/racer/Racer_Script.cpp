@@ -501,6 +501,26 @@ constexpr RacerAction kActions[] = {
          RacerProgressServices::Get().ObjectHit(r, *ArgBody(a, 2));
          return 1;
      }},
+    // This racer's weapon (word 4) hit the victim (word 2); word 3 is false
+    // when the weapon was fired by the secondary input.
+    {0xE16400FE, "rww",
+     [](Racer& r, const Args* a) -> uint32_t {
+         Racer& victim = *ArgRacer(a, 2);
+         const uint32_t weapon = W(a, 4);
+         r.RequestReaction(Hash("HitRacer"), &victim, 0.0f);
+         VoiceAttack(r);
+         if (victim.m_pVehicle != nullptr)
+             victim.m_pVehicle->VOTriggerNegative(!r.IsControlType_Human() && !r.IsControlType_Remote());
+         RacerProgressServices& progress = RacerProgressServices::Get();
+         if (W(a, 3) == 0)
+             progress.AchievementNotification(RacerProgressServices::Achievement::SecondaryControlTakeOut, r,
+                                              &victim, weapon);
+         progress.AchievementNotification(RacerProgressServices::Achievement::TakeOut, r, &victim, weapon);
+         progress.OpponentHit(r, weapon);
+         ++r.m_uRacersHitByItems;
+         MessageManager::Send(MSG_HIT_SUCCESS, &victim, &r, 0, 1);
+         return 1;
+     }},
     {0xE3334E71, "o",
      [](Racer& r, const Args* a) -> uint32_t {
          const CollidableBody& item = *ArgBody(a, 2);

@@ -370,6 +370,53 @@ TEST_F(GadgetSlotHarbour, SuperLaunchedRocketsTakeThreeLanes)
     }
 }
 
+// The achievements hear of a rocket fired by the secondary input (steering
+// down), by its item's id, and of the three ids of a super launch; a mine
+// is no secondary-input weapon.
+TEST_F(GadgetSlotHarbour, FiredWeaponsTellTheAchievementsTheirIds)
+{
+    struct Fired : RacerProgressServices {
+        void AchievementNotification(Achievement a, Racer&, Racer*, uint32_t id) override
+        {
+            if (a == Achievement::SecondaryInputWeaponFired)
+                secondary.push_back(id);
+        }
+        void TripleShotFired(Racer&, const uint16_t (&ids)[3]) override { triples.push_back({ids[0], ids[1], ids[2]}); }
+        std::vector<uint32_t> secondary;
+        std::vector<std::vector<uint16_t>> triples;
+    } progress;
+    RacerProgressServices::Set(&progress);
+    Racer& racer = RacerAt(0);
+    const auto fire = [&](uint32_t kind, uint32_t ammo, bool steerDown, bool super) {
+        RacerGadgets::AddGadgets(racer, kind, 0, 0.25f, true);
+        AmmoLaunchData data;
+        RacerGadgets::GetAmmoLaunchData(racer, ammo, AmmoLaunchData::kNoTarget, kAmmoAttachFront,
+                                        kAmmoFireForwardGround, data);
+        data.bSuperLaunch = super;
+        RacerGadgets::OnReceiveEventItemActivate(racer, kind, steerDown, false, data, false);
+        std::vector<uint16_t> ids;
+        for (uint32_t shot = 0; shot < 3; ++shot)
+            if (Item* item = Shot(racer, data.uItemCounter, shot)) {
+                ids.push_back(item->m_collidableUniqueID.collidableUID);
+                item->ChangeUpdateState(Item::kState_Deactivated, true, false, true);
+            }
+        return ids;
+    };
+    const std::vector<uint16_t> rocket = fire(kRocketSingle, Ammo::kRocketStandard, false, false);
+    EXPECT_TRUE(progress.secondary.empty());
+    ASSERT_EQ(rocket.size(), 1u);
+    const std::vector<uint16_t> steered = fire(kRocketSingle, Ammo::kRocketStandard, true, false);
+    ASSERT_EQ(steered.size(), 1u);
+    EXPECT_EQ(progress.secondary, (std::vector<uint32_t>{steered[0]}));
+    EXPECT_TRUE(progress.triples.empty());
+
+    const std::vector<uint16_t> mines = fire(kMine3Shot, Ammo::kMineStandard, true, true);
+    ASSERT_EQ(mines.size(), 3u);
+    EXPECT_EQ(progress.triples, (std::vector<std::vector<uint16_t>>{mines}));
+    EXPECT_EQ(progress.secondary.size(), 1u) << "mines";
+    RacerProgressServices::Set(nullptr);
+}
+
 // The item seal spares its user and seals every other racer for 10 s; the
 // manual rocket leaves its racer holding the detonator.
 TEST_F(GadgetSlotHarbour, TheItemSealAndTheDetonatorHandOver)

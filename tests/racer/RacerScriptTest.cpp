@@ -321,6 +321,36 @@ TEST_F(RacerScript, MissionHitsReachTheMission)
     RacerProgressServices::Set(nullptr);
 }
 
+// This racer's weapon hit another: a take-out with its weapon for the
+// achievements (a secondary-control one too when the flag is false), an
+// opponent hit for the profile, a racer hit for the miles, and the hit
+// confirmed to this racer from the victim.
+TEST_F(RacerScript, AWeaponHitOnAnotherRacerIsCountedAndConfirmed)
+{
+    using Achievement = RacerProgressServices::Achievement;
+    struct Notices : RacerProgressServices {
+        void AchievementNotification(Achievement a, Racer& attacker, Racer* victim, uint32_t weapon) override
+        {
+            log.emplace_back(a, &attacker, victim, weapon);
+        }
+        void OpponentHit(Racer& attacker, uint32_t weapon) override { hits.emplace_back(&attacker, weapon); }
+        std::vector<std::tuple<Achievement, Racer*, Racer*, uint32_t>> log;
+        std::vector<std::pair<Racer*, uint32_t>> hits;
+    } progress;
+    RacerProgressServices::Set(&progress);
+    EXPECT_EQ(Perform(0xE16400FE, {kNull, I(0), U(7)}), 0u);
+    EXPECT_EQ(Perform(0xE16400FE, {H(&item, VM::gRacerPointerType), I(0), U(7)}), 1u);
+    EXPECT_EQ(Perform(0xE16400FE, {H(&item, VM::gRacerPointerType), I(1), U(8)}), 1u);
+    using Notice = std::tuple<Achievement, Racer*, Racer*, uint32_t>;
+    EXPECT_EQ(progress.log, (std::vector<Notice>{{Achievement::SecondaryControlTakeOut, &racer, &item, 7},
+                                                 {Achievement::TakeOut, &racer, &item, 7},
+                                                 {Achievement::TakeOut, &racer, &item, 8}}));
+    EXPECT_EQ(progress.hits, (std::vector<std::pair<Racer*, uint32_t>>{{&racer, 7}, {&racer, 8}}));
+    EXPECT_EQ(racer.m_uRacersHitByItems, 2u);
+    EXPECT_EQ(Queued(MSG_HIT_SUCCESS, &racer), 2);
+    RacerProgressServices::Set(nullptr);
+}
+
 // A struck item or rammed body, and a bumper named by word 3, are reported
 // with the racer; a missing item is no report, a missing bumper still is.
 TEST_F(RacerScript, StruckObjectsAndBumpersAreReported)

@@ -293,6 +293,28 @@ TEST_F(AchievementKinds, ATripleNeedsAllThreeShots)
     EXPECT_EQ(Notify(eTakeOut, &Mine(), &Other(), Value(22)), kFirst);
 }
 
+// A racer's secondary-input shot and its take-out, and a triple's three
+// ids, reach their kinds through the racers' notices: the weapon travels as
+// its 16-bit id where those kinds read it.
+TEST_F(AchievementKinds, ARacersSecondaryInputAndTripleShotsReachTheirKinds)
+{
+    ASSERT_NO_FATAL_FAILURE(Race({{"SecondaryInputTakeOut"}, {"TakeOut", 1, 0, {"Triple"}}}));
+    using Achievement = RacerProgressServices::Achievement;
+    RacerProgressServices& racers = RacerProgressServices::Get();
+    m_awards.clear();
+    racers.AchievementNotification(Achievement::SecondaryInputWeaponFired, Mine(), nullptr, 0x10002);
+    racers.AchievementNotification(Achievement::SecondaryControlTakeOut, Mine(), &Other(), 3);
+    EXPECT_EQ(m_awards, kNone) << "another weapon";
+    racers.AchievementNotification(Achievement::SecondaryControlTakeOut, Mine(), &Other(), 2);
+    EXPECT_EQ(m_awards, kFirst);
+
+    m_awards.clear();
+    racers.TripleShotFired(Mine(), {11, 12, 13});
+    for (const uint32_t weapon : {11u, 12u, 13u})
+        racers.AchievementNotification(Achievement::TakeOut, Mine(), &Other(), weapon);
+    EXPECT_EQ(m_awards, (std::vector<uint32_t>{1}));
+}
+
 // Special-move take-outs: one victim counts once in a move, traffic never,
 // and a new move starts the count again.
 TEST_F(AchievementKinds, SpecialMoveTakeOutsCountEachVictimOncePerMove)
