@@ -321,6 +321,10 @@ public:
         const Item* item = AsItem(body);
         return item != nullptr ? item->GetLaunchRacer() : nullptr;
     }
+    bool IsBodyOfItem(const CollidableBody& body, const Item* item) const override
+    {
+        return item != nullptr && AsItem(body) == item;
+    }
     void SendCollisionEvent(CollidableBody* bodyA, uint8_t indexA, CollidableBody* bodyB, uint8_t indexB) override
     {
         ItemManager::SendCollisionEvent(bodyA, indexA, bodyB, indexB);

@@ -7,6 +7,7 @@
 #include "progress/SaveGameManager.h"
 #include "progress/VexaMilesTracker.h"
 #include "progress/achievements/AchievementManager.h"
+#include "progress/missions/GrowingPainsPlugin.h"
 #include "progress/missions/HealthSystem.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHud.h"
@@ -69,6 +70,15 @@ bool ProgressRacerServices::IsMissionEndGateOpen() const
 {
     const Mission* mission = Mission::Get();
     return mission != nullptr && mission->m_bChangeEndGateStatus;
+}
+
+bool ProgressRacerServices::IsGrowingPainsEndGateOpen(uint32_t racerId) const
+{
+    const Mission* mission = Mission::Get();
+    if (mission == nullptr || !mission->bIsRuleInstalled(kScoreType_GrowingPains))
+        return false;
+    const auto* plugin = static_cast<const GrowingPainsPlugin*>(mission->lpGetPlugin(eGrowingPains_Plugin));
+    return plugin != nullptr && plugin->GetEndGateOpen(racerId);
 }
 
 void ProgressRacerServices::RacerFinishedMission(Racer& racer)

@@ -9,6 +9,7 @@ public:
     bool HasMissionRule(MissionRule rule) const override;
     bool PostMissionMessage(MissionMessage message, Racer* racer, void* other, float value) override;
     bool IsMissionEndGateOpen() const override;
+    bool IsGrowingPainsEndGateOpen(uint32_t racerId) const override;
     void RacerFinishedMission(Racer& racer) override;
     void RequestMissionInstruction(uint32_t racer, uint32_t textHash, uint32_t duration, uint32_t otherRacer,
                                    bool flag) override;

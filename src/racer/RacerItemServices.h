@@ -90,6 +90,8 @@ public:
     // launched it (null for none).
     virtual uint32_t GetItemSetupNameHash(const CollidableBody&) const { return 0; }
     virtual const CollidableBody* GetLaunchRacer(const CollidableBody&) const { return nullptr; }
+    // Whether `body` is the item `item`.
+    virtual bool IsBodyOfItem(const CollidableBody&, const Item*) const { return false; }
     // Sends the collision of the two bodies (with their collision-object
     // indices) as a gameplay event, so every console applies it alike.
     virtual void SendCollisionEvent(CollidableBody*, uint8_t, CollidableBody*, uint8_t) {}

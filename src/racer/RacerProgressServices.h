@@ -64,6 +64,8 @@ public:
     virtual bool PostMissionMessage(MissionMessage, Racer*, void*, float) { return false; }
     // The race's mission has opened its end gate: the racer may finish there.
     virtual bool IsMissionEndGateOpen() const { return false; }
+    // In a growing-pains mission, whether the racer's end gate is open.
+    virtual bool IsGrowingPainsEndGateOpen(uint32_t /*racerId*/) const { return false; }
     // Enters the racer into the mission's finishing order as complete.
     virtual void RacerFinishedMission(Racer&) {}
     virtual void AchievementNotification(Achievement, Racer&, Racer* = nullptr, uint32_t /*weapon*/ = 0) {}

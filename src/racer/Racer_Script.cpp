@@ -172,6 +172,8 @@ VrnScriptVM::VMValue Racer::GetInfo(VrnScriptVM_IndexFunctionArgs* args)
         if (setup != nullptr)
             return UintValue(setup->m_uUniqueObjectNameHash);
         break;
+    case 0xDE17F62B:
+        return IntValue(RacerProgressServices::Get().IsGrowingPainsEndGateOpen(m_uRacerID));
     case 0xB3249E63:
         return UintValue(m_uHealth);
     case 0x99AA86B5:
@@ -447,6 +449,13 @@ constexpr RacerAction kActions[] = {
              r.m_uInvulnerabilityFlags |= kInvulnerableScript;
          else
              r.m_uInvulnerabilityFlags &= ~kInvulnerableScript;
+         return 1;
+     }},
+    // The manual rocket given has gone: the racer no longer holds it.
+    {0xAF304A1C, "o",
+     [](Racer& r, const Args* a) -> uint32_t {
+         if (RacerItemServices::Get().IsBodyOfItem(*ArgBody(a, 2), r.m_pManualRocketItem))
+             r.SetManualRocketItem(nullptr);
          return 1;
      }},
     {0xB4072DA4, "f",

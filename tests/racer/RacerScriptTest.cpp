@@ -44,12 +44,25 @@ public:
     std::vector<uint32_t> shakes;
 };
 
+// Every item's launcher and set-up name; which body is the manual rocket.
 class Launchers : public RacerItemServices {
 public:
     const CollidableBody* GetLaunchRacer(const CollidableBody&) const override { return launcher; }
+<<<<<<< HEAD
     uint32_t GetItemSetupNameHash(const CollidableBody&) const override { return setup; }
     const CollidableBody* launcher = nullptr;
     uint32_t setup = 0;
+=======
+    uint32_t GetItemSetupNameHash(const CollidableBody&) const override { return setupHash; }
+    bool IsBodyOfItem(const CollidableBody& body, const Item* item) const override
+    {
+        return item != nullptr && &body == manualRocketBody;
+    }
+    void SetManualRocketItem(Racer& racer, Item* rocket) override { racer.m_pManualRocketItem = rocket; }
+    const CollidableBody* launcher = nullptr;
+    uint32_t setupHash = 0;
+    const CollidableBody* manualRocketBody = nullptr;
+>>>>>>> 24d8ed88 (A racer's script posts its mission hits (collecting kinds, a missile in special-move control, the special move's missile to its launcher), lets go of a manual rocket that has gone and reads its growing-pains end gate)
 };
 
 class RacerScript : public RacerTest {
@@ -351,6 +364,71 @@ TEST_F(RacerScript, AWeaponHitOnAnotherRacerIsCountedAndConfirmed)
     RacerProgressServices::Set(nullptr);
 }
 
+// Mission hits: collecting score types post the hit with its score and
+// object; in a special-move control mission only a missile hit on a racer
+// counts; elsewhere the special move's missile tells its launcher of the
+// hit. The growing-pains end gate reads the mission's answer.
+TEST_F(RacerScript, MissionHitsAndTheGrowingPainsGate)
+{
+    using Message = RacerProgressServices::MissionMessage;
+    struct Mission : RacerProgressServices {
+        bool HasMissionRule(MissionRule rule) const override
+        {
+            return control && rule == MissionRule::ScoreRevengeControl;
+        }
+        bool PostMissionMessage(MissionMessage message, Racer* racer, void* other, float value) override
+        {
+            posted.emplace_back(message, racer, other, value);
+            return true;
+        }
+        bool IsGrowingPainsEndGateOpen(uint32_t id) const override { return id == 4; }
+        bool control = false;
+        std::vector<std::tuple<MissionMessage, Racer*, void*, float>> posted;
+    } mission;
+    using Posted = std::tuple<Message, Racer*, void*, float>;
+    RacerProgressServices::Set(&mission);
+    Racer& launcher = Make(1);
+    const Word hit = H(&item, VM::gCollidableBodyPointerType);
+
+    EXPECT_EQ(Perform(0x19257AB3, {F(2.5f), U(14), hit}), 1u);
+    EXPECT_EQ(Perform(0x19257AB3, {F(1.0f), U(52)}), 1u);
+    EXPECT_EQ(Perform(0x19257AB3, {F(1.0f), U(15), hit}), 1u);
+    EXPECT_EQ(mission.posted, (std::vector<Posted>{{Message::CollectUniversal, &racer, &item, 2.5f},
+                                                   {Message::CollectUniversal, &racer, nullptr, 1.0f}}));
+    items.setupHash = 0x733EEBE3;
+    Perform(0x19257AB3, {F(1.0f), U(3), hit});
+    EXPECT_EQ(Queued(MSG_HIT_BY_REVENGE, &racer), 0) << "no launcher";
+    items.launcher = &launcher;
+    Perform(0x19257AB3, {F(1.0f), U(3), hit});
+    EXPECT_EQ(Queued(MSG_HIT_BY_REVENGE, &racer), 1);
+
+    mission.posted.clear();
+    mission.control = true;
+    Perform(0x19257AB3, {F(3.0f), U(15), hit});
+    Perform(0x19257AB3, {F(4.0f), U(19), hit});
+    EXPECT_EQ(mission.posted, (std::vector<Posted>{{Message::HitWeaponToRacer, &racer, &item, 3.0f},
+                                                   {Message::CollectUniversal, &racer, &item, 4.0f}}));
+    EXPECT_EQ(Queued(MSG_HIT_BY_REVENGE, &racer), 1) << "not in special-move control";
+
+    EXPECT_EQ(Info(0xDE17F62B).m_data.vali, 1);
+    Call other(launcher, 0xDE17F62B, {});
+    EXPECT_EQ(launcher.GetInfo(&other.args).m_data.vali, 0);
+    RacerProgressServices::Set(nullptr);
+}
+
+// The manual rocket a script names as gone is let go; another item is not.
+TEST_F(RacerScript, TheManualRocketNamedIsLetGo)
+{
+    int rocket = 0;
+    racer.m_pManualRocketItem = reinterpret_cast<Item*>(&rocket);
+    items.manualRocketBody = &item;
+    Racer& other = Make(2);
+    EXPECT_EQ(Perform(0xAF304A1C, {H(&other, VM::gCollidableBodyPointerType)}), 1u);
+    EXPECT_EQ(racer.m_pManualRocketItem, reinterpret_cast<Item*>(&rocket));
+    EXPECT_EQ(Perform(0xAF304A1C, {H(&item, VM::gCollidableBodyPointerType)}), 1u);
+    EXPECT_EQ(racer.m_pManualRocketItem, nullptr);
+}
+
 // A struck item or rammed body, and a bumper named by word 3, are reported
 // with the racer; a missing item is no report, a missing bumper still is.
 TEST_F(RacerScript, StruckObjectsAndBumpersAreReported)
@@ -392,8 +470,8 @@ TEST_F(RacerScript, AStruckTargetObjectStartsTheCurrentTrackEvent)
     event.SetAttribute(TrackEvent::kKeyEventType, TrackEvent::kStatusKinds[0].m_kind);
     event.SetAttribute(TrackEvent::kKeyEventSubType, TrackEvent::kSubTypeOne);
     circuit.m_bTrackEventsActive = true;
-    const std::string triggered =
-        "state " + std::to_string(Hash("EventTrigger_Start")) + " " + std::to_string(TrackItemServices::kStateTriggered);
+    const std::string triggered = "state " + std::to_string(Hash("EventTrigger_Start")) + " " +
+                                  std::to_string(TrackItemServices::kStateTriggered);
 
     EXPECT_EQ(Perform(0xA7A9CB1F), 1u);
     EXPECT_FALSE(event.IsActive()) << "events set off otherwise";

@@ -7,6 +7,8 @@
 
 #include "../../framework/TTYCapture.h"
 #include "../../items/ItemHarbour.h"
+#include "../../scripthost/ObjectScriptCall.h"
+#include "scripthost/core/ScriptHandleTypes.h"
 #include "MissionFixture.h"
 #include "collision/EmCollisionResult.h"
 #include "control/Control.h"
@@ -390,6 +392,19 @@ TEST_F(GrowingPains, EachBiteShrinksALevelAndOnlyTheSmallestEscape)
     EXPECT_TRUE(m_growing->GetEndGateOpen(0));
     EXPECT_FALSE(m_growing->GetEndGateOpen(1));
     EXPECT_FLOAT_EQ(m_growing->GetCurrentScale(&TheRacer(1)), 5.0f);
+    // A racer's script reports its bite as a mission hit and reads its gate.
+    Racer& second = TheRacer(1);
+    ObjectScriptCall bite(&second, VM::gRacerPointerType, 0x19257AB3,
+                          {F(1.0f), U(kScoreType_CollectUniversal),
+                           H(static_cast<CollidableBody*>(m_growing->m_pShrinkItem), VM::gCollidableBodyPointerType)});
+    EXPECT_EQ(second.PerformAction(&bite.args), 1);
+    UpdateMission();
+    Steps(shrinkSteps);
+    EXPECT_NEAR(m_growing->GetCurrentScale(&second), 3.8125f, 1e-4f);
+    for (const uint32_t racer : {0u, 1u}) {
+        ObjectScriptCall gate(&TheRacer(racer), VM::gRacerPointerType, 0xDE17F62B, {});
+        EXPECT_EQ(TheRacer(racer).GetInfo(&gate.args).m_data.vali, racer == 0 ? 1 : 0) << racer;
+    }
     ASSERT_TRUE(PostPair(GateHit, m_exit, &TheRacer(1)));
     UpdateMission();
     EXPECT_EQ(RaceHandler::GetGameResult(), eResult_None);
