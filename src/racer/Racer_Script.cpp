@@ -2,6 +2,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "collision/EmCollisionObject.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
@@ -258,6 +259,7 @@ void VoiceAttack(Racer& racer)
 
 constexpr uint32_t kShakeFlip = 0xDBA943F1;
 constexpr uint32_t kShakeSquash = 0x1D929A70;
+constexpr uint32_t kShakeBlast = 0x5837A5C8;
 
 KoVector3 Scaled(const Racer& racer) { return racer.m_vLinearVelocity * GameTime::ms_fLogicTime.v; }
 
@@ -267,6 +269,69 @@ void SetScaled(Racer& racer, const KoVector3& v)
     racer.m_vLinearVelocity = std::isfinite(perSecond.x) && std::isfinite(perSecond.y) && std::isfinite(perSecond.z)
                                   ? perSecond
                                   : KoVector3(0.0f, 0.0f, 0.0f);
+}
+
+// `d` with its part along the unit `normal` taken out (not renormalised).
+KoVector3 Flattened(const KoVector3& d, const KoVector3& normal) { return normal.CrossProduct(d.CrossProduct(normal)); }
+
+// A falling object landed on the racer (word 3 not 0: it only glanced
+// off): from above it flattens the racer, otherwise it spins it.
+uint32_t FallingObject(Racer& racer, const Args* a)
+{
+    if (a->noArgs != 4)
+        return 0;
+    CollidableBody& object = *ArgBody(a, 2);
+    bool flatten = false;
+    if (W(a, 3) == 0) {
+        const EmCollisionObject* first = object.GetCollisionObjectFromIndex(0);
+        const KoVector3 impact = first != nullptr ? first->m_mWorldTransform.GetRowW().AsKoVector3() : object.m_vPosition;
+        const KoVector3 down = object.GetWorldTransform().GetRowY().AsKoVector3() * -1.0f;
+        flatten = (racer.m_vPosition - impact).GetNormalised().DotProduct(down).v > 0.5f;
+    }
+    if (flatten) {
+        racer.FlattenRacer(true, object.m_vPosition, 10.0f);
+        Shake(racer, kShakeSquash);
+    } else {
+        racer.SpinOut(true);
+    }
+    ConfirmHit(racer, object);
+    return 1;
+}
+
+// A blast at the object (word 2) of radius word 3 and strength word 4
+// pushes the racer away along the ground, less the farther it is, half as
+// hard while it is protected; once a step, never in a mission's or the
+// respot's protection.
+uint32_t BlastPush(Racer& racer, const Args* a)
+{
+    constexpr uint32_t kMissionProtection = 0x0F00;
+    constexpr uint32_t kHalvingProtection = 0xF0FF;
+    const CollidableBody& object = *ArgBody(a, 2);
+    if (racer.m_bHitShunterItemThisFrame || (racer.m_uInvulnerabilityFlags & kMissionProtection) != 0 ||
+        racer.IsInvulnerableFromRespot())
+        return 1;
+    KoVector3 d = racer.m_vPosition - object.m_vPosition;
+    const float distanceSquared = d.GetLengthSquared().v;
+    if (distanceSquared <= 1e-07f)
+        return 1;
+    const float distance = std::sqrt(distanceSquared);
+    d = d * (1.0f / distance);
+    if (racer.m_pVehicle != nullptr) {
+        const KoVector3& ground = racer.m_pVehicle->m_vGroundNormal;
+        if (d.DotProduct(ground).v < 1.0f - 1.0f / 256.0f)
+            d = Flattened(d, ground);
+    }
+    KoVector3 impulse = d * (std::max(0.0f, 1.0f - distance / F(a, 3)) * F(a, 4));
+    if ((racer.m_uInvulnerabilityFlags & kHalvingProtection) != 0)
+        impulse = impulse * 0.5f;
+    const RacerSetup* setup = racer.GetRacerSetup();
+    if (setup != nullptr && setup->m_fMass.v > 0.0f)
+        SetScaled(racer, Scaled(racer) + impulse * (GameTime::ms_fLogicTime.v / setup->m_fMass.v));
+    Shake(racer, kShakeBlast);
+    ConfirmHit(racer, object);
+    racer.m_fShunterPushTimer = 1.0f;
+    racer.m_bHitShunterItemThisFrame = true;
+    return 1;
 }
 
 // Sorted by hash, for a binary search.
@@ -324,6 +389,7 @@ constexpr RacerAction kActions[] = {
          return 1;
      }},
     // The attacker and weapon are read only with both given.
+    {0x3C7FAEA9, "off", BlastPush},
     {0x44B64FA8, "",
      [](Racer& r, const Args* a) -> uint32_t {
          r.SetNewStatusEffect(RacerBody::kStatusHitByExplosion, 0.6f, false, 0);
@@ -492,6 +558,7 @@ constexpr RacerAction kActions[] = {
          RacerRaceServices::Get().ShakeCamera(r, W(a, 2), W(a, 3) != 0);
          return 1;
      }},
+    {0xC47F7604, "ow", FallingObject},
     {0xC7751C8A, "f",
      [](Racer& r, const Args* a) -> uint32_t {
          r.SetNewStatusEffect(RacerBody::kStatusSprayScreen, F(a, 2), true, -1);

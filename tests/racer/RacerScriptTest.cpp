@@ -2,11 +2,13 @@
 
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "../collision/FakeBody.h"
 #include "../scripthost/ObjectScriptCall.h"
 #include "../scripthost/ScriptHostTest.h"
 #include "../track/TrackEventFakes.h"
@@ -427,6 +429,78 @@ TEST_F(RacerScript, TheManualRocketNamedIsLetGo)
     EXPECT_EQ(racer.m_pManualRocketItem, reinterpret_cast<Item*>(&rocket));
     EXPECT_EQ(Perform(0xAF304A1C, {H(&item, VM::gCollidableBodyPointerType)}), 1u);
     EXPECT_EQ(racer.m_pManualRocketItem, nullptr);
+}
+
+// A falling object spins the racer when it glances off or comes from the
+// side, flattens it when it lands from above; it needs exactly its two words.
+TEST_F(RacerScript, AFallingObjectFlattensFromAboveAndSpinsOtherwise)
+{
+    auto owned = std::make_unique<FakeBody>();
+    FakeBody& rock = *owned;
+    const Word hit = H(&rock, VM::gCollidableBodyPointerType);
+    const struct {
+        const char* what;
+        KoVector3 at; // from the racer
+        int32_t glanced;
+        RacerBody::CollisionType_t reaction;
+    } cases[] = {
+        {"from above", KoVector3(0.0f, 4.0f, 0.0f), 0, RacerBody::kFlatten},
+        {"from the side", KoVector3(4.0f, 0.5f, 0.0f), 0, RacerBody::kSpin},
+        {"glancing off", KoVector3(0.0f, 4.0f, 0.0f), 1, RacerBody::kSpin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Racer& target = Make(3);
+        rock.m_vPosition = target.m_vPosition + c.at;
+        rock.m_bWorldTransformDirty = true;
+        Call fall(target, 0xC47F7604, {hit, I(c.glanced)});
+        EXPECT_EQ(target.PerformAction(&fall.args), 1);
+        EXPECT_EQ(target.m_eCollisionType, c.reaction);
+    }
+    EXPECT_EQ(race.shakes, std::vector<uint32_t>{0x1D929A70}) << "the squash";
+    Racer& target = Make(3);
+    Call extra(target, 0xC47F7604, {hit, I(0), I(0)});
+    EXPECT_EQ(target.PerformAction(&extra.args), 0);
+    EXPECT_EQ(target.m_eCollisionType, RacerBody::kNoCollision);
+}
+
+// A blast pushes the racer away from it along the ground, by how near it
+// is, once a step; half as hard while protected, not at all in a mission's
+// or the respot's protection or at the blast's very centre.
+TEST_F(RacerScript, ABlastPushesTheRacerAwayOnceAStep)
+{
+    auto owned = std::make_unique<FakeBody>();
+    FakeBody& bomb = *owned;
+    const Word blast = H(&bomb, VM::gCollidableBodyPointerType);
+    racer.m_pVehicle->m_vGroundNormal = KoVector3(0.0f, 1.0f, 0.0f);
+    const float mass = setup->m_fMass.v;
+    ASSERT_GT(mass, 0.0f);
+    const auto push = [&](uint32_t protection, const KoVector3& from) {
+        racer.m_bHitShunterItemThisFrame = false;
+        racer.m_uInvulnerabilityFlags = protection;
+        racer.m_vLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+        bomb.m_vPosition = racer.m_vPosition + from;
+        EXPECT_EQ(Perform(0x3C7FAEA9, {blast, F(6.0f), F(10.0f)}), 1u);
+        return racer.m_vLinearVelocity;
+    };
+    // 3 m off, up 3 m too: the push is along the ground, at half strength.
+    const KoVector3 v = push(0, KoVector3(-3.0f, -3.0f, 0.0f));
+    const float along = (1.0f - std::sqrt(18.0f) / 6.0f) * 10.0f * std::sqrt(0.5f) / mass;
+    EXPECT_NEAR(v.x, along, 1e-3f);
+    EXPECT_NEAR(v.y, 0.0f, 1e-4f);
+    EXPECT_TRUE(racer.m_bHitShunterItemThisFrame);
+    EXPECT_EQ(racer.m_fShunterPushTimer, 1.0f);
+    EXPECT_EQ(race.shakes, std::vector<uint32_t>{0x5837A5C8});
+    racer.m_vLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+    Perform(0x3C7FAEA9, {blast, F(6.0f), F(10.0f)});
+    EXPECT_EQ(racer.m_vLinearVelocity.x, 0.0f) << "a second blast in the step";
+
+    EXPECT_NEAR(push(0x1000, KoVector3(-3.0f, -3.0f, 0.0f)).x, along * 0.5f, 1e-3f) << "spun out";
+    EXPECT_EQ(push(0x0800, KoVector3(-3.0f, 0.0f, 0.0f)).x, 0.0f) << "a mission's protection";
+    EXPECT_EQ(push(0, KoVector3(-9.0f, 0.0f, 0.0f)).x, 0.0f) << "beyond the radius";
+    EXPECT_EQ(push(0, KoVector3(0.0f, 0.0f, 0.0f)).x, 0.0f) << "at the centre";
+    EXPECT_FALSE(racer.m_bHitShunterItemThisFrame);
+    racer.m_uInvulnerabilityFlags = 0;
 }
 
 // A struck item or rammed body, and a bumper named by word 3, are reported
