@@ -18,6 +18,9 @@
 #include "racer/Racer.h"
 #include "racer/RacerItemServices.h"
 #include "resources/SetupManager.h"
+#include "track/NavData.h"
+#include "track/NavRacingLineLocation.h"
+#include "track/NavRacingLineTracker.h"
 #include "track/TrackItemServices.h"
 
 namespace {
@@ -324,6 +327,22 @@ public:
     bool IsBodyOfItem(const CollidableBody& body, const Item* item) const override
     {
         return item != nullptr && AsItem(body) == item;
+    }
+    bool GetRoadAheadOfItem(const CollidableBody& body, KoVector3& point) const override
+    {
+        const Item* item = AsItem(body);
+        const NavRacingLineTracker* tracker = item != nullptr ? item->m_pNavTracker : nullptr;
+        const NavRacingLineLocation* at = tracker != nullptr ? tracker->GetBestValidLocation() : nullptr;
+        const Viff::NavData::NavRacingLine* line = at != nullptr ? at->m_pRacingLine : nullptr;
+        if (line == nullptr)
+            return false;
+        const Viff::NavData::NavRacingLineSeg* ahead =
+            line->GetSegment(static_cast<unsigned>(line->GetNext(line->GetNext(static_cast<int>(at->m_uiSeg)))));
+        const Viff::NavData::NavWaypointLink* road = ahead != nullptr ? ahead->m_pLink.get() : nullptr;
+        if (road == nullptr)
+            return false;
+        point = road->GetPositionOnSurface(0.5f, nullptr, nullptr);
+        return true;
     }
     void SendCollisionEvent(CollidableBody* bodyA, uint8_t indexA, CollidableBody* bodyB, uint8_t indexB) override
     {

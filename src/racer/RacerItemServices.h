@@ -92,6 +92,9 @@ public:
     virtual const CollidableBody* GetLaunchRacer(const CollidableBody&) const { return nullptr; }
     // Whether `body` is the item `item`.
     virtual bool IsBodyOfItem(const CollidableBody&, const Item*) const { return false; }
+    // The middle of the road two links ahead of an item on its racing line;
+    // false when the body is no item following one.
+    virtual bool GetRoadAheadOfItem(const CollidableBody&, KoVector3& /*point*/) const { return false; }
     // Sends the collision of the two bodies (with their collision-object
     // indices) as a gameplay event, so every console applies it alike.
     virtual void SendCollisionEvent(CollidableBody*, uint8_t, CollidableBody*, uint8_t) {}

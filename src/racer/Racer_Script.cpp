@@ -334,6 +334,66 @@ uint32_t BlastPush(Racer& racer, const Args* a)
     return 1;
 }
 
+// The shunter's push directions, by mode hash: along the object's own
+// axes, from or towards it, towards the road ahead of it, or away from it
+// across the track only.
+constexpr uint32_t kPushObjectUp = 0xD6170CAD;
+constexpr uint32_t kPushObjectForward = 0x74575598;
+constexpr uint32_t kPushObjectSide = 0x1BDD3ECC;
+constexpr uint32_t kPushAwayFromObject = 0x7212E470;
+constexpr uint32_t kPushTowardsObject = 0x60B67C88;
+constexpr uint32_t kPushTowardsRoadAhead = 0x0C1804D0;
+constexpr uint32_t kPushSideways = 0xECF3B1E2;
+
+// A shunter (word 5) pushes the racer by mode word 2 with strength word 3
+// for word 4 seconds, once a step. Met head on, the racer stops dead.
+uint32_t ShunterPush(Racer& racer, const Args* a)
+{
+    constexpr float kAlong = 1.0f - 1.0f / 256.0f;
+    CollidableBody& object = *ArgBody(a, 5);
+    if (racer.m_bHitShunterItemThisFrame)
+        return 1;
+    const uint32_t mode = W(a, 2);
+    const KoMatrix44& frame = object.GetWorldTransform();
+    KoVector3 d(0.0f, 0.0f, 0.0f);
+    bool known = true;
+    switch (mode) {
+    case kPushObjectUp: d = frame.GetRowY().AsKoVector3(); break;
+    case kPushObjectForward: d = frame.GetRowZ().AsKoVector3(); break;
+    case kPushObjectSide: d = frame.GetRowX().AsKoVector3(); break;
+    case kPushAwayFromObject:
+    case kPushSideways: d = racer.m_vPosition - object.m_vPosition; break;
+    case kPushTowardsObject: d = object.m_vPosition - racer.m_vPosition; break;
+    case kPushTowardsRoadAhead:
+        if (KoVector3 road; RacerItemServices::Get().GetRoadAheadOfItem(object, road))
+            d = road - object.m_vPosition;
+        break;
+    default: known = false; break;
+    }
+    if (d.GetLengthSquared().v > 1e-07f)
+        d.Normalise();
+    Vehicle* vehicle = racer.m_pVehicle;
+    if (mode != kPushSideways && vehicle != nullptr &&
+        d.DotProduct(vehicle->m_mTravelTransform.GetRowZ().AsKoVector3().GetNormalised()).v < -0.8f) {
+        racer.m_vLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+        racer.m_vOldLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+    }
+    if (known && vehicle != nullptr && std::fabs(d.DotProduct(vehicle->m_vGroundNormal).v) < kAlong)
+        d = Flattened(d, vehicle->m_vGroundNormal);
+    if (mode == kPushSideways) {
+        KoVector3 track;
+        if (racer.m_pControl == nullptr || !racer.m_pControl->m_RacingLineTracker.GetTrackDir(&track) ||
+            !(std::fabs(d.DotProduct(track).v) < kAlong))
+            return 1;
+        d = Flattened(d, track);
+    }
+    if (vehicle != nullptr)
+        vehicle->m_vForce += d * F(a, 3);
+    racer.m_bHitShunterItemThisFrame = true;
+    racer.m_fShunterPushTimer = F(a, 4);
+    return 1;
+}
+
 // Sorted by hash, for a binary search.
 constexpr RacerAction kActions[] = {
     {0x06CD52A4, "w",
@@ -579,6 +639,7 @@ constexpr RacerAction kActions[] = {
      }},
     // This racer's weapon (word 4) hit the victim (word 2); word 3 is false
     // when the weapon was fired by the secondary input.
+    {0xDBC08EFB, "wffo", ShunterPush},
     {0xE16400FE, "rww",
      [](Racer& r, const Args* a) -> uint32_t {
          Racer& victim = *ArgRacer(a, 2);

@@ -490,6 +490,27 @@ TEST_F(ItemHarbour, ARocketFollowsTheRacingLineAlongTheRoad)
     EXPECT_GT(turned, 0.2f) << "the line bends; the rocket must bend with it";
 }
 
+// The road ahead of a rocket on the racing line lies before it, on the
+// road; a racer is no item and has none.
+TEST_F(ItemHarbour, TheRoadAheadOfARocketLiesBeforeIt)
+{
+    RocketProfile profile;
+    DiscItemScripts scripts;
+    Item* rocket = Fire();
+    ASSERT_NE(rocket, nullptr);
+    rocket->m_fSpeed = KoFloatInVec(25.0f * GameTime::ms_fLogicTime.v);
+    rocket->m_fMaxSpeed = rocket->m_fSpeed;
+    RaceSteps(5);
+    ASSERT_TRUE(rocket->m_pNavTracker->IsOnTrack());
+    KoVector3 road;
+    ASSERT_TRUE(RacerItemServices::Get().GetRoadAheadOfItem(*rocket, road));
+    const KoVector3 ahead = road - rocket->m_vPosition;
+    EXPECT_GT(ahead.GetLength().v, 1.0f);
+    EXPECT_GT(ahead.GetNormalised().DotProduct(rocket->m_vLinearVelocity.GetNormalised()).v, 0.5f);
+    EXPECT_LT(std::fabs(road.y - rocket->m_pNavTracker->GetWorldPos().y), 3.0f);
+    EXPECT_FALSE(RacerItemServices::Get().GetRoadAheadOfItem(*manager->GetRacer(1), road));
+}
+
 // A mine dropped above the road settles onto it and stays there.
 TEST_F(ItemHarbour, ADroppedMineComesToRestOnTheRoad)
 {

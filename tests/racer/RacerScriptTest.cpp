@@ -61,7 +61,13 @@ public:
         return item != nullptr && &body == manualRocketBody;
     }
     void SetManualRocketItem(Racer& racer, Item* rocket) override { racer.m_pManualRocketItem = rocket; }
+    bool GetRoadAheadOfItem(const CollidableBody& body, KoVector3& point) const override
+    {
+        point = body.m_vPosition + roadAhead;
+        return true;
+    }
     const CollidableBody* launcher = nullptr;
+    KoVector3 roadAhead{0.0f, 0.0f, 0.0f};
     uint32_t setupHash = 0;
     const CollidableBody* manualRocketBody = nullptr;
 >>>>>>> 24d8ed88 (A racer's script posts its mission hits (collecting kinds, a missile in special-move control, the special move's missile to its launcher), lets go of a manual rocket that has gone and reads its growing-pains end gate)
@@ -501,6 +507,56 @@ TEST_F(RacerScript, ABlastPushesTheRacerAwayOnceAStep)
     EXPECT_EQ(push(0, KoVector3(0.0f, 0.0f, 0.0f)).x, 0.0f) << "at the centre";
     EXPECT_FALSE(racer.m_bHitShunterItemThisFrame);
     racer.m_uInvulnerabilityFlags = 0;
+}
+
+// A shunter pushes by its mode: along its own axes, from or towards it, or
+// towards the road ahead of it, kept along the ground unless straight up;
+// met head on the racer stops dead; a sideways push needs the track's
+// direction; an unknown mode pushes nowhere but still counts; once a step.
+TEST_F(RacerScript, AShunterPushesByItsMode)
+{
+    auto owned = std::make_unique<FakeBody>();
+    FakeBody& shunter = *owned;
+    const Word body = H(&shunter, VM::gCollidableBodyPointerType);
+    Vehicle& vehicle = *racer.m_pVehicle;
+    vehicle.m_vGroundNormal = KoVector3(0.0f, 1.0f, 0.0f);
+    vehicle.m_mTravelTransform = KoMatrix44Constants::g_IDENTITY; // travelling along +Z
+    items.roadAhead = KoVector3(0.0f, 0.0f, 4.0f);
+    const struct {
+        const char* what;
+        uint32_t mode;
+        KoVector3 at; // the shunter, from the racer
+        KoVector3 force;
+        bool stopped;
+        bool pushed;
+    } cases[] = {
+        {"its forward axis", 0x74575598, KoVector3(5, 0, 0), KoVector3(0, 0, 2), false, true},
+        {"its up axis", 0xD6170CAD, KoVector3(5, 0, 0), KoVector3(0, 2, 0), false, true},
+        {"its side axis", 0x1BDD3ECC, KoVector3(5, 0, 0), KoVector3(2, 0, 0), false, true},
+        {"away from it, head on", 0x7212E470, KoVector3(0, 0, 3), KoVector3(0, 0, -2), true, true},
+        {"towards it, up a slope", 0x60B67C88, KoVector3(3, 3, 0), KoVector3(1.4142f, 0, 0), false, true},
+        {"towards the road ahead", 0x0C1804D0, KoVector3(5, 0, 0), KoVector3(0, 0, 2), false, true},
+        {"an unknown mode", 0x12345678, KoVector3(5, 0, 0), KoVector3(0, 0, 0), false, true},
+        {"sideways, no track direction", 0xECF3B1E2, KoVector3(5, 0, 0), KoVector3(0, 0, 0), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        racer.m_bHitShunterItemThisFrame = false;
+        racer.m_fShunterPushTimer = 0.0f;
+        racer.m_vLinearVelocity = KoVector3(0.0f, 0.0f, 10.0f);
+        vehicle.m_vForce = KoVector3(0.0f, 0.0f, 0.0f);
+        shunter.m_vPosition = racer.m_vPosition + c.at;
+        shunter.m_bWorldTransformDirty = true;
+        EXPECT_EQ(Perform(0xDBC08EFB, {U(c.mode), F(2.0f), F(1.5f), body}), 1u);
+        EXPECT_NEAR((vehicle.m_vForce - c.force).GetLength().v, 0.0f, 1e-3f);
+        EXPECT_EQ(racer.m_vLinearVelocity.z, c.stopped ? 0.0f : 10.0f);
+        EXPECT_EQ(racer.m_bHitShunterItemThisFrame, c.pushed);
+        EXPECT_EQ(racer.m_fShunterPushTimer, c.pushed ? 1.5f : 0.0f);
+    }
+    racer.m_bHitShunterItemThisFrame = true;
+    vehicle.m_vForce = KoVector3(0.0f, 0.0f, 0.0f);
+    Perform(0xDBC08EFB, {U(0x74575598), F(2.0f), F(1.5f), body});
+    EXPECT_EQ(vehicle.m_vForce, KoVector3(0.0f, 0.0f, 0.0f)) << "a second push in the step";
 }
 
 // A struck item or rammed body, and a bumper named by word 3, are reported
