@@ -328,6 +328,16 @@ public:
     {
         return item != nullptr && AsItem(body) == item;
     }
+    float RaiseItemOffsetRadius(CollidableBody& body, float amount) override
+    {
+        Item* item = AsItem(body);
+        return item != nullptr ? item->m_fOffsetRadius += amount : 0.0f;
+    }
+    void ChangeItemUpdateState(CollidableBody& body, uint32_t state, bool noRespawn, bool fadeIn, bool full) override
+    {
+        if (Item* item = AsItem(body))
+            item->ChangeUpdateState(state, noRespawn, fadeIn, full);
+    }
     bool GetRoadAheadOfItem(const CollidableBody& body, KoVector3& point) const override
     {
         const Item* item = AsItem(body);

@@ -92,6 +92,11 @@ public:
     virtual const CollidableBody* GetLaunchRacer(const CollidableBody&) const { return nullptr; }
     // Whether `body` is the item `item`.
     virtual bool IsBodyOfItem(const CollidableBody&, const Item*) const { return false; }
+    // An item's offset radius raised by `amount` (a roller counts the hits
+    // it takes head on in it); the new radius, 0 for a body that is no item.
+    virtual float RaiseItemOffsetRadius(CollidableBody&, float) { return 0.0f; }
+    // An item put into update state `state` as Item::ChangeUpdateState does.
+    virtual void ChangeItemUpdateState(CollidableBody&, uint32_t /*state*/, bool, bool, bool) {}
     // The middle of the road two links ahead of an item on its racing line;
     // false when the body is no item following one.
     virtual bool GetRoadAheadOfItem(const CollidableBody&, KoVector3& /*point*/) const { return false; }

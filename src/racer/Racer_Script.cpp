@@ -334,6 +334,52 @@ uint32_t BlastPush(Racer& racer, const Args* a)
     return 1;
 }
 
+// A roller struck: met head on it takes a hit (two while the racer dash
+// boosts) and is smashed at the second, answering 2; the racer spins.
+uint32_t Roller(Racer& racer, const Args* a)
+{
+    constexpr uint32_t kRollerSmashed = 0x24298D60;
+    CollidableBody& roller = *ArgBody(a, 2);
+    uint32_t result = 0;
+    const KoVector3 towards = (roller.m_vPosition - racer.m_vPosition).GetNormalised();
+    if (towards.DotProduct(racer.GetWorldTransform().GetRowZ().AsKoVector3()).v > 0.7f) {
+        RacerItemServices& items = RacerItemServices::Get();
+        if (items.RaiseItemOffsetRadius(roller, racer.GetIsBoosting() ? 2.0f : 1.0f) >= 1.999f) {
+            items.ChangeItemUpdateState(roller, kRollerSmashed, true, false, true);
+            result = 2;
+        }
+    }
+    racer.SpinOut(true);
+    return result;
+}
+
+// A special-move ball touched the racer: the two bounce apart across the
+// racer's up axis and the racer spins unless the ball is its own; a cool-
+// down keeps one contact from counting every step.
+uint32_t BallContact(Racer& racer, const Args* a)
+{
+    constexpr float kCoolDown = 0.2f;
+    constexpr uint32_t kBallEffect = 10;
+    constexpr float kBounce = 5.0f;
+    if (racer.m_fOrbitopAssistCollisionCoolDownTime != 0.0f)
+        return 1;
+    CollidableBody& ball = *ArgBody(a, 2);
+    racer.m_fOrbitopAssistCollisionCoolDownTime = kCoolDown;
+    if (RacerEffectEvent* effect = racer.m_effectEvents[kBallEffect])
+        RacerRaceServices::Get().BeginEffectEvent(effect, false);
+    KoVector3 d = ball.m_vPosition - racer.m_vPosition;
+    // Touching centres give no direction: no bounce.
+    d = d.GetLengthSquared().v > 1e-07f ? d.GetNormalised() : KoVector3(0.0f, 0.0f, 0.0f);
+    const KoVector3 up = racer.GetWorldTransform().GetRowY().AsKoVector3();
+    const KoVector3 across(d.x * (1.0f - up.x), d.y * (1.0f - up.y), d.z * (1.0f - up.z));
+    const KoVector3 lift(0.0f, 1.0f, 0.0f);
+    racer.ApplyBodyWorldImpulse(across * -kBounce, lift, 0);
+    ball.ApplyBodyWorldImpulse(across * kBounce, lift, 0);
+    if (LauncherOf(ball) != &racer)
+        racer.SpinOut(true);
+    return 1;
+}
+
 // The shunter's push directions, by mode hash: along the object's own
 // axes, from or towards it, towards the road ahead of it, or away from it
 // across the track only.
@@ -466,6 +512,7 @@ constexpr RacerAction kActions[] = {
          MessageManager::Send(MSG_RESPOT, nullptr, &r, 0, 30);
          return 1;
      }},
+    {0x58F356BC, "o", BallContact},
     {0x6481C4E5, "w",
      [](Racer& r, const Args* a) -> uint32_t {
          r.FlipOut(W(a, 2) != 0);
@@ -613,6 +660,7 @@ constexpr RacerAction kActions[] = {
          r.m_uCreditCount += W(a, 2);
          return 1;
      }},
+    {0xC1B1B1DF, "o", Roller},
     {0xC328321F, "ww",
      [](Racer& r, const Args* a) -> uint32_t {
          RacerRaceServices::Get().ShakeCamera(r, W(a, 2), W(a, 3) != 0);

@@ -66,8 +66,12 @@ public:
         point = body.m_vPosition + roadAhead;
         return true;
     }
+    float RaiseItemOffsetRadius(CollidableBody&, float amount) override { return radius += amount; }
+    void ChangeItemUpdateState(CollidableBody&, uint32_t state, bool, bool, bool) override { states.push_back(state); }
     const CollidableBody* launcher = nullptr;
     KoVector3 roadAhead{0.0f, 0.0f, 0.0f};
+    float radius = 0.0f;
+    std::vector<uint32_t> states;
     uint32_t setupHash = 0;
     const CollidableBody* manualRocketBody = nullptr;
 >>>>>>> 24d8ed88 (A racer's script posts its mission hits (collecting kinds, a missile in special-move control, the special move's missile to its launcher), lets go of a manual rocket that has gone and reads its growing-pains end gate)
@@ -557,6 +561,63 @@ TEST_F(RacerScript, AShunterPushesByItsMode)
     vehicle.m_vForce = KoVector3(0.0f, 0.0f, 0.0f);
     Perform(0xDBC08EFB, {U(0x74575598), F(2.0f), F(1.5f), body});
     EXPECT_EQ(vehicle.m_vForce, KoVector3(0.0f, 0.0f, 0.0f)) << "a second push in the step";
+}
+
+// A roller spins the racer; met head on it takes a hit, two while the
+// racer dash boosts, and is smashed at the second (answer 2).
+TEST_F(RacerScript, ARollerMetHeadOnIsSmashedAtItsSecondHit)
+{
+    auto owned = std::make_unique<FakeBody>();
+    FakeBody& roller = *owned;
+    const Word body = H(&roller, VM::gCollidableBodyPointerType);
+    const KoVector3 forward = racer.GetWorldTransform().GetRowZ().AsKoVector3();
+    const auto hit = [&](float ahead) {
+        racer.m_eCollisionType = RacerBody::kNoCollision;
+        racer.m_fCollisionTimer = 0.0f;
+        racer.m_uInvulnerabilityFlags = 0;
+        roller.m_vPosition = racer.m_vPosition + forward * ahead;
+        const uint32_t result = Perform(0xC1B1B1DF, {body});
+        EXPECT_EQ(racer.m_eCollisionType, RacerBody::kSpin);
+        return result;
+    };
+    EXPECT_EQ(hit(-3.0f), 0u) << "from behind";
+    EXPECT_EQ(items.radius, 0.0f);
+    EXPECT_EQ(hit(3.0f), 0u);
+    EXPECT_EQ(items.radius, 1.0f);
+    EXPECT_TRUE(items.states.empty());
+    EXPECT_EQ(hit(3.0f), 2u);
+    EXPECT_EQ(items.states, std::vector<uint32_t>{0x24298D60});
+
+    items.radius = 0.0f;
+    racer.GetVehicleEngine()->m_bSuperDashActive = true;
+    EXPECT_EQ(hit(3.0f), 2u) << "dash boosting";
+    racer.GetVehicleEngine()->m_bSuperDashActive = false;
+}
+
+// A ball touching the racer bounces the two apart and spins the racer
+// unless the ball is its own; the cool-down lets one contact count once.
+TEST_F(RacerScript, ABallBouncesOffTheRacerOncePerCoolDown)
+{
+    const Word ball = H(&item, VM::gCollidableBodyPointerType);
+    const KoVector3 side = racer.GetWorldTransform().GetRowX().AsKoVector3();
+    item.m_vPosition = racer.m_vPosition + side * 2.0f;
+    racer.m_vLinearVelocity = item.m_vLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(Perform(0x58F356BC, {ball}), 1u);
+    EXPECT_LT(racer.m_vLinearVelocity.DotProduct(side).v, 0.0f);
+    EXPECT_GT(item.m_vLinearVelocity.DotProduct(side).v, 0.0f);
+    EXPECT_EQ(racer.m_fOrbitopAssistCollisionCoolDownTime, 0.2f);
+    EXPECT_EQ(racer.m_eCollisionType, RacerBody::kSpin);
+
+    const KoVector3 after = racer.m_vLinearVelocity;
+    Perform(0x58F356BC, {ball});
+    EXPECT_EQ(racer.m_vLinearVelocity, after) << "cooling down";
+
+    Racer& owner = Make(2);
+    items.launcher = &owner;
+    Call own(owner, 0x58F356BC, {ball});
+    item.m_vPosition = owner.m_vPosition + side * 2.0f;
+    EXPECT_EQ(owner.PerformAction(&own.args), 1);
+    EXPECT_EQ(owner.m_eCollisionType, RacerBody::kNoCollision) << "its own ball";
 }
 
 // A struck item or rammed body, and a bumper named by word 3, are reported
