@@ -272,7 +272,10 @@ void SetScaled(Racer& racer, const KoVector3& v)
 }
 
 // `d` with its part along the unit `normal` taken out (not renormalised).
-KoVector3 Flattened(const KoVector3& d, const KoVector3& normal) { return normal.CrossProduct(d.CrossProduct(normal)); }
+KoVector3 Flattened(const KoVector3& d, const KoVector3& normal)
+{
+    return normal.CrossProduct(d.CrossProduct(normal));
+}
 
 // A falling object landed on the racer (word 3 not 0: it only glanced
 // off): from above it flattens the racer, otherwise it spins it.
@@ -284,7 +287,8 @@ uint32_t FallingObject(Racer& racer, const Args* a)
     bool flatten = false;
     if (W(a, 3) == 0) {
         const EmCollisionObject* first = object.GetCollisionObjectFromIndex(0);
-        const KoVector3 impact = first != nullptr ? first->m_mWorldTransform.GetRowW().AsKoVector3() : object.m_vPosition;
+        const KoVector3 impact =
+            first != nullptr ? first->m_mWorldTransform.GetRowW().AsKoVector3() : object.m_vPosition;
         const KoVector3 down = object.GetWorldTransform().GetRowY().AsKoVector3() * -1.0f;
         flatten = (racer.m_vPosition - impact).GetNormalised().DotProduct(down).v > 0.5f;
     }
@@ -494,8 +498,8 @@ constexpr RacerAction kActions[] = {
          ConfirmHit(r, item);
          return 1;
      }},
-    // The attacker and weapon are read only with both given.
     {0x3C7FAEA9, "off", BlastPush},
+    // The attacker and weapon are read only with both given.
     {0x44B64FA8, "",
      [](Racer& r, const Args* a) -> uint32_t {
          r.SetNewStatusEffect(RacerBody::kStatusHitByExplosion, 0.6f, false, 0);
@@ -685,9 +689,9 @@ constexpr RacerAction kActions[] = {
          RacerProgressServices::Get().ObjectHit(r, *ArgBody(a, 2));
          return 1;
      }},
+    {0xDBC08EFB, "wffo", ShunterPush},
     // This racer's weapon (word 4) hit the victim (word 2); word 3 is false
     // when the weapon was fired by the secondary input.
-    {0xDBC08EFB, "wffo", ShunterPush},
     {0xE16400FE, "rww",
      [](Racer& r, const Args* a) -> uint32_t {
          Racer& victim = *ArgRacer(a, 2);
