@@ -379,7 +379,7 @@ uint32_t BallContact(Racer& racer, const Args* a)
     const KoVector3 lift(0.0f, 1.0f, 0.0f);
     racer.ApplyBodyWorldImpulse(across * -kBounce, lift, 0);
     ball.ApplyBodyWorldImpulse(across * kBounce, lift, 0);
-    if (LauncherOf(ball) != &racer)
+    if (LaunchRacer(ball) != &racer)
         racer.SpinOut(true);
     return 1;
 }

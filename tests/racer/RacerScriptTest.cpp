@@ -50,12 +50,7 @@ public:
 class Launchers : public RacerItemServices {
 public:
     const CollidableBody* GetLaunchRacer(const CollidableBody&) const override { return launcher; }
-<<<<<<< HEAD
     uint32_t GetItemSetupNameHash(const CollidableBody&) const override { return setup; }
-    const CollidableBody* launcher = nullptr;
-    uint32_t setup = 0;
-=======
-    uint32_t GetItemSetupNameHash(const CollidableBody&) const override { return setupHash; }
     bool IsBodyOfItem(const CollidableBody& body, const Item* item) const override
     {
         return item != nullptr && &body == manualRocketBody;
@@ -72,9 +67,8 @@ public:
     KoVector3 roadAhead{0.0f, 0.0f, 0.0f};
     float radius = 0.0f;
     std::vector<uint32_t> states;
-    uint32_t setupHash = 0;
+    uint32_t setup = 0;
     const CollidableBody* manualRocketBody = nullptr;
->>>>>>> 24d8ed88 (A racer's script posts its mission hits (collecting kinds, a missile in special-move control, the special move's missile to its launcher), lets go of a manual rocket that has gone and reads its growing-pains end gate)
 };
 
 class RacerScript : public RacerTest {
@@ -407,7 +401,7 @@ TEST_F(RacerScript, MissionHitsAndTheGrowingPainsGate)
     EXPECT_EQ(Perform(0x19257AB3, {F(1.0f), U(15), hit}), 1u);
     EXPECT_EQ(mission.posted, (std::vector<Posted>{{Message::CollectUniversal, &racer, &item, 2.5f},
                                                    {Message::CollectUniversal, &racer, nullptr, 1.0f}}));
-    items.setupHash = 0x733EEBE3;
+    items.setup = 0x733EEBE3;
     Perform(0x19257AB3, {F(1.0f), U(3), hit});
     EXPECT_EQ(Queued(MSG_HIT_BY_REVENGE, &racer), 0) << "no launcher";
     items.launcher = &launcher;
