@@ -10,7 +10,8 @@
 #   paths too, cmake/KartBatches.cmake);
 # - depend mode: a miss runs the compiler once, taking the included files from
 #   its dependency output, rather than running the preprocessor first;
-# - the sloppiness that lets precompiled headers be cached and used.
+# - the sloppiness that lets precompiled headers be cached and used (GCC's;
+#   clang's hold the build folder's path, cmake/KartTest.cmake).
 option(KART_CCACHE "Compile through ccache when it is installed" ON)
 find_program(KART_CCACHE_PROGRAM ccache)
 if(KART_CCACHE AND KART_CCACHE_PROGRAM)
@@ -22,9 +23,4 @@ if(KART_CCACHE AND KART_CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
   add_compile_options(-fdebug-prefix-map=${CMAKE_BINARY_DIR}=.)
-  # clang stamps its precompiled headers with the headers' times, which
-  # differ between clones.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
-  endif()
 endif()

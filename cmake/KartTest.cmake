@@ -8,7 +8,11 @@
 #
 # Build time: GoogleTest's header and the standard headers the tests share are
 # precompiled once, in kart_test_heap_check, and reused by every program
-# (parsing them was about a third of a test file's compile time). The test
+# (parsing them was about a third of a test file's compile time), except under
+# clang with the compiler cache: clang writes the build folder's absolute path
+# into a precompiled header, so every test file compiled with one would miss
+# the cache in any other clone; there the same headers are included into each
+# file instead, and a second clone's test files come from the cache. The test
 # files are optimised lightly (KART_TEST_OPTIMIZE: GCC's -Og, clang's -O0):
 # the tests spend their time in the libraries under test, which keep the build
 # type's optimisation, while -O2 nearly doubled a test file's compile time.
@@ -64,9 +68,17 @@ target_link_libraries(kart_test_heap_check PRIVATE kart_test_flags kart_memory)
 # Marked on the target itself: CMake does not pass the marker on to an object
 # library from what it links.
 set_target_properties(kart_test_heap_check PROPERTIES KART_TEST_CODE ON)
-target_precompile_headers(kart_test_heap_check PRIVATE
-  <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstring> <functional> <limits> <memory> <string> <utility>
-  <vector>)
+set(kart_test_headers gtest/gtest.h algorithm cmath cstdint cstring functional limits memory string utility vector)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_LAUNCHER)
+  set(kart_test_pch OFF)
+  list(TRANSFORM kart_test_headers PREPEND "SHELL:-include ")
+  target_compile_options(kart_test_flags INTERFACE ${kart_test_headers})
+else()
+  set(kart_test_pch ON)
+  list(TRANSFORM kart_test_headers PREPEND "<")
+  list(TRANSFORM kart_test_headers APPEND ">")
+  target_precompile_headers(kart_test_heap_check PRIVATE ${kart_test_headers})
+endif()
 
 # The programs that run longest, longest first: ctest starts them first (a
 # fresh build has no timings of its own), so that the short ones fill the
@@ -84,7 +96,9 @@ function(kart_add_test_program name)
   add_dependencies(test_programs ${name})
   target_link_libraries(${name} PRIVATE kart_test_flags ${ARG_LIBS} kart_global_new kart_test_heap_check
                         GTest::gtest_main)
-  target_precompile_headers(${name} REUSE_FROM kart_test_heap_check)
+  if(kart_test_pch)
+    target_precompile_headers(${name} REUSE_FROM kart_test_heap_check)
+  endif()
   add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
   list(FIND kart_long_tests ${name} rank)
   if(rank GREATER_EQUAL 0)
