@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../platform/TempDir.h"
+#include "TestPaths.h"
 #include "app/KartProgram.h"
 #include "platform/gx/GXFrameBuffer.h"
 #include "platform/gx/GXState.h"

@@ -14,6 +14,7 @@
 #include "ExcelTableWriter.h"
 #include "NavBuilder.h"
 #include "NavModel.h"
+#include "TestPaths.h"
 #include "TrackSource.h"
 #include "engine/light/KoSHSample.h"
 #include "foundation/DebugTTY.h"

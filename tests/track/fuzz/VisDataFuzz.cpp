@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LookCamera.h"
+#include "TestPaths.h"
 #include "TrackFile.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "foundation/DebugTTY.h"
