@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/run-benches.sh BUILD_DIR: a smoke run of every benchmark program in
-# BUILD_DIR/bin, as many at once as there are cores, each benchmark as briefly
-# as it allows (those that fix their own minimum time or repetitions keep
-# them), so that one that crashes or fails shows. Timings are not judged.
+# BUILD_DIR/bin, as many at once as there are cores, each benchmark once (a
+# single iteration; KART_BENCH_SMOKE tells those that fix their own minimum
+# time, iterations or repetitions, bench/SmokeRun.h), so that one that crashes
+# or fails shows. Timings are not judged.
 set -uo pipefail
 bin=$(cd "$1/bin" && pwd)
 work=$(mktemp -d)
@@ -11,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 run_one() {
   local name
   name=$(basename "$1")
-  "$1" --benchmark_min_time=0 > "$2/$name.log" 2>&1
+  KART_BENCH_SMOKE=1 "$1" --benchmark_min_time=0 > "$2/$name.log" 2>&1
   echo $? > "$2/$name.rc"
 }
 export -f run_one

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../BenchStorage.h"
+#include "../SmokeRun.h"
 #include "app/KartProgram.h"
 #include "app/RunReport.h"
 #include "framework/GameTime.h"
@@ -76,8 +77,8 @@ void BM_MainJob(benchmark::State& state)
 BENCHMARK(BM_MainJob)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Repetitions(5)
+    ->MinTime(kart_bench::MinTime(1.0))
+    ->Repetitions(kart_bench::Repetitions(5))
     ->ReportAggregatesOnly(true);
 
 } // namespace

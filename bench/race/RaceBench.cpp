@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../BenchStorage.h"
+#include "../SmokeRun.h"
 #include "app/KartProgram.h"
 #include "app/RunReport.h"
 #include "framework/GameTime.h"
@@ -61,6 +62,6 @@ void BM_Race(benchmark::State& state)
     state.counters["PeakMEM2MiB"] = peak2;
 }
 
-BENCHMARK(BM_Race)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_Race)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kart_bench::Iterations(3))->Repetitions(kart_bench::Repetitions(3));
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../SmokeRun.h"
 #include "VrnScriptAssembler.h"
 #include "VrnScriptCompiler.h"
 #include "script/VrnScriptBinaryHeader.h"
@@ -479,7 +480,7 @@ int main(int argc, char** argv)
                                          "/round:" + std::to_string(round);
                 benchmark::RegisterBenchmark(name.c_str(), kRunners[interpreter], i)
                     ->Unit(benchmark::kMicrosecond)
-                    ->MinTime(0.05);
+                    ->MinTime(kart_bench::MinTime(0.05));
             }
         }
     }

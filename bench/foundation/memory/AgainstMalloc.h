@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../../SmokeRun.h"
 #include "Trace.h"
 
 // Replays a trace through the C library's allocator and through a manager in
@@ -93,5 +94,5 @@ void RunAgainstMalloc(benchmark::State& state, const Trace& trace, Allocator& ma
 // The settings every memory benchmark shares.
 inline void AgainstMallocSettings(benchmark::internal::Benchmark* b)
 {
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(7)->ReportAggregatesOnly(true);
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(kart_bench::MinTime(0.2))->Repetitions(kart_bench::Repetitions(7))->ReportAggregatesOnly(true);
 }

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "../../SmokeRun.h"
+
 extern char** environ;
 
 namespace {
@@ -52,8 +54,8 @@ void BM_KartFramesOne(benchmark::State& state)
 BENCHMARK(BM_KartFramesOne)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->Repetitions(7)
+    ->MinTime(kart_bench::MinTime(0.5))
+    ->Repetitions(kart_bench::Repetitions(7))
     ->ReportAggregatesOnly(true);
 
 } // namespace
