@@ -19,7 +19,10 @@ else
 fi
 
 status=0
-ctest --test-dir "$dir" --output-on-failure --timeout 600 -j "$(nproc)" || status=$?
+# One test more than there are cores: the online tests spend most of their
+# run waiting on consoles that keep real time, and the extra one keeps the
+# cores busy meanwhile.
+ctest --test-dir "$dir" --output-on-failure --timeout 600 -j "$(($(nproc) + 1))" || status=$?
 # A case that started and neither passed nor was skipped failed, crashes
 # included; a program that failed outside its cases counts as one.
 log=$dir/Testing/Temporary/LastTest.log

@@ -83,7 +83,8 @@ endif()
 # The programs that run longest, longest first: ctest starts them first (a
 # fresh build has no timings of its own), so that the short ones fill the
 # other cores meanwhile instead of one long program running alone at the end.
-set(kart_long_tests app_tests audio_tests memory_tests collision_tests race_tests control_tests)
+set(kart_long_tests app_tests audio_tests memory_tests collision_tests race_tests control_tests online_tests
+    online_leaderboard_restart)
 
 # `test_programs` builds every test program and what they run (the sanitizer
 # build builds only this and the fuzz targets).
