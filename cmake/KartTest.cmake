@@ -83,8 +83,11 @@ endif()
 # The programs that run longest, longest first: ctest starts them first (a
 # fresh build has no timings of its own), so that the short ones fill the
 # other cores meanwhile instead of one long program running alone at the end.
-set(kart_long_tests app_tests audio_tests memory_tests collision_tests race_tests control_tests online_tests
-    online_leaderboard_restart)
+# The online ones are long in wall time only, waiting on consoles that keep
+# real time: one after another, they fill the extra test slot (test.sh) while
+# the two longest keep the cores busy.
+set(kart_long_tests app_tests audio_tests online_race_join_drop online_race online_leaderboard_restart online_tests
+    online_match memory_tests collision_tests race_tests control_tests)
 
 # `test_programs` builds every test program and what they run (the sanitizer
 # build builds only this and the fuzz targets).
