@@ -17,6 +17,7 @@
 #include "progress/missions/CarSoccerPlugin.h"
 #include "progress/missions/CTFPlugin.h"
 #include "progress/missions/CatAndMousePlugin.h"
+#include "progress/missions/GenericPlugin.h"
 #include "progress/missions/KingOfTheHillPlugin.h"
 #include "progress/missions/MusicalParkingPlugin.h"
 #include "progress/missions/TreasureShuntPlugin.h"
@@ -496,6 +497,41 @@ TEST_F(ZoneKinds, TheSampleFlagIsTakenByTheRacerThatTouchesIt)
                            zero, zero, unread);
     UpdateMission();
     EXPECT_EQ(TheMission().lpGetFocusRacer(), &TheRacer(1)) << "carrying the flag";
+}
+
+// --- the collector's pick-ups ---------------------------------------------------------
+
+// The collector as the sample sheet gives it, on the harbour's own rings,
+// fruit and pots: each one a racer drives through scores its worth to that
+// racer once, and goes until it respawns.
+TEST_F(ZoneKinds, TheSamplePickUpsAreCollectedByTheRacerThatTouchesThem)
+{
+    DiscItemScripts scripts;
+    Start<GenericPlugin>(kScoreType_CollectUniversal, eGeneric_Plugin, 2, "Ring 10 Fruit 20 Pot 30",
+                         {"Ring", "Fruit", "Pot"});
+    ItemManager::AddAllLocatorItems(Hash("l_MissionPickups"), false); // the sample set-up's item group
+    struct Case {
+        const char* setup;
+        uint32_t racer;
+        float worth;
+    };
+    const KoVector3 zero(0.0f, 0.0f, 0.0f);
+    for (const Case& c : {Case{"Ring", 0, 10.0f}, Case{"Fruit", 1, 20.0f}, Case{"Pot", 0, 30.0f}}) {
+        Item* found[1] = {};
+        ASSERT_EQ(ItemManager::FindAllItemsBySetupHash(SetupManager::NameHash(c.setup), found, 1, true), 1u) << c.setup;
+        Item& pickup = *found[0];
+        const float before = Score(c.racer);
+        const float other = Score(1 - c.racer);
+        EmCollisionResult unread;
+        pickup.CollisionDetected(pickup.m_EmCollisionObjectList.GetFirst(),
+                                 TheRacer(c.racer).m_EmCollisionObjectList.GetFirst(), zero, zero, unread);
+        UpdateMission();
+        EXPECT_FLOAT_EQ(Score(c.racer) - before, c.worth) << c.setup;
+        EXPECT_FLOAT_EQ(Score(1 - c.racer), other) << c.setup << ": only the racer that touched it";
+        EXPECT_FALSE(pickup.GetFlag(CollidableBody::kActive)) << c.setup << " taken";
+        UpdateMission();
+        EXPECT_FLOAT_EQ(Score(c.racer) - before, c.worth) << c.setup << " counted once";
+    }
 }
 
 // --- musical parking ------------------------------------------------------------------
