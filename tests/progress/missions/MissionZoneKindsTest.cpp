@@ -14,12 +14,14 @@
 #include "items/ItemGameServices.h"
 #include "items/ItemManager.h"
 #include "progress/missions/BombTagPlugin.h"
+#include "progress/missions/BossBattlePlugin.h"
 #include "progress/missions/CarSoccerPlugin.h"
 #include "progress/missions/CTFPlugin.h"
 #include "progress/missions/CatAndMousePlugin.h"
 #include "progress/missions/GenericPlugin.h"
 #include "progress/missions/KingOfTheHillPlugin.h"
 #include "progress/missions/MusicalParkingPlugin.h"
+#include "progress/missions/ObjectGrabPlugin.h"
 #include "progress/missions/TreasureShuntPlugin.h"
 #include "progress/missions/ZoneAttackPlugin.h"
 #include "race/MissionMessageType.h"
@@ -93,6 +95,21 @@ protected:
     {
         for (uint32_t i = 0; i < n; ++i)
             UpdateMission();
+    }
+    // Racer `racer` drives into `item`, as the collision world reports it.
+    void Touch(Item& item, uint32_t racer)
+    {
+        const KoVector3 zero(0.0f, 0.0f, 0.0f);
+        EmCollisionResult unread;
+        item.CollisionDetected(item.m_EmCollisionObjectList.GetFirst(),
+                               TheRacer(racer).m_EmCollisionObjectList.GetFirst(), zero, zero, unread);
+    }
+    // The first active item of the set-up `setup`.
+    static Item* ActiveItemOf(const char* setup)
+    {
+        Item* found[1] = {};
+        return ItemManager::FindAllItemsBySetupHash(SetupManager::NameHash(setup), found, 1, true) == 1 ? found[0]
+                                                                                                      : nullptr;
     }
     static float Score(uint32_t racer) { return Rule().fScore[racer]; }
     static eRank RankOf(uint32_t racer) { return static_cast<eRank>(Info(racer).m_uMissionRank); }
@@ -515,16 +532,13 @@ TEST_F(ZoneKinds, TheSamplePickUpsAreCollectedByTheRacerThatTouchesThem)
         uint32_t racer;
         float worth;
     };
-    const KoVector3 zero(0.0f, 0.0f, 0.0f);
     for (const Case& c : {Case{"Ring", 0, 10.0f}, Case{"Fruit", 1, 20.0f}, Case{"Pot", 0, 30.0f}}) {
-        Item* found[1] = {};
-        ASSERT_EQ(ItemManager::FindAllItemsBySetupHash(SetupManager::NameHash(c.setup), found, 1, true), 1u) << c.setup;
-        Item& pickup = *found[0];
+        Item* found = ActiveItemOf(c.setup);
+        ASSERT_NE(found, nullptr) << c.setup;
+        Item& pickup = *found;
         const float before = Score(c.racer);
         const float other = Score(1 - c.racer);
-        EmCollisionResult unread;
-        pickup.CollisionDetected(pickup.m_EmCollisionObjectList.GetFirst(),
-                                 TheRacer(c.racer).m_EmCollisionObjectList.GetFirst(), zero, zero, unread);
+        Touch(pickup, c.racer);
         UpdateMission();
         EXPECT_FLOAT_EQ(Score(c.racer) - before, c.worth) << c.setup;
         EXPECT_FLOAT_EQ(Score(1 - c.racer), other) << c.setup << ": only the racer that touched it";
@@ -532,6 +546,60 @@ TEST_F(ZoneKinds, TheSamplePickUpsAreCollectedByTheRacerThatTouchesThem)
         UpdateMission();
         EXPECT_FLOAT_EQ(Score(c.racer) - before, c.worth) << c.setup << " counted once";
     }
+}
+
+// The gem grab on the harbour's eight gems: a gem a racer drives into is
+// held by that racer and goes; a hit throws it out again, to be taken by
+// the next racer that touches it.
+TEST_F(ZoneKinds, TheSampleGemsAreHeldByTheRacerThatTouchesThem)
+{
+    DiscItemScripts scripts;
+    auto& grab = Start<ObjectGrabPlugin>(kScoreType_Grab, eObjectGrab_Plugin, 2, nullptr,
+                                         {"#382d0bca", "#0ba2af7a", "#df961c7f", "#ddb0bc49", "#183056f9",
+                                          "#6a72c929", "#49fbb609", "#7edf0e30"});
+    Item* gem = grab.m_FluxGems[3];
+    ASSERT_NE(gem, nullptr) << "the harbour's blue gem";
+    ASSERT_TRUE(gem->GetFlag(CollidableBody::kActive));
+    Touch(*gem, 0);
+    UpdateMission();
+    EXPECT_EQ(grab.m_pFluxGemOwners[3], &TheRacer(0));
+    EXPECT_EQ(TheRacer(0).m_uHealth, 1u);
+    EXPECT_EQ(TheRacer(1).m_uHealth, 0u) << "only the racer that touched it";
+    EXPECT_FALSE(gem->GetFlag(CollidableBody::kActive)) << "carried";
+    for (uint32_t k = 0; k < ObjectGrabPlugin::kNumGems; ++k)
+        if (k != 3) {
+            EXPECT_EQ(grab.m_pFluxGemOwners[k], nullptr) << k;
+        }
+
+    ASSERT_TRUE(PostPair(RacerToWeaponCollision, &TheRacer(0), &TheRacer(1)));
+    UpdateMission();
+    ASSERT_TRUE(gem->GetFlag(CollidableBody::kActive)) << "thrown out";
+    Touch(*gem, 1);
+    UpdateMission();
+    EXPECT_EQ(grab.m_pFluxGemOwners[3], &TheRacer(1));
+    EXPECT_EQ(TheRacer(1).m_uHealth, 1u);
+    EXPECT_EQ(TheRacer(0).m_uHealth, 0u);
+}
+
+// The boss battle on the harbour's wandering enemies: each one the racer
+// runs into costs it one health point and goes for a while.
+TEST_F(ZoneKinds, TheSampleEnemiesCostTheRacerThatRunsIntoThemHealth)
+{
+    DiscItemScripts scripts;
+    Start<BossBattlePlugin>(kScoreType_BossBattle, eBossBattlePlugin_Plugin, 2, nullptr,
+                            {"ProdRobot", "Enemy_Wander"});
+    ItemManager::AddAllLocatorItems(Hash("l_MissionBoss"), false);
+    Item* enemy = ActiveItemOf("Enemy_Wander");
+    ASSERT_NE(enemy, nullptr);
+    EXPECT_EQ(TheRacer(0).m_uHealth, 3u);
+    Touch(*enemy, 0);
+    UpdateMission();
+    UpdateMission();
+    EXPECT_EQ(TheRacer(0).m_uHealth, 2u) << "one contact, one point";
+    EXPECT_EQ(TheRacer(1).m_uHealth, 3u) << "only the racer that touched it";
+    EXPECT_FALSE(enemy->GetFlag(CollidableBody::kActive));
+    EXPECT_TRUE(enemy->Get(Item::kInRespawnCountdown)) << "it comes back";
+    EXPECT_EQ(RaceHandler::GetGameResult(), eResult_None);
 }
 
 // --- musical parking ------------------------------------------------------------------
@@ -829,6 +897,30 @@ TEST_F(CatAndMouse, OnlyMiceScoreCheeseAndEachCollectionLaysANewOne)
     EXPECT_FLOAT_EQ(Score(1), 2.0f);
     EXPECT_FLOAT_EQ(Score(2), 0.0f) << "no cheese";
     EXPECT_EQ(StaticItemsOf("Cheese"), 2u + 3u + 2u);
+}
+
+// The harbour's own cheese: a mouse driving into it scores, the cat only
+// lays a new one; either way the cheese taken is gone for good.
+TEST_F(CatAndMouse, TheSampleCheeseIsCollectedByTheRacerThatTouchesIt)
+{
+    DiscItemScripts scripts;
+    ASSERT_NO_FATAL_FAILURE(StartCat("3 Cat"));
+    ASSERT_EQ(CatId(), 0u);
+    for (uint32_t racer : {1u, 0u}) {
+        SCOPED_TRACE(racer);
+        Item* cheese = ItemManager::GetItemsFromLocatorGroupByIndex(Hash("MISSION1_CatAndMouse"), racer);
+        ASSERT_NE(cheese, nullptr);
+        ASSERT_TRUE(cheese->GetFlag(CollidableBody::kActive));
+        const uint32_t laid = StaticItemsOf("Cheese");
+        Touch(*cheese, racer);
+        UpdateMission();
+        EXPECT_FLOAT_EQ(Score(1), 1.0f) << "the mouse's cheese, once";
+        EXPECT_FLOAT_EQ(Score(0), 0.0f) << "the cat scores none";
+        EXPECT_FLOAT_EQ(Score(2), 0.0f) << "only the racer that touched it";
+        EXPECT_EQ(StaticItemsOf("Cheese"), laid + 1u) << "a new one laid";
+        EXPECT_FALSE(cheese->GetFlag(CollidableBody::kActive));
+        EXPECT_FALSE(cheese->Get(Item::kInRespawnCountdown));
+    }
 }
 
 TEST_F(CatAndMouse, NoCheeseIsLaidWithoutACount)
