@@ -163,8 +163,12 @@ bool Item::Move_EnemyWander(const ItemSetup& setup, ItemMoveStep&)
         distSq = HorizontalDistSq(m_vTargetPos - m_vPosition);
     }
     const KoVector3 forward = Direction(m_qRotation.GetAsMatrix33().GetRowZ());
-    const KoVector3 toTarget = Direction(m_vTargetPos - m_vPosition);
-    const float facing = forward.DotProduct(toTarget).v;
+    // The facing is measured in the ground's plane, as the turn takes it: a
+    // target a little above or below that plane (it is placed on the ground
+    // under it) could otherwise never be faced, and the item would turn on
+    // the spot until the target timed out.
+    const KoQuaternion facingTarget = LevelledRotation(m_vTargetPos - m_vPosition, m_vGroundContactNormal);
+    const float facing = forward.DotProduct(facingTarget.GetAsMatrix33().GetRowZ()).v;
     float turnRate = kTurnRate;
     if (distSq < kNearDistSq) {
         limit *= kSlowShare;
@@ -177,7 +181,7 @@ bool Item::Move_EnemyWander(const ItemSetup& setup, ItemMoveStep&)
     KoVector3 heading = forward;
     if (facing < kFacingCos) {
         KoQuaternion turned = m_qRotation;
-        turned.Slerp(LevelledRotation(toTarget, m_vGroundContactNormal), KoFloatInVec(turnRate));
+        turned.Slerp(facingTarget, KoFloatInVec(turnRate));
         heading = turned.GetAsMatrix33().GetRowZ();
     } else {
         SetPosition(m_vPosition + forward * m_fSpeed.v);
