@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -600,6 +601,37 @@ TEST_F(ZoneKinds, TheSampleEnemiesCostTheRacerThatRunsIntoThemHealth)
     EXPECT_FALSE(enemy->GetFlag(CollidableBody::kActive));
     EXPECT_TRUE(enemy->Get(Item::kInRespawnCountdown)) << "it comes back";
     EXPECT_EQ(RaceHandler::GetGameResult(), eResult_None);
+}
+
+// The harbour's boss battle enemies roam round their locators: each one
+// leaves its spot, and never strays past its wander reach.
+TEST_F(ZoneKinds, TheSampleEnemiesWanderRoundTheirLocators)
+{
+    DiscItemScripts scripts;
+    Start<BossBattlePlugin>(kScoreType_BossBattle, eBossBattlePlugin_Plugin, 2, nullptr,
+                            {"ProdRobot", "Enemy_Wander"});
+    ItemManager::AddAllLocatorItems(Hash("l_MissionBoss"), false);
+    Item* enemies[8] = {};
+    const uint32_t count = ItemManager::FindAllItemsBySetupHash(Hash("Enemy_Wander"), enemies, 8, true);
+    ASSERT_GT(count, 0u);
+    std::vector<float> farthest(count, 0.0f);
+    for (uint32_t step = 0; step < 10 * GameTime::ms_uiLogicRate; ++step) {
+        ItemManager::UpdateLogic();
+        ItemManager::DoPhysicsUpdate();
+        ItemManager::PostPhysicsUpdate(1, nullptr);
+        for (uint32_t i = 0; i < count; ++i) {
+            const Item& enemy = *enemies[i];
+            ASSERT_NE(enemy.m_pLogicLocator, nullptr);
+            const float* spot = enemy.m_pLogicLocator->m_fPositionAsFloats;
+            const float dx = enemy.m_vPosition.x - spot[0];
+            const float dz = enemy.m_vPosition.z - spot[2];
+            const float away = std::sqrt(dx * dx + dz * dz);
+            ASSERT_LE(away, enemy.m_fMoveDistanceMultiplier + 0.01f) << "enemy " << i << " at step " << step;
+            farthest[i] = std::max(farthest[i], away);
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        EXPECT_GT(farthest[i], 0.5f * enemies[i]->m_fMoveDistanceMultiplier) << "enemy " << i << " stood still";
 }
 
 // --- musical parking ------------------------------------------------------------------
