@@ -298,6 +298,10 @@ public:
     // Stops the item passing through a surface on its travel path; true on
     // a hit. The ground normal is as it was on return.
     bool KeepAboveGround(bool allowRebound);
+    // After the physics step, for an item whose movement set
+    // m_bPutOnGroundThisFrame: on its ground-check phase, ForceToGround and
+    // face the velocity levelled on the ground.
+    void DropOntoGround();
     // ForceToGround for a resting item; on ground it stands upright on the
     // ground normal and comes to rest.
     bool StickToTrack();

@@ -2,6 +2,7 @@
 
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
+#include "items/GadgetKinds.h"
 #include "items/Item.h"
 #include "items/ItemManager.h"
 #include "items/RacerGadgets.h"
@@ -354,10 +355,32 @@ void Item::UpdateLogicAlways()
     EndLogic();
 }
 
+// The movement asked for the ground under the item once the physics has
+// moved it; on this item's ground-check phase only, to spread the casts.
+void Item::DropOntoGround()
+{
+    const int32_t sinceStart = ItemManager::GetForceToGroundDelay_MasterTimer() - m_iForceToGroundDelayStart;
+    const int32_t interval = m_iForceToGroundDelayWait;
+    if (interval != 0 && (sinceStart < 0 || sinceStart % interval != 0))
+        return;
+    ForceToGround(true, true, false, false);
+    m_vScaledLinearVelocity = m_vLinearVelocity * LogicStep();
+    m_qRotation = LevelledRotation(m_vScaledLinearVelocity, m_vGroundContactNormal);
+    m_bWorldTransformDirty = true;
+}
+
 void Item::DoPhysicsCompleteUpdate(uint32_t, const int32_t*)
 {
     if (!GetFlag(kActive))
         return;
+    const ItemSetup* setup = GetItemSetup();
+    if (setup != nullptr && setup->m_uUniqueObjectNameHash == Ammo::kMortarStandard) {
+        KeepAboveGround(true);
+        Set(kPutOnGroundThisFrame, false);
+    } else if (Get(kPutOnGroundThisFrame)) {
+        DropOntoGround();
+        Set(kPutOnGroundThisFrame, false);
+    }
     if (Get(kAllowResetRotVelThisFrame) && m_uCollisionReactionsThisFrameFlag == 0)
         m_vRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
     Set(kAllowResetRotVelThisFrame, false);

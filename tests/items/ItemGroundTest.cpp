@@ -213,4 +213,69 @@ TEST_F(ItemGround, TheDownRayReachesAsItsOptionsSay)
     }
 }
 
+// A movement that asks for the ground gets it after the physics step, on
+// the item's ground-check phase only, and the flag is spent either way. A
+// moving item then faces its velocity, levelled on the ground; one with no
+// velocity faces the world's forward.
+TEST_F(ItemGround, ThePhysicsCompletionPutsAFlaggedItemOnTheGround)
+{
+    struct Case {
+        int32_t phase, interval; // the manager's master timer stands at 0
+        bool moving;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {0, 0, true, true},    // every step
+        {0, 4, true, true},    // on its phase
+        {-4, 4, false, true},  // a whole interval past it
+        {-2, 4, true, false},  // between phases
+        {1, 4, true, false},   // its phase not yet reached
+    };
+    for (const Case& c : cases) {
+        Item* item = At({1.5f, 0.2f, 1.5f}); // sunk below its follow height
+        item->m_qRotation = Item::LevelledRotation(KoVector3(-1.0f, 0.0f, -1.0f), KoVector3(0.0f, 1.0f, 0.0f));
+        item->m_iForceToGroundDelayStart = c.phase;
+        item->m_iForceToGroundDelayWait = c.interval;
+        if (c.moving)
+            item->m_vLinearVelocity = KoVector3(10.0f, 0.0f, 0.0f);
+        item->Set(Item::kPutOnGroundThisFrame, true);
+        item->DoPhysicsCompleteUpdate(1, nullptr);
+        const std::string what = std::to_string(c.phase) + "/" + std::to_string(c.interval);
+        EXPECT_FALSE(item->Get(Item::kPutOnGroundThisFrame)) << what;
+        EXPECT_NEAR(item->m_vPosition.y, c.dropped ? kOffset : 0.2f, 1e-4f) << what;
+        const KoVector3 forward = item->m_qRotation.GetAsMatrix33().GetRowZ();
+        const KoVector3 expected = !c.dropped ? KoVector3(-0.70710678f, 0.0f, -0.70710678f)
+                                   : c.moving ? KoVector3(1.0f, 0.0f, 0.0f)
+                                              : KoVector3(0.0f, 0.0f, 1.0f);
+        EXPECT_NEAR(forward.x, expected.x, 1e-4f) << what;
+        EXPECT_NEAR(forward.y, expected.y, 1e-4f) << what;
+        EXPECT_NEAR(forward.z, expected.z, 1e-4f) << what;
+        item->Deactivate(false);
+    }
+}
+
+// A mortar shell is only kept from passing through what its last step
+// crossed, glancing off it, whether or not its movement asked for the
+// ground.
+TEST_F(ItemGround, AMortarShellIsKeptAboveTheGroundItCrossed)
+{
+    SetupManager::RegisterItemSetup("Mortar_Standard", nullptr)->m_fFollowGroundOffset = kOffset;
+    for (const bool flagged : {false, true}) {
+        Item* shell = Make("Mortar_Standard");
+        shell->Activate(false, false);
+        shell->m_vOldPosition = KoVector3(1.5f, 1.0f, 1.5f);
+        shell->m_vPosition = KoVector3(1.6f, -1.0f, 1.5f);
+        shell->m_vLinearVelocity = KoVector3(5.0f, -100.0f, 0.0f);
+        shell->m_fSpeed = KoFloatInVec(2.0f);
+        shell->m_iForceToGroundDelayWait = 4;
+        shell->m_iForceToGroundDelayStart = 1; // off its ground-check phase: no matter
+        shell->Set(Item::kPutOnGroundThisFrame, flagged);
+        shell->DoPhysicsCompleteUpdate(1, nullptr);
+        EXPECT_FALSE(shell->Get(Item::kPutOnGroundThisFrame)) << flagged;
+        EXPECT_NEAR(shell->m_vPosition.y, kOffset, 1e-4f) << flagged;
+        EXPECT_GT(shell->m_vLinearVelocity.y, 0.0f) << flagged << ": it glances up off the ground";
+        shell->Deactivate(false);
+    }
+}
+
 } // namespace
