@@ -604,7 +604,8 @@ TEST_F(ZoneKinds, TheSampleEnemiesCostTheRacerThatRunsIntoThemHealth)
 }
 
 // The harbour's boss battle enemies roam round their locators: each one
-// leaves its spot, and never strays past its wander reach.
+// leaves its spot, never strays past its wander reach, and keeps to the
+// ground (their locators lie under it).
 TEST_F(ZoneKinds, TheSampleEnemiesWanderRoundTheirLocators)
 {
     DiscItemScripts scripts;
@@ -628,6 +629,14 @@ TEST_F(ZoneKinds, TheSampleEnemiesWanderRoundTheirLocators)
             const float away = std::sqrt(dx * dx + dz * dz);
             ASSERT_LE(away, enemy.m_fMoveDistanceMultiplier + 0.01f) << "enemy " << i << " at step " << step;
             farthest[i] = std::max(farthest[i], away);
+            // Each stands its follow height over the ground under it.
+            EmCollisionRayCastResult hit;
+            const KoVector3 up(0.0f, 1.0f, 0.0f);
+            ASSERT_TRUE(g_pCollisionWorld->RayCast(hit, enemy.m_vPosition + up * 5.0f, up * -10.0f, 0x1) &&
+                        hit.IsHit())
+                << "enemy " << i << " at step " << step;
+            ASSERT_NEAR(enemy.m_vPosition.y, hit.m_vContactPoint.y + enemy.m_fFollowGroundOffset.v, 1e-3f)
+                << "enemy " << i << " at step " << step;
         }
     }
     for (uint32_t i = 0; i < count; ++i)
