@@ -55,10 +55,14 @@ void KoHWCamera::SetWorldMatrix(const KoMatrix44& matrix)
     Transpose(matrix, m_HWObjMat);
     PSMTX44Concat(m_HWViewMat, m_HWObjMat, m_HWWorldMat);
     GXLoadPosMtxImm(m_HWWorldMat, GX_PNMTX1);
-    PSMTXInverse(m_HWWorldMat, m_HWWorldMatInv);
-    // The transpose leaves the translation column zero: a pure rotation
-    // taking normals into view space.
-    PSMTXTranspose(m_HWWorldMatInv, m_HWWorldSpecularTexMatrix);
+    if (!m_bWorldInverseHeld || std::memcmp(m_HWWorldMatInverted, m_HWWorldMat, sizeof m_HWWorldMatInverted) != 0) {
+        PSMTXInverse(m_HWWorldMat, m_HWWorldMatInv);
+        // The transpose leaves the translation column zero: a pure rotation
+        // taking normals into view space.
+        PSMTXTranspose(m_HWWorldMatInv, m_HWWorldSpecularTexMatrix);
+        std::memcpy(m_HWWorldMatInverted, m_HWWorldMat, sizeof m_HWWorldMatInverted);
+        m_bWorldInverseHeld = true;
+    }
     GXLoadTexMtxImm(m_HWWorldSpecularTexMatrix, kSpecularTexMtx, GX_MTX3x4);
 }
 

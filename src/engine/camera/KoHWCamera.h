@@ -78,6 +78,13 @@ public:
     void SetProjectionMatrix(const KoMatrix44& matrix, bool unused);
     // Fractions of the drawable frame.
     void SetViewport(float x, float y, float width, float height);
+
+private:
+    // The model-view whose inverse and specular rotation are held: objects
+    // drawn one after another often share it, and its inverse is not
+    // worked out again for them.
+    Mtx m_HWWorldMatInverted = {};
+    bool m_bWorldInverseHeld = false;
 };
 
 extern KoHWCamera g_hwCamera;
