@@ -195,6 +195,25 @@ bool ReadSeparateNbt(const State& s, const AttrFormat& f, const uint8_t* data, u
     return true;
 }
 
+// Whether the `Bytes` bytes at `a` and `b` are equal: a fixed run, compared
+// a word at a time without a call (a vertex size is asked for every
+// primitive); the last word may overlap the one before.
+template <size_t Bytes>
+bool SameBytes(const void* a, const void* b)
+{
+    static_assert(Bytes >= sizeof(uint64_t));
+    const auto word = [](const void* p, size_t at) {
+        uint64_t w = 0;
+        std::memcpy(&w, static_cast<const uint8_t*>(p) + at, sizeof w);
+        return w;
+    };
+    uint64_t differ = word(a, Bytes - sizeof(uint64_t)) ^ word(b, Bytes - sizeof(uint64_t));
+#pragma GCC unroll 16
+    for (size_t at = 0; at + sizeof(uint64_t) < Bytes; at += sizeof(uint64_t))
+        differ |= word(a, at) ^ word(b, at);
+    return differ == 0;
+}
+
 } // namespace
 
 uint32_t VertexBytes(const State& s, GXVtxFmt format)
@@ -209,8 +228,8 @@ uint32_t VertexBytes(const State& s, GXVtxFmt format)
     thread_local Layout last{};
     thread_local uint32_t lastBytes = 0;
     thread_local bool known = false;
-    if (known && std::memcmp(last.desc, s.vtxDesc, sizeof last.desc) == 0 &&
-        std::memcmp(last.formats, s.vtxFormats[format], sizeof last.formats) == 0)
+    if (known && SameBytes<sizeof last.desc>(last.desc, s.vtxDesc) &&
+        SameBytes<sizeof last.formats>(last.formats, s.vtxFormats[format]))
         return lastBytes;
     uint32_t bytes = 0;
     ForEachAttribute(s, [&](uint32_t a) { bytes += AttributeBytes(s, a, format); });
