@@ -159,6 +159,7 @@ bool Uniform(const Rect& area, Pixel* pixel)
         // Every block's difference at once: a written one differs too.
         const BlockRecord* blocks = LineOfBlocks(top);
         BlockRecord differ = 0;
+#pragma GCC unroll 8
         for (uint32_t b = firstBlock; b < endBlock; ++b)
             differ |= blocks[b] ^ first;
         if (differ != 0)
