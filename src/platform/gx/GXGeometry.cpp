@@ -97,7 +97,7 @@ bool Staging() { return s_sink != nullptr || host_gx::GetRenderer() != nullptr; 
 
 // Counts `count` bytes of immediate vertex data as sent; true when their
 // bytes are to be kept (a list records them, or something reads them).
-bool Take(uint32_t count)
+[[gnu::always_inline]] inline bool Take(uint32_t count)
 {
     Immediate& im = s_immediate;
     OS_ASSERT(im.open && count <= im.expected - im.sent);
