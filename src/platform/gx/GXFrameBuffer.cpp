@@ -1,6 +1,7 @@
 #include "platform/gx/GXFrameBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +20,8 @@ static_assert(kWidth % kBlock == 0 && kHeight % kBlock == 0);
 // an area check compares a run of blocks with one operation each.
 using BlockRecord = uint64_t;
 constexpr BlockRecord kBlockWritten = BlockRecord{1} << 63; // its pixels are in s_colour and s_depth
+// Two records, compared in one vector operation.
+using RecordPair = BlockRecord __attribute__((vector_size(2 * sizeof(BlockRecord))));
 
 BlockRecord BlockRecordOf(uint32_t colour, uint32_t z) { return BlockRecord{z} << 32 | colour; }
 host_gx::Pixel PixelOfRecord(BlockRecord record) { return {static_cast<uint32_t>(record), static_cast<uint32_t>(record >> 32)}; }
@@ -156,11 +159,20 @@ bool Uniform(const Rect& area, Pixel* pixel)
                 return false;
             continue;
         }
-        // Every block's difference at once: a written one differs too.
+        // Every block's difference at once, two records an operation: a
+        // written one differs too.
         const BlockRecord* blocks = LineOfBlocks(top);
-        BlockRecord differ = 0;
+        const RecordPair firstPair = {first, first};
+        RecordPair differPair = {0, 0};
+        uint32_t b = firstBlock;
 #pragma GCC unroll 8
-        for (uint32_t b = firstBlock; b < endBlock; ++b)
+        for (; b + 2 <= endBlock; b += 2) {
+            RecordPair pair;
+            std::memcpy(&pair, blocks + b, sizeof pair);
+            differPair |= pair ^ firstPair;
+        }
+        BlockRecord differ = differPair[0] | differPair[1];
+        if (b < endBlock)
             differ |= blocks[b] ^ first;
         if (differ != 0)
             return false;
