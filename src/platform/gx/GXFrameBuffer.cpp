@@ -38,12 +38,24 @@ constinit uint32_t s_depth[kWidth * kHeight] = {};
 
 BlockRecord* LineOfBlocks(uint32_t y) { return s_blocks + y / kBlock * kBlocksX; }
 
+// Sets `count` records from `at` on to `fill`, two a store.
+void FillRecords(BlockRecord* at, uint32_t count, BlockRecord fill)
+{
+    const RecordPair pair = {fill, fill};
+    uint32_t i = 0;
+#pragma GCC unroll 4
+    for (; i + 2 <= count; i += 2)
+        std::memcpy(at + i, &pair, sizeof pair);
+    if (i < count)
+        at[i] = fill;
+}
+
 // The line's own record handed down to its blocks.
 void Split(BlockLine& line, BlockRecord* blocks)
 {
     if (!line.whole)
         return;
-    std::fill_n(blocks, kBlocksX, line.fill);
+    FillRecords(blocks, kBlocksX, line.fill);
     line.whole = false;
 }
 
@@ -102,7 +114,7 @@ void Clear(const Rect& area, uint32_t colour, uint32_t z)
         // Cut blocks at either side, and a run of whole ones between them.
         if (area.left % kBlock != 0)
             part(blocks[area.left / kBlock], area.left / kBlock * kBlock, top, y0, y1);
-        std::fill(blocks + inner, blocks + innerEnd, fill);
+        FillRecords(blocks + inner, innerEnd - inner, fill);
         if (right % kBlock != 0 && right / kBlock >= inner)
             part(blocks[right / kBlock], right / kBlock * kBlock, top, y0, y1);
     }
