@@ -70,10 +70,18 @@ constexpr bool IsDrawCommand(uint8_t command)
     const uint8_t type = command & 0xF8;
     return command >= 0x80 && command < 0xC0 && type != 0x88;
 }
+// The vertex size of a list's last drawn format, while nothing played since
+// could have changed the vertex layout: the draws of a list mostly follow
+// one another.
+struct ListVertexSize {
+    bool known = false;
+    uint8_t format = 0;
+    uint32_t bytes = 0;
+};
 // Draws the primitive at `p` (command, big-endian count, vertex data) with
 // the live state; returns the bytes it took, or 0 with `why` set when its
 // vertices run past `left` bytes or the vertex format sends nothing.
-uint32_t DrawFromList(const uint8_t* p, uint32_t left, const char*& why);
+uint32_t DrawFromList(const uint8_t* p, uint32_t left, ListVertexSize& size, const char*& why);
 // An immediate primitive is between GXBegin and GXEnd.
 bool ImmediateOpen();
 // A renderer drew into the embedded frame buffer: the model's pixels are stale

@@ -48,11 +48,13 @@ constexpr auto kRows = RowsOf(host_gx::Commands{});
 
 // Plays one command at `p` with `left` bytes left in the list; returns its
 // size, or 0 with `why` set when it cannot be played.
-uint32_t PlayCommand(const uint8_t* p, uint32_t left, const char*& why)
+uint32_t PlayCommand(const uint8_t* p, uint32_t left, host_gx::ListVertexSize& size, const char*& why)
 {
     const uint8_t command = p[0];
     if (command == kNop)
         return 1;
+    if (host_gx::IsDrawCommand(command))
+        return host_gx::DrawFromList(p, left, size, why);
     if (host_gx::IsIndexedMatrixLoad(command)) {
         if (left < 5) {
             why = "matrix load runs past the end";
@@ -64,10 +66,9 @@ uint32_t PlayCommand(const uint8_t* p, uint32_t left, const char*& why)
         }
         return 5;
     }
-    if (host_gx::IsDrawCommand(command))
-        return host_gx::DrawFromList(p, left, why);
     if (command >= host_gx::kHostCommandBase && uint32_t{command} - host_gx::kHostCommandBase < kRows.size()) {
         const Row& row = kRows[command - host_gx::kHostCommandBase];
+        size.known = false; // a state record may change the vertex layout
         if (left < row.bytes) {
             why = "state record runs past the end";
             return 0;
@@ -147,6 +148,7 @@ void GXCallDisplayList(const void* list, uint32_t bytes)
         return;
     ++host_gx::MutableStats().displayListCalls;
     const auto* p = static_cast<const uint8_t*>(list);
+    host_gx::ListVertexSize size;
     for (uint32_t at = 0; at < bytes;) {
         // Padding (a list ends in up to 31 no-ops) is passed a word at a time.
         static_assert(kNop == 0);
@@ -156,7 +158,7 @@ void GXCallDisplayList(const void* list, uint32_t bytes)
         if (at == bytes)
             break;
         const char* why = nullptr;
-        const uint32_t used = PlayCommand(p + at, bytes - at, why);
+        const uint32_t used = PlayCommand(p + at, bytes - at, size, why);
         if (used == 0) {
             ++host_gx::MutableStats().displayListErrors;
             OSReport("GX: display list %p stopped at byte %u of %u (command 0x%02X): %s\n", list, at, bytes, p[at],

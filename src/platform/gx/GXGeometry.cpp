@@ -194,7 +194,7 @@ bool InvalidateVtxCache(State& s)
 
 bool ImmediateOpen() { return s_immediate.open; }
 
-uint32_t DrawFromList(const uint8_t* p, uint32_t left, const char*& why)
+uint32_t DrawFromList(const uint8_t* p, uint32_t left, ListVertexSize& size, const char*& why)
 {
     if (left < 3) {
         why = "primitive header runs past the end";
@@ -204,7 +204,9 @@ uint32_t DrawFromList(const uint8_t* p, uint32_t left, const char*& why)
     const auto format = static_cast<GXVtxFmt>(p[0] & 7);
     const auto count = static_cast<uint16_t>(BitReader(p + 1).Get(16));
     const State& s = Live();
-    const uint64_t bytes = uint64_t{count} * VertexBytes(s, format);
+    if (!size.known || size.format != format)
+        size = {true, static_cast<uint8_t>(format), VertexBytes(s, format)};
+    const uint64_t bytes = uint64_t{count} * size.bytes;
     if (count != 0 && bytes == 0) {
         why = "vertex format sends no data";
         return 0;

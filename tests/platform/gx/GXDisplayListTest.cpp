@@ -266,6 +266,50 @@ TEST_F(GXDisplayListTest, ImmediateVerticesInAListAreSizedByTheListsOwnFormat)
     EXPECT_EQ(m_drawn[0].vertices[1], (host_gx::DrawnVertex{4.0f, 5.0f, -6.25f, GX_PNMTX0}));
 }
 
+// Draws of one format in one list, a layout change between them: each draw is
+// sized by the layout it is played with, whether draws follow each other or
+// a state record comes between.
+TEST_F(GXDisplayListTest, DrawsInAListAreSizedByTheLayoutTheyArePlayedWith)
+{
+    uint8_t* list = List(256);
+    GXBeginDisplayList(list, 256);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXBegin(GX_POINTS, GX_VTXFMT1, 1);
+    GXPosition3f32(1.0f, 2.0f, 3.0f);
+    GXEnd();
+    GXBegin(GX_POINTS, GX_VTXFMT1, 1);
+    GXPosition3f32(4.0f, 5.0f, 6.0f);
+    GXEnd();
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXBegin(GX_POINTS, GX_VTXFMT1, 2);
+    GXPosition3f32(7.0f, 8.0f, 9.0f);
+    GXColor1u32(0x11223344);
+    GXPosition3f32(10.0f, 11.0f, 12.0f);
+    GXColor1u32(0x55667788);
+    GXEnd();
+    const uint32_t size = GXEndDisplayList();
+    ASSERT_NE(size, 0u);
+
+    GXClearVtxDesc();
+    GXCallDisplayList(list, size);
+    EXPECT_EQ(host_gx::GetStats().displayListErrors, 0u);
+    ASSERT_EQ(m_drawn.size(), 3u);
+    EXPECT_EQ(m_drawn[1].vertices[0].x, 4.0f);
+    ASSERT_EQ(m_drawn[2].vertices.size(), 2u);
+    EXPECT_EQ(m_drawn[2].vertices[1].x, 10.0f);
+    EXPECT_EQ(m_drawn[2].vertices[1].colour, 0x55667788u);
+
+    // Played again, the list starts from the layout the first draw wants.
+    m_drawn.clear();
+    GXCallDisplayList(list, size);
+    EXPECT_EQ(host_gx::GetStats().displayListErrors, 0u);
+    ASSERT_EQ(m_drawn.size(), 3u);
+    EXPECT_EQ(m_drawn[1].vertices[0].z, 6.0f);
+}
+
 // A geometry list as the data files hold it: indexed matrix loads and indexed
 // strips, against arrays in big-endian (graphics data) and host order.
 TEST_F(GXDisplayListTest, HandBuiltIndexedStripsDecode)
