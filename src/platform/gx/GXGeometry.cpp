@@ -110,7 +110,7 @@ bool Staging() { return s_sink != nullptr || host_gx::GetRenderer() != nullptr; 
 // Sends the components of immediate vertex data, big-endian; they are
 // encoded only when kept.
 template <typename... V>
-void EmitBE(uint32_t componentBytes, V... values)
+[[gnu::always_inline]] inline void EmitBE(uint32_t componentBytes, V... values)
 {
     if (!Take(sizeof...(V) * componentBytes))
         return;
