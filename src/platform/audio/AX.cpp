@@ -46,6 +46,9 @@ struct Playback {
 
 AXVPB s_records[kRecords];
 Record s_recordState[kRecords];
+// Whether a voice may have been dropped since the last frame's callbacks ran:
+// most frames drop none, and the records are not looked through for them.
+bool s_dropped = false;
 uint64_t s_acquired[kRecords]; // acquisition order, for ties when dropping
 Playback s_playback[kRecords];
 AXVPB* s_voices[AX_MAX_VOICES];
@@ -595,6 +598,10 @@ void PushRemote(const FrameMix& mix)
 // Callbacks of voices dropped before this frame, now that it is mixed.
 void RunDropCallbacks()
 {
+    if (!s_dropped)
+        return;
+    // A callback that drops another voice sets it again.
+    s_dropped = false;
     for (uint32_t i = 0; i < kRecords; ++i) {
         if (s_recordState[i] != Record::Dropped)
             continue;
@@ -662,6 +669,7 @@ void AXInit()
         s_records[i].index = kAXNoVoice;
         s_recordState[i] = Record::Free;
     }
+    s_dropped = false;
     for (AXVPB*& voice : s_voices)
         voice = nullptr;
     s_mode = AX_MODE_STEREO;
@@ -719,6 +727,7 @@ AXVPB* AXAcquireVoice(uint32_t priority, AXVoiceCallback callback, void* userCon
     if (AXVPB* victim = s_voices[v]; victim != nullptr) {
         victim->index = kAXNoVoice;
         s_recordState[RecordIndex(victim)] = Record::Dropped;
+        s_dropped = true;
     }
     AXVPB& voice = s_records[record];
     voice = AXVPB{};
