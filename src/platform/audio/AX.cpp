@@ -586,8 +586,12 @@ void PushRemote(const FrameMix& mix)
         }
         const uint32_t at = (s_remoteStart + s_remoteCount) % kRemoteRing;
         for (uint32_t r = 0; r < AX_REMOTES; ++r) {
+            if (!mix.remoteUsed) {
+                s_remote[r][at] = 0;
+                continue;
+            }
             int32_t sum = 0;
-            for (uint32_t i = lo; i < hi && mix.remoteUsed; ++i)
+            for (uint32_t i = lo; i < hi; ++i)
                 sum += mix.remote[r][i];
             s_remote[r][at] = Clamp16(sum / static_cast<int32_t>(hi - lo));
         }
