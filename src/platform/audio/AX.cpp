@@ -909,8 +909,10 @@ uint32_t AXRmtGetSamples(uint32_t remote, int16_t* samples, uint32_t count)
     if (remote >= AX_REMOTES)
         return 0;
     const uint32_t n = count < s_remoteCount ? count : s_remoteCount;
-    for (uint32_t i = 0; i < n; ++i)
-        samples[i] = s_remote[remote][(s_remoteStart + i) % kRemoteRing];
+    // The oldest n of the ring, in at most two runs.
+    const uint32_t first = std::min(n, kRemoteRing - s_remoteStart);
+    std::copy_n(s_remote[remote] + s_remoteStart, first, samples);
+    std::copy_n(s_remote[remote], n - first, samples + first);
     return n;
 }
 
