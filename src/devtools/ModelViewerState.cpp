@@ -1,5 +1,8 @@
 #include "devtools/ModelViewerState.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "camera/BKTCameraManager.h"
 #include "camera/BKTCameraPostProcessController.h"
 #include "camera/KoCameraManager.h"
@@ -354,6 +357,9 @@ void ModelViewerState::OnEnter()
     if (ModelViewer::spVD == nullptr)
         ModelViewer::spVD = new ModelViewer::SViewerData;
     ModelViewer::SViewerData& vd = *ModelViewer::spVD;
+    // The pad was not watched while away: a hold from the last visit must
+    // not swallow the first press of this one.
+    std::fill(std::begin(vd.buttonTimers), std::end(vd.buttonTimers), 0);
     vd.pFileMenu = new FileMenu("Models", "Resource", ".vif", ModelViewer::LoadModel, true);
     vd.pMenu = new KoDebugMenu("Debug Menu", true);
     ModelViewer::BuildMenu(vd);
