@@ -1,7 +1,9 @@
 #include "devtools/InteractiveHeapDebug.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
 
 #include "devtools/DebugMenuColours.h"
 #include "devtools/DevToolsAppHooks.h"
@@ -205,6 +207,15 @@ bool PrintHeap::Callback(MemoryTagWalkData& data)
                      reinterpret_cast<uintptr_t>(data.m_pCallstack[i]));
     }
     return true;
+}
+
+void ResetInteractiveHeapDebugPlace()
+{
+    s_currentHeap = 0;
+    std::fill(std::begin(s_firstRecord), std::end(s_firstRecord), 0);
+    s_firstAnnotation = 0;
+    s_repeatDelay = 0;
+    s_expand = false;
 }
 
 void InteractiveHeapDebug(HeapViewInterface& view)

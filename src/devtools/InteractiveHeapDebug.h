@@ -34,3 +34,6 @@ public:
 // annotation, driven by the pad until cancel (or the program's stop), with
 // the XML dump and "annotated.txt" saved on start.
 void InteractiveHeapDebug(HeapViewInterface& view);
+// Forgets the place kept between visits: the next one opens on the first
+// heap, at its first record.
+void ResetInteractiveHeapDebugPlace();

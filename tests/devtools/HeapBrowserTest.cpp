@@ -111,11 +111,17 @@ protected:
         hooks.held = [](DevToolsInput input) { return ScriptedView::s_held.count(input) != 0; };
         hooks.pressedOnce = [](DevToolsInput input) { return ScriptedView::s_pressed.count(input) != 0; };
         SetDevToolsAppHooks(hooks);
+        ScriptedView::s_held.clear();
+        ScriptedView::s_pressed.clear();
+        ResetInteractiveHeapDebugPlace();
         KoDebugPrint::Clear();
     }
     ~HeapBrowserTest() override
     {
         SetDevToolsAppHooks({});
+        ScriptedView::s_held.clear();
+        ScriptedView::s_pressed.clear();
+        ResetInteractiveHeapDebugPlace();
         KoDebugPrint::Clear();
     }
 };
@@ -136,12 +142,26 @@ TEST(HeapBrowserFormatTest, NumbersGetACommaEveryThreeDigits)
 TEST_F(HeapBrowserTest, TheFakeHeapsPageTheSummaryPageAndTheirSaves)
 {
     using I = DevToolsInput;
+    // Heaps made later (the script heap on its first use) follow the fake
+    // one, which registered before main.
     const uint32_t heaps = DebugableMemManagerBase::GetManagerCount();
+    uint32_t fake = 0;
+    while (fake < heaps && DebugableMemManagerBase::GetManager(fake) != &g_fakeHeap)
+        ++fake;
+    ASSERT_LT(fake, heaps);
+    const DebugableMemManagerBase& last = *DebugableMemManagerBase::GetManager(heaps - 1);
     ScriptedView view;
     // From the first heap, left wraps to the summary page when it has
     // entries (these heaps' annotations give it some), left again to the
-    // last heap, the fake one; down twice selects "alloc B"; start saves.
-    view.script = {{}, {I::PadLeft}, {}, {I::PadLeft}, {}, {I::PadDown}, {}, {I::PadDown}, {}, {I::ButtonStart}, {}};
+    // last heap, right wraps back to the summary and right again to the
+    // first heap. Right steps on to the fake heap; down twice selects
+    // "alloc B"; start saves. A page shows in the frame after its input.
+    view.script = {{}, {I::PadLeft}, {}, {I::PadLeft}, {}, {I::PadRight}, {}, {I::PadRight}, {}};
+    for (uint32_t i = 0; i < fake; ++i)
+        view.script.insert(view.script.end(), {{I::PadRight}, {}});
+    view.script.insert(view.script.end(), {{I::PadDown}, {}, {I::PadDown}});
+    const size_t fakePage = view.script.size();
+    view.script.insert(view.script.end(), {{}, {I::ButtonStart}, {}});
     const uint32_t dump = g_interactiveHeapDumper.m_count;
     InteractiveHeapDebug(view);
     const std::string dumpName = "interactive." + std::to_string(dump) + ".heap.xml";
@@ -151,18 +171,24 @@ TEST_F(HeapBrowserTest, TheFakeHeapsPageTheSummaryPageAndTheirSaves)
         std::fclose(saved);
     std::remove(dumpName.c_str());
 
-    ASSERT_GE(view.frames.size(), 10u);
+    ASSERT_GE(view.frames.size(), fakePage + 2);
+    const auto startsWith = [](const std::vector<BrowserLine>& page, const std::string& start) {
+        for (const BrowserLine& line : page)
+            if (line.text.starts_with(start))
+                return true;
+        return false;
+    };
     // The summary page: the fake heap's two annotations, newest first.
-    bool summary = false;
-    for (const BrowserLine& line : view.frames[2])
-        summary = summary || line.text.find("Annotated Heap Allocations [") == 0;
-    EXPECT_TRUE(summary);
+    EXPECT_TRUE(startsWith(view.frames[2], "Annotated Heap Allocations ["));
+    EXPECT_TRUE(startsWith(view.frames[4], std::string(last.GetHeapName()) + "." + last.GetManagerName() + " - F: "))
+        << "left from the summary: the last heap";
+    EXPECT_TRUE(startsWith(view.frames[6], "Annotated Heap Allocations [")) << "right from the last heap";
     bool textures = false;
     for (const BrowserLine& line : view.frames[2])
         textures = textures || line.text.find("A:     300 N:     2 : browser-test textures") != std::string::npos;
     EXPECT_TRUE(textures) << "two allocations summed under one annotation";
 
-    const std::vector<BrowserLine>& page = view.frames[8];
+    const std::vector<BrowserLine>& page = view.frames[fakePage];
     EXPECT_NE(FindBrowserLine(page, "FakeHeap.FakeManager - F: 999 A: 1,234,567"), nullptr) << heaps << " heaps";
     const BrowserLine* selected = FindBrowserLine(page, "alloc B");
     ASSERT_NE(selected, nullptr);
