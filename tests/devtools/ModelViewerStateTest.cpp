@@ -12,6 +12,7 @@
 
 #include "../script/debug/MemoryTransport.h"
 #include "ForestFixtures.h"
+#include "LightGroupsScope.h"
 #include "MinePreview.h"
 #include "OutlinerLines.h"
 #include "RenderStateFixture.h"
@@ -64,6 +65,7 @@ protected:
         hooks.controllerConnected = [](int32_t controller) { return controller == 0; };
         hooks.controllerValue = [](int32_t, DevToolsInput input) { return g_viewerPad->held.count(input) != 0 ? 1.0f : 0.0f; };
         SetDevToolsAppHooks(hooks);
+        m_savedCamera = g_FreeCam;
         KoLightManager::Initialise();
         m_viewer.OnEnter();
     }
@@ -72,6 +74,7 @@ protected:
         m_viewer.OnExit();
         if (m_mixers)
             RemoveRacerAnimation(); // after the objects that hold mixers
+        g_FreeCam = m_savedCamera;
         SetDevToolsAppHooks(m_saved);
         g_viewerPad = nullptr;
         KoDebugPrint::Clear();
@@ -118,9 +121,11 @@ protected:
         m_mixers = true;
     }
 
+    LightGroupsScope m_lights; // left last: the viewer's groups go first
     TestDisc m_disc;
     ViewerPad m_pad;
     DevToolsAppHooks m_saved;
+    KoFreeCam m_savedCamera;
     ModelViewerState m_viewer;
     std::vector<std::unique_ptr<LoadedForest>> m_shown;
     bool m_mixers = false;
