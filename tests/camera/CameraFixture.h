@@ -73,6 +73,7 @@ protected:
         mode.fbWidth = 640;
         mode.efbHeight = 480;
         WiiRenderMode::SetWiiRenderMode(mode);
+        SetCameraHooks({}); // a race's camera manager may have left its own
         Clear();
     }
     ~CameraManagerTest() override
