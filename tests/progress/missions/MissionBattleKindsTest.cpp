@@ -124,12 +124,14 @@ TEST_F(BossBattle, ALossGradesByTheBossHealthLeft)
 TEST_F(BossBattle, ABossAlreadyDownAtResetStillDividesByOne)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoss());
-    PlaceBoss(0);
+    Item& boss = PlaceBoss(0);
     m_boss->ResetState();
     EXPECT_FLOAT_EQ(m_boss->fInitialHealth, 1.0f);
     m_boss->DoCompleteLogic(false);
     UpdateMission();
     EXPECT_EQ(RankOf(0), RANK_B) << "nothing of the boss left";
+    m_boss->lpRobot = nullptr;
+    ItemManager::RemoveItem(&boss); // the next race's boss would be this one
 }
 
 class BattleArena : public BattleKinds {

@@ -8,6 +8,7 @@
 #include "control/Control.h"
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
+#include "items/ItemManager.h"
 #include "progress/missions/AvoidTheEliminatorPlugin.h"
 #include "progress/missions/BeatTheTimePlugin.h"
 #include "progress/missions/MissionKindHelpers.h"
@@ -264,7 +265,16 @@ struct KindCase {
     ScoreType_t type;
     MissionPlugin_Type plugin; // eNumMissionPluginTypes: none
 };
-class EveryKind : public MissionFixture, public ::testing::WithParamInterface<KindCase> {};
+class EveryKind : public MissionFixture, public ::testing::WithParamInterface<KindCase> {
+protected:
+    void TearDown() override
+    {
+        // Without the item layer installed the race's end leaves the items
+        // some kinds place (targets, food) in the collision world.
+        ItemManager::Cleanup(false);
+        MissionFixture::TearDown();
+    }
+};
 
 TEST_P(EveryKind, GradesEachRacerByItsScore)
 {
