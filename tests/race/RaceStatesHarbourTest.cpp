@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "RaceManagerHarbour.h"
+#include "StateCreatorsScope.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/FlybyCamera.h"
 #include "camera/KoCameraManager.h"
@@ -56,8 +57,6 @@ protected:
     {
         g_GameSettings.Set(Hash("cmdline_autotest"), 0u);
         FEMessagePort::Disconnect();
-        for (StateID id = STATE_Loading; id <= STATE_RaceOver; id = static_cast<StateID>(id + 1))
-            StateBase::SetCreator(id, nullptr);
         RaceManagerHarbour::TearDown();
     }
     // Eight computer racers described for three laps of the harbour, their
@@ -98,6 +97,7 @@ protected:
         manager->PostPhysicsUpdate();
     }
 
+    StateCreatorsScope m_states; // the race and control states SetUp registers
     BKTHost m_host;
     int m_inGameScriptDone = -1;
 };

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "RaceManagerHarbour.h"
+#include "StateCreatorsScope.h"
 #include "race/RaceHandler.h"
 #include "framework/FEMessagePort.h"
 #include "framework/Message.h"
@@ -84,8 +85,6 @@ protected:
         VehicleInputHooks::Set(nullptr);
         RaceHandler::SetRaceMission(nullptr);
         FEMessagePort::Disconnect();
-        for (StateID id = STATE_Loading; id <= STATE_RaceOver; id = static_cast<StateID>(id + 1))
-            StateBase::SetCreator(id, nullptr);
         RaceManagerHarbour::TearDown();
     }
     void Ready(uint32_t gameType)
@@ -140,6 +139,7 @@ protected:
         return false;
     }
 
+    StateCreatorsScope m_states; // the states SetUp registers
     StateMission mission;
     PressHooks press;
     CountdownSpy spy;

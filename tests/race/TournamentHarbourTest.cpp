@@ -4,6 +4,7 @@
 
 #include "RaceManagerHarbour.h"
 #include "SetupTestArgs.h"
+#include "StateCreatorsScope.h"
 #include "camera/BKTCameraManager.h"
 #include "control/ControlStates.h"
 #include "framework/FEMessagePort.h"
@@ -42,8 +43,6 @@ protected:
         GameSetup::SetTournamentHooks({});
         g_GameSettings.Set(Hash("cmdline_autotest"), 0u);
         FEMessagePort::Disconnect();
-        for (StateID id = STATE_Tournament_Idle; id < STATE_MAX; id = static_cast<StateID>(id + 1))
-            StateBase::SetCreator(id, nullptr);
         RaceManagerHarbour::TearDown();
     }
 
@@ -115,6 +114,7 @@ protected:
         }
     }
 
+    StateCreatorsScope m_states; // the race and control states SetUp registers
     BKTHost m_host;
     int32_t grid[kRacers] = {};
 };

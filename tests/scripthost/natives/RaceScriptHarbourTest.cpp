@@ -10,6 +10,7 @@
 
 #include "../../race/RaceManagerHarbour.h"
 #include "../ScriptHostTest.h"
+#include "StateCreatorsScope.h"
 #include "VrnScriptCompiler.h"
 #include "control/ControlStates.h"
 #include "engine/state/KoGlobalRenderState.h"
@@ -115,8 +116,6 @@ protected:
         KoFEScriptManager::Shutdown();
         VehicleInputHooks::Set(nullptr);
         g_GameSettings.Set(Hash("cmdline_autotest"), 0u);
-        for (StateID id = STATE_Loading; id <= STATE_RaceOver; id = static_cast<StateID>(id + 1))
-            StateBase::SetCreator(id, nullptr);
         RaceManagerHarbour::TearDown();
     }
     // One frame of the application: the loads, the front-end scripts, the
@@ -142,6 +141,7 @@ protected:
         return v.AsString();
     }
 
+    StateCreatorsScope m_states; // the states SetUp registers
     BKTHost m_host;
     StartWhileRacing m_pads;
     std::vector<uint8_t> m_package;
