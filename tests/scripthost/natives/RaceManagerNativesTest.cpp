@@ -13,6 +13,8 @@
 #include "control/Control.h"
 #include "engine/effects/KoPostEffectWii.h"
 #include "engine/state/KoGlobalRenderState.h"
+#include "progress/Licence.h"
+#include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
 #include "progress/VexaMilesEvent.h"
 #include "progress/VexaMilesTracker.h"
@@ -356,6 +358,12 @@ TEST_F(RaceManagerNativesTest, MilesRows)
                           {"LicenceColours", "name,Green:string\nDisplayString,LICENCE_GREEN\nMilesRequired:uint,100\n"
                                              "LicenceImage,licence_green\n"}});
     SaveGameManager progress;
+    // The tracker pays the miles into the live profile: it is put back for
+    // the tests after.
+    struct ProfileRestore {
+        Licence saved = g_SaveData.GetCurrentLicence();
+        ~ProfileRestore() { g_SaveData.GetCurrentLicence() = saved; }
+    } profile;
     VexaMilesTracker tracker;
     tracker.InitialiseVexaMilesParams(table.Data());
     VexaMilesEvent event;
