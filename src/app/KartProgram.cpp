@@ -9,6 +9,7 @@
 #include "engine/state/WiiFrameState.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
+#include "framework/StateBase.h"
 #include "platform/audio/AI.h"
 #include "platform/controllers/InputScript.h"
 #include "platform/host/HostOptions.h"
@@ -79,6 +80,8 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
     // The console runs: nothing is handed over from a run before this one
     // in the same process (the benchmarks make many).
     host_os::Reset();
+    GameTime::Reset();
+    StateBase::UnregisterAll();
 
     {
         KoPlatformWii platform;

@@ -60,6 +60,25 @@ void GameTime::UpdateLogic()
         ++ms_uiLogicFrameCount;
 }
 
+void GameTime::Reset()
+{
+    SetLogicFrameRate(kDefaultLogicRate);
+    ms_fLogicSpeed = 1.0f;
+    ms_bFrameLimitEnabled = true;
+    ms_uiLastUpdateLength = 1;
+    ms_uiMaxUpdates = 4;
+    ms_bGamePauseEnabled = true;
+    ms_fTimeElapsedBase = 0.0f;
+    ms_uiFrameCount = 0;
+    ms_uiRaceSetUpFrame = 0;
+    ms_uiLogicFrameCount = 0;
+    ms_fActualLastFrameTime = 0.0f;
+    ms_bPausedUpdate = false;
+    ms_bPausedGame = false;
+    ms_bSystemPause = false;
+    ms_bFrameSteppingMode = false;
+}
+
 void GameTime::SetLogicFrameRate(uint32_t rate)
 {
     ms_uiFrameRate = rate;

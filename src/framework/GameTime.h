@@ -21,6 +21,9 @@ public:
     static void UpdateLogic();
 
     static void SetLogicFrameRate(uint32_t rate);
+    // The clock as the console starts it: no steps run, nothing carried,
+    // no pause, the default rate.
+    static void Reset();
     static void SetFrameRateUpdateLimited(bool limited) { ms_bFrameLimitEnabled = limited; }
 
     // At a race's set-up (and its restart): what the race keys on the step

@@ -72,6 +72,9 @@ public:
     // creator it replaces. Each subsystem registers its state classes at
     // start-up, before its machines request them.
     static Creator SetCreator(StateID id, Creator create);
+    // Unregisters every class, as a process starts: a second run of the
+    // program in one process registers its own again.
+    static void UnregisterAll();
     // The creator of class T; RegisterState<T> below registers it.
     template <class T>
     static StateBase* New()

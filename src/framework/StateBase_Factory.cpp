@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <iterator>
+
 #include "framework/GameTime.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
@@ -34,6 +37,8 @@ StateBase* StateBase::Create(StateID id, StateMachine* owner)
     state->m_eState = id;
     return state;
 }
+
+void StateBase::UnregisterAll() { std::fill(std::begin(s_creators), std::end(s_creators), nullptr); }
 
 StateBase::Creator StateBase::SetCreator(StateID id, Creator create)
 {
