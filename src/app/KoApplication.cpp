@@ -504,6 +504,14 @@ void KoApplication::Initialise()
         // Before the race manager, which makes its racers: each gets a
         // special-move manager that makes its set-up's move.
         {"special moves", [](KoApplication&) { InstallRevengeManagerCreator(); }},
+        // The race flow's states, from loading to the retry menu, known
+        // before the race manager puts its race handler in State_Idle; the
+        // auto-save waits while the save system writes.
+        {"race states",
+         [](KoApplication&) {
+             RegisterRaceStates();
+             State_AutoSave::ms_pfnSaveSystemBusy = [] { return g_KoMemCard.IsBusy(); };
+         }},
         {"race manager",
          [](KoApplication&) {
              // One for the run, as the race host statistics below.
@@ -571,13 +579,6 @@ void KoApplication::Initialise()
          [](KoApplication&) {
              InstallControlCreator();
              RegisterControlStates();
-         }},
-        // The race flow's states, from loading to the retry menu; the
-        // auto-save waits while the save system writes.
-        {"race states",
-         [](KoApplication&) {
-             RegisterRaceStates();
-             State_AutoSave::ms_pfnSaveSystemBusy = [] { return g_KoMemCard.IsBusy(); };
          }},
         {"environment map",
          [](KoApplication&) {
