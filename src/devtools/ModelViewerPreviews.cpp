@@ -48,6 +48,15 @@ void ForEachEntry(Visit visit)
         visit(spVD->pPreviewForests[i]);
 }
 
+// The index of the entry holding `forest`, or -1.
+int32_t IndexOfForest(const void* forest)
+{
+    for (int32_t i = 0; forest != nullptr && i < spVD->maxPreviewForests; ++i)
+        if (spVD->pPreviewForests[i].pForest == forest)
+            return i;
+    return -1;
+}
+
 template <typename Visit>
 void ForEachDynamicObject(Visit visit)
 {
@@ -361,18 +370,15 @@ void FocusForest(void* forest, void*)
     SViewerData& vd = *spVD;
     vd.pFocusInstance = nullptr;
     vd.iFocusForest = -1;
-    for (int32_t i = 0; forest != nullptr && i < vd.maxPreviewForests; ++i) {
-        MayaPreviewForest& entry = vd.pPreviewForests[i];
-        if (entry.pForest != forest)
-            continue;
-        KoRenderInstance* first = entry.ObjectFactory.m_pObjectList != nullptr
-                                      ? entry.ObjectFactory.m_pObjectList->m_pInstance
-                                      : entry.ObjectFactory.m_pStaticInstanceList;
-        if (first != nullptr) {
-            vd.iFocusForest = i;
-            FocusCamera(first, true);
-            return;
-        }
+    const int32_t i = IndexOfForest(forest);
+    if (i < 0)
+        return;
+    const BKTObjectFactory& factory = vd.pPreviewForests[i].ObjectFactory;
+    KoRenderInstance* first =
+        factory.m_pObjectList != nullptr ? factory.m_pObjectList->m_pInstance : factory.m_pStaticInstanceList;
+    if (first != nullptr) {
+        vd.iFocusForest = i;
+        FocusCamera(first, true);
     }
 }
 
@@ -395,19 +401,14 @@ void ForestAction(int action, void* forest, void*)
     SViewerData& vd = *spVD;
     vd.pFocusInstance = nullptr;
     vd.iFocusForest = -1;
-    for (int32_t i = 0; forest != nullptr && i < vd.maxPreviewForests; ++i) {
-        MayaPreviewForest& entry = vd.pPreviewForests[i];
-        if (entry.pForest != forest)
-            continue;
-        if (action == 0) {
-            // The previous frame may still draw from the entry's buffers.
-            ViewerFrameFlush();
-            entry.Release();
-            vd.iFocusForest = i;
-            RepopulateOutliner();
-        }
+    const int32_t i = IndexOfForest(forest);
+    if (i < 0 || action != 0)
         return;
-    }
+    // The previous frame may still draw from the entry's buffers.
+    ViewerFrameFlush();
+    vd.pPreviewForests[i].Release();
+    vd.iFocusForest = i;
+    RepopulateOutliner();
 }
 
 void PlayAnim_DynamicObject(void* object, void* animationHash)
