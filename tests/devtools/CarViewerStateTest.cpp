@@ -21,8 +21,7 @@
 #include "racer/anim/ActiveAnimation.h"
 #include "racer/anim/RacerAnimation.h"
 #include "vehicle/Vehicle.h"
-#include "VrnScriptAssembler.h"
-#include "VrnScriptCompiler.h"
+#include "MachineScript.h"
 #include "devtools/DevToolsRacerServices.h"
 #include "devtools/VMStateObjects.h"
 #include "script/VrnScriptVM.h"
@@ -379,21 +378,14 @@ protected:
 
 TEST_F(CarViewerScriptTest, ACompiledScriptMakesTheViewerWhichReachesItsRoadUnderTheSky)
 {
-    const VrnScriptCompilation compiled = VrnScriptCompile(R"(
+    MachineScript script = CompileMachineScript(R"(
 var viewer = StateObject_Create(#"CarViewer");
 StateObject_OnEnter(viewer);
 )",
-                                                           "carviewer.vsc");
-    ASSERT_TRUE(compiled.ok) << compiled.error;
-    const VrnScriptAssembly assembled = VrnScriptAssemble(compiled.assembly);
-    ASSERT_TRUE(assembled.ok) << assembled.error;
-    std::vector<uint8_t> image = assembled.image;
-    auto* header = reinterpret_cast<VrnScriptVM_ScriptBinaryHeader*>(image.data());
-    ASSERT_TRUE(VrnScriptVM::RelocateScript(header, static_cast<uint32_t>(image.size())));
-    VrnScriptPackageScript record{};
-    record.pScript = header;
+                                                 "carviewer.vsc");
+    ASSERT_TRUE(script.error.empty()) << script.error;
     KoScriptMachine machine;
-    machine.SetScript(&record, true);
+    machine.SetScript(&script.record, true);
     int owner = 0;
     EXPECT_TRUE(machine.Init(&owner)); // it ran to its end
     machine.Clear(&owner);

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "../racer/SampleDiscStart.h"
-#include "VrnScriptAssembler.h"
-#include "VrnScriptCompiler.h"
+#include "MachineScript.h"
 #include "camera/BKTCameraPostProcessController.h"
 #include "devtools/DevToolsAppHooks.h"
 #include "devtools/VMStateObjects.h"
@@ -148,24 +147,17 @@ TEST_F(ModelViewerDiscTest, AScriptRunsTheViewerThePadWalksItsMenuAndStartLeaves
     SetDevToolsAppHooks(hooks);
     InstallStateObjectNatives();
 
-    const VrnScriptCompilation compiled = VrnScriptCompile(R"(
+    MachineScript script = CompileMachineScript(R"(
 var viewer = StateObject_Create(#"ModelViewer");
 StateObject_OnEnter(viewer);
 yield;
 while (StateObject_OnUpdate(viewer) == 0) { yield; }
 StateObject_OnExit(viewer);
 )",
-                                                           "modelviewer.vsc");
-    ASSERT_TRUE(compiled.ok) << compiled.error;
-    const VrnScriptAssembly assembled = VrnScriptAssemble(compiled.assembly);
-    ASSERT_TRUE(assembled.ok) << assembled.error;
-    std::vector<uint8_t> image = assembled.image;
-    auto* header = reinterpret_cast<VrnScriptVM_ScriptBinaryHeader*>(image.data());
-    ASSERT_TRUE(VrnScriptVM::RelocateScript(header, static_cast<uint32_t>(image.size())));
-    VrnScriptPackageScript record{};
-    record.pScript = header;
+                                                 "modelviewer.vsc");
+    ASSERT_TRUE(script.error.empty()) << script.error;
     KoScriptMachine machine;
-    machine.SetScript(&record, true);
+    machine.SetScript(&script.record, true);
     int owner = 0;
     ASSERT_FALSE(machine.Init(&owner));
     ASSERT_NE(spVD, nullptr);
