@@ -156,10 +156,10 @@ void RacerCamera::Reset()
     m_bUseInterpolation = false;
 }
 
-float RacerCamera::ProbeDistance(float wanted, float& rate, bool& average) const
+RacerCamera::DistanceProbe RacerCamera::ProbeDistance(float wanted) const
 {
-    rate = kAveragedRate;
-    average = true;
+    float rate = kAveragedRate;
+    bool average = true;
     if (g_pCollisionWorld != nullptr) {
         // A wall the camera would stand behind: along the ground from above
         // the racer towards the camera.
@@ -181,10 +181,10 @@ float RacerCamera::ProbeDistance(float wanted, float& rate, bool& average) const
         }
     }
     // Boost pulls the camera in.
-    return wanted - m_boostEffectMagnitude * m_boost_move_cam_forward;
+    return {wanted - m_boostEffectMagnitude * m_boost_move_cam_forward, rate, average};
 }
 
-void RacerCamera::UpdateCameraSettings(bool fullReset)
+void RacerCamera::UpdateCameraSettings(bool fullReset, std::optional<DistanceProbe>* probe)
 {
     const CameraParams* params = CurrentParams();
     if (params == nullptr)
@@ -217,10 +217,16 @@ void RacerCamera::UpdateCameraSettings(bool fullReset)
         m_TargetDistances[i] = m_TargetDistances[0];
     float rate = kUnprobedRate;
     bool average = false;
-    if (fullReset || m_fIntroRotationDuration > 0.0f || SpecialMoveHoldsCamera(*m_pRacer))
+    if (fullReset || m_fIntroRotationDuration > 0.0f || SpecialMoveHoldsCamera(*m_pRacer)) {
         m_CameraSet.m_distance = wanted;
-    else
-        wanted = ProbeDistance(wanted, rate, average);
+    } else {
+        const DistanceProbe probed = probe != nullptr && probe->has_value() ? **probe : ProbeDistance(wanted);
+        if (probe != nullptr)
+            *probe = probed;
+        wanted = probed.distance;
+        rate = probed.rate;
+        average = probed.average;
+    }
     if (wanted < 0.5f * nominal)
         wanted = nominal;
     m_TargetDistances[0] = wanted;
@@ -379,10 +385,12 @@ void RacerCamera::Update(unsigned int)
     if (m_iFreeze >= 0)
         ++m_iFreeze;
     // Twice, with the road wobble's step between them: each runs the
-    // distance probes and smoothing once.
-    UpdateCameraSettings(false);
+    // smoothing once. The wobble's step moves neither camera nor racer, so
+    // both passes share one run of the distance probes.
+    std::optional<DistanceProbe> probe;
+    UpdateCameraSettings(false, &probe);
     DriveRoadEffects();
-    UpdateCameraSettings(false);
+    UpdateCameraSettings(false, &probe);
     CalculateVerticalAngleChange();
     ApplyElevationEffects(false);
     KoVector4 basePoint;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/camera/KoCamera.h"
 #include "foundation/maths/KoMatrix44.h"
@@ -60,8 +61,19 @@ public:
     void Clean() override {}
     void PrepareForRendering(const KoFloatInVec& t) override;
 
-    // The steps of Update.
-    void UpdateCameraSettings(bool fullReset);
+    // What the collision probes made of the wanted distance: the distance,
+    // how fast the camera closes on it and whether it is averaged.
+    struct DistanceProbe {
+        float distance;
+        float rate;
+        bool average;
+    };
+
+    // The steps of Update. With `probe` the settings take the probes' answer
+    // from it when it holds one, else probe and keep the answer there: the
+    // two passes of a step see the same camera, racer and world, so the
+    // second need not cast the rays again.
+    void UpdateCameraSettings(bool fullReset, std::optional<DistanceProbe>* probe = nullptr);
     void CalculateVerticalAngleChange();
     void ApplyElevationEffects(bool reset);
     void ApplyCollisionLeanEffects(KoVector4& basePoint);
@@ -182,7 +194,7 @@ private:
     const CameraParams* CurrentParams() const;
     bool IsLookingForward() const { return m_uLookDirection == kLookForward; }
     // The wanted distance shortened by the collision probes.
-    float ProbeDistance(float wanted, float& rate, bool& average) const;
+    DistanceProbe ProbeDistance(float wanted) const;
     void UpdateFieldOfView();
     void UpdateIntroOrbit();
     void ApplySpring(const KoVector3& position, const KoVector3& target);

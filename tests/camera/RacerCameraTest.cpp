@@ -149,6 +149,34 @@ TEST_F(ChaseCameraWall, AWallCloserThanHalfTheDistanceHoldsTheCameraAtHalf)
     ExpectWantedDistance(2.5f);
 }
 
+// A step's two settings passes share one run of the probes: it casts the
+// rays once (the wall's hit ends the probe after one ray, a clear view takes
+// two), and frames the camera exactly as two passes that each probe.
+TEST_F(ChaseCameraWall, AStepProbesOnceAndFramesAsTwoProbingPasses)
+{
+    for (const float distance : {3.5f, 30.0f}) {
+        SCOPED_TRACE(distance);
+        Build(distance);
+        RacerCamera stepped, probingTwice;
+        for (RacerCamera* c : {&stepped, &probingTwice}) {
+            c->SetTarget(racer.get());
+            c->Update(0);
+        }
+        const uint32_t before = world.GetNumRayCasts();
+        stepped.Update(0);
+        EXPECT_EQ(world.GetNumRayCasts() - before, distance < 5.0f ? 1u : 2u);
+        probingTwice.UpdateCameraSettings(false);
+        probingTwice.UpdateCameraSettings(false);
+        EXPECT_EQ(probingTwice.m_CameraSet.m_distance.v, stepped.m_CameraSet.m_distance.v);
+        for (uint32_t i = 0; i < RacerCamera::kNumTargetDistances; ++i)
+            EXPECT_EQ(probingTwice.m_TargetDistances[i], stepped.m_TargetDistances[i]) << i;
+        for (RacerCamera* c : {&stepped, &probingTwice})
+            c->SetTarget(nullptr);
+        delete wall;
+        wall = nullptr;
+    }
+}
+
 TEST_F(ChaseCameraTest, TheIntroOrbitStartsOneUnitLowOnTheOrbitAndEndsOnTheChasePosition)
 {
     Follow();
