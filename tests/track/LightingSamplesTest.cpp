@@ -89,6 +89,52 @@ TEST(NavWaypointSHSample, EachCoefficientKeepsItsChannel)
     EXPECT_EQ(out.m_fCoeffs[2][1], 0.0f);
 }
 
+// Every output is bit for bit the plain sum of weight * value, term by term
+// in sample order, then times 1 / total; padding bytes leave no trace.
+TEST(NavWaypointSHSample, EveryOutputIsTheInOrderWeightedSum)
+{
+    std::vector<NavWaypointSHSample> samples(5);
+    int16_t next = -31000;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        NavWaypointSHSample& s = samples[i];
+        for (auto& coeff : s.m_SHSample)
+            for (int16_t& channel : coeff)
+                channel = next += 2711;
+        s.m_uParticleBrightness = next += 977;
+        s.m_uPlantBrightness = next -= 3001;
+        std::memset(s.m_aucPadding, 0x7F, sizeof s.m_aucPadding);
+        s.m_vPos = {0.3f * static_cast<float>(i), 1.7f, -0.9f * static_cast<float>(i), 0.0f};
+    }
+    samples[2].m_vPos = {0.5f, 0.25f, 2.0f, 0.0f}; // exactly at the position
+    std::vector<const NavWaypointSHSample*> list;
+    for (const NavWaypointSHSample& s : samples)
+        list.push_back(&s);
+    const KoVector3 at(0.5f, 0.25f, 2.0f);
+
+    float coeffs[3][9] = {}, particleSum = 0.0f, plantSum = 0.0f, total = 0.0f;
+    for (const NavWaypointSHSample* s : list) {
+        const float dx = s->m_vPos.x - at.x, dy = s->m_vPos.y - at.y, dz = s->m_vPos.z - at.z;
+        const float squared = dx * dx + dy * dy + dz * dz;
+        const float weight = 1.0f / (squared == 0.0f ? 0.001f : squared);
+        total += weight;
+        for (int k = 0; k < 9; ++k)
+            for (int c = 0; c < 3; ++c)
+                coeffs[c][k] += weight * (static_cast<float>(s->m_SHSample[k][c]) / 32768.0f);
+        particleSum += weight * (static_cast<float>(s->m_uParticleBrightness) / 32768.0f);
+        plantSum += weight * (static_cast<float>(s->m_uPlantBrightness) / 32768.0f);
+    }
+    KoSHSample out;
+    float particle = 0.0f, plant = 0.0f;
+    NavWaypointSHSample::CreateByWightedAverage(list.data(), static_cast<uint32_t>(list.size()), at, out, particle,
+                                                plant);
+    const float scale = 1.0f / total;
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 9; ++k)
+            EXPECT_EQ(out.m_fCoeffs[c][k], coeffs[c][k] * scale) << c << " " << k;
+    EXPECT_EQ(particle, particleSum * scale);
+    EXPECT_EQ(plant, plantSum * scale);
+}
+
 // ---- The chunk at link ------------------------------------------------------
 
 std::vector<std::vector<LightingSample>> Sets(const std::vector<size_t>& counts)
