@@ -175,6 +175,11 @@ struct NavRacingLine {
     int GetNext(int i) const;
     int GetPrev(int i) const;
     NavRacingLineSeg* GetSegment(unsigned i) const;
+    // The sum of the segment lengths in segment order when it is at most
+    // `limit`; else a part of that sum already above `limit` (the lengths are
+    // never negative, so the whole sum is above it too). Enough for callers
+    // that only need the lap when `limit` reaches past it.
+    float GetLengthUpTo(float limit) const;
     bool IsWaypointOnRacingLine(const NavWaypoint* wp) const;
 
     // The road surface across segment `seg`, through of the way to the next

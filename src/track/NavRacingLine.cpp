@@ -33,6 +33,15 @@ NavRacingLineSeg* NavRacingLine::GetSegment(unsigned i) const
     return i < static_cast<unsigned>(m_iSegments) ? &m_aSegments.get()[i] : nullptr;
 }
 
+float NavRacingLine::GetLengthUpTo(float limit) const
+{
+    const NavRacingLineSeg* segments = m_aSegments.get();
+    float length = 0.0f;
+    for (int i = 0; i < m_iSegments && !(length > limit); ++i)
+        length += segments[i].m_fRacingLineLength;
+    return length;
+}
+
 bool NavRacingLine::IsWaypointOnRacingLine(const NavWaypoint* wp) const
 {
     for (int i = 0; i < m_iSegments; ++i)

@@ -15,14 +15,6 @@ float Length(const NavRacingLine& line, uint32_t s) { return line.m_aSegments.ge
 
 const NavWaypoint& StartOf(const NavRacingLine& line, uint32_t s) { return *line.m_aSegments.get()[s].m_pLink->m_pFrom; }
 
-float LineLength(const NavRacingLine& line)
-{
-    float total = 0.0f;
-    for (int s = 0; s < line.m_iSegments; ++s)
-        total += Length(line, static_cast<uint32_t>(s));
-    return total;
-}
-
 } // namespace
 
 // Walks are bounded by one pass round the line: a line on which no segment
@@ -79,7 +71,7 @@ KoVector3 NavRacingLineLocation::PointDownRacingLine(const NavRacingLine& line, 
     uint32_t s = seg;
     float t = through;
     if (std::isfinite(distance)) {
-        const float lap = LineLength(line);
+        const float lap = line.GetLengthUpTo(std::fabs(distance));
         if (lap > 0.0f && std::fabs(distance) > lap)
             distance = std::fmod(distance, lap);
         const bool forwards = distance >= 0.0f;

@@ -291,9 +291,7 @@ float NavRacingLineTracker::SetAccel(float* accel, float lookAhead, float target
         }
     };
 
-    float lap = 0.0f;
-    for (int s = 0; s < line->m_iSegments; ++s)
-        lap += line->m_aSegments.get()[s].m_fRacingLineLength;
+    const float lap = line->GetLengthUpTo(lookAhead);
     if (lookAhead > lap)
         lookAhead = lap;
     float ahead = 0.0f, lowest = 1.0f;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -219,6 +220,22 @@ TEST_F(NavRacingLineLocationTest, PointsDownTheRacingLine)
     EXPECT_EQ(none.GetPointDownRacingLine(5.0f, &out, &offset), KoVector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(out.m_pRacingLine, nullptr);
     EXPECT_EQ(out.m_uiSeg, 0u);
+}
+
+// The lap summed in segment order, exactly, whenever the limit reaches it;
+// below the lap a part of the sum already above the limit.
+TEST_F(NavRacingLineLocationTest, TheLapUpToALimit)
+{
+    float lap = 0.0f;
+    for (int s = 0; s < line->m_iSegments; ++s)
+        lap += line->m_aSegments.get()[s].m_fRacingLineLength;
+    for (const float limit : {lap, 2.0f * lap, std::numeric_limits<float>::infinity(), std::nanf("")})
+        EXPECT_EQ(line->GetLengthUpTo(limit), lap) << limit;
+    for (const float limit : {-1.0f, 0.0f, 0.5f * lap, std::nextafter(lap, 0.0f)}) {
+        const float part = line->GetLengthUpTo(limit);
+        EXPECT_GT(part, limit);
+        EXPECT_LE(part, lap);
+    }
 }
 
 TEST_F(NavRacingLineLocationTest, TheRoadFrameAndSurface)
