@@ -127,8 +127,7 @@ bool NavRacingLineLocation::UpdatePositionInternal(float yRange, int searchLimit
         up.Normalise();
         const float height = (m_vWorldPos - scratch.GetWorldPosInTrackSpace()).DotProduct(up).v;
         if (height > -yRange && height < yRange) {
-            m_uiSeg = static_cast<uint32_t>(s);
-            WorldToLocal(m_vWorldPos);
+            *this = scratch; // already placed on segment s
             return true;
         }
     }
