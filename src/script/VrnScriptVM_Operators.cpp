@@ -427,6 +427,73 @@ const VrnScriptVM::BinaryOperatorTable& VrnScriptVM::m_sOperatorTable = kBinaryT
 
 namespace {
 
+// An int and an unsigned operand (either way round) or two unsigned ones,
+// as their routines give them: L and R are the operands' types.
+template <typename L, typename R>
+bool UnsignedBinary(VrnScriptMathOperatorID id, L a, R b, VrnScriptVM::VMStackElement& out, uint8_t& type)
+{
+    constexpr uint8_t kLeftType = std::is_same_v<L, int> ? SCVT_INT : SCVT_UINT;
+    const auto ua = static_cast<unsigned int>(a);
+    const auto ub = static_cast<unsigned int>(b);
+    // Ordering reads a negative int as 0.
+    const unsigned int oa = IsNegative(a) ? 0u : ua;
+    const unsigned int ob = IsNegative(b) ? 0u : ub;
+    int truth;
+    switch (id) {
+    case OPID_MUL: out.valu = ua * ub; type = SCVT_UINT; return true;
+    case OPID_DIV:
+    case OPID_MOD:
+        if (ub == 0)
+            return false; // the routine reports it
+        out.valu = id == OPID_DIV ? ua / ub : ua % ub;
+        type = SCVT_UINT;
+        return true;
+    case OPID_PLUS: out.valu = ua + ub; type = SCVT_UINT; return true;
+    case OPID_MINUS: out.valu = ua - ub; type = SCVT_UINT; return true;
+    // Shifts keep the left operand's type.
+    case OPID_SHIFT_LEFT: out.valu = static_cast<unsigned int>(ShiftLeftBy(a, b)); type = kLeftType; return true;
+    case OPID_SHIFT_RIGHT: out.valu = static_cast<unsigned int>(ShiftRightBy(a, b)); type = kLeftType; return true;
+    case OPID_LT: truth = oa < ob; break;
+    case OPID_LTEQ: truth = oa <= ob; break;
+    case OPID_GT: truth = oa > ob; break;
+    case OPID_GTEQ: truth = oa >= ob; break;
+    // Equality and the bitwise operators read the bits.
+    case OPID_EQ: truth = ua == ub; break;
+    case OPID_NEQ: truth = ua != ub; break;
+    case OPID_BIN_AND: out.valu = ua & ub; type = SCVT_INT; return true;
+    case OPID_BIN_XOR: out.valu = ua ^ ub; type = SCVT_INT; return true;
+    case OPID_BIN_OR: out.valu = ua | ub; type = SCVT_INT; return true;
+    case OPID_LOG_AND: truth = ua != 0 && ub != 0; break;
+    case OPID_LOG_OR: truth = ua != 0 || ub != 0; break;
+    default: return false;
+    }
+    out.vali = truth;
+    type = SCVT_INT;
+    return true;
+}
+
+} // namespace
+
+bool script_operators::UnsignedOrNullBinary(VrnScriptMathOperatorID id, VrnScriptVM::VMStackElement& l, uint8_t& lt,
+                                            VrnScriptVM::VMStackElement r, uint8_t rt)
+{
+    switch (TypePair(static_cast<VrnScriptVarType>(lt), static_cast<VrnScriptVarType>(rt))) {
+    case TypePair(SCVT_INT, SCVT_UINT): return UnsignedBinary(id, l.vali, r.valu, l, lt);
+    case TypePair(SCVT_UINT, SCVT_INT): return UnsignedBinary(id, l.valu, r.vali, l, lt);
+    case TypePair(SCVT_UINT, SCVT_UINT): return UnsignedBinary(id, l.valu, r.valu, l, lt);
+    default: break;
+    }
+    // A null equals only a null; no number is one.
+    const bool numberOrNull = lt <= SCVT_UINT && rt <= SCVT_UINT;
+    if ((id != OPID_EQ && id != OPID_NEQ) || !numberOrNull || (lt != SCVT_NULL && rt != SCVT_NULL))
+        return false;
+    l.vali = (lt == rt) == (id == OPID_EQ);
+    lt = SCVT_INT;
+    return true;
+}
+
+namespace {
+
 // Column of a built-in type in the routine tables; -1 for a type without one.
 int OperandColumn(VrnScriptVarType type)
 {

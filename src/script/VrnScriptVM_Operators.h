@@ -163,10 +163,18 @@ constexpr uint32_t TypePair(VrnScriptVarType left, VrnScriptVarType right) { ret
     return true;
 }
 
+// Binary operator `id` on operands that are not two ints or an int or float
+// pair, as the routine tables give it: for ints and unsigned ints mixed or
+// unsigned alone, and for the equality of a null with a number or a null.
+// Out of line, so that the inlined int path stays small; false, with
+// nothing changed, where the routine table must decide.
+bool UnsignedOrNullBinary(VrnScriptMathOperatorID id, VrnScriptVM::VMStackElement& l, uint8_t& lt,
+                          VrnScriptVM::VMStackElement r, uint8_t rt);
+
 // Binary operator `id` on the left operand `l` (type `lt`) and the right
 // operand `r` (type `rt`), written over the left operand and its type, for
-// int and float operands; false, with nothing changed, where the routine
-// table must decide.
+// int, unsigned, float and (in equality) null operands; false, with nothing
+// changed, where the routine table must decide.
 [[gnu::always_inline]] inline bool FastBinary(VrnScriptMathOperatorID id, VrnScriptVM::VMStackElement& l, uint8_t& lt,
                                               VrnScriptVM::VMStackElement r, uint8_t rt)
 {
@@ -179,7 +187,7 @@ constexpr uint32_t TypePair(VrnScriptVarType left, VrnScriptVarType right) { ret
     case TypePair(SCVT_FLOAT, SCVT_FLOAT): a = l.valf; b = r.valf; break;
     case TypePair(SCVT_INT, SCVT_FLOAT): a = static_cast<float>(l.vali); b = r.valf; break;
     case TypePair(SCVT_FLOAT, SCVT_INT): a = l.valf; b = static_cast<float>(r.vali); break;
-    default: return false;
+    default: return UnsignedOrNullBinary(id, l, lt, r, rt);
     }
     return FloatBinary(id, a, b, l, lt);
 }
