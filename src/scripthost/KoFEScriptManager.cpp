@@ -48,7 +48,9 @@ bool IsRunning(const sMachineSlot& slot)
 void Clear(KoFEMessage& message)
 {
     message.messageHash = 0;
-    message.value = VrnScriptVM::null;
+    // Each update clears every free entry: a null is left as it is.
+    if (message.value.m_type != SCVT_NULL)
+        message.value = VrnScriptVM::null;
 }
 
 // The hooks the lower layers reach the manager by.
