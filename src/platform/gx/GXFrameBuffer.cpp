@@ -97,6 +97,10 @@ void Clear(const Rect& area, uint32_t colour, uint32_t z)
     };
     for (uint32_t top = area.top / kBlock * kBlock; top < bottom; top += kBlock) {
         BlockLine& line = s_lines[top / kBlock];
+        // A line that holds this clear throughout already keeps its one
+        // record: clearing any part of it again changes no pixel.
+        if (line.whole && line.fill == fill)
+            continue;
         const uint32_t y0 = std::max(top, area.top);
         const uint32_t y1 = std::min(top + kBlock, bottom);
         const bool wholeHeight = y1 - y0 == kBlock;

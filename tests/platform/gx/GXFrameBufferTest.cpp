@@ -115,6 +115,46 @@ TEST(GXFrameBuffer, ReadsSeeTheLastClearOfEachPixel)
     host_gx::efb::Clear(whole, 0, 0); // as at power-on
 }
 
+// Clearing part of a line of blocks again with the colour and depth the
+// whole line holds leaves it one record; a clear that differs in colour or
+// in depth alone still reaches its pixels, and a line already cut into
+// blocks takes the repeated clear as any other.
+TEST(GXFrameBuffer, ARepeatedClearChangesOnlyWhatDiffers)
+{
+    constexpr uint32_t kA = 0x10203040, kB = 0x50607080;
+    struct Step {
+        host_gx::Rect area;
+        uint32_t colour, z;
+    };
+    const Step steps[] = {
+        {{0, 0, kWidth, kHeight}, kA, 0x111111},
+        {{3, 5, 13, 9}, kA, 0x111111},       // parts of blocks, as the line holds
+        {{0, 40, kWidth, 16}, kA, 0x111111}, // whole lines, as they hold
+        {{3, 5, 13, 9}, kA, 0x222222},       // the depth alone differs
+        {{0, 8, kWidth, 8}, kB, 0x111111},
+        {{5, 9, 20, 3}, kB, 0x111111},  // as the line holds
+        {{5, 9, 20, 3}, kA, 0x111111},  // the colour alone differs
+        {{0, 6, 24, 12}, kA, 0x111111}, // over lines cut into blocks
+    };
+    Plain plain;
+    std::vector<host_gx::Pixel> row(kWidth);
+    for (const Step& step : steps) {
+        host_gx::efb::Clear(step.area, step.colour, step.z);
+        plain.Clear(step.area, step.colour, step.z);
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            host_gx::efb::ReadRow(0, y, kWidth, row.data());
+            for (uint32_t x = 0; x < kWidth; ++x)
+                ASSERT_TRUE(Same(row[x], plain.pixels[y * kWidth + x])) << step.area.left << ", " << step.area.top
+                                                                         << " at " << x << ", " << y;
+        }
+    }
+    host_gx::Pixel pixel{};
+    EXPECT_FALSE(host_gx::efb::Uniform({0, 0, 24, 24}, &pixel));      // the depth of the fourth clear remains
+    EXPECT_TRUE(host_gx::efb::Uniform({0, 40, kWidth, 16}, &pixel)); // never cut
+    EXPECT_TRUE(Same(pixel, {kA, 0x111111}));
+    host_gx::efb::Clear({0, 0, kWidth, kHeight}, 0, 0); // as at power-on
+}
+
 // A renderer's pixels are fetched into an opened area: it holds what the
 // records held, and what is written there is read back, beside records
 // that stay records.
