@@ -51,11 +51,20 @@ public:
         return slot;
     }
     // Entry k from the oldest; k below Size().
-    T& operator[](uint32_t k) { return m_pElements[(m_uHead + k) % m_uCapacity]; }
-    const T& operator[](uint32_t k) const { return m_pElements[(m_uHead + k) % m_uCapacity]; }
+    T& operator[](uint32_t k) { return m_pElements[Slot(k)]; }
+    const T& operator[](uint32_t k) const { return m_pElements[Slot(k)]; }
     T& Newest() { return (*this)[Size() - 1]; }
 
 private:
+    // Head and k are both below the capacity, so one subtraction wraps the
+    // sum: the renderer reads every entry every frame, and a division each
+    // time was a measurable part of drawing the marks.
+    uint32_t Slot(uint32_t k) const
+    {
+        const uint32_t slot = m_uHead + k;
+        return slot >= m_uCapacity ? slot - m_uCapacity : slot;
+    }
+
     uint32_t m_uCapacity = 0;
     uint32_t m_uHead = 0;
     uint32_t m_uTail = 0;

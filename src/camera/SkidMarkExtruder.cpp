@@ -82,16 +82,22 @@ void SkidMarkExtruder::Update(const KoVector3& position, const KoVector3& normal
     m_fCurrentTexCoord += kTexCoordPerMetre * point.fSegmentLength;
 }
 
-void SkidMarkExtruder::MakeVertices(uint32_t k, bool stripEnd, Vertex out[2]) const
+// Inline: the renderer makes every sample's vertices every frame.
+inline void SkidMarkExtruder::MakeVertices(const Point& p, uint32_t flags, uint32_t k, bool stripEnd,
+                                           Vertex out[2]) const
 {
-    const Point& p = m_pointBuffer[k];
     KoVector3 side = p.vn.CrossProduct(p.vSegmentDirection);
-    if ((m_flagBuffer[k] & kOtherSide) != 0)
+    if ((flags & kOtherSide) != 0)
         side = side * -1.0f;
     const uint32_t a = k < kRampLength ? RampAlpha(k) : stripEnd ? 0u : 255u;
     const uint32_t colour = ((a / 4u) << 24) | (p.m_color & 0x00FFFFFFu);
     out[0] = {p.vp + side * (m_fTangentOffset + m_fSkidMarkWidth * p.m_fWidth), 0.0f, p.fTexCoordV, colour};
     out[1] = {p.vp + side * m_fTangentOffset, 1.0f, p.fTexCoordV, colour};
+}
+
+void SkidMarkExtruder::MakeVertices(uint32_t k, bool stripEnd, Vertex out[2]) const
+{
+    MakeVertices(m_pointBuffer[k], m_flagBuffer[k], k, stripEnd, out);
 }
 
 void SkidMarkExtruder::Render()
@@ -102,13 +108,18 @@ void SkidMarkExtruder::Render()
         void* p = SkidMarkBackEnd::BeginTrail(material, 2 * count);
         if (p == nullptr)
             return;
-        for (uint32_t k = first; k < first + count; ++k) {
+        // The trail's budget is exactly its vertices, so they are stored
+        // straight, without SetVertexPUC's check of the budget per vertex.
+        auto* out = static_cast<uint8_t*>(p);
+        const uint32_t last = first + count - 1;
+        for (uint32_t k = first; k <= last; ++k) {
             Vertex v[2];
-            MakeVertices(k, k == first || k + 1 == first + count, v);
+            MakeVertices(m_pointBuffer[k], m_flagBuffer[k], k, k == first || k == last, v);
             for (const Vertex& vertex : v)
-                KoPlatformImmediatePrimitive::SetVertexPUC(p, vertex.position, KoVector2{vertex.u, vertex.v},
-                                                           vertex.colour);
+                out = KoPlatformImmediatePrimitive::StoreVertexPUC(out, vertex.position, KoVector2{vertex.u, vertex.v},
+                                                                   vertex.colour);
         }
+        p = out;
         SkidMarkBackEnd::EndTrail(p);
     });
     SkidMarkBackEnd::EndPlatformRender();

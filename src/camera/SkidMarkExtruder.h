@@ -73,6 +73,8 @@ public:
     bool m_bNextSegmentIsNew = true;
 
 private:
+    void MakeVertices(const Point& p, uint32_t flags, uint32_t k, bool stripEnd, Vertex out[2]) const;
+
     FixedCircularBuffer<Point> m_pointBuffer;
     FixedCircularBuffer<uint32_t> m_flagBuffer;
     FixedCircularBuffer<KoRenderMaterial*> m_materialBuffer;

@@ -3,7 +3,11 @@
 #include <utility>
 #include <vector>
 
+#include "RenderStateFixture.h"
+#include "TexturedMaterialFixture.h"
 #include "camera/SkidMarkExtruder.h"
+#include "engine/debug/KoPlatformImmediatePrimitive.h"
+#include "engine/state/KoTempAlloc.h"
 
 namespace {
 
@@ -91,6 +95,72 @@ TEST_F(SkidMark, ANegativeWidthOrReversingPutsTheStripOnTheOtherSide)
     m_mark.SetShape(-0.2f, 0.1f);
     m_mark.MakeVertices(1, false, v);
     EXPECT_FLOAT_EQ(v[0].position.x, 0.1f);
+}
+
+// Two textured materials, a reset chip and a sink for what is drawn.
+class SkidMarkDraw : public SkidMark {
+protected:
+    void SetUp() override
+    {
+        ResetRenderChip(m_fifo, sizeof m_fifo);
+        KoTempAllocInit(64 * 1024, 64 * 1024);
+        KoPlatformImmediatePrimitive::Initialise();
+        host_gx::SetDrawSink(&m_sink);
+    }
+    void TearDown() override
+    {
+        host_gx::SetDrawSink(nullptr);
+        KoPlatformImmediatePrimitive::Cleanup();
+    }
+    void AddOn(float x, float z, const TexturedMaterial& t, bool reversed = false)
+    {
+        m_mark.Update(KoVector3(x, 0.5f * x, z), KoVector3(0, 1, 0), 1.0f, 0.75f, t.material, reversed, 0x00A0B0C0u);
+    }
+
+    TexturedMaterial m_road;
+    TexturedMaterial m_grass;
+    std::vector<host_gx::DrawRecord> m_sink;
+    alignas(32) uint8_t m_fifo[64 * 1024];
+};
+
+// The renderer stores the vertices itself: each strip's draw must carry
+// exactly what MakeVertices gives, in order, wrapped round the ring and over
+// a material change, a break and a reversed sample.
+TEST_F(SkidMarkDraw, EachStripIsDrawnWithTheVerticesTheMarkMakes)
+{
+    m_mark.SetShape(0.3f, 0.05f);
+    for (int i = 0; i < 9; ++i)
+        AddOn(0.1f * static_cast<float>(i), 0.7f * static_cast<float>(i), m_road, i == 4);
+    m_mark.Update();
+    for (int i = 0; i < 6; ++i)
+        AddOn(1.0f - 0.2f * static_cast<float>(i), 8.0f + 0.9f * static_cast<float>(i), m_road);
+    for (int i = 0; i < 5; ++i)
+        AddOn(-0.3f * static_cast<float>(i), 14.0f + static_cast<float>(i), m_grass);
+    ASSERT_EQ(m_mark.NumSamples(), 16u) << "the ring has wrapped";
+
+    std::vector<host_gx::DrawRecord> expected;
+    m_mark.ForEachStrip([&](KoRenderMaterial*, uint32_t first, uint32_t count) {
+        host_gx::DrawRecord& strip = expected.emplace_back();
+        for (uint32_t k = first; k < first + count; ++k) {
+            SkidMarkExtruder::Vertex v[2];
+            m_mark.MakeVertices(k, k == first || k + 1 == first + count, v);
+            for (const SkidMarkExtruder::Vertex& vertex : v)
+                strip.vertices.push_back({vertex.position.x, vertex.position.y, vertex.position.z, 0,
+                                          vertex.colour << 8 | vertex.colour >> 24, vertex.u, vertex.v});
+        }
+    });
+    ASSERT_EQ(expected.size(), 3u);
+
+    m_mark.Render();
+    std::vector<const host_gx::DrawRecord*> drawn;
+    for (const host_gx::DrawRecord& record : m_sink)
+        if (record.count != 0)
+            drawn.push_back(&record);
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_EQ(drawn[i]->primitive, GX_TRIANGLESTRIP);
+        EXPECT_EQ(drawn[i]->vertices, expected[i].vertices) << "strip " << i;
+    }
 }
 
 } // namespace

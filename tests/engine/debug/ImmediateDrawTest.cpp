@@ -7,6 +7,7 @@
 
 #include "../../framework/TTYCapture.h"
 #include "RenderStateFixture.h"
+#include "TexturedMaterialFixture.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoImmediateDraw.h"
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
@@ -22,32 +23,6 @@
 namespace {
 
 using IP = KoPlatformImmediatePrimitive;
-
-// A material with one run-time texture, in game memory as the chip needs.
-struct TexturedMaterial {
-    TexturedMaterial()
-    {
-        resource = new KoRenderTextureResource(GX_TF_I8, 8, 8);
-        texture = new KoRenderTexture{};
-        texture->m_pTextureResource = resource;
-        textures = new ArenaPtr<KoRenderTexture>[1];
-        textures[0] = texture;
-        material = new KoRenderMaterial{};
-        material->m_uNumTextures = 1;
-        material->m_ppTextures = textures;
-    }
-    ~TexturedMaterial()
-    {
-        delete material;
-        delete[] textures;
-        delete texture;
-        KoRenderTextureResource::Destroy(resource);
-    }
-    KoRenderTextureResource* resource;
-    KoRenderTexture* texture;
-    ArenaPtr<KoRenderTexture>* textures;
-    KoRenderMaterial* material;
-};
 
 // A reset chip, a fresh frame of temporary memory, the debug primitives'
 // buffers and a sink for what is drawn.
