@@ -1,7 +1,9 @@
 #include "camera/SkidMarkExtruder.h"
 
+#include <bit>
+#include <cstring>
+
 #include "engine/camera/KoHWCamera.h"
-#include "engine/debug/KoPlatformImmediatePrimitive.h"
 #include "engine/effects/KoTrailBackEnd.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector2.h"
@@ -18,6 +20,13 @@ constexpr uint32_t kRampLength = 6;
 
 uint32_t RampAlpha(uint32_t k) { return (static_cast<uint32_t>(51.2f * static_cast<float>(k)) * 255u) / 256u; }
 
+// The alpha byte of sample k's vertices.
+uint32_t VertexAlpha(uint32_t k, bool stripEnd)
+{
+    const uint32_t a = k < kRampLength ? RampAlpha(k) : stripEnd ? 0u : 255u;
+    return a / 4u;
+}
+
 } // namespace
 
 void SkidMarkExtruder::Initialize(bool shortMarks)
@@ -26,6 +35,7 @@ void SkidMarkExtruder::Initialize(bool shortMarks)
     m_pointBuffer.Reset(capacity);
     m_flagBuffer.Reset(capacity);
     m_materialBuffer.Reset(capacity);
+    m_storedBuffer.Reset(capacity);
 }
 
 void SkidMarkExtruder::InstallCreator()
@@ -38,6 +48,7 @@ void SkidMarkExtruder::Clear()
     m_pointBuffer.Clear();
     m_flagBuffer.Clear();
     m_materialBuffer.Clear();
+    m_storedBuffer.Clear();
     m_bNextSegmentIsNew = true;
 }
 
@@ -59,6 +70,7 @@ void SkidMarkExtruder::Update(const KoVector3& position, const KoVector3& normal
     Point& point = *m_pointBuffer.Push();
     uint32_t& flags = *m_flagBuffer.Push();
     *m_materialBuffer.Push() = material;
+    m_storedBuffer.Push()->valid = false;
     point.vp = position;
     point.vn = normal;
     point.m_color = colour;
@@ -82,42 +94,64 @@ void SkidMarkExtruder::Update(const KoVector3& position, const KoVector3& normal
     m_fCurrentTexCoord += kTexCoordPerMetre * point.fSegmentLength;
 }
 
-// Inline: the renderer makes every sample's vertices every frame.
-inline void SkidMarkExtruder::MakeVertices(const Point& p, uint32_t flags, uint32_t k, bool stripEnd,
-                                           Vertex out[2]) const
+void SkidMarkExtruder::MakeVertices(uint32_t k, bool stripEnd, Vertex out[2]) const
 {
+    const Point& p = m_pointBuffer[k];
     KoVector3 side = p.vn.CrossProduct(p.vSegmentDirection);
-    if ((flags & kOtherSide) != 0)
+    if ((m_flagBuffer[k] & kOtherSide) != 0)
         side = side * -1.0f;
-    const uint32_t a = k < kRampLength ? RampAlpha(k) : stripEnd ? 0u : 255u;
-    const uint32_t colour = ((a / 4u) << 24) | (p.m_color & 0x00FFFFFFu);
+    const uint32_t colour = (VertexAlpha(k, stripEnd) << 24) | (p.m_color & 0x00FFFFFFu);
     out[0] = {p.vp + side * (m_fTangentOffset + m_fSkidMarkWidth * p.m_fWidth), 0.0f, p.fTexCoordV, colour};
     out[1] = {p.vp + side * m_fTangentOffset, 1.0f, p.fTexCoordV, colour};
 }
 
-void SkidMarkExtruder::MakeVertices(uint32_t k, bool stripEnd, Vertex out[2]) const
+void SkidMarkExtruder::KeepStoredPairsOfThisShape()
 {
-    MakeVertices(m_pointBuffer[k], m_flagBuffer[k], k, stripEnd, out);
+    // Compared bit for bit: a zero's sign reaches the positions too.
+    if (std::bit_cast<uint32_t>(m_fTangentOffset) == std::bit_cast<uint32_t>(m_fStoredTangentOffset) &&
+        std::bit_cast<uint32_t>(m_fSkidMarkWidth) == std::bit_cast<uint32_t>(m_fStoredSkidMarkWidth))
+        return;
+    for (uint32_t k = 0; k < m_storedBuffer.Size(); ++k)
+        m_storedBuffer[k].valid = false;
+    m_fStoredTangentOffset = m_fTangentOffset;
+    m_fStoredSkidMarkWidth = m_fSkidMarkWidth;
+}
+
+const uint8_t* SkidMarkExtruder::Stored(uint32_t k)
+{
+    StoredPair& pair = m_storedBuffer[k];
+    if (!pair.valid) {
+        Vertex v[2];
+        MakeVertices(k, false, v);
+        uint8_t* at = pair.bytes;
+        for (const Vertex& vertex : v)
+            at = KoPlatformImmediatePrimitive::StoreVertexPUC(at, vertex.position, KoVector2{vertex.u, vertex.v},
+                                                              vertex.colour);
+        pair.valid = true;
+    }
+    return pair.bytes;
 }
 
 void SkidMarkExtruder::Render()
 {
     SkidMarkBackEnd::BeginPlatformRender();
     g_hwCamera.SetWorldMatrix(KoMatrix44Constants::IDENTITY());
+    KeepStoredPairsOfThisShape();
     ForEachStrip([this](KoRenderMaterial* material, uint32_t first, uint32_t count) {
         void* p = SkidMarkBackEnd::BeginTrail(material, 2 * count);
         if (p == nullptr)
             return;
-        // The trail's budget is exactly its vertices, so they are stored
-        // straight, without SetVertexPUC's check of the budget per vertex.
+        // The trail's budget is exactly its vertices: each sample's pair is
+        // copied in whole and given its alpha.
+        constexpr uint32_t kAlpha = KoPlatformImmediatePrimitive::kVertexPUCAlphaByte;
         auto* out = static_cast<uint8_t*>(p);
         const uint32_t last = first + count - 1;
         for (uint32_t k = first; k <= last; ++k) {
-            Vertex v[2];
-            MakeVertices(m_pointBuffer[k], m_flagBuffer[k], k, k == first || k == last, v);
-            for (const Vertex& vertex : v)
-                out = KoPlatformImmediatePrimitive::StoreVertexPUC(out, vertex.position, KoVector2{vertex.u, vertex.v},
-                                                                   vertex.colour);
+            std::memcpy(out, Stored(k), kPairBytes);
+            const auto alpha = static_cast<uint8_t>(VertexAlpha(k, k == first || k == last));
+            out[kAlpha] = alpha;
+            out[KoPlatformImmediatePrimitive::kVertexPUCBytes + kAlpha] = alpha;
+            out += kPairBytes;
         }
         p = out;
         SkidMarkBackEnd::EndTrail(p);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "camera/FixedCircularBuffer.h"
+#include "engine/debug/KoPlatformImmediatePrimitive.h"
 #include "foundation/maths/KoVector3.h"
 #include "vehicle/VehicleMarkServices.h"
 
@@ -73,11 +74,26 @@ public:
     bool m_bNextSegmentIsNew = true;
 
 private:
-    void MakeVertices(const Point& p, uint32_t flags, uint32_t k, bool stripEnd, Vertex out[2]) const;
+    static constexpr uint32_t kPairBytes = 2 * KoPlatformImmediatePrimitive::kVertexPUCBytes;
+
+    // A sample's two vertices as a trail stores them, kept from frame to
+    // frame: a sample stays drawn for many frames, and of its vertices only
+    // the alpha changes, with its place in the ring and in its strip.
+    struct StoredPair {
+        uint8_t bytes[kPairBytes];
+        bool valid = false;
+    };
+    // Sample k's stored pair, made first if need be.
+    const uint8_t* Stored(uint32_t k);
+    // The stored pairs are of the shape they were made with.
+    void KeepStoredPairsOfThisShape();
 
     FixedCircularBuffer<Point> m_pointBuffer;
     FixedCircularBuffer<uint32_t> m_flagBuffer;
     FixedCircularBuffer<KoRenderMaterial*> m_materialBuffer;
+    FixedCircularBuffer<StoredPair> m_storedBuffer;
+    float m_fStoredTangentOffset = 0.0f;
+    float m_fStoredSkidMarkWidth = 0.2f;
 };
 
 template <typename Strip>

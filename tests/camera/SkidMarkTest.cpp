@@ -123,10 +123,38 @@ protected:
     alignas(32) uint8_t m_fifo[64 * 1024];
 };
 
-// The renderer stores the vertices itself: each strip's draw must carry
-// exactly what MakeVertices gives, in order, wrapped round the ring and over
-// a material change, a break and a reversed sample.
-TEST_F(SkidMarkDraw, EachStripIsDrawnWithTheVerticesTheMarkMakes)
+// What Render draws, strip by strip, against MakeVertices.
+void ExpectDrawnAsMade(SkidMarkExtruder& mark, std::vector<host_gx::DrawRecord>& sink, const char* when)
+{
+    std::vector<std::vector<host_gx::DrawnVertex>> expected;
+    mark.ForEachStrip([&](KoRenderMaterial*, uint32_t first, uint32_t count) {
+        std::vector<host_gx::DrawnVertex>& strip = expected.emplace_back();
+        for (uint32_t k = first; k < first + count; ++k) {
+            SkidMarkExtruder::Vertex v[2];
+            mark.MakeVertices(k, k == first || k + 1 == first + count, v);
+            for (const SkidMarkExtruder::Vertex& vertex : v)
+                strip.push_back({vertex.position.x, vertex.position.y, vertex.position.z, 0,
+                                 vertex.colour << 8 | vertex.colour >> 24, vertex.u, vertex.v});
+        }
+    });
+    sink.clear();
+    mark.Render();
+    std::vector<const host_gx::DrawRecord*> drawn;
+    for (const host_gx::DrawRecord& record : sink)
+        if (record.count != 0)
+            drawn.push_back(&record);
+    ASSERT_EQ(drawn.size(), expected.size()) << when;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_EQ(drawn[i]->primitive, GX_TRIANGLESTRIP) << when;
+        EXPECT_EQ(drawn[i]->vertices, expected[i]) << when << ", strip " << i;
+    }
+}
+
+// The renderer keeps each sample's vertices from frame to frame: every
+// frame's draws must carry exactly what MakeVertices gives, wrapped round the
+// ring, over a material change, a break and a reversed sample, after the
+// shape changes and after a new sample moves every other one along the ring.
+TEST_F(SkidMarkDraw, EachFrameDrawsTheVerticesTheMarkMakes)
 {
     m_mark.SetShape(0.3f, 0.05f);
     for (int i = 0; i < 9; ++i)
@@ -137,30 +165,18 @@ TEST_F(SkidMarkDraw, EachStripIsDrawnWithTheVerticesTheMarkMakes)
     for (int i = 0; i < 5; ++i)
         AddOn(-0.3f * static_cast<float>(i), 14.0f + static_cast<float>(i), m_grass);
     ASSERT_EQ(m_mark.NumSamples(), 16u) << "the ring has wrapped";
+    uint32_t strips = 0;
+    m_mark.ForEachStrip([&strips](KoRenderMaterial*, uint32_t, uint32_t) { ++strips; });
+    ASSERT_EQ(strips, 3u);
 
-    std::vector<host_gx::DrawRecord> expected;
-    m_mark.ForEachStrip([&](KoRenderMaterial*, uint32_t first, uint32_t count) {
-        host_gx::DrawRecord& strip = expected.emplace_back();
-        for (uint32_t k = first; k < first + count; ++k) {
-            SkidMarkExtruder::Vertex v[2];
-            m_mark.MakeVertices(k, k == first || k + 1 == first + count, v);
-            for (const SkidMarkExtruder::Vertex& vertex : v)
-                strip.vertices.push_back({vertex.position.x, vertex.position.y, vertex.position.z, 0,
-                                          vertex.colour << 8 | vertex.colour >> 24, vertex.u, vertex.v});
-        }
-    });
-    ASSERT_EQ(expected.size(), 3u);
-
-    m_mark.Render();
-    std::vector<const host_gx::DrawRecord*> drawn;
-    for (const host_gx::DrawRecord& record : m_sink)
-        if (record.count != 0)
-            drawn.push_back(&record);
-    ASSERT_EQ(drawn.size(), expected.size());
-    for (size_t i = 0; i < drawn.size(); ++i) {
-        EXPECT_EQ(drawn[i]->primitive, GX_TRIANGLESTRIP);
-        EXPECT_EQ(drawn[i]->vertices, expected[i].vertices) << "strip " << i;
-    }
+    ExpectDrawnAsMade(m_mark, m_sink, "first frame");
+    ExpectDrawnAsMade(m_mark, m_sink, "same samples");
+    m_mark.SetShape(-0.3f, 0.0f);
+    ExpectDrawnAsMade(m_mark, m_sink, "new shape");
+    AddOn(-1.5f, 19.0f, m_grass);
+    ExpectDrawnAsMade(m_mark, m_sink, "one more sample");
+    m_mark.Update();
+    ExpectDrawnAsMade(m_mark, m_sink, "after a break");
 }
 
 } // namespace

@@ -125,6 +125,18 @@ void* KoPlatformImmediatePrimitive::StartPrim(unsigned int maxVertices, KoPrimTy
     return buffer + kRawListHeaderBytes;
 }
 
+uint8_t* KoPlatformImmediatePrimitive::StoreVertexPUC(uint8_t* p, const KoVector3& position, const KoVector2& uv,
+                                                      unsigned int colour)
+{
+    KoStoreVertexFloat(p, position.GetXAsFloat());
+    KoStoreVertexFloat(p, position.GetYAsFloat());
+    KoStoreVertexFloat(p, position.GetZAsFloat());
+    KoStoreVertexColour(p, colour << 8 | colour >> 24); // 0xAARRGGBB to red first
+    KoStoreVertexFloat(p, uv.x);
+    KoStoreVertexFloat(p, uv.y);
+    return p;
+}
+
 void KoPlatformImmediatePrimitive::SetVertexPUC(void*& p, const KoVector3& position, const KoVector2& uv,
                                                 unsigned int colour)
 {

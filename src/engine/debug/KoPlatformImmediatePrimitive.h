@@ -1,8 +1,6 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "foundation/maths/KoVector2.h"
 #include "foundation/maths/KoVector3.h"
@@ -75,18 +73,11 @@ public:
     // Vertices past the budget are not written but dropped and counted.
     static void SetVertexPUC(void*& p, const KoVector3& position, const KoVector2& uv, unsigned int colour);
     // The one store routine of SPVERTEX_PUC vertices, for callers that write
-    // the layout themselves; returns the position after the vertex. Inline:
-    // trails store thousands of vertices a frame through it.
-    static uint8_t* StoreVertexPUC(uint8_t* p, const KoVector3& position, const KoVector2& uv, unsigned int colour)
-    {
-        StoreWordBE(p, std::bit_cast<uint32_t>(position.GetXAsFloat()));
-        StoreWordBE(p + 4, std::bit_cast<uint32_t>(position.GetYAsFloat()));
-        StoreWordBE(p + 8, std::bit_cast<uint32_t>(position.GetZAsFloat()));
-        StoreWordBE(p + 12, colour << 8 | colour >> 24); // 0xAARRGGBB to red first
-        StoreWordBE(p + 16, std::bit_cast<uint32_t>(uv.x));
-        StoreWordBE(p + 20, std::bit_cast<uint32_t>(uv.y));
-        return p + 24;
-    }
+    // the layout themselves; returns the position after the vertex.
+    static uint8_t* StoreVertexPUC(uint8_t* p, const KoVector3& position, const KoVector2& uv, unsigned int colour);
+    // A stored SPVERTEX_PUC vertex's size, and where its alpha byte lies.
+    static constexpr uint32_t kVertexPUCBytes = 24;
+    static constexpr uint32_t kVertexPUCAlphaByte = 15;
     // Completes and plays the open primitive with the vertices written before
     // p (at most the budget). Without an open primitive it only logs.
     static void EndPrim(void*& p);
@@ -104,13 +95,4 @@ public:
     static KoRenderTexture* ms_pCurrentPrimTexture;
     static KoPrimBlend ms_uCurrentBlendMode;
     static KoPrimCull ms_uCurrentCullMode;
-
-private:
-    // One byte swap and one store: byte by byte, the compiler merged the
-    // stores of a vertex into long shift sequences.
-    static void StoreWordBE(uint8_t* p, uint32_t v)
-    {
-        v = __builtin_bswap32(v);
-        std::memcpy(p, &v, sizeof v);
-    }
 };
