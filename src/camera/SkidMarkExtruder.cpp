@@ -117,18 +117,23 @@ void SkidMarkExtruder::KeepStoredPairsOfThisShape()
     m_fStoredSkidMarkWidth = m_fSkidMarkWidth;
 }
 
-const uint8_t* SkidMarkExtruder::Stored(uint32_t k)
+void SkidMarkExtruder::Store(uint32_t k, StoredPair& pair) const
+{
+    Vertex v[2];
+    MakeVertices(k, false, v);
+    uint8_t* at = pair.bytes;
+    for (const Vertex& vertex : v)
+        at = KoPlatformImmediatePrimitive::StoreVertexPUC(at, vertex.position, KoVector2{vertex.u, vertex.v},
+                                                          vertex.colour);
+    pair.valid = true;
+}
+
+// Inline: every sample of every mark is read every frame.
+inline const uint8_t* SkidMarkExtruder::Stored(uint32_t k)
 {
     StoredPair& pair = m_storedBuffer[k];
-    if (!pair.valid) {
-        Vertex v[2];
-        MakeVertices(k, false, v);
-        uint8_t* at = pair.bytes;
-        for (const Vertex& vertex : v)
-            at = KoPlatformImmediatePrimitive::StoreVertexPUC(at, vertex.position, KoVector2{vertex.u, vertex.v},
-                                                              vertex.colour);
-        pair.valid = true;
-    }
+    if (!pair.valid)
+        Store(k, pair);
     return pair.bytes;
 }
 

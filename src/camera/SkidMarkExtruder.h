@@ -85,6 +85,7 @@ private:
     };
     // Sample k's stored pair, made first if need be.
     const uint8_t* Stored(uint32_t k);
+    void Store(uint32_t k, StoredPair& pair) const;
     // The stored pairs are of the shape they were made with.
     void KeepStoredPairsOfThisShape();
 
