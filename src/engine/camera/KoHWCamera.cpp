@@ -31,11 +31,15 @@ static_assert(sizeof(KoMatrix44) == sizeof(Mtx44));
 
 void Copy(const KoMatrix44& m, Mtx44 out) { std::memcpy(out, &m, sizeof(Mtx44)); }
 
+// Inline rather than through the library call: every drawn object's world
+// matrix comes through here.
 void Transpose(const KoMatrix44& m, Mtx44 out)
 {
     Mtx44 rows;
     Copy(m, rows);
-    PSMTX44Transpose(rows, out);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out[r][c] = rows[c][r];
 }
 
 // The near and far distances a hardware perspective projection was made for.
@@ -50,25 +54,31 @@ uint8_t FogColourByte(float f) { return static_cast<uint8_t>(FloatToU32(255.0f *
 
 void KoHWCamera::SetWorldMatrix(const KoMatrix44& matrix)
 {
+    const bool unchanged = m_bWorldHeld && std::memcmp(&m_matWorld, &matrix, sizeof matrix) == 0;
     m_matWorld = matrix;
     MarkDirty();
-    Transpose(matrix, m_HWObjMat);
-    PSMTX44Concat(m_HWViewMat, m_HWObjMat, m_HWWorldMat);
-    GXLoadPosMtxImm(m_HWWorldMat, GX_PNMTX1);
-    if (!m_bWorldInverseHeld || std::memcmp(m_HWWorldMatInverted, m_HWWorldMat, sizeof m_HWWorldMatInverted) != 0) {
-        PSMTXInverse(m_HWWorldMat, m_HWWorldMatInv);
-        // The transpose leaves the translation column zero: a pure rotation
-        // taking normals into view space.
-        PSMTXTranspose(m_HWWorldMatInv, m_HWWorldSpecularTexMatrix);
-        std::memcpy(m_HWWorldMatInverted, m_HWWorldMat, sizeof m_HWWorldMatInverted);
-        m_bWorldInverseHeld = true;
+    if (!unchanged) {
+        Transpose(matrix, m_HWObjMat);
+        PSMTX44Concat(m_HWViewMat, m_HWObjMat, m_HWWorldMat);
+        m_bWorldHeld = true;
+        if (!m_bWorldInverseHeld ||
+            std::memcmp(m_HWWorldMatInverted, m_HWWorldMat, sizeof m_HWWorldMatInverted) != 0) {
+            PSMTXInverse(m_HWWorldMat, m_HWWorldMatInv);
+            // The transpose leaves the translation column zero: a pure
+            // rotation taking normals into view space.
+            PSMTXTranspose(m_HWWorldMatInv, m_HWWorldSpecularTexMatrix);
+            std::memcpy(m_HWWorldMatInverted, m_HWWorldMat, sizeof m_HWWorldMatInverted);
+            m_bWorldInverseHeld = true;
+        }
     }
+    GXLoadPosMtxImm(m_HWWorldMat, GX_PNMTX1);
     GXLoadTexMtxImm(m_HWWorldSpecularTexMatrix, kSpecularTexMtx, GX_MTX3x4);
 }
 
 void KoHWCamera::SetViewMatrix(const KoMatrix44& matrix)
 {
     Transpose(matrix, m_HWViewMat);
+    m_bWorldHeld = false;
     GXLoadPosMtxImm(m_HWViewMat, GX_PNMTX0);
     PSMTXInverse(m_HWViewMat, m_HWViewMatInv);
     GXSetCurrentMtx(GX_PNMTX0);

@@ -80,6 +80,11 @@ public:
     void SetViewport(float x, float y, float width, float height);
 
 private:
+    // Whether m_HWWorldMat is the model-view of m_matWorld under the current
+    // view: objects drawn one after another often share a world matrix (the
+    // whole static scene has none of its own), and it is not multiplied out
+    // again for them.
+    bool m_bWorldHeld = false;
     // The model-view whose inverse and specular rotation are held: objects
     // drawn one after another often share it, and its inverse is not
     // worked out again for them.

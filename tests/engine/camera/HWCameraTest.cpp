@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -102,6 +103,67 @@ TEST_F(HWCameraTest, WorldMatrixLoadsModelViewAndSpecularRotation)
     }
     EXPECT_EQ(Chip().currentPosMatrix, GX_PNMTX0);
     EXPECT_TRUE(g_hwCamera.m_bMSWDirty);
+}
+
+// The model-view and its inverse are kept from one world matrix to the next
+// when neither it nor the view changed: whatever came before, a world matrix
+// must load exactly what it loads after a different one.
+TEST_F(HWCameraTest, ARepeatedWorldMatrixLoadsWhatAFreshOneLoads)
+{
+    const KoMatrix44 view = RigidTransform(0.3f, 0.0f, -2.0f, -10.0f);
+    const KoMatrix44 otherView = RigidTransform(-0.7f, 4.0f, 1.0f, -6.0f);
+    const KoMatrix44 world = RigidTransform(-1.1f, 1.0f, 2.0f, 3.0f);
+    const KoMatrix44 otherWorld = RigidTransform(0.9f, -3.0f, 0.5f, 7.0f);
+    struct Loaded {
+        std::vector<uint32_t> slots;
+        std::vector<uint8_t> inverse, screen;
+    };
+    const auto loaded = [] {
+        Loaded l;
+        for (const uint32_t slot : {uint32_t{GX_PNMTX1}, uint32_t{GX_TEXMTX9}})
+            for (int word = 0; word < 12; ++word)
+                l.slots.push_back(std::bit_cast<uint32_t>(Chip().matrices[slot * 4 + word]));
+        const auto* inverse = reinterpret_cast<const uint8_t*>(g_hwCamera.m_HWWorldMatInv);
+        l.inverse.assign(inverse, inverse + sizeof g_hwCamera.m_HWWorldMatInv);
+        const auto* screen = reinterpret_cast<const uint8_t*>(g_hwCamera.GetHWMatScreenWorld());
+        l.screen.assign(screen, screen + sizeof(Mtx44));
+        return l;
+    };
+    // `world` under `v` after a different world matrix: nothing held is used.
+    const auto fresh = [&](const KoMatrix44& v) {
+        g_hwCamera.SetViewMatrix(v);
+        g_hwCamera.SetWorldMatrix(otherWorld);
+        g_hwCamera.SetWorldMatrix(world);
+        return loaded();
+    };
+    g_hwCamera.SetProjectionMatrix(Perspective(1.0f, 100.0f), false);
+    const Loaded underView = fresh(view);
+    const Loaded underOtherView = fresh(otherView);
+    ASSERT_NE(underView.slots, underOtherView.slots);
+
+    const struct {
+        const char* what;
+        std::vector<const KoMatrix44*> before; // world matrices set first, under `view`
+        const KoMatrix44* laterView;           // set between them and `world`, if any
+        const Loaded& expected;
+    } cases[] = {
+        {"the same matrix twice", {&world}, nullptr, underView},
+        {"back after another", {&world, &otherWorld}, nullptr, underView},
+        {"the same matrix under a new view", {&world}, &otherView, underOtherView},
+        {"the same matrix under the same view set again", {&world}, &view, underView},
+    };
+    for (const auto& c : cases) {
+        g_hwCamera.SetViewMatrix(view);
+        for (const KoMatrix44* m : c.before)
+            g_hwCamera.SetWorldMatrix(*m);
+        if (c.laterView != nullptr)
+            g_hwCamera.SetViewMatrix(*c.laterView);
+        g_hwCamera.SetWorldMatrix(world);
+        const Loaded now = loaded();
+        EXPECT_EQ(now.slots, c.expected.slots) << c.what;
+        EXPECT_EQ(now.inverse, c.expected.inverse) << c.what;
+        EXPECT_EQ(now.screen, c.expected.screen) << c.what;
+    }
 }
 
 TEST_F(HWCameraTest, ResetHwCamerasReloadsTheThreeSlots)
