@@ -187,6 +187,7 @@ void KoSimpleAnimation::HandleGetPose(KoAnimationDest* pPoses, KoTextureTransfor
     const KoRenderTree& tree = *pTree;
     const auto bones = static_cast<uint32_t>(m_noBones);
     PosePair pair(*this, frame);
+    const BoneDefaults defaults(tree);
     float v[4];
     for (uint32_t bone = 0; bone < bones; ++bone) {
         const uint32_t group = pair.Group(bone);
@@ -195,7 +196,7 @@ void KoSimpleAnimation::HandleGetPose(KoAnimationDest* pPoses, KoTextureTransfor
                 pair.Read(BoneComponents(channel), v);
                 SetBoneChannel(pPoses[bone], channel, v);
             } else {
-                SetBoneDefault(pPoses[bone], channel, tree, bone);
+                defaults.Set(pPoses[bone], channel, bone);
             }
         }
     }

@@ -72,14 +72,35 @@ inline void SetBoneChannel(KoAnimationDest& d, uint32_t channel, const float* v)
         d.scale = KoVector4(v[0], v[1], v[2], 0.0f);
 }
 
+// The tree's default pose, its arrays looked up once: a whole pose takes
+// defaults for most of its bones' channels.
+class BoneDefaults {
+public:
+    explicit BoneDefaults(const KoRenderTree& tree)
+        : m_translations(tree.m_pTranslations.get()), m_rotations(tree.m_pRotations.get()),
+          m_scales(tree.m_pScales.get())
+    {
+    }
+
+    void Set(KoAnimationDest& d, uint32_t channel, uint32_t bone) const
+    {
+        if (channel == kAnimTranslation)
+            d.translation = m_translations[bone].Get();
+        else if (channel == kAnimRotation)
+            d.rotation = KoQuaternion(m_rotations[bone].Get());
+        else
+            d.scale = m_scales[bone].Get();
+    }
+
+private:
+    const KoVector4Image* m_translations;
+    const KoVector4Image* m_rotations;
+    const KoVector4Image* m_scales;
+};
+
 inline void SetBoneDefault(KoAnimationDest& d, uint32_t channel, const KoRenderTree& tree, uint32_t bone)
 {
-    if (channel == kAnimTranslation)
-        d.translation = tree.m_pTranslations.get()[bone].Get();
-    else if (channel == kAnimRotation)
-        d.rotation = KoQuaternion(tree.m_pRotations.get()[bone].Get());
-    else
-        d.scale = tree.m_pScales.get()[bone].Get();
+    BoneDefaults(tree).Set(d, channel, bone);
 }
 
 // The fields of a texture transform a UV channel owns.

@@ -166,6 +166,7 @@ void KoCubicAnimationBase<K, I, kParams, P, Param>::HandleGetPose(KoAnimationDes
     const bool resetDefaults = overlay && (flags & 2) != 0;
     float v[4];
 
+    const BoneDefaults defaults(tree);
     const auto bones = static_cast<uint32_t>(m_noBones);
     for (uint32_t b = 0; b < bones; ++b) {
         const uint32_t group = MaskBits(l.mask, 4 * b, 4);
@@ -176,7 +177,7 @@ void KoCubicAnimationBase<K, I, kParams, P, Param>::HandleGetPose(KoAnimationDes
                 SetBoneChannel(pPoses[b], channel, v);
                 c.Skip(BoneComponents(channel));
             } else if (boneDefaults) {
-                SetBoneDefault(pPoses[b], channel, tree, b);
+                defaults.Set(pPoses[b], channel, b);
             }
         }
         if ((group & kAnimVisibility) != 0) {
