@@ -8,8 +8,9 @@ uint32_t KoRenderTree::GetRootHash() const { return m_uNumBranches != 0 ? GetBra
 
 uint32_t KoRenderTree::GetBranchIndex(uint32_t nameHash) const
 {
+    const ArenaPtr<KoBranch>* branches = Branches();
     for (uint32_t i = 0; i < m_uNumBranches; ++i)
-        if (GetBranch(i)->m_uHashValue == nameHash)
+        if (branches[i]->m_uHashValue == nameHash)
             return i;
     return 0xFFFFFFFF;
 }

@@ -189,6 +189,8 @@ struct KoRenderTree {
     static uint32_t ms_uCurrentBranchIndex;
 
     KoBranch* GetBranch(uint32_t index) const { return m_ppBranches.get()[index]; }
+    // The branch table itself, for walks over many branches.
+    const ArenaPtr<KoBranch>* Branches() const { return m_ppBranches.get(); }
     // The root branch's name hash; 0 for a tree without branches.
     uint32_t GetRootHash() const;
 

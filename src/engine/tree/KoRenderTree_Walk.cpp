@@ -86,12 +86,13 @@ void DrawWalk(const KoRenderTree& tree, const KoMatrix44* worlds, const unsigned
 {
     if (tree.m_uNumBranches == 0)
         return;
+    const ArenaPtr<KoBranch>* branches = tree.Branches();
     RenderTraversal stack;
     stack.Push(0);
     while (!stack.Empty()) {
         const uint32_t c = stack.Pop();
         KoRenderTree::ms_uCurrentBranchIndex = c;
-        const KoBranch* b = tree.GetBranch(c);
+        const KoBranch* b = branches[c];
         KoRenderMesh* levelMesh = nullptr;
         bool room = true;
         if (b->IsLod()) {
@@ -102,7 +103,7 @@ void DrawWalk(const KoRenderTree& tree, const KoMatrix44* worlds, const unsigned
                 room = stack.Push(level->m_uChildBranch);
             levelMesh = level->m_pMesh;
         } else {
-            for (uint16_t child = b->m_uChild; child != kNoBranch && room; child = tree.GetBranch(child)->m_uSibling)
+            for (uint16_t child = b->m_uChild; child != kNoBranch && room; child = branches[child]->m_uSibling)
                 room = stack.Push(child);
         }
         if (Drawn(visibility[c])) {
