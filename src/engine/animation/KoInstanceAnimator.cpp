@@ -8,7 +8,6 @@
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "framework/GameTime.h"
-#include "platform/os/OSCache.h"
 
 namespace {
 
@@ -209,10 +208,6 @@ void KoInstanceAnimator::UpdateAudioMatrices()
 void KoInstanceAnimator::TransformComponentsToMatrix(const KoAnimationDest* __restrict pSrc,
                                                      KoMatrix44* __restrict pDest, const int count)
 {
-    if (count <= 0)
-        return;
-    // Cleared whole first, so the writes need not read the old lines.
-    DCZeroRange(pDest, static_cast<uint32_t>(count) * sizeof(KoMatrix44));
     for (int i = 0; i < count; ++i)
         pDest[i] = PoseMatrix(pSrc[i]);
 }

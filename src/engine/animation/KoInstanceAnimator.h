@@ -54,7 +54,7 @@ public:
     bool IsAnimOutOfFrameBounds() const override;
 
     // Poses to matrices (scale, rotate, translate; row vectors). The arrays
-    // do not overlap; the destination is cleared first.
+    // do not overlap.
     static void TransformComponentsToMatrix(const KoAnimationDest* __restrict pSrc, KoMatrix44* __restrict pDest,
                                             const int count);
 
