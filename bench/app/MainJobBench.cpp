@@ -54,7 +54,6 @@ void BM_MainJob(benchmark::State& state)
     double cpu = 0.0;
     double startUp = 0.0;
     for (auto _ : state) {
-        const uint32_t steps = GameTime::ms_uiFrameCount;
         const double cpuStart = CpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         if (!RunMainJob(nand)) {
@@ -65,7 +64,8 @@ void BM_MainJob(benchmark::State& state)
         state.SetIterationTime(seconds);
         wall += seconds;
         cpu += CpuSeconds() - cpuStart;
-        game += static_cast<double>(GameTime::ms_uiFrameCount - steps) * GameTime::ms_fFrameTime;
+        // Each run starts the game clock afresh: its count is the run's.
+        game += static_cast<double>(GameTime::ms_uiFrameCount) * GameTime::ms_fFrameTime;
         startUp += run_report::StartUpSeconds();
     }
     const auto runs = static_cast<double>(state.iterations());

@@ -44,7 +44,6 @@ void BM_Race(benchmark::State& state)
     double peak1 = 0.0;
     double peak2 = 0.0;
     for (auto _ : state) {
-        const uint32_t steps = GameTime::ms_uiLogicFrameCount;
         const auto start = std::chrono::steady_clock::now();
         if (!RunRace()) {
             state.SkipWithError("the race did not run");
@@ -53,7 +52,8 @@ void BM_Race(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         wall += seconds;
-        game += static_cast<double>(GameTime::ms_uiLogicFrameCount - steps) / GameTime::ms_uiLogicRate;
+        // Each run starts the game clock afresh: its count is the run's.
+        game += static_cast<double>(GameTime::ms_uiLogicFrameCount) / GameTime::ms_uiLogicRate;
         peak1 = std::max(peak1, run_report::Mem1().peakUsed / kMiB);
         peak2 = std::max(peak2, run_report::Mem2().peakUsed / kMiB);
     }
