@@ -115,14 +115,28 @@ void AIRacing_PackManager::SetGameStyle(AIProfile_GameStyle* style)
 void AIRacing_PackManager::Sort()
 {
     // Racers level on distance keep the order of their ids, so the list (and
-    // every profile chosen from it) never depends on how the sort breaks ties.
-    std::stable_sort(ms_aPackMembers, ms_aPackMembers + ms_iRacers,
-                     [](const AIRacing_PackMember& a, const AIRacing_PackMember& b) {
-                         const float da = RaceDistanceOf(a.m_pRacer), db = RaceDistanceOf(b.m_pRacer);
-                         if (da != db)
-                             return da > db;
-                         return a.m_pRacer->m_uRacerID < b.m_pRacer->m_uRacerID;
-                     });
+    // every profile chosen from it) never depends on how the sort breaks ties:
+    // the order is total, and this insertion sort finds the one arrangement
+    // any sort would. Each distance is read once, not at every comparison,
+    // and the short list needs no buffer.
+    float distances[kMaxMembers];
+    for (int i = 0; i < ms_iRacers; ++i)
+        distances[i] = RaceDistanceOf(ms_aPackMembers[i].m_pRacer);
+    for (int i = 1; i < ms_iRacers; ++i) {
+        const AIRacing_PackMember member = ms_aPackMembers[i];
+        const float distance = distances[i];
+        const uint32_t id = member.m_pRacer->m_uRacerID;
+        int j = i;
+        for (; j > 0; --j) {
+            const float ahead = distances[j - 1];
+            if (ahead != distance ? ahead > distance : ms_aPackMembers[j - 1].m_pRacer->m_uRacerID < id)
+                break;
+            ms_aPackMembers[j] = ms_aPackMembers[j - 1];
+            distances[j] = ahead;
+        }
+        ms_aPackMembers[j] = member;
+        distances[j] = distance;
+    }
 }
 
 void AIRacing_PackManager::OnUpdate()
