@@ -4,7 +4,6 @@
 #include "scripthost/natives/VMRaceManager.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "audio/interface/XoAudioInterface.h"
@@ -52,10 +51,28 @@ constexpr uint32_t kMaxLeaguePlayers = kControllers;
 // The last digit of running times, shared by every array that shows one.
 uint32_t s_digitCounter = 0;
 
+// Writes the last `width` decimal digits of `value`. A split time's fields
+// always fit theirs (under 60, 60 and 1000), so this reads as "%02u" and
+// "%03u" would, without a format parse on each of the many records a race's
+// screens ask for.
+char* PutDigits(char* out, uint32_t value, uint32_t width)
+{
+    for (uint32_t i = width; i-- > 0; value /= 10)
+        out[i] = static_cast<char>('0' + value % 10);
+    return out + width;
+}
+
+// "MM'SS'mmm".
 VrnScriptVM::VMValue Text(const SplitTime& t)
 {
+    char text[9];
+    char* end = PutDigits(text, t.minutes, 2);
+    *end++ = '\'';
+    end = PutDigits(end, t.seconds, 2);
+    *end++ = '\'';
+    end = PutDigits(end, t.milliseconds, 3);
     VrnScriptVM::VMValue value;
-    value = VrnScriptVM::CreateRefStringf("%02u'%02u'%03u", t.minutes, t.seconds, t.milliseconds);
+    value = VrnScriptVM::CreateRefString(text, static_cast<uint32_t>(end - text));
     return value;
 }
 
@@ -81,8 +98,8 @@ VrnScriptVM::VMValue LapTimeToArray(uint32_t time, bool jitter)
         if (!GameTime::IsPaused())
             s_digitCounter = (s_digitCounter + 3) % 10;
     }
-    char digits[kLapDigits + 1];
-    std::snprintf(digits, sizeof digits, "%02u%02u%03u", t.minutes, t.seconds, t.milliseconds);
+    char digits[kLapDigits];
+    PutDigits(PutDigits(PutDigits(digits, t.minutes, 2), t.seconds, 2), t.milliseconds, 3);
     VrnScriptVM::VMValue array;
     if (!VrnScriptVMArrayTypeHandler::CreateArray(&array, kLapDigits + 1))
         return array;
