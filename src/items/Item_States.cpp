@@ -41,12 +41,15 @@ VrnScriptVM::VMValue Item::CallStandard(StandardScriptFunction_t function, const
 {
     if (m_pStandardScriptFunctionVM[function] == nullptr)
         return VrnScriptVM::VMValue();
+    // The call of every step (the update) has no extra argument: it takes the
+    // shared one-element array instead of building its own.
+    if (extra == nullptr)
+        return CallStandardScriptFunction(function, this, VM::gCollidableBodyPointerType.type);
     VrnScriptVM::VMValue args;
-    if (!VrnScriptVMArrayTypeHandler::CreateArray(&args, extra != nullptr ? 2 : 1))
+    if (!VrnScriptVMArrayTypeHandler::CreateArray(&args, 2))
         return VrnScriptVM::VMValue();
     VrnScriptVMArrayTypeHandler::Set(args, 0, PointerValue(this, VM::gCollidableBodyPointerType.type));
-    if (extra != nullptr)
-        VrnScriptVMArrayTypeHandler::Set(args, 1, *extra);
+    VrnScriptVMArrayTypeHandler::Set(args, 1, *extra);
     return CallStandardScriptFunction(function, args);
 }
 
