@@ -190,7 +190,8 @@ constexpr uint32_t kDecodedSets = 8192;
 DecodedFrame s_decoded[kDecodedSets][2];
 
 // The frame of seven data bytes at `data`, decoded from history yn1, yn2.
-const int16_t* DecodeFrame(const uint8_t* data, uint8_t predScale, const int16_t coef[16], int16_t yn1, int16_t yn2)
+[[gnu::always_inline]] inline const int16_t* DecodeFrame(const uint8_t* data, uint8_t predScale, const int16_t coef[16],
+                                                         int16_t yn1, int16_t yn2)
 {
     const uint32_t pair = (predScale >> 4) & 7;
     // The seven bytes as two words of four that share the middle one: each
@@ -222,55 +223,110 @@ const int16_t* DecodeFrame(const uint8_t* data, uint8_t predScale, const int16_t
     return set[0].samples;
 }
 
-// The decoded frame holding the voice's next samples (from nibble address
-// `address`, inside a frame), or null when it cannot be used: a frame that
-// the end address cuts short, or whose bytes are not all game memory, is
-// decoded sample by sample. A frame is used from its first sample, whose
-// history is the voice's, or later on when the history it was entered with
-// gives, at that sample, the voice's history: decoding on from there
-// depends on nothing else.
-const int16_t* FrameFromDecoded(const GameMemory& memory, const AXPB& pb, Playback& play, uint32_t address)
+// Where a voice's ADPCM decoding stands: the address of its next sample,
+// its predictor/scale and its history.
+struct AdpcmPlace {
+    uint32_t address;
+    uint16_t predScale;
+    int16_t yn1;
+    int16_t yn2;
+};
+
+// The decoded frame holding the voice's next samples (from `place`, inside a
+// frame), or null when it cannot be used: a frame that the end address cuts
+// short, or whose bytes are not all game memory, is decoded sample by
+// sample. A frame is used from its first sample, whose history is the
+// voice's, or later on when the history it was entered with gives, at that
+// sample, the voice's history: decoding on from there depends on nothing
+// else.
+[[gnu::always_inline]] inline const int16_t* FrameFromDecoded(const GameMemory& memory, const AXPB& pb, Playback& play,
+                                                              const AdpcmPlace& place)
 {
-    const uint32_t at = address % kDSPNibblesPerFrame - 2;
-    const uint32_t first = address - at;
+    const uint32_t at = place.address % kDSPNibblesPerFrame - 2;
+    const uint32_t first = place.address - at;
     if (first + kDSPSamplesPerFrame - 1 > pb.addr.endAddress || first / 2 < kGuardBytes ||
         uint64_t{first / 2} + kDSPFrameBytes - 1 > memory.size)
         return nullptr;
     if (at == 0) {
         play.frameAt = first;
-        play.frameYn1 = pb.adpcm.yn1;
-        play.frameYn2 = pb.adpcm.yn2;
+        play.frameYn1 = place.yn1;
+        play.frameYn2 = place.yn2;
     } else if (play.frameAt != first) {
         return nullptr;
     }
-    const int16_t* samples = DecodeFrame(memory.base + first / 2, static_cast<uint8_t>(pb.adpcm.pred_scale),
+    const int16_t* samples = DecodeFrame(memory.base + first / 2, static_cast<uint8_t>(place.predScale),
                                          &pb.adpcm.a[0][0], play.frameYn1, play.frameYn2);
-    if (at > 0 && (samples[at - 1] != pb.adpcm.yn1 || (at >= 2 ? samples[at - 2] : play.frameYn1) != pb.adpcm.yn2))
+    if (at > 0 && (samples[at - 1] != place.yn1 || (at >= 2 ? samples[at - 2] : play.frameYn1) != place.yn2))
         return nullptr;
     return samples;
 }
 
-// Fills `out` with the voice's next `count` input samples, as NextSample
-// would one by one: an ADPCM frame's header is read on its own, the
-// samples of a frame that lie before the end address are taken in a run
-// (from the decoded frames where they can be), the rest one at a time.
-// Unless `keep`, only the last sample of each parity is written, to out[0]
-// and out[1]: a voice whose samples nobody mixes needs only the last two.
-void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t count, int32_t* out, bool keep)
+// Takes the voice's inputs k onwards into `out`, as NextSample would one by
+// one, for as long as the decoded frames serve them, reading the header of
+// each frame it enters; returns where it stopped: at `count`, at the end
+// address, at a header outside game memory or at a frame FrameFromDecoded
+// refuses. Unless `Keep`, only the last sample of each parity is written,
+// to out[0] and out[1]. The voice's place is held in locals meanwhile, not
+// in its parameter block, which stores to `out` could alias.
+template <bool Keep>
+uint32_t TakeDecoded(const GameMemory& memory, AXPB& pb, Playback& play, uint32_t k, uint32_t count, int32_t* out)
 {
-    const auto slot = [keep](uint32_t k) { return keep ? k : k & 1; };
+    if (pb.addr.format != kDSPFormatADPCM || play.ended)
+        return k;
+    const uint32_t end = pb.addr.endAddress;
+    AdpcmPlace place = {pb.addr.currentAddress, pb.adpcm.pred_scale, pb.adpcm.yn1, pb.adpcm.yn2};
+    while (k < count) {
+        const uint32_t inFrame = place.address % kDSPNibblesPerFrame;
+        if (inFrame < 2) {
+            uint8_t header = 0;
+            if (!memory.Read(place.address / 2, &header))
+                break;
+            place.predScale = header;
+            place.address = place.address - inFrame + 2;
+        }
+        if (place.address >= end)
+            break;
+        const int16_t* samples = FrameFromDecoded(memory, pb, play, place);
+        if (samples == nullptr)
+            break;
+        const uint32_t at = place.address % kDSPNibblesPerFrame - 2;
+        const uint32_t run = std::min({count - k, kDSPSamplesPerFrame - at, end - place.address});
+        if constexpr (Keep) {
+            std::copy_n(samples + at, run, out + k);
+        } else {
+            out[(k + run - 1) & 1] = samples[at + run - 1];
+            if (run >= 2)
+                out[(k + run - 2) & 1] = samples[at + run - 2];
+        }
+        place.yn2 = at + run >= 2 ? samples[at + run - 2] : place.yn1;
+        place.yn1 = samples[at + run - 1];
+        place.address += run;
+        k += run;
+    }
+    pb.addr.currentAddress = place.address;
+    pb.adpcm.pred_scale = place.predScale;
+    pb.adpcm.yn1 = place.yn1;
+    pb.adpcm.yn2 = place.yn2;
+    return k;
+}
+
+// Fills `out` with the voice's next `count` input samples, as NextSample
+// would one by one: from the decoded frames where they can be; the samples
+// of a frame they cannot serve that lie before the end address in a run;
+// the rest one at a time. Unless `Keep`, only the last sample of each
+// parity is written, to out[0] and out[1]: a voice whose samples nobody
+// mixes needs only the last two.
+template <bool Keep>
+void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t count, int32_t* out)
+{
+    const auto slot = [](uint32_t k) { return Keep ? k : k & 1; };
     AXPB& pb = voice.pb;
     const bool adpcm = pb.addr.format == kDSPFormatADPCM;
-    for (uint32_t k = 0; k < count;) {
+    for (uint32_t k = TakeDecoded<Keep>(memory, pb, play, 0, count, out); k < count;
+         k = TakeDecoded<Keep>(memory, pb, play, k, count, out)) {
         const uint32_t address = pb.addr.currentAddress;
         const uint32_t inFrame = address % kDSPNibblesPerFrame;
         const uint32_t end = pb.addr.endAddress;
-        uint8_t header = 0;
-        if (adpcm && !play.ended && inFrame < 2 && memory.Read(address / 2, &header)) {
-            pb.adpcm.pred_scale = header;
-            pb.addr.currentAddress = address - inFrame + 2;
-            continue;
-        }
         if (!adpcm || play.ended || inFrame < 2 || address >= end) {
             out[slot(k++)] = NextSample(memory, voice, play);
             continue;
@@ -282,29 +338,15 @@ void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t
             continue;
         }
         const uint8_t predScale = static_cast<uint8_t>(pb.adpcm.pred_scale);
-        if (const int16_t* samples = FrameFromDecoded(memory, pb, play, address)) {
-            const uint32_t at = inFrame - 2;
-            if (keep) {
-                std::copy_n(samples + at, run, out + k);
-            } else {
-                out[slot(k + run - 1)] = samples[at + run - 1];
-                if (run >= 2)
-                    out[slot(k + run - 2)] = samples[at + run - 2];
-            }
-            k += run;
-            pb.adpcm.yn2 = at + run >= 2 ? samples[at + run - 2] : pb.adpcm.yn1;
-            pb.adpcm.yn1 = samples[at + run - 1];
-        } else {
-            int16_t yn1 = pb.adpcm.yn1;
-            int16_t yn2 = pb.adpcm.yn2;
-            for (uint32_t a = address; a < address + run; ++a) {
-                const uint8_t byte = memory.base[a / 2];
-                out[slot(k++)] =
-                    DSPDecodeSample(a % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, &pb.adpcm.a[0][0], yn1, yn2);
-            }
-            pb.adpcm.yn1 = yn1;
-            pb.adpcm.yn2 = yn2;
+        int16_t yn1 = pb.adpcm.yn1;
+        int16_t yn2 = pb.adpcm.yn2;
+        for (uint32_t a = address; a < address + run; ++a) {
+            const uint8_t byte = memory.base[a / 2];
+            out[slot(k++)] =
+                DSPDecodeSample(a % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, &pb.adpcm.a[0][0], yn1, yn2);
         }
+        pb.adpcm.yn1 = yn1;
+        pb.adpcm.yn2 = yn2;
         pb.addr.currentAddress = address + run;
     }
 }
@@ -527,7 +569,10 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
     inputs[0] = play.s0;
     inputs[1] = play.s1;
     const bool keep = sends > 0;
-    TakeInputs(memory, voice, play, taken, inputs + 2, keep);
+    if (keep)
+        TakeInputs<true>(memory, voice, play, taken, inputs + 2);
+    else
+        TakeInputs<false>(memory, voice, play, taken, inputs + 2);
     if (keep) {
         int32_t samples[AX_SAMPLES_PER_FRAME];
         std::fill_n(inputs + taken + 2, kInputsPastEnd, 0); // read, not used, by the windowed loops

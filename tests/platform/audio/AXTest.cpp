@@ -229,6 +229,61 @@ TEST_F(AXTest, LoopingVoicesDecodeTheBytesTheyReachFromTheHistoryTheyHave)
     }
 }
 
+// Unheard, a looping voice with prediction that keeps its running history
+// across the loop, entering frames part-way at an uneven pitch, with its
+// data written over while it plays: after every frame its address,
+// predictor/scale and history are those it has when heard.
+TEST_F(AXTest, AnUnheardLoopingVoiceKeepsTheStateItHasWhenHeard)
+{
+    constexpr uint32_t kCount = 230; // the last frame part-filled
+    struct Place {
+        uint32_t address;
+        uint16_t predScale;
+        int16_t yn1;
+        int16_t yn2;
+    };
+    const auto play = [&](bool heard) {
+        AXInit();
+        m_start = OSGetTime();
+        host_ai::SetObserver(heard ? Capture : nullptr);
+        std::vector<uint8_t> data = Samples(kCount, {7, -8, 7, 5, -8, 3, 7});
+        const std::vector<uint8_t> later = Samples(kCount, {-2, 6, 3, -7, 4});
+        AXVPB* voice = Play(data, kCount, 1.37f);
+        AXPBADDR addr = voice->pb.addr;
+        addr.loopFlag = 1;
+        addr.loopAddress += 5; // inside the first frame
+        AXSetVoiceAddr(voice, &addr);
+        AXSetVoiceType(voice, AX_PB_TYPE_STREAM);
+        AXPBADPCM adpcm{};
+        adpcm.a[0][0] = 3000; // loud enough to reach the clamps
+        adpcm.a[0][1] = -1100;
+        adpcm.pred_scale = 0x0B;
+        adpcm.yn1 = -2000;
+        AXSetVoiceAdpcm(voice, &adpcm);
+        const AXPBADPCMLOOP loop = {0x0B, 0, 0};
+        AXSetVoiceAdpcmLoop(voice, &loop);
+        std::vector<Place> places;
+        for (uint32_t frame = 1; frame <= 30; ++frame) {
+            if (frame == 12)
+                data = later; // the same block, new bytes
+            RunUntil(frame * kFrame);
+            places.push_back({voice->pb.addr.currentAddress, voice->pb.adpcm.pred_scale, voice->pb.adpcm.yn1,
+                              voice->pb.adpcm.yn2});
+        }
+        EXPECT_EQ(voice->pb.state, AX_PB_STATE_RUN);
+        return places;
+    };
+    const std::vector<Place> heard = play(true);
+    ASSERT_FALSE(s_output.empty());
+    const std::vector<Place> unheard = play(false);
+    for (size_t frame = 0; frame < heard.size(); ++frame) {
+        EXPECT_EQ(unheard[frame].address, heard[frame].address) << "frame " << frame;
+        EXPECT_EQ(unheard[frame].predScale, heard[frame].predScale) << "frame " << frame;
+        EXPECT_EQ(unheard[frame].yn1, heard[frame].yn1) << "frame " << frame;
+        EXPECT_EQ(unheard[frame].yn2, heard[frame].yn2) << "frame " << frame;
+    }
+}
+
 TEST_F(AXTest, OneLongPollRendersWhatManyShortOnesDo)
 {
     const std::vector<uint8_t> data = Samples(20000, {1, 5, -3, 7, 0, -8, 2});
