@@ -183,8 +183,10 @@ struct DecodedFrame {
     int16_t samples[kDSPSamplesPerFrame];
 };
 // Two frames a set, the one used last first: a sound's first pass (its
-// history from before) and its loops (their own) keep a frame each.
-constexpr uint32_t kDecodedSets = 8192;
+// history from before) and its loops (their own) keep a frame each. The
+// sets map 128 KB of sample data: what a race keeps playing at once fits,
+// where half as many sets had its sounds push each other's frames out.
+constexpr uint32_t kDecodedSets = 16384;
 // All zero: the key of zero bytes, history and coefficients, whose samples
 // are zero.
 DecodedFrame s_decoded[kDecodedSets][2];
