@@ -240,9 +240,10 @@ struct AdpcmPlace {
 // sample. A frame is used from its first sample, whose history is the
 // voice's, or later on when the history it was entered with gives, at that
 // sample, the voice's history: decoding on from there depends on nothing
-// else.
-[[gnu::always_inline]] inline const int16_t* FrameFromDecoded(const GameMemory& memory, const AXPB& pb, Playback& play,
-                                                              const AdpcmPlace& place)
+// else. Out of line: off TakeDecoded's usual step, whose loop then keeps its
+// values in registers.
+[[gnu::noinline]] const int16_t* FrameFromDecoded(const GameMemory& memory, const AXPB& pb, Playback& play,
+                                                  AdpcmPlace place)
 {
     const uint32_t at = place.address % kDSPNibblesPerFrame - 2;
     const uint32_t first = place.address - at;
@@ -277,8 +278,40 @@ uint32_t TakeDecoded(const GameMemory& memory, AXPB& pb, Playback& play, uint32_
         return k;
     const uint32_t end = pb.addr.endAddress;
     AdpcmPlace place = {pb.addr.currentAddress, pb.adpcm.pred_scale, pb.adpcm.yn1, pb.adpcm.yn2};
+    const auto take = [&](const int16_t* samples, uint32_t at, uint32_t run) {
+        if constexpr (Keep) {
+            std::copy_n(samples + at, run, out + k);
+        } else {
+            out[(k + run - 1) & 1] = samples[at + run - 1];
+            if (run >= 2)
+                out[(k + run - 2) & 1] = samples[at + run - 2];
+        }
+        place.yn2 = at + run >= 2 ? samples[at + run - 2] : place.yn1;
+        place.yn1 = samples[at + run - 1];
+        place.address += run;
+        k += run;
+    };
+    // The usual step enters a frame at its header, and the frame, header and
+    // samples, lies in game memory before the end address: what
+    // FrameFromDecoded checks then holds, and only the frame's place is
+    // checked, against bounds taken once.
+    const uint64_t wholeFrom = uint64_t{kGuardBytes} * 2;
+    const uint64_t wholeTo = std::min<uint64_t>(end, memory.size * 2);
     while (k < count) {
         const uint32_t inFrame = place.address % kDSPNibblesPerFrame;
+        const uint64_t frame = place.address - inFrame;
+        if (inFrame < 2 && frame >= wholeFrom && frame + kDSPNibblesPerFrame <= wholeTo) {
+            const uint32_t first = place.address - inFrame + 2;
+            place.predScale = memory.base[frame / 2];
+            place.address = first;
+            play.frameAt = first;
+            play.frameYn1 = place.yn1;
+            play.frameYn2 = place.yn2;
+            take(DecodeFrame(memory.base + first / 2, static_cast<uint8_t>(place.predScale), &pb.adpcm.a[0][0],
+                             place.yn1, place.yn2),
+                 0, std::min(count - k, kDSPSamplesPerFrame));
+            continue;
+        }
         if (inFrame < 2) {
             uint8_t header = 0;
             if (!memory.Read(place.address / 2, &header))
@@ -292,18 +325,7 @@ uint32_t TakeDecoded(const GameMemory& memory, AXPB& pb, Playback& play, uint32_
         if (samples == nullptr)
             break;
         const uint32_t at = place.address % kDSPNibblesPerFrame - 2;
-        const uint32_t run = std::min({count - k, kDSPSamplesPerFrame - at, end - place.address});
-        if constexpr (Keep) {
-            std::copy_n(samples + at, run, out + k);
-        } else {
-            out[(k + run - 1) & 1] = samples[at + run - 1];
-            if (run >= 2)
-                out[(k + run - 2) & 1] = samples[at + run - 2];
-        }
-        place.yn2 = at + run >= 2 ? samples[at + run - 2] : place.yn1;
-        place.yn1 = samples[at + run - 1];
-        place.address += run;
-        k += run;
+        take(samples, at, std::min({count - k, kDSPSamplesPerFrame - at, end - place.address}));
     }
     pb.addr.currentAddress = place.address;
     pb.adpcm.pred_scale = place.predScale;
