@@ -205,9 +205,10 @@ DecodedFrame s_decoded[kDecodedSets][2];
     std::memcpy(&high, data + 3, sizeof high);
     static_assert(std::endian::native == std::endian::little); // bytes 0 to 6 in bits 0 to 55
     const uint64_t key0 = uint64_t{low} | uint64_t{high} << 24 | uint64_t{predScale} << 56;
-    const uint64_t key1 = uint64_t{static_cast<uint16_t>(yn1)} | uint64_t{static_cast<uint16_t>(yn2)} << 16 |
-                          uint64_t{static_cast<uint16_t>(coef[2 * pair])} << 32 |
-                          uint64_t{static_cast<uint16_t>(coef[2 * pair + 1])} << 48;
+    uint32_t coefPair = 0; // the pair in one read, the first in bits 0 to 15
+    std::memcpy(&coefPair, coef + 2 * pair, sizeof coefPair);
+    const uint64_t key1 =
+        uint64_t{static_cast<uint16_t>(yn1)} | uint64_t{static_cast<uint16_t>(yn2)} << 16 | uint64_t{coefPair} << 32;
     // Placed by the frame's address: a sound's frames lie side by side.
     DecodedFrame(&set)[2] = s_decoded[reinterpret_cast<uintptr_t>(data) / kDSPFrameBytes % kDecodedSets];
     if (set[0].key[0] == key0 && set[0].key[1] == key1)
@@ -268,8 +269,8 @@ struct AdpcmPlace {
 // one, for as long as the decoded frames serve them, reading the header of
 // each frame it enters; returns where it stopped: at `count`, at the end
 // address, at a header outside game memory or at a frame FrameFromDecoded
-// refuses. Unless `Keep`, only the last sample of each parity is written,
-// to out[0] and out[1]. The voice's place is held in locals meanwhile, not
+// refuses. Unless `Keep`, only the last two samples are written, each to
+// out[0] or out[1] by its parity. The voice's place is held in locals meanwhile, not
 // in its parameter block, which stores to `out` could alias.
 template <bool Keep>
 uint32_t TakeDecoded(const GameMemory& memory, AXPB& pb, Playback& play, uint32_t k, uint32_t count, int32_t* out)
@@ -278,14 +279,10 @@ uint32_t TakeDecoded(const GameMemory& memory, AXPB& pb, Playback& play, uint32_
         return k;
     const uint32_t end = pb.addr.endAddress;
     AdpcmPlace place = {pb.addr.currentAddress, pb.adpcm.pred_scale, pb.adpcm.yn1, pb.adpcm.yn2};
+    const uint32_t from = k;
     const auto take = [&](const int16_t* samples, uint32_t at, uint32_t run) {
-        if constexpr (Keep) {
+        if constexpr (Keep)
             std::copy_n(samples + at, run, out + k);
-        } else {
-            out[(k + run - 1) & 1] = samples[at + run - 1];
-            if (run >= 2)
-                out[(k + run - 2) & 1] = samples[at + run - 2];
-        }
         place.yn2 = at + run >= 2 ? samples[at + run - 2] : place.yn1;
         place.yn1 = samples[at + run - 1];
         place.address += run;
@@ -326,6 +323,14 @@ uint32_t TakeDecoded(const GameMemory& memory, AXPB& pb, Playback& play, uint32_
             break;
         const uint32_t at = place.address % kDSPNibblesPerFrame - 2;
         take(samples, at, std::min({count - k, kDSPSamplesPerFrame - at, end - place.address}));
+    }
+    // The inputs taken here follow each other in the voice's history: the
+    // last two are the history it is left with.
+    if constexpr (!Keep) {
+        if (k - from >= 1)
+            out[(k - 1) & 1] = place.yn1;
+        if (k - from >= 2)
+            out[(k - 2) & 1] = place.yn2;
     }
     pb.addr.currentAddress = place.address;
     pb.adpcm.pred_scale = place.predScale;
