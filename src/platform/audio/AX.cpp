@@ -270,8 +270,8 @@ struct AdpcmPlace {
 // each frame it enters; returns where it stopped: at `count`, at the end
 // address, at a header outside game memory or at a frame FrameFromDecoded
 // refuses. Unless `Keep`, only the last two samples are written, each to
-// out[0] or out[1] by its parity. The voice's place is held in locals meanwhile, not
-// in its parameter block, which stores to `out` could alias.
+// out[0] or out[1] by its parity. The voice's place is held in locals
+// meanwhile, not in its parameter block, which stores to `out` could alias.
 template <bool Keep>
 uint32_t TakeDecoded(const GameMemory& memory, AXPB& pb, Playback& play, uint32_t k, uint32_t count, int32_t* out)
 {
