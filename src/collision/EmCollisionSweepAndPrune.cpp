@@ -63,51 +63,52 @@ uint32_t SAPEndPointArray::LowerBound(float value) const
 void SAPEndPointArray::SortUp(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis,
                               EmCollisionSAPPairAddInterface* iface)
 {
-    Sort(position, sap, axis, iface, true);
+    Sort<true>(position, sap, axis, iface);
 }
 
 void SAPEndPointArray::SortDown(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis,
                                 EmCollisionSAPPairAddInterface* iface)
 {
-    Sort(position, sap, axis, iface, false);
+    Sort<false>(position, sap, axis, iface);
 }
 
 // Going up, a maximum passing a minimum starts an overlap and a minimum
 // passing a maximum ends one; going down the roles swap. Equal values pass
-// each other, so touching boxes overlap. Each end point passed shifts one
-// place towards where the moving one was, so the moving end point and its
-// recorded position are written once, at the end (the overlap test reads
-// only the other axes).
+// each other, so touching boxes overlap. A box's own end points passing
+// each other are no pair. Each end point passed shifts one place towards
+// where the moving one was, so the moving end point and its recorded
+// position are written once, at the end (the overlap test reads only the
+// other axes).
+template <bool kUp>
 void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis,
-                            EmCollisionSAPPairAddInterface* iface, bool up)
+                            EmCollisionSAPPairAddInterface* iface)
 {
     SAPBox* boxes = sap.m_boxes.begin();
     SAPEndPoint* points = m_data.begin();
-    const uint32_t count = m_data.Size();
+    const uint32_t last = kUp ? m_data.Size() - 1 : 0;
     const SAPEndPoint moving = points[position];
     const uint32_t a = moving.GetIndex();
-    const bool gains = moving.IsMax() == up;
-    for (;;) {
-        if (up ? position + 1 >= count : position == 0)
-            break;
-        const uint32_t neighbourPosition = up ? position + 1 : position - 1;
+    const bool movingMax = moving.IsMax();
+    const bool gains = movingMax == kUp;
+    while (position != last) {
+        const uint32_t neighbourPosition = kUp ? position + 1 : position - 1;
         const SAPEndPoint neighbour = points[neighbourPosition];
-        if (up ? moving.m_fValue < neighbour.m_fValue : moving.m_fValue > neighbour.m_fValue)
+        if (kUp ? moving.m_fValue < neighbour.m_fValue : moving.m_fValue > neighbour.m_fValue)
             break;
-        if (moving.IsMax() != neighbour.IsMax()) {
-            const uint32_t b = neighbour.GetIndex();
+        const uint32_t b = neighbour.GetIndex();
+        const bool passedMax = neighbour.IsMax();
+        if (passedMax != movingMax && a != b) {
             if (!gains)
                 iface->RemovePair(a, b, boxes[a].m_pUserData, boxes[b].m_pUserData);
-            else if (a != b && sap.OverlapOnOtherAxes(boxes[a], boxes[b], axis))
+            else if (sap.OverlapOnOtherAxes(boxes[a], boxes[b], axis))
                 iface->AddPair(a, b, boxes[a].m_pUserData, boxes[b].m_pUserData);
         }
-        SAPBox& passed = boxes[neighbour.GetIndex()];
-        (neighbour.IsMax() ? passed.m_pMax : passed.m_pMin)[axis] = position;
+        (passedMax ? boxes[b].m_pMax : boxes[b].m_pMin)[axis] = position;
         points[position] = neighbour;
         position = neighbourPosition;
     }
     points[position] = moving;
-    (moving.IsMax() ? boxes[a].m_pMax : boxes[a].m_pMin)[axis] = position;
+    (movingMax ? boxes[a].m_pMax : boxes[a].m_pMin)[axis] = position;
 }
 
 EmCollisionSweepAndPrune::EmCollisionSweepAndPrune(EmCollisionSAPPairAddInterface* iface)

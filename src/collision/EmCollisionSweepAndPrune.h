@@ -80,8 +80,8 @@ public:
     const SAPEndPoint& operator[](uint32_t position) const { return m_data[position]; }
 
 private:
-    void Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis, EmCollisionSAPPairAddInterface* iface,
-              bool up);
+    template <bool kUp>
+    void Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis, EmCollisionSAPPairAddInterface* iface);
 
     // Grows from 0 to 128 end points, then doubles.
     BktVector<SAPEndPoint> m_data;
