@@ -215,21 +215,27 @@ void EmCollisionSweepAndPrune::GetIndividualPairs(EmCollisionPairManager& out, c
                 return false;
         return true;
     };
-    auto addIfCollidable = [&](uint32_t index) {
+    auto collidable = [&](uint32_t index) {
         const SAPBox& box = m_boxes[index];
-        if (overlapsYZ(box) && box.m_pUserData != nullptr &&
-            box.m_pUserData->HasSAPType(EmSAPObject::kSAPCollisionObject))
-            out.AddPair(kQueryId, static_cast<uint16_t>(index), nullptr, box.m_pUserData, nullptr);
+        return overlapsYZ(box) && box.m_pUserData != nullptr &&
+               box.m_pUserData->HasSAPType(EmSAPObject::kSAPCollisionObject);
+    };
+    auto addIfCollidable = [&](uint32_t index) {
+        if (collidable(index))
+            out.AddPair(kQueryId, static_cast<uint16_t>(index), nullptr, m_boxes[index].m_pUserData, nullptr);
     };
     // Boxes that begin and end below the query's X range are added by their
-    // minimum and removed again by their maximum.
+    // minimum and removed again by their maximum. Only a minimum adds, so
+    // when the table starts empty and every index has an id of its own, a
+    // maximum has a pair to remove only if its box is collidable.
+    const bool onlyOwnPairs = out.GetNumPairs() == 0 && m_boxes.Size() <= kQueryId;
     const SAPEndPointArray& xs = m_endPoints[eSAP_XAxis];
     for (uint32_t position = 0; position < lbMin[eSAP_XAxis]; ++position) {
         const SAPEndPoint& point = xs[position];
-        if (point.IsMax())
-            out.RemovePair(static_cast<uint16_t>(point.GetIndex()), kQueryId, nullptr);
-        else
+        if (!point.IsMax())
             addIfCollidable(point.GetIndex());
+        else if (!onlyOwnPairs || collidable(point.GetIndex()))
+            out.RemovePair(static_cast<uint16_t>(point.GetIndex()), kQueryId, nullptr);
     }
     for (uint32_t position = lbMin[eSAP_XAxis]; position < lbMax[eSAP_XAxis]; ++position)
         addIfCollidable(xs[position].GetIndex());

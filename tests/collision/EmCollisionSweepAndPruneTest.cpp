@@ -297,6 +297,56 @@ TEST_F(SweepAndPrune, QueryAddsBoxesInItsXRangeAndDropsThoseEndingBelowIt)
     EXPECT_EQ(found.GetNumPairs(), 2u);
 }
 
+// Into an empty table a query skips the removals that can find no pair;
+// into one that already holds a pair it makes them all. Both leave the
+// query's pairs in the same slots, with zero-width boxes (whose maximum can
+// sit before their minimum) and ray-like boxes among the candidates.
+TEST_F(SweepAndPrune, QueryIntoAnEmptyTableMatchesOneIntoAFilledTable)
+{
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> position(-10.0f, 10.0f);
+    std::uniform_real_distribution<float> size(0.0f, 3.0f);
+    std::uniform_real_distribution<float> step(-1.0f, 1.0f);
+    auto randomBox = [&](bool flat) {
+        const float x = position(random), y = position(random) * 0.2f, z = position(random);
+        return Box(x, y, z, x + (flat ? 0.0f : size(random)), y + size(random), z + size(random));
+    };
+    std::vector<EmAABB> boxes;
+    for (uint32_t i = 0; i < 60; ++i) {
+        boxes.push_back(randomBox(i % 3 == 0));
+        const uint32_t type = i % 5 == 0 ? EmSAPObject::kSAPRayLike : EmSAPObject::kSAPCollisionObject;
+        ASSERT_EQ(m_sap.AddObject(&boxes.back(), NewObject(type)), i);
+    }
+    for (int move = 0; move < 20; ++move) {
+        for (uint32_t h = 0; h < boxes.size(); ++h) {
+            const KoVector3 d(step(random), step(random), step(random));
+            boxes[h].m_WorldMin += d;
+            boxes[h].m_WorldMax += d;
+            m_sap.UpdateObject(boxes[h], h);
+        }
+    }
+    bool maximumFirst = false;
+    for (uint32_t h = 0; h < boxes.size(); ++h)
+        maximumFirst = maximumFirst || m_sap.GetBox(h).m_pMax[eSAP_XAxis] < m_sap.GetBox(h).m_pMin[eSAP_XAxis];
+    ASSERT_TRUE(maximumFirst);
+
+    constexpr uint16_t kUnrelated = 1000; // names no box
+    uint32_t found = 0;
+    for (int q = 0; q < 50; ++q) {
+        const EmAABB query = randomBox(false);
+        EmCollisionPairManager fresh, filled;
+        filled.AddPair(0xFFFF, kUnrelated, nullptr, nullptr, nullptr);
+        m_sap.GetIndividualPairs(fresh, query, 0);
+        m_sap.GetIndividualPairs(filled, query, 0);
+        ASSERT_EQ(filled.GetNumPairs(), fresh.GetNumPairs() + 1);
+        EXPECT_EQ(filled.GetPair(0).m_pairId0, kUnrelated);
+        for (uint32_t slot = 0; slot < fresh.GetNumPairs(); ++slot)
+            EXPECT_EQ(fresh.GetPair(slot).m_pairId0, filled.GetPair(slot + 1).m_pairId0) << "query " << q;
+        found += fresh.GetNumPairs();
+    }
+    EXPECT_GT(found, 0u);
+}
+
 // The interface given to the constructor receives the pair events and gets
 // the broad phase's table.
 TEST(SweepAndPruneInterface, EventsGoToTheGivenInterface)
