@@ -13,11 +13,11 @@ void EmCollShapeTriangle::GetLocalVertex(uint32_t index, KoVector3& vertex) cons
 
 void EmCollShapeTriangle::GetLocalSupporVert(const KoVector3& direction, KoVector3& vertex) const
 {
-    GetLocalVertex(0, vertex);
+    const EmCollShapeMesh::TriangleRecord& record = m_pMyMesh->GetTriangle(m_triangleIndex);
+    vertex = m_pMyMesh->GetVertex(record.v[0]);
     float best = direction.DotProduct(vertex).v;
     for (uint32_t i = 1; i < 3; ++i) {
-        KoVector3 candidate;
-        GetLocalVertex(i, candidate);
+        const KoVector3 candidate = m_pMyMesh->GetVertex(record.v[i]);
         const float along = direction.DotProduct(candidate).v;
         if (along > best) {
             best = along;
