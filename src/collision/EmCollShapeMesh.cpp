@@ -1,5 +1,7 @@
 #include "collision/EmCollShapeMesh.h"
 
+#include <bit>
+
 #include "collision/EmCollShapeTriangle.h"
 #include "collision/EmTriangleCallBack.h"
 #include "collision/SurfaceType.h"
@@ -38,38 +40,26 @@ Aabb ChildBox(const Aabb& box, const KoVector3& c, uint32_t k)
                           Half(lo.z, c.z, hi.z, m.z != 0.0f, true)));
 }
 
-// Whether the query meets each octant of a box split at `c`, by the tests
-// Overlap would make on the octant's box. An octant's side on one axis is
-// either the lower or the upper half, so the tests are made once per half
-// and axis, and an octant's box is built only when the walk goes into it.
-class OctantTests {
-public:
-    OctantTests(const Aabb& box, const KoVector3& c, const Aabb& query)
-        : m_lower{Meets(box.m_vMins.x, c.x, query.m_vMins.x, query.m_vMaxs.x),
-                  Meets(box.m_vMins.y, c.y, query.m_vMins.y, query.m_vMaxs.y),
-                  Meets(box.m_vMins.z, c.z, query.m_vMins.z, query.m_vMaxs.z)},
-          m_upper{Meets(c.x, box.m_vMaxs.x, query.m_vMins.x, query.m_vMaxs.x),
-                  Meets(c.y, box.m_vMaxs.y, query.m_vMins.y, query.m_vMaxs.y),
-                  Meets(c.z, box.m_vMaxs.z, query.m_vMins.z, query.m_vMaxs.z)}
-    {
-    }
-
-    bool Overlaps(uint32_t k) const
-    {
-        const KoVector3& m = EmCollShapeMesh::mask0[k];
-        return (m.x != 0.0f ? m_upper[0] : m_lower[0]) && (m.y != 0.0f ? m_upper[1] : m_lower[1]) &&
-               (m.z != 0.0f ? m_upper[2] : m_lower[2]);
-    }
-
-private:
-    static bool Meets(float low, float high, float queryLow, float queryHigh)
-    {
+// The octants of a box split at `c` that the query meets, as bit k for
+// octant k, by the tests Overlap would make on each octant's box. An
+// octant's side on one axis is either the lower or the upper half, so the
+// tests are made once per half and axis, and an octant's box is built only
+// when the walk goes into it.
+uint32_t OctantsMet(const Aabb& box, const KoVector3& c, const Aabb& query)
+{
+    auto meets = [](float low, float high, float queryLow, float queryHigh) {
         return !(low > queryHigh || queryLow > high);
-    }
-
-    bool m_lower[3];
-    bool m_upper[3];
-};
+    };
+    // The octants on each half of each axis: bit 0 of k is x, bit 1 y, bit 2 z.
+    auto halves = [&](float low, float centre, float high, float queryLow, float queryHigh, uint32_t lowerOctants) {
+        return (meets(low, centre, queryLow, queryHigh) ? lowerOctants : 0u) |
+               (meets(centre, high, queryLow, queryHigh) ? ~lowerOctants & 0xFFu : 0u);
+    };
+    const Aabb& q = query;
+    return halves(box.m_vMins.x, c.x, box.m_vMaxs.x, q.m_vMins.x, q.m_vMaxs.x, 0x55u) &
+           halves(box.m_vMins.y, c.y, box.m_vMaxs.y, q.m_vMins.y, q.m_vMaxs.y, 0x33u) &
+           halves(box.m_vMins.z, c.z, box.m_vMaxs.z, q.m_vMins.z, q.m_vMaxs.z, 0x0Fu);
+}
 
 bool IsBarrier(int32_t surfaceType)
 {
@@ -187,10 +177,10 @@ void EmCollShapeMesh::ForEachLeaf(const OctreeNode* start, const Aabb& startBox,
     while (pending > 0) {
         const Pending top = stack[--pending];
         const KoVector3 centre = (top.box.m_vMins + top.box.m_vMaxs) * 0.5f;
-        const OctantTests octants(top.box, centre, query);
-        for (uint32_t k = 0; k < 8; ++k) {
+        for (uint32_t met = OctantsMet(top.box, centre, query); met != 0; met &= met - 1) {
+            const auto k = static_cast<uint32_t>(std::countr_zero(met));
             const uint16_t index = top.node->m_childIndices[k];
-            if (index == 0 || !octants.Overlaps(k))
+            if (index == 0)
                 continue;
             const OctreeNode& child = nodes[index];
             if (child.m_numTriangles == 0) {
