@@ -139,7 +139,8 @@ bool EmCollisionSweepAndPrune::IsInUse(uint32_t handle) const
     return inUse;
 }
 
-void EmCollisionSweepAndPrune::MoveEndPoint(eSAPAxis axis, uint32_t position, float value)
+// Inline: most calls find the end point where it was and sort nothing.
+inline void EmCollisionSweepAndPrune::MoveEndPoint(eSAPAxis axis, uint32_t position, float value)
 {
     SAPEndPointArray& points = m_endPoints[axis];
     const float old = points[position].m_fValue;
