@@ -5,7 +5,6 @@
 #include "collision/EmCollisionObject.h"
 #include "collision/EmCollisionWorld.h"
 #include "collision/EmTriangleCallBack.h"
-#include "collision/TriangleSearchFlags.h"
 #include "foundation/Assert.h"
 #include "resources/CollidableBodySetup.h"
 
@@ -85,7 +84,6 @@ bool BktSuspensionRay::QuickTest(const KoVector3& start, const KoVector3& seg, c
         return false;
     EmCollisionRayCastResult local;
     EmRayCastTriangleCallBack callback(start, seg, local, cached, !m_lastResult.m_bAllowDoubleSided);
-    callback.m_searchFlags = TriangleSearchFlags(mask);
     callback.ProcessTriangle(*triangle);
     if (!local.IsHit())
         return false;
