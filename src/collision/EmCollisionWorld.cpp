@@ -38,12 +38,19 @@ void EmCollisionWorldSAPAddPairs::AddPair(uint32_t idA, uint32_t idB, EmSAPObjec
     }
 }
 
+// A pair can only be in the table AddPair routes it to, so only that table
+// is searched. A pair's boxes always overlap on two axes (it is added so,
+// and losing overlap on an axis removes it), so a box leaving the broad
+// phase, whose minimum then passes the maximum of every box it overlaps,
+// takes all its pairs with it: an index handed out again names no old pair.
 void EmCollisionWorldSAPAddPairs::RemovePair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b)
 {
-    EmCollisionSAPPairAddInterface::RemovePair(idA, idB, a, b);
-    for (EmSAPObject* o : {a, b})
-        if ((SAPType(o) & EmSAPObject::kSAPRayLike) != 0)
-            o->GetPairManager()->RemovePair(static_cast<uint16_t>(idA), static_cast<uint16_t>(idB), nullptr);
+    const bool rayA = (SAPType(a) & EmSAPObject::kSAPRayLike) != 0;
+    const bool rayB = (SAPType(b) & EmSAPObject::kSAPRayLike) != 0;
+    if (!rayA && !rayB)
+        EmCollisionSAPPairAddInterface::RemovePair(idA, idB, a, b);
+    else if (rayA != rayB)
+        (rayA ? a : b)->GetPairManager()->RemovePair(static_cast<uint16_t>(idA), static_cast<uint16_t>(idB), nullptr);
 }
 
 EmCollisionWorld::EmCollisionWorld()

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
+#include <utility>
+#include <vector>
+
 #include "CollisionTestCache.h"
 #include "collision/CollisionAabb.h"
 #include "collision/EmCollShapeBox.h"
@@ -18,6 +23,14 @@ public:
     EmCollisionPairManager* GetPairManager() override { return &m_pairs; }
     EmCollisionPairManager m_pairs;
 };
+
+EmAABB CornerBox(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    EmAABB box;
+    box.m_WorldMin = KoVector3(x0, y0, z0);
+    box.m_WorldMax = KoVector3(x1, y1, z1);
+    return box;
+}
 
 EmAABB UnitBox()
 {
@@ -86,6 +99,117 @@ TEST_F(CollisionWorld, ARayLikeObjectsPairsGoToItsOwnList)
     m_world.GetSweepAndPrune().UpdateObject(away, hObject);
     EXPECT_EQ(ray.m_pairs.GetNumPairs(), 0u);
     EXPECT_EQ(otherRay.m_pairs.GetNumPairs(), 0u);
+}
+
+// The world's routing with removals that search every table a pair could
+// be in: the broad phase's and the list of each ray-like object named.
+class RemovingFromEveryTable : public EmCollisionWorldSAPAddPairs {
+public:
+    void RemovePair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b) override
+    {
+        EmCollisionSAPPairAddInterface::RemovePair(idA, idB, a, b);
+        for (EmSAPObject* o : {a, b})
+            if (o != nullptr && o->HasSAPType(EmSAPObject::kSAPRayLike))
+                o->GetPairManager()->RemovePair(static_cast<uint16_t>(idA), static_cast<uint16_t>(idB), nullptr);
+    }
+};
+
+// Boxes jumping past each other (which leaves pairs of boxes apart on one
+// axis), zero-width boxes, removals and indices handed out again: after
+// every step the world's removals, which search only the table a pair was
+// routed to, leave every table as removals from every table do.
+TEST(CollisionWorldPairRemoval, SearchingTheRoutedTableMatchesSearchingEveryTable)
+{
+    struct Side {
+        explicit Side(EmCollisionSAPPairAddInterface* iface) : sap(iface) {}
+        EmCollisionSweepAndPrune sap;
+        std::vector<std::unique_ptr<ListeningObject>> byHandle;
+    };
+    EmCollisionWorldSAPAddPairs routed;
+    RemovingFromEveryTable everyTable;
+    Side fast(&routed), full(&everyTable);
+    auto pairsOf = [](const EmCollisionPairManager& table) {
+        std::vector<std::pair<uint16_t, uint16_t>> ids;
+        for (uint32_t slot = 0; slot < table.GetNumPairs(); ++slot)
+            ids.emplace_back(table.GetPair(slot).m_pairId0, table.GetPair(slot).m_pairId1);
+        return ids;
+    };
+
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> position(-6.0f, 6.0f);
+    std::uniform_real_distribution<float> size(0.0f, 2.0f);
+    std::vector<EmAABB> boxes;
+    std::vector<bool> live, used;
+    auto randomBox = [&] {
+        const float x = position(random), y = position(random) * 0.3f, z = position(random);
+        const float w = random() % 4 == 0 ? 0.0f : size(random);
+        return CornerBox(x, y, z, x + w, y + size(random), z + size(random));
+    };
+    int reused = 0;
+    int apart = 0;
+    for (int step = 0; step < 2000; ++step) {
+        const uint32_t action = random() % 8;
+        uint32_t liveCount = 0;
+        for (const bool l : live)
+            liveCount += l ? 1u : 0u;
+        if (action < 2 || liveCount < 8) {
+            const uint32_t kinds[] = {EmSAPObject::kSAPCollisionObject,
+                                      EmSAPObject::kSAPCollisionObject | EmSAPObject::kSAPNoPairWithSameKind,
+                                      EmSAPObject::kSAPRayLike};
+            const uint32_t kind = kinds[random() % 3];
+            const EmAABB box = randomBox();
+            uint32_t h = 0;
+            for (Side* side : {&fast, &full}) {
+                auto object = std::make_unique<ListeningObject>(kind);
+                h = side->sap.AddObject(&box, object.get());
+                if (h >= side->byHandle.size())
+                    side->byHandle.resize(h + 1);
+                side->byHandle[h] = std::move(object);
+            }
+            if (h >= boxes.size()) {
+                boxes.resize(h + 1);
+                live.resize(h + 1);
+                used.resize(h + 1);
+            }
+            reused += used[h] ? 1 : 0;
+            boxes[h] = box;
+            live[h] = used[h] = true;
+        } else if (action < 3) {
+            uint32_t h = random() % boxes.size();
+            while (!live[h])
+                h = (h + 1) % boxes.size();
+            fast.sap.RemoveObject(h);
+            full.sap.RemoveObject(h);
+            live[h] = false;
+        } else {
+            for (uint32_t h = 0; h < boxes.size(); ++h) {
+                if (!live[h] || random() % 3 != 0)
+                    continue;
+                const float jump = random() % 4 == 0 ? 4.0f : 0.5f;
+                const KoVector3 d(position(random) * jump / 6.0f, position(random) * jump / 6.0f,
+                                  position(random) * jump / 6.0f);
+                boxes[h].m_WorldMin += d;
+                boxes[h].m_WorldMax += d;
+                fast.sap.UpdateObject(boxes[h], h);
+                full.sap.UpdateObject(boxes[h], h);
+            }
+        }
+        ASSERT_EQ(pairsOf(fast.sap.GetPairManager()), pairsOf(full.sap.GetPairManager())) << "step " << step;
+        for (uint32_t h = 0; h < boxes.size(); ++h) {
+            if (live[h] && fast.byHandle[h]->HasSAPType(EmSAPObject::kSAPRayLike)) {
+                ASSERT_EQ(pairsOf(fast.byHandle[h]->m_pairs), pairsOf(full.byHandle[h]->m_pairs)) << "step " << step;
+            }
+        }
+        for (const EmCollisionPair& p : fast.sap.GetPairManager()) {
+            const EmAABB& a = boxes[p.m_pairId0];
+            const EmAABB& b = boxes[p.m_pairId1];
+            const bool overlap =
+                a.m_WorldMin.AllLessThanEqual(b.m_WorldMax) && b.m_WorldMin.AllLessThanEqual(a.m_WorldMax);
+            apart += overlap ? 0 : 1;
+        }
+    }
+    EXPECT_GT(reused, 0);
+    EXPECT_GT(apart, 0); // pairs left by jumps were there to be removed
 }
 
 TEST_F(CollisionWorld, AddKeepsObjectsOutOfTheBroadPhaseAndRemoveLetsThemGo)
