@@ -8,7 +8,8 @@
 
 namespace {
 
-// Thomas Wang's 32-bit integer hash of (larger << 16 | smaller).
+// A 32-bit integer mix of (larger << 16 | smaller): shifts, adds and xors spread
+// the ids over every bit the bucket mask keeps.
 uint32_t HashKey(uint32_t key)
 {
     key += ~(key << 15);
