@@ -1,6 +1,7 @@
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "engine/debug/KoImmediateDraw.h"
@@ -85,6 +86,133 @@ uint8_t ClampedColourByte(float channel)
 {
     const int32_t value = FloatToS32(channel * 255.0f);
     return static_cast<uint8_t>(std::clamp(value, 0, 255));
+}
+
+
+// What a set-up sends the chip besides the cached modes, read before sending:
+// the vertex contents, the texture and what loading it puts into the texture
+// maps, its stages and the lit ambient colour.
+struct ChipSetup {
+    uint32_t contents = 0;
+    const KoRenderTexture* texture = nullptr;
+    // The texture objects as loading the texture leaves them, as words so
+    // that they compare bit for bit, and whether loading would change nothing
+    // outside the chip (the resource and its objects already hold the
+    // texture's wrap modes).
+    uint32_t maps[2][sizeof(GXTexObj) / 4] = {};
+    bool loadedInPlace = true;
+    bool alphaMap = false;
+    bool textureAlpha = false;
+    GXColor ambient = {};
+    friend bool operator==(const ChipSetup&, const ChipSetup&) = default;
+};
+
+// The set-up last sent as it stands once sent, with the chip's settings
+// generation since (0: none, or one recorded into a display list).
+struct SentSetup {
+    uint64_t generation = 0;
+    ChipSetup setup;
+    uint32_t lightMask = 0;
+};
+constinit SentSetup s_sent{};
+
+ChipSetup ChipSetupOfOpenPrim()
+{
+    using IP = KoPlatformImmediatePrimitive;
+    ChipSetup setup;
+    setup.contents = IP::ms_uCurrentVertexType;
+    setup.texture = IP::ms_pCurrentPrimTexture;
+    if ((setup.contents & SPVERTEX_HAS_NORMAL) != 0) {
+        const KoVector4& ambient = KoLightManager::GetAmbientColour();
+        setup.ambient = {ClampedColourByte(ambient.GetXAsFloat()), ClampedColourByte(ambient.GetYAsFloat()),
+                         ClampedColourByte(ambient.GetZAsFloat()), 255};
+    }
+    const KoRenderTexture* texture = setup.texture;
+    const KoRenderTextureResource* resource = texture != nullptr ? texture->m_pTextureResource.get() : nullptr;
+    if (resource == nullptr)
+        return setup;
+    const WiiTextureInfo& info = resource->m_texinfo;
+    const uint32_t wrapS = texture->AddressModeU();
+    const uint32_t wrapT = texture->AddressModeV();
+    setup.loadedInPlace = info.wrap_s == wrapS && info.wrap_t == wrapT && wrapS <= GX_MIRROR && wrapT <= GX_MIRROR;
+    const GXTexObj* objects[2] = {info.pHWTexture.get(), info.pHWAlphaTexture.get()};
+    for (uint32_t map = 0; map < 2; ++map) {
+        if (objects[map] == nullptr)
+            continue;
+        GXTexObj loaded = *objects[map];
+        setup.loadedInPlace = setup.loadedInPlace && loaded.wrapS == wrapS && loaded.wrapT == wrapT;
+        loaded.wrapS = static_cast<uint8_t>(wrapS);
+        loaded.wrapT = static_cast<uint8_t>(wrapT);
+        std::memcpy(setup.maps[map], &loaded, sizeof loaded);
+    }
+    setup.alphaMap = info.alpha_map_offset != 0;
+    setup.textureAlpha = info.punch != 0 || info.alpha != 0;
+    return setup;
+}
+
+// The cull, blend, depth and alpha-test modes, each through the engine's
+// cache of what the chip holds.
+void SetModes()
+{
+    using IP = KoPlatformImmediatePrimitive;
+    RVL_SetCullModeIfChanged(CullModeOf(IP::ms_uCurrentCullMode));
+    const BlendSetting blend = BlendSettingOf(IP::ms_uCurrentBlendMode);
+    RVL_SetPixelBlendModeCached(blend.blendMode);
+    RVL_SetPackedZModeCached(blend.zMode);
+    RVL_ReleaseAlphaTest();
+}
+
+// The whole set-up, in the order a display list being recorded must hold it;
+// returns the light mask.
+uint32_t SendChipSetup(const ChipSetup& setup)
+{
+    const uint32_t contents = setup.contents;
+    const bool hasNormal = (contents & SPVERTEX_HAS_NORMAL) != 0;
+    const bool hasColour = (contents & SPVERTEX_HAS_COLOUR) != 0;
+
+    GXSetCurrentMtx(GX_PNMTX0);
+    SetModes();
+
+    GXClearVtxDesc();
+    if ((contents & SPVERTEX_HAS_POSITION) != 0)
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    if (hasNormal)
+        GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+    if (hasColour)
+        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+
+    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_1);
+    GXSetTevKAlphaSel(GX_TEVSTAGE1, GX_TEV_KASEL_1);
+    GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
+    // The second stage reads an alpha map's green as its alpha.
+    GXSetTevSwapMode(GX_TEVSTAGE1, GX_TEV_SWAP0, GX_TEV_SWAP1);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+
+    const KoRenderTexture* texture = setup.texture;
+    if (texture != nullptr) {
+        if ((contents & SPVERTEX_HAS_TEXCOORD0) != 0)
+            GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
+        texture->Set(0);
+    }
+    RVL_SetVertexColourStages(texture != nullptr, setup.alphaMap, setup.textureAlpha);
+
+    const uint32_t lightMask = KoRenderPrimitive::SetupWiiHWLightObjs();
+    const GXColorSrc materialSource = hasColour ? GX_SRC_VTX : GX_SRC_REG;
+    if (!hasColour)
+        GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
+    GXSetNumChans(1);
+    if (hasNormal) {
+        GXSetChanAmbColor(GX_COLOR0A0, setup.ambient);
+        GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, materialSource, lightMask, GX_DF_CLAMP, GX_AF_NONE);
+    } else {
+        GXSetChanCtrl(GX_COLOR0, GX_FALSE, GX_SRC_REG, materialSource, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+        GXSetChanCtrl(GX_ALPHA0, GX_FALSE, GX_SRC_REG, materialSource, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    }
+    return lightMask;
 }
 
 } // namespace
@@ -173,60 +301,19 @@ void KoPlatformImmediatePrimitive::EndPrim(void*& p)
 
 void KoPlatformImmediatePrimitive::InitPrimHW()
 {
-    const uint32_t contents = ms_uCurrentVertexType;
-    const bool hasNormal = (contents & SPVERTEX_HAS_NORMAL) != 0;
-    const bool hasColour = (contents & SPVERTEX_HAS_COLOUR) != 0;
-
-    GXSetCurrentMtx(GX_PNMTX0);
-    RVL_SetCullModeIfChanged(CullModeOf(ms_uCurrentCullMode));
-    const BlendSetting blend = BlendSettingOf(ms_uCurrentBlendMode);
-    RVL_SetPixelBlendModeCached(blend.blendMode);
-    RVL_SetPackedZModeCached(blend.zMode);
-    RVL_ReleaseAlphaTest();
-
-    GXClearVtxDesc();
-    if ((contents & SPVERTEX_HAS_POSITION) != 0)
-        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    if (hasNormal)
-        GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
-    if (hasColour)
-        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-
-    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_1);
-    GXSetTevKAlphaSel(GX_TEVSTAGE1, GX_TEV_KASEL_1);
-    GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
-    // The second stage reads an alpha map's green as its alpha.
-    GXSetTevSwapMode(GX_TEVSTAGE1, GX_TEV_SWAP0, GX_TEV_SWAP1);
-    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-
-    const KoRenderTexture* texture = ms_pCurrentPrimTexture;
-    const KoRenderTextureResource* resource = texture != nullptr ? texture->m_pTextureResource.get() : nullptr;
-    if (texture != nullptr) {
-        if ((contents & SPVERTEX_HAS_TEXCOORD0) != 0)
-            GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-        GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
-        texture->Set(0);
+    const ChipSetup setup = ChipSetupOfOpenPrim();
+    // Back-to-back primitives with the same set-up (a kart's shadow quads, a
+    // run of skid trails) find the chip as the last set-up left it: only the
+    // modes, through the engine's caches, and the lights are set again, and
+    // they touch nothing else the set-up sends.
+    if (s_sent.generation != 0 && s_sent.generation == GXGetSettingsGeneration() && s_sent.setup == setup) {
+        SetModes();
+        if (KoRenderPrimitive::SetupWiiHWLightObjs() == s_sent.lightMask) {
+            s_sent.generation = GXGetSettingsGeneration();
+            return;
+        }
     }
-    const bool alphaMap = resource != nullptr && resource->m_texinfo.alpha_map_offset != 0;
-    const bool textureAlpha = resource != nullptr && (resource->m_texinfo.punch != 0 || resource->m_texinfo.alpha != 0);
-    RVL_SetVertexColourStages(texture != nullptr, alphaMap, textureAlpha);
-
-    const uint32_t lightMask = KoRenderPrimitive::SetupWiiHWLightObjs();
-    const GXColorSrc materialSource = hasColour ? GX_SRC_VTX : GX_SRC_REG;
-    if (!hasColour)
-        GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
-    GXSetNumChans(1);
-    if (hasNormal) {
-        const KoVector4& ambient = KoLightManager::GetAmbientColour();
-        const GXColor ambientColour{ClampedColourByte(ambient.GetXAsFloat()), ClampedColourByte(ambient.GetYAsFloat()),
-                                    ClampedColourByte(ambient.GetZAsFloat()), 255};
-        GXSetChanAmbColor(GX_COLOR0A0, ambientColour);
-        GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, materialSource, lightMask, GX_DF_CLAMP, GX_AF_NONE);
-    } else {
-        GXSetChanCtrl(GX_COLOR0, GX_FALSE, GX_SRC_REG, materialSource, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-        GXSetChanCtrl(GX_ALPHA0, GX_FALSE, GX_SRC_REG, materialSource, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-    }
+    const uint32_t lightMask = SendChipSetup(setup);
+    s_sent = {GXGetSettingsGeneration(), setup, lightMask};
+    s_sent.setup.loadedInPlace = true; // loading the texture put its wrap modes in place
 }

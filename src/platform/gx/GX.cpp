@@ -11,6 +11,9 @@ struct GXFifoObj {
 };
 
 constinit host_gx::State host_gx::detail::g_live{};
+// Starts above 0, which GXGetSettingsGeneration keeps for an open list; 64
+// bits never wrap back to a value a caller saw.
+constinit uint64_t host_gx::detail::g_generation = 1;
 
 namespace {
 
@@ -123,7 +126,7 @@ GXFifoObj* GXInit(void* base, uint32_t size)
     host_gx::AttrFormat formats[GX_MAX_VTXFMT][GX_VA_MAX_ATTR];
     std::memcpy(formats, s_gx.vtxFormats, sizeof formats);
 
-    s_gx = PowerOnState();
+    host_gx::Live() = PowerOnState();
     s_gx.xfFlushVertices = xfFlush;
     std::memcpy(s_gx.vtxFormats, formats, sizeof formats);
     s_stats = {};
@@ -137,8 +140,10 @@ GXFifoObj* GXInit(void* base, uint32_t size)
 void GXSetMisc(GXMiscToken token, uint32_t value)
 {
     if (token == GX_MT_XF_FLUSH)
-        s_gx.xfFlushVertices = value;
+        host_gx::Live().xfFlushVertices = value;
 }
+
+uint64_t GXGetSettingsGeneration() { return host_gx::IsRecording() ? 0 : host_gx::detail::g_generation; }
 
 void GXDrawDone()
 {

@@ -87,6 +87,13 @@ using GXDrawSyncCallback = void (*)(uint16_t token);
 GXDrawSyncCallback GXSetDrawSyncCallback(GXDrawSyncCallback callback);
 void GXSetDrawSync(uint16_t token);
 
+// Host only: a count that moves whenever the chip's settings may have changed
+// (a setting applied or replayed from a list, a reset; draws and reads leave
+// it), so that a caller may skip re-sending settings it sent itself while the
+// count stands still. 0 while a display list is being recorded: the list must
+// get every call.
+uint64_t GXGetSettingsGeneration();
+
 // -- Display lists (GXDisplayList.cpp) --------------------------------------
 
 // Records into `list` (32-aligned, `size` a multiple of 32) until

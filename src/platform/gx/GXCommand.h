@@ -34,9 +34,18 @@ namespace detail {
 // Read by every call, so kept where the calls read them inline.
 extern State g_live;
 extern bool g_recording; // a display list is open
+extern uint64_t g_generation; // see GXGetSettingsGeneration
 } // namespace detail
 
-inline State& Live() { return detail::g_live; }
+// The live state to change: every write reaches it through here, so the
+// settings generation moves with every change (and with failed attempts).
+inline State& Live()
+{
+    ++detail::g_generation;
+    return detail::g_live;
+}
+// The live state to read.
+inline const State& LiveView() { return detail::g_live; }
 Stats& MutableStats();
 inline bool IsRecording() { return detail::g_recording; }
 // For calls the chip takes outside the command stream (copies, frame-buffer

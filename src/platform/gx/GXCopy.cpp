@@ -85,7 +85,7 @@ void FetchAll()
 
 void Clear(const Rect& r)
 {
-    const host_gx::State& s = host_gx::Live();
+    const host_gx::State& s = host_gx::LiveView();
     const uint32_t colour = StoredColour(s.copyClearColour, s.pixelFormat);
     if (host_gx::Renderer* renderer = host_gx::GetRenderer(); renderer != nullptr)
         renderer->Clear(r, colour, s.copyClearZ);
@@ -253,7 +253,7 @@ uint32_t GXSetDispCopyYScale(float yScale)
     OS_ASSERT(yScale >= 1.0f && yScale <= kYScaleUnit);
     if (host_gx::NotRecording())
         host_gx::Live().copyYScale = yScale;
-    return CopyLines(host_gx::Live().copySource.height, yScale);
+    return CopyLines(host_gx::LiveView().copySource.height, yScale);
 }
 
 void GXSetDispCopyGamma(GXGamma gamma)
@@ -265,7 +265,7 @@ void GXSetDispCopyGamma(GXGamma gamma)
 
 void GXCopyDisp(void* dest, GXBool clear)
 {
-    const host_gx::State& s = host_gx::Live();
+    const host_gx::State& s = host_gx::LiveView();
     OS_ASSERT(dest != nullptr && (reinterpret_cast<uintptr_t>(dest) & 31) == 0);
     OS_ASSERT(s.copySource.width <= s.copyDestWidth);
     if (!host_gx::NotRecording())
@@ -309,7 +309,7 @@ void GXSetTexCopyDst(uint16_t width, uint16_t height, GXTexFmt format, GXBool mi
 
 void GXCopyTex(void* dest, GXBool clear)
 {
-    const host_gx::State& s = host_gx::Live();
+    const host_gx::State& s = host_gx::LiveView();
     const Rect& source = s.texCopySource;
     const host_gx::TexFormat* f = host_gx::TexFormatOf(s.texCopyFormat);
     const bool box = s.texCopyMipmap;
@@ -382,7 +382,7 @@ void GXPeekARGB(uint16_t x, uint16_t y, uint32_t* colour)
     FetchAll();
     const uint32_t rgba = host_gx::efb::Read(x, y).rgba;
     uint32_t alpha = rgba & 0xFF;
-    const uint8_t read = host_gx::Live().poke.alphaRead;
+    const uint8_t read = host_gx::LiveView().poke.alphaRead;
     if (read == GX_READ_00)
         alpha = 0;
     else if (read == GX_READ_FF)

@@ -120,7 +120,7 @@ void GXBeginDisplayList(void* list, uint32_t size)
         return;
     s_recording = {false, static_cast<uint8_t*>(list), size, 0};
     s_listOpen = true;
-    s_recordingState = host_gx::Live();
+    s_recordingState = host_gx::LiveView();
 }
 
 uint32_t GXEndDisplayList()

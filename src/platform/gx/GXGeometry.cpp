@@ -185,7 +185,7 @@ bool SetArray(State& s, GXAttr attribute, uint32_t base, uint32_t stride, bool h
 
 bool InvalidateVtxCache(State& s)
 {
-    if (&s == &Live())
+    if (&s == &LiveView())
         ++MutableStats().vtxCacheInvalidations;
     return true;
 }
@@ -203,7 +203,7 @@ uint32_t DrawFromList(const uint8_t* p, uint32_t left, ListVertexSize& size, con
     const auto type = static_cast<GXPrimitive>(p[0] & 0xF8);
     const auto format = static_cast<GXVtxFmt>(p[0] & 7);
     const auto count = static_cast<uint16_t>(BitReader(p + 1).Get(16));
-    const State& s = Live();
+    const State& s = LiveView();
     if (!size.known || size.format != format)
         size = {true, static_cast<uint8_t>(format), VertexBytes(s, format)};
     const uint64_t bytes = uint64_t{count} * size.bytes;
@@ -266,7 +266,7 @@ void GXInvalidateVtxCache() { host_gx::Send<host_gx::InvalidateVtxCacheCmd>(); }
 void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertices)
 {
     Immediate& im = s_immediate;
-    const State& s = host_gx::IsRecording() ? host_gx::RecordingState() : host_gx::Live();
+    const State& s = host_gx::IsRecording() ? host_gx::RecordingState() : host_gx::LiveView();
     const uint32_t vertexBytes = format < GX_MAX_VTXFMT ? VertexBytes(s, format) : 0;
     OS_ASSERT(!im.open);
     OS_ASSERT(IsPrimitive(type) && format < GX_MAX_VTXFMT && vertices > 0 && vertexBytes > 0);
@@ -293,7 +293,7 @@ void GXEnd()
     im.open = false;
     if (host_gx::IsRecording() || im.sent != im.expected)
         return;
-    Drawn(host_gx::Live(), im.type, im.format, im.count, Staging() ? s_staged.data() : nullptr);
+    Drawn(host_gx::LiveView(), im.type, im.format, im.count, Staging() ? s_staged.data() : nullptr);
 }
 
 void GXMatrixIndex1x8(uint8_t index) { EmitBE(1, index); }

@@ -164,7 +164,7 @@ void GXSetAlphaUpdate(GXBool update) { host_gx::Send<host_gx::AlphaUpdateCmd>(up
 
 void GXSetCullMode(GXCullMode mode) { host_gx::Send<host_gx::CullModeCmd>(mode); }
 
-void GXGetCullMode(GXCullMode* mode) { *mode = host_gx::Live().cullMode; }
+void GXGetCullMode(GXCullMode* mode) { *mode = host_gx::LiveView().cullMode; }
 
 void GXSetBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination, GXLogicOp op)
 {

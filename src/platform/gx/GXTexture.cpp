@@ -77,7 +77,7 @@ bool LoadTexObj(State& s, GXTexMapID map, GXTexObj object)
 
 bool InvalidateTexAll(State& s)
 {
-    if (&s != &Live())
+    if (&s != &LiveView())
         return true;
     ++MutableStats().texInvalidations;
     if (Renderer* renderer = GetRenderer(); renderer != nullptr)

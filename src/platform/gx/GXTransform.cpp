@@ -226,7 +226,7 @@ void GXSetProjection(const Mtx44 m, GXProjectionType type)
 
 void GXGetProjectionv(float projection[7])
 {
-    std::memcpy(projection, host_gx::Live().projection, sizeof host_gx::Live().projection);
+    std::memcpy(projection, host_gx::LiveView().projection, sizeof host_gx::LiveView().projection);
 }
 
 void GXSetProjectionv(const float p[7])
@@ -251,7 +251,7 @@ void GXSetViewportJitter(float left, float top, float width, float height, float
 
 void GXGetViewportv(float viewport[6])
 {
-    const host_gx::Viewport& v = host_gx::Live().viewport;
+    const host_gx::Viewport& v = host_gx::LiveView().viewport;
     const float values[6] = {v.left, v.top, v.width, v.height, v.nearZ, v.farZ};
     std::memcpy(viewport, values, sizeof values);
 }
@@ -263,7 +263,7 @@ void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height)
 
 void GXGetScissor(uint32_t* left, uint32_t* top, uint32_t* width, uint32_t* height)
 {
-    const host_gx::Rect& r = host_gx::Live().scissor;
+    const host_gx::Rect& r = host_gx::LiveView().scissor;
     *left = r.left;
     *top = r.top;
     *width = r.width;

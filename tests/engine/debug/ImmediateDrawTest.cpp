@@ -238,6 +238,107 @@ TEST_F(ImmediateDrawTest, TexturedAndLitPrimitivesSetUpTheirStages)
     EXPECT_EQ(Chip().channels[0].diffuse, GX_DF_CLAMP);
 }
 
+// Two primitives with the same set-up and something between them: the second
+// set-up leaves the chip, the engine's caches and the texture as a full one
+// does (made full by an unrelated chip setting just before it), and sends
+// nothing when nothing came between.
+TEST_F(ImmediateDrawTest, ARepeatedSetUpEndsAsAFullOne)
+{
+    struct Case {
+        const char* name;
+        void (*between)(TexturedMaterial&);
+        bool sendsNothing;
+        void (*before)(TexturedMaterial&) = [](TexturedMaterial&) {};
+    };
+    const Case cases[] = {
+        {"nothing", [](TexturedMaterial&) {}, true},
+        {"a stage count", [](TexturedMaterial&) { GXSetNumTevStages(3); }, false},
+        {"a channel", [](TexturedMaterial&) { GXSetChanCtrl(GX_ALPHA0, GX_TRUE, GX_SRC_VTX, GX_SRC_VTX, 1, GX_DF_SIGN,
+                                                            GX_AF_SPEC); }, false},
+        {"blending", [](TexturedMaterial&) { DispEnvSetPixelBlendMode(kBlendOpaque); }, false},
+        {"the blend cache", [](TexturedMaterial&) { RVL_PixelBlendMode = kBlendOpaque; }, false},
+        {"the alpha map", [](TexturedMaterial& t) { t.resource->m_texinfo.alpha_map_offset = 64; }, false},
+        {"the wrap modes", [](TexturedMaterial& t) { t.texture->m_flags ^= 1u << 30; }, false},
+        {"the resource's wrap", [](TexturedMaterial& t) { t.resource->m_texinfo.wrap_t = GX_MIRROR; }, false},
+        {"the resource's wrap, as before the first", [](TexturedMaterial& t) { t.resource->m_texinfo.wrap_t = GX_MIRROR; },
+         false, [](TexturedMaterial& t) { t.resource->m_texinfo.wrap_t = GX_MIRROR; }},
+        {"the texture object", [](TexturedMaterial& t) { t.resource->m_texinfo.pHWTexture->lodBias = 1.0f; }, false},
+    };
+    struct Outcome {
+        host_gx::State chip;
+        int blend, zMode;
+        uint32_t wrapS, wrapT;
+        GXTexObj object;
+        bool sentNothing;
+    };
+    const auto draw = [](TexturedMaterial& t) {
+        void* p = IP::StartPrim(4, SPTYPE_TRIANGLESTRIP, SPVERTEX_PUC, t.texture, SPBLEND_ALPHA_BLEND, SPCULL_NONE);
+        ASSERT_NE(p, nullptr);
+        p = static_cast<uint8_t*>(p) + 4 * IP::kVertexPUCBytes;
+        IP::EndPrim(p);
+    };
+    // One texture for both runs of a case, restored before each, so that the
+    // chip's texture addresses agree.
+    TexturedMaterial t;
+    const WiiTextureInfo info = t.resource->m_texinfo;
+    const GXTexObj object = *info.pHWTexture;
+    const uint32_t flags = t.texture->m_flags;
+    const auto run = [&](const Case& c, bool full) {
+        ResetRenderChip(m_fifo, sizeof m_fifo);
+        t.resource->m_texinfo = info;
+        *info.pHWTexture = object;
+        t.texture->m_flags = flags;
+        c.before(t);
+        draw(t);
+        c.between(t);
+        if (full)
+            GXSetCopyClear(Chip().copyClearColour, Chip().copyClearZ);
+        const uint64_t before = GXGetSettingsGeneration();
+        draw(t);
+        const WiiTextureInfo& now = t.resource->m_texinfo;
+        return Outcome{Chip(), RVL_PixelBlendMode, RVL_ZMode, now.wrap_s, now.wrap_t, *now.pHWTexture,
+                       GXGetSettingsGeneration() == before};
+    };
+    for (const Case& c : cases) {
+        const Outcome repeated = run(c, false);
+        const Outcome full = run(c, true);
+        EXPECT_TRUE(repeated.chip == full.chip) << c.name;
+        EXPECT_EQ(repeated.blend, full.blend) << c.name;
+        EXPECT_EQ(repeated.zMode, full.zMode) << c.name;
+        EXPECT_EQ(repeated.wrapS, full.wrapS) << c.name;
+        EXPECT_EQ(repeated.wrapT, full.wrapT) << c.name;
+        EXPECT_EQ(repeated.object, full.object) << c.name;
+        EXPECT_EQ(repeated.sentNothing, c.sendsNothing) << c.name;
+        EXPECT_FALSE(full.sentNothing) << c.name;
+    }
+}
+
+// A display list gets the whole set-up however recently it was sent: the
+// list, played after the chip changed, puts it back.
+TEST_F(ImmediateDrawTest, ARecordedSetUpIsRecordedWhole)
+{
+    TexturedMaterial m;
+    const auto setUp = [&m] {
+        void* p = IP::StartPrim(4, SPTYPE_TRIANGLESTRIP, SPVERTEX_PUC, m.texture, SPBLEND_ALPHA_BLEND, SPCULL_NONE);
+        ASSERT_NE(p, nullptr);
+        IP::InitPrimHW();
+        IP::Cleanup();
+    };
+    setUp();
+    const host_gx::State sent = Chip();
+    alignas(32) static uint8_t list[4096];
+    GXBeginDisplayList(list, sizeof list);
+    setUp();
+    GXSetNumTevStages(3);
+    setUp();
+    const uint32_t bytes = GXEndDisplayList();
+    ASSERT_NE(bytes, 0u);
+    GXSetNumTevStages(2);
+    GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_VTX, GX_SRC_VTX, 1, GX_DF_SIGN, GX_AF_SPEC);
+    GXCallDisplayList(list, bytes);
+    EXPECT_TRUE(Chip() == sent);
+}
+
 // ---- Debug primitives
 
 // A set keeps one vertex free: 4093 + 2 fits in 4096, 4094 + 2 does not; a
