@@ -88,7 +88,6 @@ uint8_t ClampedColourByte(float channel)
     return static_cast<uint8_t>(std::clamp(value, 0, 255));
 }
 
-
 // What a set-up sends the chip besides the cached modes, read before sending:
 // the vertex contents, the texture and what loading it puts into the texture
 // maps, its stages and the lit ambient colour.
