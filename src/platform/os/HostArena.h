@@ -74,13 +74,14 @@ inline uint32_t ToArenaAddress(const void* p)
     return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - host_arena::g_pMappedBase);
 }
 
-// The pointer that arena address `address` names; 0 gives null.
+// The pointer that arena address `address` names; 0 gives null. A non-zero
+// address only ever comes from the mapping, so this needs no first-use check:
+// until the mapping is made its size is 0, and the bound check below catches
+// a corrupt address then as it does afterwards.
 inline void* FromArenaAddress(uint32_t address)
 {
     if (address == 0)
         return nullptr;
-    if (host_arena::g_uMappedSize == 0)
-        host_arena::Base(); // made on first use
     OS_ASSERT(address < host_arena::g_uMappedSize);
     return host_arena::g_pMappedBase + address;
 }
