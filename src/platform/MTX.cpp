@@ -23,6 +23,20 @@ void SetRow(Mtx m, int row, const Vec& v, float w)
     m[row][3] = w;
 }
 
+// A row of four floats worked on at once. Each lane goes through the same
+// operations in the same order as a float at a time would, so the results
+// are the same bits.
+using Row4 = float __attribute__((vector_size(16)));
+
+Row4 LoadRow(const float* row)
+{
+    Row4 v;
+    std::memcpy(&v, row, sizeof v);
+    return v;
+}
+
+void StoreRow(float* row, Row4 v) { std::memcpy(row, &v, sizeof v); }
+
 } // namespace
 
 void C_MTXOrtho(Mtx44 m, float t, float b, float l, float r, float n, float f)
@@ -97,19 +111,17 @@ uint32_t PSMTXInverse(const Mtx src, Mtx inv)
     if (det == 0.0f)
         return 0;
     const float d = 1.0f / det;
-    Mtx out;
-    out[0][0] = c00 * d;
-    out[1][0] = c01 * d;
-    out[2][0] = c02 * d;
-    out[0][1] = (src[0][2] * src[2][1] - src[0][1] * src[2][2]) * d;
-    out[1][1] = (src[0][0] * src[2][2] - src[0][2] * src[2][0]) * d;
-    out[2][1] = (src[0][1] * src[2][0] - src[0][0] * src[2][1]) * d;
-    out[0][2] = (src[0][1] * src[1][2] - src[0][2] * src[1][1]) * d;
-    out[1][2] = (src[0][2] * src[1][0] - src[0][0] * src[1][2]) * d;
-    out[2][2] = (src[0][0] * src[1][1] - src[0][1] * src[1][0]) * d;
-    for (int r = 0; r < 3; ++r)
-        out[r][3] = -(out[r][0] * src[0][3] + out[r][1] * src[1][3] + out[r][2] * src[2][3]);
-    std::memcpy(inv, out, sizeof out);
+    const Vec row0 = {c00 * d, (src[0][2] * src[2][1] - src[0][1] * src[2][2]) * d,
+                      (src[0][1] * src[1][2] - src[0][2] * src[1][1]) * d};
+    const Vec row1 = {c01 * d, (src[0][0] * src[2][2] - src[0][2] * src[2][0]) * d,
+                      (src[0][2] * src[1][0] - src[0][0] * src[1][2]) * d};
+    const Vec row2 = {c02 * d, (src[0][1] * src[2][0] - src[0][0] * src[2][1]) * d,
+                      (src[0][0] * src[1][1] - src[0][1] * src[1][0]) * d};
+    const Vec move = {src[0][3], src[1][3], src[2][3]};
+    // Written only after every read of `src`, so `inv` may be `src`.
+    SetRow(inv, 0, row0, -Dot(row0, move));
+    SetRow(inv, 1, row1, -Dot(row1, move));
+    SetRow(inv, 2, row2, -Dot(row2, move));
     return 1;
 }
 
@@ -127,27 +139,38 @@ void PSMTXConcat(const Mtx a, const Mtx b, Mtx ab)
 
 void PSMTXMultVecArraySR(const Mtx m, const Vec* src, Vec* dst, uint32_t count)
 {
+    // The columns are read once, not again after every write through `dst`.
+    const Row4 c0 = {m[0][0], m[1][0], m[2][0], 0.0f};
+    const Row4 c1 = {m[0][1], m[1][1], m[2][1], 0.0f};
+    const Row4 c2 = {m[0][2], m[1][2], m[2][2], 0.0f};
     for (uint32_t i = 0; i < count; ++i) {
         const Vec v = src[i];
-        dst[i] = {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
-                  m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+        const Row4 turned = v.x * c0 + v.y * c1 + v.z * c2;
+        dst[i] = {turned[0], turned[1], turned[2]};
     }
 }
 
+// The whole source is read before anything is written, so `xpose` may be `src`.
 void PSMTX44Transpose(const Mtx44 src, Mtx44 xpose)
 {
-    Mtx44 out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out[r][c] = src[c][r];
-    std::memcpy(xpose, out, sizeof out);
+    const Row4 r0 = LoadRow(src[0]), r1 = LoadRow(src[1]), r2 = LoadRow(src[2]), r3 = LoadRow(src[3]);
+    // Interleave the rows in pairs, then join the pairs' halves into columns.
+    const Row4 low01 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+    const Row4 low23 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const Row4 high01 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+    const Row4 high23 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    StoreRow(xpose[0], __builtin_shufflevector(low01, low23, 0, 1, 4, 5));
+    StoreRow(xpose[1], __builtin_shufflevector(low01, low23, 2, 3, 6, 7));
+    StoreRow(xpose[2], __builtin_shufflevector(high01, high23, 0, 1, 4, 5));
+    StoreRow(xpose[3], __builtin_shufflevector(high01, high23, 2, 3, 6, 7));
 }
 
+// All of b is read first, and each row of a before its row of the product is
+// written, so `ab` may be `a` or `b`.
 void PSMTX44Concat(const Mtx44 a, const Mtx44 b, Mtx44 ab)
 {
-    Mtx44 out;
+    const Row4 b0 = LoadRow(b[0]), b1 = LoadRow(b[1]), b2 = LoadRow(b[2]), b3 = LoadRow(b[3]);
+#pragma GCC unroll 4
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c] + a[r][3] * b[3][c];
-    std::memcpy(ab, out, sizeof out);
+        StoreRow(ab[r], a[r][0] * b0 + a[r][1] * b1 + a[r][2] * b2 + a[r][3] * b3);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -122,6 +123,23 @@ TEST(MTX, FourByFourTransposeAndConcat)
     ExpectRows(&out[0][0], {2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 12, 11, 14, 13, 16, 15}, "concat");
     PSMTX44Transpose(a, a);
     ExpectRows(&a[0][0], {1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16}, "transpose");
+}
+
+// The product may be written over either factor and still be the same bits.
+TEST(MTX, FourByFourConcatInPlaceMatchesASeparateOutput)
+{
+    const Mtx44 a = {{0.1f, -2, 3, 4}, {5, 0.6f, -7, 8}, {9, 10, 1.1f, -12}, {-13, 14, 15, 0.16f}};
+    const Mtx44 b = {{1, 0.2f, -3, 0.4f}, {-0.5f, 6, 0.7f, 8}, {9, -0.1f, 11, 0.12f}, {0.13f, 14, -1.5f, 16}};
+    Mtx44 expected;
+    PSMTX44Concat(a, b, expected);
+    for (const bool overA : {true, false}) {
+        Mtx44 x, y;
+        std::memcpy(x, a, sizeof x);
+        std::memcpy(y, b, sizeof y);
+        float(*out)[4] = overA ? x : y;
+        PSMTX44Concat(x, y, out);
+        EXPECT_EQ(std::memcmp(out, expected, sizeof expected), 0) << (overA ? "over a" : "over b");
+    }
 }
 
 } // namespace
