@@ -25,7 +25,7 @@ TEST(HostArena, AddressesRoundTripAndNullStaysNull)
     const host_arena::Layout& l = host_arena::GetLayout();
     EXPECT_EQ(ToArenaAddress(nullptr), 0u);
     EXPECT_EQ(FromArenaAddress(0), nullptr);
-    for (uint32_t address : {l.mem1.lo, l.mem1.hi - 1, l.mem2.lo, l.mem2.hi - 4}) {
+    for (uint32_t address : {l.mem1.lo, l.mem1.hi - 1, l.mem2.lo, l.mem2.hi - 4, l.size - 1}) {
         void* p = FromArenaAddress(address);
         ASSERT_TRUE(host_arena::Contains(p));
         EXPECT_EQ(ToArenaAddress(p), address);
