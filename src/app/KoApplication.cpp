@@ -376,6 +376,9 @@ KoApplication::~KoApplication()
     // Gone already when Run's shutdown ran; an application that was only
     // started up lets them go here.
     delete RaceManager::s_pInstance;
+    // The set-ups and the tables point into resources that may not outlive
+    // the application.
+    SetupManager::Destroy();
     delete BKTHost::s_pInstance;
     delete BKTBoards::s_pInstance;
     RemoveMissions();
