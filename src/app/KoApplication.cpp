@@ -373,11 +373,12 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
 
 KoApplication::~KoApplication()
 {
-    // Gone already when Run's shutdown ran; an application that was only
-    // started up lets them go here.
+    // An application only started up shuts down here: what start-up made
+    // points into resources that may not outlive it.
+    if (m_bInitialised)
+        Shutdown();
+    // What a caller made without a start-up goes too.
     delete RaceManager::s_pInstance;
-    // The set-ups and the tables point into resources that may not outlive
-    // the application.
     SetupManager::Destroy();
     delete BKTHost::s_pInstance;
     delete BKTBoards::s_pInstance;
@@ -632,6 +633,7 @@ void KoApplication::Initialise()
         {"front-end scripts", [](KoApplication&) { StartFrontEndScripts(); }},
         {"front-end render mode", [](KoApplication&) { SetFrontendRenderMode(); }},
     };
+    m_bInitialised = true;
     for (const Step& step : kStartUp) {
         DebugTTYPrint(tty::kSystem, "Application start-up: %s\n", step.name);
         step.run(*this);
@@ -652,6 +654,12 @@ void KoApplication::Run()
             Render();
         }
     }
+    Shutdown();
+}
+
+void KoApplication::Shutdown()
+{
+    m_bInitialised = false;
     // Their windows live on the desktops going now.
     VisOptionsWindow::Uninstall();
     DestroyLightEditMenu(nullptr, nullptr);

@@ -44,6 +44,9 @@ public:
     KoPlatform& GetPlatform() { return m_platform; }
 
     void Initialise();
+    // Undoes the start-up: Run's end, or the destructor's after a start-up
+    // alone.
+    void Shutdown();
     // One frame of logic: the platform, the clock, then the owed steps.
     void Update();
     // The race's part of a logic step: race state, logic, host statistics,
@@ -162,6 +165,7 @@ private:
     void RenderEnvironmentMap(uint32_t view);
 
     KoPlatform& m_platform;
+    bool m_bInitialised = false;
     bool m_bLastUpdateBeforeRender = true;
     KoFloatInVec m_fLoopInterpolation = 0.0f;
     float m_fLoopInterpolationAsFloat = 0.0f;
