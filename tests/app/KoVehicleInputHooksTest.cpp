@@ -17,6 +17,9 @@ namespace {
 TEST(KoVehicleInputHooks, StartUpGivesTheGameLayersTheControllers)
 {
     TestDisc disc;
+    // The masks below are whole: no pad is left in play by earlier games.
+    ClearInteresting();
+    ClearKeepAlive(true);
     {
         KoPlatformWii platform;
         KoApplication app(platform);

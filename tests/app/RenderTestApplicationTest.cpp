@@ -85,7 +85,13 @@ protected:
         s_pad = {};
         s_startPressed = false;
     }
-    void TearDown() override { SetDevToolsAppHooks(m_savedHooks); }
+    void TearDown() override
+    {
+        SetDevToolsAppHooks(m_savedHooks);
+        // The state's free cameras leave the views they were given.
+        KoCameraManager::RemoveView(1);
+        KoCameraManager::RemoveView(0);
+    }
 
     void Hold(DevToolsInput input, float value) { s_pad.value[static_cast<int>(input)] = value; }
 
