@@ -7,6 +7,7 @@
 
 #include "../framework/TTYCapture.h"
 #include "RecordingPlatform.h"
+#include "SaveSystemReset.h"
 #include "TestPaths.h"
 #include "app/KoApplication.h"
 #include "framework/FEMessagePort.h"
@@ -141,6 +142,7 @@ TEST(ApplicationRace, FourComputerRacersRunFromIdleToTheResultsInTheApplicationS
     platform.finishAfterUpdates = 1;
     app.Run();
     WiiBackgroundRenderOp(1); // no background frame's time stamp left behind
+    ResetSaveSystem();        // nor the results' save, still under way
 }
 
 } // namespace
