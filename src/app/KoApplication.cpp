@@ -402,6 +402,10 @@ KoApplication::~KoApplication()
     SetBlockingLoopHooks({});
     SetVornToolSetHooks({});
     SetBackgroundRenderHooks({});
+    // The scripts that switched background frames on are gone: a later
+    // application starts without them.
+    WiiBackgroundRenderOp(3);
+    WiiBackgroundRenderOp(1);
     SetForestHooks({});
     SetCameraHooks({});
     ms_pApplication = nullptr;
