@@ -46,6 +46,10 @@ protected:
     void SetUp() override
     {
         RaceManagerHarbour::SetUp();
+        // The computer racers draw from the generators: the same race
+        // whatever ran before it.
+        RandGame.initRandMT(5489u);
+        RandDraw.initRandMT(5489u);
         RegisterRaceStates();
         RegisterControlStates();
         FEMessagePort::Connect(&RecordPost);
