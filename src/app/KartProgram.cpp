@@ -6,12 +6,14 @@
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
 #include "app/RunReport.h"
+#include "app/save/VMMemCard.h"
 #include "engine/state/WiiFrameState.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
 #include "framework/StateBase.h"
 #include "platform/audio/AI.h"
 #include "platform/controllers/InputScript.h"
+#include "platform/gx/GXFrameBuffer.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostStop.h"
 #include "platform/os/OSReset.h"
@@ -82,6 +84,9 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
     host_os::Reset();
     GameTime::Reset();
     StateBase::UnregisterAll();
+    g_fAutoLoadFlag = true; // the player's save is loaded once a boot
+    // The frame buffer is blank at power-on, not left with a run's last picture.
+    host_gx::efb::Clear({0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT}, 0, 0);
 
     {
         KoPlatformWii platform;

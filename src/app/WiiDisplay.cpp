@@ -130,6 +130,7 @@ void DispInitialiseDisplay(int sx, int sy, int tempAllocMem1Size, int tempAllocM
     DispInitRVLHardwareState();
     frameRect = {0, 0, sx - 1, sy - 1};
     FrameCounter = 0;
+    s_lastVsync = 0; // the swap paces from this display on, not from an earlier one's last frame
     KoTempAllocInit(tempAllocMem1Size, tempAllocMem2Size);
     SCREENSHOTSetRenderModeObj(&WiiRenderMode::ms_Info);
     GXSetDrawSyncCallback(GPUPerfDrawSyncCallback);

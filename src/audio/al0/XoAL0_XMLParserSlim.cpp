@@ -237,6 +237,8 @@ void XoAL0_XMLParserSlim::Leave(bool pushed, bool counted)
         --m_DepthLevel;
 }
 
+void XoAL0_XMLParserSlim::RestartFramePacing() { s_handlerCountdown = kHandlerCallsPerFrame; }
+
 void XoAL0_XMLParserSlim::Report(uint32_t (XoAL0_XMLParserSlim::*handler)(const char*), const char* text,
                                  uint32_t length)
 {

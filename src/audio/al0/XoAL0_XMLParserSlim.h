@@ -35,6 +35,10 @@ public:
     XoAL0_XMLParserSlim();
     virtual ~XoAL0_XMLParserSlim() = default;
 
+    // Long parses draw a background frame every so many reports, counted on
+    // from one document to the next; the count starts again here.
+    static void RestartFramePacing();
+
     // Handlers; their results are not used.
     virtual uint32_t OnElementOpen(const char* /*name*/) { return 0; }
     virtual uint32_t OnElementClose(const char* /*name*/) { return 0; }

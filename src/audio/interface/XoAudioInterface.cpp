@@ -9,6 +9,7 @@
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al0/XoAL0_Output.h"
 #include "audio/al0/XoAL0_Wait.h"
+#include "audio/al0/XoAL0_XMLParserSlim.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_Channel_Wii.h"
 #include "audio/al1/XoAL1_Group.h"
@@ -203,6 +204,8 @@ void XoAudioInterface::Shutdown()
     m_LastMixGroup = nullptr;
     m_pTestLib = nullptr;
     XoAL0_File2::SetFileRoot("");
+    // A library started again paces its parses as the first start did.
+    XoAL0_XMLParserSlim::RestartFramePacing();
 }
 
 void XoAudioInterface::ForgetHeap(const XoAL0_Heap& dataHeap)
