@@ -46,7 +46,8 @@ protected:
         frameRect = {0, 0, 639, 479};
         FrameCounter = 3; // the bars show buffer 0
         g_lastFrameStartTime = kStart;
-        CPUPerfCount[0] = GPUPerfCount[0] = 0;
+        // The application's frames may have left markers in either buffer.
+        CPUPerfCount[0] = GPUPerfCount[0] = CPUPerfCount[1] = GPUPerfCount[1] = 0;
         RenderCircuitWiiMarker = -1;
         WiiHiResScreenShots::ms_Phase = 0;
     }
