@@ -53,6 +53,9 @@ public:
         g_activeTTYOutputTypes = m_savedTTY;
         host_sc::Set(host_sc::kDefaults);
         host_vi::SetSystemTvFormat(VI_TV_NTSC);
+        // Time moved far on (to the millisecond clock's wrap) would be
+        // caught up by the next console's audio, frame by frame.
+        host_clock::SetMode(host_clock::Mode::Virtual);
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
     }
