@@ -6,6 +6,7 @@
 #include "RecordingPlatform.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
+#include "app/input/WiiPadAssignment.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
 #include "devtools/CarViewerState.h"
@@ -95,6 +96,9 @@ protected:
         g_pDynamicEnvMap = nullptr;
         if (RaceManager::s_pInstance != nullptr)
             RaceManager::s_pInstance->CleanupRace(false);
+        // The viewer's racer held controller 0 in play: later games find it free.
+        ClearInteresting();
+        ClearKeepAlive(true);
         g_activeTTYOutputTypes = m_savedTTY;
     }
     void Step()
