@@ -264,7 +264,12 @@ TEST_F(ClientMatch, TheNoticesFollowPeersComingReturningAndGoing)
         return peer;
     };
 
-    NetMatchPeer& ann = addPeer(100, "Ann");
+    // This console's own id comes from a counter the whole program shares:
+    // the others' ids must not be it.
+    const auto notMine = [&](uint16_t id) {
+        return id == static_cast<uint16_t>(m_match.GetMyPeerId()) ? static_cast<uint16_t>(id + 4) : id;
+    };
+    NetMatchPeer& ann = addPeer(notMine(100), "Ann");
     m_match.Update();
     EXPECT_EQ(newest().kType, kNotify_PlayersJoined);
     EXPECT_STREQ(newest().mName, "Ann");
@@ -278,7 +283,7 @@ TEST_F(ClientMatch, TheNoticesFollowPeersComingReturningAndGoing)
 
     // A racer in the setup whose console plays leaves the game; one in the
     // lobby leaves the lobby.
-    NetMatchPeer& bob = addPeer(200, "Bob");
+    NetMatchPeer& bob = addPeer(notMine(200), "Bob");
     NetMatchSetup setup;
     NetCharacter character;
     character.SetPlayerHash(7);

@@ -342,9 +342,10 @@ TEST_F(NetworkNatives, APeerReadsItsOwnAndOthersPlayersAndTheReadyFlagsFollowThe
         EXPECT_EQ(Call("Network_IsLocalPeerReady").get<int32_t>(), c.ready ? 1 : 0) << c.arguments.size();
     }
 
-    // Another console's peer, still joining: not made ready.
+    // Another console's peer, still joining: not made ready. Its id comes
+    // after mine, as the host gives joiners theirs.
     NetMatchPeer& joining = *match.AddPeer();
-    joining.SetId(NetId(0x40));
+    joining.SetId(NetId::GetPeerNetId());
     joining.SetStatus(PEER_JOINING);
     match.SortPeerList();
     EXPECT_EQ(Call("Network_SetReadyStateAllPlayers", {Int(1)}).get<int32_t>(), 0);
