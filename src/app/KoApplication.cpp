@@ -403,7 +403,8 @@ KoApplication::~KoApplication()
     SetVornToolSetHooks({});
     SetBackgroundRenderHooks({});
     // The scripts that switched background frames on are gone: a later
-    // application starts without them.
+    // application starts without them (both flags off, the time stamp
+    // cleared).
     WiiBackgroundRenderOp(3);
     WiiBackgroundRenderOp(1);
     SetForestHooks({});
