@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "RecordingPlatform.h"
+#include "SaveSystemReset.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
+#include "app/errors/WiiReset.h"
 #include "app/input/WiiPadAssignment.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
@@ -99,6 +101,9 @@ protected:
         // The viewer's racer held controller 0 in play: later games find it free.
         ClearInteresting();
         ClearKeepAlive(true);
+        // Nor a save the application started, nor the power lock it holds.
+        ResetSaveSystem();
+        Wii_SetPowerLock(ePowerLock_SaveGame, false);
         g_activeTTYOutputTypes = m_savedTTY;
     }
     void Step()

@@ -13,6 +13,13 @@ protected:
     void SetUp() override
     {
         VIInit();
+        ResetGamma();
+    }
+    // The console's own gamma at start-up, for the tests after this one.
+    void TearDown() override { ResetGamma(); }
+
+    static void ResetGamma()
+    {
         g_eGammaState = GAMMA_MASTER;
         g_eMasterGamma = VI_GM_1_0;
         g_ftCurrentGamma = 10.0f;

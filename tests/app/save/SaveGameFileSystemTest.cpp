@@ -55,6 +55,9 @@ protected:
         m_live->m_Licence[0].SetLicenceName("LIVE");
         Restart();
     }
+    // A save cut off mid-write leaves the console's power lock held; the
+    // tests after this one start without it.
+    ~SaveSystemTest() override { Wii_SetPowerLock(ePowerLock_SaveGame, false); }
 
     // A new save system, as after the program starts again.
     void Restart()
