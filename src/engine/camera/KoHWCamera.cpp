@@ -31,15 +31,11 @@ static_assert(sizeof(KoMatrix44) == sizeof(Mtx44));
 
 void Copy(const KoMatrix44& m, Mtx44 out) { std::memcpy(out, &m, sizeof(Mtx44)); }
 
-// Inline rather than through the library call: every drawn object's world
-// matrix comes through here.
 void Transpose(const KoMatrix44& m, Mtx44 out)
 {
     Mtx44 rows;
     Copy(m, rows);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out[r][c] = rows[c][r];
+    PSMTX44Transpose(rows, out);
 }
 
 // The near and far distances a hardware perspective projection was made for.

@@ -17,7 +17,6 @@ constinit uint64_t host_gx::detail::g_generation = 1;
 
 namespace {
 
-host_gx::State& s_gx = host_gx::detail::g_live;
 constinit host_gx::Stats s_stats{};
 constinit GXFifoObj s_fifo{};
 
@@ -111,7 +110,7 @@ host_gx::State PowerOnState()
 namespace host_gx {
 
 Stats& MutableStats() { return s_stats; }
-const State& GetState() { return s_gx; }
+const State& GetState() { return LiveView(); }
 const Stats& GetStats() { return s_stats; }
 
 } // namespace host_gx
@@ -121,19 +120,20 @@ GXFifoObj* GXInit(void* base, uint32_t size)
     OS_ASSERT(base != nullptr && (reinterpret_cast<uintptr_t>(base) & 31) == 0);
     OS_ASSERT(size >= kMinFifoSize && (size & 31) == 0);
     OS_ASSERT(!host_gx::IsRecording());
+    host_gx::State& live = host_gx::Live();
     // Start-up sets these before the FIFO exists; they survive.
-    const uint32_t xfFlush = s_gx.xfFlushVertices;
+    const uint32_t xfFlush = live.xfFlushVertices;
     host_gx::AttrFormat formats[GX_MAX_VTXFMT][GX_VA_MAX_ATTR];
-    std::memcpy(formats, s_gx.vtxFormats, sizeof formats);
+    std::memcpy(formats, live.vtxFormats, sizeof formats);
 
-    host_gx::Live() = PowerOnState();
-    s_gx.xfFlushVertices = xfFlush;
-    std::memcpy(s_gx.vtxFormats, formats, sizeof formats);
+    live = PowerOnState();
+    live.xfFlushVertices = xfFlush;
+    std::memcpy(live.vtxFormats, formats, sizeof formats);
     s_stats = {};
     s_metric.verticesAtClear = 0;
     s_fifo = {base, size};
-    s_gx.fifo = base;
-    s_gx.fifoSize = size;
+    live.fifo = base;
+    live.fifoSize = size;
     return &s_fifo;
 }
 
