@@ -62,8 +62,12 @@ void Racer::OnMsg(Message* message)
         if (!active)
             return;
         sendResults();
-        // The last racer home is waved by the race's end instead.
-        if (RacerRaceServices::Get().GetNumFinishers() < RacerRaceServices::Get().GetNumActiveRacers())
+        // The last racer home is waved by the race's end instead. Racers
+        // home in one step are all counted before any of them hears of it,
+        // so once everyone is in, the finishing order tells who crossed the
+        // line ahead of the last.
+        if (RacerRaceServices::Get().GetNumFinishers() < RacerRaceServices::Get().GetNumActiveRacers() ||
+            Flagwaver::FinishedAheadOfLastRacerHome(m_uRacerID))
             Flagwaver::SendFlagWaveEvent(false, Hash(Flagwaver::kRacerPassedLine), m_uRacerID);
         if (m_pReactionsComponent != nullptr)
             m_pReactionsComponent->SetEndOfRaceReactions(RacerReactionsComponent::kWorkOutPosition);

@@ -327,20 +327,43 @@ void Flagwaver::SendFlagWaveEvent(bool startLine, uint32_t eventHash, uint32_t r
     TrackItemServices::Get().CallItemScriptFunction(waver, "TriggerFlagwaveEvent", args);
 }
 
+bool Flagwaver::FindLastRacerHome(uint32_t& place, uint32_t& racerId)
+{
+    const TrackGameServices& race = TrackGameServices::Get();
+    for (place = race.GetNumFinishers(); place-- > 0;) {
+        bool completed = false;
+        if (race.GetFinisher(place, racerId, completed) && completed)
+            return true;
+    }
+    return false;
+}
+
 void Flagwaver::HandleRaceEnd()
 {
     if (!m_bFlagwaversActive)
         return;
+    uint32_t place = 0;
+    uint32_t racerId = kNoRacer;
+    if (FindLastRacerHome(place, racerId))
+        SendFlagWaveEvent(false, Hash(kRaceEnded), racerId);
+    else
+        SendFlagWaveEvent(false, Hash(kTimeTrialNormalLap), kNoRacer);
+}
+
+bool Flagwaver::FinishedAheadOfLastRacerHome(uint32_t racerId)
+{
+    uint32_t last = 0;
+    uint32_t lastId = kNoRacer;
+    if (!FindLastRacerHome(last, lastId))
+        return false;
     const TrackGameServices& race = TrackGameServices::Get();
-    for (uint32_t place = race.GetNumFinishers(); place-- > 0;) {
-        uint32_t racerId = kNoRacer;
+    for (uint32_t place = 0; place < last; ++place) {
+        uint32_t id = kNoRacer;
         bool completed = false;
-        if (race.GetFinisher(place, racerId, completed) && completed) {
-            SendFlagWaveEvent(false, Hash(kRaceEnded), racerId);
-            return;
-        }
+        if (race.GetFinisher(place, id, completed) && id == racerId)
+            return completed;
     }
-    SendFlagWaveEvent(false, Hash(kTimeTrialNormalLap), kNoRacer);
+    return false;
 }
 
 void Flagwaver::ResetFinishLineWaverScaleForRaceEnd()

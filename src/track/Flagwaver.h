@@ -59,8 +59,12 @@ public:
     // Passes event `eventHash` (a name above, hashed) about racer `racerId`
     // (kNoRacer for none) to the start-line or finish-line waver's script.
     static void SendFlagWaveEvent(bool startLine, uint32_t eventHash, uint32_t racerId);
-    // The finish-line waver waves the last racer to complete the race.
+    // The finish-line waver waves the last racer home: the last finisher
+    // that completed the race.
     static void HandleRaceEnd();
+    // Whether racer `racerId` completed the race ahead of the last racer
+    // home; false for the last racer home itself.
+    static bool FinishedAheadOfLastRacerHome(uint32_t racerId);
     static void ResetFinishLineWaverScaleForRaceEnd();
     // An item is being freed: when it is a waver, every waver is forgotten.
     static void RegisterDeletionEvent(const Item* item);
@@ -99,6 +103,9 @@ private:
     static void CreateEffects();
     // Shows or hides one waver (Algorithms of switching on and off).
     static void SetActivation(bool startLine, bool on, bool quiet);
+    // The finishing place of the last racer home; false when no finisher
+    // completed the race.
+    static bool FindLastRacerHome(uint32_t& place, uint32_t& racerId);
     // Frees the locators and effects and clears the flags; `removeItems`
     // takes the items out of the item manager first.
     static void TearDown(bool removeItems);

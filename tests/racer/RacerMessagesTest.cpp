@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "RacerFixture.h"
@@ -12,6 +13,10 @@
 #include "racer/RacerNetServices.h"
 #include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
+#include "track/Flagwaver.h"
+#include "track/TrackGameServices.h"
+#include "track/TrackItemServices.h"
 
 namespace {
 
@@ -25,6 +30,7 @@ public:
     int32_t GetGameType() const override { return gameType; }
     Racer* GetRacer(uint32_t i) const override { return i < racers.size() ? racers[i] : nullptr; }
     uint32_t GetNumActiveRacers() const override { return static_cast<uint32_t>(racers.size()); }
+    uint32_t GetNumFinishers() const override { return finishers; }
     uint32_t GetNumHumanRacers() const override { return 1; }
     int32_t GetViewNumber(const Racer&) const override { return view; }
     void InvalidateRaceTime(uint32_t id) override { invalidated.push_back(id); }
@@ -41,6 +47,7 @@ public:
 
     int32_t gameType = kGameRace;
     int32_t view = 0;
+    uint32_t finishers = 0;
     bool withEvents = true;
     std::vector<Racer*> racers; // a human first, who hosts the computer racers
     std::vector<uint32_t> invalidated;
@@ -67,6 +74,52 @@ class AchievementLog : public RacerProgressServices {
 public:
     void AchievementNotification(Achievement a, Racer&, Racer* other, uint32_t) override { log.emplace_back(a, other); }
     std::vector<std::pair<Achievement, Racer*>> log;
+};
+
+// The finishing order as the flag wavers read it (each finisher's racer and
+// whether it crossed the line), and the finish-line waver showing, whose
+// script keeps the racer of each "racer passed line" event.
+class FinishLineWaver : public TrackGameServices, public TrackItemServices {
+public:
+    FinishLineWaver()
+    {
+        TrackGameServices::Set(this);
+        TrackItemServices::Set(this);
+        Flagwaver::m_bFlagwaversActive = true;
+        Flagwaver::m_bFinishLineWaverActive = true;
+        Flagwaver::m_pFlagwaver_FinishLine = reinterpret_cast<Item*>(this);
+    }
+    ~FinishLineWaver() override
+    {
+        Flagwaver::m_pFlagwaver_FinishLine = nullptr;
+        Flagwaver::m_bFinishLineWaverActive = false;
+        Flagwaver::m_bFlagwaversActive = false;
+        TrackItemServices::Set(nullptr);
+        TrackGameServices::Set(nullptr);
+    }
+    uint32_t GetNumFinishers() const override { return static_cast<uint32_t>(order.size()); }
+    bool GetFinisher(uint32_t place, uint32_t& racerId, bool& completed) const override
+    {
+        if (place >= order.size())
+            return false;
+        racerId = order[place].first;
+        completed = order[place].second;
+        return true;
+    }
+    VrnScriptVM::VMValue GetRacerScriptValue(uint32_t racerId) const override
+    {
+        VrnScriptVM::VMValue value;
+        value = static_cast<int>(racerId);
+        return value;
+    }
+    void CallItemScriptFunction(Item*, const char*, const VrnScriptVM::VMValue& args) override
+    {
+        if (VrnScriptVMArrayTypeHandler::Get(args, 0)->get<unsigned int>() == Hash(Flagwaver::kRacerPassedLine))
+            passedLine.push_back(VrnScriptVMArrayTypeHandler::Get(args, 1)->get<unsigned int>());
+    }
+
+    std::vector<std::pair<uint32_t, bool>> order;
+    std::vector<uint32_t> passedLine;
 };
 
 // Racers made while it lives get the counting special move.
@@ -153,6 +206,36 @@ TEST_F(RacerMessages, RaceEndMessagesByStateAndView)
         EXPECT_EQ(items.clears, c.clears);
         EXPECT_EQ(CountingRevenge::Of(racer).cancelled, c.cancels);
         EXPECT_EQ(race.invalidated, c.invalidated != 0 ? std::vector<uint32_t>{racer.m_uRacerID} : std::vector<uint32_t>{});
+    }
+}
+
+// Every racer home is waved past the line but the last, whom the race's end
+// waves; racers home in one step are all counted before either hears of
+// it, so the finishing order decides, not the count. A racer finished by
+// the race, never over the line, is not waved.
+TEST_F(RacerMessages, EveryRacerHomeIsWavedPastTheLineButTheLast)
+{
+    Racer& host = *race.racers[0];
+    const struct {
+        std::vector<std::pair<uint32_t, bool>> order; // racer id, over the line
+        std::vector<uint32_t> waved;
+    } cases[] = {
+        {{{0, true}}, {0}},            // the other still racing
+        {{{0, true}, {3, true}}, {0}}, // both home in one step
+        {{{3, true}, {0, true}}, {3}}, // the same, the other way round
+        {{{0, true}, {3, false}}, {}}, // the second finished by the race
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        FinishLineWaver waver;
+        waver.order = cases[i].order;
+        race.finishers = static_cast<uint32_t>(waver.order.size());
+        for (const auto& finisher : waver.order) {
+            Message message{};
+            message.m_eType = MSG_RACE_COMPLETED;
+            (finisher.first == 0 ? host : racer).OnMsg(&message);
+        }
+        EXPECT_EQ(waver.passedLine, cases[i].waved);
     }
 }
 
