@@ -191,16 +191,25 @@ constexpr uint32_t kDecodedSets = 16384;
 // are zero.
 DecodedFrame s_decoded[kDecodedSets][2];
 
+// A history yn1, yn2 in one word as a frame's last two samples lie in
+// memory: yn2 in bits 0 to 15, yn1 above.
+uint32_t HistoryWord(int16_t yn1, int16_t yn2)
+{
+    return uint32_t{static_cast<uint16_t>(yn2)} | uint32_t{static_cast<uint16_t>(yn1)} << 16;
+}
+
 // A set's frames after a miss: the one used last makes way for the frame
 // keyed key0, key1 (the one before, when that is it; else it is decoded
 // from `data` now). Out of line: hits are what the mixer runs on.
 [[gnu::noinline]] const int16_t* DecodeMissed(DecodedFrame (&set)[2], const uint8_t* data, uint64_t key0, uint64_t key1,
-                                              const int16_t coef[16], int16_t yn1, int16_t yn2)
+                                              const int16_t coef[16])
 {
     std::swap(set[0], set[1]);
     DecodedFrame& frame = set[0];
     if (frame.key[0] != key0 || frame.key[1] != key1) {
         const auto predScale = static_cast<uint8_t>(key0 >> 56);
+        auto yn1 = static_cast<int16_t>(key1 >> 16);
+        auto yn2 = static_cast<int16_t>(key1);
         for (uint32_t i = 0; i < kDSPSamplesPerFrame; ++i) {
             const uint8_t byte = data[i / 2];
             frame.samples[i] = DSPDecodeSample(i % 2 == 0 ? byte >> 4 : byte & 0xF, predScale, coef, yn1, yn2);
@@ -211,22 +220,21 @@ DecodedFrame s_decoded[kDecodedSets][2];
     return frame.samples;
 }
 
-// The frame of seven data bytes at `data`, decoded from history yn1, yn2;
-// `bytes` holds those bytes in its bits 0 to 55 and the predictor/scale in
-// 56 to 63.
+// The frame of seven data bytes at `data`, decoded from `history`
+// (HistoryWord); `bytes` holds those bytes in its bits 0 to 55 and the
+// predictor/scale in 56 to 63.
 [[gnu::always_inline]] inline const int16_t* DecodeKeyedFrame(const uint8_t* data, uint64_t bytes,
-                                                              const int16_t coef[16], int16_t yn1, int16_t yn2)
+                                                              const int16_t coef[16], uint32_t history)
 {
     const uint32_t pair = (bytes >> 60) & 7;
     uint32_t coefPair = 0; // the pair in one read, the first in bits 0 to 15
     std::memcpy(&coefPair, coef + 2 * pair, sizeof coefPair);
-    const uint64_t history =
-        uint64_t{static_cast<uint16_t>(yn1)} | uint64_t{static_cast<uint16_t>(yn2)} << 16 | uint64_t{coefPair} << 32;
+    const uint64_t key1 = history | uint64_t{coefPair} << 32;
     // Placed by the frame's address: a sound's frames lie side by side.
     DecodedFrame(&set)[2] = s_decoded[reinterpret_cast<uintptr_t>(data) / kDSPFrameBytes % kDecodedSets];
-    if (set[0].key[0] == bytes && set[0].key[1] == history)
+    if (set[0].key[0] == bytes && set[0].key[1] == key1)
         return set[0].samples;
-    return DecodeMissed(set, data, bytes, history, coef, yn1, yn2);
+    return DecodeMissed(set, data, bytes, key1, coef);
 }
 
 // The same for a frame whose predictor/scale is not read from its header.
@@ -241,7 +249,8 @@ DecodedFrame s_decoded[kDecodedSets][2];
     std::memcpy(&low, data, sizeof low);
     std::memcpy(&high, data + 3, sizeof high);
     static_assert(std::endian::native == std::endian::little); // bytes 0 to 6 in bits 0 to 55
-    return DecodeKeyedFrame(data, uint64_t{low} | uint64_t{high} << 24 | uint64_t{predScale} << 56, coef, yn1, yn2);
+    return DecodeKeyedFrame(data, uint64_t{low} | uint64_t{high} << 24 | uint64_t{predScale} << 56, coef,
+                            HistoryWord(yn1, yn2));
 }
 
 // Where a voice's ADPCM decoding stands: the address of its next sample,
@@ -309,7 +318,8 @@ uint32_t TakeDecoded(const GameMemory& memory, AXPB& pb, Playback& play, uint32_
     // The usual step enters a frame at its header, and the frame, header and
     // samples, lies in game memory before the end address: what
     // FrameFromDecoded checks then holds, and only the frame's place is
-    // checked, against bounds taken once.
+    // checked, against bounds taken once. So do the frames after it up to
+    // those bounds, and it takes as many at once as the inputs wanted reach.
     const uint64_t wholeFrom = uint64_t{kGuardBytes} * 2;
     const uint64_t wholeTo = std::min<uint64_t>(end, memory.size * 2);
     const uint8_t* const base = memory.base;
@@ -318,15 +328,30 @@ uint32_t TakeDecoded(const GameMemory& memory, AXPB& pb, Playback& play, uint32_
         const uint32_t inFrame = place.address % kDSPNibblesPerFrame;
         const uint64_t frame = place.address - inFrame;
         if (inFrame < 2 && frame >= wholeFrom && frame + kDSPNibblesPerFrame <= wholeTo) {
-            const uint32_t first = place.address - inFrame + 2;
-            uint64_t bytes = 0; // the header in bits 0 to 7, the data bytes above it
-            std::memcpy(&bytes, base + frame / 2, sizeof bytes);
+            // All but the last of them are taken whole.
+            const uint64_t frames = std::min<uint64_t>((count - k + kDSPSamplesPerFrame - 1) / kDSPSamplesPerFrame,
+                                                       (wholeTo - frame) / kDSPNibblesPerFrame);
+            auto header = static_cast<uint32_t>(frame);
+            uint32_t history = HistoryWord(place.yn1, place.yn2);
+            for (uint64_t f = 1; f < frames; ++f, header += kDSPNibblesPerFrame) {
+                uint64_t bytes = 0; // the header in bits 0 to 7, the data bytes above it
+                std::memcpy(&bytes, base + header / 2, sizeof bytes);
+                const int16_t* samples = DecodeKeyedFrame(base + header / 2 + 1, std::rotr(bytes, 8), coef, history);
+                if constexpr (Keep)
+                    std::copy_n(samples, kDSPSamplesPerFrame, out + k);
+                std::memcpy(&history, samples + kDSPSamplesPerFrame - 2, sizeof history);
+                k += kDSPSamplesPerFrame;
+            }
+            place.yn1 = static_cast<int16_t>(history >> 16);
+            place.yn2 = static_cast<int16_t>(history);
+            uint64_t bytes = 0;
+            std::memcpy(&bytes, base + header / 2, sizeof bytes);
             place.predScale = static_cast<uint8_t>(bytes);
-            place.address = first;
-            play.frameAt = first;
+            place.address = header + 2;
+            play.frameAt = place.address;
             play.frameYn1 = place.yn1;
             play.frameYn2 = place.yn2;
-            take(DecodeKeyedFrame(base + first / 2, std::rotr(bytes, 8), coef, place.yn1, place.yn2), 0,
+            take(DecodeKeyedFrame(base + header / 2 + 1, std::rotr(bytes, 8), coef, history), 0,
                  std::min(count - k, kDSPSamplesPerFrame));
             continue;
         }
