@@ -697,26 +697,27 @@ void ReturnAuxBuses(FrameMix& mix)
 
 void PushRemote(const FrameMix& mix)
 {
+    // Nobody takes them: the oldest make room.
+    const uint32_t over = std::max(s_remoteCount + AX_RMT_SAMPLES_PER_FRAME, kRemoteRing) - kRemoteRing;
+    s_remoteStart = (s_remoteStart + over) % kRemoteRing;
+    s_remoteCount -= over;
     for (uint32_t j = 0; j < AX_RMT_SAMPLES_PER_FRAME; ++j) {
+        const uint32_t at = (s_remoteStart + s_remoteCount + j) % kRemoteRing;
+        if (!mix.remoteUsed) {
+            for (uint32_t r = 0; r < AX_REMOTES; ++r)
+                s_remote[r][at] = 0;
+            continue;
+        }
         const uint32_t lo = j * AX_SAMPLES_PER_FRAME / AX_RMT_SAMPLES_PER_FRAME;
         const uint32_t hi = (j + 1) * AX_SAMPLES_PER_FRAME / AX_RMT_SAMPLES_PER_FRAME;
-        if (s_remoteCount == kRemoteRing) { // nobody takes them: the oldest go
-            s_remoteStart = (s_remoteStart + 1) % kRemoteRing;
-            --s_remoteCount;
-        }
-        const uint32_t at = (s_remoteStart + s_remoteCount) % kRemoteRing;
         for (uint32_t r = 0; r < AX_REMOTES; ++r) {
-            if (!mix.remoteUsed) {
-                s_remote[r][at] = 0;
-                continue;
-            }
             int32_t sum = 0;
             for (uint32_t i = lo; i < hi; ++i)
                 sum += mix.remote[r][i];
             s_remote[r][at] = Clamp16(sum / static_cast<int32_t>(hi - lo));
         }
-        ++s_remoteCount;
     }
+    s_remoteCount += AX_RMT_SAMPLES_PER_FRAME;
 }
 
 // Callbacks of voices dropped before this frame, now that it is mixed.

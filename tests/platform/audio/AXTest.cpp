@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -372,6 +373,43 @@ TEST_F(AXTest, TheRemoteOutputsCarryTheirOwnMixAtSixKilohertz)
     AXRmtAdvancePtr(40);
     EXPECT_EQ(AXRmtGetSamplesLeft(), 3 * AX_RMT_SAMPLES_PER_FRAME - 40);
     EXPECT_EQ(NonZeroLeft(), 0u) << "the main mix stays silent";
+}
+
+// Nobody taking them, the remote outputs keep their newest samples: the
+// same as those taken as they come, less the oldest.
+TEST_F(AXTest, AFullRemoteRingKeepsItsNewestSamples)
+{
+    const std::vector<uint8_t> data = Samples(8000, {1, 7, -3, 5, 2, -6, 4});
+    constexpr uint32_t kFrames = 60; // more samples than the ring holds
+    const auto run = [&](bool takenAsTheyCome) {
+        AXInit();
+        m_start = OSGetTime();
+        AXVPB* voice = Play(data, 8000, 1.3f);
+        AXPBRMTMIX remote{};
+        remote.vMain0 = 0x8000;
+        AXSetVoiceRmtMix(voice, &remote);
+        AXSetVoiceRmtOn(voice, 1);
+        std::vector<int16_t> taken;
+        int16_t samples[2048];
+        const auto take = [&] {
+            const uint32_t n = AXRmtGetSamples(0, samples, 2048);
+            taken.insert(taken.end(), samples, samples + n);
+            AXRmtAdvancePtr(n);
+        };
+        for (uint32_t f = 1; f <= kFrames; ++f) {
+            RunUntil(f * kFrame);
+            if (takenAsTheyCome)
+                take();
+        }
+        take();
+        return taken;
+    };
+    const std::vector<int16_t> all = run(true);
+    ASSERT_EQ(all.size(), kFrames * AX_RMT_SAMPLES_PER_FRAME);
+    const std::vector<int16_t> kept = run(false);
+    ASSERT_EQ(kept.size(), 1024u);
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.end() - 1024));
+    EXPECT_NE(kept.front(), kept.back());
 }
 
 } // namespace
