@@ -318,8 +318,9 @@ uint32_t TakeDecoded(const GameMemory& memory, AXPB& pb, Playback& play, uint32_
     // The usual step enters a frame at its header, and the frame, header and
     // samples, lies in game memory before the end address: what
     // FrameFromDecoded checks then holds, and only the frame's place is
-    // checked, against bounds taken once. So do the frames after it up to
-    // those bounds, and it takes as many at once as the inputs wanted reach.
+    // checked, against bounds taken once. The frames after it up to those
+    // bounds lie so too: the step takes as many as the inputs still wanted
+    // reach, all but the last whole, in one counted loop.
     const uint64_t wholeFrom = uint64_t{kGuardBytes} * 2;
     const uint64_t wholeTo = std::min<uint64_t>(end, memory.size * 2);
     const uint8_t* const base = memory.base;
@@ -328,7 +329,6 @@ uint32_t TakeDecoded(const GameMemory& memory, AXPB& pb, Playback& play, uint32_
         const uint32_t inFrame = place.address % kDSPNibblesPerFrame;
         const uint64_t frame = place.address - inFrame;
         if (inFrame < 2 && frame >= wholeFrom && frame + kDSPNibblesPerFrame <= wholeTo) {
-            // All but the last of them are taken whole.
             const uint64_t frames = std::min<uint64_t>((count - k + kDSPSamplesPerFrame - 1) / kDSPSamplesPerFrame,
                                                        (wholeTo - frame) / kDSPNibblesPerFrame);
             auto header = static_cast<uint32_t>(frame);
