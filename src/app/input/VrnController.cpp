@@ -1,6 +1,10 @@
 #include "app/input/VrnController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 using namespace input_state;
 
@@ -14,6 +18,16 @@ constexpr uint8_t kForcedRelease = kInhibited | kReleased | kChanged | kEvent;
 constexpr uint8_t kRelease = kReleased | kChanged | kEvent;
 constexpr uint8_t kPress = kFirstPress | kPressed | kChanged | kEvent | kHeld;
 constexpr uint8_t kRepeatPulse = kPressed | kEvent;
+
+// Lets go of every state byte packed in `states`: a held one gets the
+// release, the repeat setting stays, the rest clears. Without branches, a
+// word of eight at a time: the held bit times kRelease stays inside its byte.
+template <typename Word>
+Word Released(Word states)
+{
+    constexpr Word kOnes = std::numeric_limits<Word>::max() / 0xFF;
+    return static_cast<Word>((states & kOnes * kRepeat) | (states & kOnes * kHeld) * kRelease);
+}
 
 } // namespace
 
@@ -74,41 +88,61 @@ float VrnController::Physical(const float* table, int32_t vi) const
     return table[p];
 }
 
-void VrnController::ApplyState(int32_t vi, uint8_t& state, const float* table)
+void VrnController::ApplyStates(int32_t channel, const float* table)
 {
-    const uint8_t keep = state & kRepeat;
-    bool active = Physical(table, vi) != 0.0f;
-    uint8_t next = keep;
-    if (active && (state & kInhibited) != 0 && (m_pPhysFlags[MappedInputs[vi]] & kNeverInhibited) == 0) {
-        next = keep | kInhibited;
-        active = false;
+    // With every physical input at zero each input lets go, exactly as the
+    // rule below has it; only the repeat delay still starts over. Devices
+    // that nobody touches take this path every step.
+    if (std::none_of(table, table + (table != nullptr ? m_uPhysicalInputsCount : 0),
+                     [](float value) { return value != 0.0f; })) {
+        ReleaseChannel(channel);
+        if (table != nullptr)
+            std::fill(std::begin(RepeatCount), std::end(RepeatCount), RepeatDelay);
+        return;
     }
-    if (active) {
-        if ((state & kHeld) != 0) {
-            next = keep | kHeld;
-            if (keep != 0 && RepeatCount[vi]-- == 0) {
-                RepeatCount[vi] = RepeatRate;
-                next |= kRepeatPulse;
+    uint8_t* states = &StateFlags[channel * kNumVirtualInputs];
+    for (int32_t vi = 0; vi < EVI_MAX; ++vi) {
+        const uint8_t state = states[vi];
+        const uint8_t keep = state & kRepeat;
+        bool active = Physical(table, vi) != 0.0f;
+        uint8_t next = keep;
+        if (active && (state & kInhibited) != 0 && (m_pPhysFlags[MappedInputs[vi]] & kNeverInhibited) == 0) {
+            next = keep | kInhibited;
+            active = false;
+        }
+        if (active) {
+            if ((state & kHeld) != 0) {
+                next = keep | kHeld;
+                if (keep != 0 && RepeatCount[vi]-- == 0) {
+                    RepeatCount[vi] = RepeatRate;
+                    next |= kRepeatPulse;
+                }
+            } else {
+                RepeatCount[vi] = RepeatDelay;
+                next = keep | kPress;
             }
         } else {
-            RepeatCount[vi] = RepeatDelay;
-            next = keep | kPress;
+            if (table != nullptr)
+                RepeatCount[vi] = RepeatDelay;
+            if ((state & kHeld) != 0)
+                next |= kRelease;
         }
-    } else {
-        if (table != nullptr)
-            RepeatCount[vi] = RepeatDelay;
-        if ((state & kHeld) != 0)
-            next |= kRelease;
+        states[vi] = next;
     }
-    state = next;
 }
 
 void VrnController::ReleaseChannel(int32_t channel)
 {
-    for (int32_t vi = 0; vi < EVI_MAX; ++vi) {
-        uint8_t& state = StateFlags[channel * kNumVirtualInputs + vi];
-        state = (state & kHeld) != 0 ? static_cast<uint8_t>((state & kRepeat) | kRelease) : (state & kRepeat);
+    uint8_t* states = &StateFlags[channel * kNumVirtualInputs];
+    int32_t vi = 0;
+    for (; vi + 8 <= EVI_MAX; vi += 8) {
+        uint64_t word;
+        memcpy(&word, states + vi, sizeof word);
+        word = Released(word);
+        memcpy(states + vi, &word, sizeof word);
     }
+    for (; vi < EVI_MAX; ++vi)
+        states[vi] = Released(states[vi]);
 }
 
 void VrnController::Update(uint32_t, uint32_t)
@@ -118,18 +152,14 @@ void VrnController::Update(uint32_t, uint32_t)
     // The per-frame buffer that is not current collects each input's value of
     // largest magnitude over the frame's logic steps.
     float* maxima = m_pPhysicalInputs[iPerFrameToggle ^ 1];
-    for (uint32_t i = 0; table != nullptr && i < m_uPhysicalInputsCount; ++i) {
-        const float value = table[i];
-        if ((value < 0.0f ? -value : value) > (maxima[i] < 0.0f ? -maxima[i] : maxima[i]))
-            maxima[i] = value;
-    }
+    for (uint32_t i = 0; table != nullptr && i < m_uPhysicalInputsCount; ++i)
+        maxima[i] = std::fabs(table[i]) > std::fabs(maxima[i]) ? table[i] : maxima[i];
     for (int32_t channel = eIChan_Base; channel <= eIChan_Dialogue; ++channel) {
         if (channel != ms_eChannel) {
             ReleaseChannel(channel);
             continue;
         }
-        for (int32_t vi = 0; vi < EVI_MAX; ++vi)
-            ApplyState(vi, StateFlags[channel * kNumVirtualInputs + vi], table);
+        ApplyStates(channel, table);
     }
 }
 
@@ -142,8 +172,7 @@ void VrnController::PerFrameUpdate()
         iPerFrameToggle ^= 1;
     }
     if (ms_eChannel == eIChan_ErrorBox) {
-        for (int32_t vi = 0; vi < EVI_MAX; ++vi)
-            ApplyState(vi, StateFlags[kNumVirtualInputs * eIChan_ErrorBox + vi], m_pPhysicalInputs[iPerFrameToggle]);
+        ApplyStates(eIChan_ErrorBox, m_pPhysicalInputs[iPerFrameToggle]);
     } else {
         ReleaseChannel(eIChan_ErrorBox);
     }

@@ -188,8 +188,9 @@ public:
     static constexpr uint8_t kNeverInhibited = 0x01;
 
 protected:
-    // The state rule of one virtual input against `table` (may be null).
-    void ApplyState(int32_t vi, uint8_t& state, const float* table);
+    // The state rule of every virtual input of `channel` against `table`
+    // (may be null).
+    void ApplyStates(int32_t channel, const float* table);
     // Releases once, in `channel`, every input that was held there.
     void ReleaseChannel(int32_t channel);
 

@@ -17,9 +17,11 @@ using namespace input_state;
 // axis is analogue (never inhibited).
 class TestController : public VrnController {
 public:
-    TestController() : VrnController(0)
+    // `extra` physical inputs beyond the mapped ones feed no virtual input;
+    // each step holds them.
+    explicit TestController(uint32_t extra = 0) : VrnController(0)
     {
-        SetPhysicalInputCount(EVI_MAX);
+        SetPhysicalInputCount(EVI_MAX + extra);
         for (int32_t vi = 1; vi < EVI_MAX; ++vi)
             MappedInputs[vi] = vi;
         const uint8_t analogue[] = {EVI_LeftStickX, 0xFF};
@@ -31,9 +33,11 @@ public:
     {
         SwitchBuffer();
         float* table = m_pPhysicalInputs[iToggle];
-        memset(table, 0, EVI_MAX * sizeof(float));
+        memset(table, 0, m_uPhysicalInputsCount * sizeof(float));
         for (auto [vi, value] : down)
             table[vi] = value;
+        for (uint32_t p = EVI_MAX; p < m_uPhysicalInputsCount; ++p)
+            table[p] = 1.0f;
         Update(0, 0);
     }
 
@@ -113,6 +117,38 @@ TEST_F(VrnControllerTest, UnpressedInputsStayQuietUntilLetGo)
     EXPECT_EQ(m_pad.State(EVI_ButtonAccept, eIChan_Base), kInhibited | kReleased | kChanged | kEvent);
     m_pad.Step({{EVI_ButtonAccept, 1.0f}});
     EXPECT_EQ(m_pad.State(EVI_ButtonAccept, eIChan_Base), kInhibited);
+}
+
+// A device at rest skips the per-input rule; an unmapped input held on a
+// second device keeps it on the rule, and both must read alike throughout.
+TEST_F(VrnControllerTest, ADeviceAtRestReadsAsTheFullRuleHasIt)
+{
+    TestController resting;
+    TestController busy(1);
+    auto step = [&](std::initializer_list<std::pair<eVirtualInputs, float>> down) {
+        for (TestController* pad : {&resting, &busy}) {
+            pad->Step(down);
+            pad->PerFrameUpdate();
+        }
+        EXPECT_EQ(0, memcmp(resting.StateFlags, busy.StateFlags, sizeof resting.StateFlags));
+        EXPECT_EQ(0, memcmp(resting.RepeatCount, busy.RepeatCount, sizeof resting.RepeatCount));
+    };
+    for (TestController* pad : {&resting, &busy})
+        pad->SetInputRepeat(EVI_PadUp, true);
+    for (int i = 0; i < 20; ++i)
+        step({{EVI_PadUp, 1.0f}, {EVI_ButtonAccept, 1.0f}});
+    step({}); // a release of repeating and plain inputs
+    step({});
+    for (TestController* pad : {&resting, &busy}) {
+        pad->SetInput(EVI_ButtonStart, 1.0f);
+        pad->UnpressButton(EVI_ButtonBack, false);
+    }
+    step({}); // a forced press let go, and an inhibit cleared
+    for (eInputChannel channel : {eIChan_Dialogue, eIChan_ErrorBox}) {
+        VrnController::ms_eChannel = channel;
+        step({{EVI_ButtonBack, 1.0f}});
+        step({});
+    }
 }
 
 TEST_F(VrnControllerTest, SetInputPressesForOneStep)
