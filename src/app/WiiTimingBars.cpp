@@ -1,5 +1,6 @@
 #include "app/WiiTimingBars.h"
 
+#include <array>
 #include <iterator>
 
 #include "app/WiiDisplay.h"
@@ -43,6 +44,8 @@ constexpr TimingBarMetrics s_DisplayMetrics2[] = {{kNone, GX_PERF1_TX_IDLE, {255
                                                   {kNone, GX_PERF1_TX_MEMSTALL, {255, 0, 0, 200}}};
 constexpr TimingBarMetrics s_DisplayMetrics3[] = {{GX_PERF0_XF_BOT_CLKS, kNone, {0, 255, 0, 200}}};
 
+constexpr uint32_t kMaxRowEntries = 3;
+
 struct CounterRow {
     const TimingBarMetrics* entries;
     uint32_t count;
@@ -51,6 +54,7 @@ struct CounterRow {
 template <size_t N>
 constexpr CounterRow Row(const TimingBarMetrics (&entries)[N])
 {
+    static_assert(N <= kMaxRowEntries);
     return {entries, N};
 }
 
@@ -75,14 +79,32 @@ int32_t ConfigurationOf(const TimingBarMetrics& entry)
     return -1;
 }
 
+// ConfigurationOf for each entry of kCounterRows, looked up once: the
+// configurations are fixed, and each frame lays out every row of every marker.
+using RowConfigurations = std::array<std::array<int32_t, kMaxRowEntries>, std::size(kCounterRows)>;
+
+const RowConfigurations& Configurations()
+{
+    static const RowConfigurations table = [] {
+        RowConfigurations rows{};
+        for (uint32_t k = 0; k < std::size(kCounterRows); ++k) {
+            for (uint32_t i = 0; i < kCounterRows[k].count; ++i)
+                rows[k][i] = ConfigurationOf(kCounterRows[k].entries[i]);
+        }
+        return rows;
+    }();
+    return table;
+}
+
 void LayOutCounterRows(const GPUPerfRec& marker, float x, float y, float length, TimingBarShapes& shapes)
 {
+    const RowConfigurations& configurations = Configurations();
     for (uint32_t k = 0; k < std::size(kCounterRows); ++k) {
         const float rowY = y + kRowStep * static_cast<float>(k + 1);
         float sx = x;
         for (uint32_t i = 0; i < kCounterRows[k].count; ++i) {
             const TimingBarMetrics& entry = kCounterRows[k].entries[i];
-            const int32_t c = ConfigurationOf(entry);
+            const int32_t c = configurations[k][i];
             if (c < 0)
                 continue;
             const PerfResults& results = marker.Metrics[c];
