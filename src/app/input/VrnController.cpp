@@ -88,13 +88,18 @@ float VrnController::Physical(const float* table, int32_t vi) const
     return table[p];
 }
 
-void VrnController::ApplyStates(int32_t channel, const float* table)
+bool VrnController::AtRest(const float* table) const
+{
+    return std::none_of(table, table + (table != nullptr ? m_uPhysicalInputsCount : 0),
+                        [](float value) { return value != 0.0f; });
+}
+
+void VrnController::ApplyStates(int32_t channel, const float* table, bool atRest)
 {
     // With every physical input at zero each input lets go, exactly as the
     // rule below has it; only the repeat delay still starts over. Devices
     // that nobody touches take this path every step.
-    if (std::none_of(table, table + (table != nullptr ? m_uPhysicalInputsCount : 0),
-                     [](float value) { return value != 0.0f; })) {
+    if (atRest) {
         ReleaseChannel(channel);
         if (table != nullptr)
             std::fill(std::begin(RepeatCount), std::end(RepeatCount), RepeatDelay);
@@ -150,16 +155,17 @@ void VrnController::Update(uint32_t, uint32_t)
     m_bDoneAnUpdate = true;
     const float* table = m_pPhysicalInputs[iToggle];
     // The per-frame buffer that is not current collects each input's value of
-    // largest magnitude over the frame's logic steps.
+    // largest magnitude over the frame's logic steps; zeros raise none.
+    const bool atRest = AtRest(table);
     float* maxima = m_pPhysicalInputs[iPerFrameToggle ^ 1];
-    for (uint32_t i = 0; table != nullptr && i < m_uPhysicalInputsCount; ++i)
+    for (uint32_t i = 0; !atRest && i < m_uPhysicalInputsCount; ++i)
         maxima[i] = std::fabs(table[i]) > std::fabs(maxima[i]) ? table[i] : maxima[i];
     for (int32_t channel = eIChan_Base; channel <= eIChan_Dialogue; ++channel) {
         if (channel != ms_eChannel) {
             ReleaseChannel(channel);
             continue;
         }
-        ApplyStates(channel, table);
+        ApplyStates(channel, table, atRest);
     }
 }
 
@@ -172,7 +178,8 @@ void VrnController::PerFrameUpdate()
         iPerFrameToggle ^= 1;
     }
     if (ms_eChannel == eIChan_ErrorBox) {
-        ApplyStates(eIChan_ErrorBox, m_pPhysicalInputs[iPerFrameToggle]);
+        const float* maxima = m_pPhysicalInputs[iPerFrameToggle];
+        ApplyStates(eIChan_ErrorBox, maxima, AtRest(maxima));
     } else {
         ReleaseChannel(eIChan_ErrorBox);
     }

@@ -188,9 +188,11 @@ public:
     static constexpr uint8_t kNeverInhibited = 0x01;
 
 protected:
+    // Every physical input of `table` (may be null) reads zero.
+    bool AtRest(const float* table) const;
     // The state rule of every virtual input of `channel` against `table`
-    // (may be null).
-    void ApplyStates(int32_t channel, const float* table);
+    // (may be null); `atRest` is AtRest(table).
+    void ApplyStates(int32_t channel, const float* table, bool atRest);
     // Releases once, in `channel`, every input that was held there.
     void ReleaseChannel(int32_t channel);
 
