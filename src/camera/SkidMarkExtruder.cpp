@@ -1,5 +1,6 @@
 #include "camera/SkidMarkExtruder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -27,15 +28,25 @@ uint32_t VertexAlpha(uint32_t k, bool stripEnd)
     return a / 4u;
 }
 
+void SetPairAlpha(uint8_t* pair, uint32_t alpha)
+{
+    constexpr uint32_t kAlpha = KoPlatformImmediatePrimitive::kVertexPUCAlphaByte;
+    pair[kAlpha] = static_cast<uint8_t>(alpha);
+    pair[KoPlatformImmediatePrimitive::kVertexPUCBytes + kAlpha] = static_cast<uint8_t>(alpha);
+}
+
 } // namespace
 
 void SkidMarkExtruder::Initialize(bool shortMarks)
 {
     const uint32_t capacity = shortMarks ? kShortCapacity : kLongCapacity;
+    if (capacity != m_pointBuffer.Capacity())
+        m_storedPairs = std::make_unique<uint8_t[]>(capacity * kPairBytes);
     m_pointBuffer.Reset(capacity);
     m_flagBuffer.Reset(capacity);
     m_materialBuffer.Reset(capacity);
-    m_storedBuffer.Reset(capacity);
+    m_uStoredCount = 0;
+    m_uStoredOffset = 0;
 }
 
 void SkidMarkExtruder::InstallCreator()
@@ -48,7 +59,8 @@ void SkidMarkExtruder::Clear()
     m_pointBuffer.Clear();
     m_flagBuffer.Clear();
     m_materialBuffer.Clear();
-    m_storedBuffer.Clear();
+    m_uStoredCount = 0;
+    m_uStoredOffset = 0;
     m_bNextSegmentIsNew = true;
 }
 
@@ -67,10 +79,14 @@ void SkidMarkExtruder::Update(const KoVector3& position, const KoVector3& normal
     if (GameTime::IsUpdatePaused() || m_pointBuffer.Capacity() == 0)
         return;
     const KoVector3 previous = m_pointBuffer.Size() != 0 ? m_pointBuffer.Newest().vp : position;
+    // A full ring drops its oldest sample, and with it the oldest stored pair.
+    if (m_pointBuffer.Size() == m_pointBuffer.Capacity() && m_uStoredCount != 0) {
+        --m_uStoredCount;
+        ++m_uStoredOffset;
+    }
     Point& point = *m_pointBuffer.Push();
     uint32_t& flags = *m_flagBuffer.Push();
     *m_materialBuffer.Push() = material;
-    m_storedBuffer.Push()->valid = false;
     point.vp = position;
     point.vn = normal;
     point.m_color = colour;
@@ -111,54 +127,54 @@ void SkidMarkExtruder::KeepStoredPairsOfThisShape()
     if (std::bit_cast<uint32_t>(m_fTangentOffset) == std::bit_cast<uint32_t>(m_fStoredTangentOffset) &&
         std::bit_cast<uint32_t>(m_fSkidMarkWidth) == std::bit_cast<uint32_t>(m_fStoredSkidMarkWidth))
         return;
-    for (uint32_t k = 0; k < m_storedBuffer.Size(); ++k)
-        m_storedBuffer[k].valid = false;
+    m_uStoredCount = 0;
     m_fStoredTangentOffset = m_fTangentOffset;
     m_fStoredSkidMarkWidth = m_fSkidMarkWidth;
 }
 
-void SkidMarkExtruder::Store(uint32_t k, StoredPair& pair) const
+void SkidMarkExtruder::Store(uint32_t k, uint8_t* pair) const
 {
     Vertex v[2];
     MakeVertices(k, false, v);
-    uint8_t* at = pair.bytes;
     for (const Vertex& vertex : v)
-        at = KoPlatformImmediatePrimitive::StoreVertexPUC(at, vertex.position, KoVector2{vertex.u, vertex.v},
-                                                          vertex.colour);
-    pair.valid = true;
+        pair = KoPlatformImmediatePrimitive::StoreVertexPUC(pair, vertex.position, KoVector2{vertex.u, vertex.v},
+                                                            vertex.colour);
 }
 
-// Inline: every sample of every mark is read every frame.
-inline const uint8_t* SkidMarkExtruder::Stored(uint32_t k)
+void SkidMarkExtruder::LayOutStoredPairs()
 {
-    StoredPair& pair = m_storedBuffer[k];
-    if (!pair.valid)
-        Store(k, pair);
-    return pair.bytes;
+    KeepStoredPairsOfThisShape();
+    uint8_t* const pairs = m_storedPairs.get();
+    if (m_uStoredOffset != 0 && m_uStoredCount != 0) {
+        std::memmove(pairs, pairs + m_uStoredOffset * kPairBytes, m_uStoredCount * kPairBytes);
+        // The pairs moved into the oldest places take the ramp's alpha.
+        for (uint32_t k = 0; k < std::min(m_uStoredCount, kRampLength); ++k)
+            SetPairAlpha(pairs + k * kPairBytes, VertexAlpha(k, false));
+    }
+    m_uStoredOffset = 0;
+    const uint32_t n = m_pointBuffer.Size();
+    for (uint32_t k = m_uStoredCount; k < n; ++k)
+        Store(k, pairs + k * kPairBytes);
+    m_uStoredCount = n;
 }
 
 void SkidMarkExtruder::Render()
 {
     SkidMarkBackEnd::BeginPlatformRender();
     g_hwCamera.SetWorldMatrix(KoMatrix44Constants::IDENTITY());
-    KeepStoredPairsOfThisShape();
+    LayOutStoredPairs();
     ForEachStrip([this](KoRenderMaterial* material, uint32_t first, uint32_t count) {
         void* p = SkidMarkBackEnd::BeginTrail(material, 2 * count);
         if (p == nullptr)
             return;
-        // The trail's budget is exactly its vertices: each sample's pair is
-        // copied in whole and given its alpha.
-        constexpr uint32_t kAlpha = KoPlatformImmediatePrimitive::kVertexPUCAlphaByte;
+        // The trail's budget is exactly its vertices: the strip's pairs are
+        // copied in whole and its two ends given their alpha.
         auto* out = static_cast<uint8_t*>(p);
         const uint32_t last = first + count - 1;
-        for (uint32_t k = first; k <= last; ++k) {
-            std::memcpy(out, Stored(k), kPairBytes);
-            const auto alpha = static_cast<uint8_t>(VertexAlpha(k, k == first || k == last));
-            out[kAlpha] = alpha;
-            out[KoPlatformImmediatePrimitive::kVertexPUCBytes + kAlpha] = alpha;
-            out += kPairBytes;
-        }
-        p = out;
+        std::memcpy(out, m_storedPairs.get() + first * kPairBytes, count * kPairBytes);
+        SetPairAlpha(out, VertexAlpha(first, true));
+        SetPairAlpha(out + (last - first) * kPairBytes, VertexAlpha(last, true));
+        p = out + count * kPairBytes;
         SkidMarkBackEnd::EndTrail(p);
     });
     SkidMarkBackEnd::EndPlatformRender();

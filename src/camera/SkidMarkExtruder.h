@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "camera/FixedCircularBuffer.h"
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
@@ -76,23 +77,22 @@ public:
 private:
     static constexpr uint32_t kPairBytes = 2 * KoPlatformImmediatePrimitive::kVertexPUCBytes;
 
-    // A sample's two vertices as a trail stores them, kept from frame to
-    // frame: a sample stays drawn for many frames, and of its vertices only
-    // the alpha changes, with its place in the ring and in its strip.
-    struct StoredPair {
-        uint8_t bytes[kPairBytes];
-        bool valid = false;
-    };
-    // Sample k's stored pair, made first if need be.
-    const uint8_t* Stored(uint32_t k);
-    void Store(uint32_t k, StoredPair& pair) const;
+    // The samples' vertex pairs, oldest first, kept from frame to frame: a
+    // sample stays drawn for many frames, and of its vertices only the alpha
+    // changes, with its place in the ring and in its strip. Each pair holds
+    // the alpha of its place inside a strip, so a strip is one copy with its
+    // two ends faded.
+    void LayOutStoredPairs();
+    void Store(uint32_t k, uint8_t* pair) const;
     // The stored pairs are of the shape they were made with.
     void KeepStoredPairsOfThisShape();
 
     FixedCircularBuffer<Point> m_pointBuffer;
     FixedCircularBuffer<uint32_t> m_flagBuffer;
     FixedCircularBuffer<KoRenderMaterial*> m_materialBuffer;
-    FixedCircularBuffer<StoredPair> m_storedBuffer;
+    std::unique_ptr<uint8_t[]> m_storedPairs;
+    uint32_t m_uStoredCount = 0;  // pairs made, from the oldest sample
+    uint32_t m_uStoredOffset = 0; // the oldest sample's pair; the ones before were dropped
     float m_fStoredTangentOffset = 0.0f;
     float m_fStoredSkidMarkWidth = 0.2f;
 };

@@ -153,7 +153,8 @@ void ExpectDrawnAsMade(SkidMarkExtruder& mark, std::vector<host_gx::DrawRecord>&
 // The renderer keeps each sample's vertices from frame to frame: every
 // frame's draws must carry exactly what MakeVertices gives, wrapped round the
 // ring, over a material change, a break and a reversed sample, after the
-// shape changes and after a new sample moves every other one along the ring.
+// shape changes, after new samples move the others along the ring, and after
+// the mark is cleared.
 TEST_F(SkidMarkDraw, EachFrameDrawsTheVerticesTheMarkMakes)
 {
     m_mark.SetShape(0.3f, 0.05f);
@@ -175,8 +176,19 @@ TEST_F(SkidMarkDraw, EachFrameDrawsTheVerticesTheMarkMakes)
     ExpectDrawnAsMade(m_mark, m_sink, "new shape");
     AddOn(-1.5f, 19.0f, m_grass);
     ExpectDrawnAsMade(m_mark, m_sink, "one more sample");
+    for (int i = 0; i < 7; ++i)
+        AddOn(-1.5f + 0.1f * static_cast<float>(i), 20.0f + static_cast<float>(i), m_road);
+    ExpectDrawnAsMade(m_mark, m_sink, "seven more samples");
     m_mark.Update();
     ExpectDrawnAsMade(m_mark, m_sink, "after a break");
+    for (int i = 0; i < 2; ++i)
+        AddOn(0.2f * static_cast<float>(i), 30.0f + static_cast<float>(i), m_road, i == 1);
+    m_mark.SetShape(0.25f, 0.1f);
+    ExpectDrawnAsMade(m_mark, m_sink, "new samples and a new shape");
+    m_mark.Clear();
+    for (int i = 0; i < 3; ++i)
+        AddOn(0.0f, static_cast<float>(i), m_grass);
+    ExpectDrawnAsMade(m_mark, m_sink, "after a clear");
 }
 
 } // namespace
