@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // A ring of fixed capacity, addressed from its oldest entry. Pushing into a
@@ -54,6 +55,15 @@ public:
     T& operator[](uint32_t k) { return m_pElements[Slot(k)]; }
     const T& operator[](uint32_t k) const { return m_pElements[Slot(k)]; }
     T& Newest() { return (*this)[Size() - 1]; }
+    // Copies the entries to `out`, oldest first, and returns their number.
+    uint32_t CopyOut(T* out) const
+    {
+        const uint32_t n = Size();
+        const uint32_t toEnd = std::min(n, m_uCapacity - m_uHead);
+        std::copy_n(m_pElements + m_uHead, toEnd, out);
+        std::copy_n(m_pElements, n - toEnd, out + toEnd);
+        return n;
+    }
 
 private:
     // Head and k are both below the capacity, so one subtraction wraps the

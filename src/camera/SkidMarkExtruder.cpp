@@ -13,7 +13,7 @@
 namespace {
 
 constexpr uint32_t kShortCapacity = 16;
-constexpr uint32_t kLongCapacity = 32;
+constexpr uint32_t kLongCapacity = SkidMarkExtruder::kMaxSamples;
 constexpr float kMinSegmentSq = 0.001f;
 constexpr float kTexCoordPerMetre = 0.5f;
 // The oldest samples' alpha, whatever their place in a strip.

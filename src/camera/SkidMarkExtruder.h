@@ -61,6 +61,9 @@ public:
     void Clear() override;
     void Render() override;
 
+    // The most samples a mark holds.
+    static constexpr uint32_t kMaxSamples = 32;
+
     // Calls strip(material, first, count) for every strip of two samples or
     // more, oldest first, and fills `out` with sample k's two vertices.
     template <typename Strip>
@@ -100,14 +103,19 @@ private:
 template <typename Strip>
 void SkidMarkExtruder::ForEachStrip(Strip strip) const
 {
-    const uint32_t n = m_pointBuffer.Size();
+    // Read in order once: indexing the rings for every sample was most of
+    // the cost of walking a mark.
+    uint32_t flagsOf[kMaxSamples];
+    KoRenderMaterial* materials[kMaxSamples];
+    const uint32_t n = m_flagBuffer.CopyOut(flagsOf);
+    m_materialBuffer.CopyOut(materials);
     uint32_t start = 0;
     while (start < n) {
-        KoRenderMaterial* material = m_materialBuffer[start];
+        KoRenderMaterial* material = materials[start];
         uint32_t end = start + 1; // one past the strip's last sample
         uint32_t next = n;
         for (uint32_t j = start + 1; j < n; ++j) {
-            const uint32_t flags = m_flagBuffer[j];
+            const uint32_t flags = flagsOf[j];
             if ((flags & kFirst) != 0) {
                 next = j;
                 break;
@@ -117,7 +125,7 @@ void SkidMarkExtruder::ForEachStrip(Strip strip) const
                 next = j + 1;
                 break;
             }
-            if (m_materialBuffer[j] != material) {
+            if (materials[j] != material) {
                 // The strips overlap on j and j + 1.
                 if (j + 2 < n)
                     end = j + 2;

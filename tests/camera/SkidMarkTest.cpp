@@ -58,6 +58,20 @@ TEST_F(SkidMark, AMaterialChangeOverlapsTwoStripsOnOneQuad)
     EXPECT_EQ(Strips(), (StripList{{0, 6}, {4, 4}}));
 }
 
+TEST_F(SkidMark, StripsFollowTheRingOldestFirstAcrossItsWrap)
+{
+    for (int z = 0; z < 12; ++z)
+        Add(z, 1);
+    m_mark.Update();
+    for (int z = 12; z < 17; ++z)
+        Add(z, 1);
+    for (int z = 17; z < 22; ++z)
+        Add(z, 2);
+    // Samples 6 to 21 are held, the oldest in the ring's seventh slot.
+    ASSERT_EQ(m_mark.NumSamples(), 16u);
+    EXPECT_EQ(Strips(), (StripList{{0, 6}, {6, 7}, {11, 5}}));
+}
+
 TEST_F(SkidMark, TheSeventeenthSampleOverwritesTheOldestAndTheOldestSixCarryTheRamp)
 {
     for (int z = 0; z < 17; ++z)
