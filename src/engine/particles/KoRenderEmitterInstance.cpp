@@ -165,7 +165,6 @@ void KoRenderEmitterInstance::BeginUpdateAll() { ms_UpdateCounter = (ms_RenderCo
 
 void KoRenderEmitterInstance::SetRenderState()
 {
-    const MemoryLibDebug::ScopedAnnotation scope("KoRenderEmitterInstance::SetRenderState");
     GXSetNumChans(1);
     GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
     RVL_SetCullModeIfChanged(GX_CULL_NONE);
@@ -173,7 +172,13 @@ void KoRenderEmitterInstance::SetRenderState()
     RVL_SetZModeCached(true, GX_LEQUAL, false);
     GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
     GXSetTevSwapMode(GX_TEVSTAGE1, GX_TEV_SWAP0, GX_TEV_SWAP1);
-    Initialise();
+    if (ms_pSetRenderStateDL == nullptr) {
+        // Only the shared list's allocation is labelled: nothing else here
+        // allocates, and a label costs a debug-heap block of its own, more
+        // than the whole set-up.
+        const MemoryLibDebug::ScopedAnnotation scope("KoRenderEmitterInstance::SetRenderState");
+        Initialise();
+    }
     if (ms_pSetRenderStateDL != nullptr)
         GXCallDisplayList(ms_pSetRenderStateDL, ms_SetRenderStateDLSize);
     else
