@@ -26,4 +26,6 @@ void EmCollShapeTriangle::GetLocalSupporVert(const KoVector3& direction, KoVecto
     }
 }
 
+KoVector3 EmCollShapeTriangle::GetLocalNormal() const { return m_pMyMesh->GetNormal(m_triangleIndex); }
+
 int32_t EmCollShapeTriangle::GetSurfaceType() const { return m_pMyMesh->GetTriangle(m_triangleIndex).surfaceType; }

@@ -23,6 +23,8 @@ public:
     // The vertex farthest along `direction`; ties go to the lower index.
     void GetLocalSupporVert(const KoVector3& direction, KoVector3& vertex) const override;
 
+    // The face normal the mesh image stores for the triangle.
+    KoVector3 GetLocalNormal() const;
     // The name hash of the triangle's surface type.
     int32_t GetSurfaceType() const;
 

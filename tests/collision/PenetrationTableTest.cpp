@@ -336,6 +336,87 @@ TEST_F(PenetrationTable, BoxesAgainstMeshTriangles)
     ExpectClean(tally, kPairs / 10);
 }
 
+// Boxes and spheres put across a mesh triangle's plane, from well clear of
+// it to deep through it, each way round: the penetration query answers each
+// pair bit for bit as the solver does on its own, whether or not the
+// triangle's plane decides the pair first.
+TEST_F(PenetrationTable, TrianglePlanesDecideAsTheSolverWould)
+{
+    Draw draw(4);
+    CollisionMeshSource source;
+    source.name = "plates";
+    constexpr uint32_t kTriangles = 8;
+    for (uint32_t t = 0; t < kTriangles; ++t) {
+        for (int corner = 0; corner < 3; ++corner) {
+            const KoVector3 p = draw.Point(1.5);
+            source.vertices.push_back({p.x, p.y, p.z});
+        }
+        source.triangles.push_back({{3 * t, 3 * t + 1, 3 * t + 2}, "road", 0x0001});
+    }
+    const LinkedMeshFile file({Payload(source)});
+    EmCollShapeMesh mesh(LinkedMeshFile::Find("plates"));
+    ASSERT_NE(mesh.GetMeshHeader(), nullptr);
+
+    constexpr int kPlaced = 4000;
+    int clear = 0, contacts = 0;
+    for (int pair = 0; pair < kPlaced; ++pair) {
+        EmCollShapeTriangle& triangle = mesh.GetTriangles()[pair % kTriangles];
+        KoMatrix44 tm = draw.Rotation();
+        tm.SetRowW(KoVector4(draw.Point(50.0), 1.0f));
+        ExactTriangle et;
+        KoVector3 corners[3];
+        for (uint32_t i = 0; i < 3; ++i) {
+            triangle.GetLocalVertex(i, corners[i]);
+            corners[i] = corners[i].MatrixMultiply(tm);
+            et.corners[i] = Of(corners[i]);
+        }
+        Vec normal = Cross(Of(corners[1] - corners[0]), Of(corners[2] - corners[0]));
+        const double length = std::sqrt(Dot(normal, normal));
+        for (double& c : normal)
+            c /= length;
+        // The other shape's middle over a point of the triangle, up to 2 m
+        // off its plane either side.
+        const double u = draw.Uniform(0, 1), v = draw.Uniform(0, 1 - u), off = draw.Uniform(-2, 2);
+        Vec middle;
+        for (int i = 0; i < 3; ++i)
+            middle[i] = et.corners[0][i] + u * (et.corners[1][i] - et.corners[0][i]) +
+                        v * (et.corners[2][i] - et.corners[0][i]) + off * normal[i];
+        EmCollShapeBox box(draw.HalfExtents());
+        EmCollShapeSphere sphere(float(draw.Uniform(0.2, 1.5)));
+        KoMatrix44 to = draw.Rotation();
+        to.SetRowW(KoVector4(KoVector3(float(middle[0]), float(middle[1]), float(middle[2])), 1.0f));
+        const bool isBox = pair % 4 < 2;
+        EmCollShapeConvex& other = isBox ? static_cast<EmCollShapeConvex&>(box) : sphere;
+        ExactSphere es;
+        es.centre = middle;
+        es.radius = sphere.m_fRadius;
+        const ExactBox eb = Box(box, to);
+        const Interval io = isBox ? eb.Along(normal) : es.Along(normal), it = et.Along(normal);
+        clear += std::max(io.low - it.high, it.low - io.high) > 0.05 ? 1 : 0;
+
+        const bool triangleFirst = pair % 2 == 0;
+        EmCollShapeConvex& a = triangleFirst ? static_cast<EmCollShapeConvex&>(triangle) : other;
+        EmCollShapeConvex& b = triangleFirst ? other : static_cast<EmCollShapeConvex&>(triangle);
+        const KoMatrix44& ta = triangleFirst ? tm : to;
+        const KoMatrix44& tb = triangleFirst ? to : tm;
+        const std::vector<GjkContact> found = SolvePenetration(a, ta, &m_objA, b, tb, &m_objB);
+        EmCollisionGjkEpa_Bullet::sResults solved;
+        const bool overlap = EmCollisionGjkEpa_Bullet::Collide(&a, ta, &b, tb, solved) &&
+                             solved.depth > EmCollisionGJK::kMinDepth &&
+                             (solved.witnesses[1] - solved.witnesses[0]).GetLengthSquared().v > 0.0f;
+        ASSERT_EQ(found.size(), overlap ? 1u : 0u) << "pair " << pair;
+        if (!overlap)
+            continue;
+        ++contacts;
+        EXPECT_EQ(found[0].depth, solved.depth) << "pair " << pair;
+        EXPECT_EQ(Of(found[0].onA), Of(solved.witnesses[0])) << "pair " << pair;
+        EXPECT_EQ(Of(found[0].onB), Of(solved.witnesses[1])) << "pair " << pair;
+    }
+    // The table reaches both pairs the plane decides and pairs that touch.
+    EXPECT_GT(clear, kPlaced / 4);
+    EXPECT_GT(contacts, kPlaced / 4);
+}
+
 // The solver's iteration counts come back with every answer: both phases
 // ran for an overlap, only the first for shapes apart.
 TEST_F(PenetrationTable, AnswersCountTheSolversIterations)
