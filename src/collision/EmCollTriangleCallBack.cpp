@@ -8,6 +8,30 @@
 #include "collision/EmCollisionObject.h"
 #include "collision/EmCollisionWorld.h"
 
+// Inline: the run's loop asks them of every triangle it is handed.
+namespace {
+
+// Whether the span of three values along an axis meets [lo, hi] (touching
+// counts). The span's ends are picked with the vector minimum's and
+// maximum's selection rule, so the answer is the vertex box test's.
+inline bool SpanMeets(float a, float b, float c, float lo, float hi)
+{
+    using F = KoFloatInVec;
+    return !(F::GetMax(a, F::GetMax(b, c)).v < lo) && !(F::GetMin(a, F::GetMin(b, c)).v > hi);
+}
+
+// Whether the box of a triangle's vertices meets `box`, axis by axis: most
+// triangles a query hands on are told apart on the first axis they miss.
+inline bool VertexBoxMeets(const KoVector4Image& p0, const KoVector4Image& p1, const KoVector4Image& p2,
+                           const EmAABB& box)
+{
+    return SpanMeets(p0.x, p1.x, p2.x, box.m_WorldMin.x, box.m_WorldMax.x) &&
+           SpanMeets(p0.y, p1.y, p2.y, box.m_WorldMin.y, box.m_WorldMax.y) &&
+           SpanMeets(p0.z, p1.z, p2.z, box.m_WorldMin.z, box.m_WorldMax.z);
+}
+
+} // namespace
+
 void EmCollTriangleCallBack::Collide(const EmCollisionAlgorithm& algorithm, EmCollShapeTriangle& triangle)
 {
     m_uCurrTriangleIndex = triangle.m_triangleIndex;
@@ -43,20 +67,18 @@ void EmCollTriangleCallBack::ProcessRun(int count, EmCollShapeTriangle* triangle
     EmCollisionAlgorithm* algorithm = m_world.FindAlgorithm(eTRIANGLE_TYPE, convexShape);
     if (algorithm == nullptr)
         return;
-    const EmCollShapeMesh& mesh = *triangles[indices[0]].m_pMyMesh;
+    // The image's tables, resolved once for the run.
+    const EmCollShapeMesh::MeshHeader& image = *triangles[indices[0]].m_pMyMesh->GetMeshHeader();
+    const EmCollShapeMesh::TriangleRecord* records = image.m_pTriangles.get();
+    const KoVector4Image* vertices = image.m_pVertices.get();
     EmCollShape* oldOverride = m_pConcave->m_pShapeOverride;
     algorithm->m_pCallBack = this;
     for (int i = 0; i < count; ++i) {
         const auto index = static_cast<uint32_t>(indices[i]);
-        const EmCollShapeMesh::TriangleRecord& record = mesh.GetTriangle(index);
+        const EmCollShapeMesh::TriangleRecord& record = records[index];
         if ((record.flags & searchFlags) == 0)
             continue;
-        const KoVector3 p0 = mesh.GetVertex(record.v[0]);
-        const KoVector3 p1 = mesh.GetVertex(record.v[1]);
-        const KoVector3 p2 = mesh.GetVertex(record.v[2]);
-        const KoVector3 lo = KoVector3::GetMin(p0, KoVector3::GetMin(p1, p2));
-        const KoVector3 hi = KoVector3::GetMax(p0, KoVector3::GetMax(p1, p2));
-        if (hi.AnyLessThan(box.m_WorldMin) || lo.AnyGreaterThan(box.m_WorldMax))
+        if (!VertexBoxMeets(vertices[record.v[0]], vertices[record.v[1]], vertices[record.v[2]], box))
             continue;
         Collide(*algorithm, triangles[index]);
     }
