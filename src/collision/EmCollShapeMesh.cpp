@@ -21,6 +21,16 @@ bool Overlap(const Aabb& a, const Aabb& b)
              b.m_vMins.y > a.m_vMaxs.y || a.m_vMins.z > b.m_vMaxs.z || b.m_vMins.z > a.m_vMaxs.z);
 }
 
+// Whether the span of a triangle's three values along an axis meets
+// [lo, hi] (touching counts), its ends picked as the vector minimum and
+// maximum of the vertices pick them. Inline: a ray's leaf asks it of every
+// triangle facing the ray.
+inline bool LeafSpanMeets(float a, float b, float c, float lo, float hi)
+{
+    using F = KoFloatInVec;
+    return !(F::GetMax(F::GetMax(a, b), c).v < lo) && !(F::GetMin(F::GetMin(a, b), c).v > hi);
+}
+
 float Half(float low, float centre, float high, bool upper, bool wantMax)
 {
     if (upper)
@@ -220,24 +230,29 @@ void EmCollShapeMesh::RayCastStartingAtNode(const OctreeNode* node, const Aabb& 
 
 void EmCollShapeMesh::RayCastLeaf(const OctreeNode& leaf, const Aabb& query, EmRayCastTriangleCallBack& callback) const
 {
+    // The image's tables, resolved once for the leaf.
+    const TriangleRecord* records = m_pCollisionMesh->m_pTriangles.get();
+    const KoVector4Image* vertices = m_pCollisionMesh->m_pVertices.get();
+    const KoVector4Image* normals = m_pCollisionMesh->m_pTriangleNormals.get();
     const uint16_t* run = m_pCollisionMesh->m_pOctreeTriangleIndices + leaf.m_triangleBaseIndex;
     for (uint32_t i = 0; i < leaf.m_numTriangles; ++i) {
         const uint32_t index = run[i];
-        const TriangleRecord& record = GetTriangle(index);
+        const TriangleRecord& record = records[index];
         if ((record.flags & callback.m_searchFlags) == 0)
             continue;
-        const KoVector3 normal = GetNormal(index);
+        const KoVector3 normal = AsVector(normals[index]);
         if (callback.m_bSingleSided && !(normal.DotProduct(callback.m_dir).v < 0.0f))
             continue;
-        const KoVector3 p0 = GetVertex(record.v[0]);
-        const KoVector3 p1 = GetVertex(record.v[1]);
-        const KoVector3 p2 = GetVertex(record.v[2]);
-        const Aabb triangleBox(KoVector3::GetMin(KoVector3::GetMin(p0, p1), p2),
-                               KoVector3::GetMax(KoVector3::GetMax(p0, p1), p2));
-        if (!Overlap(triangleBox, query))
+        const KoVector4Image& a = vertices[record.v[0]];
+        const KoVector4Image& b = vertices[record.v[1]];
+        const KoVector4Image& c = vertices[record.v[2]];
+        if (!LeafSpanMeets(a.x, b.x, c.x, query.m_vMins.x, query.m_vMaxs.x) ||
+            !LeafSpanMeets(a.y, b.y, c.y, query.m_vMins.y, query.m_vMaxs.y) ||
+            !LeafSpanMeets(a.z, b.z, c.z, query.m_vMins.z, query.m_vMaxs.z))
             continue;
         float t = 0.0f;
-        if (EmRayCastTriangleCallBack::IntersectSegment(callback.m_start, callback.m_dir, p0, p1, p2, &t))
+        if (EmRayCastTriangleCallBack::IntersectSegment(callback.m_start, callback.m_dir, AsVector(a), AsVector(b),
+                                                        AsVector(c), &t))
             callback.TakeHit(t, m_pTriangles[index], normal);
     }
 }
