@@ -1,5 +1,8 @@
 #include "collision/EmCollisionGJK.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "collision/EmCollShape.h"
 #include "collision/EmCollShapeTriangle.h"
 #include "collision/EmCollisionGjkEpa_Bullet.h"
@@ -8,11 +11,20 @@ uint32_t EmCollisionGJK::ms_uUpdatesThisFrame = 0;
 
 namespace {
 
-// Shapes farther apart than this along some axis (metres) cannot make a
-// contact: the solver calls shapes overlapping only when its search comes
-// within a tenth of a millimetre of closing the gap between them, and the
-// rounding of track coordinates is smaller still.
+// Shapes farther apart than this along some axis cannot make a contact:
+// the solver calls shapes overlapping only when its search comes within a
+// tenth of a millimetre of closing the gap between them, or when the origin
+// falls inside a simplex of support points. Both the solver's support points
+// and the spans below are off by rounding only, a few parts in ten million
+// of the coordinates involved; the margin is a centimetre plus far more than
+// that rounding.
 constexpr float kSurelyApart = 0.01f;
+constexpr float kRoundingPerMetre = 1.0f / 65536.0f;
+
+float LargestCoordinate(const KoVector3& v)
+{
+    return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+}
 
 struct Extent {
     float low, high;
@@ -43,9 +55,19 @@ bool ClearOfFace(const EmCollShapeTriangle& face, const KoMatrix44& faceTransfor
     if (!(axis.GetLengthSquared().v > 0.0f))
         return false;
     axis.Normalise();
-    const Extent f = ExtentAlong(face, faceTransform, axis);
+    Extent f{0.0f, 0.0f};
+    float largest = LargestCoordinate(otherTransform.GetRowW().AsKoVector3());
+    for (uint32_t i = 0; i < 3; ++i) {
+        KoVector3 corner;
+        face.GetLocalVertex(i, corner);
+        corner = corner.MatrixMultiply(faceTransform);
+        const float along = axis.DotProduct(corner).v;
+        f = i == 0 ? Extent{along, along} : Extent{std::min(f.low, along), std::max(f.high, along)};
+        largest = std::max(largest, LargestCoordinate(corner));
+    }
     const Extent o = ExtentAlong(other, otherTransform, axis);
-    return o.low - f.high > kSurelyApart || f.low - o.high > kSurelyApart;
+    const float margin = kSurelyApart + largest * kRoundingPerMetre;
+    return o.low - f.high > margin || f.low - o.high > margin;
 }
 
 const EmCollShapeTriangle* AsTriangle(const EmCollShapeConvex* shape)

@@ -362,7 +362,8 @@ TEST_F(PenetrationTable, TrianglePlanesDecideAsTheSolverWould)
     for (int pair = 0; pair < kPlaced; ++pair) {
         EmCollShapeTriangle& triangle = mesh.GetTriangles()[pair % kTriangles];
         KoMatrix44 tm = draw.Rotation();
-        tm.SetRowW(KoVector4(draw.Point(50.0), 1.0f));
+        // Some pairs far from the origin, where coordinates round coarsely.
+        tm.SetRowW(KoVector4(draw.Point(pair % 8 == 7 ? 20000.0 : 50.0), 1.0f));
         ExactTriangle et;
         KoVector3 corners[3];
         for (uint32_t i = 0; i < 3; ++i) {
