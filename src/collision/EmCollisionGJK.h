@@ -26,7 +26,9 @@ public:
 
     // Calls `callback` once when the shapes overlap deeper than kMinDepth,
     // with the shapes' owners, the unit normal between the solver's witness
-    // points (its own normal is not used), the witnesses and the depth.
+    // points (its own normal is not used), the witnesses and the depth. A
+    // mesh triangle whose plane leaves the other shape surely apart decides
+    // the pair without the solver.
     void SolveClosestPoints(EmCollisionGJKCallback& callback);
 
     const EmCollShapeConvex* m_pShapeA = nullptr;
