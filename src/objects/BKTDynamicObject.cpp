@@ -14,7 +14,10 @@
 BKTDynamicObject::BKTDynamicObject(const char* name)
     : m_uFlags(kInitialFlags), m_uHashName(Hash(name)), m_vOffset(0.0f, 0.0f, 0.0f), m_vScaling(1.0f, 1.0f, 1.0f),
       m_vOldPosition(0.0f, 0.0f, 0.0f), m_vPosition(0.0f, 0.0f, 0.0f),
-      m_qOldOrientation(KoQuaternionConstants::ALLZERO()), m_qOrientation(KoQuaternionConstants::ALLZERO())
+      m_qOldOrientation(KoQuaternionConstants::ALLZERO()), m_qOrientation(KoQuaternionConstants::ALLZERO()),
+      // Read before the first pose (an inactive racer's model centres the
+      // environment map): at the origin, never whatever the memory held.
+      m_mWorldTransform(KoMatrix44Constants::g_IDENTITY)
 {
     LiveObjects<BKTDynamicObject>::Add(this);
 }

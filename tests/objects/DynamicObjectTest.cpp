@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "ObjectFixtures.h"
@@ -27,6 +29,19 @@ TEST_F(ObjectTest, ConstructionAndCreation)
     EXPECT_EQ(bare.m_pInstance, nullptr);
     ExpectVector(bare.m_qOrientation.GetAsVector4(), 0, 0, 0, 0, 0);
     EXPECT_EQ(bare.m_vScaling.y, 1.0f);
+    {
+        // Before its first pose an object stands at the origin, whatever its
+        // memory held.
+        alignas(BKTDynamicObject) unsigned char storage[sizeof(BKTDynamicObject)];
+        std::memset(storage, 0x7F, sizeof storage);
+        auto* unposed = new (storage) BKTDynamicObject("crate");
+        const KoMatrix44& world = *unposed->GetWorldTransform();
+        ExpectVector(world.m_vRowX, 1, 0, 0, 0);
+        ExpectVector(world.m_vRowY, 0, 1, 0, 0);
+        ExpectVector(world.m_vRowZ, 0, 0, 1, 0);
+        ExpectVector(world.m_vTran, 0, 0, 0, 1);
+        unposed->~BKTDynamicObject();
+    }
 
     EXPECT_EQ(BKTDynamicObject::CreateObject(static_cast<const KoRenderForest*>(nullptr), Hash("walker"), "a"),
               nullptr);
