@@ -78,12 +78,15 @@ float Racer::GetNearestAudibleRacerDistanceSquared() const
 {
     const RacerRaceServices& race = RacerRaceServices::Get();
     float nearest = std::numeric_limits<float>::max();
-    for (uint32_t i = 0; i < race.GetNumActiveRacers(); ++i) {
+    const uint32_t count = race.GetNumActiveRacers();
+    for (uint32_t i = 0; i < count; ++i) {
         const Racer* other = race.GetRacer(i);
-        if (other == nullptr || other == this || (!other->IsControlType_Human() && other->GetViewNumber() < 0))
+        if (other == nullptr || other == this)
             continue;
+        // The distance is cheap and the audibility test (a camera search)
+        // is not: only a racer nearer than the best so far is tested.
         const float d = (other->m_vPosition - m_vPosition).GetLengthSquared().v;
-        if (d < nearest)
+        if (d < nearest && (other->IsControlType_Human() || other->GetViewNumber() >= 0))
             nearest = d;
     }
     return nearest;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ public:
     uint32_t GetNumActiveRacers() const override { return static_cast<uint32_t>(racers.size()); }
     uint32_t GetNumHumanRacers() const override { return humans; }
     bool IsCarViewerActive() const override { return carViewer; }
+    int32_t GetViewNumber(const Racer& racer) const override { return &racer == viewed ? 0 : -1; }
 
     std::vector<Racer*> racers;
+    const Racer* viewed = nullptr;
     uint32_t humans = 0;
     bool carViewer = false;
 };
@@ -80,6 +83,30 @@ TEST_F(RacerQueries, DistancesToOtherRacersWrapIntoHalfALap)
     race.carViewer = true;
     EXPECT_EQ(a.GetTrackDistTo(&b), 2048.0f) << "racers in the car viewer do not race";
     m_racers.clear(); // their trackers leave the ring's groups before the ring goes
+}
+
+// A racer hears the nearest racer that is a human's or seen by a camera;
+// nearer unheard racers and itself do not count.
+TEST_F(RacerQueries, TheNearestAudibleRacerIsAHumansOrAViewedOne)
+{
+    Racer& self = Make(0);
+    Racer& unheard = Make(1);
+    Racer& human = Make(2);
+    Racer& viewed = Make(3);
+    self.SetPosition(KoVector3(0.0f, 0.0f, 0.0f));
+    unheard.SetPosition(KoVector3(1.0f, 0.0f, 0.0f));
+    human.SetPosition(KoVector3(0.0f, 0.0f, 5.0f));
+    viewed.SetPosition(KoVector3(0.0f, 3.0f, 0.0f));
+    race.racers = {&unheard, &human, &self, &viewed};
+    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(), std::numeric_limits<float>::max()) << "none heard";
+    Control(human).m_eControlType = kControlType_Human;
+    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(), 25.0f);
+    race.viewed = &viewed;
+    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(), 9.0f);
+    race.racers = {&viewed, &human, &self, &unheard};
+    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(), 9.0f) << "the order of the racers does not matter";
+    race.viewed = &self;
+    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(), 25.0f) << "a racer does not hear itself";
 }
 
 // An AI racer runs on the console of the human racer whose place among the
