@@ -355,9 +355,11 @@ void Racer::UpdateEffects()
         else
             race.EndEffectEvent(m_effectEvents[kMissionPosEffect]);
     }
+    // Most slots hold no event (the setup has no effects of that name).
     if (!m_bIsTraffic)
         for (uint32_t slot = 1; slot < kNumEffectEvents; ++slot)
-            race.UpdateEffectEvent(m_effectEvents[slot]);
+            if (RacerEffectEvent* event = m_effectEvents[slot])
+                race.UpdateEffectEvent(event);
 }
 
 void Racer::CheckVisibility(uint32_t numViews, const int32_t*)
