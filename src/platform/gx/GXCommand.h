@@ -20,6 +20,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <tuple>
 #include <type_traits>
 
@@ -87,10 +88,33 @@ struct ListVertexSize {
     uint8_t format = 0;
     uint32_t bytes = 0;
 };
-// Draws the primitive at `p` (command, big-endian count, vertex data) with
-// the live state; returns the bytes it took, or 0 with `why` set when its
-// vertices run past `left` bytes or the vertex format sends nothing.
-uint32_t DrawFromList(const uint8_t* p, uint32_t left, ListVertexSize& size, const char*& why);
+// Draws, with the live state, the run of primitives (command, big-endian
+// count, vertex data) that starts at byte `at` of the `bytes`-byte list at
+// `list`, and the no-ops between them: a geometry list is mostly such runs.
+// Returns where the run ends (the end, or the first command of another kind),
+// or the draw that cannot be played, with `why` set: its vertices run past
+// the end or its vertex format sends nothing.
+uint32_t DrawFromList(const uint8_t* list, uint32_t at, uint32_t bytes, ListVertexSize& size, const char*& why);
+
+// 0x00: a no-op. A list ends in up to 31 of them and data files pad between
+// commands with a few.
+inline constexpr uint8_t kNop = 0x00;
+// The first byte from `at` of the `bytes`-byte list at `list` that is not a
+// no-op, or `bytes`. A word at a time: on this little-endian host the word's
+// low byte is its first, so its trailing zero bits count the no-ops that
+// lead it.
+inline uint32_t SkipNops(const uint8_t* list, uint32_t at, uint32_t bytes)
+{
+    static_assert(kNop == 0 && std::endian::native == std::endian::little);
+    for (uint64_t word = 0; bytes - at >= sizeof word; at += sizeof word) {
+        std::memcpy(&word, list + at, sizeof word);
+        if (word != 0)
+            return at + static_cast<uint32_t>(std::countr_zero(word)) / 8;
+    }
+    while (at < bytes && list[at] == kNop)
+        ++at;
+    return at;
+}
 // An immediate primitive is between GXBegin and GXEnd.
 bool ImmediateOpen();
 // A renderer drew into the embedded frame buffer: the model's pixels are stale

@@ -29,7 +29,7 @@ constinit Recording s_recording{};
 bool& s_listOpen = host_gx::detail::g_recording;
 constinit host_gx::State s_recordingState{};
 
-constexpr uint8_t kNop = 0x00;
+using host_gx::kNop;
 
 using ReplayFn = bool (*)(host_gx::State&, const uint8_t*);
 
@@ -46,41 +46,41 @@ constexpr std::array<Row, sizeof...(C)> RowsOf(host_gx::CommandList<C...>)
 
 constexpr auto kRows = RowsOf(host_gx::Commands{});
 
-// Plays one command at `p` with `left` bytes left in the list; returns its
-// size, or 0 with `why` set when it cannot be played.
-uint32_t PlayCommand(const uint8_t* p, uint32_t left, host_gx::ListVertexSize& size, const char*& why)
+// Plays the command at byte `at` of the `bytes`-byte list at `p`, a run of
+// draws at a time; returns where the next command may start, or `at` with
+// `why` set when the command cannot be played.
+uint32_t PlayCommand(const uint8_t* p, uint32_t at, uint32_t bytes, host_gx::ListVertexSize& size, const char*& why)
 {
-    const uint8_t command = p[0];
-    if (command == kNop)
-        return 1;
+    const uint8_t command = p[at];
+    const uint32_t left = bytes - at;
     if (host_gx::IsDrawCommand(command))
-        return host_gx::DrawFromList(p, left, size, why);
+        return host_gx::DrawFromList(p, at, bytes, size, why);
     if (host_gx::IsIndexedMatrixLoad(command)) {
         if (left < 5) {
             why = "matrix load runs past the end";
-            return 0;
+            return at;
         }
-        if (!host_gx::LoadIndexedMatrix(host_gx::Live(), command, host_gx::BitReader(p + 1).Get(32))) {
+        if (!host_gx::LoadIndexedMatrix(host_gx::Live(), command, host_gx::BitReader(p + at + 1).Get(32))) {
             why = "matrix load out of range";
-            return 0;
+            return at;
         }
-        return 5;
+        return at + 5;
     }
     if (command >= host_gx::kHostCommandBase && uint32_t{command} - host_gx::kHostCommandBase < kRows.size()) {
         const Row& row = kRows[command - host_gx::kHostCommandBase];
         size.known = false; // a state record may change the vertex layout
         if (left < row.bytes) {
             why = "state record runs past the end";
-            return 0;
+            return at;
         }
-        if (!row.replay(host_gx::Live(), p + 1)) {
+        if (!row.replay(host_gx::Live(), p + at + 1)) {
             why = "state record out of range";
-            return 0;
+            return at;
         }
-        return row.bytes;
+        return at + row.bytes;
     }
     why = "unknown command";
-    return 0;
+    return at;
 }
 
 } // namespace
@@ -149,22 +149,14 @@ void GXCallDisplayList(const void* list, uint32_t bytes)
     ++host_gx::MutableStats().displayListCalls;
     const auto* p = static_cast<const uint8_t*>(list);
     host_gx::ListVertexSize size;
-    for (uint32_t at = 0; at < bytes;) {
-        // Padding (a list ends in up to 31 no-ops) is passed a word at a time.
-        static_assert(kNop == 0);
-        uint64_t word = 0;
-        while (bytes - at >= sizeof word && (std::memcpy(&word, p + at, sizeof word), word == 0))
-            at += sizeof word;
-        if (at == bytes)
-            break;
+    for (uint32_t at = host_gx::SkipNops(p, 0, bytes); at < bytes; at = host_gx::SkipNops(p, at, bytes)) {
         const char* why = nullptr;
-        const uint32_t used = PlayCommand(p + at, bytes - at, size, why);
-        if (used == 0) {
+        at = PlayCommand(p, at, bytes, size, why);
+        if (why != nullptr) {
             ++host_gx::MutableStats().displayListErrors;
             OSReport("GX: display list %p stopped at byte %u of %u (command 0x%02X): %s\n", list, at, bytes, p[at],
                      why);
             return;
         }
-        at += used;
     }
 }

@@ -79,7 +79,9 @@ void Record(const State& s, GXPrimitive type, GXVtxFmt format, uint16_t count, c
     s_sink->records->push_back(std::move(record));
 }
 
-void Drawn(const State& s, GXPrimitive type, GXVtxFmt format, uint16_t count, const uint8_t* data)
+// Inline: every primitive of every list passes here.
+[[gnu::always_inline]] inline void Drawn(const State& s, GXPrimitive type, GXVtxFmt format, uint16_t count,
+                                         const uint8_t* data)
 {
     host_gx::Stats& stats = host_gx::MutableStats();
     ++stats.primitives;
@@ -194,29 +196,35 @@ bool InvalidateVtxCache(State& s)
 
 bool ImmediateOpen() { return s_immediate.open; }
 
-uint32_t DrawFromList(const uint8_t* p, uint32_t left, ListVertexSize& size, const char*& why)
+uint32_t DrawFromList(const uint8_t* list, uint32_t at, uint32_t bytes, ListVertexSize& size, const char*& why)
 {
-    if (left < 3) {
-        why = "primitive header runs past the end";
-        return 0;
-    }
-    const auto type = static_cast<GXPrimitive>(p[0] & 0xF8);
-    const auto format = static_cast<GXVtxFmt>(p[0] & 7);
-    const auto count = static_cast<uint16_t>(BitReader(p + 1).Get(16));
+    // Drawing changes no state: a vertex size holds for the whole run.
     const State& s = LiveView();
-    if (!size.known || size.format != format)
-        size = {true, static_cast<uint8_t>(format), VertexBytes(s, format)};
-    const uint64_t bytes = uint64_t{count} * size.bytes;
-    if (count != 0 && bytes == 0) {
-        why = "vertex format sends no data";
-        return 0;
-    }
-    if (bytes > left - 3) {
-        why = "vertices run past the end";
-        return 0;
-    }
-    Drawn(s, type, format, count, p + 3);
-    return static_cast<uint32_t>(3 + bytes);
+    do {
+        const uint8_t* p = list + at;
+        const uint32_t left = bytes - at;
+        if (left < 3) {
+            why = "primitive header runs past the end";
+            return at;
+        }
+        const auto type = static_cast<GXPrimitive>(p[0] & 0xF8);
+        const auto format = static_cast<GXVtxFmt>(p[0] & 7);
+        const auto count = static_cast<uint16_t>(p[1] << 8 | p[2]);
+        if (!size.known || size.format != format)
+            size = {true, static_cast<uint8_t>(format), VertexBytes(s, format)};
+        const uint64_t data = uint64_t{count} * size.bytes;
+        if (count != 0 && data == 0) {
+            why = "vertex format sends no data";
+            return at;
+        }
+        if (data > left - 3) {
+            why = "vertices run past the end";
+            return at;
+        }
+        Drawn(s, type, format, count, p + 3);
+        at = SkipNops(list, at + 3 + static_cast<uint32_t>(data), bytes);
+    } while (at < bytes && IsDrawCommand(list[at]));
+    return at;
 }
 
 void SetRenderer(Renderer* renderer)

@@ -419,6 +419,39 @@ TEST_F(GXDisplayListTest, ColoursOfEveryFormatWidenToRGBA8)
     }
 }
 
+// Data files pad between commands with runs of no-ops of any length, a run
+// of draws among them; a command in the list's last bytes still plays.
+TEST_F(GXDisplayListTest, NoOpsOfAnyLengthBetweenCommandsArePassed)
+{
+    const uint8_t cull = host_gx::kHostCommandBase + host_gx::RowOf<host_gx::CullModeCmd>(host_gx::Commands{});
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetCullMode(GX_CULL_BACK);
+    std::vector<uint8_t> bytes;
+    for (uint32_t nops = 0; nops < 10; ++nops) {
+        bytes.insert(bytes.end(), nops, 0x00);
+        bytes.push_back(DrawCommand(GX_POINTS, GX_VTXFMT0));
+        PutBE(bytes, 1, 2);
+        for (float f : {static_cast<float>(nops), 0.0f, 0.0f})
+            PutBE(bytes, std::bit_cast<uint32_t>(f), 4);
+    }
+    constexpr uint32_t kSize = 224;
+    ASSERT_LT(bytes.size(), kSize - 2);
+    bytes.resize(kSize - 2, 0x00);
+    bytes.push_back(cull);
+    bytes.push_back(uint8_t{GX_CULL_FRONT} << 6);
+    uint8_t* list = List(kSize);
+    std::memcpy(list, bytes.data(), kSize);
+
+    GXCallDisplayList(list, kSize);
+    EXPECT_EQ(host_gx::GetStats().displayListErrors, 0u);
+    ASSERT_EQ(m_drawn.size(), 10u);
+    for (uint32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(m_drawn[i].vertices.at(0).x, static_cast<float>(i)) << i;
+    EXPECT_EQ(host_gx::GetState().cullMode, GX_CULL_FRONT);
+}
+
 // Lists come from data files: a bad one stops where it goes wrong, with what
 // came before it applied and nothing after it.
 TEST_F(GXDisplayListTest, ABadListStopsAtTheBadCommand)
