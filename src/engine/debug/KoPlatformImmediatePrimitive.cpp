@@ -106,8 +106,14 @@ struct ChipSetup {
     friend bool operator==(const ChipSetup&, const ChipSetup&) = default;
 };
 
+// The settings a set-up neither sends nor reads: matrices and the depth scale
+// (the trails and shadows load theirs between primitives), and the modes,
+// which the set-up sets through the engine's caches on either path.
+constexpr uint32_t kSettingsBesideSetup = GX_SETTINGS_MATRICES | GX_SETTINGS_DEPTH_SCALE | GX_SETTINGS_PIXEL_MODES;
+
 // The set-up last sent as it stands once sent, with the chip's settings
-// generation since (0: none, or one recorded into a display list).
+// generation since, beside the modes and transforms (0: none, or one
+// recorded into a display list).
 struct SentSetup {
     uint64_t generation = 0;
     ChipSetup setup;
@@ -301,18 +307,20 @@ void KoPlatformImmediatePrimitive::EndPrim(void*& p)
 void KoPlatformImmediatePrimitive::InitPrimHW()
 {
     const ChipSetup setup = ChipSetupOfOpenPrim();
-    // Back-to-back primitives with the same set-up (a kart's shadow quads, a
-    // run of skid trails) find the chip as the last set-up left it: only the
-    // modes, through the engine's caches, and the lights are set again, and
-    // they touch nothing else the set-up sends.
-    if (s_sent.generation != 0 && s_sent.generation == GXGetSettingsGeneration() && s_sent.setup == setup) {
+    // Back-to-back primitives with the same set-up (a kart's shadow quads,
+    // its wheels' skid trails, each wheel's after a matrix load) find the chip
+    // as the last set-up left it: only the modes, through the engine's
+    // caches, and the lights are set again, and they touch nothing else the
+    // set-up sends.
+    if (s_sent.generation != 0 && s_sent.generation == GXGetSettingsGeneration(kSettingsBesideSetup) &&
+        s_sent.setup == setup) {
         SetModes();
         if (KoRenderPrimitive::SetupWiiHWLightObjs() == s_sent.lightMask) {
-            s_sent.generation = GXGetSettingsGeneration();
+            s_sent.generation = GXGetSettingsGeneration(kSettingsBesideSetup);
             return;
         }
     }
     const uint32_t lightMask = SendChipSetup(setup);
-    s_sent = {GXGetSettingsGeneration(), setup, lightMask};
+    s_sent = {GXGetSettingsGeneration(kSettingsBesideSetup), setup, lightMask};
     s_sent.setup.loadedInPlace = true; // loading the texture put its wrap modes in place
 }

@@ -11,9 +11,9 @@ struct GXFifoObj {
 };
 
 constinit host_gx::State host_gx::detail::g_live{};
-// Starts above 0, which GXGetSettingsGeneration keeps for an open list; 64
-// bits never wrap back to a value a caller saw.
-constinit uint64_t host_gx::detail::g_generation = 1;
+// The settings of no kind start above 0, so that GXGetSettingsGeneration
+// keeps 0 for an open list; 64 bits never wrap back to a value a caller saw.
+constinit uint64_t host_gx::detail::g_changes[kSettingsKinds + 1] = {0, 0, 0, 1};
 
 namespace {
 
@@ -143,7 +143,16 @@ void GXSetMisc(GXMiscToken token, uint32_t value)
         host_gx::Live().xfFlushVertices = value;
 }
 
-uint64_t GXGetSettingsGeneration() { return host_gx::IsRecording() ? 0 : host_gx::detail::g_generation; }
+uint64_t GXGetSettingsGeneration(uint32_t ignoring)
+{
+    using host_gx::detail::g_changes;
+    if (host_gx::IsRecording())
+        return 0;
+    uint64_t generation = g_changes[host_gx::detail::kOtherSettings];
+    for (uint32_t kind = 0; kind < host_gx::detail::kSettingsKinds; ++kind)
+        generation += (ignoring >> kind & 1) == 0 ? g_changes[kind] : 0;
+    return generation;
+}
 
 void GXDrawDone()
 {

@@ -91,8 +91,16 @@ void GXSetDrawSync(uint16_t token);
 // (a setting applied or replayed from a list, a reset; draws and reads leave
 // it), so that a caller may skip re-sending settings it sent itself while the
 // count stands still. 0 while a display list is being recorded: the list must
-// get every call.
-uint64_t GXGetSettingsGeneration();
+// get every call. `ignoring` (GXSettingsKind bits) leaves out kinds of
+// setting the caller does not rely on the count for (it never sends them, or
+// sends them again each time): the count then stands still while only those
+// change.
+enum GXSettingsKind : uint32_t {
+    GX_SETTINGS_MATRICES = 1u << 0,    // matrix memory, loaded directly or from its arrays
+    GX_SETTINGS_DEPTH_SCALE = 1u << 1, // GXSetZScaleOffset
+    GX_SETTINGS_PIXEL_MODES = 1u << 2, // GXSetZMode, GXSetCullMode, GXSetBlendMode, GXSetAlphaCompare
+};
+uint64_t GXGetSettingsGeneration(uint32_t ignoring = 0);
 
 // -- Display lists (GXDisplayList.cpp) --------------------------------------
 

@@ -35,14 +35,24 @@ namespace detail {
 // Read by every call, so kept where the calls read them inline.
 extern State g_live;
 extern bool g_recording; // a display list is open
-extern uint64_t g_generation; // see GXGetSettingsGeneration
+// The changes to each kind of setting (GXSettingsKind's bit numbers; the
+// last entry: settings of no kind). GXGetSettingsGeneration adds up those it
+// is not told to leave out.
+inline constexpr uint32_t kSettingsKinds = 3;
+inline constexpr uint32_t kOtherSettings = kSettingsKinds;
+extern uint64_t g_changes[kSettingsKinds + 1];
 } // namespace detail
 
-// The live state to change: every write reaches it through here, so the
-// settings generation moves with every change (and with failed attempts).
-inline State& Live()
+// The number Live takes for a kind of setting.
+constexpr uint32_t KindNumber(GXSettingsKind kind) { return static_cast<uint32_t>(std::countr_zero(uint32_t{kind})); }
+static_assert(KindNumber(GX_SETTINGS_PIXEL_MODES) < detail::kSettingsKinds);
+
+// The live state to change: every write reaches it through here, naming the
+// kind of setting it writes, so the settings generation moves with every
+// change (and with failed attempts).
+inline State& Live(uint32_t kind = detail::kOtherSettings)
 {
-    ++detail::g_generation;
+    ++detail::g_changes[kind];
     return detail::g_live;
 }
 // The live state to read.
@@ -446,6 +456,22 @@ using Commands =
                 CoPlanarCmd, ZTextureCmd, FogCmd, FogRangeAdjCmd>;
 static_assert(Commands::kCount <= 0x100 - kHostCommandBase, "host records must stay above the chip's commands");
 
+// The kind of setting a command writes (see Live).
+template <typename C>
+constexpr uint32_t KindOf()
+{
+    if constexpr (std::is_same_v<C, PosMatrixCmd> || std::is_same_v<C, NrmMatrixCmd> ||
+                  std::is_same_v<C, TexMatrix34Cmd> || std::is_same_v<C, TexMatrix24Cmd>)
+        return KindNumber(GX_SETTINGS_MATRICES);
+    else if constexpr (std::is_same_v<C, ZScaleOffsetCmd>)
+        return KindNumber(GX_SETTINGS_DEPTH_SCALE);
+    else if constexpr (std::is_same_v<C, ZModeCmd> || std::is_same_v<C, CullModeCmd> ||
+                       std::is_same_v<C, BlendModeCmd> || std::is_same_v<C, AlphaCompareCmd>)
+        return KindNumber(GX_SETTINGS_PIXEL_MODES);
+    else
+        return detail::kOtherSettings;
+}
+
 template <typename C, typename... L>
 constexpr uint8_t RowOf(CommandList<L...>)
 {
@@ -463,7 +489,7 @@ template <typename C, typename... A>
 void Send(A... args)
 {
     if (!IsRecording()) {
-        const bool applied = C::ApplyTo(Live(), args...);
+        const bool applied = C::ApplyTo(Live(KindOf<C>()), args...);
         OS_ASSERT(applied);
         return;
     }

@@ -36,12 +36,13 @@ using ReplayFn = bool (*)(host_gx::State&, const uint8_t*);
 struct Row {
     ReplayFn replay;
     uint32_t bytes;
+    uint32_t kind;
 };
 
 template <typename... C>
 constexpr std::array<Row, sizeof...(C)> RowsOf(host_gx::CommandList<C...>)
 {
-    return {{{&C::Replay, C::kBytes}...}};
+    return {{{&C::Replay, C::kBytes, host_gx::KindOf<C>()}...}};
 }
 
 constexpr auto kRows = RowsOf(host_gx::Commands{});
@@ -60,7 +61,8 @@ uint32_t PlayCommand(const uint8_t* p, uint32_t at, uint32_t bytes, host_gx::Lis
             why = "matrix load runs past the end";
             return at;
         }
-        if (!host_gx::LoadIndexedMatrix(host_gx::Live(), command, host_gx::BitReader(p + at + 1).Get(32))) {
+        host_gx::State& live = host_gx::Live(host_gx::KindNumber(GX_SETTINGS_MATRICES));
+        if (!host_gx::LoadIndexedMatrix(live, command, host_gx::BitReader(p + at + 1).Get(32))) {
             why = "matrix load out of range";
             return at;
         }
@@ -73,7 +75,7 @@ uint32_t PlayCommand(const uint8_t* p, uint32_t at, uint32_t bytes, host_gx::Lis
             why = "state record runs past the end";
             return at;
         }
-        if (!row.replay(host_gx::Live(), p + at + 1)) {
+        if (!row.replay(host_gx::Live(row.kind), p + at + 1)) {
             why = "state record out of range";
             return at;
         }

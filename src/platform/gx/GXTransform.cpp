@@ -58,7 +58,8 @@ void IndexedLoad(uint8_t command, uint32_t word)
         host_gx::AppendToList(bytes, sizeof bytes);
         return;
     }
-    const bool loaded = host_gx::LoadIndexedMatrix(host_gx::Live(), command, word);
+    host_gx::State& live = host_gx::Live(host_gx::KindNumber(GX_SETTINGS_MATRICES));
+    const bool loaded = host_gx::LoadIndexedMatrix(live, command, word);
     OS_ASSERT(loaded);
 }
 

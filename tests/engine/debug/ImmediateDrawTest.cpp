@@ -19,6 +19,7 @@
 #include "engine/particles/CameraParticleSystemRenderer.h"
 #include "engine/state/KoTempAlloc.h"
 #include "foundation/ByteOrder.h"
+#include "platform/MTX.h"
 
 namespace {
 
@@ -263,6 +264,18 @@ TEST_F(ImmediateDrawTest, ARepeatedSetUpEndsAsAFullOne)
         {"the resource's wrap, as before the first", [](TexturedMaterial& t) { t.resource->m_texinfo.wrap_t = GX_MIRROR; },
          false, [](TexturedMaterial& t) { t.resource->m_texinfo.wrap_t = GX_MIRROR; }},
         {"the texture object", [](TexturedMaterial& t) { t.resource->m_texinfo.pHWTexture->lodBias = 1.0f; }, false},
+        // What one wheel's trail leaves for the next: its matrices, its depth
+        // scale and a depth mode put back through the cache.
+        {"matrices, the depth scale and a depth mode",
+         [](TexturedMaterial&) {
+             RVL_SetZModeCached(true, GX_LEQUAL, true);
+             GXSetZScaleOffset(1.0f, -0.0001f);
+             RVL_SetZModeCached(true, GX_LEQUAL, false);
+             GXLoadPosMtxImm(g_MTXIdentity, GX_PNMTX1);
+             GXLoadTexMtxImm(g_MTXIdentity, GX_TEXMTX9, GX_MTX3x4);
+         },
+         true},
+        {"a depth mode", [](TexturedMaterial&) { RVL_SetZModeCached(false, GX_ALWAYS, true); }, false},
     };
     struct Outcome {
         host_gx::State chip;

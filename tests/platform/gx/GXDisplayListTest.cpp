@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "AssertCounter.h"
@@ -416,6 +417,63 @@ TEST_F(GXDisplayListTest, ColoursOfEveryFormatWidenToRGBA8)
         GXEnd();
         ASSERT_EQ(m_drawn.size(), 1u);
         EXPECT_EQ(m_drawn[0].vertices[0].colour, c.rgba) << "format " << c.type;
+    }
+}
+
+// A caller may leave kinds of setting out of the settings generation: the
+// count it reads then stands still while only those change, whether set
+// directly or played from a list, and moves with every other setting.
+TEST_F(GXDisplayListTest, TheSettingsGenerationLeavesOutTheKindsItIsTold)
+{
+    FillArrays();
+    GXSetArrayHostOrder(GX_POS_MTX_ARRAY, m_matrices, sizeof(Mtx));
+    uint8_t* list = List(256 + 32);
+    GXBeginDisplayList(list, 256);
+    GXLoadPosMtxImm(m_matrices[1], GX_PNMTX3);
+    GXLoadPosMtxIndx(0, GX_PNMTX4);
+    const uint32_t matrixList = GXEndDisplayList();
+    uint8_t* otherList = list + 256;
+    GXBeginDisplayList(otherList, 32);
+    GXSetColorUpdate(GX_FALSE);
+    const uint32_t otherSize = GXEndDisplayList();
+    ASSERT_NE(matrixList, 0u);
+    ASSERT_NE(otherSize, 0u);
+
+    constexpr uint32_t kAllKinds = GX_SETTINGS_MATRICES | GX_SETTINGS_DEPTH_SCALE | GX_SETTINGS_PIXEL_MODES;
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        uint32_t kind; // 0: none of the kinds
+    };
+    const Case cases[] = {
+        {"a position matrix", [&] { GXLoadPosMtxImm(m_matrices[0], GX_PNMTX1); }, GX_SETTINGS_MATRICES},
+        {"a normal matrix", [&] { GXLoadNrmMtxImm(m_matrices[0], GX_PNMTX1); }, GX_SETTINGS_MATRICES},
+        {"a texture matrix", [&] { GXLoadTexMtxImm(m_matrices[0], GX_TEXMTX1, GX_MTX2x4); }, GX_SETTINGS_MATRICES},
+        {"an indexed load", [] { GXLoadPosMtxIndx(1, GX_PNMTX2); }, GX_SETTINGS_MATRICES},
+        {"matrices from a list", [&] { GXCallDisplayList(list, matrixList); }, GX_SETTINGS_MATRICES},
+        {"the depth scale", [] { GXSetZScaleOffset(0.5f, 0.25f); }, GX_SETTINGS_DEPTH_SCALE},
+        {"the z mode", [] { GXSetZMode(GX_TRUE, GX_LESS, GX_FALSE); }, GX_SETTINGS_PIXEL_MODES},
+        {"culling", [] { GXSetCullMode(GX_CULL_FRONT); }, GX_SETTINGS_PIXEL_MODES},
+        {"blending", [] { GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR); },
+         GX_SETTINGS_PIXEL_MODES},
+        {"the alpha test", [] { GXSetAlphaCompare(GX_GREATER, 1, GX_AOP_AND, GX_ALWAYS, 0); },
+         GX_SETTINGS_PIXEL_MODES},
+        {"the colour update", [] { GXSetColorUpdate(GX_FALSE); }, 0},
+        {"the current matrix", [] { GXSetCurrentMtx(GX_PNMTX1); }, 0},
+        {"a setting from a list", [&] { GXCallDisplayList(otherList, otherSize); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t every = GXGetSettingsGeneration();
+        const uint64_t ignoringIt = GXGetSettingsGeneration(c.kind);
+        const uint64_t ignoringOthers = GXGetSettingsGeneration(kAllKinds & ~c.kind);
+        c.call();
+        EXPECT_EQ(host_gx::GetStats().displayListErrors, 0u);
+        EXPECT_GT(GXGetSettingsGeneration(), every);
+        EXPECT_GT(GXGetSettingsGeneration(kAllKinds & ~c.kind), ignoringOthers);
+        if (c.kind != 0) {
+            EXPECT_EQ(GXGetSettingsGeneration(c.kind), ignoringIt);
+        }
     }
 }
 
