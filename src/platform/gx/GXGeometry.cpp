@@ -109,13 +109,12 @@ bool Staging() { return s_sink != nullptr || host_gx::GetRenderer() != nullptr; 
     return im.keep;
 }
 
-// Sends the components of immediate vertex data, big-endian; they are
-// encoded only when kept.
+// Encodes kept immediate vertex data big-endian, into the list being
+// recorded or the staged vertices. Out of line: most vertex data is only
+// counted, and its path then saves no registers.
 template <typename... V>
-[[gnu::always_inline]] inline void EmitBE(uint32_t componentBytes, V... values)
+[[gnu::noinline]] void Keep(uint32_t componentBytes, V... values)
 {
-    if (!Take(sizeof...(V) * componentBytes))
-        return;
     uint8_t bytes[sizeof...(V) * 4];
     uint32_t at = 0;
     ((PutBE(bytes + at, static_cast<uint32_t>(values), componentBytes), at += componentBytes), ...);
@@ -125,8 +124,17 @@ template <typename... V>
         s_staged.insert(s_staged.end(), bytes, bytes + at);
 }
 
+// Sends the components of immediate vertex data; they are encoded only when
+// kept.
+template <typename... V>
+[[gnu::always_inline]] inline void EmitBE(uint32_t componentBytes, V... values)
+{
+    if (Take(sizeof...(V) * componentBytes))
+        Keep(componentBytes, values...);
+}
+
 template <typename... F>
-void EmitFloats(F... values)
+[[gnu::always_inline]] inline void EmitFloats(F... values)
 {
     EmitBE(4, std::bit_cast<uint32_t>(values)...);
 }
