@@ -35,14 +35,17 @@ void PushDebugAnnotation(const char* text)
 {
     if (g_pAnnoataionData == nullptr || g_pDebugHeap == nullptr)
         return;
+    debugData* state = g_pAnnoataionData->GetData();
+    annotationStringData* record = &state->outermostString;
+    if (state->pLatestString != nullptr) {
+        record = static_cast<annotationStringData*>(g_pDebugHeap->Alloc(sizeof(annotationStringData), false));
+        if (record == nullptr)
+            return;
+    }
     const size_t length = std::strlen(text);
     const size_t kept = std::min<size_t>(length, kAnnotationChars - 1);
-    auto* record = static_cast<annotationStringData*>(g_pDebugHeap->Alloc(sizeof(annotationStringData), false));
-    if (record == nullptr)
-        return;
     std::memcpy(record->debugAnnotationString, text + (length - kept), kept);
     record->debugAnnotationString[kept] = '\0';
-    debugData* state = g_pAnnoataionData->GetData();
     record->pNextAnnotation = state->pLatestString;
     state->pLatestString = record;
 }
@@ -56,7 +59,8 @@ void PopDebugAnnotation()
     if (top == nullptr)
         return;
     state->pLatestString = top->pNextAnnotation;
-    g_pDebugHeap->Free(top);
+    if (top != &state->outermostString)
+        g_pDebugHeap->Free(top);
 }
 
 void StackTrace::Open()

@@ -14,7 +14,8 @@ namespace MemoryLibDebug {
 inline constexpr int kCallStackEntries = 16;
 inline constexpr int kAnnotationChars = 36; // including the terminator
 
-// One pushed label; each is a block of its own on the debug heap.
+// One pushed label. A thread's outermost label lives in its own state; each
+// label pushed above it is a block of its own on the debug heap.
 struct annotationStringData {
     annotationStringData* pNextAnnotation; // the one below it
     char debugAnnotationString[kAnnotationChars];
@@ -24,6 +25,10 @@ struct debugData {
     void* callStack[kCallStackEntries]; // null-ended when shorter
     int stackRefCount; // open capture scopes
     annotationStringData* pLatestString; // top of this thread's stack, or null
+    // The outermost label: most pushes open and close a label on an empty
+    // stack (some on every collision query), and this spares them a debug
+    // heap allocation and free each.
+    annotationStringData outermostString;
 };
 
 // How much each allocation records. Its debug record (allocation time,

@@ -4,8 +4,10 @@
 
 #include <barrier>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "MemTestSupport.h"
@@ -219,6 +221,42 @@ TEST(Annotations, FreedRecordsAreReusedWithoutGrowingTheDebugHeap)
     EXPECT_EQ(after.m_allocBlocks, before.m_allocBlocks);
     EXPECT_EQ(RecordOf(q).annotation, "Reuse");
     mem::free(q);
+}
+
+// The outermost label and the ones stacked on it are kept apart; unwinding a
+// deep stack must show each label again in turn and hand every block back.
+TEST(Annotations, DeepStacksUnwindInOrderAndGiveBackTheirBlocks)
+{
+    const std::string labels[] = {"First", "Second", "Third", "Fourth"};
+    std::vector<std::pair<void*, std::string>> made;
+    made.reserve(std::size(labels) + 2);
+    // Every allocation's own record comes from the debug heap too, and freed
+    // ones are kept for reuse: make more than the test holds at once first.
+    void* warm[16];
+    for (void*& p : warm)
+        p = mem::malloc(1000);
+    for (void* p : warm)
+        mem::free(p);
+    HeapStats before;
+    g_pDebugHeap->GetStats(&before);
+    for (const std::string& label : labels)
+        PushDebugAnnotation(label.c_str());
+    for (size_t depth = std::size(labels); depth-- > 0;) {
+        made.emplace_back(mem::malloc(1000), labels[depth]);
+        PopDebugAnnotation();
+    }
+    made.emplace_back(mem::malloc(1000), "");
+    PushDebugAnnotation("Again"); // the outermost label's place is free once more
+    made.emplace_back(mem::malloc(1000), "Again");
+    PopDebugAnnotation();
+    for (const auto& [p, label] : made) {
+        EXPECT_EQ(RecordOf(p).annotation, label);
+        mem::free(p);
+    }
+    HeapStats after;
+    g_pDebugHeap->GetStats(&after);
+    EXPECT_EQ(after.m_totalUsed, before.m_totalUsed);
+    EXPECT_EQ(after.m_allocBlocks, before.m_allocBlocks);
 }
 
 } // namespace
