@@ -160,6 +160,22 @@ private:
     std::mt19937 m_random;
 };
 
+// A mesh of `count` triangles with corners drawn within 1.5 of its origin,
+// their heights scaled by `flatten`.
+CollisionMeshSource RandomTriangles(Draw& draw, const char* name, uint32_t count, float flatten)
+{
+    CollisionMeshSource source;
+    source.name = name;
+    for (uint32_t t = 0; t < count; ++t) {
+        for (int corner = 0; corner < 3; ++corner) {
+            const KoVector3 p = draw.Point(1.5);
+            source.vertices.push_back({p.x, p.y * flatten, p.z});
+        }
+        source.triangles.push_back({{3 * t, 3 * t + 1, 3 * t + 2}, "road", 0x0001});
+    }
+    return source;
+}
+
 ExactBox Box(const EmCollShapeBox& box, const KoMatrix44& m)
 {
     ExactBox e;
@@ -291,17 +307,8 @@ TEST_F(PenetrationTable, BoxesAgainstMeshTriangles)
     // Triangles of assorted shapes, long and thin ones among them, each
     // placed anew for every pair by the mesh's transform.
     Draw draw(3);
-    CollisionMeshSource source;
-    source.name = "shards";
     constexpr uint32_t kTriangles = 16;
-    for (uint32_t t = 0; t < kTriangles; ++t) {
-        for (int corner = 0; corner < 3; ++corner) {
-            const KoVector3 p = draw.Point(1.5);
-            source.vertices.push_back({p.x, p.y * 0.3f, p.z});
-        }
-        source.triangles.push_back({{3 * t, 3 * t + 1, 3 * t + 2}, "road", 0x0001});
-    }
-    const LinkedMeshFile file({Payload(source)});
+    const LinkedMeshFile file({Payload(RandomTriangles(draw, "shards", kTriangles, 0.3f))});
     EmCollShapeMesh mesh(LinkedMeshFile::Find("shards"));
     ASSERT_NE(mesh.GetMeshHeader(), nullptr);
 
@@ -343,17 +350,8 @@ TEST_F(PenetrationTable, BoxesAgainstMeshTriangles)
 TEST_F(PenetrationTable, TrianglePlanesDecideAsTheSolverWould)
 {
     Draw draw(4);
-    CollisionMeshSource source;
-    source.name = "plates";
     constexpr uint32_t kTriangles = 8;
-    for (uint32_t t = 0; t < kTriangles; ++t) {
-        for (int corner = 0; corner < 3; ++corner) {
-            const KoVector3 p = draw.Point(1.5);
-            source.vertices.push_back({p.x, p.y, p.z});
-        }
-        source.triangles.push_back({{3 * t, 3 * t + 1, 3 * t + 2}, "road", 0x0001});
-    }
-    const LinkedMeshFile file({Payload(source)});
+    const LinkedMeshFile file({Payload(RandomTriangles(draw, "plates", kTriangles, 1.0f))});
     EmCollShapeMesh mesh(LinkedMeshFile::Find("plates"));
     ASSERT_NE(mesh.GetMeshHeader(), nullptr);
 
