@@ -13,6 +13,9 @@ void PrimitiveTest::SetUp()
     RenderStateTest::SetUp();
     KoTempAllocInit(64 * 1024, 64 * 1024);
     KoLightManager::Initialise();
+    m_savedInstancedColorGain = KoRenderPrimitive::ms_bInstancedColorGain;
+    m_savedReverseCullMode = RVL_gReverseCullMode;
+    m_savedShadowCullMode = KoRenderPrimitive::ms_ShadowCullMode;
     KoRenderPrimitive::ms_bInstancedColorGain = false;
     RVL_gReverseCullMode = 0;
     KoRenderPrimitive::SetShadowFrontFaceCullMode(false);
@@ -27,6 +30,9 @@ void PrimitiveTest::TearDown()
 {
     host_gx::SetDrawSink(nullptr);
     KoRenderInstance::ms_pCurrentInstance = nullptr;
+    KoRenderPrimitive::ms_bInstancedColorGain = m_savedInstancedColorGain;
+    RVL_gReverseCullMode = m_savedReverseCullMode;
+    KoRenderPrimitive::ms_ShadowCullMode = m_savedShadowCullMode;
     m_forest.reset();
 }
 
