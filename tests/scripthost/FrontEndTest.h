@@ -15,6 +15,7 @@
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/KoFEScriptManager.h"
 #include "scripthost/ScriptHostNatives.h"
+#include "scripthost/natives/VMTool3D.h"
 
 // Script values for calls and messages.
 inline VrnScriptVM::VMValue Int(int v)
@@ -56,6 +57,9 @@ protected:
     ~FrontEndTest() override
     {
         KoFEScriptManager::Shutdown();
+        // As the program's shutdown does: what the scripts set up in 3D (the
+        // front end's render switch among it) does not outlive them.
+        CleanUpVMTool3D();
         ResourceManager::Destroy();
     }
 
