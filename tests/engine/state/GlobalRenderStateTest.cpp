@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RenderStateFixture.h"
 #include "foundation/VornHash.h"
 
 namespace {
@@ -15,7 +16,10 @@ constexpr const char* kInitialisedGlobals[] = {
 
 // Gives back the script globals a test made, so the next test starts
 // without them.
-class GlobalRenderStateTest : public ::testing::Test {
+// On a chip reset as the program's start-up leaves it before the global
+// render state starts: its once-a-program lists load the identity matrix
+// that reset makes, and later tests draw with them.
+class GlobalRenderStateTest : public RenderStateTest {
 protected:
     void TearDown() override
     {
