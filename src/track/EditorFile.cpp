@@ -59,7 +59,12 @@ Locator ReadLocator(const uint8_t* p, uint32_t recordSize)
 
 } // namespace
 
-EditorFile::~EditorFile() = default;
+// The item manager holds the locators this file handed it: they go with it.
+EditorFile::~EditorFile()
+{
+    if (m_pLocators != nullptr)
+        Forget();
+}
 
 uint32_t EditorFile::GetVersion() const
 {

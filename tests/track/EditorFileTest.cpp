@@ -210,6 +210,23 @@ TEST_P(EditorFileVersionTest, AppliesCamerasLocatorsAndTriggers)
 INSTANTIATE_TEST_SUITE_P(EveryLayout, EditorFileVersionTest,
                          ::testing::Values<uint16_t>(100, 101, 102, 103, 201, 202, 203, 150, 7));
 
+// A file that goes without being unloaded (a race ended by a quit) takes its
+// locators back from the item manager: they are freed with it.
+TEST_F(EditorFileTest, AFileDestroyedWhileLoadedTakesBackItsLocators)
+{
+    {
+        EditorFile file;
+        file.SetFileName("harbour_easy");
+        const std::vector<uint8_t> bytes = Write(Sample(102));
+        std::vector<uint8_t> buffer(bytes);
+        ASSERT_TRUE(file.SetData(buffer.data(), static_cast<uint32_t>(buffer.size())));
+        ASSERT_TRUE(m_items.m_use);
+        ASSERT_EQ(m_items.m_locators.size(), 2u);
+    }
+    EXPECT_FALSE(m_items.m_use);
+    EXPECT_TRUE(m_items.m_locators.empty());
+}
+
 TEST_F(EditorFileTest, NewCamerasAreNumberedFromZeroInEachSetUp)
 {
     EditorFileSource s = Sample(203);
