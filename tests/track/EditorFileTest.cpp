@@ -216,9 +216,7 @@ TEST_F(EditorFileTest, AFileDestroyedWhileLoadedTakesBackItsLocators)
 {
     {
         EditorFile file;
-        file.SetFileName("harbour_easy");
-        const std::vector<uint8_t> bytes = Write(Sample(102));
-        std::vector<uint8_t> buffer(bytes);
+        std::vector<uint8_t> buffer = Write(Sample(102));
         ASSERT_TRUE(file.SetData(buffer.data(), static_cast<uint32_t>(buffer.size())));
         ASSERT_TRUE(m_items.m_use);
         ASSERT_EQ(m_items.m_locators.size(), 2u);

@@ -14,11 +14,10 @@ constexpr const char* kInitialisedGlobals[] = {
     "RimLight_Scale",      "Effect_GlareEnable", "Effect_GlareThreshold", "Effect_GlarePersist",
 };
 
-// Gives back the script globals a test made, so the next test starts
-// without them.
-// On a chip reset as the program's start-up leaves it before the global
-// render state starts: its once-a-program lists load the identity matrix
-// that reset makes, and later tests draw with them.
+// Starts on a chip reset as the program's start-up leaves it before the
+// global render state starts (its once-a-program lists load the identity
+// matrix that reset makes, and later tests draw with them), and gives back
+// the script globals a test made, so the next test starts without them.
 class GlobalRenderStateTest : public RenderStateTest {
 protected:
     void TearDown() override
