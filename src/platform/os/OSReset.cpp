@@ -71,6 +71,8 @@ void PressPower()
 
 void PressPowerFromSignal() { s_signalledPower.store(true); }
 
+bool IsPowerPressSignalled() { return s_signalledPower.load(); }
+
 void PollSignalledPress()
 {
     if (s_signalledPower.exchange(false))

@@ -41,6 +41,9 @@ void PressPower();
 // From a signal handler: POWER, pressed at the next retrace poll. Safe in a
 // signal handler (one lock-free store).
 void PressPowerFromSignal();
+// A press from a signal waits for the next retrace poll: a loop that holds the
+// frames still (the script debugger's) lets it through by ending.
+bool IsPowerPressSignalled();
 // The retrace poller that delivers a press from a signal; registered by
 // whoever installs the signal handlers.
 void PollSignalledPress();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/host/HostStop.h"
+#include "platform/os/OSReset.h"
 #include "script/VrnScriptBinaryHeader.h"
 #include "script/VrnScriptByteCode.h"
 #include "script/VrnScriptHeap.h"
@@ -222,6 +223,28 @@ void VrnScriptVMDebugManager::SendStartupBurst()
     while (!w.IsDone())
         w.Update();
     m_waitingForInitDone = true;
+    m_initDoneDeadline = std::chrono::steady_clock::now() + m_initDoneWait;
+}
+
+void VrnScriptVMDebugManager::ForgetDebugger()
+{
+    m_linkDropped = true;
+    m_stopRequested = false;
+    m_waitingForInitDone = false;
+    m_pbpDataSize = 0;
+    for (VrnScriptVMDebugHandler* h = m_firstHandler; h != nullptr; h = h->m_nextHandler) {
+        h->ClearMarks(VrnScriptVMDebugHandler::kMarkOwn);
+        h->ClearMarks(VrnScriptVMDebugHandler::kMarkGlobal);
+        h->runType = RM_FREE;
+        h->m_yieldMode = YM_CONTINUE;
+    }
+}
+
+void VrnScriptVMDebugManager::Resume(VrnScriptVMDebugHandler* handler)
+{
+    handler->m_stopped = false;
+    handler->m_resumePC = handler->m_vm->DebugGetProgramCounter();
+    handler->m_resumeFP = handler->m_vm->DebugGetFramePointer();
 }
 
 void VrnScriptVMDebugManager::Update()
@@ -236,9 +259,14 @@ void VrnScriptVMDebugManager::Update()
         const bool connected = m_transport->IsConnected();
         if (!wasConnected && connected)
             SendStartupBurst();
-        // A debugger that went away during the start-up cannot end it.
-        if (!connected)
+        if (wasConnected && !connected)
+            ForgetDebugger();
+        if (m_waitingForInitDone && std::chrono::steady_clock::now() >= m_initDoneDeadline) {
+            std::fprintf(stderr, "WARN: %s: ", "Update");
+            std::fprintf(stderr, "the debugger sent no initdone within %lld ms; the game goes on.\n",
+                         static_cast<long long>(m_initDoneWait.count()));
             m_waitingForInitDone = false;
+        }
         VrnScriptVMDebugProtocolPacketIdent ident;
         uint64_t requestId = 0;
         const uint8_t* body = nullptr;
@@ -247,7 +275,7 @@ void VrnScriptVMDebugManager::Update()
             Dispatch(ident, requestId, body, size);
             m_transport->EndGetReceivedPacket();
         }
-    } while (m_waitingForInitDone && !host_stop::Requested());
+    } while (m_waitingForInitDone && !host_stop::Requested() && !host_os::IsPowerPressSignalled());
 }
 
 void VrnScriptVMDebugManager::Dispatch(VrnScriptVMDebugProtocolPacketIdent ident, uint64_t requestId,
@@ -293,18 +321,20 @@ void VrnScriptVMDebugManager::RunDebugMainLoopUntilNotStopped(VrnScriptVMDebugHa
     if (m_debugGameLoop != nullptr)
         m_debugGameLoop->OnBegin();
     SendVMStatePacket("vmstop", handler);
+    m_linkDropped = false;
     while (handler->m_stopped) {
-        if (host_stop::Requested()) {
-            // The program is ending: let the VM go on from where it stands,
-            // past the breakpoint it stopped on.
-            handler->m_stopped = false;
-            handler->m_resumePC = handler->m_vm->DebugGetProgramCounter();
-            handler->m_resumeFP = handler->m_vm->DebugGetFramePointer();
+        // The program is ending (its frame limit, a stop signal waiting for
+        // the next retrace, the console handed back), or the debugger left:
+        // nobody is there to resume the VM, so it goes on by itself.
+        if (host_stop::Requested() || host_os::IsPowerPressSignalled() || m_linkDropped) {
+            Resume(handler);
             break;
         }
         Update();
         if (m_debugGameLoop != nullptr)
             m_debugGameLoop->OnUpdate();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // nothing else to do: wait, not spin
     }
     SendVMStatePacket("vmresume", handler);
     if (m_debugGameLoop != nullptr)

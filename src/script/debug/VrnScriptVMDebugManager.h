@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "script/VrnScriptVM.h"
@@ -95,6 +96,8 @@ public:
     bool m_stopRequested = false;
     uint64_t m_nextUid = 1;
     bool m_transportStarted = false;
+    // How long a new debugger may take to say "initdone".
+    std::chrono::milliseconds m_initDoneWait{2000};
 
 private:
     static void WriteU64(VrnScriptVMDebugPacketWriter& w, uint64_t v);
@@ -105,5 +108,16 @@ private:
     bool ReadEvalImport(VrnScriptVMDebugPacketReader& reader, const VrnScriptVMDebugHandler* handler,
                         uint64_t requestId, VrnScriptVM::VMValue* out);
 
+    // A debugger that leaves takes its session with it: its breakpoints,
+    // stepping, stop request, and the stop of a VM waiting in the debug loop.
+    void ForgetDebugger();
+    // Lets the VM of `handler` go on from where it stands, past the
+    // breakpoint it stopped on.
+    static void Resume(VrnScriptVMDebugHandler* handler);
+
     bool m_waitingForInitDone = false;
+    // When the start-up burst went out: a debugger that never answers it
+    // holds the game only this long.
+    std::chrono::steady_clock::time_point m_initDoneDeadline;
+    bool m_linkDropped = false;
 };

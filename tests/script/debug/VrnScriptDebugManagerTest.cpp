@@ -7,6 +7,7 @@
 #include "ScriptTestVM.h"
 #include "VrnScriptAssembler.h"
 #include "foundation/VornHash.h"
+#include "platform/os/OSReset.h"
 #include "script/debug/VrnScriptVMDebugManager.h"
 #include "script/debug/VrnScriptVMDebugPacketReader.h"
 
@@ -327,4 +328,59 @@ TEST_F(DebugManagerTest, PrintsGoToTheDebuggerAndUnregisteringSaysGoodbye)
     EXPECT_EQ(manager.FindHandler(uid), nullptr);
     EXPECT_EQ(transport.SentIdents(), (std::vector<std::string>{"print", "sleepvm", "delvm"}));
     EXPECT_EQ(transport.sent[2].body, BodyBuilder().U64(uid).bytes);
+}
+
+// Whatever a debugger leaves behind when it goes, the game goes on without it.
+TEST_F(DebugManagerTest, ADebuggerThatLeavesTakesItsStopsWithIt)
+{
+    Deliver({Brks({main + 5}), GBrks({main + 13})});
+    // Stopped at the breakpoint, the debugger asks for a stop, then leaves.
+    transport.onUpdate = [step = 0](MemoryTransport& t) mutable {
+        if (step == 0)
+            t.incoming.push_back({"stop", 0, {}});
+        else
+            t.connected = false;
+        ++step;
+    };
+    VMValue result;
+    EXPECT_EQ(vm.CallFunction(result, SCVT_INT, main), 1);
+    EXPECT_EQ(result.m_data.vali, 5);
+    ASSERT_EQ(Stops().size(), 1u);
+
+    // Nobody is connected: no breakpoint, global breakpoint or stop request
+    // is left to hold the next run.
+    transport.onUpdate = nullptr;
+    transport.sent.clear();
+    const int updatesBefore = transport.updates;
+    EXPECT_EQ(vm.CallFunction(result, SCVT_INT, main), 1);
+    EXPECT_TRUE(Stops().empty());
+    EXPECT_EQ(transport.updates, updatesBefore);
+}
+
+TEST_F(DebugManagerTest, ASilentDebuggerHoldsTheGameOnlyForItsStartUpWait)
+{
+    manager.m_initDoneWait = std::chrono::milliseconds(20);
+    transport.connected = false;
+    manager.Update();
+    transport.onUpdate = [](MemoryTransport& t) { t.connected = true; };
+    testing::internal::CaptureStderr();
+    manager.Update(); // connects, sends its burst, and waits for an answer that never comes
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find("no initdone"), std::string::npos) << warning;
+    EXPECT_EQ(transport.SentIdents().back(), "initdone");
+}
+
+TEST_F(DebugManagerTest, AStopSignalEndsTheDebugLoop)
+{
+    Deliver({Brks({main + 5})});
+    // The debugger stays but never resumes; the user presses ^C.
+    transport.onUpdate = [](MemoryTransport& t) {
+        if (!t.sent.empty() && t.sent.back().ident == "vmstop")
+            host_os::PressPowerFromSignal();
+    };
+    VMValue result;
+    EXPECT_EQ(vm.CallFunction(result, SCVT_INT, main), 1);
+    EXPECT_TRUE(host_os::IsPowerPressSignalled()); // still waiting for the game's next retrace
+    EXPECT_EQ(transport.SentIdents().back(), "vmresume");
+    host_os::Reset();
 }
