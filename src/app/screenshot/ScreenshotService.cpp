@@ -152,6 +152,12 @@ GRAB_STATUS GrabChunk(uint32_t mail, const void* bufferXFB, void* workingBuffer)
         SendDescription(mail);
         return GRAB_NOT_TRANSFERRING;
     default:
+        // No host of ours mails this: whatever is on the other end does not
+        // speak the protocol, and would hold every frame it mails in. It gets
+        // no answer and loses the link; a real host connects again.
+        OSReport("screenshot: unknown command %u from the host link, dropping it\n", CommandOf(mail));
+        HIO2Close(g_usb_handle);
+        g_connected = false;
         return GRAB_NOT_TRANSFERRING;
     }
 }

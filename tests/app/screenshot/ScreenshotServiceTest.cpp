@@ -65,14 +65,7 @@ protected:
         SCREENSHOTSetRenderModeObj(&mode);
         m_port = host_hio2::Listen(0, INADDR_LOOPBACK);
         ASSERT_NE(m_port, 0);
-        m_host = socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1; // each mail leaves at once, as the test sends it
-        setsockopt(m_host, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        sockaddr_in where{};
-        where.sin_family = AF_INET;
-        where.sin_port = htons(m_port);
-        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(connect(m_host, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0);
+        Connect();
         Frame(); // finds the host
         m_xfb.resize(640 * 480 * 2);
         for (size_t i = 0; i < m_xfb.size(); ++i)
@@ -84,6 +77,17 @@ protected:
         SCREENSHOTReset();
     }
 
+    void Connect()
+    {
+        m_host = socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1; // each mail leaves at once, as the test sends it
+        setsockopt(m_host, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(m_port);
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(m_host, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0);
+    }
     void Send(uint32_t mail)
     {
         uint8_t word[4];
@@ -202,7 +206,7 @@ TEST_F(ScreenshotServiceTest, ColourAndDepthChunksFollowTheStreamRule)
 
 // The display buffer goes byte for byte; a size not a multiple of 8192 ends
 // with a short chunk. A chunk past the end gets nothing and ends the
-// transfer; commands 0 and 6 get no answer.
+// transfer.
 TEST_F(ScreenshotServiceTest, DisplayChunksAndIgnoredMails)
 {
     const GXRenderModeObj mode = Mode(640, 480, 100); // 128,000 bytes: 15 chunks and 5,120
@@ -215,7 +219,7 @@ TEST_F(ScreenshotServiceTest, DisplayChunksAndIgnoredMails)
     const std::vector<uint8_t> last = Answer(Mail(kDisplayChunk, 15), 5120);
     EXPECT_EQ(last, std::vector<uint8_t>(m_xfb.begin() + 15 * 8192, m_xfb.begin() + 128000));
 
-    for (uint32_t mail : {Mail(0, 0), Mail(6, 1), Mail(kDisplayChunk, 16), Mail(kColourChunk, 113)}) {
+    for (uint32_t mail : {Mail(kDisplayChunk, 16), Mail(kColourChunk, 113)}) {
         Send(mail);
         Frame();
     }
@@ -223,6 +227,31 @@ TEST_F(ScreenshotServiceTest, DisplayChunksAndIgnoredMails)
     Frame();
     EXPECT_TRUE(Answer(Mail(kPing, 0), 0).empty());
     EXPECT_TRUE(m_received.empty()); // nothing came before the ping's echo
+}
+
+// Commands 0 and 6 get no answer, and the peer that sent them loses the
+// link at once, with the rest of what it sent unread; a host that connects
+// again is served.
+TEST_F(ScreenshotServiceTest, APeerThatMailsAnUnknownCommandIsDropped)
+{
+    for (uint32_t command : {0u, 6u}) {
+        Send(command);
+        for (int i = 0; i < 100; ++i)
+            Send(Mail(kPing, 0)); // behind the bad mail: never answered
+        testing::internal::CaptureStderr();
+        Frame();
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("unknown command"), std::string::npos);
+        Receive();
+        EXPECT_TRUE(m_received.empty());
+        uint8_t byte = 0;
+        EXPECT_EQ(recv(m_host, &byte, 1, 0), 0); // closed by the console
+        close(m_host);
+        Connect();
+        Frame();
+        Send(Mail(kPing, 1));
+        Frame();
+        EXPECT_TRUE(Answer(Mail(kPing, 1), 0).empty());
+    }
 }
 
 // With no host, each frame makes one attempt to find one and goes on.
