@@ -327,6 +327,28 @@ int ValuesAt(int argc, char** argv, int i, const OptionRow& row)
     return 0;
 }
 
+// The tools' listeners trust whoever connects: off loopback, anyone who can
+// reach the address can drive them.
+void WarnOfExposedListeners(const Options& options)
+{
+    if (options.toolBindAddress >> 24 == 127)
+        return;
+    const struct {
+        uint16_t port;
+        const char* what;
+    } listeners[] = {
+        {options.scriptDebugPort, "--script-debug (stop scripts, read and run script code)"},
+        {options.hostLinkPort, "--host-link (read the pictures on screen)"},
+        {options.previewLinkPort, "--preview-link (load models into the viewers)"},
+    };
+    for (const auto& listener : listeners) {
+        if (listener.port != 0)
+            std::fprintf(stderr, "kart: warning: --tool-bind %u.%u.%u.%u exposes %s beyond this machine\n",
+                         options.toolBindAddress >> 24, options.toolBindAddress >> 16 & 0xFF,
+                         options.toolBindAddress >> 8 & 0xFF, options.toolBindAddress & 0xFF, listener.what);
+    }
+}
+
 } // namespace
 
 bool HelpAsked(int argc, char** argv)
@@ -392,6 +414,8 @@ bool Take(int* argc, char** argv, char* error, size_t errorSize)
         return errors.Fail("--frame-out needs --video gl: without it no frame is drawn");
     if (options.frameOut[0] != '\0' && !PictureDirectory(options.frameOut, errors))
         return false;
+
+    WarnOfExposedListeners(options);
 
     host_clock::SetMode(options.clock, options.clockRate);
     host_sc::Settings settings = host_sc::kDefaults;

@@ -235,6 +235,33 @@ TEST_F(HostOptionsTest, WindowAndFullscreen)
     EXPECT_EQ(host_clock::GetMode(), Virtual);
 }
 
+// Each listener that a non-loopback --tool-bind opens to other machines is
+// named; loopback, or no listener, says nothing.
+TEST_F(HostOptionsTest, AToolBindOffLoopbackNamesWhatItExposes)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> named;
+    } cases[] = {
+        {{"--tool-bind", "0.0.0.0", "--script-debug", "4000", "--preview-link", "4001"},
+         {"--script-debug", "--preview-link"}},
+        {{"--tool-bind", "192.168.1.5", "--host-link", "4002"}, {"--host-link"}},
+        {{"--tool-bind", "127.0.0.2", "--script-debug", "4000"}, {}},
+        {{"--tool-bind", "0.0.0.0"}, {}},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(TakeFrom(c.args).ok);
+        const std::string said = testing::internal::GetCapturedStderr();
+        size_t lines = 0;
+        for (size_t at = said.find("warning"); at != std::string::npos; at = said.find("warning", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.named.size()) << said;
+        for (const std::string& option : c.named)
+            EXPECT_NE(said.find("exposes " + option), std::string::npos) << said;
+    }
+}
+
 TEST_F(HostOptionsTest, TheFrameLimitStopsAfterThatManyRetraces)
 {
     ASSERT_TRUE(TakeFrom({"--frames", "3"}).ok);
