@@ -10,6 +10,7 @@
 #include "platform/host/SC.h"
 #include "platform/vi/VI.h"
 #include "platform/vi/VIXfb.h"
+#include "platform/window/Letterbox.h"
 
 namespace host_window {
 
@@ -41,8 +42,12 @@ bool GameWindow::Open(const WindowSettings& settings, char* error, size_t errorS
     int32_t frameWidth = 0;
     int32_t frameHeight = 0;
     FrameSize(&frameWidth, &frameHeight);
-    const int32_t width = settings.width > 0 ? settings.width : 2 * frameWidth;
-    const int32_t height = settings.height > 0 ? settings.height : 2 * frameHeight;
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        usable = SDL_Rect{0, 0, 0, 0};
+    const WindowSize fitted = DefaultWindowSize(frameWidth, frameHeight, usable.w, usable.h);
+    const int32_t width = settings.width > 0 ? settings.width : fitted.width;
+    const int32_t height = settings.height > 0 ? settings.height : fitted.height;
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (settings.fullscreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0u);
     m_window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (m_window == nullptr) {

@@ -34,4 +34,13 @@ void Letterbox::PointAt(int32_t px, int32_t py, float* outX, float* outY) const
     *outY = axis(py, y, height);
 }
 
+WindowSize DefaultWindowSize(int32_t frameWidth, int32_t frameHeight, int32_t usableWidth, int32_t usableHeight)
+{
+    const WindowSize twice{2 * frameWidth, 2 * frameHeight};
+    if (usableWidth <= 0 || usableHeight <= 0 || (twice.width <= usableWidth && twice.height <= usableHeight))
+        return twice;
+    const Letterbox fit = Letterbox::Fit(usableWidth, usableHeight, frameWidth, frameHeight);
+    return {fit.width, fit.height};
+}
+
 } // namespace host_window

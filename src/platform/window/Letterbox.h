@@ -20,4 +20,13 @@ struct Letterbox {
     void PointAt(int32_t px, int32_t py, float* outX, float* outY) const;
 };
 
+struct WindowSize {
+    int32_t width, height;
+};
+
+// The window's size when the player names none: twice the frame, or, on a
+// display whose usable area (0 x 0: unknown) is smaller, the largest size of
+// the frame's shape that fits it.
+WindowSize DefaultWindowSize(int32_t frameWidth, int32_t frameHeight, int32_t usableWidth, int32_t usableHeight);
+
 } // namespace host_window

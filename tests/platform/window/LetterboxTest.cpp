@@ -54,3 +54,22 @@ TEST(Letterbox, WindowPixelsPointIntoTheFrameAndBarsClampToItsEdge)
 }
 
 } // namespace
+
+TEST(Letterbox, TheDefaultWindowIsTwiceTheFrameWhereTheDisplayHoldsIt)
+{
+    struct Case {
+        int32_t usableWidth, usableHeight;
+        host_window::WindowSize expected;
+    };
+    const Case cases[] = {
+        {1920, 1040, {1280, 960}}, // room for twice the frame
+        {1280, 680, {906, 680}},   // a 720-line screen less its panel: the frame's shape, as tall as fits
+        {1000, 1200, {1000, 750}}, // narrow: as wide as fits
+        {0, 0, {1280, 960}},       // the display's size unknown
+    };
+    for (const Case& c : cases) {
+        const host_window::WindowSize size = host_window::DefaultWindowSize(640, 480, c.usableWidth, c.usableHeight);
+        EXPECT_EQ(size.width, c.expected.width) << c.usableWidth << "x" << c.usableHeight;
+        EXPECT_EQ(size.height, c.expected.height) << c.usableWidth << "x" << c.usableHeight;
+    }
+}
