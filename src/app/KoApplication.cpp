@@ -17,6 +17,7 @@
 #include "app/WiiSystemFiles.h"
 #include "app/errors/WiiBlockingLoopHandler.h"
 #include "app/errors/WiiErrorScreen.h"
+#include "app/errors/WiiHomeMenu.h"
 #include "app/errors/WiiReset.h"
 #include "app/input/VTCursorHandler.h"
 #include "app/input/VrnInputManager.h"
@@ -361,7 +362,7 @@ KoApplication::KoApplication(KoPlatform& platform) : m_platform(platform)
     ms_pApplication = this;
     SetBackgroundRenderHooks({BackgroundFrame, ScanModeChangeBlanksTheScreen});
     SetVornToolSetHooks(ViffResourceHooks());
-    SetDiscWrapperHooks({CheckResets, ServiceStep, RaiseDiscError, BlockingLoopEntry});
+    SetDiscWrapperHooks({CheckResets, ServiceStep, RaiseDiscError, BlockingLoopEntry, Wii_DrawHomeScreen});
     SetBlockingLoopHooks({PauseMovieForBlockingLoop, BlockingLoopPass, ResumeMovieAfterBlockingLoop});
     InstallAudioHooks();
     RegisterAudioResourceRoutines(true);

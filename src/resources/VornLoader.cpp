@@ -103,7 +103,7 @@ bool VornLoader::LoadFileNow(const char* name, uint8_t* buffer, uint32_t capacit
             break;
         }
         DoHomeAndResetChecks(true);
-        // The HOME menu's overlay is drawn here once it lands.
+        DrawHomeScreen();
         ExecVornLoads();
     }
     const bool ready = request->m_state == FILE_READY;

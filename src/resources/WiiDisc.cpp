@@ -263,6 +263,12 @@ void WiiDiskAndErrorCheck()
     EnterBlockingLoop();
 }
 
+void DrawHomeScreen()
+{
+    if (s_discHooks.drawHomeScreen != nullptr)
+        s_discHooks.drawHomeScreen();
+}
+
 bool DoHomeAndResetChecks(bool fAllowBackgroundRender)
 {
     if (s_discHooks.checkResets != nullptr)

@@ -23,6 +23,7 @@ struct DiscWrapperHooks {
     void (*service)();                           // input and the platform, after a servicing step's frame
     void (*raiseDiscError)(int32_t driveStatus); // shows the drive problem on the error screen
     void (*blockingLoopEntry)();                 // runs the blocking loop when something needs the screen
+    void (*drawHomeScreen)();                    // the HOME menu or error over a loader waiting in its own loop
 };
 void SetDiscWrapperHooks(const DiscWrapperHooks& hooks);
 
@@ -60,3 +61,5 @@ void WiiDiskAndErrorCheck();
 // a background frame (when allowed) or a retrace, then the service hook.
 // Returns false.
 bool DoHomeAndResetChecks(bool fAllowBackgroundRender);
+// The HOME menu or error screen, for a loader waiting in its own loop.
+void DrawHomeScreen();

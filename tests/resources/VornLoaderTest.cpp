@@ -11,6 +11,7 @@
 #include "resources/DirectoryRead.h"
 #include "resources/VornPackFileManager.h"
 #include "resources/VornPlatformIO.h"
+#include "resources/WiiDisc.h"
 
 namespace {
 
@@ -41,14 +42,22 @@ TEST_F(VornLoaderTest, LoadsWholeFilesIntoTheCallersBuffer)
     EXPECT_EQ(m_loader.GetQueueLength(), 0);
 }
 
-TEST_F(VornLoaderTest, RequestsWaitOutADriveProblem)
+// Each pass of the wait gives the HOME menu or an error screen its chance
+// to take the screen.
+TEST_F(VornLoaderTest, RequestsWaitOutADriveProblemWithTheHomeScreenDrawn)
 {
     m_disc.Write("a.bin", std::string(40, 'a'));
     m_disc.Mount();
     std::vector<uint8_t> buffer(64);
+    static uint32_t s_passes, s_homeScreens;
+    s_passes = s_homeScreens = 0;
+    SetDiscWrapperHooks({nullptr, [] { ++s_passes; }, nullptr, nullptr, [] { ++s_homeScreens; }});
     DriveProblemScript script(kDVDStateNoDisc, 4);
     EXPECT_TRUE(m_loader.LoadFileNow("a.bin", buffer.data(), 64));
+    SetDiscWrapperHooks({});
     EXPECT_GE(script.Retraces(), 4u);
+    EXPECT_GT(s_passes, 1u);
+    EXPECT_EQ(s_homeScreens, s_passes);
 }
 
 TEST_F(VornLoaderTest, RequestDataPointsAtTheDiscFile)

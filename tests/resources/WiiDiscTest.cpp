@@ -114,7 +114,8 @@ public:
                              [] {
                                  s_events += "loop;";
                                  VIWaitForRetrace();
-                             }});
+                             },
+                             nullptr});
         SetBackgroundRenderHooks({[] {
                                       s_events += "frame;";
                                       VIWaitForRetrace();

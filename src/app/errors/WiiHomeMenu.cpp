@@ -483,6 +483,8 @@ void Wii_RenderHomeMenu()
     }
 }
 
+void Wii_DrawHomeScreen() { WiiErrorScreen::Render(); }
+
 void Wii_DrawHomeIcon()
 {
     WiiErrorScreen::Update();

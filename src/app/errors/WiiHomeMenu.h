@@ -58,6 +58,9 @@ void Wii_ProcessHomeScreen();
 void Wii_RenderHomeMenu();
 // First in the completion of every frame: the icon.
 void Wii_DrawHomeIcon();
+// For loaders that wait in their own loops: the HOME menu or an error that
+// came up meanwhile takes the screen (the blocking loop) until it is done.
+void Wii_DrawHomeScreen();
 void Wii_ResetViewportAndScissorToEFB();
 
 bool WiiIsInHomeMenu();          // opening or open
