@@ -560,7 +560,7 @@ void DebugMenuSetup::SetupSimpleUI()
 }
 
 // Every window of the full desktop, in the order their ids and positions
-// were laid out for; windows of tools not built yet join here.
+// were laid out for.
 void DebugMenuSetup::SetupDebugUI()
 {
     SetupMainWindow(g_pUI);

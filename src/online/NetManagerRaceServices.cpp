@@ -120,7 +120,6 @@ public:
         return play != nullptr ? play->GetRandomSeed() : 0;
     }
     void SetRacerInterpolation(bool enabled) override { g_NetGameLogic.m_bRacerInterpolationEnabled = enabled; }
-    // No leaderboard takes uploads yet: the upload is left out.
     bool IsSignedIn() const override
     {
         const NetSignIn* signIn = g_NetManager.GetSignIn();

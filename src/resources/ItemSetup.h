@@ -20,8 +20,7 @@ public:
     // when it is not loaded).
     void DoPostLoadTasks() override;
 
-    // The model library; the engine's forest object takes its place when
-    // the engine lands.
+    // The model's forest, found among the loaded ones after loading.
     KoRenderForest* m_pModelForest;
     uint32_t m_uModelForestNameHash;
     uint32_t m_uModelTreeNameHash;

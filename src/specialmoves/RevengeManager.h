@@ -30,8 +30,8 @@ public:
     ~RevengeManager() override;
 
     static const char* GetModeName(eRevengeMode_t mode);
-    // The move of set-up kind `type`; null for kRevenge_None, kinds out of
-    // range and kinds whose move is not built yet.
+    // The move of set-up kind `type`; null for kRevenge_None and kinds out
+    // of range.
     static Revenge_Base* CreateMove(uint32_t type);
 
     // Create: the racer's move from its set-up and back to Idle; a racer

@@ -56,7 +56,7 @@ Revenge_Base* MakeForklift()
 }
 
 // One row per set-up kind, in RevengeType_t's order; null where the kind
-// makes no move (kRevenge_None) or its move is not built yet.
+// makes no move (kRevenge_None).
 constexpr RevengeMoveFactory kRevengeMoveFactories[] = {
     nullptr,       // kRevenge_None
     MakeSuperKivo, // kRevenge_SuperKivo
