@@ -173,13 +173,17 @@ void SaveAnnotations()
 
 } // namespace
 
+// A walk gives each block class's line just before that class's records, so
+// class lines and record lines share one run of rows, each line its own.
 bool PrintHeap::BlockCallback(MemoryBlockWalkData& data)
 {
-    KoDebugPrint(0, m_iFirstRow + 2, Unpack(kDarkGreen), "blockSize %d numBlocks %d freeBlocks %d",
+    const int32_t row = m_iRow++ + 2;
+    if (row >= kScreenRows)
+        return false;
+    KoDebugPrint(0, row, Unpack(kDarkGreen), "blockSize %d numBlocks %d freeBlocks %d",
                  static_cast<int>(data.m_blockSize), static_cast<int>(data.m_noBlocks),
                  static_cast<int>(data.m_freeBlocks));
     ++m_iFirstRow;
-    m_iRow = m_iFirstRow;
     return true;
 }
 
@@ -188,7 +192,7 @@ bool PrintHeap::Callback(MemoryTagWalkData& data)
     const int32_t index = m_iCurrentCount++;
     if (index < m_iFirstDrawTag - 10)
         return true;
-    const int32_t row = m_iRow++ + 3;
+    const int32_t row = m_iRow++ + 2;
     if (row >= kScreenRows)
         return false;
     const bool selected = index == m_iFirstDrawTag;
@@ -200,7 +204,7 @@ bool PrintHeap::Callback(MemoryTagWalkData& data)
     if (!selected || !m_bExpand)
         return true;
     for (uint32_t i = 0; i < data.m_callstackMaxSize && data.m_pCallstack[i] != nullptr; ++i) {
-        const int32_t stackRow = m_iRow++ + 3;
+        const int32_t stackRow = m_iRow++ + 2;
         if (stackRow >= kScreenRows)
             break;
         KoDebugPrint(0, stackRow, Unpack(selectionColour), "0x%08" PRIxPTR,

@@ -26,7 +26,7 @@ public:
     int32_t m_iCurrentCount = 0;
     int32_t m_iFirstRow = 0; // block-class lines printed
     int32_t m_iFirstDrawTag = 0;
-    int32_t m_iRow = 0;
+    int32_t m_iRow = 0; // lines printed below the two heading rows
     bool m_bExpand = false; // the selected record's call stack too
 };
 

@@ -139,6 +139,33 @@ TEST(HeapBrowserFormatTest, NumbersGetACommaEveryThreeDigits)
     EXPECT_EQ(std::string(a) + " " + b + " " + c + " " + d, "1 22 333 4,444") << "four at once";
 }
 
+// A walk interleaves each block class's line with that class's records:
+// every line, of either kind, gets a row of its own below the headings.
+TEST_F(HeapBrowserTest, BlockClassAndRecordLinesNeverShareARow)
+{
+    PrintHeap print;
+    for (uint32_t size : {16u, 32u, 64u}) {
+        MemoryBlockWalkData block;
+        block.m_blockSize = size;
+        ASSERT_TRUE(print.BlockCallback(block));
+        for (int i = 0; i < 3; ++i) {
+            MemoryTagWalkData record;
+            record.m_pDescription = "record";
+            ASSERT_TRUE(print.Callback(record));
+        }
+    }
+    EXPECT_EQ(print.m_iFirstRow, 3);
+    std::set<float> rows;
+    uint32_t lines = 0;
+    for (uint32_t at = 0; at < KoDebugPrint::ms_BufferEnd; ++lines) {
+        const auto* record = reinterpret_cast<const KoDebugPrint::StringStruct*>(KoDebugPrint::ms_Buffer + at);
+        rows.insert(record->y);
+        at += KoDebugPrint::RecordStride(static_cast<uint32_t>(record->strLen));
+    }
+    EXPECT_EQ(lines, 12u);
+    EXPECT_EQ(rows.size(), lines) << "two lines drawn over each other";
+}
+
 TEST_F(HeapBrowserTest, TheFakeHeapsPageTheSummaryPageAndTheirSaves)
 {
     using I = DevToolsInput;
