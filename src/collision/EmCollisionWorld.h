@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "collision/CollisionDebugSwitches.h"
 #include "collision/EmCollisionPairManager.h"
 #include "collision/EmCollisionSimpleStack.h"
 #include "collision/EmCollisionSweepAndPrune.h"
@@ -43,7 +44,8 @@ public:
 
 // The race's collision world: every collision object, the broad phase over
 // them, and the collision pass of each physics step.
-class EmCollisionWorld {
+// Its debug views follow the switches it derives (CollisionDebugSwitches).
+class EmCollisionWorld : public CollisionDebugSwitches {
 public:
     static constexpr uint32_t kReservedObjects = 256;
     static constexpr uint32_t kReservedUserObjects = 16;
@@ -140,14 +142,6 @@ public:
     // an item's and whose body is static or active, its world transform's
     // three axes (red, green, blue) from its origin, and its shape's box.
     void DebugRenderExtra() const;
-    // The switches the race's debug menu sets; all off. With
-    // g_bShowCollision the collision pass draws every contact point's
-    // normal; g_bShowCollisionExtra asks the race for DebugRenderExtra.
-    static bool g_bShowCollision;
-    static bool g_bShowCollisionExtra;
-    static bool g_bShowCollisionTrack;
-    static bool g_bShowCollisionItems;
-    static bool g_bShowCollisionRacers;
 
     EmCollisionSweepAndPrune& GetSweepAndPrune() { return *m_pSweepAndPrune; }
     uint32_t GetNumObjects() const { return m_pCollisionObjects.Size(); }

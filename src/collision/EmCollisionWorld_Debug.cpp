@@ -8,12 +8,6 @@
 #include "engine/debug/KoDebugPrims.h"
 #include "resources/CollidableBodySetup.h"
 
-bool EmCollisionWorld::g_bShowCollision = false;
-bool EmCollisionWorld::g_bShowCollisionExtra = false;
-bool EmCollisionWorld::g_bShowCollisionTrack = false;
-bool EmCollisionWorld::g_bShowCollisionItems = false;
-bool EmCollisionWorld::g_bShowCollisionRacers = false;
-
 namespace {
 
 constexpr uint32_t kAxisColours[3] = {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu};

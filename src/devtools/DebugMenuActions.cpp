@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_MixPreset.h"
@@ -24,6 +25,7 @@
 #include "racer/Racer.h"
 #include "racer/RacerTweaks.h"
 #include "resources/SetupManager.h"
+#include "track/NavData.h"
 #include "track/TriggerManager.h"
 
 namespace {
@@ -65,7 +67,7 @@ void SetBit(uint32_t& bits, uint32_t bit, bool on) { bits = on ? bits | bit : bi
 
 // A track preset's switches: -1 leaves one as it is.
 struct TrackView {
-    int8_t hideCircuit, collision, respot, surfaceSpeeds, triggers, editorTriggers;
+    int8_t hideCircuit, collision, asWire, drivable, respot, surfaceSpeeds, triggers, editorTriggers;
     bool freeCamera;
 };
 
@@ -77,11 +79,14 @@ void Apply(int8_t value, bool& target)
 
 void ShowTrackView(const TrackView& view)
 {
+    Viff::NavData::Navigation::ms_bRenderDebug = false;
     RaceManager::g_bShowCollisionTrack = RaceManager::g_bShowCollisionItems = RaceManager::g_bShowCollisionRacers =
         true;
     RaceManager::g_bShowCollisionExtra = false;
     Apply(view.hideCircuit, RaceManager::g_bHideCircuit);
     Apply(view.collision, RaceManager::g_bShowCollision);
+    Apply(view.asWire, RaceManager::g_bShowCollisionAsWire);
+    Apply(view.drivable, RaceManager::g_bShowCollisionDrivable);
     Apply(view.respot, RaceManager::g_bShowRespot);
     Apply(view.surfaceSpeeds, RaceManager::g_bShowSurfaceSpeeds);
     Apply(view.triggers, TriggerManager::s_bDebugRender);
@@ -101,12 +106,64 @@ void ShowWithDisplay(const TrackView& view)
 // The screenshot presets: the game paused with nothing drawn over it.
 void HideForScreenshots(bool freeCamera)
 {
-    ShowTrackView({0, 0, 0, 0, 0, 0, freeCamera});
+    ShowTrackView({0, 0, -1, -1, 0, 0, 0, 0, freeCamera});
     DebugMenu::Show(false);
     GameTime::ms_bPausedUpdate = true;
     GameTime::ms_bFrameSteppingMode = false;
     SetDisplay(false);
 }
+
+// A navigation view's switches, in ShowNavigationView's order; -1 leaves
+// one as it is.
+struct NavigationView {
+    int8_t switches[16];
+};
+
+// The surface kinds each surface view draws (bits of a waypoint's flags).
+constexpr uint32_t kAllSurfaceKinds = 0xFFF;
+constexpr uint32_t kGravitySurfaceKinds = 0xE1;
+constexpr uint32_t kRespottingSurfaceKinds = 0x6;
+constexpr uint32_t kAudioSurfaceKinds = 0x710;
+constexpr uint32_t kRestrictionSurfaceKinds = 0x7000000;
+
+// The navigation views: each one kind of overlay of the navigation data over
+// the world's collision, from the free camera.
+void ShowNavigationView(const NavigationView& view)
+{
+    using Nav = Viff::NavData::Navigation;
+    bool* const switches[] = {
+        &Nav::ms_bRenderDebug_TriFaces,           &Nav::ms_bRenderDebug_TriEdges,
+        &Nav::ms_bRenderDebug_TrisDodgyOnly,      &Nav::ms_bRenderDebug_TriUnlinkedEdges,
+        &Nav::ms_bRenderDebug_WaypointPosition,   &Nav::ms_bRenderDebug_WaypointFromLinks,
+        &Nav::ms_bRenderDebug_WayPointLinkSpan,   &Nav::ms_bRenderDebug_RacingLine,
+        &Nav::ms_bRenderDebug_SmoothEdges,        &Nav::ms_bRenderDebug_SafeRacingLine,
+        &Nav::ms_bRenderDebug_TrackMarkers,       &Nav::ms_bRenderDebug_SurfaceFlags,
+        &Nav::ms_bRenderDebug_Blockers,           &Nav::ms_bRenderDebug_Errors,
+        &Nav::ms_bRenderDebug_SpatialGroups,      &Nav::ms_bRenderDebug_TrackMarkerWaypointLinks,
+    };
+    static_assert(std::size(switches) == std::size(NavigationView{}.switches));
+    Nav::ms_bRenderDebug = true;
+    for (size_t i = 0; i < std::size(switches); ++i)
+        Apply(view.switches[i], *switches[i]);
+    RaceManager::g_bHideCircuit = true;
+    TriggerManager::s_bDebugRender = TriggerManager::s_bEditorDebugRender = false;
+    RaceManager::g_bShowCollision = false;
+    RaceManager::g_bShowCollisionTrack = RaceManager::g_bShowCollisionItems = RaceManager::g_bShowCollisionRacers =
+        true;
+    RaceManager::g_bShowCollisionExtra = RaceManager::g_bShowRespot = RaceManager::g_bShowSurfaceSpeeds = false;
+    BKTCameraManager::SwitchToFreeCam(nullptr);
+    SetDisplay(true);
+}
+
+// Columns, in the order of ShowNavigationView's switches: faces, edges,
+// dodgy only, unlinked edges, waypoint position, from links, link span,
+// racing line, smooth edges, safe racing line, track markers, surface flags,
+// blockers, errors, spatial groups, marker-waypoint links.
+constexpr NavigationView kTaggedAsTrack{{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0}};
+constexpr NavigationView kTrackErrors{{0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}};
+constexpr NavigationView kTriMesh{{1, 0, 0, 1, 1, 1, 1, 1, 0, 0, 1, 0, 0, -1, 0, 0}};
+constexpr NavigationView kOutline{{0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, -1, 0, 0}};
+constexpr NavigationView kSurface{{0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 1, 1, 0, -1, 0, 0}};
 
 } // namespace
 
@@ -204,20 +261,47 @@ void RebuildDebugPrimsIfAsked()
     Debug_InitDebugPrims(true);
 }
 
-// The collision presets differ only in switches this game does not have
-// (wire frame, drivable surfaces, angle colours).
-void ShowCollisionDrivable(void*) { ShowWithDisplay({1, 1, 0, 0, 0, 0, true}); }
-void ShowCollisionWire(void*) { ShowWithDisplay({1, 1, 0, 0, 0, 0, true}); }
-void ShowCollision(void*) { ShowWithDisplay({1, 1, 0, 0, 0, 0, true}); }
-void ShowRespot(void*) { ShowWithDisplay({0, 0, 1, 0, 0, 0, true}); }
-void ShowSurfaceSpeeds(void*) { ShowWithDisplay({1, 0, 0, 1, 0, 0, true}); }
-void ShowTriggers(void*) { ShowWithDisplay({1, 0, 0, 0, 1, 0, true}); }
-void ShowEditorTriggers(void*) { ShowWithDisplay({1, 0, 0, 0, 0, 1, true}); }
-void ShowGame(void*) { ShowWithDisplay({0, 0, 0, 0, 0, 0, true}); }
+void ShowCollisionDrivable(void*)
+{
+    RaceManager::g_bShowCollisionColourByAngle = RaceManager::g_bShowCollisionColourByHorizAngle = false;
+    ShowWithDisplay({1, 1, 1, 1, 0, 0, 0, 0, true});
+}
+void ShowCollisionWire(void*) { ShowWithDisplay({1, 1, 1, 0, 0, 0, 0, 0, true}); }
+void ShowCollision(void*) { ShowWithDisplay({1, 1, 0, 0, 0, 0, 0, 0, true}); }
+void ShowRespot(void*) { ShowWithDisplay({0, 0, -1, -1, 1, 0, 0, 0, true}); }
+void ShowSurfaceSpeeds(void*) { ShowWithDisplay({1, 0, -1, -1, 0, 1, 0, 0, true}); }
+void ShowTriggers(void*) { ShowWithDisplay({1, 0, -1, -1, 0, 0, 1, 0, true}); }
+void ShowEditorTriggers(void*) { ShowWithDisplay({1, 0, -1, -1, 0, 0, 0, 1, true}); }
+void ShowGame(void*) { ShowWithDisplay({0, 0, -1, -1, 0, 0, 0, 0, true}); }
+
+namespace {
+
+// The surface view with only one family of surface kinds drawn.
+void ShowSurfaceKinds(uint32_t kinds)
+{
+    ShowAI_Surface(nullptr);
+    Viff::NavData::NavWaypoint::ms_uiShowSurfaceFlags = kinds;
+}
+
+} // namespace
+
+void ShowAI_TaggedAsTrack(void*) { ShowNavigationView(kTaggedAsTrack); }
+void ShowAI_TrackErrors(void*) { ShowNavigationView(kTrackErrors); }
+void ShowAI_TriMesh(void*) { ShowNavigationView(kTriMesh); }
+void ShowAI_Outline(void*) { ShowNavigationView(kOutline); }
+void ShowAI_Surface(void*)
+{
+    Viff::NavData::NavWaypoint::ms_uiShowSurfaceFlags = kAllSurfaceKinds;
+    ShowNavigationView(kSurface);
+}
+void ShowAI_Surface_Gravity(void*) { ShowSurfaceKinds(kGravitySurfaceKinds); }
+void ShowAI_Surface_Respotting(void*) { ShowSurfaceKinds(kRespottingSurfaceKinds); }
+void ShowAI_Surface_Audio(void*) { ShowSurfaceKinds(kAudioSurfaceKinds); }
+void ShowAI_Surface_Restrictions(void*) { ShowSurfaceKinds(kRestrictionSurfaceKinds); }
 
 void ReturnToGame(void*)
 {
-    ShowTrackView({0, 0, 0, 0, 0, 0, false});
+    ShowTrackView({0, 0, -1, -1, 0, 0, 0, 0, false});
     DebugMenu::Show(false);
     GameTime::ms_bPausedUpdate = false;
     GameTime::ms_bFrameSteppingMode = false;

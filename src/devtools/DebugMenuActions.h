@@ -37,7 +37,18 @@ void ForceLotsOfDebugPrims(void* context);
 // At a frame boundary, before any logic or drawing: the asked-for rebuild.
 void RebuildDebugPrimsIfAsked();
 
-// View presets.
+// View presets. The navigation views draw the navigation data over the
+// world from the free camera; the surface views draw only waypoints of some
+// surface kinds.
+void ShowAI_TaggedAsTrack(void* context);
+void ShowAI_TrackErrors(void* context);
+void ShowAI_TriMesh(void* context);
+void ShowAI_Outline(void* context);
+void ShowAI_Surface(void* context);
+void ShowAI_Surface_Gravity(void* context);
+void ShowAI_Surface_Respotting(void* context);
+void ShowAI_Surface_Audio(void* context);
+void ShowAI_Surface_Restrictions(void* context);
 void ShowCollisionDrivable(void* context);
 void ShowCollisionWire(void* context);
 void ShowCollision(void* context);

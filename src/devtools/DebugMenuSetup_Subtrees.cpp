@@ -41,6 +41,15 @@ using Row = DebugMenuRow;
 using SubMenu = DebugMenu::DebugMenuNode_SubMenu;
 
 const Row kShowStuff[] = {
+    Action("Show AI - Tagged as Track", ShowAI_TaggedAsTrack),
+    Action("Show AI - Errors", ShowAI_TrackErrors),
+    Action("Show AI - Tri Mesh", ShowAI_TriMesh),
+    Action("Show AI - Surface types - all", ShowAI_Surface),
+    Action("Show AI - Surface types - gravity", ShowAI_Surface_Gravity),
+    Action("Show AI - Surface types - respotting", ShowAI_Surface_Respotting),
+    Action("Show AI - Surface types - audio", ShowAI_Surface_Audio),
+    Action("Show AI - Surface types - restrictions", ShowAI_Surface_Restrictions),
+    Action("Show AI - Outline", ShowAI_Outline),
     Action("Show Collision", ShowCollision),
     Action("Show Collision Wire", ShowCollisionWire),
     Action("Show Collision drivable", ShowCollisionDrivable),
@@ -435,7 +444,12 @@ const Row kGraphicsVisibility[] = {
     Toggle("---collision: show Track", &RaceManager::g_bShowCollisionTrack),
     Toggle("---collision: show Items", &RaceManager::g_bShowCollisionItems),
     Toggle("---collision: show Racers", &RaceManager::g_bShowCollisionRacers),
+    Toggle("---collision: show world as wire", &RaceManager::g_bShowCollisionAsWire),
+    Toggle("---collision: colour by angle", &RaceManager::g_bShowCollisionColourByAngle),
+    Toggle("---collision: colour by hz angle", &RaceManager::g_bShowCollisionColourByHorizAngle),
+    Toggle("---collision: normals", &RaceManager::g_bShowCollisionNormals),
     Toggle("show ITEM collision AABB/COM/etc", &RaceManager::g_bShowCollisionExtra),
+    Toggle("Show logic collision extents prims", &RaceManager::g_bShowLogicCollisionExtents),
 };
 const Row kGraphicsRendering[] = {
     Toggle("Hide Lit Prims", &KoRenderPrimitive::ms_bHideLitPrimitivesEnabled),

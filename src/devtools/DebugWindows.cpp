@@ -168,7 +168,11 @@ const DwCheatRow kDwCheats[] = {
     {"---collision: show Track", &RaceManager::g_bShowCollisionTrack},
     {"---collision: show Items", &RaceManager::g_bShowCollisionItems},
     {"---collision: show Racers", &RaceManager::g_bShowCollisionRacers},
+    {"Show world collision as wire", &RaceManager::g_bShowCollisionAsWire},
+    {"Show collision colour by angle", &RaceManager::g_bShowCollisionColourByAngle},
+    {"Show collision colour by horiz angle", &RaceManager::g_bShowCollisionColourByHorizAngle},
     {"Show ITEM collision AABB/COM/etc", &RaceManager::g_bShowCollisionExtra},
+    {"Show logic collision extents prims", &RaceManager::g_bShowLogicCollisionExtents},
     {"Time Before First Revenge Allowed", nullptr, -1, nullptr, &RaceManager::g_fInitialRevengeTimeout, 1, 1, 180},
     {"Minimum Timeout between Revenges", nullptr, -1, nullptr, &RaceManager::g_fInterRevengeTimeout, 1, 1, 180},
     {"Simple revenge duration", nullptr, -1, nullptr, &RaceManager::g_fSimpleSuperBoostDuration, 0.5f, 1, 20},
@@ -191,30 +195,34 @@ const DwCheatRow kDwCheats[] = {
 // A view preset: -1 leaves a switch as it is.
 struct DwPreset {
     int32_t id;
-    int8_t navDrawing, hideCircuit, triggers, editorTriggers, collision, respot, surfaceSpeeds;
+    int8_t navDrawing, hideCircuit, triggers, editorTriggers, collision, asWire, drivable, respot, surfaceSpeeds;
     bool freeCamera;
     int8_t paused; // -1 untouched (menu too), 0 running, 1 paused
     bool overlays, hud;
 };
 
 const DwPreset kDwPresets[] = {
-    {32920, 0, 1, 0, 0, 1, 0, 0, true, -1, true, true},
-    {32921, 0, 1, 0, 0, 1, 0, 0, true, -1, true, true},
-    {32922, 0, 0, 0, 0, 0, 1, 0, true, -1, true, true},
-    {32923, 0, 1, 0, 0, 0, 0, 1, true, -1, true, true},
-    {32924, 0, 1, 1, 0, 0, 0, 0, true, -1, true, true},
-    {32926, 0, 0, 0, 0, 0, 0, 0, true, -1, true, true},
-    {32927, 0, 0, 0, 0, 0, 0, 0, true, 1, false, false},
-    {32928, 0, 0, 0, 0, 0, 0, 0, false, 1, false, false},
-    {32930, 0, 0, 0, 0, 0, 0, 0, false, 0, true, true},
+    {32920, 0, 1, 0, 0, 1, 0, 0, 0, 0, true, -1, true, true},
+    {32921, 0, 1, 0, 0, 1, 1, 0, 0, 0, true, -1, true, true},
+    {32922, 0, 0, 0, 0, 0, -1, -1, 1, 0, true, -1, true, true},
+    {32923, 0, 1, 0, 0, 0, -1, -1, 0, 1, true, -1, true, true},
+    {32924, 0, 1, 1, 0, 0, -1, -1, 0, 0, true, -1, true, true},
+    {32926, 0, 0, 0, 0, 0, -1, -1, 0, 0, true, -1, true, true},
+    {32927, 0, 0, 0, 0, 0, -1, -1, 0, 0, true, 1, false, false},
+    {32928, 0, 0, 0, 0, 0, -1, -1, 0, 0, false, 1, false, false},
+    {32930, 0, 0, 0, 0, 0, -1, -1, 0, 0, false, 0, true, true},
 };
 
-// The surface-type buttons: the surface view with one family of bits.
-struct DwSurfaceMask {
+// The navigation buttons run the menu's navigation views.
+struct DwNavigationView {
     int32_t id;
-    uint32_t mask;
+    void (*show)(void*);
 };
-const DwSurfaceMask kDwSurfaceMasks[] = {{32915, 0xE1}, {32916, 0x6}, {32917, 0x710}, {32918, 0x7000000}};
+const DwNavigationView kDwNavigationViews[] = {
+    {32911, ShowAI_TaggedAsTrack},    {32912, ShowAI_TrackErrors},        {32913, ShowAI_TriMesh},
+    {32914, ShowAI_Surface},          {32915, ShowAI_Surface_Gravity},    {32916, ShowAI_Surface_Respotting},
+    {32917, ShowAI_Surface_Audio},    {32918, ShowAI_Surface_Restrictions}, {32919, ShowAI_Outline},
+};
 
 void DwSet(int8_t value, bool& target)
 {
@@ -229,6 +237,8 @@ void ApplyPreset(const DwPreset& preset)
     DwSet(preset.triggers, TriggerManager::s_bDebugRender);
     DwSet(preset.editorTriggers, TriggerManager::s_bEditorDebugRender);
     DwSet(preset.collision, RaceManager::g_bShowCollision);
+    DwSet(preset.asWire, RaceManager::g_bShowCollisionAsWire);
+    DwSet(preset.drivable, RaceManager::g_bShowCollisionDrivable);
     DwSet(preset.respot, RaceManager::g_bShowRespot);
     DwSet(preset.surfaceSpeeds, RaceManager::g_bShowSurfaceSpeeds);
     RaceManager::g_bShowCollisionTrack = RaceManager::g_bShowCollisionItems = RaceManager::g_bShowCollisionRacers =
@@ -398,9 +408,9 @@ void ShowStuffWindowGenericCallback(void*, UIWidget* widget)
     if (widget == nullptr)
         return;
     const int32_t id = widget->m_controlHandle;
-    for (const DwSurfaceMask& surface : kDwSurfaceMasks)
-        if (surface.id == id) {
-            Viff::NavData::NavWaypoint::ms_uiShowSurfaceFlags = surface.mask;
+    for (const DwNavigationView& view : kDwNavigationViews)
+        if (view.id == id) {
+            view.show(nullptr);
             return;
         }
     for (const DwPreset& preset : kDwPresets)

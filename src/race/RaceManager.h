@@ -279,10 +279,6 @@ public:
     static inline bool g_bHideCircuit = false;
     static inline bool g_bRenderSkidMarks = true;
     static inline bool g_bShowPerformance = false;
-    static inline bool g_bShowCollisionTrack = true;
-    static inline bool g_bShowCollisionItems = true;
-    static inline bool g_bShowCollisionRacers = true;
-    static inline bool g_bShowCollisionExtra = false;
     static inline bool g_bShowRespot = false;
     static inline bool g_bShowSurfaceSpeeds = false;
     static inline bool g_bAudioDisableCommentary = false;

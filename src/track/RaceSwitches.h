@@ -1,10 +1,12 @@
 #pragma once
 
+#include "collision/CollisionDebugSwitches.h"
+
 // The race-wide switches that the track, the vehicles and the racers read.
 // The race manager derives from this, so each reads as
 // RaceManager::g_b...; the developer menus and the race flow set them. The
 // values here are those of normal play.
-struct RaceSwitches {
+struct RaceSwitches : CollisionDebugSwitches {
     // Driving.
     static inline bool g_bEnableDrifting = true;   // false: no new drift starts
     static inline bool g_bHoldToDrift = true;      // a drift lasts only while its button is held
@@ -43,8 +45,7 @@ struct RaceSwitches {
     // Race flow: a developer switch that stops the race clock.
     static inline bool g_bDisableRaceTimer = false;
 
-    // Developer views and drawing.
-    static inline bool g_bShowCollision = false;
+    // Developer views and drawing (the collision views are the base's).
     static inline bool g_bShowDebugStats = false;
     static inline bool g_bShowDebugData = false;
     // Items draw their collision extents over the debug data.

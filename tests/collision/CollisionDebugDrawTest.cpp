@@ -29,14 +29,19 @@ protected:
     {
         Debug_InitDebugPrims(false);
         Debug_SetBatch(0);
+        // Each test turns on what it draws.
+        EmCollisionWorld::g_bShowCollisionTrack = false;
+        EmCollisionWorld::g_bShowCollisionItems = false;
+        EmCollisionWorld::g_bShowCollisionRacers = false;
     }
     ~DebugDraw() override
     {
         Debug_DeleteDebugPrims();
+        // The program's defaults again.
         EmCollisionWorld::g_bShowCollision = false;
-        EmCollisionWorld::g_bShowCollisionTrack = false;
-        EmCollisionWorld::g_bShowCollisionItems = false;
-        EmCollisionWorld::g_bShowCollisionRacers = false;
+        EmCollisionWorld::g_bShowCollisionTrack = true;
+        EmCollisionWorld::g_bShowCollisionItems = true;
+        EmCollisionWorld::g_bShowCollisionRacers = true;
     }
 
     // The 3D line vertices queued since the last call, two per line.

@@ -376,6 +376,8 @@ TEST_F(CollisionWorldTest, DebugDrawingFollowsTheSwitchesAndTheGroups)
     group->AddShape(Translation(0, 2, 0), child);
     ObjectOf(item)->SetShape(group);
 
+    EmCollisionWorld::g_bShowCollisionTrack = EmCollisionWorld::g_bShowCollisionItems =
+        EmCollisionWorld::g_bShowCollisionRacers = false;
     m_world.DebugRender();
     EXPECT_TRUE(plain->drawn.empty()); // every switch off
     EmCollisionWorld::g_bShowCollisionTrack = true;
@@ -392,8 +394,7 @@ TEST_F(CollisionWorldTest, DebugDrawingFollowsTheSwitchesAndTheGroups)
     m_world.DebugRender();
     EXPECT_EQ(plain->drawn.size(), 2u);
     EXPECT_EQ(child->drawn.size(), 1u);
-    EmCollisionWorld::g_bShowCollisionTrack = false;
-    EmCollisionWorld::g_bShowCollisionItems = false;
+    EmCollisionWorld::g_bShowCollisionRacers = true; // the program's defaults again
 }
 
 } // namespace

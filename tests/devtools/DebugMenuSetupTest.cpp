@@ -30,6 +30,7 @@
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
 #include "race/RaceManager.h"
+#include "track/NavData.h"
 #include "racer/Racer.h"
 #include "TweakRace.h"
 #include "racer/RacerTweaks.h"
@@ -169,6 +170,51 @@ TEST_F(DebugMenuSetupTest, SteppingPausingAndTheScreenshotPresets)
     EXPECT_FALSE(GameTime::ms_bPausedUpdate);
     EXPECT_TRUE(m_display[0] && m_display[1] && m_display[2] && RaceManager::g_bShowHud);
     EXPECT_EQ(m_posts.back(), Hash("HUD_SHOW"));
+}
+
+// Each navigation view turns on its own overlays of the navigation data;
+// the surface views narrow the waypoints drawn to one family of kinds.
+TEST_F(DebugMenuSetupTest, TheNavigationViewsShowOneOverlayEach)
+{
+    using Nav = Viff::NavData::Navigation;
+    Node* show = Child(Root(), "Show stuff");
+    const auto choose = [&](const char* label) {
+        Node* row = Child(show, label);
+        ASSERT_NE(row, nullptr) << label;
+        row->Select();
+    };
+    choose("Show AI - Surface types - audio");
+    EXPECT_TRUE(Nav::ms_bRenderDebug);
+    EXPECT_TRUE(Nav::ms_bRenderDebug_SurfaceFlags);
+    EXPECT_EQ(Viff::NavData::NavWaypoint::ms_uiShowSurfaceFlags, 0x710u);
+    EXPECT_TRUE(RaceManager::g_bHideCircuit);
+    EXPECT_FALSE(RaceManager::g_bShowCollision);
+    EXPECT_EQ(m_posts.back(), Hash("HUD_SHOW"));
+    choose("Show AI - Surface types - all");
+    EXPECT_EQ(Viff::NavData::NavWaypoint::ms_uiShowSurfaceFlags, 0xFFFu);
+
+    choose("Show AI - Errors");
+    EXPECT_TRUE(Nav::ms_bRenderDebug_TrisDodgyOnly && Nav::ms_bRenderDebug_Errors && Nav::ms_bRenderDebug_TriEdges);
+    EXPECT_FALSE(Nav::ms_bRenderDebug_SurfaceFlags || Nav::ms_bRenderDebug_RacingLine);
+    choose("Show AI - Tri Mesh");
+    EXPECT_TRUE(Nav::ms_bRenderDebug_TriFaces && Nav::ms_bRenderDebug_RacingLine && Nav::ms_bRenderDebug_TrackMarkers);
+    EXPECT_FALSE(Nav::ms_bRenderDebug_TriEdges || Nav::ms_bRenderDebug_TrisDodgyOnly);
+    EXPECT_TRUE(Nav::ms_bRenderDebug_Errors) << "left as the errors view set it";
+
+    // A collision view puts the navigation overlay away.
+    choose("Show Collision Wire");
+    EXPECT_FALSE(Nav::ms_bRenderDebug);
+    EXPECT_TRUE(RaceManager::g_bShowCollision && RaceManager::g_bShowCollisionAsWire);
+    EXPECT_FALSE(RaceManager::g_bShowCollisionDrivable);
+    choose("Show Respot");
+    EXPECT_TRUE(RaceManager::g_bShowCollisionAsWire) << "left as it was";
+    choose("Return back to the game");
+    for (bool* on : {&Nav::ms_bRenderDebug_TriFaces, &Nav::ms_bRenderDebug_TriUnlinkedEdges,
+                     &Nav::ms_bRenderDebug_WaypointPosition, &Nav::ms_bRenderDebug_WaypointFromLinks,
+                     &Nav::ms_bRenderDebug_WayPointLinkSpan, &Nav::ms_bRenderDebug_RacingLine,
+                     &Nav::ms_bRenderDebug_TrackMarkers, &Nav::ms_bRenderDebug_Errors,
+                     &RaceManager::g_bShowCollisionAsWire})
+        *on = false;
 }
 
 // The player's racer goes ten units in front of the free camera, at rest,

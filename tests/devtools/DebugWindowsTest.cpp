@@ -117,8 +117,23 @@ TEST_F(DebugWindowsTest, TrackPresetsSetTheirOwnSwitchesOnly)
     EXPECT_FALSE(RaceManager::g_bHideCircuit);
     EXPECT_FALSE(GameTime::ms_bPausedUpdate) << "only the screenshot presets pause";
 
+    Click(debug_windows::kShowStuffWindow, 32921, ShowStuffWindowGenericCallback);
+    EXPECT_TRUE(RaceManager::g_bShowCollisionAsWire);
+    Click(debug_windows::kShowStuffWindow, 32922, ShowStuffWindowGenericCallback);
+    EXPECT_TRUE(RaceManager::g_bShowCollisionAsWire) << "the respot view leaves it";
+    Click(debug_windows::kShowStuffWindow, 32920, ShowStuffWindowGenericCallback);
+    EXPECT_FALSE(RaceManager::g_bShowCollisionAsWire);
+
+    // The navigation buttons run the menu's navigation views.
     Click(debug_windows::kShowStuffWindow, 32917, ShowStuffWindowGenericCallback);
     EXPECT_EQ(Viff::NavData::NavWaypoint::ms_uiShowSurfaceFlags, 0x710u);
+    EXPECT_TRUE(Viff::NavData::Navigation::ms_bRenderDebug);
+    Click(debug_windows::kShowStuffWindow, 32913, ShowStuffWindowGenericCallback);
+    EXPECT_TRUE(Viff::NavData::Navigation::ms_bRenderDebug_TriFaces);
+    Click(debug_windows::kShowStuffWindow, 32930, ShowStuffWindowGenericCallback);
+    EXPECT_FALSE(Viff::NavData::Navigation::ms_bRenderDebug);
+    Viff::NavData::Navigation::ms_bRenderDebug_TriFaces = false;
+    Viff::NavData::NavWaypoint::ms_uiShowSurfaceFlags = 0xFFF;
 }
 
 TEST_F(DebugWindowsTest, TogglePausedUnderASystemPauseResumes)
