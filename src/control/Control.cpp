@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <new>
 
+#include "camera/BKTCameraManager.h"
+#include "camera/RacerCamera.h"
 #include "control/AIProfileManager.h"
 #include "control/ControlGameServices.h"
 #include "control/NavObjectCluster.h"
@@ -34,6 +36,11 @@ constexpr TrackerRole kTrafficRole = {NAVOBJ_VEHICLE_TRAFFIC, 4.0f, 0.0f,
 constexpr TrackerRole kRacerRole = {NAVOBJ_VEHICLE_RACER, 3.0f, 0.0f,
                                     NAVOBJ_THREAT_NEGATIVE | NAVOBJ_PRIORITY_HIGH | NAVOBJ_PROJECTION_RACING_LINE, 20,
                                     -10};
+
+// The tracker views' colours.
+constexpr uint32_t kAllTrackersColour = 0x7F00FF;
+constexpr uint32_t kFollowedTrackerColour = 0xFF0000FF;
+constexpr uint32_t kLastSafeColour = 0xFF00FF;
 
 void ApplyRole(NavRacingLineTracker& tracker, const TrackerRole& role)
 {
@@ -172,6 +179,20 @@ void Control::OnUpdate()
     m_StateMachine.OnUpdate();
     m_ControlData.UpdateState();
     NavObjectCluster::m_bFullDebugRender = false;
+    OnRenderDebug();
+}
+
+void Control::OnRenderDebug()
+{
+    if (ms_bDebugRender_AllTrackers) {
+        m_RacingLineTracker.OnRenderDebug();
+        m_RacingLineTracker.Highlight(kAllTrackersColour);
+    }
+    const RacerCamera* followed = BKTCameraManager::ms_pRacerCameras[0];
+    if (ms_bDebugRender_HighlightTracker && followed != nullptr && followed->GetTarget() == m_pRacer) {
+        m_RacingLineTracker.Highlight(kFollowedTrackerColour);
+        m_RacingLineTracker.HighlightLastSafe(kLastSafeColour);
+    }
 }
 
 void Control::OnMsg(Message* msg) { m_StateMachine.OnMsg(msg); }

@@ -63,6 +63,8 @@ public:
     void UpdatePosition() override;
     // Handed to the top state.
     void OnMsg(Message* msg) override;
+    // The tracker views of the developer switches above.
+    void OnRenderDebug() override;
 
     StateID GetCurrentStateID() const override;
     bool IsAIDriven() const override;
@@ -110,10 +112,19 @@ public:
     AIProfile_Handling* m_pHandling = nullptr;
 
     static int s_iControlClasses; // live controllers
-    // Developer switches: a person's racer has the obstacle planners draw
-    // what they plan while it updates.
+    // Developer switches, set from the AI's debug menu. The trackers: every
+    // racer's drawn and marked, or the followed racer's marked with its last
+    // safe place. The clusters: a person's racer has the obstacle planners
+    // draw what they plan while it updates. The dash, status, profile and
+    // current-surface views are kept for the menus; nothing draws them.
+    static inline bool ms_bDebugRender_Controls = false;
+    static inline bool ms_bDebugRender_Status = false;
+    static inline bool ms_bDebugRender_AllTrackers = false;
+    static inline bool ms_bDebugRender_HighlightTracker = false;
     static bool ms_bDebugRender_NavObjectClusters;
     static bool ms_bDebugRender_NavObjectClustersAll;
+    static inline bool ms_bDebugRender_Profile = false;
+    static inline bool ms_bDebugRender_CurrentSurface = false;
 };
 
 // Racers made from now on get a Control; set once at start-up. Removing it

@@ -141,6 +141,9 @@ public:
     static const Viff::NavData::NavWaypoint* FromWaypoint(const NavRacingLineTracker& tracker);
 
     // Developer switches.
+    // Developer switches: crosses at each AI racer's steering target and at
+    // the racer; the route planned every step; a forced catch-up.
+    static inline bool ms_bDebugShowSteerTarget = false;
     static bool ms_bUpdateRouteEveryFrame;
     static bool ms_bForceCatchupTest;
     // The AI's shared cease-fire (the gadget step's).

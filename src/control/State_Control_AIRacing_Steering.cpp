@@ -5,6 +5,7 @@
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
 #include "track/NavData.h"
+#include "track/NavDebugDraw.h"
 #include "track/NavRacingLineLocation.h"
 #include "track/NavRacingLineTracker.h"
 #include "vehicle/Vehicle.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr float kDriftNearLine = 5.0f;
 constexpr float kDriftFarOff = 10.0f;
 constexpr float kDriftOffLineExtra = 40.0f;
+// The steering-target view's crosses.
+constexpr uint32_t kSteerTargetColour = 0xFFFF00FF;
 
 bool IsDrifting(const Racer& racer) { return racer.m_pVehicle != nullptr && racer.m_pVehicle->m_eDriftState != kNoDrift; }
 
@@ -106,4 +109,8 @@ void State_Control_AIRacing::UpdateSteering()
         m_NavObjectCluster.m_uiIgnore |= NavObjectCluster::kIgnorePositiveItems;
     else
         m_NavObjectCluster.m_uiIgnore &= ~NavObjectCluster::kIgnorePositiveItems;
+    if (ms_bDebugShowSteerTarget) {
+        nav_debug::Cross(GetSteeringTarget(), kSteerTargetColour);
+        nav_debug::Cross(RacerPosition(), kSteerTargetColour);
+    }
 }

@@ -8,6 +8,7 @@
 #include "camera/KoCameraManager.h"
 #include "control/AIRacing_PackManager.h"
 #include "control/Control.h"
+#include "control/State_Control_AIRacing.h"
 #include "devtools/DebugMenuActions.h"
 #include "devtools/DebugMenuSetup.h"
 #include "devtools/DebugWindows.h"
@@ -17,9 +18,11 @@
 #include "devtools/UIWindowHelpers.h"
 #include "engine/camera/KoFreeCam.h"
 #include "framework/StateMachine.h"
+#include "items/Item.h"
 #include "race/RaceManager.h"
 #include "racer/RacerHistory.h"
 #include "track/NavData.h"
+#include "track/NavRacingLineLocation.h"
 
 bool g_bAIViewVisible = false;
 bool g_bAIDebugInfoVisible = false;
@@ -38,6 +41,14 @@ using Nav = Viff::NavData::Navigation;
 namespace {
 
 constexpr uint32_t kAiWhite = 0xFFFFFFFF;
+constexpr uint32_t kAiFieldInactive = 0x808080FF;
+// The windows the debug-info and options windows open, and their openers.
+constexpr int32_t kRacerStatusWindow = 33119;
+constexpr int32_t kRacerStatusOpenerId = 33120;
+constexpr int32_t kRacingLineCalculatorWindow = 32959;
+constexpr int32_t kRacingLineCalculatorOpenerId = 32958;
+// The calculator's "Run", "Step" and "Reset", in that order.
+constexpr int32_t kCalculatorRunId = 32960;
 
 // A check box or a white section header (no value).
 struct AiCheck {
@@ -54,6 +65,7 @@ const AiCheck kAiOptions[] = {
     {"AI Tools", &g_bAIToolsVisible, 32935, DebugMenuSetup::AIOptionsGenericCallback},
     {"Track speed editor", &Nav::ms_bEditRacingLineSpeeds, 33261, DebugMenuSetup::AINavSpeedEditor_Callback},
     {"State machine viewer", &g_bStateMachineViewVisible, 33280, DebugMenuSetup::AIOptionsGenericCallback},
+    {"Racing line calculator", &g_bRacingLineCalculatorVisible, 32958, DebugMenuSetup::AIOptionsGenericCallback},
     {"AI behaviour monitor", &g_bAIBehaviourViewVisible, 32969, DebugMenuSetup::AIOptionsGenericCallback},
     {"--- Profiles ---", nullptr},
     {"Profiles - Behaviour", &g_bAIProfilesBehaviourVisible, 32936, DebugMenuSetup::AIOptionsGenericCallback},
@@ -78,6 +90,7 @@ const AiCheck kAiView[] = {
     {"Direction", &Nav::ms_bRenderDebug_WaypointDir},
     {"From Links", &Nav::ms_bRenderDebug_WaypointFromLinks},
     {"To Links", &Nav::ms_bRenderDebug_WaypointToLinks},
+    {"Tri", &Nav::ms_bRenderDebug_WaypointTri},
     {"Names", &Nav::ms_bRenderDebug_WayPointNames},
     {"Track Dist", &Nav::ms_bRenderDebug_WayPointTrackDist},
     {"Snow values", &Nav::ms_bRenderDebug_ShowSnowValues},
@@ -98,16 +111,44 @@ const AiCheck kAiView[] = {
 };
 
 const AiCheck kAiDebugInfo[] = {
+    {"Show dash", &Control::ms_bDebugRender_Controls},
+    {"Show racer status", &Control::ms_bDebugRender_Status, kRacerStatusOpenerId,
+     DebugMenuSetup::AIOptionsGenericCallback},
     {"Show racer history", &RacerHistory::ms_bShow},
     {"Show racer history events", &RacerHistory::ms_bShowEvents},
     {"Show racer history frames", &RacerHistory::ms_bShowFrames},
     {"Show racer history lines", &RacerHistory::ms_bShowLines},
     {"Show racer history jump arcs", &RacerHistory::ms_bShowJumpArcs},
+    {"Show all trackers", &Control::ms_bDebugRender_AllTrackers},
+    {"Show current tracker", &Control::ms_bDebugRender_HighlightTracker},
     {"Show nav cluster", &Control::ms_bDebugRender_NavObjectClusters},
     {"Show ALL nav clusters", &Control::ms_bDebugRender_NavObjectClustersAll},
+    {"Show all item trackers", &Item::ms_bDebugRender_AllItemTrackers},
+    {"Show all item profiles", &Item::ms_bDebugRender_ItemProfile},
     {"Show car stats", &RaceManager::g_bShowDebugStats},
     {"Show lap times", &RaceManager::g_bShowDebugHud},
+    {"Show steer target", &State_Control_AIRacing::ms_bDebugShowSteerTarget},
+    {"Show search sectors visited", &NavRacingLineLocation::ms_bDebugShowSectorsVisited},
+    {"Show ai profile names", &Control::ms_bDebugRender_Profile},
     {"Show pack manager info", &AIRacing_PackManager::ms_bShowDebugInfo},
+};
+
+// The racing-line calculator's settings.
+struct AiCalculatorField {
+    const char* label;
+    float* real; // null: an integer field
+    int32_t* whole;
+    float step, lower, upper;
+    int32_t id;
+};
+using Build = Viff::NavData::NavBuild3DRacingLine;
+const AiCalculatorField kAiCalculatorFields[] = {
+    {"Side tension", &Build::ms_fTensionEnds, nullptr, 0.01f, 0, 100, 32963},
+    {"Centre tension", &Build::ms_fTensionCentre, nullptr, 0.01f, 0, 100, 32964},
+    {"Link tension", &Build::ms_fTensionLinks, nullptr, 0.01f, 0, 100, 32965},
+    {"Side constraint", &Build::ms_fSideConstraint, nullptr, 0.01f, 0, 100, 32966},
+    {"Iterations", nullptr, &Build::ms_iIterationsToRun, 1, 1, 1000, 32967},
+    {"Range", nullptr, &Build::ms_iRange, 1, 1, 20, 32968},
 };
 
 // A caption of the racer status window, or a white header (id -1).
@@ -234,6 +275,8 @@ void DebugMenuSetup::AIOptionsGenericCallback(void*, UIWidget* widget)
     };
     static const Shown kShown[] = {
         {32933, 32940, &g_bAIViewVisible},
+        {kRacingLineCalculatorOpenerId, kRacingLineCalculatorWindow, &g_bRacingLineCalculatorVisible},
+        {kRacerStatusOpenerId, kRacerStatusWindow, &Control::ms_bDebugRender_Status},
         {32934, 32941, &g_bAIDebugInfoVisible},
         {32935, 32942, &g_bAIToolsVisible},
         {32936, 32943, &g_bAIProfilesBehaviourVisible},
@@ -251,8 +294,17 @@ void DebugMenuSetup::AIOptionsGenericCallback(void*, UIWidget* widget)
             window->m_bVisible = window->m_bEnabled = *shown.value;
             g_pUI->BringToFront(window);
         }
+        if (id == kRacingLineCalculatorOpenerId)
+            Nav::ms_bRenderDebug_3DRacingLine = g_bRacingLineCalculatorVisible;
         if (id == 33280)
             StateMachineView_Select(nullptr, true);
+        return;
+    }
+    static void (Nav::*const kCalculatorCommands[])() = {&Nav::StartRacingLineProcessRun, &Nav::StepRacingLineProcess,
+                                                         &Nav::ResetacingLineProcess};
+    if (id >= kCalculatorRunId && id < kCalculatorRunId + 3) {
+        if (Nav::s_pNavigation != nullptr)
+            (Nav::s_pNavigation->*kCalculatorCommands[id - kCalculatorRunId])();
         return;
     }
     if (id == 33283 || id == 33284)
@@ -272,12 +324,34 @@ void DebugMenuSetup::SetupAIViewUI()
 void DebugMenuSetup::SetupAIStatusView()
 {
     int y = 0;
-    UIWindow* window = NewAIWindow({900, 200, 282, 550}, 33119, "RACER STATUS VIEW", nullptr, 33120,
-                                   AIOptionsGenericCallback, y);
+    UIWindow* window = NewAIWindow({900, 200, 282, 550}, kRacerStatusWindow, "RACER STATUS VIEW",
+                                   &Control::ms_bDebugRender_Status, kRacerStatusOpenerId, AIOptionsGenericCallback, y);
     for (const AiCaption& caption : kAiStatus) {
         AddStaticTextToWindow(16, y, window, caption.text, false, caption.id);
         if (caption.id == -1)
             AiWhite(window);
+    }
+}
+
+// Runs, steps or resets the racing-line relaxation tool with its settings.
+void DebugMenuSetup::SetupRacingLineCalculatorUI()
+{
+    int y = 0;
+    UIWindow* window = NewAIWindow({50, 250, 200, 210}, kRacingLineCalculatorWindow, "RACING LINE CALCULATOR",
+                                   &g_bRacingLineCalculatorVisible, kRacingLineCalculatorOpenerId,
+                                   AIOptionsGenericCallback, y);
+    static const char* const kCommands[] = {"Run", "Step", "Reset"};
+    for (int32_t i = 0; i < 3; ++i)
+        AddButtonToWindow(16, y, window, 170, 18, kCommands[i], false, kCalculatorRunId + i, AIOptionsGenericCallback,
+                          nullptr);
+    for (const AiCalculatorField& field : kAiCalculatorFields) {
+        if (field.real != nullptr)
+            AddLabelledFloatEditboxToWindow(16, y, window, 50, 20, field.label, 120, field.real, field.step,
+                                            field.lower, field.upper, 12, kAiFieldInactive, kAiWhite, field.id);
+        else
+            AddLabelledIntegerEditboxToWindow(16, y, window, 50, 20, field.label, 120, field.whole,
+                                              static_cast<int>(field.step), static_cast<int>(field.lower),
+                                              static_cast<int>(field.upper), 12, kAiFieldInactive, kAiWhite, field.id);
     }
 }
 
@@ -292,6 +366,7 @@ void DebugMenuSetup::SetupAIUI()
                                  AIOptionsGenericCallback, y);
     AiChecks(info, y, kAiDebugInfo);
     SetupAIStatusView();
+    SetupRacingLineCalculatorUI();
     UIWindow* tools =
         NewAIWindow({600, 50, 282, 300}, 32942, "AI TOOLS", &g_bAIToolsVisible, 32935, AIOptionsGenericCallback, y);
     for (const AiTool& tool : kAiTools)

@@ -66,6 +66,7 @@ public:
     static void SetupAIUI();
     static void SetupAIViewUI();
     static void SetupAIStatusView();
+    static void SetupRacingLineCalculatorUI();
     static void SetupStateMachineView();
     static void SetupAITrackSpeedEditUI();
     static void SetupAIBehaviourView();

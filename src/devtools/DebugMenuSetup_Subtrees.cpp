@@ -25,12 +25,14 @@
 #include "engine/state/KoGlobalRenderState.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "items/Item.h"
 #include "race/BKTHost.h"
 #include "race/RaceManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerHistory.h"
 #include "racer/RacerTweaks.h"
 #include "track/NavData.h"
+#include "track/NavRacingLineLocation.h"
 #include "track/TriggerManager.h"
 
 float g_shadowColour[3] = {0.0f, 0.0f, 0.0f};
@@ -70,17 +72,28 @@ const Row kShowStuffEnd[] = {
 
 const Row kAIDebugInfo[] = {
     Toggle("Show anim list", &Racer::g_bShowAnimList),
+    Toggle("Show dash", &Control::ms_bDebugRender_Controls),
+    Toggle("Show racer status", &Control::ms_bDebugRender_Status),
     Toggle("Show racer history", &RacerHistory::ms_bShow),
     Toggle("Show racer history events", &RacerHistory::ms_bShowEvents),
     Toggle("Show racer history frames", &RacerHistory::ms_bShowFrames),
     Toggle("Show racer history lines", &RacerHistory::ms_bShowLines),
     Toggle("Show racer history jump arc", &RacerHistory::ms_bShowJumpArcs),
+    Toggle("Show all trackers", &Control::ms_bDebugRender_AllTrackers),
+    Toggle("Show current tracker", &Control::ms_bDebugRender_HighlightTracker),
     Toggle("Show nav cluster", &Control::ms_bDebugRender_NavObjectClusters),
     Toggle("Show ALL nav clusters", &Control::ms_bDebugRender_NavObjectClustersAll),
+    Toggle("Show all item trackers", &Item::ms_bDebugRender_AllItemTrackers),
+    Toggle("Show all item profiles", &Item::ms_bDebugRender_ItemProfile),
     Toggle("Show car stats", &RaceManager::g_bShowDebugStats),
     Toggle("Show lap times", &RaceManager::g_bShowDebugHud),
+    Toggle("Show steer target", &State_Control_AIRacing::ms_bDebugShowSteerTarget),
     Toggle("Update route every frame", &State_Control_AIRacing::ms_bUpdateRouteEveryFrame),
+    Toggle("Show search sectors visited", &NavRacingLineLocation::ms_bDebugShowSectorsVisited),
+    Toggle("Show ai profiles", &Control::ms_bDebugRender_Profile),
     Toggle("Show pack manager info", &AIRacing_PackManager::ms_bShowDebugInfo),
+    Toggle("Show current surface", &Control::ms_bDebugRender_CurrentSurface),
+    Toggle("Show slow code usage stats", &Viff::NavData::Navigation::ms_bShowSlowCodeUsageStats),
     Toggle("Test catchup", &State_Control_AIRacing::ms_bForceCatchupTest),
     Toggle("Show human catchup", &State_Control_Human::ms_bShowCatchup),
 };
@@ -133,6 +146,7 @@ const Row kAIView[] = {
     Toggle("WayPt - Direction", &EditedNavigation::ms_bRenderDebug_WaypointDir),
     Toggle("WayPt - From Links", &EditedNavigation::ms_bRenderDebug_WaypointFromLinks),
     Toggle("WayPt - To Links", &EditedNavigation::ms_bRenderDebug_WaypointToLinks),
+    Toggle("WayPt - Tri", &EditedNavigation::ms_bRenderDebug_WaypointTri),
     Toggle("WayPt - Names", &EditedNavigation::ms_bRenderDebug_WayPointNames),
     Toggle("WayPt - Track Dist", &EditedNavigation::ms_bRenderDebug_WayPointTrackDist),
     Toggle("WayPt - Snow values", &EditedNavigation::ms_bRenderDebug_ShowSnowValues),

@@ -20,6 +20,19 @@ class NavRacingLineTracker;
 // the stored ones, offset for offset (static_asserts at the end).
 namespace Viff::NavData {
 
+// The racing-line relaxation tool's settings, edited in its developer
+// window: how hard the line is pulled towards its ends, its centre and its
+// links, how far it may stray to the sides, the iterations a run does and
+// the neighbours each point looks at.
+struct NavBuild3DRacingLine {
+    static inline float ms_fTensionEnds = 1.0f;
+    static inline float ms_fTensionCentre = 1.0f;
+    static inline float ms_fTensionLinks = 1.0f;
+    static inline float ms_fSideConstraint = 1.0f;
+    static inline int32_t ms_iIterationsToRun = 200;
+    static inline int32_t ms_iRange = 5;
+};
+
 struct NavTri;
 struct NavWaypoint;
 struct NavWaypointLink;
@@ -461,6 +474,9 @@ struct Navigation {
     static bool ms_bRenderDebug_WaypointFromLinks;
     static bool ms_bRenderDebug_WaypointToLinks;
     static bool ms_bRenderDebug_WaypointDir;
+    // The developer windows' waypoint-triangle view: no record kind draws
+    // anything for it.
+    static inline bool ms_bRenderDebug_WaypointTri = false;
     static bool ms_bRenderDebug_WayPointNames;
     static bool ms_bRenderDebug_WayPointTrackDist;
     static bool ms_bRenderDebug_WayPointLinkLink;
@@ -479,6 +495,12 @@ struct Navigation {
     // The racing-line relaxation view: the records it shows are never made,
     // so it draws nothing.
     static bool ms_bRenderDebug_3DRacingLine;
+    // The relaxation tool's commands: run its iterations (NavBuild3DRacingLine),
+    // one step, or start again. They work on the records m_p3DracingLines
+    // would hold, which no data file or tool makes, so they change nothing.
+    void StartRacingLineProcessRun() {}
+    void StepRacingLineProcess() {}
+    void ResetacingLineProcess() {}
     static bool ms_bEditRacingLineMode_ViewAllWaypoints;
 
     static bool ms_bEditRacingLineSpeeds;

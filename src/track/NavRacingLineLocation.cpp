@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/debug/KoDebugPrims.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector4.h"
 #include "framework/GameTime.h"
@@ -17,6 +18,9 @@ int NavRacingLineLocation::ms_iBigSearchRequestMax = 0;
 int NavRacingLineLocation::ms_iBigSearchRequestRecentPeak = 0;
 
 namespace {
+
+constexpr uint32_t kVisitedFill = 0xFF7F00FF;
+constexpr uint32_t kVisitedOutline = 0xFFFFFFFF;
 
 KoVector3 Blend(const KoVector3& a, const KoVector3& b, float t)
 {
@@ -98,6 +102,23 @@ bool NavRacingLineLocation::CheckForBest(const KoVector3& pos, const NavRacingLi
     return true;
 }
 
+// The road quad of segment `s`, between its link's start edge and the next
+// link's: filled orange, outlined in white.
+void NavRacingLineLocation::DrawVisitedSegment(int s) const
+{
+    NavRacingLineLocation segment = *this;
+    segment.m_uiSeg = static_cast<uint32_t>(s);
+    const KoVector3 a = segment.SegLink().m_vLeft.Get();
+    const KoVector3 b = segment.SegLink().m_vRight.Get();
+    const KoVector3 c = segment.NextLink().m_vRight.Get();
+    const KoVector3 d = segment.NextLink().m_vLeft.Get();
+    Debug_DrawTri3D(a, b, c, kVisitedFill);
+    Debug_DrawTri3D(a, c, d, kVisitedFill);
+    const KoVector3 corners[] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i)
+        Debug_DrawLine3D(corners[i], corners[(i + 1) % 4], kVisitedOutline, kVisitedOutline);
+}
+
 bool NavRacingLineLocation::UpdatePositionInternal(float yRange, int searchLimit, int, bool requireOnSurface)
 {
     if (m_pRacingLine == nullptr)
@@ -115,6 +136,8 @@ bool NavRacingLineLocation::UpdatePositionInternal(float yRange, int searchLimit
         // c, c+1, c-1, c+2, c-2, ... round the line.
         const int offset = (k % 2 == 1) ? (k + 1) / 2 : -(k / 2);
         const int s = ((start + offset) % n + n) % n;
+        if (ms_bDebugShowSectorsVisited && (!ms_bDebugShowOneOnly || m_bDebugShowMe))
+            DrawVisitedSegment(s);
         if (!CheckForBest(m_vWorldPos, m_pRacingLine, s, bestSq, best) || !requireOnSurface)
             continue;
         NavRacingLineLocation scratch = *this;

@@ -155,7 +155,12 @@ public:
     float m_fAcrossSeg;
     float m_fThroughSeg;
     NavWaypointLink* m_pLink; // the segment's link once converted
-    bool m_bDebugShowMe = false;
+    bool m_bDebugShowMe = false; // draw this location's searches under ms_bDebugShowOneOnly
+
+    // Developer switches: each search draws the segments it visits (only
+    // marked locations' searches with ms_bDebugShowOneOnly).
+    static inline bool ms_bDebugShowSectorsVisited = false;
+    static inline bool ms_bDebugShowOneOnly = false;
 
     static int ms_iBigSearchRequests;
     static int ms_iBigSearchRequestLimit;
@@ -167,5 +172,6 @@ private:
     const NavWaypointLink& NextLink() const;
     // Edges at the through fraction.
     void Edges(KoVector3* left, KoVector3* right) const;
+    void DrawVisitedSegment(int s) const;
     void MoveToRespot(NavRacingLineLocation* out, float through, bool forwards) const;
 };

@@ -9,6 +9,7 @@
 #include "../framework/RecordingState.h"
 #include "DebugWindowsFixture.h"
 #include "camera/KoCameraManager.h"
+#include "control/Control.h"
 #include "control/AIProfileManager.h"
 #include "control/AIProfiles.h"
 #include "devtools/UICheckbox.h"
@@ -16,11 +17,12 @@
 #include "devtools/UIStaticText.h"
 #include "framework/GameTime.h"
 #include "framework/StateMachine.h"
+#include "track/NavData.h"
 
 namespace {
 
 constexpr int32_t kAiOptions = 32932;
-const int32_t kAiWindows[] = {32932, 32940, 32941, 33119, 32942, 33262, 33281, 32970, 32943, 32944, 32945, 32946};
+const int32_t kAiWindows[] = {32932, 32940, 32941, 33119, 32959, 32942, 33262, 33281, 32970, 32943, 32944, 32945, 32946};
 
 std::string TextOf(int32_t window, int32_t id)
 {
@@ -78,6 +80,42 @@ TEST_F(AIWindowsTest, TheHubShowsAloneAndACloseBoxUnticksItsOpener)
     Click(32942, 32935);
     EXPECT_FALSE(g_pUI->FindWidget(32942)->m_bVisible);
     EXPECT_FALSE(*Box(kAiOptions, 32935)->m_pIsChecked);
+}
+
+// The debug info's "Show racer status" opens the status window with the
+// controllers' status switch; the calculator's box also shows the 3D line,
+// and its fields edit the relaxation tool's settings within their ranges.
+TEST_F(AIWindowsTest, TheStatusWindowAndTheCalculatorOpenFromTheirBoxes)
+{
+    using Nav = Viff::NavData::Navigation;
+    Click(32941, 33120);
+    EXPECT_TRUE(Control::ms_bDebugRender_Status);
+    EXPECT_TRUE(g_pUI->FindWidget(33119)->m_bVisible);
+    Click(33119, 33120); // its own close box
+    EXPECT_FALSE(Control::ms_bDebugRender_Status);
+    EXPECT_FALSE(g_pUI->FindWidget(33119)->m_bVisible);
+
+    Click(kAiOptions, 32958);
+    EXPECT_TRUE(g_pUI->FindWidget(32959)->m_bVisible);
+    EXPECT_TRUE(Nav::ms_bRenderDebug_3DRacingLine);
+    for (int32_t command : {32960, 32961, 32962})
+        Click(32959, command); // no navigation loaded: nothing to run
+    UIWidget* range = static_cast<UIWindow*>(g_pUI->FindWidget(32959))->FindChild(32968);
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->m_kind, UIWidgetKind::IntegerEditbox);
+    Click(32959, 32958);
+    EXPECT_FALSE(Nav::ms_bRenderDebug_3DRacingLine);
+    EXPECT_FALSE(g_pUI->FindWidget(32959)->m_bVisible);
+
+    // Every debug-info box is bound to a switch.
+    UIWindow* info = static_cast<UIWindow*>(g_pUI->FindWidget(32941));
+    int boxes = 0;
+    for (UIWidget* child : info->m_children)
+        if (child->m_kind == UIWidgetKind::Checkbox) {
+            ++boxes;
+            EXPECT_NE(static_cast<UICheckbox*>(child)->m_pIsChecked, nullptr);
+        }
+    EXPECT_EQ(boxes, 20) << "the close box and nineteen switches";
 }
 
 TEST_F(AIWindowsTest, ToolButtonsPauseStepAndLookOnlyAtWaypointsThatExist)
