@@ -1,5 +1,7 @@
 #include "app/KoApplication.h"
 
+#include <cstring>
+
 #include "app/KoDevToolsHooks.h"
 #include "app/KoHudAppHooks.h"
 #include "app/ScriptDebugger.h"
@@ -59,7 +61,9 @@
 #include "engine/light/KoLightManager.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "engine/tree/KoInstanceUpdateManager.h"
+#include "engine/material/KoRenderPrimitive.h"
 #include "engine/tree/KoPrimCollector.h"
+#include "engine/tree/KoRenderInstance.h"
 #include "engine/state/KoPlatformRenderState.h"
 #include "engine/state/WiiPerfMarkers.h"
 #include "foundation/Assert.h"
@@ -855,6 +859,7 @@ void KoApplication::Render()
     PostEffect::RenderFinish();
     m_platform.End3DScene();
     AddCPUGPUPerfMarker("Render 3d End", GXColor{255, 255, 0, 200});
+    PrintRenderMetrics();
     FinishFrame();
 }
 
@@ -888,7 +893,30 @@ void KoApplication::RenderFrontEnd()
     }
     m_platform.End3DScene();
     PostEffect::RenderFinish();
+    PrintRenderMetrics();
     FinishFrame();
+}
+
+void KoApplication::PrintRenderMetrics() const
+{
+    if (!s_bShowRenderMetrics)
+        return;
+    constexpr KoDebugPrintColour kWhite{255, 255, 255, 255};
+    KoDebugPrint(1, 4, kWhite, "Main render : num instances = %lu",
+                 static_cast<unsigned long>(KoRenderInstance::m_mainRenderNumInstances));
+    KoDebugPrint(1, 5, kWhite, "Shadow render : num instances = %lu",
+                 static_cast<unsigned long>(KoRenderInstance::m_shadowRenderNumInstances));
+    KoDebugPrint(1, 20, kWhite, "Num alpha objects = %d",
+                 s_pAlphaCollector != nullptr ? static_cast<int>(s_pAlphaCollector->m_RenderList.Size()) : 0);
+    if (!KoRenderPrimitive::ms_bNumVertsValid)
+        return;
+    KoDebugPrint(55, 44, kWhite, "Prims = %d", KoRenderPrimitive::ms_NumPrims);
+    KoDebugPrint(55, 45, kWhite, "Strips = %d", KoRenderPrimitive::ms_NumStrips);
+    KoDebugPrint(55, 46, kWhite, "Verts  = %d", KoRenderPrimitive::ms_NumVertices);
+    if (const char* material = KoRenderPrimitive::ms_pValidSingleMatName; material != nullptr) {
+        const size_t length = std::strlen(material);
+        KoDebugPrint(55, 47, kWhite, "Mat = %s", material + (length > 18 ? length - 18 : 0));
+    }
 }
 
 void KoApplication::FinishFrame()

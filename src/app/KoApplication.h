@@ -58,6 +58,8 @@ public:
     void RenderFrontEnd();
     // The end of every frame: the debug text dropped unless it is shown, the
     // movie, the UI scenes, then the flip.
+    // The render counters of the frame, with s_bShowRenderMetrics.
+    void PrintRenderMetrics() const;
     void FinishFrame();
     // On a 4:3 display the front end is letterboxed: view 0 shows a 16:9
     // band across the middle of the screen; the game's views fill their
@@ -104,6 +106,7 @@ public:
     // Debug displays and tools, on at start unless said; the scripts switch them.
     static bool s_bShowFps;                  // frame-rate text
     static bool s_bShowUpdateTime;           // interpolation fraction text (off at start)
+    static inline bool s_bShowRenderMetrics = false; // the frame's instance, alpha and primitive counts
     static bool s_bShowDebugPrims;           // batched debug primitives
     static bool s_bShowDebugText;            // queued debug text
     static bool s_bAllowDebugFunctionality;  // debug menu input and the heap viewer

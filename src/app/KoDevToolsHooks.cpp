@@ -223,6 +223,7 @@ void InstallDevToolsAppHooks()
     hooks.showDebugText = &KoApplication::s_bShowDebugText;
     hooks.showFps = &KoApplication::s_bShowFps;
     hooks.showUpdateTime = &KoApplication::s_bShowUpdateTime;
+    hooks.showRenderMetrics = &KoApplication::s_bShowRenderMetrics;
     hooks.drawAlphaObjects = &KoApplication::s_bDrawAlphaObjects;
     hooks.renderEnvmap = &KoApplication::s_bRenderEnvmap;
     hooks.showTimingBars = &ShowTimingBars;

@@ -536,6 +536,7 @@ const Row kRevenge[] = {
     Blank(),
     Slider("Time Before First Revenge Allowed", &RaceManager::g_fInitialRevengeTimeout, 1, 180, 1),
     Slider("Minimum Timeout between Revenges", &RaceManager::g_fInterRevengeTimeout, 1, 180, 1),
+    Toggle("Permanant Revenge", &Racer::g_bPermanentRevenge),
     Blank(),
 };
 const char* const kRevengeMoves[] = {"> Revenge SuperOrbitop", "> Revenge Grumbolo", "> Revenge SuperKivo",
@@ -598,6 +599,8 @@ void DebugMenuSetup::AddMenu_Graphics()
     if (app.showUpdateTime != nullptr)
         DebugMenu::Bool(s_pMenuGraphics, "Show update time", app.showUpdateTime);
     AddRows(s_pMenuGraphics, kGraphicsTail);
+    if (app.showRenderMetrics != nullptr)
+        DebugMenu::Bool(s_pMenuGraphics, "show render metrics", app.showRenderMetrics);
     if (app.drawAlphaObjects != nullptr)
         DebugMenu::Bool(s_pMenuGraphics, "render alpha objects", app.drawAlphaObjects);
 }

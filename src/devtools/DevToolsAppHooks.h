@@ -69,6 +69,7 @@ struct DevToolsAppHooks {
     bool* showDebugText = nullptr;
     bool* showFps = nullptr;
     bool* showUpdateTime = nullptr;
+    bool* showRenderMetrics = nullptr;
     bool* drawAlphaObjects = nullptr;
     bool* renderEnvmap = nullptr;
     // The display's timing bars switch, the stand-alone screenshot window

@@ -376,6 +376,7 @@ void DebugMenuSetup::SetupGraphicsDebugUI()
                           {"Show HUD", &RaceManager::g_bShowHud, 32892, GraphicsWindowGenericCallback},
                           {"Show debug text", app.showDebugText, 32893, GraphicsWindowGenericCallback},
                           {"Fast rendering", &RaceManager::g_bFastRendering, -1, nullptr},
+                          {"Show render metrics", app.showRenderMetrics, -1, nullptr},
                           {"Render alpha objects", app.drawAlphaObjects, -1, nullptr},
                           {"Render Envmap", app.renderEnvmap, -1, nullptr},
                           {"Deactivate Items", &sbItemsDeactivated, 32897, GraphicsWindowGenericCallback},

@@ -282,6 +282,11 @@ public:
     static inline bool g_bShowRespot = false;
     static inline bool g_bShowSurfaceSpeeds = false;
     static inline bool g_bAudioDisableCommentary = false;
+    // The audio manager's on-screen channel, group and streamer displays,
+    // applied every logic step.
+    static inline bool g_bAudioEnableChannelDebug = false;
+    static inline bool g_bAudioEnableGroupDebug = false;
+    static inline bool g_bAudioEnableStreamerDebug = false;
     static inline bool g_bAudioDisableMusic = false;
 
     // --- gameplay events ------------------------------------------------------------

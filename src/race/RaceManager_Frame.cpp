@@ -6,8 +6,10 @@
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
 #include "camera/SnowManager.h"
+#include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_Group.h"
 #include "audio/al2/XoAL2_Noise.h"
+#include "audio/interface/XoAudioInterface.h"
 #include "collision/BKTPhysics.h"
 #include "collision/CollisionEventManager.h"
 #include "collision/EmCollisionWorld.h"
@@ -93,6 +95,8 @@ void RaceManager::UpdateLogic()
         m_pCrowdNoise->Stop();
         m_bCrowdFadeActive = false;
     }
+    if (XoAL1_AudioManager* audio = XoAudioInterface::m_AudioManager)
+        audio->SetDebugDisplays(g_bAudioEnableChannelDebug, g_bAudioEnableGroupDebug, g_bAudioEnableStreamerDebug);
 
     if (IsRaceInitialised()) {
         AIRacing_PackManager::OnUpdate();

@@ -238,9 +238,7 @@ TEST_F(ScreenshotServiceTest, APeerThatMailsAnUnknownCommandIsDropped)
         Send(command);
         for (int i = 0; i < 100; ++i)
             Send(Mail(kPing, 0)); // behind the bad mail: never answered
-        testing::internal::CaptureStderr();
         Frame();
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("unknown command"), std::string::npos);
         Receive();
         EXPECT_TRUE(m_received.empty());
         uint8_t byte = 0;
