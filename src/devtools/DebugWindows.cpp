@@ -22,6 +22,7 @@
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "items/DebugGadgets.h"
+#include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "racer/Racer.h"
 #include "track/NavData.h"
@@ -502,6 +503,13 @@ void DebugMenuSetup::SetupMissionUI()
         AddIntegerEditboxToWindow(kDwLeft, y, window, 100, 20, row.value, 1, 0, 20, 128, kDwFieldInactive, kDwWhite,
                                   -1);
     }
+    // The mission's warnings dialog: its box opens window 33681, which no
+    // mission creates, so the box stays inert.
+    if (RaceHandler::HasRaceMission())
+        AddWindowVisibilityCheckboxToWindow(kDwLeft, y, window, "Show the warnings dialog", false, 33680, 33681,
+                                            nullptr, nullptr);
+    AddCheckboxToWindow(kDwLeft, y, window, "Update Mission Logic", false, &RaceManager::g_bupdatemissionItems, -1,
+                        nullptr, nullptr);
     FitHeight(window, y);
 }
 

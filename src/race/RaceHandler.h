@@ -139,6 +139,7 @@ public:
     // The race's mission; the inert one until the mission framework
     // installs its own (SetRaceMission, null restores the inert one).
     static RaceMission& GetRaceMission();
+    static bool HasRaceMission() { return m_pMission != nullptr; }
     static void SetRaceMission(RaceMission* mission);
     // Seconds to logic frames (saturating; negative and NaN give 0).
     static uint32_t SecondsToFrames(float seconds);

@@ -280,6 +280,9 @@ public:
     static inline bool g_bRenderSkidMarks = true;
     static inline bool g_bShowPerformance = false;
     static inline bool g_bShowRespot = false;
+    // The mission updates its rules and plugins; the mission sets it as it
+    // resets, the developer's mission window switches it.
+    static inline bool g_bupdatemissionItems = true;
     static inline bool g_bShowSurfaceSpeeds = false;
     static inline bool g_bAudioDisableCommentary = false;
     // The audio manager's on-screen channel, group and streamer displays,

@@ -105,6 +105,7 @@ void Mission::ResetMission()
             lpPlugins[p]->ResetState();
     }
     bUpdateMissionStructure = RaceHandler::GetGameType() != kGameType_TsoViewer;
+    RaceManager::g_bupdatemissionItems = bUpdateMissionStructure;
     iNumMessages = 0;
 }
 
@@ -147,6 +148,7 @@ void Mission::MissionStartupLogic()
 
 bool Mission::UpdateMissionLogic()
 {
+    bUpdateMissionStructure = RaceManager::g_bupdatemissionItems;
     if (!bUpdateMissionStructure)
         return true;
     const uint32_t active = NumActiveRacers();

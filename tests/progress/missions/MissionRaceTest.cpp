@@ -13,6 +13,7 @@
 #include "progress/missions/MissionRule.h"
 #include "progress/missions/TutorialPlugin.h"
 #include "race/MissionMessageType.h"
+#include "race/RaceManager.h"
 #include "racer/Racer.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
@@ -288,6 +289,24 @@ TEST_F(MissionRace, ViewerModeProcessesNothing)
     EXPECT_TRUE(TheMission().UpdateMissionLogic());
     EXPECT_TRUE(s_seen.empty());
     EXPECT_EQ(RaceHandler::GetNumFinishers(), 0u);
+    EXPECT_FALSE(RaceManager::g_bupdatemissionItems) << "the mission's switch follows the mode";
+}
+
+// The developer's "Update Mission Logic" box holds a running mission still
+// and lets it go again.
+TEST_F(MissionRace, TheMissionItemsSwitchHoldsTheMissionStill)
+{
+    UseGameSetup({});
+    ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission));
+    EXPECT_TRUE(RaceManager::g_bupdatemissionItems);
+    CountingRule({70, 60, 50, 40, 30, 20, 10});
+    RaceManager::g_bupdatemissionItems = false;
+    ASSERT_TRUE(Post(MissionOver));
+    TheMission().UpdateMissionLogic();
+    EXPECT_TRUE(s_seen.empty());
+    RaceManager::g_bupdatemissionItems = true;
+    TheMission().UpdateMissionLogic();
+    EXPECT_FALSE(s_seen.empty());
 }
 
 // With HitPenalty set, a wall hit costs a racer of grade B the width of its
