@@ -25,6 +25,12 @@ constexpr uint32_t kGrey = 0x808080FF;
 constexpr uint32_t kDarkGrey = 0x404040FF;
 constexpr float kWaypointLabelFade = 250.0f;
 constexpr float kMarkerLabelFade = 1000.0f;
+constexpr uint32_t kPink = 0xFF007FFF;
+// The jump view samples its arc at steps of 1/40 under the arc's gravity,
+// each sample a cross this far along each axis.
+constexpr int kJumpArcSamples = 40;
+constexpr float kJumpArcGravity = -19.6f;
+constexpr float kJumpArcCross = 0.25f;
 constexpr float kReverbLabelFade = 250.0f;
 constexpr float kLightingLabelFade = 50.0f;
 constexpr int kSplineSteps = 20;
@@ -313,8 +319,20 @@ void NavTrackMarker::OnRenderDebug() const
     Line(left, left + up, colour);
     Line(right, right + up, colour);
     Line(left + up, right + up, colour);
-    if (m_eType == JUMP_START && m_pLinkedTrackMarker.get() != nullptr)
-        Line(pos + up, m_pLinkedTrackMarker->m_vPos.Get() + m_pLinkedTrackMarker->m_vUp.Get(), kOrange);
+    if (m_eType == JUMP_START && m_pLinkedTrackMarker.get() != nullptr) {
+        const KoVector3 landing = m_pLinkedTrackMarker->m_vPos.Get();
+        Line(pos + up, landing + m_pLinkedTrackMarker->m_vUp.Get(), kOrange);
+        // The arc a racer on rails follows, in small crosses.
+        for (int step = 0; step <= kJumpArcSamples; ++step) {
+            KoVector3 at = pos + (landing - pos) * KoFloatInVec(static_cast<float>(step) / kJumpArcSamples);
+            float height = 0.0f;
+            GetFakedJumpArc(at, kJumpArcGravity, &height, nullptr);
+            at.y = height;
+            for (const KoVector3& axis : {KoVector3(kJumpArcCross, 0, 0), KoVector3(0, kJumpArcCross, 0),
+                                          KoVector3(0, 0, kJumpArcCross)})
+                Line(at - axis, at + axis, kPink);
+        }
+    }
     const KoVector3 label = pos + up;
     switch (m_eType) {
     case GRIDPOSITION:

@@ -12,6 +12,7 @@
 #include "engine/debug/KoImmediateDraw.h"
 #include "LookCamera.h"
 #include "foundation/ByteOrder.h"
+#include "track/NavRacingLineLocation.h"
 #include "track/NavRacingLineTracker.h"
 
 namespace {
@@ -116,6 +117,48 @@ TEST_F(NavDebugViewsTest, ALocationHighlightsItsLineAndItsStretchOfRoad)
     EXPECT_EQ(lines.at(0xFFFFFFFF), 2u * 8u) << "four outline edges, four lines to the corners";
     EXPECT_EQ(lines.at(0xFF7F00FF), 2u * 3u);
     tracker.reset();
+}
+
+// While asked, a location's searches fill each segment they visit in orange
+// and outline it in white; with "one only", only marked locations do.
+TEST_F(NavDebugViewsTest, SearchesDrawTheSegmentsTheyVisitWhileAsked)
+{
+    auto tracker = std::make_unique<NavRacingLineTracker>();
+    tracker->m_iSearchLimit = 5;
+    const auto search = [&] {
+        Debug_ResetBatchedPrims(0);
+        tracker->UpdatePosition(KoVector3(49.0f, 0.0f, 5.0f));
+        const auto tris = Colours(s3dTris[0]);
+        return tris.count(0xFF7F00FF) != 0 ? tris.at(0xFF7F00FF) : 0u;
+    };
+    EXPECT_EQ(search(), 0u);
+    NavRacingLineLocation::ms_bDebugShowSectorsVisited = true;
+    const uint32_t visited = search();
+    EXPECT_GT(visited, 0u);
+    EXPECT_EQ(visited % 6u, 0u) << "two triangles a segment";
+    NavRacingLineLocation::ms_bDebugShowOneOnly = true;
+    EXPECT_EQ(search(), 0u);
+    tracker->m_locationCurrent.m_bDebugShowMe = true;
+    EXPECT_GT(search(), 0u);
+    NavRacingLineLocation::ms_bDebugShowOneOnly = false;
+    NavRacingLineLocation::ms_bDebugShowSectorsVisited = false;
+    tracker.reset();
+}
+
+// A jump start linked to its landing draws the faked arc between them as
+// forty-one small crosses.
+TEST(NavDebugJumpView, TheJumpArcIsDrawnInCrosses)
+{
+    TestNav track(ModelOf(RingTrack(8, 50.0f, "marker JUMP_START at=1 link=1\nmarker JUMP_END at=3")));
+    track.FixUp();
+    Debug_InitDebugPrims(false);
+    Debug_SetBatch(0);
+    Navigation::ms_bRenderDebug = true;
+    Navigation::RenderDebug();
+    const auto lines = Colours(s3dLines[0]);
+    EXPECT_EQ(lines.count(0xFF007FFF) != 0 ? lines.at(0xFF007FFF) : 0u, 41u * 3u * 2u);
+    Navigation::ms_bRenderDebug = false;
+    Debug_DeleteDebugPrims();
 }
 
 // The view's ray finds the road of any racing line: the segment's start
