@@ -23,7 +23,6 @@
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "racer/AAE_Loader.h"
-#include "resources/ResourceManager.h"
 
 namespace {
 
@@ -71,22 +70,9 @@ T* AudioPoolNew(uint32_t count)
     return XoAL0_NewArray<T>(count, XoAllocationPool_A, 16);
 }
 
-// The animation sound list of a resource ("<name>.axml"), or null.
-AnimAudioDataList* AnimationSoundList(const char* name)
-{
-    ResourceManager* resources = ResourceManager::s_pResourceManager;
-    auto* loader = resources != nullptr ? static_cast<AAE_Loader*>(resources->GetResource(name, 0)) : nullptr;
-    return loader != nullptr ? loader->GetAnimAudioDataList() : nullptr;
-}
-
 AnimAudioData* FindAnimationSounds(AnimAudioDataList* list, uint32_t objectHash)
 {
-    if (list == nullptr)
-        return nullptr;
-    for (int32_t i = 0; i < list->m_AnimAudioDataArray.GetMaxItems(); ++i)
-        if (AnimAudioData* data = list->m_AnimAudioDataArray.get(i); data != nullptr && data->m_iObjectHash == objectHash)
-            return data;
-    return nullptr;
+    return list != nullptr ? list->Find(objectHash) : nullptr;
 }
 
 // The noise of a new instance of the event, or null (with the error line
@@ -123,9 +109,9 @@ void ItemManager::FixupAudioPools()
         shortName != nullptr && std::strlen(shortName) <= kShortTrackNameMax) {
         char name[16];
         std::snprintf(name, sizeof name, "%s.axml", shortName);
-        trackSounds = AnimationSoundList(name);
+        trackSounds = AnimAudioDataList::OfResource(name);
     }
-    AnimAudioDataList* commonSounds = AnimationSoundList("TKCOMM.axml");
+    AnimAudioDataList* commonSounds = AnimAudioDataList::OfResource("TKCOMM.axml");
 
     const RaceManager* race = RaceManager::s_pInstance;
     const bool hasTrack = race != nullptr && race->GetCircuit() != nullptr;

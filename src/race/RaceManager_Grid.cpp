@@ -33,6 +33,7 @@
 #include "race/RaceProgressServices.h"
 #include "race/RacerInfo.h"
 #include "race/TournamentHandler.h"
+#include "race/TrackAnimationSounds.h"
 #include "racer/Racer.h"
 #include "racer/RacerRenderComponent.h"
 #include "racer/RacerToolServices.h"
@@ -43,6 +44,7 @@
 #include "resources/TrackSetup.h"
 #include "track/Circuit.h"
 #include "track/NavData.h"
+#include "track/VisManager.h"
 #include "vehicle/Vehicle.h"
 
 using Viff::NavData::Navigation;
@@ -106,6 +108,7 @@ void RaceManager::SetupRace(bool restart)
     if (!m_bCarViewerActive) {
         m_pCircuit->Setup(restart);
         if (!restart) {
+            LinkTrackAnimationSounds(g_VisManager);
             TrackCameraManager::SetupCameras();
             for (RacerCamera* camera : BKTCameraManager::ms_pRacerCameras)
                 if (camera != nullptr)

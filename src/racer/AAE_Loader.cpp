@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/VornHash.h"
+#include "resources/ResourceManager.h"
 
 namespace {
 
@@ -131,4 +132,19 @@ uint32_t AAE_Loader::OnElementClose(const char*)
         entryCounter = 0;
     }
     return 0;
+}
+
+AnimAudioDataList* AnimAudioDataList::OfResource(const char* name)
+{
+    ResourceManager* resources = ResourceManager::s_pResourceManager;
+    auto* loader = resources != nullptr ? static_cast<AAE_Loader*>(resources->GetResource(name, 0)) : nullptr;
+    return loader != nullptr ? loader->GetAnimAudioDataList() : nullptr;
+}
+
+AnimAudioData* AnimAudioDataList::Find(uint32_t objectHash)
+{
+    for (int32_t i = 0; i < m_AnimAudioDataArray.GetMaxItems(); ++i)
+        if (AnimAudioData* data = m_AnimAudioDataArray.get(i); data != nullptr && data->m_iObjectHash == objectHash)
+            return data;
+    return nullptr;
 }

@@ -46,6 +46,12 @@ public:
 
 class AnimAudioDataList : public XoAL0_Object {
 public:
+    // The list of the loaded resource `name` ("<name>.axml"); null when it
+    // is not loaded.
+    static AnimAudioDataList* OfResource(const char* name);
+    // The record of the model `objectHash`; null when there is none.
+    AnimAudioData* Find(uint32_t objectHash);
+
     XoAL0_StaticList<AnimAudioData> m_AnimAudioDataArray;
 };
 
