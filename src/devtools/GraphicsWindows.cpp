@@ -404,6 +404,9 @@ void DebugMenuSetup::SetupCameraUI()
             if (tab == 2)
                 y = row;
         }
+        if (race)
+            AddButtonToWindow(kGwLeft, y, window, 250, 20, "Cycle racer 0 camera", false, 32895,
+                              GraphicsWindowGenericCallback, nullptr);
         window->m_rect.height = y + 16;
     }
 }
