@@ -63,7 +63,8 @@ struct SeCommand {
 };
 const SeCommand kSeCommands[] = {
     {33263, &Nav::EditPrevRacingLine, true},  {33264, &Nav::EditNextRacingLine, true},
-    {33274, &Nav::SaveRacingLines, false},    {33276, &Nav::EditResetRacingLine, false},
+    {33274, &Nav::SaveRacingLines, false},    {33275, &Nav::LoadRacingLines, true},
+    {33276, &Nav::EditResetRacingLine, false},
     {33277, &Nav::EditDecTargetSpeed, true},  {33278, &Nav::EditIncTargetSpeed, true},
 };
 
@@ -106,6 +107,7 @@ void DebugMenuSetup::SetupAITrackSpeedEditUI()
     SeHeader(window, y, "--- Buttons for things ---");
     SeButton(window, y, "Save", 33274);
     y += 20;
+    SeButton(window, y, "Load", 33275);
     row = y;
     AddLabelledFloatEditboxToWindow(16, row, window, 50, 20, "Reset", 50, &Nav::ms_fEditRacingLineResetValue, 0.01f, 0,
                                     1, 12, kSeInactive, kSeWhite, 33279);

@@ -378,6 +378,8 @@ struct Navigation {
     // Applies "resource/ai/AI_<track name>.txt" to the waypoints' target
     // speeds; a missing file changes nothing.
     void LoadRacingLines(const TrackSetup& setup);
+    // The same for the race's circuit (the speed editor's "Load").
+    void LoadRacingLines();
     void SaveRacingLines() {}
     // Resets every target speed to 1, then applies the target-speed text:
     // lines of "<waypoint name> <percentage>" (see the .cpp). `path` names

@@ -3,7 +3,9 @@
 
 #include "resources/ResourceManager.h"
 #include "resources/TrackSetup.h"
+#include "track/Circuit.h"
 #include "track/NavData.h"
+#include "track/TrackGameServices.h"
 
 namespace Viff::NavData {
 
@@ -21,6 +23,13 @@ void Navigation::LoadRacingLines(const TrackSetup& setup)
     if (const auto* text = static_cast<const char*>(resources->GetResource(path, 0)))
         ApplyTargetSpeeds(text, std::strlen(text), path);
     resources->UnloadResource(path);
+}
+
+void Navigation::LoadRacingLines()
+{
+    const Circuit* circuit = TrackGameServices::Get().GetCircuit();
+    if (const TrackSetup* setup = circuit != nullptr ? circuit->GetTrackSetup() : nullptr)
+        LoadRacingLines(*setup);
 }
 
 } // namespace Viff::NavData
