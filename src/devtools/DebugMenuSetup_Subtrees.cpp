@@ -31,6 +31,9 @@
 #include "racer/Racer.h"
 #include "racer/RacerHistory.h"
 #include "racer/RacerTweaks.h"
+#include "specialmoves/Revenge_CumbioParty.h"
+#include "specialmoves/Revenge_Frogs.h"
+#include "specialmoves/Revenge_SuperKivo.h"
 #include "track/NavData.h"
 #include "track/NavRacingLineLocation.h"
 #include "track/TriggerManager.h"
@@ -539,9 +542,32 @@ const Row kRevenge[] = {
     Toggle("Permanant Revenge", &Racer::g_bPermanentRevenge),
     Blank(),
 };
-const char* const kRevengeMoves[] = {"> Revenge SuperOrbitop", "> Revenge Grumbolo", "> Revenge SuperKivo",
-                                     "> Revenge Fenn",         "> Revenge Cumbio",   "> Revenge Wingpod",
-                                     "> Revenge Ridgeclaw"};
+const Row kRevengeGrumbolo[] = {
+    Slider("AnimLengthThreshold", &Revenge_Frogs::ms_fLeapAnimLengthThreshold, 0, 2, 0.1f),
+    Slider("LeapAnimFrames", &Revenge_Frogs::ms_fLeapAnimFrames, 0, 120, 1),
+};
+const Row kRevengeSuperKivo[] = {
+    Slider("RailsSteerSpeed", &Revenge_SuperKivo::s_RailsSteerSpeed, 1, 10, 0.1f),
+};
+// Both "Radius Max" rows carry one label: the conga camera's offset, then
+// the capture radius.
+const Row kRevengeCumbio[] = {
+    Slider("Radius Max", &Revenge_CumbioParty::s_maxCongaCameraOffsetMetres, 0, 100, 1),
+    Slider("Radius Max", &Revenge_CumbioParty::s_fCaptureRadius, 0, 1000, 1),
+    Slider("MaracoSteerSpeed", &Revenge_CumbioParty::s_fMaracoRailsSteerSpeed, 0.01f, 1, 0.01f),
+    Slider("Conga Gap", &Revenge_CumbioParty::s_fCongaGap, 0, 1000, 1),
+    Slider("CongaSteerInterpSpeed", &CongaRacer::s_fRailsSteeringSpeed, 0, 10, 0.1f),
+};
+// Each move's submenu with the tuning it has.
+struct RevengeSubmenu {
+    const char* name;
+    std::span<const Row> rows;
+};
+const RevengeSubmenu kRevengeMoves[] = {
+    {"> Revenge SuperOrbitop", {}}, {"> Revenge Grumbolo", kRevengeGrumbolo}, {"> Revenge SuperKivo", kRevengeSuperKivo},
+    {"> Revenge Fenn", {}},         {"> Revenge Cumbio", kRevengeCumbio},     {"> Revenge Wingpod", {}},
+    {"> Revenge Ridgeclaw", {}},
+};
 
 // The shadow light of the "Default" group; null when there is none. With no
 // "Default" group the current group is left as it is.
@@ -624,8 +650,8 @@ void DebugMenuSetup::AddMenu_Wobble(const char* name)
 void DebugMenuSetup::AddMenu_Revenge()
 {
     SubMenu* menu = AddMenu(DebugMenu::GetRoot(), "Revenge", kRevenge);
-    for (const char* move : kRevengeMoves)
-        DebugMenu::Menu(menu, move);
+    for (const RevengeSubmenu& move : kRevengeMoves)
+        AddMenu(menu, move.name, move.rows);
 }
 
 void GetCurrentShadowColour(void*)

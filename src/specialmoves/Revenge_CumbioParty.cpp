@@ -35,7 +35,7 @@ constexpr uint32_t kCongaMainRacerObject = Hash("MAIN_RACER");
 constexpr uint32_t kCongaNoGadgets = 0x1;   // caught racers neither collect nor use gadgets
 constexpr float kCongaAcrossMin = 0.1f;
 constexpr float kCongaAcrossMax = 0.9f;
-constexpr float kCongaEndingDropRadius = 1.5f * Revenge_CumbioParty::s_fCaptureRadius;
+constexpr float kCongaEndingDropRadiusScale = 1.5f; // of the capture radius
 constexpr float kCongaCameraBack = 0.33f; // of the distance to the end of the line
 constexpr float kCongaCameraRise = 0.09f;
 constexpr float kCongaReleaseSpeed = 0.9f;  // of a racer's top speed, when it was faster
@@ -370,7 +370,8 @@ void Revenge_CumbioParty::UpdateRevenge(const KoFloatInVec& dt)
 
 void Revenge_CumbioParty::UpdateEnding(const KoFloatInVec& dt)
 {
-    UpdateLine(dt, kCongaEndingDropRadius * kCongaEndingDropRadius);
+    const float drop = kCongaEndingDropRadiusScale * s_fCaptureRadius;
+    UpdateLine(dt, drop * drop);
     UpdateCumbioMovement();
 }
 

@@ -15,7 +15,7 @@ class CongaRacer {
 public:
     enum State : uint32_t { kFree = 0, kJoining = 1, kDancing = 2 };
 
-    static constexpr float s_fRailsSteeringSpeed = 3.0f;
+    static inline float s_fRailsSteeringSpeed = 3.0f; // tuned from the debug menu
     static const KoFloatInVec s_congaSpeedLimitMul;      // times the guide's top speed
     static const KoFloatInVec s_congaCatchupBlendOutter; // metres to the target for the full catch-up
     static constexpr float kJoinTime = 2.0f;             // seconds
@@ -42,10 +42,11 @@ public:
 class Revenge_CumbioParty : public Revenge_Base {
 public:
     static constexpr uint32_t kMaxCongaRacers = 8; // racer ids; traffic is never caught
-    static constexpr float s_fCaptureRadius = 45.0f;
-    static constexpr float s_fCongaGap = 8.5f;
-    static constexpr float s_fMaracoRailsSteerSpeed = 0.35f;
-    static constexpr float s_maxCongaCameraOffsetMetres = 50.0f;
+    // Tuned from the debug menu.
+    static inline float s_fCaptureRadius = 45.0f;
+    static inline float s_fCongaGap = 8.5f;
+    static inline float s_fMaracoRailsSteerSpeed = 0.35f;
+    static inline float s_maxCongaCameraOffsetMetres = 50.0f;
     static constexpr float kRailsOffsetLimit = 0.8f;
     static const KoFloatInVec ms_fvDropRadius; // squared metres, in the active phase
     static constexpr uint32_t kAnimDance = 2;

@@ -35,8 +35,9 @@ public:
     static constexpr float ms_fTargetLeapWaitMin = 0.0f;
     static constexpr float ms_fLeapHeightMin = 4.0f;
     static constexpr float ms_fLeapHeightMax = 16.0f;        // at a 250 m leap
-    static constexpr float ms_fLeapAnimLengthThreshold = 1.5f;
-    static constexpr float ms_fLeapAnimFrames = 30.0f;
+    // Tuned from the debug menu.
+    static inline float ms_fLeapAnimLengthThreshold = 1.5f;
+    static inline float ms_fLeapAnimFrames = 30.0f;
     static constexpr float kMinJumpDist = 60.0f;             // metres
     static constexpr float kMaxJumpDist = 250.0f;
     static constexpr uint32_t kWaypointNoLanding = 0x8;      // a leap may not land where it starts

@@ -11,7 +11,7 @@
 class Revenge_SuperKivo : public Revenge_Base {
 public:
     static constexpr uint32_t kMaxHitRacers = 16; // racer ids with a cool-down
-    static constexpr float s_RailsSteerSpeed = 1.25f;
+    static inline float s_RailsSteerSpeed = 1.25f; // tuned from the debug menu
     static constexpr float ms_fBoostDuration = 2.5f; // seconds
     static constexpr float kHitCoolDown = 2.0f;      // seconds before a racer can be hit again
     // Animation states of the move's own clips.

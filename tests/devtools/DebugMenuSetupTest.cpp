@@ -129,6 +129,9 @@ TEST_F(DebugMenuSetupTest, TheRootListsItsMenusInTheSetUpOrder)
     const std::vector<std::string> revengeLabels = Labels(revenge);
     EXPECT_EQ(revengeLabels[7], "");
     EXPECT_EQ(revengeLabels.back(), "> Revenge Ridgeclaw");
+    EXPECT_EQ(Labels(Child(revenge, "> Revenge Cumbio")),
+              (std::vector<std::string>{"Radius Max", "Radius Max", "MaracoSteerSpeed", "Conga Gap",
+                                        "CongaSteerInterpSpeed"}));
     EXPECT_EQ(Child(revenge, "> Revenge Ridgeclaw")->GetChild(), nullptr);
     Node* blank = Child(revenge, "");
     EXPECT_FALSE(blank->Right());
