@@ -348,6 +348,13 @@ void ShowOutliner(const char*)
 
 void SetDrawBones(const char*) { spVD->bDrawBones = !spVD->bDrawBones; }
 
+// The viewer data while the viewer is entered; null before the first entry
+// and once it is left (its menus and previews go with it), when a phase a
+// script still calls does nothing.
+namespace {
+SViewerData* EnteredViewer() { return spVD != nullptr && spVD->pMenu != nullptr ? spVD : nullptr; }
+} // namespace
+
 } // namespace ModelViewer
 
 void ModelViewerState::OnEnter()
@@ -389,7 +396,7 @@ int ModelViewerState::OnUpdate()
 {
     if (DevToolsPressedOnce(DevToolsInput::ButtonStart))
         return 1;
-    if (ModelViewer::spVD == nullptr)
+    if (ModelViewer::EnteredViewer() == nullptr)
         return 0;
     ModelViewer::SViewerData& vd = *ModelViewer::spVD;
     KoCameraManager::Update();
@@ -418,7 +425,7 @@ int ModelViewerState::OnUpdate()
 
 void ModelViewerState::OnPrepareForRendering()
 {
-    if (ModelViewer::spVD == nullptr)
+    if (ModelViewer::EnteredViewer() == nullptr)
         return;
     const float f = GameTime::ms_fLogicSpeed * GameTime::ms_fTimeElapsedBase / (1000.0f * GameTime::ms_fLastFrameTime);
     ModelViewer::ForEachPreview(*ModelViewer::spVD, [f](BKTObjectFactory& factory) { factory.PrepareForRendering(KoFloatInVec(f)); });
@@ -426,7 +433,7 @@ void ModelViewerState::OnPrepareForRendering()
 
 void ModelViewerState::OnRender()
 {
-    if (ModelViewer::spVD == nullptr)
+    if (ModelViewer::EnteredViewer() == nullptr)
         return;
     ModelViewer::SViewerData& vd = *ModelViewer::spVD;
     ModelViewer::SetClearColour(ModelViewer::kClearColour);
@@ -478,14 +485,14 @@ void ModelViewerState::OnRender()
 
 void ModelViewerState::OnRenderShadows()
 {
-    if (ModelViewer::spVD == nullptr || ModelViewer::MenuInt(ModelViewer::spVD->pShadows) == 0)
+    if (ModelViewer::EnteredViewer() == nullptr || ModelViewer::MenuInt(ModelViewer::spVD->pShadows) == 0)
         return;
     ModelViewer::ForEachPreview(*ModelViewer::spVD, [](BKTObjectFactory& factory) { factory.RenderShadow(); });
 }
 
 void ModelViewerState::OnExit()
 {
-    if (ModelViewer::spVD == nullptr || ModelViewer::spVD->pMenu == nullptr)
+    if (ModelViewer::EnteredViewer() == nullptr)
         return; // never entered, or already left
     ModelViewer::SViewerData& vd = *ModelViewer::spVD;
     // Left with a page open, the lock would keep the game's free camera

@@ -157,6 +157,19 @@ TEST_F(ModelViewerStateTest, StartLeavesBeforeAnyOtherInputOfTheStep)
     EXPECT_TRUE(spVD->pMenu->IsVisible());
 }
 
+// The script that left the viewer may still be called for a frame's
+// phases: they find the viewer gone (its menus freed) and do nothing.
+TEST_F(ModelViewerStateTest, PhasesCalledAfterLeavingDoNothing)
+{
+    m_viewer.OnExit();
+    ASSERT_EQ(spVD->pMenu, nullptr);
+    m_viewer.OnPrepareForRendering();
+    m_viewer.OnRender();
+    m_viewer.OnRenderShadows();
+    EXPECT_EQ(Step({DevToolsInput::PadDown}, {DevToolsInput::ButtonRight}), 0);
+    EXPECT_EQ(spVD->pMenu, nullptr);
+}
+
 TEST_F(ModelViewerStateTest, WithAPageOpenTheDPadDrivesTheMenuNotTheCamera)
 {
     g_FreeCam.m_fFrameRotateX = g_FreeCam.m_fFrameRotateY = g_FreeCam.m_fFrameMoveY = 0.0f;
