@@ -12,7 +12,7 @@ const CommandLineOption g_CommandLineOptions[kNumCommandLineOptions] = {
      ".. -mode <time_trial|race|split_screen|mission_mode|model_viewer|ai_test|network_test|traffic_test|car_viewer|"
      "tso_viewer>"},
     {"cmdline_track", kCommandLineString, "-track",
-     ".. -track <track_name> (with -mode mission_mode: <mission set-up name>)"},
+     ".. -track <track_name> (with -mode mission_mode: <mission set-up name>; with -mode race, or a cup's name)"},
     {"cmdline_car", kCommandLineString, "-car", ".. -car <car_name>"},
     {"cmdline_seed", kCommandLineInteger, "-seed", ".. -seed <random_seed>"},
     {"cmdline_lag", kCommandLineInteger, "-lag", ".. -lag <lag in ms>"},

@@ -1,0 +1,298 @@
+// Every mode of "-mode" run as the game program on the sample disc, through
+// the front-end scripts, as a person starts it.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../platform/TempDir.h"
+#include "TestPaths.h"
+
+namespace {
+
+struct KartRun {
+    std::string output; // standard output and error
+    bool exitedCleanly = false;
+};
+
+// The game program on the sample disc with `arguments`, on the internal
+// storage `nand`.
+KartRun RunKart(const std::filesystem::path& nand, const std::string& arguments)
+{
+    const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
+                                nand.string() + " -seed 1 -tty script " + arguments + " 2>&1";
+    KartRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// A fresh internal storage under `work`.
+std::filesystem::path FreshNand(const TempDir& work, const std::string& name = "nand")
+{
+    const std::filesystem::path nand = work / name;
+    std::filesystem::create_directory(nand);
+    return nand;
+}
+
+// The groups (the whole line first) of each line of `text` that `pattern`
+// matches whole.
+using Groups = std::vector<std::string>;
+std::vector<Groups> Matches(const std::string& text, const std::regex& pattern)
+{
+    std::vector<Groups> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, pattern))
+            found.emplace_back(m.begin(), m.end());
+    }
+    return found;
+}
+
+// "mm:ss.hh" in hundredths.
+int Hundredths(const std::string& time)
+{
+    return std::stoi(time.substr(0, 2)) * 6000 + std::stoi(time.substr(3, 2)) * 100 + std::stoi(time.substr(6, 2));
+}
+
+// An input script in which the remotes `channels` connect at once and
+// stay at rest.
+std::filesystem::path RemotesAtRest(const TempDir& work, const std::vector<int>& channels)
+{
+    const std::filesystem::path path = work / "remotes.input";
+    std::ofstream out(path);
+    for (int channel : channels)
+        out << "0 remote" << channel << " alone acc=0,0,1\n";
+    return path;
+}
+
+// Each mode prints what it does on the script channel, in order, and an
+// automatic run of a mode that ends goes back to the system menu, which
+// stops the program; the viewers, the track-editor viewer and an online
+// race without its service run until the frame limit.
+TEST(KartModes, EveryModeRunsThroughTheFrontEndAndPrintsWhatItDoes)
+{
+    struct Row {
+        const char* mode;
+        const char* arguments;
+        std::vector<const char*> lines; // patterns of lines that follow one another
+        bool ends;
+    };
+    const std::vector<Row> rows = {
+        {"race", "-num_laps 1", {"race: lap 1/1 racer [0-7] .*", "race: result 8 racer .*", "race: done"}, true},
+        {"mission_mode", "-track mission_first_steps", {"mission: mission_first_steps rank [A-E]+ score [0-9]+",
+                                                        "race: done"}, true},
+        {"time_trial", "-num_laps 1", {"time_trial: no saved ghost of blaze on harbour_easy: racing this run's best lap",
+                                       "race: lap 1/1 racer 0 blaze .*",
+                                       "time_trial: laps ([0-9:.-]+ ){3}best [0-9:.]+ ghost 00:00.00 record 1",
+                                       "race: done"}, true},
+        {"split_screen", "-num_laps 1", {"split_screen: 2 views", "split_screen: view 0 racer 0 blaze",
+                                         "split_screen: view 1 racer 1 marla", "race: result 8 .*", "race: done"}, true},
+        {"ai_test", "-num_laps 1 -car marla", {"ai_test: 8 computer racers, debug text and drawing on",
+                                               "race: lap 1/1 racer 0 marla .*",
+                                               "race: result 1 racer [0-7] [a-z]+ ai .*", "race: done"}, true},
+        {"traffic_test", "-num_laps 1", {"traffic_test: 4 traffic cars", "traffic_test: [0-9]+ traffic spawn points free",
+                                         "race: result 8 .*", "race: done"}, true},
+        {"car_viewer", "-car marla", {"car_viewer: marla, [0-9]+ vehicle animations"}, false},
+        {"tso_viewer", "", {"tso_viewer: harbour_easy with its editor file, blaze driving, the race standing still"},
+         false},
+        {"model_viewer", "", {"model_viewer: [1-9][0-9]* model files on the disc"}, false},
+        // Without the online service it cannot sign in, and says so.
+        {"network_test", "", {"netrace: not signed in"}, false},
+    };
+    for (const Row& row : rows) {
+        TempDir work;
+        const KartRun run = RunKart(FreshNand(work), std::string("--frames 6000 -autotest 1 -tty system -mode ") + row.mode +
+                                                     " " + row.arguments);
+        EXPECT_TRUE(run.exitedCleanly) << row.mode << "\n" << run.output;
+        size_t at = 0;
+        for (const char* line : row.lines) {
+            std::smatch m;
+            const std::string rest = run.output.substr(at);
+            ASSERT_TRUE(std::regex_search(rest, m, std::regex(std::string("(^|\n)") + line + "\n")))
+                << row.mode << ": no \"" << line << "\" in\n" << rest;
+            at += static_cast<size_t>(m.position(0) + m.length(0)) - 1;
+        }
+        EXPECT_EQ(run.output.find("Console: return to menu") != std::string::npos, row.ends) << row.mode;
+    }
+}
+
+// A time trial run twice on one storage: the first races its own best lap
+// and the save keeps it; the second races that ghost, whose lap is the
+// first run's best, and keeps a better lap only.
+TEST(KartModes, ASecondTimeTrialRacesTheGhostTheFirstKept)
+{
+    TempDir work;
+    const std::filesystem::path nand = FreshNand(work);
+    const std::regex results("time_trial: laps ([0-9:.]+) ([0-9:.]+) ([0-9:.]+) best ([0-9:.]+) ghost ([0-9:.]+) "
+                             "record ([01])");
+    const KartRun first = RunKart(nand, "--frames 6000 -autotest 1 -mode time_trial -car marla");
+    ASSERT_TRUE(first.exitedCleanly) << first.output;
+    EXPECT_NE(first.output.find("time_trial: no saved ghost of marla on harbour_easy"), std::string::npos);
+    const std::vector<Groups> firstResults = Matches(first.output, results);
+    ASSERT_EQ(firstResults.size(), 1u) << first.output;
+    const std::string best = firstResults[0][4];
+    EXPECT_EQ(best, std::min({firstResults[0][1], firstResults[0][2], firstResults[0][3]}));
+    EXPECT_EQ(firstResults[0][5], "00:00.00") << "no saved ghost to race";
+
+    const KartRun second = RunKart(nand, "--frames 6000 -autotest 1 -mode time_trial -car marla");
+    ASSERT_TRUE(second.exitedCleanly) << second.output;
+    EXPECT_NE(second.output.find("time_trial: racing the saved ghost of marla on harbour_easy"), std::string::npos)
+        << second.output;
+    const std::vector<Groups> secondResults = Matches(second.output, results);
+    ASSERT_EQ(secondResults.size(), 1u) << second.output;
+    EXPECT_EQ(secondResults[0][5], best) << "the ghost is the first run's best lap";
+    EXPECT_EQ(secondResults[0][6] == "1", Hundredths(secondResults[0][4]) < Hundredths(best));
+
+    // Another racer has no ghost of its own on the track.
+    const KartRun other = RunKart(nand, "--frames 6000 -autotest 1 -mode time_trial -car blaze -num_laps 1");
+    EXPECT_NE(other.output.find("time_trial: no saved ghost of blaze on harbour_easy"), std::string::npos)
+        << other.output;
+}
+
+// A cup of two races: each race's points are added to the leaderboard,
+// which is printed in order of the points after each race; the podium
+// after the last race is the leaderboard's first three, and the cup ends
+// with the program.
+TEST(KartModes, ATwoRaceCupPrintsItsLeaderboardAfterEachRaceAndItsPodium)
+{
+    TempDir work;
+    const KartRun run = RunKart(FreshNand(work), "--frames 12000 -autotest 1 -mode race -track HarbourCup");
+    ASSERT_TRUE(run.exitedCleanly) << run.output;
+    EXPECT_EQ(Matches(run.output, std::regex("cup: race ([12]) SingleRace on harbour_easy, 1 laps")).size(), 2u)
+        << run.output;
+
+    const std::regex place("cup: place ([1-8]) racer ([0-7]) ([a-z]+) points ([0-9]+) move (-1|0|1)");
+    const std::vector<Groups> places = Matches(run.output, place);
+    ASSERT_EQ(places.size(), 16u) << run.output;
+    // Each race's result places with the points the leaderboard gave them.
+    const std::vector<Groups> results =
+        Matches(run.output, std::regex("race: result ([1-8]) racer ([0-7]) [a-z]+ ai [0-9:.]+"));
+    ASSERT_EQ(results.size(), 16u);
+    std::map<std::string, int> afterFirst;
+    for (size_t race = 0; race < 2; ++race) {
+        int previous = 1 << 30;
+        std::map<std::string, int> gained;
+        for (size_t i = 0; i < 8; ++i) {
+            const Groups& line = places[race * 8 + i];
+            EXPECT_EQ(std::stoul(line[1]), i + 1);
+            const int points = std::stoi(line[4]);
+            EXPECT_LE(points, previous) << line[0] << ": the leaderboard is in order of points";
+            previous = points;
+            gained[line[2]] = points - afterFirst[line[2]];
+        }
+        EXPECT_EQ(gained.size(), 8u) << "every racer once";
+        // The race's winner gained the most, its last the least.
+        EXPECT_GT(gained[results[race * 8][2]], gained[results[race * 8 + 7][2]]);
+        if (race == 0)
+            for (size_t i = 0; i < 8; ++i)
+                afterFirst[places[i][2]] = std::stoi(places[i][4]);
+    }
+    const std::vector<Groups> podium = Matches(run.output, std::regex("cup: podium ([1-3]) racer ([0-7]) [a-z]+"));
+    ASSERT_EQ(podium.size(), 3u) << run.output;
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(podium[i][2], places[8 + i][2]) << "podium " << i + 1;
+    const size_t complete = run.output.find("cup: HarbourCup complete");
+    EXPECT_NE(complete, std::string::npos);
+    EXPECT_LT(run.output.find("cup: podium 3"), complete);
+}
+
+// Split screen with remotes 0 and 2 connected: two views, each following
+// the racer of its remote, both racers people's.
+TEST(KartModes, SplitScreenGivesEachRemoteItsRacerAndView)
+{
+    TempDir work;
+    const KartRun run = RunKart(FreshNand(work), "--frames 6000 -autotest 1 -num_laps 1 -mode split_screen --input " +
+                                                 RemotesAtRest(work, {0, 2}).string());
+    ASSERT_TRUE(run.exitedCleanly) << run.output;
+    const std::vector<Groups> views =
+        Matches(run.output, std::regex("split_screen: view ([0-9]) racer ([0-9]+) [a-z]+"));
+    ASSERT_EQ(views.size(), 2u) << run.output;
+    EXPECT_NE(run.output.find("split_screen: 2 views\n"), std::string::npos);
+    for (size_t view = 0; view < views.size(); ++view)
+        EXPECT_EQ(views[view][2], std::to_string(view)) << views[view][0];
+    const std::vector<Groups> humans =
+        Matches(run.output, std::regex("race: result [1-8] racer ([0-7]) [a-z]+ human [0-9:.]+"));
+    ASSERT_EQ(humans.size(), 2u) << run.output;
+    EXPECT_NE(humans[0][1], humans[1][1]);
+    for (const Groups& human : humans)
+        EXPECT_LT(std::stoi(human[1]), 2) << human[0];
+
+    // Three remotes: three views.
+    const KartRun three = RunKart(FreshNand(work, "three"), "--frames 2000 -mode split_screen --input " +
+                                                            RemotesAtRest(work, {0, 1, 3}).string());
+    EXPECT_NE(three.output.find("split_screen: 3 views\nsplit_screen: view 0 racer 0 blaze\n"
+                                "split_screen: view 1 racer 1 marla\nsplit_screen: view 2 racer 2 blaze\n"),
+              std::string::npos)
+        << three.output;
+}
+
+// A TCP port nothing listens on at the moment.
+uint16_t FreePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    uint16_t port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        close(fd);
+    return port;
+}
+
+// The car viewer listens on the preview link; the model tool sends it the
+// mine's model, which the viewer shows with its animation.
+TEST(KartModes, TheCarViewerReceivesAModelOverThePreviewLink)
+{
+    TempDir work;
+    const uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    KartRun viewer;
+    std::thread game([&] {
+        viewer = RunKart(FreshNand(work), "--frames 2000 --clock realtime:8 -mode car_viewer -tty carviewer "
+                                          "--preview-link " +
+                                              std::to_string(port));
+    });
+    const std::string tool = (std::filesystem::path(KART_PROGRAM).parent_path() / "kartpreview").string() +
+                             " --timeout 30 --port " + std::to_string(port) + " " + KART_CONTENT_DIR +
+                             "/models/mine.model 2>&1";
+    const int sent = std::system(tool.c_str());
+    game.join();
+    EXPECT_EQ(sent, 0);
+    ASSERT_TRUE(viewer.exitedCleanly) << viewer.output;
+    const size_t entered = viewer.output.find("car_viewer: blaze, ");
+    const size_t got = viewer.output.find("got file: ");
+    const size_t shown = viewer.output.find("car_viewer: preview model received, 1 animations\n");
+    ASSERT_NE(entered, std::string::npos) << viewer.output;
+    ASSERT_NE(got, std::string::npos) << viewer.output;
+    ASSERT_NE(shown, std::string::npos) << viewer.output;
+    EXPECT_LT(entered, got);
+    EXPECT_LT(got, shown);
+}
+
+} // namespace
