@@ -2,10 +2,7 @@
 // the front-end scripts, as a person starts it.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +17,7 @@
 #include <vector>
 
 #include "../platform/TempDir.h"
+#include "FreePort.h"
 #include "TestPaths.h"
 
 namespace {
@@ -246,23 +244,6 @@ TEST(KartModes, SplitScreenGivesEachRemoteItsRacerAndView)
                                 "split_screen: view 1 racer 1 marla\nsplit_screen: view 2 racer 2 blaze\n"),
               std::string::npos)
         << three.output;
-}
-
-// A TCP port nothing listens on at the moment.
-uint16_t FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    uint16_t port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        close(fd);
-    return port;
 }
 
 // The car viewer listens on the preview link; the model tool sends it the

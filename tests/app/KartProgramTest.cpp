@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FreePort.h"
 #include "TestConsole.h"
 #include "TestPaths.h"
 
@@ -374,20 +375,6 @@ TEST(KartProgram, TheHeapBrowserSavesTheDumpAndTheAnnotationSummary)
 } // namespace
 
 namespace {
-
-// A free loopback port, as the kernel hands one out.
-uint16_t FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof where;
-    bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length);
-    close(fd);
-    return ntohs(where.sin_port);
-}
 
 // With --host-link the running game serves its frame to kartshot, which
 // writes a PNG of the embedded frame buffer's size.
