@@ -112,7 +112,8 @@ TEST(KartModes, EveryModeRunsThroughTheFrontEndAndPrintsWhatItDoes)
                                                "race: result 1 racer [0-7] [a-z]+ ai .*", "race: done"}, true},
         {"traffic_test", "-num_laps 1", {"traffic_test: 4 traffic cars", "traffic_test: [0-9]+ traffic spawn points free",
                                          "race: result 8 .*", "race: done"}, true},
-        {"car_viewer", "-car marla", {"car_viewer: marla, [0-9]+ vehicle animations"}, false},
+        {"car_viewer", "-car marla", {"car_viewer: marla, [0-9]+ vehicle animations",
+                                      "car_viewer: menu Pick Surface, Show Grey Road, .*, Restart, Exit"}, false},
         {"tso_viewer", "", {"tso_viewer: harbour_easy with its editor file, blaze driving, the race standing still"},
          false},
         {"model_viewer", "", {"model_viewer: [1-9][0-9]* model files on the disc"}, false},
@@ -244,6 +245,46 @@ TEST(KartModes, SplitScreenGivesEachRemoteItsRacerAndView)
                                 "split_screen: view 1 racer 1 marla\nsplit_screen: view 2 racer 2 blaze\n"),
               std::string::npos)
         << three.output;
+}
+
+// Remote 0 drives the car viewer's menu: a row that switches something
+// names what it switches to and then the way back, a stepping row steps,
+// and "Exit" leaves the viewer and the race, which ends an automatic run.
+TEST(KartModes, TheCarViewersMenuDoesWhatItsRowsSayAndExitLeaves)
+{
+    TempDir work;
+    const std::filesystem::path input = work / "menu.input";
+    {
+        std::ofstream out(input);
+        out << "0 remote0 alone acc=0,0,1\n";
+        int frame = 800;
+        const auto press = [&out, &frame](const char* button) {
+            out << frame << " remote0 alone acc=0,0,1 buttons=" << button << "\n"
+                << frame + 4 << " remote0 alone acc=0,0,1\n";
+            frame += 20;
+        };
+        press("A"); // Pick Surface
+        press("A");
+        press("down");
+        press("A"); // Show Grey Road
+        press("A"); // Hide Grey Road
+        for (int row = 1; row < 18; ++row)
+            press("down");
+        press("A"); // Exit
+    }
+    const KartRun run = RunKart(FreshNand(work), "--frames 4000 -autotest 1 -tty system -mode car_viewer --input " +
+                                                     input.string());
+    ASSERT_TRUE(run.exitedCleanly) << run.output;
+    const std::vector<Groups> picks = Matches(run.output, std::regex("car_viewer: (surface [a-z]+|[A-Z][A-Za-z ]+)"));
+    ASSERT_EQ(picks.size(), 5u) << run.output;
+    EXPECT_NE(picks[0][1], picks[1][1]) << "the next surface";
+    EXPECT_EQ(picks[0][1].rfind("surface ", 0), 0u);
+    EXPECT_EQ(picks[2][1], "Show Grey Road");
+    EXPECT_EQ(picks[3][1], "Hide Grey Road");
+    EXPECT_EQ(picks[4][1], "Exit");
+    const size_t done = run.output.find("race: done");
+    EXPECT_NE(done, std::string::npos);
+    EXPECT_NE(run.output.find("Console: return to menu", done), std::string::npos);
 }
 
 // The car viewer listens on the preview link; the model tool sends it the
