@@ -287,34 +287,48 @@ TEST(KartModes, TheCarViewersMenuDoesWhatItsRowsSayAndExitLeaves)
     EXPECT_NE(run.output.find("Console: return to menu", done), std::string::npos);
 }
 
-// The car viewer listens on the preview link; the model tool sends it the
-// mine's model, which the viewer shows with its animation.
-TEST(KartModes, TheCarViewerReceivesAModelOverThePreviewLink)
+// Each viewer listens on the preview link; the model tool sends it the
+// mine's model once the viewer is up, and the viewer takes it in: the car
+// viewer shows it with its animation beside the racer.
+TEST(KartModes, TheViewersReceiveAModelOverThePreviewLink)
 {
-    TempDir work;
-    const uint16_t port = FreePort();
-    ASSERT_NE(port, 0);
-    KartRun viewer;
-    std::thread game([&] {
-        viewer = RunKart(FreshNand(work), "--frames 2000 --clock realtime:8 -mode car_viewer -tty carviewer "
-                                          "--preview-link " +
-                                              std::to_string(port));
-    });
-    const std::string tool = (std::filesystem::path(KART_PROGRAM).parent_path() / "kartpreview").string() +
-                             " --timeout 30 --port " + std::to_string(port) + " " + KART_CONTENT_DIR +
-                             "/models/mine.model 2>&1";
-    const int sent = std::system(tool.c_str());
-    game.join();
-    EXPECT_EQ(sent, 0);
-    ASSERT_TRUE(viewer.exitedCleanly) << viewer.output;
-    const size_t entered = viewer.output.find("car_viewer: blaze, ");
-    const size_t got = viewer.output.find("got file: ");
-    const size_t shown = viewer.output.find("car_viewer: preview model received, 1 animations\n");
-    ASSERT_NE(entered, std::string::npos) << viewer.output;
-    ASSERT_NE(got, std::string::npos) << viewer.output;
-    ASSERT_NE(shown, std::string::npos) << viewer.output;
-    EXPECT_LT(entered, got);
-    EXPECT_LT(got, shown);
+    struct Row {
+        const char* mode;
+        const char* channel;
+        const char* entered; // the viewer is up
+        const char* shown;   // it shows the model, when it says so
+    };
+    const Row rows[] = {
+        {"car_viewer", "carviewer", "car_viewer: blaze, ", "car_viewer: preview model received, 1 animations\n"},
+        {"model_viewer", "modelviewer", "model_viewer: ", nullptr},
+    };
+    for (const Row& row : rows) {
+        TempDir work;
+        const uint16_t port = FreePort();
+        ASSERT_NE(port, 0);
+        KartRun viewer;
+        std::thread game([&] {
+            viewer = RunKart(FreshNand(work), std::string("--frames 2000 --clock realtime:8 -mode ") + row.mode +
+                                                  " -tty " + row.channel + " --preview-link " + std::to_string(port));
+        });
+        const std::string tool = (std::filesystem::path(KART_PROGRAM).parent_path() / "kartpreview").string() +
+                                 " --timeout 30 --port " + std::to_string(port) + " " + KART_CONTENT_DIR +
+                                 "/models/mine.model 2>&1";
+        const int sent = std::system(tool.c_str());
+        game.join();
+        EXPECT_EQ(sent, 0) << row.mode;
+        ASSERT_TRUE(viewer.exitedCleanly) << viewer.output;
+        const size_t entered = viewer.output.find(row.entered);
+        const size_t got = viewer.output.find("got file: \"" + std::string(KART_CONTENT_DIR) + "/models/mine.model\"");
+        ASSERT_NE(entered, std::string::npos) << viewer.output;
+        ASSERT_NE(got, std::string::npos) << viewer.output;
+        EXPECT_LT(entered, got) << row.mode;
+        if (row.shown != nullptr) {
+            const size_t shown = viewer.output.find(row.shown);
+            ASSERT_NE(shown, std::string::npos) << viewer.output;
+            EXPECT_LT(got, shown);
+        }
+    }
 }
 
 } // namespace
