@@ -101,17 +101,22 @@ TEST(KartModes, EveryModeRunsThroughTheFrontEndAndPrintsWhatItDoes)
         {"race", "-num_laps 1", {"race: lap 1/1 racer [0-7] .*", "race: result 8 racer .*", "race: done"}, true},
         {"mission_mode", "-track mission_first_steps", {"mission: mission_first_steps rank [A-E]+ score [0-9]+",
                                                         "race: done"}, true},
-        {"time_trial", "-num_laps 1", {"time_trial: no saved ghost of blaze on harbour_easy: racing this run's best lap",
-                                       "race: lap 1/1 racer 0 blaze .*",
-                                       "time_trial: laps ([0-9:.-]+ ){3}best [0-9:.]+ ghost 00:00.00 record 1",
-                                       "race: done"}, true},
-        {"split_screen", "-num_laps 1", {"split_screen: 2 views", "split_screen: view 0 racer 0 blaze",
-                                         "split_screen: view 1 racer 1 marla", "race: result 8 .*", "race: done"}, true},
+        {"time_trial", "-num_laps 1",
+         {"time_trial: no saved ghost of blaze on harbour_easy: racing this run's best lap",
+          "race: lap 1/1 racer 0 blaze .*", "time_trial: laps ([0-9:.-]+ ){3}best [0-9:.]+ ghost 00:00.00 record 1",
+          "race: done"},
+         true},
+        {"split_screen", "-num_laps 1",
+         {"split_screen: 2 views", "split_screen: view 0 racer 0 blaze", "split_screen: view 1 racer 1 marla",
+          "race: result 8 .*", "race: done"},
+         true},
         {"ai_test", "-num_laps 1 -car marla", {"ai_test: 8 computer racers, debug text and drawing on",
                                                "race: lap 1/1 racer 0 marla .*",
                                                "race: result 1 racer [0-7] [a-z]+ ai .*", "race: done"}, true},
-        {"traffic_test", "-num_laps 1", {"traffic_test: 4 traffic cars", "traffic_test: [0-9]+ traffic spawn points free",
-                                         "race: result 8 .*", "race: done"}, true},
+        {"traffic_test", "-num_laps 1",
+         {"traffic_test: 4 traffic cars", "traffic_test: [0-9]+ traffic spawn points free", "race: result 8 .*",
+          "race: done"},
+         true},
         {"car_viewer", "-car marla", {"car_viewer: marla, [0-9]+ vehicle animations",
                                       "car_viewer: menu Pick Surface, Show Grey Road, .*, Restart, Exit"}, false},
         {"tso_viewer", "", {"tso_viewer: harbour_easy with its editor file, blaze driving, the race standing still"},
@@ -122,8 +127,8 @@ TEST(KartModes, EveryModeRunsThroughTheFrontEndAndPrintsWhatItDoes)
     };
     for (const Row& row : rows) {
         TempDir work;
-        const KartRun run = RunKart(FreshNand(work), std::string("--frames 6000 -autotest 1 -tty system -mode ") + row.mode +
-                                                     " " + row.arguments);
+        const KartRun run = RunKart(FreshNand(work), std::string("--frames 6000 -autotest 1 -tty system -mode ") +
+                                                         row.mode + " " + row.arguments);
         EXPECT_TRUE(run.exitedCleanly) << row.mode << "\n" << run.output;
         size_t at = 0;
         for (const char* line : row.lines) {
