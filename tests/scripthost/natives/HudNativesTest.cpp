@@ -12,6 +12,7 @@
 #include "TTYCapture.h"
 #include "TestPaths.h"
 #include "UiTestSet.h"
+#include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
 #include "control/ControlHudHooks.h"
 #include "progress/missions/Mission.h"
@@ -210,15 +211,19 @@ TEST_F(HudNativesTest, TheWrongWayMessagePlaysOnTheRacersView)
 class HudScriptTest : public FrontEndTest {};
 
 // The disc's "hud" script prints the elements the mission asks for and the
-// instructions it posts, and holds the view's warning markers while it runs.
+// instructions it posts, and holds a view of warning markers for each view
+// of the race (two in a split screen) while it runs.
 TEST_F(HudScriptTest, TheHudScriptAnswersTheMissionsRequests)
 {
     std::ifstream file(std::string(KART_CONTENT_DIR) + "/Scripts/FrontEndScripts/hud.vsc");
     const std::string source{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(source.empty());
     Load({{"hud", source}});
+    const uint32_t savedViews = BKTCameraManager::ms_uNumPlayers;
+    BKTCameraManager::ms_uNumPlayers = 2;
     ASSERT_NE(Start("hud"), nullptr);
-    EXPECT_EQ(CHudMarkers::ms_HudMarkers.GetNumViews(), 1);
+    BKTCameraManager::ms_uNumPlayers = savedViews;
+    EXPECT_EQ(CHudMarkers::ms_HudMarkers.GetNumViews(), 2);
 
     TTYCapture tty(tty::kScript);
     VrnScriptVM::VMValue element;
