@@ -206,6 +206,9 @@ public:
     static int sort_final_positions_by_score(const FinishPosition& a, const FinishPosition& b);
     // Larger score first.
     static int sort_final_positions_by_score_ascending(const FinishPosition& a, const FinishPosition& b);
+    // Better grade first; within a grade, smaller or larger score first.
+    static int sort_final_positions_by_rank_then_score(const FinishPosition& a, const FinishPosition& b);
+    static int sort_final_positions_by_rank_then_score_ascending(const FinishPosition& a, const FinishPosition& b);
 
 private:
     // Makes the table of `gameType` current, on its first row.

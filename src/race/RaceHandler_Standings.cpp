@@ -504,13 +504,13 @@ void RaceHandler::SortFinalPositions()
             compare = &sort_final_positions_by_time;
         else if (mission.lpGetScoreType() == kScoreType_Eliminator)
             compare = &sort_final_positions_by_rank;
-        else if (mission.bIsRuleInstalled(kScoreType_CaptureTheFlag) || mission.bIsRuleInstalled(kScoreType_Grab) ||
-                 mission.bIsRuleInstalled(kScoreType_KingOfTheHill) ||
-                 mission.bIsRuleInstalled(kScoreType_BattleArena) ||
-                 mission.bIsRuleInstalled(kScoreType_RaceDistance))
-            compare = &sort_final_positions_by_score_ascending;
+        // The other kinds: the better grade first, then the better score,
+        // whichever way the kind scores (a fixed direction would list the
+        // winner of a higher-scores-win kind last).
+        else if (mission.bHigherScoreIsBetter())
+            compare = &sort_final_positions_by_rank_then_score_ascending;
         else
-            compare = &sort_final_positions_by_score;
+            compare = &sort_final_positions_by_rank_then_score;
         break;
     }
     default: // the viewers keep the order the racers finished in
@@ -551,6 +551,18 @@ int RaceHandler::sort_final_positions_by_score(const FinishPosition& a, const Fi
 int RaceHandler::sort_final_positions_by_score_ascending(const FinishPosition& a, const FinishPosition& b)
 {
     return CompareFinishers(a, b, [](const RacerInfo& info) { return -info.m_fMissionScore; });
+}
+
+int RaceHandler::sort_final_positions_by_rank_then_score(const FinishPosition& a, const FinishPosition& b)
+{
+    const int order = sort_final_positions_by_rank(a, b);
+    return order != 0 ? order : sort_final_positions_by_score(a, b);
+}
+
+int RaceHandler::sort_final_positions_by_rank_then_score_ascending(const FinishPosition& a, const FinishPosition& b)
+{
+    const int order = sort_final_positions_by_rank(a, b);
+    return order != 0 ? order : sort_final_positions_by_score_ascending(a, b);
 }
 
 // ---- points ---------------------------------------------------------------------

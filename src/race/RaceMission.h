@@ -114,6 +114,8 @@ public:
     virtual bool bIsRuleInstalled(uint32_t scoreType) const;
     // The grade racer `racerIndex` has earned so far.
     virtual eRank eGetCurrentRank(uint32_t racerIndex) const;
+    // Whether a higher score earns a better grade (false for times).
+    virtual bool bHigherScoreIsBetter() const { return true; }
     // Sets the scores to those that earn `rank`.
     virtual void ResetMissionScores(eRank rank);
     // Hands `message` to the rules; true when one took it.

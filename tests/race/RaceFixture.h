@@ -99,6 +99,7 @@ public:
     uint32_t scoreType = 0;
     std::vector<uint32_t> rules;
     eRank rank = RANK_E;
+    bool higherScoreIsBetter = true;
     std::vector<eRank> resets;
     std::vector<uint32_t> posted;
     eShowDownStatus showDown = kShowDown_None;
@@ -113,6 +114,7 @@ public:
         return false;
     }
     eRank eGetCurrentRank(uint32_t) const override { return rank; }
+    bool bHigherScoreIsBetter() const override { return higherScoreIsBetter; }
     void ResetMissionScores(eRank r) override { resets.push_back(r); }
     bool bPostMissionMsg(MissionMessage* message) override
     {

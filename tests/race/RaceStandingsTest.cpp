@@ -461,25 +461,30 @@ TEST_F(RaceStandingsTest, TheFinalOrderFollowsTheRacesScoring)
         uint32_t gameType;
         uint32_t scoreType;
         uint32_t rule;
+        bool higherScoreIsBetter;
         std::vector<uint32_t> order;
     };
     // Times 300, 100, 200, 100; scores 20, 10, 10, 30; ranks C, A, AA, A.
+    // The other mission kinds: the better grade first, then the better
+    // score in the kind's direction (racers 1 and 3 share grade A).
     const Case cases[] = {
-        {kGameType_Race, 0, 0, {1, 3, 2, 0}},
-        {kGameType_TimeTrial, 0, 0, {1, 3, 2, 0}},
-        {kGameType_NetworkRace, 0, 0, {1, 3, 2, 0}},
-        {kGameType_Mission, kScoreType_Race, 0, {1, 3, 2, 0}},
-        {kGameType_Mission, kScoreType_Eliminator, 0, {2, 1, 3, 0}},
-        {kGameType_Mission, 0, 0, {1, 2, 0, 3}},
-        {kGameType_Mission, 0, kScoreType_CaptureTheFlag, {3, 0, 1, 2}},
-        {kGameType_Mission, 0, kScoreType_KingOfTheHill, {3, 0, 1, 2}},
-        {kGameType_Mission, 0, kScoreType_RaceDistance, {3, 0, 1, 2}},
-        {kGameType_CarViewer, 0, 0, {0, 1, 2, 3}},
+        {kGameType_Race, 0, 0, true, {1, 3, 2, 0}},
+        {kGameType_TimeTrial, 0, 0, true, {1, 3, 2, 0}},
+        {kGameType_NetworkRace, 0, 0, true, {1, 3, 2, 0}},
+        {kGameType_Mission, kScoreType_Race, 0, true, {1, 3, 2, 0}},
+        {kGameType_Mission, kScoreType_Eliminator, 0, true, {2, 1, 3, 0}},
+        {kGameType_Mission, 0, 0, true, {2, 3, 1, 0}},
+        {kGameType_Mission, 0, 0, false, {2, 1, 3, 0}},
+        {kGameType_Mission, 0, kScoreType_CaptureTheFlag, true, {2, 3, 1, 0}},
+        {kGameType_Mission, 0, kScoreType_KingOfTheHill, false, {2, 1, 3, 0}},
+        {kGameType_CarViewer, 0, 0, true, {0, 1, 2, 3}},
     };
     FakeMission& mission = UseMission();
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.gameType << " " << c.scoreType << " " << c.rule);
+        SCOPED_TRACE(::testing::Message() << c.gameType << " " << c.scoreType << " " << c.rule << " "
+                                          << c.higherScoreIsBetter);
         mission.scoreType = c.scoreType;
+        mission.higherScoreIsBetter = c.higherScoreIsBetter;
         mission.rules = c.rule != 0 ? std::vector<uint32_t>{c.rule} : std::vector<uint32_t>{};
         SetUpRace(c.gameType, 4, 3);
         const uint32_t times[] = {300, 100, 200, 100};

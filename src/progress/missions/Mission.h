@@ -122,6 +122,7 @@ public:
     // The grade of racer `racer`'s mission score; also kept as the last
     // grade. E without rule 0.
     eRank eGetCurrentRank(uint32_t racer) const override;
+    bool bHigherScoreIsBetter() const override;
     // Rule 0's threshold of `rank` as a score; 0 above E or without rule 0.
     uint32_t uiGetRankScore(eRank rank) const;
     // Every racer gets the score of `rank`; RANK_MAX: the threshold of the

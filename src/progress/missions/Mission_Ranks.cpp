@@ -15,7 +15,7 @@ eRank Mission::RankOfScore(float score) const
     }
     const int32_t* t = Rules[0]->m_pRankScoreArray;
     uint32_t r = 0;
-    if (t[RANK_AAA] >= t[RANK_E]) {
+    if (bHigherScoreIsBetter()) {
         // Higher is better: the first grade whose threshold the score reaches.
         while (r <= RANK_E && !(score >= static_cast<float>(t[r])))
             ++r;
@@ -28,6 +28,11 @@ eRank Mission::RankOfScore(float score) const
     }
     Rank = static_cast<eRank>(r < RANK_E ? r : RANK_E);
     return Rank;
+}
+
+bool Mission::bHigherScoreIsBetter() const
+{
+    return iNumRules == 0 || Rules[0]->m_pRankScoreArray[RANK_AAA] >= Rules[0]->m_pRankScoreArray[RANK_E];
 }
 
 float Mission::ScoreOfRank(eRank rank) const
