@@ -26,6 +26,15 @@ void AwardToProfile(uint32_t slot, const char* text)
         achievements->AwardAchievement(slot, text);
 }
 
+// A new current profile: the record restarts from that profile's awards.
+void ResetProfileAwards(uint32_t user)
+{
+    if (ProfileAchievements* achievements = g_NetManager.GetProfileAchievements(user)) {
+        achievements->Reset();
+        achievements->CopyFromSaveGame();
+    }
+}
+
 } // namespace
 
 NetManager::NetManager() { PlatformClear(); }
@@ -37,6 +46,7 @@ void NetManager::Release()
     if (!m_bInitialised)
         return;
     AchievementManager::SetAwardHook(nullptr);
+    AchievementManager::SetProfileResetHook(nullptr);
     m_pProfile.reset();
     m_pNetGraph.reset();
     m_pPresence.reset();
@@ -67,6 +77,7 @@ void NetManager::Init()
     m_pEvents = std::make_unique<NetEvents>();
     m_pAchievements = std::make_unique<ProfileAchievements>();
     AchievementManager::SetAwardHook(AwardToProfile);
+    AchievementManager::SetProfileResetHook(ResetProfileAwards);
     m_pPresence = std::make_unique<ProfilePresence>();
     m_pNetGraph = std::make_unique<NetGraph>();
     m_pProfile = std::make_unique<NetProfile>();

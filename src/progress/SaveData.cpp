@@ -6,6 +6,7 @@
 #include "progress/ProgressHooks.h"
 #include "progress/ProgressOnlineHooks.h"
 #include "progress/SaveGameManager.h"
+#include "progress/achievements/AchievementManager.h"
 
 SaveOptionsData SaveData::ms_LastSavedOptions;
 int8_t SaveData::ms_yPadSchemes[kLicences] = {kNoPadScheme, kNoPadScheme, kNoPadScheme, kNoPadScheme};
@@ -80,6 +81,7 @@ void SaveData::SetCurrentLicence(uint32_t index)
     }
     g_SaveData.m_uCurrentLicence = index;
     ProgressOnlineCurrentProfileChanged();
+    g_achievementManager.ResetAchievements(0);
     if (SaveGameManager::s_pInstance != nullptr)
         SaveGameManager::s_pInstance->UpdateGameAfterLoad();
 }

@@ -144,11 +144,20 @@ uint32_t CommandResult()
     return status >= 0xF0 ? MemCard().m_uLastError : 0;
 }
 
+// The current profile's achievements are those the storage holds: only new
+// ones are announced and recorded from here on.
+void AchievementsOfSaveKnown()
+{
+    if (ProfileAchievements* achievements = g_NetManager.GetProfileAchievements(0))
+        achievements->SaveGameLoaded();
+}
+
 void Memcard_RunCmd(ScriptVM* vm, Args* args)
 {
     args->result = 0u;
+    const uint32_t command = Arg<uint32_t>(args, 0);
     if (args->firstTime) {
-        MemCard().SetCmd(Arg<uint32_t>(args, 0));
+        MemCard().SetCmd(command);
         CallAgainNextTick(vm);
         return;
     }
@@ -157,9 +166,14 @@ void Memcard_RunCmd(ScriptVM* vm, Args* args)
         CallAgainNextTick(vm);
         return;
     }
-    if (result == kSuccess)
+    if (result == kSuccess) {
         DebugTTYPrint(tty::kScript, "Memcard op ok\n");
-    else
+        // A save created from the game's own data holds the same record:
+        // awards of this first session are kept from now on, not lost
+        // waiting for a load that never comes.
+        if (command == MC_CMD_CREATE_FILE)
+            AchievementsOfSaveKnown();
+    } else
         DebugTTYPrint(tty::kScript, "Memcard op error = %x\n", result);
     args->result = result;
 }
@@ -212,10 +226,7 @@ void Memcard_CopyDataToGame(ScriptVM*, Args* args)
     if (ReadSaveImage(image.pData, image.data_size, game) && game.m_uCurrentLicence < SaveData::kLicences) {
         if (&game == &g_SaveData && SaveGameManager::s_pInstance != nullptr) {
             SaveGameManager::s_pInstance->UpdateGameAfterLoad();
-            // The achievements recorded in it are now known: only new ones
-            // are announced from here on.
-            if (ProfileAchievements* achievements = g_NetManager.GetProfileAchievements(0))
-                achievements->SaveGameLoaded();
+            AchievementsOfSaveKnown();
             return;
         }
         const SaveOptionsData& options = game.m_OptionsData[game.m_uCurrentLicence];

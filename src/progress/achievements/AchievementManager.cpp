@@ -140,6 +140,15 @@ void AchievementManager::UpdateRaceEndAchievements()
         Award(*last);
 }
 
+void AchievementManager::ResetAchievements(uint32_t user)
+{
+    for (uint32_t i = 0; i < m_iNumAchievements; ++i)
+        if (m_pAchievementArray[i]->m_uUserIndex == user)
+            m_pAchievementArray[i]->Reset();
+    if (ms_pfnProfileReset != nullptr)
+        ms_pfnProfileReset(user);
+}
+
 const Achievement* AchievementManager::At(uint32_t index) const
 {
     return index < m_iNumAchievements ? m_pAchievementArray[index] : nullptr;

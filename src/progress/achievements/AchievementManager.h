@@ -25,6 +25,9 @@ public:
     // Receives each award: the slot and its display text (never null).
     using AwardHook = void (*)(uint32_t slot, const char* text);
     static void SetAwardHook(AwardHook hook) { ms_pfnAward = hook; }
+    // Restarts a user's record of awards from the current profile.
+    using ProfileResetHook = void (*)(uint32_t user);
+    static void SetProfileResetHook(ProfileResetHook hook) { ms_pfnProfileReset = hook; }
 
     // Builds from the "Achievements" sheet; a second call rebuilds.
     void Setup(const ExcelData& table);
@@ -38,6 +41,10 @@ public:
     void UpdateDuringRaceAchievements();
     // At a race's end; the achievement that asks to be evaluated last is.
     void UpdateRaceEndAchievements();
+    // The current profile changed: the user's achievements forget what they
+    // counted, and the user's record of awards restarts from the new
+    // profile's, so that nothing of one profile reaches another.
+    void ResetAchievements(uint32_t user);
 
     // The first active racer that a local human drives with pad `user`;
     // null when none does.
@@ -66,6 +73,7 @@ private:
     const Achievement* At(uint32_t index) const;
 
     static inline AwardHook ms_pfnAward = nullptr;
+    static inline ProfileResetHook ms_pfnProfileReset = nullptr;
 
     Achievement* m_pAchievementArray[kMaxAchievements] = {};
     uint32_t m_iNumAchievements = 0;

@@ -8,6 +8,7 @@
 #include "TTYCapture.h"
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
+#include "online/NetManager.h"
 #include "progress/SaveData.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
@@ -118,6 +119,51 @@ TEST_F(Achievements, NothingIsAnnouncedBeforeTheSaveHasLoadedAndAResetClearsTheF
     m_achievements.Reset();
     m_achievements.Update();
     EXPECT_FALSE(m_achievements.IsAchieved(1));
+}
+
+// The network manager's record follows the current profile: a switch of
+// profile restarts it from the new profile's awards, so neither the old
+// profile's awards nor an award written after the switch cross over.
+TEST(ProfileSwitch, TheRecordOfAwardsRestartsFromTheNewProfile)
+{
+    g_NetManager.Init();
+    ProfileAchievements& record = *g_NetManager.GetProfileAchievements(0);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            record.Update();
+    };
+    GameProgressDataStuct& first = g_SaveData.m_GameProgressSaveData[0].m_GameProgressSaveData;
+    GameProgressDataStuct& second = g_SaveData.m_GameProgressSaveData[1].m_GameProgressSaveData;
+    first = second = GameProgressDataStuct();
+    first.bAchievementComplete[5] = 1;
+    g_SaveData.SetCurrentLicence(0);
+    frames(1);
+    record.SaveGameLoaded();
+    frames(1);
+    record.AwardAchievement(12, "");
+    frames(3);
+    ASSERT_EQ(first.bAchievementComplete[12], 1);
+
+    g_SaveData.SetCurrentLicence(1);
+    EXPECT_FALSE(record.IsAchieved(5)) << "the new profile's record at once";
+    frames(2);
+    EXPECT_FALSE(record.IsAchieved(5));
+    EXPECT_FALSE(record.IsAchieved(12));
+    record.AwardAchievement(20, "");
+    frames(3);
+    EXPECT_EQ(second.bAchievementComplete[20], 1);
+    EXPECT_EQ(second.bAchievementComplete[5], 0);
+    EXPECT_EQ(second.bAchievementComplete[12], 0);
+    EXPECT_EQ(first.bAchievementComplete[20], 0);
+    EXPECT_EQ(first.bAchievementComplete[12], 1);
+
+    g_SaveData.SetCurrentLicence(0);
+    frames(2);
+    EXPECT_TRUE(record.IsAchieved(5));
+    EXPECT_TRUE(record.IsWritten(12)) << "the first profile's awards are not announced again";
+    EXPECT_FALSE(record.IsAchieved(20));
+    first = second = GameProgressDataStuct();
+    g_NetManager.Release();
 }
 
 } // namespace

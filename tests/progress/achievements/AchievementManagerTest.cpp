@@ -49,9 +49,11 @@ public:
     bool DoesAchievementRequireTickDuringRace() override { return ticks; }
     bool HandleNotification(eAchievementTypes type, void*, void*, void*) override { return type == awardOn; }
     bool EvaluateLast() override { return last; }
+    void Reset() override { ++resets; }
 
     static inline std::vector<uint32_t> order;
     bool complete = false, ticks = false, last = false;
+    int resets = 0;
     eAchievementTypes awardOn = eRestartEvent;
 };
 
@@ -184,6 +186,26 @@ TEST_F(AchievementManagerTest, ProgressCountsTheProfilesBytesLeavingOutTheDisabl
     foreign.m_uMappingIndex = 1;
     EXPECT_FALSE(m_manager.IsAchievementComplete(&foreign)) << "not one of the manager's";
     EXPECT_FALSE(m_manager.IsAchievementComplete(nullptr));
+}
+
+// A new current profile: the user's achievements forget what they counted
+// and the user's record restarts; another user's achievements are left be.
+TEST_F(AchievementManagerTest, AProfileChangeResetsTheUsersAchievementsAndRecord)
+{
+    static std::vector<uint32_t> restarted;
+    restarted.clear();
+    AchievementManager::SetProfileResetHook([](uint32_t user) { restarted.push_back(user); });
+    ScriptedAchievement* mine = Add();
+    ScriptedAchievement* other = Add();
+    other->m_uUserIndex = 1;
+    g_SaveData.SetCurrentLicence(2);
+    AchievementManager::SetProfileResetHook(nullptr);
+    EXPECT_EQ(mine->resets, 0) << "the global manager is the one reset, not this one";
+    m_manager.ResetAchievements(0);
+    EXPECT_EQ(mine->resets, 1);
+    EXPECT_EQ(other->resets, 0);
+    EXPECT_EQ(restarted, std::vector<uint32_t>{0}) << "the switch restarted user 0's record; the direct call had no hook";
+    g_SaveData.m_uCurrentLicence = 0;
 }
 
 TEST_F(AchievementManagerTest, AFullManagerTakesNoMore)
