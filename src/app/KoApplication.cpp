@@ -520,11 +520,15 @@ void KoApplication::Initialise()
         {"special moves", [](KoApplication&) { InstallRevengeManagerCreator(); }},
         // The race flow's states, from loading to the retry menu, known
         // before the race manager puts its race handler in State_Idle; the
-        // auto-save waits while the save system writes.
+        // auto-save waits while the save system writes, and while a save
+        // asked of the memory-card script has not reached it yet.
         {"race states",
          [](KoApplication&) {
              RegisterRaceStates();
-             State_AutoSave::ms_pfnSaveSystemBusy = [] { return g_KoMemCard.IsBusy(); };
+             State_AutoSave::ms_pfnSaveSystemBusy = [] {
+                 return g_KoMemCard.IsBusy() ||
+                        KoFEScriptManager::IsMessageWaiting(Hash("bkt_memcard"), Hash("MEMCARD_SAVE"));
+             };
          }},
         {"race manager",
          [](KoApplication&) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "progress/LicenceStruct.h"
+#include "progress/SaturatingAdd.h"
 
 struct AchievementProgress;
 
@@ -114,15 +115,15 @@ public:
     uint32_t GetNumNetworkKills() const { return m_LicenceData.m_iNetworkKills; }
     uint32_t GetNumItemKills() const { return m_LicenceData.m_iItemKills; }
 
-    void IncrementNetworkKills() { ++m_LicenceData.m_iNetworkKills; }
-    void IncrementItemKills() { ++m_LicenceData.m_iItemKills; }
-    void IncrementOpponentHits() { ++m_LicenceData.m_iOpponentHits; }
+    void IncrementNetworkKills() { CountOne(m_LicenceData.m_iNetworkKills); }
+    void IncrementItemKills() { CountOne(m_LicenceData.m_iItemKills); }
+    void IncrementOpponentHits() { CountOne(m_LicenceData.m_iOpponentHits); }
     // Counts a special move started.
-    void IncrementValtorMoves() { ++m_LicenceData.m_iItemsUsed; }
-    void IncrementItemsCollected() { ++m_LicenceData.m_iItemsCollectedCount; }
-    void IncrementGimmicksDestroyed() { ++m_LicenceData.m_iGimmicksDestroyed; }
+    void IncrementValtorMoves() { CountOne(m_LicenceData.m_iItemsUsed); }
+    void IncrementItemsCollected() { CountOne(m_LicenceData.m_iItemsCollectedCount); }
+    void IncrementGimmicksDestroyed() { CountOne(m_LicenceData.m_iGimmicksDestroyed); }
     void ClearHighSpeedStartCounter() { m_LicenceData.m_iHighSpeedStartCounter = 0; }
-    void UpdateNumTricks(uint32_t n) { m_LicenceData.m_iNumTricksPerformed += n; }
+    void UpdateNumTricks(uint32_t n) { m_LicenceData.m_iNumTricksPerformed = SaturatingAdd(m_LicenceData.m_iNumTricksPerformed, n); }
     // Each keeps the greater: the jump in whole units, the drift and the
     // wheelie turned from seconds into logic frames.
     void UpdateLongestJump(float length);

@@ -6,6 +6,7 @@
 #include "progress/Licence.h"
 #include "progress/LicenceRanges.h"
 #include "progress/ProgressOnlineHooks.h"
+#include "progress/SaturatingAdd.h"
 #include "progress/achievements/AchievementManager.h"
 
 using namespace licence_ranges;
@@ -115,7 +116,8 @@ void Licence::UpdateLongestWheelie(float seconds)
 void Licence::SetLicenceVexaMiles(uint32_t total)
 {
     if (total > m_LicenceData.m_iVexaMiles)
-        m_LicenceData.m_iVexaMilesCash += total - m_LicenceData.m_iVexaMiles;
+        m_LicenceData.m_iVexaMilesCash =
+            SaturatingAdd(m_LicenceData.m_iVexaMilesCash, total - m_LicenceData.m_iVexaMiles);
     m_LicenceData.m_iVexaMiles = total;
 }
 
@@ -124,21 +126,22 @@ void Licence::SetLicenceSingleEventPlayed(int32_t kind, bool won)
     LicenceStruct& d = m_LicenceData;
     switch (kind) {
     case 1:
-        ++d.m_iRacesPlayed;
+        CountOne(d.m_iRacesPlayed);
         break;
     case 2:
-        ++d.m_iTimeTrialsPlayed;
+        CountOne(d.m_iTimeTrialsPlayed);
         break;
     case 3:
-        ++d.m_iMissionsPlayed;
+        CountOne(d.m_iMissionsPlayed);
         break;
     default:
-        ++d.m_iOtherEventsPlayed;
+        CountOne(d.m_iOtherEventsPlayed);
         break;
     }
-    ++d.m_iSoloEvents;
-    d.m_iSoloWins += won ? 1 : 0;
-    ++d.m_iGamesPlayed;
+    CountOne(d.m_iSoloEvents);
+    if (won)
+        CountOne(d.m_iSoloWins);
+    CountOne(d.m_iGamesPlayed);
     g_achievementManager.AchievementNotification(eGameComplete, nullptr, nullptr, nullptr);
 }
 
@@ -147,24 +150,25 @@ void Licence::SetLicenceGroupEventPlayed(int32_t kind, bool won)
     LicenceStruct& d = m_LicenceData;
     switch (kind) {
     case 1:
-        ++d.m_iRacesPlayed;
+        CountOne(d.m_iRacesPlayed);
         break;
     case 3:
-        ++d.m_iOtherEventsPlayed;
+        CountOne(d.m_iOtherEventsPlayed);
         break;
     case 5:
-        ++d.m_iOtherEventsPlayed;
-        ++d.m_iRacesPlayed;
+        CountOne(d.m_iOtherEventsPlayed);
+        CountOne(d.m_iRacesPlayed);
         break;
     default:
         break;
     }
     // A race of a group game counts as a race, not as a group event.
     if (kind != 5) {
-        ++d.m_iGroupEvents;
-        d.m_iGroupWins += won ? 1 : 0;
+        CountOne(d.m_iGroupEvents);
+        if (won)
+            CountOne(d.m_iGroupWins);
     }
-    ++d.m_iGamesPlayed;
+    CountOne(d.m_iGamesPlayed);
     g_achievementManager.AchievementNotification(eGameComplete, nullptr, nullptr, nullptr);
 }
 
@@ -199,7 +203,7 @@ void Licence::SetRacerUsed(uint32_t hash)
 {
     ForEachWith(Drivers(*this), hash, [](PlayerInfo& r) {
         r.m_uFlags |= kOwned_Used;
-        ++r.m_uTimesUsed;
+        CountOne(r.m_uTimesUsed);
     });
 }
 
@@ -215,7 +219,7 @@ void Licence::SetMusicUsed(uint32_t hash)
 
 void Licence::SetLicenceTrackUsed(uint32_t hash)
 {
-    ForEachWith(RegularTracks(*this), hash, [](TrackInfo& r) { ++r.m_uTimesUsed; });
+    ForEachWith(RegularTracks(*this), hash, [](TrackInfo& r) { CountOne(r.m_uTimesUsed); });
 }
 
 void Licence::SetLicenceRacerWon(uint32_t hash)

@@ -7,6 +7,7 @@
 #include "items/Item.h"
 #include "progress/Licence.h"
 #include "progress/MissionPyramid.h"
+#include "progress/SaturatingAdd.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
 #include "progress/VexaMilesEvent.h"
@@ -73,6 +74,12 @@ void ProgressRaceServices::SetupRaceAchievements() { g_achievementManager.SetupR
 void ProgressRaceServices::NotifyLapComplete(Racer* racer)
 {
     g_achievementManager.AchievementNotification(eLapComplete, racer, nullptr, nullptr);
+}
+
+void ProgressRaceServices::CountTimePlayed()
+{
+    if (SaveGameManager* save = SaveGameManager::s_pInstance; save != nullptr)
+        CountOne(save->m_TimePlayedTimer.m_uTime);
 }
 
 void ProgressRaceServices::UpdateRaceEndAchievements() { g_achievementManager.UpdateRaceEndAchievements(); }

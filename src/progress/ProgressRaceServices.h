@@ -17,6 +17,7 @@ public:
     void NotifyLapComplete(Racer* racer) override;
     uint32_t UpdateMilesTracker(uint32_t racerId, uint32_t raceType, int32_t place) override;
     void UpdateMilesTrackerForGrandPrix(uint32_t racerId, int32_t place) override;
+    void CountTimePlayed() override;
     void UpdateRaceEndAchievements() override;
     void UpdateSaveGameAtRaceEnd() override;
     int32_t GetTournamentDifficulty() const override;

@@ -13,6 +13,7 @@
 #include "progress/Licence.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
+#include "progress/SaturatingAdd.h"
 #include "progress/SaveData.h"
 #include "progress/achievements/AchievementManager.h"
 #include "race/GhostData.h"
@@ -161,6 +162,11 @@ void SaveGameManager::ClearMissionJustUnlockedFlags(uint32_t missionHash)
             Missions()[i].UnlockRule(true, false);
 }
 
+void SaveGameManager::UpdateMissionScore(uint32_t missionHash, uint32_t rank, float score)
+{
+    Current().UpdateMissionScore(missionHash, rank, score);
+}
+
 void SaveGameManager::SetLicenceValue(uint32_t key, int32_t value, int32_t licence)
 {
     if (LicenceStruct* data = LicenceAt(licence); data != nullptr && key == SD_LICENCE_RACE_POINTS)
@@ -194,7 +200,7 @@ void SaveGameManager::SetVexaMiles(uint32_t total) { Current().SetLicenceVexaMil
 void SaveGameManager::UpdateMilesTravelled(uint32_t distance)
 {
     Licence& licence = Current();
-    licence.SetLicenceDistanceTravelled(licence.GetLicenceDistanceTravelled() + distance);
+    licence.SetLicenceDistanceTravelled(SaturatingAdd(licence.GetLicenceDistanceTravelled(), distance));
 }
 
 const BestTime& SaveGameManager::GetBestLap(uint32_t track, uint32_t index) const
@@ -259,7 +265,10 @@ void SaveGameManager::IncrementItemKills() { Current().IncrementItemKills(); }
 uint32_t SaveGameManager::GetNumItemKills() const { return Current().GetNumItemKills(); }
 void SaveGameManager::ClearHighSpeedStartCounter() { Current().ClearHighSpeedStartCounter(); }
 uint32_t SaveGameManager::GetHighSpeedStartCounter() const { return Record().m_iHighSpeedStartCounter; }
-uint32_t SaveGameManager::IncHighSpeedStartCounter() { return ++Record().m_iHighSpeedStartCounter; }
+uint32_t SaveGameManager::IncHighSpeedStartCounter() {
+    CountOne(Record().m_iHighSpeedStartCounter);
+    return Record().m_iHighSpeedStartCounter;
+}
 
 bool SaveGameManager::UpdateRacerZentrixMoveUsed(uint32_t racerHash)
 {
@@ -323,7 +332,10 @@ uint32_t SaveGameManager::GetTournamentsWon() const
     return won;
 }
 
-uint32_t SaveGameManager::UpdateTournamentsParticipatedIn() { return ++Record().m_iNumCupsRaced; }
+uint32_t SaveGameManager::UpdateTournamentsParticipatedIn() {
+    CountOne(Record().m_iNumCupsRaced);
+    return Record().m_iNumCupsRaced;
+}
 uint32_t SaveGameManager::GetTournamentsParticipatedIn() const { return Record().m_iNumCupsRaced; }
 
 uint32_t SaveGameManager::GetBestGhostTime(uint32_t track) const

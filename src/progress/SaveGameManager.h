@@ -49,6 +49,8 @@ public:
     // to rank A, else the first unlocked one; 0 when none.
     uint32_t GetNextUnlockedMission(uint32_t missionHash) const;
     void ClearMissionJustUnlockedFlags(uint32_t missionHash);
+    // A finished mission's result into its record (MissionData::Synchronise).
+    void UpdateMissionScore(uint32_t missionHash, uint32_t rank, float score);
 
     // The profile values the scripts query by key, of profile `licence`
     // (negative: the current one). Only the race points can be set; other

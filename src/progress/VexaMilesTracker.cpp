@@ -5,6 +5,7 @@
 #include "foundation/VornHash.h"
 #include "progress/Licence.h"
 #include "progress/ProgressOnlineHooks.h"
+#include "progress/SaturatingAdd.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
 #include "progress/VexaMilesEvent.h"
@@ -255,7 +256,7 @@ uint32_t VexaMilesTracker::UpdateMilesTracker(const VexaMilesEvent& event, uint3
     miles.m_uRaceTotalMiles = winnerBonus + miles.m_uStar_points + miles.m_uPersonalBest_bonus +
                               miles.m_uStar_mission_bonus + miles.m_uGhost_bonus + miles.m_uGrand_prix_bonus +
                               miles.m_uPosition_bonus + miles.m_uDistanceTraveled + miles.m_uDifficultyBonus;
-    miles.m_uNewTotalMiles = miles.m_uCurrentTotalMiles + miles.m_uRaceTotalMiles;
+    miles.m_uNewTotalMiles = SaturatingAdd(miles.m_uCurrentTotalMiles, miles.m_uRaceTotalMiles);
     progress.SetVexaMiles(miles.m_uNewTotalMiles);
     progress.UpdateMilesTravelled(miles.m_uDistanceTraveled);
     m_bBoostStart = false;

@@ -30,6 +30,8 @@ uint32_t RaceProgressServices::UpdateMilesTracker(uint32_t, uint32_t, int32_t) {
 
 void RaceProgressServices::UpdateMilesTrackerForGrandPrix(uint32_t, int32_t) {}
 
+void RaceProgressServices::CountTimePlayed() {}
+
 void RaceProgressServices::UpdateRaceEndAchievements() {}
 
 void RaceProgressServices::UpdateSaveGameAtRaceEnd() {}

@@ -38,6 +38,9 @@ public:
     // A cup race is over: racer `racerId`'s miles of it (`place` its final
     // place, -1 when it did not finish) wait for the cup's last race.
     virtual void UpdateMilesTrackerForGrandPrix(uint32_t racerId, int32_t place);
+    // One more logic step spent racing, for the current profile's time
+    // played.
+    virtual void CountTimePlayed();
     // The achievements that the end of a race decides.
     virtual void UpdateRaceEndAchievements();
     // After the miles: the master player's race time (outside the mission

@@ -11,6 +11,7 @@
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
+#include "race/RaceProgressServices.h"
 #include "race/RacerInfo.h"
 #include "race/TournamentHandler.h"
 #include "racer/Racer.h"
@@ -62,6 +63,7 @@ void State_Racing::BaseUpdate()
     RaceHandler::UpdateRaceCompleteStatus();
     CommentaryManager::UpdateCommentaryTime(GameTime::ms_fLastFrameTime);
     RaceHandler::GetRaceMission().UpdateMissionLogic();
+    RaceProgressServices::Get().CountTimePlayed();
 }
 
 void State_Racing::OnEnter()

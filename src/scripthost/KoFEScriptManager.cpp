@@ -1,6 +1,8 @@
 #include "scripthost/KoFEScriptManager.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -155,6 +157,13 @@ bool KoFEScriptManager::GetMessageQueue(uint32_t target, VMValue& out)
     }
     out = queue;
     return true;
+}
+
+bool KoFEScriptManager::IsMessageWaiting(uint32_t target, uint32_t message)
+{
+    const auto waiting = [&](const KoFEMessage& m) { return m.targetHash == target && m.messageHash == message; };
+    return std::any_of(messagePostBox, messagePostBox + pendingMessages, waiting) ||
+           std::any_of(std::begin(messageDispatcher), std::end(messageDispatcher), waiting);
 }
 
 bool KoFEScriptManager::ReplyMessage(uint32_t script, const VMValue& value)

@@ -70,6 +70,9 @@ public:
     // sender. Targeted messages read are gone; broadcasts stay for the other
     // scripts of the update. False, `out` untouched, when there is none.
     static bool GetMessageQueue(uint32_t target, VMValue& out);
+    // Whether message `message` for `target` is posted or dispatched and not
+    // yet read.
+    static bool IsMessageWaiting(uint32_t target, uint32_t message);
     // Stores a reply for the first slot running `script` without an unread
     // reply; false when there is none.
     static bool ReplyMessage(uint32_t script, const VMValue& value);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include "../platform/TempDir.h"
 #include "TestPaths.h"
 #include "foundation/VornHash.h"
+#include "SaveFileCheck.h"
 
 namespace {
 
@@ -195,6 +198,89 @@ TEST(KartRace, TheRaceIsSavedAndTheNextRunStartsWithItsMiles)
     const std::string second = RunRaceOn(work / "nand", race);
     at = Find(second, "mc_autoload: loaded");
     Find(second, "frontend: profile 0 miles " + m[1].str() + "\n", at);
+}
+
+// The save file a run left on the internal storage `nand`, as `kartsave
+// check` reports it.
+std::string SaveReport(const std::filesystem::path& nand)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(nand)) {
+        if (entry.path().filename() != "savedata.bin")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+        std::string report;
+        EXPECT_TRUE(CheckSaveFile(file, report)) << report;
+        return report;
+    }
+    ADD_FAILURE() << "no save file";
+    return "";
+}
+
+// The tutorial mission played on one storage, first by a person, then by
+// the computer racers alone. The person's grade and score go into the
+// mission's record of the saved profile, unlocked and no longer just
+// unlocked, with the awards of that first session; the second run loads the
+// profile and saves it again with that record (its own grade is no
+// person's); each run counts one game and one mission, and the time played
+// grows by the racing of each run: up to the person's finish, which ends
+// the mission, and then up to the last computer racer's.
+TEST(KartRace, AMissionsGradeAwardsAndTimePlayedAreSavedForTheNextRun)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string person = "-car blaze --input " + std::string(KART_CONTENT_DIR) + "/input/race.input ";
+    const std::regex graded("mission: mission_first_steps rank ([A-E]+) score ([0-9]+)\n");
+    const std::regex result("race: result [1-8] racer [0-7] [a-z]+ (human|ai) ([0-9]{2}):([0-9]{2})\\.([0-9]{2})");
+    const std::regex totals(", time played ([0-9]+) steps, games ([0-9]+), races 0, missions ([0-9]+)\n");
+    std::string record;
+    uint32_t raced = 0; // hundredths of a second
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const std::string output = RunRaceOn(
+            work / "nand", (run == 1 ? person : std::string()) + "-track mission_first_steps -autotest 1", "mission_mode");
+        Find(output, run == 1 ? "mc_autoload: created" : "mc_autoload: loaded");
+        uint32_t racing = 0;
+        for (const std::string& line : Lines(output, std::regex("race: result .*"))) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(line, m, result)) << line;
+            const auto time = static_cast<uint32_t>(std::stoi(m[2]) * 6000 + std::stoi(m[3]) * 100 + std::stoi(m[4]));
+            racing = run == 1 ? (m[1] == "human" ? time : racing) : std::max(racing, time);
+        }
+        ASSERT_NE(racing, 0u) << output;
+        raced += racing;
+        Find(output, "mc_autosave: saved", Find(output, "Miles: racer 0"));
+        EXPECT_LT(output.find("mc_autosave: saved"), Find(output, "race: done")) << "saved before the run ends";
+
+        const std::string report = SaveReport(work / "nand");
+        if (run == 1) {
+            std::smatch grade;
+            ASSERT_TRUE(std::regex_search(output, grade, graded)) << output;
+            char line[96];
+            std::snprintf(line, sizeof line, "  mission 0x%08x: rank %s score %s unlocked\n", Hash("mission_first_steps"),
+                          grade[1].str().c_str(), grade[2].str().c_str());
+            record = line;
+        }
+        Find(report, record);
+        std::smatch counts;
+        ASSERT_TRUE(std::regex_search(report, counts, totals)) << report;
+        EXPECT_EQ(counts[2], std::to_string(run));
+        EXPECT_EQ(counts[3], std::to_string(run));
+        // 50 steps a second: a step is two hundredths.
+        EXPECT_NEAR(std::stoi(counts[1]) * 2.0, raced, 2.0 * run) << report;
+        // Every award of the run is in the profile's saved record.
+        std::smatch held;
+        ASSERT_TRUE(std::regex_search(report, held, std::regex("  achievements:([ 0-9]+)\n"))) << report;
+        const std::string heldList = held[1].str() + " ";
+        int awards = 0;
+        for (const std::string& line : Lines(output, std::regex("Achievement awarded: [0-9]+"))) {
+            EXPECT_NE(heldList.find(" " + line.substr(line.rfind(' ') + 1) + " "), std::string::npos) << line;
+            ++awards;
+        }
+        if (run == 1) {
+            EXPECT_GT(awards, 0) << output;
+        }
+    }
 }
 
 // The tutorial mission played from the command line: the missions are

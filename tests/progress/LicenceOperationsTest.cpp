@@ -95,6 +95,22 @@ TEST_F(LicenceOperations, EventsCountByKind)
     }
 }
 
+// A counter at the top of 32 bits stays there: it never wraps to 0.
+TEST_F(LicenceOperations, CountersAtTheTopStayThere)
+{
+    Licence l;
+    LicenceStruct& d = l.m_LicenceData;
+    d.m_iRacesPlayed = d.m_iSoloEvents = d.m_iSoloWins = d.m_iGamesPlayed = 0xFFFFFFFFu;
+    d.m_iOpponentHits = d.m_iNumTricksPerformed = 0xFFFFFFFEu;
+    l.SetLicenceSingleEventPlayed(1, true);
+    l.IncrementOpponentHits();
+    l.IncrementOpponentHits();
+    l.UpdateNumTricks(5);
+    for (const uint32_t counter : {d.m_iRacesPlayed, d.m_iSoloEvents, d.m_iSoloWins, d.m_iGamesPlayed,
+                                   d.m_iOpponentHits, d.m_iNumTricksPerformed})
+        EXPECT_EQ(counter, 0xFFFFFFFFu);
+}
+
 TEST_F(LicenceOperations, UseWinsAndSpecialMovesOfDrivers)
 {
     Licence& l = *m_licence;

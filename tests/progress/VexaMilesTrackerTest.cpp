@@ -319,6 +319,25 @@ TEST_F(VexaMilesTrackerTest, AnAbsentRacerPaysNothing)
     EXPECT_EQ(g_SaveData.GetCurrentLicence().GetLicenceVexaMiles(), 50u);
 }
 
+// Totals near the top of 32 bits stop there: a payment never wraps the
+// total, the spendable balance or the distance to a small number.
+TEST_F(VexaMilesTrackerTest, TotalsNearTheTopStopThereInsteadOfWrapping)
+{
+    LicenceStruct& record = g_SaveData.GetCurrentLicence().m_LicenceData;
+    record.m_iVexaMiles = 0xFFFFFFF0u;
+    record.m_iVexaMilesCash = 0xFFFFFFF8u;
+    record.m_iDistanceTravelled = 0xFFFFFFE0u;
+    EXPECT_EQ(m_tracker.UpdateMilesTracker(Finished(3), VexaMilesTracker::kSingleRace), 50u);
+    EXPECT_EQ(m_tracker.GetMiles().m_uNewTotalMiles, 0xFFFFFFFFu);
+    EXPECT_EQ(record.m_iVexaMiles, 0xFFFFFFFFu);
+    EXPECT_EQ(record.m_iVexaMilesCash, 0xFFFFFFFFu);
+    EXPECT_EQ(record.m_iDistanceTravelled, 0xFFFFFFFFu);
+    // At the top, a further payment changes nothing.
+    m_tracker.UpdateMilesTracker(Finished(3), VexaMilesTracker::kSingleRace);
+    EXPECT_EQ(record.m_iVexaMiles, 0xFFFFFFFFu);
+    EXPECT_EQ(record.m_iVexaMilesCash, 0xFFFFFFFFu);
+}
+
 TEST_F(VexaMilesTrackerTest, AMilesTotalReachesTheLastColourAtOrBelowIt)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include "app/save/SaveFileHeader.h"
 #include "app/save/SaveResults.h"
 #include "foundation/ByteOrder.h"
+#include "progress/LicenceStruct.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
 
@@ -19,6 +20,34 @@ void Line(std::string& report, const char* format, auto... values)
 }
 
 SaveData s_data; // large: kept out of the stack
+
+// A profile's totals and the achievements it holds.
+void ReportProgress(std::string& report, const LicenceStruct& licence, const GameProgressDataStuct& progress)
+{
+    Line(report, "  miles %u (%u to spend), time played %u steps, games %u, races %u, missions %u", licence.m_iVexaMiles,
+         licence.m_iVexaMilesCash, licence.m_iTimePlayed, licence.m_iGamesPlayed, licence.m_iRacesPlayed,
+         licence.m_iMissionsPlayed);
+    std::string held;
+    for (uint32_t i = 0; i < GameProgressDataStuct::kAchievements; ++i)
+        if (progress.bAchievementComplete[i] != 0)
+            held += " " + std::to_string(i);
+    report += "  achievements:" + (held.empty() ? std::string(" none") : held) + "\n";
+}
+
+// A profile's mission records that hold a mission: its name hash, best
+// grade and score, and whether it may be played.
+void ReportMissions(std::string& report, const LicenceStruct& licence)
+{
+    static constexpr const char* kGrades[] = {"AAA", "AA", "A", "B", "C", "D", "E", "none"};
+    for (const MissionData& mission : licence.m_MissionData) {
+        if (mission.hMissionNameHash == 0)
+            continue;
+        const char* grade = mission.eBestRank <= MissionData::kNoRank ? kGrades[mission.eBestRank] : "?";
+        Line(report, "  mission 0x%08x: rank %s score %g %s%s", mission.hMissionNameHash, grade,
+             static_cast<double>(mission.fBestScore), mission.bGetIsUnlocked() ? "unlocked" : "locked",
+             mission.bGetIsJustUnlocked() ? ", just unlocked" : "");
+    }
+}
 
 } // namespace
 
@@ -60,7 +89,10 @@ bool CheckSaveFile(const std::vector<uint8_t>& file, std::string& report)
     for (const std::string& field : normalised)
         report += "normalised: " + field + "\n";
     Line(report, "current profile: %u", s_data.m_uCurrentLicence);
-    for (uint32_t i = 0; i < SaveData::kLicences; ++i)
+    for (uint32_t i = 0; i < SaveData::kLicences; ++i) {
         Line(report, "profile %u: \"%s\"", i, s_data.m_Licence[i].GetLicenceName());
+        ReportProgress(report, s_data.m_Licence[i].m_LicenceData, s_data.m_GameProgressSaveData[i].m_GameProgressSaveData);
+        ReportMissions(report, s_data.m_Licence[i].m_LicenceData);
+    }
     return true;
 }

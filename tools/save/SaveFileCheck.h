@@ -7,6 +7,9 @@
 // Checks a stored save file ("savedata.bin") as the game's load does: its
 // size, its header (size, version, checksum) and its data checksum, then
 // reads the save data through the game's reader, lists each field the
-// reader normalised, then the current profile and the profiles' names. Appends a line per finding to `report`;
-// true when every check passed.
+// reader normalised, then the current profile and, for each profile, its
+// name, totals (miles, time played, games, races and missions played), the
+// achievements it holds and its mission records (hash, best grade and score,
+// unlocked or not). Appends a line per finding to `report`; true when every
+// check passed.
 bool CheckSaveFile(const std::vector<uint8_t>& file, std::string& report);

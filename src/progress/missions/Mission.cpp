@@ -11,6 +11,7 @@
 #include "framework/Settings.h"
 #include "platform/ConsoleArithmetic.h"
 #include "progress/MissionPyramid.h"
+#include "progress/SaveGameManager.h"
 #include "progress/VexaMilesTracker.h"
 #include "progress/missions/MissionHandler.h"
 #include "progress/missions/MissionPlugin.h"
@@ -63,6 +64,9 @@ void Mission::Init()
     FetchSounds();
     if (MissionHandler* handler = MissionHandler::Get())
         handler->SetNeedToLoadNextMission(false, 0, 0);
+    // Playing a just-unlocked mission makes it an ordinary unlocked one.
+    if (SaveGameManager::s_pInstance != nullptr)
+        SaveGameManager::s_pInstance->ClearMissionJustUnlockedFlags(MissionSheet::SetupHash());
 }
 
 void Mission::ResetMission()
@@ -188,6 +192,9 @@ void Mission::MissionFinishLogic()
         MissionPyramid::SetCurrentMission_NumStars(rank < RANK_E ? RANK_E - rank : 0);
         MissionPyramid::SetCurrentMission_Score(FloatToU32(info->m_fMissionScore));
         MissionPyramid::SetCurrentMission_Played();
+        if (SaveGameManager::s_pInstance != nullptr)
+            SaveGameManager::s_pInstance->UpdateMissionScore(MissionPyramid::GetCurrentMission_MissionHash(), rank,
+                                                            info->m_fMissionScore);
     }
     // The miles state pays this mission's rank awards once.
     if (VexaMilesTracker::s_pInstance != nullptr)
