@@ -152,7 +152,7 @@ TEST(KartProgram, TheSampleDiscsStartUpLoadThenAutoLoadCreatesLoadsAndReportsABa
     const std::string truncated = bytes(stored("savedata.bin"));
     const RunResult refused = RunKart(arguments);
     EXPECT_EQ(refused.status, 0);
-    EXPECT_NE(refused.output.find("mc_autoload: error 8cfd7167\n"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("mc_autoload: corrupt save: not loaded, autosave off, the file is kept\n"), std::string::npos) << refused.output;
     EXPECT_EQ(bytes(stored("savedata.bin")), truncated);
 }
 

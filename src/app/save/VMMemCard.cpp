@@ -1,5 +1,8 @@
 #include "app/save/VMMemCard.h"
 
+#include <string>
+#include <vector>
+
 #include "app/errors/WiiReset.h"
 #include "app/errors/WiiScreenErrors.h"
 #include "app/save/SaveFileHeader.h"
@@ -223,7 +226,12 @@ void Memcard_CopyDataToGame(ScriptVM*, Args* args)
     // The game takes the loaded profile over: what the player chose is heard
     // and seen at once.
     SaveData& game = *image.pSourceData;
-    if (ReadSaveImage(image.pData, image.data_size, game) && game.m_uCurrentLicence < SaveData::kLicences) {
+    std::vector<std::string> repaired;
+    const bool read = ReadSaveImage(image.pData, image.data_size, game, &repaired);
+    // The player learns what the load had to put right, field by field.
+    for (const std::string& field : repaired)
+        DebugTTYPrint(tty::kScript, "save repaired: %s\n", field.c_str());
+    if (read && game.m_uCurrentLicence < SaveData::kLicences) {
         if (&game == &g_SaveData && SaveGameManager::s_pInstance != nullptr) {
             SaveGameManager::s_pInstance->UpdateGameAfterLoad();
             AchievementsOfSaveKnown();

@@ -234,11 +234,21 @@ TEST_F(MemCardNativesTest, TheSampleAutoLoadCreatesLoadsAndLeavesABadSaveAlone)
     EXPECT_TRUE(has(output, "mc_autoload: loaded\n")) << output;
     EXPECT_STREQ(g_SaveData.m_Licence[0].GetLicenceName(), "FIRST");
 
+    // A field the load has to put right is named, with what it became.
+    std::vector<uint8_t> file = m_storage.Read("savedata.bin");
+    file[SaveFileBuilder::kHeaderSize + 1185072 + 3] = 9; // the current profile, stored big-endian
+    SaveFileBuilder::FixSums(file);
+    m_storage.Write("savedata.bin", file);
+    output = startGame();
+    EXPECT_TRUE(has(output, "save repaired: m_uCurrentLicence[0] at byte 1185072: 9 is outside 0 to 3, read as 0\n"))
+        << output;
+    EXPECT_TRUE(has(output, "mc_autoload: loaded\n")) << output;
+
     std::filesystem::resize_file(m_storage.PathOf("savedata.bin"), 1000000);
     const std::vector<uint8_t> truncated = m_storage.Read("savedata.bin");
     g_SaveData.m_Licence[0].SetLicenceName("KEPT");
     output = startGame();
-    EXPECT_TRUE(has(output, "mc_autoload: error 8cfd7167\n")) << output;
+    EXPECT_TRUE(has(output, "mc_autoload: corrupt save: not loaded, autosave off, the file is kept\n")) << output;
     EXPECT_EQ(m_storage.Read("savedata.bin"), truncated);
     EXPECT_STREQ(g_SaveData.m_Licence[0].GetLicenceName(), "KEPT");
     EXPECT_FALSE(g_KoMemCard.m_bAutosaveEnabled);
