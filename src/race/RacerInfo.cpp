@@ -156,6 +156,8 @@ void RacerInfo::UpdateLaps(uint32_t crossingTime)
     if (m_pMyRacer != nullptr &&
         (services.HasReceivedRaceResults(*m_pMyRacer) || services.HasReceivedArbitratedRaceResults(*m_pMyRacer)))
         return;
+    // The first crossing only starts lap 1: it completes no lap to report.
+    const bool startsFirstLap = m_uCurrentLap == 0;
     if (m_uCurrentLap < m_uNumLaps) {
         m_uLastLapTime = crossingTime - m_uTotalTimeForCompletedLaps;
         const Circuit* circuit = RaceHandlerServices::Get().GetCircuit();
@@ -164,8 +166,7 @@ void RacerInfo::UpdateLaps(uint32_t crossingTime)
             RaceProgressServices::Get().GetBestLapTime(track != nullptr ? track->m_uUniqueObjectNameHash : 0);
         const uint32_t previous = m_uBestLap;
         m_bLastLapWasNewBestLap = false;
-        // The first crossing only starts lap 1.
-        if (m_uCurrentLap != 0) {
+        if (!startsFirstLap) {
             // The lap ended within this step: its entry, running until now,
             // becomes its time from crossing to crossing.
             m_uLapTimes[m_uCurrentLap] = m_uLastLapTime;
@@ -207,7 +208,8 @@ void RacerInfo::UpdateLaps(uint32_t crossingTime)
             SendToRacer(MSG_LAP_COMPLETE);
         }
     }
-    RaceProgressServices::Get().NotifyLapComplete(m_pMyRacer);
+    if (!startsFirstLap)
+        RaceProgressServices::Get().NotifyLapComplete(m_pMyRacer);
 }
 
 void RacerInfo::UpdateGhostLap(uint32_t crossingTime)

@@ -204,7 +204,7 @@ TEST_F(RacerInfoTest, TheFirstCompletedLapIsTheFirstBest)
     EXPECT_FALSE(info.m_bLastLapWasNewBestLap);
 
     EXPECT_EQ(progress.tracksAsked, std::vector<uint32_t>(4, 0x5EEDu));
-    EXPECT_EQ(progress.lapsReported, std::vector<Racer*>(4, manager.Handle(0)));
+    EXPECT_EQ(progress.lapsReported, std::vector<Racer*>(3, manager.Handle(0))) << "the start completes no lap";
     m_circuit.Configure(nullptr);
 }
 
