@@ -1,6 +1,7 @@
 #include "progress/missions/KingOfTheHillPlugin.h"
 
 #include "camera/RacerCamera.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
@@ -20,6 +21,10 @@ constexpr uint32_t kKOTHGadgetGroup = Hash("l_Gadgets");
 constexpr uint32_t kKOTHHudElements[] = {0x0421D308, 0x00B8DC5C, 0x45A5B947, 0xB321E2A6, 0xC0B70A52};
 // Shown to every view.
 constexpr uint32_t kKOTHAllViews = 100;
+// The race's length when its set-up gives none: the kind ends only by its
+// time limit, so without one it would never end and its zone would move
+// every step.
+constexpr int32_t kKOTHDefaultTimeLimit = 150;
 
 void KOTHShowGroup(uint32_t group, bool show)
 {
@@ -44,6 +49,11 @@ void KingOfTheHillPlugin::InitState()
         iKOTHDataSize = static_cast<int>(MissionKind::NumActiveRacers());
         lpKOTHData = std::make_unique<KOTHData[]>(static_cast<size_t>(iKOTHDataSize));
         FillRacers();
+        if (const auto limit = static_cast<int32_t>(RaceHandler::GetTimeLimit()); limit <= 0) {
+            DebugTTYPrint(tty::kGame, "King of the hill: time limit %d s, %d s instead\n", limit,
+                          kKOTHDefaultTimeLimit);
+            RaceHandler::AlterTimeLimit(kKOTHDefaultTimeLimit - limit);
+        }
         fZoneDuration = static_cast<float>(RaceHandler::GetTimeLimit()) / 5.0f;
         fPlayTime = fZoneDuration;
         fOldPlayTime = fZoneDuration;

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "../../framework/TTYCapture.h"
 #include "../../items/ItemHarbour.h"
 #include "MissionFixture.h"
 #include "collision/EmCollisionObject.h"
@@ -260,6 +262,27 @@ TEST_F(KingOfTheHill, A150SecondLimitMovesTheZoneEvery30SecondsWithOneWarningEac
     s_zoneNotices.clear();
     UpdateMission();
     EXPECT_EQ(Count(s_zoneNotices, "ZONE_CHANGE_INCOMING"), 0u);
+}
+
+// A set-up without a time limit (0, or a negative one from a script) would
+// never end and move the zone every step: the kind's 150 s stand in, and
+// the log says so.
+TEST_F(KingOfTheHill, ANoTimeLimitFallsBackTo150SecondsWithALogLine)
+{
+    ASSERT_NO_FATAL_FAILURE(StartKOTH());
+    for (const int32_t limit : {0, -30}) {
+        SCOPED_TRACE(limit);
+        TTYCapture tty(tty::kGame);
+        Restart(static_cast<uint32_t>(limit));
+        EXPECT_NE(tty.Take().find("King of the hill: time limit " + std::to_string(limit) + " s, 150 s instead\n"),
+                  std::string::npos);
+        EXPECT_EQ(RaceHandler::GetTimeLimit(), 150u);
+        EXPECT_FLOAT_EQ(m_koth->fZoneDuration, 30.0f);
+        s_zoneNotices.clear();
+        for (int step = 0; step < 10; ++step)
+            UpdateMission();
+        EXPECT_EQ(Count(s_zoneNotices, "ZONE_CHANGED"), 0u) << "the zone stays put";
+    }
 }
 
 // --- zone attack ----------------------------------------------------------------------
