@@ -24,6 +24,7 @@ public:
     void DebugRender(int, int) override {}
     void RequestHUD(int racer) override;
     void OnStartHud() override;
+    void SetupHudControllerObjects(int racer) override { PointAtOtherPlayers(racer); }
 
     // Brings out the next absent health pickup, in ring order, other than
     // the one just collected.

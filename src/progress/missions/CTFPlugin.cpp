@@ -128,6 +128,12 @@ void CTFPlugin::OnStartHud()
     PointArrows(m_pTheFlag, Hash("Mipo.tga"));
 }
 
+void CTFPlugin::SetupHudControllerObjects(int racer)
+{
+    SetupArrows(racer);
+    PointArrows(m_pTheFlag, Hash("Map_head_Mipo.tga"));
+}
+
 void CTFPlugin::RequestHUD(int racer)
 {
     RequestHudElements(racer, kCTFHudElements);

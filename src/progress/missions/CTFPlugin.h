@@ -32,6 +32,7 @@ public:
     void DebugRender(int, int) override {}
     void RequestHUD(int racer) override;
     void OnStartHud() override;
+    void SetupHudControllerObjects(int racer) override;
 
     void FlagGet(Racer& racer);
     void FlagDrop(Racer& racer, bool knockedLoose);

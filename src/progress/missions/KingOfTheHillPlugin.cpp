@@ -191,8 +191,9 @@ KingOfTheHillPlugin::eKOTHRacerState KingOfTheHillPlugin::GetRacerState(const Ra
 
 void KingOfTheHillPlugin::RequestHUD(int racer) { RequestHudElements(racer, kKOTHHudElements); }
 
-void KingOfTheHillPlugin::SetupHudControllerObjects(int)
+void KingOfTheHillPlugin::SetupHudControllerObjects(int racer)
 {
+    SetupArrows(racer);
     for (uint32_t v = 0; v < m_uNumViews && v < kMaxViews; ++v) {
         g_scene_manager.SetNewTexture(m_hudArrows[v][v].m_arrowObjectHash, Hash("Map_head_Crown.tga"), Hash("HUD"));
         m_hudArrows[v][v].m_pCollidableBody = m_pCurrentZone;

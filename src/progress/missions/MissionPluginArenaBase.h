@@ -37,6 +37,21 @@ public:
     // view's part of a split screen.
     static HudArrowPlacement PlaceArrow(float x, float y, uint32_t view, uint32_t numViews);
 
+    // Names every view's arrows after the objects of the HUD controller's
+    // mission scene ("MISSION_POINTER_<view>P_<target>P" and its head and
+    // arrow), one view per human racer, and hides them until they have a
+    // target. The argument is not used.
+    void SetupArrows(int racer);
+    // Each HUD update: every view's arrow with a target is shown, turned
+    // towards the target and placed in the view's part of the screen; one
+    // without a target is hidden. The argument is not used.
+    void UpdateHUD(int racer) override;
+
     HudArrow m_hudArrows[kMaxViews][kMaxTargets] = {};
     uint32_t m_uNumViews = 0;
+
+protected:
+    // The arrows set up, then each view's arrows point at the racers of the
+    // other views, with their heads.
+    void PointAtOtherPlayers(int racer);
 };

@@ -22,6 +22,7 @@ public:
     void DebugRender(int, int) override {}
     void RequestHUD(int racer) override;
     void OnStartHud() override;
+    void SetupHudControllerObjects(int racer) override { PointAtOtherPlayers(racer); }
 
     // Throws every gem the racer holds out round it.
     void DropAllFluxGems(Racer& racer);

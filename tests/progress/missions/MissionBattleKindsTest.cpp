@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "MissionFixture.h"
+#include "UiTestSet.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/KoCameraManager.h"
+#include "camera/RacerCamera.h"
 #include "foundation/VornHash.h"
 #include "items/Item.h"
 #include "items/ItemManager.h"
@@ -14,9 +18,11 @@
 #include "progress/missions/CTFPlugin.h"
 #include "progress/missions/HealthSystem.h"
 #include "progress/missions/ObjectGrabPlugin.h"
+#include "race/HUDController.h"
 #include "race/MissionMessageType.h"
 #include "resources/ItemSetup.h"
 #include "resources/SetupManager.h"
+#include "ui/SceneManager.h"
 
 namespace {
 
@@ -479,6 +485,62 @@ TEST_F(CaptureTheFlag, TheCarrierArrowShowsTheLiveBaseAndTheOthersTheCarrier)
     ASSERT_NO_FATAL_FAILURE(Grab(1));
     EXPECT_EQ(m_ctf->m_hudArrows[1][1].m_pCollidableBody, m_ctf->m_pTheBases[m_ctf->m_uCurrentActiveBase]);
     EXPECT_EQ(m_ctf->m_hudArrows[0][0].m_pCollidableBody, &TheRacer(1));
+}
+
+// The single view's arrow of the mission HUD scene points at the flag: it
+// shows, turned as the flag's place on screen asks, turns the other way
+// when the flag is on the other side, and hides once the flag is gone.
+TEST_F(CaptureTheFlag, TheArenaArrowPointsAtItsTarget)
+{
+    ASSERT_NO_FATAL_FAILURE(StartCTF());
+    UiTestSet hud("texture head rgba8 8 8 fill 255 255 255 255\n"
+                  "keyset pointer size 0.05 0.05\nkey a frame 0 pos 0.5 0.5\n"
+                  "object MISION_HUD\\MISSONS_ARROW_HEAD_1P_1P TXTR keys pointer texture head\n"
+                  "object MISION_HUD\\MISSIONS_ARROW_1P_1P TXTR keys pointer texture head\n"
+                  "object MISION_HUD\\MISSION_POINTER_1P_1P GROP keys pointer children "
+                  "MISION_HUD\\MISSONS_ARROW_HEAD_1P_1P MISION_HUD\\MISSIONS_ARROW_1P_1P\n"
+                  "scene MISION_HUD size 640 480 objects MISION_HUD\\MISSION_POINTER_1P_1P\n");
+    ASSERT_TRUE(g_scene_manager.CreateScene(Hash("MISION_HUD"), true, 0));
+    RacerCamera camera;
+    BKTCameraManager::ms_pRacerCameras[0] = &camera;
+    const uint32_t players = BKTCameraManager::ms_uNumPlayers, views = KoCameraManager::ms_uNumViews;
+    BKTCameraManager::ms_uNumPlayers = KoCameraManager::ms_uNumViews = 1;
+    HUDController* controller = manager->GetHudController();
+    ASSERT_NE(controller, nullptr);
+    controller->InitaliseHUD();
+
+    m_ctf->SetupHudControllerObjects(0);
+    ASSERT_EQ(m_ctf->m_uNumViews, 1u) << "one human racer";
+    const uint32_t group = Hash("MISION_HUD\\MISSION_POINTER_1P_1P");
+    EXPECT_EQ(m_ctf->m_hudArrows[0][0].m_groupObjectHash, group);
+    EXPECT_EQ(m_ctf->m_hudArrows[0][0].m_pCollidableBody, m_flag);
+    EXPECT_FALSE(g_scene_manager.IsObjectVisible(group)) << "hidden until the HUD places it";
+
+    const auto pointAt = [&](const KoVector3& at) {
+        m_flag->m_vPosition = at;
+        m_ctf->UpdateHUD(0);
+        float x = 0.0f, y = 0.0f;
+        uint32_t flags = 0;
+        HUDController::GetScreenPosition(&camera, at, x, y, flags);
+        const HudArrowPlacement expected = MissionPluginArenaBase::PlaceArrow(x, y, 0, 1);
+        const CurrentKeyFrameState* state = g_scene_manager.GetObjectState(group);
+        EXPECT_TRUE(g_scene_manager.IsObjectVisible(group));
+        EXPECT_NEAR(state->KeyframeData.rotation, expected.rotation, 1e-4f);
+        EXPECT_NEAR(state->KeyframeData.y, expected.y, 1e-4f);
+        return static_cast<float>(state->KeyframeData.rotation);
+    };
+    const float right = pointAt(camera.m_Position + KoVector3(10.0f, 0.0f, 0.0f));
+    const float left = pointAt(camera.m_Position + KoVector3(-10.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(std::fabs(right - left), std::numbers::pi_v<float>, 0.05f) << "opposite sides, opposite turns (the arc-cosine table is coarse at its ends)";
+
+    m_ctf->m_hudArrows[0][0].m_pCollidableBody = nullptr;
+    m_ctf->UpdateHUD(0);
+    EXPECT_FALSE(g_scene_manager.IsObjectVisible(group));
+
+    g_scene_manager.KillScene(Hash("MISION_HUD"));
+    BKTCameraManager::ms_pRacerCameras[0] = nullptr;
+    BKTCameraManager::ms_uNumPlayers = players;
+    KoCameraManager::ms_uNumViews = views;
 }
 
 TEST_F(CaptureTheFlag, ALooseFlagMovesSlowlyAndLeavesPlayBelowTheMap)
