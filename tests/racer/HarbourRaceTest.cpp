@@ -369,8 +369,8 @@ TEST_F(HarbourRace, TheSampleRacersFindTheirModelsAndHull)
         ASSERT_NE(hull, nullptr);
         EXPECT_EQ(hull->m_uNameHash, Racer::kHullObjectHash);
         EXPECT_EQ(hull->m_uPhysObjectType, 0x2u);
-        EXPECT_EQ(hull->m_uPhysCollideTypesFlag, 0x84Fu); // and touches rockets, mines and item boxes
-        EXPECT_EQ(hull->m_uPhysResponseTypesFlag, 0x803u);
+        EXPECT_EQ(hull->m_uPhysCollideTypesFlag, 0x8CFu); // and touches rockets, mines and item boxes
+        EXPECT_EQ(hull->m_uPhysResponseTypesFlag, 0x883u); // the track, racers, the soccer ball and walls
     }
 }
 

@@ -1,6 +1,9 @@
 #include "progress/missions/CarSoccerPlugin.h"
 
+#include <cmath>
+
 #include "foundation/VornHash.h"
+#include "framework/GameTime.h"
 #include "items/Item.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHud.h"
@@ -8,6 +11,15 @@
 #include "progress/missions/MissionRule.h"
 #include "race/MissionMessageType.h"
 #include "racer/Racer.h"
+#include "resources/ItemSetup.h"
+
+namespace {
+
+// Metres a second squared: what friction slows the rolling ball by, times
+// its friction.
+constexpr float kGravity = 9.81f;
+
+} // namespace
 
 void CarSoccerPlugin::InitState()
 {
@@ -80,8 +92,22 @@ void CarSoccerPlugin::UpdateScore(CollidableBody*, CollidableBody* goal, float v
         goal->SetEmCollisionObjectActiveFlag(Hash("TRIGGER"), true);
 }
 
+void CarSoccerPlugin::RollBall()
+{
+    if (m_lpBall == nullptr || m_lpBall->GetFlag(CollidableBody::kIsStatic))
+        return;
+    const ItemSetup* setup = m_lpBall->GetItemSetup();
+    KoVector3& v = m_lpBall->m_vLinearVelocity;
+    v.y = 0.0f;
+    const float speed = std::sqrt(v.x * v.x + v.z * v.z);
+    const float slowing = (setup != nullptr ? setup->m_fDynamicFriction.v : 0.0f) * kGravity * GameTime::ms_fLogicTime.v;
+    const float kept = speed > slowing && std::isfinite(speed) ? (speed - slowing) / speed : 0.0f;
+    v = v * KoFloatInVec(kept);
+}
+
 void CarSoccerPlugin::UpdateState()
 {
+    RollBall();
     Mission* mission = Mission::Get();
     for (uint32_t m = 0; mission != nullptr && m < mission->GetNumMessages(); ++m) {
         const MissionMessage& message = mission->GetMessage(m);

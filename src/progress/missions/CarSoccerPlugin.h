@@ -36,6 +36,9 @@ public:
     void UpdateScore(CollidableBody* body, CollidableBody* goal, float value);
     // Places the ball at the start of the track and keeps its place.
     void SpawnBall();
+    // A step of the ball rolling on the ground where the racers knocked it:
+    // it keeps to the ground and slows by its dynamic friction.
+    void RollBall();
 
     std::unique_ptr<SoccerData[]> lpSoccerData;
     int iSoccerDataSize = 0;

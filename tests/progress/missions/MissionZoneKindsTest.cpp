@@ -16,6 +16,9 @@
 #include "items/Item.h"
 #include "items/ItemGameServices.h"
 #include "items/ItemManager.h"
+#include "race/RaceItemServices.h"
+#include "collision/BKTPhysics.h"
+#include "framework/MessageManager.h"
 #include "progress/missions/BombTagPlugin.h"
 #include "progress/missions/BossBattlePlugin.h"
 #include "progress/missions/CarSoccerPlugin.h"
@@ -483,6 +486,74 @@ TEST_F(CarSoccer, TheSampleGoalScoresWhenTheBallPassesThroughIt)
     EXPECT_EQ(Count(s_zoneNotices, "GOAL"), 1u);
     EXPECT_FLOAT_EQ((ball.m_vPosition - m_soccer->vBallOrigin).GetLengthSquared().v, 0.0f);
     EXPECT_TRUE(mouth->m_bIsActive);
+}
+
+// A racer driven at the ball knocks it on: the ball rolls ahead of it,
+// slowing as it goes, and sent through the goal's mouth it scores for that
+// racer and goes back to its start.
+TEST_F(CarSoccer, ARacerDrivesTheBallIntoTheGoal)
+{
+    DiscItemScripts scripts;
+    ASSERT_NO_FATAL_FAILURE(StartSoccer());
+    manager->ActivateRacers();
+    Item& ball = *m_soccer->m_lpBall;
+    Racer& striker = TheRacer(1);
+    // Straight at the mouth, along the goal's own forward.
+    const KoVector4& forward = m_goal->GetWorldTransform().GetRowZ();
+    KoVector3 through(forward.x, 0.0f, forward.z);
+    through = through / through.GetLength();
+    const auto kick = [&](const KoVector3& from, const KoVector3& towards) {
+        ball.SetPosition(from);
+        ball.m_vOldPosition = from;
+        ball.m_vLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+        striker.SetPosition(from - towards * 3.0f + KoVector3(0.0f, 0.5f, 0.0f));
+        striker.m_vOldPosition = striker.m_vPosition;
+        striker.m_vLinearVelocity = towards * 20.0f;
+    };
+    const auto step = [&] {
+        ++GameTime::ms_uiFrameCount;
+        ++GameTime::ms_uiLogicFrameCount;
+        MessageManager::Update();
+        striker.Think();
+        striker.UpdateLogicAlways();
+        RaceItemServices::Get().UpdateLogic();
+        striker.DoPhysicsUpdate();
+        RaceItemServices::Get().DoPhysicsUpdate();
+        g_pCollisionWorld->Update();
+        BKTPhysics::SolveConstraints(&g_pCollisionWorld->GetResults());
+        const int32_t volumes[1] = {-1};
+        striker.PostPhysicsUpdate(1, volumes);
+        RaceItemServices::Get().PostPhysicsUpdate(1, volumes);
+        TheMission().UpdateMissionLogic();
+    };
+
+    // From its start towards the goal, which is far off: knocked ahead,
+    // then slowing.
+    const KoVector3 open = ball.m_vPosition;
+    KoVector3 along = m_goal->m_vPosition - open;
+    along.y = 0.0f;
+    along = along / along.GetLength();
+    kick(open, along);
+    float fastest = 0.0f;
+    for (int i = 0; i < 20; ++i) {
+        step();
+        fastest = std::max(fastest, ball.m_vLinearVelocity.GetLength().v);
+    }
+    const float ahead = (ball.m_vPosition - open).DotProduct(along).v;
+    EXPECT_GT(ahead, 3.0f) << "knocked on ahead of the racer";
+    EXPECT_GT(fastest, 10.0f);
+    for (int i = 0; i < 20; ++i)
+        step();
+    EXPECT_LT(ball.m_vLinearVelocity.GetLength().v, fastest) << "friction slows it";
+
+    // At the goal: the striker takes the ball and puts it through.
+    ASSERT_FLOAT_EQ(Score(1), 0.0f);
+    kick(m_goal->m_vPosition - through * 8.0f, through);
+    for (int i = 0; i < 100 && Score(1) == 0.0f; ++i)
+        step();
+    EXPECT_FLOAT_EQ(Score(1), 100.0f) << "the sample goal's value";
+    EXPECT_EQ(Count(s_zoneNotices, "GOAL"), 1u);
+    EXPECT_LT((ball.m_vPosition - m_soccer->vBallOrigin).GetLength().v, 1.0f) << "back at its start";
 }
 
 TEST_F(CarSoccer, WithoutFourNumbersThereIsNoBallAndNothingHappens)
