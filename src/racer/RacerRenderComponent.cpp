@@ -88,7 +88,7 @@ void RacerRenderComponent::SetupStandardRacerModel(BKTDynamicObject* model, cons
 {
     const RacerSetup* setup = m_pRacer->GetRacerSetup();
     model->m_vOffset = offset;
-    const float s = setup->m_fModelScaling.GetAsFloat();
+    const float s = setup->m_fModelScaling.GetAsFloat() * m_fModelScale;
     model->m_vScaling = KoVector3(s, s, s);
     if (!lodDistances || model->m_pInstance == nullptr)
         return;
@@ -305,6 +305,14 @@ template <typename F> void RacerRenderComponent::ForEachViewable(F&& f) const
         if (model == m_racerModels.last)
             break;
     }
+}
+
+void RacerRenderComponent::SetModelScale(float factor)
+{
+    m_fModelScale = factor;
+    const RacerSetup* setup = m_pRacer->GetRacerSetup();
+    const float s = (setup != nullptr ? setup->m_fModelScaling.GetAsFloat() : 1.0f) * factor;
+    ForEachViewable([&](BKTDynamicObject* model) { model->m_vScaling = KoVector3(s, s, s); });
 }
 
 uint32_t RacerRenderComponent::GetShadowModels(bool revenge, KoRaceShadowModel* out, uint32_t max) const

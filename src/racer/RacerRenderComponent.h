@@ -128,6 +128,10 @@ public:
     void DisableObject(Render_t kind, uint32_t index);
     void MakeObjectVisible(Render_t kind, uint32_t index);
     void MakeObjectInvisible(Render_t kind, uint32_t index);
+    // The racer's models drawn at `factor` times the set-up's scaling (a
+    // mission that grows or shrinks the racer); 1 is the set-up's size.
+    void SetModelScale(float factor);
+    float GetModelScale() const { return m_fModelScale; }
     void ResetPosition(const KoVector3& position, const KoQuaternion& rotation);
     // The found model's matrices at the racer's pose, without procedural
     // animation, for the items attached to it; the flag is not read.
@@ -225,6 +229,7 @@ public:
     uint32_t m_uSecondOverHeadIconFlags = 0;
     float m_fOverHeadIconAlpha = 0.0f; // the icons' opacity in the view last drawn
     float m_fRacerGhostAlpha = 1.0f;
+    float m_fModelScale = 1.0f; // of the set-up's model scaling
     KoFloatInVec m_fvAnimLogicOverrideValues[2] = {KoFloatInVec(0.0f), KoFloatInVec(0.0f)};
     KoFloatInVec m_fInterpolation{1.0f};
 

@@ -12,6 +12,7 @@
 #include "race/MissionMessageType.h"
 #include "race/RaceHandler.h"
 #include "racer/Racer.h"
+#include "racer/RacerRenderComponent.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ void GrowingPainsPlugin::ApplyParams()
         shrinker.m_bShrinking = false;
         shrinker.m_ftSize = m_ftStartScale;
         shrinker.m_iLevel = static_cast<int>(m_iGameLength);
+        ShowSize(shrinker);
     }
     Mission* mission = Mission::Get();
     if (m_pShrinkItem != nullptr || mission == nullptr)
@@ -156,7 +158,14 @@ void GrowingPainsPlugin::UpdateState()
         shrinker.m_ftSize = shrinker.m_ftStartSize + (shrinker.m_ftFinishSize - shrinker.m_ftStartSize) *
                                                          shrinker.m_ftTimer / shrinker.m_ftShrinkTime;
         shrinker.m_ftTimer += GameTime::ms_fLogicTime.v;
+        ShowSize(shrinker);
     }
+}
+
+void GrowingPainsPlugin::ShowSize(const ShrinkingRacer& shrinker)
+{
+    if (shrinker.m_lpRacer != nullptr && shrinker.m_lpRacer->m_pRenderComponent != nullptr)
+        shrinker.m_lpRacer->m_pRenderComponent->SetModelScale(shrinker.m_ftSize);
 }
 
 bool GrowingPainsPlugin::GetEndGateOpen(uint32_t racer) const

@@ -55,6 +55,8 @@ public:
 private:
     ShrinkingRacer* Shrinker(const Racer* racer) const;
     void ApplyParams();
+    // The racer's models drawn at the shrinker's size.
+    static void ShowSize(const ShrinkingRacer& shrinker);
     void Bite(Racer& racer);
     // The eaten object is told to come back elsewhere.
     void MoveShrinkObject();

@@ -24,6 +24,9 @@
 #include "progress/missions/CarTargetPlugin.h"
 #include "progress/missions/GatesPlugin.h"
 #include "progress/missions/GrowingPainsPlugin.h"
+#include "racer/RacerRenderComponent.h"
+#include "objects/BKTDynamicObject.h"
+#include "resources/RacerSetup.h"
 #include "progress/missions/MatchTheTotalPlugin.h"
 #include "progress/missions/MemorizeSequencePlugin.h"
 #include "progress/missions/MemoryGamePlugin.h"
@@ -411,6 +414,31 @@ TEST_F(GrowingPains, EachBiteShrinksALevelAndOnlyTheSmallestEscape)
     ASSERT_TRUE(PostPair(GateHit, m_exit, &TheRacer(0)));
     UpdateMission();
     EXPECT_EQ(RaceHandler::GetGameResult(), eResult_MissionComplete);
+}
+
+// The racer is drawn at its size: five times its set-up's scale at the
+// start, shrinking smoothly through a bite, and only its own models.
+TEST_F(GrowingPains, TheRacersModelsAreDrawnAtItsSize)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGrowing());
+    const auto drawnScale = [&](uint32_t racer) {
+        const BKTDynamicObject* vehicle = TheRacer(racer).m_pRenderComponent->GetVehicleModel();
+        EXPECT_NE(vehicle, nullptr);
+        return vehicle != nullptr ? vehicle->m_vScaling.x / TheRacer(racer).GetRacerSetup()->m_fModelScaling.GetAsFloat()
+                                  : 0.0f;
+    };
+    EXPECT_NEAR(drawnScale(0), 5.0f, 1e-4f);
+    ASSERT_NO_FATAL_FAILURE(Bite(0));
+    Steps(63);
+    const float halfway = drawnScale(0);
+    EXPECT_LT(halfway, 5.0f);
+    EXPECT_GT(halfway, 3.8125f);
+    Steps(63);
+    EXPECT_NEAR(drawnScale(0), 3.8125f, 1e-4f);
+    EXPECT_NEAR(drawnScale(1), 5.0f, 1e-4f) << "the other racer has not eaten";
+    const BKTDynamicObject* driver = TheRacer(0).m_pRenderComponent->GetDriverModel();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_NEAR(driver->m_vScaling.x / TheRacer(0).GetRacerSetup()->m_fModelScaling.GetAsFloat(), 3.8125f, 1e-4f);
 }
 
 TEST_F(GrowingPains, AnEatenObjectComesBackElsewhere)
