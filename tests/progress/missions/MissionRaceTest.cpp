@@ -153,7 +153,7 @@ TEST_F(MissionRace, TheSampleTutorialReadsTheDiscsSheets)
               std::string::npos);
     const MissionRule* rule = TheMission().GetRule(0);
     ASSERT_NE(rule, nullptr);
-    const int32_t grades[7] = {3, 3, 2, 2, 1, 1, 0};
+    const int32_t grades[7] = {7, 6, 5, 4, 3, 2, 0}; // the race position of eight racers
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(rule->m_pRankScoreArray[i], grades[i]) << i;
     EXPECT_NE(rule->szRuleDescription, nullptr);
