@@ -82,6 +82,7 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
     // The console runs: nothing is handed over from a run before this one
     // in the same process (the benchmarks make many).
     host_os::Reset();
+    host_stop::ClearFailure();
     GameTime::Reset();
     StateBase::UnregisterAll();
     g_fAutoLoadFlag = true; // the player's save is loaded once a boot
@@ -101,5 +102,5 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
                                  GameTime::ms_fFrameTime);
     // The mix file is whole after every write; let it go, for a next run.
     host_ai::SetOutputFile(nullptr);
-    return 0;
+    return host_stop::ExitStatus();
 }

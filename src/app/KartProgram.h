@@ -19,5 +19,7 @@ struct KartVideo {
 // `kart` does (main.cpp), callable in a process of its own making too, so
 // that a benchmark or a test can run the main job in process. Returns the
 // program's exit status: 0 after a run, 2 for a bad host option, input
-// script, audio output file, video back end or window.
+// script, audio output file, video back end or window, or a game option an
+// automatic run refused; what the run failed with otherwise (a load that
+// failed, memory exhausted).
 int RunKartProgram(int argc, char** argv, const KartVideo& video = {});

@@ -2,6 +2,7 @@
 // already draws frames. The front-end scripts advance it one state per call;
 // every state either starts a load, or waits for one and then starts the
 // next, so the console stays serviced while the loads run.
+#include "app/CommandLineCheck.h"
 #include "app/KoApplication.h"
 #include "app/WiiDisplay.h"
 #include "audio/al0/XoAL0_HeapManager.h"
@@ -16,6 +17,7 @@
 #include "collision/SurfaceTypesParser.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "framework/RunFailure.h"
 #include "platform/host/HostStop.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
@@ -155,11 +157,17 @@ bool KoApplication::StartupLoad()
 }
 
 // A table or the set-up script that cannot be used stops here, the file
-// already named: no setup is registered from a partial set.
+// already named: no setup is registered from a partial set, and no race can
+// start. Then the game options are checked against what was registered.
 void KoApplication::StartupFinish()
 {
-    if (!SetupManager::InitParams1() || !SetupManager::InitParams2())
+    if (!SetupManager::InitParams1() || !SetupManager::InitParams2()) {
         DebugTTYPrint(tty::kSystem, "Start-up load: the setup load stopped; no setups registered\n");
+        RefuseRun(kFailedLoadStatus, "the start-up load failed: no set-ups, no race");
+        DropCommandLineMode();
+    } else if (!CheckCommandLineSettings()) {
+        DropCommandLineMode();
+    }
     // The tuning tables are fixed up by now: the racer cameras read theirs.
     BKTCameraManager::SetupExcelData();
 }

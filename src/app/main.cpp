@@ -2,7 +2,8 @@
 // television, the video back end, the window and the frame limit; the game's
 // own options (single dash) go into the settings. It runs until the frame
 // limit, SIGINT or SIGTERM (or its window is closed), then takes the game
-// down in order and exits 0.
+// down in order and exits 0; an automatic run that cannot go on (an option
+// refused, a load that failed) is taken down the same way and exits non-zero.
 //
 //   kart --disc build/disc --frames 600 -tty system
 #include "app/KartProgram.h"

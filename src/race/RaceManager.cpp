@@ -17,10 +17,12 @@
 #include "framework/determinism/DeterministicEventFactory.h"
 #include "framework/determinism/DeterministicEventManager.h"
 #include "framework/determinism/DeterministicObjectManager.h"
+#include "framework/RunFailure.h"
 #include "framework/Settings.h"
 #include "framework/StateBase.h"
 #include "objects/BKTObjectFactory.h"
 #include "objects/BKTRenderCommandManager.h"
+#include "platform/dvd/DVD.h"
 #include "race/HUDController.h"
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
@@ -72,6 +74,12 @@ bool IsBaseName(const char* name)
     return name != nullptr && name[0] != '\0' && std::strchr(name, '/') == nullptr &&
            std::strchr(name, '\\') == nullptr && std::strstr(name, "..") == nullptr &&
            std::strlen(name) < RaceManager::kTrackNameSize;
+}
+
+// The file the generic track set-up loads for a track without its own.
+void GenericTrackFile(const char* trackName, char* file, size_t size)
+{
+    std::snprintf(file, size, "Resource/Tracks/%s.zif", trackName);
 }
 
 } // namespace
@@ -149,6 +157,7 @@ void RaceManager::LoadingComplete()
 
 void RaceManager::SetupRace(uint32_t gameType, uint32_t subType, uint32_t laps, uint32_t timeLimit)
 {
+    m_bSetupFailed = false;
     const uint32_t numLaps = Hash("cmdline_num_laps");
     if (g_GameSettings.Exists(numLaps))
         laps = static_cast<uint32_t>(g_GameSettings.Get(numLaps).get<int>());
@@ -174,7 +183,7 @@ bool RaceManager::AddCircuit(const char* trackName)
         if (track != nullptr) {
             track->SetTrackName(trackName);
             char file[kTrackNameSize + 32];
-            std::snprintf(file, sizeof file, "Resource/Tracks/%s.zif", trackName);
+            GenericTrackFile(trackName, file, sizeof file);
             track->OverrideResourceFilename(file);
         }
     }
@@ -191,6 +200,26 @@ bool RaceManager::AddCircuit(const char* trackName)
     if (!Circuit::ms_bIsArena)
         RaceProgressServices::Get().NotifyTrackUsed(Hash(trackName));
     return true;
+}
+
+void RaceManager::FailSetup(const char* why)
+{
+    m_bSetupFailed = true;
+    RefuseRun(kFailedLoadStatus, "the race on \"%s\" cannot start: %s", m_sTrackName, why);
+    RaceHandler::SetTo(STATE_Idle);
+}
+
+bool RaceManager::IsTrackAvailable(const char* trackName)
+{
+    if (!IsBaseName(trackName))
+        return false;
+    if (SetupManager::FindTrackSetup(Hash(trackName)) != nullptr)
+        return true;
+    if (SetupManager::FindTrackSetup(Hash("GenericTrack")) == nullptr)
+        return false;
+    char file[kTrackNameSize + 32];
+    GenericTrackFile(trackName, file, sizeof file);
+    return DVDConvertPathToEntrynum(file) >= 0;
 }
 
 GameSetup* RaceManager::CurrentGameSetup()

@@ -85,6 +85,10 @@ public:
     // The track by its set-up's name. Only a base name is taken (no path
     // separators, no ".."): it also names a file. False when refused.
     bool AddCircuit(const char* trackName);
+    // Whether AddCircuit would find the track: a base name with a registered
+    // track set-up, or with its file ("Resource/Tracks/<name>.zif") on the
+    // disc and the generic track set-up registered to load it.
+    static bool IsTrackAvailable(const char* trackName);
     // The next racer slot, configured from racer set-up `setupHash`,
     // starting in state `startStateName` on pad `controller`; null (nothing
     // changed) for a ninth racer, or an AI grid racer while the command
@@ -118,6 +122,12 @@ public:
     void SetToGameCamera();
     void EnableGameCameras();
     bool IsRaceInitialised() const;
+    // The race's set-up could not use what was loaded (the track's data
+    // refused): the race never starts. Says so (RunFailure.h: an automatic
+    // run stops) and rests the race flow; the description's next SetupRace
+    // forgets it.
+    void FailSetup(const char* why);
+    bool HasSetupFailed() const { return m_bSetupFailed; }
     // Tears the race down: for a restart keeping what SetupRace(true)
     // reuses, else fully.
     void CleanupRace(bool restart);
@@ -368,6 +378,7 @@ private:
     uint32_t m_uNumActiveTraffic = 0;
     bool m_bRaceInProgress = false;
     bool m_bRenderingEnabled = false;
+    bool m_bSetupFailed = false;
     bool m_bRenderThisFrame = false;
     bool m_bCarViewerActive = false;
     bool m_bApprovalViewerActive = false;

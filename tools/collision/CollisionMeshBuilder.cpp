@@ -253,11 +253,12 @@ bool BuildCollisionMeshImage(const CollisionMeshSource& mesh, const OctreeLimits
 }
 
 bool BuildCollisionMeshPayload(const CollisionMeshSource& mesh, const OctreeLimits& limits, ViffPayload* payload,
-                               std::string* error)
+                               std::string* error, uint32_t version)
 {
     CollisionMeshImageParts image;
     if (!BuildCollisionMeshImage(mesh, limits, &image, error))
         return false;
+    image.version = version;
     *payload = WriteCollisionMeshImage(image);
     return true;
 }

@@ -64,6 +64,7 @@ ViffPayload WriteCollisionMeshImage(const CollisionMeshImageParts& parts);
 // in every leaf its box touches, the six table pointers listed for
 // relocation. False, with the reason in `error`, for a mesh the layout
 // cannot hold (more than 65536 vertices or triangles, an index out of range,
-// a triangle without area, limits out of range).
+// a triangle without area, limits out of range). `version` stamps another
+// layout word on it, for images the game must refuse.
 bool BuildCollisionMeshPayload(const CollisionMeshSource& mesh, const OctreeLimits& limits, ViffPayload* payload,
-                               std::string* error);
+                               std::string* error, uint32_t version = CollisionMeshImageParts{}.version);

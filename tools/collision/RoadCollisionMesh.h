@@ -25,6 +25,7 @@ struct RoadCollisionStyle {
     size_t resetFirst = 1;     // the legs resetFirst..resetLast (inclusive) have
     size_t resetLast = 0;      // reset strips for verges; none when first > last
     OctreeLimits limits;
+    uint32_t version = CollisionMeshImageParts{}.version; // the image's layout word
 
     static constexpr const char* kRoad = "road";
     static constexpr const char* kVerge = "grass";

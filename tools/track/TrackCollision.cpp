@@ -18,7 +18,8 @@ bool ReadRoadStyle(const TrackSource& source, RoadCollisionStyle* style, const T
     float reset[2] = {1.0f, 0.0f};
     if (!d->ArgText(0, &style->name, error) || !d->Float("verge", &style->vergeWidth, error) ||
         !d->Float("wall", &style->wallHeight, error) || !d->Floats("reset", reset, 2, error) ||
-        !d->UInt("leaf", &style->limits.leafTriangles, error) || !d->UInt("depth", &style->limits.maxDepth, error))
+        !d->UInt("leaf", &style->limits.leafTriangles, error) || !d->UInt("depth", &style->limits.maxDepth, error) ||
+        !d->UInt("version", &style->version, error))
         return false;
     for (const float leg : reset)
         if (!(leg >= 0.0f) || leg != std::floor(leg))
@@ -47,7 +48,7 @@ bool WriteTrackCollision(const TrackSource& source, const CentreLine& road, Trac
         return true;
     CollisionMeshSource mesh;
     ViffPayload payload;
-    if (!BuildRoadSoup(road, style, &mesh, error) || !BuildCollisionMeshPayload(mesh, style.limits, &payload, error))
+    if (!BuildRoadSoup(road, style, &mesh, error) || !BuildCollisionMeshPayload(mesh, style.limits, &payload, error, style.version))
         return d->Fail(*error, error);
     out->file.AddChunk(ChunkId("COLI"), payload);
     return true;

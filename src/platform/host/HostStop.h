@@ -16,7 +16,17 @@ void InstallSignalHandlers();
 // Stop once the retrace count reaches `frames` (0: no limit).
 void SetFrameLimit(uint32_t frames);
 
-// Any thread: whether the frame limit is reached or the console handed over.
+// A run that cannot go on (an option refused, a load that failed, the heaps
+// exhausted): the clean stop, and the program exits with `status` (not 0)
+// rather than 0. The first failure holds.
+void Fail(int status);
+// The status the first Fail gave; 0 when none did.
+int ExitStatus();
+// Forgets a failure, for a new run in the same process.
+void ClearFailure();
+
+// Any thread: whether the frame limit is reached, the console handed over or
+// the run failed.
 bool Requested();
 
 } // namespace host_stop

@@ -32,4 +32,17 @@ const Column* MissionColumn(const char* worksheet)
     return sheet->GetColumnByName(SetupHash());
 }
 
+const char* SetupName(const Column& column)
+{
+    const char* name = column.GetString("MissionHash", nullptr);
+    return name != nullptr && name[0] != '\0' ? name : nullptr;
+}
+
+bool HasMission(uint32_t nameHash)
+{
+    const Worksheet* sheet = FindWorksheet("MissionParams");
+    const Column* column = sheet != nullptr ? sheet->GetColumnByName(nameHash) : nullptr;
+    return column != nullptr && SetupName(*column) != nullptr;
+}
+
 } // namespace MissionSheet

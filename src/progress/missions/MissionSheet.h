@@ -19,5 +19,11 @@ const Worksheet* FindWorksheet(const char* name);
 // The mission's column of worksheet `name`; null without worksheet, game
 // set-up or column.
 const Column* MissionColumn(const char* worksheet);
+// The game set-up name a column of the mission sheet registers; null when
+// it names none.
+const char* SetupName(const Column& column);
+// Whether the mission sheet has a column, by its name's hash, that
+// registers a mission's game set-up (before the set-ups are registered).
+bool HasMission(uint32_t nameHash);
 
 } // namespace MissionSheet

@@ -127,8 +127,8 @@ VrnScriptVM::VMValue ListValue(const ExcelData& table, const ExcelCellData& cell
 // One mission column: its game set-up, its rules and its parameters.
 void RegisterMission(const ExcelData& table, const Column& column)
 {
-    const char* name = column.GetString("MissionHash", nullptr);
-    if (name == nullptr || name[0] == '\0') {
+    const char* name = MissionSheet::SetupName(column);
+    if (name == nullptr) {
         DebugTTYPrint(tty::kGame, "Mission column \"%.64s\" names no set-up: not registered\n", column.name);
         return;
     }

@@ -119,7 +119,8 @@ void RM_IsRaceInitialised(ScriptVM* vm, Args* args)
 {
     const bool ready = Race() != nullptr && Race()->IsRaceInitialised();
     args->result = ready ? 1 : 0;
-    if (!ready)
+    // A race whose set-up failed never initialises: INT 0 at once.
+    if (!ready && (Race() == nullptr || !Race()->HasSetupFailed()))
         CallAgainNextTick(vm);
 }
 

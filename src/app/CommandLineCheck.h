@@ -1,0 +1,25 @@
+#pragma once
+
+// The game options checked against what the disc holds, before anything
+// loads for them. Each refused option gets one line, "kart: -<option>
+// <value>: <why>" (RunFailure.h); an automatic run then stops with status
+// 2, a person's run goes on with no mode, so that the front end shows its
+// menu instead of a race.
+
+// The modes "-mode" takes, matched exactly.
+inline constexpr const char* kCommandLineModes[] = {
+    "time_trial",   "race",       "split_screen", "mission_mode", "model_viewer",
+    "ai_test",      "network_test", "traffic_test", "car_viewer", "tso_viewer",
+};
+
+// "-num_laps" takes 1 to 99.
+inline constexpr int kMinCommandLineLaps = 1;
+inline constexpr int kMaxCommandLineLaps = 99;
+
+// Checks "-mode", "-num_laps", "-track" (a mission of the mission table
+// with "-mode mission_mode") and "-car". Needs the set-ups registered and
+// the tables loaded. False when one was refused.
+bool CheckCommandLineSettings();
+
+// A person's run that cannot race as asked: no mode, the front end's menu.
+void DropCommandLineMode();
