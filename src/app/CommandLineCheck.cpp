@@ -12,6 +12,8 @@
 
 namespace {
 
+bool s_check = false;
+
 // The text of a string setting, copied (the value's text buffer is shared);
 // false when the command line did not give it.
 bool TextSetting(const char* key, char* text, size_t size)
@@ -40,6 +42,9 @@ const char* TrackRefusal(const char* name, bool mission)
 }
 
 } // namespace
+
+void SetCommandLineToCheck(bool check) { s_check = check; }
+bool IsCommandLineToCheck() { return s_check; }
 
 bool CheckCommandLineSettings()
 {

@@ -16,6 +16,12 @@ inline constexpr const char* kCommandLineModes[] = {
 inline constexpr int kMinCommandLineLaps = 1;
 inline constexpr int kMaxCommandLineLaps = 99;
 
+// Whether this process runs the game program, whose command line the
+// start-up checks (KartProgram sets it for its run); an application made
+// otherwise (a test's) has no command line of its own to check.
+void SetCommandLineToCheck(bool check);
+bool IsCommandLineToCheck();
+
 // Checks "-mode", "-num_laps", "-track" (a mission of the mission table
 // with "-mode mission_mode") and "-car". Needs the set-ups registered and
 // the tables loaded. False when one was refused.

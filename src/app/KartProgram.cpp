@@ -3,12 +3,15 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
+#include "app/CommandLineCheck.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
 #include "app/RunReport.h"
 #include "app/save/VMMemCard.h"
 #include "engine/state/WiiFrameState.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/memory/HeapDumper.h"
+#include "framework/RunFailure.h"
 #include "framework/GameTime.h"
 #include "framework/StateBase.h"
 #include "platform/audio/AI.h"
@@ -83,12 +86,21 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
     // in the same process (the benchmarks make many).
     host_os::Reset();
     host_stop::ClearFailure();
+    // One heap dump a run, then the run stops: a game that has run out of
+    // memory cannot be trusted to go on.
+    ResetOutOfMemoryDump();
+    g_pfnOutOfMemoryStop = [] {
+        std::fprintf(stderr, "kart: out of memory: the game's heaps are exhausted (the heap dump shows where the "
+                             "memory went); stopping\n");
+        host_stop::Fail(kOutOfMemoryStatus);
+    };
     GameTime::Reset();
     StateBase::UnregisterAll();
     g_fAutoLoadFlag = true; // the player's save is loaded once a boot
     // The frame buffer is blank at power-on, not left with a run's last picture.
     host_gx::efb::Clear({0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT}, 0, 0);
 
+    SetCommandLineToCheck(true);
     {
         KoPlatformWii platform;
         KoApplication application(platform);
@@ -100,6 +112,8 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
         video.stop();
     run_report::PrintClosingLine(static_cast<uint32_t>(FrameCounter), GameTime::ms_uiFrameCount,
                                  GameTime::ms_fFrameTime);
+    g_pfnOutOfMemoryStop = nullptr;
+    SetCommandLineToCheck(false);
     // The mix file is whole after every write; let it go, for a next run.
     host_ai::SetOutputFile(nullptr);
     return host_stop::ExitStatus();

@@ -165,7 +165,7 @@ void KoApplication::StartupFinish()
         DebugTTYPrint(tty::kSystem, "Start-up load: the setup load stopped; no setups registered\n");
         RefuseRun(kFailedLoadStatus, "the start-up load failed: no set-ups, no race");
         DropCommandLineMode();
-    } else if (!CheckCommandLineSettings()) {
+    } else if (IsCommandLineToCheck() && !CheckCommandLineSettings()) {
         DropCommandLineMode();
     }
     // The tuning tables are fixed up by now: the racer cameras read theirs.

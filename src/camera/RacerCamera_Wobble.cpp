@@ -2,6 +2,7 @@
 
 #include "camera/RacerCamera.h"
 #include "camera/RacerCameraEffect.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
@@ -19,6 +20,9 @@ constexpr uint32_t kLandingEffect = 0x651053D4u; // WBL_LANDING
 constexpr uint32_t kTornadoEffect = 0x98C1756Au; // WBL_TORNADO
 // The road rumble is full from this speed.
 constexpr float kFullRumbleMPH = 150.0f;
+// Each octave doubles the noise's frequency: past this many they add only
+// cost (every octave is summed each step, for each wave).
+constexpr uint32_t kMaxOctaves = 16;
 
 void LoadWave(EffectsWave& wave, const Column& column)
 {
@@ -27,7 +31,11 @@ void LoadWave(EffectsWave& wave, const Column& column)
     wave.m_frequency = column.GetFloat("Frequency", 0.0f);
     wave.m_magnitude = column.GetFloat("Magnitude", 0.0f);
     wave.m_phase = column.GetFloat("Phase", 0.0f);
-    wave.m_iOctaves = static_cast<int32_t>(column.GetUint("Octaves", 0));
+    const uint32_t octaves = column.GetUint("Octaves", 0);
+    if (octaves > kMaxOctaves)
+        DebugTTYPrint(tty::kGame, "Wobble wave 0x%08X: %u octaves, taken as %u\n", column.hash_name, octaves,
+                      kMaxOctaves);
+    wave.m_iOctaves = static_cast<int32_t>(std::min(octaves, kMaxOctaves));
     wave.m_fFreqPersistance = column.GetFloat("Frequency Persistance", 0.0f);
     wave.m_fMagPersistance = column.GetFloat("Magnitude Persistance", 0.0f);
     ADSREnvelope& e = wave.m_ADSREnvelope;

@@ -8,6 +8,8 @@
 // (as a bad host option), and a load the game cannot run without failed.
 inline constexpr int kRefusedOptionStatus = 2;
 inline constexpr int kFailedLoadStatus = 1;
+// The heaps were exhausted: every run stops, a person's too.
+inline constexpr int kOutOfMemoryStatus = 3;
 
 // Whether the command line asked for an automatic run ("-autotest").
 bool IsAutomaticRun();

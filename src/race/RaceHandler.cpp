@@ -1,5 +1,7 @@
 #include "race/RaceHandler.h"
 
+#include <algorithm>
+
 #include "engine/debug/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -141,9 +143,14 @@ void RaceHandler::SetGameType(uint32_t gameType, uint32_t)
     SelectTable(list, gameType);
 }
 
+// The count is kept in 8 bits; a race of no laps ends at its first line
+// crossing, so a count out of 1..255 (from a script, a set-up or a peer) is
+// brought into it rather than wrapped.
 void RaceHandler::SetNumLaps(int32_t laps)
 {
-    m_uNumLaps = static_cast<uint8_t>(laps);
+    if (laps < 1 || laps > 255)
+        DebugTTYPrint(tty::kGame, "SetNumLaps: %d laps, taken as %d\n", laps, laps < 1 ? 1 : 255);
+    m_uNumLaps = static_cast<uint8_t>(std::clamp(laps, 1, 255));
     for (uint32_t i = 0; i < NumRecords(); ++i)
         m_pRacerInfos[i].AllocateBuffers(m_uNumLaps);
 }

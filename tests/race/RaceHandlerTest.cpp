@@ -383,9 +383,17 @@ TEST_F(RaceHandlerTest, ChangingTheLapsResizesEveryRecord)
     EXPECT_EQ(Info(0).m_uNumLaps, 6u);
     EXPECT_EQ(Info(1).m_uNumLaps, 6u);
     EXPECT_EQ(Info(1).GetLapTime(5), 0u);
-    RaceHandler::SetNumLaps(258); // the low 8 bits
-    EXPECT_EQ(RaceHandler::GetNumLaps(), 2);
-    EXPECT_EQ(Info(0).m_uNumLaps, 3u);
+    // Out of 1..255 the count is brought in, not wrapped: a race of no laps
+    // would end at its first crossing.
+    const struct {
+        int32_t asked;
+        int32_t kept;
+    } counts[] = {{258, 255}, {256, 255}, {0, 1}, {-1, 1}, {255, 255}, {1, 1}};
+    for (const auto& c : counts) {
+        RaceHandler::SetNumLaps(c.asked);
+        EXPECT_EQ(RaceHandler::GetNumLaps(), c.kept) << c.asked;
+        EXPECT_EQ(Info(0).m_uNumLaps, static_cast<uint32_t>(c.kept) + 1) << c.asked;
+    }
 }
 
 TEST_F(RaceHandlerTest, RacingWorksOutGadgetAttachmentsAndItsEndStopsTheRumble)

@@ -199,8 +199,19 @@ void HeapDumper::SaveNewDump()
     std::fclose(fp);
 }
 
+void (*g_pfnOutOfMemoryStop)() = nullptr;
+
+namespace {
+bool s_outOfMemoryDumped = false;
+}
+
+void ResetOutOfMemoryDump() { s_outOfMemoryDumped = false; }
+
 void InteractiveHeapDump()
 {
+    if (s_outOfMemoryDumped)
+        return;
+    s_outOfMemoryDumped = true;
     const uint32_t number = g_interactiveHeapDumper.m_count;
     g_interactiveHeapDumper.SaveNewDump();
     DebugTTYPrint(tty::kSystem, "out of memory: heap dump %s.%u.heap.xml written\n", g_interactiveHeapDumper.m_pPrefix,
@@ -214,4 +225,6 @@ void InteractiveHeapDump()
         DebugTTYPrint(tty::kSystem, "[%5u] A: %7u N: %5u : %s\n", ++position, entry->TotalAlloocated,
                       entry->numAllocations, entry->pAnnotateString);
     FreeHeapAnnotations();
+    if (g_pfnOutOfMemoryStop != nullptr)
+        g_pfnOutOfMemoryStop();
 }

@@ -64,5 +64,14 @@ void AddHeapDumpMarker(const char* label);
 
 // The main heap's out-of-memory response. The game has no one at the pad to
 // browse the heaps, so the dump is written and the summary of allocations
-// by annotation printed instead.
+// by annotation printed instead: once a run, since every later failure
+// would write the same picture again (megabytes each) until the disk is
+// full. After that first dump it calls the stop hook, when one is set;
+// every failure then goes on to fail its allocation as the caller expects.
 void InteractiveHeapDump();
+
+// What a program does once its heaps are exhausted (the game program stops
+// its run); null: nothing, the allocations just fail.
+extern void (*g_pfnOutOfMemoryStop)();
+// The next out-of-memory writes its dump again: a new run in this process.
+void ResetOutOfMemoryDump();

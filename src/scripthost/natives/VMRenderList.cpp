@@ -14,6 +14,7 @@
 #include "engine/state/KoGlobalRenderState.h"
 #include "engine/state/KoHWRenderState.h"
 #include "engine/tree/KoCallBacks.h"
+#include "foundation/DebugTTY.h"
 #include "platform/gx/GX.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
@@ -73,9 +74,21 @@ void RenderList_AddRenderList(ScriptVM*, Args* args)
 
 void RenderList_RemoveRenderList(ScriptVM*, Args* args) { g_scene_manager.RemoveRenderList(Arg<uint32_t>(args, 0)); }
 
+// A target becomes a texture: the chip's textures are 1 to 1024 texels on
+// a side (a target wider or taller than the frame buffer is drawn in
+// fragments). Any other size makes no target (a null result).
+constexpr uint32_t kMaxTargetSide = 1024;
+
 void RenderList_CreateRenderTarget(ScriptVM* vm, Args* args)
 {
-    auto target = std::make_unique<KoRenderTarget>(0u, 0u, Arg<uint32_t>(args, 0), Arg<uint32_t>(args, 1));
+    const uint32_t width = Arg<uint32_t>(args, 0);
+    const uint32_t height = Arg<uint32_t>(args, 1);
+    if (width == 0 || height == 0 || width > kMaxTargetSide || height > kMaxTargetSide) {
+        DebugTTYPrint(tty::kScript, "RenderList_CreateRenderTarget: %u x %u refused: 1 x 1 to %u x %u\n", width,
+                      height, kMaxTargetSide, kMaxTargetSide);
+        return;
+    }
+    auto target = std::make_unique<KoRenderTarget>(0u, 0u, width, height);
     if (args->noArgs > 2)
         target->SetNeedsAlpha(Arg<int32_t>(args, 2) != 0);
     target->m_ClearTargetZ = false;

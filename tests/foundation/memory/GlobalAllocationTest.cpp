@@ -109,6 +109,7 @@ TEST(GlobalAllocation, HighRequestsTryTheSecondBankFirst)
 
 TEST(GlobalAllocation, AFailedMallocDumpsTheHeapsThenCallsTheFatalHookAndReturnsNull)
 {
+    ResetOutOfMemoryDump();
     const std::string dump = NextDumpName();
     testing::internal::CaptureStderr();
     void* p = mem::malloc(0xF0000000u);
@@ -127,6 +128,30 @@ TEST(GlobalAllocation, AFailedMallocDumpsTheHeapsThenCallsTheFatalHookAndReturns
     std::fclose(file);
     EXPECT_EQ(std::string(head).rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MemoryDump>", 0), 0u);
     std::remove(dump.c_str());
+}
+
+// Every later failure of the run fails as its caller expects, but writes no
+// dump: one per failure filled the disk. The stop hook runs once, after the
+// dump.
+TEST(GlobalAllocation, ARunWritesOneOutOfMemoryDumpAndCallsTheStopOnce)
+{
+    static int s_stops;
+    s_stops = 0;
+    ResetOutOfMemoryDump();
+    g_pfnOutOfMemoryStop = [] { ++s_stops; };
+    const std::string first = NextDumpName();
+    const uint32_t before = g_interactiveHeapDumper.m_count;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(mem::malloc(0xF0000000u), nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    g_pfnOutOfMemoryStop = nullptr;
+    EXPECT_EQ(s_stops, 1);
+    EXPECT_EQ(g_interactiveHeapDumper.m_count, before + 1);
+    const size_t dumped = log.find("heap dump " + first);
+    EXPECT_NE(dumped, std::string::npos) << log;
+    EXPECT_EQ(log.find("heap dump", dumped + 1), std::string::npos) << log;
+    std::remove(first.c_str());
 }
 
 TEST(GlobalAllocation, OtherFailedAllocationsReturnNullWithTheirMessage)

@@ -285,6 +285,11 @@ TEST_F(SceneObjectNativesTest, ARenderTargetDrawsItsListFourTimesAFragment)
     };
     EXPECT_EQ(drawn(256, 1, "TV") - drawn(256, 1, "EMPTY"), 2 * once);
     EXPECT_EQ(drawn(1024, 2, "TV") - drawn(1024, 2, "EMPTY"), 4 * once);
+    // Sizes no texture can have make no target.
+    for (const auto& [width, height] : {std::pair{0, 0}, {0, 64}, {64, 0}, {4096, 16}, {16, 1025}, {-1, 64}}) {
+        const VMValue refused = Scene("RenderList_CreateRenderTarget").Int(width).Int(height).Run();
+        EXPECT_EQ(refused.m_type, SCVT_NULL) << width << " x " << height;
+    }
     EXPECT_FALSE(RVL_gDisableBlendChanges);
     Scene("SceneManager_KillScene").Uint(Hash("MENU")).Run();
     Scene("RenderList_RemoveRenderList").Uint(Hash("TV")).Run();
