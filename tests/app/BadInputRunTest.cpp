@@ -26,12 +26,14 @@ size_t Count(const std::string& text, const std::string& what)
 
 // The README's main job on `disc` with `options`, on a fresh internal
 // storage.
-RunResult RunRace(const std::string& disc, const std::string& options, int frames = 6000)
+RunResult RunRace(const std::string& disc, const std::string& options, int frames = 6000,
+                  const std::string& environment = "")
 {
     TempDir work;
     std::filesystem::create_directory(work / "nand");
     return RunKart("--disc " + disc + " --nand " + (work / "nand") + " --frames " + std::to_string(frames) +
-                   " -seed 1 -tty game -tty script " + options);
+                       " -seed 1 -tty game -tty script " + options,
+                   environment);
 }
 
 // Each bad option of an automatic run is refused with one line naming it
@@ -124,6 +126,23 @@ TEST(BadInput, ARaceOnATrackWhoseCollisionDataIsRefusedNeverStarts)
     EXPECT_EQ(person.status, 0) << person.output;
     EXPECT_NE(person.output.find("race: the race could not start\n"), std::string::npos) << person.output;
     EXPECT_EQ(person.output.find("race: lap"), std::string::npos);
+}
+
+// A race in banks too small for it: the first allocation that fails writes
+// one heap dump into the run's folder, and the run stops with a line and
+// status 3 instead of writing a dump for every later failure.
+TEST(BadInput, AnOutOfMemoryRunLeavesExactlyOneHeapDump)
+{
+    TempDir folder;
+    const RunResult run = RunRace(KART_SAMPLE_DISC, "-mode race -autotest 1", 6000,
+                                  "cd " + folder.Path() + " && KART_MEM1_MB=8 KART_MEM2_MB=8");
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_NE(run.output.find("kart: out of memory: the game's heaps are exhausted"), std::string::npos)
+        << run.output;
+    size_t dumps = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        dumps += entry.path().string().ends_with(".heap.xml") ? 1 : 0;
+    EXPECT_EQ(dumps, 1u);
 }
 
 } // namespace bad_input
