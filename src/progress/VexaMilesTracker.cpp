@@ -3,6 +3,7 @@
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "platform/ConsoleArithmetic.h"
 #include "progress/Licence.h"
 #include "progress/ProgressOnlineHooks.h"
 #include "progress/SaturatingAdd.h"
@@ -152,7 +153,7 @@ void VexaMilesTracker::UpdateMilesTrackerForGrandPrix(const VexaMilesEvent& even
 {
     const VexaMilesSetup& setup = m_VexaMilesSetup[VMGT_GrandPrix];
     const float distance = event.m_fTrackDistance > 0.0f ? event.m_fTrackDistance : 0.0f;
-    m_uGrandPrixMiles += static_cast<uint32_t>(distance * setup.m_fMilesMultiplier);
+    m_uGrandPrixMiles += FloatToU32(distance * setup.m_fMilesMultiplier);
     m_uGrandPrixPositionBonus += event.m_uPositionPoints * setup.m_uPositionMultiplier;
     if (IsPodium(event.m_iPosition))
         m_uGrandPrixRaceDifficultyBonus += setup.m_uDifficultyBonus[SavedDifficulty()];
@@ -202,7 +203,7 @@ uint32_t VexaMilesTracker::UpdateMilesTracker(const VexaMilesEvent& event, uint3
         raceType != kGrandPrixRace && event.m_fDistanceTravelled > 0.0f ? event.m_fDistanceTravelled : 0.0f;
     Licence& licence = g_SaveData.GetCurrentLicence();
 
-    miles.m_uDistanceTraveled = static_cast<uint32_t>(distance * setup.m_fMilesMultiplier);
+    miles.m_uDistanceTraveled = FloatToU32(distance * setup.m_fMilesMultiplier);
     if (gameType == VMGT_SingleRace && IsPodium(position)) {
         miles.m_uDifficultyBonus = setup.m_uDifficultyBonus[difficulty];
         miles.m_uPosition_bonus = setup.m_uPositionMultiplier * event.m_uPositionPoints;

@@ -16,6 +16,7 @@
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "framework/StateID.h"
+#include "platform/ConsoleArithmetic.h"
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
@@ -199,7 +200,7 @@ void HUDController::UpdateHUDScores()
         if (info == nullptr)
             continue;
         m_uScoreLastFrame[i] = m_uCurrentPlayerScore[i];
-        m_uCurrentPlayerScore[i] = static_cast<int32_t>(std::trunc(info->m_fMissionScore));
+        m_uCurrentPlayerScore[i] = FloatToS32(info->m_fMissionScore);
         const int32_t target = m_uCurrentPlayerScore[i];
         int32_t& shown = m_uCurrentlyDisplayedScore[i];
         if (target != m_uScoreLastFrame[i]) {

@@ -6,6 +6,7 @@
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
+#include "platform/ConsoleArithmetic.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHud.h"
 #include "progress/missions/MissionKindHelpers.h"
@@ -134,7 +135,7 @@ void BombTagPlugin::DebugRender(int, int)
     const Racer* carrier = mission != nullptr ? mission->lpFocusRacer : nullptr;
     if (carrier == nullptr)
         return;
-    const auto k = static_cast<uint32_t>(255.0f * m_BombTimer / kFuseSeconds);
+    const uint32_t k = std::min(FloatToU32(255.0f * m_BombTimer / kFuseSeconds), 255u);
     Debug_DrawSphere3d(carrier->m_vPosition.x, carrier->m_vPosition.y, carrier->m_vPosition.z, 4.0f,
                        0xFF000000u | ((255u - k) << 16) | (k << 8));
 }

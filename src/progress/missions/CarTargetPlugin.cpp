@@ -28,8 +28,7 @@ constexpr CarTargetRing kCarTargetRings[] = {{10.0f, 1.0f}, {50.0f, 0.75f}, {100
 // Blind word `w` as a number; `missing` without it.
 float CarTargetWord(MissionRule& rule, uint32_t w, float missing)
 {
-    const char* word = rule.GetBlindDataValue(w);
-    return word != nullptr ? static_cast<float>(std::atof(word)) : missing;
+    return MissionKind::BlindFloat(rule, w, missing);
 }
 
 } // namespace

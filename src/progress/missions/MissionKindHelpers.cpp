@@ -9,6 +9,7 @@
 #include "audio/game/CommentaryManager.h"
 #include "camera/effects/WorldEffectManager.h"
 #include "camera/effects/WorldEffectParamData.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
@@ -138,6 +139,34 @@ bool CollisionOfCall(const Mission& mission, const MissionMessage& message)
         return false;
     return MessageRacerOfCall(mission, message.lpdataA) != nullptr ||
            (message.eMessageType == RacerToRacerCollision && MessageRacerOfCall(mission, message.lpdataB) != nullptr);
+}
+
+int32_t BlindCount(MissionRule& rule, uint32_t w, int32_t most, int32_t missing)
+{
+    const char* word = rule.GetBlindDataValue(w);
+    char* end = nullptr;
+    const long value = word != nullptr ? std::strtol(word, &end, 10) : 0;
+    if (word == nullptr || end == word)
+        return missing;
+    if (value >= 0 && value <= most)
+        return static_cast<int32_t>(value);
+    const int32_t kept = value < 0 ? 0 : most;
+    DebugTTYPrint(tty::kGame, "Mission rule %u: blind word %u \"%.32s\" taken as %d (0 to %d)\n",
+                  static_cast<uint32_t>(rule.eScoreType), w, word, kept, most);
+    return kept;
+}
+
+float BlindFloat(MissionRule& rule, uint32_t w, float missing)
+{
+    const char* word = rule.GetBlindDataValue(w);
+    if (word == nullptr)
+        return missing;
+    const float value = std::strtof(word, nullptr);
+    if (std::isfinite(value))
+        return value;
+    DebugTTYPrint(tty::kGame, "Mission rule %u: blind word %u \"%.32s\" is no finite number: taken as %g\n",
+                  static_cast<uint32_t>(rule.eScoreType), w, word, static_cast<double>(missing));
+    return missing;
 }
 
 bool ReadNamedPoints(MissionRule& rule, NamedPoints* pairs, uint32_t maxPairs)

@@ -68,6 +68,16 @@ struct NamedPoints {
     uint32_t hash; // name hash of the word
     int32_t points;
 };
+// The most items a rule's blind data may have a mission lay on the track
+// (every one is a live item with its collision body).
+inline constexpr int32_t kMaxBlindItems = 64;
+// Blind word `w` as a number of at most `most` (counts, health, points):
+// a whole number text, brought into 0..most with a line when outside;
+// `missing` without the word or for text that is not a number.
+int32_t BlindCount(MissionRule& rule, uint32_t w, int32_t most, int32_t missing);
+// Blind word `w` as a finite number; `missing` without the word, and for
+// text that is not one ("nan", "inf", "1e39"), with a line.
+float BlindFloat(MissionRule& rule, uint32_t w, float missing);
 // Fills `pairs` (cleared first, `maxPairs` long) from the rule's blind
 // data read as pairs of words, a name then its points. False, leaving
 // them empty, when the rule has no blind data.

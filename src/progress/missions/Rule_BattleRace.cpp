@@ -1,6 +1,7 @@
 #include "progress/missions/Rule_BattleRace.h"
 
 #include <cstdlib>
+#include <limits>
 
 #include "foundation/VornHash.h"
 #include "progress/missions/BattleRacePlugin.h"
@@ -64,10 +65,8 @@ void BattleRace_Mission_Startup(Mission* mission, MissionRule* rule)
     rule->MissionRule_SetupRuleRanks("kScoreType_BattleRace");
     mission->AddPlugin(eBattleRace_Plugin);
     uint32_t health = BattleRacePlugin::kDefaultHealth;
-    if (rule->GetBlindDataCount() > 0) {
-        const char* word = rule->GetBlindDataValue(0);
-        health = word != nullptr ? static_cast<uint32_t>(std::atoi(word)) : 0;
-    }
+    if (rule->GetBlindDataCount() > 0)
+        health = static_cast<uint32_t>(MissionKind::BlindCount(*rule, 0, std::numeric_limits<int32_t>::max(), 0));
     if (Racer* racer = MissionKind::CurrentRacer(*mission)) {
         racer->SetUsesHealth(true);
         racer->SetHealth(health);

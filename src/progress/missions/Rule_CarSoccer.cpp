@@ -1,5 +1,6 @@
 #include "progress/missions/Rule_CarSoccer.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "foundation/VornHash.h"
@@ -37,7 +38,7 @@ bool SoccerReadBall(MissionRule& rule, ItemSetup& ball)
         const char* word = rule.GetBlindDataValue(w);
         char* end = nullptr;
         values[w] = word != nullptr ? std::strtof(word, &end) : 0.0f;
-        if (word == nullptr || end == word || *end != '\0')
+        if (word == nullptr || end == word || *end != '\0' || !std::isfinite(values[w]))
             return false;
     }
     ball.m_fMass = KoFloatInVec(values[0]);

@@ -30,7 +30,6 @@ void CarTarget_Mission_Runtime(Mission* mission, MissionRule* rule)
             !plugin->UpdateLanded(racer))
             continue;
         HudElementEnable(CarTargetPlugin::kLandedHudElement, racer->m_uRacerID);
-        const char* base = rule->GetBlindDataValue(0);
-        racer->m_fBrake = KoFloatInVec(base != nullptr ? static_cast<float>(std::atof(base)) : 0.0f);
+        racer->m_fBrake = KoFloatInVec(MissionKind::BlindFloat(*rule, 0, 0.0f));
     }
 }

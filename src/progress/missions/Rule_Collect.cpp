@@ -4,6 +4,7 @@
 
 #include "foundation/VornHash.h"
 #include "items/Item.h"
+#include "platform/ConsoleArithmetic.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionKindHelpers.h"
 #include "progress/missions/MissionRule.h"
@@ -43,7 +44,7 @@ void CollectScore(Mission& mission, MissionRule& rule, Racer& racer, const Item&
     }
     const float score = rule.fGetScore(&racer);
     if (hash == kCollectRingDropper && score > 0.0f) {
-        const uint32_t rings = std::min(static_cast<uint32_t>(score), kCollectMaxRingDrop);
+        const uint32_t rings = std::min(FloatToU32(score), kCollectMaxRingDrop);
         racer.DropCredits(kCollectRing, rings);
         rule.SetScore(&racer, score - static_cast<float>(rings));
     }

@@ -51,8 +51,7 @@ void DontBeLast_Mission_Startup(Mission* mission, MissionRule* rule)
         plugin->mpRule = rule;
     CallGameSetupRuleFunction("DriftToScorePredicate", rule);
     rule->SetScore(DontBeLastPlugin::kStartScore);
-    const char* rate = rule->GetBlindDataValue(0);
-    gScoreRate = rate != nullptr ? static_cast<float>(std::atof(rate)) : 1.0f;
+    gScoreRate = MissionKind::BlindFloat(*rule, 0, 1.0f);
 }
 
 void DontBeLast_Mission_Runtime(Mission* mission, MissionRule* rule)

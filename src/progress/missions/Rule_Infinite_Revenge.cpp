@@ -1,6 +1,7 @@
 #include "progress/missions/Rule_Infinite_Revenge.h"
 
 #include <cstdlib>
+#include <limits>
 
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
@@ -59,12 +60,11 @@ void Infinite_Revenge_Mission_Startup(Mission* mission, MissionRule* rule)
     uTriggerCount = 0;
     if (const char* word = rule->GetBlindDataValue(0))
         uTriggerObjectHash = Hash(word);
-    if (const char* word = rule->GetBlindDataValue(1))
-        uTriggerCount = static_cast<uint32_t>(std::atoi(word));
+    uTriggerCount = static_cast<uint32_t>(MissionKind::BlindCount(*rule, 1, std::numeric_limits<int32_t>::max(), 0));
     if (const char* word = rule->GetBlindDataValue(2))
         uDestroyObjectHash = Hash(word);
-    if (const char* word = rule->GetBlindDataValue(3))
-        uPointsForDestroy = static_cast<uint32_t>(std::atoi(word));
+    uPointsForDestroy = static_cast<uint32_t>(
+        MissionKind::BlindCount(*rule, 3, std::numeric_limits<int32_t>::max(), static_cast<int32_t>(uPointsForDestroy)));
 }
 
 void Infinite_Revenge_Mission_Runtime(Mission* mission, MissionRule* rule)

@@ -41,8 +41,7 @@ void JumpToScore_Mission_Runtime(Mission* mission, MissionRule* rule)
     }
     float multiplier = 1.0f;
     if (racer->m_bIsInStunt) {
-        const char* word = rule->GetBlindDataValue(0);
-        multiplier = word != nullptr ? static_cast<float>(std::atof(word)) : 1.0f;
+        multiplier = MissionKind::BlindFloat(*rule, 0, 1.0f);
         RequestMissionInstruction(id, Hash("BONUS"), 2, 0xFFFFFFFFu, true);
     }
     HudElementEnable(kJumpAirHud, id);

@@ -34,8 +34,7 @@ void TimeGates_Mission_Startup(Mission* mission, MissionRule* rule)
     auto* plugin = static_cast<TimeGatesPlugin*>(mission->lpGetPlugin(eTimeGates_Plugin));
     if (plugin != nullptr)
         plugin->mpRule = rule;
-    const char* word = rule->GetBlindDataCount() > 0 ? rule->GetBlindDataValue(0) : nullptr;
-    gInitialTimer = word != nullptr ? static_cast<float>(std::atof(word)) : kTimeGatesDefaultSeconds;
+    gInitialTimer = MissionKind::BlindFloat(*rule, 0, kTimeGatesDefaultSeconds);
     gTimedGatesTimer = 0.0f;
     if (plugin != nullptr)
         plugin->SetInitialTimer(gInitialTimer);

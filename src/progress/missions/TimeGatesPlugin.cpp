@@ -7,6 +7,7 @@
 #include "framework/GameTime.h"
 #include "items/Item.h"
 #include "items/ItemManager.h"
+#include "platform/ConsoleArithmetic.h"
 #include "progress/missions/GatesPlugin.h"
 #include "progress/missions/MissionKindHelpers.h"
 #include "race/HUDController.h"
@@ -58,7 +59,7 @@ void TimeGatesPlugin::UpdateState()
 void TimeGatesPlugin::SetInitialTimer(float seconds)
 {
     mInitialTimer = seconds;
-    RaceHandler::ResetRaceTime(static_cast<uint32_t>(std::max(seconds, 0.0f)));
+    RaceHandler::ResetRaceTime(FloatToU32(seconds));
     std::fill(std::begin(mTimeLimits), std::end(mTimeLimits), seconds);
 }
 

@@ -8,6 +8,7 @@
 #include "framework/GameTime.h"
 #include "items/Item.h"
 #include "items/ItemManager.h"
+#include "platform/ConsoleArithmetic.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionKindHelpers.h"
 #include "progress/missions/MissionRule.h"
@@ -103,7 +104,7 @@ void TreasureShuntPlugin::Spill(Racer& racer)
     const float score = rule != nullptr ? rule->fGetScore(&racer) : 0.0f;
     if (score <= 0.0f)
         return;
-    const uint32_t n = std::min(static_cast<uint32_t>(score), kMaxSpill);
+    const uint32_t n = std::min(FloatToU32(score), kMaxSpill);
     for (uint32_t k = 0; k < n; ++k) {
         Item* ring = ItemManager::GetNextInactiveItemOfSetupType(kTreasureRing, nullptr);
         if (ring == nullptr)

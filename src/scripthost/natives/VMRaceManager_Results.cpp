@@ -11,6 +11,7 @@
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
+#include "platform/ConsoleArithmetic.h"
 #include "progress/VexaMilesTracker.h"
 #include "race/GhostData.h"
 #include "race/RaceHandler.h"
@@ -135,7 +136,7 @@ VrnScriptVM::VMValue ResultsRecord(const Racer& racer, uint32_t id, int32_t move
     int32_t multiplayerScore = 0;
     if (display < 4 && g_GameSettings.Exists(Hash("multiplayer_scores")))
         multiplayerScore = g_GameSettings.GetArrayElement(Hash("multiplayer_scores"), static_cast<int32_t>(display)).get<int32_t>();
-    const uint32_t missionScore = info != nullptr ? static_cast<uint32_t>(info->m_fMissionScore) : 0u;
+    const uint32_t missionScore = info != nullptr ? FloatToU32(info->m_fMissionScore) : 0u;
 
     SetElement(record, 0, static_cast<unsigned int>(info != nullptr ? info->m_uCurrentPosition : 0));
     VrnScriptVM::VMValue name;
