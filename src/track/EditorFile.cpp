@@ -1,6 +1,7 @@
 #include "track/EditorFile.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,10 @@
 using Viff::LogicData::Locator;
 
 namespace {
+
+// Degrees: a field of view must be narrower than a half turn (what is
+// stored in radians is far below it).
+constexpr float kMaxFieldOfView = 180.0f;
 
 constexpr char kDirectory[] = "Resource/TSOData/";
 constexpr char kExtension[] = ".tso";
@@ -55,6 +60,24 @@ Locator ReadLocator(const uint8_t* p, uint32_t recordSize)
     Locator locator;
     std::memcpy(&locator, words, sizeof locator);
     return locator;
+}
+
+// Why a camera record cannot be used (null when it can): a camera films
+// the racers inside its sphere, so a radius of 0 or less, or one that is no
+// number, would take every racer or none; a lens must be a real angle with
+// its near plane in front of its far one.
+const char* CameraRefusal(const TrackCameraEdit& edit)
+{
+    const KoVector3& offset = edit.m_EditOffset;
+    if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(offset.z))
+        return "its offset is no number";
+    if (!(edit.m_radius > 0.0f) || !std::isfinite(edit.m_radius))
+        return "its radius is not above 0";
+    if (!(edit.m_EditFOV > 0.0f && edit.m_EditFOV < kMaxFieldOfView))
+        return "its field of view is out of range";
+    if (!(edit.m_EditNear > 0.0f && edit.m_EditFar > edit.m_EditNear) || !std::isfinite(edit.m_EditFar))
+        return "its planes are out of order";
+    return nullptr;
 }
 
 } // namespace
@@ -200,6 +223,10 @@ void EditorFile::SetupCameras(uint32_t cameraSize)
         edit.m_EditFar = oldLens ? 1000000.0f : LoadBEFloat(record + 24);
         edit.m_radius = LoadBEFloat(record + (oldLens ? 20 : 28));
         edit.m_EditFlags = LoadBE32(record + (oldLens ? 24 : 32));
+        if (const char* why = CameraRefusal(edit)) {
+            DebugTTYPrint(tty::kGame, "Editor file %s: camera %u refused: %s\n", m_FileName, i, why);
+            continue;
+        }
         if (services.SetTrackCameraEdit(LoadBE32(record), edit))
             continue;
         char name[32];

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../vehicle/HarbourTrack.h"
+#include "CsvTable.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/BKTCameraPostProcessController.h"
 #include "camera/KoCameraManager.h"
@@ -11,6 +12,7 @@
 #include "engine/camera/KoFreeCam.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "foundation/VornHash.h"
+#include "resources/SetupManager.h"
 #include "track/NavData.h"
 
 namespace {
@@ -241,3 +243,26 @@ TEST_F(FogPresets, PresetsBlendByTheirLevelsAtTheLocation)
 }
 
 } // namespace
+
+// A wave's octaves are each summed every step: a sheet asking for millions
+// is taken as the most that still add detail.
+TEST(WobbleSheets, OctavesPastTheMostAreTakenAsTheMost)
+{
+    const struct {
+        const char* octaves;
+        int32_t kept;
+    } cases[] = {{"0", 0}, {"3", 3}, {"16", 16}, {"17", 16}, {"200000000", 16}, {"4294967295", 16}};
+    for (const auto& c : cases) {
+        CsvTable table({{"WobbleEffects", "name, A:hash\nName:string, A\nType:hash, Wobble\nWave1:hash, W\n"},
+                        {"WobbleWaves", std::string("name, W:float\nEnable Wave:uint, 1\nOctaves:uint, ") + c.octaves +
+                                            "\n"}});
+        ExcelData& slot = SetupManager::GetEffectsParams();
+        slot = table.Data();
+        RacerCamera camera;
+        camera.SetupWobbleEffects();
+        slot = ExcelData();
+        const RacerCameraEffect* effect = camera.GetEffect(Hash("A"));
+        ASSERT_NE(effect, nullptr) << c.octaves;
+        EXPECT_EQ(effect->m_wave[0].m_iOctaves, c.kept) << c.octaves;
+    }
+}

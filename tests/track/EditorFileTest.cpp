@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,43 @@ TEST_F(EditorFileTest, NewCamerasAreNumberedFromZeroInEachSetUp)
     EXPECT_EQ(m_race.m_cameras[1].name, "NewTrackCam0");
     EXPECT_EQ(m_race.m_cameras[2].name, "NewTrackCam1");
     EXPECT_EQ(m_race.m_cameras[2].edit.m_EditFar, 10.0f);
+}
+
+// A camera record the race could not use is left out, the others kept: a
+// sphere of no radius would film every racer, a lens of no angle or with
+// its planes crossed draws nothing.
+TEST_F(EditorFileTest, CameraRecordsWithUnusableValuesAreLeftOut)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const EditorCameraSource good{Hash("kept_cam"), {1, 2, 3}, 60, 1, 500, 25, 0};
+    struct Case {
+        const char* what;
+        EditorCameraSource camera;
+    };
+    const Case cases[] = {
+        {"radius 0", {Hash("bad"), {}, 60, 1, 500, 0, 0}},
+        {"radius below 0", {Hash("bad"), {}, 60, 1, 500, -5, 0}},
+        {"radius NaN", {Hash("bad"), {}, 60, 1, 500, nan, 0}},
+        {"radius infinite", {Hash("bad"), {}, 60, 1, 500, inf, 0}},
+        {"offset NaN", {Hash("bad"), {nan, 0, 0}, 60, 1, 500, 25, 0}},
+        {"field of view 0", {Hash("bad"), {}, 0, 1, 500, 25, 0}},
+        {"field of view a half turn", {Hash("bad"), {}, 180, 1, 500, 25, 0}},
+        {"field of view NaN", {Hash("bad"), {}, nan, 1, 500, 25, 0}},
+        {"near plane 0", {Hash("bad"), {}, 60, 0, 500, 25, 0}},
+        {"far before near", {Hash("bad"), {}, 60, 10, 5, 25, 0}},
+        {"far infinite", {Hash("bad"), {}, 60, 1, inf, 25, 0}},
+    };
+    for (const Case& c : cases) {
+        EditorFileSource s;
+        s.cameras = {c.camera, good};
+        m_race.m_cameras.resize(1);
+        ASSERT_TRUE(Take(Write(s))) << c.what;
+        m_file.SetupData();
+        ASSERT_EQ(m_race.m_cameras.size(), 2u) << c.what;
+        EXPECT_EQ(m_race.m_cameras[1].name, "NewTrackCam0") << c.what;
+        EXPECT_EQ(m_race.m_cameras[1].edit.m_radius, 25.0f) << c.what;
+    }
 }
 
 TEST_F(EditorFileTest, AnOldBoxWithItsCornersSwappedIsStillABox)
