@@ -6,6 +6,7 @@
 
 #include "online/match/NetMatch.h"
 #include "online/match/NetMatchFound.h"
+#include "online/match/NetNationality.h"
 #include "online/natives/VMNetworkGroup.h"
 #include "online/wfc/Wfc.h"
 #include "online/wfc/WfcFriend.h"
@@ -78,11 +79,14 @@ void Network_Wii_FriendInvite(ScriptVM*, Args* args)
 
 // Options a friend's status offers to join, checked before any is used:
 // another console wrote them.
+// A race of no laps would end at its first line crossing.
 bool JoinableOptions(const NetMatchOptions& options)
 {
     return options.GetMatchDifficulty() <= NetMatchOptions::MATCH_DIFFICULTY_HARD && options.GetStage() < 10 &&
            options.GetTotalPlayers() >= 1 && options.GetTotalPlayers() <= NetMatchSetup::kMaxPlayers &&
-           options.GetTotalUsers() <= NetMatch::kMaxPeers;
+           options.GetTotalUsers() <= NetMatch::kMaxPeers && options.GetLaps() >= 1 &&
+           options.GetRoundState() <= NetMatchOptions::ROUND_STATE_PLAY &&
+           options.GetNationality() < Net::NATIONALITY_MAX;
 }
 
 void Network_Wii_FriendJoin(ScriptVM*, Args* args)

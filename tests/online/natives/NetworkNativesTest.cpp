@@ -13,6 +13,7 @@
 #include "online/boards/BKTBoards.h"
 #include "online/match/NetMatch.h"
 #include "online/match/NetMatchSearch.h"
+#include "online/match/NetNationality.h"
 #include "online/natives/VMBoards.h"
 #include "online/natives/VMNetwork.h"
 #include "online/natives/VMNetworkGroup.h"
@@ -379,13 +380,20 @@ TEST_F(NetworkNatives, AFriendsMatchIsJoinedOnlyFromSoundOptions)
     EXPECT_EQ(Call("Network_Wii_FriendJoin", {Int(4)}).get<int32_t>(), 0);
     EXPECT_FALSE(g_NetManager.GetMatch()->IsInitialised());
 
-    // Hostile options: a difficulty past hard, more players than a race has.
+    // Hostile options: a difficulty past hard, more players than a race has,
+    // a race of no laps, a round state and a nationality past the last.
     NetMatchOptions hard = options;
     hard.SetMatchDifficulty(static_cast<NetMatchOptions::MatchDifficulty>(3));
     NetMatchOptions crowded = options;
     crowded.SetTotalPlayers(15);
+    NetMatchOptions lapless = options;
+    lapless.SetLaps(0);
+    NetMatchOptions unknownRound = options;
+    unknownRound.SetRoundState(static_cast<NetMatchOptions::RoundStateType>(NetMatchOptions::ROUND_STATE_PLAY + 1));
+    NetMatchOptions stateless = options;
+    stateless.SetNationality(Net::NATIONALITY_MAX);
     uint64_t unique = 2;
-    for (const NetMatchOptions& hostile : {hard, crowded}) {
+    for (const NetMatchOptions& hostile : {hard, crowded, lapless, unknownRound, stateless}) {
         Publish(4, DWC_STATUS_MATCH_SC_SV, kWfcGameStatHosting, hostile, unique++);
         EXPECT_EQ(Call("Network_Wii_FriendJoin", {Int(4)}).get<int32_t>(), 0);
         EXPECT_FALSE(g_NetManager.GetMatch()->IsInitialised());
