@@ -191,6 +191,11 @@ int32_t ReadAnimationList(Record& record)
         return 0;
     if (load->reader->GetLength(load->length) != 0 || load->length <= 0)
         return load->Fail(record);
+    if (load->length > static_cast<int32_t>(AAE_Loader::kMaxFileBytes)) {
+        DebugTTYPrint(tty::kAudio, "ResourceManager: the animation sound list \"%s\" is %d bytes: more than %u\n",
+                      record.m_pFileName, load->length, AAE_Loader::kMaxFileBytes);
+        return load->Fail(record);
+    }
     const uint32_t unit = XoAL0_File2::GetReadLengthByteAlignment(true);
     const uint32_t size = (static_cast<uint32_t>(load->length) + unit - 1) / unit * unit;
     load->buffer = static_cast<char*>(XoAllocateTemporaryMemory(size, 32));
@@ -214,9 +219,10 @@ int32_t ParseAnimationList(Record& record)
     if (loader == nullptr)
         return load->Fail(record);
     // A list that does not parse, or stops early, is refused whole.
-    if (loader->ParseData(load->buffer, static_cast<uint32_t>(load->length)) != 0 || loader->StoppedEarly()) {
-        DebugTTYPrint(tty::kAudio, "ResourceManager: the animation sound list \"%s\" does not parse\n",
-                      record.m_pFileName);
+    if (loader->ParseData(load->buffer, static_cast<uint32_t>(load->length)) != 0 || loader->StoppedEarly() ||
+        loader->IsRefused() != nullptr) {
+        DebugTTYPrint(tty::kAudio, "ResourceManager: the animation sound list \"%s\" is refused: %s\n",
+                      record.m_pFileName, loader->IsRefused() != nullptr ? loader->IsRefused() : "it does not parse");
         delete loader;
         return load->Fail(record);
     }

@@ -81,7 +81,13 @@ uint32_t AAE_Loader::OnAttributeName(const char* name) { return XoAL0_XMLParserS
 uint32_t AAE_Loader::OnAttributeValue(const char* value)
 {
     long number = 0;
+    if (m_pRefusal != nullptr)
+        return 0;
     if (CheckElementAttrib("AnimData", "numentries")) {
+        if (ReadLong(value, &number) && (number < 0 || number > static_cast<long>(kMaxListsPerFile))) {
+            m_pRefusal = "more records than a file may hold";
+            return 0;
+        }
         if (ReadLong(value, &number) && m_AnimAudioDataList == nullptr) {
             m_AnimAudioDataList = NewInAudioHeap<AnimAudioDataList>();
             if (m_AnimAudioDataList != nullptr)
@@ -93,6 +99,11 @@ uint32_t AAE_Loader::OnAttributeValue(const char* value)
         m_AnimAudioData->m_iPositionHash = Hash(value);
     } else if (m_AnimAudioData != nullptr && CheckElementAttrib("AnimAudioEntryList", "numentries")) {
         if (ReadLong(value, &number) && number > 0 && number <= static_cast<long>(kMaxEventsPerList)) {
+            if (m_uFileEvents + static_cast<uint32_t>(number) > kMaxEventsPerFile) {
+                m_pRefusal = "more events than a file may hold";
+                return 0;
+            }
+            m_uFileEvents += static_cast<uint32_t>(number);
             XoAL0_Release(m_AnimAudioEntryArray); // a second "numentries" replaces the first
             m_AnimAudioEntryArray =
                 XoAL0_NewArray<AnimAudioEntry>(static_cast<uint32_t>(number), XoAllocationPool_A, kAlignment);

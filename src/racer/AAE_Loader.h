@@ -68,9 +68,17 @@ public:
 // is refused and stores none); events past E, and lists past N, are
 // dropped (the latter with the library's full-list line). Records and
 // arrays live in the audio heap.
+//
+// One file is bounded as a whole too: a file of more than kMaxFileBytes is
+// not read, and one asking for more than kMaxListsPerFile records or
+// kMaxEventsPerFile events in all is refused (IsRefused), so that a crafted
+// list cannot fill the audio heap or hold the load for minutes.
 class AAE_Loader : public XoAL0_XMLParserSlim {
 public:
     static constexpr uint32_t kMaxEventsPerList = 1024;
+    static constexpr uint32_t kMaxEventsPerFile = 8192;
+    static constexpr uint32_t kMaxListsPerFile = 256;
+    static constexpr uint32_t kMaxFileBytes = 256 * 1024;
 
     explicit AAE_Loader(XoAL1_AudioManager* audioManager);
     // Gives back what it made (blocks inside an audio heap stay until the
@@ -86,6 +94,9 @@ public:
 
     // The records read; null until "AnimData" was read.
     AnimAudioDataList* GetAnimAudioDataList() { return m_AnimAudioDataList; }
+    // Why the file was refused (it asked for more than a file may hold);
+    // null when it was not.
+    const char* IsRefused() const { return m_pRefusal; }
 
 private:
     // The manager the events' sounds belong to; read once the racers'
@@ -97,4 +108,6 @@ private:
     AnimAudioEntry* m_AnimAudioEntryArray = nullptr;
     uint32_t numberOfEntriesXml = 0; // the array's capacity
     uint32_t entryCounter = 0;       // events stored in it
+    uint32_t m_uFileEvents = 0;      // event slots made for the whole file
+    const char* m_pRefusal = nullptr;
 };

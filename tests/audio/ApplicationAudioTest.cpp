@@ -168,8 +168,9 @@ TEST_F(ApplicationAudioTest, RefusedQueuesAndOverlongNamesFail)
 
 // An animation sound list loads into its reader, which the record keeps
 // (its size the file's): one record per model, each list with its own
-// events, extras dropped. A list that is not there, does not parse or stops
-// early fails the record and keeps nothing.
+// events, extras dropped. A list that is not there, does not parse, stops
+// early or asks for more than a file may hold fails the record and keeps
+// nothing.
 TEST_F(ApplicationAudioTest, AnimationSoundListsLoadIntoTheirReader)
 {
     const std::string racer = R"(<?xml version="1.0"?>
@@ -188,9 +189,20 @@ TEST_F(ApplicationAudioTest, AnimationSoundListsLoadIntoTheirReader)
     m_disc.Write("Audio/AAELists/blaze.axml", racer);
     m_disc.Write("Audio/AAELists/broken.axml", "<xo_AnimData></xo_AnimData>\n");
     m_disc.Write("Audio/AAELists/cut.axml", racer.substr(0, racer.size() / 2));
+    // Bounded per file: records, events over all its lists, and bytes.
+    const std::string head = "<?xml version=\"1.0\"?>\n<xo_AnimData><AnimData numentries=\"";
+    m_disc.Write("Audio/AAELists/records.axml",
+                 head + std::to_string(AAE_Loader::kMaxListsPerFile + 1) + "\"></AnimData></xo_AnimData>\n");
+    std::string events = head + "9\">";
+    for (int i = 0; i < 9; ++i)
+        events += "<AnimAudioEntryList modelname=\"m\" numentries=\"1000\"></AnimAudioEntryList>";
+    m_disc.Write("Audio/AAELists/events.axml", events + "</AnimData></xo_AnimData>\n");
+    m_disc.Write("Audio/AAELists/large.axml",
+                 racer + std::string(AAE_Loader::kMaxFileBytes + 1 - racer.size(), ' '));
     m_disc.Mount(); // again, with the lists
     StartAndLoad();
-    for (const char* name : {"blaze.axml", "broken.axml", "cut.axml", "missing.axml"})
+    for (const char* name : {"blaze.axml", "broken.axml", "cut.axml", "missing.axml", "records.axml", "events.axml",
+                             "large.axml"})
         Manager().LoadAudioAnimationResource(name);
     LoadAll();
 
@@ -217,7 +229,7 @@ TEST_F(ApplicationAudioTest, AnimationSoundListsLoadIntoTheirReader)
     EXPECT_EQ(list.get(1)->m_NumAnimEntries, 0u);
     EXPECT_EQ(list.get(1)->m_AnimAudioEntryData, nullptr);
 
-    for (const char* name : {"broken.axml", "cut.axml", "missing.axml"}) {
+    for (const char* name : {"broken.axml", "cut.axml", "missing.axml", "records.axml", "events.axml", "large.axml"}) {
         EXPECT_EQ(Record(name)->m_eLoadState, ResourceManager::LoadState_LoadFailed) << name;
         EXPECT_EQ(Record(name)->m_resource.p_binary, nullptr) << name;
         EXPECT_EQ(Record(name)->m_iSize, 0u) << name;
