@@ -139,8 +139,9 @@ int EncodeWavFile(const std::string& in, const std::string& out, bool loop)
 int PlayDSPFile(const std::string& in, const std::string& out, double seconds, bool loop)
 {
     std::vector<uint8_t> image;
-    if (!ReadFile(in, &image) || image.size() <= kDSPHeaderSize) {
-        std::fprintf(stderr, "kartaudio: %s is not DSP-ADPCM data\n", in.c_str());
+    if (!ReadFile(in, &image) || image.size() <= kDSPHeaderSize ||
+        !XoAL1_AudioManager_Wii::CheckSampleHeader(DSPLoadHeader(image.data()), image.size(), in.c_str(), nullptr)) {
+        std::fprintf(stderr, "kartaudio: %s is not DSP-ADPCM data a voice can play\n", in.c_str());
         return 1;
     }
     if (!OpenOutput(out))

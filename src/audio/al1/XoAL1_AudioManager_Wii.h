@@ -95,10 +95,16 @@ public:
     static const WiiMoteSpeakerInfo& GetSpeaker(uint32_t remote) { return m_WiimoteSpeaker[remote]; }
     static uint32_t GetChannelCount(uint32_t remote) { return m_WiiMoteActiveChannelCount[remote]; }
 
-    // True for a sample header a voice can play: DSP-ADPCM at a rate above
-    // 0. Otherwise false, with a line that names `file` (and `offset` in it
-    // when not null) and what is wrong.
-    static bool CheckSampleHeader(const DSPADPCMHeader& header, const char* file, const char* offset);
+    // True for a sample header a voice can play: DSP-ADPCM at a rate of 1
+    // to kMaxSampleRate Hz, whose data fits in the `available` bytes that
+    // hold header and data, and whose loop, when it loops, lies inside the
+    // data. Otherwise false, with a line that names `file` (and `offset` in
+    // it when not null) and what is wrong.
+    static bool CheckSampleHeader(const DSPADPCMHeader& header, uint64_t available, const char* file,
+                                  const char* offset);
+    // Past this a rate is no recording's: the voice's pitch ratio would
+    // leave its fixed-point range.
+    static constexpr uint32_t kMaxSampleRate = 96000;
 
 private:
     uint32_t ParseDSPFile(XoAL1_ChannelData* data, bool async, bool& done);

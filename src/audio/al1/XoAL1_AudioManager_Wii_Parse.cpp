@@ -50,13 +50,21 @@ bool ParseOffset(const char* text, uint32_t limit, uint32_t* offset)
 
 } // namespace
 
-bool XoAL1_AudioManager_Wii::CheckSampleHeader(const DSPADPCMHeader& header, const char* file, const char* offset)
+bool XoAL1_AudioManager_Wii::CheckSampleHeader(const DSPADPCMHeader& header, uint64_t available, const char* file,
+                                               const char* offset)
 {
     // The voices decode DSP-ADPCM only; another format would be read as
-    // wider samples, past the data's end.
-    const char* problem = header.format != kDSPFormatADPCM ? "its sample format is not DSP-ADPCM"
-                          : header.sample_rate == 0      ? "its sample rate is 0"
-                                                         : nullptr;
+    // wider samples, past the data's end. The data's nibbles (and a loop's
+    // addresses in them) must lie in what was loaded, or the voice reads on
+    // past it.
+    const uint64_t size = (uint64_t{header.num_adpcm_nibbles} + 1) / 2 + kDSPHeaderSize;
+    const bool loopOutside = header.loop_flag != 0 && (header.sa > header.ea || header.ea >= header.num_adpcm_nibbles);
+    const char* problem = header.format != kDSPFormatADPCM     ? "its sample format is not DSP-ADPCM"
+                          : header.sample_rate == 0            ? "its sample rate is 0"
+                          : header.sample_rate > kMaxSampleRate ? "its sample rate is past 96000 Hz"
+                          : size > available                   ? "its data runs past the end of what holds it"
+                          : loopOutside                        ? "its loop lies outside its data"
+                                                               : nullptr;
     if (problem == nullptr)
         return true;
     XoOutput("XoA: Sample data refused - %s%s%s: %s (format %u, rate %u)\n", file != nullptr ? file : "",
@@ -113,9 +121,9 @@ uint32_t XoAL1_AudioManager_Wii::ParseBankData(XoAL1_ChannelData* data)
         bank->m_Size - offset < kDSPHeaderSize)
         return 1;
     const DSPADPCMHeader header = DSPLoadHeader(bank->m_DataBuffer + offset);
-    const uint64_t size = (uint64_t{header.num_adpcm_nibbles} + 1) / 2 + kDSPHeaderSize;
-    if (size > bank->m_Size - offset || !CheckSampleHeader(header, bank->m_SourceFileName, data->m_SourceFileName))
+    if (!CheckSampleHeader(header, bank->m_Size - offset, bank->m_SourceFileName, data->m_SourceFileName))
         return 1;
+    const uint64_t size = (uint64_t{header.num_adpcm_nibbles} + 1) / 2 + kDSPHeaderSize;
     data->m_DataBuffer = bank->m_DataBuffer + offset;
     data->m_Expansion = nullptr;
     data->m_DataLocation = kXoDataLocationReady;
@@ -192,7 +200,8 @@ uint32_t XoAL1_AudioManager_Wii::StepDSPFile(XoAL1_ChannelData* data, bool async
         }
         if (read != static_cast<uint32_t>(m_asyncFileLength) ||
             m_asyncFileLength < static_cast<int32_t>(kDSPHeaderSize) ||
-            !CheckSampleHeader(DSPLoadHeader(m_asyncDataPtr), data->m_SourceFileName, nullptr))
+            !CheckSampleHeader(DSPLoadHeader(m_asyncDataPtr), static_cast<uint32_t>(m_asyncFileLength),
+                               data->m_SourceFileName, nullptr))
             return fail();
         m_asyncFile.Close();
         XoAL1_ChannelData_Expansion_Wii_DSP_ADPCM* expansion = NewExpansion();

@@ -431,7 +431,9 @@ bool XoAL1_Streamer_Wii::PrepareChannelHeader(uint32_t channel, const Stream& st
 {
     uint8_t* stored = StreamData(channel)->m_DSPADPCM;
     DSPADPCMHeader header = DSPLoadHeader(stored);
-    if (!XoAL1_AudioManager_Wii::CheckSampleHeader(header, GetDataPointer()->GetSourceFileName(), nullptr))
+    // A stream's data is its blocks, not bytes after the header.
+    if (!XoAL1_AudioManager_Wii::CheckSampleHeader(header, kDSPHeaderSize + uint64_t{stream.m_ADPCMDataLength},
+                                                   GetDataPointer()->GetSourceFileName(), nullptr))
         return false;
     // The data must lie in the stream's blocks and end in its last one,
     // where the end marker goes.

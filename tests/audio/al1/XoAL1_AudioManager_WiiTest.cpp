@@ -165,29 +165,51 @@ TEST_F(XoAL1_AudioManager_WiiTest, BankDataLiesWhereItsNameSaysAndMustFitTheBank
     EXPECT_EQ(ParseNamed(m_manager, data, name, XoAL1_ChannelSourceFileFormat_DSP, XoAL1_ChannelDataSourceLoc_Bank), 1u);
 }
 
-// The voices play DSP-ADPCM only, at a rate above 0: a bank's sample or a
-// sample file whose header says otherwise is refused, and the line says
-// which file (and where in a bank).
+// The voices play DSP-ADPCM only, at a rate a recording has, from data
+// that lies in what holds it: a bank's sample or a sample file whose header
+// says otherwise is refused, and the line says which file (and where in a
+// bank).
 TEST_F(XoAL1_AudioManager_WiiTest, SampleHeadersTheVoicesCannotPlayAreRefusedByName)
 {
     char bankName[] = "sfx/horns.bnk";
     XoAL1_AudioBank bank = {bankName, 8192, static_cast<uint8_t*>(XoAL0_Allocate(8192, 1, XoAllocationPool_B, 32))};
     m_manager.AddAudioBank(&bank);
+    // From offset 64 the bank holds the header and 8032 bytes of data:
+    // 16064 nibbles.
     const struct {
         const char* what;
         uint16_t format;
         uint32_t rate;
+        uint32_t nibbles;
+        uint16_t loop;
+        uint32_t sa, ea;
         const char* refusal;
     } cases[] = {
-        {"DSP-ADPCM", kDSPFormatADPCM, 32000, nullptr},
-        {"16-bit samples", 0x10, 32000, "its sample format is not DSP-ADPCM (format 16, rate 32000)"},
-        {"a rate of 0", kDSPFormatADPCM, 0, "its sample rate is 0 (format 0, rate 0)"},
+        {"DSP-ADPCM", kDSPFormatADPCM, 32000, 999, 0, 0, 0, nullptr},
+        {"data to the bank's end", kDSPFormatADPCM, 96000, 16064, 1, 2, 16063, nullptr},
+        {"16-bit samples", 0x10, 32000, 999, 0, 0, 0, "its sample format is not DSP-ADPCM (format 16, rate 32000)"},
+        {"a rate of 0", kDSPFormatADPCM, 0, 999, 0, 0, 0, "its sample rate is 0 (format 0, rate 0)"},
+        {"a rate past 96 kHz", kDSPFormatADPCM, 96001, 999, 0, 0, 0,
+         "its sample rate is past 96000 Hz (format 0, rate 96001)"},
+        {"a rate that wraps the pitch", kDSPFormatADPCM, 0xFFFFFFFFu, 999, 0, 0, 0,
+         "its sample rate is past 96000 Hz (format 0, rate 4294967295)"},
+        {"data past the bank's end", kDSPFormatADPCM, 32000, 16065, 0, 0, 0,
+         "its data runs past the end of what holds it (format 0, rate 32000)"},
+        {"the most nibbles a header can claim", kDSPFormatADPCM, 32000, 0xFFFFFFFFu, 0, 0, 0,
+         "its data runs past the end of what holds it (format 0, rate 32000)"},
+        {"a loop ending past the data", kDSPFormatADPCM, 32000, 999, 1, 2, 999,
+         "its loop lies outside its data (format 0, rate 32000)"},
+        {"a loop ending before it starts", kDSPFormatADPCM, 32000, 999, 1, 500, 400,
+         "its loop lies outside its data (format 0, rate 32000)"},
     };
     for (const auto& c : cases) {
         DSPADPCMHeader header{};
-        header.num_adpcm_nibbles = 999;
+        header.num_adpcm_nibbles = c.nibbles;
         header.sample_rate = c.rate;
         header.format = c.format;
+        header.loop_flag = c.loop;
+        header.sa = c.sa;
+        header.ea = c.ea;
         DSPStoreHeader(header, bank.m_DataBuffer + 64);
         char offset[] = "64";
         XoAL1_ChannelData data("banked");
@@ -200,7 +222,8 @@ TEST_F(XoAL1_AudioManager_WiiTest, SampleHeadersTheVoicesCannotPlayAreRefusedByN
             EXPECT_EQ(said, "") << c.what;
             continue;
         }
-        EXPECT_EQ(said, std::string("XoA: Sample data refused - sfx/horns.bnk at offset 64: ") + c.refusal + "\n");
+        EXPECT_EQ(said, std::string("XoA: Sample data refused - sfx/horns.bnk at offset 64: ") + c.refusal + "\n")
+            << c.what;
         EXPECT_EQ(data.m_DataBuffer, nullptr) << c.what;
     }
 }
@@ -265,11 +288,17 @@ TEST_F(DSPFileTest, ASampleFileTheVoicesCannotPlayIsRefusedByName)
     header = DSPLoadHeader(image.data());
     header.sample_rate = 0;
     DSPStoreHeader(header, still.data());
+    // A header claiming more data than its file holds.
+    std::vector<uint8_t> claims = image;
+    header = DSPLoadHeader(image.data());
+    header.num_adpcm_nibbles = static_cast<uint32_t>(2 * (image.size() - kDSPHeaderSize) + 1);
+    DSPStoreHeader(header, claims.data());
     m_disc.Write("Audio/wide.dsp", wide);
     m_disc.Write("Audio/still.dsp", still);
+    m_disc.Write("Audio/claims.dsp", claims);
     m_disc.Mount();
     for (const bool async : {false, true}) {
-        for (const char* file : {"Audio/wide.dsp", "Audio/still.dsp"}) {
+        for (const char* file : {"Audio/wide.dsp", "Audio/still.dsp", "Audio/claims.dsp"}) {
             char name[32];
             std::snprintf(name, sizeof(name), "%s", file);
             XoAL1_ChannelData data("refused");

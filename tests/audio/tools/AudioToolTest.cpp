@@ -74,6 +74,15 @@ TEST(AudioTool, AWavFileComesBackOutOfTheMixerTheSameEveryTime)
 
     EXPECT_EQ(EncodeWavFile(tmp / "missing.wav", tmp / "x.dsp", false), 1);
     EXPECT_EQ(PlayDSPFile(tmp / "in.wav", tmp / "x.wav", 1.0, false), 1) << "not DSP-ADPCM data";
+
+    // A header no voice can play is refused before anything plays.
+    const std::vector<uint8_t> encoded = ReadAll(tmp / "in.dsp");
+    DSPADPCMHeader header = DSPLoadHeader(encoded.data());
+    header.format = 0x10;
+    std::vector<uint8_t> wide = encoded;
+    DSPStoreHeader(header, wide.data());
+    Write(tmp / "wide.dsp", wide);
+    EXPECT_EQ(PlayDSPFile(tmp / "wide.dsp", tmp / "x.wav", 1.0, false), 1) << "16-bit samples";
 }
 
 } // namespace
