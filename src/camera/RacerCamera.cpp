@@ -417,6 +417,10 @@ void RacerCamera::Update(unsigned int)
         lookAt.z = setup.m_VehicleOnWheelsParams.vAxlePosition[drifting ? 0 : 1].z;
     }
     m_Target = lookAt.MatrixMultiply33(m_chaseMatrix) + base;
+    // A racer with no finite position gives no look-at point: the camera
+    // looks ahead from where it was reset.
+    if (!IsFinite(m_Target) || !IsFinite(m_vOldTarget))
+        m_Target = m_vOldTarget = m_Position + KoVector3(0.0f, 0.0f, 1.0f);
 
     UpdateFieldOfView();
     UpdateIntroOrbit();

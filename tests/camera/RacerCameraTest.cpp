@@ -315,6 +315,26 @@ TEST_F(ChaseCameraTest, ANonFinitePoseResetsTheCameraAndItsFrame)
     EXPECT_LT(Along(camera.m_Position, Forward()), 0.0f);
 }
 
+// A racer whose position is no number leaves both the camera and the point
+// it looks at finite; once the racer is placed again, it is framed again.
+TEST_F(ChaseCameraTest, ARacerAtNoFinitePositionLeavesTheViewFinite)
+{
+    Follow();
+    camera.Update(0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Place(KoVector3(nan, nan, nan), 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        camera.Update(0);
+        for (const KoVector3& v : {camera.m_Position, camera.m_Target, camera.m_vOldTarget})
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << i;
+    }
+    Place(KoVector3(0.0f, 0.0f, 0.0f), 0.0f);
+    camera.Update(0);
+    camera.Update(0);
+    EXPECT_TRUE(std::isfinite(camera.m_Target.x));
+    EXPECT_LT(Along(camera.m_Position, Forward()), 0.0f);
+}
+
 TEST_F(ChaseCameraTest, ARespotFreezesTheCameraOverTwentySteps)
 {
     Follow();
