@@ -128,6 +128,24 @@ TEST(BadInput, ARaceOnATrackWhoseCollisionDataIsRefusedNeverStarts)
     EXPECT_EQ(person.output.find("race: lap"), std::string::npos);
 }
 
+// A tuning table cut short stops the start-up's set-up load: no set-up is
+// registered, so no race can be described. An automatic run stops with
+// status 1 before any race loads.
+TEST(BadInput, ATruncatedTuningTableStopsAnAutomaticRunBeforeAnyRace)
+{
+    TempDir work;
+    const std::filesystem::path disc = work / "disc";
+    std::filesystem::copy(KART_SAMPLE_DISC, disc, std::filesystem::copy_options::recursive);
+    const std::filesystem::path table = disc / "Resource" / "GadgetWeighting.dat";
+    std::filesystem::resize_file(table, std::filesystem::file_size(table) / 2);
+
+    const RunResult run = RunRace(disc.string(), "-mode race -autotest 1 -tty system");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("kart: the start-up load failed: no set-ups, no race\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find(kLoading), std::string::npos);
+}
+
 // A race in banks too small for it: the first allocation that fails writes
 // one heap dump into the run's folder, and the run stops with a line and
 // status 3 instead of writing a dump for every later failure.
