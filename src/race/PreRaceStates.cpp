@@ -164,8 +164,8 @@ void State_SetupRace::OnUpdate()
     // A style that does not exist sets none: the pack then runs without one.
     AIRacing_PackManager::SetGameStyle(ChooseGameStyle(setupHash, Hash("GameSetup.Difficulty")));
     Manager().SetupRace(false);
-    if (const Circuit* circuit = Manager().GetCircuit(); circuit != nullptr && !circuit->IsSetupValid()) {
-        Manager().FailSetup("its track's data was refused");
+    if (const char* why = Manager().SetupRefusal()) {
+        Manager().FailSetup(why);
         return;
     }
     RaceHandler::GotoNext();

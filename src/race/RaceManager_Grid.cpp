@@ -452,6 +452,18 @@ void RaceManager::EnableGameCameras()
         RacerToolServices::Get().SelectViewerCamera();
 }
 
+const char* RaceManager::SetupRefusal() const
+{
+    if (m_bCarViewerActive)
+        return nullptr;
+    if (m_pCircuit != nullptr && !m_pCircuit->IsSetupValid())
+        return "its track's data was refused";
+    for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot)
+        if (m_aRacer[slot].GetRacerSetup() == nullptr)
+            return "a racer has no set-up";
+    return nullptr;
+}
+
 bool RaceManager::IsRaceInitialised() const
 {
     return RaceHandler::GetIsReadyToStart() && RaceHandler::GetCurrentState() != STATE_Idle;

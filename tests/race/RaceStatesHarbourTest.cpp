@@ -8,6 +8,7 @@
 #include "camera/FlybyCamera.h"
 #include "camera/KoCameraManager.h"
 #include "engine/camera/KoCameraInstance.h"
+#include "platform/host/HostStop.h"
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
 #include "control/ControlStates.h"
@@ -229,6 +230,36 @@ private:
 // starts the current event and the HUD is told; its effect waits for the
 // HUD's intro, whose end the script reports through
 // "Circuit_TriggerCurrentTrackEvent".
+// A racer whose set-up the disc does not have could never move, and the
+// race would wait for it for ever: the set-up state refuses the race, the
+// flow comes to rest, and the automatic run stops with status 1.
+TEST_F(RaceStatesHarbour, ARacerWithoutASetUpStopsTheRaceBeforeItStarts)
+{
+    manager->SetupRace(kGameType_Race, 0, 3, 0);
+    ASSERT_TRUE(manager->AddCircuit("harbour_easy"));
+    ASSERT_NE(manager->AddRacer(Hash("blaze"), "STATE_Control_AIRacing", 0xFFFFFFFFu), nullptr);
+    ASSERT_NE(manager->AddRacer(Hash("nosuchracer"), "STATE_Control_StartingGridHuman", 0), nullptr);
+    SetupManager::TriggerLoadResources();
+    RaceHandler::SetTo(STATE_Loading);
+    bool setUp = false;
+    testing::internal::CaptureStderr();
+    for (int step = 0; step < 500 && !manager->HasSetupFailed(); ++step) {
+        RunStep(step);
+        setUp = setUp || RaceHandler::GetRaceState() == STATE_SetupRace;
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const int status = host_stop::ExitStatus();
+    host_stop::ClearFailure();
+    EXPECT_EQ(said, "kart: the race on \"harbour_easy\" cannot start: a racer has no set-up\n");
+    EXPECT_TRUE(setUp);
+    EXPECT_TRUE(manager->HasSetupFailed());
+    EXPECT_EQ(status, 1);
+    for (int step = 0; step < 10; ++step)
+        RunStep(step);
+    EXPECT_EQ(RaceHandler::GetRaceState(), STATE_Idle);
+    EXPECT_FALSE(manager->IsRaceInitialised());
+}
+
 TEST_F(RaceStatesHarbour, InLapPlaneModeARacerThroughTheStartGateStartsTheCurrentEvent)
 {
     TrackEventSwitches switches;
