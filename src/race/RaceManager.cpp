@@ -174,6 +174,10 @@ bool RaceManager::AddCircuit(const char* trackName)
     if (!IsBaseName(trackName)) {
         DebugTTYPrint(tty::kGame, "AddCircuit: refused the track name \"%.*s\": not a plain name\n",
                       static_cast<int>(kTrackNameSize), trackName != nullptr ? trackName : "");
+        // No track, rather than the last race's: the race's set-up then
+        // refuses to run.
+        m_pCircuit->Configure(nullptr);
+        m_sTrackName[0] = '\0';
         return false;
     }
     auto* track = SetupManager::SafelyCastToTrackSetup(SetupManager::RequestTrackSetupLoad(Hash(trackName)));
@@ -205,7 +209,10 @@ bool RaceManager::AddCircuit(const char* trackName)
 void RaceManager::FailSetup(const char* why)
 {
     m_bSetupFailed = true;
-    RefuseRun(kFailedLoadStatus, "the race on \"%s\" cannot start: %s", m_sTrackName, why);
+    if (m_sTrackName[0] == '\0')
+        RefuseRun(kFailedLoadStatus, "the race cannot start: %s", why);
+    else
+        RefuseRun(kFailedLoadStatus, "the race on \"%s\" cannot start: %s", m_sTrackName, why);
     RaceHandler::SetTo(STATE_Idle);
 }
 

@@ -127,9 +127,9 @@ public:
     // run stops) and rests the race flow; the description's next SetupRace
     // forgets it.
     void FailSetup(const char* why);
-    // Why the race just set up cannot run (its circuit refused the track's
-    // data, or a racer has no set-up and could never move); null when it
-    // can.
+    // Why the race just set up cannot run (no track, its circuit refused
+    // the track's data, or a racer has no set-up and could never move);
+    // null when it can.
     const char* SetupRefusal() const;
     bool HasSetupFailed() const { return m_bSetupFailed; }
     // Tears the race down: for a restart keeping what SetupRace(true)

@@ -456,6 +456,8 @@ const char* RaceManager::SetupRefusal() const
 {
     if (m_bCarViewerActive)
         return nullptr;
+    if (m_pCircuit != nullptr && m_pCircuit->GetTrackSetup() == nullptr)
+        return "it has no track";
     if (m_pCircuit != nullptr && !m_pCircuit->IsSetupValid())
         return "its track's data was refused";
     for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot)

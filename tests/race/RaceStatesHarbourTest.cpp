@@ -230,34 +230,45 @@ private:
 // starts the current event and the HUD is told; its effect waits for the
 // HUD's intro, whose end the script reports through
 // "Circuit_TriggerCurrentTrackEvent".
-// A racer whose set-up the disc does not have could never move, and the
-// race would wait for it for ever: the set-up state refuses the race, the
-// flow comes to rest, and the automatic run stops with status 1.
-TEST_F(RaceStatesHarbour, ARacerWithoutASetUpStopsTheRaceBeforeItStarts)
+// A race the set-up state cannot run (no track: a refused track name; a
+// racer whose set-up the disc does not have, which could never move, and
+// the race would wait for it for ever) is refused there: the flow comes to
+// rest, and the automatic run stops with status 1 and a line.
+TEST_F(RaceStatesHarbour, ARaceWithoutATrackOrARacersSetUpNeverStarts)
 {
-    manager->SetupRace(kGameType_Race, 0, 3, 0);
-    ASSERT_TRUE(manager->AddCircuit("harbour_easy"));
-    ASSERT_NE(manager->AddRacer(Hash("blaze"), "STATE_Control_AIRacing", 0xFFFFFFFFu), nullptr);
-    ASSERT_NE(manager->AddRacer(Hash("nosuchracer"), "STATE_Control_StartingGridHuman", 0), nullptr);
-    SetupManager::TriggerLoadResources();
-    RaceHandler::SetTo(STATE_Loading);
-    bool setUp = false;
-    testing::internal::CaptureStderr();
-    for (int step = 0; step < 500 && !manager->HasSetupFailed(); ++step) {
-        RunStep(step);
-        setUp = setUp || RaceHandler::GetRaceState() == STATE_SetupRace;
+    const struct {
+        const char* track;
+        const char* racer;
+        const char* line;
+    } cases[] = {
+        {"harbour_easy", "nosuchracer", "kart: the race on \"harbour_easy\" cannot start: a racer has no set-up\n"},
+        {"../../../etc/passwd", "marla", "kart: the race cannot start: it has no track\n"},
+    };
+    for (const auto& c : cases) {
+        manager->SetupRace(kGameType_Race, 0, 3, 0);
+        manager->AddCircuit(c.track);
+        ASSERT_NE(manager->AddRacer(Hash("blaze"), "STATE_Control_AIRacing", 0xFFFFFFFFu), nullptr);
+        ASSERT_NE(manager->AddRacer(Hash(c.racer), "STATE_Control_StartingGridHuman", 0), nullptr);
+        SetupManager::TriggerLoadResources();
+        RaceHandler::SetTo(STATE_Loading);
+        bool setUp = false;
+        testing::internal::CaptureStderr();
+        for (int step = 0; step < 500 && !manager->HasSetupFailed(); ++step) {
+            RunStep(step);
+            setUp = setUp || RaceHandler::GetRaceState() == STATE_SetupRace;
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        const int status = host_stop::ExitStatus();
+        host_stop::ClearFailure();
+        EXPECT_EQ(said, c.line) << c.track;
+        EXPECT_TRUE(setUp) << c.track;
+        EXPECT_EQ(status, 1) << c.track;
+        for (int step = 0; step < 10; ++step)
+            RunStep(step);
+        EXPECT_EQ(RaceHandler::GetRaceState(), STATE_Idle) << c.track;
+        EXPECT_FALSE(manager->IsRaceInitialised()) << c.track;
+        manager->CleanupRace(false);
     }
-    const std::string said = testing::internal::GetCapturedStderr();
-    const int status = host_stop::ExitStatus();
-    host_stop::ClearFailure();
-    EXPECT_EQ(said, "kart: the race on \"harbour_easy\" cannot start: a racer has no set-up\n");
-    EXPECT_TRUE(setUp);
-    EXPECT_TRUE(manager->HasSetupFailed());
-    EXPECT_EQ(status, 1);
-    for (int step = 0; step < 10; ++step)
-        RunStep(step);
-    EXPECT_EQ(RaceHandler::GetRaceState(), STATE_Idle);
-    EXPECT_FALSE(manager->IsRaceInitialised());
 }
 
 TEST_F(RaceStatesHarbour, InLapPlaneModeARacerThroughTheStartGateStartsTheCurrentEvent)
