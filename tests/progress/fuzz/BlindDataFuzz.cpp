@@ -1,12 +1,16 @@
 // Feeds arbitrary text to a mission rule as its game set-up's blind data: the
 // word count, then every word and one past the last. Each word must fit the
-// rule's buffer and the words must be as many as the count says.
+// rule's buffer, the words must be as many as the count says, and each read
+// as a count or a number must come out in range and finite.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
+#include "progress/missions/MissionKindHelpers.h"
 #include "progress/missions/MissionRule.h"
 #include "resources/GameSetup.h"
 #include "resources/SetupManager.h"
@@ -22,6 +26,7 @@ void Check(bool condition)
 GameSetup* CurrentSetup()
 {
     static GameSetup* game = [] {
+        g_activeTTYOutputTypes = 0; // the readers' lines about refused words
         GameSetup* setup = SetupManager::RegisterGameSetup("fuzz", nullptr);
         g_GameSettings.Set(Hash("GameSetup.SetupObjectHash"), Hash("fuzz"));
         return setup;
@@ -45,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint32_t n = 0; n < count; ++n) {
         const char* word = rule.GetBlindDataValue(n);
         Check(word != nullptr && std::strlen(word) < MissionRule::kBlindDataSize);
+        // What the rule kinds take from a word: a count in its range, a
+        // finite number.
+        const int32_t items = MissionKind::BlindCount(rule, n, MissionKind::kMaxBlindItems, -1);
+        Check(items >= -1 && items <= MissionKind::kMaxBlindItems);
+        Check(std::isfinite(MissionKind::BlindFloat(rule, n, 0.0f)));
     }
     // "NONE" counts no words yet is one; any other text has exactly `count`.
     if (count > 0)
