@@ -32,13 +32,17 @@ bool IsMode(const char* mode)
     return false;
 }
 
-// Why the track (in mission mode, the mission) cannot be raced; null when
-// it can. A mission's own track is checked when its race loads.
-const char* TrackRefusal(const char* name, bool mission)
+// Why the track (in mission mode, the mission; in a race, a track or a
+// cup) cannot be raced; null when it can. A mission's or cup's own tracks
+// are checked when their races load.
+const char* TrackRefusal(const char* name, const char* mode)
 {
-    if (mission)
+    if (std::strcmp(mode, "mission_mode") == 0)
         return MissionSheet::HasMission(Hash(name)) ? nullptr : "the disc has no such mission";
-    return RaceManager::IsTrackAvailable(name) ? nullptr : "the disc has no such track";
+    const bool race = mode[0] == '\0' || std::strcmp(mode, "race") == 0;
+    if (RaceManager::IsTrackAvailable(name) || (race && MissionSheet::HasCup(Hash(name))))
+        return nullptr;
+    return race ? "the disc has no such track or cup" : "the disc has no such track";
 }
 
 } // namespace
@@ -64,7 +68,7 @@ bool CheckCommandLineSettings()
     }
     char track[RaceManager::kTrackNameSize + 1] = "";
     if (TextSetting("cmdline_track", track, sizeof track)) {
-        if (const char* why = TrackRefusal(track, std::strcmp(mode, "mission_mode") == 0)) {
+        if (const char* why = TrackRefusal(track, mode)) {
             RefuseRun(kRefusedOptionStatus, "-track %s: %s", track, why);
             accepted = false;
         }

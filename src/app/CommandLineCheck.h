@@ -23,7 +23,7 @@ void SetCommandLineToCheck(bool check);
 bool IsCommandLineToCheck();
 
 // Checks "-mode", "-num_laps", "-track" (a mission of the mission table
-// with "-mode mission_mode") and "-car". Needs the set-ups registered and
+// with "-mode mission_mode", a track or a cup with "-mode race") and "-car". Needs the set-ups registered and
 // the tables loaded. False when one was refused.
 bool CheckCommandLineSettings();
 

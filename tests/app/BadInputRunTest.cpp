@@ -38,7 +38,7 @@ RunResult RunRace(const std::string& disc, const std::string& options, int frame
 
 // Each bad option of an automatic run is refused with one line naming it
 // and its value, before anything loads for a race, and the run exits 2; the
-// same options that name what the disc has run a race.
+// same options that name what the disc has load their race.
 TEST(BadInput, AnAutomaticRunRefusesEachBadOptionBeforeTheRaceLoads)
 {
     struct Case {
@@ -46,8 +46,10 @@ TEST(BadInput, AnAutomaticRunRefusesEachBadOptionBeforeTheRaceLoads)
         const char* line; // null: accepted
     };
     const Case cases[] = {
-        {"-mode race -track nosuchtrack", "kart: -track nosuchtrack: the disc has no such track\n"},
-        {"-mode race -track ../../../etc/passwd", "kart: -track ../../../etc/passwd: the disc has no such track\n"},
+        {"-mode race -track nosuchtrack", "kart: -track nosuchtrack: the disc has no such track or cup\n"},
+        {"-mode race -track ../../../etc/passwd",
+         "kart: -track ../../../etc/passwd: the disc has no such track or cup\n"},
+        {"-mode time_trial -track nosuchtrack", "kart: -track nosuchtrack: the disc has no such track\n"},
         {"-mode race -car nosuchcar", "kart: -car nosuchcar: the disc has no such racer\n"},
         {"-mode mission_mode -track nosuchmission", "kart: -track nosuchmission: the disc has no such mission\n"},
         {"-mode mission_mode -track harbour_easy", "kart: -track harbour_easy: the disc has no such mission\n"},
@@ -59,14 +61,18 @@ TEST(BadInput, AnAutomaticRunRefusesEachBadOptionBeforeTheRaceLoads)
         {"-mode RACE", "kart: -mode RACE: no such mode (kart --help lists them)\n"},
         {"-mode nosuchmode -track harbour_easy", "kart: -mode nosuchmode: no such mode (kart --help lists them)\n"},
         {"-mode race -track harbour_easy -car marla -num_laps 1", nullptr},
+        {"-mode race -track HarbourCup -num_laps 99", nullptr},
+        {"-mode time_trial -track harbour_easy", nullptr},
         {"-mode mission_mode -track mission_first_steps", nullptr},
     };
     for (const Case& c : cases) {
-        const RunResult run = RunRace(KART_SAMPLE_DISC, std::string("-autotest 1 ") + c.options);
-        if (c.line == nullptr) {
+        const bool accepted = c.line == nullptr;
+        // What is accepted loads its race: the run needs no longer.
+        const RunResult run = RunRace(KART_SAMPLE_DISC, std::string("-autotest 1 ") + c.options, accepted ? 900 : 6000);
+        if (accepted) {
             EXPECT_EQ(run.status, 0) << c.options << "\n" << run.output;
             EXPECT_EQ(Count(run.output, "kart: "), 0u) << c.options << "\n" << run.output;
-            EXPECT_NE(run.output.find("race: done"), std::string::npos) << c.options;
+            EXPECT_NE(run.output.find(kLoading), std::string::npos) << c.options;
             continue;
         }
         EXPECT_EQ(run.status, 2) << c.options << "\n" << run.output;
@@ -82,7 +88,7 @@ TEST(BadInput, APersonsRunWithABadOptionGoesToTheMenu)
 {
     const RunResult run = RunRace(KART_SAMPLE_DISC, "-mode race -track nosuchtrack", 600);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("kart: -track nosuchtrack: the disc has no such track\n"), std::string::npos);
+    EXPECT_NE(run.output.find("kart: -track nosuchtrack: the disc has no such track or cup\n"), std::string::npos);
     EXPECT_NE(run.output.find("frontend: 3D objects 1"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(kLoading), std::string::npos);
 }

@@ -38,11 +38,22 @@ const char* SetupName(const Column& column)
     return name != nullptr && name[0] != '\0' ? name : nullptr;
 }
 
+namespace {
+
+const Column* SheetColumn(const char* worksheet, uint32_t nameHash)
+{
+    const Worksheet* sheet = FindWorksheet(worksheet);
+    return sheet != nullptr ? sheet->GetColumnByName(nameHash) : nullptr;
+}
+
+} // namespace
+
 bool HasMission(uint32_t nameHash)
 {
-    const Worksheet* sheet = FindWorksheet("MissionParams");
-    const Column* column = sheet != nullptr ? sheet->GetColumnByName(nameHash) : nullptr;
+    const Column* column = SheetColumn("MissionParams", nameHash);
     return column != nullptr && SetupName(*column) != nullptr;
 }
+
+bool HasCup(uint32_t nameHash) { return SheetColumn("TournamentParams", nameHash) != nullptr; }
 
 } // namespace MissionSheet

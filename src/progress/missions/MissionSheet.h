@@ -25,5 +25,7 @@ const char* SetupName(const Column& column);
 // Whether the mission sheet has a column, by its name's hash, that
 // registers a mission's game set-up (before the set-ups are registered).
 bool HasMission(uint32_t nameHash);
+// Whether the cup sheet has a column, a cup's, by its name's hash.
+bool HasCup(uint32_t nameHash);
 
 } // namespace MissionSheet
