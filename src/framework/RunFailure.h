@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/memory/HeapDumper.h"
+
 // What a run does when it cannot go on as asked (an option refused, a load
 // the game cannot run without that failed): one line on standard error, and
 // an automatic run stops instead of waiting for a race that never comes.
@@ -9,7 +11,7 @@
 inline constexpr int kRefusedOptionStatus = 2;
 inline constexpr int kFailedLoadStatus = 1;
 // The heaps were exhausted: every run stops, a person's too.
-inline constexpr int kOutOfMemoryStatus = 3;
+inline constexpr int kOutOfMemoryStatus = kOutOfMemoryExitStatus;
 
 // Whether the command line asked for an automatic run ("-autotest").
 bool IsAutomaticRun();

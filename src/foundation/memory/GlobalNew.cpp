@@ -1,7 +1,8 @@
 // Global new and delete route to the main heap, so that every object of a
 // program that links this file lives in the arena. New never returns null:
 // a request that cannot be served runs the main heap's out-of-memory path,
-// calls the fatal-error hook, and stops the program with the message. The
+// calls the fatal-error hook, and stops the program with the message and
+// the out-of-memory status (HeapDumper.h). The
 // nothrow forms return null instead. A host library running in a host scope
 // (the graphics driver) is served by the C library, and delete gives every
 // block back to where it came from.
@@ -13,6 +14,7 @@
 
 #include "foundation/CallStack.h"
 #include "foundation/memory/ConsoleHeaps.h"
+#include "foundation/memory/HeapDumper.h"
 #include "platform/os/HostArena.h"
 #include "platform/os/HostMemoryScope.h"
 
@@ -52,8 +54,10 @@ void* Allocate(std::size_t size, std::size_t alignment, const char* message, boo
     BSOD(message, Request(size), 0, 0, nullptr);
     if (mayFail)
         return nullptr;
+    // No caller of new expects null: the program stops here, with the line
+    // and the out-of-memory status rather than a crash.
     std::fprintf(stderr, "%s\n", message);
-    std::abort();
+    std::_Exit(kOutOfMemoryExitStatus);
 }
 
 void Free(void* p)

@@ -70,6 +70,9 @@ void AddHeapDumpMarker(const char* label);
 // every failure then goes on to fail its allocation as the caller expects.
 void InteractiveHeapDump();
 
+// The exit status of a program stopped because its heaps are exhausted.
+inline constexpr int kOutOfMemoryExitStatus = 3;
+
 // What a program does once its heaps are exhausted (the game program stops
 // its run); null: nothing, the allocations just fail.
 extern void (*g_pfnOutOfMemoryStop)();
