@@ -1,6 +1,7 @@
 #include "app/CommandLineCheck.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/VornHash.h"
@@ -12,7 +13,8 @@
 
 namespace {
 
-bool s_check = false;
+int s_argc = 0;
+char** s_argv = nullptr;
 
 // The text of a string setting, copied (the value's text buffer is shared);
 // false when the command line did not give it.
@@ -22,6 +24,28 @@ bool TextSetting(const char* key, char* text, size_t size)
         return false;
     std::snprintf(text, size, "%s", g_GameSettings.Get(key).AsString());
     return true;
+}
+
+// The text given after the last `option` on the command line; null when
+// none was. The setting keeps only its conversion ("abc" is 0, and
+// "4294967297" wraps to 1).
+const char* OptionText(const char* option)
+{
+    const char* text = nullptr;
+    for (int i = 0; i + 1 < s_argc; ++i)
+        if (std::strcmp(s_argv[i], option) == 0)
+            text = s_argv[i + 1];
+    return text;
+}
+
+// A lap count: a whole number of 1 to 99, as given, else as stored.
+bool LapsAccepted(const char* text, int stored)
+{
+    if (text == nullptr)
+        return stored >= kMinCommandLineLaps && stored <= kMaxCommandLineLaps;
+    char* end = nullptr;
+    const long laps = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && laps >= kMinCommandLineLaps && laps <= kMaxCommandLineLaps;
 }
 
 bool IsMode(const char* mode)
@@ -47,8 +71,13 @@ const char* TrackRefusal(const char* name, const char* mode)
 
 } // namespace
 
-void SetCommandLineToCheck(bool check) { s_check = check; }
-bool IsCommandLineToCheck() { return s_check; }
+void SetCommandLineToCheck(int argc, char** argv)
+{
+    s_argc = argv != nullptr ? argc : 0;
+    s_argv = argv;
+}
+
+bool IsCommandLineToCheck() { return s_argv != nullptr; }
 
 bool CheckCommandLineSettings()
 {
@@ -59,10 +88,13 @@ bool CheckCommandLineSettings()
         accepted = false;
     }
     if (const uint32_t key = Hash("cmdline_num_laps"); g_GameSettings.Exists(key)) {
-        const int laps = g_GameSettings.Get(key).get<int>();
-        if (laps < kMinCommandLineLaps || laps > kMaxCommandLineLaps) {
-            RefuseRun(kRefusedOptionStatus, "-num_laps %d: a race has %d to %d laps", laps, kMinCommandLineLaps,
-                      kMaxCommandLineLaps);
+        const int stored = g_GameSettings.Get(key).get<int>();
+        const char* text = OptionText("-num_laps");
+        if (!LapsAccepted(text, stored)) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%d", stored);
+            RefuseRun(kRefusedOptionStatus, "-num_laps %.32s: a race has %d to %d laps", text != nullptr ? text : value,
+                      kMinCommandLineLaps, kMaxCommandLineLaps);
             accepted = false;
         }
     }

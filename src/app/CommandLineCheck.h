@@ -16,10 +16,11 @@ inline constexpr const char* kCommandLineModes[] = {
 inline constexpr int kMinCommandLineLaps = 1;
 inline constexpr int kMaxCommandLineLaps = 99;
 
-// Whether this process runs the game program, whose command line the
-// start-up checks (KartProgram sets it for its run); an application made
-// otherwise (a test's) has no command line of its own to check.
-void SetCommandLineToCheck(bool check);
+// The game program's command line (its game options), which the start-up
+// checks: KartProgram gives it for its run and takes it back after (null);
+// an application made otherwise (a test's) has none of its own to check.
+// The arguments must outlive the run.
+void SetCommandLineToCheck(int argc, char** argv);
 bool IsCommandLineToCheck();
 
 // Checks "-mode", "-num_laps", "-track" (a mission of the mission table

@@ -100,7 +100,7 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
     // The frame buffer is blank at power-on, not left with a run's last picture.
     host_gx::efb::Clear({0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT}, 0, 0);
 
-    SetCommandLineToCheck(true);
+    SetCommandLineToCheck(argc, argv);
     {
         KoPlatformWii platform;
         KoApplication application(platform);
@@ -113,7 +113,7 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
     run_report::PrintClosingLine(static_cast<uint32_t>(FrameCounter), GameTime::ms_uiFrameCount,
                                  GameTime::ms_fFrameTime);
     g_pfnOutOfMemoryStop = nullptr;
-    SetCommandLineToCheck(false);
+    SetCommandLineToCheck(0, nullptr);
     // The mix file is whole after every write; let it go, for a next run.
     host_ai::SetOutputFile(nullptr);
     return host_stop::ExitStatus();
