@@ -4,6 +4,8 @@
 
 #include "ControlFixture.h"
 #include "control/NavObjectCluster.h"
+#include "engine/debug/KoDebugPrims.h"
+#include "engine/debug/KoImmediateDraw.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "track/Circuit.h"
@@ -151,6 +153,25 @@ TEST_F(ControlTest, TheStartingStateSetsTypePermissionsAndTheFirstState)
     control.OnUpdate();
     EXPECT_EQ(control.GetCurrentStateID(), STATE_Undefined);
     EXPECT_EQ(control.m_eControlType, kControlType_None);
+}
+
+// With the all-trackers view each controller's step draws its tracker; off,
+// nothing is queued.
+TEST_F(ControlTest, TheAllTrackersViewDrawsEachTrackerAsItsRacerSteps)
+{
+    Control& control = MakeControlled(STATE_Control_Human);
+    Debug_InitDebugPrims(false);
+    Debug_SetBatch(0);
+    const auto linesOfOneStep = [&] {
+        Debug_ResetBatchedPrims(0);
+        control.OnUpdate();
+        return s3dLines[0].vertsUsed;
+    };
+    EXPECT_EQ(linesOfOneStep(), 0u);
+    Control::ms_bDebugRender_AllTrackers = true;
+    EXPECT_GT(linesOfOneStep(), 0u);
+    Control::ms_bDebugRender_AllTrackers = false;
+    Debug_DeleteDebugPrims();
 }
 
 // The tracker counts a racer as AI-driven for its control type or for any
