@@ -5,7 +5,6 @@
 #include "ControlFixture.h"
 #include "control/NavObjectCluster.h"
 #include "engine/debug/KoDebugPrims.h"
-#include "engine/debug/KoImmediateDraw.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "track/Circuit.h"
