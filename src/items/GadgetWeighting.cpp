@@ -14,7 +14,9 @@
 #include "race/RaceHandler.h"
 #include "race/RaceManager.h"
 #include "race/RacerInfo.h"
+#include "race/TournamentHandler.h"
 #include "racer/Racer.h"
+#include "racer/RacerProgressServices.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/ExcelData.h"
 #include "resources/GameSetup.h"
@@ -284,8 +286,12 @@ uint32_t GadgetWeighting::AwardRandomGadget(Racer& racer, GadgetAwardType_t type
     const bool computerDominated = race != nullptr && race->GetNumActiveRacers() == 8 && race->GetNumHumanRacers() > 4;
     rules.table = s_bGadgetWeightingSetup[1] && (racer.IsControlType_AI() || computerDominated) ? 1 : 0;
     // At most one special move is held or running in a race, and none
-    // online. A racer with a move has one that rests in its idle mode.
-    rules.revengeAllowed = !racer.IsInOnlineMatch() && racer.IsAllowedToHaveRevenge() &&
+    // online, nor in a single race whose profile limits the items. A racer
+    // with a move has one that rests in its idle mode.
+    const bool itemsLimited = RaceHandler::GetGameType() == kGameType_Race &&
+                              !TournamentHandler::bTournamentInProgress() &&
+                              !RacerProgressServices::Get().ProfileGivesAllItems();
+    rules.revengeAllowed = !racer.IsInOnlineMatch() && !itemsLimited && racer.IsAllowedToHaveRevenge() &&
                            racer.m_pRevengeManager != nullptr &&
                            racer.m_pRevengeManager->m_eRevengeMode != kRevengeOff && race != nullptr &&
                            race->IsRevengeAvailable(false);

@@ -108,6 +108,13 @@ void ExtraShots(GadgetUse& use, float offset, float yaw, Extra&& setUp)
     RacerProgressServices::Get().TripleShotFired(use.racer, ids);
 }
 
+// Back down the track a rocket meets the field head on: half the life.
+void HalveLifeBackDownTrack(Item& rocket)
+{
+    if (rocket.Get(Item::kFiredBackDownTrack))
+        rocket.m_fLifeSpanRemaining *= 0.5f;
+}
+
 void RocketSetUp(Racer& racer, Item& rocket)
 {
     float across = 0.5f;
@@ -117,9 +124,7 @@ void RocketSetUp(Racer& racer, Item& rocket)
     rocket.Set(Item::kTrackWidthReturnToCentre, true);
     rocket.m_vScale = KoVector3(1.0f, 1.0f, 1.0f);
     rocket.m_fOffsetRadius = 0.0f;
-    // Back down the track it meets the field head on: half the life.
-    if (rocket.Get(Item::kFiredBackDownTrack))
-        rocket.m_fLifeSpanRemaining *= 0.5f;
+    HalveLifeBackDownTrack(rocket);
 }
 
 void MortarSetUp(Item& mortar)
@@ -171,9 +176,10 @@ After Rockets(GadgetUse& use)
         use.racer.m_fGadgetReuseTime = RacerGadgets::kReuseAfterShot;
         return After::CountShot;
     }
-    // Three lanes: the middle, then the sides by the way it was fired.
+    // Three lanes: the middle, then the sides by the way it was fired. The
+    // middle one keeps its whole life; only the side ones, fired back down
+    // the track, live half theirs.
     if (rocket != nullptr) {
-        RocketSetUp(use.racer, *rocket);
         rocket->m_fTrackWidth = 0.5f;
         rocket->Set(Item::kTrackWidthReturnToCentre, false);
     }
@@ -181,9 +187,10 @@ After Rockets(GadgetUse& use)
     const uint32_t target = use.data.uTargetRacerIdx;
     use.data.uTargetRacerIdx = AmmoLaunchData::kNoTarget;
     ExtraShots(use, kBulletSpacing, kDegrees10, [&](Item& extra, uint32_t shot) {
-        RocketSetUp(use.racer, extra);
         extra.m_fTrackWidth = (shot == 1) == sameWay ? 0.3f : 0.7f;
         extra.Set(Item::kTrackWidthReturnToCentre, false);
+        extra.m_fOffsetRadius = 0.0f;
+        HalveLifeBackDownTrack(extra);
     });
     use.data.uTargetRacerIdx = target;
     return After::CountShot;

@@ -190,6 +190,12 @@ void ProgressRacerServices::IncrementItemsCollected(Racer& racer)
         progress->IncrementItemsCollected(&racer);
 }
 
+bool ProgressRacerServices::ProfileGivesAllItems() const
+{
+    const uint32_t licence = g_SaveData.m_uCurrentLicence < SaveData::kLicences ? g_SaveData.m_uCurrentLicence : 0;
+    return g_SaveData.m_OptionsData[licence].m_RuleData.m_eItemTypes == eIT_ALL;
+}
+
 uint32_t ProgressRacerServices::GetControllerConfig(uint32_t pad) const
 {
     return static_cast<uint32_t>(SaveData::GetControllerConfig(pad));

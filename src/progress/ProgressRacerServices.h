@@ -23,6 +23,7 @@ public:
     void IncrementValtorMoves(Racer& racer) override;
     void OpponentHit(Racer& racer, uint32_t weapon) override;
     void IncrementItemsCollected(Racer& racer) override;
+    bool ProfileGivesAllItems() const override;
     uint32_t GetControllerConfig(uint32_t pad) const override;
     void ReprogramControllers(int32_t padMode) override;
     HealthSystem* CreateHealthSystem(Racer& racer) override;

@@ -93,6 +93,10 @@ public:
     // The racer knocked out last; false when none was.
     virtual bool GetLastEliminatedRacerId(uint32_t&) const { return false; }
 
+    // Whether the current profile's race option gives every item (not
+    // only the basic ones or none).
+    virtual bool ProfileGivesAllItems() const { return true; }
+
     // The saved scheme of pad `pad`: 0 to 3, 0 past pad 3, 1 when unset.
     virtual uint32_t GetControllerConfig(uint32_t pad) const { return pad < 4 ? 1u : 0u; }
     // The input manager takes the saved schemes.

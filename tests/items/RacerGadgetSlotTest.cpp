@@ -16,6 +16,8 @@
 #include "racer/RacerRenderComponent.h"
 #include "racer/RacerToolServices.h"
 #include "racer/RevengeManagerBase.h"
+#include "resources/ItemSetup.h"
+#include "resources/SetupManager.h"
 
 namespace {
 
@@ -337,7 +339,8 @@ TEST_F(GadgetSlotHarbour, BadLaunchesAndSuperLaunchedMines)
 
 // A super-launched three-shot rocket flies in three lanes: the middle, and
 // 0.3 and 0.7 of the track's width on the sides the record's two backward
-// flags decide.
+// flags decide. Fired back down the track, the side rockets live half their
+// life and the middle one all of it.
 TEST_F(GadgetSlotHarbour, SuperLaunchedRocketsTakeThreeLanes)
 {
     Racer& racer = RacerAt(0);
@@ -346,7 +349,9 @@ TEST_F(GadgetSlotHarbour, SuperLaunchedRocketsTakeThreeLanes)
         bool backDownTrack;
         float second;
     };
-    for (const Case c : {Case{false, false, 0.3f}, Case{true, false, 0.7f}}) {
+    const float life = SetupManager::FindItemSetup(Ammo::kRocketStandard)->m_fLifespanTime;
+    for (const Case c : {Case{false, false, 0.3f}, Case{true, false, 0.7f}, Case{true, true, 0.3f},
+                         Case{false, true, 0.7f}}) {
         RacerGadgets::AddGadgets(racer, kRocket3Shot, 0, 0.25f, true);
         AmmoLaunchData data;
         RacerGadgets::GetAmmoLaunchData(racer, Ammo::kRocketStandard, AmmoLaunchData::kNoTarget, kAmmoAttachFront,
@@ -362,6 +367,9 @@ TEST_F(GadgetSlotHarbour, SuperLaunchedRocketsTakeThreeLanes)
         EXPECT_EQ(rockets[0]->m_fTrackWidth, 0.5f);
         EXPECT_EQ(rockets[1]->m_fTrackWidth, c.second) << c.backwards;
         EXPECT_EQ(rockets[2]->m_fTrackWidth, 1.0f - c.second) << c.backwards;
+        EXPECT_FLOAT_EQ(rockets[0]->m_fLifeSpanRemaining, life);
+        for (const Item* side : {rockets[1], rockets[2]})
+            EXPECT_FLOAT_EQ(side->m_fLifeSpanRemaining, c.backDownTrack ? life / 2.0f : life) << c.backwards;
         for (Item* rocket : rockets) {
             EXPECT_FALSE(rocket->Get(Item::kTrackWidthReturnToCentre));
             rocket->ChangeUpdateState(Item::kState_Deactivated, true, false, true);

@@ -8,7 +8,9 @@
 #include "items/GadgetKinds.h"
 #include "items/GadgetWeighting.h"
 #include "platform/DebugChannels.h"
+#include "race/RaceHandler.h"
 #include "race/RaceManager.h"
+#include "racer/RacerProgressServices.h"
 
 namespace {
 
@@ -77,6 +79,46 @@ TEST_F(SpecialMoveGadget, TheLockAndAHeldSpecialMoveRefuseItInAwards)
     EXPECT_GT(revengeDraws(racer), 0);
     RacerOf(1).AddGadgets(Racer::kRevengeGadgetHash, 0, 0.25f, true);
     EXPECT_EQ(revengeDraws(racer), 0) << "held by another racer";
+}
+
+// A single race whose profile gives only the basic items (or none) never
+// awards the special move; other modes ignore the profile's option.
+TEST_F(SpecialMoveGadget, TheProfileItemsOptionRefusesItInASingleRace)
+{
+    for (int32_t table = 0; table < GadgetWeighting::kNumTables; ++table)
+        GadgetWeighting::CleanupGadgetWeightingArray(table);
+    const ItemProfileWorkbook workbook(ItemProfileWorkbook::Sheets{
+        {"Even", "name, P1:int, P2:int, P3:int, P4:int, P5:int, P6:int, P7:int, P8:int\n"
+                 "Gadget_Revenge, 1, 1, 1, 1, 1, 1, 1, 1\n"
+                 "Gadget_Rocket_Single, 1, 1, 1, 1, 1, 1, 1, 1\n"}});
+    for (int32_t table = 0; table < GadgetWeighting::kNumTables; ++table)
+        GadgetWeighting::SetupGadgetWeightingArray(table, workbook.Data(), Hash("Even"));
+    struct Profile : RacerProgressServices {
+        bool ProfileGivesAllItems() const override { return all; }
+        bool all = true;
+    } profile;
+    RacerProgressServices::Set(&profile);
+    RaceHandler::SetIsRacing(true);
+    manager->LockRevenge(GameTime::ms_fLogicTime.v);
+    RaceSteps(1);
+    ASSERT_FALSE(manager->IsRevengeLocked());
+    const uint32_t savedType = RaceHandler::GetGameType();
+    struct Case {
+        uint32_t gameType;
+        bool allItems;
+        bool drawn;
+    };
+    for (const Case c : {Case{kGameType_Race, true, true}, Case{kGameType_Race, false, false},
+                         Case{kGameType_Mission, false, true}}) {
+        RaceHandler::SetGameType(c.gameType, 0);
+        profile.all = c.allItems;
+        int n = 0;
+        for (int i = 0; i < 40; ++i)
+            n += GadgetWeighting::AwardRandomGadget(RacerOf(0), kGadgetAward_RacePosition) == Racer::kRevengeGadgetHash;
+        EXPECT_EQ(n > 0, c.drawn) << c.gameType << " " << c.allItems;
+    }
+    RaceHandler::SetGameType(savedType, 0);
+    RacerProgressServices::Set(nullptr);
 }
 
 } // namespace
