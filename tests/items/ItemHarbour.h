@@ -11,6 +11,8 @@
 #include "scripthost/VMCollidableBody.h"
 #include "scripthost/core/KoScriptManager.h"
 #include "framework/determinism/DeterministicEventManager.h"
+#include "collision/EmCollisionResult.h"
+#include "items/Item.h"
 #include "items/ItemGameServices.h"
 #include "items/ItemManager.h"
 #include "race/RaceTypes.h"
@@ -67,6 +69,16 @@ protected:
     }
 };
 
+// A touch of an item's first collision object by racer's hull, as the
+// collision world reports it to the item.
+inline uint32_t Touch(Item& item, Racer& racer)
+{
+    const KoVector3 zero(0.0f, 0.0f, 0.0f);
+    EmCollisionResult unread;
+    return item.CollisionDetected(item.m_EmCollisionObjectList.GetFirst(), racer.m_EmCollisionObjectList.GetFirst(),
+                                  zero, zero, unread);
+}
+
 // The sample disc's item scripts, where the items' behaviour scripts are
 // found while it lives (the front end's script manager is not started
 // here), with the natives they call.
@@ -78,7 +90,7 @@ public:
         m_package.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         EXPECT_EQ(m_scripts.RegisterScriptFile(m_package.data(), static_cast<uint32_t>(m_package.size()),
                                                "ItemScripts.sbn"),
-                  13);
+                  15);
         ScriptObject::SetScriptManager(&m_scripts);
         InstallCollidableBodyNatives(); // what the scripts call
     }

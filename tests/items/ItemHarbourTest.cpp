@@ -326,16 +326,6 @@ public:
     std::vector<std::pair<Racer*, uint32_t>> given;
 };
 
-// A touch of an item's first collision object by racer's hull, as the
-// collision world reports it to the item.
-uint32_t Touch(Item& item, Racer& racer)
-{
-    const KoVector3 zero(0.0f, 0.0f, 0.0f);
-    EmCollisionResult unread;
-    return item.CollisionDetected(item.m_EmCollisionObjectList.GetFirst(), racer.m_EmCollisionObjectList.GetFirst(),
-                                  zero, zero, unread);
-}
-
 } // namespace
 
 // The sample disc's item box: a racer that touches it is given the

@@ -94,10 +94,13 @@ TEST_F(RacerGadgetsHarbour, LaunchRecordsByAmmunitionKind)
     const KoVector3 up(0.0f, 1.0f, 0.0f);
     const KoQuaternion facing = KoQuaternionConstants::g_IDENTITY;
     AmmoLaunchData data;
+    const ItemSetup* bullet = SetupManager::FindItemSetup(Ammo::kBullitStandard);
+    ASSERT_NE(bullet, nullptr);
+    const float bulletMax = bullet->m_fMaxSpeedKPH * 0.277778f * kStep;
     for (const float launch : {0.1f, 20.0f}) {
         RacerGadgets::GetAmmoLaunchDataGeneric(Ammo::kBullitStandard, 1, KoVector3(0, 0, 0), forward, up, facing,
                                                launch, nullptr, false, data);
-        EXPECT_NEAR(data.fLaunchSpeed.v, 1.3f * std::max(1.3f * launch, kFrameMaxNoSetup), 1e-4f) << launch;
+        EXPECT_NEAR(data.fLaunchSpeed.v, 1.3f * std::max(1.3f * launch, bulletMax), 1e-4f) << launch;
         EXPECT_TRUE(data.bForceToGround);
         EXPECT_NEAR(data.vLinearVelocity.z, data.fLaunchSpeed.v, 1e-4f);
     }
@@ -105,7 +108,8 @@ TEST_F(RacerGadgetsHarbour, LaunchRecordsByAmmunitionKind)
     RacerGadgets::GetAmmoLaunchDataGeneric(Ammo::kMortarStandard, 1, KoVector3(0, 0, 0), forward, up, facing, 0.5f,
                                            nullptr, false, data);
     const ItemSetup* mortar = SetupManager::FindItemSetup(Ammo::kMortarStandard);
-    const float mortarMax = (mortar != nullptr ? mortar->m_fMaxSpeedKPH : 550.0f) * 0.277778f * kStep;
+    ASSERT_NE(mortar, nullptr);
+    const float mortarMax = mortar->m_fMaxSpeedKPH * 0.277778f * kStep;
     EXPECT_NEAR(data.fLaunchSpeed.v, 0.5f + mortarMax, 1e-4f);
     EXPECT_FALSE(data.bFaceTravelDirection);
 
