@@ -80,18 +80,20 @@ protected:
     }
 
     // What the front-end scripts say for a three-lap race of `racers`
-    // (eight unless given) on the harbour, Blaze and Marla by turns, then
-    // its load. The first `humans` racers are people, racer i on controller
-    // i; the rest are the AI.
+    // (eight unless given) on the harbour, Blaze and Marla by turns (racer 0
+    // the set-up `firstRacer` names when set), then its load. The first
+    // `humans` racers are people, racer i on controller i; the rest are the
+    // AI.
     void Describe(uint32_t gameType, uint32_t humans = 0, uint32_t racers = kRacers)
     {
         manager->SetupRace(gameType, 0, 3, 0);
         ASSERT_TRUE(manager->AddCircuit("harbour_easy"));
-        for (uint32_t i = 0; i < racers; ++i)
-            ASSERT_NE(manager->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"), i < humans ? kGridHuman : kGridAI,
-                                        i < humans ? i : 0xFFFFFFFFu),
+        for (uint32_t i = 0; i < racers; ++i) {
+            const char* name = i == 0 && firstRacer != nullptr ? firstRacer : i % 2 == 0 ? "blaze" : "marla";
+            ASSERT_NE(manager->AddRacer(Hash(name), i < humans ? kGridHuman : kGridAI, i < humans ? i : 0xFFFFFFFFu),
                       nullptr)
                 << i;
+        }
         SetupManager::TriggerLoadResources();
         for (int i = 0; i < 500 && !SetupManager::UpdateLoadResources(); ++i)
             ResourceManager::s_pResourceManager->Update();
@@ -147,5 +149,6 @@ protected:
 
     GameTimeScope m_time;
     std::unique_ptr<RaceManager> manager;
+    const char* firstRacer = nullptr;
     uint32_t m_savedTTY = 0;
 };

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "SpecialMoveHarbour.h"
+#include "TTYCapture.h"
+#include "framework/GameTime.h"
+#include "items/Item.h"
+#include "items/ItemManager.h"
+#include "platform/DebugChannels.h"
+#include "racer/Racer.h"
+#include "resources/RacerSetup.h"
+
+namespace {
+
+// A racer of the sample disc, the special-move kind its set-up gives and
+// the item set-ups its move launches (none for moves that launch nothing).
+struct DiscRacer {
+    const char* name;
+    uint32_t kind;
+    std::vector<uint32_t> items;
+};
+
+const DiscRacer kDiscRacers[] = {
+    {"blaze", 1, {}},
+    {"drovik", 2, {0x63A9D61Eu}},
+    {"grumbolo", 3, {}},
+    {"petalyn", 4, {0x3A4E7871u}},
+    {"janken", 5, {0xC33889E7u}},
+    {"lootzo", 6, {Hash("LootzoBlimp"), Hash("LootzoBomb")}},
+    {"gale", 7, {Hash("Tornado")}},
+    {"sprayline", 8, {0x8DCDC54Bu}},
+    {"flux", 9, {0xD0D38B75u}},
+    {"ridgeclaw", 10, {}},
+    {"squeak", 11, {}},
+    {"pembe", 12, {}},
+    {"peak", 13, {0x195BF3E4u, 0x67FA5939u}},
+    {"cumbio", 14, {}},
+    {"orbitop", 15, {0x4EF41B52u, 0xF257D0FCu, 0xDAF906E0u}},
+    {"arenafist", 16, {}},
+    {"morbel", 17, {0x13C5C35Cu}},
+    {"wingpod", 18, {0xEDA33BA6u, 0x84AA17C2u, 0x9BA6856Bu}},
+    {"rushcab", 19, {}},
+    {"liftbike", 20, {}},
+    {"forklift", 21, {}},
+    {"plunko", 22, {0x67BDC430u}},
+    {"gizmar", 23, {}},
+    {"crowd", 24, {}},
+    {"marla", 25, {}},
+};
+
+// The harbour race with racer 0 (a computer racer, with its models) the
+// disc racer under test.
+class SpecialMoveRacers : public SpecialMoveHarbour, public ::testing::WithParamInterface<DiscRacer> {
+protected:
+    SpecialMoveRacers() { firstRacer = GetParam().name; }
+    void SetUp() override
+    {
+        SpecialMoveHarbour::SetUp();
+        WithModels(0);
+        manager->ActivateRacers();
+    }
+    // The set-ups of the active items racer 0 has launched.
+    std::set<uint32_t> LaunchedByRacer0()
+    {
+        std::set<uint32_t> setups;
+        for (int32_t volume = 0; volume < ItemManager::GetItemSingleListCount(); ++volume)
+            for (Item* item = ItemManager::GetDynamicList(volume)->GetFirst(); item != nullptr;
+                 item = ItemManager::ItemList::GetNext(item))
+                if (item->GetFlag(CollidableBody::kActive) && item->m_pLaunchRacer == &RacerOf(0))
+                    setups.insert(item->GetSetupObjNameHash());
+        return setups;
+    }
+};
+
+// Each disc racer's set-up gives its kind; fired from the special-move
+// gadget, its move goes from Prepare through Playing (for at least the
+// set-up's shortest active time) back to Idle within the set-up's absolute
+// cap, and a move that launches items launches one of its own.
+TEST_P(SpecialMoveRacers, TheMovePlaysThroughOnTheHarbour)
+{
+    const DiscRacer& disc = GetParam();
+    Racer& racer = RacerOf(0);
+    ASSERT_EQ(racer.GetRacerSetup()->m_RevengeParams.eType, disc.kind);
+    ASSERT_EQ(ManagerOf(0).m_eRevengeMode, kRevengeIdle);
+    TTYCapture tty(tty::kGame);
+    racer.AddGadgets(Racer::kRevengeGadgetHash, 0, 0.25f, true);
+    racer.UseCurrentGadget(0, false, false);
+    const float cap = ParamsOf(0).fvRevengeTimeAbsoluteMax.v + 5.0f;
+    const int limit = static_cast<int>(cap / GameTime::ms_fLogicTime.v);
+    std::set<eRevengeMode_t> modes;
+    std::set<uint32_t> launched;
+    int playing = 0;
+    for (int step = 0; step < limit; ++step) {
+        RaceSteps(1);
+        // Each drawn frame moves the racer's clips on, the cut-scene's too.
+        racer.m_pRenderComponent->UpdateActiveAnimations();
+        modes.insert(ManagerOf(0).m_eRevengeMode);
+        playing += ManagerOf(0).m_eRevengeMode == kRevengePlaying ? 1 : 0;
+        for (uint32_t setup : LaunchedByRacer0())
+            launched.insert(setup);
+        if (modes.count(kRevengePlaying) != 0 && ManagerOf(0).m_eRevengeMode == kRevengeIdle)
+            break;
+    }
+    const std::string lines = tty.Take();
+    EXPECT_NE(lines.find("Special move: racer 0: Prepare\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Special move: racer 0: Playing\n"), std::string::npos) << lines;
+    EXPECT_EQ(ManagerOf(0).m_eRevengeMode, kRevengeIdle) << lines;
+    EXPECT_GE(static_cast<float>(playing) * GameTime::ms_fLogicTime.v, ParamsOf(0).fRevengeActiveTimeMin.v)
+        << "its active phase ran its time";
+    if (!disc.items.empty()) {
+        bool any = false;
+        for (uint32_t setup : disc.items)
+            any = any || launched.count(setup) != 0;
+        EXPECT_TRUE(any) << "no item of its own launched";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, SpecialMoveRacers, ::testing::ValuesIn(kDiscRacers),
+                         [](const ::testing::TestParamInfo<DiscRacer>& info) { return std::string(info.param.name); });
+
+} // namespace
