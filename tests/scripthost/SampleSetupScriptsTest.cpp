@@ -137,8 +137,10 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
             requested.push_back(r->m_uSetupNameHash);
             EXPECT_EQ(r->m_uClassTypeFlag, kClass_ItemSetup);
         }
-        EXPECT_EQ(requested, (std::vector<uint32_t>{Hash("Rocket_Standard"), Hash("Mine_Standard"), 0xD3ED6613u, 0x588F818Fu,
-                                                    Hash("ItemBox")}));
+        EXPECT_EQ(requested, (std::vector<uint32_t>{Hash("Rocket_Standard"), Hash("Mine_Standard"), Hash("Bullit_Standard"),
+                                                    Hash("Rocket_Manual"), Hash("Rocket_Screen_Flip"),
+                                                    Hash("Mortar_Standard"), 0x831875D1u, 0x5C647F4Bu, Hash("Shield"),
+                                                    0xD3ED6613u, 0x588F818Fu, Hash("ItemBox")}));
 
         // The item box: a sphere round its model that comes back five
         // seconds after it is taken.
