@@ -145,3 +145,13 @@ uint32_t EmCollisionObject::GetPhysCollideTypes() const
 {
     return m_pSetupObj != nullptr ? m_pSetupObj->m_uPhysCollideTypesFlag : 0;
 }
+
+uint32_t EmCollisionObject::GetPairObjectType() const
+{
+    return m_pSetupObj != nullptr ? m_pSetupObj->m_uPhysObjectType : 0xFFFFFFFFu;
+}
+
+uint32_t EmCollisionObject::GetPairCollideTypes() const
+{
+    return m_pSetupObj != nullptr ? m_pSetupObj->m_uPhysCollideTypesFlag : 0xFFFFFFFFu;
+}

@@ -23,6 +23,8 @@ public:
     static constexpr uint32_t kMaxRacers = 8;
     static constexpr uint32_t kDefaultActiveState = 2;
     static constexpr uint32_t kDefaultDebugColour = 0xFFFFFFFFu;
+    // The physics object type bit of a racer's objects.
+    static constexpr uint32_t kRacerObjectType = 0x2;
 
     explicit EmCollisionObject(EmCollisionObjSetup* setup);
     // Leaves its world (and with it the broad phase), deletes the shape.
@@ -53,6 +55,9 @@ public:
     // record (which collides with nothing).
     uint32_t GetPhysObjectType() const;
     uint32_t GetPhysCollideTypes() const;
+    // The set-up's types; without a set-up the pair rule leaves it alone.
+    uint32_t GetPairObjectType() const override;
+    uint32_t GetPairCollideTypes() const override;
 
     // The override while one stands in, else the object's own shape.
     EmCollShape* GetEffectiveShape() const { return m_pShapeOverride != nullptr ? m_pShapeOverride : m_pShape; }

@@ -20,6 +20,33 @@ uint32_t SAPType(const EmSAPObject* o)
     return o != nullptr ? o->m_uSAPType : 0;
 }
 
+// Two collision objects whose set-ups do not touch each other never collide
+// (the collision pass skips them), so they need no pair: many items in one
+// place then cost their boxes' passes and no table searches. A set-up never
+// changes, so a pair left out is left out alike when it would be removed.
+// A racer's pairs all stay: its queries read them whether or not they
+// collide.
+bool CanEverMeet(const EmSAPObject* a, const EmSAPObject* b)
+{
+    const uint32_t typeA = a->GetPairObjectType();
+    const uint32_t typeB = b->GetPairObjectType();
+    return ((typeA | typeB) & EmCollisionObject::kRacerObjectType) != 0 ||
+           ((b->GetPairCollideTypes() & typeA) != 0 && (typeB & a->GetPairCollideTypes()) != 0);
+}
+
+// A ray-like object's pair with `other`: only with what its casts may take.
+bool RayMayTake(const EmSAPObject* ray, const EmSAPObject* other)
+{
+    return (other->GetPairCollideTypes() & ray->GetPairCollideTypes()) != 0;
+}
+
+// Both are collision objects of kinds that may pair.
+bool PairsWithin(uint32_t typeA, uint32_t typeB)
+{
+    const uint32_t both = typeA & typeB;
+    return (both & EmSAPObject::kSAPCollisionObject) != 0 && (both & EmSAPObject::kSAPNoPairWithSameKind) == 0;
+}
+
 } // namespace
 
 void EmCollisionWorldSAPAddPairs::AddPair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b)
@@ -29,12 +56,12 @@ void EmCollisionWorldSAPAddPairs::AddPair(uint32_t idA, uint32_t idB, EmSAPObjec
     const bool rayA = (typeA & EmSAPObject::kSAPRayLike) != 0;
     const bool rayB = (typeB & EmSAPObject::kSAPRayLike) != 0;
     if (!rayA && !rayB) {
-        const uint32_t both = typeA & typeB;
-        if ((both & EmSAPObject::kSAPCollisionObject) != 0 && (both & EmSAPObject::kSAPNoPairWithSameKind) == 0)
+        if (PairsWithin(typeA, typeB) && CanEverMeet(a, b))
             EmCollisionSAPPairAddInterface::AddPair(idA, idB, a, b);
     } else if (rayA != rayB) {
         EmSAPObject* ray = rayA ? a : b;
-        ray->GetPairManager()->AddPair(static_cast<uint16_t>(idA), static_cast<uint16_t>(idB), a, b, nullptr);
+        if (RayMayTake(ray, rayA ? b : a))
+            ray->GetPairManager()->AddPair(static_cast<uint16_t>(idA), static_cast<uint16_t>(idB), a, b, nullptr);
     }
 }
 
@@ -45,12 +72,18 @@ void EmCollisionWorldSAPAddPairs::AddPair(uint32_t idA, uint32_t idB, EmSAPObjec
 // takes all its pairs with it: an index handed out again names no old pair.
 void EmCollisionWorldSAPAddPairs::RemovePair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b)
 {
-    const bool rayA = (SAPType(a) & EmSAPObject::kSAPRayLike) != 0;
-    const bool rayB = (SAPType(b) & EmSAPObject::kSAPRayLike) != 0;
-    if (!rayA && !rayB)
-        EmCollisionSAPPairAddInterface::RemovePair(idA, idB, a, b);
-    else if (rayA != rayB)
-        (rayA ? a : b)->GetPairManager()->RemovePair(static_cast<uint16_t>(idA), static_cast<uint16_t>(idB), nullptr);
+    const uint32_t typeA = SAPType(a);
+    const uint32_t typeB = SAPType(b);
+    const bool rayA = (typeA & EmSAPObject::kSAPRayLike) != 0;
+    const bool rayB = (typeB & EmSAPObject::kSAPRayLike) != 0;
+    if (!rayA && !rayB) {
+        if (PairsWithin(typeA, typeB) && CanEverMeet(a, b))
+            EmCollisionSAPPairAddInterface::RemovePair(idA, idB, a, b);
+    } else if (rayA != rayB) {
+        EmSAPObject* ray = rayA ? a : b;
+        if (RayMayTake(ray, rayA ? b : a))
+            ray->GetPairManager()->RemovePair(static_cast<uint16_t>(idA), static_cast<uint16_t>(idB), nullptr);
+    }
 }
 
 EmCollisionWorld::EmCollisionWorld()

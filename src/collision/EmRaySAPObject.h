@@ -25,6 +25,7 @@ public:
     ~EmRaySAPObject() override;
 
     EmCollisionPairManager* GetPairManager() override { return &m_pairs; }
+    uint32_t GetPairCollideTypes() const override { return m_uPairTypesMask; }
     bool IsInBroadPhase() const { return m_uSAPHandle != kNoSAPHandle; }
 
     EmCollisionPairManager m_pairs;
@@ -34,6 +35,10 @@ public:
     bool m_bLastResultValid = false;
     TestCallBack m_pTestCallBack = nullptr;
     void* m_pUserData = nullptr;
+    // The collide types of the objects its casts may take: the broad phase
+    // never pairs it with an object of none of them, so objects it cannot
+    // hit cost its casts nothing.
+    uint32_t m_uPairTypesMask = 0xFFFFFFFFu;
 
 protected:
     // Adds a box to `world`'s broad phase (a zero box until it is moved).

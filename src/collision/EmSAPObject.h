@@ -21,6 +21,11 @@ public:
 
     // The object's own pair list; only ray-like objects have one.
     virtual EmCollisionPairManager* GetPairManager() { return nullptr; }
+    // What the world's pair rule reads: the object's physics type and the
+    // types it collides with (a ray-like object's: those its casts may
+    // take). All bits for an object the rule leaves paired with everything.
+    virtual uint32_t GetPairObjectType() const { return 0xFFFFFFFFu; }
+    virtual uint32_t GetPairCollideTypes() const { return 0xFFFFFFFFu; }
 
     bool HasSAPType(uint32_t bits) const { return (m_uSAPType & bits) != 0; }
 

@@ -57,6 +57,7 @@ Item::Item()
 {
     ReInitialiseBody();
     ReInitialiseItem(true);
+    m_itemRay.m_uPairTypesMask = kTravelRayMask | kDownRayMask;
     m_randNetEvents.SetSeed(0);
     ++gItemInstances;
     gItemMemory += sizeof(Item);

@@ -164,6 +164,7 @@ TEST_F(CollisionObject, VisibilityEntersAndLeavesTheBroadPhaseOnce)
     outside.UpdateSAPVisibility(true); // no world: nothing
     EXPECT_FALSE(outside.IsInBroadPhase());
 
+    m_setup.m_uPhysObjectType = 0x1; // of a type that collides, so the two pair
     EmCollisionObject o(&m_setup);
     EmCollisionObject shapeless(&m_setup);
     o.SetShape(new EmCollShapeBox(KoVector3(1, 1, 1)));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CollisionTestCache.h"
+#include "collision/BktSuspensionRay.h"
 #include "collision/CollisionAabb.h"
 #include "collision/EmCollShapeBox.h"
 #include "collision/EmCollisionObject.h"
@@ -99,6 +100,57 @@ TEST_F(CollisionWorld, ARayLikeObjectsPairsGoToItsOwnList)
     m_world.GetSweepAndPrune().UpdateObject(away, hObject);
     EXPECT_EQ(ray.m_pairs.GetNumPairs(), 0u);
     EXPECT_EQ(otherRay.m_pairs.GetNumPairs(), 0u);
+}
+
+// Only objects that can collide are paired: both must touch the other's
+// type, unless one is a racer's, whose queries read every pair it is in.
+// A ray-like object pairs only with objects its casts may take. A pair
+// left out is left out alike when the boxes part.
+TEST_F(CollisionWorld, ObjectsThatCannotCollideAreNeverPaired)
+{
+    struct Case {
+        uint32_t typeA, touchesA, typeB, touchesB;
+        bool paired;
+    };
+    const Case cases[] = {
+        {0x4, 0x2, 0x4, 0x2, false},   // two rockets: each touches racers only
+        {0x8, 0x8, 0x8, 0x8, true},    // two of a kind that touch each other
+        {0x4, 0x8, 0x8, 0x2, false},   // one way only
+        {0x4, 0x2, 0x2, 0x84F, true},  // a rocket and a racer's hull
+        {0x4, 0x0, 0x2, 0x0, true},    // a racer's object touching nothing
+    };
+    for (const Case& c : cases) {
+        EmCollisionWorld world;
+        EmCollisionObjSetup setupA(1), setupB(2);
+        setupA.m_uPhysObjectType = c.typeA;
+        setupA.m_uPhysCollideTypesFlag = c.touchesA;
+        setupB.m_uPhysObjectType = c.typeB;
+        setupB.m_uPhysCollideTypesFlag = c.touchesB;
+        EmCollisionObject a(&setupA), b(&setupB);
+        EmCollisionSweepAndPrune& sap = world.GetSweepAndPrune();
+        const EmAABB box = UnitBox();
+        sap.AddObject(&box, &a);
+        const uint32_t hB = sap.AddObject(&box, &b);
+        EXPECT_EQ(sap.GetPairManager().GetNumPairs(), c.paired ? 1u : 0u) << c.typeA << " " << c.typeB;
+        EmAABB away = UnitBox();
+        away.m_WorldMin.x = away.m_WorldMax.x = 50.0f;
+        sap.UpdateObject(away, hB);
+        EXPECT_EQ(sap.GetPairManager().GetNumPairs(), 0u);
+    }
+
+    EmCollisionObjSetup road(3), rocket(4);
+    road.m_uPhysObjectType = 0x1;
+    road.m_uPhysCollideTypesFlag = 0xFFFFFFFFu;
+    rocket.m_uPhysObjectType = 0x4;
+    rocket.m_uPhysCollideTypesFlag = 0x2;
+    EmCollisionObject roadObject(&road), rocketObject(&rocket);
+    BktSuspensionRay ray;
+    ray.m_uPairTypesMask = 0x801;
+    Add(roadObject);
+    Add(rocketObject);
+    Add(ray);
+    ASSERT_EQ(ray.m_pairs.GetNumPairs(), 1u);
+    EXPECT_TRUE(ray.m_pairs.GetPair(0).m_pObj1 == &roadObject || ray.m_pairs.GetPair(0).m_pObj2 == &roadObject);
 }
 
 // The world's routing with removals that search every table a pair could
@@ -215,6 +267,7 @@ TEST(CollisionWorldPairRemoval, SearchingTheRoutedTableMatchesSearchingEveryTabl
 TEST_F(CollisionWorld, AddKeepsObjectsOutOfTheBroadPhaseAndRemoveLetsThemGo)
 {
     EmCollisionObjSetup setup(1);
+    setup.m_uPhysObjectType = 0x1; // of a type that collides, so they pair
     EmCollisionObject a(&setup), b(&setup), c(&setup);
     for (EmCollisionObject* o : {&a, &b, &c}) {
         o->SetShape(new EmCollShapeBox(KoVector3(1, 1, 1)));

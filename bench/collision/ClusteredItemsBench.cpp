@@ -1,0 +1,120 @@
+// Many items in one place: 600 item bodies (spheres of physics type 4 that
+// collide with racers only, as the game's rockets and mines) with their
+// ground rays, in the collision world over a ground object, either all
+// within a metre of one spot or spread 3 m apart. Each iteration is one
+// physics step of them: every item moves a little, casts its ground ray
+// and the world runs its collision pass. Items that cannot collide with
+// each other, and rays that cannot take them, should cost no more clustered
+// than spread.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "collision/BktSuspensionRay.h"
+#include "collision/EmCollShapeBox.h"
+#include "collision/EmCollShapeInfinte.h"
+#include "collision/EmCollisionCache.h"
+#include "collision/EmCollisionObject.h"
+#include "collision/EmCollisionWorld.h"
+#include "foundation/maths/KoMatrix44.h"
+#include "resources/CollidableBodySetup.h"
+
+namespace {
+
+constexpr int kItems = 600;
+constexpr uint32_t kItemType = 0x4;
+constexpr uint32_t kTouchesRacers = 0x2;
+// The items' ground and travel rays take the track and walls only.
+constexpr uint32_t kItemRayTypes = 0x20000801u | 0x60000001u;
+
+KoMatrix44 At(const KoVector3& p)
+{
+    KoMatrix44 m;
+    m.SetToTranslation(p);
+    return m;
+}
+
+// The world with the ground and the items, placed `spacing` apart on a
+// square grid (0: all within a metre of the origin).
+class ItemCluster {
+public:
+    explicit ItemCluster(float spacing)
+        : m_ground(std::make_unique<EmCollisionObjSetup>(1)), m_item(std::make_unique<EmCollisionObjSetup>(2))
+    {
+        EmCollisionCache::CreateCache();
+        EmCollisionCache::Preallocate();
+        m_ground->m_uPhysObjectType = 0x1;
+        m_item->m_uPhysObjectType = kItemType;
+        m_item->m_uPhysCollideTypesFlag = kTouchesRacers;
+        m_groundObject = std::make_unique<EmCollisionObject>(m_ground.get());
+        m_groundObject->SetShape(new EmCollShapeBox(KoVector3(500.0f, 1.0f, 500.0f)));
+        m_groundObject->SetWorldTransform(At(KoVector3(0.0f, -1.0f, 0.0f)), false);
+        m_world.Add(m_groundObject.get());
+        m_groundObject->UpdateSAPVisibility(true);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> jitter(-0.5f, 0.5f);
+        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(kItems))));
+        for (int i = 0; i < kItems; ++i) {
+            const KoVector3 p((i % side) * spacing + jitter(random), 0.5f, (i / side) * spacing + jitter(random));
+            m_positions.push_back(p);
+            auto object = std::make_unique<EmCollisionObject>(m_item.get());
+            object->SetShape(new EmCollShapeSphere(0.4f));
+            object->SetWorldTransform(At(p), false);
+            m_world.Add(object.get());
+            object->UpdateSAPVisibility(true);
+            m_objects.push_back(std::move(object));
+            auto ray = std::make_unique<BktSuspensionRay>();
+            ray->m_uPairTypesMask = kItemRayTypes;
+            ray->AddToSweepAndPrune(&m_world);
+            m_rays.push_back(std::move(ray));
+        }
+    }
+    ~ItemCluster()
+    {
+        m_rays.clear();
+        for (auto& object : m_objects)
+            m_world.Remove(object.get());
+        m_world.Remove(m_groundObject.get());
+    }
+
+    // One physics step: each item drifts round its place and casts down.
+    void Step(int step)
+    {
+        const float phase = 0.1f * static_cast<float>(step);
+        for (int i = 0; i < kItems; ++i) {
+            const float a = phase + 0.37f * static_cast<float>(i);
+            const KoVector3 p = m_positions[i] + KoVector3(0.3f * std::cos(a), 0.0f, 0.3f * std::sin(a));
+            m_objects[i]->SetWorldTransform(At(p), true);
+            m_rays[i]->RayCast(p, KoVector3(0.0f, -1.0f, 0.0f), KoFloatInVec(2.0f), 0x60000001u, nullptr, false, false);
+        }
+        m_world.Update();
+    }
+    uint32_t BroadPhasePairs() { return m_world.GetSweepAndPrune().GetPairManager().GetNumPairs(); }
+
+private:
+    EmCollisionWorld m_world;
+    std::unique_ptr<EmCollisionObjSetup> m_ground;
+    std::unique_ptr<EmCollisionObjSetup> m_item;
+    std::unique_ptr<EmCollisionObject> m_groundObject;
+    std::vector<KoVector3> m_positions;
+    std::vector<std::unique_ptr<EmCollisionObject>> m_objects;
+    std::vector<std::unique_ptr<BktSuspensionRay>> m_rays;
+};
+
+// Argument: the items' spacing in metres (0: one spot).
+void BM_ItemsPhysicsStep(benchmark::State& state)
+{
+    ItemCluster cluster(static_cast<float>(state.range(0)));
+    int step = 0;
+    for (auto _ : state)
+        cluster.Step(step++);
+    state.counters["BroadPhasePairs"] = static_cast<double>(cluster.BroadPhasePairs());
+}
+BENCHMARK(BM_ItemsPhysicsStep)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
