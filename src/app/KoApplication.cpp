@@ -545,6 +545,8 @@ void KoApplication::Initialise()
              RaceManager::ms_pfnScriptsPrepareForRendering = KoFEScriptManager::OnPrepareForRendering;
              RaceManager::ms_pfnRenderProjectedShadows = RenderProjectedShadows;
              TrackSetup::SetMultiplayerRaceHook(IsMultiplayerRace);
+             // Objects light their particles from the track's samples.
+             BKTDynamicObject::ms_pfnSHBrightnessEstimate = SHSampleManager::ParticleBrightnessAt;
          }},
         // Pays the miles at a race's end and answers the race flow from the
         // current profile.

@@ -304,6 +304,19 @@ void BKTDynamicObject::DisableEmitters()
         m_pInstance->DisableEmitters();
 }
 
+void BKTDynamicObject::ApplySHLightingToEmitters(const Viff::NavData::NavWaypoint* waypoint, const KoVector3& position)
+{
+    if (m_pInstance == nullptr || m_pInstance->m_ppEmitterInstances == nullptr || waypoint == nullptr ||
+        ms_pfnSHBrightnessEstimate == nullptr)
+        return;
+    const float brightness = ms_pfnSHBrightnessEstimate(waypoint, position);
+    if (brightness < 0.0f)
+        return;
+    for (uint32_t e = 0; e < m_pInstance->m_pTree->m_uNumEmitters; ++e)
+        if (KoEmitterInstance* emitter = m_pInstance->m_ppEmitterInstances[e]; emitter != nullptr)
+            emitter->OverrideSHLighting(brightness);
+}
+
 void BKTDynamicObject::InvalidateEmitters()
 {
     for (KoRenderInstance* i = m_pInstance; i != nullptr; i = i->m_pNext)

@@ -9,6 +9,10 @@
 #include "foundation/maths/KoVector3.h"
 #include "objects/AnimMixerBase.h"
 
+namespace Viff::NavData {
+struct NavWaypoint;
+}
+
 class AnimationController;
 class BKTTrail;
 class BaseProceduralAnimationComponent;
@@ -128,6 +132,16 @@ public:
     void EnableEmitters();
     void DisableEmitters();
     void InvalidateEmitters();
+    // The first instance's emitters lit with the brightness the track's
+    // lighting samples near `waypoint` give at `position`, for good (they
+    // no longer follow the light manager). Nothing without an instance, a
+    // waypoint or samples there.
+    void ApplySHLightingToEmitters(const Viff::NavData::NavWaypoint* waypoint, const KoVector3& position);
+    // The particle brightness the track's lighting samples give at a
+    // position near a waypoint; negative when they give none. Set by the
+    // track at start-up.
+    using SHBrightnessEstimate = float (*)(const Viff::NavData::NavWaypoint* waypoint, const KoVector3& position);
+    static inline SHBrightnessEstimate ms_pfnSHBrightnessEstimate = nullptr;
 
     // Development views (BKTDynamicObject_Debug.cpp): each instance's
     // branches as debug lines, a cross at the root and a line from each

@@ -123,3 +123,11 @@ void SHSampleManager::CreateEstimateFromNearbySamples(const NavWaypoint* waypoin
         *particleBrightness = particle;
     m_SampleList.m_uNextIndex = 0;
 }
+
+float SHSampleManager::ParticleBrightnessAt(const Viff::NavData::NavWaypoint* waypoint, const KoVector3& position)
+{
+    KoSHSample sample{};
+    float brightness = -1.0f;
+    sm_pInstance->CreateEstimateFromNearbySamples(waypoint, position, sample, &brightness);
+    return brightness;
+}

@@ -53,6 +53,11 @@ public:
         CreateEstimateFromNearbySamples(waypoint, position, sample, nullptr);
     }
 
+    // The particle brightness the samples near `waypoint` give at
+    // `position`; negative when there are none (before Init, or without
+    // data).
+    static float ParticleBrightnessAt(const Viff::NavData::NavWaypoint* waypoint, const KoVector3& position);
+
     // Visits every sample of the set, in stored order.
     static void ForEachSample(const Viff::NavData::NavWaypointSHSampleSet* set, ISHSampleCallback& callback);
 

@@ -291,6 +291,43 @@ TEST_F(ObjectTest, TheRocketsEmittersAreSwitchedAndInvalidated)
     bare.InvalidateEmitters();
 }
 
+// The exhaust lit from the track's samples: the estimate's brightness at the
+// object's waypoint and place becomes every emitter's grey for good; where
+// the samples give none the emitters keep following the light manager.
+TEST_F(ObjectTest, TheRocketsEmittersTakeTheBrightnessOfTheLightingSamples)
+{
+    LoadedForest rocket(model::BuildForest(ContentModel("rocket")));
+    ASSERT_NE(rocket.forest, nullptr);
+    std::unique_ptr<BKTDynamicObject> o(BKTDynamicObject::CreateObject(rocket.forest, Hash("rocket"), "rocket"));
+    ASSERT_NE(o, nullptr);
+    const KoRenderInstance& instance = *o->m_pInstance;
+    ASSERT_GT(instance.m_pTree->m_uNumEmitters, 0u);
+    // The estimate only passes the waypoint on: any address names one here.
+    static const int kWaypoint = 0;
+    const auto* waypoint = reinterpret_cast<const Viff::NavData::NavWaypoint*>(&kWaypoint);
+    static float s_brightness;
+    static const Viff::NavData::NavWaypoint* s_asked;
+    BKTDynamicObject::ms_pfnSHBrightnessEstimate = [](const Viff::NavData::NavWaypoint* at, const KoVector3&) {
+        s_asked = at;
+        return s_brightness;
+    };
+    s_brightness = -1.0f;
+    o->ApplySHLightingToEmitters(waypoint, KoVector3(1.0f, 2.0f, 3.0f));
+    for (uint32_t e = 0; e < instance.m_pTree->m_uNumEmitters; ++e)
+        EXPECT_NE(instance.m_ppEmitterInstances[e]->m_iLastLightingUpdateFrame, -1) << "no samples: still automatic";
+    s_brightness = 0.5f;
+    o->ApplySHLightingToEmitters(waypoint, KoVector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(s_asked, waypoint);
+    for (uint32_t e = 0; e < instance.m_pTree->m_uNumEmitters; ++e) {
+        EXPECT_EQ(instance.m_ppEmitterInstances[e]->m_uSHLightColour, 0x7F7F7FFFu);
+        EXPECT_EQ(instance.m_ppEmitterInstances[e]->m_iLastLightingUpdateFrame, -1);
+    }
+    s_asked = nullptr;
+    BKTDynamicObject("bare").ApplySHLightingToEmitters(waypoint, KoVector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(s_asked, nullptr) << "no instance: nothing asked";
+    BKTDynamicObject::ms_pfnSHBrightnessEstimate = nullptr;
+}
+
 // The walker's hierarchy as debug lines: a 0.2 m cross centred on the root
 // in the first palette colour, then a line from each branch's parent to it
 // in the colour of its index; the names listed in the same colours.

@@ -3,7 +3,6 @@
 #include "camera/effects/EffectBlindData.h"
 #include "engine/animation/KoInstanceAnimator.h"
 #include "engine/forest/KoRenderForest.h"
-#include "engine/light/KoSHSample.h"
 #include "engine/particles/KoEmitterInstance.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
@@ -11,7 +10,6 @@
 #include "foundation/VornHash.h"
 #include "objects/BKTDynamicObject.h"
 #include "resources/ForestManager.h"
-#include "track/SHSampleManager.h"
 
 namespace {
 
@@ -327,24 +325,10 @@ void BKTEffect::SetAlwaysVisible(bool visible)
 void BKTEffect::LightWithSH(const Viff::NavData::NavWaypoint* waypoint, const KoVector3& position)
 {
     m_pCurrentSHWaypoint = waypoint;
-    if (waypoint == nullptr)
-        return;
     // The particles take the brightness of the lighting samples round the
-    // waypoint, as the track lights the racers there. Without samples the
-    // brightness stays unset and the particles keep theirs.
-    KoSHSample sample{};
-    float brightness = -1.0f;
-    SHSampleManager::sm_pInstance->CreateEstimateFromNearbySamples(waypoint, position, sample, &brightness);
-    if (brightness < 0.0f)
-        return;
-    for (int i = 0; i < m_iNumInstances; ++i) {
-        const KoRenderInstance* instance = m_pInstances[i]->m_pInstance;
-        if (instance == nullptr || instance->m_ppEmitterInstances == nullptr)
-            continue;
-        for (uint32_t e = 0; e < instance->m_pTree->m_uNumEmitters; ++e)
-            if (KoEmitterInstance* emitter = instance->m_ppEmitterInstances[e])
-                emitter->OverrideSHLighting(brightness);
-    }
+    // waypoint, as the track lights the racers there.
+    for (int i = 0; i < m_iNumInstances; ++i)
+        m_pInstances[i]->ApplySHLightingToEmitters(waypoint, position);
 }
 
 void BKTEffect::Cleanup(bool forced)
