@@ -49,20 +49,27 @@ bool PairsWithin(uint32_t typeA, uint32_t typeB)
 
 } // namespace
 
-void EmCollisionWorldSAPAddPairs::AddPair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b)
+// The table a pair goes to: the broad phase's for two collision objects
+// that may collide, a ray-like object's own list for its pairs with what
+// its casts may take, none otherwise.
+EmCollisionPairManager* EmCollisionWorldSAPAddPairs::TableFor(EmSAPObject* a, EmSAPObject* b) const
 {
     const uint32_t typeA = SAPType(a);
     const uint32_t typeB = SAPType(b);
     const bool rayA = (typeA & EmSAPObject::kSAPRayLike) != 0;
     const bool rayB = (typeB & EmSAPObject::kSAPRayLike) != 0;
-    if (!rayA && !rayB) {
-        if (PairsWithin(typeA, typeB) && CanEverMeet(a, b))
-            EmCollisionSAPPairAddInterface::AddPair(idA, idB, a, b);
-    } else if (rayA != rayB) {
-        EmSAPObject* ray = rayA ? a : b;
-        if (RayMayTake(ray, rayA ? b : a))
-            ray->GetPairManager()->AddPair(static_cast<uint16_t>(idA), static_cast<uint16_t>(idB), a, b, nullptr);
-    }
+    if (!rayA && !rayB)
+        return PairsWithin(typeA, typeB) && CanEverMeet(a, b) ? m_pPairManager : nullptr;
+    if (rayA == rayB)
+        return nullptr;
+    EmSAPObject* ray = rayA ? a : b;
+    return RayMayTake(ray, rayA ? b : a) ? ray->GetPairManager() : nullptr;
+}
+
+void EmCollisionWorldSAPAddPairs::AddPair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b)
+{
+    if (EmCollisionPairManager* table = TableFor(a, b))
+        table->AddPair(static_cast<uint16_t>(idA), static_cast<uint16_t>(idB), a, b, nullptr);
 }
 
 // A pair can only be in the table AddPair routes it to, so only that table
@@ -72,18 +79,8 @@ void EmCollisionWorldSAPAddPairs::AddPair(uint32_t idA, uint32_t idB, EmSAPObjec
 // takes all its pairs with it: an index handed out again names no old pair.
 void EmCollisionWorldSAPAddPairs::RemovePair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b)
 {
-    const uint32_t typeA = SAPType(a);
-    const uint32_t typeB = SAPType(b);
-    const bool rayA = (typeA & EmSAPObject::kSAPRayLike) != 0;
-    const bool rayB = (typeB & EmSAPObject::kSAPRayLike) != 0;
-    if (!rayA && !rayB) {
-        if (PairsWithin(typeA, typeB) && CanEverMeet(a, b))
-            EmCollisionSAPPairAddInterface::RemovePair(idA, idB, a, b);
-    } else if (rayA != rayB) {
-        EmSAPObject* ray = rayA ? a : b;
-        if (RayMayTake(ray, rayA ? b : a))
-            ray->GetPairManager()->RemovePair(static_cast<uint16_t>(idA), static_cast<uint16_t>(idB), nullptr);
-    }
+    if (EmCollisionPairManager* table = TableFor(a, b))
+        table->RemovePair(static_cast<uint16_t>(idA), static_cast<uint16_t>(idB), nullptr);
 }
 
 EmCollisionWorld::EmCollisionWorld()

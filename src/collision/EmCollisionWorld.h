@@ -34,12 +34,16 @@ struct EmCollisionRayCastList {
 };
 
 // Routes the broad phase's pairs: pairs of two collision objects go to the
-// broad phase's table (unless both are of a kind never paired with itself),
-// and a ray-like object's pairs to that object's own list.
+// broad phase's table (unless both are of a kind never paired with itself,
+// or neither collides with the other), and a ray-like object's pairs to
+// that object's own list (only with objects its casts may take).
 class EmCollisionWorldSAPAddPairs : public EmCollisionSAPPairAddInterface {
 public:
     void AddPair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b) override;
     void RemovePair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b) override;
+
+private:
+    EmCollisionPairManager* TableFor(EmSAPObject* a, EmSAPObject* b) const;
 };
 
 // The race's collision world: every collision object, the broad phase over

@@ -257,13 +257,19 @@ TEST_F(ObjectTest, TheRocketFollowsItsInterpolatedPose)
 
 namespace {
 
+// The sample disc's rocket as an object: its exhaust is an emitter.
+struct RocketWithExhaust {
+    LoadedForest forest{model::BuildForest(ContentModel("rocket"))};
+    std::unique_ptr<BKTDynamicObject> object{
+        forest.forest != nullptr ? BKTDynamicObject::CreateObject(forest.forest, Hash("rocket"), "rocket") : nullptr};
+};
+
 // The rocket's exhaust: the object switches its emitters on and off, and
 // invalidating forgets where each last emitted.
 TEST_F(ObjectTest, TheRocketsEmittersAreSwitchedAndInvalidated)
 {
-    LoadedForest rocket(model::BuildForest(ContentModel("rocket")));
-    ASSERT_NE(rocket.forest, nullptr);
-    std::unique_ptr<BKTDynamicObject> o(BKTDynamicObject::CreateObject(rocket.forest, Hash("rocket"), "rocket"));
+    const RocketWithExhaust rocket;
+    BKTDynamicObject* o = rocket.object.get();
     ASSERT_NE(o, nullptr);
     const KoRenderInstance& instance = *o->m_pInstance;
     ASSERT_GT(instance.m_pTree->m_uNumEmitters, 0u);
@@ -296,9 +302,8 @@ TEST_F(ObjectTest, TheRocketsEmittersAreSwitchedAndInvalidated)
 // the samples give none the emitters keep following the light manager.
 TEST_F(ObjectTest, TheRocketsEmittersTakeTheBrightnessOfTheLightingSamples)
 {
-    LoadedForest rocket(model::BuildForest(ContentModel("rocket")));
-    ASSERT_NE(rocket.forest, nullptr);
-    std::unique_ptr<BKTDynamicObject> o(BKTDynamicObject::CreateObject(rocket.forest, Hash("rocket"), "rocket"));
+    const RocketWithExhaust rocket;
+    BKTDynamicObject* o = rocket.object.get();
     ASSERT_NE(o, nullptr);
     const KoRenderInstance& instance = *o->m_pInstance;
     ASSERT_GT(instance.m_pTree->m_uNumEmitters, 0u);

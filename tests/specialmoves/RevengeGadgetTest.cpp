@@ -16,6 +16,22 @@ namespace {
 
 using SpecialMoveGadget = SpecialMoveHarbour;
 
+// Both award tables rebuilt from one sheet that gives the special move and
+// the single rocket even odds in every place; the workbook must outlive the
+// draws.
+ItemProfileWorkbook EvenOddsWithTheMove()
+{
+    for (int32_t table = 0; table < GadgetWeighting::kNumTables; ++table)
+        GadgetWeighting::CleanupGadgetWeightingArray(table);
+    ItemProfileWorkbook workbook(ItemProfileWorkbook::Sheets{
+        {"Even", "name, P1:int, P2:int, P3:int, P4:int, P5:int, P6:int, P7:int, P8:int\n"
+                 "Gadget_Revenge, 1, 1, 1, 1, 1, 1, 1, 1\n"
+                 "Gadget_Rocket_Single, 1, 1, 1, 1, 1, 1, 1, 1\n"}});
+    for (int32_t table = 0; table < GadgetWeighting::kNumTables; ++table)
+        GadgetWeighting::SetupGadgetWeightingArray(table, workbook.Data(), Hash("Even"));
+    return workbook;
+}
+
 // On the harbour, racer 0 is handed the special-move gadget and fires it:
 // through the ordered activation its move goes Prepare, Playing and back to
 // Idle within its 4 to 8 s, and the race locks the next move for 15 s.
@@ -55,14 +71,7 @@ TEST_F(SpecialMoveGadget, FiringTheSpecialMoveGadgetPlaysTheMoveAndLocksTheRace)
 // it no other racer draws it.
 TEST_F(SpecialMoveGadget, TheLockAndAHeldSpecialMoveRefuseItInAwards)
 {
-    for (int32_t table = 0; table < GadgetWeighting::kNumTables; ++table)
-        GadgetWeighting::CleanupGadgetWeightingArray(table);
-    const ItemProfileWorkbook workbook(ItemProfileWorkbook::Sheets{
-        {"Even", "name, P1:int, P2:int, P3:int, P4:int, P5:int, P6:int, P7:int, P8:int\n"
-                 "Gadget_Revenge, 1, 1, 1, 1, 1, 1, 1, 1\n"
-                 "Gadget_Rocket_Single, 1, 1, 1, 1, 1, 1, 1, 1\n"}});
-    for (int32_t table = 0; table < GadgetWeighting::kNumTables; ++table)
-        GadgetWeighting::SetupGadgetWeightingArray(table, workbook.Data(), Hash("Even"));
+    const ItemProfileWorkbook workbook = EvenOddsWithTheMove();
     const auto revengeDraws = [&](Racer& racer) {
         int n = 0;
         for (int i = 0; i < 40; ++i)
@@ -85,14 +94,7 @@ TEST_F(SpecialMoveGadget, TheLockAndAHeldSpecialMoveRefuseItInAwards)
 // awards the special move; other modes ignore the profile's option.
 TEST_F(SpecialMoveGadget, TheProfileItemsOptionRefusesItInASingleRace)
 {
-    for (int32_t table = 0; table < GadgetWeighting::kNumTables; ++table)
-        GadgetWeighting::CleanupGadgetWeightingArray(table);
-    const ItemProfileWorkbook workbook(ItemProfileWorkbook::Sheets{
-        {"Even", "name, P1:int, P2:int, P3:int, P4:int, P5:int, P6:int, P7:int, P8:int\n"
-                 "Gadget_Revenge, 1, 1, 1, 1, 1, 1, 1, 1\n"
-                 "Gadget_Rocket_Single, 1, 1, 1, 1, 1, 1, 1, 1\n"}});
-    for (int32_t table = 0; table < GadgetWeighting::kNumTables; ++table)
-        GadgetWeighting::SetupGadgetWeightingArray(table, workbook.Data(), Hash("Even"));
+    const ItemProfileWorkbook workbook = EvenOddsWithTheMove();
     struct Profile : RacerProgressServices {
         bool ProfileGivesAllItems() const override { return all; }
         bool all = true;
