@@ -24,6 +24,7 @@
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
+#include "objects/BKTDynamicObject.h"
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSClock.h"
 #include "platform/vi/VI.h"
@@ -37,6 +38,7 @@
 #include "resources/SetupManager.h"
 #include "scripthost/VMSetupManager.h"
 #include "track/NavData.h"
+#include "track/SHSampleManager.h"
 #include "track/TrackChunkHandlers.h"
 
 // The sample disc as the build makes it, through the set-up manager's
@@ -58,12 +60,15 @@ protected:
         MessageManager::Init();
         InstallRacerGameServices();
         InstallControlCreator();
+        // As start-up: objects light their particles from the track's samples.
+        BKTDynamicObject::ms_pfnSHBrightnessEstimate = SHSampleManager::ParticleBrightnessAt;
         manager = std::make_unique<RaceManager>();
         manager->Initialise();
     }
     void TearDown() override
     {
         manager.reset();
+        BKTDynamicObject::ms_pfnSHBrightnessEstimate = nullptr;
         RacerControlBase::SetCreator(nullptr);
         RemoveRacerGameServices();
         MessageManager::Shutdown();
