@@ -138,8 +138,8 @@ public:
     // waypoint or samples there.
     void ApplySHLightingToEmitters(const Viff::NavData::NavWaypoint* waypoint, const KoVector3& position);
     // The particle brightness the track's lighting samples give at a
-    // position near a waypoint; negative when they give none. Set by the
-    // track at start-up.
+    // position near a waypoint; negative when they give none. Start-up sets
+    // it to the track's estimate.
     using SHBrightnessEstimate = float (*)(const Viff::NavData::NavWaypoint* waypoint, const KoVector3& position);
     static inline SHBrightnessEstimate ms_pfnSHBrightnessEstimate = nullptr;
 
