@@ -23,12 +23,12 @@ namespace {
 // The README's main job with `extra` options (and another mode when
 // given), run as a program on the internal storage `nand`: its output,
 // standard error included.
-std::string RunRaceOn(const std::filesystem::path& nand, const std::string& extra, const std::string& mode = "race")
+std::string RunRaceOn(const std::filesystem::path& nand, const std::string& extra, const std::string& mode = "race",
+                      int frames = 6000)
 {
     const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
-                                nand.string() +
-                                " --frames 6000 -mode " + mode + " -seed 1 -tty system -tty game -tty script " + extra +
-                                " 2>&1";
+                                nand.string() + " --frames " + std::to_string(frames) + " -mode " + mode +
+                                " -seed 1 -tty system -tty game -tty script " + extra + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return "";
@@ -42,11 +42,11 @@ std::string RunRaceOn(const std::filesystem::path& nand, const std::string& extr
 }
 
 // The same on a fresh internal storage.
-std::string RunRace(const std::string& extra, const std::string& mode = "race")
+std::string RunRace(const std::string& extra, const std::string& mode = "race", int frames = 6000)
 {
     TempDir work;
     std::filesystem::create_directory(work / "nand");
-    return RunRaceOn(work / "nand", extra, mode);
+    return RunRaceOn(work / "nand", extra, mode, frames);
 }
 
 std::vector<std::string> Lines(const std::string& text, const std::regex& pattern)
@@ -160,6 +160,28 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
 
 // A person on remote 0 drives racer 0 one lap through the input script and
 // is placed among the computer racers.
+// Each special-move kind has a racer on the disc: picked with -car and
+// given its move from the debug menu in the middle of the race, it plays
+// the move from Prepare through Playing back to Idle.
+TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
+{
+    const char* const racers[] = {"blaze",  "drovik",    "grumbolo", "petalyn", "janken", "lootzo", "gale",
+                                  "sprayline", "flux",   "ridgeclaw", "squeak", "pembe",  "peak",   "cumbio",
+                                  "orbitop", "arenafist", "morbel",   "wingpod", "rushcab", "liftbike", "forklift",
+                                  "plunko", "gizmar",    "crowd",    "marla"};
+    const std::string input = std::string(KART_CONTENT_DIR) + "/input/specialmove.input";
+    for (const char* racer : racers) {
+        SCOPED_TRACE(racer);
+        // The menu gives the move 25 s in; none lasts longer than 12 s.
+        const std::string output = RunRace(std::string("-autotest 1 -car ") + racer + " --input " + input, "race", 2700);
+        const size_t prepare = Find(output, "Special move: racer 0: Prepare\n");
+        const size_t playing = Find(output, "Special move: racer 0: Playing\n", prepare);
+        Find(output, "Special move: racer 0: Idle\n", playing);
+        if (HasFailure())
+            break;
+    }
+}
+
 TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
 {
     const std::string output =
