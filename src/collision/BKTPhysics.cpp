@@ -31,6 +31,12 @@ constexpr float kMinAxisLengthSquared = 1e-7f;
 // rising.
 constexpr float kRacerFriction = 0.5f;
 constexpr float kRacerFrictionScale = 0.25f;
+// Contacts closing slower than this (m/s) do not bounce: a resting body
+// closes at the speed gravity gives it in a step, and a bounce each step
+// would rock it off a stack.
+constexpr float kRestingSpeed = 0.5f;
+
+bool g_bBackwards = false;
 
 KoFloatInVec Dt()
 {
@@ -241,7 +247,7 @@ void BKTPhysics::SolveSetup(EmCollisionResult* result)
         // took the bodies; the reacting ones go back and travel it again,
         // so what counts is the overlap where they start.
         const float start = point.m_fPenetration + ReactingNormalSpeed(*result, point) * dt.v;
-        const float bounce = point.m_fRestitution * -vn;
+        const float bounce = -vn > kRestingSpeed ? point.m_fRestitution * -vn : 0.0f;
         point.m_fRestitutionImp = bounce > 0.0f ? bounce : 0.0f;
         point.m_fPushImpulse = 0.0f;
         const float startSpeed = start / dt.v;
@@ -278,7 +284,8 @@ void BKTPhysics::SolveSetup(EmCollisionResult* result)
 void BKTPhysics::SolveNormal(EmCollisionResult* result)
 {
     const KoFloatInVec scale = AngularScale(*result);
-    for (uint32_t i = 0; i < result->m_uValidPoints; ++i) {
+    for (uint32_t k = 0; k < result->m_uValidPoints; ++k) {
+        const uint32_t i = g_bBackwards ? result->m_uValidPoints - 1 - k : k;
         P& point = result->m_points[i];
         if (!Solvable(point))
             continue;
@@ -364,6 +371,7 @@ void BKTPhysics::SolveConstraints(EmCollisionResultPairManager* results)
     };
     each(SolveSetup);
     for (int iteration = 0; iteration < kIterations; ++iteration) {
+        g_bBackwards = iteration % 2 != 0;
         each(SolveNormal);
         each(SolveFriction);
     }

@@ -3,6 +3,7 @@
 #include "collision/EmCollShape.h"
 #include "collision/EmCollGroupChildren.h"
 #include "collision/EmCollTriangleCallBack.h"
+#include "collision/EmCollisionBoxContacts.h"
 #include "collision/EmCollisionCache.h"
 #include "collision/EmCollisionObject.h"
 #include "collision/EmCollisionResult.h"
@@ -41,11 +42,22 @@ void ProcessChildren(EmCollisionObject* pObj1, EmCollisionObject* pObj2, EmColli
 void EmCollisionAlgorithmConvexConvex::ProcessCollision(EmCollisionObject* pObj1, EmCollisionObject* pObj2,
                                                         EmCollisionWorld& world) const
 {
+    EmCollisionResultCCGenerator generator(world, m_pUserData, m_pCallBack);
+    const EmCollShape* shape1 = pObj1->GetEffectiveShape();
+    const EmCollShape* shape2 = pObj2->GetEffectiveShape();
+    EmCollisionContacts contacts;
+    if (FindBoxContacts(*shape1, pObj1->m_mWorldTransform, *shape2, pObj2->m_mWorldTransform, contacts)) {
+        ++EmCollisionGJK::ms_uUpdatesThisFrame;
+        for (uint32_t i = 0; i < contacts.m_uCount; ++i) {
+            const EmCollisionContact& c = contacts.m_contacts[i];
+            generator.OnAddResult(shape1->m_pOwner, shape2->m_pOwner, c.normal, c.onFirst, c.onSecond, c.depth);
+        }
+        return;
+    }
     m_gjkSolver.m_pShapeA = static_cast<const EmCollShapeConvex*>(pObj1->GetEffectiveShape());
     m_gjkSolver.m_pShapeB = static_cast<const EmCollShapeConvex*>(pObj2->GetEffectiveShape());
     m_gjkSolver.m_transA = &pObj1->m_mWorldTransform;
     m_gjkSolver.m_transB = &pObj2->m_mWorldTransform;
-    EmCollisionResultCCGenerator generator(world, m_pUserData, m_pCallBack);
     m_gjkSolver.SolveClosestPoints(generator);
 }
 

@@ -25,7 +25,9 @@ public:
     EmCollisionResultCallback* m_pCallBack = nullptr;
 };
 
-// Two convex primitives: one penetration query, at most one point.
+// Two convex primitives: a box against a box or a mesh triangle gets its
+// whole manifold at once; any other pair one penetration query, at most one
+// point.
 class EmCollisionAlgorithmConvexConvex final : public EmCollisionAlgorithm {
 public:
     void ProcessCollision(EmCollisionObject* pObj1, EmCollisionObject* pObj2, EmCollisionWorld& world) const override;

@@ -85,6 +85,29 @@ bool ApartAcrossAFace(const EmCollisionGJK& pair)
     return false;
 }
 
+// A shape overlapping a mesh triangle comes out through the triangle's
+// front, whichever way is shorter: along the face normal n, by the depth
+// behind the face of its deepest point there. False for a face without a
+// normal.
+bool OutThroughFront(const EmCollShapeTriangle& face, const KoMatrix44& faceTransform, const EmCollShapeConvex& other,
+                     const KoMatrix44& otherTransform, KoVector3& n, KoVector3& onOther, float& depth)
+{
+    n = face.GetLocalNormal().MatrixMultiply33(faceTransform);
+    const float length = std::sqrt(n.GetLengthSquared().v);
+    if (!(length > 0.0f))
+        return false;
+    n /= KoFloatInVec(length);
+    const KoVector3 against(-otherTransform.GetRowX().AsKoVector3().DotProduct(n).v,
+                            -otherTransform.GetRowY().AsKoVector3().DotProduct(n).v,
+                            -otherTransform.GetRowZ().AsKoVector3().DotProduct(n).v);
+    other.GetLocalSupporVert(against, onOther);
+    onOther = onOther.MatrixMultiply(otherTransform);
+    KoVector3 corner;
+    face.GetLocalVertex(0, corner);
+    depth = (corner.MatrixMultiply(faceTransform) - onOther).DotProduct(n).v;
+    return true;
+}
+
 } // namespace
 
 void EmCollisionGJK::SolveClosestPoints(EmCollisionGJKCallback& callback)
@@ -95,6 +118,23 @@ void EmCollisionGJK::SolveClosestPoints(EmCollisionGJKCallback& callback)
     EmCollisionGjkEpa_Bullet::sResults results;
     if (!EmCollisionGjkEpa_Bullet::Collide(m_pShapeA, *m_transA, m_pShapeB, *m_transB, results))
         return;
+    const EmCollShapeTriangle* faceA = AsTriangle(m_pShapeA);
+    const EmCollShapeTriangle* faceB = AsTriangle(m_pShapeB);
+    if (faceA != nullptr || faceB != nullptr) {
+        KoVector3 n, onOther;
+        float depth = 0.0f;
+        const bool found = faceA != nullptr
+                               ? OutThroughFront(*faceA, *m_transA, *m_pShapeB, *m_transB, n, onOther, depth)
+                               : OutThroughFront(*faceB, *m_transB, *m_pShapeA, *m_transA, n, onOther, depth);
+        if (!found || !(depth > kMinDepth))
+            return;
+        const KoVector3 onFace = onOther + n * depth;
+        if (faceA != nullptr)
+            callback.OnAddResult(m_pShapeA->m_pOwner, m_pShapeB->m_pOwner, -n, onFace, onOther, depth);
+        else
+            callback.OnAddResult(m_pShapeA->m_pOwner, m_pShapeB->m_pOwner, n, onOther, onFace, depth);
+        return;
+    }
     if (!(results.depth > kMinDepth))
         return;
     KoVector3 n = results.witnesses[1] - results.witnesses[0];

@@ -28,7 +28,8 @@ public:
     // with the shapes' owners, the unit normal between the solver's witness
     // points (its own normal is not used), the witnesses and the depth. A
     // mesh triangle whose plane leaves the other shape surely apart decides
-    // the pair without the solver.
+    // the pair without the solver; one the solver finds overlapping pushes
+    // the other shape out through its front, along its face normal.
     void SolveClosestPoints(EmCollisionGJKCallback& callback);
 
     const EmCollShapeConvex* m_pShapeA = nullptr;

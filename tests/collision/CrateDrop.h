@@ -72,12 +72,20 @@ inline KoQuaternion Turn(const KoVector3& axis, float angle)
     return KoQuaternion(KoVector4(axis.x * s, axis.y * s, axis.z * s, std::cos(angle / 2)));
 }
 
-// A 1 m crate of 100 kg from its record, released at `start` turned by
-// `rotation` above a static track body whose ground is the linked
-// collision mesh `meshName` (a track-piece record naming it, as the
-// circuit's are): the crate's state after each of `steps` steps.
-inline std::vector<CrateState> DropCrate(const char* meshName, const KoVector3& start, const KoQuaternion& rotation,
-                                         int steps)
+// Where a crate is released.
+struct CratePlacement {
+    KoVector3 position;
+    KoQuaternion rotation;
+};
+
+// 1 m crates of 100 kg from their record, released as `placements` say
+// above a static track body whose ground is the linked collision mesh
+// `meshName` (a track-piece record naming it, as the circuit's are): each
+// crate's state after each of `steps` steps, by step then by crate.
+// `beforeStep(step, crates)` may push a crate before a step is run.
+template <typename BeforeStep>
+std::vector<std::vector<CrateState>> DropCrates(const char* meshName, const std::vector<CratePlacement>& placements,
+                                                int steps, BeforeStep beforeStep)
 {
     EmCollisionWorld world;
     g_pCollisionWorld = &world;
@@ -98,39 +106,66 @@ inline std::vector<CrateState> DropCrate(const char* meshName, const KoVector3& 
     track->SetFlag(CollidableBody::kIsStatic, true);
     track->SetupCollidableBody(&trackRecord, true);
     track->SetIsActive(true);
-    auto crate = std::make_unique<FakeBody>(kTypeItem);
-    crate->m_pSetupObject = &crateRecord;
-    crate->SetPosition(start);
-    crate->m_qRotation = rotation;
-    crate->SetupCollidableBody(&crateRecord, true);
-    crate->m_qRotation = rotation;
-    crate->BuildWorldTransform();
-    crate->UpdateAllEmCollisionObjectWorldTransform();
-    crate->SetFlag(CollidableBody::kAtRest, false);
-    crate->SetIsActive(true);
     EXPECT_EQ(track->m_uEmCollisionObjectNum, 1u);
     EXPECT_EQ(track->GetCollisionObjectFromIndex(0)->m_pShape->GetType(), eMESH_TYPE);
-
-    std::vector<CrateState> states;
-    for (int step = 0; step < steps; ++step) {
-        PhysicsStep(world, {track.get(), crate.get()});
-        EmCollisionResultPairManager& results = world.GetResults();
-        const uint32_t contacts =
-            results.GetNumPairs() == 1 ? results.GetResult(results.GetPair(0))->m_uValidPoints : 0;
-        const KoMatrix44& m = crate->GetWorldTransform();
-        const auto& ground = static_cast<const EmCollShapeMesh&>(*track->GetCollisionObjectFromIndex(0)->m_pShape);
-        float lowest = 1e30f;
-        for (int corner = 0; corner < 8; ++corner) {
-            const KoVector3 local((corner & 1) ? -0.5f : 0.5f, (corner & 2) ? -0.5f : 0.5f, (corner & 4) ? -0.5f : 0.5f);
-            lowest = std::min(lowest, HeightAboveGround(ground, local.MatrixMultiply(m)));
-        }
-        states.push_back({crate->m_vPosition, crate->m_vLinearVelocity, crate->m_vRotationalVelocity,
-                          crate->m_qRotation, contacts, crate->GetFlag(CollidableBody::kAtRest), lowest});
+    std::vector<std::unique_ptr<FakeBody>> crates;
+    std::vector<CollidableBody*> bodies{track.get()};
+    for (const CratePlacement& placement : placements) {
+        crates.push_back(std::make_unique<FakeBody>(kTypeItem));
+        FakeBody* crate = crates.back().get();
+        crate->m_pSetupObject = &crateRecord;
+        crate->SetPosition(placement.position);
+        crate->m_qRotation = placement.rotation;
+        crate->SetupCollidableBody(&crateRecord, true);
+        crate->m_qRotation = placement.rotation;
+        crate->BuildWorldTransform();
+        crate->UpdateAllEmCollisionObjectWorldTransform();
+        crate->SetFlag(CollidableBody::kAtRest, false);
+        crate->SetIsActive(true);
+        bodies.push_back(crate);
     }
-    crate.reset();
+
+    const auto& groundShape = static_cast<const EmCollShapeMesh&>(*track->GetCollisionObjectFromIndex(0)->m_pShape);
+    EmCollisionResultPairManager& results = world.GetResults();
+    std::vector<std::vector<CrateState>> states;
+    for (int step = 0; step < steps; ++step) {
+        beforeStep(step, crates);
+        PhysicsStep(world, bodies);
+        std::vector<CrateState>& now = states.emplace_back();
+        for (const auto& crate : crates) {
+            uint32_t contacts = 0;
+            for (uint32_t i = 0; i < results.GetNumPairs(); ++i) {
+                const EmCollisionResult* result = results.GetResult(results.GetPair(i));
+                if (result != nullptr && (result->m_pObjA->m_pBody == crate.get() || result->m_pObjB->m_pBody == crate.get()))
+                    contacts += result->m_uValidPoints;
+            }
+            const KoMatrix44& m = crate->GetWorldTransform();
+            float lowest = 1e30f;
+            for (int corner = 0; corner < 8; ++corner) {
+                const KoVector3 local((corner & 1) ? -0.5f : 0.5f, (corner & 2) ? -0.5f : 0.5f,
+                                      (corner & 4) ? -0.5f : 0.5f);
+                lowest = std::min(lowest, HeightAboveGround(groundShape, local.MatrixMultiply(m)));
+            }
+            now.push_back({crate->m_vPosition, crate->m_vLinearVelocity, crate->m_vRotationalVelocity,
+                           crate->m_qRotation, contacts, crate->GetFlag(CollidableBody::kAtRest), lowest});
+        }
+    }
+    crates.clear();
     track.reset();
     g_pCollisionWorld = nullptr;
     return states;
+}
+
+// One crate released at `start` turned by `rotation`: its state after each
+// of `steps` steps.
+inline std::vector<CrateState> DropCrate(const char* meshName, const KoVector3& start, const KoQuaternion& rotation,
+                                         int steps)
+{
+    std::vector<CrateState> run;
+    for (const std::vector<CrateState>& step :
+         DropCrates(meshName, {{start, rotation}}, steps, [](int, auto&) {}))
+        run.push_back(step[0]);
+    return run;
 }
 
 // The angle between two orientations, radians.

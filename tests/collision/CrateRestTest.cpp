@@ -1,6 +1,6 @@
-// A crate dropped on a flat mesh, level, tilted and on an edge: it comes to
-// rest, falls asleep lying on the plane and stays there, the same on every
-// run.
+// A crate dropped on a flat mesh, level, tilted and on an edge, or released
+// partly under it: it comes to rest, falls asleep lying on the plane and
+// stays there, the same on every run.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -38,6 +38,23 @@ TEST_F(CrateRest, ACrateDroppedOnAPlaneComesToRestOnIt)
         const std::vector<CrateState> run = DropCrate("Plane", KoVector3(10, drop.height, 10), drop.rotation, 1500);
         ExpectComesToRest(run);
         EXPECT_TRUE(DropCrate("Plane", KoVector3(10, drop.height, 10), drop.rotation, 1500) == run);
+    }
+}
+
+// The ground is one-sided: a crate released with its centre under it, most
+// of the crate still above, comes out through the top and rests there.
+TEST_F(CrateRest, ACrateReleasedPartlyUnderTheGroundComesUpOnTop)
+{
+    for (float under : {0.05f, 0.2f, 0.4f}) {
+        SCOPED_TRACE(testing::Message() << "centre " << under << " m under the ground");
+        const std::vector<CrateState> run =
+            DropCrate("Plane", KoVector3(10, -under, 10), KoQuaternionConstants::g_IDENTITY, 600);
+        const CrateState& last = run.back();
+        // On top, not under: a crate pushed the shorter way would sleep
+        // with its centre below the ground.
+        EXPECT_TRUE(last.asleep);
+        EXPECT_NEAR(last.position.y, 0.5f, 0.05f);
+        EXPECT_GT(last.lowest, -0.05f);
     }
 }
 

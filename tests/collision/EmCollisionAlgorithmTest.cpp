@@ -80,11 +80,19 @@ TEST_F(NarrowPhase, ABoxAcrossTwoGroupChildrenGetsOneResultWithBothContacts)
     ASSERT_EQ(Store().GetNumPairs(), 1u);
     EmCollisionResult* result = ResultOf(ObjectOf(group), ObjectOf(box));
     ASSERT_NE(result, nullptr);
-    ASSERT_EQ(result->m_uValidPoints, 2u);
-    const float x0 = result->m_points[0].m_vPointA.x, x1 = result->m_points[1].m_vPointA.x;
-    EXPECT_TRUE((x0 <= -0.25f && x1 >= 0.25f) || (x1 <= -0.25f && x0 >= 0.25f)) << x0 << " " << x1; // one on each child
-    for (uint32_t i = 0; i < 2; ++i)
+    // Each child's face gives the corners of its overlap with the box: the
+    // result keeps four, on both children.
+    ASSERT_EQ(result->m_uValidPoints, 4u);
+    int left = 0, right = 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+        const float x = result->m_points[i].m_vPointA.x;
+        left += x <= -0.25f ? 1 : 0;
+        right += x >= 0.25f ? 1 : 0;
         EXPECT_NEAR(result->m_points[i].m_fPenetration, 0.05f, 1e-3f);
+    }
+    EXPECT_GT(left, 0);
+    EXPECT_GT(right, 0);
+    EXPECT_EQ(left + right, 4);
     // The group object is whole again.
     EmCollisionObject* o = ObjectOf(group);
     EXPECT_EQ(o->m_pShapeOverride, nullptr);
@@ -107,10 +115,13 @@ TEST_F(NarrowPhase, TheGroupIsPassedFirstAndPointsFollowTheResultsOrder)
     EmCollisionResult* result = ResultOf(ObjectOf(box), ObjectOf(group));
     ASSERT_NE(result, nullptr);
     ASSERT_EQ(result->m_pObjA, ObjectOf(box));
-    ASSERT_EQ(result->m_uValidPoints, 1u);
-    // The box (A, above) is pushed up along the impulse normal.
-    EXPECT_VEC3_NEAR(result->m_points[0].m_normal.m_vDir, 0, 1, 0, 1e-3f);
-    EXPECT_NEAR(result->m_points[0].m_fPenetration, 0.1f, 1e-3f);
+    // The box (A, above) rests on one child's face: four corners, each
+    // pushing it up along the impulse normal.
+    ASSERT_EQ(result->m_uValidPoints, 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_VEC3_NEAR(result->m_points[i].m_normal.m_vDir, 0, 1, 0, 1e-3f);
+        EXPECT_NEAR(result->m_points[i].m_fPenetration, 0.1f, 1e-3f);
+    }
 }
 
 TEST_F(NarrowPhase, GroupsInsideGroupsAndAttachedChildrenUnwind)
@@ -123,7 +134,7 @@ TEST_F(NarrowPhase, GroupsInsideGroupsAndAttachedChildrenUnwind)
     m_world.Update();
     EmCollisionResult* result = ResultOf(ObjectOf(group), ObjectOf(box));
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->m_uValidPoints, 1u);
+    EXPECT_EQ(result->m_uValidPoints, 4u); // the face the box rests on
     EXPECT_EQ(ObjectOf(group)->m_pShapeOverride, nullptr);
     EXPECT_EQ(inner->m_pOwner, nullptr);
     EXPECT_EQ(ObjectOf(group)->m_mWorldTransform.GetRowW().AsKoVector3(), KoVector3(0, 0, 0));
@@ -141,7 +152,7 @@ TEST_F(NarrowPhase, GroupsInsideGroupsAndAttachedChildrenUnwind)
     m_world.Update();
     result = ResultOf(ObjectOf(rig), ObjectOf(probe));
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->m_uValidPoints, 1u);
+    EXPECT_EQ(result->m_uValidPoints, 4u);
     EXPECT_EQ(ObjectOf(rig)->m_pShapeOverride, nullptr);
 }
 
@@ -238,7 +249,7 @@ TEST_F(NarrowPhase, TheTriangleCallbackTestsFlagsAndBoxesAndTurnsTheNormal)
     EXPECT_VEC3_NEAR(result->m_points[0].m_normal.m_vDir, 0, 1, 0, 1e-6f);
 
     // A triangle whose box only touches the convex box is collided with
-    // (one solve each); with a gap of a millimetre it is not.
+    // (one query each); with a gap of a millimetre it is not.
     EmAABB& bounds = EmCollisionCache::ms_pInstance->GetAABB(convex->m_pShape->GetAABBIndex());
     bounds.m_WorldMin = KoVector3(0, -0.01f, 0);
     bounds.m_WorldMax = KoVector3(1, 0.99f, 1);

@@ -74,7 +74,7 @@ TEST_F(CollisionWorldTest, ANewTouchingResultCallsEachBodyOnce)
     m_world.Update();
     EmCollisionResult* result = OnlyResult();
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->m_uValidPoints, 1u);
+    EXPECT_EQ(result->m_uValidPoints, 4u); // face on face: the four corners
     EXPECT_FALSE(result->m_bNewResult);
     EXPECT_EQ(a->m_detected, 1);
     EXPECT_EQ(b->m_detected, 1);

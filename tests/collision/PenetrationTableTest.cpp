@@ -1,7 +1,8 @@
 // Seeded tables of overlapping and separate pairs (box with box, sphere with
 // box, box with a mesh triangle) put through the penetration query, each
 // against the depth worked out exactly: the least distance the two shapes
-// must move apart, over the axes that can separate them.
+// must move apart, over the axes that can separate them; against a mesh
+// triangle, the distance out through its front.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -232,6 +233,37 @@ protected:
                           (contacts.empty() ? "" : line);
     }
 
+    // A mesh triangle is one-sided: every pair that overlaps gets a contact
+    // and none apart does, along the face normal (`normalForA` as A is
+    // pushed), as deep as the shape's deepest point behind the face
+    // (`front`).
+    static void CheckFront(const std::vector<GjkContact>& contacts, double exact, double front, const Vec& normalForA,
+                           int pair, Tally& tally)
+    {
+        const bool overlapping = exact > kSureOverlap && front > kSureOverlap;
+        tally.overlapping += overlapping ? 1 : 0;
+        tally.contacts += static_cast<int>(contacts.size());
+        const char* fault = nullptr;
+        if (contacts.empty()) {
+            if (overlapping) {
+                ++tally.missed;
+                fault = "no contact";
+            }
+        } else if (exact <= 0) {
+            ++tally.madeUp;
+            fault = "a contact between separate shapes";
+        } else if (Dot(Of(contacts[0].normal), normalForA) < 1 - 1e-4) {
+            ++tally.wrongNormal;
+            fault = "not the face normal";
+        } else if (std::fabs(contacts[0].depth - front) > kTolerance) {
+            ++tally.wrongDepth;
+            fault = "not the depth behind the face";
+        }
+        if (fault != nullptr && tally.first.empty())
+            tally.first = "pair " + std::to_string(pair) + ", depth behind the face " + std::to_string(front) + ": " +
+                          fault;
+    }
+
     static void ExpectClean(const Tally& tally, int minOverlapping)
     {
         EXPECT_GT(tally.overlapping, minOverlapping); // the table reaches deep overlaps
@@ -335,19 +367,26 @@ TEST_F(PenetrationTable, BoxesAgainstMeshTriangles)
         const std::vector<Vec> faces = {eb.axes[0], eb.axes[1], eb.axes[2], Cross(edges[0], edges[1])};
         const double exact = PolytopeDepth(eb, et, faces, {eb.axes[0], eb.axes[1], eb.axes[2]},
                                            {edges[0], edges[1], edges[2]});
+        Vec n = faces[3];
+        const double length = std::sqrt(Dot(n, n));
+        for (double& c : n)
+            c /= length;
+        const double front = et.Along(n).high - eb.Along(n).low;
+        const Vec against = {-n[0], -n[1], -n[2]};
         if (pair % 2 == 0)
-            Check(box, tb, triangle, tm, eb, et, exact, pair, tally);
+            CheckFront(SolvePenetration(box, tb, &m_objA, triangle, tm, &m_objB), exact, front, n, pair, tally);
         else
-            Check(triangle, tm, box, tb, et, eb, exact, pair, tally);
+            CheckFront(SolvePenetration(triangle, tm, &m_objA, box, tb, &m_objB), exact, front, against, pair, tally);
     }
     ExpectClean(tally, kPairs / 10);
 }
 
 // Boxes and spheres put across a mesh triangle's plane, from well clear of
-// it to deep through it, each way round: the penetration query answers each
-// pair bit for bit as the solver does on its own, whether or not the
-// triangle's plane decides the pair first.
-TEST_F(PenetrationTable, TrianglePlanesDecideAsTheSolverWould)
+// it to deep through it, each way round: the penetration query finds a
+// contact exactly where the solver finds them overlapping, whether or not
+// the triangle's plane decides the pair first, and pushes the shape out
+// through the triangle's front.
+TEST_F(PenetrationTable, TrianglesPushShapesOutThroughTheirFront)
 {
     Draw draw(4);
     constexpr uint32_t kTriangles = 8;
@@ -400,16 +439,21 @@ TEST_F(PenetrationTable, TrianglePlanesDecideAsTheSolverWould)
         const KoMatrix44& tb = triangleFirst ? to : tm;
         const std::vector<GjkContact> found = SolvePenetration(a, ta, &m_objA, b, tb, &m_objB);
         EmCollisionGjkEpa_Bullet::sResults solved;
-        const bool overlap = EmCollisionGjkEpa_Bullet::Collide(&a, ta, &b, tb, solved) &&
-                             solved.depth > EmCollisionGJK::kMinDepth &&
-                             (solved.witnesses[1] - solved.witnesses[0]).GetLengthSquared().v > 0.0f;
-        ASSERT_EQ(found.size(), overlap ? 1u : 0u) << "pair " << pair;
-        if (!overlap)
+        const bool overlap = EmCollisionGjkEpa_Bullet::Collide(&a, ta, &b, tb, solved);
+        // Single-precision rounding of the coordinates, far out or near.
+        const double rounding = pair % 8 == 7 ? kTolerance : 1e-4;
+        const double front = it.high - io.low;
+        if (overlap && std::fabs(front - EmCollisionGJK::kMinDepth) < rounding)
+            continue; // too close to the least depth to call
+        const bool expected = overlap && front > EmCollisionGJK::kMinDepth;
+        ASSERT_EQ(found.size(), expected ? 1u : 0u) << "pair " << pair;
+        if (!expected)
             continue;
         ++contacts;
-        EXPECT_EQ(found[0].depth, solved.depth) << "pair " << pair;
-        EXPECT_EQ(Of(found[0].onA), Of(solved.witnesses[0])) << "pair " << pair;
-        EXPECT_EQ(Of(found[0].onB), Of(solved.witnesses[1])) << "pair " << pair;
+        EXPECT_NEAR(found[0].depth, front, rounding) << "pair " << pair;
+        EXPECT_NEAR(Dot(Of(found[0].normal), normal), triangleFirst ? -1.0 : 1.0, 1e-4) << "pair " << pair;
+        const KoVector3 across = found[0].onB - found[0].onA - found[0].normal * found[0].depth;
+        EXPECT_LT(across.GetLength().v, rounding) << "pair " << pair;
     }
     // The table reaches both pairs the plane decides and pairs that touch.
     EXPECT_GT(clear, kPlaced / 4);

@@ -1,0 +1,66 @@
+// Crates stacked on a flat mesh: each stack stands, falls asleep and stays
+// as it was stacked, the same on every run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "../framework/GameTimeScope.h"
+#include "CollisionMeshFixture.h"
+#include "CrateDrop.h"
+
+namespace {
+
+// Released 1 cm apart, as a person stacking them would.
+constexpr float kGap = 0.01f;
+
+class CrateStack : public CollisionMeshTest {
+protected:
+    CrateStack() : m_file({Payload(Grid("plane.CollisionData", 20))}) {}
+
+    // `count` crates over (10, 10), crate i shifted along x by `offset`
+    // when i is odd.
+    static std::vector<CratePlacement> Stack(int count, float offset)
+    {
+        std::vector<CratePlacement> placements;
+        for (int i = 0; i < count; ++i)
+            placements.push_back({KoVector3(10.0f + (i % 2) * offset, 0.5f + i * (1.0f + kGap), 10.0f),
+                                  KoQuaternionConstants::g_IDENTITY});
+        return placements;
+    }
+
+    GameTimeScope m_time;
+    LinkedMeshFile m_file;
+};
+
+TEST_F(CrateStack, StacksStandAndSleepWhereTheyWereStacked)
+{
+    constexpr size_t kAsleepBy = 300, kSteps = 1500;
+    constexpr float kHeld = 0.01f; // metres from where each crate was stacked
+    const struct {
+        int count;
+        float offset;
+    } stacks[] = {{1, 0.0f}, {2, 0.0f}};
+    for (const auto& stack : stacks) {
+        SCOPED_TRACE(testing::Message() << stack.count << " crates, offset " << stack.offset);
+        const std::vector<CratePlacement> placements = Stack(stack.count, stack.offset);
+        const auto run = DropCrates("Plane", placements, kSteps, [](int, auto&) {});
+        for (size_t step = 0; step < run.size(); ++step) {
+            for (int i = 0; i < stack.count; ++i) {
+                const CrateState& s = run[step][i];
+                const KoVector3 stacked(placements[i].position.x, 0.5f + i, placements[i].position.z);
+                ASSERT_LT((s.position - stacked).GetLength().v, step < 30 ? 0.05f : kHeld)
+                    << "crate " << i << " at step " << step;
+                if (step >= kAsleepBy) {
+                    ASSERT_TRUE(s.asleep) << "crate " << i << " at step " << step;
+                    ASSERT_EQ(s.velocity, KoVector3(0, 0, 0));
+                    ASSERT_LT(AngleBetween(s.rotation, run[kAsleepBy][i].rotation), 0.01f);
+                    ASSERT_LT((s.position - run[kAsleepBy][i].position).GetLength().v, 0.001f);
+                }
+            }
+        }
+        EXPECT_TRUE(DropCrates("Plane", placements, kSteps, [](int, auto&) {}) == run);
+    }
+}
+
+} // namespace
