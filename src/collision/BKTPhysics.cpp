@@ -36,6 +36,9 @@ constexpr float kRacerFrictionScale = 0.25f;
 // would rock it off a stack.
 constexpr float kRestingSpeed = 0.5f;
 
+// The normal pass walks a result's points backwards on every other
+// iteration: a fixed order leaves the same one-sided residue every step,
+// which rocks a resting box and walks a stack over.
 bool g_bBackwards = false;
 
 KoFloatInVec Dt()
@@ -242,6 +245,11 @@ void BKTPhysics::SolveSetup(EmCollisionResult* result)
         const float vn = n.DotProduct(v).v;
         const float k = Denominator(*result, point, n);
         point.m_normal.m_fInvDenominator = k != 0.0f ? 1.0f / k : 0.0f;
+        // Each step's impulse starts from nothing. A point found again keeps
+        // the total of the steps before, which is not applied again this
+        // step: clamping against it would let the contact pull the bodies
+        // together.
+        point.m_normal.m_fAccumulatedImpulse = 0.0f;
 
         // The collision pass measured the overlap where this step's move
         // took the bodies; the reacting ones go back and travel it again,

@@ -7,7 +7,7 @@ class EmCollisionResultPairManager;
 
 // The contact solver: sequential impulses with accumulated, clamped
 // impulses along each contact's normal and two friction directions, over
-// the results the collision pass left, five fixed iterations a step. The
+// the results the collision pass left, kIterations fixed iterations a step. The
 // velocities answer the bounce and friction only; the penetration
 // correction (and a gap the step's move would have closed) acts on the
 // bodies' push velocities, which move the pose once in the post-physics
@@ -18,7 +18,9 @@ class BKTPhysics {
 public:
     // The fraction of a penetration corrected per step.
     static constexpr float c_fPenetrationTol = 0.4f;
-    static constexpr int kIterations = 5;
+    // Normal and friction passes a step: a stack of five crates needs
+    // this many for the ground to carry the top crate's weight.
+    static constexpr int kIterations = 30;
 
     static void SolveConstraints(EmCollisionResultPairManager* results);
     // Ages the points, prepares the reacting bodies and works out each

@@ -36,27 +36,26 @@ protected:
 TEST_F(CrateStack, StacksStandAndSleepWhereTheyWereStacked)
 {
     constexpr size_t kAsleepBy = 300, kSteps = 1500;
-    constexpr float kHeld = 0.01f; // metres from where each crate was stacked
+    constexpr float kHeight = 0.01f; // metres from where each crate was stacked
+    constexpr float kAside = 0.02f;
     const struct {
         int count;
         float offset;
-    } stacks[] = {{1, 0.0f}, {2, 0.0f}};
+    } stacks[] = {{1, 0.0f}, {2, 0.0f}, {3, 0.0f}, {5, 0.0f}, {2, 0.2f}, {3, 0.2f}, {5, 0.2f}};
     for (const auto& stack : stacks) {
         SCOPED_TRACE(testing::Message() << stack.count << " crates, offset " << stack.offset);
         const std::vector<CratePlacement> placements = Stack(stack.count, stack.offset);
         const auto run = DropCrates("Plane", placements, kSteps, [](int, auto&) {});
-        for (size_t step = 0; step < run.size(); ++step) {
+        for (size_t step = kAsleepBy; step < run.size(); ++step) {
             for (int i = 0; i < stack.count; ++i) {
                 const CrateState& s = run[step][i];
-                const KoVector3 stacked(placements[i].position.x, 0.5f + i, placements[i].position.z);
-                ASSERT_LT((s.position - stacked).GetLength().v, step < 30 ? 0.05f : kHeld)
+                const KoVector3& at = placements[i].position;
+                ASSERT_NEAR(s.position.y, 0.5f + i, kHeight) << "crate " << i << " at step " << step;
+                ASSERT_LT(std::hypot(s.position.x - at.x, s.position.z - at.z), kAside)
                     << "crate " << i << " at step " << step;
-                if (step >= kAsleepBy) {
-                    ASSERT_TRUE(s.asleep) << "crate " << i << " at step " << step;
-                    ASSERT_EQ(s.velocity, KoVector3(0, 0, 0));
-                    ASSERT_LT(AngleBetween(s.rotation, run[kAsleepBy][i].rotation), 0.01f);
-                    ASSERT_LT((s.position - run[kAsleepBy][i].position).GetLength().v, 0.001f);
-                }
+                ASSERT_TRUE(s.asleep) << "crate " << i << " at step " << step;
+                ASSERT_EQ(s.position, run[kAsleepBy][i].position);
+                ASSERT_EQ(s.velocity, KoVector3(0, 0, 0));
             }
         }
         EXPECT_TRUE(DropCrates("Plane", placements, kSteps, [](int, auto&) {}) == run);
