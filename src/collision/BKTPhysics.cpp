@@ -8,6 +8,7 @@
 #include "collision/CollisionGameServices.h"
 #include "collision/EmCollisionObject.h"
 #include "collision/EmCollisionResult.h"
+#include "collision/EmCollisionWorld.h"
 #include "collision/EmCollisionResultPairManager.h"
 #include "framework/GameTime.h"
 #include "resources/CollidableBodySetup.h"
@@ -373,7 +374,8 @@ void BKTPhysics::SolveConstraints(EmCollisionResultPairManager* results)
     auto each = [&](void (*pass)(EmCollisionResult*)) {
         for (uint32_t slot = 0; slot < count; ++slot) {
             EmCollisionResult* result = results->GetResult(results->GetPair(slot));
-            if (result != nullptr && result->m_uValidPoints > 0)
+            if (result != nullptr && result->m_uValidPoints > 0 &&
+                !EmCollisionWorld::BothAsleep(result->m_pObjA, result->m_pObjB))
                 pass(result);
         }
     };

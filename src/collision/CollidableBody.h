@@ -103,6 +103,13 @@ public:
 
     void ForceToRest();
     void AllowToMove();
+    // Asleep: a moving body that is not static, at rest.
+    bool IsSleeping() const { return GetFlag(kAtRest) && GetFlag(kAutoMove) && !GetFlag(kIsStatic); }
+    // Awake and moving faster than a body may to fall asleep, this step's
+    // gravity aside (the collision pass asks, after the body's own step).
+    bool IsMovingAwake() const;
+    // Wakes a sleeping body: what it rested on has moved.
+    void WakeUp();
     // Broad-phase membership of the objects follows the active flag.
     void SetIsActive(bool active);
     void SetHasActiveCollisions(bool has);

@@ -188,10 +188,7 @@ void CollidableBody::PostPhysicsUpdate(uint32_t numViews, const int32_t* viewVol
         // Prepared for the response: back at the old pose with the solved
         // velocities, and the solver's penetration correction, which moves
         // the pose this once. The collision objects follow at the next step.
-        if (GetFlag(kAtRest) && GetFlag(kAutoMove) && !GetFlag(kIsStatic)) {
-            SetFlag(kAtRest, false);
-            m_fAtRestTime = 0.0f;
-        }
+        WakeUp();
         MoveBy(m_vLinearVelocity + m_vPushLinearVelocity);
         TurnBy(m_vRotationalVelocity + m_vPushRotationalVelocity);
         m_vPushLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
@@ -212,6 +209,27 @@ void CollidableBody::PostPhysicsUpdate(uint32_t numViews, const int32_t* viewVol
     DoPhysicsCompleteUpdate(numViews, viewVolumes);
     SetFlag(kCollided, false);
     SetFlag(kWasRepositionedThisFrame, false);
+}
+
+bool CollidableBody::IsMovingAwake() const
+{
+    if (GetFlag(kAtRest) || GetFlag(kIsStatic))
+        return false;
+    // Without this step's gravity: a body resting on another gains that
+    // much speed every step and loses it to the contact.
+    KoVector3 linear = m_vLinearVelocity;
+    if (GetFlag(kAutoMove) && GetFlag(kAllowFallUnderGravity))
+        linear -= m_vMyGravity / StepLength();
+    return linear.GetLengthSquared().v > kSleepSpeedSquared ||
+           m_vRotationalVelocity.GetLengthSquared().v > kSleepSpeedSquared;
+}
+
+void CollidableBody::WakeUp()
+{
+    if (!IsSleeping())
+        return;
+    SetFlag(kAtRest, false);
+    m_fAtRestTime = 0.0f;
 }
 
 void CollidableBody::ApplySleepingRule()

@@ -174,6 +174,11 @@ void EmCollisionWorld::Remove(EmCollisionObject* o)
     o->m_pWorld = nullptr;
 }
 
+bool EmCollisionWorld::BothAsleep(const EmCollisionObject* a, const EmCollisionObject* b)
+{
+    return a->m_pBody != nullptr && b->m_pBody != nullptr && a->m_pBody->IsSleeping() && b->m_pBody->IsSleeping();
+}
+
 bool EmCollisionWorld::CanObjectsCollide(const EmCollisionObject* a, const EmCollisionObject* b) const
 {
     const CollidableBody* bodyA = a->m_pBody;

@@ -87,13 +87,17 @@ public:
     // collisions, both objects active, and each object's type among the
     // types the other collides with.
     bool CanObjectsCollide(const EmCollisionObject* a, const EmCollisionObject* b) const;
+    // Both objects' bodies asleep: their contacts are kept as they were,
+    // neither tested nor solved, so that when one moves the other wakes.
+    static bool BothAsleep(const EmCollisionObject* a, const EmCollisionObject* b);
     // The contact result of the pair, made when absent; null when the pair
     // cannot be made (equal ids, or a store that cannot grow).
     EmCollisionResult* FindResult(EmCollisionObject* a, EmCollisionObject* b, void* userData);
     EmCollisionResultPairManager& GetResults() { return *m_pCollisionPairs; }
 
-    // The collision pass of a physics step: the narrow phase over the broad
-    // phase's pairs, the results' refresh, then each new touching result
+    // The collision pass of a physics step: sleeping bodies woken by the
+    // moving bodies they touch, the narrow phase over the broad phase's
+    // pairs, the results' refresh, then each new touching result
     // handled locally (the bodies' reactions), as a network event, or not
     // at all.
     void Update();
@@ -153,6 +157,8 @@ public:
 
 private:
     void CreateAlgorithms();
+    // A sleeping body in contact with a body that moves is woken.
+    void WakeTouchedSleepers();
     // Step 4 of Update for one result pair.
     void HandleResult(EmCollisionPair& pair, EmCollisionResult& result, const KoFloatInVec& dt);
     void HandleLocally(EmCollisionPair& pair, EmCollisionResult& result, const KoVector3& vA, const KoVector3& vB);

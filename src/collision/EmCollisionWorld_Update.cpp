@@ -270,10 +270,29 @@ void EmCollisionWorld::HandleResult(EmCollisionPair& pair, EmCollisionResult& re
         result.m_points[i].m_fLife += dt.v;
 }
 
+void EmCollisionWorld::WakeTouchedSleepers()
+{
+    for (uint32_t slot = 0; slot < m_pCollisionPairs->GetNumPairs(); ++slot) {
+        EmCollisionPair& pair = m_pCollisionPairs->GetPair(slot);
+        const EmCollisionResult* result = m_pCollisionPairs->GetResult(pair);
+        if (pair.m_bDead || result == nullptr || result->m_uValidPoints == 0)
+            continue;
+        CollidableBody* bodyA = result->m_pObjA->m_pBody;
+        CollidableBody* bodyB = result->m_pObjB->m_pBody;
+        if (bodyA == nullptr || bodyB == nullptr)
+            continue;
+        if (bodyA->IsSleeping() && bodyB->IsMovingAwake())
+            bodyA->WakeUp();
+        else if (bodyB->IsSleeping() && bodyA->IsMovingAwake())
+            bodyB->WakeUp();
+    }
+}
+
 void EmCollisionWorld::Update()
 {
     m_uNumRayCasts = 0;
     EmCollisionGJK::ms_uUpdatesThisFrame = 0;
+    WakeTouchedSleepers();
 
     EmCollisionPairManager& broadPairs = m_pSweepAndPrune->GetPairManager();
     for (uint32_t slot = 0; slot < broadPairs.GetNumPairs(); ++slot) {

@@ -62,4 +62,24 @@ TEST_F(CrateStack, StacksStandAndSleepWhereTheyWereStacked)
     }
 }
 
+// Knocking the lower crate of a sleeping stack away wakes the crate that
+// rested on it, which falls to the ground instead of hanging in the air.
+TEST_F(CrateStack, ACrateKnockedFromUnderASleepingOneLetsItFall)
+{
+    constexpr int kKick = 300, kLandedBy = kKick + 250;
+    const auto run = DropCrates("Plane", Stack(2, 0.0f), kLandedBy + 1, [](int step, auto& crates) {
+        if (step != kKick)
+            return;
+        CollidableBody& lower = *crates[0];
+        ASSERT_TRUE(lower.GetFlag(CollidableBody::kAtRest));
+        ASSERT_TRUE(crates[1]->GetFlag(CollidableBody::kAtRest));
+        lower.SetFlag(CollidableBody::kAtRest, false);
+        lower.m_vLinearVelocity = KoVector3(6, 0, 0);
+    });
+    const CrateState& upper = run[kLandedBy][1];
+    EXPECT_NEAR(upper.position.y, 0.5f, 0.05f) << "the upper crate did not come down";
+    EXPECT_TRUE(upper.asleep);
+    EXPECT_GT(upper.lowest, -0.05f);
+}
+
 } // namespace
