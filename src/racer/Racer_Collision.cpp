@@ -173,16 +173,21 @@ uint32_t Racer::CollisionDetected(EmCollisionObject* mine, EmCollisionObject* ot
         } else {
             if ((t & kTypeTrackEdge) != 0)
                 PostToSelf(MSG_TRACKEDGE_COLLISION);
+            // One respot and one splash a contact, however many of its
+            // points touch such a surface.
+            bool reset = false, splashed = false;
             for (uint32_t i = 0; i < result.m_uValidPoints; ++i) {
                 const SurfaceType* surface = SurfaceOf(result.m_points[i]);
                 if (surface == nullptr)
                     continue;
                 const KoVector3& at = result.m_points[i].m_vPointA;
-                if (surface->bReset) {
+                if (surface->bReset && !reset) {
+                    reset = true;
                     PostToSelf(MSG_RESPOT);
                     answer |= kLeaveMeOut;
                 }
-                if (surface->bWater) {
+                if (surface->bWater && !splashed) {
+                    splashed = true;
                     PlayCollisionNoise(kSplashEvent, at, kFullVolume);
                     AddHistoryEvent("splash!", at, kSplashColour, kSplashSize);
                     answer |= kLeaveMeOut;

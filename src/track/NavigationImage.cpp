@@ -97,7 +97,8 @@ private:
     bool Array(uint32_t field, uint32_t count, const RecordLayout& layout, Span* span, const char* what);
     // The ref at `field`: 0 (when nullable) or a record of `span`.
     bool Ref(uint32_t field, const Span& span, bool nullable, const char* what);
-    bool LinkRef(uint32_t field, bool nullable);
+    // The ref at `field`: a record of one of the waypoints' link arrays.
+    bool LinkRef(uint32_t field);
     bool Terminated(uint32_t at, uint32_t bytes) const { return std::memchr(m_data + at, 0, bytes) != nullptr; }
 
     bool CheckTris();
@@ -141,11 +142,11 @@ bool NavImageCheck::Ref(uint32_t field, const Span& span, bool nullable, const c
     return true;
 }
 
-bool NavImageCheck::LinkRef(uint32_t field, bool nullable)
+bool NavImageCheck::LinkRef(uint32_t field)
 {
     const uint32_t ref = U32(field);
     if (ref == 0)
-        return nullable || Fail("a link ref is null");
+        return Fail("a link ref is null");
     // The last link array that starts at or before the ref.
     auto it = std::upper_bound(m_linkArrays.begin(), m_linkArrays.end(), ref,
                                [](uint32_t r, const Span& s) { return r < s.offset; });
@@ -246,8 +247,10 @@ bool NavImageCheck::CheckWaypoints()
             !Array(wp + offsetof(NavWaypoint, m_apTrackMarkers), U32(wp + offsetof(NavWaypoint, m_uiTrackMarkers)),
                    kWords4, &markers, "a waypoint's markers do not fit"))
             return false;
+        // Every entry of a counted link list names a link: its users walk
+        // the list without looking for holes.
         for (uint32_t k = 0; k < toLinks.count; ++k)
-            if (!LinkRef(toLinks.At(k), true))
+            if (!LinkRef(toLinks.At(k)))
                 return false;
         for (uint32_t k = 0; k < markers.count; ++k)
             if (!Ref(markers.At(k), m_markers, true, "a waypoint's marker is not a marker"))
@@ -301,7 +304,7 @@ bool NavImageCheck::CheckLines()
         for (uint32_t s = 0; s < segs.count; ++s) {
             const uint32_t seg = segs.At(s);
             const float length = F32(seg + offsetof(NavRacingLineSeg, m_fRacingLineLength));
-            if (!LinkRef(seg + offsetof(NavRacingLineSeg, m_pLink), false))
+            if (!LinkRef(seg + offsetof(NavRacingLineSeg, m_pLink)))
                 return false;
             if (!(length >= 0.0f) || !std::isfinite(length))
                 return Fail("a racing-line segment length is not a finite, non-negative number");
@@ -361,7 +364,7 @@ bool NavImageCheck::CheckGroups()
                    "a spatial group's links do not fit"))
             return false;
         for (uint32_t k = 0; k < links.count; ++k)
-            if (!LinkRef(links.At(k), true))
+            if (!LinkRef(links.At(k)))
                 return false;
     }
     return true;

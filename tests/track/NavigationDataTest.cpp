@@ -297,6 +297,8 @@ TEST(NavigationDataTest, ABlobThatDoesNotHoldIsRefusedUnchanged)
         {"a triangle linked to a vertex", [](auto& b, auto&) { Put(b, LoadBE32(&b[0x40]) + 0x1C, LoadBE32(&b[0x38])); }},
         {"a group link at a group", [](auto& b, auto& l) { Put(b, LoadBE32(&b[l.groups[0] + 4]), l.groups[0]); }},
         {"an incoming link at a segment", [](auto& b, auto& l) { Put(b, l.toLinks[1], l.segments[0][0]); }},
+        {"a null incoming link", [](auto& b, auto& l) { Put(b, l.toLinks[1], 0); }},
+        {"a null group link", [](auto& b, auto& l) { Put(b, LoadBE32(&b[l.groups[0] + 4]), 0); }},
     };
     const NavModel model = ModelOf(kSquareTrack);
     NavBlobLayout layout;
