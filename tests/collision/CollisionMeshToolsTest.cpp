@@ -148,7 +148,9 @@ TEST(CollisionMeshDump, ListsEveryMeshOfAFileZippedOrNot)
 }
 
 // The tool's check is the game's: a file passes exactly when the game's
-// loader takes its mesh, and a refusal gives the game's reason.
+// loader takes its mesh and a circuit would use it (the circuit refuses
+// collision data of another version), and a refusal gives the game's
+// reason.
 TEST(CollisionMeshTools, TheCheckRefusesWhatTheGameRefuses)
 {
     const uint32_t savedTTY = g_activeTTYOutputTypes;
@@ -180,6 +182,7 @@ TEST(CollisionMeshTools, TheCheckRefusesWhatTheGameRefuses)
         {"more triangles than the chunk holds", poked(kMesh + 12, 0x0000FFFF),
          "a table does not fit the chunk or overlaps another"},
         {"a chunk past the file's end", poked(4, 0x10000000), "chunk size outside the file"},
+        {"another version", poked(kMesh + 4, 0x00010003), "Incorrect collision data version"},
         {"neither chunked nor zipped", std::vector<uint8_t>(good.begin() + 3, good.end()),
          "neither a chunked file nor a zipped one"},
     };
@@ -188,7 +191,8 @@ TEST(CollisionMeshTools, TheCheckRefusesWhatTheGameRefuses)
         std::string reason;
         const bool taken = CheckCollisionFile(c.file, &reason);
         EXPECT_EQ(taken, GameLinks<CollisionDataLoader>(c.file, ChunkId("COLI"), [] {
-                      return g_collisionDataManager.Find("a.CollisionData") != nullptr;
+                      const CollisionHeader* found = g_collisionDataManager.Find("a.CollisionData");
+                      return found != nullptr && found->m_collisionVersion == Viff::CollisionData::kCollisionMeshVersion;
                   }));
         EXPECT_EQ(taken, c.reason == nullptr) << reason;
         if (c.reason != nullptr) {

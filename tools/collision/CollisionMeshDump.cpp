@@ -82,14 +82,15 @@ bool DescribeMesh(const uint8_t* p, uint32_t size, std::string* out, std::string
     return true;
 }
 
-// What the game's collision registry asks of a COLI chunk: a whole header,
-// and a collision mesh of its layout that holds.
+// What the game asks of a COLI chunk: a whole header, a collision mesh of
+// its layout that holds (the registry), and no other layout (a circuit
+// refuses the track's collision data of another version at set-up).
 const char* CheckCollisionChunk(char* data, uint32_t size)
 {
     if (size < sizeof(CollisionHeader))
         return "a collision chunk shorter than its header";
     if (LoadBE32(data + 4) != Viff::CollisionData::kCollisionMeshVersion)
-        return nullptr; // another layout: the game keeps its header only
+        return "Incorrect collision data version - you probably need new data";
     const char* error = nullptr;
     return Viff::CollisionData::CheckAndSwapCollisionMesh(ChunkPayload(data, size), &error) ? nullptr : error;
 }
