@@ -105,11 +105,15 @@ Vehicle::GroundShare Vehicle::CastWheelRay(uint32_t i, const KoFloatInVec& fall,
     wheel.m_vPosition = axle + KoVector3(0.0f, wheel.m_fSuspensionPos.v, 0.0f);
     wheel.m_fBumpiness = 0.0f;
 
+    // The ray starts a wheel's radius above the axle: a kart put down with
+    // its axles a little under the road (the ray cannot see a face from
+    // behind) still finds the road and is lifted onto it.
     const KoFloatInVec drop = falling ? fall.GetAbs() : KoFloatInVec(0.0f);
-    const KoVector3 top = TransformPoint(axle, racer.GetWorldTransform()) + up * (drop + wheel.m_fSink);
+    const KoFloatInVec above = p.fWheelRadius[i];
+    const KoVector3 top = TransformPoint(axle, racer.GetWorldTransform()) + up * (drop + wheel.m_fSink + above);
     const KoFloatInVec travel = m_fMaxSuspensionPos[i] - m_fMinSuspensionPos[i];
-    KoFloatInVec length = racer.IsOnStickyTrack() ? travel + kStickyRayReach + wheel.m_fSink
-                                                  : p.fWheelRadius[i] + travel + wheel.m_fSink + drop;
+    KoFloatInVec length = racer.IsOnStickyTrack() ? travel + kStickyRayReach + wheel.m_fSink + above
+                                                  : p.fWheelRadius[i] + travel + wheel.m_fSink + drop + above;
     if (m_eMode == kInAir)
         length += kInAirRayReach;
     const KoVector3 direction = -up;

@@ -18,6 +18,7 @@
 #include "SampleDiscStart.h"
 #include "TestPaths.h"
 #include "collision/BKTPhysics.h"
+#include "collision/EmCollisionRayCastResult.h"
 #include "collision/EmCollisionWorld.h"
 #include "collision/SurfaceType.h"
 #include "collision/SurfaceTypesParser.h"
@@ -565,6 +566,41 @@ TEST_F(HarbourRace, TwoRacersFallInBumpAndTakeThePodium)
 
 // On a track without podium markers the finishers stand on the grid
 // markers of their places.
+// A kart put down with its axles a little under the road (a respot onto a
+// slope, a reposition a little low) comes up onto it on four wheels instead
+// of falling through: the wheels look for the road from above the axles.
+TEST_F(HarbourRace, AKartPlacedALittleUnderTheRoadComesUpOntoIt)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        std::vector<std::unique_ptr<Racer>> racers;
+        const KoVector3 at(-60.0f, 0.0f, -68.0f), north(0.0f, 0.0f, 1.0f), up(0.0f, 1.0f, 0.0f);
+        Racer& blaze = *Place(racers, 0, at + KoVector3(0.0f, 0.5f, 0.0f), north);
+        EmCollisionRayCastResult road;
+        ASSERT_TRUE(world.RayCast(road, at + KoVector3(0.0f, 10.0f, 0.0f), KoVector3(0.0f, -20.0f, 0.0f), 0x60000001));
+        const float roadHeight = road.m_vContactPoint.y;
+        const float axle = blaze.m_pVehicle->m_pOnWheelsParams->vAxlePosition[0].y;
+        for (float under : {0.05f, 0.1f, 0.2f}) {
+            SCOPED_TRACE(testing::Message() << "axles " << under << " m under the road");
+            blaze.ResetPosition(KoVector3(at.x, roadHeight - under - axle, at.z), north, up);
+            for (int step = 0; step < 100; ++step)
+                Step(*circuit, world, racers);
+            EXPECT_EQ(blaze.m_pVehicle->m_uNumWheelsOnGround, 4u);
+            EXPECT_GT(blaze.m_vPosition.y + axle, roadHeight) << "the axles stayed under the road";
+            EXPECT_LT(blaze.m_vPosition.y + axle, roadHeight + 1.0f);
+        }
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
+}
+
 TEST_F(HarbourRace, WithoutPodiumMarkersTheGridServes)
 {
     GameTimeScope time;
