@@ -63,8 +63,8 @@ struct SeCommand {
 };
 const SeCommand kSeCommands[] = {
     {33263, &Nav::EditPrevRacingLine, true},  {33264, &Nav::EditNextRacingLine, true},
-    {33274, &Nav::SaveRacingLines, false},    {33275, &Nav::LoadRacingLines, true},
-    {33276, &Nav::EditResetRacingLine, false},
+    {33273, &Nav::TestRacingLine, false},     {33274, &Nav::SaveRacingLines, false},
+    {33275, &Nav::LoadRacingLines, true},     {33276, &Nav::EditResetRacingLine, false},
     {33277, &Nav::EditDecTargetSpeed, true},  {33278, &Nav::EditIncTargetSpeed, true},
 };
 
@@ -105,6 +105,7 @@ void DebugMenuSetup::SetupAITrackSpeedEditUI()
                                       12, kSeInactive, kSeWhite, 33272);
 
     SeHeader(window, y, "--- Buttons for things ---");
+    SeButton(window, y, "Test AI", 33273);
     SeButton(window, y, "Save", 33274);
     y += 20;
     SeButton(window, y, "Load", 33275);

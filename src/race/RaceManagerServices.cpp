@@ -462,6 +462,17 @@ const NavRacingLineTracker* RaceManagerTrackServices::GetFirstHumanRacerTracker(
     return &racer->m_pControl->m_RacingLineTracker;
 }
 
+bool RaceManagerTrackServices::GetRacerControl(uint32_t racerId, MessageReceiver*& racer,
+                                               NavRacingLineTracker*& tracker) const
+{
+    Racer* found = m_manager.GetRacer(racerId);
+    if (found == nullptr)
+        return false;
+    racer = found;
+    tracker = found->m_pControl != nullptr ? &found->m_pControl->m_RacingLineTracker : nullptr;
+    return true;
+}
+
 bool RaceManagerTrackServices::GetFirstLocalRacerPosition(KoVector3& position) const
 {
     for (uint32_t id = 0; id < m_manager.GetNumActiveRacers(); ++id) {

@@ -23,6 +23,7 @@ public:
     bool GetLevelGravity(uint32_t trackNameHash, float& gravityScale, float& doubleGravityScale) const override;
     bool GetFirstLocalRacerPosition(KoVector3& position) const override;
     const NavRacingLineTracker* GetFirstHumanRacerTracker(float& speed) const override;
+    bool GetRacerControl(uint32_t racerId, MessageReceiver*& racer, NavRacingLineTracker*& tracker) const override;
     uint32_t GetGameType() const override;
     bool IsRacing() const override;
     uint32_t GetNumFinishers() const override;

@@ -429,6 +429,9 @@ struct Navigation {
     void EditNextRacingLine();
     // Every start waypoint of the edited line gets the reset value.
     void EditResetRacingLine();
+    // Racer 0 restarts and the AI drives it on the edited line, to try
+    // the line's speeds.
+    void TestRacingLine();
     // The start waypoint of the segment of any racing line under the
     // camera's view (its end waypoint when the start is the extra start-line
     // waypoint), highlighted; null when the view meets no road.

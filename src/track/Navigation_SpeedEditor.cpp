@@ -6,6 +6,7 @@
 #include "engine/camera/KoCameraHooks.h"
 #include "track/IntersectionLine3Plane3.h"
 #include "framework/GameTime.h"
+#include "framework/MessageManager.h"
 #include "track/NavData.h"
 #include "track/NavDebugDraw.h"
 #include "track/NavRacingLineTracker.h"
@@ -227,6 +228,20 @@ void Navigation::EditNextRacingLine()
 {
     if (++ms_iEditRacingLine >= static_cast<int32_t>(m_uiRacingLines))
         ms_iEditRacingLine = 0;
+}
+
+void Navigation::TestRacingLine()
+{
+    MessageReceiver* racer = nullptr;
+    NavRacingLineTracker* tracker = nullptr;
+    if (!TrackGameServices::Get().GetRacerControl(0, racer, tracker))
+        return;
+    // A restart press and release, then the AI takes the racer over.
+    MessageManager::Send(MSG_RESTART_PRESS_BUTTON, nullptr, racer, 0, 1);
+    MessageManager::Send(MSG_RESTART_RELEASE_BUTTON, nullptr, racer, 0, 2);
+    MessageManager::Send(MSG_HUMAN_TO_AI, nullptr, racer, 0, 10);
+    if (tracker != nullptr && ms_iEditRacingLine >= 0 && static_cast<uint32_t>(ms_iEditRacingLine) < m_uiRacingLines)
+        tracker->SetFixedRacingLine(&m_aRacingLines.get()[ms_iEditRacingLine]);
 }
 
 void Navigation::EditResetRacingLine()

@@ -84,6 +84,11 @@ const NavRacingLineTracker* TrackGameServices::GetFirstHumanRacerTracker(float&)
     return nullptr;
 }
 
+bool TrackGameServices::GetRacerControl(uint32_t, MessageReceiver*&, NavRacingLineTracker*&) const
+{
+    return false;
+}
+
 void TrackGameServices::StopLevelMusic() {}
 
 void TrackGameServices::StopCrowdNoise() {}

@@ -8,6 +8,7 @@
 #include "track/TrackCameraEdit.h"
 
 class Circuit;
+class MessageReceiver;
 class NavRacingLineTracker;
 class TriggerManager;
 
@@ -49,6 +50,9 @@ public:
     // The first human racer's controller tracker, with the racer's speed in
     // metres per logic step; null without such a racer.
     virtual const NavRacingLineTracker* GetFirstHumanRacerTracker(float& speed) const;
+    // Racer `racerId` as its messages' addressee, and its controller's
+    // tracker (null without a controller); false without such a racer.
+    virtual bool GetRacerControl(uint32_t racerId, MessageReceiver*& racer, NavRacingLineTracker*& tracker) const;
 
     // Stops the level's intro, main and end music.
     virtual void StopLevelMusic();

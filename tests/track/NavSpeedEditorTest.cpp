@@ -16,6 +16,9 @@
 #include "engine/camera/KoCameraHooks.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "framework/GameTime.h"
+#include "framework/Message.h"
+#include "framework/MessageManager.h"
+#include "framework/MessageReceiver.h"
 #include "track/NavRacingLineLocation.h"
 #include "track/NavRacingLineTracker.h"
 #include "track/TrackGameServices.h"
@@ -180,6 +183,67 @@ TEST_F(SpeedEditorTest, RecordingNeverLowersATargetSpeed)
     EXPECT_EQ(raised, 1u);
     Navigation::ms_bEditRacingLineMode_RecordHumanSpeeds = false;
     TrackGameServices::Set(nullptr);
+}
+
+// Racer 0 as the race would give it: an addressee and its controller's
+// tracker.
+class RacerZero final : public TrackGameServices {
+public:
+    bool GetRacerControl(uint32_t racerId, MessageReceiver*& racer, NavRacingLineTracker*& tracker) const override
+    {
+        if (racerId != 0 || !m_bThere)
+            return false;
+        racer = const_cast<MessageReceiver*>(&m_receiver);
+        tracker = const_cast<NavRacingLineTracker*>(&m_tracker);
+        return true;
+    }
+    bool m_bThere = true;
+    MessageReceiver m_receiver;
+    NavRacingLineTracker m_tracker;
+};
+
+// Testing the edited line restarts racer 0 (a restart press, then its
+// release) and hands it to the AI, which drives on that line; an edited
+// index past the lines changes no line, and without racer 0 nothing is sent.
+TEST_F(SpeedEditorTest, TestingALineRestartsRacerZeroOnItUnderTheAI)
+{
+    MessageManager::Init();
+    const auto services = std::make_unique<RacerZero>();
+    TrackGameServices::Set(services.get());
+    auto queued = [] {
+        std::vector<std::pair<MsgID, uint32_t>> messages; // type, steps until due
+        for (const Message* m = MessageManager::s_pQueue; m != nullptr; m = m->m_pNext)
+            messages.emplace_back(m->m_eType, m->m_uiDeliveryFrame - MessageManager::s_uiCurrentFrame);
+        return messages;
+    };
+    const std::vector<std::pair<MsgID, uint32_t>> sent = {
+        {MSG_RESTART_PRESS_BUTTON, 1}, {MSG_RESTART_RELEASE_BUTTON, 2}, {MSG_HUMAN_TO_AI, 10}};
+
+    Navigation::ms_iEditRacingLine = 1;
+    m_nav->TestRacingLine();
+    EXPECT_EQ(queued(), sent);
+    for (const Message* m = MessageManager::s_pQueue; m != nullptr; m = m->m_pNext)
+        EXPECT_EQ(m->m_pTo, &services->m_receiver);
+    EXPECT_EQ(services->m_tracker.m_pFixedRacingLine, &m_nav->m_aRacingLines.get()[1]);
+
+    MessageManager::Shutdown();
+    MessageManager::Init();
+    services->m_tracker.m_pFixedRacingLine = nullptr;
+    Navigation::ms_iEditRacingLine = 2;
+    m_nav->TestRacingLine();
+    EXPECT_EQ(queued(), sent);
+    EXPECT_EQ(services->m_tracker.m_pFixedRacingLine, nullptr);
+
+    MessageManager::Shutdown();
+    MessageManager::Init();
+    services->m_bThere = false;
+    Navigation::ms_iEditRacingLine = 0;
+    m_nav->TestRacingLine();
+    EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(services->m_tracker.m_pFixedRacingLine, nullptr);
+
+    TrackGameServices::Set(nullptr);
+    MessageManager::Shutdown();
 }
 
 // The texts queued for the debug screen since the last Clear.
