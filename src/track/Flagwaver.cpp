@@ -103,6 +103,7 @@ bool Flagwaver::RaceHasWavers()
 void Flagwaver::Initialise()
 {
     m_bRaceEnded = false;
+    m_uRacersWavedHome = 0;
     m_bFinishLineWaverInFlightMode = false;
     if (!g_bAllowFlagWavers || m_bFlagwaversSetup || !RaceHasWavers())
         return;
@@ -307,6 +308,12 @@ void Flagwaver::SendFlagWaveEvent(bool startLine, uint32_t eventHash, uint32_t r
 {
     if (!m_bFlagwaversActive)
         return;
+    if (eventHash == Hash(kRacerPassedLine) && racerId < 32) {
+        const uint32_t bit = 1u << racerId;
+        if ((m_uRacersWavedHome & bit) != 0)
+            return;
+        m_uRacersWavedHome |= bit;
+    }
     if (eventHash == Hash(kTimeTrialBestLap) && !m_bMovingWarpInAllowed)
         eventHash = Hash(kTimeTrialBestLapNoMovingWarpIn);
     else if (eventHash == Hash(kRaceStart) && TrackGameServices::Get().GetGameType() == kGameTimeTrial)
@@ -344,9 +351,18 @@ void Flagwaver::HandleRaceEnd()
         return;
     uint32_t place = 0;
     uint32_t racerId = kNoRacer;
-    if (FindLastRacerHome(place, racerId))
+    if (FindLastRacerHome(place, racerId)) {
+        // Racers home in the last racer's step hear of it only next step:
+        // they are waved past the line first, in their order, and not again.
+        const TrackGameServices& race = TrackGameServices::Get();
+        for (uint32_t ahead = 0; ahead < place; ++ahead) {
+            uint32_t id = kNoRacer;
+            bool completed = false;
+            if (race.GetFinisher(ahead, id, completed) && completed)
+                SendFlagWaveEvent(false, Hash(kRacerPassedLine), id);
+        }
         SendFlagWaveEvent(false, Hash(kRaceEnded), racerId);
-    else
+    } else
         SendFlagWaveEvent(false, Hash(kTimeTrialNormalLap), kNoRacer);
 }
 
@@ -397,6 +413,7 @@ void Flagwaver::Cleanup(bool keepObjects)
     SetActivationStartLineWaver(false, false);
     SetActivationFinishLineWaver(false, false);
     m_bRaceEnded = false;
+    m_uRacersWavedHome = 0;
     m_bFlagwaversActive = false;
     if (!keepObjects)
         TearDown(true);

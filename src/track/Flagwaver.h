@@ -79,6 +79,8 @@ public:
     static inline bool m_bFlagwaversSetup = false;
     static inline bool m_bFlagwaversActive = false;
     static inline bool m_bRaceEnded = false;
+    // Bit i: racer i has been waved past the line (at most once a race).
+    static inline uint32_t m_uRacersWavedHome = 0;
     static inline Item* m_pFlagwaver_StartLine = nullptr;  // owned by the item manager
     static inline Item* m_pFlagwaver_FinishLine = nullptr; // owned by the item manager
     static inline bool m_bStartLineWaverActive = false;

@@ -87,6 +87,7 @@ public:
         TrackItemServices::Set(this);
         Flagwaver::m_bFlagwaversActive = true;
         Flagwaver::m_bFinishLineWaverActive = true;
+        Flagwaver::m_uRacersWavedHome = 0; // a new race: nobody waved home yet
         Flagwaver::m_pFlagwaver_FinishLine = reinterpret_cast<Item*>(this);
     }
     ~FinishLineWaver() override

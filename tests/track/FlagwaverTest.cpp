@@ -353,20 +353,28 @@ TEST_F(Flagwavers, EventsReachTheShowingWaversScriptUnderTheRacesName)
                              }));
 }
 
-// The race's end waves at the last finisher that completed the race; with
-// none, a normal lap.
+// The race's end waves at the last finisher that completed the race, after
+// waving past the line, in their order, those home ahead of it that were
+// not waved yet (home in its step, they hear of it only next step); with
+// no such finisher, a normal lap. Nobody is waved past the line twice.
 TEST_F(Flagwavers, TheRacesEndWavesTheLastRacerToCompleteIt)
 {
     Flagwaver::Initialise();
     Flagwaver::SetActivationFinishLineWaver(true, false);
-    race.m_finishers = {{0, true}, {1, true}, {3, false}};
+    race.m_finishers = {{0, true}, {2, true}, {1, true}, {3, false}};
+    Flagwaver::SendFlagWaveEvent(false, Hash(Flagwaver::kRacerPassedLine), 0);
     Flagwaver::HandleRaceEnd();
+    Flagwaver::SendFlagWaveEvent(false, Hash(Flagwaver::kRacerPassedLine), 2);
     race.m_finishers = {{3, false}};
     Flagwaver::HandleRaceEnd();
+    const auto call = [](const char* event, const char* racer) {
+        return "TriggerFlagwaveEvent finish " + std::to_string(Hash(event)) + racer;
+    };
     EXPECT_EQ(items.m_calls, (std::vector<std::string>{
-                                 "TriggerFlagwaveEvent finish " + std::to_string(Hash(Flagwaver::kRaceEnded)) + " 101",
-                                 "TriggerFlagwaveEvent finish " + std::to_string(Hash(Flagwaver::kTimeTrialNormalLap)) +
-                                     " 0",
+                                 call(Flagwaver::kRacerPassedLine, " 100"),
+                                 call(Flagwaver::kRacerPassedLine, " 102"),
+                                 call(Flagwaver::kRaceEnded, " 101"),
+                                 call(Flagwaver::kTimeTrialNormalLap, " 0"),
                              }));
     Flagwaver::ResetFinishLineWaverScaleForRaceEnd();
     EXPECT_TRUE(Flagwaver::m_bRaceEnded);
