@@ -11,17 +11,18 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../RatioReporter.h"
 #include "CollisionMeshBuilder.h"
 #include "ViffFileWriter.h"
 #include "collision/BKTPhysics.h"
 #include "collision/CollidableBody.h"
 #include "collision/EmCollisionCache.h"
 #include "collision/EmCollisionWorld.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "resources/ChunkHeader.h"
@@ -239,8 +240,9 @@ const char* const kKindNames[kNumKinds] = {"ours", "bullet"};
 // The stack is built and dropped untimed; the steps are timed, and the time
 // is reported per step.
 template <typename Stack>
-void Run(benchmark::State& state, Kind kind, int count)
+void Run(benchmark::State& state, Kind kind)
 {
+    const int count = static_cast<int>(state.range(0));
     float top = 0.0f;
     for (auto _ : state) {
         state.PauseTiming();
@@ -257,36 +259,13 @@ void Run(benchmark::State& state, Kind kind, int count)
     state.SetItemsProcessed(state.iterations() * kStepsPerRun);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_time[run.run_name.function_name] = run.GetAdjustedCPUTime() / kStepsPerRun;
-    }
-    double PerStep(Kind kind, int count) const
-    {
-        const auto it = m_time.find(Name(kind, count));
-        return it == m_time.end() ? -1.0 : it->second;
-    }
-    static std::string Name(Kind kind, int count)
-    {
-        return std::string(kKindNames[kind]) + "/stack" + std::to_string(count);
-    }
-
-private:
-    std::map<std::string, double> m_time;
-};
-
 void PrintRatios(const RatioReporter& reporter)
 {
     std::printf("\nstacks of crates, CPU time per physics step over the first %d steps, top crate's height then\n",
                 kStepsPerRun);
     for (int count : kStacks) {
-        const double ours = reporter.PerStep(kOurs, count);
-        const double bullet = reporter.PerStep(kBullet, count);
+        const double ours = reporter.Time(kKindNames[kOurs], count) / kStepsPerRun;
+        const double bullet = reporter.Time(kKindNames[kBullet], count) / kStepsPerRun;
         std::printf("  stack of %d  ours %7.2f us (top at %.3f m)  bullet %7.2f us (top at %.3f m)", count, ours,
                     g_topHeight[kOurs][count], bullet, g_topHeight[kBullet][count]);
         if (ours > 0.0 && bullet > 0.0)
@@ -299,14 +278,15 @@ void PrintRatios(const RatioReporter& reporter)
 
 int main(int argc, char** argv)
 {
+    g_activeTTYOutputTypes = 0; // the track body's set-up notes are not the bench's
     GameTime::SetLogicFrameRate(50);
     EmCollisionCache::CreateCache();
     EmCollisionCache::Preallocate();
     LinkedGrid grid;
     for (int count : kStacks) {
-        benchmark::RegisterBenchmark(RatioReporter::Name(kOurs, count).c_str(), Run<OurStack>, kOurs, count)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(RatioReporter::Name(kBullet, count).c_str(), Run<BulletStack>, kBullet, count)
+        benchmark::RegisterBenchmark(kKindNames[kOurs], Run<OurStack>, kOurs)->Arg(count)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(kKindNames[kBullet], Run<BulletStack>, kBullet)
+            ->Arg(count)
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "RatioReporter.h"
+#include "../RatioReporter.h"
 #include "engine/tree/KoRenderList.h"
 
 namespace {

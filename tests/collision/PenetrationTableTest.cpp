@@ -197,16 +197,17 @@ struct Tally {
 
 class PenetrationTable : public CollisionMeshTest {
 protected:
-    // Solves one placed pair and checks its answer against the exact depth.
-    void Check(EmCollShapeConvex& a, const KoMatrix44& ta, EmCollShapeConvex& b, const KoMatrix44& tb,
-               const Exact& ea, const Exact& eb, double exact, int pair, Tally& tally)
+    // Tallies one pair's answer: a contact where the shapes surely overlap,
+    // none where they are apart, and what `wrong` finds wrong with the
+    // contact (its fault, having counted it, or null; `detail` says more).
+    template <typename Wrong>
+    static void Record(const std::vector<GjkContact>& contacts, double exact, bool overlapping, int pair,
+                       Tally& tally, Wrong wrong)
     {
-        const std::vector<GjkContact> contacts = SolvePenetration(a, ta, &m_objA, b, tb, &m_objB);
-        const bool overlapping = exact > kSureOverlap;
         tally.overlapping += overlapping ? 1 : 0;
         tally.contacts += static_cast<int>(contacts.size());
         const char* fault = nullptr;
-        char line[256];
+        std::string detail;
         if (contacts.empty()) {
             if (overlapping) {
                 ++tally.missed;
@@ -216,21 +217,36 @@ protected:
             ++tally.madeUp;
             fault = "a contact between separate shapes";
         } else {
-            const Vec n = Of(contacts[0].normal);
-            const double across = Separation(ea, eb, n);
-            if (across > exact + kTolerance) {
-                ++tally.wrongNormal;
-                fault = "a normal that does not separate them";
-            } else if (std::fabs(contacts[0].depth - exact) > kTolerance) {
-                ++tally.wrongDepth;
-                fault = "a wrong depth";
-            }
-            std::snprintf(line, sizeof line, " (depth %.4f, normal (%.3f, %.3f, %.3f) needs %.4f)",
-                          contacts[0].depth, n[0], n[1], n[2], across);
+            fault = wrong(contacts[0], &detail);
         }
         if (fault != nullptr && tally.first.empty())
             tally.first = "pair " + std::to_string(pair) + ", exact depth " + std::to_string(exact) + ": " + fault +
-                          (contacts.empty() ? "" : line);
+                          detail;
+    }
+
+    // Solves one placed pair and checks its answer against the exact depth.
+    void Check(EmCollShapeConvex& a, const KoMatrix44& ta, EmCollShapeConvex& b, const KoMatrix44& tb,
+               const Exact& ea, const Exact& eb, double exact, int pair, Tally& tally)
+    {
+        const std::vector<GjkContact> contacts = SolvePenetration(a, ta, &m_objA, b, tb, &m_objB);
+        Record(contacts, exact, exact > kSureOverlap, pair, tally,
+               [&](const GjkContact& contact, std::string* detail) -> const char* {
+                   const Vec n = Of(contact.normal);
+                   const double across = Separation(ea, eb, n);
+                   char line[256];
+                   std::snprintf(line, sizeof line, " (depth %.4f, normal (%.3f, %.3f, %.3f) needs %.4f)",
+                                 contact.depth, n[0], n[1], n[2], across);
+                   *detail = line;
+                   if (across > exact + kTolerance) {
+                       ++tally.wrongNormal;
+                       return "a normal that does not separate them";
+                   }
+                   if (std::fabs(contact.depth - exact) > kTolerance) {
+                       ++tally.wrongDepth;
+                       return "a wrong depth";
+                   }
+                   return nullptr;
+               });
     }
 
     // A mesh triangle is one-sided: every pair that overlaps gets a contact
@@ -240,28 +256,19 @@ protected:
     static void CheckFront(const std::vector<GjkContact>& contacts, double exact, double front, const Vec& normalForA,
                            int pair, Tally& tally)
     {
-        const bool overlapping = exact > kSureOverlap && front > kSureOverlap;
-        tally.overlapping += overlapping ? 1 : 0;
-        tally.contacts += static_cast<int>(contacts.size());
-        const char* fault = nullptr;
-        if (contacts.empty()) {
-            if (overlapping) {
-                ++tally.missed;
-                fault = "no contact";
-            }
-        } else if (exact <= 0) {
-            ++tally.madeUp;
-            fault = "a contact between separate shapes";
-        } else if (Dot(Of(contacts[0].normal), normalForA) < 1 - 1e-4) {
-            ++tally.wrongNormal;
-            fault = "not the face normal";
-        } else if (std::fabs(contacts[0].depth - front) > kTolerance) {
-            ++tally.wrongDepth;
-            fault = "not the depth behind the face";
-        }
-        if (fault != nullptr && tally.first.empty())
-            tally.first = "pair " + std::to_string(pair) + ", depth behind the face " + std::to_string(front) + ": " +
-                          fault;
+        Record(contacts, exact, exact > kSureOverlap && front > kSureOverlap, pair, tally,
+               [&](const GjkContact& contact, std::string* detail) -> const char* {
+                   *detail = ", depth behind the face " + std::to_string(front);
+                   if (Dot(Of(contact.normal), normalForA) < 1 - 1e-4) {
+                       ++tally.wrongNormal;
+                       return "not the face normal";
+                   }
+                   if (std::fabs(contact.depth - front) > kTolerance) {
+                       ++tally.wrongDepth;
+                       return "not the depth behind the face";
+                   }
+                   return nullptr;
+               });
     }
 
     static void ExpectClean(const Tally& tally, int minOverlapping)

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// Keeps each benchmark's CPU time so that a table of ratios ours / the
-// standard library's can follow the usual report.
+// Keeps each benchmark's CPU time, by its name and argument, so that a table
+// of ratios ours / a peer's can follow the usual report.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
