@@ -4,7 +4,8 @@
 //   kartcoli -d FILE
 // COLLISION_FORMAT.md describes the texts. With -s, surface names that the
 // surface definitions SURFACES do not define are reported. -d refuses a
-// file that the game's loader refuses, saying why.
+// file that the game's loader refuses, or whose collision data a circuit
+// refuses (another layout version), saying why.
 #include <algorithm>
 #include <cstdio>
 #include <string>
