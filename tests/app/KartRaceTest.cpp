@@ -70,8 +70,8 @@ size_t Find(const std::string& text, const std::string& what, size_t from = 0)
 // front end's scripts to the retry menu, and the race is left: a lap line
 // for each lap of each racer, then every place once, and the same race
 // again from the same seed on the storage the first run saved to (whose
-// front end reaches the race in fewer steps); another seed's race plays a
-// special move to its end.
+// front end reaches the race in fewer steps); the race plays a special
+// move to its end.
 TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
 {
     TempDir work;
@@ -145,8 +145,8 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
     // A racer at the back draws the special move and fires it: its move
     // plays and ends within the race. Whether a race has one is the luck of
     // its draws (the announcer's among them, which the items' hit sounds
-    // call): the race from seed 3 does.
-    const std::string moved = RunRace("-autotest 1 -seed 3");
+    // call): the race from seed 1 does.
+    const std::string& moved = output;
     std::smatch played;
     ASSERT_TRUE(std::regex_search(moved, played, std::regex("Special move: racer ([0-7]): Playing")));
     const size_t playedAt = static_cast<size_t>(played.position(0));

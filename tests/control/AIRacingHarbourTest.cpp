@@ -40,6 +40,8 @@
 #include "resources/GameChunkHandlers.h"
 #include "resources/KViffLoader.h"
 #include "resources/RacerSetup.h"
+#include "track/TrackGameServices.h"
+#include "track/TriggerManager.h"
 #include "resources/ResourceManager.h"
 #include "resources/SetupManager.h"
 #include "resources/TrackSetup.h"
@@ -106,6 +108,14 @@ public:
     float lap = 0.0f;
 };
 
+// The track's trigger planes, as the race keeps them: the water and the
+// plane round the level put a racer that falls in back on the road.
+class HarbourTriggers : public TrackGameServices {
+public:
+    TriggerManager* GetTriggerManager() override { return &triggers; }
+    TriggerManager triggers;
+};
+
 // What a race leaves to compare.
 struct AIRaceRecord {
     std::array<std::vector<int>, kRacers> lapSteps; // the step of each forward start-line crossing
@@ -168,9 +178,11 @@ protected:
         RegisterControlStates();
         RacerRaceServices::Set(&m_race);
         ControlGameServices::Set(&m_race);
+        TrackGameServices::Set(&m_triggers);
     }
     void TearDown() override
     {
+        TrackGameServices::Set(nullptr);
         ControlGameServices::Set(nullptr);
         RacerRaceServices::Set(nullptr);
         StateBase::SetCreator(STATE_Control_AIRacing, nullptr);
@@ -366,6 +378,7 @@ protected:
     RacerSetup* m_setups[2] = {};
     AIProfile_GameStyle* m_style = nullptr;
     HarbourRaceServices m_race;
+    HarbourTriggers m_triggers;
     uint32_t m_savedTTY = 0;
 };
 

@@ -601,6 +601,46 @@ TEST_F(HarbourRace, AKartPlacedALittleUnderTheRoadComesUpOntoIt)
     g_pCollisionWorld = nullptr;
 }
 
+// A kart that gets out of the level, beyond the west turn's wall or the
+// south quay's, asks for a respot once it drops a few metres below the
+// road, not two hundred.
+TEST_F(HarbourRace, AKartOutOfTheLevelAsksForARespotBeforeItFallsFar)
+{
+    HarbourTriggers track;
+    TrackGameServices::Set(&track);
+    RacerControlBase::SetCreator(HeldControl::Create);
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        std::vector<std::unique_ptr<Racer>> racers;
+        Racer& lost = *Place(racers, 0, KoVector3(-60.0f, 0.5f, -60.0f), KoVector3(1.0f, 0.0f, 0.0f));
+        for (const KoVector3& beyond : {KoVector3(-185.0f, 0.5f, 0.0f), KoVector3(0.0f, 0.5f, -90.0f)}) {
+            SCOPED_TRACE(testing::Message() << "out at " << beyond.x << ", " << beyond.z);
+            lost.ResetPosition(beyond, KoVector3(1.0f, 0.0f, 0.0f), KoVector3(0.0f, 1.0f, 0.0f));
+            MessageManager::DeleteMessagesFor(&lost);
+            float lowest = beyond.y;
+            bool asked = false;
+            for (int step = 0; step < 300 && !asked; ++step) {
+                for (const Message* m = MessageManager::s_pQueue; m != nullptr; m = m->m_pNext)
+                    asked = asked || (m->m_eType == MSG_RESPOT && m->m_pTo == &lost);
+                Step(*circuit, world, racers);
+                lowest = std::min(lowest, lost.m_vPosition.y);
+            }
+            EXPECT_TRUE(asked) << "no respot";
+            EXPECT_GT(lowest, -10.0f) << "fell far before the respot";
+        }
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
+    TrackGameServices::Set(nullptr);
+}
+
 TEST_F(HarbourRace, WithoutPodiumMarkersTheGridServes)
 {
     GameTimeScope time;
