@@ -385,4 +385,5 @@ void BKTPhysics::SolveConstraints(EmCollisionResultPairManager* results)
         each(SolveNormal);
         each(SolveFriction);
     }
+    g_bBackwards = false;
 }

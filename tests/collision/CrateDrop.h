@@ -209,3 +209,49 @@ inline void ExpectComesToRest(const std::vector<CrateState>& run)
         ASSERT_EQ(s.spin, KoVector3(0, 0, 0)) << i;
     }
 }
+
+// `count` crates stacked over `at` on ground at height 0, released 1 cm
+// apart as a person stacking them would, crate i shifted along x by
+// `offset` when i is odd.
+inline std::vector<CratePlacement> Stack(const KoVector3& at, int count, float offset)
+{
+    constexpr float kGap = 0.01f;
+    std::vector<CratePlacement> placements;
+    for (int i = 0; i < count; ++i)
+        placements.push_back({KoVector3(at.x + (i % 2) * offset, 0.5f + i * (1.0f + kGap), at.z),
+                              KoQuaternionConstants::g_IDENTITY});
+    return placements;
+}
+
+// Stacks of 1, 2, 3 and 5 crates, in line and staggered by 0.2 m, on the
+// ground of mesh `meshName` over `at`: each is asleep by step 300 within a
+// centimetre of the height it was stacked at (and 2 cm of its place across)
+// and stays so to step 1500, the same on a second run.
+inline void ExpectStacksStand(const char* meshName, const KoVector3& at)
+{
+    constexpr size_t kAsleepBy = 300, kSteps = 1500;
+    constexpr float kHeight = 0.01f; // metres from where each crate was stacked
+    constexpr float kAside = 0.02f;
+    const struct {
+        int count;
+        float offset;
+    } stacks[] = {{1, 0.0f}, {2, 0.0f}, {3, 0.0f}, {5, 0.0f}, {2, 0.2f}, {3, 0.2f}, {5, 0.2f}};
+    for (const auto& stack : stacks) {
+        SCOPED_TRACE(testing::Message() << stack.count << " crates, offset " << stack.offset);
+        const std::vector<CratePlacement> placements = Stack(at, stack.count, stack.offset);
+        const auto run = DropCrates(meshName, placements, kSteps, [](int, auto&) {});
+        for (size_t step = kAsleepBy; step < run.size(); ++step) {
+            for (int i = 0; i < stack.count; ++i) {
+                const CrateState& s = run[step][i];
+                const KoVector3& placed = placements[i].position;
+                ASSERT_NEAR(s.position.y, 0.5f + i, kHeight) << "crate " << i << " at step " << step;
+                ASSERT_LT(std::hypot(s.position.x - placed.x, s.position.z - placed.z), kAside)
+                    << "crate " << i << " at step " << step;
+                ASSERT_TRUE(s.asleep) << "crate " << i << " at step " << step;
+                ASSERT_EQ(s.position, run[kAsleepBy][i].position);
+                ASSERT_EQ(s.velocity, KoVector3(0, 0, 0));
+            }
+        }
+        EXPECT_TRUE(DropCrates(meshName, placements, kSteps, [](int, auto&) {}) == run);
+    }
+}

@@ -165,6 +165,14 @@ TEST_F(HarbourCollisionTest, ACrateDroppedOnTheQuayComesToRest)
     }
 }
 
+// Crates stacked on the quay by the start line stand as they do on a plane.
+TEST_F(HarbourCollisionTest, StacksOfCratesStandOnTheQuay)
+{
+    Load();
+    GameTimeScope time;
+    ExpectStacksStand("Track", KoVector3(-60.0f, 0.0f, -60.0f));
+}
+
 TEST_F(HarbourCollisionTest, AWheelRayOverTheQuayReTestsItsTriangle)
 {
     Load();
