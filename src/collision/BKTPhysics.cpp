@@ -8,8 +8,8 @@
 #include "collision/CollisionGameServices.h"
 #include "collision/EmCollisionObject.h"
 #include "collision/EmCollisionResult.h"
-#include "collision/EmCollisionWorld.h"
 #include "collision/EmCollisionResultPairManager.h"
+#include "collision/EmCollisionWorld.h"
 #include "framework/GameTime.h"
 #include "resources/CollidableBodySetup.h"
 

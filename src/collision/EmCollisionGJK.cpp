@@ -86,8 +86,8 @@ bool ApartAcrossAFace(const EmCollisionGJK& pair)
 }
 
 // A shape overlapping a mesh triangle comes out through the triangle's
-// front, whichever way is shorter: along the face normal n, by the depth
-// behind the face of its deepest point there. False for a face without a
+// front, even where the back is nearer: along the face normal n, by the
+// depth behind the face of its deepest point. False for a face without a
 // normal.
 bool OutThroughFront(const EmCollShapeTriangle& face, const KoMatrix44& faceTransform, const EmCollShapeConvex& other,
                      const KoMatrix44& otherTransform, KoVector3& n, KoVector3& onOther, float& depth)
