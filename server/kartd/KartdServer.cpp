@@ -465,16 +465,17 @@ void KartdServer::Login(Connection& connection, const kartd::LoginRequest& reque
     kartd::LoginReply reply;
     const kartd::Digest gameProof = kartd::HmacSha256(m_settings.gameKey.data(), m_settings.gameKey.size(),
                                                       connection.challenge.data(), connection.challenge.size());
-    kartd::Digest tokenHash{};
-    bool accepted = connection.profileId == 0 && kartd::DigestsEqual(gameProof, request.gameProof);
+    // The stored public key can only check a signature, never make one: a
+    // copy of the database logs in as nobody.
+    const kartd::LoginMessage message = kartd::MakeLoginMessage(connection.challenge, request.profileId);
+    kartd::PublicKey key = request.publicKey;
+    bool accepted = connection.profileId == 0 && kartd::DigestsEqual(gameProof, request.gameProof) &&
+                    (request.profileId == 0 || m_store.FindAccount(request.profileId, key)) &&
+                    kartd::Ed25519Verify(key, message.data(), message.size(), request.signature);
     if (accepted && request.profileId == 0) {
-        reply.profileId = m_store.CreateAccount(request.secret);
+        reply.profileId = m_store.CreateAccount(request.publicKey);
         accepted = reply.profileId != 0;
-    } else if (accepted) {
-        accepted = m_store.FindAccount(request.profileId, tokenHash) &&
-                   kartd::DigestsEqual(request.secret,
-                                       kartd::HmacSha256(tokenHash.data(), tokenHash.size(),
-                                                         connection.challenge.data(), connection.challenge.size()));
+    } else {
         reply.profileId = request.profileId;
     }
     if (!accepted) {

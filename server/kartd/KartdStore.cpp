@@ -1,6 +1,11 @@
 #include "KartdStore.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -25,7 +30,7 @@ PRAGMA journal_mode = WAL;
 PRAGMA foreign_keys = ON;
 CREATE TABLE IF NOT EXISTS accounts (
     profile_id INTEGER PRIMARY KEY AUTOINCREMENT,
-    token_hash BLOB NOT NULL);
+    public_key BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS friends (
     owner INTEGER NOT NULL REFERENCES accounts(profile_id),
     friend INTEGER NOT NULL,
@@ -46,6 +51,18 @@ KartdStore::~KartdStore() { sqlite3_close(m_db); }
 
 bool KartdStore::Open(const std::string& path, std::string& error)
 {
+    // Made owner-only before SQLite opens it: its journals take the
+    // database file's permissions.
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || fchmod(fd, 0600) != 0) {
+        error = "cannot open database " + path + ": " + std::strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    close(fd);
+    for (const char* journal : {"-wal", "-shm", "-journal"})
+        chmod((path + journal).c_str(), 0600);
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK ||
         !Exec(kSchema)) {
@@ -53,6 +70,11 @@ bool KartdStore::Open(const std::string& path, std::string& error)
         return false;
     }
     sqlite3_busy_timeout(m_db, 2000);
+    Statement legacy(Prepare("SELECT 1 FROM pragma_table_info('accounts') WHERE name = 'token_hash'"));
+    if (!legacy || sqlite3_step(*legacy) == SQLITE_ROW) {
+        error = "database " + path + " keeps accounts as token hashes, which can log in when copied: start a new one";
+        return false;
+    }
     return true;
 }
 
@@ -65,12 +87,12 @@ sqlite3_stmt* KartdStore::Prepare(const char* sql)
     return statement;
 }
 
-uint32_t KartdStore::CreateAccount(const kartd::Digest& tokenHash)
+uint32_t KartdStore::CreateAccount(const kartd::PublicKey& key)
 {
-    Statement insert(Prepare("INSERT INTO accounts (token_hash) VALUES (?1)"));
+    Statement insert(Prepare("INSERT INTO accounts (public_key) VALUES (?1)"));
     if (!insert)
         return 0;
-    sqlite3_bind_blob(*insert, 1, tokenHash.data(), static_cast<int>(tokenHash.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(*insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(*insert) != SQLITE_DONE)
         return 0;
     const sqlite3_int64 id = sqlite3_last_insert_rowid(m_db);
@@ -78,15 +100,15 @@ uint32_t KartdStore::CreateAccount(const kartd::Digest& tokenHash)
     return id > 0 && id <= 0x7FFFFFFF ? static_cast<uint32_t>(id) : 0;
 }
 
-bool KartdStore::FindAccount(uint32_t profileId, kartd::Digest& tokenHash)
+bool KartdStore::FindAccount(uint32_t profileId, kartd::PublicKey& key)
 {
-    Statement select(Prepare("SELECT token_hash FROM accounts WHERE profile_id = ?1"));
+    Statement select(Prepare("SELECT public_key FROM accounts WHERE profile_id = ?1"));
     if (!select)
         return false;
     sqlite3_bind_int64(*select, 1, profileId);
-    if (sqlite3_step(*select) != SQLITE_ROW || sqlite3_column_bytes(*select, 0) != static_cast<int>(tokenHash.size()))
+    if (sqlite3_step(*select) != SQLITE_ROW || sqlite3_column_bytes(*select, 0) != static_cast<int>(key.size()))
         return false;
-    std::memcpy(tokenHash.data(), sqlite3_column_blob(*select, 0), tokenHash.size());
+    std::memcpy(key.data(), sqlite3_column_blob(*select, 0), key.size());
     return true;
 }
 

@@ -10,9 +10,9 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // The service's lasting data in one SQLite file: accounts (a profile id and
-// the SHA-256 of the account token, never the token), friend lists and
+// the console's Ed25519 public key, which cannot sign), friend lists and
 // ranking rows. Every change is one transaction and every value a bound
-// parameter.
+// parameter. The file and its journals are made readable by their owner only.
 class KartdStore {
 public:
     KartdStore() = default;
@@ -23,8 +23,8 @@ public:
     bool Open(const std::string& path, std::string& error);
 
     // The new account's profile id, 0 on failure.
-    uint32_t CreateAccount(const kartd::Digest& tokenHash);
-    bool FindAccount(uint32_t profileId, kartd::Digest& tokenHash);
+    uint32_t CreateAccount(const kartd::PublicKey& key);
+    bool FindAccount(uint32_t profileId, kartd::PublicKey& key);
 
     bool SetFriends(uint32_t owner, const std::vector<uint32_t>& friends);
     std::vector<uint32_t> Friends(uint32_t owner);

@@ -85,12 +85,13 @@ void OnChallenge(Context& context, const kartd::ChallengeReply& reply)
     context.challenge = reply.nonce;
     kartd::LoginRequest login;
     login.profileId = UserProfileId(*context.userData);
-    const kartd::Digest tokenHash = UserTokenHash(*context.userData);
-    // The token never leaves the console: a new account registers its hash,
-    // a known one proves it holds the token by keying the challenge with it.
-    login.secret = login.profileId == 0 ? tokenHash
-                                        : kartd::HmacSha256(tokenHash.data(), tokenHash.size(), reply.nonce.data(),
-                                                            reply.nonce.size());
+    // The private key never leaves the console: a new account registers its
+    // public key, and every login signs this connection's fresh challenge.
+    const uint8_t* seed = UserSeed(*context.userData);
+    const kartd::LoginMessage message = kartd::MakeLoginMessage(reply.nonce, login.profileId);
+    if (!kartd::Ed25519PublicKey(seed, login.publicKey) ||
+        !kartd::Ed25519Sign(seed, message.data(), message.size(), login.signature))
+        return LostConnection(context);
     login.gameProof =
         kartd::HmacSha256(context.gameKey, std::strlen(context.gameKey), reply.nonce.data(), reply.nonce.size());
     std::memcpy(login.gameName, context.gameName, sizeof login.gameName);

@@ -74,7 +74,7 @@ enum DWCStatus {
 // The console's online identity, kept in the save data: 64 opaque bytes,
 // big-endian, created and checked only here.
 //   0  u32  size (64)            36 u32 profile id (0 until registered)
-//   4  u8[32] account token      40 u32 flags (bit 0: changed since saved)
+//   4  u8[32] private key seed   40 u32 flags (bit 0: changed since saved)
 //  44  u32  game code            48 u8[12] reserved (zero)
 //  60  u32  CRC-32 of bytes 0-59
 struct DWCUserData {

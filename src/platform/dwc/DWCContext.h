@@ -129,10 +129,11 @@ void EndMatch(Context& context);
 // The friend-list index of a profile, -1 when it is not a friend.
 int FriendIndexOf(const Context& context, uint32_t profileId);
 
-// The profile id and token stored in user data.
+// The profile id and private key stored in user data.
 uint32_t UserProfileId(const DWCUserData& userData);
 void SetUserProfileId(DWCUserData& userData, uint32_t profileId);
-kartd::Digest UserTokenHash(const DWCUserData& userData);
+// The account's private Ed25519 seed, kSeedBytes long; it never leaves the console.
+const uint8_t* UserSeed(const DWCUserData& userData);
 // Sends the friend list's profile ids to the service.
 bool SendFriendList(Context& context);
 

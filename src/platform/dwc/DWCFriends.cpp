@@ -11,8 +11,8 @@ namespace {
 
 // User data layout (DWC.h).
 constexpr size_t kSizeAt = 0;
-constexpr size_t kTokenAt = 4;
-constexpr size_t kTokenBytes = 32;
+constexpr size_t kSeedAt = 4;
+constexpr size_t kSeedBytes = kartd::kSeedBytes;
 constexpr size_t kProfileAt = 36;
 constexpr size_t kFlagsAt = 40;
 constexpr size_t kGameCodeAt = 44;
@@ -102,7 +102,7 @@ void SetUserProfileId(DWCUserData& userData, uint32_t profileId)
     Seal(userData);
 }
 
-kartd::Digest UserTokenHash(const DWCUserData& userData) { return kartd::Sha256(userData.bytes + kTokenAt, kTokenBytes); }
+const uint8_t* UserSeed(const DWCUserData& userData) { return userData.bytes + kSeedAt; }
 
 bool SendFriendList(Context& context)
 {
@@ -231,9 +231,9 @@ void DWC_CreateUserData(DWCUserData* userData, uint32_t gameCode)
         return;
     std::memset(userData->bytes, 0, sizeof userData->bytes);
     host_bytes::Store32(userData->bytes + kSizeAt, sizeof userData->bytes);
-    // Without a secure token there is no identity: the data stays invalid
+    // Without a secure private key there is no identity: the data stays invalid
     // and the login refuses it.
-    if (!kartd::SecureRandom(userData->bytes + kTokenAt, kTokenBytes))
+    if (!kartd::SecureRandom(userData->bytes + kSeedAt, kSeedBytes))
         return;
     host_bytes::Store32(userData->bytes + kFlagsAt, kDirtyFlag);
     host_bytes::Store32(userData->bytes + kGameCodeAt, gameCode);

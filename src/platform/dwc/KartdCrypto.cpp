@@ -1,5 +1,7 @@
 #include "platform/dwc/KartdCrypto.h"
 
+#include <memory>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -30,5 +32,48 @@ bool SecureRandom(void* out, size_t size)
 }
 
 bool DigestsEqual(const Digest& a, const Digest& b) { return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0; }
+
+namespace {
+
+// Frees an EVP key or context when it goes.
+struct KeyDeleter {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
+using DigestContext = std::unique_ptr<EVP_MD_CTX, KeyDeleter>;
+
+Key PrivateKey(const uint8_t* seed) { return Key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed, kSeedBytes)); }
+
+} // namespace
+
+bool Ed25519PublicKey(const uint8_t* seed, PublicKey& key)
+{
+    const Key privateKey = PrivateKey(seed);
+    size_t size = key.size();
+    return privateKey && EVP_PKEY_get_raw_public_key(privateKey.get(), key.data(), &size) == 1 && size == key.size();
+}
+
+bool Ed25519Sign(const uint8_t* seed, const void* message, size_t size, Signature& signature)
+{
+    const Key privateKey = PrivateKey(seed);
+    const DigestContext context(EVP_MD_CTX_new());
+    size_t length = signature.size();
+    return privateKey && context &&
+           EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, privateKey.get()) == 1 &&
+           EVP_DigestSign(context.get(), signature.data(), &length, static_cast<const unsigned char*>(message),
+                          size) == 1 &&
+           length == signature.size();
+}
+
+bool Ed25519Verify(const PublicKey& key, const void* message, size_t size, const Signature& signature)
+{
+    const Key publicKey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
+    const DigestContext context(EVP_MD_CTX_new());
+    return publicKey && context &&
+           EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) == 1 &&
+           EVP_DigestVerify(context.get(), signature.data(), signature.size(),
+                            static_cast<const unsigned char*>(message), size) == 1;
+}
 
 } // namespace kartd

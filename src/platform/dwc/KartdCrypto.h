@@ -16,4 +16,10 @@ bool SecureRandom(void* out, size_t size);
 // Compares in a time that does not depend on where the digests differ.
 bool DigestsEqual(const Digest& a, const Digest& b);
 
+// Ed25519 over the 32-byte private seed a console keeps in its user data:
+// the service stores only the public key, so nothing it holds can sign.
+bool Ed25519PublicKey(const uint8_t* seed, PublicKey& key);
+bool Ed25519Sign(const uint8_t* seed, const void* message, size_t size, Signature& signature);
+bool Ed25519Verify(const PublicKey& key, const void* message, size_t size, const Signature& signature);
+
 } // namespace kartd

@@ -65,7 +65,8 @@ private:
 template <class IO> void Transfer(IO& io, LoginRequest& m)
 {
     io.U32(m.profileId);
-    io.Bytes(m.secret.data(), kDigestBytes);
+    io.Bytes(m.publicKey.data(), kPublicKeyBytes);
+    io.Bytes(m.signature.data(), kSignatureBytes);
     io.Bytes(m.gameProof.data(), kDigestBytes);
     io.Text(m.gameName, kMaxGameName);
 }
@@ -275,5 +276,16 @@ size_t EncodeReply(const Reply& reply, uint8_t* buffer, size_t capacity) { retur
 bool DecodeRequest(const Frame& frame, Request& request) { return Decode(frame, request); }
 
 bool DecodeReply(const Frame& frame, Reply& reply) { return Decode(frame, reply); }
+
+LoginMessage MakeLoginMessage(const Digest& challenge, uint32_t profileId)
+{
+    static constexpr char kLabel[12] = {'k', 'a', 'r', 't', 'd', ' ', 'l', 'o', 'g', 'i', 'n', '\0'};
+    LoginMessage message{};
+    std::memcpy(message.data(), kLabel, sizeof kLabel);
+    std::memcpy(message.data() + sizeof kLabel, challenge.data(), challenge.size());
+    for (int i = 0; i < 4; ++i)
+        message[sizeof kLabel + challenge.size() + static_cast<size_t>(i)] = static_cast<uint8_t>(profileId >> (24 - 8 * i));
+    return message;
+}
 
 } // namespace kartd

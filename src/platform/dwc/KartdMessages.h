@@ -24,7 +24,13 @@ constexpr size_t kMaxMembers = 32; // consoles in one match, node ids 0-31
 constexpr size_t kConnectionUserData = 4;
 constexpr size_t kMaxCandidates = 8;
 
+constexpr size_t kSeedBytes = 32;
+constexpr size_t kPublicKeyBytes = 32;
+constexpr size_t kSignatureBytes = 64;
+
 using Digest = std::array<uint8_t, kDigestBytes>;
+using PublicKey = std::array<uint8_t, kPublicKeyBytes>;
+using Signature = std::array<uint8_t, kSignatureBytes>;
 
 enum MessageType : uint8_t {
     // Client to service.
@@ -56,17 +62,24 @@ enum MessageType : uint8_t {
     kAnyCandidates = 76,
 };
 
-// A login: profile 0 registers a new account, `secret` then holding the
-// SHA-256 of the account token; otherwise `secret` is the HMAC of the
-// challenge keyed by that hash. `gameProof` is the HMAC of the challenge keyed
-// by the game key.
+// A login: `signature` is the console's Ed25519 signature of LoginMessage
+// (the challenge and the profile id). Profile 0 registers a new account with
+// `publicKey`, which the signature must match; a known profile is checked
+// against the key it registered and `publicKey` is not read. `gameProof` is
+// the HMAC of the challenge keyed by the game key.
 struct LoginRequest {
     static constexpr MessageType kType = kLogin;
     uint32_t profileId = 0;
-    Digest secret{};
+    PublicKey publicKey{};
+    Signature signature{};
     Digest gameProof{};
     char gameName[kMaxGameName + 1] = {};
 };
+
+// What a login signs: a label, so that the signature serves no other use,
+// the connection's fresh challenge and the profile id, big-endian.
+using LoginMessage = std::array<uint8_t, 12 + kDigestBytes + 4>;
+LoginMessage MakeLoginMessage(const Digest& challenge, uint32_t profileId);
 
 // The profile ids of this console's friend list, replacing the stored list.
 struct SetFriendsRequest {

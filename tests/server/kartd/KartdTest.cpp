@@ -6,11 +6,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "KartdTestServer.h"
 #include "TestConsole.h"
 #include "platform/dwc/DWCContext.h"
+#include "platform/dwc/KartdCrypto.h"
 #include "platform/dwc/KartdMessages.h"
 #include "platform/so/SODatagram.h"
 
@@ -57,7 +59,7 @@ TEST_F(KartdTest, ConsolesRegisterLogInAgainAndWrongSecretsAreRefused)
     ASSERT_EQ(a.Login(), DWC_ERROR_NONE);
     EXPECT_EQ(a.profileId, first);
 
-    // Another token claiming A's profile, and the right token with a wrong game key.
+    // Another key claiming A's profile, and the right key with a wrong game key.
     TestConsole impostor(service.Port());
     dwc::SetUserProfileId(impostor.userData, static_cast<uint32_t>(first));
     EXPECT_EQ(impostor.Login(), DWC_ERROR_AUTH_ANY);
@@ -70,6 +72,36 @@ TEST_F(KartdTest, ConsolesRegisterLogInAgainAndWrongSecretsAreRefused)
     TestConsole wrongGame(service.Port(), "other-game-key");
     wrongGame.userData = a.userData;
     EXPECT_EQ(wrongGame.Login(), DWC_ERROR_AUTH_ANY);
+}
+
+// What a copy of the database gives an attacker: the stored key, used as
+// the secret of a console claiming that profile, logs in as nobody; the
+// database and its journals are readable by their owner only.
+TEST_F(KartdTest, AStolenDatabaseRowLogsInAsNobody)
+{
+    TestConsole a(service.Port());
+    ASSERT_EQ(a.Login(), DWC_ERROR_NONE);
+    KartdStore copy;
+    std::string error;
+    ASSERT_TRUE(copy.Open(service.settings.database, error)) << error;
+    kartd::PublicKey stored{};
+    ASSERT_TRUE(copy.FindAccount(static_cast<uint32_t>(a.profileId), stored));
+    kartd::PublicKey derived{};
+    ASSERT_TRUE(kartd::Ed25519PublicKey(dwc::UserSeed(a.userData), derived));
+    EXPECT_EQ(stored, derived);
+    EXPECT_NE(0, std::memcmp(stored.data(), dwc::UserSeed(a.userData), stored.size()));
+
+    TestConsole thief(service.Port());
+    std::memcpy(thief.userData.bytes + 4, stored.data(), stored.size()); // the seed's place in user data
+    dwc::SetUserProfileId(thief.userData, static_cast<uint32_t>(a.profileId));
+    ASSERT_TRUE(DWC_CheckUserData(&thief.userData));
+    EXPECT_EQ(thief.Login(), DWC_ERROR_AUTH_ANY);
+
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((service.settings.database + suffix).c_str(), &st), 0) << suffix;
+        EXPECT_EQ(st.st_mode & 077, 0u) << suffix;
+    }
 }
 
 TEST_F(KartdTest, FriendsBecomeMutualOnlyWhenBothAddAndStatusReachesOnlyThem)

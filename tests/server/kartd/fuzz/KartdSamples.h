@@ -11,7 +11,8 @@ inline std::vector<kartd::Request> SampleRequests()
 {
     kartd::LoginRequest login;
     login.profileId = 77;
-    login.secret.fill(0xA5);
+    login.publicKey.fill(0xA5);
+    login.signature.fill(0x3C);
     login.gameProof.fill(0x5A);
     std::strcpy(login.gameName, "kart");
     kartd::SetFriendsRequest friends;
