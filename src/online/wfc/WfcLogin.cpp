@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/DebugTTY.h"
 #include "online/NetLog.h"
 #include "online/wfc/Com.h"
 #include "online/wfc/Mem.h"
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr int32_t kProductId = 11635;
-// The game key unless the key file (--online-keys) names another.
-constexpr const char* kDefaultGameKey = "Zq7wPn";
 constexpr int32_t kSettleSteps = 10;
 // The first ranking request waits this long after a login.
 constexpr int32_t kRankingDelaySeconds = 10;
@@ -25,18 +24,20 @@ constexpr uint32_t kNameUnits = 63;
 
 enum : int32_t { WFC_ERROR_NAME_REFUSED = 20, WFC_ERROR_NO_PROFILE = 21 };
 
+// The key file's game key; no key is built in, so without the file online
+// play is refused before anything is sent. Said on the system channel too:
+// it is the player's set-up, not the network, that is wrong.
 std::string GameKey()
 {
     const char* path = host_options::Get().onlineKeys;
-    if (!path)
-        return kDefaultGameKey;
     OnlineKeys keys;
     std::string error;
-    if (!LoadOnlineKeys(path, keys, error)) {
-        net_printf("*** wfcLoginCmd(): %s\n", error.c_str());
-        return {};
-    }
-    return keys.gameKey;
+    if (!path)
+        error = "no online key file: give --online-keys FILE";
+    else if (LoadOnlineKeys(path, keys, error))
+        return keys.gameKey;
+    DebugTTYPrint(tty::kSystem | tty::kNetwork, "online: sign-in refused: %s\n", error.c_str());
+    return {};
 }
 
 void wfcLoginCb(DWCError error, int, void*)
@@ -73,17 +74,19 @@ int32_t Login(wfcCtx& ctx)
     ctx.ProfileDat = usrGetProfile();
     if (!ctx.ProfileDat)
         return WFC_ERROR_NO_PROFILE;
+    const std::string gameKey = GameKey();
+    if (gameKey.empty())
+        return DWC_ECODE_LOGIN_REFUSED;
     ctx.BackOffCount = 0;
     wfcFriendClearStatus();
     if (const int32_t startup = socConnectAp())
         return startup;
 
-    const std::string gameKey = GameKey();
     DWC_InitFriendsMatch(usrGetDwcUserdata(), kProductId, kWfcGameName, gameKey.c_str(), 0, 0, usrGetDwcFriendList(),
                          kWfcFriends);
     ctx.CbDone = false;
     ctx.CbError = 0;
-    if (gameKey.empty() || !DWC_LoginAsync(nullptr, nullptr, wfcLoginCb, nullptr))
+    if (!DWC_LoginAsync(nullptr, nullptr, wfcLoginCb, nullptr))
         return Fail();
     net_printf("*** DWC_LoginAsync() update in...\n");
     while (!ctx.CbDone) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "OnlineProfile.h"
 #include "SignedIn.h"
@@ -26,6 +29,36 @@ TEST_F(SignIn, WithoutAProfileTheLoginFailsWith21)
     EXPECT_FALSE(signIn.IsInitialised());
     EXPECT_TRUE(signIn.IsError());
     EXPECT_EQ(signIn.GetError(), NetSignIn::ERROR_WFC_ERROR);
+}
+
+// No key is built in: without a usable key file the sign-in is refused at
+// once, naming what is missing, and nothing reaches the service.
+TEST_F(SignIn, WithoutAUsableKeyFileTheSignInIsRefusedAndSaysWhy)
+{
+    m_keys.Write("open", "game_key=" + m_kartd.settings.gameKey + "\n");
+    chmod((m_keys / "open").c_str(), 0644);
+    const struct {
+        std::vector<std::string> options;
+        const char* said;
+    } cases[] = {
+        {{}, "online: sign-in refused: no online key file: give --online-keys FILE\n"},
+        {{"--online-keys", m_keys / "open"}, "only its owner may read"},
+        {{"--online-keys", m_keys / "missing"}, "cannot open key file"},
+    };
+    for (const auto& c : cases) {
+        TakeHostOptions(c.options);
+        NetSignIn signIn;
+        TTYCapture tty(tty::kSystem);
+        EXPECT_NE(SignInNow(signIn), 0);
+        EXPECT_TRUE(signIn.IsError());
+        EXPECT_NE(tty.Take().find(c.said), std::string::npos) << c.said;
+    }
+    // The service never saw an account.
+    KartdStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(m_kartd.settings.database, error)) << error;
+    kartd::PublicKey key{};
+    EXPECT_FALSE(store.FindAccount(1, key));
 }
 
 TEST_F(SignIn, ASignedInConsoleHasItsCodeAndASecondSignInReturnsAtOnce)
