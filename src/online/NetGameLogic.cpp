@@ -21,15 +21,25 @@ NetGameLogic g_NetGameLogic;
 
 namespace {
 
+NetMatch* Match() { return g_NetManager.GetMatch(); }
+
 constexpr uint32_t kKindShift = 12;
 constexpr uint32_t kPlayerBits = 0x0FFF;
 constexpr uint32_t kSlotBits = 8;
 constexpr int32_t kMsPerTick = 20;
 constexpr float kRaceViewSeconds = 1.0f;
 
+// Messages that only the host may send; any other sender is counted.
+bool FromHost(const NetMatch* match, const NetMatchPeer* sender)
+{
+    if (sender != nullptr && match != nullptr && sender == match->GetHostPeer() && !match->IsHost())
+        return true;
+    ++g_NetRejectCounters.wrongSender;
+    return false;
+}
+
 uint32_t NowMs() { return static_cast<uint32_t>(OSTicksToMilliseconds(OSGetTime())); }
 
-NetMatch* Match() { return g_NetManager.GetMatch(); }
 
 void WriteHeader(NetOutPacket& packet, uint32_t kind, uint32_t players)
 {
@@ -340,6 +350,13 @@ void NetGameLogic::ReadRacerStates(NetInPacket& packet, uint32_t players, NetMat
     if (sender == nullptr || race == nullptr ||
         !(sender == host || (host != nullptr && host->GetGameLogicState() == kGameLogicState_Playing)))
         return;
+    // A console sends the records of the racers it drives only; a record for
+    // any other racer (one driven here among them) refuses the whole message.
+    for (uint32_t i = 0; i < race->GetNumActiveRacers() && i < 12; ++i)
+        if ((players >> i & 1u) != 0 && !DrivesRacer(*sender, static_cast<int32_t>(i))) {
+            ++g_NetRejectCounters.wrongSender;
+            return;
+        }
     const int32_t time = NetRacerRecord::WidenTime(static_cast<uint16_t>(packet.Read(16)), m_iNetworkTime);
     for (uint32_t i = 0; i < race->GetNumActiveRacers() && i < 12; ++i) {
         if ((players >> i & 1u) == 0)
@@ -403,7 +420,7 @@ void NetGameLogic::HandleMessage(NetInPacket& packet, NetMatchPeer* sender)
         break;
     }
     case kGameLogicMsg_NetworkTime: {
-        if (me->GetGameLogicState() >= kGameLogicState_Playing)
+        if (!FromHost(match, sender) || me->GetGameLogicState() >= kGameLogicState_Playing)
             break;
         const int32_t received = static_cast<int32_t>(packet.Read(32));
         const int32_t latency = match->GetHostPeer() != nullptr ? match->GetHostPeer()->GetLatency() : 0;
@@ -464,23 +481,43 @@ bool NetGameLogic::IsLocal(int32_t iPlayer) const
     return IsLocalControl(iPlayer);
 }
 
+// A traffic racer runs on the console of the human racer that owns it: the
+// k-th human racer in index order, k = its id mod the number of humans.
+int32_t NetGameLogic::TrafficOwner(const Racer& racer)
+{
+    const RacerRaceServices& race = RacerRaceServices::Get();
+    const uint32_t humans = race.GetNumHumanRacers();
+    if (!racer.m_bIsTraffic || humans == 0)
+        return -1;
+    uint32_t k = racer.m_uRacerID % humans;
+    for (uint32_t i = 0; i < race.GetNumActiveRacers(); ++i) {
+        const Racer* owner = race.GetRacer(i);
+        if (owner != nullptr && owner->IsControlType_Human() && k-- == 0)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
 bool NetGameLogic::IsLocalControl(int32_t iPlayer) const
 {
     const RacerRaceServices& race = RacerRaceServices::Get();
     const Racer* racer = iPlayer >= 0 ? race.GetRacer(static_cast<uint32_t>(iPlayer)) : nullptr;
     if (racer == nullptr)
         return false;
-    // A traffic racer runs on the console of the human racer that owns it:
-    // the k-th human racer in index order, k = its id mod the number of humans.
-    if (const uint32_t humans = race.GetNumHumanRacers(); racer->m_bIsTraffic && humans != 0) {
-        uint32_t k = racer->m_uRacerID % humans;
-        for (uint32_t i = 0; i < race.GetNumActiveRacers(); ++i) {
-            const Racer* owner = race.GetRacer(i);
-            if (owner == nullptr || !owner->IsControlType_Human())
-                continue;
-            if (k-- == 0)
-                return !owner->IsControlType_Remote();
-        }
-    }
+    if (const int32_t owner = TrafficOwner(*racer); owner >= 0)
+        return !race.GetRacer(static_cast<uint32_t>(owner))->IsControlType_Remote();
     return !racer->IsControlType_Remote() && (racer->IsControlType_Human() || racer->IsControlType_AI());
+}
+
+bool NetGameLogic::DrivesRacer(const NetMatchPeer& peer, int32_t iPlayer) const
+{
+    const NetMatch* match = Match();
+    const Racer* racer = iPlayer >= 0 ? RacerRaceServices::Get().GetRacer(static_cast<uint32_t>(iPlayer)) : nullptr;
+    if (match == nullptr || racer == nullptr)
+        return false;
+    if (const int32_t owner = TrafficOwner(*racer); owner >= 0)
+        iPlayer = owner;
+    // A player's racer is driven by its console, a computer player's by the host.
+    const NetId player = match->GetSetup().GetPlayerId(static_cast<uint32_t>(iPlayer));
+    return player.IsInitialised() ? player.GetPeerId() == peer.GetId().GetPeerId() : &peer == match->GetHostPeer();
 }

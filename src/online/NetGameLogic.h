@@ -7,6 +7,7 @@
 
 class NetInPacket;
 class NetMatchPeer;
+class Racer;
 
 // The race itself between the consoles of a match: which console drives
 // which racer, the common race clock (the network time, in logic ticks)
@@ -55,6 +56,9 @@ public:
     // This console drives racer `iPlayer`: a local human or AI racer, or a
     // traffic racer whose owning human is driven here.
     bool IsLocalControl(int32_t iPlayer) const;
+    // `peer` is the console that drives racer `iPlayer`, and so the only one
+    // whose records of it are taken.
+    bool DrivesRacer(const NetMatchPeer& peer, int32_t iPlayer) const;
     // Once per logic tick while the match is active.
     void Update();
     // A type-26 sub-packet; a type-25 or 28 one through the sender's
@@ -102,6 +106,9 @@ private:
     void HandleMessage(NetInPacket& packet, NetMatchPeer* sender);
     void ReadRacerStates(NetInPacket& packet, uint32_t players, NetMatchPeer* sender);
     uint32_t LocalRacerBits() const;
+    // The index of the human racer whose console runs a traffic racer; -1
+    // for any other racer.
+    static int32_t TrafficOwner(const Racer& racer);
     void CopyPlayerLatencies();
     void UpdateWaiting();
     void SendStep();

@@ -11,9 +11,11 @@ struct NetRejectCounters {
     uint32_t overCount = 0;     // more than a fixed table holds
     uint32_t unknownSender = 0; // from an address or peer not in the match
     uint32_t stale = 0;         // older than what was already accepted
+    uint32_t wrongSender = 0;   // from a match peer that may not send it
 
-    bool Any() const { return forged + truncated + overCount + unknownSender + stale != 0; }
-    // One line on the network channel, when anything was refused.
+    bool Any() const { return forged + truncated + overCount + unknownSender + stale + wrongSender != 0; }
+    // A line on the network channel for what the decoders refused and one
+    // for the datagrams the transport refused, each when anything was.
     void PrintIfAny() const;
 };
 

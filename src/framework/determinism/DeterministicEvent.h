@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "framework/determinism/Determinism.h"
 
 class NetInPacket;
@@ -23,6 +25,13 @@ public:
     virtual void Read(NetInPacket& packet);
 
     Determinism::EventType GetType() const { return m_eType; }
+
+    // Which console of an online race may send the event: any console in
+    // the turn, the host alone, or (0 and up) the console that drives that
+    // racer. A receiver refuses it from any other.
+    static constexpr int32_t kAnyConsole = -1;
+    static constexpr int32_t kHostOnly = -2;
+    virtual int32_t GetSender() const { return kAnyConsole; }
     // The type (0-31) of the event at the packet's cursor, which stays.
     static Determinism::EventType GetType(const NetInPacket& packet);
 

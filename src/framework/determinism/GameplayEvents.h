@@ -71,6 +71,7 @@ public:
     NetworkItemPickupEvent() : DeterministicEvent(Determinism::EVENT_ITEM_PICKUP) {}
     void Write(NetOutPacket& packet) const override;
     void Read(NetInPacket& packet) override;
+    int32_t GetSender() const override { return m_uRacerID; }
 
     uint8_t m_uRacerID = 0;
     uint32_t m_uGadgetTypeHash = 0;
@@ -121,6 +122,14 @@ public:
     }
     void Write(NetOutPacket& packet) const override;
     void Read(NetInPacket& packet) override;
+    // A racer's own use of its gadget comes from its console; an item's
+    // launch from whichever console saw it.
+    int32_t GetSender() const override
+    {
+        return GetType() == Determinism::EVENT_RACER_ACTIVATE_ITEM || GetType() == Determinism::EVENT_RACER_ACTIVATE_BAD_ITEM
+                   ? m_uRacerID
+                   : kAnyConsole;
+    }
 
     void SetLaunchData(const AmmoLaunchData& data) { m_LaunchData = data; }
     const AmmoLaunchData& GetLaunchData() const { return m_LaunchData; }
@@ -164,6 +173,7 @@ public:
     NetworkRacerFinishedEvent() : DeterministicEvent(Determinism::EVENT_RACER_FINISHED) {}
     void Write(NetOutPacket& packet) const override;
     void Read(NetInPacket& packet) override;
+    int32_t GetSender() const override { return m_uRacerID; }
 
     uint8_t m_uRacerID = 0;
     uint32_t m_uiTotalRaceTime = 0;
@@ -178,6 +188,7 @@ public:
     NetworkArbitrateResultsEvent() : DeterministicEvent(Determinism::EVENT_ARBITRATE_RESULTS) {}
     void Write(NetOutPacket& packet) const override;
     void Read(NetInPacket& packet) override;
+    int32_t GetSender() const override { return kHostOnly; }
 
     uint8_t m_uRacerID[kMaxRacers] = {};
     uint32_t m_uiTotalRaceTime[kMaxRacers] = {};

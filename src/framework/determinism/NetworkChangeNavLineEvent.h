@@ -17,6 +17,7 @@ public:
     void Write(NetOutPacket& packet) const override;
     // Reads the packed byte and unpacks it.
     void Read(NetInPacket& packet) override;
+    int32_t GetSender() const override { return static_cast<int32_t>(m_uRacerID); }
 
     // m_uPackedData from the id and index (each cut to its bits).
     void PackData();

@@ -12,6 +12,7 @@ public:
 
     void Write(NetOutPacket& packet) const override;
     void Read(NetInPacket& packet) override;
+    int32_t GetSender() const override { return m_uRacerID; }
 
     uint8_t m_uRacerID = 0;
 };

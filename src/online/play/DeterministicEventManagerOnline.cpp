@@ -7,6 +7,7 @@
 #include "framework/determinism/DeterministicEvent.h"
 #include "framework/determinism/DeterministicEventFactory.h"
 #include "framework/determinism/GameplayEvents.h"
+#include "online/NetGameLogic.h"
 #include "online/NetLog.h"
 #include "online/NetRejectCounters.h"
 #include "online/match/NetMatch.h"
@@ -32,6 +33,19 @@ bool IsItemActivation(Determinism::EventType type)
     return type >= Determinism::EVENT_RACER_ACTIVATE_ITEM && type <= Determinism::EVENT_ITEM_ACTIVATE_ITEM;
 }
 
+// A racer's own events come from the console that drives it, the final
+// results from the host; the rest from any console in the turn.
+bool MaySend(const DeterministicEvent& event, NetMatch& match, NetId sender)
+{
+    const int32_t rule = event.GetSender();
+    if (rule == DeterministicEvent::kAnyConsole)
+        return true;
+    const NetMatchPeer* peer = match.GetPeer(sender);
+    if (peer == nullptr)
+        return false;
+    return rule == DeterministicEvent::kHostOnly ? peer == match.GetHostPeer() : g_NetGameLogic.DrivesRacer(*peer, rule);
+}
+
 } // namespace
 
 DeterministicEventManagerOnline::DeterministicEventManagerOnline(const DeterministicEventFactory* factory,
@@ -44,10 +58,9 @@ DeterministicEventManagerOnline::~DeterministicEventManagerOnline() { DestroyAll
 
 void DeterministicEventManagerOnline::Destroy(WindowEvents& window) const
 {
-    for (DeterministicEvent*& event : window.events) {
+    for (DeterministicEvent* event : window.events)
         m_pEventFactory->Destroy(event);
-        event = nullptr;
-    }
+    window = WindowEvents();
 }
 
 void DeterministicEventManagerOnline::DestroyAll()
@@ -266,6 +279,11 @@ void DeterministicEventManagerOnline::ReceiveEvent(NetInPacket& packet, uint32_t
         return;
     }
     window.events[slot] = event;
+    if (!MaySend(*event, *GetMatch(), sender)) {
+        ++g_NetRejectCounters.wrongSender;
+        window.refused[slot] = true;
+        return;
+    }
     m_SynchronisingEvents[m_uSynchronisingEventNum++] = {event, sender};
 }
 
@@ -323,7 +341,7 @@ void DeterministicEventManagerOnline::DeliverWindow() const
     });
     for (uint32_t c = 0; c < n; ++c)
         for (uint32_t slot = 0; slot < consoles[c].count && slot < kWindowEvents; ++slot)
-            if (const DeterministicEvent* event = consoles[c].window->events[slot])
+            if (const DeterministicEvent* event = consoles[c].window->events[slot]; event && !consoles[c].window->refused[slot])
                 Deliver(Determinism::EVENT_CALLBACK_SYNCHRONISED, event, consoles[c].id);
 }
 

@@ -61,6 +61,9 @@ protected:
 private:
     struct WindowEvents {
         DeterministicEvent* events[kWindowEvents] = {};
+        // Taken from a console that may not send it: it fills its slot, so
+        // the window still completes, but is never delivered.
+        bool refused[kWindowEvents] = {};
     };
     struct PeerEvents {
         bool bHeaderReceived = false;

@@ -388,12 +388,19 @@ void NetPlay::RecvMessageCallback(NetInPacket& message, void* peer, void* play)
         static_cast<NetPlay*>(play)->ReceiveMessage(message, static_cast<NetMatchPeer*>(peer));
 }
 
-void NetPlay::ReceiveMessage(NetInPacket& message, NetMatchPeer*)
+void NetPlay::ReceiveMessage(NetInPacket& message, NetMatchPeer* sender)
 {
     const uint32_t kind = message.Read(kKindBits);
     const uint32_t round = message.Read(1);
     if (m_pMatch == nullptr || round != (m_pMatch->GetRoundNum() & 1u))
         return;
+    // Turn lists, starts and outcomes come from the host alone, and only the
+    // host takes joins.
+    const bool fromHost = sender != nullptr && sender == m_pMatch->GetHostPeer() && !m_pMatch->IsHost();
+    if (kind == kPlayMsg_Join ? !m_pMatch->IsHost() : !fromHost) {
+        ++g_NetRejectCounters.wrongSender;
+        return;
+    }
     switch (kind) {
     case kPlayMsg_TurnPeers: {
         const uint32_t turn = message.Read(1);

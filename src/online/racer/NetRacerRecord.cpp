@@ -6,6 +6,7 @@
 #include "foundation/bits/NetInPacket.h"
 #include "foundation/bits/NetOutPacket.h"
 #include "online/NetLog.h"
+#include "online/NetRejectCounters.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 
@@ -123,12 +124,17 @@ uint32_t ReadPacket(Racer& racer, int32_t time, NetInPacket& packet)
     const uint32_t size = kHeaderBits + (hasPosition ? racer.m_PositionState.GetNumPackedBits() : 0) +
                           (hasOrientation ? racer.m_OrientationState.GetNumPackedBits() : 0) +
                           (hasControls ? racer.m_PackedControlData.GetNumPackedBits() : 0);
+    if (size > available) {
+        // Cut short: nothing of it is taken, and its racer is not heard.
+        ++g_NetRejectCounters.truncated;
+        packet.DiscardBits(available);
+        return available;
+    }
     const int32_t number = time / kTicksPerRecord;
     PacketBuffer& slot = racer.m_DataPackets[number % static_cast<int32_t>(Racer::kNumDataPackets)];
     if (slot.time != -1 && slot.time >= time) {
-        const uint32_t skipped = size <= available ? size : available;
-        packet.DiscardBits(skipped);
-        return skipped;
+        packet.DiscardBits(size);
+        return size;
     }
     slot.time = time;
     racer.m_iLastPacketTime = time;
@@ -141,8 +147,6 @@ uint32_t ReadPacket(Racer& racer, int32_t time, NetInPacket& packet)
         bits += Take(racer.m_OrientationState, racer.m_OrientationState.mOrientationStateBuffer, packet);
     if (hasControls)
         bits += Take(racer.m_PackedControlData, racer.m_PackedControlData.mPackedControlDataBuffer, packet);
-    if (packet.GetBitsLeft() < 0)
-        return available; // cut short: the fields read as zero, nothing pushed
 
     slot.data.position =
         racer.m_PositionState.mNormalisedPosition.m_Data * KoFloatInVec(racer.m_PositionState.mLength.m_Data);

@@ -21,3 +21,7 @@ void DWCHostAttach(DWCHostState* state);
 bool DWCHostServiceIsLoopback();
 // Peer datagrams the current console refused, by PeerTransport::Reject.
 uint32_t DWCHostPeerRejected(int reason);
+// Peer datagrams refused over the whole run, by PeerTransport::Reject, and
+// the reasons' names for a report.
+uint32_t DWCHostPeerRejectedInRun(int reason);
+const char* DWCHostPeerRejectName(int reason);

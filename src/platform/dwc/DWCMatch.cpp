@@ -366,3 +366,17 @@ uint32_t DWCHostPeerRejected(int reason)
                ? context->transport.Rejected(static_cast<PeerTransport::Reject>(reason))
                : 0;
 }
+
+uint32_t DWCHostPeerRejectedInRun(int reason)
+{
+    return reason >= 0 && reason < PeerTransport::kRejectKinds
+               ? PeerTransport::RejectedInRun(static_cast<PeerTransport::Reject>(reason))
+               : 0;
+}
+
+const char* DWCHostPeerRejectName(int reason)
+{
+    static constexpr const char* kNames[PeerTransport::kRejectKinds] = {
+        "short", "long", "wrong-match", "unknown-sender", "wrong-address", "bad-tag", "replayed"};
+    return reason >= 0 && reason < PeerTransport::kRejectKinds ? kNames[reason] : "?";
+}

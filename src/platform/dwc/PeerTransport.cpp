@@ -72,6 +72,7 @@ size_t PeerTransport::Seal(const uint8_t* payload, size_t size, uint8_t* out, si
 bool PeerTransport::Fail(Reject reason)
 {
     ++m_rejected[reason];
+    s_rejectedInRun[reason].fetch_add(1, std::memory_order_relaxed);
     return false;
 }
 

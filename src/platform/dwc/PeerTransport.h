@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,7 +30,7 @@ public:
 
     enum Reject { kShort, kLong, kWrongMatch, kUnknownSender, kWrongAddress, kBadTag, kReplayed, kRejectKinds };
 
-    // Starts a match: forgets every peer and the counters.
+    // Starts a match: forgets every peer.
     void Reset(uint32_t matchId, const kartd::Digest& key, uint8_t ownNode);
     void SetPeer(uint8_t node, uint32_t address, uint16_t port);
     void RemovePeer(uint8_t node);
@@ -46,6 +47,9 @@ public:
               const uint8_t*& payload, size_t& payloadSize);
 
     uint32_t Rejected(Reject reason) const { return m_rejected[reason]; }
+    // Refusals over every transport of the program, kept past a shutdown so
+    // that they can be reported at exit.
+    static uint32_t RejectedInRun(Reject reason) { return s_rejectedInRun[reason].load(std::memory_order_relaxed); }
 
 private:
     struct Peer {
@@ -65,4 +69,5 @@ private:
     uint32_t m_counter = 0;
     Peer m_peers[kMaxNodes];
     uint32_t m_rejected[kRejectKinds] = {};
+    static inline std::atomic<uint32_t> s_rejectedInRun[kRejectKinds] = {};
 };

@@ -11,6 +11,7 @@
 #include "online/NetGameLogic.h"
 #include "online/NetManager.h"
 #include "online/NetRacerServices.h"
+#include "online/NetRejectCounters.h"
 #include "online/match/NetMatch.h"
 #include "online/racer/NetRacerRecord.h"
 #include "race/RaceHandler.h"
@@ -71,6 +72,25 @@ protected:
     }
 
     static NetMatch& Match() { return *g_NetManager.GetMatch(); }
+
+    // A racer-state message naming the racers of `players`, each record written
+    // by the racer itself at time 300; the last `cut` bits left off.
+    static NetSizedOutPacket<128> RacerStates(RaceManager& race, uint32_t players, uint32_t cut = 0)
+    {
+        NetSizedOutPacket<128> states;
+        const uint8_t header[2] = {static_cast<uint8_t>(NetGameLogic::kGameLogicMsg_RacerStates << 4 | players >> 8),
+                                   static_cast<uint8_t>(players)};
+        states.WriteBytes(header, 2);
+        states.Write(300u, 16);
+        for (uint32_t id = 0; id < kRacers; ++id)
+            if ((players >> id & 1u) != 0)
+                NetRacerRecord::CompressPacket(*race.GetRacer(id), 300, states);
+        NetSizedOutPacket<128> sent;
+        NetInPacket in(states.GetData(), states.GetBitSize(), false);
+        for (uint32_t bit = 0; bit + cut < states.GetBitSize(); ++bit)
+            sent.Write(in.Read(1), 1);
+        return sent;
+    }
 
     FakePresenceService service;
     NetMatchPeer* other = nullptr;
@@ -175,3 +195,38 @@ TEST_F(GameLogicInRace, AConsoleNotInTheRaceDiscardsRacerStatesButReadsTheLobbyV
 }
 
 } // namespace
+
+// Records are taken only from the console that drives their racers: a
+// message naming a racer driven here (alone or beside one the sender does
+// drive) is refused whole and counted; a record cut short is not taken and
+// leaves its racer unheard.
+TEST_F(GameLogicInRace, RecordsAreTakenOnlyWholeAndFromTheConsoleThatDrivesTheirRacers)
+{
+    Match().GetMyPeer()->SetJoinedGameLogic(true);
+    Match().GetMyPeer()->SetGameLogicState(NetGameLogic::kGameLogicState_Playing);
+    EXPECT_TRUE(g_NetGameLogic.DrivesRacer(*other, 1));
+    EXPECT_FALSE(g_NetGameLogic.DrivesRacer(*other, 0));
+    EXPECT_TRUE(g_NetGameLogic.DrivesRacer(*Match().GetMyPeer(), 3));
+
+    const uint32_t wrong = g_NetRejectCounters.wrongSender, truncated = g_NetRejectCounters.truncated;
+    for (const uint32_t players : {1u << 0, 1u << 0 | 1u << 1}) {
+        const NetSizedOutPacket<128> forged = RacerStates(*manager, players);
+        NetInPacket in(forged.GetData(), forged.GetBitSize(), false);
+        g_NetGameLogic.UpdatePacketsIn(&in, other);
+    }
+    EXPECT_EQ(g_NetRejectCounters.wrongSender, wrong + 2);
+    EXPECT_EQ(manager->GetRacer(0)->m_iLastPacketTime, -1);
+    EXPECT_EQ(manager->GetRacer(1)->m_iLastPacketTime, -1);
+
+    const NetSizedOutPacket<128> cut = RacerStates(*manager, 1u << 1, 5);
+    NetInPacket cutIn(cut.GetData(), cut.GetBitSize(), false);
+    g_NetGameLogic.UpdatePacketsIn(&cutIn, other);
+    EXPECT_EQ(g_NetRejectCounters.truncated, truncated + 1);
+    EXPECT_EQ(manager->GetRacer(1)->m_iLastPacketTime, -1);
+
+    const NetSizedOutPacket<128> whole = RacerStates(*manager, 1u << 1);
+    NetInPacket wholeIn(whole.GetData(), whole.GetBitSize(), false);
+    g_NetGameLogic.UpdatePacketsIn(&wholeIn, other);
+    EXPECT_EQ(manager->GetRacer(1)->m_iLastPacketTime, 300);
+    EXPECT_EQ(g_NetRejectCounters.wrongSender, wrong + 2);
+}

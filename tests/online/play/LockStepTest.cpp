@@ -18,7 +18,8 @@ namespace {
 
 using namespace Determinism;
 
-// One console's synchronised deliveries: window, sender, racer field.
+// One console's synchronised deliveries: window, sender, door field (a door
+// event may come from any console in the turn).
 struct Log {
     std::vector<std::string> lines;
     uint32_t windows = 0;
@@ -30,9 +31,10 @@ void Record(EventCallbackType type, const DeterministicEvent* event, const NetId
     Log& log = *static_cast<Log*>(const_cast<void*>(user));
     if (type != EVENT_CALLBACK_SYNCHRONISED || event == nullptr)
         return;
-    const auto& finished = static_cast<const NetworkRacerFinishedEvent&>(*event);
+    const uint32_t field = event->GetType() == EVENT_OPEN_DOOR ? static_cast<const NetworkOpenDoorEvent&>(*event).m_doorID
+                                                               : 0xFFFFu;
     log.lines.push_back(std::to_string(log.manager->GetIntervalNum()) + " " + std::to_string(uint16_t(source)) + " " +
-                        std::to_string(finished.m_uRacerID));
+                        std::to_string(field));
 }
 
 class LockStep : public MatchSwitchboard {
@@ -97,10 +99,10 @@ protected:
             manager->UpdateEvents();
     }
 
-    void Send(uint32_t console, uint8_t racer)
+    void Send(uint32_t console, uint8_t door)
     {
-        auto* event = static_cast<NetworkRacerFinishedEvent*>(m_factory.Create(EVENT_RACER_FINISHED));
-        event->m_uRacerID = racer;
+        auto* event = static_cast<NetworkOpenDoorEvent*>(m_factory.Create(EVENT_OPEN_DOOR));
+        event->m_doorID = door;
         Manager(console).SendEvent(event);
     }
 
@@ -246,6 +248,43 @@ TEST_F(LockStep, MessagesOfAnotherRoundOrFromOutsideTheTurnChangeNothing)
     NetInPacket headerIn(header.GetData(), header.GetBitSize(), false);
     DeterministicEventManagerOnline::RecvMessageCallback(headerIn, &stranger, &Manager(1));
     EXPECT_EQ(Manager(1).UpdateEvents(), EVENTS_PAUSED); // the turn has not started
+}
+
+// Turn lists, starts and outcomes from a console that is not the host, a
+// join sent to a client, and the final results sent by a client change
+// nothing and are counted; the window with the refused results still
+// completes on every console.
+TEST_F(LockStep, TurnMessagesAndHostEventsFromAClientChangeNothing)
+{
+    Start(3);
+    ASSERT_TRUE(FramesUntil([&] { return Manager(1).GetState() == NetPlay::STATE_PRE_TURN; }));
+    const uint32_t before = g_NetRejectCounters.wrongSender;
+    NetMatchPeer* client = Match(1).GetPeer(Match(2).GetMyPeerId());
+    ASSERT_NE(client, nullptr);
+    for (const uint32_t kind : {NetPlay::kPlayMsg_TurnPeers, NetPlay::kPlayMsg_TurnStart, NetPlay::kPlayMsg_TurnOutCome,
+                                NetPlay::kPlayMsg_Join}) {
+        NetSizedOutPacket<64> message;
+        message.Write(kind, 2);
+        message.Write(Match(1).GetRoundNum() & 1u, 1);
+        message.Write(1, 1);
+        message.Write(0, 4);
+        message.Write(0x1234, 16);
+        NetInPacket in(message.GetData(), message.GetBitSize(), false);
+        NetPlay::RecvMessageCallback(in, client, static_cast<NetPlay*>(&Manager(1)));
+        EXPECT_EQ(Manager(1).GetState(), NetPlay::STATE_PRE_TURN) << kind;
+    }
+    EXPECT_EQ(g_NetRejectCounters.wrongSender, before + 4);
+
+    for (auto& manager : m_managers)
+        manager->StartTurn(50);
+    ASSERT_TRUE(FramesUntil([&] { return AllRunning(); }));
+    Manager(1).SendEvent(m_factory.Create(EVENT_ARBITRATE_RESULTS));
+    Send(2, 7);
+    for (int step = 0; step < 60; ++step)
+        Step();
+    EXPECT_EQ(g_NetRejectCounters.wrongSender, before + 4 + 2) << "the host and console 2 refuse the results";
+    ASSERT_EQ(m_logs[0].lines.size(), 1u) << "the door, and not the results";
+    EXPECT_EQ(m_logs[2].lines, m_logs[0].lines);
 }
 
 TEST_F(LockStep, ATurnListOfMoreThanTwelvePeersIsRefused)
