@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <ctime>
 
 #include <arpa/inet.h>
@@ -26,11 +29,22 @@ constexpr size_t kMaxPendingOut = 256 * 1024;
 
 uint32_t Now() { return static_cast<uint32_t>(std::time(nullptr)); }
 
+uint64_t NowMs()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+constexpr uint64_t kHourMs = 3600 * 1000;
+
 } // namespace
 
 struct KartdServer::Connection {
     int fd = -1;
     bool closing = false;
+    uint64_t acceptedMs = 0;
+    uint64_t partialSinceMs = 0; // 0: no part of a frame waits
     kartd::Digest challenge{};
     uint32_t profileId = 0; // 0 until logged in
     uint8_t status = DWC_STATUS_OFFLINE;
@@ -121,7 +135,7 @@ void KartdServer::Run()
         fds.push_back({m_listener, POLLIN, 0});
         for (auto& connection : m_connections)
             fds.push_back({connection->fd, static_cast<short>(POLLIN | (connection->out.empty() ? 0 : POLLOUT)), 0});
-        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+        if (poll(fds.data(), fds.size(), ExpireConnections()) < 0 && errno != EINTR)
             return;
         if (fds[0].revents)
             return;
@@ -161,20 +175,61 @@ void KartdServer::Run()
     }
 }
 
+int KartdServer::ExpireConnections()
+{
+    const uint64_t now = NowMs();
+    uint64_t next = UINT64_MAX;
+    const auto expire = [&](Connection& connection, uint64_t since, uint32_t timeout) {
+        if (since == 0 || connection.closing)
+            return;
+        if (now >= since + timeout)
+            connection.closing = true;
+        else
+            next = std::min(next, since + timeout);
+    };
+    for (auto& connection : m_connections) {
+        expire(*connection, connection->profileId == 0 ? connection->acceptedMs : 0, m_settings.loginTimeoutMs);
+        expire(*connection, connection->partialSinceMs, m_settings.frameTimeoutMs);
+    }
+    // Closed ones are taken away at once, without waiting for traffic.
+    for (auto& connection : m_connections)
+        if (connection->closing)
+            return 0;
+    return next == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(next - now, 60000));
+}
+
+bool KartdServer::MayRegister(uint32_t address)
+{
+    const uint64_t now = NowMs();
+    std::vector<uint64_t>& times = m_registrations[address];
+    std::erase_if(times, [&](uint64_t when) { return when + kHourMs <= now; });
+    if (times.size() >= m_settings.registrationsPerHour)
+        return false;
+    times.push_back(now);
+    return true;
+}
+
 void KartdServer::Accept()
 {
     for (;;) {
-        const int fd = accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        const int fd = accept4(m_listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
+        const uint32_t address = ntohl(peer.sin_addr.s_addr);
+        const size_t fromAddress = static_cast<size_t>(std::count_if(
+            m_connections.begin(), m_connections.end(), [&](const auto& c) { return c->address == address; }));
+        if (m_connections.size() >= m_settings.maxConnections || fromAddress >= m_settings.maxPerAddress) {
+            close(fd);
+            continue;
+        }
         const int yes = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
-        sockaddr_in peer{};
-        socklen_t length = sizeof peer;
-        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length);
-        connection->address = ntohl(peer.sin_addr.s_addr);
+        connection->acceptedMs = NowMs();
+        connection->address = address;
         if (!kartd::SecureRandom(connection->challenge.data(), connection->challenge.size())) {
             close(fd);
             continue;
@@ -219,6 +274,12 @@ void KartdServer::Receive(Connection& connection)
         Handle(connection, *request);
     }
     connection.in.erase(connection.in.begin(), connection.in.begin() + static_cast<std::ptrdiff_t>(used));
+    // The clock of a partial frame starts when a part is left over, and again
+    // after every whole frame, so a console that keeps sending is not cut off.
+    if (connection.in.empty())
+        connection.partialSinceMs = 0;
+    else if (used != 0 || connection.partialSinceMs == 0)
+        connection.partialSinceMs = NowMs();
 }
 
 void KartdServer::Flush(Connection& connection)
@@ -473,7 +534,7 @@ void KartdServer::Login(Connection& connection, const kartd::LoginRequest& reque
                     (request.profileId == 0 || m_store.FindAccount(request.profileId, key)) &&
                     kartd::Ed25519Verify(key, message.data(), message.size(), request.signature);
     if (accepted && request.profileId == 0) {
-        reply.profileId = m_store.CreateAccount(request.publicKey);
+        reply.profileId = MayRegister(connection.address) ? m_store.CreateAccount(request.publicKey) : 0;
         accepted = reply.profileId != 0;
     } else {
         reply.profileId = request.profileId;
@@ -551,6 +612,8 @@ void KartdServer::RankPut(Connection& connection, const kartd::RankPutRequest& r
     kartd::RankPutReply reply;
     if (!RankProofValid(connection, request.rankProof))
         reply.error = DWC_RNK_ERROR_PUT_INVALID_KEY;
+    else if (request.table >= kartd::kRankTables)
+        reply.error = DWC_RNK_ERROR_INVALID_PARAMETER;
     else if (!m_store.PutScore(request.table, connection.profileId, request.region, request.score,
                                request.data.data(), request.dataSize, Now()))
         reply.error = DWC_RNK_IN_ERROR;
@@ -563,43 +626,31 @@ void KartdServer::RankGet(Connection& connection, const kartd::RankGetRequest& r
     const size_t limit = std::min<size_t>(request.limit, kartd::kMaxRankRows);
     if (!RankProofValid(connection, request.rankProof)) {
         reply->error = DWC_RNK_ERROR_GET_INVALID_KEY;
-    } else if (request.mode > DWC_RNK_GET_MODE_FRIENDS || limit == 0) {
+    } else if (request.mode > DWC_RNK_GET_MODE_FRIENDS || limit == 0 || request.table >= kartd::kRankTables) {
         reply->error = DWC_RNK_ERROR_INVALID_PARAMETER;
     } else {
-        const std::vector<kartd::RankRow> table =
-            m_store.Table(request.table, request.region, request.sort == DWC_RNK_ORDER_ASC, request.since, Now());
-        std::vector<const kartd::RankRow*> chosen;
+        const KartdStore::RankView view{request.table, request.region, request.sort == DWC_RNK_ORDER_ASC, request.since,
+                                        Now()};
+        std::vector<kartd::RankRow> rows;
         if (request.mode == DWC_RNK_GET_MODE_TOPLIST) {
-            for (size_t i = 0; i < table.size() && chosen.size() < limit; ++i)
-                chosen.push_back(&table[i]);
+            rows = m_store.Top(view, limit);
         } else if (request.mode == DWC_RNK_GET_MODE_NEAR) {
-            // A window of `limit` rows around this console's own row.
-            const auto own = std::find_if(table.begin(), table.end(), [&](const kartd::RankRow& row) {
-                return row.profileId == connection.profileId;
-            });
-            if (own != table.end()) {
-                const size_t at = static_cast<size_t>(own - table.begin());
-                size_t first = at > limit / 2 ? at - limit / 2 : 0;
-                first = std::min(first, table.size() > limit ? table.size() - limit : 0);
-                for (size_t i = first; i < table.size() && chosen.size() < limit; ++i)
-                    chosen.push_back(&table[i]);
-            }
+            rows = m_store.Near(view, connection.profileId, limit);
         } else {
             // Only the friends this console asked for that are mutual, and itself.
-            for (const kartd::RankRow& row : table) {
-                const uint32_t id = row.profileId;
-                const bool asked = std::find(request.profileIds.begin(), request.profileIds.begin() + request.count,
-                                             id) != request.profileIds.begin() + request.count;
-                if (chosen.size() < limit && (id == connection.profileId || (asked && Mutual(connection.profileId, id))))
-                    chosen.push_back(&row);
-            }
+            std::vector<uint32_t> ids{connection.profileId};
+            for (uint8_t i = 0; i < request.count; ++i)
+                if (std::find(ids.begin(), ids.end(), request.profileIds[i]) == ids.end() &&
+                    Mutual(connection.profileId, request.profileIds[i]))
+                    ids.push_back(request.profileIds[i]);
+            rows = m_store.Rows(view, ids);
+            rows.resize(std::min(rows.size(), limit));
         }
-        for (const kartd::RankRow* row : chosen)
-            reply->rows[reply->count++] = *row;
+        for (const kartd::RankRow& row : rows)
+            reply->rows[reply->count++] = row;
     }
     Send(connection, *reply);
 }
-
 void KartdServer::Profanity(Connection& connection, const kartd::ProfanityRequest& request)
 {
     kartd::ProfanityReply reply;

@@ -19,6 +19,15 @@ struct KartdSettings {
     std::string gameKey;
     std::string rankingKey;
     std::vector<std::string> words; // profanity, lower case
+    // A connection that has not logged in after this long, or has held part
+    // of a frame this long, is closed.
+    uint32_t loginTimeoutMs = 10000;
+    uint32_t frameTimeoutMs = 10000;
+    // Connections in all and from one address; new accounts from one address
+    // in any hour.
+    uint32_t maxConnections = 4096;
+    uint32_t maxPerAddress = 64;
+    uint32_t registrationsPerHour = 32;
 };
 
 // One TCP listener serving every console: sign-in, friend lists, statuses
@@ -46,6 +55,11 @@ private:
     struct Match;
 
     void Accept();
+    // Closes the connections whose time is up; the milliseconds until the
+    // next one's is (-1: none waits).
+    int ExpireConnections();
+    // Whether `address` may register another account now (and counts it).
+    bool MayRegister(uint32_t address);
     void Receive(Connection& connection);
     void Flush(Connection& connection);
     void Handle(Connection& connection, const kartd::Request& request);
@@ -85,5 +99,6 @@ private:
     uint16_t m_port = 0;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::map<uint32_t, Match> m_matches;
+    std::map<uint32_t, std::vector<uint64_t>> m_registrations; // by address: when, in milliseconds
     uint32_t m_nextMatchId = 1;
 };

@@ -1,5 +1,6 @@
 #include "KartdStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -27,6 +28,7 @@ private:
 
 const char* const kSchema = R"(
 PRAGMA journal_mode = WAL;
+PRAGMA synchronous = NORMAL;
 PRAGMA foreign_keys = ON;
 CREATE TABLE IF NOT EXISTS accounts (
     profile_id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -43,6 +45,7 @@ CREATE TABLE IF NOT EXISTS rankings (
     updated INTEGER NOT NULL,
     data BLOB NOT NULL,
     PRIMARY KEY (tbl, profile_id));
+CREATE INDEX IF NOT EXISTS rankings_order ON rankings (tbl, score, updated, profile_id);
 )";
 
 } // namespace
@@ -184,35 +187,138 @@ bool KartdStore::PutScore(uint32_t table, uint32_t profileId, uint8_t region, in
     return Exec(ok ? "COMMIT" : "ROLLBACK") && ok;
 }
 
-std::vector<kartd::RankRow> KartdStore::Table(uint32_t table, uint8_t region, bool ascending, uint32_t since,
-                                              uint32_t now)
+namespace {
+
+// The rows a ranking request may see, and their order: best first, ties to
+// the earlier score, then the lower profile id, so that every reader sees
+// one order. ?1 table, ?2 region (255: every region), ?3 oldest update.
+constexpr const char* kColumns = "SELECT profile_id, score, region, updated, data FROM rankings ";
+constexpr const char* kFilter = "WHERE tbl = ?1 AND (?2 = 255 OR region = ?2) AND updated >= ?3 ";
+constexpr const char* kBest[2] = {"ORDER BY score DESC, updated ASC, profile_id ASC ",
+                                  "ORDER BY score ASC, updated ASC, profile_id ASC "};
+constexpr const char* kWorst[2] = {"ORDER BY score ASC, updated DESC, profile_id DESC ",
+                                   "ORDER BY score DESC, updated DESC, profile_id DESC "};
+// Rows ranked before the row (?4 score, ?5 updated, ?6 profile id).
+constexpr const char* kBefore[2] = {
+    "AND (score > ?4 OR (score = ?4 AND (updated < ?5 OR (updated = ?5 AND profile_id < ?6)))) ",
+    "AND (score < ?4 OR (score = ?4 AND (updated < ?5 OR (updated = ?5 AND profile_id < ?6)))) "};
+constexpr const char* kAfter[2] = {
+    "AND (score < ?4 OR (score = ?4 AND (updated > ?5 OR (updated = ?5 AND profile_id >= ?6)))) ",
+    "AND (score > ?4 OR (score = ?4 AND (updated > ?5 OR (updated = ?5 AND profile_id >= ?6)))) "};
+
+} // namespace
+
+sqlite3_stmt* KartdStore::PrepareView(const RankView& view, const std::string& sql)
 {
-    std::vector<kartd::RankRow> rows;
-    // Ties go to the earlier score, then the lower profile id, so that every
-    // reader sees one order.
-    Statement select(Prepare(ascending ? "SELECT profile_id, score, region, updated, data FROM rankings "
-                                         "WHERE tbl = ?1 AND (?2 = 255 OR region = ?2) AND updated >= ?3 "
-                                         "ORDER BY score ASC, updated ASC, profile_id ASC"
-                                       : "SELECT profile_id, score, region, updated, data FROM rankings "
-                                         "WHERE tbl = ?1 AND (?2 = 255 OR region = ?2) AND updated >= ?3 "
-                                         "ORDER BY score DESC, updated ASC, profile_id ASC"));
-    if (!select)
-        return rows;
-    sqlite3_bind_int64(*select, 1, table);
-    sqlite3_bind_int(*select, 2, region);
-    sqlite3_bind_int64(*select, 3, since != 0 && since < now ? now - since : 0);
-    while (sqlite3_step(*select) == SQLITE_ROW) {
+    sqlite3_stmt* statement = Prepare(sql.c_str());
+    if (!statement)
+        return nullptr;
+    sqlite3_bind_int64(statement, 1, view.table);
+    sqlite3_bind_int(statement, 2, view.region);
+    sqlite3_bind_int64(statement, 3, view.since != 0 && view.since < view.now ? view.now - view.since : 0);
+    return statement;
+}
+
+void KartdStore::BindRow(sqlite3_stmt* statement, const kartd::RankRow& row)
+{
+    sqlite3_bind_int(statement, 4, row.score);
+    sqlite3_bind_int64(statement, 5, row.updated);
+    sqlite3_bind_int64(statement, 6, row.profileId);
+}
+
+void KartdStore::ReadRows(sqlite3_stmt* statement, size_t limit, std::vector<kartd::RankRow>& rows)
+{
+    while (rows.size() < limit && sqlite3_step(statement) == SQLITE_ROW) {
+        ++m_rowsRead;
         kartd::RankRow row;
-        row.order = static_cast<uint32_t>(rows.size() + 1);
-        row.profileId = static_cast<uint32_t>(sqlite3_column_int64(*select, 0));
-        row.score = sqlite3_column_int(*select, 1);
-        row.region = static_cast<uint8_t>(sqlite3_column_int(*select, 2));
-        row.updated = static_cast<uint32_t>(sqlite3_column_int64(*select, 3));
-        const int size = sqlite3_column_bytes(*select, 4);
+        row.profileId = static_cast<uint32_t>(sqlite3_column_int64(statement, 0));
+        row.score = sqlite3_column_int(statement, 1);
+        row.region = static_cast<uint8_t>(sqlite3_column_int(statement, 2));
+        row.updated = static_cast<uint32_t>(sqlite3_column_int64(statement, 3));
+        const int size = sqlite3_column_bytes(statement, 4);
         row.dataSize = static_cast<uint16_t>(size > 0 && size <= static_cast<int>(kartd::kRankDataBytes) ? size : 0);
         if (row.dataSize)
-            std::memcpy(row.data.data(), sqlite3_column_blob(*select, 4), row.dataSize);
+            std::memcpy(row.data.data(), sqlite3_column_blob(statement, 4), row.dataSize);
         rows.push_back(row);
     }
+}
+
+uint32_t KartdStore::Count(const RankView& view, const char* condition, const kartd::RankRow* row)
+{
+    Statement count(PrepareView(view, std::string("SELECT COUNT(*) FROM rankings ") + kFilter + condition));
+    if (!count)
+        return 0;
+    if (row)
+        BindRow(*count, *row);
+    return sqlite3_step(*count) == SQLITE_ROW ? static_cast<uint32_t>(sqlite3_column_int64(*count, 0)) : 0;
+}
+
+std::vector<kartd::RankRow> KartdStore::Top(const RankView& view, size_t limit)
+{
+    std::vector<kartd::RankRow> rows;
+    Statement select(PrepareView(view, std::string(kColumns) + kFilter + kBest[view.ascending] + "LIMIT ?4"));
+    if (!select)
+        return rows;
+    sqlite3_bind_int64(*select, 4, static_cast<sqlite3_int64>(limit));
+    ReadRows(*select, limit, rows);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].order = static_cast<uint32_t>(i + 1);
+    return rows;
+}
+
+bool KartdStore::OwnRow(const RankView& view, uint32_t profileId, kartd::RankRow& row)
+{
+    std::vector<kartd::RankRow> own;
+    Statement select(PrepareView(view, std::string(kColumns) + kFilter + "AND profile_id = ?4"));
+    if (!select)
+        return false;
+    sqlite3_bind_int64(*select, 4, profileId);
+    ReadRows(*select, 1, own);
+    if (own.empty())
+        return false;
+    row = own[0];
+    row.order = Count(view, kBefore[view.ascending], &row) + 1;
+    return true;
+}
+
+std::vector<kartd::RankRow> KartdStore::Near(const RankView& view, uint32_t profileId, size_t limit)
+{
+    std::vector<kartd::RankRow> rows;
+    kartd::RankRow own;
+    if (limit == 0 || !OwnRow(view, profileId, own))
+        return rows;
+    // A window of `limit` rows with the own row in its middle, moved back
+    // from the end of the table so that it stays full.
+    const size_t at = own.order - 1;
+    const size_t total = Count(view, "", nullptr);
+    size_t first = at > limit / 2 ? at - limit / 2 : 0;
+    first = std::min(first, total > limit ? total - limit : 0);
+    Statement before(PrepareView(view, std::string(kColumns) + kFilter + kBefore[view.ascending] +
+                                           kWorst[view.ascending] + "LIMIT ?7"));
+    Statement after(PrepareView(view, std::string(kColumns) + kFilter + kAfter[view.ascending] +
+                                          kBest[view.ascending] + "LIMIT ?7"));
+    if (!before || !after)
+        return rows;
+    BindRow(*before, own);
+    sqlite3_bind_int64(*before, 7, static_cast<sqlite3_int64>(at - first));
+    ReadRows(*before, at - first, rows);
+    std::reverse(rows.begin(), rows.end());
+    BindRow(*after, own);
+    sqlite3_bind_int64(*after, 7, static_cast<sqlite3_int64>(limit - rows.size()));
+    ReadRows(*after, limit, rows);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].order = static_cast<uint32_t>(first + i + 1);
+    return rows;
+}
+
+std::vector<kartd::RankRow> KartdStore::Rows(const RankView& view, const std::vector<uint32_t>& profileIds)
+{
+    std::vector<kartd::RankRow> rows;
+    for (uint32_t id : profileIds) {
+        kartd::RankRow row;
+        if (OwnRow(view, id, row))
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end(), [](const kartd::RankRow& a, const kartd::RankRow& b) { return a.order < b.order; });
     return rows;
 }

@@ -32,14 +32,38 @@ public:
 
     bool PutScore(uint32_t table, uint32_t profileId, uint8_t region, int32_t score, const uint8_t* data,
                   uint16_t dataSize, uint32_t now);
-    // Every row of a table in ranking order (best first), region 255 meaning
-    // every region; rows older than `since` seconds before `now` are left out
+    // The rows a ranking request sees: those of one table in one region (255:
+    // every region), leaving out rows older than `since` seconds before `now`
     // when `since` is not 0.
-    std::vector<kartd::RankRow> Table(uint32_t table, uint8_t region, bool ascending, uint32_t since, uint32_t now);
+    struct RankView {
+        uint32_t table = 0;
+        uint8_t region = 255;
+        bool ascending = false;
+        uint32_t since = 0;
+        uint32_t now = 0;
+    };
+    // Each reads only the rows it answers with (and counts the ones before
+    // a row to give its rank), whatever the table's size. Rows come best
+    // first with their rank in `order`.
+    // The first `limit` rows.
+    std::vector<kartd::RankRow> Top(const RankView& view, size_t limit);
+    // A window of `limit` rows round the profile's own; empty without one.
+    std::vector<kartd::RankRow> Near(const RankView& view, uint32_t profileId, size_t limit);
+    // The rows of these profiles.
+    std::vector<kartd::RankRow> Rows(const RankView& view, const std::vector<uint32_t>& profileIds);
+    // Ranking rows read so far.
+    uint64_t RowsRead() const { return m_rowsRead; }
 
 private:
     bool Exec(const char* sql);
     sqlite3_stmt* Prepare(const char* sql);
+    sqlite3_stmt* PrepareView(const RankView& view, const std::string& sql);
+    static void BindRow(sqlite3_stmt* statement, const kartd::RankRow& row);
+    void ReadRows(sqlite3_stmt* statement, size_t limit, std::vector<kartd::RankRow>& rows);
+    // Rows of the view that meet `condition` (bound to `row` when given).
+    uint32_t Count(const RankView& view, const char* condition, const kartd::RankRow* row);
+    bool OwnRow(const RankView& view, uint32_t profileId, kartd::RankRow& row);
 
     sqlite3* m_db = nullptr;
+    uint64_t m_rowsRead = 0;
 };

@@ -15,6 +15,7 @@ namespace kartd {
 constexpr size_t kDigestBytes = 32;
 constexpr size_t kMaxFriends = 30;
 constexpr size_t kMaxRankRows = 31;
+constexpr uint32_t kRankTables = 30; // the game's ranking tables, 0-29
 constexpr size_t kRankDataBytes = 44;
 constexpr size_t kMaxGameName = 32;
 constexpr size_t kMaxStatusText = 252;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include "KartdTestServer.h"
+#include "TempDir.h"
 #include "TestConsole.h"
 #include "platform/dwc/DWCContext.h"
 #include "platform/dwc/KartdCrypto.h"
@@ -453,6 +456,21 @@ public:
             bytes.insert(bytes.end(), chunk, chunk + got);
         }
     }
+    // Whether the service closes the connection within `ms` (what it sends
+    // meanwhile is read and dropped).
+    bool ClosesWithin(int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd fd{m_fd, POLLIN, 0};
+            if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+                return false;
+            uint8_t chunk[4096];
+            if (recv(m_fd, chunk, sizeof chunk, 0) <= 0)
+                return closed = true;
+        }
+    }
     bool connected = false;
     bool closed = false;
 
@@ -501,6 +519,122 @@ TEST_F(KartdTest, RequestsBeforeLoginAndBrokenFramesCloseTheConnection)
     // The service still serves the well-behaved.
     TestConsole a(service.Port());
     EXPECT_EQ(a.Login(), DWC_ERROR_NONE);
+}
+
+// A connection that never logs in, and one that holds part of a frame, are
+// closed once their time is up, while a logged-in console is served
+// throughout; a silent connection is not cut off by the frame's time-out.
+TEST_F(KartdTest, SilentAndHalfSentConnectionsAreClosedWhileOthersAreServed)
+{
+    const struct {
+        uint32_t loginMs, frameMs;
+        bool sendHalf;
+    } cases[] = {{60000, 300, true}, {300, 60000, false}};
+    for (const auto& c : cases) {
+        KartdTestServer quick([&](KartdSettings& s) {
+            s.loginTimeoutMs = c.loginMs;
+            s.frameTimeoutMs = c.frameMs;
+        });
+        TestConsole a(quick.Port());
+        ASSERT_EQ(a.Login(), DWC_ERROR_NONE);
+        RawConnection idle(quick.Port());
+        ASSERT_TRUE(idle.connected);
+        if (c.sendHalf) {
+            const uint8_t half[] = {0x00, 0x10, kartd::kSetFriends, 3}; // 4 of 18 bytes
+            idle.Write(half, sizeof half);
+            RawConnection silent(quick.Port());
+            EXPECT_FALSE(silent.ClosesWithin(600)) << "no part of a frame: only the login's time runs";
+        }
+        ASSERT_TRUE(a.Update()) << "served while the other waits";
+        EXPECT_TRUE(idle.ClosesWithin(5000));
+        ASSERT_TRUE(a.Update()) << "and after";
+    }
+}
+
+// Connections from one address and new accounts from one address in an
+// hour are capped; a known account still signs in.
+TEST_F(KartdTest, ConnectionsAndRegistrationsFromOneAddressAreCapped)
+{
+    KartdTestServer capped([](KartdSettings& s) {
+        s.maxPerAddress = 3;
+        s.registrationsPerHour = 2;
+    });
+    TestConsole a(capped.Port()), b(capped.Port()), c(capped.Port());
+    ASSERT_EQ(a.Login(), DWC_ERROR_NONE);
+    ASSERT_EQ(b.Login(), DWC_ERROR_NONE);
+    EXPECT_EQ(c.Login(), DWC_ERROR_AUTH_ANY) << "a third account in the hour";
+
+    RawConnection third(capped.Port());
+    RawConnection fourth(capped.Port());
+    EXPECT_FALSE(third.ClosesWithin(300));
+    EXPECT_TRUE(fourth.ClosesWithin(5000)) << "a fourth connection from the address";
+
+    a.Use();
+    DWC_ShutdownFriendsMatch();
+    EXPECT_EQ(a.Login(), DWC_ERROR_NONE);
+}
+
+// Ranking reads are bounded whatever the table's size: the top list and the
+// window round the own row read only the rows they answer with, and carry
+// each row's rank.
+TEST(KartdRankings, AViewOfALargeTableReadsOnlyTheRowsItAnswersWith)
+{
+    TempDir dir;
+    KartdStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(dir / "kartd.db", error)) << error;
+    constexpr uint32_t kRows = 10000;
+    const uint8_t record[kartd::kRankDataBytes] = {};
+    for (uint32_t id = 1; id <= kRows; ++id)
+        ASSERT_EQ(store.CreateAccount(kartd::PublicKey{}), id);
+    for (uint32_t id = 1; id <= kRows; ++id)
+        ASSERT_TRUE(store.PutScore(3, id, 1, static_cast<int32_t>(id * 7 % kRows), record, sizeof record, 1000));
+    const KartdStore::RankView view{3, 255, true, 0, 2000}; // lower is better: profile id 10000 (score 0) first
+
+    uint64_t before = store.RowsRead();
+    const std::vector<kartd::RankRow> top = store.Top(view, 31);
+    EXPECT_EQ(store.RowsRead() - before, 31u);
+    ASSERT_EQ(top.size(), 31u);
+    for (uint32_t i = 0; i < top.size(); ++i) {
+        EXPECT_EQ(top[i].order, i + 1);
+        EXPECT_EQ(top[i].score, static_cast<int32_t>(i));
+    }
+
+    // Profile p scores 7p mod 10000 (p 10000 scores 0) and is ranked one
+    // above its score.
+    const uint32_t own = 7143; // score 1, ranked 2
+    const struct {
+        uint32_t profileId, firstOrder; // 0: the window ends at the last row
+    } windows[] = {{5000, 5001 - 15}, {own, 1}, {2857, 0}};
+    for (const auto& w : windows) {
+        before = store.RowsRead();
+        const std::vector<kartd::RankRow> near = store.Near(view, w.profileId, 31);
+        EXPECT_LE(store.RowsRead() - before, 32u) << w.profileId;
+        ASSERT_EQ(near.size(), 31u);
+        const auto at = std::find_if(near.begin(), near.end(), [&](const kartd::RankRow& r) { return r.profileId == w.profileId; });
+        ASSERT_NE(at, near.end());
+        EXPECT_EQ(at->order, static_cast<uint32_t>(at->score) + 1);
+        for (size_t i = 1; i < near.size(); ++i)
+            EXPECT_EQ(near[i].order, near[i - 1].order + 1);
+        if (w.firstOrder != 0)
+            EXPECT_EQ(near[0].order, w.firstOrder) << w.profileId;
+        else
+            EXPECT_EQ(near.back().order, kRows) << "the window stays full at the end";
+    }
+    const std::vector<kartd::RankRow> friends = store.Rows(view, {own, 10000, 1});
+    ASSERT_EQ(friends.size(), 3u);
+    EXPECT_EQ(friends[0].order, 1u);
+    EXPECT_EQ(friends[1].order, 2u);
+    EXPECT_EQ(friends[2].order, 8u);
+}
+
+TEST_F(KartdTest, UnknownRankingTablesAreRefused)
+{
+    TestConsole a(service.Port());
+    ASSERT_EQ(a.Login(), DWC_ERROR_NONE);
+    EXPECT_EQ(PutScore(a, kartd::kRankTables - 1, 5), DWC_RNK_PROCESS_NOTASK);
+    EXPECT_NE(PutScore(a, kartd::kRankTables, 5), DWC_RNK_PROCESS_NOTASK);
+    EXPECT_NE(PutScore(a, 0xFFFFFFFFu, 5), DWC_RNK_PROCESS_NOTASK);
 }
 
 TEST(KartdLibrary, EveryBlockGoesBackToTheAllocator)

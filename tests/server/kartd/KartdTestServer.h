@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -9,13 +10,16 @@
 // kartd on a thread, on a free loopback port, with a fresh database.
 class KartdTestServer {
 public:
-    KartdTestServer()
+    // `adjust` changes the settings (time-outs, caps) before the start.
+    explicit KartdTestServer(const std::function<void(KartdSettings&)>& adjust = {})
     {
         settings.port = 0;
         settings.database = dir / "kartd.db";
         settings.gameKey = "test-game-key";
         settings.rankingKey = "test-ranking-key";
         settings.words = {"rude"};
+        if (adjust)
+            adjust(settings);
         std::string error;
         started = server.Start(settings, error);
         if (started)
