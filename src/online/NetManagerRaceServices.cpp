@@ -7,6 +7,8 @@
 #include "online/play/DeterministicEventManagerOnline.h"
 #include "online/racer/NetRacerResults.h"
 #include "online/match/NetMatch.h"
+#include "online/match/NetMatchPeer.h"
+#include "online/wfc/Wfc.h"
 #include "resources/GameSetup.h"
 #include "race/RaceNetServices.h"
 #include "racer/Racer.h"
@@ -58,7 +60,22 @@ public:
         const NetSignIn* signIn = g_NetManager.GetSignIn();
         return signIn != nullptr && signIn->IsError();
     }
+    // The service's error latch, or a failed sign-in.
+    bool IsServiceLost() const { return wfcGetError() != 0 || IsSignInInError(); }
     bool IsMatchUp() const override { return RaceMatch() != nullptr && RaceMatch()->IsRunning(); }
+    bool IsMatchLost() const override { return !IsMatchUp() || IsServiceLost(); }
+    const char* GetMatchFailure() const override
+    {
+        const NetMatch* match = RaceMatch();
+        if (IsServiceLost())
+            return "online service lost";
+        if (match == nullptr || !match->IsError())
+            return "match left";
+        if (match->GetError() == NetMatch::ERROR_HOST_KICK)
+            return "kicked by the host";
+        const NetMatchPeer* host = match->GetHostPeer();
+        return host == nullptr || host->GetStatus() == PEER_DYING ? "host left" : "match failed";
+    }
     bool IsMatchInitialised() const override { return RaceMatch() != nullptr && RaceMatch()->IsInitialised(); }
     bool IsHost() const override { return IsMatchUp() && RaceMatch()->IsHost(); }
     bool IsLobbyReturnRequested() const override

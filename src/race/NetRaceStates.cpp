@@ -3,6 +3,7 @@
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
 #include "camera/RacerCamera.h"
+#include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
 #include "framework/Settings.h"
 #include "race/RaceHandler.h"
@@ -36,6 +37,7 @@ void State_NetRace_SetupRace::OnUpdate()
 void State_NetRace_WaitingToStart::OnEnter()
 {
     g_GameSettings.Set(Hash("Net_UnpauseToResults"), false);
+    g_GameSettings.Set(Hash("Net_RaceAbandoned"), false);
     State_WaitingToStart::OnEnter();
 }
 
@@ -123,11 +125,26 @@ bool State_NetRace_WaitingForFinishers::OnUpdateClient()
     return racer != nullptr && RaceNetServices::Get().HasReceivedArbitratedRaceResults(*racer);
 }
 
+void State_NetRace_WaitingForFinishers::OnEnter()
+{
+    m_bAgreed = m_bAbandoned = false;
+    State_WaitingForFinishers::OnEnter();
+}
+
 void State_NetRace_WaitingForFinishers::OnUpdate()
 {
     RaceNetServices& net = RaceNetServices::Get();
-    // A match that has dropped holds nothing up: the offline end test applies.
-    const bool mayEnd = !net.IsMatchUp() || (net.IsHost() ? OnUpdateHost() : OnUpdateClient());
+    // A match that has dropped, or lost the service, holds nothing up: the
+    // offline end test applies. Its results were never agreed, so the race
+    // is abandoned rather than shown as if they were; said once.
+    if (!net.IsMatchLost())
+        m_bAgreed = m_bAgreed || (net.IsHost() ? OnUpdateHost() : OnUpdateClient());
+    else if (!m_bAgreed && !m_bAbandoned) {
+        m_bAbandoned = true;
+        g_GameSettings.Set(Hash("Net_RaceAbandoned"), true);
+        DebugTTYPrint(tty::kScript, "race: abandoned: %s\n", net.GetMatchFailure());
+    }
+    const bool mayEnd = net.IsMatchLost() || m_bAgreed;
     if (mayEnd)
         State_WaitingForFinishers::OnUpdate();
     else

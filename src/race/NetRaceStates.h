@@ -54,6 +54,7 @@ public:
 
 class State_NetRace_WaitingForFinishers : public State_WaitingForFinishers {
 public:
+    void OnEnter() override;
     void OnUpdate() override;
     void OnExit() override;
     // Whether the race may end: the host once every racer still playing has
@@ -66,6 +67,11 @@ public:
 private:
     // The id of the racer whose console hosts the match, or -1.
     static int32_t HostRacerId();
+
+    // The results were agreed through the match while it was up; it went
+    // down before they were.
+    bool m_bAgreed = false;
+    bool m_bAbandoned = false;
 };
 
 class State_NetRace_Podium : public State_Podium {

@@ -31,6 +31,10 @@ public:
     virtual bool IsSignInInError() const { return false; }
     // A match that is initialised and running.
     virtual bool IsMatchUp() const { return false; }
+    // The match is down, or the online service that holds it together is
+    // lost; why, in a few words for a log line.
+    virtual bool IsMatchLost() const { return !IsMatchUp(); }
+    virtual const char* GetMatchFailure() const { return "no match"; }
     // A match that is initialised (set up for play, running or not).
     virtual bool IsMatchInitialised() const { return false; }
     // This console's peer is the match's host.

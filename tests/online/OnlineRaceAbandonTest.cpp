@@ -1,0 +1,50 @@
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "OnlineRaceHarness.h"
+
+namespace {
+
+// A console's race once it is racing: the line that says so.
+const std::regex kRacing("New state = <STATE_Racing>");
+const std::regex kAbandoned("race: abandoned: [a-z ]+\n");
+
+// The host stopped mid-race: the console left says the race was abandoned
+// and why, and shows no results as if they had been agreed.
+TEST_F(OnlineRace, AConsoleWhoseHostStopsMidRaceAbandonsIt)
+{
+    auto a = Start("a", "net_a.input");
+    auto b = Start("b", "net_b.input");
+    ASSERT_TRUE(WaitForAll({"a", "b"}, kRacing)) << Output("a") << Output("b");
+    const bool aHosts = Output("a").find("netrace: in a match, host 1\n") != std::string::npos;
+    const std::string survivor = aHosts ? "b" : "a";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    (aHosts ? a : b)->Stop();
+    const bool abandoned = WaitForAll({survivor}, kAbandoned);
+    const bool done = WaitForAll({survivor}, std::regex("race: done\n"));
+    a->Stop();
+    b->Stop();
+    ASSERT_TRUE(abandoned) << Output(survivor);
+    EXPECT_TRUE(done) << Output(survivor);
+    EXPECT_TRUE(Results(survivor).empty()) << Output(survivor);
+}
+
+// The online service stopped mid-race: every console abandons the race.
+TEST_F(OnlineRace, ConsolesThatLoseTheServiceMidRaceAbandonIt)
+{
+    auto a = Start("a", "net_a.input");
+    auto b = Start("b", "net_b.input");
+    ASSERT_TRUE(WaitForAll({"a", "b"}, kRacing)) << Output("a") << Output("b");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    m_kartd->Stop();
+    const bool abandoned = WaitForAll({"a", "b"}, kAbandoned);
+    a->Stop();
+    b->Stop();
+    ASSERT_TRUE(abandoned) << Output("a") << Output("b");
+    EXPECT_TRUE(Results("a").empty()) << Output("a");
+    EXPECT_TRUE(Results("b").empty()) << Output("b");
+}
+
+} // namespace
