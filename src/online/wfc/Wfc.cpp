@@ -9,6 +9,7 @@
 #include "online/wfc/Msg.h"
 #include "online/wfc/Sta.h"
 #include "online/wfc/WfcContext.h"
+#include "platform/dwc/DWCHost.h"
 #include "platform/os/OSClock.h"
 #include "platform/os/OSReport.h"
 
@@ -105,6 +106,7 @@ void wfcInit()
     memInit();
     staInit();
     comInit();
+    DWCHostCancel(false);
 
     wfcCtx* ctx = new (memAlloc2(sizeof(wfcCtx))) wfcCtx{};
     ctx->Buffers = new (memAlloc2(sizeof(wfcBuf))) wfcBuf{};
@@ -133,7 +135,10 @@ void wfcExit()
     wfcCtx* ctx = wfcContext;
     if (!ctx)
         return;
-    // The worker stops before the rings and queues it drains are freed.
+    // The worker stops before the rings and queues it drains are freed; a
+    // command of its waiting on the service is ended first.
+    DWCHostCancel(true);
+    comSetCancel(true);
     ctx->TerminatePrm.Cmd = WFC_CMD_TERMINATE;
     Post(*ctx, &ctx->TerminatePrm, OS_MESSAGE_BLOCK);
     for (int32_t waited = 0; !OSIsThreadTerminated(&ctx->ThreadHnd) && waited < kExitWaitMs; ++waited)

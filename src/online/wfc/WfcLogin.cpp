@@ -62,6 +62,8 @@ int32_t Fail()
     DWC_GetLastError(&code);
     DWC_ClearError();
     TearDown();
+    if (code == DWC_ECODE_TIMEOUT)
+        DebugTTYPrint(tty::kSystem | tty::kNetwork, "online: sign-in failed: the online service did not answer\n");
     return code != 0 ? code : DWC_ECODE_LOGIN_REFUSED;
 }
 

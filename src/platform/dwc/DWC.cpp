@@ -1,6 +1,8 @@
 #include "platform/dwc/DWC.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -22,6 +24,23 @@ namespace dwc {
 namespace {
 
 Context* g_context = nullptr;
+std::atomic<uint32_t> g_replyTimeoutMs{10000};
+std::atomic<bool> g_cancelled{false};
+
+uint64_t NowMs()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+// A request has gone to the service and its answer has not come.
+bool Waiting(const Context& context)
+{
+    return context.phase == Phase::AwaitChallenge || context.phase == Phase::AwaitLogin ||
+           context.profState == DWC_PROF_STATE_OPERATING || context.rnkState == DWC_RNK_STATE_PUT_ASYNC ||
+           context.rnkState == DWC_RNK_STATE_GET_ASYNC || context.updatePending || context.matching;
+}
 char g_serviceAddress[INET_ADDRSTRLEN] = "127.0.0.1";
 uint16_t g_servicePort = kartd::kDefaultPort;
 bool g_serviceSet = false;
@@ -62,7 +81,11 @@ void LostConnection(Context& context)
 {
     const bool online = context.phase == Phase::Online;
     const bool loggingIn = context.phase == Phase::AwaitChallenge || context.phase == Phase::AwaitLogin;
+    const bool matching = context.matching;
     Disconnect(context);
+    // A host or join request waiting for its answer hears that none comes.
+    if (matching && context.matchedCallback)
+        context.matchedCallback(DWC_ERROR_NETWORK, false, true, false, -1, context.matchedParam);
     if (loggingIn) {
         SetError(context, DWC_ERROR_NETWORK, DWC_ECODE_NETWORK, DWC_ETYPE_SHUTDOWN_FM);
         if (context.loginCallback)
@@ -216,9 +239,28 @@ void Disconnect(Context& context)
     context.outSize = 0;
 }
 
+// A service that stops answering, or a cancel, ends every wait with an
+// error instead of leaving it for ever.
+bool GiveUp(Context& context)
+{
+    const bool cancelled = g_cancelled.load(std::memory_order_relaxed);
+    if (!Waiting(context) && !cancelled) {
+        context.waitingSinceMs = 0;
+        return false;
+    }
+    const uint64_t now = NowMs();
+    if (context.waitingSinceMs == 0)
+        context.waitingSinceMs = now;
+    if (!cancelled && now - context.waitingSinceMs < g_replyTimeoutMs.load(std::memory_order_relaxed))
+        return false;
+    SetError(context, DWC_ERROR_NETWORK, cancelled ? DWC_ECODE_NETWORK : DWC_ECODE_TIMEOUT, DWC_ETYPE_SHUTDOWN_FM);
+    LostConnection(context);
+    return true;
+}
+
 void Pump(Context& context)
 {
-    if (context.fd < 0)
+    if (context.fd < 0 || GiveUp(context))
         return;
     ReceiveDatagrams(context);
     pollfd fd{context.fd, static_cast<short>(POLLIN | (context.outSize ? POLLOUT : 0)), 0};
@@ -238,8 +280,10 @@ void Pump(Context& context)
     const ssize_t got = recv(context.fd, context.in + context.inSize, sizeof context.in - context.inSize, 0);
     if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
         return LostConnection(context);
-    if (got > 0)
+    if (got > 0) {
         context.inSize += static_cast<size_t>(got);
+        context.waitingSinceMs = 0; // the service answers: the wait starts again
+    }
     size_t used = 0;
     while (context.fd >= 0) {
         kartd::Frame frame;
@@ -279,6 +323,10 @@ bool DWCHostSetService(const char* address, uint16_t port)
     dwc::g_serviceSet = true;
     return true;
 }
+
+void DWCHostSetReplyTimeout(uint32_t milliseconds) { dwc::g_replyTimeoutMs = milliseconds; }
+
+void DWCHostCancel(bool cancel) { dwc::g_cancelled = cancel; }
 
 DWCHostState* DWCHostDetach()
 {

@@ -30,6 +30,7 @@ struct Context {
     size_t inSize = 0;
     uint8_t out[4 * kartd::kMaxFrameBytes] = {};
     size_t outSize = 0;
+    uint64_t waitingSinceMs = 0; // a request waits for its answer since (0: none)
 
     // Friends match.
     bool friendsMatch = false;

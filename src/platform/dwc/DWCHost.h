@@ -25,3 +25,11 @@ uint32_t DWCHostPeerRejected(int reason);
 // the reasons' names for a report.
 uint32_t DWCHostPeerRejectedInRun(int reason);
 const char* DWCHostPeerRejectName(int reason);
+
+// How long a request may wait for the service's answer before the
+// connection is given up with DWC_ECODE_TIMEOUT (10 s unless set).
+void DWCHostSetReplyTimeout(uint32_t milliseconds);
+// Any thread: every wait on the service ends at the next processing call
+// with a network error, so that a worker blocked on it can stop; false
+// lets the service be used again.
+void DWCHostCancel(bool cancel);

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "OnlineProfile.h"
 #include "SignedIn.h"
@@ -59,6 +65,68 @@ TEST_F(SignIn, WithoutAUsableKeyFileTheSignInIsRefusedAndSaysWhy)
     ASSERT_TRUE(store.Open(m_kartd.settings.database, error)) << error;
     kartd::PublicKey key{};
     EXPECT_FALSE(store.FindAccount(1, key));
+}
+
+// A service that takes the connection and never answers: listens on a
+// loopback port of its own, and nobody accepts.
+class FrozenService {
+public:
+    FrozenService()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_fd, 4);
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~FrozenService() { close(m_fd); }
+    uint16_t port = 0;
+
+private:
+    int m_fd = -1;
+};
+
+// Waits (bounded by `limit`) until the layer has no command outstanding.
+bool IdleWithin(std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (wfcIsBusy(nullptr)) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        wfcUpdate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A frozen service: the sign-in ends with the time-out's error and says
+// so; and a program that ends while a sign-in waits on it ends the worker.
+TEST_F(SignIn, AFrozenServiceEndsTheSignInAndDoesNotHoldTheWorker)
+{
+    FrozenService frozen;
+    DWCHostSetService("127.0.0.1", frozen.port);
+    DWCHostSetReplyTimeout(300);
+    {
+        NetSignIn signIn;
+        TTYCapture tty(tty::kSystem);
+        signIn.SignIn(0);
+        ASSERT_TRUE(IdleWithin(std::chrono::seconds(20)));
+        EXPECT_EQ(wfcGetError(), DWC_ECODE_TIMEOUT);
+        EXPECT_NE(tty.Take().find("online: sign-in failed: the online service did not answer\n"), std::string::npos);
+    }
+    DWCHostSetReplyTimeout(600000);
+    wfcClrError();
+    NetSignIn signIn;
+    signIn.SignIn(0);
+    ASSERT_TRUE(wfcIsBusy(nullptr));
+    wfcExit();
+    EXPECT_FALSE(wfcIsStarted()) << "the worker ended";
+    DWCHostSetReplyTimeout(10000);
+    wfcInit(); // for the fixture's own end
 }
 
 TEST_F(SignIn, ASignedInConsoleHasItsCodeAndASecondSignInReturnsAtOnce)
