@@ -60,10 +60,10 @@
 //   play N             attaches the online event manager to the match, a
 //                      host once its setup lists N players ("play")
 //   turn               starts the turn and waits until it runs ("turn SEED")
-//   events STEPS EVERY sends a racer-result event every EVERY synchronised
-//                      steps for STEPS steps, then runs 45 steps more
-//                      ("events done"); every synchronised delivery prints
-//                      "sync WINDOW SENDER TYPE RACER TIME"
+//   events STEPS EVERY sends a door event (its door the step) every EVERY
+//                      synchronised steps for STEPS steps, then runs 45
+//                      steps more ("events done"); every synchronised
+//                      delivery prints "sync WINDOW SENDER TYPE DOOR"
 //   signout            signs out
 //   script FILE RELEASE
 //                      compiles the script FILE and runs it one update a
@@ -178,11 +178,11 @@ void PrintDelivery(Determinism::EventCallbackType type, const DeterministicEvent
                    const void*)
 {
     if (type != Determinism::EVENT_CALLBACK_SYNCHRONISED || event == nullptr ||
-        event->GetType() != Determinism::EVENT_RACER_FINISHED)
+        event->GetType() != Determinism::EVENT_OPEN_DOOR)
         return;
-    const auto& result = static_cast<const NetworkRacerFinishedEvent&>(*event);
-    Say("sync %u %04x %d %u %u", g_play->GetIntervalNum(), static_cast<unsigned>(static_cast<uint16_t>(source)),
-        static_cast<int>(event->GetType()), static_cast<unsigned>(result.m_uRacerID), result.m_uiTotalRaceTime);
+    const auto& door = static_cast<const NetworkOpenDoorEvent&>(*event);
+    Say("sync %u %04x %d %u", g_play->GetIntervalNum(), static_cast<unsigned>(static_cast<uint16_t>(source)),
+        static_cast<int>(event->GetType()), static_cast<unsigned>(door.m_doorID));
 }
 
 // One network frame, then the rest of the logic step: the gameplay events'
@@ -599,10 +599,10 @@ bool Run(const Settings& settings)
                     const uint32_t step = g_syncSteps - first;
                     if (step < steps && step % every == 0 && step != sentAt) {
                         sentAt = step;
-                        auto* event = static_cast<NetworkRacerFinishedEvent*>(
-                            g_eventFactory.Create(Determinism::EVENT_RACER_FINISHED));
-                        event->m_uRacerID = static_cast<uint8_t>(step / every);
-                        event->m_uiTotalRaceTime = step;
+                        // A door: an event any console of the turn may send.
+                        auto* event =
+                            static_cast<NetworkOpenDoorEvent*>(g_eventFactory.Create(Determinism::EVENT_OPEN_DOOR));
+                        event->m_doorID = static_cast<uint16_t>(step);
                         g_play->SendEvent(event);
                     }
                     return step >= steps + kSettleSteps;
