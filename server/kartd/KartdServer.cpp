@@ -108,7 +108,7 @@ bool KartdServer::Start(const KartdSettings& settings, std::string& error)
     const int yes = 1;
     setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(m_listener, 64) != 0 || pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        listen(m_listener, SOMAXCONN) != 0 || pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0) {
         error = "cannot listen on " + settings.address + ":" + std::to_string(settings.port) + ": " +
                 std::strerror(errno);
         return false;
@@ -408,11 +408,22 @@ void KartdServer::AnyChoose(Connection& connection, const kartd::AnyChooseReques
     if (!connection.anySearching)
         return;
     connection.anySearching = false;
-    auto found = m_matches.find(request.matchId);
-    if (found == m_matches.end() || !found->second.anyone || found->second.maxMembers != connection.anyMembers ||
-        found->second.Count() + found->second.waiting.size() >= found->second.maxMembers)
+    const auto open = [&](const Match& match) {
+        return match.anyone && match.members[0] && match.maxMembers == connection.anyMembers &&
+               match.Count() + match.waiting.size() < match.maxMembers;
+    };
+    const auto found = m_matches.find(request.matchId);
+    if (found == m_matches.end())
         return OpenMatch(connection, connection.anyMembers, true, connection.anyFilter);
-    AskHost(connection, found->second, connection.anyUserData);
+    if (open(found->second))
+        return AskHost(connection, found->second, connection.anyUserData);
+    // The group chosen filled while the console rated it (consoles that
+    // search at once are offered the same groups): another open group with
+    // the same filter is one its rating accepted alike.
+    for (auto& [id, match] : m_matches)
+        if (open(match) && match.filter == found->second.filter)
+            return AskHost(connection, match, connection.anyUserData);
+    OpenMatch(connection, connection.anyMembers, true, connection.anyFilter);
 }
 
 void KartdServer::MatchHost(Connection& connection, const kartd::MatchHostRequest& request)
