@@ -119,6 +119,18 @@ void OnFriends(Context& context, const kartd::FriendsReply& reply)
         return;
     context.updatePending = false;
     bool changed = false;
+    // A friend the list holds twice keeps its first entry; the later one is
+    // emptied and the caller told which entry went and which stays.
+    for (int later = 1; later < context.friendCount; ++later)
+        if (DWC_IsValidFriendData(&context.friends[later])) {
+            const int first = FriendIndex(context, FriendId(context.friends[later]));
+            if (first >= 0 && first < later) {
+                std::memset(context.friends[later].bytes, 0, sizeof context.friends[later].bytes);
+                changed = true;
+                if (context.deleteCallback)
+                    context.deleteCallback(later, first, context.deleteParam);
+            }
+        }
     for (uint8_t i = 0; i < reply.count; ++i) {
         const int index = FriendIndex(context, reply.profileIds[i]);
         if (index < 0)

@@ -163,6 +163,24 @@ TEST_F(KartdTest, FriendsBecomeMutualOnlyWhenBothAddAndStatusReachesOnlyThem)
     ASSERT_TRUE(a.PumpUntil([&] { return a.lastStatus == DWC_STATUS_OFFLINE; }));
 }
 
+// A friend entered twice (here once by code, once confirmed) keeps its
+// first entry; the update empties the other and names both to the caller.
+TEST_F(KartdTest, AFriendListedTwiceLosesItsLaterEntry)
+{
+    TestConsole a(service.Port()), b(service.Port());
+    ASSERT_EQ(a.Login(), DWC_ERROR_NONE);
+    ASSERT_EQ(b.Login(), DWC_ERROR_NONE);
+    a.AddFriend(1, b.FriendKey());
+    ASSERT_TRUE(a.Update());
+    a.AddFriend(4, b.FriendKey());
+    ASSERT_TRUE(a.Update());
+    EXPECT_EQ(a.deleted, (std::vector<std::pair<int, int>>{{4, 1}}));
+    EXPECT_FALSE(DWC_IsValidFriendData(&a.friends[4]));
+    EXPECT_TRUE(DWC_IsValidFriendData(&a.friends[1]));
+    ASSERT_TRUE(a.Update());
+    EXPECT_EQ(a.deleted.size(), 1u) << "nothing more to delete";
+}
+
 TEST_F(KartdTest, AFriendDroppedFromAMutualFriendshipSeesTheDropperGoOffline)
 {
     TestConsole a(service.Port());

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dwc/DWC.h"
@@ -95,8 +96,8 @@ public:
     {
         Use();
         updateDone = false;
-        if (!DWC_UpdateServersAsync(nullptr, &TestConsole::OnUpdate, this, &TestConsole::OnStatus, this, nullptr,
-                                    nullptr))
+        if (!DWC_UpdateServersAsync(nullptr, &TestConsole::OnUpdate, this, &TestConsole::OnStatus, this,
+                                    &TestConsole::OnDeleted, this))
             return false;
         DWC_SetBuddyFriendCallback(&TestConsole::OnBuddy, this);
         return PumpUntil([&] { return updateDone; });
@@ -151,6 +152,7 @@ public:
     int profileId = 0;
     bool updateDone = false;
     int buddies = 0;
+    std::vector<std::pair<int, int>> deleted; // (deleted entry, entry kept)
     int statuses = 0;
     int lastStatusIndex = -1;
     uint8_t lastStatus = 0;
@@ -179,6 +181,10 @@ private:
         self->lastStatusIndex = index;
         self->lastStatus = status;
         self->lastStatusText = text;
+    }
+    static void OnDeleted(int deletedIndex, int srcIndex, void* param)
+    {
+        static_cast<TestConsole*>(param)->deleted.emplace_back(deletedIndex, srcIndex);
     }
     static void OnBuddy(int, void* param) { ++static_cast<TestConsole*>(param)->buddies; }
     static void OnMatched(DWCError error, BOOL, BOOL self, BOOL, int, void* param)
