@@ -8,6 +8,7 @@
 #include "online/racer/NetRacerResults.h"
 #include "online/match/NetMatch.h"
 #include "online/match/NetMatchPeer.h"
+#include "online/match/NetMatchPlayer.h"
 #include "online/wfc/Wfc.h"
 #include "resources/GameSetup.h"
 #include "race/RaceNetServices.h"
@@ -81,6 +82,13 @@ public:
     bool IsLobbyReturnRequested() const override
     {
         return IsMatchUp() && RaceMatch()->GetMyPeer()->IsLobbyReturnRequested();
+    }
+    uint64_t GetRacerOnlineId(uint32_t racerId) const override
+    {
+        const NetMatch* match = RaceMatch();
+        const NetMatchPlayer* player =
+            match != nullptr && !match->IsError() ? match->GetPlayer(match->GetSetup().GetPlayerId(racerId)) : nullptr;
+        return player != nullptr ? player->GetOnlineId() : 0;
     }
     bool IsRacerPeerPlaying(uint32_t racerId) const override
     {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "foundation/maths/KoFloatInVec.h"
+#include "foundation/random/SimpleRandom.h"
 #include "framework/ScriptObject.h"
 #include "framework/determinism/Determinism.h"
 #include "race/NetworkLobbyRaceState.h"
@@ -101,8 +102,11 @@ public:
     // Places a described race on the grid, or (restart) puts it back to
     // its start keeping the grid order.
     void SetupRace(bool restart);
-    // Orders m_iGridSlots by `sort` (see GridSort) and places each racer.
+    // Orders m_iGridSlots by `sort` (see GridSort; online by the shared
+    // seed instead) and places each racer.
     void SortGrid(uint8_t sort);
+    // The offline orders of m_iGridSlots.
+    void SortOfflineGrid(uint8_t sort);
     // Puts `racer` on grid slot `slot` (0-based): on its track marker,
     // resting on the ground beneath it. The last argument is not read.
     void SetGridPosition(Racer* racer, uint8_t slot, uint8_t unused);
@@ -389,6 +393,7 @@ private:
     bool m_bVideoCaptureMode = false;
     int32_t m_iGridSlots[kMaxRacers] = {};
     int32_t m_iHumanRacerIndices[kMaxRacers] = {};
+    SimpleRandom m_randNetGrid; // shuffles the online grid; seeded alike on every console
     KoFloatInVec m_fRevengeUnlockTimer{0.0f};
     bool m_bRevengeLocked = false;
     bool m_bExitFromPause = false;

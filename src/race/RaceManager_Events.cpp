@@ -63,13 +63,15 @@ void RaceManager::InitObjectManager()
     if (m_pObjectManager == nullptr)
         return;
     // Online, every console draws what follows from the turn's shared seed.
-    if (RaceNetServices& net = RaceNetServices::Get(); net.IsMatchUp())
+    RaceNetServices& net = RaceNetServices::Get();
+    if (net.IsMatchUp())
         RandGame.initRandMT(net.GetRandomSeed());
     m_pObjectManager->Init(static_cast<int>(RandGame.getRandMT_uint32_t()));
     RaceItemServices::Get().SeedSetupRandom(RandGame.getRandMT_uint32_t());
-    // The online grid order's seed: drawn offline too, so that the game's
-    // later draws are the same whichever kind of race it is.
-    RandGame.getRandMT_uint32_t();
+    // The online grid order's seed is the shared one; drawn offline too, so
+    // that the game's later draws are the same whichever kind of race it is.
+    const uint32_t gridSeed = RandGame.getRandMT_uint32_t();
+    m_randNetGrid.SetSeed(net.IsMatchUp() ? static_cast<int>(net.GetRandomSeed()) : static_cast<int>(gridSeed));
 }
 
 void RaceManager::ResetObjectManager()

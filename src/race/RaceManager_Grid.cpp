@@ -28,6 +28,7 @@
 #include "race/BKTHost.h"
 #include "race/HUDController.h"
 #include "race/RaceHandler.h"
+#include "race/RaceNetServices.h"
 #include "race/RaceItemServices.h"
 #include "race/RaceMission.h"
 #include "race/RaceProgressServices.h"
@@ -174,7 +175,7 @@ void RaceManager::SetupRace(bool restart)
     RaceProgressServices::Get().SetupRaceAchievements();
 }
 
-void RaceManager::SortGrid(uint8_t sort)
+void RaceManager::SortOfflineGrid(uint8_t sort)
 {
     const uint32_t n = m_uNumActiveRacers;
     // After a tournament's first race the grid follows its standings.
@@ -191,8 +192,7 @@ void RaceManager::SortGrid(uint8_t sort)
         else
             m_iGridSlots[others++] = static_cast<int32_t>(slot);
     }
-    // Fisher-Yates over the first `count` slots with the game's generator,
-    // so every console of a race draws the same grid.
+    // Fisher-Yates over the first `count` slots with the game's generator.
     const auto shuffle = [this](uint32_t count) {
         for (uint32_t j = 0; j + 1 < count; ++j) {
             const uint32_t k = j + RandGame.getRandMT_uint32_t() % (count - j);
@@ -217,12 +217,32 @@ void RaceManager::SortGrid(uint8_t sort)
     default: // the split order stands
         break;
     }
+}
+
+void RaceManager::SortGrid(uint8_t sort)
+{
+    const uint32_t n = m_uNumActiveRacers;
+    RaceNetServices& net = RaceNetServices::Get();
+    if (net.IsMatchUp()) {
+        // Online every console shuffles the racer ids with the generator
+        // seeded from the match's shared seed, so all build one grid.
+        for (uint32_t slot = 0; slot < n; ++slot)
+            m_iGridSlots[slot] = static_cast<int32_t>(slot);
+        for (uint32_t i = 0; i + 1 < n; ++i)
+            std::swap(m_iGridSlots[i], m_iGridSlots[m_randNetGrid.GetInt(static_cast<int>(i), static_cast<int>(n))]);
+    } else {
+        SortOfflineGrid(sort);
+    }
 
     const bool timeTrial = RaceHandler::GetGameType() == kGameType_TimeTrial;
+    const bool online = RaceHandler::GetGameType() == kGameType_NetworkRace && net.HasMatch() && !net.IsMatchInError();
     for (uint32_t slot = 0; slot < n; ++slot) {
         Racer& racer = m_aRacer[m_iGridSlots[slot]];
         SetGridPosition(&racer, timeTrial ? 0 : static_cast<uint8_t>(slot), 4);
         racer.Setup(false);
+        // A person's racer carries the online id of its console's player.
+        if (online && racer.IsControlType_Human())
+            racer.m_onlineID = net.GetRacerOnlineId(racer.m_uRacerID);
     }
 
     OSReport("***************************\n");

@@ -45,6 +45,9 @@ public:
     // exists and still plays; is the host's peer.
     virtual bool IsRacerPeerPlaying(uint32_t) const { return false; }
     virtual bool IsRacerOnHostPeer(uint32_t) const { return false; }
+    // The online id of the match player whose player id is the racer id;
+    // 0 when there is none.
+    virtual uint64_t GetRacerOnlineId(uint32_t) const { return 0; }
     // The setup slot (racer id) of the match player whose 16-bit id is
     // given, while a match not in error exists; -1 otherwise.
     virtual int32_t GetRacerIdOfPlayer(uint16_t) const { return -1; }

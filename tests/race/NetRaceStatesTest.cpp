@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "RaceManagerHarbour.h"
@@ -33,6 +34,8 @@ public:
     std::vector<uint32_t> rankings;
     std::vector<Racer*> synchronised;
     std::vector<std::pair<uint16_t, int32_t>> racerOfPlayer; // player id, racer id
+    uint16_t seed = 0;
+    std::vector<uint64_t> onlineIds; // by racer id
 
     bool HasMatch() const override { return match; }
     bool IsMatchInError() const override { return error; }
@@ -48,6 +51,8 @@ public:
                 return racer;
         return -1;
     }
+    uint16_t GetRandomSeed() const override { return seed; }
+    uint64_t GetRacerOnlineId(uint32_t id) const override { return id < onlineIds.size() ? onlineIds[id] : 0; }
     void UpdateRankingsCheck(uint32_t winner) override { rankings.push_back(winner); }
     void EndRound() override { ++endRounds; }
     bool IsNetLogicInitialised() const override { return initialised; }
@@ -109,6 +114,37 @@ protected:
     FakeNet net;
     uint32_t m_savedUpdateLength = 1;
 };
+
+// Online the grid is a shuffle drawn from the match's shared seed alone:
+// consoles with one seed build one grid whatever their own generator holds,
+// another seed another; each person's racer carries its player's online id.
+TEST_F(NetRaceStates, OnlineTheGridFollowsTheSharedSeedAndPeopleCarryTheirOnlineIds)
+{
+    net.match = net.up = true;
+    net.onlineIds = {0x1111, 0x2222};
+    Describe(kGameType_NetworkRace, 2);
+    manager->CreateObjectManager();
+    const auto grid = [&](uint16_t seed, uint32_t ownDraw) {
+        net.seed = seed;
+        RandGame.initRandMT(ownDraw);
+        manager->InitObjectManager();
+        RandGame.initRandMT(ownDraw + 1);
+        manager->SortGrid(RaceManager::kGridSort_HumansLast);
+        std::vector<int32_t> slots;
+        for (uint32_t slot = 0; slot < kRacers; ++slot)
+            slots.push_back(manager->GetGridSlot(slot));
+        return slots;
+    };
+    const std::vector<int32_t> first = grid(0x1234, 1), again = grid(0x1234, 99), other = grid(0x4321, 1);
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, other);
+    std::vector<int32_t> sorted = first;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(manager->GetRacer(0)->m_onlineID, 0x1111u);
+    EXPECT_EQ(manager->GetRacer(1)->m_onlineID, 0x2222u);
+    EXPECT_EQ(manager->GetRacer(2)->m_onlineID, 0u);
+}
 
 // The match tells the race of a player whose console has gone: that
 // player's racer is marked, and a player without a racer changes nothing.
