@@ -561,6 +561,7 @@ void KartdServer::Login(Connection& connection, const kartd::LoginRequest& reque
     // A console signing in again replaces its earlier connection.
     if (Connection* earlier = Online(reply.profileId))
         earlier->closing = true;
+    reply.nameAccepted = IsRude(request.screenName) ? 0 : 1;
     connection.profileId = reply.profileId;
     connection.status = DWC_STATUS_ONLINE;
     Send(connection, reply);
@@ -662,17 +663,19 @@ void KartdServer::RankGet(Connection& connection, const kartd::RankGetRequest& r
     }
     Send(connection, *reply);
 }
+bool KartdServer::IsRude(std::string text) const
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return std::any_of(m_settings.words.begin(), m_settings.words.end(),
+                       [&](const std::string& bad) { return !bad.empty() && text.find(bad) != std::string::npos; });
+}
+
 void KartdServer::Profanity(Connection& connection, const kartd::ProfanityRequest& request)
 {
     kartd::ProfanityReply reply;
     reply.count = request.count;
-    for (uint8_t i = 0; i < request.count; ++i) {
-        std::string word = request.words[i];
-        std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
-        reply.bad[i] = std::any_of(m_settings.words.begin(), m_settings.words.end(), [&](const std::string& bad) {
-            return !bad.empty() && word.find(bad) != std::string::npos;
-        });
-    }
+    for (uint8_t i = 0; i < request.count; ++i)
+        reply.bad[i] = IsRude(request.words[i]);
     Send(connection, reply);
 }
 

@@ -73,6 +73,8 @@ private:
     void RankPut(Connection& connection, const kartd::RankPutRequest& request);
     void RankGet(Connection& connection, const kartd::RankGetRequest& request);
     void Profanity(Connection& connection, const kartd::ProfanityRequest& request);
+    // The text holds a word of the profanity list, in any case.
+    bool IsRude(std::string text) const;
     void MatchHost(Connection& connection, const kartd::MatchHostRequest& request);
     void MatchJoin(Connection& connection, const kartd::MatchJoinRequest& request);
     void AttemptAnswer(Connection& connection, const kartd::AttemptAnswerRequest& request);

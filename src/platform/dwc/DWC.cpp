@@ -118,6 +118,7 @@ void OnChallenge(Context& context, const kartd::ChallengeReply& reply)
     login.gameProof =
         kartd::HmacSha256(context.gameKey, std::strlen(context.gameKey), reply.nonce.data(), reply.nonce.size());
     std::memcpy(login.gameName, context.gameName, sizeof login.gameName);
+    std::memcpy(login.screenName, context.screenName, sizeof login.screenName);
     if (SendRequest(context, login))
         context.phase = Phase::AwaitLogin;
 }
@@ -135,6 +136,7 @@ void OnLogin(Context& context, const kartd::LoginReply& reply)
     }
     if (UserProfileId(*context.userData) == 0)
         SetUserProfileId(*context.userData, reply.profileId);
+    context.nameCheck = reply.nameAccepted ? DWC_INGAMESN_VALID : DWC_INGAMESN_INVALID;
     context.phase = Phase::Online;
     context.ownStatus = DWC_STATUS_ONLINE;
     if (context.loginCallback)
@@ -203,6 +205,29 @@ void FreeReply(Context& context, kartd::Reply* reply)
 } // namespace
 
 Context* Get() { return g_context; }
+
+bool ToUtf8(const uint16_t* text, char* out, size_t maxBytes)
+{
+    size_t length = 0;
+    for (const uint16_t* unit = text; unit && *unit; ++unit) {
+        const uint32_t c = *unit;
+        const size_t bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (length + bytes > maxBytes)
+            return false;
+        if (bytes == 1) {
+            out[length++] = static_cast<char>(c);
+        } else if (bytes == 2) {
+            out[length++] = static_cast<char>(0xC0 | c >> 6);
+            out[length++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out[length++] = static_cast<char>(0xE0 | c >> 12);
+            out[length++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out[length++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out[length] = '\0';
+    return true;
+}
 
 void SetError(Context& context, DWCError error, int code, DWCErrorType type)
 {
@@ -408,12 +433,14 @@ void DWC_InitFriendsMatch(DWCUserData* userData, int, const char*, const char* s
     std::snprintf(context->gameKey, sizeof context->gameKey, "%s", secretKey);
 }
 
-BOOL DWC_LoginAsync(const uint16_t*, const char*, DWCLoginCallback callback, void* param)
+BOOL DWC_LoginAsync(const uint16_t* ingamesn, const char*, DWCLoginCallback callback, void* param)
 {
     Context* context = dwc::g_context;
     if (!context || !context->friendsMatch || context->phase != dwc::Phase::Offline ||
-        !DWC_CheckUserData(context->userData))
+        !DWC_CheckUserData(context->userData) ||
+        !dwc::ToUtf8(ingamesn, context->screenName, kartd::kMaxScreenName))
         return false;
+    context->nameCheck = DWC_INGAMESN_NOT_CHECKED;
     context->loginCallback = callback;
     context->loginParam = param;
     if (!dwc::Connect(*context)) {
@@ -424,8 +451,11 @@ BOOL DWC_LoginAsync(const uint16_t*, const char*, DWCLoginCallback callback, voi
     return true;
 }
 
-// Screen names are not checked by the service: every name is accepted.
-int DWC_GetIngamesnCheckResult() { return 1; }
+int DWC_GetIngamesnCheckResult()
+{
+    const Context* context = dwc::g_context;
+    return context ? context->nameCheck : DWC_INGAMESN_NOT_CHECKED;
+}
 
 BOOL DWC_UpdateServersAsync(const char*, DWCUpdateServersCallback updateCallback, void* updateParam,
                             DWCFriendStatusCallback statusCallback, void* statusParam,
@@ -502,28 +532,10 @@ BOOL DWC_CheckProfanityExAsync(const uint16_t** words, int wordsNum, const char*
         return false;
     kartd::ProfanityRequest request;
     request.count = static_cast<uint8_t>(wordsNum);
-    for (int i = 0; i < wordsNum; ++i) {
-        // UTF-16 to UTF-8; a word too long for the request is refused whole.
-        char* out = request.words[i];
-        size_t length = 0;
-        for (const uint16_t* unit = words[i]; unit && *unit; ++unit) {
-            const uint32_t c = *unit;
-            const size_t bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-            if (length + bytes > kartd::kMaxProfanityWordBytes)
-                return false;
-            if (bytes == 1) {
-                out[length++] = static_cast<char>(c);
-            } else if (bytes == 2) {
-                out[length++] = static_cast<char>(0xC0 | c >> 6);
-                out[length++] = static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                out[length++] = static_cast<char>(0xE0 | c >> 12);
-                out[length++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-                out[length++] = static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
-        out[length] = '\0';
-    }
+    // A word too long for the request is refused whole.
+    for (int i = 0; i < wordsNum; ++i)
+        if (!dwc::ToUtf8(words[i], request.words[i], kartd::kMaxProfanityWordBytes))
+            return false;
     if (!dwc::SendRequest(*context, request))
         return false;
     context->profState = DWC_PROF_STATE_OPERATING;

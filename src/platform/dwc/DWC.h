@@ -113,6 +113,8 @@ typedef void (*DWCUserRecvCallback)(uint8_t aid, uint8_t* buffer, int size, void
 void DWC_InitFriendsMatch(DWCUserData* userData, int productID, const char* gameName, const char* secretKey,
                           int sendBufSize, int recvBufSize, DWCFriendData friendList[], int friendListLen);
 BOOL DWC_LoginAsync(const uint16_t* ingamesn, const char* reserved, DWCLoginCallback callback, void* param);
+// The service's check of the login's screen name against its word list.
+enum { DWC_INGAMESN_NOT_CHECKED = 0, DWC_INGAMESN_VALID = 1, DWC_INGAMESN_INVALID = 2 };
 int DWC_GetIngamesnCheckResult();
 BOOL DWC_UpdateServersAsync(const char* playerName, DWCUpdateServersCallback updateCallback, void* updateParam,
                             DWCFriendStatusCallback statusCallback, void* statusParam,

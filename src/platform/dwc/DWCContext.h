@@ -38,6 +38,8 @@ struct Context {
     DWCFriendData* friends = nullptr;
     int friendCount = 0;
     char gameKey[128] = {};
+    char screenName[kartd::kMaxScreenName + 1] = {}; // the login's, UTF-8
+    int nameCheck = DWC_INGAMESN_NOT_CHECKED;
     uint8_t ownStatus = DWC_STATUS_OFFLINE;
     DWCLoginCallback loginCallback = nullptr;
     void* loginParam = nullptr;
@@ -103,6 +105,9 @@ struct Context {
 
 // The context, null before DWC_Init.
 Context* Get();
+// UTF-16 text (null: empty) as UTF-8 into `out` of `maxBytes` bytes and a
+// terminator; false when it does not fit.
+bool ToUtf8(const uint16_t* text, char* out, size_t maxBytes);
 
 void SetError(Context& context, DWCError error, int code, DWCErrorType type);
 // Queues a request; false (and an error) when it cannot be encoded or the

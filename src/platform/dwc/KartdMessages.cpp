@@ -69,6 +69,7 @@ template <class IO> void Transfer(IO& io, LoginRequest& m)
     io.Bytes(m.signature.data(), kSignatureBytes);
     io.Bytes(m.gameProof.data(), kDigestBytes);
     io.Text(m.gameName, kMaxGameName);
+    io.Text(m.screenName, kMaxScreenName);
 }
 
 template <class IO> void Transfer(IO& io, SetFriendsRequest& m)
@@ -120,6 +121,7 @@ template <class IO> void Transfer(IO& io, LoginReply& m)
 {
     io.U8(m.error);
     io.U32(m.profileId);
+    io.U8(m.nameAccepted);
 }
 
 template <class IO> void Transfer(IO& io, FriendsReply& m)

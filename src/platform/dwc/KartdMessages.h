@@ -18,6 +18,7 @@ constexpr size_t kMaxRankRows = 31;
 constexpr uint32_t kRankTables = 30; // the game's ranking tables, 0-29
 constexpr size_t kRankDataBytes = 44;
 constexpr size_t kMaxGameName = 32;
+constexpr size_t kMaxScreenName = 64; // UTF-8 bytes
 constexpr size_t kMaxStatusText = 252;
 constexpr size_t kMaxProfanityWords = 16;
 constexpr size_t kMaxProfanityWordBytes = 128;
@@ -75,6 +76,7 @@ struct LoginRequest {
     Signature signature{};
     Digest gameProof{};
     char gameName[kMaxGameName + 1] = {};
+    char screenName[kMaxScreenName + 1] = {}; // checked against the service's word list
 };
 
 // What a login signs: a label, so that the signature serves no other use,
@@ -179,6 +181,7 @@ struct LoginReply {
     static constexpr MessageType kType = kLoginResult;
     uint8_t error = 0;
     uint32_t profileId = 0;
+    uint8_t nameAccepted = 0; // the screen name passed the word list
 };
 
 struct FriendsReply {

@@ -318,6 +318,15 @@ TEST_F(KartdTest, ProfanityIsCheckedAgainstTheWordList)
     EXPECT_EQ(result[0], 0);
     EXPECT_EQ(result[1], 1);
     EXPECT_EQ(bad, 1);
+
+    // The screen name of a login is checked against the same list.
+    for (const auto& [name, expected] : {std::pair<std::u16string, int>{u"Zoe", DWC_INGAMESN_VALID},
+                                       std::pair<std::u16string, int>{u"xRUDEx", DWC_INGAMESN_INVALID}}) {
+        TestConsole named(service.Port());
+        named.screenName = name;
+        ASSERT_EQ(named.Login(), DWC_ERROR_NONE);
+        EXPECT_EQ(DWC_GetIngamesnCheckResult(), expected);
+    }
 }
 
 TEST_F(KartdTest, FriendServersTakeMutualFriendsUntilFullAndDatagramsFlowChecked)

@@ -84,7 +84,8 @@ public:
         DWC_ClearError();
         DWC_InitFriendsMatch(&userData, 11635, "kart", m_gameKey.c_str(), 0, 0, friends, 30);
         loginDone = false;
-        if (!DWC_LoginAsync(nullptr, nullptr, &TestConsole::OnLogin, this))
+        if (!DWC_LoginAsync(screenName.empty() ? nullptr : reinterpret_cast<const uint16_t*>(screenName.c_str()), nullptr,
+                            &TestConsole::OnLogin, this))
             return DWC_GetLastError(nullptr);
         if (!PumpUntil([&] { return loginDone; }))
             return DWC_ERROR_FATAL;
@@ -146,6 +147,7 @@ public:
     uint64_t FriendKey() const { return DWC_CreateFriendKey(&userData); }
 
     DWCUserData userData{};
+    std::u16string screenName; // sent with the login when not empty
     DWCFriendData friends[30]{};
     bool loginDone = false;
     DWCError loginError = DWC_ERROR_NONE;

@@ -15,6 +15,7 @@ inline std::vector<kartd::Request> SampleRequests()
     login.signature.fill(0x3C);
     login.gameProof.fill(0x5A);
     std::strcpy(login.gameName, "kart");
+    std::strcpy(login.screenName, "Zo\xC3\xAB");
     kartd::SetFriendsRequest friends;
     friends.count = kartd::kMaxFriends;
     for (uint32_t i = 0; i < kartd::kMaxFriends; ++i)
@@ -78,6 +79,6 @@ inline std::vector<kartd::Reply> SampleReplies()
     candidates.filters = {0x107, 0x207};
     kartd::MemberReply member;
     member.member = {3, 44, 0x7F000001, 4100};
-    return {challenge, kartd::LoginReply{2, 9}, rows, status, words, kartd::RefusedReply{13}, matched, candidates,
+    return {challenge, kartd::LoginReply{2, 9, 1}, rows, status, words, kartd::RefusedReply{13}, matched, candidates,
             member, kartd::MemberGoneReply{1}, kartd::AttemptReply{8, {1, 2, 3, 4}}};
 }
