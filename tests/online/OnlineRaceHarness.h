@@ -18,7 +18,7 @@
 #include "TestPaths.h"
 
 // kartd and game programs on loopback racing each other online: each
-// console on its own storage, at eight times the wall's pace, driven by its
+// console on its own storage, at four times the wall's pace, driven by its
 // input script; every wait is bounded and every process is stopped by its
 // pid when the test ends.
 class OnlineRace : public ::testing::Test {
@@ -45,7 +45,7 @@ protected:
                                                "--nand",
                                                m_dir / ("nand." + name),
                                                "--clock",
-                                               "realtime:8",
+                                               "realtime:4",
                                                "--online",
                                                "127.0.0.1:" + std::to_string(m_kartd->port),
                                                "--online-keys",
