@@ -254,7 +254,9 @@ int32_t MakeHome()
     Split(home, &c);
     int fd = OpenRoot();
     for (int i = 0; i < c.count && fd >= 0; ++i) {
-        if (mkdirat(fd, c.names[i], 0755) != 0 && errno != EEXIST) {
+        // Owner-only, like every file in it: the save holds the console's
+        // online private key.
+        if (mkdirat(fd, c.names[i], 0700) != 0 && errno != EEXIST) {
             close(fd);
             return FromErrno(errno);
         }
@@ -366,7 +368,7 @@ int32_t DoCreate(const char* path)
     } else if (QuotaSet() && CurrentUsage().files + 1 > s_quota.files) {
         created = kNANDResultMaxFiles;
     } else {
-        const int fd = openat(dirFd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = openat(dirFd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         created = fd >= 0 ? kNANDResultOk : FromErrno(errno);
         if (fd >= 0)
             close(fd);
@@ -574,7 +576,7 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
 
     // A writer works on a copy, locked as its own; an existing copy belongs
     // to another writer (leftovers of a crash go at NANDInit).
-    const int copy = openat(dirFd, temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int copy = openat(dirFd, temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (copy < 0) {
         opened = errno == EEXIST ? kNANDResultBusy : FromErrno(errno);
     } else if (flock(copy, LOCK_EX | LOCK_NB) != 0 || !CopyFile(file, copy)) {

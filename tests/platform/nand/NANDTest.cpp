@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -108,6 +109,12 @@ TEST_F(NANDTest, CreateWriteAndReadBackThroughQueuedCommands)
     EXPECT_EQ(WriteFile("savedata.bin", "first save"), kNANDResultOk);
     EXPECT_EQ(ReadFile("/title/00010000/51374b45/data/savedata.bin"), "first save");
     EXPECT_EQ(m_tmp.Read("nand/title/00010000/51374b45/data/savedata.bin"), "first save");
+    // Owner-only: the save holds the console's online private key.
+    struct stat st {};
+    ASSERT_EQ(stat(HomeHostPath("savedata.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    ASSERT_EQ(stat(HomeHostPath("").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
 
     // Writing overwrites from the start and keeps what lies beyond.
     EXPECT_EQ(WriteFile("savedata.bin", "FIRST"), kNANDResultOk);
