@@ -1,10 +1,16 @@
-// Milliseconds per frame of the gl back end on a race-sized scene: a textured,
-// lit track of 8,192 triangles, eight karts of ten textured parts (about
-// 12,000 triangles), 100 alpha-tested trees, 200 additive particles, a HUD
-// of 30 blended quads, a 128 x 128 texture copy (a shadow map's size) and the
-// display copy, which reads the frame back as every frame does.
+// Milliseconds per frame of the gl back end on a race frame's work: eight
+// kart shadow maps, each drawn coarsely into a 256 x 256 corner and copied down to a
+// 128 x 128 intensity texture that clears it; a textured, lit track of 8,192
+// triangles, eight karts of ten textured parts (about 12,000 triangles), 100
+// alpha-tested trees and 200 additive particles; the post effects' copies of
+// the frame (whole, and halved for the glow) drawn back over it; a HUD of 30
+// blended quads; and the display copy, which reads the frame back as every
+// frame does. The counters give each stage's share of the frame's wall time
+// on the calling thread (the rasteriser's work is waited for by the copy
+// that first reads it).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,12 +34,19 @@ struct Buffer {
 struct Scene {
     Buffer fifo{64 * 1024};
     Buffer xfb{640 * 528 * 2};
-    Buffer shadow{128 * 128 * 4};
+    Buffer shadows[8] = {Buffer{128 * 128 / 2}, Buffer{128 * 128 / 2}, Buffer{128 * 128 / 2}, Buffer{128 * 128 / 2},
+                         Buffer{128 * 128 / 2}, Buffer{128 * 128 / 2}, Buffer{128 * 128 / 2}, Buffer{128 * 128 / 2}};
+    Buffer frame{GXGetTexBufferSize(640, 448, GX_TF_RGBA8, GX_FALSE, 0)};
+    Buffer glow{GXGetTexBufferSize(320, 224, GX_TF_RGBA8, GX_FALSE, 0)};
     Buffer ground{GXGetTexBufferSize(64, 64, GX_TF_RGB565, GX_FALSE, 0)};
     Buffer paint{GXGetTexBufferSize(32, 32, GX_TF_RGBA8, GX_FALSE, 0)};
     Buffer leaves{GXGetTexBufferSize(32, 32, GX_TF_IA8, GX_FALSE, 0)};
-    GXTexObj groundTex{}, paintTex{}, leavesTex{}, shadowTex{};
+    GXTexObj groundTex{}, paintTex{}, leavesTex{}, shadowTex[8]{}, frameTex{}, glowTex{};
 };
+
+// The frame's stages, in the order they run.
+enum Stage { kShadows, kScene, kPost, kHud, kDisplay, kStages };
+constexpr const char* kStageNames[kStages] = {"shadows%", "scene%", "post%", "hud%", "display%"};
 
 void Fill(uint8_t* p, size_t bytes, uint32_t seed)
 {
@@ -107,7 +120,10 @@ void SetUp(Scene& scene)
     GXInitTexObj(&scene.groundTex, scene.ground.data(), 64, 64, GX_TF_RGB565, GX_REPEAT, GX_REPEAT, GX_FALSE);
     GXInitTexObj(&scene.paintTex, scene.paint.data(), 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
     GXInitTexObj(&scene.leavesTex, scene.leaves.data(), 32, 32, GX_TF_IA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
-    GXInitTexObj(&scene.shadowTex, scene.shadow.data(), 128, 128, GX_TF_I8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    for (int i = 0; i < 8; ++i)
+        GXInitTexObj(&scene.shadowTex[i], scene.shadows[i].data(), 128, 128, GX_TF_I4, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObj(&scene.frameTex, scene.frame.data(), 640, 448, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObj(&scene.glowTex, scene.glow.data(), 320, 224, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
     GXSetCopyClear(GXColor{100, 150, 220, 255}, GX_MAX_Z24);
 }
 
@@ -138,9 +154,60 @@ void Part(float size, int slices, int sides)
     }
 }
 
-void DrawFrame(Scene& scene, int frame)
+void Ortho()
 {
-    const float t = static_cast<float>(frame) * 0.02f;
+    Mtx44 ortho;
+    C_MTXOrtho(ortho, 0, 448, 0, 640, 0, 1);
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    Place(0, 0, 0, 0);
+}
+
+void Quad(float x, float y, float w, float h, uint32_t rgba)
+{
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    Vertex(x, y, -0.5f, 0, 0, 1, rgba, 0, 0);
+    Vertex(x + w, y, -0.5f, 0, 0, 1, rgba, 1, 0);
+    Vertex(x + w, y + h, -0.5f, 0, 0, 1, rgba, 1, 1);
+    Vertex(x, y + h, -0.5f, 0, 0, 1, rgba, 0, 1);
+    GXEnd();
+}
+
+void CopyTex(const host_gx::Rect& source, GXTexFmt format, bool halve, void* dest, bool clear)
+{
+    GXSetTexCopySrc(static_cast<uint16_t>(source.left), static_cast<uint16_t>(source.top),
+                    static_cast<uint16_t>(source.width), static_cast<uint16_t>(source.height));
+    const uint32_t shift = halve ? 1 : 0;
+    GXSetTexCopyDst(static_cast<uint16_t>(source.width >> shift), static_cast<uint16_t>(source.height >> shift), format,
+                    halve ? GX_TRUE : GX_FALSE);
+    GXCopyTex(dest, clear ? GX_TRUE : GX_FALSE);
+}
+
+// Each kart seen from its light into the top-left 256 x 256 pixels, copied
+// down to its map; the copies clear the corner for the next.
+void DrawShadows(Scene& scene, float t)
+{
+    Perspective();
+    GXSetViewport(0, 0, 256, 256, 0, 1);
+    GXSetScissor(0, 0, 256, 256);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetCullMode(GX_CULL_BACK);
+    Lit(false);
+    Textured(scene.paintTex, GX_PASSCLR);
+    for (int kart = 0; kart < 8; ++kart) {
+        Place(0, 0, -3.0f, t + kart);
+        for (int part = 0; part < 10; ++part)
+            Part(0.4f + 0.05f * static_cast<float>(part), 2, 10); // the shadows' coarse level of detail
+        CopyTex({0, 0, 256, 256}, GX_CTF_R4, true, scene.shadows[kart].data(), true);
+    }
+    GXSetViewport(0, 0, 640, 448, 0, 1);
+    GXSetScissor(0, 0, 640, 448);
+}
+
+void DrawScene(Scene& scene, float t)
+{
     Perspective();
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
@@ -193,30 +260,63 @@ void DrawFrame(Scene& scene, int frame)
         Vertex(x, y + 0.3f, z, 0, 0, 1, 0xFF804080, 0, 1);
     }
     GXEnd();
-    // A shadow map's copy, then the HUD over the frame.
-    GXSetTexCopySrc(0, 0, 128, 128);
-    GXSetTexCopyDst(128, 128, GX_TF_I8, GX_FALSE);
-    GXCopyTex(scene.shadow.data(), GX_FALSE);
-    Mtx44 ortho;
-    C_MTXOrtho(ortho, 0, 448, 0, 640, 0, 1);
-    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+}
+
+// The post effects: the frame copied whole and halved (the glow's source),
+// then drawn back over itself with a contrast colour and the glow added.
+void DrawPost(Scene& scene)
+{
+    CopyTex({0, 0, 640, 448}, GX_TF_RGBA8, true, scene.glow.data(), false);
+    CopyTex({0, 0, 640, 448}, GX_TF_RGBA8, false, scene.frame.data(), false);
+    Ortho();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    Textured(scene.frameTex, GX_MODULATE);
+    Quad(0, 0, 640, 448, 0xF0E8E0FF);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_COPY);
+    Textured(scene.glowTex, GX_MODULATE);
+    Quad(0, 0, 640, 448, 0xFFFFFF40);
+}
+
+void DrawHud(Scene& scene)
+{
+    Ortho();
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
-    Textured(scene.shadowTex, GX_MODULATE);
-    Place(0, 0, 0, 0);
     for (int q = 0; q < 30; ++q) {
-        const float x = static_cast<float>(q % 10) * 60.0f + 20.0f, y = static_cast<float>(q / 10) * 40.0f + 20.0f;
-        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-        Vertex(x, y, -0.5f, 0, 0, 1, 0xFFFFFFC0, 0, 0);
-        Vertex(x + 50, y, -0.5f, 0, 0, 1, 0xFFFFFFC0, 1, 0);
-        Vertex(x + 50, y + 30, -0.5f, 0, 0, 1, 0xFFFFFFC0, 1, 1);
-        Vertex(x, y + 30, -0.5f, 0, 0, 1, 0xFFFFFFC0, 0, 1);
-        GXEnd();
+        Textured(scene.shadowTex[q % 8], GX_MODULATE);
+        Quad(static_cast<float>(q % 10) * 60.0f + 20.0f, static_cast<float>(q / 10) * 40.0f + 20.0f, 50, 30,
+             0xFFFFFFC0);
     }
+}
+
+void DrawDisplay(Scene& scene)
+{
     GXSetDispCopySrc(0, 0, 640, 448);
     GXSetDispCopyDst(640, 448);
     GXCopyDisp(scene.xfb.data(), GX_TRUE);
     GXInvalidateTexAll();
+}
+
+// One frame, each stage's wall time added to `spent` (milliseconds).
+void DrawFrame(Scene& scene, int frame, double (&spent)[kStages])
+{
+    const float t = static_cast<float>(frame) * 0.02f;
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    const auto lap = [&spent, &start](Stage stage) {
+        const auto now = Clock::now();
+        spent[stage] += std::chrono::duration<double, std::milli>(now - start).count();
+        start = now;
+    };
+    DrawShadows(scene, t);
+    lap(kShadows);
+    DrawScene(scene, t);
+    lap(kScene);
+    DrawPost(scene);
+    lap(kPost);
+    DrawHud(scene);
+    lap(kHud);
+    DrawDisplay(scene);
+    lap(kDisplay);
 }
 
 void BM_GlFrame(benchmark::State& state)
@@ -237,11 +337,21 @@ void BM_GlFrame(benchmark::State& state)
     SetUp(scene);
     host_gx::SetRenderer(&renderer);
     int frame = 0;
-    DrawFrame(scene, frame++); // the programs and textures made once
+    double spent[kStages] = {};
+    const auto before = host_gx::GetStats().primitives;
+    DrawFrame(scene, frame++, spent); // the programs and textures made once
+    const auto primitives = host_gx::GetStats().primitives - before;
+    double total = 0;
+    for (double& s : spent)
+        s = 0;
     for (auto _ : state)
-        DrawFrame(scene, frame++);
+        DrawFrame(scene, frame++, spent);
     host_gx::SetRenderer(nullptr);
-    state.counters["draws"] = static_cast<double>(host_gx::GetStats().primitives) / frame;
+    for (double s : spent)
+        total += s;
+    state.counters["draws"] = static_cast<double>(primitives);
+    for (int i = 0; i < kStages; ++i)
+        state.counters[kStageNames[i]] = total > 0 ? 100.0 * spent[i] / total : 0.0;
 }
 BENCHMARK(BM_GlFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
