@@ -1,5 +1,6 @@
 #include "platform/gl/GLRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -128,6 +129,11 @@ bool GLRenderer::Start(char* error, size_t errorSize)
     // Depth runs 0 to 1 in clip space as it does in the chip's window space.
     glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     glEnable(GL_PROGRAM_POINT_SIZE);
+    glEnable(GL_SCISSOR_TEST);
+    // Front faces wind clockwise as the viewer sees them; row 0 of this
+    // framebuffer is the frame's top line, which turns that into
+    // anticlockwise here.
+    glFrontFace(GL_CCW);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
@@ -153,6 +159,7 @@ bool GLRenderer::Start(char* error, size_t errorSize)
     for (GLuint t = 0; t < 8; ++t)
         attribute(3 + t, 3, offsetof(OutVertex, tex) + t * 3 * sizeof(float));
     attribute(11, 1, offsetof(OutVertex, fogZ));
+    glVertexArrayVertexBuffer(m_vertexArray, 0, m_vertexBuffer, 0, sizeof(OutVertex));
     glBindVertexArray(m_vertexArray);
 
     // Power-on contents: black, farthest depth.
@@ -174,6 +181,15 @@ void GLRenderer::Stop()
     glDeleteRenderbuffers(1, &m_depth);
     glDeleteTextures(1, &m_colour);
     m_vertexShader = m_vertexArray = m_vertexBuffer = m_framebuffer = m_depth = m_colour = 0;
+    Unbound();
+}
+
+void GLRenderer::Unbound()
+{
+    m_boundProgram = 0;
+    std::fill_n(m_boundTextures, GX_MAX_TEXMAP, 0u);
+    std::fill_n(m_boundSamplers, GX_MAX_TEXMAP, 0u);
+    m_pixelSet = false;
 }
 
 void GLRenderer::Report(Unsupported kind)
@@ -186,7 +202,7 @@ void GLRenderer::Report(Unsupported kind)
         std::fprintf(stderr, "Video: drawn without %s, which the gl back end does not draw\n", Describe(kind));
 }
 
-const GLRenderer::Program* GLRenderer::ProgramFor(const FragmentKey& key)
+GLRenderer::Program* GLRenderer::ProgramFor(const FragmentKey& key)
 {
     auto found = m_programs.find(key);
     if (found != m_programs.end())
@@ -232,7 +248,7 @@ const GLRenderer::Program* GLRenderer::ProgramFor(const FragmentKey& key)
     return &m_programs.emplace(key, p).first->second;
 }
 
-void GLRenderer::SetUniforms(const Program& p, const host_gx::State& s, const FragmentKey& key)
+void GLRenderer::SetUniforms(Program& p, const host_gx::State& s, const FragmentKey& key)
 {
     const auto colours = [](const GXColor* c, float* out) {
         for (int i = 0; i < 4; ++i) {
@@ -242,31 +258,63 @@ void GLRenderer::SetUniforms(const Program& p, const host_gx::State& s, const Fr
             out[4 * i + 3] = c[i].a / 255.0f;
         }
     };
-    float values[16];
+    Uniforms u{};
     // Registers hold signed values; the chip's colour registers take 11 bits,
     // set here through 8-bit colours.
-    colours(s.tevColours, values);
-    glProgramUniform4fv(p.name, p.reg, 4, values);
-    colours(s.tevKColors, values);
-    glProgramUniform4fv(p.name, p.konst, 4, values);
-    glProgramUniform2f(p.name, p.alphaRef, s.alphaCompare.ref0, s.alphaCompare.ref1);
+    colours(s.tevColours, u.reg);
+    colours(s.tevKColors, u.konst);
+    u.alphaRef[0] = s.alphaCompare.ref0;
+    u.alphaRef[1] = s.alphaCompare.ref1;
     if (key.fogType != GX_FOG_NONE) {
-        glProgramUniform4f(p.name, p.fog, s.fog.startZ, s.fog.endZ, 0.0f, 0.0f);
-        glProgramUniform3f(p.name, p.fogColour, s.fog.colour.r / 255.0f, s.fog.colour.g / 255.0f,
-                           s.fog.colour.b / 255.0f);
+        u.fog[0] = s.fog.startZ;
+        u.fog[1] = s.fog.endZ;
+        u.fogColour[0] = s.fog.colour.r / 255.0f;
+        u.fogColour[1] = s.fog.colour.g / 255.0f;
+        u.fogColour[2] = s.fog.colour.b / 255.0f;
     }
-    float matrices[18], scales[3];
     for (int m = 0; m < 3; ++m) {
         const host_gx::IndMatrix& im = s.indMatrices[m];
         for (int i = 0; i < 6; ++i)
-            matrices[m * 6 + i] = static_cast<float>(im.m[i / 3][i % 3]) / 1024.0f;
-        scales[m] = std::ldexp(1.0f, im.exponent);
+            u.indMatrix[m * 6 + i] = static_cast<float>(im.m[i / 3][i % 3]) / 1024.0f;
+        u.indScale[m] = std::ldexp(1.0f, im.exponent);
     }
-    glProgramUniform3fv(p.name, p.indMatrix, 6, matrices);
-    glProgramUniform1fv(p.name, p.indScale, 3, scales);
-    glProgramUniform1f(p.name, p.zBias, static_cast<float>(s.zTextureBias));
-    glProgramUniform1f(p.name, p.pointSize, s.pointSize / 6.0f);
-    glProgramUniform1f(p.name, p.dstAlpha, s.dstAlpha / 255.0f);
+    u.zBias = static_cast<float>(s.zTextureBias);
+    u.pointSize = s.pointSize / 6.0f;
+    u.dstAlpha = s.dstAlpha / 255.0f;
+    for (uint32_t m = 0; m < GX_MAX_TEXMAP; ++m) {
+        u.texSize[2 * m] = s.texMaps[m].object.width;
+        u.texSize[2 * m + 1] = s.texMaps[m].object.height;
+    }
+
+    Uniforms& last = p.last;
+    const bool all = !p.set;
+    const auto changed = [all](const auto& now, const auto& was) {
+        return all || std::memcmp(&now, &was, sizeof now) != 0;
+    };
+    if (changed(u.reg, last.reg))
+        glProgramUniform4fv(p.name, p.reg, 4, u.reg);
+    if (changed(u.konst, last.konst))
+        glProgramUniform4fv(p.name, p.konst, 4, u.konst);
+    if (changed(u.alphaRef, last.alphaRef))
+        glProgramUniform2fv(p.name, p.alphaRef, 1, u.alphaRef);
+    if (changed(u.fog, last.fog))
+        glProgramUniform4fv(p.name, p.fog, 1, u.fog);
+    if (changed(u.fogColour, last.fogColour))
+        glProgramUniform3fv(p.name, p.fogColour, 1, u.fogColour);
+    if (changed(u.indMatrix, last.indMatrix))
+        glProgramUniform3fv(p.name, p.indMatrix, 6, u.indMatrix);
+    if (changed(u.indScale, last.indScale))
+        glProgramUniform1fv(p.name, p.indScale, 3, u.indScale);
+    if (changed(u.zBias, last.zBias))
+        glProgramUniform1f(p.name, p.zBias, u.zBias);
+    if (changed(u.pointSize, last.pointSize))
+        glProgramUniform1f(p.name, p.pointSize, u.pointSize);
+    if (changed(u.dstAlpha, last.dstAlpha))
+        glProgramUniform1f(p.name, p.dstAlpha, u.dstAlpha);
+    if (changed(u.texSize, last.texSize))
+        glProgramUniform2fv(p.name, p.texSize, GX_MAX_TEXMAP, u.texSize);
+    last = u;
+    p.set = true;
 }
 
 void GLRenderer::BindTextures(const host_gx::State& s, const FragmentKey& key)
@@ -277,6 +325,11 @@ void GLRenderer::BindTextures(const host_gx::State& s, const FragmentKey& key)
             used[key.stages[i].map] = true;
     for (uint32_t i = 0; i < key.numIndStages; ++i)
         used[key.indStages[i].map & 7] = true;
+    // A name the cache let go may come back for another texture.
+    if (m_textures.Deletions() != m_deletionsSeen) {
+        m_deletionsSeen = m_textures.Deletions();
+        std::fill_n(m_boundTextures, GX_MAX_TEXMAP, 0u);
+    }
     for (uint32_t m = 0; m < GX_MAX_TEXMAP; ++m) {
         if (!used[m])
             continue;
@@ -286,83 +339,102 @@ void GLRenderer::BindTextures(const host_gx::State& s, const FragmentKey& key)
             Report(Unsupported::TextureOutsideMemory);
         if (t.indexed)
             Report(Unsupported::PaletteTexture);
-        glBindTextureUnit(m, t.name);
-        glBindSampler(m, m_textures.Sampler(o));
+        if (m_boundTextures[m] != t.name)
+            glBindTextureUnit(m, t.name);
+        const GLuint sampler = m_textures.Sampler(o);
+        if (m_boundSamplers[m] != sampler)
+            glBindSampler(m, sampler);
+        m_boundTextures[m] = t.name;
+        m_boundSamplers[m] = sampler;
     }
 }
 
 void GLRenderer::SetPixelState(const host_gx::State& s)
 {
     const host_gx::Blend& b = s.blend;
-    glDisable(GL_COLOR_LOGIC_OP);
+    PixelState p{};
     if (b.mode == GX_BM_LOGIC) {
-        glDisable(GL_BLEND);
-        glEnable(GL_COLOR_LOGIC_OP);
-        glLogicOp(LogicOp(b.logicOp));
-    } else if (b.mode == GX_BM_NONE) {
-        glDisable(GL_BLEND);
-    } else {
+        p.logicOp = LogicOp(b.logicOp);
+    } else if (b.mode != GX_BM_NONE) {
         // The frame's alpha takes the program's first output whole (the
         // constant destination alpha, when set) or blends like the colour.
-        glEnable(GL_BLEND);
-        GLenum source = GL_ONE, destination = GL_ONE, equation = GL_FUNC_REVERSE_SUBTRACT;
+        p.blend = GL_BLEND;
+        p.source = GL_ONE;
+        p.destination = GL_ONE;
+        p.equation = GL_FUNC_REVERSE_SUBTRACT;
         if (b.mode == GX_BM_BLEND) {
-            source = BlendFactor(b.source, true, s.dstAlphaEnable);
-            destination = BlendFactor(b.destination, false, s.dstAlphaEnable);
-            equation = GL_FUNC_ADD;
+            p.source = BlendFactor(b.source, true, s.dstAlphaEnable);
+            p.destination = BlendFactor(b.destination, false, s.dstAlphaEnable);
+            p.equation = GL_FUNC_ADD;
         }
-        if (s.dstAlphaEnable)
-            glBlendFuncSeparate(source, destination, GL_ONE, GL_ZERO);
-        else
-            glBlendFunc(source, destination);
-        glBlendEquationSeparate(equation, s.dstAlphaEnable ? GL_FUNC_ADD : equation);
+        p.alphaSource = s.dstAlphaEnable ? GL_ONE : p.source;
+        p.alphaDestination = s.dstAlphaEnable ? GL_ZERO : p.destination;
+        p.alphaEquation = s.dstAlphaEnable ? GL_FUNC_ADD : p.equation;
     }
-
     // The chip neither tests nor writes depth with its compare off.
-    if (s.z.compare) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(Compare(s.z.function));
-        glDepthMask(s.z.update ? GL_TRUE : GL_FALSE);
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-    const GLboolean colour = s.colourUpdate ? GL_TRUE : GL_FALSE;
-    glColorMask(colour, colour, colour, s.alphaUpdate && AlphaFormat(s) ? GL_TRUE : GL_FALSE);
-
-    // Front faces wind clockwise as the viewer sees them; row 0 of this
-    // framebuffer is the frame's top line, which turns that into
-    // anticlockwise here.
-    glFrontFace(GL_CCW);
-    switch (s.cullMode) {
-    case GX_CULL_FRONT:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-        break;
-    case GX_CULL_BACK:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        break;
-    case GX_CULL_ALL:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT_AND_BACK);
-        break;
-    default:
-        glDisable(GL_CULL_FACE);
-        break;
-    }
-
+    p.depthTest = s.z.compare ? GL_TRUE : GL_FALSE;
+    p.depthFunction = Compare(s.z.function);
+    p.depthMask = s.z.compare && s.z.update ? GL_TRUE : GL_FALSE;
+    p.colourMask = s.colourUpdate ? GL_TRUE : GL_FALSE;
+    p.alphaMask = s.alphaUpdate && AlphaFormat(s) ? GL_TRUE : GL_FALSE;
+    constexpr GLenum kCull[] = {0, GL_FRONT, GL_BACK, GL_FRONT_AND_BACK};
+    p.cull = kCull[s.cullMode & 3];
     const host_gx::Rect& r = s.scissor;
     const uint32_t left = r.left < GX_EFB_MAX_WIDTH ? r.left : GX_EFB_MAX_WIDTH;
     const uint32_t top = r.top < GX_EFB_MAX_HEIGHT ? r.top : GX_EFB_MAX_HEIGHT;
     const uint32_t width = r.width < GX_EFB_MAX_WIDTH - left ? r.width : GX_EFB_MAX_WIDTH - left;
     const uint32_t height = r.height < GX_EFB_MAX_HEIGHT - top ? r.height : GX_EFB_MAX_HEIGHT - top;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(left), static_cast<GLint>(top), static_cast<GLsizei>(width),
-              static_cast<GLsizei>(height));
-    glLineWidth(s.lineWidth >= 6 ? s.lineWidth / 6.0f : 1.0f);
+    p.scissor[0] = static_cast<GLint>(left);
+    p.scissor[1] = static_cast<GLint>(top);
+    p.scissor[2] = static_cast<GLint>(width);
+    p.scissor[3] = static_cast<GLint>(height);
+    p.lineWidth = s.lineWidth >= 6 ? s.lineWidth / 6.0f : 1.0f;
+    Apply(p);
 }
 
-void GLRenderer::Upload(const OutVertex* vertices, uint32_t count, GLintptr& offset)
+void GLRenderer::Apply(const PixelState& p)
+{
+    if (m_pixelSet && p == m_pixel)
+        return;
+    const bool all = !m_pixelSet;
+    const PixelState& was = m_pixel;
+    const auto toggle = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
+    if (all || p.logicOp != was.logicOp) {
+        toggle(GL_COLOR_LOGIC_OP, p.logicOp != 0);
+        if (p.logicOp != 0)
+            glLogicOp(p.logicOp);
+    }
+    if (all || p.blend != was.blend)
+        toggle(GL_BLEND, p.blend != 0);
+    if (p.blend != 0 &&
+        (all || p.source != was.source || p.destination != was.destination || p.alphaSource != was.alphaSource ||
+         p.alphaDestination != was.alphaDestination || p.equation != was.equation ||
+         p.alphaEquation != was.alphaEquation)) {
+        glBlendFuncSeparate(p.source, p.destination, p.alphaSource, p.alphaDestination);
+        glBlendEquationSeparate(p.equation, p.alphaEquation);
+    }
+    if (all || p.depthTest != was.depthTest)
+        toggle(GL_DEPTH_TEST, p.depthTest == GL_TRUE);
+    if (all || p.depthFunction != was.depthFunction)
+        glDepthFunc(p.depthFunction);
+    if (all || p.depthMask != was.depthMask)
+        glDepthMask(p.depthMask);
+    if (all || p.colourMask != was.colourMask || p.alphaMask != was.alphaMask)
+        glColorMask(p.colourMask, p.colourMask, p.colourMask, p.alphaMask);
+    if (all || p.cull != was.cull) {
+        toggle(GL_CULL_FACE, p.cull != 0);
+        if (p.cull != 0)
+            glCullFace(p.cull);
+    }
+    if (all || std::memcmp(p.scissor, was.scissor, sizeof p.scissor) != 0)
+        glScissor(p.scissor[0], p.scissor[1], p.scissor[2], p.scissor[3]);
+    if (all || p.lineWidth != was.lineWidth)
+        glLineWidth(p.lineWidth);
+    m_pixel = p;
+    m_pixelSet = true;
+}
+
+GLint GLRenderer::Upload(const OutVertex* vertices, uint32_t count)
 {
     const auto bytes = static_cast<GLsizeiptr>(count * sizeof(OutVertex));
     if (bytes > m_bufferSize) {
@@ -374,9 +446,11 @@ void GLRenderer::Upload(const OutVertex* vertices, uint32_t count, GLintptr& off
         glInvalidateBufferData(m_vertexBuffer);
         m_bufferUsed = 0;
     }
-    offset = m_bufferUsed;
+    const GLintptr offset = m_bufferUsed;
     glNamedBufferSubData(m_vertexBuffer, offset, bytes, vertices);
     m_bufferUsed += bytes;
+    // The buffer holds whole vertices from its start.
+    return static_cast<GLint>(offset / static_cast<GLintptr>(sizeof(OutVertex)));
 }
 
 void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format, uint16_t count,
@@ -390,7 +464,7 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
     for (uint32_t i = 0; i < 4; ++i)
         if ((limits >> i & 1) != 0)
             Report(fragmentKinds[i]);
-    const Program* program = ProgramFor(key);
+    Program* program = ProgramFor(key);
     if (program == nullptr)
         return;
 
@@ -419,21 +493,14 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
     if (drawnCount == 0)
         return;
 
-    glUseProgram(program->name);
+    if (m_boundProgram != program->name)
+        glUseProgram(program->name);
+    m_boundProgram = program->name;
     SetUniforms(*program, s, key);
     BindTextures(s, key);
-    float sizes[2 * GX_MAX_TEXMAP];
-    for (uint32_t m = 0; m < GX_MAX_TEXMAP; ++m) {
-        sizes[2 * m] = s.texMaps[m].object.width;
-        sizes[2 * m + 1] = s.texMaps[m].object.height;
-    }
-    glProgramUniform2fv(program->name, program->texSize, GX_MAX_TEXMAP, sizes);
     SetPixelState(s);
-
-    GLintptr offset = 0;
-    Upload(drawn, drawnCount, offset);
-    glVertexArrayVertexBuffer(m_vertexArray, 0, m_vertexBuffer, offset, sizeof(OutVertex));
-    glDrawArrays(Primitive(type), 0, static_cast<GLsizei>(drawnCount));
+    const GLint first = Upload(drawn, drawnCount);
+    glDrawArrays(Primitive(type), first, static_cast<GLsizei>(drawnCount));
 }
 
 void GLRenderer::Clear(const host_gx::Rect& r, uint32_t rgba, uint32_t z)
@@ -448,27 +515,36 @@ void GLRenderer::Clear(const host_gx::Rect& r, uint32_t rgba, uint32_t z)
                  (rgba & 0xFF) / 255.0f);
     glClearDepth(static_cast<double>(z) / GX_MAX_Z24);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m_pixelSet = false; // the scissor and masks were changed
 }
 
 void GLRenderer::ReadPixels(const host_gx::Rect& r, uint32_t* colour, uint32_t* depth, uint32_t stride)
 {
     const host_memory::HostScope driver;
-    const std::size_t pixels = std::size_t{r.width} * r.height;
-    m_rows.resize(2 * pixels);
-    uint32_t* rgba = m_rows.data();
-    uint32_t* z = rgba + pixels;
-    glReadPixels(static_cast<GLint>(r.left), static_cast<GLint>(r.top), static_cast<GLsizei>(r.width),
-                 static_cast<GLsizei>(r.height), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glReadPixels(static_cast<GLint>(r.left), static_cast<GLint>(r.top), static_cast<GLsizei>(r.width),
-                 static_cast<GLsizei>(r.height), GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, z);
-    for (uint32_t y = 0; y < r.height; ++y)
-        for (uint32_t x = 0; x < r.width; ++x) {
-            const uint32_t bytes = rgba[y * r.width + x]; // R G B A in memory order
-            const uint32_t packed = (bytes & 0xFF) << 24 | ((bytes >> 8) & 0xFF) << 16 | ((bytes >> 16) & 0xFF) << 8 |
-                                    bytes >> 24;
-            colour[y * stride + x] = packed;
-            depth[y * stride + x] = z[y * r.width + x] >> 8;
-        }
+    // Straight into the caller's rows, then each row put in place: colour
+    // bytes R G B A to 0xRRGGBBAA, depth from 32 bits to 24.
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(stride));
+    const auto read = [&r](GLenum format, uint32_t* out) {
+        glReadPixels(static_cast<GLint>(r.left), static_cast<GLint>(r.top), static_cast<GLsizei>(r.width),
+                     static_cast<GLsizei>(r.height), format, format == GL_RGBA ? GL_UNSIGNED_BYTE : GL_UNSIGNED_INT,
+                     out);
+    };
+    read(GL_RGBA, colour);
+    if (depth != nullptr)
+        read(GL_DEPTH_COMPONENT, depth);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    for (uint32_t y = 0; y < r.height; ++y) {
+        uint32_t* row = colour + std::size_t{y} * stride;
+        for (uint32_t x = 0; x < r.width; ++x)
+            row[x] = __builtin_bswap32(row[x]);
+    }
+    if (depth == nullptr)
+        return;
+    for (uint32_t y = 0; y < r.height; ++y) {
+        uint32_t* row = depth + std::size_t{y} * stride;
+        for (uint32_t x = 0; x < r.width; ++x)
+            row[x] >>= 8;
+    }
 }
 
 void GLRenderer::TextureMemoryWritten(uint32_t address, uint32_t bytes)

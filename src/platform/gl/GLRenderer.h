@@ -56,9 +56,29 @@ public:
     const TextureCache& Textures() const { return m_textures; }
 
 private:
+    // A program's uniform values, as last set: a draw sets only those that
+    // changed.
+    struct Uniforms {
+        float reg[16], konst[16], alphaRef[2], fog[4], fogColour[3], indMatrix[18], indScale[3];
+        float zBias, pointSize, dstAlpha;
+        float texSize[2 * GX_MAX_TEXMAP];
+        bool operator==(const Uniforms&) const = default;
+    };
     struct Program {
         GLuint name;
         GLint texSize, reg, konst, alphaRef, fog, fogColour, indMatrix, indScale, zBias, pointSize, dstAlpha;
+        bool set; // `last` holds what the program was given
+        Uniforms last;
+    };
+    // The fixed-function state a draw needs, as last set on the context.
+    struct PixelState {
+        GLenum blend, source, destination, alphaSource, alphaDestination, equation, alphaEquation, logicOp;
+        GLenum depthFunction;
+        GLboolean depthTest, depthMask, colourMask, alphaMask;
+        GLenum cull;
+        GLint scissor[4];
+        float lineWidth;
+        bool operator==(const PixelState&) const = default;
     };
     struct KeyHash {
         size_t operator()(const FragmentKey& k) const { return static_cast<size_t>(HashOf(k)); }
@@ -66,16 +86,26 @@ private:
     template <typename T>
     using HostVector = std::vector<T, host_memory::HostAllocator<T>>;
 
-    const Program* ProgramFor(const FragmentKey& key);
-    void SetUniforms(const Program& p, const host_gx::State& s, const FragmentKey& key);
+    Program* ProgramFor(const FragmentKey& key);
+    void SetUniforms(Program& p, const host_gx::State& s, const FragmentKey& key);
     void BindTextures(const host_gx::State& s, const FragmentKey& key);
     void SetPixelState(const host_gx::State& s);
+    void Apply(const PixelState& p);
+    // Forgets what the context has bound: the next draw sets it all.
+    void Unbound();
     void Report(Unsupported kind);
-    void Upload(const OutVertex* vertices, uint32_t count, GLintptr& offset);
+    // Puts the vertices in the stream buffer; returns the first's index.
+    GLint Upload(const OutVertex* vertices, uint32_t count);
 
     GLuint m_framebuffer = 0, m_colour = 0, m_depth = 0;
     GLuint m_vertexArray = 0, m_vertexBuffer = 0;
     GLsizeiptr m_bufferSize = 0, m_bufferUsed = 0;
+    // What the context has bound, so that a draw changes only what differs.
+    GLuint m_boundProgram = 0;
+    GLuint m_boundTextures[GX_MAX_TEXMAP] = {}, m_boundSamplers[GX_MAX_TEXMAP] = {};
+    PixelState m_pixel{};
+    bool m_pixelSet = false;
+    uint32_t m_deletionsSeen = 0;
     GLuint m_vertexShader = 0;
     std::unordered_map<FragmentKey, Program, KeyHash, std::equal_to<FragmentKey>,
                        host_memory::HostAllocator<std::pair<const FragmentKey, Program>>>
@@ -84,7 +114,6 @@ private:
     VertexStage m_stage;
     HostVector<OutVertex> m_transformed;
     HostVector<OutVertex> m_expanded;
-    HostVector<uint32_t> m_rows;
     uint32_t m_unsupported = 0;
     uint32_t m_programsBuilt = 0;
 };

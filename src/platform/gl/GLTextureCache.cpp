@@ -93,8 +93,10 @@ bool TextureCache::Upload(const GXTexObj& o, uint32_t levels, Entry& e)
 {
     const uint64_t end = uint64_t{o.image} + e.bytes;
     if (o.image == 0 || end > host_arena::GetLayout().size) {
-        if (e.name != 0)
+        if (e.name != 0) {
             glDeleteTextures(1, &e.name);
+            ++m_deletions;
+        }
         e.name = 0;
         return false;
     }
@@ -166,6 +168,7 @@ void TextureCache::Invalidated()
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (m_generation - it->second.lastUsed > kKeepGenerations) {
             glDeleteTextures(1, &it->second.name);
+            ++m_deletions;
             it = m_entries.erase(it);
         } else {
             it->second.checked = false;
@@ -178,6 +181,7 @@ void TextureCache::Clear()
 {
     for (auto& [key, e] : m_entries)
         glDeleteTextures(1, &e.name);
+    m_deletions += static_cast<uint32_t>(m_entries.size());
     for (auto& [key, s] : m_samplers)
         glDeleteSamplers(1, &s);
     m_entries.clear();

@@ -34,6 +34,8 @@ public:
     void Clear();
 
     uint32_t Decodes() const { return m_decodes; }
+    // Textures deleted so far: their names may be given out again.
+    uint32_t Deletions() const { return m_deletions; }
 
 private:
     struct Entry {
@@ -55,6 +57,7 @@ private:
     std::vector<uint8_t, host_memory::HostAllocator<uint8_t>> m_rgba;
     uint32_t m_generation = 0;
     uint32_t m_decodes = 0;
+    uint32_t m_deletions = 0;
 };
 
 } // namespace host_gl

@@ -65,23 +65,27 @@ uint32_t StoredColour(GXColor c, GXPixelFmt format)
 // Whether the model holds every pixel the renderer has drawn.
 constinit bool s_modelCurrent = true;
 
-// Brings the rectangle of the model up to date with what the renderer drew.
-void Fetch(const Rect& r)
+// Brings the rectangle of the model up to date with what the renderer drew:
+// its colour, and its depth when `depth` (reading depth back costs as much
+// again, and only depth copies and peeks need it).
+void Fetch(const Rect& r, bool depth)
 {
     host_gx::Renderer* renderer = host_gx::GetRenderer();
     if (renderer == nullptr || s_modelCurrent || r.width == 0 || r.height == 0)
         return;
-    uint32_t* colour = nullptr;
-    uint32_t* depth = nullptr;
-    host_gx::efb::Open(r, &colour, &depth);
-    renderer->ReadPixels(r, colour, depth, GX_EFB_MAX_WIDTH);
+    uint32_t* colourAt = nullptr;
+    uint32_t* depthAt = nullptr;
+    host_gx::efb::Open(r, &colourAt, &depthAt);
+    renderer->ReadPixels(r, colourAt, depth ? depthAt : nullptr, GX_EFB_MAX_WIDTH);
 }
 
 void FetchAll()
 {
-    Fetch({0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT});
+    Fetch({0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT}, true);
     s_modelCurrent = true;
 }
+
+bool DepthFormat(uint32_t format) { return (format & 0x10) != 0; }
 
 void Clear(const Rect& r)
 {
@@ -276,7 +280,7 @@ void GXCopyDisp(void* dest, GXBool clear)
     stats.lastCopy = {dest, s.copySource, s.copyDestWidth, lines, clear != GX_FALSE};
     // Only a renderer gives the frame pixels worth showing.
     if (host_gx::GetRenderer() != nullptr) {
-        Fetch(s.copySource);
+        Fetch(s.copySource, false);
         WriteDisplayCopy(s, static_cast<uint8_t*>(dest), lines);
     }
     if (s_copyObserver.display != nullptr)
@@ -327,7 +331,7 @@ void GXCopyTex(void* dest, GXBool clear)
     const uint32_t tilesY = host_gx::TileCount(height, f->tileHeight);
     const uint32_t stride = host_gx::TileCount(s.texCopyWidth, f->tileWidth);
     auto* out = static_cast<uint8_t*>(dest);
-    Fetch(source);
+    Fetch(source, DepthFormat(s.texCopyFormat));
     // Whole tiles: a destination is at most 1024 texels wide.
     Pixel texels[1024 + 8];
     // The last band that was one clear's pixel, and that pixel. A copy of

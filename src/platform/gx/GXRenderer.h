@@ -21,7 +21,8 @@ public:
     // format stores it) and depth `z` (24 bits).
     virtual void Clear(const Rect& r, uint32_t rgba, uint32_t z) = 0;
     // The rectangle's pixels, row by row: colour as 0xRRGGBBAA and 24-bit
-    // depth, `stride` pixels from one row to the next.
+    // depth (none when `depth` is null), `stride` pixels from one row to the
+    // next.
     virtual void ReadPixels(const Rect& r, uint32_t* colour, uint32_t* depth, uint32_t stride) = 0;
     // A copy wrote `bytes` bytes of game memory at arena address `address`.
     virtual void TextureMemoryWritten(uint32_t address, uint32_t bytes) = 0;

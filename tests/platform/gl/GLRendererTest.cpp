@@ -418,6 +418,25 @@ TEST_F(GLDrawTest, DepthCompareAndUpdate)
     EXPECT_NEAR(static_cast<double>(z), 0.3 * GX_MAX_Z24, 2.0);
 }
 
+// A colour copy reads no depth back; a depth copy after it still reads the
+// depth drawn.
+TEST_F(GLDrawTest, ADepthCopyAfterAColourCopyReadsTheDrawnDepth)
+{
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    Quad(0.0f, 0.0f, 8.0f, 4.0f, GXColor{255, 0, 0, 255}, -0.25f);
+    Quad(0.0f, 4.0f, 8.0f, 8.0f, GXColor{0, 255, 0, 255}, -0.75f);
+    GameBuffer colour(GXGetTexBufferSize(8, 8, GX_TF_RGBA8, GX_FALSE, 0));
+    GameBuffer depth(GXGetTexBufferSize(8, 8, GX_TF_Z8, GX_FALSE, 0));
+    GXSetTexCopySrc(0, 0, 8, 8);
+    GXSetTexCopyDst(8, 8, GX_TF_RGBA8, GX_FALSE);
+    GXCopyTex(colour.data(), GX_FALSE);
+    GXSetTexCopyDst(8, 8, GX_TF_Z8, GX_FALSE);
+    GXCopyTex(depth.data(), GX_FALSE);
+    // Z8 tiles are 8 x 4 texels: the second tile holds the lower quad.
+    EXPECT_NEAR(depth.data()[0], 0.25 * 255, 1.0);
+    EXPECT_NEAR(depth.data()[32], 0.75 * 255, 1.0);
+}
+
 TEST_F(GLDrawTest, EachBlendModeCombinesWithTheFrame)
 {
     const GXColor src{200, 100, 50, 128};
