@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/controllers/InputScript.h"
 #include "platform/gx/GXRenderMode.h"
@@ -82,6 +83,8 @@ bool GameWindow::HandleEvents()
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 m_keyboard.ReleaseAll();
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                m_redraw = true;
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -122,20 +125,46 @@ void GameWindow::Present()
         m_frame = SDL_CreateRGBSurfaceWithFormat(0, frameWidth, frameHeight, 32, SDL_PIXELFORMAT_RGB888);
         if (m_frame == nullptr)
             return;
+        m_shownValid = false;
+        m_redraw = true;
     }
-    Decode();
+    // A race shows each frame for two retraces: the second costs nothing.
+    const bool changed = Changed();
+    if (!changed && !m_redraw)
+        return;
+    if (changed)
+        Decode();
 
     SDL_Surface* screen = SDL_GetWindowSurface(m_window);
     if (screen == nullptr)
         return;
+    m_redraw = false;
     const bool wide = host_sc::Get().aspectRatio == kSCAspect16x9;
     m_box = Letterbox::Fit(screen->w, screen->h, wide ? 16 : 4, wide ? 9 : 3);
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
     SDL_Rect target{m_box.x, m_box.y, m_box.width, m_box.height};
     SDL_BlitScaled(m_frame, nullptr, screen, &target);
     SDL_UpdateWindowSurface(m_window);
-    if (m_meter.Frame(MonotonicNs()))
+    if (changed && m_meter.Frame(MonotonicNs()))
         Title();
+}
+
+bool GameWindow::Changed()
+{
+    const host_vi::Shown shown = host_vi::GetShown();
+    const bool black = shown.black || shown.frameBuffer == nullptr;
+    const std::size_t bytes =
+        black ? 0 : static_cast<std::size_t>(m_frame->w) * static_cast<std::size_t>(m_frame->h) * host_vi::kXfbPixelBytes;
+    const auto* xfb = static_cast<const uint8_t*>(shown.frameBuffer);
+    const bool same = m_shownValid && black == m_shownBlack && shown.frameBuffer == m_shownBuffer &&
+                      m_shown.size() == bytes && (bytes == 0 || std::memcmp(m_shown.data(), xfb, bytes) == 0);
+    if (same)
+        return false;
+    m_shownValid = true;
+    m_shownBlack = black;
+    m_shownBuffer = shown.frameBuffer;
+    m_shown.assign(xfb, xfb + bytes);
+    return true;
 }
 
 void GameWindow::Decode()

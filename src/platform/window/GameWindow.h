@@ -38,12 +38,16 @@ public:
     // controller libraries for the next video frame. True when the window
     // was asked to close.
     bool HandleEvents();
-    // Shows the frame the video interface shows now.
+    // Shows the frame the video interface shows now. A frame already shown
+    // is drawn again only when the window needs it (resized or uncovered).
     void Present();
 
     SDL_Window* Window() const { return m_window; }
 
 private:
+    // Whether the screen shows other pixels than the frame last decoded;
+    // keeps a copy of what it shows now.
+    bool Changed();
     // Decodes the external frame buffer the screen shows into m_frame
     // (XRGB, a word a pixel); black when it is blanked or has none.
     void Decode();
@@ -52,6 +56,11 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Surface* m_frame = nullptr; // the shown frame, decoded
     std::vector<uint8_t, host_memory::HostAllocator<uint8_t>> m_line; // one line as RGB
+    std::vector<uint8_t, host_memory::HostAllocator<uint8_t>> m_shown; // the decoded frame's buffer, as it was
+    const void* m_shownBuffer = nullptr;
+    bool m_shownValid = false;
+    bool m_shownBlack = true;
+    bool m_redraw = true; // the window's contents were lost
     KeyboardRemote m_keyboard;
     GamePads m_pads;
     FrameRateMeter m_meter;
