@@ -120,6 +120,49 @@ void Store(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t x, uint32_t 
     p[3] = c.a;
 }
 
+// Every tile of a level whose texels are `kind` of `bits` bits: both fixed,
+// so that the inner loop has no choice left to make.
+template <Kind kind, uint32_t bits>
+void DecodeTiles(const host_gx::TexFormat& f, uint32_t width, uint32_t height, const uint8_t* src, uint8_t* rgba)
+{
+    const uint32_t tilesX = host_gx::TileCount(width, f.tileWidth);
+    const uint32_t tilesY = host_gx::TileCount(height, f.tileHeight);
+    for (uint32_t ty = 0; ty < tilesY; ++ty)
+        for (uint32_t tx = 0; tx < tilesX; ++tx) {
+            const uint8_t* tile = src + (ty * tilesX + tx) * f.tileBytes;
+            for (uint32_t y = 0; y < f.tileHeight; ++y)
+                for (uint32_t x = 0; x < f.tileWidth; ++x)
+                    Store(rgba, width, height, tx * f.tileWidth + x, ty * f.tileHeight + y,
+                          Convert(kind, bits, TexelValue(tile, bits, y * f.tileWidth + x)));
+        }
+}
+
+using TileDecoder = void (*)(const host_gx::TexFormat&, uint32_t, uint32_t, const uint8_t*, uint8_t*);
+
+template <Kind kind>
+TileDecoder ForBits(uint32_t bits)
+{
+    switch (bits) {
+    case 4:
+        return &DecodeTiles<kind, 4>;
+    case 8:
+        return &DecodeTiles<kind, 8>;
+    case 16:
+        return &DecodeTiles<kind, 16>;
+    default:
+        return &DecodeTiles<kind, 32>;
+    }
+}
+
+TileDecoder DecoderOf(Kind kind, uint32_t bits)
+{
+    constexpr TileDecoder (*kByKind[])(uint32_t) = {
+        ForBits<Kind::Intensity>, ForBits<Kind::IntensityAlpha4>, ForBits<Kind::IntensityAlpha8>,
+        ForBits<Kind::Rgb565>,    ForBits<Kind::Rgb5A3>,          ForBits<Kind::Rgba8>,
+        ForBits<Kind::Index>,     ForBits<Kind::Z16>,             ForBits<Kind::Z24>};
+    return kByKind[static_cast<uint32_t>(kind)](bits);
+}
+
 // A compressed tile: four 4 x 4 blocks of two RGB565 end points and sixteen
 // 2-bit indices; when the first end point is not the larger, index 3 is
 // transparent.
@@ -175,14 +218,7 @@ bool DecodeLevel(uint32_t format, uint32_t width, uint32_t height, const uint8_t
         return true;
     }
     const Kind kind = KindOf(format, f->bits);
-    for (uint32_t ty = 0; ty < tilesY; ++ty)
-        for (uint32_t tx = 0; tx < tilesX; ++tx) {
-            const uint8_t* tile = src + (ty * tilesX + tx) * f->tileBytes;
-            for (uint32_t y = 0; y < f->tileHeight; ++y)
-                for (uint32_t x = 0; x < f->tileWidth; ++x)
-                    Store(rgba, width, height, tx * f->tileWidth + x, ty * f->tileHeight + y,
-                          Convert(kind, f->bits, TexelValue(tile, f->bits, y * f->tileWidth + x)));
-        }
+    DecoderOf(kind, f->bits)(*f, width, height, src, rgba);
     return kind != Kind::Index;
 }
 

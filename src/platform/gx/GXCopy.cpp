@@ -119,14 +119,16 @@ void SampleLine(const Rect& source, bool box, uint32_t y, uint32_t count, Pixel*
         const uint32_t left = 2 * x < last ? 2 * x : last;
         const uint32_t right = 2 * x + 1 < last ? 2 * x + 1 : last;
         const Pixel four[4] = {upper[left], upper[right], lower[left], lower[right]};
-        uint32_t rgba = 0;
-        for (uint32_t c = 0; c < 4; ++c) {
-            const uint32_t shift = 24 - 8 * c;
-            uint32_t sum = 2;
-            for (const Pixel& p : four)
-                sum += (p.rgba >> shift) & 0xFF;
-            rgba |= sum / 4 << shift;
+        // Each channel's (sum + 2) / 4, two channels at a time in 16-bit
+        // lanes: four bytes sum to at most 1,020, and the shift's spill from
+        // one lane into the other falls outside the mask.
+        constexpr uint32_t kLanes = 0x00FF00FF;
+        uint32_t even = 0x00020002, odd = 0x00020002;
+        for (const Pixel& p : four) {
+            even += p.rgba & kLanes;
+            odd += (p.rgba >> 8) & kLanes;
         }
+        const uint32_t rgba = ((odd >> 2) & kLanes) << 8 | ((even >> 2) & kLanes);
         texels[x] = {rgba, (four[0].z + four[1].z + four[2].z + four[3].z + 2) / 4};
     }
 }
