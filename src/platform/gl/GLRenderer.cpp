@@ -547,10 +547,16 @@ void GLRenderer::ReadPixels(const host_gx::Rect& r, uint32_t* colour, uint32_t* 
     }
 }
 
-void GLRenderer::TextureMemoryWritten(uint32_t address, uint32_t bytes)
+void GLRenderer::TextureCopied(uint32_t address, uint32_t bytes, const host_gx::Rect& source, uint32_t format,
+                               bool box, uint32_t width, uint32_t height)
 {
     const host_memory::HostScope driver;
     m_textures.MemoryWritten(address, bytes);
+    // A whole texture of RGBA8 texels holds the pixels as they are: its
+    // texture is copied here, not decoded from memory at its next use.
+    if (format == GX_TF_RGBA8 && !box && source.width == width && source.height == height)
+        m_textures.Copied(address, width, height, m_colour, static_cast<GLint>(source.left),
+                          static_cast<GLint>(source.top));
 }
 
 void GLRenderer::TexturesInvalidated()

@@ -47,7 +47,8 @@ public:
               const uint8_t* vertices) override;
     void Clear(const host_gx::Rect& r, uint32_t rgba, uint32_t z) override;
     void ReadPixels(const host_gx::Rect& r, uint32_t* colour, uint32_t* depth, uint32_t stride) override;
-    void TextureMemoryWritten(uint32_t address, uint32_t bytes) override;
+    void TextureCopied(uint32_t address, uint32_t bytes, const host_gx::Rect& source, uint32_t format, bool box,
+                       uint32_t width, uint32_t height) override;
     void TexturesInvalidated() override;
 
     // Kinds met so far, a bit per Unsupported.

@@ -24,12 +24,12 @@ uint32_t LevelsOf(const GXTexObj& o)
     return wanted < stored ? wanted : stored;
 }
 
-uint32_t BytesOf(const GXTexObj& o, uint32_t levels)
+uint32_t BytesOf(uint32_t format, uint32_t width, uint32_t height, uint32_t levels)
 {
     uint32_t bytes = 0;
-    uint32_t w = o.width, h = o.height;
+    uint32_t w = width, h = height;
     for (uint32_t l = 0; l < levels; ++l) {
-        bytes += LevelBytes(o.format, w, h);
+        bytes += LevelBytes(format, w, h);
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }
@@ -69,17 +69,33 @@ GLint Wrap(uint32_t wrap)
 
 } // namespace
 
+TextureCache::Entry& TextureCache::Find(uint32_t address, uint32_t width, uint32_t height, uint32_t format,
+                                        uint32_t levels)
+{
+    const uint64_t key = uint64_t{address} << 32 | uint64_t{width} << 21 | uint64_t{height} << 10 |
+                         uint64_t{format} << 4 | levels;
+    auto found = m_entries.find(key);
+    if (found == m_entries.end()) {
+        Entry entry{0, address, BytesOf(format, width, height, levels), 0, m_generation, false, false};
+        found = m_entries.emplace(key, entry).first;
+    }
+    return found->second;
+}
+
+void TextureCache::Make(Entry& e, uint32_t width, uint32_t height, uint32_t levels)
+{
+    if (e.name != 0)
+        return;
+    glCreateTextures(GL_TEXTURE_2D, 1, &e.name);
+    glTextureStorage2D(e.name, static_cast<GLsizei>(levels), GL_RGBA8, static_cast<GLsizei>(width),
+                       static_cast<GLsizei>(height));
+    glTextureParameteri(e.name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+}
+
 TextureCache::Texture TextureCache::Get(const GXTexObj& o)
 {
     const uint32_t levels = LevelsOf(o);
-    const uint64_t key = uint64_t{o.image} << 32 | uint64_t{o.width} << 21 | uint64_t{o.height} << 10 |
-                         uint64_t{o.format} << 4 | levels;
-    auto found = m_entries.find(key);
-    if (found == m_entries.end()) {
-        Entry entry{0, o.image, BytesOf(o, levels), 0, m_generation, false, false};
-        found = m_entries.emplace(key, entry).first;
-    }
-    Entry& e = found->second;
+    Entry& e = Find(o.image, o.width, o.height, o.format, levels);
     e.lastUsed = m_generation;
     if (!e.checked) {
         e.checked = true;
@@ -105,11 +121,7 @@ bool TextureCache::Upload(const GXTexObj& o, uint32_t levels, Entry& e)
     if (e.name != 0 && fingerprint == e.fingerprint)
         return true;
     e.fingerprint = fingerprint;
-    if (e.name == 0) {
-        glCreateTextures(GL_TEXTURE_2D, 1, &e.name);
-        glTextureStorage2D(e.name, static_cast<GLsizei>(levels), GL_RGBA8, o.width, o.height);
-        glTextureParameteri(e.name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-    }
+    Make(e, o.width, o.height, levels);
     ++m_decodes;
     uint32_t w = o.width, h = o.height;
     e.indexed = false;
@@ -160,6 +172,21 @@ void TextureCache::MemoryWritten(uint32_t address, uint32_t bytes)
     for (auto& [key, e] : m_entries)
         if (e.address < end && address < uint64_t{e.address} + e.bytes)
             e.checked = false;
+}
+
+void TextureCache::Copied(uint32_t address, uint32_t width, uint32_t height, GLuint from, GLint x, GLint y)
+{
+    Entry& e = Find(address, width, height, GX_TF_RGBA8, 1);
+    const uint64_t end = uint64_t{address} + e.bytes;
+    if (address == 0 || end > host_arena::GetLayout().size)
+        return;
+    Make(e, width, height, 1);
+    glCopyImageSubData(from, GL_TEXTURE_2D, 0, x, y, 0, e.name, GL_TEXTURE_2D, 0, 0, 0, 0,
+                       static_cast<GLsizei>(width), static_cast<GLsizei>(height), 1);
+    // What the memory holds now, so that a later check finds it unchanged.
+    e.fingerprint = Fingerprint(static_cast<const uint8_t*>(FromArenaAddress(address)), e.bytes);
+    e.checked = true;
+    e.indexed = false;
 }
 
 void TextureCache::Invalidated()

@@ -30,6 +30,10 @@ public:
     GLuint Sampler(const GXTexObj& object);
 
     void MemoryWritten(uint32_t address, uint32_t bytes);
+    // The RGBA8 texture of `width` x `height` texels at `address` (one level)
+    // now holds the texels of texture `from` at (x, y): taken from there,
+    // without decoding the memory the copy wrote.
+    void Copied(uint32_t address, uint32_t width, uint32_t height, GLuint from, GLint x, GLint y);
     void Invalidated();
     void Clear();
 
@@ -50,7 +54,10 @@ private:
     using Map = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>,
                                    host_memory::HostAllocator<std::pair<const K, V>>>;
 
+    Entry& Find(uint32_t address, uint32_t width, uint32_t height, uint32_t format, uint32_t levels);
     bool Upload(const GXTexObj& object, uint32_t levels, Entry& entry);
+    // Makes the entry's texture of `levels` levels when it has none.
+    static void Make(Entry& e, uint32_t width, uint32_t height, uint32_t levels);
 
     Map<uint64_t, Entry> m_entries;
     Map<uint64_t, GLuint> m_samplers;

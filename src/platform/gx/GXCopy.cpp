@@ -373,7 +373,8 @@ void GXCopyTex(void* dest, GXBool clear)
     ++stats.texCopies;
     stats.lastTexCopy = {dest, source, s.texCopyFormat, bytes, clear != GX_FALSE};
     if (host_gx::Renderer* renderer = host_gx::GetRenderer(); renderer != nullptr)
-        renderer->TextureMemoryWritten(ToArenaAddress(dest), bytes);
+        renderer->TextureCopied(ToArenaAddress(dest), bytes, source, s.texCopyFormat, box, s.texCopyWidth,
+                                s.texCopyHeight);
     if (s_copyObserver.texture != nullptr)
         s_copyObserver.texture(stats.lastTexCopy);
     if (clear != GX_FALSE)

@@ -24,8 +24,11 @@ public:
     // depth (none when `depth` is null), `stride` pixels from one row to the
     // next.
     virtual void ReadPixels(const Rect& r, uint32_t* colour, uint32_t* depth, uint32_t stride) = 0;
-    // A copy wrote `bytes` bytes of game memory at arena address `address`.
-    virtual void TextureMemoryWritten(uint32_t address, uint32_t bytes) = 0;
+    // A texture copy wrote `bytes` bytes of game memory at arena address
+    // `address`: `source` in texel format `format`, halved when `box`, into
+    // a texture of `width` x `height` texels.
+    virtual void TextureCopied(uint32_t address, uint32_t bytes, const Rect& source, uint32_t format, bool box,
+                               uint32_t width, uint32_t height) = 0;
     // The game told the chip that texture memory may have changed.
     virtual void TexturesInvalidated() = 0;
 

@@ -606,7 +606,11 @@ TEST_F(GLDrawTest, CopiedTexturesDrawBackTheFrame)
         GXTexObj object;
         GXInitTexObj(&object, copy.data(), size, size, c.format, GX_CLAMP, GX_CLAMP, GX_FALSE);
         UseTexture(object, GX_REPLACE);
+        const uint32_t decodes = gl_test::Renderer().Textures().Decodes();
         Quad(200.0f, 200.0f, 232.0f, 232.0f, GXColor{0, 0, 0, 255});
+        // Texels that are the pixels as they were are taken on the GPU side.
+        const bool kept = c.format == GX_TF_RGBA8 && !c.box;
+        EXPECT_EQ(gl_test::Renderer().Textures().Decodes() - decodes, kept ? 0u : 1u);
         ExpectNear(Pixel(204, 204), Rgba{255, 0, 0, 255}, 0, "left half");
         ExpectNear(Pixel(228, 204), Rgba{0, 0, 255, 255}, 0, "top right");
         ExpectNear(Pixel(228, 228), Rgba{0, 255, 0, 255}, 0, "bottom right");
