@@ -75,7 +75,7 @@ void Fetch(const Rect& r, bool depth)
         return;
     uint32_t* colourAt = nullptr;
     uint32_t* depthAt = nullptr;
-    host_gx::efb::Open(r, &colourAt, &depthAt);
+    host_gx::efb::OpenToOverwrite(r, &colourAt, &depthAt, true, depth);
     renderer->ReadPixels(r, colourAt, depth ? depthAt : nullptr, GX_EFB_MAX_WIDTH);
 }
 

@@ -59,15 +59,18 @@ void Split(BlockLine& line, BlockRecord* blocks)
     line.whole = false;
 }
 
-// Fills `block`'s pixels in the arrays from its record.
-void Write(BlockRecord& block, uint32_t left, uint32_t top)
+// Fills `block`'s pixels in the arrays from its record: its colours unless
+// `colour` is false, its depths unless `depth` is (the caller overwrites them).
+void Write(BlockRecord& block, uint32_t left, uint32_t top, bool colour = true, bool depth = true)
 {
     if (block == kBlockWritten)
         return;
     const host_gx::Pixel fill = PixelOfRecord(block);
     for (uint32_t y = top; y < top + kBlock; ++y) {
-        std::fill_n(s_colour + y * kWidth + left, kBlock, fill.rgba);
-        std::fill_n(s_depth + y * kWidth + left, kBlock, fill.z);
+        if (colour)
+            std::fill_n(s_colour + y * kWidth + left, kBlock, fill.rgba);
+        if (depth)
+            std::fill_n(s_depth + y * kWidth + left, kBlock, fill.z);
     }
     block = kBlockWritten;
 }
@@ -197,15 +200,22 @@ bool Uniform(const Rect& area, Pixel* pixel)
     return true;
 }
 
-void Open(const Rect& area, uint32_t** colour, uint32_t** depth)
+void Open(const Rect& area, uint32_t** colour, uint32_t** depth) { OpenToOverwrite(area, colour, depth, false, false); }
+
+void OpenToOverwrite(const Rect& area, uint32_t** colour, uint32_t** depth, bool colourOverwritten,
+                     bool depthOverwritten)
 {
     const uint32_t right = area.left + area.width;
     const uint32_t bottom = area.top + area.height;
     for (uint32_t top = area.top / kBlock * kBlock; top < bottom; top += kBlock) {
         BlockRecord* blocks = LineOfBlocks(top);
         Split(s_lines[top / kBlock], blocks);
-        for (uint32_t left = area.left / kBlock * kBlock; left < right; left += kBlock)
-            Write(blocks[left / kBlock], left, top);
+        const bool rows = top >= area.top && top + kBlock <= bottom;
+        for (uint32_t left = area.left / kBlock * kBlock; left < right; left += kBlock) {
+            // A block inside the area keeps only what the caller leaves alone.
+            const bool inside = rows && left >= area.left && left + kBlock <= right;
+            Write(blocks[left / kBlock], left, top, !inside || !colourOverwritten, !inside || !depthOverwritten);
+        }
     }
     *colour = s_colour + area.top * kWidth + area.left;
     *depth = s_depth + area.top * kWidth + area.left;

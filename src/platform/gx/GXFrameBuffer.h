@@ -31,5 +31,10 @@ bool Uniform(const Rect& area, Pixel* pixel);
 // hold them, for something that draws to overwrite in place: `*colour` and
 // `*depth` point at its first pixel, lines GX_EFB_MAX_WIDTH pixels apart.
 void Open(const Rect& area, uint32_t** colour, uint32_t** depth);
+// As Open, for a caller that overwrites every colour of the area when
+// `colourOverwritten` and every depth when `depthOverwritten`: those are
+// not written out of the records first.
+void OpenToOverwrite(const Rect& area, uint32_t** colour, uint32_t** depth, bool colourOverwritten,
+                     bool depthOverwritten);
 
 } // namespace host_gx::efb

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -182,6 +183,24 @@ TEST(GXFrameBuffer, AnOpenedAreaHoldsItsRecordsAndKeepsWhatIsWrittenThere)
     EXPECT_TRUE(Same(row[639], {0xAAAAAAAA, 0x111111}));
     host_gx::efb::Clear(whole, 0, 0); // as at power-on
     EXPECT_TRUE(Same(host_gx::efb::Read(10, 10), {0, 0}));
+}
+
+// Opened for overwriting its colours only, an area keeps the records' depths,
+// and the blocks it cuts keep their records' colours outside it.
+TEST(GXFrameBuffer, AnAreaOpenedToOverwriteKeepsWhatTheCallerLeaves)
+{
+    host_gx::efb::Clear({0, 0, kWidth, kHeight}, 0xDDDDDDDD, 0x444444);
+    uint32_t* colour = nullptr;
+    uint32_t* depth = nullptr;
+    const host_gx::Rect area = {4, 6, 20, 10};
+    host_gx::efb::OpenToOverwrite(area, &colour, &depth, true, false);
+    for (uint32_t y = 0; y < area.height; ++y)
+        std::fill_n(colour + y * kWidth, area.width, 0xCCCCCCCCu);
+    EXPECT_TRUE(Same(host_gx::efb::Read(12, 10), {0xCCCCCCCC, 0x444444})); // a block inside
+    EXPECT_TRUE(Same(host_gx::efb::Read(4, 6), {0xCCCCCCCC, 0x444444}));   // a cut block, inside
+    EXPECT_TRUE(Same(host_gx::efb::Read(3, 6), {0xDDDDDDDD, 0x444444}));   // the same block, outside
+    EXPECT_TRUE(Same(host_gx::efb::Read(24, 15), {0xDDDDDDDD, 0x444444}));
+    host_gx::efb::Clear({0, 0, kWidth, kHeight}, 0, 0); // as at power-on
 }
 
 } // namespace
