@@ -87,6 +87,8 @@ void VertexStage::Prepare(const host_gx::State& s)
     m_scaleZ = (v.farZ - v.nearZ) * s.zScale;
     m_offsetZ = v.farZ * s.zScale + s.zOffset;
 
+    for (uint32_t l = 0; l < 8; ++l)
+        Unpack(s.lights[l].colour, m_lightColours[l]);
     m_orthoFog = s.fog.type >= GX_FOG_ORTHO_LIN;
     m_fogNear = s.fog.nearZ;
     m_fogFar = s.fog.farZ;
@@ -147,6 +149,10 @@ void VertexStage::Light(const host_gx::DecodedVertex& in, const float view[3], c
                         OutVertex& out) const
 {
     const host_gx::State& s = *m_state;
+    // A colour channel and its alpha channel mostly light alike: the second
+    // takes the first's factors.
+    float factors[8];
+    uint32_t factorsKey = ~0u;
     for (uint32_t i = 0; i < 2; ++i) {
         float vertexColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         if (in.Has(GX_VA_CLR0 + i))
@@ -167,16 +173,16 @@ void VertexStage::Light(const host_gx::DecodedVertex& in, const float view[3], c
             float lit[4] = {1.0f, 1.0f, 1.0f, 1.0f};
             if (c.enable) {
                 std::memcpy(lit, ambient, sizeof lit);
+                const uint32_t key = uint32_t{c.diffuse} | uint32_t{c.attenuation} << 4 | uint32_t{c.lightMask} << 8;
                 for (uint32_t l = 0; l < 8; ++l) {
                     if ((c.lightMask >> l & 1) == 0)
                         continue;
-                    const host_gx::Light& light = s.lights[l];
-                    const float factor = LightFactor(light, c, view, normal);
-                    float colour[4];
-                    Unpack(light.colour, colour);
+                    if (key != factorsKey)
+                        factors[l] = LightFactor(s.lights[l], c, view, normal);
                     for (int k = 0; k < 4; ++k)
-                        lit[k] += factor * colour[k];
+                        lit[k] += factors[l] * m_lightColours[l][k];
                 }
+                factorsKey = key;
             }
             const int first = half == 0 ? 0 : 3;
             const int last = half == 0 ? 3 : 4;

@@ -41,6 +41,7 @@ private:
     float m_projection[6] = {};
     // Clip-space scale and offset that place the chip's viewport in the frame.
     float m_scaleX = 1, m_offsetX = 0, m_scaleY = 1, m_offsetY = 0, m_scaleZ = 1, m_offsetZ = 0;
+    float m_lightColours[8][4] = {};
     bool m_orthoFog = false;
     float m_fogNear = 0, m_fogFar = 1;
     uint32_t m_limits = 0;
