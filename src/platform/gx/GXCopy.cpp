@@ -168,6 +168,7 @@ void WriteDisplayCopy(const host_gx::State& s, uint8_t* dest, uint32_t lines)
     uint8_t gamma[256];
     GammaTable(s.copyGamma, gamma);
     const uint32_t step = s.copyYScale == 1.0f ? 256 : FloatToU32(kYScaleUnit / s.copyYScale);
+    const bool linear = s.copyGamma == GX_GM_1_0;
     Pixel pixels[GX_EFB_MAX_WIDTH];
     uint32_t line[GX_EFB_MAX_WIDTH];
     for (uint32_t y = 0; y < lines; ++y) {
@@ -175,8 +176,9 @@ void WriteDisplayCopy(const host_gx::State& s, uint8_t* dest, uint32_t lines)
         host_gx::efb::ReadRow(source.left, sy, source.width, pixels);
         for (uint32_t x = 0; x < source.width; ++x) {
             const uint32_t p = pixels[x].rgba;
-            line[x] = uint32_t{gamma[p >> 24]} << 24 | uint32_t{gamma[(p >> 16) & 0xFF]} << 16 |
-                      uint32_t{gamma[(p >> 8) & 0xFF]} << 8 | (p & 0xFF);
+            line[x] = linear ? p
+                             : uint32_t{gamma[p >> 24]} << 24 | uint32_t{gamma[(p >> 16) & 0xFF]} << 16 |
+                                   uint32_t{gamma[(p >> 8) & 0xFF]} << 8 | (p & 0xFF);
         }
         host_vi::XfbEncodeLine(line, source.width, dest + std::size_t{y} * s.copyDestWidth * host_vi::kXfbPixelBytes);
     }
