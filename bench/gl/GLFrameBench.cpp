@@ -154,6 +154,16 @@ void Part(float size, int slices, int sides)
     }
 }
 
+// Solid, depth-tested geometry in perspective.
+void Opaque()
+{
+    Perspective();
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetCullMode(GX_CULL_BACK);
+}
+
 void Ortho()
 {
     Mtx44 ortho;
@@ -187,13 +197,9 @@ void CopyTex(const host_gx::Rect& source, GXTexFmt format, bool halve, void* des
 // down to its map; the copies clear the corner for the next.
 void DrawShadows(Scene& scene, float t)
 {
-    Perspective();
+    Opaque();
     GXSetViewport(0, 0, 256, 256, 0, 1);
     GXSetScissor(0, 0, 256, 256);
-    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
-    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
-    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
-    GXSetCullMode(GX_CULL_BACK);
     Lit(false);
     Textured(scene.paintTex, GX_PASSCLR);
     for (int kart = 0; kart < 8; ++kart) {
@@ -208,11 +214,7 @@ void DrawShadows(Scene& scene, float t)
 
 void DrawScene(Scene& scene, float t)
 {
-    Perspective();
-    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
-    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
-    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
-    GXSetCullMode(GX_CULL_BACK);
+    Opaque();
 
     // The track: 64 strips of 64 quads.
     Lit(true);
