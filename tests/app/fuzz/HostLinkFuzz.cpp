@@ -129,6 +129,9 @@ void ServeMails(const uint8_t* data, size_t size)
     size_t at = 0;
     for (size_t i = 0; i < mails; ++i) {
         const uint32_t mail = Word(data + 4 * i);
+        // A command no host sends loses the link: nothing after it is answered.
+        if (CommandOf(mail) < kPing || CommandOf(mail) > kDepthChunk)
+            break;
         const int64_t length = AnswerLength(mail);
         if (length < 0)
             continue;
