@@ -21,8 +21,8 @@ struct PostProcessLocation {
 
 // A post-effect controller's presets, shared by every view, and their
 // blend: each preset weighted by the level its name has at the location.
-// Without a location the preset named "Default" stands alone; without that,
-// everything is zero.
+// Without a location, or where every level there is 0, the preset named
+// "Default" stands alone; without that, everything is zero.
 template <typename Parameters, uint32_t Capacity>
 class PostProcessPresets {
 public:
@@ -63,11 +63,21 @@ public:
                 m_attributeDefinitions[i].m_data = data;
     }
 
+    // A location whose levels are all 0 (a track whose waypoints name no
+    // preset) counts as no location: blending nothing would zero the
+    // picture's contrast and draw it black.
     template <typename Level, typename Visit>
     static void Blend(const PostProcessLocation& at, Level level, Visit visit)
     {
         const uint32_t count = m_numAttributeDefinitions < Capacity ? m_numAttributeDefinitions : Capacity;
-        if (at.tracker == nullptr && at.waypoint == nullptr) {
+        float levels[Capacity] = {};
+        float total = 0.0f;
+        if (at.tracker != nullptr || at.waypoint != nullptr)
+            for (uint32_t i = 0; i < count; ++i) {
+                levels[i] = level(at, m_attributeDefinitions[i].m_nameHash);
+                total += levels[i];
+            }
+        if (total == 0.0f) {
             for (uint32_t i = 0; i < count; ++i)
                 if (m_attributeDefinitions[i].m_nameHash == kDefaultNameHash) {
                     visit(1.0f, m_attributeDefinitions[i]);
@@ -76,7 +86,7 @@ public:
             return;
         }
         for (uint32_t i = 0; i < count; ++i)
-            visit(level(at, m_attributeDefinitions[i].m_nameHash), m_attributeDefinitions[i]);
+            visit(levels[i], m_attributeDefinitions[i]);
     }
 
     static inline Definition m_attributeDefinitions[Capacity];

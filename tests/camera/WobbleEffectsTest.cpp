@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "../vehicle/HarbourTrack.h"
 #include "CsvTable.h"
@@ -240,6 +241,20 @@ TEST_F(FogPresets, PresetsBlendByTheirLevelsAtTheLocation)
         },
         [&start](float level, const FogController::Definition& d) { start += level * d.m_data.m_startDistance; });
     EXPECT_EQ(start, 0.25f * 100.0f + 0.5f * 200.0f + 0.25f * 400.0f);
+}
+
+TEST_F(FogPresets, ALocationWhereEveryLevelIsZeroTakesTheDefaultPresetAlone)
+{
+    Add("Tunnel", 10.0f, 300.0f);
+    Add("Default", 40.0f, 900.0f);
+    const auto* somewhere = reinterpret_cast<const Viff::NavData::NavWaypoint*>(&FogController::m_attributeDefinitions);
+    std::vector<std::pair<float, uint32_t>> visited;
+    FogController::Blend(
+        PostProcessLocation{nullptr, somewhere}, [](const PostProcessLocation&, uint32_t) { return 0.0f; },
+        [&visited](float level, const FogController::Definition& d) { visited.emplace_back(level, d.m_nameHash); });
+    ASSERT_EQ(visited.size(), 1u);
+    EXPECT_EQ(visited[0].first, 1.0f);
+    EXPECT_EQ(visited[0].second, Hash("Default"));
 }
 
 } // namespace

@@ -266,6 +266,46 @@ TEST_F(NavQueriesTest, LightingLevelsBlendTheNamedSettings)
     EXPECT_EQ(wp.GetFogLevel(Hash("Haze")), 0.0f);
 }
 
+// The description names each kind's presets once and gives each point its
+// levels, which carry on to the points that give none.
+TEST_F(NavQueriesTest, ADescriptionsPresetsAndPointLevelsReachTheWaypoints)
+{
+    Load(ModelOf("track square\n"
+                 "presets fog=Clear,Mist bloom=Default exposure=Default,Shade\n"
+                 "point 0 0 0 width=10 fog=1,0 exposure=1,0\n"
+                 "point 50 0 0 fog=0.2,0.8 bloom=1 exposure=0.5,0.5\n"
+                 "point 50 0 50\n"
+                 "point 0 0 50 exposure=1,0\n"));
+    EXPECT_EQ(nav->FindFogIndex(Hash("Mist")), 1);
+    EXPECT_EQ(nav->FindExposureIndex(Hash("Shade")), 1);
+    EXPECT_FLOAT_EQ(Waypoint(0).GetFogLevel(Hash("Clear")), 1.0f);
+    EXPECT_EQ(Waypoint(0).GetBloomLevel(Hash("Default")), 0.0f) << "the first point's levels start at 0";
+    EXPECT_NEAR(Waypoint(1).GetFogLevel(Hash("Mist")), 0.8f, 1.0f / 255.0f);
+    EXPECT_FLOAT_EQ(Waypoint(2).GetBloomLevel(Hash("Default")), 1.0f) << "carried on";
+    EXPECT_NEAR(Waypoint(2).GetExposureLevel(Hash("Shade")), 0.5f, 1.0f / 255.0f) << "carried on";
+    EXPECT_EQ(Waypoint(3).GetExposureLevel(Hash("Shade")), 0.0f);
+
+    const char* const bad[][2] = {
+        {"presets fog=A,B,C,D,E", "at most 4"},
+        {"presets fog=A,,B", "empty name"},
+        {"presets\npresets", "presets given twice"},
+        {"point 0 0 0 fog=1", "needs presets of that kind named first"},
+        {"presets exposure=A,B\npoint 0 0 0 exposure=1", "exposure= needs 2 numbers"},
+        {"presets bloom=A\npoint 0 0 0 bloom=1.5", "levels must lie in [0, 1]"},
+    };
+    for (const auto& c : bad) {
+        TrackSource source;
+        CentreLine road;
+        NavModel model;
+        std::string error;
+        const std::string text = std::string("track bad\n") + c[0] + "\npoint 50 0 0\npoint 50 0 50\npoint 0 0 50\n";
+        EXPECT_FALSE(source.Parse(text, &error) && road.Build(source, &error) &&
+                     BuildNavModel(source, road, &model, &error))
+            << c[0];
+        EXPECT_NE(error.find(c[1]), std::string::npos) << c[0] << ": " << error;
+    }
+}
+
 TEST_F(NavQueriesTest, TrafficFollowsItsRoute)
 {
     NavModel m = ModelOf(kSquare + "traffic across=0.5\nspawn at=0\nspawn at=2\n");

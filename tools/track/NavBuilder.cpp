@@ -1,7 +1,12 @@
 #include "NavBuilder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "foundation/VornHash.h"
 
@@ -28,13 +33,72 @@ constexpr float kDefaultMarkerRadius = 5.0f;
 
 bool InUnitRange(float v) { return v >= 0.0f && v <= 1.0f; }
 
+// The post-effect kinds whose presets a waypoint blends, in the order of
+// the presets directive's keys and the point's level keys.
+constexpr const char* kPresetKinds[] = {"fog", "bloom", "exposure"};
+constexpr size_t kNumPresetKinds = std::size(kPresetKinds);
+constexpr size_t kPresetsPerKind = 4;
+
+// The preset names of each kind, in the order their levels are given.
+using PresetNames = std::array<std::vector<std::string>, kNumPresetKinds>;
+using PresetLevels = std::array<std::array<uint8_t, kPresetsPerKind>, kNumPresetKinds>;
+
 // What the "point" directives add for the navigation.
 struct PointNav {
     float racing = -1.0f; // across of the first racing line here; -1 = the line's own
     float safe = -1.0f;
     uint32_t flags = 0;
     float limits[2] = {kDefaultLimits[0], kDefaultLimits[1]};
+    PresetLevels levels{};
 };
+
+bool ReadPresetNames(const TrackSource& source, PresetNames* out, std::string* error)
+{
+    const TrackDirective* d = nullptr;
+    if (!source.TakeOne("presets", &d, error))
+        return false;
+    if (d == nullptr)
+        return true;
+    for (size_t kind = 0; kind < kNumPresetKinds; ++kind) {
+        std::string list;
+        d->Text(kPresetKinds[kind], &list, error);
+        std::stringstream names(list);
+        std::string name;
+        while (std::getline(names, name, ','))
+            (*out)[kind].push_back(name);
+        if ((*out)[kind].size() > kPresetsPerKind)
+            return d->Fail(std::string(kPresetKinds[kind]) + "= names at most 4 presets", error);
+        for (const std::string& n : (*out)[kind])
+            if (n.empty())
+                return d->Fail(std::string(kPresetKinds[kind]) + "= has an empty name", error);
+    }
+    return true;
+}
+
+// A point's levels of each kind, one for each named preset, 0 to 1; a kind
+// the point leaves out keeps the point before's levels.
+bool ReadLevels(const TrackDirective& d, const PresetNames& names, PresetLevels* levels, std::string* error)
+{
+    for (size_t kind = 0; kind < kNumPresetKinds; ++kind) {
+        const size_t count = names[kind].size();
+        float values[kPresetsPerKind] = {};
+        bool given = false;
+        for (const std::string& key : d.KeyNames())
+            given = given || key == kPresetKinds[kind];
+        if (!given)
+            continue;
+        if (count == 0)
+            return d.Fail(std::string(kPresetKinds[kind]) + "= needs presets of that kind named first", error);
+        if (!d.Floats(kPresetKinds[kind], values, count, error))
+            return false;
+        for (size_t i = 0; i < count; ++i) {
+            if (!InUnitRange(values[i]))
+                return d.Fail(std::string(kPresetKinds[kind]) + "= levels must lie in [0, 1]", error);
+            (*levels)[kind][i] = static_cast<uint8_t>(std::lround(values[i] * 255.0f));
+        }
+    }
+    return true;
+}
 
 struct LineSpec {
     float across = 0.5f;
@@ -44,14 +108,17 @@ struct LineSpec {
     float baseSpeed = kDefaultBaseSpeed;
 };
 
-bool ReadPoints(const CentreLine& road, std::vector<PointNav>* out, std::string* error)
+bool ReadPoints(const CentreLine& road, const PresetNames& presets, std::vector<PointNav>* out, std::string* error)
 {
+    PresetLevels levels{};
     for (const CentrePoint& p : road.Points()) {
         PointNav nav;
         const TrackDirective& d = *p.directive;
         if (!d.Float("racing", &nav.racing, error) || !d.Float("safe", &nav.safe, error) ||
-            !d.UInt("flags", &nav.flags, error) || !d.Floats("limits", nav.limits, 2, error))
+            !d.UInt("flags", &nav.flags, error) || !d.Floats("limits", nav.limits, 2, error) ||
+            !ReadLevels(d, presets, &levels, error))
             return false;
+        nav.levels = levels;
         if ((nav.racing != -1.0f && !InUnitRange(nav.racing)) || (nav.safe != -1.0f && !InUnitRange(nav.safe)))
             return d.Fail("racing= and safe= must lie in [0, 1]", error);
         if (!InUnitRange(nav.limits[0]) || !InUnitRange(nav.limits[1]) || nav.limits[0] > nav.limits[1])
@@ -92,6 +159,9 @@ void AddRoad(const CentreLine& road, const std::vector<PointNav>& points, uint32
         wp.name = "waypoint_0_" + std::to_string(i);
         wp.trackDist = p[i].trackDist < road.TotalLength() ? p[i].trackDist : 0.0f;
         wp.flags = points[i].flags;
+        wp.fog = points[i].levels[0];
+        wp.bloom = points[i].levels[1];
+        wp.exposure = points[i].levels[2];
         m->waypoints.push_back(wp);
     }
     for (size_t i = 0; i < road.Legs(); ++i) {
@@ -295,10 +365,16 @@ bool BuildNavModel(const TrackSource& source, const CentreLine& road, NavModel* 
     if (points > 64)
         return crossSection->Fail("at most 64 cross-section points", error);
 
+    PresetNames presets;
     std::vector<PointNav> pointNav;
     std::vector<LineSpec> lines;
-    if (!ReadPoints(road, &pointNav, error) || !ReadLines(source, &lines, error))
+    if (!ReadPresetNames(source, &presets, error) || !ReadPoints(road, presets, &pointNav, error) ||
+        !ReadLines(source, &lines, error))
         return false;
+    std::array<uint32_t, 4>* settings[kNumPresetKinds] = {&m.fogSettings, &m.bloomSettings, &m.exposureSettings};
+    for (size_t kind = 0; kind < kNumPresetKinds; ++kind)
+        for (size_t i = 0; i < presets[kind].size(); ++i)
+            (*settings[kind])[i] = Hash(presets[kind][i].c_str());
     AddRoad(road, pointNav, points, groupSize, &m);
     AddLines(road, pointNav, lines, &m);
     if (!AddMarkers(source, road, &m, error) || !AddTraffic(source, road, &m, error))
