@@ -495,7 +495,6 @@ void KoApplication::Initialise()
          }},
         {"random generators",
          [](KoApplication& app) {
-             // Both objects share one state, so the second seeding decides.
              if (g_GameSettings.Exists(Hash("cmdline_seed"))) {
                  const uint32_t seed = g_GameSettings.Get(Hash("cmdline_seed")).m_data.valu;
                  RandGame.initRandMT(seed);

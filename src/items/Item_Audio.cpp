@@ -85,7 +85,7 @@ bool RandomRepeatDue(XoAL2_Noise& noise)
     if (next >= now)
         return false;
     noise.SetParameter(kRandomRepeatParameter,
-                       now + kRandomRepeatMinSeconds + kRandomRepeatMinSeconds * RandGame.getRandMT_float());
+                       now + kRandomRepeatMinSeconds + kRandomRepeatMinSeconds * RandDraw.getRandMT_float());
     return true;
 }
 

@@ -93,7 +93,7 @@ void SetupLevelMusic()
     // Negative remainders are drawn again, so each piece is equally likely.
     int32_t r = -1;
     while (r < 0)
-        r = static_cast<int32_t>(RandGame.getRandMT_uint32_t()) % kMainPieces;
+        r = static_cast<int32_t>(RandDraw.getRandMT_uint32_t()) % kMainPieces;
     const char ending[] = {'M', 'A', 'I', 'N', '_', static_cast<char>('A' + r), '\0'};
     s_pLevelMainMusic = NoiseOf(name, 1, code, ending);
     OSReport(" - %s\n", name);

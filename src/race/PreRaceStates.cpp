@@ -266,7 +266,7 @@ void State_CharacterIntro::OnEnter()
     BKTCameraManager::ResetFlybyCamera();
     Manager().SetToGameCamera();
     // Neighbouring views sweep in opposite directions.
-    const uint32_t r = RandGame.getRandMT_uint32_t() % 3;
+    const uint32_t r = RandDraw.getRandMT_uint32_t() % 3;
     const float duration = IsRollingStart() ? 6.0f : 5.0f;
     for (uint32_t view = 0; view < BKTCameraManager::ms_uNumPlayers && view < BKTCameraManager::kMaxViews; ++view)
         if (RacerCamera* camera = BKTCameraManager::ms_pRacerCameras[view]; camera != nullptr) {

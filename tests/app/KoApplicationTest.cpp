@@ -259,13 +259,14 @@ TEST_F(KoApplicationTest, SeedSettingSeedsBothGenerators)
     m_app.Initialise();
     KoRand expected;
     expected.Seed(4321u);
-    EXPECT_EQ(RandGame.getRandMT_uint32_t(), expected.Next());
-    EXPECT_EQ(RandDraw.getRandMT_uint32_t(), expected.Next());
+    const uint32_t first = expected.Next();
+    EXPECT_EQ(RandGame.getRandMT_uint32_t(), first);
+    EXPECT_EQ(RandDraw.getRandMT_uint32_t(), first) << "each its own sequence from the one seed";
 }
 
-// Without the seed setting the clock seeds: the second reading, plus
-// 0x01234567, decides the shared sequence. Run in a fresh process, since
-// settings are never removed.
+// Without the seed setting the clock seeds: the game's generator from its
+// reading, the presentation's from the next reading plus 0x01234567. Run in
+// a fresh process, since settings are never removed.
 TEST(KoApplicationDeathTest, WithoutASeedSettingTheClockSeeds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -276,11 +277,13 @@ TEST(KoApplicationDeathTest, WithoutASeedSettingTheClockSeeds)
             platform.now = 77777;
             KoApplication app(platform);
             app.Initialise();
-            KoRand expected;
-            expected.Seed(77777u + 0x01234567u);
+            KoRand game;
+            KoRand draw;
+            game.Seed(77777u);
+            draw.Seed(77777u + 0x01234567u);
             const bool ok = !g_GameSettings.Exists(Hash("cmdline_seed")) &&
-                            RandGame.getRandMT_uint32_t() == expected.Next() &&
-                            RandDraw.getRandMT_uint32_t() == expected.Next();
+                            RandGame.getRandMT_uint32_t() == game.Next() &&
+                            RandDraw.getRandMT_uint32_t() == draw.Next();
             std::exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

@@ -111,7 +111,7 @@ void CommentaryManager::Trigger(uint32_t commentHash, uint32_t relevanceMs)
 
 uint32_t CommentaryManager::CommonOrOwn(uint32_t racerId, eComType kind)
 {
-    const float draw = RandGame.getRandMT_float();
+    const float draw = RandDraw.getRandMT_float();
     const uint32_t common = draw < 0.25f ? kComType_CommonHash[kind] : 0;
     if (common != 0)
         return common;
@@ -405,7 +405,7 @@ void CommentaryManager::TriggerRacerTargeted(uint32_t racerId, const KoVector3& 
     if (race.GetPosition(racerId) > followedPosition)
         return;
     const uint32_t hash = CommonOrOwn(racerId, eComType_CollisionAlert);
-    if (viewed != static_cast<int32_t>(racerId) && !(RandGame.getRandMT_float() < 0.5f))
+    if (viewed != static_cast<int32_t>(racerId) && !(RandDraw.getRandMT_float() < 0.5f))
         return;
     Trigger(hash, 1000);
     if (!race.IsCommentaryOff())

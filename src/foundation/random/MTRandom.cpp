@@ -9,11 +9,12 @@ constexpr uint32_t kLowerMask = 0x7FFFFFFFu;
 constexpr uint32_t kDefaultSeed = 5489u;
 
 KoRand s_sharedState;
+KoRand s_drawState;
 
 } // namespace
 
 MTRandom RandGame;
-MTRandom RandDraw;
+MTRandom RandDraw(&s_drawState);
 
 void KoRand::Seed(uint32_t seed)
 {
@@ -46,8 +47,10 @@ uint32_t KoRand::Next()
     return y;
 }
 
-void MTRandom::initRandMT(uint32_t seed) { s_sharedState.Seed(seed); }
+KoRand& MTRandom::State() { return m_pState != nullptr ? *m_pState : s_sharedState; }
 
-uint32_t MTRandom::getRandMT_uint32_t() { return s_sharedState.Next(); }
+void MTRandom::initRandMT(uint32_t seed) { State().Seed(seed); }
 
-float MTRandom::getRandMT_float() { return MTOutputToFloat(s_sharedState.Next()); }
+uint32_t MTRandom::getRandMT_uint32_t() { return State().Next(); }
+
+float MTRandom::getRandMT_float() { return MTOutputToFloat(State().Next()); }

@@ -29,17 +29,28 @@ constexpr float MTOutputToFloat(uint32_t output)
     return static_cast<float>(output) * (1.0f / 4294967296.0f);
 }
 
-// The gameplay and presentation generator. Its objects carry no state: every
-// object draws from one program-wide KoRand, so seeding any object reseeds
-// them all and their draws interleave in one sequence.
+// The gameplay and presentation generators. An object made without a state
+// draws from one program-wide KoRand, so seeding any such object reseeds
+// them all and their draws interleave in one sequence; an object given its
+// own state draws from that alone.
 class MTRandom {
 public:
+    constexpr MTRandom() = default;
+    constexpr explicit MTRandom(KoRand* ownState) : m_pState(ownState) {}
+
     void initRandMT(uint32_t seed);
     uint32_t getRandMT_uint32_t();
     float getRandMT_float(); // [0, 1], see MTOutputToFloat
+
+private:
+    KoRand& State();
+
+    KoRand* m_pState = nullptr; // null: the program-wide state
 };
 
 // Gameplay draws, identical on every console of an online race.
 extern MTRandom RandGame;
-// Presentation draws. The same sequence as RandGame (see MTRandom).
+// Presentation draws (what a console shows or plays), from a state of their
+// own: a console that draws more of them, because it sees or hears more,
+// never moves the gameplay sequence away from its peers'.
 extern MTRandom RandDraw;

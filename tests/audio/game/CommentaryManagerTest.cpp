@@ -73,7 +73,7 @@ protected:
         for (const uint32_t hash : m_hashes)
             XoAudioInterface::m_CommentManager->GetComment(hash)->SetProbability(255);
         XoAudioInterface::SetCommentManState(XoAudioInterface_Command_Start, false);
-        RandGame.initRandMT(1);
+        RandDraw.initRandMT(1);
         CommentaryManager::Init();
         CommentaryManager::fImpactLockout = 0.0f;
         m_hooks.Take();
@@ -268,13 +268,13 @@ TEST_F(CommentaryManagerTest, TheGateRefusesOutsideARaceButTheDrawsAreMade)
     m_race.gameType = 0;
     Race(8.0f);
     Said();
-    RandGame.initRandMT(7);
-    const float first = RandGame.getRandMT_float();
-    const float second = RandGame.getRandMT_float();
-    RandGame.initRandMT(7);
+    RandDraw.initRandMT(7);
+    const float first = RandDraw.getRandMT_float();
+    const float second = RandDraw.getRandMT_float();
+    RandDraw.initRandMT(7);
     CommentaryManager::TriggerRevengePickup(1);
     EXPECT_EQ(Said(), Hashes{});
-    EXPECT_EQ(RandGame.getRandMT_float(), second) << "the draw was made: " << first;
+    EXPECT_EQ(RandDraw.getRandMT_float(), second) << "the presentation draw was made: " << first;
 
     // A race mission opens it, a tutorial closes it again.
     m_race.rules = {AudioGameState::kScoreTypeRace};

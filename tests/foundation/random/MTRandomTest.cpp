@@ -28,18 +28,20 @@ TEST(MTRandom, NeverSeededStateStartsAs5489)
         EXPECT_EQ(unseeded.Next(), expected);
 }
 
-TEST(MTRandom, AllObjectsDrawFromOneSequence)
+TEST(MTRandom, GameObjectsShareOneSequenceAndPresentationDrawsNeverMoveIt)
 {
-    KoRand reference;
-    reference.Seed(0xCAFEF00Du);
+    KoRand game, draw;
+    game.Seed(0xCAFEF00Du);
+    draw.Seed(12345);
 
-    RandGame.initRandMT(12345);
-    RandDraw.initRandMT(0xCAFEF00Du); // the later seeding decides for both
+    RandDraw.initRandMT(12345);
+    RandGame.initRandMT(999);
     MTRandom local;
+    local.initRandMT(0xCAFEF00Du); // reseeds the game's sequence, not the presentation's
     MTRandom* const draws[] = {&RandGame, &RandDraw, &local, &RandDraw, &RandGame};
     for (int round = 0; round < 200; ++round)
         for (MTRandom* r : draws)
-            ASSERT_EQ(r->getRandMT_uint32_t(), reference.Next()) << "round " << round;
+            ASSERT_EQ(r->getRandMT_uint32_t(), r == &RandDraw ? draw.Next() : game.Next()) << "round " << round;
 }
 
 TEST(MTRandom, FloatConversionRoundsToNearestAndReachesOne)
