@@ -4,16 +4,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../platform/TempDir.h"
+#include "GLTestSupport.h"
 #include "TestPaths.h"
 #include "foundation/VornHash.h"
 #include "SaveFileCheck.h"
@@ -156,6 +159,43 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
     const std::regex raceLine("race: .*");
     EXPECT_EQ(Lines(RunRaceOn(work / "nand", "-autotest 1"), raceLine), Lines(output, raceLine))
         << "the same seed, the same race";
+}
+
+// The main job's race as a person sees it, taken by the game itself
+// (--frame-out) in the first lap: the harbour through racer 0's chase camera,
+// the fog, bloom and exposure its waypoints blend and the post effect. Most
+// of the picture is lit and it holds sky, road, verges and karts; against a
+// golden picture checked by eye, which is also the README's picture
+// (KART_UPDATE_GOLDENS=1 rewrites it).
+TEST(KartRace, ARaceFrameShowsTheHarbourAndTheKartsThroughTheChaseCamera)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
+                                (work / "nand") + " --frames 1100 --video gl --frame-out " + (work / "frames") +
+                                ":1100 -mode race -autotest 1 -seed 1 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<uint8_t> rgb;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(gl_test::ReadPng(work / "frames/frame_001100.png", rgb, width, height));
+    ASSERT_EQ(size_t{width} * height * 3, rgb.size());
+
+    size_t lit = 0;
+    std::set<uint32_t> colours;
+    for (size_t p = 0; p + 2 < rgb.size(); p += 3) {
+        lit += rgb[p] + rgb[p + 1] + rgb[p + 2] > 30 ? 1 : 0;
+        colours.insert(uint32_t{rgb[p]} << 16 | uint32_t{rgb[p + 1]} << 8 | rgb[p + 2]);
+    }
+    EXPECT_GT(lit, size_t{width} * height * 9 / 10) << "most of the picture is lit";
+    EXPECT_GT(colours.size(), 50u);
+    const auto at = [&](uint32_t x, uint32_t y) { return &rgb[(size_t{y} * width + x) * 3]; };
+    const uint8_t* sky = at(width / 2, height / 8);
+    EXPECT_GT(sky[2], sky[0] + 40) << "blue sky above";
+    const uint8_t* road = at(width / 2 + 60, height * 7 / 8);
+    EXPECT_LT(std::abs(int{road[0]} - int{road[2]}), 30) << "grey road below";
+
+    gl_test::ExpectMatchesGolden(rgb, width, height, std::string(KART_SOURCE_DIR) + "/tests/app/goldens/race.png", 12,
+                                 width * height / 100);
 }
 
 // A person on remote 0 drives racer 0 one lap through the input script and
