@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FreePort.h"
+#include "GLTestSupport.h"
 #include "RunKart.h"
 #include "TestConsole.h"
 #include "TestPaths.h"
@@ -170,6 +171,28 @@ TEST(KartProgram, FrameOutWritesEveryNthShownFrameAsAPicture)
     const RunResult alone = RunKart("--disc " + console.Path() + " --frames 10 --frame-out " + pictures.string());
     EXPECT_EQ(alone.status, 2);
     EXPECT_NE(alone.output.find("--frame-out needs --video gl"), std::string::npos) << alone.output;
+}
+
+// Without a mode the front end shows its 3D screen: view 0's camera stands
+// in front of the idling driver, whose body fills the middle of the picture
+// and whose head stands over it.
+TEST(KartProgram, TheFrontEndShowsItsDriver)
+{
+    TestConsole console;
+    const std::filesystem::path pictures = console.Path() + "/frames";
+    const RunResult run = RunKart(std::string("--disc ") + KART_SAMPLE_DISC + " --nand " + console.Path() +
+                                  " --frames 400 --video gl --frame-out " + pictures.string() + ":400");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<uint8_t> rgb;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(gl_test::ReadPng((pictures / "frame_000400.png").string(), rgb, width, height));
+    const auto at = [&](uint32_t x, uint32_t y) { return &rgb[(size_t{y} * width + x) * 3]; };
+    const uint8_t* body = at(width / 2, height / 2);
+    const uint8_t* head = at(width / 2, height / 4);
+    const uint8_t* beside = at(width / 8, height / 2);
+    EXPECT_GT(body[0] + body[1] + body[2], 600) << "the white body";
+    EXPECT_GT(head[0], head[2] + 40) << "the skin-coloured head";
+    EXPECT_EQ(beside[0] + beside[1] + beside[2], 0) << "nothing beside it";
 }
 
 // Without an EGL device (here: no driver to load) the gl back end refuses to
