@@ -40,16 +40,18 @@ State_Podium::~State_Podium() = default;
 void State_Podium::OnEnter()
 {
     Manager().RsetRacersForRaceEnd();
-    // A trackside camera on the mission's focus racer, brought up to date
-    // once; the chase camera stays in front of it.
-    m_pTrackCamera = std::make_unique<TrackCamera>();
-    m_pTrackCamera->SetTarget(RaceHandler::GetRaceMission().lpGetFocusRacer());
-    m_pTrackCamera->Update(static_cast<unsigned int>(-1));
-    KoCameraManager::SetCamera(m_pTrackCamera.get(), 0);
-    RestoreRacerCamera();
     StartLineTauntController* taunt = StartLineTauntController::GetInstance();
     taunt->InitPodium();
     taunt->bInPodium = true;
+    // A trackside camera on the winner on the podium (the mission's focus
+    // racer when nobody stands there), brought up to date once. It keeps
+    // view 0 for the podium: handing the view straight back to the chase
+    // camera would film racer 0 wherever it stopped, not the podium.
+    Racer* winner = taunt->PodiumRacers[0].lpRacer;
+    m_pTrackCamera = std::make_unique<TrackCamera>();
+    m_pTrackCamera->SetTarget(winner != nullptr ? winner : RaceHandler::GetRaceMission().lpGetFocusRacer());
+    m_pTrackCamera->Update(static_cast<unsigned int>(-1));
+    KoCameraManager::SetCamera(m_pTrackCamera.get(), 0);
     FEMessagePort::Post(Hash("State_Race_Results"), Hash("results"), Hash("START_PODIUM"));
     if (RaceHandler::GetGameType() != kGameType_TimeTrial)
         Manager().StartCrowdNoise(true, kCrowdFadeInSeconds);

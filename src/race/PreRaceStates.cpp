@@ -240,7 +240,11 @@ void State_TrackIntro::OnUpdate()
     }
 }
 
-void State_TrackIntro::OnExit() { RaceHandler::SetIsPreRaceBuildup(false); }
+void State_TrackIntro::OnExit()
+{
+    RaceHandler::SetIsPreRaceBuildup(false);
+    ForEachActiveRacer([](Racer& racer) { racer.GoToRaceReady(); });
+}
 
 // --- State_MissionInstructions ------------------------------------------------------------
 

@@ -429,6 +429,11 @@ public:
     void ResetPosition(const KoVector3& position, const KoVector3& direction, const KoVector3& up);
     void ResetCar();
     void ResetForRaceEnd();
+    // On the podium at final place `position` (0 the winner): the winner
+    // poses and cheers, the others applaud and groan.
+    void SetOnPodium(uint8_t position);
+    // The render component's animation state brought up to date now.
+    void GoToRaceReady();
     // False when the racer's camera object could not play `animation`;
     // 0xFFFFFFFF switches it off.
     bool SetupCamera(uint32_t animation);

@@ -16,6 +16,7 @@
 #include "racer/RacerItemServices.h"
 #include "racer/RacerProgressServices.h"
 #include "racer/RacerRaceServices.h"
+#include "racer/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "track/Flagwaver.h"
@@ -147,6 +148,36 @@ void Racer::ResetForRaceEnd()
     if (place > 2 && !race.IsExitFromPause() && !race.IsRetryFromPause())
         SetFlag(kVisible, false);
     m_bPoltergeist = false;
+}
+
+void Racer::SetOnPodium(uint8_t position)
+{
+    RacerRaceServices& race = RacerRaceServices::Get();
+    // A mission scored otherwise than as a race has one racer up there.
+    if (race.GetGameType() == RacerRaceServices::kGameMission &&
+        !RacerProgressServices::Get().HasMissionRule(RacerProgressServices::MissionRule::ScoreRace) &&
+        race.GetNumHumanRacers() == 1) {
+        if (m_pRenderComponent != nullptr)
+            m_pRenderComponent->SetOnPodium(true);
+        if (race.GetNumActiveRacers() > 2)
+            m_pVehicle->VOTriggerWin();
+        return;
+    }
+    if (position == 0) {
+        if (m_pRenderComponent != nullptr)
+            m_pRenderComponent->SetOnPodium(true);
+        m_pVehicle->VOTriggerWin();
+        return;
+    }
+    m_pVehicle->VOTriggerLose();
+    if (m_pRenderComponent != nullptr)
+        m_pRenderComponent->SetApplauding(true);
+}
+
+void Racer::GoToRaceReady()
+{
+    if (m_pRenderComponent != nullptr)
+        m_pRenderComponent->UpdateLogic();
 }
 
 bool Racer::FindGroundUnderMarker(const Viff::NavData::NavTrackMarker& marker, KoVector3* normal,

@@ -45,6 +45,8 @@ void StartLineTauntController::InitPodium()
     if (missionNotRace) {
         if (Racer* first = race.GetRacer(0); first != nullptr)
             AssignPodiumSlot(first, 1);
+        if (PodiumRacers[0].lpRacer != nullptr)
+            PodiumRacers[0].lpRacer->SetOnPodium(0);
         return;
     }
     for (uint32_t place = 1; place <= kPodiumPlaces; ++place) {
@@ -54,6 +56,9 @@ void StartLineTauntController::InitPodium()
         if (racer != nullptr)
             AssignPodiumSlot(racer, place);
     }
+    for (uint32_t place = 0; place < kPodiumPlaces; ++place)
+        if (Racer* racer = PodiumRacers[place].lpRacer)
+            racer->SetOnPodium(static_cast<uint8_t>(place));
 }
 
 bool StartLineTauntController::UpdatePodium()

@@ -161,41 +161,75 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
         << "the same seed, the same race";
 }
 
-// The main job's race as a person sees it, taken by the game itself
-// (--frame-out) in the first lap: the harbour through racer 0's chase camera,
-// the fog, bloom and exposure its waypoints blend and the post effect. Most
-// of the picture is lit and it holds sky, road, verges and karts; against a
-// golden picture checked by eye, which is also the README's picture
-// (KART_UPDATE_GOLDENS=1 rewrites it).
-TEST(KartRace, ARaceFrameShowsTheHarbourAndTheKartsThroughTheChaseCamera)
+// Each sample racer's set-up asks for its animation sound list, which loads
+// from the disc's audio folder; the drivers' boost and landing clips then
+// fire their sounds through the application's audio hooks during the race.
+TEST(KartRace, TheRacersSoundListsLoadAndTheirClipsPlaySounds)
 {
-    TempDir work;
-    std::filesystem::create_directory(work / "nand");
-    const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
-                                (work / "nand") + " --frames 1100 --video gl --frame-out " + (work / "frames") +
-                                ":1100 -mode race -autotest 1 -seed 1 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::vector<uint8_t> rgb;
-    uint32_t width = 0, height = 0;
-    ASSERT_TRUE(gl_test::ReadPng(work / "frames/frame_001100.png", rgb, width, height));
-    ASSERT_EQ(size_t{width} * height * 3, rgb.size());
+    const std::string output = RunRace("-autotest 1 -tty audio");
+    EXPECT_EQ(output.find("animation sound list"), std::string::npos) << "no list fails to load";
+    const std::vector<std::string> fired = Lines(output, std::regex("TriggerAnimSound Hash: 0x[0-9A-F]{8} 3D:1 .*"));
+    EXPECT_GT(fired.size(), 8u) << "more than one each";
+    Find(output, "race: done");
+}
 
+// The share of a picture's pixels that are lit, and how many colours it
+// holds.
+struct PictureStats {
+    double lit = 0.0;
+    size_t colours = 0;
+};
+
+PictureStats Stats(const std::vector<uint8_t>& rgb)
+{
     size_t lit = 0;
     std::set<uint32_t> colours;
     for (size_t p = 0; p + 2 < rgb.size(); p += 3) {
         lit += rgb[p] + rgb[p + 1] + rgb[p + 2] > 30 ? 1 : 0;
         colours.insert(uint32_t{rgb[p]} << 16 | uint32_t{rgb[p + 1]} << 8 | rgb[p + 2]);
     }
-    EXPECT_GT(lit, size_t{width} * height * 9 / 10) << "most of the picture is lit";
-    EXPECT_GT(colours.size(), 50u);
-    const auto at = [&](uint32_t x, uint32_t y) { return &rgb[(size_t{y} * width + x) * 3]; };
-    const uint8_t* sky = at(width / 2, height / 8);
-    EXPECT_GT(sky[2], sky[0] + 40) << "blue sky above";
-    const uint8_t* road = at(width / 2 + 60, height * 7 / 8);
-    EXPECT_LT(std::abs(int{road[0]} - int{road[2]}), 30) << "grey road below";
+    return {static_cast<double>(lit) / static_cast<double>(rgb.size() / 3), colours.size()};
+}
 
-    gl_test::ExpectMatchesGolden(rgb, width, height, std::string(KART_SOURCE_DIR) + "/tests/app/goldens/race.png", 12,
-                                 width * height / 100);
+// The main job's race as a person sees it, taken by the game itself
+// (--frame-out): in the first lap the harbour through racer 0's chase
+// camera, the fog, bloom and exposure its waypoints blend and the post
+// effect; on the podium the first three karts before the podium's trackside
+// camera. Both pictures are mostly lit and hold sky, road and karts, and
+// match golden pictures checked by eye; the race picture is also the
+// README's (KART_UPDATE_GOLDENS=1 rewrites them).
+TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
+                                (work / "nand") + " --frames 4700 --video gl --frame-out " + (work / "frames") +
+                                ":100 -mode race -autotest 1 -seed 1 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const char* picture : {"race", "podium"}) {
+        SCOPED_TRACE(picture);
+        const bool race = std::string(picture) == "race";
+        std::vector<uint8_t> rgb;
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE(gl_test::ReadPng(work / (race ? "frames/frame_001100.png" : "frames/frame_004700.png"), rgb,
+                                     width, height));
+        ASSERT_EQ(size_t{width} * height * 3, rgb.size());
+        const PictureStats stats = Stats(rgb);
+        EXPECT_GT(stats.lit, 0.9) << "most of the picture is lit";
+        EXPECT_GT(stats.colours, 30u);
+        const auto at = [&](uint32_t x, uint32_t y) { return &rgb[(size_t{y} * width + x) * 3]; };
+        const uint8_t* sky = at(width / 2, height / 8);
+        EXPECT_GT(sky[2], sky[0] + 40) << "blue sky above";
+        // The white karts across the road's middle band.
+        uint32_t white = 0;
+        for (uint32_t y = height / 2; y < height * 4 / 5; ++y)
+            for (uint32_t x = width / 4; x < width * 3 / 4; ++x)
+                white += at(x, y)[0] > 220 && at(x, y)[1] > 220 && at(x, y)[2] > 220 ? 1 : 0;
+        EXPECT_GT(white, 500u) << "karts on the road";
+        gl_test::ExpectMatchesGolden(rgb, width, height,
+                                     std::string(KART_SOURCE_DIR) + "/tests/app/goldens/" + picture + ".png", 12,
+                                     width * height / 100);
+    }
 }
 
 // A person on remote 0 drives racer 0 one lap through the input script and

@@ -214,7 +214,7 @@ TEST_F(HarbourCameras, TheResultsTrackCameraFollowsARacerRoundAndChangesEntryAtE
     std::vector<const TrackCameraInstance*> entries;
     for (const TrackCameraInstance* e = TrackCameraManager::GetHead(); e != nullptr; e = e->m_pNext)
         entries.push_back(e);
-    ASSERT_EQ(entries.size(), 4u);
+    ASSERT_EQ(entries.size(), 5u);
     BKTCameraManager::Init();
     MoveOn(0.0f);
     BKTCameraManager::SetToResultsTrackCamera(m_racer.get(), 0);
@@ -234,8 +234,9 @@ TEST_F(HarbourCameras, TheResultsTrackCameraFollowsARacerRoundAndChangesEntryAtE
         }
         EXPECT_LT((camera.m_Target - m_racer->m_vPosition).GetLength().v, 3.0f) << "looking just above the racer";
     }
-    // The quays and the turns in turn, round to where it started.
-    ASSERT_GE(filmed.size(), 4u);
+    // The quays, the podium and the turns in turn, round to where it
+    // started.
+    ASSERT_GE(filmed.size(), 5u);
     const auto first = std::find(entries.begin(), entries.end(), filmed[0]) - entries.begin();
     for (size_t i = 0; i < filmed.size(); ++i)
         EXPECT_EQ(filmed[i], entries[(first + i) % entries.size()]) << i;
@@ -271,8 +272,8 @@ TEST_F(HarbourCameras, TheDiscsEditorFileAddsItsBridgeCameraAfterTheTreesOnes)
     std::vector<const TrackCameraInstance*> entries;
     for (const TrackCameraInstance* e = TrackCameraManager::GetHead(); e != nullptr; e = e->m_pNext)
         entries.push_back(e);
-    ASSERT_EQ(entries.size(), 5u);
-    const TrackCameraInstance& bridge = *entries[4];
+    ASSERT_EQ(entries.size(), 6u);
+    const TrackCameraInstance& bridge = *entries[5];
     EXPECT_STREQ(bridge.m_Name, "NewTrackCam0");
     EXPECT_EQ(bridge.m_pObject, nullptr);
     EXPECT_EQ(bridge.m_radius, 30.0f);

@@ -91,7 +91,7 @@ TEST_F(RaceManagerHarbour, ADestroyedRaceTakesItsTracksideCamerasDown)
     uint32_t entries = 0;
     for (const TrackCameraInstance* e = TrackCameraManager::GetHead(); e != nullptr; e = e->m_pNext)
         ++entries;
-    EXPECT_EQ(entries, 4u) << "the harbour's four trackside cameras";
+    EXPECT_EQ(entries, 5u) << "the harbour's five trackside cameras";
     manager.reset();
     EXPECT_EQ(TrackCameraManager::GetHead(), nullptr);
 }

@@ -12,6 +12,7 @@
 #include "../collision/CollisionTestCache.h"
 #include "../engine/FreeCameraScene.h"
 #include "../engine/RenderStateFixture.h"
+#include "TTYCapture.h"
 #include "../framework/GameTimeScope.h"
 #include "PursuitControl.h"
 #include "SetupTestTables.h"
@@ -537,7 +538,15 @@ TEST_F(HarbourRace, TwoRacersFallInBumpAndTakeThePodium)
 
         m_race.finishers = {&rammer, &diver};
         StartLineTauntController& podium = *StartLineTauntController::GetInstance();
-        podium.InitPodium();
+        {
+            // The winner cheers, the runner-up groans.
+            TTYCapture voices(tty::kAudio);
+            podium.InitPodium();
+            const std::string said = voices.Take();
+            EXPECT_NE(said.find("VO eNOISE_CHARVO_RCE_WON for marla"), std::string::npos) << said;
+            EXPECT_NE(said.find("VO eNOISE_CHARVO_RCE_LST for blaze"), std::string::npos) << said;
+            EXPECT_EQ(said.find("RCE_WON for blaze"), std::string::npos) << said;
+        }
         const Navigation& nav = *Navigation::s_pNavigation;
         for (uint32_t place = 1; place <= 2; ++place) {
             SCOPED_TRACE(place);
@@ -1363,10 +1372,10 @@ TEST_F(HarbourRace, TheDriversHeadTurnsToItsTargetAndBack)
     g_pCollisionWorld = nullptr;
 }
 
-// Two racers with their models and heads on the harbour, the driver free to
-// react (above 100 mph, on its wheels, driving): the one that moves up a
-// place plays its overtake reaction, its node active in the graph, and the
-// driver it passed turns its head to it.
+// Two sample racers with their models and heads on the harbour, the driver
+// free to react (above 100 mph, on its wheels, driving): the one that moves
+// up a place plays its overtake reaction, its node active in the graph, and
+// the driver it passed, 10 m behind, turns its head to it.
 TEST_F(HarbourRace, AnOvertakePlaysTheReactionAndThePassedDriverLooksAtTheOvertaker)
 {
     GameTimeScope time;
@@ -1384,15 +1393,13 @@ TEST_F(HarbourRace, AnOvertakePlaysTheReactionAndThePassedDriverLooksAtTheOverta
         auto circuit = std::make_unique<Circuit>();
         circuit->Configure(m_track);
         circuit->Setup(false);
-        for (RacerSetup* setup : m_setups) {
-            LookAtParams& lookAt = setup->m_LookAtParams[kDriverAnim - 1];
-            lookAt.bUseLookAtController = true;
-            lookAt.uBoneHash = Hash("head");
-            lookAt.fLookAtRadiusSquared = 400.0f;
-            lookAt.fLookAtDirectionRatio = 0.5f;
-            lookAt.fLookAtMinSidewaysDirectionRatio = -1.0f;
-            lookAt.fLookAtMaxSidewaysDirectionRatio = 1.0f;
-            lookAt.fLookAtSpeedDelta = -10.0f;
+        // The sample drivers' own look-at: the "head" branch, at racers
+        // within 15 m.
+        for (const RacerSetup* setup : m_setups) {
+            const LookAtParams& lookAt = setup->m_LookAtParams[kDriverAnim - 1];
+            EXPECT_TRUE(lookAt.bUseLookAtController) << setup->m_sName;
+            EXPECT_EQ(lookAt.uBoneHash, Hash("head")) << setup->m_sName;
+            EXPECT_EQ(lookAt.fLookAtRadiusSquared.v, 225.0f) << setup->m_sName;
         }
         std::vector<std::unique_ptr<Racer>> racers;
         const KoVector3 forward(0.0f, 0.0f, 1.0f);

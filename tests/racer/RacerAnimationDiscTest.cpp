@@ -68,7 +68,7 @@ protected:
     // The racer's sound list as the disc holds it.
     AnimAudioData* ReadSoundList()
     {
-        std::ifstream in(std::string(KART_SAMPLE_DISC) + "/AAELists/blaze.axml", std::ios::binary);
+        std::ifstream in(std::string(KART_SAMPLE_DISC) + "/Resource/Audio/AAELists/blaze.axml", std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
         const std::string text = bytes.str();

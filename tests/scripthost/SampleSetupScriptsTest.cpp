@@ -74,7 +74,8 @@ TEST(SampleSetupScripts, RegisterTheSampleDiscsSetups)
             const RacerSetup* racer = SM::FindRacerSetup(Hash(name));
             ASSERT_NE(racer, nullptr) << name;
             EXPECT_STREQ(racer->m_sName, name);
-            EXPECT_EQ(Files(*racer), std::vector<std::string>{std::string("Racers/") + name + ".vif"});
+            EXPECT_EQ(Files(*racer), (std::vector<std::string>{std::string("Racers/") + name + ".vif",
+                                                               std::string(name) + ".axml"}));
             ASSERT_NE(racer->m_pAnimNodeDictionary, nullptr);
             EXPECT_NE(racer->m_pAnimNodeDictionary->FindByHash(Hash("idle")), nullptr);
         }
