@@ -34,6 +34,7 @@
 #include "track/NavData.h"
 #include "track/NavRacingLineTracker.h"
 #include "track/TriggerManager.h"
+#include "track/VisManager.h"
 
 namespace {
 
@@ -169,10 +170,13 @@ void RaceManager::PostPhysicsUpdate()
 {
     if (!IsRaceInitialised())
         return;
-    // Without the track's visibility tables every view sees everything
-    // (volume -1).
+    // Each view's camera volume (-1 outside every volume, or without the
+    // track's visibility data: such a view sees everything).
     const uint32_t numViews = KoCameraManager::ms_uNumViews < 4 ? KoCameraManager::ms_uNumViews : 4;
-    const int32_t volumes[4] = {-1, -1, -1, -1};
+    int32_t volumes[4] = {-1, -1, -1, -1};
+    for (uint32_t view = 0; view < numViews; ++view)
+        if (KoCamera* camera = KoCameraManager::ms_Cameras[view]; camera != nullptr)
+            volumes[view] = g_VisManager.FindCameraVolume(camera);
     const auto post = [&](Racer& racer) {
         racer.PostPhysicsUpdate(numViews, volumes);
         racer.CheckVisibility(numViews, volumes);

@@ -240,7 +240,9 @@ public:
     void DoPhysicsUpdate() override;
     void CollisionTransformUpdate(bool b) override;
     void DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolumes) override;
-    // Bit i of m_visibleThisFrame for view i of `numViews`.
+    // Bit i of m_visibleThisFrame for view i of `numViews`: clear when the
+    // item volumes seen from the view's camera volume (`viewVolumes[i]`, -1
+    // for none) leave out the racer's own.
     void CheckVisibility(uint32_t numViews, const int32_t* viewVolumes);
     // Posts the controller-disconnect notice when the error screen's pause
     // changed.

@@ -23,6 +23,7 @@
 #include "track/Circuit.h"
 #include "track/NavData.h"
 #include "track/RaceSwitches.h"
+#include "track/VisManager.h"
 #include "vehicle/BKTCarEngine.h"
 #include "vehicle/Vehicle.h"
 #include "vehicle/VehicleInputHooks.h"
@@ -362,10 +363,19 @@ void Racer::UpdateEffects()
                 race.UpdateEffectEvent(event);
 }
 
-void Racer::CheckVisibility(uint32_t numViews, const int32_t*)
+void Racer::CheckVisibility(uint32_t numViews, const int32_t* viewVolumes)
 {
-    // Every view sees the racer until the visibility volumes can hide it.
-    m_visibleThisFrame = static_cast<uint8_t>(m_visibleThisFrame | ((1u << std::min(numViews, 4u)) - 1u));
+    // Only the views there are: a bit left set for a view that does not
+    // exist would keep the racer seen for ever.
+    const uint32_t views = std::min(numViews, 4u);
+    m_visibleThisFrame = static_cast<uint8_t>((1u << views) - 1u);
+    if (m_visVolume < 0)
+        return;
+    for (uint32_t view = 0; view < views; ++view) {
+        const BEU16* seen = viewVolumes[view] >= 0 ? g_VisManager.GetItemVolumeRuns(viewVolumes[view]) : nullptr;
+        if (seen != nullptr && !VisManager::IsVisible(static_cast<uint32_t>(m_visVolume), seen))
+            m_visibleThisFrame = static_cast<uint8_t>(m_visibleThisFrame & ~(1u << view));
+    }
 }
 
 void Racer::SetRespotTime() { m_uLastRespotTime = GameTime::ms_uiFrameCount; }

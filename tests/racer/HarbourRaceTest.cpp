@@ -23,6 +23,7 @@
 #include "collision/EmCollisionWorld.h"
 #include "collision/SurfaceType.h"
 #include "collision/SurfaceTypesParser.h"
+#include "engine/camera/KoFreeCam.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "engine/material/KoRenderMaterial.h"
 #include "engine/tree/KoRenderTree.h"
@@ -80,6 +81,7 @@
 #include "track/TrackGameServices.h"
 #include "track/TriggerManager.h"
 #include "track/TrackChunkHandlers.h"
+#include "track/VisManager.h"
 #include "vehicle/Vehicle.h"
 
 namespace {
@@ -187,6 +189,7 @@ struct RaceRecord {
     std::array<uint32_t, kRacers> wheelsDownAfterTheStart{};
     int respots = 0;
     float lowest = 1e9f;
+    int culled = 0; // racer-steps no view saw
 };
 
 // The sample disc as the build makes it: its set-ups and tables through
@@ -234,9 +237,12 @@ protected:
     }
 
     // One logic step in the race's order.
-    static void Step(Circuit& circuit, EmCollisionWorld& world, const std::vector<std::unique_ptr<Racer>>& racers)
+    // One logic step in the race's order. With a camera, its view culls as
+    // the race does: a racer it cannot see skips its visible-only logic.
+    static void Step(Circuit& circuit, EmCollisionWorld& world, const std::vector<std::unique_ptr<Racer>>& racers,
+                     KoCamera* view = nullptr)
     {
-        const int32_t volumes[1] = {-1};
+        const int32_t volumes[1] = {view != nullptr ? g_VisManager.FindCameraVolume(view) : -1};
         ++GameTime::ms_uiFrameCount;
         ++GameTime::ms_uiLogicFrameCount;
         MessageManager::Update();
@@ -244,7 +250,8 @@ protected:
             r->Think();
         circuit.UpdateLogicAlways();
         for (auto& r : racers) {
-            r->UpdateLogicWhenVisible();
+            if (r->m_visibleThisFrame != 0)
+                r->UpdateLogicWhenVisible();
             r->UpdateLogicAlways();
         }
         circuit.DoPhysicsUpdate();
@@ -261,8 +268,9 @@ protected:
 
     // Eight racers, Blaze and Marla by turns, on grid positions 1 to 8,
     // stepped in the race's order until each has done `laps` laps (or two
-    // minutes a lap have gone).
-    RaceRecord Race(int laps)
+    // minutes a lap have gone); with `culled`, seen by one view from a
+    // camera over the bridge.
+    RaceRecord Race(int laps, bool culled = false)
     {
         RandGame.initRandMT(5489u);
         GameTimeScope time;
@@ -284,8 +292,12 @@ protected:
             std::array<uint32_t, kRacers> checkpoint;
             checkpoint.fill(circuit->m_uNumCheckpoints); // not placed yet
             constexpr int kSettled = 100;
+            KoFreeCam bridge;
+            bridge.m_Position = KoVector3(0.0f, 8.0f, 60.0f);
             for (int step = 0; step < laps * 120 * 50; ++step) {
-                Step(*circuit, world, racers);
+                Step(*circuit, world, racers, culled ? &bridge : nullptr);
+                for (const auto& r : racers)
+                    run.culled += r->m_visibleThisFrame == 0;
 
                 std::array<KoVector3, kRacers>& at = run.positions.emplace_back();
                 bool done = true;
@@ -410,8 +422,10 @@ TEST_F(HarbourRace, TheSampleRacersFindTheirMarkMaterials)
 
 // Eight racers from the grid: each settles on its wheels, none is
 // respotted or falls, each laps the harbour three times by its checkpoints,
-// forwards only; a second race goes exactly the same way.
-TEST_F(HarbourRace, EightRacersLapThreeTimesTheSameWayTwice)
+// forwards only; a second race goes exactly the same way, although a view
+// from the bridge culls the racers it cannot see this time (what only
+// presentation does is skipped for them).
+TEST_F(HarbourRace, EightRacersLapThreeTimesTheSameWayTwiceCulledOrNot)
 {
     const RaceRecord run = Race(kLaps);
     for (uint32_t i = 0; i < kRacers; ++i) {
@@ -422,7 +436,10 @@ TEST_F(HarbourRace, EightRacersLapThreeTimesTheSameWayTwice)
     EXPECT_EQ(run.respots, 0);
     EXPECT_GT(run.lowest, -0.5f) << "on the road all the way round, above the water";
 
-    const RaceRecord again = Race(kLaps);
+    EXPECT_EQ(run.culled, 0);
+
+    const RaceRecord again = Race(kLaps, true);
+    EXPECT_GT(again.culled, 1000) << "racers out of the view's sight";
     ASSERT_EQ(again.positions.size(), run.positions.size());
     for (size_t step = 0; step < run.positions.size(); ++step)
         for (uint32_t i = 0; i < kRacers; ++i)
@@ -571,6 +588,56 @@ TEST_F(HarbourRace, TwoRacersFallInBumpAndTakeThePodium)
     }
     g_pCollisionWorld = nullptr;
     TrackGameServices::Set(nullptr);
+}
+
+// The harbour's visibility data cull a racer: from the camera volume over
+// the west end of the south quay a racer there is seen and one on the
+// north quay is not; a view outside every volume sees both, and only the
+// views there are count.
+TEST_F(HarbourRace, ARacerNoViewCanSeeIsCulled)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        ASSERT_NE(g_VisManager.GetData(), nullptr);
+        std::vector<std::unique_ptr<Racer>> racers;
+        const KoVector3 east(1.0f, 0.0f, 0.0f);
+        Racer& near = *Place(racers, 0, KoVector3(-60.0f, 0.5f, -60.0f), east);
+        Racer& far = *Place(racers, 1, KoVector3(60.0f, 0.5f, 60.0f), east * -1.0f);
+        Step(*circuit, world, racers); // each finds its item volume
+        ASSERT_GE(near.m_visVolume, 0);
+        ASSERT_GE(far.m_visVolume, 0);
+
+        KoFreeCam camera;
+        camera.m_Position = KoVector3(-70.0f, 4.0f, -60.0f);
+        const int32_t south = g_VisManager.FindCameraVolume(&camera);
+        ASSERT_GE(south, 0);
+        const struct {
+            uint32_t views;
+            int32_t volumes[4];
+            uint8_t near, far;
+        } cases[] = {
+            {1, {south, -1, -1, -1}, 0x1, 0x0},
+            {1, {-1, -1, -1, -1}, 0x1, 0x1},
+            {2, {south, -1, -1, -1}, 0x3, 0x2},
+            {2, {south, south, -1, -1}, 0x3, 0x0},
+        };
+        for (const auto& c : cases) {
+            near.CheckVisibility(c.views, c.volumes);
+            far.CheckVisibility(c.views, c.volumes);
+            EXPECT_EQ(near.m_visibleThisFrame, c.near) << c.views << " views, volume " << c.volumes[0];
+            EXPECT_EQ(far.m_visibleThisFrame, c.far) << c.views << " views, volume " << c.volumes[0];
+        }
+
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
 }
 
 // On a track without podium markers the finishers stand on the grid
