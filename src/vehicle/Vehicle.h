@@ -393,6 +393,8 @@ public:
     // render fraction `t`, and lines of statistics.
     void DebugRender();
     void DebugRenderOnWheels();
+    // A traffic car's wheels and axles, with the collision display on.
+    void RenderAsTraffic();
     void DebugDrawWheels(const KoFloatInVec& t);
     void DebugDrawAxles(const KoFloatInVec& t);
 

@@ -65,6 +65,8 @@ void Vehicle::DebugRender()
 {
     if (m_eMode == kOnWheels)
         DebugRenderOnWheels();
+    else if (m_eMode == kAsTraffic)
+        RenderAsTraffic();
     const RacerBody& racer = *m_pRacer;
     if (RaceSwitches::g_bShowCollision) {
         const KoMatrix44& drawn = m_mDebugInterpolatedRacerWorldTransform;
@@ -109,6 +111,14 @@ void Vehicle::DebugRenderOnWheels()
     const KoVector3 com = racer.GetWorldCentreOfMass();
     for (const KoVector3& axis : {KoVector3(1.0f, 0.0f, 0.0f), KoVector3(0.0f, 1.0f, 0.0f), KoVector3(0.0f, 0.0f, 1.0f)})
         Line(com - axis * kCentreOfMassCross, com + axis * kCentreOfMassCross, kCentreOfMassColour);
+}
+
+void Vehicle::RenderAsTraffic()
+{
+    if (!RaceSwitches::g_bShowCollision)
+        return;
+    DebugDrawWheels(1.0f);
+    DebugDrawAxles(1.0f);
 }
 
 KoVector3 Vehicle::DebugAxlePoint(uint32_t wheel, const KoFloatInVec& t) const

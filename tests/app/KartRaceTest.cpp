@@ -163,13 +163,20 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
 
 // Each sample racer's set-up asks for its animation sound list, which loads
 // from the disc's audio folder; the drivers' boost and landing clips then
-// fire their sounds through the application's audio hooks during the race.
-TEST(KartRace, TheRacersSoundListsLoadAndTheirClipsPlaySounds)
+// fire their sounds through the application's audio hooks during the race,
+// the drivers shout as they fire, and on the podium the winner cheers and
+// the other two groan.
+TEST(KartRace, TheRacersSoundListsLoadAndTheirClipsAndDriversSound)
 {
     const std::string output = RunRace("-autotest 1 -tty audio");
     EXPECT_EQ(output.find("animation sound list"), std::string::npos) << "no list fails to load";
     const std::vector<std::string> fired = Lines(output, std::regex("TriggerAnimSound Hash: 0x[0-9A-F]{8} 3D:1 .*"));
     EXPECT_GT(fired.size(), 8u) << "more than one each";
+    EXPECT_NE(output.find("Triggering VO eNOISE_CHARVO_ATTACK"), std::string::npos);
+    const size_t podium = Find(output, "New state = <STATE_Podium>");
+    const std::string after = output.substr(podium);
+    EXPECT_NE(after.find("Triggering VO eNOISE_CHARVO_RCE_WON"), std::string::npos);
+    EXPECT_NE(after.find("Triggering VO eNOISE_CHARVO_RCE_LST"), std::string::npos);
     Find(output, "race: done");
 }
 
