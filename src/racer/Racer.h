@@ -359,7 +359,7 @@ public:
     void RequestReaction(uint32_t reasonHash, RacerBody* other, float delay) override;
     // The kart's model, once the racer has its models.
     BKTDynamicObject* GetVehicleModel() override;
-    bool IsSuspensionAvailableForModels() const override { return true; }
+    bool IsSuspensionAvailableForModels() const override;
     void AddHistoryEvent(const char* text, const KoVector3& position, uint32_t colour, float size) override;
     ControlType_t GetControlType() const override;
     StateID GetControlStateID() const override;

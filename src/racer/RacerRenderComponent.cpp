@@ -479,9 +479,20 @@ void RacerRenderComponent::ShowAnimation(uint32_t animHash, uint32_t loopCount)
 void RacerRenderComponent::PlayAnimationOnRevengeModels(const uint32_t* animHashes, float speed, float blendTime,
                                                         uint32_t loopCount)
 {
-    for (uint32_t i = 0; i < m_uNumRevengeModels && i < kNumRevengeModels; ++i)
-        if (BKTDynamicObject* model = FindObject(kRevengeModel, i); model != nullptr && animHashes[i] != kHashLowerNone)
-            model->PlayAnimation(animHashes[i], speed, blendTime, loopCount, 0.0f);
+    const AdditionalAnimControls* controls = m_pFirstRevengeAnimControls;
+    for (uint32_t i = 0; i < m_uNumRevengeModels && i < kNumRevengeModels; ++i) {
+        if (controls == nullptr || (controls->m_uiOverrideFlags & kOverrideOwnClip) == 0)
+            PlayAnimationOnSingleRevengeModel(animHashes[i], speed, blendTime, loopCount, i);
+        controls = controls != nullptr ? controls->m_pNext : nullptr;
+    }
+}
+
+void RacerRenderComponent::PlayAnimationOnSingleRevengeModel(uint32_t animHash, float speed, float blendTime,
+                                                             uint32_t loopCount, uint32_t index)
+{
+    BKTDynamicObject* model = FindObject(kRevengeModel, index);
+    if (model != nullptr && animHash != kHashLowerNone && (model->m_uFlags & kModelMirrorsController) == 0)
+        model->PlayAnimation(animHash, speed, blendTime, loopCount, 0.0f);
 }
 
 bool RacerRenderComponent::SynchroniseShowAnimations(bool restart)
@@ -717,7 +728,7 @@ void RacerRenderComponent::UpdateLogic()
         for (BKTDynamicObject* model = m_revengeModels.first; model != nullptr && controls != nullptr;
              model = model->m_pNext, controls = controls->m_pNext) {
             if (Enabled(model)) {
-                if ((controls->m_uiOverrideFlags & 0x2) == 0)
+                if ((controls->m_uiOverrideFlags & kOverrideOwnPosition) == 0)
                     model->UpdatePosition(p, q, false);
                 if ((model->m_uFlags & kModelMirrorsController) == 0)
                     model->UpdateAnimation();
@@ -744,7 +755,7 @@ void RacerRenderComponent::UpdateActiveAnimations()
         if (model == m_racerModels.last)
             break;
     }
-    if (m_pRacer->m_pCamera != nullptr && IsFlagTurnedOn(AnimNode::kFlagAnimatesCamera))
+    if (m_pRacer->m_pCamera != nullptr && IsAnimatingCamera())
         m_pRacer->m_pCamera->UpdateActiveAnimations(m_pAnimStatesController, nullptr);
 }
 

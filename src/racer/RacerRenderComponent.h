@@ -50,6 +50,9 @@ public:
     static constexpr uint32_t kModelMirrorsController = 0x80;
     static constexpr uint32_t kModelCarViewerSetup = 0x4; // while the car viewer poses it
     static constexpr uint32_t kAllModels = 0xFFFFFFFF; // index standing for every model of a kind
+    // Flags of a playing graph node the racer asks about.
+    static constexpr uint32_t kNodeFlagAnimatedSuspension = 0x1;
+    static constexpr uint32_t kNodeFlagAnimatesCamera = 0x2;
     static constexpr uint32_t kNodeFlagNoInAirProcedural = 0x10;
 
     // Play flags of the graph's step; a reset clears them.
@@ -63,6 +66,11 @@ public:
         int32_t m_iLargeCollision = -1; // large-collision kind - 1, -1 for none
         void Reset() { *this = RacerStateParams(); }
     };
+
+    // Bits of AdditionalAnimControls::m_uiOverrideFlags that a special move
+    // sets on its models: the model keeps its own place, or its own clip.
+    static constexpr uint32_t kOverrideOwnPosition = 0x2;
+    static constexpr uint32_t kOverrideOwnClip = 0x4;
 
     // One model's animation inputs: its bone masks (the set-up's).
     struct AdditionalAnimControls {
@@ -149,9 +157,13 @@ public:
     // Animation.
     void ResetAnimations();
     void ShowAnimation(uint32_t animHash, uint32_t loopCount);
-    // Special-move model i (in order of adding) plays animHashes[i]; a
-    // model whose entry is "none" is left as it is.
+    // Special-move model i (in order of adding) plays animHashes[i] from
+    // its first frame; a model whose entry is "none", that mirrors the
+    // graph or that plays its own clip is left as it is.
     void PlayAnimationOnRevengeModels(const uint32_t* animHashes, float speed, float blendTime, uint32_t loopCount);
+    // The same for special-move model `index` alone, whatever its override.
+    void PlayAnimationOnSingleRevengeModel(uint32_t animHash, float speed, float blendTime, uint32_t loopCount,
+                                           uint32_t index);
     // Show mode only: every enabled model plays its clip once more at most;
     // with `restart`, a model that has stopped starts again from frame 0 at
     // speed 1. True when a model was restarted.
@@ -181,6 +193,16 @@ public:
     }
     // Shows the suspension calibration's points; one switch for all racers.
     static inline bool m_bTestSuspension = false;
+    static void SetTestSuspension() { m_bTestSuspension = !m_bTestSuspension; }
+    // The models keep the vehicle's suspension: without a graph, under the
+    // test switch, or while a playing node animates the suspension.
+    bool IsSuspensionAvailableForModels() const
+    {
+        return m_pAnimStatesController == nullptr || m_bTestSuspension ||
+               IsFlagTurnedOn(kNodeFlagAnimatedSuspension);
+    }
+    // A playing node animates the racer's camera object.
+    bool IsAnimatingCamera() const { return IsFlagTurnedOn(kNodeFlagAnimatesCamera); }
     // The graph plays a node for the base state.
     bool HasAnimNodeForState(uint32_t state) const;
 

@@ -143,7 +143,10 @@ void Racer::DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolume
             m_fSlowDownSpeed = 16.0f;
         }
 
-        if (!GetFlag(kHalfSpeed) || (GameTime::ms_uiLogicFrameCount & 1) == 0)
+        // A half-speed racer checks its triggers and moves its models on
+        // even logic steps only.
+        const bool fullStep = !GetFlag(kHalfSpeed) || (GameTime::ms_uiLogicFrameCount & 1) == 0;
+        if (fullStep)
             if (TriggerManager* triggers = TrackGameServices::Get().GetTriggerManager(); triggers != nullptr)
                 triggers->CheckTriggers(m_vOldPosition, m_vPosition, TriggerCallBack, this);
         v.PostPhysicsUpdate();
@@ -157,7 +160,7 @@ void Racer::DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolume
         if (m_pRevengeManager->m_eRevengeMode == kRevengePlaying && m_pRevengeManager->HasRevengePostPhysicsUpdate())
             m_pRevengeManager->RevengePostPhysicsUpdate();
         // The models follow the racer's new pose and its animation graph.
-        if (m_pRenderComponent != nullptr)
+        if (fullStep && m_pRenderComponent != nullptr)
             m_pRenderComponent->UpdateLogic();
     }
 

@@ -275,6 +275,11 @@ BKTDynamicObject* Racer::GetVehicleModel()
     return m_pRenderComponent != nullptr ? m_pRenderComponent->GetVehicleModel() : nullptr;
 }
 
+bool Racer::IsSuspensionAvailableForModels() const
+{
+    return m_pRenderComponent == nullptr || m_pRenderComponent->IsSuspensionAvailableForModels();
+}
+
 bool Racer::IsFlashGhosted() const
 {
     return m_bRacerCollisionsFlash_Ghosted && m_bRacerCollisionsFlash_UseGhostEffect;

@@ -8,7 +8,6 @@
 #include "framework/GameTime.h"
 #include "framework/Message.h"
 #include "framework/MessageManager.h"
-#include "objects/BKTDynamicObject.h"
 #include "racer/Racer.h"
 #include "racer/RacerRenderComponent.h"
 #include "specialmoves/RevengeManager.h"
@@ -54,8 +53,7 @@ void Revenge_Forklift::PlayOnModel(uint32_t animHash, uint32_t loopCount, uint32
     RacerRenderComponent* render = m_pParentRacer != nullptr ? m_pParentRacer->m_pRenderComponent : nullptr;
     if (render == nullptr)
         return;
-    if (BKTDynamicObject* object = render->FindObject(RacerRenderComponent::kRevengeModel, model); object != nullptr)
-        object->PlayAnimation(animHash, 1.0f, 0.0f, loopCount, 0.0f);
+    render->PlayAnimationOnSingleRevengeModel(animHash, 1.0f, 0.0f, loopCount, model);
 }
 
 void Revenge_Forklift::GetAIInput(RevengeInput* input) const

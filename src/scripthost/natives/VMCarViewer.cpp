@@ -371,7 +371,7 @@ void CV_TestOcclusionShadow(ScriptVM*, Args* args)
 void CV_TestSuspension(ScriptVM*, Args*)
 {
     if (CVViewer() != nullptr)
-        RacerRenderComponent::m_bTestSuspension = !RacerRenderComponent::m_bTestSuspension;
+        RacerRenderComponent::SetTestSuspension();
 }
 
 void CV_SetLODLevel(ScriptVM*, Args*)
